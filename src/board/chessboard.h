@@ -1,0 +1,341 @@
+// The position record. A plain 144-byte value: the search copies it into the
+// next slot of the thread's position stack and makes the move on the copy, so
+// nothing is ever unmade.
+//
+// The member operations come from several subsystems; each group below is
+// defined in its owner's folder.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "board/chess_types.h"
+#include "heuristics/special_heuristics.h"
+
+class TChessProblem;
+struct TSearchContext;
+class TGlobalRegister;
+
+// Bits of m_shSearchFlags seen by the position core.
+enum : uint16_t {
+    SF_FEW_NEIGHBOURS = 0x0008,
+    SF_NO_REJECTION_STAGE = 0x0020, // mate-in-one test must enumerate every piece
+    SF_BARE_BLACK_KING = 0x0400,
+    SF_PRECALCULATED_DATA = 0x0800,
+};
+
+// Bits of m_shStateFlags.
+enum : uint16_t {
+    STF_BLACK_PROMOTIONS = 0x0003,
+    STF_ROOT_MARK = 0x0004,
+    STF_EDGE_DISTANCE = 0x0018,
+    STF_SAVE_QUEEN_ROOK_A = 0x0020,
+    STF_SAVE_QUEEN_ROOK_B = 0x0040,
+    STF_WHITE_QUEEN_PROMOTED = 0x0080,
+    STF_KING_EDGE_BROKEN = 0x0100,
+    STF_MATERIAL_EXAMINED = 0x0400,
+    STF_WRONG_BISHOP = 0x0800,
+    STF_SINGLE_QUEEN_PATTERN = 0x1000,
+    STF_KEY_SQUARE = 0x4000,
+};
+inline constexpr int kEdgeDistanceShift = 3;
+
+// Bits of m_nMoveRestriction.
+enum : uint8_t {
+    MR_MODE = 0x03, // 0 none, 1 light squares, 2 dark squares, 3 caged black bishop
+    MR_WHITE_LOSSES = 0x0C,
+    MR_BLACK_LOSSES = 0x30,
+};
+
+class TChessboard {
+public:
+    // ---- Position record ----
+    uint8_t m_aSquares[64];
+    TChessProblem* m_pProblem;
+    uint8_t m_aWatchedFigures[8];
+    const TChessboard* m_pParent;
+    TSearchContext* m_pContext;
+    TChessMove m_move;
+    uint16_t m_shPliesLeft;
+    uint16_t m_shPliesAtRoot;
+    TSpecialHeuristics m_nSpecialHeuristics;
+    uint32_t m_nHeuristicStateWord;
+    uint16_t m_shSearchFlags;
+    uint16_t m_shStateFlags;
+    uint8_t m_nMoveRestriction;
+    uint8_t m_nRootKind;
+    int8_t m_nWhiteKingFile;
+    int8_t m_nWhiteKingRank;
+    int8_t m_nBlackKingFile;
+    int8_t m_nBlackKingRank;
+    uint8_t m_nWhiteChecker; // 255 none, 0..63 the single checker, 64 several
+    uint8_t m_nBlackChecker;
+    uint8_t m_aPieceCounts[10];
+    uint8_t m_aWhitePieceSquares[7];
+    uint8_t m_bPieceSquaresValid;
+
+    uint8_t WhiteKingSquare() const { return SquareOf(m_nWhiteKingFile, m_nWhiteKingRank); }
+    uint8_t BlackKingSquare() const { return SquareOf(m_nBlackKingFile, m_nBlackKingRank); }
+    int BlackKingEdgeDistance() const { return (m_shStateFlags & STF_EDGE_DISTANCE) >> kEdgeDistanceShift; }
+    bool IsWhiteToMove() const { return (m_shPliesLeft & 1) != 0; }
+    bool HasSpecialHeuristic(uint32_t bits) const { return (m_nSpecialHeuristics & bits) != 0; }
+    void SetBlackKingEdgeDistance();
+
+    void FlipBoardAndSwapColours();
+
+    // ---- Set-up and incremental updates ----
+    bool SetUpFromSquares(bool bClearHeuristics);
+    bool TrySetUpFromSquares(bool bClearHeuristics);
+    // pPairs (optional) receives (file, rank) byte pairs of the attackers
+    // other than the king at index *pCount, which is raised for each.
+    uint8_t ComputeWhiteCheckerCode(int8_t file, int8_t rank, uint8_t* pPairs = nullptr,
+                                    uint64_t* pCount = nullptr) const;
+    uint8_t ComputeBlackCheckerCode(int8_t file, int8_t rank, uint8_t* pPairs = nullptr,
+                                    uint64_t* pCount = nullptr) const;
+    void UpdateWhitePieceSquares();
+    void PutPiece(uint8_t square, uint8_t code);
+    void UpdateCountsAfterWhitePromotion(const TChessMove& move);
+    void UpdateCountsAfterBlackPromotion(const TChessMove& move);
+    uint8_t RemoveSingleWhiteMinorPiece(uint8_t& outSquare);
+    bool HasWhiteBishopsOnBothColours() const;
+    bool AreWhiteBishopsOnSameColour() const;
+
+    // ---- Attack tests ----
+    bool IsSquareAttackedByBlack(int8_t file, int8_t rank) const;
+    bool IsSquareAttackedByBlackExceptKing(int8_t file, int8_t rank) const;
+    bool IsSquareAttackedByWhite(int8_t file, int8_t rank) const;
+    bool IsSquareAttackedByWhiteScanning(int8_t file, int8_t rank) const;
+    bool IsSquareAttackedByWhiteWithXRay(int8_t file, int8_t rank) const;
+    bool IsSquareAttackedByBlackWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
+    bool IsSquareAttackedByBlackExceptKingWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
+    bool IsSquareAttackedByWhiteWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
+    bool DoesPieceAttackSquare(uint8_t target, uint8_t pieceSquare) const;
+    bool DoesPieceAttackSquareWithSquareEmptied(uint8_t target, uint8_t pieceSquare, uint8_t square);
+    bool IsWhiteRookOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
+    bool IsWhiteBishopOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
+    uint8_t FindWhiteBishopOrQueenOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
+    bool CanWhiteKingStepOut();
+
+    // ---- Lines, pins and king exposure ----
+    bool IsPinLineToBlackKing(int8_t file, int8_t rank) const;
+    bool IsPinLineToWhiteKing(int8_t file, int8_t rank) const;
+    bool IsAlignedPinLineToBlackKing(uint8_t square) const;
+    bool IsBlackPieceImmobilisedByPin(int8_t file, int8_t rank) const;
+    bool IsWhitePieceImmobilisedByPin(int8_t file, int8_t rank) const;
+    bool DoesWhiteMoveExposeOwnKing(const TChessMove& move);
+    bool DoesBlackMoveExposeOwnKing(const TChessMove& move);
+    bool DoesWhiteMoveDiscoverCheck(const TChessMove& move);
+    bool CanWhitePieceMoveToSquare(uint8_t pieceSquare, uint8_t target) const;
+    bool IsPathClearWithSquareEmptied(int8_t file, int8_t rank, int8_t fromFile, int8_t fromRank,
+                                      int8_t toFile, int8_t toRank);
+    // Pin test of the generators and filters: moving the piece from `from` to
+    // `to` leaves its line to the own king while an enemy slider pins it.
+    bool DoesWhiteMoveBreakPin(uint8_t from, uint8_t to) const;
+    bool DoesBlackMoveBreakPin(uint8_t from, uint8_t to) const;
+    // Every square strictly between two aligned squares is empty.
+    bool IsLineBetweenEmpty(uint8_t a, uint8_t b) const;
+    // First occupied square from `square` (excluded) by the steps; 255 off board.
+    uint8_t FirstPieceOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
+
+    // ---- Attacker lists ----
+    uint8_t ListWhiteAttackersWithXRays(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListWhiteAttackers(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListWhiteAttackersExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListWhiteAttackersWithXRaysExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedWhiteAttackers(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedWhiteAttackersExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedWhiteAttackersWithXRays(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t FindWhiteAttacker(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t FindUnpinnedWhiteAttacker(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t FindWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t FindUnpinnedWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListBlackAttackersWithXRays(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListBlackAttackers(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListBlackAttackersExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListBlackAttackersWithXRaysExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedBlackAttackers(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedBlackAttackersExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedBlackAttackersWithXRays(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedBlackAttackersWithXRaysExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t FindBlackAttacker(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t FindUnpinnedBlackAttacker(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t FindBlackAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t FindUnpinnedBlackAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t FindCheapestListedPiece(uint8_t count, const uint8_t* list) const;
+    bool IsAnyListedPieceCheaperThan(uint8_t count, const uint8_t* list, uint8_t value) const;
+    uint8_t FindLoneUndefendedBlackPawnAttacker(uint8_t square) const;
+    uint8_t FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(int8_t file, int8_t rank, uint8_t* out,
+                                                                 uint8_t square);
+    uint8_t FindBlackAttackerWithSquareEmptied(int8_t file, int8_t rank, uint8_t* out, uint8_t square);
+
+    // ---- Safe white capturers ----
+    bool FindSafeWhiteCapturer(int8_t file, int8_t rank, uint8_t* out);
+    uint8_t ListSafeWhiteCapturers(int8_t file, int8_t rank, uint8_t* out);
+
+    // ---- Per-piece move generation ----
+    uint8_t GenerateWhitePieceMoves(uint8_t square, TChessMove* moves);
+    uint8_t GenerateBlackPieceMoves(uint8_t square, TChessMove* moves);
+    uint8_t GenerateWhiteKingMoves(int8_t file, int8_t rank, TChessMove* moves) const;
+    uint8_t GenerateBlackKingMoves(int8_t file, int8_t rank, TChessMove* moves) const;
+    uint8_t GenerateWhitePawnMoves(int8_t file, int8_t rank, TChessMove* moves);
+    uint8_t GenerateBlackPawnMoves(int8_t file, int8_t rank, TChessMove* moves) const;
+    uint8_t GenerateWhiteKnightMoves(int8_t file, int8_t rank, TChessMove* moves) const;
+    uint8_t GenerateBlackKnightMoves(int8_t file, int8_t rank, TChessMove* moves) const;
+    uint8_t GenerateWhiteRookMoves(uint8_t square, TChessMove* moves) const;
+    uint8_t GenerateBlackRookMoves(uint8_t square, TChessMove* moves) const;
+    uint8_t GenerateWhiteBishopMoves(uint8_t square, TChessMove* moves) const;
+    uint8_t GenerateBlackBishopMoves(uint8_t square, TChessMove* moves) const;
+    uint8_t GenerateWhitePawnEvasions(int8_t file, int8_t rank, TChessMove* moves);
+    uint8_t GenerateWhiteKingCaptures(int8_t file, int8_t rank, TChessMove* moves) const;
+    uint8_t GenerateWhitePawnCaptures(int8_t file, int8_t rank, TChessMove* moves);
+    uint8_t GenerateWhiteRookCaptures(uint8_t square, TChessMove* moves) const;
+    uint8_t GenerateWhiteBishopCaptures(uint8_t square, TChessMove* moves) const;
+    uint8_t GenerateWhiteKnightCaptures(int8_t file, int8_t rank, TChessMove* moves) const;
+    bool GenerateNextWhitePieceMoves(TChessMove* moves, uint8_t& count, uint8_t& square);
+    uint8_t GenerateLegalBlackMoves(TChessMove* moves);
+    bool IsMovePseudoLegal(const TChessMove& move) const;
+    // Castling history: the root holds `code` on `square` as now, and no move
+    // of the parent chain ended on `square`.
+    bool IsSquareUntouchedSinceRoot(uint8_t square) const;
+
+    // ---- Check evasions and legality filters ----
+    uint8_t GenerateWhiteCheckEvasions(TChessMove* moves);
+    uint8_t GenerateBlackCheckEvasions(TChessMove* moves);
+    uint8_t GenerateWhiteMovesOntoEmptySquare(int8_t file, int8_t rank, uint8_t* pairs) const;
+    uint8_t GenerateBlackMovesOntoEmptySquare(int8_t file, int8_t rank, uint8_t* pairs) const;
+    uint8_t RemoveIllegalWhiteMoves(TChessMove* moves, uint8_t count);
+    uint8_t RemoveIllegalBlackMoves(TChessMove* moves, uint8_t count);
+    uint8_t RemovePinnedWhiteMoves(TChessMove* moves, uint8_t count);
+
+    // ---- Reach and mobility tests ----
+    bool HasFlightSquareFrom(int8_t file, int8_t rank);
+
+    // ---- Checking-move generators ----
+    uint8_t GenerateWhiteCheckingMoves(TChessMove* moves);
+    uint8_t GenerateBlackCheckingMoves(TChessMove* moves);
+    uint8_t GenerateWhitePawnMovesOffLineToBlackKing(int8_t file, int8_t rank, TChessMove* moves);
+    uint8_t GenerateWhiteKingMovesOffLineToBlackKing(int8_t file, int8_t rank, TChessMove* moves) const;
+
+    // ---- Black blocker search ----
+    bool FindUnpinnedBlackBlockerExceptKing(int8_t file, int8_t rank, uint8_t* outPair) const;
+
+    // ---- Making White's move ----
+    bool MakeWhiteMove(TChessMove& move);
+
+    // ---- Bookkeeping of White's captures and promotions ----
+    bool RecordWhiteCapture(const TChessMove& move, uint8_t captured, uint8_t movingKind);
+    bool ApplyWhiteCaptureHeuristics(const TChessMove& move, uint8_t captured);
+    void ApplyWhitePromotionHeuristics(const TChessMove& move);
+    void UpdatePrecalculatedDataFlag(const TChessMove& move);
+    bool IsWhiteCheckerSafe(uint8_t square);
+
+    // ---- White's passes, piece history and watch list ----
+    bool MakeWhiteNullMove();
+    bool MakeWhiteNullMoveIfNotInCheck();
+    bool HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const;
+    uint8_t AddWatchedFigure(uint8_t square);
+    bool RelaxKeepKingOnTheEdgeForFindForcedMate();
+    struct TRelaxationCount {
+        uint8_t m_nSteps;
+        uint8_t m_nMarkedSteps;
+    };
+    TRelaxationCount CountPossibleHeuristicRelaxations(bool bStopWhenEdgeRulesGone);
+
+    // ---- Making Black's move ----
+    uint8_t MakeBlackMove(TChessMove& move, bool bKnownLegal);
+    bool MakeBlackNullMoveIfNotInCheck();
+
+    // ---- Ending verdicts after Black's move ----
+    bool DoesBlackKingStopLonePawn() const;
+    bool DoesBlackKingHoldWrongBishopPawn() const;
+    bool AreWhitePawnsOutOfPlay() const;
+    // The material verdicts and the wrong-bishop rule of Black's move: 255
+    // when White cannot mate any more, else 1.
+    uint8_t ApplyEndingVerdicts(bool bThisMoveCaptured);
+
+    // ---- Mate in one ----
+    bool HasMateInOne();
+    bool FindMateInOne();
+
+    // ---- Restricted make-move of the mate tests ----
+    bool MakeWhiteMoveRestricted(TChessMove& move);
+
+    // ---- Check escape ----
+    bool CanBlackEscapeCheck();
+
+    // ---- Single-move mate tests ----
+    bool IsWhiteMoveMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool IsWhiteMoveMate(uint8_t from, uint8_t to);
+    bool IsWhiteMoveMateWithPromotion(uint8_t from, uint8_t to, uint8_t promotion);
+    bool IsCastlingMate(uint8_t kingTo);
+    bool IsRookCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool IsBishopCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool IsKnightCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+
+    // ---- Position services for the search (board/position_services.cpp) ----
+    bool IsBlackRookOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
+    bool IsBlackBishopOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const;
+    bool AreWhitePawnsOnOneRookFile() const;
+    bool IsWhiteHeavyPieceEnPrise(uint8_t excludedSquare);
+    bool HasBlackPawnOnFile(int8_t file) const;
+    bool HasWhitePawnCapture() const;
+
+    // ---- Temporary register (register/) ----
+    uint32_t ComputeHeuristicStateWord() const;
+    bool IsMateInTwo();
+
+    // ---- Special-heuristic set-up (heuristics/) ----
+    void RemoveWatchedFigure(uint8_t index, uint8_t* pCount);
+    int HasBlackKingFewOwnNeighbours() const;
+    uint8_t AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t& outRank) const;
+    void ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const;
+
+    // ---- Heuristic predicates, part A (heuristics/) ----
+    bool IsBlackEnPassantCaptureIllegal(const TChessMove& move);
+    bool IsWhiteEnPassantCaptureIllegal(const TChessMove& move);
+    bool DetectSingleQueenMate();
+    bool HasBlackPawnPairBeforeRookPawn(uint8_t whitePawnSquare) const;
+
+    // ---- Heuristic predicates, part B (heuristics/) ----
+    uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves);
+    uint8_t GenerateBlackKingMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
+    uint8_t GenerateBlackPawnMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
+    uint8_t CountBlackPawnsAroundBlackKing() const;
+    bool IsBlackBlockedWithoutWhiteQueen(bool bStrict);
+    uint8_t FindWhiteMoveWithRepetitionReplies(TChessMove* moves);
+    bool FindMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool FindRookCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool FindBishopCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool FindKnightCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+
+    // ---- Precalculated endgame data (precalc/) ----
+    uint64_t GetPositionTypeCode() const;
+};
+
+static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
+static_assert(std::is_trivially_copyable_v<TChessboard>);
+static_assert(std::is_standard_layout_v<TChessboard>);
+
+// Lifts a piece off a square and out of the derived fields; the owner puts it
+// back with PutPiece(square, m_nCode).
+struct TPieceRemoval {
+    TChessboard* m_pBoard;
+    uint8_t m_nSquare;
+    uint8_t m_nCode;
+    TPieceRemoval(TChessboard* pBoard, uint8_t square);
+};
+
+// Plays one plain move in place and takes it back when destroyed. Castling
+// and en passant are not handled.
+struct TTemporaryMove {
+    TChessboard* m_pBoard;
+    uint8_t m_nCaptured;
+    uint8_t m_nMoving;
+    uint8_t m_nPlaced;
+    uint8_t m_nFrom;
+    uint8_t m_nTo;
+    TTemporaryMove(TChessboard* pBoard, uint8_t from, uint8_t to, uint8_t promotionKind);
+    ~TTemporaryMove();
+    TTemporaryMove(const TTemporaryMove&) = delete;
+    TTemporaryMove& operator=(const TTemporaryMove&) = delete;
+};
