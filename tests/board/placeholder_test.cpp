@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "board/chessboard.h"
-TEST(Placeholder, Layout) { EXPECT_EQ(sizeof(TChessboard), 144u); }
