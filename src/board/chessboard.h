@@ -194,8 +194,10 @@ public:
     bool GenerateNextWhitePieceMoves(TChessMove* moves, uint8_t& count, uint8_t& square);
     uint8_t GenerateLegalBlackMoves(TChessMove* moves);
     bool IsMovePseudoLegal(const TChessMove& move) const;
-    // Castling history: the root holds `code` on `square` as now, and no move
-    // of the parent chain ended on `square`.
+    // Castling history: the root position (context's m_pRootBoard) holds on
+    // `square` what this position holds now, and no position of the parent
+    // chain (this one and each ancestor that has a parent) was reached by a
+    // move ending on `square`.
     bool IsSquareUntouchedSinceRoot(uint8_t square) const;
 
     // ---- Check evasions and legality filters ----
