@@ -1,0 +1,261 @@
+// Attack tests: the most frequent questions of the search. Absent piece kinds
+// are skipped by the counts before any square is read.
+#include <cstdlib>
+
+#include "board/chessboard.h"
+
+namespace {
+
+// Code of the first occupied square from (f, r) (excluded) by the steps; 0
+// when the ray leaves the board first.
+inline uint8_t FirstCodeOnRay(const uint8_t* sq, int f, int r, int df, int dr) {
+    f += df;
+    r += dr;
+    while (IsOnBoard(f, r)) {
+        uint8_t c = sq[SquareOf(f, r)];
+        if (c) return c;
+        f += df;
+        r += dr;
+    }
+    return 0;
+}
+
+inline bool KnightAttacks(const uint8_t* sq, int target, uint8_t knight) {
+    const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[target]];
+    int hits = 0;
+    for (int i = 0; i < 8; ++i) hits += sq[target + jumps[i]] == knight;
+    return hits != 0;
+}
+
+template <bool White>
+bool SlidersAttack(const TChessboard& b, int f, int r) {
+    constexpr int kSide = White ? 0 : 1;
+    constexpr uint8_t kDiagonalMask = White ? 0x44 : 0x84;
+    constexpr uint8_t kStraightMask = White ? 0x48 : 0x88;
+    const uint8_t* sq = b.m_aSquares;
+    if (b.m_aPieceCounts[PC_WB + kSide] + b.m_aPieceCounts[PC_WQ + kSide]) {
+        if ((FirstCodeOnRay(sq, f, r, 1, 1) & kDiagonalMask) == kDiagonalMask) return true;
+        if ((FirstCodeOnRay(sq, f, r, -1, 1) & kDiagonalMask) == kDiagonalMask) return true;
+        if ((FirstCodeOnRay(sq, f, r, 1, -1) & kDiagonalMask) == kDiagonalMask) return true;
+        if ((FirstCodeOnRay(sq, f, r, -1, -1) & kDiagonalMask) == kDiagonalMask) return true;
+    }
+    if (b.m_aPieceCounts[PC_WR + kSide] + b.m_aPieceCounts[PC_WQ + kSide]) {
+        if ((FirstCodeOnRay(sq, f, r, 0, -1) & kStraightMask) == kStraightMask) return true;
+        if ((FirstCodeOnRay(sq, f, r, 0, 1) & kStraightMask) == kStraightMask) return true;
+        if ((FirstCodeOnRay(sq, f, r, -1, 0) & kStraightMask) == kStraightMask) return true;
+        if ((FirstCodeOnRay(sq, f, r, 1, 0) & kStraightMask) == kStraightMask) return true;
+    }
+    return false;
+}
+
+bool BlackAttacks(const TChessboard& b, int f, int r, bool withKing) {
+    const uint8_t* sq = b.m_aSquares;
+    if (withKing && std::abs(b.m_nBlackKingFile - f) <= 1 && std::abs(b.m_nBlackKingRank - r) <= 1) return true;
+    if (r <= 5) {
+        if (f > 0 && (sq[SquareOf(f - 1, r + 1)] & 0x82) == 0x82) return true;
+        if (f < 7 && (sq[SquareOf(f + 1, r + 1)] & 0x82) == 0x82) return true;
+    }
+    if (b.m_aPieceCounts[PC_BN] && KnightAttacks(sq, SquareOf(f, r), BN)) return true;
+    return SlidersAttack<false>(b, f, r);
+}
+
+// King, pawns and knights of White.
+bool WhiteShortRangeAttacks(const TChessboard& b, int f, int r) {
+    const uint8_t* sq = b.m_aSquares;
+    if (std::abs(b.m_nWhiteKingFile - f) <= 1 && std::abs(b.m_nWhiteKingRank - r) <= 1) return true;
+    if (r >= 2) {
+        if (f > 0 && sq[SquareOf(f - 1, r - 1)] == WP) return true;
+        if (f < 7 && sq[SquareOf(f + 1, r - 1)] == WP) return true;
+    }
+    return b.m_aPieceCounts[PC_WN] && KnightAttacks(sq, SquareOf(f, r), WN);
+}
+
+// Whether the listed white line piece on `piece` reaches `target`. With
+// `xray`, one white piece other than a pawn may stand between.
+bool ListedPieceReaches(const TChessboard& b, int target, int piece, bool straight, bool diagonal, bool xray) {
+    if (piece == target) return false;
+    int df = FileOf(piece) - FileOf(target), dr = RankOf(piece) - RankOf(target);
+    bool onStraight = df == 0 || dr == 0;
+    bool onDiagonal = df == dr || df == -dr;
+    if (!((straight && onStraight) || (diagonal && onDiagonal))) return false;
+    int stepF = Sign(df), stepR = Sign(dr);
+    int f = FileOf(target) + stepF, r = RankOf(target) + stepR;
+    int passed = 0;
+    while (SquareOf(f, r) != piece) {
+        uint8_t c = b.m_aSquares[SquareOf(f, r)];
+        if (c) {
+            if (!xray || IsBlackPiece(c) || c == WP || ++passed > 1) return false;
+        }
+        f += stepF;
+        r += stepR;
+    }
+    return true;
+}
+
+bool WhiteListedSlidersAttack(const TChessboard& b, int f, int r, bool xray) {
+    const int target = SquareOf(f, r);
+    const uint8_t* ps = b.m_aWhitePieceSquares;
+    if (b.m_aPieceCounts[PC_WQ] && ListedPieceReaches(b, target, ps[WPS_QUEEN], true, true, xray)) return true;
+    if (b.m_aPieceCounts[PC_WR]) {
+        if (ListedPieceReaches(b, target, ps[WPS_ROOK1], true, false, xray)) return true;
+        if (b.m_aPieceCounts[PC_WR] >= 2 && ListedPieceReaches(b, target, ps[WPS_ROOK2], true, false, xray))
+            return true;
+    }
+    if (b.m_aPieceCounts[PC_WB]) {
+        if (ListedPieceReaches(b, target, ps[WPS_BISHOP1], false, true, xray)) return true;
+        if (b.m_aPieceCounts[PC_WB] >= 2 && ListedPieceReaches(b, target, ps[WPS_BISHOP2], false, true, xray))
+            return true;
+    }
+    return false;
+}
+
+// Scanning x-ray ray: matching white slider hits; black pieces and white
+// pawns end the ray; other white pieces are passed over.
+bool XRayRayHits(const uint8_t* sq, int f, int r, int df, int dr, uint8_t mask) {
+    f += df;
+    r += dr;
+    while (IsOnBoard(f, r)) {
+        uint8_t c = sq[SquareOf(f, r)];
+        if (c) {
+            if ((c & mask) == mask) return true;
+            if (IsBlackPiece(c) || c == WP) return false;
+        }
+        f += df;
+        r += dr;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::IsSquareAttackedByBlack(int8_t file, int8_t rank) const {
+    return BlackAttacks(*this, file, rank, true);
+}
+
+bool TChessboard::IsSquareAttackedByBlackExceptKing(int8_t file, int8_t rank) const {
+    return BlackAttacks(*this, file, rank, false);
+}
+
+bool TChessboard::IsSquareAttackedByWhiteScanning(int8_t file, int8_t rank) const {
+    return WhiteShortRangeAttacks(*this, file, rank) || SlidersAttack<true>(*this, file, rank);
+}
+
+bool TChessboard::IsSquareAttackedByWhite(int8_t file, int8_t rank) const {
+    if (WhiteShortRangeAttacks(*this, file, rank)) return true;
+    if (!m_bPieceSquaresValid) return SlidersAttack<true>(*this, file, rank);
+    return WhiteListedSlidersAttack(*this, file, rank, false);
+}
+
+bool TChessboard::IsSquareAttackedByWhiteWithXRay(int8_t file, int8_t rank) const {
+    if (WhiteShortRangeAttacks(*this, file, rank)) return true;
+    if (m_bPieceSquaresValid) return WhiteListedSlidersAttack(*this, file, rank, true);
+    if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WQ]) {
+        if (XRayRayHits(m_aSquares, file, rank, 1, 1, 0x44)) return true;
+        if (XRayRayHits(m_aSquares, file, rank, 1, -1, 0x44)) return true;
+        if (XRayRayHits(m_aSquares, file, rank, -1, 1, 0x44)) return true;
+        if (XRayRayHits(m_aSquares, file, rank, -1, -1, 0x44)) return true;
+    }
+    if (m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WQ]) {
+        if (XRayRayHits(m_aSquares, file, rank, 0, -1, 0x48)) return true;
+        if (XRayRayHits(m_aSquares, file, rank, 0, 1, 0x48)) return true;
+        if (XRayRayHits(m_aSquares, file, rank, -1, 0, 0x48)) return true;
+        if (XRayRayHits(m_aSquares, file, rank, 1, 0, 0x48)) return true;
+    }
+    return false;
+}
+
+bool TChessboard::IsSquareAttackedByBlackWithSquareEmptied(int8_t file, int8_t rank, uint8_t square) {
+    uint8_t saved = m_aSquares[square];
+    m_aSquares[square] = 0;
+    bool result = IsSquareAttackedByBlack(file, rank);
+    m_aSquares[square] = saved;
+    return result;
+}
+
+bool TChessboard::IsSquareAttackedByBlackExceptKingWithSquareEmptied(int8_t file, int8_t rank, uint8_t square) {
+    uint8_t saved = m_aSquares[square];
+    m_aSquares[square] = 0;
+    bool result = IsSquareAttackedByBlackExceptKing(file, rank);
+    m_aSquares[square] = saved;
+    return result;
+}
+
+bool TChessboard::IsSquareAttackedByWhiteWithSquareEmptied(int8_t file, int8_t rank, uint8_t square) {
+    uint8_t saved = m_aSquares[square];
+    m_aSquares[square] = 0;
+    bool result = IsSquareAttackedByWhiteScanning(file, rank);
+    m_aSquares[square] = saved;
+    return result;
+}
+
+bool TChessboard::DoesPieceAttackSquare(uint8_t target, uint8_t pieceSquare) const {
+    const uint8_t code = m_aSquares[pieceSquare];
+    const int df = FileOf(target) - FileOf(pieceSquare), dr = RankOf(target) - RankOf(pieceSquare);
+    const int adf = std::abs(df), adr = std::abs(dr);
+    switch (code & 0x1F) {
+    case PK_KING: return (adf > adr ? adf : adr) <= 1;
+    case PK_PAWN: return adf == 1 && dr == ((code & WHITE) ? 1 : -1);
+    case PK_KNIGHT: return adf * adr == 2;
+    case PK_BISHOP: return adf == adr && adf != 0 && IsLineBetweenEmpty(pieceSquare, target);
+    case PK_ROOK: return (adf == 0) != (adr == 0) && IsLineBetweenEmpty(pieceSquare, target);
+    case PK_QUEEN:
+        return ((adf == adr && adf != 0) || ((adf == 0) != (adr == 0))) && IsLineBetweenEmpty(pieceSquare, target);
+    default: return false;
+    }
+}
+
+bool TChessboard::DoesPieceAttackSquareWithSquareEmptied(uint8_t target, uint8_t pieceSquare, uint8_t square) {
+    uint8_t saved = m_aSquares[square];
+    m_aSquares[square] = 0;
+    bool result = DoesPieceAttackSquare(target, pieceSquare);
+    m_aSquares[square] = saved;
+    return result;
+}
+
+bool TChessboard::IsWhiteRookOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const {
+    return IsWhiteStraightSlider(FirstCodeOnRay(m_aSquares, file, rank, fileStep, rankStep));
+}
+
+bool TChessboard::IsWhiteBishopOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const {
+    return IsWhiteDiagonalSlider(FirstCodeOnRay(m_aSquares, file, rank, fileStep, rankStep));
+}
+
+uint8_t TChessboard::FindWhiteBishopOrQueenOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const {
+    uint8_t sq = FirstPieceOnRay(file, rank, fileStep, rankStep);
+    return sq != kNoSquare && IsWhiteDiagonalSlider(m_aSquares[sq]) ? sq : kNoSquare;
+}
+
+bool TChessboard::IsBlackRookOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const {
+    return IsBlackStraightSlider(FirstCodeOnRay(m_aSquares, file, rank, fileStep, rankStep));
+}
+
+bool TChessboard::IsBlackBishopOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const {
+    return IsBlackDiagonalSlider(FirstCodeOnRay(m_aSquares, file, rank, fileStep, rankStep));
+}
+
+uint8_t TChessboard::FirstPieceOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const {
+    int f = file + fileStep, r = rank + rankStep;
+    while (IsOnBoard(f, r)) {
+        if (m_aSquares[SquareOf(f, r)]) return SquareOf(f, r);
+        f += fileStep;
+        r += rankStep;
+    }
+    return kNoSquare;
+}
+
+bool TChessboard::CanWhiteKingStepOut() {
+    const int f = m_nWhiteKingFile, r = m_nWhiteKingRank;
+    const uint8_t kingSquare = SquareOf(f, r);
+    m_aSquares[kingSquare] = 0;
+    static constexpr int8_t df[8] = {0, -1, 1, 0, -1, 1, -1, 1};
+    static constexpr int8_t dr[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+    bool result = false;
+    for (int i = 0; i < 8 && !result; ++i) {
+        int nf = f + df[i], nr = r + dr[i];
+        if (!IsOnBoard(nf, nr)) continue;
+        if (!IsWhitePiece(m_aSquares[SquareOf(nf, nr)]) && !IsSquareAttackedByBlack(int8_t(nf), int8_t(nr)))
+            result = true;
+    }
+    m_aSquares[kingSquare] = WK;
+    return result;
+}
