@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+TChessboard Position(const char* fen) {
+    TChessboard b{};
+    FillSquares(b, fen);
+    EXPECT_TRUE(b.TrySetUpFromSquares(true)) << fen;
+    return b;
+}
+
+bool ByBlack(const TChessboard& b, const char* s) { return b.IsSquareAttackedByBlack(FileOf(Sq(s)), RankOf(Sq(s))); }
+bool ByWhite(const TChessboard& b, const char* s) { return b.IsSquareAttackedByWhite(FileOf(Sq(s)), RankOf(Sq(s))); }
+bool ByWhiteScan(const TChessboard& b, const char* s) {
+    return b.IsSquareAttackedByWhiteScanning(FileOf(Sq(s)), RankOf(Sq(s)));
+}
+
+} // namespace
+
+TEST(AttackTests, KingsPawnsAndKnights) {
+    TChessboard b = Position("4k3/7p/8/8/8/8/8/N3K3");
+    EXPECT_TRUE(ByBlack(b, "e8")) << "a king's own square counts as attacked";
+    EXPECT_TRUE(ByBlack(b, "g6"));
+    EXPECT_FALSE(ByBlack(b, "a6")) << "no wrap from the h-file";
+    EXPECT_FALSE(b.IsSquareAttackedByBlackExceptKing(4, 6));
+    EXPECT_TRUE(ByWhite(b, "b3"));
+    EXPECT_TRUE(ByWhite(b, "c2"));
+    EXPECT_FALSE(ByWhite(b, "h2")) << "knights on the a-file never wrap";
+}
+
+TEST(AttackTests, WhitePawnsIgnoredOnFirstRank) {
+    TChessboard b = Position("4k3/8/8/8/8/8/2P5/4K3");
+    EXPECT_TRUE(ByWhite(b, "b3"));
+    EXPECT_FALSE(ByWhite(b, "b1"));
+}
+
+TEST(AttackTests, SlidersScanningAndOfficerTableAgree) {
+    const char* fens[] = {"4k3/8/2b5/8/3Q4/8/1R6/4K2B", "r3k2r/8/8/3n4/8/2B5/8/R2QK2R",
+                          "4k3/8/8/8/8/8/8/RN2K3"};
+    for (const char* fen : fens) {
+        TChessboard b = Position(fen);
+        ASSERT_TRUE(b.m_bPieceSquaresValid) << fen;
+        for (int sq = 0; sq < 64; ++sq)
+            EXPECT_EQ(b.IsSquareAttackedByWhite(FileOf(sq), RankOf(sq)),
+                      b.IsSquareAttackedByWhiteScanning(FileOf(sq), RankOf(sq)))
+                << fen << " square " << sq;
+    }
+}
+
+TEST(AttackTests, EmptiedSquareWrappers) {
+    TChessboard b = Position("4k3/8/8/8/8/8/4N3/4RK2");
+    EXPECT_FALSE(ByWhite(b, "e4"));
+    EXPECT_TRUE(b.IsSquareAttackedByWhiteWithSquareEmptied(4, 3, Sq("e2")));
+    EXPECT_EQ(b.m_aSquares[Sq("e2")], WN);
+    TChessboard black = Position("4r1k1/8/8/8/4p3/8/8/K7");
+    EXPECT_FALSE(black.IsSquareAttackedByBlackExceptKing(4, 0));
+    EXPECT_TRUE(black.IsSquareAttackedByBlackExceptKingWithSquareEmptied(4, 0, Sq("e4")));
+    EXPECT_TRUE(black.IsSquareAttackedByBlackWithSquareEmptied(4, 0, Sq("e4")));
+    EXPECT_EQ(black.m_aSquares[Sq("e4")], BP);
+}
+
+TEST(AttackTests, XRayThroughOwnPieces) {
+    // Listed rook a1, white bishop a5, target a8.
+    TChessboard b = Position("k7/8/8/B7/8/8/8/R3K3");
+    EXPECT_FALSE(ByWhite(b, "a8"));
+    EXPECT_TRUE(b.IsSquareAttackedByWhiteWithXRay(0, 7));
+    // A black pawn blocks even the x-ray.
+    TChessboard blocked = Position("k7/8/8/p7/8/8/8/R3K3");
+    EXPECT_FALSE(blocked.IsSquareAttackedByWhiteWithXRay(0, 7));
+    // Two pieces between: the table path says no, the scanning path yes.
+    TChessboard two = Position("7k/8/8/8/R3K1N1/8/8/8");
+    two.m_aSquares[Sq("h4")] = 0;
+    two.m_aSquares[Sq("g4")] = 0;
+    two.m_aSquares[Sq("b4")] = WN;
+    ASSERT_TRUE(two.TrySetUpFromSquares(true));
+    ASSERT_TRUE(two.m_bPieceSquaresValid);
+    EXPECT_FALSE(two.IsSquareAttackedByWhiteWithXRay(6, 3));
+    two.m_bPieceSquaresValid = 0;
+    EXPECT_TRUE(two.IsSquareAttackedByWhiteWithXRay(6, 3));
+}
+
+TEST(AttackTests, DoesPieceAttackSquare) {
+    TChessboard b = Position("4k3/8/8/4p3/4P3/8/8/R3K3");
+    EXPECT_TRUE(b.DoesPieceAttackSquare(Sq("d5"), Sq("e4")));
+    EXPECT_FALSE(b.DoesPieceAttackSquare(Sq("e5"), Sq("e4")));
+    EXPECT_TRUE(b.DoesPieceAttackSquare(Sq("d4"), Sq("e5")));
+    EXPECT_TRUE(b.DoesPieceAttackSquare(Sq("a8"), Sq("a1")));
+    EXPECT_FALSE(b.DoesPieceAttackSquare(Sq("f1"), Sq("a1"))) << "the king is in the way";
+    EXPECT_TRUE(b.DoesPieceAttackSquareWithSquareEmptied(Sq("f1"), Sq("a1"), Sq("e1")));
+    EXPECT_FALSE(b.DoesPieceAttackSquare(Sq("a1"), Sq("c3"))) << "empty square attacks nothing";
+}
+
+TEST(AttackTests, RayProbesAndKingStepOut) {
+    TChessboard b = Position("4k3/8/8/8/8/1r6/PP6/K7");
+    EXPECT_TRUE(b.IsBlackRookOrQueenFirstOnRay(2, 2, -1, 0));
+    EXPECT_FALSE(b.IsWhiteRookOrQueenFirstOnRay(2, 2, -1, 0));
+    EXPECT_FALSE(b.IsBlackRookOrQueenFirstOnRay(1, 0, 0, 1)) << "the white pawn on b2 comes first";
+    // King a1, white pieces on a2 and b1, black rook on b8: b2 is the only way out and is attacked.
+    TChessboard boxed = Position("1r2k3/8/8/8/8/8/P7/KN6");
+    EXPECT_FALSE(boxed.CanWhiteKingStepOut());
+    EXPECT_EQ(boxed.m_aSquares[Sq("a1")], WK);
+    TChessboard free = Position("4k3/8/8/8/8/8/P7/KN6");
+    EXPECT_TRUE(free.CanWhiteKingStepOut());
+    TChessboard diag = Position("4k3/8/5q2/8/8/8/8/B3K3");
+    EXPECT_EQ(diag.FindWhiteBishopOrQueenOnRay(5, 5, -1, -1), Sq("a1"));
+    EXPECT_EQ(diag.FindWhiteBishopOrQueenOnRay(0, 0, 1, 1), kNoSquare);
+}
+
+TEST(LinesAndPins, ImmobilisedByPin) {
+    struct Case {
+        const char* fen;
+        const char* square;
+        bool black;
+        bool expected;
+    } cases[] = {
+        {"4k3/4n3/8/8/8/8/8/K3R3", "e7", true, true},   // knight pinned on the file
+        {"4k3/4r3/8/8/8/8/8/K3R3", "e7", true, false},  // rook moves along the file
+        {"4k3/4p3/8/8/8/8/8/K3Q3", "e7", true, false},  // pawn can advance on the file
+        {"k7/1p6/2B5/8/8/8/8/7K", "b7", true, true},    // pawn pinned on a diagonal counts as immobilised
+        {"4r2k/8/8/8/8/8/4P3/4K3", "e2", false, false}, // white pawn can advance
+        {"7k/8/8/8/8/8/8/K2N3r", "d1", false, true},    // white knight pinned on the rank
+    };
+    for (const auto& c : cases) {
+        TChessboard b = Position(c.fen);
+        uint8_t s = Sq(c.square);
+        bool result = c.black ? b.IsBlackPieceImmobilisedByPin(FileOf(s), RankOf(s))
+                              : b.IsWhitePieceImmobilisedByPin(FileOf(s), RankOf(s));
+        EXPECT_EQ(result, c.expected) << c.fen;
+    }
+}
+
+TEST(LinesAndPins, PinLinesAndBreakingPins) {
+    TChessboard b = Position("4k3/4n3/8/8/8/8/8/K3R3");
+    EXPECT_TRUE(b.IsPinLineToBlackKing(4, 6));
+    EXPECT_TRUE(b.IsAlignedPinLineToBlackKing(Sq("e7")));
+    EXPECT_FALSE(b.IsAlignedPinLineToBlackKing(Sq("d6")));
+    EXPECT_TRUE(b.DoesBlackMoveBreakPin(Sq("e7"), Sq("c6")));
+    // A rook pinned on a file may move along it.
+    TChessboard rook = Position("4k3/4r3/8/8/8/8/8/K3R3");
+    EXPECT_FALSE(rook.DoesBlackMoveBreakPin(Sq("e7"), Sq("e3")));
+    EXPECT_TRUE(rook.DoesBlackMoveBreakPin(Sq("e7"), Sq("d7")));
+    // Pieces on an edge can be pinned only along that edge.
+    TChessboard edge = Position("7k/8/8/8/8/8/8/K2B3r");
+    EXPECT_TRUE(edge.DoesWhiteMoveBreakPin(Sq("d1"), Sq("e2")));
+    TChessboard notEdge = Position("7k/8/8/8/8/1K6/8/3B3r");
+    EXPECT_FALSE(notEdge.DoesWhiteMoveBreakPin(Sq("d1"), Sq("e2")));
+}
+
+TEST(LinesAndPins, EnPassantExposureAndDiscovery) {
+    // White king a5, pawn b5, black pawn c5 just from c7, black rook h5.
+    TestPosition exposed("4k3/8/8/KPp4r/8/8/8/8", 1);
+    exposed.SetLastMove("c7", "c5");
+    EXPECT_TRUE(exposed->DoesWhiteMoveExposeOwnKing(Mv("b5", "c6")));
+    EXPECT_EQ(exposed->m_aSquares[Sq("b5")], WP);
+    TestPosition shielded("4k3/8/8/KPp2P1r/8/8/8/8", 1);
+    shielded.SetLastMove("c7", "c5");
+    EXPECT_FALSE(shielded->DoesWhiteMoveExposeOwnKing(Mv("b5", "c6")));
+    // The capture opens the long diagonal from a1 to h8.
+    TestPosition discovered("7k/8/8/3Pp3/8/8/8/B3K3", 1);
+    discovered.SetLastMove("e7", "e5");
+    EXPECT_TRUE(discovered->DoesWhiteMoveDiscoverCheck(Mv("d5", "e6")));
+    EXPECT_EQ(discovered->m_aSquares[Sq("d5")], WP);
+    EXPECT_EQ(discovered->m_aSquares[Sq("e5")], BP);
+    // Black's capture exposing its king along the fourth rank.
+    TestPosition black("8/8/8/8/k2Pp2R/8/8/4K3", 2);
+    black.SetLastMove("d2", "d4");
+    EXPECT_TRUE(black->DoesBlackMoveExposeOwnKing(Mv("e4", "d3")));
+}
+
+TEST(LinesAndPins, CanWhitePieceMoveToSquareAndPaths) {
+    TChessboard b = Position("4k3/8/8/8/8/8/2B5/K6r");
+    EXPECT_TRUE(b.CanWhitePieceMoveToSquare(Sq("c2"), Sq("e4")));
+    EXPECT_FALSE(b.CanWhitePieceMoveToSquare(Sq("c2"), Sq("c3")));
+    TChessboard pinned = Position("4k3/8/8/8/8/8/8/K1B4r");
+    EXPECT_FALSE(pinned.CanWhitePieceMoveToSquare(Sq("c1"), Sq("d2")));
+    EXPECT_TRUE(b.IsPathClearWithSquareEmptied(2, 1, 2, 0, 2, 4)) << "c2 counts as empty";
+    EXPECT_FALSE(b.IsPathClearWithSquareEmptied(7, 7, 2, 0, 2, 4));
+    EXPECT_EQ(b.m_aSquares[Sq("c2")], WB);
+    EXPECT_TRUE(b.IsPathClearWithSquareEmptied(7, 7, 0, 0, 1, 2)) << "a knight jump";
+    EXPECT_FALSE(b.IsPathClearWithSquareEmptied(7, 7, 0, 0, 4, 3)) << "not on one line";
+}
