@@ -18,9 +18,6 @@ TChessboard Position(const char* fen) {
 
 bool ByBlack(const TChessboard& b, const char* s) { return b.IsSquareAttackedByBlack(FileOf(Sq(s)), RankOf(Sq(s))); }
 bool ByWhite(const TChessboard& b, const char* s) { return b.IsSquareAttackedByWhite(FileOf(Sq(s)), RankOf(Sq(s))); }
-bool ByWhiteScan(const TChessboard& b, const char* s) {
-    return b.IsSquareAttackedByWhiteScanning(FileOf(Sq(s)), RankOf(Sq(s)));
-}
 
 } // namespace
 

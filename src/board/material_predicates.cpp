@@ -1,0 +1,70 @@
+// Small read-only predicates that making a move asks about the new position:
+// heavy pieces en prise, pawn captures, pawns on one rook file, pawns on a file.
+#include <cstdlib>
+
+#include "board/chessboard.h"
+
+bool TChessboard::IsWhiteHeavyPieceEnPrise(uint8_t excludedSquare) {
+    const uint8_t code = m_aPieceCounts[PC_WQ] ? WQ : WR;
+    if (code == WR && m_aPieceCounts[PC_WR] == 0) return false;
+    const uint8_t king = BlackKingSquare();
+    for (int t = 0; t < 64; ++t) {
+        if (m_aSquares[t] != code || t == excludedSquare) continue;
+        const int tf = FileOf(t), tr = RankOf(t);
+        const int distance = KingDistance(king, t);
+        if (m_nBlackChecker == kNoSquare || m_nBlackChecker == t) {
+            // No white line can run through the king onto the piece here:
+            // it would be a (second) check.
+            if (distance <= 1 && !IsSquareAttackedByWhite(int8_t(tf), int8_t(tr))) return true;
+            uint8_t attacker;
+            if (FindUnpinnedBlackAttackerExceptKing(int8_t(tf), int8_t(tr), &attacker)) return true;
+        } else if (distance == 1) {
+            // In check from elsewhere only the king may take.
+            const uint8_t kingCode = m_aSquares[king];
+            m_aSquares[king] = 0;
+            const bool covered = IsSquareAttackedByWhiteScanning(int8_t(tf), int8_t(tr));
+            m_aSquares[king] = kingCode;
+            if (!covered) return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::HasWhitePawnCapture() const {
+    if (m_aPieceCounts[PC_WP] == 0) return false;
+    for (int s = 8; s < 56; ++s) {
+        if (m_aSquares[s] != WP) continue;
+        const int f = FileOf(s), r = RankOf(s);
+        if (f > 0) {
+            if (IsBlackPiece(m_aSquares[s + 7])) return true;
+            if (r == 4 && m_aSquares[s - 1] == BP && m_move.m_nFrom == s + 15 && m_move.m_nTo == s - 1) return true;
+        }
+        if (f < 7) {
+            if (IsBlackPiece(m_aSquares[s + 9])) return true;
+            if (r == 4 && m_aSquares[s + 1] == BP && m_move.m_nFrom == s + 17 && m_move.m_nTo == s + 1) return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::AreWhitePawnsOnOneRookFile() const {
+    if (m_aPieceCounts[PC_WP] == 0) return true;
+    int file = -1;
+    for (int s = 0; s < 64; ++s) {
+        if (m_aSquares[s] != WP) continue;
+        if (file < 0) {
+            file = FileOf(s);
+            if (file != 0 && file != 7) return false;
+        } else if (FileOf(s) != file) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TChessboard::HasBlackPawnOnFile(int8_t file) const {
+    if (m_aPieceCounts[PC_BP] == 0) return false;
+    for (int r = 1; r <= 6; ++r)
+        if (m_aSquares[file + 8 * r] == BP) return true;
+    return false;
+}

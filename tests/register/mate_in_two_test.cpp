@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+TEST(MateInTwo, ShortSearchTable) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool mates;
+        const char* why;
+    } cases[] = {
+        {"7k/1p6/6K1/8/8/8/8/1R6", 3, true, "Rc1 and Rc8 mate whatever Black plays"},
+        {"7k/1p6/6K1/8/8/8/8/1R6", 5, true, "more plies still look two moves deep"},
+        {"7k/1p6/6K1/8/8/8/8/1R6", 1, false, "no mate in one"},
+        {"7k/1p6/5K2/8/8/8/8/1R6", 3, true, "Kf7 and Rh1 mate"},
+        {"k7/8/1K6/8/8/8/8/7R", 1, true, "Rh8 mates at once"},
+        {"k7/8/1K6/8/8/8/8/7R", 3, true, "a mate in one is a mate in two"},
+        {"7k/5K2/8/6P1/8/8/8/8", 3, false, "g6 leaves Black without moves but not in check"},
+        {"7k/8/8/8/8/8/8/K5N1", 3, false, "a lone knight cannot mate"},
+        {"7k/8/6K1/8/8/8/8/8", 3, false, "kings only"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        TChessboard before = *tp;
+        EXPECT_EQ(tp->IsMateInTwo(), c.mates) << c.fen << " plies " << c.plies << ": " << c.why;
+        EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp), sizeof(before)))
+            << "the position is left as it was";
+    }
+}
+
+TEST(MateInTwo, WhiteInCheckAnswersWithEvasions) {
+    // Rxe8 takes the checker and mates on the back rank.
+    TestPosition mate("1R2r2k/6pp/8/8/8/8/8/4K3", 1);
+    ASSERT_EQ(mate->m_nWhiteChecker, Sq("e8"));
+    EXPECT_TRUE(mate->IsMateInTwo());
+
+    // Without the g7 pawn the king escapes to g7.
+    TestPosition escape("1R2r2k/7p/8/8/8/8/8/4K3", 1);
+    ASSERT_EQ(escape->m_nWhiteChecker, Sq("e8"));
+    EXPECT_FALSE(escape->IsMateInTwo());
+}
