@@ -3,6 +3,7 @@
 // settings, so each variant is as lean as a hand-written loop.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
@@ -11,8 +12,6 @@ constexpr uint8_t kPinnedBit = 64;
 constexpr uint8_t kXRayBit = 128;
 
 enum class PinnedAttackers { Mark, LeaveOut };
-
-inline bool IsEdge(int coordinate) { return coordinate == 0 || coordinate == 7; }
 
 // An attacker on s that would expose its own king by taking on (tf, tr).
 template <bool White>
@@ -25,10 +24,10 @@ bool IsPinnedAttacker(const TChessboard& b, int s, int tf, int tr) {
     // Taking along the pin line (the pinner included) keeps the king covered.
     if ((sf - tf) * dkr == (sr - tr) * dkf) return false;
     // Nothing stands beyond an edge square except along the edge itself.
-    const bool edgeFile = IsEdge(sf), edgeRank = IsEdge(sr);
+    const bool edgeFile = IsEdgeCoordinate(sf), edgeRank = IsEdgeCoordinate(sr);
     if (edgeFile || edgeRank) {
         const bool kingOnEdge =
-            White ? (IsEdge(kf) || IsEdge(kr)) : b.BlackKingEdgeDistance() == 0;
+            White ? (IsEdgeCoordinate(kf) || IsEdgeCoordinate(kr)) : b.BlackKingEdgeDistance() == 0;
         if (!kingOnEdge) return false;
         if (!((edgeFile && sf == kf) || (edgeRank && sr == kr))) return false;
     }

@@ -3,29 +3,18 @@
 // stops at the first; it never generates a move list.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
 
-inline bool IsEdge(int coordinate) { return coordinate == 0 || coordinate == 7; }
-
 // A piece on an edge square can only be pinned along that edge, and only
 // when its king stands on the same edge line.
 inline bool CannotBePinnedFromEdge(const TChessboard& b, int pf, int pr) {
-    const bool edgeFile = IsEdge(pf), edgeRank = IsEdge(pr);
+    const bool edgeFile = IsEdgeCoordinate(pf), edgeRank = IsEdgeCoordinate(pr);
     if (!edgeFile && !edgeRank) return false;
     if (b.BlackKingEdgeDistance() != 0) return true;
     return !((edgeFile && pf == b.m_nBlackKingFile) || (edgeRank && pr == b.m_nBlackKingRank));
-}
-
-// The black pawn or line piece on (pf, pr) may not go to (tf, tr) because it
-// is pinned against its king off that line.
-bool IsBlackMovePinned(const TChessboard& b, int pf, int pr, int tf, int tr) {
-    const int dkf = pf - b.m_nBlackKingFile, dkr = pr - b.m_nBlackKingRank;
-    if (dkf != 0 && dkr != 0 && dkf != dkr && dkf != -dkr) return false;
-    if (CannotBePinnedFromEdge(b, pf, pr)) return false;
-    if ((pf - tf) * dkr == (pr - tr) * dkf) return false; // along the pin line
-    return b.IsPinLineToBlackKing(int8_t(pf), int8_t(pr));
 }
 
 // First black line piece on the ray from (tf, tr) that may move to it; the
@@ -35,7 +24,7 @@ bool FindBlackSliderOnRay(const TChessboard& b, int tf, int tr, int df, int dr, 
     while (IsOnBoard(f, r)) {
         const uint8_t c = b.m_aSquares[SquareOf(f, r)];
         if (c) {
-            if ((c & mask) != mask || IsBlackMovePinned(b, f, r, tf, tr)) return false;
+            if ((c & mask) != mask || b.DoesBlackMoveBreakPin(SquareOf(f, r), SquareOf(tf, tr))) return false;
             outPair[0] = uint8_t(f);
             outPair[1] = uint8_t(r);
             return true;
@@ -71,7 +60,7 @@ bool TChessboard::FindUnpinnedBlackBlockerExceptKing(int8_t file, int8_t rank, u
             pawnRank = tr + 1;
         else if (tr == 4 && m_aSquares[target + 8] == 0 && m_aSquares[target + 16] == BP)
             pawnRank = tr + 2;
-        if (pawnRank >= 0 && !IsBlackMovePinned(*this, tf, pawnRank, tf, tr)) {
+        if (pawnRank >= 0 && !DoesBlackMoveBreakPin(SquareOf(tf, pawnRank), SquareOf(tf, tr))) {
             outPair[0] = uint8_t(tf);
             outPair[1] = uint8_t(pawnRank);
             return true;

@@ -3,6 +3,7 @@
 // filter of its side is exactly that side's legal moves.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
 
@@ -12,39 +13,10 @@ namespace {
 // that reaches or takes on a square stands on one of that square's lines.
 constexpr int kPairListSize = 32;
 
-inline void Put(TChessMove* m, int from, int to, uint8_t promotion = 0) {
-    m->m_nFrom = uint8_t(from);
-    m->m_nTo = uint8_t(to);
-    m->m_nPromotion = promotion;
-}
-
-// One move, or the four promotions (queen, rook, bishop, knight) when a pawn
-// reaches its last rank.
-inline uint8_t PutMoveOrPromotions(TChessMove* m, int from, int to, bool promotes) {
-    if (!promotes) {
-        Put(m, from, to);
-        return 1;
-    }
-    Put(m, from, to, PK_QUEEN);
-    Put(m + 1, from, to, PK_ROOK);
-    Put(m + 2, from, to, PK_BISHOP);
-    Put(m + 3, from, to, PK_KNIGHT);
-    return 4;
-}
-
 inline void AddPair(uint8_t* pairs, uint8_t& n, int square) {
     pairs[2 * n] = uint8_t(FileOf(square));
     pairs[2 * n + 1] = uint8_t(RankOf(square));
     ++n;
-}
-
-// First occupied square from (file, rank), excluded, by the steps; -1 at the edge.
-inline int FirstOccupied(const uint8_t* b, int file, int rank, int df, int dr) {
-    for (file += df, rank += dr; IsOnBoard(file, rank); file += df, rank += dr) {
-        int s = rank * 8 + file;
-        if (b[s]) return s;
-    }
-    return -1;
 }
 
 // Knights of one exact code a jump away from the square, ascending offsets.
@@ -64,15 +36,15 @@ inline void AddLinePieces(const uint8_t* b, int file, int rank, uint8_t diagonal
     if (diagonals) {
         static constexpr int8_t kDiagonals[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
         for (const auto& d : kDiagonals) {
-            int s = FirstOccupied(b, file, rank, d[0], d[1]);
-            if (s >= 0 && (b[s] & diagonalMask) == diagonalMask) AddPair(pairs, n, s);
+            const uint8_t s = FirstOccupiedSquare(b, file, rank, d[0], d[1]);
+            if (s != kNoSquare && (b[s] & diagonalMask) == diagonalMask) AddPair(pairs, n, s);
         }
     }
     if (straights) {
         static constexpr int8_t kLines[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
         for (const auto& d : kLines) {
-            int s = FirstOccupied(b, file, rank, d[0], d[1]);
-            if (s >= 0 && (b[s] & straightMask) == straightMask) AddPair(pairs, n, s);
+            const uint8_t s = FirstOccupiedSquare(b, file, rank, d[0], d[1]);
+            if (s != kNoSquare && (b[s] & straightMask) == straightMask) AddPair(pairs, n, s);
         }
     }
 }
@@ -110,8 +82,8 @@ uint8_t TChessboard::GenerateWhiteCheckEvasions(TChessMove* moves) {
 
     // En passant of a checking pawn that has just made its double step.
     if (cr == 4 && (m_aSquares[c] & 0x82) == 0x82 && m_move.m_nFrom == c + 16 && m_move.m_nTo == c) {
-        if (cf > 0 && m_aSquares[c - 1] == WP) Put(moves + n++, c - 1, c + 8);
-        if (cf < 7 && m_aSquares[c + 1] == WP) Put(moves + n++, c + 1, c + 8);
+        if (cf > 0 && m_aSquares[c - 1] == WP) PutMove(moves + n++, c - 1, c + 8);
+        if (cf < 7 && m_aSquares[c + 1] == WP) PutMove(moves + n++, c + 1, c + 8);
     }
     return n;
 }
@@ -144,8 +116,8 @@ uint8_t TChessboard::GenerateBlackCheckEvasions(TChessMove* moves) {
     }
 
     if (cr == 3 && m_aSquares[c] == WP && m_move.m_nFrom == c - 16 && m_move.m_nTo == c) {
-        if (cf > 0 && m_aSquares[c - 1] == BP) Put(moves + n++, c - 1, c - 8);
-        if (cf < 7 && m_aSquares[c + 1] == BP) Put(moves + n++, c + 1, c - 8);
+        if (cf > 0 && m_aSquares[c - 1] == BP) PutMove(moves + n++, c - 1, c - 8);
+        if (cf < 7 && m_aSquares[c + 1] == BP) PutMove(moves + n++, c + 1, c - 8);
     }
     return n;
 }

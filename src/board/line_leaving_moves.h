@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace line_moves {
@@ -36,43 +37,6 @@ struct TSide {
             return b.IsSquareAttackedByWhite(int8_t(file), int8_t(rank));
     }
 };
-
-// Writes from, to and promotion; the score byte is left as the list held it.
-inline void PutMove(TChessMove* m, int from, int to, uint8_t promotion = 0) {
-    m->m_nFrom = uint8_t(from);
-    m->m_nTo = uint8_t(to);
-    m->m_nPromotion = promotion;
-}
-
-// Queen, rook, bishop, knight: the order in which every list holds them.
-inline int PutPromotions(TChessMove* m, int from, int to) {
-    PutMove(m, from, to, PK_QUEEN);
-    PutMove(m + 1, from, to, PK_ROOK);
-    PutMove(m + 2, from, to, PK_BISHOP);
-    PutMove(m + 3, from, to, PK_KNIGHT);
-    return 4;
-}
-
-// Square step from a towards b; the two squares are aligned (0 when equal).
-inline int LineStep(int a, int b) {
-    return 8 * Sign(RankOf(b) - RankOf(a)) + Sign(FileOf(b) - FileOf(a));
-}
-
-// Every square strictly between two aligned squares is empty.
-inline bool IsBetweenEmpty(const uint8_t* s, int a, int b) {
-    const int step = LineStep(a, b);
-    for (int q = a + step; q != b; q += step)
-        if (s[q]) return false;
-    return true;
-}
-
-// The same with one square counted as empty (the square a mover leaves).
-inline bool IsBetweenEmptyExcept(const uint8_t* s, int a, int b, int vacated) {
-    const int step = LineStep(a, b);
-    for (int q = a + step; q != b; q += step)
-        if (s[q] && q != vacated) return false;
-    return true;
-}
 
 // File of the enemy pawn that has just made its double step onto the square
 // beside (file, rank), or -1: the en-passant chance of the pawn there.

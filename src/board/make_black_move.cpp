@@ -2,30 +2,13 @@
 // bookkeeping that depends on Black's move.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
 
 namespace {
 
 constexpr uint8_t kA8 = 56, kD8 = 59, kF8 = 61, kH8 = 63;
-
-// First occupied square from (file, rank), excluded, along the steps; 255 when
-// the ray leaves the board first.
-inline uint8_t FirstOccupied(const uint8_t* squares, int file, int rank, int fileStep, int rankStep) {
-    for (file += fileStep, rank += rankStep; IsOnBoard(file, rank); file += fileStep, rank += rankStep) {
-        uint8_t s = SquareOf(file, rank);
-        if (squares[s]) return s;
-    }
-    return kNoSquare;
-}
-
-// Squares strictly between two aligned squares are empty.
-inline bool IsBetweenEmpty(const uint8_t* squares, int a, int b) {
-    int step = Sign(RankOf(b) - RankOf(a)) * 8 + Sign(FileOf(b) - FileOf(a));
-    for (int s = a + step; s != b; s += step)
-        if (squares[s]) return false;
-    return true;
-}
 
 // The black piece `code` on square s attacks the white king on w.
 inline bool DoesBlackPieceCheck(const uint8_t* squares, uint8_t code, int s, int w) {
@@ -55,7 +38,7 @@ inline uint8_t LineCheckerThrough(const TChessboard& b, int v, int moved, bool s
     } else if (!diagonalPieces) {
         return kNoSquare;
     }
-    uint8_t s = FirstOccupied(b.m_aSquares, wf, wr, Sign(df), Sign(dr));
+    uint8_t s = FirstOccupiedSquare(b.m_aSquares, wf, wr, Sign(df), Sign(dr));
     if (s == kNoSquare || s == moved) return kNoSquare;
     uint8_t code = b.m_aSquares[s];
     return (straight ? IsBlackStraightSlider(code) : IsBlackDiagonalSlider(code)) ? s : kNoSquare;
@@ -106,7 +89,7 @@ inline bool DoesVacatedSquareExposeBlackKing(const TChessboard& b, int v) {
     } else if ((b.m_aPieceCounts[PC_WB] | b.m_aPieceCounts[PC_WQ]) == 0) {
         return false;
     }
-    uint8_t s = FirstOccupied(b.m_aSquares, kf, kr, Sign(df), Sign(dr));
+    uint8_t s = FirstOccupiedSquare(b.m_aSquares, kf, kr, Sign(df), Sign(dr));
     if (s == kNoSquare) return false;
     uint8_t code = b.m_aSquares[s];
     return straight ? IsWhiteStraightSlider(code) : IsWhiteDiagonalSlider(code);

@@ -3,28 +3,11 @@
 // the lean one skips the heuristic bookkeeping and the per-ply tables.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
 
 namespace {
-
-// First occupied square from (file, rank), excluded, along the steps; 255 when
-// the ray leaves the board first.
-inline uint8_t FirstOccupied(const uint8_t* squares, int file, int rank, int fileStep, int rankStep) {
-    for (file += fileStep, rank += rankStep; IsOnBoard(file, rank); file += fileStep, rank += rankStep) {
-        uint8_t s = SquareOf(file, rank);
-        if (squares[s]) return s;
-    }
-    return kNoSquare;
-}
-
-// Squares strictly between two aligned squares are empty.
-inline bool IsBetweenEmpty(const uint8_t* squares, int a, int b) {
-    int step = Sign(RankOf(b) - RankOf(a)) * 8 + Sign(FileOf(b) - FileOf(a));
-    for (int s = a + step; s != b; s += step)
-        if (squares[s]) return false;
-    return true;
-}
 
 // With square v now empty, a black line piece sees the white king through it.
 // Only valid while White is not in check: nothing between king and v can be
@@ -42,7 +25,7 @@ inline bool DoesVacatedSquareExposeWhiteKing(const TChessboard& b, int v) {
     } else {
         return false;
     }
-    uint8_t s = FirstOccupied(b.m_aSquares, kf, kr, Sign(df), Sign(dr));
+    uint8_t s = FirstOccupiedSquare(b.m_aSquares, kf, kr, Sign(df), Sign(dr));
     return s != kNoSquare && (b.m_aSquares[s] & mask) == mask;
 }
 
@@ -90,12 +73,12 @@ uint8_t ComputeBlackChecker(const TChessboard& b, uint8_t from, uint8_t to, uint
         const int df = FileOf(epSquare) - kf, dr = RankOf(epSquare) - kr;
         if (df == 0 || dr == 0) {
             if (straightPieces) {
-                uint8_t s = FirstOccupied(squares, kf, kr, Sign(df), Sign(dr));
+                uint8_t s = FirstOccupiedSquare(squares, kf, kr, Sign(df), Sign(dr));
                 // Both pawns left the rank: the from square opens the same line.
                 if (s != kNoSquare && s != to && IsWhiteStraightSlider(squares[s])) return s;
             }
         } else if ((df == dr || df == -dr) && diagonalPieces) {
-            uint8_t s = FirstOccupied(squares, kf, kr, Sign(df), Sign(dr));
+            uint8_t s = FirstOccupiedSquare(squares, kf, kr, Sign(df), Sign(dr));
             if (s != kNoSquare && s != to && IsWhiteDiagonalSlider(squares[s])) checker = s;
         }
     }
@@ -115,7 +98,7 @@ uint8_t ComputeBlackChecker(const TChessboard& b, uint8_t from, uint8_t to, uint
     // knight's jump only looks like that.
     const bool stayed = !knightMoved && Sign(FileOf(from) - FileOf(to)) == sf && Sign(RankOf(from) - RankOf(to)) == sr;
     if (stayed) return checker;
-    uint8_t s = FirstOccupied(squares, kf, kr, sf, sr);
+    uint8_t s = FirstOccupiedSquare(squares, kf, kr, sf, sr);
     if (s != kNoSquare && s != to && (squares[s] & mask) == mask) AddChecker(checker, s);
     return checker;
 }

@@ -6,24 +6,11 @@
 // order in which the search meets the moves, so it must not change.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
 
 namespace {
-
-inline void Put(TChessMove* m, int from, int to, uint8_t promotion = 0) {
-    m->m_nFrom = uint8_t(from);
-    m->m_nTo = uint8_t(to);
-    m->m_nPromotion = promotion;
-}
-
-// Queen, rook, bishop, knight: the order every promotion is offered in.
-inline void PutPromotions(TChessMove* m, int from, int to) {
-    Put(m, from, to, PK_QUEEN);
-    Put(m + 1, from, to, PK_ROOK);
-    Put(m + 2, from, to, PK_BISHOP);
-    Put(m + 3, from, to, PK_KNIGHT);
-}
 
 // One ray from `square` by Step while InBoard holds: the empty squares, then
 // the first occupied square when it holds an enemy piece. CapturesOnly keeps
@@ -33,10 +20,10 @@ inline void Ray(const uint8_t* b, int square, TChessMove* moves, uint8_t& n, InB
     for (int s = square + Step; inBoard(s); s += Step) {
         const uint8_t c = b[s];
         if (c == 0) {
-            if (!CapturesOnly) Put(moves + n++, square, s);
+            if (!CapturesOnly) PutMove(moves + n++, square, s);
             continue;
         }
-        if (c & Enemy) Put(moves + n++, square, s);
+        if (c & Enemy) PutMove(moves + n++, square, s);
         return;
     }
 }
@@ -66,7 +53,7 @@ uint8_t BishopRays(const uint8_t* b, int square, TChessMove* moves) {
 template <uint8_t Own, bool CapturesOnly>
 inline void TryStep(const uint8_t* b, int from, int to, TChessMove* moves, uint8_t& n) {
     uint8_t c = b[to];
-    if (CapturesOnly ? (c & (Own ^ 0xC0)) != 0 : (c & Own) == 0) Put(moves + n++, from, to);
+    if (CapturesOnly ? (c & (Own ^ 0xC0)) != 0 : (c & Own) == 0) PutMove(moves + n++, from, to);
 }
 
 template <uint8_t Own, bool CapturesOnly>
@@ -128,12 +115,12 @@ uint8_t WhitePawnCaptureMoves(const TChessboard& pos, int file, int rank, TChess
                 PutPromotions(moves + n, from, to);
                 n += 4;
             } else {
-                Put(moves + n++, from, to);
+                PutMove(moves + n++, from, to);
             }
         }
         if (rank == 4 && pos.m_pParent && IsBlackPawnCode(b[from + side]) &&
             pos.m_move.m_nFrom == from + side + 16 && pos.m_move.m_nTo == from + side)
-            Put(moves + n++, from, to);
+            PutMove(moves + n++, from, to);
     }
     return n;
 }
@@ -183,10 +170,10 @@ uint8_t TChessboard::GenerateWhiteKingMoves(int8_t file, int8_t rank, TChessMove
     const uint8_t* b = m_aSquares;
     if (b[5] == 0 && b[6] == 0 && b[7] == WR && IsSquareUntouchedSinceRoot(7) && kingOk() &&
         !IsSquareAttackedByBlack(5, 0) && !IsSquareAttackedByBlack(6, 0))
-        Put(moves + n++, 4, 6);
+        PutMove(moves + n++, 4, 6);
     if (b[3] == 0 && b[2] == 0 && b[1] == 0 && b[0] == WR && IsSquareUntouchedSinceRoot(0) && kingOk() &&
         !IsSquareAttackedByBlack(3, 0) && !IsSquareAttackedByBlack(2, 0))
-        Put(moves + n++, 4, 2);
+        PutMove(moves + n++, 4, 2);
     return n;
 }
 
@@ -201,10 +188,10 @@ uint8_t TChessboard::GenerateBlackKingMoves(int8_t file, int8_t rank, TChessMove
     const uint8_t* b = m_aSquares;
     if (b[61] == 0 && b[62] == 0 && b[63] == BR && IsSquareUntouchedSinceRoot(63) && kingOk() &&
         !IsSquareAttackedByWhite(5, 7) && !IsSquareAttackedByWhite(6, 7))
-        Put(moves + n++, 60, 62);
+        PutMove(moves + n++, 60, 62);
     if (b[59] == 0 && b[58] == 0 && b[57] == 0 && b[56] == BR && IsSquareUntouchedSinceRoot(56) && kingOk() &&
         !IsSquareAttackedByWhite(3, 7) && !IsSquareAttackedByWhite(2, 7))
-        Put(moves + n++, 60, 58);
+        PutMove(moves + n++, 60, 58);
     return n;
 }
 
@@ -217,8 +204,8 @@ uint8_t TChessboard::GenerateWhitePawnMoves(int8_t file, int8_t rank, TChessMove
             PutPromotions(moves, from, from + 8);
             n = 4;
         } else {
-            Put(moves + n++, from, from + 8);
-            if (rank == 1 && m_aSquares[from + 16] == 0) Put(moves + n++, from, from + 16);
+            PutMove(moves + n++, from, from + 8);
+            if (rank == 1 && m_aSquares[from + 16] == 0) PutMove(moves + n++, from, from + 16);
         }
     }
     return uint8_t(n + WhitePawnCaptureMoves(*this, file, rank, moves + n));
@@ -233,8 +220,8 @@ uint8_t TChessboard::GenerateBlackPawnMoves(int8_t file, int8_t rank, TChessMove
             PutPromotions(moves, from, from - 8);
             n = 4;
         } else {
-            Put(moves + n++, from, from - 8);
-            if (rank == 6 && b[from - 16] == 0) Put(moves + n++, from, from - 16);
+            PutMove(moves + n++, from, from - 8);
+            if (rank == 6 && b[from - 16] == 0) PutMove(moves + n++, from, from - 16);
         }
     }
     for (int side = -1; side <= 1; side += 2) {
@@ -245,12 +232,12 @@ uint8_t TChessboard::GenerateBlackPawnMoves(int8_t file, int8_t rank, TChessMove
                 PutPromotions(moves + n, from, to);
                 n += 4;
             } else {
-                Put(moves + n++, from, to);
+                PutMove(moves + n++, from, to);
             }
         }
         if (rank == 3 && m_pParent && b[from + side] == WP && m_move.m_nFrom == from + side - 16 &&
             m_move.m_nTo == from + side)
-            Put(moves + n++, from, to);
+            PutMove(moves + n++, from, to);
     }
     return n;
 }
@@ -292,7 +279,7 @@ uint8_t TChessboard::GenerateWhitePawnEvasions(int8_t file, int8_t rank, TChessM
             PutPromotions(moves, from, c);
             n = 4;
         } else {
-            Put(moves + n++, from, c);
+            PutMove(moves + n++, from, c);
         }
     }
 
@@ -309,10 +296,10 @@ uint8_t TChessboard::GenerateWhitePawnEvasions(int8_t file, int8_t rank, TChessM
                     PutPromotions(moves + n, from, s);
                     n += 4;
                 } else {
-                    Put(moves + n++, from, s);
+                    PutMove(moves + n++, from, s);
                 }
             } else if (rank == 1 && s == from + 16 && m_aSquares[s] == 0) {
-                Put(moves + n++, from, s);
+                PutMove(moves + n++, from, s);
             }
             break;
         }
@@ -324,7 +311,7 @@ uint8_t TChessboard::GenerateWhitePawnEvasions(int8_t file, int8_t rank, TChessM
         m_aSquares[c] = 0;
         const bool pinned = DoesWhiteMoveBreakPin(uint8_t(from), uint8_t(c + 8));
         m_aSquares[c] = checker;
-        if (!pinned) Put(moves + n++, from, c + 8);
+        if (!pinned) PutMove(moves + n++, from, c + 8);
     }
     return n;
 }
@@ -374,7 +361,7 @@ uint8_t TChessboard::GenerateLegalBlackMoves(TChessMove* moves) {
             if (IsBlackPiece(m_aSquares[s])) n = uint8_t(n + GenerateBlackPieceMoves(uint8_t(s), moves + n));
         if (m_nMoveRestriction & MR_MODE) {
             const uint8_t king = BlackKingSquare();
-            Put(moves + n++, king, king);
+            PutMove(moves + n++, king, king);
         }
     } else {
         n = GenerateBlackCheckEvasions(moves);
