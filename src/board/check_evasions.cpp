@@ -51,76 +51,156 @@ inline void AddLinePieces(const uint8_t* b, int file, int rank, uint8_t diagonal
 
 } // namespace
 
-uint8_t TChessboard::GenerateWhiteCheckEvasions(TChessMove* moves) {
-    uint8_t n = GenerateWhiteKingMoves(m_nWhiteKingFile, m_nWhiteKingRank, moves);
-    const int c = m_nWhiteChecker;
+namespace {
+
+// The twins of one colour: W selects White as the side to move.
+template <bool W>
+struct TMover {
+    static uint8_t Checker(const TChessboard& b) { return W ? b.m_nWhiteChecker : b.m_nBlackChecker; }
+    static int King(const TChessboard& b) { return W ? b.WhiteKingSquare() : b.BlackKingSquare(); }
+    static constexpr uint8_t kPawn = W ? WP : BP;
+    static constexpr int kLastRank = W ? 7 : 0;
+    static constexpr int kForward = W ? 8 : -8;
+    // Rank of an enemy pawn that has just made its double step.
+    static constexpr int kEnPassantRank = W ? 4 : 3;
+    static bool IsEnemyPawn(uint8_t code) { return W ? (code & 0x82) == 0x82 : code == WP; }
+    static bool BreaksPin(const TChessboard& b, int from, int to) {
+        return W ? b.DoesWhiteMoveBreakPin(uint8_t(from), uint8_t(to)) : b.DoesBlackMoveBreakPin(uint8_t(from), uint8_t(to));
+    }
+    static bool EnPassantIllegal(TChessboard& b, const TChessMove& m) {
+        return W ? b.IsWhiteEnPassantCaptureIllegal(m) : b.IsBlackEnPassantCaptureIllegal(m);
+    }
+    // The king's destination with the king lifted (in check).
+    static bool IsAttackedWithKingLifted(const TChessboard& b, int square) {
+        return W ? b.IsSquareAttackedByBlack(int8_t(FileOf(square)), int8_t(RankOf(square)))
+                 : b.IsSquareAttackedByWhiteScanning(int8_t(FileOf(square)), int8_t(RankOf(square)));
+    }
+    static bool IsAttacked(const TChessboard& b, int file, int rank) {
+        return W ? b.IsSquareAttackedByBlack(int8_t(file), int8_t(rank))
+                 : b.IsSquareAttackedByWhite(int8_t(file), int8_t(rank));
+    }
+    static bool IsEnemyPiece(uint8_t code) { return W ? IsBlackPiece(code) : IsWhitePiece(code); }
+};
+
+template <bool W>
+uint8_t GenerateCheckEvasions(TChessboard& b, TChessMove* moves) {
+    using M = TMover<W>;
+    const int king = M::King(b);
+    uint8_t n = W ? b.GenerateWhiteKingMoves(b.m_nWhiteKingFile, b.m_nWhiteKingRank, moves)
+                  : b.GenerateBlackKingMoves(b.m_nBlackKingFile, b.m_nBlackKingRank, moves);
+    const int c = M::Checker(b);
     if (c >= 64) return n;
     const int cf = FileOf(c), cr = RankOf(c);
     uint8_t pairs[kPairListSize];
+    const uint8_t* sq = b.m_aSquares;
 
     // Take the checker.
     uint64_t attackers = 0;
-    ComputeWhiteCheckerCode(int8_t(cf), int8_t(cr), pairs, &attackers);
+    if constexpr (W)
+        b.ComputeWhiteCheckerCode(int8_t(cf), int8_t(cr), pairs, &attackers);
+    else
+        b.ComputeBlackCheckerCode(int8_t(cf), int8_t(cr), pairs, &attackers);
     for (uint64_t i = 0; i < attackers; ++i) {
         const int from = SquareOf(pairs[2 * i], pairs[2 * i + 1]);
-        n = uint8_t(n + PutMoveOrPromotions(moves + n, from, c, cr == 7 && m_aSquares[from] == WP));
+        n = uint8_t(n + PutMoveOrPromotions(moves + n, from, c, cr == M::kLastRank && sq[from] == M::kPawn));
     }
 
     // Step into the line, from the king's neighbour outwards.
-    const int df = cf - m_nWhiteKingFile, dr = cr - m_nWhiteKingRank;
+    const int df = cf - FileOf(king), dr = cr - RankOf(king);
     const int adf = std::abs(df), adr = std::abs(dr);
     if (adf == adr || ((df == 0 || dr == 0) && (adf >= 2 || adr >= 2))) {
         const int step = Sign(dr) * 8 + Sign(df);
-        for (int s = WhiteKingSquare() + step; s != c; s += step) {
-            const uint8_t count = GenerateWhiteMovesOntoEmptySquare(int8_t(FileOf(s)), int8_t(RankOf(s)), pairs);
+        for (int s = king + step; s != c; s += step) {
+            const uint8_t count = W ? b.GenerateWhiteMovesOntoEmptySquare(int8_t(FileOf(s)), int8_t(RankOf(s)), pairs)
+                                    : b.GenerateBlackMovesOntoEmptySquare(int8_t(FileOf(s)), int8_t(RankOf(s)), pairs);
             for (int i = 0; i < count; ++i) {
                 const int from = SquareOf(pairs[2 * i], pairs[2 * i + 1]);
-                n = uint8_t(n + PutMoveOrPromotions(moves + n, from, s, RankOf(s) == 7 && m_aSquares[from] == WP));
+                n = uint8_t(n + PutMoveOrPromotions(moves + n, from, s, RankOf(s) == M::kLastRank && sq[from] == M::kPawn));
             }
         }
     }
 
     // En passant of a checking pawn that has just made its double step.
-    if (cr == 4 && (m_aSquares[c] & 0x82) == 0x82 && m_move.m_nFrom == c + 16 && m_move.m_nTo == c) {
-        if (cf > 0 && m_aSquares[c - 1] == WP) PutMove(moves + n++, c - 1, c + 8);
-        if (cf < 7 && m_aSquares[c + 1] == WP) PutMove(moves + n++, c + 1, c + 8);
+    if (cr == M::kEnPassantRank && M::IsEnemyPawn(sq[c]) && b.m_move.m_nFrom == c + 2 * M::kForward &&
+        b.m_move.m_nTo == c) {
+        if (cf > 0 && sq[c - 1] == M::kPawn) PutMove(moves + n++, c - 1, c + M::kForward);
+        if (cf < 7 && sq[c + 1] == M::kPawn) PutMove(moves + n++, c + 1, c + M::kForward);
     }
     return n;
 }
 
-uint8_t TChessboard::GenerateBlackCheckEvasions(TChessMove* moves) {
-    uint8_t n = GenerateBlackKingMoves(m_nBlackKingFile, m_nBlackKingRank, moves);
-    const int c = m_nBlackChecker;
-    if (c >= 64) return n;
-    const int cf = FileOf(c), cr = RankOf(c);
-    uint8_t pairs[kPairListSize];
+template <bool W>
+uint8_t RemoveIllegalMoves(TChessboard& b, TChessMove* moves, uint8_t count) {
+    using M = TMover<W>;
+    const int king = M::King(b);
+    const int c = M::Checker(b);
+    uint8_t* sq = b.m_aSquares;
+    uint8_t kept = 0;
 
-    uint64_t attackers = 0;
-    ComputeBlackCheckerCode(int8_t(cf), int8_t(cr), pairs, &attackers);
-    for (uint64_t i = 0; i < attackers; ++i) {
-        const int from = SquareOf(pairs[2 * i], pairs[2 * i + 1]);
-        n = uint8_t(n + PutMoveOrPromotions(moves + n, from, c, cr == 0 && m_aSquares[from] == BP));
-    }
-
-    const int df = cf - m_nBlackKingFile, dr = cr - m_nBlackKingRank;
-    const int adf = std::abs(df), adr = std::abs(dr);
-    if (adf == adr || ((df == 0 || dr == 0) && (adf >= 2 || adr >= 2))) {
-        const int step = Sign(dr) * 8 + Sign(df);
-        for (int s = BlackKingSquare() + step; s != c; s += step) {
-            const uint8_t count = GenerateBlackMovesOntoEmptySquare(int8_t(FileOf(s)), int8_t(RankOf(s)), pairs);
-            for (int i = 0; i < count; ++i) {
-                const int from = SquareOf(pairs[2 * i], pairs[2 * i + 1]);
-                n = uint8_t(n + PutMoveOrPromotions(moves + n, from, s, RankOf(s) == 0 && m_aSquares[from] == BP));
+    if (c != 255) {
+        for (int i = 0; i < count; ++i) {
+            const TChessMove m = moves[i];
+            const int from = m.m_nFrom, to = m.m_nTo;
+            bool keep;
+            if (from == king) {
+                // The king is lifted so that the checking line runs through its square.
+                const uint8_t code = sq[king];
+                sq[king] = 0;
+                keep = !M::IsAttackedWithKingLifted(b, to);
+                sq[king] = code;
+            } else if (c == 64 || M::BreaksPin(b, from, to)) {
+                keep = false;
+            } else if (to == c || IsSquareBetween(uint8_t(to), uint8_t(c), uint8_t(king))) {
+                keep = true;
+            } else {
+                keep = to == c + M::kForward && sq[to] == 0 && RankOf(c) == M::kEnPassantRank &&
+                       M::IsEnemyPawn(sq[c]) && (sq[from] & 0x1F) == PK_PAWN &&
+                       b.m_move.m_nFrom == c + 2 * M::kForward && b.m_move.m_nTo == c && !M::EnPassantIllegal(b, m);
             }
+            if (keep) moves[kept++] = m;
         }
+        return kept;
     }
 
-    if (cr == 3 && m_aSquares[c] == WP && m_move.m_nFrom == c - 16 && m_move.m_nTo == c) {
-        if (cf > 0 && m_aSquares[c - 1] == BP) PutMove(moves + n++, c - 1, c - 8);
-        if (cf < 7 && m_aSquares[c + 1] == BP) PutMove(moves + n++, c + 1, c - 8);
+    bool fixedKing = false;
+    if constexpr (W)
+        fixedKing = b.HasSpecialHeuristic(SH_SINGLEQUEENMATE) &&
+                    b.m_pContext->m_aSingleQueenFixedSquares.Contains(uint8_t(king));
+    const int homeRank = W ? 0 : 7;
+    for (int i = 0; i < count; ++i) {
+        const TChessMove m = moves[i];
+        const int from = m.m_nFrom, to = m.m_nTo;
+        const int tf = FileOf(to), tr = RankOf(to);
+        bool keep;
+        if (from == king) {
+            const int adf = std::abs(tf - FileOf(from));
+            if (adf <= 1) {
+                keep = !fixedKing && !M::IsAttacked(b, tf, tr);
+            } else {
+                // Castling: passage and destination safe, king and rook unmoved since the root.
+                const int dir = tf > FileOf(from) ? 1 : -1;
+                keep = !M::IsAttacked(b, tf, tr);
+                for (int f = FileOf(from) + dir; keep && f != tf; f += dir) keep = !M::IsAttacked(b, f, tr);
+                keep = keep && b.IsSquareUntouchedSinceRoot(SquareOf(4, homeRank)) &&
+                       b.IsSquareUntouchedSinceRoot(SquareOf(dir > 0 ? 7 : 0, homeRank));
+            }
+        } else if (M::BreaksPin(b, from, to)) {
+            keep = false;
+        } else if ((sq[from] & 0x1F) == PK_PAWN && tf != FileOf(from) && !M::IsEnemyPiece(sq[to])) {
+            keep = !M::EnPassantIllegal(b, m);
+        } else {
+            keep = true;
+        }
+        if (keep) moves[kept++] = m;
     }
-    return n;
+    return kept;
 }
+
+} // namespace
+
+uint8_t TChessboard::GenerateWhiteCheckEvasions(TChessMove* moves) { return GenerateCheckEvasions<true>(*this, moves); }
+
+uint8_t TChessboard::GenerateBlackCheckEvasions(TChessMove* moves) { return GenerateCheckEvasions<false>(*this, moves); }
 
 uint8_t TChessboard::GenerateWhiteMovesOntoEmptySquare(int8_t file, int8_t rank, uint8_t* pairs) const {
     const uint8_t* b = m_aSquares;
@@ -177,121 +257,11 @@ uint8_t TChessboard::GenerateBlackMovesOntoEmptySquare(int8_t file, int8_t rank,
 }
 
 uint8_t TChessboard::RemoveIllegalWhiteMoves(TChessMove* moves, uint8_t count) {
-    const int king = WhiteKingSquare();
-    const int c = m_nWhiteChecker;
-    uint8_t kept = 0;
-
-    if (c != 255) {
-        for (int i = 0; i < count; ++i) {
-            const TChessMove m = moves[i];
-            const int from = m.m_nFrom, to = m.m_nTo;
-            bool keep;
-            if (from == king) {
-                // The king is lifted so that the checking line runs through its square.
-                const uint8_t code = m_aSquares[king];
-                m_aSquares[king] = 0;
-                keep = !IsSquareAttackedByBlack(int8_t(FileOf(to)), int8_t(RankOf(to)));
-                m_aSquares[king] = code;
-            } else if (c == 64 || DoesWhiteMoveBreakPin(uint8_t(from), uint8_t(to))) {
-                keep = false;
-            } else if (to == c || IsSquareBetween(uint8_t(to), uint8_t(c), uint8_t(king))) {
-                keep = true;
-            } else {
-                keep = to == c + 8 && m_aSquares[to] == 0 && RankOf(c) == 4 && (m_aSquares[c] & 0x82) == 0x82 &&
-                       (m_aSquares[from] & 0x1F) == PK_PAWN && m_move.m_nFrom == c + 16 &&
-                       m_move.m_nTo == c && !IsWhiteEnPassantCaptureIllegal(m);
-            }
-            if (keep) moves[kept++] = m;
-        }
-        return kept;
-    }
-
-    const bool fixedKing = HasSpecialHeuristic(SH_SINGLEQUEENMATE) &&
-                           m_pContext->m_aSingleQueenFixedSquares.Contains(uint8_t(king));
-    for (int i = 0; i < count; ++i) {
-        const TChessMove m = moves[i];
-        const int from = m.m_nFrom, to = m.m_nTo;
-        const int tf = FileOf(to), tr = RankOf(to);
-        bool keep;
-        if (from == king) {
-            const int adf = std::abs(tf - FileOf(from));
-            if (adf <= 1) {
-                keep = !fixedKing && !IsSquareAttackedByBlack(int8_t(tf), int8_t(tr));
-            } else {
-                // Castling: passage and destination safe, king and rook unmoved since the root.
-                const int dir = tf > FileOf(from) ? 1 : -1;
-                keep = !IsSquareAttackedByBlack(int8_t(tf), int8_t(tr));
-                for (int f = FileOf(from) + dir; keep && f != tf; f += dir)
-                    keep = !IsSquareAttackedByBlack(int8_t(f), int8_t(tr));
-                keep = keep && IsSquareUntouchedSinceRoot(4) && IsSquareUntouchedSinceRoot(dir > 0 ? 7 : 0);
-            }
-        } else if (DoesWhiteMoveBreakPin(uint8_t(from), uint8_t(to))) {
-            keep = false;
-        } else if ((m_aSquares[from] & 0x1F) == PK_PAWN && tf != FileOf(from) && !IsBlackPiece(m_aSquares[to])) {
-            keep = !IsWhiteEnPassantCaptureIllegal(m);
-        } else {
-            keep = true;
-        }
-        if (keep) moves[kept++] = m;
-    }
-    return kept;
+    return RemoveIllegalMoves<true>(*this, moves, count);
 }
 
 uint8_t TChessboard::RemoveIllegalBlackMoves(TChessMove* moves, uint8_t count) {
-    const int king = BlackKingSquare();
-    const int c = m_nBlackChecker;
-    uint8_t kept = 0;
-
-    if (c != 255) {
-        for (int i = 0; i < count; ++i) {
-            const TChessMove m = moves[i];
-            const int from = m.m_nFrom, to = m.m_nTo;
-            bool keep;
-            if (from == king) {
-                const uint8_t code = m_aSquares[king];
-                m_aSquares[king] = 0;
-                keep = !IsSquareAttackedByWhiteScanning(int8_t(FileOf(to)), int8_t(RankOf(to)));
-                m_aSquares[king] = code;
-            } else if (c == 64 || DoesBlackMoveBreakPin(uint8_t(from), uint8_t(to))) {
-                keep = false;
-            } else if (to == c || IsSquareBetween(uint8_t(to), uint8_t(c), uint8_t(king))) {
-                keep = true;
-            } else {
-                keep = to == c - 8 && m_aSquares[to] == 0 && RankOf(c) == 3 && m_aSquares[c] == WP &&
-                       (m_aSquares[from] & 0x1F) == PK_PAWN && m_move.m_nFrom == c - 16 && m_move.m_nTo == c &&
-                       !IsBlackEnPassantCaptureIllegal(m);
-            }
-            if (keep) moves[kept++] = m;
-        }
-        return kept;
-    }
-
-    for (int i = 0; i < count; ++i) {
-        const TChessMove m = moves[i];
-        const int from = m.m_nFrom, to = m.m_nTo;
-        const int tf = FileOf(to), tr = RankOf(to);
-        bool keep;
-        if (from == king) {
-            const int adf = std::abs(tf - FileOf(from));
-            if (adf <= 1) {
-                keep = !IsSquareAttackedByWhite(int8_t(tf), int8_t(tr));
-            } else {
-                const int dir = tf > FileOf(from) ? 1 : -1;
-                keep = !IsSquareAttackedByWhite(int8_t(tf), int8_t(tr));
-                for (int f = FileOf(from) + dir; keep && f != tf; f += dir)
-                    keep = !IsSquareAttackedByWhite(int8_t(f), int8_t(tr));
-                keep = keep && IsSquareUntouchedSinceRoot(60) && IsSquareUntouchedSinceRoot(dir > 0 ? 63 : 56);
-            }
-        } else if (DoesBlackMoveBreakPin(uint8_t(from), uint8_t(to))) {
-            keep = false;
-        } else if ((m_aSquares[from] & 0x1F) == PK_PAWN && tf != FileOf(from) && !IsWhitePiece(m_aSquares[to])) {
-            keep = !IsBlackEnPassantCaptureIllegal(m);
-        } else {
-            keep = true;
-        }
-        if (keep) moves[kept++] = m;
-    }
-    return kept;
+    return RemoveIllegalMoves<false>(*this, moves, count);
 }
 
 uint8_t TChessboard::RemovePinnedWhiteMoves(TChessMove* moves, uint8_t count) {
