@@ -200,6 +200,8 @@ __attribute__((noinline)) void ApplySingleQueenMate(TChessboard& b, const TChess
 uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
     TSearchContext* const ctx = m_pContext;
     const uint8_t from = move.m_nFrom, to = move.m_nTo;
+    // No move is left to make; the plies count must not wrap below zero.
+    if (m_shPliesLeft == 0) return 0;
 
     if (from == to) {
         --m_shPliesLeft;
@@ -264,9 +266,7 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
         // test of a king capture below looks at the king's new square.
         m_nBlackKingFile = int8_t(FileOf(to));
         m_nBlackKingRank = int8_t(RankOf(to));
-        int edge = g_aEdgeDistance[FileOf(to)] < g_aEdgeDistance[RankOf(to)] ? g_aEdgeDistance[FileOf(to)]
-                                                                             : g_aEdgeDistance[RankOf(to)];
-        m_shStateFlags = uint16_t((m_shStateFlags & ~STF_EDGE_DISTANCE) | (edge << kEdgeDistanceShift));
+        SetBlackKingEdgeDistance();
     }
 
     if (captured) {
@@ -382,7 +382,7 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
 }
 
 bool TChessboard::MakeBlackNullMoveIfNotInCheck() {
-    if (m_nBlackChecker != kNoSquare) return false;
+    if (m_nBlackChecker != kNoSquare || m_shPliesLeft == 0) return false;
     const uint8_t king = BlackKingSquare();
     m_move.m_nFrom = king;
     m_move.m_nTo = king;

@@ -403,3 +403,17 @@ TEST(MakeBlackMove, KeyFigureTrialDropsHeuristicOffTheFigureLines) {
     ASSERT_EQ(PlayBlack(*tp, move, child), 1);
     EXPECT_TRUE(child->HasSpecialHeuristic(SH_KEYWHITEFIGURE));
 }
+
+TEST(MakeBlackMove, NothingIsMadeWithNoPliesLeft) {
+    TestPosition tp("4k3/8/8/8/8/8/8/K6R", 4);
+    TChessboard& child = tp.m_pContext->m_aBoardStack[0];
+    child = *tp;
+    child.m_pParent = &*tp;
+    child.m_shPliesLeft = 0;
+    TChessMove move = Mv("e8", "d7");
+    EXPECT_EQ(child.MakeBlackMove(move, false), 0);
+    TChessMove pass = Mv("e8", "e8");
+    EXPECT_EQ(child.MakeBlackMove(pass, false), 0);
+    EXPECT_FALSE(child.MakeBlackNullMoveIfNotInCheck());
+    EXPECT_EQ(child.m_shPliesLeft, 0);
+}
