@@ -312,6 +312,18 @@ public:
 
     // ---- Precalculated endgame data (precalc/) ----
     uint64_t GetPositionTypeCode() const;
+
+    // ---- Positions owning a search context (search/) ----
+    // Empties the position; with the flag it gets a new context of its own.
+    void ResetWithContext(bool bWithContext);
+    // Copies the source and gives the copy a clone of the source's context.
+    void CopyWithClonedContext(const TChessboard& source);
+    // Frees the owned context (its stack first) and clears m_pContext.
+    void FreeSearchContext();
+    // Text of the move that produced the position, in long notation.
+    void LastMoveToText(std::string& out) const;
+    // The move together with its text.
+    void GetLastMoveText(TChessMove& outMove, std::string& outText) const;
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

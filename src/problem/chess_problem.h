@@ -1,22 +1,374 @@
-// One problem with its solving state. Only the fields the position core reads
-// exist so far.
+// One problem of the open problem file with everything a solve of it needs
+// and produces: stipulation and options, positions, thread set-up, answers,
+// found solutions and refutations, the run state every solving thread polls,
+// counters, and the two registers it owns.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "heuristics/heuristic_settings.h"
+#include "problem/move_lists.h"
+#include "problem/sort_indications.h"
+#include "problem/tags_variants.h"
+#include "register/solved_register.h"
+#include "register/temporary_register.h"
+
+class TChessProblem;
+
+// Option bits of m_nOptionFlags, as the problem files' keywords set them.
+// StopOn4Sol and UsePredefinedSettings once shared the value 0x8000; in memory
+// each has its own field (m_bStopOn4Sol, m_bUsePredefinedSettings), so
+// neither option switches the other on, and the bit stays clear.
+enum : uint32_t {
+    OF_NOMIRROR = 0x1,
+    OF_ALLSOLUTIONS = 0x2,
+    OF_ANSWER = 0x4, // an answer is given in the file
+    OF_STOPONDUAL = 0x8,
+    OF_STOPON3SOL = 0x10,
+    OF_USEMAINVARIANTASSORTINDICATIONS = 0x20,
+    OF_NOGLOBREG = 0x40,
+    OF_SAFEMODE = 0x80,
+    OF_MIRRORONLY = 0x100,
+    OF_EXPECTEDSORTWHITEMOVES = 0x200,
+    OF_EXPECTEDSORTWHITEMOVESONLY = 0x400,
+    OF_GUICHECKBESTDEFENCE = 0x800,
+    OF_GUICHECK = 0x1000,
+    OF_REQUIRESSYZYGY = 0x2000,
+    OF_ALLSOLUTIONSREQUIRESSYZYGY = 0x4000,
+    OF_STOPON4SOL = 0x8000, // held in m_bStopOn4Sol, never set here
+    OF_HYBRIDBRUTEFORCE = 0x10000,
+    OF_BRUTEFORCE = 0x20000,
+};
+
+// Run states.
+enum : uint8_t {
+    RS_RUN = 0,
+    RS_PAUSE = 1,
+    RS_HAND_OVER = 2, // hand the move being analysed to another place, or skip it
+    RS_STOP = 3,
+};
+
+// Bits of m_nSolveMode.
+enum : uint8_t {
+    SM_FIRST_SOLUTION = 1,
+    SM_ALL_SOLUTIONS = 2,
+    SM_THREADED = 4,
+    SM_KEEP_ONCE = 8,
+};
+
+// Index of the start-position analysis flag of the blocked black figures in
+// TSearchThreadData::m_aAnalysisDone.
+constexpr int kBlockedBlackFiguresAnalysed = 0;
+
+// Allocation failures that were swallowed (the search-cost records).
+extern std::atomic<uint64_t> g_nFailedAllocationCount;
+
+// The start position when several threads solve.
+struct TThreadedPosition : TChessboard {
+    uint16_t m_shProcessorCount = 0;
+    uint16_t m_shThreadCount = 0;
+    uint8_t m_aDriverBlock[256] = {}; // used by the threaded root drivers
+    void* m_pDriverData = nullptr;
+    std::mutex m_cs;
+    uint32_t m_nPreviousThreadCount = 0;
+
+    TThreadedPosition(uint16_t threads, uint16_t processors)
+        : TChessboard{}, m_shProcessorCount(processors), m_shThreadCount(threads) {}
+    // Switches the thread count in place, remembering the previous one.
+    void ChangeThreadCount(uint16_t threads) {
+        m_nPreviousThreadCount = m_shThreadCount;
+        m_shThreadCount = threads;
+    }
+};
+
+// Settings of one pass of a hybrid or brute-force solve.
+struct TSolveSettings {
+    int8_t m_nClearFlag = 1;        // 0: keep the previous pass's temporary register
+    int8_t m_nForceSafeMode = 0;    // above 0 sets m_bSafeMode
+    int8_t m_nMultithreadingLevels = -1; // negative: the problem's or the setting's
+    int8_t m_nSchedulerLevels = -1;      // negative: the problem's or the setting's
+    // 0 or negative: the usual thread count; else half of it (at most 255);
+    // the largest value stands for the number of logical processors.
+    int64_t m_nThreadValue = 0;
+    uint8_t m_nPassKind = 255;      // 255 heuristic pass, 1 brute-force pass
+    int16_t m_shQuickerMateMoves = 0; // 0 leave, negative off, n: 2n-1 plies
+};
+
+// A slot of the process-wide solution-slot pool: the key moves of a running
+// all-solutions pass, read by the search nodes. m_nPublishedCount is raised
+// after the move is stored, so readers see only complete entries.
+struct TSolutionSlot {
+    std::atomic<uint8_t> m_nCount{0};
+    std::atomic<uint8_t> m_nPublishedCount{0};
+    std::atomic<uint8_t> m_bInUse{0};
+    TChessMove m_aMoves[255] = {};
+
+    bool Contains(const TChessMove& move) const;
+};
+constexpr int kSolutionSlotCount = 4;
+// Takes a free slot for the problem (none when all four are taken).
+bool AcquireSolutionSlot(TChessProblem& problem);
+void ReleaseSolutionSlot(TChessProblem& problem);
+// Slots in use (for tests and the progress display).
+uint64_t SolutionSlotsInUse();
+
+// Orders moves by from, to and promotion kind.
+struct TMoveKindLess {
+    bool operator()(const TChessMove& a, const TChessMove& b) const {
+        if (a.m_nFrom != b.m_nFrom) return a.m_nFrom < b.m_nFrom;
+        if (a.m_nTo != b.m_nTo) return a.m_nTo < b.m_nTo;
+        return (a.m_nPromotion & 0x1F) < (b.m_nPromotion & 0x1F);
+    }
+};
+using TMoveKindSet = std::set<TChessMove, TMoveKindLess>;
+using TSquareBytes = std::array<uint8_t, 64>;
+// A proven mate kept across register clears: squares and plies.
+using TKeptMatePosition = std::pair<TSquareBytes, uint16_t>;
+
+using TRefutationCallback = void (*)(uint32_t move, const char* text, uint32_t problemNumber,
+                                     const wchar_t* description);
+using TResultCallback = TRefutationCallback;
+using TWindowCallback = void (*)(TChessProblem* problem);
+using TPassCallback = void (*)(TChessProblem* problem, int pass);
 
 class TChessProblem {
 public:
-    TChessProblem() { std::memset(m_aRelaxationState, 0, sizeof(m_aRelaxationState)); }
+    // A problem with the defaults of a new problem and a start position set up
+    // for the machine's cores. Throws what the search context throws.
+    TChessProblem();
+    // A copy for a private single-threaded solve: plain start position with a
+    // cloned context, empty temporary register, counters at 0.
+    TChessProblem(const TChessProblem& source);
+    TChessProblem& operator=(const TChessProblem&) = delete;
+    ~TChessProblem();
 
-    // Set while a mate search runs from a position reached by moves on the
-    // board: the moves before the root are then real history.
+    // ---- File data ----
+    uint8_t m_nProblemType = 1; // 1 #n, 2 s#n, 4 no stipulation
+    uint32_t m_nNumber = 0;
+    uint16_t m_shPlies = 3;     // 2n-1 for #n, 2n+1 for s#n, 255 without stipulation
+    TChessboard* m_pStartPosition = nullptr;   // owned, with its search context
+    TChessboard* m_pCurrentPosition = nullptr; // not owned
+    uint8_t m_nThreadCount = 1;
+    uint8_t m_nMultithreadingLevels = 1;
+    uint8_t m_nThreadSlots = 1; // threads the start position was built for
+    std::atomic<uint8_t> m_nRunningWorkers{0};
+    TMoveVector m_answerMoves;
+    TMoveVector m_expectedSortWhiteMoves;
+    uint8_t m_bMirrorPass = 0;
+    uint8_t m_bMirrored = 0;
+    uint8_t m_bRegisterFilesPending = 0;
+    uint32_t m_nOptionFlags = 0;
+    // Options StopOn4Sol (the solve stops at the fourth solution) and
+    // UsePredefinedSettings (apply the predefined settings of a known
+    // composition): separate fields, not bit 0x8000 of m_nOptionFlags.
+    uint8_t m_bStopOn4Sol = 0;
+    uint8_t m_bUsePredefinedSettings = 0;
+    uint8_t m_nThreads = 255;      // THREADS; 255 = not set
+    uint8_t m_nThreadLevels = 255; // THREADS "^" levels; 255 = not set
+    int16_t m_shSchedulerLevels = -1;
+    int16_t m_shLichessLevels = -1;
+    int32_t m_nGlobRegMB = -1;
+    uint8_t m_bStopRelaxHeuristicsOnFirstSolution = 0;
+    std::wstring m_description;
+    uint8_t m_nSolveModeRequest = 0; // 0: the preparation chooses
+    uint8_t m_nThreadsRequested = 0;
+    uint8_t m_bStopRelaxing = 0;
+    std::vector<TChessMove> m_refutations;
+    std::vector<bool> m_refutationFlags; // bit i belongs to refutation i
+    std::map<uint32_t, int64_t> m_replyCostMap;
+    int16_t m_shGuiCheckDepth = 0;
+    uint32_t m_nLastAutoSaveTick = 0;
+    TSolveSettings* m_pSolveSettings = nullptr; // not owned
+    TMoveVector m_foundSolutions;               // changed under the AddSolution lock
+    TChessboard* m_pKeyMovePosition = nullptr;  // not owned
+    std::FILE* m_pLogFile = nullptr;            // owned
+    THeuristicSettings m_keptHeuristicSettings;
+    std::set<TKeptMatePosition> m_keptMatePositions;
+    std::map<uint32_t, std::string> m_heuristicParams; // SH bit -> clause
+    std::set<std::string> m_requires;
+    std::set<std::string> m_allSolutionsRequires;
+    uint8_t m_bNodeFilterMark = 0;
+    TSolutionSlot* m_pSolutionSlot = nullptr; // not owned
+    std::atomic<int16_t> m_shPendingQueries{0};
+    int16_t m_shLFQMDepth = -1;
+    std::atomic<uint64_t> m_nProgressDone{0};
+    uint64_t m_nProgressRounds = 0;
+    uint8_t m_nRootMoveCount = 0;
+    std::atomic<float> m_fProgressPercent{0.0f};
+    std::set<std::pair<uint32_t, uint32_t>> m_triedHeuristicCombinations;
+    std::mutex m_cs;
+    std::string m_sStatusText;
+    uint8_t m_nHybridStage = 0;
+    uint8_t m_bHybridSecondPass = 0;
+    TVariantMap m_variants;
+    std::atomic<uint8_t> m_bStoppedFromOutside{0};
+    uint8_t m_bAutoSaveAllowed = 0;
+    uint8_t m_bThreadCountRenegotiated = 0;
+
+    // ---- Run state ----
+    // m_nRunState and m_nStopTargetId change only under m_bRunStateLock;
+    // readers that only test the state read it without the lock.
+    std::atomic<uint8_t> m_bRunStateLock{0};
+    std::atomic<uint8_t> m_nRunState{RS_RUN};
+    std::atomic<int16_t> m_nStopTargetId{-1}; // -1 = every thread
+    std::atomic<uint8_t> m_bPassIdle{1};
+    // The last hand-over request (filled by the window's command).
+    uint8_t m_nSavedRunState = 0;
+    int16_t m_nSavedStopTargetId = -1;
+    int16_t m_shHandOverMoveNumber = 0;
+    uint8_t m_nHandOverMode = 0;
+    TChessMove m_enteredMove{0, 0, 0, 0};
+
+    // ---- Counters ----
+    std::atomic<uint64_t> m_nNodeCount{0};      // counted at plies <= 3
+    std::atomic<uint64_t> m_nProofNodeCount{0}; // of the Black-defence analysis
+    int64_t m_aProofCountAtEntry[300] = {};
+    int64_t m_aProofCountAtMoveStart[300] = {};
+
+    uint8_t m_nSolveMode = 1; // SM_ bits: values 1, 2, 5, 6
+    // Key-line file of SH_KEYLINE; 255 = none.
+    uint8_t m_nHeuristicParamByte = 255;
+    // Second heuristic parameter: the key diagonal of SH_KEYDIAGONAL, two
+    // squares in the low and high byte (64 or more: none; -1 = none). The
+    // position core reads it as m_shKeyDiagonal.
+    union {
+        uint16_t m_shKeyDiagonal = 0xFFFF;
+        int16_t m_shHeuristicParamWord;
+    };
+
+    TChessboardRegister<bool> m_solvedRegister;
+    TAggregatedTemporaryChessboardRegister m_tempRegister;
+    std::set<TSquareBytes> m_filteredReplyPositions;
+    int32_t m_nWorkerPriority = -1;
+    int32_t m_nRequiredHeuristics = 0;
+
+    // Engine control, copied with the problem together with the four fields
+    // after it.
+    uint8_t m_aEngineControl[10] = {};
+    // Solve without the quick-mode shortcuts. The relaxation of SH_SEASNAKE
+    // sets it, which the position core's relaxation count saves and restores
+    // under the name m_bSeaSnakeRelaxed; both names are this one byte.
+    std::atomic<uint8_t> m_bSafeMode{0};
+    std::atomic<uint8_t>& m_bSeaSnakeRelaxed = m_bSafeMode;
+    uint8_t m_nSchedulerLevelsInUse = 0;
+    uint8_t m_bCustomScheduler = 0;
+    uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node
+
+    uint8_t m_bReachedPosition = 0;
+    // Set with m_bReachedPosition by the mate search from a reached position:
+    // the moves before the root are then real history.
     uint8_t m_bReachedPositionSearch = 0;
-    // Plies of the running search; repetitions count only at or below it.
+    // Plies of the running search (m_shPlies unless a command changed it);
+    // repetitions count only at or below it.
     uint16_t m_shSearchPlies = 3;
-    // Two squares of the key diagonal (low and high byte); 64 or more: none.
-    uint16_t m_shKeyDiagonal = 0xFFFF;
-    // State that the heuristic relaxation may change.
-    uint8_t m_bSeaSnakeRelaxed = 0;
-    uint8_t m_aRelaxationState[64][8];
+    uint8_t m_bUseMainVariantAsSortIndications = 0; // 0 no, 1 main variant, 2+ every variant
+
+    // Heuristic containers, owned by the special-heuristic set-up.
+    std::map<TSquareBytes, TSquareList64> m_kingRegionCache;
+    std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces;
+    TMoveKindSet m_seaSnakeMoves;
+    TMoveKindSet m_seaSnakeStoredMoves; // not copied with the problem
+    // SH_ZUGZWANG moves with the squares after each; created empty.
+    std::unique_ptr<std::map<TChessMove, TSquareBytes, TMoveKindLess>> m_pZugzwangMoves;
+
+    TTagSet m_tags;
+    TSortIndications m_sortIndications;
+    TSortIndications m_activeSortIndications;
+    uint64_t m_nSolveStartTick = 0;
+    uint64_t m_nSolveStartTick2 = 0;
+    uint64_t* m_pPausedMilliseconds = nullptr; // not owned
+
+    // Per-step state of the heuristic relaxation: the tick at which each
+    // relaxation step 1..64 was first reached in this solve (8 bytes each;
+    // the position core saves and restores it as m_aRelaxationState). Zero at
+    // construction, copied with the problem.
+    union {
+        uint8_t m_aRelaxationState[64][8] = {};
+        uint64_t m_aRelaxationStepTicks[64];
+    };
+    uint64_t m_aDepthStatisticsTotals[2] = {};
+
+    TRefutationCallback m_pfnRefutationCallback = nullptr;
+    TResultCallback m_pfnResultCallback = nullptr;
+    TWindowCallback m_pfnWindowCallback = nullptr;
+    TPassCallback m_pfnPassCallback = nullptr;
+    // Search costs of the Black-defence analysis: key (b << 32) | a, then the
+    // position's squares.
+    std::map<uint64_t, std::map<TSquareBytes, int64_t>> m_positionCostMap;
+
+    // ---- Accessors ----
+    uint32_t GetOptionFlags() const { return m_nOptionFlags; }
+    TChessboard* GetStartPosition() const { return m_pStartPosition; }
+    const std::wstring& GetDescription() const { return m_description; }
+    uint32_t GetNumber() const { return m_nNumber; }
+    uint8_t GetStopRelaxHeuristicsOnFirstSolution() const { return m_bStopRelaxHeuristicsOnFirstSolution; }
+    bool UsesPredefinedSettings() const { return m_bUsePredefinedSettings != 0; }
+    const std::map<uint32_t, int64_t>& GetReplyCostMap() const { return m_replyCostMap; }
+    const std::vector<TChessMove>& GetRefutations() const { return m_refutations; }
+    void StopRelaxingHeuristics() { m_bStopRelaxing = 1; }
+    void MarkNodeFilter() { m_bNodeFilterMark = 1; }
+    // The thread count of the threaded start position before its last change; 0
+    // for a plain start position.
+    uint32_t GetPreviousThreadCount() const;
+    bool HasThreadedStartPosition() const { return m_bThreadedStart; }
+
+    // ---- Run state ----
+    void LockRunState();
+    void UnlockRunState();
+    // Refused (false) once the state is stop.
+    bool SetRunState(uint8_t state, int16_t target);
+    // Never lowers the state; a second request of the same state for another
+    // single thread does not overwrite the first.
+    bool RequestRunState(uint8_t state, int16_t target);
+    // Ends a hand-over request once its thread has taken it.
+    void ClearMoveRequest();
+    void RequestStop();
+
+    // ---- Progress and bookkeeping ----
+    void IncrementProgress();
+    void AddTriedHeuristicCombination(uint32_t heuristics, uint32_t stateWord);
+    void SaveHeuristicSettings(const TChessboard& position);
+    bool ApplyKeptHeuristicSettings(TChessboard& position) const;
+    bool HasPredefinedData() const;
+    // Records a proven key move; may stop the solve (STOPONDUAL, STOPON3SOL,
+    // STOPON4SOL).
+    void AddSolution(const TChessMove& move);
+    void RecordPositionCounterDelta(const TChessboard& position, int32_t a, int32_t b, uint64_t startValue);
+    void ClearPositionCostMap() { m_positionCostMap.clear(); }
+    void AddSearchPlies(int32_t moves);
+    // m_shPlies and m_shSearchPlies become 2n - 1 (kept within 1 to 599).
+    void SetMoveCount(int32_t moves);
+
+    // ---- Refutations ----
+    void AddRefutation(const TChessMove& move, bool bFlag);
+    bool RemoveFlaggedRefutation(const TChessMove& move);
+    void AddRefutationAtFront(const TChessMove& move);
+
+    // ---- Solve preparation ----
+    TChessboard* PrepareForSolving(uint8_t threadsWanted);
+    void SetThreadCount(uint8_t wanted);
+    size_t ApplyPredefinedSortIndications();
+
+    // ---- Heuristic containers ----
+    bool IsZugzwangMoveListed(const TChessMove& move) const;
+    bool HasZugzwangPassListed() const;
+    // The active sort indications of a move number, or null.
+    const std::vector<TSortIndication>* FindMoveIndications(int16_t moveNumber) const;
+
+private:
+    bool m_bThreadedStart = false; // m_pStartPosition is a TThreadedPosition
+
+    void BuildStartPosition(uint8_t threads, uint32_t cores);
+    void FreeStartPosition();
 };

@@ -1,12 +1,25 @@
 #include "search/search_context.h"
 
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 
+#include "problem/chess_problem.h"
+#include "problem/move_notation.h"
+
+TSearchContext* g_pSharedMovesLogOwner = nullptr;
+std::mutex g_sharedMovesLogOwnerMutex;
+
+uint8_t TSharedMoveList::TakeNextMoveIndex() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nNextIndex < m_nCount) return m_nNextIndex++;
+    return m_nCount;
+}
+
 void TSearchThreadData::InitThreadData() {
     std::memset(static_cast<void*>(this), 0, sizeof(TSearchThreadData));
-    m_nThreadId = 0;
+    std::memset(m_zugzwangTrianglePattern.m_aSquares, 0xFE, sizeof(m_zugzwangTrianglePattern.m_aSquares));
     std::memset(m_aWatchedFigureSquares, 255, sizeof(m_aWatchedFigureSquares));
     std::memset(m_aWatchedFigureRootSquares, 255, sizeof(m_aWatchedFigureRootSquares));
     m_nKeySquare = kNoSquare;
@@ -15,7 +28,9 @@ void TSearchThreadData::InitThreadData() {
     m_nSingleQueenTargets = 0xFFFFFFFFu;
     m_nSingleQueenMateKind = 255;
     m_nCapturableHeavyPieceSquare = kNoSquare;
-    ResetPlyTables();
+    m_shMoveCap = 0xFFFF;
+    m_nPinningQueenSquare = -1;
+    ResetForSolve(false);
 }
 
 void TSearchThreadData::ResetPlyTables() {
@@ -23,6 +38,38 @@ void TSearchThreadData::ResetPlyTables() {
     std::memset(m_aMoveIndexByPly, 255, sizeof(m_aMoveIndexByPly));
     std::memset(m_aMoveCountByPly, 0, sizeof(m_aMoveCountByPly));
     for (auto& p : m_apMoveListByPly) p = nullptr;
+}
+
+void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
+    m_shResetMarker = 0xFFFF;
+    ResetPlyTables();
+    std::memset(m_aStopPly, 0, sizeof(m_aStopPly));
+    m_nCutOffNesting = 0;
+    m_bQuickerMateDeepening = 0;
+    m_shQuickerMateDepth = 0;
+    m_nQuickerMateNesting = 0;
+    m_nDeepeningNesting = 0;
+    m_pDeepeningOuterBoard = nullptr;
+    m_shDeepeningCutMoves = 0;
+    m_shDeepeningExtraMoves = 0;
+    m_bMateBeyondIteration = 0;
+    m_bLoneOfficerExtension = 0;
+    m_shDeepeningStartPlies = 0;
+    m_nMiniSearchNesting = 0;
+    m_pMiniSearchOuterBoard = nullptr;
+    m_nFilterNesting = 0;
+    m_nReplyOrderingNesting = 0;
+    m_pReplyOrderingOuterBoard = nullptr;
+    m_nWorkerListCount = 0;
+    m_pWorkerList = nullptr;
+    m_pSharedMoveList = nullptr;
+    m_nWorkerMode = 0;
+    m_nPauseRequest = 0;
+    m_bSelfStopRequested = 0;
+    if (!bKeepRoot) {
+        m_pStartBoard = nullptr;
+        m_pRootBoard = nullptr;
+    }
 }
 
 TSearchContext::TSearchContext(const TChessboard* pOwner) : TSearchThreadData{}, m_aBoardStack(nullptr) {
@@ -36,4 +83,138 @@ TSearchContext::TSearchContext(const TChessboard* pOwner) : TSearchThreadData{},
     m_pRootBoard = pOwner;
 }
 
-TSearchContext::~TSearchContext() { delete[] m_aBoardStack; }
+TSearchContext::~TSearchContext() {
+    {
+        std::lock_guard<std::mutex> lock(g_sharedMovesLogOwnerMutex);
+        if (g_pSharedMovesLogOwner == this) g_pSharedMovesLogOwner = nullptr;
+    }
+    // A file inherited from the source context is the source's to close;
+    // scheduler workers leave theirs open (later workers may still write).
+    if (m_shWorkerLevel == 0) CloseOwnMovesLog();
+    delete[] m_aBoardStack;
+}
+
+void TSearchContext::CloseOwnMovesLog() {
+    if (m_bOwnsMovesLog && m_pMovesLog) std::fclose(m_pMovesLog);
+    if (m_bOwnsMovesLog) m_pMovesLog = nullptr;
+    m_bOwnsMovesLog = false;
+}
+
+void TSearchContext::AssignThreadData(const TSearchContext& source) {
+    if (&source == this) return;
+    m_bDriverEntriesFlag = source.m_bDriverEntriesFlag;
+    m_driverEntries = source.m_driverEntries;
+    {
+        std::scoped_lock lock(m_csSchedulerRecords, source.m_csSchedulerRecords);
+        m_schedulerRecords = source.m_schedulerRecords;
+    }
+    m_driverRecords = source.m_driverRecords;
+    // A file of our own is not dropped unclosed when the source's replaces it.
+    if (m_bOwnsMovesLog && m_pMovesLog != source.m_pMovesLog) CloseOwnMovesLog();
+    AssignThreadData(static_cast<const TSearchThreadData&>(source));
+    m_bOwnsMovesLog = m_bOwnsMovesLog && m_pMovesLog != nullptr;
+}
+
+TSearchThreadData TSearchContext::CopyThreadDataForAnalysis() const {
+    TSearchThreadData copy = *this;
+    for (auto& p : copy.m_apMoveListByPly) p = nullptr;
+    return copy;
+}
+
+TSearchContext* TSearchContext::Clone(const TChessboard* pNewRoot) const {
+    auto clone = std::make_unique<TSearchContext>(pNewRoot);
+    std::memcpy(static_cast<void*>(clone->m_aBoardStack), static_cast<const void*>(m_aBoardStack),
+                sizeof(TChessboard) * kBoardStackSize);
+    for (int i = 0; i < kBoardStackSize; ++i) clone->m_aBoardStack[i].m_pContext = clone.get();
+    clone->AssignThreadData(*this);
+    clone->m_pStartBoard = pNewRoot;
+    clone->m_pRootBoard = pNewRoot;
+    return clone.release();
+}
+
+void TSearchContext::ResetPlyTables() {
+    TSearchThreadData::ResetPlyTables();
+    for (auto& v : m_apSolveVectors) v.reset();
+}
+
+TSchedulerRecord* TSearchContext::FindSchedulerRecordAbove(uint16_t pliesLeft) const {
+    auto it = m_schedulerRecords.upper_bound(pliesLeft);
+    return it == m_schedulerRecords.end() ? nullptr : it->second;
+}
+
+std::string TSearchContext::MovesLogFileName(uint32_t problemNumber, uint32_t threadId) {
+    const std::string name = "MovesLogger_problem" + std::to_string(int32_t(problemNumber)) + "_thread" +
+                             std::to_string(int32_t(threadId)) + ".log";
+    return (std::filesystem::path(".") / name).string();
+}
+
+void TSearchContext::OpenMovesLog() {
+    if (m_pMovesLog && m_nMovesLogThreadId == m_nThreadId) return;
+    const bool replacesInherited = m_pMovesLog != nullptr && !m_bOwnsMovesLog;
+    // Our own file of an earlier thread id is closed; an inherited one is
+    // left to its owner.
+    CloseOwnMovesLog();
+    uint32_t number = 0;
+    if (m_pStartBoard && m_pStartBoard->m_pProblem) number = m_pStartBoard->m_pProblem->GetNumber();
+    m_nMovesLogThreadId = m_nThreadId;
+    m_pMovesLog = std::fopen(MovesLogFileName(number, m_nThreadId).c_str(), "a");
+    if (!m_pMovesLog) return; // no log for this thread
+    m_bOwnsMovesLog = true;
+    std::fputs("----------------------------------------------------\n", m_pMovesLog);
+    if (replacesInherited) std::fputs("NextMultithreadingLevel analysis...\n", m_pMovesLog);
+}
+
+// ---- Positions owning a search context ----
+
+void TChessboard::ResetWithContext(bool bWithContext) {
+    std::memset(m_aSquares, 0, sizeof(m_aSquares));
+    m_nWhiteKingFile = m_nWhiteKingRank = -1;
+    m_nBlackKingFile = m_nBlackKingRank = -1;
+    m_pParent = nullptr;
+    m_pProblem = nullptr;
+    m_shPliesAtRoot = 0;
+    m_nSpecialHeuristics = 0;
+    m_nHeuristicStateWord = 0;
+    m_nMoveRestriction &= uint8_t(~MR_MODE);
+    m_shSearchFlags = 0;
+    m_shStateFlags = STF_ROOT_MARK;
+    m_nRootKind = 1;
+    std::memset(m_aWatchedFigures, 255, sizeof(m_aWatchedFigures));
+    m_pContext = bWithContext ? new TSearchContext(this) : nullptr;
+}
+
+void TChessboard::CopyWithClonedContext(const TChessboard& source) {
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&source), sizeof(TChessboard));
+    m_pContext = nullptr;
+    if (source.m_pContext) m_pContext = source.m_pContext->Clone(this);
+}
+
+void TChessboard::FreeSearchContext() {
+    delete m_pContext;
+    m_pContext = nullptr;
+}
+
+void TChessboard::LastMoveToText(std::string& out) const {
+    const TChessMove move = m_move;
+    char text[kMoveTextSize] = {};
+    out.clear();
+    if (move.m_nFrom > 63 || move.m_nTo > 63) return; // no move
+    uint8_t piece;
+    bool capture = false;
+    if (m_pParent) {
+        piece = m_pParent->m_aSquares[move.m_nFrom];
+        const bool occupied = m_pParent->m_aSquares[move.m_nTo] != 0;
+        const bool enPassant = (piece & 0x1F) == PK_PAWN && FileOf(move.m_nFrom) != FileOf(move.m_nTo) && !occupied;
+        capture = (occupied && !move.IsNull()) || enPassant;
+    } else {
+        piece = m_aSquares[move.m_nTo];
+    }
+    MoveToText(move, text, piece, capture);
+    text[kMoveTextSize - 1] = '\0';
+    out = text;
+}
+
+void TChessboard::GetLastMoveText(TChessMove& outMove, std::string& outText) const {
+    outMove = m_move;
+    LastMoveToText(outText);
+}

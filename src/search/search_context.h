@@ -3,7 +3,14 @@
 // share without locks. One context belongs to one thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "board/chessboard.h"
 
@@ -18,14 +25,46 @@ enum : uint8_t {
     MR_DOUBTFUL = 255,
 };
 
+struct TSchedulerRecord; // the scheduler's per-depth record, owned by node frames
+struct TSearchContext;
+
+// The moves of a node split over threads. Every worker takes its moves only
+// through TakeNextMoveIndex, so each move is searched by exactly one thread.
+struct TSharedMoveList {
+    TChessMove m_aMoves[kMaxMoves];
+    uint8_t m_nCount = 0;
+    uint8_t m_nNextIndex = 0;
+    std::mutex m_mutex;
+
+    // The next index, advanced while below the count; the count once every
+    // move has been taken.
+    uint8_t TakeNextMoveIndex();
+};
+
+// The SH_ZUGZWANGTRIANGLES pattern: 64 square bytes, 0xFE = any.
+struct TZugzwangTrianglePattern {
+    uint8_t m_aSquares[64];
+};
+
 // The per-thread part of a context: plain data, copied as one block when a
 // context is cloned or saved.
 struct TSearchThreadData {
     const TChessboard* m_pStartBoard;
     // Root of the search: castling rights and the history tests stop here.
     const TChessboard* m_pRootBoard;
-    uint16_t m_nThreadId;
+    uint16_t m_shResetMarker; // 0xFFFF after a reset
+    uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
     TChessMove m_rootMove;
+
+    // SH_ZUGZWANGTRIANGLES: the pattern, its probe search running (no pinned-
+    // rook probe starts meanwhile), queen moves first at matching nodes.
+    TZugzwangTrianglePattern m_zugzwangTrianglePattern;
+    uint8_t m_bZugzwangProbeActive;
+    uint8_t m_bZugzwangTriangleFirst;
+    // Facts about the last mate found.
+    TChessMove m_zugzwangMateMove;
+    uint8_t m_bMateTakesPromotedPiece;
+    uint16_t m_shMoveCap; // 0xFFFF = no cap
 
     // Per-ply tables indexed by plies left. m_aStopPly: every made move sets
     // the new position's entry to 0; nodes raise it.
@@ -60,6 +99,9 @@ struct TSearchThreadData {
     uint16_t m_shWatchStartPlies;
     uint8_t m_bWatchedFiguresInPosition;
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter
+    // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
+    // heuristics fallback on; the black node then retries it per reply.
+    uint8_t m_bFigureUnblockFallback;
 
     // Special-heuristic state.
     uint8_t m_nKeySquare;
@@ -67,7 +109,13 @@ struct TSearchThreadData {
     uint8_t m_nKeyFigureBlockerSquare;
     uint8_t m_bKeyFigureOnLines;
     uint8_t m_bKeyFigureTrialRunning;
-    uint8_t m_bDontLetKingMove; // strict form of SH_KEEPKINGONTHEEDGE
+    // Strict form of SH_KEEPKINGONTHEEDGE: the position core names it
+    // m_bDontLetKingMove, the search m_bStrictKingOnEdge; one byte.
+    union {
+        uint8_t m_bDontLetKingMove;
+        uint8_t m_bStrictKingOnEdge;
+    };
+    uint8_t m_bEdgeFlightsOnce; // variant of SH_ASSERTBLACKKINGSURROUNDED
     uint16_t m_shKingEdgeMoveAllowance;
     uint16_t m_shKingEdgePlyBound;
     uint8_t m_bAutoRelaxEdgeHeuristics;
@@ -85,23 +133,97 @@ struct TSearchThreadData {
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
+    uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test
 
     // Search state.
     uint8_t m_bQuickerMateDeepening;
     uint16_t m_shQuickerMateDepth;
     uint8_t m_nQuickerMateNesting;
+    // The quicker-mate deepening's own fields.
+    uint8_t m_nDeepeningNesting; // 0 outside any deepening
+    const TChessboard* m_pDeepeningOuterBoard;
+    uint16_t m_shDeepeningCutMoves;
+    uint16_t m_shDeepeningExtraMoves;
+    uint8_t m_bMateBeyondIteration;
+    uint8_t m_bLoneOfficerExtension;
+    uint16_t m_shDeepeningStartPlies;
+    // Small searches on the ply stack.
+    uint8_t m_nMiniSearchNesting;
+    const TChessboard* m_pMiniSearchOuterBoard;
+
+    uint8_t m_bNoRegisterStore; // no node stores into the temporary register
+    // Square of a white queen pinning a black rook, recorded once per search;
+    // the scheduler is used only while it is negative (none).
+    int8_t m_nPinningQueenSquare;
+    // Four flag bytes; the second is the "Enable heur.fallback" setting.
+    uint8_t m_bFlagByte0;
+    uint8_t m_bHeuristicsFallback;
+    uint8_t m_bFlagByte2;
+    uint8_t m_bFlagByte3;
+    // Start-position analyses already made (set by the heuristic set-up,
+    // cleared before a solve repeats its root search).
+    uint8_t m_aAnalysisDone[4];
+
+    uint16_t m_shWorkerLevel; // set in scheduler workers: their moves log stays open
+    uint8_t m_bSchedulerOff;
+    uint8_t m_nPauseRequest; // 0 run, 1 pause, 2 or more leave the current move
+
+    // FindForcedMate settings.
+    uint8_t m_nFFMKind;
+    int8_t m_nVerifyHeuristics;
+    uint8_t m_bFFMWholeCycleTwice;
+    uint8_t m_nFFMSavedSet;
+
+    uint8_t m_bPromotedFigureRules; // arms the watched- and promoted-figure rules
+    uint8_t m_nFilterNesting;
     uint8_t m_nReplyOrderingNesting;
+    const TChessboard* m_pReplyOrderingOuterBoard;
     uint8_t m_bPromotionRecaptured;
-    uint8_t m_nPauseRequest;
+
+    // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
+    // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
+    uint8_t m_nWorkerListCount;
+    TChessMove* m_pWorkerList;
+    TSharedMoveList* m_pSharedMoveList;
+    uint8_t m_nWorkerMode;
+
+    int32_t m_nCutOffHeuristicBit; // SH bit of the last cut-off, for the log
+    // Search-tree log of this thread and the thread id it was opened for.
+    std::FILE* m_pMovesLog;
+    uint32_t m_nMovesLogThreadId;
+    uint64_t m_nLastProgressTick;
     uint8_t m_bSelfStopRequested;
 
     // Start values of a fresh thread.
     void InitThreadData();
+    // The per-ply tables: slot and move index 255, counts 0, lists null.
     void ResetPlyTables();
+    // Reset before a solve; without keepRoot also clears the start and root.
+    void ResetForSolve(bool bKeepRoot);
 };
+static_assert(std::is_trivially_copyable_v<TSearchThreadData>);
+
+// The context whose log receives the shared lines of the search-tree log, and
+// the mutex that guards it.
+extern TSearchContext* g_pSharedMovesLogOwner;
+extern std::mutex g_sharedMovesLogOwnerMutex;
 
 struct TSearchContext : TSearchThreadData {
     TChessboard* m_aBoardStack; // 600 positions, owned
+
+    // Owned data of the solving drivers; copied with the context as a whole.
+    std::vector<uint32_t> m_driverEntries;
+    uint8_t m_bDriverEntriesFlag = 0;
+    // This thread's scheduler records by plies left (borrowed; guarded by
+    // m_csSchedulerRecords because the scheduler's threads look up parents).
+    std::map<uint16_t, TSchedulerRecord*> m_schedulerRecords;
+    mutable std::mutex m_csSchedulerRecords;
+    std::vector<std::array<uint8_t, 25>> m_driverRecords;
+    // The three vectors of the solve drivers. Owned by this context only: a
+    // clone starts without them, so no vector has two owners.
+    std::array<std::unique_ptr<std::vector<TChessMove>>, 3> m_apSolveVectors;
+
+    uint64_t m_nPrivateCounter = 0; // not copied by clones
 
     // Allocates the zeroed position stack; throws std::runtime_error
     // ("Cannot allocate memory") when that fails.
@@ -110,9 +232,35 @@ struct TSearchContext : TSearchThreadData {
     TSearchContext(const TSearchContext&) = delete;
     TSearchContext& operator=(const TSearchContext&) = delete;
 
+    // Saves the plain per-thread part, byte for byte, and puts it back; the
+    // heuristic relaxation count leaves the context as it found it this way.
     TSearchThreadData CopyConstructThreadData() const { return *this; }
     void AssignThreadData(const TSearchThreadData& source) {
         static_cast<TSearchThreadData&>(*this) = source;
     }
     static void DestroyThreadData(TSearchThreadData&) {}
+    // The whole per-thread part of another context: the driver data, a copy
+    // of its scheduler-record map (records shared) and the plain block.
+    void AssignThreadData(const TSearchContext& source);
+    // A saved copy for use outside the search (the window's analyses): the
+    // plain block without the per-ply move lists, which point into the
+    // source's frames.
+    TSearchThreadData CopyThreadDataForAnalysis() const;
+
+    // A new context for newRoot with a copy of this stack (all 600 positions
+    // pointing at the clone) and of the per-thread part.
+    TSearchContext* Clone(const TChessboard* pNewRoot) const;
+    // The per-ply tables and the solve vectors.
+    void ResetPlyTables();
+    // The record of the nearest ply above pliesLeft, or null. The caller holds
+    // m_csSchedulerRecords.
+    TSchedulerRecord* FindSchedulerRecordAbove(uint16_t pliesLeft) const;
+    // Opens this thread's search-tree log (lazily, before its first line).
+    void OpenMovesLog();
+    // Name of this thread's search-tree log.
+    static std::string MovesLogFileName(uint32_t problemNumber, uint32_t threadId);
+
+private:
+    bool m_bOwnsMovesLog = false; // this context opened m_pMovesLog
+    void CloseOwnMovesLog();
 };

@@ -1,0 +1,42 @@
+#include "platform/settings.h"
+
+std::atomic<int32_t> LanguageId{1};
+std::atomic<uint8_t> QuickMode{1};
+std::atomic<uint8_t> WarningOnLichessDataRepetition{0};
+std::atomic<int16_t> SchedulerLevels{6};
+std::atomic<uint8_t> CheckTempRegCoherency{1};
+std::atomic<uint8_t> CustomScheduler{1};
+std::atomic<int16_t> ObserverLevels{0};
+std::atomic<int16_t> LichessLevels{1};
+std::atomic<uint8_t> WarnAboutSecondInstanceOfProgram{2};
+std::atomic<uint8_t> PromptHeuristics{0};
+std::atomic<uint8_t> MaxMemRatioForTempReg{20};
+std::atomic<uint8_t> ClearRegisterOnStartSolving{0};
+std::atomic<uint8_t> MaxMemRatioForPrecalculatedData{20};
+std::atomic<uint8_t> LetAnalyzeTheSameMoveInTwoThreads{1};
+std::atomic<uint8_t> CommentCompatibilityMode{0};
+std::atomic<uint8_t> ShowMainVariant{1};
+std::atomic<uint8_t> UseMainVariantAsSortIndications{0};
+std::atomic<uint8_t> LogMoves{0};
+std::atomic<uint8_t> RegisterInfoLog{0};
+std::atomic<uint8_t> TryRelaxSpecialHeuristicsLog{0};
+std::atomic<uint8_t> MinimizeToTray{2};
+std::atomic<uint8_t> AskForGlobalRegisterRecompression{0};
+std::atomic<uint8_t> UseDataPackedForRandomAccess{2};
+std::atomic<uint8_t> GlobalRegisterForceDiskAccess{1};
+std::string PrecalcPath;
+std::atomic<uint8_t> AskIfSaveAfterDecompressAllToMem{0};
+std::atomic<uint8_t> MultithreadingLevels{1};
+std::atomic<uint8_t> LogToFileTmpRegLoad{0};
+std::atomic<uint8_t> CustomizedVersion{0};
+std::atomic<uint8_t> EnableManualEngineControl{0};
+std::atomic<uint8_t> ScalingWarningDismissed{0};
+std::atomic<uint8_t> UsePredefinedIndications{0};
+std::atomic<int32_t> AutoSaveMinutes{240};
+std::atomic<int32_t> AutoSaveMB{256};
+
+std::atomic<uint32_t> TempRegisterLimitMiB{0};
+std::atomic<uint32_t> SchedulerThreadCap{0};
+std::atomic<uint64_t> PrecalcMemoryLimitBytes{0};
+
+std::atomic<uint32_t> g_nProgressHeuristicWord{0};

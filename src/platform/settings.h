@@ -1,0 +1,57 @@
+// Process-wide user settings ("options.ini", section "chess"), one variable
+// per key, holding the reader's defaults until the options are read.
+// Numbers are atomics: the options dialog and the language menu change them
+// on the GUI thread while solver threads read them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// 0 Polish, 2 Ukrainian, any other value English.
+extern std::atomic<int32_t> LanguageId;
+extern std::atomic<uint8_t> QuickMode;
+extern std::atomic<uint8_t> WarningOnLichessDataRepetition;
+// Stored as the key's value plus 1.
+extern std::atomic<int16_t> SchedulerLevels;
+extern std::atomic<uint8_t> CheckTempRegCoherency;
+extern std::atomic<uint8_t> CustomScheduler;
+extern std::atomic<int16_t> ObserverLevels;
+extern std::atomic<int16_t> LichessLevels;
+extern std::atomic<uint8_t> WarnAboutSecondInstanceOfProgram;
+extern std::atomic<uint8_t> PromptHeuristics;
+// Percent of the physical memory for temporary registers.
+extern std::atomic<uint8_t> MaxMemRatioForTempReg;
+extern std::atomic<uint8_t> ClearRegisterOnStartSolving;
+extern std::atomic<uint8_t> MaxMemRatioForPrecalculatedData;
+extern std::atomic<uint8_t> LetAnalyzeTheSameMoveInTwoThreads;
+extern std::atomic<uint8_t> CommentCompatibilityMode;
+extern std::atomic<uint8_t> ShowMainVariant;
+extern std::atomic<uint8_t> UseMainVariantAsSortIndications;
+extern std::atomic<uint8_t> LogMoves;
+extern std::atomic<uint8_t> RegisterInfoLog;
+extern std::atomic<uint8_t> TryRelaxSpecialHeuristicsLog;
+extern std::atomic<uint8_t> MinimizeToTray;
+extern std::atomic<uint8_t> AskForGlobalRegisterRecompression;
+extern std::atomic<uint8_t> UseDataPackedForRandomAccess;
+extern std::atomic<uint8_t> GlobalRegisterForceDiskAccess;
+// Written only at start-up, before other threads run.
+extern std::string PrecalcPath;
+extern std::atomic<uint8_t> AskIfSaveAfterDecompressAllToMem;
+extern std::atomic<uint8_t> MultithreadingLevels;
+extern std::atomic<uint8_t> LogToFileTmpRegLoad;
+extern std::atomic<uint8_t> CustomizedVersion;
+extern std::atomic<uint8_t> EnableManualEngineControl;
+extern std::atomic<uint8_t> ScalingWarningDismissed;
+extern std::atomic<uint8_t> UsePredefinedIndications;
+extern std::atomic<int32_t> AutoSaveMinutes;
+extern std::atomic<int32_t> AutoSaveMB;
+
+// Derived from the physical memory when the options are read; 0 until then.
+extern std::atomic<uint32_t> TempRegisterLimitMiB;
+extern std::atomic<uint32_t> SchedulerThreadCap;
+extern std::atomic<uint64_t> PrecalcMemoryLimitBytes;
+
+// Special-heuristics word of the position the progress panel reports. Empty
+// form: kept here until the solving control that fills it exists.
+extern std::atomic<uint32_t> g_nProgressHeuristicWord;

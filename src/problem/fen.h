@@ -1,0 +1,52 @@
+// Positions as FEN text: the writers, the reader, and the placement distance
+// of the find-problem search. Castling and en passant are never stored in a
+// position: the writers derive them from the root position and the parent
+// chain, and the reader takes only the placement, reporting through two flags
+// whether the other fields say something else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TChessboard;
+
+// Room for the longest text: placement of 71, the other fields with a
+// six-character move number, and the terminator.
+constexpr size_t kFenBufferSize = 96;
+
+// Writes the FEN text (or the placement alone) into `buffer` (kFenBufferSize
+// characters) and returns it. A move number of 0 is computed from the plies.
+char* ToFEN(const TChessboard& board, char* buffer, bool bPlacementOnly, uint16_t moveNumber);
+std::string ToFENString(const TChessboard& board, bool bPlacementOnly);
+
+// Castling rights the position has: K, Q, k, q as bits 1, 2, 4, 8.
+enum : uint8_t { CR_WHITE_KING = 1, CR_WHITE_QUEEN = 2, CR_BLACK_KING = 4, CR_BLACK_QUEEN = 8 };
+uint8_t CastlingRightsOf(const TChessboard& board);
+
+// Sets the position up from the placement of `text` (SetUpFromSquares with
+// cleared heuristics); side, plies and the other fields stay as they are.
+// bCastlingFlag: cleared, then set when the position allows a castling the
+// text does not grant. bEnPassantFlag: set (never cleared) when the text
+// names an en passant square. False for an invalid placement or position.
+bool SetupFromFEN(TChessboard& board, const std::string& text, bool& bCastlingFlag, bool& bEnPassantFlag);
+
+// SetupFromFEN on a scratch root position.
+bool IsValidFEN(const std::string& text);
+
+// How many pieces stand differently from the placement; with bTryTransforms
+// also against the mirrored and shifted placement (plus their cost).
+uint8_t PlacementDistance(const TChessboard& board, const std::string& placement, bool bTryTransforms);
+
+// Placement shifts by one rank or file; `lost` counts the pieces that fell
+// off. Up and Down give an empty text for a placement without "/".
+std::string ShiftPlacementUp(const std::string& placement, int& lost);
+std::string ShiftPlacementDown(const std::string& placement, int& lost);
+std::string ShiftPlacementLeft(const std::string& placement, int& lost);
+std::string ShiftPlacementRight(const std::string& placement, int& lost);
+
+// Expands the rank starting at `index` into 8 piece codes (never more than 8
+// squares) and returns the index of the next rank's first character.
+size_t ExpandPlacementRank(const std::string& placement, size_t index, uint8_t squares[8]);
+
+// Number of letters in the text, modulo 256.
+uint8_t CountLetters(const std::string& text);

@@ -1,0 +1,147 @@
+// Reading the clipboard form of one problem into the shown position.
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "platform/settings.h"
+#include "platform/tag_names.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/problem_file.h"
+#include "problem/sort_indications.h"
+#include "problem/tags_variants.h"
+#include "problem/text_utils.h"
+
+namespace {
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::wstring StripBlanks(const std::wstring& text) {
+    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r'; };
+    size_t b = 0, e = text.size();
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
+    return text.substr(b, e - b);
+}
+
+// Everything the reader may change, for the way back after an error. The
+// whole position is kept: a failed set-up may already have rebuilt its
+// derived fields, which must match the squares put back.
+struct TSavedState {
+    TChessboard m_position;
+    TTagSet m_tags;
+    TVariantMap m_variants;
+};
+
+std::wstring ReadText(TChessboard& position, const std::string& text) {
+    TChessProblem* problem = position.m_pProblem;
+    std::memset(position.m_aSquares, 0, sizeof(position.m_aSquares));
+    std::wstring description;
+    TTextCursor c(text);
+
+    if (GetNextLexemNoCR(c, true, false) != "#") {
+        throw WideToUtf8(SelectTextByLanguage(
+            std::wstring(L"Niepoprawny opis szachownicy"), std::wstring(L"Invalid chessboard definition"),
+            std::wstring(L"\u041d\u0435\u0434\u0456\u0439\u0441\u043d\u0435 \u0432\u0438\u0437\u043d\u0430\u0447\u0435"
+                         L"\u043d\u043d\u044f \u0448\u0430\u0445\u043e\u0432\u043e\u0457 \u0434\u043e\u0448\u043a\u0438")));
+    }
+    const std::string countText = GetIdentifier(c);
+    const uint64_t moves = LeadingNumber(countText, 1000);
+    // The board stack holds one slot per ply.
+    if (moves == 0 || 2 * moves - 1 >= kBoardStackSize)
+        throw "Improper number of moves: " + TokenForMessage(countText);
+    position.m_shPliesAtRoot = position.m_shPliesLeft = uint16_t(2 * moves - 1);
+
+    std::string token = GetNextLexemNoCR(c, true, problem != nullptr);
+    if (problem) {
+        if (token == "//#TAGS") {
+            for (token = GetNextLexemNoCR(c, true, true); StartsWith(token, "//#");
+                 token = GetNextLexemNoCR(c, true, true)) {
+                const std::wstring tag = Utf8ToWide(std::string_view(token).substr(3));
+                problem->m_tags.insert(tag);
+                AddToAllTagNames(tag);
+            }
+        }
+        if (token == "//!VARIANTS") {
+            for (token = GetNextLexemNoCR(c, true, true); StartsWith(token, "//!") && token != "//!ENDVARIANTS";
+                 token = GetNextLexemNoCR(c, true, true)) {
+                TProblemVariant variant;
+                ParseVariantText(variant, Utf8ToWide(std::string_view(token).substr(3)), true);
+                std::wstring name = variant.m_sName;
+                problem->m_variants[name] = std::move(variant);
+            }
+            if (token == "//!ENDVARIANTS") token = GetNextLexemNoCR(c, true, true);
+        }
+        if (StartsWith(token, "//@SortIndications: ")) {
+            ParseSortIndications(problem->m_sortIndications, std::string_view(token).substr(20));
+            token = GetNextLexemNoCR(c, true, true);
+        }
+    }
+    if (token != "{") throw std::string("Opening bracket expected.");
+
+    std::string keyword = ToUpperAscii(GetIdentifier(c));
+    if (keyword == "D" || keyword == "DESC" || keyword == "DESCRIPTION") {
+        if (GetNextLexemNoCR(c, true, false) != ":")
+            throw std::string("Colon ':' expected after description identifier.");
+        const char* lineFeed = static_cast<const char*>(std::memchr(c.m_p, '\n', size_t(c.m_pEnd - c.m_p)));
+        if (!lineFeed) throw std::string("Invalid data");
+        const char* end = c.m_p;
+        while (end < lineFeed && *end != '\r') ++end;
+        description = StripBlanks(Utf8ToWide(std::string_view(c.m_p, size_t(end - c.m_p))));
+        c.m_p = lineFeed + 1;
+        keyword = ToUpperAscii(GetIdentifier(c));
+    }
+
+    if (keyword == "FEN") {
+        if (GetNextLexemNoCR(c, true, false) != ":") throw std::string("Colon ':' expected after FEN identifier.");
+        const std::string placement = GetWord(c);
+        bool castling = false, enPassant = false;
+        if (!SetupFromFEN(position, placement, castling, enPassant)) throw std::string("Improper FEN code");
+        token = GetNextLexemNoCR(c, true, false);
+    } else {
+        if (keyword != "W" && keyword != "WH" && keyword != "WHITE")
+            throw std::string("White figures identifier expected (W, WH or WHITE).");
+        if (GetNextLexemNoCR(c, true, false) != ":")
+            throw std::string("Colon ':' expected after white figures identifier.");
+        token = ToUpperAscii(ReadPieceList(c, position.m_aSquares, 0x40));
+        if (token != "B" && token != "BL" && token != "BLACK")
+            throw std::string("Black figures identifier expected (B, BL or BLACK).");
+        if (GetNextLexemNoCR(c, true, false) != ":")
+            throw std::string("Colon expected after black figures identifier.");
+        token = ReadPieceList(c, position.m_aSquares, 0x80);
+    }
+    if (token != "}") throw std::string("Closing bracket expected.");
+
+    position.SetUpFromSquares(true);
+    if (problem) {
+        // The move count n gives 2n - 1 plies, as SetMoveCount of the window does.
+        problem->m_shPlies = problem->m_shSearchPlies = position.m_shPliesAtRoot;
+        problem->m_solvedRegister.SetProblemPosition(&position, nullptr);
+    }
+    return description;
+}
+
+} // namespace
+
+std::wstring ReadProblemFromText(TChessboard& position, const std::string& text) {
+    TChessProblem* problem = position.m_pProblem;
+    TSavedState saved{position, {}, {}};
+    if (problem) {
+        saved.m_tags = problem->m_tags;
+        saved.m_variants = problem->m_variants;
+        problem->m_tags.clear();
+        problem->m_variants.clear();
+        problem->m_sortIndications.m_indicationsByMoveNumber.clear();
+    }
+    try {
+        return ReadText(position, text);
+    } catch (...) {
+        position = saved.m_position;
+        if (problem) {
+            problem->m_tags = std::move(saved.m_tags);
+            problem->m_variants = std::move(saved.m_variants);
+        }
+        throw;
+    }
+}

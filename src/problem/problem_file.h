@@ -1,0 +1,163 @@
+// The ".cp" problem files: the option keywords, the tokenizer shared by the
+// file and clipboard readers, and the reader and writer entry points.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/chess_types.h"
+
+class TChessboard;
+class TChessProblem;
+
+// ---- Problems of one file ----
+
+// The problems of one file by number. The open file's collection (solving
+// control) keeps one of these; the reader adds to it and the writer saves it.
+// Shared ownership: a window may still hold a problem that a reload replaced.
+using TProblemMap = std::map<int, std::shared_ptr<TChessProblem>>;
+
+// ---- Option keywords ----
+
+enum class TOptionKind : uint8_t {
+    Flag,             // sets its flag bit
+    UseMainVariant,   // flag 0x20 and m_bUseMainVariantAsSortIndications = 1
+    StopOn4Sol,       // m_bStopOn4Sol, no flag bit
+    UsePredefined,    // m_bUsePredefinedSettings, no flag bit
+    GuiCheck,         // flag, optional depth
+    Threads,          // count or count^levels
+    Requires,         // a name for m_requires
+    AllSolutionsRequires,
+    GlobRegMB,
+    SchedulerLevels,
+    LichessLevels,
+    StopRelaxHeuristics,
+};
+
+struct TOptionKeyword {
+    const char* m_szKeyword;  // upper case, as compared
+    TOptionKind m_kind;
+    uint32_t m_nFlag;         // bit of m_nOptionFlags (OF_ in chess_problem.h), 0 when none
+    const char* m_szWritten;  // the writer's text, with its leading blank
+    bool m_bAlias = false;    // another spelling of the entry before it; not written
+};
+
+// Every keyword of the option part, in the order in which the writer emits
+// them; those after ONLYIFAVAIL are written after the others so that saving
+// keeps every option read.
+const std::vector<TOptionKeyword>& GetOptionKeywords();
+// The keyword entry for an upper-case token, or null.
+const TOptionKeyword* FindOptionKeyword(std::string_view upperToken);
+
+// ---- Tokenizer ----
+
+// A position in a text; tokens are read from m_p up to m_pEnd.
+struct TTextCursor {
+    const char* m_p = nullptr;
+    const char* m_pEnd = nullptr;
+
+    TTextCursor() = default;
+    explicit TTextCursor(std::string_view text) : m_p(text.data()), m_pEnd(text.data() + text.size()) {}
+    bool AtEnd() const { return m_p >= m_pEnd; }
+};
+
+// ASCII-only classification: file bytes above 0x7F are never letters here.
+inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsAsciiAlnum(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
+std::string ToUpperAscii(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// The next token; an empty string at the end of the text unless `required`.
+std::string GetNextLexem(TTextCursor& cursor, bool required, bool specialLines);
+// GetNextLexem cut before its first CR.
+std::string GetNextLexemNoCR(TTextCursor& cursor, bool required, bool specialLines);
+// A required token that begins with a letter or a digit.
+std::string GetIdentifier(TTextCursor& cursor);
+// After blanks, the run of letters, digits and '/'; the blanks after it are
+// skipped. The end of the text before or after the word is an error.
+std::string GetWord(TTextCursor& cursor);
+// After tabs and blanks, the characters up to a tab, line end or blank.
+std::string GetFenWord(TTextCursor& cursor);
+// Whether '}' comes next after tabs, line ends and blanks (not CR).
+bool IsClosingBracketNext(const TTextCursor& cursor);
+// The pieces between single blanks, empty ones included.
+void SplitAtBlanks(const std::string& text, std::vector<std::string>& pieces);
+// The first single bit whose special-heuristic name equals `name` without
+// regard to case; -1 when none does.
+int64_t FindSpecialHeuristicBit(std::string_view name);
+// The number of a token's leading decimal digits, saturated at `limit`.
+uint64_t LeadingNumber(std::string_view token, uint64_t limit);
+// A token shortened for a message text.
+std::string TokenForMessage(std::string_view token);
+
+// Squares of a piece list or move: "e2" -> 12; 255 when it is not a square.
+uint8_t SquareFromText(char file, char rank);
+
+// Reads a piece list of one colour ("Ke1, Qd1, e2") onto the squares, for the
+// file and clipboard readers; returns the token after the list. `colourBits`
+// is 0x40 or 0x80.
+std::string ReadPieceList(TTextCursor& cursor, uint8_t* squares, uint8_t colourBits);
+
+// ---- Reader ----
+
+// Move count -> option texts of the "//!default" clauses.
+using TDefaultClauseMap = std::map<int, std::set<std::string>>;
+
+// Reads the problems of a ".cp" file into `problems`. A missing file is
+// created first with `createIfMissing`. Throws a UTF-8 std::string naming the
+// file; after an error `problems` is as it was.
+void LoadProblemFile(const std::filesystem::path& path, TProblemMap& problems, bool createIfMissing,
+                     std::mutex* pCollectionLock = nullptr);
+// The same on a whole file text in memory; errors carry no file name.
+void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock = nullptr);
+
+bool ParseDefaultClause(TTextCursor& cursor, TDefaultClauseMap& defaults);
+// Reads one problem into a freshly constructed problem; returns the cursor
+// after its "}". Throws a std::string.
+TTextCursor ParseProblem(TChessProblem& problem, TTextCursor cursor, bool utf8, const TDefaultClauseMap& defaults);
+bool ParseMoveLexem(const TChessboard& position, TTextCursor& cursor, TChessMove& move, bool whiteToMove);
+
+// Most half-moves of a game section.
+constexpr int kMaxGameHalfMoves = 255;
+// Most problems read from one file: each holds a search context of its own
+// (about 100 KiB), so a file of tiny problems must not exhaust memory.
+constexpr size_t kMaxProblemsPerFile = 20000;
+// Largest file the reader takes into memory.
+constexpr uintmax_t kMaxProblemFileBytes = 256u << 20;
+
+// ---- Writer ----
+
+// The whole file text of `problems` (UTF-8), with or without variant comments.
+std::string ProblemFileText(const TProblemMap& problems, bool withComments = true);
+// The ".cp" text of one problem as the file holds it (header to "}\n").
+std::string ProblemFileEntryText(const TChessProblem& problem, bool withComments = true);
+// Saves every problem; throws the std::string "Error opening file: " and the path.
+void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& problems);
+// askMode: 0 never replace an existing file, 1 ask (no window here: treated
+// as 0), other values replace. True when every file was written.
+bool CreateNewProblemFile(const std::filesystem::path& path, int askMode = 2);
+// The text of a new file in the user-interface language.
+std::string NewProblemFileText();
+// The comment-file name rule of CommentCompatibilityMode.
+std::filesystem::path SetCommentFileSuffix(const std::filesystem::path& path, bool on);
+
+// Clipboard form of a position whose problem pointer is set.
+std::wstring ProblemToText(const TChessboard& position, bool withVariants, int8_t variantNameMode, bool withTags);
+// Clipboard form of a board position; empty on any error.
+std::wstring PositionToProblemText(uint16_t pliesPlayed, uint16_t pliesLeft, const std::wstring& description,
+                                   const uint8_t* squares);
+
+// ---- Clipboard reader ----
+
+// Reads the clipboard form of one problem (UTF-8) into `position` and its
+// problem; returns the description. On error everything is put back and the
+// error is thrown again.
+std::wstring ReadProblemFromText(TChessboard& position, const std::string& text);

@@ -1,0 +1,782 @@
+// Reading ".cp" problem files: the tokenizer, the default clauses, one
+// problem, and the file driver that stores the problems by number.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iconv.h>
+#include <new>
+#include <utility>
+
+#include "board/chessboard.h"
+#include "heuristics/special_heuristic_names.h"
+#include "platform/settings.h"
+#include "platform/tag_names.h"
+#include "problem/chess_exception.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/move_entry.h"
+#include "problem/move_notation.h"
+#include "problem/problem_file.h"
+#include "problem/sort_indications.h"
+#include "problem/tags_variants.h"
+#include "problem/text_utils.h"
+#include "search/search_context.h"
+
+// ---- Option keywords ----
+
+const std::vector<TOptionKeyword>& GetOptionKeywords() {
+    static const std::vector<TOptionKeyword> table = {
+        {"NOMIRROR", TOptionKind::Flag, OF_NOMIRROR, " NoMirror"},
+        {"MIRRORONLY", TOptionKind::Flag, OF_MIRRORONLY, " MirrorOnly"},
+        {"ALLSOLUTIONS", TOptionKind::Flag, OF_ALLSOLUTIONS, " AllSolutions"},
+        {"STOPONDUAL", TOptionKind::Flag, OF_STOPONDUAL, " StopOnDual"},
+        {"STOPON3SOL", TOptionKind::Flag, OF_STOPON3SOL, " StopOn3Sol"},
+        {"STOPON4SOL", TOptionKind::StopOn4Sol, 0, " StopOn4Sol"},
+        {"USEMAINVARIANTASSORTINDICATIONS", TOptionKind::UseMainVariant, OF_USEMAINVARIANTASSORTINDICATIONS,
+         " UseMainVariantAsSortIndications"},
+        {"GUICHECK", TOptionKind::GuiCheck, OF_GUICHECK, " GUICHECK"},
+        {"GUICHECKBESTDEFENCEANDAUX", TOptionKind::GuiCheck, OF_GUICHECK, " GUICHECK", true},
+        {"GUICHECKBESTDEFENCE", TOptionKind::GuiCheck, OF_GUICHECKBESTDEFENCE, " GUICHECKBESTDEFENCE"},
+        {"THREADS", TOptionKind::Threads, 0, " THREADS"},
+        {"SAFEMODE", TOptionKind::Flag, OF_SAFEMODE, " SAFEMODE"},
+        {"REQUIRESSYZYGY", TOptionKind::Flag, OF_REQUIRESSYZYGY, " RequiresSyzygy"},
+        {"ALLSOLUTIONSREQUIRESSYZYGY", TOptionKind::Flag, OF_ALLSOLUTIONSREQUIRESSYZYGY,
+         " AllSolutionsRequiresSyzygy"},
+        {"USEPREDEFINEDSETTINGS", TOptionKind::UsePredefined, 0, " UsePredefinedSettings"},
+        {"HYBRIDBRUTEFORCE", TOptionKind::Flag, OF_HYBRIDBRUTEFORCE, " HybridBruteForce"},
+        {"BRUTEFORCE", TOptionKind::Flag, OF_BRUTEFORCE, " BruteForce"},
+        {"REQUIRES", TOptionKind::Requires, 0, " Requires"},
+        {"ONLYIFAVAIL", TOptionKind::Requires, 0, " Requires", true},
+        // Read into fields only; written after the others so that nothing
+        // read is lost on saving.
+        {"NOGLOBREG", TOptionKind::Flag, OF_NOGLOBREG, " NoGlobReg"},
+        {"GLOBREGMB", TOptionKind::GlobRegMB, 0, " GlobRegMB"},
+        {"SCHEDULERLEVELS", TOptionKind::SchedulerLevels, 0, " SchedulerLevels"},
+        {"LICHESSLEVELS", TOptionKind::LichessLevels, 0, " LichessLevels"},
+        {"ALLSOLUTIONSREQUIRES", TOptionKind::AllSolutionsRequires, 0, " AllSolutionsRequires"},
+        {"STOPRELAXHEURISTICSONFIRSTSOLUTION", TOptionKind::StopRelaxHeuristics, 0,
+         " StopRelaxHeuristicsOnFirstSolution"},
+    };
+    return table;
+}
+
+const TOptionKeyword* FindOptionKeyword(std::string_view upperToken) {
+    for (const TOptionKeyword& k : GetOptionKeywords())
+        if (upperToken == k.m_szKeyword) return &k;
+    return nullptr;
+}
+
+// ---- Small text helpers ----
+
+std::string ToUpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+uint64_t LeadingNumber(std::string_view token, uint64_t limit) {
+    uint64_t n = 0;
+    for (char c : token) {
+        if (!IsAsciiDigit(c)) break;
+        n = n * 10 + uint64_t(c - '0');
+        if (n >= limit) return limit;
+    }
+    return n;
+}
+
+std::string TokenForMessage(std::string_view token) {
+    constexpr size_t kShown = 200;
+    if (token.size() <= kShown) return std::string(token);
+    return std::string(token.substr(0, kShown)) + "...";
+}
+
+uint8_t SquareFromText(char file, char rank) {
+    if (file >= 'A' && file <= 'H') file = char(file - 'A' + 'a');
+    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return kNoSquare;
+    return SquareOf(file - 'a', rank - '1');
+}
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw message; }
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool StartsWithNoCase(const char* p, const char* end, std::string_view prefix) {
+    if (size_t(end - p) < prefix.size()) return false;
+    return EqualsNoCase(std::string_view(p, prefix.size()), prefix);
+}
+
+inline bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == char(0xA0); }
+
+std::string CutAtCR(std::string token) {
+    size_t cr = token.find('\r');
+    if (cr != std::string::npos) token.resize(cr);
+    return token;
+}
+
+// Windows-1250 bytes to wide text; bytes the code page leaves undefined
+// become U+FFFD.
+std::wstring Cp1250ToWide(std::string_view text) {
+    std::string utf8;
+    iconv_t cd = iconv_open("UTF-8", "WINDOWS-1250");
+    if (cd == iconv_t(-1)) return Utf8ToWide(text);
+    utf8.reserve(text.size() * 2 + 4);
+    char out[1024];
+    const char* in = text.data();
+    size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* outPtr = out;
+        size_t outLeft = sizeof(out);
+        size_t r = iconv(cd, const_cast<char**>(&in), &inLeft, &outPtr, &outLeft);
+        utf8.append(out, size_t(outPtr - out));
+        if (r == size_t(-1) && errno != E2BIG) {
+            // An undefined byte: replace it and go on after it.
+            utf8 += "\xEF\xBF\xBD";
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return Utf8ToWide(utf8);
+}
+
+std::wstring DecodeText(std::string_view text, bool utf8) { return utf8 ? Utf8ToWide(text) : Cp1250ToWide(text); }
+
+std::wstring StripBlanks(const std::wstring& text) {
+    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r'; };
+    size_t b = 0, e = text.size();
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
+    return text.substr(b, e - b);
+}
+
+// The square of a two-character text, or 255.
+uint8_t SquareOfText(std::string_view text) {
+    if (text.size() < 2) return kNoSquare;
+    return SquareFromText(text[0], text[1]);
+}
+
+uint8_t PromotionKindOf(char letter) { return uint8_t(FigureLetterToKind(letter)); }
+
+} // namespace
+
+// ---- Tokenizer ----
+
+std::string GetNextLexem(TTextCursor& c, bool required, bool specialLines) {
+    for (;;) {
+        while (c.m_p < c.m_pEnd && IsBlank(*c.m_p)) ++c.m_p;
+        if (c.m_p >= c.m_pEnd) {
+            if (required) Fail("Unexpected end of file.");
+            return std::string();
+        }
+        const char* start = c.m_p;
+        if (IsAsciiAlnum(*start)) {
+            const char* p = start + 1;
+            while (p < c.m_pEnd && (IsAsciiAlnum(*p) || *p == '^' || *p == '_')) ++p;
+            c.m_p = p;
+            return std::string(start, p);
+        }
+        if (*start != '/') {
+            ++c.m_p;
+            return std::string(1, *start);
+        }
+        if (start + 1 < c.m_pEnd && start[1] == '*') {
+            const char* p = start + 2;
+            while (p + 1 < c.m_pEnd && !(p[0] == '*' && p[1] == '/')) ++p;
+            if (p + 1 >= c.m_pEnd) {
+                if (required) Fail("Unexpected end of file before comment closed.");
+                c.m_p = c.m_pEnd;
+                return std::string();
+            }
+            c.m_p = p + 2;
+            continue;
+        }
+        if (start + 1 >= c.m_pEnd || start[1] != '/') Fail("Unexpected lexem (slash).");
+        const char* lineEnd = static_cast<const char*>(std::memchr(start, '\n', size_t(c.m_pEnd - start)));
+        if (specialLines && start + 2 < c.m_pEnd && (start[2] == '!' || start[2] == '#' || start[2] == '@') &&
+            (start[2] != '@' || StartsWithNoCase(start, c.m_pEnd, "//@SortIndications"))) {
+            const char* tokenEnd = lineEnd ? lineEnd : c.m_pEnd;
+            c.m_p = lineEnd ? lineEnd + 1 : c.m_pEnd;
+            return std::string(start, tokenEnd);
+        }
+        if (!lineEnd) {
+            if (required) Fail("Unexpected end of file before comment closed.");
+            c.m_p = c.m_pEnd;
+            return std::string();
+        }
+        c.m_p = lineEnd + 1;
+    }
+}
+
+std::string GetNextLexemNoCR(TTextCursor& c, bool required, bool specialLines) {
+    return CutAtCR(GetNextLexem(c, required, specialLines));
+}
+
+std::string GetIdentifier(TTextCursor& c) {
+    std::string token = CutAtCR(GetNextLexem(c, true, false));
+    if (token.empty() || !IsAsciiAlnum(token[0]))
+        Fail("Alphanumeric identifier expected. Found: " + TokenForMessage(token));
+    return token;
+}
+
+std::string GetWord(TTextCursor& c) {
+    while (c.m_p < c.m_pEnd && IsBlank(*c.m_p)) ++c.m_p;
+    if (c.m_p >= c.m_pEnd) Fail("Unexpected end of file.");
+    const char* start = c.m_p;
+    while (c.m_p < c.m_pEnd && (IsAsciiAlnum(*c.m_p) || *c.m_p == '/')) ++c.m_p;
+    std::string word(start, c.m_p);
+    while (c.m_p < c.m_pEnd && IsBlank(*c.m_p)) ++c.m_p;
+    if (c.m_p >= c.m_pEnd) Fail("Unexpected end of file.");
+    return word;
+}
+
+std::string GetFenWord(TTextCursor& c) {
+    while (c.m_p < c.m_pEnd && (*c.m_p == ' ' || *c.m_p == '\t')) ++c.m_p;
+    const char* start = c.m_p;
+    while (c.m_p < c.m_pEnd && *c.m_p != ' ' && *c.m_p != '\t' && *c.m_p != '\n' && *c.m_p != '\r') ++c.m_p;
+    return std::string(start, c.m_p);
+}
+
+bool IsClosingBracketNext(const TTextCursor& c) {
+    const char* p = c.m_p;
+    while (p < c.m_pEnd && (*p == '\t' || *p == '\n' || *p == ' ')) ++p;
+    return p < c.m_pEnd && *p == '}';
+}
+
+void SplitAtBlanks(const std::string& text, std::vector<std::string>& pieces) {
+    pieces.clear();
+    size_t start = 0;
+    for (;;) {
+        size_t blank = text.find(' ', start);
+        if (blank == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return;
+        }
+        pieces.push_back(text.substr(start, blank - start));
+        start = blank + 1;
+    }
+}
+
+int64_t FindSpecialHeuristicBit(std::string_view name) { return FindSpecialHeuristicByName(name); }
+
+std::string ReadPieceList(TTextCursor& c, uint8_t* squares, uint8_t colourBits) {
+    const char* colour = colourBits == 0x40 ? "White" : "Black";
+    for (;;) {
+        const std::string token = GetIdentifier(c);
+        const std::string upper = ToUpperAscii(token);
+        uint8_t kind;
+        std::string_view squareText;
+        if (upper.size() == 3) {
+            kind = PromotionKindOf(upper[0]);
+            squareText = std::string_view(upper).substr(1);
+        } else if (upper.size() == 2) {
+            kind = 2;
+            squareText = upper;
+        } else {
+            Fail(std::string(colour) + " figure specification is invalid: " + TokenForMessage(token));
+        }
+        const uint8_t square = SquareOfText(squareText);
+        if (square == kNoSquare) Fail(std::string(colour) + " figure position is invalid: " + token);
+        if (squares[square]) {
+            Fail("Square " + std::string(1, char('a' + FileOf(square))) + std::to_string(RankOf(square) + 1) +
+                 " already occupied.");
+        }
+        squares[square] = uint8_t(kind + colourBits);
+        std::string next = GetNextLexem(c, true, false);
+        if (next != ",") return next;
+    }
+}
+
+// ---- Default clauses ----
+
+bool ParseDefaultClause(TTextCursor& c, TDefaultClauseMap& defaults) {
+    const TTextCursor saved = c;
+    const std::string token = GetNextLexemNoCR(c, true, true);
+    if (token.size() >= 10 && StartsWith(token, "//!default")) {
+        std::vector<std::string> pieces;
+        SplitAtBlanks(token, pieces);
+        if (pieces.size() != 3) Fail("Incorrect 'default' clause.");
+        const std::string& count = pieces[1];
+        const uint64_t m = LeadingNumber(std::string_view(count).substr(count.empty() ? 0 : 1), INT_MAX);
+        if (count.empty() || count[0] != '#' || m == 0) Fail("Error in 'default' clause.");
+        defaults[int(m)].insert(pieces[2]);
+        return true;
+    }
+    c = saved;
+    return false;
+}
+
+// ---- Game moves ----
+
+bool ParseMoveLexem(const TChessboard&, TTextCursor& c, TChessMove& move, bool whiteToMove) {
+    const TTextCursor saved = c;
+    const std::string token = GetNextLexemNoCR(c, true, false);
+    if (token != "0" && token.size() != 2 && token.size() != 3) {
+        c = saved;
+        return false;
+    }
+    move = TChessMove{0, 0, 0, 0};
+    if (token != "0") {
+        const std::string upper = ToUpperAscii(token);
+        const uint8_t from = SquareOfText(std::string_view(upper).substr(upper.size() == 3 ? 1 : 0));
+        if (from == kNoSquare) Fail("Invalid 'from' position: " + token);
+        const std::string separator = GetNextLexemNoCR(c, true, false);
+        if (separator != "-" && separator != ":") Fail("Invalid lexem encountered: " + TokenForMessage(separator));
+        const std::string toText = GetNextLexemNoCR(c, true, false);
+        const uint8_t to = toText.size() == 2 || toText.size() == 3 ? SquareOfText(toText) : kNoSquare;
+        if (to == kNoSquare) Fail("Invalid 'to' position: " + TokenForMessage(toText));
+        move.m_nFrom = from;
+        move.m_nTo = to;
+        move.m_nPromotion = toText.size() == 3 ? PromotionKindOf(toText[2]) : 0;
+        return true;
+    }
+    const uint8_t homeRank = whiteToMove ? 0 : 7;
+    if (GetNextLexemNoCR(c, true, false) != "-") Fail("Hyphen expected.");
+    std::string t = GetNextLexemNoCR(c, true, false);
+    if (t != "0") Fail("Incorrect castling symbol: " + TokenForMessage(t));
+    const TTextCursor beforeLong = c;
+    move.m_nFrom = SquareOf(4, homeRank);
+    if (GetNextLexemNoCR(c, false, false) == "-") {
+        t = GetNextLexemNoCR(c, true, false);
+        if (t != "0") Fail("Incorrect castling symbol: " + TokenForMessage(t));
+        move.m_nTo = SquareOf(2, homeRank);
+    } else {
+        c = beforeLong;
+        move.m_nTo = SquareOf(6, homeRank);
+    }
+    return true;
+}
+
+namespace {
+
+std::string MoveTextForMessage(const TChessMove& move) {
+    std::string text;
+    text += char('a' + FileOf(move.m_nFrom));
+    text += char('1' + RankOf(move.m_nFrom));
+    text += '-';
+    text += char('a' + FileOf(move.m_nTo));
+    text += char('1' + RankOf(move.m_nTo));
+    return text;
+}
+
+// The move among the moves the side to move can make, or false. The
+// make-move routines take only moves of their own generators, so a game
+// move that is not one of them is refused here.
+bool FindGeneratedMove(const TChessboard& position, const TChessMove& wanted, TChessMove& found) {
+    TChessMove moves[kMaxMoves];
+    TChessboard& scratch = const_cast<TChessboard&>(position); // generators restore what they lift
+    int count = 0;
+    if (!position.IsWhiteToMove()) {
+        count = scratch.GenerateLegalBlackMoves(moves);
+    } else if (position.m_nWhiteChecker != 255) {
+        count = scratch.GenerateWhiteCheckEvasions(moves);
+    } else {
+        for (int sq = 0; sq < 64 && count + 32 < kMaxMoves; ++sq)
+            if (IsWhitePiece(position.m_aSquares[sq]))
+                count += scratch.GenerateWhitePieceMoves(uint8_t(sq), moves + count);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (IsSameMove(moves[i], wanted)) {
+            found = moves[i];
+            return (position.m_aSquares[found.m_nTo] & 0x1F) != PK_KING;
+        }
+    }
+    return false;
+}
+
+// The "MOVES" section: the game from the initial array, made on the start
+// position's board stack.
+void ReadGameMoves(TChessProblem& problem, TTextCursor& c) {
+    TChessboard* start = problem.m_pStartPosition;
+    TSearchContext* context = start->m_pContext;
+    if (GetNextLexemNoCR(c, true, false) != ":") Fail("Colon expected after Moves section start.");
+    problem.m_shPlies = 255;
+    SetUpInitialArray(*start);
+    start->m_shPliesLeft = 255;
+    start->m_shPliesAtRoot = 255;
+    start->SetUpFromSquares(true);
+    TChessboard* position = &context->m_aBoardStack[start->m_shPliesLeft];
+    *position = *start;
+    position->m_pParent = start;
+    int halfMoves = 0;
+    for (;;) {
+        TChessMove move;
+        if (!ParseMoveLexem(*position, c, move, position->IsWhiteToMove())) break;
+        if (++halfMoves > kMaxGameHalfMoves || position->m_shPliesLeft == 0)
+            Fail("Too many game moves: at most " + std::to_string(kMaxGameHalfMoves) + " half-moves.");
+        TChessMove generated;
+        if (!FindGeneratedMove(*position, move, generated)) Fail("Illegal game move: " + MoveTextForMessage(move));
+        const bool made = position->IsWhiteToMove() ? position->MakeWhiteMove(generated)
+                                                    : position->MakeBlackMove(generated, false) != 0;
+        if (!made) Fail("Illegal game move: " + MoveTextForMessage(move));
+        problem.m_pCurrentPosition = position;
+        TChessboard* next = &context->m_aBoardStack[position->m_shPliesLeft];
+        *next = *position;
+        next->m_pParent = position;
+        position = next;
+    }
+}
+
+// One answer list up to "}" into `list`.
+void ReadAnswerMoves(TTextCursor& c, std::vector<TChessMove>& list) {
+    if (GetNextLexemNoCR(c, true, false) != ":") Fail("Colon expected after correct answer identifier.");
+    std::string token = GetNextLexemNoCR(c, true, false);
+    for (;;) {
+        if (token == "}") return;
+        if (token == ",") {
+            token = GetNextLexemNoCR(c, true, false);
+            continue;
+        }
+        TChessMove move{0, 0, 0, 0};
+        if (token.size() >= 2) {
+            const std::string_view fromText = std::string_view(token).substr(token.size() == 3 ? 1 : 0);
+            const uint8_t from = fromText.size() == 2 ? SquareOfText(fromText) : kNoSquare;
+            if (from == kNoSquare) Fail("Invalid correct answer ('from' element): " + TokenForMessage(token));
+            const std::string separator = GetNextLexemNoCR(c, true, false);
+            if (separator != "-" && separator != ":") Fail("Hyphen expected to separate correct answer elements");
+            const std::string toText = GetIdentifier(c);
+            const uint8_t to = toText.size() == 2 || toText.size() == 3 ? SquareOfText(toText) : kNoSquare;
+            if (to == kNoSquare || (toText.size() == 3 && !IsAsciiLetter(toText[2])))
+                Fail("Invalid correct answer ('to' element): " + TokenForMessage(toText));
+            move.m_nFrom = from;
+            move.m_nTo = to;
+            move.m_nPromotion = toText.size() == 3 ? PromotionKindOf(toText[2]) : 0;
+            list.push_back(move);
+            token = GetNextLexemNoCR(c, true, false);
+            continue;
+        }
+        if (token != "0") Fail("Invalid correct answer ('from' element): " + token);
+        if (GetNextLexemNoCR(c, true, false) != "-") Fail("Hyphen expected to separate correct answer elements");
+        std::string t = GetNextLexemNoCR(c, true, false);
+        if (t != "0") Fail("Invalid correct answer: " + TokenForMessage(t));
+        move.m_nFrom = SquareOf(4, 0);
+        token = GetNextLexemNoCR(c, true, false);
+        if (token == "-") {
+            t = GetIdentifier(c);
+            if (t != "0") Fail("Invalid correct answer: " + TokenForMessage(t));
+            move.m_nTo = SquareOf(2, 0);
+            token = GetNextLexemNoCR(c, true, false);
+        } else {
+            move.m_nTo = SquareOf(6, 0);
+        }
+        list.push_back(move);
+        if (token != "}" && token != ",")
+            Fail("Comma should separate various solutions of the problem, but encountered: " + TokenForMessage(token));
+    }
+}
+
+void SetAllPlies(TChessProblem& problem, uint16_t plies) {
+    problem.m_shPlies = plies;
+    problem.m_shSearchPlies = plies;
+    problem.m_pStartPosition->m_shPliesLeft = plies;
+    problem.m_pStartPosition->m_shPliesAtRoot = plies;
+}
+
+// Applies one option keyword; arguments are read from the cursor.
+void ApplyOption(TChessProblem& problem, const TOptionKeyword& option, TTextCursor& c) {
+    auto argument = [&c]() { return GetNextLexemNoCR(c, true, false); };
+    switch (option.m_kind) {
+    case TOptionKind::Flag: problem.m_nOptionFlags |= option.m_nFlag; break;
+    case TOptionKind::UseMainVariant:
+        problem.m_nOptionFlags |= option.m_nFlag;
+        problem.m_bUseMainVariantAsSortIndications = 1;
+        break;
+    case TOptionKind::StopOn4Sol: problem.m_bStopOn4Sol = 1; break;
+    case TOptionKind::UsePredefined: problem.m_bUsePredefinedSettings = 1; break;
+    case TOptionKind::GuiCheck: {
+        problem.m_nOptionFlags |= option.m_nFlag;
+        const TTextCursor saved = c;
+        const uint64_t depth = LeadingNumber(argument(), INT16_MAX);
+        if (depth >= 1) {
+            problem.m_shGuiCheckDepth = int16_t(depth);
+        } else {
+            problem.m_shGuiCheckDepth = 1;
+            c = saved;
+        }
+        break;
+    }
+    case TOptionKind::Threads: {
+        const std::string value = argument();
+        problem.m_nThreads = uint8_t(LeadingNumber(value, 254));
+        const size_t caret = value.find('^');
+        if (caret != std::string::npos)
+            problem.m_nThreadLevels = uint8_t(LeadingNumber(std::string_view(value).substr(caret + 1), 254));
+        break;
+    }
+    case TOptionKind::Requires: problem.m_requires.insert(argument()); break;
+    case TOptionKind::AllSolutionsRequires: problem.m_allSolutionsRequires.insert(argument()); break;
+    case TOptionKind::GlobRegMB: problem.m_nGlobRegMB = int32_t(LeadingNumber(argument(), INT32_MAX)); break;
+    case TOptionKind::SchedulerLevels:
+        problem.m_shSchedulerLevels = int16_t(LeadingNumber(argument(), INT16_MAX));
+        break;
+    case TOptionKind::LichessLevels: problem.m_shLichessLevels = int16_t(LeadingNumber(argument(), INT16_MAX)); break;
+    case TOptionKind::StopRelaxHeuristics: problem.m_bStopRelaxHeuristicsOnFirstSolution = 1; break;
+    }
+}
+
+void ReadHeuristicClause(TChessProblem& problem, uint32_t bit, const std::string& name, TTextCursor& c) {
+    const std::string next = GetNextLexem(c, true, false);
+    if (next == "(") {
+        std::string& params = problem.m_heuristicParams[bit];
+        for (std::string t = GetNextLexem(c, true, false); t != ")"; t = GetNextLexem(c, true, false)) params += t;
+    } else if (EqualsNoCase(next, "OFF")) {
+        problem.m_heuristicParams[bit] = "OFF";
+    } else {
+        Fail("Unexpected lexem after " + TokenForMessage(name) + ": " + TokenForMessage(next) +
+             " (expected opening bracket or OFF)");
+    }
+}
+
+} // namespace
+
+// ---- One problem ----
+
+TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, bool utf8, const TDefaultClauseMap& defaults) {
+    TChessboard* start = problem.m_pStartPosition;
+
+    const std::string numberText = GetIdentifier(c);
+    const uint64_t number = LeadingNumber(numberText, uint64_t(INT_MAX) + 1);
+    if (number > uint64_t(INT_MAX)) Fail("Problem number out of range: " + TokenForMessage(numberText));
+    problem.m_nNumber = uint32_t(number);
+
+    std::string token = GetNextLexemNoCR(c, true, true);
+    bool selfmate = false;
+    if (token == "s") {
+        selfmate = true;
+        token = GetNextLexemNoCR(c, true, false);
+    }
+    if (token != "#") {
+        problem.m_nProblemType = 4;
+        SetAllPlies(problem, 255);
+    } else {
+        problem.m_nProblemType = selfmate ? 2 : 1;
+        const std::string countText = GetIdentifier(c);
+        // A problem has at most 599 plies: the board stack holds one slot each.
+        const uint64_t moves = LeadingNumber(countText, 1000);
+        const uint64_t plies = selfmate ? 2 * moves + 1 : 2 * moves - 1;
+        if (moves == 0 || plies >= kBoardStackSize) Fail("Improper number of moves: " + TokenForMessage(countText));
+        SetAllPlies(problem, uint16_t(plies));
+        auto it = defaults.find(int(moves));
+        if (it != defaults.end()) {
+            for (const std::string& option : it->second) {
+                if (!EqualsNoCase(option, "AllSolutions")) Fail("Unrecognizable option: " + TokenForMessage(option));
+                problem.m_nOptionFlags |= OF_ALLSOLUTIONS;
+            }
+        }
+        token = GetNextLexemNoCR(c, true, true);
+    }
+
+    while (token != "{" && token != "//#TAGS" && token != "//!VARIANTS" && !StartsWith(token, "//@")) {
+        if (const TOptionKeyword* option = FindOptionKeyword(ToUpperAscii(token))) {
+            ApplyOption(problem, *option, c);
+        } else {
+            const int64_t bit = FindSpecialHeuristicBit(token);
+            if (bit < 0)
+                Fail("Opening bracket expected { or unrecognized option encountered: " + TokenForMessage(token));
+            ReadHeuristicClause(problem, uint32_t(bit), token, c);
+        }
+        token = GetNextLexemNoCR(c, true, true);
+    }
+
+    if (token == "//#TAGS") {
+        for (token = GetNextLexemNoCR(c, true, true); StartsWith(token, "//#"); token = GetNextLexemNoCR(c, true, true))
+            problem.m_tags.insert(DecodeText(std::string_view(token).substr(3), utf8));
+    }
+    if (token == "//!VARIANTS") {
+        for (token = GetNextLexemNoCR(c, true, true); StartsWith(token, "//!") && token != "//!ENDVARIANTS";
+             token = GetNextLexemNoCR(c, true, true)) {
+            TProblemVariant variant;
+            ParseVariantText(variant, DecodeText(std::string_view(token).substr(3), utf8), false);
+            std::wstring name = variant.m_sName;
+            problem.m_variants[name] = std::move(variant);
+        }
+        if (token == "//!ENDVARIANTS") token = GetNextLexemNoCR(c, true, true);
+    }
+    if (StartsWith(token, "//@SortIndications: ")) {
+        ParseSortIndications(problem.m_sortIndications, std::string_view(token).substr(20));
+        token = GetNextLexemNoCR(c, true, true);
+    }
+    if (token != "{") Fail("Opening bracket expected.");
+
+    std::string keyword = ToUpperAscii(GetIdentifier(c));
+    if (keyword == "D" || keyword == "DESC" || keyword == "DESCRIPTION") {
+        if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after description identifier.");
+        const char* lineEnd = static_cast<const char*>(std::memchr(c.m_p, '\n', size_t(c.m_pEnd - c.m_p)));
+        if (!lineEnd) Fail("Invalid data");
+        problem.m_description = StripBlanks(DecodeText(std::string_view(c.m_p, size_t(lineEnd - c.m_p)), utf8));
+        c.m_p = lineEnd + 1;
+        keyword = ToUpperAscii(GetIdentifier(c));
+    }
+
+    if (keyword != "W" && keyword != "WH" && keyword != "WHITE") {
+        if (keyword != "FEN") Fail("White figures identifier expected (W, WH or WHITE).");
+        if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after FEN identifier.");
+        const std::string fen = GetFenWord(c);
+        bool castling = false, enPassant = false;
+        if (fen.empty() || !SetupFromFEN(*start, fen, castling, enPassant)) Fail("Improper FEN code");
+        token = GetNextLexem(c, true, false);
+    } else {
+        if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after white figures identifier.");
+        token = IsClosingBracketNext(c) ? GetNextLexem(c, true, false) : ReadPieceList(c, start->m_aSquares, 0x40);
+        const std::string black = ToUpperAscii(token);
+        if (black != "B" && black != "BL" && black != "BLACK") Fail("Black figures identifier expected (B, BL or BLACK).");
+        if (GetNextLexem(c, true, false) != ":") Fail("Colon expected after black figures identifier.");
+        token = IsClosingBracketNext(c) ? GetNextLexem(c, true, false) : ReadPieceList(c, start->m_aSquares, 0x80);
+    }
+
+    if (ToUpperAscii(token) == "MOVES") {
+        ReadGameMoves(problem, c);
+        token = GetNextLexem(c, true, false);
+    }
+
+    problem.m_nOptionFlags &= ~uint32_t(OF_ANSWER);
+    problem.m_answerMoves.m_moves.clear();
+    const std::string answer = ToUpperAscii(token);
+    if (answer == "SOLUTION" || answer == "ANSWER" || answer == "A") {
+        problem.m_nOptionFlags |= OF_ANSWER;
+        ReadAnswerMoves(c, problem.m_answerMoves.m_moves);
+        token = "}";
+    } else if (answer == "EXPECTEDSORTWHITEMOVES" || answer == "SWM" || answer == "EXPECTEDSORTWHITEMOVESONLY") {
+        problem.m_nOptionFlags |= OF_EXPECTEDSORTWHITEMOVES;
+        if (answer == "EXPECTEDSORTWHITEMOVESONLY") problem.m_nOptionFlags |= OF_EXPECTEDSORTWHITEMOVESONLY;
+        ReadAnswerMoves(c, problem.m_expectedSortWhiteMoves.m_moves);
+        token = "}";
+    }
+    if (token != "}") Fail("Closing bracket expected.");
+
+    start->TrySetUpFromSquares(true);
+    problem.m_solvedRegister.SetProblemPosition(start, &problem);
+    return c;
+}
+
+// ---- Whole files ----
+
+namespace {
+
+std::string PathText(const std::filesystem::path& path) { return path.string(); }
+
+// Reads the problems of a file text into `staged`; nothing else changes.
+void ParseAllProblems(std::string_view text, std::vector<std::shared_ptr<TChessProblem>>& staged) {
+    TTextCursor c(text);
+    while (c.m_p < c.m_pEnd && (*c.m_p == ' ' || *c.m_p == '\t')) ++c.m_p;
+    bool utf8 = false;
+    if (StartsWith(std::string_view(c.m_p, size_t(c.m_pEnd - c.m_p)), "UTF-8")) {
+        utf8 = true;
+        c.m_p += 5;
+    } else {
+        c.m_p = text.data();
+    }
+    TDefaultClauseMap defaults;
+    while (ParseDefaultClause(c, defaults)) {
+    }
+    for (;;) {
+        if (staged.size() >= kMaxProblemsPerFile)
+            Fail("Too many problems in one file: at most " + std::to_string(kMaxProblemsPerFile) + ".");
+        auto problem = std::make_shared<TChessProblem>();
+        c = ParseProblem(*problem, c, utf8, defaults);
+        staged.push_back(std::move(problem));
+        TTextCursor probe = c;
+        if (GetNextLexem(probe, false, false).empty()) break;
+    }
+}
+
+// Stores the staged problems, later ones replacing earlier ones of the same
+// number, in the language of the user interface.
+void CommitProblems(std::vector<std::shared_ptr<TChessProblem>>& staged, TProblemMap& problems,
+                    std::mutex* pLock) {
+    const int language = LanguageId.load();
+    for (auto& problem : staged) {
+        RenameMainVariantKeys(problem->m_variants, language);
+        TranslateTagNames(*problem, language, 0);
+        for (const std::wstring& tag : problem->m_tags) AddToAllTagNames(tag);
+    }
+    std::unique_lock<std::mutex> guard;
+    if (pLock) guard = std::unique_lock<std::mutex>(*pLock);
+    for (auto& problem : staged) {
+        const int number = int(problem->m_nNumber);
+        if (problems.count(number)) std::printf("WARINING: Problem id=%d redefinition - overwriting.\n", number);
+        problems[number] = std::move(problem);
+        std::printf("Problem %d read from file.\n", number);
+    }
+}
+
+// Runs the reading and turns every error into one message text.
+template <typename Body>
+void WithFileMessage(const std::string& suffix, Body body) {
+    try {
+        body();
+    } catch (const std::string& message) {
+        throw message + suffix;
+    } catch (const std::wstring& message) {
+        throw WideToUtf8(message) + suffix;
+    } catch (const char* message) {
+        throw std::string(message ? message : "") + suffix;
+    } catch (const std::bad_alloc&) {
+        throw "Cannot allocate memory" + suffix;
+    } catch (const std::exception& e) {
+        throw std::string(e.what()) + suffix;
+    }
+}
+
+} // namespace
+
+void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock) {
+    // Text mode: CR LF reads as LF.
+    std::string text;
+    text.reserve(fileText.size());
+    for (size_t i = 0; i < fileText.size(); ++i)
+        if (!(fileText[i] == '\r' && i + 1 < fileText.size() && fileText[i + 1] == '\n')) text += fileText[i];
+    std::vector<std::shared_ptr<TChessProblem>> staged;
+    WithFileMessage(std::string(), [&] { ParseAllProblems(text, staged); });
+    CommitProblems(staged, problems, pCollectionLock);
+}
+
+void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& problems, bool createIfMissing,
+                     std::mutex* pCollectionLock) {
+    std::filesystem::path path = requested;
+    if (CommentCompatibilityMode.load()) path = SetCommentFileSuffix(path, true);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::error_code ec;
+        if (createIfMissing && (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec))) {
+            CreateNewProblemFile(path, 2);
+            file.clear();
+            file.open(path, std::ios::binary);
+        }
+        if (!file) throw "Error opening file: " + PathText(path);
+    }
+    const std::string suffix = "\nwhen loading file " + PathText(path);
+    std::string text;
+    WithFileMessage(suffix, [&] {
+        // Read in pieces so that a device or an endless file cannot exhaust memory.
+        char buffer[1 << 16];
+        while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0) {
+            if (text.size() + size_t(file.gcount()) > kMaxProblemFileBytes) throw std::string("File too large.");
+            text.append(buffer, size_t(file.gcount()));
+        }
+    });
+    file.close();
+    try {
+        ParseProblemFileText(text, problems, pCollectionLock);
+    } catch (const std::string& message) {
+        throw message + suffix;
+    }
+}

@@ -1,0 +1,224 @@
+#include "problem/short_notation.h"
+
+#include <cstdlib>
+
+#include "problem/move_notation.h"
+#include "problem/text_utils.h"
+#include "search/search_context.h"
+
+namespace {
+
+char FileLetter(int square) { return char('a' + FileOf(square)); }
+char RankDigit(int square) { return char('1' + RankOf(square)); }
+
+// Could the piece `code` on `from` have gone to `to` in `before`?
+bool CouldReach(const TChessboard& before, uint8_t code, int from, int to) {
+    const int df = FileOf(to) - FileOf(from), dr = RankOf(to) - RankOf(from);
+    switch (code & 0x1F) {
+    case PK_PAWN: {
+        const int forward = (code & WHITE) ? 1 : -1;
+        return dr == forward && std::abs(df) == 1 && before.m_aSquares[to] != 0;
+    }
+    case PK_KNIGHT: return std::abs(df * dr) == 2;
+    case PK_BISHOP: return AreOnDiagonal(from, to) && before.IsLineBetweenEmpty(uint8_t(from), uint8_t(to));
+    case PK_ROOK: return AreOnFileOrRank(from, to) && before.IsLineBetweenEmpty(uint8_t(from), uint8_t(to));
+    case PK_QUEEN: return AreAligned(from, to) && before.IsLineBetweenEmpty(uint8_t(from), uint8_t(to));
+    default: return false;
+    }
+}
+
+// The black piece that the white line piece on `square` pins against the
+// black king, or 0. A piece that moves along the same kind of line is not
+// held by the pin.
+uint8_t FindBlackPiecePinnedBy(const TChessboard& b, uint8_t square) {
+    const uint8_t code = b.m_aSquares[square];
+    const int king = b.BlackKingSquare();
+    if (!(code & WHITE) || !(code & (PK_BISHOP | PK_ROOK)) || square == king || !AreAligned(square, king)) return 0;
+    const bool straight = AreOnFileOrRank(square, king);
+    if (!(code & (straight ? PK_ROOK : PK_BISHOP))) return 0;
+    const int df = Sign(FileOf(king) - FileOf(square)), dr = Sign(RankOf(king) - RankOf(square));
+    const uint8_t first = b.FirstPieceOnRay(int8_t(FileOf(square)), int8_t(RankOf(square)), int8_t(df), int8_t(dr));
+    if (first == kNoSquare || first == king) return 0;
+    const uint8_t pinned = b.m_aSquares[first];
+    if (!(pinned & BLACK) || (pinned & (straight ? PK_ROOK : PK_BISHOP))) return 0;
+    return b.IsLineBetweenEmpty(first, uint8_t(king)) ? first : 0;
+}
+
+// Does the pin by the white man on `square` keep Black from parrying the
+// single check of `checker`?
+bool DoesPinMatter(const TChessboard& position, uint8_t square, uint8_t checker) {
+    const int king = position.BlackKingSquare();
+    TChessboard b = position;
+    TPieceRemoval lifted(&b, square);
+    const int8_t cf = int8_t(FileOf(checker)), cr = int8_t(RankOf(checker));
+    if (KingDistance(checker, king) == 1 || (position.m_aSquares[checker] & 0x1F) == PK_KNIGHT) {
+        uint8_t attacker;
+        return b.FindUnpinnedBlackAttackerExceptKing(cf, cr, &attacker) != 0;
+    }
+    if (b.IsSquareAttackedByBlackExceptKing(cf, cr)) return true;
+    const int sf = Sign(FileOf(king) - cf), sr = Sign(RankOf(king) - cr);
+    uint8_t pair[2];
+    for (int f = cf + sf, r = cr + sr; SquareOf(f, r) != king; f += sf, r += sr)
+        if (b.FindUnpinnedBlackBlockerExceptKing(int8_t(f), int8_t(r), pair)) return true;
+    return false;
+}
+
+} // namespace
+
+uint8_t CollectAmbiguousMovers(const TChessboard& position, TSquareList& out) {
+    const TChessMove& move = position.m_move;
+    if (move.m_nFrom >= 64 || move.m_nTo >= 64) return 0;
+    const TChessboard& before = position.m_pParent ? *position.m_pParent : position;
+    const uint8_t to = move.m_nTo;
+    const uint8_t moved = position.m_pParent ? before.m_aSquares[move.m_nFrom] : position.m_aSquares[to];
+    if (moved == 0 || (moved & 0x1F) == PK_KING) return 0;
+    const bool white = (moved & WHITE) != 0;
+    for (int s = 0; s < 64; ++s) {
+        if (s == to || position.m_aSquares[s] != moved || before.m_aSquares[s] != moved) continue;
+        if (!CouldReach(before, moved, s, to)) continue;
+        if (white ? before.DoesWhiteMoveBreakPin(uint8_t(s), to) : before.DoesBlackMoveBreakPin(uint8_t(s), to))
+            continue;
+        if (out.m_nCount < sizeof(out.m_aSquares) && !out.Contains(uint8_t(s))) out.m_aSquares[out.m_nCount++] = uint8_t(s);
+    }
+    return out.m_nCount;
+}
+
+std::string ShortMoveText(const TChessboard& position) {
+    if (!position.m_pParent) return std::string();
+    const TChessboard& before = *position.m_pParent;
+    const TChessMove& move = position.m_move;
+    const uint8_t from = move.m_nFrom, to = move.m_nTo;
+    if (from >= 64 || to >= 64) return std::string();
+    if (from == to) return "-";
+
+    TSquareList others;
+    others.Clear();
+    const uint8_t count = CollectAmbiguousMovers(position, others);
+    std::string disambiguation;
+    if (count == 1)
+        disambiguation = FileOf(others.m_aSquares[0]) == FileOf(from) ? RankDigit(from) : FileLetter(from);
+    else if (count >= 2)
+        disambiguation = {FileLetter(from), RankDigit(from)};
+
+    const uint8_t placed = position.m_aSquares[to];
+    const uint8_t moving = move.PromotionKind() ? uint8_t((placed & (WHITE | BLACK)) | PK_PAWN) : placed;
+    const uint8_t kind = moving & 0x1F;
+    if (kind == PK_KING && RankOf(from) == RankOf(to) && std::abs(FileOf(to) - FileOf(from)) == 2)
+        return FileOf(to) > FileOf(from) ? "0-0" : "0-0-0";
+
+    std::string text;
+    if (kind != PK_PAWN) text += PieceKindLetter(kind);
+    text += disambiguation;
+    const bool capture =
+        before.m_aSquares[to] != 0 || (kind == PK_PAWN && FileOf(from) != FileOf(to));
+    if (capture) {
+        if (kind == PK_PAWN && disambiguation.empty())
+            text += FileLetter(from);
+        else
+            text += ':';
+    } else if (disambiguation.size() == 2) {
+        text += '-';
+    }
+    text += FileLetter(to);
+    text += RankDigit(to);
+    if (move.PromotionKind()) text += PieceKindLetter(move.PromotionKind());
+    return text;
+}
+
+uint8_t IsCheckmate(const TChessboard& position, bool classify) {
+    if (position.IsWhiteToMove()) {
+        if (position.m_nWhiteChecker == kNoSquare) return 0;
+        TChessboard copy = position;
+        TChessMove moves[kMaxMoves];
+        const uint8_t count = copy.GenerateWhiteCheckEvasions(moves);
+        for (uint8_t i = 0; i < count; ++i) {
+            TChessboard child = position;
+            child.m_pParent = &position;
+            // The search's rules must not hide a legal evasion.
+            child.m_nSpecialHeuristics = 0;
+            child.m_nMoveRestriction &= uint8_t(~MR_MODE);
+            child.m_nHeuristicStateWord = 0;
+            TChessMove move = moves[i];
+            if (child.MakeWhiteMove(move)) return 0;
+        }
+        return 1;
+    }
+    if (position.m_nBlackChecker == kNoSquare) return 0;
+    TChessboard copy = position;
+    if (copy.CanBlackEscapeCheck()) return 0;
+    return classify ? uint8_t(ClassifyMate(position) + 1) : uint8_t(1);
+}
+
+uint8_t ClassifyMate(const TChessboard& position) {
+    const int king = position.BlackKingSquare();
+    const int kf = FileOf(king), kr = RankOf(king);
+    TChessboard lifted = position;
+    lifted.m_aSquares[king] = 0;
+
+    uint64_t participants = 0;
+    for (int df = -1; df <= 1; ++df) {
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = kf + df, r = kr + dr;
+            if (!IsOnBoard(f, r)) continue;
+            const bool own = df == 0 && dr == 0;
+            if (!own && (position.m_aSquares[SquareOf(f, r)] & BLACK)) continue;
+            uint8_t attackers[64];
+            const uint8_t n = lifted.ListWhiteAttackers(int8_t(f), int8_t(r), attackers);
+            if (!own && n > 1) return 0;
+            for (uint8_t i = 0; i < n; ++i) participants |= uint64_t(1) << (attackers[i] & 63);
+        }
+    }
+
+    int whiteMen = 1;
+    for (int i = PC_WQ; i <= PC_WP; i += 2) whiteMen += position.m_aPieceCounts[i];
+    int members = 0;
+    for (uint64_t bits = participants; bits; bits &= bits - 1) ++members;
+    if (members == whiteMen) return 2;
+    if (position.m_nBlackChecker >= 64) return 1; // double check (or none at all)
+
+    for (int s = 0; s < 64; ++s) {
+        if (!(position.m_aSquares[s] & WHITE) || (participants >> s) & 1) continue;
+        if (!FindBlackPiecePinnedBy(position, uint8_t(s))) return 1;
+        if (!DoesPinMatter(position, uint8_t(s), position.m_nBlackChecker)) return 1;
+    }
+    return 2;
+}
+
+uint8_t GetCheckKind(const TChessboard& position) {
+    const uint8_t checker = position.IsWhiteToMove() ? position.m_nWhiteChecker : position.m_nBlackChecker;
+    if (checker == kNoSquare) return 0;
+    return checker == 64 ? 2 : 1;
+}
+
+bool UpdateCheckState(TChessboard& position) {
+    position.m_nWhiteChecker = position.ComputeBlackCheckerCode(position.m_nWhiteKingFile, position.m_nWhiteKingRank);
+    position.m_nBlackChecker = position.ComputeWhiteCheckerCode(position.m_nBlackKingFile, position.m_nBlackKingRank);
+    if (position.m_nWhiteChecker != kNoSquare && position.m_nBlackChecker != kNoSquare) return false;
+    position.SetBlackKingEdgeDistance();
+    return true;
+}
+
+std::wstring LastMoveAnalysisText(const TChessboard& position) {
+    if (position.m_shPliesLeft != 0) return std::wstring();
+    std::wstring text = SelectTextByLanguage(L"Ostatni ruch, brak mata. ", L"Last move, no mate. ",
+                                             L"Останній хід, без мату. ");
+    if (position.m_nBlackChecker == kNoSquare) return text;
+
+    TChessboard copy = position;
+    TChessMove moves[kMaxMoves];
+    uint8_t count = copy.GenerateBlackCheckEvasions(moves);
+    count = copy.RemoveIllegalBlackMoves(moves, count);
+    text += count == 1 ? SelectTextByLanguage(L"Obrona: ", L"Defence: ", L"Оборони: ")
+                       : SelectTextByLanguage(L"Obrony: ", L"Defences: ", L"Оборону: ");
+    for (uint8_t i = 0; i < count; ++i) {
+        const TChessMove& m = moves[i];
+        const uint8_t piece = position.m_aSquares[m.m_nFrom];
+        const bool capture =
+            position.m_aSquares[m.m_nTo] != 0 || (piece == BP && FileOf(m.m_nFrom) != FileOf(m.m_nTo));
+        char buffer[kMoveTextSize];
+        MoveToText(m, buffer, piece, capture);
+        if (i) text += L", ";
+        text += AnsiStringToWide(buffer);
+    }
+    return text;
+}

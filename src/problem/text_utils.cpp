@@ -1,0 +1,442 @@
+#include "problem/text_utils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+void AppendWide(std::wstring& out, char32_t cp) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += wchar_t(0xD800 + (cp >> 10));
+            out += wchar_t(0xDC00 + (cp & 0x3FF));
+            return;
+        }
+    }
+    out += wchar_t(cp);
+}
+
+// Texts of the mate kinds, one table per language.
+struct TMateQualityTexts {
+    const char* m_pIdeal;
+    const char* m_pModel;
+};
+constexpr TMateQualityTexts kMateQualityPolish{" mat idealny", " mat wzorowy"};
+constexpr TMateQualityTexts kMateQualityEnglish{" ideal mate", " model mate"};
+constexpr TMateQualityTexts kMateQualityUkrainian{" ідеальний мат", " зразковий мат"};
+
+// A rename that never replaces an existing file.
+bool MoveFileNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without the flag: a hard link fails when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool NamesFile(const fs::path& path) {
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    return !ec && fs::exists(st) && !fs::is_directory(st);
+}
+
+void BackupPath(const fs::path& path, bool bDeleteOld) {
+    if (!NamesFile(path)) return;
+    fs::path backup = path;
+    backup += ".BAK";
+    std::error_code ec;
+    if (bDeleteOld && NamesFile(backup)) fs::remove(backup, ec);
+    if (fs::exists(backup, ec)) {
+        for (uint64_t n = 1;; ++n) {
+            fs::path candidate = path;
+            candidate += ".BAK" + std::to_string(n);
+            if (!fs::exists(candidate, ec)) {
+                backup = std::move(candidate);
+                break;
+            }
+        }
+    }
+    MoveFileNoReplace(path, backup);
+}
+
+} // namespace
+
+// ---- Conversions and formatting ----
+
+std::string WideToUtf8(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = char32_t(text[i]);
+        if constexpr (sizeof(wchar_t) == 2) {
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) {
+                char32_t low = char32_t(text[i + 1]);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    ++i;
+                }
+            }
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(std::string_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += wchar_t(c);
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        char32_t minimum;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1, cp = c & 0x1F, minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, cp = c & 0x0F, minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, cp = c & 0x07, minimum = 0x10000;
+        } else {
+            AppendWide(out, kReplacement);
+            ++i;
+            continue;
+        }
+        bool ok = true;
+        for (int k = 1; k <= extra && ok; ++k) {
+            if (i + size_t(k) >= n) {
+                ok = false;
+                break;
+            }
+            unsigned char cc = static_cast<unsigned char>(text[i + k]);
+            ok = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            AppendWide(out, kReplacement);
+            ++i;
+            continue;
+        }
+        AppendWide(out, cp);
+        i += size_t(extra) + 1;
+    }
+    return out;
+}
+
+std::string WideCStringToAnsi(const wchar_t* text) { return text ? WideToUtf8(text) : std::string(); }
+
+std::string WideToAnsi(const std::wstring& text) { return WideToUtf8(text); }
+
+std::wstring AnsiToWide(const char* text) { return text ? Utf8ToWide(text) : std::wstring(); }
+
+std::wstring AnsiStringToWide(const std::string& text) { return Utf8ToWide(text); }
+
+std::wstring AnsiToWideViaString(const char* text) {
+    if (!text) return std::wstring();
+    const std::string copy(text);
+    return Utf8ToWide(copy);
+}
+
+fs::path WidePath(const std::wstring& path) { return fs::path(WideToUtf8(path)); }
+
+std::string IntToZeroPaddedString(uint32_t value, uint16_t width) {
+    // Written unsigned: "%d" would turn values above 2^31 into "-..." texts.
+    std::string digits = std::to_string(value);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+std::wstring IntToWideString(uint32_t value) { return std::to_wstring(value); }
+
+std::string FormatHeuristicsHex() {
+    char buffer[16];
+    std::snprintf(buffer, sizeof(buffer), "%xh", unsigned(g_nProgressHeuristicWord.load()));
+    return buffer;
+}
+
+std::string PadToTwoDigits(const std::string& text) {
+    if (text.empty()) return "00";
+    if (text.size() == 1) return "0" + text;
+    return text;
+}
+
+std::string TrimSpaces(const std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::wstring TrimWideChar(const std::wstring& text, wchar_t c) {
+    size_t first = text.find_first_not_of(c);
+    if (first == std::wstring::npos) return std::wstring();
+    size_t last = text.find_last_not_of(c);
+    return text.substr(first, last - first + 1);
+}
+
+void RemoveWideChar(std::wstring& text, wchar_t c) { std::erase(text, c); }
+
+void SplitString(const std::string& text, char separator, std::vector<std::string>& out) {
+    size_t start = 0;
+    for (;;) {
+        size_t pos = text.find(separator, start);
+        if (pos == std::string::npos) {
+            out.push_back(text.substr(start));
+            return;
+        }
+        out.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+}
+
+void SplitWideString(const std::wstring& text, std::vector<std::wstring>& out, wchar_t separator) {
+    out.clear();
+    size_t start = 0;
+    for (;;) {
+        size_t pos = text.find(separator, start);
+        if (pos == std::wstring::npos) break;
+        out.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+    if (start < text.size()) out.push_back(text.substr(start));
+}
+
+std::string SelectTextByLanguage(const std::string& polish, const std::string& english,
+                                 const std::string& ukrainian) {
+    const int32_t id = LanguageId.load(std::memory_order_relaxed);
+    return id == 0 ? polish : id == 2 ? ukrainian : english;
+}
+
+std::wstring SelectTextByLanguage(const std::wstring& polish, const std::wstring& english,
+                                  const std::wstring& ukrainian) {
+    const int32_t id = LanguageId.load(std::memory_order_relaxed);
+    return id == 0 ? polish : id == 2 ? ukrainian : english;
+}
+
+std::string GetMateQualitySuffix(uint8_t mateKind) {
+    if (mateKind <= 1) return std::string();
+    if (mateKind == 3)
+        return SelectTextByLanguage(kMateQualityPolish.m_pIdeal, kMateQualityEnglish.m_pIdeal,
+                                    kMateQualityUkrainian.m_pIdeal);
+    return SelectTextByLanguage(kMateQualityPolish.m_pModel, kMateQualityEnglish.m_pModel,
+                                kMateQualityUkrainian.m_pModel);
+}
+
+std::string StripMoveNumbers(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        const bool numberStart = c >= '1' && c <= '9' && (i == 0 || text[i - 1] == ' ');
+        if (!numberStart) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t end = text.find_first_of(". ", i);
+        i = end == std::string::npos ? n : end + 1;
+    }
+    return out;
+}
+
+// ---- Files ----
+
+bool FileExists(const std::wstring& path) { return NamesFile(WidePath(path)); }
+
+int64_t GetFileSize64(const std::wstring& path) {
+    const fs::path p = WidePath(path);
+    // Non-blocking, so that a FIFO named by outside input cannot hang the caller.
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    int64_t size = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size = int64_t(st.st_size);
+    ::close(fd);
+    return size;
+}
+
+uint64_t GetTotalPhysicalMemory() {
+    long pages = ::sysconf(_SC_PHYS_PAGES);
+    long pageSize = ::sysconf(_SC_PAGESIZE);
+    uint64_t total = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+    // A container's memory limit counts as the machine's memory.
+    for (const char* limitFile : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+        if (FILE* f = std::fopen(limitFile, "r")) {
+            unsigned long long limit = 0;
+            if (std::fscanf(f, "%llu", &limit) == 1 && limit > 0 && (total == 0 || limit < total))
+                total = limit;
+            std::fclose(f);
+        }
+    }
+    return total;
+}
+
+bool CreateEmptyTextFile(const std::string& path) {
+    if (NamesFile(fs::path(path))) return false;
+    FILE* f = std::fopen(path.c_str(), "wx");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::unique_ptr<char[]>& buffer, int64_t& capacity) {
+    const int64_t size = GetFileSize64(path);
+    if (size <= 0) return false;
+    if (!buffer || capacity < size) {
+        char* fresh = new (std::nothrow) char[size_t(size) + 16];
+        if (!fresh) return false;
+        buffer.reset(fresh);
+        std::memset(fresh + size, 0, 16);
+    }
+    capacity = size;
+    FILE* f = std::fopen(WidePath(path).c_str(), "rb");
+    if (!f) return false;
+    const size_t read = std::fread(buffer.get(), 1, size_t(capacity), f);
+    std::fclose(f);
+    return int64_t(read) == capacity;
+}
+
+void BackupFileToBAK(const std::string& path, bool bDeleteOld) { BackupPath(fs::path(path), bDeleteOld); }
+
+void BackupWideFileToBAK(const std::wstring& path) { BackupPath(WidePath(path), true); }
+
+bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCommentFile) {
+    const fs::path folder("tmp");
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) fs::create_directory(folder, ec);
+    fs::path candidate;
+    for (uint64_t n = 1;; ++n) {
+        std::string name = base + std::to_string(n) + ".cp";
+        if (bCommentFile) name += 'x';
+        candidate = folder / name;
+        if (!NamesFile(candidate)) break;
+    }
+    FILE* f = std::fopen(candidate.c_str(), "a");
+    if (!f) return false;
+    bool ok = true;
+    if (text) {
+        const std::string body = "UTF-8\n\n" + WideToUtf8(*text);
+        ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
+    }
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) return false;
+    base = candidate.string();
+    return true;
+}
+
+bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
+    const fs::path targetPath = WidePath(target);
+    const fs::path tmp = WidePath(tmpPath);
+    if (NamesFile(tmp)) BackupPath(tmp, false);
+    if (!MoveFileNoReplace(targetPath, tmp)) return false;
+
+    FILE* in = std::fopen(tmp.c_str(), "rb");
+    if (!in) {
+        MoveFileNoReplace(tmp, targetPath);
+        return false;
+    }
+    FILE* out = nullptr;
+    std::unique_ptr<unsigned char[]> inBuffer, outBuffer;
+    constexpr size_t kBlock = size_t(16) << 20;
+    auto fail = [&]() {
+        std::fclose(in);
+        if (out) {
+            std::fclose(out);
+            std::error_code ec;
+            fs::remove(targetPath, ec);
+        }
+        MoveFileNoReplace(tmp, targetPath);
+        return false;
+    };
+    out = std::fopen(targetPath.c_str(), "wbx");
+    if (!out) return fail();
+    inBuffer.reset(new (std::nothrow) unsigned char[kBlock]);
+    outBuffer.reset(new (std::nothrow) unsigned char[2 * kBlock]);
+    if (!inBuffer || !outBuffer) return fail();
+    for (;;) {
+        const size_t got = std::fread(inBuffer.get(), 1, kBlock, in);
+        if (got == 0) break;
+        for (size_t i = 0; i < got; ++i) {
+            outBuffer[2 * i] = inBuffer[i];
+            outBuffer[2 * i + 1] = 0;
+        }
+        if (std::fwrite(outBuffer.get(), 1, 2 * got, out) != 2 * got) return fail();
+        if (got < kBlock) break;
+    }
+    const bool readError = std::ferror(in) != 0;
+    std::fclose(in);
+    in = nullptr;
+    const bool closed = std::fclose(out) == 0;
+    out = nullptr;
+    if (readError || !closed) {
+        std::error_code ec;
+        fs::remove(targetPath, ec);
+        MoveFileNoReplace(tmp, targetPath);
+        return false;
+    }
+    return true;
+}
+
+std::wstring GetProcessImagePath(uint32_t processId) {
+    std::error_code ec;
+    fs::path image = fs::read_symlink(fs::path("/proc") / std::to_string(processId) / "exe", ec);
+    if (ec) return std::wstring();
+    return Utf8ToWide(image.string());
+}
+
+bool UpdateTextPieces(std::vector<TTextPiece>& pieces, const std::wstring& text, bool bKeepNarrow) {
+    size_t matched = 0;
+    size_t broken = 0;
+    for (; broken < pieces.size(); ++broken) {
+        const std::wstring& piece = pieces[broken].m_wsText;
+        if (text.size() - matched < piece.size() || text.compare(matched, piece.size(), piece) != 0) break;
+        matched += piece.size();
+    }
+    if (broken == pieces.size()) return true;
+    if (!bKeepNarrow) {
+        for (size_t j = broken + 1; j < pieces.size(); ++j)
+            if (!pieces[j].m_sNarrow.empty()) return false;
+    }
+    pieces[broken].m_wsText = text.substr(matched);
+    pieces.erase(pieces.begin() + std::ptrdiff_t(broken) + 1, pieces.end());
+    return true;
+}

@@ -1,0 +1,591 @@
+// Reading and writing ".cp" problem files and the clipboard form of a problem.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/settings.h"
+#include "problem/chess_exception.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/problem_file.h"
+#include "problem/text_utils.h"
+#include "support/test_position.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Sq;
+
+const fs::path kDataDir = fs::path(__FILE__).parent_path() / "data";
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream out;
+    out << file.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+}
+
+// A fresh directory per test for files the test writes.
+class ProblemFileTest : public ::testing::Test {
+protected:
+    fs::path m_dir;
+    void SetUp() override {
+        LanguageId = 1;
+        CommentCompatibilityMode = 0;
+        m_dir = fs::temp_directory_path() /
+                ("quorvane_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        CommentCompatibilityMode = 0;
+        fs::remove_all(m_dir);
+    }
+};
+
+// The message of a failed parse of the text, or "" when it parsed.
+std::string ParseError(const std::string& text) {
+    TProblemMap problems;
+    try {
+        ParseProblemFileText(text, problems);
+    } catch (const std::string& message) {
+        return message;
+    }
+    return std::string();
+}
+
+std::string Placement(const TChessboard& board) { return ToFENString(board, true); }
+
+// ---- Acceptance round trip ----
+
+TEST_F(ProblemFileTest, FileIsWrittenBackInTheWriterLayoutAndAgainToTheSameBytes) {
+    TProblemMap problems;
+    LoadProblemFile(kDataDir / "files_acceptance.cp", problems, false);
+    ASSERT_EQ(problems.size(), 3u);
+    const std::string expected = ReadBytes(kDataDir / "files_acceptance_expected.cp");
+    const fs::path written = m_dir / "out.cp";
+    WriteProblemFile(written, problems);
+    EXPECT_EQ(ReadBytes(written), expected);
+
+    TProblemMap again;
+    LoadProblemFile(written, again, false);
+    EXPECT_EQ(ProblemFileText(again), expected);
+}
+
+TEST_F(ProblemFileTest, AcceptanceFileFillsTheProblemFields) {
+    TProblemMap problems;
+    LoadProblemFile(kDataDir / "files_acceptance.cp", problems, false);
+    const TChessProblem& p = *problems.at(12);
+    EXPECT_EQ(p.m_nProblemType, 1);
+    EXPECT_EQ(p.m_shPlies, 3);
+    EXPECT_EQ(p.m_pStartPosition->m_shPliesLeft, 3);
+    EXPECT_EQ(p.m_nThreads, 4);
+    EXPECT_EQ(p.m_nThreadLevels, 2);
+    EXPECT_EQ(p.m_shGuiCheckDepth, 3);
+    EXPECT_EQ(p.m_nGlobRegMB, 512);
+    EXPECT_EQ(p.m_heuristicParams.at(0x40000), "e4,f5");
+    EXPECT_EQ(p.m_heuristicParams.at(0x80000000u), "OFF");
+    EXPECT_EQ(p.m_description, L"A short study");
+    EXPECT_TRUE(p.m_tags.count(L"Za\u017c\u00f3\u0142\u0107"));
+    ASSERT_EQ(p.m_variants.at(L"Main variant").m_moves.size(), 2u);
+    EXPECT_EQ(p.m_variants.at(L"Main variant").m_moves[0].m_sComment, L"Mate at once");
+    EXPECT_TRUE(p.m_bUsePredefinedSettings);
+    EXPECT_FALSE(p.m_bStopOn4Sol);
+    ASSERT_EQ(p.m_answerMoves.m_moves.size(), 2u);
+    EXPECT_EQ(p.m_answerMoves.m_moves[0].m_nFrom, Sq("h1"));
+    EXPECT_EQ(p.m_answerMoves.m_moves[0].m_nTo, Sq("h8"));
+
+    const TChessProblem& selfmate = *problems.at(3);
+    EXPECT_EQ(selfmate.m_nProblemType, 2);
+    EXPECT_EQ(selfmate.m_shPlies, 5);
+    EXPECT_TRUE(selfmate.m_nOptionFlags & OF_ALLSOLUTIONS); // from the default clause
+}
+
+// ---- Positions from piece lists and game moves ----
+
+TEST_F(ProblemFileTest, PieceListsInEitherCaseGiveTheSameSquares) {
+    TProblemMap a, b;
+    ParseProblemFileText("1 #2 { White: Ke1, Qd1, Sg1, hd2, e2 Black: Ke8, a7 }", a);
+    ParseProblemFileText("1 #2 { W: KE1,QD1,NG1,QD2,E2 B: KE8,A7 }", b);
+    EXPECT_EQ(Placement(*a.at(1)->m_pStartPosition), "4k3/p7/8/8/8/8/3QP3/3QK1N1");
+    EXPECT_EQ(Placement(*b.at(1)->m_pStartPosition), Placement(*a.at(1)->m_pStartPosition));
+}
+
+TEST_F(ProblemFileTest, EmptyBlackListOnlyDirectlyBeforeTheClosingBracket) {
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 { White: Ke1 Black: \n }", problems);
+    EXPECT_EQ(Placement(*problems.at(1)->m_pStartPosition), "8/8/8/8/8/8/8/4K3");
+    EXPECT_EQ(ParseError("1 #2 { White: } "), "Black figures identifier expected (B, BL or BLACK).");
+}
+
+TEST_F(ProblemFileTest, GameMovesLeadToTheCurrentPosition) {
+    TProblemMap problems;
+    // A token of more than three characters ends the list.
+    ParseProblemFileText("1 { W: Ke1 B: Ke8 MOVES: e2-e4 e7-e5 Ng1-f3 Solution: d2-d4 }", problems);
+    const TChessProblem& game = *problems.at(1);
+    EXPECT_EQ(game.m_nProblemType, 4);
+    EXPECT_EQ(game.m_shPlies, 255);
+    const TChessboard& current = *game.m_pCurrentPosition;
+    EXPECT_EQ(current.m_shPliesLeft, 252);
+    EXPECT_EQ(Placement(current), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R");
+    EXPECT_EQ(Placement(*game.m_pStartPosition), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
+    EXPECT_EQ(game.m_answerMoves.m_moves.size(), 1u);
+}
+
+TEST_F(ProblemFileTest, GameCastlingOfTheSideToMove) {
+    TProblemMap problems;
+    ParseProblemFileText("1 { W: Ke1 B: Ke8 MOVES: e2-e4 e7-e5 Ng1-f3 Ng8-f6 Bf1-c4 Bf8-c5 0-0 0-0 }", problems);
+    EXPECT_EQ(Placement(*problems.at(1)->m_pCurrentPosition),
+              "rnbq1rk1/pppp1ppp/5n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1");
+}
+
+TEST_F(ProblemFileTest, GameOfAtMost255HalfMoves) {
+    std::string moves;
+    for (int i = 0; i < 64; ++i) moves += " Ng1-f3 Ng8-f6 Nf3-g1 Nf6-g8";
+    const std::string longest = moves.substr(0, moves.size() - std::string(" Nf6-g8").size());
+    TProblemMap problems;
+    ParseProblemFileText("1 { W: Ke1 B: Ke8 MOVES:" + longest + " }", problems);
+    EXPECT_EQ(problems.at(1)->m_pCurrentPosition->m_shPliesLeft, 0);
+    EXPECT_EQ(ParseError("1 { W: Ke1 B: Ke8 MOVES:" + moves + " }"),
+              "Too many game moves: at most 255 half-moves.");
+}
+
+TEST_F(ProblemFileTest, GameMoveThatCannotBeMadeIsRefused) {
+    EXPECT_EQ(ParseError("1 { W: Ke1 B: Ke8 MOVES: e2-e5 }"), "Illegal game move: e2-e5");
+    EXPECT_EQ(ParseError("1 { W: Ke1 B: Ke8 MOVES: e7-e5 }"), "Illegal game move: e7-e5");
+    EXPECT_EQ(ParseError("1 { W: Ke1 B: Ke8 MOVES: e2-e4 0-0 }"), "Illegal game move: e8-g8");
+    // Pieces on ranks 3 to 6 stay: a second black king makes the start invalid.
+    EXPECT_EQ(ParseError("1 { W: Ke1, Qd5 B: Ke8, Kd6 MOVES: e2-e4 }"), "Illegal number of kings.");
+}
+
+// ---- Grammar details ----
+
+TEST_F(ProblemFileTest, HeaderAndOptionForms) {
+    TProblemMap problems;
+    ParseProblemFileText(
+        "1 #2\n{ FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "2 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "3 s # 3 GUICHECK { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "4 NOMIRROR GUICHECKBESTDEFENCE 12abc { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "5 THREADS 7 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "6 { FEN: k7/8/1K6/8/8/8/8/7R }\n",
+        problems);
+    EXPECT_EQ(problems.at(1)->m_shPlies, problems.at(2)->m_shPlies);
+    EXPECT_EQ(problems.at(3)->m_shPlies, 7);
+    EXPECT_EQ(problems.at(3)->m_shGuiCheckDepth, 1);
+    EXPECT_TRUE(problems.at(3)->m_nOptionFlags & OF_GUICHECK);
+    EXPECT_EQ(problems.at(4)->m_nProblemType, 4);
+    EXPECT_EQ(problems.at(4)->m_nOptionFlags, uint32_t(OF_NOMIRROR | OF_GUICHECKBESTDEFENCE));
+    EXPECT_EQ(problems.at(4)->m_shGuiCheckDepth, 12);
+    EXPECT_EQ(problems.at(5)->m_nThreads, 7);
+    EXPECT_EQ(problems.at(5)->m_nThreadLevels, 255);
+    EXPECT_EQ(problems.at(6)->m_pStartPosition->m_shPliesLeft, 255);
+    const std::string text = ProblemFileText(problems);
+    EXPECT_NE(text.find("\n3 s#3 GUICHECK\n"), std::string::npos);
+    EXPECT_NE(text.find("\n4  NoMirror GUICHECKBESTDEFENCE 12\n"), std::string::npos);
+    EXPECT_NE(text.find("\n6 \n"), std::string::npos);
+}
+
+TEST_F(ProblemFileTest, DefaultClauseAppliesToItsMoveCountOnly) {
+    TProblemMap problems;
+    ParseProblemFileText(
+        "//!default #3 AllSolutions\n"
+        "5 #3 { FEN: k7/8/1K6/8/8/8/8/7R } 6 s#3 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "7 #4 { FEN: k7/8/1K6/8/8/8/8/7R } 8 { FEN: k7/8/1K6/8/8/8/8/7R }",
+        problems);
+    EXPECT_TRUE(problems.at(5)->m_nOptionFlags & OF_ALLSOLUTIONS);
+    EXPECT_TRUE(problems.at(6)->m_nOptionFlags & OF_ALLSOLUTIONS);
+    EXPECT_FALSE(problems.at(7)->m_nOptionFlags & OF_ALLSOLUTIONS);
+    EXPECT_FALSE(problems.at(8)->m_nOptionFlags & OF_ALLSOLUTIONS);
+}
+
+TEST_F(ProblemFileTest, GameWithoutOptionsKeepsItsTags) {
+    TProblemMap problems;
+    ParseProblemFileText("9\n//#TAGS\n//#Opening\n{ FEN: k7/8/1K6/8/8/8/8/7R }", problems);
+    EXPECT_TRUE(problems.at(9)->m_tags.count(L"Opening"));
+}
+
+TEST_F(ProblemFileTest, AnswerListsWithAndWithoutCommas) {
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 { W: Ke1, Pe2, Pd2 B: Ke8 Solution: e2-e4 d2-d4 }\n"
+                         "2 #2 { W: Ke1, Pe2, Pd2 B: Ke8 A: e2-e4, d2-d4, e2-e4 }\n"
+                         "3 #2 { W: Ke1 B: Ke8 SWM: e1-e2 }\n"
+                         "4 #2 { W: Ke1, Pe7 B: Ka8 EXPECTEDSORTWHITEMOVESONLY: e7-e8Q, 0-0-0 }",
+                         problems);
+    EXPECT_EQ(problems.at(1)->m_answerMoves.m_moves.size(), 2u);
+    EXPECT_EQ(problems.at(2)->m_answerMoves.m_moves.size(), 3u); // duplicates kept
+    EXPECT_EQ(problems.at(3)->m_nOptionFlags & (OF_ANSWER | OF_EXPECTEDSORTWHITEMOVES), OF_EXPECTEDSORTWHITEMOVES);
+    const auto& expected = problems.at(4)->m_expectedSortWhiteMoves.m_moves;
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(expected[0].m_nPromotion, PK_QUEEN);
+    EXPECT_EQ(expected[1].m_nTo, Sq("c1"));
+    EXPECT_TRUE(problems.at(4)->m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVESONLY);
+}
+
+TEST_F(ProblemFileTest, RedefinedProblemNumberKeepsTheLaterOne) {
+    TProblemMap problems;
+    testing::internal::CaptureStdout();
+    ParseProblemFileText("3 #2 { D: first\n FEN: k7/8/1K6/8/8/8/8/7R } 3 #2 { D: second\n FEN: k7/8/1K6/8/8/8/8/7R }",
+                         problems);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(problems.at(3)->m_description, L"second");
+    EXPECT_NE(out.find("WARINING: Problem id=3 redefinition - overwriting.\n"), std::string::npos);
+}
+
+// ---- Every reader message ----
+
+TEST_F(ProblemFileTest, ReaderMessages) {
+    const std::string w = "1 #2 { W: Ke1 B: Ke8 ";
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", "Unexpected end of file."},
+        {"UTF-8\n/* only a comment */\n", "Unexpected end of file."},
+        {"1 #2 /* open", "Unexpected end of file before comment closed."},
+        {"1 #2 // open", "Unexpected end of file before comment closed."},
+        {"1 #2 /x {", "Unexpected lexem (slash)."},
+        {"{ }", "Alphanumeric identifier expected. Found: {"},
+        {"//!default #2\n1 #2 {", "Incorrect 'default' clause."},
+        {"//!default  #2 AllSolutions\n", "Incorrect 'default' clause."},
+        {"//!default 2 AllSolutions\n", "Error in 'default' clause."},
+        {"//!default #0 AllSolutions\n", "Error in 'default' clause."},
+        {"//!default #2 NoMirror\n1 #2 {", "Unrecognizable option: NoMirror"},
+        {"1 #2 Bogus {", "Opening bracket expected { or unrecognized option encountered: Bogus"},
+        {"1 #2\n//!default #2 AllSolutions\n{", "Opening bracket expected { or unrecognized option encountered: "
+                                                 "//!default #2 AllSolutions"},
+        {"1 #2 SH_KEYSQUARE e4 {", "Unexpected lexem after SH_KEYSQUARE: e4 (expected opening bracket or OFF)"},
+        {"1 #2\n//!VARIANTS\n//!ENDVARIANTS\n//#TAGS\n{", "Opening bracket expected."},
+        {"1 #2\n//@sortindications: e4\n{", "Opening bracket expected."},
+        {"1 #2 { D x\n", "Colon ':' expected after description identifier."},
+        {"1 #2 { D: no line end", "Invalid data"},
+        {"1 #2 { FEN k7 }", "Colon ':' expected after FEN identifier."},
+        {"1 #2 { FEN:\n k7/8/1K6/8/8/8/8/7R }", "Improper FEN code"},
+        {"1 #2 { FEN: k7/8/1K6/8/8/8/8/7X }", "Improper FEN code"},
+        {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 w - - 0 1 }", "Closing bracket expected."},
+        {"1 #2 { X: Ke1 }", "White figures identifier expected (W, WH or WHITE)."},
+        {"1 #2 { W Ke1 }", "Colon ':' expected after white figures identifier."},
+        {"1 #2 { W: Ke1x }", "White figure specification is invalid: Ke1x"},
+        {"1 #2 { W: Kz1 }", "White figure position is invalid: Kz1"},
+        {"1 #2 { W: Ke1, Ke1 }", "Square e1 already occupied."},
+        {"1 #2 { W: Ke1 X: Ke8 }", "Black figures identifier expected (B, BL or BLACK)."},
+        {"1 #2 { W: Ke1 B Ke8 }", "Colon expected after black figures identifier."},
+        {"1 #2 { W: Ke1 B: Ke8x }", "Black figure specification is invalid: Ke8x"},
+        {"1 #2 { W: Ke1 B: Ki8 }", "Black figure position is invalid: Ki8"},
+        {"1 #2 { W: Ke1 B: e1 }", "Square e1 already occupied."},
+        {"1 #2 { W: Xe1 }", "Unknown figure letter: X"},
+        {w + "MOVES e2-e4 }", "Colon expected after Moves section start."},
+        {w + "MOVES: e2-e4 SWM: d2-d4 }", "Invalid 'from' position: SWM"},
+        {w + "MOVES: e2 e4 }", "Invalid lexem encountered: e4"},
+        {w + "MOVES: e2-x9 }", "Invalid 'to' position: x9"},
+        {w + "MOVES: 0 0 }", "Hyphen expected."},
+        {w + "MOVES: 0-1 }", "Incorrect castling symbol: 1"},
+        {w + "MOVES: e2-e4 e7-e5 Ng1-f3 Nb8-c6 Bf1-c4 Ng8-f6 0-0-1 }", "Incorrect castling symbol: 1"},
+        {w + "Solution e2-e4 }", "Colon expected after correct answer identifier."},
+        {w + "Solution: z9-e4 }", "Invalid correct answer ('from' element): z9"},
+        {w + "Solution: ) }", "Invalid correct answer ('from' element): )"},
+        {w + "Solution: e2 e4 }", "Hyphen expected to separate correct answer elements"},
+        {w + "Solution: 0 0 }", "Hyphen expected to separate correct answer elements"},
+        {w + "Solution: e2-e9 }", "Invalid correct answer ('to' element): e9"},
+        {w + "Solution: e7-e8X }", "Unknown figure letter: X"},
+        {w + "Solution: 0-1 }", "Invalid correct answer: 1"},
+        {w + "Solution: 0-0-1 }", "Invalid correct answer: 1"},
+        {w + "Solution: 0-0 e2-e4 }", "Comma should separate various solutions of the problem, but encountered: e2"},
+        {w + "Junk }", "Closing bracket expected."},
+        {w + "Solution: e2-e4 } 2 #2 { W: Ke1 B: Ke8 A: e2-e4 SWM: d2-d4 }",
+         "Invalid correct answer ('from' element): SWM"},
+        // Limits of this reader.
+        {"1 #0 {", "Improper number of moves: 0"},
+        {"1 #301 {", "Improper number of moves: 301"},
+        {"1 #99999999999999999999999 {", "Improper number of moves: 99999999999999999999999"},
+        {"99999999999999999999 #2 {", "Problem number out of range: 99999999999999999999"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.message) << "text: " << c.text;
+}
+
+TEST_F(ProblemFileTest, LoadErrorsNameTheFileAndLeaveTheCollectionAsItWas) {
+    const fs::path path = m_dir / "broken.cp";
+    WriteBytes(path, "UTF-8\n5 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n6 #2 { W: Ke1 B Ke8 }\n");
+    TProblemMap problems;
+    ParseProblemFileText("5 #2 { D: kept\n FEN: k7/8/1K6/8/8/8/8/7R }", problems);
+    try {
+        LoadProblemFile(path, problems, false);
+        FAIL() << "no error";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, "Colon expected after black figures identifier.\nwhen loading file " + path.string());
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.at(5)->m_description, L"kept");
+}
+
+TEST_F(ProblemFileTest, MissingFile) {
+    const fs::path path = m_dir / "missing.cp";
+    TProblemMap problems;
+    try {
+        LoadProblemFile(path, problems, false);
+        FAIL() << "no error";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message, "Error opening file: " + path.string());
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ProblemFileTest, MissingFileIsCreatedWhenAsked) {
+    const fs::path path = m_dir / "new.cp";
+    TProblemMap problems;
+    LoadProblemFile(path, problems, true);
+    EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tDesc: Click here to change problem description\n"
+                               "\tWhite: Ke1\n\tBlack: Ke8\n}\n");
+    ASSERT_EQ(problems.size(), 1u);
+    const TChessProblem& p = *problems.at(1);
+    EXPECT_EQ(p.m_shPlies, 3);
+    EXPECT_EQ(p.m_description, L"Click here to change problem description");
+    EXPECT_EQ(Placement(*p.m_pStartPosition), "4k3/8/8/8/8/8/8/4K3");
+}
+
+TEST_F(ProblemFileTest, Windows1250FileIsDecoded) {
+    TProblemMap problems;
+    LoadProblemFile(kDataDir / "files_cp1250.cp", problems, false);
+    const TChessProblem& p = *problems.at(4);
+    EXPECT_EQ(p.m_description, L"Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144");
+    EXPECT_TRUE(p.m_tags.count(L"Mat w dw\u00f3ch"));
+    // A byte the code page leaves undefined does not stop the reading.
+    ParseProblemFileText("5 #2 { D: a\x98z\n FEN: k7/8/1K6/8/8/8/8/7R }", problems);
+    EXPECT_EQ(problems.at(5)->m_description, L"a\uFFFDz");
+}
+
+TEST_F(ProblemFileTest, ByteOrderMarkIsNotTakenForUtf8) {
+    const std::string message = ParseError("\xEF\xBB\xBFUTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }");
+    EXPECT_EQ(message.rfind("Alphanumeric identifier expected. Found: ", 0), 0u) << message;
+}
+
+TEST_F(ProblemFileTest, TruncatedAndBinaryFilesGiveMessages) {
+    const std::string whole = ReadBytes(kDataDir / "files_acceptance.cp");
+    // Every cut of the file either reads or gives a message; none crashes.
+    for (size_t cut = 0; cut < whole.size(); cut += 7) EXPECT_NO_THROW((void)ParseError(whole.substr(0, cut)));
+    EXPECT_EQ(ParseError(whole.substr(0, whole.find("Kb6-c7"))), "Unexpected end of file.");
+    std::string binary;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245 + 12345;
+        binary += char(seed >> 16);
+    }
+    EXPECT_NE(ParseError(binary), "");
+    EXPECT_NE(ParseError("1 #2 { D: x\n FEN: " + std::string(1 << 20, '8') + " }"), "");
+}
+
+// ---- Every option survives read, write and read ----
+
+TEST_F(ProblemFileTest, EveryOptionSurvivesWritingAndReading) {
+    const std::string text =
+        "7 #3 NoMirror MirrorOnly AllSolutions StopOnDual StopOn3Sol StopOn4Sol UseMainVariantAsSortIndications "
+        "GUICHECK 4 GUICHECKBESTDEFENCE THREADS 8^3 SAFEMODE RequiresSyzygy AllSolutionsRequiresSyzygy "
+        "HybridBruteForce BruteForce Requires A Requires B NoGlobReg GlobRegMB 2048 SchedulerLevels 0 "
+        "LichessLevels 5 AllSolutionsRequires C StopRelaxHeuristicsOnFirstSolution SH_KEYSQUARE(e4) "
+        "SH_KEYSQUARE(,f5) SH_SEASNAKE OFF SH_3MOVESTOMATE()\n"
+        "{ W: Ke1, Qd1 B: Ke8 SWM: Qd1-d7, 0-0 }\n"
+        "8 #2 UsePredefinedSettings { W: Ke1 B: Ke8 EXPECTEDSORTWHITEMOVESONLY: e1-e2 }\n";
+    TProblemMap first;
+    ParseProblemFileText(text, first);
+    const std::string written = ProblemFileText(first);
+    TProblemMap second;
+    ParseProblemFileText(written, second);
+    EXPECT_EQ(ProblemFileText(second), written);
+    for (int number : {7, 8}) {
+        const TChessProblem& a = *first.at(number);
+        const TChessProblem& b = *second.at(number);
+        EXPECT_EQ(a.m_nOptionFlags, b.m_nOptionFlags);
+        EXPECT_EQ(a.m_bStopOn4Sol, b.m_bStopOn4Sol);
+        EXPECT_EQ(a.m_bUsePredefinedSettings, b.m_bUsePredefinedSettings);
+        EXPECT_EQ(a.m_bUseMainVariantAsSortIndications, b.m_bUseMainVariantAsSortIndications);
+        EXPECT_EQ(a.m_shGuiCheckDepth, b.m_shGuiCheckDepth);
+        EXPECT_EQ(a.m_nThreads, b.m_nThreads);
+        EXPECT_EQ(a.m_nThreadLevels, b.m_nThreadLevels);
+        EXPECT_EQ(a.m_nGlobRegMB, b.m_nGlobRegMB);
+        EXPECT_EQ(a.m_shSchedulerLevels, b.m_shSchedulerLevels);
+        EXPECT_EQ(a.m_shLichessLevels, b.m_shLichessLevels);
+        EXPECT_EQ(a.m_bStopRelaxHeuristicsOnFirstSolution, b.m_bStopRelaxHeuristicsOnFirstSolution);
+        EXPECT_EQ(a.m_requires, b.m_requires);
+        EXPECT_EQ(a.m_allSolutionsRequires, b.m_allSolutionsRequires);
+        EXPECT_EQ(a.m_heuristicParams, b.m_heuristicParams);
+        ASSERT_EQ(a.m_expectedSortWhiteMoves.m_moves.size(), b.m_expectedSortWhiteMoves.m_moves.size());
+        for (size_t i = 0; i < a.m_expectedSortWhiteMoves.m_moves.size(); ++i)
+            EXPECT_TRUE(IsSameMove(a.m_expectedSortWhiteMoves.m_moves[i], b.m_expectedSortWhiteMoves.m_moves[i]));
+    }
+    const TChessProblem& p = *second.at(7);
+    EXPECT_TRUE(p.m_bStopOn4Sol);
+    EXPECT_FALSE(p.m_bUsePredefinedSettings); // one option does not switch on the other
+    EXPECT_FALSE(second.at(8)->m_bStopOn4Sol);
+    EXPECT_EQ(p.m_nThreadLevels, 3);
+    EXPECT_EQ(p.m_shSchedulerLevels, 0);
+    EXPECT_EQ(p.m_heuristicParams.at(0x40000), "e4,f5");
+    EXPECT_EQ(p.m_heuristicParams.at(0x200000), "");
+    EXPECT_EQ(p.m_expectedSortWhiteMoves.m_moves.size(), 2u);
+}
+
+// ---- Writer ----
+
+TEST_F(ProblemFileTest, WriterLayoutDetails) {
+    EXPECT_EQ(ProblemFileText(TProblemMap()), "UTF-8\n\n");
+    TProblemMap problems;
+    ParseProblemFileText("1 #3 { W: Ke1 B: Ke8 Solution: }\n"
+                         "2 #2 { W: Ke1 B: Ke8 }\n"
+                         "3 { W: Ke1 B: Ke8 MOVES: }",
+                         problems);
+    problems.at(2)->m_answerMoves.m_moves.push_back(TChessMove{4, 12, 0, 0}); // no answer flag: not written
+    const std::string text = ProblemFileText(problems);
+    EXPECT_NE(text.find("\n1 #3\n{\n\tFEN: 4k3/8/8/8/8/8/8/4K3\n\tAnswer: \n}\n"), std::string::npos);
+    EXPECT_NE(text.find("\n2 #2\n{\n\tFEN: 4k3/8/8/8/8/8/8/4K3\n}\n"), std::string::npos);
+    EXPECT_EQ(text.find("Moves:"), std::string::npos);
+}
+
+TEST_F(ProblemFileTest, PositionTheFenReaderRefusesIsWrittenAsPieceLists) {
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 { W: Ke1, a1, Sg1 B: }\n2 #2 { W: Kd5, Qd6 B: Ke6 }", problems);
+    const std::string text = ProblemFileText(problems);
+    EXPECT_NE(text.find("{\n\tWhite: a1, Ke1, Ng1\n\tBlack: \n}\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("{\n\tWhite: Kd5, Qd6\n\tBlack: Ke6\n}\n"), std::string::npos) << text;
+    TProblemMap again;
+    ParseProblemFileText(text, again);
+    EXPECT_EQ(ProblemFileText(again), text);
+}
+
+TEST_F(ProblemFileTest, RewrittenFileIsBackedUpFirst) {
+    const fs::path path = m_dir / "a.cp";
+    WriteBytes(path, "old");
+    WriteProblemFile(path, TProblemMap());
+    EXPECT_EQ(ReadBytes(path), "UTF-8\n\n");
+    EXPECT_EQ(ReadBytes(m_dir / "a.cp.BAK"), "old");
+}
+
+TEST_F(ProblemFileTest, CommentCompatibilityModeWritesAndReadsTwoFiles) {
+    TProblemMap problems;
+    ParseProblemFileText("1 #2\n//!VARIANTS\n//!{V} e2-e4[good] e7-e5\n//!ENDVARIANTS\n{ W: Ke1 B: Ke8 }", problems);
+    CommentCompatibilityMode = 1;
+    WriteProblemFile(m_dir / "a.cp", problems);
+    EXPECT_NE(ReadBytes(m_dir / "a.cpx").find("//!{V} e2-e4[good] e7-e5\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(m_dir / "a.cp").find("//!{V} e2-e4 e7-e5\n"), std::string::npos);
+    TProblemMap again;
+    LoadProblemFile(m_dir / "a.cp", again, false);
+    EXPECT_EQ(again.at(1)->m_variants.at(L"V").m_moves[0].m_sComment, L"good");
+}
+
+TEST_F(ProblemFileTest, CreateNewProblemFileInEachLanguage) {
+    const fs::path path = m_dir / "n.cp";
+    LanguageId = 0;
+    EXPECT_TRUE(CreateNewProblemFile(path, 2));
+    EXPECT_NE(ReadBytes(path).find("\tDesc: Kliknij, aby zmieni\u0107 opis problemu\n"), std::string::npos);
+    EXPECT_FALSE(CreateNewProblemFile(path, 0));
+    LanguageId = 2;
+    EXPECT_TRUE(CreateNewProblemFile(path, 2));
+    TProblemMap problems;
+    LoadProblemFile(path, problems, false);
+    EXPECT_EQ(problems.at(1)->m_description.rfind(L"\u041d\u0430\u0442\u0438\u0441\u043d\u0456\u0442\u044c", 0), 0u);
+}
+
+// ---- Clipboard form ----
+
+// The problem's start squares with other plies left.
+TChessboard PositionWithPlies(const TChessProblem& problem, uint16_t pliesLeft) {
+    TChessboard board = *problem.m_pStartPosition;
+    board.m_shPliesLeft = pliesLeft;
+    return board;
+}
+
+TEST_F(ProblemFileTest, ProblemToTextCarriesTheMovesPlayed) {
+    TProblemMap problems;
+    ParseProblemFileText("1 #3 { D: Study\n FEN: k7/8/1K6/8/8/8/8/7R }", problems);
+    TChessProblem& p = *problems.at(1);
+    EXPECT_EQ(ProblemToText(*p.m_pStartPosition, true, 0, true),
+              L"#3\n{  Description: Study\n  FEN: k7/8/1K6/8/8/8/8/7R\n}");
+    EXPECT_EQ(ProblemToText(PositionWithPlies(p, 3), true, 0, true),
+              L"#2\n{  Description: After 1 move(s): Study\n  FEN: k7/8/1K6/8/8/8/8/7R\n}");
+    EXPECT_EQ(ProblemToText(PositionWithPlies(p, 4), true, 0, true),
+              L"#3\n{  Description: After 1* move(s): Study\n  FEN: k7/8/1K6/8/8/8/8/7R\n}");
+    p.m_description = L"After 2 move(s): Study";
+    EXPECT_EQ(ProblemToText(PositionWithPlies(p, 3), true, 0, true),
+              L"#2\n{  Description: After 3 move(s): Study\n  FEN: k7/8/1K6/8/8/8/8/7R\n}");
+    p.m_description = L"Old After 2* moves: Study";
+    EXPECT_EQ(ProblemToText(PositionWithPlies(p, 3), true, 0, true),
+              L"#2\n{  Description: After 3* move(s): Study\n  FEN: k7/8/1K6/8/8/8/8/7R\n}");
+}
+
+TEST_F(ProblemFileTest, PastedTextOfTheWriterReadsBack) {
+    TProblemMap problems;
+    ParseProblemFileText("1 #2\n//#TAGS\n//#Miniature\n//!VARIANTS\n//!{Main variant} Rh1-h8[key] Ka8-a7\n"
+                         "//!ENDVARIANTS\n//@SortIndications: Rh8\n{ D: " + std::string(600, 'd') +
+                             "\n FEN: k7/8/1K6/8/8/8/8/7R }",
+                         problems);
+    const std::wstring text = ProblemToText(*problems.at(1)->m_pStartPosition, true, 1, true);
+
+    TChessProblem target;
+    TChessboard& position = *target.m_pStartPosition;
+    const std::wstring description = ReadProblemFromText(position, WideToUtf8(text));
+    EXPECT_EQ(description, std::wstring(512, L'd'));
+    EXPECT_EQ(Placement(position), "k7/8/1K6/8/8/8/8/7R");
+    EXPECT_EQ(position.m_shPliesAtRoot, 3);
+    EXPECT_EQ(target.m_shPlies, 3);
+    EXPECT_TRUE(target.m_tags.count(L"Miniature"));
+    EXPECT_EQ(target.m_variants.at(L"Main variant").m_moves[0].m_sComment, L"key");
+    EXPECT_EQ(target.m_sortIndications.m_indicationsByMoveNumber.size(), 1u);
+}
+
+TEST_F(ProblemFileTest, PastedTextForms) {
+    TChessProblem target;
+    TChessboard& position = *target.m_pStartPosition;
+    EXPECT_EQ(ReadProblemFromText(position, "#2\n{ FEN: 8/8/8/8/8/1Q6/8/k1K5 }"), L"");
+    EXPECT_EQ(position.m_shPliesLeft, 3);
+    EXPECT_EQ(ReadProblemFromText(position, "#3 { White: Ke1 Black: Ke8 }"), L"");
+    EXPECT_EQ(Placement(position), "4k3/8/8/8/8/8/8/4K3");
+    EXPECT_EQ(target.m_shPlies, 5);
+
+    // A position without a problem reads tag lines as comments.
+    TChessboard loose = position;
+    loose.m_pProblem = nullptr;
+    EXPECT_EQ(ReadProblemFromText(loose, "#2\n//#TAGS\n//#x\n{ FEN: 8/8/8/8/8/1Q6/8/k1K5 }"), L"");
+}
+
+TEST_F(ProblemFileTest, FailedPasteLeavesEverythingAsItWas) {
+    TChessProblem target;
+    TChessboard& position = *target.m_pStartPosition;
+    ReadProblemFromText(position, "#2\n//#TAGS\n//#kept\n{ FEN: 8/8/8/8/8/1Q6/8/k1K5 }");
+    const TChessboard before = position;
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 }", "Invalid chessboard definition"},
+        {"#2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 w }", "Closing bracket expected."},
+        {"#2 { FEN: 8/8/8/8/8/1Q6/8/k1K9 }", "Improper FEN code"},
+        {"#2 { D: no line end", "Invalid data"},
+        {"#2 { W: Ke1 B: }", "Alphanumeric identifier expected. Found: }"},
+        {"#4\n//#TAGS\n//#other\n{ W: Ke1, Ke2 B: Ke8 }", "Illegal number of kings."},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        try {
+            ReadProblemFromText(position, c.text);
+        } catch (const std::string& m) {
+            message = m;
+        } catch (const ChessException& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message) << c.text;
+        EXPECT_EQ(std::memcmp(position.m_aSquares, before.m_aSquares, 64), 0) << c.text;
+        EXPECT_EQ(position.m_shPliesLeft, before.m_shPliesLeft) << c.text;
+        EXPECT_EQ(position.m_shPliesAtRoot, before.m_shPliesAtRoot) << c.text;
+        EXPECT_EQ(position.WhiteKingSquare(), before.WhiteKingSquare()) << c.text;
+        EXPECT_EQ(std::memcmp(position.m_aPieceCounts, before.m_aPieceCounts, 10), 0) << c.text;
+        EXPECT_EQ(target.m_tags, TTagSet{L"kept"}) << c.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+using testing_support::Mv;
+using testing_support::Sq;
+using testing_support::TestPosition;
+
+namespace {
+
+// Runs a test body in a fresh temporary directory (the moves log is written
+// to the current directory).
+class TScopedTempDir {
+public:
+    TScopedTempDir() : m_old(std::filesystem::current_path()) {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("quorvane_ctx_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(m_dir);
+        std::filesystem::current_path(m_dir);
+    }
+    ~TScopedTempDir() {
+        std::filesystem::current_path(m_old);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    const std::filesystem::path& Path() const { return m_dir; }
+
+private:
+    std::filesystem::path m_old, m_dir;
+};
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(SearchContext, CloneRepointsEveryStackedPositionAndCopiesThePerThreadPart) {
+    TestPosition tp("4k3/8/8/8/8/8/4P3/4K3", 5);
+    TSearchContext& source = *tp.m_pContext;
+    for (int i = 0; i < kBoardStackSize; ++i) {
+        source.m_aBoardStack[i] = *tp;
+        source.m_aBoardStack[i].m_pContext = &source;
+        source.m_aBoardStack[i].m_shPliesLeft = uint16_t(i);
+    }
+    source.m_nThreadId = 7;
+    source.m_aStopPly[3] = 9;
+    source.m_nWatchedFigureCount = 2;
+    source.m_driverEntries = {1, 2, 3};
+    source.m_apSolveVectors[0] = std::make_unique<std::vector<TChessMove>>(1, Mv("e2", "e4"));
+
+    TChessboard newRoot = *tp;
+    std::unique_ptr<TSearchContext> clone(source.Clone(&newRoot));
+    ASSERT_NE(clone->m_aBoardStack, source.m_aBoardStack);
+    for (int i = 0; i < kBoardStackSize; ++i) {
+        ASSERT_EQ(clone->m_aBoardStack[i].m_pContext, clone.get()) << i;
+        ASSERT_EQ(clone->m_aBoardStack[i].m_shPliesLeft, i);
+        ASSERT_EQ(source.m_aBoardStack[i].m_pContext, &source) << i;
+    }
+    EXPECT_EQ(clone->m_pStartBoard, &newRoot);
+    EXPECT_EQ(clone->m_pRootBoard, &newRoot);
+    EXPECT_EQ(clone->m_nThreadId, 7);
+    EXPECT_EQ(clone->m_aStopPly[3], 9);
+    EXPECT_EQ(clone->m_nWatchedFigureCount, 2);
+    EXPECT_EQ(clone->m_driverEntries, source.m_driverEntries);
+    // The solve vectors have one owner.
+    EXPECT_FALSE(clone->m_apSolveVectors[0]);
+    EXPECT_TRUE(source.m_apSolveVectors[0]);
+    EXPECT_EQ(clone->m_nPrivateCounter, 0u);
+}
+
+TEST(SearchContext, SharedMoveListHandsOutEachIndexOnce) {
+    TSharedMoveList list;
+    list.m_nCount = 3;
+    EXPECT_EQ(list.TakeNextMoveIndex(), 0);
+    EXPECT_EQ(list.TakeNextMoveIndex(), 1);
+    EXPECT_EQ(list.TakeNextMoveIndex(), 2);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(list.TakeNextMoveIndex(), 3);
+
+    TSharedMoveList big;
+    big.m_nCount = 200;
+    std::vector<std::vector<uint8_t>> taken(8);
+    std::vector<std::thread> threads;
+    for (auto& mine : taken)
+        threads.emplace_back([&big, &mine] {
+            for (uint8_t i; (i = big.TakeNextMoveIndex()) < 200;) mine.push_back(i);
+        });
+    for (auto& t : threads) t.join();
+    std::multiset<uint8_t> all;
+    for (auto& mine : taken) all.insert(mine.begin(), mine.end());
+    ASSERT_EQ(all.size(), 200u);
+    EXPECT_EQ(std::set<uint8_t>(all.begin(), all.end()).size(), 200u);
+}
+
+TEST(SearchContext, FindSchedulerRecordAboveTakesTheNearestPlyAbove) {
+    TestPosition tp("4k3/8/8/8/8/8/8/4K3", 5);
+    TSearchContext& ctx = *tp.m_pContext;
+    int a = 0, b = 0;
+    auto* r21 = reinterpret_cast<TSchedulerRecord*>(&a);
+    auto* r25 = reinterpret_cast<TSchedulerRecord*>(&b);
+    std::lock_guard<std::mutex> lock(ctx.m_csSchedulerRecords);
+    ctx.m_schedulerRecords[21] = r21;
+    ctx.m_schedulerRecords[25] = r25;
+    const struct {
+        uint16_t plies;
+        TSchedulerRecord* expected;
+    } cases[] = {{17, r21}, {21, r25}, {23, r25}, {25, nullptr}, {599, nullptr}};
+    for (const auto& c : cases) EXPECT_EQ(ctx.FindSchedulerRecordAbove(c.plies), c.expected) << c.plies;
+}
+
+TEST(SearchContext, CloneCopiesTheSchedulerMapButSharesTheRecords) {
+    TestPosition tp("4k3/8/8/8/8/8/8/4K3", 5);
+    int a = 0;
+    auto* record = reinterpret_cast<TSchedulerRecord*>(&a);
+    tp.m_pContext->m_schedulerRecords[9] = record;
+    std::unique_ptr<TSearchContext> clone(tp.m_pContext->Clone(&*tp));
+    tp.m_pContext->m_schedulerRecords.clear();
+    ASSERT_EQ(clone->m_schedulerRecords.size(), 1u);
+    EXPECT_EQ(clone->m_schedulerRecords[9], record);
+}
+
+TEST(SearchContext, ResetPlyTablesAndAnalysisCopy) {
+    TestPosition tp("4k3/8/8/8/8/8/8/4K3", 5);
+    TSearchContext& ctx = *tp.m_pContext;
+    TChessMove list[2] = {Mv("e1", "e2"), Mv("e1", "d2")};
+    ctx.m_aSlotByPly[4] = 1;
+    ctx.m_aMoveIndexByPly[4] = 0;
+    ctx.m_aMoveCountByPly[4] = 2;
+    ctx.m_apMoveListByPly[4] = list;
+    ctx.m_apSolveVectors[2] = std::make_unique<std::vector<TChessMove>>();
+
+    // The saved copy of the relaxation count is exact; the analysis copy drops
+    // the lists that point into this thread's frames.
+    EXPECT_EQ(ctx.CopyConstructThreadData().m_apMoveListByPly[4], list);
+    EXPECT_EQ(ctx.CopyThreadDataForAnalysis().m_apMoveListByPly[4], nullptr);
+    EXPECT_EQ(ctx.CopyThreadDataForAnalysis().m_aMoveCountByPly[4], 2);
+
+    ctx.ResetPlyTables();
+    EXPECT_EQ(ctx.m_aSlotByPly[4], 255);
+    EXPECT_EQ(ctx.m_aMoveIndexByPly[4], 255);
+    EXPECT_EQ(ctx.m_aMoveCountByPly[4], 0);
+    EXPECT_EQ(ctx.m_apMoveListByPly[4], nullptr);
+    EXPECT_FALSE(ctx.m_apSolveVectors[2]);
+}
+
+TEST(SearchContext, NewContextDefaults) {
+    TChessboard owner{};
+    TSearchContext ctx(&owner);
+    EXPECT_EQ(ctx.m_pStartBoard, &owner);
+    EXPECT_EQ(ctx.m_pRootBoard, &owner);
+    EXPECT_EQ(ctx.m_shResetMarker, 0xFFFF);
+    EXPECT_EQ(ctx.m_shMoveCap, 0xFFFF);
+    EXPECT_LT(ctx.m_nPinningQueenSquare, 0);
+    EXPECT_EQ(ctx.m_zugzwangTrianglePattern.m_aSquares[17], 0xFE);
+    EXPECT_EQ(ctx.m_pMovesLog, nullptr);
+    EXPECT_EQ(ctx.m_aBoardStack[599].m_pContext, nullptr); // zeroed stack
+    // The strict king-on-the-edge byte has one home under both names.
+    ctx.m_bStrictKingOnEdge = 1;
+    EXPECT_EQ(ctx.m_bDontLetKingMove, 1);
+}
+
+TEST(SearchContext, MovesLogOfACloneWithAnotherThreadIdIsItsOwn) {
+    TScopedTempDir dir;
+    TChessProblem problem;
+    problem.m_nNumber = 42;
+    TChessboard root{};
+    root.m_pProblem = &problem;
+    TSearchContext source(&root);
+    source.m_nThreadId = 1;
+    source.OpenMovesLog();
+    ASSERT_NE(source.m_pMovesLog, nullptr);
+    std::FILE* sourceFile = source.m_pMovesLog;
+    source.OpenMovesLog(); // same thread: nothing new
+    EXPECT_EQ(source.m_pMovesLog, sourceFile);
+
+    {
+        std::unique_ptr<TSearchContext> clone(source.Clone(&root));
+        EXPECT_EQ(clone->m_pMovesLog, sourceFile); // inherited until its own first line
+        clone->m_nThreadId = 3;
+        clone->OpenMovesLog();
+        ASSERT_NE(clone->m_pMovesLog, nullptr);
+        EXPECT_NE(clone->m_pMovesLog, sourceFile);
+    } // the clone closes its own file, not the source's
+    std::fputs("still open\n", sourceFile);
+    std::fflush(sourceFile);
+
+    const auto own = ReadLines(dir.Path() / "MovesLogger_problem42_thread3.log");
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0], "----------------------------------------------------");
+    EXPECT_EQ(own[1], "NextMultithreadingLevel analysis...");
+    const auto first = ReadLines(dir.Path() / "MovesLogger_problem42_thread1.log");
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[1], "still open");
+}
+
+TEST(SearchContext, MovesLogThatCannotBeOpenedLeavesNoLog) {
+    TScopedTempDir dir;
+    TChessboard root{};
+    TSearchContext ctx(&root);
+    // A directory in the way of the file name.
+    std::filesystem::create_directory(dir.Path() / "MovesLogger_problem0_thread0.log");
+    ctx.OpenMovesLog();
+    EXPECT_EQ(ctx.m_pMovesLog, nullptr);
+}
+
+TEST(PositionWithContext, ResetCopyAndFree) {
+    TestPosition tp("4k3/8/8/8/8/8/4P3/4K3", 5);
+    TChessboard board = *tp;
+    board.ResetWithContext(true);
+    ASSERT_NE(board.m_pContext, nullptr);
+    EXPECT_EQ(board.m_pContext->m_pStartBoard, &board);
+    EXPECT_EQ(board.m_pContext->m_pRootBoard, &board);
+    for (uint8_t sq : board.m_aSquares) EXPECT_EQ(sq, 0);
+    EXPECT_EQ(board.m_nWhiteKingFile, -1);
+    EXPECT_EQ(board.m_pProblem, nullptr);
+    EXPECT_EQ(board.m_shStateFlags, STF_ROOT_MARK);
+    EXPECT_EQ(board.m_nRootKind, 1);
+    EXPECT_EQ(board.m_aWatchedFigures[7], 255);
+
+    TChessboard copy;
+    copy.CopyWithClonedContext(*tp);
+    ASSERT_NE(copy.m_pContext, nullptr);
+    EXPECT_NE(copy.m_pContext, tp->m_pContext);
+    EXPECT_EQ(copy.m_pContext->m_pRootBoard, &copy);
+    EXPECT_EQ(std::memcmp(copy.m_aSquares, tp->m_aSquares, 64), 0);
+
+    copy.FreeSearchContext();
+    EXPECT_EQ(copy.m_pContext, nullptr);
+    board.FreeSearchContext();
+    board.ResetWithContext(false);
+    EXPECT_EQ(board.m_pContext, nullptr);
+}
+
+TEST(PositionWithContext, LastMoveText) {
+    struct Case {
+        const char* fen;
+        int plies;
+        const char* from;
+        const char* to;
+        uint8_t captured;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/5N2/8/4K3", 4, "g1", "f3", 0, "Ng1-f3"},
+        {"4k3/8/8/8/8/5N2/8/4K3", 4, "g1", "f3", BP, "Ng1:f3"},
+        {"4k3/8/3P4/8/8/8/8/4K3", 4, "e5", "d6", 0, "e5:d6"}, // en passant
+        {"4k3/8/8/8/4P3/8/8/4K3", 4, "e2", "e4", 0, "e2-e4"},
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        tp.SetLastMove(c.from, c.to, c.captured);
+        std::string text;
+        tp->LastMoveToText(text);
+        EXPECT_EQ(text, c.text) << c.fen;
+        TChessMove move{};
+        std::string text2;
+        tp->GetLastMoveText(move, text2);
+        EXPECT_EQ(text2, c.text);
+        EXPECT_EQ(move.m_nFrom, Sq(c.from));
+        EXPECT_EQ(move.m_nTo, Sq(c.to));
+    }
+    // Without a parent the piece on the target square moves, without capture.
+    TestPosition tp("4k3/8/8/8/8/5N2/8/4K3", 4);
+    tp->m_move = Mv("g1", "f3");
+    std::string text;
+    tp->LastMoveToText(text);
+    EXPECT_EQ(text, "Ng1-f3");
+}
