@@ -132,6 +132,9 @@ void ParseMoveText(TChessMove& move, const std::string& input, bool bWhiteToMove
     uint8_t promotion = 0;
     if (length > 0 && IsAsciiLetter(text.back())) {
         promotion = FigureLetterToKind(text.back());
+        // A pawn or king letter names no piece a pawn can become; such a
+        // move would not write back the way it was read.
+        if (promotion == PK_PAWN || promotion == PK_KING) throw ChessException(kImproperDescription);
         --length;
     }
     if (length != 5 && length != 6) throw ChessException(kImproperLength);

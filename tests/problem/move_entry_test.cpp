@@ -302,7 +302,7 @@ TEST(MoveEntryTest, ParseMoveDescriptionPromotionsPinsAndEnPassant) {
     EXPECT_TRUE(IsSameMove(ParseMoveDescription(*tp, m, "e7:d8N"), Mv("e7", "d8", PK_KNIGHT)));
     EXPECT_TRUE(IsSameMove(ParseMoveDescription(*tp, m, "e5:d6"), Mv("e5", "d6")));
     EXPECT_EQ(ParseError(*tp, "e7-e8"), "Illegal move");
-    EXPECT_EQ(ParseError(*tp, "e7-e8K"), "Illegal move");
+    EXPECT_EQ(ParseError(*tp, "e7-e8K"), "Improper full description of move") << "no pawn becomes a king";
     EXPECT_EQ(ParseError(*tp, "e5-e6Q"), "Illegal move");
     EXPECT_EQ(ParseError(*tp, "e5-f6"), "Illegal move");
 

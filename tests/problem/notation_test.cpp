@@ -128,6 +128,9 @@ TEST(MoveNotation, ParseErrorsCarryTheirTexts) {
         {"e2-e9", "Improper full description of move"},
         {"e7-e8X", "string: Unknown figure letter: X"},
         {"O-O", "string: Unknown figure letter: O"},
+        // No pawn becomes a pawn or a king.
+        {"g7-g8P", "Improper full description of move"},
+        {"g7-g8k", "Improper full description of move"},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseError(c.text), c.error) << '"' << c.text << '"';
 }
