@@ -17,14 +17,6 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::wstring StripBlanks(const std::wstring& text) {
-    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r'; };
-    size_t b = 0, e = text.size();
-    while (b < e && blank(text[b])) ++b;
-    while (e > b && blank(text[e - 1])) --e;
-    return text.substr(b, e - b);
-}
-
 // Everything the reader may change, for the way back after an error. The
 // whole position is kept: a failed set-up may already have rebuilt its
 // derived fields, which must match the squares put back.

@@ -161,3 +161,6 @@ std::wstring PositionToProblemText(uint16_t pliesPlayed, uint16_t pliesLeft, con
 // problem; returns the description. On error everything is put back and the
 // error is thrown again.
 std::wstring ReadProblemFromText(TChessboard& position, const std::string& text);
+
+// Text without leading and trailing blanks, tabs and carriage returns.
+std::wstring StripBlanks(const std::wstring& text);

@@ -160,14 +160,6 @@ std::wstring Cp1250ToWide(std::string_view text) {
 
 std::wstring DecodeText(std::string_view text, bool utf8) { return utf8 ? Utf8ToWide(text) : Cp1250ToWide(text); }
 
-std::wstring StripBlanks(const std::wstring& text) {
-    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r'; };
-    size_t b = 0, e = text.size();
-    while (b < e && blank(text[b])) ++b;
-    while (e > b && blank(text[e - 1])) --e;
-    return text.substr(b, e - b);
-}
-
 // The square of a two-character text, or 255.
 uint8_t SquareOfText(std::string_view text) {
     if (text.size() < 2) return kNoSquare;
@@ -177,6 +169,14 @@ uint8_t SquareOfText(std::string_view text) {
 uint8_t PromotionKindOf(char letter) { return uint8_t(FigureLetterToKind(letter)); }
 
 } // namespace
+
+std::wstring StripBlanks(const std::wstring& text) {
+    auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r'; };
+    size_t b = 0, e = text.size();
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
+    return text.substr(b, e - b);
+}
 
 // ---- Tokenizer ----
 
