@@ -1,16 +1,18 @@
 // Program entry. The window is not built yet, so the program runs headless:
-// it checks that the problem file can be opened and runs a self-check of the
-// position core (move-path counts from the initial array).
+// it reads the problem file and lists its problems, and runs a self-check of
+// the position core (move-path counts from the initial array).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "board/chessboard.h"
 #include "board/move_paths.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/problem_file.h"
+#include "problem/text_utils.h"
 #include "search/search_context.h"
 
 namespace {
@@ -39,23 +41,41 @@ int SelfCheck() {
     return nodes == 197281 ? 0 : 1;
 }
 
+// Lists the problems of the file: number, stipulation, position, description.
+int ListProblems(const char* file) {
+    TProblemMap problems;
+    try {
+        LoadProblemFile(file, problems, false);
+    } catch (const std::string& message) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
+    std::printf("%zu problems in %s\n", problems.size(), file);
+    for (const auto& [number, problem] : problems) {
+        std::string stipulation = problem->m_nProblemType == 4 ? "game"
+                                  : problem->m_nProblemType == 2 ? "s#" + std::to_string(problem->m_shPlies / 2)
+                                                                 : "#" + std::to_string((problem->m_shPlies + 1) / 2);
+        const TChessboard* start = problem->GetStartPosition();
+        std::printf("%d %s  %s  %s\n", number, stipulation.c_str(), start ? ToFENString(*start, true).c_str() : "",
+                    WideToUtf8(problem->GetDescription()).c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const char* file = argc > 1 ? argv[1] : "myChessProblems.cp";
-    std::printf("Quorvane (headless: the window and the problem-file reader are not built yet)\n");
-    std::ifstream in(file);
-    if (!in) {
-        std::fprintf(stderr, "Cannot open the problem file \"%s\".\n", file);
-    } else {
-        std::printf("Problem file: %s\n", file);
-    }
+    std::printf("Quorvane (headless: the window is not built yet)\n");
+    int result = ListProblems(file);
     try {
-        return SelfCheck();
+        result |= SelfCheck();
     } catch (const ChessException& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        result = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        result = 1;
     }
-    return 1;
+    return result;
 }
