@@ -70,6 +70,18 @@ uint8_t FigureLetterToKind(char letter) {
     return kind;
 }
 
+namespace {
+
+// Only the king's step from e1 or e8 to the c- or g-file of that rank is
+// written as castling; any other long king move keeps its squares, so that a
+// text read back gives the same move.
+bool IsCastlingShape(uint8_t from, uint8_t to) {
+    return FileOf(from) == 4 && (RankOf(from) == 0 || RankOf(from) == 7) && RankOf(from) == RankOf(to) &&
+           (FileOf(to) == 6 || FileOf(to) == 2);
+}
+
+} // namespace
+
 void MoveToText(const TChessMove& move, char* text, uint8_t movingPiece, bool bCapture) {
     const uint8_t from = move.m_nFrom, to = move.m_nTo;
     if (from == to) {
@@ -84,7 +96,7 @@ void MoveToText(const TChessMove& move, char* text, uint8_t movingPiece, bool bC
     const uint8_t kind = movingPiece & 0x1F;
     char* p = text;
     if (!promotion && kind != PK_PAWN) {
-        if (kind == PK_KING && std::abs(FileOf(from) - FileOf(to)) >= 2) {
+        if (kind == PK_KING && IsCastlingShape(from, to)) {
             std::strcpy(text, FileOf(to) == 6 ? "0-0" : "0-0-0");
             return;
         }
@@ -105,8 +117,7 @@ void MoveToTextOnBoard(const TChessMove& move, char* text, const uint8_t* square
     } else {
         const uint8_t piece = squares[from];
         const uint8_t kind = piece & 0x1F;
-        const bool crossesFiles = std::abs(FileOf(from) - FileOf(to)) > 1;
-        if (kind == PK_KING && (piece & (WHITE | BLACK)) && crossesFiles) {
+        if (kind == PK_KING && (piece & (WHITE | BLACK)) && IsCastlingShape(from, to)) {
             std::strcpy(out, to < from ? "0-0-0" : "0-0");
         } else {
             const bool enPassant = kind == PK_PAWN && FileOf(from) != FileOf(to) && !squares[to];

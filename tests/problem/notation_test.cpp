@@ -51,6 +51,9 @@ TEST(MoveNotation, MoveToTextForms) {
         {Mv("e1", "c1"), WK, false, "0-0-0"},
         {Mv("e8", "c8"), BK, false, "0-0-0"},
         {Mv("e1", "f1"), WK, false, "Ke1-f1"},
+        // Only the castling step reads as castling; other long king moves keep their squares.
+        {Mv("b6", "h7"), WK, false, "Kb6-h7"},
+        {Mv("e2", "g2"), WK, false, "Ke2-g2"},
         {Mv("e1", "g1", PK_QUEEN), WK, false, "e1-g1Q"}, // promotion letter wins over the king
         {Mv("d4", "d4"), WP, false, "-"},
         {TChessMove{64, 12, 0, 0}, WP, false, ""},
