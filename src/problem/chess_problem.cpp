@@ -14,6 +14,7 @@
 #include "problem/move_notation.h"
 #include "search/search_context.h"
 #include "solver/processor_count.h"
+#include "problem/ui_texts.h"
 
 std::atomic<uint64_t> g_nFailedAllocationCount{0};
 
@@ -518,7 +519,7 @@ size_t TChessProblem::ApplyPredefinedSortIndications() {
         }
     } catch (...) {
         // No window in the engine: the message goes to the error stream.
-        const std::string caption = SelectTextByLanguage("Błąd", "Error", "Помилка");
+        const std::string caption = UiText(TUiText::ErrorCaption);
         std::fprintf(stderr, "%s: Error in predefined sort indications.\n", caption.c_str());
     }
     return variants;

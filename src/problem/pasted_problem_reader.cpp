@@ -10,6 +10,7 @@
 #include "problem/sort_indications.h"
 #include "problem/tags_variants.h"
 #include "problem/text_utils.h"
+#include "problem/ui_texts.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ std::wstring ReadText(TChessboard& position, const std::string& text) {
     TTextCursor c(text);
 
     if (GetNextLexemNoCR(c, true, false) != "#") {
-        throw WideToUtf8(SelectTextByLanguage(
-            std::wstring(L"Niepoprawny opis szachownicy"), std::wstring(L"Invalid chessboard definition"),
-            std::wstring(L"\u041d\u0435\u0434\u0456\u0439\u0441\u043d\u0435 \u0432\u0438\u0437\u043d\u0430\u0447\u0435"
-                         L"\u043d\u043d\u044f \u0448\u0430\u0445\u043e\u0432\u043e\u0457 \u0434\u043e\u0448\u043a\u0438")));
+        throw std::string(UiText(TUiText::InvalidChessboardDefinition));
     }
     const std::string countText = GetIdentifier(c);
     const uint64_t moves = LeadingNumber(countText, 1000);

@@ -13,6 +13,7 @@
 #include "problem/sort_indications.h"
 #include "problem/tags_variants.h"
 #include "problem/text_utils.h"
+#include "problem/ui_texts.h"
 
 namespace {
 
@@ -259,11 +260,7 @@ void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& prob
 }
 
 std::string NewProblemFileText() {
-    const std::string hint = SelectTextByLanguage(
-        "\tDesc: Kliknij, aby zmieni\u0107 opis problemu\n", "\tDesc: Click here to change problem description\n",
-        "\tDesc: \u041d\u0430\u0442\u0438\u0441\u043d\u0456\u0442\u044c \u0442\u0443\u0442, \u0449\u043e\u0431 "
-        "\u0437\u043c\u0456\u043d\u0438\u0442\u0438 \u043e\u043f\u0438\u0441 \u043f\u0440\u043e\u0431\u043b\u0435"
-        "\u043c\u0438\n");
+    const std::string hint = UiText(TUiText::NewProblemDescriptionHint);
     return "UTF-8\n1 #2\n{\n" + hint + "\tWhite: Ke1\n\tBlack: Ke8\n}\n";
 }
 

@@ -5,6 +5,7 @@
 #include "problem/move_notation.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
+#include "problem/ui_texts.h"
 
 namespace {
 
@@ -200,16 +201,14 @@ bool UpdateCheckState(TChessboard& position) {
 
 std::wstring LastMoveAnalysisText(const TChessboard& position) {
     if (position.m_shPliesLeft != 0) return std::wstring();
-    std::wstring text = SelectTextByLanguage(L"Ostatni ruch, brak mata. ", L"Last move, no mate. ",
-                                             L"Останній хід, без мату. ");
+    std::wstring text = UiWideText(TUiText::LastMoveNoMate);
     if (position.m_nBlackChecker == kNoSquare) return text;
 
     TChessboard copy = position;
     TChessMove moves[kMaxMoves];
     uint8_t count = copy.GenerateBlackCheckEvasions(moves);
     count = copy.RemoveIllegalBlackMoves(moves, count);
-    text += count == 1 ? SelectTextByLanguage(L"Obrona: ", L"Defence: ", L"Оборони: ")
-                       : SelectTextByLanguage(L"Obrony: ", L"Defences: ", L"Оборону: ");
+    text += UiWideText(count == 1 ? TUiText::DefenceSingular : TUiText::DefencePlural);
     for (uint8_t i = 0; i < count; ++i) {
         const TChessMove& m = moves[i];
         const uint8_t piece = position.m_aSquares[m.m_nFrom];

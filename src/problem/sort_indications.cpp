@@ -8,6 +8,7 @@
 #include "problem/chess_exception.h"
 #include "problem/move_lists.h"
 #include "problem/move_notation.h"
+#include "problem/ui_texts.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 }
 
 [[noreturn]] void ThrowInvalid(std::string_view itemText) {
-    std::string message = LanguageId == 0 ? "Niepoprawny opis SortIndication: "
-                                          : "Invalid description of SortIndication: ";
+    std::string message = UiText(TUiText::InvalidSortIndication);
     message += itemText;
     throw message;
 }

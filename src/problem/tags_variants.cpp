@@ -1,5 +1,8 @@
 #include "problem/tags_variants.h"
 
+#include "problem/text_utils.h"
+#include "problem/ui_texts.h"
+
 #include <utility>
 
 #include "board/chessboard.h"
@@ -10,11 +13,6 @@
 #include "problem/text_utils.h"
 
 namespace {
-
-const wchar_t* const kMainVariantPolish = L"Wariant g\u0142\u00f3wny";
-const wchar_t* const kMainVariantEnglish = L"Main variant";
-const wchar_t* const kMainVariantUkrainian =
-    L"\u041e\u0441\u043d\u043e\u0432\u043d\u0438\u0439 \u0432\u0430\u0440\u0456\u0430\u043d\u0442";
 
 bool IsAsciiAlnumWide(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
@@ -45,14 +43,10 @@ bool TVariantMove::operator==(const TVariantMove& other) const {
     return IsSameMove(m_move, other.m_move) && m_sComment == other.m_sComment;
 }
 
-const wchar_t* MainVariantName(int languageId) {
-    if (languageId == 0) return kMainVariantPolish;
-    if (languageId == 2) return kMainVariantUkrainian;
-    return kMainVariantEnglish;
-}
+std::wstring MainVariantName(int languageId) { return Utf8ToWide(UiTextIn(TUiText::MainVariant, languageId)); }
 
 bool IsMainVariantName(const std::wstring& name) {
-    return name == kMainVariantPolish || name == kMainVariantEnglish || name == kMainVariantUkrainian;
+    return name == MainVariantName(0) || name == MainVariantName(1) || name == MainVariantName(2);
 }
 
 bool GetVariantMoveToken(const std::wstring& text, size_t& cursor, std::wstring& token,
@@ -114,8 +108,8 @@ std::wstring TProblemVariant::ToText(bool withComments, int8_t nameMode, bool nu
     std::wstring text;
     if (nameMode >= 0) {
         text += L'{';
-        if (nameMode > 0 && (m_sName == kMainVariantPolish || m_sName == kMainVariantUkrainian))
-            text += kMainVariantEnglish;
+        if (nameMode > 0 && (m_sName == MainVariantName(0) || m_sName == MainVariantName(2)))
+            text += MainVariantName(1);
         else
             text += m_sName;
         text += L'}';

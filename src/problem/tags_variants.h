@@ -53,7 +53,7 @@ using TVariantMap = std::map<std::wstring, TProblemVariant>;
 
 // The main variant's name in the given user-interface language (0 Polish,
 // 2 Ukrainian, English otherwise).
-const wchar_t* MainVariantName(int languageId);
+std::wstring MainVariantName(int languageId);
 // True for the main variant's name in any of the three languages.
 bool IsMainVariantName(const std::wstring& name);
 

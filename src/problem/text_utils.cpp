@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/settings.h"
+#include "problem/ui_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -46,15 +47,6 @@ void AppendWide(std::wstring& out, char32_t cp) {
     }
     out += wchar_t(cp);
 }
-
-// Texts of the mate kinds, one table per language.
-struct TMateQualityTexts {
-    const char* m_pIdeal;
-    const char* m_pModel;
-};
-constexpr TMateQualityTexts kMateQualityPolish{" mat idealny", " mat wzorowy"};
-constexpr TMateQualityTexts kMateQualityEnglish{" ideal mate", " model mate"};
-constexpr TMateQualityTexts kMateQualityUkrainian{" ідеальний мат", " зразковий мат"};
 
 // A rename that never replaces an existing file.
 bool MoveFileNoReplace(const fs::path& from, const fs::path& to) {
@@ -254,10 +246,8 @@ std::wstring SelectTextByLanguage(const std::wstring& polish, const std::wstring
 std::string GetMateQualitySuffix(uint8_t mateKind) {
     if (mateKind <= 1) return std::string();
     if (mateKind == 3)
-        return SelectTextByLanguage(kMateQualityPolish.m_pIdeal, kMateQualityEnglish.m_pIdeal,
-                                    kMateQualityUkrainian.m_pIdeal);
-    return SelectTextByLanguage(kMateQualityPolish.m_pModel, kMateQualityEnglish.m_pModel,
-                                kMateQualityUkrainian.m_pModel);
+        return UiText(TUiText::IdealMate);
+    return UiText(TUiText::ModelMate);
 }
 
 std::string StripMoveNumbers(const std::string& text) {
