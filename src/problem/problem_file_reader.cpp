@@ -346,6 +346,9 @@ bool ParseMoveLexem(const TChessboard&, TTextCursor& c, TChessMove& move, bool w
         move.m_nFrom = from;
         move.m_nTo = to;
         move.m_nPromotion = toText.size() == 3 ? PromotionKindOf(toText[2]) : 0;
+        // No pawn becomes a pawn or a king; such a move would not write back as read.
+        if (move.m_nPromotion == PK_PAWN || move.m_nPromotion == PK_KING)
+            Fail("Invalid 'to' position: " + TokenForMessage(toText));
         return true;
     }
     const uint8_t homeRank = whiteToMove ? 0 : 7;
@@ -459,6 +462,9 @@ void ReadAnswerMoves(TTextCursor& c, std::vector<TChessMove>& list) {
             move.m_nFrom = from;
             move.m_nTo = to;
             move.m_nPromotion = toText.size() == 3 ? PromotionKindOf(toText[2]) : 0;
+            // No pawn becomes a pawn or a king; such a move would not write back as read.
+            if (move.m_nPromotion == PK_PAWN || move.m_nPromotion == PK_KING)
+                Fail("Invalid correct answer ('to' element): " + TokenForMessage(toText));
             list.push_back(move);
             token = GetNextLexemNoCR(c, true, false);
             continue;
