@@ -126,6 +126,17 @@ bool XRayRayHits(const uint8_t* sq, int f, int r, int df, int dr, uint8_t mask) 
     return false;
 }
 
+// Runs a test with one square emptied; only the square changes, the counts
+// and the officer table keep their values.
+template <typename Test>
+bool WithSquareEmptied(TChessboard& b, uint8_t square, Test test) {
+    const uint8_t saved = b.m_aSquares[square];
+    b.m_aSquares[square] = 0;
+    const bool result = test();
+    b.m_aSquares[square] = saved;
+    return result;
+}
+
 } // namespace
 
 bool TChessboard::IsSquareAttackedByBlack(int8_t file, int8_t rank) const {
@@ -165,27 +176,16 @@ bool TChessboard::IsSquareAttackedByWhiteWithXRay(int8_t file, int8_t rank) cons
 }
 
 bool TChessboard::IsSquareAttackedByBlackWithSquareEmptied(int8_t file, int8_t rank, uint8_t square) {
-    uint8_t saved = m_aSquares[square];
-    m_aSquares[square] = 0;
-    bool result = IsSquareAttackedByBlack(file, rank);
-    m_aSquares[square] = saved;
-    return result;
+    return WithSquareEmptied(*this, square, [&] { return IsSquareAttackedByBlack(file, rank); });
 }
 
 bool TChessboard::IsSquareAttackedByBlackExceptKingWithSquareEmptied(int8_t file, int8_t rank, uint8_t square) {
-    uint8_t saved = m_aSquares[square];
-    m_aSquares[square] = 0;
-    bool result = IsSquareAttackedByBlackExceptKing(file, rank);
-    m_aSquares[square] = saved;
-    return result;
+    return WithSquareEmptied(*this, square, [&] { return IsSquareAttackedByBlackExceptKing(file, rank); });
 }
 
+// The scanning test: the officer table would still list a piece lifted this way.
 bool TChessboard::IsSquareAttackedByWhiteWithSquareEmptied(int8_t file, int8_t rank, uint8_t square) {
-    uint8_t saved = m_aSquares[square];
-    m_aSquares[square] = 0;
-    bool result = IsSquareAttackedByWhiteScanning(file, rank);
-    m_aSquares[square] = saved;
-    return result;
+    return WithSquareEmptied(*this, square, [&] { return IsSquareAttackedByWhiteScanning(file, rank); });
 }
 
 bool TChessboard::DoesPieceAttackSquare(uint8_t target, uint8_t pieceSquare) const {
@@ -205,11 +205,7 @@ bool TChessboard::DoesPieceAttackSquare(uint8_t target, uint8_t pieceSquare) con
 }
 
 bool TChessboard::DoesPieceAttackSquareWithSquareEmptied(uint8_t target, uint8_t pieceSquare, uint8_t square) {
-    uint8_t saved = m_aSquares[square];
-    m_aSquares[square] = 0;
-    bool result = DoesPieceAttackSquare(target, pieceSquare);
-    m_aSquares[square] = saved;
-    return result;
+    return WithSquareEmptied(*this, square, [&] { return DoesPieceAttackSquare(target, pieceSquare); });
 }
 
 bool TChessboard::IsWhiteRookOrQueenFirstOnRay(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep) const {

@@ -149,18 +149,27 @@ void SortMovesByScore(TChessMove* first, TChessMove* last) {
     }
 }
 
-uint8_t* TSquareList::Insert(uint8_t square) {
-    for (int i = 0; i < m_nCount; ++i)
-        if (m_aSquares[i] == square) return &m_aSquares[i];
-    m_aSquares[m_nCount] = square;
-    return &m_aSquares[m_nCount++];
+namespace {
+
+// Insert and Contains of both square lists: `squares` holds `count` entries.
+uint8_t* InsertSquare(uint8_t* squares, uint8_t& count, uint8_t square) {
+    for (int i = 0; i < count; ++i)
+        if (squares[i] == square) return &squares[i];
+    squares[count] = square;
+    return &squares[count++];
 }
 
-bool TSquareList::Contains(uint8_t square) const {
-    for (int i = 0; i < m_nCount; ++i)
-        if (m_aSquares[i] == square) return true;
+bool ContainsSquare(const uint8_t* squares, uint8_t count, uint8_t square) {
+    for (int i = 0; i < count; ++i)
+        if (squares[i] == square) return true;
     return false;
 }
+
+} // namespace
+
+uint8_t* TSquareList::Insert(uint8_t square) { return InsertSquare(m_aSquares, m_nCount, square); }
+
+bool TSquareList::Contains(uint8_t square) const { return ContainsSquare(m_aSquares, m_nCount, square); }
 
 TSquareList& TSquareList::Merge(const TSquareList& other) {
     if (m_nCount == 0) {
@@ -172,18 +181,9 @@ TSquareList& TSquareList::Merge(const TSquareList& other) {
     return *this;
 }
 
-uint8_t* TSquareList64::Insert(uint8_t square) {
-    for (int i = 0; i < m_nCount; ++i)
-        if (m_aSquares[i] == square) return &m_aSquares[i];
-    m_aSquares[m_nCount] = square;
-    return &m_aSquares[m_nCount++];
-}
+uint8_t* TSquareList64::Insert(uint8_t square) { return InsertSquare(m_aSquares, m_nCount, square); }
 
-bool TSquareList64::Contains(uint8_t square) const {
-    for (int i = 0; i < m_nCount; ++i)
-        if (m_aSquares[i] == square) return true;
-    return false;
-}
+bool TSquareList64::Contains(uint8_t square) const { return ContainsSquare(m_aSquares, m_nCount, square); }
 
 TMoveWithByte& PackMoveWithByte(TMoveWithByte& out, const TChessMove& move, uint8_t byte) {
     out.m_move = move;

@@ -16,19 +16,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string SquareName(int s) { return {char('a' + FileOf(s)), char('1' + RankOf(s))}; }
-
-std::string MoveText(const TChessMove& m) {
-    std::string t = SquareName(m.m_nFrom) + SquareName(m.m_nTo);
-    switch (m.PromotionKind()) {
-    case PK_QUEEN: return t + "q";
-    case PK_ROOK: return t + "r";
-    case PK_BISHOP: return t + "b";
-    case PK_KNIGHT: return t + "n";
-    default: return t;
-    }
-}
-
 Strings Texts(const TChessMove* moves, int count) {
     Strings out;
     for (int i = 0; i < count; ++i) out.push_back(MoveText(moves[i]));

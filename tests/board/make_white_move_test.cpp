@@ -14,13 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-TChessboard* PlayRestricted(TestPosition& tp, const TChessboard& from, TChessMove move) {
-    TChessboard* child = &tp.m_pContext->m_aBoardStack[from.m_shPliesLeft];
-    *child = from;
-    child->m_pParent = &from;
-    return child->MakeWhiteMoveRestricted(move) ? child : nullptr;
-}
-
 // ---- Single moves: legality and checker, both make-moves alike ----
 
 struct MoveCase {
@@ -103,7 +96,7 @@ TEST_P(MakeWhiteMoveCase, LegalityAndCheckerAgreeInBothForms) {
     if (full) fullCopy = *full;
 
     TChessMove lean = Mv(c.from, c.to, c.promotion);
-    TChessboard* restricted = PlayRestricted(tp, *tp, lean);
+    TChessboard* restricted = tp.PlayRestricted(*tp, lean);
     EXPECT_EQ(restricted != nullptr, c.made) << c.name;
     if (full && restricted) {
         EXPECT_EQ(0, std::memcmp(fullCopy.m_aSquares, restricted->m_aSquares, 64)) << c.name;
@@ -180,7 +173,7 @@ TEST(MakeWhiteMove, CastlingRefusedAfterTheRookLeftAndCameBack) {
     ASSERT_NE(p4, nullptr);
     EXPECT_EQ(p4->m_aSquares[Sq("h1")], WR);
     EXPECT_EQ(tp.Play(*p4, Mv("e1", "g1")), nullptr);
-    EXPECT_EQ(PlayRestricted(tp, *p4, Mv("e1", "g1")), nullptr);
+    EXPECT_EQ(tp.PlayRestricted(*p4, Mv("e1", "g1")), nullptr);
 
     // Without the rook's trip the same castling is made two moves later.
     TChessboard* q1 = tp.Play(*tp, Mv("e1", "f2"));
@@ -222,7 +215,7 @@ TEST(MakeWhiteMove, OneColourModes) {
         TestPosition tp("7k/8/8/8/8/R7/4P3/1N2K1N1", 7);
         tp->m_nMoveRestriction = c.mode;
         EXPECT_EQ(tp.Play(*tp, Mv(c.from, c.to)) != nullptr, c.made) << int(c.mode) << c.from << c.to;
-        EXPECT_EQ(PlayRestricted(tp, *tp, Mv(c.from, c.to)) != nullptr, c.made) << int(c.mode) << c.from << c.to;
+        EXPECT_EQ(tp.PlayRestricted(*tp, Mv(c.from, c.to)) != nullptr, c.made) << int(c.mode) << c.from << c.to;
     }
 }
 
@@ -248,7 +241,7 @@ TEST(MakeWhiteMove, CagedBishopMode) {
 
     // The rook's path crosses a cage square.
     EXPECT_EQ(tp.Play(*tp, Mv("a1", "a6")), nullptr);
-    EXPECT_EQ(PlayRestricted(tp, *tp, Mv("a1", "a6")), nullptr);
+    EXPECT_EQ(tp.PlayRestricted(*tp, Mv("a1", "a6")), nullptr);
     EXPECT_EQ(tp.Play(*tp, Mv("b1", "b7")), nullptr); // arrival on a wall
 
     TChessboard* p1 = tp.Play(*tp, Mv("a1", "a4"));
@@ -266,7 +259,7 @@ TEST(MakeWhiteMove, CagedBishopMode) {
     TChessboard* p2b = tp.Play(*p1, Mv("b7", "b6"));
     ASSERT_NE(p2b, nullptr);
     EXPECT_EQ(tp.Play(*p2b, Mv("e1", "d1")), nullptr);
-    EXPECT_EQ(PlayRestricted(tp, *p2b, Mv("e1", "d1")), nullptr);
+    EXPECT_EQ(tp.PlayRestricted(*p2b, Mv("e1", "d1")), nullptr);
 }
 
 // ---- Tree walk against positions set up from scratch ----

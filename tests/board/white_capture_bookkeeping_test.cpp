@@ -13,13 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-TChessboard* PlayRestricted(TestPosition& tp, const TChessboard& from, TChessMove move) {
-    TChessboard* child = &tp.m_pContext->m_aBoardStack[from.m_shPliesLeft];
-    *child = from;
-    child->m_pParent = &from;
-    return child->MakeWhiteMoveRestricted(move) ? child : nullptr;
-}
-
 struct CaptureCase {
     const char* name;
     const char* fen;
@@ -53,7 +46,7 @@ TEST_P(BareKingCapture, RefusedUnlessWhiteCanStillMate) {
     if (full) {
         EXPECT_EQ((full->m_shSearchFlags & SF_BARE_BLACK_KING) != 0, c.bareKingBit);
     }
-    TChessboard* lean = PlayRestricted(tp, *tp, Mv(c.from, c.to));
+    TChessboard* lean = tp.PlayRestricted(*tp, Mv(c.from, c.to));
     ASSERT_EQ(lean != nullptr, c.made);
     if (lean) {
         EXPECT_EQ((lean->m_shSearchFlags & SF_BARE_BLACK_KING) != 0, c.bareKingBit);
@@ -84,7 +77,7 @@ TEST(WhiteCaptureBookkeeping, KnightsOnlyCaptures) {
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 7);
         EXPECT_EQ(tp.Play(*tp, Mv(c.from, c.to)) != nullptr, c.made) << c.name;
-        EXPECT_NE(PlayRestricted(tp, *tp, Mv(c.from, c.to)), nullptr) << c.name;
+        EXPECT_NE(tp.PlayRestricted(*tp, Mv(c.from, c.to)), nullptr) << c.name;
     }
 }
 
@@ -96,7 +89,7 @@ TEST(WhiteCaptureBookkeeping, CaptureLogKeepsThreeEntries) {
         std::memset(ctx.m_aCaptureSquares, 0xEE, 3);
 
         tp->m_nMoveRestriction = 0x10; // one loss recorded already
-        TChessboard* child = restricted ? PlayRestricted(tp, *tp, Mv("a1", "a6")) : tp.Play(*tp, Mv("a1", "a6"));
+        TChessboard* child = restricted ? tp.PlayRestricted(*tp, Mv("a1", "a6")) : tp.Play(*tp, Mv("a1", "a6"));
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->m_nMoveRestriction & MR_BLACK_LOSSES, 0x20);
         EXPECT_EQ(ctx.m_aCapturedPieces[1], BN);
@@ -106,7 +99,7 @@ TEST(WhiteCaptureBookkeeping, CaptureLogKeepsThreeEntries) {
         // A fourth capture is made but not recorded.
         tp->m_nMoveRestriction = 0x30;
         std::memset(ctx.m_aCapturedPieces, 0xEE, 3);
-        child = restricted ? PlayRestricted(tp, *tp, Mv("a1", "a6")) : tp.Play(*tp, Mv("a1", "a6"));
+        child = restricted ? tp.PlayRestricted(*tp, Mv("a1", "a6")) : tp.Play(*tp, Mv("a1", "a6"));
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->m_nMoveRestriction & MR_BLACK_LOSSES, 0x30);
         for (uint8_t entry : ctx.m_aCapturedPieces) EXPECT_EQ(entry, 0xEE);
@@ -125,7 +118,7 @@ TEST(WhiteCaptureBookkeeping, CapturingAPromotedPieceLowersThePromotionCount) {
         ASSERT_NE(p2, nullptr);
         ASSERT_EQ(p2->m_shStateFlags & STF_BLACK_PROMOTIONS, start + 1);
         for (bool restricted : {false, true}) {
-            TChessboard* p3 = restricted ? PlayRestricted(tp, *p2, Mv("f1", "g1")) : tp.Play(*p2, Mv("f1", "g1"));
+            TChessboard* p3 = restricted ? tp.PlayRestricted(*p2, Mv("f1", "g1")) : tp.Play(*p2, Mv("f1", "g1"));
             ASSERT_NE(p3, nullptr);
             EXPECT_EQ(p3->m_shStateFlags & STF_BLACK_PROMOTIONS, start) << restricted;
             EXPECT_EQ(p3->m_aPieceCounts[PC_BQ], 0);
@@ -168,7 +161,7 @@ TEST(WhiteCaptureBookkeeping, WrongBishopFlag) {
         for (bool restricted : {false, true}) {
             TestPosition tp(c.fen, 7);
             if (c.flagBefore) tp->m_shStateFlags |= STF_WRONG_BISHOP;
-            TChessboard* child = restricted ? PlayRestricted(tp, *tp, Mv(c.from, c.to)) : tp.Play(*tp, Mv(c.from, c.to));
+            TChessboard* child = restricted ? tp.PlayRestricted(*tp, Mv(c.from, c.to)) : tp.Play(*tp, Mv(c.from, c.to));
             ASSERT_NE(child, nullptr) << c.name;
             EXPECT_EQ((child->m_shStateFlags & STF_WRONG_BISHOP) != 0, c.flagAfter) << c.name << restricted;
         }
@@ -210,7 +203,7 @@ TEST(WhiteCaptureBookkeeping, PromotionAndTheFewNeighboursBit) {
             TestPosition tp(c.fen, 7);
             tp->m_shSearchFlags |= SF_FEW_NEIGHBOURS;
             TChessMove move = Mv("a7", "a8", c.kind);
-            TChessboard* child = restricted ? PlayRestricted(tp, *tp, move) : tp.Play(*tp, move);
+            TChessboard* child = restricted ? tp.PlayRestricted(*tp, move) : tp.Play(*tp, move);
             ASSERT_NE(child, nullptr);
             EXPECT_EQ((child->m_shSearchFlags & SF_FEW_NEIGHBOURS) != 0, c.bitAfter) << c.fen << int(c.kind);
         }

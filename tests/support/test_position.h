@@ -38,6 +38,21 @@ inline TChessMove Mv(const char* from, const char* to, uint8_t promotion = 0) {
     return TChessMove{Sq(from), Sq(to), promotion, 0};
 }
 
+// 28 -> "e4".
+inline std::string SquareName(int s) { return {char('a' + FileOf(s)), char('1' + RankOf(s))}; }
+
+// "e7e8q": squares and the promotion letter, for readable test failures.
+inline std::string MoveText(const TChessMove& m) {
+    std::string t = SquareName(m.m_nFrom) + SquareName(m.m_nTo);
+    switch (m.PromotionKind()) {
+    case PK_QUEEN: return t + "q";
+    case PK_ROOK: return t + "r";
+    case PK_BISHOP: return t + "b";
+    case PK_KNIGHT: return t + "n";
+    default: return t;
+    }
+}
+
 // Fills the 64 squares from a FEN placement ("rnbqkbnr/pppppppp/8/..."); only
 // the placement field is read.
 inline void FillSquares(TChessboard& board, const std::string& fen) {
@@ -105,6 +120,14 @@ public:
         uint8_t r = child->MakeBlackMove(move, false);
         if (pBlackResult) *pBlackResult = r;
         return r ? child : nullptr;
+    }
+
+    // The same with the restricted make-move of the mate tests (White only).
+    TChessboard* PlayRestricted(const TChessboard& from, TChessMove move) {
+        TChessboard* child = &m_pContext->m_aBoardStack[from.m_shPliesLeft];
+        *child = from;
+        child->m_pParent = &from;
+        return child->MakeWhiteMoveRestricted(move) ? child : nullptr;
     }
 
 private:
