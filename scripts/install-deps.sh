@@ -12,6 +12,8 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libboost-dev
+  liblz4-dev
 )
 
 missing=()
