@@ -9,6 +9,7 @@
 #include "board/chessboard.h"
 #include "board/move_paths.h"
 #include "problem/chess_exception.h"
+#include "problem/autosave.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/problem_file.h"
@@ -67,6 +68,8 @@ int ListProblems(const char* file) {
 int main(int argc, char** argv) {
     const char* file = argc > 1 ? argv[1] : "myChessProblems.cp";
     std::printf("Quorvane (headless: the window is not built yet)\n");
+    // A register that fills up during a long analysis autosaves itself.
+    InstallAutoSaveHook();
     int result = ListProblems(file);
     try {
         result |= SelfCheck();

@@ -262,6 +262,10 @@ public:
     // ---- Restricted make-move of the mate tests ----
     bool MakeWhiteMoveRestricted(TChessMove& move);
 
+    // ---- Candidate lists near the black king ----
+    uint8_t AppendWhiteKingMovesAtDistanceTwo(TChessMove* moves, uint8_t count);
+    uint8_t KeepMovesOfPiecesNearBlackKing(TChessMove* moves, uint8_t count);
+
     // ---- Check escape ----
     bool CanBlackEscapeCheck();
 
@@ -281,10 +285,28 @@ public:
     bool IsWhiteHeavyPieceEnPrise(uint8_t excludedSquare);
     bool HasBlackPawnOnFile(int8_t file) const;
     bool HasWhitePawnCapture() const;
+    // Precalculated data may be asked for the position (no castling, en
+    // passant or move restriction can matter).
+    bool IsFreeOfCastlingAndEnPassant() const;
 
     // ---- Temporary register (register/) ----
     uint32_t ComputeHeuristicStateWord() const;
     bool IsMateInTwo();
+    // The register hash of the current squares (with a key marker in place
+    // when the caller put one).
+    uint32_t ComputeRegisterHash() const;
+    // Whether the 64-square key tells the position's rights completely (no
+    // en passant capture open, castling rights as the placement shows).
+    bool IsRegisterKeyEligible() const;
+    // Register-backed short mate tests; they play on the stack slots below
+    // the position and leave the position as it was.
+    bool IsMateInTwoByCheck();
+    bool IsMateInThreeByChecks();
+    bool IsMateInThreeByChecksNearKing();
+    // Black to move: 1 every reply mated within the bound (0: the plies left
+    // after the reply), 0 some reply is not, 255 some reply stays undecided.
+    uint8_t AreAllBlackRepliesMatedByRegisters(uint16_t plyBound);
+    bool IsKnownMateInRegister();
 
     // ---- Special-heuristic set-up (heuristics/) ----
     void RemoveWatchedFigure(uint8_t index, uint8_t* pCount);
@@ -300,6 +322,7 @@ public:
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves);
+    uint8_t GenerateWhitePiecePseudoMoves(uint8_t square, TChessMove* moves);
     uint8_t GenerateBlackKingMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t GenerateBlackPawnMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t CountBlackPawnsAroundBlackKing() const;

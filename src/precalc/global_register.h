@@ -15,6 +15,8 @@ public:
     bool IsLoaded() const { return false; }
     bool UsesDiskAccess() const { return false; }
     bool IsPacked() const { return false; }
+    // Empty form: no answer stored (-1) for every position.
+    int16_t IsMateByIndex(const TChessboard*) const { return -1; }
 };
 
 class TGlobalRegisterSet {

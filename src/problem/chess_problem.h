@@ -362,6 +362,12 @@ public:
 
     // ---- Heuristic containers ----
     bool IsZugzwangMoveListed(const TChessMove& move) const;
+
+    // ---- Kept mate positions (they survive a clear of the temporary register) ----
+    // Not locked: only the analysis of the root moves calls it, on one thread.
+    void KeepMatePosition(const TChessboard& position, uint16_t plies);
+    // Stores every kept pair as a mate, using the scratch position as the key.
+    void RestoreKeptMatePositions(TChessboard& scratch);
     bool HasZugzwangPassListed() const;
     // The active sort indications of a move number, or null.
     const std::vector<TSortIndication>* FindMoveIndications(int16_t moveNumber) const;

@@ -194,6 +194,21 @@ struct TSearchThreadData {
     uint64_t m_nLastProgressTick;
     uint8_t m_bSelfStopRequested;
 
+    // Heuristic parameters folded into the heuristic state word (0 at start).
+    // SH_DONTLETFIGUREUNBLOCK may be applied during the search: set by the
+    // start-position analysis, cleared when the relaxation drops the rule.
+    uint8_t m_bApplyDLFUDynamically;
+    uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
+    uint8_t m_bEdgeInclCorner;            // edge rules also count b2, b7, g2, g7
+    uint8_t m_nRelaxEdgeOnCaptures;       // "C": relax after this many captures, 0 off
+    uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE
+    int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
+    uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook
+    uint8_t m_nDontLoseFiguresPawns;      // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
+    uint8_t m_bAssertBKSStrict;           // strict SH_ASSERTBLACKKINGSURROUNDED
+    uint8_t m_bCaptureKnightOnly;         // parameter of SH_CAPTUREKNIGHT
+    int8_t m_nNearCornerLimit;            // SH_KEEPKINGNEARCORNER: > 0 squares, < 0 moves
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.

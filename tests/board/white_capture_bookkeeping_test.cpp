@@ -242,9 +242,10 @@ TEST(WhiteCaptureHeuristics, QueenPromotionRelaxesTheEdgeRulesOnStraightChecksOn
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 7);
         tp->m_nSpecialHeuristics = c.rules | SH_SAVEQUEEN_ROOK;
-        tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+        // The state word reads the context's rule variants: set them first.
         tp.m_pContext->m_bDontLetKingMove = c.keepKingStill;
         tp.m_pContext->m_bNoEdgeRelaxOnQueenPromotion = c.noRelaxOnPromotion;
+        tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
         TChessboard* child = tp.Play(*tp, Mv("a7", "a8", PK_QUEEN));
         ASSERT_NE(child, nullptr) << c.name;
         const uint32_t expected = c.relaxed ? SH_SAVEQUEEN_ROOK : (c.rules | SH_SAVEQUEEN_ROOK);

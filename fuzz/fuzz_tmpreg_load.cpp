@@ -1,0 +1,41 @@
+// The register dump loader on arbitrary bytes, each loaded into a fresh
+// register: a refused input stores nothing, an accepted one stores no more
+// positions than it holds records.
+#include <span>
+#include <string>
+
+#include "fuzz_common.h"
+#include "platform/settings.h"
+#include "register/register_dump.h"
+#include "register/temporary_register.h"
+
+namespace {
+// Loads into a fresh register and answers the number of positions stored.
+uint64_t LoadFresh(const uint8_t* data, size_t size, TRegisterLoadStatistics& stats, bool& ok, bool& thrown) {
+    TAggregatedTemporaryChessboardRegister reg;
+    try {
+        ok = LoadTemporaryRegisterFromMemory(reg, std::span<const uint8_t>(data, size), 0x400, &stats);
+    } catch (const std::string&) {
+        thrown = true;
+    }
+    return reg.GetElementCount();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A budget, so that the sub-registers store too.
+    static const bool budget = (TempRegisterLimitMiB = 256, true);
+    (void)budget;
+    TRegisterLoadStatistics stats;
+    bool ok = false;
+    bool thrown = false;
+    const uint64_t stored = LoadFresh(data, size, stats, ok, thrown);
+    // The blocks the register gave back stay pooled for the process; free
+    // them so that only real leaks are reported.
+    DrainRegisterPools();
+    if ((thrown || !ok) && stored != 0) FuzzFail("a refused dump changed the register", std::to_string(stored));
+    if (stored > stats.m_nTotal)
+        FuzzFail("more positions stored than records read", std::to_string(stored));
+    if (stats.m_nTotal > uint64_t(size) * 255 / kDumpRecordSize + 1) FuzzFail("records beyond the data", std::to_string(stats.m_nTotal));
+    return 0;
+}

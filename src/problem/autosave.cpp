@@ -1,0 +1,173 @@
+#include "problem/autosave.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/file_ops.h"
+#include "platform/ini_file.h"
+#include "platform/process_info.h"
+#include "platform/settings.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/text_utils.h"
+#include "register/register_dump.h"
+#include "register/register_memory.h"
+#include "register/temporary_register.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "AutoSave";
+
+fs::path WithSuffix(fs::path path, const char* suffix) {
+    path += suffix;
+    return path;
+}
+
+bool IsFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The process id the settings file names; 0 when it names none.
+uint32_t SettingsProcessId(const TIniFile& ini) {
+    std::optional<std::string> text = ini.Get(kSection, "ProcessId");
+    if (!text) return 0;
+    return uint32_t(ParseIniInt(*text).value_or(0));
+}
+
+bool IsOtherInstance(const TIniFile& ini) {
+    return IsOtherInstanceRunning(SettingsProcessId(ini), ini.Get(kSection, "ProcessFileName").value_or(""));
+}
+
+const TChessboard* ShownPosition(const TChessProblem& problem) {
+    return problem.m_pCurrentPosition ? problem.m_pCurrentPosition : problem.m_pStartPosition;
+}
+
+} // namespace
+
+uint32_t AutoSaveTickNow() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+fs::path GetAutoSaveFolder() { return GetStartupDirectory() / "SavedTmpRegisterData"; }
+fs::path GetAutoSavePendingPath() { return GetAutoSaveFolder() / "AutoSavePending.tmp"; }
+fs::path GetAutoSaveRegisterPath() { return GetAutoSaveFolder() / "AutoSave.tmpReg"; }
+fs::path GetAutoSaveSettingsPath() { return WithSuffix(GetAutoSaveRegisterPath(), ".ini"); }
+fs::path GetAutoSaveProblemPath() { return GetAutoSaveFolder() / "AutoSave.cp"; }
+fs::path GetAutoSaveRetiredPath() { return WithSuffix(GetAutoSaveRegisterPath(), ".BAK"); }
+
+void WriteAutoSave(const TChessProblem& problem, const fs::path& settingsPath, const fs::path& problemPath) {
+    const TChessboard* position = ShownPosition(problem);
+    const std::string fen = position ? ToFENString(*position, true) : std::string();
+    const unsigned moves = position ? unsigned(position->m_shPliesAtRoot / 2 + 1) : unsigned(problem.m_shPlies / 2 + 1);
+    const bool allSolutions = problem.m_nHybridStage >= 2 || (problem.m_nSolveMode & SM_ALL_SOLUTIONS) != 0;
+
+    TIniFile ini;
+    // A settings file that cannot be read is written anew.
+    ini.Load(settingsPath);
+    ini.Set(kSection, "FEN", fen);
+    ini.Set(kSection, "Stipulation", std::to_string(moves));
+    ini.Set(kSection, "Description", WideToUtf8(problem.m_description));
+    ini.Set(kSection, "HybridBruteForce", std::to_string(unsigned(problem.m_nHybridStage)));
+    ini.Set(kSection, "AllSolutions", allSolutions ? "1" : "0");
+    ini.Set(kSection, "MaxMemRatioForPrecalculatedData", std::to_string(unsigned(MaxMemRatioForPrecalculatedData.load())));
+    ini.Set(kSection, "MaxMemRatioPerProblem", std::to_string(unsigned(MaxMemRatioForTempReg.load())));
+    ini.Set(kSection, "ProcessId", std::to_string(CurrentProcessId()));
+    ini.Set(kSection, "ProcessFileName", CurrentProcessImagePath());
+    ini.Save(settingsPath);
+
+    if (problemPath.empty()) return;
+    std::FILE* file = std::fopen(problemPath.c_str(), "wt");
+    if (!file) return;
+    const char* mode = problem.m_nHybridStage != 0 ? "HybridBruteForce" : allSolutions ? "AllSolutions" : "";
+    std::fprintf(file, "1 #%u %s\n", moves, mode);
+    std::fputs("{", file);
+    std::fprintf(file, "  FEN: %s\n", fen.c_str());
+    std::fputs("}\n", file);
+    std::fclose(file);
+}
+
+int RenameWithRetries(const fs::path& from, const fs::path& to, int count) {
+    if (RenameNoReplace(from, to)) return 0;
+    int error = errno ? errno : EIO;
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * i));
+        if (RenameNoReplace(from, to)) return 0;
+        error = errno ? errno : EIO;
+    }
+    return error;
+}
+
+void RetireOwnAutoSave(bool bCheckProcess) {
+    const fs::path registerPath = GetAutoSaveRegisterPath();
+    if (!IsFile(registerPath)) return;
+    TIniFile ini;
+    ini.Load(GetAutoSaveSettingsPath());
+    if (bCheckProcess && SettingsProcessId(ini) != CurrentProcessId()) return;
+    if (IsOtherInstance(ini)) return;
+    const fs::path retired = GetAutoSaveRetiredPath();
+    std::error_code ec;
+    if (IsFile(retired)) fs::remove(retired, ec);
+    RenameWithRetries(registerPath, retired, 10);
+}
+
+bool IsAutoSaveOfOtherInstance() {
+    TIniFile ini;
+    ini.Load(GetAutoSaveSettingsPath());
+    return IsOtherInstance(ini);
+}
+
+bool IsInterruptedAutoSavePending() {
+    if (!IsFile(GetAutoSaveRegisterPath())) return false;
+    TIniFile ini;
+    ini.Load(GetAutoSaveSettingsPath());
+    std::optional<std::string> id = ini.Get(kSection, "ProcessId");
+    if (!id || id->empty()) return false;
+    return !IsOtherInstance(ini);
+}
+
+bool ClaimAutoSave() {
+    TIniFile ini;
+    const fs::path settingsPath = GetAutoSaveSettingsPath();
+    if (!ini.Load(settingsPath)) return false;
+    ini.Set(kSection, "ProcessId", std::to_string(CurrentProcessId()));
+    ini.Set(kSection, "ProcessFileName", CurrentProcessImagePath());
+    return ini.Save(settingsPath);
+}
+
+void RunAutoSave(TChessProblem& problem) {
+    // The files of another running instance stay untouched: its dump would
+    // otherwise be retired or labelled as ours.
+    if (IsAutoSaveOfOtherInstance()) {
+        problem.m_nLastAutoSaveTick = AutoSaveTickNow();
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(GetAutoSaveFolder(), ec);
+    const fs::path pending = GetAutoSavePendingPath();
+    const uint8_t result = DumpTemporaryRegister(TDumpMessageSink(), problem, pending, true, true);
+    if (result != 0) {
+        RetireOwnAutoSave(false);
+        RenameWithRetries(pending, GetAutoSaveRegisterPath(), 10);
+    }
+    problem.m_nLastAutoSaveTick = AutoSaveTickNow();
+    WriteAutoSave(problem, GetAutoSaveSettingsPath(), GetAutoSaveProblemPath());
+}
+
+bool AutoSaveIfDue(TAggregatedTemporaryChessboardRegister& reg) {
+    TChessProblem* problem = reg.m_pProblem;
+    if (!problem) return false;
+    const int32_t minutes = AutoSaveMinutes.load();
+    if (minutes <= 0 || AutoSaveMB.load() <= 0 || !problem->m_bAutoSaveAllowed) return false;
+    const uint32_t elapsed = AutoSaveTickNow() - problem->m_nLastAutoSaveTick;
+    if (uint64_t(elapsed) <= uint64_t(uint32_t(minutes)) * 60000u) return false;
+    RunAutoSave(*problem);
+    return true;
+}
+
+void InstallAutoSaveHook() { SetRegisterAutoSaveHook(&AutoSaveIfDue); }

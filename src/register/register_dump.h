@@ -1,0 +1,81 @@
+// Register dump files (".tmpReg"): the temporary register of a problem
+// written to a file and read back, so that a long solve can go on after the
+// program was closed.
+//
+// The stream (little-endian) is a sequence of rounds, one per odd ply count
+// n from the problem's plies down to 1. A round is a 12-byte section header
+// (int32 -1, int64 heuristic key 0) with the exact table's 68-byte records
+// of round n, then for each heuristic sub-register a header with its key and
+// its records of round n. A record is uint16 MovesMate, uint16 MovesNoMate
+// and the 64 squares. A compressed dump is that stream in one LZ4 container.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+
+class TChessProblem;
+class TAggregatedTemporaryChessboardRegister;
+class TRegisterCombinedMap;
+
+constexpr size_t kDumpHeaderSize = 12;
+constexpr size_t kDumpRecordSize = 68;
+
+// What a load read, in the order of the record of the window's report.
+struct TRegisterLoadStatistics {
+    uint64_t m_nTotal = 0;           // records read
+    uint64_t m_nDoubtfulNoMate = 0;  // no-mate verdicts given to sub-registers
+    uint64_t m_nDoubtfulMate = 0;    // mate verdicts given to sub-registers
+    uint64_t m_nMate = 0;            // mate verdicts given to the exact table
+    uint64_t m_nNoMate = 0;          // no-mate verdicts given to the exact table
+    uint16_t m_nMinPlies = 0xFFFF;   // lowest ply count seen; 0xFFFF when none
+    uint16_t m_nMaxPlies = 0;        // highest ply count seen; 0 when none
+};
+
+// Shows a message (text, caption) to the user; empty when there is no window.
+using TDumpMessageSink = std::function<void(const std::string& text, const std::string& caption)>;
+
+// Writes the problem's temporary register to `path`. 1: written as asked;
+// 255: written uncompressed because the compression buffer could not be
+// had; 0: failed. With bQuiet no message is shown and the size limit is
+// AutoSaveMB, else `maxSizeMB` (the size chosen for a user's save).
+uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& problem,
+                              const std::filesystem::path& path, bool bCompress, bool bQuiet,
+                              uint32_t maxSizeMB = 0);
+
+// The round-n records of the whole register (headers included) written to
+// the file. False when the limit was reached; throws the Part's text (a
+// std::string) when a write fails.
+bool SaveExact(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint64_t limit, uint64_t& count,
+               uint16_t n);
+// The whole uncompressed stream of the register as bytes, at most `limit`
+// bytes by the rule of the files (for tests and the compressed dump).
+// bComplete tells whether every round fitted.
+std::string DumpStreamToString(TAggregatedTemporaryChessboardRegister& reg, uint16_t plies, uint64_t limit,
+                               bool* bComplete = nullptr);
+
+// Reads a dump into the register. `fileLength` is the file's size. True when
+// every record was valid; false when some record held an impossible piece
+// code, in which case nothing was stored. Throws a std::string (the Part's
+// text) for a file that is empty, cut short or otherwise unreadable; the
+// register is then left as it was. With bLogging (setting
+// LogToFileTmpRegLoad) the unpacked stream goes to
+// "UncompressedTmpRegLoadData.tmpReg" and every record to "TmpRegLoad.log".
+bool LoadTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint32_t bucketCount,
+                           uint64_t fileLength, TRegisterLoadStatistics* statistics, bool bLogging = false);
+// The same from the path (opened and sized here); a file that cannot be
+// opened throws "Error reading file".
+bool LoadTemporaryRegisterFile(TAggregatedTemporaryChessboardRegister& reg, const std::filesystem::path& path,
+                               uint32_t bucketCount, TRegisterLoadStatistics* statistics);
+// The same from the bytes of a whole file.
+bool LoadTemporaryRegisterFromMemory(TAggregatedTemporaryChessboardRegister& reg, std::span<const uint8_t> bytes,
+                                     uint32_t bucketCount, TRegisterLoadStatistics* statistics,
+                                     bool bLogging = false);
+
+// Appends one CSV line for a loaded record to "TmpRegLoad.log" in the
+// current directory (with the column line first).
+void WriteTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heuristicSet, uint32_t stateWord,
+                         const uint8_t* squares);

@@ -1,0 +1,199 @@
+#include "register/register_keys.h"
+
+#include <chrono>
+#include <thread>
+
+#include "search/search_context.h"
+
+// ---- Keys ----
+
+uint32_t ComputeRegisterHash(const uint8_t* squares) {
+    uint32_t hash = 0;
+    for (uint32_t i = 0; i < 64; ++i) hash += uint32_t(squares[i]) * ((i + 1) * (i + 1));
+    return hash;
+}
+
+uint32_t TChessboard::ComputeRegisterHash() const { return ::ComputeRegisterHash(m_aSquares); }
+
+TMoveRestrictionKeyMarker::TMoveRestrictionKeyMarker(TChessboard& position) : m_position(position) {
+    const uint8_t mode = position.m_nMoveRestriction & 3;
+    if (mode != 1 && mode != 2) return;
+    for (uint8_t s = (mode & 1) ? 1 : 0; s < 64; s += 2) {
+        if (position.m_aSquares[s] == 0) {
+            position.m_aSquares[s] = BB;
+            m_nSquare = s;
+            return;
+        }
+    }
+}
+
+TMoveRestrictionKeyMarker::~TMoveRestrictionKeyMarker() {
+    if (m_nSquare != kNoSquare) m_position.m_aSquares[m_nSquare] = 0;
+}
+
+namespace {
+
+// Castling rights of one side that remain, counted against the root: 2 for
+// the a-file rook, 1 for the h-file rook; 0 when the king has left its square.
+int RemainingCastlingRights(const TChessboard& position, const TChessboard* root, uint8_t king, uint8_t rook,
+                            uint8_t kingSquare, uint8_t queenRookSquare, uint8_t kingRookSquare) {
+    if (!root || root->m_aSquares[kingSquare] != king) return 0;
+    auto touched = [&](uint8_t square) {
+        for (const TChessboard* p = &position; p && p != root && p->m_pParent; p = p->m_pParent)
+            if (p->m_move.m_nTo == square) return true;
+        return false;
+    };
+    if (touched(kingSquare)) return 0;
+    int rights = 0;
+    if (position.m_aSquares[queenRookSquare] == rook && root->m_aSquares[queenRookSquare] == rook &&
+        !touched(queenRookSquare))
+        rights += 2;
+    if (position.m_aSquares[kingRookSquare] == rook && root->m_aSquares[kingRookSquare] == rook &&
+        !touched(kingRookSquare))
+        rights += 1;
+    return rights;
+}
+
+bool CastlingRightsHidden(const TChessboard& position, const TChessboard* root, uint8_t king, uint8_t rook,
+                          uint8_t kingSquare, uint8_t queenRookSquare, uint8_t kingRookSquare) {
+    if (position.m_aSquares[kingSquare] != king) return false;
+    const int shown = (position.m_aSquares[queenRookSquare] == rook ? 2 : 0) +
+                      (position.m_aSquares[kingRookSquare] == rook ? 1 : 0);
+    if (shown == 0) return false;
+    return RemainingCastlingRights(position, root, king, rook, kingSquare, queenRookSquare, kingRookSquare) != shown;
+}
+
+} // namespace
+
+bool TChessboard::IsRegisterKeyEligible() const {
+    if (!m_pParent) return true;
+    const uint8_t from = m_move.m_nFrom;
+    const uint8_t to = m_move.m_nTo;
+    if (m_shPliesLeft & 1) {
+        // Black's double step next to a white pawn.
+        if (to >= 32 && to <= 39 && from == to + 16 && m_aSquares[to] == BP &&
+            (m_nWhiteChecker == kNoSquare || m_nWhiteChecker == to) &&
+            ((FileOf(to) > 0 && m_aSquares[to - 1] == WP) || (FileOf(to) < 7 && m_aSquares[to + 1] == WP)))
+            return false;
+    } else {
+        if (to >= 24 && to <= 31 && from + 16 == to && m_aSquares[to] == WP &&
+            (m_nBlackChecker == kNoSquare || m_nBlackChecker == to) &&
+            ((FileOf(to) > 0 && m_aSquares[to - 1] == BP) || (FileOf(to) < 7 && m_aSquares[to + 1] == BP)))
+            return false;
+    }
+    const TChessboard* root = m_pContext ? m_pContext->m_pRootBoard : nullptr;
+    if (CastlingRightsHidden(*this, root, WK, WR, 4, 0, 7)) return false;
+    if (CastlingRightsHidden(*this, root, BK, BR, 60, 56, 63)) return false;
+    return true;
+}
+
+// ---- Locks ----
+
+namespace {
+
+std::atomic<uint32_t> g_nNextRegisterThreadId{1};
+constexpr int kSpinTries = 64000;
+
+// Sleep(0) at first, Sleep(1) once 256 ms have passed since the first sleep.
+class TBackoff {
+public:
+    void Sleep() {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_bStarted) {
+            m_bStarted = true;
+            m_start = now;
+        }
+        if (now - m_start >= std::chrono::milliseconds(256))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else
+            std::this_thread::yield();
+    }
+
+private:
+    bool m_bStarted = false;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+} // namespace
+
+uint32_t CurrentRegisterThreadId() {
+    thread_local uint32_t id = 0;
+    if (id == 0) {
+        id = g_nNextRegisterThreadId.fetch_add(1);
+        if (id == 0) id = g_nNextRegisterThreadId.fetch_add(1); // after a wrap
+    }
+    return id;
+}
+
+void TReadWriteSpinLock::WaitLockShared(TSharedLockGuard& guard) {
+    const uint32_t me = CurrentRegisterThreadId();
+    bool direct = m_nWaitingWriters.load() + m_nWriter.load() == 0 ||
+                  (m_nWriter.load() != 0 && m_nOwnerThreadId.load() == me);
+    TBackoff backoff;
+    for (;;) {
+        if (!direct) {
+            // Writers that wait for the readers go first.
+            int spins = 0;
+            while (m_nWaitingWriters.load() > 0) {
+                if (++spins < kSpinTries)
+                    RegisterSpinPause();
+                else
+                    backoff.Sleep();
+            }
+            if (m_nWriter.load() != 0) {
+                for (int i = 0; i < kSpinTries && m_nWriter.load() > 0; ++i) RegisterSpinPause();
+            }
+        }
+        direct = false;
+        m_nReaders.fetch_add(1);
+        if (m_nWriter.load() == 0 || m_nOwnerThreadId.load() == me) {
+            guard.m_pLock = this;
+            return;
+        }
+        m_nReaders.fetch_sub(1);
+        while (m_nWriter.load() > 0) backoff.Sleep();
+    }
+}
+
+void TReadWriteSpinLock::LockExclusive(TExclusiveLockGuard& guard) {
+    const uint32_t me = CurrentRegisterThreadId();
+    for (uint64_t tries = 0;; ++tries) {
+        if (m_nWriter.load() == 0) {
+            if (m_nWriter.exchange(1) == 0) {
+                m_nOwnerThreadId.store(me);
+                break;
+            }
+        } else if (m_nOwnerThreadId.load() == me) {
+            // Re-entry: the readers were drained by the first hold, and the
+            // owner's own shared holds must not make it wait for itself.
+            m_nRecursion.fetch_add(1, std::memory_order_relaxed);
+            guard.m_pLock = this;
+            return;
+        }
+        if (tries < 2 * kSpinTries)
+            RegisterSpinPause();
+        else
+            std::this_thread::yield();
+    }
+    m_nWaitingWriters.fetch_add(1);
+    for (int spins = 0; m_nReaders.load() > 0; ++spins) {
+        if (spins < kSpinTries)
+            RegisterSpinPause();
+        else
+            std::this_thread::yield();
+    }
+    m_nWaitingWriters.fetch_sub(1);
+    guard.m_pLock = this;
+}
+
+void TReadWriteSpinLock::UnlockExclusive(TExclusiveLockGuard& guard) {
+    TReadWriteSpinLock* lock = guard.m_pLock;
+    if (!lock) return;
+    guard.m_pLock = nullptr;
+    if (lock->m_nRecursion.load(std::memory_order_relaxed) > 0) {
+        lock->m_nRecursion.fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+    lock->m_nOwnerThreadId.store(0);
+    lock->m_nWriter.exchange(0);
+}

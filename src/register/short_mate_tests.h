@@ -1,0 +1,50 @@
+// The short fixed mate tests that read their verdicts from the problem's
+// temporary register and store what they had to compute, so that a position
+// is searched at most once per problem. The tests themselves are members of
+// TChessboard (IsMateInTwo and its relatives); this is their shared machinery.
+#pragma once
+
+#include <cstdint>
+
+#include "board/chessboard.h"
+
+namespace short_mate_tests {
+
+// May the position be looked up: long problem, more than 2 plies left (or
+// inside quicker-mate deepening with extra moves), eligible key.
+bool ProbeConditionsHold(const TChessboard& position);
+// May a verdict be stored: long problem, more than 2 plies left, no stop or
+// hand-over aimed at this thread, no pause to leave the move, stores allowed,
+// eligible key.
+bool StoreConditionsHold(const TChessboard& position);
+
+// The exact table's verdict for a test of the given depth: 1 mate, 0 no mate,
+// 254 unknown. The caller has checked the probe conditions.
+uint8_t ProbeExactTable(TChessboard& position, uint16_t testDepth);
+// Stores an exact verdict when the store conditions hold and there is room.
+void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate);
+
+// White's first moves of a test.
+enum class TCandidateSource : uint8_t {
+    AllMoves,     // every move, or the check evasions under check
+    CheckingMoves,
+    NearBlackKing, // checks, king moves to distance two, pieces near the black king
+};
+
+struct TShortMateTest {
+    uint16_t m_shDepth;            // plies of the probe
+    TCandidateSource m_source;
+    bool m_bSecondCheck;           // a reply may be answered by a check that leaves at most two evasions
+    bool m_bStoreNoMate;           // a failed test stores no mate within 3 plies
+};
+
+inline constexpr TShortMateTest kMateInTwo{3, TCandidateSource::AllMoves, false, true};
+inline constexpr TShortMateTest kMateInTwoByCheck{3, TCandidateSource::CheckingMoves, false, false};
+inline constexpr TShortMateTest kMateInThreeByChecks{5, TCandidateSource::AllMoves, true, true};
+inline constexpr TShortMateTest kMateInThreeByChecksNearKing{5, TCandidateSource::NearBlackKing, true, false};
+
+// White to move: probe, then search the candidates. With fewer than 3 plies
+// left only a move that mates at once counts.
+bool RunShortMateTest(TChessboard& position, const TShortMateTest& test);
+
+} // namespace short_mate_tests

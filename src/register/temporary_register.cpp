@@ -1,0 +1,914 @@
+#include "register/temporary_register.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "platform/settings.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "register/register_memory.h"
+
+namespace {
+
+constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
+
+// Exact-table and sub-register inserts hold their table lock exclusively:
+// the lookups of the other threads then never see a bucket half-changed by a
+// conversion, whatever the bucket lock covers.
+constexpr bool kExclusiveInsertHold = true;
+
+uint64_t NowMs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+// ---- Pools ----
+
+class TByteSpinLock {
+public:
+    void lock() {
+        while (m_nFlag.exchange(1, std::memory_order_acquire)) RegisterSpinPause();
+    }
+    void unlock() { m_nFlag.store(0, std::memory_order_release); }
+
+private:
+    std::atomic<uint8_t> m_nFlag{0};
+};
+
+template <typename T>
+struct TPool {
+    TByteSpinLock m_lock;
+    std::vector<T*> m_items;
+    // Set when the pool is destroyed at exit: registers freed later free
+    // their blocks themselves.
+    bool m_bClosed = false;
+
+    ~TPool() {
+        std::lock_guard<TByteSpinLock> hold(m_lock);
+        for (T* item : m_items) delete item;
+        m_items.clear();
+        m_bClosed = true;
+    }
+
+    T* Pop() {
+        std::lock_guard<TByteSpinLock> hold(m_lock);
+        if (m_bClosed || m_items.empty()) return nullptr;
+        T* item = m_items.back();
+        m_items.pop_back();
+        return item;
+    }
+    // False when the pool is full (the caller frees the item).
+    bool Push(T* item, size_t limit) {
+        std::lock_guard<TByteSpinLock> hold(m_lock);
+        if (m_bClosed || m_items.size() >= limit) return false;
+        try {
+            m_items.push_back(item);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    size_t Size() {
+        std::lock_guard<TByteSpinLock> hold(m_lock);
+        return m_items.size();
+    }
+    std::vector<T*> TakeAll() {
+        std::lock_guard<TByteSpinLock> hold(m_lock);
+        std::vector<T*> all;
+        all.swap(m_items);
+        return all;
+    }
+};
+
+TPool<TRegisterInlineBlock> g_blockPool;
+TPool<TRegisterSortedVector> g_vectorPool;
+std::atomic<size_t> g_nPoolLimit{524288};
+std::atomic<TRegisterRepaintHook> g_pfnRepaint{nullptr};
+std::atomic<TRegisterMessageHook> g_pfnMessage{nullptr};
+
+TRegisterInlineBlock* TakeBlock() {
+    TRegisterInlineBlock* block = g_blockPool.Pop();
+    if (!block) block = new TRegisterInlineBlock;
+    std::memset(static_cast<void*>(block), 0, sizeof(TRegisterInlineBlock));
+    return block;
+}
+
+void ReturnBlock(TRegisterInlineBlock* block) {
+    block->m_nCount = 0;
+    if (!g_blockPool.Push(block, g_nPoolLimit.load(std::memory_order_relaxed))) delete block;
+}
+
+TRegisterSortedVector* TakeVector() {
+    TRegisterSortedVector* v = g_vectorPool.Pop();
+    if (!v) v = new TRegisterSortedVector;
+    v->clear();
+    return v;
+}
+
+void ReturnVector(TRegisterSortedVector* v, size_t threshold) {
+    v->clear();
+    if (v->capacity() > 0 && v->capacity() >= threshold) TRegisterSortedVector().swap(*v);
+    if (!g_vectorPool.Push(v, g_nPoolLimit.load(std::memory_order_relaxed))) delete v;
+}
+
+// Releases one bucket to the pools; answers the entries it held.
+uint64_t ReleaseBucket(TRegisterBucket& bucket, size_t threshold) {
+    if (bucket.IsEmpty()) return 0;
+    uint64_t n;
+    if (bucket.IsVector()) {
+        auto* v = static_cast<TRegisterSortedVector*>(bucket.Pointer());
+        n = v->size();
+        ReturnVector(v, threshold);
+    } else {
+        auto* block = static_cast<TRegisterInlineBlock*>(bucket.Pointer());
+        n = block->m_nCount;
+        ReturnBlock(block);
+    }
+    bucket.Set(nullptr, false);
+    return n;
+}
+
+bool EntryKeyLess(const TRegisterEntry& e, const uint8_t* key) { return IsChessboardKeyLess(e.m_aSquares, key); }
+
+TRegisterEntry* FindInBucket(const TRegisterBucket& bucket, const uint8_t* key) {
+    if (bucket.IsEmpty()) return nullptr;
+    if (bucket.IsVector()) {
+        auto* v = static_cast<TRegisterSortedVector*>(bucket.Pointer());
+        auto it = std::lower_bound(v->begin(), v->end(), key, EntryKeyLess);
+        if (it != v->end() && !IsChessboardKeyLess(key, it->m_aSquares)) return &*it;
+        return nullptr;
+    }
+    auto* block = static_cast<TRegisterInlineBlock*>(bucket.Pointer());
+    for (uint64_t i = 0; i < block->m_nCount; ++i)
+        if (std::memcmp(block->m_aEntries[i].m_aSquares, key, 64) == 0) return &block->m_aEntries[i];
+    return nullptr;
+}
+
+void InsertSorted(TRegisterSortedVector& v, const TRegisterEntry& entry) {
+    auto it = std::lower_bound(v.begin(), v.end(), entry.m_aSquares, EntryKeyLess);
+    v.insert(it, entry);
+}
+
+// Adds a new entry; throws std::bad_alloc with the bucket unchanged.
+void AddToBucket(TRegisterBucket& bucket, const TRegisterEntry& entry) {
+    if (bucket.IsEmpty()) {
+        TRegisterInlineBlock* block = TakeBlock();
+        block->m_aEntries[0] = entry;
+        block->m_nCount = 1;
+        bucket.Set(block, false);
+        return;
+    }
+    if (bucket.IsVector()) {
+        InsertSorted(*static_cast<TRegisterSortedVector*>(bucket.Pointer()), entry);
+        return;
+    }
+    auto* block = static_cast<TRegisterInlineBlock*>(bucket.Pointer());
+    if (block->m_nCount < TRegisterInlineBlock::kCapacity) {
+        block->m_aEntries[block->m_nCount++] = entry;
+        return;
+    }
+    // A ninth position: the bucket becomes a sorted vector (tried twice).
+    for (int attempt = 0;; ++attempt) {
+        TRegisterSortedVector* v = nullptr;
+        try {
+            v = TakeVector();
+            if (v->capacity() < 12) v->reserve(12);
+            for (const TRegisterEntry& e : block->m_aEntries) InsertSorted(*v, e);
+            InsertSorted(*v, entry);
+        } catch (const std::bad_alloc&) {
+            delete v;
+            if (attempt == 0) continue;
+            throw;
+        }
+        bucket.Set(v, true);
+        ReturnBlock(block);
+        return;
+    }
+}
+
+inline bool Matches(const TRegisterEntry& e, uint16_t a, uint16_t b) { return e.MovesMate <= a && e.MovesNoMate <= b; }
+
+// Subtracts without wrapping below 0.
+void SaturatingSubtract(std::atomic<uint32_t>& counter, uint64_t amount) {
+    uint32_t old = counter.load();
+    for (;;) {
+        const uint32_t next = amount >= old ? 0 : uint32_t(old - amount);
+        if (counter.compare_exchange_weak(old, next)) return;
+    }
+}
+
+// Clear threshold over the capacities of the vectors to be freed: with more
+// than 1024 vectors, the capacity at which the largest ones reach a quarter
+// of the total capacity; otherwise storage is always kept.
+size_t ClearThreshold(const std::map<size_t, uint64_t>& histogram) {
+    uint64_t total = 0, vectors = 0;
+    for (const auto& [capacity, count] : histogram) {
+        total += capacity * count;
+        vectors += count;
+    }
+    if (vectors <= 1024 || histogram.empty()) return kUnbounded;
+    uint64_t sum = 0;
+    for (auto it = histogram.rbegin(); it != histogram.rend(); ++it) {
+        sum += it->first * it->second;
+        if (sum * 4 >= total) return it->first;
+    }
+    return histogram.begin()->first;
+}
+
+// Repaints during a long clear at most every 600 ms.
+class TRepaintPacer {
+public:
+    explicit TRepaintPacer(bool bEnabled) : m_bEnabled(bEnabled) {}
+    bool Due() {
+        if (!m_bEnabled || !g_pfnRepaint.load()) return false;
+        const uint64_t now = NowMs();
+        if (now - m_nLast < 600) return false;
+        m_nLast = now;
+        return true;
+    }
+    void Repaint() {
+        if (TRegisterRepaintHook hook = g_pfnRepaint.load()) hook();
+    }
+
+private:
+    bool m_bEnabled;
+    uint64_t m_nLast = 0;
+};
+
+} // namespace
+
+void SetRegisterPoolLimit(size_t maxCount) {
+    g_nPoolLimit.store(maxCount);
+    // The pointer arrays are reserved up front, as the pools fill during the
+    // search.
+    {
+        std::lock_guard<TByteSpinLock> hold(g_blockPool.m_lock);
+        try {
+            g_blockPool.m_items.reserve(maxCount);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    std::lock_guard<TByteSpinLock> hold(g_vectorPool.m_lock);
+    try {
+        g_vectorPool.m_items.reserve(maxCount);
+    } catch (const std::bad_alloc&) {
+    }
+}
+size_t GetRegisterPoolLimit() { return g_nPoolLimit.load(); }
+std::pair<size_t, size_t> GetRegisterPoolSizes() { return {g_blockPool.Size(), g_vectorPool.Size()}; }
+void DrainRegisterPools() {
+    for (auto* block : g_blockPool.TakeAll()) delete block;
+    for (auto* v : g_vectorPool.TakeAll()) delete v;
+}
+void SetRegisterRepaintHook(TRegisterRepaintHook hook) { g_pfnRepaint.store(hook); }
+void SetRegisterMessageHook(TRegisterMessageHook hook) { g_pfnMessage.store(hook); }
+
+// ---- TRegisterCombinedMap ----
+
+void TRegisterCombinedMap::SwapWith(TRegisterCombinedMap& other) {
+    std::swap(m_pBuckets, other.m_pBuckets);
+    std::swap(m_nBucketCount, other.m_nBucketCount);
+    const uint32_t cursor = m_nCleanupCursor.load();
+    m_nCleanupCursor.store(other.m_nCleanupCursor.load());
+    other.m_nCleanupCursor.store(cursor);
+}
+
+bool TRegisterCombinedMap::Find(const uint8_t* key, uint32_t hash, uint16_t& movesMate,
+                                uint16_t& movesNoMate) const {
+    if (!HasBuckets()) return false;
+    TBucketLockGuard lock(m_pBuckets, m_nBucketCount, hash);
+    const TRegisterEntry* e = FindInBucket(lock.Bucket(), key);
+    if (!e) return false;
+    movesMate = e->MovesMate;
+    movesNoMate = e->MovesNoMate;
+    return true;
+}
+
+bool TRegisterCombinedMap::Store(const uint8_t* key, uint32_t hash, uint16_t plies, bool bMate,
+                                 TRegisterStoreRule rule, TRegisterEntry* outContradiction) {
+    if (!HasBuckets()) return false;
+    TBucketLockGuard lock(m_pBuckets, m_nBucketCount, hash);
+    TRegisterBucket& bucket = lock.Bucket();
+    if (TRegisterEntry* e = FindInBucket(bucket, key)) {
+        if (rule == TRegisterStoreRule::Largest) {
+            uint16_t& v = bMate ? e->MovesMate : e->MovesNoMate;
+            if (v < plies) v = plies;
+            return false;
+        }
+        if (bMate) {
+            if (e->MovesMate == 0 || e->MovesMate > plies) e->MovesMate = plies;
+        } else if (e->MovesNoMate < plies) {
+            e->MovesNoMate = plies;
+        }
+        if (e->MovesMate != 0 && e->MovesNoMate >= e->MovesMate) {
+            if (rule == TRegisterStoreRule::RepairContradiction)
+                e->MovesNoMate = e->MovesMate == 1 ? 0 : uint16_t(e->MovesMate - 2);
+            else if (outContradiction)
+                *outContradiction = *e;
+        }
+        return false;
+    }
+    TRegisterEntry entry;
+    std::memcpy(entry.m_aSquares, key, 64);
+    entry.MovesMate = bMate ? plies : 0;
+    entry.MovesNoMate = bMate ? 0 : plies;
+    AddToBucket(bucket, entry);
+    return true;
+}
+
+uint32_t TRegisterCombinedMap::RemoveMatching(uint16_t a, uint16_t b) {
+    if (!HasBuckets()) return 0;
+    uint32_t removed = 0;
+    const uint32_t start = m_nCleanupCursor.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < m_nBucketCount; ++i) {
+        TBucketLockGuard lock(m_pBuckets, m_nBucketCount, start + i);
+        TRegisterBucket& bucket = lock.Bucket();
+        if (bucket.IsEmpty()) continue;
+        if (bucket.IsVector()) {
+            auto* v = static_cast<TRegisterSortedVector*>(bucket.Pointer());
+            // remove_if keeps the kept entries in key order.
+            auto end = std::remove_if(v->begin(), v->end(), [&](const TRegisterEntry& e) { return Matches(e, a, b); });
+            const size_t gone = size_t(v->end() - end);
+            if (gone == 0) continue;
+            removed += uint32_t(gone);
+            v->erase(end, v->end());
+            if (v->empty() && v->capacity() > 32) TRegisterSortedVector().swap(*v);
+        } else {
+            auto* block = static_cast<TRegisterInlineBlock*>(bucket.Pointer());
+            uint64_t kept = 0;
+            for (uint64_t k = 0; k < block->m_nCount; ++k) {
+                if (Matches(block->m_aEntries[k], a, b)) continue;
+                if (kept != k) block->m_aEntries[kept] = block->m_aEntries[k];
+                ++kept;
+            }
+            removed += uint32_t(block->m_nCount - kept);
+            block->m_nCount = kept;
+        }
+    }
+    return removed;
+}
+
+uint64_t TRegisterCombinedMap::CountEntries() const {
+    uint64_t n = 0;
+    ForEachBucketLocked([&](const TRegisterEntry*, size_t count) {
+        n += count;
+        return true;
+    });
+    return n;
+}
+
+bool TRegisterCombinedMap::AllocateBuckets(uint32_t count) {
+    if (m_pBuckets || count == 0) return m_pBuckets != nullptr;
+    m_pBuckets = new (std::nothrow) TRegisterBucket[count]();
+    if (!m_pBuckets) return false;
+    m_nBucketCount = count;
+    m_nCleanupCursor.store(0);
+    return true;
+}
+
+uint64_t TRegisterCombinedMap::ReleaseAll(size_t threshold, const std::function<void(uint64_t)>& progress,
+                                          const std::function<size_t()>& thresholdNow) {
+    uint64_t released = 0;
+    for (uint32_t i = 0; i < m_nBucketCount; ++i) {
+        if (thresholdNow && (i & 1023) == 0) threshold = thresholdNow();
+        released += ReleaseBucket(m_pBuckets[i], threshold);
+        if (progress && (i & 1023) == 1023) progress(released);
+    }
+    return released;
+}
+
+uint64_t TRegisterCombinedMap::FreeBuckets(size_t threshold) {
+    if (!m_pBuckets) return 0;
+    const uint64_t released = ReleaseAll(threshold);
+    delete[] m_pBuckets;
+    m_pBuckets = nullptr;
+    m_nBucketCount = 0;
+    m_nCleanupCursor.store(0);
+    return released;
+}
+
+bool TRegisterCombinedMap::Rehash(uint32_t count) {
+    TRegisterCombinedMap fresh;
+    if (!fresh.AllocateBuckets(count)) return false;
+    // Entries are copied first; the old buckets are released only once all
+    // of them have a place, so a failure leaves the table as it was.
+    try {
+        for (uint32_t i = 0; i < m_nBucketCount; ++i) {
+            const TRegisterBucket& bucket = m_pBuckets[i];
+            if (bucket.IsEmpty()) continue;
+            const TRegisterEntry* entries;
+            size_t n;
+            if (bucket.IsVector()) {
+                auto* v = static_cast<const TRegisterSortedVector*>(bucket.Pointer());
+                entries = v->data();
+                n = v->size();
+            } else {
+                auto* block = static_cast<const TRegisterInlineBlock*>(bucket.Pointer());
+                entries = block->m_aEntries;
+                n = size_t(block->m_nCount);
+            }
+            for (size_t k = 0; k < n; ++k) {
+                const TRegisterEntry& e = entries[k];
+                TBucketLockGuard lock(fresh.m_pBuckets, fresh.m_nBucketCount, ComputeRegisterHash(e.m_aSquares));
+                AddToBucket(lock.Bucket(), e);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false; // `fresh` releases what it got
+    }
+    for (uint32_t i = 0; i < m_nBucketCount; ++i) ReleaseBucket(m_pBuckets[i], 64);
+    SwapWith(fresh);
+    fresh.m_nCleanupCursor.store(0);
+    m_nCleanupCursor.store(0);
+    return true; // `fresh` now frees the old, empty array
+}
+
+void TRegisterCombinedMap::AddVectorCapacities(std::map<size_t, uint64_t>& histogram) const {
+    for (uint32_t i = 0; i < m_nBucketCount; ++i) {
+        TBucketLockGuard lock(m_pBuckets, m_nBucketCount, i);
+        const TRegisterBucket& bucket = lock.Bucket();
+        if (!bucket.IsEmpty() && bucket.IsVector())
+            ++histogram[static_cast<const TRegisterSortedVector*>(bucket.Pointer())->capacity()];
+    }
+}
+
+// ---- TTemporaryChessboardRegister<N> ----
+
+namespace {
+
+// The insert's hold of the table lock.
+class TInsertHold {
+public:
+    explicit TInsertHold(TReadWriteSpinLock& lock) {
+        if (kExclusiveInsertHold)
+            lock.LockExclusive(m_exclusive);
+        else
+            lock.LockShared(m_shared);
+    }
+    void Release() {
+        m_exclusive.Release();
+        m_shared.Release();
+    }
+
+private:
+    TExclusiveLockGuard m_exclusive;
+    TSharedLockGuard m_shared;
+};
+
+} // namespace
+
+template <int N>
+TTemporaryChessboardRegister<N>::TTemporaryChessboardRegister() {
+    m_bNoFiles = 1;
+    SetMemoryLimit();
+}
+
+template <int N>
+TTemporaryChessboardRegister<N>::~TTemporaryChessboardRegister() {
+    m_table.FreeBuckets(kUnbounded);
+}
+
+template <int N>
+bool TTemporaryChessboardRegister<N>::KeepsShortEntries() const {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_bKeepShortEntries)).load() != 0;
+}
+
+template <int N>
+void TTemporaryChessboardRegister<N>::SetKeepShortEntries(bool bKeep) {
+    std::atomic_ref<uint8_t>(m_bKeepShortEntries).store(bKeep ? 1 : 0);
+}
+
+template <int N>
+uint32_t TTemporaryChessboardRegister<N>::GetCapacity() const {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(m_nCapacity)).load();
+}
+
+template <int N>
+bool TTemporaryChessboardRegister<N>::StoreWithRule(uint16_t plies, const TChessboard& position, bool bMate,
+                                                    TRegisterStoreRule rule, TRegisterEntry* outContradiction,
+                                                    bool* pAdded) {
+    if (!KeepsShortEntries() && plies <= 3) return true;
+    const uint32_t hash = position.ComputeRegisterHash();
+    TInsertHold hold(m_tableLock);
+    try {
+        if (m_table.Store(position.m_aSquares, hash, plies, bMate, rule, outContradiction)) {
+            m_nEntries.fetch_add(1);
+            if (pAdded) *pAdded = true;
+        }
+    } catch (const std::bad_alloc&) {
+        hold.Release();
+        return false;
+    }
+    return true;
+}
+
+template <int N>
+void TTemporaryChessboardRegister<N>::LogThroughOwner(const char* message, int a, int b) {
+    TAggregatedTemporaryChessboardRegister* owner =
+        m_pOwner ? m_pOwner : dynamic_cast<TAggregatedTemporaryChessboardRegister*>(this);
+    if (owner) owner->WriteRegisterLog(message, a, b);
+}
+
+template <int N>
+void TTemporaryChessboardRegister<N>::Insert(uint16_t plies, const TChessboard& position, bool bThereIsMate) {
+    const TRegisterStoreRule rule = N == 0 ? TRegisterStoreRule::RepairContradiction : TRegisterStoreRule::Largest;
+    if (StoreWithRule(plies, position, bThereIsMate, rule, nullptr)) return;
+    TAggregatedTemporaryChessboardRegister* owner =
+        m_pOwner ? m_pOwner : dynamic_cast<TAggregatedTemporaryChessboardRegister*>(this);
+    if (!owner) return;
+    owner->WriteRegisterLog("Exception caught in method TChessboardRegister::Insert", 0, 0);
+    owner->EmptySomeDataWhenRegisterFull(false);
+}
+
+template <int N>
+bool TTemporaryChessboardRegister<N>::FindExactEntry(const TChessboard& position, uint16_t& movesMate,
+                                                     uint16_t& movesNoMate) {
+    const uint32_t hash = position.ComputeRegisterHash();
+    TSharedLockGuard hold(m_tableLock);
+    return m_table.Find(position.m_aSquares, hash, movesMate, movesNoMate);
+}
+
+template <int N>
+uint32_t TTemporaryChessboardRegister<N>::RemoveNMovers(uint16_t n) {
+    LogThroughOwner("TTemporaryChessboardRegister::RemoveNMovers start.", n, 0);
+    TSharedLockGuard hold(m_tableLock);
+    const uint16_t b = N == 0 ? n : (n < 2 ? 0 : uint16_t(n - 2));
+    const uint32_t removed = m_table.RemoveMatching(n, b);
+    SaturatingSubtract(m_nEntries, removed);
+    if (N == 1 && m_pOwner) SaturatingSubtract(m_pOwner->DoubtfulElementsIn, removed);
+    LogThroughOwner("TTemporaryChessboardRegister::RemoveNMovers complete.", n, 0);
+    return removed;
+}
+
+template <int N>
+void TTemporaryChessboardRegister<N>::ResizeTable(uint32_t count, bool bKeep) {
+    TExclusiveLockGuard hold(m_tableLock);
+    if (!m_table.m_pBuckets) {
+        m_table.AllocateBuckets(count);
+        return;
+    }
+    uint64_t dropped = 0;
+    if (m_table.m_nBucketCount != count) {
+        if (bKeep && count != 0 && m_table.Rehash(count)) return;
+        dropped = m_table.FreeBuckets(kUnbounded);
+        m_table.AllocateBuckets(count);
+    } else if (!bKeep) {
+        dropped = m_table.ReleaseAll(kUnbounded);
+    }
+    // Dropped entries leave the counts, so that the room check stays true.
+    if (dropped) {
+        SaturatingSubtract(m_nEntries, dropped);
+        if (N == 1 && m_pOwner) SaturatingSubtract(m_pOwner->DoubtfulElementsIn, dropped);
+    }
+}
+
+template <int N>
+uint64_t TTemporaryChessboardRegister<N>::EmptyTable(bool bFreeArray, size_t threshold, bool bRepaint,
+                                                     const std::function<void(uint64_t)>& onProgress) {
+    TExclusiveLockGuard hold(m_tableLock);
+    const uint64_t start = NowMs();
+    TRepaintPacer pacer(bRepaint);
+    uint64_t reported = 0;
+    auto progress = [&](uint64_t released) {
+        if (!pacer.Due()) return;
+        SaturatingSubtract(m_nEntries, released - reported);
+        if (onProgress) onProgress(released - reported);
+        reported = released;
+        pacer.Repaint();
+    };
+    // Storage of the largest vectors is freed only early in the walk.
+    auto thresholdNow = [&]() { return NowMs() - start < 750 ? threshold : kUnbounded; };
+    const uint64_t released = m_table.ReleaseAll(threshold, progress, thresholdNow);
+    if (bFreeArray) m_table.FreeBuckets(kUnbounded);
+    if (onProgress && released > reported) onProgress(released - reported);
+    m_nEntries.store(0);
+    return released;
+}
+
+template <int N>
+void TTemporaryChessboardRegister<N>::ClearBaseContents() {
+    m_solvedPositions.clear();
+    ElementsIn.store(0);
+    m_problemRecord.m_bFirstSolutionValid = 0;
+    m_problemRecord.m_bAllSolutionsValid = 0;
+    m_problemRecord.m_nAllKeyMoveCount = 0;
+    m_problemRecord.m_keyMoves.m_moves.clear();
+    SetKeepShortEntries(true);
+}
+
+template class TTemporaryChessboardRegister<0>;
+template class TTemporaryChessboardRegister<1>;
+
+// ---- TAggregatedTemporaryChessboardRegister ----
+
+TAggregatedTemporaryChessboardRegister::TAggregatedTemporaryChessboardRegister() {
+    m_pOwner = nullptr;
+    m_nLastCleanupTick.store(NowMs() - 100);
+}
+
+TAggregatedTemporaryChessboardRegister::~TAggregatedTemporaryChessboardRegister() { Clear(0, true); }
+
+uint32_t TAggregatedTemporaryChessboardRegister::GetElementCount() {
+    return m_nEntries.load() + DoubtfulElementsIn.load() + ElementsIn.load();
+}
+
+TTemporaryChessboardRegister<1>* TAggregatedTemporaryChessboardRegister::SubRegisterLocked(int64_t key) const {
+    auto it = m_subRegisters.find(key);
+    return it == m_subRegisters.end() ? nullptr : it->second.get();
+}
+
+uint8_t TAggregatedTemporaryChessboardRegister::ExactVerdict(uint16_t plies, uint16_t upper,
+                                                             const TChessboard& position) {
+    uint16_t mate = 0, noMate = 0;
+    if (!FindExactEntry(position, mate, noMate)) return REG_UNKNOWN;
+    if (noMate != 0 && plies <= noMate) return REG_NO_MATE;
+    if (mate != 0 && plies >= mate) return REG_MATE;
+    if (mate != 0 && mate > plies && mate <= upper) return REG_MATE_BEYOND;
+    return REG_UNKNOWN;
+}
+
+uint8_t TAggregatedTemporaryChessboardRegister::LookupRange(uint16_t plies, uint16_t upperPlies,
+                                                            const TChessboard& position, uint32_t set,
+                                                            uint32_t state) {
+    TSharedLockGuard hold(m_registerLock);
+    const uint8_t exact = ExactVerdict(plies, upperPlies, position);
+    if (exact != REG_UNKNOWN) return exact;
+    TTemporaryChessboardRegister<1>* sub = SubRegisterLocked(MakeHeuristicKey(set, state));
+    if (!sub) return REG_UNKNOWN;
+    uint16_t mate = 0, noMate = 0;
+    if (sub->FindExactEntry(position, mate, noMate) && noMate != 0 && plies <= noMate) return REG_DOUBTFUL;
+    return REG_UNKNOWN;
+}
+
+uint8_t TAggregatedTemporaryChessboardRegister::Lookup(uint16_t plies, const TChessboard& position, uint32_t set,
+                                                       uint32_t state) {
+    // An upper bound of 0 never answers "mate beyond".
+    return LookupRange(plies, 0, position, set, state);
+}
+
+uint8_t TAggregatedTemporaryChessboardRegister::LookupDoubtful(uint16_t plies, uint16_t bound,
+                                                               const TChessboard& position, uint32_t set,
+                                                               uint32_t state) {
+    TSharedLockGuard hold(m_registerLock);
+    TTemporaryChessboardRegister<1>* sub = SubRegisterLocked(MakeHeuristicKey(set, state));
+    if (!sub) return REG_DOUBTFUL;
+    uint16_t mate = 0, noMate = 0;
+    if (!sub->FindExactEntry(position, mate, noMate)) return REG_DOUBTFUL;
+    if (noMate != 0 && plies <= noMate) return REG_NO_MATE;
+    if (mate != 0 && mate >= bound) return REG_MATE;
+    return REG_NO_MATE;
+}
+
+int16_t TAggregatedTemporaryChessboardRegister::FindShortestKnownMate(uint16_t plies, const TChessboard& position,
+                                                                      uint32_t set, uint32_t state) {
+    const uint8_t r = Lookup(plies, position, set, state);
+    if (r != REG_MATE) return static_cast<int8_t>(r);
+    // The smallest count of the same parity at which the answer is still mate.
+    uint16_t best = plies;
+    while (best >= 3 && Lookup(uint16_t(best - 2), position, set, state) == REG_MATE) best -= 2;
+    return static_cast<int16_t>(best);
+}
+
+void TAggregatedTemporaryChessboardRegister::InsertExact(uint16_t plies, const TChessboard& position, bool bMate,
+                                                         bool bAlwaysRepair) {
+    TChessProblem* problem = m_pProblem ? m_pProblem : position.m_pProblem;
+    const bool repair = bAlwaysRepair || (position.m_nRootKind < 2 && !(problem && problem->m_bSafeMode.load()));
+    TRegisterEntry contradiction;
+    contradiction.MovesMate = 0;
+    contradiction.MovesNoMate = 0;
+    const TRegisterStoreRule rule =
+        repair ? TRegisterStoreRule::RepairContradiction : TRegisterStoreRule::KeepContradiction;
+    if (!StoreWithRule(plies, position, bMate, rule, &contradiction)) {
+        WriteRegisterLog("Exception caught in method TChessboardRegister::Insert", 0, 0);
+        EmptySomeDataWhenRegisterFull(false);
+        return;
+    }
+    if (contradiction.MovesMate != 0 && CheckTempRegCoherency.load()) {
+        std::string text = ToFENString(position, true);
+        text += "\n\nnMoves=" + std::to_string(plies) + ", bThereIsMate=" + (bMate ? "1" : "0") +
+                "\nMovesMate=" + std::to_string(contradiction.MovesMate) +
+                ", MovesNoMate=" + std::to_string(contradiction.MovesNoMate);
+        if (TRegisterMessageHook hook = g_pfnMessage.load())
+            hook("Error", text.c_str());
+        else
+            std::fprintf(stderr, "Error: %s\n", text.c_str());
+    }
+}
+
+void TAggregatedTemporaryChessboardRegister::Insert(uint16_t plies, const TChessboard& position,
+                                                    bool bThereIsMate) {
+    InsertExact(plies, position, bThereIsMate, false);
+}
+
+void TAggregatedTemporaryChessboardRegister::InsertExactRepairing(uint16_t plies, const TChessboard& position,
+                                                                  bool bThereIsMate) {
+    InsertExact(plies, position, bThereIsMate, true);
+}
+
+void TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t plies, const TChessboard& position,
+                                                            uint32_t set, uint32_t state) {
+    InsertDoubtfulVerdict(plies, position, set, state, true);
+}
+
+void TAggregatedTemporaryChessboardRegister::InsertDoubtfulVerdict(uint16_t plies, const TChessboard& position,
+                                                                   uint32_t set, uint32_t state, bool bNoMate) {
+    const uint32_t capacity = GetCapacity();
+    if (GetElementCount() >= capacity) {
+        if (capacity == 0) return;
+        EmptySomeDataWhenRegisterFull(false);
+    }
+    if (!KeepsShortEntries() && plies == 3 && bNoMate) return;
+    InsertIntoSubRegister(plies, position, set, state, !bNoMate);
+}
+
+void TAggregatedTemporaryChessboardRegister::InsertIntoSubRegister(uint16_t plies, const TChessboard& position,
+                                                                   uint32_t set, uint32_t state, bool bMate) {
+    const int64_t key = MakeHeuristicKey(set, state);
+    bool failed = false;
+    {
+        std::lock_guard<std::recursive_mutex> cs(m_csSubRegisters);
+        // Lookups walk the map under a shared hold of the register lock: a new
+        // sub-register enters it under the exclusive hold, and the insert runs
+        // under a shared hold, so no clear can delete it meanwhile.
+        for (int round = 0; round < 2 && !failed; ++round) {
+            {
+                TSharedLockGuard hold(m_registerLock);
+                if (TTemporaryChessboardRegister<1>* sub = SubRegisterLocked(key)) {
+                    bool added = false;
+                    failed = !sub->StoreWithRule(plies, position, bMate, TRegisterStoreRule::Largest, nullptr, &added);
+                    if (added) DoubtfulElementsIn.fetch_add(1);
+                    break;
+                }
+            }
+            TExclusiveLockGuard hold(m_registerLock);
+            if (SubRegisterLocked(key)) continue;
+            try {
+                auto sub = std::make_unique<TTemporaryChessboardRegister<1>>();
+                sub->m_pOwner = this;
+                sub->ResizeTable(m_nSubBucketCount.load(), true);
+                m_subRegisters.emplace(key, std::move(sub));
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+    }
+    if (failed) {
+        WriteRegisterLog("Exception caught in method TChessboardRegister::Insert", 0, 0);
+        if (GetCapacity() != 0) EmptySomeDataWhenRegisterFull(false);
+    }
+}
+
+uint32_t TAggregatedTemporaryChessboardRegister::EmptySubRegister(TTemporaryChessboardRegister<1>& sub,
+                                                                  size_t threshold, bool bRepaint,
+                                                                  bool bFreeArray) {
+    const uint32_t count = sub.m_nEntries.load();
+    sub.EmptyTable(bFreeArray, threshold, bRepaint, {});
+    sub.ClearBaseContents();
+    return count;
+}
+
+uint32_t TAggregatedTemporaryChessboardRegister::RemoveDoubtful(uint32_t set, uint32_t state) {
+    WriteRegisterLog("RemoveDoubtful start.", int(set), int(state));
+    uint32_t removed = 0;
+    {
+        TExclusiveLockGuard hold(m_registerLock);
+        const int64_t key = MakeHeuristicKey(set, state);
+        int32_t& protection = m_protectionCounts[key];
+        if (protection > 0) {
+            --protection;
+        } else if (TTemporaryChessboardRegister<1>* sub = SubRegisterLocked(key)) {
+            removed = sub->GetElementCount();
+            SaturatingSubtract(DoubtfulElementsIn, removed);
+            EmptySubRegister(*sub, kUnbounded, true, false);
+        }
+    }
+    WriteRegisterLog("RemoveDoubtful complete.", int(set), int(state));
+    return removed;
+}
+
+void TAggregatedTemporaryChessboardRegister::ProtectDoubtful(uint32_t set, uint32_t state) {
+    TExclusiveLockGuard hold(m_registerLock);
+    ++m_protectionCounts[MakeHeuristicKey(set, state)];
+}
+
+int32_t TAggregatedTemporaryChessboardRegister::GetProtectionCount(uint32_t set, uint32_t state) {
+    TSharedLockGuard hold(m_registerLock);
+    auto it = m_protectionCounts.find(MakeHeuristicKey(set, state));
+    return it == m_protectionCounts.end() ? 0 : it->second;
+}
+
+void TAggregatedTemporaryChessboardRegister::Clear(int8_t part, bool bNoRepaint) {
+    TExclusiveLockGuard hold(m_registerLock);
+    std::map<size_t, uint64_t> histogram;
+    if (part >= 0) {
+        TSharedLockGuard table(m_tableLock);
+        m_table.AddVectorCapacities(histogram);
+    }
+    if (part <= 0) {
+        for (auto& [key, sub] : m_subRegisters) {
+            TSharedLockGuard table(sub->m_tableLock);
+            sub->m_table.AddVectorCapacities(histogram);
+        }
+    }
+    const size_t threshold = ClearThreshold(histogram);
+    if (part >= 0) {
+        EmptyTable(part == 0, threshold, !bNoRepaint, {});
+        ClearBaseContents();
+    }
+    if (part <= 0) {
+        for (auto& [key, sub] : m_subRegisters) {
+            sub->EmptyTable(true, threshold, !bNoRepaint,
+                            [this](uint64_t n) { SaturatingSubtract(DoubtfulElementsIn, n); });
+        }
+        m_subRegisters.clear();
+        DoubtfulElementsIn.store(0);
+    }
+}
+
+void TAggregatedTemporaryChessboardRegister::Resize(uint32_t bucketCount, bool bKeepEntries) {
+    m_nSubBucketCount.store(bucketCount);
+    TExclusiveLockGuard hold(m_registerLock);
+    ResizeTable(bucketCount, bKeepEntries);
+    for (auto& [key, sub] : m_subRegisters) sub->ResizeTable(bucketCount, bKeepEntries);
+}
+
+namespace {
+
+// Both register locks in address order, so that two swaps never deadlock.
+struct TPairHold {
+    TExclusiveLockGuard m_first, m_second;
+    TPairHold(TReadWriteSpinLock& a, TReadWriteSpinLock& b) {
+        TReadWriteSpinLock* lo = &a < &b ? &a : &b;
+        TReadWriteSpinLock* hi = &a < &b ? &b : &a;
+        lo->LockExclusive(m_first);
+        if (hi != lo) hi->LockExclusive(m_second);
+    }
+};
+
+void SwapAtomic(std::atomic<uint32_t>& a, std::atomic<uint32_t>& b) { b.store(a.exchange(b.load())); }
+
+} // namespace
+
+void TAggregatedTemporaryChessboardRegister::SwapTables(TAggregatedTemporaryChessboardRegister& other) {
+    if (&other == this) return;
+    TPairHold registers(m_registerLock, other.m_registerLock);
+    TPairHold tables(m_tableLock, other.m_tableLock);
+    m_table.SwapWith(other.m_table);
+    m_subRegisters.swap(other.m_subRegisters);
+    m_protectionCounts.swap(other.m_protectionCounts);
+    SwapAtomic(m_nEntries, other.m_nEntries);
+    SwapAtomic(DoubtfulElementsIn, other.DoubtfulElementsIn);
+    for (auto& [key, sub] : m_subRegisters) sub->m_pOwner = this;
+    for (auto& [key, sub] : other.m_subRegisters) sub->m_pOwner = &other;
+}
+
+void TAggregatedTemporaryChessboardRegister::Swap(TAggregatedTemporaryChessboardRegister& other) {
+    if (&other == this) return;
+    SwapTables(other);
+    TPairHold registers(m_registerLock, other.m_registerLock);
+    // The base members; the owning problem and the locks stay with each.
+    m_solvedPositions.swap(other.m_solvedPositions);
+    std::swap(m_aProblemSquares, other.m_aProblemSquares);
+    std::swap(m_bPruneDominated, other.m_bPruneDominated);
+    std::swap(m_bNoFiles, other.m_bNoFiles);
+    const bool keep = KeepsShortEntries();
+    SetKeepShortEntries(other.KeepsShortEntries());
+    other.SetKeepShortEntries(keep);
+    std::swap(m_problemId, other.m_problemId);
+    std::swap(m_problemRecord, other.m_problemRecord);
+    std::swap(m_cspdbFileName, other.m_cspdbFileName);
+    std::swap(m_cpdbFileName, other.m_cpdbFileName);
+    SwapAtomic(ElementsIn, other.ElementsIn);
+    std::swap(m_nMemoryLimit, other.m_nMemoryLimit);
+    std::swap(m_nUsableMemory, other.m_nUsableMemory);
+    const uint32_t capacity = GetCapacity();
+    std::atomic_ref<uint32_t>(m_nCapacity).store(other.GetCapacity());
+    std::atomic_ref<uint32_t>(other.m_nCapacity).store(capacity);
+    const uint64_t tick = m_nLastCleanupTick.load();
+    m_nLastCleanupTick.store(other.m_nLastCleanupTick.load());
+    other.m_nLastCleanupTick.store(tick);
+    const uint32_t buckets = m_nSubBucketCount.load();
+    m_nSubBucketCount.store(other.m_nSubBucketCount.load());
+    other.m_nSubBucketCount.store(buckets);
+}
+
+std::vector<std::pair<int64_t, TTemporaryChessboardRegister<1>*>>
+TAggregatedTemporaryChessboardRegister::SubRegisterSnapshot() {
+    TSharedLockGuard hold(m_registerLock);
+    std::vector<std::pair<int64_t, TTemporaryChessboardRegister<1>*>> list;
+    list.reserve(m_subRegisters.size());
+    for (auto& [key, sub] : m_subRegisters) list.emplace_back(key, sub.get());
+    return list;
+}
+
+TTemporaryChessboardRegister<1>* TAggregatedTemporaryChessboardRegister::FindSubRegister(uint32_t set,
+                                                                                         uint32_t state) {
+    TSharedLockGuard hold(m_registerLock);
+    return SubRegisterLocked(MakeHeuristicKey(set, state));
+}

@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "board/chessboard.h"
+#include "platform/settings.h"
+#include "problem/chess_problem.h"
+#include "problem/chessboard_id.h"
+#include "register/solved_register.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+using TRegister = TChessboardRegister<bool>;
+
+TChessboard Board(const char* placement) {
+    TChessboard b{};
+    FillSquares(b, placement);
+    return b;
+}
+
+// A distinct key per number; keys are plain bytes to the register.
+TChessboard NumberedBoard(uint32_t n) {
+    TChessboard b{};
+    b.m_aSquares[0] = uint8_t(n);
+    b.m_aSquares[1] = uint8_t(n >> 8);
+    b.m_aSquares[2] = uint8_t(n >> 16);
+    b.m_aSquares[63] = 0x41;
+    return b;
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+const char* const kProblemPlacement = "7k/1p6/6K1/8/8/8/8/1R6";
+
+// Runs each test in an empty start-up directory of its own.
+class SolvedRegisterFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_oldDir = fs::current_path();
+        m_dir = fs::temp_directory_path() /
+                ("solved_register_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+    }
+    void TearDown() override {
+        // SOLVED_REGISTER_SEED_DIR collects the written files as fuzz seeds.
+        if (const char* seeds = std::getenv("SOLVED_REGISTER_SEED_DIR")) {
+            std::error_code ec;
+            for (const auto& e : fs::recursive_directory_iterator(m_dir, ec)) {
+                const std::string ext = e.path().extension().string();
+                if (ext != ".cspdb" && ext != ".cpdb") continue;
+                const fs::path to = fs::path(seeds) / (ext.substr(1) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing, ec);
+            }
+        }
+        fs::current_path(m_oldDir);
+        fs::remove_all(m_dir);
+    }
+    fs::path m_oldDir, m_dir;
+};
+
+} // namespace
+
+// ---- Lookups, pruning and coherence ----
+
+TEST(SolvedRegister, MateEntriesAnswerForMorePliesAndPruneLongerOnes) {
+    TRegister reg;
+    reg.m_bNoFiles = 1;
+    const TChessboard p = Board(kProblemPlacement);
+    const TChessMove key = Mv("b1", "c1");
+    reg.Insert(5, p, true, &key, false);
+    reg.Insert(3, p, true, &key, false);
+    EXPECT_EQ(reg.GetRecordCount(), 1u) << "the 5-ply mate is dominated by the 3-ply one";
+    EXPECT_EQ(reg.GetElementCount(), 1u);
+    EXPECT_EQ(reg.m_solvedPositions.count(5), 0u);
+    for (uint16_t plies : {3, 5, 7}) EXPECT_EQ(reg.FindMate(plies, p), 1) << plies;
+    EXPECT_EQ(reg.FindMate(1, p), 254);
+
+    const TChessboard q = Board("k7/8/8/8/8/8/8/K7");
+    reg.Insert(7, q, false, nullptr, false);
+    for (uint16_t plies : {7, 5, 3}) EXPECT_EQ(reg.FindMate(plies, q), 0) << plies;
+    EXPECT_EQ(reg.FindMate(9, q), 254);
+    reg.Insert(3, q, false, nullptr, false); // implied by the 7-ply entry: nothing changes
+    EXPECT_EQ(reg.GetRecordCount(), 2u);
+
+    // A no-mate within 9 prunes the no-mate within 7.
+    reg.Insert(9, q, false, nullptr, false);
+    EXPECT_EQ(reg.GetRecordCount(), 2u);
+    EXPECT_EQ(reg.FindMate(9, q), 0);
+}
+
+TEST(SolvedRegister, ContradictionsThrowTheCoherenceText) {
+    const TChessboard p = Board(kProblemPlacement);
+    const int32_t oldLanguage = LanguageId.load();
+    for (int32_t language : {1, 0}) {
+        LanguageId = language;
+        TRegister reg;
+        reg.m_bNoFiles = 1;
+        reg.Insert(7, p, false, nullptr, false);
+        reg.InsertDefence(4, p, true, nullptr, false);
+        const std::string insertText = language == 0 ? "Sprzeczna informacja w TChessboardRegister::Insert()"
+                                                     : "Incoherent information in TChessboardRegister::Insert()";
+        const std::string defenceText = language == 0
+                                            ? "Sprzeczna informacja w TChessboardRegister::InsertDefence()"
+                                            : "Incoherent information in TChessboardRegister::Insert()";
+        try {
+            reg.Insert(5, p, true, nullptr, false);
+            ADD_FAILURE() << "mate within 5 contradicts no mate within 7";
+        } catch (const std::string& text) {
+            EXPECT_EQ(text, insertText);
+        }
+        try {
+            reg.InsertDefence(2, p, false, nullptr, false);
+            ADD_FAILURE() << "a mate within 2 contradicts a defence holding for 4";
+        } catch (const std::string& text) {
+            EXPECT_EQ(text, defenceText);
+        }
+        EXPECT_EQ(reg.GetRecordCount(), 2u);
+    }
+    LanguageId = oldLanguage;
+}
+
+TEST(SolvedRegister, DefencesAnswerWithTheirMoveAndAreNotCounted) {
+    TRegister reg;
+    reg.m_bNoFiles = 1;
+    const TChessboard p = Board(kProblemPlacement);
+    const TChessMove reply = Mv("b7", "b5");
+    reg.InsertDefence(4, p, true, &reply, false);
+    EXPECT_EQ(reg.GetElementCount(), 0u);
+    TChessMove out{0, 0, 0, 0};
+    EXPECT_EQ(reg.Find(4, p, &out), 1);
+    EXPECT_EQ(out.m_nFrom, reply.m_nFrom);
+    EXPECT_EQ(out.m_nTo, reply.m_nTo);
+    EXPECT_EQ(reg.Find(2, p, nullptr), 1) << "holding for 4 plies holds for 2";
+    EXPECT_EQ(reg.Find(6, p, nullptr), 254);
+    EXPECT_EQ(reg.FindMate(5, p), 254) << "defences are not White-to-move results";
+
+    const TChessboard q = Board("k7/8/8/8/8/8/8/K7");
+    reg.InsertDefence(6, q, false, nullptr, false);
+    reg.InsertDefence(4, q, false, nullptr, false); // prunes the 6-ply entry
+    EXPECT_EQ(reg.m_solvedPositions.count(6), 0u);
+    EXPECT_EQ(reg.Find(4, q, nullptr), 0);
+    EXPECT_EQ(reg.Find(8, q, nullptr), 0);
+    EXPECT_EQ(reg.Find(2, q, nullptr), 254);
+}
+
+TEST(SolvedRegister, ShortEntriesAreSkippedWhileTheyAreNotKept) {
+    TRegister reg;
+    reg.m_bNoFiles = 1;
+    reg.m_bKeepShortEntries = 0;
+    const TChessboard p = Board(kProblemPlacement);
+    reg.Insert(3, p, true, nullptr, false);
+    reg.InsertDefence(2, p, true, nullptr, false);
+    EXPECT_EQ(reg.GetRecordCount(), 0u);
+    reg.Insert(5, p, true, nullptr, false);
+    EXPECT_EQ(reg.GetRecordCount(), 1u);
+}
+
+TEST(SolvedRegister, AFullRegisterSkipsResultsButStoresDefences) {
+    TRegister reg;
+    reg.m_bNoFiles = 1;
+    reg.m_nCapacity = 1;
+    const TChessboard p = Board(kProblemPlacement);
+    const TChessboard q = Board("k7/8/8/8/8/8/8/K7");
+    reg.Insert(5, p, true, nullptr, false);
+    reg.Insert(5, q, true, nullptr, false);
+    EXPECT_EQ(reg.FindMate(5, q), 254) << "no room: the store is skipped, no error";
+    reg.InsertDefence(4, q, true, nullptr, false);
+    EXPECT_EQ(reg.Find(4, q, nullptr), 1) << "without an owning aggregate defences are always stored";
+}
+
+// ---- The problem record ----
+
+TEST(SolvedRegister, RecordValidityRules) {
+    TRegister reg;
+    reg.m_bNoFiles = 1;
+    EXPECT_FALSE(reg.IsFirstSolutionRecordValid(7));
+    EXPECT_FALSE(reg.IsAllSolutionsRecordValid(0x8000));
+
+    reg.RecordFirstSolution(nullptr, 9, 12); // no solution within 9 plies
+    EXPECT_TRUE(reg.IsFirstSolutionRecordValid(7));
+    EXPECT_TRUE(reg.IsFirstSolutionRecordValid(9));
+    EXPECT_FALSE(reg.IsFirstSolutionRecordValid(11));
+
+    const TChessMove key = Mv("b1", "c1");
+    reg.RecordFirstSolution(&key, 9, 12);
+    EXPECT_FALSE(reg.IsFirstSolutionRecordValid(7));
+    EXPECT_TRUE(reg.IsFirstSolutionRecordValid(11));
+    EXPECT_TRUE(reg.IsFirstSolutionRecordValid(0xFFFF));
+
+    EXPECT_FALSE(reg.IsAllSolutionsRecordValid(9));
+    TMoveVector moves;
+    moves.m_moves = {key, Mv("g6", "f7")};
+    reg.RecordAllSolutions(moves, 9, 40);
+    EXPECT_TRUE(reg.IsAllSolutionsRecordValid(9));
+    EXPECT_FALSE(reg.IsAllSolutionsRecordValid(7));
+    EXPECT_TRUE(reg.IsAllSolutionsRecordValid(0xFFFF)) << "bit 15: the flag regardless of plies";
+    const TSolvedProblemRecord r = reg.GetSolvedProblemRecord();
+    EXPECT_EQ(r.m_nAllKeyMoveCount, 2);
+    EXPECT_EQ(r.m_keyMoves.m_moves.size(), 2u);
+    EXPECT_EQ(r.m_nAllVersion, 991u);
+    EXPECT_EQ(r.m_nAllMilliseconds, 40u);
+    EXPECT_GT(r.m_nAllDate, 20000101u);
+    EXPECT_LT(r.m_nAllTime, 240000u);
+}
+
+// ---- Files ----
+
+TEST_F(SolvedRegisterFiles, FileNamesFollowTheProblemPosition) {
+    TestPosition tp(kProblemPlacement, 3);
+    TRegister reg;
+    reg.SetProblemPosition(&*tp, &tp.m_problem);
+    EXPECT_EQ(tp.m_problem.m_bRegisterFilesPending, 1) << "with a problem the window reads the files";
+    const TChessboardId id(tp->m_aSquares);
+    EXPECT_EQ(reg.GetSolvedPositionsFileName(), GetCspdbFileName(id));
+    EXPECT_EQ(reg.GetProblemRecordFileName(), GetCpdbFileName(id));
+    EXPECT_EQ(reg.GetSolvedPositionsFileName().parent_path(), fs::path("SolvedProblemsDB"));
+    EXPECT_EQ(reg.GetSolvedPositionsFileName().extension(), ".cspdb");
+    EXPECT_EQ(reg.GetProblemRecordFileName().extension(), ".cpdb");
+
+    const TChessboard other = Board("k7/8/8/8/8/8/8/K7");
+    TRegister second;
+    second.SetProblemPosition(&other);
+    EXPECT_NE(second.GetSolvedPositionsFileName(), reg.GetSolvedPositionsFileName());
+
+    // A temporary register has no files.
+    TRegister temporary;
+    temporary.m_bNoFiles = 1;
+    temporary.SetProblemPosition(&*tp);
+    EXPECT_TRUE(temporary.GetSolvedPositionsFileName().empty());
+    EXPECT_FALSE(temporary.WriteSolvedPositions());
+    EXPECT_FALSE(temporary.ReadProblemRecordFile());
+}
+
+TEST_F(SolvedRegisterFiles, RecordWriteAndReadBack) {
+    const TChessboard start = Board(kProblemPlacement);
+    const TChessboard after = Board("7k/1p6/6K1/8/8/8/8/2R5");
+    const TChessMove key = Mv("b1", "c1");
+    {
+        TRegister reg;
+        reg.SetProblemPosition(&start);
+        EXPECT_EQ(reg.GetRecordCount(), 0u);
+        reg.Insert(3, start, true, &key, true);
+        reg.InsertDefence(2, after, false, nullptr, true);
+        reg.Insert(1, after, false, nullptr, true);
+        ASSERT_TRUE(fs::exists(reg.GetSolvedPositionsFileName()));
+        EXPECT_EQ(fs::file_size(reg.GetSolvedPositionsFileName()), 3 * kSolvedPositionRecordSize);
+        EXPECT_TRUE(fs::exists(reg.GetSolvedPositionsFileName().string() + ".BAK")) << "each rewrite keeps a backup";
+        // Records in ascending ply count.
+        const std::vector<uint8_t> bytes = ReadBytes(reg.GetSolvedPositionsFileName());
+        EXPECT_EQ(bytes[64] | (bytes[65] << 8), 1);
+        EXPECT_EQ(bytes[76 + 64], 2);
+        EXPECT_EQ(bytes[152 + 64], 3);
+        EXPECT_EQ(bytes[152 + 66] | (bytes[152 + 67] << 8), 991);
+        EXPECT_EQ(bytes[152 + 68], key.m_nFrom);
+        EXPECT_EQ(bytes[152 + 72], 1);
+
+        TMoveVector moves;
+        moves.m_moves = {key, Mv("g6", "f7"), Mv("b1", "b8")};
+        EXPECT_TRUE(reg.RecordAllSolutions(moves, 3, 250));
+        EXPECT_EQ(fs::file_size(reg.GetProblemRecordFileName()), 60u);
+    }
+    TRegister again;
+    again.SetProblemPosition(&start); // reads both files
+    EXPECT_EQ(again.GetRecordCount(), 3u);
+    EXPECT_EQ(again.GetElementCount(), 2u);
+    EXPECT_EQ(again.FindMate(5, start), 1);
+    EXPECT_EQ(again.FindMate(1, after), 0);
+    TChessMove out{0, 0, 0, 0};
+    EXPECT_EQ(again.Find(2, after, &out), 0);
+    EXPECT_TRUE(again.IsAllSolutionsRecordValid(3));
+    const TSolvedProblemRecord r = again.GetSolvedProblemRecord();
+    ASSERT_EQ(r.m_keyMoves.m_moves.size(), 3u);
+    EXPECT_EQ(r.m_keyMoves.m_moves[2].m_nTo, Sq("b8"));
+    EXPECT_EQ(r.m_nAllMilliseconds, 250u);
+
+    // Only a first-solution record: 48 bytes.
+    TRegister firstOnly;
+    firstOnly.SetProblemPosition(&after);
+    firstOnly.RecordFirstSolution(&key, 5, 7);
+    EXPECT_EQ(fs::file_size(firstOnly.GetProblemRecordFileName()), 48u);
+    const std::vector<uint8_t> header = ReadBytes(firstOnly.GetProblemRecordFileName());
+    EXPECT_EQ(header[2], 1);
+    EXPECT_EQ(header[3], 0);
+    EXPECT_EQ(header[24], key.m_nFrom);
+    EXPECT_EQ(header[25], key.m_nTo);
+    // The same key move again changes nothing: the file is not rewritten.
+    fs::remove(firstOnly.GetProblemRecordFileName());
+    firstOnly.RecordFirstSolution(&key, 5, 99);
+    EXPECT_FALSE(fs::exists(firstOnly.GetProblemRecordFileName()));
+    EXPECT_EQ(firstOnly.GetSolvedProblemRecord().m_nFirstMilliseconds, 7u);
+}
+
+TEST_F(SolvedRegisterFiles, DominatedEntriesOfAFileAreAllKept) {
+    const TChessboard p = Board(kProblemPlacement);
+    TRegister writer;
+    writer.SetProblemPosition(&p);
+    writer.m_bPruneDominated = 0;
+    // Each longer no-mate (and longer holding defence) would prune the
+    // shorter ones.
+    writer.Insert(3, p, false, nullptr, false);
+    writer.Insert(5, p, false, nullptr, false);
+    writer.Insert(7, p, false, nullptr, false);
+    writer.InsertDefence(2, p, true, nullptr, false);
+    writer.InsertDefence(4, p, true, nullptr, false);
+    ASSERT_EQ(writer.GetRecordCount(), 5u);
+    ASSERT_TRUE(writer.WriteSolvedPositions());
+
+    TRegister reader;
+    reader.SetProblemPosition(&p);
+    EXPECT_EQ(reader.GetRecordCount(), 5u);
+    EXPECT_EQ(reader.GetElementCount(), 3u);
+    EXPECT_EQ(reader.m_bPruneDominated, 1) << "pruning is back on after the read";
+}
+
+TEST_F(SolvedRegisterFiles, EveryRecordIsWrittenBeyondTheOldLimit) {
+    const TChessboard p = Board(kProblemPlacement);
+    TRegister reg;
+    reg.SetProblemPosition(&p);
+    const uint32_t count = 14000; // the old writer stopped at 13,797
+    for (uint32_t i = 0; i < count; ++i) reg.Insert(uint16_t(1 + 2 * (i % 3)), NumberedBoard(i), i % 2 == 0, nullptr, false);
+    ASSERT_EQ(reg.GetRecordCount(), count);
+    EXPECT_TRUE(reg.WriteSolvedPositions());
+    EXPECT_EQ(fs::file_size(reg.GetSolvedPositionsFileName()), count * kSolvedPositionRecordSize);
+
+    TRegister back;
+    back.SetProblemPosition(&p);
+    EXPECT_EQ(back.GetRecordCount(), count);
+    EXPECT_EQ(back.FindMate(5, NumberedBoard(13998)), 1) << "a record past 13,797 survives";
+    EXPECT_EQ(back.SaveSolvedPositions(), reg.SaveSolvedPositions());
+}
+
+TEST(SolvedRegister, TheRegisterStopsGrowingAtWhatAFileMayHold) {
+    TRegister reg;
+    reg.m_bNoFiles = 1;
+    // Fill the map directly up to the bound, then an insert is skipped.
+    TRegister::TPositionMap& positions = reg.m_solvedPositions[2];
+    for (uint32_t i = 0; i < kMaxSolvedPositionRecords; ++i)
+        positions.emplace_hint(positions.end(), TChessboardRegisterItem(NumberedBoard(i).m_aSquares),
+                               TSubproblemRegisterInfo<bool>{});
+    const TChessboard extra = NumberedBoard(0xFFFFFF);
+    reg.Insert(3, extra, true, nullptr, false);
+    EXPECT_EQ(reg.FindMate(3, extra), 254);
+    EXPECT_EQ(reg.GetRecordCount(), kMaxSolvedPositionRecords);
+}
+
+TEST_F(SolvedRegisterFiles, TruncatedOrCorruptSolvedPositionFilesLeaveTheRegister) {
+    const TChessboard p = Board(kProblemPlacement);
+    const TChessboard q = Board("k7/8/8/8/8/8/8/K7");
+    TRegister source;
+    source.m_bNoFiles = 1;
+    source.m_bPruneDominated = 0;
+    source.Insert(3, q, true, nullptr, false);
+    source.InsertDefence(4, q, true, nullptr, false);
+    const std::vector<uint8_t> good = source.SaveSolvedPositions();
+    ASSERT_EQ(good.size(), 2 * kSolvedPositionRecordSize);
+
+    std::vector<uint8_t> contradiction = good;
+    contradiction.insert(contradiction.end(), good.begin(), good.begin() + 76);
+    contradiction[2 * 76 + 64] = 5; // no mate within 5 against mate within 3
+    contradiction[2 * 76 + 72] = 0;
+    std::vector<uint8_t> badVerdict = good;
+    badVerdict[72] = 2;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"half a record", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+        {"one byte too many", [&] { auto b = good; b.push_back(0); return b; }()},
+        {"a verdict that is no bool", badVerdict},
+        {"contradicting records", contradiction},
+    };
+    for (const auto& c : cases) {
+        TRegister reg;
+        reg.SetProblemPosition(&p);
+        reg.Insert(5, p, true, nullptr, false);
+        WriteBytes(reg.GetSolvedPositionsFileName(), c.bytes);
+        EXPECT_FALSE(reg.ReadSolvedPositions()) << c.what;
+        EXPECT_FALSE(reg.LoadSolvedPositions(c.bytes)) << c.what;
+        EXPECT_EQ(reg.GetRecordCount(), 1u) << c.what;
+        EXPECT_EQ(reg.FindMate(5, p), 1) << c.what;
+        EXPECT_EQ(reg.FindMate(3, q), 254) << c.what;
+    }
+
+    // A file larger than any register may hold is refused before it is read.
+    TRegister reg;
+    reg.SetProblemPosition(&p);
+    WriteBytes(reg.GetSolvedPositionsFileName(), {});
+    fs::resize_file(reg.GetSolvedPositionsFileName(), (kMaxSolvedPositionRecords + 1) * kSolvedPositionRecordSize);
+    EXPECT_FALSE(reg.ReadSolvedPositions());
+    // A missing file: false, the register starts empty.
+    fs::remove(reg.GetSolvedPositionsFileName());
+    EXPECT_FALSE(reg.ReadSolvedPositions());
+    // The empty file is a register without records.
+    EXPECT_TRUE(reg.LoadSolvedPositions({}));
+}
+
+TEST_F(SolvedRegisterFiles, TruncatedOrCorruptProblemRecordFilesLeaveTheRecord) {
+    TRegister source;
+    source.m_bNoFiles = 1;
+    TMoveVector moves;
+    moves.m_moves = {Mv("b1", "c1"), Mv("g6", "f7")};
+    source.RecordAllSolutions(moves, 3, 10);
+    const std::vector<uint8_t> good = source.SaveProblemRecord();
+    ASSERT_EQ(good.size(), 56u);
+
+    auto withCount = [&](int32_t count) {
+        auto b = good;
+        std::memcpy(b.data() + 44, &count, 4);
+        return b;
+    };
+    auto withByte = [&](size_t at, uint8_t value) {
+        auto b = good;
+        b[at] = value;
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 47)},
+        {"a key move cut off", std::vector<uint8_t>(good.begin(), good.end() - 2)},
+        {"a negative count", withCount(-1)},
+        {"a count beyond the file", withCount(3)},
+        {"a huge count", withCount(0x7FFFFFFF)},
+        {"trailing bytes", [&] { auto b = good; b.push_back(0); return b; }()},
+        {"a key move off the board", withByte(49, 64)},
+        {"a flag that is no bool", withByte(3, 7)},
+        {"a first-solution move off the board", [&] { auto b = withByte(20, 1); b[24] = 200; return b; }()},
+    };
+    const TChessboard p = Board(kProblemPlacement);
+    for (const auto& c : cases) {
+        TRegister reg;
+        reg.SetProblemPosition(&p);
+        const TChessMove key = Mv("b1", "b8");
+        reg.RecordFirstSolution(&key, 3, 5);
+        WriteBytes(reg.GetProblemRecordFileName(), c.bytes);
+        EXPECT_FALSE(reg.ReadProblemRecordFile()) << c.what;
+        EXPECT_FALSE(reg.LoadProblemRecord(c.bytes)) << c.what;
+        const TSolvedProblemRecord r = reg.GetSolvedProblemRecord();
+        EXPECT_TRUE(r.m_bFirstSolutionValid) << c.what;
+        EXPECT_FALSE(r.m_bAllSolutionsValid) << c.what;
+        EXPECT_EQ(r.m_aFirstKeyMove[1], Sq("b8")) << c.what;
+        EXPECT_TRUE(r.m_keyMoves.m_moves.empty()) << c.what;
+    }
+    TRegister reg;
+    EXPECT_TRUE(reg.LoadProblemRecord(good));
+    EXPECT_EQ(reg.SaveProblemRecord(), good);
+}
