@@ -10,6 +10,7 @@
 
 #include "platform/settings.h"
 #include "problem/ui_texts.h"
+#include "platform/file_ops.h"
 
 namespace fs = std::filesystem;
 
@@ -48,16 +49,6 @@ void AppendWide(std::wstring& out, char32_t cp) {
     out += wchar_t(cp);
 }
 
-// A rename that never replaces an existing file.
-bool MoveFileNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // File systems without the flag: a hard link fails when the name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 bool NamesFile(const fs::path& path) {
     std::error_code ec;
     fs::file_status st = fs::status(path, ec);
@@ -80,7 +71,7 @@ void BackupPath(const fs::path& path, bool bDeleteOld) {
             }
         }
     }
-    MoveFileNoReplace(path, backup);
+    RenameNoReplace(path, backup);
 }
 
 } // namespace
@@ -357,11 +348,11 @@ bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
     const fs::path targetPath = WidePath(target);
     const fs::path tmp = WidePath(tmpPath);
     if (NamesFile(tmp)) BackupPath(tmp, false);
-    if (!MoveFileNoReplace(targetPath, tmp)) return false;
+    if (!RenameNoReplace(targetPath, tmp)) return false;
 
     FILE* in = std::fopen(tmp.c_str(), "rb");
     if (!in) {
-        MoveFileNoReplace(tmp, targetPath);
+        RenameNoReplace(tmp, targetPath);
         return false;
     }
     FILE* out = nullptr;
@@ -374,7 +365,7 @@ bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
             std::error_code ec;
             fs::remove(targetPath, ec);
         }
-        MoveFileNoReplace(tmp, targetPath);
+        RenameNoReplace(tmp, targetPath);
         return false;
     };
     out = std::fopen(targetPath.c_str(), "wbx");
@@ -400,7 +391,7 @@ bool WidenByteFile(const std::wstring& target, const std::wstring& tmpPath) {
     if (readError || !closed) {
         std::error_code ec;
         fs::remove(targetPath, ec);
-        MoveFileNoReplace(tmp, targetPath);
+        RenameNoReplace(tmp, targetPath);
         return false;
     }
     return true;

@@ -593,12 +593,7 @@ uint64_t TTemporaryChessboardRegister<N>::EmptyTable(bool bFreeArray, size_t thr
 
 template <int N>
 void TTemporaryChessboardRegister<N>::ClearBaseContents() {
-    m_solvedPositions.clear();
-    ElementsIn.store(0);
-    m_problemRecord.m_bFirstSolutionValid = 0;
-    m_problemRecord.m_bAllSolutionsValid = 0;
-    m_problemRecord.m_nAllKeyMoveCount = 0;
-    m_problemRecord.m_keyMoves.m_moves.clear();
+    this->ClearSolvedContents();
     SetKeepShortEntries(true);
 }
 
