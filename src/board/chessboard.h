@@ -223,6 +223,11 @@ public:
 
     // ---- Making White's move ----
     bool MakeWhiteMove(TChessMove& move);
+    // Puts the moving piece (or the promoted one) on the arrival square and
+    // empties the from square, with the counts and flags of a promotion;
+    // writes the en passant flag into the move's score byte. Returns the code
+    // found on the arrival square (0 for none, also after en passant).
+    uint8_t PlaceWhiteMove(TChessMove& move, uint8_t moving);
 
     // ---- Bookkeeping of White's captures and promotions ----
     bool RecordWhiteCapture(const TChessMove& move, uint8_t captured, uint8_t movingKind);
@@ -347,6 +352,85 @@ public:
     void LastMoveToText(std::string& out) const;
     // The move together with its text.
     void GetLastMoveText(TChessMove& outMove, std::string& outText) const;
+
+    // ---- Position services: eligibility filters, move scoring and promotion tests (board/) ----
+    // Root filter of SH_SEASNAKE: an empty move set allows every move.
+    bool IsSeaSnakeMoveAllowed(TChessMove move) const;
+    // Keeps the entries of an attacker list whose square holds a white rook.
+    static void KeepWhiteRookEntries(const uint8_t* squares, uint8_t* list, uint8_t& count);
+    bool IsDeepFindForcedMateLevel() const;
+    // Score every move on a stack copy (127 refused), sort ascending and
+    // return the number of legal moves.
+    uint8_t ScoreAndSortWhiteMoves(uint8_t count, TChessMove* moves);
+    uint8_t ScoreAndSortWhiteMovesForMate(TChessMove* moves, uint8_t count);
+    bool CanWhitePawnPromoteSafely();
+    bool IsWhitePawnUnstoppable(uint8_t square) const;
+    bool HasUnstoppableWhitePawn() const;
+    bool IsBlackPawnUnstoppable(uint8_t square) const;
+    uint8_t FindUnstoppableBlackPawn() const; // 255 none
+    bool DoesWhiteKingEscortPawn(int8_t file, int8_t rank) const;
+    bool DoesWhiteKingMoveReleaseBlackPawn(uint8_t square);
+    bool HasSafeWhitePromotion();
+    bool HasWhiteNewQueenOrSafePromotion(int unused);
+    bool HasWhiteJustPromotedOrSafePromotion();
+    // Heuristic predicates used above (heuristics/threat_and_promotion_forms.cpp).
+    bool HasMateInOneAfterBlackPass();
+    uint8_t GetBestBlackPromotionGain();
+    bool HasWhiteMoveExceptPiece(int8_t file, int8_t rank);
+
+    // ---- Position services: make-move safety and the light white make-move (board/) ----
+    // Called after the board is updated for `move` (byte 3 = 1 for en
+    // passant); the mover is the colour on the arrival square. Not for king
+    // moves, whose arrival square needs the full attack test.
+    bool IsOwnKingSafeAfterMove(const TChessMove& move) const;
+    // Writes the opponent's checker byte (255 none, 64 double check).
+    void ComputeCheckerAfterMove(const TChessMove& move);
+    // The precalculated-data decision after a capture or promotion, on the
+    // recorded move.
+    void DecidePrecalculatedDataFlag() { UpdatePrecalculatedDataFlag(m_move); }
+    // White's move on a copy for the GUI side: restriction mode kept, no
+    // heuristics, registers or precalculated data. False: refused.
+    bool MakeWhiteMoveRestrictedOutsideSearch(TChessMove& move);
+
+    // ---- Position services: make-moves outside the search (board/) ----
+    // On a copy of the position before the move (m_pParent set to it): the
+    // search's make-moves without their pruning refusals. 1 / true made;
+    // 0 / false refused, the copy is then partly changed and discarded.
+    uint8_t MakeWhiteMoveOutsideSearch(TChessMove& move);
+    bool MakeBlackMoveOutsideSearch(TChessMove& move, uint8_t nUnused = 0);
+
+    // ---- Position services: checks and king zone (board/) ----
+    bool CanBlackGiveCheck();
+    bool CanWhiteGiveCheck();
+    bool CanBlackPieceGiveDirectCheck();
+    bool CanWhiteQueenGiveCheck(uint8_t square) const;
+    bool DoesBlackEnPassantUnmaskWhiteKing(int8_t file, int8_t rank);
+    bool DoesWhiteEnPassantUnmaskBlackKing(int8_t file, int8_t rank);
+    bool CanBlackGiveCheckInCheck();
+    bool CanWhiteGiveCheckInCheck();
+    // Takes the piece off with its count (the piece-square table kept right);
+    // returns its code for PutPiece.
+    uint8_t LiftPiece(uint8_t square);
+    uint8_t CountBlackKingFlightSquares() const;
+    uint8_t ListBlackKingFlightSquares() const;
+    uint8_t CountBlackKingFlightSquaresAtWithoutPiece(int8_t file, int8_t rank, uint8_t square);
+    uint8_t CountBlackKingFlightSquaresAfterMove(const TChessMove& move) const;
+    uint8_t GetMaxBlackKingFlightSquaresAfterReply();
+    bool CanBlackKingReachSecondRing();
+    bool CanBlackKingReachOpenArea(uint8_t steps, int8_t file, int8_t rank);
+    bool IsBlackKingNearOwnAdvancedPawn() const;
+    uint8_t FindDiagonalNeighbourNextToBlackKing(uint8_t square) const;
+    uint8_t GetBlackKingDistanceScore(int8_t file, int8_t rank) const;
+    uint8_t CountListedSquaresNearBlackKing(const TSquareList& list) const;
+    bool IsSquareNextToDoublyGuardedByQueen(int8_t file, int8_t rank) const;
+    bool HasWhiteKingUnguardedNeighbour() const;
+    // Heuristic-predicate services these tests use (heuristics/line_and_reach_tests.cpp).
+    bool CanBlackPieceMoveOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep);
+    bool HasWhitePieceMoveOffDirection(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep);
+    uint8_t ListBlackPiecesReachingSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
+    uint8_t ListWhitePiecesReachingSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
+    bool CanBlackQueenGiveCheck(uint8_t square) const;
+    uint8_t CountBlackKingFlightSquaresAt(int8_t file, int8_t rank);
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

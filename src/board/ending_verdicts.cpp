@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -10,12 +11,6 @@ namespace {
 constexpr uint8_t kB7 = 49, kG7 = 54, kB8 = 57, kG8 = 62;
 
 inline bool IsCornerSquare(int file, int rank) { return (file == 0 || file == 7) && (rank == 0 || rank == 7); }
-
-int FirstSquareHolding(const TChessboard& b, uint8_t code) {
-    for (int s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == code) return s;
-    return kNoSquare;
-}
 
 // Black pieces on the squares around the black king.
 int CountBlackNeighbours(const TChessboard& b) {
@@ -36,13 +31,6 @@ bool WasMoveIntoParentCapture(const TChessboard* parent, bool unknown) {
     const TChessboard* grand = parent->m_pParent;
     if (!grand) return unknown;
     return grand->m_aSquares[m.m_nTo] != 0;
-}
-
-// Square of White's bishop: the table's first entry when it is complete,
-// else the first white bishop on the board.
-uint8_t FirstWhiteBishopSquare(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid) return b.m_aWhitePieceSquares[WPS_BISHOP1];
-    return uint8_t(FirstSquareHolding(b, WB));
 }
 
 // White's bishops all stand on squares of one colour.

@@ -139,23 +139,8 @@ bool MakeWhiteMoveImpl(TChessboard& b, TChessMove& move) {
     }
 
     const bool enPassant = moving == WP && squares[to] == 0 && FileOf(from) != FileOf(to);
-    move.m_nScore = enPassant ? 1 : 0;
-
-    // Placement.
-    uint8_t captured = squares[to];
+    uint8_t captured = b.PlaceWhiteMove(move, moving);
     const uint8_t promotion = move.m_nPromotion & 0x1F;
-    if (promotion) {
-        squares[to] = uint8_t(WHITE | promotion);
-        b.UpdateCountsAfterWhitePromotion(move);
-        if (promotion == PK_QUEEN) b.m_shStateFlags |= STF_WHITE_QUEEN_PROMOTED;
-        if (move.m_nPromotion & PK_ROOK)
-            b.m_shSearchFlags &= uint16_t(~SF_FEW_NEIGHBOURS);
-        else if ((b.m_shSearchFlags & SF_FEW_NEIGHBOURS) && b.HasBlackKingFewOwnNeighbours() == 0)
-            b.m_shSearchFlags &= uint16_t(~SF_FEW_NEIGHBOURS);
-    } else {
-        squares[to] = moving;
-    }
-    squares[from] = 0;
 
     // Own king safety, by the kind of the moving piece.
     const bool inCheck = b.m_nWhiteChecker != kNoSquare;
@@ -235,3 +220,23 @@ bool MakeWhiteMoveImpl(TChessboard& b, TChessMove& move) {
 bool TChessboard::MakeWhiteMove(TChessMove& move) { return MakeWhiteMoveImpl<true>(*this, move); }
 
 bool TChessboard::MakeWhiteMoveRestricted(TChessMove& move) { return MakeWhiteMoveImpl<false>(*this, move); }
+
+uint8_t TChessboard::PlaceWhiteMove(TChessMove& move, uint8_t moving) {
+    const uint8_t from = move.m_nFrom, to = move.m_nTo;
+    const uint8_t captured = m_aSquares[to];
+    move.m_nScore = moving == WP && captured == 0 && FileOf(from) != FileOf(to) ? 1 : 0;
+    const uint8_t promotion = move.m_nPromotion & 0x1F;
+    if (promotion) {
+        m_aSquares[to] = uint8_t(WHITE | promotion);
+        UpdateCountsAfterWhitePromotion(move);
+        if (promotion == PK_QUEEN) m_shStateFlags |= STF_WHITE_QUEEN_PROMOTED;
+        if (promotion & PK_ROOK)
+            m_shSearchFlags &= uint16_t(~SF_FEW_NEIGHBOURS);
+        else if ((m_shSearchFlags & SF_FEW_NEIGHBOURS) && HasBlackKingFewOwnNeighbours() == 0)
+            m_shSearchFlags &= uint16_t(~SF_FEW_NEIGHBOURS);
+    } else {
+        m_aSquares[to] = moving;
+    }
+    m_aSquares[from] = 0;
+    return captured;
+}

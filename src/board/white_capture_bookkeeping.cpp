@@ -2,27 +2,13 @@
 // material, the capture log, the precalculated-data flag and the special
 // heuristics whose premise the capture or promotion has overtaken.
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "precalc/global_register.h"
 #include "search/search_context.h"
 
 namespace {
 
 constexpr uint32_t kKingEdgeRules = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
-
-// Square of White's first bishop: the officer table when it is complete,
-// else the first one from a1; 255 when there is none.
-uint8_t FirstWhiteBishopSquare(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid) return b.m_aWhitePieceSquares[WPS_BISHOP1];
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WB) return s;
-    return kNoSquare;
-}
-
-uint8_t FirstWhitePawnSquare(const TChessboard& b) {
-    for (uint8_t s = 8; s < 56; ++s)
-        if (b.m_aSquares[s] == WP) return s;
-    return kNoSquare;
-}
 
 // White's bishops (at least one) all stand on the colour opposite to the
 // promotion square of the file, and all White's pawns stand on one rook file.

@@ -134,6 +134,7 @@ struct TSearchThreadData {
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
     uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test
+    uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count
 
     // Search state.
     uint8_t m_bQuickerMateDeepening;

@@ -1,0 +1,236 @@
+// Pawns one or two steps from promotion: safe promotion, unstoppable pawns,
+// the king's escort and the black pawns a white king step would let run.
+// Pieces lifted for a test go back before each function returns.
+#include <cstdlib>
+
+#include "board/chessboard.h"
+
+namespace {
+
+// Lifts the byte on a square for the life of the object.
+class TLiftedSquare {
+public:
+    TLiftedSquare(TChessboard& b, uint8_t square) : m_b(b), m_nSquare(square), m_nCode(b.m_aSquares[square]) {
+        b.m_aSquares[square] = 0;
+    }
+    ~TLiftedSquare() { m_b.m_aSquares[m_nSquare] = m_nCode; }
+    TLiftedSquare(const TLiftedSquare&) = delete;
+    TLiftedSquare& operator=(const TLiftedSquare&) = delete;
+
+private:
+    TChessboard& m_b;
+    uint8_t m_nSquare;
+    uint8_t m_nCode;
+};
+
+bool HasBlackOfficer(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] != 0;
+}
+
+bool HasWhiteOfficer(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] != 0;
+}
+
+// Can Black take a piece arriving on `target` (the promoting pawn already
+// lifted)? The king only where White does not guard.
+bool CanBlackTakeNewPiece(const TChessboard& b, uint8_t target) {
+    const int8_t f = int8_t(FileOf(target)), r = int8_t(RankOf(target));
+    if (KingDistance(b.BlackKingSquare(), target) <= 1 && !b.IsSquareAttackedByWhite(f, r)) return true;
+    uint8_t attacker;
+    return b.FindUnpinnedBlackAttackerExceptKing(f, r, &attacker) != 0;
+}
+
+// The white pawn on `from` stepping to `to` keeps its own king covered.
+bool PawnMoveKeepsKingCovered(const TChessboard& b, uint8_t from, uint8_t to) {
+    const int df = FileOf(from) - b.m_nWhiteKingFile, dr = RankOf(from) - b.m_nWhiteKingRank;
+    if (df != 0 && dr != 0 && df != dr && df != -dr) return true;
+    const int step = to - from;
+    const bool leavesLine = step == 8 ? df != 0 : step == 7 ? dr != -df : dr != df;
+    if (!leavesLine) return true;
+    return !b.IsPinLineToWhiteKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
+}
+
+// A white pawn may take on (f, r): one stands diagonally below and the
+// capture does not leave a pin line to the white king.
+bool CanWhitePawnTakeOn(const TChessboard& b, int f, int r) {
+    if (r < 2 || b.m_aPieceCounts[PC_WP] == 0) return false;
+    const uint8_t target = SquareOf(f, r);
+    for (int pf = f - 1; pf <= f + 1; pf += 2) {
+        if (pf < 0 || pf > 7) continue;
+        const uint8_t pawn = SquareOf(pf, r - 1);
+        if (b.m_aSquares[pawn] == WP && !b.DoesWhiteMoveBreakPin(pawn, target)) return true;
+    }
+    return false;
+}
+
+// A capture onto the 8th rank that Black can answer still holds when the
+// pawn two files away covers the square too and Black has a single taker.
+// The promoting pawn is lifted by the caller.
+bool IsCaptureBackedBySecondPawn(TChessboard& b, uint8_t target, uint8_t secondPawn) {
+    if (!CanWhitePawnTakeOn(b, FileOf(target), RankOf(target))) return false;
+    TLiftedSquare lifted(b, secondPawn);
+    uint8_t list[64];
+    return b.ListUnpinnedBlackAttackersWithXRays(int8_t(FileOf(target)), int8_t(RankOf(target)), list) <= 1;
+}
+
+} // namespace
+
+// ---- Pawn promotion tests ----
+
+bool TChessboard::CanWhitePawnPromoteSafely() {
+    const uint8_t blackKing = BlackKingSquare();
+    for (uint8_t b = 48; b < 56; ++b) {
+        if (m_aSquares[b] != WP) continue;
+        const int f = FileOf(b);
+        uint8_t targets[3];
+        int n = 0;
+        if (m_aSquares[b + 8] == 0) targets[n++] = uint8_t(b + 8);
+        if (f > 0 && IsBlackPiece(m_aSquares[b + 7])) targets[n++] = uint8_t(b + 7);
+        if (f < 7 && IsBlackPiece(m_aSquares[b + 9])) targets[n++] = uint8_t(b + 9);
+        for (int i = 0; i < n; ++i) {
+            const uint8_t t = targets[i];
+            if (KingDistance(t, blackKing) < 2) continue;
+            TLiftedSquare lifted(*this, b);
+            if (!IsSquareAttackedByBlackExceptKing(int8_t(FileOf(t)), int8_t(RankOf(t)))) return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::IsWhitePawnUnstoppable(uint8_t square) const {
+    if (KingDistance(square, BlackKingSquare()) <= 2 && m_nBlackKingRank >= RankOf(square) - 1) return false;
+    if (!HasBlackOfficer(*this)) return true;
+    const int8_t f = int8_t(FileOf(square));
+    if (IsSquareAttackedByBlackExceptKing(f, 7)) return false;
+    return !IsSquareAttackedByBlackExceptKing(f, int8_t(RankOf(square)));
+}
+
+bool TChessboard::HasUnstoppableWhitePawn() const {
+    for (uint8_t s = 48; s < 56; ++s)
+        if (m_aSquares[s] == WP && IsWhitePawnUnstoppable(s)) return true;
+    return false;
+}
+
+bool TChessboard::IsBlackPawnUnstoppable(uint8_t square) const {
+    if (KingDistance(square, WhiteKingSquare()) <= 2 && m_nWhiteKingRank <= RankOf(square) + 1) return false;
+    if (!HasWhiteOfficer(*this)) return true;
+    const int8_t f = int8_t(FileOf(square));
+    uint8_t attacker;
+    if (FindUnpinnedWhiteAttackerExceptKing(f, 0, &attacker)) return false;
+    return !FindUnpinnedWhiteAttackerExceptKing(f, int8_t(RankOf(square)), &attacker);
+}
+
+uint8_t TChessboard::FindUnstoppableBlackPawn() const {
+    for (uint8_t s = 8; s < 16; ++s)
+        if (m_aSquares[s] == BP && IsBlackPawnUnstoppable(s)) return s;
+    return kNoSquare;
+}
+
+bool TChessboard::DoesWhiteKingEscortPawn(int8_t file, int8_t rank) const {
+    if (rank < 5 || std::abs(m_nWhiteKingFile - file) != 1) return false;
+    return rank == 5 ? m_nWhiteKingRank == 6 : m_nWhiteKingRank >= 6;
+}
+
+bool TChessboard::DoesWhiteKingMoveReleaseBlackPawn(uint8_t square) {
+    const uint8_t king = WhiteKingSquare();
+    for (uint8_t i = 8; i < 24; ++i) {
+        if (m_aSquares[i] != BP) continue;
+        const bool thirdRank = i >= 16;
+        const uint8_t step = uint8_t(i - 8);
+        const auto freeForPawn = [&](uint8_t s) { return m_aSquares[s] == 0 || s == king; };
+        if (!freeForPawn(step) || (thirdRank && !freeForPawn(uint8_t(i - 16)))) continue;
+
+        const int8_t sf = int8_t(FileOf(step)), sr = int8_t(RankOf(step));
+        bool heldNow;
+        if (square == king) {
+            TLiftedSquare lifted(*this, king);
+            heldNow = IsSquareAttackedByWhiteScanning(sf, sr);
+        } else {
+            heldNow = IsSquareAttackedByWhite(sf, sr);
+        }
+        if (!heldNow) continue;
+
+        // The king moved to `square` (nothing to move when it stands there).
+        const uint8_t savedTarget = m_aSquares[square];
+        const uint8_t savedChecker = m_nWhiteChecker;
+        if (square != king) {
+            m_aSquares[square] = WK;
+            m_aSquares[king] = 0;
+            m_nWhiteKingFile = int8_t(FileOf(square));
+            m_nWhiteKingRank = int8_t(RankOf(square));
+            m_nWhiteChecker = kNoSquare;
+        }
+        const int8_t df = int8_t(FileOf(i)), dr = int8_t(RankOf(i) - 2);
+        bool held = thirdRank && IsSquareAttackedByWhite(df, dr);
+        held = held || IsSquareAttackedByWhite(sf, sr);
+        held = held || (thirdRank && HasWhiteMoveExceptPiece(df, dr));
+        if (square != king) {
+            m_aSquares[square] = savedTarget;
+            m_aSquares[king] = WK;
+            m_nWhiteKingFile = int8_t(FileOf(king));
+            m_nWhiteKingRank = int8_t(RankOf(king));
+            m_nWhiteChecker = savedChecker;
+        }
+        if (!held) return true;
+    }
+    return false;
+}
+
+// ---- Safe promotion test ----
+
+bool TChessboard::HasSafeWhitePromotion() {
+    for (uint8_t b = 48; b < 56; ++b) {
+        if (m_aSquares[b] != WP) continue;
+        const int f = FileOf(b);
+
+        if (m_nWhiteChecker != kNoSquare) {
+            // Only taking a single checker on the 8th rank answers the check.
+            const uint8_t checker = m_nWhiteChecker;
+            const bool takesChecker = (checker == b + 7 && f > 0) || (checker == b + 9 && f < 7);
+            if (checker == 64 || !takesChecker) continue;
+            bool taken;
+            {
+                TLiftedSquare lifted(*this, b);
+                taken = CanBlackTakeNewPiece(*this, checker);
+            }
+            if (!taken && PawnMoveKeepsKingCovered(*this, b, checker)) return true;
+            continue;
+        }
+
+        // Each target is judged with the pawn lifted; the pin test needs it back.
+        const auto safeAndLegal = [&](uint8_t t) {
+            bool taken;
+            {
+                TLiftedSquare lifted(*this, b);
+                taken = CanBlackTakeNewPiece(*this, t);
+            }
+            return !taken && PawnMoveKeepsKingCovered(*this, b, t);
+        };
+        const auto backedCapture = [&](uint8_t t, uint8_t secondPawn) {
+            TLiftedSquare lifted(*this, b);
+            return CanBlackTakeNewPiece(*this, t) && IsCaptureBackedBySecondPawn(*this, t, secondPawn);
+        };
+        if (m_aSquares[b + 8] == 0 && safeAndLegal(uint8_t(b + 8))) return true;
+        if (f > 0 && IsBlackPiece(m_aSquares[b + 7])) {
+            if (safeAndLegal(uint8_t(b + 7))) return true;
+            if (f > 1 && backedCapture(uint8_t(b + 7), uint8_t(b - 2))) return true;
+        }
+        if (f < 7 && IsBlackPiece(m_aSquares[b + 9])) {
+            if (safeAndLegal(uint8_t(b + 9))) return true;
+            if (f < 6 && backedCapture(uint8_t(b + 9), uint8_t(b + 2))) return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::HasWhiteNewQueenOrSafePromotion(int) {
+    if (m_aPieceCounts[PC_WQ] >= 1 && (m_shStateFlags & STF_WHITE_QUEEN_PROMOTED)) return true;
+    return HasSafeWhitePromotion();
+}
+
+bool TChessboard::HasWhiteJustPromotedOrSafePromotion() {
+    if (m_aPieceCounts[PC_WQ] >= 1 && m_pParent && m_pParent->m_move.PromotionKind() == PK_QUEEN) return true;
+    return HasSafeWhitePromotion();
+}
