@@ -250,6 +250,11 @@ public:
 
     // ---- Making Black's move ----
     uint8_t MakeBlackMove(TChessMove& move, bool bKnownLegal);
+    // Steps shared with the make-move outside the search: the single-queen
+    // mating pattern after a material change, and the king-edge rules broken
+    // by a marked black king move.
+    void ApplySingleQueenMatePattern(const TChessMove& move);
+    void ApplyKingEdgeRules(const TChessMove& move);
     bool MakeBlackNullMoveIfNotInCheck();
 
     // ---- Ending verdicts after Black's move ----

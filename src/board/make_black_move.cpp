@@ -155,45 +155,6 @@ bool IsAttackedByFreeBlackPawn(const TChessboard& b, uint8_t target) {
     return false;
 }
 
-// Single-queen mate pattern after a capture or promotion on the line.
-__attribute__((noinline)) void ApplySingleQueenMate(TChessboard& b, const TChessMove& move) {
-    TSearchContext* ctx = b.m_pContext;
-    if (b.HasSpecialHeuristic(SH_SINGLEQUEENMATE)) {
-        b.UpdatePrecalculatedDataFlag(move);
-        return;
-    }
-    if (b.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return;
-    const int minors = b.m_aPieceCounts[PC_WN] + b.m_aPieceCounts[PC_WB];
-    if (minors >= 2) return;
-    uint8_t liftedSquare = kNoSquare, liftedCode = 0;
-    if (minors == 1) {
-        liftedCode = b.RemoveSingleWhiteMinorPiece(liftedSquare);
-        if (!liftedCode) return;
-    }
-    if (!b.DetectSingleQueenMate()) {
-        if (liftedCode) b.PutPiece(liftedSquare, liftedCode);
-        return;
-    }
-    if (!liftedCode) {
-        b.ClassifyPiecesForBlockade(ctx->m_aSingleQueenFixedSquares, ctx->m_aSingleQueenFreePawnSquares);
-        b.UpdatePrecalculatedDataFlag(move);
-        b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
-        return;
-    }
-    b.m_nSpecialHeuristics &= ~uint32_t(SH_SINGLEQUEENMATE);
-    b.m_shStateFlags |= STF_SINGLE_QUEEN_PATTERN;
-    uint8_t queen = kNoSquare;
-    for (int s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WQ) {
-            queen = uint8_t(s);
-            break;
-        }
-    if (!(IsAttackedByFreeBlackPawn(b, queen) && IsAttackedByFreeBlackPawn(b, liftedSquare))) {
-        b.m_nSpecialHeuristics |= SH_DONTLOSEANYFIGURES;
-        b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
-    }
-    b.PutPiece(liftedSquare, liftedCode);
-}
 
 } // namespace
 
@@ -308,24 +269,7 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
         if (!bKnownLegal && IsSquareAttackedByWhite(m_nBlackKingFile, m_nBlackKingRank)) return 0;
         if (HasSpecialHeuristic(SH_KEYWHITEFIGURE) && !ctx->m_bKeyFigureTrialRunning)
             RunKeyFigureTrial(*this, move, from, to, direct);
-        if (move.m_nPromotion & kCutOffMark) {
-            const int edge = BlackKingEdgeDistance();
-            if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
-                bool broken;
-                if (!ctx->m_bDontLetKingMove) {
-                    broken = edge != 0;
-                } else {
-                    broken = !((FileOf(to) == 0 || FileOf(to) == 7) && (RankOf(to) == 0 || RankOf(to) == 7));
-                }
-                if (broken) m_shStateFlags |= STF_KING_EDGE_BROKEN;
-            }
-            if (HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && edge >= 2) m_shStateFlags |= STF_KING_EDGE_BROKEN;
-            if (m_shStateFlags & STF_KING_EDGE_BROKEN) {
-                m_nHeuristicStateWord = ComputeHeuristicStateWord();
-                int bound = int(m_shPliesLeft) - 2 * int(ctx->m_shKingEdgeMoveAllowance);
-                ctx->m_shKingEdgePlyBound = uint16_t(bound > 1 ? bound : 1);
-            }
-        }
+        if (move.m_nPromotion & kCutOffMark) ApplyKingEdgeRules(move);
         if ((m_shSearchFlags & SF_BARE_BLACK_KING) && m_aPieceCounts[PC_WP] == 1 && m_aPieceCounts[PC_WN] == 0 &&
             m_aPieceCounts[PC_WR] == 0 && m_aPieceCounts[PC_WQ] == 0) {
             if (m_aPieceCounts[PC_WB] == 0)
@@ -375,7 +319,7 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
         m_aPieceCounts[PC_WQ] == 1 && !ctx->m_bQuickerMateDeepening && !ctx->m_nQuickerMateNesting &&
         !ctx->m_nReplyOrderingNesting &&
         (bThisMoveCaptured || parentPromotion || WasMoveIntoParentCapture(m_pParent, false)))
-        ApplySingleQueenMate(*this, move);
+        ApplySingleQueenMatePattern(move);
 
     ctx->m_aStopPly[m_shPliesLeft] = 0;
     return 1;
@@ -391,4 +335,61 @@ bool TChessboard::MakeBlackNullMoveIfNotInCheck() {
     m_pContext->m_aStopPly[m_shPliesLeft] = 0;
     if (m_pParent) m_nWhiteChecker = m_pParent->m_nWhiteChecker;
     return true;
+}
+
+// Single-queen mate pattern after a capture or promotion on the line.
+void TChessboard::ApplySingleQueenMatePattern(const TChessMove& move) {
+    TSearchContext* ctx = m_pContext;
+    if (HasSpecialHeuristic(SH_SINGLEQUEENMATE)) {
+        UpdatePrecalculatedDataFlag(move);
+        return;
+    }
+    if (HasSpecialHeuristic(SH_FINDFORCEDMATE)) return;
+    const int minors = m_aPieceCounts[PC_WN] + m_aPieceCounts[PC_WB];
+    if (minors >= 2) return;
+    uint8_t liftedSquare = kNoSquare, liftedCode = 0;
+    if (minors == 1) {
+        liftedCode = RemoveSingleWhiteMinorPiece(liftedSquare);
+        if (!liftedCode) return;
+    }
+    if (!DetectSingleQueenMate()) {
+        if (liftedCode) PutPiece(liftedSquare, liftedCode);
+        return;
+    }
+    if (!liftedCode) {
+        ClassifyPiecesForBlockade(ctx->m_aSingleQueenFixedSquares, ctx->m_aSingleQueenFreePawnSquares);
+        UpdatePrecalculatedDataFlag(move);
+        m_nHeuristicStateWord = ComputeHeuristicStateWord();
+        return;
+    }
+    m_nSpecialHeuristics &= ~uint32_t(SH_SINGLEQUEENMATE);
+    m_shStateFlags |= STF_SINGLE_QUEEN_PATTERN;
+    uint8_t queen = kNoSquare;
+    for (int s = 0; s < 64; ++s)
+        if (m_aSquares[s] == WQ) {
+            queen = uint8_t(s);
+            break;
+        }
+    if (!(IsAttackedByFreeBlackPawn(*this, queen) && IsAttackedByFreeBlackPawn(*this, liftedSquare))) {
+        m_nSpecialHeuristics |= SH_DONTLOSEANYFIGURES;
+        m_nHeuristicStateWord = ComputeHeuristicStateWord();
+    }
+    PutPiece(liftedSquare, liftedCode);
+}
+
+// A marked black king move (judged by the cut-off test) that breaks a
+// king-edge rule: the flag joins the register key and the ply bound is set.
+void TChessboard::ApplyKingEdgeRules(const TChessMove& move) {
+    TSearchContext* ctx = m_pContext;
+    const int edge = BlackKingEdgeDistance();
+    if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
+        const bool corner = IsEdgeCoordinate(FileOf(move.m_nTo)) && IsEdgeCoordinate(RankOf(move.m_nTo));
+        if (ctx->m_bDontLetKingMove ? !corner : edge != 0) m_shStateFlags |= STF_KING_EDGE_BROKEN;
+    }
+    if (HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && edge >= 2) m_shStateFlags |= STF_KING_EDGE_BROKEN;
+    if (m_shStateFlags & STF_KING_EDGE_BROKEN) {
+        m_nHeuristicStateWord = ComputeHeuristicStateWord();
+        const int bound = int(m_shPliesLeft) - 2 * int(ctx->m_shKingEdgeMoveAllowance);
+        ctx->m_shKingEdgePlyBound = uint16_t(bound > 1 ? bound : 1);
+    }
 }

@@ -103,77 +103,6 @@ void TestKeyWhiteFigure(TChessboard& b, const TChessMove& move) {
     ctx.m_bKeyFigureTrialRunning = 0;
 }
 
-// The king-edge rules, broken by a black king move that the cut-off test marked.
-void ApplyKingEdgeRules(TChessboard& b, const TChessMove& move) {
-    TSearchContext& ctx = *b.m_pContext;
-    const int edge = b.BlackKingEdgeDistance();
-    if (b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
-        const bool corner =
-            IsEdgeCoordinate(FileOf(move.m_nTo)) && IsEdgeCoordinate(RankOf(move.m_nTo));
-        if (ctx.m_bDontLetKingMove ? !corner : edge != 0) b.m_shStateFlags |= STF_KING_EDGE_BROKEN;
-    }
-    if (b.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && edge > 1)
-        b.m_shStateFlags |= STF_KING_EDGE_BROKEN;
-    if (b.m_shStateFlags & STF_KING_EDGE_BROKEN) {
-        RefreshStateWord(b);
-        const int bound = int(b.m_shPliesLeft) - 2 * int(ctx.m_shKingEdgeMoveAllowance);
-        ctx.m_shKingEdgePlyBound = uint16_t(bound > 1 ? bound : 1);
-    }
-}
-
-// A black pawn diagonally above `target` may take it without leaving a pin
-// line to its king.
-bool CanFreeBlackPawnTake(const TChessboard& b, uint8_t target) {
-    if (target >= 64 || RankOf(target) >= 6 || b.m_aPieceCounts[PC_BP] == 0) return false;
-    const int f = FileOf(target), r = RankOf(target) + 1;
-    for (int side = -1; side <= 1; side += 2) {
-        if (!IsOnBoard(f + side, r)) continue;
-        const uint8_t s = SquareOf(f + side, r);
-        if (b.m_aSquares[s] == BP && !b.DoesBlackMoveBreakPin(s, target)) return true;
-    }
-    return false;
-}
-
-// The single-queen mating pattern, looked for once White is down to king and
-// queen (and at most one minor piece, lifted for the test).
-void LookForSingleQueenMate(TChessboard& b) {
-    TSearchContext& ctx = *b.m_pContext;
-    if (b.HasSpecialHeuristic(SH_SINGLEQUEENMATE)) {
-        b.DecidePrecalculatedDataFlag();
-        return;
-    }
-    if (b.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return;
-    const int minors = b.m_aPieceCounts[PC_WN] + b.m_aPieceCounts[PC_WB];
-    if (minors > 1) return;
-    uint8_t liftedSquare = kNoSquare, liftedCode = 0;
-    if (minors == 1) {
-        liftedCode = b.RemoveSingleWhiteMinorPiece(liftedSquare);
-        if (!liftedCode) return;
-    }
-    if (!b.DetectSingleQueenMate()) {
-        if (liftedCode) b.PutPiece(liftedSquare, liftedCode);
-        return;
-    }
-    if (!liftedCode) {
-        b.ClassifyPiecesForBlockade(ctx.m_aSingleQueenFixedSquares,
-                                    ctx.m_aSingleQueenFreePawnSquares);
-        b.DecidePrecalculatedDataFlag();
-        RefreshStateWord(b);
-        return;
-    }
-    // The pattern needs the minor piece off the board: keep the piece instead.
-    b.m_nSpecialHeuristics &= ~uint32_t(SH_SINGLEQUEENMATE);
-    b.m_shStateFlags |= STF_SINGLE_QUEEN_PATTERN;
-    uint8_t queen = kNoSquare;
-    for (uint8_t s = 0; s < 64 && queen == kNoSquare; ++s)
-        if (b.m_aSquares[s] == WQ) queen = s;
-    if (!(CanFreeBlackPawnTake(b, queen) && CanFreeBlackPawnTake(b, liftedSquare))) {
-        b.m_nSpecialHeuristics |= SH_DONTLOSEANYFIGURES;
-        RefreshStateWord(b);
-    }
-    b.PutPiece(liftedSquare, liftedCode);
-}
-
 // The move that produced `parent` took a piece standing on its destination.
 bool WasParentMoveCapture(const TChessboard* parent) {
     if (!parent || parent->m_move.IsNull() || !parent->m_pParent) return false;
@@ -384,7 +313,7 @@ bool TChessboard::MakeBlackMoveOutsideSearch(TChessMove& move, uint8_t /*nUnused
         if (IsSquareAttackedByWhite(m_nBlackKingFile, m_nBlackKingRank)) return false;
         if (HasSpecialHeuristic(SH_KEYWHITEFIGURE) && !ctx.m_bKeyFigureTrialRunning)
             TestKeyWhiteFigure(*this, move);
-        if (move.m_nPromotion & kCutOffMark) ApplyKingEdgeRules(*this, move);
+        if (move.m_nPromotion & kCutOffMark) ApplyKingEdgeRules(move);
     } else if (!IsOwnKingSafeAfterMove(move)) {
         return false;
     }
@@ -421,6 +350,6 @@ bool TChessboard::MakeBlackMoveOutsideSearch(TChessMove& move, uint8_t /*nUnused
         m_aPieceCounts[PC_WP] == 0 && m_aPieceCounts[PC_WQ] == 1 && !ctx.m_bQuickerMateDeepening &&
         !ctx.m_nQuickerMateNesting && !ctx.m_nReplyOrderingNesting &&
         (capturedOnArrival || parentPromotion || WasParentMoveCapture(m_pParent)))
-        LookForSingleQueenMate(*this);
+        ApplySingleQueenMatePattern(m_move);
     return true;
 }
