@@ -436,6 +436,43 @@ public:
     uint8_t ListWhitePiecesReachingSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
     bool CanBlackQueenGiveCheck(uint8_t square) const;
     uint8_t CountBlackKingFlightSquaresAt(int8_t file, int8_t rank);
+
+    // ---- Position services: post-move rules and per-node hooks (board/) ----
+    // Post-move rules of the white node (search/post_move_rules.cpp): false
+    // rejects White's move; called on the child, Black to move.
+    bool ApplyPostMoveRules();
+    // Per-node hooks (search/node_hooks.cpp).
+    bool IsRepetitionApartFromSquare() const;
+    uint8_t CountUnwatchedBlackOfficers() const;
+    bool AreBlackOfficersBlockedAfterCapture();
+    bool CanAnyBlackOfficerMove();
+    bool CanBlackRecapture(uint8_t square);
+    // Services they call (board/rank_pins_and_mobility.cpp).
+    uint8_t FindPinnedBlackPieceOnRank(uint8_t square) const; // 0 none
+    bool CanBlackPieceMove(int8_t file, int8_t rank);
+    // Heuristic predicates they call (heuristics/king_freedom_forms.cpp).
+    bool IsMovedWhitePieceEnPrise();
+    bool HasBlackKingMoreFlightsThan(uint8_t n);
+    bool HasBlackKingMoreFlightsThanEdgeOnce(uint8_t n);
+    uint8_t CountBlackKingFlightsWithPatterns(uint8_t limit, uint8_t mode);
+    uint8_t CountBlackKingFlightsEdgeHalf(uint8_t limit, uint8_t mode);
+    bool HasBlackKingCentralFlight();
+    bool IsBlackKingNeighbourPieceHanging();
+    bool CheckBlackPawnHistoryOnSquare(uint8_t square);
+    bool AreBlackOfficersBlocked(TSquareList& outList);
+
+    // ---- Position services: solve status and white-move admission (board/) ----
+    // Progress line of the position for the console (solver/solve_status.cpp).
+    void FormatProgressLine(char* buffer, size_t size) const;
+    // Rebuilds g_aProgressLine; the active set at the solve's root, else 0.
+    uint32_t FillProgressLine() const;
+    // SH_ZUGZWANGTRIANGLES queen moves towards the box squares S1..S4 (255
+    // none) of the context's record (solver/admission_test.cpp).
+    uint8_t GetZugzwangTriangleQueenMoves(TChessMove* moves, const uint8_t* boxSquares);
+    // Services they call: the queen-move probe (board/zugzwang_triangle_probe.cpp)
+    // and the search-tree log line (search/search_tree_result_log.cpp).
+    bool TestZugzwangTriangleQueenMove(TChessMove move);
+    void LogSearchTreeResult(uint8_t result);
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

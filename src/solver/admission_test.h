@@ -1,0 +1,22 @@
+// The test every white move passes before its child position is searched in
+// the heuristic pass: under the active special heuristics it refuses moves
+// not worth searching and adjusts two markers of the child.
+#pragma once
+
+#include "board/chessboard.h"
+
+// Heuristics whose rules the test runs.
+constexpr uint32_t kAdmissionTestHeuristics = SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE |
+                                              SH_DONTLEAVEMAINDIAGONAL | SH_DONTLETFIGUREUNBLOCK |
+                                              SH_DONTLETPROMOTEDQUEENMOVE | SH_ASSERTBLACKKINGSURROUNDED |
+                                              SH_DONTLETPROMOTEDFIGUREMOVE;
+
+// On the child after MakeWhiteMove (its parent is the position before the
+// move). True: search it; false: the caller counts the move as open. May
+// clear SH_SWEEPINGWHITEROOK in the child and set state flag 0x2000.
+// LogMoves records the deciding heuristic and writes the log line.
+template <bool LogMoves>
+bool AdmitWhiteMove(TChessboard& child);
+
+extern template bool AdmitWhiteMove<false>(TChessboard&);
+extern template bool AdmitWhiteMove<true>(TChessboard&);

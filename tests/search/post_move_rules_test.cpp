@@ -1,0 +1,229 @@
+// Post-move rules of the white node: which candidates they reject and what
+// they change in the child.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/post_move_rules.h"
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kNodePlies = 5; // White to move
+
+// Plays White's move from the node and arms the child like the heuristic pass.
+TChessboard* PlayArmed(TestPosition& tp, TChessMove move, uint32_t heuristics) {
+    TChessboard* child = tp.Play(*tp, move);
+    if (child) {
+        child->m_nSpecialHeuristics = heuristics;
+        child->m_nRootKind = 1;
+    }
+    return child;
+}
+
+struct RookCase {
+    const char* fen;
+    int deepening;
+    bool keep;
+};
+
+TEST(PostMoveRules, SweepingRookQuietMoveAgainstBlackPawns) {
+    const RookCase cases[] = {
+        {"7k/8/7n/8/6p1/8/8/R3K3", 0, true},   // first pawn above the rook's rank
+        {"7k/8/7n/8/8/8/6p1/R3K3", 0, false},  // first pawn on the 2nd rank
+        {"7k/8/7n/8/8/8/6p1/R3K3", 1, true},   // in deepening only edge-line rooks are examined
+        {"7k/8/8/8/8/8/6p1/R3K3", 0, true},    // Black has no officer, White has one
+        {"7k/8/8/2b5/6p1/8/8/R3K3", 0, false}, // the bishop can take the rook
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kNodePlies);
+        tp.m_pContext->m_nDeepeningNesting = uint8_t(c.deepening);
+        TChessboard* child = PlayArmed(tp, Mv("a1", "a3"), SH_SWEEPINGWHITEROOK);
+        ASSERT_NE(child, nullptr) << c.fen;
+        EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << c.fen << " deepening " << c.deepening;
+    }
+}
+
+TEST(PostMoveRules, OnlyTheHeuristicPassRunsTheRules) {
+    for (uint8_t kind : {0, 2}) {
+        TestPosition tp("7k/8/7n/8/8/8/6p1/R3K3", kNodePlies);
+        TChessboard* child = PlayArmed(tp, Mv("a1", "a3"), SH_SWEEPINGWHITEROOK);
+        ASSERT_NE(child, nullptr);
+        child->m_nRootKind = kind;
+        EXPECT_TRUE(child->ApplyPostMoveRules()) << int(kind);
+    }
+}
+
+TEST(PostMoveRules, SafeCaptureOfAnOfficerEndsTheSweepingRookRule) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool cleared;
+    } cases[] = {
+        {"1b5k/8/8/n7/8/8/8/R3K3", "a1", "a5", true},  // rook takes, nobody retakes
+        {"1b5k/8/8/n7/8/1N6/8/4K3", "b3", "a5", true}, // any piece counts
+        {"7k/2b5/8/n7/8/1N6/8/4K3", "b3", "a5", false}, // the bishop retakes
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kNodePlies);
+        TChessboard* child = PlayArmed(tp, Mv(c.from, c.to), SH_SWEEPINGWHITEROOK);
+        ASSERT_NE(child, nullptr) << c.fen;
+        child->m_nHeuristicStateWord = 0x1234;
+        EXPECT_TRUE(child->ApplyPostMoveRules()) << c.fen;
+        EXPECT_EQ(child->HasSpecialHeuristic(SH_SWEEPINGWHITEROOK), !c.cleared) << c.fen;
+        EXPECT_EQ(child->m_nHeuristicStateWord, 0x1234u) << "the state word is left as it is";
+    }
+}
+
+TEST(PostMoveRules, StrictEdgeBishopMustKeepTheKingsDiagonals) {
+    const struct {
+        const char* to;
+        bool strict;
+        bool keep;
+    } cases[] = {{"d2", true, false}, {"a5", true, false}, {"b2", true, true}, {"e5", true, true}, {"d2", false, true}};
+    for (const auto& c : cases) {
+        TestPosition tp("7k/8/8/8/8/2B5/8/4K3", kNodePlies);
+        tp.m_pContext->m_bStrictKingOnEdge = c.strict;
+        TChessboard* child = PlayArmed(tp, Mv("c3", c.to), SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << c.to << " strict " << c.strict;
+    }
+}
+
+TEST(PostMoveRules, LostWhiteOfficerIsMarkedOnlyWithAnotherRuleBit) {
+    const struct {
+        uint32_t heuristics;
+        bool marked;
+        bool expectFlag;
+    } cases[] = {
+        {SH_DONTLOSEANYFIGURES, true, false},
+        {SH_DONTLOSEANYFIGURES | SH_KEEPKINGONTHEEDGE, true, true},
+        {SH_DONTLOSEANYFIGURES | SH_KEEPKINGONTHEEDGE, false, false},
+        {SH_KEEPKINGONTHEEDGE, true, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("7k/8/8/8/8/8/r7/4K3", kNodePlies);
+        tp.SetLastMove("a8", "a2", WR);
+        if (c.marked) tp->m_move.m_nPromotion |= kCutOffReplyMark;
+        TChessboard* child = PlayArmed(tp, Mv("e1", "f1"), c.heuristics);
+        ASSERT_NE(child, nullptr);
+        EXPECT_TRUE(child->ApplyPostMoveRules());
+        EXPECT_EQ((child->m_shStateFlags & STF_WHITE_OFFICER_LOST) != 0, c.expectFlag)
+            << std::hex << c.heuristics << " marked " << c.marked;
+    }
+}
+
+TEST(PostMoveRules, WatchedFiguresMustStayOnTheirSquares) {
+    const struct {
+        uint8_t count;
+        uint8_t childSquare;
+        bool rulesOn;
+        bool keep;
+    } cases[] = {{1, 20, true, true}, {1, 21, true, false}, {0, 21, true, true}, {1, 21, false, true}, {1, 255, true, true}};
+    for (const auto& c : cases) {
+        TestPosition tp("7k/8/8/8/8/8/r7/4K3", kNodePlies);
+        tp.SetLastMove("a8", "a2");
+        tp->m_move.m_nPromotion |= kCutOffReplyMark;
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_bPromotedFigureRules = c.rulesOn;
+        ctx.m_nWatchedFigureCount = c.count;
+        ctx.m_aWatchedFigureSquares[0] = 20;
+        TChessboard* child = PlayArmed(tp, Mv("e1", "f1"), SH_DONTLETFIGUREUNBLOCK);
+        ASSERT_NE(child, nullptr);
+        child->m_aWatchedFigures[0] = c.childSquare;
+        EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << int(c.count) << " " << int(c.childSquare);
+    }
+}
+
+TEST(PostMoveRules, PromotedQueenMustNotMove) {
+    const struct {
+        const char* fen;
+        const char* whiteFrom;
+        const char* whiteTo;
+        uint8_t gate;
+        bool keep;
+    } cases[] = {
+        {"7k/8/8/8/8/8/q7/4K3", "e1", "f1", 0, false}, // gate 0: every queen counts
+        {"7k/8/8/8/8/8/q7/4K3", "e1", "f1", 1, true},  // gate on: history decides
+        {"7k/8/8/8/8/8/q7/R3K3", "a1", "a2", 0, true}, // White takes the queen
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kNodePlies);
+        tp.SetLastMove("a8", "a2");
+        tp->m_move.m_nPromotion |= kCutOffReplyMark;
+        tp.m_problem.m_aEngineControl[9] = c.gate;
+        tp.m_pContext->m_bPromotedFigureRules = 1;
+        TChessboard* child = PlayArmed(tp, Mv(c.whiteFrom, c.whiteTo), SH_DONTLETPROMOTEDQUEENMOVE);
+        ASSERT_NE(child, nullptr) << c.fen;
+        child->m_shStateFlags |= 1; // one black promotion so far
+        EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << c.fen << " gate " << int(c.gate);
+    }
+}
+
+TEST(PostMoveRules, SurroundLimit) {
+    const struct {
+        const char* fen;
+        uint32_t heuristics;
+        uint16_t searchFlags;
+        int expected;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/1N2K3", 0, 0, 2},
+        {"7k/8/8/8/8/8/8/1N2K3", SH_SAVEQUEEN_ROOK, 0, 3}, // one officer
+        {"6k1/8/8/8/8/8/8/2QQK3", 0, 0, 3},                // two queens
+        {"6k1/8/8/8/8/8/8/1QQQK3", 0, 0, 4},               // three queens, few officers
+        {"7k/8/8/8/8/8/8/1N2K3", 0, SF_BARE_BLACK_KING, 3},
+        {"6k1/8/8/8/8/8/8/2QRK3", 0, 0, 3},                // rook, king on the edge, queen
+        {"3k4/8/8/8/8/8/8/KR6", 0, 0, 2},                  // rook without queen or 7th-rank pawn
+        {"3k4/P7/8/8/8/8/8/KR6", 0, 0, 3},
+        {"1R1k4/8/8/8/8/8/8/K7", 0, 0, 3},                 // in check
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 4);
+        tp->m_nSpecialHeuristics = c.heuristics;
+        tp->m_shSearchFlags = c.searchFlags;
+        EXPECT_EQ(post_move_rules::SurroundLimit(*tp), c.expected) << c.fen;
+    }
+}
+
+TEST(PostMoveRules, SurroundLimitCountsPromotionAndOfficerCapture) {
+    TestPosition tp("7k/8/8/8/8/8/n6p/R3K3", kNodePlies);
+    TChessboard* child = tp.Play(*tp, Mv("a1", "a2"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(post_move_rules::SurroundLimit(*child), 3);
+
+    TestPosition promo("8/P6k/8/8/8/8/7p/4K3", kNodePlies);
+    child = promo.Play(*promo, Mv("a7", "a8", PK_QUEEN));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(post_move_rules::SurroundLimit(*child), 3);
+}
+
+TEST(PostMoveRules, FreerKingInTheNodeExcusesTheMove) {
+    // The lifted king on e5 has eight flights in the node position.
+    TestPosition tp("8/8/8/4k3/8/8/8/KN6", kNodePlies);
+    TChessboard* child = tp.Play(*tp, Mv("b1", "c3"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(post_move_rules::KeepsFreeKingWithoutCheck(*child, 8, 2, 0));
+    EXPECT_TRUE(post_move_rules::KeepsFreeKingWithoutCheck(*child, 7, 2, 0));
+    EXPECT_EQ(tp->m_aSquares[Sq("e5")], BK) << "the node keeps its king";
+}
+
+TEST(PostMoveRules, QueenWonBackExcusesTheMove) {
+    TestPosition tp("8/8/8/4k3/8/8/q7/QN2K3", kNodePlies);
+    TChessboard* child = tp.Play(*tp, Mv("a1", "a2"));
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(post_move_rules::KeepsFreeKingWithoutCheck(*child, 8, 2, 0));
+}
+
+TEST(PostMoveRules, RookCutOffOfTheKing) {
+    TestPosition free("8/1k6/8/8/8/8/8/K6R", 4);
+    EXPECT_TRUE(post_move_rules::CanWhiteRookCutOffKing(*free));
+    // The queen covers both b1 and h7.
+    TestPosition covered("8/1k6/8/8/8/3q4/8/K6R", 4);
+    EXPECT_FALSE(post_move_rules::CanWhiteRookCutOffKing(*covered));
+}
+
+} // namespace
