@@ -30,3 +30,14 @@ struct TFuzzRoot {
     std::fprintf(stderr, "%s\n%s\n", what, detail.c_str());
     std::abort();
 }
+
+// The first 512 input bytes in hex, for a failure report.
+inline std::string Hex(const uint8_t* data, size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < size && i < 512; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
+    }
+    return out;
+}

@@ -8,20 +8,6 @@
 #include "fuzz_common.h"
 #include "register/solved_register.h"
 
-namespace {
-
-std::string Hex(const uint8_t* data, size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < size && i < 512; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
-    return out;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TChessboardRegister<bool> reg;
     reg.m_bNoFiles = 1;

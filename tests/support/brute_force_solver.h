@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/chess_types.h"
+#include "support/fen_letters.h"
 
 namespace brute_force {
 
@@ -53,24 +54,6 @@ struct Move {
 inline uint8_t Kind(uint8_t code) { return code & 0x1F; }
 inline bool IsColour(uint8_t code, bool white) { return code != 0 && (white ? (code & WHITE) : (code & BLACK)); }
 
-inline uint8_t CodeOfLetter(char c) {
-    switch (c) {
-    case 'K': return WK;
-    case 'P': return WP;
-    case 'B': return WB;
-    case 'R': return WR;
-    case 'Q': return WQ;
-    case 'N': return WN;
-    case 'k': return BK;
-    case 'p': return BP;
-    case 'b': return BB;
-    case 'r': return BR;
-    case 'q': return BQ;
-    case 'n': return BN;
-    default: return 0;
-    }
-}
-
 // The piece placement of a FEN (rank 8 first); White to move, no en passant
 // right, castling for every king and rook on its home square.
 inline Position ParsePlacement(const std::string& placement) {
@@ -85,7 +68,7 @@ inline Position ParsePlacement(const std::string& placement) {
         } else if (c >= '1' && c <= '8') {
             file += c - '0';
         } else {
-            const uint8_t code = CodeOfLetter(c);
+            const uint8_t code = testing_support::CodeOfFenLetter(c);
             if (!code || file > 7 || rank < 0) throw std::runtime_error("bad placement " + placement);
             p.squares[SquareOf(file, rank)] = code;
             ++file;

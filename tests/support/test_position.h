@@ -8,28 +8,11 @@
 #include <string>
 
 #include "board/chessboard.h"
+#include "support/fen_letters.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
 namespace testing_support {
-
-inline uint8_t CodeOfFenLetter(char c) {
-    switch (c) {
-    case 'K': return WK;
-    case 'P': return WP;
-    case 'B': return WB;
-    case 'R': return WR;
-    case 'Q': return WQ;
-    case 'N': return WN;
-    case 'k': return BK;
-    case 'p': return BP;
-    case 'b': return BB;
-    case 'r': return BR;
-    case 'q': return BQ;
-    case 'n': return BN;
-    default: return 0;
-    }
-}
 
 // "e4" -> 28.
 inline uint8_t Sq(const char* text) { return SquareOf(text[0] - 'a', text[1] - '1'); }
