@@ -473,6 +473,34 @@ public:
     // and the search-tree log line (search/search_tree_result_log.cpp).
     bool TestZugzwangTriangleQueenMove(TChessMove move);
     void LogSearchTreeResult(uint8_t result);
+
+    // ---- Mate search: the FindMate nodes and their satellites (search/) ----
+    // Results are TMateResult bytes: 1..127 mate, 0 none, 255 doubtful,
+    // 253 stopped or tainted. Mode 0 ordinary solving, 1 and 2 the search for
+    // Black's defence. White node (search/white_node.cpp).
+    template <int LogMoves, int Mode> uint8_t FindMateWhite(bool probeRegister);
+    template <int LogMoves, int Mode> uint8_t FindMateWhiteTightened();
+    template <int LogMoves, int Mode> bool FindMateWhiteOneColourTest();
+    // Black node and its fallback wrapper (search/black_node.cpp).
+    template <int LogMoves, int Mode> uint8_t FindMateBlack();
+    template <int LogMoves, int Mode> uint8_t FindMateBlackFallback();
+    bool IsHeuristicsFallbackPosition();
+    uint8_t ProbeBlackNodeInRegisters();
+    // Quicker-mate deepening and its probes (search/quicker_mate*.cpp).
+    template <int Cap, int Mode = 0> bool FindMateIterative();
+    uint8_t FindQuickerMateAuto();
+    uint8_t RunQuickerMateDispatch(uint16_t depth);
+    uint8_t ProbePinnedRookNullMove(TChessMove* pMateMove);
+    bool ProbeRookQueenQuickerMate();
+    // Fixed-depth mate tests and the recursive driver (search/).
+    bool IsMateInThree();
+    bool IsMateInFour();
+    bool FindMateInFour();
+    bool FindSeaSnakeMate(uint8_t trackedSquare, uint8_t homeSquare);
+    uint8_t GenerateFFMCandidatesByLevel(TChessMove* moves, uint8_t count);
+    bool FindMateInMovesRecursive(uint16_t n);
+    uint8_t ProbeRegisterOrShortMate(uint16_t n);
+    uint8_t GenerateFFMCandidatesForContext(TChessMove* moves, bool flag);
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
