@@ -501,6 +501,135 @@ public:
     bool FindMateInMovesRecursive(uint16_t n);
     uint8_t ProbeRegisterOrShortMate(uint16_t n);
     uint8_t GenerateFFMCandidatesForContext(TChessMove* moves, bool flag);
+
+    // ---- Solve start, one-colour reduction and quick proof (solver/) ----
+    // Turns the position into the root of a solve; throws ChessException for
+    // a position that cannot start one. The material counts come from
+    // pMaterial when given.
+    void PrepareSolvingStart(uint16_t plies, bool bClearHeuristics, const TChessboard* pMaterial = nullptr);
+    // One-colour play: takes the black bishop off the board when it cannot
+    // take part; true when the position was reduced.
+    bool ApplyOneColorReduction();
+    // White to move: the first move that mates at once or leads into a mate
+    // the temporary register knows; a null move (0, 0) when none.
+    TChessMove FindWhiteMoveIntoKnownMate(TChessMove* pOut);
+
+    // ---- White-node satellites (search/) ----
+    // White to move: the black king has just stepped from an inner square onto
+    // the edge in a minor-piece ending where it has no flight square; the node
+    // then retries with the king held on the edge.
+    bool IsTightenedAttemptPosition() const;
+
+    // ---- Special-heuristic set-up, empty forms (heuristics/heuristic_setup_placeholder.cpp) ----
+    // {count, decided}: decided set means the generator already proved a mate.
+    struct TCandidateListResult {
+        uint8_t m_nCount;
+        uint8_t m_bDecided;
+    };
+    using THeuristicCandidates = TCandidateListResult;
+    TCandidateListResult* GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChessMove* moves);
+    // The start-position analysis: the classification word for m_shSearchFlags.
+    uint16_t PrepareHeuristicAnalysis(uint8_t moveCount, void* pAnswerCountMap);
+    bool TryAssertBlackKingSurrounded();
+    void DropKeyWhiteFigureAndFindForcedMate();
+    uint8_t CountImmobileWhiteFigures();
+    // Occupied squares (kings counted as pieces), pawns, and White's share of both.
+    void CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& whitePieces, uint8_t& whitePawns) const;
+    uint8_t FindBlockedBlackFigures(TSquareList& outList, uint8_t value);
+
+    // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
+    uint8_t ListWhiteGuardsOfBlackKingZone(TSquareList* pOut);
+    bool HasWhitePieceSafeCheckEx(uint8_t square, bool flag);
+    uint8_t CountMobileBlackPieces(bool bCountPawnPushes);
+    bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
+    uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
+    bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
+    uint8_t CountPathObstaclesToBlackKing(int8_t file, int8_t rank) const;
+    bool DoesWhiteMoveForceQuickMate(TChessMove move);
+    uint8_t GenerateWhitePawnQueenPromotions(TChessMove* moves, uint8_t square);
+    uint8_t GetSquareBetweenKings() const;
+    bool HasKingOppositionQuickMate();
+    bool HasMateInFourAfterBlackPass();
+    bool IsNearBlackKingFileOrRank(int8_t file, int8_t rank);
+    bool IsWhiteQueenTrappedByPawns(uint8_t square);
+    bool IsWhiteRookTrappedByPawns(uint8_t square);
+    uint8_t SelectCaptureProbeCandidates(TChessMove* moves);
+    bool FindSeaSnakeMateStep(uint8_t budgetPlies, uint8_t trackedSquare, uint8_t homeSquare);
+    uint8_t ListWhiteOfficerAttackersOfBlackKingZone(TSquareList* pOut) const;
+
+    // ---- Node move filter and search-tree log, empty forms (search/*_placeholder.cpp) ----
+    // Returns the new count; decided: moves at the front proven to mate;
+    // relaxation: search again without SH_DONTLETFIGUREUNBLOCK.
+    uint8_t FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& schedulerLevel, bool light,
+                            uint8_t& relaxation);
+    // The same with out-pointers (each may be null).
+    uint8_t FilterNodeMoves(uint8_t count, TChessMove* moves, int* pDecided, uint8_t* pLevelHint, bool bLight,
+                            bool* pRetry);
+    uint8_t ListStoredProblemMoves(TChessMove* moves);
+    bool MatchesZugzwangTrianglePattern(const struct TZugzwangTrianglePattern& pattern) const;
+    bool AreListedBlackFiguresStillBlocked();
+    bool IsBlackStalemated();
+    uint8_t FindRunningBlackPawn(); // 255 none
+    bool IsLastMovePairInProblemMoveMap() const;
+    bool IsWhiteBishopTrappedByPawns(uint8_t square);
+    uint8_t MeasureBlackKingRegion();
+    uint8_t MeasureBlackKingRegionAfterMove(uint8_t from, uint8_t to);
+    // Under SH_SINGLEQUEENMATE appends the key moves of its staged search;
+    // the empty form finds none.
+    template <class TMoveVector> bool CollectSingleQueenMateMoves(TMoveVector&&) { return false; }
+    void LogSearchTreeMove(const TChessMove& move, bool bUseLastMove);
+    void LogSearchTreeText(const char* text);
+
+    // ---- Mate-search satellites of later issues, empty forms (search/search_satellites_placeholder.cpp) ----
+    uint8_t GenerateKeyFigureCheckingMoves(TChessMove* moves);
+    // Puts the stored moves that are legal here in front unless listed; the
+    // lists it gets hold every legal move already, so the count stays.
+    template <class TMoveSet> uint8_t MergeStoredProblemMoves(TChessMove*, uint8_t count, const TMoveSet&) {
+        return count;
+    }
+
+    // ---- Multithreading-level spawners, empty forms (solver/level_spawner_placeholder.cpp) ----
+    bool IsThreadIdInSplitRange(uint16_t threadId) const;
+
+    // ---- FindForcedMate candidate generators, empty forms (search/ffm_candidates_placeholder.cpp) ----
+    // Verify: VerifyHeuristics 1; every form returns all legal white moves.
+    template <int Kind, bool Verify = false> uint8_t GenerateFFMCandidates(TChessMove* moves, bool flag = false);
+    template <int Kind, bool Verify = false>
+    uint8_t GenerateFFMCandidates(TChessMove* moves, uint8_t* pOutValue, bool flag);
+    uint8_t GenerateFFMCandidatesByKind(uint8_t kind, TChessMove* moves, bool flag);
+    uint8_t GenerateFFMCandidatesVerifiedByKind(uint8_t kind, TChessMove* moves, bool flag);
+    // Every legal white move (evasions under check).
+    uint8_t GenerateAllLegalWhiteMoves(TChessMove* moves);
+
+    // ---- Root-move filter, empty form (solver/root_filter_placeholder.cpp) ----
+    uint8_t FilterRootMoves(uint8_t count, TChessMove* moves, int* pDecided);
+
+    // ---- Position services of later issues, empty forms (board/position_services_placeholder.cpp) ----
+    bool HasTrackedPawnWithFreePathNearFile(uint8_t square) const;
+    struct TKeyFigureSquare {
+        uint8_t m_nSquare; // 255 none
+        uint8_t m_nFlag;
+    };
+    TKeyFigureSquare FindKeyWhiteFigureSquare() const;
+    bool CanLastMovedPieceBeWon();
+    bool IsWhitePawnNextToBlackKing() const;
+    bool CanWhiteReachSquareLegally(int8_t file, int8_t rank);
+    bool CanBlackPawnCaptureWhitePiece();
+    bool CanBlackPawnMoveUnblockFigure();
+    // Writes the queen-box record (M, C1, C2, queen square, rook square, two
+    // interposing squares; 255 none).
+    void FindBoxSquaresAroundBlackKing(uint8_t* pBox, uint8_t queenSquare);
+    // One-colour-play tests.
+    bool IsBlackBishopOutOfPlay(uint8_t square);
+    bool AreWhiteKnightsDispensable();
+    bool ArePawnsFitForOneColorPlay(int colour);
+    bool AreWhiteKnightsSoleGuardsNearBlackKing();
+
+    // ---- Solve driver (problem/) ----
+    // Scheduler levels a solve of this start position may use: at most
+    // (plies at root - T) / 2, T 17 with search flag 0x2 else 15, and 0 when
+    // the plies do not exceed T; a negative request is kept.
+    int16_t LimitSchedulerLevels(int16_t requested) const;
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

@@ -11,6 +11,9 @@ void TGlobalRegisterSet::ReleaseRegister(TGlobalRegister*, bool) {}
 
 TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t) { return nullptr; }
 
+// Empty form until the precalculated data is built: nothing is ever loaded.
+void TGlobalRegisterSet::ReleaseRegisters(bool) {}
+
 TGlobalRegister* GetGlobalRegister(const TChessboard*) { return nullptr; }
 
 TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet*, const TChessboard*) { return nullptr; }

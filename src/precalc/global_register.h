@@ -3,6 +3,7 @@
 // register is ever found.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class TChessboard;
@@ -25,9 +26,33 @@ public:
     void ReleaseRegister(TGlobalRegister* pRegister, bool bForce);
     // Looks a piece-set code up without loading; null when not loaded.
     TGlobalRegister* PeekGlobalRegister(uint64_t typeCode);
+    // Destroys the loaded registers (with the flag only those without users)
+    // once the background loader has nothing queued.
+    void ReleaseRegisters(bool bOnlyUnused);
+    // Process-wide memory budget of the precalculated data in bytes, set by
+    // the solve driver.
+    std::atomic<uint64_t> m_nMemoryBudget{0};
+    void SetMemoryBudget(uint64_t bytes) { m_nMemoryBudget.store(bytes); }
 };
 
 extern TGlobalRegisterSet g_globalRegisterSet;
 
 TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition);
 TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChessboard* pPosition);
+
+// Scope guard of a register taken by a lookup: gives it back on destruction.
+class TGlobalRegisterHolder {
+public:
+    explicit TGlobalRegisterHolder(TGlobalRegister* pRegister, TGlobalRegisterSet* pSet = &g_globalRegisterSet)
+        : m_pRegister(pRegister), m_pSet(pSet) {}
+    ~TGlobalRegisterHolder() {
+        if (m_pRegister && m_pSet) m_pSet->ReleaseRegister(m_pRegister, false);
+    }
+    TGlobalRegisterHolder(const TGlobalRegisterHolder&) = delete;
+    TGlobalRegisterHolder& operator=(const TGlobalRegisterHolder&) = delete;
+    TGlobalRegister* Get() const { return m_pRegister; }
+
+private:
+    TGlobalRegister* m_pRegister;
+    TGlobalRegisterSet* m_pSet;
+};

@@ -372,9 +372,30 @@ public:
     // The active sort indications of a move number, or null.
     const std::vector<TSortIndication>* FindMoveIndications(int16_t moveNumber) const;
 
+    // ---- Hand-over resume (search/) ----
+    // How the node that takes a hand-over picks its next move: 1 keeps it,
+    // 0 looks for m_enteredMove, n >= 2 skips n - 1 moves.
+    uint8_t m_nHandOverResumeMode = 1;
+
 private:
     bool m_bThreadedStart = false; // m_pStartPosition is a TThreadedPosition
 
     void BuildStartPosition(uint8_t threads, uint32_t cores);
     void FreeStartPosition();
+
+public:
+    // ---- Solve start (solver/) ----
+    // Material of the start position: pieces (kings included), pawns, white
+    // pieces, white pawns, black pieces, black pawns, men, white men, black
+    // men, black queens.
+    uint8_t m_startMaterial[10] = {};
+    // Where the root driver goes on after serving a hand-over request: 1 at the
+    // same index, 0 at m_enteredMove, n >= 2 skipping n - 1 moves.
+    uint8_t m_nHandOverSelect = 1;
+
+    // ---- Search costs of the Black-defence analysis, empty forms (problem/position_cost_placeholder.cpp) ----
+    // Whether the position's cost is recorded under the heuristic key; a hit
+    // adds the cost to the node counters (ForNodes: m_nNodeCount only).
+    bool LookupPositionCost(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
+    bool LookupPositionCostForNodes(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
 };

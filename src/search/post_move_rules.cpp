@@ -99,7 +99,7 @@ bool SweepingRookRuleKeeps(TChessboard& b, uint8_t captured) {
     return true;
 }
 
-// Step 1.6: a safe capture of a black officer with the king left a flight
+// A safe capture of a black officer with the king left a flight
 // ends the sweeping-rook rule for the subtree. The state word is kept.
 void ClearSweepingRookAfterOfficerCapture(TChessboard& b, uint8_t captured) {
     if (!IsBlackOfficer(captured)) return;

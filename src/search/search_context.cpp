@@ -66,6 +66,20 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_nWorkerMode = 0;
     m_nPauseRequest = 0;
     m_bSelfStopRequested = 0;
+    // Root-driver and FindForcedMate state of a new solve.
+    m_nThreadId = 0;
+    m_nThreadsAllowed = 1;
+    m_rootMove.m_nFrom = m_rootMove.m_nTo = m_rootMove.m_nPromotion = 0;
+    m_nFFMKind = 2;
+    m_nVerifyHeuristics = -1; // partially
+    m_nFFMSavedSet = 0;
+    m_nPinningQueenSquare = -1;
+    m_bFigureUnblockFallback = 0;
+    m_bEdgeFlightsOnce = 0;
+    m_nRootHeuristics = 0;
+    m_bRunFinalPass = 1;
+    m_bNoThreadRequest = 0;
+    m_bKeyWhiteFigureRelaxed = 0;
     if (!bKeepRoot) {
         m_pStartBoard = nullptr;
         m_pRootBoard = nullptr;

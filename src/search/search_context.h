@@ -210,6 +210,26 @@ struct TSearchThreadData {
     uint8_t m_bCaptureKnightOnly;         // parameter of SH_CAPTUREKNIGHT
     int8_t m_nNearCornerLimit;            // SH_KEEPKINGNEARCORNER: > 0 squares, < 0 moves
 
+    // ---- Root drivers (solver/) ----
+    uint8_t m_nThreadsAllowed;    // threads this context may use below it
+    TChessMove m_nFFMRootMove;    // root move handed to the FindForcedMate root
+    uint32_t m_nRootHeuristics;   // heuristic set at the root of the current pass
+    uint8_t m_bRunFinalPass;      // the root drivers run the pass without heuristics
+    uint8_t m_bNoThreadRequest;   // the root driver may not ask for more threads
+    uint8_t m_bKeyWhiteFigureRelaxed;
+
+    // ---- Quicker-mate deepening and its probes (search/) ----
+    // Head of the queen box of the pinned-rook probe: box squares S1..S4 (255
+    // none), the pinned rook and its two interposing squares, the probe's ply
+    // count. The pattern and the two flags above complete the record.
+    uint8_t m_aZugzwangTriangleBox[8];
+    int16_t m_shNullMoveProbePlies; // plies of the probe search running, 0 none
+    uint16_t m_shPinningQueenPlies; // plies left where m_nPinningQueenSquare was set
+    uint8_t m_bNoQuickerMate;       // a shortest-mate range search runs
+    uint16_t m_shQuickerMateLimit;  // cap written by the node move filter's analyses
+    // Black queens, rooks, bishops, knights of the root not found blocked.
+    uint8_t m_aRootMobileBlackOfficerCounts[4];
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.

@@ -14,7 +14,23 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                   bool bStopBeforeFinalPass, bool bMayRequestThreads, bool bFreshRegister,
                   bool bPrepareOnly, bool bReportEnd, uint8_t nFirstRootKind);
 
+extern template uint8_t SolveRoot<0>(TChessboard*, int, std::vector<TChessMove>*, bool, bool, bool, bool, bool,
+                                     uint8_t);
+extern template uint8_t SolveRoot<1>(TChessboard*, int, std::vector<TChessMove>*, bool, bool, bool, bool, bool,
+                                     uint8_t);
+
 // The multithreaded root drivers (LogMoves, with a window); results as SolveRoot.
 template <int LogMoves, int WithWindow>
 uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolutions,
                           bool bAllowRenegotiation);
+
+// Same from and to squares and the same promotion kind (low 5 bits).
+bool IsMoveInVector(const std::vector<TChessMove>& vector, uint8_t from, uint8_t to, uint8_t promotion);
+// The last element; the vector must not be empty.
+TChessMove GetLastMove(const std::vector<TChessMove>& vector);
+// Among the first `count` moves, those the root filter marked as having at
+// most one black answer (flag bit 7) and that carry a non-zero score.
+uint8_t CountMarkedScoredMoves(const TChessboard& position, uint8_t count, const TChessMove* moves);
+// The FindForcedMate root for the move held in the context, chosen by the
+// context's VerifyHeuristics, saved-set and repeat-cycle flags.
+uint8_t DispatchFindMateFFMRoot(TChessboard* pPosition);

@@ -1,0 +1,279 @@
+// Development and benchmark tool: solves the problems of a ".cp" file, or the
+// White-to-move positions of an EPD file, and prints one line per problem.
+//
+//   solve_file FILE.cp [--threads N] [--problem K]... [--stats]
+//   solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]
+//
+// Exit status: 0 when every "Test" passed (and every EPD position got a
+// key), 1 otherwise, 2 for a usage or file error.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/problem_file.h"
+#include "problem/solve_problem.h"
+#include "problem/tags_variants.h"
+#include "platform/settings.h"
+
+namespace {
+
+struct TOptions {
+    std::string m_sFile;
+    std::string m_sEpdFile;
+    int m_nThreads = 0; // 0: the problem's own THREADS option, else 1
+    std::set<int> m_problems;
+    bool m_bStats = false;
+    int m_nMatesFrom = 1;
+    int m_nMatesTo = 1000;
+    long m_nLimit = -1;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: solve_file FILE.cp [--threads N] [--problem K]... [--stats]\n"
+                 "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n");
+    return 2;
+}
+
+bool ParseInt(const char* text, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end && end != text && *end == '\0';
+}
+
+bool ParseOptions(int argc, char** argv, TOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long v = 0;
+        if (a == "--threads" && hasValue) {
+            if (!ParseInt(argv[++i], v) || v < 1 || v > 254) return false;
+            o.m_nThreads = int(v);
+        } else if (a == "--problem" && hasValue) {
+            if (!ParseInt(argv[++i], v) || v < 0) return false;
+            o.m_problems.insert(int(v));
+        } else if (a == "--stats") {
+            o.m_bStats = true;
+        } else if (a == "--epd" && hasValue) {
+            o.m_sEpdFile = argv[++i];
+        } else if (a == "--mates" && hasValue) {
+            const std::string range = argv[++i];
+            const size_t dash = range.find('-');
+            long from = 0, to = 0;
+            if (dash == std::string::npos) {
+                if (!ParseInt(range.c_str(), from)) return false;
+                to = from;
+            } else if (!ParseInt(range.substr(0, dash).c_str(), from) ||
+                       !ParseInt(range.substr(dash + 1).c_str(), to)) {
+                return false;
+            }
+            if (from < 1 || to < from) return false;
+            o.m_nMatesFrom = int(from);
+            o.m_nMatesTo = int(to);
+        } else if (a == "--limit" && hasValue) {
+            if (!ParseInt(argv[++i], v) || v < 0) return false;
+            o.m_nLimit = v;
+        } else if (!a.empty() && a[0] != '-' && o.m_sFile.empty()) {
+            o.m_sFile = a;
+        } else {
+            return false;
+        }
+    }
+    return o.m_sEpdFile.empty() != o.m_sFile.empty();
+}
+
+void SetThreads(TChessProblem& problem, const TOptions& o) {
+    // The threaded root driver is not the default of this tool.
+    if (o.m_nThreads > 0)
+        problem.m_nThreads = uint8_t(o.m_nThreads);
+    else if (problem.m_nThreads == 255)
+        problem.m_nThreads = 1;
+}
+
+// The judgement of the "Test" lines: the answer of the file, else the first
+// move of the main variant.
+bool TestFailed(const TChessProblem& problem, const std::vector<TChessMove>& result) {
+    if (problem.m_nOptionFlags & OF_ANSWER) return !SameMoveSet(result, problem.m_answerMoves.m_moves);
+    const auto main = problem.m_variants.find(MainVariantName(LanguageId.load()));
+    if (main == problem.m_variants.end() || main->second.m_moves.empty()) return false;
+    const TChessMove& first = main->second.m_moves.front().m_move;
+    return !(result.size() == 1 && result[0].m_nFrom == first.m_nFrom && result[0].m_nTo == first.m_nTo &&
+             (result[0].m_nPromotion & 0x1F) == (first.m_nPromotion & 0x1F));
+}
+
+int SolveProblemFile(const TOptions& o) {
+    TProblemMap problems;
+    try {
+        LoadProblemFile(o.m_sFile, problems, false);
+    } catch (const std::string& message) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    bool anyFailed = false;
+    for (int wanted : o.m_problems) {
+        if (!problems.count(wanted)) {
+            std::fprintf(stderr, "problem %d: not in the file\n", wanted);
+            anyFailed = true;
+        }
+    }
+    for (auto& [number, pointer] : problems) {
+        if (!o.m_problems.empty() && !o.m_problems.count(number)) continue;
+        TChessProblem& problem = *pointer;
+        SetThreads(problem, o);
+        std::vector<TChessMove> result;
+        int64_t elapsed = 0;
+        try {
+            SolveProblem(problem, result, nullptr, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "problem %d: %s\n", number, e.what());
+            anyFailed = true;
+            continue;
+        } catch (const std::string& message) {
+            std::fprintf(stderr, "problem %d: %s\n", number, message.c_str());
+            anyFailed = true;
+            continue;
+        }
+        if (TestFailed(problem, result)) anyFailed = true;
+        if (o.m_bStats)
+            std::printf("stats: problem %d nodes %llu msec %lld\n", number,
+                        static_cast<unsigned long long>(problem.m_nNodeCount.load()), static_cast<long long>(elapsed));
+        std::fflush(stdout);
+    }
+    return anyFailed ? 1 : 0;
+}
+
+// ---- EPD ----
+
+// A window that asks nothing: the EPD lines replace the result lines.
+class TQuietWindow : public TSolveWindow {
+public:
+    bool AskYesNo(const std::wstring&, const std::wstring&) override { return true; }
+    void ShowInformation(const std::wstring&, const std::wstring&) override {}
+    void PrepareProblemForDisplay(TChessProblem& problem) override { problem.PrepareForSolving(0); }
+};
+
+uint8_t CastlingBits(const std::string& field) {
+    uint8_t bits = 0;
+    for (char c : field) {
+        switch (c) {
+        case 'K': bits |= CR_WHITE_KING; break;
+        case 'Q': bits |= CR_WHITE_QUEEN; break;
+        case 'k': bits |= CR_BLACK_KING; break;
+        case 'q': bits |= CR_BLACK_QUEEN; break;
+        default: break;
+        }
+    }
+    return bits;
+}
+
+std::string UciText(const TChessMove& m) {
+    std::string t;
+    for (uint8_t s : {m.m_nFrom, m.m_nTo}) {
+        t += char('a' + FileOf(s));
+        t += char('1' + RankOf(s));
+    }
+    switch (m.m_nPromotion & 0x1F) {
+    case PK_QUEEN: t += 'q'; break;
+    case PK_ROOK: t += 'r'; break;
+    case PK_BISHOP: t += 'b'; break;
+    case PK_KNIGHT: t += 'n'; break;
+    default: break;
+    }
+    return t;
+}
+
+// "FEN fields... bm #N;": placement, side, castling, en passant and N.
+bool ParseEpdLine(const std::string& line, std::string& placement, char& side, std::string& castling,
+                  std::string& enPassant, int& mate) {
+    std::istringstream in(line);
+    if (!(in >> placement >> side >> castling >> enPassant)) return false;
+    const size_t bm = line.find("bm #");
+    if (bm == std::string::npos) return false;
+    mate = std::atoi(line.c_str() + bm + 4);
+    return true;
+}
+
+int SolveEpdFile(const TOptions& o) {
+    std::ifstream in(o.m_sEpdFile);
+    if (!in) {
+        std::fprintf(stderr, "Cannot open %s\n", o.m_sEpdFile.c_str());
+        return 2;
+    }
+    TQuietWindow window;
+    long passed = 0, failed = 0, solved = 0;
+    std::string line;
+    for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+        if (o.m_nLimit >= 0 && solved >= o.m_nLimit) break;
+        std::string placement, castling, enPassant;
+        char side = 0;
+        int mate = 0;
+        if (!ParseEpdLine(line, placement, side, castling, enPassant, mate)) continue;
+        if (side != 'w' || mate <= 0 || mate < o.m_nMatesFrom || mate > o.m_nMatesTo || enPassant != "-") continue;
+
+        const std::string text = "UTF-8\n\n" + std::to_string(lineNumber) + " #" + std::to_string(mate) +
+                                 " AllSolutions\n{\n\tFEN: " + placement + "\n}\n";
+        TProblemMap problems;
+        try {
+            ParseProblemFileText(text, problems);
+        } catch (...) {
+            continue; // a placement the problem files cannot hold
+        }
+        if (problems.size() != 1) continue;
+        TChessProblem& problem = *problems.begin()->second;
+        // A ".cp" position has the castling rights its placement shows.
+        if (CastlingRightsOf(*problem.m_pStartPosition) != CastlingBits(castling)) continue;
+
+        ++solved;
+        SetThreads(problem, o);
+        std::vector<TChessMove> result;
+        int64_t elapsed = 0;
+        try {
+            problem.PrepareForSolving(0);
+            SolveProblem(problem, result, &window, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "epd: line %d: %s\n", lineNumber, e.what());
+            result.clear();
+        }
+        const long long msec = elapsed;
+        if (result.empty()) {
+            ++failed;
+            std::printf("epd: line %d #%d no solution msec %lld\n", lineNumber, mate, msec);
+        } else {
+            ++passed;
+            std::string keys;
+            for (const TChessMove& m : result) keys += " " + UciText(m);
+            std::printf("epd: line %d #%d keys%s msec %lld\n", lineNumber, mate, keys.c_str(), msec);
+        }
+        if (o.m_bStats)
+            std::printf("stats: problem %d nodes %llu msec %lld\n", lineNumber,
+                        static_cast<unsigned long long>(problem.m_nNodeCount.load()), msec);
+        std::fflush(stdout);
+    }
+    std::printf("%ld passed, %ld failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TOptions options;
+    if (!ParseOptions(argc, argv, options)) return Usage();
+    try {
+        return options.m_sEpdFile.empty() ? SolveProblemFile(options) : SolveEpdFile(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,59 @@
+// Empty forms of position services that later issues build. Each answers so
+// that the caller's rule does not fire (no reduction, no probe, no pruning).
+#include <cstdlib>
+
+#include "board/chessboard.h"
+
+// Empty form until built: no tracked pawn (the heuristic stays on).
+bool TChessboard::HasTrackedPawnWithFreePathNearFile(uint8_t) const {
+    return false;
+}
+
+// Empty form until built: no key figure found.
+TChessboard::TKeyFigureSquare TChessboard::FindKeyWhiteFigureSquare() const {
+    return {255, 0};
+}
+
+// Empty form until built: the moved piece counts as safe.
+bool TChessboard::CanLastMovedPieceBeWon() {
+    return false;
+}
+
+bool TChessboard::IsWhitePawnNextToBlackKing() const {
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
+            if ((df || dr) && IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == 0x42) return true;
+        }
+    return false;
+}
+
+// Empty form until built: the pinned-rook probe's gate stays closed.
+bool TChessboard::CanWhiteReachSquareLegally(int8_t, int8_t) {
+    return false;
+}
+bool TChessboard::CanBlackPawnCaptureWhitePiece() {
+    return true;
+}
+bool TChessboard::CanBlackPawnMoveUnblockFigure() {
+    return true;
+}
+
+// Empty form until built: no box.
+void TChessboard::FindBoxSquaresAroundBlackKing(uint8_t* pBox, uint8_t) {
+    for (int i = 0; i < 7; ++i) pBox[i] = 255;
+}
+
+// Empty forms until the one-colour-play tests are built: no reduction.
+bool TChessboard::IsBlackBishopOutOfPlay(uint8_t) {
+    return false;
+}
+bool TChessboard::AreWhiteKnightsDispensable() {
+    return false;
+}
+bool TChessboard::ArePawnsFitForOneColorPlay(int) {
+    return false;
+}
+bool TChessboard::AreWhiteKnightsSoleGuardsNearBlackKing() {
+    return false;
+}

@@ -1,0 +1,97 @@
+// Empty forms of heuristic predicates until their subsystems are built. Each
+// answers so that no rule fires and no extra probe runs: the probes that read
+// them only ever prove mates, so skipping them loses speed, never a move.
+#include <cstdlib>
+
+#include "board/chessboard.h"
+
+// Empty form until the predicates are built: no guard counted.
+uint8_t TChessboard::ListWhiteGuardsOfBlackKingZone(TSquareList* pOut) {
+    if (pOut) pOut->Clear();
+    return 0;
+}
+
+// Empty form until the predicates are built: no safe check (nothing recorded).
+bool TChessboard::HasWhitePieceSafeCheckEx(uint8_t, bool) {
+    return false;
+}
+
+// Empty form until the predicates are built: every black piece counts mobile.
+uint8_t TChessboard::CountMobileBlackPieces(bool) {
+    return 16;
+}
+
+// Empty form until the predicates are built.
+bool TChessboard::IsWhiteOfficerStoppingGuardedBlackPawn() const {
+    return false;
+}
+
+// Empty form until the predicates are built: nothing appended.
+uint8_t TChessboard::AddCapturesOnSquare(uint8_t, uint8_t count, TChessMove*) {
+    return count;
+}
+
+// Empty form until the predicates are built: no knight counts as trapped.
+bool TChessboard::AreAllNeighbourSquaresPawnBlocked(uint8_t) {
+    return false;
+}
+
+// Empty form until the predicates are built: the path counts as obstructed.
+uint8_t TChessboard::CountPathObstaclesToBlackKing(int8_t, int8_t) const {
+    return 255;
+}
+
+// Empty form until the predicates are built: no quick mate proven.
+bool TChessboard::DoesWhiteMoveForceQuickMate(TChessMove) {
+    return false;
+}
+
+// Empty form until the predicates are built: no promotion offered.
+uint8_t TChessboard::GenerateWhitePawnQueenPromotions(TChessMove*, uint8_t) {
+    return 0;
+}
+
+uint8_t TChessboard::GetSquareBetweenKings() const {
+    const int df = m_nBlackKingFile - m_nWhiteKingFile, dr = m_nBlackKingRank - m_nWhiteKingRank;
+    if (!((std::abs(df) == 2 && dr == 0) || (std::abs(dr) == 2 && df == 0))) return 0;
+    return SquareOf(m_nWhiteKingFile + df / 2, m_nWhiteKingRank + dr / 2);
+}
+
+// Empty form until the predicates are built: no quick mate proven.
+bool TChessboard::HasKingOppositionQuickMate() {
+    return false;
+}
+
+// Empty form until the predicates are built: no mate proven.
+bool TChessboard::HasMateInFourAfterBlackPass() {
+    return false;
+}
+
+// Empty form until the predicates are built: every piece counts as placed.
+bool TChessboard::IsNearBlackKingFileOrRank(int8_t, int8_t) {
+    return true;
+}
+
+// Empty forms until the predicates are built: no piece counts as trapped.
+bool TChessboard::IsWhiteQueenTrappedByPawns(uint8_t) {
+    return false;
+}
+bool TChessboard::IsWhiteRookTrappedByPawns(uint8_t) {
+    return false;
+}
+
+// Empty form until the predicates are built: no capture probe candidate.
+uint8_t TChessboard::SelectCaptureProbeCandidates(TChessMove*) {
+    return 0;
+}
+
+// Empty form until the sea-snake search is built: no mate proven.
+bool TChessboard::FindSeaSnakeMateStep(uint8_t, uint8_t, uint8_t) {
+    return false;
+}
+
+// Empty form until the predicates are built: no officer counted.
+uint8_t TChessboard::ListWhiteOfficerAttackersOfBlackKingZone(TSquareList* pOut) const {
+    if (pOut) pOut->Clear();
+    return 0;
+}

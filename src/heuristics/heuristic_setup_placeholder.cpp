@@ -1,0 +1,77 @@
+// Empty forms of the special-heuristic set-up until it is built. The start-
+// position analysis switches every heuristic off, and the per-heuristic
+// generator hands out every legal move, so nothing is pruned or proven.
+#include "heuristics/heuristic_setup.h"
+
+namespace {
+bool IsSameMoveKind(const TChessMove& a, const TChessMove& b) {
+    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
+}
+} // namespace
+
+// Empty form until the set-up is built: every legal move, nothing decided.
+TChessboard::TCandidateListResult*
+TChessboard::GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChessMove* moves) {
+    pOut->m_nCount = GenerateAllLegalWhiteMoves(moves);
+    pOut->m_bDecided = 0;
+    return pOut;
+}
+
+// Empty form until the set-up is built: no heuristic, classification 0.
+uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void*) {
+    m_nSpecialHeuristics = 0;
+    m_nHeuristicStateWord = ComputeHeuristicStateWord();
+    return 0;
+}
+
+// Empty form until the set-up is built: the edge rule is never replaced.
+bool TChessboard::TryAssertBlackKingSurrounded() {
+    return false;
+}
+
+void TChessboard::DropKeyWhiteFigureAndFindForcedMate() {
+    m_nSpecialHeuristics &= ~uint32_t(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE);
+    m_nHeuristicStateWord = ComputeHeuristicStateWord();
+}
+
+// Empty form until the set-up is built: no white figure counts as immobile.
+uint8_t TChessboard::CountImmobileWhiteFigures() {
+    return 0;
+}
+
+void TChessboard::CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& whitePieces,
+                                      uint8_t& whitePawns) const {
+    pieces = pawns = whitePieces = whitePawns = 0;
+    for (uint8_t code : m_aSquares) {
+        if (!code) continue;
+        const bool white = (code & 0x40) != 0;
+        if ((code & 0x1F) == PK_PAWN) {
+            ++pawns;
+            if (white) ++whitePawns;
+        } else {
+            ++pieces;
+            if (white) ++whitePieces;
+        }
+    }
+}
+
+// Empty form until the set-up is built: no black figure is found blocked.
+uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& outList, uint8_t) {
+    outList.Clear();
+    return 0;
+}
+
+uint8_t RemoveMovesInVector(TChessboard*, uint8_t count, TChessMove* moves,
+                            const std::vector<TChessMove>& vector) {
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        bool listed = false;
+        for (const TChessMove& m : vector)
+            if (IsSameMoveKind(m, moves[i])) {
+                listed = true;
+                break;
+            }
+        if (!listed) moves[kept++] = moves[i];
+    }
+    return kept;
+}

@@ -1,0 +1,519 @@
+// The Black-to-move node of the mate search: every legal reply must leave a
+// position in which White still mates within the plies left. Also the
+// heuristics-fallback wrapper around it and the pattern test that decides
+// when its callers use the wrapper.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "board/chessboard.h"
+#include "heuristics/reply_ordering.h"
+#include "precalc/global_register.h"
+#include "problem/chess_problem.h"
+#include "register/register_keys.h"
+#include "register/temporary_register.h"
+#include "search/black_node_replies.h"
+#include "search/search_context.h"
+
+namespace {
+
+using namespace black_node;
+
+bool IsMateResult(uint8_t result) { return result >= 1 && result <= 127; }
+
+// The pause byte is written by the controlling thread without a lock.
+uint8_t PauseRequest(TSearchContext& context) {
+    return std::atomic_ref<uint8_t>(context.m_nPauseRequest).load(std::memory_order_relaxed);
+}
+
+bool IsAimedAtThread(const TChessProblem& problem, const TSearchContext& context) {
+    const int16_t target = problem.m_nStopTargetId.load(std::memory_order_relaxed);
+    return target == -1 || target == int16_t(context.m_nThreadId);
+}
+
+// A stop aimed at this thread, confirmed under the run-state lock.
+bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
+    problem.LockRunState();
+    const bool stop = problem.m_nRunState.load() >= RS_STOP && IsAimedAtThread(problem, context);
+    problem.UnlockRunState();
+    return stop;
+}
+
+bool IsHandOverConfirmed(TChessProblem& problem, const TSearchContext& context) {
+    problem.LockRunState();
+    const bool handOver = problem.m_nRunState.load() == RS_HAND_OVER && IsAimedAtThread(problem, context);
+    problem.UnlockRunState();
+    return handOver;
+}
+
+// Entry: false when the node must leave at once.
+bool WaitWhilePaused(TChessProblem& problem, TSearchContext& context) {
+    for (;;) {
+        const uint8_t pause = PauseRequest(context);
+        if (pause == 0) return true;
+        if (pause >= 2) return false;
+        if (problem.m_nRunState.load(std::memory_order_relaxed) == RS_STOP && IsStopConfirmed(problem, context))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+enum class TPoll { Go, Leave, HandOver };
+
+// The run-state poll between replies. HandOver: a hand-over aimed at this
+// thread at or above its level; the caller may re-queue and then calls
+// TakeHandOver.
+TPoll PollRunState(TChessProblem& problem, TSearchContext& context, uint16_t pliesLeft) {
+    for (;;) {
+        const uint8_t state = problem.m_nRunState.load(std::memory_order_relaxed);
+        if (state == RS_RUN || !IsAimedAtThread(problem, context)) return TPoll::Go;
+        if (state >= RS_STOP) {
+            if (IsStopConfirmed(problem, context)) return TPoll::Leave;
+        } else if (state == RS_HAND_OVER && IsHandOverConfirmed(problem, context)) {
+            if (int(pliesLeft) < int(problem.m_shHandOverMoveNumber)) return TPoll::Leave;
+            return TPoll::HandOver;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Restores the run state saved with the hand-over request once no stop is
+// pending; false when a stop for this thread or a leave request comes first.
+bool TakeHandOver(TChessProblem& problem, TSearchContext& context) {
+    problem.LockRunState();
+    while (problem.m_nRunState.load() >= RS_STOP) {
+        problem.UnlockRunState();
+        if (IsAimedAtThread(problem, context) || PauseRequest(context) >= 2) return false;
+        std::this_thread::yield();
+        problem.LockRunState();
+    }
+    problem.m_nRunState = problem.m_nSavedRunState;
+    problem.m_nStopTargetId = problem.m_nSavedStopTargetId;
+    problem.UnlockRunState();
+    return true;
+}
+
+// Flight squares of the black king with the king itself lifted, so that
+// lines through its square count as covered.
+uint8_t CountFlightsKingLifted(TChessboard& position) {
+    const uint8_t king = position.BlackKingSquare();
+    position.m_aSquares[king] = 0;
+    const uint8_t count = position.CountBlackKingFlightSquares();
+    position.m_aSquares[king] = BK;
+    return count;
+}
+
+uint8_t FindFirstPiece(const TChessboard& position, uint8_t code) {
+    for (uint8_t s = 0; s < 64; ++s)
+        if (position.m_aSquares[s] == code) return s;
+    return kNoSquare;
+}
+
+int ColourOf(uint8_t square) { return (FileOf(square) + RankOf(square)) & 1; }
+
+// The white queen just moved three squares diagonally from the black king,
+// pinning Black's lone rook next to the king: record the queen's square
+// when it has a safe check after a black pass.
+void ProbePinnedRook(TChessboard& node) {
+    TSearchContext& ctx = *node.m_pContext;
+    const uint8_t king = node.BlackKingSquare();
+    const uint8_t arrival = node.m_move.m_nTo;
+    if (KingDistance(node.WhiteKingSquare(), king) != 2 || node.m_nBlackChecker != kNoSquare) return;
+    if (node.HasSpecialHeuristic(SH_USEBLOCKBLACKPAWNSLEVEL) || ctx.m_nPinningQueenSquare >= 0) return;
+    if (arrival >= 64 || node.m_aSquares[arrival] != WQ) return;
+    if (!AreOnDiagonal(arrival, king) || KingDistance(arrival, king) != 3) return;
+    const uint8_t* c = node.m_aPieceCounts;
+    if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] != 1) return;
+    if (c[PC_BR] != 1 || c[PC_BQ] != 0 || c[PC_BB] != 0 || c[PC_BN] != 0) return;
+    const uint8_t queen = node.m_aWhitePieceSquares[WPS_QUEEN];
+    if (queen >= 64 || !AreOnDiagonal(queen, king) || queen == king) return;
+    const int df = Sign(FileOf(queen) - FileOf(king)), dr = Sign(RankOf(queen) - RankOf(king));
+    const int f1 = FileOf(king) + df, r1 = RankOf(king) + dr, f2 = f1 + df, r2 = r1 + dr;
+    if (!IsOnBoard(f2, r2)) return;
+    if (node.m_aSquares[SquareOf(f1, r1)] != BR || node.m_aSquares[SquareOf(f2, r2)] != 0) return;
+    uint8_t attacker = 0;
+    if (node.FindUnpinnedBlackAttackerExceptKing(int8_t(FileOf(queen)), int8_t(RankOf(queen)), &attacker)) return;
+
+    TChessboard& passed = ctx.m_aBoardStack[node.m_shPliesLeft];
+    passed = node;
+    passed.m_pParent = &node;
+    if (!passed.MakeBlackNullMoveIfNotInCheck()) return;
+    if (passed.HasWhitePieceSafeCheckEx(queen, false)) ctx.m_nPinningQueenSquare = int8_t(queen);
+}
+
+// One-colour play: with one bishop each, Black's bishop on the other colour
+// and out of play, White continues on its bishop's colour without it.
+void TryOneColourReduction(const TChessboard& node, TChessboard& child) {
+    if (node.m_nRootKind != 1 || !child.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE)) return;
+    if (!child.m_bPieceSquaresValid || (child.m_nMoveRestriction & MR_MODE) != 0) return;
+    if (child.m_shPliesLeft == child.m_shPliesAtRoot && !child.m_pProblem->m_bReachedPosition) return;
+    if (child.m_shPliesLeft <= 12) return;
+    const uint8_t* c = child.m_aPieceCounts;
+    if (c[PC_BN] != 0 || c[PC_WR] + c[PC_BR] != 0 || c[PC_WQ] + c[PC_BQ] != 0) return;
+    if (c[PC_BB] != 1 || c[PC_WB] != 1 || child.m_nWhiteChecker != kNoSquare) return;
+
+    const uint8_t whiteBishop = child.m_aWhitePieceSquares[WPS_BISHOP1];
+    const uint8_t blackBishop = FindFirstPiece(child, BB);
+    if (whiteBishop >= 64 || blackBishop >= 64) return;
+    const int colour = ColourOf(whiteBishop);
+    if (ColourOf(blackBishop) == colour) return;
+    if (child.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) &&
+        std::find(child.m_aWatchedFigures, child.m_aWatchedFigures + 8, blackBishop) != child.m_aWatchedFigures + 8)
+        return;
+    if (c[PC_BP] != 0) {
+        TChessMove bishopMoves[32];
+        if (child.GenerateBlackBishopMoves(blackBishop, bishopMoves) < 5) return;
+    }
+    if (!child.IsBlackBishopOutOfPlay(blackBishop)) return;
+    if (ColourOf(child.WhiteKingSquare()) != colour) return;
+    if (!child.AreWhiteKnightsDispensable() || !child.ArePawnsFitForOneColorPlay(colour)) return;
+    if (c[PC_WN] != 0) {
+        for (int k = 0; k < std::min<int>(c[PC_WN], 2); ++k) {
+            const uint8_t knight = child.m_aWhitePieceSquares[WPS_KNIGHT1 + k];
+            if (knight >= 64 || ColourOf(knight) != colour) return;
+        }
+        if (!child.AreWhiteKnightsSoleGuardsNearBlackKing()) return;
+    }
+    child.m_nMoveRestriction = uint8_t((child.m_nMoveRestriction & ~MR_MODE) | ((colour ^ 1) + 1));
+    child.m_nHeuristicStateWord = child.ComputeHeuristicStateWord();
+    child.m_aSquares[blackBishop] = 0;
+    --child.m_aPieceCounts[PC_BB];
+}
+
+// Runs the quicker-mate member whose cap is the largest odd number not
+// above u (1 to 18); false for any other u.
+bool RunCappedQuickerMate(TChessboard& child, int u) {
+    switch (u) {
+    case 1: case 2: return child.FindMateIterative<1>();
+    case 3: case 4: return child.FindMateIterative<3>();
+    case 5: case 6: return child.FindMateIterative<5>();
+    case 7: case 8: return child.FindMateIterative<7>();
+    case 9: case 10: return child.FindMateIterative<9>();
+    case 11: case 12: return child.FindMateIterative<11>();
+    case 13: case 14: return child.FindMateIterative<13>();
+    case 15: case 16: return child.FindMateIterative<15>();
+    case 17: case 18: return child.FindMateIterative<17>();
+    default: return false;
+    }
+}
+
+// The quicker-mate step for one reply (White to move on the child).
+bool IsQuickerMate(const TChessboard& node, TChessboard& child) {
+    if (child.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) return false;
+    if ((child.m_shSearchFlags & SF_PRECALCULATED_DATA) && child.IsFreeOfCastlingAndEnPassant()) {
+        // Precalculated data will answer for the child: no deepening needed.
+        TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, &child);
+        if (reg) {
+            g_globalRegisterSet.ReleaseRegister(reg, false);
+            return false;
+        }
+    }
+    if (node.m_nRootKind < 2) return IsMateResult(child.FindQuickerMateAuto());
+
+    const int16_t lfqm = child.m_pProblem->m_shLFQMDepth;
+    int u;
+    if (uint16_t(lfqm) >= 4) {
+        u = lfqm;
+    } else if (child.m_shPliesLeft <= 13) {
+        u = 0;
+    } else if (child.m_shPliesLeft <= 22) {
+        u = lfqm;
+    } else {
+        const uint8_t flights = CountFlightsKingLifted(child);
+        u = (flights <= 1 && child.ListWhiteGuardsOfBlackKingZone(nullptr) >= flights + 5) ? 7 : lfqm;
+    }
+    if (u == -1) return IsMateResult(child.FindQuickerMateAuto());
+    return RunCappedQuickerMate(child, u);
+}
+
+bool IsSameFromTo(const TChessMove& a, const TChessMove& b) { return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo; }
+
+} // namespace
+
+template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
+    static_assert(Mode == 0, "only ordinary solving is built");
+    TSearchContext& ctx = *m_pContext;
+    TChessProblem& problem = *m_pProblem;
+    const uint16_t p = m_shPliesLeft;
+
+    if (!WaitWhilePaused(problem, ctx)) return MR_NO_MATE;
+
+    const bool inCheck = m_nBlackChecker != kNoSquare;
+    if (p == 0) return inCheck && !CanBlackEscapeCheck() ? MR_MATE : MR_NO_MATE;
+
+    const bool fullPath = p >= 5 || (p == 4 && (m_nSpecialHeuristics != 0 || CountFlightsKingLifted(*this) <= 3));
+
+    TChessMove replies[kMaxMoves];
+    int count = 0;
+    uint8_t nextSquare = 0; // light path: where the next batch starts
+    bool moreBatches = false;
+
+    if (fullPath) {
+        count = GenerateAllBlackReplies(*this, replies);
+        if (count < 0) return MR_DOUBTFUL;
+        // The pass of one-colour play is appended after the ordering.
+        const bool pass = HasOneColourPass(*this);
+        if (pass) --count;
+        const int r = SortBlackReplies<0, 1, LogMoves>(this, uint8_t(count), replies);
+        if (r < 0) {
+            if (problem.m_nRunState.load(std::memory_order_relaxed) == RS_HAND_OVER &&
+                IsHandOverConfirmed(problem, ctx)) {
+                // The level of a running small search decides; else this node's own.
+                const uint16_t level = (ctx.m_nMiniSearchNesting != 0 && ctx.m_pMiniSearchOuterBoard)
+                                           ? ctx.m_pMiniSearchOuterBoard->m_shPliesLeft
+                                           : p;
+                if (int(level) < int(problem.m_shHandOverMoveNumber)) return MR_NO_MATE;
+            }
+            if (r <= -3) {
+                if (int(p) < ctx.m_aStopPly[p - 1]) {
+                    ctx.m_aStopPly[p] = ctx.m_aStopPly[p - 1];
+                    return uint8_t(r);
+                }
+                return MR_DOUBTFUL;
+            }
+            if (r == -2) {
+                if constexpr (LogMoves != 0) LogSearchTreeResult(MR_NO_MATE);
+                return MR_NO_MATE;
+            }
+            if constexpr (LogMoves != 0) LogSearchTreeResult(MR_DOUBTFUL);
+            return MR_DOUBTFUL;
+        }
+        count = std::min(r, kMaxMoves - 1);
+        if (p == m_shPliesAtRoot - 1) ProbePinnedRook(*this);
+        if (pass) AppendPass(*this, replies, count);
+    }
+
+    bool anyLegal = false;
+    TChessboard* const child = &ctx.m_aBoardStack[p];
+    for (;;) {
+        if (!fullPath) {
+            // One piece at a time, so that an escape is found before the rest is generated.
+            count = 0;
+            moreBatches = false;
+            if (inCheck) {
+                count = GenerateBlackCheckEvasions(replies);
+            } else {
+                while (nextSquare < 64) {
+                    const uint8_t s = nextSquare++;
+                    if (!IsBlackPiece(m_aSquares[s])) continue;
+                    count = GenerateBlackPieceMoves(s, replies);
+                    if (count > 0) {
+                        moreBatches = true;
+                        break;
+                    }
+                }
+                if (HasOneColourPass(*this)) AppendPass(*this, replies, count);
+            }
+        }
+        ctx.m_aMoveCountByPly[p] = uint8_t(count);
+        ctx.m_apMoveListByPly[p] = replies;
+
+        for (int i = 0; i < count; ++i) {
+            // Requests of the controlling thread.
+            const TPoll poll = PollRunState(problem, ctx, p);
+            if (poll == TPoll::Leave) return MR_NO_MATE;
+            if (poll == TPoll::HandOver) {
+                if (problem.m_nHandOverMode != 0 && i > 0) {
+                    // Search the reply just finished again later.
+                    if (problem.m_nHandOverMode == 1) {
+                        std::swap(replies[i - 1], replies[i]);
+                    } else {
+                        const TChessMove again = replies[i - 1];
+                        std::copy(replies + i, replies + count, replies + i - 1);
+                        replies[count - 1] = again;
+                    }
+                    ctx.m_aMoveCountByPly[p] = uint8_t(count);
+                    ctx.m_apMoveListByPly[p] = replies;
+                    --i;
+                }
+                if (!TakeHandOver(problem, ctx)) return MR_NO_MATE;
+            }
+
+            *child = *this;
+            child->m_pParent = this;
+            const uint8_t made = child->MakeBlackMove(replies[i], fullPath);
+            if (made == 0) continue;
+            anyLegal = true;
+            ctx.m_aMoveIndexByPly[p] = uint8_t(i);
+            ctx.m_aSlotByPly[p] = uint8_t(i);
+            if constexpr (LogMoves != 0) child->LogSearchTreeMove(replies[i], made != MR_DOUBTFUL);
+            if (made == MR_DOUBTFUL) return MR_NO_MATE; // the reply defeats White at once
+
+            if (child->HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) &&
+                !child->MatchesZugzwangTrianglePattern(ctx.m_zugzwangTrianglePattern)) {
+                child->m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ZUGZWANGTRIANGLES);
+                child->m_nHeuristicStateWord = child->ComputeHeuristicStateWord();
+            }
+            TryOneColourReduction(*this, *child);
+
+            bool mated = false;
+            if (p > 2 && child->m_shPliesAtRoot > 9 && child->IsRegisterKeyEligible()) {
+                uint8_t answer;
+                {
+                    TMoveRestrictionKeyMarker marker(*child);
+                    answer = problem.m_tempRegister.Lookup(child->m_shPliesLeft, *child,
+                                                           child->m_nSpecialHeuristics,
+                                                           child->m_nHeuristicStateWord);
+                }
+                if (answer == MR_NO_MATE || (answer == MR_DOUBTFUL && m_nRootKind < 2)) {
+                    if constexpr (LogMoves != 0) {
+                        ctx.m_nCutOffHeuristicBit = answer == MR_NO_MATE ? 0 : -1;
+                        child->LogSearchTreeResult(answer);
+                    }
+                    return answer;
+                }
+                if (IsMateResult(answer) &&
+                    (!problem.m_bDefenceAnalysis || ctx.m_nDeepeningNesting != 0 ||
+                     problem.LookupPositionCostForNodes(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
+                                                        child->m_nHeuristicStateWord))) {
+                    if constexpr (LogMoves != 0) child->LogSearchTreeText("Mate found (pos.in temp.reg.)");
+                    continue;
+                }
+            }
+
+            if (p > 2 && IsQuickerMate(*this, *child)) {
+                if constexpr (LogMoves != 0) {
+                    if (ctx.m_bMateBeyondIteration)
+                        child->LogSearchTreeText("QuickerMate with AdditionalMoves found (with glob.reg./Nalimov lookup)");
+                }
+                mated = true;
+            }
+
+            if (!mated) {
+                uint8_t result;
+                if (p >= 17 && m_shPliesAtRoot - p <= 6 && ctx.m_bFigureUnblockFallback &&
+                    child->AreListedBlackFiguresStillBlocked()) {
+                    // First with the blocked figures held, then as the relaxation left it.
+                    const TSpecialHeuristics savedSet = child->m_nSpecialHeuristics;
+                    const uint32_t savedWord = child->m_nHeuristicStateWord;
+                    child->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+                    child->m_nHeuristicStateWord = child->ComputeHeuristicStateWord();
+                    result = child->FindMateWhite<LogMoves, Mode>(true);
+                    child->m_nSpecialHeuristics = savedSet;
+                    child->m_nHeuristicStateWord = savedWord;
+                    if (!IsMateResult(result)) {
+                        result = child->FindMateWhite<LogMoves, Mode>(true);
+                        child->m_nSpecialHeuristics = savedSet;
+                        child->m_nHeuristicStateWord = savedWord;
+                    }
+                } else {
+                    result = child->FindMateWhite<LogMoves, Mode>(true);
+                }
+
+                if (result == MR_NO_MATE) {
+                    if constexpr (LogMoves != 0) child->LogSearchTreeResult(MR_NO_MATE);
+                    return MR_NO_MATE;
+                }
+                if (result == MR_NO_VERDICT || result == MR_DOUBTFUL) {
+                    if constexpr (LogMoves != 0) {
+                        if (result == MR_DOUBTFUL) child->LogSearchTreeResult(MR_DOUBTFUL);
+                    }
+                    return result;
+                }
+                if (!IsMateResult(result)) {
+                    // Stopped or tainted below: passed up until the level it depends on.
+                    if (ctx.m_aStopPly[p - 1] > int(p)) {
+                        ctx.m_aStopPly[p] = ctx.m_aStopPly[p - 1];
+                        return result;
+                    }
+                    return m_nRootKind == 1 ? MR_DOUBTFUL : MR_NO_MATE;
+                }
+                mated = true;
+            }
+
+            // A mate that took a promoted piece also answers the other
+            // promotions of the same pawn move.
+            if (replies[i].PromotionKind() != 0 && ctx.m_bMateTakesPromotedPiece) {
+                ctx.m_bMateTakesPromotedPiece = 0;
+                int runEnd = i + 1;
+                while (runEnd < count && IsSameFromTo(replies[runEnd], replies[i])) ++runEnd;
+                if (runEnd < count) {
+                    const TChessMove promotion = replies[i];
+                    const TChessMove* kept =
+                        std::remove_if(replies + runEnd, replies + count,
+                                       [&](const TChessMove& m) { return IsSameFromTo(m, promotion); });
+                    count = int(kept - replies);
+                    ctx.m_aMoveCountByPly[p] = uint8_t(count);
+                    i = runEnd - 1;
+                }
+            }
+        }
+
+        // After the batch: one more poll, without re-queueing.
+        const TPoll poll = PollRunState(problem, ctx, p);
+        if (poll == TPoll::Leave) return MR_NO_MATE;
+        if (poll == TPoll::HandOver && !TakeHandOver(problem, ctx)) return MR_NO_MATE;
+        if (fullPath || !moreBatches) break;
+    }
+    if (anyLegal) return MR_MATE;
+    return inCheck ? MR_MATE : MR_NO_MATE;
+}
+
+template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlackFallback() {
+    TSearchContext& ctx = *m_pContext;
+    const TSpecialHeuristics savedSet = m_nSpecialHeuristics;
+    const uint32_t savedWord = m_nHeuristicStateWord;
+    const uint8_t savedStrict = ctx.m_bStrictKingOnEdge;
+    const auto restore = [&] {
+        m_nSpecialHeuristics = savedSet;
+        m_nHeuristicStateWord = savedWord;
+        ctx.m_bStrictKingOnEdge = savedStrict;
+    };
+
+    // First with the black king held strictly on the edge.
+    m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
+    ctx.m_bStrictKingOnEdge = 1;
+    m_nHeuristicStateWord = ComputeHeuristicStateWord();
+    uint8_t result = FindMateBlack<LogMoves, Mode>();
+    if (!IsMateResult(result)) {
+        restore();
+        result = FindMateBlack<LogMoves, Mode>();
+    }
+    restore();
+    return result;
+}
+
+// Called on the position after White's move: the black king has just been
+// driven from an inner square and the position changed its type.
+bool TChessboard::IsHeuristicsFallbackPosition() {
+    if (!m_pContext || !m_pContext->m_bHeuristicsFallback) return false;
+    if (!m_pParent || !m_pParent->m_pParent) return false;
+    const TChessMove reply = m_pParent->m_move;
+    if (reply.m_nTo >= 64 || reply.m_nFrom >= 64 || m_aSquares[reply.m_nTo] != BK) return false;
+    const int fromFile = FileOf(reply.m_nFrom), fromRank = RankOf(reply.m_nFrom);
+    if (fromFile < 1 || fromFile > 6 || fromRank < 1 || fromRank > 6) return false;
+
+    const uint8_t king = BlackKingSquare();
+    const int8_t kingFile = int8_t(FileOf(king)), kingRank = int8_t(RankOf(king));
+
+    // The white king steps back onto the first rank and stops a black pawn.
+    const uint8_t whiteTo = m_move.m_nTo, whiteFrom = m_move.m_nFrom;
+    if (whiteTo < 56 && whiteFrom < 64 && m_aSquares[whiteTo] == WK && RankOf(whiteTo) == 0 &&
+        m_aSquares[whiteTo + 8] == BP && KingDistance(whiteTo, king) == 2 &&
+        KingDistance(whiteFrom, king) > 2 && !HasFlightSquareFrom(kingFile, kingRank))
+        return true;
+
+    // Minor pieces: the black king pushed onto the edge.
+    const uint8_t* c = m_aPieceCounts;
+    if (c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR] != 0) return false;
+    const uint8_t arrival = reply.m_nTo;
+    const int af = FileOf(arrival), ar = RankOf(arrival);
+    if (af != 0 && af != 7 && ar != 0 && ar != 7) return false;
+    const bool blackBishopOnly = c[PC_BB] == 1 && c[PC_BN] == 0;
+    const bool oneColourPlay = c[PC_BB] == 0 && c[PC_BN] == 0 && HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) &&
+                               (m_nMoveRestriction & MR_MODE) != 0;
+    if (!blackBishopOnly && !oneColourPlay) return false;
+    if (c[PC_WB] > 1 || !m_bPieceSquaresValid) return false;
+    if (c[PC_WB] == 1 && c[PC_BB] == 1) {
+        const uint8_t whiteBishop = m_aWhitePieceSquares[WPS_BISHOP1];
+        const uint8_t blackBishop = FindFirstPiece(*this, BB);
+        if (whiteBishop >= 64 || blackBishop >= 64 || ColourOf(whiteBishop) == ColourOf(blackBishop)) return false;
+    }
+    return !HasFlightSquareFrom(kingFile, kingRank);
+}
+
+template uint8_t TChessboard::FindMateBlack<0, 0>();
+template uint8_t TChessboard::FindMateBlack<1, 0>();
+template uint8_t TChessboard::FindMateBlackFallback<0, 0>();
+template uint8_t TChessboard::FindMateBlackFallback<1, 0>();

@@ -1,0 +1,42 @@
+// Black's replies for the black node and its register probe: every move of
+// every black piece in square order, or the check evasions, with the pass of
+// one-colour play. Kept within one reply array.
+#pragma once
+
+#include "board/chessboard.h"
+
+namespace black_node {
+
+// A single piece never adds more than this (a queen 27, a king with castling 10).
+constexpr int kPieceRoom = 28;
+
+inline bool HasOneColourPass(const TChessboard& position) {
+    return (position.m_nMoveRestriction & MR_MODE) != 0 && position.m_nBlackChecker == kNoSquare;
+}
+
+inline void AppendPass(const TChessboard& position, TChessMove* moves, int& count) {
+    const uint8_t king = position.BlackKingSquare();
+    moves[count++] = TChessMove{king, king, 0, 0};
+}
+
+// All replies into `moves` (kMaxMoves entries), the pass included when one
+// applies. -1 when even the legal replies would not fit: the caller must then
+// not claim a mate.
+inline int GenerateAllBlackReplies(TChessboard& position, TChessMove* moves) {
+    if (position.m_nBlackChecker != kNoSquare) return position.GenerateBlackCheckEvasions(moves);
+    int count = 0;
+    for (int s = 0; s < 64; ++s) {
+        if (!IsBlackPiece(position.m_aSquares[s])) continue;
+        // Pseudo-legal lists of crowded positions can outgrow the array;
+        // dropping the illegal moves early keeps every legal one.
+        if (count > kMaxMoves - kPieceRoom - 1) {
+            count = position.RemoveIllegalBlackMoves(moves, uint8_t(count));
+            if (count > kMaxMoves - kPieceRoom - 1) return -1;
+        }
+        count += position.GenerateBlackPieceMoves(uint8_t(s), moves + count);
+    }
+    if (HasOneColourPass(position)) AppendPass(position, moves, count);
+    return count;
+}
+
+} // namespace black_node

@@ -1,0 +1,98 @@
+// Small helpers shared by the quicker-mate deepening and its probes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+
+namespace quicker_mate {
+
+// Bits of m_shSearchFlags read or set here.
+constexpr uint16_t kSearchFlagLongProbeBound = 0x0002; // the null-move probe needs more than 13 plies
+constexpr uint16_t kSearchFlagHalfCap = 0x0080;
+constexpr uint16_t kSearchFlagPinnedRookProbe = 0x0200;
+// Bit of m_shStateFlags that caps the automatic deepening at 11 plies.
+constexpr uint16_t kStateFlagCapEleven = 0x0200;
+
+inline bool IsMate(uint8_t result) { return result >= 1 && result <= 127; }
+
+inline int WhiteOfficers(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
+}
+
+inline int BlackOfficers(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
+}
+
+// Men of both sides, kings included.
+inline int MenOnBoard(const TChessboard& b) {
+    int n = 2;
+    for (uint8_t c : b.m_aPieceCounts) n += c;
+    return n;
+}
+
+// A stop or hand-over aimed at this thread (or at every thread).
+inline bool IsLeaveRequested(const TChessboard& b) {
+    const TChessProblem* problem = b.m_pProblem;
+    if (!problem || problem->m_nRunState.load(std::memory_order_relaxed) < RS_HAND_OVER) return false;
+    const int16_t target = problem->m_nStopTargetId.load(std::memory_order_relaxed);
+    return target == -1 || target == int16_t(b.m_pContext->m_nThreadId);
+}
+
+// Black's replies, not filtered for legality: the evasions in check, else the
+// moves of every black piece from a1 to h8 and, under a one-colour move
+// restriction, the pass.
+inline uint8_t GenerateBlackReplies(TChessboard& b, TChessMove* moves) {
+    if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
+    uint8_t n = 0;
+    for (int s = 0; s < 64; ++s)
+        if (IsBlackPiece(b.m_aSquares[s])) n = uint8_t(n + b.GenerateBlackPieceMoves(uint8_t(s), moves + n));
+    if (b.m_nMoveRestriction & MR_MODE) {
+        const uint8_t king = b.BlackKingSquare();
+        moves[n++] = MakeMove(king, king);
+    }
+    return n;
+}
+
+// The child slot of `from` with a copy of it, parent set.
+inline TChessboard& ChildSlot(const TChessboard& from) {
+    TChessboard& child = from.m_pContext->m_aBoardStack[from.m_shPliesLeft];
+    child = from;
+    child.m_pParent = &from;
+    return child;
+}
+
+// Probe nodes never count: the problem's node counter goes back to its value
+// at construction when the scope ends.
+class TNodeCountScope {
+public:
+    explicit TNodeCountScope(const TChessboard& b) : m_pProblem(b.m_pProblem) {
+        if (m_pProblem) m_nSaved = m_pProblem->m_nNodeCount.load();
+    }
+    ~TNodeCountScope() {
+        if (m_pProblem && !m_bKeep) m_pProblem->m_nNodeCount.exchange(m_nSaved);
+    }
+    void LeaveUntouched() { m_bKeep = true; }
+    TNodeCountScope(const TNodeCountScope&) = delete;
+    TNodeCountScope& operator=(const TNodeCountScope&) = delete;
+
+private:
+    TChessProblem* m_pProblem;
+    uint64_t m_nSaved = 0;
+    bool m_bKeep = false;
+};
+
+// Readers outside the search know the deepening by older names: the nesting
+// byte, the "deepening runs" flag and the cut-move count. Kept in step here.
+inline void SyncDeepeningAliases(TSearchContext& ctx) {
+    ctx.m_nQuickerMateNesting = ctx.m_nDeepeningNesting;
+    ctx.m_bQuickerMateDeepening = ctx.m_nDeepeningNesting != 0;
+    ctx.m_shQuickerMateDepth = ctx.m_shDeepeningCutMoves;
+}
+
+} // namespace quicker_mate

@@ -1,0 +1,34 @@
+#include "solver/console_observer.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "board/chessboard.h"
+#include "search/search_context.h"
+
+void PrintSearchedPositionToConsole(TChessboard* pPosition, std::string*) {
+    if (!pPosition) return;
+    try {
+        // The chain ends at the search's root (or the first position without a
+        // parent); at most one stack's worth of positions.
+        const TChessboard* root =
+            pPosition->m_pContext ? pPosition->m_pContext->m_pRootBoard : nullptr;
+        const TChessboard* chain[kBoardStackSize];
+        size_t n = 0;
+        for (const TChessboard* p = pPosition;
+             p && p != root && p->m_pParent && n < kBoardStackSize; p = p->m_pParent)
+            chain[n++] = p;
+        std::string line;
+        std::string text;
+        while (n > 0) {
+            chain[--n]->LastMoveToText(text);
+            if (text.empty()) continue;
+            if (!line.empty()) line += ' ';
+            line += text;
+        }
+        line += '\n';
+        std::fputs(line.c_str(), stderr);
+    } catch (const std::exception&) {
+        // An observer never disturbs the search.
+    }
+}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "register/temporary_register.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+bool SameBoard(const TChessboard& a, const TChessboard& b) {
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(a)) == 0;
+}
+
+// A position of a long problem (pliesAtRoot 11 or more) with a sized, empty
+// temporary register.
+class RegisteredPosition : public TestPosition {
+public:
+    RegisteredPosition(const std::string& fen, int pliesLeft, int pliesAtRoot = 11) : TestPosition(fen, pliesLeft) {
+        m_board.m_shPliesAtRoot = uint16_t(pliesAtRoot);
+        Register().Resize(0x4000, false);
+    }
+    TAggregatedTemporaryChessboardRegister& Register() { return m_problem.m_tempRegister; }
+    uint8_t Lookup(uint16_t plies) { return Register().Lookup(plies, m_board, 0, 0); }
+    void Plant(uint16_t plies, bool mate) { Register().Insert(plies, m_board, mate); }
+};
+
+// Small positions: mates within one to four moves, positions without, a
+// stalemate trap and castling among White's moves. The brute-force solver
+// decides what is expected.
+const char* const kPositions[] = {
+    "k7/8/1K6/8/8/8/8/7R",      // Rh8 mate
+    "7k/1p6/6K1/8/8/8/8/1R6",   // mate in 2
+    "7k/5K2/8/6P1/8/8/8/8",     // g6 stalemates
+    "7k/5K2/6P1/8/8/8/8/8",     // mate in 3 by g7, none shorter
+    "7k/8/8/6K1/8/8/8/R7",      // mate in 2 by Kg6
+    "4k3/8/8/8/8/8/8/R3K2R",    // mate in 2; castling is among the first moves
+    "7k/8/6K1/8/8/8/8/6B1",     // a lone bishop never mates
+    "2k5/8/1K6/8/8/8/8/7R",     // mate in 2
+    "8/8/8/8/8/8/8/k3K2Q",      // mate in 4, none shorter
+    "8/8/8/8/8/8/1K2Q3/6k1",    // no mate in 4
+    "7k/8/6K1/8/8/8/8/8",       // kings only
+};
+
+} // namespace
+
+TEST(FixedDepthMates, ThreeAndFourMoveTestsAgreeWithBruteForce) {
+    for (const char* fen : kPositions) {
+        const bool within3 = brute_force::MatesWithin(fen, 3);
+        const bool within4 = brute_force::MatesWithin(fen, 4);
+        {
+            TestPosition tp(fen, 5);
+            const TChessboard before = *tp;
+            EXPECT_EQ(tp->IsMateInThree(), within3) << fen;
+            EXPECT_TRUE(SameBoard(before, *tp)) << fen;
+        }
+        {
+            TestPosition tp(fen, 7);
+            const TChessboard before = *tp;
+            EXPECT_EQ(tp->IsMateInFour(), within4) << fen;
+            EXPECT_TRUE(SameBoard(before, *tp)) << fen;
+            // More plies left do not make the test look deeper.
+            tp->m_shPliesLeft = 9;
+            EXPECT_EQ(tp->IsMateInThree(), within3) << fen << " with 9 plies left";
+        }
+    }
+}
+
+TEST(FixedDepthMates, FewerPliesLeftBoundTheTests) {
+    for (const char* fen : kPositions) {
+        const bool within1 = brute_force::MatesWithin(fen, 1);
+        const bool within2 = brute_force::MatesWithin(fen, 2);
+        // With 4 plies the two-move test runs on a three-ply copy.
+        const struct {
+            int plies;
+            bool expected;
+        } cases[] = {{1, within1}, {3, within2}, {4, within2}};
+        for (const auto& c : cases) {
+            TestPosition tp(fen, c.plies);
+            const TChessboard before = *tp;
+            EXPECT_EQ(tp->IsMateInThree(), c.expected) << fen << " plies " << c.plies;
+            EXPECT_EQ(tp->IsMateInFour(), c.expected) << fen << " plies " << c.plies;
+            EXPECT_TRUE(SameBoard(before, *tp)) << fen;
+        }
+    }
+}
+
+TEST(FixedDepthMates, RecursiveDriverAgreesWithBruteForce) {
+    for (const char* fen : kPositions) {
+        for (int n = 1; n <= 4; ++n) {
+            TestPosition tp(fen, 2 * n - 1);
+            const TChessboard before = *tp;
+            EXPECT_EQ(tp->FindMateInMovesRecursive(uint16_t(n)), brute_force::MatesWithin(fen, n))
+                << fen << " n " << n;
+            EXPECT_TRUE(SameBoard(before, *tp)) << fen;
+        }
+    }
+}
+
+TEST(FixedDepthMates, FindMateInFourRecordsAKey) {
+    for (const char* fen : kPositions) {
+        const std::vector<std::string> keys = brute_force::FindKeys(fen, 4);
+        TestPosition tp(fen, 7);
+        tp.m_pContext->m_foundMateMove = TChessMove{0, 0, 0, 0};
+        const TChessboard before = *tp;
+        const bool found = tp->FindMateInFour();
+        EXPECT_EQ(found, !keys.empty()) << fen;
+        EXPECT_TRUE(SameBoard(before, *tp)) << fen;
+        if (found) {
+            const std::string move = MoveText(tp.m_pContext->m_foundMateMove);
+            EXPECT_NE(std::find(keys.begin(), keys.end(), move), keys.end()) << fen << " recorded " << move;
+        }
+    }
+}
+
+TEST(FixedDepthMates, ExactTableAnswersAndStores) {
+    const char* const kKingsOnly = "7k/8/6K1/8/8/8/8/8";
+    {
+        // Planted verdicts contradict the board: only the table can answer.
+        RegisteredPosition p(kKingsOnly, 7);
+        p.Plant(5, true);
+        EXPECT_TRUE(p->IsMateInThree());
+        EXPECT_TRUE(p->IsMateInFour());
+    }
+    {
+        RegisteredPosition p(kKingsOnly, 7);
+        p.Plant(7, true);
+        EXPECT_FALSE(p->IsMateInThree()) << "a mate within 7 plies says nothing about 5";
+        EXPECT_TRUE(p->IsMateInFour());
+    }
+    {
+        RegisteredPosition p("7k/5K2/6P1/8/8/8/8/8", 7); // mate in 3
+        p.Plant(7, false);
+        EXPECT_FALSE(p->IsMateInFour());
+    }
+    {
+        // Computed verdicts are stored with the test's depth.
+        RegisteredPosition mate("7k/5K2/6P1/8/8/8/8/8", 5);
+        EXPECT_TRUE(mate->IsMateInThree());
+        EXPECT_EQ(mate.Lookup(5), 1);
+        EXPECT_EQ(mate.Lookup(3), 254);
+        RegisteredPosition none(kKingsOnly, 7);
+        EXPECT_FALSE(none->IsMateInFour());
+        EXPECT_EQ(none.Lookup(7), 0);
+    }
+    {
+        // A problem of 9 plies neither probes nor stores.
+        RegisteredPosition p(kKingsOnly, 7, 9);
+        p.Plant(5, true);
+        EXPECT_FALSE(p->IsMateInThree());
+        RegisteredPosition q("7k/5K2/6P1/8/8/8/8/8", 5, 9);
+        EXPECT_TRUE(q->IsMateInThree());
+        EXPECT_EQ(q.Lookup(5), 254);
+    }
+}
+
+TEST(FixedDepthMates, RegisterOrShortMateProbe) {
+    const char* const kKingsOnly = "7k/8/6K1/8/8/8/8/8";
+    {
+        RegisteredPosition p(kKingsOnly, 5);
+        p.Plant(5, true);
+        EXPECT_EQ(p->ProbeRegisterOrShortMate(6), 1);
+        p->m_shPliesLeft = 7;
+        EXPECT_EQ(p->ProbeRegisterOrShortMate(6), 1);
+        p->m_shPliesLeft = 3;
+        EXPECT_EQ(p->ProbeRegisterOrShortMate(6), 254) << "a mate within 5 plies is not one within 3";
+    }
+    {
+        RegisteredPosition p(kKingsOnly, 9);
+        p.Plant(9, false);
+        EXPECT_EQ(p->ProbeRegisterOrShortMate(6), 0);
+        p->m_shPliesLeft = 7;
+        EXPECT_EQ(p->ProbeRegisterOrShortMate(6), 0);
+    }
+    {
+        // Nothing known: shallow callers get no short test.
+        TestPosition mateInOne("k7/8/1K6/8/8/8/8/7R", 1);
+        EXPECT_EQ(mateInOne->ProbeRegisterOrShortMate(5), 254);
+        EXPECT_EQ(mateInOne->ProbeRegisterOrShortMate(6), 1);
+        TestPosition mateInTwo("7k/1p6/6K1/8/8/8/8/1R6", 7);
+        const TChessboard before = *mateInTwo;
+        EXPECT_EQ(mateInTwo->ProbeRegisterOrShortMate(6), 1) << "the two-move test on a three-ply copy";
+        EXPECT_TRUE(SameBoard(before, *mateInTwo));
+        TestPosition mateInThree("7k/5K2/6P1/8/8/8/8/8", 7);
+        EXPECT_EQ(mateInThree->ProbeRegisterOrShortMate(6), 254) << "only two moves are looked at";
+    }
+}
+
+TEST(FixedDepthMates, CandidateDispatchCoversEveryKind) {
+    TestPosition tp("7k/1p6/6K1/8/8/8/8/1R6", 7);
+    // The generators of this issue hand out every legal move; what counts
+    // here is that every kind reaches a generator and others give nothing.
+    TChessMove moves[kMaxMoves];
+    tp.m_pContext->m_nFFMKind = 0;
+    const uint8_t expected = tp->GenerateFFMCandidatesByLevel(moves, 0);
+    ASSERT_GT(expected, 0);
+    for (uint8_t kind = 0; kind <= 9; ++kind) {
+        for (int8_t verify : {int8_t(0), int8_t(1)}) {
+            tp.m_pContext->m_nFFMKind = kind;
+            tp.m_pContext->m_nVerifyHeuristics = verify;
+            EXPECT_EQ(tp->GenerateFFMCandidatesByLevel(moves, 0), expected) << int(kind);
+            EXPECT_EQ(tp->GenerateFFMCandidatesForContext(moves, false), expected) << int(kind);
+        }
+    }
+    tp.m_pContext->m_nFFMKind = 10;
+    EXPECT_EQ(tp->GenerateFFMCandidatesByLevel(moves, 0), 0);
+    EXPECT_EQ(tp->GenerateFFMCandidatesForContext(moves, false), 0);
+}
+
+TEST(FixedDepthMates, SeaSnakeAcceptsTheTrackedPieceGoingHome) {
+    // Black can only push a6-a5 while the bishop keeps a7; no mate in two.
+    const char* const fen = "k7/2K5/p7/8/8/4B3/8/8";
+    ASSERT_FALSE(brute_force::MatesWithin(fen, 2));
+    TestPosition tp(fen, 3);
+    const TChessboard before = *tp;
+    EXPECT_TRUE(tp->FindSeaSnakeMate(Sq("a6"), Sq("a5")));
+    EXPECT_TRUE(SameBoard(before, *tp));
+
+    TestPosition mateInOne("k7/8/1K6/8/8/8/8/7R", 1);
+    EXPECT_TRUE(mateInOne->FindSeaSnakeMate(kNoSquare, kNoSquare));
+    TestPosition kingsOnly("7k/8/6K1/8/8/8/8/8", 1);
+    EXPECT_FALSE(kingsOnly->FindSeaSnakeMate(kNoSquare, kNoSquare));
+}

@@ -1,0 +1,213 @@
+// The quicker-mate deepening: its members find mates within their caps and
+// leave no trace, the dispatch maps depths to members, the automatic cap, and
+// the rook-or-queen probe.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/test_position.h"
+
+using testing_support::TestPosition;
+
+namespace {
+
+constexpr const char* kMateInOne = "6k1/5ppp/8/8/8/8/5PPP/R3R1K1";
+constexpr const char* kMateInTwo = "7k/8/5K2/8/8/8/8/6R1";
+constexpr const char* kMateInThree = "7k/5K2/6P1/8/8/8/8/8";
+constexpr const char* kBareKings = "k7/8/1K6/8/8/8/8/8";
+constexpr uint64_t kNodesBefore = 12345;
+
+struct Root : TestPosition {
+    Root(const std::string& fen, int plies) : TestPosition(fen, plies) {
+        m_problem.m_shSearchPlies = uint16_t(plies);
+        m_problem.m_nNodeCount = kNodesBefore;
+    }
+};
+
+bool Iterative(TChessboard& b, int cap) {
+    switch (cap) {
+    case 1: return b.FindMateIterative<1>();
+    case 3: return b.FindMateIterative<3>();
+    case 5: return b.FindMateIterative<5>();
+    case 7: return b.FindMateIterative<7>();
+    case 9: return b.FindMateIterative<9>();
+    case 11: return b.FindMateIterative<11>();
+    case 13: return b.FindMateIterative<13>();
+    case 15: return b.FindMateIterative<15>();
+    case 17: return b.FindMateIterative<17>();
+    case 19: return b.FindMateIterative<19>();
+    case 32767: return b.FindMateIterative<32767>();
+    default: ADD_FAILURE() << "no member with cap " << cap; return false;
+    }
+}
+
+bool SameBytes(const TChessboard& a, const TChessboard& b) {
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(TChessboard)) == 0;
+}
+
+// What every deepening call must leave as it found it, at the outermost level.
+void ExpectNoTrace(Root& tp, const TChessboard& before, const std::string& what) {
+    EXPECT_TRUE(SameBytes(before, *tp)) << what << ": every byte of the position";
+    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << what << ": the node counter";
+    const TSearchContext& ctx = *tp.m_pContext;
+    EXPECT_EQ(ctx.m_nDeepeningNesting, 0) << what;
+    EXPECT_EQ(ctx.m_nQuickerMateNesting, 0) << what;
+    EXPECT_EQ(ctx.m_bQuickerMateDeepening, 0) << what;
+    EXPECT_EQ(ctx.m_shDeepeningCutMoves, 0) << what;
+    EXPECT_EQ(ctx.m_shDeepeningExtraMoves, 0) << what;
+}
+
+} // namespace
+
+TEST(QuickerMate, TestPositionsHaveTheirMateLengths) {
+    EXPECT_TRUE(brute_force::MatesWithin(kMateInOne, 1));
+    EXPECT_FALSE(brute_force::MatesWithin(kMateInTwo, 1));
+    EXPECT_TRUE(brute_force::MatesWithin(kMateInTwo, 2));
+    EXPECT_FALSE(brute_force::MatesWithin(kMateInThree, 2));
+    EXPECT_TRUE(brute_force::MatesWithin(kMateInThree, 3));
+    EXPECT_FALSE(brute_force::MatesWithin(kBareKings, 3));
+}
+
+TEST(QuickerMate, MembersFindMatesWithinTheirCapAndLeaveNoTrace) {
+    const struct {
+        const char* fen;
+        int plies;
+        int cap;
+        bool mates;
+        const char* why;
+    } cases[] = {
+        {kMateInTwo, 7, 3, true, "a mate in 2 with 7 plies left needs the 3-ply iteration"},
+        {kMateInTwo, 7, 1, false, "one ply sees no mate in 2"},
+        {kMateInThree, 7, 3, false, "the cap stops below the mate"},
+        {kMateInThree, 7, 5, true, "5 plies reach the mate in 3"},
+        {kMateInThree, 5, 7, true, "the plies left bound a larger cap"},
+        {kMateInThree, 3, 32767, false, "the largest cap is bounded by the plies left"},
+        {kMateInOne, 1, 1, true, "one ply: the mate-in-one test"},
+        {kMateInOne, 1, 19, true, "every member runs one iteration on one ply"},
+        {kBareKings, 9, 9, false, "nothing to mate with"},
+    };
+    for (const auto& c : cases) {
+        Root tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        const std::string what = std::string(c.fen) + " cap " + std::to_string(c.cap) + ": " + c.why;
+        EXPECT_EQ(Iterative(*tp, c.cap), c.mates) << what;
+        ExpectNoTrace(tp, before, what);
+    }
+}
+
+TEST(QuickerMate, NestedCallGivesBackWhatItAdded) {
+    Root tp(kMateInThree, 7);
+    TSearchContext& ctx = *tp.m_pContext;
+    ctx.m_nDeepeningNesting = 1; // as inside an outer deepening
+    ctx.m_shDeepeningCutMoves = 5;
+    ctx.m_shDeepeningExtraMoves = 3;
+    EXPECT_FALSE(tp->FindMateIterative<3>());
+    EXPECT_EQ(ctx.m_nDeepeningNesting, 1);
+    EXPECT_EQ(ctx.m_shDeepeningCutMoves, 5);
+    EXPECT_EQ(ctx.m_shDeepeningExtraMoves, 3);
+    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore);
+}
+
+TEST(QuickerMate, ExtraMovesAreGrantedSixPliesBelowTheBound) {
+    // Granting the extra moves clears the "mate beyond the iteration" mark;
+    // FindMateIterative<7> grants them at its first iteration when more than
+    // 14 plies are cut off there.
+    const struct {
+        const char* fen;
+        int plies;
+        bool loneOfficerGate;
+        bool precalculated;
+        bool granted;
+    } cases[] = {
+        {kBareKings, 17, false, false, true},
+        {kBareKings, 15, false, false, false},
+        {kBareKings, 17, false, true, false},
+        {kBareKings, 17, true, false, false},
+        {"k7/8/8/8/8/8/8/K5N1", 17, true, false, true}, // one white officer, none black
+    };
+    for (const auto& c : cases) {
+        Root tp(c.fen, c.plies);
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_bLoneOfficerExtension = c.loneOfficerGate;
+        if (c.precalculated) tp->m_shSearchFlags |= SF_PRECALCULATED_DATA;
+        ctx.m_bMateBeyondIteration = 1;
+        EXPECT_FALSE(tp->FindMateIterative<7>());
+        EXPECT_EQ(ctx.m_bMateBeyondIteration == 0, c.granted) << c.fen << " plies " << c.plies;
+        EXPECT_EQ(ctx.m_shDeepeningExtraMoves, 0);
+    }
+}
+
+TEST(QuickerMate, DispatchMapsDepthsToMembers) {
+    const struct {
+        const char* fen;
+        uint16_t depth;
+        uint8_t result;
+    } cases[] = {
+        {kMateInTwo, 0, 0},   {kMateInTwo, 1, 0},   {kMateInTwo, 2, 0},     {kMateInTwo, 3, 1},
+        {kMateInTwo, 4, 1},   {kMateInThree, 3, 0}, {kMateInThree, 4, 0},   {kMateInThree, 5, 1},
+        {kMateInThree, 6, 1}, {kMateInThree, 7, 1}, {kMateInThree, 8, 1},   {kMateInThree, 9, 1},
+        {kMateInThree, 10, 1}, {kMateInThree, 11, 1}, {kMateInThree, 12, 1}, {kMateInThree, 13, 1},
+        {kMateInThree, 14, 1}, {kMateInThree, 15, 1}, {kMateInThree, 16, 1}, {kMateInThree, 17, 1},
+        {kMateInThree, 18, 1}, {kMateInThree, 19, 0}, {kMateInThree, 20, 0}, {kMateInThree, 32767, 0},
+        {kMateInThree, 65535, 1}, // the automatic cap
+    };
+    for (const auto& c : cases) {
+        Root tp(c.fen, 9);
+        ASSERT_FALSE(tp->m_shStateFlags & STF_ROOT_MARK);
+        const TChessboard before = *tp;
+        const std::string what = std::string(c.fen) + " depth " + std::to_string(c.depth);
+        EXPECT_EQ(tp->RunQuickerMateDispatch(c.depth), c.result) << what;
+        ExpectNoTrace(tp, before, what);
+    }
+}
+
+TEST(QuickerMate, AutomaticDeepeningFindsAShortMate) {
+    for (const char* fen : {kMateInTwo, kMateInThree}) {
+        Root tp(fen, 11);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->FindQuickerMateAuto(), 1) << fen;
+        ExpectNoTrace(tp, before, fen);
+    }
+    Root none(kBareKings, 11);
+    const TChessboard before = *none;
+    EXPECT_EQ(none->FindQuickerMateAuto(), 0);
+    ExpectNoTrace(none, before, kBareKings);
+}
+
+TEST(QuickerMate, LookForQuickerMateDepthIsTheCap) {
+    const struct {
+        int16_t depth;
+        uint8_t result;
+    } cases[] = {{3, 0}, {4, 0}, {5, 1}, {-1, 1}};
+    for (const auto& c : cases) {
+        Root tp(kMateInThree, 11);
+        tp.m_problem.m_shLFQMDepth = c.depth;
+        EXPECT_EQ(tp->FindQuickerMateAuto(), c.result) << "depth " << c.depth;
+    }
+}
+
+TEST(QuickerMate, NothingIsSearchedInsideAShortestMateRangeSearch) {
+    Root tp(kMateInTwo, 9);
+    tp.m_pContext->m_bNoQuickerMate = 1;
+    const TChessboard before = *tp;
+    EXPECT_EQ(tp->FindQuickerMateAuto(), 0);
+    ExpectNoTrace(tp, before, "range search");
+}
+
+TEST(QuickerMateProbes, RookMoveThatMatesAtOnceIsProved) {
+    const char* fen = "7k/8/6K1/8/8/8/8/R7"; // Ra8 mates
+    Root tp(fen, 11);
+    // a1 lies on no line next to the black king on h8; until the line
+    // predicates are built their stand-ins skip every move.
+    if (tp->IsNearBlackKingFileOrRank(0, 0)) GTEST_SKIP() << "needs the real line predicates";
+    const TChessboard before = *tp;
+    EXPECT_TRUE(tp->ProbeRookQueenQuickerMate());
+    EXPECT_TRUE(SameBytes(before, *tp));
+    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore);
+
+    Root shallow(fen, 9);
+    EXPECT_FALSE(shallow->ProbeRookQueenQuickerMate()) << "ten plies or fewer are never probed";
+}

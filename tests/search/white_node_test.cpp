@@ -1,0 +1,162 @@
+// The White-to-move node: mate-in-one leaves, a real two-mover with the black
+// node below, the position left as found, stop requests, repetitions and the
+// register store on the way out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/brute_force_solver.h"
+#include "support/test_position.h"
+
+using testing_support::Mv;
+using testing_support::TestPosition;
+
+namespace {
+
+// A root of `plies` plies; the problem's search plies match, so repetitions
+// inside the line count.
+struct Root : TestPosition {
+    Root(const std::string& fen, int plies) : TestPosition(fen, plies) {
+        m_problem.m_shSearchPlies = uint16_t(plies);
+        m_problem.m_tempRegister.Resize(1u << 12, false);
+    }
+};
+
+uint8_t Solve(TChessboard& b, bool probe = true) { return b.FindMateWhite<0, 0>(probe); }
+
+struct Case {
+    const char* fen;
+    int moves;
+};
+
+} // namespace
+
+TEST(WhiteNode, OnePlyAnswersTheMateInOneTest) {
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R3R1K1", 1}, // back rank
+        {"6nk/6pp/8/6N1/8/8/8/6K1", 1},      // smothered
+        {"k7/2P5/1K6/8/8/8/8/8", 1},         // promotion
+        {"6k1/5ppp/8/8/8/8/5PPP/6K1", 0},    // nothing to mate with
+        {"k7/8/1K6/8/8/8/8/8", 0},           // bare kings
+        {"7k/8/5K2/8/8/8/8/6R1", 0},         // only a #2
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(brute_force::MatesWithin(c.fen, 1), c.moves == 1) << c.fen;
+        Root tp(c.fen, 1);
+        EXPECT_EQ(Solve(*tp), c.moves) << c.fen;
+    }
+}
+
+TEST(WhiteNode, ThreePliesFindTwoMoversAndNothingElse) {
+    const Case cases[] = {
+        {"8/5P1k/5K2/8/8/8/8/8", 1},  // underpromotion, zugzwang
+        {"7k/8/5K2/8/8/8/8/6R1", 1},
+        {"k7/8/2K5/8/8/8/8/7Q", 1},
+        {"7N/6p1/7p/1R3P1k/8/4B1K1/8/8", 1},
+        {"4k3/8/8/8/8/8/8/R3K2R", 1}, // castling in the line
+        {"1k6/1P6/1K6/8/8/8/8/6R1", 1},
+        {"6k1/5ppp/8/8/8/8/5PPP/R3R1K1", 1}, // a #1 is a #2 as well
+        {"7k/8/6K1/8/8/8/8/6B1", 0},         // #3
+        {"k7/2Q5/8/8/8/8/8/4K3", 0},         // stalemate traps
+        {"k7/8/1K6/8/8/8/8/8", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(brute_force::MatesWithin(c.fen, 2), c.moves == 1) << c.fen;
+        Root tp(c.fen, 3);
+        EXPECT_EQ(Solve(*tp), c.moves) << c.fen;
+    }
+}
+
+TEST(WhiteNode, FivePliesFindAThreeMover) {
+    const char* fen = "7k/5K2/6P1/8/8/8/8/8";
+    ASSERT_FALSE(brute_force::MatesWithin(fen, 2));
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 3));
+    Root tp(fen, 5);
+    EXPECT_EQ(Solve(*tp), 1);
+}
+
+TEST(WhiteNode, LeavesThePositionAndItsOwnStopEntryAsFound) {
+    for (const char* fen : {"7k/8/5K2/8/8/8/8/6R1", "7k/8/6K1/8/8/8/8/6B1"}) {
+        Root tp(fen, 3);
+        TChessboard before;
+        std::memcpy(static_cast<void*>(&before), &*tp, sizeof(TChessboard));
+        Solve(*tp);
+        EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), &*tp, sizeof(TChessboard)), 0) << fen;
+        EXPECT_EQ(tp.m_pContext->m_aStopPly[3], 0) << fen;
+    }
+}
+
+TEST(WhiteNode, StopForEveryThreadEndsTheNodeWithoutMateOrStore) {
+    Root tp("7k/8/5K2/8/8/8/8/6R1", 3);
+    tp->m_shPliesAtRoot = 11; // long enough for register stores
+    tp.m_problem.RequestStop();
+    EXPECT_EQ(Solve(*tp), 0);
+    EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount(), 0u);
+}
+
+TEST(WhiteNode, StopAimedAtAnotherThreadDoesNotDisturb) {
+    Root tp("7k/8/5K2/8/8/8/8/6R1", 3);
+    ASSERT_TRUE(tp.m_problem.SetRunState(RS_STOP, int16_t(tp.m_pContext->m_nThreadId + 1)));
+    EXPECT_EQ(Solve(*tp), 1);
+}
+
+TEST(WhiteNode, StoresItsVerdictOnTheWayOutAndAnswersFromTheRegister) {
+    for (const Case& c : {Case{"7k/8/5K2/8/8/8/8/6R1", 1}, Case{"7k/8/6K1/8/8/8/8/6B1", 0}}) {
+        Root tp(c.fen, 3);
+        tp->m_shPliesAtRoot = 11;
+        ASSERT_EQ(Solve(*tp), c.moves) << c.fen;
+        TAggregatedTemporaryChessboardRegister& reg = tp.m_problem.m_tempRegister;
+        EXPECT_GT(reg.GetElementCount(), 0u) << c.fen;
+        EXPECT_EQ(reg.Lookup(3, *tp, tp->m_nSpecialHeuristics, tp->m_nHeuristicStateWord), c.moves) << c.fen;
+        // A second probe is answered at the entry: no node is counted.
+        const uint64_t nodes = tp.m_problem.m_nNodeCount.load();
+        EXPECT_EQ(Solve(*tp), c.moves) << c.fen;
+        EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), nodes) << c.fen;
+    }
+}
+
+TEST(WhiteNode, ShortProblemsNeitherProbeNorStore) {
+    Root tp("7k/8/5K2/8/8/8/8/6R1", 3);
+    tp->m_shPliesAtRoot = 9;
+    EXPECT_EQ(Solve(*tp), 1);
+    EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount(), 0u);
+}
+
+// A move that recreates the position four plies up is skipped and taints the
+// node: with no other mate it answers 253, raises its stop entry to the
+// earlier position's plies, and is never stored as a plain "no mate".
+TEST(WhiteNode, RepetitionTaintsTheNode) {
+    // Kings and a rook far from mating (and no castling right to hide).
+    const char* fen = "7k/8/8/8/8/8/8/R5K1";
+    ASSERT_FALSE(brute_force::MatesWithin(fen, 3));
+    Root tp(fen, 11);
+    TChessboard* p10 = tp.Play(*tp, Mv("a1", "b1"));
+    ASSERT_NE(p10, nullptr);
+    TChessboard* p9 = tp.Play(*p10, Mv("h8", "h7"));
+    ASSERT_NE(p9, nullptr);
+    TChessboard* p8 = tp.Play(*p9, Mv("b1", "a1"));
+    ASSERT_NE(p8, nullptr);
+    TChessboard* p7 = tp.Play(*p8, Mv("h7", "h8"));
+    ASSERT_NE(p7, nullptr);
+    ASSERT_EQ(std::memcmp(p7->m_aSquares, tp->m_aSquares, 64), 0);
+    // Cut the line to five plies left below a long problem; only the position
+    // after Ra1-b1 lies within the search plies.
+    p7->m_shPliesLeft = 5;
+    p10->m_shPliesLeft = 6;
+    tp.m_problem.m_shSearchPlies = 6;
+    tp.m_pContext->m_aStopPly[5] = 0;
+
+    EXPECT_EQ(Solve(*p7), MR_STOPPED);
+    EXPECT_EQ(tp.m_pContext->m_aStopPly[5], 6);
+    TAggregatedTemporaryChessboardRegister& reg = tp.m_problem.m_tempRegister;
+    // Never stored as an exact "no mate".
+    EXPECT_NE(reg.Lookup(5, *p7, p7->m_nSpecialHeuristics, p7->m_nHeuristicStateWord), 0);
+}
+
+TEST(WhiteNode, LogOnInstanceGivesTheSameAnswers) {
+    for (const Case& c : {Case{"7k/8/5K2/8/8/8/8/6R1", 1}, Case{"7k/8/6K1/8/8/8/8/6B1", 0}}) {
+        Root tp(c.fen, 3);
+        EXPECT_EQ((tp->FindMateWhite<1, 0>(true)), c.moves) << c.fen;
+    }
+}

@@ -1,0 +1,618 @@
+// Whole solves through SolveProblem: the keys of the direct-mate file, the
+// temporary register, stop and pause requests, bad input, the result lines,
+// the solved-positions register, and the optional data sets of the shared
+// data folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/problem_file.h"
+#include "problem/solve_problem.h"
+#include "register/solved_register.h"
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const fs::path kDirectMates = fs::path(__FILE__).parent_path().parent_path() / "data" / "direct_mates.cp";
+
+// A #6 with the single key Nd4-b3 (checked by the brute-force solver).
+constexpr const char* kSixMover = "8/8/8/8/3N2b1/3P4/5K1p/7k";
+// A #6 with the single key Rg3-g7, a few tenths of a second long.
+constexpr const char* kLongerSixMover = "8/5K1k/1n5p/8/8/6R1/6P1/8";
+// A #9 of a game position: far too long to finish within the stop test.
+constexpr const char* kLongNineMover = "1k2n2r/pbp3b1/1p3ppq/8/PN3nP1/1P2pP2/2Q1PN2/1B1RB1K1";
+
+std::string Uci(const TChessMove& m) {
+    std::string t;
+    for (uint8_t s : {m.m_nFrom, m.m_nTo}) {
+        t += char('a' + FileOf(s));
+        t += char('1' + RankOf(s));
+    }
+    switch (m.m_nPromotion & 0x1F) {
+    case PK_QUEEN: return t + "q";
+    case PK_ROOK: return t + "r";
+    case PK_BISHOP: return t + "b";
+    case PK_KNIGHT: return t + "n";
+    default: return t;
+    }
+}
+
+std::set<std::string> UciSet(const std::vector<TChessMove>& moves) {
+    std::set<std::string> out;
+    for (const TChessMove& m : moves) out.insert(Uci(m));
+    return out;
+}
+
+// One problem read from its ".cp" text, solved on one thread.
+std::shared_ptr<TChessProblem> MakeProblem(const std::string& placement, int moves, bool allSolutions = true,
+                                           int number = 1) {
+    const std::string text = "UTF-8\n\n" + std::to_string(number) + " #" + std::to_string(moves) +
+                             (allSolutions ? " AllSolutions" : "") + "\n{\n\tFEN: " + placement + "\n}\n";
+    TProblemMap problems;
+    ParseProblemFileText(text, problems);
+    auto problem = problems.begin()->second;
+    problem->m_nThreads = 1;
+    problem->m_solvedRegister.m_bNoFiles = 1;
+    return problem;
+}
+
+std::vector<TChessMove> Solve(TChessProblem& problem, TSolveWindow* window = nullptr, bool consult = false,
+                              TSolveStatistics* statistics = nullptr) {
+    std::vector<TChessMove> result;
+    SolveProblem(problem, result, window, nullptr, consult, statistics, nullptr, 0, 0, nullptr);
+    return result;
+}
+
+// A window that records its questions and answers them as told.
+class TTestWindow : public TSolveWindow {
+public:
+    bool m_bAnswer = true;
+    std::vector<std::wstring> m_questions;
+    bool AskYesNo(const std::wstring& text, const std::wstring&) override {
+        m_questions.push_back(text);
+        return m_bAnswer;
+    }
+    void ShowInformation(const std::wstring&, const std::wstring&) override {}
+    void PrepareProblemForDisplay(TChessProblem& problem) override { problem.PrepareForSolving(0); }
+};
+
+// Runs a windowless solve on a thread of its own.
+struct TBackgroundSolve {
+    std::vector<TChessMove> m_result;
+    std::atomic<bool> m_bDone{false};
+    std::string m_sError;
+    Clock::time_point m_end;
+    std::thread m_thread;
+
+    explicit TBackgroundSolve(TChessProblem& problem) {
+        m_thread = std::thread([this, &problem] {
+            try {
+                SolveProblem(problem, m_result, nullptr, nullptr, false, nullptr, nullptr, 0, 0, nullptr);
+            } catch (const std::exception& e) {
+                m_sError = e.what();
+            }
+            m_end = Clock::now();
+            m_bDone = true;
+        });
+    }
+    ~TBackgroundSolve() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    void Join() { m_thread.join(); }
+};
+
+// ---- The direct-mate file ----
+
+class DirectMateFile : public ::testing::TestWithParam<int> {};
+
+TEST_P(DirectMateFile, GivesExactlyTheExpectedKeys) {
+    TProblemMap problems;
+    LoadProblemFile(kDirectMates, problems, false);
+    ASSERT_TRUE(problems.count(GetParam()));
+    TChessProblem& problem = *problems.at(GetParam());
+    problem.m_nThreads = 1;
+    std::vector<TChessMove> result;
+    int64_t elapsed = -1;
+    SolveProblem(problem, result, nullptr, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
+    EXPECT_GE(elapsed, 0);
+    EXPECT_EQ(UciSet(result), UciSet(problem.m_answerMoves.m_moves));
+    EXPECT_EQ(result.size(), problem.m_answerMoves.m_moves.size()) << "a key was reported twice";
+    EXPECT_EQ(UciSet(problem.m_foundSolutions.m_moves), UciSet(result));
+    EXPECT_EQ(problem.m_bPassIdle.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllProblems, DirectMateFile, ::testing::Range(1, 35));
+
+// ---- The temporary register ----
+
+TEST(SolveProblemRegister, OffAndOnGiveTheSameKeysAndOnlyAWindowKeepsTheRegister) {
+    TTestWindow window;
+    auto problem = MakeProblem(kSixMover, 6);
+
+    problem->PrepareForSolving(0);
+    problem->m_pStartPosition->m_pContext->m_bNoRegisterStore = 1;
+    const auto off = Solve(*problem, &window);
+    EXPECT_EQ(UciSet(off), std::set<std::string>{"d4b3"});
+    EXPECT_EQ(problem->m_tempRegister.GetElementCount(), 0u);
+
+    problem->PrepareForSolving(0);
+    problem->m_pStartPosition->m_pContext->m_bNoRegisterStore = 0;
+    const auto on = Solve(*problem, &window);
+    EXPECT_EQ(UciSet(on), UciSet(off));
+    EXPECT_GT(problem->m_tempRegister.GetElementCount(), 0u);
+    // The key move has been made for the window.
+    ASSERT_NE(problem->m_pKeyMovePosition, nullptr);
+    EXPECT_EQ(problem->m_pKeyMovePosition->m_aSquares[17] & ~MARK, WN);
+    EXPECT_EQ(problem->m_pKeyMovePosition->m_shPliesLeft, 10);
+
+    // Without a window the register is emptied once the search is over.
+    const auto windowless = Solve(*problem);
+    EXPECT_EQ(UciSet(windowless), UciSet(off));
+    EXPECT_EQ(problem->m_tempRegister.GetElementCount(), 0u);
+}
+
+// A second solve of the same problem stops at the same keys as the first.
+TEST(SolveProblemRepeat, StopOnDualHoldsOnEverySolve) {
+    auto problem = MakeProblem("7k/8/8/6K1/8/8/8/R7", 3); // keys Kg5-h6, Kg5-g6, Kg5-f6
+    problem->m_nOptionFlags |= OF_STOPONDUAL;
+    const auto first = Solve(*problem);
+    EXPECT_EQ(first.size(), 2u);
+    const auto second = Solve(*problem);
+    EXPECT_EQ(UciSet(second), UciSet(first));
+}
+
+// ---- Stop and pause ----
+
+TEST(SolveProblemControl, StopRequestEndsARunningSolveWithin100Milliseconds) {
+    auto problem = MakeProblem(kLongNineMover, 9);
+    TBackgroundSolve solve(*problem);
+    std::this_thread::sleep_for(milliseconds(400));
+    ASSERT_FALSE(solve.m_bDone.load()) << "the solve ended before the stop request: " << solve.m_sError;
+    const Clock::time_point requested = Clock::now();
+    problem->m_bStoppedFromOutside = 1;
+    problem->RequestStop();
+    // A hang must not block the test run for ever.
+    for (int i = 0; i < 500 && !solve.m_bDone.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 5 s of the stop request";
+    solve.Join();
+    EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(), 100);
+    EXPECT_EQ(problem->m_bPassIdle.load(), 1);
+}
+
+TEST(SolveProblemControl, PauseHoldsTheSearchAndResumeGivesTheSameKeys) {
+    auto problem = MakeProblem(kLongerSixMover, 6);
+    TBackgroundSolve solve(*problem);
+    int pausesWhileRunning = 0;
+    bool heldStill = false;
+    // A paused node sleeps in 100 ms steps: each pause is followed by a
+    // longer stretch of running.
+    std::this_thread::sleep_for(milliseconds(20));
+    for (int i = 0; i < 3 && !solve.m_bDone.load(); ++i) {
+        if (!problem->RequestRunState(RS_PAUSE, -1)) break;
+        std::this_thread::sleep_for(milliseconds(20));
+        const uint64_t before = problem->m_nNodeCount.load();
+        std::this_thread::sleep_for(milliseconds(60));
+        if (!solve.m_bDone.load()) {
+            ++pausesWhileRunning;
+            if (problem->m_nNodeCount.load() == before) heldStill = true;
+        }
+        problem->SetRunState(RS_RUN, -1);
+        std::this_thread::sleep_for(milliseconds(150));
+    }
+    solve.Join();
+    EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
+    EXPECT_EQ(UciSet(solve.m_result), std::set<std::string>{"g3g7"});
+    EXPECT_GT(pausesWhileRunning, 0) << "the solve ended before it could be paused";
+    EXPECT_TRUE(heldStill) << "the node counter moved during every pause";
+}
+
+// ---- Bad input ----
+
+struct TBadInput {
+    const char* m_szPlacement;
+    int m_nMoves;
+    int m_nPlies; // 0: those of the stipulation
+    const char* m_szMessage;
+};
+
+TEST(SolveProblemBadInput, ThrowsThePreparationTextAndLeavesTheProblemIdle) {
+    const TBadInput cases[] = {
+        {"4k3/8/8/8/8/8/8/4RK2", 2, 0, "Black king cannot be checked in the mate task starting postition."},
+        {"4k3/8/8/8/8/8/8/4rK2", 2, 2, "White king cannot be checked in the mate-defence task starting postition."},
+        {"4k3/8/8/8/8/8/8/3K1K2", 2, 0, "Illegal number of kings."},
+        {"4k3/8/8/8/8/8/8/4K2P", 2, 0, "Pawns cannot occupy 1st nor 8th line of the chessboard."},
+    };
+    for (const TBadInput& c : cases) {
+        // The file reader refuses some of these; the squares are set directly.
+        auto problem = MakeProblem("4k3/8/8/8/8/8/8/4K3", c.m_nMoves);
+        testing_support::FillSquares(*problem->m_pStartPosition, c.m_szPlacement);
+        if (c.m_nPlies) problem->m_shPlies = uint16_t(c.m_nPlies);
+        problem->m_nRequiredHeuristics = 77;
+        const uint64_t slots = SolutionSlotsInUse();
+        std::vector<TChessMove> result;
+        try {
+            SolveProblem(*problem, result, nullptr, nullptr, false, nullptr, nullptr, 5, 0, nullptr);
+            ADD_FAILURE() << c.m_szPlacement << ": no exception";
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), c.m_szMessage) << c.m_szPlacement;
+        }
+        EXPECT_EQ(problem->m_bPassIdle.load(), 1) << c.m_szPlacement;
+        EXPECT_EQ(problem->m_nRequiredHeuristics, 77) << c.m_szPlacement;
+        EXPECT_EQ(problem->m_bAutoSaveAllowed, 0) << c.m_szPlacement;
+        EXPECT_EQ(SolutionSlotsInUse(), slots) << c.m_szPlacement;
+    }
+}
+
+// ---- Result lines ----
+
+std::string SolveCapturingLine(TChessProblem& problem) {
+    testing::internal::CaptureStdout();
+    Solve(problem);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(SolveProblemResultLine, TestAndProblemLines) {
+    struct TCase {
+        const char* m_szPlacement;
+        int m_nMoves;
+        const char* m_szAnswer; // null: no answer in the file
+        const char* m_szPattern;
+    };
+    const TCase cases[] = {
+        {"7k/8/8/6K1/8/8/8/R7", 3, "Kg5-h6, Kg5-g6, Kg5-f6",
+         R"(\[AllSolutions, *1(\^\d+)?thrd\(s\)\] Test #7 M0 ok \(\d+ msec\)\.\n)"},
+        {"7k/8/8/6K1/8/8/8/R7", 3, "Kg5-h6",
+         R"(\[AllSolutions,.*\] Test #7 M0 failed:\n\tfound:\n\n(\d\. g5-\w\w\n){3}\tshould be:\n\n1\. g5-h6\n)"},
+        {"6nk/6pp/8/6N1/8/8/8/6K1", 1, nullptr, R"(\[AllSolutions,.*\] Prob\.#7 M0 Ng5-f7 \(\d+ msec\)\.\n)"},
+        {"n5k1/5ppp/8/8/8/8/5PPP/R5K1", 1, nullptr, R"(\] Prob\.#7 M0 Ra1:a8 \(\d+ msec\)\.\n)"},
+        {"7k/8/6K1/8/8/8/8/6B1", 3, nullptr, R"(\] Prob\.#7 M0 No solution \(\d+ msec\)\.\n)"},
+    };
+    for (const TCase& c : cases) {
+        std::string text = "UTF-8\n\n7 #" + std::to_string(c.m_nMoves) + " AllSolutions\n{\n\tFEN: " +
+                           c.m_szPlacement + "\n" + (c.m_szAnswer ? std::string("\tAnswer: ") + c.m_szAnswer + "\n" : "") +
+                           "}\n";
+        TProblemMap problems;
+        ParseProblemFileText(text, problems);
+        TChessProblem& problem = *problems.at(7);
+        problem.m_nThreads = 1;
+        const std::string line = SolveCapturingLine(problem);
+        EXPECT_TRUE(std::regex_search(line, std::regex(c.m_szPattern))) << line;
+    }
+}
+
+TEST(SolveProblemResultLine, MainVariantDecidesWithoutAnAnswer) {
+    auto problem = MakeProblem("6nk/6pp/8/6N1/8/8/8/6K1", 1);
+    TProblemVariant main;
+    main.m_sName = MainVariantName(1);
+    main.m_moves.push_back(TVariantMove{TChessMove{38, 53, 0, 0}, "Ng5-f7", L""});
+    problem->m_variants[main.m_sName] = main;
+    EXPECT_TRUE(std::regex_search(SolveCapturingLine(*problem), std::regex(R"(Test #1 M0 ok \()")));
+    problem->m_variants[main.m_sName].m_moves[0].m_move = TChessMove{38, 44, 0, 0};
+    EXPECT_TRUE(std::regex_search(SolveCapturingLine(*problem), std::regex(R"(Test #1 M0 failed:)")));
+}
+
+TEST(SolveProblemResultLine, ExpectedSortWhiteMovesOnlyPassesWhateverTheKeys) {
+    auto problem = MakeProblem("6nk/6pp/8/6N1/8/8/8/6K1", 1);
+    problem->m_nOptionFlags |= OF_EXPECTEDSORTWHITEMOVES | OF_EXPECTEDSORTWHITEMOVESONLY | OF_ANSWER;
+    problem->m_answerMoves.m_moves = {TChessMove{6, 7, 0, 0}};
+    EXPECT_TRUE(std::regex_search(SolveCapturingLine(*problem),
+                                  std::regex(R"(Test #1 M0 ok \(\d+ msec\) - ExpectedSortWhiteMovesOnly\.\n)")));
+}
+
+// In a regression run the line goes to the log, with the mirrored marker.
+class SolveProblemRegression : public ::testing::Test {
+protected:
+    fs::path m_saved, m_dir;
+    void SetUp() override {
+        m_saved = fs::current_path();
+        m_dir = fs::temp_directory_path() / ("solve_problem_test_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+    }
+    void TearDown() override {
+        fs::current_path(m_saved);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    static std::string ReadLog(const char* name = "RegressionTest.log") {
+        std::ifstream in(name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+bool g_bAlive = true;
+bool IsAlive(uint32_t) { return g_bAlive; }
+
+TEST_F(SolveProblemRegression, LineGoesToTheLogWithTheMirroredMarker) {
+    auto problem = MakeProblem("6nk/6pp/8/6N1/8/8/8/6K1", 1);
+    problem->m_nOptionFlags |= OF_ANSWER;
+    problem->m_answerMoves.m_moves = {TChessMove{38, 53, 0, 0}};
+    std::vector<TChessMove> result;
+    problem->m_bMirrorPass = 1;
+    g_bAlive = true;
+    SolveProblem(*problem, result, nullptr, nullptr, false, nullptr, nullptr, 0, 1, IsAlive);
+    EXPECT_EQ(problem->m_bMirrorPass, 0);
+    SolveProblem(*problem, result, nullptr, nullptr, false, nullptr, nullptr, 0, 1, IsAlive);
+    g_bAlive = false; // a stopped regression test writes nothing more
+    SolveProblem(*problem, result, nullptr, nullptr, false, nullptr, nullptr, 0, 1, IsAlive);
+    const std::string log = ReadLog();
+    EXPECT_TRUE(std::regex_match(log, std::regex(R"(\[[^\]]*\] Test #1 M1 ok \(\d+ msec\)\.\n)"
+                                                 R"(\[[^\]]*\] Test #1 M0 ok \(\d+ msec\)\.\n)")))
+        << log;
+
+    RotateRegressionLog();
+    EXPECT_FALSE(fs::exists("RegressionTest.log"));
+    EXPECT_EQ(ReadLog("RegressionTest.log.BAK"), log);
+    const Clock::time_point begin = Clock::now();
+    RotateRegressionLog(); // nothing to rotate: no waiting
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - begin).count(), 50);
+}
+
+TEST(SolveProblemWindow, MirrorOnlyWithoutRegressionDoesNothing) {
+    TTestWindow window;
+    auto problem = MakeProblem("6nk/6pp/8/6N1/8/8/8/6K1", 1);
+    problem->m_nOptionFlags |= OF_MIRRORONLY;
+    problem->PrepareForSolving(0);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Solve(*problem, &window).empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(SolveProblemWindow, TooManyQueensAndPawnsAsksAndNoEndsTheSolve) {
+    // Ten white pawns and queens; legal placement otherwise.
+    const char* placement = "k7/8/8/PPPPPPPP/8/QQ6/8/K7";
+    TTestWindow window;
+    window.m_bAnswer = false;
+    auto problem = MakeProblem(placement, 1);
+    problem->PrepareForSolving(0);
+    EXPECT_TRUE(Solve(*problem, &window).empty());
+    ASSERT_EQ(window.m_questions.size(), 1u);
+    EXPECT_NE(window.m_questions[0].find(L"more than 9 queens and pawns"), std::wstring::npos);
+    EXPECT_NE(window.m_questions[0].find(L"\nDo you want to continue anyway?"), std::wstring::npos);
+
+    // Without a window the note is printed and the solve goes on.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(CheckQueenPawnCount(*problem, nullptr));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("\nNote: There are more than 9 queens"), std::string::npos);
+}
+
+// ---- Hybrid solve ----
+
+TEST(SolveProblemHybrid, HybridRunsBothPassesAndWritesOneLine) {
+    auto problem = MakeProblem("7k/8/8/6K1/8/8/8/R7", 3);
+    const std::set<std::string> keys{"g5h6", "g5g6", "g5f6"};
+    std::vector<TChessMove> result;
+    int64_t elapsed = 0;
+    testing::internal::CaptureStdout();
+    SolveProblemHybrid(*problem, result, elapsed, nullptr, false, nullptr, 2, false, nullptr, nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(UciSet(result), keys);
+    EXPECT_TRUE(std::regex_match(out, std::regex(R"(\[AllSolutions,[^\n]*\] Prob\.#1 M0 [^\n]* \(\d+ msec\)\.\n)"))) << out;
+    EXPECT_EQ(problem->m_nHybridStage, 2);
+    EXPECT_EQ(problem->m_bHybridSecondPass, 0);
+    EXPECT_EQ(problem->m_pSolveSettings, nullptr);
+    EXPECT_GE(elapsed, 0);
+
+    // The skip flag gives nothing.
+    SolveProblemHybrid(*problem, result, elapsed, nullptr, true, nullptr, 2, false, nullptr, nullptr);
+    EXPECT_TRUE(result.empty());
+}
+
+// ---- The solved-positions register ----
+
+TEST(SolveProblemSolvedRegister, RecordsAnswerOnlyForTheirPlies) {
+    // #3 with the keys Kg5-h6, Kg5-g6, Kg5-f6 (5 plies).
+    const char* placement = "7k/8/8/6K1/8/8/8/R7";
+    const std::set<std::string> keys{"g5h6", "g5g6", "g5f6"};
+    {
+        // A first-solution record without a key made for 7 plies answers 5.
+        auto problem = MakeProblem(placement, 3);
+        RecordFirstSolution(problem->m_solvedRegister, nullptr, 7, 1234);
+        TSolveStatistics statistics;
+        EXPECT_TRUE(Solve(*problem, nullptr, true, &statistics).empty());
+        EXPECT_EQ(statistics.m_nVersion, 991);
+        EXPECT_EQ(statistics.m_nMilliseconds, 1234);
+    }
+    {
+        // Made for 3 plies it does not; the search runs.
+        auto problem = MakeProblem(placement, 3);
+        RecordFirstSolution(problem->m_solvedRegister, nullptr, 3, 1);
+        EXPECT_EQ(UciSet(Solve(*problem, nullptr, true)), keys);
+    }
+    {
+        // An all-solutions record for other plies falls back to the
+        // first-solution record with its key.
+        auto problem = MakeProblem(placement, 3);
+        const TChessMove stored{0, 56, 0, 0};
+        RecordAllSolutions(problem->m_solvedRegister, {stored, TChessMove{0, 1, 0, 0}}, 3, 5);
+        RecordFirstSolution(problem->m_solvedRegister, &stored, 3, 6);
+        EXPECT_EQ(UciSet(Solve(*problem, nullptr, true)), std::set<std::string>{"a1a8"});
+        // Without consulting the register the search runs.
+        EXPECT_EQ(UciSet(Solve(*problem, nullptr, false)), keys);
+    }
+}
+
+// ---- Small services ----
+
+TEST(SolveProblemServices, SameMoveSetComparesFromToAndPromotion) {
+    const TChessMove a{12, 28, 0, 5}, b{52, 60, PK_QUEEN, 0}, bRook{52, 60, PK_ROOK, 0};
+    struct TCase {
+        std::vector<TChessMove> m_found, m_expected;
+        bool m_bSame;
+    };
+    const TCase cases[] = {
+        {{}, {}, true},
+        {{a, b}, {b, TChessMove{12, 28, 0x80, 0}}, true},
+        {{a, b}, {a, bRook}, false},
+        {{a}, {a, b}, false},
+        {{a, b}, {a}, false},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(SameMoveSet(c.m_found, c.m_expected), c.m_bSame);
+}
+
+TEST(SolveProblemServices, FormatMoveListAndExpectedOrderMark) {
+    std::string text;
+    FormatMoveList({TChessMove{12, 28, 0, 0}, TChessMove{52, 60, PK_QUEEN, 0}}, &text, true, nullptr);
+    EXPECT_EQ(text, "\n1. e2-e4\n2. e7-e8Q\n");
+    FormatMoveList({TChessMove{12, 28, 0, 0}, TChessMove{6, 21, 0, 0}}, &text, false, nullptr);
+    EXPECT_EQ(text, "1. e2-e42. g1-f3");
+
+    auto problem = MakeProblem("6nk/6pp/8/6N1/8/8/8/6K1", 1);
+    problem->m_expectedSortWhiteMoves.m_moves = {TChessMove{38, 53, 0, 0}, TChessMove{6 + 64, 7 + 64, 0, 0}};
+    EXPECT_EQ(ExpectedSortWhiteMoves(*problem), "ExpectedSortWhiteMoves failed: move 2");
+    EXPECT_EQ(problem->m_expectedSortWhiteMoves.m_moves[1].m_nFrom, 6);
+    EXPECT_EQ(problem->m_expectedSortWhiteMoves.m_moves[1].m_nTo, 7);
+    EXPECT_EQ(ExpectedSortWhiteMoves(*problem), "");
+}
+
+// ---- Optional data of the shared folder ----
+
+fs::path DataDir() {
+    const char* dir = std::getenv("QUORVANE_DATA_DIR");
+    return dir ? fs::path(dir) : fs::path();
+}
+
+uint8_t CastlingBits(const std::string& field) {
+    uint8_t bits = 0;
+    for (char c : field) {
+        if (c == 'K') bits |= CR_WHITE_KING;
+        if (c == 'Q') bits |= CR_WHITE_QUEEN;
+        if (c == 'k') bits |= CR_BLACK_KING;
+        if (c == 'q') bits |= CR_BLACK_QUEEN;
+    }
+    return bits;
+}
+
+// Whether a ".cp" position (castling rights as its placement shows, no en
+// passant right) states the position of the FEN fields.
+bool IsExpressible(TChessProblem& problem, const std::string& side, const std::string& castling,
+                   const std::string& enPassant) {
+    return side == "w" && enPassant == "-" && CastlingRightsOf(*problem.m_pStartPosition) == CastlingBits(castling);
+}
+
+struct TComposed {
+    std::string m_sId, m_sPlacement, m_sSide, m_sCastling, m_sEnPassant;
+    int m_nMoves = 0;
+    std::set<std::string> m_keys;
+};
+
+const std::vector<TComposed>& ComposedProblems() {
+    static const std::vector<TComposed> problems = [] {
+        std::vector<TComposed> out;
+        std::ifstream in(DataDir() / "composed.tsv");
+        std::string line;
+        std::getline(in, line); // header
+        while (std::getline(in, line)) {
+            std::vector<std::string> columns;
+            std::stringstream s(line);
+            for (std::string c; std::getline(s, c, '\t');) columns.push_back(c);
+            if (columns.size() < 4 || columns[1].size() < 2 || columns[1][0] != '#') continue;
+            TComposed p;
+            p.m_sId = columns[0];
+            p.m_nMoves = std::atoi(columns[1].c_str() + 1);
+            std::stringstream fen(columns[2]);
+            fen >> p.m_sPlacement >> p.m_sSide >> p.m_sCastling >> p.m_sEnPassant;
+            std::stringstream keys(columns[3]);
+            for (std::string k; keys >> k;) p.m_keys.insert(k);
+            out.push_back(p);
+        }
+        return out;
+    }();
+    return problems;
+}
+
+class ComposedData : public ::testing::TestWithParam<int> {};
+
+TEST_P(ComposedData, ExpressibleProblemGivesExactlyItsKeys) {
+    const auto& all = ComposedProblems();
+    if (size_t(GetParam()) >= all.size()) GTEST_SKIP() << "no such line (data folder missing?)";
+    const TComposed& c = all[size_t(GetParam())];
+    auto problem = MakeProblem(c.m_sPlacement, c.m_nMoves);
+    if (!IsExpressible(*problem, c.m_sSide, c.m_sCastling, c.m_sEnPassant))
+        GTEST_SKIP() << c.m_sId << ": castling or en passant rights a problem file cannot hold";
+    if (c.m_nMoves > 4 && !std::getenv("QUORVANE_LONG_TESTS"))
+        GTEST_SKIP() << c.m_sId << ": long problem (set QUORVANE_LONG_TESTS, or use solve_file)";
+    EXPECT_EQ(UciSet(Solve(*problem)), c.m_keys) << c.m_sId;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ComposedData, ::testing::Range(0, 32));
+
+// A sample of the White-to-move positions of mate-in-2.epd.
+constexpr int kEpdSampleSize = 24;
+constexpr int kEpdSampleStep = 120;
+
+std::vector<std::string> EpdSample() {
+    std::vector<std::string> out;
+    std::ifstream in(DataDir() / "mate-in-2.epd");
+    std::string line;
+    for (int n = 0; std::getline(in, line) && int(out.size()) < kEpdSampleSize;) {
+        std::stringstream s(line);
+        std::string placement, side;
+        s >> placement >> side;
+        if (side != "w" || line.find("bm #2;") == std::string::npos) continue;
+        if (n++ % kEpdSampleStep == 0) out.push_back(line);
+    }
+    return out;
+}
+
+class MateInTwoData : public ::testing::TestWithParam<int> {};
+
+TEST_P(MateInTwoData, KeysMateInTwoAndNothingMatesInOne) {
+    static const std::vector<std::string> sample = EpdSample();
+    if (size_t(GetParam()) >= sample.size()) GTEST_SKIP() << "no such line (data folder missing?)";
+    std::stringstream s(sample[size_t(GetParam())]);
+    std::string placement, side, castling, enPassant;
+    s >> placement >> side >> castling >> enPassant;
+
+    TTestWindow window;
+    auto problem = MakeProblem(placement, 2);
+    if (!IsExpressible(*problem, side, castling, enPassant))
+        GTEST_SKIP() << placement << ": rights a problem file cannot hold";
+    problem->PrepareForSolving(0);
+    const auto keys = Solve(*problem, &window);
+    ASSERT_FALSE(keys.empty()) << placement;
+
+    // Every key, made on the start position, leaves Black without a reply
+    // that escapes a mate in one: the black node of the search decides.
+    TChessboard* start = problem->m_pStartPosition;
+    for (TChessMove key : keys) {
+        TChessboard& after = start->m_pContext->m_aBoardStack[problem->m_shPlies];
+        after = *start;
+        after.m_pParent = start;
+        ASSERT_TRUE(after.MakeWhiteMove(key)) << placement << " " << Uci(key);
+        const uint8_t verdict = after.FindMateBlack<0, 0>();
+        EXPECT_TRUE(verdict >= 1 && verdict <= 127) << placement << " " << Uci(key) << " gives " << int(verdict);
+    }
+
+    auto once = MakeProblem(placement, 1);
+    once->PrepareForSolving(0);
+    EXPECT_TRUE(Solve(*once, &window).empty()) << placement << " mates in one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, MateInTwoData, ::testing::Range(0, kEpdSampleSize));
+
+} // namespace

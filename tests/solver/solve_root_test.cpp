@@ -1,0 +1,253 @@
+// The root driver, the solve start and the quick proof of a root move.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/settings.h"
+#include "problem/chess_exception.h"
+#include "solver/quick_proof.h"
+#include "solver/solve_preparation.h"
+#include "solver/solve_root.h"
+#include "support/test_position.h"
+
+using testing_support::Mv;
+using testing_support::MoveText;
+using testing_support::TestPosition;
+
+namespace {
+
+std::set<std::string> Texts(const std::vector<TChessMove>& moves) {
+    std::set<std::string> out;
+    for (const TChessMove& m : moves) out.insert(MoveText(m));
+    return out;
+}
+
+// All solutions sought, the register cleared as a fresh solve does.
+uint8_t SolveAll(TestPosition& tp, int plies, std::vector<TChessMove>& keys) {
+    tp.m_problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+    tp->PrepareSolvingStart(uint16_t(plies), true);
+    return SolveRoot<0>(&tp.m_board, plies, &keys, false, false, true, false, false, 1);
+}
+
+} // namespace
+
+TEST(PrepareSolvingStart, RejectsPositionsThatCannotStartTheTask) {
+    struct Case {
+        const char* fen;
+        int plies;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4RK2", 3, "Black king cannot be checked in the mate task starting postition."},
+        {"4k3/8/8/8/8/8/8/4K2r", 2, "White king cannot be checked in the mate-defence task starting postition."},
+        {"8/8/8/8/8/8/8/4K3", 3, "Illegal number of kings."},
+    };
+    for (const Case& c : cases) {
+        TestPosition tp("4k3/8/8/8/8/8/8/4K3", 3);
+        testing_support::FillSquares(*tp, c.fen);
+        tp.m_problem.m_nNodeCount = 77;
+        try {
+            tp->PrepareSolvingStart(uint16_t(c.plies), true);
+            ADD_FAILURE() << c.fen << ": no exception";
+        } catch (const ChessException& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.fen;
+        }
+        // The counters are left alone when the position is refused.
+        EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), 77u) << c.fen;
+    }
+}
+
+TEST(PrepareSolvingStart, AcceptsALegalPositionAndCountsItsMaterial) {
+    TestPosition tp("6k1/5ppp/8/8/8/8/5PPP/R3R1K1", 7);
+    tp.m_problem.m_nNodeCount = 5;
+    tp.m_problem.m_nProofNodeCount = 6;
+    tp.m_problem.m_fProgressPercent = 40.0f;
+    ASSERT_NO_THROW(tp->PrepareSolvingStart(1, true));
+    EXPECT_EQ(tp->m_shPliesLeft, 1);
+    EXPECT_EQ(tp->m_shPliesAtRoot, 1);
+    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), 0u);
+    EXPECT_EQ(tp.m_problem.m_nProofNodeCount.load(), 0u);
+    EXPECT_EQ(tp.m_problem.m_fProgressPercent.load(), 0.0f);
+    const uint8_t expected[10] = {4, 6, 3, 3, 1, 3, 10, 6, 4, 0};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(tp.m_problem.m_startMaterial[i], expected[i]) << i;
+}
+
+TEST(SolveRoot, RecordsExactlyTheKeysOfKnownProblems) {
+    struct Case {
+        const char* fen;
+        int plies;
+        std::set<std::string> keys;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R3R1K1", 1, {"a1a8", "e1e8"}},
+        {"4rkr1/4p1p1/8/8/8/8/8/4K2R", 1, {"h1f1", "e1g1"}},
+        {"k7/8/2K5/8/8/8/8/7R", 3, {"c6c7", "c6b6"}},
+        {"7k/8/8/6K1/8/8/8/R7", 5, {"g5h6", "g5g6", "g5f6"}},
+        {"4k3/8/8/8/8/8/8/R3K2R", 5, {"a1a7", "h1h7"}},
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        std::vector<TChessMove> keys;
+        EXPECT_EQ(SolveAll(tp, c.plies, keys), 1) << c.fen;
+        EXPECT_EQ(Texts(keys), c.keys) << c.fen;
+        EXPECT_EQ(keys.size(), c.keys.size()) << c.fen << ": a key recorded twice";
+
+        // The log-on instance finds the same keys.
+        TestPosition logged(c.fen, c.plies);
+        logged.m_problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+        logged->PrepareSolvingStart(uint16_t(c.plies), true);
+        std::vector<TChessMove> loggedKeys;
+        EXPECT_EQ(SolveRoot<1>(&logged.m_board, c.plies, &loggedKeys, false, false, true, false, false, 1), 1);
+        EXPECT_EQ(Texts(loggedKeys), c.keys) << c.fen << " (log on)";
+    }
+}
+
+TEST(SolveRoot, NoMateInNGivesZeroAndNoKeys) {
+    struct Case {
+        const char* fen;
+        int plies;
+    };
+    const Case cases[] = {
+        {"7k/8/7K/8/8/8/8/6R1", 3},   // every try stalemates or lets the king out
+        {"7k/8/6K1/8/8/8/8/6B1", 5},  // king and bishop cannot mate
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        std::vector<TChessMove> keys;
+        EXPECT_EQ(SolveAll(tp, c.plies, keys), 0) << c.fen;
+        EXPECT_TRUE(keys.empty()) << c.fen;
+    }
+}
+
+TEST(SolveRoot, StopOnDualEndsAtTheSecondKey) {
+    TestPosition tp("k7/8/2K5/8/8/8/8/7R", 5); // twelve keys in three moves
+    tp.m_problem.m_nOptionFlags |= OF_STOPONDUAL;
+    std::vector<TChessMove> keys;
+    EXPECT_EQ(SolveAll(tp, 5, keys), 1);
+    EXPECT_EQ(keys.size(), 2u);
+}
+
+TEST(SolveRoot, FirstSolutionModeEndsAtTheFirstKey) {
+    TestPosition tp("k7/8/2K5/8/8/8/8/7R", 5);
+    std::vector<TChessMove> keys;
+    tp->PrepareSolvingStart(5, true);
+    tp.m_problem.m_nSolveMode = SM_FIRST_SOLUTION;
+    EXPECT_EQ(SolveRoot<0>(&tp.m_board, 5, &keys, false, false, true, false, false, 1), 1);
+    EXPECT_EQ(keys.size(), 1u);
+}
+
+TEST(SolveRoot, ReportsKeysAndTheEndThroughTheResultCallback) {
+    static std::vector<std::string> s_lines;
+    s_lines.clear();
+    TestPosition tp("6k1/5ppp/8/8/8/8/5PPP/R3R1K1", 1);
+    tp.m_problem.m_pfnResultCallback = [](uint32_t, const char* text, uint32_t, const wchar_t*) {
+        s_lines.push_back(text ? text : "<end>");
+    };
+    std::vector<TChessMove> keys;
+    tp.m_problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+    tp->PrepareSolvingStart(1, true);
+    EXPECT_EQ(SolveRoot<0>(&tp.m_board, 1, &keys, false, false, true, false, true, 1), 1);
+    std::sort(s_lines.begin(), s_lines.end());
+    EXPECT_EQ(s_lines, (std::vector<std::string>{"<end>", "Ra1-a8", "Re1-e8"}));
+}
+
+TEST(SolveRoot, PrepareOnlyReturns255WithoutSearching) {
+    TestPosition tp("k7/8/2K5/8/8/8/8/7R", 3);
+    std::vector<TChessMove> keys;
+    tp->PrepareSolvingStart(3, true);
+    EXPECT_EQ(SolveRoot<0>(&tp.m_board, 3, &keys, false, false, true, true, false, 1), 255);
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST(SolveRoot, StopFromAnotherThreadEndsTheSolveQuickly) {
+    // The full opening position as a mate in eight: far beyond a quick search.
+    // With the clear-on-start option the passes begin at the final pass,
+    // without it at the quick-proof pass.
+    const uint8_t savedOption = ClearRegisterOnStartSolving.load();
+    for (uint8_t option : {0, 1}) {
+        ClearRegisterOnStartSolving = option;
+        TestPosition tp("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 15);
+        tp->PrepareSolvingStart(15, true);
+        tp.m_problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+        std::vector<TChessMove> keys;
+        auto solve = std::async(std::launch::async, [&] {
+            return SolveRoot<0>(&tp.m_board, 15, &keys, false, false, true, false, false, 1);
+        });
+        EXPECT_EQ(solve.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << int(option);
+        const auto stopAt = std::chrono::steady_clock::now();
+        tp.m_problem.RequestStop();
+        const bool ended = solve.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the stop did not end the solve, option " << int(option);
+        if (!ended) solve.wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::milliseconds(100)) << int(option);
+        EXPECT_EQ(solve.get(), 0) << int(option);
+        EXPECT_TRUE(keys.empty()) << int(option);
+    }
+    ClearRegisterOnStartSolving = savedOption;
+}
+
+TEST(QuickProveRootMove, ProvesOnlyMovesWhoseEveryReplyIsAnswered) {
+    struct Case {
+        const char* fen;
+        int plies;
+        TChessMove move;
+        bool proved;
+    };
+    const Case cases[] = {
+        {"7k/8/6K1/8/8/8/8/R7", 3, Mv("a1", "a8"), true},    // checkmate at once
+        {"7k/8/5K2/8/8/8/8/6Q1", 3, Mv("g1", "g6"), false},  // stalemate
+        {"k7/8/2K5/8/8/8/8/7R", 3, Mv("c6", "c7"), true},    // every reply mated next move
+        {"k7/8/2K5/8/8/8/8/7R", 3, Mv("h1", "h2"), false},   // Kb8 escapes
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        tp->PrepareSolvingStart(uint16_t(c.plies), true);
+        TChessboard* child = tp.Play(*tp, c.move);
+        ASSERT_NE(child, nullptr) << c.fen;
+        EXPECT_EQ(QuickProveRootMove(*child), c.proved) << c.fen << " " << MoveText(c.move);
+    }
+}
+
+TEST(SmallRootOperations, MoveLookupIgnoresScoreAndFlagBitsAboveThePromotionKind) {
+    const std::vector<TChessMove> v{TChessMove{8, 16, 0, 5}, TChessMove{52, 60, PK_QUEEN | 0x80, 0}};
+    EXPECT_TRUE(IsMoveInVector(v, 8, 16, 0));
+    EXPECT_TRUE(IsMoveInVector(v, 52, 60, PK_QUEEN));
+    EXPECT_FALSE(IsMoveInVector(v, 52, 60, PK_ROOK));
+    EXPECT_FALSE(IsMoveInVector(v, 16, 8, 0));
+    EXPECT_EQ(GetLastMove(v).m_nTo, 60);
+
+    TestPosition tp("4k3/8/8/8/8/8/8/4K3", 3);
+    const TChessMove moves[] = {TChessMove{1, 2, 0x80, 3}, TChessMove{1, 3, 0x80, 0}, TChessMove{1, 4, 0, 9},
+                                TChessMove{1, 5, 0x80 | PK_ROOK, -1}};
+    EXPECT_EQ(CountMarkedScoredMoves(*tp, 4, moves), 2);
+    EXPECT_EQ(CountMarkedScoredMoves(*tp, 1, moves), 1);
+}
+
+TEST(GetLowestActiveRootMoveLevel, TakesTheLowestOpenLevelLessItsSearchers) {
+    struct Table {
+        std::vector<TChessMove> m_aRootMoves;
+        std::vector<uint8_t> m_aRootMoveResult, m_aRootMoveSearchers, m_aRootMoveLevel;
+        std::mutex m_rootMoveLock;
+    };
+    Table none;
+    EXPECT_EQ(GetLowestActiveRootMoveLevel(none), 255);
+
+    Table t;
+    t.m_aRootMoves.resize(3);
+    t.m_aRootMoveResult = {0, 255, 253};
+    t.m_aRootMoveSearchers = {0, 1, 0};
+    t.m_aRootMoveLevel = {0, 2, 3};
+    EXPECT_EQ(GetLowestActiveRootMoveLevel(t), 1); // taken twice, one worker on it
+    t.m_aRootMoveResult = {1, 0, 254};
+    EXPECT_EQ(GetLowestActiveRootMoveLevel(t), 3);
+    t.m_aRootMoveResult = {1, 0, 0};
+    EXPECT_EQ(GetLowestActiveRootMoveLevel(t), 255);
+}
