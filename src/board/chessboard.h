@@ -526,7 +526,6 @@ public:
         uint8_t m_nCount;
         uint8_t m_bDecided;
     };
-    using THeuristicCandidates = TCandidateListResult;
     TCandidateListResult* GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChessMove* moves);
     // The start-position analysis: the classification word for m_shSearchFlags.
     uint16_t PrepareHeuristicAnalysis(uint8_t moveCount, void* pAnswerCountMap);
@@ -562,9 +561,6 @@ public:
     // relaxation: search again without SH_DONTLETFIGUREUNBLOCK.
     uint8_t FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& schedulerLevel, bool light,
                             uint8_t& relaxation);
-    // The same with out-pointers (each may be null).
-    uint8_t FilterNodeMoves(uint8_t count, TChessMove* moves, int* pDecided, uint8_t* pLevelHint, bool bLight,
-                            bool* pRetry);
     uint8_t ListStoredProblemMoves(TChessMove* moves);
     bool MatchesZugzwangTrianglePattern(const struct TZugzwangTrianglePattern& pattern) const;
     bool AreListedBlackFiguresStillBlocked();

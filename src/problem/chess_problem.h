@@ -372,11 +372,6 @@ public:
     // The active sort indications of a move number, or null.
     const std::vector<TSortIndication>* FindMoveIndications(int16_t moveNumber) const;
 
-    // ---- Hand-over resume (search/) ----
-    // How the node that takes a hand-over picks its next move: 1 keeps it,
-    // 0 looks for m_enteredMove, n >= 2 skips n - 1 moves.
-    uint8_t m_nHandOverResumeMode = 1;
-
 private:
     bool m_bThreadedStart = false; // m_pStartPosition is a TThreadedPosition
 
@@ -389,8 +384,8 @@ public:
     // pieces, white pawns, black pieces, black pawns, men, white men, black
     // men, black queens.
     uint8_t m_startMaterial[10] = {};
-    // Where the root driver goes on after serving a hand-over request: 1 at the
-    // same index, 0 at m_enteredMove, n >= 2 skipping n - 1 moves.
+    // Where the node that serves a hand-over request goes on: 1 at the same
+    // index, 0 at m_enteredMove, n >= 2 skipping n - 1 moves.
     uint8_t m_nHandOverSelect = 1;
 
     // ---- Search costs of the Black-defence analysis, empty forms (problem/position_cost_placeholder.cpp) ----

@@ -14,11 +14,6 @@
 template <int Level, bool Strict>
 uint8_t GenerateFFMLevelCandidates(TChessboard& position, TChessMove* moves, uint8_t count,
                                    uint8_t extra);
-template <int Level, bool Strict>
-uint8_t GenerateFFMLevelCandidates(TChessboard* pPosition, TChessMove* moves, uint8_t count,
-                                   uint8_t extra) {
-    return GenerateFFMLevelCandidates<Level, Strict>(*pPosition, moves, count, extra);
-}
 
 // The FindForcedMate root for the root move held in the context: nonzero when
 // it proves the move. Verify is -1 (partially), 0 or 1; LogMoves 0 or 1.

@@ -235,10 +235,8 @@ bool TChessboard::FindMateInMovesRecursive(uint16_t n) {
         count = kind == 3 ? GenerateFFMCandidates<3>(candidates, &value, false)
                           : GenerateFFMCandidatesByKind(kind, candidates, false);
         if (std::min(bound, p) > 12) {
-            int decided = 0;
-            uint8_t levelHint = 0;
-            bool retry = false;
-            count = FilterNodeMoves(uint8_t(count), candidates, &decided, &levelHint, false, &retry);
+            uint8_t decided = 0, levelHint = 0, retry = 0;
+            count = FilterNodeMoves(uint8_t(count), candidates, decided, levelHint, false, retry);
             if (decided) return true;
         }
     }

@@ -239,11 +239,11 @@ uint8_t TChessboard::GenerateFFMCandidatesByLevel(TChessMove* moves, uint8_t cou
     const bool strict = context.m_nVerifyHeuristics == 1 || context.m_bFFMWholeCycleTwice != 0;
     // Levels 1 and 2 also see the count of moves already listed.
     switch (context.m_nFFMKind) {
-    case 0: return GenerateFFMLevelCandidates<0, false>(this, moves, count, 0);
+    case 0: return GenerateFFMLevelCandidates<0, false>(*this, moves, count, 0);
 #define QV_FFM_LEVEL(L, EXTRA)                                                                                \
     case L:                                                                                                 \
-        return strict ? GenerateFFMLevelCandidates<L, true>(this, moves, count, EXTRA)                     \
-                      : GenerateFFMLevelCandidates<L, false>(this, moves, count, EXTRA);
+        return strict ? GenerateFFMLevelCandidates<L, true>(*this, moves, count, EXTRA)                     \
+                      : GenerateFFMLevelCandidates<L, false>(*this, moves, count, EXTRA);
         QV_FFM_LEVEL(1, count)
         QV_FFM_LEVEL(2, count)
         QV_FFM_LEVEL(3, 0)

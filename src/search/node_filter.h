@@ -10,19 +10,7 @@
 // (3 for a promotion kind). pOut holds at least 4 bytes.
 uint8_t FillOtherPromotionKinds(uint8_t pieceCode, uint8_t* pOut);
 
-// The same kinds as a set with its count.
-struct TPromotionKinds {
-    uint8_t m_aKinds[4];
-    uint8_t m_nCount;
-};
-inline void FillOtherPromotionKinds(uint8_t pieceCode, TPromotionKinds& out) {
-    out.m_nCount = FillOtherPromotionKinds(pieceCode, out.m_aKinds);
-}
 
 // Moves the zugzwang-triangle queen moves to the front of the list, keeping
 // the order of the rest.
 void MoveZugzwangTriangleMovesFirst(TChessboard& position, uint8_t count, TChessMove* moves);
-inline void MoveZugzwangTriangleMovesFirst(TChessboard* pPosition, uint8_t count,
-                                           TChessMove* moves) {
-    MoveZugzwangTriangleMovesFirst(*pPosition, count, moves);
-}

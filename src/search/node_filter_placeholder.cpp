@@ -23,15 +23,6 @@ uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove*, uint8_t& decide
     return count;
 }
 
-uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, int* pDecided,
-                                     uint8_t* pLevelHint, bool bLight, bool* pRetry) {
-    uint8_t decided = 0, level = 0, relaxation = 0;
-    count = FilterNodeMoves(count, moves, decided, level, bLight, relaxation);
-    if (pDecided) *pDecided = decided;
-    if (pLevelHint) *pLevelHint = level;
-    if (pRetry) *pRetry = relaxation != 0;
-    return count;
-}
 
 // Empty form until the SH_ZUGZWANG move store is built: no stored moves.
 uint8_t TChessboard::ListStoredProblemMoves(TChessMove*) {

@@ -601,7 +601,7 @@ int TWhiteNode<L, M>::PollRunState(int& i) {
                 return int(m_p) == level - 1 ? 1 : 0;
             }
             const uint8_t mode = m_pr.m_nHandOverMode;
-            const uint8_t resume = m_pr.m_nHandOverResumeMode;
+            const uint8_t resume = m_pr.m_nHandOverSelect;
             const TChessMove entered = m_pr.m_enteredMove;
             const uint8_t savedState = m_pr.m_nSavedRunState;
             const int16_t savedTarget = m_pr.m_nSavedStopTargetId;

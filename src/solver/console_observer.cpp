@@ -26,6 +26,7 @@ void PrintSearchedPositionToConsole(TChessboard* pPosition, std::string*) {
             if (!line.empty()) line += ' ';
             line += text;
         }
+        if (line.empty()) return; // the root itself: no line of moves
         line += '\n';
         std::fputs(line.c_str(), stderr);
     } catch (const std::exception&) {

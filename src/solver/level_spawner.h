@@ -11,8 +11,3 @@
 template <int LogMoves, int Mode>
 uint8_t FindMateMultithreadingLevel(TChessboard& position, uint8_t count, TChessMove* moves,
                                     bool probeRegister);
-template <int LogMoves, int Mode>
-uint8_t FindMateMultithreadingLevel(TChessboard* pPosition, uint8_t count, TChessMove* moves,
-                                    bool probeRegister) {
-    return FindMateMultithreadingLevel<LogMoves, Mode>(*pPosition, count, moves, probeRegister);
-}

@@ -286,9 +286,9 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     if (nPlies > 3 && trueRoot) {
         int decided = 0;
         if (reached) {
-            uint8_t levelHint = 0;
-            bool retry = false;
-            count = root.FilterNodeMoves(count, moves, &decided, &levelHint, false, &retry);
+            uint8_t filterDecided = 0, levelHint = 0, retry = 0;
+            count = root.FilterNodeMoves(count, moves, filterDecided, levelHint, false, retry);
+            decided = filterDecided;
         } else if (nPlies <= 5) {
             count = root.ScoreAndSortWhiteMoves(count, moves);
         } else {
@@ -329,7 +329,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
 
         problem.m_nSolveStartTick = TickNow();
         if (context.m_bZugzwangTriangleFirst && root.MatchesZugzwangTrianglePattern(context.m_zugzwangTrianglePattern))
-            MoveZugzwangTriangleMovesFirst(&root, count, moves);
+            MoveZugzwangTriangleMovesFirst(root, count, moves);
 
         context.m_nRootHeuristics = root.m_nSpecialHeuristics;
         root.RelaxKeepKingOnTheEdgeForFindForcedMate();

@@ -18,13 +18,7 @@ struct TSchedulerRecord {
     uint8_t m_nBound = 0;
     std::atomic<uint8_t> m_bCancelled{0};
 
-    // Builds the record in place.
-    void Construct(TChessboard* pPosition, TSchedulerRecord* pParent, uint8_t level);
-    void ConstructWithBound(TChessboard* pPosition, TSchedulerRecord* pParent, uint8_t level,
-                            uint8_t bound);
-    // Ends the record's use (it stays allocated by its owner).
-    void Release();
-    // The same on a record of its own allocation, given back by Release(p).
+    // A record of its own allocation, given back by Release.
     static TSchedulerRecord* Construct(TChessboard& position, TSchedulerRecord* pParent,
                                        uint8_t level);
     static TSchedulerRecord* ConstructWithBound(TChessboard& position, TSchedulerRecord* pParent,
@@ -37,10 +31,7 @@ struct TSchedulerRecord {
     // the record's thread.
     bool IsStopRequested();
     // True when the child was handed to a pooled thread.
-    bool LaunchCandidate(const TChessboard* pChild, uint8_t index, uint8_t count);
-    bool LaunchCandidate(const TChessboard& child, uint8_t index, uint8_t count) {
-        return LaunchCandidate(&child, index, count);
-    }
+    bool LaunchCandidate(const TChessboard& child, uint8_t index, uint8_t count);
     // A finished candidate first, else a running one; -1 when none is left.
     int SelectNextCandidate(bool bWeighTimes);
     // The candidate's result when finished; 254 while it runs or when it
@@ -50,9 +41,7 @@ struct TSchedulerRecord {
     uint16_t GetSlotDepth(int slot);
     // Whether any candidate of the record is still running.
     bool HasRunningCandidate();
-    // The move index (GetNotedMateIndex) or the slot (NotedMateSlot) of the
-    // candidate whose mate the record noted; -1 none.
-    int GetNotedMateIndex();
+    // The slot of the candidate whose mate the record noted; -1 none.
     int NotedMateSlot();
     // The node's move index of the candidate in the slot.
     uint8_t SlotMoveIndex(int slot);

@@ -6,37 +6,21 @@
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
-// Empty form until the scheduler is built: keeps only what the stop test reads.
-void TSchedulerRecord::Construct(TChessboard* pPosition, TSchedulerRecord* pParent, uint8_t level) {
-    m_pPosition = pPosition;
-    m_pParent = pParent;
-    m_nLevel = level;
-    m_nBound = 0;
-    m_bCancelled.store(0);
-}
-
-void TSchedulerRecord::ConstructWithBound(TChessboard* pPosition, TSchedulerRecord* pParent,
-                                          uint8_t level, uint8_t bound) {
-    Construct(pPosition, pParent, level);
-    m_nBound = bound;
-}
-
-void TSchedulerRecord::Release() {
-    m_bCancelled.store(1);
-}
-
 TSchedulerRecord* TSchedulerRecord::Construct(TChessboard& position, TSchedulerRecord* pParent,
                                               uint8_t level) {
+    // Empty form until the scheduler is built: keeps only what the stop test reads.
     TSchedulerRecord* record = new TSchedulerRecord;
-    record->Construct(&position, pParent, level);
+    record->m_pPosition = &position;
+    record->m_pParent = pParent;
+    record->m_nLevel = level;
     return record;
 }
 
 TSchedulerRecord* TSchedulerRecord::ConstructWithBound(TChessboard& position,
                                                        TSchedulerRecord* pParent, uint8_t level,
                                                        uint8_t bound) {
-    TSchedulerRecord* record = new TSchedulerRecord;
-    record->ConstructWithBound(&position, pParent, level, bound);
+    TSchedulerRecord* record = Construct(position, pParent, level);
+    record->m_nBound = bound;
     return record;
 }
 
@@ -61,7 +45,7 @@ bool TSchedulerRecord::IsStopRequested() {
 }
 
 // Empty form until the scheduler is built: never hands a candidate over.
-bool TSchedulerRecord::LaunchCandidate(const TChessboard*, uint8_t, uint8_t) {
+bool TSchedulerRecord::LaunchCandidate(const TChessboard&, uint8_t, uint8_t) {
     return false;
 }
 
@@ -86,9 +70,6 @@ bool TSchedulerRecord::HasRunningCandidate() {
 }
 
 // Empty forms until the scheduler is built: no mate noted.
-int TSchedulerRecord::GetNotedMateIndex() {
-    return -1;
-}
 int TSchedulerRecord::NotedMateSlot() {
     return -1;
 }

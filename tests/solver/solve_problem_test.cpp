@@ -4,6 +4,7 @@
 // data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -561,58 +562,64 @@ TEST_P(ComposedData, ExpressibleProblemGivesExactlyItsKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ComposedData, ::testing::Range(0, 32));
 
-// A sample of the White-to-move positions of mate-in-2.epd.
-constexpr int kEpdSampleSize = 24;
-constexpr int kEpdSampleStep = 120;
+// Every White-to-move position of mate-in-2.epd, in chunks that ctest runs
+// side by side.
+constexpr int kEpdChunkSize = 500;
+constexpr int kEpdChunks = 13;
 
-std::vector<std::string> EpdSample() {
-    std::vector<std::string> out;
-    std::ifstream in(DataDir() / "mate-in-2.epd");
-    std::string line;
-    for (int n = 0; std::getline(in, line) && int(out.size()) < kEpdSampleSize;) {
-        std::stringstream s(line);
-        std::string placement, side;
-        s >> placement >> side;
-        if (side != "w" || line.find("bm #2;") == std::string::npos) continue;
-        if (n++ % kEpdSampleStep == 0) out.push_back(line);
-    }
-    return out;
+const std::vector<std::string>& EpdLines() {
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> out;
+        std::ifstream in(DataDir() / "mate-in-2.epd");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::stringstream s(line);
+            std::string placement, side;
+            s >> placement >> side;
+            if (side == "w" && line.find("bm #2;") != std::string::npos) out.push_back(line);
+        }
+        return out;
+    }();
+    return lines;
 }
 
 class MateInTwoData : public ::testing::TestWithParam<int> {};
 
 TEST_P(MateInTwoData, KeysMateInTwoAndNothingMatesInOne) {
-    static const std::vector<std::string> sample = EpdSample();
-    if (size_t(GetParam()) >= sample.size()) GTEST_SKIP() << "no such line (data folder missing?)";
-    std::stringstream s(sample[size_t(GetParam())]);
-    std::string placement, side, castling, enPassant;
-    s >> placement >> side >> castling >> enPassant;
+    const auto& all = EpdLines();
+    const size_t first = size_t(GetParam()) * kEpdChunkSize;
+    if (first >= all.size()) GTEST_SKIP() << "no such lines (data folder missing?)";
+    const size_t last = std::min(all.size(), first + kEpdChunkSize);
+    for (size_t n = first; n < last; ++n) {
+        std::stringstream s(all[n]);
+        std::string placement, side, castling, enPassant;
+        s >> placement >> side >> castling >> enPassant;
 
-    TTestWindow window;
-    auto problem = MakeProblem(placement, 2);
-    if (!IsExpressible(*problem, side, castling, enPassant))
-        GTEST_SKIP() << placement << ": rights a problem file cannot hold";
-    problem->PrepareForSolving(0);
-    const auto keys = Solve(*problem, &window);
-    ASSERT_FALSE(keys.empty()) << placement;
+        TTestWindow window;
+        auto problem = MakeProblem(placement, 2);
+        if (!IsExpressible(*problem, side, castling, enPassant)) continue;
+        problem->PrepareForSolving(0);
+        const auto keys = Solve(*problem, &window);
+        ASSERT_FALSE(keys.empty()) << placement;
 
-    // Every key, made on the start position, leaves Black without a reply
-    // that escapes a mate in one: the black node of the search decides.
-    TChessboard* start = problem->m_pStartPosition;
-    for (TChessMove key : keys) {
-        TChessboard& after = start->m_pContext->m_aBoardStack[problem->m_shPlies];
-        after = *start;
-        after.m_pParent = start;
-        ASSERT_TRUE(after.MakeWhiteMove(key)) << placement << " " << Uci(key);
-        const uint8_t verdict = after.FindMateBlack<0, 0>();
-        EXPECT_TRUE(verdict >= 1 && verdict <= 127) << placement << " " << Uci(key) << " gives " << int(verdict);
+        // Every key, made on the start position, leaves Black without a reply
+        // that escapes a mate in one: the black node of the search decides.
+        TChessboard* start = problem->m_pStartPosition;
+        for (TChessMove key : keys) {
+            TChessboard& after = start->m_pContext->m_aBoardStack[problem->m_shPlies];
+            after = *start;
+            after.m_pParent = start;
+            ASSERT_TRUE(after.MakeWhiteMove(key)) << placement << " " << Uci(key);
+            const uint8_t verdict = after.FindMateBlack<0, 0>();
+            EXPECT_TRUE(verdict >= 1 && verdict <= 127) << placement << " " << Uci(key) << " gives " << int(verdict);
+        }
+
+        auto once = MakeProblem(placement, 1);
+        once->PrepareForSolving(0);
+        EXPECT_TRUE(Solve(*once, &window).empty()) << placement << " mates in one";
     }
-
-    auto once = MakeProblem(placement, 1);
-    once->PrepareForSolving(0);
-    EXPECT_TRUE(Solve(*once, &window).empty()) << placement << " mates in one";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, MateInTwoData, ::testing::Range(0, kEpdSampleSize));
+INSTANTIATE_TEST_SUITE_P(Chunks, MateInTwoData, ::testing::Range(0, kEpdChunks));
 
 } // namespace
