@@ -150,7 +150,7 @@ void PrintSearchProgressLine(TChessboard* position, std::string*) {
     char line[kProgressLineSize];
     position->FormatProgressLine(line, sizeof(line));
     // The text goes out as it is: a '%' in it is no format directive.
-    std::fputs(line, stdout);
+    std::fputs(line, stderr); // progress, not a result line
 }
 
 bool IsDrawablePieceCode(uint8_t code) {

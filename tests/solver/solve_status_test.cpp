@@ -116,10 +116,10 @@ TEST(PrintSearchProgressLine, PrintsTheLineLiterally) {
     LineFixture f;
     char line[kProgressLineSize];
     f.afterSecond->FormatProgressLine(line, sizeof(line));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     PrintSearchProgressLine(f.afterSecond, nullptr);
     PrintSearchProgressLine(nullptr, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(line));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(line));
 }
 
 TEST(FillProgressLine, EntriesFromTheRootDown) {
