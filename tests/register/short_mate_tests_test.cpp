@@ -7,42 +7,12 @@
 #include "board/chessboard.h"
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
 
 namespace {
-
-// A position of a long problem (11 plies at the root) whose problem has a
-// sized, empty temporary register.
-class RegisteredPosition : public TestPosition {
-public:
-    RegisteredPosition(const std::string& fen, int pliesLeft, int pliesAtRoot = 11) : TestPosition(fen, pliesLeft) {
-        m_board.m_shPliesAtRoot = uint16_t(pliesAtRoot);
-        Register().Resize(0x4000, false);
-    }
-
-    TAggregatedTemporaryChessboardRegister& Register() { return m_problem.m_tempRegister; }
-
-    // The register's answer for these squares (or another placement) at the
-    // given plies, under no heuristic set.
-    uint8_t Lookup(uint16_t plies) { return Register().Lookup(plies, m_board, 0, 0); }
-    uint8_t LookupFen(const std::string& fen, uint16_t plies) { return Register().Lookup(plies, Squares(fen), 0, 0); }
-
-    void Plant(uint16_t plies, bool mate) { Register().Insert(plies, m_board, mate); }
-    void PlantFen(const std::string& fen, uint16_t plies, bool mate) { Register().Insert(plies, Squares(fen), mate); }
-
-    // A key-only board of the problem with the given placement.
-    TChessboard Squares(const std::string& fen) {
-        TChessboard b = m_board;
-        FillSquares(b, fen);
-        return b;
-    }
-};
-
-bool SameBoard(const TChessboard& a, const TChessboard& b) {
-    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(a)) == 0;
-}
 
 const char* const kRookMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6"; // 1.Rc1 and 2.Rc8 mate; no check mates in two
 const char* const kMateInOne = "k7/8/1K6/8/8/8/8/7R";     // 1.Rh8 mate

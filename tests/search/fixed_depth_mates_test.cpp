@@ -9,28 +9,12 @@
 #include "register/temporary_register.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
 
 namespace {
-
-bool SameBoard(const TChessboard& a, const TChessboard& b) {
-    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(a)) == 0;
-}
-
-// A position of a long problem (pliesAtRoot 11 or more) with a sized, empty
-// temporary register.
-class RegisteredPosition : public TestPosition {
-public:
-    RegisteredPosition(const std::string& fen, int pliesLeft, int pliesAtRoot = 11) : TestPosition(fen, pliesLeft) {
-        m_board.m_shPliesAtRoot = uint16_t(pliesAtRoot);
-        Register().Resize(0x4000, false);
-    }
-    TAggregatedTemporaryChessboardRegister& Register() { return m_problem.m_tempRegister; }
-    uint8_t Lookup(uint16_t plies) { return Register().Lookup(plies, m_board, 0, 0); }
-    void Plant(uint16_t plies, bool mate) { Register().Insert(plies, m_board, mate); }
-};
 
 // Small positions: mates within one to four moves, positions without, a
 // stalemate trap and castling among White's moves. The brute-force solver

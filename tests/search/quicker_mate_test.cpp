@@ -8,8 +8,10 @@
 
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
+using testing_support::SameBoard;
 using testing_support::TestPosition;
 
 namespace {
@@ -44,13 +46,10 @@ bool Iterative(TChessboard& b, int cap) {
     }
 }
 
-bool SameBytes(const TChessboard& a, const TChessboard& b) {
-    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(TChessboard)) == 0;
-}
 
 // What every deepening call must leave as it found it, at the outermost level.
 void ExpectNoTrace(Root& tp, const TChessboard& before, const std::string& what) {
-    EXPECT_TRUE(SameBytes(before, *tp)) << what << ": every byte of the position";
+    EXPECT_TRUE(SameBoard(before, *tp)) << what << ": every byte of the position";
     EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << what << ": the node counter";
     const TSearchContext& ctx = *tp.m_pContext;
     EXPECT_EQ(ctx.m_nDeepeningNesting, 0) << what;
@@ -205,7 +204,7 @@ TEST(QuickerMateProbes, RookMoveThatMatesAtOnceIsProved) {
     if (tp->IsNearBlackKingFileOrRank(0, 0)) GTEST_SKIP() << "needs the real line predicates";
     const TChessboard before = *tp;
     EXPECT_TRUE(tp->ProbeRookQueenQuickerMate());
-    EXPECT_TRUE(SameBytes(before, *tp));
+    EXPECT_TRUE(SameBoard(before, *tp));
     EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore);
 
     Root shallow(fen, 9);
