@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "problem/solve_problem.h"
 #include "register/solved_register.h"
 #include "search/search_context.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 namespace {
@@ -621,5 +623,116 @@ TEST_P(MateInTwoData, KeysMateInTwoAndNothingMatesInOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, MateInTwoData, ::testing::Range(0, kEpdChunks));
+
+// Random positions with a few men, White to move and Black not in check,
+// solved with all solutions and compared with the independent brute force.
+std::string RandomPlacement(std::mt19937& rng) {
+    static const char kWhite[] = "QRRBBNNPPP";
+    static const char kBlack[] = "rbnpppp";
+    for (;;) {
+        char board[64] = {};
+        auto place = [&](char piece) {
+            for (;;) {
+                const int sq = int(rng() % 64);
+                const bool pawn = piece == 'P' || piece == 'p';
+                if (board[sq] || (pawn && (sq < 8 || sq >= 56))) continue;
+                board[sq] = piece;
+                return sq;
+            }
+        };
+        const int wk = place('K');
+        const int bk = place('k');
+        if (std::abs(wk % 8 - bk % 8) <= 1 && std::abs(wk / 8 - bk / 8) <= 1) continue;
+        for (int n = 1 + int(rng() % 3); n > 0; --n) place(kWhite[rng() % (sizeof(kWhite) - 1)]);
+        for (int n = int(rng() % 3); n > 0; --n) place(kBlack[rng() % (sizeof(kBlack) - 1)]);
+        std::string placement;
+        for (int rank = 7; rank >= 0; --rank) {
+            int empty = 0;
+            for (int file = 0; file < 8; ++file) {
+                const char c = board[rank * 8 + file];
+                if (!c) {
+                    ++empty;
+                    continue;
+                }
+                if (empty) placement += char('0' + empty);
+                empty = 0;
+                placement += c;
+            }
+            if (empty) placement += char('0' + empty);
+            if (rank) placement += '/';
+        }
+        if (!brute_force::InCheck(brute_force::ParsePlacement(placement), false)) return placement;
+    }
+}
+
+class RandomPositions : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomPositions, KeysAgreeWithTheBruteForce) {
+    const int moves = GetParam();
+    std::mt19937 rng(20261217u + unsigned(moves));
+    const int count = moves <= 2 ? 600 : moves == 3 ? 200 : 40;
+    int withKeys = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string placement = RandomPlacement(rng);
+        std::set<std::string> expected;
+        for (const std::string& key : brute_force::FindKeys(placement, moves)) expected.insert(key);
+        TTestWindow window;
+        auto problem = MakeProblem(placement, moves);
+        problem->PrepareForSolving(0);
+        EXPECT_EQ(UciSet(Solve(*problem, &window)), expected) << placement << " #" << moves;
+        withKeys += !expected.empty();
+    }
+    EXPECT_GT(withKeys, 0); // the sample holds some real problems
+}
+
+INSTANTIATE_TEST_SUITE_P(Mates, RandomPositions, ::testing::Values(1, 2, 3, 4));
+
+// Long problems (the temporary register is probed and filled from 11 plies
+// on) with little material, where the brute force stays cheap.
+TEST(RandomPositions, LongMatesWithLittleMaterialAgreeWithTheBruteForce) {
+    std::mt19937 rng(61217u);
+    static const char* const kSets[] = {"KQk", "KRk", "KRkp", "KQkp", "KBBk"};
+    for (int i = 0; i < 5; ++i) {
+        const std::string set = kSets[i % 5];
+        std::string placement;
+        for (;;) {
+            char board[64] = {};
+            bool ok = true;
+            for (char piece : set) {
+                int sq;
+                do sq = int(rng() % 64);
+                while (board[sq] || (piece == 'p' && (sq < 8 || sq >= 56)));
+                board[sq] = piece;
+            }
+            int wk = 0, bk = 0;
+            for (int sq = 0; sq < 64; ++sq) {
+                if (board[sq] == 'K') wk = sq;
+                if (board[sq] == 'k') bk = sq;
+            }
+            ok = std::abs(wk % 8 - bk % 8) > 1 || std::abs(wk / 8 - bk / 8) > 1;
+            if (!ok) continue;
+            placement.clear();
+            for (int rank = 7; rank >= 0; --rank) {
+                int empty = 0;
+                for (int file = 0; file < 8; ++file) {
+                    const char c = board[rank * 8 + file];
+                    if (!c) { ++empty; continue; }
+                    if (empty) placement += char('0' + empty);
+                    empty = 0;
+                    placement += c;
+                }
+                if (empty) placement += char('0' + empty);
+                if (rank) placement += '/';
+            }
+            if (!brute_force::InCheck(brute_force::ParsePlacement(placement), false)) break;
+        }
+        std::set<std::string> expected;
+        for (const std::string& key : brute_force::FindKeys(placement, 6)) expected.insert(key);
+        TTestWindow window;
+        auto problem = MakeProblem(placement, 6);
+        problem->PrepareForSolving(0);
+        EXPECT_EQ(UciSet(Solve(*problem, &window)), expected) << placement << " #6";
+    }
+}
 
 } // namespace
