@@ -316,7 +316,7 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
     }
 
     if (m_shPliesLeft >= 10 && m_nRootKind == 1 && m_aPieceCounts[PC_WR] == 0 && m_aPieceCounts[PC_WP] == 0 &&
-        m_aPieceCounts[PC_WQ] == 1 && !ctx->m_bQuickerMateDeepening && !ctx->m_nQuickerMateNesting &&
+        m_aPieceCounts[PC_WQ] == 1 && !ctx->m_nDeepeningNesting &&
         !ctx->m_nReplyOrderingNesting &&
         (bThisMoveCaptured || parentPromotion || WasMoveIntoParentCapture(m_pParent, false)))
         ApplySingleQueenMatePattern(move);

@@ -347,8 +347,8 @@ bool TChessboard::MakeBlackMoveOutsideSearch(TChessMove& move, uint8_t /*nUnused
     }
 
     if (m_shPliesLeft >= 10 && m_nRootKind == 1 && m_aPieceCounts[PC_WR] == 0 &&
-        m_aPieceCounts[PC_WP] == 0 && m_aPieceCounts[PC_WQ] == 1 && !ctx.m_bQuickerMateDeepening &&
-        !ctx.m_nQuickerMateNesting && !ctx.m_nReplyOrderingNesting &&
+        m_aPieceCounts[PC_WP] == 0 && m_aPieceCounts[PC_WQ] == 1 && !ctx.m_nDeepeningNesting &&
+        !ctx.m_nReplyOrderingNesting &&
         (capturedOnArrival || parentPromotion || WasParentMoveCapture(m_pParent)))
         ApplySingleQueenMatePattern(m_move);
     return true;

@@ -173,7 +173,7 @@ void TChessboard::UpdatePrecalculatedDataFlag(const TChessMove& move) {
     const bool realCapture = !move.IsNull() && m_pParent && m_pParent->m_aSquares[move.m_nTo] != 0;
     const bool promotion = (move.m_nPromotion & 0x1F) != 0;
     const bool belowRoot = m_shPliesLeft != m_shPliesAtRoot;
-    const bool deepening = ctx.m_bQuickerMateDeepening && ctx.m_shQuickerMateDepth != 0;
+    const bool deepening = ctx.m_nDeepeningNesting != 0 && ctx.m_shDeepeningCutMoves != 0;
 
     auto set = [&](TGlobalRegister* r) {
         m_shSearchFlags |= SF_PRECALCULATED_DATA;

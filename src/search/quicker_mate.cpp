@@ -20,7 +20,6 @@ public:
         : m_board(b), m_ctx(*b.m_pContext), m_entry(b), m_nodes(b),
           m_shSavedExtra(m_ctx.m_shDeepeningExtraMoves), m_shSavedCut(m_ctx.m_shDeepeningCutMoves) {
         ++m_ctx.m_nDeepeningNesting;
-        SyncDeepeningAliases(m_ctx);
     }
     ~TDeepeningScope() {
         if (m_ctx.m_nDeepeningNesting == 1) {
@@ -31,7 +30,6 @@ public:
             m_ctx.m_shDeepeningCutMoves = m_shSavedCut;
         }
         --m_ctx.m_nDeepeningNesting;
-        SyncDeepeningAliases(m_ctx);
         m_board = m_entry;
     }
     void LeaveNodeCountUntouched() { m_nodes.LeaveUntouched(); }
@@ -62,7 +60,6 @@ bool Deepen(TChessboard& b, int c) {
         ctx.m_shDeepeningExtraMoves = 0;
         ctx.m_shDeepeningStartPlies = uint16_t(p);
         ctx.m_pDeepeningOuterBoard = &b;
-        SyncDeepeningAliases(ctx);
     }
 
     for (int i = 1; i <= c; i += 2) {
@@ -74,12 +71,10 @@ bool Deepen(TChessboard& b, int c) {
             --ctx.m_nDeepeningNesting;
             ctx.m_shDeepeningCutMoves = 0;
             ctx.m_shDeepeningExtraMoves = 0;
-            SyncDeepeningAliases(ctx);
             const uint8_t probe = b.ProbePinnedRookNullMove(nullptr);
             ++ctx.m_nDeepeningNesting;
             ctx.m_shDeepeningCutMoves = cut;
             ctx.m_shDeepeningExtraMoves = extra;
-            SyncDeepeningAliases(ctx);
             if (probe) return true;
         }
 
@@ -104,7 +99,6 @@ bool Deepen(TChessboard& b, int c) {
             ctx.m_shDeepeningCutMoves = uint16_t(ctx.m_shDeepeningCutMoves + w);
             if (ctx.m_shDeepeningExtraMoves != 0) ctx.m_shDeepeningExtraMoves = uint16_t(ctx.m_shDeepeningExtraMoves + w);
         }
-        SyncDeepeningAliases(ctx);
 
         // A verdict tainted by positions above stays tainted at the shorter depth.
         ctx.m_aStopPly[i] = ctx.m_aStopPly[p];
@@ -115,7 +109,6 @@ bool Deepen(TChessboard& b, int c) {
         if (!outermost) {
             if (ctx.m_shDeepeningExtraMoves != 0) ctx.m_shDeepeningExtraMoves = uint16_t(ctx.m_shDeepeningExtraMoves - w);
             if (ctx.m_shDeepeningCutMoves != 0) ctx.m_shDeepeningCutMoves = uint16_t(ctx.m_shDeepeningCutMoves - w);
-            SyncDeepeningAliases(ctx);
         }
         if (IsMate(result)) return true;
     }

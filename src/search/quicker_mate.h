@@ -87,12 +87,4 @@ private:
     bool m_bKeep = false;
 };
 
-// Readers outside the search know the deepening by older names: the nesting
-// byte, the "deepening runs" flag and the cut-move count. Kept in step here.
-inline void SyncDeepeningAliases(TSearchContext& ctx) {
-    ctx.m_nQuickerMateNesting = ctx.m_nDeepeningNesting;
-    ctx.m_bQuickerMateDeepening = ctx.m_nDeepeningNesting != 0;
-    ctx.m_shQuickerMateDepth = ctx.m_shDeepeningCutMoves;
-}
-
 } // namespace quicker_mate

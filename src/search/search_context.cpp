@@ -45,9 +45,6 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     ResetPlyTables();
     std::memset(m_aStopPly, 0, sizeof(m_aStopPly));
     m_nCutOffNesting = 0;
-    m_bQuickerMateDeepening = 0;
-    m_shQuickerMateDepth = 0;
-    m_nQuickerMateNesting = 0;
     m_nDeepeningNesting = 0;
     m_pDeepeningOuterBoard = nullptr;
     m_shDeepeningCutMoves = 0;

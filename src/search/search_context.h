@@ -137,10 +137,7 @@ struct TSearchThreadData {
     uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count
 
     // Search state.
-    uint8_t m_bQuickerMateDeepening;
-    uint16_t m_shQuickerMateDepth;
-    uint8_t m_nQuickerMateNesting;
-    // The quicker-mate deepening's own fields.
+    // The quicker-mate deepening.
     uint8_t m_nDeepeningNesting; // 0 outside any deepening
     const TChessboard* m_pDeepeningOuterBoard;
     uint16_t m_shDeepeningCutMoves;

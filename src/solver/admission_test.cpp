@@ -44,7 +44,7 @@ bool ApplySweepingRookRule(TChessboard& c, const TChessboard& p) {
     const uint8_t king = c.BlackKingSquare();
     const uint8_t captured = p.m_aSquares[to];
 
-    const bool deepening = ctx.m_bQuickerMateDeepening != 0;
+    const bool deepening = ctx.m_nDeepeningNesting != 0;
     if (c.m_aSquares[to] == WR && to >= 8 && (!deepening || IsKingEdgeLine(from, king))) {
         const bool skipped =
             (from >= 8 && !IsKingEdgeLine(from, king) && IsKingEdgeLine(to, king)) ||

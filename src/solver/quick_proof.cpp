@@ -12,7 +12,7 @@ constexpr int kReplyListSize = kMaxMoves + 32;
 constexpr int kPieceMoveRoom = 28; // the most moves one piece can have
 
 bool IsDeepeningRunning(const TSearchContext& context) {
-    return context.m_bQuickerMateDeepening != 0 && context.m_shQuickerMateDepth != 0;
+    return context.m_nDeepeningNesting != 0 && context.m_shDeepeningCutMoves != 0;
 }
 
 // Black's replies: evasions under check, else every piece's moves and, under

@@ -354,8 +354,8 @@ TEST(PrecalculatedDataFlag, EveryVariantClearsWithoutData) {
     for (const auto& c : cases) {
         TestPosition tp(c.fen, c.plies);
         tp->m_shSearchFlags |= SF_PRECALCULATED_DATA;
-        tp.m_pContext->m_bQuickerMateDeepening = c.deepening;
-        tp.m_pContext->m_shQuickerMateDepth = c.deepening ? 3 : 0;
+        tp.m_pContext->m_nDeepeningNesting = c.deepening;
+        tp.m_pContext->m_shDeepeningCutMoves = c.deepening ? 3 : 0;
         g_nMaxMemRatioForPrecalculatedData = c.memRatio;
         tp->UpdatePrecalculatedDataFlag(Mv("a1", "a2"));
         EXPECT_EQ(tp->m_shSearchFlags & SF_PRECALCULATED_DATA, 0) << c.fen << " " << c.plies;

@@ -53,8 +53,6 @@ void ExpectNoTrace(Root& tp, const TChessboard& before, const std::string& what)
     EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << what << ": the node counter";
     const TSearchContext& ctx = *tp.m_pContext;
     EXPECT_EQ(ctx.m_nDeepeningNesting, 0) << what;
-    EXPECT_EQ(ctx.m_nQuickerMateNesting, 0) << what;
-    EXPECT_EQ(ctx.m_bQuickerMateDeepening, 0) << what;
     EXPECT_EQ(ctx.m_shDeepeningCutMoves, 0) << what;
     EXPECT_EQ(ctx.m_shDeepeningExtraMoves, 0) << what;
 }
