@@ -14,6 +14,7 @@
 
 class TChessProblem;
 struct TSearchContext;
+struct TThreatMap;
 class TGlobalRegister;
 
 // Bits of m_shSearchFlags seen by the position core.
@@ -514,11 +515,19 @@ public:
     // the temporary register knows; a null move (0, 0) when none.
     TChessMove FindWhiteMoveIntoKnownMate(TChessMove* pOut);
 
-    // ---- White-node satellites (search/) ----
+    // ---- White-node satellites (search/white_node_satellites.cpp) ----
     // White to move: the black king has just stepped from an inner square onto
     // the edge in a minor-piece ending where it has no flight square; the node
     // then retries with the king held on the edge.
     bool IsTightenedAttemptPosition() const;
+    // White to move under SH_KEYWHITEFIGURE: the checks after which every
+    // black reply either takes back its last move or returns to the square
+    // it came from into a quick mate. Uses the two stack slots below.
+    uint8_t GenerateKeyFigureCheckingMoves(TChessMove* moves);
+    // Puts the moves of the set that are legal here and not among the first
+    // count entries in front of the list (reverse set order); the new count.
+    // The list holds kMaxMoves entries. Instantiated for TMoveKindSet.
+    template <class TMoveSet> uint8_t MergeStoredProblemMoves(TChessMove* moves, uint8_t count, const TMoveSet& set);
 
     // ---- Special-heuristic set-up, empty forms (heuristics/heuristic_setup_placeholder.cpp) ----
     // {count, decided}: decided set means the generator already proved a mate.
@@ -576,15 +585,13 @@ public:
     void LogSearchTreeMove(const TChessMove& move, bool bUseLastMove);
     void LogSearchTreeText(const char* text);
 
-    // ---- Mate-search satellites of later issues, empty forms (search/search_satellites_placeholder.cpp) ----
-    uint8_t GenerateKeyFigureCheckingMoves(TChessMove* moves);
-    // Puts the stored moves that are legal here in front unless listed; the
-    // lists it gets hold every legal move already, so the count stays.
-    template <class TMoveSet> uint8_t MergeStoredProblemMoves(TChessMove*, uint8_t count, const TMoveSet&) {
-        return count;
-    }
 
-    // ---- Multithreading-level spawners, empty forms (solver/level_spawner_placeholder.cpp) ----
+    // ---- Thread numbering of the split levels (solver/level_work_items.cpp) ----
+    // The thread id of the first worker of a split of this node; the others
+    // follow it. Each thread of one level owns a block of ids in the next.
+    int16_t GetFirstChildThreadId() const;
+    // Whether the id is one that a split of this node numbers (false beyond
+    // the last multithreading level).
     bool IsThreadIdInSplitRange(uint16_t threadId) const;
 
     // ---- FindForcedMate candidate generators, empty forms (search/ffm_candidates_placeholder.cpp) ----
@@ -597,7 +604,7 @@ public:
     // Every legal white move (evasions under check).
     uint8_t GenerateAllLegalWhiteMoves(TChessMove* moves);
 
-    // ---- Root-move filter, empty form (solver/root_filter_placeholder.cpp) ----
+    // ---- Root-move filter (solver/root_filter.cpp) ----
     uint8_t FilterRootMoves(uint8_t count, TChessMove* moves, int* pDecided);
 
     // ---- Position services of later issues, empty forms (board/position_services_placeholder.cpp) ----
@@ -626,6 +633,113 @@ public:
     // (plies at root - T) / 2, T 17 with search flag 0x2 else 15, and 0 when
     // the plies do not exceed T; a negative request is kept.
     int16_t LimitSchedulerLevels(int16_t requested) const;
+
+    // ---- FindMate-in-n entries, single-queen target search, analysis helpers (search/, problem/) ----
+    // White to move: 1 when White forces mate within n moves (and the plies
+    // left), else 0 (search/find_mate_in_n.cpp).
+    uint8_t FindMateInMoves(uint16_t n);
+    uint8_t FindMateInMovesByThreats(uint16_t n);
+    uint8_t FindMateInMovesByThreatsCapped(uint16_t n);
+    uint8_t FindMateInMovesByChecksCapped(uint16_t n);
+    // Single-queen target search (search/single_queen_targets.cpp): 1 mate,
+    // 0 none, 255 doubtful; e is the edge flag (0: computed per stage).
+    uint8_t FindMateToKingTarget(uint8_t e);
+    uint8_t FindMateWhiteNodeToKingTarget(uint8_t e);
+    uint8_t FindMateBlackNodeToKingTarget(uint8_t e);
+    int OrderBlackRepliesTowardsTarget(uint8_t count, TChessMove* moves, uint8_t target);
+    bool AreAllBlackPawnsBlocked() const;
+    // Empty forms of services of later subsystems (board/entries_placeholder.cpp,
+    // heuristics/entries_placeholder.cpp).
+    bool IsKnightCheckCycleRepetition(uint8_t moves) const;
+    bool RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, uint8_t target, uint8_t e);
+    uint32_t MakeQueenGuardedSquaresKey() const;
+    // Analysis helpers of the window (problem/position_analysis.cpp; the
+    // threat map is defined in problem/position_analysis.h).
+    uint8_t EvaluateByMaterial();
+    bool MirrorFiles();
+    int FindShortestWhiteMates(uint16_t maxPlies, TThreatMap& threats);
+    int FindThreats(uint16_t maxPlies, TThreatMap& threats);
+    int FindThreatsAfterWhiteMove(const TChessMove& move, TThreatMap& threats);
+    bool HasUniqueLineAfterWhiteMove(const TChessMove& move);
+    bool HasReplyWithUniqueContinuation();
+    bool IsSideQuiet(uint8_t colour) const;
+    int BestWhiteCaptureGain();
+    int BestBlackCaptureGain();
+    int EvaluateAfterMove(const TChessMove& move) const;
+    bool FindUniqueBlackDefence(TChessMove& outMove);
+    bool HasMateOrSafeQueenPromotion();
+    uint32_t GetSpecialHeuristicsInForce() const;
+
+    // ---- Black-defence analysis: mode-1 and mode-2 deepening and probe (search/) ----
+    // The twins of FindQuickerMateAuto, RunQuickerMateDispatch and
+    // ProbePinnedRookNullMove whose searches run the nodes of that mode; they
+    // also restore the proof counter.
+    template <int Mode> uint8_t FindQuickerMateAuto();
+    template <int Mode> uint8_t RunQuickerMateDispatch(uint16_t depth);
+    template <int Mode> uint8_t ProbePinnedRookNullMove();
+
+    // ---- Root-move filter and its helpers (solver/root_filter*.cpp) ----
+    // Plays the move on the next stack slot: false when it cannot be made,
+    // else whether the black king is in check after it.
+    bool MoveGivesCheck(TChessMove move);
+    // A rook or queen move that opens or closes many lines changes *n.
+    void AdjustAnswersForLineMobility(TChessMove move, int* n);
+    struct TKnownResultCount {
+        uint8_t m_nCount;
+        uint8_t m_nKnown; // distinct moves of the class "mate within the plies left"
+    };
+    TKnownResultCount* FilterMovesByKnownResults(TKnownResultCount* pOut, TChessMove* moves, uint8_t count,
+                                                 const struct TKnownResultMap& map);
+    // Services the root-move filter needs of other subsystems; empty forms
+    // live in <owner>/filter_placeholder.cpp.
+    bool IsInterferenceSquare(const TChessMove& move) const;
+    bool CanWhitePawnCaptureOnSquare(int8_t file, int8_t rank) const;
+    bool CanBlackReachSquareLegally(int8_t file, int8_t rank);
+    bool CanBlackMove();
+    bool MatchesFenRowPattern(const char* pattern) const;
+    bool CanWhiteForcePromotion();
+    uint8_t CountWhitePawnsInBlackKingZone() const;
+    bool IsBishopsAgainstRookPawnsOnly() const;
+    uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
+    bool DetectSeaSnakePatternAfterOneMove();
+    // -1: the move cannot be played; else the answers that survive.
+    int16_t AnalyseMoveAnswers(struct TMoveAnswerRecord& record, bool bDeep, bool bLong);
+    uint8_t CountBlackDefendersNearKing();
+    uint8_t CountWhiteAttackersNearBlackKing();
+    bool IsBlockedPawnStructure();
+    uint8_t CountQualifyingQuietMoves(uint8_t count, const TChessMove* moves);
+    bool IsBishopNearBlackKing(uint8_t bishopSquare, uint8_t kingSquare) const;
+    bool CanBishopStepToCentre(uint8_t bishopSquare);
+    void PrepareSeaSnakeContainers();
+    void ResetTablebaseState();
+    void FillAnswerMapFromTablebase(const struct TLiChessAnswer* pAnswer, struct TKnownResultMap& map);
+    uint8_t FilterMovesByAnswerMap(TChessMove* moves, uint8_t count, const struct TKnownResultMap& map);
+
+    // ---- Threaded root driver (solver/solve_root_threaded.cpp) ----
+    // How many of the first count moves check the black king or threaten
+    // mate in one or two moves.
+    uint8_t CountForcingWhiteMoves(uint8_t count, const TChessMove* moves);
+    // Services the threaded driver needs of other subsystems; empty forms
+    // live in <owner>/threads_placeholder.cpp.
+    uint8_t CountMobileWhitePawns();
+    uint8_t ListMobileBlackPieces(uint8_t nIgnored, TSquareList* pList);
+    bool DoesWhiteThreatenMateInOne();
+    bool DoesWhiteThreatenMateInTwo();
+
+    // ---- Black-defence root (search/defence_root.cpp) ----
+    // The black node at the root of the analysis of Black's defence (mode 1):
+    // every reply is searched, refutations and the best try go to the problem.
+    template <int LogMoves> uint8_t FindMateBlackDefenceRoot();
+
+    // ---- White node without entry probes (search/white_node.cpp) ----
+    // The white node that asks neither the register nor the precalculated
+    // data on entry; after a mate the mating move is in m_zugzwangMateMove.
+    template <int LogMoves, int Mode> uint8_t FindMateWhiteNoProbe();
+    // Heuristic predicates it needs, empty forms (heuristics/noprobe_placeholder.cpp):
+    // after a white pass, a black non-pawn move escapes mate in one (or a
+    // quick mate within the plies left, at most 3).
+    bool HasBlackMoveAvoidingMateInOne();
+    bool HasBlackMoveAvoidingQuickMate();
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

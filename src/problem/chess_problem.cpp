@@ -336,21 +336,6 @@ void TChessProblem::AddSolution(const TChessMove& move) {
     }
 }
 
-void TChessProblem::RecordPositionCounterDelta(const TChessboard& position, int32_t a, int32_t b,
-                                               uint64_t startValue) {
-    const uint64_t now = m_nProofNodeCount.load();
-    if (now == startValue) return;
-    try {
-        const uint64_t key = (uint64_t(uint32_t(b)) << 32) | uint32_t(a);
-        TSquareBytes squares;
-        std::memcpy(squares.data(), position.m_aSquares, 64);
-        m_positionCostMap[key][squares] = int64_t(now - startValue);
-    } catch (const std::bad_alloc&) {
-        g_nFailedAllocationCount.fetch_add(1);
-    } catch (...) {
-    }
-}
-
 void TChessProblem::AddSearchPlies(int32_t moves) {
     const int64_t plies = std::clamp<int64_t>(int64_t(m_shPlies) + 2 * int64_t(moves), 1, 599);
     m_shPlies = uint16_t(plies);

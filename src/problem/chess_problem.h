@@ -345,7 +345,7 @@ public:
     // STOPON4SOL).
     void AddSolution(const TChessMove& move);
     void RecordPositionCounterDelta(const TChessboard& position, int32_t a, int32_t b, uint64_t startValue);
-    void ClearPositionCostMap() { m_positionCostMap.clear(); }
+    void ClearPositionCostMap();
     void AddSearchPlies(int32_t moves);
     // m_shPlies and m_shSearchPlies become 2n - 1 (kept within 1 to 599).
     void SetMoveCount(int32_t moves);
@@ -388,9 +388,45 @@ public:
     // index, 0 at m_enteredMove, n >= 2 skipping n - 1 moves.
     uint8_t m_nHandOverSelect = 1;
 
-    // ---- Search costs of the Black-defence analysis, empty forms (problem/position_cost_placeholder.cpp) ----
+    // ---- Search costs of the Black-defence analysis (problem/position_cost.cpp) ----
     // Whether the position's cost is recorded under the heuristic key; a hit
     // adds the cost to the node counters (ForNodes: m_nNodeCount only).
     bool LookupPositionCost(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
     bool LookupPositionCostForNodes(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
+    // The recorded cost, 0 when none (no record is ever 0).
+    int64_t FindPositionCost(const TChessboard& position, uint32_t set, uint32_t stateWord);
+    // Guards m_positionCostMap: its recorder and lookups may run on several threads.
+    std::mutex m_positionCostLock;
+
+    // ---- Black-defence analysis: deepening cap (search/) ----
+    // Set: the mode-1 and mode-2 deepenings keep their caps; clear: they try
+    // every depth up to two plies below the position's own.
+    uint8_t m_bLimitQuickerMate = 0;
+
+    // ---- Root-move filter (solver/) ----
+    // Material of the root: (knights + bishops) x 3 + pawns + queens x 9 + rooks x 5.
+    uint16_t m_shWhiteMaterial = 0;
+    uint16_t m_shBlackMaterial = 0;
+    std::string m_sHeuristicsText;
+    std::vector<uint32_t> m_relaxationList;
+    double m_fRelaxationRatio = 0.0;
+    uint8_t m_bHeuristicsModified = 0;
+    uint8_t m_bHeuristicsRefused = 0;
+    // An analysis mate search, and one whose heuristic settings are applied:
+    // with both the root filter keeps the position's heuristics.
+    uint8_t m_bAnalysisMateSearch = 0;
+    uint8_t m_bHeuristicSettingsApplied = 0;
+    // Sort indications apply at every move number, not only up to the largest listed.
+    uint8_t m_bIndicationsForEveryMove = 0;
+    // Asked with the root position and its moves; 1 accepts the heuristics.
+    int (*m_pfnAskHeuristics)(TChessboard* position, uint8_t count, TChessMove* moves) = nullptr;
+    // Answer positions that several root moves share, with those moves.
+    std::map<TSquareBytes, std::vector<TChessMove>> m_sharedAnswerMap;
+    // Root-move analysis and expected move order; empty forms (problem/filter_placeholder.cpp).
+    void RecordRootMoveAnalysis(TChessboard& position, const TChessMove& move, const void* pRecordPart);
+    void CheckExpectedMoveOrder(const TChessMove* moves, uint8_t count, TChessboard* pPosition);
+
+    // ---- Threaded root driver (solver/) ----
+    // Set when the time limit ended a threaded solve.
+    std::atomic<uint8_t> m_bTimedOut{0};
 };

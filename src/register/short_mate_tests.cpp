@@ -151,7 +151,7 @@ bool StoreConditionsHold(const TChessboard& position) {
     if (position.m_shPliesAtRoot < 10 || position.m_shPliesLeft <= 2) return false;
     const TSearchContext& context = *position.m_pContext;
     if (IsStopAimedAtThisThread(*position.m_pProblem, context)) return false;
-    if (context.m_nPauseRequest >= 2 || context.m_bNoRegisterStore) return false;
+    if (LoadPauseRequest(context) >= 2 || context.m_bNoRegisterStore) return false;
     return position.IsRegisterKeyEligible();
 }
 

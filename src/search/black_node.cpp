@@ -13,96 +13,14 @@
 #include "problem/chess_problem.h"
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
+#include "search/black_node_helpers.h"
 #include "search/black_node_replies.h"
+#include "search/defence_root.h"
 #include "search/search_context.h"
 
 namespace {
 
 using namespace black_node;
-
-bool IsMateResult(uint8_t result) { return result >= 1 && result <= 127; }
-
-// The pause byte is written by the controlling thread without a lock.
-uint8_t PauseRequest(TSearchContext& context) {
-    return std::atomic_ref<uint8_t>(context.m_nPauseRequest).load(std::memory_order_relaxed);
-}
-
-bool IsAimedAtThread(const TChessProblem& problem, const TSearchContext& context) {
-    const int16_t target = problem.m_nStopTargetId.load(std::memory_order_relaxed);
-    return target == -1 || target == int16_t(context.m_nThreadId);
-}
-
-// A stop aimed at this thread, confirmed under the run-state lock.
-bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
-    problem.LockRunState();
-    const bool stop = problem.m_nRunState.load() >= RS_STOP && IsAimedAtThread(problem, context);
-    problem.UnlockRunState();
-    return stop;
-}
-
-bool IsHandOverConfirmed(TChessProblem& problem, const TSearchContext& context) {
-    problem.LockRunState();
-    const bool handOver = problem.m_nRunState.load() == RS_HAND_OVER && IsAimedAtThread(problem, context);
-    problem.UnlockRunState();
-    return handOver;
-}
-
-// Entry: false when the node must leave at once.
-bool WaitWhilePaused(TChessProblem& problem, TSearchContext& context) {
-    for (;;) {
-        const uint8_t pause = PauseRequest(context);
-        if (pause == 0) return true;
-        if (pause >= 2) return false;
-        if (problem.m_nRunState.load(std::memory_order_relaxed) == RS_STOP && IsStopConfirmed(problem, context))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-enum class TPoll { Go, Leave, HandOver };
-
-// The run-state poll between replies. HandOver: a hand-over aimed at this
-// thread at or above its level; the caller may re-queue and then calls
-// TakeHandOver.
-TPoll PollRunState(TChessProblem& problem, TSearchContext& context, uint16_t pliesLeft) {
-    for (;;) {
-        const uint8_t state = problem.m_nRunState.load(std::memory_order_relaxed);
-        if (state == RS_RUN || !IsAimedAtThread(problem, context)) return TPoll::Go;
-        if (state >= RS_STOP) {
-            if (IsStopConfirmed(problem, context)) return TPoll::Leave;
-        } else if (state == RS_HAND_OVER && IsHandOverConfirmed(problem, context)) {
-            if (int(pliesLeft) < int(problem.m_shHandOverMoveNumber)) return TPoll::Leave;
-            return TPoll::HandOver;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
-// Restores the run state saved with the hand-over request once no stop is
-// pending; false when a stop for this thread or a leave request comes first.
-bool TakeHandOver(TChessProblem& problem, TSearchContext& context) {
-    problem.LockRunState();
-    while (problem.m_nRunState.load() >= RS_STOP) {
-        problem.UnlockRunState();
-        if (IsAimedAtThread(problem, context) || PauseRequest(context) >= 2) return false;
-        std::this_thread::yield();
-        problem.LockRunState();
-    }
-    problem.m_nRunState = problem.m_nSavedRunState;
-    problem.m_nStopTargetId = problem.m_nSavedStopTargetId;
-    problem.UnlockRunState();
-    return true;
-}
-
-// Flight squares of the black king with the king itself lifted, so that
-// lines through its square count as covered.
-uint8_t CountFlightsKingLifted(TChessboard& position) {
-    const uint8_t king = position.BlackKingSquare();
-    position.m_aSquares[king] = 0;
-    const uint8_t count = position.CountBlackKingFlightSquares();
-    position.m_aSquares[king] = BK;
-    return count;
-}
 
 uint8_t FindFirstPiece(const TChessboard& position, uint8_t code) {
     for (uint8_t s = 0; s < 64; ++s)
@@ -111,36 +29,6 @@ uint8_t FindFirstPiece(const TChessboard& position, uint8_t code) {
 }
 
 int ColourOf(uint8_t square) { return (FileOf(square) + RankOf(square)) & 1; }
-
-// The white queen just moved three squares diagonally from the black king,
-// pinning Black's lone rook next to the king: record the queen's square
-// when it has a safe check after a black pass.
-void ProbePinnedRook(TChessboard& node) {
-    TSearchContext& ctx = *node.m_pContext;
-    const uint8_t king = node.BlackKingSquare();
-    const uint8_t arrival = node.m_move.m_nTo;
-    if (KingDistance(node.WhiteKingSquare(), king) != 2 || node.m_nBlackChecker != kNoSquare) return;
-    if (node.HasSpecialHeuristic(SH_USEBLOCKBLACKPAWNSLEVEL) || ctx.m_nPinningQueenSquare >= 0) return;
-    if (arrival >= 64 || node.m_aSquares[arrival] != WQ) return;
-    if (!AreOnDiagonal(arrival, king) || KingDistance(arrival, king) != 3) return;
-    const uint8_t* c = node.m_aPieceCounts;
-    if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] != 1) return;
-    if (c[PC_BR] != 1 || c[PC_BQ] != 0 || c[PC_BB] != 0 || c[PC_BN] != 0) return;
-    const uint8_t queen = node.m_aWhitePieceSquares[WPS_QUEEN];
-    if (queen >= 64 || !AreOnDiagonal(queen, king) || queen == king) return;
-    const int df = Sign(FileOf(queen) - FileOf(king)), dr = Sign(RankOf(queen) - RankOf(king));
-    const int f1 = FileOf(king) + df, r1 = RankOf(king) + dr, f2 = f1 + df, r2 = r1 + dr;
-    if (!IsOnBoard(f2, r2)) return;
-    if (node.m_aSquares[SquareOf(f1, r1)] != BR || node.m_aSquares[SquareOf(f2, r2)] != 0) return;
-    uint8_t attacker = 0;
-    if (node.FindUnpinnedBlackAttackerExceptKing(int8_t(FileOf(queen)), int8_t(RankOf(queen)), &attacker)) return;
-
-    TChessboard& passed = ctx.m_aBoardStack[node.m_shPliesLeft];
-    passed = node;
-    passed.m_pParent = &node;
-    if (!passed.MakeBlackNullMoveIfNotInCheck()) return;
-    if (passed.HasWhitePieceSafeCheckEx(queen, false)) ctx.m_nPinningQueenSquare = int8_t(queen);
-}
 
 // One-colour play: with one bishop each, Black's bishop on the other colour
 // and out of play, White continues on its bishop's colour without it.
@@ -183,23 +71,31 @@ void TryOneColourReduction(const TChessboard& node, TChessboard& child) {
 
 // Runs the quicker-mate member whose cap is the largest odd number not
 // above u (1 to 18); false for any other u.
-bool RunCappedQuickerMate(TChessboard& child, int u) {
+template <int Mode> bool RunCappedQuickerMate(TChessboard& child, int u) {
     switch (u) {
-    case 1: case 2: return child.FindMateIterative<1>();
-    case 3: case 4: return child.FindMateIterative<3>();
-    case 5: case 6: return child.FindMateIterative<5>();
-    case 7: case 8: return child.FindMateIterative<7>();
-    case 9: case 10: return child.FindMateIterative<9>();
-    case 11: case 12: return child.FindMateIterative<11>();
-    case 13: case 14: return child.FindMateIterative<13>();
-    case 15: case 16: return child.FindMateIterative<15>();
-    case 17: case 18: return child.FindMateIterative<17>();
+    case 1: case 2: return child.FindMateIterative<1, Mode>();
+    case 3: case 4: return child.FindMateIterative<3, Mode>();
+    case 5: case 6: return child.FindMateIterative<5, Mode>();
+    case 7: case 8: return child.FindMateIterative<7, Mode>();
+    case 9: case 10: return child.FindMateIterative<9, Mode>();
+    case 11: case 12: return child.FindMateIterative<11, Mode>();
+    case 13: case 14: return child.FindMateIterative<13, Mode>();
+    case 15: case 16: return child.FindMateIterative<15, Mode>();
+    case 17: case 18: return child.FindMateIterative<17, Mode>();
     default: return false;
     }
 }
 
+// The automatic deepening of the node's mode.
+template <int Mode> uint8_t QuickerMateAuto(TChessboard& child) {
+    if constexpr (Mode == 0)
+        return child.FindQuickerMateAuto();
+    else
+        return child.FindQuickerMateAuto<Mode>();
+}
+
 // The quicker-mate step for one reply (White to move on the child).
-bool IsQuickerMate(const TChessboard& node, TChessboard& child) {
+template <int Mode> bool IsQuickerMate(const TChessboard& node, TChessboard& child) {
     if (child.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) return false;
     if ((child.m_shSearchFlags & SF_PRECALCULATED_DATA) && child.IsFreeOfCastlingAndEnPassant()) {
         // Precalculated data will answer for the child: no deepening needed.
@@ -209,7 +105,7 @@ bool IsQuickerMate(const TChessboard& node, TChessboard& child) {
             return false;
         }
     }
-    if (node.m_nRootKind < 2) return IsMateResult(child.FindQuickerMateAuto());
+    if (node.m_nRootKind < 2) return IsMateResult(QuickerMateAuto<Mode>(child));
 
     const int16_t lfqm = child.m_pProblem->m_shLFQMDepth;
     int u;
@@ -223,16 +119,21 @@ bool IsQuickerMate(const TChessboard& node, TChessboard& child) {
         const uint8_t flights = CountFlightsKingLifted(child);
         u = (flights <= 1 && child.ListWhiteGuardsOfBlackKingZone(nullptr) >= flights + 5) ? 7 : lfqm;
     }
-    if (u == -1) return IsMateResult(child.FindQuickerMateAuto());
-    return RunCappedQuickerMate(child, u);
+    if (u == -1) return IsMateResult(QuickerMateAuto<Mode>(child));
+    return RunCappedQuickerMate<Mode>(child, u);
 }
 
 bool IsSameFromTo(const TChessMove& a, const TChessMove& b) { return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo; }
 
 } // namespace
 
+// Mode 2: below the Black-defence root, with the light reply ordering, the
+// mode-2 deepenings, a white child that does not probe the register at
+// entry, and register mates taken only with their recorded search cost.
 template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
-    static_assert(Mode == 0, "only ordinary solving is built");
+    static_assert(Mode == 0 || Mode == 2, "the Black-defence root has a node of its own");
+    // The analysis's black nodes have just probed the child themselves.
+    constexpr bool kChildProbes = Mode == 0;
     TSearchContext& ctx = *m_pContext;
     TChessProblem& problem = *m_pProblem;
     const uint16_t p = m_shPliesLeft;
@@ -255,10 +156,14 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
         // The pass of one-colour play is appended after the ordering.
         const bool pass = HasOneColourPass(*this);
         if (pass) --count;
-        const int r = SortBlackReplies<0, 1, LogMoves>(this, uint8_t(count), replies);
+        int r;
+        if constexpr (Mode == 0)
+            r = SortBlackReplies<0, 1, LogMoves>(this, uint8_t(count), replies);
+        else
+            r = SortBlackRepliesLight<1, LogMoves>(this, uint8_t(count), replies);
         if (r < 0) {
             if (problem.m_nRunState.load(std::memory_order_relaxed) == RS_HAND_OVER &&
-                IsHandOverConfirmed(problem, ctx)) {
+                IsStateConfirmed(problem, ctx, RS_HAND_OVER)) {
                 // The level of a running small search decides; else this node's own.
                 const uint16_t level = (ctx.m_nMiniSearchNesting != 0 && ctx.m_pMiniSearchOuterBoard)
                                            ? ctx.m_pMiniSearchOuterBoard->m_shPliesLeft
@@ -312,7 +217,7 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
         for (int i = 0; i < count; ++i) {
             // Requests of the controlling thread.
             const TPoll poll = PollRunState(problem, ctx, p);
-            if (poll == TPoll::Leave) return MR_NO_MATE;
+            if (poll == TPoll::Leave || poll == TPoll::Stop) return MR_NO_MATE;
             if (poll == TPoll::HandOver) {
                 if (problem.m_nHandOverMode != 0 && i > 0) {
                     // Search the reply just finished again later.
@@ -363,16 +268,25 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                     }
                     return answer;
                 }
+                // Under the analysis a register mate stands in for a search
+                // only with the cost that search had.
+                const auto creditCost = [&] {
+                    if constexpr (Mode == 0)
+                        return problem.LookupPositionCostForNodes(child->m_shPliesLeft, *child,
+                                                                  child->m_nSpecialHeuristics,
+                                                                  child->m_nHeuristicStateWord);
+                    else
+                        return problem.LookupPositionCost(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
+                                                          child->m_nHeuristicStateWord);
+                };
                 if (IsMateResult(answer) &&
-                    (!problem.m_bDefenceAnalysis || ctx.m_nDeepeningNesting != 0 ||
-                     problem.LookupPositionCostForNodes(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
-                                                        child->m_nHeuristicStateWord))) {
+                    (!problem.m_bDefenceAnalysis || ctx.m_nDeepeningNesting != 0 || creditCost())) {
                     if constexpr (LogMoves != 0) child->LogSearchTreeText("Mate found (pos.in temp.reg.)");
                     continue;
                 }
             }
 
-            if (p > 2 && IsQuickerMate(*this, *child)) {
+            if (p > 2 && IsQuickerMate<Mode>(*this, *child)) {
                 if constexpr (LogMoves != 0) {
                     if (ctx.m_bMateBeyondIteration)
                         child->LogSearchTreeText("QuickerMate with AdditionalMoves found (with glob.reg./Nalimov lookup)");
@@ -389,16 +303,16 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                     const uint32_t savedWord = child->m_nHeuristicStateWord;
                     child->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
                     child->m_nHeuristicStateWord = child->ComputeHeuristicStateWord();
-                    result = child->FindMateWhite<LogMoves, Mode>(true);
+                    result = child->FindMateWhite<LogMoves, Mode>(kChildProbes);
                     child->m_nSpecialHeuristics = savedSet;
                     child->m_nHeuristicStateWord = savedWord;
                     if (!IsMateResult(result)) {
-                        result = child->FindMateWhite<LogMoves, Mode>(true);
+                        result = child->FindMateWhite<LogMoves, Mode>(kChildProbes);
                         child->m_nSpecialHeuristics = savedSet;
                         child->m_nHeuristicStateWord = savedWord;
                     }
                 } else {
-                    result = child->FindMateWhite<LogMoves, Mode>(true);
+                    result = child->FindMateWhite<LogMoves, Mode>(kChildProbes);
                 }
 
                 if (result == MR_NO_MATE) {
@@ -442,7 +356,7 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
 
         // After the batch: one more poll, without re-queueing.
         const TPoll poll = PollRunState(problem, ctx, p);
-        if (poll == TPoll::Leave) return MR_NO_MATE;
+        if (poll == TPoll::Leave || poll == TPoll::Stop) return MR_NO_MATE;
         if (poll == TPoll::HandOver && !TakeHandOver(problem, ctx)) return MR_NO_MATE;
         if (fullPath || !moreBatches) break;
     }
@@ -517,3 +431,9 @@ template uint8_t TChessboard::FindMateBlack<0, 0>();
 template uint8_t TChessboard::FindMateBlack<1, 0>();
 template uint8_t TChessboard::FindMateBlackFallback<0, 0>();
 template uint8_t TChessboard::FindMateBlackFallback<1, 0>();
+template uint8_t TChessboard::FindMateBlack<0, 2>();
+template uint8_t TChessboard::FindMateBlack<1, 2>();
+template uint8_t TChessboard::FindMateBlackFallback<0, 2>();
+template uint8_t TChessboard::FindMateBlackFallback<1, 2>();
+template uint8_t TChessboard::FindMateBlackFallback<0, 1>();
+template uint8_t TChessboard::FindMateBlackFallback<1, 1>();

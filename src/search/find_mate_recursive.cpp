@@ -255,8 +255,8 @@ bool TChessboard::FindMateInMovesRecursive(uint16_t n) {
         for (;;) {
             const uint8_t state = problem.m_nRunState.load(std::memory_order_relaxed);
             const bool aimed = state != RS_RUN && IsAimedAt(problem.m_nStopTargetId.load(), context);
-            if (!aimed && context.m_nPauseRequest == 0) return TPoll::Go;
-            if (context.m_nPauseRequest >= 2) return TPoll::Abandon;
+            if (!aimed && LoadPauseRequest(context) == 0) return TPoll::Go;
+            if (LoadPauseRequest(context) >= 2) return TPoll::Abandon;
             if (aimed && state >= RS_STOP) {
                 problem.LockRunState();
                 const bool stop = problem.m_nRunState.load() >= RS_STOP && IsAimedAt(problem.m_nStopTargetId.load(), context);
@@ -288,7 +288,7 @@ bool TChessboard::FindMateInMovesRecursive(uint16_t n) {
                 while (!problem.SetRunState(problem.m_nSavedRunState, problem.m_nSavedStopTargetId)) {
                     const bool stop = problem.m_nRunState.load() >= RS_STOP &&
                                       IsAimedAt(problem.m_nStopTargetId.load(), context);
-                    if (stop || context.m_nPauseRequest >= 2) return TPoll::Abandon;
+                    if (stop || LoadPauseRequest(context) >= 2) return TPoll::Abandon;
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
                 return TPoll::Go;

@@ -16,8 +16,8 @@ namespace {
 // included (only the null-move probe could have marked it).
 class TDeepeningScope {
 public:
-    explicit TDeepeningScope(TChessboard& b)
-        : m_board(b), m_ctx(*b.m_pContext), m_entry(b), m_nodes(b),
+    explicit TDeepeningScope(TChessboard& b, bool bProofCount = false)
+        : m_board(b), m_ctx(*b.m_pContext), m_entry(b), m_nodes(b, bProofCount),
           m_shSavedExtra(m_ctx.m_shDeepeningExtraMoves), m_shSavedCut(m_ctx.m_shDeepeningCutMoves) {
         ++m_ctx.m_nDeepeningNesting;
     }
@@ -46,8 +46,9 @@ private:
 };
 
 // The iterations 1, 3, 5, ... up to the bound c on the position, with the
-// null-move probe at most once. The caller holds a TDeepeningScope.
-bool Deepen(TChessboard& b, int c) {
+// null-move probe at most once. The caller holds a TDeepeningScope. Mode 2
+// (and 1) searches with the nodes of the Black-defence analysis.
+template <int Mode> bool Deepen(TChessboard& b, int c) {
     TSearchContext& ctx = *b.m_pContext;
     const int p = b.m_shPliesLeft;
 
@@ -71,7 +72,11 @@ bool Deepen(TChessboard& b, int c) {
             --ctx.m_nDeepeningNesting;
             ctx.m_shDeepeningCutMoves = 0;
             ctx.m_shDeepeningExtraMoves = 0;
-            const uint8_t probe = b.ProbePinnedRookNullMove(nullptr);
+            uint8_t probe;
+            if constexpr (Mode == 0)
+                probe = b.ProbePinnedRookNullMove(nullptr);
+            else
+                probe = b.ProbePinnedRookNullMove<Mode>();
             ++ctx.m_nDeepeningNesting;
             ctx.m_shDeepeningCutMoves = cut;
             ctx.m_shDeepeningExtraMoves = extra;
@@ -103,7 +108,7 @@ bool Deepen(TChessboard& b, int c) {
         // A verdict tainted by positions above stays tainted at the shorter depth.
         ctx.m_aStopPly[i] = ctx.m_aStopPly[p];
         b.m_shPliesLeft = uint16_t(i);
-        const uint8_t result = b.FindMateWhite<0, 0>(true);
+        const uint8_t result = b.FindMateWhite<0, Mode>(true);
         b = saved;
 
         if (!outermost) {
@@ -436,10 +441,12 @@ bool ProbeCapture(TChessboard& b) {
 } // namespace
 
 template <int Cap, int Mode> bool TChessboard::FindMateIterative() {
-    static_assert(Mode == 0, "only ordinary solving is built");
-    TDeepeningScope scope(*this);
-    const int c = std::min<int>(Cap, m_shPliesLeft);
-    return Deepen(*this, c);
+    static_assert(Mode == 0 || Mode == 2, "ordinary solving or below the Black-defence root");
+    TDeepeningScope scope(*this, Mode != 0);
+    int c = std::min<int>(Cap, m_shPliesLeft);
+    // Without the limit the analysis tries every shorter depth.
+    if (Mode == 2 && !(m_pProblem && m_pProblem->m_bLimitQuickerMate)) c = std::max(1, m_shPliesLeft - 2);
+    return Deepen<Mode>(*this, c);
 }
 
 template bool TChessboard::FindMateIterative<1, 0>();
@@ -453,31 +460,60 @@ template bool TChessboard::FindMateIterative<15, 0>();
 template bool TChessboard::FindMateIterative<17, 0>();
 template bool TChessboard::FindMateIterative<19, 0>();
 template bool TChessboard::FindMateIterative<32767, 0>();
+template bool TChessboard::FindMateIterative<1, 2>();
+template bool TChessboard::FindMateIterative<3, 2>();
+template bool TChessboard::FindMateIterative<5, 2>();
+template bool TChessboard::FindMateIterative<7, 2>();
+template bool TChessboard::FindMateIterative<9, 2>();
+template bool TChessboard::FindMateIterative<11, 2>();
+template bool TChessboard::FindMateIterative<13, 2>();
+template bool TChessboard::FindMateIterative<15, 2>();
+template bool TChessboard::FindMateIterative<17, 2>();
 
-uint8_t TChessboard::RunQuickerMateDispatch(uint16_t depth) {
+namespace {
+
+// The deepening routine that a ply depth selects; -1 the automatic cap.
+template <int Mode> uint8_t DispatchQuickerMate(TChessboard& b, uint16_t depth) {
     switch (depth) {
     case 1:
-    case 2: return FindMateIterative<1>();
+    case 2: return b.FindMateIterative<1, Mode>();
     case 3:
-    case 4: return FindMateIterative<3>();
+    case 4: return b.FindMateIterative<3, Mode>();
     case 5:
-    case 6: return FindMateIterative<5>();
+    case 6: return b.FindMateIterative<5, Mode>();
     case 7:
-    case 8: return FindMateIterative<7>();
+    case 8: return b.FindMateIterative<7, Mode>();
     case 9:
-    case 10: return FindMateIterative<9>();
+    case 10: return b.FindMateIterative<9, Mode>();
     case 11:
-    case 12: return FindMateIterative<11>();
+    case 12: return b.FindMateIterative<11, Mode>();
     case 13:
-    case 14: return FindMateIterative<13>();
+    case 14: return b.FindMateIterative<13, Mode>();
     case 15:
-    case 16: return FindMateIterative<15>();
+    case 16: return b.FindMateIterative<15, Mode>();
     case 17:
-    case 18: return FindMateIterative<17>();
-    case 0xFFFF: return FindQuickerMateAuto();
+    case 18: return b.FindMateIterative<17, Mode>();
+    case 0xFFFF:
+        if constexpr (Mode == 0)
+            return b.FindQuickerMateAuto();
+        else
+            return b.FindQuickerMateAuto<Mode>();
     default: return 0;
     }
 }
+
+} // namespace
+
+uint8_t TChessboard::RunQuickerMateDispatch(uint16_t depth) {
+    return DispatchQuickerMate<0>(*this, depth);
+}
+
+template <int Mode> uint8_t TChessboard::RunQuickerMateDispatch(uint16_t depth) {
+    static_assert(Mode == 2, "the mode-2 nodes dispatch to the mode-2 deepenings");
+    return DispatchQuickerMate<Mode>(*this, depth);
+}
+
+template uint8_t TChessboard::RunQuickerMateDispatch<2>(uint16_t);
 
 uint8_t TChessboard::FindQuickerMateAuto() {
     TSearchContext& ctx = *m_pContext;
@@ -492,7 +528,7 @@ uint8_t TChessboard::FindQuickerMateAuto() {
             return 0;
         }
         c = std::max(0, std::min<int>(m_shPliesLeft, n));
-        if (Deepen(*this, c)) return 1;
+        if (Deepen<0>(*this, c)) return 1;
     }
     if (c > 13) return 0;
 
@@ -504,3 +540,27 @@ uint8_t TChessboard::FindQuickerMateAuto() {
     *this = entry;
     return mate ? 1 : 0;
 }
+
+// The deepening of the Black-defence analysis: without the limit every depth
+// up to two plies below the position's own, else the automatic cap. Neither
+// its nodes nor its proof count reach the counters; no last-resort probes.
+template <int Mode> uint8_t TChessboard::FindQuickerMateAuto() {
+    static_assert(Mode == 1 || Mode == 2, "the ordinary deepening is the non-template member");
+    TSearchContext& ctx = *m_pContext;
+    if (ctx.m_bNoQuickerMate) return 0;
+
+    TDeepeningScope scope(*this, true);
+    int n = m_shPliesLeft - 2;
+    if (m_pProblem && m_pProblem->m_bLimitQuickerMate) {
+        n = ComputeAutoCap(*this);
+        if (n < 0) {
+            scope.LeaveNodeCountUntouched();
+            return 0;
+        }
+    }
+    const int c = std::max(0, std::min<int>(m_shPliesLeft, n));
+    return Deepen<Mode>(*this, c) ? 1 : 0;
+}
+
+template uint8_t TChessboard::FindQuickerMateAuto<1>();
+template uint8_t TChessboard::FindQuickerMateAuto<2>();

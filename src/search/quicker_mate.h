@@ -67,15 +67,22 @@ inline TChessboard& ChildSlot(const TChessboard& from) {
     return child;
 }
 
-// Probe nodes never count: the problem's node counter goes back to its value
-// at construction when the scope ends.
+// Probe nodes never count: the problem's node counter (and, for the searches
+// of the Black-defence analysis, its proof counter) goes back to its value at
+// construction when the scope ends.
 class TNodeCountScope {
 public:
-    explicit TNodeCountScope(const TChessboard& b) : m_pProblem(b.m_pProblem) {
-        if (m_pProblem) m_nSaved = m_pProblem->m_nNodeCount.load();
+    explicit TNodeCountScope(const TChessboard& b, bool bProofCount = false)
+        : m_pProblem(b.m_pProblem), m_bProofCount(bProofCount) {
+        if (m_pProblem) {
+            m_nSaved = m_pProblem->m_nNodeCount.load();
+            if (m_bProofCount) m_nSavedProof = m_pProblem->m_nProofNodeCount.load();
+        }
     }
     ~TNodeCountScope() {
-        if (m_pProblem && !m_bKeep) m_pProblem->m_nNodeCount.exchange(m_nSaved);
+        if (!m_pProblem || m_bKeep) return;
+        m_pProblem->m_nNodeCount.exchange(m_nSaved);
+        if (m_bProofCount) m_pProblem->m_nProofNodeCount.exchange(m_nSavedProof);
     }
     void LeaveUntouched() { m_bKeep = true; }
     TNodeCountScope(const TNodeCountScope&) = delete;
@@ -83,7 +90,9 @@ public:
 
 private:
     TChessProblem* m_pProblem;
+    bool m_bProofCount;
     uint64_t m_nSaved = 0;
+    uint64_t m_nSavedProof = 0;
     bool m_bKeep = false;
 };
 

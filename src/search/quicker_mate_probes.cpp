@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "search/defence_root.h"
 #include "search/quicker_mate.h"
 
 using namespace quicker_mate;
@@ -60,6 +61,15 @@ TChessboard& ProbeCopy(const TChessboard& source, const TChessboard* parent, uin
 } // namespace
 
 uint8_t TChessboard::ProbePinnedRookNullMove(TChessMove* pMateMove) {
+    const uint8_t result = ProbePinnedRookNullMove<0>();
+    if (result && pMateMove) *pMateMove = m_pContext->m_zugzwangMateMove;
+    return result;
+}
+
+// One body for ordinary solving and for the searches of the Black-defence
+// analysis (modes 1 and 2): only the nodes it asks and the counters it
+// restores differ.
+template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
     TSearchContext& ctx = *m_pContext;
     const uint16_t P = m_shPliesLeft;
     if (!m_bPieceSquaresValid || m_aPieceCounts[PC_WQ] == 0 || m_nRootKind == 2 || m_nWhiteChecker != kNoSquare ||
@@ -74,7 +84,7 @@ uint8_t TChessboard::ProbePinnedRookNullMove(TChessMove* pMateMove) {
         CanBlackPawnMoveUnblockFigure())
         return 0;
 
-    const TNodeCountScope nodes(*this);
+    const TNodeCountScope nodes(*this, Mode != 0);
     const THeuristicsScope heuristics(*this);
     m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_REDUCTIONTOGLOBREGPOS);
     const uint16_t maxDepth = uint16_t(std::min(((P / 3) | 1) + 1, 14));
@@ -99,7 +109,7 @@ uint8_t TChessboard::ProbePinnedRookNullMove(TChessMove* pMateMove) {
         secondPass = base;
         secondPass.m_pParent = &base;
         secondPass.MakeWhiteNullMove();
-        const uint8_t result = secondPass.FindMateBlack<0, 0>();
+        const uint8_t result = secondPass.FindMateBlack<0, Mode>();
         base.m_nHeuristicStateWord = baseWord;
 
         ctx.m_shNullMoveProbePlies = 0;
@@ -121,7 +131,7 @@ uint8_t TChessboard::ProbePinnedRookNullMove(TChessMove* pMateMove) {
         const uint32_t word = direct.m_nHeuristicStateWord;
         direct.m_nSpecialHeuristics |= SH_USEBLOCKBLACKPAWNSLEVEL;
         direct.m_nHeuristicStateWord = direct.ComputeHeuristicStateWord();
-        const uint8_t result = direct.FindMateWhite<0, 0>(true);
+        const uint8_t result = direct.FindMateWhite<0, Mode>(true);
         direct.m_nHeuristicStateWord = word;
         ctx.m_shNullMoveProbePlies = 0;
         if (IsLeaveRequested(*this)) return 0;
@@ -159,17 +169,18 @@ uint8_t TChessboard::ProbePinnedRookNullMove(TChessMove* pMateMove) {
     m_nSpecialHeuristics |= SH_ZUGZWANGTRIANGLES;
     m_shSearchFlags |= kSearchFlagPinnedRookProbe;
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
-    const uint8_t result = FindMateWhite<0, 0>(false);
+    const uint8_t result = FindMateWhiteNoProbe<0, Mode>();
     m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ZUGZWANGTRIANGLES);
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     ctx.m_bZugzwangProbeActive = 0;
-    if (IsMate(result)) {
-        if (pMateMove) *pMateMove = ctx.m_zugzwangMateMove;
-        return 1;
-    }
+    if (IsMate(result)) return 1;
     ctx.m_bZugzwangTriangleFirst = 0;
     return 0;
 }
+
+template uint8_t TChessboard::ProbePinnedRookNullMove<0>();
+template uint8_t TChessboard::ProbePinnedRookNullMove<1>();
+template uint8_t TChessboard::ProbePinnedRookNullMove<2>();
 
 bool TChessboard::ProbeRookQueenQuickerMate() {
     const uint16_t P = m_shPliesLeft;

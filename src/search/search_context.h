@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -227,6 +228,38 @@ struct TSearchThreadData {
     // Black queens, rooks, bishops, knights of the root not found blocked.
     uint8_t m_aRootMobileBlackOfficerCounts[4];
 
+    // ---- Root-move filter (solver/) ----
+    uint8_t m_bRootFilterActive;    // 1 while the root-move filter runs
+    uint8_t m_nTargetFigureCount;   // second figure list of the blocked-figure analysis
+    // Options and marks of the heuristic set-up that the root filter reads.
+    uint8_t m_bNoReorder;
+    uint8_t m_bSecondEdgeKingFlag;
+    uint8_t m_bExtraRelaxationStep;
+    uint8_t m_bSeaSnakeDetection;
+    uint8_t m_bSeaSnakeLineMark;
+
+    // ---- Black-defence root (search/defence_root.cpp) ----
+    uint16_t m_shAnalysisRootPlies; // plies left of the position whose defence is analysed
+
+    // ---- White-node satellites (search/) ----
+    uint8_t m_nFallbackNesting; // non-zero while an edge-king retry or a relaxation's first pass runs
+
+    // ---- Level spawners (solver/level_spawner.cpp) ----
+    // In the context of a split's worker: the per-thread part and the stack of
+    // the context it was cloned from; null elsewhere.
+    const TSearchThreadData* m_pParentThreadData;
+    const TChessboard* m_pParentBoardStack;
+
+    // ---- Thread scheduler (solver/thread_scheduler.cpp) ----
+    // Set in a scheduler candidate's context: plies left of the launching node
+    // (0 elsewhere), whether it runs the node's first candidate, the top of
+    // its candidate's parent chain. Abandon requests counted by the scheduler.
+    uint16_t m_shLaunchingNodePlies;
+    uint8_t m_bFirstCandidateWorker;
+    uint8_t m_bStopIssued;
+    const TChessboard* m_pSearchRoot;
+    uint32_t m_nAbortCount;
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.
@@ -235,6 +268,15 @@ struct TSearchThreadData {
     void ResetForSolve(bool bKeepRoot);
 };
 static_assert(std::is_trivially_copyable_v<TSearchThreadData>);
+
+// The pause byte is written by the window and the scheduler from other
+// threads while the search reads it.
+inline uint8_t LoadPauseRequest(const TSearchThreadData& data) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(data.m_nPauseRequest)).load(std::memory_order_acquire);
+}
+inline void StorePauseRequest(TSearchThreadData& data, uint8_t value) {
+    std::atomic_ref<uint8_t>(data.m_nPauseRequest).store(value, std::memory_order_release);
+}
 
 // The context whose log receives the shared lines of the search-tree log, and
 // the mutex that guards it.
@@ -257,6 +299,9 @@ struct TSearchContext : TSearchThreadData {
     std::array<std::unique_ptr<std::vector<TChessMove>>, 3> m_apSolveVectors;
 
     uint64_t m_nPrivateCounter = 0; // not copied by clones
+    // Keys found at the true root by the single-queen target search; it only
+    // grows, so whoever starts a solve empties it. Not copied by clones.
+    std::vector<TChessMove> m_aTargetSearchKeys;
 
     // Allocates the zeroed position stack; throws std::runtime_error
     // ("Cannot allocate memory") when that fails.

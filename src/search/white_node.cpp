@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "board/chessboard.h"
@@ -15,8 +16,10 @@
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
 #include "precalc/search_observer.h"
+#include "search/defence_root.h"
 #include "search/node_filter.h"
 #include "search/search_context.h"
+#include "search/white_node_satellites.h"
 #include "solver/level_spawner.h"
 #include "solver/thread_scheduler.h"
 
@@ -136,7 +139,7 @@ bool CanStore(const TChessboard& b) {
     const TSearchContext& c = *b.m_pContext;
     const TChessProblem& pr = *b.m_pProblem;
     if (b.m_shPliesAtRoot < 10 || b.m_shPliesLeft < 3) return false;
-    if (IsLeaveRequested(pr, c) || c.m_nPauseRequest > 1 || c.m_bNoRegisterStore) return false;
+    if (IsLeaveRequested(pr, c) || LoadPauseRequest(c) > 1 || c.m_bNoRegisterStore) return false;
     return b.IsRegisterKeyEligible();
 }
 
@@ -156,8 +159,11 @@ void StoreDoubtful(TChessboard& b) {
 template <int LogMoves, int Mode>
 class TWhiteNode {
 public:
-    TWhiteNode(TChessboard& b, bool probeRegister)
-        : m_b(b), m_c(*b.m_pContext), m_pr(*b.m_pProblem), m_p(b.m_shPliesLeft), m_bProbe(probeRegister) {}
+    // noProbe: the node without entry probes (no precalculated data, no
+    // register probe, no one-colour test) that reports its mating move.
+    TWhiteNode(TChessboard& b, bool probeRegister, bool noProbe = false)
+        : m_b(b), m_c(*b.m_pContext), m_pr(*b.m_pProblem), m_p(b.m_shPliesLeft), m_bProbe(probeRegister),
+          m_bNoProbe(noProbe) {}
 
     ~TWhiteNode() { RetireRecord(); }
 
@@ -169,6 +175,7 @@ private:
     TChessProblem& m_pr;
     const uint16_t m_p;
     const bool m_bProbe;
+    const bool m_bNoProbe;
 
     TChessMove m_aList[kMaxMoves];
     uint8_t m_nCount = 0;
@@ -186,6 +193,8 @@ private:
     // Node filter reports.
     uint8_t m_nFilterLevel = 0;
     uint8_t m_nRelaxation = 0;
+    // Modes 1 and 2: the proof counter at entry (start value of the cost records).
+    uint64_t m_nProofAtEntry = 0;
     TSchedulerRecord* m_pRecord = nullptr;
 
     enum : int { kGoOn = -1 };
@@ -210,8 +219,16 @@ private:
     int TakeChildResult(uint8_t r, const TChessMove& move, TChessboard& child);
     int RunScheduled(int& i, TChessboard& child);
     int Harvest(bool bSteppingBack, int i);
+    int ScheduledMate(int slot, bool bLog);
     void CountStoppedSlot(int slot);
     uint8_t Mate(const TChessMove& move);
+    // Modes 1 and 2: the proof counter's growth since entry becomes the
+    // position's recorded search cost.
+    void RecordCost(int32_t a, int32_t b) {
+        if constexpr (Mode != 0) m_pr.RecordPositionCounterDelta(m_b, a, b, m_nProofAtEntry);
+    }
+    void RecordHeuristicCost() { RecordCost(int32_t(m_b.m_nSpecialHeuristics), int32_t(m_b.m_nHeuristicStateWord)); }
+    int64_t& ProofSnapshot(int64_t (&table)[300]) { return table[std::min<int>(m_p / 2, 299)]; }
     int EndOfList(bool& bSecondPass);
     int NextIndex(int i) { return m_pShared ? int(m_pShared->TakeNextMoveIndex()) : i + 1; }
     void RaiseStopPly(uint16_t ply, int value) {
@@ -229,15 +246,25 @@ template <int L, int M>
 uint8_t TWhiteNode<L, M>::Run() {
     // 1. Entry.
     m_nEntryWorkerMode = m_c.m_nWorkerMode;
+    if constexpr (M != 0) m_nProofAtEntry = m_pr.m_nProofNodeCount.load(std::memory_order_relaxed);
 
     // 2. Precalculated data.
-    if (int r = ProbePrecalculatedData(); r != kGoOn) return uint8_t(r);
+    if (int r = m_bNoProbe ? kGoOn : ProbePrecalculatedData(); r != kGoOn) return uint8_t(r);
 
     // 3. Temporary register.
-    if (int r = ProbeRegister(); r != kGoOn) return uint8_t(r);
+    if (int r = m_bNoProbe ? kGoOn : ProbeRegister(); r != kGoOn) return uint8_t(r);
 
     // 4. Node counter and the last ply.
-    if (m_p <= 3) m_pr.m_nNodeCount.fetch_add(1, std::memory_order_relaxed);
+    if constexpr (M != 0) ProofSnapshot(m_pr.m_aProofCountAtEntry) = int64_t(m_pr.m_nProofNodeCount.load());
+    if (m_p <= 3) {
+        m_pr.m_nNodeCount.fetch_add(1, std::memory_order_relaxed);
+        if constexpr (M != 0) m_pr.m_nProofNodeCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (m_p <= 1 && m_bNoProbe) {
+        if (m_p == 0 || !m_b.FindMateInOne()) return 0;
+        m_c.m_zugzwangMateMove = m_c.m_foundMateMove;
+        return 1;
+    }
     if (m_p <= 1) return m_p == 1 && m_b.HasMateInOne() ? 1 : 0;
 
     const bool nearRoot = m_b.m_shPliesAtRoot - m_p <= 9;
@@ -260,7 +287,7 @@ uint8_t TWhiteNode<L, M>::Run() {
     // 7. One-colour play: mate with a black bishop on any square of its colour.
     const uint8_t restriction = m_b.m_nMoveRestriction & MR_MODE;
     if ((restriction == 1 || restriction == 2) && m_b.m_aPieceCounts[PC_WN] != 0 &&
-        !m_b.AreWhiteKnightsSoleGuardsNearBlackKing() && m_b.FindMateWhiteOneColourTest<L, M>())
+        !m_bNoProbe && !m_b.AreWhiteKnightsSoleGuardsNearBlackKing() && m_b.FindMateWhiteOneColourTest<L, M>())
         return 1;
 
     // 8. Candidates.
@@ -318,9 +345,13 @@ int TWhiteNode<L, M>::ProbeRegister() {
     }
     if (r > 127 && r != 255) return kGoOn;
     if (r == 255 && m_b.m_nRootKind >= 2) return kGoOn;
-    if (m_pr.m_bDefenceAnalysis && m_c.m_nDeepeningNesting == 0 &&
-        !m_pr.LookupPositionCostForNodes(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord))
-        return kGoOn;
+    if (m_pr.m_bDefenceAnalysis && m_c.m_nDeepeningNesting == 0) {
+        // The analysis charges the answer the search it saves; unknown cost: search.
+        const bool credited =
+            M == 0 ? m_pr.LookupPositionCostForNodes(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord)
+                   : m_pr.LookupPositionCost(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord);
+        if (!credited) return kGoOn;
+    }
     LogResult(m_b, r == 2 ? 1 : r, r == 0 ? 0 : -1);
     if (r == 2) {
         m_c.m_bMateBeyondIteration = 1;
@@ -335,7 +366,7 @@ int TWhiteNode<L, M>::SelfStopWhenRootMoveSolved() {
     if (!slot || slot->m_nPublishedCount.load(std::memory_order_acquire) == 0 || !slot->Contains(m_c.m_rootMove))
         return kGoOn;
     while (!m_pr.RequestRunState(RS_STOP, int16_t(m_c.m_nThreadId))) {
-        if (IsStopInForce(m_pr, m_c) || m_c.m_nPauseRequest >= 2) return 0;
+        if (IsStopInForce(m_pr, m_c) || LoadPauseRequest(m_c) >= 2) return 0;
         std::this_thread::yield();
     }
     m_c.m_bSelfStopRequested = 1;
@@ -503,10 +534,19 @@ int TWhiteNode<L, M>::Split() {
         m_b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) || m_c.m_nFilterNesting != 0 ||
         m_c.m_nReplyOrderingNesting != 0 || m_pr.m_bDefenceAnalysis)
         return kGoOn;
-    const uint8_t r = FindMateMultithreadingLevel<L, M>(m_b, m_nCount, m_aList, m_bProbe);
+    const uint8_t r = FindMateMultithreadingLevel<L, M>(m_b, m_nCount, m_aList, m_bProbe || m_bNoProbe);
     if (r == MR_NOT_SPLIT) return kGoOn;
     if (r == MR_STOPPED) m_c.m_aStopPly[m_p] = m_c.m_aStopPly[m_p - 1];
     return r;
+}
+
+// A stop aimed at this thread, confirmed under the run-state lock.
+bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
+    if (problem.m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
+    problem.LockRunState();
+    const bool stop = problem.m_nRunState.load() >= RS_STOP && IsAimedAt(problem, context);
+    problem.UnlockRunState();
+    return stop;
 }
 
 template <int L, int M>
@@ -529,19 +569,21 @@ int TWhiteNode<L, M>::SetUpScheduler() {
     for (;;) {
         const uint8_t state = m_pr.m_nRunState.load(std::memory_order_relaxed);
         const bool aimed = state >= RS_PAUSE && IsAimedAt(m_pr, m_c);
-        if (m_c.m_nPauseRequest >= 2) return 0;
+        const uint8_t pause = LoadPauseRequest(m_c);
+        if (pause >= 2) return 0;
         if (aimed && state == RS_STOP) return 0;
         if (aimed && state == RS_HAND_OVER) {
             if (m_pr.m_shHandOverMoveNumber > int(m_p)) return 0;
             break; // taken by the move loop of this node
         }
-        if (m_c.m_nPauseRequest != 1 && !aimed) break;
+        if (pause != 1 && !aimed) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     TSchedulerRecord* parent = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_c.m_csSchedulerRecords);
+        if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
         if (m_c.m_schedulerRecords.size() >= kMaxSchedulerRecords) return kGoOn;
         auto it = m_c.m_schedulerRecords.find(uint16_t(m_p - 2));
         if (it != m_c.m_schedulerRecords.end())
@@ -552,27 +594,28 @@ int TWhiteNode<L, M>::SetUpScheduler() {
     TSchedulerRecord* record = beyond && m_nFilterLevel > 1
                                    ? TSchedulerRecord::ConstructWithBound(m_b, parent, m_nFilterLevel, m_nFilterLevel)
                                    : TSchedulerRecord::Construct(m_b, parent, m_nFilterLevel);
-    if (!record) return kGoOn;
-    {
-        std::lock_guard<std::mutex> lock(m_c.m_csSchedulerRecords);
-        m_c.m_schedulerRecords[m_p] = record;
+    if (!record) {
+        g_nFailedAllocationCount.fetch_add(1, std::memory_order_relaxed);
+        return kGoOn;
     }
     m_pRecord = record;
+    try {
+        std::lock_guard<std::mutex> lock(m_c.m_csSchedulerRecords);
+        m_c.m_schedulerRecords[m_p] = record;
+    } catch (const std::bad_alloc&) {
+        g_nFailedAllocationCount.fetch_add(1, std::memory_order_relaxed);
+        RetireRecord();
+    }
     return kGoOn;
 }
 
-// The record dies with the node; its map entry goes with it, so that no later
-// node takes a freed record for its parent.
+// The record takes its map entry with it, so that no later node takes a freed
+// record for its parent; it cancels and waits for its running candidates.
 template <int L, int M>
 void TWhiteNode<L, M>::RetireRecord() {
-    if (!m_pRecord) return;
-    {
-        std::lock_guard<std::mutex> lock(m_c.m_csSchedulerRecords);
-        auto it = m_c.m_schedulerRecords.find(m_p);
-        if (it != m_c.m_schedulerRecords.end() && it->second == m_pRecord) m_c.m_schedulerRecords.erase(it);
-    }
-    TSchedulerRecord::Release(m_pRecord);
+    TSchedulerRecord* record = m_pRecord;
     m_pRecord = nullptr;
+    delete record;
 }
 
 // Run-state poll before a candidate: kGoOn, or the node's result. A taken
@@ -619,7 +662,7 @@ int TWhiteNode<L, M>::PollRunState(int& i) {
                 Publish();
             }
             while (!m_pr.SetRunState(savedState, savedTarget)) {
-                if (IsStopInForce(m_pr, m_c) || m_c.m_nPauseRequest >= 2) return 0;
+                if (IsStopInForce(m_pr, m_c) || LoadPauseRequest(m_c) >= 2) return 0;
                 std::this_thread::yield();
             }
             if (resume == 0) {
@@ -738,80 +781,104 @@ int TWhiteNode<L, M>::TakeChildResult(uint8_t r, const TChessMove& move, TChessb
 
 template <int L, int M>
 void TWhiteNode<L, M>::CountStoppedSlot(int slot) {
-    RaiseStopPly(uint16_t(m_p - 1), m_pRecord->GetSlotDepth(slot));
+    RaiseStopPly(uint16_t(m_p - 1), m_pRecord->WaitSlotFinished(uint8_t(slot)));
     RaiseStopPly(m_p, m_c.m_aStopPly[m_p - 1]);
     ++m_nStopped;
 }
 
-// Collects finished (or waits for running) scheduled candidates.
+// A mate by a scheduled candidate. The record goes first: the mate step may
+// touch this position, which the other candidates still read.
+template <int L, int M>
+int TWhiteNode<L, M>::ScheduledMate(int slot, bool bLog) {
+    const TChessMove move = m_aList[slot < m_nCount ? slot : 0];
+    RetireRecord();
+    if (bLog) LogResult(m_c.m_aBoardStack[m_p], MR_MATE, m_c.m_nCutOffHeuristicBit);
+    return Mate(move);
+}
+
+// Waits on the running candidates in turn and merges what they answer; ends
+// when the record offers none (or a mate or a stop ends the node).
 template <int L, int M>
 int TWhiteNode<L, M>::Harvest(bool bSteppingBack, int i) {
-    for (;;) {
-        if (m_c.m_nPauseRequest >= 2 || IsLeaveRequested(m_pr, m_c)) return 0;
-        const bool weigh = !(i >= m_nCount - 1 || bSteppingBack);
-        const int pick = m_pRecord->SelectNextCandidate(weigh);
-        if (pick < 0) return kGoOn;
-        const uint8_t r = m_pRecord->WaitForCandidate(pick);
-        const int mateSlot = IsMate(r) ? pick : m_pRecord->NotedMateSlot();
-        if (mateSlot >= 0) {
-            const uint8_t index = m_pRecord->SlotMoveIndex(mateSlot);
-            const TChessMove move = m_aList[index < m_nCount ? index : 0];
-            if (IsMate(r)) LogResult(m_c.m_aBoardStack[m_p], MR_MATE, m_c.m_nCutOffHeuristicBit);
-            return Mate(move);
-        }
-        if (r == MR_DOUBTFUL)
-            ++m_nDoubtful;
-        else if (r >= MR_NOT_SPLIT && r <= MR_STOPPED)
+    const bool weigh = !(i >= m_nCount - 1 || bSteppingBack);
+    for (uint16_t pick = m_pRecord->SelectNextCandidate(weigh); pick != kNoSchedulerSlot;
+         pick = m_pRecord->SelectNextCandidate(weigh)) {
+        const int8_t a = m_pRecord->WaitForCandidate(uint8_t(pick));
+        if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
+        const int noted = m_pRecord->m_nMateSlotPlusOne.load(std::memory_order_acquire);
+        if (IsMate(uint8_t(a))) return ScheduledMate(pick, true);
+        if (noted != 0) return ScheduledMate(noted - 1, false);
+        if (a < kSlotRunning)
             CountStoppedSlot(pick);
+        else if (a == -1)
+            ++m_nDoubtful;
     }
+    return kGoOn;
 }
 
 // Hands candidate i, whose child stands in the stack, to the scheduler: kGoOn or the
 // node's result.
 template <int L, int M>
 int TWhiteNode<L, M>::RunScheduled(int& i, TChessboard& child) {
-    int slot = -1;
     bool launched = false;
     for (int tries = 0;; ++tries) {
-        slot = m_pRecord->FindFreeSlot();
+        const int running = m_pRecord->FindFirstRunningSlot();
         m_c.m_aMoveIndexByPly[m_p] = uint8_t(i);
-        m_c.m_aSlotByPly[m_p] = uint8_t(slot >= 0 ? slot : i);
-        if (slot >= 0 && m_pRecord->LaunchCandidate(child, uint8_t(i), m_nCount)) {
+        m_c.m_aSlotByPly[m_p] = uint8_t(running >= 0 ? running : i);
+        if (m_pRecord->LaunchCandidate(child, uint8_t(i), m_nCount)) {
             launched = true;
             break;
         }
-        if (tries == 3) break;
         if (m_pRecord->IsStopRequested()) return 0;
+        if (tries == 3) break;
         m_pr.m_tempRegister.EmptySomeDataWhenRegisterFull(true);
     }
     if (!launched) {
-        if (!m_pRecord->HasRunningCandidate()) return TakeChildResult(SearchChild(child), m_aList[i], child);
+        if (m_pRecord->m_nLiveThreads.load(std::memory_order_acquire) == 0)
+            return TakeChildResult(SearchChild(child), m_aList[i], child);
         // Offer the same candidate again once a running one is harvested.
         const int r = Harvest(true, i);
         --i;
         return r;
     }
-    uint8_t r = m_pRecord->WaitForCandidate(slot);
+    int8_t r = m_pRecord->WaitForCandidate(uint8_t(i));
     if (i == 0 && (m_pr.m_bNodeFilterMark || m_c.m_bSchedulerOff)) {
-        while (r == MR_NO_VERDICT) {
-            if (m_c.m_nPauseRequest >= 2 || IsLeaveRequested(m_pr, m_c)) return 0;
-            std::this_thread::yield();
-            r = m_pRecord->WaitForCandidate(slot);
+        // The scheduler is retired for this list: the first candidate is
+        // waited for, the later ones are searched here.
+        while (r == kSlotRunning) {
+            if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
+            r = m_pRecord->WaitForCandidate(0);
+        }
+        if (r < kSlotRunning) {
+            RaiseStopPly(uint16_t(m_p - 1), m_pRecord->WaitSlotFinished(0));
+            RetireRecord();
+            return TakeChildResult(MR_STOPPED, m_aList[i], child);
         }
         RetireRecord();
+        return TakeChildResult(uint8_t(r), m_aList[i], child);
     }
-    if (r <= 127 || r == MR_DOUBTFUL) return TakeChildResult(r, m_aList[i], child);
-    if (r >= MR_NOT_SPLIT && r <= MR_STOPPED) {
-        if (m_pRecord) CountStoppedSlot(slot);
-        else ++m_nStopped;
-        return kGoOn;
+    if (r == kSlotRunning) return Harvest(false, i);
+    if (IsMate(uint8_t(r))) {
+        RetireRecord();
+        return TakeChildResult(uint8_t(r), m_aList[i], child);
     }
-    return m_pRecord ? Harvest(false, i) : kGoOn;
+    if (r < kSlotRunning) {
+        RaiseStopPly(uint16_t(m_p - 1), m_pRecord->WaitSlotFinished(uint8_t(i)));
+        return TakeChildResult(MR_STOPPED, m_aList[i], child);
+    }
+    return TakeChildResult(uint8_t(r), m_aList[i], child);
 }
 
 template <int L, int M>
 uint8_t TWhiteNode<L, M>::Mate(const TChessMove& move) {
-    if (m_b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) m_c.m_zugzwangMateMove = move;
+    if constexpr (M != 0) {
+        // Only the mating candidate's subtree stays counted as proof.
+        const int64_t entry = ProofSnapshot(m_pr.m_aProofCountAtEntry);
+        const int64_t moveStart = ProofSnapshot(m_pr.m_aProofCountAtMoveStart);
+        const int64_t now = int64_t(m_pr.m_nProofNodeCount.load());
+        m_pr.m_nProofNodeCount.exchange(uint64_t(entry + (now - moveStart)));
+    }
+    if (m_bNoProbe || m_b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) m_c.m_zugzwangMateMove = move;
     const bool store = CanStore(m_b);
     const uint16_t plies =
         uint16_t(m_p + (m_c.m_bMateBeyondIteration ? 2 * m_c.m_shDeepeningExtraMoves : 0));
@@ -833,7 +900,10 @@ uint8_t TWhiteNode<L, M>::Mate(const TChessMove& move) {
             m_c.m_bMateTakesPromotedPiece = 0;
         }
     }
-    if (store) StoreExact(m_b, plies, true);
+    if (store) {
+        StoreExact(m_b, plies, true);
+        RecordCost(0, 0);
+    }
     return MR_MATE;
 }
 
@@ -842,7 +912,7 @@ uint8_t TWhiteNode<L, M>::Mate(const TChessMove& move) {
 template <int L, int M>
 int TWhiteNode<L, M>::EndOfList(bool& bSecondPass) {
     bSecondPass = false;
-    if (IsLeaveRequested(m_pr, m_c) || m_c.m_nPauseRequest > 1) return 0;
+    if (IsLeaveRequested(m_pr, m_c) || LoadPauseRequest(m_c) > 1) return 0;
     const bool storeAllowed = m_nEntryWorkerMode <= 1 && CanStore(m_b);
 
     if (m_b.m_nRootKind < 2 && !m_pr.m_bSafeMode) {
@@ -858,10 +928,13 @@ int TWhiteNode<L, M>::EndOfList(bool& bSecondPass) {
             result = MR_DOUBTFUL;
         }
         if (storeAllowed) {
-            if (result != 0)
+            if (result != 0) {
                 StoreDoubtful(m_b);
-            else
+                RecordHeuristicCost();
+            } else {
                 StoreExact(m_b, m_p, false);
+                RecordCost(0, 0);
+            }
         }
         if (m_nRelaxation && m_b.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
             m_nRelaxation = 0;
@@ -883,32 +956,37 @@ int TWhiteNode<L, M>::EndOfList(bool& bSecondPass) {
     const bool active = m_b.m_nSpecialHeuristics != 0;
     if (m_nDoubtful != 0 || m_c.m_aStopPly[m_p] != 0) {
         if (storeAllowed) {
-            if (active)
+            if (active) {
                 StoreDoubtful(m_b);
-            else if (m_nDoubtful == 0)
+                RecordHeuristicCost();
+            } else if (m_nDoubtful == 0) {
                 StoreExact(m_b, m_p, false);
+            }
         }
         LogResult(m_b, MR_DOUBTFUL, m_c.m_nCutOffHeuristicBit);
         const bool doubtful = m_nDoubtful != 0 || active || (m_b.m_nRootKind < 2 && !m_pr.m_bSafeMode);
         return doubtful ? MR_DOUBTFUL : 0;
     }
-    if (storeAllowed) StoreExact(m_b, m_p, false);
+    if (storeAllowed) {
+        StoreExact(m_b, m_p, false);
+        RecordCost(0, 0);
+    }
     LogResult(m_b, 0, 0);
     return 0;
 }
 
 template <int L, int M>
 int TWhiteNode<L, M>::SearchList() {
-    bool firstPass = true;
     for (;;) { // passes
         if (int r = Split(); r != kGoOn) return r;
-        if (firstPass && !m_bBatch) {
+        if (!m_bBatch) {
             if (int r = SetUpScheduler(); r != kGoOn) return r;
         }
-        firstPass = false;
         for (;;) { // batches
             int i = m_pShared ? m_nFirstIndex : 0;
             while (i < m_nCount) {
+                if constexpr (M != 0)
+                    ProofSnapshot(m_pr.m_aProofCountAtMoveStart) = int64_t(m_pr.m_nProofNodeCount.load());
                 if (int r = PollRunState(i); r != kGoOn) return r;
                 TChessboard* child = nullptr;
                 if (PlayCandidate(i, child)) {
@@ -926,6 +1004,7 @@ int TWhiteNode<L, M>::SearchList() {
             }
             if (m_pRecord) {
                 if (int r = Harvest(true, m_nCount - 1); r != kGoOn) return r;
+                RetireRecord();
             }
             if (!m_bBatch || !NextBatch()) break;
             Publish();
@@ -942,10 +1021,27 @@ int TWhiteNode<L, M>::SearchList() {
 
 template <int LogMoves, int Mode>
 uint8_t TChessboard::FindMateWhite(bool probeRegister) {
-    static_assert(Mode == 0, "only ordinary solving is built");
+    static_assert(Mode >= 0 && Mode <= 2, "modes: 0 ordinary solving, 1 and 2 the Black-defence analysis");
     TWhiteNode<LogMoves, Mode> node(*this, probeRegister);
     return node.Run();
 }
 
 template uint8_t TChessboard::FindMateWhite<0, 0>(bool);
 template uint8_t TChessboard::FindMateWhite<1, 0>(bool);
+template uint8_t TChessboard::FindMateWhite<0, 2>(bool);
+template uint8_t TChessboard::FindMateWhite<1, 2>(bool);
+// Mode 1: the same node with the callees of the Black-defence root's mode.
+template uint8_t TChessboard::FindMateWhite<0, 1>(bool);
+template uint8_t TChessboard::FindMateWhite<1, 1>(bool);
+
+// The node without entry probes shares every step of the node above.
+template <int LogMoves, int Mode>
+uint8_t TChessboard::FindMateWhiteNoProbe() {
+    TWhiteNode<LogMoves, Mode> node(*this, true, true);
+    return node.Run();
+}
+
+template uint8_t TChessboard::FindMateWhiteNoProbe<0, 0>();
+// The final searches of the pinned-rook probes of modes 1 and 2.
+template uint8_t TChessboard::FindMateWhiteNoProbe<0, 1>();
+template uint8_t TChessboard::FindMateWhiteNoProbe<0, 2>();

@@ -1,8 +1,15 @@
-// Pre-checks of the white node: the retry with the black king held on the
-// edge, and the one-colour test that confirms a mate for every square a
-// removed black bishop could stand on.
+// Small services of the white nodes: the test that calls for the retry with
+// the black king held on the edge, the stored problem moves put first, and
+// the key-figure checks that force Black to take its last move back.
+#include <cstring>
+
 #include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "search/fixed_depth_mates.h"
 #include "search/search_context.h"
+#include "search/white_node_satellites.h"
+
+using fixed_depth_mates::kListSize;
 
 namespace {
 
@@ -11,14 +18,60 @@ inline bool IsEdgeSquare(int square) {
     return f == 0 || f == 7 || r == 0 || r == 7;
 }
 
-inline bool IsMate(uint8_t r) { return r >= 1 && r <= 127; }
+inline bool IsSameMoveKind(const TChessMove& a, const TChessMove& b) {
+    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
+}
+
+// The move that produced a position: a pawn move or a capture (a pass is
+// neither). A position without a parent ends every walk up the line.
+bool IsIrreversible(const TChessboard& position) {
+    const TChessboard* parent = position.m_pParent;
+    const TChessMove& move = position.m_move;
+    if (move.IsNull()) return false;
+    return (parent->m_aSquares[move.m_nFrom] & 0x1F) == PK_PAWN || parent->m_aSquares[move.m_nTo] != 0;
+}
+
+// Black's castling rights the line leaves: 2 for the a8 rook, 1 for h8.
+uint8_t BlackCastlingRights(const TChessboard& b) {
+    if (b.m_aSquares[60] != BK || !b.IsSquareUntouchedSinceRoot(60)) return 0;
+    return uint8_t((b.m_aSquares[56] == BR && b.IsSquareUntouchedSinceRoot(56) ? 2 : 0) +
+                   (b.m_aSquares[63] == BR && b.IsSquareUntouchedSinceRoot(63) ? 1 : 0));
+}
+
+bool HasBlackKingAndCornerRook(const TChessboard& b) {
+    return b.m_aSquares[60] == BK && (b.m_aSquares[56] == BR || b.m_aSquares[63] == BR);
+}
+
+// q repeats a position 4, 6, 8, ... plies up its line with only reversible
+// moves in between, and that repetition counts (same parity, not 0 plies,
+// within the problem's plies).
+bool RepeatsCountedPosition(const TChessboard& q) {
+    const TChessboard* root = q.m_pContext->m_pRootBoard;
+    const uint16_t problemPlies = q.m_pProblem->m_shSearchPlies;
+    const TChessboard* newer = &q;
+    for (int up = 2;; up += 2) {
+        const TChessboard* mid = newer->m_pParent;
+        if (!mid || IsIrreversible(*newer)) return false;
+        const TChessboard* older = mid->m_pParent;
+        if (!older || IsIrreversible(*mid)) return false;
+        if (up >= 4 && std::memcmp(older->m_aSquares, q.m_aSquares, 64) == 0) {
+            const bool castlingMatters = root && root->m_aSquares[60] == BK && HasBlackKingAndCornerRook(q) &&
+                                         HasBlackKingAndCornerRook(*older);
+            if (!castlingMatters || BlackCastlingRights(*older) == BlackCastlingRights(q)) {
+                const int e = older->m_shPliesLeft;
+                return ((e ^ q.m_shPliesLeft) & 1) == 0 && e != 0 && e <= int(problemPlies);
+            }
+        }
+        newer = older;
+    }
+}
 
 } // namespace
 
 bool TChessboard::IsTightenedAttemptPosition() const {
     if (!m_pContext || !m_pContext->m_bHeuristicsFallback || !m_pParent) return false;
     const uint8_t from = m_move.m_nFrom, to = m_move.m_nTo;
-    if (to > 63 || m_aSquares[to] != BK || IsEdgeSquare(from) || !IsEdgeSquare(to)) return false;
+    if (to > 63 || from > 63 || m_aSquares[to] != BK || IsEdgeSquare(from) || !IsEdgeSquare(to)) return false;
     if (m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_BR] != 0)
         return false;
     const int bb = m_aPieceCounts[PC_BB], bn = m_aPieceCounts[PC_BN];
@@ -37,61 +90,77 @@ bool TChessboard::IsTightenedAttemptPosition() const {
     return !const_cast<TChessboard*>(this)->HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank);
 }
 
-template <int LogMoves, int Mode>
-uint8_t TChessboard::FindMateWhiteTightened() {
-    static_assert(Mode == 0, "only ordinary solving is built");
-    TSearchContext& c = *m_pContext;
-    const uint32_t savedSet = m_nSpecialHeuristics;
-    const uint32_t savedWord = m_nHeuristicStateWord;
-    const uint8_t savedStrict = c.m_bStrictKingOnEdge;
-
-    m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
-    if (m_aPieceCounts[PC_WQ] == 0 && m_aPieceCounts[PC_WR] == 0 &&
-        m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] <= 2 && ListWhiteOfficerAttackersOfBlackKingZone(nullptr) > 0)
-        m_nSpecialHeuristics |= SH_AREKINGSNEAR;
-    c.m_bStrictKingOnEdge = 1;
-    m_nHeuristicStateWord = ComputeHeuristicStateWord();
-
-    const uint8_t r = FindMateWhite<LogMoves, Mode>(true);
-
-    m_nSpecialHeuristics = savedSet;
-    m_nHeuristicStateWord = savedWord;
-    c.m_bStrictKingOnEdge = savedStrict;
-    return IsMate(r) ? r : 0;
-}
-
-template <int LogMoves, int Mode>
-bool TChessboard::FindMateWhiteOneColourTest() {
-    static_assert(Mode == 0, "only ordinary solving is built");
-    const TChessboard saved = *this;
-    const uint8_t restriction = m_nMoveRestriction & MR_MODE;
-    m_nMoveRestriction &= uint8_t(~MR_MODE);
-    m_nHeuristicStateWord = ComputeHeuristicStateWord();
-    const TChessboard unrestricted = *this;
-
-    // The removed bishop stood on colour (restriction & 1) ^ 1: visit those
-    // 32 squares rank by rank.
-    bool allMated = true;
-    for (int i = 0; i < 32 && allMated; ++i) {
-        *this = unrestricted;
-        const int rank = i >> 2;
-        const int file = 2 * (i & 3) + ((restriction & 1) ^ (rank & 1) ^ 1);
-        const uint8_t s = SquareOf(file, rank);
-        m_move.m_nFrom = m_move.m_nTo = s;
-        if (m_aSquares[s] != 0) continue;
-        PutPiece(s, BB);
-        if (m_nWhiteChecker != kNoSquare && !IsSquareAttackedByBlackExceptKing(m_nWhiteKingFile, m_nWhiteKingRank))
-            m_nWhiteChecker = kNoSquare;
-        bool mated = m_shPliesLeft > 2 && !HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) && IsMate(FindQuickerMateAuto());
-        if (!mated) mated = IsMate(FindMateWhite<LogMoves, Mode>(true));
-        allMated = mated;
+template <class TMoveSet>
+uint8_t TChessboard::MergeStoredProblemMoves(TChessMove* moves, uint8_t count, const TMoveSet& set) {
+    if (set.empty()) return count;
+    TChessMove generated[kListSize];
+    const int n = fixed_depth_mates::GenerateWhiteMoves(*this, generated);
+    for (const TChessMove& element : set) {
+        if (count >= kMaxMoves) break; // the node's list is full
+        bool listed = false;
+        for (int k = 0; k < count && !listed; ++k) listed = IsSameMoveKind(moves[k], element);
+        if (listed) continue;
+        for (int k = 0; k < n; ++k) {
+            if (!IsSameMoveKind(generated[k], element)) continue;
+            // Generated moves may still leave the king in check.
+            TChessMove move = generated[k];
+            if (RemoveIllegalWhiteMoves(&move, 1) == 1) {
+                std::memmove(moves + 1, moves, sizeof(TChessMove) * count);
+                moves[0] = move;
+                ++count;
+            }
+            break;
+        }
     }
-    // The node above goes on with this position either way.
-    *this = saved;
-    return allMated;
+    return count;
 }
 
-template uint8_t TChessboard::FindMateWhiteTightened<0, 0>();
-template uint8_t TChessboard::FindMateWhiteTightened<1, 0>();
-template bool TChessboard::FindMateWhiteOneColourTest<0, 0>();
-template bool TChessboard::FindMateWhiteOneColourTest<1, 0>();
+template uint8_t TChessboard::MergeStoredProblemMoves<TMoveKindSet>(TChessMove*, uint8_t, const TMoveKindSet&);
+
+uint8_t TChessboard::GenerateKeyFigureCheckingMoves(TChessMove* out) {
+    const uint16_t p = m_shPliesLeft;
+    // The child and grandchild take the stack slots p and p - 1.
+    if (p < 2) return 0;
+    TChessMove checks[kListSize];
+    const uint8_t checkCount = GenerateWhiteCheckingMoves(checks);
+    if (checkCount == 0) return 0;
+
+    // Black's last move, from f to t; a root has none, so no reply returns.
+    uint8_t f = kNoSquare, t = kNoSquare;
+    if (m_pParent && !m_move.IsNull()) {
+        f = m_move.m_nFrom;
+        t = m_move.m_nTo;
+    }
+    TChessboard* const child = &m_pContext->m_aBoardStack[p];
+    TChessboard* const grandchild = &m_pContext->m_aBoardStack[p - 1];
+    uint8_t kept = 0;
+    for (int i = 0; i < checkCount && kept < kMaxMoves; ++i) {
+        *child = *this;
+        child->m_pParent = this;
+        TChessMove check = checks[i];
+        if (!child->MakeWhiteMove(check)) continue;
+        TChessMove replies[kListSize];
+        const int replyCount = fixed_depth_mates::GenerateBlackReplies(*child, replies);
+        bool rejected = false;
+        for (int j = 0; j < replyCount && !rejected; ++j) {
+            *grandchild = *child;
+            grandchild->m_pParent = child;
+            TChessMove reply = replies[j];
+            const uint8_t made = grandchild->MakeBlackMove(reply, false);
+            if (made == 0) continue;
+            if (made == MR_DOUBTFUL) {
+                rejected = true; // the reply refutes at once
+            } else if (reply.m_nFrom == t && reply.m_nTo == f) {
+                rejected = RepeatsCountedPosition(*grandchild);
+            } else if (reply.m_nTo != f || reply.IsNull()) {
+                rejected = true;
+            } else {
+                rejected = grandchild->m_shPliesLeft == 1 ||
+                           (HasSpecialHeuristic(SH_SEASNAKE) ? grandchild->HasBlackMoveAvoidingQuickMate()
+                                                             : grandchild->HasBlackMoveAvoidingMateInOne());
+            }
+        }
+        if (!rejected) out[kept++] = checks[i];
+    }
+    return kept;
+}

@@ -594,3 +594,26 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
 
 template uint8_t SolveRoot<0>(TChessboard*, int, std::vector<TChessMove>*, bool, bool, bool, bool, bool, uint8_t);
 template uint8_t SolveRoot<1>(TChessboard*, int, std::vector<TChessMove>*, bool, bool, bool, bool, bool, uint8_t);
+
+// ---- Shared with the threaded driver and its workers ----
+
+bool DecideRootPrecalculatedData(TChessboard& root, bool bTrueRoot) { return DecidePrecalculatedData(root, bTrueRoot); }
+
+uint32_t RootRegisterBucketCount(const TChessProblem& problem, const TChessboard& root) {
+    return RegisterBucketCount(problem, root);
+}
+
+bool AreStopRulesMet(const TChessProblem& problem, size_t solutions) { return StopRulesHold(problem, solutions); }
+
+void ReportRootSolution(TChessProblem& problem, const TChessboard& root, const TChessMove& move,
+                        const wchar_t* description) {
+    ReportSolution(problem, root, move, description);
+}
+
+template <int LogMoves>
+uint8_t DispatchFindMateFFMRootFor(TChessboard* pPosition) {
+    return DispatchFFMRoot<LogMoves>(pPosition);
+}
+
+template uint8_t DispatchFindMateFFMRootFor<0>(TChessboard*);
+template uint8_t DispatchFindMateFFMRootFor<1>(TChessboard*);

@@ -130,7 +130,6 @@ TEST(FindForcedMatePlaceholders, EveryGeneratorReturnsAllLegalWhiteMoves) {
         tp->GenerateHeuristicWhiteCandidates(&result, moves);
         EXPECT_EQ(result.m_bDecided, 0);
         EXPECT_EQ(Keys(moves, result.m_nCount), expected);
-        EXPECT_EQ(Keys(moves, tp->GenerateKeyFigureCheckingMoves(moves)), expected);
         EXPECT_EQ(int(tp->GenerateAllLegalWhiteMoves(moves)), int(expected.size()));
     }
 }

@@ -1,0 +1,28 @@
+// Empty forms of the position services the root-move filter needs until
+// their owners build them. Each answers the way that only affects ordering.
+#include "board/chessboard.h"
+
+// Empty form: no square counts as an interference square.
+bool TChessboard::IsInterferenceSquare(const TChessMove&) const {
+    return false;
+}
+
+// Empty form: no supporting pawn capture is known.
+bool TChessboard::CanWhitePawnCaptureOnSquare(int8_t, int8_t) const {
+    return false;
+}
+
+// Empty form: Black is assumed to reach the square.
+bool TChessboard::CanBlackReachSquareLegally(int8_t, int8_t) {
+    return true;
+}
+
+// Empty form: Black is assumed to have a move.
+bool TChessboard::CanBlackMove() {
+    return true;
+}
+
+// Empty form: no board pattern matches.
+bool TChessboard::MatchesFenRowPattern(const char*) const {
+    return false;
+}

@@ -1,0 +1,120 @@
+// Helpers the black nodes share: the run-state and pause polls between
+// replies, the king's flights with the king lifted, and the pinned-rook
+// record after White's queen move.
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+
+namespace black_node {
+
+inline bool IsMateResult(uint8_t result) { return result >= 1 && result <= 127; }
+
+inline bool IsAimedAtThread(const TChessProblem& problem, const TSearchContext& context) {
+    const int16_t target = problem.m_nStopTargetId.load(std::memory_order_relaxed);
+    return target == -1 || target == int16_t(context.m_nThreadId);
+}
+
+// The state (a stop: any state from RS_STOP on) aimed at this thread,
+// confirmed under the run-state lock.
+inline bool IsStateConfirmed(TChessProblem& problem, const TSearchContext& context, uint8_t state) {
+    problem.LockRunState();
+    const uint8_t now = problem.m_nRunState.load();
+    const bool confirmed = (state >= RS_STOP ? now >= RS_STOP : now == state) && IsAimedAtThread(problem, context);
+    problem.UnlockRunState();
+    return confirmed;
+}
+
+// Entry: false when the node must leave at once.
+inline bool WaitWhilePaused(TChessProblem& problem, TSearchContext& context) {
+    for (;;) {
+        const uint8_t pause = LoadPauseRequest(context);
+        if (pause == 0) return true;
+        if (pause >= 2) return false;
+        if (problem.m_nRunState.load(std::memory_order_relaxed) == RS_STOP &&
+            IsStateConfirmed(problem, context, RS_STOP))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+enum class TPoll { Go, Stop, Leave, HandOver };
+
+// The run-state poll between replies: Stop a stop for this thread, Leave a
+// hand-over below this level, HandOver one to be served here (the caller may
+// re-queue and then calls TakeHandOver).
+inline TPoll PollRunState(TChessProblem& problem, TSearchContext& context, uint16_t pliesLeft) {
+    for (;;) {
+        const uint8_t state = problem.m_nRunState.load(std::memory_order_relaxed);
+        if (state == RS_RUN || !IsAimedAtThread(problem, context)) return TPoll::Go;
+        if (state >= RS_STOP) {
+            if (IsStateConfirmed(problem, context, RS_STOP)) return TPoll::Stop;
+        } else if (state == RS_HAND_OVER && IsStateConfirmed(problem, context, RS_HAND_OVER)) {
+            if (int(pliesLeft) < int(problem.m_shHandOverMoveNumber)) return TPoll::Leave;
+            return TPoll::HandOver;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Restores the run state saved with the hand-over request once no stop is
+// pending; false when a stop for this thread or a leave request comes first.
+inline bool TakeHandOver(TChessProblem& problem, TSearchContext& context) {
+    problem.LockRunState();
+    while (problem.m_nRunState.load() >= RS_STOP) {
+        problem.UnlockRunState();
+        if (IsAimedAtThread(problem, context) || LoadPauseRequest(context) >= 2) return false;
+        std::this_thread::yield();
+        problem.LockRunState();
+    }
+    problem.m_nRunState = problem.m_nSavedRunState;
+    problem.m_nStopTargetId = problem.m_nSavedStopTargetId;
+    problem.UnlockRunState();
+    return true;
+}
+
+// Flight squares of the black king with the king itself lifted, so that
+// lines through its square count as covered.
+inline uint8_t CountFlightsKingLifted(TChessboard& position) {
+    const uint8_t king = position.BlackKingSquare();
+    position.m_aSquares[king] = 0;
+    const uint8_t count = position.CountBlackKingFlightSquares();
+    position.m_aSquares[king] = BK;
+    return count;
+}
+
+// The white queen just moved three squares diagonally from the black king,
+// pinning Black's lone rook next to the king: record the queen's square
+// when it has a safe check after a black pass.
+inline void ProbePinnedRook(TChessboard& node) {
+    TSearchContext& ctx = *node.m_pContext;
+    const uint8_t king = node.BlackKingSquare();
+    const uint8_t arrival = node.m_move.m_nTo;
+    if (KingDistance(node.WhiteKingSquare(), king) != 2 || node.m_nBlackChecker != kNoSquare) return;
+    if (node.HasSpecialHeuristic(SH_USEBLOCKBLACKPAWNSLEVEL) || ctx.m_nPinningQueenSquare >= 0) return;
+    if (arrival >= 64 || node.m_aSquares[arrival] != WQ) return;
+    if (!AreOnDiagonal(arrival, king) || KingDistance(arrival, king) != 3) return;
+    const uint8_t* c = node.m_aPieceCounts;
+    if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] != 1) return;
+    if (c[PC_BR] != 1 || c[PC_BQ] != 0 || c[PC_BB] != 0 || c[PC_BN] != 0) return;
+    const uint8_t queen = node.m_aWhitePieceSquares[WPS_QUEEN];
+    if (queen >= 64 || !AreOnDiagonal(queen, king) || queen == king) return;
+    const int df = Sign(FileOf(queen) - FileOf(king)), dr = Sign(RankOf(queen) - RankOf(king));
+    const int f1 = FileOf(king) + df, r1 = RankOf(king) + dr, f2 = f1 + df, r2 = r1 + dr;
+    if (!IsOnBoard(f2, r2)) return;
+    if (node.m_aSquares[SquareOf(f1, r1)] != BR || node.m_aSquares[SquareOf(f2, r2)] != 0) return;
+    uint8_t attacker = 0;
+    if (node.FindUnpinnedBlackAttackerExceptKing(int8_t(FileOf(queen)), int8_t(RankOf(queen)), &attacker)) return;
+
+    TChessboard& passed = ctx.m_aBoardStack[node.m_shPliesLeft];
+    passed = node;
+    passed.m_pParent = &node;
+    if (!passed.MakeBlackNullMoveIfNotInCheck()) return;
+    if (passed.HasWhitePieceSafeCheckEx(queen, false)) ctx.m_nPinningQueenSquare = int8_t(queen);
+}
+
+} // namespace black_node

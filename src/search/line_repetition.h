@@ -1,0 +1,55 @@
+// The repetition test of the bounded searches (FindMate-in-n entries and the
+// single-queen target search): the nearest earlier position of the line with
+// the same placement and castling state decides.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "board/chessboard.h"
+
+namespace line_repetition {
+
+// A pawn move or a capture: no repetition crosses it (a pass is neither).
+inline bool IsIrreversible(const TChessboard& position) {
+    const TChessboard* parent = position.m_pParent;
+    const TChessMove& move = position.m_move;
+    if (!parent) return true;
+    if (move.IsNull()) return false;
+    return (parent->m_aSquares[move.m_nFrom] & 0x1F) == PK_PAWN || parent->m_aSquares[move.m_nTo] != 0;
+}
+
+// Castling rights still open in the line, as the register key counts them.
+inline uint8_t CastlingState(const TChessboard& b) {
+    uint8_t state = 0;
+    if (b.m_aSquares[4] == WK && b.IsSquareUntouchedSinceRoot(4)) {
+        if (b.m_aSquares[0] == WR && b.IsSquareUntouchedSinceRoot(0)) state |= 1;
+        if (b.m_aSquares[7] == WR && b.IsSquareUntouchedSinceRoot(7)) state |= 2;
+    }
+    if (b.m_aSquares[60] == BK && b.IsSquareUntouchedSinceRoot(60)) {
+        if (b.m_aSquares[56] == BR && b.IsSquareUntouchedSinceRoot(56)) state |= 4;
+        if (b.m_aSquares[63] == BR && b.IsSquareUntouchedSinceRoot(63)) state |= 8;
+    }
+    return state;
+}
+
+// Whether the position repeats an earlier one, 4, 6, 8 ... plies up, whose
+// plies left lie inside the search (neither 0 nor above searchPlies).
+inline bool IsCountedRepetition(const TChessboard& position, uint16_t searchPlies) {
+    const TChessboard* cur = &position;
+    int castling = -1;
+    for (;;) {
+        const TChessboard* a = cur->m_pParent;
+        if (!a || IsIrreversible(*cur)) return false;
+        const TChessboard* b = a->m_pParent;
+        if (!b || IsIrreversible(*a)) return false;
+        cur = b;
+        if (std::memcmp(cur->m_aSquares, position.m_aSquares, 64) != 0) continue;
+        if (castling < 0) castling = CastlingState(position);
+        if (CastlingState(*cur) != castling) continue;
+        const uint16_t e = cur->m_shPliesLeft;
+        return e != 0 && e <= searchPlies;
+    }
+}
+
+} // namespace line_repetition

@@ -1,0 +1,430 @@
+// The split of a white node near the root: its moves go into one shared list,
+// one worker per thread takes the next unsearched move until none is left,
+// and the spawning thread waits, passes stop requests on, stops the others as
+// soon as one worker proves a mate and merges the workers' verdicts. It
+// returns only after every worker thread it created has ended, so the node
+// and its ancestors, which the workers reach through their parent links, stay
+// valid for them.
+#include "solver/level_spawner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "precalc/search_observer.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+
+std::mutex g_csLevelStopRequests;
+
+namespace {
+
+constexpr uint32_t kMaxLevelWorkers = 64;
+constexpr size_t kMinWorkerStack = size_t(1) << 20;
+
+inline bool IsMateResult(uint8_t r) { return r >= 1 && r <= 127; }
+
+// The signed order of the merge: 253 (stopped) < 255 (doubtful) < 0 < 1.
+inline uint8_t SignedMin(uint8_t a, uint8_t b) { return int8_t(a) <= int8_t(b) ? a : b; }
+
+struct TRunRequest {
+    uint8_t m_nState;
+    int16_t m_nTarget;
+};
+
+inline TRunRequest ReadRequest(const TChessProblem& problem) {
+    return {problem.m_nRunState.load(), problem.m_nStopTargetId.load()};
+}
+
+inline bool IsStopOfEveryThread(const TRunRequest& r) { return r.m_nState == RS_STOP && r.m_nTarget == -1; }
+
+// Waits until no item of the split runs any more.
+void WaitUntilNoneRuns(std::deque<TDriverLevelWorkItem>& items) {
+    for (TDriverLevelWorkItem& item : items)
+        while (item.m_nState.load() > 0) std::this_thread::yield();
+}
+
+// Cancels the items whose threads exist and waits for those threads.
+void CancelStarted(std::deque<TDriverLevelWorkItem>& items, uint32_t started) {
+    for (uint32_t i = 0; i < started; ++i) items[i].m_nState.exchange(-2);
+    for (uint32_t i = 0; i < started; ++i) items[i].m_hThread.Join();
+}
+
+// The worker count of a split of the node over count moves; 0 when none.
+uint32_t WorkerCount(const TChessboard& node, uint8_t count) {
+    const TChessProblem& problem = *node.m_pProblem;
+    uint64_t n;
+    if (problem.m_bReachedPosition) {
+        // Workers beyond the moves find the list empty and end at once.
+        n = std::min<uint64_t>(g_nThreadsPerLevel.load(), 255);
+        return uint32_t(std::min<uint64_t>(n, kMaxLevelWorkers));
+    }
+    n = std::min<uint64_t>(count, node.m_pContext->m_nThreadsAllowed);
+    if (problem.m_nThreadCount > 1 && problem.m_pStartPosition) {
+        const uint64_t limit = problem.GetPreviousThreadCount();
+        if (limit > 1 && limit < n) n = limit;
+    }
+    if (problem.m_bHybridSecondPass) return 2;
+    return uint32_t(std::min<uint64_t>(n, kMaxLevelWorkers));
+}
+
+// One split in progress: the spawning thread's side of it.
+class TLevelSplit {
+public:
+    TLevelSplit(TChessboard& node, TSharedMoveList& list, TLevelThreadSignal& signal,
+                std::deque<TDriverLevelWorkItem>& items)
+        : m_node(node), m_context(*node.m_pContext), m_problem(*node.m_pProblem), m_list(list), m_signal(signal),
+          m_items(items), m_nOwnId(int16_t(m_context.m_nThreadId)) {}
+
+    // Creates the n workers; false (everything cancelled and joined) when a
+    // worker could not be had.
+    bool CreateWorkers(uint32_t n, uint8_t logMoves, int32_t mode, TLevelWorkerNode runNode);
+    uint8_t Run();
+    // Tells the observer that each worker has ended.
+    void ReportEndedWorkers();
+
+private:
+    enum class TEnding { AllEnded, Mate, StopAimedHere };
+
+    TChessboard& m_node;
+    TSearchContext& m_context;
+    TChessProblem& m_problem;
+    TSharedMoveList& m_list;
+    TLevelThreadSignal& m_signal;
+    std::deque<TDriverLevelWorkItem>& m_items;
+    const int16_t m_nOwnId;
+    uint32_t m_n = 0;
+    // Items still waited for, in creation order.
+    uint8_t m_aWaiting[kMaxLevelWorkers] = {};
+    uint32_t m_nWaiting = 0;
+    uint8_t m_nMerged = MR_NO_MATE;
+    uint16_t m_shLargestDepth = 0;
+
+    bool IsStopAimedHere() const {
+        const TRunRequest r = ReadRequest(m_problem);
+        return r.m_nState == RS_STOP && r.m_nTarget == m_nOwnId;
+    }
+    int FindEnded() const {
+        for (uint32_t r = 0; r < m_nWaiting; ++r)
+            if (m_items[m_aWaiting[r]].m_hThread.HasEnded()) return int(r);
+        return -1;
+    }
+    TEnding Wait(uint32_t& mateItem);
+    uint8_t StopOthersAfterMate(uint32_t mateItem);
+    uint8_t PassStopOn();
+    uint8_t MergeAll();
+    // Waits for the item to end while the stop aimed at it stays in force;
+    // false when someone changed the target meanwhile.
+    bool WaitForStoppedWorker(const TDriverLevelWorkItem& item) const {
+        while (item.m_nState.load() > 0 && !item.m_hThread.HasEnded()) {
+            if (m_problem.m_nStopTargetId.load() != item.m_nThreadId) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+};
+
+bool TLevelSplit::CreateWorkers(uint32_t n, uint8_t logMoves, int32_t mode, TLevelWorkerNode runNode) {
+    m_n = n;
+    const uint16_t p = m_node.m_shPliesLeft;
+    const size_t stackBytes = std::max(kMinWorkerStack, size_t(m_node.m_shPliesAtRoot) * 2048);
+    const int16_t first = m_node.GetFirstChildThreadId();
+    // The record that owns the context; the node itself if none is named.
+    const TChessboard* owner = m_context.m_pStartBoard ? m_context.m_pStartBoard : &m_node;
+    for (uint32_t i = 0; i < n; ++i) {
+        TDriverLevelWorkItem& item = m_items[i];
+        try {
+            auto position = std::make_unique<TChessboard>();
+            position->ResetWithContext(false);
+            TSearchContext* clone = m_context.Clone(position.get());
+            std::memcpy(static_cast<void*>(position.get()), static_cast<const void*>(owner), sizeof(TChessboard));
+            position->m_pContext = clone;
+            item.m_pPosition = position.release();
+            clone->m_pParentThreadData = &m_context;
+            clone->m_pParentBoardStack = m_context.m_aBoardStack;
+            clone->m_nThreadId = uint16_t(first + int16_t(i));
+            item.m_nThreadId = int16_t(first + int16_t(i));
+            // The worker's copy of the node; the stack copy holds it already
+            // when the node lies in its slot.
+            TChessboard& copy = clone->m_aBoardStack[p + 1];
+            copy = m_node;
+            copy.m_pContext = clone;
+            item.m_pNode = &copy;
+        } catch (const std::exception&) {
+            CancelStarted(m_items, i);
+            return false;
+        }
+        item.m_bLogMoves = logMoves;
+        item.m_nMode = mode;
+        item.m_pfnRunNode = runNode;
+        item.m_pSharedMoveList = &m_list;
+        if (!item.m_hThread.Start(stackBytes, &FindMateMultithreadingLevelThreadProc, &item, &m_signal)) {
+            std::fprintf(stderr, "Cannot start a thread for the split of a node: searched on one thread\n");
+            CancelStarted(m_items, i);
+            return false;
+        }
+        m_aWaiting[i] = uint8_t(i);
+    }
+    return true;
+}
+
+uint8_t TLevelSplit::Run() {
+    // All workers exist: release them together.
+    for (uint32_t i = 0; i < m_n; ++i) m_items[i].m_nState.exchange(1);
+    m_nWaiting = m_n;
+    uint32_t mateItem = 0;
+    switch (Wait(mateItem)) {
+    case TEnding::Mate:
+        return StopOthersAfterMate(mateItem);
+    case TEnding::StopAimedHere:
+        return PassStopOn();
+    case TEnding::AllEnded:
+        break;
+    }
+    return MergeAll();
+}
+
+TLevelSplit::TEnding TLevelSplit::Wait(uint32_t& mateItem) {
+    while (m_nWaiting > 0) {
+        int r = -1;
+        {
+            std::unique_lock<std::mutex> lock(m_signal.m_mutex);
+            bool allEnded = true;
+            for (uint32_t k = 0; k < m_nWaiting && allEnded; ++k)
+                allEnded = m_items[m_aWaiting[k]].m_hThread.HasEnded();
+            if (allEnded) return TEnding::AllEnded;
+            for (;;) {
+                r = FindEnded();
+                if (r >= 0) break;
+                m_signal.m_cv.wait_for(lock, std::chrono::milliseconds(1));
+                r = FindEnded();
+                if (r >= 0) break;
+                if (IsStopAimedHere()) return TEnding::StopAimedHere;
+            }
+        }
+        const uint32_t j = m_aWaiting[r];
+        uint8_t x = m_items[j].m_nResult.load();
+        const uint16_t d = m_items[j].m_shDepth.load();
+        if (!IsMateResult(x)) {
+            for (const TDriverLevelWorkItem& item : m_items)
+                if (item.m_nState.load() == 0 && IsMateResult(item.m_nResult.load())) x = MR_MATE;
+        }
+        if (IsMateResult(x)) {
+            mateItem = j;
+            return TEnding::Mate;
+        }
+        if (x == MR_STOPPED && d > m_shLargestDepth) m_shLargestDepth = d;
+        m_nMerged = SignedMin(m_nMerged, x);
+        std::copy(m_aWaiting + r + 1, m_aWaiting + m_nWaiting, m_aWaiting + r);
+        --m_nWaiting;
+    }
+    return TEnding::AllEnded;
+}
+
+// A worker proved the mate: the others are stopped one at a time, each by a
+// stop aimed at its own thread id.
+uint8_t TLevelSplit::StopOthersAfterMate(uint32_t mateItem) {
+    for (uint32_t e = 0; e < m_n; ++e) {
+        const TDriverLevelWorkItem& item = m_items[e];
+        if (e == mateItem) continue;
+        for (;;) {
+            if (item.m_nState.load() <= 0) break;
+            // The lock is taken without blocking: a stop aimed at this thread
+            // (its own spawner stopping it) must not wait for it.
+            while (!g_csLevelStopRequests.try_lock()) {
+                if (IsStopAimedHere()) return PassStopOn();
+                if (IsStopOfEveryThread(ReadRequest(m_problem))) goto waitForAll;
+                std::this_thread::yield();
+            }
+            TRunRequest r = ReadRequest(m_problem);
+            while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != item.m_nThreadId) {
+                if (r.m_nTarget == m_nOwnId) {
+                    g_csLevelStopRequests.unlock();
+                    return PassStopOn();
+                }
+                std::this_thread::yield();
+                r = ReadRequest(m_problem);
+            }
+            if (IsStopOfEveryThread(r)) {
+                g_csLevelStopRequests.unlock();
+                goto waitForAll;
+            }
+            m_problem.LockRunState();
+            const uint8_t state = m_problem.m_nRunState.load();
+            if (state > RS_STOP || (state == RS_STOP && m_problem.m_nStopTargetId.load() != item.m_nThreadId)) {
+                m_problem.UnlockRunState();
+                g_csLevelStopRequests.unlock();
+                continue;
+            }
+            m_problem.m_nStopTargetId = item.m_nThreadId;
+            m_problem.m_nRunState = RS_STOP;
+            m_problem.UnlockRunState();
+            if (!WaitForStoppedWorker(item)) {
+                g_csLevelStopRequests.unlock();
+                continue;
+            }
+            m_problem.LockRunState();
+            if (!IsStopOfEveryThread(ReadRequest(m_problem))) m_problem.m_nRunState = RS_RUN;
+            m_problem.UnlockRunState();
+            g_csLevelStopRequests.unlock();
+            break;
+        }
+    }
+waitForAll:
+    WaitUntilNoneRuns(m_items);
+    return MR_MATE;
+}
+
+// A stop aimed at this thread: each running worker receives it in turn, and
+// it ends aimed at this thread again for the nodes above.
+uint8_t TLevelSplit::PassStopOn() {
+    int16_t last = m_nOwnId;
+    for (uint32_t e = 0; e < m_n; ++e) {
+        const TDriverLevelWorkItem& item = m_items[e];
+        for (;;) {
+            if (item.m_nState.load() <= 0) break;
+            TRunRequest r = ReadRequest(m_problem);
+            while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != last) {
+                std::this_thread::yield();
+                r = ReadRequest(m_problem);
+            }
+            if (IsStopOfEveryThread(r)) goto restore;
+            m_problem.LockRunState();
+            if (m_problem.m_nRunState.load() >= RS_STOP && m_problem.m_nStopTargetId.load() == -1) {
+                m_problem.UnlockRunState();
+                continue;
+            }
+            m_problem.m_nStopTargetId = item.m_nThreadId;
+            m_problem.m_nRunState = RS_STOP;
+            m_problem.UnlockRunState();
+            last = item.m_nThreadId;
+            if (WaitForStoppedWorker(item)) break;
+        }
+    }
+restore:
+    // The stop stays in force, aimed at this thread (a worker's epilogue or
+    // another spawner may have lowered it meanwhile).
+    m_problem.LockRunState();
+    if (!IsStopOfEveryThread(ReadRequest(m_problem))) {
+        m_problem.m_nStopTargetId = m_nOwnId;
+        m_problem.m_nRunState = RS_STOP;
+    }
+    m_problem.UnlockRunState();
+    WaitUntilNoneRuns(m_items);
+    return MR_NO_MATE;
+}
+
+uint8_t TLevelSplit::MergeAll() {
+    WaitUntilNoneRuns(m_items);
+    uint8_t result = m_nMerged;
+    for (uint32_t i = 0; i < m_n; ++i) {
+        const uint8_t x = m_items[i].m_nResult.load();
+        if (IsMateResult(x)) return MR_MATE;
+        result = SignedMin(result, x);
+        if (x == MR_STOPPED) m_shLargestDepth = std::max(m_shLargestDepth, m_items[i].m_shDepth.load());
+    }
+    if (result == MR_STOPPED && m_node.m_shPliesLeft > 0) m_context.m_aStopPly[m_node.m_shPliesLeft - 1] = int16_t(m_shLargestDepth);
+    return result;
+}
+
+void TLevelSplit::ReportEndedWorkers() {
+    for (uint32_t i = 0; i < m_n; ++i) {
+        const TSearchObserverCallback observer = GetSearchObserverCallback();
+        if (!observer) continue;
+        // The key is the worker's stack: the observer compares it, never reads it.
+        const TChessboard* stack = m_items[i].m_pPosition->m_pContext->m_aBoardStack;
+        observer(nullptr, reinterpret_cast<std::string*>(const_cast<TChessboard*>(stack)));
+    }
+}
+
+// The white node's own stop request, cleared by its worker when it ends;
+// only while it is the request in force.
+void ClearOwnStopRequest(TChessProblem& problem, TSearchContext& context) {
+    if (!context.m_bSelfStopRequested) return;
+    problem.LockRunState();
+    if (problem.m_nRunState.load() == RS_STOP && problem.m_nStopTargetId.load() == int16_t(context.m_nThreadId))
+        problem.m_nRunState = RS_RUN;
+    problem.UnlockRunState();
+    context.m_bSelfStopRequested = 0;
+}
+
+} // namespace
+
+uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChessMove* moves, uint8_t logMoves,
+                                  int32_t mode, TLevelWorkerNode runNode) {
+    if (count == 0) return MR_NO_MATE;
+    TChessProblem& problem = *node.m_pProblem;
+    const int16_t ownId = int16_t(node.m_pContext->m_nThreadId);
+    if (problem.m_nRunState.load() == RS_STOP) {
+        problem.LockRunState();
+        const TRunRequest r = ReadRequest(problem);
+        problem.UnlockRunState();
+        if (r.m_nState > RS_HAND_OVER && (r.m_nTarget == -1 || r.m_nTarget == ownId)) return MR_NO_MATE;
+    }
+    // A list the shared list cannot hold, a node without a stack slot or no
+    // worker at all: the node searches its moves itself.
+    if (count > kMaxMoves || node.m_shPliesLeft + 1 >= kBoardStackSize || !runNode) return MR_NOT_SPLIT;
+    const uint32_t n = WorkerCount(node, count);
+    if (n == 0) return MR_NOT_SPLIT;
+
+    TSharedMoveList list;
+    list.m_nCount = count;
+    std::memcpy(list.m_aMoves, moves, sizeof(TChessMove) * count);
+    list.m_nNextIndex = 0;
+
+    // The signal outlives the items, whose threads report to it.
+    TLevelThreadSignal signal;
+    std::deque<TDriverLevelWorkItem> items(n);
+    TLevelSplit split(node, list, signal, items);
+    uint8_t result = MR_NOT_SPLIT;
+    if (split.CreateWorkers(n, logMoves, mode, runNode)) {
+        result = split.Run();
+        split.ReportEndedWorkers();
+    }
+    ReleaseLevelWorkItems(items);
+    return result;
+}
+
+void FindMateMultithreadingLevelThreadProc(void* argument) {
+    TDriverLevelWorkItem& item = *static_cast<TDriverLevelWorkItem*>(argument);
+    int8_t state;
+    while ((state = item.m_nState.load()) == -1) std::this_thread::yield();
+    if (state == -2) return;
+    item.m_nState.exchange(1);
+    item.m_dwThreadId.store(uint32_t(syscall(SYS_gettid)));
+
+    TChessboard& node = *item.m_pNode;
+    TSearchContext& context = *node.m_pContext;
+    TChessProblem& problem = *node.m_pProblem;
+    context.m_nWorkerMode = 3;
+    context.m_pSharedMoveList = item.m_pSharedMoveList;
+    const TChessboard* root = &node;
+    while (root->m_pParent) root = root->m_pParent;
+    context.m_pRootBoard = root;
+
+    uint8_t result = MR_NO_MATE;
+    try {
+        if (item.m_nMode >= 0 && item.m_nMode <= 2 && item.m_pfnRunNode) result = item.m_pfnRunNode(node);
+    } catch (const std::exception& e) {
+        // The moves this worker took are not decided.
+        std::fprintf(stderr, "Split worker %d: %s\n", int(item.m_nThreadId), e.what());
+        result = MR_DOUBTFUL;
+    } catch (...) {
+        std::fprintf(stderr, "Split worker %d: unknown exception\n", int(item.m_nThreadId));
+        result = MR_DOUBTFUL;
+    }
+
+    ClearOwnStopRequest(problem, context);
+    item.m_shDepth.exchange(uint16_t(context.m_aStopPly[node.m_shPliesLeft]));
+    item.m_nResult.exchange(result);
+    item.m_nState.exchange(0);
+}

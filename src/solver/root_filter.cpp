@@ -1,0 +1,631 @@
+// The root-move filter of long problems: every root move is analysed once,
+// gets an ordering key (lower first) and marks, moves that cannot be played
+// are dropped, and a flat ordering is handed to the node move filter.
+#include "solver/root_filter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+
+#include "heuristics/special_heuristics.h"
+#include "platform/settings.h"
+#include "precalc/global_register.h"
+#include "problem/sort_indications.h"
+#include "search/search_context.h"
+
+std::atomic<uint8_t> g_nRootFilterState{0};
+
+namespace {
+
+constexpr uint8_t kFrontMark = 0x40; // promoted to the front as an interference move
+
+int PieceValue(uint8_t code) {
+    switch (code & 0x1F) {
+    case PK_KING: return 10;
+    case PK_PAWN: return 1;
+    case PK_BISHOP: return 3;
+    case PK_ROOK: return 5;
+    case PK_QUEEN: return 9;
+    case PK_KNIGHT: return 3;
+    default: return 0;
+    }
+}
+
+bool SameKind(const TChessMove& a, const TChessMove& b) {
+    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
+}
+
+bool IsEdgeSquare(int square) {
+    const int f = FileOf(square), r = RankOf(square);
+    return f == 0 || f == 7 || r == 0 || r == 7;
+}
+
+// The context's root-filter byte and filter nesting, restored on every exit.
+class TFilterScope {
+public:
+    explicit TFilterScope(TSearchContext& context) : m_context(context), m_nSaved(context.m_bRootFilterActive) {
+        m_context.m_bRootFilterActive = 1;
+        ++m_context.m_nFilterNesting;
+    }
+    ~TFilterScope() {
+        m_context.m_bRootFilterActive = m_nSaved;
+        --m_context.m_nFilterNesting;
+    }
+    TFilterScope(const TFilterScope&) = delete;
+    TFilterScope& operator=(const TFilterScope&) = delete;
+
+private:
+    TSearchContext& m_context;
+    uint8_t m_nSaved;
+};
+
+uint16_t Material(const TChessboard& b, int side) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return uint16_t((c[PC_WN + side] + c[PC_WB + side]) * 3 + c[PC_WP + side] + c[PC_WQ + side] * 9 +
+                    c[PC_WR + side] * 5);
+}
+
+int CountMen(const TChessboard& b) {
+    int n = 0;
+    for (uint8_t code : b.m_aSquares)
+        if (code) ++n;
+    return n;
+}
+
+enum class TPrecalc { Consult, TypeLookup, Clear };
+
+// The register lookup of the precalculated-data decision.
+TPrecalc LookUpRegister(TChessboard& root, bool bDeepeningForm) {
+    const uint16_t plies = root.m_shPliesLeft;
+    const bool enabled = MaxMemRatioForPrecalculatedData.load() != 0;
+    if (!enabled || (!bDeepeningForm && plies < 11)) return TPrecalc::TypeLookup;
+    const int men = CountMen(root) - 2;
+    if (men <= 0) return TPrecalc::Clear;
+    if (men > 5) {
+        const TChessboard* parent = root.m_pParent;
+        const TChessMove& last = root.m_move;
+        const bool captured = parent && !last.IsNull() && parent->m_aSquares[last.m_nTo] != 0;
+        const bool promoted = parent && last.PromotionKind() != 0;
+        if (!root.HasSpecialHeuristic(SH_SINGLEQUEENMATE)) {
+            if (parent && !captured && !promoted) return TPrecalc::TypeLookup;
+            if (!root.IsBlackBlockedWithoutWhiteQueen(false) && !root.IsBlackBlockedWithoutWhiteQueen(true))
+                return TPrecalc::TypeLookup;
+        }
+        if (parent) {
+            if (root.m_aPieceCounts[PC_WQ] == 0) return TPrecalc::Clear;
+            const TSearchContext& context = *root.m_pContext;
+            if (captured && context.m_aSingleQueenFixedSquares.Contains(last.m_nTo) &&
+                !context.m_aSingleQueenFreePawnSquares.Contains(last.m_nTo))
+                return TPrecalc::Clear;
+        }
+    }
+    TGlobalRegister* reg =
+        bDeepeningForm ? GetGlobalRegister(&root) : GetGlobalRegisterForNode(&g_globalRegisterSet, &root);
+    if (!reg) return TPrecalc::TypeLookup;
+    const bool holdsData = reg->UsesDiskAccess() || reg->IsPacked();
+    g_globalRegisterSet.ReleaseRegister(reg, false);
+    return (!bDeepeningForm && holdsData && plies < 13) ? TPrecalc::Clear : TPrecalc::Consult;
+}
+
+TPrecalc LookUpPositionType(TChessboard& root) {
+    const uint16_t plies = root.m_shPliesLeft;
+    if (plies < 3 || (plies < 5 && root.m_aPieceCounts[PC_WQ] == 0)) return TPrecalc::Clear;
+    const TGlobalRegister* reg = g_globalRegisterSet.PeekGlobalRegister(root.GetPositionTypeCode());
+    return (reg && reg->IsLoaded() && !reg->UsesDiskAccess()) ? TPrecalc::Consult : TPrecalc::Clear;
+}
+
+TPrecalc DecidePrecalc(TChessboard& root, bool bDeepeningForm) {
+    TPrecalc r = LookUpRegister(root, bDeepeningForm);
+    if (r == TPrecalc::TypeLookup) r = LookUpPositionType(root);
+    if (r == TPrecalc::Consult)
+        root.m_shSearchFlags |= SF_PRECALCULATED_DATA;
+    else
+        root.m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
+    return r;
+}
+
+bool TablebaseLevelPositive(const TChessboard& root) {
+    const TChessProblem* problem = root.m_pProblem;
+    return LichessLevels.load() > 0 || (problem && problem->m_shLichessLevels > 0);
+}
+
+// Cuts the list to the moves a cached tablebase answer keeps.
+uint8_t CutByTablebase(TChessboard& root, uint8_t count, TChessMove* moves) {
+    const TLiChessAnswer* answer = FindLiChessAnswer(&root);
+    if (!answer) return count;
+    TKnownResultMap map;
+    root.FillAnswerMapFromTablebase(answer, map);
+    return root.FilterMovesByAnswerMap(moves, count, map);
+}
+
+int CountLetters(const std::string& text) {
+    return int(std::count_if(text.begin(), text.end(),
+                             [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }));
+}
+
+// The first indication of the move number that the move matches, or null.
+const TSortIndication* MatchIndication(TChessboard& root, const TChessMove& move, int16_t moveNumber,
+                                       uint8_t checkKind, bool capture) {
+    const TChessProblem* problem = root.m_pProblem;
+    const std::vector<TSortIndication>* entries = problem->FindMoveIndications(moveNumber);
+    if (!entries) return nullptr;
+    for (const TSortIndication& e : *entries) {
+        if (e.m_nPiece != 0 && e.m_nPiece != root.m_aSquares[move.m_nFrom]) continue;
+        if (e.m_nFrom != 255 && e.m_nFrom != move.m_nFrom) continue;
+        if (e.m_nTo != 255 && e.m_nTo != move.m_nTo) continue;
+        if (e.m_nCapture != 255 && (e.m_nCapture == 1) != capture) continue;
+        if (e.m_nCheck > checkKind) continue;
+        if (e.m_nPromotion != 0 && e.m_nPromotion != move.PromotionKind()) continue;
+        if (!e.m_sPositionText.empty() && !root.MatchesFenRowPattern(e.m_sPositionText.c_str())) continue;
+        if (e.m_bStarred) {
+            // The moved piece must be safe on its arrival square.
+            TChessboard* child = &root.m_pContext->m_aBoardStack[root.m_shPliesLeft];
+            *child = root;
+            child->m_pParent = &root;
+            TChessMove copy = move;
+            if (!child->MakeWhiteMove(copy)) continue;
+            if (child->IsSquareAttackedByBlack(int8_t(FileOf(move.m_nTo)), int8_t(RankOf(move.m_nTo)))) continue;
+        }
+        return &e;
+    }
+    return nullptr;
+}
+
+const TSortIndication* MatchIndications(TChessboard& root, const TChessMove& move, int16_t moveNumber,
+                                        uint8_t checkKind, bool capture) {
+    if (const TSortIndication* e = MatchIndication(root, move, moveNumber, checkKind, capture)) return e;
+    return MatchIndication(root, move, 0, checkKind, capture);
+}
+
+// Moves list[index] to the front (the others shift back) or to the end.
+void Relocate(TChessMove* list, uint8_t count, uint8_t index, bool toFront) {
+    const TChessMove m = list[index];
+    if (toFront) {
+        std::memmove(list + 1, list, index * sizeof(TChessMove));
+        list[0] = m;
+    } else {
+        std::memmove(list + index, list + index + 1, (count - index - 1) * sizeof(TChessMove));
+        list[count - 1] = m;
+    }
+}
+
+// The indication pass over the list built so far.
+void ApplyIndicationsToList(TChessboard& root, TChessMove* list, uint8_t count,
+                            const std::map<TChessMove, uint8_t, TMoveKindLess>& info) {
+    TChessMove snapshot[kMaxMoves + 8];
+    std::copy(list, list + count, snapshot);
+    for (uint8_t i = 0; i < count; ++i) {
+        const TChessMove& move = snapshot[i];
+        const auto it = info.find(move);
+        const uint8_t checkKind = it == info.end() ? 0 : it->second;
+        const bool capture = root.m_aSquares[move.m_nTo] != 0;
+        const TSortIndication* e = MatchIndications(root, move, 1, checkKind, capture);
+        if (!e) continue;
+        if (!e->m_bNegated && !e->m_sPositionText.empty() && CountLetters(e->m_sPositionText) == 0) continue;
+        for (uint8_t j = 0; j < count; ++j)
+            if (SameKind(list[j], move)) {
+                Relocate(list, count, j, !e->m_bNegated);
+                break;
+            }
+    }
+}
+
+void SetHeuristicsText(TChessboard& root) {
+    TChessProblem& problem = *root.m_pProblem;
+    if (root.m_nRootKind == 2)
+        problem.m_sHeuristicsText = "none";
+    else
+        SpecialHeuristicsToText(problem.m_sHeuristicsText, root, 0);
+}
+
+} // namespace
+
+// ---- Small helpers ----
+
+int LongestEqualScoreRun(const TChessMove* moves, int count) {
+    if (count < 2) return 1;
+    int best = 1, run = 1;
+    for (int i = 1; i < count; ++i) {
+        run = moves[i].m_nScore == moves[i - 1].m_nScore ? run + 1 : 1;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+int LeadingEqualScoreRun(const TChessMove* moves, int count) {
+    if (count < 2) return 1;
+    int run = 1;
+    while (run < count && moves[run].m_nScore == moves[0].m_nScore) ++run;
+    return run;
+}
+
+int GetAnswerCountFromMap(const TChessMove& move, const TAnswerCountMap& map) {
+    for (const auto& [key, list] : map)
+        for (const TChessMove& m : list)
+            if (SameKind(m, move)) return key;
+    throw std::runtime_error("Error in GetAnswerCountFromMap!");
+}
+
+bool TChessboard::MoveGivesCheck(TChessMove move) {
+    TChessboard* child = &m_pContext->m_aBoardStack[m_shPliesLeft];
+    *child = *this;
+    child->m_pParent = this;
+    if (!child->MakeWhiteMove(move)) return false;
+    return child->m_nBlackChecker != kNoSquare;
+}
+
+namespace {
+
+// Squares a white line piece reaches from `square`: empty squares and a black
+// piece (not the king) that ends the line.
+int LineMobility(const TChessboard& b, uint8_t square, bool diagonals, bool straight) {
+    static constexpr int8_t kSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    int n = 0;
+    for (int d = 0; d < 8; ++d) {
+        if ((d < 4 && !straight) || (d >= 4 && !diagonals)) continue;
+        int f = FileOf(square) + kSteps[d][0], r = RankOf(square) + kSteps[d][1];
+        for (; IsOnBoard(f, r); f += kSteps[d][0], r += kSteps[d][1]) {
+            const uint8_t code = b.m_aSquares[SquareOf(f, r)];
+            if (code == 0) {
+                ++n;
+                continue;
+            }
+            if (IsBlackPiece(code) && (code & 0x1F) != PK_KING) ++n;
+            break;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+void TChessboard::AdjustAnswersForLineMobility(TChessMove move, int* n) {
+    if (*n < 2) return;
+    const uint8_t code = m_aSquares[move.m_nFrom];
+    if (code != WR && code != WQ) return;
+    TChessboard* child = &m_pContext->m_aBoardStack[m_shPliesLeft];
+    *child = *this;
+    child->m_pParent = this;
+    if (!child->MakeWhiteMove(move)) return;
+    const bool queen = code == WQ;
+    const int before = LineMobility(*this, move.m_nFrom, queen, true);
+    const int after = LineMobility(*child, move.m_nTo, queen, true);
+    const int d = after - before;
+    if (d >= 3 || d <= -3) *n = std::max(2, *n + d / -3);
+}
+
+TChessboard::TKnownResultCount* TChessboard::FilterMovesByKnownResults(TKnownResultCount* pOut, TChessMove* moves,
+                                                                       uint8_t count, const TKnownResultMap& map) {
+    const int p = m_shPliesLeft;
+    TMoveKindSet a, b, c;
+    for (const auto& [key, set] : map) {
+        if (key < 0) continue;
+        TMoveKindSet& target = (key > 0 && key <= p) ? a : key == 32767 ? b : c;
+        target.insert(set.begin(), set.end());
+    }
+    uint8_t kept = count;
+    if (!a.empty() || !b.empty()) {
+        kept = 0;
+        for (uint8_t i = 0; i < count; ++i)
+            if (a.count(moves[i]) || b.count(moves[i])) moves[kept++] = moves[i];
+        if (!a.empty() && !b.empty())
+            std::stable_partition(moves, moves + kept, [&](const TChessMove& m) { return a.count(m) != 0; });
+    } else if (!c.empty()) {
+        kept = 0;
+        for (uint8_t i = 0; i < count; ++i)
+            if (!c.count(moves[i])) moves[kept++] = moves[i];
+    }
+    pOut->m_nCount = kept;
+    pOut->m_nKnown = uint8_t(a.size());
+    return pOut;
+}
+
+// ---- The filter ----
+
+uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDecided) {
+    TChessboard& root = *this;
+    TSearchContext& context = *m_pContext;
+    TChessProblem& problem = *m_pProblem;
+    const uint16_t plies = m_shPliesLeft;
+
+    // 0
+    TFilterScope scope(context);
+    if (pDecided) *pDecided = 0;
+
+    // 1
+    const bool keepHeuristics = problem.m_bAnalysisMateSearch && problem.m_bHeuristicSettingsApplied;
+    if (!keepHeuristics) {
+        m_nSpecialHeuristics = 0;
+        m_nHeuristicStateWord = 0;
+        m_nMoveRestriction &= uint8_t(~MR_MODE);
+        context.m_nWatchedFigureCount = 0;
+        context.m_nTargetFigureCount = 0;
+        TSquareList blocked{};
+        const uint8_t n = std::min<uint8_t>(FindBlockedBlackFigures(blocked, 0), 8);
+        for (uint8_t i = 0; i < n; ++i) m_aWatchedFigures[i] = blocked.m_aSquares[i];
+        context.m_nWatchedFigureCount = n;
+    }
+
+    // 2
+    if (root_filter::IsBareKingUnmateable(root)) return 0;
+
+    // 3
+    if (TablebaseLevelPositive(root)) {
+        const bool deepening = context.m_nDeepeningNesting != 0 && context.m_shDeepeningCutMoves != 0;
+        if (DecidePrecalc(root, deepening) == TPrecalc::Clear && CountMen(root) <= 7) {
+            const uint8_t kept = CutByTablebase(root, count, moves);
+            if (kept > 0) count = kept;
+        }
+    }
+
+    // 4
+    problem.m_shWhiteMaterial = Material(root, 0);
+    problem.m_shBlackMaterial = Material(root, 1);
+
+    // 5
+    const bool promotingPawn = root_filter::HasUsablePromotion(root);
+
+    // 6
+    const int16_t moveNumber = int16_t((m_shPliesAtRoot - plies) / 2 + 1);
+    const auto& byNumber = problem.m_activeSortIndications.m_indicationsByMoveNumber;
+    const bool useIndications = !byNumber.empty() && context.m_nDeepeningNesting == 0 &&
+                                (problem.m_bIndicationsForEveryMove || moveNumber <= byNumber.rbegin()->first);
+    const bool heavyWhite = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] != 0;
+    const uint8_t startWhitePieces = problem.m_startMaterial[2];
+    const uint8_t startPieces = problem.m_startMaterial[0];
+    const bool fewDefenders = CountBlackDefendersNearKing() <= 2;
+    const uint8_t attackersBefore = fewDefenders ? CountWhiteAttackersNearBlackKing() : 0;
+
+    TAnswerCountMap keyMap, answerCountMap;
+    std::map<TChessMove, uint8_t, TMoveKindLess> infoMap;
+    std::map<TSquareBytes, std::vector<TChessMove>> answerEntryMap;
+
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessMove& move = moves[i];
+        TMoveAnswerRecord rec;
+        rec.m_move = move;
+        rec.m_move.m_nPromotion = move.PromotionKind();
+        int n = AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, plies >= 17);
+        if (rec.m_bRecordRequest) problem.RecordRootMoveAnalysis(root, move, &rec);
+
+        if (n != -1 && (rec.m_bGivesCheck || rec.m_nAnswersTried >= 1)) {
+            // b
+            uint8_t mark = 0;
+            const uint8_t checkKind = rec.m_bGivesCheck ? (rec.m_bDoubleOrDiscoveredCheck ? 2 : 1) : 0;
+            if (useIndications) {
+                const bool capture = m_aSquares[move.m_nTo] != 0 ||
+                                     ((m_aSquares[move.m_nFrom] & 0x1F) == PK_PAWN &&
+                                      FileOf(move.m_nFrom) != FileOf(move.m_nTo));
+                if (const TSortIndication* e = MatchIndications(root, move, moveNumber, checkKind, capture)) {
+                    const int letters = CountLetters(e->m_sPositionText);
+                    if (e->m_bNegated) {
+                        mark = 255;
+                    } else {
+                        mark = uint8_t(letters > 0 ? std::min(letters, 254) : 1);
+                        n = 0;
+                        rec.m_nPawnAnswers = rec.m_nEdgeKingAnswers = 0;
+                    }
+                }
+            }
+            // c
+            infoMap[move] = checkKind;
+            // d
+            if (n <= 1 && !rec.m_bRegisteredMate && mark == 0) move.m_nPromotion |= kRootFilterMark;
+            // e
+            bool interference = false;
+            if (n > 1 && rec.m_nDistantCapturesOfMoved >= n && rec.m_nPawnAnswers < rec.m_nAnswersTried &&
+                IsInterferenceSquare(move)) {
+                n = 1;
+                move.m_nPromotion |= kFrontMark;
+                rec.m_bHeavyPieceEnPrise = 0;
+                interference = true;
+            }
+            // f
+            if (!interference && heavyWhite)
+                n = ((n - rec.m_nPawnAnswers) & 0xFF) * 4 + rec.m_nPawnAnswers - rec.m_nEdgeKingAnswers;
+            // g
+            const uint8_t moving = m_aSquares[move.m_nFrom];
+            if (n > 1 && m_nBlackKingRank == 7 && moving == WR && RankOf(move.m_nTo) == 6) --n;
+            if (n > 1 && fewDefenders && rec.m_pChild &&
+                rec.m_pChild->CountWhiteAttackersNearBlackKing() > attackersBefore)
+                --n;
+            if (n > 1 && moving == WN && IsEdgeSquare(move.m_nTo) && rec.m_bGivesCheck &&
+                !rec.m_bDoubleOrDiscoveredCheck)
+                ++n;
+            // h
+            if (startWhitePieces >= 7 ||
+                (startWhitePieces == 6 && m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WQ] >= 3))
+                rec.m_bHeavyPieceEnPrise = 0;
+            // i
+            if (startPieces >= 13) AdjustAnswersForLineMobility(move, &n);
+        }
+        // j
+        for (const TSquareBytes& entry : rec.m_answerEntries) answerEntryMap[entry].push_back(move);
+        // k
+        int p = 0;
+        const uint8_t captured = m_aSquares[move.m_nTo];
+        if (captured == BP && m_nBlackKingRank >= 6 && !rec.m_bHeavyPieceEnPrise) {
+            if (std::abs(FileOf(move.m_nTo) - m_nBlackKingFile) <= 1 && RankOf(move.m_nTo) >= 5) n -= n / 4;
+        } else if (rec.m_bHeavyPieceEnPrise) {
+            p = 5 * PieceValue(m_aSquares[move.m_nFrom]);
+        }
+        // l
+        keyMap[p + n].push_back(move);
+        // m
+        n -= (3 * rec.m_nPromotingAnswers) / 4;
+        if (n != -1 && !rec.m_bGivesCheck) answerCountMap[n].push_back(move);
+    }
+
+    // 7
+    if (!problem.m_pZugzwangMoves || problem.m_pZugzwangMoves->empty()) {
+        TMoveAnswerRecord rec;
+        const uint8_t king = WhiteKingSquare();
+        rec.m_move = TChessMove{king, king, 0, 0};
+        AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, false);
+        if (rec.m_bRecordRequest) problem.RecordRootMoveAnalysis(root, rec.m_move, &rec);
+    }
+
+    // 8
+    if (!keepHeuristics) m_shSearchFlags = PrepareHeuristicAnalysis(count, &answerCountMap);
+    if (problem.m_bAnalysisMateSearch) {
+        const TRelaxationCount relax = CountPossibleHeuristicRelaxations(false);
+        problem.m_relaxationList.clear();
+        problem.m_fRelaxationRatio = 0.0;
+        problem.m_nProgressRounds = uint64_t(relax.m_nSteps) + 1 + (context.m_bExtraRelaxationStep ? 1 : 0);
+    } else {
+        SetHeuristicsText(root);
+    }
+
+    // 9
+    DecidePrecalc(root, false);
+
+    // 10
+    const bool promptPending = g_nRootFilterState.exchange(0) != 0;
+    if ((PromptHeuristics.load() != 0 || promptPending) && problem.m_pfnAskHeuristics) {
+        if (problem.m_pfnAskHeuristics(&root, count, moves) != 1) {
+            problem.m_bHeuristicsRefused = 1;
+            problem.RequestStop();
+            return 0;
+        }
+        if (!problem.m_bAnalysisMateSearch) SetHeuristicsText(root);
+    }
+
+    // 11
+    TMoveKindSet priority;
+    if (problem.HasZugzwangPassListed()) {
+        TChessMove stored[kMaxMoves];
+        const uint8_t n = ListStoredProblemMoves(stored);
+        priority.insert(stored, stored + n);
+    }
+
+    // 12
+    for (const auto& [entry, list] : answerEntryMap)
+        if (list.size() > 1) problem.m_sharedAnswerMap[entry] = list;
+
+    // 13
+    bool seaSnake = false;
+    if (!HasSpecialHeuristic(SH_SEASNAKE)) {
+        if (context.m_bSeaSnakeDetection && plies >= 15 &&
+            (DetectSeaSnakePattern(count, moves) != 0 || DetectSeaSnakePatternAfterOneMove())) {
+            m_nSpecialHeuristics |= SH_SEASNAKE;
+            DropKeyWhiteFigureAndFindForcedMate();
+            m_nHeuristicStateWord = ComputeHeuristicStateWord();
+            seaSnake = true;
+        }
+        if (!seaSnake && context.m_bSeaSnakeLineMark) {
+            m_shSearchFlags |= 0x200;
+            problem.m_bHeuristicsModified = 1;
+        }
+    } else {
+        seaSnake = true;
+    }
+    if (HasSpecialHeuristic(SH_SEASNAKE) && problem.m_seaSnakeMoves.empty()) {
+        PrepareSeaSnakeContainers();
+        TChessMove candidates[2 * kMaxMoves];
+        TCandidateListResult generated{};
+        GenerateHeuristicWhiteCandidates(&generated, candidates);
+        const uint8_t merged = MergeSeaSnakeCandidates(root, candidates, generated.m_nCount, moves, count, &keyMap);
+        const uint8_t kept = std::min<uint8_t>(merged, uint8_t(kMaxMoves));
+        std::copy(candidates, candidates + kept, moves);
+        return kept;
+    }
+
+    // 14
+    bool fallback = plies >= 13 && root_filter::AnyGateFires(root, count, moves, promotingPawn, seaSnake);
+
+    // 15
+    if (!fallback) {
+        TChessMove list[kMaxMoves + 8];
+        uint8_t built = 0;
+        for (const auto& [key, group] : keyMap) {
+            if (key == -1) continue;
+            for (const TChessMove& m : group) {
+                if (built >= kMaxMoves) break;
+                const bool front = (m.m_nPromotion & kFrontMark) || (seaSnake && problem.m_seaSnakeMoves.count(m)) ||
+                                   priority.count(m);
+                if (front) {
+                    std::memmove(list + 1, list, built * sizeof(TChessMove));
+                    list[0] = m;
+                } else {
+                    TChessMove e = m;
+                    e.m_nScore = int8_t(uint8_t(key));
+                    if (key <= 1) e.m_nPromotion |= kRootFilterMark;
+                    list[built] = e;
+                }
+                ++built;
+            }
+            if (useIndications) ApplyIndicationsToList(root, list, built, infoMap);
+        }
+        std::copy(list, list + built, moves);
+        count = built;
+
+        // 16
+        const int officers = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_WR] +
+                             m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_BB] +
+                             m_aPieceCounts[PC_WN] + m_aPieceCounts[PC_BN];
+        const bool stands = plies < 13 || count < 16 || officers > 3 ||
+                            LongestEqualScoreRun(moves, count) <= count * 7 / 10 || MoveGivesCheck(moves[0]);
+        if (stands) {
+            problem.CheckExpectedMoveOrder(moves, count, &root);
+            return count;
+        }
+    }
+
+    // 17a
+    if (TablebaseLevelPositive(root) && CountMen(root) <= 7 && plies >= 13) {
+        bool consult = false;
+        if (MaxMemRatioForPrecalculatedData.load() != 0) {
+            if (TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, &root)) {
+                g_globalRegisterSet.ReleaseRegister(reg, false);
+                consult = true;
+            }
+        }
+        if (!consult) consult = LookUpPositionType(root) == TPrecalc::Consult;
+        if (consult) {
+            m_shSearchFlags |= SF_PRECALCULATED_DATA;
+        } else {
+            m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
+            ResetTablebaseState();
+            // The answer only informs the node filter; the list is not cut here.
+            if (const TLiChessAnswer* answer = FindLiChessAnswer(&root)) {
+                TKnownResultMap map;
+                FillAnswerMapFromTablebase(answer, map);
+                (void)AnswerMapHasDecisiveEntry(map);
+            }
+        }
+    }
+
+    // 17b
+    uint8_t k = 0;
+    const auto group0 = keyMap.find(0);
+    for (uint8_t i = 0; i < count && group0 != keyMap.end(); ++i) {
+        if (!(moves[i].m_nPromotion & kRootFilterMark)) continue;
+        const bool inGroup = std::any_of(group0->second.begin(), group0->second.end(),
+                                         [&](const TChessMove& m) { return SameKind(m, moves[i]); });
+        if (!inGroup) continue;
+        const TChessMove m = moves[i];
+        std::memmove(moves + k + 1, moves + k, (i - k) * sizeof(TChessMove));
+        moves[k++] = m;
+    }
+
+    // 17c
+    const TSpecialHeuristics savedHeuristics = m_nSpecialHeuristics;
+    const uint32_t savedStateWord = m_nHeuristicStateWord;
+    const uint8_t savedStrict = context.m_bStrictKingOnEdge;
+    const bool anyHeavy = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_BR];
+    if (CountMen(root) > 7 || anyHeavy) m_nSpecialHeuristics &= SH_SINGLEQUEENMATE;
+    m_nHeuristicStateWord = ComputeHeuristicStateWord();
+    context.m_bStrictKingOnEdge = 0;
+    uint8_t decided = 0, levelHint = 0, retry = 0;
+    const uint8_t rest = FilterNodeMoves(uint8_t(count - k), moves + k, decided, levelHint, false, retry);
+    count = uint8_t(k + rest);
+    if (pDecided) *pDecided = k > 0 ? 0 : decided;
+    m_nSpecialHeuristics = savedHeuristics;
+    m_nHeuristicStateWord = savedStateWord;
+    context.m_bStrictKingOnEdge = savedStrict;
+
+    // 17d
+    problem.CheckExpectedMoveOrder(moves, count, nullptr);
+    return count;
+}

@@ -1,0 +1,434 @@
+// The threaded root driver: prepares the root moves on the calling thread as
+// the one-thread driver does, tries the cheap proofs, may ask for another
+// thread count, then lets up to 64 root workers share the moves while it
+// waits in one-second steps, enforces the time limit and merges their keys.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "heuristics/heuristic_setup.h"
+#include "heuristics/special_heuristics.h"
+#include "platform/settings.h"
+#include "precalc/search_observer.h"
+#include "problem/chess_problem.h"
+#include "problem/solve_problem.h"
+#include "register/temporary_register.h"
+#include "search/search_context.h"
+#include "solver/processor_count.h"
+#include "solver/root_workers.h"
+#include "solver/solve_root.h"
+
+std::atomic<int32_t> g_nSolveTimeLimitSeconds{-1};
+
+namespace {
+
+uint64_t TickNow() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+uint32_t MoveAsWord(const TChessMove& move) {
+    uint32_t word;
+    std::memcpy(&word, &move, sizeof(word));
+    return word;
+}
+
+void AppendUnique(std::vector<TChessMove>& solutions, const TChessMove& move) {
+    if (!IsMoveInVector(solutions, move.m_nFrom, move.m_nTo, move.m_nPromotion)) solutions.push_back(move);
+}
+
+// White's moves at the root: evasions in check, else every piece's moves in
+// square order (a mate in one too: the workers try every move).
+uint8_t GenerateThreadedRootMoves(TChessboard& root, TChessMove* moves, int capacity) {
+    if (root.m_nWhiteChecker != kNoSquare)
+        return uint8_t(std::min(int(root.GenerateWhiteCheckEvasions(moves)), int(kMaxMoves)));
+    int count = 0;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (!IsWhitePiece(root.m_aSquares[s])) continue;
+        count += root.GenerateWhitePieceMoves(s, moves + count);
+        if (count > capacity - 32) break; // more than any legal position has
+    }
+    return uint8_t(std::min(count, int(kMaxMoves)));
+}
+
+// The worker count the start position was set up for.
+int ConfiguredWorkerThreads(const TChessProblem& problem, const TChessboard& root) {
+    if (problem.HasThreadedStartPosition() && problem.GetStartPosition() == &root)
+        return static_cast<const TThreadedPosition&>(root).m_shThreadCount;
+    return problem.m_nThreadCount;
+}
+
+bool HasOfficers(const TChessboard& root) {
+    const uint8_t* c = root.m_aPieceCounts;
+    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] != 0;
+}
+
+// The thread count to ask for instead of solving; 0 when no rule applies.
+// threads: the configured worker count.
+int ThreadRequestCount(TChessboard& root, uint8_t count, TChessMove* moves, int threads) {
+    const int T = threads;
+    const int C = count;
+    const int A = CountMarkedScoredMoves(root, count, moves);
+    const int F = root.CountForcingWhiteMoves(count, moves);
+    const int J = F > A ? A + 2 * (F - A) / 3 : A;
+    const int P = int(std::min<uint64_t>(GetProcessorCount(false, true), 0xFFFF));
+    if (T < C && C <= 2 * T && 2 * P > T) {
+        const int g = (HasOfficers(root) || root.CountMobileWhitePawns() > 1) ? 2 * T : 3 * T / 2;
+        return std::min({g, C, 2 * P, 127});
+    }
+    if (J > T) {
+        int k = 0;
+        TSquareList mobile;
+        mobile.Clear();
+        if (root.ListMobileBlackPieces(0, &mobile) == 1 && mobile.m_nCount >= 1) {
+            const uint8_t kind = root.m_aSquares[mobile.m_aSquares[0]] & 0x1F;
+            if ((kind == PK_ROOK || kind == PK_QUEEN) && !root.HasFlightSquareFrom(root.m_nBlackKingFile, root.m_nBlackKingRank))
+                k = 1;
+        }
+        const int v = std::min(255, (2 + k) * T);
+        return std::min({J, v, 127});
+    }
+    if (J == 0 && C > 8 * T) return std::min(T + T / 2, 127);
+    return 0;
+}
+
+// White's only officer is one queen, and Black has exactly one rook and one
+// officer that the analysis of the root did not find blocked.
+bool IsLoneQueenAgainstOneMobileRook(const TChessboard& root, const TSearchContext& context) {
+    const uint8_t* c = root.m_aPieceCounts;
+    if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN]) return false;
+    const uint8_t* mobile = context.m_aRootMobileBlackOfficerCounts;
+    int officers = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (mobile[i] == 255) return false; // not analysed
+        officers += mobile[i];
+    }
+    return mobile[1] == 1 && officers == 1;
+}
+
+void PrintProgressLine() {
+    const int seconds = g_nWatcherSeconds.fetch_add(1) + 1;
+    std::fprintf(stderr, "%d%s... %d sec(s)...     \r", int(g_nProblemBeingSolved.load()),
+                 g_bMirroredPassMarker.load() ? "(m)" : "", seconds);
+    std::fflush(stderr);
+}
+
+// Every started worker thread is joined and every worker freed on every
+// exit of the driver, an exception included.
+class TWorkerSet {
+public:
+    TWorkerSet(TStartPosition& start, TChessProblem& problem) : m_start(start), m_problem(problem) {}
+    ~TWorkerSet() {
+        bool running = false;
+        for (TRootWorker* worker : m_start.m_apWorkers)
+            if (worker && worker->m_bThreadStarted && !worker->m_bJoined) running = true;
+        if (running) m_problem.RequestStop();
+        JoinAll();
+        for (TRootWorker*& worker : m_start.m_apWorkers) {
+            DestroyRootWorker(worker);
+            worker = nullptr;
+        }
+    }
+    TWorkerSet(const TWorkerSet&) = delete;
+    TWorkerSet& operator=(const TWorkerSet&) = delete;
+
+    void JoinAll() {
+        for (TRootWorker* worker : m_start.m_apWorkers) {
+            if (!worker || !worker->m_bThreadStarted || worker->m_bJoined) continue;
+            pthread_join(worker->m_thread, nullptr);
+            worker->m_bJoined = true;
+        }
+    }
+
+private:
+    TStartPosition& m_start;
+    TChessProblem& m_problem;
+};
+
+} // namespace
+
+uint8_t TChessboard::CountForcingWhiteMoves(uint8_t count, const TChessMove* moves) {
+    TSearchContext& context = *m_pContext;
+    uint8_t forcing = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard* const child = &context.m_aBoardStack[m_shPliesLeft];
+        *child = *this;
+        child->m_pParent = this;
+        TChessMove move = moves[i];
+        if (!child->MakeWhiteMove(move)) continue;
+        if (child->m_nBlackChecker != kNoSquare || child->DoesWhiteThreatenMateInOne() ||
+            child->DoesWhiteThreatenMateInTwo())
+            ++forcing;
+    }
+    return forcing;
+}
+
+template <int LogMoves, int WithWindow>
+uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolutions,
+                          bool bMayRequestThreads, bool* pTimedOut) {
+    TChessboard& root = *pRoot;
+    TChessProblem& problem = *root.m_pProblem;
+    TSearchContext& context = *root.m_pContext;
+    std::vector<TChessMove> ownSolutions;
+    std::vector<TChessMove>& solutions = pSolutions ? *pSolutions : ownSolutions;
+    const bool reached = problem.m_bReachedPosition != 0;
+    const bool trueRoot = root.m_shPliesLeft == root.m_shPliesAtRoot;
+    const uint16_t plies = root.m_shPliesLeft;
+    const bool firstSolutionMode = (problem.m_nSolveMode & SM_FIRST_SOLUTION) != 0;
+
+    // 1-2: state, context and register.
+    problem.LockRunState();
+    problem.m_nRunState = RS_RUN;
+    problem.UnlockRunState();
+    problem.m_bTimedOut = 0;
+    if (trueRoot) {
+        if (!reached) context.ResetForSolve(true);
+        context.m_pRootBoard = pRoot;
+    }
+    const bool keepsEarlierStage = problem.m_pSolveSettings && problem.m_pSolveSettings->m_nClearFlag == 0;
+    if (ClearRegisterOnStartSolving.load() && !keepsEarlierStage) problem.m_tempRegister.Clear(0, false);
+    problem.m_tempRegister.Resize(RootRegisterBucketCount(problem, root), true);
+    problem.m_foundSolutions.m_moves.clear();
+    {
+        TChessboard scratch = root;
+        problem.RestoreKeptMatePositions(scratch);
+    }
+    context.m_bKeyWhiteFigureRelaxed = 0;
+    const uint64_t t0 = TickNow();
+    const int32_t timeLimit = g_nSolveTimeLimitSeconds.load();
+    const bool timeLimitSet = timeLimit != -1;
+
+    // 3: root moves.
+    TChessMove moves[kMaxMoves + 64];
+    uint8_t count = GenerateThreadedRootMoves(root, moves, int(std::size(moves)));
+    root.m_nRootKind = 1;
+    const int configuredThreads = ConfiguredWorkerThreads(problem, root);
+
+    if (nPlies > 3) {
+        // 4: filter.
+        int decided = 0;
+        if (nPlies <= 5)
+            count = root.ScoreAndSortWhiteMoves(count, moves);
+        else
+            count = root.FilterRootMoves(count, moves, &decided);
+        if (problem.m_pSolveSettings && problem.m_pSolveSettings->m_shQuickerMateMoves != 0) {
+            const int16_t v = problem.m_pSolveSettings->m_shQuickerMateMoves;
+            problem.m_shLFQMDepth = v < 0 ? int16_t(-1) : int16_t(2 * v - 1);
+        }
+        if (!reached) {
+            const TChessboard::TRelaxationCount relax = root.CountPossibleHeuristicRelaxations(false);
+            problem.m_nProgressRounds = uint64_t(int(relax.m_nSteps) - int(relax.m_nMarkedSteps) +
+                                                 (context.m_bRunFinalPass ? 1 : 0) +
+                                                 (root.m_nSpecialHeuristics ? 1 : 0));
+        }
+        if (root.m_nSpecialHeuristics == 0 && !bMayRequestThreads) root.m_nRootKind = 2;
+
+        // 5: keys proved by the filter.
+        if (decided > 0) {
+            for (int i = 0; i < decided && i < count; ++i) AppendUnique(solutions, moves[i]);
+            if (firstSolutionMode) return 1;
+            if (AreStopRulesMet(problem, solutions.size())) return 1;
+            if (problem.m_pfnResultCallback) {
+                for (const TChessMove& move : solutions) {
+                    problem.AddSolution(move);
+                    ReportRootSolution(problem, root, move, nullptr);
+                }
+            }
+            count = RemoveMovesInVector(&root, count, moves, solutions);
+        }
+
+        // 6: a different thread count.
+        if (nPlies >= 14 && bMayRequestThreads && !context.m_bNoThreadRequest && !problem.m_bThreadCountRenegotiated) {
+            const int n = ThreadRequestCount(root, count, moves, configuredThreads);
+            if (n > 0) {
+                problem.m_bThreadCountRenegotiated = 1;
+                return uint8_t(256 - n);
+            }
+        }
+
+        // 7-8.
+        problem.m_nSolveStartTick = TickNow();
+        if (problem.m_nMultithreadingLevels > 1 && root.m_nRootKind < 2 && !problem.m_bSafeMode.load() &&
+            IsLoneQueenAgainstOneMobileRook(root, context))
+            problem.m_nMultithreadingLevels = 1;
+        if (context.m_nFFMSavedSet && root.HasSpecialHeuristic(SH_FINDFORCEDMATE))
+            root.RelaxKeepKingOnTheEdgeForFindForcedMate();
+
+        // 9-10: the one-colour step on this thread; the workers then go on
+        // with the unreduced position and the remaining moves.
+        context.m_aMoveCountByPly[plies] = count;
+        context.m_apMoveListByPly[plies] = moves;
+        const TChessboard saved = root;
+        if (root.ApplyOneColorReduction()) {
+            const uint8_t r = SolveRoot<LogMoves>(&root, nPlies, &solutions, false, false, true, false, true, 1);
+            root = saved;
+            if (r == 1) {
+                if (firstSolutionMode) return 1;
+                if (AreStopRulesMet(problem, solutions.size())) return 1;
+                count = RemoveMovesInVector(&root, count, moves, solutions);
+            }
+        }
+
+        // 11: pinned-rook probe.
+        if (root.m_shPliesLeft >= 21) {
+            context.m_zugzwangMateMove = TChessMove{0, 0, 0, 0};
+            TChessMove probeMove{0, 0, 0, 0};
+            if (root.ProbePinnedRookNullMove(&probeMove)) {
+                const TChessMove key = context.m_zugzwangMateMove.IsNull() ? probeMove : context.m_zugzwangMateMove;
+                AppendUnique(solutions, key);
+                if (firstSolutionMode) return 1;
+                if (problem.GetStopRelaxHeuristicsOnFirstSolution()) problem.StopRelaxingHeuristics();
+                ReportRootSolution(problem, root, GetLastMove(solutions), problem.GetDescription().c_str());
+                if (AreStopRulesMet(problem, solutions.size())) return 1;
+                count = RemoveMovesInVector(&root, count, moves, solutions);
+            }
+            if (TSearchObserverCallback observer = GetSearchObserverCallback()) observer(nullptr, nullptr);
+        }
+    }
+
+    // 12-13.
+    uint8_t result = 0;
+    problem.m_fProgressPercent.exchange(0.0f);
+    root.m_shStateFlags |= STF_ROOT_MARK;
+    if (TSearchObserverCallback observer = GetSearchObserverCallback()) observer(&root, nullptr);
+    context.m_nLastProgressTick = TickNow();
+    if (count == 0 || problem.m_nRunState.load() >= RS_STOP) return 0;
+    const int workerCount = std::min(configuredThreads, kMaxRootWorkers);
+    if (workerCount <= 1) problem.m_nMultithreadingLevels = 1;
+    if (workerCount < 1) return 0;
+
+    // 14: publication of the root moves.
+    TStartPosition start;
+    start.m_pPosition = &root;
+    start.m_nWorkerThreads = int16_t(workerCount);
+    start.m_aRootMoves.assign(moves, moves + count);
+    start.m_aRootMoveResult.assign(count, 254);
+    start.m_aRootMoveSearchers.assign(count, 0);
+    start.m_aRootMoveLevel.assign(count, 0);
+    // Set once here: the workers share it with the progress count.
+    problem.m_nRootMoveCount = count;
+    context.m_aMoveCountByPly[plies] = count;
+    context.m_apMoveListByPly[plies] = moves;
+
+    // 15-16: launch; workers take moves while later ones are being created.
+    problem.m_nRunningWorkers = 0;
+    start.m_apWorkers.assign(size_t(workerCount), nullptr);
+    TWorkerSet workerSet(start, problem);
+    const size_t stackBytes = std::max<size_t>(size_t(1) << 20, size_t(root.m_shPliesAtRoot) * 2048);
+    for (int j = 0; j < workerCount; ++j) {
+        TRootWorker* worker = CreateRootWorker(start, uint64_t(j));
+        start.m_apWorkers[size_t(j)] = worker;
+        TChessboard& board = *worker->m_pPosition;
+        TSearchContext& workerContext = *board.m_pContext;
+        workerContext.m_nThreadId = uint16_t(j);
+        workerContext.m_nThreadsAllowed = uint8_t(workerCount);
+        workerContext.m_aMoveCountByPly[plies] = count;
+        workerContext.m_apMoveListByPly[plies] = moves;
+        board.m_pProblem = &problem;
+        if (!StartRootWorkerThread(*worker, stackBytes, problem.m_nWorkerPriority)) {
+            // Counted as finished without a key.
+            worker->m_nResult = 2;
+            std::lock_guard<std::mutex> hold(start.m_finishLock);
+            worker->m_bFinished = true;
+            ++start.m_nFinishedThreads;
+        }
+    }
+
+    auto timeLimitPassed = [&]() {
+        if (!timeLimitSet) return false;
+        const uint64_t dialog = problem.m_pPausedMilliseconds ? *problem.m_pPausedMilliseconds : 0;
+        if (TickNow() - t0 <= dialog + 1000 * uint64_t(uint32_t(timeLimit))) return false;
+        return !(problem.m_nRunState.load() == RS_PAUSE && problem.m_nStopTargetId.load() == -1);
+    };
+    auto markTimedOut = [&]() {
+        problem.m_bTimedOut = 1;
+        if (pTimedOut) *pTimedOut = true;
+    };
+
+    const uint32_t total = uint32_t(workerCount);
+    if (problem.m_nSolveMode != 2 && problem.m_nSolveMode != 6) {
+        // 17: first solution: the first worker with a key ends the solve.
+        std::unique_lock<std::mutex> hold(start.m_finishLock);
+        uint32_t seen = 0;
+        bool keyFound = false;
+        auto unseenFinished = [&]() {
+            for (TRootWorker* worker : start.m_apWorkers)
+                if (worker->m_bFinished && !worker->m_bSeenFinished) return true;
+            return false;
+        };
+        for (;;) {
+            for (TRootWorker* worker : start.m_apWorkers) {
+                if (!worker->m_bFinished || worker->m_bSeenFinished) continue;
+                worker->m_bSeenFinished = true;
+                ++seen;
+                if (worker->m_nResult.load(std::memory_order_acquire) == 1) keyFound = true;
+            }
+            if (keyFound || seen == total) break;
+            if (WithWindow && !timeLimitSet) {
+                start.m_finished.wait(hold, unseenFinished);
+                continue;
+            }
+            if (!start.m_finished.wait_for(hold, std::chrono::seconds(1), unseenFinished)) PrintProgressLine();
+            if (timeLimitPassed()) {
+                markTimedOut();
+                break;
+            }
+        }
+        hold.unlock();
+        problem.RequestStop();
+        for (TRootWorker* worker : start.m_apWorkers) {
+            TChessMove first;
+            if (worker->m_nResult.load(std::memory_order_acquire) == 1 && worker->FirstFoundMove(first)) {
+                AppendUnique(solutions, first);
+                result = 1;
+                break;
+            }
+        }
+        workerSet.JoinAll();
+    } else {
+        // 18: all solutions: every worker runs until no move is left for it.
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(start.m_finishLock);
+                if (start.m_finished.wait_for(hold, std::chrono::seconds(1),
+                                              [&]() { return start.m_nFinishedThreads == total; }))
+                    break;
+            }
+            PrintProgressLine();
+            if (timeLimitPassed()) {
+                markTimedOut();
+                problem.RequestStop();
+                break;
+            }
+            if (!start.HasOpenRootMove()) {
+                problem.RequestStop();
+                break;
+            }
+        }
+        workerSet.JoinAll();
+        TMoveKindSet merged;
+        for (TRootWorker* worker : start.m_apWorkers) {
+            for (const TChessMove& move : worker->FoundMoves()) {
+                result = 1;
+                if (merged.insert(move).second) AppendUnique(solutions, move);
+            }
+        }
+    }
+
+    // 19: clean-up (the worker set frees the workers when it goes).
+    context.m_aMoveCountByPly[plies] = 0;
+    context.m_apMoveListByPly[plies] = nullptr;
+    if (problem.m_pfnResultCallback)
+        problem.m_pfnResultCallback(MoveAsWord(moves[0]), nullptr, problem.GetNumber(), nullptr);
+    return result;
+}
+
+template uint8_t SolveRootThreaded<0, 0>(TChessboard*, int, std::vector<TChessMove>*, bool, bool*);
+template uint8_t SolveRootThreaded<0, 1>(TChessboard*, int, std::vector<TChessMove>*, bool, bool*);
+template uint8_t SolveRootThreaded<1, 0>(TChessboard*, int, std::vector<TChessMove>*, bool, bool*);
+template uint8_t SolveRootThreaded<1, 1>(TChessboard*, int, std::vector<TChessMove>*, bool, bool*);

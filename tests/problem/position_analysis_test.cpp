@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "problem/position_analysis.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/registered_position.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+// FEN placement of a position's squares, for the brute force.
+std::string Placement(const TChessboard& b) {
+    std::string out;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const uint8_t code = b.m_aSquares[SquareOf(file, rank)];
+            if (!code) {
+                ++empty;
+                continue;
+            }
+            if (empty) out += char('0' + empty), empty = 0;
+            const char* letters = " kp b   r   q   n";
+            char c = letters[code & 0x1F];
+            out += (code & WHITE) ? char(c - 'a' + 'A') : c;
+        }
+        if (empty) out += char('0' + empty);
+        if (rank) out += '/';
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PositionAnalysis, EvaluateByMaterial) {
+    const struct {
+        const char* fen;
+        uint8_t expected;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/KN6", 0},    // king and knight
+        {"7k/8/8/8/8/8/8/KR6", 255},  // king and rook
+        {"7k/8/8/8/8/8/8/K6q", 0},    // bare white king
+        {"6qk/8/8/8/8/8/8/KB6", 0},   // bishop against queen
+        {"7k/8/8/8/8/8/8/KNN5", 0},   // two knights, no mate in one here
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 3);
+        EXPECT_EQ(tp->EvaluateByMaterial(), c.expected) << c.fen;
+    }
+}
+
+TEST(PositionAnalysis, MirrorFilesReportsCastlingPosition) {
+    TestPosition tp("4k3/8/8/8/8/8/8/4K2R", 3);
+    EXPECT_FALSE(tp->MirrorFiles());
+    EXPECT_EQ(tp->m_aSquares[Sq("d1")], WK);
+    EXPECT_EQ(tp->m_aSquares[Sq("a1")], WR);
+    TestPosition quiet("7k/8/8/8/8/8/8/KR6", 3);
+    EXPECT_TRUE(quiet->MirrorFiles());
+    EXPECT_EQ(quiet->m_aSquares[Sq("h1")], WK);
+    EXPECT_EQ(quiet->m_aSquares[Sq("g1")], WR);
+}
+
+TEST(PositionAnalysis, ThreatsOfBlackToMovePosition) {
+    {
+        // Black to move: after a pass White mates with Rh8.
+        TestPosition tp("k7/8/1K6/8/8/8/8/7R", 2);
+        TThreatMap threats;
+        EXPECT_EQ(tp->FindThreats(7, threats), 1);
+        ASSERT_EQ(threats[1].size(), 1u);
+        EXPECT_EQ(threats[1][0].m_sText, "Rh1-h8");
+    }
+    {
+        // Black in check: nothing.
+        TestPosition tp("k6R/8/1K6/8/8/8/8/8", 2);
+        TThreatMap threats;
+        EXPECT_EQ(tp->FindThreats(7, threats), 0);
+        EXPECT_TRUE(threats.empty());
+    }
+}
+
+// After a White move the line is unique when some Black reply leaves White
+// exactly one mate; the brute force counts the mates.
+TEST(PositionAnalysis, UniqueLineAgreesWithBruteForce) {
+    const char* const fens[] = {"7k/1p6/6K1/8/8/8/8/1R6", "2k5/8/1K6/8/8/8/8/7R", "7k/8/8/6K1/8/8/8/R7"};
+    for (const char* fen : fens) {
+        TestPosition tp(fen, 3);
+        tp.m_pContext->m_pRootBoard = &*tp;
+        TChessMove moves[256];
+        const int count = tp->GenerateAllLegalWhiteMoves(moves);
+        for (int i = 0; i < count; ++i) {
+            // Expected: some legal reply after which White has exactly one mate.
+            bool expected = false;
+            TChessboard* after = tp.Play(*tp, moves[i]);
+            if (!after) continue;
+            TChessMove replies[256];
+            const int n = after->GenerateLegalBlackMoves(replies);
+            const TChessboard afterCopy = *after;
+            for (int j = 0; j < n && !expected; ++j) {
+                TChessboard* reply = tp.Play(afterCopy, replies[j]);
+                if (reply && brute_force::FindKeys(Placement(*reply), 1).size() == 1) expected = true;
+            }
+            const TChessboard before = *tp;
+            const uint8_t mode = tp.m_problem.m_nSolveMode;
+            EXPECT_EQ(tp->HasUniqueLineAfterWhiteMove(moves[i]), expected) << fen << " " << MoveText(moves[i]);
+            EXPECT_TRUE(SameBoard(before, *tp));
+            EXPECT_EQ(tp.m_problem.m_nSolveMode, mode);
+        }
+    }
+}
+
+TEST(PositionAnalysis, UniqueBlackDefence) {
+    {
+        // Black's h-pawn has two blocking moves: two saving replies.
+        TestPosition tp("k7/7p/1K6/8/8/8/8/7R", 2);
+        TChessMove defence{};
+        EXPECT_FALSE(tp->FindUniqueBlackDefence(defence));
+    }
+    {
+        // Only Kb8 is legal, and Rh8 mates: nothing saves.
+        TestPosition tp("k7/8/1K6/8/8/8/8/7R", 2);
+        TChessMove defence{};
+        EXPECT_FALSE(tp->FindUniqueBlackDefence(defence));
+    }
+    {
+        // Kb8 loses to Rh8; only the rook interposes on the back rank... the
+        // brute force decides which replies save.
+        TestPosition tp("kr6/8/1K6/8/8/8/8/7R", 2);
+        TChessMove replies[256];
+        const int n = tp->GenerateLegalBlackMoves(replies);
+        int saving = 0;
+        TChessMove last{};
+        const TChessboard root = *tp;
+        for (int i = 0; i < n; ++i) {
+            uint8_t r = 0;
+            TChessboard* reply = tp.Play(root, replies[i], &r);
+            if (!reply) continue;
+            if (r != 1 || !brute_force::MatesWithin(Placement(*reply), 1)) ++saving, last = replies[i];
+        }
+        TChessMove defence{};
+        EXPECT_EQ(tp->FindUniqueBlackDefence(defence), saving == 1);
+        if (saving == 1) {
+            EXPECT_EQ(MoveText(defence), MoveText(last));
+        }
+    }
+}
+
+TEST(PositionAnalysis, EvaluateAfterMoveCentreTerm) {
+    const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+    for (int plies : {255, 237}) {
+        TestPosition tp(start, plies);
+        tp.m_pContext->m_pRootBoard = &*tp;
+        TChessMove move = Mv("g1", "f3");
+        TChessboard* after = tp.Play(*tp, move);
+        ASSERT_NE(after, nullptr);
+        // Nf3 attacks d4 and e5, each counted twice; with 236 plies left after
+        // the move there is still a positional term, with 235 none.
+        EXPECT_EQ(after->EvaluateAfterMove(move), 20) << plies;
+    }
+    TestPosition tp(start, 236);
+    tp.m_pContext->m_pRootBoard = &*tp;
+    TChessMove move = Mv("g1", "f3");
+    TChessboard* after = tp.Play(*tp, move);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->EvaluateAfterMove(move), 0);
+}
+
+TEST(PositionAnalysis, ChooseEngineMoveKeepsFirstOfEqualScores) {
+    TestPosition tp("7k/8/8/8/8/8/8/K7", 3);
+    TMoveVector list;
+    list.m_bUnique = 1;
+    ASSERT_TRUE(ChooseEngineMove(*tp, list));
+    ASSERT_EQ(list.m_moves.size(), 1u);
+    TChessMove moves[16];
+    tp->GenerateWhitePieceMoves(Sq("a1"), moves);
+    EXPECT_EQ(MoveText(list.m_moves[0]), MoveText(moves[0]));
+    EXPECT_TRUE(ChooseEngineMove(*tp, list));
+    EXPECT_EQ(list.m_moves.size(), 1u);
+}
+
+TEST(PositionAnalysis, SpecialHeuristicsInForceOutsideDeepening) {
+    TestPosition tp("7k/8/8/8/8/8/8/KR6", 3);
+    tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+    EXPECT_EQ(tp->GetSpecialHeuristicsInForce(), uint32_t(SH_FINDFORCEDMATE));
+}

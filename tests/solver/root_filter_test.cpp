@@ -1,0 +1,288 @@
+// The root-move filter of long problems and its helpers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/settings.h"
+#include "problem/sort_indications.h"
+#include "solver/root_filter.h"
+#include "support/brute_force_solver.h"
+#include "support/test_position.h"
+
+using testing_support::Mv;
+using testing_support::MoveText;
+using testing_support::TestPosition;
+
+namespace {
+
+struct TFiltered {
+    std::vector<TChessMove> m_moves;
+    int m_nDecided = 0;
+};
+
+// Prepares the position as the root of a #n and filters its legal moves
+// (plus any extra moves given, e.g. illegal ones).
+TFiltered Filter(TestPosition& tp, int moves, const std::vector<TChessMove>& extra = {}) {
+    const int plies = 2 * moves - 1;
+    tp->PrepareSolvingStart(uint16_t(plies), true);
+    TChessMove list[kMaxMoves + 64];
+    uint8_t count = tp->GenerateAllLegalWhiteMoves(list);
+    for (const TChessMove& m : extra) list[count++] = m;
+    TFiltered out;
+    const uint8_t kept = tp->FilterRootMoves(count, list, &out.m_nDecided);
+    out.m_moves.assign(list, list + kept);
+    return out;
+}
+
+std::vector<std::string> Texts(const std::vector<TChessMove>& moves) {
+    std::vector<std::string> out;
+    for (const TChessMove& m : moves) out.push_back(MoveText(m));
+    return out;
+}
+
+int IndexOf(const std::vector<TChessMove>& moves, const TChessMove& m) {
+    for (size_t i = 0; i < moves.size(); ++i)
+        if (moves[i].m_nFrom == m.m_nFrom && moves[i].m_nTo == m.m_nTo && moves[i].PromotionKind() == m.PromotionKind())
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+// Every key stays in the list, no move appears twice, and the moves the
+// filter reports as proven are keys.
+TEST(FilterRootMoves, KeepsEveryKey) {
+    struct Case {
+        const char* fen;
+        int moves;
+    };
+    const Case cases[] = {
+        {"8/8/8/8/8/8/8/k3K2Q", 4},        {"8/8/8/4Q3/3K4/8/8/7k", 4}, {"2k5/8/1K6/8/8/8/8/7R", 4},
+        {"8/8/8/8/8/8/1K2Q3/6k1", 4},      {"1R6/8/8/7K/8/8/8/7k", 5},  {"8/5R2/8/8/8/2K5/8/k7", 5},
+        {"7k/5K2/8/8/8/8/8/6R1", 4},       // key among several mating lines
+        {"k7/2P5/2K5/8/8/8/8/8", 4},       // promotion keys
+        {"6rk/6pp/8/6N1/8/8/1B6/K7", 4},   // black men that can answer
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, 2 * c.moves - 1);
+        const TFiltered f = Filter(tp, c.moves);
+        const std::vector<std::string> texts = Texts(f.m_moves);
+        const std::set<std::string> unique(texts.begin(), texts.end());
+        EXPECT_EQ(unique.size(), texts.size()) << c.fen;
+        for (const std::string& key : brute_force::FindKeys(c.fen, c.moves))
+            EXPECT_TRUE(unique.count(key)) << c.fen << ": key " << key << " was dropped";
+        const std::vector<std::string> keys = brute_force::FindKeys(c.fen, c.moves);
+        for (int i = 0; i < f.m_nDecided; ++i)
+            EXPECT_NE(std::find(keys.begin(), keys.end(), texts[size_t(i)]), keys.end()) << c.fen;
+    }
+}
+
+// Lower keys come first; a move with at most one answer carries the mark;
+// moves that cannot be played are dropped.
+TEST(FilterRootMoves, OrdersByKeyMarksFewAnswersAndDropsUnplayableMoves) {
+    // Rh1-h8 mates at once; Ke6-e7 is illegal (next to the black king).
+    TestPosition tp("4k3/8/4K3/8/8/8/8/7R", 7);
+    const TFiltered f = Filter(tp, 4, {Mv("e6", "e7")});
+    ASSERT_FALSE(f.m_moves.empty());
+    EXPECT_EQ(IndexOf(f.m_moves, Mv("e6", "e7")), -1);
+
+    EXPECT_EQ(MoveText(f.m_moves[0]), "h1h8");
+    EXPECT_EQ(f.m_moves[0].m_nScore, 0);
+    EXPECT_TRUE(f.m_moves[0].m_nPromotion & kRootFilterMark);
+
+    for (size_t i = 1; i < f.m_moves.size(); ++i)
+        EXPECT_LE(uint8_t(f.m_moves[i - 1].m_nScore), uint8_t(f.m_moves[i].m_nScore)) << i;
+    for (const TChessMove& m : f.m_moves) {
+        if (uint8_t(m.m_nScore) <= 1) {
+            EXPECT_TRUE(m.m_nPromotion & kRootFilterMark) << MoveText(m);
+        }
+        EXPECT_EQ(m.PromotionKind(), 0) << MoveText(m);
+    }
+
+    // Rh1-h7 leaves Kd8 and Kf8: 2 answers x 4 with a white rook, less the two
+    // king steps onto the edge, less 1 for the rook on the 7th before the king.
+    const int rh7 = IndexOf(f.m_moves, Mv("h1", "h7"));
+    ASSERT_GE(rh7, 0);
+    const TChessMove m = f.m_moves[size_t(rh7)];
+    EXPECT_EQ(m.m_nScore, 5);
+    EXPECT_FALSE(m.m_nPromotion & kRootFilterMark);
+}
+
+TEST(FilterRootMoves, IndicationsSendMovesToTheEndOrTheFront) {
+    struct Case {
+        const char* text;
+        const char* move;
+        bool last;
+    };
+    const Case cases[] = {
+        {"~1.Rh1-h8", "h1h8", true},
+        {"1.Ke6-f6", "e6f6", false},
+    };
+    for (const Case& c : cases) {
+        TestPosition tp("4k3/8/4K3/8/8/8/8/7R", 7);
+        ParseSortIndications(tp.m_problem.m_activeSortIndications, c.text);
+        const TFiltered f = Filter(tp, 4);
+        ASSERT_GT(f.m_moves.size(), 2u);
+        const std::string at = MoveText(c.last ? f.m_moves.back() : f.m_moves.front());
+        EXPECT_EQ(at, c.move) << c.text;
+    }
+}
+
+TEST(FilterRootMoves, BareKingAgainstBishopsOfOneColourHasNoMove) {
+    struct Case {
+        const char* fen;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/8/4KB1B", true},  // f1 and h1: one colour
+        {"7k/8/8/8/8/8/8/4KBB1", false}, // f1 and g1: both colours
+        {"7k/8/8/8/8/8/8/4K2B", true},   // a lone bishop
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, 7);
+        EXPECT_EQ(Filter(tp, 4).m_moves.empty(), c.empty) << c.fen;
+    }
+}
+
+namespace {
+int g_nAskCalls = 0;
+int g_nAskAnswer = 0;
+int AskHeuristics(TChessboard*, uint8_t, TChessMove*) {
+    ++g_nAskCalls;
+    return g_nAskAnswer;
+}
+} // namespace
+
+TEST(FilterRootMoves, RefusedHeuristicsStopTheSolve) {
+    TestPosition tp("4k3/8/4K3/8/8/8/8/7R", 7);
+    tp.m_problem.m_pfnAskHeuristics = AskHeuristics;
+    g_nAskCalls = 0;
+    g_nAskAnswer = 0;
+    g_nRootFilterState = 1; // one-shot request
+    EXPECT_TRUE(Filter(tp, 4).m_moves.empty());
+    EXPECT_EQ(g_nAskCalls, 1);
+    EXPECT_EQ(g_nRootFilterState.load(), 0);
+    EXPECT_EQ(tp.m_problem.m_bHeuristicsRefused, 1);
+    EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_STOP);
+
+    // Without a request and with the setting off nobody is asked.
+    TestPosition quiet("4k3/8/4K3/8/8/8/8/7R", 7);
+    quiet.m_problem.m_pfnAskHeuristics = AskHeuristics;
+    EXPECT_FALSE(Filter(quiet, 4).m_moves.empty());
+    EXPECT_EQ(g_nAskCalls, 1);
+}
+
+TEST(FilterRootMoves, RestoresTheContextAndRecordsMaterial) {
+    TestPosition tp("4k3/pp6/4K3/8/8/8/1N6/3Q3R", 7);
+    tp.m_pContext->m_bRootFilterActive = 7;
+    tp.m_pContext->m_nFilterNesting = 2;
+    Filter(tp, 4);
+    EXPECT_EQ(tp.m_pContext->m_bRootFilterActive, 7);
+    EXPECT_EQ(tp.m_pContext->m_nFilterNesting, 2);
+    EXPECT_EQ(tp.m_problem.m_shWhiteMaterial, 3 + 9 + 5);
+    EXPECT_EQ(tp.m_problem.m_shBlackMaterial, 2);
+}
+
+TEST(RootFilterHelpers, EqualScoreRuns) {
+    struct Case {
+        std::vector<int> scores;
+        int longest;
+        int leading;
+    };
+    const Case cases[] = {
+        {{}, 1, 1}, {{5}, 1, 1}, {{3, 3, 1, 1, 1, 2}, 3, 2}, {{4, 4, 4}, 3, 3}, {{1, 2, 2}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<TChessMove> moves;
+        for (int s : c.scores) moves.push_back(TChessMove{0, 1, 0, int8_t(s)});
+        EXPECT_EQ(LongestEqualScoreRun(moves.data(), int(moves.size())), c.longest);
+        EXPECT_EQ(LeadingEqualScoreRun(moves.data(), int(moves.size())), c.leading);
+    }
+}
+
+TEST(RootFilterHelpers, AnswerCountFromMap) {
+    TAnswerCountMap map;
+    map[3].push_back(Mv("a1", "a2"));
+    map[1].push_back(Mv("b1", "b2", PK_QUEEN));
+    map[5].push_back(Mv("a1", "a2")); // later key: the first entry wins
+    TChessMove marked = Mv("b1", "b2", PK_QUEEN | kRootFilterMark);
+    marked.m_nScore = 9;
+    EXPECT_EQ(GetAnswerCountFromMap(marked, map), 1);
+    EXPECT_EQ(GetAnswerCountFromMap(Mv("a1", "a2"), map), 3);
+    try {
+        GetAnswerCountFromMap(Mv("b1", "b2", PK_ROOK), map);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Error in GetAnswerCountFromMap!");
+    }
+}
+
+TEST(RootFilterHelpers, FilterMovesByKnownResults) {
+    const TChessMove a = Mv("a1", "a2"), b = Mv("b1", "b2"), c = Mv("c1", "c2"), d = Mv("d1", "d2");
+    struct Case {
+        std::vector<std::pair<int16_t, std::vector<TChessMove>>> entries;
+        std::vector<std::string> expected;
+        int known;
+    };
+    const Case cases[] = {
+        // A mate within the plies (7) and a win of unknown length: kept, A first.
+        {{{32767, {a}}, {5, {c}}, {0, {b}}}, {"c1c2", "a1a2"}, 1},
+        // Only draws and too long mates: those are removed.
+        {{{0, {b}}, {9, {c}}}, {"a1a2", "d1d2"}, 0},
+        // Negative keys are ignored.
+        {{{-32768, {a, b}}}, {"a1a2", "b1b2", "c1c2", "d1d2"}, 0},
+    };
+    for (const Case& cs : cases) {
+        TestPosition tp("4k3/8/4K3/8/8/8/8/7R", 7);
+        TKnownResultMap map;
+        for (const auto& [key, list] : cs.entries) map[key].insert(list.begin(), list.end());
+        TChessMove moves[4] = {a, b, c, d};
+        TChessboard::TKnownResultCount out{};
+        tp->FilterMovesByKnownResults(&out, moves, 4, map);
+        EXPECT_EQ(Texts(std::vector<TChessMove>(moves, moves + out.m_nCount)), cs.expected);
+        EXPECT_EQ(out.m_nKnown, cs.known);
+    }
+}
+
+TEST(RootFilterHelpers, LineMobilityAndCheck) {
+    // Ra1-a4 opens 14 squares against 10: one answer less, never below 2.
+    TestPosition tp("4k3/8/8/8/8/8/8/R3K3", 7);
+    tp->PrepareSolvingStart(7, true);
+    int n = 10;
+    tp->AdjustAnswersForLineMobility(Mv("a1", "a4"), &n);
+    EXPECT_EQ(n, 9);
+    n = 2;
+    tp->AdjustAnswersForLineMobility(Mv("a1", "a4"), &n);
+    EXPECT_EQ(n, 2);
+    // Ra1-b1 keeps 10 squares: unchanged.
+    n = 5;
+    tp->AdjustAnswersForLineMobility(Mv("a1", "b1"), &n);
+    EXPECT_EQ(n, 5);
+
+    EXPECT_TRUE(tp->MoveGivesCheck(Mv("a1", "a8")));
+    EXPECT_FALSE(tp->MoveGivesCheck(Mv("a1", "a7")));
+    EXPECT_FALSE(tp->MoveGivesCheck(Mv("a1", "b2"))); // cannot be made
+}
+
+TEST(RootFilterStages, PromotionTest) {
+    struct Case {
+        const char* fen;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"k7/4P3/8/8/8/8/8/4K3", true},    // free push
+        {"k3r3/4P3/8/8/8/8/8/4K3", false}, // blocked, nothing to take
+        {"k2rr3/4P3/8/8/8/8/8/4K3", false}, // d8 guarded by the e8 rook
+        {"k2r4/4P3/8/8/8/8/8/4K3", true},  // takes on d8
+        {"4k3/4P3/8/8/8/8/8/4K3", false},  // blocked by the king
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, 7);
+        tp->PrepareSolvingStart(7, true);
+        EXPECT_EQ(root_filter::HasUsablePromotion(*tp), c.usable) << c.fen;
+    }
+}

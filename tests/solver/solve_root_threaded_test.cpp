@@ -1,0 +1,243 @@
+// Threaded solves through SolveProblem: the keys of the direct-mate file on
+// several thread counts, the first-solution mode, the cap of 64 root
+// workers, stop requests, the time limit and exceptions in worker threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "platform/settings.h"
+#include "precalc/search_observer.h"
+#include "problem/chess_problem.h"
+#include "problem/problem_file.h"
+#include "problem/solve_problem.h"
+#include "solver/root_workers.h"
+#include "solver/solve_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const fs::path kDirectMates = fs::path(__FILE__).parent_path().parent_path() / "data" / "direct_mates.cp";
+
+// A #9 of a game position: far too long to finish within these tests.
+constexpr const char* kLongNineMover = "1k2n2r/pbp3b1/1p3ppq/8/PN3nP1/1P2pP2/2Q1PN2/1B1RB1K1";
+// A #3 with the three keys Kg5-h6, Kg5-g6 and Kg5-f6.
+constexpr const char* kThreeKeys = "7k/8/8/6K1/8/8/8/R7";
+
+std::string Uci(const TChessMove& m) {
+    std::string t;
+    for (uint8_t s : {m.m_nFrom, m.m_nTo}) {
+        t += char('a' + FileOf(s));
+        t += char('1' + RankOf(s));
+    }
+    switch (m.m_nPromotion & 0x1F) {
+    case PK_QUEEN: return t + "q";
+    case PK_ROOK: return t + "r";
+    case PK_BISHOP: return t + "b";
+    case PK_KNIGHT: return t + "n";
+    default: return t;
+    }
+}
+
+std::set<std::string> UciSet(const std::vector<TChessMove>& moves) {
+    std::set<std::string> out;
+    for (const TChessMove& m : moves) out.insert(Uci(m));
+    return out;
+}
+
+std::set<std::string> UciSet(std::initializer_list<const char*> moves) { return {moves.begin(), moves.end()}; }
+
+std::shared_ptr<TChessProblem> MakeProblem(const std::string& placement, int moves, int threads,
+                                           bool allSolutions = true) {
+    const std::string text = "UTF-8\n\n1 #" + std::to_string(moves) + (allSolutions ? " AllSolutions" : "") +
+                             "\n{\n\tFEN: " + placement + "\n}\n";
+    TProblemMap problems;
+    ParseProblemFileText(text, problems);
+    auto problem = problems.begin()->second;
+    problem->m_nThreads = uint8_t(threads);
+    problem->m_solvedRegister.m_bNoFiles = 1;
+    return problem;
+}
+
+std::vector<TChessMove> Solve(TChessProblem& problem, TSolveWindow* window = nullptr) {
+    std::vector<TChessMove> result;
+    SolveProblem(problem, result, window, nullptr, false, nullptr, nullptr, 0, 0, nullptr);
+    return result;
+}
+
+// Threads of this process now.
+size_t ThreadCount() {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// A window that asks nothing.
+class TQuietWindow : public TSolveWindow {
+public:
+    bool AskYesNo(const std::wstring&, const std::wstring&) override { return true; }
+    void ShowInformation(const std::wstring&, const std::wstring&) override {}
+    void PrepareProblemForDisplay(TChessProblem& problem) override { problem.PrepareForSolving(0); }
+};
+
+// Gives a setting a value for one test.
+template <typename T, typename V>
+class TSettingScope {
+public:
+    TSettingScope(std::atomic<T>& setting, V value) : m_setting(setting), m_saved(setting.load()) {
+        m_setting = T(value);
+    }
+    ~TSettingScope() { m_setting = m_saved; }
+
+private:
+    std::atomic<T>& m_setting;
+    T m_saved;
+};
+
+// ---- The direct-mate file ----
+
+// threads, LetAnalyzeTheSameMoveInTwoThreads
+class ThreadedDirectMateFile : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(ThreadedDirectMateFile, GivesTheAnswerKeysOnEveryThreadCount) {
+    const auto [threads, shared] = GetParam();
+    TSettingScope<uint8_t, int> sharing(LetAnalyzeTheSameMoveInTwoThreads, shared);
+    TProblemMap problems;
+    LoadProblemFile(kDirectMates, problems, false);
+    ASSERT_FALSE(problems.empty());
+    const uint64_t started = RootWorkerThreadsStarted();
+    for (auto& [number, problem] : problems) {
+        problem->m_nThreads = uint8_t(threads);
+        problem->m_solvedRegister.m_bNoFiles = 1;
+        const std::vector<TChessMove> result = Solve(*problem);
+        EXPECT_EQ(UciSet(result), UciSet(problem->m_answerMoves.m_moves)) << "problem " << number;
+        EXPECT_EQ(result.size(), UciSet(result).size()) << "problem " << number << ": a key listed twice";
+    }
+    if (threads > 1)
+        EXPECT_GT(RootWorkerThreadsStarted(), started);
+    else
+        EXPECT_EQ(RootWorkerThreadsStarted(), started);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadCounts, ThreadedDirectMateFile,
+                         ::testing::Values(std::make_tuple(1, 1), std::make_tuple(2, 1), std::make_tuple(8, 1),
+                                           std::make_tuple(16, 1), std::make_tuple(8, 0)));
+
+// ---- First solution, worker cap ----
+
+TEST(ThreadedSolve, FirstSolutionModeGivesOneOfTheKeysAndJoinsEveryThread) {
+    // A warm-up solve first: a sanitizer starts a helper thread of its own.
+    Solve(*MakeProblem(kThreeKeys, 3, 2, false));
+    const size_t before = ThreadCount();
+    for (int threads : {2, 8}) {
+        auto problem = MakeProblem(kThreeKeys, 3, threads, false);
+        const std::vector<TChessMove> result = Solve(*problem);
+        ASSERT_EQ(result.size(), 1u) << threads << " threads";
+        EXPECT_TRUE(UciSet({"g5h6", "g5g6", "g5f6"}).count(Uci(result[0]))) << Uci(result[0]);
+        EXPECT_EQ(ThreadCount(), before) << threads << " threads: a thread outlived the solve";
+    }
+}
+
+TEST(ThreadedSolve, StartsAtMost64RootWorkers) {
+    auto problem = MakeProblem(kThreeKeys, 3, 100);
+    const uint64_t started = RootWorkerThreadsStarted();
+    const std::vector<TChessMove> result = Solve(*problem);
+    EXPECT_EQ(UciSet(result), (std::set<std::string>{"g5h6", "g5g6", "g5f6"}));
+    EXPECT_EQ(RootWorkerThreadsStarted() - started, uint64_t(kMaxRootWorkers));
+}
+
+// ---- Stop, time limit, exceptions ----
+
+// Runs a windowless solve on a thread of its own.
+struct TBackgroundSolve {
+    std::vector<TChessMove> m_result;
+    std::atomic<bool> m_bDone{false};
+    std::string m_sError;
+    std::thread m_thread;
+
+    explicit TBackgroundSolve(TChessProblem& problem) {
+        m_thread = std::thread([this, &problem] {
+            try {
+                SolveProblem(problem, m_result, nullptr, nullptr, false, nullptr, nullptr, 0, 0, nullptr);
+            } catch (const std::exception& e) {
+                m_sError = e.what();
+            }
+            m_bDone = true;
+        });
+    }
+    ~TBackgroundSolve() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+};
+
+TEST(ThreadedSolve, StopRequestEndsASolveQuickly) {
+    for (bool allSolutions : {true, false}) {
+        auto problem = MakeProblem(kLongNineMover, 9, 4, allSolutions);
+        TBackgroundSolve solve(*problem);
+        std::this_thread::sleep_for(milliseconds(300));
+        ASSERT_FALSE(solve.m_bDone.load()) << "the solve ended before the stop request: " << solve.m_sError;
+        const Clock::time_point requested = Clock::now();
+        problem->m_bStoppedFromOutside = 1;
+        problem->RequestStop();
+        for (int i = 0; i < 500 && !solve.m_bDone.load(); ++i) std::this_thread::sleep_for(milliseconds(5));
+        ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 2.5 s of the stop request";
+        EXPECT_LT(Clock::now() - requested, milliseconds(500)) << (allSolutions ? "all" : "first") << " solutions";
+        EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
+    }
+}
+
+TEST(ThreadedSolve, TimeLimitEndsTheSolveWithAProgressLine) {
+    TSettingScope<int32_t, int> limit(g_nSolveTimeLimitSeconds, 1);
+    auto problem = MakeProblem(kLongNineMover, 9, 4);
+    // With a window only the threaded driver writes the progress line.
+    TQuietWindow window;
+    problem->PrepareForSolving(0);
+    testing::internal::CaptureStderr();
+    const Clock::time_point start = Clock::now();
+    Solve(*problem, &window);
+    const auto elapsed = Clock::now() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(problem->m_bTimedOut.load(), 1);
+    EXPECT_LT(elapsed, std::chrono::seconds(4));
+    EXPECT_NE(err.find("1... 1 sec(s)...     \r"), std::string::npos) << err;
+}
+
+std::thread::id g_mainThread;
+
+void ThrowOffTheMainThread(TChessboard*, std::string*) {
+    if (std::this_thread::get_id() != g_mainThread) throw std::runtime_error("observer failed");
+}
+
+TEST(ThreadedSolve, WorkerExceptionsAreCaughtAndReported) {
+    g_mainThread = std::this_thread::get_id();
+    Solve(*MakeProblem(kThreeKeys, 3, 2, false));
+    const size_t before = ThreadCount();
+    TQuietWindow window;
+    auto problem = MakeProblem("8/Q7/8/8/8/8/8/2k1K2R", 2, 4); // #2, key Qa7-f2
+    problem->PrepareForSolving(0);
+    SetSearchObserverCallback(ThrowOffTheMainThread);
+    testing::internal::CaptureStderr();
+    std::vector<TChessMove> result;
+    EXPECT_NO_THROW(result = Solve(*problem, &window));
+    const std::string err = testing::internal::GetCapturedStderr();
+    SetSearchObserverCallback(nullptr);
+    EXPECT_NE(err.find("observer failed"), std::string::npos) << err;
+    EXPECT_EQ(ThreadCount(), before);
+}
+
+} // namespace
