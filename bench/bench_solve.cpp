@@ -13,6 +13,8 @@
 #include "problem/chess_problem.h"
 #include "problem/problem_file.h"
 #include "problem/solve_problem.h"
+#include "problem/text_utils.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ void SolveOne(benchmark::State& state, int number) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ComputeDerivedLimits(GetTotalPhysicalMemory());
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strncmp(argv[i], "--file=", 7) == 0)

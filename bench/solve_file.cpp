@@ -21,6 +21,7 @@
 #include "problem/fen.h"
 #include "problem/problem_file.h"
 #include "problem/solve_problem.h"
+#include "problem/text_utils.h"
 #include "problem/tags_variants.h"
 #include "platform/settings.h"
 
@@ -269,6 +270,8 @@ int SolveEpdFile(const TOptions& o) {
 
 int main(int argc, char** argv) {
     TOptions options;
+    // No settings file is read here: the limits come from this machine.
+    ComputeDerivedLimits(GetTotalPhysicalMemory());
     if (!ParseOptions(argc, argv, options)) return Usage();
     try {
         return options.m_sEpdFile.empty() ? SolveProblemFile(options) : SolveEpdFile(options);

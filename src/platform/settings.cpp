@@ -40,3 +40,10 @@ std::atomic<uint32_t> SchedulerThreadCap{0};
 std::atomic<uint64_t> PrecalcMemoryLimitBytes{0};
 
 std::atomic<uint32_t> g_nProgressHeuristicWord{0};
+
+void ComputeDerivedLimits(uint64_t physicalMemoryBytes) {
+    const uint64_t mib = physicalMemoryBytes >> 20;
+    TempRegisterLimitMiB = uint32_t(mib * MaxMemRatioForTempReg.load() / 100);
+    SchedulerThreadCap = uint32_t(mib * 20 / 100);
+    PrecalcMemoryLimitBytes = MaxMemRatioForPrecalculatedData.load() * physicalMemoryBytes / 100;
+}

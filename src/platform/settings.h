@@ -51,6 +51,10 @@ extern std::atomic<int32_t> AutoSaveMB;
 extern std::atomic<uint32_t> TempRegisterLimitMiB;
 extern std::atomic<uint32_t> SchedulerThreadCap;
 extern std::atomic<uint64_t> PrecalcMemoryLimitBytes;
+// The three limits above from the physical memory and the current ratios;
+// called whenever the settings are read (and by the headless tools, which
+// read none).
+void ComputeDerivedLimits(uint64_t physicalMemoryBytes);
 
 // Special-heuristics word of the position the progress panel reports. Empty
 // form: kept here until the solving control that fills it exists.

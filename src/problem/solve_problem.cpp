@@ -84,11 +84,11 @@ private:
     T m_saved;
 };
 
-// The per-second progress line of a root search. Lives exactly as long as
-// one root-driver call.
+// The per-second progress line of a root search (quiet with a window or when
+// the driver writes its own). Lives exactly as long as one root-driver call.
 class TWatcher {
 public:
-    explicit TWatcher(bool bWindow) : m_bWindow(bWindow) { Start(); }
+    explicit TWatcher(bool bQuiet) : m_bQuiet(bQuiet) { Start(); }
     ~TWatcher() { Stop(); }
     TWatcher(const TWatcher&) = delete;
     TWatcher& operator=(const TWatcher&) = delete;
@@ -114,7 +114,7 @@ private:
             std::unique_lock<std::mutex> hold(m_mutex);
             while (!m_bDone) {
                 const bool woken = m_wake.wait_for(hold, std::chrono::seconds(1), [this] { return m_bDone != 0; });
-                if (woken || m_bWindow || m_bDone) continue;
+                if (woken || m_bQuiet || m_bDone) continue;
                 const int seconds = g_nWatcherSeconds.fetch_add(1) + 1;
                 std::fprintf(stderr, "%d%s... %d sec(s)...     \r", int(g_nProblemBeingSolved.load()),
                              g_bMirroredPassMarker.load() ? "(m)" : "", seconds);
@@ -127,7 +127,7 @@ private:
         }
     }
 
-    const bool m_bWindow;
+    const bool m_bQuiet;
     uint8_t m_bDone = 1; // written under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -590,7 +590,9 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             problem.m_nSolveStartTick = problem.m_nSolveStartTick2 = passStart;
             problem.m_pPausedMilliseconds = pPausedMilliseconds;
             problem.m_sStatusText = "initial position check pending...";
-            TWatcher watcher(window != nullptr);
+            // The threaded driver writes the per-second line itself; a second
+            // writer would print it twice and count two seconds a second.
+            TWatcher watcher(window != nullptr || problem.m_nThreadCount >= 2);
             const uint8_t savedFilterState = g_nRootFilterState.load();
             rootResult = RunRootDriver(problem, start, found, allowRenegotiation, window != nullptr);
             if (int8_t(rootResult) >= 0 || IsStopForEveryThread(problem)) break;

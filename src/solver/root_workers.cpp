@@ -338,7 +338,7 @@ bool SolveRootWorker(TRootWorker& worker) {
                         done = true;
                     }
                     problem.UnlockRunState();
-                    if (done || context.m_nPauseRequest >= 2) break;
+                    if (done || LoadPauseRequest(context) >= 2) break;
                     std::this_thread::yield();
                 }
             } else if (state >= RS_STOP) {
