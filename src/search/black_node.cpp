@@ -69,61 +69,6 @@ void TryOneColourReduction(const TChessboard& node, TChessboard& child) {
     --child.m_aPieceCounts[PC_BB];
 }
 
-// Runs the quicker-mate member whose cap is the largest odd number not
-// above u (1 to 18); false for any other u.
-template <int Mode> bool RunCappedQuickerMate(TChessboard& child, int u) {
-    switch (u) {
-    case 1: case 2: return child.FindMateIterative<1, Mode>();
-    case 3: case 4: return child.FindMateIterative<3, Mode>();
-    case 5: case 6: return child.FindMateIterative<5, Mode>();
-    case 7: case 8: return child.FindMateIterative<7, Mode>();
-    case 9: case 10: return child.FindMateIterative<9, Mode>();
-    case 11: case 12: return child.FindMateIterative<11, Mode>();
-    case 13: case 14: return child.FindMateIterative<13, Mode>();
-    case 15: case 16: return child.FindMateIterative<15, Mode>();
-    case 17: case 18: return child.FindMateIterative<17, Mode>();
-    default: return false;
-    }
-}
-
-// The automatic deepening of the node's mode.
-template <int Mode> uint8_t QuickerMateAuto(TChessboard& child) {
-    if constexpr (Mode == 0)
-        return child.FindQuickerMateAuto();
-    else
-        return child.FindQuickerMateAuto<Mode>();
-}
-
-// The quicker-mate step for one reply (White to move on the child).
-template <int Mode> bool IsQuickerMate(const TChessboard& node, TChessboard& child) {
-    if (child.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) return false;
-    if ((child.m_shSearchFlags & SF_PRECALCULATED_DATA) && child.IsFreeOfCastlingAndEnPassant()) {
-        // Precalculated data will answer for the child: no deepening needed.
-        TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, &child);
-        if (reg) {
-            g_globalRegisterSet.ReleaseRegister(reg, false);
-            return false;
-        }
-    }
-    if (node.m_nRootKind < 2) return IsMateResult(QuickerMateAuto<Mode>(child));
-
-    const int16_t lfqm = child.m_pProblem->m_shLFQMDepth;
-    int u;
-    if (uint16_t(lfqm) >= 4) {
-        u = lfqm;
-    } else if (child.m_shPliesLeft <= 13) {
-        u = 0;
-    } else if (child.m_shPliesLeft <= 22) {
-        u = lfqm;
-    } else {
-        const uint8_t flights = CountFlightsKingLifted(child);
-        u = (flights <= 1 && child.ListWhiteGuardsOfBlackKingZone(nullptr) >= flights + 5) ? 7 : lfqm;
-    }
-    if (u == -1) return IsMateResult(QuickerMateAuto<Mode>(child));
-    return RunCappedQuickerMate<Mode>(child, u);
-}
-
-bool IsSameFromTo(const TChessMove& a, const TChessMove& b) { return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo; }
 
 } // namespace
 
@@ -219,19 +164,7 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
             const TPoll poll = PollRunState(problem, ctx, p);
             if (poll == TPoll::Leave || poll == TPoll::Stop) return MR_NO_MATE;
             if (poll == TPoll::HandOver) {
-                if (problem.m_nHandOverMode != 0 && i > 0) {
-                    // Search the reply just finished again later.
-                    if (problem.m_nHandOverMode == 1) {
-                        std::swap(replies[i - 1], replies[i]);
-                    } else {
-                        const TChessMove again = replies[i - 1];
-                        std::copy(replies + i, replies + count, replies + i - 1);
-                        replies[count - 1] = again;
-                    }
-                    ctx.m_aMoveCountByPly[p] = uint8_t(count);
-                    ctx.m_apMoveListByPly[p] = replies;
-                    --i;
-                }
+                RequeueLastReply(problem, ctx, replies, count, i, p);
                 if (!TakeHandOver(problem, ctx)) return MR_NO_MATE;
             }
 
@@ -340,17 +273,7 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
             // promotions of the same pawn move.
             if (replies[i].PromotionKind() != 0 && ctx.m_bMateTakesPromotedPiece) {
                 ctx.m_bMateTakesPromotedPiece = 0;
-                int runEnd = i + 1;
-                while (runEnd < count && IsSameFromTo(replies[runEnd], replies[i])) ++runEnd;
-                if (runEnd < count) {
-                    const TChessMove promotion = replies[i];
-                    const TChessMove* kept =
-                        std::remove_if(replies + runEnd, replies + count,
-                                       [&](const TChessMove& m) { return IsSameFromTo(m, promotion); });
-                    count = int(kept - replies);
-                    ctx.m_aMoveCountByPly[p] = uint8_t(count);
-                    i = runEnd - 1;
-                }
+                SkipSiblingPromotions(ctx, replies, count, i, p, true);
             }
         }
 

@@ -3,10 +3,12 @@
 // record after White's queen move.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "board/chessboard.h"
+#include "precalc/global_register.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
@@ -77,6 +79,45 @@ inline bool TakeHandOver(TChessProblem& problem, TSearchContext& context) {
     return true;
 }
 
+// A hand-over served before reply i: the reply searched last goes after the
+// next one (mode 1) or to the end of the list (other modes), and the loop
+// steps back so that it continues with the reply that followed it.
+inline void RequeueLastReply(const TChessProblem& problem, TSearchContext& context, TChessMove* replies, int count,
+                             int& i, uint16_t ply) {
+    if (problem.m_nHandOverMode == 0 || i == 0) return;
+    if (problem.m_nHandOverMode == 1) {
+        std::swap(replies[i - 1], replies[i]);
+    } else {
+        const TChessMove again = replies[i - 1];
+        std::copy(replies + i, replies + count, replies + i - 1);
+        replies[count - 1] = again;
+    }
+    context.m_aMoveCountByPly[ply] = uint8_t(count);
+    context.m_apMoveListByPly[ply] = replies;
+    --i;
+}
+
+inline bool IsSameFromTo(const TChessMove& a, const TChessMove& b) {
+    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo;
+}
+
+// A mate that took a promoted piece also answers the other promotions of
+// the same pawn move: the ones right after reply i are skipped, later ones
+// dropped from the list. The ordinary node does it only when some other
+// reply follows the run.
+inline void SkipSiblingPromotions(TSearchContext& context, TChessMove* replies, int& count, int& i, uint16_t ply,
+                                  bool onlyWhenFollowed) {
+    int runEnd = i + 1;
+    while (runEnd < count && IsSameFromTo(replies[runEnd], replies[i])) ++runEnd;
+    if (onlyWhenFollowed && runEnd >= count) return;
+    const TChessMove promotion = replies[i];
+    const TChessMove* kept = std::remove_if(replies + runEnd, replies + count,
+                                            [&](const TChessMove& m) { return IsSameFromTo(m, promotion); });
+    count = int(kept - replies);
+    context.m_aMoveCountByPly[ply] = uint8_t(count);
+    i = runEnd - 1;
+}
+
 // Flight squares of the black king with the king itself lifted, so that
 // lines through its square count as covered.
 inline uint8_t CountFlightsKingLifted(TChessboard& position) {
@@ -85,6 +126,50 @@ inline uint8_t CountFlightsKingLifted(TChessboard& position) {
     const uint8_t count = position.CountBlackKingFlightSquares();
     position.m_aSquares[king] = BK;
     return count;
+}
+
+// The automatic deepening and the dispatch of the node's mode.
+template <int Mode> uint8_t QuickerMateAuto(TChessboard& child) {
+    if constexpr (Mode == 0)
+        return child.FindQuickerMateAuto();
+    else
+        return child.FindQuickerMateAuto<Mode>();
+}
+template <int Mode> uint8_t QuickerMateDispatch(TChessboard& child, uint16_t depth) {
+    if constexpr (Mode == 0)
+        return child.RunQuickerMateDispatch(depth);
+    else
+        return child.RunQuickerMateDispatch<Mode>(depth);
+}
+
+// The quicker-mate step for one reply (White to move on the child): the
+// automatic deepening near the root kinds below 2, else a cap from the
+// problem's look-for-quicker-mate depth and the black king's room.
+template <int Mode> bool IsQuickerMate(const TChessboard& node, TChessboard& child) {
+    if (child.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) return false;
+    if ((child.m_shSearchFlags & SF_PRECALCULATED_DATA) && child.IsFreeOfCastlingAndEnPassant()) {
+        // Precalculated data will answer for the child: no deepening needed.
+        TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, &child);
+        if (reg) {
+            g_globalRegisterSet.ReleaseRegister(reg, false);
+            return false;
+        }
+    }
+    if (node.m_nRootKind < 2) return IsMateResult(QuickerMateAuto<Mode>(child));
+
+    const int16_t lfqm = child.m_pProblem->m_shLFQMDepth;
+    int u;
+    if (uint16_t(lfqm) >= 4) {
+        u = lfqm; // -1 (every negative) asks for the automatic deepening
+    } else if (child.m_shPliesLeft <= 13) {
+        u = 0;
+    } else if (child.m_shPliesLeft <= 22) {
+        u = lfqm;
+    } else {
+        const uint8_t flights = CountFlightsKingLifted(child);
+        u = (flights <= 1 && child.ListWhiteGuardsOfBlackKingZone(nullptr) >= flights + 5) ? 7 : lfqm;
+    }
+    return IsMateResult(QuickerMateDispatch<Mode>(child, uint16_t(u)));
 }
 
 // The white queen just moved three squares diagonally from the black king,

@@ -26,35 +26,6 @@ namespace {
 
 using namespace black_node;
 
-// The quicker-mate probe for one reply (White to move on the child), with
-// the deepenings of the analysis below the root.
-bool IsQuickerMate(const TChessboard& node, TChessboard& child) {
-    if ((child.m_shSearchFlags & SF_PRECALCULATED_DATA) && child.IsFreeOfCastlingAndEnPassant()) {
-        // Precalculated data will answer in the child's own search.
-        TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, &child);
-        if (reg) {
-            g_globalRegisterSet.ReleaseRegister(reg, false);
-            return false;
-        }
-    }
-    if (node.m_nRootKind < 2) return IsMateResult(child.FindQuickerMateAuto<2>());
-
-    const int16_t lfqm = child.m_pProblem->m_shLFQMDepth;
-    int d;
-    if (lfqm >= 4 || lfqm < 0) {
-        d = lfqm;
-    } else if (child.m_shPliesLeft <= 13) {
-        d = 0;
-    } else if (child.m_shPliesLeft <= 22) {
-        d = lfqm;
-    } else {
-        const uint8_t flights = CountFlightsKingLifted(child);
-        d = (flights < 2 && child.ListWhiteGuardsOfBlackKingZone(nullptr) >= flights + 5) ? 7 : lfqm;
-    }
-    return IsMateResult(child.RunQuickerMateDispatch<2>(uint16_t(d)));
-}
-
-bool IsSameFromTo(const TChessMove& a, const TChessMove& b) { return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo; }
 
 bool IsListedRefutation(const TChessProblem& problem, const TChessMove& move) {
     return std::any_of(problem.m_refutations.begin(), problem.m_refutations.end(),
@@ -179,19 +150,7 @@ template <int LogMoves> uint8_t TChessboard::FindMateBlackDefenceRoot() {
             }
             if (poll == TPoll::Leave) return MR_NO_MATE;
             if (poll == TPoll::HandOver) {
-                if (problem.m_nHandOverMode != 0 && i > 0) {
-                    // Search the abandoned reply again later.
-                    if (problem.m_nHandOverMode == 1) {
-                        std::swap(replies[i - 1], replies[i]);
-                    } else {
-                        const TChessMove again = replies[i - 1];
-                        std::copy(replies + i, replies + count, replies + i - 1);
-                        replies[count - 1] = again;
-                    }
-                    ctx.m_aMoveCountByPly[p] = uint8_t(count);
-                    ctx.m_apMoveListByPly[p] = replies;
-                    --i;
-                }
+                RequeueLastReply(problem, ctx, replies, count, i, p);
                 if (!TakeHandOver(problem, ctx)) return MR_NO_MATE;
             }
 
@@ -280,7 +239,7 @@ template <int LogMoves> uint8_t TChessboard::FindMateBlackDefenceRoot() {
                 }
             }
 
-            if (probe && !child->HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) && IsQuickerMate(*this, *child)) {
+            if (probe && !child->HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) && IsQuickerMate<2>(*this, *child)) {
                 if constexpr (LogMoves != 0) {
                     if (ctx.m_bMateBeyondIteration)
                         child->LogSearchTreeText("QuickerMate with AdditionalMoves found (with glob.reg./Nalimov lookup)");
@@ -347,15 +306,7 @@ template <int LogMoves> uint8_t TChessboard::FindMateBlackDefenceRoot() {
             // promotions of the same pawn move.
             if (replies[i].PromotionKind() != 0 && ctx.m_bMateTakesPromotedPiece) {
                 ctx.m_bMateTakesPromotedPiece = 0;
-                int runEnd = i + 1;
-                while (runEnd < count && IsSameFromTo(replies[runEnd], replies[i])) ++runEnd;
-                const TChessMove promotion = replies[i];
-                const TChessMove* kept = std::remove_if(replies + runEnd, replies + count, [&](const TChessMove& m) {
-                    return IsSameFromTo(m, promotion);
-                });
-                count = int(kept - replies);
-                ctx.m_aMoveCountByPly[p] = uint8_t(count);
-                i = runEnd - 1;
+                SkipSiblingPromotions(ctx, replies, count, i, p, false);
             }
             measurement.Finish();
         }
