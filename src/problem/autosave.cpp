@@ -15,6 +15,7 @@
 #include "register/register_dump.h"
 #include "register/register_memory.h"
 #include "register/temporary_register.h"
+#include "platform/ticks.h"
 
 namespace fs = std::filesystem;
 
@@ -48,11 +49,6 @@ const TChessboard* ShownPosition(const TChessProblem& problem) {
 }
 
 } // namespace
-
-uint32_t AutoSaveTickNow() {
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 fs::path GetAutoSaveFolder() { return GetStartupDirectory() / "SavedTmpRegisterData"; }
 fs::path GetAutoSavePendingPath() { return GetAutoSaveFolder() / "AutoSavePending.tmp"; }
@@ -144,7 +140,7 @@ void RunAutoSave(TChessProblem& problem) {
     // The files of another running instance stay untouched: its dump would
     // otherwise be retired or labelled as ours.
     if (IsAutoSaveOfOtherInstance()) {
-        problem.m_nLastAutoSaveTick = AutoSaveTickNow();
+        problem.m_nLastAutoSaveTick = TickCount32();
         return;
     }
     std::error_code ec;
@@ -155,7 +151,7 @@ void RunAutoSave(TChessProblem& problem) {
         RetireOwnAutoSave(false);
         RenameWithRetries(pending, GetAutoSaveRegisterPath(), 10);
     }
-    problem.m_nLastAutoSaveTick = AutoSaveTickNow();
+    problem.m_nLastAutoSaveTick = TickCount32();
     WriteAutoSave(problem, GetAutoSaveSettingsPath(), GetAutoSaveProblemPath());
 }
 
@@ -164,7 +160,7 @@ bool AutoSaveIfDue(TAggregatedTemporaryChessboardRegister& reg) {
     if (!problem) return false;
     const int32_t minutes = AutoSaveMinutes.load();
     if (minutes <= 0 || AutoSaveMB.load() <= 0 || !problem->m_bAutoSaveAllowed) return false;
-    const uint32_t elapsed = AutoSaveTickNow() - problem->m_nLastAutoSaveTick;
+    const uint32_t elapsed = TickCount32() - problem->m_nLastAutoSaveTick;
     if (uint64_t(elapsed) <= uint64_t(uint32_t(minutes)) * 60000u) return false;
     RunAutoSave(*problem);
     return true;

@@ -53,6 +53,3 @@ void RunAutoSave(TChessProblem& problem);
 // Lets the register clean-up run AutoSaveIfDue. The program calls it once at
 // start; until then no autosave is written.
 void InstallAutoSaveHook();
-
-// Milliseconds on the 32-bit clock of m_nLastAutoSaveTick.
-uint32_t AutoSaveTickNow();

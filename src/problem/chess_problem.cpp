@@ -15,6 +15,7 @@
 #include "search/search_context.h"
 #include "solver/processor_count.h"
 #include "problem/ui_texts.h"
+#include "platform/ticks.h"
 
 std::atomic<uint64_t> g_nFailedAllocationCount{0};
 
@@ -27,11 +28,6 @@ std::mutex g_heuristicSettingsLock;
 
 TSolutionSlot g_aSolutionSlots[kSolutionSlotCount];
 std::atomic<uint64_t> g_nSolutionSlotsInUse{0};
-
-uint32_t CurrentTick() {
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 uint8_t PhysicalCoresCapped() { return uint8_t(std::min<uint32_t>(GetProcessorCount(false, true), 255)); }
 
@@ -128,7 +124,7 @@ TChessProblem::TChessProblem() {
     m_bCustomScheduler = CustomScheduler.load();
     m_bUseMainVariantAsSortIndications = UseMainVariantAsSortIndications.load();
     m_pZugzwangMoves = std::make_unique<std::map<TChessMove, TSquareBytes, TMoveKindLess>>();
-    m_nLastAutoSaveTick = CurrentTick();
+    m_nLastAutoSaveTick = TickCount32();
     m_tempRegister.m_pProblem = this;
 }
 

@@ -30,6 +30,7 @@
 #include "solver/root_filter.h"
 #include "solver/solve_root.h"
 #include "solver/solve_status.h"
+#include "platform/ticks.h"
 
 std::atomic<int32_t> g_nProblemBeingSolved{0};
 std::atomic<uint8_t> g_bMirroredPassMarker{0};
@@ -47,11 +48,6 @@ constexpr uint8_t kMissingHeuristicResult = 127;
 // Problems whose online-tablebase query is in flight.
 std::mutex g_waitingListMutex;
 std::deque<TChessProblem*> g_waitingList;
-
-uint64_t NowMilliseconds() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 std::string Format(const char* format, ...) {
     va_list args;
@@ -487,7 +483,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
     problem.m_nProgressRounds = 1;
     problem.m_triedHeuristicCombinations.clear();
     ResetLastRemovedPlyCount();
-    problem.m_nLastAutoSaveTick = AutoSaveTickNow();
+    problem.m_nLastAutoSaveTick = TickCount32();
     if (g_bSkipAutoSaveRetirement.exchange(0) == 0) RetireOwnAutoSave(true);
     problem.ClearPositionCostMap();
     problem.m_tempRegister.Resize(TemporaryRegisterBucketCount(problem.m_shPlies, TempRegisterLimitMiB.load()), true);
@@ -521,7 +517,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
 
     const uint8_t mirrored = problem.m_bMirrorPass;
     problem.m_bMirrorPass = 0;
-    uint64_t passStart = NowMilliseconds();
+    uint64_t passStart = TickCount64();
 
     std::vector<TChessMove> found;
     bool registerHit = false;
@@ -547,10 +543,10 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
         start->PrepareSolvingStart(problem.m_shPlies, true);
 
         if (problem.m_shPlies > 14 && MenOnBoard(*start) <= 7) {
-            const uint64_t asked = NowMilliseconds();
+            const uint64_t asked = TickCount64();
             start->DecidePrecalculatedDataFlag();
             if (!(start->m_shSearchFlags & SF_PRECALCULATED_DATA)) AskOnlineTablebase(problem, start);
-            passStart += NowMilliseconds() - asked;
+            passStart += TickCount64() - asked;
         }
 
         int levels;
@@ -603,13 +599,13 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             bool accepted = true;
             uint64_t questionMilliseconds = 0;
             if (window && !regressionFlag && !g_bAcceptThreadRequestOnce.load()) {
-                const uint64_t asked = NowMilliseconds();
+                const uint64_t asked = TickCount64();
                 accepted = window->AskYesNo(ThreadRequestQuestion(threads), QuestionCaption());
-                questionMilliseconds = NowMilliseconds() - asked;
+                questionMilliseconds = TickCount64() - asked;
             }
             if (!accepted) {
                 std::memset(start->m_pContext->m_aAnalysisDone, 0, sizeof(start->m_pContext->m_aAnalysisDone));
-                passStart = NowMilliseconds();
+                passStart = TickCount64();
                 if (pPausedMilliseconds) *pPausedMilliseconds = 0;
                 rootResult = RunRootDriver(problem, start, found, false, window != nullptr);
                 break;
@@ -630,7 +626,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
     }
 
     // ---- After the search ----
-    int64_t finish = int64_t(NowMilliseconds());
+    int64_t finish = int64_t(TickCount64());
     result = found;
     problem.m_foundSolutions.m_moves = result;
     if (pPausedMilliseconds) finish -= int64_t(*pPausedMilliseconds);

@@ -12,6 +12,7 @@
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 #include "register/temporary_register.h"
+#include "platform/ticks.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ bool CanAllocateAgain() {
 }
 
 } // namespace
-
-uint64_t RegisterTickNow() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 int16_t GetLastRemovedPlyCount() { return g_shLastRemovedPlies.load(); }
 void ResetLastRemovedPlyCount() { g_shLastRemovedPlies.store(0); }
@@ -122,7 +117,7 @@ bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
         ~TBusy() { g_bCleanupBusy.store(m_nSaved); }
     } busy;
 
-    const uint64_t now = RegisterTickNow();
+    const uint64_t now = TickCount64();
     if (now - m_nLastCleanupTick.load() <= 64) {
         m_nLastCleanupTick.store(now);
         return true;
@@ -170,6 +165,6 @@ bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
     }
     if (failed && !IsStopAllRequested(m_pProblem)) WriteRegisterLog("!!!! EmptySomeDataWhenRegisterFull failed.", 0, 0);
     WriteRegisterLog("EmptySomeDataWhenRegisterFull complete", 0, 0);
-    m_nLastCleanupTick.store(RegisterTickNow());
+    m_nLastCleanupTick.store(TickCount64());
     return true;
 }

@@ -34,6 +34,3 @@ void ResetLastRemovedPlyCount();
 // autosave code; true when an autosave was made. None installed: no autosave.
 using TRegisterAutoSaveHook = bool (*)(TAggregatedTemporaryChessboardRegister& reg);
 void SetRegisterAutoSaveHook(TRegisterAutoSaveHook hook);
-
-// Milliseconds of the clock of the clean-up ticks.
-uint64_t RegisterTickNow();

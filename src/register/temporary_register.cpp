@@ -12,6 +12,7 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "register/register_memory.h"
+#include "platform/ticks.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 // the lookups of the other threads then never see a bucket half-changed by a
 // conversion, whatever the bucket lock covers.
 constexpr bool kExclusiveInsertHold = true;
-
-uint64_t NowMs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 // ---- Pools ----
 
@@ -227,7 +222,7 @@ public:
     explicit TRepaintPacer(bool bEnabled) : m_bEnabled(bEnabled) {}
     bool Due() {
         if (!m_bEnabled || !g_pfnRepaint.load()) return false;
-        const uint64_t now = NowMs();
+        const uint64_t now = TickCount64();
         if (now - m_nLast < 600) return false;
         m_nLast = now;
         return true;
@@ -572,7 +567,7 @@ template <int N>
 uint64_t TTemporaryChessboardRegister<N>::EmptyTable(bool bFreeArray, size_t threshold, bool bRepaint,
                                                      const std::function<void(uint64_t)>& onProgress) {
     TExclusiveLockGuard hold(m_tableLock);
-    const uint64_t start = NowMs();
+    const uint64_t start = TickCount64();
     TRepaintPacer pacer(bRepaint);
     uint64_t reported = 0;
     auto progress = [&](uint64_t released) {
@@ -583,7 +578,7 @@ uint64_t TTemporaryChessboardRegister<N>::EmptyTable(bool bFreeArray, size_t thr
         pacer.Repaint();
     };
     // Storage of the largest vectors is freed only early in the walk.
-    auto thresholdNow = [&]() { return NowMs() - start < 750 ? threshold : kUnbounded; };
+    auto thresholdNow = [&]() { return TickCount64() - start < 750 ? threshold : kUnbounded; };
     const uint64_t released = m_table.ReleaseAll(threshold, progress, thresholdNow);
     if (bFreeArray) m_table.FreeBuckets(kUnbounded);
     if (onProgress && released > reported) onProgress(released - reported);
@@ -604,7 +599,7 @@ template class TTemporaryChessboardRegister<1>;
 
 TAggregatedTemporaryChessboardRegister::TAggregatedTemporaryChessboardRegister() {
     m_pOwner = nullptr;
-    m_nLastCleanupTick.store(NowMs() - 100);
+    m_nLastCleanupTick.store(TickCount64() - 100);
 }
 
 TAggregatedTemporaryChessboardRegister::~TAggregatedTemporaryChessboardRegister() { Clear(0, true); }

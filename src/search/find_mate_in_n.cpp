@@ -17,6 +17,7 @@
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
+#include "platform/ticks.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ template <TEntry E> uint8_t FindMateInN(TChessboard& node, uint16_t n) {
         if ((P & 31) == 11 && (P == 11 || R - P >= 11)) {
             if (const TSearchObserverCallback observer = GetSearchObserverCallback()) {
                 observer(&node, nullptr);
-                context.m_nLastProgressTick = RegisterTickNow();
+                context.m_nLastProgressTick = TickCount64();
             }
         }
         // 5. Quicker-mate step without FindForcedMate.

@@ -16,6 +16,7 @@
 #include "register/temporary_register.h"
 #include "search/fixed_depth_mates.h"
 #include "search/search_context.h"
+#include "platform/ticks.h"
 
 using fixed_depth_mates::kListSize;
 
@@ -183,7 +184,7 @@ bool TChessboard::FindMateInMovesRecursive(uint16_t n) {
 
     if ((p & 31) == 11 && (p == 11 || m_shPliesAtRoot - p > 10)) {
         if (const TSearchObserverCallback observer = GetSearchObserverCallback()) observer(this, nullptr);
-        context.m_nLastProgressTick = RegisterTickNow();
+        context.m_nLastProgressTick = TickCount64();
     }
 
     // Quicker mate with no special heuristic active.

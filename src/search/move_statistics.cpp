@@ -6,14 +6,9 @@
 
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
+#include "platform/ticks.h"
 
 namespace {
-
-// The 32-bit millisecond tick count, wrapping.
-uint32_t MoveStatisticsTickNow() {
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 } // namespace
 
@@ -22,7 +17,7 @@ void TReplyMeasurement::Start(const TChessMove& move, TMoveStatisticsList& list)
     m_pProblem = list.m_pProblem;
     m_pList = &list;
     m_nCostAtStart = m_pProblem ? int64_t(m_pProblem->m_nProofNodeCount.load()) : 0;
-    m_nTicksAtStart = MoveStatisticsTickNow();
+    m_nTicksAtStart = TickCount32();
     m_bShortMate = 0;
     m_bDone = 0;
     m_bActive = 1;
@@ -34,7 +29,7 @@ void TReplyMeasurement::Finish() {
     if (m_bDone || !m_pList) return;
     const int64_t now = m_pProblem ? int64_t(m_pProblem->m_nProofNodeCount.load()) : 0;
     m_pList->m_records.push_back(
-        TMoveStatistics{m_move, now - m_nCostAtStart, MoveStatisticsTickNow() - m_nTicksAtStart, m_bShortMate});
+        TMoveStatistics{m_move, now - m_nCostAtStart, TickCount32() - m_nTicksAtStart, m_bShortMate});
 }
 
 void CommitMoveStatisticsToProblem(TMoveStatisticsList& list) {

@@ -18,6 +18,7 @@
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
+#include "platform/ticks.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
     // 7. Progress.
     if ((p & 15) == 9) {
         if (const TSearchObserverCallback observer = GetSearchObserverCallback()) observer(&b, nullptr);
-        c.m_nLastProgressTick = RegisterTickNow();
+        c.m_nLastProgressTick = TickCount64();
     }
 
     // 8. Stage loop.

@@ -22,6 +22,10 @@
 #include "search/white_node_satellites.h"
 #include "solver/level_spawner.h"
 #include "solver/thread_scheduler.h"
+#include "platform/ticks.h"
+#include "search/line_repetition.h"
+
+using line_repetition::CastlingState;
 
 namespace {
 
@@ -44,12 +48,6 @@ constexpr int kGenerationRoom = 2 * kMaxMoves;
 constexpr int kPieceRoom = 32;
 
 inline bool IsMate(uint8_t r) { return r >= 1 && r <= 127; }
-
-uint64_t TickCount() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 inline bool IsAimedAt(const TChessProblem& problem, const TSearchContext& context) {
     const int16_t target = problem.m_nStopTargetId.load(std::memory_order_relaxed);
@@ -89,21 +87,6 @@ bool IsIrreversible(const TChessboard& position) {
     if (move.IsNull()) return false;
     if ((parent->m_aSquares[move.m_nFrom] & 0x1F) == PK_PAWN) return true;
     return parent->m_aSquares[move.m_nTo] != 0;
-}
-
-// Castling rights the line from the root leaves, as the register's key rule
-// counts them: bits per king and rook still on their untouched home squares.
-uint8_t CastlingState(const TChessboard& b) {
-    uint8_t state = 0;
-    if (b.m_aSquares[4] == WK && b.IsSquareUntouchedSinceRoot(4)) {
-        if (b.m_aSquares[0] == WR && b.IsSquareUntouchedSinceRoot(0)) state |= 1;
-        if (b.m_aSquares[7] == WR && b.IsSquareUntouchedSinceRoot(7)) state |= 2;
-    }
-    if (b.m_aSquares[60] == BK && b.IsSquareUntouchedSinceRoot(60)) {
-        if (b.m_aSquares[56] == BR && b.IsSquareUntouchedSinceRoot(56)) state |= 4;
-        if (b.m_aSquares[63] == BR && b.IsSquareUntouchedSinceRoot(63)) state |= 8;
-    }
-    return state;
 }
 
 // The nearest position above `from` (same side to move, only reversible moves
@@ -280,7 +263,7 @@ uint8_t TWhiteNode<L, M>::Run() {
     // 6. Progress point.
     if ((m_p & 15) == 9 && (m_p == 9 || m_b.m_shPliesAtRoot - m_p >= 9)) {
         if (TSearchObserverCallback observer = GetSearchObserverCallback()) observer(&m_b, nullptr);
-        m_c.m_nLastProgressTick = TickCount();
+        m_c.m_nLastProgressTick = TickCount64();
         if (int r = SelfStopWhenRootMoveSolved(); r != kGoOn) return uint8_t(r);
     }
 

@@ -1,6 +1,7 @@
 // The root-move filter of long problems: every root move is analysed once,
 // gets an ordering key (lower first) and marks, moves that cannot be played
 // are dropped, and a flat ordering is handed to the node move filter.
+#include "problem/position_analysis.h"
 #include "solver/root_filter.h"
 
 #include <algorithm>
@@ -19,18 +20,6 @@ std::atomic<uint8_t> g_nRootFilterState{0};
 namespace {
 
 constexpr uint8_t kFrontMark = 0x40; // promoted to the front as an interference move
-
-int PieceValue(uint8_t code) {
-    switch (code & 0x1F) {
-    case PK_KING: return 10;
-    case PK_PAWN: return 1;
-    case PK_BISHOP: return 3;
-    case PK_ROOK: return 5;
-    case PK_QUEEN: return 9;
-    case PK_KNIGHT: return 3;
-    default: return 0;
-    }
-}
 
 bool SameKind(const TChessMove& a, const TChessMove& b) {
     return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();

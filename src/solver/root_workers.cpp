@@ -27,16 +27,11 @@
 #include "solver/admission_test.h"
 #include "solver/solve_preparation.h"
 #include "solver/solve_root.h"
+#include "platform/ticks.h"
 
 namespace {
 
 std::atomic<uint64_t> g_nRootWorkerThreadsStarted{0};
-
-uint64_t TickNow() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 void SleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -402,7 +397,7 @@ bool SolveRootWorker(TRootWorker& worker) {
                             closeMove((r & 0x80) && kind == 2 ? 0 : r);
                             if (TSearchObserverCallback observer = GetSearchObserverCallback()) {
                                 observer(owner.m_pPosition, nullptr);
-                                context.m_nLastProgressTick = TickNow();
+                                context.m_nLastProgressTick = TickCount64();
                             }
                         }
                     }
@@ -426,7 +421,7 @@ bool SolveRootWorker(TRootWorker& worker) {
             problem.AddSolution(move);
             if (TSearchObserverCallback observer = GetSearchObserverCallback()) {
                 observer(owner.m_pPosition, nullptr);
-                context.m_nLastProgressTick = TickNow();
+                context.m_nLastProgressTick = TickCount64();
             }
         }
         problem.IncrementProgress();

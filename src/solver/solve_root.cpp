@@ -24,6 +24,8 @@
 #include "search/search_context.h"
 #include "solver/admission_test.h"
 #include "solver/quick_proof.h"
+#include "platform/ticks.h"
+#include "problem/move_entry.h"
 
 bool IsMoveInVector(const std::vector<TChessMove>& vector, uint8_t from, uint8_t to, uint8_t promotion) {
     for (const TChessMove& m : vector)
@@ -51,18 +53,6 @@ uint8_t DispatchFFMRoot(TChessboard* pPosition) {
     return DispatchFindMateFFMRoot<-1, LogMoves>(pPosition);
 }
 
-uint64_t TickNow() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
-
-uint32_t MoveAsWord(const TChessMove& move) {
-    uint32_t word;
-    std::memcpy(&word, &move, sizeof(word));
-    return word;
-}
-
 // Long notation of a root move, read on the root position.
 void RootMoveText(const TChessboard& root, const TChessMove& move, char (&text)[kMoveTextSize + 1]) {
     std::memset(text, 0, sizeof(text));
@@ -77,7 +67,7 @@ void ReportSolution(TChessProblem& problem, const TChessboard& root, const TChes
     if (!problem.m_pfnResultCallback) return;
     char text[kMoveTextSize + 1];
     RootMoveText(root, move, text);
-    problem.m_pfnResultCallback(MoveAsWord(move), text, problem.GetNumber(), description);
+    problem.m_pfnResultCallback(MoveToUint32(move), text, problem.GetNumber(), description);
 }
 
 bool StopRulesHold(const TChessProblem& problem, size_t solutions) {
@@ -327,7 +317,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
             return uint8_t(256 - std::min<int>(marked, 127));
         }
 
-        problem.m_nSolveStartTick = TickNow();
+        problem.m_nSolveStartTick = TickCount64();
         if (context.m_bZugzwangTriangleFirst && root.MatchesZugzwangTrianglePattern(context.m_zugzwangTrianglePattern))
             MoveZugzwangTriangleMovesFirst(root, count, moves);
 
@@ -573,7 +563,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
             if (pSolutions) {
                 if (TSearchObserverCallback observer = GetSearchObserverCallback()) {
                     observer(&root, nullptr);
-                    context.m_nLastProgressTick = TickNow();
+                    context.m_nLastProgressTick = TickCount64();
                 }
             }
             if (kind >= 1) problem.IncrementProgress();
@@ -587,7 +577,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     // 19: end.
     if (root.m_nRootKind > 2) root.m_nRootKind = 2;
     if (bReportEnd && problem.m_pfnResultCallback)
-        problem.m_pfnResultCallback(count ? MoveAsWord(moves[0]) : 0, nullptr, problem.GetNumber(), nullptr);
+        problem.m_pfnResultCallback(count ? MoveToUint32(moves[0]) : 0, nullptr, problem.GetNumber(), nullptr);
     undoReduction();
     return result;
 }

@@ -21,22 +21,12 @@
 #include "solver/processor_count.h"
 #include "solver/root_workers.h"
 #include "solver/solve_root.h"
+#include "platform/ticks.h"
+#include "problem/move_entry.h"
 
 std::atomic<int32_t> g_nSolveTimeLimitSeconds{-1};
 
 namespace {
-
-uint64_t TickNow() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
-
-uint32_t MoveAsWord(const TChessMove& move) {
-    uint32_t word;
-    std::memcpy(&word, &move, sizeof(word));
-    return word;
-}
 
 void AppendUnique(std::vector<TChessMove>& solutions, const TChessMove& move) {
     if (!IsMoveInVector(solutions, move.m_nFrom, move.m_nTo, move.m_nPromotion)) solutions.push_back(move);
@@ -199,7 +189,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         problem.RestoreKeptMatePositions(scratch);
     }
     context.m_bKeyWhiteFigureRelaxed = 0;
-    const uint64_t t0 = TickNow();
+    const uint64_t t0 = TickCount64();
     const int32_t timeLimit = g_nSolveTimeLimitSeconds.load();
     const bool timeLimitSet = timeLimit != -1;
 
@@ -252,7 +242,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         }
 
         // 7-8.
-        problem.m_nSolveStartTick = TickNow();
+        problem.m_nSolveStartTick = TickCount64();
         if (problem.m_nMultithreadingLevels > 1 && root.m_nRootKind < 2 && !problem.m_bSafeMode.load() &&
             IsLoneQueenAgainstOneMobileRook(root, context))
             problem.m_nMultithreadingLevels = 1;
@@ -296,7 +286,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     problem.m_fProgressPercent.exchange(0.0f);
     root.m_shStateFlags |= STF_ROOT_MARK;
     if (TSearchObserverCallback observer = GetSearchObserverCallback()) observer(&root, nullptr);
-    context.m_nLastProgressTick = TickNow();
+    context.m_nLastProgressTick = TickCount64();
     if (count == 0 || problem.m_nRunState.load() >= RS_STOP) return 0;
     const int workerCount = std::min(configuredThreads, kMaxRootWorkers);
     if (workerCount <= 1) problem.m_nMultithreadingLevels = 1;
@@ -342,7 +332,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     auto timeLimitPassed = [&]() {
         if (!timeLimitSet) return false;
         const uint64_t dialog = problem.m_pPausedMilliseconds ? *problem.m_pPausedMilliseconds : 0;
-        if (TickNow() - t0 <= dialog + 1000 * uint64_t(uint32_t(timeLimit))) return false;
+        if (TickCount64() - t0 <= dialog + 1000 * uint64_t(uint32_t(timeLimit))) return false;
         return !(problem.m_nRunState.load() == RS_PAUSE && problem.m_nStopTargetId.load() == -1);
     };
     auto markTimedOut = [&]() {
@@ -424,7 +414,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     context.m_aMoveCountByPly[plies] = 0;
     context.m_apMoveListByPly[plies] = nullptr;
     if (problem.m_pfnResultCallback)
-        problem.m_pfnResultCallback(MoveAsWord(moves[0]), nullptr, problem.GetNumber(), nullptr);
+        problem.m_pfnResultCallback(MoveToUint32(moves[0]), nullptr, problem.GetNumber(), nullptr);
     return result;
 }
 

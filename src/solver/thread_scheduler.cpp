@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
+#include "platform/ticks.h"
 
 std::atomic<uint32_t> g_nLiveSchedulerThreads{0};
 std::recursive_mutex g_csScheduler;
@@ -25,12 +26,6 @@ constexpr int kQuantumB[9] = {-1, 0, 1, 2, 3, 5, 8, 13, 21};
 constexpr int kQuantumC[9] = {10, 7, 3, 2, 2, 2, 2, 2, 2};
 constexpr int kBeyondLevelsQuantum = 6;
 constexpr int kTryLockSpins = 4000;
-
-uint64_t NowMs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -106,7 +101,7 @@ void TSchedulerRecord::Initialise(TChessboard& position, TSchedulerRecord* pPare
     const int ml = m_nMultithreadingLevels, sl = m_nSchedulerLevels;
     m_bWeighTimes = (2 * ml - 2 < played && played <= 2 * (ml + sl) - 2) ? 1 : 0;
     m_nLevelHint = levelHint;
-    const uint64_t t = NowMs();
+    const uint64_t t = TickCount64();
     for (int i = 0; i < 8; ++i) m_aPauseTimes[i] = m_aResumeTimes[i] = t - 500 - uint64_t(i);
     for (int s = 0; s < kSchedulerSlots; ++s) {
         m_aWorker[s] = nullptr;
@@ -387,7 +382,7 @@ uint64_t TSchedulerRecord::GetActiveTimeSince(uint64_t t0, uint64_t ms, uint8_t 
         // Paused since: a pause before t0 wraps to a used-up quantum.
         return uint64_t(uint32_t(pauses[0] - t0));
     }
-    const uint64_t now = NowMs();
+    const uint64_t now = TickCount64();
     uint64_t total = 0;
     for (int i = 0; i < 9; ++i) {
         const uint64_t start = resumes[i];
@@ -441,7 +436,7 @@ int8_t TSchedulerRecord::WaitForCandidate(uint8_t slot) {
     }
 
     uint64_t ms = QuantumWaitMs(q);
-    uint64_t t0 = NowMs();
+    uint64_t t0 = TickCount64();
     bool signalled = event->WaitFor(uint32_t(ms));
     const TSearchContext* worker = m_aWorker[slot] ? m_aWorker[slot]->m_pContext : nullptr;
     while (!signalled && m_aResult[slot].load(std::memory_order_acquire) == kSlotRunning) {
@@ -467,7 +462,7 @@ int8_t TSchedulerRecord::WaitForCandidate(uint8_t slot) {
             }
         }
         if (changed) break;
-        t0 = NowMs();
+        t0 = TickCount64();
         signalled = event->WaitFor(uint32_t(ms));
     }
     // The result is stored before the finished flag; the flag follows shortly.
@@ -633,7 +628,7 @@ bool TSchedulerRecord::SetPaused(bool bPause) {
     }
     uint64_t* stamps = bPause ? m_aPauseTimes : m_aResumeTimes;
     std::memmove(stamps + 1, stamps, sizeof(uint64_t) * 8);
-    stamps[0] = NowMs();
+    stamps[0] = TickCount64();
     if (!bPause) m_bPaused = 0;
     m_bPauseBusy = 0;
     return resumed;

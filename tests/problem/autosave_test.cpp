@@ -19,6 +19,7 @@
 #include "problem/problem_file.h"
 #include "register/register_memory.h"
 #include "register/temporary_register.h"
+#include "platform/ticks.h"
 
 namespace fs = std::filesystem;
 
@@ -202,7 +203,7 @@ TEST_F(AutoSaveTest, DumpOfAnotherRunningInstanceIsNeverRetired) {
     TChessProblem problem;
     SetUpMateInTwo(problem);
     problem.m_bAutoSaveAllowed = 1;
-    problem.m_nLastAutoSaveTick = AutoSaveTickNow() - 241u * 60000u;
+    problem.m_nLastAutoSaveTick = TickCount32() - 241u * 60000u;
     EXPECT_TRUE(AutoSaveIfDue(problem.m_tempRegister));
     EXPECT_EQ(ReadAll(GetAutoSaveRegisterPath()), "theirs");
     EXPECT_FALSE(fs::exists(GetAutoSavePendingPath()));
@@ -219,7 +220,7 @@ TEST_F(AutoSaveTest, AutoSaveRunsOnlyWhenDueAndRotatesTheDumps) {
     TChessProblem problem;
     SetUpMateInTwo(problem);
     TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
-    const uint32_t longAgo = AutoSaveTickNow() - 241u * 60000u;
+    const uint32_t longAgo = TickCount32() - 241u * 60000u;
 
     struct Case {
         int32_t minutes, mb;
@@ -229,7 +230,7 @@ TEST_F(AutoSaveTest, AutoSaveRunsOnlyWhenDueAndRotatesTheDumps) {
         {0, 256, 1, longAgo},               // switched off by the interval
         {240, 0, 1, longAgo},               // switched off by the size
         {240, 256, 0, longAgo},             // no solve driver runs
-        {240, 256, 1, AutoSaveTickNow()},   // too early
+        {240, 256, 1, TickCount32()},   // too early
     };
     for (const Case& c : notDue) {
         AutoSaveMinutes = c.minutes;
@@ -251,7 +252,7 @@ TEST_F(AutoSaveTest, AutoSaveRunsOnlyWhenDueAndRotatesTheDumps) {
     EXPECT_FALSE(fs::exists(GetAutoSaveRetiredPath()));
     EXPECT_TRUE(fs::exists(GetAutoSaveProblemPath()));
     EXPECT_EQ(ReadIniInt(GetAutoSaveSettingsPath(), "AutoSave", "ProcessId", 0), int32_t(::getpid()));
-    EXPECT_LT(AutoSaveTickNow() - problem.m_nLastAutoSaveTick, 60000u);
+    EXPECT_LT(TickCount32() - problem.m_nLastAutoSaveTick, 60000u);
     const std::string first = ReadAll(GetAutoSaveRegisterPath());
 
     // The next autosave retires the previous dump.
@@ -285,7 +286,7 @@ TEST_F(AutoSaveTest, RegisterCleanUpWritesTheAutoSaveThroughTheHook) {
     SetUpMateInTwo(problem);
     problem.m_tempRegister.Resize(0x4000, true);
     problem.m_bAutoSaveAllowed = 1;
-    problem.m_nLastAutoSaveTick = AutoSaveTickNow() - 241u * 60000u;
+    problem.m_nLastAutoSaveTick = TickCount32() - 241u * 60000u;
     problem.m_tempRegister.EmptySomeDataWhenRegisterFull(false);
     EXPECT_FALSE(fs::exists(GetAutoSaveRegisterPath())); // no hook installed yet
 
@@ -296,5 +297,5 @@ TEST_F(AutoSaveTest, RegisterCleanUpWritesTheAutoSaveThroughTheHook) {
     SetRegisterAutoSaveHook(nullptr);
     EXPECT_TRUE(fs::exists(GetAutoSaveRegisterPath()));
     EXPECT_TRUE(fs::exists(GetAutoSaveProblemPath()));
-    EXPECT_LT(AutoSaveTickNow() - problem.m_nLastAutoSaveTick, 60000u);
+    EXPECT_LT(TickCount32() - problem.m_nLastAutoSaveTick, 60000u);
 }
