@@ -150,7 +150,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
       m_nGlobRegMB(s.m_nGlobRegMB),
       m_bStopRelaxHeuristicsOnFirstSolution(s.m_bStopRelaxHeuristicsOnFirstSolution),
       m_nThreadsRequested(s.m_nThreadsRequested),
-      m_bStopRelaxing(s.m_bStopRelaxing),
+      m_bStopRelaxing(s.m_bStopRelaxing.load()),
       m_replyCostMap(s.m_replyCostMap),
       m_shGuiCheckDepth(s.m_shGuiCheckDepth),
       m_foundSolutions(s.m_foundSolutions),
@@ -161,7 +161,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
       m_bNodeFilterMark(s.m_bNodeFilterMark),
       m_pSolutionSlot(s.m_pSolutionSlot),
       m_nProgressDone(s.m_nProgressDone.load()),
-      m_nProgressRounds(s.m_nProgressRounds),
+      m_nProgressRounds(s.m_nProgressRounds.load()),
       m_nRootMoveCount(s.m_nRootMoveCount),
       m_fProgressPercent(s.m_fProgressPercent.load()),
       m_triedHeuristicCombinations(s.m_triedHeuristicCombinations),
@@ -277,7 +277,7 @@ void TChessProblem::RequestStop() {
 void TChessProblem::IncrementProgress() {
     if (m_bDefenceAnalysis || (m_bReachedPosition && m_bReachedPositionSearch)) return;
     const uint64_t done = m_nProgressDone.fetch_add(1) + 1;
-    const double total = double(m_nRootMoveCount) * double(m_nProgressRounds);
+    const double total = double(m_nRootMoveCount) * double(m_nProgressRounds.load());
     // Before the root driver has set both factors there is no percentage.
     if (total <= 0) return;
     m_fProgressPercent.exchange(float(double(done) * 100.0 / total));

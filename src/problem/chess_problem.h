@@ -183,7 +183,7 @@ public:
     std::wstring m_description;
     uint8_t m_nSolveModeRequest = 0; // 0: the preparation chooses
     uint8_t m_nThreadsRequested = 0;
-    uint8_t m_bStopRelaxing = 0;
+    std::atomic<uint8_t> m_bStopRelaxing{0}; // set by the stop rules, read by root workers
     std::vector<TChessMove> m_refutations;
     std::vector<bool> m_refutationFlags; // bit i belongs to refutation i
     std::map<uint32_t, int64_t> m_replyCostMap;
@@ -203,7 +203,7 @@ public:
     std::atomic<int16_t> m_shPendingQueries{0};
     int16_t m_shLFQMDepth = -1;
     std::atomic<uint64_t> m_nProgressDone{0};
-    uint64_t m_nProgressRounds = 0;
+    std::atomic<uint64_t> m_nProgressRounds{0}; // raised by root workers, read by the progress
     uint8_t m_nRootMoveCount = 0;
     std::atomic<float> m_fProgressPercent{0.0f};
     std::set<std::pair<uint32_t, uint32_t>> m_triedHeuristicCombinations;
