@@ -29,7 +29,10 @@
 #include "register/solved_register.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/problem_solving.h"
 #include "support/test_position.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -45,47 +48,6 @@ constexpr const char* kSixMover = "8/8/8/8/3N2b1/3P4/5K1p/7k";
 constexpr const char* kLongerSixMover = "8/5K1k/1n5p/8/8/6R1/6P1/8";
 // A #9 of a game position: far too long to finish within the stop test.
 constexpr const char* kLongNineMover = "1k2n2r/pbp3b1/1p3ppq/8/PN3nP1/1P2pP2/2Q1PN2/1B1RB1K1";
-
-std::string Uci(const TChessMove& m) {
-    std::string t;
-    for (uint8_t s : {m.m_nFrom, m.m_nTo}) {
-        t += char('a' + FileOf(s));
-        t += char('1' + RankOf(s));
-    }
-    switch (m.m_nPromotion & 0x1F) {
-    case PK_QUEEN: return t + "q";
-    case PK_ROOK: return t + "r";
-    case PK_BISHOP: return t + "b";
-    case PK_KNIGHT: return t + "n";
-    default: return t;
-    }
-}
-
-std::set<std::string> UciSet(const std::vector<TChessMove>& moves) {
-    std::set<std::string> out;
-    for (const TChessMove& m : moves) out.insert(Uci(m));
-    return out;
-}
-
-// One problem read from its ".cp" text, solved on one thread.
-std::shared_ptr<TChessProblem> MakeProblem(const std::string& placement, int moves, bool allSolutions = true,
-                                           int number = 1) {
-    const std::string text = "UTF-8\n\n" + std::to_string(number) + " #" + std::to_string(moves) +
-                             (allSolutions ? " AllSolutions" : "") + "\n{\n\tFEN: " + placement + "\n}\n";
-    TProblemMap problems;
-    ParseProblemFileText(text, problems);
-    auto problem = problems.begin()->second;
-    problem->m_nThreads = 1;
-    problem->m_solvedRegister.m_bNoFiles = 1;
-    return problem;
-}
-
-std::vector<TChessMove> Solve(TChessProblem& problem, TSolveWindow* window = nullptr, bool consult = false,
-                              TSolveStatistics* statistics = nullptr) {
-    std::vector<TChessMove> result;
-    SolveProblem(problem, result, window, nullptr, consult, statistics, nullptr, 0, 0, nullptr);
-    return result;
-}
 
 // A window that records its questions and answers them as told.
 class TTestWindow : public TSolveWindow {

@@ -22,6 +22,9 @@
 #include "problem/solve_problem.h"
 #include "solver/root_workers.h"
 #include "solver/solve_root.h"
+#include "support/problem_solving.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -35,47 +38,6 @@ const fs::path kDirectMates = fs::path(__FILE__).parent_path().parent_path() / "
 constexpr const char* kLongNineMover = "1k2n2r/pbp3b1/1p3ppq/8/PN3nP1/1P2pP2/2Q1PN2/1B1RB1K1";
 // A #3 with the three keys Kg5-h6, Kg5-g6 and Kg5-f6.
 constexpr const char* kThreeKeys = "7k/8/8/6K1/8/8/8/R7";
-
-std::string Uci(const TChessMove& m) {
-    std::string t;
-    for (uint8_t s : {m.m_nFrom, m.m_nTo}) {
-        t += char('a' + FileOf(s));
-        t += char('1' + RankOf(s));
-    }
-    switch (m.m_nPromotion & 0x1F) {
-    case PK_QUEEN: return t + "q";
-    case PK_ROOK: return t + "r";
-    case PK_BISHOP: return t + "b";
-    case PK_KNIGHT: return t + "n";
-    default: return t;
-    }
-}
-
-std::set<std::string> UciSet(const std::vector<TChessMove>& moves) {
-    std::set<std::string> out;
-    for (const TChessMove& m : moves) out.insert(Uci(m));
-    return out;
-}
-
-std::set<std::string> UciSet(std::initializer_list<const char*> moves) { return {moves.begin(), moves.end()}; }
-
-std::shared_ptr<TChessProblem> MakeProblem(const std::string& placement, int moves, int threads,
-                                           bool allSolutions = true) {
-    const std::string text = "UTF-8\n\n1 #" + std::to_string(moves) + (allSolutions ? " AllSolutions" : "") +
-                             "\n{\n\tFEN: " + placement + "\n}\n";
-    TProblemMap problems;
-    ParseProblemFileText(text, problems);
-    auto problem = problems.begin()->second;
-    problem->m_nThreads = uint8_t(threads);
-    problem->m_solvedRegister.m_bNoFiles = 1;
-    return problem;
-}
-
-std::vector<TChessMove> Solve(TChessProblem& problem, TSolveWindow* window = nullptr) {
-    std::vector<TChessMove> result;
-    SolveProblem(problem, result, window, nullptr, false, nullptr, nullptr, 0, 0, nullptr);
-    return result;
-}
 
 // Threads of this process now.
 size_t ThreadCount() {
@@ -142,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(ThreadCounts, ThreadedDirectMateFile,
 
 TEST(ThreadedSolve, FirstSolutionModeGivesOneOfTheKeysAndJoinsEveryThread) {
     // A warm-up solve first: a sanitizer starts a helper thread of its own.
-    Solve(*MakeProblem(kThreeKeys, 3, 2, false));
+    Solve(*MakeProblem(kThreeKeys, 3, false, 1, 2));
     const size_t before = ThreadCount();
     for (int threads : {2, 8}) {
-        auto problem = MakeProblem(kThreeKeys, 3, threads, false);
+        auto problem = MakeProblem(kThreeKeys, 3, false, 1, threads);
         const std::vector<TChessMove> result = Solve(*problem);
         ASSERT_EQ(result.size(), 1u) << threads << " threads";
         EXPECT_TRUE(UciSet({"g5h6", "g5g6", "g5f6"}).count(Uci(result[0]))) << Uci(result[0]);
@@ -154,7 +116,7 @@ TEST(ThreadedSolve, FirstSolutionModeGivesOneOfTheKeysAndJoinsEveryThread) {
 }
 
 TEST(ThreadedSolve, StartsAtMost64RootWorkers) {
-    auto problem = MakeProblem(kThreeKeys, 3, 100);
+    auto problem = MakeProblem(kThreeKeys, 3, true, 1, 100);
     const uint64_t started = RootWorkerThreadsStarted();
     const std::vector<TChessMove> result = Solve(*problem);
     EXPECT_EQ(UciSet(result), (std::set<std::string>{"g5h6", "g5g6", "g5f6"}));
@@ -187,7 +149,7 @@ struct TBackgroundSolve {
 
 TEST(ThreadedSolve, StopRequestEndsASolveQuickly) {
     for (bool allSolutions : {true, false}) {
-        auto problem = MakeProblem(kLongNineMover, 9, 4, allSolutions);
+        auto problem = MakeProblem(kLongNineMover, 9, allSolutions, 1, 4);
         TBackgroundSolve solve(*problem);
         std::this_thread::sleep_for(milliseconds(300));
         ASSERT_FALSE(solve.m_bDone.load()) << "the solve ended before the stop request: " << solve.m_sError;
@@ -203,7 +165,7 @@ TEST(ThreadedSolve, StopRequestEndsASolveQuickly) {
 
 TEST(ThreadedSolve, TimeLimitEndsTheSolveWithAProgressLine) {
     TSettingScope<int32_t, int> limit(g_nSolveTimeLimitSeconds, 1);
-    auto problem = MakeProblem(kLongNineMover, 9, 4);
+    auto problem = MakeProblem(kLongNineMover, 9, true, 1, 4);
     // With a window only the threaded driver writes the progress line.
     TQuietWindow window;
     problem->PrepareForSolving(0);
@@ -225,10 +187,10 @@ void ThrowOffTheMainThread(TChessboard*, std::string*) {
 
 TEST(ThreadedSolve, WorkerExceptionsAreCaughtAndReported) {
     g_mainThread = std::this_thread::get_id();
-    Solve(*MakeProblem(kThreeKeys, 3, 2, false));
+    Solve(*MakeProblem(kThreeKeys, 3, false, 1, 2));
     const size_t before = ThreadCount();
     TQuietWindow window;
-    auto problem = MakeProblem("8/Q7/8/8/8/8/8/2k1K2R", 2, 4); // #2, key Qa7-f2
+    auto problem = MakeProblem("8/Q7/8/8/8/8/8/2k1K2R", 2, true, 1, 4); // #2, key Qa7-f2
     problem->PrepareForSolving(0);
     SetSearchObserverCallback(ThrowOffTheMainThread);
     testing::internal::CaptureStderr();
