@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/brute_force_solver.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using testing_support::Sq;
@@ -16,13 +17,7 @@ using testing_support::TestPosition;
 
 namespace {
 
-// A root of `plies` plies with a small register.
-struct Root : TestPosition {
-    Root(const std::string& fen, int plies) : TestPosition(fen, plies) {
-        m_problem.m_shSearchPlies = uint16_t(plies);
-        m_problem.m_tempRegister.Resize(1u << 12, false);
-    }
-};
+using Root = testing_support::SearchRoot;
 
 // "f7f8r" -> the move.
 TChessMove ParseMove(const std::string& text) {

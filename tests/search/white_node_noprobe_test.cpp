@@ -11,6 +11,7 @@
 #include "problem/chess_problem.h"
 #include "search/white_node_satellites.h"
 #include "support/brute_force_solver.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using testing_support::MoveText;
@@ -20,12 +21,7 @@ using testing_support::TestPosition;
 
 namespace {
 
-struct Root : TestPosition {
-    Root(const std::string& fen, int plies) : TestPosition(fen, plies) {
-        m_problem.m_shSearchPlies = uint16_t(plies);
-        m_problem.m_tempRegister.Resize(1u << 12, false);
-    }
-};
+using Root = testing_support::SearchRoot;
 
 bool SameBoard(const TChessboard& a, const TChessboard& b) {
     return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(TChessboard)) == 0;

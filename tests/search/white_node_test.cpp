@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/brute_force_solver.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using testing_support::Mv;
@@ -14,14 +15,7 @@ using testing_support::TestPosition;
 
 namespace {
 
-// A root of `plies` plies; the problem's search plies match, so repetitions
-// inside the line count.
-struct Root : TestPosition {
-    Root(const std::string& fen, int plies) : TestPosition(fen, plies) {
-        m_problem.m_shSearchPlies = uint16_t(plies);
-        m_problem.m_tempRegister.Resize(1u << 12, false);
-    }
-};
+using Root = testing_support::SearchRoot;
 
 uint8_t Solve(TChessboard& b, bool probe = true) { return b.FindMateWhite<0, 0>(probe); }
 

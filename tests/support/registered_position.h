@@ -36,6 +36,15 @@ public:
     }
 };
 
+// The root of a search of `plies` plies with a small register; the problem's
+// search plies match, so repetitions inside the line count.
+struct SearchRoot : TestPosition {
+    SearchRoot(const std::string& fen, int plies) : TestPosition(fen, plies) {
+        m_problem.m_shSearchPlies = uint16_t(plies);
+        m_problem.m_tempRegister.Resize(1u << 12, false);
+    }
+};
+
 // Every byte of the two positions is equal.
 inline bool SameBoard(const TChessboard& a, const TChessboard& b) {
     return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(TChessboard)) == 0;
