@@ -285,10 +285,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
             count = root.FilterRootMoves(count, moves, &decided);
         }
         if (!reached) {
-            const TChessboard::TRelaxationCount relax = root.CountPossibleHeuristicRelaxations(false);
-            problem.m_nProgressRounds = uint64_t(int(relax.m_nSteps) - int(relax.m_nMarkedSteps) +
-                                                 (context.m_bRunFinalPass ? 1 : 0) +
-                                                 (root.m_nSpecialHeuristics ? 1 : 0));
+            SetRootProgressRounds(problem, root);
         }
         if (root.m_nSpecialHeuristics == 0 && !bMayRequestThreads) root.m_nRootKind = 2;
 
@@ -607,3 +604,10 @@ uint8_t DispatchFindMateFFMRootFor(TChessboard* pPosition) {
 
 template uint8_t DispatchFindMateFFMRootFor<0>(TChessboard*);
 template uint8_t DispatchFindMateFFMRootFor<1>(TChessboard*);
+
+void SetRootProgressRounds(TChessProblem& problem, TChessboard& root) {
+    const TChessboard::TRelaxationCount relax = root.CountPossibleHeuristicRelaxations(false);
+    problem.m_nProgressRounds = uint64_t(int(relax.m_nSteps) - int(relax.m_nMarkedSteps) +
+                                         (root.m_pContext->m_bRunFinalPass ? 1 : 0) +
+                                         (root.m_nSpecialHeuristics ? 1 : 0));
+}

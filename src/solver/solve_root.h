@@ -42,6 +42,9 @@ bool DecideRootPrecalculatedData(TChessboard& root, bool bTrueRoot);
 uint32_t RootRegisterBucketCount(const TChessProblem& problem, const TChessboard& root);
 // STOPONDUAL, STOPON3SOL and STOPON4SOL for that many solutions.
 bool AreStopRulesMet(const TChessProblem& problem, size_t solutions);
+// The rounds of the progress display: the relaxation steps still possible,
+// the final pass and the heuristic pass.
+void SetRootProgressRounds(TChessProblem& problem, TChessboard& root);
 // The problem's result callback for a key move of the root.
 void ReportRootSolution(TChessProblem& problem, const TChessboard& root, const TChessMove& move,
                         const wchar_t* description);

@@ -211,10 +211,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
             problem.m_shLFQMDepth = v < 0 ? int16_t(-1) : int16_t(2 * v - 1);
         }
         if (!reached) {
-            const TChessboard::TRelaxationCount relax = root.CountPossibleHeuristicRelaxations(false);
-            problem.m_nProgressRounds = uint64_t(int(relax.m_nSteps) - int(relax.m_nMarkedSteps) +
-                                                 (context.m_bRunFinalPass ? 1 : 0) +
-                                                 (root.m_nSpecialHeuristics ? 1 : 0));
+            SetRootProgressRounds(problem, root);
         }
         if (root.m_nSpecialHeuristics == 0 && !bMayRequestThreads) root.m_nRootKind = 2;
 
