@@ -14,6 +14,9 @@ PACKAGES=(
   libbenchmark-dev
   libboost-dev
   liblz4-dev
+  qt6-base-dev
+  libgl1-mesa-dev
+  fonts-liberation
 )
 
 missing=()
