@@ -1,5 +1,26 @@
 #include "gui/main_window.h"
 
-TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {}
+#include <QLayout>
+#include <QWidget>
+
+#include "platform/global_objects.h"
+
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle));
+    // The client area keeps its size; the window is not resizable and
+    // fits the menu bar and the client area. The window paints the client
+    // area itself and takes its mouse input.
+    auto* client = new QWidget(this);
+    client->setAttribute(Qt::WA_TransparentForMouseEvents);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
+    InstallAccelerators();
+    m_commandBindings.updateMenuState = [this] { UpdateMenuState(); };
+    m_commandBindings.isCommandEnabled = [this](int id) { return IsMenuCommandEnabled(id); };
+    InitMenus();
+    InitEvents();
+}
 
 TMainWindow::~TMainWindow() = default;

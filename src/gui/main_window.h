@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
+#include <vector>
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -11,4 +13,228 @@ class TMainWindow : public QMainWindow {
 public:
     explicit TMainWindow(QWidget* parent = nullptr);
     ~TMainWindow() override;
+
+    // ---- painting (gui/main_window_paint.cpp) ----
+public:
+    // Which cells the list of moves fills (plies to list, redo plies cut).
+    struct TMoveListLayout {
+        bool bShown = false;   // anything to list at all
+        int nPlies = 0;        // n: plies to list
+        int nRowHeight = 25;
+        int nCells = 42;       // V
+        int nRedoListed = 0;   // k after the cut
+        int nRedoCut = 0;      // c: farthest redo plies not listed
+        int nTopPosition = -1; // first list position walked (n, or n - 1)
+        int nLowestPosition = 0; // s0
+        int nLastRow = 0;
+        int nLastColumn = -1;
+    };
+    // rootPlies: the problem's plies; pliesLeft, pliesAtRoot: the board's.
+    static TMoveListLayout LayOutMoveList(int rootPlies, int pliesLeft, int pliesAtRoot, int redoPlies,
+                                          bool branching, bool playMode);
+    // The problem shown until the window state names the current problem.
+    void SetPaintedProblem(const class TChessProblem* problem);
+    // The client coordinates of the drawing start below the menu bar.
+    int PaintOriginY() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void PaintWindow(QPainter& painter);
+    void PaintMoveList(QPainter& painter, const class TChessboard& board, bool playMode);
+    const class TChessProblem* m_pPaintedProblem = nullptr;
+    bool m_bPaintBoardFlipped = false;
+    int m_nPaintHighlightSquare = -1;
+    // Published for the mouse handlers, valid from one paint to the next.
+    QRect m_rcPaintProblemNumber, m_rcPaintStipulationArrows, m_rcPaintProgressPanel;
+    int m_nPaintRowHeight = 25, m_nPaintFirstListedRow = 0, m_nPaintLastListedRow = 0;
+    int m_nPaintLastListedColumn = -1, m_nPaintRedoListed = 0;
+
+    // ---- commands (gui/main_window_commands.cpp) ----
+public:
+    // Fixed size of the client area in pixels (below the menu bar).
+    static constexpr int kClientWidth = 640;
+    static constexpr int kClientHeight = 508;
+    // Every command ends here: menus, accelerators, buttons, popups.
+    void OnCommand(int id);
+    // A message box owned by the window. `icon` is a QMessageBox::Icon,
+    // `buttons` QMessageBox::StandardButtons; returns the button pressed.
+    int ShowMessageBox(const QString& text, const QString& caption, int icon, int buttons);
+    // Test hooks (empty in the program): a box that is not shown, a file
+    // that is not opened, and a handler that is only recorded (return true
+    // to skip the real handler). Arguments: id, action, argument.
+    static inline std::function<int(const QString&, const QString&, int, int)> s_messageBoxHook;
+    static inline std::function<bool(const QString&)> s_openLocalFileHook;
+    static inline std::function<bool(int, int, int)> s_commandHook;
+    // The painter calls this at the end of every complete paint.
+    void OnCompletePaintDone();
+    bool OpenReadme();
+    bool OpenQuickStartManual();
+    // The accelerator actions (one per key of the accelerator table).
+    const std::vector<QAction*>& AcceleratorActions() const { return m_acceleratorActions; }
+    // Handlers that other parts of the window own, bound by their init
+    // functions; a command whose binding is empty says that it is not
+    // available yet.
+    struct TCommandBindings {
+        // NavigateToProblem (target, by number, record in history, show).
+        std::function<void(int, bool, bool, bool)> navigateToProblem;
+        // Numbers of the first and last problem of the open collection.
+        std::function<int()> firstProblemNumber, lastProblemNumber;
+        // Moves the viewing-history index by -1 or +1 when it can and gives
+        // the problem number there, else -1.
+        std::function<int(int)> stepViewingHistory;
+        std::function<void()> updateMenuState;
+        std::function<void(int)> setPriorityClass;   // 0 high .. 4 low
+        std::function<void(int)> toggleProcessorAffinity;
+        std::function<void()> showProgram, closeProgram;
+        // False for an id whose menu item is grayed (its accelerator is
+        // then not translated either).
+        std::function<bool(int)> isCommandEnabled;
+    };
+    TCommandBindings m_commandBindings;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void InstallAccelerators();
+    void OnAccelerator(int id);
+    bool IsAcceleratorBlocked(int id) const;
+    void ShowNotAvailableYet();
+    void ChangeLanguage(int languageId);
+    void ShowScalingWarningIfDue();
+    bool OpenLocalFile(const QString& path);
+    void Navigate(const struct TCommandEntry& entry);
+    template <class F, class... Args>
+    void CallBinding(const F& binding, Args... args);
+    std::vector<QAction*> m_acceleratorActions;
+
+    // ---- menus (gui/main_window_menus.cpp) ----
+public:
+    // Creates the menu bar and the popups; their items reach OnCommand.
+    void InitMenus();
+    class TMenus* Menus() const { return m_pMenus; }
+    // Checks the language item; on the first call and after a language
+    // change rewrites every menu text and tooltip title in the language.
+    void BuildMenus();
+    void UpdateEngineControlMenuItems();
+    // Brings menus, tooltips and marks in line with the program state. A
+    // call from another thread is handed to the GUI thread.
+    void UpdateMenuState();
+    // Set by the start-up thread once the window is initialised.
+    void AllowMenuState();
+    void RedrawMainWindow(bool erase);
+    // False for a command whose menu items are all grayed.
+    bool IsMenuCommandEnabled(int id) const;
+    // Title and body of a tool's tooltip (a TMainTool); empty when the body
+    // is empty.
+    QString MainToolTipText(int tool) const;
+    // Fills the program state the menus follow (the window state sets it).
+    std::function<void(struct TMenuStateInput&)> m_fnMenuStateSource;
+    // The language-dependent data of the open problems follow a language
+    // change (main-variant names, tag names).
+    std::function<void(int)> m_fnMenuLanguageChanged;
+    // Shows or hides the remaining-moves check box.
+    std::function<void(bool)> m_fnShowRemainingMovesBox;
+
+private:
+    class TMenus* m_pMenus = nullptr;
+    std::vector<QString> m_menuToolTipTitles, m_menuToolTipBodies;
+    bool m_bMenuStateReady = false;
+    bool m_bInMenuStateUpdate = false;
+    int m_nMenuPriorityItem = 0;
+
+    // ---- progress panel (gui/main_window_progress.cpp) ----
+public:
+    // Once, with the tooltips: child 502 at (610, 494), whose state numbers
+    // the analysed line by plies left.
+    void CreateRemainingMovesCheckbox();
+    // Repaints the panel rectangle, background included.
+    void InvalidateProgressPanel();
+    // Mouse moves in the layout's client coordinates (below the menu bar);
+    // true on the lines area of the panel.
+    bool HitTestProgressPanel(int16_t x, int16_t y);
+    void ProgressPanelMouseLeft();
+
+private:
+    class QCheckBox* m_pRemainingMovesCheckbox = nullptr;
+
+    // ---- mouse, timers, tray and tooltips (gui/main_window_events.cpp, gui/tray.cpp) ----
+public:
+    // Binds the priority and affinity commands, turns on mouse tracking and
+    // the tooltip filter. Called once by the constructor.
+    void InitEvents();
+    // Client points (below the menu bar) of a press: the board square
+    // (rank x 8 + file) or -1; the palette piece (0x40 White or 0x80 Black
+    // or-ed with the kind) or 0.
+    static int BoardSquareAtPress(int x, int y, bool flipped);
+    static uint8_t PalettePieceAt(int x, int y);
+    QPoint ClientPointOf(const QPointF& windowPoint) const;
+    // The state of the board input, shared with the painter and the release.
+    struct TMouseInput {
+        int8_t nSelectedSquare = -1;
+        int8_t nHighlightedSquare = -1;
+        int8_t nDragHoverSquare = -1;
+        bool bHoverMoveIllegal = false;
+        bool bHoverPromotion = false;
+        uint8_t nPieceInHand = 0;
+        bool bInMouseMove = false;
+        bool bHandCursorShown = false;
+        bool bPauseClickInProgress = false;
+        // Position setting is finished (play mode on the start position).
+        bool bSetupFinished = false;
+    };
+    TMouseInput m_mouseInput;
+    // Link areas of the description line (up to five), set by the painter.
+    std::vector<QRect> m_eventLinkAreas;
+    // Handlers of the press, move and right click (client coordinates).
+    void OnMainWindowLButtonDown(int x, int y);
+    void OnMainWindowMouseMove(int x, int y);
+    void OnMainWindowRButtonDown(int x, int y, bool ctrl);
+    // The start-up banner timer (250 ms) and its tick.
+    void StartBannerTimer();
+    void StopBannerTimer();
+    bool IsBannerTimerRunning() const { return m_nBannerTimerId != 0; }
+    void OnBannerTimerTick();
+    // Tooltips: the 42 cells of the list of moves (texts set by the painter),
+    // the pooled ones handed out during one paint, and the tools' areas.
+    void CreateToolTips();
+    void SetMoveListCellToolTip(int index, const QString& text);
+    void ClearToolTipText(int index);
+    void AddPooledToolTip(const QRect& rect, const QString& text);
+    void ClearPooledToolTips();
+    void SetToolArea(int tool, const QRect& rect);
+    QString ToolTipTextAt(const QPoint& client) const;
+    int GetMoveListItemAt(int x, int y) const;
+    int GetMoveListItemOfCell(int row, int column) const;
+    // Priority (0 high .. 4 low) and processor affinity commands.
+    void OnPriorityCommand(int index);
+    void OnProcessorAffinityCommand(int index);
+    // Hides the window into the notification area; removes the icon again.
+    void HideWindowToTray();
+    void RemoveTrayIcon();
+    class TTrayIcon* TrayIcon() const { return m_pTrayIcon; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    const class TChessboard* EventBoard() const;
+    bool IsEventSetupMode() const;
+    void InvalidateBoardSquare(int square);
+    void SelectSquareForDrag(int square);
+    void ReportProcessControlRefusal(bool priority);
+    uint64_t ShownAffinityMask(unsigned count) const;
+    int m_nBannerTimerId = 0;
+    bool m_bBannerTickSeen = false;
+    QString m_aMoveListToolTips[42];
+    std::vector<std::pair<QRect, QString>> m_pooledToolTips;
+    size_t m_nPooledToolTipsInUse = 0;
+    std::vector<QRect> m_toolAreas;
+    bool m_bToolTipsCreated = false;
+    class TTrayIcon* m_pTrayIcon = nullptr;
 };

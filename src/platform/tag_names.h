@@ -2,9 +2,13 @@
 // set of all tag names read and the language forms of the main variant.
 #pragma once
 
+#include <array>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "problem/tags_variants.h"
 
@@ -19,6 +23,33 @@ void AddToAllTagNames(const std::wstring& tag);
 // it only under another language's name.
 void RenameMainVariantKeys(TVariantMap& variants, int languageId);
 
-// Empty form until the window's table of tag names in the three languages
-// exists: every tag stays as it is.
+// The theme table: one row per chess-problem theme with its Polish, English
+// and Ukrainian name (index = language: 0 Polish, 1 English, 2 Ukrainian).
+using TThemeRow = std::array<std::wstring, 3>;
+using TThemeTable = std::vector<TThemeRow>;
+using TProblemThemeTable = TThemeTable;
+extern TThemeTable g_problemThemes;
+// Every name of each column of the table; filled once at start-up.
+extern std::set<std::wstring> g_aThemeNameSets[3];
+
+// Start-up filling: an empty Ukrainian name becomes the English one, then each
+// column's names go into its language set.
+void IndexThemeTable(TThemeTable& table, std::set<std::wstring> (&sets)[3]);
+
+// 0 Polish, 2 Ukrainian, 1 English for any other LanguageId.
+int TagLanguageIndex(int languageId);
+
+// The current problem's saved tags (the window's edit copy), which a change
+// of language must follow so that it alone does not count as an edit. Null
+// until the window installs it.
+extern std::set<std::wstring>* g_pSavedCurrentProblemTags;
+
+// Rewrites the problem's tags that are theme names of another language into
+// the given one, in the problem and in g_allTagNames; the tags of
+// pEditCopyTags (when given) follow. Tags that are no theme name stay.
+void TranslateTagNames(TChessProblem& problem, int languageId, std::set<std::wstring>* pEditCopyTags);
+// Flag non-zero: the problem is the current one, so the saved tags follow.
 void TranslateTagNames(TChessProblem& problem, int languageId, int flag);
+
+// g_allTagNames anew from the tags of every problem of the collection.
+void RebuildFileThemeSet(const std::map<int, std::shared_ptr<TChessProblem>>& collection);

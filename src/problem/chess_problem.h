@@ -429,4 +429,18 @@ public:
     // ---- Threaded root driver (solver/) ----
     // Set when the time limit ended a threaded solve.
     std::atomic<uint8_t> m_bTimedOut{0};
+
+    // ---- Type, stipulation and defence depth (platform/problem_text.cpp) ----
+    // The defence-search depth is m_shSearchPlies.
+    uint8_t GetType() const { return m_nProblemType; }
+    // Type 4 (a game against the engine) has no stipulation.
+    void SetType(uint8_t type);
+    void SetSelfmateMoves(int32_t moves);
+    void ResetDefenceDepth() { m_shSearchPlies = m_shPlies; }
+    uint8_t GetThreadCount() const { return m_nThreadCount; }
+    TChessboard* GetCurrentPosition() const { return m_pCurrentPosition; }
+    // The flag bits of the refutations stay.
+    void ClearRefutations() { m_refutations.clear(); }
+    // "#n", "s#n" or empty (type 4); throws std::runtime_error for other types.
+    std::string GetStipulationText() const;
 };

@@ -1,0 +1,91 @@
+#include "gui/app_host.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace {
+
+QMessageBox::StandardButton RunBox(QWidget* owner, QMessageBox::Icon icon, const std::wstring& text,
+                                   const std::wstring& caption, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, QString::fromStdWString(caption), QString::fromStdWString(text), buttons, owner);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+} // namespace
+
+TAppHost::TAppHost(QObject* parent) : QObject(parent) {}
+
+TAppHost::~TAppHost() = default;
+
+void TAppHost::SetWindow(QWidget* window) { m_window = window; }
+
+void TAppHost::BeginShutdown() { m_bShuttingDown = true; }
+
+bool TAppHost::IsGuiThread() const {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+bool TAppHost::HasWindow() const { return !m_window.isNull(); }
+
+void TAppHost::Post(std::function<void()> task) {
+    if (!task || m_bShuttingDown) return;
+    QMetaObject::invokeMethod(this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
+void TAppHost::Invoke(std::function<void()> task) {
+    if (!task) return;
+    if (IsGuiThread()) {
+        task();
+        return;
+    }
+    if (m_bShuttingDown) return;
+    QMetaObject::invokeMethod(this, [&task] { task(); }, Qt::BlockingQueuedConnection);
+}
+
+bool TAppHost::AskYesNo(const std::wstring& text, const std::wstring& caption) {
+    bool yes = false;
+    Invoke([&] {
+        yes = RunBox(m_window.data(), QMessageBox::Question, text, caption,
+                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    });
+    return yes;
+}
+
+void TAppHost::ShowInformation(const std::wstring& text, const std::wstring& caption) {
+    Invoke([&] { RunBox(m_window.data(), QMessageBox::Information, text, caption, QMessageBox::Ok); });
+}
+
+void TAppHost::ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned) {
+    Invoke([&] { RunBox(owned ? m_window.data() : nullptr, QMessageBox::Warning, text, caption, QMessageBox::Ok); });
+}
+
+void TAppHost::PrepareProblemForDisplay(TChessProblem& problem) {
+    Invoke([&] {
+        if (m_onPrepareProblem) m_onPrepareProblem(problem);
+    });
+}
+
+void TAppHost::Repaint(bool /*erase*/) {
+    // Qt paints the whole widget from its own buffer: erasing is implied.
+    Post([this] {
+        if (m_window) m_window->update();
+    });
+}
+
+void TAppHost::RefreshMenuState() {
+    Post([this] {
+        if (m_onRefreshMenuState) m_onRefreshMenuState();
+    });
+}
+
+void TAppHost::SetWindowTitle(const std::wstring& title) {
+    Post([this, title] {
+        if (m_window) m_window->setWindowTitle(QString::fromStdWString(title));
+    });
+}
+
+TAppHostInstallation::TAppHostInstallation(TAppHost& host)
+    : m_pPrevious(g_pWindowHost.exchange(&host, std::memory_order_acq_rel)) {}
+
+TAppHostInstallation::~TAppHostInstallation() { g_pWindowHost.store(m_pPrevious, std::memory_order_release); }

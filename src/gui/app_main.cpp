@@ -1,0 +1,164 @@
+#include "gui/app_main.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "gui/app_host.h"
+#include "gui/app_startup.h"
+#include "gui/app_window_hooks.h"
+#include "gui/main_window.h"
+#include "platform/file_ops.h"
+#include "platform/global_objects.h"
+#include "platform/gui_log.h"
+#include "platform/options_file.h"
+#include "platform/process_control.h"
+#include "platform/process_info.h"
+#include "platform/settings.h"
+#include "platform/single_instance.h"
+#include "precalc/global_register.h"
+#include "problem/autosave.h"
+#include "register/temporary_register.h"
+#include "solver/level_spawner.h"
+
+namespace {
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// An analysis that ended without closing: tell the user, or offer to resume
+// it. True when the user wants to resume.
+bool AskAboutInterruptedAnalysis(TWindowHost& host) {
+    std::error_code error;
+    const std::filesystem::path registerPath = GetAutoSaveRegisterPath();
+    if (!std::filesystem::is_regular_file(registerPath, error)) return false;
+    // A dump whose writer still runs (another instance of this program) is
+    // not interrupted.
+    if (IsAutoSaveOfOtherInstance()) return false;
+    const std::wstring caption = BoxCaption(TBoxKind::Information, LanguageId);
+    const std::filesystem::path problemPath = GetAutoSaveProblemPath();
+    if (problemPath.empty() || !std::filesystem::is_regular_file(problemPath, error)) {
+        host.ShowInformation(InterruptedAnalysisInfoText(registerPath.wstring()), caption);
+        return false;
+    }
+    return host.AskYesNo(InterruptedAnalysisQuestionText(registerPath.wstring()), caption);
+}
+
+} // namespace
+
+bool IsDisplayAvailable(std::string& reason) {
+    const std::string platform = EnvironmentValue("QT_QPA_PLATFORM");
+    const bool x11 = !EnvironmentValue("DISPLAY").empty();
+    const bool wayland = !EnvironmentValue("WAYLAND_DISPLAY").empty();
+    if (platform.rfind("xcb", 0) == 0) {
+        if (x11) return true;
+        reason = "QT_QPA_PLATFORM is xcb but DISPLAY is not set";
+        return false;
+    }
+    if (platform.rfind("wayland", 0) == 0) {
+        if (wayland) return true;
+        reason = "QT_QPA_PLATFORM is wayland but WAYLAND_DISPLAY is not set";
+        return false;
+    }
+    // offscreen, minimal, vnc, eglfs and the like need no display server.
+    if (!platform.empty()) return true;
+    if (x11 || wayland) return true;
+    reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+}
+
+int RunApplication(int argc, char** argv) {
+    std::string reason;
+    if (!IsDisplayAvailable(reason)) {
+        std::fprintf(stderr, "No display available (%s): the window cannot be opened.\n", reason.c_str());
+        return 2;
+    }
+    // The command line is the problem file; Qt's own options are taken out
+    // by QApplication.
+    SetStartupDirectory(std::filesystem::current_path());
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const std::filesystem::path commandLine =
+        arguments.size() > 1 ? std::filesystem::path(arguments[1].toStdString()) : std::filesystem::path();
+    return RunProgram(commandLine, {});
+}
+
+int RunProgram(const std::filesystem::path& commandLine, const std::function<void(TMainWindow&)>& onShown) {
+    TAppHost host;
+    TAppHostInstallation installation(host);
+
+    // Single instance: the lock lives as long as the process.
+    static TSingleInstanceLock instanceLock;
+    const bool firstInstance = instanceLock.IsFirstInstance();
+    g_bFirstInstance = firstInstance ? 1 : 0;
+    g_bSecondInstance = firstInstance ? 0 : 1;
+    if (!firstInstance) {
+        WarnAboutSecondInstanceOfProgram = uint8_t(ReadOptionsInt("WarnAboutSecondInstanceOfProgram", 2));
+        if (WarnAboutSecondInstanceOfProgram > 1) {
+            LanguageId = ReadOptionsInt("LanguageId", 0);
+            host.ShowInformation(SecondInstanceNoteText(LanguageId), BoxCaption(TBoxKind::Information, LanguageId));
+        }
+    }
+
+    SetRegisterPoolLimit(RegisterPoolCap(firstInstance, g_nPhysicalMemoryAtLoad));
+
+    // The news message is not fetched: this build has no HTTPS client, and
+    // without a configured host there is nothing to fetch anyway.
+
+    SetProcessPriorityClass(TPriorityClass::BelowNormal);
+
+    ReadOptions();
+    bool twoLevels = false;
+    g_nThreadsPerLevel = DefaultThreadsPerSplit(g_nPhysicalCoreCount, g_nLogicalProcessorCount, twoLevels);
+    if (twoLevels) MultithreadingLevels = 2;
+
+    SetGuiLogPath(GetStartupDirectory() / "chessGUI.log");
+    const std::string programPath = CurrentProcessImagePath();
+    WriteGuiLog("Program opened (%s)", programPath.c_str());
+
+    const bool resume = AskAboutInterruptedAnalysis(host);
+
+    std::srand(unsigned(std::random_device{}()));
+
+    auto window = std::make_unique<TMainWindow>();
+    window->setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle));
+    host.SetWindow(window.get());
+    window->show();
+
+    TStartupOptions options;
+    options.m_commandLine = commandLine;
+    options.m_startupDirectory = GetStartupDirectory();
+    options.m_bResume = resume;
+    options.m_bSecondInstance = !firstInstance;
+    options.m_nLanguageId = LanguageId;
+    options.m_nWarnAboutSecondInstance = WarnAboutSecondInstanceOfProgram;
+    TStartupThread startup;
+    startup.Start(options, MakeStartupHooks(*window), host, g_wsMainWindowTitle);
+
+    if (onShown) onShown(*window);
+    const int exitCode = QApplication::exec();
+
+    // Ordered shut-down: no more blocking requests, the start-up thread
+    // ends (its queued requests are still served), then the log line and
+    // the process-wide objects.
+    host.BeginShutdown();
+    startup.RequestStop();
+    while (!startup.Finished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    startup.Join();
+    WriteGuiLog("Program close (%s)", programPath.c_str());
+    host.SetWindow(nullptr);
+    window.reset();
+    g_globalRegisterSet.ReleaseRegisters(false);
+    return exitCode;
+}

@@ -1,0 +1,94 @@
+#include "gui/app_news.h"
+
+#include <mutex>
+#include <vector>
+
+#include "platform/global_objects.h"
+#include "platform/ini_file.h"
+#include "problem/text_utils.h"
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// Splits at the separator, keeping inner empty fields and dropping an empty
+// last one.
+std::vector<std::string_view> SplitFields(std::string_view text, char separator) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find(separator, start);
+        if (end == std::string_view::npos) {
+            if (start < text.size()) fields.push_back(text.substr(start));
+            break;
+        }
+        fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+// Leading decimal digits (after an optional sign); 0 without digits. Large
+// values saturate instead of overflowing.
+long long LeadingInteger(std::string_view text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value > 100000000000LL ? value : value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper;
+}
+
+} // namespace
+
+bool NewsFilterApplies(std::string_view filter) {
+    if (filter == "*" || filter == "ANY" || filter == "ALL") return true;
+    const auto parts = SplitFields(filter, '.');
+    if (parts.size() < 2 || parts.size() > 3) return false;
+    const long long major = LeadingInteger(parts[0]);
+    const long long minor = LeadingInteger(parts[1]);
+    const long long patch = parts.size() == 3 ? LeadingInteger(parts[2]) : 0;
+    return major >= 8 || (major == 7 && minor >= 8) || (major == 7 && minor == 7 && patch >= 0);
+}
+
+int ProcessNewsLine(std::string_view line, int lastId, TWindowHost& host, const std::string& hostName) {
+    const auto fields = SplitFields(line, ';');
+    if (fields.size() != 4) return 0;
+    const long long id = LeadingInteger(TrimBlanks(fields[0]));
+    if (id <= lastId || id > 0x7FFFFFFF) return 0;
+    if (!NewsFilterApplies(UpperAscii(TrimBlanks(fields[1])))) return 0;
+    // Our text files are UTF-8; the message keeps its text unchanged.
+    host.ShowInformation(Utf8ToWide(std::string(TrimBlanks(fields[3]))),
+                         L"Message received from " + Utf8ToWide(hostName));
+    return int(id);
+}
+
+void ProcessNewsText(std::string_view pageText, TWindowHost& host, const std::string& hostName,
+                     const std::filesystem::path& optionsIniPath) {
+    int lastId;
+    {
+        std::lock_guard lock(g_newsMutex);
+        lastId = ReadIniInt(optionsIniPath, "chess", "LastProcessedMsgId", 0);
+    }
+    for (std::string_view line : SplitFields(pageText, '\n')) {
+        line = TrimBlanks(line);
+        if (line.empty() || line.substr(0, 2) == "//") continue;
+        const int shown = ProcessNewsLine(line, lastId, host, hostName);
+        if (shown == 0) continue;
+        std::lock_guard lock(g_newsMutex);
+        WriteIniString(optionsIniPath, "chess", "LastProcessedMsgId", std::to_string(shown));
+        return;
+    }
+}

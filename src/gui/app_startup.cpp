@@ -1,0 +1,263 @@
+#include "gui/app_startup.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "board/chessboard.h"
+#include "platform/global_objects.h"
+#include "platform/ini_file.h"
+#include "platform/options_file.h"
+#include "platform/settings.h"
+#include "platform/ticks.h"
+#include "problem/autosave.h"
+#include "problem/chess_exception.h"
+#include "problem/chess_problem.h"
+#include "problem/solve_problem.h"
+#include "problem/text_utils.h"
+
+namespace {
+
+const wchar_t* ByLanguage(int languageId, const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian) {
+    return languageId == 0 ? polish : languageId == 2 ? ukrainian : english;
+}
+
+// The message of an exception of the file opening, or empty when the
+// exception is none of ours.
+std::wstring ExceptionText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::string& message) {
+        return Utf8ToWide(message);
+    } catch (const std::wstring& message) {
+        return message;
+    } catch (const ChessException& e) {
+        return Utf8ToWide(e.Message());
+    } catch (const std::exception& e) {
+        return Utf8ToWide(e.what());
+    } catch (...) {
+        return L"Unknown error";
+    }
+}
+
+// Resuming an interrupted analysis: the autosave's description and memory
+// ratios, and the autosave taken over by this process.
+void PrepareResume(TChessProblem& problem) {
+    ClearRegisterOnStartSolving = 0;
+    const std::filesystem::path settings = GetAutoSaveSettingsPath();
+    std::string description = ReadIniString(settings, "AutoSave", "Description", "");
+    if (description.size() > 2047) description.resize(2047);
+    problem.m_description = Utf8ToWide(description);
+    const int32_t precalcRatio = ReadIniInt(settings, "AutoSave", "MaxMemRatioForPrecalculatedData", -1);
+    const int32_t problemRatio = ReadIniInt(settings, "AutoSave", "MaxMemRatioPerProblem", -1);
+    ClaimAutoSave();
+    g_bAcceptThreadRequestOnce = 1;
+    if (precalcRatio != -1) {
+        MaxMemRatioForPrecalculatedData = uint8_t(precalcRatio);
+        ComputeDerivedLimits(g_nPhysicalMemoryAtLoad);
+    }
+    if (problemRatio != -1) {
+        MaxMemRatioForTempReg = uint8_t(problemRatio);
+        TProblemMap none;
+        RecomputeTempRegisterLimit(none);
+    }
+}
+
+} // namespace
+
+std::wstring AppendOpeningTip(std::wstring text, size_t problemCount, int languageId) {
+    if (problemCount < 10)
+        text += ByLanguage(languageId,
+                           L"\nPrzykładowe kompozycje możesz znaleźć w pliku sample_problems.cp (Ctrl+O lub z menu: "
+                           L"Plik->Otwórz plik...)",
+                           L"\nYou can find sample compositions in file sample_problems.cp (Ctrl+O or from menu: "
+                           L"File->Open file...)",
+                           L"\nВи можете знайти зразки композицій у файлі sample_problems.cp (Ctrl+O або з меню: "
+                           L"Файл->Відкрити файл...)");
+    else
+        text += ByLanguage(languageId,
+                           L"\nMożesz przeszukiwać zawartość pliku używając Ctrl+F lub z menu: Problem -> Znajdź "
+                           L"problem",
+                           L"\nYou can search the contents of the file using Ctrl+F or from menu: Problem -> Find "
+                           L"problem",
+                           L"\nВи можете шукати вміст файлу за допомогою Ctrl+F або з меню: Проблема -> Знайти "
+                           L"проблему");
+    return text;
+}
+
+std::wstring FileOpenedStatusText(size_t problemCount, int languageId) {
+    std::wstring text = ByLanguage(languageId, L"Otwarty plik zawiera ", L"The opened file contains ",
+                                   L"Відкритий файл містить ");
+    text += std::to_wstring(problemCount);
+    text += ByLanguage(languageId, L" problem(ów) szachowy(ch)", L" chess problem(s)", L" шахові завдання ");
+    return AppendOpeningTip(std::move(text), problemCount, languageId);
+}
+
+std::wstring StartupStatusText(size_t problemCount, bool warnSecondInstance, int languageId) {
+    std::wstring text;
+    if (warnSecondInstance)
+        text = ByLanguage(languageId, L"UWAGA: Nie jest to pierwsza działająca instacja programu.\n",
+                          L"WARNING: This is not the first instance of the program running.\n",
+                          L"ПРИМІТКА: Це не перша установка програми.\n");
+    text += ByLanguage(languageId, L"Ilość problemów szachowych w pliku: ", L"Number of chess problems in this file: ",
+                       L"Кількість шахових задач у файлі: ");
+    text += std::to_wstring(problemCount);
+    return AppendOpeningTip(std::move(text), problemCount, languageId);
+}
+
+std::wstring SecondInstanceNoteText(int languageId) {
+    return ByLanguage(
+        languageId,
+        L"Uwaga:\nPonieważ nie jest to pierwsza działająca obecnie instancja programu, zostanie ona otwarta w trybie "
+        L"tylko do odczytu plików .lichess (baza nie będzie uaktualniona o pozycje pobrane w trakcie działania tej "
+        L"instancji; p.też Opcje)\n\nPonadto należy zachować ostrożność podczas zapisywania pliku problemów (.cp) - "
+        L"choć instancje programu wykrywają zmiany spoza programu",
+        L"Note:\nSince it is not the first running instance of the program, it will be opened in read-only mode for "
+        L".lichess files.\n\nAlso particular care should be taken while saving problem files (.cp) - although "
+        L"program instances warn and suggest sychronization/reload",
+        L"Примітка:\nОскільки це не перший запущений екземпляр програми, він відкриватиметься в режимі лише для "
+        L"читання для файлів .lichess.\n\nТакож слід бути особливо обережними під час збереження проблемних файлів "
+        L"(.cp) - хоча екземпляри програми попереджають і пропонують синхронізацію/перезавантаження");
+}
+
+static const wchar_t kInterruptedHead[] =
+    L"The last program analysis seems to have been closed forcibly.\n\nPartial solution data is available in file\n";
+static const wchar_t kInterruptedLoadHint[] =
+    L"\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\n";
+
+std::wstring InterruptedAnalysisInfoText(const std::wstring& registerPath) {
+    return kInterruptedHead + registerPath + kInterruptedLoadHint +
+           L"If this data is not needed, you can delete this file manually to prevent displaying this information "
+           L"again.";
+}
+
+std::wstring InterruptedAnalysisQuestionText(const std::wstring& registerPath) {
+    return kInterruptedHead + registerPath + kInterruptedLoadHint +
+           L"Do you want to use it automatically and resume interrupted analysis?";
+}
+
+uint64_t DefaultThreadsPerSplit(uint64_t physicalCores, uint64_t logicalProcessors, bool& forceTwoLevels) {
+    forceTwoLevels = false;
+    if (physicalCores > 7 || (physicalCores > 5 && logicalProcessors > 11)) {
+        forceTwoLevels = true;
+        uint64_t root = uint64_t(std::sqrt(double(physicalCores)));
+        while (root * root > physicalCores) --root;
+        while ((root + 1) * (root + 1) <= physicalCores) ++root;
+        return std::max<uint64_t>(root, 4);
+    }
+    return physicalCores;
+}
+
+size_t RegisterPoolCap(bool firstInstance, uint64_t physicalMemoryBytes) {
+    return firstInstance && physicalMemoryBytes >= 16106127360ULL ? 4194304 : 524288;
+}
+
+std::shared_ptr<TChessProblem> MakeDefaultProblem() {
+    auto problem = std::make_shared<TChessProblem>();
+    problem->m_nNumber = 1;
+    TChessboard* start = problem->GetStartPosition();
+    start->m_aSquares[SquareOf(4, 0)] = uint8_t(WHITE) | uint8_t(PK_KING);
+    start->m_aSquares[SquareOf(4, 7)] = uint8_t(BLACK) | uint8_t(PK_KING);
+    start->TrySetUpFromSquares(true);
+    problem->m_solvedRegister.SetProblemPosition(start, problem.get());
+    return problem;
+}
+
+TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, const std::wstring& windowTitle) {
+    TStartupFile file;
+    try {
+        if (!options.m_commandLine.empty()) {
+            LoadProblemFile(options.m_commandLine, file.m_problems, false);
+            file.m_path = options.m_commandLine;
+            file.m_title = windowTitle + L" - " + options.m_commandLine.wstring();
+        } else {
+            const std::filesystem::path path = options.m_bResume
+                                                   ? GetAutoSaveProblemPath()
+                                                   : options.m_startupDirectory / "myChessProblems.cp";
+            LoadProblemFile(path, file.m_problems, true);
+            file.m_path = path;
+            if (options.m_bResume && !file.m_problems.empty()) {
+                PrepareResume(*file.m_problems.begin()->second);
+                file.m_bResumed = true;
+            }
+        }
+    } catch (...) {
+        const std::wstring message = ExceptionText(std::current_exception());
+        file.m_problems.clear();
+        file.m_path.clear();
+        file.m_title.clear();
+        file.m_bResumed = false;
+        host.ShowWarning(message, L"An error occurred", true);
+    }
+    if (!file.m_problems.empty()) {
+        file.m_statusText = StartupStatusText(file.m_problems.size(),
+                                              options.m_nWarnAboutSecondInstance == 1 && options.m_bSecondInstance,
+                                              options.m_nLanguageId);
+    } else {
+        file.m_problems[1] = MakeDefaultProblem();
+        file.m_path.clear();
+        file.m_bDefaultProblem = true;
+    }
+    return file;
+}
+
+// ---- The thread ----
+
+TStartupThread::~TStartupThread() {
+    RequestStop();
+    Join();
+}
+
+void TStartupThread::Join() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void TStartupThread::Start(TStartupOptions options, TStartupHooks hooks, TWindowHost& host, std::wstring windowTitle) {
+    m_bStop = false;
+    m_bFinished = false;
+    m_thread = std::thread([this, options = std::move(options), hooks = std::move(hooks), &host,
+                            title = std::move(windowTitle)]() mutable {
+        Run(std::move(options), std::move(hooks), host, std::move(title));
+        m_bFinished = true;
+    });
+}
+
+bool TStartupThread::WaitUntil(const std::function<bool()>& condition, TWindowHost& host) {
+    if (!condition) return true;
+    // The window sets its paint flags on the GUI thread; they are read there
+    // too. A closing window ends the wait.
+    for (;;) {
+        if (m_bStop) return false;
+        bool done = false;
+        host.Invoke([&] { done = condition(); });
+        if (done) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void TStartupThread::Run(TStartupOptions options, TStartupHooks hooks, TWindowHost& host, std::wstring windowTitle) {
+    auto onGui = [&](const std::function<void()>& hook) {
+        if (hook && !m_bStop) host.Invoke(hook);
+    };
+    const uint64_t start = TickCount64();
+    onGui(hooks.m_startBanner);
+
+    TStartupFile file = OpenStartupFile(options, host, windowTitle);
+    std::shared_ptr<TChessProblem> first = file.m_problems.begin()->second;
+    const bool resumed = file.m_bResumed;
+    onGui(hooks.m_stopBanner);
+    if (hooks.m_showFile && !m_bStop) host.Invoke([&] { hooks.m_showFile(file); });
+    if (resumed && hooks.m_resume && !m_bStop) {
+        host.Invoke([&] { hooks.m_resume(*first); });
+        g_bSkipAutoSaveRetirement = 1;
+    }
+    onGui(hooks.m_buildMenus);
+
+    // The banner stays at least a second unless a file was named.
+    if (options.m_commandLine.empty())
+        while (!m_bStop && TickCount64() - start < 1000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    onGui(hooks.m_allowMenuState);
+    if (!WaitUntil(hooks.m_firstPaintDone, host)) return;
+    if (!WaitUntil(hooks.m_boardPainted, host)) return;
+    onGui(hooks.m_finish);
+}

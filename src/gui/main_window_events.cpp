@@ -1,0 +1,439 @@
+// Mouse input of the main window (press, hover, right click), the start-up
+// banner timer, the tooltips, the notification-area icon and the priority
+// and processor-affinity commands. Coordinates are the fixed client layout's
+// (below the menu bar).
+#include <QAction>
+#include <QCursor>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimerEvent>
+#include <QToolTip>
+
+#include "board/chessboard.h"
+#include "gui/commands.h"
+#include "gui/main_window.h"
+#include "gui/menus.h"
+#include "gui/tray.h"
+#include "platform/global_objects.h"
+#include "platform/process_control.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/move_entry.h"
+#include "solver/processor_count.h"
+
+namespace {
+
+enum class TEventText { AffinityChangedOutside, PriorityRefused, AffinityRefused, Count };
+
+struct TEventTextEntry {
+    const char* pl;
+    const char* en;
+    const char* ua;
+};
+
+constexpr TEventTextEntry kEventTexts[] = {
+    {"Bieżące ustawienia zostały zmienione poza programem.\nPonów próbę zmiany ustawień.",
+     "Settings were changed outside the program.\nRetry the attempt to change settings.",
+     "Поточні налаштування були змінені поза програмою.\nСпробуйте змінити налаштування."},
+    {"System nie zezwolił na podniesienie priorytetu programu (wymaga to uprawnień administratora).\n"
+     "W menu zaznaczony jest priorytet obowiązujący.",
+     "The system did not allow raising the priority of the program (this needs administrator rights).\n"
+     "The priority in force is marked in the menu.",
+     "Система не дозволила підвищити пріоритет програми (для цього потрібні права адміністратора).\n"
+     "У меню позначено чинний пріоритет."},
+    {"System nie przyjął tego zestawu procesorów.\nW menu zaznaczone są używane procesory.",
+     "The system did not accept this set of processors.\nThe processors in use are marked in the menu.",
+     "Система не прийняла цей набір процесорів.\nУ меню позначено використовувані процесори."},
+};
+static_assert(std::size(kEventTexts) == size_t(TEventText::Count));
+
+QString EventText(TEventText id) {
+    const TEventTextEntry& e = kEventTexts[size_t(id)];
+    const int language = LanguageId.load();
+    return QString::fromUtf8(language == 0 ? e.pl : language == 2 ? e.ua : e.en);
+}
+
+QString InformationCaption() { return QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())); }
+
+// The Start/stop button, its right and bottom edges included.
+bool InStartStopButton(int x, int y) { return x <= 51 && y >= 462 && y <= 501; }
+
+constexpr int kMoveListLeft = 440, kMoveListTop = 130, kMoveListRows = 21;
+
+// Shows the tooltip of the point under the mouse; the window's own event
+// handler stays untouched.
+class TToolTipFilter : public QObject {
+public:
+    explicit TToolTipFilter(TMainWindow* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_window || event->type() != QEvent::ToolTip) return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = m_window->ToolTipTextAt(m_window->ClientPointOf(QPointF(help->pos())));
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, m_window);
+        return true;
+    }
+
+private:
+    TMainWindow* m_window;
+};
+
+} // namespace
+
+void TMainWindow::InitEvents() {
+    setMouseTracking(true);
+    installEventFilter(new TToolTipFilter(this));
+    m_commandBindings.setPriorityClass = [this](int index) { OnPriorityCommand(index); };
+    m_commandBindings.toggleProcessorAffinity = [this](int index) { OnProcessorAffinityCommand(index); };
+}
+
+// ---- Coordinates ----
+
+int TMainWindow::BoardSquareAtPress(int x, int y, bool flipped) {
+    if (x < 0 || x > 400 || y < 31 || y > 430) return -1;
+    int file = std::min(x / 50, 7), rank = std::min((430 - y) / 50, 7);
+    if (flipped) {
+        file = 7 - file;
+        rank = 7 - rank;
+    }
+    return rank * 8 + file;
+}
+
+uint8_t TMainWindow::PalettePieceAt(int x, int y) {
+    if (x < 430 || x > 623 || y < 30 || y > 95) return 0;
+    // The extent keeps the column at 6 or below, which ColumnToPiece takes.
+    return uint8_t(ColumnToPiece((x - 430) / 32) | (y < 58 ? 0x40 : 0x80));
+}
+
+QPoint TMainWindow::ClientPointOf(const QPointF& windowPoint) const {
+    return QPoint(int(windowPoint.x()), int(windowPoint.y()) - PaintOriginY());
+}
+
+int TMainWindow::GetMoveListItemAt(int x, int y) const {
+    const uint16_t rowHeight = uint16_t(m_nPaintRowHeight > 0 ? m_nPaintRowHeight : 25);
+    const uint16_t row = uint16_t(uint16_t(y - kMoveListTop) / rowHeight + m_nPaintFirstListedRow);
+    return uint16_t(row * 2 + uint16_t(x - kMoveListLeft) / 80);
+}
+
+int TMainWindow::GetMoveListItemOfCell(int row, int column) const {
+    return (row + m_nPaintFirstListedRow) * 2 + column;
+}
+
+// The problem the window shows: the painter's until the window state
+// names the current problem.
+const TChessboard* TMainWindow::EventBoard() const {
+    return m_pPaintedProblem ? m_pPaintedProblem->GetStartPosition() : nullptr;
+}
+
+bool TMainWindow::IsEventSetupMode() const {
+    return !m_mouseInput.bSetupFinished && m_pPaintedProblem && EventBoard() == m_pPaintedProblem->GetStartPosition();
+}
+
+void TMainWindow::InvalidateBoardSquare(int square) {
+    if (square < 0 || square > 63) return;
+    int column = square & 7, row = square >> 3;
+    if (g_bBoardFlipped) {
+        column = 7 - column;
+        row = 7 - row;
+    }
+    update(QRect(50 * column, 380 - 50 * row + PaintOriginY(), 50, 50));
+}
+
+void TMainWindow::SelectSquareForDrag(int square) {
+    m_mouseInput.nSelectedSquare = m_mouseInput.nHighlightedSquare = int8_t(square);
+    InvalidateBoardSquare(square);
+    setCursor(Qt::ClosedHandCursor);
+}
+
+// ---- Mouse ----
+
+void TMainWindow::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = ClientPointOf(event->position());
+    if (event->button() == Qt::LeftButton)
+        OnMainWindowLButtonDown(p.x(), p.y());
+    else if (event->button() == Qt::RightButton)
+        OnMainWindowRButtonDown(p.x(), p.y(), event->modifiers() & Qt::ControlModifier);
+    else
+        return QMainWindow::mousePressEvent(event);
+    event->accept();
+}
+
+void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = ClientPointOf(event->position());
+    OnMainWindowMouseMove(p.x(), p.y());
+    event->accept();
+}
+
+void TMainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QMainWindow::mouseReleaseEvent(event);
+    event->accept();
+    // Moves and set-up changes made by dragging come with the board input;
+    // until then a drag ends here and says so.
+    const bool dragging = m_mouseInput.nSelectedSquare != -1;
+    const QPoint p = ClientPointOf(event->position());
+    const bool dropOnBoard = m_mouseInput.nPieceInHand != 0 && BoardSquareAtPress(p.x(), p.y(), false) != -1;
+    if (!dragging && !dropOnBoard) return;
+    const int oldHover = m_mouseInput.nDragHoverSquare, oldSelected = m_mouseInput.nSelectedSquare;
+    m_mouseInput.nSelectedSquare = m_mouseInput.nHighlightedSquare = m_mouseInput.nDragHoverSquare = -1;
+    m_mouseInput.bHoverMoveIllegal = m_mouseInput.bHoverPromotion = false;
+    unsetCursor();
+    InvalidateBoardSquare(oldSelected);
+    InvalidateBoardSquare(oldHover);
+    if (dragging && oldHover == oldSelected) return; // released where it started: no move
+    ShowNotAvailableYet();
+}
+
+void TMainWindow::OnMainWindowLButtonDown(int x, int y) {
+    const TChessboard* board = EventBoard();
+    if (!board) return;
+    g_bInSizeMove = false;
+    const bool solving = IsCurrentProblemBeingSolved();
+    const int square = BoardSquareAtPress(x, y, g_bBoardFlipped);
+    if (IsEventSetupMode()) {
+        if (solving) return;
+        if (square >= 0) {
+            if (board->m_aSquares[square] != 0) SelectSquareForDrag(square);
+        } else if (uint8_t piece = PalettePieceAt(x, y)) {
+            m_mouseInput.nPieceInHand = piece;
+            update();
+        }
+        return;
+    }
+    if (solving || square < 0 || board->m_shPliesLeft == 0) return;
+    const uint8_t sideToMove = (board->m_shPliesLeft & 1) ? 0x40 : 0x80;
+    if (board->m_aSquares[square] & sideToMove) SelectSquareForDrag(square);
+}
+
+void TMainWindow::OnMainWindowMouseMove(int x, int y) {
+    TCriticalSectionLock lock(g_csStatus);
+    if (m_rcPaintProgressPanel.contains(x, y) && HitTestProgressPanel(int16_t(x), int16_t(y))) return;
+    if (m_mouseInput.bInMouseMove) return;
+    m_mouseInput.bInMouseMove = true;
+    try {
+        bool overLink = false;
+        for (const QRect& area : m_eventLinkAreas) overLink = overLink || area.contains(x, y);
+        if (overLink != m_mouseInput.bHandCursorShown) {
+            m_mouseInput.bHandCursorShown = overLink;
+            if (overLink)
+                setCursor(Qt::PointingHandCursor);
+            else
+                unsetCursor();
+        }
+        TMouseInput& in = m_mouseInput;
+        if (in.nSelectedSquare != -1) {
+            if (in.nHighlightedSquare == -1) {
+                in.nSelectedSquare = in.nDragHoverSquare = -1;
+                update();
+            } else {
+                setCursor(Qt::ClosedHandCursor);
+                const int square = BoardSquareAtPress(x, y, g_bBoardFlipped);
+                if (square < 0) {
+                    if (in.nDragHoverSquare != -1) {
+                        const int old = in.nDragHoverSquare;
+                        in.nDragHoverSquare = -1;
+                        in.bHoverPromotion = false;
+                        InvalidateBoardSquare(old);
+                    }
+                } else if (square != in.nDragHoverSquare) {
+                    const int old = in.nDragHoverSquare;
+                    in.bHoverPromotion = false;
+                    in.nDragHoverSquare = int8_t(square);
+                    const TChessboard* board = EventBoard();
+                    const bool playMode = !IsEventSetupMode();
+                    if (playMode && board) {
+                        const int from = in.nHighlightedSquare;
+                        if (from == square) {
+                            in.bHoverMoveIllegal = false;
+                        } else {
+                            const uint8_t piece = board->m_aSquares[from];
+                            const int targetRank = square >> 3;
+                            const bool promotion = (piece & 0x1F) == PK_PAWN && (targetRank == 0 || targetRank == 7);
+                            const TChessMove move = MakeMove(uint8_t(from), uint8_t(square), promotion ? PK_QUEEN : 0);
+                            const bool legal = TryMove(*board, move);
+                            in.bHoverMoveIllegal = !legal;
+                            in.bHoverPromotion = legal && promotion;
+                        }
+                    } else {
+                        in.bHoverMoveIllegal = false;
+                    }
+                    InvalidateBoardSquare(square);
+                    InvalidateBoardSquare(old);
+                    if (playMode) InvalidateBoardSquare(in.nHighlightedSquare);
+                }
+            }
+        }
+    } catch (...) {
+        // A failed legality probe leaves the hover as it was.
+    }
+    m_mouseInput.bInMouseMove = false;
+}
+
+void TMainWindow::OnMainWindowRButtonDown(int x, int y, bool ctrl) {
+    (void)ctrl;
+    if (!EventBoard()) return;
+    // Every right-click action (pausing and solving, the problem chooser,
+    // taking back and redoing several moves, the stipulation arrows, tags,
+    // links, variants, comments and removing a piece) comes with later parts
+    // of the window.
+    const bool onMoveList = x >= kMoveListLeft && x <= 600 && y >= kMoveListTop &&
+                            y <= kMoveListTop + kMoveListRows * std::max(m_nPaintRowHeight, 1);
+    bool hit = InStartStopButton(x, y) || BoardSquareAtPress(x, y, false) != -1 || onMoveList ||
+               m_rcPaintProblemNumber.contains(x, y) || m_rcPaintStipulationArrows.contains(x, y) ||
+               m_rcPaintProgressPanel.contains(x, y);
+    for (const QRect& area : m_eventLinkAreas) hit = hit || area.contains(x, y);
+    if (hit) ShowNotAvailableYet();
+}
+
+// ---- Start-up banner timer ----
+
+void TMainWindow::StartBannerTimer() {
+    if (m_nBannerTimerId == 0) m_nBannerTimerId = startTimer(250);
+}
+
+void TMainWindow::StopBannerTimer() {
+    if (m_nBannerTimerId != 0) killTimer(m_nBannerTimerId);
+    m_nBannerTimerId = 0;
+}
+
+void TMainWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_nBannerTimerId || m_nBannerTimerId == 0) return QMainWindow::timerEvent(event);
+    OnBannerTimerTick();
+}
+
+void TMainWindow::OnBannerTimerTick() {
+    if (!m_bBannerTickSeen) {
+        m_bBannerTickSeen = true;
+        update();
+        return;
+    }
+    // The banner strip (5, 5)-(640, 30) only.
+    update(QRect(5, 5 + PaintOriginY(), 636, 26));
+}
+
+// ---- Tooltips ----
+
+void TMainWindow::CreateToolTips() {
+    if (m_bToolTipsCreated) return;
+    CreateRemainingMovesCheckbox();
+    for (QString& text : m_aMoveListToolTips) text.clear();
+    m_pooledToolTips.clear();
+    m_nPooledToolTipsInUse = 0;
+    m_toolAreas.resize(kMainToolCount);
+    // Fixed areas of the layout; the painter adds the others.
+    SetToolArea(int(TMainTool::StartStop), QRect(0, 462, 52, 40));
+    SetToolArea(int(TMainTool::PreviousProblem), QRect(0, 0, 31, 30));
+    SetToolArea(int(TMainTool::NextProblem), QRect(599, 0, 41, 30));
+    m_bToolTipsCreated = true;
+    UpdateMenuState();
+}
+
+void TMainWindow::SetMoveListCellToolTip(int index, const QString& text) {
+    if (index >= 0 && index < 42) m_aMoveListToolTips[index] = text;
+}
+
+void TMainWindow::ClearToolTipText(int index) {
+    if (index >= 0 && index < 42) m_aMoveListToolTips[index].clear();
+}
+
+void TMainWindow::AddPooledToolTip(const QRect& rect, const QString& text) {
+    // The pool holds 64 tooltips; further requests of one paint are dropped.
+    if (m_nPooledToolTipsInUse >= 64) return;
+    if (m_pooledToolTips.size() <= m_nPooledToolTipsInUse) m_pooledToolTips.resize(m_nPooledToolTipsInUse + 1);
+    m_pooledToolTips[m_nPooledToolTipsInUse++] = {rect, text};
+}
+
+void TMainWindow::ClearPooledToolTips() {
+    for (size_t i = 0; i < m_nPooledToolTipsInUse && i < m_pooledToolTips.size(); ++i) m_pooledToolTips[i].second.clear();
+    m_nPooledToolTipsInUse = 0;
+}
+
+void TMainWindow::SetToolArea(int tool, const QRect& rect) {
+    if (tool < 0 || tool >= kMainToolCount) return;
+    if (int(m_toolAreas.size()) < kMainToolCount) m_toolAreas.resize(kMainToolCount);
+    m_toolAreas[size_t(tool)] = rect;
+}
+
+QString TMainWindow::ToolTipTextAt(const QPoint& client) const {
+    if (!m_bToolTipsCreated) return QString();
+    for (size_t i = 0; i < m_nPooledToolTipsInUse; ++i)
+        if (m_pooledToolTips[i].first.contains(client) && !m_pooledToolTips[i].second.isEmpty())
+            return m_pooledToolTips[i].second;
+    const int rowHeight = std::max(m_nPaintRowHeight, 1);
+    if (client.x() >= kMoveListLeft && client.x() < kMoveListLeft + 160 && client.y() >= kMoveListTop &&
+        client.y() < kMoveListTop + kMoveListRows * rowHeight) {
+        const int index = (client.y() - kMoveListTop) / rowHeight * 2 + (client.x() - kMoveListLeft) / 80;
+        if (!m_aMoveListToolTips[index].isEmpty()) return m_aMoveListToolTips[index];
+    }
+    // The painter's rectangles of this paint first, then the fixed areas.
+    const std::pair<QRect, TMainTool> painted[] = {
+        {m_rcPaintStipulationArrows, TMainTool::StipulationArrows},
+        {m_rcPaintProblemNumber, TMainTool::ProblemNumber},
+        {m_rcPaintProgressPanel, TMainTool::ProgressPanelSize},
+    };
+    for (const auto& [rect, tool] : painted)
+        if (rect.contains(client)) return MainToolTipText(int(tool));
+    for (size_t tool = 0; tool < m_toolAreas.size(); ++tool)
+        if (m_toolAreas[tool].contains(client)) return MainToolTipText(int(tool));
+    return QString();
+}
+
+// ---- Priority and processor affinity ----
+
+void TMainWindow::ReportProcessControlRefusal(bool priority) {
+    ShowMessageBox(EventText(priority ? TEventText::PriorityRefused : TEventText::AffinityRefused),
+                   InformationCaption(), QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TMainWindow::OnPriorityCommand(int index) {
+    if (index < 0 || index > 4) return;
+    const TProcessControlResult result = SetProcessPriorityClass(TPriorityClass(index));
+    // The menu marks the class really in force, whatever happened.
+    UpdateMenuState();
+    if (result == TProcessControlResult::Refused) ReportProcessControlRefusal(true);
+}
+
+uint64_t TMainWindow::ShownAffinityMask(unsigned count) const {
+    uint64_t mask = 0;
+    TMenus* menus = Menus();
+    for (unsigned i = 0; i < count && i < 64; ++i) {
+        bool checked = false;
+        if (menus)
+            for (QAction* action : menus->Actions(kAffinityItemBase + int(i))) checked = checked || action->isChecked();
+        if (checked) mask |= uint64_t(1) << i;
+    }
+    return mask;
+}
+
+void TMainWindow::OnProcessorAffinityCommand(int index) {
+    if (index < 0 || index > 63) return;
+    const unsigned count = unsigned(std::min<uint64_t>(GetProcessorCount(true, true), 64));
+    const TAffinityToggleResult result = ToggleProcessorAffinity(unsigned(index), ShownAffinityMask(count), count);
+    if (result == TAffinityToggleResult::Unavailable) return;
+    UpdateMenuState();
+    if (result == TAffinityToggleResult::ChangedOutside)
+        ShowMessageBox(EventText(TEventText::AffinityChangedOutside), InformationCaption(), QMessageBox::Information,
+                       QMessageBox::Ok);
+    else if (result == TAffinityToggleResult::Refused)
+        ReportProcessControlRefusal(false);
+}
+
+// ---- Notification area ----
+
+void TMainWindow::HideWindowToTray() {
+    if (!m_pTrayIcon)
+        m_pTrayIcon = new TTrayIcon(this, [this]() -> QMenu* { return Menus() ? Menus()->Popup(TPopupMenu::Tray) : nullptr; });
+    m_pTrayIcon->HideWindowToTray();
+}
+
+void TMainWindow::RemoveTrayIcon() {
+    if (m_pTrayIcon) m_pTrayIcon->RemoveIcon();
+}

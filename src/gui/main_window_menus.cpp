@@ -1,0 +1,115 @@
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QThread>
+
+#include <cerrno>
+#include <sched.h>
+#include <sys/resource.h>
+
+#include "gui/main_window.h"
+#include "gui/menus.h"
+#include "platform/options_file.h"
+#include "platform/settings.h"
+
+void TMainWindow::InitMenus() {
+    if (m_pMenus) return;
+    m_pMenus = new TMenus(menuBar(), this);
+    m_menuToolTipTitles.assign(kMainToolCount, QString());
+    m_menuToolTipBodies.assign(kMainToolCount, QString());
+    connect(m_pMenus, &TMenus::commandTriggered, this, [this](int id) { OnCommand(id); });
+}
+
+void TMainWindow::BuildMenus() {
+    if (!m_pMenus) return;
+    const int languageId = LanguageId.load();
+    m_pMenus->CheckLanguageItems(languageId);
+    const TMenuLanguageState::TDecision decision = m_pMenus->Language().Next(languageId);
+    if (!decision.rewrite) return;
+    if (decision.languageChanged) {
+        // The write is not checked: the menus follow the language anyway.
+        WriteOptionsInt("LanguageId", languageId);
+        if (m_fnMenuLanguageChanged) m_fnMenuLanguageChanged(languageId);
+    }
+    m_pMenus->RewriteTexts(languageId);
+    menuBar()->update();
+    UpdateEngineControlMenuItems();
+    for (int tool = 0; tool < kMainToolCount; ++tool)
+        m_menuToolTipTitles[size_t(tool)] = ToolTipTitle(TMainTool(tool), languageId);
+}
+
+void TMainWindow::UpdateEngineControlMenuItems() {
+    if (m_pMenus) m_pMenus->RewriteEngineControlItems(LanguageId.load(), EnableManualEngineControl.load() != 0);
+}
+
+void TMainWindow::AllowMenuState() {
+    m_bMenuStateReady = true;
+    UpdateMenuState();
+}
+
+void TMainWindow::UpdateMenuState() {
+    // Solver threads hand the refresh to the GUI thread; that also keeps two
+    // refreshes from overlapping.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { UpdateMenuState(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_pMenus || m_bInMenuStateUpdate) return;
+    TMenuStateInput state;
+    state.ready = m_bMenuStateReady;
+    if (state.ready && m_fnMenuStateSource) m_fnMenuStateSource(state);
+    if (!state.ready) return;
+    m_bInMenuStateUpdate = true;
+    struct TReset {
+        bool& flag;
+        ~TReset() { flag = false; }
+    } reset{m_bInMenuStateUpdate};
+
+    BuildMenus();
+
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) {
+        const int policy = sched_getscheduler(0);
+        m_nMenuPriorityItem = PriorityMenuItemFor(nice, policy == SCHED_FIFO || policy == SCHED_RR);
+        for (int id = 200; id <= 204; ++id) m_pMenus->SetChecked(id, id == m_nMenuPriorityItem);
+    }
+
+    if (!state.hasBoardAndProblem) return;
+
+    m_pMenus->SetChecked(195, state.problemType == 1);
+    m_pMenus->SetChecked(196, state.problemType == 2);
+    m_pMenus->SetInert(196, true);
+    m_pMenus->SetInert(197, true);
+
+    for (const auto& [id, enabled] : ComputeMenuItemStates(state)) m_pMenus->SetEnabled(id, enabled);
+
+    const auto bodies = ComputeToolTipBodies(state, LanguageId.load());
+    for (int tool = 0; tool < kMainToolCount; ++tool) m_menuToolTipBodies[size_t(tool)] = bodies[size_t(tool)];
+
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof(mask), &mask) == 0) {
+        for (int i = 0; i < 64; ++i) {
+            if (m_pMenus->MenuBarAction(kAffinityItemBase + i))
+                m_pMenus->SetChecked(kAffinityItemBase + i, CPU_ISSET(i, &mask) != 0);
+        }
+    }
+
+    if (m_fnShowRemainingMovesBox) m_fnShowRemainingMovesBox(state.busy);
+}
+
+void TMainWindow::RedrawMainWindow(bool erase) {
+    // Every paint draws the whole client area, so erasing changes nothing.
+    (void)erase;
+    update();
+}
+
+bool TMainWindow::IsMenuCommandEnabled(int id) const { return !m_pMenus || m_pMenus->IsCommandEnabled(id); }
+
+QString TMainWindow::MainToolTipText(int tool) const {
+    if (tool < 0 || size_t(tool) >= m_menuToolTipBodies.size()) return {};
+    const QString& body = m_menuToolTipBodies[size_t(tool)];
+    if (body.isEmpty()) return {};
+    const QString& title = m_menuToolTipTitles[size_t(tool)];
+    return title.isEmpty() ? body : title + QLatin1Char('\n') + body;
+}

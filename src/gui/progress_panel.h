@@ -1,0 +1,131 @@
+// The progress panel right of the board: the status text, the pass of the
+// solve, register memory, threads, special heuristics, the line being
+// analysed, the percentage done and the node count; hovering over its lines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+
+#include "board/chess_types.h"
+#include "gui/drawing_helpers.h"
+
+class QPainter;
+class TChessboard;
+
+// Written by the progress report and the status setter under m_statusLock
+// (which also guards g_aProgressLine); read by the panel under it.
+struct TProgressPanelData {
+    std::mutex m_statusLock;
+    bool m_bPlainTextMode = false;
+    std::wstring m_sPlainText;
+    std::wstring m_sStatusText;
+    uint32_t m_nHeuristics = 0; // SH_* bits of the reporting position
+    uint8_t m_nPass = 0;        // the reporting position's root kind
+    uint8_t m_nSubPass = 0;     // letter index, 0 none
+    uint32_t m_nRegisterCount = 0;
+    double m_fPercent = 0.0;
+    uint64_t m_nNodeCount = 0;
+    // Gathered by the progress report with the register count.
+    uint64_t m_nGlobalRegisterMemory = 0;
+    uint32_t m_nDeeperLevelThreads = 0;
+    uint32_t m_nFinishedWorkers = 0;
+    std::array<std::string, 32> m_aHeuristicParameters; // by bit number
+    uint16_t m_shCaptureKnight = 0;  // knight field of SH_CAPTUREKNIGHT
+    bool m_bKingRulesSubstituted = false;
+};
+extern TProgressPanelData g_progressPanelData;
+
+// Enters plain-text mode with the text (the next progress report leaves it).
+void SetProgressPanelPlainText(const std::wstring& text);
+
+// "%dMB" below 1000 MiB, else "%0.1fGB".
+std::string FormatMemorySize(uint64_t bytes);
+// Positions in the temporary register in short form: "", "950", "4k", "1.0M".
+std::string FormatRegisterCount(uint32_t count);
+std::string FormatRegisterCount(const TChessboard& board);
+// "Pass 1b SH(201h) " and "Safe mode ON " when it applies.
+std::string FormatPassText(uint8_t pass, uint8_t subPass, uint32_t heuristics, bool bSafeMode);
+// "6*4*4" for 8 threads, 2 finished, 3 levels of 4 deeper threads.
+std::string FormatThreadText(int threads, int finished, int levels, int deeperThreads, uint32_t liveSchedulerThreads);
+// The name of one SH_* bit with its parameters, as the panel lists it.
+std::string FormatHeuristicName(uint32_t bit, const std::string& parameters, uint16_t captureKnight);
+QColor HeuristicColour(uint32_t bit, uint32_t heuristics, bool bSubstituted, int8_t verifyHeuristics, bool bTwice);
+// "e2-e4", "e7-e8Q"; empty for a move the list does not draw.
+std::string FormatRootListMove(const TChessMove& move);
+
+// The moves of one ply shown beside the hovered line.
+struct TRootMoveListData {
+    bool m_bPresent = false;
+    uint32_t m_nCount = 0;
+    uint32_t m_nAnalysed = 0;
+    uint32_t m_nIndex = 0; // under analysis
+    bool m_bResults = false;
+    std::vector<TChessMove> m_moves;
+    std::vector<uint8_t> m_result, m_found, m_depth;
+};
+QColor RootListMoveColour(const TRootMoveListData& data, size_t listIndex, size_t drawnBefore, size_t n);
+
+// One line of the panel as it was painted, kept for the hit test.
+struct TPaintedLine {
+    TRect m_rect; // relative to the panel; empty when not drawn
+    TChessMove m_move{};
+    uint16_t m_shPliesLeft = 0;
+    uint16_t m_shDepth = 0;
+    int16_t m_shThreadId = 0;
+    uint8_t m_aSquares[64] = {};
+};
+
+class TProgressPanel {
+public:
+    // Draws into the panel rectangle of the painter's device; the painter's
+    // font is the panel's.
+    void Paint(QPainter& painter, const QRect& panel, const TChessboard* board, QPoint rootListOrigin);
+    // Client coordinates; true on the lines area. *pbRedraw tells whether
+    // the hover state changed so that the window must be repainted.
+    bool HitTest(int16_t x, int16_t y, bool* pbRedraw);
+    void MouseLeft(bool* pbRedraw);
+    void DrawRootMoveList(QPainter& painter, int x, int y, const QColor& background);
+
+    void SetRemainingMoves(bool bOn) { m_bRemainingMoves = bOn; }
+    void SetRootMoveList(const TRootMoveListData& data);
+
+    // Read by the window's painting and the tests.
+    int HoveredLine() const;
+    bool HeuristicsShown() const;
+    TRect PassTextRect() const;
+    QRect PanelRect() const;
+    std::vector<TPaintedLine> PaintedLines() const;
+    bool PreviewSquares(uint8_t out[64]) const;
+    // The texts drawn by the last paint, in order (for the tests).
+    std::vector<std::string> DrawnTexts() const;
+
+private:
+    void PaintLocked(QPainter& painter, const TChessboard* board, QPoint rootListOrigin);
+
+    mutable std::mutex m_panelLock; // taken after the status lock
+    uint32_t m_nPaintedHeuristics = 0;
+    QRect m_panel;
+    bool m_bRemainingMoves = false;
+    bool m_bHeuristicsShown = false;
+    int m_nHoveredLine = -1;
+    TRect m_passRect;
+    std::vector<TPaintedLine> m_lines;
+    TPaintedLine m_hovered;
+    bool m_bPreview = false;
+    uint8_t m_aPreview[64] = {};
+    TRootMoveListData m_rootList;
+    std::vector<std::string> m_drawn;
+};
+
+// The window's panel (one per process, like its data).
+TProgressPanel& ProgressPanel();
+// The window's painting draws the panel through this.
+#define QUORVANE_HAS_PROGRESS_PANEL_PAINT 1
+void PaintProgressPanel(QPainter& painter, const QRect& panel, const TChessboard* board, int originX, int originY);

@@ -1,0 +1,111 @@
+// The main window's resources: the pictures it paints (our own drawings,
+// kept under the resource numbers the painting and the menus ask for),
+// fitting the fixed-size window to the frame, tooltips and the tray icon.
+// GUI thread.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QMenu;
+class QWidget;
+class QSystemTrayIcon;
+
+// Piece code -> picture of a square with that piece (0: empty square).
+struct TMainBitmaps {
+    std::map<uint8_t, QImage> m_lightSquares; // file + rank odd (a1 = 0, 0)
+    std::map<uint8_t, QImage> m_darkSquares;
+    // The further pictures by resource number.
+    std::map<int, QImage> m_further;
+};
+extern TMainBitmaps g_mainBitmaps;
+
+// Resource numbers of the square pictures: {piece code, light, dark}.
+struct TPieceBitmapIds {
+    uint8_t m_nCode;
+    int m_nLight;
+    int m_nDark;
+};
+const std::vector<TPieceBitmapIds>& PieceBitmapIds();
+// The further pictures in loading order.
+const std::vector<int>& FurtherBitmapIds();
+
+// Fills g_mainBitmaps; true only when every picture exists.
+bool LoadMainBitmaps();
+
+// The window's base size and the size for a frame border (client left minus
+// window left). A border of 5 or less keeps the base size and the extras;
+// otherwise both extras become 2 x border - 5.
+constexpr int kBaseWindowWidth = 640;
+constexpr int kBaseWindowHeight = 557;
+QSize ComputeFrameFit(int16_t border, int16_t& extraWidth, int16_t& extraHeight);
+// Resizes the window (outer frame) to its base size plus the extras; waits
+// while the window is painting. GUI thread.
+void FitMainWindowToFrame(QWidget* window);
+
+// What a tooltip shows: for a control, the control; otherwise a rectangle of
+// the owner.
+struct TToolInfo {
+    QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_control; // null for a rectangle tool
+    QRect m_rect;
+    QString m_text;
+    bool m_bBalloon = false;
+    bool m_bTopmost = false;
+    int m_nMaxWidth = 0;     // pixels, 0 = the style's
+    int m_nAutoHideMs = -1;  // -1 = the style's
+};
+
+// The tooltip of one tool: shows its text while the mouse rests on the tool.
+class TTooltip : public QObject {
+    Q_OBJECT
+
+public:
+    TTooltip(const TToolInfo& info, QObject* parent);
+    const TToolInfo& Info() const { return m_info; }
+    void SetText(const QString& text);
+    // The text with the width limit applied (what the tooltip shows).
+    QString ShownText() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TToolInfo m_info;
+};
+
+// Creates the tooltip for a control (when given) or for the rectangle of the
+// parent; the tool record is filled in `info`.
+TTooltip* CreateTooltip(QWidget* parent, TToolInfo& info, const QRect* rect, const QString& text,
+                        QWidget* control);
+
+// The notification icon of the main window.
+struct TTrayIconRecord {
+    int m_nIconId = 1;
+    uint32_t m_nFlags = 0x3;           // message and icon
+    uint32_t m_nCallbackMessage = 0x402; // the window's tray callback
+    QString m_sTip = QStringLiteral("My Icon"); // not shown: no tip flag
+    QPointer<QWidget> m_window;          // set once the icon was added
+    // The tray popup menu (null: not loaded).
+    std::function<QMenu*()> m_menu;
+    // Adds the icon to the notification area; false when that fails. The
+    // default shows a QSystemTrayIcon where the desktop has a tray.
+    std::function<bool(QWidget*)> m_addIcon;
+    QSystemTrayIcon* m_pIcon = nullptr;
+};
+extern TTrayIconRecord g_trayIconRecord;
+
+// The small program icon (our own drawing).
+QImage ProgramIconImage(int size);
+
+// Puts the icon into the notification area (once) and hides the window.
+// (Named apart from the setting MinimizeToTray, which shares the scope.)
+void MinimizeWindowToTray(QWidget* window);

@@ -1,0 +1,170 @@
+// State of the main window around the problem it shows: the open collection
+// and its current problem, the shown position, the history of visited
+// problems, the edit copy of the current problem, the undo and redo
+// histories, the found moves and the callbacks through which solving and the
+// online tablebase refresh the window. GUI thread unless a line says
+// otherwise; repaints and menu refreshes go through the window host.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/global_objects.h"
+#include "problem/move_notation.h"
+#include "problem/problem_file.h"
+#include "problem/sort_indications.h"
+#include "problem/tags_variants.h"
+
+class TChessboard;
+class TChessProblem;
+struct TSearchThreadData;
+
+// The open file's problems (keyed by number) with the file's path.
+struct TProblemCollection {
+    TProblemMap m_problems;
+    std::wstring m_path;
+    uint64_t m_nLastWriteTime = 0;
+    std::wstring m_directory;
+    std::wstring m_fileName;
+
+    size_t Count() const { return m_problems.size(); }
+    void Clear() { m_problems.clear(); }
+};
+
+// Main-window flags read by other threads and other parts of the window.
+struct TMainWindowFlags {
+    std::atomic<int32_t> m_nVariantsPlaying{0};
+    // Set by the solve command before the main solving thread starts; the
+    // window's painting waits while it is set.
+    std::atomic<uint8_t> m_bSolveStartPending{0};
+    std::atomic<uint8_t> m_bExtendedPanelShown{0};
+    std::atomic<uint8_t> m_bPainting{0};
+    std::atomic<uint8_t> m_bProblemSelectorOpen{0};
+    std::atomic<uint8_t> m_bDescriptionEditorOpen{0};
+    // What the window adds to its base size 640 x 557 for a thicker frame.
+    std::atomic<int16_t> m_shExtraWidth{0};
+    std::atomic<int16_t> m_shExtraHeight{0};
+};
+extern TMainWindowFlags g_mainWindowFlags;
+
+// The editable fields of the current problem as they were when it became
+// current or was last saved.
+struct TProblemEditCopy {
+    int16_t m_shMoves = 0;
+    int32_t m_nType = -1; // -1 for a new problem
+    std::wstring m_description;
+    uint8_t m_aStartSquares[64] = {};
+    uint8_t m_aSecondSquares[64] = {}; // type 4: the last shown position's squares
+    TTagSet m_themes;
+    TVariantMap m_variants;
+    TSortIndications m_sortIndications;
+    uint8_t m_bNew = 0; // a new problem never saved
+};
+
+// One entry of the undo or redo history.
+struct TProblemSnapshot {
+    int16_t m_shPlies = 0; // rounded up to odd
+    uint8_t m_aSquares[64] = {};
+    std::wstring m_description;
+    TVariantMap m_variants;
+    TTagSet m_themes;
+};
+using TSnapshotHistory = std::deque<std::unique_ptr<TProblemSnapshot>>;
+
+// What later parts of the window do for this state; empty until they exist.
+struct TWindowStateHooks {
+    // Takes back the last move shown on the board; false when it cannot.
+    std::function<bool()> m_stepBackOnBoard;
+    std::function<void()> m_playMainVariant;
+    // The extended panel fits the current problem's length.
+    std::function<void()> m_fitExtendedPanel;
+    std::function<void()> m_closeDescriptionEditor;
+    // Installs the engine-progress callback of the shown problem (solver thread).
+    void (*m_pfnInstallProgressCallback)() = nullptr;
+};
+
+struct TMainWindowState {
+    TProblemCollection m_collection;
+    // Guards a new problem's insertion and the change of the current problem.
+    TCriticalSection m_collectionLock;
+    // m_collection.m_problems.end() when there is none; change it only
+    // through SetCurrentProblem.
+    TProblemMap::iterator m_currentProblem = m_collection.m_problems.end();
+    // The same problem for other threads (null: none).
+    std::atomic<TChessProblem*> m_pCurrentProblem{nullptr};
+    // The position the board paints; also written by solver threads.
+    std::atomic<TChessboard*> m_pShownPosition{nullptr};
+    TChessProblem* m_pLastTablebaseProblem = nullptr;
+
+    std::vector<int32_t> m_history;
+    int32_t m_nHistoryIndex = -1;
+
+    TProblemEditCopy m_editCopy;
+    TSnapshotHistory m_undo;
+    TSnapshotHistory m_redo;
+
+    // Found moves per problem number; solver threads add to them.
+    std::map<int32_t, std::vector<TAnnotatedMove>> m_foundMoves;
+    std::mutex m_foundMovesLock;
+
+    TWindowStateHooks m_hooks;
+};
+
+// The process-wide state of the main window.
+TMainWindowState& WindowState();
+// The search context shown in the progress panel (changed under
+// g_progressContextMutex).
+extern std::atomic<TSearchThreadData*> g_pProgressContext;
+
+// Current problem, or null.
+TChessProblem* CurrentProblem();
+// Makes the entry current (the collection's end: none) and keeps the
+// running-problem registry's current number.
+void SetCurrentProblem(TProblemMap::iterator it);
+void SetCurrentProblemByNumber(int number);
+
+// Truncates the history behind the current index and appends the number;
+// returns the new index.
+int PushHistory(int number);
+// Empties the history (a reload of the file).
+void ClearHistory();
+
+void LoadProblemEditCopy(bool newProblem);
+// True when a new, never saved problem was dropped instead of reverted.
+bool RevertProblemEdits();
+bool IsProblemModified();
+// True when the sort indications differ from the edit copy's.
+bool SortIndicationsDiffer(const TSortIndications& indications);
+bool AreProblemVariantMapsEqual(const TVariantMap& a, const TVariantMap& b);
+
+void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::wstring* text,
+                      const TVariantMap* variants);
+void DropLastUndo();
+void ClearUndoHistory(TSnapshotHistory& history);
+void Undo();
+void Redo();
+
+void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery);
+
+// Found moves of a problem (-1: the current one).
+void RemoveFoundMove(const TChessMove& move, int number);
+void ClearFoundMoves(int number);
+std::vector<TAnnotatedMove> GetFoundMoves(int number);
+
+int GetLastProblemNumber();
+
+// A warning box with the "Error" caption of the language; the text comes in
+// the ANSI code page.
+void ShowErrorText(void* window, const std::string& text);
+
+// Callbacks (see each for its thread).
+void OnProblemPositionReset(TChessProblem* problem);
+void OnLiChessAnswer(const char* text, int flag);
+void SwapProgressContext(TSearchThreadData* oldContext, TSearchThreadData* newContext);

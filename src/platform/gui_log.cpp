@@ -1,0 +1,64 @@
+#include "platform/gui_log.h"
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "platform/file_ops.h"
+#include "platform/process_info.h"
+
+namespace {
+
+std::mutex g_pathLock;
+std::filesystem::path g_logPath;
+bool g_bPathSet = false;
+
+} // namespace
+
+void SetGuiLogPath(const std::filesystem::path& path) {
+    std::lock_guard lock(g_pathLock);
+    g_logPath = path;
+    g_bPathSet = true;
+}
+
+std::filesystem::path GetGuiLogPath() {
+    std::lock_guard lock(g_pathLock);
+    return g_bPathSet ? g_logPath : GetStartupDirectory() / "chessGUI.log";
+}
+
+std::string FormatGuiLogMessage(const char* format, const char* text) {
+    if (!format) return {};
+    if (!text) return format;
+    // A printf-like expansion restricted to one "%s", so that neither the
+    // text nor a stray directive in the format can read missing arguments.
+    std::string message;
+    bool used = false;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') {
+            message += *p;
+        } else if (p[1] == '%') {
+            message += '%';
+            ++p;
+        } else if (p[1] == 's' && !used) {
+            message += text;
+            used = true;
+            ++p;
+        } else {
+            message += *p;
+        }
+    }
+    return message;
+}
+
+void WriteGuiLog(const char* format, const char* text) {
+    const std::string message = FormatGuiLogMessage(format, text);
+    char timeText[128];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (std::strftime(timeText, sizeof(timeText), "%Y-%m-%d %H:%M:%S", &local) == 0) timeText[0] = 0;
+    std::FILE* file = std::fopen(GetGuiLogPath().c_str(), "a");
+    if (!file) return;
+    std::fprintf(file, "%s, %d: %s\n", timeText, int(CurrentProcessId()), message.c_str());
+    std::fclose(file);
+}

@@ -1,0 +1,194 @@
+#include "platform/options_file.h"
+
+#include <string>
+
+#include "platform/file_ops.h"
+#include "platform/ini_file.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/global_register.h"
+#include "problem/chess_problem.h"
+#include "problem/text_utils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Cuts UTF-8 text after `maxChars` characters, never inside a character.
+std::string CutToCharacters(const std::string& text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((uint8_t(text[i]) & 0xC0) == 0x80) continue; // continuation byte
+        if (chars == maxChars) return text.substr(0, i);
+        ++chars;
+    }
+    return text;
+}
+
+// Keys of one loaded file, read the way a private-profile file reads them.
+class TOptionsReader {
+public:
+    explicit TOptionsReader(const fs::path& path) {
+        // An unreadable file reads as an empty one.
+        if (!m_ini.Load(path)) m_ini = TIniFile();
+    }
+    int32_t Int(std::string_view key, int32_t defaultValue) const {
+        std::optional<std::string> text = m_ini.Get(kOptionsSection, key);
+        if (!text) return defaultValue;
+        return ParseIniInt(*text).value_or(defaultValue);
+    }
+    uint8_t Flag(std::string_view key, int32_t defaultValue) const { return Int(key, defaultValue) != 0 ? 1 : 0; }
+    uint8_t Byte(std::string_view key, int32_t defaultValue) const { return uint8_t(Int(key, defaultValue)); }
+    int16_t Int16(std::string_view key, int32_t defaultValue) const { return int16_t(Int(key, defaultValue)); }
+    std::string Text(std::string_view key) const {
+        return CutToCharacters(m_ini.Get(kOptionsSection, key).value_or(std::string()), kMaxOptionsTextLength);
+    }
+
+private:
+    TIniFile m_ini;
+};
+
+std::wstring WarningCaption(int32_t language) {
+    return language == 0 ? L"Ostrzeżenie" : language == 2 ? L"Увага" : L"Warning";
+}
+
+void ShowStartupWarning(const std::wstring& polish, const std::wstring& other) {
+    const int32_t language = LanguageId.load();
+    WindowHost().ShowInformation(language == 0 ? polish : other, WarningCaption(language));
+}
+
+std::string Decimal(int32_t value) { return std::to_string(value); }
+std::string FlagText(uint8_t value) { return value != 0 ? "1" : "0"; }
+// "0", "1", or "2" for anything above 1.
+std::string ThreeValued(uint8_t value) { return value == 0 ? "0" : value == 1 ? "1" : "2"; }
+
+} // namespace
+
+fs::path GetOptionsIniPath() { return GetStartupDirectory() / "options.ini"; }
+
+void ReadOptions() { ReadOptions(GetOptionsIniPath(), GetTotalPhysicalMemory()); }
+
+void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
+    const TOptionsReader r(path);
+
+    LanguageId = r.Int("LanguageId", 1);
+    QuickMode = r.Flag("QuickMode", 1);
+    WarningOnLichessDataRepetition = r.Flag("WarningOnLichessDataRepetition", 0);
+    // The file holds the levels below the first; the setting counts it.
+    SchedulerLevels = int16_t(r.Int("SchedulerLevels", 5) + 1);
+    CheckTempRegCoherency = r.Flag("CheckTempRegCoherency", 1);
+    CustomScheduler = r.Flag("CustomScheduler", 1);
+    ObserverLevels = r.Int16("ObserverLevels", 0);
+    LichessLevels = r.Int16("LichessLevels", 1);
+    WarnAboutSecondInstanceOfProgram = r.Byte("WarnAboutSecondInstanceOfProgram", 2);
+    PromptHeuristics = r.Flag("PromptHeuristics", 0);
+    MaxMemRatioForTempReg = r.Byte("MaxMemRatioForTempReg", 20);
+    ClearRegisterOnStartSolving = r.Flag("ClearRegisterOnStartSolving", 0);
+    MaxMemRatioForPrecalculatedData = r.Byte("MaxMemRatioForPrecalculatedData", 20);
+    // The precalculated-data side keeps its own copy of the ratio.
+    g_nMaxMemRatioForPrecalculatedData = MaxMemRatioForPrecalculatedData.load();
+    // Both ratios are known here; nothing reads the limits before the end.
+    ComputeDerivedLimits(physicalMemoryBytes);
+    LetAnalyzeTheSameMoveInTwoThreads = r.Flag("LetAnalyzeTheSameMoveInTwoThreads", 1);
+    CommentCompatibilityMode = r.Flag("CommentCompatibilityMode", 0);
+    ShowMainVariant = r.Flag("ShowMainVariant", 1);
+    {
+        const int32_t v = r.Int("UseMainVariantAsSortIndications", 0);
+        UseMainVariantAsSortIndications = uint8_t(v == 0 ? 0 : v == 1 ? 1 : 2);
+    }
+    LogMoves = r.Flag("LogMoves", 0);
+    RegisterInfoLog = r.Flag("RegisterInfoLog", 0);
+    TryRelaxSpecialHeuristicsLog = r.Flag("TryRelaxSpecialHeuristicsLog", 0);
+    MinimizeToTray = r.Byte("MinimizeToTray", 2);
+
+    AskForGlobalRegisterRecompression = r.Byte("AskForGlobalRegisterRecompression", 0);
+    UseDataPackedForRandomAccess = r.Byte("UseDataPackedForRandomAccess", 2);
+    GlobalRegisterForceDiskAccess = r.Flag("GlobalRegisterForceDiskAccess", 1);
+
+    PrecalcPath.clear();
+    if (std::string path25 = r.Text("PrecalcPath"); !path25.empty()) PrecalcPath = std::move(path25);
+
+    if (UseDataPackedForRandomAccess.load() < AskForGlobalRegisterRecompression.load()) {
+        ShowStartupWarning(L"Wartość parametru AskForGlobalRegisterRecompression nie powinna być większa niż "
+                           L"UseDataPackedForRandomAccess.",
+                           L"Value of parameter AskForGlobalRegisterRecompression should not be greater than "
+                           L"UseDataPackedForRandomAccess.");
+        AskForGlobalRegisterRecompression = UseDataPackedForRandomAccess.load();
+    }
+
+    AskIfSaveAfterDecompressAllToMem = r.Flag("AskIfSaveAfterDecompressAllToMem", 0);
+
+    if (LogMoves.load() == 1)
+        ShowStartupWarning(L"Program został otwarty z opcją zapisu pełnego loga analizy - opcja jest niezalecana "
+                           L"(wydłuża czas analizy i produkowane są b.duże pliki)",
+                           L"Program has been opened with the option to write log of full analysis - this option "
+                           L"is not recommended (it makes solving last much longer and produces large log files)");
+
+    // A stored 2 reads back as 1: the file keeps a flag here.
+    MultithreadingLevels = r.Flag("MultithreadingLevels", 1);
+    LogToFileTmpRegLoad = r.Flag("LogToFileTmpRegLoad", 0);
+    CustomizedVersion = r.Flag("CustomizedVersion", 0);
+    EnableManualEngineControl = r.Flag("EnableManualEngineControl", 0);
+    ScalingWarningDismissed = r.Flag("ScalingWarningDismissed", 0);
+    UsePredefinedIndications = r.Byte("UsePredefinedIndications", 0);
+    AutoSaveMinutes = r.Int("AutoSaveMinutes", 240);
+    AutoSaveMB = r.Int("AutoSaveMB", 256);
+}
+
+bool WriteOptions() { return WriteOptions(GetOptionsIniPath()); }
+
+bool WriteOptions(const fs::path& path) {
+    TIniFile ini;
+    // Never replace a file that could not be read: its other keys would be lost.
+    if (!ini.Load(path)) return false;
+    auto set = [&ini](std::string_view key, const std::string& value) { ini.Set(kOptionsSection, key, value); };
+    const uint8_t warnSecond = WarnAboutSecondInstanceOfProgram.load();
+    const uint8_t predefined = UsePredefinedIndications.load();
+
+    set("QuickMode", FlagText(QuickMode));
+    set("SchedulerLevels", Decimal(SchedulerLevels.load() - 1));
+    set("CustomScheduler", FlagText(CustomScheduler));
+    set("ObserverLevels", Decimal(ObserverLevels.load()));
+    set("LichessLevels", Decimal(LichessLevels.load()));
+    set("WarnAboutSecondInstanceOfProgram", ThreeValued(warnSecond));
+    set("PromptHeuristics", FlagText(PromptHeuristics));
+    set("MaxMemRatioForTempReg", Decimal(MaxMemRatioForTempReg.load()));
+    set("ClearRegisterOnStartSolving", FlagText(ClearRegisterOnStartSolving));
+    set("GlobalRegisterForceDiskAccess", FlagText(GlobalRegisterForceDiskAccess));
+    set("MaxMemRatioForPrecalculatedData", Decimal(MaxMemRatioForPrecalculatedData.load()));
+    set("CommentCompatibilityMode", FlagText(CommentCompatibilityMode));
+    set("ShowMainVariant", FlagText(ShowMainVariant));
+    set("UseMainVariantAsSortIndications", ThreeValued(UseMainVariantAsSortIndications));
+    set("LogMoves", FlagText(LogMoves));
+    set("LetAnalyzeTheSameMoveInTwoThreads", FlagText(LetAnalyzeTheSameMoveInTwoThreads));
+    set("RegisterInfoLog", FlagText(RegisterInfoLog));
+    set("TryRelaxSpecialHeuristicsLog", FlagText(TryRelaxSpecialHeuristicsLog));
+    set("MinimizeToTray", Decimal(MinimizeToTray.load()));
+    set("MultithreadingLevels", Decimal(MultithreadingLevels.load()));
+    set("EnableManualEngineControl", FlagText(EnableManualEngineControl));
+    set("UsePredefinedIndications", ThreeValued(predefined));
+    set("AutoSaveMinutes", Decimal(AutoSaveMinutes.load()));
+    set("AutoSaveMB", Decimal(AutoSaveMB.load()));
+    return ini.Save(path);
+}
+
+int32_t ReadOptionsInt(std::string_view key, int32_t defaultValue) {
+    return ReadIniInt(GetOptionsIniPath(), kOptionsSection, key, defaultValue);
+}
+
+bool WriteOptionsInt(std::string_view key, int32_t value) {
+    return WriteIniString(GetOptionsIniPath(), kOptionsSection, key, Decimal(value));
+}
+
+bool RecomputeTempRegisterLimit(const TProblemMap& openProblems) {
+    return RecomputeTempRegisterLimit(openProblems, GetTotalPhysicalMemory());
+}
+
+bool RecomputeTempRegisterLimit(const TProblemMap& openProblems, uint64_t physicalMemoryBytes) {
+    const uint32_t limit = uint32_t((physicalMemoryBytes >> 20) * MaxMemRatioForTempReg.load() / 100);
+    if (limit == TempRegisterLimitMiB.load()) return false;
+    TempRegisterLimitMiB = limit;
+    for (const auto& [number, problem] : openProblems)
+        if (problem) problem->m_tempRegister.SetMemoryLimit();
+    return true;
+}

@@ -1,0 +1,45 @@
+// The settings file "options.ini" (section "chess") in the start-up
+// directory: reading every setting at start-up, writing the editable ones
+// back, and single keys written by their own features.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string_view>
+
+class TChessProblem;
+using TProblemMap = std::map<int, std::shared_ptr<TChessProblem>>;
+
+inline constexpr std::string_view kOptionsSection = "chess";
+// Text settings longer than this many characters are cut.
+inline constexpr size_t kMaxOptionsTextLength = 254;
+
+// The start-up directory followed by "options.ini"; later changes of the
+// current directory do not move it.
+std::filesystem::path GetOptionsIniPath();
+
+// Reads every setting (absent file or key: the default), computes the
+// memory limits from the physical memory and warns about inconsistent or
+// costly values through the window host. Runs before any other thread.
+void ReadOptions();
+void ReadOptions(const std::filesystem::path& path, uint64_t physicalMemoryBytes);
+
+// Writes the settings the options dialog edits; other keys and sections of
+// the file stay as they are. False when the file could not be read or
+// written (callers ignore it; an unreadable file is left untouched).
+bool WriteOptions();
+bool WriteOptions(const std::filesystem::path& path);
+
+// One integer key of section "chess", for the features that keep their own
+// key (language, news message id, display-scaling warning, single-instance
+// note).
+int32_t ReadOptionsInt(std::string_view key, int32_t defaultValue);
+bool WriteOptionsInt(std::string_view key, int32_t value);
+
+// Recomputes TempRegisterLimitMiB from MaxMemRatioForTempReg; when it
+// changed, resizes the temporary register of every given problem. True when
+// the limit changed. The caller holds whatever guards the collection.
+bool RecomputeTempRegisterLimit(const TProblemMap& openProblems);
+bool RecomputeTempRegisterLimit(const TProblemMap& openProblems, uint64_t physicalMemoryBytes);

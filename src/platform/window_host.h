@@ -1,0 +1,136 @@
+// What worker threads, the start-up thread and the engine ask of the main
+// window. The window implements it on the GUI thread (src/gui/app_host.*);
+// tests and tools without a window use THeadlessWindowHost. No widget is
+// ever touched through this interface from another thread: every call is
+// forwarded to the GUI thread, and waits there only where an answer is
+// needed.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "problem/solve_problem.h"
+
+// The three caption kinds of the message boxes.
+enum class TBoxKind { Information, Question, Warning, Error };
+
+class TWindowHost : public TSolveWindow {
+public:
+    // Inherited from TSolveWindow (all callable from any thread):
+    //   AskYesNo(text, caption)           - blocks until answered; true = Yes
+    //   ShowInformation(text, caption)    - blocks until the box is closed
+    //   PrepareProblemForDisplay(problem) - runs on the GUI thread, blocking
+
+    // A warning box (the exclamation icon); blocks until closed. `owned`
+    // false makes a box without owner window (start-up boxes).
+    virtual void ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned = true) = 0;
+    // Repaints the main window (queued; returns at once).
+    virtual void Repaint(bool erase = false) = 0;
+    // Refreshes the checked and enabled state of menus and toolbar (queued).
+    virtual void RefreshMenuState() = 0;
+    // Sets the main window's title (queued).
+    virtual void SetWindowTitle(const std::wstring& title) = 0;
+    // Runs `task` on the GUI thread and returns at once.
+    virtual void Post(std::function<void()> task) = 0;
+    // Runs `task` on the GUI thread and waits for it (runs directly when
+    // called on the GUI thread).
+    virtual void Invoke(std::function<void()> task) = 0;
+    // True on the GUI thread (for a headless host: always true).
+    virtual bool IsGuiThread() const = 0;
+    // True once the main window exists.
+    virtual bool HasWindow() const = 0;
+};
+
+// A host without a window: boxes go to the standard error stream (or are
+// only recorded), questions get a fixed answer, tasks run at once on the
+// caller's thread. Tests read `Events()` to see what was asked.
+class THeadlessWindowHost : public TWindowHost {
+public:
+    explicit THeadlessWindowHost(bool answer = false, bool echo = false) : m_bAnswer(answer), m_bEcho(echo) {}
+
+    bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
+        Record(L"question", text, caption);
+        return m_bAnswer.load();
+    }
+    void ShowInformation(const std::wstring& text, const std::wstring& caption) override {
+        Record(L"information", text, caption);
+    }
+    void PrepareProblemForDisplay(TChessProblem&) override {}
+    void ShowWarning(const std::wstring& text, const std::wstring& caption, bool) override {
+        Record(L"warning", text, caption);
+    }
+    void Repaint(bool) override { ++m_nRepaints; }
+    void RefreshMenuState() override { ++m_nMenuRefreshes; }
+    void SetWindowTitle(const std::wstring& title) override {
+        std::lock_guard lock(m_mutex);
+        m_title = title;
+    }
+    void Post(std::function<void()> task) override {
+        if (task) task();
+    }
+    void Invoke(std::function<void()> task) override {
+        if (task) task();
+    }
+    bool IsGuiThread() const override { return true; }
+    bool HasWindow() const override { return false; }
+
+    struct TEvent {
+        std::wstring m_kind; // "question", "information", "warning"
+        std::wstring m_text;
+        std::wstring m_caption;
+    };
+    std::vector<TEvent> Events() const {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    std::wstring Title() const {
+        std::lock_guard lock(m_mutex);
+        return m_title;
+    }
+    void SetAnswer(bool answer) { m_bAnswer = answer; }
+
+    std::atomic<int> m_nRepaints{0};
+    std::atomic<int> m_nMenuRefreshes{0};
+
+private:
+    void Record(const wchar_t* kind, const std::wstring& text, const std::wstring& caption) {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back({kind, text, caption});
+        if (m_bEcho) std::fprintf(stderr, "[%ls] %ls\n%ls\n", kind, caption.c_str(), text.c_str());
+    }
+
+    std::atomic<bool> m_bAnswer;
+    bool m_bEcho;
+    mutable std::mutex m_mutex;
+    std::vector<TEvent> m_events;
+    std::wstring m_title;
+};
+
+// The process-wide host. Null until the program entry (or a test) installs
+// one; WindowHost() then falls back to a silent headless host answering No.
+inline std::atomic<TWindowHost*> g_pWindowHost{nullptr};
+
+inline TWindowHost& WindowHost() {
+    static THeadlessWindowHost fallback;
+    TWindowHost* host = g_pWindowHost.load(std::memory_order_acquire);
+    return host ? *host : fallback;
+}
+
+// Captions of the message boxes by language (0 Polish, 2 Ukrainian, else
+// English).
+inline std::wstring BoxCaption(TBoxKind kind, int languageId) {
+    switch (kind) {
+    case TBoxKind::Information:
+        return languageId == 0 ? L"Informacja" : languageId == 2 ? L"Інформація" : L"Information";
+    case TBoxKind::Question:
+        return languageId == 0 ? L"Pytanie" : languageId == 2 ? L"Питання" : L"Question";
+    case TBoxKind::Warning:
+    case TBoxKind::Error:
+        return languageId == 0 ? L"Błąd" : languageId == 2 ? L"Помилка" : L"Error";
+    }
+    return L"";
+}

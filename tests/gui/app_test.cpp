@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "board/chessboard.h"
+#include "gui/app_host.h"
+#include "gui/app_main.h"
+#include "gui/app_news.h"
+#include "gui/app_reload.h"
+#include "gui/app_startup.h"
+#include "gui/app_window_hooks.h"
+#include "gui/main_window.h"
+#include "platform/file_ops.h"
+#include "platform/ini_file.h"
+#include "problem/chess_problem.h"
+
+namespace {
+
+std::filesystem::path FreshDirectory(const char* name) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("quorvane_app_" + std::to_string(getpid()) + "_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void ExpectOnlyKings(const TChessProblem& problem) {
+    const TChessboard* start = problem.GetStartPosition();
+    ASSERT_NE(start, nullptr);
+    for (int sq = 0; sq < 64; ++sq) {
+        const uint8_t expected = sq == SquareOf(4, 0)   ? uint8_t(uint8_t(WHITE) | uint8_t(PK_KING))
+                                 : sq == SquareOf(4, 7) ? uint8_t(uint8_t(BLACK) | uint8_t(PK_KING))
+                                                        : uint8_t(0);
+        EXPECT_EQ(start->m_aSquares[sq], expected) << "square " << sq;
+    }
+}
+
+// ---- News message ----
+
+TEST(AppNews, ShowsTheFirstNewerApplicableMessageOnce) {
+    const auto dir = FreshDirectory("news");
+    const auto ini = dir / "options.ini";
+    WriteIniString(ini, "chess", "LastProcessedMsgId", "12");
+    THeadlessWindowHost host;
+    ProcessNewsText("// 12;*;x;Hello\n\n  12;*;x;Old\n13;7.6;x;Too old\n5;*;;\n14;7.7;x;New  \n15;ALL;x;Later\n",
+                    host, "news.example", ini);
+    auto events = host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_text, L"New");
+    EXPECT_EQ(events[0].m_caption, L"Message received from news.example");
+    EXPECT_EQ(ReadIniInt(ini, "chess", "LastProcessedMsgId", 0), 14);
+
+    // Nothing newer applies: nothing shown, nothing stored.
+    ProcessNewsText("14;*;x;Again\n16;7.6.9;x;Old release\n", host, "news.example", ini);
+    EXPECT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(ReadIniInt(ini, "chess", "LastProcessedMsgId", 0), 14);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppNews, ReleaseFiltersAndFieldCounts) {
+    struct Case {
+        const char* line;
+        int expected;
+    };
+    const Case cases[] = {
+        {"20;any;x;Text", 20},        {"21;7.7.0.1;x;Text", 0}, {"22;8;x;Text", 0},
+        {"23;8.0;x;Text", 23},        {"24;7.10;x;Text", 24},   {"25;7.7.0;x;Text", 25},
+        {"26;7.7;x;a;b", 0},          {"27;*;x", 0},            {"28;7.6.99;x;Text", 0},
+        {" 29 ;  ALL ;x;Text", 29},   {"abc;*;x;Text", 0},      {"19;*;x;Not newer", 0},
+    };
+    for (const Case& c : cases) {
+        THeadlessWindowHost host;
+        EXPECT_EQ(ProcessNewsLine(c.line, 19, host, "h"), c.expected) << c.line;
+        EXPECT_EQ(host.Events().size(), c.expected ? 1u : 0u) << c.line;
+    }
+}
+
+// ---- Start-up values and texts ----
+
+TEST(AppStartup, ThreadDefaultsFromTheCores) {
+    struct Case {
+        uint64_t cores, logical, expected;
+        bool twoLevels;
+    };
+    const Case cases[] = {{8, 8, 4, true},  {32, 64, 5, true}, {64, 64, 8, true},  {6, 12, 4, true},
+                          {6, 6, 6, false}, {4, 8, 4, false},  {1, 1, 1, false},   {100, 100, 10, true}};
+    for (const Case& c : cases) {
+        bool twoLevels = !c.twoLevels;
+        EXPECT_EQ(DefaultThreadsPerSplit(c.cores, c.logical, twoLevels), c.expected) << c.cores;
+        EXPECT_EQ(twoLevels, c.twoLevels) << c.cores;
+    }
+    EXPECT_EQ(RegisterPoolCap(true, 16106127360ULL), 4194304u);
+    EXPECT_EQ(RegisterPoolCap(true, 16106127359ULL), 524288u);
+    EXPECT_EQ(RegisterPoolCap(false, 64ULL << 30), 524288u);
+}
+
+TEST(AppStartup, StatusTextsFollowTheProblemCount) {
+    EXPECT_EQ(StartupStatusText(9, false, 1),
+              L"Number of chess problems in this file: 9\nYou can find sample compositions in file "
+              L"sample_problems.cp (Ctrl+O or from menu: File->Open file...)");
+    EXPECT_EQ(StartupStatusText(10, true, 0),
+              L"UWAGA: Nie jest to pierwsza działająca instacja programu.\nIlość problemów szachowych w pliku: 10"
+              L"\nMożesz przeszukiwać zawartość pliku używając Ctrl+F lub z menu: Problem -> Znajdź problem");
+    EXPECT_EQ(FileOpenedStatusText(3, 2).substr(0, 45), L"Відкритий файл містить 3 шахові завдання \nВи ");
+    EXPECT_EQ(FileOpenedStatusText(12, 1).substr(0, 49), L"The opened file contains 12 chess problem(s)\nYou ");
+}
+
+// ---- Opening the start-up file ----
+
+TEST(AppStartup, EmptyDirectoryGivesProblemOneWithTwoKings) {
+    const auto dir = FreshDirectory("empty");
+    THeadlessWindowHost host;
+    TStartupOptions options;
+    options.m_startupDirectory = dir;
+    TStartupFile file = OpenStartupFile(options, host, L"Title");
+    ASSERT_EQ(file.m_problems.size(), 1u);
+    EXPECT_EQ(file.m_problems.begin()->first, 1);
+    ExpectOnlyKings(*file.m_problems.begin()->second);
+    EXPECT_TRUE(file.m_title.empty());
+    EXPECT_TRUE(host.Events().empty());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppStartup, CommandLineFileAndItsFailure) {
+    const auto dir = FreshDirectory("cmdline");
+    const auto good = dir / "two.cp";
+    std::ofstream(good) << "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n2 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n";
+    THeadlessWindowHost host;
+    TStartupOptions options;
+    options.m_startupDirectory = dir;
+    options.m_commandLine = good;
+    options.m_nLanguageId = 1;
+    options.m_bSecondInstance = true;
+    options.m_nWarnAboutSecondInstance = 1;
+    TStartupFile file = OpenStartupFile(options, host, L"Quorvane");
+    EXPECT_EQ(file.m_problems.size(), 2u);
+    EXPECT_FALSE(file.m_bDefaultProblem);
+    EXPECT_EQ(file.m_title, L"Quorvane - " + good.wstring());
+    EXPECT_EQ(file.m_statusText.rfind(L"WARNING: This is not the first instance", 0), 0u);
+
+    options.m_commandLine = dir / "broken.cp";
+    std::ofstream(options.m_commandLine) << "1 #2\n{\n\tWhite: Kb6, Qa1\n";
+    file = OpenStartupFile(options, host, L"Quorvane");
+    EXPECT_TRUE(file.m_bDefaultProblem);
+    ExpectOnlyKings(*file.m_problems.at(1));
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(host.Events()[0].m_kind, L"warning");
+    EXPECT_EQ(host.Events()[0].m_caption, L"An error occurred");
+    std::filesystem::remove_all(dir);
+}
+
+// ---- The host on the GUI thread ----
+
+TEST(AppHost, WorkerRequestsRunOnTheGuiThread) {
+    TAppHost host;
+    QThread* gui = QThread::currentThread();
+    std::atomic<bool> ranOnGui{false}, done{false}, answer{false};
+    // Answers the question box as soon as it is shown.
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    clicker.start(5);
+    std::thread worker([&] {
+        host.Invoke([&] { ranOnGui = QThread::currentThread() == gui; });
+        answer = host.AskYesNo(L"Reload?", L"Question");
+        done = true;
+    });
+    for (int i = 0; i < 5000 && !done; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    worker.join();
+    EXPECT_TRUE(ranOnGui);
+    EXPECT_TRUE(answer);
+    EXPECT_TRUE(host.IsGuiThread());
+
+    // After shut-down began, a waiting request no longer blocks.
+    host.BeginShutdown();
+    bool asked = false;
+    std::thread late([&] { asked = host.AskYesNo(L"?", L"Question"); });
+    late.join();
+    EXPECT_FALSE(asked);
+}
+
+// ---- The whole program ----
+
+TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
+    const auto dir = FreshDirectory("program");
+    const auto previousDirectory = std::filesystem::current_path();
+    const auto previousStartup = GetStartupDirectory();
+    const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = previousRuntime ? previousRuntime : "";
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    std::filesystem::current_path(dir);
+    SetStartupDirectory(dir);
+
+    bool sawDefault = false;
+    std::string openLine;
+    RunProgram({}, [&](TMainWindow& window) {
+        auto* poll = new QTimer(&window);
+        auto started = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, started] {
+            ++*started;
+            const auto& collection = StartupCollection();
+            if (collection.empty() && *started < 500) return;
+            if (!collection.empty() && collection.begin()->first == 1) {
+                ExpectOnlyKings(*collection.begin()->second);
+                sawDefault = true;
+            }
+            std::ifstream log(dir / "chessGUI.log");
+            std::getline(log, openLine);
+            poll->stop();
+            window.close();
+            QCoreApplication::quit();
+        });
+        poll->start(10);
+    });
+
+    std::ifstream log(dir / "chessGUI.log");
+    std::string first, second;
+    std::getline(log, first);
+    std::getline(log, second);
+    EXPECT_TRUE(sawDefault);
+    EXPECT_NE(openLine.find(": Program opened ("), std::string::npos) << openLine;
+    EXPECT_NE(second.find(": Program close ("), std::string::npos) << second;
+    EXPECT_EQ(first, openLine);
+
+    std::filesystem::current_path(previousDirectory);
+    SetStartupDirectory(previousStartup);
+    if (previousRuntime)
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    StartupCollection().clear();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppProgram, DisplayIsJudgedFromTheEnvironment) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        bool expected;
+    };
+    const Case cases[] = {{"offscreen", nullptr, nullptr, true}, {nullptr, nullptr, nullptr, false},
+                          {nullptr, ":0", nullptr, true},        {"xcb", nullptr, "w", false},
+                          {"wayland", nullptr, "wayland-0", true}, {nullptr, nullptr, "wayland-0", true}};
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.platform, c.display, c.wayland};
+        for (int i = 0; i < 3; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+        std::string reason;
+        EXPECT_EQ(IsDisplayAvailable(reason), c.expected) << (c.platform ? c.platform : "-");
+        EXPECT_EQ(reason.empty(), c.expected);
+    }
+    for (int i = 0; i < 3; ++i) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
+}
+
+} // namespace
+
+// ---- Reload after an outside change ----
+
+namespace {
+
+TEST(AppReload, FailedReloadKeepsTheOldProblemsAndMarksThemModified) {
+    const auto dir = FreshDirectory("reload");
+    const auto path = dir / "file.cp";
+    std::ofstream(path) << "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
+    TProblemMap problems;
+    LoadProblemFile(path, problems, false);
+    ASSERT_EQ(problems.size(), 1u);
+    const auto old = problems.begin()->second;
+
+    std::vector<std::wstring> status;
+    int cleared = 0, marked = 0, rewatched = 0, shown = 0;
+    TReloadHooks hooks;
+    hooks.m_setStatus = [&](const std::wstring& text) { status.push_back(text); };
+    hooks.m_clearFileLists = [&] { ++cleared; };
+    hooks.m_markModified = [&] { ++marked; };
+    hooks.m_rewatch = [&] { ++rewatched; };
+    hooks.m_showFirst = [&](TChessProblem&) { ++shown; };
+
+    std::ofstream(path, std::ios::trunc).flush(); // emptied by another program
+    THeadlessWindowHost host;
+    EXPECT_FALSE(ReloadProblemFile(problems, path, hooks, host, 1));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.begin()->second, old);
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(rewatched, 1);
+    ASSERT_EQ(host.Events().size(), 1u);
+    // The reader refuses an empty file itself; a file without problems would
+    // give "File cannot be empty.".
+    EXPECT_FALSE(host.Events()[0].m_text.empty());
+    EXPECT_EQ(host.Events()[0].m_caption, L"An error occurred");
+    EXPECT_EQ(status, (std::vector<std::wstring>{L"Opening file...", L""}));
+
+    std::ofstream(path, std::ios::trunc) << "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n"
+                                         << "2 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n";
+    status.clear();
+    EXPECT_TRUE(ReloadProblemFile(problems, path, hooks, host, 0));
+    EXPECT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems.begin()->second, old);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(marked, 1);
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[1], FileOpenedStatusText(2, 0));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppReload, ChangeIsReportedOnceAndOnlyWhenAskingIsAllowed) {
+    const auto dir = FreshDirectory("watch");
+    const auto path = dir / "file.cp";
+    std::ofstream(path) << "x";
+    TOutsideChangeWatch watch;
+    int changes = 0;
+    bool canAsk = false;
+    watch.m_canAsk = [&] { return canAsk; };
+    watch.m_onChanged = [&] { ++changes; };
+    watch.Watch(path);
+    EXPECT_FALSE(watch.Poll());
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    EXPECT_FALSE(watch.Poll()); // a solver is starting
+    canAsk = true;
+    EXPECT_TRUE(watch.Poll());
+    EXPECT_FALSE(watch.Poll());
+    EXPECT_EQ(changes, 1);
+
+    THeadlessWindowHost host(true);
+    EXPECT_FALSE(OfferReloadAfterOutsideChange(true, host, 1)); // unsaved edits: warning only
+    EXPECT_TRUE(OfferReloadAfterOutsideChange(false, host, 2));
+    ASSERT_EQ(host.Events().size(), 2u);
+    EXPECT_EQ(host.Events()[0].m_kind, L"warning");
+    EXPECT_EQ(host.Events()[1].m_caption, L"Питання");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

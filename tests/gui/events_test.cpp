@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QSystemTrayIcon>
+
+#include "board/chess_types.h"
+#include "board/chessboard.h"
+#include "gui/app_startup.h"
+#include "gui/commands.h"
+#include "gui/main_window.h"
+#include "gui/menus.h"
+#include "gui/tray.h"
+#include "platform/process_control.h"
+#include "platform/settings.h"
+#include "problem/chess_problem.h"
+
+namespace {
+
+// Records the rectangles that paints were asked for.
+class TRecordingWindow : public TMainWindow {
+public:
+    std::vector<QRect> m_paintedRects;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        m_paintedRects.push_back(event->rect());
+        TMainWindow::paintEvent(event);
+    }
+};
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Sends a button event at a client point (below the menu bar).
+void Mouse(TMainWindow& window, QEvent::Type type, Qt::MouseButton button, QPoint client) {
+    const QPointF at(client.x(), client.y() + window.PaintOriginY());
+    QMouseEvent event(type, at, window.mapToGlobal(at), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+// Centre of a board square as the window shows it.
+QPoint SquareCentre(int square, bool flipped) {
+    int file = square & 7, rank = square >> 3;
+    if (flipped) {
+        file = 7 - file;
+        rank = 7 - rank;
+    }
+    return QPoint(50 * file + 25, 430 - 50 * rank - 25);
+}
+
+struct TBoxRecorder {
+    std::vector<QString> texts;
+    TBoxRecorder() {
+        TMainWindow::s_messageBoxHook = [this](const QString& text, const QString&, int, int) {
+            texts.push_back(text);
+            return int(QMessageBox::Ok);
+        };
+    }
+    ~TBoxRecorder() { TMainWindow::s_messageBoxHook = nullptr; }
+};
+
+} // namespace
+
+TEST(WindowEvents, PressPointsMapToBoardSquaresAndPalettePieces) {
+    struct {
+        int x, y;
+        bool flipped;
+        int square;
+    } const board[] = {
+        {0, 430, false, 0},   {399, 31, false, 63},  {225, 405, false, 4},  {225, 55, false, 60},
+        {400, 200, false, 7 + 8 * 4},                 // the right edge belongs to the h-file
+        {0, 430, true, 63},   {225, 405, true, 59},
+        {0, 30, false, -1},   {0, 431, false, -1},   {401, 200, false, -1}, {-1, 200, false, -1},
+    };
+    for (const auto& c : board)
+        EXPECT_EQ(TMainWindow::BoardSquareAtPress(c.x, c.y, c.flipped), c.square) << c.x << "," << c.y;
+
+    struct {
+        int x, y;
+        uint8_t piece;
+    } const palette[] = {
+        {430, 30, WK}, {462, 57, WQ}, {494, 58, BR}, {623, 95, BP}, {590, 40, WP},
+        {429, 40, 0},  {624, 40, 0},  {500, 29, 0},  {500, 96, 0},
+    };
+    for (const auto& c : palette) EXPECT_EQ(TMainWindow::PalettePieceAt(c.x, c.y), c.piece) << c.x << "," << c.y;
+}
+
+TEST(WindowEvents, AClickOnTheBoardSelectsThePieceOfThatSquare) {
+    auto problem = MakeDefaultProblem();
+    const TChessboard* start = problem->GetStartPosition();
+    ASSERT_EQ(start->m_aSquares[4], WK);
+    ASSERT_EQ(start->m_aSquares[60], BK);
+
+    TMainWindow window;
+    window.SetPaintedProblem(problem.get());
+    window.show();
+    Settle();
+    const bool wasFlipped = g_bBoardFlipped;
+    for (bool flipped : {false, true}) {
+        g_bBoardFlipped = flipped;
+        // Position setting: any piece can be picked, an empty square gives nothing.
+        for (int square : {4, 60}) {
+            window.m_mouseInput = {};
+            Mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, SquareCentre(square, flipped));
+            EXPECT_EQ(window.m_mouseInput.nSelectedSquare, square) << "flipped " << flipped;
+            EXPECT_EQ(window.m_mouseInput.nHighlightedSquare, square);
+        }
+        window.m_mouseInput = {};
+        Mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, SquareCentre(28, flipped));
+        EXPECT_EQ(window.m_mouseInput.nSelectedSquare, -1);
+    }
+    g_bBoardFlipped = wasFlipped;
+
+    // Play mode: only the side to move's pieces.
+    window.m_mouseInput = {};
+    window.m_mouseInput.bSetupFinished = true;
+    const int mover = start->IsWhiteToMove() ? 4 : 60, other = start->IsWhiteToMove() ? 60 : 4;
+    Mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, SquareCentre(other, false));
+    EXPECT_EQ(window.m_mouseInput.nSelectedSquare, -1);
+    Mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, SquareCentre(mover, false));
+    EXPECT_EQ(window.m_mouseInput.nSelectedSquare, mover);
+
+    // The palette gives a piece in position setting.
+    window.m_mouseInput = {};
+    Mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(462 + 5, 70));
+    EXPECT_EQ(window.m_mouseInput.nPieceInHand, BQ);
+}
+
+TEST(WindowEvents, DragHoverAndDropEndInTheNotAvailableHandler) {
+    auto problem = MakeDefaultProblem();
+    TMainWindow window;
+    window.SetPaintedProblem(problem.get());
+    window.show();
+    Settle();
+    TBoxRecorder boxes;
+    const bool wasFlipped = g_bBoardFlipped;
+    g_bBoardFlipped = false;
+
+    Mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, SquareCentre(4, false));
+    ASSERT_EQ(window.m_mouseInput.nSelectedSquare, 4);
+    window.OnMainWindowMouseMove(SquareCentre(12, false).x(), SquareCentre(12, false).y());
+    EXPECT_EQ(window.m_mouseInput.nDragHoverSquare, 12);
+    EXPECT_FALSE(window.m_mouseInput.bHoverMoveIllegal); // no legality in position setting
+    window.OnMainWindowMouseMove(500, 300);               // off the board
+    EXPECT_EQ(window.m_mouseInput.nDragHoverSquare, -1);
+
+    window.OnMainWindowMouseMove(SquareCentre(12, false).x(), SquareCentre(12, false).y());
+    Mouse(window, QEvent::MouseButtonRelease, Qt::LeftButton, SquareCentre(12, false));
+    EXPECT_EQ(window.m_mouseInput.nSelectedSquare, -1);
+    EXPECT_EQ(window.m_mouseInput.nDragHoverSquare, -1);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], QString::fromUtf8(WindowText(TWindowText::NotAvailableYet)));
+    EXPECT_EQ(problem->GetStartPosition()->m_aSquares[4], WK); // nothing moved
+
+    // Right click on the board: removing a piece is not available yet.
+    Mouse(window, QEvent::MouseButtonPress, Qt::RightButton, SquareCentre(4, false));
+    EXPECT_EQ(boxes.texts.size(), 2u);
+    g_bBoardFlipped = wasFlipped;
+}
+
+TEST(WindowEvents, BannerTimerRepaintsTheWindowOnceThenOnlyTheBannerStrip) {
+    TRecordingWindow window;
+    window.show();
+    Settle();
+    window.StartBannerTimer();
+    EXPECT_TRUE(window.IsBannerTimerRunning());
+
+    window.m_paintedRects.clear();
+    QElapsedTimer clock;
+    clock.start();
+    while (window.m_paintedRects.empty() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(window.m_paintedRects.empty()) << "the timer never ticked";
+    EXPECT_EQ(window.m_paintedRects.front(), window.rect());
+
+    window.StopBannerTimer();
+    EXPECT_FALSE(window.IsBannerTimerRunning());
+    Settle();
+    window.m_paintedRects.clear();
+    window.OnBannerTimerTick();
+    Settle();
+    ASSERT_FALSE(window.m_paintedRects.empty());
+    for (const QRect& rect : window.m_paintedRects)
+        EXPECT_EQ(rect, QRect(5, 5 + window.PaintOriginY(), 636, 26) & window.rect()); // clipped to the window
+}
+
+TEST(WindowEvents, TooltipsFollowThePainterAndThePool) {
+    TMainWindow window;
+    EXPECT_TRUE(window.ToolTipTextAt(QPoint(450, 140)).isEmpty()); // none before creation
+    window.CreateToolTips();
+    window.SetMoveListCellToolTip(3, QStringLiteral("third"));    // row 1, column 1
+    const QPoint cell(440 + 80 + 10, 130 + 25 + 5);
+    EXPECT_EQ(window.ToolTipTextAt(cell), QStringLiteral("third"));
+    window.ClearToolTipText(3);
+    EXPECT_TRUE(window.ToolTipTextAt(cell).isEmpty());
+
+    window.AddPooledToolTip(QRect(100, 100, 20, 20), QStringLiteral("pooled"));
+    EXPECT_EQ(window.ToolTipTextAt(QPoint(110, 110)), QStringLiteral("pooled"));
+    window.ClearPooledToolTips();
+    EXPECT_TRUE(window.ToolTipTextAt(QPoint(110, 110)).isEmpty());
+    // The pool never grows beyond 64 in one paint.
+    for (int i = 0; i < 70; ++i) window.AddPooledToolTip(QRect(0, 0, 1, 1), QString::number(i));
+    EXPECT_EQ(window.ToolTipTextAt(QPoint(0, 0)), QStringLiteral("0"));
+    window.ClearPooledToolTips();
+}
+
+TEST(WindowEvents, AffinityToggleAgainstAStaleMenuIsReportedAndChangesNothing) {
+    const int32_t language = LanguageId.load();
+    LanguageId = 1;
+    uint64_t before = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(before, system));
+
+    TMainWindow window;
+    ASSERT_NE(window.Menus(), nullptr);
+    window.Menus()->BuildAffinityItems(64 - __builtin_clzll(system));
+    // Menu items left unchecked: the menu does not show the real mask.
+    for (int i = 0; i < 64; ++i) window.Menus()->SetChecked(kAffinityItemBase + i, false);
+    TBoxRecorder boxes;
+    window.OnCommand(kFirstAffinityCommand);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              QStringLiteral("Settings were changed outside the program.\nRetry the attempt to change settings."));
+    uint64_t after = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(after, system));
+    EXPECT_EQ(after, before);
+    LanguageId = language;
+}
+
+TEST(WindowEvents, TrayMenuOpensOnClicksAndContextRequestsOnly) {
+    EXPECT_TRUE(OpensTrayMenu(QSystemTrayIcon::Context));
+    EXPECT_TRUE(OpensTrayMenu(QSystemTrayIcon::Trigger));
+    EXPECT_FALSE(OpensTrayMenu(QSystemTrayIcon::MiddleClick));
+    EXPECT_FALSE(OpensTrayMenu(QSystemTrayIcon::Unknown));
+
+    // Without a notification area the window is minimised, never lost.
+    TMainWindow window;
+    window.show();
+    Settle();
+    window.HideWindowToTray();
+    Settle();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.TrayIcon()->IsIconShown());
+    } else {
+        EXPECT_TRUE(window.TrayIcon()->IsIconShown());
+        window.RemoveTrayIcon();
+    }
+}

@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <cstring>
+#include <stdexcept>
+
+#include "gui/drawing_helpers.h"
+#include "gui/progress_panel.h"
+#include "heuristics/special_heuristics.h"
+#include "problem/chess_problem.h"
+#include "solver/solve_status.h"
+
+namespace {
+
+TProgressLineEntry Line(uint8_t from, uint8_t to, const char* text, uint16_t plies, uint16_t depth) {
+    TProgressLineEntry e{};
+    e.m_move = TChessMove{from, to, 0, 0};
+    e.m_sText = text;
+    e.m_shPliesLeft = plies;
+    e.m_shDepth = depth;
+    e.m_aSquares[to] = uint8_t(depth + 1); // a distinct preview per line
+    return e;
+}
+
+// A problem on show with a panel state and the analysed line 1. e2-e4 e7-e5 2. g1-f3.
+class ProgressPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        problem.m_nSchedulerLevelsInUse = 0;
+        SetState(L"Solving", 1, 1, 0x201);
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_aProgressLine = {Line(12, 28, "e2-e4", 5, 1), Line(52, 36, "e7-e5", 4, 2), Line(6, 21, "g1-f3", 3, 3)};
+    }
+    void TearDown() override {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_aProgressLine.clear();
+        g_progressPanelData.m_bPlainTextMode = false;
+        ProgressPanel().SetRemainingMoves(false);
+        bool bRedraw;
+        panel.MouseLeft(&bRedraw);
+    }
+    static void SetState(const std::wstring& status, uint8_t pass, uint8_t subPass, uint32_t heuristics) {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        TProgressPanelData& d = g_progressPanelData;
+        d.m_bPlainTextMode = false;
+        d.m_sStatusText = status;
+        d.m_nPass = pass;
+        d.m_nSubPass = subPass;
+        d.m_nHeuristics = heuristics;
+        d.m_nRegisterCount = 5000;
+        d.m_fPercent = 12.5;
+        d.m_nNodeCount = 1234;
+        d.m_nGlobalRegisterMemory = 0;
+    }
+    std::vector<std::string> Paint(const QRect& rect = QRect(0, 0, 400, 200)) {
+        QImage image(640, 508, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        panel.Paint(painter, rect, problem.m_pStartPosition, QPoint(435, 130));
+        return panel.DrawnTexts();
+    }
+    static QPoint Centre(const TRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+    TChessProblem problem;
+    TProgressPanel panel;
+    QFont font{QStringLiteral("Liberation Sans"), 8};
+};
+
+TEST(ProgressPanelTexts, RegisterCountsAndMemorySizes) {
+    const struct { uint32_t count; const char* text; } counts[] = {
+        {0, ""}, {949, "949"}, {960, "1.0k"}, {5000, "4k"}, {1000000, "1.0M"}, {20000000, "19M"}, {1000000000, "0.9G"}};
+    for (const auto& c : counts) EXPECT_EQ(FormatRegisterCount(c.count), c.text) << c.count;
+    // 5,000 positions are about 657,500 bytes.
+    EXPECT_EQ(FormatMemorySize(uint64_t(5000 * 96 * 1.36986301369863)), "0MB");
+    EXPECT_EQ(FormatMemorySize(999ull << 20), "999MB");
+    EXPECT_EQ(FormatMemorySize(1536ull << 20), "1.5GB");
+}
+
+TEST(ProgressPanelTexts, PassAndThreadTexts) {
+    EXPECT_EQ(FormatPassText(1, 1, 0x201, false), "Pass 1b SH(201h) ");
+    EXPECT_EQ(FormatPassText(2, 1, 0, false), "Pass 2 ");
+    EXPECT_EQ(FormatPassText(0, 0, 0, true), "Pass 0 Safe mode ON ");
+    EXPECT_EQ(FormatThreadText(1, 0, 1, 0, 0), "1");
+    EXPECT_EQ(FormatThreadText(8, 2, 3, 4, 0), "6*4*4");
+    EXPECT_EQ(FormatThreadText(8, 0, 2, 0, 3), "8*8+3"); // no deeper count: the thread count
+    EXPECT_EQ(FormatThreadText(4, 0, 2, 9, 0), "4*4");
+}
+
+TEST(ProgressPanelTexts, HeuristicNamesAndColours) {
+    EXPECT_EQ(FormatHeuristicName(SH_KEEPKINGONTHEEDGE, "strict", 0), "SH_DONTLETKINGMOVE");
+    EXPECT_EQ(FormatHeuristicName(SH_KEEPKINGONTHEEDGE, "ALMOST_STRICT", 0), "SH_DONTLETKINGMOVE(excptns)");
+    EXPECT_EQ(FormatHeuristicName(SH_CAPTUREKNIGHT, "", 3), "SH_CAPTUREKNIGHT(3)");
+    EXPECT_EQ(FormatHeuristicName(SH_CAPTUREKNIGHT, "x", 3), "SH_CAPTUREKNIGHT(x, 3)");
+    EXPECT_EQ(FormatHeuristicName(SH_FINDFORCEDMATE, "", 0), "SH_FINDFORCEDMATE");
+
+    const uint32_t ffm = SH_FINDFORCEDMATE | SH_KEEPKINGWITHINEXTEDGE | SH_KEYSQUARE;
+    const struct { uint32_t bit, set; bool subst; int8_t verify; bool twice; QColor colour; } cases[] = {
+        {SH_KEEPKINGWITHINEXTEDGE, ffm, true, 1, false, QColor(255, 69, 0)},
+        {SH_KEYSQUARE, ffm, true, 0, false, QColor(0, 0, 255)},
+        {SH_KEYSQUARE, ffm, false, 0, false, QColor(200, 200, 200)},
+        {SH_FINDFORCEDMATE, ffm, false, 0, false, QColor(0, 0, 255)},
+        {SH_KEYSQUARE, ffm, false, -1, false, QColor(200, 200, 255)},
+        {SH_KEYSQUARE, ffm, false, -1, true, QColor(0, 0, 255)},
+        {SH_KEYSQUARE, ffm, false, 1, false, QColor(0, 0, 255)},
+        {SH_KEYSQUARE, SH_KEYSQUARE, true, 0, false, QColor(0, 0, 255)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HeuristicColour(c.bit, c.set, c.subst, c.verify, c.twice), c.colour) << std::hex << c.bit;
+}
+
+TEST(ProgressPanelRootList, MoveTextsAndColumns) {
+    EXPECT_EQ(FormatRootListMove(TChessMove{12, 28, 0, 0}), "e2-e4 ");
+    EXPECT_EQ(FormatRootListMove(TChessMove{52, 60, 12, 0}), "e7-e8Q");
+    EXPECT_EQ(FormatRootListMove(TChessMove{52, 60, 3, 0}), "");
+    EXPECT_EQ(FormatRootListMove(TChessMove{12, 12, 0, 0}), "");
+    EXPECT_EQ(FormatRootListMove(TChessMove{64, 12, 0, 0}), "");
+
+    TRootMoveListData data;
+    data.m_bPresent = true;
+    for (uint8_t i = 0; i < 30; ++i) data.m_moves.push_back(TChessMove{uint8_t(i % 8), uint8_t(16 + i), 0, 0});
+    data.m_nCount = 30;
+    TProgressPanel panel;
+    panel.SetRootMoveList(data);
+    QImage image(640, 508, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+        panel.DrawRootMoveList(painter, 435, 130, Qt::white);
+    }
+    EXPECT_EQ(panel.DrawnTexts().size(), 30u);
+    auto inked = [&](int x0, int y0, int w, int h) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
+        return false;
+    };
+    // 20 rows of the first column, 10 of the second.
+    EXPECT_TRUE(inked(435, 130 + 19 * 15, 49, 14));
+    EXPECT_TRUE(inked(485, 130 + 9 * 15, 49, 14));
+    EXPECT_FALSE(inked(485, 130 + 10 * 15, 49, 14));
+    EXPECT_FALSE(inked(535, 130, 49, 300));
+}
+
+TEST(ProgressPanelRootList, Colours) {
+    TRootMoveListData data;
+    data.m_nAnalysed = 2;
+    data.m_nIndex = 3;
+    EXPECT_EQ(RootListMoveColour(data, 0, 1, 10), QColor(128, 128, 128)); // analysed
+    EXPECT_EQ(RootListMoveColour(data, 0, 3, 10), QColor(255, 128, 0));   // under analysis, behind
+    EXPECT_EQ(RootListMoveColour(data, 0, 4, 10), QColor(Qt::black));
+    data.m_nAnalysed = 3;
+    EXPECT_EQ(RootListMoveColour(data, 0, 3, 10), QColor(0, 128, 0));
+    data.m_bResults = true;
+    data.m_result = {0x00, 0x80, 0x80, 0x80};
+    data.m_found = {0, 1, 0, 0};
+    data.m_depth = {0, 0, 5, 7};
+    EXPECT_EQ(RootListMoveColour(data, 0, 0, 4), QColor(128, 0, 0));
+    EXPECT_EQ(RootListMoveColour(data, 1, 0, 4), QColor(0, 128, 0));
+    EXPECT_EQ(RootListMoveColour(data, 2, 0, 4), QColor(128, 128, 128)); // 0 is the smallest depth
+    data.m_depth = {0, 9, 5, 7};
+    EXPECT_EQ(RootListMoveColour(data, 2, 0, 4), QColor(Qt::black));
+}
+
+TEST_F(ProgressPanelTest, DrawsTheStateInOrder) {
+    const std::vector<std::string> expected = {"Solving... ", "Pass 1b SH(201h) ", "TR=0MB", "1.", "e2-e4",
+                                               "e7-e5",       "2.",                "g1-f3", "12.5%", "1234"};
+    EXPECT_EQ(Paint(), expected);
+    // The pass text follows the one-line status on its row.
+    const TRect pass = panel.PassTextRect();
+    EXPECT_EQ(pass.top, 0);
+    EXPECT_GT(pass.left, 0);
+}
+
+TEST_F(ProgressPanelTest, StatusWithALineBreakPutsThePassTextBelow) {
+    SetState(L"Solving\nproblem 3", 1, 0, 0);
+    const std::vector<std::string> texts = Paint();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[1], "Pass 1 ");
+    const TRect pass = panel.PassTextRect();
+    EXPECT_EQ(pass.left, 0);
+    EXPECT_GT(pass.top, 0);
+}
+
+TEST_F(ProgressPanelTest, NarrowPanelMovesThePassTextToTheNextRow) {
+    SetState(L"A rather long status text here", 1, 0, 0);
+    Paint(QRect(0, 0, 160, 200));
+    EXPECT_EQ(panel.PassTextRect().left, 0);
+    EXPECT_GT(panel.PassTextRect().top, 0);
+}
+
+TEST_F(ProgressPanelTest, RemainingMovesNumberTheLineByPliesLeft) {
+    panel.SetRemainingMoves(true);
+    const std::vector<std::string> texts = Paint();
+    EXPECT_EQ(texts[3], "5.");
+    EXPECT_EQ(texts[6], "3.");
+}
+
+TEST_F(ProgressPanelTest, ThreadTextFollowsTheProblemSetUp) {
+    problem.m_nSchedulerLevelsInUse = 1;
+    problem.m_nThreadCount = 8;
+    problem.m_nMultithreadingLevels = 3;
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_nFinishedWorkers = 2;
+        g_progressPanelData.m_nDeeperLevelThreads = 4;
+        g_progressPanelData.m_nGlobalRegisterMemory = 3ull << 20;
+    }
+    EXPECT_EQ(Paint()[2], "TR=0MB GR=3MB Thrds=6*4*4");
+    problem.m_bDefenceAnalysis = 1; // no thread text, no percentage
+    const std::vector<std::string> texts = Paint();
+    EXPECT_EQ(texts[2], "TR=0MB GR=3MB");
+    EXPECT_EQ(texts.back(), "g1-f3");
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_progressPanelData.m_nFinishedWorkers = 0;
+    g_progressPanelData.m_nDeeperLevelThreads = 0;
+}
+
+TEST_F(ProgressPanelTest, StopForEveryThreadAndPlainTextMode) {
+    problem.m_nRunState = RS_STOP;
+    problem.m_nStopTargetId = -1;
+    EXPECT_TRUE(Paint().empty());
+    problem.m_nStopTargetId = 2; // a stop of one thread still shows the panel
+    EXPECT_FALSE(Paint().empty());
+    problem.m_nRunState = RS_RUN;
+    SetProgressPanelPlainText(L"Position setting");
+    EXPECT_EQ(Paint(), std::vector<std::string>{"Position setting"});
+}
+
+TEST_F(ProgressPanelTest, ShortPanelSkipsLinesThatDoNotFit) {
+    const QFontMetrics fm(font);
+    // Room for one row only: what does not fit on it is neither drawn nor hit.
+    const std::vector<std::string> texts = Paint(QRect(0, 0, 200, fm.height() + 1));
+    const std::vector<TPaintedLine> lines = panel.PaintedLines();
+    ASSERT_EQ(lines.size(), 3u);
+    for (const TPaintedLine& line : lines) EXPECT_EQ(line.m_rect.top, 0);
+    EXPECT_EQ(lines[2].m_rect.right, 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "g1-f3"), 0);
+    bool bRedraw = false;
+    panel.HitTest(1, int16_t(fm.height()), &bRedraw);
+    EXPECT_EQ(panel.HoveredLine(), -1);
+}
+
+TEST_F(ProgressPanelTest, HoverMapsPointsToLines) {
+    Paint(QRect(10, 20, 400, 200));
+    const std::vector<TPaintedLine> lines = panel.PaintedLines();
+    ASSERT_EQ(lines.size(), 3u);
+    // An even line's rectangle starts at its label.
+    EXPECT_LT(lines[0].m_rect.left, lines[1].m_rect.left);
+    for (int i = 0; i < 3; ++i) {
+        const QPoint c = Centre(lines[i].m_rect) + QPoint(10, 20);
+        bool bRedraw = false;
+        EXPECT_TRUE(panel.HitTest(int16_t(c.x()), int16_t(c.y()), &bRedraw)) << i;
+        EXPECT_EQ(panel.HoveredLine(), i);
+        EXPECT_TRUE(bRedraw);
+        uint8_t preview[64];
+        ASSERT_TRUE(panel.PreviewSquares(preview));
+        EXPECT_EQ(std::memcmp(preview, g_aProgressLine[i].m_aSquares, 64), 0);
+        EXPECT_TRUE(panel.HitTest(int16_t(c.x()), int16_t(c.y()), &bRedraw));
+        EXPECT_FALSE(bRedraw); // nothing changed
+    }
+    // The hovered line is painted with its highlight; the pass text shows the heuristics.
+    Paint(QRect(10, 20, 400, 200));
+    const TRect pass = panel.PassTextRect();
+    bool bRedraw = false;
+    EXPECT_FALSE(panel.HitTest(int16_t(pass.left + 12), int16_t(pass.top + 22), &bRedraw));
+    EXPECT_TRUE(panel.HeuristicsShown());
+    EXPECT_EQ(panel.HoveredLine(), -1);
+    EXPECT_TRUE(bRedraw);
+    const std::vector<std::string> texts = Paint(QRect(10, 20, 400, 200));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SH_FINDFORCEDMATE"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SH_AREKINGSNEAR"), texts.end());
+    // Elsewhere in the panel: no line, heuristics hidden; outside: false.
+    EXPECT_TRUE(panel.HitTest(390, 210, &bRedraw));
+    EXPECT_FALSE(panel.HeuristicsShown());
+    EXPECT_EQ(panel.HoveredLine(), -1);
+    EXPECT_FALSE(panel.HitTest(5, 5, &bRedraw));
+    EXPECT_FALSE(bRedraw);
+}
+
+TEST(DrawingHelpers, FrameDashLengths) {
+    const struct { TRect rect; int dash; } cases[] = {
+        {{0, 30, 400, 430}, 16}, {{435, 130, 610, 447}, 16}, {{0, 0, 10, 5}, 15}, {{0, 0, 10, 7}, 17}};
+    for (const auto& c : cases) EXPECT_EQ(ChooseFrameDashLength(c.rect), c.dash) << c.rect.right;
+}
+
+TEST(DrawingHelpers, TwoColourFrameAlternatesDashesAroundTheBoard) {
+    QImage image(420, 450, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QColor first(255, 0, 0), second(0, 0, 255);
+    {
+        QPainter painter(&image);
+        painter.setPen(QColor(0, 255, 0));
+        DrawTwoColourFrame(painter, TRect{0, 30, 400, 430}, first, second);
+        EXPECT_EQ(painter.pen().color(), QColor(0, 255, 0));
+    }
+    for (int row : {30, 31}) {
+        EXPECT_EQ(image.pixelColor(0, row), second);
+        EXPECT_EQ(image.pixelColor(7, row), second);
+        EXPECT_EQ(image.pixelColor(8, row), first);
+        EXPECT_EQ(image.pixelColor(23, row), first);
+        EXPECT_EQ(image.pixelColor(24, row), second);
+    }
+    EXPECT_EQ(image.pixelColor(10, 32), QColor(Qt::white));
+    // The frame is closed: every pixel of the two outer rows and columns is drawn.
+    for (int x = 0; x < 400; ++x) {
+        EXPECT_NE(image.pixelColor(x, 31), QColor(Qt::white)) << x;
+        EXPECT_NE(image.pixelColor(x, 428), QColor(Qt::white)) << x;
+    }
+    for (int y = 30; y < 430; ++y) {
+        EXPECT_NE(image.pixelColor(1, y), QColor(Qt::white)) << y;
+        EXPECT_NE(image.pixelColor(398, y), QColor(Qt::white)) << y;
+    }
+    EXPECT_EQ(image.pixelColor(400, 100), QColor(Qt::white));
+}
+
+TEST(DrawingHelpers, RectanglesAndBoardSquares) {
+    TRect r;
+    r.SetRectFromSize(10, 20, 5, 0);
+    EXPECT_FALSE(r.RectsDiffer(TRect{10, 20, 14, 20}));
+    EXPECT_TRUE(r.IsPointInRect(10, 20));
+    EXPECT_FALSE(r.IsPointInRect(14, 20)); // right is exclusive
+    r.SetRectSides(0, 0, 4, 1).DeflateRectByOne();
+    EXPECT_FALSE(r.RectsDiffer(TRect{1, 0, 3, 1}));
+    EXPECT_FALSE(BoardSquareRect(0, 0, true).RectsDiffer(TRect{350, 30, 400, 80}));
+    EXPECT_FALSE(BoardSquareRect(0, 0, false).RectsDiffer(TRect{0, 380, 50, 430}));
+    QWidget widget;
+    InvalidateBoardSquare(widget, 3, 4, false); // no paint device needed
+}
+
+TEST(DrawingHelpers, AuthorAbbreviations) {
+    const struct { const wchar_t* in; const wchar_t* out; } names[] = {
+        {L"Jan Kowalski", L"J. Kowalski"},
+        {L"de la Mar", L"de la Mar"},
+        {L"Ala-Ewa Bromek", L"Ala-Ewa Bromek"},
+        {L"Kowalski", L"Kowalski"},
+        {L"Łukasz Żółw", L"Ł. Żółw"},
+        {L"Jan Kowalski jr", L"J. Kowalski jr"},
+        {L"Jan Maria-Anna-Ewa", L"Jan Maria-Anna-Ewa"}, // two hyphens: no surname
+    };
+    for (const auto& n : names) EXPECT_EQ(AbbreviateFirstNames(n.in), n.out);
+    EXPECT_EQ(AbbreviateAuthorList(L"Jan Kowalski, Anna Maria Nowak"), L"J. Kowalski, A. M. Nowak");
+    EXPECT_EQ(AbbreviateAuthorList(L"Jan Kowalski, 1995, Anna Nowak"), L"J. Kowalski, 1995, Anna Nowak");
+    EXPECT_EQ(AbbreviateAuthorList(L""), L"");
+}
+
+TEST(DrawingHelpers, StipulationTextsAndTypes) {
+    TChessProblem problem;
+    problem.m_shPlies = 5;
+    EXPECT_EQ(problem.GetStipulationText(), "#3");
+    problem.SetType(2);
+    EXPECT_EQ(problem.GetStipulationText(), "s#2");
+    problem.SetSelfmateMoves(3);
+    EXPECT_EQ(problem.m_shPlies, 7);
+    EXPECT_EQ(problem.m_shSearchPlies, 7);
+    problem.SetType(4);
+    EXPECT_EQ(problem.GetStipulationText(), "");
+    EXPECT_EQ(problem.m_shPlies, 255);
+    problem.SetType(3);
+    EXPECT_THROW(problem.GetStipulationText(), std::runtime_error);
+}
+
+TEST(DrawingHelpers, SearchResultsReset) {
+    TProblemSearchResults results;
+    results.m_found = {3, 7};
+    results.m_cursor = results.m_found.find(7);
+    results.m_bFlag = true;
+    results.m_sText = L"x";
+    ResetSearchResults(results);
+    EXPECT_TRUE(results.m_found.empty());
+    EXPECT_TRUE(results.m_cursor == results.m_found.cend());
+    EXPECT_FALSE(results.m_bFlag);
+    EXPECT_TRUE(results.m_sText.empty());
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QWidget>
+#include <cstring>
+#include <thread>
+
+#include "gui/window_resources.h"
+#include "gui/window_state.h"
+#include "platform/running_problems.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+
+namespace {
+
+constexpr uint8_t kWhiteKing = 0x41, kBlackKing = 0x81, kWhiteRook = 0x48;
+
+// A fresh window state with a headless host; problems are added with kings
+// on e1 and e8 and a white rook on a1, #2.
+class WindowStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_pWindowHost.store(&m_host);
+        Reset();
+    }
+    void TearDown() override {
+        Reset();
+        g_pWindowHost.store(nullptr);
+    }
+    static void Reset() {
+        TMainWindowState& state = WindowState();
+        state.m_pShownPosition.store(nullptr);
+        state.m_pLastTablebaseProblem = nullptr;
+        state.m_collection.Clear();
+        SetCurrentProblem(state.m_collection.m_problems.end());
+        ClearHistory();
+        ClearUndoHistory(state.m_undo);
+        ClearUndoHistory(state.m_redo);
+        state.m_foundMoves.clear();
+        state.m_editCopy = TProblemEditCopy{};
+        state.m_hooks = TWindowStateHooks{};
+        g_runningProblems.Clear();
+        g_stoppingProblems.Clear();
+    }
+    static TChessProblem& AddProblem(int number) {
+        auto problem = std::make_shared<TChessProblem>();
+        problem->m_nNumber = uint32_t(number);
+        problem->m_shPlies = 3;
+        problem->m_description = L"Problem " + std::to_wstring(number);
+        TChessboard& start = *problem->m_pStartPosition;
+        std::memset(start.m_aSquares, 0, 64);
+        start.m_aSquares[SquareOf(4, 0)] = kWhiteKing;
+        start.m_aSquares[SquareOf(4, 7)] = kBlackKing;
+        start.m_aSquares[SquareOf(0, 0)] = kWhiteRook;
+        start.m_shPliesLeft = start.m_shPliesAtRoot = 3;
+        start.SetUpFromSquares(true);
+        WindowState().m_collection.m_problems[number] = problem;
+        return *problem;
+    }
+    // Makes the problem current and shown, with its edit copy.
+    static void MakeCurrent(TChessProblem& problem) {
+        SetCurrentProblemByNumber(int(problem.m_nNumber));
+        ShowProblem(problem.m_pStartPosition, false, true);
+        LoadProblemEditCopy(false);
+    }
+    THeadlessWindowHost m_host;
+};
+
+TEST_F(WindowStateTest, PushHistoryTruncatesBehindTheIndex) {
+    struct TCase {
+        std::vector<int32_t> m_history;
+        int32_t m_nIndex;
+        int m_nPushed;
+        std::vector<int32_t> m_expected;
+    };
+    const TCase cases[] = {
+        {{5, 7, 9}, 0, 12, {5, 12}},
+        {{5, 7, 9}, 2, 12, {5, 7, 9, 12}},
+        {{}, -1, 3, {3}},
+        {{4, 6}, -1, 1, {1}},
+    };
+    for (const TCase& c : cases) {
+        WindowState().m_history = c.m_history;
+        WindowState().m_nHistoryIndex = c.m_nIndex;
+        EXPECT_EQ(PushHistory(c.m_nPushed), int(c.m_expected.size()) - 1);
+        EXPECT_EQ(WindowState().m_history, c.m_expected);
+    }
+}
+
+TEST_F(WindowStateTest, ModificationIsDetectedAndReverted) {
+    TChessProblem& problem = AddProblem(1);
+    MakeCurrent(problem);
+    EXPECT_FALSE(IsProblemModified());
+
+    problem.m_description += L" ";
+    EXPECT_TRUE(IsProblemModified());
+    problem.m_tags.insert(L"castling");
+    problem.m_pStartPosition->m_aSquares[SquareOf(0, 0)] = 0;
+    problem.m_shPlies = 5;
+    EXPECT_TRUE(IsProblemModified());
+
+    EXPECT_FALSE(RevertProblemEdits());
+    EXPECT_FALSE(IsProblemModified());
+    EXPECT_EQ(problem.m_description, L"Problem 1");
+    EXPECT_TRUE(problem.m_tags.empty());
+    EXPECT_EQ(problem.m_shPlies, 3);
+    EXPECT_EQ(problem.m_pStartPosition->m_aSquares[SquareOf(0, 0)], kWhiteRook);
+    EXPECT_EQ(problem.m_pStartPosition->m_shPliesAtRoot, 3);
+
+    TVariantMap variants;
+    variants[L"line"].m_sName = L"line";
+    problem.m_variants = variants;
+    EXPECT_TRUE(IsProblemModified());
+}
+
+TEST_F(WindowStateTest, DroppingTheOnlyNewProblemEmptiesTheCollection) {
+    TChessProblem& problem = AddProblem(1);
+    MakeCurrent(problem);
+    PushHistory(1);
+    LoadProblemEditCopy(true);
+    EXPECT_EQ(WindowState().m_editCopy.m_description, L"New Problem");
+    EXPECT_TRUE(RevertProblemEdits());
+    EXPECT_EQ(WindowState().m_collection.Count(), 0u);
+    EXPECT_EQ(CurrentProblem(), nullptr);
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), nullptr);
+    EXPECT_TRUE(WindowState().m_history.empty());
+    EXPECT_EQ(WindowState().m_nHistoryIndex, -1);
+    EXPECT_EQ(g_nCurrentProblemNumber.load(), -1);
+}
+
+TEST_F(WindowStateTest, DroppingANewProblemShowsTheLastOne) {
+    AddProblem(2);
+    TChessProblem& added = AddProblem(5);
+    TChessProblem& last = AddProblem(3);
+    (void)last;
+    WindowState().m_history = {2, 5, 2, 5};
+    WindowState().m_nHistoryIndex = 3;
+    MakeCurrent(added);
+    LoadProblemEditCopy(true);
+    EXPECT_TRUE(RevertProblemEdits());
+    EXPECT_EQ(GetLastProblemNumber(), 3);
+    ASSERT_NE(CurrentProblem(), nullptr);
+    EXPECT_EQ(CurrentProblem()->m_nNumber, 3u);
+    EXPECT_EQ(WindowState().m_history, (std::vector<int32_t>{2, 2, 3}));
+    EXPECT_EQ(WindowState().m_nHistoryIndex, 2);
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), CurrentProblem()->m_pCurrentPosition);
+    EXPECT_FALSE(IsProblemModified());
+}
+
+TEST_F(WindowStateTest, RemoveFoundMoveDropsTheSameMoveElseEmptiesTheList) {
+    TChessProblem& problem = AddProblem(1);
+    MakeCurrent(problem);
+    const TChessMove e7e8q{SquareOf(4, 6), SquareOf(4, 7), 0x0C, 0};
+    const TChessMove e7e8n{SquareOf(4, 6), SquareOf(4, 7), 0x10, 0};
+    const TChessMove a1a8{SquareOf(0, 0), SquareOf(0, 7), 0, 0};
+    struct TCase {
+        TChessMove m_removed;
+        size_t m_left;
+    };
+    const TCase cases[] = {{e7e8q, 1}, {TChessMove{e7e8q.m_nFrom, e7e8q.m_nTo, uint8_t(0x0C | 0x20), 0}, 1},
+                           {e7e8n, 0}, {a1a8, 0}};
+    for (const TCase& c : cases) {
+        WindowState().m_foundMoves[1] = {TAnnotatedMove{a1a8, "Ra8"}, TAnnotatedMove{e7e8q, "e8Q"}};
+        RemoveFoundMove(c.m_removed, -1);
+        EXPECT_EQ(GetFoundMoves(1).size(), c.m_left);
+    }
+    WindowState().m_foundMoves[1].clear();
+    RemoveFoundMove(a1a8, 1);
+    EXPECT_TRUE(GetFoundMoves(1).empty());
+}
+
+TEST_F(WindowStateTest, UndoAndRedoOfAPositionEdit) {
+    TChessProblem& problem = AddProblem(1);
+    MakeCurrent(problem);
+    TChessboard& start = *problem.m_pStartPosition;
+    PushUndoSnapshot(start, true, nullptr, nullptr);
+    start.m_aSquares[SquareOf(0, 0)] = 0;
+    start.m_aSquares[SquareOf(7, 0)] = kWhiteRook;
+    problem.m_shPlies = 5;
+    WindowState().m_foundMoves[1] = {TAnnotatedMove{TChessMove{0, 8, 0, 0}, "x"}};
+
+    Undo();
+    EXPECT_EQ(start.m_aSquares[SquareOf(0, 0)], kWhiteRook);
+    EXPECT_EQ(start.m_aSquares[SquareOf(7, 0)], 0);
+    EXPECT_EQ(problem.m_shPlies, 3);
+    EXPECT_TRUE(GetFoundMoves(1).empty());
+    EXPECT_TRUE(WindowState().m_undo.empty());
+    ASSERT_EQ(WindowState().m_redo.size(), 1u);
+
+    Redo();
+    EXPECT_EQ(start.m_aSquares[SquareOf(7, 0)], kWhiteRook);
+    EXPECT_EQ(problem.m_shPlies, 5);
+    EXPECT_EQ(WindowState().m_undo.size(), 1u);
+    EXPECT_TRUE(WindowState().m_redo.empty());
+
+    Undo();
+    EXPECT_EQ(start.m_aSquares[SquareOf(0, 0)], kWhiteRook);
+    // A new edit that clears the redo history.
+    PushUndoSnapshot(start, true, nullptr, nullptr);
+    EXPECT_TRUE(WindowState().m_redo.empty());
+    DropLastUndo();
+    EXPECT_TRUE(WindowState().m_undo.empty());
+    Undo(); // nothing to undo
+    EXPECT_EQ(start.m_aSquares[SquareOf(0, 0)], kWhiteRook);
+}
+
+TEST_F(WindowStateTest, WhileSolvingOnlyTextEditsAreUndone) {
+    TChessProblem& problem = AddProblem(1);
+    MakeCurrent(problem);
+    TChessboard& start = *problem.m_pStartPosition;
+    SetCurrentProblemSolving(true);
+
+    const std::wstring old = problem.m_description;
+    PushUndoSnapshot(start, true, &old, nullptr);
+    problem.m_description = L"Edited";
+    const uint8_t rook = start.m_aSquares[SquareOf(0, 0)];
+    Undo();
+    EXPECT_EQ(problem.m_description, old);
+    EXPECT_EQ(start.m_aSquares[SquareOf(0, 0)], rook);
+    EXPECT_EQ(WindowState().m_redo.size(), 1u);
+
+    PushUndoSnapshot(start, true, nullptr, nullptr);
+    start.m_aSquares[SquareOf(0, 0)] = 0;
+    Undo(); // a position edit: refused
+    EXPECT_EQ(start.m_aSquares[SquareOf(0, 0)], 0);
+    EXPECT_EQ(WindowState().m_undo.size(), 1u);
+
+    SetCurrentProblemSolving(false);
+    Undo();
+    EXPECT_EQ(start.m_aSquares[SquareOf(0, 0)], rook);
+}
+
+TEST_F(WindowStateTest, ShowProblemMakesThePositionShownAndClearsThePendingFlag) {
+    TChessProblem& problem = AddProblem(1);
+    SetCurrentProblemByNumber(1);
+    g_mainWindowFlags.m_bSolveStartPending.store(1);
+    const int refreshes = m_host.m_nMenuRefreshes.load();
+    ShowProblem(problem.m_pStartPosition, true, true);
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
+    EXPECT_EQ(problem.m_pCurrentPosition, problem.m_pStartPosition);
+    EXPECT_EQ(problem.m_pfnWindowCallback, &OnProblemPositionReset);
+    EXPECT_EQ(WindowState().m_pLastTablebaseProblem, &problem);
+    EXPECT_EQ(g_mainWindowFlags.m_bSolveStartPending.load(), 0);
+    EXPECT_GT(m_host.m_nMenuRefreshes.load(), refreshes);
+    EXPECT_EQ(g_bCurrentProblemSolving.load(), 0);
+
+    // The solver resets the shown position from its own thread.
+    TChessboard other{};
+    other.m_pProblem = &problem;
+    WindowState().m_pShownPosition.store(&other);
+    std::thread solver([&] { OnProblemPositionReset(&problem); });
+    solver.join();
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
+    TChessProblem stranger;
+    OnProblemPositionReset(&stranger);
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
+}
+
+TEST_F(WindowStateTest, TablebaseAnswerRepaintsOnlyForTheShownPosition) {
+    TChessProblem& problem = AddProblem(1);
+    MakeCurrent(problem);
+    std::string fen = ToFENString(*problem.m_pStartPosition, false);
+    std::replace(fen.begin(), fen.end(), ' ', '_');
+    const int before = m_host.m_nRepaints.load();
+    OnLiChessAnswer((fen + "_extra").c_str(), 1);
+    EXPECT_EQ(m_host.m_nRepaints.load(), before + 1);
+    OnLiChessAnswer((fen + "_extra").c_str(), 0);
+    OnLiChessAnswer("8/8/8/8/8/8/8/8_w_-_-_0_1_x", 1);
+    EXPECT_EQ(m_host.m_nRepaints.load(), before + 1);
+}
+
+TEST_F(WindowStateTest, ProgressContextIsSwappedOnlyFromTheShownOne) {
+    auto* a = reinterpret_cast<TSearchThreadData*>(0x1000);
+    auto* b = reinterpret_cast<TSearchThreadData*>(0x2000);
+    g_pProgressContext.store(a);
+    SwapProgressContext(b, nullptr);
+    EXPECT_EQ(g_pProgressContext.load(), a);
+    SwapProgressContext(a, b);
+    EXPECT_EQ(g_pProgressContext.load(), b);
+    g_pProgressContext.store(nullptr);
+}
+
+TEST_F(WindowStateTest, ErrorTextCaptionFollowsTheLanguage) {
+    ShowErrorText(nullptr, "Bad file");
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_text, L"Bad file");
+    EXPECT_TRUE(events[0].m_caption == L"Error" || events[0].m_caption == L"Błąd" ||
+                events[0].m_caption == L"Помилка");
+}
+
+// ---- Window resources ----
+
+TEST(WindowResources, FrameFitKeepsOrSetsTheExtras) {
+    int16_t width = 3, height = 4;
+    EXPECT_EQ(ComputeFrameFit(5, width, height), QSize(640, 557));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 4);
+    EXPECT_EQ(ComputeFrameFit(8, width, height), QSize(651, 568));
+    EXPECT_EQ(width, 11);
+    EXPECT_EQ(height, 11);
+}
+
+TEST(WindowResources, EveryBitmapIsDrawn) {
+    ASSERT_TRUE(LoadMainBitmaps());
+    EXPECT_EQ(g_mainBitmaps.m_lightSquares.size(), 13u);
+    EXPECT_EQ(g_mainBitmaps.m_darkSquares.size(), 13u);
+    EXPECT_EQ(g_mainBitmaps.m_further.size(), 42u);
+    EXPECT_EQ(g_mainBitmaps.m_lightSquares[0x41].size(), QSize(50, 50));
+    EXPECT_NE(g_mainBitmaps.m_lightSquares[0x41], g_mainBitmaps.m_darkSquares[0x41]);
+    EXPECT_NE(g_mainBitmaps.m_lightSquares[0x41], g_mainBitmaps.m_lightSquares[0x81]);
+}
+
+TEST(WindowResources, TooltipsForControlsAndRectangles) {
+    QWidget parent;
+    QWidget control(&parent);
+    TToolInfo info;
+    TTooltip* balloon = CreateTooltip(&parent, info, nullptr, QStringLiteral("Start"), &control);
+    EXPECT_EQ(info.m_control, &control);
+    EXPECT_TRUE(info.m_bBalloon);
+    EXPECT_EQ(info.m_nMaxWidth, 750);
+    EXPECT_EQ(info.m_nAutoHideMs, 32000);
+    EXPECT_TRUE(balloon->ShownText().contains(QStringLiteral("Start")));
+
+    const QRect rect(10, 20, 30, 40);
+    TTooltip* area = CreateTooltip(&parent, info, &rect, QStringLiteral("a<b"), nullptr);
+    EXPECT_EQ(info.m_control, nullptr);
+    EXPECT_EQ(info.m_rect, rect);
+    EXPECT_TRUE(info.m_bTopmost);
+    EXPECT_EQ(area->ShownText(), QStringLiteral("a<b"));
+}
+
+TEST(WindowResources, MinimizeToTrayAddsTheIconOnce) {
+    THeadlessWindowHost host;
+    g_pWindowHost.store(&host);
+    QWidget window;
+    QMenu menu;
+    int adds = 0;
+    bool addWorks = false;
+    g_trayIconRecord = TTrayIconRecord{};
+    g_trayIconRecord.m_addIcon = [&](QWidget*) {
+        ++adds;
+        return addWorks;
+    };
+
+    window.show();
+    MinimizeWindowToTray(&window); // no menu, and the icon cannot be added
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(g_trayIconRecord.m_window, nullptr);
+    auto events = host.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].m_text, L"Unable to Load menu");
+    EXPECT_EQ(events[1].m_text, L"Unable to Set Tray Icon");
+    EXPECT_EQ(events[1].m_caption, L"");
+
+    g_trayIconRecord.m_menu = [&] { return &menu; };
+    addWorks = true;
+    MinimizeWindowToTray(&window);
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    MinimizeWindowToTray(&window);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(adds, 2);
+    EXPECT_EQ(g_trayIconRecord.m_window, &window);
+    EXPECT_EQ(host.Events().size(), 2u);
+
+    g_trayIconRecord = TTrayIconRecord{};
+    g_pWindowHost.store(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "platform/file_ops.h"
+#include "platform/ini_file.h"
+#include "platform/options_file.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t k16GiB = uint64_t(16) << 30;
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("quorvane_options_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_path = m_dir / "options.ini";
+        m_savedStartup = GetStartupDirectory();
+        g_pWindowHost = &m_host;
+    }
+    void TearDown() override {
+        // Later tests of this process start from the defaults again.
+        g_pWindowHost = nullptr;
+        ReadOptions(m_dir / "absent.ini", 0);
+        SetStartupDirectory(m_savedStartup);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::string Read() const {
+        std::ifstream in(m_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void Write(const std::string& text) const { std::ofstream(m_path, std::ios::binary) << text; }
+
+    fs::path m_dir, m_path, m_savedStartup;
+    THeadlessWindowHost m_host;
+};
+
+} // namespace
+
+TEST_F(OptionsTest, WithoutAFileEverySettingTakesItsDefault) {
+    // Start from values unlike every default.
+    LanguageId = 7;
+    QuickMode = 0;
+    WarningOnLichessDataRepetition = 1;
+    SchedulerLevels = 0;
+    CheckTempRegCoherency = 0;
+    CustomScheduler = 0;
+    ObserverLevels = 9;
+    LichessLevels = 9;
+    WarnAboutSecondInstanceOfProgram = 0;
+    PromptHeuristics = 1;
+    MaxMemRatioForTempReg = 1;
+    ClearRegisterOnStartSolving = 1;
+    MaxMemRatioForPrecalculatedData = 1;
+    LetAnalyzeTheSameMoveInTwoThreads = 0;
+    CommentCompatibilityMode = 1;
+    ShowMainVariant = 0;
+    UseMainVariantAsSortIndications = 2;
+    LogMoves = 0;
+    RegisterInfoLog = 1;
+    TryRelaxSpecialHeuristicsLog = 1;
+    MinimizeToTray = 0;
+    AskForGlobalRegisterRecompression = 1;
+    UseDataPackedForRandomAccess = 0;
+    GlobalRegisterForceDiskAccess = 0;
+    PrecalcPath = "old";
+    AskIfSaveAfterDecompressAllToMem = 1;
+    MultithreadingLevels = 0;
+    LogToFileTmpRegLoad = 1;
+    CustomizedVersion = 1;
+    EnableManualEngineControl = 1;
+    ScalingWarningDismissed = 1;
+    UsePredefinedIndications = 1;
+    AutoSaveMinutes = 1;
+    AutoSaveMB = 1;
+
+    ReadOptions(m_path, k16GiB);
+
+    EXPECT_EQ(LanguageId.load(), 1);
+    EXPECT_EQ(QuickMode.load(), 1);
+    EXPECT_EQ(WarningOnLichessDataRepetition.load(), 0);
+    EXPECT_EQ(SchedulerLevels.load(), 6);
+    EXPECT_EQ(CheckTempRegCoherency.load(), 1);
+    EXPECT_EQ(CustomScheduler.load(), 1);
+    EXPECT_EQ(ObserverLevels.load(), 0);
+    EXPECT_EQ(LichessLevels.load(), 1);
+    EXPECT_EQ(WarnAboutSecondInstanceOfProgram.load(), 2);
+    EXPECT_EQ(PromptHeuristics.load(), 0);
+    EXPECT_EQ(MaxMemRatioForTempReg.load(), 20);
+    EXPECT_EQ(ClearRegisterOnStartSolving.load(), 0);
+    EXPECT_EQ(MaxMemRatioForPrecalculatedData.load(), 20);
+    EXPECT_EQ(LetAnalyzeTheSameMoveInTwoThreads.load(), 1);
+    EXPECT_EQ(CommentCompatibilityMode.load(), 0);
+    EXPECT_EQ(ShowMainVariant.load(), 1);
+    EXPECT_EQ(UseMainVariantAsSortIndications.load(), 0);
+    EXPECT_EQ(LogMoves.load(), 0);
+    EXPECT_EQ(RegisterInfoLog.load(), 0);
+    EXPECT_EQ(TryRelaxSpecialHeuristicsLog.load(), 0);
+    EXPECT_EQ(MinimizeToTray.load(), 2);
+    EXPECT_EQ(AskForGlobalRegisterRecompression.load(), 0);
+    EXPECT_EQ(UseDataPackedForRandomAccess.load(), 2);
+    EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), 1);
+    EXPECT_EQ(PrecalcPath, "");
+    EXPECT_EQ(AskIfSaveAfterDecompressAllToMem.load(), 0);
+    EXPECT_EQ(MultithreadingLevels.load(), 1);
+    EXPECT_EQ(LogToFileTmpRegLoad.load(), 0);
+    EXPECT_EQ(CustomizedVersion.load(), 0);
+    EXPECT_EQ(EnableManualEngineControl.load(), 0);
+    EXPECT_EQ(ScalingWarningDismissed.load(), 0);
+    EXPECT_EQ(UsePredefinedIndications.load(), 0);
+    EXPECT_EQ(AutoSaveMinutes.load(), 240);
+    EXPECT_EQ(AutoSaveMB.load(), 256);
+
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 3276u);
+    EXPECT_EQ(SchedulerThreadCap.load(), 3276u);
+    EXPECT_EQ(PrecalcMemoryLimitBytes.load(), 3435973836u);
+    EXPECT_TRUE(m_host.Events().empty());
+    EXPECT_FALSE(fs::exists(m_path));
+}
+
+TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
+    Write("; settings\n"
+          "[CHESS]\n"
+          "languageid=2\n"
+          "QUICKMODE=0\n"
+          "SchedulerLevels=0\n"
+          "CustomScheduler=5\n"             // any non-zero flag is 1
+          "ObserverLevels=65537\n"          // 16-bit setting: low bits
+          "LichessLevels=-1\n"
+          "WarnAboutSecondInstanceOfProgram=258\n"
+          "MaxMemRatioForTempReg=50\n"
+          "MaxMemRatioForPrecalculatedData=0\n"
+          "UseMainVariantAsSortIndications=7\n"
+          "MinimizeToTray=x\n"              // no digits: the default
+          "UseDataPackedForRandomAccess=3\n"
+          "AskForGlobalRegisterRecompression=3\n"
+          "PrecalcPath=\"/data/precalc\"\n"
+          "MultithreadingLevels=2\n"
+          "UsePredefinedIndications=-3\n"
+          "AutoSaveMinutes=-5\n"
+          "AutoSaveMB=4294967297\n"         // 32-bit setting: low bits
+          "[other]\n"
+          "QuickMode=1\n");                 // not section "chess"
+    ReadOptions(m_path, uint64_t(1000) << 20);
+
+    EXPECT_EQ(LanguageId.load(), 2);
+    EXPECT_EQ(QuickMode.load(), 0);
+    EXPECT_EQ(SchedulerLevels.load(), 1);
+    EXPECT_EQ(CustomScheduler.load(), 1);
+    EXPECT_EQ(ObserverLevels.load(), 1);
+    EXPECT_EQ(LichessLevels.load(), -1);
+    EXPECT_EQ(WarnAboutSecondInstanceOfProgram.load(), 2);
+    EXPECT_EQ(UseMainVariantAsSortIndications.load(), 2);
+    EXPECT_EQ(MinimizeToTray.load(), 2);
+    EXPECT_EQ(UseDataPackedForRandomAccess.load(), 3);
+    EXPECT_EQ(AskForGlobalRegisterRecompression.load(), 3);
+    EXPECT_EQ(PrecalcPath, "/data/precalc");
+    EXPECT_EQ(MultithreadingLevels.load(), 1);
+    EXPECT_EQ(UsePredefinedIndications.load(), 253);
+    EXPECT_EQ(AutoSaveMinutes.load(), -5);
+    EXPECT_EQ(AutoSaveMB.load(), 1);
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 500u);
+    EXPECT_EQ(SchedulerThreadCap.load(), 200u);
+    EXPECT_EQ(PrecalcMemoryLimitBytes.load(), 0u);
+    EXPECT_TRUE(m_host.Events().empty());
+
+    // The three-valued key maps every value but 0 and 1 to 2.
+    for (const char* stored : {"-1", "2", "256"}) {
+        Write(std::string("[chess]\nUseMainVariantAsSortIndications=") + stored + "\n");
+        ReadOptions(m_path, k16GiB);
+        EXPECT_EQ(UseMainVariantAsSortIndications.load(), 2) << stored;
+    }
+    Write("[chess]\nUseMainVariantAsSortIndications=1\n");
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(UseMainVariantAsSortIndications.load(), 1);
+}
+
+TEST_F(OptionsTest, LongTextIsCutAtACharacterBoundary) {
+    // 253 ASCII characters, then two-byte characters.
+    const std::string path = std::string(253, 'a') + "ąęó";
+    Write("[chess]\nPrecalcPath=" + path + "\n");
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(PrecalcPath, std::string(253, 'a') + "ą");
+}
+
+TEST_F(OptionsTest, InconsistentRecompressionWarnsOnceAndIsLimited) {
+    Write("[chess]\nLanguageId=0\nAskForGlobalRegisterRecompression=2\nUseDataPackedForRandomAccess=1\n");
+    const std::string before = Read();
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(AskForGlobalRegisterRecompression.load(), 1);
+    EXPECT_EQ(UseDataPackedForRandomAccess.load(), 1);
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_caption, L"Ostrzeżenie");
+    EXPECT_EQ(events[0].m_text,
+              L"Wartość parametru AskForGlobalRegisterRecompression nie powinna być większa niż "
+              L"UseDataPackedForRandomAccess.");
+    EXPECT_EQ(Read(), before); // the limited value is not written back
+}
+
+TEST_F(OptionsTest, FullAnalysisLogWarnsInTheChosenLanguage) {
+    struct Case {
+        int language;
+        const wchar_t* caption;
+        const wchar_t* textStart;
+    };
+    for (const Case& c : {Case{1, L"Warning", L"Program has been opened"}, Case{2, L"Увага", L"Program has been opened"},
+                          Case{0, L"Ostrzeżenie", L"Program został otwarty"}}) {
+        THeadlessWindowHost host;
+        g_pWindowHost = &host;
+        Write("[chess]\nLogMoves=3\nLanguageId=" + std::to_string(c.language) + "\n");
+        ReadOptions(m_path, k16GiB);
+        EXPECT_EQ(LogMoves.load(), 1);
+        const auto events = host.Events();
+        ASSERT_EQ(events.size(), 1u) << c.language;
+        EXPECT_EQ(events[0].m_caption, c.caption);
+        EXPECT_EQ(events[0].m_text.rfind(c.textStart, 0), 0u) << c.language;
+        g_pWindowHost = &m_host;
+    }
+}
+
+TEST_F(OptionsTest, WriteKeepsUnknownKeysAndSections) {
+    Write("; kept comment\r\n"
+          "[Chess]\r\n"
+          "LanguageId=2\r\n"
+          "quickmode=1\r\n"
+          "SomeFutureKey=abc\r\n"
+          "SchedulerLevels=0\r\n"
+          "\r\n"
+          "[AutoSave]\r\n"
+          "ProcessId=17\r\n");
+    ReadOptions(m_path, k16GiB);
+    QuickMode = 0;
+    ASSERT_TRUE(WriteOptions(m_path));
+
+    TIniFile ini;
+    ASSERT_TRUE(ini.Load(m_path));
+    const auto& lines = ini.Lines();
+    EXPECT_EQ(lines[0], "; kept comment");
+    EXPECT_EQ(lines[1], "[Chess]");
+    EXPECT_EQ(lines[2], "LanguageId=2");
+    EXPECT_EQ(lines[3], "QuickMode=0"); // replaced in place
+    EXPECT_EQ(lines[4], "SomeFutureKey=abc");
+    EXPECT_EQ(lines[5], "SchedulerLevels=0");
+    EXPECT_EQ(ini.Get("autosave", "processid"), "17");
+    EXPECT_EQ(ini.Get("chess", "LanguageId"), "2");
+    // New keys stay in their section, before the next one.
+    const size_t autoSave = size_t(std::find(lines.begin(), lines.end(), "[AutoSave]") - lines.begin());
+    const size_t last = size_t(std::find(lines.begin(), lines.end(), "AutoSaveMB=256") - lines.begin());
+    EXPECT_LT(last, autoSave);
+    EXPECT_EQ(ini.Get("chess", "LogMoves"), "0");
+    // Keys that only features of their own write are left alone.
+    EXPECT_FALSE(ini.Get("chess", "PrecalcPath"));
+    EXPECT_FALSE(ini.Get("chess", "ScalingWarningDismissed"));
+
+    // What was written reads back as the same settings.
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(QuickMode.load(), 0);
+    EXPECT_EQ(SchedulerLevels.load(), 1);
+    EXPECT_EQ(LanguageId.load(), 2);
+}
+
+TEST_F(OptionsTest, WritesTheEditableKeysInOrderAndForm) {
+    SchedulerLevels = 1;
+    ObserverLevels = -2;
+    WarnAboutSecondInstanceOfProgram = 9;
+    UseMainVariantAsSortIndications = 5;
+    MultithreadingLevels = 2;
+    UsePredefinedIndications = 7;
+    PromptHeuristics = 3; // a flag set outside the reader still writes "1"
+    ASSERT_TRUE(WriteOptions(m_path));
+    EXPECT_EQ(Read(),
+              "[chess]\n"
+              "QuickMode=1\n"
+              "SchedulerLevels=0\n"
+              "CustomScheduler=1\n"
+              "ObserverLevels=-2\n"
+              "LichessLevels=1\n"
+              "WarnAboutSecondInstanceOfProgram=2\n"
+              "PromptHeuristics=1\n"
+              "MaxMemRatioForTempReg=20\n"
+              "ClearRegisterOnStartSolving=0\n"
+              "GlobalRegisterForceDiskAccess=1\n"
+              "MaxMemRatioForPrecalculatedData=20\n"
+              "CommentCompatibilityMode=0\n"
+              "ShowMainVariant=1\n"
+              "UseMainVariantAsSortIndications=2\n"
+              "LogMoves=0\n"
+              "LetAnalyzeTheSameMoveInTwoThreads=1\n"
+              "RegisterInfoLog=0\n"
+              "TryRelaxSpecialHeuristicsLog=0\n"
+              "MinimizeToTray=2\n"
+              "MultithreadingLevels=2\n"
+              "EnableManualEngineControl=0\n"
+              "UsePredefinedIndications=2\n"
+              "AutoSaveMinutes=240\n"
+              "AutoSaveMB=256\n");
+
+    for (auto [stored, written] : {std::pair{0, "0"}, {1, "1"}, {2, "2"}}) {
+        WarnAboutSecondInstanceOfProgram = uint8_t(stored);
+        UsePredefinedIndications = uint8_t(stored);
+        ASSERT_TRUE(WriteOptions(m_path));
+        EXPECT_EQ(ReadIniString(m_path, "chess", "WarnAboutSecondInstanceOfProgram", ""), written);
+        EXPECT_EQ(ReadIniString(m_path, "chess", "UsePredefinedIndications", ""), written);
+    }
+}
+
+TEST_F(OptionsTest, AnUnreadableFileIsNeitherReadNorReplaced) {
+    // A directory in the file's place cannot be loaded.
+    fs::create_directories(m_path / "inner");
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(SchedulerLevels.load(), 6);
+    EXPECT_FALSE(WriteOptions(m_path));
+    EXPECT_TRUE(fs::is_directory(m_path / "inner"));
+}
+
+TEST_F(OptionsTest, SingleKeysGoToTheFileInTheStartupDirectory) {
+    SetStartupDirectory(m_dir);
+    EXPECT_EQ(GetOptionsIniPath(), m_path);
+    EXPECT_EQ(ReadOptionsInt("LanguageId", 0), 0);
+    Write("[other]\nx=1\n[chess]\nlanguageid=1\nQuickMode=0\n");
+
+    ASSERT_TRUE(WriteOptionsInt("LanguageId", 2));
+    EXPECT_EQ(Read(), "[other]\nx=1\n[chess]\nLanguageId=2\nQuickMode=0\n");
+    EXPECT_EQ(ReadOptionsInt("LANGUAGEID", 0), 2);
+
+    ASSERT_TRUE(WriteOptionsInt("LastProcessedMsgId", 14));
+    EXPECT_EQ(Read(), "[other]\nx=1\n[chess]\nLanguageId=2\nQuickMode=0\nLastProcessedMsgId=14\n");
+
+    // The reader uses the same file.
+    ReadOptions();
+    EXPECT_EQ(LanguageId.load(), 2);
+    EXPECT_EQ(QuickMode.load(), 0);
+}
+
+TEST_F(OptionsTest, TempRegisterLimitIsPassedOnOnlyWhenItChanges) {
+    MaxMemRatioForTempReg = 10;
+    ComputeDerivedLimits(uint64_t(100) << 20);
+    ASSERT_EQ(TempRegisterLimitMiB.load(), 10u);
+
+    TProblemMap problems;
+    problems[1] = std::make_shared<TChessProblem>();
+    problems[2] = nullptr;
+    TChessProblem& problem = *problems[1];
+    problem.m_tempRegister.m_nMemoryLimit = 12345;
+
+    EXPECT_FALSE(RecomputeTempRegisterLimit(problems, uint64_t(100) << 20));
+    EXPECT_EQ(problem.m_tempRegister.m_nMemoryLimit, 12345u); // untouched
+
+    MaxMemRatioForTempReg = 20;
+    EXPECT_TRUE(RecomputeTempRegisterLimit(problems, uint64_t(100) << 20));
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 20u);
+    EXPECT_EQ(problem.m_tempRegister.m_nMemoryLimit, uint64_t(20) << 20);
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/process_control.h"
+
+namespace {
+
+// Runs `body` in a child process (priority changes cannot be undone without
+// privilege) and returns its exit code; 0 means every check held.
+template <class Body> int RunInChild(Body body) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// Gives up CAP_SYS_NICE and the nice allowance, as an ordinary user has.
+bool DropPrivilege() {
+    rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NICE, &none) != 0) return false;
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+    return true;
+}
+
+// A second thread that stays alive until told to end, so that changes are
+// seen to reach every thread of the process.
+struct TParkedThread {
+    std::atomic<bool> m_bStop{false};
+    std::atomic<pid_t> m_tid{0};
+    std::thread m_thread{[this] {
+        m_tid = pid_t(::syscall(SYS_gettid));
+        while (!m_bStop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }};
+    TParkedThread() {
+        while (m_tid == 0) std::this_thread::yield();
+    }
+    ~TParkedThread() {
+        m_bStop = true;
+        m_thread.join();
+    }
+};
+
+uint64_t AffinityOf(pid_t tid) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ::sched_getaffinity(tid, sizeof set, &set);
+    uint64_t mask = 0;
+    for (int cpu = 0; cpu < 64; ++cpu)
+        if (CPU_ISSET(cpu, &set)) mask |= uint64_t(1) << cpu;
+    return mask;
+}
+
+} // namespace
+
+TEST(ProcessPriority, LoweringReachesEveryThreadAndIsShown) {
+    int code = RunInChild([] {
+        TParkedThread other;
+        if (SetProcessPriorityClass(TPriorityClass::BelowNormal) != TProcessControlResult::Applied) return 1;
+        if (GetProcessPriorityClass() != TPriorityClass::BelowNormal) return 2;
+        if (::getpriority(PRIO_PROCESS, id_t(other.m_tid.load())) != NiceValueOfPriorityClass(TPriorityClass::BelowNormal))
+            return 3;
+        if (SetProcessPriorityClass(TPriorityClass::Idle) != TProcessControlResult::Applied) return 4;
+        return GetProcessPriorityClass() == TPriorityClass::Idle ? 0 : 5;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(ProcessPriority, RaisingWithoutPrivilegeIsReportedAndNotClaimed) {
+    int code = RunInChild([] {
+        if (!DropPrivilege()) return 1;
+        if (SetProcessPriorityClass(TPriorityClass::BelowNormal) != TProcessControlResult::Applied) return 2;
+        for (TPriorityClass higher : {TPriorityClass::Normal, TPriorityClass::AboveNormal, TPriorityClass::High}) {
+            if (SetProcessPriorityClass(higher) != TProcessControlResult::Refused) return 3;
+            if (GetProcessPriorityClass() != TPriorityClass::BelowNormal) return 4;
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(ProcessPriority, RaisingWithPrivilegeIsApplied) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs privilege";
+    int code = RunInChild([] {
+        if (SetProcessPriorityClass(TPriorityClass::High) != TProcessControlResult::Applied) return 1;
+        return GetProcessPriorityClass() == TPriorityClass::High ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(ProcessPriority, NiceValuesReadBackAsTheirClass) {
+    for (TPriorityClass c : {TPriorityClass::High, TPriorityClass::AboveNormal, TPriorityClass::Normal,
+                             TPriorityClass::BelowNormal, TPriorityClass::Idle})
+        EXPECT_EQ(PriorityClassOfNiceValue(NiceValueOfPriorityClass(c)), c);
+}
+
+TEST(ProcessAffinity, SubsetAndBackReachEveryThread) {
+    uint64_t original = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(original, system));
+    ASSERT_NE(original, 0u);
+    EXPECT_EQ(original & ~system, 0u);
+    const uint64_t lowest = original & (~original + 1);
+
+    TParkedThread other;
+    ASSERT_EQ(SetProcessAffinityMask(lowest), TProcessControlResult::Applied);
+    uint64_t now = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(now, system));
+    EXPECT_EQ(now, lowest);
+    EXPECT_EQ(AffinityOf(other.m_tid), lowest);
+
+    // An empty mask is refused and changes nothing.
+    EXPECT_EQ(SetProcessAffinityMask(0), TProcessControlResult::Refused);
+    ASSERT_TRUE(GetProcessAffinityMask(now, system));
+    EXPECT_EQ(now, lowest);
+
+    ASSERT_EQ(SetProcessAffinityMask(original), TProcessControlResult::Applied);
+    ASSERT_TRUE(GetProcessAffinityMask(now, system));
+    EXPECT_EQ(now, original);
+    EXPECT_EQ(AffinityOf(other.m_tid), original);
+}
+
+TEST(ProcessAffinity, ToggleFlipsOneProcessorOnlyWhileTheMenuMatches) {
+    uint64_t original = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(original, system));
+    const unsigned count = unsigned(64 - __builtin_clzll(system));
+    const unsigned lowestIndex = unsigned(__builtin_ctzll(original));
+    const uint64_t lowest = uint64_t(1) << lowestIndex;
+    uint64_t asked = 0, now = 0;
+
+    // The only checked processor: the system refuses the empty mask.
+    ASSERT_EQ(SetProcessAffinityMask(lowest), TProcessControlResult::Applied);
+    EXPECT_EQ(ToggleProcessorAffinity(lowestIndex, lowest, count, &asked), TAffinityToggleResult::Refused);
+    EXPECT_EQ(asked, 0u);
+    ASSERT_TRUE(GetProcessAffinityMask(now, system));
+    EXPECT_EQ(now, lowest);
+
+    // A menu that no longer shows the real mask changes nothing.
+    EXPECT_EQ(ToggleProcessorAffinity(lowestIndex, original, count), TAffinityToggleResult::ChangedOutside);
+    ASSERT_TRUE(GetProcessAffinityMask(now, system));
+    EXPECT_EQ(now, lowest);
+
+    const uint64_t second = original & ~lowest;
+    if (second != 0) {
+        const unsigned secondIndex = unsigned(__builtin_ctzll(second));
+        EXPECT_EQ(ToggleProcessorAffinity(secondIndex, lowest, count), TAffinityToggleResult::Applied);
+        ASSERT_TRUE(GetProcessAffinityMask(now, system));
+        EXPECT_EQ(now, lowest | uint64_t(1) << secondIndex);
+    }
+    ASSERT_EQ(SetProcessAffinityMask(original), TProcessControlResult::Applied);
+}
+
+TEST(ThreadCountForLevels, PowersCappedAtTheCores) {
+    struct {
+        uint64_t threads;
+        int levels;
+        uint64_t cores, expected;
+    } const cases[] = {
+        {4, 2, 8, 8},   {4, 1, 8, 4},  {12, 3, 8, 12}, {2, 2, 8, 4}, {3, 0, 8, 3},
+        {2, 63, ~uint64_t(0), uint64_t(1) << 63},   // converted through the top bit
+        {2, 70, ~uint64_t(0), ~uint64_t(0)},       // beyond 64 bits
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetThreadCountForLevels(c.threads, c.levels, c.cores), c.expected)
+            << c.threads << "^" << c.levels << " on " << c.cores;
+}
