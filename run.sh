@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the program on the sample file.
+# Installs what is missing, builds and starts the program on the sample file;
+# without a display it solves the sample file headless instead.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 4)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$jobs" --target quorvane
+cmake --build build -j"$jobs" --target quorvane solve_file
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display available: solving the sample problems without the window."
+  exec ./build/solve_file samples/myChessProblems.cp "$@"
+fi
 exec ./build/quorvane samples/myChessProblems.cp "$@"

@@ -131,6 +131,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     auto window = std::make_unique<TMainWindow>();
     window->setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle));
     host.SetWindow(window.get());
+    host.m_onRefreshMenuState = [target = window.get()] { target->UpdateMenuState(); };
     window->show();
 
     TStartupOptions options;
@@ -157,6 +158,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     }
     startup.Join();
     WriteGuiLog("Program close (%s)", programPath.c_str());
+    host.m_onRefreshMenuState = nullptr;
     host.SetWindow(nullptr);
     window.reset();
     g_globalRegisterSet.ReleaseRegisters(false);

@@ -7,7 +7,3 @@
 class TMainWindow;
 
 TStartupHooks MakeStartupHooks(TMainWindow& window);
-
-// The collection opened at start-up, until the window's state keeps the
-// open collection itself. GUI thread only.
-TProblemMap& StartupCollection();

@@ -19,6 +19,7 @@
 #include "gui/app_reload.h"
 #include "gui/app_startup.h"
 #include "gui/app_window_hooks.h"
+#include "gui/window_state.h"
 #include "gui/main_window.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
@@ -213,7 +214,7 @@ TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
         auto started = std::make_shared<int>(0);
         QObject::connect(poll, &QTimer::timeout, [&, poll, started] {
             ++*started;
-            const auto& collection = StartupCollection();
+            const auto& collection = WindowState().m_collection.m_problems;
             if (collection.empty() && *started < 500) return;
             if (!collection.empty() && collection.begin()->first == 1) {
                 ExpectOnlyKings(*collection.begin()->second);
@@ -243,7 +244,8 @@ TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
         setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
-    StartupCollection().clear();
+    WindowState().m_collection.Clear();
+    SetCurrentProblem(WindowState().m_collection.m_problems.end());
     std::filesystem::remove_all(dir);
 }
 
