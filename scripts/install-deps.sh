@@ -14,6 +14,7 @@ PACKAGES=(
   libbenchmark-dev
   libboost-dev
   liblz4-dev
+  libcurl4-openssl-dev
   qt6-base-dev
   libgl1-mesa-dev
   fonts-liberation

@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "gui/app_host.h"
+#include "gui/app_news.h"
 #include "gui/app_startup.h"
 #include "gui/app_window_hooks.h"
 #include "gui/main_window.h"
+#include "gui/window_state.h"
 #include "platform/file_ops.h"
 #include "platform/global_objects.h"
 #include "platform/gui_log.h"
@@ -26,6 +28,7 @@
 #include "problem/autosave.h"
 #include "register/temporary_register.h"
 #include "solver/level_spawner.h"
+#include "solver/thread_scheduler.h"
 
 namespace {
 
@@ -110,8 +113,10 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
 
     SetRegisterPoolLimit(RegisterPoolCap(firstInstance, g_nPhysicalMemoryAtLoad));
 
-    // The news message is not fetched: this build has no HTTPS client, and
-    // without a configured host there is nothing to fetch anyway.
+    // The news message: fetched off the GUI thread when a host is set, shown
+    // once the page arrives.
+    TNewsFetch newsFetch;
+    StartNewsMessage(newsFetch, host, GetOptionsIniPath());
 
     SetProcessPriorityClass(TPriorityClass::BelowNormal);
 
@@ -127,6 +132,8 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     const bool resume = AskAboutInterruptedAnalysis(host);
 
     std::srand(unsigned(std::random_device{}()));
+    // Finished workers hand the progress panel back to their launcher.
+    g_pfnProgressContextSwap = SwapProgressContext;
 
     auto window = std::make_unique<TMainWindow>();
     window->setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle));
@@ -151,6 +158,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     // ends (its queued requests are still served), then the log line and
     // the process-wide objects.
     host.BeginShutdown();
+    newsFetch.RequestStop();
     startup.RequestStop();
     while (!startup.Finished()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

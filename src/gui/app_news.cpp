@@ -5,6 +5,8 @@
 
 #include "platform/global_objects.h"
 #include "platform/ini_file.h"
+#include "platform/options_file.h"
+#include "platform/settings.h"
 #include "problem/text_utils.h"
 
 namespace {
@@ -63,7 +65,8 @@ bool NewsFilterApplies(std::string_view filter) {
     return major >= 8 || (major == 7 && minor >= 8) || (major == 7 && minor == 7 && patch >= 0);
 }
 
-int ProcessNewsLine(std::string_view line, int lastId, TWindowHost& host, const std::string& hostName) {
+int ProcessNewsLine(std::string_view line, int lastId, TWindowHost& host,
+                    const std::string& hostName) {
     const auto fields = SplitFields(line, ';');
     if (fields.size() != 4) return 0;
     const long long id = LeadingInteger(TrimBlanks(fields[0]));
@@ -91,4 +94,16 @@ void ProcessNewsText(std::string_view pageText, TWindowHost& host, const std::st
         WriteIniString(optionsIniPath, "chess", "LastProcessedMsgId", std::to_string(shown));
         return;
     }
+}
+
+bool StartNewsMessage(TNewsFetch& fetch, TWindowHost& host,
+                      const std::filesystem::path& optionsIniPath) {
+    // Read here: the news comes before the other settings are read.
+    NewsHost = ReadIniString(optionsIniPath, kOptionsSection, kNewsHostKey, "");
+    const std::optional<TNewsTarget> target = NewsTarget(NewsHost);
+    if (!target) return false;
+    return fetch.Start(target->m_url, host,
+                       [&host, hostName = target->m_host, optionsIniPath](const std::string& body) {
+                           ProcessNewsText(body, host, hostName, optionsIniPath);
+                       });
 }

@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/news_fetch.h"
 #include "platform/window_host.h"
 
 // The message id when the line's message was shown, else 0.
-int ProcessNewsLine(std::string_view line, int lastId, TWindowHost& host, const std::string& hostName);
+int ProcessNewsLine(std::string_view line, int lastId, TWindowHost& host,
+                    const std::string& hostName);
 
 // Shows at most one message of the page and stores its id as
 // "LastProcessedMsgId" in the settings file.
@@ -21,3 +23,9 @@ void ProcessNewsText(std::string_view pageText, TWindowHost& host, const std::st
 // The release filter applies to this release ("*", "ANY", "ALL" or a
 // version 7.7.0 or later).
 bool NewsFilterApplies(std::string_view upperFilter);
+
+// Starts fetching the news file of the host named in the settings file (key
+// "NewsHost"); its page goes through ProcessNewsText on the GUI thread.
+// False when nothing is fetched (no host set, or a host that is refused).
+bool StartNewsMessage(TNewsFetch& fetch, TWindowHost& host,
+                      const std::filesystem::path& optionsIniPath);

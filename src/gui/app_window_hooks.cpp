@@ -2,9 +2,11 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <mutex>
 
 #include "gui/main_window.h"
 #include "gui/menus.h"
+#include "gui/progress_panel.h"
 #include "gui/window_state.h"
 #include "platform/global_objects.h"
 #include "problem/chess_problem.h"
@@ -35,7 +37,13 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
             LoadProblemEditCopy(false);
             PushHistory(first);
         }
+        {
+            std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
+            g_progressPanelData.m_sStatusText = file.m_statusText;
+        }
         if (!target) return;
+        // A file changed by another program is offered for reloading.
+        if (!file.m_path.empty()) target->WatchOpenFile(file.m_path.wstring());
         if (!file.m_title.empty()) target->setWindowTitle(QString::fromStdWString(file.m_title));
         target->update();
     };

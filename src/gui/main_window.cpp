@@ -21,6 +21,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     m_commandBindings.isCommandEnabled = [this](int id) { return IsMenuCommandEnabled(id); };
     InitMenus();
     InitEvents();
+    InitWiring();
 }
 
 TMainWindow::~TMainWindow() = default;

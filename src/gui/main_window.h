@@ -44,8 +44,6 @@ private:
     void PaintWindow(QPainter& painter);
     void PaintMoveList(QPainter& painter, const class TChessboard& board, bool playMode);
     const class TChessProblem* m_pPaintedProblem = nullptr;
-    bool m_bPaintBoardFlipped = false;
-    int m_nPaintHighlightSquare = -1;
     // Published for the mouse handlers, valid from one paint to the next.
     QRect m_rcPaintProblemNumber, m_rcPaintStipulationArrows, m_rcPaintProgressPanel;
     int m_nPaintRowHeight = 25, m_nPaintFirstListedRow = 0, m_nPaintLastListedRow = 0;
@@ -237,4 +235,29 @@ private:
     std::vector<QRect> m_toolAreas;
     bool m_bToolTipsCreated = false;
     class TTrayIcon* m_pTrayIcon = nullptr;
+
+    // ---- open file, tray commands and closing (gui/main_window_wiring.cpp) ----
+public:
+    // Binds the tray commands and creates the watch of the open file.
+    // Called once by the constructor.
+    void InitWiring();
+    // Starts watching the open file again (after opening it or saving it
+    // under its name); an empty path stops watching.
+    void WatchOpenFile(const std::wstring& path);
+    class TOutsideChangeWatch* OutsideChangeWatch() const { return m_pOutsideChangeWatch; }
+    // Reads the open file again; true on success.
+    bool ReloadOpenFile();
+    // Asks to save and, while solving runs, whether to quit; unset: quit.
+    std::function<bool()> m_fnConfirmQuit;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void OnOutsideChange();
+    class TOutsideChangeWatch* m_pOutsideChangeWatch = nullptr;
+    bool m_bAskingReload = false;
+    bool m_bHidingToTray = false;
+    bool m_bQuitConfirmed = false;
 };

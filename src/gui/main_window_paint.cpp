@@ -11,10 +11,15 @@
 #include <string>
 
 #include "board/chessboard.h"
+#include "gui/commands.h"
+#include "gui/drawing_helpers.h"
 #include "gui/main_window.h"
+#include "gui/menus.h"
 #include "gui/piece_set.h"
+#include "platform/running_problems.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
+#include "problem/move_entry.h"
 #include "problem/short_notation.h"
 #include "gui/window_state.h"
 
@@ -29,6 +34,7 @@ const QColor kPanel(255, 255, 255);
 const QColor kSetupInner(195, 227, 235);
 const QColor kHighlight(34, 204, 34);
 const QColor kSetupHighlight(128, 128, 255);
+const QColor kWarning(220, 40, 40);
 const QColor kBoardFrame(0, 128, 0);
 const QColor kTitleGreen(0, 128, 0);
 const QColor kHelpText(50, 117, 168);
@@ -94,13 +100,62 @@ uint8_t DisplayedCode(uint8_t code) {
 // The Part's rectangles store inclusive right and bottom edges: (l, t)-(r, b).
 QRect Sides(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); }
 
+// A type without a stipulation text leaves the title with the number only.
 std::string StipulationOf(const TChessProblem& problem) {
-    if (problem.m_nProblemType == 4)
+    try {
+        return problem.GetStipulationText();
+    } catch (const std::exception&) {
         return {};
-    if (problem.m_nProblemType == 2)
-        return "s#" + std::to_string(problem.m_shPlies / 2);
-    return "#" + std::to_string((problem.m_shPlies + 1) / 2);
+    }
 }
+
+TRect ToTRect(int l, int t, int r, int b) { return TRect{}.SetRectSides(l, t, r, b); }
+
+// The shown position when it belongs to the problem (its parent chain ends
+// at the problem's start position), else the start position.
+const TChessboard* ShownBoardOf(const TChessProblem& problem) {
+    const TChessboard* start = problem.GetStartPosition();
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    for (const TChessboard* p = shown; p; p = p->m_pParent)
+        if (p == start)
+            return shown;
+    return start;
+}
+
+bool IsProblemSolving(const TChessProblem& problem) { return IsProblemRunning(int(problem.GetNumber()), false); }
+
+// The Start/stop face for the problem's run state and what its solved-positions
+// register knows of the board.
+TPicture StartStopFace(TChessProblem& problem, const TChessboard& board, bool playMode, bool solving) {
+    if (solving || g_bRegressionTestRunning.load())
+        return problem.m_nRunState.load() == RS_PAUSE ? TPicture::FaceResume : TPicture::FaceStop;
+    const uint16_t plies = uint16_t(board.m_shPliesLeft);
+    const bool start = &board == problem.GetStartPosition();
+    if (!playMode || board.IsWhiteToMove() || problem.m_nProblemType == 4) {
+        if (!playMode)
+            return TPicture::FacePlain;
+        const uint8_t known = problem.m_solvedRegister.FindMate(plies, board);
+        if (start)
+            return known == 1 ? TPicture::FaceSolvedMate : known == 0 ? TPicture::FaceSolvedNoMate : TPicture::FacePlain;
+        return problem.m_nProblemType == 1 && (known & 0x80) == 0 ? TPicture::FaceSolvedNoMate : TPicture::FacePlain;
+    }
+    if (board.m_shPliesLeft == 0)
+        return TPicture::FaceBlackNoPlies;
+    TChessMove move{};
+    return problem.m_solvedRegister.Find(plies, board, &move) == 254 ? TPicture::FaceBlackNotFound
+                                                                      : TPicture::FaceBlackFound;
+}
+
+const TPaintText kCellToolTip = {
+    "Naciśnij prawy przycisk myszy, aby dodać komentarz do posunięcia (tylko gdy posunięcie należy już do "
+    "wariantu). Naciśnij lewy przycisk myszy, aby wykonać to posunięcie na szachownicy.",
+    "Press the right mouse button to add a comment to the move (available only if the move is already a part of a "
+    "variant). Press the left mouse button to make this move on the chessboard.",
+    "Натисніть праву кнопку миші, щоб додати коментар до ходу (лише якщо хід уже є частиною варіанту). Натисніть "
+    "ліву кнопку миші, щоб зробити цей хід на дошці."};
+
+// Colours of the moves in the list: made on the board, and found but not made.
+const QColor kRedoOther(186, 186, 186);
 
 } // namespace
 
@@ -152,30 +207,39 @@ TMainWindow::TMoveListLayout TMainWindow::LayOutMoveList(int rootPlies, int plie
 }
 
 void TMainWindow::paintEvent(QPaintEvent* /*event*/) {
+    // Solver threads wait for no paint in progress before they touch the
+    // shown position.
+    struct TNesting {
+        TNesting() { ++g_nPaintingNesting; }
+        ~TNesting() { --g_nPaintingNesting; }
+    } nesting;
+    ClearPooledToolTips();
     QPainter painter(this);
     painter.translate(0, PaintOriginY());
     try {
         PaintWindow(painter);
+        OnCompletePaintDone();
     } catch (...) {
         // A paint never throws into Qt's event loop.
         painter.setFont(NormalFont());
         painter.setPen(Qt::black);
         painter.drawText(Sides(5, 5, 640, 30), Qt::AlignVCenter | Qt::TextDontClip, QStringLiteral("Out of memory..."));
+        g_bFirstPaintDone = true;
     }
 }
 
 void TMainWindow::PaintWindow(QPainter& painter) {
     const TPieceSet& pictures = GetPieceSet();
     // The window state's current problem and shown position; a problem given
-    // to this window directly shows its start position.
-    const TChessProblem* problem = m_pPaintedProblem ? m_pPaintedProblem : CurrentProblem();
-    const TChessboard* board = problem ? problem->GetStartPosition() : nullptr;
-    if (problem && !m_pPaintedProblem)
-        if (const TChessboard* shown = WindowState().m_pShownPosition.load())
-            board = shown;
-    // Position-setting mode while the board shows the start position itself.
-    const bool playMode = board && board != problem->GetStartPosition();
-    const bool flipped = m_bPaintBoardFlipped;
+    // to this window directly shows the shown position only when it is one
+    // of its own.
+    TChessProblem* problem = const_cast<TChessProblem*>(m_pPaintedProblem ? m_pPaintedProblem : CurrentProblem());
+    const TChessboard* board = problem ? ShownBoardOf(*problem) : nullptr;
+    const TChessboard* start = problem ? problem->GetStartPosition() : nullptr;
+    // Position setting lasts while the start position is shown and not finished.
+    const bool playMode = board && (board != start || m_mouseInput.bSetupFinished);
+    const bool solving = problem && IsProblemSolving(*problem);
+    const bool flipped = g_bBoardFlipped;
 
     painter.fillRect(QRect(0, 0, width(), height()), palette().window());
     // Title and bottom strips.
@@ -186,8 +250,10 @@ void TMainWindow::PaintWindow(QPainter& painter) {
 
     m_rcPaintProblemNumber = QRect();
     m_rcPaintStipulationArrows = QRect();
+    m_eventLinkAreas.clear();
     int titleWidth = 0;
     int numberWidth = 0;
+    QRect descriptionTip(120, 0, 470, 30);
     if (problem) {
         const QString number = QString::number(problem->GetNumber());
         const QString title = number + QStringLiteral(". ") + QString::fromStdString(StipulationOf(*problem));
@@ -196,6 +262,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, title);
         numberWidth = metrics.horizontalAdvance(number + QStringLiteral("."));
         titleWidth = metrics.horizontalAdvance(title);
+        g_bNonStandardScaling = metrics.height() > 18;
         m_rcPaintProblemNumber = QRect(31, 0, numberWidth, 30);
         const QImage& arrows = pictures.Picture(playMode ? TPicture::StipulationPlay : TPicture::StipulationSetup);
         painter.drawImage(31 + titleWidth, 0, arrows);
@@ -207,9 +274,17 @@ void TMainWindow::PaintWindow(QPainter& painter) {
             const QRect line = Sides((numberWidth + 22 + titleWidth) / 2, 0, 640, 30);
             const int available = std::max(0, 558 - numberWidth - titleWidth);
             const QString fitted = metrics.elidedText(description, Qt::ElideRight, available);
-            painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, fitted);
+            const int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+            painter.drawText(line, flags, fitted);
+            const QRect text = painter.boundingRect(line, flags, fitted);
+            // The tooltip is centred on the text, clear of the arrows.
+            const int tipWidth = text.width() + 10;
+            int left = std::max({text.center().x() - tipWidth / 2, 100, m_rcPaintStipulationArrows.right() + 1});
+            int right = std::min(left + tipWidth, 540);
+            descriptionTip = QRect(QPoint(left, text.top()), QPoint(std::max(left, right), text.bottom()));
         }
     }
+    SetToolArea(int(TMainTool::Description), problem ? descriptionTip : QRect());
 
     if (board) {
         painter.drawImage(0, 0, pictures.Picture(TPicture::PreviousProblem));
@@ -221,36 +296,46 @@ void TMainWindow::PaintWindow(QPainter& painter) {
                 const int row = flipped ? 7 - rank : rank;
                 painter.drawImage(50 * column, 380 - 50 * row, pictures.SquarePicture(code, IsLightSquare(file, rank)));
             }
-    }
-    // Highlighted square: a 3-pixel frame inside the square.
-    if (m_nPaintHighlightSquare >= 0 && m_nPaintHighlightSquare < 64) {
-        const int file = m_nPaintHighlightSquare & 7, rank = m_nPaintHighlightSquare >> 3;
-        const int column = flipped ? 7 - file : file;
-        const int row = flipped ? 7 - rank : rank;
-        QRect square(50 * column, 380 - 50 * row, 50, 50);
-        const QColor colour = playMode ? kHighlight : kSetupHighlight;
-        for (int i = 0; i < 3; ++i) {
-            painter.setPen(colour);
+        // The selected square and the square a drag hovers over.
+        const TMouseInput& in = m_mouseInput;
+        const QColor colour = !playMode ? kSetupHighlight : in.bHoverMoveIllegal ? kWarning : kHighlight;
+        for (const int square : {int(in.nHighlightedSquare), int(in.nDragHoverSquare)}) {
+            if (square < 0 || square > 63)
+                continue;
+            const int file = square & 7, rank = square >> 3;
+            const int column = flipped ? 7 - file : file;
+            const int row = flipped ? 7 - rank : rank;
+            QRect frame(50 * column, 380 - 50 * row, 50, 50);
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(square.adjusted(0, 0, -1, -1));
-            square.adjust(1, 1, -1, -1);
+            painter.setPen(colour);
+            if (square == in.nDragHoverSquare && in.bHoverPromotion) {
+                // The promotion choice of that rank under a 1-pixel frame.
+                painter.drawImage(frame.topLeft(),
+                                  pictures.Picture(rank == 7 ? TPicture::PromotionRank8 : TPicture::PromotionRank1));
+                painter.drawRect(frame.adjusted(0, 0, -1, -1));
+                continue;
+            }
+            for (int i = 0; i < 3; ++i) {
+                painter.drawRect(frame.adjusted(0, 0, -1, -1));
+                frame.adjust(1, 1, -1, -1);
+            }
         }
     }
     painter.drawImage(0, 430, pictures.FileLetters(flipped));
     painter.drawImage(400, 30, pictures.RankDigits(flipped));
 
-    // Start/stop face: nothing is being solved here yet.
-    painter.drawImage(0, 463, pictures.Picture(TPicture::FacePlain));
+    painter.drawImage(0, 463,
+                      pictures.Picture(problem && board ? StartStopFace(*problem, *board, playMode, solving)
+                                                        : TPicture::FacePlain));
 
     // Right panel.
     painter.fillRect(Sides(435, 130, 625, 467), kPanel);
-    if (!playMode) {
+    if (board && !playMode && !solving) {
         const QRect inner = Sides(435, 130, 610, 447);
         painter.fillRect(inner, kSetupInner);
-        QPen dashed(kHelpText, 2, Qt::DashLine);
-        painter.setPen(dashed);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(inner.adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(kHelpText, 1));
+        const TRect frame = ToTRect(435, 130, 610, 447);
+        DrawDashedFrame(painter, frame, ChooseFrameDashLength(frame), 0);
         painter.setFont(SmallFont());
         const QRect textArea = inner.adjusted(1, 1, -1, -1);
         const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
@@ -269,79 +354,162 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     PaintProgressPanel(painter, m_rcPaintProgressPanel, board, 435, 130);
 #endif
 
-    // Palette of pieces (position setting) or its play-mode counterpart.
+    // Palette of pieces (position setting) or its play-mode counterpart; the
+    // piece in hand is framed twice.
     painter.drawImage(430, 30, pictures.Picture(playMode ? TPicture::PalettePlay : TPicture::PaletteSetup));
+    if (board && !playMode && m_mouseInput.nPieceInHand != 0) {
+        const uint8_t column = PieceToColumn(uint8_t(m_mouseInput.nPieceInHand & 0x1F));
+        if (column != 255) {
+            const int left = 430 + 32 * column;
+            const int top = (m_mouseInput.nPieceInHand & 0x40) ? 30 : 57;
+            QRect cell = Sides(left, top, left + 32, top + 28);
+            painter.setPen(kHighlight);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(cell.adjusted(0, 0, -1, -1));
+            painter.drawRect(cell.adjusted(1, 1, -2, -2));
+        }
+    }
 
-    // Take-back and redo: only away from the start position or with found moves.
+    // Take-back and redo: away from the start position, and with found moves.
+    const std::vector<TAnnotatedMove> found =
+        problem ? GetFoundMoves(int(problem->GetNumber())) : std::vector<TAnnotatedMove>{};
+    const bool variantsIdle = g_mainWindowFlags.m_nVariantsPlaying.load() == 0;
     painter.fillRect(Sides(427, 92, 493, 128), kPanel);
-    if (board && board != problem->GetStartPosition())
+    if (!solving && board && board != start && variantsIdle)
         painter.drawImage(430, 95, pictures.Picture(TPicture::TakeBack));
+    if (!solving && board && !found.empty() && variantsIdle)
+        painter.drawImage(463, 95, pictures.Picture(TPicture::Redo));
+    SetToolArea(int(TMainTool::MoveBack), Sides(430, 95, 458, 123));
+    SetToolArea(int(TMainTool::Redo), Sides(463, 95, 493, 124));
 
-    painter.drawImage(590, 90, pictures.Picture(TPicture::SaveSaved));
+    const bool modified = problem && problem == CurrentProblem() && IsProblemModified();
+    painter.drawImage(590, 90, pictures.Picture(modified ? TPicture::SaveModified : TPicture::SaveSaved));
+    SetToolArea(int(TMainTool::Save), Sides(590, 90, 622, 125));
 
     // Thread-count button with the count of threads.
-    const bool threadsEnabled = board && board == problem->GetStartPosition() && board->IsWhiteToMove();
-    painter.drawImage(562, 93, pictures.Picture(threadsEnabled ? TPicture::ThreadsEnabled : TPicture::ThreadsDisabled));
-    if (threadsEnabled) {
+    const bool atStart = board && board == start && board->IsWhiteToMove();
+    painter.drawImage(562, 93,
+                      pictures.Picture(atStart && !solving ? TPicture::ThreadsEnabled : TPicture::ThreadsDisabled));
+    if (atStart) {
         painter.setFont(NormalFont());
         painter.setPen(QColor(0, 255, 0));
         painter.drawText(Sides(562, 93, 589, 125), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("1"));
     }
+    SetToolArea(int(TMainTool::ThreadCount), Sides(562, 93, 589, 125));
     painter.drawImage(498, 93, pictures.Picture(TPicture::AddTag));
     painter.drawImage(532, 95, pictures.Picture(TPicture::Options));
+    SetToolArea(int(TMainTool::Tags), Sides(498, 93, 530, 125));
+    SetToolArea(int(TMainTool::Options), Sides(532, 95, 557, 122));
 
-    if (board)
+    if (board && !solving) {
         PaintMoveList(painter, *board, playMode);
+    } else {
+        SetToolArea(int(TMainTool::MainVariant), QRect());
+        for (int index = 0; index < 42; ++index)
+            ClearToolTipText(index);
+    }
 
     painter.drawImage(400, 430, pictures.Picture(playMode ? TPicture::ToolPlay : TPicture::ToolSetup));
+    SetToolArea(int(TMainTool::PositionSetting), Sides(400, 430, 433, 469));
 
-    // Dashed frame around the board in position-setting mode.
-    if (!playMode) {
-        QPen dashed(kSetupHighlight, 2, Qt::DashLine);
-        painter.setPen(dashed);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(Sides(1, 31, 399, 429));
+    // Count of the temporary register's positions.
+    SetToolArea(int(TMainTool::TempRegisterCounter), QRect());
+    if (board && !solving) {
+        const QString count = QString::fromStdString(FormatRegisterCount(*board));
+        painter.setFont(SmallFont());
+        painter.setPen(kRegisterCounter);
+        painter.drawText(Sides(1, 492, 100, 507), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, count);
+        const QFontMetrics small(painter.font());
+        const int textWidth = std::max(2, small.horizontalAdvance(count));
+        SetToolArea(int(TMainTool::TempRegisterCounter),
+                    Sides(1, 492, textWidth, std::max(492, 491 + small.height())));
     }
+
+    // Dashed two-colour frame around the board in position-setting mode.
+    if (board && !playMode && !solving)
+        DrawTwoColourFrame(painter, ToTRect(0, 30, 400, 430), kSetupHighlight, kPanel);
 }
 
 void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, bool playMode) {
     const TChessProblem* problem = m_pPaintedProblem ? m_pPaintedProblem : CurrentProblem();
     const int rootPlies = problem ? problem->m_shPlies : board.m_shPliesAtRoot;
+    // Found moves not yet made, from the farthest (entry 0) to the next one.
+    const std::vector<TAnnotatedMove> found =
+        problem && playMode ? GetFoundMoves(int(problem->GetNumber())) : std::vector<TAnnotatedMove>{};
     const TMoveListLayout layout =
-        LayOutMoveList(rootPlies, board.m_shPliesLeft, board.m_shPliesAtRoot, 0, false, playMode);
+        LayOutMoveList(rootPlies, board.m_shPliesLeft, board.m_shPliesAtRoot, int(found.size()), false, playMode);
     m_nPaintRowHeight = layout.nRowHeight;
     m_nPaintRedoListed = layout.nRedoListed;
     m_nPaintLastListedRow = layout.nLastRow;
     m_nPaintLastListedColumn = layout.nLastColumn;
     m_nPaintFirstListedRow = 0;
-    if (!layout.bShown)
-        return;
-    const int h = layout.nRowHeight;
-    painter.setFont(NormalFont());
-    // Made moves, walked backwards along the board's parent chain.
-    const TChessboard* position = &board;
-    int j = layout.nTopPosition - layout.nRedoListed;
-    int earliestPliesLeft = board.m_shPliesLeft;
-    for (; j >= layout.nLowestPosition && position && position->m_pParent; --j) {
-        const int cell = j - layout.nLowestPosition;
-        const int row = cell / 2, column = cell % 2;
-        const int ply = j - layout.nRedoCut;
-        QString text = QString::fromStdString(ShortMoveText(*position));
-        const uint8_t checkKind = GetCheckKind(*position);
-        if (j == layout.nPlies - 1 && IsCheckmate(*position, false))
-            text += QStringLiteral("x");
-        else if (checkKind == 2)
-            text += QStringLiteral("++");
-        else if (checkKind == 1)
-            text += QStringLiteral("+");
-        painter.setPen(kMoveMade);
-        const QRect rect(475 + 80 * column, 130 + h * row, 75, h);
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-        if (column == 0)
-            painter.drawText(QRect(440, 130 + h * row, 30, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                             QString::number(ply / 2 + 1) + QStringLiteral("."));
-        earliestPliesLeft = position->m_pParent->m_shPliesLeft;
-        position = position->m_pParent;
+    // Only the cells listed by this paint keep a tooltip.
+    for (int index = 0; index < 42; ++index)
+        ClearToolTipText(index);
+    int lastWhiteRowTop = -1;
+    if (layout.bShown) {
+        const int h = layout.nRowHeight;
+        const int top = layout.nTopPosition;
+        const bool cut = int(found.size()) > layout.nRedoListed;
+        bool ellipsisPlaced = false;
+        const bool solverActive = AnyProblemRunning();
+        painter.setFont(NormalFont());
+        const TChessboard* position = &board;
+        int earliestPliesLeft = board.m_shPliesLeft;
+        for (int j = top; j >= layout.nLowestPosition; --j) {
+            const int cell = j - layout.nLowestPosition;
+            const int row = cell / 2, column = cell % 2;
+            const int ply = j - layout.nRedoCut;
+            const bool redo = top - j < layout.nRedoListed;
+            QString text;
+            if (redo) {
+                const size_t entry = size_t(layout.nRedoCut + (top - j));
+                if (entry < found.size())
+                    text = QString::fromStdString(found[entry].m_sText);
+                painter.setPen(kRedoOther);
+            } else {
+                // The walk along the made moves ends with the parent chain.
+                if (!position || !position->m_pParent)
+                    break;
+                text = QString::fromStdString(ShortMoveText(*position));
+                const uint8_t checkKind = GetCheckKind(*position);
+                const bool last = j == layout.nPlies - 1;
+                if (last && !solverActive && IsCheckmate(*position, false))
+                    text += QStringLiteral("x");
+                else if (checkKind == 2)
+                    text += QStringLiteral("++");
+                else if (checkKind == 1)
+                    text += QStringLiteral("+");
+                else if (last && !position->IsWhiteToMove() &&
+                         const_cast<TChessboard*>(position)->IsBlackStalemated())
+                    text += QStringLiteral("=");
+                painter.setPen(kMoveMade);
+                if (column == 0 && lastWhiteRowTop < 0)
+                    lastWhiteRowTop = 130 + h * row;
+                earliestPliesLeft = position->m_pParent->m_shPliesLeft;
+                position = position->m_pParent;
+            }
+            if (cut && column == 1 && !ellipsisPlaced) {
+                text += QStringLiteral("...");
+                ellipsisPlaced = true;
+            }
+            const QRect rect(475 + 80 * column, 130 + h * row, 75, h);
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            if (column == 0) {
+                painter.setPen(kMoveMade);
+                painter.drawText(QRect(440, 130 + h * row, 30, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 QString::number(ply / 2 + 1) + QStringLiteral("."));
+            }
+            SetMoveListCellToolTip(row * 2 + column, Text(kCellToolTip));
+        }
+        m_nPaintFirstListedRow = (board.m_shPliesAtRoot - earliestPliesLeft) / 2;
     }
-    m_nPaintFirstListedRow = (board.m_shPliesAtRoot - earliestPliesLeft) / 2;
+    // The main-variant mark beside the last made move in White's column; the
+    // marks for a main variant reached or left need the variants' matching.
+    SetToolArea(int(TMainTool::MainVariant), QRect());
+    if (problem && &board == problem->GetStartPosition()) {
+        const int markTop = lastWhiteRowTop >= 0 ? lastWhiteRowTop + 1 : 131;
+        painter.drawImage(607, markTop, GetPieceSet().Picture(TPicture::MarkStart));
+        SetToolArea(int(TMainTool::MainVariant), QRect(607, markTop, 16, 16));
+    }
 }

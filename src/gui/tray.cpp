@@ -3,7 +3,10 @@
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QWidget>
+
+#include "gui/window_resources.h"
 
 bool OpensTrayMenu(QSystemTrayIcon::ActivationReason reason) {
     return reason == QSystemTrayIcon::Context || reason == QSystemTrayIcon::Trigger;
@@ -24,6 +27,7 @@ bool TTrayIcon::HideWindowToTray() {
     if (!m_pIcon) {
         m_pIcon = new QSystemTrayIcon(this);
         QIcon icon = m_window->windowIcon();
+        if (icon.isNull()) icon = QIcon(QPixmap::fromImage(ProgramIconImage(16)));
         m_pIcon->setIcon(icon);
         m_pIcon->setToolTip(m_window->windowTitle());
         connect(m_pIcon, &QSystemTrayIcon::activated, this, &TTrayIcon::OnActivated);

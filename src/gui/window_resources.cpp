@@ -6,17 +6,14 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QToolTip>
 #include <QWidget>
 
 #include "gui/piece_set.h"
 #include "gui/window_state.h"
-#include "platform/window_host.h"
 
 TMainBitmaps g_mainBitmaps;
-TTrayIconRecord g_trayIconRecord;
 
 const std::vector<TPieceBitmapIds>& PieceBitmapIds() {
     static const std::vector<TPieceBitmapIds> ids = {
@@ -157,33 +154,4 @@ QImage ProgramIconImage(int size) {
     }
     painter.drawImage(QRect(0, 0, size, size), TPieceSet::RenderPiece(0x41, size));
     return image;
-}
-
-namespace {
-
-bool AddSystemTrayIcon(QWidget* window) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
-    if (!g_trayIconRecord.m_pIcon) {
-        g_trayIconRecord.m_pIcon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(ProgramIconImage(16))), window);
-    }
-    g_trayIconRecord.m_pIcon->show();
-    return g_trayIconRecord.m_pIcon->isVisible();
-}
-
-} // namespace
-
-void MinimizeWindowToTray(QWidget* window) {
-    TTrayIconRecord& record = g_trayIconRecord;
-    if (!record.m_menu || !record.m_menu()) WindowHost().ShowWarning(L"Unable to Load menu", L"");
-    if (!record.m_window) {
-        record.m_window = window;
-        const bool added = record.m_addIcon ? record.m_addIcon(window) : AddSystemTrayIcon(window);
-        if (!added) {
-            WindowHost().ShowWarning(L"Unable to Set Tray Icon", L"");
-            record.m_window = nullptr;
-            return;
-        }
-    }
-    window->showMinimized();
-    window->hide();
 }

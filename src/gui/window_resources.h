@@ -1,6 +1,6 @@
 // The main window's resources: the pictures it paints (our own drawings,
 // kept under the resource numbers the painting and the menus ask for),
-// fitting the fixed-size window to the frame, tooltips and the tray icon.
+// fitting the fixed-size window to the frame, tooltips and the program icon.
 // GUI thread.
 #pragma once
 
@@ -15,9 +15,7 @@
 #include <map>
 #include <vector>
 
-class QMenu;
 class QWidget;
-class QSystemTrayIcon;
 
 // Piece code -> picture of a square with that piece (0: empty square).
 struct TMainBitmaps {
@@ -87,25 +85,5 @@ private:
 TTooltip* CreateTooltip(QWidget* parent, TToolInfo& info, const QRect* rect, const QString& text,
                         QWidget* control);
 
-// The notification icon of the main window.
-struct TTrayIconRecord {
-    int m_nIconId = 1;
-    uint32_t m_nFlags = 0x3;           // message and icon
-    uint32_t m_nCallbackMessage = 0x402; // the window's tray callback
-    QString m_sTip = QStringLiteral("My Icon"); // not shown: no tip flag
-    QPointer<QWidget> m_window;          // set once the icon was added
-    // The tray popup menu (null: not loaded).
-    std::function<QMenu*()> m_menu;
-    // Adds the icon to the notification area; false when that fails. The
-    // default shows a QSystemTrayIcon where the desktop has a tray.
-    std::function<bool(QWidget*)> m_addIcon;
-    QSystemTrayIcon* m_pIcon = nullptr;
-};
-extern TTrayIconRecord g_trayIconRecord;
-
 // The small program icon (our own drawing).
 QImage ProgramIconImage(int size);
-
-// Puts the icon into the notification area (once) and hides the window.
-// (Named apart from the setting MinimizeToTray, which shares the scope.)
-void MinimizeWindowToTray(QWidget* window);

@@ -116,6 +116,8 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
         AskForGlobalRegisterRecompression = UseDataPackedForRandomAccess.load();
     }
 
+    NewsHost = r.Text("NewsHost");
+
     AskIfSaveAfterDecompressAllToMem = r.Flag("AskIfSaveAfterDecompressAllToMem", 0);
 
     if (LogMoves.load() == 1)
@@ -169,6 +171,8 @@ bool WriteOptions(const fs::path& path) {
     set("UsePredefinedIndications", ThreeValued(predefined));
     set("AutoSaveMinutes", Decimal(AutoSaveMinutes.load()));
     set("AutoSaveMB", Decimal(AutoSaveMB.load()));
+    // Only a configured host is written: the default leaves the file as it was.
+    if (!NewsHost.empty()) set("NewsHost", NewsHost);
     return ini.Save(path);
 }
 

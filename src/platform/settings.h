@@ -37,6 +37,9 @@ extern std::atomic<uint8_t> UseDataPackedForRandomAccess;
 extern std::atomic<uint8_t> GlobalRegisterForceDiskAccess;
 // Written only at start-up, before other threads run.
 extern std::string PrecalcPath;
+// The maker's host of the news message; empty: no news is fetched. Written
+// only at start-up.
+extern std::string NewsHost;
 extern std::atomic<uint8_t> AskIfSaveAfterDecompressAllToMem;
 extern std::atomic<uint8_t> MultithreadingLevels;
 extern std::atomic<uint8_t> LogToFileTmpRegLoad;

@@ -2,10 +2,16 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <mutex>
 
 #include "board/chess_types.h"
 #include "gui/main_window.h"
+#include "gui/menus.h"
 #include "gui/piece_set.h"
+#include "gui/window_state.h"
+#include "platform/running_problems.h"
+#include "problem/chess_problem.h"
+#include "problem/move_entry.h"
 #include "support/problem_solving.h"
 
 namespace {
@@ -136,4 +142,140 @@ TEST(MainWindowPaint, MoveListLayout) {
     // The lowest list position stands for ply 10: the first 10 plies are
     // scrolled away (first listed row 5).
     EXPECT_EQ(layout.nLowestPosition - layout.nRedoCut, 10);
+}
+
+namespace {
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+// Every opaque pixel of the picture is in the shot at the given point.
+bool ShowsPicture(const QImage& shot, QPoint at, const QImage& picture) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            if (qAlpha(p) != 255) continue;
+            ++opaque;
+            if ((shot.pixel(at + QPoint(x, y)) & 0xFFFFFF) != (p & 0xFFFFFF)) return false;
+        }
+    return opaque > 0;
+}
+
+// The window state's current problem (rook a1, #2) for the paints below;
+// everything is reset on leaving.
+class PaintStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_problem = testing_support::MakeProblem("4k3/8/8/8/8/8/8/R3K3", 2);
+        WindowState().m_collection.m_problems[1] = m_problem;
+        SetCurrentProblemByNumber(1);
+    }
+    void TearDown() override {
+        TMainWindowState& state = WindowState();
+        state.m_pShownPosition.store(nullptr);
+        {
+            std::lock_guard<std::mutex> guard(state.m_foundMovesLock);
+            state.m_foundMoves.clear();
+        }
+        SetProblemSolving(false, 1);
+        SetCurrentProblem(state.m_collection.m_problems.end());
+        state.m_collection.Clear();
+    }
+    std::shared_ptr<TChessProblem> m_problem;
+};
+
+} // namespace
+
+TEST_F(PaintStateTest, MouseStateHighlightsAndPromotionChoice) {
+    TMainWindow window;
+    const TPieceSet& set = GetPieceSet();
+    // Position setting: the selected square e1 gets the set-up highlight.
+    window.m_mouseInput.nHighlightedSquare = int8_t(SquareOf(4, 0));
+    QImage shot = RenderWindow(window);
+    int originY = window.PaintOriginY();
+    const QPoint e1 = SquareOrigin(4, 0) + QPoint(1, originY + 1);
+    EXPECT_EQ(QColor(shot.pixel(e1)), QColor(128, 128, 255));
+    EXPECT_EQ(QColor(shot.pixel(SquareOrigin(2, 0) + QPoint(1, originY + 1))), TPieceSet::kDarkSquare);
+
+    // Play mode: an illegal drag target gets the warning colour, a legal one
+    // the highlight; a promotion target shows the choice of its rank.
+    window.m_mouseInput.bSetupFinished = true;
+    window.m_mouseInput.nDragHoverSquare = int8_t(SquareOf(1, 7));
+    window.m_mouseInput.bHoverMoveIllegal = true;
+    shot = RenderWindow(window);
+    const QColor warning(shot.pixel(SquareOrigin(1, 7) + QPoint(1, originY + 1)));
+    window.m_mouseInput.bHoverMoveIllegal = false;
+    shot = RenderWindow(window);
+    const QColor legal(shot.pixel(SquareOrigin(1, 7) + QPoint(1, originY + 1)));
+    EXPECT_NE(warning, legal);
+    EXPECT_EQ(legal, QColor(shot.pixel(e1)));
+    window.m_mouseInput.bHoverPromotion = true;
+    shot = RenderWindow(window);
+    EXPECT_EQ(shot.copy(SquareOrigin(1, 7).x() + 2, SquareOrigin(1, 7).y() + originY + 2, 46, 46),
+              Rgb(set.Picture(TPicture::PromotionRank8)).copy(2, 2, 46, 46));
+}
+
+TEST_F(PaintStateTest, RedoMovesAreListedAfterTheMadeMoveWithTooltips) {
+    const TChessboard* after = PlayMoveList(*m_problem->GetStartPosition(), "1. Ra1-a7");
+    ASSERT_NE(after, nullptr);
+    WindowState().m_pShownPosition.store(const_cast<TChessboard*>(after));
+    TMainWindow window;
+    window.CreateToolTips();
+    const TPieceSet& set = GetPieceSet();
+    QImage shot = RenderWindow(window);
+    const int originY = window.PaintOriginY();
+    // Without found moves: take-back only, one made move with its tooltip.
+    EXPECT_TRUE(ShowsPicture(shot, QPoint(430, 95 + originY), set.Picture(TPicture::TakeBack)));
+    EXPECT_FALSE(ShowsPicture(shot, QPoint(463, 95 + originY), set.Picture(TPicture::Redo)));
+    EXPECT_FALSE(window.ToolTipTextAt(QPoint(480, 140)).isEmpty());
+    EXPECT_TRUE(window.ToolTipTextAt(QPoint(560, 140)).isEmpty());
+
+    {
+        std::lock_guard<std::mutex> guard(WindowState().m_foundMovesLock);
+        WindowState().m_foundMoves[1] = {TAnnotatedMove{TChessMove{}, "Ke8-f8"}};
+    }
+    shot = RenderWindow(window);
+    EXPECT_TRUE(ShowsPicture(shot, QPoint(463, 95 + originY), set.Picture(TPicture::Redo)));
+    // The redo move stands in Black's column in its light grey, with a tooltip.
+    bool grey = false;
+    for (int y = 130; y < 155 && !grey; ++y)
+        for (int x = 555; x < 630 && !grey; ++x)
+            grey = QColor(shot.pixel(x, y + originY)) == QColor(186, 186, 186);
+    EXPECT_TRUE(grey);
+    EXPECT_FALSE(window.ToolTipTextAt(QPoint(560, 140)).isEmpty());
+    // The tool areas of this paint answer with their tooltips.
+    EXPECT_EQ(window.ToolTipTextAt(QPoint(600, 100)), window.MainToolTipText(int(TMainTool::Save)));
+    EXPECT_EQ(window.ToolTipTextAt(QPoint(410, 440)), window.MainToolTipText(int(TMainTool::PositionSetting)));
+}
+
+TEST_F(PaintStateTest, StartStopFaceFollowsTheRunningProblems) {
+    TMainWindow window;
+    const TPieceSet& set = GetPieceSet();
+    QImage shot = RenderWindow(window);
+    const int originY = window.PaintOriginY();
+    EXPECT_TRUE(ShowsPicture(shot, QPoint(0, 463 + originY), set.Picture(TPicture::FacePlain)));
+    SetProblemSolving(true, 1);
+    shot = RenderWindow(window);
+    EXPECT_TRUE(ShowsPicture(shot, QPoint(0, 463 + originY), set.Picture(TPicture::FaceStop)));
+    EXPECT_FALSE(ShowsPicture(shot, QPoint(0, 463 + originY), set.Picture(TPicture::FacePlain)));
+    m_problem->m_nRunState = RS_PAUSE;
+    shot = RenderWindow(window);
+    EXPECT_TRUE(ShowsPicture(shot, QPoint(0, 463 + originY), set.Picture(TPicture::FaceResume)));
+    m_problem->m_nRunState = RS_RUN;
+}
+
+TEST_F(PaintStateTest, TitleUsesTheProblemsStipulationText) {
+    TMainWindow window;
+    window.CreateToolTips();
+    RenderWindow(window);
+    // The number rectangle is "1." wide; the arrows follow "1. #2".
+    const QFont font = [] {
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setPixelSize(16);
+        return f;
+    }();
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(window.ToolTipTextAt(QPoint(31 + metrics.horizontalAdvance(QStringLiteral("1. #2")) + 5, 10)),
+              window.MainToolTipText(int(TMainTool::StipulationArrows)));
 }

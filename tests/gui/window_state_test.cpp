@@ -331,42 +331,4 @@ TEST(WindowResources, TooltipsForControlsAndRectangles) {
     EXPECT_EQ(area->ShownText(), QStringLiteral("a<b"));
 }
 
-TEST(WindowResources, MinimizeToTrayAddsTheIconOnce) {
-    THeadlessWindowHost host;
-    g_pWindowHost.store(&host);
-    QWidget window;
-    QMenu menu;
-    int adds = 0;
-    bool addWorks = false;
-    g_trayIconRecord = TTrayIconRecord{};
-    g_trayIconRecord.m_addIcon = [&](QWidget*) {
-        ++adds;
-        return addWorks;
-    };
-
-    window.show();
-    MinimizeWindowToTray(&window); // no menu, and the icon cannot be added
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(g_trayIconRecord.m_window, nullptr);
-    auto events = host.Events();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].m_text, L"Unable to Load menu");
-    EXPECT_EQ(events[1].m_text, L"Unable to Set Tray Icon");
-    EXPECT_EQ(events[1].m_caption, L"");
-
-    g_trayIconRecord.m_menu = [&] { return &menu; };
-    addWorks = true;
-    MinimizeWindowToTray(&window);
-    EXPECT_FALSE(window.isVisible());
-    window.show();
-    MinimizeWindowToTray(&window);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(adds, 2);
-    EXPECT_EQ(g_trayIconRecord.m_window, &window);
-    EXPECT_EQ(host.Events().size(), 2u);
-
-    g_trayIconRecord = TTrayIconRecord{};
-    g_pWindowHost.store(nullptr);
-}
-
 } // namespace

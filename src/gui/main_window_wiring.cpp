@@ -1,0 +1,132 @@
+// The window's side of the open file (outside changes and the reload), the
+// tray commands, minimising to the tray and closing the window.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+#include <filesystem>
+#include <mutex>
+
+#include "gui/app_reload.h"
+#include "gui/main_window.h"
+#include "gui/progress_panel.h"
+#include "gui/window_state.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+
+namespace {
+
+bool IsCtrlDown() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); }
+
+void SetStatusText(const std::wstring& text) {
+    std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
+    g_progressPanelData.m_sStatusText = text;
+}
+
+} // namespace
+
+void TMainWindow::InitWiring() {
+    m_pOutsideChangeWatch = new TOutsideChangeWatch(this);
+    // No question while a solve is starting or the previous one is still open.
+    m_pOutsideChangeWatch->m_canAsk = [this] {
+        return g_mainWindowFlags.m_bSolveStartPending.load() == 0 && !m_bAskingReload;
+    };
+    m_pOutsideChangeWatch->m_onChanged = [this] { OnOutsideChange(); };
+
+    m_commandBindings.showProgram = [this] {
+        showNormal();
+        RemoveTrayIcon();
+        show();
+        raise();
+        activateWindow();
+    };
+    m_commandBindings.closeProgram = [this] {
+        if (m_fnConfirmQuit && !m_fnConfirmQuit()) return;
+        // A window hidden in the tray is not the last visible window: Qt
+        // would not end the event loop by itself.
+        const bool hidden = !isVisible();
+        m_bQuitConfirmed = true;
+        RemoveTrayIcon();
+        const bool closed = close();
+        m_bQuitConfirmed = false;
+        if (closed && hidden) QCoreApplication::quit();
+    };
+}
+
+void TMainWindow::WatchOpenFile(const std::wstring& path) {
+    if (!m_pOutsideChangeWatch) return;
+    m_pOutsideChangeWatch->Watch(std::filesystem::path(path));
+    std::error_code error;
+    const auto time = path.empty() ? std::filesystem::file_time_type{}
+                                   : std::filesystem::last_write_time(std::filesystem::path(path), error);
+    WindowState().m_collection.m_nLastWriteTime = error ? 0 : uint64_t(time.time_since_epoch().count());
+}
+
+void TMainWindow::OnOutsideChange() {
+    m_bAskingReload = true;
+    const bool reload = OfferReloadAfterOutsideChange(IsProblemModified(), WindowHost(), LanguageId.load());
+    m_bAskingReload = false;
+    if (reload) ReloadOpenFile();
+}
+
+bool TMainWindow::ReloadOpenFile() {
+    TMainWindowState& state = WindowState();
+    const std::wstring path = state.m_collection.m_path;
+    if (path.empty()) return false;
+    TReloadHooks hooks;
+    hooks.m_setStatus = [this](const std::wstring& text) {
+        SetStatusText(text);
+        update();
+    };
+    hooks.m_clearFileLists = [] {
+        TMainWindowState& s = WindowState();
+        ClearHistory();
+        std::lock_guard<std::mutex> hold(s.m_foundMovesLock);
+        s.m_foundMoves.clear();
+    };
+    hooks.m_showFirst = [](TChessProblem& problem) {
+        const int first = WindowState().m_collection.m_problems.begin()->first;
+        SetCurrentProblemByNumber(first);
+        PushHistory(first);
+        LoadProblemEditCopy(false);
+        ShowProblem(problem.m_pStartPosition, false, true);
+    };
+    // The description differs from the problem's: the user is asked to save.
+    hooks.m_markModified = [] { WindowState().m_editCopy.m_description += L' '; };
+    hooks.m_rewatch = [this, path] { WatchOpenFile(path); };
+    const bool loaded =
+        ReloadProblemFile(state.m_collection.m_problems, std::filesystem::path(path), hooks, WindowHost(),
+                          LanguageId.load());
+    UpdateMenuState();
+    update();
+    return loaded;
+}
+
+void TMainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_bHidingToTray) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!isMinimized() || change->oldState().testFlag(Qt::WindowMinimized)) return;
+    const uint8_t mode = MinimizeToTray.load();
+    if (mode == 0 || (mode != 1 && !IsCtrlDown())) return;
+    // Hidden once the state change is over; the tray code may minimise the
+    // window again, which must not come back here.
+    m_bHidingToTray = true;
+    QTimer::singleShot(0, this, [this] {
+        HideWindowToTray();
+        m_bHidingToTray = false;
+    });
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+    if (!m_bQuitConfirmed && m_fnConfirmQuit && !m_fnConfirmQuit()) {
+        event->ignore();
+        return;
+    }
+    // Stopping the solves and the regression test belongs to the solving
+    // control; the log line follows when the event loop has ended.
+    RemoveTrayIcon();
+    event->accept();
+}
