@@ -111,7 +111,14 @@ TEST(ThreadedSolve, FirstSolutionModeGivesOneOfTheKeysAndJoinsEveryThread) {
         const std::vector<TChessMove> result = Solve(*problem);
         ASSERT_EQ(result.size(), 1u) << threads << " threads";
         EXPECT_TRUE(UciSet({"g5h6", "g5g6", "g5f6"}).count(Uci(result[0]))) << Uci(result[0]);
-        EXPECT_EQ(ThreadCount(), before) << threads << " threads: a thread outlived the solve";
+        // A joined thread may linger in /proc for a moment while the kernel
+        // finishes its exit.
+        size_t now = ThreadCount();
+        for (int i = 0; i < 200 && now != before; ++i) {
+            std::this_thread::sleep_for(milliseconds(5));
+            now = ThreadCount();
+        }
+        EXPECT_EQ(now, before) << threads << " threads: a thread outlived the solve";
     }
 }
 
