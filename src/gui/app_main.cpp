@@ -15,6 +15,7 @@
 #include "gui/app_startup.h"
 #include "gui/app_window_hooks.h"
 #include "gui/main_window.h"
+#include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "platform/file_ops.h"
 #include "platform/global_objects.h"
@@ -135,11 +136,16 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     // Finished workers hand the progress panel back to their launcher.
     g_pfnProgressContextSwap = SwapProgressContext;
 
+    // Our own pictures are drawn, so this fails only when drawing fails;
+    // the program runs on with what it has.
+    if (!LoadMainBitmaps()) host.ShowWarning(L"Error loading bitmaps.", L"An error occurred", false);
+
     auto window = std::make_unique<TMainWindow>();
     window->setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle));
     host.SetWindow(window.get());
     host.m_onRefreshMenuState = [target = window.get()] { target->UpdateMenuState(); };
     window->show();
+    FitMainWindowToFrame(window.get());
 
     TStartupOptions options;
     options.m_commandLine = commandLine;

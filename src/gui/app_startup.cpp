@@ -8,6 +8,7 @@
 #include "platform/ini_file.h"
 #include "platform/options_file.h"
 #include "platform/settings.h"
+#include "platform/tag_names.h"
 #include "platform/ticks.h"
 #include "problem/autosave.h"
 #include "problem/chess_exception.h"
@@ -240,6 +241,8 @@ void TStartupThread::Run(TStartupOptions options, TStartupHooks hooks, TWindowHo
     };
     const uint64_t start = TickCount64();
     onGui(hooks.m_startBanner);
+    // The readers translate tags through the per-language theme-name sets.
+    IndexThemeTable(g_problemThemes, g_aThemeNameSets);
 
     TStartupFile file = OpenStartupFile(options, host, windowTitle);
     std::shared_ptr<TChessProblem> first = file.m_problems.begin()->second;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "gui/main_window.h"
+#include "gui/menu_state_source.h"
 #include "gui/menus.h"
 #include "gui/progress_panel.h"
 #include "gui/window_state.h"
@@ -14,6 +15,9 @@
 TStartupHooks MakeStartupHooks(TMainWindow& window) {
     TStartupHooks hooks;
     QPointer<TMainWindow> target(&window);
+    // The menus follow the window state, and the open problems the language.
+    window.m_fnMenuStateSource = [](TMenuStateInput& input) { FillMenuStateFromWindowState(input); };
+    window.m_fnMenuLanguageChanged = [](int languageId) { TranslateOpenProblems(languageId); };
     hooks.m_startBanner = [target] {
         if (target) target->StartBannerTimer();
     };

@@ -1,4 +1,5 @@
 #include "gui/menus.h"
+#include "platform/process_control.h"
 
 #include <QAction>
 #include <QMenu>
@@ -565,16 +566,33 @@ QAction* TMenus::AppendHelpItem(int id, const QString& text) {
 }
 
 void TMenus::BuildAffinityItems(int processorCount) {
+    uint64_t process = 0, system = 0;
+    const bool known = GetProcessAffinityMask(process, system);
+    BuildAffinityItems(processorCount, known, system, process);
+}
+
+void TMenus::BuildAffinityItems(int processorCount, bool masksKnown, uint64_t systemMask, uint64_t processMask) {
     if (!m_affinityMenu) return;
-    for (int i = 0; i < processorCount && i < 64; ++i) {
+    auto add = [this](int i) {
         const int id = kAffinityItemBase + i;
-        if (m_barIds.count(id)) continue;
-        QAction* action = m_affinityMenu->addAction(QString::number(i + 1));
+        if (m_barIds.count(id)) return;
+        QAction* action = m_affinityMenu->addAction(QStringLiteral("Procesor ") + QString::number(i));
         action->setData(id);
         action->setCheckable(true);
         m_barIds[id] = action;
         connect(action, &QAction::triggered, this, [this, action] { OnTriggered(action); });
+    };
+    add(0);
+    const bool several = processorCount != 1 && masksKnown;
+    if (several) {
+        for (int i = 1; i < 64; ++i)
+            if (systemMask >> i & 1) add(i);
+    } else {
+        SetChecked(kAffinityItemBase, true);
+        SetEnabled(kAffinityItemBase, false);
     }
+    if (masksKnown)
+        for (int i = 0; i < 64; ++i) SetChecked(kAffinityItemBase + i, (processMask >> i & 1) != 0);
 }
 
 void TMenus::RewriteTexts(int languageId) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -170,8 +171,12 @@ public:
 
     // Adds an item to the Help popup whose text stays as given.
     QAction* AppendHelpItem(int id, const QString& text);
-    // One checkable item per processor in the affinity submenu.
+    // "Procesor 0" and one checkable item per further processor of the
+    // system mask, checked by the process mask; a single processor (or
+    // unknown masks) leaves "Procesor 0" checked and grayed. The one-argument
+    // form reads the masks of this process.
     void BuildAffinityItems(int processorCount);
+    void BuildAffinityItems(int processorCount, bool masksKnown, uint64_t systemMask, uint64_t processMask);
 
     // Rewrites every rewritable text in the language, keeping ids and
     // submenus.

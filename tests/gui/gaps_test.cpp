@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "gui/app_startup.h"
+#include "gui/app_window_hooks.h"
+#include "gui/main_window.h"
+#include "gui/menus.h"
+#include "gui/window_state.h"
+#include "platform/file_ops.h"
+#include "platform/process_control.h"
+#include "platform/settings.h"
+#include "platform/tag_names.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/tags_variants.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kOneProblem = "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
+
+// A window opened on a one-problem file through the start-up hooks, with
+// its settings file in a fresh directory.
+class ShellWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedLanguage = LanguageId.load();
+        m_savedStartup = GetStartupDirectory();
+        m_savedThemes = g_problemThemes;
+        m_dir = fs::temp_directory_path() / ("quorvane_gaps_" + std::to_string(getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        SetStartupDirectory(m_dir);
+        m_path = m_dir / "problems.cp";
+        std::ofstream(m_path) << kOneProblem;
+        g_pWindowHost.store(&m_host);
+    }
+    void TearDown() override {
+        TMainWindowState& state = WindowState();
+        state.m_pShownPosition.store(nullptr);
+        state.m_collection.Clear();
+        state.m_collection.m_path.clear();
+        SetCurrentProblem(state.m_collection.m_problems.end());
+        ClearHistory();
+        state.m_editCopy = TProblemEditCopy{};
+        g_pWindowHost.store(nullptr);
+        TMainWindow::s_messageBoxHook = nullptr;
+        g_problemThemes = m_savedThemes;
+        for (auto& set : g_aThemeNameSets) set.clear();
+        IndexThemeTable(g_problemThemes, g_aThemeNameSets);
+        LanguageId = m_savedLanguage;
+        SetStartupDirectory(m_savedStartup);
+        fs::remove_all(m_dir);
+    }
+    TStartupHooks Open(TMainWindow& window) {
+        TStartupHooks hooks = MakeStartupHooks(window);
+        TStartupFile file;
+        LoadProblemFile(m_path, file.m_problems, false);
+        file.m_path = m_path;
+        hooks.m_showFile(file);
+        hooks.m_buildMenus();
+        hooks.m_allowMenuState();
+        return hooks;
+    }
+    static bool Enabled(TMainWindow& window, int id) {
+        QAction* action = window.Menus()->MenuBarAction(id);
+        return action && action->isEnabled();
+    }
+    static uint64_t CheckedAffinity(TMainWindow& window) {
+        uint64_t mask = 0;
+        for (int i = 0; i < 64; ++i)
+            if (QAction* action = window.Menus()->MenuBarAction(kAffinityItemBase + i); action && action->isChecked())
+                mask |= uint64_t(1) << i;
+        return mask;
+    }
+
+    THeadlessWindowHost m_host{true};
+    int32_t m_savedLanguage = 1;
+    fs::path m_savedStartup, m_dir, m_path;
+    TThemeTable m_savedThemes;
+};
+
+TEST_F(ShellWiringTest, MenuStateFollowsTheWindowStateAndTheRealAffinity) {
+    LanguageId = 1;
+    TMainWindow window;
+    Open(window);
+    ASSERT_NE(CurrentProblem(), nullptr);
+    // White to move on the start position, nothing edited.
+    EXPECT_TRUE(Enabled(window, 140));
+    EXPECT_FALSE(Enabled(window, 123));
+    EXPECT_FALSE(Enabled(window, 142));
+    EXPECT_FALSE(Enabled(window, 146)); // the first problem
+
+    WindowState().m_editCopy.m_description += L"x";
+    window.UpdateMenuState();
+    EXPECT_TRUE(Enabled(window, 123));
+
+    uint64_t process = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(process, system));
+    EXPECT_EQ(CheckedAffinity(window), process);
+
+    // A toggle against the marks of the real mask is applied, not reported
+    // as changed outside; toggling back restores the mask.
+    if (__builtin_popcountll(process) >= 2) {
+        std::vector<QString> boxes;
+        TMainWindow::s_messageBoxHook = [&boxes](const QString& text, const QString&, int, int) {
+            boxes.push_back(text);
+            return int(QMessageBox::Ok);
+        };
+        const int highest = 63 - __builtin_clzll(process);
+        window.OnCommand(kAffinityItemBase + highest);
+        window.OnCommand(kAffinityItemBase + highest);
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].toStdString());
+        uint64_t after = 0;
+        ASSERT_TRUE(GetProcessAffinityMask(after, system));
+        EXPECT_EQ(after, process);
+        EXPECT_EQ(CheckedAffinity(window), process);
+    }
+}
+
+TEST_F(ShellWiringTest, AffinityItemsFollowTheSystemAndProcessMasks) {
+    struct TCase {
+        int processors;
+        bool known;
+        uint64_t system, process;
+        std::vector<int> ids;
+        uint64_t checked;
+        bool firstEnabled;
+    };
+    const TCase cases[] = {
+        {4, true, 0b1011, 0b0011, {2000, 2001, 2003}, 0b0011, true},
+        {1, true, 0b1, 0b1, {2000}, 0b1, false},
+        {4, false, 0, 0, {2000}, 0b1, false},
+        {64, true, ~uint64_t(0), uint64_t(1) << 63, {}, uint64_t(1) << 63, true},
+    };
+    for (const TCase& c : cases) {
+        TMainWindow window;
+        TMenus& menus = *window.Menus();
+        menus.BuildAffinityItems(c.processors, c.known, c.system, c.process);
+        const QList<QAction*> actions = menus.AffinityMenu()->actions();
+        if (!c.ids.empty()) {
+            ASSERT_EQ(actions.size(), qsizetype(c.ids.size())) << c.system;
+            for (size_t i = 0; i < c.ids.size(); ++i) {
+                EXPECT_EQ(actions[qsizetype(i)]->data().toInt(), c.ids[i]);
+                EXPECT_EQ(actions[qsizetype(i)]->text(),
+                          QStringLiteral("Procesor ") + QString::number(c.ids[i] - kAffinityItemBase));
+            }
+        } else {
+            EXPECT_EQ(actions.size(), 64);
+        }
+        EXPECT_EQ(CheckedAffinity(window), c.checked) << c.system;
+        EXPECT_EQ(menus.MenuBarAction(kAffinityItemBase)->isEnabled(), c.firstEnabled) << c.system;
+    }
+}
+
+TEST_F(ShellWiringTest, LanguageChangeTranslatesTheOpenProblems) {
+    g_problemThemes = {{L"wahadło", L"pendulum", L"маятник"}};
+    for (auto& set : g_aThemeNameSets) set.clear();
+    IndexThemeTable(g_problemThemes, g_aThemeNameSets);
+    LanguageId = 0;
+    TMainWindow window;
+    Open(window);
+    TChessProblem* problem = CurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    problem->m_tags = {L"wahadło"};
+    problem->m_variants[MainVariantName(0)] = TProblemVariant{};
+    LoadProblemEditCopy(false);
+    ASSERT_FALSE(IsProblemModified());
+
+    LanguageId = 1;
+    window.BuildMenus();
+    EXPECT_EQ(problem->m_tags, TTagSet{L"pendulum"});
+    EXPECT_EQ(problem->m_variants.count(MainVariantName(1)), 1u);
+    EXPECT_EQ(problem->m_variants.count(MainVariantName(0)), 0u);
+    // The saved state followed: the change of language is no edit.
+    EXPECT_FALSE(IsProblemModified());
+    std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+    EXPECT_EQ(g_allTagNames.count(L"pendulum"), 1u);
+    EXPECT_EQ(g_allTagNames.count(L"wahadło"), 0u);
+}
+
+TEST_F(ShellWiringTest, StartupIndexesTheThemeTable) {
+    g_problemThemes = {{L"wahadło", L"pendulum", L""}};
+    for (auto& set : g_aThemeNameSets) set.clear();
+    TStartupOptions options;
+    options.m_commandLine = m_path;
+    options.m_startupDirectory = m_dir;
+    TStartupThread startup;
+    startup.Start(options, TStartupHooks{}, m_host, L"title");
+    for (int i = 0; i < 5000 && !startup.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    startup.Join();
+    EXPECT_EQ(g_problemThemes[0][2], L"pendulum");
+    EXPECT_EQ(g_aThemeNameSets[0].count(L"wahadło"), 1u);
+    EXPECT_EQ(g_aThemeNameSets[2].count(L"pendulum"), 1u);
+}
+
+} // namespace
