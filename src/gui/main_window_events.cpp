@@ -15,6 +15,7 @@
 #include "board/chessboard.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
+#include "gui/window_state.h"
 #include "gui/menus.h"
 #include "gui/tray.h"
 #include "platform/global_objects.h"
@@ -130,12 +131,16 @@ int TMainWindow::GetMoveListItemOfCell(int row, int column) const {
 
 // The problem the window shows: the painter's until the window state
 // names the current problem.
+// The board the window shows, as the painting chooses it: the painted
+// problem, else the current one, at its shown position.
 const TChessboard* TMainWindow::EventBoard() const {
-    return m_pPaintedProblem ? m_pPaintedProblem->GetStartPosition() : nullptr;
+    const TChessProblem* problem = m_pPaintedProblem ? m_pPaintedProblem : CurrentProblem();
+    return problem ? ShownBoardOf(*problem) : nullptr;
 }
 
 bool TMainWindow::IsEventSetupMode() const {
-    return !m_mouseInput.bSetupFinished && m_pPaintedProblem && EventBoard() == m_pPaintedProblem->GetStartPosition();
+    const TChessProblem* problem = m_pPaintedProblem ? m_pPaintedProblem : CurrentProblem();
+    return !m_mouseInput.bSetupFinished && problem && EventBoard() == problem->GetStartPosition();
 }
 
 void TMainWindow::InvalidateBoardSquare(int square) {

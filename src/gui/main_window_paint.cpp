@@ -111,17 +111,6 @@ std::string StipulationOf(const TChessProblem& problem) {
 
 TRect ToTRect(int l, int t, int r, int b) { return TRect{}.SetRectSides(l, t, r, b); }
 
-// The shown position when it belongs to the problem (its parent chain ends
-// at the problem's start position), else the start position.
-const TChessboard* ShownBoardOf(const TChessProblem& problem) {
-    const TChessboard* start = problem.GetStartPosition();
-    const TChessboard* shown = WindowState().m_pShownPosition.load();
-    for (const TChessboard* p = shown; p; p = p->m_pParent)
-        if (p == start)
-            return shown;
-    return start;
-}
-
 bool IsProblemSolving(const TChessProblem& problem) { return IsProblemRunning(int(problem.GetNumber()), false); }
 
 // The Start/stop face for the problem's run state and what its solved-positions

@@ -417,3 +417,12 @@ void SwapProgressContext(TSearchThreadData* oldContext, TSearchThreadData* newCo
     // Checked again: the panel may have moved on since the first look.
     if (g_pProgressContext.load() == oldContext) g_pProgressContext.store(newContext);
 }
+
+const TChessboard* ShownBoardOf(const TChessProblem& problem) {
+    const TChessboard* start = problem.GetStartPosition();
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    for (const TChessboard* p = shown; p; p = p->m_pParent)
+        if (p == start)
+            return shown;
+    return start;
+}

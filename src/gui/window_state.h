@@ -152,6 +152,9 @@ void Undo();
 void Redo();
 
 void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery);
+// The shown position when it belongs to the problem (its parent chain ends
+// at the problem's start position), else the start position.
+const TChessboard* ShownBoardOf(const TChessProblem& problem);
 
 // Found moves of a problem (-1: the current one).
 void RemoveFoundMove(const TChessMove& move, int number);

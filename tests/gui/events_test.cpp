@@ -14,6 +14,7 @@
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "gui/tray.h"
+#include "gui/window_state.h"
 #include "platform/process_control.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
@@ -130,6 +131,26 @@ TEST(WindowEvents, AClickOnTheBoardSelectsThePieceOfThatSquare) {
     window.m_mouseInput = {};
     Mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(462 + 5, 70));
     EXPECT_EQ(window.m_mouseInput.nPieceInHand, BQ);
+}
+
+// Without a painted problem the clicks go to the window state's current
+// problem, the one the painting shows.
+TEST(WindowEvents, ClicksFollowTheCurrentProblemOfTheWindowState) {
+    TMainWindowState& state = WindowState();
+    state.m_collection.m_problems[1] = MakeDefaultProblem();
+    SetCurrentProblemByNumber(1);
+    ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
+
+    TMainWindow window;
+    window.show();
+    Settle();
+    window.m_mouseInput = {};
+    Mouse(window, QEvent::MouseButtonPress, Qt::LeftButton, SquareCentre(60, g_bBoardFlipped));
+    EXPECT_EQ(window.m_mouseInput.nSelectedSquare, 60); // position setting: either side's piece
+
+    ShowProblem(nullptr, false, true);
+    state.m_collection.Clear();
+    SetCurrentProblem(state.m_collection.m_problems.end());
 }
 
 TEST(WindowEvents, DragHoverAndDropEndInTheNotAvailableHandler) {

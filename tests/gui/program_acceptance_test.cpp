@@ -1,0 +1,314 @@
+// The whole program run offscreen: what a user sees right after start-up,
+// the language commands end to end, and a second instance.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+#include "board/chessboard.h"
+#include "gui/app_main.h"
+#include "gui/app_startup.h"
+#include "gui/commands.h"
+#include "gui/main_window.h"
+#include "gui/menus.h"
+#include "gui/window_state.h"
+#include "platform/file_ops.h"
+#include "platform/global_objects.h"
+#include "platform/settings.h"
+#include "platform/single_instance.h"
+#include "problem/chess_problem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTwoProblems =
+    "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n2 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n";
+
+struct TSeenBox {
+    QString text, caption;
+};
+
+// Answers every box the program shows (No where it asks, else OK) and
+// records it, so that no run waits for a user.
+class TBoxAnswerer {
+public:
+    TBoxAnswerer() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            m_boxes.push_back({box->text(), box->windowTitle()});
+            QAbstractButton* button = box->button(QMessageBox::No);
+            if (!button) button = box->button(QMessageBox::Ok);
+            if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+            if (button) button->click();
+        });
+        m_timer.start(5);
+    }
+    std::vector<TSeenBox> m_boxes;
+
+private:
+    QTimer m_timer;
+};
+
+// Runs the program in a fresh directory (current, start-up and runtime
+// directory) and restores what the run changes that later tests read.
+class ProgramAcceptance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("quorvane_accept_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_previousDirectory = fs::current_path();
+        m_previousStartup = GetStartupDirectory();
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        m_bHadRuntime = runtime != nullptr;
+        m_savedRuntime = runtime ? runtime : "";
+        m_nSavedLanguage = LanguageId.load();
+        setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+        fs::current_path(m_dir);
+        SetStartupDirectory(m_dir);
+    }
+    void TearDown() override {
+        TMainWindow::s_messageBoxHook = nullptr;
+        fs::current_path(m_previousDirectory);
+        SetStartupDirectory(m_previousStartup);
+        if (m_bHadRuntime)
+            setenv("XDG_RUNTIME_DIR", m_savedRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        LanguageId = m_nSavedLanguage;
+        TMainWindowState& state = WindowState();
+        state.m_pShownPosition = nullptr;
+        ClearHistory();
+        state.m_collection.Clear();
+        SetCurrentProblem(state.m_collection.m_problems.end());
+        fs::remove_all(m_dir);
+    }
+
+    fs::path WriteTwoProblems() const {
+        const fs::path path = m_dir / "two problems.cp";
+        std::ofstream(path) << kTwoProblems;
+        return path;
+    }
+
+    // Runs the program; once the start-up thread has finished (its last step
+    // creates the remaining-moves box), `check` runs on the GUI thread and
+    // the window closes. False when start-up did not finish in time.
+    bool RunUntilStarted(const fs::path& commandLine, const std::function<void(TMainWindow&)>& check) {
+        bool started = false;
+        RunProgram(commandLine, [&](TMainWindow& window) {
+            auto* poll = new QTimer(&window);
+            auto ticks = std::make_shared<int>(0);
+            QObject::connect(poll, &QTimer::timeout, [&, poll, ticks] {
+                const bool finished = window.findChild<QCheckBox*>() != nullptr;
+                if (!finished && ++*ticks < 400) return;
+                poll->stop();
+                started = finished;
+                if (finished) check(window);
+                window.close();
+                QCoreApplication::quit();
+            });
+            poll->start(10);
+        });
+        return started;
+    }
+
+    fs::path m_dir, m_previousDirectory, m_previousStartup;
+    bool m_bHadRuntime = false;
+    std::string m_savedRuntime;
+    int32_t m_nSavedLanguage = 1;
+};
+
+// Position setting lasts while the start position is shown and not finished.
+bool InPositionSettingMode(const TMainWindow& window, const TChessProblem& problem) {
+    return !window.m_mouseInput.bSetupFinished && WindowState().m_pShownPosition.load() == problem.GetStartPosition();
+}
+
+uint8_t King(uint8_t colour) { return uint8_t(colour | uint8_t(PK_KING)); }
+
+TEST_F(ProgramAcceptance, StartedWithAFileShowsItsFirstProblemAndItsPathInTheTitle) {
+    const fs::path file = WriteTwoProblems();
+    TBoxAnswerer answerer;
+    bool checked = false;
+    ASSERT_TRUE(RunUntilStarted(file, [&](TMainWindow& window) {
+        checked = true;
+        EXPECT_EQ(WindowState().m_collection.Count(), 2u);
+        const TChessProblem* problem = CurrentProblem();
+        ASSERT_NE(problem, nullptr);
+        EXPECT_EQ(problem->GetNumber(), 1u);
+        // Problem 1's own position, not problem 2's.
+        ASSERT_NE(problem->GetStartPosition(), nullptr);
+        EXPECT_EQ(problem->GetStartPosition()->m_aSquares[SquareOf(1, 5)], King(WHITE));
+        EXPECT_EQ(problem->GetStartPosition()->m_aSquares[SquareOf(2, 5)], 0);
+        EXPECT_EQ(WindowState().m_pShownPosition.load(), problem->GetStartPosition());
+        EXPECT_TRUE(window.windowTitle().contains(QString::fromStdWString(file.wstring())))
+            << window.windowTitle().toStdString();
+        EXPECT_TRUE(window.windowTitle().startsWith(QString::fromStdWString(g_wsMainWindowTitle)));
+    }));
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(answerer.m_boxes.empty()) << answerer.m_boxes.front().text.toStdString();
+}
+
+TEST_F(ProgramAcceptance, StartedInAnEmptyDirectorySetsUpProblemOneWithTwoKings) {
+    TBoxAnswerer answerer;
+    ASSERT_TRUE(RunUntilStarted({}, [&](TMainWindow& window) {
+        const TChessProblem* problem = CurrentProblem();
+        ASSERT_NE(problem, nullptr);
+        EXPECT_EQ(problem->GetNumber(), 1u);
+        EXPECT_EQ(WindowState().m_collection.Count(), 1u);
+        const TChessboard* start = problem->GetStartPosition();
+        ASSERT_NE(start, nullptr);
+        for (int square = 0; square < 64; ++square) {
+            const uint8_t expected = square == SquareOf(4, 0)   ? King(WHITE)
+                                     : square == SquareOf(4, 7) ? King(BLACK)
+                                                                : uint8_t(0);
+            EXPECT_EQ(start->m_aSquares[square], expected) << "square " << square;
+        }
+        EXPECT_TRUE(InPositionSettingMode(window, *problem));
+        // No file: the title names no path.
+        EXPECT_EQ(window.windowTitle(), QString::fromStdWString(g_wsMainWindowTitle));
+    }));
+    EXPECT_TRUE(answerer.m_boxes.empty()) << answerer.m_boxes.front().text.toStdString();
+}
+
+int CountOccurrences(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(ProgramAcceptance, LanguageCommandsRebuildEveryMenuWriteTheLanguageOnceAndTextsFollow) {
+    const fs::path file = WriteTwoProblems();
+    const fs::path ini = m_dir / "options.ini";
+    std::vector<TSeenBox> windowBoxes;
+    TMainWindow::s_messageBoxHook = [&](const QString& text, const QString& caption, int, int) {
+        windowBoxes.push_back({text, caption});
+        return int(QMessageBox::Ok);
+    };
+    int unavailable = 0;
+    for (const TCommandEntry& entry : CommandTable())
+        if (entry.m_action == TCommandAction::NotAvailable) {
+            unavailable = entry.m_nId;
+            break;
+        }
+    ASSERT_NE(unavailable, 0);
+
+    TBoxAnswerer answerer;
+    ASSERT_TRUE(RunUntilStarted(file, [&](TMainWindow& window) {
+        ASSERT_NE(window.Menus(), nullptr);
+        TMenus& menus = *window.Menus();
+        const struct {
+            int command, language;
+        } cases[] = {{CMD_LANGUAGE_UKRAINIAN, 2}, {CMD_LANGUAGE_POLISH, 0}, {CMD_LANGUAGE_ENGLISH, 1}};
+        ASSERT_EQ(LanguageId.load(), 1); // no settings file: English
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.language);
+            fs::remove(ini);
+            window.OnCommand(c.command);
+            EXPECT_EQ(LanguageId.load(), c.language);
+            const auto& table = MenuBarTable();
+            for (int i = 0; i < kLanguagePopupPosition; ++i) {
+                const TMenuBarPopup& popup = table[size_t(i)];
+                EXPECT_EQ(menus.MenuBarPopup(i)->title(),
+                          QString::fromUtf8(MenuTextIn(popup.en, popup.pl, popup.ua, c.language)))
+                    << "popup " << i;
+            }
+            for (int id : {285, 286, 287})
+                EXPECT_EQ(menus.MenuBarAction(id)->isChecked(), id == c.command) << id;
+            const std::string written = FileText(ini);
+            EXPECT_EQ(CountOccurrences(written, "LanguageId="), 1) << written;
+            EXPECT_NE(written.find("LanguageId=" + std::to_string(c.language)), std::string::npos) << written;
+
+            // The same language again writes nothing.
+            fs::remove(ini);
+            window.OnCommand(c.command);
+            EXPECT_FALSE(fs::exists(ini));
+
+            windowBoxes.clear();
+            window.OnCommand(unavailable);
+            ASSERT_EQ(windowBoxes.size(), 1u);
+            EXPECT_EQ(windowBoxes[0].text, QString::fromUtf8(WindowTextIn(TWindowText::NotAvailableYet, c.language)));
+            EXPECT_EQ(windowBoxes[0].caption, QString::fromStdWString(BoxCaption(TBoxKind::Information, c.language)));
+        }
+    }));
+    EXPECT_TRUE(answerer.m_boxes.empty());
+}
+
+// The lock is taken once per process, so the second instance runs in a
+// process of its own (the test binary started again for this test only).
+bool RunAsSecondInstance(std::string& failure) {
+    const fs::path dir = fs::temp_directory_path() / ("quorvane_accept_second_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    fs::current_path(dir);
+    SetStartupDirectory(dir);
+    std::ofstream(dir / "two.cp") << kTwoProblems;
+
+    TSingleInstanceLock first(dir);
+    if (!first.IsFirstInstance()) {
+        failure = "the first lock was not taken";
+        return false;
+    }
+    TBoxAnswerer answerer;
+    bool started = false;
+    RunProgram(dir / "two.cp", [&](TMainWindow& window) {
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (!window.findChild<QCheckBox*>()) return;
+            started = true;
+            poll->stop();
+            window.close();
+            QCoreApplication::quit();
+        });
+        poll->start(10);
+        QTimer::singleShot(4000, &window, [&] { QCoreApplication::quit(); });
+    });
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+
+    const QString note = QString::fromStdWString(SecondInstanceNoteText(0));
+    const QString caption = QString::fromStdWString(BoxCaption(TBoxKind::Information, 0));
+    if (!started) failure += "start-up did not finish; ";
+    if (g_bSecondInstance.load() != 1 || g_bFirstInstance.load() != 0) failure += "instance flags not set; ";
+    if (answerer.m_boxes.size() != 1)
+        failure += "boxes shown: " + std::to_string(answerer.m_boxes.size()) + "; ";
+    else if (answerer.m_boxes[0].text != note || answerer.m_boxes[0].caption != caption)
+        failure += "box: " + answerer.m_boxes[0].caption.toStdString() + " / " + answerer.m_boxes[0].text.toStdString();
+    return failure.empty();
+}
+
+TEST(ProgramAcceptanceSecondInstance, NoteIsShownWhileAnotherHolderHasTheLock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string failure;
+            const bool ok = RunAsSecondInstance(failure);
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            std::fflush(stderr);
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
