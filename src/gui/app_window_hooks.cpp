@@ -1,16 +1,40 @@
 #include "gui/app_window_hooks.h"
 
+#include <QGuiApplication>
+#include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
 #include <mutex>
 
+#include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/menu_state_source.h"
 #include "gui/menus.h"
 #include "gui/progress_panel.h"
+#include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "platform/global_objects.h"
+#include "platform/settings.h"
 #include "problem/chess_problem.h"
+
+namespace {
+
+// The command that switches the window to its tall form.
+constexpr int kTallWindowFormCommand = 192;
+
+void RelayoutWindow(TMainWindow* window) {
+    if (!window) return;
+    // The tall form of the window is its own command once that exists;
+    // until then the window takes its base size plus the extra.
+    const TCommandEntry* tallForm = FindCommand(kTallWindowFormCommand);
+    if (tallForm && tallForm->m_action != TCommandAction::NotAvailable) {
+        window->OnCommand(kTallWindowFormCommand);
+        return;
+    }
+    FitMainWindowToFrame(window);
+}
+
+} // namespace
 
 TStartupHooks MakeStartupHooks(TMainWindow& window) {
     TStartupHooks hooks;
@@ -53,14 +77,34 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     };
     hooks.m_buildMenus = [target] {
         if (!target || !target->Menus()) return;
-        target->Menus()->BuildAffinityItems(int(std::min<uint64_t>(g_nLogicalProcessorCount, 64)));
+        TMenus& menus = *target->Menus();
+        menus.BuildAffinityItems(int(std::min<uint64_t>(g_nLogicalProcessorCount, 64)));
+        // The keys are read as they are held now, not from a queued event.
+        const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+        if (WantsBonusHelpItem(CustomizedVersion.load(), keys.testFlag(Qt::ControlModifier),
+                               keys.testFlag(Qt::ShiftModifier)))
+            menus.AppendBonusHelpItem();
+        for (const TMenuItemBitmap& item : MenuItemBitmaps())
+            menus.SetItemPicture(item.m_nCommand, MenuItemPicture(item.m_nBitmap));
+        menus.SetEnabled(kStartupGrayedFileItem, false);
         target->BuildMenus();
     };
     hooks.m_allowMenuState = [target] {
-        if (target) target->AllowMenuState();
+        if (!target) return;
+        target->AllowMenuState();
+        FitMainWindowToFrame(target);
     };
     hooks.m_finish = [target] {
         if (!target) return;
+        // A window that came out too small (a small screen) lays itself out
+        // again with the extra of a thick frame.
+        const QWidget* client = target->centralWidget();
+        if (client && NeedsNarrowWindowRelayout(client->size(), QSize(TMainWindow::kClientWidth,
+                                                                       TMainWindow::kClientHeight))) {
+            g_mainWindowFlags.m_shExtraWidth.store(kNarrowWindowExtra);
+            g_mainWindowFlags.m_shExtraHeight.store(kNarrowWindowExtra);
+            QMetaObject::invokeMethod(target, [target] { RelayoutWindow(target); }, Qt::QueuedConnection);
+        }
         target->CreateToolTips();
         target->CreateRemainingMovesCheckbox();
         target->UpdateMenuState();

@@ -2,6 +2,9 @@
 #include "platform/process_control.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -375,6 +378,10 @@ const std::vector<TPopupMenu>& AllPopupMenus() {
 
 bool IsFixedTextMenuItem(int id) { return id == 285 || id == 286 || id == 287 || id == 166; }
 
+bool WantsBonusHelpItem(int customizedVersion, bool ctrlHeld, bool shiftHeld) {
+    return customizedVersion == 1 && ctrlHeld && shiftHeld;
+}
+
 const std::array<int, 5>& EngineControlProgressItems() {
     static const std::array<int, 5> ids = {257, 256, 255, 258, 259};
     return ids;
@@ -563,6 +570,16 @@ QAction* TMenus::AppendHelpItem(int id, const QString& text) {
     m_barIds[id] = action;
     connect(action, &QAction::triggered, this, [this, action] { OnTriggered(action); });
     return action;
+}
+
+QAction* TMenus::AppendBonusHelpItem() {
+    if (QAction* existing = MenuBarAction(kBonusHelpItem)) return existing;
+    return AppendHelpItem(kBonusHelpItem, QString::fromUtf8("&Bonus dla trzecioklasistów :)"));
+}
+
+void TMenus::SetItemPicture(int id, const QImage& picture) {
+    const QIcon icon(QPixmap::fromImage(picture));
+    for (QAction* action : Actions(id)) action->setIcon(icon);
 }
 
 void TMenus::BuildAffinityItems(int processorCount) {

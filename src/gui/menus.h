@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAction;
+class QImage;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -55,6 +56,12 @@ bool IsFixedTextMenuItem(int id);
 constexpr int kLanguagePopupPosition = 8;
 constexpr int kPriorityPopupPosition = 6;
 constexpr int kAffinityItemBase = 2000;
+// The extra Help item of the customized version: added at start-up only
+// when the setting is 1 and Ctrl and Shift are both held.
+constexpr int kBonusHelpItem = 166;
+bool WantsBonusHelpItem(int customizedVersion, bool ctrlHeld, bool shiftHeld);
+// The File item that start-up grays.
+constexpr int kStartupGrayedFileItem = 127;
 
 // The items that steer a running analysis; enabled only with manual engine
 // control.
@@ -171,6 +178,10 @@ public:
 
     // Adds an item to the Help popup whose text stays as given.
     QAction* AppendHelpItem(int id, const QString& text);
+    // The customized version's extra Help item, added once.
+    QAction* AppendBonusHelpItem();
+    // The picture shown beside every item of the id.
+    void SetItemPicture(int id, const QImage& picture);
     // "Procesor 0" and one checkable item per further processor of the
     // system mask, checked by the process mask; a single processor (or
     // unknown masks) leaves "Procesor 0" checked and grayed. The one-argument

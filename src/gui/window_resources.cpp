@@ -70,6 +70,25 @@ bool LoadMainBitmaps() {
     return all;
 }
 
+const std::vector<TMenuItemBitmap>& MenuItemBitmaps() {
+    static const std::vector<TMenuItemBitmap> items = {
+        {140, 386}, {141, 386}, {677, 386}, {679, 386}, {142, 388}, {143, 388}, {169, 388}, {152, 382},
+        {153, 382}, {190, 375}, {137, 363}, {148, 378}, {123, 378}, {145, 366}, {146, 369}, {165, 395},
+        {170, 371}, {270, 360}, {144, 390}, {150, 355}, {151, 373}, {161, 392},
+    };
+    return items;
+}
+
+QImage MenuItemPicture(int bitmapId) {
+    auto it = g_mainBitmaps.m_further.find(bitmapId);
+    if (it != g_mainBitmaps.m_further.end() && !it->second.isNull()) return it->second;
+    return FurtherPicture(bitmapId);
+}
+
+bool NeedsNarrowWindowRelayout(const QSize& clientSize, const QSize& designedClientSize) {
+    return clientSize.width() < designedClientSize.width() || clientSize.height() < designedClientSize.height();
+}
+
 QSize ComputeFrameFit(int16_t border, int16_t& extraWidth, int16_t& extraHeight) {
     // A frame no thicker than the design's keeps the base size: a negative
     // extra would cut the board off.

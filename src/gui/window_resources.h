@@ -87,3 +87,20 @@ TTooltip* CreateTooltip(QWidget* parent, TToolInfo& info, const QRect* rect, con
 
 // The small program icon (our own drawing).
 QImage ProgramIconImage(int size);
+
+// ---- Menu pictures and the narrow-window rule ----
+// (command id, bitmap resource number) of the menu items that carry a
+// picture, the same for checked and unchecked state.
+struct TMenuItemBitmap {
+    int m_nCommand;
+    int m_nBitmap;
+};
+const std::vector<TMenuItemBitmap>& MenuItemBitmaps();
+// The picture of a menu bitmap: the loaded further picture where
+// LoadMainBitmaps holds one, else our own small drawing.
+QImage MenuItemPicture(int bitmapId);
+// A window that came out smaller than its design must lay itself out again
+// with the extra of a thick frame. Qt counts no title bar in the window, so
+// the client area below the menu bar is measured against its design size.
+bool NeedsNarrowWindowRelayout(const QSize& clientSize, const QSize& designedClientSize);
+constexpr int16_t kNarrowWindowExtra = 10;
