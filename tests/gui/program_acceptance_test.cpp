@@ -23,6 +23,7 @@
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "gui/window_state.h"
+#include "window_state_reset.h"
 #include "platform/file_ops.h"
 #include "platform/global_objects.h"
 #include "platform/settings.h"
@@ -90,11 +91,7 @@ protected:
         else
             unsetenv("XDG_RUNTIME_DIR");
         LanguageId = m_nSavedLanguage;
-        TMainWindowState& state = WindowState();
-        state.m_pShownPosition = nullptr;
-        ClearHistory();
-        state.m_collection.Clear();
-        SetCurrentProblem(state.m_collection.m_problems.end());
+        ResetWindowState();
         fs::remove_all(m_dir);
     }
 

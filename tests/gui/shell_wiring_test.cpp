@@ -15,6 +15,7 @@
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "gui/window_state.h"
+#include "window_state_reset.h"
 #include "platform/file_ops.h"
 #include "platform/process_control.h"
 #include "platform/settings.h"
@@ -47,13 +48,7 @@ protected:
         g_pWindowHost.store(&m_host);
     }
     void TearDown() override {
-        TMainWindowState& state = WindowState();
-        state.m_pShownPosition.store(nullptr);
-        state.m_collection.Clear();
-        state.m_collection.m_path.clear();
-        SetCurrentProblem(state.m_collection.m_problems.end());
-        ClearHistory();
-        state.m_editCopy = TProblemEditCopy{};
+        ResetWindowState();
         g_pWindowHost.store(nullptr);
         TMainWindow::s_messageBoxHook = nullptr;
         g_problemThemes = m_savedThemes;

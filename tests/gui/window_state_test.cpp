@@ -11,6 +11,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "window_state_reset.h"
 
 namespace {
 
@@ -29,17 +30,8 @@ protected:
         g_pWindowHost.store(nullptr);
     }
     static void Reset() {
-        TMainWindowState& state = WindowState();
-        state.m_pShownPosition.store(nullptr);
-        state.m_pLastTablebaseProblem = nullptr;
-        state.m_collection.Clear();
-        SetCurrentProblem(state.m_collection.m_problems.end());
-        ClearHistory();
-        ClearUndoHistory(state.m_undo);
-        ClearUndoHistory(state.m_redo);
-        state.m_foundMoves.clear();
-        state.m_editCopy = TProblemEditCopy{};
-        state.m_hooks = TWindowStateHooks{};
+        ResetWindowState();
+        WindowState().m_hooks = TWindowStateHooks{};
         g_runningProblems.Clear();
         g_stoppingProblems.Clear();
     }

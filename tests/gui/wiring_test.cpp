@@ -14,6 +14,7 @@
 #include "gui/main_window.h"
 #include "gui/tray.h"
 #include "gui/window_state.h"
+#include "window_state_reset.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
@@ -51,13 +52,7 @@ protected:
         m_minimizeToTray = MinimizeToTray.load();
     }
     void TearDown() override {
-        TMainWindowState& state = WindowState();
-        state.m_pShownPosition.store(nullptr);
-        state.m_collection.Clear();
-        state.m_collection.m_path.clear();
-        SetCurrentProblem(state.m_collection.m_problems.end());
-        ClearHistory();
-        state.m_editCopy = TProblemEditCopy{};
+        ResetWindowState();
         g_pWindowHost.store(nullptr);
         MinimizeToTray = m_minimizeToTray;
         std::filesystem::remove_all(m_dir);

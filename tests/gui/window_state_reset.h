@@ -1,0 +1,19 @@
+// Puts the process-wide window state back as a fresh program has it, for
+// the window tests that open problems.
+#pragma once
+
+#include "gui/window_state.h"
+
+inline void ResetWindowState() {
+    TMainWindowState& state = WindowState();
+    state.m_pShownPosition.store(nullptr);
+    state.m_pLastTablebaseProblem = nullptr;
+    state.m_collection.Clear();
+    state.m_collection.m_path.clear();
+    SetCurrentProblem(state.m_collection.m_problems.end());
+    ClearHistory();
+    ClearUndoHistory(state.m_undo);
+    ClearUndoHistory(state.m_redo);
+    state.m_foundMoves.clear();
+    state.m_editCopy = TProblemEditCopy{};
+}
