@@ -137,25 +137,7 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
     bool anyLegal = false;
     TChessboard* const child = &ctx.m_aBoardStack[p];
     for (;;) {
-        if (!fullPath) {
-            // One piece at a time, so that an escape is found before the rest is generated.
-            count = 0;
-            moreBatches = false;
-            if (inCheck) {
-                count = GenerateBlackCheckEvasions(replies);
-            } else {
-                while (nextSquare < 64) {
-                    const uint8_t s = nextSquare++;
-                    if (!IsBlackPiece(m_aSquares[s])) continue;
-                    count = GenerateBlackPieceMoves(s, replies);
-                    if (count > 0) {
-                        moreBatches = true;
-                        break;
-                    }
-                }
-                if (HasOneColourPass(*this)) AppendPass(*this, replies, count);
-            }
-        }
+        if (!fullPath) count = NextReplyBatch(*this, replies, nextSquare, inCheck, moreBatches);
         ctx.m_aMoveCountByPly[p] = uint8_t(count);
         ctx.m_apMoveListByPly[p] = replies;
 

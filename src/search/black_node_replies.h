@@ -39,4 +39,24 @@ inline int GenerateAllBlackReplies(TChessboard& position, TChessMove* moves) {
     return count;
 }
 
+// The next batch of the light path, so that an escape is found before the
+// rest is generated: the check evasions at once, else the moves of the next
+// black piece that has any; the pass of one-colour play comes with the last
+// batch only. `moreBatches` tells whether pieces are left.
+inline int NextReplyBatch(TChessboard& node, TChessMove* replies, uint8_t& nextSquare, bool inCheck,
+                          bool& moreBatches) {
+    moreBatches = false;
+    if (inCheck) return node.GenerateBlackCheckEvasions(replies);
+    int count = 0;
+    while (nextSquare < 64) {
+        const uint8_t s = nextSquare++;
+        if (!IsBlackPiece(node.m_aSquares[s])) continue;
+        count = node.GenerateBlackPieceMoves(s, replies);
+        if (count > 0) break;
+    }
+    moreBatches = nextSquare < 64;
+    if (!moreBatches && HasOneColourPass(node)) AppendPass(node, replies, count);
+    return count;
+}
+
 } // namespace black_node

@@ -120,25 +120,7 @@ template <int LogMoves> uint8_t TChessboard::FindMateBlackDefenceRoot() {
     bool anyLegal = false, refuted = false, doubtful = false, interrupted = false;
     TChessboard* const child = &ctx.m_aBoardStack[p];
     for (;;) {
-        if (!ordered) {
-            // One piece at a time, so that an escape is found before the rest is generated.
-            count = 0;
-            moreBatches = false;
-            if (inCheck) {
-                count = GenerateBlackCheckEvasions(replies);
-            } else {
-                while (nextSquare < 64) {
-                    const uint8_t s = nextSquare++;
-                    if (!IsBlackPiece(m_aSquares[s])) continue;
-                    count = GenerateBlackPieceMoves(s, replies);
-                    if (count > 0) {
-                        moreBatches = nextSquare < 64;
-                        break;
-                    }
-                }
-                if (HasOneColourPass(*this)) AppendPass(*this, replies, count);
-            }
-        }
+        if (!ordered) count = NextReplyBatch(*this, replies, nextSquare, inCheck, moreBatches);
         ctx.m_aMoveCountByPly[p] = uint8_t(count);
         ctx.m_apMoveListByPly[p] = replies;
 
