@@ -9,6 +9,7 @@ const uint64_t g_nPhysicalMemoryAtLoad = GetTotalPhysicalMemory();
 const std::wstring g_wsMainWindowTitle = L"Quorvane - direct mates in n";
 const uint64_t g_nPhysicalCoreCount = GetProcessorCount(false, true);
 const uint64_t g_nLogicalProcessorCount = GetProcessorCount(true, true);
+std::atomic<uint64_t> g_nThreadsPerLevel{g_nPhysicalCoreCount};
 TCriticalSection g_csStatus;
 std::mutex g_newsMutex;
 TCriticalSection g_csPanel;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -63,6 +64,9 @@ extern const std::wstring g_wsMainWindowTitle;
 // Physical cores and logical processors of the machine (at least 1 each).
 extern const uint64_t g_nPhysicalCoreCount;
 extern const uint64_t g_nLogicalProcessorCount;
+// Threads of one split while a mate search runs from a position reached by
+// moves: the physical core count until the start-up sets it.
+extern std::atomic<uint64_t> g_nThreadsPerLevel;
 // Guards the status text and the progress panel's data; taken before
 // g_csPanel when both are needed.
 extern TCriticalSection g_csStatus;

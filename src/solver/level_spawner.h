@@ -6,12 +6,9 @@
 #include <mutex>
 
 #include "board/chessboard.h"
+#include "platform/global_objects.h"
 #include "solver/level_work_items.h"
 
-// Threads of one split while a mate search runs from a position reached by
-// moves (the physical core count at program start; its empty form lives in
-// platform/split_placeholder.cpp).
-extern std::atomic<uint64_t> g_nThreadsPerLevel;
 // Held while a spawner stops one of its workers, so that such targeted stops
 // of all spawners follow one another.
 extern std::mutex g_csLevelStopRequests;
