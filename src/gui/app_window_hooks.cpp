@@ -11,10 +11,12 @@
 #include "gui/menu_state_source.h"
 #include "gui/menus.h"
 #include "gui/progress_panel.h"
+#include "gui/register_files.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "platform/global_objects.h"
 #include "platform/settings.h"
+#include "problem/autosave.h"
 #include "problem/chess_problem.h"
 
 namespace {
@@ -27,7 +29,7 @@ void RelayoutWindow(TMainWindow* window) {
     // The tall form of the window is its own command once that exists;
     // until then the window takes its base size plus the extra.
     const TCommandEntry* tallForm = FindCommand(kTallWindowFormCommand);
-    if (tallForm && tallForm->m_action != TCommandAction::NotAvailable) {
+    if (tallForm && (tallForm->m_action != TCommandAction::NotAvailable || window->IsCommandBound(kTallWindowFormCommand))) {
         window->OnCommand(kTallWindowFormCommand);
         return;
     }
@@ -74,6 +76,12 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         if (!file.m_path.empty()) target->WatchOpenFile(file.m_path.wstring());
         if (!file.m_title.empty()) target->setWindowTitle(QString::fromStdWString(file.m_title));
         target->update();
+    };
+    // An interrupted analysis: its register comes back quietly, and the end
+    // of the next complete paint starts the solve again.
+    hooks.m_resume = [](TChessProblem& problem) {
+        ReadTemporaryRegisterFile(problem, GetAutoSaveRegisterPath().wstring(), true);
+        g_bSolveAfterFirstPaint = true;
     };
     hooks.m_buildMenus = [target] {
         if (!target || !target->Menus()) return;

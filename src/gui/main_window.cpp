@@ -3,6 +3,10 @@
 #include <QLayout>
 #include <QWidget>
 
+#include "gui/problem_files.h"
+#include "gui/regression_test.h"
+#include "gui/solving_commands.h"
+#include "gui/solving_progress.h"
 #include "platform/global_objects.h"
 
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -22,6 +26,10 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     InitMenus();
     InitEvents();
     InitWiring();
+    InitSolvingProgress(*this);
+    InitSolvingCommands(*this);
+    InitProblemFileCommands(*this);
+    InitRegressionCommands(*this);
 }
 
 TMainWindow::~TMainWindow() = default;

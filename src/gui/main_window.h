@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <map>
 #include <vector>
 
 class TMainWindow : public QMainWindow {
@@ -91,6 +92,11 @@ public:
         std::function<bool(int)> isCommandEnabled;
     };
     TCommandBindings m_commandBindings;
+    // Commands of the table that the solving control, the file commands and
+    // other parts of the window handle: bound by their init functions. A
+    // command that nobody has bound says that it is not available yet.
+    void BindCommand(int id, std::function<void()> handler);
+    bool IsCommandBound(int id) const { return m_boundCommands.count(id) != 0; }
 
 protected:
     bool event(QEvent* e) override;
@@ -100,6 +106,7 @@ private:
     void OnAccelerator(int id);
     bool IsAcceleratorBlocked(int id) const;
     void ShowNotAvailableYet();
+    bool RunBoundCommand(int id);
     void ChangeLanguage(int languageId);
     void ShowScalingWarningIfDue();
     bool OpenLocalFile(const QString& path);
@@ -107,6 +114,7 @@ private:
     template <class F, class... Args>
     void CallBinding(const F& binding, Args... args);
     std::vector<QAction*> m_acceleratorActions;
+    std::map<int, std::function<void()>> m_boundCommands;
 
     // ---- menus (gui/main_window_menus.cpp) ----
 public:

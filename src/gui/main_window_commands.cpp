@@ -14,6 +14,7 @@
 
 #include "gui/commands.h"
 #include "gui/main_window.h"
+#include "gui/solving_commands.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
 #include "platform/settings.h"
@@ -42,10 +43,27 @@ void TMainWindow::ShowNotAvailableYet() {
                    QMessageBox::Ok);
 }
 
+void TMainWindow::BindCommand(int id, std::function<void()> handler) {
+    if (handler)
+        m_boundCommands[id] = std::move(handler);
+    else
+        m_boundCommands.erase(id);
+}
+
+bool TMainWindow::RunBoundCommand(int id) {
+    const auto it = m_boundCommands.find(id);
+    if (it == m_boundCommands.end()) return false;
+    // A copy: the handler may bind commands again.
+    const std::function<void()> handler = it->second;
+    handler();
+    return true;
+}
+
 void TMainWindow::OnCommand(int id) {
-    // Variant list popup: the variants come with a later part of the program.
+    // Variant list popup: bound by the variant commands.
     if (id >= kFirstVariantListCommand && id <= kLastVariantListCommand) {
-        if (!s_commandHook || !s_commandHook(id, int(TCommandAction::NotAvailable), 0)) ShowNotAvailableYet();
+        if (s_commandHook && s_commandHook(id, int(TCommandAction::NotAvailable), 0)) return;
+        if (!RunBoundCommand(id)) ShowNotAvailableYet();
         return;
     }
     if (id >= kFirstAffinityCommand && id <= kLastAffinityCommand) {
@@ -65,7 +83,7 @@ void TMainWindow::OnCommand(int id) {
     case TCommandAction::Nothing:
         break;
     case TCommandAction::NotAvailable:
-        ShowNotAvailableYet();
+        if (!RunBoundCommand(id)) ShowNotAvailableYet();
         break;
     case TCommandAction::Exit:
         close();
@@ -220,7 +238,6 @@ void TMainWindow::ShowScalingWarningIfDue() {
 void TMainWindow::OnCompletePaintDone() {
     g_bFirstPaintDone = true;
     g_bPaintDoneForToolTips = true;
-    // The deferred solve start belongs to the solving control, which is not
-    // part of the window yet: the request is dropped.
-    g_bSolveAfterFirstPaint = false;
+    // The start-up asked to resume an interrupted analysis.
+    if (g_bSolveAfterFirstPaint.exchange(false)) StartSolvingAfterFirstPaint();
 }

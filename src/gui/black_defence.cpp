@@ -1,0 +1,3 @@
+#include "gui/black_defence.h"
+
+void BlackDefenceThreadProc() {}

@@ -1,0 +1,3 @@
+#include "gui/engine_move_thread.h"
+
+void EngineMoveThreadProc() {}

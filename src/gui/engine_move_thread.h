@@ -1,0 +1,4 @@
+// The engine's move in a game record.
+#pragma once
+
+void EngineMoveThreadProc();

@@ -1,0 +1,3 @@
+#include "gui/mate_search_thread.h"
+
+void MateSearchThreadProc() {}

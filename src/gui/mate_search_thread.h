@@ -1,0 +1,4 @@
+// Mate search from a position reached on the board.
+#pragma once
+
+void MateSearchThreadProc();

@@ -1,0 +1,3 @@
+#include "gui/problem_files.h"
+
+void InitProblemFileCommands(TMainWindow&) {}

@@ -1,0 +1,3 @@
+#include "gui/regression_test.h"
+
+void InitRegressionCommands(TMainWindow&) {}

@@ -1,0 +1,3 @@
+#include "gui/solve_thread.h"
+
+void SolveThreadProc() {}

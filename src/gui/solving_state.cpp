@@ -1,0 +1,23 @@
+#include "gui/solving_state.h"
+
+std::atomic<uint8_t> g_nBruteForceMode{0};
+std::atomic<uint8_t> g_nMainVariantRunState{0};
+std::atomic<TChessProblem*> g_pStartingProblem{nullptr};
+std::atomic<uint8_t> g_bStartPending{0};
+std::atomic<uint8_t> g_bClearingRegister{0};
+std::atomic<uint8_t> g_bLookUpSolvedPositions{0};
+std::atomic<uint8_t> g_bBlackDefenceSingle{0};
+std::atomic<TChessboard*> g_pMateSearchStart{nullptr};
+
+std::atomic<uint8_t> g_bSolveThreadActive{0};
+std::atomic<uint8_t> g_bCurrentProblemAnalysed{0};
+std::atomic<uint8_t> g_bTimeLimitHit{0};
+std::atomic<int32_t> g_nSolveTimeLimit{-1};
+std::atomic<uint8_t> g_bFoundMoveShowing{0};
+std::atomic<int8_t> g_nHighlightedSquare{-1};
+std::atomic<uint64_t> g_nHeuristicsDialogMs{0};
+std::atomic<uint8_t> g_bAskHeuristicsOnStart{0};
+
+std::atomic<int64_t> g_nBlackDefenceThreads{0};
+std::atomic<int64_t> g_nMateSearchThreads{0};
+std::atomic<int64_t> g_nMoveAnimations{0};

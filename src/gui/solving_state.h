@@ -1,0 +1,50 @@
+// Process-wide state of the solving control, shared by the commands, the
+// solver threads and the window's painting. Bytes and counters that several
+// threads write are atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class TChessProblem;
+class TChessboard;
+
+// Mode of the last start request: 0 ordinary, 1 brute force, 2 hybrid.
+extern std::atomic<uint8_t> g_nBruteForceMode;
+// 0 off, 1 the main variant is solved position by position, 2 that run is paused.
+extern std::atomic<uint8_t> g_nMainVariantRunState;
+// The problem handed to the main solving thread.
+extern std::atomic<TChessProblem*> g_pStartingProblem;
+// Set just before the main solving thread is created; its first display clears it.
+extern std::atomic<uint8_t> g_bStartPending;
+// 1 while the temporary register is cleared at the start of a solve.
+extern std::atomic<uint8_t> g_bClearingRegister;
+// The Start button was clicked in its top-left corner.
+extern std::atomic<uint8_t> g_bLookUpSolvedPositions;
+// 1 when a one-solution command started the Black-defence thread.
+extern std::atomic<uint8_t> g_bBlackDefenceSingle;
+// The shown position handed to the mate-search thread.
+extern std::atomic<TChessboard*> g_pMateSearchStart;
+
+// 1 while a main solving thread runs.
+extern std::atomic<uint8_t> g_bSolveThreadActive;
+// The shown problem has an analysis whose result is not presented yet.
+extern std::atomic<uint8_t> g_bCurrentProblemAnalysed;
+// The solve ran into g_nSolveTimeLimit.
+extern std::atomic<uint8_t> g_bTimeLimitHit;
+// Seconds after which a solve is cut off; -1 none.
+extern std::atomic<int32_t> g_nSolveTimeLimit;
+// A found move is being shown on the board.
+extern std::atomic<uint8_t> g_bFoundMoveShowing;
+// Square the board paints highlighted; -1 none.
+extern std::atomic<int8_t> g_nHighlightedSquare;
+// Milliseconds spent in the heuristics dialog during this solve.
+extern std::atomic<uint64_t> g_nHeuristicsDialogMs;
+// One-shot request to offer the heuristics dialog.
+extern std::atomic<uint8_t> g_bAskHeuristicsOnStart;
+
+// Running Black-defence and mate-search threads, and found moves being
+// played on the board; the two analysis threads never overlap.
+extern std::atomic<int64_t> g_nBlackDefenceThreads;
+extern std::atomic<int64_t> g_nMateSearchThreads;
+extern std::atomic<int64_t> g_nMoveAnimations;
