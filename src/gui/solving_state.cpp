@@ -3,7 +3,6 @@
 std::atomic<uint8_t> g_nBruteForceMode{0};
 std::atomic<uint8_t> g_nMainVariantRunState{0};
 std::atomic<TChessProblem*> g_pStartingProblem{nullptr};
-std::atomic<uint8_t> g_bStartPending{0};
 std::atomic<uint8_t> g_bClearingRegister{0};
 std::atomic<uint8_t> g_bLookUpSolvedPositions{0};
 std::atomic<uint8_t> g_bBlackDefenceSingle{0};

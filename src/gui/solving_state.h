@@ -15,8 +15,9 @@ extern std::atomic<uint8_t> g_nBruteForceMode;
 extern std::atomic<uint8_t> g_nMainVariantRunState;
 // The problem handed to the main solving thread.
 extern std::atomic<TChessProblem*> g_pStartingProblem;
-// Set just before the main solving thread is created; its first display clears it.
-extern std::atomic<uint8_t> g_bStartPending;
+// The start-pending byte is g_mainWindowFlags.m_bSolveStartPending
+// (gui/window_state.h): set just before the main solving thread is created,
+// cleared by its first display.
 // 1 while the temporary register is cleared at the start of a solve.
 extern std::atomic<uint8_t> g_bClearingRegister;
 // The Start button was clicked in its top-left corner.
