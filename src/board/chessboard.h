@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "board/chess_types.h"
 #include "heuristics/special_heuristics.h"
@@ -740,6 +741,135 @@ public:
     // quick mate within the plies left, at most 3).
     bool HasBlackMoveAvoidingMateInOne();
     bool HasBlackMoveAvoidingQuickMate();
+
+    // ---- Black defence judged in the window (gui/) ----
+    // Black to move; each makes the replies one ply up on the context's
+    // position stack and leaves this position unchanged.
+    // 0 a reply is known not to lose, 1 every reply is known to lose (the
+    // list holds the longest-resisting ones), 254 not decided.
+    uint8_t EvaluateBlackRepliesFromRegister(std::vector<struct TAnnotatedMove>& list, bool bAllMode);
+    // 0 a reply escapes, d > 0 every reply loses and d is the longest mate,
+    // -1 not decided.
+    int16_t EvaluateBlackRepliesFromPrecalculatedData(std::vector<struct TAnnotatedMove>& list, bool bAllMode);
+    bool IsReplyKnownToLose(const TChessMove& reply);
+    // The castling and en-passant state is what the squares alone imply.
+    bool IsStateImpliedBySquares() const;
+    // Throws std::runtime_error("Thread stopped") on a stop request.
+    TChessMove FindReplyWithFewestMates(TChessMove& outMove, uint16_t depth, const TChessMove* pThreat,
+                                        std::vector<struct TRankedReply>* pRanked);
+    TChessMove FindLongestResistingReply(TChessMove& outMove, bool bWithWindow);
+
+    // ---- predicates after a black reply (board/) ----
+    bool CanWhiteCaptureChecker();
+    bool IsPinnedPieceCaptureUnanswerable() const;
+    bool IsLastMovedPieceCheaplyWon() const;
+    bool CanWhiteOfficerReachSquare(int8_t file, int8_t rank) const;
+    uint8_t TestLastBlackMoveSquareInParent() const; // 255 none
+    uint8_t FindSoleDefendedWhitePiece(uint8_t square) const; // 255 none
+    uint16_t CountBlackFreeMaterial() const;
+    uint16_t CountBlackFreePieceMaterial() const;
+    bool IsBlackPieceNearBlackKing(uint8_t distance) const;
+    bool TestPieceGuardingBlackKingZone(uint8_t square);
+    bool CanWhitePawnGiveCheck() const;
+    bool TestQueenPawnMatePatternOnH7() const;
+    bool CanWhiteKeepPromotionThreat(uint8_t square);
+    bool IsBlackQueenCheckingRepeatedly(uint8_t checks) const;
+    bool HasMateInTwoWithMoveToSquare(uint8_t square);
+    bool CanBlackSurviveChecks(uint16_t plies);
+    // Services these predicates share with the heuristics.
+    uint8_t GenerateWhiteMovesToSquare(TChessMove* moves, uint8_t square) const;
+    uint8_t GenerateWhiteMovesToSquareByPieceList(TChessMove* moves, uint8_t square) const;
+    uint8_t ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const;
+    uint8_t ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) const;
+    // Writes the officer's file and rank into out[0], out[1].
+    bool FindWhiteOfficerReachingSquare(int8_t file, int8_t rank, uint8_t* out) const;
+    // Entries: square, +64 when a pin keeps the piece from acting that way.
+    uint8_t ListWhitePiecesSeenBy(uint8_t square, uint8_t* out) const;
+    bool IsBlackPieceBlockedIn(int8_t file, int8_t rank) const;
+    bool DoesWhitePieceReachBlackKingZone(uint8_t square) const;
+    bool IsWhitePromotionSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool HasPromotingWhitePawnMove();
+    bool HasWhiteSafeCheck();
+    // Skips checks that repeat a position of the line; the arguments are unused.
+    bool HasWhiteSafeCheckEx(uint8_t unused1 = 255, uint8_t unused2 = 0);
+
+    // ---- Tests after a black reply, part 1 (search/) ----
+    // Watched and blocked black figures (search/reply_tests_watched.cpp).
+    uint8_t WatchedFigureIndexIfActive(uint8_t square) const; // 255 none
+    bool IsWatchedFigureSquare(uint8_t square) const;
+    bool IsWatchedFigureUnblocked(uint8_t unused, uint8_t square) const;
+    // The same after moving the list entry of the last move's figure along.
+    bool UpdateAndTestWatchedFigures(uint8_t unused, uint8_t square);
+    // Black to move; the reply's from and to square: 0, 1 or 2.
+    uint8_t TestNonWatchedBlockedFigures(uint8_t from, uint8_t to) const;
+    // King steps of the black king to c3-f6 over squares White does not
+    // attack, capped at 6 (search/reply_tests_centre.cpp). The caches are 64
+    // bytes each, filled with 0xFF before the first step.
+    uint8_t BlackKingDistanceToCentre();
+    uint8_t BlackKingDistanceToCentreNoCapture();
+    uint8_t BlackKingCentreDistanceStep(uint8_t square, uint8_t* attacked, uint8_t* distance, uint8_t depth) const;
+    uint8_t BlackKingCentreDistanceStepNoCapture(uint8_t square, uint8_t* attacked, uint8_t* distance,
+                                                 uint8_t depth) const;
+    // White in check after a reply (search/reply_tests_parry.cpp).
+    bool CanWhiteParryCheck();
+    // 1 with the mover's file and rank in pOutPair (may be null), or 0.
+    uint8_t CanWhitePieceInterpose(int8_t file, int8_t rank, uint8_t* pOutPair) const;
+    bool CanBlockCheckOnWhiteKing() const;
+    uint8_t FindSkeweredWhitePiece() const; // 255 none
+    uint8_t CountWhiteKingFlightSquaresKingLifted();
+    // White's checking moves onto a square (search/reply_tests_checks.cpp).
+    bool CanWhiteMoveToSquareWithCheck(uint8_t square, uint8_t unused = 0);
+    uint8_t ListWhiteCheckingMovesToSquare(uint8_t square, TChessMove* moves);
+    bool CanWhiteCoverSquare(int8_t file, int8_t rank);
+    // A white move not yet played gives check (board/white_move_check_test.cpp).
+    bool DoesWhiteMoveGiveCheck(const TChessMove& move) const;
+
+    // ---- tests after a black reply, part 2 (search/) ----
+    // Can White, with one move of a piece other than the king, get a piece to
+    // attack or stand on the square (search/reply_tests_guards.cpp).
+    bool CanWhiteBringGuardToSquare(int8_t file, int8_t rank, uint8_t* unused = nullptr);
+    // Pins made by the piece that just moved: 0 none, 1 the pinned piece is
+    // covered, 2 it is not; static cover; uncovered lines (search/reply_tests_pins.cpp).
+    uint8_t EvaluatePinByLastBlackMove();
+    uint8_t EvaluatePinOfWhiteOfficer();
+    bool IsSquareCoveredByWhitePiece(int8_t file, int8_t rank) const;
+    uint8_t TestLineOpenedByLastMove(int8_t file, int8_t rank); // 255 none
+    // Safe checks, winning checks, capture class, mate threats
+    // (search/reply_tests_threats.cpp). The list ones read the context's
+    // current move list.
+    uint8_t CollectSafeWhiteChecks(uint8_t unused, TChessMove* out);
+    uint8_t CountSafeWhiteChecks(uint8_t unused1 = 0, uint8_t unused2 = 0);
+    bool CanWhiteWinPieceByCheck(uint8_t square);
+    uint8_t BestWhiteCaptureClass(uint8_t unused, uint8_t flag) const;
+    bool HasWhiteMateThreatMove();
+    // Forks, queen lines, king-zone coverage, lost pieces (search/reply_tests_forks.cpp).
+    uint8_t EvaluateWhiteKnightFork(uint8_t square);
+    bool CanWhiteQueenReachCheckLine(int8_t file, int8_t rank);
+    static uint8_t ListSliderSquaresNearKing(const TChessboard& position, uint8_t king, uint8_t piece,
+                                             uint8_t unused = 0);
+    uint8_t FindSingleWhiteOfficer() const; // 255 none
+    bool IsWhitePieceLost(uint8_t square);
+    bool HasSafeCheckWithPiece(uint8_t square);
+    // Material tests (search/reply_tests_material.cpp).
+    bool IsLastMovedPieceEnPrise() const;
+    // Undefended officers in the high byte, officers in the low byte.
+    uint16_t CountUndefendedWhitePiecesNextToBlackKing() const;
+    bool HasBlackPawnLostProtectionNearKing(uint8_t unused = 3) const;
+    uint8_t MostValuableLosableWhitePieceNearKing();
+    uint8_t MostValuableLosableWhitePieceNearKingBySlider();
+    bool CanBlackCoverSquareSafely(int8_t file, int8_t rank, uint8_t unused = 0);
+    bool TestSquareAfterHypotheticalMove(uint8_t target, uint8_t from, uint8_t to);
+    uint8_t ListPinnedBlackGuardsOfPromotionSquare(int8_t file, uint8_t* out, uint8_t emptied);
+    uint8_t ListBlackGuardsOfPromotionSquare(int8_t file, uint8_t* out, uint8_t emptied);
+    // Services of later issues that these tests call, empty forms
+    // (heuristics/reply_tests_b_placeholder.cpp, board/reply_tests_b_placeholder.cpp).
+    bool DoesMovedPieceAttackSquare(const TChessMove& move, uint8_t square) const;
+    bool CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8_t liftedSquare);
+    bool CanWhiteKnightReachSquare(int8_t file, int8_t rank) const;
+    bool CanWhitePieceTakeBlackOfficer(uint8_t square);
+    uint8_t GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves);
+    bool CanWhiteBishopOrQueenTakeSafely(int8_t file, int8_t rank);
+    bool CanWhiteRookOrQueenTakeSafely(int8_t file, int8_t rank);
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

@@ -14,11 +14,6 @@ TChessboard::TKeyFigureSquare TChessboard::FindKeyWhiteFigureSquare() const {
     return {255, 0};
 }
 
-// Empty form until built: the moved piece counts as safe.
-bool TChessboard::CanLastMovedPieceBeWon() {
-    return false;
-}
-
 bool TChessboard::IsWhitePawnNextToBlackKing() const {
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {

@@ -1,3 +1,524 @@
 #include "gui/black_defence.h"
 
-void BlackDefenceThreadProc() {}
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "gui/commands.h"
+#include "gui/solve_thread.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "heuristics/special_heuristics.h"
+#include "platform/global_objects.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/search_observer.h"
+#include "problem/chess_exception.h"
+#include "problem/chess_problem.h"
+#include "problem/defence_services.h"
+#include "problem/move_notation.h"
+#include "problem/position_analysis.h"
+#include "problem/text_utils.h"
+#include "register/temporary_register.h"
+#include "search/defence_root.h"
+#include "search/search_context.h"
+#include "solver/solve_root.h"
+
+namespace {
+
+std::mutex g_analysisMutex;
+std::condition_variable g_analysisChanged;
+
+std::atomic<int64_t>& CounterOf(TAnalysisKind kind) {
+    return kind == TAnalysisKind::BlackDefence ? g_nBlackDefenceThreads : g_nMateSearchThreads;
+}
+
+std::atomic<int64_t>& OtherCounterOf(TAnalysisKind kind) {
+    return kind == TAnalysisKind::BlackDefence ? g_nMateSearchThreads : g_nBlackDefenceThreads;
+}
+
+// Called with g_analysisMutex held.
+bool TryEnterLocked(TAnalysisKind kind) {
+    if (OtherCounterOf(kind).load() != 0 || g_nMoveAnimations.load() != 0 || g_nPaintingNesting.load() != 0)
+        return false;
+    ++CounterOf(kind);
+    return true;
+}
+
+} // namespace
+
+bool TryEnterAnalysis(TAnalysisKind kind) {
+    std::lock_guard lock(g_analysisMutex);
+    return TryEnterLocked(kind);
+}
+
+void EnterAnalysis(TAnalysisKind kind) {
+    std::unique_lock lock(g_analysisMutex);
+    // Animations and painting change their counters without notifying, so
+    // the wait also wakes on a short timeout to look at them again.
+    while (!TryEnterLocked(kind))
+        g_analysisChanged.wait_for(lock, std::chrono::milliseconds(5));
+}
+
+void LeaveAnalysis(TAnalysisKind kind) {
+    {
+        std::lock_guard lock(g_analysisMutex);
+        if (CounterOf(kind).load() > 0) --CounterOf(kind);
+    }
+    g_analysisChanged.notify_all();
+}
+
+
+namespace {
+
+std::wstring ByLanguage(const wchar_t* pl, const wchar_t* en, const wchar_t* ua) {
+    const int language = LanguageId.load();
+    return language == 0 ? pl : language == 2 ? ua : en;
+}
+
+bool IsReversible(const TChessboard& position) {
+    const TChessboard* parent = position.m_pParent;
+    if (!parent) return false;
+    const TChessMove& m = position.m_move;
+    if (m.m_nFrom == m.m_nTo) return true;
+    if (m.m_nTo >= 64) return false;
+    if ((position.m_aSquares[m.m_nTo] & 0x1F) == (BP & 0x1F)) return false;
+    return parent->m_aSquares[m.m_nTo] == 0;
+}
+
+// Black castling code of a position: 0 when the black king has left e8
+// (or never stood there in the root), else 2 for the a8 rook and 1 for the
+// h8 rook that never moved.
+int BlackCastlingCode(const TChessboard& p) {
+    constexpr uint8_t e8 = 60, a8 = 56, h8 = 63;
+    const TChessboard* root = p.m_pContext ? p.m_pContext->m_pRootBoard : nullptr;
+    if (p.m_aSquares[e8] != BK || !root || root->m_aSquares[e8] != BK) return 0;
+    const auto untouched = [&](uint8_t square) {
+        for (const TChessboard* q = &p; q && q->m_pParent; q = q->m_pParent)
+            if (q->m_move.m_nTo == square) return false;
+        return true;
+    };
+    if (!untouched(e8)) return 0;
+    int code = 0;
+    if (p.m_aSquares[a8] == BR && root->m_aSquares[a8] == BR && untouched(a8)) code += 2;
+    if (p.m_aSquares[h8] == BR && root->m_aSquares[h8] == BR && untouched(h8)) code += 1;
+    return code;
+}
+
+bool SamePosition(const TChessboard& x, const TChessboard& y) {
+    if (std::memcmp(x.m_aSquares, y.m_aSquares, 64) != 0) return false;
+    const bool rookAtHome = x.m_aSquares[56] == BR || x.m_aSquares[63] == BR;
+    if (x.m_aSquares[60] == BK && rookAtHome) return BlackCastlingCode(x) == BlackCastlingCode(y);
+    return true;
+}
+
+using TMoveList = std::vector<TAnnotatedMove>;
+
+uint32_t RegisterBuckets(const TChessProblem& problem) {
+    const uint16_t plies = problem.m_pStartPosition ? problem.m_pStartPosition->m_shPliesAtRoot : problem.m_shPlies;
+    const uint64_t budget = g_nPhysicalMemoryAtLoad / (1024 * 1024) * MaxMemRatioForTempReg.load() / 100;
+    return TemporaryRegisterBucketCount(plies, budget);
+}
+
+// Threats of White in the position, searched ever deeper until some are
+// found; the threat move when exactly one threat with one move exists.
+bool FindSingleThreat(TChessboard& b, TChessMove& threat) {
+    TThreatMap threats;
+    b.FindThreats(1, threats);
+    for (uint16_t plies : {3, 5, 7})
+        if (threats.empty() && b.m_shPliesLeft > plies) b.FindThreats(plies, threats);
+    if (threats.size() != 1 || threats.begin()->second.size() != 1) return false;
+    threat = threats.begin()->second.front().m_move;
+    return true;
+}
+
+
+// The mated reply that makes White's task hardest.
+void RefineLostPosition(TChessProblem& problem, uint32_t number, TChessboard& b, TChessMove& m, TMoveList& q,
+                        uint8_t& separator) {
+    SetProblemSolving(true, int(number));
+    struct TUnmark {
+        uint32_t n;
+        ~TUnmark() { SetProblemSolving(false, int(n)); }
+    } unmark{number};
+    TChessMove threat{};
+    const bool hasThreat = FindSingleThreat(b, threat);
+    TChessboard* p = &b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
+    bool made;
+    {
+        TCriticalSectionLock lock(g_csStatus);
+        *p = b;
+        p->m_pParent = &b;
+        TChessMove move = m;
+        made = p->MakeBlackMoveOutsideSearch(move);
+    }
+    if (!made) return;
+    uint16_t d;
+    if (p->m_shPliesLeft == 1 || p->HasMateInOne())
+        d = 1;
+    else if (p->m_shPliesLeft == 3 || IsMateInTwoBounded(*p))
+        d = 3;
+    else if (p->m_shPliesLeft == 5 || p->IsMateInThree())
+        d = 5;
+    else if (p->m_shPliesLeft == 7 || p->IsMateInFour())
+        d = 7;
+    else
+        d = p->m_shPliesLeft;
+
+    const uint8_t savedMode = problem.m_nSolveMode;
+    const auto savedResult = problem.m_pfnResultCallback;
+    const auto savedRefutation = problem.m_pfnRefutationCallback;
+    struct TRestore {
+        TChessProblem& problem;
+        uint8_t mode;
+        decltype(savedResult) result;
+        decltype(savedRefutation) refutation;
+        ~TRestore() {
+            problem.m_nSolveMode = mode;
+            problem.m_pfnResultCallback = result;
+            problem.m_pfnRefutationCallback = refutation;
+        }
+    } restore{problem, savedMode, savedResult, savedRefutation};
+    problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+    problem.m_pfnResultCallback = nullptr;
+    problem.m_pfnRefutationCallback = nullptr;
+
+    std::vector<TRankedReply> ranked;
+    TChessMove chosen{};
+    b.FindReplyWithFewestMates(chosen, d, hasThreat ? &threat : nullptr, &ranked);
+    TChessMove newM = m;
+    if (ranked.size() == 1)
+        newM = chosen;
+    else if (ranked.size() >= 2)
+        newM = ChooseShownReply(b, ranked);
+    if (ranked.empty()) return;
+    TMoveList newQ;
+    for (const TRankedReply& r : ranked) {
+        bool present = false;
+        for (const TAnnotatedMove& e : newQ) present = present || IsSameMove(e.m_move, r.m_move);
+        if (!present) newQ.push_back({r.m_move, r.m_sText});
+    }
+    uint8_t unflagged = 0;
+    for (const TRankedReply& r : ranked)
+        if (r.m_bOnlyThreat == 0) ++unflagged;
+    m = newM;
+    q.swap(newQ);
+    separator = unflagged;
+}
+
+} // namespace
+
+bool FindRepeatedEarlierPosition(const TChessboard& x) {
+    const TChessProblem* problem = x.m_pProblem;
+    const uint16_t limit = problem ? problem->m_shSearchPlies : 0;
+    // The four moves before the first candidate must all be reversible.
+    const TChessboard* y = &x;
+    for (int i = 0; i < 4; ++i) {
+        if (!y->m_pParent || !IsReversible(*y)) return false;
+        y = y->m_pParent;
+    }
+    for (;;) {
+        if (SamePosition(x, *y)) {
+            const bool sameSide = ((y->m_shPliesLeft ^ x.m_shPliesLeft) & 1) == 0;
+            return sameSide && y->m_shPliesLeft != 0 && y->m_shPliesLeft <= limit;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (!y->m_pParent || !IsReversible(*y)) return false;
+            y = y->m_pParent;
+        }
+    }
+}
+
+void BlackDefenceThreadProc() {
+    g_bCurrentProblemAnalysed = 1;
+    const TAnalysisGuard guard(TAnalysisKind::BlackDefence);
+
+    TMainWindowState& state = WindowState();
+    TChessProblem* pProblem = state.m_pCurrentProblem.load();
+    TChessboard* pBoard = state.m_pShownPosition.load();
+    if (!pProblem || !pBoard || !pBoard->m_pContext) {
+        g_bCurrentProblemAnalysed = 0;
+        return;
+    }
+    TChessProblem& problem = *pProblem;
+    TChessboard& b = *pBoard;
+    const uint32_t number = problem.m_nNumber;
+
+    problem.m_nNodeCount.store(0);
+    problem.m_nProgressDone.store(0);
+    problem.m_fProgressPercent.store(0.0f);
+    {
+        std::lock_guard lock(g_sharedMovesLogOwnerMutex);
+        g_pSharedMovesLogOwner = nullptr;
+    }
+    FoundMoveCallback(0, nullptr, number, nullptr);
+    const auto savedResult = problem.m_pfnResultCallback;
+    const auto savedRefutation = problem.m_pfnRefutationCallback;
+    problem.m_pfnResultCallback = FoundMoveCallback;
+    problem.m_pfnRefutationCallback = nullptr;
+
+    TAggregatedTemporaryChessboardRegister privateRegister;
+    bool swapped = false;
+    const auto swapBack = [&] {
+        if (swapped) problem.m_tempRegister.Swap(privateRegister);
+        swapped = false;
+    };
+    const auto leaveAnalysis = [&] {
+        problem.m_bDefenceAnalysis = 0;
+        problem.m_shSearchPlies = problem.m_shPlies;
+    };
+    const auto restoreCallbacks = [&] {
+        problem.m_pfnResultCallback = savedResult;
+        problem.m_pfnRefutationCallback = savedRefutation;
+    };
+    bool nextRunStarted = false;
+
+    try {
+        const uint32_t buckets = RegisterBuckets(problem);
+        privateRegister.Resize(buckets, true);
+        problem.m_tempRegister.Resize(buckets, true);
+
+        StorePauseRequest(*b.m_pContext, 0);
+        if (b.m_nRootKind == 0) b.m_nRootKind = 1;
+
+        TMoveList q, d;
+        TBlackDefenceAnswer answer;
+        answer.m_pEquivalent = &q;
+        answer.m_pData = &d;
+        const bool allMode = g_bBlackDefenceSingle.load() == 0;
+        uint8_t r = 254;
+        if (b.m_shPliesLeft > 11) r = b.EvaluateBlackRepliesFromRegister(q, allMode);
+
+        TChessMove legal[kMaxMoves];
+        const uint8_t legalCount = b.GenerateLegalBlackMoves(legal);
+        bool single = legalCount == 1;
+        bool onlyAvoidsShortMate = false;
+        TChessMove s = single ? legal[0] : TChessMove{};
+        if (!single) {
+            b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+            TChessMove only{};
+            if (FindOnlyReplyAvoidingShortMate(b, only)) {
+                s = only;
+                single = true;
+                onlyAvoidsShortMate = true;
+            }
+        }
+        bool decided = single && (!allMode || b.IsReplyKnownToLose(s));
+
+        const int16_t v = b.EvaluateBlackRepliesFromPrecalculatedData(d, allMode);
+
+        problem.m_tempRegister.Swap(privateRegister);
+        swapped = true;
+        problem.m_bDefenceAnalysis = 1;
+        problem.m_shSearchPlies = b.m_shPliesLeft;
+        problem.ClearPositionCostMap();
+        g_nHeuristicsDialogMs = 0;
+        g_nSelectedProgressLine = -1;
+        problem.m_bSafeMode = (QuickMode.load() && !(problem.m_nOptionFlags & OF_SAFEMODE)) ? 0 : 1;
+        problem.m_nSchedulerLevelsInUse = uint8_t(b.LimitSchedulerLevels(SchedulerLevels.load()));
+
+        if (b.m_shPliesLeft == 0) {
+            SetProblemSolving(false, int(number));
+            WindowHost().Repaint(false);
+            swapBack();
+            leaveAnalysis();
+            restoreCallbacks();
+            return;
+        }
+
+        problem.m_nRunState.store(RS_RUN);
+        b.m_nRootKind = 1;
+        b.SetUpFromSquares(true);
+
+        if (v == -1 && FindRepeatedEarlierPosition(b)) {
+            SetProblemSolving(false, int(number));
+            WindowHost().Repaint(false);
+            WindowHost().ShowInformation(
+                ByLanguage(L"Program wykrył powtórzenie pozycji.\nDla optymalizacji każde powtórzenie pozycji jest "
+                           L"traktowane jako uniemożliwiające danie mata w zadanej liczbie posunięć i program kończy "
+                           L"w takim przypadku analizę.",
+                           L"Program detected position repetition\nFor optimization reasons every postion "
+                           L"repetition is treated as preventing mate and, thus, program terminates analysis in such "
+                           L"case.",
+                           L"Виявлене програмою повторення позиції\nЗ міркувань оптимізації кожне повторення позиції "
+                           L"розглядається як запобігання сполучення, і, таким чином, програма припиняє аналіз у "
+                           L"такому випадку."),
+                BoxCaption(TBoxKind::Information, LanguageId.load()));
+            swapBack();
+            leaveAnalysis();
+            restoreCallbacks();
+            return;
+        }
+
+        SetSearchObserverCallback(EngineProgressCallback);
+        problem.ClearRefutations();
+        bool fromRegister = false;
+        if (!decided) {
+            bool addFirst = r != 254;
+            if (!addFirst && v == -1 && g_bLookUpSolvedPositions.load() && b.IsStateImpliedBySquares()) {
+                TChessMove stored{};
+                const uint8_t x = problem.m_solvedRegister.Find(b.m_shPliesLeft, b, &stored);
+                if (x != 254) {
+                    fromRegister = true;
+                    r = x == 0 ? 1 : 0;
+                    problem.AddRefutation(stored, false);
+                    addFirst = true;
+                }
+            }
+            if (addFirst && !q.empty()) problem.AddRefutation(q.front().m_move, false);
+        }
+
+        ChangeBusyCount(1);
+        ResetProblemClock(int32_t(number));
+        SetProblemClockRunning(int32_t(number), true);
+
+        TSearchContext& ctx = *b.m_pContext;
+        if (r == 254 && !decided && v == -1) {
+            if (!problem.ApplyKeptHeuristicSettings(b) && b.m_nSpecialHeuristics == 0) {
+                b.m_nSpecialHeuristics = DeriveSpecialHeuristics(problem, ctx);
+                b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+            }
+            for (;;) {
+                ctx.ResetPlyTables();
+                ctx.m_shAnalysisRootPlies = b.m_shPliesLeft;
+                if (b.m_nSpecialHeuristics == 0) b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+                r = b.FindMateBlack<0, 1>();
+                if (int8_t(r) > 0) break;
+                if (TryRelaxSpecialHeuristics(&b) == 0) break;
+            }
+            if (r >= 128) {
+                const auto savedSet = b.m_nSpecialHeuristics;
+                const uint32_t savedWord = b.m_nHeuristicStateWord;
+                b.m_nRootKind = 2;
+                b.m_nSpecialHeuristics = 0;
+                b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+                ctx.ResetPlyTables();
+                ctx.m_shAnalysisRootPlies = b.m_shPliesLeft;
+                if (DecideRootPrecalculatedData(b, true))
+                    b.m_shSearchFlags |= SF_PRECALCULATED_DATA;
+                else
+                    b.m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
+                r = b.FindMateBlack<0, 1>();
+                if (r == 253) r = 0;
+                b.m_nRootKind = 1;
+                b.m_nSpecialHeuristics = savedSet;
+                b.m_nHeuristicStateWord = savedWord;
+            }
+        }
+
+        ChangeBusyCount(0);
+        SetProblemClockRunning(int32_t(number), false);
+        if (r >= 128 && !decided && v == -1) r = 0;
+
+        SetProblemSolving(false, int(number));
+        swapBack();
+        problem.m_bDefenceAnalysis = 0;
+
+        bool stopped = false;
+        if (problem.m_nRunState.load() != RS_RUN) {
+            if (problem.m_refutations.empty() && GetFoundSoFarText(int32_t(number)).empty()) {
+                problem.m_nRunState.store(RS_RUN);
+                SetStatusMessage(ByLanguage(L"Analiza przerwana przez użytkownika", L"Analysis stopped by user",
+                                            L"Аналіз зупинений користувачем"));
+                RedrawProgressPanel(nullptr);
+                goto exit;
+            }
+            stopped = true;
+        }
+
+        {
+            std::vector<TChessMove> j;
+            if (v == -1 && decided) {
+                j.push_back(s);
+            } else if (v == -1) {
+                TChessMove m = problem.m_refutations.empty() ? TChessMove{} : problem.m_refutations.front();
+                const bool isNull = m.m_nFrom == 0 && m.m_nTo == 0;
+                if (r != 0 && b.m_shPliesLeft <= 8 && !isNull) {
+                    const TChessMove savedM = m;
+                    TMoveList savedQ = q;
+                    const uint8_t savedSeparator = answer.m_nSeparator;
+                    try {
+                        RefineLostPosition(problem, number, b, m, q, answer.m_nSeparator);
+                    } catch (...) {
+                        m = savedM;
+                        q.swap(savedQ);
+                        answer.m_nSeparator = savedSeparator;
+                    }
+                }
+                if (m.m_nFrom == 0 && m.m_nTo == 0) {
+                    SetProblemSolving(true, int(number));
+                    b.FindLongestResistingReply(m, true);
+                    SetProblemSolving(false, int(number));
+                    problem.AddRefutation(m, false);
+                }
+                if (!fromRegister && problem.m_nRunState.load() != RS_STOP && b.m_shPliesLeft > 12 &&
+                    b.IsStateImpliedBySquares())
+                    problem.m_solvedRegister.InsertDefence(b.m_shPliesLeft, b, r == 0, &m, true);
+                if (!problem.m_refutations.empty() && !IsSameMove(problem.m_refutations.front(), m))
+                    problem.m_refutations.front() = m;
+                j = problem.m_refutations;
+            } else if (!d.empty()) {
+                j.push_back(d.front().m_move);
+            }
+            answer.m_moves = j;
+            answer.m_nResult = r;
+            answer.m_shDataValue = v;
+            answer.m_single = s;
+            answer.m_bSingle = single;
+            answer.m_bOnlyAvoidsShortMate = onlyAvoidsShortMate;
+            answer.m_bDecided = decided;
+            answer.m_bFromRegister = fromRegister;
+            answer.m_bStopped = stopped;
+            nextRunStarted = ReportBlackDefence(problem, number, b, answer);
+        }
+    } catch (...) {
+        std::wstring wide;
+        std::string narrow;
+        try {
+            throw;
+        } catch (const ChessException& e) {
+            narrow = e.Message();
+        } catch (const std::string& e) {
+            narrow = e;
+        } catch (const std::wstring& e) {
+            wide = e;
+        } catch (const std::exception& e) {
+            narrow = e.what();
+        } catch (...) {
+            narrow = "Unknown error";
+        }
+        try {
+            SetProblemSolving(false, int(number));
+            g_bCurrentProblemAnalysed = 0;
+            leaveAnalysis();
+            swapBack();
+            SetStatusMessage(L"");
+            if (state.m_pCurrentProblem.load() == &problem) {
+                WindowHost().Repaint(false);
+                WindowHost().ShowWarning(wide.empty() ? AnsiStringToWide(narrow) : wide, L"An error occurred");
+            } else if (wide.empty()) {
+                ReportThreadError(problem, narrow);
+            } else {
+                ReportThreadErrorWide(problem, wide);
+            }
+        } catch (...) {
+        }
+    }
+exit:
+    swapBack();
+    if (!nextRunStarted) {
+        problem.m_shSearchPlies = problem.m_shPlies;
+        g_bCurrentProblemAnalysed = 0;
+        WindowHost().Repaint(false);
+    }
+    restoreCallbacks();
+}

@@ -284,7 +284,6 @@ const char* WindowText(TWindowText id) { return WindowTextIn(id, LanguageId.load
 std::atomic<uint8_t> g_nPaintingNesting{0};
 bool g_bNonStandardScaling = false;
 bool g_bScalingWarningShown = false;
-std::atomic<bool> g_bRegressionTestRunning{false};
 std::atomic<bool> g_bRegressionThreadAlive{false};
 bool g_bBoardFlipped = false;
 uint64_t g_nSelectedLinkIndex = 0;

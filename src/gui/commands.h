@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "problem/solve_problem.h"
+
 // What a command does. Several ids may share one action (menu item and
 // accelerator); the argument tells variants of one action apart.
 enum class TCommandAction : uint8_t {
@@ -112,9 +114,10 @@ extern std::atomic<uint8_t> g_nPaintingNesting;
 // Set by the painter when the measured title text is taller than 18 pixels.
 extern bool g_bNonStandardScaling;
 extern bool g_bScalingWarningShown;
-// A regression test was started and not stopped; its thread is still in
-// its loop. Shared with that thread as single bytes.
-extern std::atomic<bool> g_bRegressionTestRunning;
+// A regression test was started and not stopped (the engine's own flag,
+// which the solve driver reads, under the window's name); its thread is
+// still in its loop. Shared with that thread as single bytes.
+inline std::atomic<uint8_t>& g_bRegressionTestRunning = g_bRegressionRunning;
 extern std::atomic<bool> g_bRegressionThreadAlive;
 // The board is drawn from Black's side.
 extern bool g_bBoardFlipped;

@@ -1,3 +1,134 @@
 #include "gui/engine_move_thread.h"
 
-void EngineMoveThreadProc() {}
+#include <exception>
+
+#include "board/chessboard.h"
+#include "gui/commands.h"
+#include "gui/solving_progress.h"
+#include "gui/window_state.h"
+#include "platform/running_problems.h"
+#include "platform/window_host.h"
+#include "problem/chess_exception.h"
+#include "problem/chess_problem.h"
+#include "problem/move_lists.h"
+#include "problem/move_notation.h"
+#include "problem/position_analysis.h"
+#include "problem/text_utils.h"
+
+std::atomic<uint8_t> g_bEngineMoveRunning{0};
+
+namespace {
+
+std::wstring Lang(const wchar_t* pl, const wchar_t* en, const wchar_t* ua) {
+    return SelectTextByLanguage(std::wstring(pl), std::wstring(en), std::wstring(ua));
+}
+
+std::wstring MoveText(const TChessMove& move, const uint8_t* squares) {
+    char text[kMoveTextSize + 1] = {};
+    const uint8_t piece = move.m_nFrom < 64 ? squares[move.m_nFrom] : 0;
+    const bool capture = move.m_nTo < 64 && squares[move.m_nTo] != 0;
+    MoveToText(move, text, piece, capture);
+    return AnsiStringToWide(text);
+}
+
+enum class TErrorKind { Chess, Text };
+
+void ReportEngineMoveError(int32_t number, TErrorKind kind, const std::wstring& message) {
+    SetProblemSolving(false, number);
+    if (g_nCurrentProblemNumber.load() == number) {
+        WindowHost().ShowWarning(message, Lang(L"Wystąpił błąd", L"An error has occurred", L"Сталася помилка"));
+        return;
+    }
+    std::wstring caption, start;
+    if (kind == TErrorKind::Chess) {
+        caption = Lang(L"Wątek zakończył pracę z błędem.", L"A thread has completed with error.",
+                       L"Потік завершено з помилкою.");
+        start = Lang(L"Nie znaleziono ruchu na szachownicy problemu nr ", L"No move found on chessboard of problem no ",
+                     L"Не знайдено ходу на шаховій дошці завдання № ");
+    } else {
+        caption = Lang(L"Wątek zakończył pracę z błędem.", L"The thread completed with error",
+                       L"Потік завершено з помилкою ");
+        start = Lang(L"Nie znaleziono ruchu na szachownicy problemu nr ", L"No move found on chessboard of problemm no ",
+                     L"Ход не знайдено на шаховій дошці задачі № ");
+    }
+    WindowHost().ShowWarning(start + std::to_wstring(number) +
+                                 Lang(L" z powodu błędu: ", L" because of the following error: ",
+                                      L" через таку помилку: ") +
+                                 message,
+                             caption);
+}
+
+} // namespace
+
+void EngineMoveThreadProc() {
+    if (g_bEngineMoveRunning.exchange(1) != 0) return;
+    TChessProblem* problem = WindowState().m_pCurrentProblem.load();
+    const int32_t number = problem ? int32_t(problem->m_nNumber) : -1;
+    SetCurrentProblemSolving(true);
+    bool bMoved = false;
+    std::wstring moveText;
+    try {
+        SetStatusMessage(Lang(L"...poczekaj...", L"...wait...", L"...чекай..."));
+        WindowHost().Repaint(true);
+        TChessboard* shown = WindowState().m_pShownPosition.load();
+        TMoveVector moves;
+        bool bChosen = false;
+        if (problem && shown) {
+            shown->SetUpFromSquares(true);
+            bChosen = ChooseEngineMove(*shown, moves) && !moves.m_moves.empty();
+        }
+        SetProblemSolving(false, number);
+        if (bChosen) {
+            const TChessMove move = moves.m_moves.front();
+            // Read before the move is played: the piece and the capture.
+            moveText = MoveText(move, shown->m_aSquares);
+            if (g_nCurrentProblemNumber.load() == number) {
+                PlayMoveOnBoard(move, g_bRegressionTestRunning.load() ? 100 : 800);
+                bMoved = true;
+            } else {
+                const TChessboard* start = problem->m_pStartPosition;
+                WindowHost().ShowInformation(
+                    start ? MoveText(move, start->m_aSquares) : moveText,
+                    Lang(L"Wykonany ruch na szachownicy problemu nr ", L"Move made on chessboard of problem no ",
+                         L"Розроблено хід на шаховій дошці задачі № ") +
+                        std::to_wstring(number));
+            }
+        } else if (g_nCurrentProblemNumber.load() != number) {
+            WindowHost().ShowWarning(Lang(L"Nie znaleziono ruchu na szachownicy problemu nr ",
+                                          L"No move found on chessboard of problemm no ",
+                                          L"Не знайдено ходу на шаховій дошці задачі № ") +
+                                         std::to_wstring(number),
+                                     Lang(L"Wątek zakończył pracę.", L"A thread has completed.", L"Потік завершено. "));
+        }
+    } catch (const ChessException& e) {
+        ReportEngineMoveError(number, TErrorKind::Chess, AnsiStringToWide(e.Message()));
+    } catch (const std::string& text) {
+        ReportEngineMoveError(number, TErrorKind::Text, AnsiStringToWide(text));
+    } catch (const std::wstring& text) {
+        ReportEngineMoveError(number, TErrorKind::Text, text);
+    } catch (...) {
+        SetProblemSolving(false, number);
+    }
+    g_bEngineMoveRunning = 0;
+    SetStatusMessage(bMoved ? moveText : std::wstring());
+    WindowHost().Repaint(false);
+}
+
+std::pair<TChessMove, std::string> PreferQueenPromotionDefence(std::vector<TDefenceCandidate>& defences) {
+    if (defences.empty()) return {TChessMove{0, 0, 0, 0}, std::string()};
+    TDefenceCandidate& first = defences.front();
+    const uint8_t kind = first.m_move.m_nPromotion & 0x1F;
+    if (kind != 0 && kind != PK_QUEEN) {
+        for (size_t i = 1; i < defences.size(); ++i) {
+            const TDefenceCandidate& other = defences[i];
+            if (other.m_move.m_nFrom != first.m_move.m_nFrom || other.m_move.m_nTo != first.m_move.m_nTo ||
+                (other.m_move.m_nPromotion & 0x1F) != PK_QUEEN)
+                continue;
+            if (first.m_nFlag != 0 || other.m_nFlag == 0) {
+                std::swap(defences[0], defences[i]);
+                break;
+            }
+        }
+    }
+    return {defences.front().m_move, defences.front().m_sText};
+}

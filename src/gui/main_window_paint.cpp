@@ -15,6 +15,7 @@
 #include "gui/drawing_helpers.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
+#include "gui/solving_progress.h"
 #include "gui/piece_set.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -417,6 +418,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     // Dashed two-colour frame around the board in position-setting mode.
     if (board && !playMode && !solving)
         DrawTwoColourFrame(painter, ToTRect(0, 30, 400, 430), kSetupHighlight, kPanel);
+    PaintSolvingOverlay(painter, problem ? int32_t(problem->GetNumber()) : -1, solving, flipped);
 }
 
 void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, bool playMode) {

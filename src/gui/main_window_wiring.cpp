@@ -10,7 +10,9 @@
 
 #include "gui/app_reload.h"
 #include "gui/main_window.h"
+#include "gui/problem_files.h"
 #include "gui/progress_panel.h"
+#include "gui/regression_test.h"
 #include "gui/window_state.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -74,7 +76,7 @@ void TMainWindow::OnOutsideChange() {
 bool TMainWindow::ReloadOpenFile() {
     TMainWindowState& state = WindowState();
     const std::wstring path = state.m_collection.m_path;
-    if (path.empty()) return false;
+    if (path.empty() || !StopSolvingBeforeFileChange(*this, true)) return false;
     TReloadHooks hooks;
     hooks.m_setStatus = [this](const std::wstring& text) {
         SetStatusText(text);
@@ -127,6 +129,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     }
     // Stopping the solves and the regression test belongs to the solving
     // control; the log line follows when the event loop has ended.
+    StopRegressionTestAndWait();
     RemoveTrayIcon();
     event->accept();
 }

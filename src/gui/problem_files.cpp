@@ -1,3 +1,562 @@
 #include "gui/problem_files.h"
 
-void InitProblemFileCommands(TMainWindow&) {}
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "gui/app_reload.h"
+#include "gui/app_startup.h"
+#include "gui/commands.h"
+#include "gui/main_window.h"
+#include "gui/problem_collection.h"
+#include "gui/problem_file_paths.h"
+#include "gui/solving_commands.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "platform/global_objects.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/tag_names.h"
+#include "platform/window_host.h"
+#include "problem/chess_exception.h"
+#include "problem/chess_problem.h"
+#include "problem/move_lists.h"
+#include "problem/problem_file.h"
+#include "problem/text_utils.h"
+
+namespace {
+
+// Longest wait for stopped solver threads before the command gives up.
+constexpr int kStopWaitLimitMs = 30000;
+
+std::wstring Tr(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian) {
+    return SelectTextByLanguage(std::wstring(polish), std::wstring(english), std::wstring(ukrainian));
+}
+
+std::wstring Caption(TBoxKind kind) { return BoxCaption(kind, LanguageId.load()); }
+
+std::wstring ErrorOccurredCaption() { return Tr(L"Wystąpił błąd", L"An error occurred", L"Сталась помилка"); }
+
+int Box(TMainWindow& window, const std::wstring& text, const std::wstring& caption, QMessageBox::Icon icon,
+        QMessageBox::StandardButtons buttons) {
+    return window.ShowMessageBox(QString::fromStdWString(text), QString::fromStdWString(caption), int(icon),
+                                 int(buttons));
+}
+
+bool AskYesNo(TMainWindow& window, const std::wstring& text) {
+    return Box(window, text, Caption(TBoxKind::Question), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void ShowWarningBox(TMainWindow& window, const std::wstring& text, const std::wstring& caption) {
+    Box(window, text, caption, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+std::wstring SaveChangesQuestion() {
+    return Tr(L"\n\nCzy zapisać zmiany? (wybierz 'Nie', aby je odrzucić)",
+              L"\n\nDo you want to save changes? (select 'No' to reject them)",
+              L"\n\nЗберегти зміни? (виберіть «Ні», щоб відхилити їх)");
+}
+
+// The error text of a caught exception (narrow texts are UTF-8 here).
+std::wstring CurrentErrorText() {
+    try {
+        throw;
+    } catch (const std::string& text) {
+        return Utf8ToWide(text);
+    } catch (const std::wstring& text) {
+        return text;
+    } catch (const ChessException& e) {
+        return Utf8ToWide(e.Message());
+    } catch (const std::exception& e) {
+        return Utf8ToWide(e.what());
+    } catch (...) {
+        return L"?";
+    }
+}
+
+// Threads that may still use problems of the open file.
+bool SolverWorkAlive() {
+    return CountSolverThreads(-1) != 0 || g_nMoveAnimations.load() != 0 || g_bRegressionTestRunning.load() ||
+           g_bRegressionThreadAlive.load();
+}
+
+// The solver threads are stopped and waited for; the window keeps
+// dispatching its events meanwhile.
+bool WaitForSolverThreads(TMainWindow& window) {
+    QElapsedTimer timer;
+    timer.start();
+    bool ended = StopAndWaitForSolverThreads(-1, kStopWaitLimitMs);
+    while (ended && SolverWorkAlive()) {
+        if (timer.elapsed() > kStopWaitLimitMs) {
+            ended = false;
+            break;
+        }
+        PumpMainWindowMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended)
+        Box(window,
+            Tr(L"Wątki poszukiwania mata wciąż działają; polecenie nie zostało wykonane.",
+               L"Threads of mate search are still running; the command was not carried out.",
+               L"Ланцюжки пошуку мату ще працюють; команду не виконано."),
+            Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
+    return ended;
+}
+
+void ClearFileLists() {
+    TMainWindowState& state = WindowState();
+    {
+        std::lock_guard<std::mutex> hold(state.m_foundMovesLock);
+        state.m_foundMoves.clear();
+    }
+    ClearHistory();
+}
+
+void ClearProgressContext() {
+    std::lock_guard<std::mutex> hold(g_progressContextMutex);
+    g_pProgressContext.store(nullptr);
+}
+
+// Nothing of the window may point into the problems once they are gone.
+void DropOpenProblems() {
+    TMainWindowState& state = WindowState();
+    state.m_pShownPosition.store(nullptr);
+    state.m_pLastTablebaseProblem = nullptr;
+    ClearProgressContext();
+    TCriticalSectionLock hold(state.m_collectionLock);
+    SetCurrentProblem(state.m_collection.m_problems.end());
+    state.m_collection.Clear();
+}
+
+std::optional<int> CurrentProblemNumber() {
+    TMainWindowState& state = WindowState();
+    if (state.m_currentProblem == state.m_collection.m_problems.end()) return std::nullopt;
+    return state.m_currentProblem->first;
+}
+
+void MakeCurrentAgain(const std::optional<int>& number) {
+    TMainWindowState& state = WindowState();
+    SetCurrentProblem(number ? state.m_collection.m_problems.find(*number) : state.m_collection.m_problems.end());
+}
+
+void ShowFirstProblem() {
+    TMainWindowState& state = WindowState();
+    TProblemMap& problems = state.m_collection.m_problems;
+    if (problems.empty()) {
+        SetCurrentProblem(problems.end());
+        state.m_pShownPosition.store(nullptr);
+        return;
+    }
+    SetCurrentProblem(problems.begin());
+    PushHistory(problems.begin()->first);
+    LoadProblemEditCopy(false);
+    TChessProblem& problem = *problems.begin()->second;
+    TChessboard* position = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : problem.m_pStartPosition;
+    if (!position) return;
+    ShowProblem(position, false, true);
+    try {
+        if (problem.m_nProblemType == 4)
+            position->SetUpFromSquares(true);
+        else
+            position->PrepareSolvingStart(position->m_shPliesAtRoot, true);
+        if (ShowMainVariant.load() && state.m_hooks.m_playMainVariant) state.m_hooks.m_playMainVariant();
+    } catch (...) {
+        // A position that cannot be prepared is still shown as it stands.
+    }
+}
+
+// The open file has no problem: the kings alone, with no path, to be set up.
+void ShowDefaultProblem(TMainWindow& window) {
+    TMainWindowState& state = WindowState();
+    std::shared_ptr<TChessProblem> problem = MakeDefaultProblem();
+    {
+        TCriticalSectionLock hold(state.m_collectionLock);
+        state.m_collection.m_problems[1] = problem;
+    }
+    state.m_collection.SetFilePath(std::wstring());
+    SetCurrentProblem(state.m_collection.m_problems.begin());
+    PushHistory(1);
+    ShowProblem(problem->m_pStartPosition, false, true);
+    LoadProblemEditCopy(false);
+    window.m_mouseInput.bSetupFinished = false;
+    window.update();
+}
+
+// Writes the one-problem file of a new file; an existing file is replaced
+// only when the user agrees (otherwise it is opened as it stands).
+void CreateNewFile(TMainWindow& window, const std::wstring& path) {
+    if (std::FILE* existing = std::fopen(WidePath(path).c_str(), "rb")) {
+        std::fclose(existing);
+        const std::wstring question = Tr(L"Plik ", L"File ", L"Файл ") + path +
+                                      Tr(L" już istnieje.\nCzy chcesz go zastąpić nowym plikiem?",
+                                         L" already exists.\nDo you want to replace it with a new file?",
+                                         L" вже існує.\nЗамінити його на новий файл?");
+        if (!AskYesNo(window, question)) return;
+    }
+    CreateNewProblemFile(WidePath(path), 2);
+}
+
+void SetTitleWithPath(TMainWindow& window, const std::wstring& path) {
+    window.setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle + L" - " + path));
+}
+
+// Reads another file for removing or appending; false after the error box.
+bool ReadOtherFile(TMainWindow& window, const std::wstring& path, TProblemMap& problems) {
+    try {
+        LoadProblemFile(WidePath(path), problems, false);
+        return true;
+    } catch (...) {
+        ShowWarningBox(window, CurrentErrorText(), ErrorOccurredCaption());
+        return false;
+    }
+}
+
+// The steps that removing and appending share before they read the other
+// file: stop the solves, save or discard the edits, choose the file.
+std::wstring PrepareOtherFileCommand(TMainWindow& window) {
+    if (!StopSolvingBeforeFileChange(window, true)) return {};
+    if (AskSaveChanges(window) != 0) return {};
+    std::wstring path = ShowOpenFileDialog(window, L"cp");
+    if (path.empty()) return {};
+    ClearFileLists();
+    return path;
+}
+
+std::wstring ShowFileDialog(TMainWindow& window, bool save, std::wstring extension) {
+    if (!extension.empty() && extension[0] == L'.') extension.erase(0, 1);
+    if (g_fileDialogHook) return g_fileDialogHook(save, extension);
+    const QString ext = QString::fromStdWString(extension);
+    // "*" means any file; a pattern "*.*" would miss names without a point.
+    const QString pattern = ext == "*" ? QString("*") : QString("*.%1").arg(ext);
+    QFileDialog dialog(&window, QString(), QString(), QString("%1 Files (%2)").arg(ext.toUpper(), pattern));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) {
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (ext != "*") dialog.setDefaultSuffix(ext);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdWString();
+}
+
+} // namespace
+
+std::wstring ShowOpenFileDialog(TMainWindow& window, const std::wstring& extension) {
+    return ShowFileDialog(window, false, extension);
+}
+
+std::wstring ShowSaveFileDialog(TMainWindow& window, const std::wstring& extension) {
+    return ShowFileDialog(window, true, extension);
+}
+
+bool StopSolvingBeforeFileChange(TMainWindow& window, bool withRegression) {
+    const bool regression = withRegression && (g_bRegressionTestRunning.load() || g_bRegressionThreadAlive.load());
+    if (CountRunningProblems() != 0 || regression) {
+        if (!AskYesNo(window, Tr(L"Trwające wątki poszukiwania mata zostaną zatrzymane.\nCzy chcesz kontynuować?",
+                                 L"All pending threads of mate search will be stopped.\nDo you want to continue?",
+                                 L"Усі незавершені ланцюжки пошуку мату будуть зупинені.\nПродовжити?")))
+            return false;
+        if (withRegression) g_bRegressionTestRunning = false;
+        StopAllProblems();
+    }
+    // Threads already asked to stop may still hold problems of the file.
+    return WaitForSolverThreads(window);
+}
+
+uint8_t AskSaveChanges(TMainWindow& window) {
+    if (!IsProblemModified()) return 0;
+    bool save = g_mainWindowFlags.m_bProblemSelectorOpen.load() != 0;
+    if (!save && !g_bRegressionTestRunning.load()) {
+        const int answer = Box(window,
+                               Tr(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",
+                                  L"There are changes in the current problem.\nDo you want to save them?",
+                                  L"У поточній проблемі є зміни.\nЗберегти їх?"),
+                               Caption(TBoxKind::Question), QMessageBox::Question,
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) return 1;
+        save = answer == QMessageBox::Yes;
+    }
+    if (save) {
+        if (SaveProblemFile(window)) return 0;
+        ShowWarningBox(window, Tr(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
+                       Caption(TBoxKind::Error));
+        return 1;
+    }
+    ClearFoundMoves(-1);
+    const bool dropped = RevertProblemEdits();
+    window.update();
+    return dropped ? 255 : 0;
+}
+
+void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool newFile) {
+    if (!StopSolvingBeforeFileChange(window, true)) return;
+    if (AskSaveChanges(window) != 0) return;
+    std::wstring path = givenPath;
+    if (path.empty()) path = newFile ? ShowSaveFileDialog(window, L"cp") : ShowOpenFileDialog(window, L"cp");
+    if (path.empty()) return;
+    ClearFileLists();
+    TMainWindowState& state = WindowState();
+    try {
+        if (newFile) CreateNewFile(window, path);
+        window.setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle));
+        SetStatusMessage(Tr(L"Otwieranie pliku...", L"Opening file...", L"Відкриття файлу..."));
+        window.update();
+        PumpMainWindowMessages();
+        DropOpenProblems();
+        {
+            std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+            g_allTagNames.clear();
+        }
+        // Read aside and taken over at once: the banner may read the
+        // collection meanwhile.
+        TProblemMap loaded;
+        LoadProblemFile(WidePath(path), loaded, false);
+        {
+            TCriticalSectionLock hold(state.m_collectionLock);
+            state.m_collection.m_problems = std::move(loaded);
+        }
+        state.m_collection.SetFilePath(path);
+        ShowFirstProblem();
+        SetTitleWithPath(window, path);
+        SetStatusMessage(FileOpenedStatusText(state.m_collection.Count(), LanguageId.load()));
+        window.update();
+    } catch (...) {
+        const std::wstring error = CurrentErrorText();
+        DropOpenProblems();
+        ShowWarningBox(window, error, ErrorOccurredCaption());
+        SetStatusMessage(Tr(L"Błąd otwarcia pliku", L"Error opening file", L"Помилка відкриття файлу"));
+    }
+    if (state.m_collection.m_problems.empty()) ShowDefaultProblem(window);
+    window.UpdateMenuState();
+}
+
+void NewProblemFile(TMainWindow& window) { OpenProblemFile(window, std::wstring(), true); }
+
+bool SaveProblemFile(TMainWindow& window) {
+    TMainWindowState& state = WindowState();
+    TProblemCollection& collection = state.m_collection;
+    bool watchClosed = false;
+    try {
+        if (const std::optional<int> current = CurrentProblemNumber()) {
+            const std::wstring same = DescribeSameStartPosition(collection.m_problems, *current);
+            if (!same.empty() &&
+                !AskYesNo(window,
+                          Tr(L"Identyczna pozycja już istnieje w tym pliku jako następujący problem:\n",
+                             L"The same position already exists in this file as the following problem:\n",
+                             L"Така сама позиція вже існує в цьому файлі, як і така проблема:\n") +
+                              same +
+                              Tr(L"\n\nCzy mimo to chcesz zapisać zmiany?", L"\n\nDo you want to save changes anyway?",
+                                 L"\n\nВи все одно хочете зберегти зміни? ")))
+                return true;
+        }
+        if (collection.m_path.empty()) return SaveProblemFileAs(window);
+        // The own write is not an outside change.
+        collection.CloseWatch();
+        watchClosed = true;
+        WriteProblemFile(WidePath(collection.m_path), collection.m_problems);
+        collection.WatchFile();
+        watchClosed = false;
+        LoadProblemEditCopy(false);
+        window.update();
+        if (g_mainWindowFlags.m_bDescriptionEditorOpen.load() && state.m_hooks.m_closeDescriptionEditor)
+            state.m_hooks.m_closeDescriptionEditor();
+        window.UpdateMenuState();
+        return true;
+    } catch (...) {
+        // A failed write keeps watching the file as it stands.
+        if (watchClosed) collection.WatchFile();
+        ShowWarningBox(window, Tr(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
+                       Caption(TBoxKind::Error));
+        return false;
+    }
+}
+
+bool SaveProblemFileAs(TMainWindow& window) {
+    const std::wstring path = ShowSaveFileDialog(window, L"cp");
+    if (path.empty()) return false;
+    try {
+        WindowState().m_collection.SetFilePath(path);
+        if (!SaveProblemFile(window)) return false;
+        SetTitleWithPath(window, path);
+        window.update();
+        return true;
+    } catch (...) {
+        ShowWarningBox(window, Tr(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
+                       Caption(TBoxKind::Error));
+        return false;
+    }
+}
+
+void RemoveProblemsFoundInFile(TMainWindow& window) {
+    const std::optional<int> remembered = CurrentProblemNumber();
+    const std::wstring path = PrepareOtherFileCommand(window);
+    if (path.empty()) return;
+    TProblemMap other;
+    if (!ReadOtherFile(window, path, other)) return;
+    TMainWindowState& state = WindowState();
+    TProblemMap& problems = state.m_collection.m_problems;
+    TSamePositionIndex index(problems);
+    TProblemMap removed;
+    bool currentMatched = false;
+    for (const auto& [number, problem] : other) {
+        const uint8_t* squares = StartSquaresOf(*problem);
+        const std::optional<int> match = index.First(squares);
+        if (!match) continue;
+        if (remembered && *match == *remembered) {
+            currentMatched = true;
+            continue;
+        }
+        TCriticalSectionLock hold(state.m_collectionLock);
+        auto it = problems.find(*match);
+        removed[*match] = std::move(it->second);
+        problems.erase(it);
+        index.Remove(*match, squares);
+    }
+    std::wstring text = Tr(L"Usuniętych problemów: ", L"Removed problems: ", L"Вилучені проблеми: ") +
+                        std::to_wstring(removed.size());
+    if (currentMatched)
+        text += Tr(L"\nUwaga: bieżący problem nie może zostać usunięty.",
+                   L"\nWarning: the current problem cannot be removed.",
+                   L"\nПопередження: поточну проблему неможливо усунути.");
+    if (removed.empty()) {
+        Box(window, text, Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
+    } else if (AskYesNo(window, text + SaveChangesQuestion())) {
+        SaveProblemFile(window);
+        for (const auto& [number, problem] : removed)
+            if (problem.get() == state.m_pLastTablebaseProblem) state.m_pLastTablebaseProblem = nullptr;
+        ClearProgressContext();
+        removed.clear();
+    } else {
+        TCriticalSectionLock hold(state.m_collectionLock);
+        for (auto& [number, problem] : removed) problems[number] = std::move(problem);
+    }
+    MakeCurrentAgain(remembered);
+    window.update();
+    window.UpdateMenuState();
+}
+
+void AppendProblemsFromFile(TMainWindow& window) {
+    const std::optional<int> remembered = CurrentProblemNumber();
+    const std::wstring path = PrepareOtherFileCommand(window);
+    if (path.empty()) return;
+    TProblemMap other;
+    if (!ReadOtherFile(window, path, other)) return;
+    TMainWindowState& state = WindowState();
+    TProblemMap& problems = state.m_collection.m_problems;
+    TSamePositionIndex index(problems);
+    std::set<int> appended;
+    std::map<int, int> differing; // open-file number -> other file's mate length
+    for (auto& [otherNumber, problem] : other) {
+        const uint8_t* squares = StartSquaresOf(*problem);
+        if (const std::optional<int> match = index.First(squares)) {
+            const int length = MateLengthOf(*problem);
+            if (length != MateLengthOf(*problems.at(*match))) differing[*match] = length;
+            continue;
+        }
+        const int highest = GetLastProblemNumber();
+        if (highest == std::numeric_limits<int>::max()) break; // no number left
+        const int number = highest + 1;
+        problem->m_nNumber = uint32_t(number);
+        {
+            TCriticalSectionLock hold(state.m_collectionLock);
+            problems[number] = std::move(problem);
+        }
+        index.Add(number, squares);
+        appended.insert(number);
+    }
+    std::wstring text = Tr(L"Dołączonych problemów: ", L"Appended problems: ", L"Додані проблеми: ") +
+                        std::to_wstring(appended.size());
+    if (!differing.empty()) {
+        text += Tr(L"\nPonadto niektóre problemy różnią się w #n:\n",
+                   L"\nMoreover some problems differ only by stipulation (#n): \n",
+                   L"\nПричому деякі проблеми відрізняються лише на #n:\n");
+        bool first = true;
+        for (const auto& [number, length] : differing) {
+            if (!first) text += L", ";
+            first = false;
+            text += std::to_wstring(number) + L" #" + std::to_wstring(MateLengthOf(*problems.at(number))) + L" vs. #" +
+                    std::to_wstring(length);
+        }
+    }
+    if (appended.empty()) {
+        Box(window, text, Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
+    } else if (AskYesNo(window, text + SaveChangesQuestion())) {
+        SaveProblemFile(window);
+    } else {
+        TCriticalSectionLock hold(state.m_collectionLock);
+        for (int number : appended) problems.erase(number);
+    }
+    MakeCurrentAgain(remembered);
+    window.update();
+    window.UpdateMenuState();
+}
+
+bool ReadTagNamesFromFile(const std::wstring& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(WidePath(path).c_str(), "r"), &std::fclose);
+    if (!file) return false;
+    // Lines longer than the buffer arrive in pieces, each taken as a line.
+    std::vector<char> buffer(65535);
+    bool firstLine = true, utf8 = false, inBlock = false;
+    while (std::fgets(buffer.data(), int(buffer.size()), file.get())) {
+        std::string line(buffer.data());
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        // The file is read as text: a line ending CR LF ends at its LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (firstLine) {
+            firstLine = false;
+            const size_t start = line.find_first_not_of(" \t");
+            utf8 = start != std::string::npos && line.compare(start, 5, "UTF-8") == 0;
+        }
+        if (inBlock) {
+            if (line.compare(0, 3, "//#") == 0) {
+                const std::string name = line.substr(3);
+                AddToAllTagNames(utf8 ? Utf8ToWide(name) : AnsiStringToWide(name));
+                continue;
+            }
+            inBlock = false;
+            continue;
+        }
+        if (line == "//#TAGS") inBlock = true;
+    }
+    return true;
+}
+
+void ImportTagsFromFile(TMainWindow& window) {
+    const std::wstring path = ShowOpenFileDialog(window, L"cp");
+    if (path.empty()) return;
+    if (!ReadTagNamesFromFile(path))
+        Box(window, Tr(L"Błąd odczytu pliku.", L"Error reading file.", L"Помилка читання файлу."),
+            Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
+}
+
+void InitProblemFileCommands(TMainWindow& window) {
+    // The open collection's watch is the window's watch of outside changes.
+    QPointer<TMainWindow> target(&window);
+    TProblemCollection::s_fnArmWatch = [target](const std::wstring& path) {
+        if (target) target->WatchOpenFile(path);
+    };
+    TMainWindow* w = &window;
+    auto open = [w](std::wstring (*path)()) { return [w, path] { OpenProblemFile(*w, path(), false); }; };
+    window.BindCommand(120, open(&GetDefaultProblemFilePath));
+    window.BindCommand(121, open(&GetSampleProblemFilePath));
+    for (int id : {122, 637}) window.BindCommand(id, [w] { OpenProblemFile(*w, std::wstring(), false); });
+    for (int id : {123, 148, 638}) window.BindCommand(id, [w] { SaveProblemFile(*w); });
+    window.BindCommand(124, [w] { SaveProblemFileAs(*w); });
+    window.BindCommand(125, [w] { NewProblemFile(*w); });
+    window.BindCommand(126, [w] { AppendProblemsFromFile(*w); });
+    window.BindCommand(128, [w] { RemoveProblemsFoundInFile(*w); });
+    window.BindCommand(163, [w] { ImportTagsFromFile(*w); });
+}

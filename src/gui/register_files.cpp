@@ -1,3 +1,190 @@
 #include "gui/register_files.h"
 
-void ReadTemporaryRegisterFile(TChessProblem&, const std::wstring&, bool) {}
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+#include <cstdio>
+#include <exception>
+
+#include "board/chessboard.h"
+#include "gui/main_window.h"
+#include "gui/solving_progress.h"
+#include "gui/window_state.h"
+#include "platform/file_ops.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/chessboard_id.h"
+#include "problem/text_utils.h"
+#include "register/register_dump.h"
+#include "register/temporary_register.h"
+
+namespace {
+
+std::wstring InformationCaption() { return BoxCaption(TBoxKind::Information, LanguageId.load()); }
+
+bool OnGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Lets the window repaint before long work on the GUI thread.
+void PumpWindowMessages() {
+    if (OnGuiThread()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Closes the dump exactly once, whichever way the read ends.
+class TFileCloser {
+public:
+    explicit TFileCloser(std::FILE* file) : m_pFile(file) {}
+    ~TFileCloser() { Close(); }
+    TFileCloser(const TFileCloser&) = delete;
+    TFileCloser& operator=(const TFileCloser&) = delete;
+    void Close() {
+        if (m_pFile) std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+
+private:
+    std::FILE* m_pFile;
+};
+
+std::wstring ReadErrorText(const std::wstring& path) {
+    return SelectTextByLanguage(L"Błąd odczytu pliku ", L"Error reading file ", L"Помилка читання файлу ") + path;
+}
+
+} // namespace
+
+std::wstring TRegisterLoadStatistics::ToText() const {
+    const auto n = [](uint64_t value) { return std::to_wstring(value); };
+    return L"Total number of positions: " + n(m_nTotal) + L"\n#n range: #" + n(m_nMinPlies / 2 + 1) + L"-#" +
+           n(m_nMaxPlies / 2 + 1) + L"\nTotal number of 'mate' positions: " + n(m_nMate) +
+           L"\nTotal number of 'no mate' positions: " + n(m_nNoMate) +
+           L"\nTotal number of 'mate doubtful' positions: " + n(m_nDoubtfulNoMate) +
+           L"\nTotal number of 'mate not doubtful' positions: " + n(m_nDoubtfulMate);
+}
+
+void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path, bool bQuiet) {
+    TWindowHost& host = WindowHost();
+    std::FILE* file = std::fopen(WidePath(path).c_str(), "rb");
+    if (!file) {
+        host.ShowInformation(
+            SelectTextByLanguage(L"Błąd otwarcia pliku ", L"Error reading file ", L"Помилка відкриття файлу ") + path,
+            InformationCaption());
+        return;
+    }
+    TFileCloser closer(file);
+
+    TRegisterLoadStatistics statistics;
+    const uint16_t plies = problem.m_pStartPosition ? problem.m_pStartPosition->m_shPliesAtRoot : problem.m_shPlies;
+    const uint32_t buckets = TemporaryRegisterBucketCount(plies, TempRegisterLimitMiB.load());
+    const int64_t size = GetFileSize64(path);
+    bool ok = false;
+    try {
+        ok = LoadTemporaryRegister(problem.m_tempRegister, file, buckets, size < 0 ? 0 : uint64_t(size), &statistics,
+                                   LogToFileTmpRegLoad.load() != 0);
+    } catch (const std::string& text) {
+        closer.Close();
+        host.ShowInformation(ReadErrorText(path) + L"\n\n" + Utf8ToWide(text), InformationCaption());
+        return;
+    } catch (const std::wstring&) {
+        closer.Close();
+        host.ShowInformation(ReadErrorText(path), InformationCaption());
+        return;
+    } catch (const std::exception& e) {
+        // Memory for the tables: reported like a read error.
+        closer.Close();
+        host.ShowInformation(ReadErrorText(path) + L"\n\n" + Utf8ToWide(e.what()), InformationCaption());
+        return;
+    }
+    closer.Close();
+
+    std::wstring text = ok ? SelectTextByLanguage(L"Plik wczytany: ", L"File has been read: ", L"Файл прочитано: ")
+                           : SelectTextByLanguage(L"Plik wczytany z błędami: ", L"File has been read with errors: ",
+                                                  L"Файл прочитано з помилками: ");
+    text += path;
+    if (!bQuiet) {
+        SetStatusMessage(L"");
+        host.Repaint(false);
+        PumpWindowMessages();
+    }
+    if (!ok) {
+        text += SelectTextByLanguage(L"\n\nUWAGA: wykryte zostały błędne pozycje - nieprawidłowe dane?",
+                                     L"\n\nNOTE: invalid positions were detected - invalid data?",
+                                     L"\n\nПРИМІТКА. Виявлено неправильні елементи – неправильні дані?");
+        bQuiet = false;
+    }
+    text += L"\n\n" + statistics.ToText();
+    if (ClearRegisterOnStartSolving.load())
+        text += SelectTextByLanguage(
+            L"\n\nUwaga: włączona jest opcja czyszczenia rejestru na starcie rozwiązywania głównego problemu "
+            L"(znajdowania pierwszego ruchu)",
+            L"\n\nNote: Option to clear temporary data on start of analysis (first move) is on",
+            L"\n\nПримітка. Опція очищення реєстру під час запуску ввімкнена для усунення основної проблеми (знайти "
+            L"перший крок)");
+    if (bQuiet) return;
+    if (ok)
+        host.ShowInformation(text, InformationCaption());
+    else
+        host.ShowWarning(text, InformationCaption());
+}
+
+std::filesystem::path GetDefaultRegisterFileName(const TChessProblem& problem) {
+    const TChessboard* start = problem.m_pStartPosition;
+    TChessboardId id;
+    if (start) id = TChessboardId(start->m_aSquares);
+    const std::string text = ToAlphanum6(id);
+    return GetStartupDirectory() / "SavedTmpRegisterData" / (text + "." + CaseMaskToAlphanum5(text) + ".tmpReg");
+}
+
+namespace {
+
+void ClearRegisterCommand(TMainWindow& window) {
+    TChessProblem* problem = CurrentProblem();
+    if (!problem) return;
+    if (IsProblemRunning(int(problem->m_nNumber), false)) {
+        const int answer = window.ShowMessageBox(
+            QStringLiteral("Analysis pending. Are you sure you want to delete temporary data from memory?"),
+            QString::fromStdWString(BoxCaption(TBoxKind::Question, LanguageId.load())), QMessageBox::Question,
+            QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok) return;
+    }
+    problem->m_tempRegister.Clear(0, false);
+}
+
+void ReadRegisterCommand(TMainWindow& window, bool bChooseFile) {
+    TChessProblem* problem = CurrentProblem();
+    if (!problem) return;
+    if (IsProblemRunning(int(problem->m_nNumber), false)) {
+        window.ShowMessageBox(QStringLiteral("Analysis is pending."), QString::fromStdWString(InformationCaption()),
+                              QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    std::wstring path;
+    if (bChooseFile) {
+        const QString chosen =
+            QFileDialog::getOpenFileName(&window, QString(), QString(), QStringLiteral("*.tmpReg (*.tmpReg)"));
+        if (chosen.isEmpty()) return;
+        path = chosen.toStdWString();
+    } else {
+        path = GetDefaultRegisterFileName(*problem).wstring();
+    }
+    SetStatusMessage(L"Loading file...");
+    window.RedrawMainWindow(false);
+    PumpWindowMessages();
+    // The box may let the user switch problems; the problem read into stays
+    // the one chosen here, which the collection keeps while no file command
+    // runs.
+    ReadTemporaryRegisterFile(*problem, path, false);
+}
+
+} // namespace
+
+void InitRegisterFileCommands(TMainWindow& window) {
+    TMainWindow* target = &window;
+    window.BindCommand(177, [target] { ClearRegisterCommand(*target); });
+    window.BindCommand(179, [target] { ReadRegisterCommand(*target, false); });
+    window.BindCommand(194, [target] { ReadRegisterCommand(*target, true); });
+}

@@ -1,3 +1,475 @@
 #include "gui/regression_test.h"
 
-void InitRegressionCommands(TMainWindow&) {}
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "gui/commands.h"
+#include "gui/fen_check.h"
+#include "gui/main_window.h"
+#include "gui/register_files.h"
+#include "gui/solving_commands.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "platform/gui_log.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/global_register.h"
+#include "problem/chess_exception.h"
+#include "problem/chess_problem.h"
+#include "problem/move_notation.h"
+#include "problem/solve_problem.h"
+#include "problem/tags_variants.h"
+#include "problem/text_utils.h"
+#include "register/temporary_register.h"
+#include "solver/root_filter.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::thread g_regressionThread;
+// The window the test shows its problems in (null in tests without one).
+QPointer<TMainWindow> g_pRegressionWindow;
+
+bool TestRunning() { return g_bRegressionTestRunning.load() != 0; }
+
+void Sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+bool OnGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// ---- Preconditions ----
+
+// Precalculated data exist for the kings on f8 and h8 and one piece per
+// letter of the clause on a2, b2, c2, ...
+bool ClauseHasData(const std::string& clause) {
+    constexpr int kFirstSquare = 8; // a2
+    if (clause.size() > size_t(64 - kFirstSquare - 8)) return false;
+    TChessboard board{};
+    std::memset(board.m_aWatchedFigures, 255, sizeof board.m_aWatchedFigures);
+    board.m_aSquares[SquareOf(5, 7)] = WK;
+    board.m_aSquares[SquareOf(7, 7)] = BK;
+    for (size_t i = 0; i < clause.size(); ++i) {
+        const uint8_t code = g_aPieceCodeOfLetter[uint8_t(clause[i])];
+        if (code == 0 || code == WK || code == BK) return false;
+        board.m_aSquares[kFirstSquare + i] = code;
+    }
+    board.m_shPliesLeft = board.m_shPliesAtRoot = 1;
+    if (!board.TrySetUpFromSquares(true)) return false;
+    TGlobalRegister* reg = GetGlobalRegister(&board);
+    if (!reg) return false;
+    g_globalRegisterSet.ReleaseRegister(reg, false);
+    return true;
+}
+
+void Log(const TChessProblem& problem, const std::string& text) { AppendRegressionLog(problem, text); }
+
+int MenOnBoard(const TChessboard& position) {
+    int men = 0;
+    for (uint8_t square : position.m_aSquares) men += square != 0;
+    return men;
+}
+
+bool IsCoveredByTablebases(const TChessProblem& problem) {
+    if (LichessLevels.load() < 1 && problem.m_shLichessLevels < 1) return true;
+    const TChessboard* start = problem.m_pStartPosition;
+    if (!start) return true;
+    if (TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, start)) {
+        g_globalRegisterSet.ReleaseRegister(reg, false);
+        return true;
+    }
+    if (MenOnBoard(*start) > 7) return true;
+    return FindLiChessAnswer(start) != nullptr;
+}
+
+// ---- Driving the window ----
+
+// Runs on the GUI thread (or at once with a headless host).
+void OnGui(const std::function<void()>& task) { WindowHost().Invoke(task); }
+
+// Makes the problem current and shows its start position with no found
+// moves: every move shown on the board is taken back.
+void ShowFromStart(TChessProblem& problem) {
+    OnGui([&problem] {
+        const int number = int(problem.m_nNumber);
+        if (CurrentProblem() != &problem) {
+            TMainWindow* window = g_pRegressionWindow.data();
+            if (window && window->m_commandBindings.navigateToProblem)
+                window->m_commandBindings.navigateToProblem(number, true, true, true);
+            if (CurrentProblem() != &problem) {
+                SetCurrentProblemByNumber(number);
+                LoadProblemEditCopy(false);
+                PushHistory(number);
+            }
+        }
+        if (CurrentProblem() == &problem && problem.m_pStartPosition) ShowProblem(problem.m_pStartPosition, false, true);
+        ClearFoundMoves(number);
+    });
+    WindowHost().Repaint(false);
+}
+
+void StartSolvingOnGui(bool bAllSolutions) {
+    OnGui([bAllSolutions] { StartSolving(bAllSolutions, 0); });
+}
+
+bool SolveStarting() {
+    return g_mainWindowFlags.m_bSolveStartPending.load() != 0 || g_bSolveThreadActive.load() != 0;
+}
+
+// The main solving thread and every move animation have ended.
+void WaitForMainSolve() {
+    Sleep(50ms);
+    while (SolveStarting() || g_nMoveAnimations.load() != 0) Sleep(15ms);
+}
+
+void WaitForCounter(const std::atomic<int64_t>& threads) {
+    Sleep(50ms);
+    while (SolveStarting() || threads.load() != 0 || g_nMoveAnimations.load() != 0) Sleep(15ms);
+}
+
+// No solver thread of any kind runs and no problem is registered as running.
+void WaitUntilIdle() {
+    for (;;) {
+        Sleep(100ms);
+        if (SolveStarting() || g_nBlackDefenceThreads.load() != 0 || g_nMateSearchThreads.load() != 0 ||
+            g_nMoveAnimations.load() != 0)
+            continue;
+        TCriticalSectionLock hold(g_csRunningProblems);
+        if (CountRunningProblems() == 0) return;
+    }
+}
+
+// ---- Mirroring ----
+
+uint8_t MirrorSquare(uint8_t square) {
+    return square < 64 ? SquareOf(7 - FileOf(square), RankOf(square)) : square;
+}
+
+void MirrorMoves(std::vector<TChessMove>& moves) {
+    for (TChessMove& move : moves) {
+        move.m_nFrom = MirrorSquare(move.m_nFrom);
+        move.m_nTo = MirrorSquare(move.m_nTo);
+    }
+}
+
+void MirrorVariant(TProblemVariant& variant) {
+    for (TVariantMove& entry : variant.m_moves) {
+        entry.m_move.m_nFrom = MirrorSquare(entry.m_move.m_nFrom);
+        entry.m_move.m_nTo = MirrorSquare(entry.m_move.m_nTo);
+    }
+}
+
+TProblemVariant* MainVariantOf(TChessProblem& problem) {
+    auto it = problem.m_variants.find(MainVariantName(LanguageId.load()));
+    return it == problem.m_variants.end() ? nullptr : &it->second;
+}
+
+// ---- Main-variant checks ----
+
+bool IsCapture(const uint8_t* before, const TChessMove& move) {
+    if (move.m_nFrom >= 64 || move.m_nTo >= 64) return false;
+    if (before[move.m_nTo] != 0) return true;
+    const uint8_t piece = before[move.m_nFrom] & 0x1F;
+    return piece == PK_PAWN && FileOf(move.m_nFrom) != FileOf(move.m_nTo);
+}
+
+std::string LongText(const TChessMove& move, uint8_t piece, bool capture) {
+    char text[kMoveTextSize] = {};
+    MoveToText(move, text, piece, capture);
+    return text;
+}
+
+// Compares the last move made on the board with the expected one; empty
+// when they agree, else the two moves as the log writes them.
+std::string CompareLastMove(const TChessMove& expected, const char* what) {
+    std::string result;
+    OnGui([&] {
+        const TChessboard* shown = WindowState().m_pShownPosition.load();
+        const TChessboard* before = shown ? shown->m_pParent : nullptr;
+        if (!shown || !before) {
+            result = std::string("Error in ") + what + ":\n\nexpected " +
+                     LongText(expected, 0, false) + "\nfound \n";
+            return;
+        }
+        const TChessMove& found = shown->m_move;
+        if (found.m_nFrom == expected.m_nFrom && found.m_nTo == expected.m_nTo &&
+            (found.m_nPromotion & 0x1F) == (expected.m_nPromotion & 0x1F))
+            return;
+        const uint8_t* squares = before->m_aSquares;
+        const uint8_t expectedPiece = expected.m_nFrom < 64 ? squares[expected.m_nFrom] : 0;
+        uint8_t foundPiece = found.m_nFrom < 64 ? squares[found.m_nFrom] : 0;
+        if (foundPiece == 0 && found.m_nTo < 64) foundPiece = shown->m_aSquares[found.m_nTo];
+        result = std::string("Error in ") + what + ":\n\nexpected " +
+                 LongText(expected, expectedPiece, IsCapture(squares, expected)) + "\nfound " +
+                 LongText(found, foundPiece, IsCapture(squares, found)) + "\n";
+    });
+    return result;
+}
+
+bool BoardHasMoves() {
+    bool moves = false;
+    OnGui([&moves] {
+        const TChessboard* shown = WindowState().m_pShownPosition.load();
+        moves = shown && shown->m_pParent;
+    });
+    return moves;
+}
+
+void CheckMainVariant(TChessProblem& problem, const std::vector<TVariantMove>& variant, bool bAllSolutions) {
+    const bool auxiliaryMates = (problem.m_nOptionFlags & OF_GUICHECK) != 0;
+    const int last = 2 * int(problem.m_shGuiCheckDepth) - 1;
+    for (int i = 0; i <= last && TestRunning() && i + 1 < int(variant.size());) {
+        // Black's best defence after White's entry i.
+        WaitForMainSolve();
+        if (BoardHasMoves()) {
+            StartSolvingOnGui(bAllSolutions);
+            WaitForCounter(g_nBlackDefenceThreads);
+            const std::string error = CompareLastMove(variant[size_t(i) + 1].m_move, "best defence");
+            if (!error.empty()) {
+                Log(problem, "Failed: " + error);
+                return;
+            }
+        }
+        if (auxiliaryMates && i + 1 <= last && i + 2 < int(variant.size()) && TestRunning()) {
+            StartSolvingOnGui(bAllSolutions);
+            WaitForCounter(g_nMateSearchThreads);
+            const std::string error = CompareLastMove(variant[size_t(i) + 2].m_move, "auxMate");
+            if (!error.empty()) {
+                Log(problem, "Failed: " + error);
+                return;
+            }
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+}
+
+// ---- One problem ----
+
+void TestProblem(const std::shared_ptr<TChessProblem>& holder, bool bMirror) {
+    TChessProblem& problem = *holder;
+    for (const std::string& clause : problem.m_requires) {
+        if (!ClauseHasData(clause)) {
+            Log(problem, "Requires clause not satisfied\n");
+            return;
+        }
+    }
+    if (problem.m_nOptionFlags & OF_ALLSOLUTIONS) {
+        for (const std::string& clause : problem.m_allSolutionsRequires) {
+            if (!ClauseHasData(clause)) {
+                Log(problem, "AllSolutionsRequires clause not satisfied\n");
+                problem.m_nOptionFlags &= ~uint32_t(OF_ALLSOLUTIONS);
+                break;
+            }
+        }
+    }
+    if (problem.m_nOptionFlags & (OF_REQUIRESSYZYGY | OF_ALLSOLUTIONSREQUIRESSYZYGY)) {
+        ShowFromStart(problem);
+        if (!IsCoveredByTablebases(problem)) {
+            if (problem.m_nOptionFlags & OF_REQUIRESSYZYGY) {
+                Log(problem, "RequiresSyzygy not satisfied\n");
+                return;
+            }
+            Log(problem, "AllSolutionsRequiresSyzygy not satisfied\n");
+            problem.m_nOptionFlags &= ~uint32_t(OF_ALLSOLUTIONS);
+        }
+    }
+
+    for (int run = 0; run < (bMirror ? 2 : 1); ++run) {
+        if (!TestRunning()) return;
+        if (run == 0 && (problem.m_nOptionFlags & OF_MIRRORONLY)) continue;
+        if (run == 1 && (problem.m_nOptionFlags & OF_NOMIRROR)) continue;
+        ShowFromStart(problem);
+        const std::wstring description = problem.m_description;
+        if (run == 1) {
+            OnGui([&problem, &description] {
+                if (problem.m_pStartPosition) problem.m_pStartPosition->MirrorFiles();
+                MirrorMoves(problem.m_answerMoves.m_moves);
+                problem.m_bMirrored = 1;
+                problem.m_description = L"Mirror: " + description;
+                if (CurrentProblem() == &problem && problem.m_pStartPosition)
+                    ShowProblem(problem.m_pStartPosition, false, true);
+            });
+        }
+        const bool allSolutions = (problem.m_nOptionFlags & OF_ALLSOLUTIONS) != 0;
+        problem.m_bMirrorPass = uint8_t(run);
+        StartSolvingOnGui(allSolutions);
+
+        TProblemVariant* main = MainVariantOf(problem);
+        const bool checks = main && (problem.m_nOptionFlags & (OF_GUICHECK | OF_GUICHECKBESTDEFENCE));
+        if (checks) {
+            if (run == 1) OnGui([main] { MirrorVariant(*main); });
+            const std::vector<TVariantMove> variant = main->m_moves;
+            CheckMainVariant(problem, variant, allSolutions);
+        }
+
+        WaitUntilIdle();
+        ShowFromStart(problem);
+        OnGui([&problem, &description, run, checks, main] {
+            if (run == 1) {
+                if (checks) MirrorVariant(*main);
+                if (problem.m_pStartPosition) problem.m_pStartPosition->MirrorFiles();
+                MirrorMoves(problem.m_answerMoves.m_moves);
+                problem.m_description = description;
+                problem.m_bMirrored = 0;
+                if (CurrentProblem() == &problem && problem.m_pStartPosition)
+                    ShowProblem(problem.m_pStartPosition, false, true);
+            }
+            problem.m_tempRegister.Clear(0, false);
+        });
+        problem.m_bMirrorPass = 0;
+        g_globalRegisterSet.ReleaseRegisters(true);
+    }
+}
+
+// The problems in number order, held so that none is freed under the test.
+std::vector<std::shared_ptr<TChessProblem>> ProblemsOfOpenFile() {
+    std::vector<std::shared_ptr<TChessProblem>> problems;
+    OnGui([&problems] {
+        TMainWindowState& state = WindowState();
+        TCriticalSectionLock hold(state.m_collectionLock);
+        for (const auto& [number, problem] : state.m_collection.m_problems)
+            if (problem) problems.push_back(problem);
+    });
+    return problems;
+}
+
+// A problem still in the open file (the file may have been replaced).
+bool StillOpen(const TChessProblem* problem) {
+    bool open = false;
+    OnGui([&] {
+        TMainWindowState& state = WindowState();
+        TCriticalSectionLock hold(state.m_collectionLock);
+        const auto it = state.m_collection.m_problems.find(int(problem->m_nNumber));
+        open = it != state.m_collection.m_problems.end() && it->second.get() == problem;
+    });
+    return open;
+}
+
+void ReportFailure(const std::string& text) {
+    WriteGuiLog("Regression test: %s", text.c_str());
+}
+
+// ---- Commands ----
+
+void ShowBox(TMainWindow& window, const char* text) {
+    window.ShowMessageBox(QString::fromUtf8(text),
+                          QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())),
+                          QMessageBox::Information, QMessageBox::Ok);
+}
+
+void RegressionCommand(TMainWindow& window, bool bQuick) {
+    if (AnyProblemRunning() || TestRunning() || g_bRegressionThreadAlive.load()) {
+        ShowBox(window, "Solving is pending.");
+        return;
+    }
+    const int answer = window.ShowMessageBox(
+        QStringLiteral("Regression tests are usually a time-consuming operation (moreover it usually requires quite "
+                       "many precalculated/Nalimov data on disk)\n\nTest results will be written to file "
+                       "RegressionTest.log\n\nDo you want also to solve all mirror positions (except for positions "
+                       "with castling possibilities) ?"),
+        QString::fromStdWString(BoxCaption(TBoxKind::Question, LanguageId.load())), QMessageBox::Question,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
+    if (g_regressionThread.joinable()) g_regressionThread.join();
+    std::error_code ec;
+    std::filesystem::remove("RegressionTest.log.BAK", ec);
+    RotateRegressionLog();
+    g_bRegressionTestRunning = true;
+    try {
+        StartRegressionTestThread(g_regressionThread, answer == QMessageBox::Yes, bQuick);
+    } catch (const std::exception& e) {
+        g_bRegressionTestRunning = false;
+        window.ShowMessageBox(QString::fromUtf8(e.what()),
+                              QString::fromStdWString(BoxCaption(TBoxKind::Error, LanguageId.load())),
+                              QMessageBox::Warning, QMessageBox::Ok);
+    }
+    window.UpdateMenuState();
+}
+
+void FenCheckCommand(TMainWindow& window) {
+    const QString path = QFileDialog::getOpenFileName(&window, QString(), QString(), QStringLiteral("* (*)"));
+    if (!path.isEmpty()) CheckFenCodesAgainstOpenFile(path.toStdWString());
+}
+
+} // namespace
+
+void RegressionTestThreadProc(bool bMirror, bool bQuick) {
+    const bool savedAlive = g_bRegressionThreadAlive.exchange(true);
+    const int32_t savedLimit = g_nSolveTimeLimit.load();
+    if (bQuick) g_nSolveTimeLimit = 64;
+    try {
+        for (const std::shared_ptr<TChessProblem>& problem : ProblemsOfOpenFile()) {
+            if (!TestRunning()) break;
+            if (!StillOpen(problem.get())) continue;
+            TestProblem(problem, bMirror);
+        }
+    } catch (const std::string& text) {
+        ReportFailure(text);
+    } catch (const std::wstring& text) {
+        ReportFailure(WideToUtf8(text));
+    } catch (const ChessException& e) {
+        ReportFailure(e.what());
+    } catch (const std::exception& e) {
+        ReportFailure(e.what());
+    } catch (...) {
+        ReportFailure("unknown exception");
+    }
+    // A failure may leave a solve behind; the problems stay in use until it ends.
+    try {
+        WaitUntilIdle();
+    } catch (...) {
+    }
+    g_bRegressionTestRunning = false;
+    WindowHost().RefreshMenuState();
+    WindowHost().Repaint(false);
+    g_nSolveTimeLimit = savedLimit;
+    g_bRegressionThreadAlive = savedAlive;
+}
+
+void StartRegressionTestThread(std::thread& thread, bool bMirror, bool bQuick) {
+    if (thread.joinable()) thread.join();
+    // std::thread throws std::system_error (resource unavailable) when it
+    // cannot create the thread.
+    thread = std::thread(RegressionTestThreadProc, bMirror, bQuick);
+}
+
+std::thread& RegressionThread() { return g_regressionThread; }
+
+void StopRegressionTestAndWait() {
+    g_bRegressionTestRunning = false;
+    StopAllProblems();
+    const bool gui = OnGuiThread();
+    while (g_bRegressionThreadAlive.load()) {
+        if (gui) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Sleep(10ms);
+    }
+    if (g_regressionThread.joinable()) g_regressionThread.join();
+}
+
+void InitRegressionCommands(TMainWindow& window) {
+    g_pRegressionWindow = &window;
+    TMainWindow* target = &window;
+    window.BindCommand(184, [target] { RegressionCommand(*target, false); });
+    window.BindCommand(215, [target] { RegressionCommand(*target, true); });
+    window.BindCommand(218, [target] { FenCheckCommand(*target); });
+    InitRegisterFileCommands(window);
+}

@@ -2,6 +2,7 @@
 // the solver threads of the problems of the open file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class TMainWindow;
@@ -20,3 +21,19 @@ void StopAllProblems();
 // The end of a complete paint found the resume request of the start-up:
 // the solve starts on a thread of its own.
 void StartSolvingAfterFirstPaint();
+
+// The solver threads that StartSolving creates.
+enum class TSolverThreadKind : uint8_t { Main, EngineMove, MateSearch, BlackDefence };
+
+// Stack of a solver thread: 2,048 bytes per ply, at least 1 MiB. The main
+// and engine-move threads count the stipulation's plies rounded down to odd,
+// the two analysis threads the shown position's plies at the root.
+size_t SolverThreadStackBytes(TSolverThreadKind kind, uint16_t plies);
+
+// Live solver threads started here, of one problem number (-1: of all).
+size_t CountSolverThreads(int32_t number);
+// Asks the problems of those threads to stop (the request is kept in force
+// while they start up) and waits, the window staying responsive, until the
+// threads have ended or the milliseconds have passed. True when none is left.
+// Whoever frees a problem calls this first.
+bool StopAndWaitForSolverThreads(int32_t number, uint32_t timeoutMs);

@@ -1,7 +1,547 @@
 #include "gui/solving_progress.h"
 
-void InitSolvingProgress(TMainWindow&) {}
-void SetStatusMessage(const std::wstring&) {}
-void ChangeBusyCount(int8_t) {}
-bool ResetProblemClock(int32_t) { return false; }
-void SetProblemClockRunning(int32_t, bool) {}
+#include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "board/chessboard.h"
+#include "gui/commands.h"
+#include "gui/main_window.h"
+#include "gui/progress_panel.h"
+#include "gui/solving_state.h"
+#include "gui/window_resources.h"
+#include "gui/window_state.h"
+#include "platform/global_objects.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/ticks.h"
+#include "platform/window_host.h"
+#include "precalc/search_observer.h"
+#include "problem/chess_problem.h"
+#include "problem/position_analysis.h"
+#include "problem/solve_problem.h"
+#include "problem/text_utils.h"
+#include "search/search_context.h"
+#include "solver/solve_status.h"
+
+std::atomic<int16_t> g_nSelectedProgressLine{-1};
+std::atomic<uint16_t> g_nSelectedLineThreadId{0};
+std::atomic<int16_t> g_shPreviewLine{-1};
+std::atomic<uint8_t> g_bClockRunning{0};
+std::atomic<int32_t> g_nRunningTasks{0};
+std::atomic<int32_t> g_nPausedTasks{0};
+std::atomic<uint32_t> g_nBusyIconFrame{0};
+
+namespace {
+
+// Per-problem line numbers, found moves and found-so-far texts; taken after
+// the panel's status lock, never before it.
+std::mutex g_csProgressMaps;
+std::map<int32_t, std::map<uint64_t, int16_t>> g_mapProgressLines;
+std::map<int32_t, TMoveKindSet> g_mapFoundMoves;
+std::map<int32_t, std::wstring> g_mapFoundText;
+std::atomic<uint64_t> g_nLastProgressTick{0};
+
+// Clocks count running time: the seconds shown are the time the problem's
+// clock has run since its last reset.
+struct TProblemClock {
+    uint64_t m_nAccumulatedMs = 0;
+    uint64_t m_nRunningSince = 0;
+    bool m_bRunning = false;
+
+    uint64_t ElapsedMs(uint64_t now) const {
+        return m_nAccumulatedMs + (m_bRunning && now > m_nRunningSince ? now - m_nRunningSince : 0);
+    }
+};
+std::mutex g_csProblemClock;
+std::map<int32_t, TProblemClock> g_mapProblemClock;
+std::atomic<int32_t> g_nLastDrawnClockSeconds{-1};
+
+std::mutex g_csBusyCount;
+std::atomic<int> g_nLargeIcon{300};
+std::atomic<int> g_nSmallIcon{301};
+std::atomic<bool> g_bBusyAnimating{false};
+
+QPointer<TMainWindow> g_pWindow;
+QPointer<QTimer> g_pBusyTimer;
+
+const QColor kPanelColour(255, 255, 255);
+const QColor kClockText(0, 0, 0);
+const QColor kSquareHighlight(34, 204, 34);
+
+bool IsQtGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Runs `task` on the window's thread (at once when called there); nothing
+// without a window.
+template <class F>
+void OnWindowThread(F task) {
+    TMainWindow* window = g_pWindow.data();
+    if (!window) return;
+    if (IsQtGuiThread())
+        task(window);
+    else
+        QMetaObject::invokeMethod(window, [task, window] { task(window); }, Qt::QueuedConnection);
+}
+
+int32_t CurrentNumber() { return g_nCurrentProblemNumber.load(); }
+
+QImage IconImage(int id, int size) {
+    QImage image = ProgramIconImage(size);
+    if (id == 300 || id == 301) return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal r = size / 2.0;
+    if (id == 303) {
+        // Paused: two bars.
+        painter.setBrush(QColor(200, 120, 0));
+        painter.drawRect(QRectF(r * 0.55, r * 0.5, r * 0.3, r));
+        painter.drawRect(QRectF(r * 1.15, r * 0.5, r * 0.3, r));
+    } else if (id == 302) {
+        painter.setBrush(QColor(200, 0, 0));
+        painter.drawEllipse(QPointF(r, r), r * 0.35, r * 0.35);
+    } else if (id >= 311 && id <= 318) {
+        // A dot running round the edge.
+        const double angle = (id - 311) * 3.14159265358979 / 4;
+        painter.setBrush(QColor(200, 0, 0));
+        painter.drawEllipse(QPointF(r + r * 0.65 * std::cos(angle), r - r * 0.65 * std::sin(angle)), r * 0.25, r * 0.25);
+    }
+    return image;
+}
+
+void ApplyIcons(TMainWindow* window) {
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(IconImage(g_nSmallIcon.load(), 16)));
+    icon.addPixmap(QPixmap::fromImage(IconImage(g_nLargeIcon.load(), 32)));
+    window->setWindowIcon(icon);
+}
+
+void UpdateClockBox(TMainWindow* window) {
+    window->update(QRect(QPoint(kClockBoxLeft, kClockBoxTop), QPoint(kClockBoxRight, kClockBoxBottom))
+                       .translated(0, window->PaintOriginY()));
+}
+
+void UpdateBoardArea(TMainWindow* window) {
+    window->update(QRect(QPoint(0, 30), QPoint(400, 500)).translated(0, window->PaintOriginY()));
+}
+
+void InstallProgressCallback() { SetSearchObserverCallback(EngineProgressCallback); }
+
+TChessProblem* ProblemOfNumber(int32_t number) {
+    TChessProblem* current = WindowState().m_pCurrentProblem.load();
+    return current && int32_t(current->m_nNumber) == number ? current : nullptr;
+}
+
+} // namespace
+
+void InitSolvingProgress(TMainWindow& window) {
+    g_pWindow = &window;
+    WindowState().m_hooks.m_pfnInstallProgressCallback = InstallProgressCallback;
+    auto* clock = new QTimer(&window);
+    // A short period keeps the shown second close to the running time.
+    clock->setInterval(250);
+    QObject::connect(clock, &QTimer::timeout, &window, [] { ClockTimerProc(); });
+    clock->start();
+    g_pBusyTimer = new QTimer(&window);
+    g_pBusyTimer->setInterval(100);
+    QObject::connect(g_pBusyTimer, &QTimer::timeout, &window, [] { BusyIconTimerProc(); });
+}
+
+// ---- Status and progress ----
+
+void SetStatusMessage(const std::wstring& text) {
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_progressPanelData.m_bPlainTextMode = false;
+    g_progressPanelData.m_sStatusText = text;
+    g_aProgressLine.clear();
+}
+
+std::wstring GetStatusMessage() {
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    return g_progressPanelData.m_sStatusText;
+}
+
+uint32_t ProgressLineBase(uint8_t levels, uint8_t threadsAllowed, uint8_t forcedThreads, uint32_t earlierForced) {
+    const uint32_t t = threadsAllowed;
+    uint32_t s = t;
+    if (forcedThreads >= 2 && earlierForced > 1 && earlierForced < t) s = earlierForced & 0xFF;
+    if (s > 64) s = 64;
+    if (levels < 3) return t;
+    uint64_t c = t;
+    for (int i = 2; i < levels && c < (uint64_t(1) << 31); ++i) c *= s + 1;
+    return uint32_t(std::min<uint64_t>(c, uint64_t(1) << 31));
+}
+
+void EngineProgressCallback(TChessboard* position, std::string* keyText) {
+    try {
+        if (!position) {
+            const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(keyText));
+            std::lock_guard status(g_progressPanelData.m_statusLock);
+            std::lock_guard maps(g_csProgressMaps);
+            auto it = g_mapProgressLines.find(CurrentNumber());
+            if (it != g_mapProgressLines.end()) it->second.erase(key);
+            return;
+        }
+        TChessProblem* problem = position->m_pProblem;
+        TSearchContext* context = position->m_pContext;
+        if (!problem || !context || int32_t(problem->m_nNumber) != CurrentNumber()) return;
+        const int16_t selected = g_nSelectedProgressLine.load();
+        const uint64_t now = TickCount64();
+        if (selected < 0 && now - g_nLastProgressTick.load() < 500) return;
+
+        const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(context->m_aBoardStack));
+        const int32_t number = int32_t(problem->m_nNumber);
+        bool bSingleLine = false;
+        std::unique_lock status(g_progressPanelData.m_statusLock);
+        {
+            std::lock_guard maps(g_csProgressMaps);
+            auto& lines = g_mapProgressLines[number];
+            const uint8_t levels = problem->m_nMultithreadingLevels;
+            const uint32_t c =
+                ProgressLineBase(levels, context->m_nThreadsAllowed, problem->m_nThreadCount,
+                                 problem->GetPreviousThreadCount());
+            const uint32_t id = context->m_nThreadId;
+            if (position->m_shPliesLeft != position->m_shPliesAtRoot) {
+                auto found = lines.find(key);
+                if (found != lines.end() && found->second != 0) {
+                    if (levels >= 2 && uint32_t(found->second) != id - c + 1) {
+                        lines.erase(found);
+                        bSingleLine = lines.size() == 1;
+                        if (id >= c) lines[key] = int16_t(id - c + 1);
+                    }
+                } else {
+                    lines[key] = 0;
+                    bSingleLine = lines.size() == 1;
+                    if (levels >= 2) {
+                        if (id >= c) lines[key] = int16_t(id - c + 1);
+                    } else {
+                        lines[key] = int16_t(lines.size());
+                    }
+                }
+            }
+            if (selected >= 0) {
+                auto found = lines.find(key);
+                if (found == lines.end() || found->second != selected) return;
+                g_nSelectedLineThreadId.store(uint16_t(id));
+            }
+            if (now < g_nLastProgressTick.load() + 500) return;
+            if (position->m_shPliesLeft != position->m_shPliesAtRoot) g_nLastProgressTick.store(TickCount64());
+            TProgressPanelData& d = g_progressPanelData;
+            d.m_bPlainTextMode = false;
+            d.m_sStatusText = g_mapFoundText[number];
+        }
+        TProgressPanelData& d = g_progressPanelData;
+        position->FillProgressLine();
+        d.m_nHeuristics = position->m_nSpecialHeuristics;
+        d.m_nPass = position->m_nRootKind;
+        d.m_nRegisterCount = problem->m_tempRegister.GetElementCount();
+        d.m_fPercent = double(problem->m_fProgressPercent.load());
+        d.m_nNodeCount = problem->m_nNodeCount.load();
+        g_nProgressHeuristicWord.store(position->m_nSpecialHeuristics);
+        status.unlock();
+        if (bSingleLine)
+            WindowHost().Repaint(false);
+        else
+            RedrawProgressPanel(position);
+    } catch (...) {
+        // Progress never stops a search.
+    }
+}
+
+void RedrawProgressPanel(TChessboard* position) {
+    if (position && position->m_pContext) {
+        std::lock_guard<std::mutex> guard(g_progressContextMutex);
+        g_pProgressContext.store(position->m_pContext);
+    }
+    OnWindowThread([](TMainWindow* window) { window->InvalidateProgressPanel(); });
+}
+
+void FoundMoveCallback(uint32_t moveValue, const char* text, uint32_t problemNumber, const wchar_t*) {
+    const int32_t number = int32_t(problemNumber);
+    std::lock_guard maps(g_csProgressMaps);
+    if (!text) {
+        g_mapFoundMoves.erase(number);
+        g_mapFoundText.erase(number);
+        return;
+    }
+    TChessMove move;
+    std::memcpy(&move, &moveValue, sizeof(move));
+    if (!g_mapFoundMoves[number].insert(move).second) return;
+    std::wstring& found = g_mapFoundText[number];
+    if (found.empty()) {
+        const TChessProblem* problem = ProblemOfNumber(number);
+        if (problem && problem->m_bDefenceAnalysis)
+            found = SelectTextByLanguage(std::wstring(L"Znalezione dotychczas obalenia: "),
+                                         std::wstring(L"Refutations found so far: "),
+                                         std::wstring(L"Наразі знайдено спростування: "));
+        else
+            found = SelectTextByLanguage(std::wstring(L"Znalezione dotychczas rozwiązania: "),
+                                         std::wstring(L"Solutions found so far: "),
+                                         std::wstring(L"Наразі знайдені рішення: "));
+    } else {
+        found += L", ";
+    }
+    found += AnsiStringToWide(text);
+}
+
+std::wstring GetFoundSoFarText(int32_t problemNumber) {
+    std::lock_guard maps(g_csProgressMaps);
+    auto it = g_mapFoundText.find(problemNumber);
+    return it == g_mapFoundText.end() ? std::wstring() : it->second;
+}
+
+void ClearProgressLines(int32_t problemNumber) {
+    std::lock_guard maps(g_csProgressMaps);
+    g_mapProgressLines.erase(problemNumber);
+}
+
+int16_t GetProgressLineNumber(int32_t problemNumber, uint64_t key) {
+    std::lock_guard maps(g_csProgressMaps);
+    auto it = g_mapProgressLines.find(problemNumber);
+    if (it == g_mapProgressLines.end()) return 0;
+    auto line = it->second.find(key);
+    return line == it->second.end() ? 0 : line->second;
+}
+
+// ---- Clocks ----
+
+std::wstring FormatClockText(int32_t seconds) {
+    if (seconds < 0) return std::wstring();
+    wchar_t buffer[32];
+    if (seconds < 3600)
+        std::swprintf(buffer, 32, L"%d:%02d", seconds / 60, seconds % 60);
+    else
+        std::swprintf(buffer, 32, L"%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return buffer;
+}
+
+void DrawProblemClock(QPainter& painter, int32_t seconds) {
+    const QRect box(QPoint(kClockBoxLeft, kClockBoxTop), QPoint(kClockBoxRight, kClockBoxBottom));
+    painter.save();
+    painter.fillRect(box, kPanelColour);
+    if (seconds >= 0) {
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(16);
+        painter.setFont(font);
+        painter.setPen(kClockText);
+        painter.setBackgroundMode(Qt::TransparentMode);
+        const QRect line(box.left(), box.top() + 11, box.width(), box.height() - 11);
+        painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                         QString::fromStdWString(FormatClockText(seconds)));
+    }
+    painter.restore();
+}
+
+void DrawClockOfProblem(QPainter& painter, int32_t problemNumber) {
+    const int32_t seconds = GetProblemClockSeconds(problemNumber);
+    g_nLastDrawnClockSeconds.store(seconds);
+    DrawProblemClock(painter, seconds);
+}
+
+int32_t GetProblemClockSeconds(int32_t problemNumber) {
+    std::lock_guard lock(g_csProblemClock);
+    auto it = g_mapProblemClock.find(problemNumber);
+    if (it == g_mapProblemClock.end()) return 0;
+    return int32_t(it->second.ElapsedMs(TickCount64()) / 1000);
+}
+
+void ClockTimerProc() {
+    const int32_t number = CurrentNumber();
+    if (!IsProblemClockRunning(number)) return;
+    if (GetProblemClockSeconds(number) == g_nLastDrawnClockSeconds.load()) return;
+    OnWindowThread([](TMainWindow* window) { UpdateClockBox(window); });
+}
+
+bool ResetProblemClock(int32_t problemNumber) {
+    {
+        std::lock_guard lock(g_csProblemClock);
+        TProblemClock& clock = g_mapProblemClock[problemNumber];
+        clock.m_nAccumulatedMs = 0;
+        clock.m_nRunningSince = TickCount64();
+    }
+    return g_bRegressionTestRunning.load();
+}
+
+void SetProblemClockRunning(int32_t problemNumber, bool bRunning) {
+    {
+        std::lock_guard lock(g_csProblemClock);
+        TProblemClock& clock = g_mapProblemClock[problemNumber];
+        const uint64_t now = TickCount64();
+        if (bRunning && !clock.m_bRunning) {
+            clock.m_nRunningSince = now;
+        } else if (!bRunning && clock.m_bRunning) {
+            clock.m_nAccumulatedMs = clock.ElapsedMs(now);
+        }
+        clock.m_bRunning = bRunning;
+    }
+    g_bClockRunning.store(bRunning ? 1 : 0);
+    OnWindowThread([](TMainWindow* window) { UpdateClockBox(window); });
+}
+
+bool IsProblemClockRunning(int32_t problemNumber) {
+    std::lock_guard lock(g_csProblemClock);
+    auto it = g_mapProblemClock.find(problemNumber);
+    return it != g_mapProblemClock.end() && it->second.m_bRunning;
+}
+
+// ---- Busy indicator ----
+
+void ChangeBusyCount(int8_t kind) {
+    std::unique_lock lock(g_csBusyCount, std::defer_lock);
+    if (IsQtGuiThread()) {
+        // The GUI thread never blocks here: it keeps the window alive.
+        while (!lock.try_lock()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    } else {
+        lock.lock();
+    }
+    bool bStart = false, bStop = false;
+    if (kind == 2) {
+        --g_nPausedTasks;
+        kind = 1;
+    } else if (kind == -1) {
+        ++g_nPausedTasks;
+        kind = 0;
+    }
+    if (kind == 1) {
+        if (++g_nRunningTasks == 1) {
+            g_nLargeIcon = 302;
+            bStart = true;
+        }
+    } else if (kind == 0) {
+        if (g_nRunningTasks-- == 1) {
+            bStop = true;
+            if (g_nPausedTasks.load() > 0) {
+                g_nSmallIcon = 312;
+                g_nLargeIcon = 303;
+            } else {
+                g_nSmallIcon = 301;
+                g_nLargeIcon = 300;
+            }
+        }
+    }
+    if (bStart) g_bBusyAnimating = true;
+    if (bStop) g_bBusyAnimating = false;
+    lock.unlock();
+    if (bStart || bStop) {
+        OnWindowThread([bStart](TMainWindow* window) {
+            if (g_pBusyTimer) {
+                if (bStart && g_bBusyAnimating.load())
+                    g_pBusyTimer->start();
+                else if (!g_bBusyAnimating.load())
+                    g_pBusyTimer->stop();
+            }
+            ApplyIcons(window);
+        });
+    }
+}
+
+TBusyIcons GetBusyIcons() {
+    TBusyIcons icons;
+    icons.m_nLarge = g_nLargeIcon.load();
+    icons.m_nSmall = g_nSmallIcon.load();
+    icons.m_bAnimating = g_bBusyAnimating.load();
+    return icons;
+}
+
+void BusyIconTimerProc() {
+    if (!g_bBusyAnimating.load()) return;
+    g_nSmallIcon = 311 + int(g_nBusyIconFrame.load() % 8);
+    ++g_nBusyIconFrame;
+    OnWindowThread([](TMainWindow* window) { ApplyIcons(window); });
+}
+
+// ---- Moves on the board ----
+
+void PlayMoveOnBoard(TChessMove move, uint32_t ms, uint8_t* pOut) {
+    ++g_nMoveAnimations;
+    g_bFoundMoveShowing = 1;
+    g_nHighlightedSquare = int8_t(move.m_nFrom);
+    OnWindowThread([](TMainWindow* window) { UpdateBoardArea(window); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    try {
+        g_nHighlightedSquare = int8_t(move.m_nTo);
+        TChessboard* shown = WindowState().m_pShownPosition.load();
+        if (shown && shown->m_pContext && shown->m_shPliesLeft > 0 && shown->m_shPliesLeft < kBoardStackSize) {
+            TChessboard* copy = &shown->m_pContext->m_aBoardStack[shown->m_shPliesLeft];
+            *copy = *shown;
+            copy->m_pParent = shown;
+            bool bMade;
+            TChessMove made = move;
+            if (IsWhitePiece(shown->m_aSquares[move.m_nFrom & 63])) {
+                bMade = copy->MakeWhiteMoveOutsideSearch(made) != 0;
+            } else {
+                bMade = copy->MakeBlackMoveOutsideSearch(made);
+            }
+            if (bMade) ShowProblem(copy, false, true);
+            if (pOut) *pOut = 0;
+            if (bMade) RemoveFoundMove(move, -1);
+        } else if (pOut) {
+            *pOut = 0;
+        }
+        WindowHost().Repaint(false);
+        WindowHost().RefreshMenuState();
+        g_bFoundMoveShowing = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        int8_t arrival = int8_t(move.m_nTo);
+        g_nHighlightedSquare.compare_exchange_strong(arrival, int8_t(-1));
+        OnWindowThread([](TMainWindow* window) { UpdateBoardArea(window); });
+    } catch (...) {
+        g_bFoundMoveShowing = 0;
+    }
+    --g_nMoveAnimations;
+}
+
+void FormatThreats(std::wstring& text, const TThreatMap& threats, bool bSeparator) {
+    for (const auto& [plies, moves] : threats) {
+        if (moves.empty()) continue;
+        bool bFirst = true;
+        for (const TAnnotatedMove& move : moves) {
+            if (text.empty()) {
+                if (bSeparator) text += L"; ";
+                text += SelectTextByLanguage(std::wstring(L"grozi "), std::wstring(L"threat: "),
+                                             std::wstring(L"загроза: "));
+            }
+            if (!bFirst) text += L", ";
+            bFirst = false;
+            text += AnsiStringToWide(move.m_sText);
+        }
+        text += L" (#" + std::to_wstring(plies / 2 + 1) + L")";
+    }
+}
+
+void PaintSolvingOverlay(QPainter& painter, int32_t problemNumber, bool bSolving, bool bFlipped) {
+    const int square = g_nHighlightedSquare.load();
+    if (square >= 0 && square < 64) {
+        const int file = square & 7, rank = square >> 3;
+        const int column = bFlipped ? 7 - file : file;
+        const int row = bFlipped ? 7 - rank : rank;
+        QRect frame(50 * column, 380 - 50 * row, 50, 50);
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(kSquareHighlight);
+        for (int i = 0; i < 3; ++i) {
+            painter.drawRect(frame.adjusted(0, 0, -1, -1));
+            frame.adjust(1, 1, -1, -1);
+        }
+        painter.restore();
+    }
+    if (bSolving) DrawClockOfProblem(painter, problemNumber);
+}

@@ -1,17 +1,100 @@
-// Progress, clocks and status of the solves shown in the window.
+// Progress, clocks and status of the solves shown in the window. Every
+// function here may run on a solver thread or on the GUI thread; each piece
+// of shared state has its own lock. The status text and the progress lines
+// live in g_progressPanelData (gui/progress_panel.h) under its status lock,
+// which is always taken before the per-problem maps' lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "board/chess_types.h"
+
+class QPainter;
+class TChessboard;
 class TMainWindow;
+struct TThreatMap;
 
-// Binds what the window needs of the progress display (timers).
+// Binds what the window needs of the progress display: the clock and busy
+// timers, the search observer hook.
 void InitSolvingProgress(TMainWindow& window);
 
+// Replaces the status text and switches the panel to it.
 void SetStatusMessage(const std::wstring& text);
-// 1 a task started, 0 ended, -1 paused, 2 resumed.
-void ChangeBusyCount(int8_t kind);
+std::wstring GetStatusMessage();
+
+// The search observer of the window (installed with
+// SetSearchObserverCallback): a position of the shown problem refreshes the
+// panel at most twice a second; a null position forgets the line whose key
+// the text pointer carries.
+void EngineProgressCallback(TChessboard* position, std::string* key);
+// Repaints the panel at once; a position makes its context the panel's.
+void RedrawProgressPanel(TChessboard* position);
+// The problems' result callback: a text adds the move to the problem's
+// found-so-far text once; a null text empties it.
+void FoundMoveCallback(uint32_t move, const char* text, uint32_t problemNumber, const wchar_t* unused);
+// The problem's found-so-far text ("Solutions found so far: ...").
+std::wstring GetFoundSoFarText(int32_t problemNumber);
+// Forgets the problem's progress-line numbers.
+void ClearProgressLines(int32_t problemNumber);
+// The line number of a key (0 none), for the tests and the line selection.
+int16_t GetProgressLineNumber(int32_t problemNumber, uint64_t key);
+// Base of the thread ids of a line: t x (s + 1)^(L - 2) for L >= 3, else t
+// (L levels, t threads allowed, s the per-level limit or t).
+uint32_t ProgressLineBase(uint8_t levels, uint8_t threadsAllowed, uint8_t forcedThreads, uint32_t earlierForced);
+
+// Line number the user selected for pausing one thread; -1 none.
+extern std::atomic<int16_t> g_nSelectedProgressLine;
+// Thread id of the selected line, refreshed by the progress callback.
+extern std::atomic<uint16_t> g_nSelectedLineThreadId;
+// The hovered progress line whose position the board shows; -1 none.
+extern std::atomic<int16_t> g_shPreviewLine;
+
+// ---- Clocks ----
+// "m:ss" below an hour, "h:mm:ss" from then on; empty for negative seconds.
+std::wstring FormatClockText(int32_t seconds);
+// Draws the clock box with the seconds (negative: the box only).
+void DrawProblemClock(QPainter& painter, int32_t seconds);
+void DrawClockOfProblem(QPainter& painter, int32_t problemNumber);
+// Seconds the problem has been solved (running time only).
+int32_t GetProblemClockSeconds(int32_t problemNumber);
+// The 1 s tick: repaints the current problem's clock when it runs.
+void ClockTimerProc();
 // Sets the problem's clock to 0 seconds; returns whether a regression test runs.
 bool ResetProblemClock(int32_t problemNumber);
 void SetProblemClockRunning(int32_t problemNumber, bool bRunning);
+bool IsProblemClockRunning(int32_t problemNumber);
+// The current problem's clock runs.
+extern std::atomic<uint8_t> g_bClockRunning;
+// The clock box (client coordinates below the menu bar).
+constexpr int kClockBoxLeft = 427, kClockBoxTop = 92, kClockBoxRight = 493, kClockBoxBottom = 128;
+
+// ---- Busy indicator ----
+// 1 a task started, 0 ended, -1 paused, 2 resumed.
+void ChangeBusyCount(int8_t kind);
+extern std::atomic<int32_t> g_nRunningTasks;
+extern std::atomic<int32_t> g_nPausedTasks;
+extern std::atomic<uint32_t> g_nBusyIconFrame;
+// Icon numbers the window shows now: large (300 normal, 302 busy, 303
+// paused) and small (301 normal, 311..318 busy frames, 312 paused).
+struct TBusyIcons {
+    int m_nLarge = 300;
+    int m_nSmall = 301;
+    bool m_bAnimating = false;
+};
+TBusyIcons GetBusyIcons();
+// The 100 ms tick of the busy animation.
+void BusyIconTimerProc();
+
+// ---- Found and engine moves on the board ----
+// Shows a move on the shown position with highlights (start square, then
+// arrival square), pausing `ms` each time; *pOut receives 0.
+void PlayMoveOnBoard(TChessMove move, uint32_t ms, uint8_t* pOut = nullptr);
+// Appends "threat: a, b (#n)..." for the groups; with bSeparator "; " first.
+void FormatThreats(std::wstring& text, const TThreatMap& threats, bool bSeparator);
+
+// What the window paints of the solving state over its own drawing: the
+// highlighted square and, while the problem is solved, its clock.
+void PaintSolvingOverlay(QPainter& painter, int32_t problemNumber, bool bSolving, bool bFlipped);

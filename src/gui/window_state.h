@@ -36,6 +36,15 @@ struct TProblemCollection {
 
     size_t Count() const { return m_problems.size(); }
     void Clear() { m_problems.clear(); }
+    // Names the file and starts watching it (gui/problem_collection.cpp).
+    void SetFilePath(const std::wstring& path);
+    // Records the file's last-write time, directory and name; the window's
+    // collection also re-arms the window's watch of outside changes.
+    void WatchFile();
+    // Ends the window's watch while the window's collection writes its file.
+    void CloseWatch();
+    // Arms the window's watch of a path (empty: none); unset without a window.
+    static inline std::function<void(const std::wstring&)> s_fnArmWatch;
 };
 
 // Main-window flags read by other threads and other parts of the window.

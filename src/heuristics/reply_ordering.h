@@ -17,5 +17,5 @@ int SortBlackReplies(TChessboard* pPosition, uint8_t count, TChessMove* moves);
 
 // The lighter orderings: <0,0> for the short mate tests, <1,0> and <1,1>
 // (without and with the log) for the black nodes below the Black-defence root.
-template <int Light, int LogMoves>
+template <int FullCutOff, int LogMoves>
 int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* moves);

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -78,6 +79,24 @@ TPriorityClass PriorityClassOfNiceValue(int niceValue) {
     if (niceValue == 0) return TPriorityClass::Normal;
     if (niceValue < 10) return TPriorityClass::BelowNormal;
     return TPriorityClass::Idle;
+}
+
+void ApplyOwnThreadPriority(int32_t priority) {
+    int nice;
+    switch (priority) {
+    case 15: nice = -15; break;
+    case 2: nice = -10; break;
+    case 1: nice = -5; break;
+    case -1: nice = 5; break;
+    case -2: nice = 10; break;
+    case -15: nice = 19; break;
+    default: nice = 0; break;
+    }
+    const id_t tid = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0 && current == nice) return;
+    (void)setpriority(PRIO_PROCESS, tid, nice);
 }
 
 TPriorityClass GetProcessPriorityClass() {

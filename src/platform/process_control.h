@@ -14,6 +14,11 @@ enum class TPriorityClass : uint8_t { High = 0, AboveNormal, Normal, BelowNormal
 int NiceValueOfPriorityClass(TPriorityClass priorityClass);
 TPriorityClass PriorityClassOfNiceValue(int niceValue);
 
+// Gives the calling thread the nice value of a thread priority on the
+// scale -15 (idle) .. 15 (time critical). A raise that the process may not
+// make is left undone.
+void ApplyOwnThreadPriority(int32_t priority);
+
 // The class in force for the process (its main thread's nice value).
 TPriorityClass GetProcessPriorityClass();
 

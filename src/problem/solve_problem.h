@@ -46,7 +46,8 @@ extern std::atomic<int32_t> g_nProblemBeingSolved;
 extern std::atomic<uint8_t> g_bMirroredPassMarker;
 extern std::atomic<int32_t> g_nWatcherSeconds;
 extern std::atomic<int64_t> g_nLastSolveMilliseconds;
-// Set while a regression test runs.
+// Set while a regression test is requested or runs; the window clears it to
+// stop the test (the window calls it g_bRegressionTestRunning).
 extern std::atomic<uint8_t> g_bRegressionRunning;
 // Set when an interrupted analysis is resumed: the next thread-count request
 // is accepted without asking, and the next autosave retirement is skipped.

@@ -43,6 +43,51 @@ bool TVariantMove::operator==(const TVariantMove& other) const {
     return IsSameMove(m_move, other.m_move) && m_sComment == other.m_sComment;
 }
 
+bool TProblemVariant::operator==(const TProblemVariant& other) const {
+    return m_sName == other.m_sName && m_moves == other.m_moves;
+}
+
+bool TProblemVariant::EqualsByTextAndComments(const TProblemVariant& other, bool compareNames) const {
+    if (compareNames && m_sName != other.m_sName) return false;
+    if (m_moves.size() != other.m_moves.size()) return false;
+    for (size_t i = 0; i < m_moves.size(); ++i)
+        if (m_moves[i].m_sText != other.m_moves[i].m_sText || m_moves[i].m_sComment != other.m_moves[i].m_sComment)
+            return false;
+    return true;
+}
+
+void TProblemVariant::GetMoveComment(uint16_t pliesAtRoot, uint16_t pliesLeftPlusOne, std::wstring& comment) const {
+    // At the start position the index is -1, which as an unsigned number
+    // lies beyond every entry.
+    const int16_t index = int16_t(pliesAtRoot - pliesLeftPlusOne);
+    if (size_t(uint16_t(index)) < m_moves.size() && index >= 0)
+        comment = m_moves[size_t(index)].m_sComment;
+    else
+        comment.clear();
+}
+
+bool TProblemVariant::MirrorFiles() {
+    for (size_t i = 0; i < m_moves.size(); ++i) {
+        TVariantMove& entry = m_moves[i];
+        if (!entry.m_sText.empty() && entry.m_sText[0] == '0') {
+            m_moves.erase(m_moves.begin() + std::ptrdiff_t(i), m_moves.end());
+            return false;
+        }
+        for (char& c : entry.m_sText)
+            if (c >= 'a' && c <= 'h') c = char(201 - c);
+        entry.m_move.m_nFrom = uint8_t(entry.m_move.m_nFrom - 2 * (entry.m_move.m_nFrom % 8) + 7);
+        entry.m_move.m_nTo = uint8_t(entry.m_move.m_nTo - 2 * (entry.m_move.m_nTo % 8) + 7);
+    }
+    return true;
+}
+
+bool MirrorVariantMap(TVariantMap& variants) {
+    bool all = true;
+    for (auto& [name, variant] : variants)
+        if (!variant.MirrorFiles()) all = false;
+    return all;
+}
+
 std::wstring MainVariantName(int languageId) { return Utf8ToWide(UiTextIn(TUiText::MainVariant, languageId)); }
 
 bool IsMainVariantName(const std::wstring& name) {

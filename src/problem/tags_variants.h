@@ -39,6 +39,18 @@ struct TProblemVariant {
                         const TProblemVariant* pFirst = nullptr,
                         const TProblemVariant* pSecond = nullptr,
                         const TChessboard* pPosition = nullptr, bool ownNotation = false) const;
+
+    // Same name and the same moves (as TVariantMove compares them).
+    bool operator==(const TProblemVariant& other) const;
+    // Same move texts and comments, and with compareNames the same name.
+    bool EqualsByTextAndComments(const TProblemVariant& other, bool compareNames) const;
+    const std::vector<TVariantMove>& GetMoves() const { return m_moves; }
+    // The comment of the move that led to a position (pliesAtRoot and
+    // pliesLeftPlusOne as the position has them); empty beyond the moves.
+    void GetMoveComment(uint16_t pliesAtRoot, uint16_t pliesLeftPlusOne, std::wstring& comment) const;
+    // Mirrors files a-h; a castling move and every move after it are
+    // dropped, and the result is then false.
+    bool MirrorFiles();
 };
 
 // Orders variants by name.
@@ -77,3 +89,5 @@ std::wstring TagsToText(const TTagSet& tags);
 void DestroyTagMap(TTagSet& tags);
 void DestroyVariantMap(TVariantMap& variants);
 void AssignVariantMap(TVariantMap& target, const TVariantMap& source);
+// Mirrors every variant; false when any of them lost moves.
+bool MirrorVariantMap(TVariantMap& variants);

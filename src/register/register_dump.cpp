@@ -519,8 +519,8 @@ void WriteTmpRegLoadLine(uint16_t movesMate, uint16_t movesNoMate, uint32_t heur
     if (!g_pTmpRegLoadLog) return;
     if (g_nTmpRegLoadLines == 0)
         std::fputs("nMovesMate/Doubtful,nMovesNoMate/NotDoubtful,Heuristics,HeurParams,FEN\n", g_pTmpRegLoadLog);
-    std::fprintf(g_pTmpRegLoadLog, "%d,%d,%d,%d,%s\n", int(movesMate), int(movesNoMate), int(heuristicSet),
-                 int(stateWord), fen.c_str());
+    std::fprintf(g_pTmpRegLoadLog, "%d,%d,%d,%d,%s\n", int(int16_t(movesMate)), int(int16_t(movesNoMate)),
+                 int(heuristicSet), int(stateWord), fen.c_str());
     std::fflush(g_pTmpRegLoadLog);
     if (++g_nTmpRegLoadLines % 65536 == 0) {
         std::fclose(g_pTmpRegLoadLog);

@@ -33,6 +33,9 @@ struct TRegisterLoadStatistics {
     uint64_t m_nNoMate = 0;          // no-mate verdicts given to the exact table
     uint16_t m_nMinPlies = 0xFFFF;   // lowest ply count seen; 0xFFFF when none
     uint16_t m_nMaxPlies = 0;        // highest ply count seen; 0 when none
+
+    // The report's six lines (defined with the window's report).
+    std::wstring ToText() const;
 };
 
 // Shows a message (text, caption) to the user; empty when there is no window.

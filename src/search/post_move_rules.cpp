@@ -1,6 +1,7 @@
 // Post-move rules of the white node. Called on the child (Black to move)
 // after White's candidate was made; the rules either reject the candidate or
 // adjust the child's heuristic state for its subtree.
+#include "board/piece_counts.h"
 #include "search/post_move_rules.h"
 
 #include <algorithm>
@@ -10,15 +11,7 @@
 
 namespace {
 
-int WhiteOfficers(const TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
-}
 
-int BlackOfficers(const TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
-}
 
 bool IsBlackOfficer(uint8_t code) { return code == BQ || code == BR || code == BB || code == BN; }
 bool IsWhiteOfficer(uint8_t code) { return code == WQ || code == WR || code == WB || code == WN; }

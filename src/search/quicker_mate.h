@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board/piece_counts.h"
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -19,15 +20,7 @@ constexpr uint16_t kStateFlagCapEleven = 0x0200;
 
 inline bool IsMate(uint8_t result) { return result >= 1 && result <= 127; }
 
-inline int WhiteOfficers(const TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
-}
 
-inline int BlackOfficers(const TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
-}
 
 // Men of both sides, kings included.
 inline int MenOnBoard(const TChessboard& b) {

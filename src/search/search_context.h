@@ -260,6 +260,21 @@ struct TSearchThreadData {
     const TChessboard* m_pSearchRoot;
     uint32_t m_nAbortCount;
 
+    // ---- Tests after a black reply (search/reply_tests_*.cpp) ----
+    // Black officers the analysis of the root found blocked.
+    uint8_t m_nBlockedFigureCount;
+    uint8_t m_aBlockedFigureSquares[16];
+
+    // ---- Tests after a black reply, part 2 (search/reply_tests_threats.cpp) ----
+    // The move list the reply ordering hands to the safe-check and capture
+    // tests (borrowed).
+    TChessMove* m_pCurrentMoveList;
+    uint8_t m_nCurrentMoveCount;
+
+    // ---- Light reply ordering (search/reply_ordering_light.cpp) ----
+    // Square of the key white figure found by the last light ordering.
+    uint8_t m_nKeyWhiteFigureFoundSquare;
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.

@@ -1,3 +1,4 @@
+#include "platform/process_control.h"
 #include "solver/scheduler_pool.h"
 
 #include <pthread.h>
@@ -78,25 +79,6 @@ std::atomic<uint32_t> g_nNextPoolThreadId{1};
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// SetThreadPriority values as nice values of the calling thread. A raise
-// that the process may not make is left undone.
-void ApplyOwnPriority(int32_t priority) {
-    int nice;
-    switch (priority) {
-    case 15: nice = -15; break;
-    case 2: nice = -10; break;
-    case 1: nice = -5; break;
-    case -1: nice = 5; break;
-    case -2: nice = 10; break;
-    case -15: nice = 19; break;
-    default: nice = 0; break;
-    }
-    const pid_t tid = pid_t(syscall(SYS_gettid));
-    errno = 0;
-    const int current = getpriority(PRIO_PROCESS, id_t(tid));
-    if (errno == 0 && current == nice) return;
-    (void)setpriority(PRIO_PROCESS, id_t(tid), nice);
-}
 
 bool IsMateResult(uint8_t r) { return r >= 1 && r <= 127; }
 
@@ -120,7 +102,7 @@ void RunCandidate(TSchedulerThread& thread) {
     r.m_nCandidateCount.store(thread.m_nCandidateCount, std::memory_order_release);
     TSearchContext* launcher = r.m_pPosition->m_pContext;
     const bool launcherIsWorker = launcher->m_shLaunchingNodePlies != 0;
-    ApplyOwnPriority(thread.m_nPriority);
+    ApplyOwnThreadPriority(thread.m_nPriority);
 
     TChessboard& p = *r.m_aSlotPosition[s];
     TSearchContext& worker = *p.m_pContext;

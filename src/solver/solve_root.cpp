@@ -248,7 +248,8 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     root.m_shPliesLeft = plies;
     root.m_nRootKind = nFirstRootKind;
     problem.LockRunState();
-    problem.m_nRunState = RS_RUN;
+    // A pause the user asked for while the solve was starting holds.
+    if (problem.m_nRunState.load() != RS_PAUSE) problem.m_nRunState = RS_RUN;
     problem.UnlockRunState();
     problem.m_nRunningWorkers = 0;
     context.m_nThreadId = 0;

@@ -173,7 +173,8 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
 
     // 1-2: state, context and register.
     problem.LockRunState();
-    problem.m_nRunState = RS_RUN;
+    // A pause the user asked for while the solve was starting holds.
+    if (problem.m_nRunState.load() != RS_PAUSE) problem.m_nRunState = RS_RUN;
     problem.UnlockRunState();
     problem.m_bTimedOut = 0;
     if (trueRoot) {

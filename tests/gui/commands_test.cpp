@@ -77,6 +77,14 @@ TEST_F(CommandsTest, EveryTableIdReachesItsHandlerAndOthersAreIgnored) {
 
 TEST_F(CommandsTest, UnavailableCommandSaysSoInTheCurrentLanguage) {
     TMainWindow window;
+    // A command of the table that no part of the window has bound yet.
+    int unbound = -1;
+    for (const TCommandEntry& entry : CommandTable())
+        if (entry.m_action == TCommandAction::NotAvailable && !window.IsCommandBound(entry.m_nId)) {
+            unbound = entry.m_nId;
+            break;
+        }
+    ASSERT_NE(unbound, -1);
     const std::tuple<int, const char*, const wchar_t*> cases[] = {
         {0, "Ta funkcja nie jest jeszcze dostępna.", L"Informacja"},
         {1, "This function is not available yet.", L"Information"},
@@ -85,7 +93,7 @@ TEST_F(CommandsTest, UnavailableCommandSaysSoInTheCurrentLanguage) {
     for (const auto& [language, text, caption] : cases) {
         LanguageId = language;
         m_boxes.clear();
-        window.OnCommand(CMD_SOLVE);
+        window.OnCommand(unbound);
         window.OnCommand(1900);  // variant list
         ASSERT_EQ(m_boxes.size(), 2u);
         for (const TBox& box : m_boxes) {
@@ -98,6 +106,17 @@ TEST_F(CommandsTest, UnavailableCommandSaysSoInTheCurrentLanguage) {
     window.OnCommand(CMD_NO_COMMAND_CTRL_P);
     window.OnCommand(CMD_HELPMATE);
     EXPECT_TRUE(m_boxes.empty());
+    // A bound command runs its handler instead of the note; unbinding
+    // brings the note back.
+    int calls = 0;
+    window.BindCommand(unbound, [&calls] { ++calls; });
+    window.OnCommand(unbound);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(m_boxes.empty());
+    window.BindCommand(unbound, nullptr);
+    window.OnCommand(unbound);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m_boxes.size(), 1u);
 }
 
 // A collection of problems 3, 5 and 8 with a viewing history, standing in

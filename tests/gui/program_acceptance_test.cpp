@@ -203,16 +203,17 @@ TEST_F(ProgramAcceptance, LanguageCommandsRebuildEveryMenuWriteTheLanguageOnceAn
         return int(QMessageBox::Ok);
     };
     int unavailable = 0;
-    for (const TCommandEntry& entry : CommandTable())
-        if (entry.m_action == TCommandAction::NotAvailable) {
-            unavailable = entry.m_nId;
-            break;
-        }
-    ASSERT_NE(unavailable, 0);
 
     TBoxAnswerer answerer;
     ASSERT_TRUE(RunUntilStarted(file, [&](TMainWindow& window) {
         ASSERT_NE(window.Menus(), nullptr);
+        // A command of the table that no part of the window has taken yet.
+        for (const TCommandEntry& entry : CommandTable())
+            if (entry.m_action == TCommandAction::NotAvailable && !window.IsCommandBound(entry.m_nId)) {
+                unavailable = entry.m_nId;
+                break;
+            }
+        ASSERT_NE(unavailable, 0);
         TMenus& menus = *window.Menus();
         const struct {
             int command, language;

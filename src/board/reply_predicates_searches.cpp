@@ -1,0 +1,449 @@
+// The predicates after a black reply that make moves: moves onto one square,
+// the promotion threat, safe checks, repeated checks and the two fixed-depth
+// searches. Every tried move is played on a copy in the ply-stack slot of the
+// position's children (index = its plies left), so nothing is undone.
+#include <cstdlib>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+
+namespace {
+
+constexpr int kPieceRoom = 28; // one piece never adds more moves
+
+inline TChessboard* ChildSlot(const TChessboard& b) {
+    TChessboard* child = &b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
+    *child = b;
+    child->m_pParent = &b;
+    return child;
+}
+
+// Black's replies: the check evasions, or every move of every black piece in
+// square order with the pass of one-colour play. -1 when they do not fit.
+int GenerateReplies(TChessboard& b, TChessMove* moves) {
+    if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
+    int count = 0;
+    for (int s = 0; s < 64; ++s) {
+        if (!IsBlackPiece(b.m_aSquares[s])) continue;
+        if (count > kMaxMoves - kPieceRoom - 1) {
+            count = b.RemoveIllegalBlackMoves(moves, uint8_t(count));
+            if (count > kMaxMoves - kPieceRoom - 1) return -1;
+        }
+        count += b.GenerateBlackPieceMoves(uint8_t(s), moves + count);
+    }
+    if (b.m_nMoveRestriction & MR_MODE) {
+        const uint8_t king = b.BlackKingSquare();
+        moves[count++] = TChessMove{king, king, 0, 0};
+    }
+    return count;
+}
+
+// The king step can only check by opening a line of a white slider.
+bool IsWhiteKingStepDiscoveringCheck(const TChessboard& b, const TChessMove& move) {
+    const int from = move.m_nFrom, king = b.BlackKingSquare();
+    if (!AreAligned(from, king) || from == king) return false;
+    if (!IsBetweenEmpty(b.m_aSquares, from, king)) return false;
+    const int df = Sign(FileOf(king) - FileOf(from)), dr = Sign(RankOf(king) - RankOf(from));
+    const int sf = Sign(FileOf(move.m_nTo) - FileOf(from)), sr = Sign(RankOf(move.m_nTo) - RankOf(from));
+    if ((sf == df && sr == dr) || (sf == -df && sr == -dr)) return false;
+    const uint8_t behind = FirstOccupiedSquare(b.m_aSquares, FileOf(from), RankOf(from), -df, -dr);
+    if (behind == kNoSquare) return false;
+    const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
+    return (b.m_aSquares[behind] & mask) == mask && (b.m_aSquares[behind] & BLACK) == 0;
+}
+
+// On the position after a white check arriving on t: Black cannot take the
+// checking piece at once.
+bool IsWhiteCheckSafe(TChessboard& c, uint8_t t) {
+    const int8_t f = int8_t(FileOf(t)), r = int8_t(RankOf(t));
+    const uint8_t king = c.BlackKingSquare();
+    const bool nextToKing = KingDistance(king, t) == 1;
+    if (c.m_nBlackChecker == kNoSquare || c.m_nBlackChecker == t) {
+        if (nextToKing && !c.IsSquareAttackedByWhite(f, r)) return false;
+        uint8_t found;
+        if (c.FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return false;
+        if (c.m_aSquares[t] == WP && r == 3 && c.m_move.m_nFrom == t - 16 && c.m_move.m_nTo == t &&
+            !c.IsWhiteToMove()) {
+            if (f > 0 && c.m_aSquares[t - 1] == BP && !c.DoesBlackMoveExposeOwnKing(MakeMove(t - 1, t - 8)))
+                return false;
+            if (f < 7 && c.m_aSquares[t + 1] == BP && !c.DoesBlackMoveExposeOwnKing(MakeMove(t + 1, t - 8)))
+                return false;
+        }
+        return true;
+    }
+    if (!nextToKing) return true;
+    const uint8_t code = c.m_aSquares[king];
+    c.m_aSquares[king] = 0;
+    const bool covered = c.IsSquareAttackedByWhiteScanning(f, r);
+    c.m_aSquares[king] = code;
+    return covered;
+}
+
+bool IsReversible(const TChessboard& p) {
+    if (!p.m_pParent) return false;
+    const TChessMove& m = p.m_move;
+    if ((p.m_aSquares[m.m_nTo] & 0x3F) == PK_PAWN) return false;
+    return m.IsNull() || p.m_pParent->m_aSquares[m.m_nTo] == 0;
+}
+
+// Black's castling rights of x as 0..3 (see IsRepetitionOnPath).
+int BlackCastlingRights(const TChessboard& x, const TChessboard& root) {
+    bool touchedE8 = false, touchedA8 = false, touchedH8 = false;
+    for (const TChessboard* p = &x; p->m_pParent; p = p->m_pParent) {
+        touchedE8 |= p->m_move.m_nTo == 60;
+        touchedA8 |= p->m_move.m_nTo == 56;
+        touchedH8 |= p->m_move.m_nTo == 63;
+    }
+    if (touchedE8) return 0;
+    int rights = 0;
+    if (x.m_aSquares[56] == BR && root.m_aSquares[56] == BR && !touchedA8) rights += 2;
+    if (x.m_aSquares[63] == BR && root.m_aSquares[63] == BR && !touchedH8) rights += 1;
+    return rights;
+}
+
+bool HaveSameBlackCastlingRights(const TChessboard& p0, const TChessboard& e) {
+    const TChessboard* root = p0.m_pContext ? p0.m_pContext->m_pRootBoard : nullptr;
+    auto kingAndRook = [](const TChessboard& x) {
+        return x.m_aSquares[60] == BK && (x.m_aSquares[56] == BR || x.m_aSquares[63] == BR);
+    };
+    if (!root || root->m_aSquares[60] != BK || !kingAndRook(p0) || !kingAndRook(e)) return true;
+    const int candidate = BlackCastlingRights(e, *root);
+    return candidate == 0 || candidate == BlackCastlingRights(p0, *root);
+}
+
+// On the position after a check: it brings back an earlier position of the
+// line with the same side to move, no pawn move or capture in between.
+bool IsRepetitionOnPath(const TChessboard& p0) {
+    const TChessboard* p = &p0;
+    for (int i = 0; i < 4; ++i) {
+        if (!IsReversible(*p)) return false;
+        p = p->m_pParent;
+    }
+    const TChessboard* e = p;
+    for (;;) {
+        bool same = true;
+        for (int s = 0; s < 64 && same; ++s) same = p0.m_aSquares[s] == e->m_aSquares[s];
+        if (same && HaveSameBlackCastlingRights(p0, *e)) {
+            const uint16_t plies = e->m_shPliesLeft;
+            const uint16_t limit = p0.m_pProblem ? p0.m_pProblem->m_shPlies : 0;
+            return ((plies ^ p0.m_shPliesLeft) & 1) == 0 && plies != 0 && plies <= limit;
+        }
+        if (!IsReversible(*e) || !IsReversible(*e->m_pParent)) return false;
+        e = e->m_pParent->m_pParent;
+    }
+}
+
+template <bool SkipRepetitions>
+bool SearchSafeCheck(TChessboard& b) {
+    TChessMove moves[2 * kMaxMoves];
+    const uint8_t count = b.GenerateWhiteCheckingMoves(moves);
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessMove move = moves[i];
+        const uint8_t code = b.m_aSquares[move.m_nFrom];
+        if ((code & 0x5F) == WK && KingDistance(move.m_nFrom, move.m_nTo) == 1 &&
+            !IsWhiteKingStepDiscoveringCheck(b, move))
+            continue;
+        TChessboard* child = ChildSlot(b);
+        if (!child->MakeWhiteMove(move)) continue;
+        if (SkipRepetitions && IsRepetitionOnPath(*child)) continue;
+        if (IsWhiteCheckSafe(*child, moves[i].m_nTo)) return true;
+    }
+    return false;
+}
+
+inline bool IsKnightJump(int a, int b) { return std::abs(FileOf(a) - FileOf(b)) * std::abs(RankOf(a) - RankOf(b)) == 2; }
+
+// Pawn captures (queen, knight, rook, bishop onto the last rank) and en
+// passant of the black double step that produced the position.
+uint8_t WhitePawnMovesToSquare(const TChessboard& b, TChessMove* moves, int t) {
+    const int f = FileOf(t), r = RankOf(t);
+    uint8_t n = 0;
+    if (r < 2 || b.m_aPieceCounts[PC_WP] == 0) return 0;
+    auto capture = [&](int from) {
+        if (r == 7) {
+            static constexpr uint8_t kKinds[4] = {PK_QUEEN, PK_KNIGHT, PK_ROOK, PK_BISHOP};
+            for (uint8_t kind : kKinds) PutMove(&moves[n++], from, t, kind);
+        } else {
+            PutMove(&moves[n++], from, t);
+        }
+    };
+    if (f != 0 && b.m_aSquares[t - 9] == WP) capture(t - 9);
+    if (f != 7 && b.m_aSquares[t - 7] == WP) capture(t - 7);
+    if (r == 4 && b.m_aSquares[t] == BP && b.m_pParent && b.m_move.m_nFrom == t + 16 && b.m_move.m_nTo == t) {
+        if (f != 0 && b.m_aSquares[t - 1] == WP) PutMove(&moves[n++], t - 1, t + 8);
+        if (f != 7 && b.m_aSquares[t + 1] == WP) PutMove(&moves[n++], t + 1, t + 8);
+    }
+    return n;
+}
+
+} // namespace
+
+// ---- Moves onto one square ----
+
+uint8_t TChessboard::GenerateWhiteMovesToSquare(TChessMove* moves, uint8_t square) const {
+    const int t = square, f = FileOf(t), r = RankOf(t);
+    uint8_t n = WhitePawnMovesToSquare(*this, moves, t);
+    if (m_aPieceCounts[PC_WN]) {
+        const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[t]];
+        for (int i = 0; i < 8; ++i) {
+            if (i > 0 && jumps[i] == jumps[i - 1]) break;
+            if (m_aSquares[t + jumps[i]] == WN) PutMove(&moves[n++], t + jumps[i], t);
+        }
+    }
+    static constexpr int8_t kDiagonal[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    static constexpr int8_t kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    auto lines = [&](const int8_t (*steps)[2], uint8_t mask) {
+        for (int d = 0; d < 4; ++d) {
+            const uint8_t s = FirstOccupiedSquare(m_aSquares, f, r, steps[d][0], steps[d][1]);
+            if (s != kNoSquare && (m_aSquares[s] & mask) == mask) PutMove(&moves[n++], s, t);
+        }
+    };
+    if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WQ]) lines(kDiagonal, 0x44);
+    if (m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WQ]) lines(kStraight, 0x48);
+    if (KingDistance(WhiteKingSquare(), t) <= 1) PutMove(&moves[n++], WhiteKingSquare(), t);
+    return n;
+}
+
+uint8_t TChessboard::GenerateWhiteMovesToSquareByPieceList(TChessMove* moves, uint8_t square) const {
+    const int t = square;
+    uint8_t n = WhitePawnMovesToSquare(*this, moves, t);
+    auto slots = [&](int first, int count, auto reaches) {
+        for (int i = 0; i < count && i < 2; ++i) {
+            const int s = m_aWhitePieceSquares[first + i];
+            if (s < 64 && s != t && reaches(s)) PutMove(&moves[n++], s, t);
+        }
+    };
+    auto freeLine = [&](int s) { return IsBetweenEmpty(m_aSquares, s, t); };
+    slots(WPS_KNIGHT1, m_aPieceCounts[PC_WN], [&](int s) { return IsKnightJump(s, t); });
+    slots(WPS_QUEEN, m_aPieceCounts[PC_WQ] ? 1 : 0, [&](int s) { return AreAligned(s, t) && freeLine(s); });
+    slots(WPS_ROOK1, m_aPieceCounts[PC_WR], [&](int s) { return AreOnFileOrRank(s, t) && freeLine(s); });
+    slots(WPS_BISHOP1, m_aPieceCounts[PC_WB], [&](int s) { return AreOnDiagonal(s, t) && freeLine(s); });
+    if (KingDistance(WhiteKingSquare(), t) <= 1) PutMove(&moves[n++], WhiteKingSquare(), t);
+    return n;
+}
+
+uint8_t TChessboard::ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const {
+    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != square) return 0;
+    uint8_t list[32];
+    const uint8_t count = ListUnpinnedWhiteAttackersExceptKing(int8_t(FileOf(square)), int8_t(RankOf(square)), list);
+    uint8_t n = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        const uint8_t from = list[i] & 63;
+        const bool pawn = m_aSquares[from] == WP;
+        // A pawn only goes diagonally to take something.
+        if (pawn && m_aSquares[square] == 0) continue;
+        PutMove(&moves[n++], from, square, pawn && square >= 56 ? PK_KNIGHT : 0);
+    }
+    return n;
+}
+
+uint8_t TChessboard::ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) const {
+    if (m_nBlackChecker != kNoSquare && m_nBlackChecker != square) return 0;
+    uint8_t list[32];
+    const uint8_t count = ListUnpinnedBlackAttackersExceptKing(int8_t(FileOf(square)), int8_t(RankOf(square)), list);
+    uint8_t n = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        const uint8_t from = list[i] & 63;
+        const bool pawn = m_aSquares[from] == BP;
+        if (pawn && m_aSquares[square] == 0) continue;
+        PutMove(&moves[n++], from, square, pawn && square < 8 ? PK_KNIGHT : 0);
+    }
+    return n;
+}
+
+// ---- Promotion threat ----
+
+bool TChessboard::IsWhitePromotionSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) {
+    const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank);
+    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != to) return false;
+    if (DoesWhiteMoveBreakPin(from, to)) return false;
+    const uint8_t pawn = m_aSquares[from];
+    m_aSquares[from] = 0;
+    uint8_t found;
+    const bool safe = FindUnpinnedBlackAttackerExceptKing(toFile, toRank, &found) == 0 &&
+                      (KingDistance(BlackKingSquare(), to) > 1 || IsSquareAttackedByWhite(toFile, toRank));
+    m_aSquares[from] = pawn;
+    return safe;
+}
+
+bool TChessboard::HasPromotingWhitePawnMove() {
+    if (m_aPieceCounts[PC_WP] == 0) return false;
+    for (int s = 48; s < 56; ++s) {
+        if (m_aSquares[s] != WP) continue;
+        const int8_t f = int8_t(FileOf(s));
+        if (!m_aSquares[s + 8] && IsWhitePromotionSafe(f, 6, f, 7)) return true;
+        if (f > 0 && IsBlackPiece(m_aSquares[s + 7]) && IsWhitePromotionSafe(f, 6, int8_t(f - 1), 7)) return true;
+        if (f < 7 && IsBlackPiece(m_aSquares[s + 9]) && IsWhitePromotionSafe(f, 6, int8_t(f + 1), 7)) return true;
+    }
+    return false;
+}
+
+bool TChessboard::CanWhiteKeepPromotionThreat(uint8_t square) {
+    if (m_shPliesLeft <= 2 || !m_pContext) return false;
+    bool pawnOnSeventh = false;
+    for (int s = 48; s < 56 && !pawnOnSeventh; ++s) pawnOnSeventh = m_aSquares[s] == WP;
+    if (!pawnOnSeventh) return false;
+    TChessMove whiteMoves[32], blackMoves[32];
+    const uint8_t nw = ListWhiteMovesOntoSquare(square, whiteMoves);
+    for (uint8_t i = 0; i < nw; ++i) {
+        TChessboard* child = ChildSlot(*this);
+        if (!child->MakeWhiteMove(whiteMoves[i])) continue;
+        const uint8_t nb = child->ListBlackMovesOntoSquare(square, blackMoves);
+        bool holds = true;
+        for (uint8_t j = 0; j < nb && holds; ++j) {
+            TChessboard* grandchild = ChildSlot(*child);
+            const uint8_t made = grandchild->MakeBlackMove(blackMoves[j], false);
+            if (made == 0) continue;
+            holds = made != 255 && grandchild->HasPromotingWhitePawnMove();
+        }
+        if (holds) return true;
+    }
+    return false;
+}
+
+// ---- Safe checks ----
+
+bool TChessboard::HasWhiteSafeCheck() {
+    if (!m_pContext) return false;
+    if (IsWhiteToMove()) return SearchSafeCheck<false>(*this);
+    TChessboard* copy = ChildSlot(*this);
+    return copy->MakeBlackNullMoveIfNotInCheck() && copy->HasWhiteSafeCheck();
+}
+
+bool TChessboard::HasWhiteSafeCheckEx(uint8_t, uint8_t) {
+    if (!m_pContext) return false;
+    if (IsWhiteToMove()) return SearchSafeCheck<true>(*this);
+    TChessboard* copy = ChildSlot(*this);
+    return copy->MakeBlackNullMoveIfNotInCheck() && copy->HasWhiteSafeCheck();
+}
+
+// ---- Repetitions ----
+
+bool TChessboard::IsBlackQueenCheckingRepeatedly(uint8_t checks) const {
+    if (m_nWhiteChecker == kNoSquare) return false;
+    const TChessboard* p = this;
+    for (int step = 1; step < checks; ++step) {
+        if ((p->m_aSquares[p->m_move.m_nTo] & 0xDF) != BQ) return false;
+        if (!p->m_pParent || !p->m_pParent->m_pParent) return false;
+        const TChessboard* r = p->m_pParent->m_pParent;
+        if (!r->m_pParent || r->m_nWhiteChecker == kNoSquare) return false;
+        if (r->m_nWhiteChecker != 64 && p->m_move.m_nFrom != r->m_nWhiteChecker) return false;
+        p = r;
+    }
+    return true;
+}
+
+bool TChessboard::IsKnightCheckCycleRepetition(uint8_t moves) const {
+    if (int(m_shPliesAtRoot) - int(m_shPliesLeft) < 2 * moves || !m_pParent || m_aPieceCounts[PC_WN] == 0)
+        return false;
+    int captures = 0, knightMoves = 0;
+    const TChessboard* q = this;
+    for (int step = 1;; ++step) {
+        const TChessboard* parent = q->m_pParent;
+        if (!parent) return false;
+        if (!q->m_move.IsNull() && parent->m_aSquares[q->m_move.m_nTo] != 0) return false;
+        const TChessboard* grand = parent->m_pParent;
+        if (!grand || parent->m_nBlackChecker == kNoSquare) return false;
+        const uint8_t to = parent->m_move.m_nTo;
+        if (grand->m_aSquares[to] != 0) ++captures;
+        if (parent->m_aSquares[to] == WN) ++knightMoves;
+        q = grand;
+        if (step >= moves && captures > 0 && knightMoves > 0) {
+            bool same = true;
+            for (int s = 0; s < 64 && same; ++s)
+                same = m_aSquares[s] == q->m_aSquares[s] || (m_aSquares[s] == 0 && IsBlackPiece(q->m_aSquares[s]));
+            if (same) return true;
+        }
+    }
+}
+
+// ---- Fixed-depth searches ----
+
+bool TChessboard::HasMateInTwoWithMoveToSquare(uint8_t square) {
+    if (!m_pContext || m_shPliesLeft < 3) return false;
+    TChessMove moves[64];
+    const uint8_t count = m_bPieceSquaresValid ? GenerateWhiteMovesToSquareByPieceList(moves, square)
+                                               : GenerateWhiteMovesToSquare(moves, square);
+    TChessMove replies[kMaxMoves];
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard* child = ChildSlot(*this);
+        if (!child->MakeWhiteMove(moves[i])) continue;
+        const int n = GenerateReplies(*child, replies);
+        if (n < 0) continue;
+        bool mates = true, anyReply = false;
+        for (int j = 0; j < n && mates; ++j) {
+            TChessboard* grandchild = ChildSlot(*child);
+            const uint8_t made = grandchild->MakeBlackMove(replies[j], false);
+            if (made == 0) continue;
+            anyReply = true;
+            mates = made != 255 && grandchild->HasMateInOne();
+        }
+        if (mates && (anyReply || child->m_nBlackChecker != kNoSquare)) return true;
+    }
+    return false;
+}
+
+bool TChessboard::CanBlackSurviveChecks(uint16_t plies) {
+    if (!m_pContext || plies == 0 || m_shPliesLeft == 0) return true;
+    if (!IsWhiteToMove()) {
+        TChessMove replies[kMaxMoves];
+        const int n = GenerateReplies(*this, replies);
+        if (n < 0) return true;
+        bool anyReply = false;
+        for (int j = 0; j < n; ++j) {
+            TChessboard* child = ChildSlot(*this);
+            const uint8_t made = child->MakeBlackMove(replies[j], false);
+            if (made == 0) continue;
+            if (made == 255) return true;
+            anyReply = true;
+            if (child->CanBlackSurviveChecks(uint16_t(plies - 1))) return true;
+        }
+        return anyReply ? false : m_nBlackChecker == kNoSquare;
+    }
+    if (plies == 1) return !HasWhiteSafeCheckEx(255, 0);
+    TChessMove checks[2 * kMaxMoves];
+    const uint8_t count = GenerateWhiteCheckingMoves(checks);
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard* child = ChildSlot(*this);
+        TChessMove move = checks[i];
+        if (!child->MakeWhiteMove(move)) continue;
+        TChessboard& c = *child;
+        const uint8_t to = checks[i].m_nTo;
+        const int8_t tf = int8_t(FileOf(to)), tr = int8_t(RankOf(to));
+        const uint8_t king = c.BlackKingSquare();
+        const uint8_t checker = c.m_nBlackChecker;
+        uint8_t found;
+        auto kingTakes = [&](uint8_t s) {
+            return KingDistance(king, s) == 1 && !c.IsSquareAttackedByWhite(int8_t(FileOf(s)), int8_t(RankOf(s)));
+        };
+        auto pieceTakes = [&](uint8_t s) {
+            return c.FindUnpinnedBlackAttackerExceptKing(int8_t(FileOf(s)), int8_t(RankOf(s)), &found) != 0;
+        };
+        bool out;
+        if (checker == kNoSquare) {
+            out = c.CanBlackSurviveChecks(uint16_t(plies - 1));
+        } else if (checker == to) {
+            out = kingTakes(to) || pieceTakes(to);
+            if (!out && c.m_aSquares[to] == WP && tr == 3 && checks[i].m_nFrom == to - 16) {
+                if (tf > 0 && c.m_aSquares[to - 1] == BP)
+                    out = !c.DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(to - 1), uint8_t(to - 8)));
+                if (!out && tf < 7 && c.m_aSquares[to + 1] == BP)
+                    out = !c.DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(to + 1), uint8_t(to - 8)));
+            }
+        } else if (checker < 64) {
+            out = kingTakes(checker) || pieceTakes(checker);
+            if (!out && KingDistance(king, to) == 1) {
+                const uint8_t code = c.m_aSquares[king];
+                c.m_aSquares[king] = 0;
+                out = !c.IsSquareAttackedByWhiteScanning(tf, tr);
+                c.m_aSquares[king] = code;
+            }
+        } else {
+            out = KingDistance(king, to) == 1 && !c.IsSquareAttackedByWhite(tf, tr);
+        }
+        if (!out) return false;
+    }
+    return true;
+}

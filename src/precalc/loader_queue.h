@@ -1,0 +1,5 @@
+// The background loader of the precalculated data.
+#pragma once
+
+// True while loads of precalculated data are queued.
+bool HasQueuedGlobalRegisterLoads();

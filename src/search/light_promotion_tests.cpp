@@ -1,0 +1,129 @@
+#include <cstdlib>
+
+#include "search/light_promotion_tests.h"
+
+namespace light_promotion {
+
+namespace {
+
+// Every square strictly between two aligned squares is empty, and they are aligned.
+bool SeesAlongLine(const TChessboard& b, uint8_t a, uint8_t target) {
+    return a != target && AreAligned(a, target) && b.IsLineBetweenEmpty(a, target);
+}
+
+enum class TTargets : uint8_t {
+    ByCheck,     // White's check decides: only the checker, else push and captures
+    NotInCheck,  // push and captures as if White were not in check
+    CheckerOnly, // only the capture of the checker
+};
+
+// A target counts: Black cannot take there and no pin keeps the pawn off it.
+// The pawn is lifted by the caller.
+bool IsTargetSafe(TChessboard& b, uint8_t pawn, uint8_t target, bool checking) {
+    if (checking && !SeesAlongLine(b, target, b.BlackKingSquare())) return false;
+    return !CanBlackTakeOn(b, target) && !IsPromotionPinned(b, pawn, target);
+}
+
+// A capture on `target` backed by the second pawn two files away: Black
+// has at most one attacker there, x-rays counted, with both pawns lifted.
+bool IsCaptureSupported(TChessboard& b, uint8_t target, uint8_t secondPawn) {
+    const int8_t f = int8_t(FileOf(target)), r = int8_t(RankOf(target));
+    if (b.m_aSquares[secondPawn] != WP || !b.CanWhitePawnCaptureOnSquare(f, r)) return false;
+    b.m_aSquares[secondPawn] = 0;
+    uint8_t attackers[32];
+    const uint8_t n = b.ListUnpinnedBlackAttackersWithXRays(f, r, attackers);
+    b.m_aSquares[secondPawn] = WP;
+    return n <= 1;
+}
+
+bool TestPawn(TChessboard& b, uint8_t p, TTargets mode, bool checking) {
+    const int file = FileOf(p);
+    const uint8_t checker = b.m_nWhiteChecker;
+    if (mode == TTargets::CheckerOnly || (mode == TTargets::ByCheck && checker != kNoSquare)) {
+        if (checker >= 64 || checker < 56) return false;
+        if (!((file > 0 && checker == p + 7) || (file < 7 && checker == p + 9))) return false;
+        b.m_aSquares[p] = 0;
+        const bool ok = IsTargetSafe(b, p, checker, checking);
+        b.m_aSquares[p] = WP;
+        return ok;
+    }
+    b.m_aSquares[p] = 0;
+    bool ok = b.m_aSquares[p + 8] == 0 && IsTargetSafe(b, p, uint8_t(p + 8), checking);
+    for (int side = -1; side <= 1 && !ok; side += 2) {
+        if ((side < 0 && file == 0) || (side > 0 && file == 7)) continue;
+        const uint8_t t = uint8_t(p + 8 + side);
+        if (!IsBlackPiece(b.m_aSquares[t])) continue;
+        ok = IsTargetSafe(b, p, t, checking) || (!checking && IsCaptureSupported(b, t, uint8_t(p + 2 * side)));
+    }
+    b.m_aSquares[p] = WP;
+    return ok;
+}
+
+uint8_t Scan(TChessboard& b, bool checking) {
+    for (uint8_t p = 48; p < 56; ++p)
+        if (b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, checking)) return p;
+    return 0;
+}
+
+} // namespace
+
+bool CanBlackTakeOn(TChessboard& b, uint8_t s) {
+    const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
+    const uint8_t king = b.BlackKingSquare();
+    const bool next = KingDistance(king, s) == 1;
+    if (b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != s)
+        return next && !b.IsSquareAttackedByWhiteWithSquareEmptied(f, r, king);
+    if (next && !b.IsSquareAttackedByWhite(f, r)) return true;
+    uint8_t attacker[2];
+    return b.FindUnpinnedBlackAttackerExceptKing(f, r, attacker) != 0;
+}
+
+bool CanWhiteTakeOn(TChessboard& b, uint8_t s) {
+    const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
+    const uint8_t king = b.WhiteKingSquare();
+    const bool next = KingDistance(king, s) == 1;
+    if (b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != s)
+        return next && !b.IsSquareAttackedByBlackWithSquareEmptied(f, r, king);
+    if (next && !b.IsSquareAttackedByBlackWithSquareEmptied(f, r, king)) return true;
+    uint8_t attacker[2];
+    if (b.FindUnpinnedWhiteAttackerExceptKing(f, r, attacker) != 0) return true;
+    // En passant of a black pawn that has just made a double step.
+    if (b.m_aSquares[s] != BP || r != 4 || (b.m_shPliesLeft & 1) == 0) return false;
+    if (b.m_move.m_nTo != s || b.m_move.m_nFrom != s + 16) return false;
+    for (int side = -1; side <= 1; side += 2) {
+        const int pf = f + side;
+        if (pf < 0 || pf > 7 || b.m_aSquares[SquareOf(pf, r)] != WP) continue;
+        const TChessMove capture{SquareOf(pf, r), uint8_t(s + 8), 0, 1};
+        if (!b.DoesWhiteMoveExposeOwnKing(capture)) return true;
+    }
+    return false;
+}
+
+bool IsPromotionPinned(const TChessboard& b, uint8_t p, uint8_t t) {
+    const uint8_t k = b.WhiteKingSquare();
+    if (!AreAligned(p, k)) return false;
+    const int fk = FileOf(k), rk = RankOf(k), fp = FileOf(p), rp = RankOf(p);
+    if ((fp - fk) * (RankOf(t) - rk) == (rp - rk) * (FileOf(t) - fk)) return false;
+    if (!IsOnBoard(fp + Sign(fp - fk), rp + Sign(rp - rk))) return false;
+    return b.IsPinLineToWhiteKing(int8_t(fp), int8_t(rp));
+}
+
+uint8_t FindSafeWhitePromotion(TChessboard& b) { return Scan(b, false); }
+
+bool HasSafeWhitePromotionFrom(TChessboard& b, uint8_t p) {
+    return RankOf(p) == 6 && b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, false);
+}
+
+uint8_t FindSafeCheckingWhitePromotion(TChessboard& b) { return Scan(b, true); }
+
+bool FindSafeWhitePromotionPastCheck(TChessboard& b) {
+    for (uint8_t p = 48; p < 56; ++p) {
+        if (b.m_aSquares[p] != WP) continue;
+        const bool nearKing = std::abs(FileOf(p) - b.m_nBlackKingFile) <= 2 && b.m_nBlackKingRank >= 5 &&
+                              !b.IsSquareAttackedByWhiteWithSquareEmptied(int8_t(FileOf(p)), 7, p);
+        if (TestPawn(b, p, nearKing ? TTargets::CheckerOnly : TTargets::NotInCheck, false)) return true;
+    }
+    return false;
+}
+
+} // namespace light_promotion

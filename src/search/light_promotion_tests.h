@@ -1,0 +1,30 @@
+// Safe promotions of White's 7th-rank pawns, as the light reply ordering
+// asks about them after every reply. The tests lift a pawn while they look
+// and put it back before they return; piece counts are left alone.
+#pragma once
+
+#include <cstdint>
+
+#include "board/chessboard.h"
+
+namespace light_promotion {
+
+// Can Black take a white piece on `square` at once (the king only onto an
+// unguarded square, other pieces unpinned)? Under check by a piece elsewhere
+// only the king may take.
+bool CanBlackTakeOn(TChessboard& position, uint8_t square);
+// White's twin, with en passant of a black pawn that has just made a double step.
+bool CanWhiteTakeOn(TChessboard& position, uint8_t square);
+// The pawn on `pawn` may not move to `target` because a black slider pins it
+// against the white king off that line.
+bool IsPromotionPinned(const TChessboard& position, uint8_t pawn, uint8_t target);
+// The first pawn (lowest square) with a safe promotion, 0 when none.
+uint8_t FindSafeWhitePromotion(TChessboard& position);
+bool HasSafeWhitePromotionFrom(TChessboard& position, uint8_t pawn);
+// As FindSafeWhitePromotion, the new queen also giving check.
+uint8_t FindSafeCheckingWhitePromotion(TChessboard& position);
+// White in check by one piece: pawns close to a high black king may only
+// take the checker, the others promote as if White were not in check.
+bool FindSafeWhitePromotionPastCheck(TChessboard& position);
+
+} // namespace light_promotion

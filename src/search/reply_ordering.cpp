@@ -1,0 +1,460 @@
+// The full ordering of Black's replies: every reply is made on the next stack
+// slot, tested (refutation at once, repetition, unanswerable check, register
+// verdict, cut-off test), scored and sorted, so that the replies most likely
+// to refute White's last move are searched first.
+#include <cstring>
+
+#include "heuristics/cut_off_test.h"
+#include "heuristics/reply_ordering.h"
+#include "precalc/global_register.h"
+#include "problem/chess_problem.h"
+#include "problem/move_notation.h"
+#include "register/register_keys.h"
+#include "register/temporary_register.h"
+#include "search/line_repetition.h"
+#include "search/reply_scoring.h"
+#include "search/reply_tests.h"
+#include "search/search_context.h"
+
+namespace {
+
+using reply_scoring::TNodeFacts;
+
+constexpr int8_t kRefused = 127;
+constexpr int16_t kNoHorizon = 599;
+
+// ---- Services not built yet ----
+// Stand-ins until the position services for the search exist. Each answers
+// so that its rule does not fire: no short mate is found, White always has a
+// move that avoids a quick mate by Black, scores are not adjusted.
+namespace pending {
+// White avoids Black's mate in one (two) after a check: the check test's
+// closing rules never end the node.
+inline bool HasWhiteMoveAvoidingBlackMateInOne(TChessboard&) { return true; }
+inline bool HasWhiteMoveAvoidingBlackMateInTwo(TChessboard&) { return true; }
+// The short-mate probes of the tail: no verdict.
+constexpr bool kShortMateProbesBuilt = false;
+inline uint8_t ProbeShortMate(TChessboard&) { return 0; }
+inline uint8_t FindShortestMateInRange(TChessboard&, int, int, int) { return 0; }
+// Re-scoring of rook replies next to the white king: the order stays.
+inline void AdjustScoresNextToWhiteKing(TChessboard&, TChessMove*, int) {}
+} // namespace pending
+
+// The nesting counter of the thread's context, decremented on every return.
+class TNestingScope {
+public:
+    explicit TNestingScope(TChessboard* node) : m_pContext(node->m_pContext) {
+        if (!m_pContext) return;
+        if (m_pContext->m_nReplyOrderingNesting == 0) m_pContext->m_pReplyOrderingOuterBoard = node;
+        ++m_pContext->m_nReplyOrderingNesting;
+    }
+    ~TNestingScope() {
+        if (m_pContext) --m_pContext->m_nReplyOrderingNesting;
+    }
+    TNestingScope(const TNestingScope&) = delete;
+    TNestingScope& operator=(const TNestingScope&) = delete;
+
+private:
+    TSearchContext* m_pContext;
+};
+
+bool IsReversible(const TChessboard& before, const TChessMove& move) {
+    if (move.IsNull()) return true;
+    return (before.m_aSquares[move.m_nFrom] & 0x1F) != PK_PAWN && before.m_aSquares[move.m_nTo] == 0;
+}
+
+// White's move that led to the node: reversible when known and neither a
+// pawn move nor a capture.
+bool IsWhiteLastMoveReversible(const TChessboard& node) {
+    return node.m_pParent && IsReversible(*node.m_pParent, node.m_move);
+}
+
+// The first earlier position of the line, 4, 6, 8 ... plies above `position`,
+// with the same squares and castling state, while every move in between is
+// reversible; null when there is none.
+const TChessboard* FindEarlierEqualPosition(const TChessboard& position) {
+    const TChessboard* cur = &position;
+    int castling = -1;
+    for (int plies = 0;;) {
+        const TChessboard* a = cur->m_pParent;
+        if (!a || line_repetition::IsIrreversible(*cur)) return nullptr;
+        const TChessboard* b = a->m_pParent;
+        if (!b || line_repetition::IsIrreversible(*a)) return nullptr;
+        cur = b;
+        plies += 2;
+        if (plies < 4 || std::memcmp(cur->m_aSquares, position.m_aSquares, 64) != 0) continue;
+        if (castling < 0) castling = line_repetition::CastlingState(position);
+        if (line_repetition::CastlingState(*cur) == castling) return cur;
+    }
+}
+
+int StepsBetween(const TChessboard& lower, const TChessboard& upper) {
+    int n = 0;
+    for (const TChessboard* p = &lower; p && p != &upper; p = p->m_pParent) ++n;
+    return n;
+}
+
+// The earlier position counts when it lies inside the search.
+bool IsInsideSearch(const TChessboard& earlier, uint16_t searchPlies) {
+    return earlier.m_shPliesLeft != 0 && earlier.m_shPliesLeft <= searchPlies;
+}
+
+uint8_t FlightsKingLifted(TChessboard& position) {
+    const uint8_t king = position.BlackKingSquare();
+    const uint8_t saved = position.m_aSquares[king];
+    position.m_aSquares[king] = 0;
+    const uint8_t n = position.CountBlackKingFlightSquares();
+    position.m_aSquares[king] = saved;
+    return n;
+}
+
+// The capture test of the check test: White takes the single checker.
+bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
+    const int8_t f = int8_t(FileOf(checker)), r = int8_t(RankOf(checker));
+    if (KingDistance(child.WhiteKingSquare(), checker) == 1 &&
+        !child.IsSquareAttackedByBlackWithSquareEmptied(f, r, child.WhiteKingSquare()))
+        return true;
+    uint8_t attacker = kNoSquare;
+    if (child.FindUnpinnedWhiteAttackerExceptKing(f, r, &attacker)) return true;
+    // En passant of a black pawn that has just stepped two squares.
+    if (child.m_aSquares[checker] != BP || r != 4 || !child.m_pParent) return false;
+    const TChessMove& last = child.m_move;
+    if (last.m_nTo != checker || RankOf(last.m_nFrom) != 6) return false;
+    for (int df : {-1, 1}) {
+        const int pf = f + df;
+        if (!IsOnBoard(pf, r) || child.m_aSquares[SquareOf(pf, r)] != WP) continue;
+        TChessMove ep = MakeMove(SquareOf(pf, r), SquareOf(f, 5));
+        if (!child.DoesWhiteMoveExposeOwnKing(ep)) return true;
+    }
+    return false;
+}
+
+bool AllRepliesByOnePiece(const TChessMove* moves, int count) {
+    for (int i = 1; i < count; ++i)
+        if (moves[i].m_nFrom != moves[0].m_nFrom) return false;
+    return count > 0;
+}
+
+// A reply that refutes: kept in the problem's refutation list and reported
+// to the window.
+void ReportRefutation(TChessboard& node, const TChessMove& reply, bool atFront) {
+    TChessProblem* problem = node.m_pProblem;
+    if (!problem) return;
+    TChessMove move = reply;
+    move.m_nScore = 0;
+    if (atFront)
+        problem->AddRefutationAtFront(move);
+    else
+        problem->AddRefutation(move, false);
+    if (!problem->m_pfnResultCallback) return;
+    char text[kMoveTextSize + 1] = {};
+    MoveToText(move, text, node.m_aSquares[move.m_nFrom], node.m_aSquares[move.m_nTo] != 0);
+    uint32_t value = 0;
+    std::memcpy(&value, &move, sizeof value);
+    problem->m_pfnResultCallback(value, text, problem->GetNumber(), problem->GetDescription().c_str());
+}
+
+template <int Mode, int FullCutOff, int LogMoves>
+class TReplyOrdering {
+public:
+    TReplyOrdering(TChessboard* node, int count, TChessMove* moves)
+        : m_node(*node), m_ctx(*node->m_pContext), m_nCount(count), m_moves(moves), m_nPlies(node->m_shPliesLeft) {}
+
+    int Run();
+
+private:
+    enum class TStep { Next, Scored, End };
+
+    TChessboard& m_node;
+    TSearchContext& m_ctx;
+    int m_nCount;
+    TChessMove* m_moves;
+    const uint16_t m_nPlies;
+    TNodeFacts m_facts;
+    bool m_bRepetitionStop = false;
+    int16_t m_shHorizonMinimum = kNoHorizon;
+    int m_nResult = 0;
+
+    bool DeepeningRuns() const { return m_ctx.m_nDeepeningNesting != 0; }
+    bool ShortMateProbeRuns() const { return m_ctx.m_bNoQuickerMate != 0; }
+    bool ReportsInsteadOfEnding() const {
+        return Mode == 1 && (m_node.m_nRootKind == 2 || m_node.m_nSpecialHeuristics == 0);
+    }
+    // Horizon slots: the slot of this node's ply and the one above it.
+    int16_t& NodeHorizon() { return m_ctx.m_aStopPly[m_nPlies - 1]; }
+    void CopyHorizonUp() { m_ctx.m_aStopPly[m_nPlies] = m_ctx.m_aStopPly[m_nPlies - 1]; }
+
+    TChessboard& MakeReply(int i, uint8_t& made) {
+        TChessboard& child = m_ctx.m_aBoardStack[m_nPlies];
+        child = m_node;
+        child.m_pParent = &m_node;
+        TChessMove move = m_moves[i];
+        made = child.MakeBlackMove(move, false);
+        return child;
+    }
+
+    bool ScoringPass();
+    TStep RepetitionTest(TChessboard& child, int i);
+    bool CheckTest(TChessboard& child, int i);
+    bool RegisterProbe(TChessboard& child, int i);
+    void EscapeByChecksPass();
+    int TailProbes(int last);
+};
+
+template <int Mode, int FullCutOff, int LogMoves>
+typename TReplyOrdering<Mode, FullCutOff, LogMoves>::TStep
+TReplyOrdering<Mode, FullCutOff, LogMoves>::RepetitionTest(TChessboard& child, int i) {
+    const bool trial = false; // the heuristic set-up runs no trial searches of its own
+    if (m_nPlies < 14 && (m_node.m_nRootKind > 1 || trial)) return TStep::Scored;
+    if (!IsReversible(m_node, m_moves[i]) || !IsWhiteLastMoveReversible(m_node)) return TStep::Scored;
+    const TChessboard* earlier = FindEarlierEqualPosition(child);
+    if (!earlier) return TStep::Scored;
+    const uint16_t searchPlies = m_node.m_pProblem ? m_node.m_pProblem->m_shSearchPlies : m_node.m_shPliesAtRoot;
+    if (!IsInsideSearch(*earlier, searchPlies)) return TStep::Scored;
+    const int e = earlier->m_shPliesLeft;
+    const int d = DeepeningRuns() ? StepsBetween(child, *earlier) : e - child.m_shPliesLeft;
+
+    // The search's own root is left to its driver: a repetition of it ends
+    // no node (its caller would read the deferral as an interrupted search).
+    if (e >= m_node.m_shPliesAtRoot) return TStep::Scored;
+    if (m_node.m_nRootKind <= 1 && !trial) {
+        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i], false);
+        if (NodeHorizon() < e) NodeHorizon() = int16_t(e);
+        m_nResult = -3;
+        return TStep::End;
+    }
+    bool counts = (d <= 4 && !DeepeningRuns()) || m_nPlies > 15;
+    if (!counts) {
+        const TChessboard* older = FindEarlierEqualPosition(*earlier);
+        counts = older && IsInsideSearch(*older, searchPlies);
+    }
+    if (!counts) return TStep::Scored;
+    if (d > 4) {
+        m_moves[i].m_nScore = -128;
+        return TStep::Next;
+    }
+    if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i], false);
+    m_bRepetitionStop = true;
+    if (e < m_shHorizonMinimum) m_shHorizonMinimum = int16_t(e);
+    return TStep::Next;
+}
+
+// The reply gives check; true when the node ends (m_nResult set).
+template <int Mode, int FullCutOff, int LogMoves>
+bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, int i) {
+    bool refutes = !child.CanWhiteParryCheck();
+    if (!refutes && m_nPlies >= 17) {
+        const uint8_t checker = child.m_nWhiteChecker;
+        const bool doubleCheck = checker >= 64;
+        const bool queenClose = !doubleCheck && child.m_aSquares[checker] == BQ &&
+                                KingDistance(checker, child.WhiteKingSquare()) <= 2;
+        if (doubleCheck || queenClose || m_node.CountWhiteKingFlightSquaresKingLifted() <= 3) {
+            const bool capture = m_node.m_aSquares[m_moves[i].m_nTo] != 0;
+            const bool easy = !doubleCheck && !capture && CanWhiteTakeChecker(child, checker);
+            if (!easy) {
+                if (!pending::HasWhiteMoveAvoidingBlackMateInOne(child))
+                    refutes = true;
+                else if (m_nPlies >= 29 && m_facts.m_nNodeFlights <= 2 &&
+                         !pending::HasWhiteMoveAvoidingBlackMateInTwo(child))
+                    refutes = true;
+            }
+        }
+    }
+    if (!refutes) return false;
+    if constexpr (Mode == 1) {
+        // The defence root lists the refutation and goes on.
+        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i], false);
+        return false;
+    }
+    m_nResult = -2;
+    return true;
+}
+
+// True when the register's verdict ends the node (m_nResult set).
+template <int Mode, int FullCutOff, int LogMoves>
+bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& child, int i) {
+    if (m_facts.m_bShallow14 || m_node.m_shPliesAtRoot <= 9 || !m_node.m_pProblem) return false;
+    if (child.m_shPliesLeft <= 2 && !(DeepeningRuns() && m_ctx.m_shDeepeningExtraMoves != 0)) return false;
+    if (!child.IsRegisterKeyEligible()) return false;
+    uint8_t answer;
+    {
+        TMoveRestrictionKeyMarker marker(child);
+        answer = m_node.m_pProblem->m_tempRegister.Lookup(child.m_shPliesLeft, child, child.m_nSpecialHeuristics,
+                                                         child.m_nHeuristicStateWord);
+    }
+    if (answer != 0 && answer != 255) return false;
+    if constexpr (Mode == 1) ReportRefutation(m_node, m_moves[i], true);
+    m_nResult = answer == 0 ? -2 : -1;
+    return true;
+}
+
+// One scoring pass over the list; false when the node ends (m_nResult set).
+template <int Mode, int FullCutOff, int LogMoves>
+bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
+    reply_scoring::StartPass(m_node, m_facts);
+    for (int i = 0; i < m_nCount; ++i) {
+        uint8_t made = 0;
+        TChessboard& child = MakeReply(i, made);
+        if (made == 255) {
+            m_moves[0] = m_moves[i];
+            m_nResult = 1;
+            return false;
+        }
+        if (made == 0) {
+            m_moves[i].m_nScore = kRefused;
+            continue;
+        }
+        const TStep repetition = RepetitionTest(child, i);
+        if (repetition == TStep::End) return false;
+        if (repetition == TStep::Next) continue;
+
+        if (child.m_nWhiteChecker != kNoSquare && !m_facts.m_bShallow14 && CheckTest(child, i)) return false;
+        if (!m_facts.m_bShallow && RegisterProbe(child, i)) return false;
+
+        uint8_t childFlights = 0;
+        if (!m_facts.m_bShallow) {
+            childFlights = FlightsKingLifted(child);
+            if (childFlights > m_facts.m_nMaxChildFlights) m_facts.m_nMaxChildFlights = childFlights;
+        }
+
+        if (m_node.m_nRootKind <= 1) {
+            TChessMove move = m_moves[i];
+            int code;
+            if constexpr (FullCutOff != 0)
+                code = TestSpecialHeuristicsCutOff<LogMoves>(&child, &move);
+            else
+                code = TestAssertBlackKingSurroundedCutOff<LogMoves>(&child, &move) ? 1 : 0;
+            if (code > 0) {
+                if (code == 3) CopyHorizonUp();
+                if constexpr (Mode == 0) {
+                    m_nResult = -code;
+                    return false;
+                } else if (ReportsInsteadOfEnding()) {
+                    ReportRefutation(m_node, m_moves[i], false);
+                }
+            }
+        }
+
+        if (m_bRepetitionStop) continue;
+        int endCode = 0;
+        const int8_t score = int8_t(reply_scoring::ScoreReply(m_node, child, m_moves[i], childFlights, m_facts, endCode));
+        if (endCode != 0) {
+            if (endCode == 3) CopyHorizonUp();
+            m_nResult = -endCode;
+            return false;
+        }
+        m_moves[i].m_nScore = score;
+    }
+    if (m_bRepetitionStop) {
+        if (NodeHorizon() < m_shHorizonMinimum) NodeHorizon() = m_shHorizonMinimum;
+        m_nResult = -3;
+        return false;
+    }
+    return true;
+}
+
+template <int Mode, int FullCutOff, int LogMoves>
+void TReplyOrdering<Mode, FullCutOff, LogMoves>::EscapeByChecksPass() {
+    if (m_facts.m_bShallow14 || m_nPlies <= 16 || m_facts.m_bEscapeCheck || ShortMateProbeRuns()) return;
+    if (m_node.m_nBlackChecker == kNoSquare || m_facts.m_nNodeFlights <= 1 || m_facts.m_nMaxChildFlights > 1) return;
+    if (m_nCount == 0) return;
+    for (int i = 0; i < m_nCount; ++i) {
+        if (m_moves[i].m_nScore == kRefused) continue;
+        uint8_t made = 0;
+        TChessboard& child = MakeReply(i, made);
+        if (made != 1 || !child.CanBlackSurviveChecks(3)) continue;
+        const int v = m_moves[i].m_nScore;
+        m_moves[i].m_nScore = int8_t(v < -123 ? -128 : v - 5);
+    }
+}
+
+template <int Mode, int FullCutOff, int LogMoves>
+int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
+    const TChessboard& n = m_node;
+    const int fromRoot = n.m_shPliesAtRoot - m_nPlies;
+    if (m_facts.m_bShallow14) {
+        if (m_nPlies <= 11) return last + 1;
+        if (fromRoot > 9) {
+            const uint8_t* c = n.m_aPieceCounts;
+            int pieces = 0;
+            for (int k = PC_WQ; k <= PC_BN; ++k) pieces += c[k];
+            bool telling = false;
+            const TChessboard* p = &n;
+            for (int k = 0; k < 9 && p && p->m_pParent && !telling; ++k, p = p->m_pParent) {
+                const TChessMove& mv = p->m_move;
+                const uint8_t taken = p->m_pParent->m_aSquares[mv.m_nTo] & 0x1F;
+                telling = mv.PromotionKind() != 0 || taken == PK_BISHOP || taken == PK_ROOK || taken == PK_QUEEN ||
+                          taken == PK_KNIGHT;
+            }
+            if (!(pieces <= 1 && telling)) return last + 1;
+        }
+    }
+    if (n.m_shPliesAtRoot <= 11 || m_nPlies <= 9 || DeepeningRuns() || ShortMateProbeRuns()) return last + 1;
+    const uint8_t restriction = n.m_nMoveRestriction & MR_MODE;
+    if (n.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && restriction != 0 && restriction != 3) return last + 1;
+    if constexpr (pending::kShortMateProbesBuilt) {
+        for (int i = 1; i <= last; ++i) {
+            uint8_t made = 0;
+            TChessboard& child = MakeReply(i, made);
+            if (made != 1) continue;
+            const uint8_t r = pending::ProbeShortMate(child);
+            if (r == 0) continue;
+            if (r == 3) CopyHorizonUp();
+            return -int(r);
+        }
+        (void)pending::FindShortestMateInRange;
+    }
+    return last + 1;
+}
+
+template <int Mode, int FullCutOff, int LogMoves>
+int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
+    const uint16_t p = m_nPlies;
+    m_facts.m_bShallow = p < 8 || ShortMateProbeRuns() || m_ctx.m_nFilterNesting != 0;
+    m_facts.m_bShallow14 = p < 14 || ShortMateProbeRuns() || m_ctx.m_nFilterNesting != 0;
+    reply_scoring::ComputeNodeFacts(m_node, m_facts);
+    if (m_nCount == 0) return 0;
+
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!ScoringPass()) return m_nResult;
+        EscapeByChecksPass();
+        SortMovesByScore(m_moves, m_moves + m_nCount);
+        if (pass == 1) break;
+        // One black piece makes every reply: look again at it once.
+        if (m_facts.m_nKingReplies != 0 || m_node.m_nBlackChecker != kNoSquare ||
+            !AllRepliesByOnePiece(m_moves, m_nCount))
+            break;
+        const uint8_t piece = m_moves[0].m_nFrom;
+        const bool nextToKing = KingDistance(piece, m_node.BlackKingSquare()) == 1;
+        if (nextToKing && !m_node.IsSquareAttackedByWhite(int8_t(FileOf(piece)), int8_t(RankOf(piece)))) break;
+        m_facts.m_bOnePiecePass = true;
+    }
+    if (p > 11 && (m_node.m_aSquares[m_moves[0].m_nFrom] & 0x1F) == PK_ROOK)
+        pending::AdjustScoresNextToWhiteKing(m_node, m_moves, m_nCount);
+
+    int kept = m_nCount;
+    while (kept > 0 && m_moves[kept - 1].m_nScore == kRefused) --kept;
+    if (kept == 0) return 0;
+
+    if constexpr (FullCutOff != 0) {
+        if (m_node.m_nSpecialHeuristics != 0 && m_node.m_nRootKind <= 1) return TailProbes(kept - 1);
+    }
+    return kept;
+}
+
+} // namespace
+
+template <int Mode, int FullCutOff, int LogMoves>
+int SortBlackReplies(TChessboard* pPosition, uint8_t count, TChessMove* moves) {
+    const TNestingScope nesting(pPosition);
+    if (!pPosition->m_pContext) return pPosition->RemoveIllegalBlackMoves(moves, count);
+    TReplyOrdering<Mode, FullCutOff, LogMoves> ordering(pPosition, count, moves);
+    return ordering.Run();
+}
+
+template int SortBlackReplies<0, 1, 0>(TChessboard*, uint8_t, TChessMove*);
+template int SortBlackReplies<0, 1, 1>(TChessboard*, uint8_t, TChessMove*);
+template int SortBlackReplies<1, 1, 0>(TChessboard*, uint8_t, TChessMove*);
+template int SortBlackReplies<1, 1, 1>(TChessboard*, uint8_t, TChessMove*);
+template int SortBlackReplies<0, 0, 0>(TChessboard*, uint8_t, TChessMove*);
+template int SortBlackReplies<0, 0, 1>(TChessboard*, uint8_t, TChessMove*);

@@ -1,0 +1,163 @@
+// Steps that the reply orderings of the black nodes share: the repetition
+// test of a reply, Black's castling rights for it, the value classes and
+// the edge and centre tables of the score terms.
+#pragma once
+
+#include <cstdint>
+
+#include "board/piece_counts.h"
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+
+namespace reply_ordering {
+
+inline constexpr int8_t kRefusedScore = 127;
+inline constexpr int8_t kEdgeDistance[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+inline constexpr int8_t kCentreDistance[8] = {3, 2, 1, 0, 0, 1, 2, 3};
+
+// Value class by the low five bits of a piece code: king 5, queen 4, rook 3,
+// bishop and knight 2, pawn 1, empty 0.
+inline int ValueClassOfKind(uint8_t kind) {
+    switch (kind & 0x1F) {
+    case PK_KING: return 5;
+    case PK_QUEEN: return 4;
+    case PK_ROOK: return 3;
+    case PK_BISHOP:
+    case PK_KNIGHT: return 2;
+    case PK_PAWN: return 1;
+    default: return 0;
+    }
+}
+
+// Minor pieces count as rooks when no heavy piece of either colour is left.
+inline int ValueClass(const TChessboard& node, uint8_t kind) {
+    const int v = ValueClassOfKind(kind);
+    if (v != 2) return v;
+    const uint8_t* c = node.m_aPieceCounts;
+    return (c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR]) == 0 ? 3 : 2;
+}
+
+// Pawns + 3 x minors + 5 x rooks + 9 x queens of one side.
+inline int WhiteTotal(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WP] + 3 * (c[PC_WB] + c[PC_WN]) + 5 * c[PC_WR] + 9 * c[PC_WQ];
+}
+inline int BlackTotal(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_BP] + 3 * (c[PC_BB] + c[PC_BN]) + 5 * c[PC_BR] + 9 * c[PC_BQ];
+}
+
+// Black's castling rights as far as a repetition is concerned: 0 unless the
+// black king stands on e8 here and in the root with no move of the chain
+// ending there; then 2 for the a8 rook and 1 for the h8 rook kept the same way.
+inline int BlackCastlingRights(const TChessboard& b) {
+    constexpr uint8_t e8 = 60, a8 = 56, h8 = 63;
+    if (b.m_aSquares[e8] != BK || !b.IsSquareUntouchedSinceRoot(e8)) return 0;
+    int rights = 0;
+    if (b.m_aSquares[a8] == BR && b.IsSquareUntouchedSinceRoot(a8)) rights += 2;
+    if (b.m_aSquares[h8] == BR && b.IsSquareUntouchedSinceRoot(h8)) rights += 1;
+    return rights;
+}
+
+// The move that led to `b` can be taken back: no pawn move, no capture.
+inline bool IsReversibleStep(const TChessboard& b) {
+    const TChessMove& m = b.m_move;
+    if ((b.m_aSquares[m.m_nTo] & 0x3F) == PK_PAWN) return false;
+    return m.m_nFrom == m.m_nTo || b.m_pParent->m_aSquares[m.m_nTo] == 0;
+}
+
+// The first earlier position, 4, 6, 8 ... plies above `b` over reversible
+// moves only, with the same squares and black castling rights; null when
+// there is none or it does not count (other parity, beyond the search's
+// plies, or 0 plies left).
+inline const TChessboard* FindEarlierRepetition(const TChessboard& b) {
+    const TChessboard* cur = &b;
+    int plies = 0;
+    int rights = -1;
+    for (;;) {
+        for (int k = 0; k < 2; ++k) {
+            if (!cur->m_pParent || !IsReversibleStep(*cur)) return nullptr;
+            cur = cur->m_pParent;
+        }
+        plies += 2;
+        if (plies < 4) continue;
+        bool same = true;
+        for (int s = 0; s < 64 && same; ++s) same = cur->m_aSquares[s] == b.m_aSquares[s];
+        if (!same) continue;
+        if (rights < 0) rights = BlackCastlingRights(b);
+        if (BlackCastlingRights(*cur) != rights) continue;
+        const uint16_t r = cur->m_shPliesLeft;
+        if (((r ^ b.m_shPliesLeft) & 1) != 0 || r == 0) return nullptr;
+        if (b.m_pProblem && r > b.m_pProblem->m_shSearchPlies) return nullptr;
+        return cur;
+    }
+}
+
+enum class TRepetitionVerdict : uint8_t {
+    None,     // no repetition that counts
+    EndNode,  // the node ends at once with -3 (stop ply raised)
+    Refute,   // the reply gets -128
+    Doubtful, // the node ends with -3 after its pass
+};
+
+struct TRepetitionResult {
+    TRepetitionVerdict m_verdict = TRepetitionVerdict::None;
+    uint16_t m_shPlies = 0; // plies left of the earlier position
+};
+
+// Raises the stop-ply entry that the black node reads after a -3 (the entry
+// of its child's plies left).
+inline void RaiseStopPly(TSearchContext& ctx, uint16_t nodePlies, uint16_t plies) {
+    if (nodePlies == 0) return;
+    int16_t& entry = ctx.m_aStopPly[nodePlies - 1];
+    if (entry < int16_t(plies)) entry = int16_t(plies);
+}
+
+// The repetition test of a reply: `child` is the position after it, made in
+// the stack slot above `node`. Repetitions end the node at once in the
+// direct modes (root kinds 0 and 1 outside safe mode); elsewhere a close one
+// defers the node and a far one that is confirmed marks the reply.
+inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChessboard& child) {
+    TRepetitionResult result;
+    const bool direct = node.m_nRootKind < 2 && !(node.m_pProblem && node.m_pProblem->m_bSafeMode.load(std::memory_order_relaxed));
+    if (!direct && node.m_shPliesLeft <= 13) return result;
+    const TChessboard* earlier = FindEarlierRepetition(child);
+    if (!earlier) return result;
+    const uint16_t r = earlier->m_shPliesLeft;
+    result.m_shPlies = r;
+    if (direct) {
+        result.m_verdict = TRepetitionVerdict::EndNode;
+        return result;
+    }
+    const TSearchContext& ctx = *node.m_pContext;
+    const bool deepening = ctx.m_nDeepeningNesting != 0;
+    int d = int(r) - int(child.m_shPliesLeft);
+    if (deepening) {
+        d = -1;
+        int steps = 0;
+        for (const TChessboard* p = &child; p; p = p->m_pParent, ++steps)
+            if (p->m_shPliesLeft == r) {
+                d = steps;
+                break;
+            }
+    }
+    const bool confirmed = (d <= 4 && !deepening) || node.m_shPliesLeft > 15 || FindEarlierRepetition(*earlier);
+    if (!confirmed) return result;
+    result.m_verdict = d > 4 ? TRepetitionVerdict::Refute : TRepetitionVerdict::Doubtful;
+    return result;
+}
+
+// Edge class of a black king position: 1 - d off the edge (d its edge
+// distance), else a weight by the search flags of the node, higher in a corner.
+inline int KingEdgeClass(const TChessboard& x, uint16_t nodeSearchFlags) {
+    const int d = x.BlackKingEdgeDistance();
+    if (d != 0) return 1 - d;
+    const int f = x.m_nBlackKingFile, r = x.m_nBlackKingRank;
+    const bool corner = (f == 0 || f == 7) && (r == 0 || r == 7);
+    if (nodeSearchFlags & 0x8) return corner ? 3 : 1;
+    if (nodeSearchFlags & 0x2) return corner ? 20 : 12;
+    return corner ? 8 : 4;
+}
+
+} // namespace reply_ordering

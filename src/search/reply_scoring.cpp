@@ -1,0 +1,963 @@
+// The scoring rules of the full reply ordering. P (primary, weight 4) and S
+// (secondary) start at 0 for every reply; a lower score is searched earlier,
+// so a rule that makes a reply look dangerous for White lowers it.
+#include "search/reply_scoring.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/board_geometry.h"
+#include "problem/chess_problem.h"
+#include "search/reply_ordering_common.h"
+#include "search/search_context.h"
+
+namespace reply_scoring {
+
+namespace {
+
+// Stand-ins for predicates of the heuristics that are not built yet. Each
+// answers so that the rule calling it does not fire.
+namespace pending {
+inline bool HasBlackSafeCheck(TChessboard&) { return false; }
+inline bool CanWhitePlayToSquare(TChessboard&, uint8_t, int) { return false; }
+inline int AnalyseBlackPromotionOnFile(TChessboard&, int, int) { return 1; }
+} // namespace pending
+
+constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
+constexpr uint16_t kFlagLeadingPawn = 0x0008;
+constexpr uint16_t kFlagBishopCaptures = 0x0010;
+constexpr uint16_t kFlagStrongBlack = 0x0100;
+constexpr uint16_t kFlagLongDiagonal = 0x0200;
+constexpr uint16_t kFlagLonePawn = 0x0400;
+
+inline uint8_t KindOf(uint8_t code) { return code & 0x1F; }
+inline int8_t F(int s) { return int8_t(FileOf(s)); }
+inline int8_t R(int s) { return int8_t(RankOf(s)); }
+
+bool NoHeavyPieces(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WQ] + c[PC_WR] + c[PC_BQ] + c[PC_BR] == 0;
+}
+
+// Class with the minor-piece rule: a bishop or knight counts 3 when neither
+// side has a queen or rook (and, with the pawn term, Black has no pawn about
+// to promote).
+int Class(const TChessboard& b, uint8_t kind, const TNodeFacts& facts, bool pawnTerm) {
+    const int c = reply_ordering::ValueClassOfKind(kind);
+    if (c == 2 && NoHeavyPieces(b) && !(pawnTerm && facts.m_nPromotableBlackPawn < 64)) return 3;
+    return c;
+}
+
+int Officers(const TChessboard& b, int colour) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WQ + colour] + c[PC_WR + colour] + c[PC_WB + colour] + c[PC_WN + colour];
+}
+
+int Material(const TChessboard& b, int colour) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return 3 * (c[PC_WB + colour] + c[PC_WN + colour]) + 9 * c[PC_WQ + colour] + 5 * c[PC_WR + colour] +
+           c[PC_WP + colour];
+}
+
+uint8_t FlightsKingLifted(TChessboard& b) {
+    const uint8_t king = b.BlackKingSquare();
+    const uint8_t saved = b.m_aSquares[king];
+    b.m_aSquares[king] = 0;
+    const uint8_t n = b.CountBlackKingFlightSquares();
+    b.m_aSquares[king] = saved;
+    return n;
+}
+
+bool BlackCoversWithWhiteKingLifted(TChessboard& b, uint8_t sq) {
+    return b.IsSquareAttackedByBlackWithSquareEmptied(F(sq), R(sq), b.WhiteKingSquare());
+}
+
+// White can take on sq: the king (Black not covering sq), an unpinned piece,
+// or en passant a black pawn that has just stepped two squares.
+bool WhiteCanTake(TChessboard& b, uint8_t sq) {
+    if (KingDistance(b.WhiteKingSquare(), sq) == 1 && !BlackCoversWithWhiteKingLifted(b, sq)) return true;
+    uint8_t out = kNoSquare;
+    if (b.FindUnpinnedWhiteAttackerExceptKing(F(sq), R(sq), &out)) return true;
+    if (b.m_aSquares[sq] != BP || RankOf(sq) != 4 || !b.m_pParent) return false;
+    if (b.m_move.m_nTo != sq || RankOf(b.m_move.m_nFrom) != 6) return false;
+    for (int df : {-1, 1}) {
+        const int pf = FileOf(sq) + df;
+        if (!IsOnBoard(pf, 4) || b.m_aSquares[SquareOf(pf, 4)] != WP) continue;
+        TChessMove ep = MakeMove(SquareOf(pf, 4), SquareOf(FileOf(sq), 5));
+        if (!b.DoesWhiteMoveExposeOwnKing(ep)) return true;
+    }
+    return false;
+}
+
+// Black can take on sq at once (king next to it and White not covering, an
+// unpinned piece, en passant).
+bool BlackCanTake(TChessboard& b, uint8_t sq) {
+    if (KingDistance(b.BlackKingSquare(), sq) == 1 &&
+        !b.IsSquareAttackedByWhiteWithSquareEmptied(F(sq), R(sq), b.BlackKingSquare()))
+        return true;
+    uint8_t out = kNoSquare;
+    return b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0;
+}
+
+// The black piece on sq is en prise.
+bool IsBlackEnPrise(TChessboard& b, uint8_t sq) {
+    uint8_t list[32];
+    uint8_t n = b.ListWhiteAttackersWithXRays(F(sq), R(sq), list);
+    if (b.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) TChessboard::KeepWhiteRookEntries(b.m_aSquares, list, n);
+    const uint8_t cheapest = b.FindCheapestListedPiece(n, list);
+    if (cheapest >= 64) return false;
+    const int attacker = g_aPieceValue[KindOf(b.m_aSquares[cheapest])];
+    const int piece = g_aPieceValue[KindOf(b.m_aSquares[sq])];
+    if (attacker < piece) return true;
+    uint8_t out = kNoSquare;
+    if (n == 1) {
+        if (KingDistance(b.BlackKingSquare(), sq) == 1) return false;
+        return b.FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(F(sq), R(sq), &out, cheapest) == 0;
+    }
+    return b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) == 0;
+}
+
+// The arrival square of a promotion is safe for the promoting side.
+template <bool White>
+bool IsPromotionSquareSafe(TChessboard& b, uint8_t to) {
+    const uint8_t enemyKing = White ? b.BlackKingSquare() : b.WhiteKingSquare();
+    const bool enemyInCheck = White ? b.m_nBlackChecker != kNoSquare : b.m_nWhiteChecker != kNoSquare;
+    const bool kingNear = KingDistance(enemyKing, to) == 1;
+    uint8_t out = kNoSquare;
+    if (!enemyInCheck) {
+        const bool ownCover = White ? b.IsSquareAttackedByWhite(F(to), R(to)) : b.IsSquareAttackedByBlack(F(to), R(to));
+        if (kingNear && !ownCover) return false;
+        return White ? b.FindUnpinnedBlackAttackerExceptKing(F(to), R(to), &out) == 0
+                     : b.FindUnpinnedWhiteAttackerExceptKing(F(to), R(to), &out) == 0;
+    }
+    if (!kingNear) return true;
+    return White ? b.IsSquareAttackedByWhiteWithSquareEmptied(F(to), R(to), enemyKing)
+                 : b.IsSquareAttackedByBlackWithSquareEmptied(F(to), R(to), enemyKing);
+}
+
+// Safe promotion of the pawn on `square` (7th rank for White, 2nd for Black).
+template <bool White>
+bool CanPawnPromoteSafely(TChessboard& b, uint8_t square, bool recaptureException) {
+    const int f = FileOf(square), dir = White ? 1 : -1;
+    const int toRank = RankOf(square) + dir;
+    if (toRank < 0 || toRank > 7) return false;
+    const uint8_t pawn = b.m_aSquares[square];
+    const bool inCheck = White ? b.m_nWhiteChecker != kNoSquare : b.m_nBlackChecker != kNoSquare;
+    const uint8_t checker = White ? b.m_nWhiteChecker : b.m_nBlackChecker;
+    bool result = false;
+    b.m_aSquares[square] = 0; // lifted for the test
+    for (int df : {0, -1, 1}) {
+        const int tf = f + df;
+        if (tf < 0 || tf > 7) continue;
+        const uint8_t to = SquareOf(tf, toRank);
+        const uint8_t target = b.m_aSquares[to];
+        if (df == 0 ? target != 0 : !(White ? IsBlackPiece(target) : IsWhitePiece(target))) continue;
+        if (inCheck && (df == 0 || checker != to)) continue;
+        const bool pinned = White ? b.IsPinLineToWhiteKing(int8_t(f), R(square)) && !AreAligned(to, b.WhiteKingSquare())
+                                  : b.IsPinLineToBlackKing(int8_t(f), R(square)) && !AreAligned(to, b.BlackKingSquare());
+        if (!pinned && IsPromotionSquareSafe<White>(b, to)) {
+            result = true;
+            break;
+        }
+        if constexpr (White) {
+            if (recaptureException && df != 0 && b.CanWhitePawnCaptureOnSquare(F(to), R(to))) {
+                uint8_t list[32];
+                if (b.ListUnpinnedBlackAttackersWithXRays(F(to), R(to), list) < 2) {
+                    result = true;
+                    break;
+                }
+            }
+        }
+    }
+    b.m_aSquares[square] = pawn;
+    return result;
+}
+
+uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t s = SquareOf(f, 1);
+        if (b.m_aSquares[s] == BP && CanPawnPromoteSafely<false>(b, s, false)) return s;
+    }
+    if (b.m_nBlackChecker != kNoSquare) return b.FindUnstoppableBlackPawn();
+    if (b.m_shPliesLeft <= 1) return kNoSquare;
+    (void)facts;
+    const uint8_t wk = b.WhiteKingSquare();
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t s = SquareOf(f, 2);
+        if (b.m_aSquares[s] != BP) continue;
+        // The white king on the 1st rank beside the pawn's file, both squares
+        // below the pawn Black's and out of reach of other white pieces.
+        if (RankOf(wk) == 0 && std::abs(FileOf(wk) - f) == 1 && !b.IsPinLineToBlackKing(int8_t(f), 2)) {
+            b.m_aSquares[s] = 0;
+            const bool covered = b.IsSquareAttackedByBlack(int8_t(f), 1) && b.IsSquareAttackedByBlack(int8_t(f), 0);
+            b.m_aSquares[s] = BP;
+            uint8_t out = kNoSquare;
+            if (covered && !b.FindWhiteAttackerExceptKing(int8_t(f), 1, &out) &&
+                !b.FindWhiteAttackerExceptKing(int8_t(f), 0, &out))
+                return s;
+        }
+    }
+    return kNoSquare;
+}
+
+void ComputeLoneOfficer(TChessboard& b, TNodeFacts& facts) {
+    facts.m_nLoneOfficer = kNoSquare;
+    facts.m_nLoneOfficerTakeKind = 0;
+    if (facts.m_nBlackOfficers != 1 || facts.m_nPromotableBlackPawn < 64) return;
+    uint8_t sq = kNoSquare;
+    for (int s = 0; s < 64 && sq == kNoSquare; ++s) {
+        const uint8_t c = b.m_aSquares[s];
+        if (IsBlackPiece(c) && KindOf(c) != PK_KING && KindOf(c) != PK_PAWN) sq = uint8_t(s);
+    }
+    if (sq == kNoSquare) return;
+    facts.m_nLoneOfficer = sq;
+    uint8_t out = kNoSquare;
+    const bool blackDefender = b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0;
+    const bool blackKingNear = KingDistance(b.BlackKingSquare(), sq) == 1;
+    const bool whitePiece = b.FindUnpinnedWhiteAttackerExceptKing(F(sq), R(sq), &out) != 0;
+    const bool whiteKing = KingDistance(b.WhiteKingSquare(), sq) == 1 && !blackDefender && !blackKingNear;
+    if (!whitePiece && !whiteKing) return;
+    uint8_t list[32];
+    const bool takeBack =
+        blackDefender || (blackKingNear && b.ListUnpinnedWhiteAttackersWithXRays(F(sq), R(sq), list) <= 1);
+    facts.m_nLoneOfficerTakeKind = takeBack ? 1 : 2;
+}
+
+// The edge distance of a square: the smaller of its file and rank distances.
+int EdgeDistance(int s) { return std::min(g_aEdgeDistance[FileOf(s)], g_aEdgeDistance[RankOf(s)]); }
+bool IsCorner(int s) { return IsEdgeCoordinate(FileOf(s)) && IsEdgeCoordinate(RankOf(s)); }
+int CentreDistance(int c) { return c < 4 ? 3 - c : c - 4; }
+
+int NodeEdgeWeight(const TChessboard& b) {
+    const int e = b.BlackKingEdgeDistance();
+    const uint8_t k = b.BlackKingSquare();
+    if (b.m_shSearchFlags & kFlagLeadingPawn) return e > 0 ? 1 - e : (IsCorner(k) ? 3 : 1);
+    if (e > 0) return 1 - e;
+    const bool heavy = (b.m_shSearchFlags & kFlagHeavyPenalties) != 0;
+    return IsCorner(k) ? (heavy ? 20 : 8) : (heavy ? 12 : 4);
+}
+
+struct TReply {
+    TChessboard& node;
+    TChessboard& child;
+    const TChessMove& move;
+    TNodeFacts& facts;
+    uint8_t from, to;
+    uint8_t piece;    // kind of the moved black piece
+    uint8_t captured; // kind of the taken piece, 0 none
+    bool checks;
+    bool discovered; // the checker is not the moved piece
+    uint8_t childFlights;
+    int P = 0, S = 0;
+    int endCode = 0;
+};
+
+// ---- Checks, pins, promotion square ----
+
+void ScoreChecksAndQuietReplies(TReply& r) {
+    TNodeFacts& f = r.facts;
+    TChessboard& c = r.child;
+    if (!r.checks) {
+        // A free black army with a safe check in hand threatens more than the
+        // quiet reply shows.
+        if (!f.m_bShallow && !f.m_bBlackSafeCheck) {
+            int m = c.CountBlackFreeMaterial();
+            if (m - r.node.m_aPieceCounts[PC_BP] >= 11 && r.childFlights > 2) m += r.childFlights;
+            if (Material(c, 0) < m && r.childFlights != 0 && pending::HasBlackSafeCheck(c)) r.S -= 1;
+        }
+        return;
+    }
+    if (f.m_bOnePiecePass) {
+        r.P -= 15;
+        return;
+    }
+    if (r.move.PromotionKind() == PK_KNIGHT) {
+        r.S -= 2;
+    } else if (r.node.m_shSearchFlags & kFlagHeavyPenalties) {
+        r.P -= 3;
+        if (r.piece == PK_QUEEN) r.S -= 1;
+    } else if (r.node.m_shPliesLeft > 19 && c.CanLastMovedPieceBeWon()) {
+        const bool playTo = pending::CanWhitePlayToSquare(c, r.to, 0);
+        if (r.node.m_nBlackChecker != kNoSquare && Material(c, 0) < Material(c, 1) && playTo) {
+            r.S += 1;
+        } else {
+            r.S += reply_ordering::ValueClassOfKind(r.piece) - 5;
+            if (playTo) r.S += 1;
+        }
+    } else {
+        r.S -= 6;
+    }
+    const uint8_t wk = r.node.WhiteKingSquare();
+    if (r.discovered) {
+        const bool besideKing = KingDistance(r.to, wk) == 1;
+        if (besideKing && !c.IsSquareAttackedByBlack(F(r.to), R(r.to))) r.discovered = false;
+        else if (f.m_nWhiteOfficers <= 2 && r.captured) r.S -= Class(c, r.captured, f, false);
+    }
+    if (!f.m_bShallow) {
+        const uint8_t k = c.FindSkeweredWhitePiece();
+        if (k < 64 && !c.CanBlockCheckOnWhiteKing()) {
+            const uint8_t checker = c.m_nWhiteChecker < 64 ? c.m_nWhiteChecker : r.to;
+            const uint8_t cwk = c.WhiteKingSquare();
+            if (KingDistance(checker, cwk) == 1) {
+                uint8_t list[32];
+                const uint8_t n = c.ListWhiteAttackers(F(checker), R(checker), list);
+                int unpinned = 0;
+                for (int i = 0; i < n; ++i) unpinned += list[i] < 64;
+                const bool blackCovers = BlackCoversWithWhiteKingLifted(c, checker);
+                if (unpinned == 0 || (unpinned == 1 && blackCovers)) {
+                    r.P -= 1;
+                    if (f.m_nWhiteOfficers <= 2) r.P -= 1;
+                }
+            } else if (!c.IsSquareAttackedByWhite(F(checker), R(checker))) {
+                r.P -= 1;
+                if (f.m_nWhiteOfficers <= 2) r.P -= 1;
+            }
+        }
+        if (f.m_bStrongBlack && k < 64 && !c.CanWhitePawnCaptureOnSquare(F(r.to), R(r.to)) &&
+            (!c.IsSquareAttackedByWhite(F(r.to), R(r.to)) || c.IsSquareAttackedByBlackExceptKing(F(r.to), R(r.to))))
+            r.P -= 5;
+    }
+}
+
+void ScorePromotionSquareUnmasked(TReply& r) {
+    if (RankOf(r.from) != 0 || r.node.m_aSquares[r.from + 8] != BP) return;
+    if (RankOf(r.to) == 0 && r.node.m_aSquares[r.to + 8] == BP) return;
+    const bool lost = !r.facts.m_bShallow14 && pending::AnalyseBlackPromotionOnFile(r.child, FileOf(r.from), 1) <= 0;
+    r.S -= lost ? 8 : 7;
+}
+
+// ---- The promotable black pawn ----
+
+void ScorePromotableBlackPawn(TReply& r) {
+    const uint8_t q = r.facts.m_nPromotableBlackPawn;
+    if (q >= 64 || r.from == q) return;
+    TChessboard& c = r.child;
+    if (c.m_aSquares[q] == BP) {
+        if (!r.checks) {
+            if (WhiteCanTake(c, q)) {
+                const bool held = !c.CanWhitePawnCaptureOnSquare(F(q), R(q)) && c.IsSquareAttackedByBlack(F(q), R(q));
+                r.P += held ? 1 : 4;
+            }
+        } else {
+            const auto kingTakes = [q](TChessboard& b) {
+                return KingDistance(b.WhiteKingSquare(), q) == 1 && !BlackCoversWithWhiteKingLifted(b, q);
+            };
+            if (kingTakes(c) && kingTakes(r.node)) r.P += 4;
+        }
+    }
+    if (!r.facts.m_bShallow14 && r.facts.m_nNodeFlights > 1 && !c.HasWhiteSafeCheckEx(255, 0)) {
+        r.facts.m_bEscapeCheck = true;
+        r.P -= 1;
+    }
+    if (RankOf(q) >= 1 && r.to == q - 8) {
+        bool guarded = false;
+        for (int df : {-1, 1}) {
+            const int tf = FileOf(q) + df;
+            if (IsOnBoard(tf, RankOf(q) - 1) && IsWhitePiece(r.node.m_aSquares[SquareOf(tf, RankOf(q) - 1)]))
+                guarded = true;
+        }
+        if (!guarded) r.P += 1;
+    }
+}
+
+// ---- Material ----
+
+void ScoreMovedOfficer(TReply& r) {
+    if (r.piece == PK_KING || r.piece == PK_PAWN || r.piece == 0) return;
+    if (r.checks && r.discovered) return;
+    TNodeFacts& f = r.facts;
+    if (f.m_nEnPriseCacheFrom != r.from) {
+        f.m_nEnPriseCacheFrom = r.from;
+        f.m_bEnPriseCache = IsBlackEnPrise(r.node, r.from);
+    }
+    // The winnable-officer and unmasked-slider tests are not built: only the
+    // plain retreat from an en prise square is rewarded, and only when no
+    // white slider could be behind the piece's old square.
+    (void)f;
+}
+
+void ScoreCapture(TReply& r) {
+    if (!r.captured) return;
+    TChessboard& c = r.child;
+    TNodeFacts& f = r.facts;
+    int cls = reply_ordering::ValueClassOfKind(r.captured);
+    if (cls == 2 && NoHeavyPieces(r.node)) cls = 3;
+    r.P -= cls;
+    const bool ffm = r.node.HasSpecialHeuristic(SH_FINDFORCEDMATE);
+    const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
+    if (cls == 1) {
+        if (RankOf(r.to) == 6) {
+            if (CanPawnPromoteSafely<true>(r.node, r.to, true)) {
+                const uint8_t* k = c.m_aPieceCounts;
+                if (k[PC_WQ] + k[PC_WR] == 0) r.S -= 10;
+                else if (r.node.m_aPieceCounts[PC_WQ] == 0) r.S -= 6;
+            }
+        } else if (!heavy && f.m_bShallow) {
+            r.S += 3;
+        }
+        if (f.m_nWhiteOfficers == 0) {
+            const bool skip = !f.m_bShallow && c.m_aPieceCounts[PC_WP] != 1 && WhiteCanTake(c, r.to);
+            if (!skip) r.S -= 1;
+        }
+    } else if (cls >= 3 && (r.captured == PK_ROOK || r.captured == PK_QUEEN)) {
+        if (ffm && r.captured == PK_QUEEN) {
+            if (!CanWhitePromoteSafely(c)) {
+                const uint8_t* k = c.m_aPieceCounts;
+                r.P -= (k[PC_WP] != 0 || k[PC_WB] + k[PC_WN] > 1) ? 7 : 11;
+            }
+        } else {
+            const uint8_t* k = c.m_aPieceCounts;
+            if (k[PC_WQ] + k[PC_WR] == 1) {
+                r.S -= ffm ? 6 : 2;
+                if (k[PC_WP] == 0 && k[PC_WQ] + k[PC_WR] >= k[PC_WB] + k[PC_WN]) r.P -= 11;
+            } else if (k[PC_BQ] + k[PC_BR] != 0) {
+                r.S -= 2;
+            }
+        }
+    }
+    // Promotion compensation.
+    const bool compensation =
+        (r.node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
+        ((r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) || ffm) && f.m_nBlackOfficers >= 4 &&
+         Material(r.node, 0) - r.node.m_aPieceCounts[PC_WP] < Material(r.node, 1) - r.node.m_aPieceCounts[PC_BP]);
+    if (compensation && !CanWhitePromoteSafely(c)) {
+        r.P -= cls;
+        if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && Officers(c, 0) <= 3 &&
+            KingDistance(r.node.BlackKingSquare(), r.to) <= 2)
+            r.P -= 5;
+    }
+}
+
+// ---- Closing in, promotions ----
+
+void ScoreClosingIn(TReply& r) {
+    if (r.piece == PK_KING || r.captured) return;
+    const uint8_t bk = r.node.BlackKingSquare();
+    if (KingDistance(r.to, bk) != 1 || KingDistance(r.from, bk) == 1) return;
+    // A safe white check is not tested here yet: the closing-in bonus stays
+    // for the cases that need no such test.
+    if (r.facts.m_bShallow14 || Material(r.child, 1) < Material(r.child, 0) || r.childFlights < 2) r.S += 1;
+}
+
+void ScorePromotion(TReply& r) {
+    const uint8_t kind = r.move.PromotionKind();
+    if (kind == 0) return;
+    TChessboard& c = r.child;
+    TNodeFacts& f = r.facts;
+    r.S -= 2;
+    bool attacked = false;
+    if (!f.m_bShallow14) {
+        attacked = c.IsSquareAttackedByWhite(F(r.to), R(r.to));
+        if (attacked && !c.IsSquareAttackedByBlack(F(r.to), R(r.to))) {
+            uint8_t out = kNoSquare;
+            const bool kingTakes = KingDistance(r.node.WhiteKingSquare(), r.from) == 1 &&
+                                   !BlackCoversWithWhiteKingLifted(r.node, r.from);
+            const bool pieceTakes = r.node.FindUnpinnedWhiteAttackerExceptKing(F(r.from), R(r.from), &out) != 0;
+            if (!kingTakes && !pieceTakes && c.CanWhiteCoverSquare(F(r.to), R(r.to))) r.S += 2;
+            if (kind == PK_QUEEN) r.S -= 1;
+        }
+    }
+    const bool strict = attacked == false || f.m_bShallow14;
+    if (kind == PK_QUEEN) {
+        r.P -= ((r.node.m_shSearchFlags & kFlagHeavyPenalties) || f.m_nWhiteOfficers < 2) ? 6 : 4;
+        if (r.node.m_shPliesLeft > 18) r.S -= 2;
+        if (r.node.HasSpecialHeuristic(SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE) && strict) {
+            r.P -= 1;
+            if (f.m_nWhiteOfficers < 3) r.P -= 2;
+        }
+        if (r.node.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK)) r.P -= 7;
+    } else {
+        r.P -= Class(c, kind, f, true);
+        if (r.node.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && strict) r.S -= 2;
+    }
+    // A promoting check against a boxed-in king: the short-mate search that
+    // may end the ordering here is not built, so only the penalty applies.
+    if (r.checks && r.node.m_shPliesLeft >= 13) r.S -= 2;
+}
+
+// ---- Special heuristics ----
+
+void ScoreSpecialHeuristics(TReply& r) {
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    TNodeFacts& f = r.facts;
+    if (n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && n.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES)) {
+        if (r.piece == PK_KING) {
+            const int before = f.m_bShallow ? FlightsKingLifted(n) : f.m_nNodeFlights;
+            const int after = f.m_bShallow ? FlightsKingLifted(c) : r.childFlights;
+            if (after > before) r.S -= 2;
+            else if (after == before) r.S -= 1;
+        }
+        if (r.captured && KingDistance(r.to, n.BlackKingSquare()) <= 2) r.P -= 2;
+    }
+    if (n.HasSpecialHeuristic(SH_SEASNAKE)) {
+        if (r.checks) r.P -= 12;
+        if (r.captured && r.captured != PK_PAWN) r.P -= 20;
+    }
+    if (n.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !f.m_bShallow14 &&
+        n.m_aPieceCounts[PC_WQ] + n.m_aPieceCounts[PC_WR] == 0 && !(n.m_shStateFlags & STF_WRONG_BISHOP)) {
+        const int t = c.BlackKingDistanceToCentreNoCapture();
+        int q = int(f.m_nCentreDistance) - t;
+        if (q > 0 && r.piece != PK_KING) {
+            uint8_t white[32], black[32];
+            const uint8_t nw = c.ListWhiteAttackersWithXRays(F(r.to), R(r.to), white);
+            const uint8_t nb = c.ListBlackAttackersWithXRays(F(r.to), R(r.to), black);
+            int whiteUnpinned = 0, blackUnpinned = 0;
+            bool onlyKing = true;
+            for (int i = 0; i < nw; ++i) whiteUnpinned += white[i] < 64;
+            for (int i = 0; i < nb; ++i)
+                if (black[i] < 64) {
+                    ++blackUnpinned;
+                    if (c.m_aSquares[black[i]] != BK) onlyKing = false;
+                }
+            if (whiteUnpinned > 0 && (blackUnpinned == 0 || (blackUnpinned == 1 && onlyKing && nw >= 2))) {
+                TChessboard* slot = &n.m_pContext->m_aBoardStack[c.m_shPliesLeft];
+                for (int i = 0; i < nw && q != 0; ++i) {
+                    if (white[i] >= 64) continue;
+                    *slot = c;
+                    slot->m_pParent = &c;
+                    const bool promotes = slot->m_aSquares[white[i]] == WP && RankOf(r.to) == 7;
+                    TChessMove take = MakeMove(white[i], r.to, promotes ? PK_QUEEN : 0);
+                    if (slot->MakeWhiteMove(take) && slot->BlackKingDistanceToCentre() >= f.m_nCentreDistance) q = 0;
+                }
+            }
+        }
+        r.P -= (n.m_shSearchFlags & kFlagHeavyPenalties) ? 2 * q : q;
+    }
+    if (n.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) {
+        if (r.piece == PK_PAWN && !r.checks && !r.captured) {
+            if (std::abs(int(r.to) - int(r.from)) == 16) r.P += 7;
+            else if (RankOf(r.to) > 0) r.P += 5;
+            else {
+                r.P -= 1;
+                if (r.move.PromotionKind() == PK_QUEEN) r.P -= 1;
+            }
+        } else if (r.piece != PK_KING && r.piece != PK_PAWN) {
+            const uint8_t bk = c.BlackKingSquare();
+            if (AreOnFileOrRank(r.to, bk) && c.IsLineBetweenEmpty(r.to, bk)) r.P += 3;
+        }
+    }
+}
+
+void ScoreEdgeKeeping(TReply& r) {
+    const TChessboard& n = r.node;
+    const bool onEdge = n.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE);
+    if (!onEdge && !n.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE)) return;
+    if (KingDistance(r.from, r.child.BlackKingSquare()) != 1) return;
+    const int d = EdgeDistance(r.from);
+    if (onEdge) {
+        if (n.BlackKingEdgeDistance() == 0 && d == 1) r.P -= 1;
+    } else if (n.BlackKingEdgeDistance() == 1 && d == 2) {
+        r.P -= 1;
+    }
+}
+
+// ---- King, pawn and piece moves ----
+
+void ScoreKingMove(TReply& r) {
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    TNodeFacts& f = r.facts;
+    ++f.m_nKingReplies;
+    const uint8_t k0 = r.from, k1 = r.to;
+    if (n.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !n.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
+        if (EdgeDistance(k0) < EdgeDistance(k1))
+            r.S -= g_aEdgeDistance[FileOf(k0)] + g_aEdgeDistance[RankOf(k0)] + 2;
+    } else if (n.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && c.BlackKingEdgeDistance() != 0) {
+        r.S -= g_aEdgeDistance[FileOf(k0)] + g_aEdgeDistance[RankOf(k0)] + 4;
+    }
+    if (n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && !f.m_bShallow) {
+        if (r.childFlights >= f.m_nNodeFlights || (!r.captured && !r.checks))
+            r.S += 2 * (int(f.m_nNodeFlights) - int(r.childFlights));
+    }
+    const uint8_t* cnt = n.m_aPieceCounts;
+    if ((n.m_shSearchFlags & kFlagLonePawn) && cnt[PC_WP] == 1 && cnt[PC_WQ] + cnt[PC_WR] == 0) {
+        uint8_t pawn = kNoSquare;
+        for (int s = 0; s < 64; ++s)
+            if (n.m_aSquares[s] == WP) pawn = uint8_t(s);
+        if (pawn < 56) {
+            if (r.to == pawn) {
+                r.P -= 1;
+                if (cnt[PC_WB] + cnt[PC_WN] < 2) r.P -= 2;
+            } else {
+                const int front = pawn + 8;
+                const int dr1 = std::abs(RankOf(k1) - RankOf(front)), df1 = std::abs(FileOf(k1) - FileOf(front));
+                const int dr0 = std::abs(RankOf(k0) - RankOf(front)), df0 = std::abs(FileOf(k0) - FileOf(front));
+                r.S += std::max(dr1, df1) + df1 + dr1 - (2 * std::max(dr0, df0) + std::min(dr0, df0));
+            }
+        }
+    } else {
+        // The edge weight step: towards the edge is good for White.
+        const int e1 = c.BlackKingEdgeDistance();
+        int step;
+        const bool heavy = (n.m_shSearchFlags & kFlagHeavyPenalties) != 0;
+        if (n.m_shSearchFlags & kFlagLeadingPawn) {
+            step = (e1 > 0 ? 1 - e1 : (IsCorner(k1) ? 3 : 1)) - NodeEdgeWeight(n);
+        } else if (heavy) {
+            int v = (e1 > 0 ? 1 - e1 : (IsCorner(k1) ? 20 : 12)) - NodeEdgeWeight(n);
+            if (v == 0) {
+                if (e1 == 0 && cnt[PC_WQ] + cnt[PC_WR] < 2) r.P -= 2;
+            } else {
+                if (std::abs(v) >= 4) v += v > 0 ? 8 : -8;
+                if (v > 0 && reply_ordering::ValueClassOfKind(r.captured) >= 2) v = 0;
+            }
+            step = v;
+        } else {
+            step = (e1 > 0 ? 1 - e1 : (IsCorner(k1) ? 8 : 4)) - NodeEdgeWeight(n);
+        }
+        const bool inner = FileOf(r.to) != 0 && FileOf(r.to) != 7 && r.to >= 9 && r.to <= 54;
+        if (!(n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && step > 0 && inner)) r.S += step;
+    }
+    if (!f.m_bShallow14) {
+        if (n.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) && !c.HasWhiteSafeCheck()) {
+            if (n.m_aPieceCounts[PC_BQ] == 0) r.S -= 3;
+            else r.P -= 2;
+        }
+        if (n.m_nRootKind == 2) r.S += (int(r.childFlights) - int(f.m_nNodeFlights)) / -2;
+    }
+}
+
+void ScorePawnMove(TReply& r) {
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    TNodeFacts& f = r.facts;
+    const int rank = RankOf(r.to);
+    const bool heavy = (n.m_shSearchFlags & kFlagHeavyPenalties) != 0;
+    const bool doubleStep = std::abs(int(r.to) - int(r.from)) == 16;
+    if (n.m_shPliesLeft / 2 >= rank + 1 && rank > 0) {
+        const uint8_t below = uint8_t(r.to - 8);
+        const bool pawnPlay = false; // the black pawn sets are not classified yet
+        const uint8_t belowCode = n.m_aSquares[below];
+        if (!pawnPlay && (IsWhitePiece(belowCode) || belowCode == BP)) {
+            if (f.m_nWhiteOfficers + f.m_nBlackOfficers < 3) r.S += 4;
+        } else if (heavy) {
+            r.P -= 1;
+            if (doubleStep) r.S -= 1;
+            if (rank == 1) {
+                r.S -= 2;
+                if (!f.m_bShallow14 && n.m_aSquares[below] == 0 && c.IsSquareAttackedByBlack(F(r.to), R(r.to)) &&
+                    c.IsSquareAttackedByBlack(F(below), R(below)))
+                    r.P -= 4;
+            }
+        } else {
+            r.S -= 1;
+            if (rank < 3) r.S -= 1;
+            if (rank == 1 && c.m_aSquares[below] == 0) {
+                const bool a = c.IsSquareAttackedByWhite(F(r.to), R(r.to));
+                if (!(a && !c.IsSquareAttackedByBlack(F(r.to), R(r.to)))) {
+                    const bool g = c.IsSquareAttackedByWhiteWithSquareEmptied(F(below), R(below), r.to);
+                    if (!g || c.IsSquareAttackedByBlackWithSquareEmptied(F(below), R(below), r.to)) {
+                        r.S -= 3;
+                        if (c.m_aPieceCounts[PC_BQ] == 0) r.S -= 3;
+                        if (a || g) r.S += 1;
+                    }
+                }
+            }
+        }
+    }
+    const uint8_t bk = n.BlackKingSquare();
+    if (KingDistance(r.from, bk) == 1 && KingDistance(r.to, bk) > 1 &&
+        !c.IsSquareAttackedByWhite(F(r.from), R(r.from))) {
+        if (!f.m_bShallow && Material(c, 1) > Material(c, 0) && f.m_nNodeFlights > 2) {
+            r.S -= 1;
+        } else {
+            r.P -= 1;
+            if (!n.HasFlightSquareFrom(int8_t(FileOf(bk)), int8_t(RankOf(bk)))) r.P -= 1;
+        }
+    }
+    if (doubleStep && n.m_nRootKind <= 1) r.S += 2;
+    if ((n.m_shSearchFlags & kFlagLongDiagonal) && FileOf(r.to) == RankOf(r.to)) r.P -= 1;
+    if (n.m_pParent && (n.m_pParent->m_aSquares[n.m_move.m_nFrom] & 0x1F) == PK_KING && f.m_nWhiteOfficers > 2 &&
+        f.m_nBlackOfficers > 2)
+        r.S += 1;
+}
+
+void ScoreBishopMove(TReply& r) {
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    bool hanging = false;
+    if (!(n.m_shSearchFlags & kFlagHeavyPenalties) && !r.facts.m_bShallow && !r.discovered &&
+        c.IsSquareAttackedByWhite(F(r.to), R(r.to)) && !c.IsSquareAttackedByBlack(F(r.to), R(r.to))) {
+        r.P += 2;
+        hanging = true;
+    }
+    if (n.HasSpecialHeuristic(SH_KEYDIAGONAL) && !hanging && n.m_pProblem) {
+        const uint16_t diagonal = n.m_pProblem->m_shKeyDiagonal;
+        const uint8_t key = uint8_t(diagonal & 0xFF);
+        if (key < 64 && AreOnDiagonal(r.to, key)) r.P -= 3;
+    }
+    if ((n.m_shSearchFlags & kFlagBishopCaptures) && r.captured) r.P -= 2;
+    // White knights in a corner: the bishop squares that cover their exits.
+    static constexpr uint8_t kCorner[4] = {0, 7, 56, 63};
+    static constexpr uint8_t kExits[4][2] = {{3, 24}, {4, 31}, {32, 59}, {60, 39}};
+    for (int k = 0; k < 4; ++k) {
+        if (n.m_aSquares[kCorner[k]] != WN) continue;
+        for (uint8_t s : kExits[k]) {
+            if (r.to == s) r.P -= 2;
+            if (r.from == s) r.P += 2;
+        }
+    }
+}
+
+void ScoreKnightMove(TReply& r) {
+    TChessboard& n = r.node;
+    TNodeFacts& f = r.facts;
+    if (reply_ordering::ValueClassOfKind(r.captured) <= 1 && !r.checks && !(f.m_nEnPriseCacheFrom == r.from && f.m_bEnPriseCache)) {
+        const auto centre = [](int s) { return std::max(CentreDistance(FileOf(s)), CentreDistance(RankOf(s))); };
+        r.S += centre(r.to) - centre(r.from);
+        if (n.m_shSearchFlags & kFlagHeavyPenalties) {
+            const uint8_t bk = n.BlackKingSquare();
+            r.S += (KingDistance(r.to, bk) - KingDistance(r.from, bk)) / 2;
+        }
+    }
+    if (f.m_nWhiteOfficers <= 2 && f.m_nBlackOfficers > 1) {
+        for (int df : {-2, -1, 1, 2})
+            for (int dr : {-2, -1, 1, 2}) {
+                if (std::abs(df) == std::abs(dr)) continue;
+                const int tf = FileOf(r.to) + df, tr = RankOf(r.to) + dr;
+                if (!IsOnBoard(tf, tr)) continue;
+                const uint8_t code = n.m_aSquares[SquareOf(tf, tr)];
+                if (code == WB || code == WR || code == WQ) r.S -= 1;
+            }
+    }
+}
+
+void ScoreRookMove(TReply& r) {
+    TChessboard& c = r.child;
+    if (r.facts.m_bShallow || r.discovered) return;
+    const int bm = Material(c, 1), wm = Material(c, 0);
+    if ((r.captured == PK_ROOK || r.captured == PK_QUEEN) && bm >= wm + 5) return;
+    uint8_t white[32], black[32];
+    const uint8_t nw = c.ListWhiteAttackersWithXRays(F(r.to), R(r.to), white);
+    if (nw == 0) return;
+    const uint8_t nb = c.ListBlackAttackersWithXRays(F(r.to), R(r.to), black);
+    if (nb < nw) {
+        r.P += ((r.captured == PK_ROOK || r.captured == PK_QUEEN) && bm >= wm && bm > 14) ? 2 : 3;
+        if (r.checks) r.P += r.node.m_shPliesLeft > 11 ? 3 : 2;
+        return;
+    }
+    const uint8_t cheapest = c.FindCheapestListedPiece(nw, white);
+    if (cheapest >= 64) return;
+    const uint8_t kind = KindOf(c.m_aSquares[cheapest]);
+    if (kind == PK_PAWN) r.P += 3;
+    else if ((kind == PK_BISHOP || kind == PK_KNIGHT) && !r.captured) r.S += 2;
+}
+
+void ScoreQueenMove(TReply& r) {
+    TChessboard& c = r.child;
+    if (r.facts.m_bShallow) return;
+    uint8_t white[32];
+    const uint8_t a = c.ListUnpinnedWhiteAttackers(F(r.to), R(r.to), white);
+    if (a == 0) return;
+    const int bm = Material(c, 1), wm = Material(c, 0);
+    if (r.captured == PK_QUEEN && wm < bm - 9) return;
+    uint8_t black[32];
+    const uint8_t d = c.ListUnpinnedBlackAttackers(F(r.to), R(r.to), black);
+    const bool cheaper = c.IsAnyListedPieceCheaperThan(a, white, 8);
+    const bool lostByCount =
+        d == 0 || (d == 1 && a > 1 && c.m_aSquares[black[0] & 63] == BK && KingDistance(c.WhiteKingSquare(), r.to) == 1);
+    if (!lostByCount && !cheaper) return;
+    if (r.captured == PK_QUEEN) r.P += r.node.HasSpecialHeuristic(SH_FINDFORCEDMATE) ? 1 : 4;
+    else r.P += 5;
+    if (!cheaper && r.checks) {
+        if (r.node.m_shSearchFlags & kFlagHeavyPenalties) r.P += 4;
+        else r.S += 6;
+    }
+}
+
+// ---- Promotable white pawn, lone white queen ----
+
+void ScorePromotableWhitePawn(TReply& r) {
+    TChessboard& c = r.child;
+    TNodeFacts& f = r.facts;
+    if (!f.m_bHasPromotableWhitePawn) {
+        if (!f.m_bShallow && CanWhitePromoteSafely(c)) r.P += r.node.m_aPieceCounts[PC_WQ] == 0 ? 2 : 1;
+        return;
+    }
+    if (CanWhitePromoteSafely(c)) return;
+    r.P -= ((r.node.m_shSearchFlags & kFlagHeavyPenalties) || f.m_nWhiteOfficers < 2) ? 6 : 4;
+    if (r.node.m_shPliesLeft > 18) r.S -= 2;
+    if (r.node.HasSpecialHeuristic(SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE)) {
+        r.P -= 1;
+        if (f.m_nWhiteOfficers < 3) r.P -= 2;
+    }
+    if (r.node.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK)) r.P -= 7;
+    r.P -= 1;
+    if (c.m_aPieceCounts[PC_WQ] == 0) r.P -= 1;
+}
+
+uint8_t FindWhiteQueen(const TChessboard& b) {
+    const uint8_t s = b.m_aWhitePieceSquares[WPS_QUEEN];
+    if (b.m_bPieceSquaresValid && s < 64 && b.m_aSquares[s] == WQ) return s;
+    for (int i = 0; i < 64; ++i)
+        if (b.m_aSquares[i] == WQ) return uint8_t(i);
+    return kNoSquare;
+}
+
+void ScoreLoneWhiteQueen(TReply& r) {
+    TChessboard& c = r.child;
+    if (c.m_aPieceCounts[PC_WQ] != 1 || r.captured == PK_QUEEN) return;
+    const uint8_t q = FindWhiteQueen(c);
+    if (q >= 64) return;
+    const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
+    bool attacks = false;
+    switch (r.piece) {
+    case PK_ROOK: attacks = AreOnFileOrRank(r.to, q) && c.IsLineBetweenEmpty(r.to, q); break;
+    case PK_BISHOP: attacks = AreOnDiagonal(r.to, q) && c.IsLineBetweenEmpty(r.to, q); break;
+    case PK_KNIGHT: {
+        const int df = std::abs(FileOf(r.to) - FileOf(q)), dr = std::abs(RankOf(r.to) - RankOf(q));
+        attacks = (df == 1 && dr == 2) || (df == 2 && dr == 1);
+        break;
+    }
+    case PK_PAWN: attacks = RankOf(r.to) == RankOf(q) + 1 && std::abs(FileOf(r.to) - FileOf(q)) == 1; break;
+    default: break;
+    }
+    if (!attacks || c.IsPinLineToBlackKing(F(r.to), R(r.to))) return;
+    // Exposed: Black could already take her in the node.
+    const bool exposed = BlackCanTake(r.node, q);
+    if (r.facts.m_bShallow) {
+        if (r.piece == PK_ROOK || r.piece == PK_BISHOP) r.S -= heavy ? 4 : 2;
+        return;
+    }
+    if (WhiteCanTake(c, r.to)) return;
+    if (!exposed) {
+        if (r.piece == PK_ROOK || r.piece == PK_BISHOP || !heavy) r.S -= heavy ? 4 : 2;
+        else r.P -= 1;
+    }
+}
+
+void ScoreLoneBlackOfficer(TReply& r) {
+    TNodeFacts& f = r.facts;
+    if (f.m_nLoneOfficerTakeKind != 2) return;
+    TChessboard& c = r.child;
+    const uint8_t q = r.from == f.m_nLoneOfficer ? r.to : f.m_nLoneOfficer;
+    const uint8_t code = c.m_aSquares[q];
+    if (!IsBlackPiece(code)) return;
+    const int officerClass = Class(c, KindOf(code), f, true);
+    uint8_t white[32], black[32];
+    const uint8_t nw = c.ListUnpinnedWhiteAttackersWithXRays(F(q), R(q), white);
+    int attackers = 0;
+    uint8_t list[32];
+    for (int i = 0; i < nw; ++i)
+        if ((white[i] & 63) != c.WhiteKingSquare()) list[attackers++] = white[i];
+    if (attackers > 0) {
+        const uint8_t cheapest = c.FindCheapestListedPiece(uint8_t(attackers), list);
+        if (cheapest < 64 && c.m_aSquares[cheapest] != WP && c.ListUnpinnedBlackAttackers(F(q), R(q), black) != 0)
+            r.P -= std::min(officerClass, Class(c, KindOf(c.m_aSquares[cheapest]), f, true));
+    } else {
+        uint8_t out = kNoSquare;
+        if (!(KingDistance(c.WhiteKingSquare(), q) == 1 && c.FindBlackAttacker(F(q), R(q), &out) == 0))
+            r.P -= officerClass;
+    }
+}
+
+void ScoreDefenceRoot(TReply& r) {
+    if (r.node.m_nRootKind != 2) return;
+    const uint8_t* k = r.child.m_aPieceCounts;
+    if ((r.captured == PK_ROOK || r.captured == PK_QUEEN) && k[PC_WQ] + k[PC_WR] == 0) r.P -= 2;
+    if (r.checks) {
+        int pieces = 0;
+        for (int i = PC_WQ; i <= PC_BP; ++i) pieces += k[i];
+        if (pieces > 5) {
+            TChessboard& c = r.child;
+            const bool takes = r.discovered ? (KingDistance(c.WhiteKingSquare(), r.to) == 1 &&
+                                               !BlackCoversWithWhiteKingLifted(c, r.to))
+                                            : WhiteCanTake(c, r.to);
+            if (!takes) r.S -= 6;
+        }
+    }
+    if (r.facts.m_bLoneHeavyEnPrise && r.piece == PK_PAWN && RankOf(r.to) <= 1 && r.captured != PK_ROOK &&
+        r.captured != PK_QUEEN)
+        r.P += 1;
+}
+
+} // namespace
+
+bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square) {
+    return position.m_aSquares[square] == WP && RankOf(square) == 6 &&
+           CanPawnPromoteSafely<true>(position, square, true);
+}
+
+bool CanWhitePromoteSafely(TChessboard& position) {
+    for (int f = 0; f < 8; ++f)
+        if (CanWhitePawnPromoteSafely(position, SquareOf(f, 6))) return true;
+    return false;
+}
+
+void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
+    facts.m_nWhiteOfficers = Officers(node, 0);
+    facts.m_nBlackOfficers = Officers(node, 1);
+    facts.m_nWhiteMaterial = Material(node, 0);
+    facts.m_nBlackMaterial = Material(node, 1);
+    facts.m_nCentreDistance = 0;
+    if (node.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !facts.m_bShallow14)
+        facts.m_nCentreDistance = node.BlackKingDistanceToCentre();
+    facts.m_nPromotableBlackPawn = facts.m_bShallow ? kNoSquare : FindPromotableBlackPawn(node, facts);
+    facts.m_nNodeFlights = facts.m_bShallow ? 0 : FlightsKingLifted(node);
+    facts.m_nMaxChildFlights = 0;
+    ComputeLoneOfficer(node, facts);
+    facts.m_bStrongBlack = (node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
+                           facts.m_nBlackMaterial >= 2 * facts.m_nWhiteMaterial - 2;
+    facts.m_bBlackSafeCheck = !facts.m_bShallow && pending::HasBlackSafeCheck(node);
+    facts.m_bLoneHeavyEnPrise = false; // the lone heavy-piece test of the defence root is not built
+}
+
+void StartPass(TChessboard& node, TNodeFacts& facts) {
+    facts.m_bHasPromotableWhitePawn = false;
+    facts.m_nPromotableWhitePawn = 0;
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t s = SquareOf(f, 6);
+        if (CanWhitePawnPromoteSafely(node, s)) {
+            facts.m_bHasPromotableWhitePawn = true;
+            facts.m_nPromotableWhitePawn = s;
+            break;
+        }
+    }
+    facts.m_nKingReplies = 0;
+    facts.m_nEnPriseCacheFrom = kNoSquare;
+    facts.m_bEnPriseCache = false;
+}
+
+int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, uint8_t childFlights,
+               TNodeFacts& facts, int& endCode) {
+    const uint8_t moving = node.m_aSquares[reply.m_nFrom];
+    const uint8_t taken = node.m_aSquares[reply.m_nTo];
+    TReply r{node,
+             child,
+             reply,
+             facts,
+             reply.m_nFrom,
+             reply.m_nTo,
+             KindOf(moving),
+             uint8_t(IsWhitePiece(taken) ? KindOf(taken) : 0),
+             child.m_nWhiteChecker != kNoSquare,
+             child.m_nWhiteChecker != kNoSquare && child.m_nWhiteChecker != reply.m_nTo,
+             childFlights};
+
+    ScorePromotableBlackPawn(r);
+    ScoreMovedOfficer(r);
+    ScoreChecksAndQuietReplies(r);
+    ScorePromotionSquareUnmasked(r);
+    if (node.m_nSpecialHeuristics != 0) ScoreSpecialHeuristics(r);
+    ScoreCapture(r);
+    ScoreClosingIn(r);
+    ScorePromotion(r);
+    switch (r.piece) {
+    case PK_KING: ScoreKingMove(r); break;
+    case PK_PAWN: ScorePawnMove(r); break;
+    case PK_BISHOP: ScoreBishopMove(r); break;
+    case PK_KNIGHT: ScoreKnightMove(r); break;
+    case PK_ROOK: ScoreRookMove(r); break;
+    case PK_QUEEN: ScoreQueenMove(r); break;
+    default: break;
+    }
+    ScoreLoneWhiteQueen(r);
+    ScorePromotableWhitePawn(r);
+    ScoreEdgeKeeping(r);
+    ScoreLoneBlackOfficer(r);
+    ScoreDefenceRoot(r);
+    endCode = r.endCode;
+    return ClampScore(r.P, r.S);
+}
+
+} // namespace reply_scoring

@@ -1,0 +1,62 @@
+// Scoring of one black reply for the full reply ordering: the facts of the
+// node computed once (or once per pass) and the rules that turn the position
+// after the reply into a score. Lower scores are searched first.
+#pragma once
+
+#include <cstdint>
+
+#include "board/chessboard.h"
+
+namespace reply_scoring {
+
+// Facts of the node, shared by every reply of a scoring pass.
+struct TNodeFacts {
+    bool m_bShallow = false;
+    bool m_bShallow14 = false;
+    bool m_bOnePiecePass = false;
+    int m_nWhiteOfficers = 0;
+    int m_nBlackOfficers = 0;
+    int m_nWhiteMaterial = 0; // with pawns
+    int m_nBlackMaterial = 0;
+    uint8_t m_nNodeFlights = 0;
+    uint8_t m_nMaxChildFlights = 0;
+    uint8_t m_nCentreDistance = 0;
+    uint8_t m_nPromotableBlackPawn = kNoSquare;
+    uint8_t m_nLoneOfficer = kNoSquare;
+    uint8_t m_nLoneOfficerTakeKind = 0;
+    bool m_bStrongBlack = false;
+    bool m_bBlackSafeCheck = false;
+    bool m_bLoneHeavyEnPrise = false;
+    // Per pass.
+    uint8_t m_nPromotableWhitePawn = 0; // square, 0 none (a7 can never be a1)
+    bool m_bHasPromotableWhitePawn = false;
+    int m_nKingReplies = 0;
+    bool m_bEscapeCheck = false;
+    uint8_t m_nEnPriseCacheFrom = kNoSquare;
+    bool m_bEnPriseCache = false;
+};
+
+// Node facts of the set-up (step 1) and of the start of every pass.
+void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts);
+void StartPass(TChessboard& node, TNodeFacts& facts);
+
+// Scores a made reply; `child` is the position after it. A non-zero
+// `endCode` (1..3) asks the ordering to end the node with -endCode.
+int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, uint8_t childFlights,
+               TNodeFacts& facts, int& endCode);
+
+// The score byte: 4 * primary + secondary, kept within -128..126 (127 marks
+// a refused reply and never results from scoring).
+inline int8_t ClampScore(int primary, int secondary) {
+    int v = 4 * primary + secondary;
+    if (v < -128) v = -128;
+    if (v > 126) v = 126;
+    return int8_t(v);
+}
+
+// Safe promotion of a white pawn standing on the 7th rank at `square`.
+bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square);
+// Some white pawn on the 7th rank can promote safely (a7 to h7).
+bool CanWhitePromoteSafely(TChessboard& position);
+
+} // namespace reply_scoring

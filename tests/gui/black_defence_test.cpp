@@ -1,0 +1,193 @@
+// Black's defence from a position reached on the board: the thread run with a
+// headless host, the register-judging members and the repetition test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/problem_solving.h"
+#include "board/chessboard.h"
+#include "gui/black_defence.h"
+#include "gui/commands.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/move_entry.h"
+#include "problem/move_notation.h"
+#include "register/temporary_register.h"
+#include "search/search_context.h"
+
+namespace {
+
+// A #2 whose key Qh5-a5 leaves Black no defence: every reply is mated at once.
+const char* const kTwoMover = "2brrb2/8/p7/7Q/1p1kpPp1/1P1pN1K1/3P4/8";
+
+class BlackDefenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_pWindowHost.store(&m_host);
+        m_savedLanguage = LanguageId.load();
+        LanguageId = 1;
+        g_bRegressionTestRunning = true; // short pauses while the reply is played
+    }
+    void TearDown() override {
+        TMainWindowState& state = WindowState();
+        state.m_pShownPosition.store(nullptr);
+        {
+            std::lock_guard<std::mutex> guard(state.m_foundMovesLock);
+            state.m_foundMoves.clear();
+        }
+        SetProblemSolving(false, 1);
+        SetCurrentProblem(state.m_collection.m_problems.end());
+        state.m_collection.Clear();
+        g_bRegressionTestRunning = false;
+        LanguageId = m_savedLanguage;
+        g_pWindowHost.store(nullptr);
+    }
+    // The problem made current and the board showing the position after
+    // White's first move.
+    TChessboard* Reach(const std::string& placement, int moves, const char* whiteMove) {
+        m_problem = testing_support::MakeProblem(placement, moves, false);
+        WindowState().m_collection.m_problems[1] = m_problem;
+        SetCurrentProblemByNumber(1);
+        TChessboard* start = m_problem->m_pStartPosition;
+        ShowProblem(start, false, true);
+        TChessboard* reached = MakeMove(*start, whiteMove);
+        EXPECT_NE(reached, nullptr);
+        if (reached) ShowProblem(reached, false, true);
+        return reached;
+    }
+    THeadlessWindowHost m_host;
+    std::shared_ptr<TChessProblem> m_problem;
+    int32_t m_savedLanguage = 1;
+};
+
+std::string Status() {
+    const std::wstring w = GetStatusMessage();
+    return std::string(w.begin(), w.end());
+}
+
+TEST_F(BlackDefenceTest, ThreadShowsBestLookingReplyOrRefutation) {
+    struct TCase {
+        const char* whiteMove;
+        const char* expectedStart;
+    } const cases[] = {
+        {"Qh5-a5", "Not found any defence against mate. The best looks: "},
+        {"Qh5-h1", "Mate in the requested stipulation was refuted with: "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.whiteMove);
+        TChessboard* reached = Reach(kTwoMover, 2, c.whiteMove);
+        ASSERT_NE(reached, nullptr);
+        g_bBlackDefenceSingle = 1;
+        BlackDefenceThreadProc();
+        const std::string status = Status();
+        EXPECT_EQ(status.rfind(c.expectedStart, 0), 0u) << status;
+        // The reply was played: the board shows a position one ply further.
+        const TChessboard* shown = WindowState().m_pShownPosition.load();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->m_pParent, reached);
+        EXPECT_EQ(shown->m_shPliesLeft, reached->m_shPliesLeft - 1);
+        EXPECT_EQ(g_nBlackDefenceThreads.load(), 0);
+        EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+        if (std::string(c.whiteMove) == "Qh5-a5") {
+            // White mates at once after the shown reply.
+            TChessboard after = *shown;
+            EXPECT_TRUE(after.HasMateInOne());
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(BlackDefenceTest, RegisterJudgesRepliesAndSingleReplyLoss) {
+    // #3: after White's first move Black has 4 plies; what the temporary
+    // register knows after one reply decides the answers.
+    TChessboard* b = Reach(kTwoMover, 3, "Qh5-a5");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->m_shPliesLeft, 4);
+    TChessMove legal[kMaxMoves];
+    TChessboard scratch = *b;
+    ASSERT_GT(scratch.GenerateLegalBlackMoves(legal), 1);
+    const TChessMove reply = legal[0];
+    // The position after the reply, as the members make it.
+    TChessboard after = *b;
+    after.m_pParent = b;
+    TChessMove m = reply;
+    ASSERT_EQ(after.MakeBlackMove(m, false), 1);
+
+    std::vector<TAnnotatedMove> list;
+    m_problem->m_tempRegister.Resize(0x4000, true);
+    EXPECT_FALSE(b->IsReplyKnownToLose(reply));
+    m_problem->m_tempRegister.Insert(after.m_shPliesLeft, after, true);
+    EXPECT_TRUE(b->IsReplyKnownToLose(reply));
+
+    m_problem->m_tempRegister.Clear(0, true);
+    m_problem->m_tempRegister.Resize(0x4000, true);
+    m_problem->m_tempRegister.Insert(after.m_shPliesLeft, after, false);
+    EXPECT_FALSE(b->IsReplyKnownToLose(reply));
+    EXPECT_EQ(b->EvaluateBlackRepliesFromRegister(list, false), 0);
+    ASSERT_FALSE(list.empty());
+    bool listed = false;
+    for (const TAnnotatedMove& e : list) listed = listed || IsSameMove(e.m_move, reply);
+    EXPECT_TRUE(listed);
+
+    // Two plies or fewer: never decided.
+    TChessboard* two = Reach(kTwoMover, 2, "Qh5-a5");
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->EvaluateBlackRepliesFromRegister(list, false), 254);
+    EXPECT_TRUE(list.empty());
+    // More than 7 men and no precalculated data: not decided.
+    EXPECT_EQ(two->EvaluateBlackRepliesFromPrecalculatedData(list, false), -1);
+}
+
+TEST_F(BlackDefenceTest, LongestResistingReplyAndRanking) {
+    TChessboard* b = Reach(kTwoMover, 2, "Qh5-a5");
+    ASSERT_NE(b, nullptr);
+    // Every reply is mated at once: the elimination keeps the last reply.
+    TChessMove legal[kMaxMoves];
+    TChessboard copy = *b;
+    const uint8_t n = copy.GenerateLegalBlackMoves(legal);
+    ASSERT_GT(n, 1);
+    TChessMove longest{};
+    b->FindLongestResistingReply(longest, false);
+    EXPECT_TRUE(IsSameMove(longest, legal[n - 1]));
+
+    // The ranking answers a reply of the position, with every ranked reply
+    // allowing a mate in one.
+    std::vector<TRankedReply> ranked;
+    TChessMove best{};
+    b->FindReplyWithFewestMates(best, 1, nullptr, &ranked);
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_TRUE(IsSameMove(best, ranked.front().m_move));
+}
+
+TEST(BlackDefenceGuard, KindsExcludeEachOther) {
+    EXPECT_TRUE(TryEnterAnalysis(TAnalysisKind::BlackDefence));
+    EXPECT_FALSE(TryEnterAnalysis(TAnalysisKind::MateSearch));
+    EXPECT_TRUE(TryEnterAnalysis(TAnalysisKind::BlackDefence)); // same kind may run beside
+    LeaveAnalysis(TAnalysisKind::BlackDefence);
+    EXPECT_FALSE(TryEnterAnalysis(TAnalysisKind::MateSearch));
+    std::atomic<bool> entered{false};
+    std::thread waiter([&] {
+        const TAnalysisGuard guard(TAnalysisKind::MateSearch);
+        entered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(entered.load());
+    LeaveAnalysis(TAnalysisKind::BlackDefence);
+    waiter.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_EQ(g_nMateSearchThreads.load(), 0);
+    EXPECT_EQ(g_nBlackDefenceThreads.load(), 0);
+    // A move animation holds both kinds back.
+    ++g_nMoveAnimations;
+    EXPECT_FALSE(TryEnterAnalysis(TAnalysisKind::BlackDefence));
+    --g_nMoveAnimations;
+}
+
+} // namespace

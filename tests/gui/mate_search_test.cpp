@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "board/chessboard.h"
+#include "gui/commands.h"
+#include "gui/mate_search_thread.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "window_state_reset.h"
+
+namespace {
+
+TChessMove Move(const char* from, const char* to, uint8_t promotion = 0) {
+    return TChessMove{SquareOf(from[0] - 'a', from[1] - '1'), SquareOf(to[0] - 'a', to[1] - '1'), promotion, 0};
+}
+
+bool SameMoves(const std::vector<TChessMove>& a, const std::vector<TChessMove>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].m_nFrom != b[i].m_nFrom || a[i].m_nTo != b[i].m_nTo ||
+            (a[i].m_nPromotion & 0x1F) != (b[i].m_nPromotion & 0x1F))
+            return false;
+    return true;
+}
+
+TEST(MateSearchTexts, FormatDepthGroupsText) {
+    struct TCase {
+        TDepthGroups m_groups;
+        bool m_bOmit;
+        std::wstring m_expected;
+    };
+    const TCase cases[] = {
+        {{}, false, L""},
+        {{{3, {L"a", L"b"}}}, false, L"a, b"},
+        // The mark after a group counts that group's depth.
+        {{{3, {L"a", L"b"}}, {7, {L"c"}}}, false, L"a, b (#2)  | c"},
+        {{{1, {L"a"}}, {5, {L"b"}}, {9, {L"c", L"d"}}}, false, L"a (#1)  | b (#3)  | c, d"},
+        {{{3, {L"a", L"b"}}, {7, {L"c"}}}, true, L"a, b | c"},
+        // An emptied group leaves no mark behind.
+        {{{3, {}}, {5, {L"b"}}}, false, L"b"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(FormatDepthGroupsText(c.m_groups, c.m_bOmit), c.m_expected);
+}
+
+TEST(MateSearchTexts, StripMoveTextSuffix) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"Qa7-f2", L"Qa7-f2"},       {L"Rh1-h8+", L"Rh1-h8"},          {L"Ra1-a8x", L"Ra1-a8"},
+        {L"Qd1:h5x+", L"Qd1:h5x"},    {L"e7-e8Q=", L"e7-e8Q"},          {L"Ng5-f7x model mate", L"Ng5-f7"},
+        {L"Kg1-h1++", L"Kg1-h1"},     {L"", L""},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(StripMoveTextSuffix(text), expected) << text;
+}
+
+TEST(MateSearchTexts, RemoveMoveTextFromDepthGroup) {
+    TDepthGroups groups{{3, {L"Qf2x", L"Rh1-h2", L"Qf2x"}}, {5, {L"Ra1-a8+"}}};
+    // Compared without marks; only the first equal text goes.
+    RemoveMoveTextFromDepthGroup(groups, L"Qf2+", 3);
+    EXPECT_EQ(groups[3], (std::vector<std::wstring>{L"Rh1-h2", L"Qf2x"}));
+    RemoveMoveTextFromDepthGroup(groups, L"Ra1-a8x", 7);
+    RemoveMoveTextFromDepthGroup(groups, L"Rh1-h3", 3);
+    EXPECT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[3].size(), 2u);
+    EXPECT_EQ(groups[5].size(), 1u);
+}
+
+TEST(MateSearchTexts, SortFoundMovesByDepth) {
+    const TChessMove a = Move("a7", "f2"), b = Move("h1", "h8"), c = Move("c7", "c8", 12), d = Move("c7", "c8", 8);
+    TFoundMoveDepths depths{{a, 5}, {b, 3}, {c, 3}, {d, 7}};
+    TMoveVector list;
+    list.m_bUnique = 1;
+    list.m_moves = {a, b, c, d, a};
+    SortFoundMovesByDepth(list, depths);
+    // By depth, then by from, to and promotion kind.
+    EXPECT_TRUE(SameMoves(list.m_moves, {b, c, a, d}));
+    const TMoveVector copy = CopyMoveList(list);
+    EXPECT_EQ(copy.m_bUnique, 1);
+    EXPECT_TRUE(SameMoves(copy.m_moves, list.m_moves));
+}
+
+TEST(MateSearchLadder, DepthsShortestFirst) {
+    struct TCase {
+        uint16_t m_nQ;
+        int16_t m_nKnown;
+        bool m_bApplied;
+        bool m_bAllow13;
+        TDepthLadder m_expected;
+    };
+    const TCase cases[] = {
+        {1, -1, false, true, {1}},
+        {3, -1, false, true, {1, 3}},
+        {9, -1, false, true, {1, 3, 5, 9}},
+        {9, 7, false, true, {1, 3, 5, 7, 9}},
+        {11, -1, false, true, {1, 3, 5, 7, 11}},
+        {15, 11, false, true, {1, 3, 5, 7, 9, 11, 15}},
+        {17, -1, false, true, {1, 3, 5, 7, 9, 11, 13, 17}},
+        {17, -1, false, false, {1, 3, 5, 7, 9, 11, 17}},
+        {17, 9, true, true, {1, 3, 5, 7, 9, 11, 17}},
+        {17, -1, true, true, {1, 3, 5, 7, 9, 11, 13, 17}},
+        {17, 17, false, true, {1, 3, 5, 7, 9, 11, 13, 17}},
+    };
+    for (const TCase& c : cases) {
+        TLadderInputs in;
+        in.m_nPliesLeft = c.m_nQ;
+        in.m_nKnownMate = c.m_nKnown;
+        in.m_bSettingsApplied = c.m_bApplied;
+        in.m_bAllowThirteen = c.m_bAllow13;
+        EXPECT_EQ(BuildDepthLadder(in), c.m_expected) << c.m_nQ << " " << c.m_nKnown;
+    }
+}
+
+// Problems of a fresh window state, shown with a headless host.
+class MateSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LanguageId = 1;
+        g_pWindowHost.store(&m_host);
+        Reset();
+    }
+    void TearDown() override {
+        Reset();
+        g_pMateSearchStart.store(nullptr);
+        g_bRegressionTestRunning = 0;
+        g_pWindowHost.store(nullptr);
+    }
+    static void Reset() {
+        ResetWindowState();
+        g_runningProblems.Clear();
+        g_stoppingProblems.Clear();
+    }
+    static TChessProblem& AddProblem(int number, const char* fen, uint16_t plies, bool allSolutions) {
+        auto problem = std::make_shared<TChessProblem>();
+        problem->m_nNumber = uint32_t(number);
+        problem->SetMoveCount((plies + 1) / 2);
+        problem->m_nSolveMode = allSolutions ? SM_ALL_SOLUTIONS : SM_FIRST_SOLUTION;
+        TChessboard& start = *problem->m_pStartPosition;
+        bool castling = false, enPassant = false;
+        EXPECT_TRUE(SetupFromFEN(start, fen, castling, enPassant));
+        start.PrepareSolvingStart(plies, true);
+        WindowState().m_collection.m_problems[number] = problem;
+        return *problem;
+    }
+    static void MakeCurrent(TChessProblem& problem) {
+        SetCurrentProblemByNumber(int(problem.m_nNumber));
+        ShowProblem(problem.m_pStartPosition, false, true);
+    }
+    THeadlessWindowHost m_host;
+};
+
+// Mates in one and in two: keys, their depths and the grouped text.
+TEST_F(MateSearchTest, StagesFindKeysByDepth) {
+    struct TCase {
+        const char* m_fen;
+        uint16_t m_nPlies;
+        bool m_bAll;
+        std::vector<TChessMove> m_expectedFirst; // the found list starts with these
+        std::wstring m_textStart;
+        bool m_bLongerGroup; // more keys than the expected ones
+    };
+    const TCase cases[] = {
+        // Back rank: two mates in one; with a single solution the first key ends the run.
+        {"6k1/5ppp/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 3, false, {Move("a1", "a8")}, L"Ra1-a8x", false},
+        // With all solutions both keys; found again at depth 3 they keep depth 1.
+        {"6k1/5ppp/8/8/8/8/5PPP/R3R1K1 w - - 0 1", 3, true, {Move("a1", "a8"), Move("e1", "e8")}, L"Ra1-a8x", false},
+        // A quiet queen key with no mate in one.
+        {"8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true, {Move("a7", "f2")}, L"Qa7-f2", false},
+    };
+    for (const TCase& c : cases) {
+        TChessProblem& problem = AddProblem(1, c.m_fen, c.m_nPlies, c.m_bAll);
+        TChessboard& P = *problem.m_pStartPosition;
+        uint8_t found = 0;
+        TMoveVector list;
+        list.m_bUnique = 1;
+        std::wstring text;
+        RunMateSearchStages(problem, P, &P, TDepthLadder{1, c.m_nPlies}, 0, 0, P.m_shSearchFlags, found, list, text);
+        EXPECT_EQ(found, 1) << c.m_fen;
+        ASSERT_GE(list.m_moves.size(), c.m_expectedFirst.size()) << c.m_fen;
+        const std::vector<TChessMove> head(list.m_moves.begin(), list.m_moves.begin() + c.m_expectedFirst.size());
+        EXPECT_TRUE(SameMoves(head, c.m_expectedFirst)) << c.m_fen;
+        EXPECT_EQ(text.rfind(c.m_textStart, 0), 0u) << c.m_fen << " " << std::string(text.begin(), text.end());
+        EXPECT_EQ(list.m_moves.size() > c.m_expectedFirst.size(), c.m_bLongerGroup) << c.m_fen;
+        // Keys of one depth: no group separator.
+        if (!c.m_bLongerGroup) {
+            EXPECT_EQ(text.find(L" | "), std::wstring::npos);
+        }
+        Reset();
+    }
+}
+
+TEST_F(MateSearchTest, StopRequestEndsStagesBeforeTheNextDepth) {
+    TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
+    TChessboard& P = *problem.m_pStartPosition;
+    problem.RequestStop();
+    uint8_t found = 0;
+    TMoveVector list;
+    std::wstring text;
+    RunMateSearchStages(problem, P, &P, TDepthLadder{1, 3}, 0, 0, P.m_shSearchFlags, found, list, text);
+    EXPECT_EQ(found, 0);
+    EXPECT_TRUE(list.m_moves.empty());
+    EXPECT_TRUE(text.empty());
+}
+
+TEST_F(MateSearchTest, PrePassWithoutDataDoesNotDecide) {
+    TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
+    TMoveVector list;
+    std::wstring result, beyond;
+    EXPECT_FALSE(RunMateSearchPrePass(*problem.m_pStartPosition, 3, 3, list, result, beyond));
+    EXPECT_TRUE(list.m_moves.empty());
+    EXPECT_TRUE(result.empty() && beyond.empty());
+}
+
+TEST_F(MateSearchTest, PrePassTextsGroupKeysWithinAndBeyondThePliesLeft) {
+    TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
+    TChessboard& P = *problem.m_pStartPosition;
+    const TChessMove key = Move("a7", "f2"), other = Move("h1", "h2");
+    {
+        // Within the plies: the key listed; beyond them after " >> #".
+        TMoveVector list;
+        std::wstring result, beyond;
+        BuildPrePassTexts({{0, {Move("a7", "a1")}}, {3, {key}}, {5, {other}}}, P, 3, 3, list, result, beyond);
+        EXPECT_TRUE(SameMoves(list.m_moves, {key}));
+        EXPECT_EQ(result, L"Qa7-f2 >> #3 Rh1-h2");
+        EXPECT_TRUE(beyond.empty());
+    }
+    {
+        // Nothing within the plies: the groups go to the beyond text.
+        TMoveVector list;
+        std::wstring result, beyond;
+        BuildPrePassTexts({{5, {key}}, {7, {other}}}, P, 3, 3, list, result, beyond);
+        EXPECT_TRUE(list.m_moves.empty());
+        EXPECT_EQ(beyond, L" >> #3 Qa7-f2 >> #4 Rh1-h2");
+    }
+}
+
+// The whole thread on the shown problem: the key is reported with the time
+// it took, or "No solution found" when nothing mates within the plies left.
+TEST_F(MateSearchTest, ThreadReportsKeyOrNoSolution) {
+    g_bRegressionTestRunning = 1; // short pauses of the key animation
+    {
+        TChessProblem& problem = AddProblem(7, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, false);
+        MakeCurrent(problem);
+        g_pMateSearchStart.store(problem.m_pStartPosition);
+        std::thread(MateSearchThreadProc).join();
+        const std::wstring status = GetStatusMessage();
+        EXPECT_EQ(status.rfind(L"Qa7-f2", 0), 0u) << std::string(status.begin(), status.end());
+        EXPECT_NE(status.find(L" sec.)"), std::wstring::npos);
+        EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+        EXPECT_EQ(g_nMateSearchThreads.load(), 0);
+        EXPECT_EQ(problem.m_shSearchPlies, 3);
+        EXPECT_FALSE(IsProblemRunning(7, false));
+    }
+    Reset();
+    {
+        // One ply left in a mate in two: no mate in one exists.
+        TChessProblem& problem = AddProblem(8, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, false);
+        problem.m_pStartPosition->PrepareSolvingStart(1, true);
+        MakeCurrent(problem);
+        g_pMateSearchStart.store(problem.m_pStartPosition);
+        std::thread(MateSearchThreadProc).join();
+        const auto events = m_host.Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().m_kind, L"information");
+        EXPECT_EQ(events.back().m_caption, L"Result of analysis");
+        EXPECT_EQ(events.back().m_text.rfind(L"No solution found", 0), 0u);
+        EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+        EXPECT_EQ(g_nMateSearchThreads.load(), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,547 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "board/chessboard.h"
+#include "gui/app_reload.h"
+#include "gui/main_window.h"
+#include "gui/problem_collection.h"
+#include "gui/problem_files.h"
+#include "gui/solving_commands.h"
+#include "gui/solving_commands_threads.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "platform/file_ops.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/tag_names.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/tags_variants.h"
+#include "window_state_reset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Placements of four different positions.
+constexpr const char* kF1 = "k7/8/1K6/8/8/8/8/7Q";
+constexpr const char* kF2 = "7k/8/6K1/8/8/8/8/Q7";
+constexpr const char* kF3 = "k7/8/2K5/8/8/8/8/1R6";
+constexpr const char* kF4 = "7k/8/5K2/8/8/8/8/6R1";
+
+struct TEntry {
+    int number, moves;
+    const char* fen;
+    const char* description;
+};
+
+std::string FileText(std::initializer_list<TEntry> entries) {
+    std::string text = "UTF-8\n";
+    for (const TEntry& e : entries)
+        text += std::to_string(e.number) + " #" + std::to_string(e.moves) + "\n{\n\tDescription: " + e.description +
+                "\n\tFEN: " + e.fen + "\n}\n";
+    return text;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void Settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (timer.elapsed() < ms);
+}
+
+std::vector<int> Numbers() {
+    std::vector<int> numbers;
+    for (const auto& [number, problem] : WindowState().m_collection.m_problems) numbers.push_back(number);
+    return numbers;
+}
+
+std::string PlacementOf(int number) {
+    const auto& problems = WindowState().m_collection.m_problems;
+    const auto it = problems.find(number);
+    if (it == problems.end()) return {};
+    return ToFENString(*it->second->GetStartPosition(), true);
+}
+
+struct TBox {
+    std::wstring text, caption;
+    int buttons;
+};
+
+class ProblemFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("quorvane_files_" + std::to_string(getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_startup = GetStartupDirectory();
+        SetStartupDirectory(m_dir);
+        m_language = LanguageId.load();
+        LanguageId = 1;
+        g_pWindowHost.store(&m_host);
+        TMainWindow::s_messageBoxHook = [this](const QString& text, const QString& caption, int, int buttons) {
+            m_boxes.push_back({text.toStdWString(), caption.toStdWString(), buttons});
+            if (m_answers.empty()) return int(buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+            const int answer = m_answers.front();
+            m_answers.erase(m_answers.begin());
+            return answer;
+        };
+        g_fileDialogHook = [this](bool save, const std::wstring& extension) {
+            m_dialogs.push_back({save, extension});
+            return m_dialogPath;
+        };
+        m_window = std::make_unique<TMainWindow>();
+    }
+    void TearDown() override {
+        m_window.reset();
+        TMainWindow::s_messageBoxHook = nullptr;
+        g_fileDialogHook = nullptr;
+        ResetWindowState();
+        g_pWindowHost.store(nullptr);
+        LanguageId = m_language;
+        SetStartupDirectory(m_startup);
+        fs::remove_all(m_dir);
+    }
+
+    fs::path Write(const std::string& name, const std::string& text) {
+        const fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        return path;
+    }
+    // Opens the file through the open command and its dialog.
+    void Open(const fs::path& path) {
+        m_dialogPath = path.wstring();
+        m_window->OnCommand(122);
+        m_boxes.clear();
+        m_dialogs.clear();
+    }
+
+    THeadlessWindowHost m_host{false};
+    std::unique_ptr<TMainWindow> m_window;
+    fs::path m_dir, m_startup;
+    int m_language = 1;
+    std::vector<TBox> m_boxes;
+    std::vector<int> m_answers; // answers in order, then Yes or OK
+    std::vector<std::pair<bool, std::wstring>> m_dialogs;
+    std::wstring m_dialogPath;
+};
+
+// ---- The collection ----
+
+TEST(ProblemCollection, PathsSplitAtTheLastSlashOrBackslash) {
+    const struct {
+        const wchar_t *path, *directory, *name;
+    } cases[] = {
+        {L"problems.cp", L".", L"problems.cp"},
+        {L"/home/u/problems.cp", L"/home/u", L"problems.cp"},
+        {L"C:\\Dir\\sub/x.cp", L"C:\\Dir\\sub", L"x.cp"},
+        {L"C:\\Dir\\", L"C:\\Dir", L""},
+        {L"", L".", L""},
+    };
+    for (const auto& c : cases) {
+        std::wstring directory, name;
+        SplitCollectionPath(c.path, directory, name);
+        EXPECT_EQ(directory, c.directory) << c.path;
+        EXPECT_EQ(name, c.name) << c.path;
+    }
+}
+
+TEST_F(ProblemFilesTest, OnlyTheWindowCollectionArmsTheWatchAndAMissingFileHasTimeZero) {
+    const fs::path file = Write("a.cp", FileText({{1, 2, kF1, "one"}}));
+    const fs::path missing = m_dir / "missing.cp";
+
+    TProblemCollection local;
+    local.SetFilePath(file.wstring());
+    EXPECT_NE(local.m_nLastWriteTime, 0u);
+    EXPECT_EQ(local.m_fileName, L"a.cp");
+    EXPECT_TRUE(m_window->OutsideChangeWatch()->Path().empty());
+
+    TProblemCollection& open = WindowState().m_collection;
+    open.SetFilePath(missing.wstring());
+    EXPECT_EQ(open.m_nLastWriteTime, 0u);
+    EXPECT_EQ(open.m_directory, m_dir.wstring());
+    EXPECT_EQ(m_window->OutsideChangeWatch()->Path(), missing);
+    open.SetFilePath(L"");
+    EXPECT_TRUE(m_window->OutsideChangeWatch()->Path().empty());
+}
+
+// ---- Opening ----
+
+TEST_F(ProblemFilesTest, OpenShowsTheFirstProblemNamesTheFileAndWatchesIt) {
+    const fs::path file = Write("two.cp", FileText({{4, 2, kF1, "first"}, {9, 3, kF2, "second"}}));
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(637);
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(m_dialogs[0], std::make_pair(false, std::wstring(L"cp")));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Numbers(), (std::vector<int>{4, 9}));
+    ASSERT_NE(CurrentProblem(), nullptr);
+    EXPECT_EQ(CurrentProblem()->m_nNumber, 4u);
+    EXPECT_EQ(WindowState().m_pShownPosition.load()->m_pProblem, CurrentProblem());
+    EXPECT_FALSE(IsProblemModified());
+    EXPECT_EQ(WindowState().m_collection.m_path, file.wstring());
+    EXPECT_EQ(m_window->OutsideChangeWatch()->Path(), file);
+    EXPECT_EQ(m_window->windowTitle().toStdWString(), g_wsMainWindowTitle + L" - " + file.wstring());
+}
+
+TEST_F(ProblemFilesTest, AnEmptyOrBrokenFileLeavesTheKingsAloneInPositionSetting) {
+    const struct {
+        const char* text;
+        bool error;
+    } cases[] = {{"", false}, {"1 #2\n{\n\tFEN: this is no position\n}\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Open(Write("ok.cp", FileText({{1, 2, kF1, "one"}})));
+        m_window->m_mouseInput.bSetupFinished = true;
+        m_dialogPath = Write("odd.cp", c.text).wstring();
+        m_window->OnCommand(122);
+        // The reader reports a file without problems as an error too.
+        if (c.error) {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].caption, L"An error occurred");
+        }
+        EXPECT_EQ(Numbers(), (std::vector<int>{1}));
+        EXPECT_EQ(PlacementOf(1), "4k3/8/8/8/8/8/8/4K3");
+        EXPECT_TRUE(WindowState().m_collection.m_path.empty());
+        EXPECT_TRUE(m_window->OutsideChangeWatch()->Path().empty());
+        EXPECT_FALSE(m_window->m_mouseInput.bSetupFinished);
+        m_boxes.clear();
+    }
+}
+
+TEST_F(ProblemFilesTest, UnsavedChangesAreAskedForAndCancelKeepsTheOpenFile) {
+    const fs::path first = Write("first.cp", FileText({{1, 2, kF1, "one"}}));
+    const fs::path second = Write("second.cp", FileText({{1, 2, kF2, "two"}}));
+    Open(first);
+    CurrentProblem()->m_description = L"edited";
+    m_dialogPath = second.wstring();
+
+    m_answers = {QMessageBox::Cancel};
+    m_window->OnCommand(122);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"There are changes in the current problem.\nDo you want to save them?");
+    EXPECT_EQ(m_boxes[0].buttons, int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+    EXPECT_EQ(WindowState().m_collection.m_path, first.wstring());
+    EXPECT_EQ(CurrentProblem()->m_description, L"edited");
+
+    // No drops the edit and opens the other file; the first file is untouched.
+    m_answers = {QMessageBox::No};
+    m_window->OnCommand(122);
+    EXPECT_EQ(WindowState().m_collection.m_path, second.wstring());
+    EXPECT_EQ(PlacementOf(1), kF2);
+    EXPECT_EQ(ReadText(first).find("edited"), std::string::npos);
+}
+
+// ---- Saving ----
+
+TEST_F(ProblemFilesTest, SaveWritesTheEditsAndIsNotTakenForAnOutsideChange) {
+    const fs::path file = Write("save.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}}));
+    Open(file);
+    CurrentProblem()->m_description = L"Changed text";
+    ASSERT_TRUE(IsProblemModified());
+    m_window->OnCommand(638);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_FALSE(IsProblemModified());
+    const std::string text = ReadText(file);
+    EXPECT_NE(text.find("Changed text"), std::string::npos);
+    EXPECT_NE(text.find(kF2), std::string::npos);
+    Settle(400);
+    EXPECT_TRUE(m_host.Events().empty());
+    EXPECT_EQ(m_window->OutsideChangeWatch()->Path(), file);
+
+    // A change by another program is still offered for reloading.
+    const auto before = fs::last_write_time(file);
+    std::ofstream(file, std::ios::app) << "\n";
+    fs::last_write_time(file, before + std::chrono::seconds(5));
+    EXPECT_TRUE(m_window->OutsideChangeWatch()->Poll());
+    ASSERT_EQ(m_host.Events().size(), 1u);
+    EXPECT_NE(m_host.Events()[0].m_text.find(L"changed by an external application"), std::wstring::npos);
+}
+
+TEST_F(ProblemFilesTest, ASamePositionElsewhereIsAskedForAndNoWritesNothing) {
+    const fs::path file = Write("dup.cp", FileText({{1, 2, kF1, "one"}, {7, 3, kF1, "seven"}}));
+    Open(file);
+    CurrentProblem()->m_description = L"edited";
+    const std::string before = ReadText(file);
+    m_answers = {QMessageBox::No};
+    m_window->OnCommand(123);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"The same position already exists in this file as the following problem:\n7. #3 "
+                               L"seven\n\nDo you want to save changes anyway?");
+    EXPECT_EQ(ReadText(file), before);
+    EXPECT_TRUE(IsProblemModified());
+}
+
+TEST_F(ProblemFilesTest, SaveAsWritesTheNewFileAndFollowsIt) {
+    const fs::path file = Write("orig.cp", FileText({{1, 2, kF1, "one"}}));
+    const fs::path copy = m_dir / "copy.cp";
+    Open(file);
+    CurrentProblem()->m_description = L"in the copy";
+    m_dialogPath = copy.wstring();
+    m_window->OnCommand(124);
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_TRUE(m_dialogs[0].first);
+    EXPECT_NE(ReadText(copy).find("in the copy"), std::string::npos);
+    EXPECT_EQ(ReadText(file).find("in the copy"), std::string::npos);
+    EXPECT_EQ(WindowState().m_collection.m_path, copy.wstring());
+    EXPECT_EQ(m_window->OutsideChangeWatch()->Path(), copy);
+    EXPECT_EQ(m_window->windowTitle().toStdWString(), g_wsMainWindowTitle + L" - " + copy.wstring());
+}
+
+TEST_F(ProblemFilesTest, SavingWithoutPathAndACancelledDialogReportsTheFailure) {
+    Open(Write("empty.cp", "UTF-8\n\n"));
+    ASSERT_TRUE(WindowState().m_collection.m_path.empty());
+    CurrentProblem()->m_description = L"set up";
+    m_dialogPath.clear();
+    // Yes to saving the change, then the save dialog is cancelled.
+    m_window->OnCommand(125);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].text, L"Error saving to file");
+    EXPECT_EQ(m_boxes[1].caption, L"Error");
+    ASSERT_EQ(m_dialogs.size(), 1u); // the save dialog of the question, no new file
+    EXPECT_EQ(CurrentProblem()->m_description, L"set up");
+}
+
+TEST_F(ProblemFilesTest, NewFileWritesTheOneProblemFileAndOpensIt) {
+    const fs::path created = m_dir / "new.cp";
+    m_dialogPath = created.wstring();
+    m_window->OnCommand(125);
+    ASSERT_TRUE(fs::exists(created));
+    EXPECT_EQ(m_dialogs.at(0).first, true);
+    EXPECT_EQ(WindowState().m_collection.m_path, created.wstring());
+    EXPECT_EQ(PlacementOf(1), "4k3/8/8/8/8/8/8/4K3");
+}
+
+// ---- Appending and removing ----
+
+TEST_F(ProblemFilesTest, AppendNumbersNewPositionsAfterTheHighestAndListsOtherLengths) {
+    const fs::path file = Write("open.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}}));
+    const fs::path other = Write("other.cp", FileText({{1, 2, kF1, "dup"},
+                                                       {2, 3, kF2, "longer"},
+                                                       {5, 2, kF3, "new a"},
+                                                       {7, 2, kF4, "new b"}}));
+    for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+        SCOPED_TRACE(answer);
+        Open(file);
+        SetCurrentProblemByNumber(2);
+        LoadProblemEditCopy(false);
+        const std::string before = ReadText(file);
+        m_dialogPath = other.wstring();
+        m_answers = {answer};
+        m_window->OnCommand(126);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, L"Appended problems: 2\nMoreover some problems differ only by stipulation "
+                                   L"(#n): \n2 #2 vs. #3\n\nDo you want to save changes? (select 'No' to reject them)");
+        EXPECT_EQ(m_boxes[0].caption, L"Question");
+        EXPECT_EQ(CurrentProblem()->m_nNumber, 2u);
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+            EXPECT_EQ(ReadText(file), before);
+        } else {
+            EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4}));
+            EXPECT_EQ(PlacementOf(3), kF3);
+            EXPECT_EQ(PlacementOf(4), kF4);
+            EXPECT_EQ(WindowState().m_collection.m_problems.at(3)->m_nNumber, 3u);
+            const std::string text = ReadText(file);
+            EXPECT_NE(text.find(kF3), std::string::npos);
+            EXPECT_NE(text.find("4 #2"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ProblemFilesTest, AppendingOnlyKnownPositionsIsAnInformation) {
+    Open(Write("open.cp", FileText({{12, 3, kF1, "one"}})));
+    m_dialogPath = Write("other.cp", FileText({{1, 3, kF1, "same"}, {2, 4, kF1, "same, longer"}})).wstring();
+    m_window->OnCommand(126);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text,
+              L"Appended problems: 0\nMoreover some problems differ only by stipulation (#n): \n12 #3 vs. #4");
+    EXPECT_EQ(m_boxes[0].caption, L"Information");
+    EXPECT_EQ(Numbers(), (std::vector<int>{12}));
+}
+
+TEST_F(ProblemFilesTest, RemoveKeepsTheCurrentProblemAndNoPutsTheOthersBack) {
+    const fs::path file = Write("open.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}, {3, 2, kF3, "three"}}));
+    const fs::path other = Write("other.cp", FileText({{8, 5, kF3, "x"}, {9, 2, kF1, "y"}}));
+    for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+        SCOPED_TRACE(answer);
+        Open(file);
+        m_dialogPath = other.wstring();
+        m_answers = {answer};
+        m_window->OnCommand(128);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, L"Removed problems: 1\nWarning: the current problem cannot be removed.\n\nDo you "
+                                   L"want to save changes? (select 'No' to reject them)");
+        EXPECT_EQ(CurrentProblem()->m_nNumber, 1u);
+        EXPECT_EQ(Numbers(), answer == QMessageBox::No ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2}));
+        EXPECT_EQ(ReadText(file).find(kF3) == std::string::npos, answer == QMessageBox::Yes);
+    }
+}
+
+TEST_F(ProblemFilesTest, AnUnreadableOtherFileLeavesTheCollection) {
+    Open(Write("open.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}})));
+    m_dialogPath = (m_dir / "missing.cp").wstring();
+    for (int id : {126, 128}) {
+        m_boxes.clear();
+        m_window->OnCommand(id);
+        ASSERT_EQ(m_boxes.size(), 1u) << id;
+        EXPECT_EQ(m_boxes[0].caption, L"An error occurred");
+        EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+    }
+}
+
+// ---- Solver threads and the file commands ----
+
+// A stand-in solver thread: runs until its problem is asked to stop, then
+// still reads the problem a little while before it ends.
+std::atomic<TChessProblem*> g_pStandInProblem{nullptr};
+std::atomic<bool> g_bStandInSawStop{false};
+std::atomic<bool> g_bStandInEnded{false};
+
+void StandInSolver() {
+    TChessProblem* problem = g_pStandInProblem.load();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (problem->m_nRunState.load() != RS_STOP && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    g_bStandInSawStop = problem->m_nRunState.load() == RS_STOP;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    SetProblemSolving(false, int(problem->m_nNumber));
+    g_bStandInEnded = true;
+}
+
+TEST_F(ProblemFilesTest, ReplacingProblemsStopsAndWaitsForTheSolverThreads) {
+    const fs::path first = Write("first.cp", FileText({{1, 2, kF1, "one"}}));
+    const fs::path second = Write("second.cp", FileText({{1, 2, kF2, "two"}}));
+    Open(first);
+
+    // Declining the stop question keeps everything.
+    SetProblemSolving(true, 1);
+    m_dialogPath = second.wstring();
+    m_answers = {QMessageBox::No};
+    m_window->OnCommand(122);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"All pending threads of mate search will be stopped.\nDo you want to continue?");
+    EXPECT_EQ(WindowState().m_collection.m_path, first.wstring());
+
+    auto record = std::make_shared<TSolverThreadRecord>();
+    record->m_nNumber = 1;
+    record->m_keepAlive = WindowState().m_collection.m_problems.at(1);
+    record->m_pProblem = record->m_keepAlive.get();
+    record->m_pfnProc = &StandInSolver;
+    g_pStandInProblem = record->m_pProblem;
+    g_bStandInSawStop = false;
+    g_bStandInEnded = false;
+    ASSERT_TRUE(StartSolverThread(record, size_t(1) << 20, 1));
+    record.reset();
+    m_boxes.clear();
+    m_window->OnCommand(122);
+    EXPECT_EQ(m_boxes.size(), 1u); // the stop question, answered Yes
+    EXPECT_TRUE(g_bStandInSawStop);
+    EXPECT_TRUE(g_bStandInEnded);
+    EXPECT_EQ(CountSolverThreads(-1), 0u);
+    EXPECT_EQ(WindowState().m_collection.m_path, second.wstring());
+    EXPECT_EQ(PlacementOf(1), kF2);
+    SetProblemSolving(false, 1);
+}
+
+// ---- Tags ----
+
+TEST_F(ProblemFilesTest, ImportedTagsComeOnlyFromTagBlocks) {
+    {
+        std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+        g_allTagNames.clear();
+    }
+    m_dialogPath = Write("tags.cp", "UTF-8\r\n//#TAGS\r\n//#Zugzwang\r\n//#Échec\r\nplain\r\n//#NotTag\r\n"
+                                    "//#TAGS \n//#NotTagEither\n1 #2\n//#TAGS\n//#Battery\n")
+                       .wstring();
+    m_window->OnCommand(163);
+    {
+        std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+        EXPECT_EQ(g_allTagNames, (std::set<std::wstring>{L"Zugzwang", L"Échec", L"Battery"}));
+    }
+    m_dialogPath = (m_dir / "missing.cp").wstring();
+    m_window->OnCommand(163);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"Error reading file.");
+}
+
+// ---- Variants ----
+
+TVariantMove Entry(uint8_t from, uint8_t to, const char* text, const wchar_t* comment = L"") {
+    return TVariantMove{TChessMove{from, to, 0, 0}, text, comment};
+}
+
+TEST(ProblemVariants, MirroringSwapsFilesAndStopsAtCastling) {
+    TProblemVariant plain{L"A", {Entry(12, 28, "e2-e4"), Entry(7, 56, "Qh1:a8")}};
+    EXPECT_TRUE(plain.MirrorFiles());
+    ASSERT_EQ(plain.m_moves.size(), 2u);
+    EXPECT_EQ(plain.m_moves[0].m_sText, "d2-d4");
+    EXPECT_EQ(plain.m_moves[0].m_move.m_nFrom, 11);
+    EXPECT_EQ(plain.m_moves[0].m_move.m_nTo, 27);
+    EXPECT_EQ(plain.m_moves[1].m_sText, "Qa1:h8");
+    EXPECT_EQ(plain.m_moves[1].m_move.m_nFrom, 0);
+    EXPECT_EQ(plain.m_moves[1].m_move.m_nTo, 63);
+
+    TVariantMap map;
+    map[L"A"] = {L"A", {Entry(12, 28, "e2-e4"), Entry(4, 6, "0-0"), Entry(51, 35, "d7-d5")}};
+    map[L"B"] = {L"B", {Entry(1, 18, "Nb1-c3")}};
+    EXPECT_FALSE(MirrorVariantMap(map));
+    ASSERT_EQ(map[L"A"].m_moves.size(), 1u);
+    EXPECT_EQ(map[L"A"].m_moves[0].m_sText, "d2-d4");
+    EXPECT_EQ(map[L"B"].m_moves[0].m_sText, "Ng1-f3"); // mirrored after the failure
+    TVariantMap empty;
+    EXPECT_TRUE(MirrorVariantMap(empty));
+}
+
+TEST(ProblemVariants, EqualityByMovesOrByTextsAndComments) {
+    const TProblemVariant a{L"A", {Entry(12, 28, "e2-e4", L"good")}};
+    TProblemVariant otherText = a;
+    otherText.m_moves[0].m_sText = "e4";
+    TProblemVariant otherComment = a;
+    otherComment.m_moves[0].m_sComment = L"bad";
+    TProblemVariant otherName = a;
+    otherName.m_sName = L"B";
+    EXPECT_TRUE(a == otherText);
+    EXPECT_FALSE(a.EqualsByTextAndComments(otherText, true));
+    EXPECT_FALSE(a == otherComment);
+    EXPECT_FALSE(a.EqualsByTextAndComments(otherComment, false));
+    EXPECT_FALSE(a == otherName);
+    EXPECT_TRUE(a.EqualsByTextAndComments(otherName, false));
+    EXPECT_FALSE(a.EqualsByTextAndComments(otherName, true));
+}
+
+TEST(ProblemVariants, MoveCommentOfThePositionReached) {
+    const TProblemVariant v{L"A", {Entry(12, 28, "e2-e4", L"first"), Entry(52, 36, "e7-e5", L"second")}};
+    const struct {
+        uint16_t pliesLeft;
+        const wchar_t* comment;
+    } cases[] = {{5, L""}, {4, L"first"}, {3, L"second"}, {2, L""}};
+    for (const auto& c : cases) {
+        std::wstring comment = L"stale";
+        v.GetMoveComment(5, uint16_t(c.pliesLeft + 1), comment);
+        EXPECT_EQ(comment, c.comment) << c.pliesLeft;
+    }
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
+#include <regex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "gui/commands.h"
+#include "gui/regression_test.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "platform/file_ops.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/problem_file.h"
+#include "window_state_reset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Problems of the sample file (#2 and #3); number 11's stored key is altered
+// (its key is Ra1-a7), and number 1 needs precalculated data that no test
+// machine holds.
+constexpr const char* kProblems = R"(UTF-8
+
+1 #2 AllSolutions Requires Q
+{
+	Description: Needs data
+	FEN: 2k5/8/8/8/8/8/1Q6/R3K3
+	Answer:  Ra1-a7
+}
+
+7 #2 AllSolutions
+{
+	Description: King key with a threat
+	FEN: 7k/8/5K2/8/8/8/8/6R1
+	Answer:  Kf6-f7
+}
+
+11 #2 AllSolutions
+{
+	Description: Single rook key, stored wrongly
+	FEN: 2k5/8/8/8/8/8/1Q6/R3K3
+	Answer:  Ra1-a6
+}
+
+19 #3 AllSolutions
+{
+	Description: Pawn key with promotion to follow
+	FEN: 7k/5K2/6P1/8/8/8/8/8
+	Answer:  g6-g7
+}
+
+21 #3 AllSolutions
+{
+	Description: Three king keys
+	FEN: 7k/8/8/6K1/8/8/8/R7
+	Answer:  Kg5-h6,  Kg5-g6,  Kg5-f6
+}
+)";
+
+class RegressionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previousDirectory = fs::current_path();
+        m_previousStartup = GetStartupDirectory();
+        m_dir = fs::temp_directory_path() / ("quorvane_regression_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+        SetStartupDirectory(m_dir);
+        g_pWindowHost.store(&m_host);
+        ResetWindowState();
+        OpenFile(kProblems);
+        m_nSavedLimit = g_nSolveTimeLimit.load();
+    }
+    void OpenFile(const char* text) {
+        ResetWindowState();
+        {
+            std::ofstream(m_dir / "problems.cp") << text;
+        }
+        TMainWindowState& state = WindowState();
+        LoadProblemFile(m_dir / "problems.cp", state.m_collection.m_problems, false);
+        state.m_collection.m_path = (m_dir / "problems.cp").wstring();
+        SetCurrentProblemByNumber(state.m_collection.m_problems.begin()->first);
+        ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
+    }
+    void TearDown() override {
+        g_bRegressionTestRunning = false;
+        if (m_thread.joinable()) m_thread.join();
+        ResetWindowState();
+        g_pWindowHost.store(nullptr);
+        g_nSolveTimeLimit = m_nSavedLimit;
+        fs::current_path(m_previousDirectory);
+        SetStartupDirectory(m_previousStartup);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    // Runs the test to its end (at most a minute).
+    void RunTest(bool bQuick, bool bMirror = false) {
+        g_bRegressionTestRunning = true;
+        StartRegressionTestThread(m_thread, bMirror, bQuick);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (g_bRegressionTestRunning.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(g_bRegressionTestRunning.load()) << "the test did not end";
+        m_thread.join();
+    }
+
+    THeadlessWindowHost m_host{false};
+    fs::path m_dir, m_previousDirectory, m_previousStartup;
+    std::thread m_thread;
+    int32_t m_nSavedLimit = -1;
+};
+
+TEST_F(RegressionTest, LogsOkAndFailedLinesAndSkipsProblemsWithoutData) {
+    g_nSolveTimeLimit = -1;
+    RunTest(true);
+    const std::string log = ReadText(m_dir / "RegressionTest.log");
+    // The first problem is skipped, the others are solved in number order.
+    const std::regex expected(
+        "^Requires clause not satisfied\n"
+        "\\[[^\\]\n]*\\] Test #7 M0 ok \\(\\d+ msec\\)\\.\n"
+        "\\[[^\\]\n]*\\] Test #11 M0 failed:\n\tfound:\n\n1\\. R?a1-a7\n\tshould be:\n\n1\\. R?a1-a6\n"
+        "\\[[^\\]\n]*\\] Test #19 M0 ok \\(\\d+ msec\\)\\.\n"
+        "\\[[^\\]\n]*\\] Test #21 M0 ok \\(\\d+ msec\\)\\.\n$");
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+    // The thread has ended and given back what it changed.
+    EXPECT_FALSE(g_bRegressionThreadAlive.load());
+    EXPECT_EQ(g_nSolveTimeLimit.load(), -1);
+    for (const auto& [number, problem] : WindowState().m_collection.m_problems) {
+        EXPECT_EQ(problem->m_bMirrored, 0) << number;
+        EXPECT_EQ(problem->m_description.rfind(L"Mirror: ", 0), std::wstring::npos) << number;
+    }
+}
+
+constexpr const char* kMirrorProblems = R"(UTF-8
+
+7 #2 AllSolutions MirrorOnly
+{
+	Description: King key with a threat
+	FEN: 7k/8/5K2/8/8/8/8/6R1
+	Answer:  Kf6-f7
+}
+
+11 #2 AllSolutions
+{
+	Description: Single rook key
+	FEN: 2k5/8/8/8/8/8/1Q6/R3K3
+	Answer:  Ra1-a7
+}
+
+19 #3 AllSolutions NoMirror
+{
+	Description: Pawn key with promotion to follow
+	FEN: 7k/5K2/6P1/8/8/8/8/8
+	Answer:  g6-g7
+}
+)";
+
+TEST_F(RegressionTest, MirrorRunsFollowTheMirrorOptionsAndRestoreTheProblems) {
+    OpenFile(kMirrorProblems);
+    std::map<int, std::pair<std::vector<uint8_t>, std::wstring>> before;
+    for (const auto& [number, problem] : WindowState().m_collection.m_problems)
+        before[number] = {std::vector<uint8_t>(problem->m_pStartPosition->m_aSquares,
+                                               problem->m_pStartPosition->m_aSquares + 64),
+                          problem->m_description};
+    RunTest(false, true);
+    const std::string log = ReadText(m_dir / "RegressionTest.log");
+    // The mirrored keys are expected in the mirror run (Kc6-c7, Rh1-h7).
+    const std::regex expected(
+        "^\\[[^\\]\n]*\\] Test #7 M1 ok \\(\\d+ msec\\)\\.\n"
+        "\\[[^\\]\n]*\\] Test #11 M0 ok \\(\\d+ msec\\)\\.\n"
+        "\\[[^\\]\n]*\\] Test #11 M1 ok \\(\\d+ msec\\)\\.\n"
+        "\\[[^\\]\n]*\\] Test #19 M0 ok \\(\\d+ msec\\)\\.\n$");
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+    for (const auto& [number, problem] : WindowState().m_collection.m_problems) {
+        EXPECT_EQ(std::vector<uint8_t>(problem->m_pStartPosition->m_aSquares,
+                                       problem->m_pStartPosition->m_aSquares + 64),
+                  before[number].first)
+            << number;
+        EXPECT_EQ(problem->m_description, before[number].second) << number;
+        EXPECT_EQ(problem->m_bMirrored, 0) << number;
+    }
+}
+
+TEST_F(RegressionTest, ClearedFlagStopsTheTestBeforeTheNextProblem) {
+    // Cleared before the thread looks at the first problem: nothing is solved.
+    g_bRegressionTestRunning = false;
+    StartRegressionTestThread(m_thread, true, false);
+    m_thread.join();
+    EXPECT_FALSE(fs::exists(m_dir / "RegressionTest.log"));
+    EXPECT_FALSE(g_bRegressionThreadAlive.load());
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../support/problem_solving.h"
+#include "board/chessboard.h"
+#include "gui/commands.h"
+#include "gui/solve_thread.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "platform/gui_log.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/solve_problem.h"
+#include "window_state_reset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SolveThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_pWindowHost.store(&m_host);
+        ResetWindowState();
+        g_runningProblems.Clear();
+        g_stoppingProblems.Clear();
+        m_nLanguage = LanguageId.load();
+        LanguageId = 1;
+        m_savedLog = GetGuiLogPath();
+        m_log = fs::temp_directory_path() / ("solve_thread_test_" + std::to_string(::getpid()) + ".log");
+        fs::remove(m_log);
+        SetGuiLogPath(m_log);
+    }
+    void TearDown() override {
+        SetGuiLogPath(m_savedLog);
+        fs::remove(m_log);
+        LanguageId = m_nLanguage;
+        g_pStartingProblem = nullptr;
+        ResetWindowState();
+        g_runningProblems.Clear();
+        g_stoppingProblems.Clear();
+        g_pWindowHost.store(nullptr);
+    }
+    TChessProblem& Add(const char* placement, int moves, int number, bool allSolutions = true) {
+        auto problem = testing_support::MakeProblem(placement, moves, allSolutions, number);
+        WindowState().m_collection.m_problems[number] = problem;
+        return *problem;
+    }
+    static void Show(TChessProblem& problem) {
+        SetCurrentProblemByNumber(int(problem.m_nNumber));
+        ShowProblem(problem.m_pStartPosition, false, true);
+    }
+    // The solve as the solve command starts it.
+    static void RunSolve(TChessProblem& problem) {
+        SetProblemSolving(true, int(problem.m_nNumber));
+        g_pStartingProblem = &problem;
+        SolveThreadProc();
+    }
+    std::string LogText() const {
+        std::ifstream in(m_log);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    THeadlessWindowHost m_host;
+    int32_t m_nLanguage = 1;
+    fs::path m_log, m_savedLog;
+};
+
+// White: Qa7, Ke1, Rh1; Black: Kc1. The key is Qa7-f2.
+constexpr const char* kMateInTwo = "8/Q7/8/8/8/8/8/2k1K2R";
+
+TEST_F(SolveThreadTest, SolveRecordsTheKeyShowsItAndWritesTheLogLine) {
+    TChessProblem& problem = Add(kMateInTwo, 2, 1);
+    Show(problem);
+    RunSolve(problem);
+
+    const std::wstring status = GetStatusMessage();
+    EXPECT_EQ(status.rfind(L"Qa7-f2 (", 0), 0u) << status;
+    EXPECT_NE(status.find(L" sec.)"), std::wstring::npos) << status;
+    const std::string log = LogText();
+    EXPECT_NE(log.find("8/Q7/8/8/8/8/8/2k1K2R #2 (AllSolutions) : Engine has completed: Qa7-f2 ("), std::string::npos)
+        << log;
+    // The key is made on the board, its squares no longer highlighted.
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, problem.m_pStartPosition);
+    EXPECT_EQ(shown->m_pParent, problem.m_pStartPosition);
+    EXPECT_EQ(shown->m_move.m_nFrom, SquareOf(0, 6));
+    EXPECT_EQ(shown->m_move.m_nTo, SquareOf(5, 1));
+    EXPECT_EQ(g_nHighlightedSquare.load(), -1);
+    // One key: no box; the problem, the clock and the busy count are free again.
+    EXPECT_TRUE(m_host.Events().empty());
+    EXPECT_FALSE(IsProblemRunning(1, false));
+    EXPECT_FALSE(IsProblemClockRunning(1));
+    EXPECT_EQ(g_nRunningTasks.load(), 0);
+    EXPECT_EQ(g_bSolveThreadActive.load(), 0);
+    EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+}
+
+TEST_F(SolveThreadTest, ResultBoxesOfSeveralKeysAndOfNone) {
+    struct TCase {
+        const char* m_sPlacement;
+        int m_nMoves;
+        const wchar_t* m_sText;
+    };
+    const TCase cases[] = {
+        {"7k/8/8/6K1/8/8/8/R7", 3, L"More than one solution found: 3"},
+        {"4k3/8/8/8/8/8/8/4K3", 2, L"Not found any solutions for #2"},
+    };
+    int number = 1;
+    for (const TCase& c : cases) {
+        TChessProblem& problem = Add(c.m_sPlacement, c.m_nMoves, number);
+        Show(problem);
+        RunSolve(problem);
+        const auto events = m_host.Events();
+        ASSERT_EQ(events.size(), size_t(number)) << c.m_sPlacement;
+        EXPECT_EQ(events.back().m_kind, L"information");
+        EXPECT_EQ(events.back().m_caption, L"Mate search result");
+        EXPECT_EQ(events.back().m_text, c.m_sText);
+        EXPECT_FALSE(IsProblemRunning(number, false));
+        ++number;
+    }
+    // Both finished solves are logged, with and without a key.
+    const std::string log = LogText();
+    EXPECT_NE(log.find("7k/8/8/6K1/8/8/8/R7 #3 (AllSolutions) : Engine has completed: "), std::string::npos) << log;
+    EXPECT_NE(log.find("4k3/8/8/8/8/8/8/4K3 #2 (AllSolutions) : Engine has completed: "), std::string::npos) << log;
+}
+
+TEST_F(SolveThreadTest, ResultOfAProblemNoLongerShownGoesToABox) {
+    TChessProblem& solved = Add(kMateInTwo, 2, 1);
+    TChessProblem& shownProblem = Add("4k3/8/8/8/8/8/8/4K3", 2, 2);
+    Show(shownProblem);
+    RunSolve(solved);
+
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), shownProblem.m_pStartPosition);
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_caption, L"Thread solving problem 1 has completed successfully.");
+    EXPECT_EQ(events[0].m_text, L"1 solution(s) found of the problem 1. : Qa7-f2");
+    // The solved problem keeps the key made on its own position.
+    ASSERT_NE(solved.m_pCurrentPosition, nullptr);
+    EXPECT_EQ(solved.m_pCurrentPosition->m_pParent, solved.m_pStartPosition);
+    EXPECT_EQ(solved.m_pCurrentPosition->m_move.m_nTo, SquareOf(5, 1));
+    EXPECT_FALSE(IsProblemRunning(1, false));
+    EXPECT_NE(LogText().find("8/Q7/8/8/8/8/8/2k1K2R #2 (AllSolutions) : Engine has completed: 1 solution(s)"),
+              std::string::npos);
+}
+
+TEST_F(SolveThreadTest, MateQualityOfKeys) {
+    struct TCase {
+        const char* m_sPlacement;
+        int m_nMoves;
+        TChessMove m_move;
+        uint8_t m_nQuality;
+    };
+    const TChessMove rookToH8 = MakeMove(SquareOf(7, 0), SquareOf(7, 7));
+    const TCase cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R", 1, rookToH8, 3},                             // ideal
+        {"k7/8/1K6/8/8/8/8/7R", 2, rookToH8, 3},                             // the same with more plies
+        {"k7/8/1K6/8/8/8/P7/7R", 1, rookToH8, 2},                            // a white pawn looks on: model
+        {"k7/8/1K6/2N5/8/8/8/7R", 1, rookToH8, 1},                           // b7 guarded twice: plain
+        {"k7/8/1K6/8/8/8/8/7R", 1, MakeMove(SquareOf(7, 0), SquareOf(0, 0)), 0}, // check only
+    };
+    int number = 1;
+    for (const TCase& c : cases) {
+        TChessProblem& problem = Add(c.m_sPlacement, c.m_nMoves, number++);
+        EXPECT_EQ(GetKeyMateQuality(*problem.m_pStartPosition, c.m_move), c.m_nQuality)
+            << c.m_sPlacement << " #" << c.m_nMoves;
+    }
+}
+
+TEST_F(SolveThreadTest, MoveListMarksChecksMatesAndStalemates) {
+    struct TCase {
+        const char* m_sPlacement;
+        int m_nMoves;
+        TChessMove m_move;
+        const wchar_t* m_sText;
+    };
+    const TCase cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R", 1, MakeMove(SquareOf(7, 0), SquareOf(7, 7)), L"Rh1-h8x"},
+        {"k7/8/1K6/8/8/8/8/7R", 1, MakeMove(SquareOf(7, 0), SquareOf(0, 0)), L"Rh1-a1+"},
+        {"k1K5/8/8/8/8/8/8/7R", 2, MakeMove(SquareOf(7, 0), SquareOf(7, 6)), L"Rh1-h7="},
+        {"4k3/8/8/8/4N3/8/4R3/4K3", 2, MakeMove(SquareOf(4, 3), SquareOf(5, 5)), L"Ne4-f6++"},
+        {"4k3/8/8/3q4/8/8/3R4/4K3", 2, MakeMove(SquareOf(3, 1), SquareOf(3, 4)), L"Rd2:d5"},
+    };
+    int number = 1;
+    for (const TCase& c : cases) {
+        TChessProblem& problem = Add(c.m_sPlacement, c.m_nMoves, number++);
+        EXPECT_EQ(FormatKeyMoveList({c.m_move}, nullptr, problem.m_pStartPosition), c.m_sText) << c.m_sPlacement;
+    }
+    // Two moves with their qualities.
+    TChessProblem& problem = Add("k7/8/1K6/8/8/8/8/7R", 1, number);
+    const std::vector<TChessMove> moves = {MakeMove(SquareOf(7, 0), SquareOf(7, 7)),
+                                           MakeMove(SquareOf(7, 0), SquareOf(0, 0))};
+    const std::vector<uint8_t> qualities = {3, 0};
+    EXPECT_EQ(FormatKeyMoveList(moves, &qualities, problem.m_pStartPosition), L"Rh1-h8x ideal mate, Rh1-a1+");
+}
+
+TEST(SolveThreadTexts, ElapsedSeconds) {
+    const std::pair<int64_t, const wchar_t*> cases[] = {
+        {50, L" (0.050 sec.)"},   {12340, L" (12.34 sec.)"}, {12000, L" (12 sec.)"}, {75500, L" (75.5 sec.)"},
+        {700500, L" (700 sec.)"}, {0, L" (0 sec.)"},         {1005, L" (1 sec.)"},   {59999, L" (59.99 sec.)"},
+    };
+    for (const auto& [ms, text] : cases) EXPECT_EQ(FormatElapsedSeconds(ms), text) << ms;
+}
+
+TEST_F(SolveThreadTest, LogLineAndStoredResultTexts) {
+    TChessProblem& problem = Add("k7/8/1K6/8/8/8/8/7R", 3, 1);
+    const TChessboard& start = *problem.m_pStartPosition;
+    EXPECT_EQ(FormatSolveLogLine(start, "Engine stopped: %s", 0), "k7/8/1K6/8/8/8/8/7R #3: Engine stopped: %s");
+    EXPECT_EQ(FormatSolveLogLine(start, "x", 1), "k7/8/1K6/8/8/8/8/7R #3 (AllSolutions) : x");
+    EXPECT_EQ(FormatSolveLogLine(start, "x", 2), "k7/8/1K6/8/8/8/8/7R #3 (BruteForce) : x");
+    EXPECT_EQ(FormatSolveLogLine(start, "x", 3), "k7/8/1K6/8/8/8/8/7R #3 (HybridForce) : x");
+    EXPECT_EQ(FormatSolveLogLine(start, "x", 7), "k7/8/1K6/8/8/8/8/7R #3: x");
+
+    const std::vector<TChessMove> keys = {MakeMove(SquareOf(1, 5), SquareOf(2, 6))};
+    TSolveStatistics record;
+    record.m_nDate = 20240305;
+    record.m_nTime = 90704;
+    record.m_nVersion = 991;
+    EXPECT_EQ(FormatStoredResult(keys, record, L"; s", *problem.m_pStartPosition), L"Kb6-c7 (2024-03-05, 09:07); s");
+    record.m_nVersion = 1002;
+    EXPECT_EQ(FormatStoredResult(keys, record, L"", *problem.m_pStartPosition),
+              L"Kb6-c7 (2024-03-05, 09:07, version: 1002)");
+
+    // The stored result sets the status and logs unless stopped without a key.
+    ReportStoredResult(keys, record, L"", false, *problem.m_pStartPosition, 0);
+    EXPECT_EQ(GetStatusMessage(), L"Kb6-c7 (2024-03-05, 09:07, version: 1002)");
+    ReportStoredResult({}, record, L"", true, *problem.m_pStartPosition, 0);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("#3: Engine has completed: Kb6-c7 (2024-03-05, 09:07, version: 1002)"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Engine stopped"), std::string::npos) << log;
+}
+
+TEST_F(SolveThreadTest, ThreadErrorAndNoSolutionTexts) {
+    TChessProblem& problem = Add("k7/8/1K6/8/8/8/8/7R", 2, 7);
+    problem.m_description = L"Desc";
+    ReportThreadError(problem, "Illegal number of kings.");
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_kind, L"warning");
+    EXPECT_EQ(events[0].m_caption, L"Thread solving problem 7 completed with error.");
+    EXPECT_EQ(events[0].m_text, L"Thread solving problem 7. \"Desc\" completed with error:\n\nIllegal number of kings.");
+
+    EXPECT_EQ(FormatNoSolutionText(3, true, true), L"Not found any solutions for #3");
+    EXPECT_EQ(FormatNoSolutionText(2, false, false),
+              L"Not found any solutions for #2\n\nNote:\n\t* there was only one pass with heuristcs (relaxation of "
+              L"heuristics was switched off by user's request)\n\t* pass without heuristics has been skipped (on "
+              L"user's request)\n");
+    EXPECT_EQ(FormatNoSolutionText(2, true, false),
+              L"Not found any solutions for #2\n\nNote:\n\t* pass without heuristics has been skipped (on user's "
+              L"request)\n");
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// The solving commands of the window on a small file of two- and
+// three-movers, with real solver threads and a host that answers the boxes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "gui/commands.h"
+#include "gui/main_window.h"
+#include "gui/solving_commands.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "platform/file_ops.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/problem_file.h"
+#include "problem/text_utils.h"
+#include "window_state_reset.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kProblems = R"(UTF-8
+
+7 #2
+{
+	Description: King key with a threat
+	FEN: 7k/8/5K2/8/8/8/8/6R1
+}
+
+19 #3
+{
+	Description: Pawn key with promotion to follow
+	FEN: 7k/5K2/6P1/8/8/8/8/8
+}
+
+21 #3
+{
+	Description: Three king keys
+	FEN: 7k/8/8/6K1/8/8/8/R7
+}
+)";
+
+int64_t MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class SolvingAcceptanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previousDirectory = fs::current_path();
+        m_previousStartup = GetStartupDirectory();
+        m_dir = fs::temp_directory_path() / ("quorvane_solving_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+        SetStartupDirectory(m_dir);
+        m_nLanguage = LanguageId.load();
+        LanguageId = 1;
+        g_pWindowHost.store(&m_host);
+        ResetWindowState();
+        ParseProblemFileText(kProblems, WindowState().m_collection.m_problems);
+        m_pWindow = new TMainWindow;
+    }
+    void TearDown() override {
+        g_nPaintingNesting = 0;
+        EXPECT_TRUE(StopAndWaitForSolverThreads(-1, 10000));
+        delete m_pWindow;
+        {
+            TCriticalSectionLock hold(g_csRunningProblems);
+            g_runningProblems.Clear();
+            g_stoppingProblems.Clear();
+        }
+        g_nMainVariantRunState = 0;
+        ResetWindowState();
+        g_pWindowHost.store(nullptr);
+        LanguageId = m_nLanguage;
+        fs::current_path(m_previousDirectory);
+        SetStartupDirectory(m_previousStartup);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void Show(int number) {
+        SetCurrentProblemByNumber(number);
+        LoadProblemEditCopy(false);
+        ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
+    }
+    static TChessProblem& ProblemOf(int number) { return *WindowState().m_collection.m_problems.at(number); }
+    static bool Running(int number) {
+        TCriticalSectionLock hold(g_csRunningProblems);
+        return FindRunningProblem(g_runningProblems, number);
+    }
+    // Keeps the window alive for the milliseconds.
+    static void Pump(int milliseconds) {
+        const auto start = Clock::now();
+        while (MsSince(start) < milliseconds) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // Waits, pumping, until the problem's threads have ended.
+    static bool WaitForThreads(int number, int milliseconds) {
+        const auto start = Clock::now();
+        while (CountSolverThreads(number) != 0) {
+            if (MsSince(start) > milliseconds) return false;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    bool Informed(const std::wstring& captionPart, const std::wstring& textPart) const {
+        for (const auto& e : m_host.Events())
+            if (e.m_kind == L"information" && e.m_caption.find(captionPart) != std::wstring::npos &&
+                e.m_text.find(textPart) != std::wstring::npos)
+                return true;
+        return false;
+    }
+
+    THeadlessWindowHost m_host{false};
+    TMainWindow* m_pWindow = nullptr;
+    fs::path m_dir, m_previousDirectory, m_previousStartup;
+    int32_t m_nLanguage = 1;
+};
+
+TEST_F(SolvingAcceptanceTest, TheSolveCommandFindsTheKeysAndShowsTheFirstOnTheBoard) {
+    struct Case {
+        int number;
+        int command; // 140 one solution, 141 all solutions
+        std::vector<const wchar_t*> keys;
+    };
+    const Case cases[] = {
+        {7, 140, {L"Kf6-f7"}},
+        {21, 141, {L"Kg5-h6", L"Kg5-g6", L"Kg5-f6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Show(c.number);
+        TChessboard* start = ProblemOf(c.number).m_pStartPosition;
+        m_pWindow->OnCommand(c.command);
+        ASSERT_TRUE(WaitForThreads(c.number, 10000));
+        EXPECT_FALSE(Running(c.number));
+        const std::wstring status = GetStatusMessage();
+        for (const wchar_t* key : c.keys) EXPECT_NE(status.find(key), std::wstring::npos) << WideToUtf8(status);
+        // The first key stands on the board, played from the start position.
+        const TChessboard* shown = WindowState().m_pShownPosition.load();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->m_pParent, start);
+        EXPECT_EQ(shown->m_shPliesLeft + 1, start->m_shPliesLeft);
+        if (c.keys.size() > 1) {
+            EXPECT_TRUE(Informed(L"", L"More than one solution found: 3"));
+        }
+    }
+}
+
+TEST_F(SolvingAcceptanceTest, TwoProblemsSolveAtTheSameTime) {
+    // The painting holds both threads before their search, so both are
+    // seen running together.
+    g_nPaintingNesting = 1;
+    Show(7);
+    m_pWindow->OnCommand(140);
+    Show(19);
+    m_pWindow->OnCommand(140);
+    EXPECT_TRUE(Running(7));
+    EXPECT_TRUE(Running(19));
+    EXPECT_EQ(CountSolverThreads(-1), 2u);
+    g_nPaintingNesting = 0;
+    ASSERT_TRUE(WaitForThreads(-1, 10000));
+    EXPECT_EQ(CountRunningProblems(), 0u);
+    // Problem 7 ended while 19 was shown: its result comes in a box.
+    EXPECT_TRUE(Informed(L"Thread solving problem 7 has completed successfully.", L"Kf6-f7"));
+    EXPECT_NE(GetStatusMessage().find(L"g6-g7"), std::wstring::npos);
+}
+
+TEST_F(SolvingAcceptanceTest, StopActsWithinASecondEvenBeforeTheSearchHasBegun) {
+    g_nPaintingNesting = 1;
+    Show(21);
+    m_pWindow->OnCommand(141);
+    ASSERT_TRUE(Running(21));
+    // The thread goes on only once the window has painted: the stop must
+    // keep the window alive meanwhile and hold while the search starts.
+    QTimer::singleShot(150, [] { g_nPaintingNesting = 0; });
+    const auto start = Clock::now();
+    m_pWindow->OnCommand(142);
+    EXPECT_LT(MsSince(start), 1150);
+    EXPECT_EQ(g_nPaintingNesting.load(), 0) << "events were handled while waiting";
+    EXPECT_FALSE(Running(21));
+    EXPECT_EQ(ProblemOf(21).m_bPassIdle.load(), 1) << "the stop returns once the driver has returned";
+    ASSERT_TRUE(WaitForThreads(21, 5000));
+    TCriticalSectionLock hold(g_csRunningProblems);
+    EXPECT_FALSE(FindRunningProblem(g_stoppingProblems, 21));
+}
+
+TEST_F(SolvingAcceptanceTest, PauseAndResumeStopAndRestartTheProblemClock) {
+    g_nPaintingNesting = 1;
+    Show(19);
+    m_pWindow->OnCommand(140);
+    ASSERT_TRUE(Running(19));
+    m_pWindow->OnCommand(143);
+    EXPECT_EQ(ProblemOf(19).m_nRunState.load(), RS_PAUSE);
+    EXPECT_FALSE(IsProblemClockRunning(19));
+
+    m_pWindow->OnCommand(144);
+    EXPECT_EQ(ProblemOf(19).m_nRunState.load(), RS_RUN);
+    EXPECT_TRUE(IsProblemClockRunning(19));
+    const auto start = Clock::now();
+    while (GetProblemClockSeconds(19) < 1 && MsSince(start) < 1600) Pump(20);
+    EXPECT_GE(GetProblemClockSeconds(19), 1) << "the clock counts while the problem runs";
+
+    m_pWindow->OnCommand(143);
+    const int32_t paused = GetProblemClockSeconds(19);
+    Pump(1100);
+    EXPECT_EQ(GetProblemClockSeconds(19), paused) << "a paused problem's clock stands";
+
+    QTimer::singleShot(50, [] { g_nPaintingNesting = 0; });
+    const auto stop = Clock::now();
+    m_pWindow->OnCommand(142);
+    EXPECT_LT(MsSince(stop), 1050);
+    ASSERT_TRUE(WaitForThreads(19, 5000));
+    EXPECT_FALSE(IsProblemClockRunning(19));
+}
+
+} // namespace

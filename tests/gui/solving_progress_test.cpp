@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "gui/commands.h"
+#include "gui/engine_move_thread.h"
+#include "gui/progress_panel.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/move_lists.h"
+#include "problem/move_entry.h"
+#include "problem/position_analysis.h"
+#include "search/search_context.h"
+#include "solver/solve_status.h"
+#include "../support/problem_solving.h"
+#include "window_state_reset.h"
+
+namespace {
+
+class SolvingProgressTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_pWindowHost.store(&m_host);
+        ResetWindowState();
+        g_runningProblems.Clear();
+        g_stoppingProblems.Clear();
+        m_nLanguage = LanguageId.load();
+        LanguageId = 1;
+    }
+    void TearDown() override {
+        LanguageId = m_nLanguage;
+        ResetWindowState();
+        g_runningProblems.Clear();
+        g_stoppingProblems.Clear();
+        g_pWindowHost.store(nullptr);
+    }
+    // The problem becomes the open file's only problem, current and shown.
+    TChessProblem& Open(const char* placement, int moves, int number = 1) {
+        auto problem = testing_support::MakeProblem(placement, moves, true, number);
+        problem->PrepareForSolving(0);
+        WindowState().m_collection.m_problems[number] = problem;
+        SetCurrentProblemByNumber(number);
+        ShowProblem(problem->m_pStartPosition, false, true);
+        return *problem;
+    }
+    THeadlessWindowHost m_host;
+    int32_t m_nLanguage = 1;
+};
+
+TEST(SolvingProgress, ClockTextByLength) {
+    const std::pair<int32_t, const wchar_t*> cases[] = {
+        {0, L"0:00"}, {59, L"0:59"}, {61, L"1:01"}, {3599, L"59:59"}, {3600, L"1:00:00"}, {3725, L"1:02:05"},
+        {-1, L""},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatClockText(seconds), text) << seconds;
+}
+
+TEST(SolvingProgress, ClockCountsRunningTimeOnly) {
+    constexpr int32_t kNumber = 9101;
+    EXPECT_EQ(ResetProblemClock(kNumber), g_bRegressionTestRunning.load() != 0);
+    SetProblemClockRunning(kNumber, true);
+    EXPECT_TRUE(IsProblemClockRunning(kNumber));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(GetProblemClockSeconds(kNumber), 1);
+    SetProblemClockRunning(kNumber, false);
+    EXPECT_FALSE(IsProblemClockRunning(kNumber));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Stopped: the pause is not counted; running again goes on from there.
+    EXPECT_EQ(GetProblemClockSeconds(kNumber), 1);
+    SetProblemClockRunning(kNumber, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(950));
+    EXPECT_EQ(GetProblemClockSeconds(kNumber), 2);
+    ResetProblemClock(kNumber);
+    EXPECT_EQ(GetProblemClockSeconds(kNumber), 0);
+    SetProblemClockRunning(kNumber, false);
+}
+
+TEST(SolvingProgress, BusyIconsFollowRunningAndPausedTasks) {
+    ASSERT_EQ(g_nRunningTasks.load(), 0);
+    struct TStep {
+        int8_t m_nKind;
+        int m_nLarge;
+        bool m_bAnimating;
+        int m_nSmall; // 0: any busy frame
+    };
+    const TStep steps[] = {
+        {1, 302, true, 0},    // first task
+        {1, 302, true, 0},    // second task
+        {-1, 302, true, 0},   // one of them paused: the other still runs
+        {0, 303, false, 312}, // the last running one ends while one is paused
+        {2, 302, true, 0},    // the paused one resumes
+        {0, 300, false, 301}, // and ends
+    };
+    for (const TStep& step : steps) {
+        ChangeBusyCount(step.m_nKind);
+        BusyIconTimerProc();
+        const TBusyIcons icons = GetBusyIcons();
+        EXPECT_EQ(icons.m_nLarge, step.m_nLarge) << int(step.m_nKind);
+        EXPECT_EQ(icons.m_bAnimating, step.m_bAnimating) << int(step.m_nKind);
+        if (step.m_nSmall)
+            EXPECT_EQ(icons.m_nSmall, step.m_nSmall);
+        else
+            EXPECT_TRUE(icons.m_nSmall >= 311 && icons.m_nSmall <= 318) << icons.m_nSmall;
+    }
+    EXPECT_EQ(g_nRunningTasks.load(), 0);
+    EXPECT_EQ(g_nPausedTasks.load(), 0);
+}
+
+TEST(SolvingProgress, FoundMovesAreListedOnceAndClearedByANullText) {
+    constexpr uint32_t kNumber = 9102;
+    const int32_t saved = LanguageId.load();
+    LanguageId = 1;
+    FoundMoveCallback(0, nullptr, kNumber, nullptr);
+    const uint32_t first = MoveToUint32(MakeMove(SquareOf(0, 6), SquareOf(5, 1)));
+    const uint32_t second = MoveToUint32(MakeMove(SquareOf(4, 0), SquareOf(3, 1)));
+    FoundMoveCallback(first, "Qa7-f2", kNumber, nullptr);
+    FoundMoveCallback(first, "Qa7-f2", kNumber, nullptr);
+    EXPECT_EQ(GetFoundSoFarText(int32_t(kNumber)), L"Solutions found so far: Qa7-f2");
+    FoundMoveCallback(second, "Ke1-d2", kNumber, nullptr);
+    EXPECT_EQ(GetFoundSoFarText(int32_t(kNumber)), L"Solutions found so far: Qa7-f2, Ke1-d2");
+    FoundMoveCallback(0, nullptr, kNumber, nullptr);
+    EXPECT_EQ(GetFoundSoFarText(int32_t(kNumber)), L"");
+    // After clearing, the same move starts the text again.
+    LanguageId = 0;
+    FoundMoveCallback(first, "Ha7-f2", kNumber, nullptr);
+    EXPECT_EQ(GetFoundSoFarText(int32_t(kNumber)), L"Znalezione dotychczas rozwiązania: Ha7-f2");
+    FoundMoveCallback(0, nullptr, kNumber, nullptr);
+    LanguageId = saved;
+}
+
+TEST(SolvingProgress, LineBaseOfTheThreadIds) {
+    struct TCase {
+        uint8_t m_nLevels, m_nAllowed, m_nForced;
+        uint32_t m_nEarlier, m_nBase;
+    };
+    const TCase cases[] = {
+        {3, 4, 0, 0, 20},  // 4 x 5: thread 23 owns line 4
+        {1, 4, 0, 0, 4},   {2, 4, 0, 0, 4},
+        {4, 2, 0, 0, 18},  // 2 x 3 x 3
+        {3, 8, 2, 3, 32},  // an earlier forced count 3 < 8: 8 x 4
+        {3, 8, 1, 3, 72},  // no forced count: 8 x 9
+        {3, 8, 2, 9, 72},  // the earlier count is not below the allowed one
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ProgressLineBase(c.m_nLevels, c.m_nAllowed, c.m_nForced, c.m_nEarlier), c.m_nBase)
+            << int(c.m_nLevels) << " " << int(c.m_nAllowed);
+}
+
+TEST(SolvingProgress, ThreatTexts) {
+    TThreatMap threats;
+    std::wstring text;
+    FormatThreats(text, threats, true);
+    EXPECT_EQ(text, L"");
+    threats[1] = {{MakeMove(0, 1), "Rh1-h8"}, {MakeMove(0, 2), "Qa7-a8"}};
+    threats[3] = {{MakeMove(0, 3), "Kb6-c7"}};
+    FormatThreats(text, threats, true);
+    EXPECT_EQ(text, L"; threat: Rh1-h8, Qa7-a8 (#1)Kb6-c7 (#2)");
+    text.clear();
+    FormatThreats(text, threats, false);
+    EXPECT_EQ(text, L"threat: Rh1-h8, Qa7-a8 (#1)Kb6-c7 (#2)");
+}
+
+TEST_F(SolvingProgressTest, StatusMessageReplacesTheProgressLines) {
+    g_aProgressLine.resize(2);
+    SetProgressPanelPlainText(L"plain");
+    SetStatusMessage(L"Initial position type check...");
+    EXPECT_EQ(GetStatusMessage(), L"Initial position type check...");
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    EXPECT_TRUE(g_aProgressLine.empty());
+    EXPECT_FALSE(g_progressPanelData.m_bPlainTextMode);
+}
+
+TEST_F(SolvingProgressTest, ProgressOfOtherProblemsAndNullPositionsIsIgnored) {
+    TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
+    // One level: lines are numbered as their threads first report.
+    shown.m_nMultithreadingLevels = 1;
+    g_nSelectedProgressLine = -1;
+    auto other = testing_support::MakeProblem("4k3/8/8/8/8/8/8/4K3", 2, true, 2);
+    other->PrepareForSolving(0);
+    SetStatusMessage(L"kept");
+    EngineProgressCallback(other->m_pStartPosition, nullptr);
+    EngineProgressCallback(nullptr, nullptr);
+    EXPECT_EQ(GetStatusMessage(), L"kept");
+    // A position of the shown problem below the root gets line 1 and shows
+    // the found-so-far text in place of the status.
+    TChessboard* start = shown.m_pStartPosition;
+    TChessboard& child = start->m_pContext->m_aBoardStack[start->m_shPliesLeft];
+    child = *start;
+    child.m_pParent = start;
+    TChessMove key = MakeMove(SquareOf(0, 6), SquareOf(5, 1));
+    ASSERT_NE(child.MakeWhiteMoveOutsideSearch(key), 0);
+    FoundMoveCallback(MoveToUint32(key), "Qa7-f2", 1, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(510));
+    EngineProgressCallback(&child, nullptr);
+    const uint64_t line = uint64_t(reinterpret_cast<uintptr_t>(start->m_pContext->m_aBoardStack));
+    EXPECT_EQ(GetProgressLineNumber(1, line), 1);
+    EXPECT_EQ(GetStatusMessage(), L"Solutions found so far: Qa7-f2");
+    // A null position forgets the line its key names.
+    std::string* key64 = reinterpret_cast<std::string*>(static_cast<uintptr_t>(line));
+    EngineProgressCallback(nullptr, key64);
+    EXPECT_EQ(GetProgressLineNumber(1, line), 0);
+    FoundMoveCallback(0, nullptr, 1, nullptr);
+}
+
+TEST_F(SolvingProgressTest, EngineMoveIsPlayedAndShownInTheStatus) {
+    TChessProblem& problem = Open("4k3/8/8/3q4/8/8/3R4/4K3", 2, 1);
+    EngineMoveThreadProc();
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, problem.m_pStartPosition);
+    EXPECT_EQ(shown->m_pParent, problem.m_pStartPosition);
+    EXPECT_EQ(shown->m_move.m_nFrom, SquareOf(3, 1));
+    EXPECT_EQ(shown->m_move.m_nTo, SquareOf(3, 4));
+    EXPECT_EQ(GetStatusMessage(), L"Rd2:d5");
+    EXPECT_EQ(g_bEngineMoveRunning.load(), 0);
+    EXPECT_FALSE(IsProblemRunning(1, false));
+    EXPECT_EQ(g_nHighlightedSquare.load(), -1);
+    EXPECT_EQ(g_nMoveAnimations.load(), 0);
+    EXPECT_TRUE(m_host.Events().empty());
+}
+
+TEST_F(SolvingProgressTest, EngineMoveWithoutALegalMoveClearsTheStatus) {
+    TChessProblem& problem = Open("8/8/8/8/8/1qk5/8/K7", 2, 1);
+    SetStatusMessage(L"old");
+    EngineMoveThreadProc();
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
+    EXPECT_EQ(GetStatusMessage(), L"");
+    EXPECT_EQ(g_bEngineMoveRunning.load(), 0);
+    EXPECT_FALSE(IsProblemRunning(1, false));
+}
+
+TEST(SolvingProgress, QueenPromotionIsPreferredWhenAcceptable) {
+    const TChessMove knight = MakeMove(SquareOf(7, 1), SquareOf(7, 0), PK_KNIGHT);
+    const TChessMove queen = MakeMove(SquareOf(7, 1), SquareOf(7, 0), PK_QUEEN);
+    const TChessMove other = MakeMove(SquareOf(0, 6), SquareOf(0, 5));
+    struct TCase {
+        uint8_t m_nFirstFlag, m_nQueenFlag;
+        TChessMove m_expected;
+    };
+    const TCase cases[] = {
+        {0, 0, queen},
+        {0, 1, knight}, // the queen promotion is not acceptable
+        {1, 1, queen},
+        {1, 0, queen},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TDefenceCandidate> list(3);
+        list[0].m_move = knight, list[0].m_sText = "h2-h1S", list[0].m_nFlag = c.m_nFirstFlag;
+        list[1].m_move = other, list[1].m_sText = "a7-a6";
+        list[2].m_move = queen, list[2].m_sText = "h2-h1D", list[2].m_nFlag = c.m_nQueenFlag;
+        const auto [move, text] = PreferQueenPromotionDefence(list);
+        EXPECT_EQ(move.m_nPromotion & 0x1F, c.m_expected.m_nPromotion & 0x1F)
+            << int(c.m_nFirstFlag) << int(c.m_nQueenFlag);
+        EXPECT_EQ(text, list[0].m_sText);
+        EXPECT_EQ(list[1].m_sText, "a7-a6");
+    }
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The light ordering of Black's replies: what ends a node, the scores of
+// single replies, and the safe-promotion tests it shares with its terms.
+#include <gtest/gtest.h>
+
+#include "heuristics/reply_ordering.h"
+#include "search/light_promotion_tests.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A node with Black to move, no heuristics and plain search flags.
+struct LightNode : TestPosition {
+    LightNode(const char* fen, int plies, uint32_t heuristics = 0) : TestPosition(fen, plies) {
+        m_board.m_shSearchFlags = 0;
+        m_board.m_nSpecialHeuristics = heuristics;
+        m_board.m_nHeuristicStateWord = m_board.ComputeHeuristicStateWord();
+    }
+};
+
+// The score the light ordering gives `reply` among all legal replies.
+int ScoreOf(LightNode& node, TChessMove reply) {
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = node->GenerateLegalBlackMoves(moves);
+    const int kept = SortBlackRepliesLight<1, 0>(&*node, n, moves);
+    EXPECT_GT(kept, 0);
+    for (int i = 0; i < kept; ++i)
+        if (moves[i].m_nFrom == reply.m_nFrom && moves[i].m_nTo == reply.m_nTo &&
+            moves[i].PromotionKind() == reply.PromotionKind())
+            return moves[i].m_nScore;
+    ADD_FAILURE() << "reply not kept: " << MoveText(reply);
+    return 1000;
+}
+
+struct ScoreCase {
+    const char* name;
+    const char* fen;
+    int plies;
+    uint32_t heuristics;
+    TChessMove reply;
+    int score;
+};
+
+TEST(LightReplyOrdering, ScoresSingleReplies) {
+    const ScoreCase cases[] = {
+        // A quiet check in the first pass, 19 plies or fewer: B -6.
+        {"bishop check", "7k/8/5b2/8/8/8/8/RR4K1", 18, 0, Mv("f6", "d4"), -6},
+        // Queen promotion, no check, three white officers: A -4, B -2.
+        {"queen promotion", "7k/8/8/2R5/R7/7K/1p6/5B2", 18, 0, Mv("b2", "b1", PK_QUEEN), -18},
+        // The king leaves the edge: edge class 4 -> 0 gives B -4 ...
+        {"king off the edge", "4k3/8/8/8/8/8/8/K6R", 18, 0, Mv("e8", "e7"), -4},
+        // ... and SH_KEEPKINGWITHINEXTEDGE adds B -(2 + 3 + 0) for e8.
+        {"king off the edge, within-edge rule", "4k3/8/8/8/8/8/8/K6R", 18, SH_KEEPKINGWITHINEXTEDGE,
+         Mv("e8", "e7"), -9},
+        // A knight landing with a white bishop and rook in reach, White two
+        // officers and Black three: B -2 (same ring before and after).
+        {"knight hits two officers", "kb6/r1B5/8/6R1/5n2/8/8/7K", 18, 0, Mv("f4", "e6"), -2},
+        // A white knight in the a1 corner: a bishop shutting d1 gets A -2,
+        // leaving a4 A +2, moving from d1 to a4 both.
+        {"bishop shuts the cornered knight", "7k/8/8/8/8/1b6/8/N6K", 18, 0, Mv("b3", "d1"), -8},
+        {"bishop frees the cornered knight", "7k/8/8/8/b7/8/8/N6K", 18, 0, Mv("a4", "b5"), 8},
+        {"bishop from one exit to the other", "7k/8/8/8/8/8/8/N2b3K", 18, 0, Mv("d1", "a4"), 0},
+    };
+    for (const ScoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightNode node(c.fen, c.plies, c.heuristics);
+        EXPECT_EQ(ScoreOf(node, c.reply), c.score);
+    }
+}
+
+TEST(LightReplyOrdering, EmptyAndRefusedListsGiveZero) {
+    LightNode node("7k/8/8/8/8/8/6R1/K7", 8);
+    TChessMove none[1] = {};
+    EXPECT_EQ((SortBlackRepliesLight<1, 0>(&*node, 0, none)), 0);
+    // Both king steps walk into the rook's line.
+    TChessMove moves[] = {Mv("h8", "g8"), Mv("h8", "g7")};
+    EXPECT_EQ((SortBlackRepliesLight<1, 0>(&*node, 2, moves)), 0);
+    EXPECT_EQ(moves[0].m_nScore, 127);
+    EXPECT_EQ(moves[1].m_nScore, 127);
+    EXPECT_EQ(node.m_pContext->m_nReplyOrderingNesting, 0);
+}
+
+TEST(LightReplyOrdering, AReplyThatLeavesWhiteNoMateComesFirstAlone) {
+    // Taking the last white piece leaves a bare king.
+    LightNode node("7k/6R1/8/8/8/8/8/K7", 8);
+    TChessMove moves[] = {Mv("h8", "h7"), Mv("h8", "g7")};
+    EXPECT_EQ((SortBlackRepliesLight<1, 0>(&*node, 2, moves)), 1);
+    EXPECT_EQ(MoveText(moves[0]), "h8g7");
+}
+
+TEST(LightReplyOrdering, RepeatingAPositionFourPliesBackEndsTheNode) {
+    for (const uint16_t searchPlies : {9, 3}) {
+        SCOPED_TRACE(searchPlies);
+        LightNode root("7k/8/8/8/8/8/8/K1R5", 8);
+        root.m_problem.m_shSearchPlies = searchPlies;
+        TChessboard* c1 = root.Play(*root, Mv("h8", "g8"));
+        TChessboard* c2 = root.Play(*c1, Mv("a1", "b1"));
+        TChessboard* c3 = root.Play(*c2, Mv("g8", "h8"));
+        TChessboard* c4 = root.Play(*c3, Mv("b1", "a1"));
+        ASSERT_TRUE(c4);
+        TChessMove moves[] = {Mv("h8", "g8")};
+        const int r = SortBlackRepliesLight<1, 0>(c4, 1, moves);
+        if (searchPlies == 9) {
+            // The repeated position has 7 plies left, within the search.
+            EXPECT_EQ(r, -3);
+            EXPECT_EQ(root.m_pContext->m_aStopPly[c4->m_shPliesLeft - 1], 7);
+        } else {
+            EXPECT_EQ(r, 1);
+        }
+    }
+}
+
+TEST(LightReplyOrdering, TheFindForcedMateNarrowingIsUndoneOnReturn) {
+    LightNode node("7k/8/8/8/8/8/8/K1R5", 8, SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE);
+    const uint32_t word = node->m_nHeuristicStateWord;
+    TChessMove moves[] = {Mv("h8", "g8"), Mv("h8", "g7")};
+    EXPECT_EQ((SortBlackRepliesLight<0, 0>(&*node, 2, moves)), 2);
+    EXPECT_EQ(node->m_nSpecialHeuristics, uint32_t(SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE));
+    EXPECT_EQ(node->m_nHeuristicStateWord, word);
+}
+
+struct PromotionCase {
+    const char* name;
+    const char* fen;
+    const char* pawn; // the pawn asked about
+    bool safe;
+};
+
+TEST(LightPromotionTests, SafePromotionOfOnePawn) {
+    const PromotionCase cases[] = {
+        // The king cannot take on a guarded a8.
+        {"push next to the king onto a guarded square", "8/Pk6/8/8/8/8/8/R5K1", "a7", true},
+        {"push next to the king onto a free square", "8/Pk6/8/8/8/8/8/6K1", "a7", false},
+        // c8 blocked; d8 is guarded once: the e7 pawn backs the capture.
+        {"capture backed by the second pawn", "2Br4/2P1Pn1k/8/8/8/8/8/7K", "c7", true},
+        {"capture guarded twice", "2Br4/2P1Pn1k/1b6/8/8/8/8/7K", "c7", false},
+        // White in check from d8: only the capture of the checker counts.
+        {"capture of the checker", "3r3k/2P5/8/8/8/8/8/3K4", "c7", true},
+        {"pawn not touching the checker", "3r3k/1P6/8/8/8/8/8/3K4", "b7", false},
+    };
+    for (const PromotionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        EXPECT_EQ(light_promotion::HasSafeWhitePromotionFrom(*pos, Sq(c.pawn)), c.safe);
+        // The lifted pawn is back.
+        EXPECT_EQ(pos->m_aSquares[Sq(c.pawn)], WP);
+    }
+}
+
+TEST(LightPromotionTests, ScansAndPins) {
+    // Both pawns promote safely: the lower square is named.
+    TestPosition two("7k/PP6/8/8/8/8/8/R5K1", 9);
+    EXPECT_EQ(light_promotion::FindSafeWhitePromotion(*two), Sq("a7"));
+    // The new queen on b8 sees h8 along the rank only when f8 is empty.
+    TestPosition open("7k/1P6/8/8/8/8/8/6K1", 9);
+    EXPECT_EQ(light_promotion::FindSafeCheckingWhitePromotion(*open), Sq("b7"));
+    TestPosition blocked("5N1k/1P6/8/8/8/8/8/6K1", 9);
+    EXPECT_EQ(light_promotion::FindSafeCheckingWhitePromotion(*blocked), 0);
+    EXPECT_EQ(light_promotion::FindSafeWhitePromotion(*blocked), Sq("b7"));
+    // A pawn on the king's diagonal may take along it but not push.
+    TestPosition pin("3b3k/2P5/8/K7/8/8/8/8", 9);
+    EXPECT_TRUE(light_promotion::IsPromotionPinned(*pin, Sq("c7"), Sq("c8")));
+    EXPECT_FALSE(light_promotion::IsPromotionPinned(*pin, Sq("c7"), Sq("d8")));
+    // On the king's file the push never leaves the line.
+    TestPosition file("4r2k/4P3/8/8/8/8/8/4K3", 9);
+    EXPECT_FALSE(light_promotion::IsPromotionPinned(*file, Sq("e7"), Sq("e8")));
+}
+
+} // namespace

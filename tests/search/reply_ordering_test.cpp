@@ -1,0 +1,116 @@
+// The full ordering of Black's replies: scores of single rules, the place of
+// a reply in the order, and the node-ending answers.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "heuristics/reply_ordering.h"
+#include "search/black_node_replies.h"
+#include "search/reply_scoring.h"
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct TOrdered {
+    int result = 0;
+    TChessMove moves[kMaxMoves];
+};
+
+template <int Mode>
+TOrdered Order(TestPosition& pos) {
+    TOrdered o;
+    const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+    o.result = SortBlackReplies<Mode, 1, 0>(&*pos, uint8_t(count), o.moves);
+    return o;
+}
+
+// Score of one reply after the ordering; 1000 when it is not among the kept.
+int ScoreOf(const TOrdered& o, const TChessMove& move) {
+    for (int i = 0; i < o.result; ++i)
+        if (o.moves[i].m_nFrom == move.m_nFrom && o.moves[i].m_nTo == move.m_nTo &&
+            o.moves[i].PromotionKind() == move.PromotionKind())
+            return o.moves[i].m_nScore;
+    return 1000;
+}
+
+struct TScoreCase {
+    const char* name;
+    const char* fen; // Black to move
+    int plies;
+    const char* from;
+    const char* to;
+    int score;
+};
+
+// Each row isolates one rule in a small shallow node (few plies: the costly
+// tests stay off), so that the score is that rule's alone.
+const TScoreCase kScoreCases[] = {
+    // A bishop onto a square covering the exits of a cornered white knight.
+    {"bishop covers the knight's exit", "7k/8/8/8/8/8/4b3/N5K1", 2, "e2", "d1", -8},
+    {"bishop elsewhere", "7k/8/8/8/8/8/4b3/N5K1", 2, "e2", "b5", 0},
+    // A piece leaving the square in front of its own 2nd-rank pawn: S -= 7,
+    // and the knight's step from the rim towards the centre adds -2.
+    {"knight unmasks the promotion square", "7k/8/8/8/8/8/1p6/1n4K1", 2, "b1", "c3", -9},
+    // A checking reply with few plies left and no search flag: S -= 6.
+    {"rook check", "7k/8/8/8/8/8/6K1/r7", 2, "a1", "a2", -6},
+    {"quiet rook move", "7k/8/8/8/8/8/6K1/r7", 2, "a1", "b1", 0},
+};
+
+void PrintTo(const TScoreCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplyScoreTest : public ::testing::TestWithParam<TScoreCase> {};
+
+TEST_P(ReplyScoreTest, ScoreOfTheReply) {
+    const TScoreCase& c = GetParam();
+    TestPosition pos(c.fen, c.plies);
+    const TOrdered o = Order<0>(pos);
+    ASSERT_GT(o.result, 0);
+    EXPECT_EQ(ScoreOf(o, Mv(c.from, c.to)), c.score) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ReplyScoreTest, ::testing::ValuesIn(kScoreCases));
+
+TEST(ReplyOrderingTest, ScoresAreClampedBelowTheRefusedMark) {
+    EXPECT_EQ(reply_scoring::ClampScore(50, 0), 126);  // 200
+    EXPECT_EQ(reply_scoring::ClampScore(-75, 0), -128); // -300
+    EXPECT_EQ(reply_scoring::ClampScore(-3, 2), -10);
+}
+
+TEST(ReplyOrderingTest, KingMovesOntoAttackedSquaresAreDroppedAndTheRestSorted) {
+    // Kg8 and Kg7 walk into the rook's file: only Kh7 is left.
+    TestPosition pos("7k/8/8/8/8/8/8/6RK", 2);
+    const TOrdered o = Order<0>(pos);
+    ASSERT_EQ(o.result, 1);
+    EXPECT_EQ(MoveText(o.moves[0]), "h8h7");
+
+    // The queen capture comes before every quiet reply.
+    TestPosition capture("7k/8/8/8/8/8/7K/r2Q4", 2);
+    const TOrdered c = Order<0>(capture);
+    ASSERT_GT(c.result, 1);
+    EXPECT_EQ(MoveText(c.moves[0]), "a1d1");
+    for (int i = 1; i < c.result; ++i) EXPECT_LE(c.moves[i - 1].m_nScore, c.moves[i].m_nScore);
+}
+
+TEST(ReplyOrderingTest, AnUnanswerableCheckEndsTheNodeOnlyOutsideTheDefenceRoot) {
+    // Ra1 mates White: the node has no mate for White.
+    TestPosition node("r6k/8/8/8/8/8/6PP/7K", 14);
+    EXPECT_EQ(Order<0>(node).result, -2);
+    // The defence root lists the reply and goes on with every reply scored.
+    TestPosition root("r6k/8/8/8/8/8/6PP/7K", 14);
+    const TOrdered o = Order<1>(root);
+    EXPECT_GT(o.result, 1);
+    EXPECT_NE(ScoreOf(o, Mv("a8", "a1")), 1000);
+}
+
+TEST(ReplyOrderingTest, EmptyListAndNestingCounter) {
+    TestPosition pos("7k/8/8/8/8/8/8/6RK", 2);
+    TChessMove none[1];
+    EXPECT_EQ((SortBlackReplies<0, 1, 0>(&*pos, 0, none)), 0);
+    EXPECT_EQ(pos->m_pContext->m_nReplyOrderingNesting, 0);
+}
+
+} // namespace
