@@ -1,7 +1,6 @@
 // Solver threads of the solving commands: pthreads with the stack size the
 // search needs, the problem's priority, and a list of the live ones so that
 // stops can wait for them without spinning.
-#include "platform/process_control.h"
 #include "gui/solving_commands_threads.h"
 
 #include <QCoreApplication>
@@ -20,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/process_control.h"
+#include "platform/window_host.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
@@ -30,11 +31,11 @@ std::mutex g_threadsMutex;
 std::condition_variable g_threadEnded;
 std::vector<std::shared_ptr<TSolverThreadRecord>> g_liveThreads;
 
-
 void Finish(TSolverThreadRecord* record) {
     // The driver no longer runs once its thread is over.
     if (record->m_keepAlive) record->m_pProblem->m_bPassIdle = 1;
     std::shared_ptr<TSolverThreadRecord> last; // released outside the lock
+    bool lastOfProblem = false;
     {
         std::lock_guard<std::mutex> hold(g_threadsMutex);
         record->m_bEnded = true;
@@ -44,6 +45,22 @@ void Finish(TSolverThreadRecord* record) {
             last = std::move(*it);
             g_liveThreads.erase(it);
         }
+        lastOfProblem = record->m_keepAlive &&
+                        std::none_of(g_liveThreads.begin(), g_liveThreads.end(),
+                                     [record](const auto& r) { return r->m_pProblem == record->m_pProblem; });
+    }
+    // The drivers end their workers with a stop for every thread, which
+    // stays in force after the solve. With no thread of the problem left it
+    // is spent: the panel shows the result again instead of a stopping solve.
+    if (lastOfProblem) {
+        TChessProblem& problem = *record->m_pProblem;
+        problem.LockRunState();
+        if (problem.m_nRunState.load() >= RS_STOP) {
+            problem.m_nRunState = RS_RUN;
+            problem.m_nStopTargetId = -1;
+        }
+        problem.UnlockRunState();
+        WindowHost().Repaint();
     }
     g_threadEnded.notify_all();
 }

@@ -2,6 +2,8 @@
 // three-movers, with real solver threads and a host that answers the boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
@@ -12,6 +14,7 @@
 
 #include "gui/commands.h"
 #include "gui/main_window.h"
+#include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
@@ -152,6 +155,12 @@ TEST_F(SolvingAcceptanceTest, TheSolveCommandFindsTheKeysAndShowsTheFirstOnTheBo
         EXPECT_FALSE(Running(c.number));
         const std::wstring status = GetStatusMessage();
         for (const wchar_t* key : c.keys) EXPECT_NE(status.find(key), std::wstring::npos) << WideToUtf8(status);
+        // The finished solve leaves no stop in force, so the panel paints the result.
+        m_pWindow->grab();
+        const std::vector<std::string> drawn = ProgressPanel().DrawnTexts();
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const std::string& t) {
+            return t.find(WideToUtf8(c.keys[0])) != std::string::npos;
+        })) << "panel texts: " << drawn.size();
         // The first key stands on the board, played from the start position.
         const TChessboard* shown = WindowState().m_pShownPosition.load();
         ASSERT_NE(shown, nullptr);
