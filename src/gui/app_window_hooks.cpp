@@ -10,6 +10,7 @@
 #include "gui/main_window.h"
 #include "gui/menu_state_source.h"
 #include "gui/menus.h"
+#include "gui/navigation.h"
 #include "gui/progress_panel.h"
 #include "gui/register_files.h"
 #include "gui/window_resources.h"
@@ -100,6 +101,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     hooks.m_allowMenuState = [target] {
         if (!target) return;
         target->AllowMenuState();
+        EnterPositionSettingMode();
         FitMainWindowToFrame(target);
     };
     hooks.m_finish = [target] {
@@ -116,6 +118,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         target->CreateToolTips();
         target->CreateRemainingMovesCheckbox();
         target->UpdateMenuState();
+        EnterPositionSettingMode();
         target->update();
     };
     return hooks;

@@ -3,10 +3,15 @@
 #include <QLayout>
 #include <QWidget>
 
+#include "gui/board_input.h"
+#include "gui/board_commands.h"
+#include "gui/clipboard_commands.h"
+#include "gui/navigation.h"
 #include "gui/problem_files.h"
 #include "gui/regression_test.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
+#include "gui/variant_commands.h"
 #include "platform/global_objects.h"
 
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -30,6 +35,11 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     InitSolvingCommands(*this);
     InitProblemFileCommands(*this);
     InitRegressionCommands(*this);
+    InitBoardInputCommands(*this);
+    InitBoardCommands(*this);
+    InitClipboardCommands(*this);
+    InitNavigationCommands(*this);
+    InitVariantCommands(*this);
 }
 
 TMainWindow::~TMainWindow() = default;

@@ -268,4 +268,32 @@ private:
     bool m_bAskingReload = false;
     bool m_bHidingToTray = false;
     bool m_bQuitConfirmed = false;
+
+    // ---- board input (gui/board_input.cpp) ----
+public:
+    // The release of the left button (or of the middle one, which is always
+    // the Start/stop button) at a client point.
+    void OnMainWindowLButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift);
+    // Changes the stipulation by delta moves in position setting; false
+    // (after saying why) elsewhere.
+    bool ChangeStipulation(int8_t delta);
+
+private:
+    bool HandleBodyRelease(int x, int y, bool& bGoOn);
+    void HandleMoveRelease(int x, int y);
+    bool HandleMoveListRelease(int x, int y);
+    bool HandleSetupRelease(int x, int y);
+    void HandleStartStopRelease(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift);
+    void EndBoardDrag();
+    void ClickThreadCount(int y, const QRect& button);
+    // The problem the clicks act on: the painted one, else the current one.
+    class TChessProblem* EventProblem() const;
+    uint8_t m_nClickNesting = 0;
+
+    // ---- navigation and in-place editors (gui/navigation_layout.cpp) ----
+public:
+    // Client rectangles of a tool (a TMainTool) and of the problem number as
+    // the last paint laid them out; empty before the first paint.
+    QRect LaidOutToolArea(int tool) const;
+    QRect LaidOutProblemNumberArea() const;
 };

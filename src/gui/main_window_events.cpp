@@ -179,22 +179,13 @@ void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TMainWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QMainWindow::mouseReleaseEvent(event);
+    const Qt::MouseButton button = event->button();
+    if (button != Qt::LeftButton && button != Qt::MiddleButton) return QMainWindow::mouseReleaseEvent(event);
     event->accept();
-    // Moves and set-up changes made by dragging come with the board input;
-    // until then a drag ends here and says so.
-    const bool dragging = m_mouseInput.nSelectedSquare != -1;
     const QPoint p = ClientPointOf(event->position());
-    const bool dropOnBoard = m_mouseInput.nPieceInHand != 0 && BoardSquareAtPress(p.x(), p.y(), false) != -1;
-    if (!dragging && !dropOnBoard) return;
-    const int oldHover = m_mouseInput.nDragHoverSquare, oldSelected = m_mouseInput.nSelectedSquare;
-    m_mouseInput.nSelectedSquare = m_mouseInput.nHighlightedSquare = m_mouseInput.nDragHoverSquare = -1;
-    m_mouseInput.bHoverMoveIllegal = m_mouseInput.bHoverPromotion = false;
-    unsetCursor();
-    InvalidateBoardSquare(oldSelected);
-    InvalidateBoardSquare(oldHover);
-    if (dragging && oldHover == oldSelected) return; // released where it started: no move
-    ShowNotAvailableYet();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    OnMainWindowLButtonUp(p.x(), p.y(), button == Qt::MiddleButton, modifiers & Qt::ControlModifier,
+                          modifiers & Qt::ShiftModifier);
 }
 
 void TMainWindow::OnMainWindowLButtonDown(int x, int y) {

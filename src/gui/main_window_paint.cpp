@@ -12,6 +12,7 @@
 
 #include "board/chessboard.h"
 #include "gui/commands.h"
+#include "gui/description_fitting.h"
 #include "gui/drawing_helpers.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
@@ -263,10 +264,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         if (!description.isEmpty()) {
             const QRect line = Sides((numberWidth + 22 + titleWidth) / 2, 0, 640, 30);
             const int available = std::max(0, 558 - numberWidth - titleWidth);
-            const QString fitted = metrics.elidedText(description, Qt::ElideRight, available);
-            const int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
-            painter.drawText(line, flags, fitted);
-            const QRect text = painter.boundingRect(line, flags, fitted);
+            const QRect text = PaintDescriptionLine(painter, problem->GetDescription(), line, available, m_eventLinkAreas);
             // The tooltip is centred on the text, clear of the arrows.
             const int tipWidth = text.width() + 10;
             int left = std::max({text.center().x() - tipWidth / 2, 100, m_rcPaintStipulationArrows.right() + 1});

@@ -37,7 +37,7 @@ std::unique_ptr<TProblemSnapshot> SnapshotOf(const TChessboard& position) {
     const TChessProblem* problem = position.m_pProblem;
     std::memcpy(snapshot->m_aSquares, position.m_aSquares, 64);
     if (problem) {
-        snapshot->m_shPlies = int16_t(problem->m_shPlies | 1);
+        snapshot->m_shPlies = int16_t((problem->m_shPlies + 1) / 2 * 2 - 1);
         snapshot->m_description = problem->m_description;
         snapshot->m_variants = problem->m_variants;
         snapshot->m_themes = problem->m_tags;
@@ -60,6 +60,18 @@ int CurrentNumberOr(int number) {
     return number == -1 ? g_nCurrentProblemNumber.load() : number;
 }
 
+// While solving only the description and the tags may change.
+bool CanRestoreWhileSolving(const TSnapshotHistory& history) {
+    const TChessProblem* problem = CurrentProblem();
+    if (history.empty() || !problem || !problem->m_pStartPosition) return false;
+    const TPositionEditEntry& entry = *history.back();
+    if (entry.m_shPlies / 2 + 1 != (problem->m_shPlies + 1) / 2) return false;
+    if (std::memcmp(entry.m_aSquares, problem->m_pStartPosition->m_aSquares, 64) != 0) return false;
+    if (entry.m_description == problem->m_description && !TagSetsDiffer(entry.m_themes, problem->m_tags))
+        return false;
+    return AreProblemVariantMapsEqual(entry.m_variants, problem->m_variants);
+}
+
 // Undo and Redo: `from` holds the entry to restore, `to` receives the
 // current state.
 void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) {
@@ -69,15 +81,7 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
     if (!problem || !problem->m_pStartPosition) return;
     TChessboard& start = *problem->m_pStartPosition;
     const bool solving = IsCurrentProblemBeingSolved();
-    if (solving) {
-        // While solving only the description and the tags may change.
-        const TProblemSnapshot& top = *from.back();
-        const bool samePosition = (top.m_shPlies + 1) / 2 == (problem->m_shPlies + 1) / 2 &&
-                                  std::memcmp(top.m_aSquares, start.m_aSquares, 64) == 0;
-        const bool onlyText = top.m_description != problem->m_description || top.m_themes != problem->m_tags;
-        if (!samePosition || !AreProblemVariantMapsEqual(top.m_variants, problem->m_variants) || !onlyText)
-            return;
-    }
+    if (solving && !CanRestoreWhileSolving(from)) return;
     if (isRedo) {
         PushUndoSnapshot(start, false, nullptr, nullptr);
     } else {
@@ -289,6 +293,27 @@ void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::ws
         snapshot->m_variants = *variants;
     state.m_undo.push_back(std::move(snapshot));
     RefreshMenus();
+}
+
+void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description) {
+    auto entry = SnapshotOf(position);
+    entry->m_description = description;
+    WindowState().m_undo.push_back(std::move(entry));
+}
+
+void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants) {
+    auto entry = SnapshotOf(position);
+    entry->m_variants = variants;
+    WindowState().m_undo.push_back(std::move(entry));
+}
+
+bool CanUndoWhileSolving() { return CanRestoreWhileSolving(WindowState().m_undo); }
+
+bool CanRedoWhileSolving() { return CanRestoreWhileSolving(WindowState().m_redo); }
+
+bool TagSetsDiffer(const TTagSet& a, const TTagSet& b) {
+    if (a.size() != b.size()) return true;
+    return !std::equal(a.begin(), a.end(), b.begin());
 }
 
 void DropLastUndo() {

@@ -86,6 +86,8 @@ struct TProblemSnapshot {
     TTagSet m_themes;
 };
 using TSnapshotHistory = std::deque<std::unique_ptr<TProblemSnapshot>>;
+// The entry of the position edit history is this snapshot.
+using TPositionEditEntry = TProblemSnapshot;
 
 // What later parts of the window do for this state; empty until they exist.
 struct TWindowStateHooks {
@@ -155,6 +157,15 @@ bool AreProblemVariantMapsEqual(const TVariantMap& a, const TVariantMap& b);
 
 void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::wstring* text,
                       const TVariantMap* variants);
+// Entries holding the text before an edit, or the variants before a change;
+// neither empties the redo side nor refreshes the menus.
+void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description);
+void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants);
+// While the problem is solved, undo and redo may only bring back a
+// description or tags: the entry differs from the problem in nothing else.
+bool CanUndoWhileSolving();
+bool CanRedoWhileSolving();
+bool TagSetsDiffer(const TTagSet& a, const TTagSet& b);
 void DropLastUndo();
 void ClearUndoHistory(TSnapshotHistory& history);
 void Undo();

@@ -443,4 +443,22 @@ public:
     void ClearRefutations() { m_refutations.clear(); }
     // "#n", "s#n" or empty (type 4); throws std::runtime_error for other types.
     std::string GetStipulationText() const;
+
+    // ---- Variant matching and position transforms (problem/position_transforms.cpp) ----
+    // The largest number of leading variant moves that the line of `shown`
+    // followed by the redo list (`foundMoves`, last entry next) matches; the
+    // first variant in name order that reaches it goes to *ppVariant.
+    uint16_t FindBestMatchingVariant(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves,
+                                     const TProblemVariant** ppVariant = nullptr) const;
+    uint16_t CountMainVariantMatch(const TChessboard* shown, const std::vector<TAnnotatedMove>& foundMoves) const;
+    // The variant named as the main variant in the user's language, or null.
+    const TProblemVariant* GetMainVariant() const;
+    // The current position is the last position of the main variant.
+    bool IsAtMainVariantEnd() const;
+    // Moves the start position by whole files (-7..7) or one rank (8, -8);
+    // pieces pushed off the board are lost.
+    void ShiftPosition(int8_t step);
+    // A clockwise quarter turn seen from White's side.
+    void RotatePosition();
+    void SwapColours();
 };

@@ -7,6 +7,7 @@
 #include "search/light_reply_scoring.h"
 #include "search/light_reply_stand_ins.h"
 #include "search/reply_ordering_common.h"
+#include "search/reply_services.h"
 
 namespace light_reply {
 
@@ -103,7 +104,7 @@ void ScorePin(TReply& r) {
     const uint8_t x = FirstPieceBetween(child, r.to, king);
     if (x == kNoSquare) return;
     const bool pawn = child.m_aSquares[x] == WP;
-    if (pawn && !stand_in::CanWhitePawnAdvanceSafely(node, int8_t(FileOf(x)), int8_t(RankOf(x)))) return;
+    if (pawn && !reply_services::CanWhitePawnAdvanceSafely(node, int8_t(FileOf(x)), int8_t(RankOf(x)))) return;
     const int8_t tf = int8_t(FileOf(r.to)), tr = int8_t(RankOf(r.to));
     if (child.IsSquareAttackedByWhite(tf, tr) && !child.IsSquareAttackedByBlackExceptKing(tf, tr)) return;
     r.a -= pawn ? (p == 1 ? 1 : 2) : (p == 1 ? 2 : 5);
@@ -116,8 +117,8 @@ void ScoreHeuristics(TReply& r) {
     constexpr uint32_t kSurroundAndKeep = SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED;
     if ((set & kSurroundAndKeep) == kSurroundAndKeep) {
         if (r.piece != BK) {
-            if (stand_in::DoesBlackPieceHitWhiteOfficer(child, r.to)) r.b -= 2;
-            if (stand_in::DoesBlackPieceHitWhiteNearBlackKing(child, r.to)) r.b -= 2;
+            if (reply_services::DoesBlackPieceHitWhiteOfficer(child, r.to)) r.b -= 2;
+            if (reply_services::DoesBlackPieceHitWhiteNearBlackKing(child, r.to)) r.b -= 2;
         } else {
             const int before = CountFlightsKingLifted(node), after = CountFlightsKingLifted(child);
             if (after > before) r.b -= 2;
@@ -199,7 +200,10 @@ void ScoreCapture(TReply& r) {
                 if (fewWhiteMen) r.a -= 11;
             } else if (pc[PC_BQ] != 0 || pc[PC_BR] != 0) {
                 r.b -= 2;
-                if (stand_in::IsBlackAheadAfterWhiteGain(child)) r.a -= 2;
+                if (r.facts.m_bFullCutOff ? BlackTotal(child) - reply_services::BestImmediateGainValue(child) >
+                                                WhiteTotal(child)
+                                          : stand_in::IsBlackAheadAfterWhitePromotion(child))
+                    r.a -= 2;
             }
         }
     }
@@ -232,7 +236,7 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
     f.m_nLeadingPawn = kNoSquare;
     f.m_bLeadingPawnAttacked = f.m_bLeadingFrontAttacked = false;
     if ((node.m_shSearchFlags & 0x8) || f.m_nWhiteOfficers == 0) {
-        f.m_nLeadingPawn = stand_in::FindLeadingWhitePawn(node);
+        f.m_nLeadingPawn = reply_services::FindLeadingWhitePawn(node);
         if (f.m_nLeadingPawn < 56) {
             f.m_bLeadingPawnAttacked = IsAttackedByBlack(node, f.m_nLeadingPawn);
             f.m_bLeadingFrontAttacked = IsAttackedByBlack(node, uint8_t(f.m_nLeadingPawn + 8));
@@ -261,7 +265,7 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
             }
         f.m_nLastPawnDistance = int8_t(node.GetBlackKingDistanceScore(f.m_nLastPawnFile, f.m_nLastPawnRank));
     }
-    f.m_bLoneHeavyEnPrise = node.m_nRootKind == 2 && stand_in::IsLoneWhiteHeavyPieceEnPrise(node);
+    f.m_bLoneHeavyEnPrise = node.m_nRootKind == 2 && reply_services::IsLoneWhiteHeavyPieceEnPrise(node);
     f.m_nKingMoves = 0;
 }
 

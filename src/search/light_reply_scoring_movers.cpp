@@ -7,8 +7,8 @@
 #include "problem/chess_problem.h"
 #include "search/light_promotion_tests.h"
 #include "search/light_reply_scoring.h"
-#include "search/light_reply_stand_ins.h"
 #include "search/reply_ordering_common.h"
+#include "search/reply_services.h"
 
 namespace light_reply {
 
@@ -19,34 +19,15 @@ namespace {
 
 constexpr int kKnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 constexpr int kDiagonalSteps[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-constexpr int kLineSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 
 bool IsKnightJump(int a, int b) {
     const int df = std::abs(FileOf(a) - FileOf(b)), dr = std::abs(RankOf(a) - RankOf(b));
     return (df == 1 && dr == 2) || (df == 2 && dr == 1);
 }
 
-// Squares reachable from `square` along the steps, the first white piece
-// met counted.
-int CountFreeSquares(const TChessboard& b, uint8_t square, const int (&steps)[4][2]) {
-    int n = 0;
-    for (const auto& st : steps) {
-        int f = FileOf(square) + st[0], r = RankOf(square) + st[1];
-        for (; IsOnBoard(f, r); f += st[0], r += st[1]) {
-            const uint8_t code = b.m_aSquares[SquareOf(f, r)];
-            if (code == 0) {
-                ++n;
-                continue;
-            }
-            if (IsWhitePiece(code)) ++n;
-            break;
-        }
-    }
-    return n;
-}
-int CountFreeLineSquares(const TChessboard& b, uint8_t square) { return CountFreeSquares(b, square, kLineSteps); }
+int CountFreeLineSquares(const TChessboard& b, uint8_t square) { return reply_ordering::CountFreeSquares(b, square, false); }
 int CountFreeDiagonalSquares(const TChessboard& b, uint8_t square) {
-    return CountFreeSquares(b, square, kDiagonalSteps);
+    return reply_ordering::CountFreeSquares(b, square, true);
 }
 
 // The first square on the diagonals from `square` that holds a white piece,
@@ -128,7 +109,7 @@ int ScorePromotion(TReply& r) {
     }
     if (r.check && node.m_shPliesLeft >= 13 && CountWhiteKingFlightSquares(r.child) <= 2) {
         if (r.facts.m_bFullCutOff && node.m_nRootKind < 2) {
-            const uint8_t code = stand_in::FindShortestMateInRange(r.child, 2, 2, true);
+            const uint8_t code = reply_services::FindShortestMateInRange(r.child, 2, 2, true);
             if (code != 0) return code;
         }
         r.b -= 2;
@@ -252,7 +233,7 @@ void ScoreRookMove(TReply& r) {
     const uint8_t whiteKing = node.WhiteKingSquare();
     if (AreOnFileOrRank(r.from, whiteKing)) r.b += 1;
     if (AreOnFileOrRank(r.to, whiteKing)) r.b -= 1;
-    if (stand_in::DoesLineHitUndefendedWhiteMinor(r.child, r.to)) r.b -= 1;
+    if (reply_services::DoesLineHitUndefendedWhiteMinor(r.child, r.to)) r.b -= 1;
     if (node.m_aPieceCounts[PC_BQ] != 0) ScoreSliderZones(r);
 }
 
@@ -335,16 +316,8 @@ bool IsMoverPinned(const TReply& r, uint8_t queen) {
     return child.IsPinLineToBlackKing(int8_t(ft), int8_t(rt));
 }
 
-void ScoreLoneQueen(TReply& r) {
+void ScoreQueenAttack(TReply& r, uint8_t q) {
     TChessboard& child = r.child;
-    if (child.m_aPieceCounts[PC_WQ] != 1) return;
-    uint8_t q = kNoSquare;
-    if (child.m_bPieceSquaresValid && child.m_aWhitePieceSquares[WPS_QUEEN] < 64 &&
-        child.m_aSquares[child.m_aWhitePieceSquares[WPS_QUEEN]] == WQ)
-        q = child.m_aWhitePieceSquares[WPS_QUEEN];
-    else
-        q = FindPiece(child, WQ);
-    if (q == kNoSquare) return;
     const uint8_t mover = child.m_aSquares[r.to];
     const bool flag2 = (r.node.m_shSearchFlags & 0x2) != 0;
     const int officers = WhiteOfficers(child);
@@ -376,6 +349,115 @@ void ScoreLoneQueen(TReply& r) {
         else r.b -= 2;
     }
     if (r.check) r.a -= (knight ? 3 : 2) + (officers < 3 ? 1 : 0);
+}
+
+// A white pawn on the 6th rank still gets through: the black king stands
+// beside its path and cannot stop both squares, or one step to the 7th rank
+// leaves Black no way onto the promotion square and no check.
+bool HasSixthRankPawnThrough(TChessboard& child) {
+    if (child.m_shPliesLeft == 1) return false;
+    const uint8_t bk = child.BlackKingSquare();
+    auto attackedBy = [&](bool white, int s) {
+        return white ? child.IsSquareAttackedByWhite(int8_t(FileOf(s)), int8_t(RankOf(s)))
+                     : child.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)));
+    };
+    for (int x = 40; x < 64; ++x) {
+        if (child.m_aSquares[x] != WP) continue;
+        if (RankOf(x) != 5) return false;
+        const int file = FileOf(x);
+        if (RankOf(bk) == 7 && std::abs(FileOf(bk) - file) == 1) {
+            uint8_t out[32];
+            child.m_aSquares[x] = 0;
+            const bool ok = attackedBy(true, x + 8) && attackedBy(true, x + 16) &&
+                            !IsPromotionPinned(child, uint8_t(x), uint8_t(x + 8)) &&
+                            child.FindBlackAttackerExceptKing(int8_t(file), 6, out) == 0 &&
+                            child.FindBlackAttackerExceptKing(int8_t(file), 7, out) == 0;
+            child.m_aSquares[x] = WP;
+            if (ok) return true;
+        }
+        int targets[3], n = 0;
+        if (file > 0 && IsBlackPiece(child.m_aSquares[x + 7]) && child.m_aSquares[x + 15] == 0) targets[n++] = x + 15;
+        if (file < 7 && IsBlackPiece(child.m_aSquares[x + 9]) && child.m_aSquares[x + 17] == 0) targets[n++] = x + 17;
+        if (child.m_aSquares[x + 8] == 0 && child.m_aSquares[x + 16] == 0) targets[n++] = x + 16;
+        for (int i = 0; i < n; ++i) {
+            const int t = targets[i];
+            if (attackedBy(false, t - 8)) continue;
+            TChessboard& next = child.m_pContext->m_aBoardStack[child.m_shPliesLeft];
+            next = child;
+            next.m_pParent = &child;
+            TChessMove step{uint8_t(x), uint8_t(t - 8), 0, 0};
+            if (!next.MakeWhiteMove(step)) continue;
+            const int8_t tf = int8_t(FileOf(t)), tr = int8_t(RankOf(t));
+            const bool checks =
+                next.m_nBlackChecker != kNoSquare ? next.CanBlackGiveCheckInCheck() : next.CanBlackGiveCheck();
+            if (!next.IsSquareAttackedByBlack(tf, tr) && !next.CanBlackReachSquareLegally(tf, tr) && !checks)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Black to move in the child: every black move leaves White a forced promotion.
+bool DoesEveryBlackMoveAllowPromotion(TChessboard& child) {
+    if (child.m_aPieceCounts[PC_WP] == 0) return false;
+    TChessMove moves[kMaxMoves];
+    uint8_t n = 0;
+    if (child.m_nBlackChecker != kNoSquare) {
+        n = child.GenerateBlackCheckEvasions(moves);
+    } else {
+        for (uint8_t s = 0; s < 64; ++s)
+            if (IsBlackPiece(child.m_aSquares[s]) && n < kMaxMoves - 28)
+                n = uint8_t(n + child.GenerateBlackPieceMoves(s, moves + n));
+        if (child.m_nMoveRestriction & 3) {
+            const uint8_t k = child.BlackKingSquare();
+            moves[n++] = TChessMove{k, k, 0, 0};
+        }
+    }
+    bool made = false;
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& next = child.m_pContext->m_aBoardStack[child.m_shPliesLeft];
+        next = child;
+        next.m_pParent = &child;
+        const uint8_t result = next.MakeBlackMove(moves[i], false);
+        if (result == 255) return false;
+        if (result == 0) continue;
+        if (!next.CanWhiteForcePromotion()) return false;
+        made = true;
+    }
+    return made;
+}
+
+// The reply opened a line onto White's queen, which has nowhere to go and
+// little help: lowered unless a pawn compensates.
+void ScoreTrappedQueen(TReply& r, uint8_t q) {
+    TChessboard& child = r.child;
+    if (!AreAligned(r.from, q) || !child.IsLineBetweenEmpty(r.from, q)) return;
+    if (child.m_aPieceCounts[PC_WR] != 0 || child.m_aPieceCounts[PC_WB] + child.m_aPieceCounts[PC_WN] > 1) return;
+    if (child.TestLineOpenedByLastMove(int8_t(FileOf(q)), int8_t(RankOf(q))) == kNoSquare) return;
+    if (reply_services::CanWhiteQueenEscapeFromSquare(child, q)) return;
+    bool compensation;
+    if (child.m_shPliesLeft & 1) {
+        compensation = FindSafeWhitePromotion(child) != 0 ||
+                       (child.m_nWhiteChecker != kNoSquare ? child.HasUnstoppableWhitePawn()
+                                                           : HasSixthRankPawnThrough(child));
+    } else {
+        compensation = DoesEveryBlackMoveAllowPromotion(child);
+    }
+    if (!compensation) r.a -= 7;
+}
+
+void ScoreLoneQueen(TReply& r) {
+    TChessboard& child = r.child;
+    if (child.m_aPieceCounts[PC_WQ] != 1) return;
+    uint8_t q = kNoSquare;
+    if (child.m_bPieceSquaresValid && child.m_aWhitePieceSquares[WPS_QUEEN] < 64 &&
+        child.m_aSquares[child.m_aWhitePieceSquares[WPS_QUEEN]] == WQ)
+        q = child.m_aWhitePieceSquares[WPS_QUEEN];
+    else
+        q = FindPiece(child, WQ);
+    if (q == kNoSquare) return;
+    ScoreQueenAttack(r, q);
+    ScoreTrappedQueen(r, q);
 }
 
 void ScoreLeadingPawn(TReply& r) {

@@ -8,8 +8,8 @@
 #include "heuristics/reply_ordering.h"
 #include "problem/move_notation.h"
 #include "search/light_reply_scoring.h"
-#include "search/light_reply_stand_ins.h"
 #include "search/reply_ordering_common.h"
+#include "search/reply_services.h"
 #include "search/reply_tests.h"
 #include "search/search_context.h"
 
@@ -180,7 +180,7 @@ int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* mov
             adjust = true;
         }
         if (adjust && plies >= 12 && node.m_aSquares[moves[0].m_nFrom] == BR)
-            light_reply::stand_in::AdjustScoresNextToWhiteKing(node, moves, count);
+            reply_services::AdjustScoresNextToWhiteKing(node, moves, count);
         break;
     }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/board_geometry.h"
 #include "problem/chess_problem.h"
@@ -21,6 +22,17 @@ namespace pending {
 inline bool HasBlackSafeCheck(TChessboard&) { return false; }
 inline bool CanWhitePlayToSquare(TChessboard&, uint8_t, int) { return false; }
 inline int AnalyseBlackPromotionOnFile(TChessboard&, int, int) { return 1; }
+// A white pawn's safe run to the 8th rank: not assumed, the pawn-pin
+// penalty stays off.
+inline bool CanWhitePawnAdvanceSafely(TChessboard&, int, int) { return false; }
+// The watched figure's unblocking by a move and the figure's activity: no
+// extra penalty.
+inline uint8_t DoesMoveUnblockWatchedFigure(TChessboard&, uint8_t, uint8_t) { return 0; }
+inline bool TestBlackFigureActivity(TChessboard&, const TChessMove&) { return false; }
+// A rook on the line of an undefended white minor piece: not assumed.
+inline bool DoesLineHitUndefendedWhiteMinor(TChessboard&, uint8_t) { return true; }
+// A black pawn promoting by capture after a check: not assumed.
+inline bool CanBlackPawnPromoteByCapture(TChessboard&, uint8_t) { return false; }
 } // namespace pending
 
 constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
@@ -249,8 +261,13 @@ struct TReply {
     bool discovered; // the checker is not the moved piece
     uint8_t childFlights;
     int P = 0, S = 0;
+    int watched = 0; // value of the watched-figure rule, negative when it punished the reply
     int endCode = 0;
 };
+
+// Rules defined further down and used before.
+void ScoreQueenWinnableByCheck(TReply& r);
+int SliderZoneDifference(TReply& r);
 
 // ---- Checks, pins, promotion square ----
 
@@ -265,6 +282,7 @@ void ScoreChecksAndQuietReplies(TReply& r) {
             if (m - r.node.m_aPieceCounts[PC_BP] >= 11 && r.childFlights > 2) m += r.childFlights;
             if (Material(c, 0) < m && r.childFlights != 0 && pending::HasBlackSafeCheck(c)) r.S -= 1;
         }
+        ScoreQueenWinnableByCheck(r);
         return;
     }
     if (f.m_bOnePiecePass) {
@@ -317,6 +335,90 @@ void ScoreChecksAndQuietReplies(TReply& r) {
             (!c.IsSquareAttackedByWhite(F(r.to), R(r.to)) || c.IsSquareAttackedByBlackExceptKing(F(r.to), R(r.to))))
             r.P -= 5;
     }
+}
+
+// The pieces strictly between two aligned squares: their count, and the
+// square of the first one.
+int PiecesBetween(const TChessboard& b, uint8_t a, uint8_t c, uint8_t& first) {
+    first = kNoSquare;
+    if (a == c || !AreAligned(a, c)) return -1;
+    int n = 0;
+    const int step = LineStep(a, c);
+    for (int q = a + step; q != c; q += step)
+        if (b.m_aSquares[q]) {
+            if (n++ == 0) first = uint8_t(q);
+        }
+    return n;
+}
+
+// A white piece that can move along the line between a and b.
+bool MovesAlongLine(uint8_t code, uint8_t a, uint8_t b) {
+    const uint8_t kind = KindOf(code);
+    if (AreOnDiagonal(a, b)) return kind == PK_BISHOP || kind == PK_QUEEN;
+    return kind == PK_ROOK || kind == PK_QUEEN;
+}
+
+// The slider left a square from which it pinned a white piece to the white
+// king, while White could not take it there: releasing that pin is scored
+// by the rules it would have met anyway, so the pin rules stay silent.
+bool ReleasesPin(TReply& r) {
+    const uint8_t wk = r.node.WhiteKingSquare();
+    const bool diagonal = AreOnDiagonal(r.from, wk);
+    const bool straight = AreOnFileOrRank(r.from, wk);
+    const bool slides = (diagonal && (r.piece == PK_BISHOP || r.piece == PK_QUEEN)) ||
+                        (straight && (r.piece == PK_ROOK || r.piece == PK_QUEEN));
+    if (!slides) return false;
+    uint8_t x = kNoSquare;
+    if (PiecesBetween(r.node, r.from, wk, x) != 1) return false;
+    const uint8_t code = r.node.m_aSquares[x];
+    if (!IsWhitePiece(code) || KindOf(code) == PK_PAWN || MovesAlongLine(code, r.from, wk)) return false;
+    return !WhiteCanTake(r.node, r.from);
+}
+
+void ScorePins(TReply& r) {
+    if (r.piece != PK_ROOK && r.piece != PK_BISHOP && r.piece != PK_QUEEN) return;
+    if (ReleasesPin(r)) return;
+    TChessboard& c = r.child;
+    TNodeFacts& f = r.facts;
+    if (f.m_bStrongBlack) {
+        const uint8_t v = c.EvaluatePinByLastBlackMove();
+        if (v == 0) return;
+        uint8_t x = kNoSquare;
+        const bool single = PiecesBetween(c, r.to, c.WhiteKingSquare(), x) == 1;
+        const bool pawn = single && c.m_aSquares[x] == WP;
+        if (pawn && !pending::CanWhitePawnAdvanceSafely(r.node, FileOf(x), RankOf(x))) return;
+        if (c.IsSquareAttackedByWhite(F(r.to), R(r.to)) && !c.IsSquareAttackedByBlackExceptKing(F(r.to), R(r.to)))
+            return;
+        if (pawn) r.P -= v > 1 ? 2 : 1;
+        else r.P -= v > 1 ? 5 : 2;
+        return;
+    }
+    if (f.m_bShallow) return;
+    const uint8_t v = c.EvaluatePinOfWhiteOfficer();
+    if (v != 0 && !WhiteCanTake(c, r.to)) r.S -= v;
+}
+
+// A lone black queen that White could win by a check: the reply invites it.
+void ScoreQueenWinnableByCheck(TReply& r) {
+    TChessboard& c = r.child;
+    if (r.facts.m_bShallow14 || c.m_aPieceCounts[PC_BQ] != 1 || r.childFlights < 3) return;
+    uint8_t q = kNoSquare;
+    for (int s = 0; s < 64 && q == kNoSquare; ++s)
+        if (c.m_aSquares[s] == BQ) q = uint8_t(s);
+    if (q == kNoSquare) return;
+    uint8_t list[32];
+    const uint8_t n = c.ListWhiteAttackers(F(q), R(q), list);
+    bool attacked = false, cheaper = false;
+    for (int i = 0; i < n; ++i) {
+        if (list[i] >= 64) continue;
+        attacked = true;
+        if (g_aPieceValue[KindOf(c.m_aSquares[list[i]])] < g_aPieceValue[PK_QUEEN]) cheaper = true;
+    }
+    uint8_t out = kNoSquare;
+    const bool defended = KingDistance(c.BlackKingSquare(), q) == 1 ||
+                          c.FindUnpinnedBlackAttackerExceptKing(F(q), R(q), &out) != 0;
+    if (attacked && (cheaper || !defended)) return;
+    if (c.CanWhiteWinPieceByCheck(q)) r.S += 1;
 }
 
 void ScorePromotionSquareUnmasked(TReply& r) {
@@ -477,10 +579,41 @@ void ScorePromotion(TReply& r) {
 
 // ---- Special heuristics ----
 
+// Watched black figures: a reply that frees one of them, or moves it into
+// play, helps Black.
+void ScoreWatchedFigures(TReply& r) {
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    if (!n.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) || n.m_shPliesLeft < 3 || !n.m_pContext) return;
+    int value = 0;
+    const int v = pending::DoesMoveUnblockWatchedFigure(n, r.from, r.to);
+    if (v != 0) {
+        const uint8_t promoted = r.move.PromotionKind();
+        const int weighted = (promoted == 0 || promoted == PK_QUEEN) ? 2 * v : promoted == PK_ROOK ? v : v / 2;
+        value = -weighted;
+    }
+    if (n.m_shPliesAtRoot - n.m_shPliesLeft < 9) value -= n.TestNonWatchedBlockedFigures(r.from, r.to);
+    value += c.IsWatchedFigureUnblocked(r.from, r.to) ? 1 : 0;
+    if (n.IsWatchedFigureSquare(r.from) && pending::TestBlackFigureActivity(c, r.move)) {
+        value -= 2;
+        if (r.captured && !c.IsSquareAttackedByWhite(F(r.to), R(r.to))) value -= 1;
+    }
+    if ((n.m_shStateFlags & STF_KEY_SQUARE) && !r.facts.m_bShallow14) {
+        if (c.HasBlackPawnLostProtectionNearKing(3)) r.P += 2;
+        if (n.HasSpecialHeuristic(SH_KEYSQUARE) &&
+            (r.piece == PK_KING || n.IsWatchedFigureSquare(r.from) ||
+             (r.piece == PK_PAWN && KingDistance(r.from, n.BlackKingSquare()) <= 3)))
+            r.S -= 6;
+    }
+    r.watched = value;
+    r.P += value;
+}
+
 void ScoreSpecialHeuristics(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
     TNodeFacts& f = r.facts;
+    ScoreWatchedFigures(r);
     if (n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && n.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES)) {
         if (r.piece == PK_KING) {
             const int before = f.m_bShallow ? FlightsKingLifted(n) : f.m_nNodeFlights;
@@ -678,8 +811,12 @@ void ScoreBishopMove(TReply& r) {
     bool hanging = false;
     if (!(n.m_shSearchFlags & kFlagHeavyPenalties) && !r.facts.m_bShallow && !r.discovered &&
         c.IsSquareAttackedByWhite(F(r.to), R(r.to)) && !c.IsSquareAttackedByBlack(F(r.to), R(r.to))) {
-        r.P += 2;
-        hanging = true;
+        if (r.watched < 0) {
+            r.S += 1;
+        } else {
+            r.P += 2;
+            hanging = true;
+        }
     }
     if (n.HasSpecialHeuristic(SH_KEYDIAGONAL) && !hanging && n.m_pProblem) {
         const uint16_t diagonal = n.m_pProblem->m_shKeyDiagonal;
@@ -697,6 +834,7 @@ void ScoreBishopMove(TReply& r) {
             if (r.from == s) r.P += 2;
         }
     }
+    if (!r.facts.m_bShallow14 && Material(n, 0) < Material(n, 1)) r.S += SliderZoneDifference(r) / 2;
 }
 
 void ScoreKnightMove(TReply& r) {
@@ -722,47 +860,137 @@ void ScoreKnightMove(TReply& r) {
     }
 }
 
-void ScoreRookMove(TReply& r) {
-    TChessboard& c = r.child;
-    if (r.facts.m_bShallow || r.discovered) return;
-    const int bm = Material(c, 1), wm = Material(c, 0);
-    if ((r.captured == PK_ROOK || r.captured == PK_QUEEN) && bm >= wm + 5) return;
-    uint8_t white[32], black[32];
-    const uint8_t nw = c.ListWhiteAttackersWithXRays(F(r.to), R(r.to), white);
-    if (nw == 0) return;
-    const uint8_t nb = c.ListBlackAttackersWithXRays(F(r.to), R(r.to), black);
-    if (nb < nw) {
-        r.P += ((r.captured == PK_ROOK || r.captured == PK_QUEEN) && bm >= wm && bm > 14) ? 2 : 3;
-        if (r.checks) r.P += r.node.m_shPliesLeft > 11 ? 3 : 2;
-        return;
+// The slider's squares near the white king before (from, node) minus after
+// (to, child), and near the black king too when White has more than two
+// line pieces; the node's counts are cached per pass.
+int SliderZoneDifference(TReply& r) {
+    TNodeFacts& f = r.facts;
+    if (f.m_aWhiteZone[r.from] == kNoSquare)
+        f.m_aWhiteZone[r.from] = TChessboard::ListSliderSquaresNearKing(r.node, r.node.WhiteKingSquare(), r.from);
+    int d = int(f.m_aWhiteZone[r.from]) - TChessboard::ListSliderSquaresNearKing(r.child, r.child.WhiteKingSquare(), r.to);
+    const uint8_t* k = r.node.m_aPieceCounts;
+    if (k[PC_WB] + k[PC_WR] + k[PC_WQ] > 2) {
+        if (f.m_aBlackZone[r.from] == kNoSquare)
+            f.m_aBlackZone[r.from] = TChessboard::ListSliderSquaresNearKing(r.node, r.node.BlackKingSquare(), r.from);
+        d += int(f.m_aBlackZone[r.from]) - TChessboard::ListSliderSquaresNearKing(r.child, r.child.BlackKingSquare(), r.to);
     }
-    const uint8_t cheapest = c.FindCheapestListedPiece(nw, white);
-    if (cheapest >= 64) return;
-    const uint8_t kind = KindOf(c.m_aSquares[cheapest]);
-    if (kind == PK_PAWN) r.P += 3;
-    else if ((kind == PK_BISHOP || kind == PK_KNIGHT) && !r.captured) r.S += 2;
+    return d;
 }
 
-void ScoreQueenMove(TReply& r) {
+void ScoreRookLines(TReply& r) {
+    TChessboard& n = r.node;
+    if (n.m_shSearchFlags & kFlagHeavyPenalties) {
+        const uint8_t bk = n.BlackKingSquare();
+        r.P += Sign(std::min(KingDistance(r.to, bk), 3) - std::min(KingDistance(r.from, bk), 3));
+        return;
+    }
+    if (n.HasSpecialHeuristic(SH_KEYLINE) && n.m_pProblem && FileOf(r.to) == n.m_pProblem->m_nHeuristicParamByte) {
+        r.P -= 3;
+        return;
+    }
+    r.S -= (reply_ordering::CountFreeSquares(r.child, r.to, false) - reply_ordering::CountFreeSquares(n, r.from, false)) / 4;
+    const uint8_t wk = n.WhiteKingSquare();
+    const auto onKingLine = [wk](uint8_t s) { return FileOf(s) == FileOf(wk) || RankOf(s) == RankOf(wk) ? 1 : 0; };
+    r.S += onKingLine(r.from) - onKingLine(r.to) - 1;
+    if (!pending::DoesLineHitUndefendedWhiteMinor(r.child, r.to)) r.S += 1;
+    if (r.child.m_aPieceCounts[PC_BQ] != 0) r.S += SliderZoneDifference(r);
+}
+
+void ScoreRookMove(TReply& r) {
     TChessboard& c = r.child;
-    if (r.facts.m_bShallow) return;
+    TNodeFacts& f = r.facts;
+    const int bm = Material(c, 1), wm = Material(c, 0);
+    const bool heavyTaken = r.captured == PK_ROOK || r.captured == PK_QUEEN;
+    bool safe = f.m_bShallow || r.discovered || (heavyTaken && bm >= wm + 5);
+    if (!safe && r.captured && r.captured != PK_PAWN) {
+        const uint8_t sq = c.TestLastBlackMoveSquareInParent();
+        if (sq < 64 && c.m_aSquares[sq] >= WB) {
+            safe = true;
+        } else {
+            int b = 0;
+            const uint8_t wk = c.WhiteKingSquare();
+            if (!f.m_bShallow14 && KingDistance(r.to, wk) == 1 && !c.IsSquareAttackedByBlackExceptKing(F(r.to), R(r.to)) &&
+                !c.IsSquareCoveredByWhitePiece(F(r.to), R(r.to)) && c.TestSquareAfterHypotheticalMove(r.to, wk, r.to))
+                b = 2;
+            safe = bm - 5 + b >= wm && Officers(c, 1) >= 3;
+        }
+    }
+    if (!safe) {
+        uint8_t white[32], black[32];
+        const uint8_t nw = c.ListWhiteAttackersWithXRays(F(r.to), R(r.to), white);
+        if (nw != 0) {
+            const uint8_t q = f.m_nPromotableBlackPawn;
+            bool lines = false;
+            if (r.captured && r.checks && q < 64 && nw == 1 && (white[0] & 63) == c.WhiteKingSquare() &&
+                pending::CanBlackPawnPromoteByCapture(c, q))
+                lines = true;
+            if (!lines) {
+                const uint8_t nb = c.ListBlackAttackersWithXRays(F(r.to), R(r.to), black);
+                if (nb < nw) {
+                    r.P += (heavyTaken && bm >= wm && bm > 14) ? 2 : 3;
+                    if (r.checks) r.P += r.node.m_shPliesLeft > 11 ? 3 : 2;
+                    return;
+                }
+                const uint8_t cheapest = c.FindCheapestListedPiece(nw, white);
+                const uint8_t kind = cheapest < 64 ? KindOf(c.m_aSquares[cheapest]) : 0;
+                if (kind == PK_PAWN) {
+                    r.P += 3;
+                    return;
+                }
+                if (kind == PK_BISHOP || kind == PK_KNIGHT) {
+                    if (!r.captured) r.S += 2;
+                    else if (KingDistance(r.to, r.node.BlackKingSquare()) == 1) r.S -= 1;
+                    if (r.node.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && r.node.IsWatchedFigureSquare(r.from))
+                        r.P += 1;
+                    return;
+                }
+            }
+        }
+    }
+    ScoreRookLines(r);
+}
+
+// The queen is lost on her new square; true when the lost-queen rule scored.
+bool ScoreQueenLoss(TReply& r) {
+    TChessboard& c = r.child;
+    if (r.facts.m_bShallow) return false;
     uint8_t white[32];
     const uint8_t a = c.ListUnpinnedWhiteAttackers(F(r.to), R(r.to), white);
-    if (a == 0) return;
+    if (a == 0) return false;
     const int bm = Material(c, 1), wm = Material(c, 0);
-    if (r.captured == PK_QUEEN && wm < bm - 9) return;
+    if (r.captured == PK_QUEEN && wm < bm - 9) return false;
     uint8_t black[32];
     const uint8_t d = c.ListUnpinnedBlackAttackers(F(r.to), R(r.to), black);
     const bool cheaper = c.IsAnyListedPieceCheaperThan(a, white, 8);
     const bool lostByCount =
         d == 0 || (d == 1 && a > 1 && c.m_aSquares[black[0] & 63] == BK && KingDistance(c.WhiteKingSquare(), r.to) == 1);
-    if (!lostByCount && !cheaper) return;
+    if (!lostByCount && !cheaper) return false;
     if (r.captured == PK_QUEEN) r.P += r.node.HasSpecialHeuristic(SH_FINDFORCEDMATE) ? 1 : 4;
     else r.P += 5;
     if (!cheaper && r.checks) {
         if (r.node.m_shSearchFlags & kFlagHeavyPenalties) r.P += 4;
         else r.S += 6;
     }
+    return true;
+}
+
+// A quiet queen move scored by the squares she commands before and after.
+void ScoreQueenMobility(TReply& r) {
+    if (r.captured) return;
+    const int m0 = reply_ordering::CountFreeSquares(r.node, r.from, true) + reply_ordering::CountFreeSquares(r.node, r.from, false);
+    const int m1 = reply_ordering::CountFreeSquares(r.child, r.to, true) + reply_ordering::CountFreeSquares(r.child, r.to, false);
+    const int k = (m1 - m0) / (m0 < 4 ? 4 : 6);
+    if (k != 0) {
+        if (m1 < 11 || m0 < 11) r.P -= k;
+        else r.S -= k;
+    } else if (m0 < 5 && 2 * m0 < m1) {
+        r.P -= 1;
+    }
+    r.S += SliderZoneDifference(r);
+}
+
+void ScoreQueenMove(TReply& r) {
+    if (!ScoreQueenLoss(r)) ScoreQueenMobility(r);
 }
 
 // ---- Promotable white pawn, lone white queen ----
@@ -851,6 +1079,17 @@ void ScoreLoneBlackOfficer(TReply& r) {
     }
 }
 
+// White pieces next to the black king that Black can win: the more valuable
+// and the harder to shield, the more the reply threatens.
+void ScoreClosingRules(TReply& r) {
+    if (r.facts.m_bShallow14) return;
+    TChessboard& c = r.child;
+    if (c.MostValuableLosableWhitePieceNearKing() == 0) return;
+    const uint8_t v = c.MostValuableLosableWhitePieceNearKingBySlider();
+    if (v == 0) r.S -= 2;
+    else r.P -= v == 1 ? 1 : 2;
+}
+
 void ScoreDefenceRoot(TReply& r) {
     if (r.node.m_nRootKind != 2) return;
     const uint8_t* k = r.child.m_aPieceCounts;
@@ -916,6 +1155,8 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
     facts.m_nKingReplies = 0;
     facts.m_nEnPriseCacheFrom = kNoSquare;
     facts.m_bEnPriseCache = false;
+    std::memset(facts.m_aWhiteZone, kNoSquare, sizeof facts.m_aWhiteZone);
+    std::memset(facts.m_aBlackZone, kNoSquare, sizeof facts.m_aBlackZone);
 }
 
 int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, uint8_t childFlights,
@@ -937,6 +1178,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     ScorePromotableBlackPawn(r);
     ScoreMovedOfficer(r);
     ScoreChecksAndQuietReplies(r);
+    ScorePins(r);
     ScorePromotionSquareUnmasked(r);
     if (node.m_nSpecialHeuristics != 0) ScoreSpecialHeuristics(r);
     ScoreCapture(r);
@@ -955,6 +1197,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     ScorePromotableWhitePawn(r);
     ScoreEdgeKeeping(r);
     ScoreLoneBlackOfficer(r);
+    ScoreClosingRules(r);
     ScoreDefenceRoot(r);
     endCode = r.endCode;
     return ClampScore(r.P, r.S);

@@ -34,6 +34,9 @@ struct TNodeFacts {
     bool m_bEscapeCheck = false;
     uint8_t m_nEnPriseCacheFrom = kNoSquare;
     bool m_bEnPriseCache = false;
+    // Slider squares near the white (black) king by from square, 255 unknown.
+    uint8_t m_aWhiteZone[64] = {};
+    uint8_t m_aBlackZone[64] = {};
 };
 
 // Node facts of the set-up (step 1) and of the start of every pass.

@@ -275,6 +275,10 @@ struct TSearchThreadData {
     // Square of the key white figure found by the last light ordering.
     uint8_t m_nKeyWhiteFigureFoundSquare;
 
+    // ---- Short refutation probe (search/light_reply_services.cpp) ----
+    // Position of the outermost running probe; its nesting is m_bNoQuickerMate.
+    const TChessboard* m_pShortProbeRoot;
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.

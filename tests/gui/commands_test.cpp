@@ -94,8 +94,7 @@ TEST_F(CommandsTest, UnavailableCommandSaysSoInTheCurrentLanguage) {
         LanguageId = language;
         m_boxes.clear();
         window.OnCommand(unbound);
-        window.OnCommand(1900);  // variant list
-        ASSERT_EQ(m_boxes.size(), 2u);
+        ASSERT_EQ(m_boxes.size(), 1u);
         for (const TBox& box : m_boxes) {
             EXPECT_EQ(box.text, QString::fromUtf8(text));
             EXPECT_EQ(box.caption, QString::fromWCharArray(caption));

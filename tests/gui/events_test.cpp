@@ -153,7 +153,7 @@ TEST(WindowEvents, ClicksFollowTheCurrentProblemOfTheWindowState) {
     SetCurrentProblem(state.m_collection.m_problems.end());
 }
 
-TEST(WindowEvents, DragHoverAndDropEndInTheNotAvailableHandler) {
+TEST(WindowEvents, DragHoverAndDropMoveThePieceInPositionSetting) {
     auto problem = MakeDefaultProblem();
     TMainWindow window;
     window.SetPaintedProblem(problem.get());
@@ -175,13 +175,13 @@ TEST(WindowEvents, DragHoverAndDropEndInTheNotAvailableHandler) {
     Mouse(window, QEvent::MouseButtonRelease, Qt::LeftButton, SquareCentre(12, false));
     EXPECT_EQ(window.m_mouseInput.nSelectedSquare, -1);
     EXPECT_EQ(window.m_mouseInput.nDragHoverSquare, -1);
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], QString::fromUtf8(WindowText(TWindowText::NotAvailableYet)));
-    EXPECT_EQ(problem->GetStartPosition()->m_aSquares[4], WK); // nothing moved
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(problem->GetStartPosition()->m_aSquares[12], WK); // the drop moved the king
+    EXPECT_EQ(problem->GetStartPosition()->m_aSquares[4], 0);
 
     // Right click on the board: removing a piece is not available yet.
-    Mouse(window, QEvent::MouseButtonPress, Qt::RightButton, SquareCentre(4, false));
-    EXPECT_EQ(boxes.texts.size(), 2u);
+    Mouse(window, QEvent::MouseButtonPress, Qt::RightButton, SquareCentre(12, false));
+    EXPECT_EQ(boxes.texts.size(), 1u);
     g_bBoardFlipped = wasFlipped;
 }
 

@@ -541,6 +541,7 @@ TEST_F(SolvingCommandsWindowTest, TheWindowSendsTheSolvingCommandsHere) {
 
 TEST_F(SolvingCommandsWindowTest, ClosingAsksWhileSolvingAndThenStopsEverything) {
     TMainWindow window;
+    LoadProblemEditCopy(false); // no unsaved changes to ask about
     ASSERT_TRUE(window.m_fnConfirmQuit);
     SetProblemSolving(true, 7);
     m_host.SetAnswer(false);

@@ -2,6 +2,10 @@
 // single replies, and the safe-promotion tests it shares with its terms.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "heuristics/reply_ordering.h"
 #include "search/light_promotion_tests.h"
 #include "support/test_position.h"
@@ -61,6 +65,14 @@ TEST(LightReplyOrdering, ScoresSingleReplies) {
         {"bishop shuts the cornered knight", "7k/8/8/8/8/1b6/8/N6K", 18, 0, Mv("b3", "d1"), -8},
         {"bishop frees the cornered knight", "7k/8/8/8/b7/8/8/N6K", 18, 0, Mv("a4", "b5"), 8},
         {"bishop from one exit to the other", "7k/8/8/8/8/8/8/N2b3K", 18, 0, Mv("d1", "a4"), 0},
+        // A rook newly on the lone queen's rank with check, White two
+        // officers: B -2, A -3, besides the check's B -6 and the rook's own
+        // B +1 -1 for leaving and reaching the king's file.
+        {"lone queen attacked with check", "7k/4r3/8/Q7/8/8/8/4K2B", 18, 0, Mv("e7", "e5"), -20},
+        // The knight unblocks h8 and guards b8 itself: two guards, no check,
+        // three white officers with a queen, 16 plies: A -5; the knight's
+        // step inwards B -2.
+        {"lost promotion guarded twice", "3n3r/1P6/8/8/7k/N7/B3Q3/K7", 16, 0, Mv("d8", "c6"), -22},
     };
     for (const ScoreCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +121,45 @@ TEST(LightReplyOrdering, RepeatingAPositionFourPliesBackEndsTheNode) {
             EXPECT_EQ(r, 1);
         }
     }
+}
+
+TEST(LightReplyOrdering, CastlingRightsTellRepeatedSquaresApart) {
+    struct {
+        const char* name;
+        bool rookShuffle;
+        int result;
+    } cases[] = {{"same rights", false, -3}, {"the rook left a8 and came back", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightNode root("r3k1n1/8/8/8/8/8/8/7K", 12);
+        root.m_problem.m_shSearchPlies = 13;
+        std::vector<TChessMove> line = {Mv("g8", "h6"), Mv("h1", "g1")};
+        if (c.rookShuffle)
+            line.insert(line.end(), {Mv("a8", "a7"), Mv("g1", "g2"), Mv("a7", "a8"), Mv("g2", "g1")});
+        line.insert(line.end(), {Mv("h6", "g8"), Mv("g1", "h1")});
+        TChessboard* p = &*root;
+        for (const TChessMove& m : line) {
+            p = root.Play(*p, m);
+            ASSERT_TRUE(p) << MoveText(m);
+        }
+        // g8-h6 again gives the squares after the first move.
+        TChessMove moves[] = {Mv("g8", "h6")};
+        EXPECT_EQ((SortBlackRepliesLight<1, 0>(p, 1, moves)), c.result);
+    }
+}
+
+TEST(LightReplyOrdering, ALoneRookIsScoredAgainWithItsChecksFirst) {
+    // Black can move only the rook, which stands away from its king.
+    LightNode node("7k/5K1p/7P/8/8/8/8/r7", 12);
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = node->GenerateLegalBlackMoves(moves);
+    const int kept = SortBlackRepliesLight<1, 0>(&*node, n, moves);
+    ASSERT_EQ(kept, 14);
+    const std::set<std::string> checks = {MoveText(moves[0]), MoveText(moves[1])};
+    EXPECT_EQ(checks, (std::set<std::string>{"a1a7", "a1f1"}));
+    // Second pass: A -15 for a check.
+    EXPECT_LE(moves[1].m_nScore, -60 + 8);
+    EXPECT_GT(moves[2].m_nScore, -20);
 }
 
 TEST(LightReplyOrdering, TheFindForcedMateNarrowingIsUndoneOnReturn) {

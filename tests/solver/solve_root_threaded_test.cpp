@@ -34,7 +34,8 @@ using std::chrono::milliseconds;
 
 const fs::path kDirectMates = fs::path(__FILE__).parent_path().parent_path() / "data" / "direct_mates.cp";
 
-// A #9 of a game position: far too long to finish within these tests.
+// A #9 of a game position: the first key takes some tenths of a second on
+// four threads, all solutions far longer than these tests run.
 constexpr const char* kLongNineMover = "1k2n2r/pbp3b1/1p3ppq/8/PN3nP1/1P2pP2/2Q1PN2/1B1RB1K1";
 // A #3 with the three keys Kg5-h6, Kg5-g6 and Kg5-f6.
 constexpr const char* kThreeKeys = "7k/8/8/6K1/8/8/8/R7";
@@ -158,7 +159,7 @@ TEST(ThreadedSolve, StopRequestEndsASolveQuickly) {
     for (bool allSolutions : {true, false}) {
         auto problem = MakeProblem(kLongNineMover, 9, allSolutions, 1, 4);
         TBackgroundSolve solve(*problem);
-        std::this_thread::sleep_for(milliseconds(300));
+        std::this_thread::sleep_for(milliseconds(50));
         ASSERT_FALSE(solve.m_bDone.load()) << "the solve ended before the stop request: " << solve.m_sError;
         const Clock::time_point requested = Clock::now();
         problem->m_bStoppedFromOutside = 1;

@@ -1,0 +1,13 @@
+// The text of the about window: version and build, the distributor's
+// lines, the note on the Ukrainian interface and the credit for the
+// assertion library.
+#pragma once
+
+#include <string>
+
+class TMainWindow;
+
+// In the language of LanguageId (0 Polish, 2 Ukrainian, else English).
+std::wstring BuildAboutText();
+// Shows the about text in a box owned by the window (command 185).
+void ShowAboutWindow(TMainWindow& window);

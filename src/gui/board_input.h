@@ -1,0 +1,29 @@
+// What a release of the mouse button does in the main window: moves played
+// on the board, edits of the diagram in position setting, the buttons and
+// panels of the window, the Start/stop button and the navigation corners.
+// The handler itself is TMainWindow::OnMainWindowLButtonUp.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class TMainWindow;
+
+// Binds the stipulation commands (+1, -1, +10, -10 moves) to the window.
+void InitBoardInputCommands(TMainWindow& window);
+
+// Threads for the analysis of the first moves, kept within 1..32; set at
+// start-up to the number of physical cores.
+extern std::atomic<uint32_t> g_nThreadCount;
+// A Stop started by the Start/stop button is running.
+extern std::atomic<uint8_t> g_bStopClickInProgress;
+
+// The thread count after a click on the upper (up) or lower half of its
+// button: one more only while c + c^2 + ... + c^levels stays below 32,767;
+// the result stays within 1..32.
+uint32_t NextThreadCount(uint32_t current, bool up, unsigned levels);
+
+// The promotion piece kind chosen by the quarter of the 50-pixel square that
+// holds the release point (client coordinates): upper left queen, upper right
+// rook, lower left bishop, lower right knight.
+uint8_t PromotionKindAtPoint(int x, int y);

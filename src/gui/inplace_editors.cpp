@@ -1,0 +1,606 @@
+#include "gui/inplace_editors.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <initializer_list>
+#include <mutex>
+
+#include "board/chessboard.h"
+#include "gui/main_window.h"
+#include "gui/menus.h"
+#include "gui/navigation.h"
+#include "gui/problem_files.h"
+#include "gui/tag_entry.h"
+#include "gui/window_services.h"
+#include "gui/window_state.h"
+#include "platform/settings.h"
+#include "platform/tag_names.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/text_utils.h"
+
+namespace {
+
+struct TEditorState {
+    QPointer<QLineEdit> m_description;
+    std::wstring m_savedDescription;
+
+    QPointer<QLineEdit> m_comment;
+    bool m_bHasCommentTarget = false;
+    std::wstring m_commentVariant;
+    int m_nCommentIndex = 0;
+    std::wstring m_savedComment;
+    TVariantMap m_savedVariants;
+    bool m_bBracketRemoved = false;
+
+    QPointer<QComboBox> m_problemSelector;
+    QPointer<QComboBox> m_tagSelector;
+    bool m_bTagRemoveMode = false;
+    QPointer<QComboBox> m_variantSelector;
+    int m_nVariantKind = VSK_SAVE_AS;
+    std::wstring m_currentVariant;
+};
+
+TEditorState& Editors() {
+    static TEditorState state;
+    return state;
+}
+
+TInPlaceEditorHooks g_hooks;
+
+std::wstring Tr(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian) {
+    return SelectTextByLanguage(std::wstring(polish), std::wstring(english), std::wstring(ukrainian));
+}
+
+void ShowInformation(const std::wstring& text) {
+    TMainWindow* window = NavigationWindow();
+    if (!window) return;
+    window->ShowMessageBox(QString::fromStdWString(text),
+                           QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())),
+                           QMessageBox::Information, QMessageBox::Ok);
+}
+
+void Redraw() {
+    if (TMainWindow* window = NavigationWindow()) window->update();
+}
+
+void RefreshMenus() {
+    if (TMainWindow* window = NavigationWindow())
+        window->UpdateMenuState();
+    else
+        WindowHost().RefreshMenuState();
+}
+
+// Client rectangle (below the menu bar) to window coordinates.
+QRect ToWindow(const QRect& client) {
+    TMainWindow* window = NavigationWindow();
+    return window ? client.translated(0, window->PaintOriginY()) : client;
+}
+
+template <class W>
+void Dispose(QPointer<W>& box) {
+    W* widget = box.data();
+    box.clear();
+    if (!widget) return;
+    // It may be closed from inside one of its own signals.
+    widget->hide();
+    widget->deleteLater();
+}
+
+bool Contains(const QWidget* outer, const QWidget* inner) {
+    for (const QWidget* w = inner; w; w = w->parentWidget())
+        if (w == outer) return true;
+    return false;
+}
+
+// Enter and Escape, and the loss of the focus, of the children.
+class TEditorKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                CommitOpenEditors();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                CancelOpenEditors();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            QTimer::singleShot(0, this, [] { CloseChildrenWithoutFocus(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool HasFocusWithin(QWidget* box) {
+        if (!box) return false;
+        if (Contains(box, QApplication::focusWidget())) return true;
+        const auto* combo = qobject_cast<QComboBox*>(box);
+        return combo && combo->view() && combo->view()->isVisible();
+    }
+    static void CloseChildrenWithoutFocus() {
+        // A message box of a commit takes the focus for a while.
+        if (QApplication::activeModalWidget()) return;
+        TEditorState& s = Editors();
+        if (s.m_description && !HasFocusWithin(s.m_description)) CloseDescriptionEdit(false);
+        if (s.m_comment && !HasFocusWithin(s.m_comment)) CloseCommentEdit(false);
+        if (s.m_problemSelector && !HasFocusWithin(s.m_problemSelector)) CloseProblemSelector();
+        if (s.m_tagSelector && !HasFocusWithin(s.m_tagSelector)) CloseTagSelector();
+    }
+};
+
+QPointer<TEditorKeyFilter> g_pKeyFilter;
+
+void Watch(QWidget* widget) {
+    TMainWindow* window = NavigationWindow();
+    if (!window) return;
+    if (!g_pKeyFilter) g_pKeyFilter = new TEditorKeyFilter(window);
+    widget->installEventFilter(g_pKeyFilter);
+}
+
+QLineEdit* MakeEditBox(int id, const QRect& client) {
+    TMainWindow* window = NavigationWindow();
+    if (!window) return nullptr;
+    auto* box = new QLineEdit(window);
+    box->setObjectName(QString::number(id));
+    box->setGeometry(ToWindow(client));
+    Watch(box);
+    return box;
+}
+
+QComboBox* MakeComboBox(int id, const QRect& client) {
+    TMainWindow* window = NavigationWindow();
+    if (!window) return nullptr;
+    auto* box = new QComboBox(window);
+    box->setObjectName(QString::number(id));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    box->setMaxVisibleItems(std::max(1, client.height() / 16));
+    const int height = std::max(box->sizeHint().height(), 20);
+    box->setGeometry(ToWindow(QRect(client.left(), client.top(), client.width(), height)));
+    Watch(box);
+    Watch(box->lineEdit());
+    return box;
+}
+
+void ShowAndFocus(QWidget* box) {
+    box->show();
+    box->raise();
+    box->setFocus(Qt::OtherFocusReason);
+}
+
+// The edit text selected as a whole, no item chosen.
+void SetPrompt(QComboBox* box, const std::wstring& text) {
+    box->setCurrentIndex(-1);
+    box->setEditText(QString::fromStdWString(text));
+    box->lineEdit()->selectAll();
+}
+
+QRect LaidOutTool(TMainTool tool) {
+    TMainWindow* window = NavigationWindow();
+    return window ? window->LaidOutToolArea(int(tool)) : QRect();
+}
+
+// The list under a button: from the move-back button to the save button,
+// 5 pixels below `below`.
+QRect ListUnderButton(const QRect& below) {
+    QRect moveBack = LaidOutTool(TMainTool::MoveBack);
+    QRect save = LaidOutTool(TMainTool::Save);
+    if (moveBack.isEmpty()) moveBack = QRect(QPoint(430, 95), QPoint(458, 123));
+    if (save.isEmpty()) save = QRect(QPoint(590, 90), QPoint(622, 125));
+    QRect rc;
+    rc.setLeft(moveBack.left());
+    rc.setTop(below.bottom() + 5);
+    rc.setRight(save.right());
+    rc.setHeight(20);
+    return rc;
+}
+
+QRect TagsButton() {
+    const QRect tags = LaidOutTool(TMainTool::Tags);
+    return tags.isEmpty() ? QRect(QPoint(498, 93), QPoint(530, 125)) : tags;
+}
+
+TProblemVariant* FindVariant(TChessProblem& problem, const std::wstring& name) {
+    const auto it = problem.m_variants.find(name);
+    return it == problem.m_variants.end() ? nullptr : &it->second;
+}
+
+// The move entry the comment editor edits, or null.
+TVariantMove* CommentEntry() {
+    TEditorState& s = Editors();
+    TChessProblem* problem = CurrentProblem();
+    if (!problem || !s.m_bHasCommentTarget) return nullptr;
+    TProblemVariant* variant = FindVariant(*problem, s.m_commentVariant);
+    if (!variant || s.m_nCommentIndex < 0 || size_t(s.m_nCommentIndex) >= variant->m_moves.size()) return nullptr;
+    return &variant->m_moves[size_t(s.m_nCommentIndex)];
+}
+
+// The moves played on the board, from the root.
+std::vector<TChessMove> MovesPlayed(const TChessboard& board) {
+    std::vector<TChessMove> moves;
+    for (const TChessboard* p = &board; p && p->m_pParent; p = p->m_pParent) moves.push_back(p->m_move);
+    std::reverse(moves.begin(), moves.end());
+    return moves;
+}
+
+size_t CountMatchingPlies(const std::vector<TChessMove>& played, const TProblemVariant& variant) {
+    size_t n = 0;
+    while (n < played.size() && n < variant.m_moves.size()) {
+        const TChessMove& a = played[n];
+        const TChessMove& b = variant.m_moves[n].m_move;
+        if (a.m_nFrom != b.m_nFrom || a.m_nTo != b.m_nTo || a.PromotionKind() != b.PromotionKind()) break;
+        ++n;
+    }
+    return n;
+}
+
+bool FillProblemSelector(QComboBox* box, bool longForm) {
+    const TProblemMap& problems = WindowState().m_collection.m_problems;
+    const TChessProblem* current = CurrentProblem();
+    int selected = -1;
+    for (const auto& [number, problem] : problems) {
+        QString text = QString::number(number);
+        if (longForm && problem) {
+            text += QStringLiteral(". #") + QString::number((problem->m_shPlies + 1) / 2) + QLatin1Char(' ') +
+                    QString::fromStdWString(problem->m_description.substr(0, 1000));
+        }
+        if (problem.get() == current) selected = box->count();
+        box->addItem(text);
+    }
+    box->setCurrentIndex(selected);
+    return true;
+}
+
+bool FillTagSelector(QComboBox* box, bool removeMode) {
+    TEditorState& s = Editors();
+    s.m_bTagRemoveMode = removeMode;
+    const TChessProblem* problem = CurrentProblem();
+    {
+        std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+        for (const std::wstring& tag : g_allTagNames) {
+            const bool has = problem && problem->m_tags.count(tag) != 0;
+            if (has == removeMode) box->addItem(QString::fromStdWString(tag));
+        }
+    }
+    if (removeMode && box->count() == 0) {
+        ShowInformation(Tr(L"Brak tagów przypisanych do tego problemu", L"No tags are assigned to this problem",
+                           L"Для цієї проблеми не призначено тегів"));
+        return false;
+    }
+    SetPrompt(box, removeMode ? Tr(L"Wybierz tag do usunięcia", L"Select tag/label to remove",
+                                   L"Виберіть тег/мітку для видалення ")
+                              : Tr(L"Wybierz lub wpisz tag", L"Select or enter tag/label",
+                                   L"Виберіть або введіть тег/мітку "));
+    return true;
+}
+
+bool FillVariantSelector(QComboBox* box, int kind) {
+    const TChessProblem* problem = CurrentProblem();
+    const std::wstring mainName = MainVariantName(LanguageId.load());
+    if (kind == VSK_SAVE_AS) box->addItem(QString::fromStdWString(mainName));
+    if (problem) {
+        for (const auto& [name, variant] : problem->m_variants) {
+            if (kind == VSK_SAVE_AS && name == mainName) continue;
+            box->addItem(QString::fromStdWString(name));
+        }
+    }
+    const std::wstring& current = Editors().m_currentVariant;
+    SetPrompt(box, kind == VSK_RENAME && !current.empty()
+                       ? current
+                       : Tr(L"Wybierz/wpisz nazwę", L"Select/enter name", L"Виберіть/введіть назву"));
+    return true;
+}
+
+} // namespace
+
+TInPlaceEditorHooks& InPlaceEditorHooks() { return g_hooks; }
+
+QLineEdit* DescriptionEditBox() { return Editors().m_description.data(); }
+QLineEdit* CommentEditBox() { return Editors().m_comment.data(); }
+QComboBox* ProblemSelectorBox() { return Editors().m_problemSelector.data(); }
+QComboBox* TagSelectorBox() { return Editors().m_tagSelector.data(); }
+QComboBox* VariantSelectorBox() { return Editors().m_variantSelector.data(); }
+bool IsTagSelectorRemoveMode() { return Editors().m_bTagRemoveMode; }
+int VariantSelectorKind() { return Editors().m_nVariantKind; }
+void SetCurrentVariantName(const std::wstring& name) { Editors().m_currentVariant = name; }
+
+bool IsAnyInPlaceEditorOpen() {
+    const TEditorState& s = Editors();
+    return s.m_description || s.m_comment || s.m_problemSelector || s.m_tagSelector || s.m_variantSelector;
+}
+
+// ---- Move comments ----
+
+void SetCommentEditTarget(const std::wstring& variantName, int index) {
+    TEditorState& s = Editors();
+    if (s.m_comment) return; // the open editor keeps its entry
+    s.m_bHasCommentTarget = true;
+    s.m_commentVariant = variantName;
+    s.m_nCommentIndex = index;
+}
+
+void EditCommentOfLastMove() {
+    TChessProblem* problem = CurrentProblem();
+    const TChessboard* board = WindowState().m_pShownPosition.load();
+    if (!problem || !board || board->m_shPliesLeft >= board->m_shPliesAtRoot) return;
+    const std::vector<TChessMove> played = MovesPlayed(*board);
+    const std::wstring mainName = MainVariantName(LanguageId.load());
+    const TProblemVariant* mainVariant = FindVariant(*problem, mainName);
+    const size_t m = mainVariant ? CountMatchingPlies(played, *mainVariant) : 0;
+    size_t best = 0;
+    const std::wstring* bestName = nullptr;
+    for (const auto& [name, variant] : problem->m_variants) {
+        const size_t n = CountMatchingPlies(played, variant);
+        if (!bestName || n > best) {
+            best = n;
+            bestName = &name;
+        }
+    }
+    const size_t c = size_t(board->m_shPliesAtRoot - board->m_shPliesLeft - 1);
+    if (c < m) {
+        SetCommentEditTarget(mainName, int(c));
+    } else if (c >= best || !bestName) {
+        ShowInformation(Tr(L"Możliwe jest dodawanie komentarzy tylko do ruchów będących częścią wariantu.",
+                           L"You can add comments only to moves that belong to a variant",
+                           L"Ви можете додавати коментарі лише до ходів, які належать до варіанта"));
+        return;
+    } else {
+        SetCommentEditTarget(*bestName, int(c));
+    }
+    OpenCommentEdit();
+}
+
+void OpenCommentEdit() {
+    TEditorState& s = Editors();
+    if (s.m_comment) return;
+    TChessProblem* problem = CurrentProblem();
+    TVariantMove* entry = CommentEntry();
+    if (!problem || !entry) return;
+    QLineEdit* box = MakeEditBox(kCommentEditId, QRect(50, 470, 570, 23));
+    if (!box) return;
+    s.m_savedComment = entry->m_sComment;
+    AssignVariantMap(s.m_savedVariants, problem->m_variants);
+    s.m_bBracketRemoved = false;
+    box->setText(QString::fromStdWString(entry->m_sComment));
+    s.m_comment = box;
+    QObject::connect(box, &QLineEdit::textChanged, box, [] { OnCommentEditChanged(); });
+    ShowAndFocus(box);
+}
+
+void OnCommentEditChanged() {
+    TEditorState& s = Editors();
+    s.m_bBracketRemoved = false;
+    if (!s.m_comment) return;
+    std::wstring text = s.m_comment->text().toStdWString();
+    TVariantMove* entry = CommentEntry();
+    if (!entry) return;
+    // A closing bracket would end the comment in the file's variant line.
+    if (text.find(L']') != std::wstring::npos) {
+        s.m_bBracketRemoved = true;
+        RemoveWideChar(text, L']');
+    }
+    entry->m_sComment = text;
+    TMainWindow* window = NavigationWindow();
+    if (window) window->update(ToWindow(window->LaidOutToolArea(int(TMainTool::Save))));
+}
+
+void CloseCommentEdit(bool cancel) {
+    TEditorState& s = Editors();
+    if (!s.m_comment) return;
+    Dispose(s.m_comment);
+    TChessProblem* problem = CurrentProblem();
+    if (cancel) {
+        if (TVariantMove* entry = CommentEntry()) entry->m_sComment = s.m_savedComment;
+    } else if (problem && problem->m_pStartPosition &&
+               !AreProblemVariantMapsEqual(problem->m_variants, s.m_savedVariants)) {
+        TMainWindowState& state = WindowState();
+        ClearUndoHistory(state.m_redo);
+        PushUndoSnapshot(*problem->m_pStartPosition, false, nullptr, &s.m_savedVariants);
+        RefreshMenus();
+    }
+    s.m_bHasCommentTarget = false;
+    Redraw();
+    if (s.m_bBracketRemoved) {
+        s.m_bBracketRemoved = false;
+        ShowInformation(L"Komentarze nie mogą zawierać znaku ']'");
+    }
+}
+
+// ---- Description ----
+
+void OpenDescriptionEdit() {
+    TEditorState& s = Editors();
+    TChessProblem* problem = CurrentProblem();
+    if (s.m_description || !problem) return;
+    TMainWindow* window = NavigationWindow();
+    QRect rc = window ? window->LaidOutToolArea(int(TMainTool::Description)) : QRect();
+    if (rc.isEmpty()) rc = QRect(120, 0, 470, 30);
+    while (rc.width() > 490) rc.adjust(10, 0, -10, 0);
+    while (rc.height() < 20) rc.adjust(0, -1, 0, 1);
+    QLineEdit* box = MakeEditBox(kDescriptionEditId, rc);
+    if (!box) return;
+    s.m_savedDescription = problem->m_description;
+    box->setText(QString::fromStdWString(problem->m_description));
+    s.m_description = box;
+    g_mainWindowFlags.m_bDescriptionEditorOpen.store(1);
+    QObject::connect(box, &QLineEdit::textChanged, box, [] { OnDescriptionEditChanged(); });
+    ShowAndFocus(box);
+}
+
+void OnDescriptionEditChanged() {
+    TEditorState& s = Editors();
+    TChessProblem* problem = CurrentProblem();
+    if (!s.m_description || !problem) return;
+    problem->m_description = s.m_description->text().toStdWString();
+    TMainWindow* window = NavigationWindow();
+    if (window) window->update(ToWindow(window->LaidOutToolArea(int(TMainTool::Save))));
+}
+
+void CloseDescriptionEdit(bool cancel) {
+    TEditorState& s = Editors();
+    if (!s.m_description) return;
+    Dispose(s.m_description);
+    g_mainWindowFlags.m_bDescriptionEditorOpen.store(0);
+    TChessProblem* problem = CurrentProblem();
+    if (problem) {
+        if (cancel) {
+            problem->m_description = s.m_savedDescription;
+        } else if (problem->m_description != s.m_savedDescription && problem->m_pStartPosition) {
+            TMainWindowState& state = WindowState();
+            ClearUndoHistory(state.m_redo);
+            PushUndoSnapshot(*problem->m_pStartPosition, false, &s.m_savedDescription, nullptr);
+            RefreshMenus();
+        }
+    }
+    Redraw();
+}
+
+// ---- Selectors ----
+
+void OpenProblemSelector(bool longForm) {
+    TEditorState& s = Editors();
+    TMainWindow* window = NavigationWindow();
+    // Asked before saving: an open selector would save without asking.
+    if (s.m_problemSelector || !window) return;
+    if (AskSaveChanges(*window) != 0) return;
+    QRect box = window->LaidOutProblemNumberArea();
+    if (box.isEmpty()) box = QRect(31, 0, 30, 30);
+    const int last = std::max(GetLastProblemNumber(), 0);
+    const int digits = int(std::to_string(last).size());
+    const int width = 2 * (5 * digits + 10) + (longForm ? 250 : 0);
+    QRect rc;
+    if (longForm) {
+        rc.setLeft(400);
+        rc.setTop(box.top() + 27);
+        rc.setRight(634);
+        rc.setHeight(300 + box.bottom() - rc.top());
+    } else {
+        rc.setLeft(box.left());
+        rc.setTop(box.top() + 2);
+        rc.setRight(box.width() < width ? box.left() + width : box.right());
+        rc.setHeight(150 + box.bottom() - rc.top());
+    }
+    QComboBox* combo = MakeComboBox(kProblemSelectorId, rc);
+    if (!combo) return;
+    FillProblemSelector(combo, longForm);
+    s.m_problemSelector = combo;
+    g_mainWindowFlags.m_bProblemSelectorOpen.store(1);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
+        if (index >= 0) OnProblemChooserSelection(false, combo->itemText(index).toStdWString());
+    });
+    QObject::connect(combo, &QComboBox::activated, combo, [combo](int index) {
+        if (index >= 0) OnProblemChooserSelection(true, combo->itemText(index).toStdWString());
+    });
+    ShowAndFocus(combo);
+}
+
+void CloseProblemSelector() {
+    TEditorState& s = Editors();
+    if (!s.m_problemSelector) return;
+    Dispose(s.m_problemSelector);
+    g_mainWindowFlags.m_bProblemSelectorOpen.store(0);
+    ShowProblem(WindowState().m_pShownPosition.load(), false, false);
+    Redraw();
+}
+
+void OpenTagSelector(bool removeMode) {
+    TEditorState& s = Editors();
+    if (s.m_tagSelector || !CurrentProblem()) return;
+    QComboBox* combo = MakeComboBox(kTagSelectorId, ListUnderButton(TagsButton()));
+    if (!combo) return;
+    if (!FillTagSelector(combo, removeMode)) {
+        delete combo;
+        return;
+    }
+    s.m_tagSelector = combo;
+    ShowAndFocus(combo);
+}
+
+void CloseTagSelector() { Dispose(Editors().m_tagSelector); }
+
+void OpenVariantSelector(int kind) {
+    TEditorState& s = Editors();
+    if (s.m_variantSelector || !CurrentProblem()) return;
+    QRect below = LaidOutTool(TMainTool::MainVariant);
+    if (below.isEmpty()) below = TagsButton();
+    QComboBox* combo = MakeComboBox(kVariantSelectorId, ListUnderButton(below));
+    if (!combo) return;
+    s.m_nVariantKind = kind;
+    if (!FillVariantSelector(combo, kind)) {
+        delete combo;
+        return;
+    }
+    s.m_variantSelector = combo;
+    ShowAndFocus(combo);
+}
+
+void CloseVariantSelector() { Dispose(Editors().m_variantSelector); }
+
+void CommitOpenEditors() {
+    TEditorState& s = Editors();
+    TMainWindow* window = NavigationWindow();
+    if (s.m_problemSelector && window &&
+        GoToTypedProblem(*window, s.m_problemSelector->currentText().toStdWString())) {
+        CloseProblemSelector();
+        CloseTagSelector();
+        CloseVariantSelector();
+    }
+    if (s.m_tagSelector) CommitTagEntry();
+    if (s.m_variantSelector && g_hooks.m_commitVariantSelector) g_hooks.m_commitVariantSelector();
+    CloseDescriptionEdit(false);
+    CloseCommentEdit(false);
+}
+
+void CancelOpenEditors() {
+    CloseDescriptionEdit(true);
+    CloseCommentEdit(true);
+    CloseProblemSelector();
+    CloseTagSelector();
+    CloseVariantSelector();
+}
+
+void InitInPlaceEditors(TMainWindow& window) {
+    TMainWindow* w = &window;
+    auto bind = [w](std::initializer_list<int> ids, std::function<void()> handler) {
+        for (int id : ids) w->BindCommand(id, handler);
+    };
+    bind({176}, [] { EditCommentOfLastMove(); });
+    bind({290}, [] { OpenCommentEdit(); });
+    bind({325}, [] { OpenDescriptionEdit(); });
+    bind({154, 634}, [] {
+        CloseProblemSelector();
+        OpenProblemSelector(false);
+    });
+    bind({155, 640}, [] {
+        CloseProblemSelector();
+        OpenProblemSelector(true);
+    });
+    bind({161}, [] { OpenTagSelector(false); });
+    bind({162}, [] { OpenTagSelector(true); });
+    // The variant commands may already be bound by the variant commands
+    // themselves; otherwise they open the list in their kind.
+    const std::pair<int, int> variantCommands[] = {
+        {271, VSK_SAVE_AS}, {276, VSK_SHOW}, {277, VSK_ANIMATE}, {280, VSK_REMOVE}, {279, VSK_RENAME}};
+    for (const auto& [id, kind] : variantCommands) {
+        if (window.IsCommandBound(id)) continue;
+        const int k = kind;
+        window.BindCommand(id, [k] { OpenVariantSelector(k); });
+    }
+    WindowState().m_hooks.m_closeDescriptionEditor = [] { CloseDescriptionEdit(false); };
+}

@@ -1,0 +1,354 @@
+// Services that the reply orderings ask about the position after a black
+// reply, and the re-scoring of a rook's replies next to the white king.
+#include <algorithm>
+#include <cstdlib>
+
+#include "search/light_promotion_tests.h"
+#include "search/reply_services.h"
+#include "search/search_context.h"
+
+namespace reply_services {
+
+namespace {
+
+
+// The piece on `lifted` is taken off for one test and always put back.
+class TLift {
+public:
+    TLift(TChessboard& b, uint8_t square) : m_b(b), m_square(square), m_code(b.m_aSquares[square]) {
+        b.m_aSquares[square] = 0;
+    }
+    ~TLift() { m_b.m_aSquares[m_square] = m_code; }
+    TLift(const TLift&) = delete;
+    TLift& operator=(const TLift&) = delete;
+
+private:
+    TChessboard& m_b;
+    uint8_t m_square, m_code;
+};
+
+// The ray walk shared by the two hit tests: true at the first square that
+// `hits` accepts; a black piece or the edge ends a ray.
+template <typename Hit> bool DoesBlackPieceHit(const TChessboard& b, uint8_t square, Hit hits) {
+    const uint8_t code = b.m_aSquares[square];
+    const int f0 = FileOf(square), r0 = RankOf(square);
+    if (code == BP) {
+        if (r0 == 0) return false;
+        return (f0 > 0 && hits(SquareOf(f0 - 1, r0 - 1))) || (f0 < 7 && hits(SquareOf(f0 + 1, r0 - 1)));
+    }
+    if (code == BN) {
+        static constexpr int kJumps[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}, {1, -2}, {1, 2}, {2, -1}, {2, 1}};
+        for (const auto& j : kJumps)
+            if (IsOnBoard(f0 + j[0], r0 + j[1]) && hits(SquareOf(f0 + j[0], r0 + j[1]))) return true;
+        return false;
+    }
+    auto ray = [&](int df, int dr) {
+        for (int f = f0 + df, r = r0 + dr; IsOnBoard(f, r); f += df, r += dr) {
+            const uint8_t s = SquareOf(f, r);
+            if (hits(s)) return true;
+            if (IsBlackPiece(b.m_aSquares[s])) return false;
+        }
+        return false;
+    };
+    if ((code & 0x88) == 0x88 && (ray(-1, 0) || ray(1, 0) || ray(0, -1) || ray(0, 1))) return true;
+    if ((code & 0x84) == 0x84 && (ray(-1, -1) || ray(-1, 1) || ray(1, -1) || ray(1, 1))) return true;
+    return false;
+}
+
+// Safety of a white pawn's square on its run: Black cannot take there with
+// the pawn's own square empty.
+bool IsRunSquareSafe(TChessboard& b, uint8_t square, uint8_t pawn) {
+    return !CanBlackCaptureWithPieceRemoved(b, square, pawn);
+}
+
+// Can White take the black piece X on `x` at once?
+bool CanWhiteWin(TChessboard& b, uint8_t x) {
+    const int8_t f = int8_t(FileOf(x)), r = int8_t(RankOf(x));
+    const uint8_t wk = b.WhiteKingSquare();
+    const bool kingTakes = KingDistance(wk, x) == 1 && !b.IsSquareAttackedByBlackWithSquareEmptied(f, r, wk);
+    if (b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != x) return kingTakes;
+    if (kingTakes) return true;
+    uint8_t out[32];
+    if (b.FindUnpinnedWhiteAttackerExceptKing(f, r, out) != 0) return true;
+    // En passant of a pawn that has just made its double step.
+    if (b.m_aSquares[x] == BP && r == 4 && b.m_pParent && b.m_move.m_nTo == x && b.m_move.m_nFrom == x + 16) {
+        for (int side = -1; side <= 1; side += 2) {
+            if (!IsOnBoard(f + side, r) || b.m_aSquares[SquareOf(f + side, r)] != WP) continue;
+            TChessMove ep{SquareOf(f + side, r), uint8_t(x + 8), 0, 0};
+            if (!b.DoesWhiteMoveExposeOwnKing(ep)) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- Short refutation probe ----
+
+uint8_t FindShortestMateInRange(TChessboard& position, uint16_t first, uint16_t last, bool testMateInOne) {
+    TSearchContext* ctx = position.m_pContext;
+    if (!ctx || ctx->m_nDeepeningNesting != 0) return 0;
+    if (testMateInOne && position.HasMateInOne()) return 0;
+    if (ctx->m_bNoQuickerMate == 0) ctx->m_pShortProbeRoot = &position;
+    ++ctx->m_bNoQuickerMate;
+    uint8_t result = 0;
+    for (int a = first; a <= int(last); a += 2) {
+        if (a == 6) {
+            // A mate in two beats any refutation the deeper bounds could show.
+            const uint16_t plies = position.m_shPliesLeft;
+            bool mate;
+            if (plies == 1) {
+                mate = position.HasMateInOne();
+            } else if (plies <= 3) {
+                mate = position.IsMateInTwo();
+            } else {
+                TChessboard& copy = ctx->m_aBoardStack[plies];
+                copy = position;
+                copy.m_shPliesLeft = 3;
+                copy.m_pParent = position.m_pParent;
+                mate = copy.IsMateInTwo();
+            }
+            if (mate) break;
+        }
+        result = FindMateWhiteBounded(position, uint16_t(a));
+        if (result != 0) break;
+    }
+    --ctx->m_bNoQuickerMate;
+    return result;
+}
+
+// ---- Re-scoring next to the white king ----
+
+void AdjustScoresNextToWhiteKing(const TChessboard& position, TChessMove* moves, int count) {
+    if (count <= 0) return;
+    static constexpr int kPenalty[3] = {18, 9, 5};
+    const uint8_t from = moves[0].m_nFrom;
+    const int kf = position.m_nWhiteKingFile, kr = position.m_nWhiteKingRank;
+    bool changed = false;
+    auto lower = [&](TChessMove& m, int by) {
+        // Scores stay inside the signed byte; 127 stays reserved for refusals.
+        m.m_nScore = int8_t(std::max(-128, int(m.m_nScore) - by));
+        changed = true;
+    };
+    auto considered = [&](const TChessMove& m) { return m.m_nScore != 127 && m.m_nFrom == from; };
+    for (int i = 0; i < 3; ++i) {
+        const bool fileNearEdge = kf == i || kf == 7 - i, rankNearEdge = kr == i || kr == 7 - i;
+        for (int k = 0; k < count; ++k) {
+            TChessMove& m = moves[k];
+            if (!considered(m)) continue;
+            const int tf = FileOf(m.m_nTo), tr = RankOf(m.m_nTo);
+            if (fileNearEdge && tr == kr && std::abs(tf - kf) == 1) lower(m, kPenalty[i]);
+            if (rankNearEdge && tf == kf && std::abs(tr - kr) == 1) lower(m, kPenalty[i]);
+        }
+    }
+    if (!changed) {
+        for (int k = 0; k < count; ++k) {
+            TChessMove& m = moves[k];
+            if (!considered(m)) continue;
+            const int tf = FileOf(m.m_nTo), tr = RankOf(m.m_nTo);
+            if ((tf == kf && std::abs(tr - kr) == 1) || (tr == kr && std::abs(tf - kf) == 1)) lower(m, 4);
+        }
+    }
+    if (changed) SortMovesByScore(moves, moves + count);
+}
+
+// ---- White's leading pawn ----
+
+uint8_t FindLeadingWhitePawn(const TChessboard& b) {
+    uint8_t last = kNoSquare, previous = kNoSquare;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (b.m_aSquares[s] == WP) {
+            previous = last;
+            last = s;
+        }
+    if (last == kNoSquare) return kNoSquare;
+    if (previous == kNoSquare || RankOf(previous) < RankOf(last)) return last;
+    const int top = RankOf(last);
+    const uint8_t bk = b.BlackKingSquare();
+    auto obstruction = [&](uint8_t pawn) {
+        int score = 0;
+        for (int r = top + 1; r < 8; ++r) {
+            const uint8_t s = SquareOf(FileOf(pawn), r);
+            const int8_t f8 = int8_t(FileOf(s)), r8 = int8_t(r);
+            if (b.IsSquareAttackedByBlackExceptKing(f8, r8) ||
+                (KingDistance(bk, s) == 1 && !b.IsSquareAttackedByWhite(f8, r8)))
+                score += 4;
+            const uint8_t code = b.m_aSquares[s];
+            if (IsBlackPiece(code)) score += 2;
+            else if (IsWhitePiece(code)) score += 1;
+        }
+        return score;
+    };
+    // Right to left; only a strictly lower score displaces the current choice.
+    uint8_t best = last;
+    int bestScore = obstruction(last);
+    for (int s = int(last) - 1; s >= SquareOf(0, top); --s) {
+        if (b.m_aSquares[s] != WP) continue;
+        const int score = obstruction(uint8_t(s));
+        if (score < bestScore) {
+            best = uint8_t(s);
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// ---- Capture tests ----
+
+bool CanBlackCaptureOnSquare(TChessboard& b, uint8_t square) {
+    const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
+    const uint8_t bk = b.BlackKingSquare();
+    if (b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != square)
+        return KingDistance(bk, square) == 1 && !b.IsSquareAttackedByWhiteWithSquareEmptied(f, r, bk);
+    if (KingDistance(bk, square) == 1 && !b.IsSquareAttackedByWhite(f, r)) return true;
+    uint8_t out[32];
+    if (b.FindUnpinnedBlackAttackerExceptKing(f, r, out) != 0) return true;
+    // En passant of a white pawn that has just made its double step.
+    if (b.m_aSquares[square] == WP && r == 3 && b.m_move.m_nTo == square && b.m_move.m_nTo - b.m_move.m_nFrom == 16 &&
+        (b.m_shPliesLeft & 1) == 0) {
+        for (int side = -1; side <= 1; side += 2) {
+            if (!IsOnBoard(f + side, r) || b.m_aSquares[SquareOf(f + side, r)] != BP) continue;
+            TChessMove ep{SquareOf(f + side, r), SquareOf(f, 2), 0, 0};
+            if (!b.DoesBlackMoveExposeOwnKing(ep)) return true;
+        }
+    }
+    return false;
+}
+
+bool CanBlackCaptureWithPieceRemoved(TChessboard& b, uint8_t square, uint8_t lifted) {
+    TLift lift(b, lifted);
+    return CanBlackCaptureOnSquare(b, square);
+}
+
+bool IsLoneWhiteHeavyPieceEnPrise(TChessboard& b) {
+    const uint8_t* pc = b.m_aPieceCounts;
+    if (pc[PC_WQ] + pc[PC_WR] != 1) return false;
+    const uint8_t code = pc[PC_WQ] == 1 ? WQ : WR;
+    uint8_t square = kNoSquare;
+    if (b.m_bPieceSquaresValid) {
+        const uint8_t s = b.m_aWhitePieceSquares[code == WQ ? WPS_QUEEN : WPS_ROOK1];
+        if (s < 64 && b.m_aSquares[s] == code) square = s;
+    }
+    for (uint8_t s = 0; s < 64 && square == kNoSquare; ++s)
+        if (b.m_aSquares[s] == code) square = s;
+    return square != kNoSquare && CanBlackCaptureOnSquare(b, square);
+}
+
+bool CanWhitePawnAdvanceSafely(TChessboard& b, int8_t file, int8_t rank) {
+    using light_promotion::IsPromotionPinned;
+    const uint8_t p = SquareOf(file, rank);
+    auto blackOn = [&](int s) { return IsBlackPiece(b.m_aSquares[s]); };
+    auto empty = [&](int s) { return b.m_aSquares[s] == 0; };
+    auto safe = [&](int s) { return IsRunSquareSafe(b, uint8_t(s), p); };
+    auto free = [&](int s) { return !IsPromotionPinned(b, p, uint8_t(s)); };
+    if (rank == 6) {
+        if (empty(p + 8) && free(p + 8) && safe(p + 8)) return true;
+        if (file > 0 && blackOn(p + 7) && free(p + 7) && safe(p + 7)) return true;
+        if (file < 7 && blackOn(p + 9) && free(p + 9) && safe(p + 9)) return true;
+        return false;
+    }
+    if (rank != 5) return false;
+    if (empty(p + 8) && empty(p + 16) && free(p + 8) && safe(p + 8) && safe(p + 16)) return true;
+    if (file > 0 && blackOn(p + 7) && free(p + 7) && empty(p + 15) && safe(p + 7) && safe(p + 15)) {
+        // A white pawn beside on the 7th with the black king in front of it,
+        // neither square covered: the left capture does not decide.
+        bool blocked = false;
+        if (file < 7 && b.m_aSquares[p + 9] == WP && b.BlackKingSquare() == p + 17) {
+            bool covers;
+            {
+                TLift lift(b, p);
+                covers = b.IsSquareAttackedByWhiteScanning(int8_t(file + 1), 6);
+            }
+            if (!covers) {
+                TLift lift(b, uint8_t(p + 9));
+                covers = b.IsSquareAttackedByWhiteScanning(file, 7);
+            }
+            blocked = !covers;
+        }
+        if (!blocked) return true;
+    }
+    if (file < 7 && blackOn(p + 9) && free(p + 9) && empty(p + 17) && safe(p + 9) && safe(p + 17)) return true;
+    return false;
+}
+
+// ---- Hit tests ----
+
+bool DoesBlackPieceHitWhiteOfficer(const TChessboard& b, uint8_t square) {
+    return DoesBlackPieceHit(b, square, [&](uint8_t s) {
+        const uint8_t c = b.m_aSquares[s];
+        return IsWhitePiece(c) && c != WK && c != WP;
+    });
+}
+
+bool DoesBlackPieceHitWhiteNearBlackKing(const TChessboard& b, uint8_t square) {
+    const uint8_t bk = b.BlackKingSquare();
+    return DoesBlackPieceHit(b, square, [&](uint8_t s) { return IsWhitePiece(b.m_aSquares[s]) && KingDistance(s, bk) <= 2; });
+}
+
+bool DoesLineHitUndefendedWhiteMinor(const TChessboard& b, uint8_t square) {
+    static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& st : kSteps) {
+        for (int f = FileOf(square) + st[0], r = RankOf(square) + st[1]; IsOnBoard(f, r); f += st[0], r += st[1]) {
+            const uint8_t c = b.m_aSquares[SquareOf(f, r)];
+            if (c == 0) continue;
+            if ((c == WB || c == WN) && !b.IsSquareAttackedByWhite(int8_t(f), int8_t(r))) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// ---- The white queen's way out ----
+
+bool CanWhiteQueenEscapeFromSquare(TChessboard& b, uint8_t square) {
+    const int f0 = FileOf(square), r0 = RankOf(square);
+    const uint8_t wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    const bool onKingLine = square != wk && AreAligned(square, wk);
+    const int lf = Sign(f0 - FileOf(wk)), lr = Sign(r0 - RankOf(wk));
+    bool pinChecked = false, pinned = false;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((df == 0 && dr == 0) || !IsOnBoard(f0 + df, r0 + dr)) continue;
+            if (onKingLine && !((df == lf && dr == lr) || (df == -lf && dr == -lr))) {
+                if (!pinChecked) {
+                    pinned = b.IsPinLineToWhiteKing(int8_t(f0), int8_t(r0));
+                    pinChecked = true;
+                }
+                if (pinned) continue;
+            }
+            for (int f = f0 + df, r = r0 + dr; IsOnBoard(f, r); f += df, r += dr) {
+                const uint8_t s = SquareOf(f, r), c = b.m_aSquares[s];
+                if (c == BQ) return true;
+                if (IsWhitePiece(c)) break;
+                uint8_t out[32];
+                uint8_t attackers;
+                {
+                    TLift lift(b, square);
+                    attackers = b.FindUnpinnedBlackAttackerExceptKing(int8_t(f), int8_t(r), out);
+                }
+                if (attackers == 0 &&
+                    (KingDistance(s, bk) > 1 || b.ListWhiteAttackersWithXRays(int8_t(f), int8_t(r), out) > 1))
+                    return true;
+                if (c != 0) break;
+            }
+        }
+    return false;
+}
+
+// ---- White's best immediate gain ----
+
+uint8_t BestImmediateGainValue(TChessboard& b) {
+    if (light_promotion::FindSafeWhitePromotion(b) != 0) return 9;
+    struct TKind {
+        uint8_t a, b2, value;
+    };
+    static constexpr TKind kKinds[4] = {{BQ, BQ, 9}, {BR, BR, 5}, {BB, BN, 3}, {BP, BP, 1}};
+    for (const TKind& k : kKinds)
+        for (uint8_t s = 0; s < 64; ++s) {
+            const uint8_t c = b.m_aSquares[s];
+            if ((c == k.a || c == k.b2) && CanWhiteWin(b, s)) return k.value;
+        }
+    return 0;
+}
+
+} // namespace reply_services

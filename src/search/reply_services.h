@@ -1,0 +1,55 @@
+// Services of the reply orderings that look at the position after a black
+// reply (White to move) or at the sorted reply list. Free functions over the
+// thread's own position; none allocates.
+#pragma once
+
+#include <cstdint>
+
+#include "board/chessboard.h"
+
+namespace reply_services {
+
+// Iterative deepening of the bounded refutation search: bounds first,
+// first + 2, ... last plies. 0 when nothing was shown (or a mate in one or,
+// at bound 6, a mate in two exists); else the first non-zero code of the
+// bounded search (1, 2: White cannot mate; 3: stopped).
+uint8_t FindShortestMateInRange(TChessboard& position, uint16_t first, uint16_t last, bool testMateInOne);
+// The bounded white node that consults the registers first: 0 when White
+// keeps an unrefuted try, 1 or 2 when every try is refuted, 3 when stopped.
+uint8_t FindMateWhiteBounded(TChessboard& position, uint16_t bound);
+
+// Lowers the scores of the first reply's piece that land orthogonally next
+// to the white king, more the nearer that king stands to the edge, and sorts
+// the list again when anything changed.
+void AdjustScoresNextToWhiteKing(const TChessboard& position, TChessMove* moves, int count);
+
+// Among White's most advanced pawns the one with the least in front of it
+// (Black's control and pieces weigh more than White's own); 255 none.
+uint8_t FindLeadingWhitePawn(const TChessboard& position);
+
+// Can Black take on `square` at once (en passant included)?
+bool CanBlackCaptureOnSquare(TChessboard& position, uint8_t square);
+// The same with the piece on `lifted` taken off for the test.
+bool CanBlackCaptureWithPieceRemoved(TChessboard& position, uint8_t square, uint8_t lifted);
+// White's only queen or rook can be taken at once.
+bool IsLoneWhiteHeavyPieceEnPrise(TChessboard& position);
+// The white pawn on the 6th or 7th rank can step or take on towards the last
+// rank without being taken on the way.
+bool CanWhitePawnAdvanceSafely(TChessboard& position, int8_t file, int8_t rank);
+
+// Does the black piece on `square` hit a white officer, or a white piece
+// close to its own king? Rays pass the white pieces that do not count.
+bool DoesBlackPieceHitWhiteOfficer(const TChessboard& position, uint8_t square);
+bool DoesBlackPieceHitWhiteNearBlackKing(const TChessboard& position, uint8_t square);
+// The first piece along the rank or file from `square` is an undefended
+// white bishop or knight.
+bool DoesLineHitUndefendedWhiteMinor(const TChessboard& position, uint8_t square);
+
+// The white queen on `square` has a line to safety or can take the black queen.
+bool CanWhiteQueenEscapeFromSquare(TChessboard& position, uint8_t square);
+
+// White to move: value of the best thing White wins at once (9 for a safe
+// promotion, else the most valuable black piece that can be taken), 0 none.
+uint8_t BestImmediateGainValue(TChessboard& position);
+
+} // namespace reply_services

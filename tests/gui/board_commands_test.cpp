@@ -1,0 +1,544 @@
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+#include "board/chessboard.h"
+#include "gui/board_commands.h"
+#include "gui/main_window.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "platform/file_ops.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/position_transforms.h"
+#include "window_state_reset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void SetUpStart(TChessProblem& problem, const std::string& placement, int plies) {
+    problem.m_shPlies = uint16_t(plies);
+    problem.m_shSearchPlies = uint16_t(plies);
+    TChessboard& start = *problem.m_pStartPosition;
+    bool castling = false, enPassant = false;
+    ASSERT_TRUE(SetupFromFEN(start, placement + " w - - 0 1", castling, enPassant)) << placement;
+    start.m_shPliesLeft = uint16_t(plies);
+    start.m_shPliesAtRoot = uint16_t(plies);
+    start.TrySetUpFromSquares(true);
+}
+
+std::string Placement(const TChessboard& board) { return ToFENString(board, true); }
+
+TChessMove Move(const char* text) {
+    auto square = [](const char* s) { return uint8_t((s[0] - 'a') + (s[1] - '1') * 8); };
+    return TChessMove{square(text), square(text + 2), 0, 0};
+}
+
+TVariantMove VariantMove(const char* text) {
+    TVariantMove move;
+    move.m_move = Move(text);
+    move.m_sText = text;
+    return move;
+}
+
+TProblemVariant Variant(const wchar_t* name, std::initializer_list<const char*> moves) {
+    TProblemVariant variant;
+    variant.m_sName = name;
+    for (const char* m : moves) variant.m_moves.push_back(VariantMove(m));
+    return variant;
+}
+
+// A line of positions that carry only their moves and parents.
+struct TLine {
+    std::vector<std::unique_ptr<TChessboard>> positions;
+    explicit TLine(std::initializer_list<const char*> moves) {
+        positions.push_back(std::make_unique<TChessboard>());
+        positions.back()->m_pParent = nullptr;
+        for (const char* m : moves) {
+            auto next = std::make_unique<TChessboard>();
+            next->m_pParent = positions.back().get();
+            next->m_move = Move(m);
+            positions.push_back(std::move(next));
+        }
+    }
+    const TChessboard* Root() const { return positions.front().get(); }
+    const TChessboard* Shown() const { return positions.back().get(); }
+};
+
+std::vector<TAnnotatedMove> Found(std::initializer_list<const char*> movesLastFirst) {
+    // Given in playing order; the list holds the next move last.
+    std::vector<TAnnotatedMove> list;
+    for (const char* m : movesLastFirst) list.insert(list.begin(), TAnnotatedMove{Move(m), m});
+    return list;
+}
+
+// ---- Transforms of the start position (no window) ----
+
+TEST(PositionTransforms, ShiftMovesPiecesAndDropsThoseLeavingTheBoard) {
+    const struct {
+        const char* before;
+        int step;
+        const char* after;
+    } cases[] = {
+        {"1k6/8/8/8/8/8/8/R3K3", -1, "k7/8/8/8/8/8/8/3K4"},
+        {"1k6/8/8/8/8/8/8/R3K2R", 1, "2k5/8/8/8/8/8/8/1R3K2"},
+        {"1k6/8/8/8/8/8/8/R3K2R", 3, "4k3/8/8/8/8/8/8/3R3K"},
+        {"k7/8/8/8/8/8/8/K7", 8, "8/8/8/8/8/8/K7/8"},
+        {"k7/8/8/8/8/8/8/K7", -8, "8/k7/8/8/8/8/8/8"},
+        {"k7/8/8/3Q4/8/8/8/K7", 0, "k7/8/8/3Q4/8/8/8/K7"},
+    };
+    for (const auto& c : cases) {
+        TChessProblem problem;
+        SetUpStart(problem, c.before, 3);
+        problem.m_description = L"d";
+        problem.ShiftPosition(int8_t(c.step));
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), c.after) << c.before << " by " << c.step;
+        EXPECT_EQ(problem.m_description, L"d");
+        EXPECT_EQ(problem.m_shPlies, 3);
+    }
+}
+
+TEST(PositionTransforms, ShiftRightThenLeftRestoresOnlyWithoutAnHFilePiece) {
+    for (const auto& [placement, restored] :
+         {std::pair{"1k6/8/8/3p4/8/8/8/R3K3", true}, std::pair{"1k6/8/8/8/8/8/8/R3K2R", false}}) {
+        TChessProblem problem;
+        SetUpStart(problem, placement, 3);
+        problem.ShiftPosition(1);
+        problem.ShiftPosition(-1);
+        EXPECT_EQ(Placement(*problem.m_pStartPosition) == placement, restored) << placement;
+    }
+}
+
+TEST(PositionTransforms, RotationTurnsClockwiseAndFourTurnsRestoreDiagramAndDescription) {
+    TChessProblem problem;
+    SetUpStart(problem, "k7/8/8/8/8/8/8/K6R", 3);
+    problem.m_description = L"Composer";
+    problem.RotatePosition();
+    // a1 -> a8, a8 -> h8, h1 -> a1.
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "K6k/8/8/8/8/8/8/R7");
+    const wchar_t* expected[] = {L"Rotated 90\u00B0: Composer", L"Rotated 180\u00B0: Composer",
+                                 L"Rotated 270\u00B0: Composer", L"Composer"};
+    EXPECT_EQ(problem.m_description, expected[0]);
+    for (int turn = 1; turn < 4; ++turn) {
+        problem.RotatePosition();
+        EXPECT_EQ(problem.m_description, expected[turn]) << turn;
+    }
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "k7/8/8/8/8/8/8/K6R");
+}
+
+TEST(PositionTransforms, RotatedDescriptionPrefixes) {
+    const struct {
+        const wchar_t *before, *after;
+    } cases[] = {
+        {L"Rotated 45\u00B0: x", L"Rotated 90\u00B0: Rotated 45\u00B0: x"},
+        {L"Rotated 90\u00B0", L"Rotated 90\u00B0"}, // no ": " - unchanged
+        {L"Rotated 180\u00B0: a: b", L"Rotated 270\u00B0: a: b"},
+        {L"Rotated x\u00B0: y", L"Rotated 90\u00B0: Rotated x\u00B0: y"},
+        {L"Rotated by hand", L"Rotated 90\u00B0: Rotated by hand"},
+        {L"", L"Rotated 90\u00B0: "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RotatedDescription(c.before), c.after);
+}
+
+TEST(PositionTransforms, SwapColoursFlipsRanksAndColoursAndPrefixesEveryTime) {
+    TChessProblem problem;
+    SetUpStart(problem, "k7/8/8/8/8/8/P7/K6R", 3);
+    problem.m_description = L"d";
+    problem.SwapColours();
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "k6r/p7/8/8/8/8/8/K7");
+    problem.SwapColours();
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "k7/8/8/8/8/8/P7/K6R");
+    EXPECT_EQ(problem.m_description, L"B&Wh.swapped: B&Wh.swapped: d");
+    EXPECT_EQ(problem.m_shPlies, 3);
+}
+
+// ---- Variant matching ----
+
+TEST(VariantMatching, CountFollowsTheLineThenTheRedoListFromItsLastEntry) {
+    const TProblemVariant v = Variant(L"V", {"e2e4", "e7e5", "g1f3", "b8c6"});
+    const struct {
+        std::initializer_list<const char*> line, redo;
+        int expected;
+    } cases[] = {
+        {{"e2e4", "e7e5"}, {"g1f3"}, 3},
+        {{"e2e4", "e7e5"}, {"g1f3", "b8c6", "f1c4"}, 4}, // stops at the variant's length
+        {{"e2e4", "e7e6"}, {"g1f3"}, 1},
+        {{}, {"e2e4", "e7e5"}, 2},
+        {{"d2d4"}, {}, 0},
+        {{"e2e4", "e7e5", "g1f3", "b8c6", "f1c4"}, {}, 4},
+    };
+    for (const auto& c : cases) {
+        TLine line(c.line);
+        EXPECT_EQ(CountMatchingVariantMoves(line.Shown(), Found(c.redo), v), c.expected);
+    }
+}
+
+TEST(VariantMatching, BestAndMainVariantAndTheMainVariantEnd) {
+    const int32_t language = LanguageId.load();
+    LanguageId = 1;
+    TChessProblem problem;
+    SetUpStart(problem, "k7/8/1K6/8/8/8/8/7Q", 3);
+    problem.m_variants[L"A"] = Variant(L"A", {"h1h7", "a8b8"});
+    problem.m_variants[L"B"] = Variant(L"B", {"h1h7", "a8b8", "h7b7"});
+    problem.m_variants[L"C"] = Variant(L"C", {"h1h7", "a8b8", "h7b7"});
+    TLine line({"h1h7", "a8b8"});
+    const TProblemVariant* best = nullptr;
+    EXPECT_EQ(problem.FindBestMatchingVariant(line.Shown(), Found({"h7b7"}), &best), 3);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->m_sName, L"B"); // the first of the equally long in name order
+    EXPECT_EQ(problem.FindBestMatchingVariant(TLine({"h1h2"}).Shown(), {}, &best), 0);
+    EXPECT_EQ(best, nullptr);
+    EXPECT_EQ(problem.GetMainVariant(), nullptr);
+    EXPECT_EQ(problem.CountMainVariantMatch(line.Shown(), {}), 0);
+
+    problem.m_variants[L"Main variant"] = Variant(L"Main variant", {"h1h7", "a8b8"});
+    EXPECT_EQ(problem.CountMainVariantMatch(line.Shown(), Found({"h7b7"})), 2);
+    // The end of the main variant: the line of the current position equals it.
+    TChessboard* start = problem.m_pStartPosition;
+    TChessboard first = *start, second = *start;
+    first.m_pParent = start, first.m_move = Move("h1h7"), first.m_shPliesLeft = 2;
+    second.m_pParent = &first, second.m_move = Move("a8b8"), second.m_shPliesLeft = 1;
+    problem.m_pCurrentPosition = &second;
+    EXPECT_TRUE(problem.IsAtMainVariantEnd());
+    problem.m_pCurrentPosition = &first;
+    EXPECT_FALSE(problem.IsAtMainVariantEnd());
+    second.m_move = Move("a8a7");
+    problem.m_pCurrentPosition = &second;
+    EXPECT_FALSE(problem.IsAtMainVariantEnd());
+    problem.m_pCurrentPosition = start;
+    EXPECT_FALSE(problem.IsAtMainVariantEnd());
+    LanguageId = language;
+}
+
+TEST(VariantMatching, ClassificationMarksBranchesAndNextMoves) {
+    TChessProblem problem;
+    problem.m_variants[L"A"] = Variant(L"A", {"e2e4", "e7e5", "g1f3"});
+    problem.m_variants[L"B"] = Variant(L"B", {"e2e4", "e7e5", "f1c4"});
+    problem.m_variants[L"C"] = Variant(L"C", {"e2e4", "c7c5"});
+    problem.m_variants[L"D"] = Variant(L"D", {"e2e4"});
+    TLine line({"e2e4", "e7e5"});
+    TVariantsByPosition leaving, following;
+    TVariantsByMoveText next;
+    ClassifyVariantsAlongLine(problem, line.Shown(), leaving, following, next);
+    // C leaves after the first move; A, B, C and D followed up to there.
+    const TChessboard* afterFirst = line.positions[1].get();
+    ASSERT_EQ(leaving.size(), 1u);
+    ASSERT_EQ(leaving.count(afterFirst), 1u);
+    EXPECT_EQ(leaving[afterFirst].size(), 1u);
+    EXPECT_EQ((*leaving[afterFirst].begin())->m_sName, L"C");
+    EXPECT_EQ(following[afterFirst].size(), 4u);
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_EQ(next.count("g1f3"), 1u);
+    EXPECT_EQ(next.count("f1c4"), 1u);
+
+    // The same next move, or one variant alone, is no branching point.
+    problem.m_variants[L"B"] = Variant(L"B", {"e2e4", "e7e5", "g1f3", "b8c6"});
+    ClassifyVariantsAlongLine(problem, line.Shown(), leaving, following, next);
+    EXPECT_TRUE(next.empty());
+    problem.m_variants.erase(L"B");
+    ClassifyVariantsAlongLine(problem, line.Shown(), leaving, following, next);
+    EXPECT_TRUE(next.empty());
+}
+
+// ---- Commands of the window ----
+
+class BoardCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("quorvane_boardcmds_" + std::to_string(getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_startup = GetStartupDirectory();
+        SetStartupDirectory(m_dir);
+        m_language = LanguageId.load();
+        LanguageId = 1;
+        g_pWindowHost.store(&m_host);
+        TMainWindow::s_messageBoxHook = [this](const QString& text, const QString&, int, int buttons) {
+            m_boxes.push_back(text.toStdWString());
+            return int(buttons & QMessageBox::Cancel ? m_confirmAnswer : QMessageBox::Ok);
+        };
+        g_openUrlHook = [this](const QUrl& url) {
+            m_urls.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+            return true;
+        };
+        g_startProcessHook = [this](const std::string&, const std::vector<std::string>& arguments) {
+            m_started = arguments;
+            return true;
+        };
+        m_window = std::make_unique<TMainWindow>();
+    }
+    void TearDown() override {
+        m_window.reset();
+        TMainWindow::s_messageBoxHook = nullptr;
+        g_openUrlHook = nullptr;
+        g_startProcessHook = nullptr;
+        g_nMainVariantRunState = 0;
+        ResetWindowState();
+        g_pWindowHost.store(nullptr);
+        LanguageId = m_language;
+        SetStartupDirectory(m_startup);
+        fs::remove_all(m_dir);
+    }
+
+    TChessProblem& AddProblem(int number, const std::string& placement, int plies) {
+        auto problem = std::make_shared<TChessProblem>();
+        problem->m_nNumber = uint32_t(number);
+        problem->m_description = L"Problem";
+        SetUpStart(*problem, placement, plies);
+        TMainWindowState& state = WindowState();
+        state.m_collection.m_problems[number] = problem;
+        SetCurrentProblemByNumber(number);
+        ShowProblem(problem->m_pStartPosition, false, true);
+        LoadProblemEditCopy(false);
+        return *problem;
+    }
+    void SetFound(int number, std::initializer_list<const char*> playingOrder) {
+        WindowState().m_foundMoves[number] = Found(playingOrder);
+    }
+    const TChessboard& Shown() const { return *WindowState().m_pShownPosition.load(); }
+
+    THeadlessWindowHost m_host{false};
+    std::unique_ptr<TMainWindow> m_window;
+    fs::path m_dir, m_startup;
+    int m_language = 1;
+    int m_confirmAnswer = QMessageBox::Ok;
+    std::vector<std::wstring> m_boxes;
+    std::vector<std::string> m_urls;
+    std::vector<std::string> m_started;
+};
+
+TEST_F(BoardCommandsTest, RedoAndMoveBackWalkTheLineAndKeepTheRedoList) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+    TChessboard* start = problem.m_pStartPosition;
+    StepBackOnBoard(true, true); // at the start: nothing
+    EXPECT_EQ(&Shown(), start);
+    EXPECT_TRUE(GetFoundMoves(1).empty());
+
+    SetFound(1, {"h1h7", "a8b8", "h7b7"});
+    const char* placements[] = {"k7/7Q/1K6/8/8/8/8/8", "1k6/7Q/1K6/8/8/8/8/8", "1k6/1Q6/1K6/8/8/8/8/8"};
+    for (int ply = 0; ply < 3; ++ply) {
+        m_window->OnCommand(151);
+        EXPECT_EQ(Placement(Shown()), placements[ply]) << ply;
+        EXPECT_EQ(GetFoundMoves(1).size(), size_t(2 - ply));
+    }
+    EXPECT_EQ(Shown().m_shPliesAtRoot - Shown().m_shPliesLeft, 3);
+    m_window->OnCommand(151); // nothing left to redo
+    EXPECT_EQ(Placement(Shown()), placements[2]);
+
+    for (int ply = 2; ply > 0; --ply) {
+        m_window->OnCommand(150);
+        EXPECT_EQ(Placement(Shown()), placements[ply - 1]);
+    }
+    m_window->OnCommand(150);
+    EXPECT_EQ(&Shown(), start);
+    EXPECT_TRUE(m_window->m_mouseInput.bSetupFinished); // play mode at the start
+    const std::vector<TAnnotatedMove> redo = GetFoundMoves(1);
+    ASSERT_EQ(redo.size(), 3u);
+    EXPECT_TRUE(IsSameVariantMove(redo.back().m_move, Move("h1h7")));
+    EXPECT_TRUE(IsSameVariantMove(redo.front().m_move, Move("h7b7")));
+
+    // Two plies forward, then back to the start keeping or emptying the list.
+    RedoMoveOnBoard(true);
+    RedoMoveOnBoard(true);
+    ReturnToStartPosition(false, true);
+    EXPECT_EQ(&Shown(), start);
+    EXPECT_EQ(GetFoundMoves(1).size(), 3u);
+    RedoMoveOnBoard(true);
+    ReturnToStartPosition(true, true);
+    EXPECT_EQ(&Shown(), start);
+    EXPECT_TRUE(GetFoundMoves(1).empty());
+}
+
+TEST_F(BoardCommandsTest, AnIllegalRedoMoveIsReportedAndLeavesTheBoard) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+    SetFound(1, {"h1a2"});
+    m_window->OnCommand(151);
+    EXPECT_EQ(&Shown(), problem.m_pStartPosition);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], L"Illegal move");
+}
+
+TEST_F(BoardCommandsTest, UndoAndRedoWalkTheHistoryOfTransforms) {
+    TChessProblem& problem = AddProblem(1, "1k6/8/8/8/8/8/8/R3K3", 3);
+    const std::string original = "1k6/8/8/8/8/8/8/R3K3";
+    m_window->OnCommand(296); // right
+    const std::string shifted = Placement(*problem.m_pStartPosition);
+    EXPECT_EQ(shifted, "2k5/8/8/8/8/8/8/1R3K2");
+    m_window->OnCommand(139); // rotate
+    const std::string rotated = Placement(*problem.m_pStartPosition);
+    m_window->OnCommand(138); // swap colours
+    const std::string swapped = Placement(*problem.m_pStartPosition);
+    EXPECT_EQ(problem.m_description, L"B&Wh.swapped: Rotated 90\u00B0: Problem");
+    EXPECT_EQ(WindowState().m_undo.size(), 3u);
+
+    const std::string backwards[] = {rotated, shifted, original};
+    for (const std::string& expected : backwards) {
+        m_window->OnCommand(208);
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), expected);
+    }
+    EXPECT_EQ(problem.m_description, L"Problem");
+    m_window->OnCommand(208); // nothing more to undo
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), original);
+
+    const std::string forwards[] = {shifted, rotated, swapped};
+    for (const std::string& expected : forwards) {
+        m_window->OnCommand(209);
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), expected);
+    }
+    EXPECT_EQ(problem.m_description, L"B&Wh.swapped: Rotated 90\u00B0: Problem");
+    // A new change after an undo empties the redo side.
+    m_window->OnCommand(208);
+    m_window->OnCommand(305);
+    EXPECT_TRUE(WindowState().m_redo.empty());
+    EXPECT_TRUE(IsProblemModified());
+}
+
+TEST_F(BoardCommandsTest, TransformsRefuseDuringAnalysisAndAskAwayFromTheStart) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+    const std::string original = Placement(*problem.m_pStartPosition);
+    g_nMainVariantRunState = 2; // a paused main-variant run
+    m_window->OnCommand(295);
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), original);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], L"Analysis pending - position modification is not possible");
+    EXPECT_TRUE(WindowState().m_undo.empty());
+    g_nMainVariantRunState = 0;
+
+    SetFound(1, {"h1h7"});
+    RedoMoveOnBoard(true);
+    m_boxes.clear();
+    m_confirmAnswer = QMessageBox::Cancel;
+    m_window->OnCommand(139);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find(L"starting position"), std::wstring::npos);
+    EXPECT_NE(&Shown(), problem.m_pStartPosition);
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), original);
+
+    m_confirmAnswer = QMessageBox::Ok;
+    m_window->OnCommand(139);
+    EXPECT_EQ(&Shown(), problem.m_pStartPosition);
+    EXPECT_NE(Placement(*problem.m_pStartPosition), original);
+    EXPECT_TRUE(GetFoundMoves(1).empty());
+    m_window->OnCommand(208);
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), original);
+}
+
+TEST_F(BoardCommandsTest, UndoWhileSolvingRestoresOnlyTextChanges) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+    TChessboard& start = *problem.m_pStartPosition;
+    PushUndoEntryWithDescription(start, L"Before");
+    problem.m_description = L"After";
+    problem.m_shPlies = 4; // still two moves, as the entry's 3 plies
+    SetProblemSolving(true, 1);
+    EXPECT_TRUE(CanUndoWhileSolving());
+    m_window->OnCommand(208);
+    EXPECT_EQ(problem.m_description, L"Before");
+
+    // A change of the squares cannot be undone while solving.
+    PushUndoSnapshot(start, true, nullptr, nullptr);
+    start.m_aSquares[7] = 0;
+    EXPECT_FALSE(CanUndoWhileSolving());
+    m_window->OnCommand(208);
+    EXPECT_EQ(start.m_aSquares[7], 0);
+    SetProblemSolving(false, 1);
+}
+
+TEST(PositionEditHistory, TagSetsDifferBySizeOrName) {
+    EXPECT_FALSE(TagSetsDiffer({L"a", L"b"}, {L"a", L"b"}));
+    EXPECT_TRUE(TagSetsDiffer({L"a"}, {L"a", L"b"}));
+    EXPECT_TRUE(TagSetsDiffer({L"a", L"c"}, {L"a", L"b"}));
+}
+
+TEST(DatabaseLookUp, AddressesListKingsFirstThenPiecesInSquareOrder) {
+    TChessboard board{};
+    bool castling = false, enPassant = false;
+    ASSERT_TRUE(SetupFromFEN(board, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", castling, enPassant));
+    EXPECT_EQ(BuildDatabaseLookUpUrl(board.m_aSquares, 'Y'),
+              "https://www.yacpdb.org/#q/Matrix(%22wKe1%20wQd1%20bKe8%22)/1");
+    ASSERT_TRUE(SetupFromFEN(board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", castling, enPassant));
+    const std::string pdb = BuildDatabaseLookUpUrl(board.m_aSquares, 'P');
+    const std::string prefix = "https://pdb.dieschwalbe.de/search.jsp?expression=POSITION%3D%27";
+    ASSERT_EQ(pdb.compare(0, prefix.size(), prefix), 0);
+    EXPECT_EQ(pdb.substr(prefix.size()),
+              "wKe1%20wTa1%20wSb1%20wLc1%20wDd1%20wLf1%20wSg1%20wTh1%20wBa2%20wBb2%20wBc2%20wBd2%20wBe2%20wBf2"
+              "%20wBg2%20wBh2%20sKe8%20sBa7%20sBb7%20sBc7%20sBd7%20sBe7%20sBf7%20sBg7%20sBh7%20sTa8%20sSb8"
+              "%20sLc8%20sDd8%20sLf8%20sSg8%20sTh8%27");
+    EXPECT_EQ(BuildDatabaseLookUpUrl(board.m_aSquares, 'X'), "");
+}
+
+TEST_F(BoardCommandsTest, LookUpOpensTheAddressAndNewInstanceGetsATempFile) {
+    AddProblem(7, "4k3/8/8/8/8/8/8/3QK3", 3);
+    m_window->OnCommand(233);
+    ASSERT_EQ(m_urls.size(), 1u);
+    EXPECT_EQ(m_urls[0], "https://www.yacpdb.org/#q/Matrix(%22wKe1%20wQd1%20bKe8%22)/1");
+
+    g_nContextMenuPlyIndex = -1;
+    m_window->OnCommand(252);
+    ASSERT_EQ(m_started.size(), 1u);
+    const fs::path written(m_started[0]);
+    EXPECT_EQ(written.filename().string().rfind("7_1.cp", 0), 0u);
+    EXPECT_EQ(written.parent_path().filename(), "tmp");
+    std::ifstream file(written, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().rfind("UTF-8\n\n1 ", 0), 0u);
+    EXPECT_NE(text.str().find("4k3/8/8/8/8/8/8/3QK3"), std::string::npos);
+    m_window->OnCommand(252); // the next free number
+    EXPECT_EQ(fs::path(m_started[0]).filename().string().rfind("7_2.cp", 0), 0u);
+}
+
+TEST_F(BoardCommandsTest, PositionSummaryCountsPiecesAndTheIdNamesThePosition) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/8", 3);
+    ShowPositionSummary(*problem.m_pStartPosition);
+    EXPECT_EQ(GetStatusMessage(), L"1+1");
+    SetUpStart(problem, "k7/8/1K6/8/8/8/8/7Q", 3);
+    ShowPositionSummary(*problem.m_pStartPosition);
+    EXPECT_EQ(GetStatusMessage(), L"2+1");
+    SetUpStart(problem, "k7/8/1K6/8/8/8/8/Q6r", 3); // the black king in check
+    ShowPositionSummary(*problem.m_pStartPosition);
+    EXPECT_EQ(GetStatusMessage(), L"2+2");
+
+    const std::string text = BuildPositionIdText(problem.m_pStartPosition->m_aSquares, true, problem.m_pStartPosition);
+    EXPECT_EQ(text.rfind(" Id: ", 0), 0u);
+    EXPECT_NE(text.find("\n Id (as a unique file name): "), std::string::npos);
+    EXPECT_NE(text.find("\n FEN code: k7/8/1K6/8/8/8/8/Q6r"), std::string::npos);
+    LanguageId = 0;
+    EXPECT_NE(BuildPositionIdText(problem.m_pStartPosition->m_aSquares, false, nullptr)
+                  .find("\n Id (jako unikalna nazwa pliku): "),
+              std::string::npos);
+}
+
+TEST(ProgressPanelSize, HeightFollowsThePliesOfTheShownProblem) {
+    const struct {
+        bool extended;
+        int plies, height;
+    } cases[] = {{false, 3, 557}, {true, 3, 639}, {true, 60, 639}, {true, 61, 709},
+                 {true, 128, 709}, {true, 129, 959}, {false, 300, 557}};
+    for (const auto& c : cases) EXPECT_EQ(ProgressPanelWindowHeight(c.extended, c.plies), c.height) << c.plies;
+}
+
+TEST_F(BoardCommandsTest, NewGameProblemStartsFromTheInitialPosition) {
+    AddProblem(4, "k7/8/1K6/8/8/8/8/7Q", 3);
+    m_window->OnCommand(166);
+    TChessProblem* problem = CurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->m_nNumber, 5u);
+    EXPECT_EQ(problem->m_nProblemType, 4);
+    EXPECT_EQ(problem->m_shPlies, 255);
+    EXPECT_EQ(Placement(*problem->m_pStartPosition), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
+    EXPECT_EQ(&Shown(), problem->m_pStartPosition);
+    EXPECT_FALSE(m_window->m_mouseInput.bSetupFinished);
+}
+
+} // namespace

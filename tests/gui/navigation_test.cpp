@@ -1,0 +1,510 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QKeyEvent>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "gui/inplace_editors.h"
+#include "gui/main_window.h"
+#include "gui/navigation.h"
+#include "gui/solving_progress.h"
+#include "gui/window_state.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/tag_names.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/tags_variants.h"
+#include "window_state_reset.h"
+
+namespace {
+
+struct TBox {
+    std::wstring text, caption;
+    int buttons;
+};
+
+struct TProblemEntry {
+    int number;
+    const char* placement;
+    std::wstring description;
+};
+
+// Legal #2 diagrams, Black not in check.
+const TProblemEntry kProblems[] = {
+    {3, "k7/8/1K6/8/8/8/8/6Q1", L"three"},
+    {5, "7k/8/6K1/8/8/8/8/R7", L"five"},
+    {9, "k7/8/2K5/8/8/8/8/1R6", L"nine"},
+};
+
+class NavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_language = LanguageId.load();
+        m_showMainVariant = ShowMainVariant.load();
+        LanguageId = 1;
+        ShowMainVariant = 0;
+        g_pWindowHost.store(&m_host);
+        TMainWindow::s_messageBoxHook = [this](const QString& text, const QString& caption, int, int buttons) {
+            m_boxes.push_back({text.toStdWString(), caption.toStdWString(), buttons});
+            if (m_answers.empty()) return int(buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+            const int answer = m_answers.front();
+            m_answers.erase(m_answers.begin());
+            return answer;
+        };
+        ResetWindowState();
+        for (const TProblemEntry& entry : kProblems) Add(entry.number, entry.placement, entry.description);
+        SetCurrentProblemByNumber(3);
+        ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
+        LoadProblemEditCopy(false);
+        PushHistory(3);
+        {
+            std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+            m_savedTags = g_allTagNames;
+            g_allTagNames.clear();
+        }
+        m_window = std::make_unique<TMainWindow>();
+    }
+    void TearDown() override {
+        m_window.reset();
+        QApplication::processEvents();
+        TMainWindow::s_messageBoxHook = nullptr;
+        for (const auto& [number, problem] : WindowState().m_collection.m_problems) SetProblemSolving(false, number);
+        ResetWindowState();
+        {
+            std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+            g_allTagNames = m_savedTags;
+        }
+        g_pWindowHost.store(nullptr);
+        LanguageId = m_language;
+        ShowMainVariant = m_showMainVariant;
+    }
+
+    static TChessProblem& Add(int number, const char* placement, const std::wstring& description) {
+        auto problem = std::make_shared<TChessProblem>();
+        problem->m_nNumber = uint32_t(number);
+        problem->SetMoveCount(2);
+        problem->m_description = description;
+        TChessboard& start = *problem->m_pStartPosition;
+        bool castling = false, enPassant = false;
+        EXPECT_TRUE(SetupFromFEN(start, placement, castling, enPassant)) << placement;
+        start.m_shPliesLeft = start.m_shPliesAtRoot = 3;
+        try {
+            start.PrepareSolvingStart(3, true);
+        } catch (...) {
+            // Illegal diagrams are kept for the position-setting cases.
+        }
+        WindowState().m_collection.m_problems[number] = problem;
+        return *problem;
+    }
+    static int Current() {
+        const TChessProblem* problem = CurrentProblem();
+        return problem ? int(problem->m_nNumber) : -1;
+    }
+    std::vector<std::wstring> BoxTexts() const {
+        std::vector<std::wstring> texts;
+        for (const TBox& box : m_boxes) texts.push_back(box.text);
+        return texts;
+    }
+    static void Key(QWidget* widget, Qt::Key key) {
+        QWidget* target = widget;
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) target = combo->lineEdit();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    }
+
+    THeadlessWindowHost m_host{false};
+    std::unique_ptr<TMainWindow> m_window;
+    std::vector<TBox> m_boxes;
+    std::vector<int> m_answers; // in order, then Yes or OK
+    std::set<std::wstring> m_savedTags;
+    int m_language = 1;
+    uint8_t m_showMainVariant = 0;
+};
+
+// ---- Moving between problems ----
+
+TEST_F(NavigationTest, CommandsWalkTheFileAndTheViewingHistory) {
+    const struct {
+        int command;
+        int current;
+    } steps[] = {
+        {145, 5}, {688, 9},  // next
+        {146, 5},            // previous
+        {159, 3}, {146, 9},  // first; previous on the first wraps round
+        {160, 9}, {685, 3},  // last (no change), first
+        {167, 9}, {167, 3},  // back in the history (not recorded again)
+        {168, 9},            // forward
+        {689, 5},            // a new visit cuts the forward part
+        {168, 5},            // nothing to return to
+    };
+    for (const auto& step : steps) {
+        m_window->OnCommand(step.command);
+        EXPECT_EQ(Current(), step.current) << step.command;
+        EXPECT_EQ(WindowState().m_pShownPosition.load(), CurrentProblem()->m_pStartPosition) << step.command;
+    }
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(WindowState().m_history, (std::vector<int32_t>{3, 5, 9, 5, 3, 9, 5}));
+    EXPECT_EQ(WindowState().m_nHistoryIndex, 6);
+    EXPECT_EQ(WindowState().m_editCopy.m_description, L"five");
+}
+
+TEST_F(NavigationTest, NextOnTheLastProblemOffersANewOneThatCanBeDroppedAgain) {
+    m_window->OnCommand(160);
+    m_answers = {QMessageBox::No};
+    m_window->OnCommand(145);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"This is the last problem.\nDo you want to create a new one?");
+    EXPECT_EQ(m_boxes[0].caption, L"Question");
+    EXPECT_EQ(Current(), 9);
+
+    m_boxes.clear();
+    m_answers = {QMessageBox::Yes};
+    m_window->OnCommand(145);
+    ASSERT_EQ(Current(), 10);
+    const TChessboard& start = *CurrentProblem()->m_pStartPosition;
+    EXPECT_EQ(ToFENString(start, true), "4k3/8/8/8/8/8/8/4K3");
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), &start);
+    EXPECT_TRUE(IsPositionSettingMode());
+    EXPECT_EQ(WindowState().m_editCopy.m_bNew, 1);
+    EXPECT_EQ(WindowState().m_history.back(), 10);
+
+    // The never-saved problem is dropped when its changes are not kept.
+    m_boxes.clear();
+    m_answers = {QMessageBox::No};
+    m_window->OnCommand(146);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"There are changes in the current problem.\nDo you want to save them?");
+    EXPECT_EQ(WindowState().m_collection.m_problems.count(10), 0u);
+    EXPECT_EQ(Current(), 9);
+}
+
+TEST_F(NavigationTest, NewProblemCommandAppendsKingsInPositionSetting) {
+    m_window->OnCommand(636);
+    ASSERT_EQ(Current(), 10);
+    EXPECT_EQ(ToFENString(*CurrentProblem()->m_pStartPosition, true), "4k3/8/8/8/8/8/8/4K3");
+    EXPECT_TRUE(IsPositionSettingMode());
+    EXPECT_TRUE(IsProblemModified());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(NavigationTest, ARunningSearchIsStoppedKeptOrStaysOnItsProblem) {
+    const struct {
+        int answer;
+        int current;
+        bool stillRunning;
+    } cases[] = {
+        {QMessageBox::Cancel, 3, true},
+        {QMessageBox::No, 5, true},
+        {QMessageBox::Yes, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        m_window->OnCommand(159);
+        SetProblemSolving(true, 3);
+        m_boxes.clear();
+        m_answers = {c.answer};
+        m_window->OnCommand(145);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, L"Search for mate pending. Do you want to stop this task?");
+        EXPECT_EQ(m_boxes[0].caption, L"Navigation between problems");
+        EXPECT_EQ(Current(), c.current);
+        EXPECT_EQ(IsProblemRunning(3, false), c.stillRunning);
+        SetProblemSolving(false, 3);
+    }
+}
+
+// ---- Position setting ----
+
+TEST_F(NavigationTest, PositionSettingIsLeftEvenForAnIllegalPositionAndRefusedWhileSolving) {
+    Add(11, "4k3/8/8/8/8/8/8/4R1K1", L"black king in check");
+    const struct {
+        int number;
+        bool solving;
+        bool modeAfter;
+        const wchar_t* box;     // information box, or null
+        bool warning;           // the error through the window host
+    } cases[] = {
+        {3, false, false, nullptr, false},
+        {11, false, false, nullptr, true},
+        {3, true, true, L"The tool is unavailable when engine is analysing a position", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        SetCurrentProblemByNumber(c.number);
+        ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
+        EnterPositionSettingMode();
+        SetProblemSolving(c.solving, c.number);
+        m_boxes.clear();
+        const size_t warnings = m_host.Events().size();
+        m_window->OnCommand(137);
+        EXPECT_EQ(IsPositionSettingMode(), c.modeAfter);
+        if (c.box) {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].text, c.box);
+        } else {
+            EXPECT_TRUE(m_boxes.empty());
+        }
+        const auto events = m_host.Events();
+        EXPECT_EQ(events.size() > warnings, c.warning);
+        if (c.warning) {
+            EXPECT_EQ(events.back().m_kind, L"warning");
+        }
+        SetProblemSolving(false, c.number);
+    }
+    // Entering again from play mode shows the start position.
+    SetCurrentProblemByNumber(3);
+    TChessProblem& problem = *CurrentProblem();
+    ShowProblem(problem.m_pStartPosition, false, true);
+    PlayMoveOnBoard(MakeMove(SquareOf(6, 0), SquareOf(6, 6)), 0);
+    ASSERT_NE(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
+    m_window->OnCommand(137);
+    EXPECT_TRUE(IsPositionSettingMode());
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
+}
+
+// ---- In-place editors ----
+
+TEST_F(NavigationTest, DescriptionEditorCancelsRestoresAndCommitsWithOneUndoEntry) {
+    TChessProblem& problem = *CurrentProblem();
+    const struct {
+        const char* typed;
+        Qt::Key key;
+        const wchar_t* after;
+        size_t undo;
+    } cases[] = {
+        {"changed", Qt::Key_Escape, L"three", 0},
+        {"three", Qt::Key_Return, L"three", 0},
+        {"new text", Qt::Key_Return, L"new text", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_window->OnCommand(325);
+        QLineEdit* box = DescriptionEditBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), "500");
+        EXPECT_EQ(box->text(), QString::fromStdWString(problem.m_description));
+        EXPECT_LE(box->width(), 490);
+        box->setText(c.typed);
+        EXPECT_EQ(problem.m_description, QString(c.typed).toStdWString());
+        Key(box, c.key);
+        EXPECT_EQ(DescriptionEditBox(), nullptr);
+        EXPECT_EQ(problem.m_description, c.after);
+        EXPECT_EQ(WindowState().m_undo.size(), c.undo);
+    }
+    EXPECT_EQ(WindowState().m_undo.back()->m_description, L"three");
+    EXPECT_EQ(g_mainWindowFlags.m_bDescriptionEditorOpen.load(), 0);
+}
+
+TEST_F(NavigationTest, CommentsDropClosingBracketsAndBelongOnlyToVariantMoves) {
+    TChessProblem& problem = *CurrentProblem();
+    TProblemVariant& main = problem.m_variants[MainVariantName(1)];
+    main.m_sName = MainVariantName(1);
+    main.m_moves.push_back(TVariantMove{MakeMove(SquareOf(6, 0), SquareOf(6, 6)), "Qg7", L"old"});
+    LoadProblemEditCopy(false);
+
+    // A move of the main variant opens the editor on its entry.
+    PlayMoveOnBoard(MakeMove(SquareOf(6, 0), SquareOf(6, 6)), 0);
+    m_window->OnCommand(176);
+    QLineEdit* box = CommentEditBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), "505");
+    EXPECT_EQ(box->text(), "old");
+    box->setText("a]b");
+    EXPECT_EQ(main.m_moves[0].m_sComment, L"ab");
+    Key(box, Qt::Key_Return);
+    EXPECT_EQ(CommentEditBox(), nullptr);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"Komentarze nie mogą zawierać znaku ']'"});
+    ASSERT_EQ(WindowState().m_undo.size(), 1u);
+    EXPECT_EQ(WindowState().m_undo.back()->m_variants.at(MainVariantName(1)).m_moves[0].m_sComment, L"old");
+
+    // Escape gives the entry its comment back.
+    m_window->OnCommand(176);
+    ASSERT_NE(CommentEditBox(), nullptr);
+    CommentEditBox()->setText("x");
+    Key(CommentEditBox(), Qt::Key_Escape);
+    EXPECT_EQ(main.m_moves[0].m_sComment, L"ab");
+
+    // A move outside every variant is refused.
+    m_boxes.clear();
+    ShowProblem(problem.m_pStartPosition, false, true);
+    PlayMoveOnBoard(MakeMove(SquareOf(6, 0), SquareOf(6, 1)), 0);
+    m_window->OnCommand(176);
+    EXPECT_EQ(CommentEditBox(), nullptr);
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"You can add comments only to moves that belong to a variant"});
+}
+
+TEST_F(NavigationTest, ProblemSelectorShowsProblemsAtOnceAndClosesOnTheFinalChoice) {
+    const struct {
+        int command;
+        QStringList items;
+    } cases[] = {
+        {634, {"3", "5", "9"}},
+        {155, {"3. #2 three", "5. #2 five", "9. #2 nine"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_window->OnCommand(159);
+        m_window->OnCommand(c.command);
+        QComboBox* box = ProblemSelectorBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), "501");
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(box->currentIndex(), 0);
+        EXPECT_GE(box->width(), 2 * (5 * 1 + 10));
+        EXPECT_EQ(g_mainWindowFlags.m_bProblemSelectorOpen.load(), 1);
+
+        box->setCurrentIndex(2);
+        EXPECT_EQ(Current(), 9);
+        EXPECT_EQ(ProblemSelectorBox(), box);
+        emit box->activated(1);
+        EXPECT_EQ(Current(), 5);
+        EXPECT_EQ(ProblemSelectorBox(), nullptr);
+        EXPECT_EQ(g_mainWindowFlags.m_bProblemSelectorOpen.load(), 0);
+    }
+    // Enter goes to a typed number; an unknown number keeps the list open.
+    m_window->OnCommand(154);
+    ASSERT_NE(ProblemSelectorBox(), nullptr);
+    ProblemSelectorBox()->setEditText("7");
+    Key(ProblemSelectorBox(), Qt::Key_Return);
+    EXPECT_EQ(Current(), 5);
+    ASSERT_NE(ProblemSelectorBox(), nullptr);
+    ProblemSelectorBox()->setEditText(" 9");
+    Key(ProblemSelectorBox(), Qt::Key_Return);
+    EXPECT_EQ(Current(), 9);
+    EXPECT_EQ(ProblemSelectorBox(), nullptr);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// ---- Tags ----
+
+TEST_F(NavigationTest, TagEntryAddsAndRemovesTagsOfTheProblemAndOfTheFile) {
+    TProblemMap& problems = WindowState().m_collection.m_problems;
+    problems[5]->m_tags = {L"Zugzwang"};
+    AddToAllTagNames(L"Zugzwang");
+    const auto known = [] {
+        std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+        return g_allTagNames;
+    };
+    const std::wstring removeQuestion = L"Are you sure you want to delete the following tag from this problem?\n";
+    const std::wstring addQuestion = L"Are you sure you want to create a new tag:\n";
+    const struct {
+        const char* name;
+        int command;       // 161 add, 162 remove
+        const char* typed; // null: the selector does not open
+        std::vector<int> answers;
+        std::vector<std::wstring> boxes;
+        std::set<std::wstring> tags; // of problem 3 afterwards
+        std::set<std::wstring> file; // known tags afterwards
+        bool open;                   // the selector stays open
+        size_t undoAdded;
+    } cases[] = {
+        {"nothing to remove", 162, nullptr, {}, {L"No tags are assigned to this problem"}, {}, {L"Zugzwang"}, false, 0},
+        {"known tag: no question", 161, "Zugzwang", {}, {}, {L"Zugzwang"}, {L"Zugzwang"}, false, 1},
+        {"new tag, cancelled", 161, "zugzwang", {QMessageBox::Cancel}, {addQuestion + L"zugzwang"}, {L"Zugzwang"},
+         {L"Zugzwang"}, true, 0},
+        {"new tag differing in case", 161, "zugzwang", {QMessageBox::Ok}, {addQuestion + L"zugzwang"},
+         {L"Zugzwang", L"zugzwang"}, {L"Zugzwang", L"zugzwang"}, false, 1},
+        {"unknown tag cannot be removed", 162, "Mansfield", {}, {L"Select the tag to delete from the list"},
+         {L"Zugzwang", L"zugzwang"}, {L"Zugzwang", L"zugzwang"}, true, 0},
+        {"last use leaves the file", 162, "zugzwang", {QMessageBox::Ok}, {removeQuestion + L"zugzwang"},
+         {L"Zugzwang"}, {L"Zugzwang"}, false, 1},
+        {"another problem keeps it", 162, "Zugzwang", {QMessageBox::Ok}, {removeQuestion + L"Zugzwang"}, {},
+         {L"Zugzwang"}, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CancelOpenEditors();
+        m_boxes.clear();
+        m_answers = c.answers;
+        const size_t undoBefore = WindowState().m_undo.size();
+        m_window->OnCommand(c.command);
+        QComboBox* box = TagSelectorBox();
+        if (c.typed) {
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->objectName(), "503");
+            box->setEditText(c.typed);
+            Key(box, Qt::Key_Return);
+        } else {
+            EXPECT_EQ(box, nullptr);
+        }
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        EXPECT_EQ(problems[3]->m_tags, c.tags);
+        EXPECT_EQ(known(), c.file);
+        EXPECT_EQ(TagSelectorBox() != nullptr, c.open);
+        EXPECT_EQ(WindowState().m_undo.size() - undoBefore, c.undoAdded);
+    }
+}
+
+// ---- Closing and the clipboard ----
+
+TEST_F(NavigationTest, ClosingAsksAboutUnsavedChangesFirst) {
+    const struct {
+        int answer;
+        bool closes;
+        const wchar_t* description;
+    } cases[] = {
+        {QMessageBox::Cancel, false, L"edited"},
+        {QMessageBox::No, true, L"three"},
+    };
+    for (const auto& c : cases) {
+        CurrentProblem()->m_description = L"edited";
+        m_boxes.clear();
+        m_answers = {c.answer};
+        EXPECT_EQ(m_window->m_fnConfirmQuit(), c.closes);
+        EXPECT_EQ(CurrentProblem()->m_description, c.description);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, L"There are changes in the current problem.\nDo you want to save them?");
+    }
+    // Nothing left to ask about and nothing running.
+    m_boxes.clear();
+    EXPECT_TRUE(CanCloseProgram());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(NavigationTest, ClipboardTextComesAsUtf8OrSaysThereIsNone) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    std::string text = "stale";
+    EXPECT_FALSE(GetClipboardTextAnsi(text));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"No text data in clipboard"});
+    clipboard->setText(QString::fromUtf8("Zażółć 1. Qg7"));
+    EXPECT_TRUE(GetClipboardTextAnsi(text));
+    EXPECT_EQ(text, "Zażółć 1. Qg7");
+}
+
+TEST_F(NavigationTest, ThreadButtonInfoIsShownInTheLanguage) {
+    const struct {
+        int language;
+        const wchar_t* caption;
+        const wchar_t* start;
+    } cases[] = {
+        {0, L"Informacja", L"Kliknij przycisk z ikoną wątku"},
+        {1, L"Information", L"Click the button with the thread icon"},
+        {2, L"Інформація", L"Натисніть кнопку зі значком потоку"},
+    };
+    for (const auto& c : cases) {
+        LanguageId = c.language;
+        m_boxes.clear();
+        m_window->OnCommand(165);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].caption, c.caption);
+        EXPECT_EQ(m_boxes[0].text.rfind(c.start, 0), 0u) << c.language;
+    }
+}
+
+} // namespace

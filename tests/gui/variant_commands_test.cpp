@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <tuple>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "gui/about_text.h"
+#include "gui/commands.h"
+#include "gui/main_window.h"
+#include "gui/description_fitting.h"
+#include "gui/problem_links.h"
+#include "gui/solving_progress.h"
+#include "gui/variant_commands.h"
+#include "gui/window_services.h"
+#include "platform/file_ops.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_exception.h"
+#include "problem/chess_problem.h"
+#include "problem/move_entry.h"
+#include "problem/problem_file.h"
+#include "window_state_reset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// White Kg6, Ra1, Black Kh8, mate in two.
+constexpr const char* kProblemFile = "1 #2\n{\n\tDescription: Rook mate\n\tFEN: 7k/8/6K1/8/8/8/8/R7\n}\n";
+
+class VariantCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previousDirectory = fs::current_path();
+        m_previousStartup = GetStartupDirectory();
+        m_dir = fs::temp_directory_path() / ("quorvane_variants_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+        SetStartupDirectory(m_dir);
+        g_pWindowHost.store(&m_host);
+        m_nLanguage = LanguageId.load();
+        LanguageId = 1;
+        ResetWindowState();
+        WindowState().m_hooks = TWindowStateHooks{};
+        g_variantListEditorHook = nullptr;
+        g_variantToRename.reset();
+        std::ofstream(m_dir / "problems.cp") << kProblemFile;
+        Open();
+    }
+    void TearDown() override {
+        g_bStopVariantAnimation = 1;
+        JoinVariantAnimation();
+        g_bRegressionTestRunning = 0;
+        g_variantListEditorHook = nullptr;
+        ResetWindowState();
+        g_pWindowHost.store(nullptr);
+        LanguageId = m_nLanguage;
+        fs::current_path(m_previousDirectory);
+        SetStartupDirectory(m_previousStartup);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    void Open() {
+        ResetWindowState();
+        TMainWindowState& state = WindowState();
+        LoadProblemFile(m_dir / "problems.cp", state.m_collection.m_problems, false);
+        SetCurrentProblemByNumber(1);
+        ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
+    }
+    static TChessProblem& Problem() { return *CurrentProblem(); }
+    static const TChessboard* Shown() { return WindowState().m_pShownPosition.load(); }
+    // Plays long-notation moves on the board from the shown position.
+    static void Play(const std::vector<std::string>& moves) {
+        for (const std::string& text : moves) {
+            TChessboard* next = MakeMove(*Shown(), text);
+            ASSERT_NE(next, nullptr) << text;
+            ShowProblem(next, false, true);
+        }
+    }
+    static std::vector<std::string> MoveTexts(const TProblemVariant& variant) {
+        std::vector<std::string> texts;
+        for (const TVariantMove& m : variant.GetMoves()) texts.push_back(m.m_sText);
+        return texts;
+    }
+    static std::vector<std::string> LineToShown() {
+        std::vector<std::string> texts;
+        for (const TChessboard* p = Shown(); p && p->m_pParent; p = p->m_pParent) {
+            TChessMove move;
+            std::string text;
+            p->GetLastMoveText(move, text);
+            texts.insert(texts.begin(), text);
+        }
+        return texts;
+    }
+    static bool Commit(uint8_t mode, const std::wstring& text) {
+        g_nVariantEditorMode = mode;
+        return CommitVariantListEditor(text);
+    }
+    std::vector<std::wstring> Infos() const {
+        std::vector<std::wstring> texts;
+        for (const auto& e : m_host.Events())
+            if (e.m_kind == L"information") texts.push_back(e.m_text);
+        return texts;
+    }
+    static TProblemVariant MakeVariant(const std::wstring& name, const std::vector<TChessMove>& moves,
+                                       const std::vector<std::string>& texts) {
+        TProblemVariant v;
+        v.m_sName = name;
+        for (size_t i = 0; i < moves.size(); ++i) v.m_moves.push_back(TVariantMove{moves[i], texts[i], L""});
+        return v;
+    }
+
+    THeadlessWindowHost m_host{true};
+    fs::path m_dir, m_previousDirectory, m_previousStartup;
+    int32_t m_nLanguage = 1;
+};
+
+const std::vector<std::string> kMainLine = {"Ra1-a7", "Kh8-g8", "Ra7-a8"};
+const std::vector<std::string> kSideLine = {"Kg6-f6", "Kh8-h7", "Ra1-h1"};
+
+TEST_F(VariantCommandsTest, VariantsAreSavedShownRenamedRemovedAndSurviveTheFile) {
+    // Save as main variant with no move made does nothing.
+    SaveMovesAsMainVariant();
+    EXPECT_TRUE(Problem().m_variants.empty());
+
+    Play(kMainLine);
+    SaveMovesAsMainVariant();
+    ASSERT_EQ(Problem().m_variants.count(L"Main variant"), 1u);
+    EXPECT_EQ(MoveTexts(Problem().m_variants.at(L"Main variant")), kMainLine);
+    EXPECT_EQ(WindowState().m_undo.size(), 1u);
+
+    // A second line saved under a typed name; braces are dropped.
+    PlayMainVariant(true, true, false, true);
+    EXPECT_EQ(Shown(), Problem().m_pStartPosition);
+    Play(kSideLine);
+    EXPECT_TRUE(Commit(VEM_SAVE_AS, L"  {Side}  "));
+    ASSERT_EQ(Problem().m_variants.count(L"Side"), 1u);
+    EXPECT_EQ(MoveTexts(Problem().m_variants.at(L"Side")), kSideLine);
+
+    // Show: the variant is played, then the board goes back with the moves as redo list.
+    EXPECT_TRUE(Commit(VEM_SHOW, L"Side"));
+    EXPECT_EQ(Shown(), Problem().m_pStartPosition);
+    std::vector<TAnnotatedMove> found = GetFoundMoves(1);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found.back().m_sText, "Kg6-f6");
+    EXPECT_EQ(found.front().m_sText, "Ra1-h1");
+
+    // Shown without stepping back: the board ends on the last move.
+    EXPECT_TRUE(PlayVariantOnBoard(Problem().m_variants.at(L"Main variant"), false, false, true));
+    EXPECT_EQ(LineToShown(), kMainLine);
+    EXPECT_EQ(Shown()->m_shPliesLeft, 0);
+
+    // Rename (the line on the board follows "Side" further than the main variant).
+    PlayMainVariant(true, true, false, true);
+    Play({"Kg6-f6", "Kh8-h7"});
+    ASSERT_TRUE(PrepareVariantToRename());
+    EXPECT_EQ(*g_variantToRename, L"Side");
+    EXPECT_TRUE(Commit(VEM_RENAME, L"Side line"));
+    EXPECT_EQ(Problem().m_variants.count(L"Side"), 0u);
+    ASSERT_EQ(Problem().m_variants.count(L"Side line"), 1u);
+    EXPECT_EQ(Problem().m_variants.at(L"Side line").m_sName, L"Side line");
+
+    // Through the file and back.
+    Problem().m_variants[L"Side line"].m_moves[0].m_sComment = L"quiet";
+    WriteProblemFile(m_dir / "saved.cp", WindowState().m_collection.m_problems);
+    TProblemMap reread;
+    LoadProblemFile(m_dir / "saved.cp", reread, false);
+    ASSERT_EQ(reread.count(1), 1u);
+    EXPECT_TRUE(AreProblemVariantMapsEqual(reread.at(1)->m_variants, Problem().m_variants));
+
+    // Remove with Yes; the problem keeps the other variant.
+    EXPECT_TRUE(Commit(VEM_REMOVE, L"Side line"));
+    EXPECT_EQ(Problem().m_variants.count(L"Side line"), 0u);
+    EXPECT_EQ(Problem().m_variants.size(), 1u);
+    // Undo brings it back.
+    Undo();
+    EXPECT_EQ(Problem().m_variants.count(L"Side line"), 1u);
+}
+
+TEST_F(VariantCommandsTest, AnimationPlaysTheMainVariantOnItsThread) {
+    Play(kMainLine);
+    SaveMovesAsMainVariant();
+    PlayMainVariant(true, true, false, true);
+    g_bRegressionTestRunning = 1; // the short delay
+    ASSERT_TRUE(StartVariantAnimation(nullptr));
+    EXPECT_FALSE(StartVariantAnimation(nullptr)); // one at a time
+    JoinVariantAnimation();
+    EXPECT_EQ(g_nVariantAnimationState.load(), 0);
+    EXPECT_EQ(LineToShown(), kMainLine);
+    EXPECT_TRUE(GetFoundMoves(1).empty());
+
+    // A stop request ends the animation before the end of the variant.
+    PlayMainVariant(true, true, false, true);
+    ASSERT_TRUE(StartVariantAnimation(&Problem().m_variants.at(L"Main variant")));
+    g_bStopVariantAnimation = 1;
+    JoinVariantAnimation();
+    EXPECT_LT(LineToShown().size(), kMainLine.size());
+    EXPECT_EQ(g_nVariantShowsInProgress.load(), 0);
+}
+
+TEST_F(VariantCommandsTest, ReplayStopsAtBadOrOverlongVariants) {
+    const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0}, b2{0, 9, 0, 0};
+    // Rook a7, king g8, rook a8 is mate: the fourth ply is beyond the stipulation.
+    const TProblemVariant longest = MakeVariant(L"long", {a7, g8, a8, TChessMove{62, 55, 0, 0}},
+                                                {"Ra1-a7", "Kh8-g8", "Ra7-a8", "Kg8-h7"});
+    EXPECT_TRUE(PlayVariantOnBoard(longest, false, false, true));
+    EXPECT_EQ(GetStatusMessage(), L"The stored variant is too long: 2 moves");
+    EXPECT_EQ(LineToShown(), (std::vector<std::string>{"Ra1-a7", "Kh8-g8", "Ra7-a8"}));
+
+    const TProblemVariant invalid = MakeVariant(L"bad", {a7, g8, b2}, {"Ra1-a7", "Kh8-g8", "Ra1-b2"});
+    EXPECT_FALSE(PlayVariantOnBoard(invalid, false, false, true));
+    ASSERT_FALSE(Infos().empty());
+    EXPECT_EQ(Infos().back(), L"Move Ra1-b2 in the stored variant is invalid");
+}
+
+TEST_F(VariantCommandsTest, SavingRemovingAndRenamingRespectExistingNames) {
+    Play(kMainLine);
+    EXPECT_TRUE(Commit(VEM_SAVE_AS, L"x"));
+    const size_t undoEntries = WindowState().m_undo.size();
+    // The same moves under the same name: nothing asked, nothing stored, the list stays open.
+    EXPECT_FALSE(Commit(VEM_SAVE_AS, L"x"));
+    EXPECT_EQ(WindowState().m_undo.size(), undoEntries);
+    EXPECT_TRUE(m_host.Events().empty());
+    // Different moves under the same name and No: kept as it was.
+    m_host.SetAnswer(false);
+    ShowProblem(Problem().m_pStartPosition, false, true);
+    ClearFoundMoves(1);
+    Play(kSideLine);
+    EXPECT_FALSE(Commit(VEM_SAVE_AS, L"x"));
+    ASSERT_EQ(m_host.Events().size(), 1u);
+    EXPECT_EQ(m_host.Events()[0].m_text, L"Variant \"x\" already exists. Do you want to overwrite it?\n");
+    EXPECT_EQ(MoveTexts(Problem().m_variants.at(L"x")), kMainLine);
+    m_host.SetAnswer(true);
+    EXPECT_TRUE(Commit(VEM_SAVE_AS, L"{x}"));
+    EXPECT_EQ(MoveTexts(Problem().m_variants.at(L"x")), kSideLine);
+
+    // "{x}" removes "x" first, then the variant literally named "{x}".
+    Problem().m_variants[L"{x}"] = Problem().m_variants.at(L"x");
+    Problem().m_variants[L"{x}"].m_sName = L"{x}";
+    EXPECT_TRUE(Commit(VEM_REMOVE, L"{x}"));
+    EXPECT_EQ(Problem().m_variants.count(L"x"), 0u);
+    EXPECT_EQ(Problem().m_variants.count(L"{x}"), 1u);
+    EXPECT_TRUE(Commit(VEM_REMOVE, L"{x}"));
+    EXPECT_TRUE(Problem().m_variants.empty());
+    EXPECT_TRUE(Commit(VEM_REMOVE, L"{x}"));
+    EXPECT_EQ(Infos().back(), L"An error occurred");
+
+    // Renaming to a name in use is refused and changes nothing.
+    Problem().m_variants[L"a"] = MakeVariant(L"a", {}, {});
+    Problem().m_variants[L"b"] = MakeVariant(L"b", {}, {});
+    g_variantToRename = L"a";
+    EXPECT_TRUE(Commit(VEM_RENAME, L"b"));
+    EXPECT_EQ(Infos().back(), L"Cannot rename variant \"a\" to \"b\" (such variant already exists)");
+    EXPECT_EQ(Problem().m_variants.size(), 2u);
+    EXPECT_EQ(Problem().m_variants.at(L"a").m_sName, L"a");
+}
+
+TEST_F(VariantCommandsTest, EditorStaysOpenUntilTheNameIsSaved) {
+    Play(kMainLine);
+    Problem().m_variants[L"taken"] = MakeVariant(L"taken", {}, {});
+    m_host.SetAnswer(false);
+    std::vector<std::wstring> answers = {L"taken", L"fresh"};
+    size_t asked = 0;
+    g_variantListEditorHook = [&](uint8_t mode, const std::vector<std::wstring>& names, const std::wstring&) {
+        EXPECT_EQ(mode, VEM_SAVE_AS);
+        EXPECT_FALSE(names.empty());
+        return asked < answers.size() ? std::optional<std::wstring>(answers[asked++]) : std::nullopt;
+    };
+    g_nVariantEditorMode = VEM_SAVE_AS;
+    OpenVariantListEditor(nullptr);
+    EXPECT_EQ(asked, 2u);
+    EXPECT_EQ(MoveTexts(Problem().m_variants.at(L"fresh")), kMainLine);
+    EXPECT_TRUE(Problem().m_variants.at(L"taken").m_moves.empty());
+}
+
+TEST_F(VariantCommandsTest, WindowCommandsReachTheVariantsAboutAndLinks) {
+    TMainWindow window;
+    ASSERT_TRUE(WindowState().m_hooks.m_playMainVariant);
+    for (int id : {270, 271, 274, 275, 276, 277, 278, 279, 280, 185, 320, 321, 1900, 1999})
+        EXPECT_TRUE(window.IsCommandBound(id)) << id;
+
+    // Opening a problem with "show main variant" set replays it through the hook.
+    Play(kMainLine);
+    window.OnCommand(270);
+    ShowProblem(Problem().m_pStartPosition, false, true);
+    WindowState().m_hooks.m_playMainVariant();
+    EXPECT_EQ(Shown(), Problem().m_pStartPosition);
+    EXPECT_EQ(GetFoundMoves(1).size(), 3u);
+
+    std::vector<QString> boxes;
+    TMainWindow::s_messageBoxHook = [&](const QString& text, const QString&, int, int) {
+        boxes.push_back(text);
+        return 0;
+    };
+    window.OnCommand(CMD_ABOUT);
+    TMainWindow::s_messageBoxHook = nullptr;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Quorvane - Ostravel\n")));
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Ver. 7.7 rev. 991 64bit for (at least) Vista (")));
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Engine robustness validated with Drumlet\n")));
+
+    // The link menu opens the address of the right-clicked area only.
+    std::vector<std::string> opened;
+    g_openWebAddressHook = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    TLinkSegments segments;
+    BuildSourceLinkSegments(L"Y5 and Y6", segments);
+    LayOutDescriptionLinks([](const std::wstring& t) { return int(t.size()) * 7; }, segments, 0, 0, 600, 30);
+    g_nSelectedLinkIndex = 1;
+    window.OnCommand(320);
+    g_nSelectedLinkIndex = 5;
+    window.OnCommand(320);
+    g_openWebAddressHook = nullptr;
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://www.yacpdb.org/?id=6"}));
+}
+
+// ---- Links ----
+
+struct TSegmentCase {
+    std::wstring m_text;
+    std::vector<std::pair<std::wstring, std::string>> m_segments; // text, address
+};
+
+TEST(ProblemLinks, DescriptionsAreCutIntoPlainTextAndLinks) {
+    const TSegmentCase cases[] = {
+        {L"Source: P1234567",
+         {{L"Source: ", ""}, {L"P1234567", "https://pdb.dieschwalbe.de/search.jsp?expression=PROBID='P1234567'"}}},
+        {L"p1234567", {}},
+        {L"XP1234567", {}},
+        {L"YACPDB=42", {{L"YACPDB=42", "http://www.yacpdb.org/?id=42"}}},
+        {L"see yacpdb=42.", {{L"see ", ""}, {L"yacpdb=42", "http://www.yacpdb.org/?id=42"}, {L".", ""}}},
+        {L"Y7 M8", {{L"Y7", "http://www.yacpdb.org/?id=7"}, {L" ", ""},
+                    {L"M8", "http://www.bstephen.me.uk/meson/pidsearch.pl?pid=8&type=search"}}},
+        {L"at http://a.org/x: more", {{L"at ", ""}, {L"http://a.org/x", "http://a.org/x"}, {L": more", ""}}},
+        {L"P", {}},
+        // A site without a configured host gives no link.
+        {L"A123 S5 G6", {{L"A123", ""}, {L" ", ""}, {L"S5", ""}, {L" ", ""}, {L"G6", ""}}},
+    };
+    for (const TSegmentCase& c : cases) {
+        TLinkSegments segments;
+        EXPECT_EQ(BuildSourceLinkSegments(c.m_text, segments), !c.m_segments.empty());
+        ASSERT_EQ(segments.size(), c.m_segments.size()) << QString::fromStdWString(c.m_text).toStdString();
+        for (size_t i = 0; i < segments.size(); ++i) {
+            EXPECT_EQ(segments[i].m_sText, c.m_segments[i].first);
+            EXPECT_EQ(segments[i].m_sUrl, c.m_segments[i].second);
+        }
+    }
+    TLinkSegments split;
+    ASSERT_TRUE(SplitWebAddressSegments(L"at xhttp://a.org/x: more", split));
+    ASSERT_EQ(split.size(), 3u);
+    EXPECT_EQ(split[1].m_sText, L"http://a.org/x:");
+    EXPECT_EQ(split[2].m_sText, L" more");
+    EXPECT_FALSE(SplitWebAddressSegments(L"no address", split));
+}
+
+TEST(ProblemLinks, OnlyWebAddressesAreOpened) {
+    std::vector<std::string> opened;
+    g_openWebAddressHook = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    const std::pair<std::string, bool> cases[] = {
+        {"http://www.yacpdb.org/?id=42", true}, {"HTTPS://a.org/x", true},  {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},         {"http://a.org/x y", false}, {"", false},
+        {"ftp://a.org", false},
+    };
+    for (const auto& [url, open] : cases) EXPECT_EQ(OpenWebAddress(url), open) << url;
+    EXPECT_EQ(opened.size(), 2u);
+    g_openWebAddressHook = nullptr;
+}
+
+// Seven pixels per character, as the cut step assumes.
+const TTextMeasure kSevenPixels = [](const std::wstring& text) { return int(text.size()) * 7; };
+
+TEST(DescriptionFitting, LinesAreFittedAndLinksLaidOut) {
+    struct TCase {
+        std::wstring m_text;
+        uint16_t m_width;
+        std::wstring m_expected;
+    };
+    const TCase cases[] = {
+        {L"Short", 100, L"Short"},
+        {L"Tiny", 7, L"Tiny"},
+        {L"A rather long plain description", 140, L"A rather long pla..."},
+        {L"John Smith, Anna Kowalska, 1st Prize P1234567", 280, L"J. Smith, A. Kowalska, 1st Prize P..."},
+    };
+    for (const TCase& c : cases) {
+        TLinkSegments segments;
+        SegmentDescription(c.m_text, segments);
+        std::wstring out;
+        FitDescriptionLine(out, c.m_text, kSevenPixels, c.m_width, segments);
+        EXPECT_EQ(out, c.m_expected);
+        if (c.m_text.size() > 6) {
+            EXPECT_LE(kSevenPixels(out), c.m_width);
+        }
+        if (!segments.empty()) {
+            std::wstring joined;
+            for (const TLinkSegment& s : segments) joined += s.m_sText;
+            EXPECT_EQ(joined, out);
+        }
+    }
+    EXPECT_EQ(AbbreviateAuthorNames(L"John Smith, Anna Maria Kowalska, 3rd Prize Jo Lu"),
+              L"J. Smith, A. M. Kowalska, 3rd Prize Jo Lu");
+
+    TLinkSegments many;
+    BuildSourceLinkSegments(L"Y1 Y2 Y3 Y4 Y5 Y6", many);
+    LayOutDescriptionLinks(kSevenPixels, many, 100, 5, 400, 25);
+    for (size_t i = 0; i < kDescriptionLinkAreas; ++i) {
+        EXPECT_EQ(g_descriptionLinkAreas[i].m_nLeft, 100 + int(i) * 21);
+        EXPECT_EQ(g_descriptionLinkAreas[i].m_nRight, 114 + int(i) * 21);
+        EXPECT_EQ(g_descriptionLinkAreas[i].m_sUrl, "http://www.yacpdb.org/?id=" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(DescriptionLinkAt(100, 5), 0);
+    EXPECT_EQ(DescriptionLinkAt(114, 5), -1); // the right edge is outside
+    EXPECT_EQ(DescriptionLinkAt(186, 25), 4);
+    EXPECT_EQ(DescriptionLinkAt(205, 10), -1); // the sixth link has no area
+}
+
+// ---- Small services ----
+
+TEST(WindowServices, SplittingTypedNumbersAndPromotionCodes) {
+    const std::tuple<std::string, std::string, std::vector<std::string>> splits[] = {
+        {"a;;b;", ";", {"a", "", "b"}}, {";a", ";", {"", "a"}}, {"", ";", {}}, {"a;b", "", {"a;b"}},
+        {"l1\nl2\n", "\n", {"l1", "l2"}},
+    };
+    for (const auto& [text, delimiters, expected] : splits) {
+        std::vector<std::string> pieces = {"stale"};
+        SplitByDelimiters(text, pieces, delimiters);
+        EXPECT_EQ(pieces, expected) << text;
+    }
+    EXPECT_EQ(ParseTypedProblemNumber(L"  42x"), 42);
+    EXPECT_EQ(ParseTypedProblemNumber(L"-7"), -7);
+    EXPECT_EQ(ParseTypedProblemNumber(L"abc"), 0);
+    EXPECT_TRUE(WideStringDiffers(L"a", L""));
+    EXPECT_FALSE(WideStringDiffers(L"", L""));
+
+    struct TCodeCase {
+        const char* m_fen;
+        uint64_t m_code;
+        const char* m_error;
+    };
+    const TCodeCase codes[] = {
+        {"Q6k/8/8/8/8/8/8/K7", 0, "Improper number of pawns on promotion square"},
+        {"QP5k/8/8/8/8/8/8/K7", 0x36, nullptr},
+        {"1P5k/8/8/8/8/8/8/K2r4", (0xB7ull) << 1, nullptr},
+        {"7k/8/8/8/8/8/1N6/K5p1", (0x4Cull) << 1, nullptr},
+        {"KP5k/8/8/8/8/8/8/K7", 0, "Improper number of kings"},
+        {"1P5k/8/8/8/8/8/8/KP6", 0, "White pawn cannot be located on first line"},
+    };
+    for (const TCodeCase& c : codes) {
+        TChessboard board{};
+        std::memset(board.m_aSquares, 0, 64);
+        // FEN placement: rank 8 first.
+        int rank = 7, file = 0;
+        for (const char* p = c.m_fen; *p; ++p) {
+            if (*p == '/') {
+                --rank;
+                file = 0;
+            } else if (*p >= '1' && *p <= '8') {
+                file += *p - '0';
+            } else {
+                const char lower = char(std::tolower(*p));
+                const uint8_t kind = lower == 'k' ? PK_KING : lower == 'q' ? PK_QUEEN : lower == 'r' ? PK_ROOK
+                                   : lower == 'b' ? PK_BISHOP : lower == 'n' ? PK_KNIGHT : PK_PAWN;
+                board.m_aSquares[rank * 8 + file++] = uint8_t(kind | (std::isupper(*p) ? WHITE : BLACK));
+            }
+        }
+        if (c.m_error) {
+            try {
+                PromotionPositionTypeCode(board);
+                ADD_FAILURE() << c.m_fen;
+            } catch (const ChessException& e) {
+                EXPECT_STREQ(e.what(), c.m_error) << c.m_fen;
+            }
+        } else {
+            EXPECT_EQ(PromotionPositionTypeCode(board), c.m_code) << c.m_fen;
+        }
+    }
+}
+
+}  // namespace
