@@ -870,6 +870,59 @@ public:
     uint8_t GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves);
     bool CanWhiteBishopOrQueenTakeSafely(int8_t file, int8_t rank);
     bool CanWhiteRookOrQueenTakeSafely(int8_t file, int8_t rank);
+
+    // ---- Capture tests, approach lines and the king fork (board/) ----
+    // Black can take on the square (en passant included); with the piece on
+    // `square` lifted for the test.
+    bool CanBlackCaptureOnSquare(int8_t file, int8_t rank);
+    bool CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square);
+    bool IsLoneWhiteHeavyPieceEnPrise();
+    uint8_t FindCheapestWhiteCapturer(int8_t file, int8_t rank, uint8_t excluded); // 255 none
+    uint8_t FindWhitePieceMaterialThreat(uint8_t square);                           // 255 none
+    bool CanWhiteBishopOrQueenCaptureSafely(int8_t file, int8_t rank);
+    bool CanWhiteRookOrQueenCaptureSafely(int8_t file, int8_t rank);
+    bool CanWhiteTakeOfficerNextToBlackKing();
+    uint8_t FindWhiteSliderUnmaskedByLastMove(); // 255 none
+    // (target, attacker) pairs of White's winning slider captures through the
+    // empty square; the lists need room for 8 pairs each.
+    uint8_t ListWhiteCapturesThroughSquare(uint8_t square, uint8_t* targets, uint8_t* attackers);
+    // The same for the squares the last move vacated; room for 16 pairs.
+    uint8_t CollectLinesOpenedByLastMove(uint8_t* targets, uint8_t* attackers);
+    int8_t EvaluateCaptureThreats(uint8_t count, const uint8_t* squares, const uint8_t* flags, uint8_t extra);
+    bool CanBlackPieceApproachWhiteKing(int8_t file, int8_t rank) const;
+    bool IsWhiteHeavyPieceBehindSquareNearBlackKing(int8_t file, int8_t rank) const;
+    bool CanWhiteKingForkBlackOfficers();
+    bool DoesKingSquareForkBlackOfficers(int8_t file, int8_t rank);
+    bool CanBlackMeetWhiteKingFork(uint8_t count, const uint8_t* targets, const TChessMove& kingMove);
+    bool CanBlackSaveForkedTargets(uint8_t count, const uint8_t* targets);
+
+    // ---- Look-aheads and promotion tests of the reply ordering (board/) ----
+    // Can Black, to move at odd `plies`, win `threshold` material (from
+    // `balance`) within the plies? With a list: the count of Black's first
+    // moves that do, written there (room for every move).
+    uint16_t CanBlackForceMaterialGain(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* replies);
+    bool CanBlackSavePieceOnSquare(int8_t file, int8_t rank);
+    bool CanWhiteKeepBlackKingOnEdge();
+    bool HasWhiteMoveAvoidingBlackMateInOne();
+    bool HasWhiteMoveAvoidingBlackMateInTwo();
+    bool CanBlackPawnAdvanceToPromotion();
+    bool CanBlackPawnPromoteByCapture(uint8_t square);
+    // 1, 2: White meets the promotion on the file; 0, 255: it does not.
+    uint8_t AnalyseBlackPromotionOnFile(int8_t file, int mode);
+    bool IsPromotionMaterialConditionMet();
+    uint8_t GenerateWhiteMovesExceptPiece(int8_t file, int8_t rank, TChessMove* moves);
+    bool IsKingOrPawnNearFileBelowRank(int8_t file, int8_t ranks) const;
+    bool CanWhitePawnAdvanceSafely(int8_t file, int8_t rank);
+    bool DidLastMoveHelpBlackPawnRun(uint8_t square);
+    bool HasListedBlackPawnFreeRun(const TSquareList& list);
+    // Services of later issues, empty forms (heuristics/lookahead_services_placeholder.cpp).
+    uint8_t GetBestWhiteCaptureValue();
+    void EvaluateWhitePromotionSquare(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
+    bool HasWhiteMateByChecks();
+    bool CanWhiteTakeOnPromotionSquare(int8_t file, uint8_t pawnSquare);
+    bool HasWhiteUntakeableGuardingMove(int8_t file);
+    bool HasWhiteUntakeableMove(int8_t file);
+    uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

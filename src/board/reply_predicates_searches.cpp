@@ -8,37 +8,11 @@
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
+#include "board/trial_moves.h"
 
 namespace {
 
-constexpr int kPieceRoom = 28; // one piece never adds more moves
-
-inline TChessboard* ChildSlot(const TChessboard& b) {
-    TChessboard* child = &b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
-    *child = b;
-    child->m_pParent = &b;
-    return child;
-}
-
-// Black's replies: the check evasions, or every move of every black piece in
-// square order with the pass of one-colour play. -1 when they do not fit.
-int GenerateReplies(TChessboard& b, TChessMove* moves) {
-    if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
-    int count = 0;
-    for (int s = 0; s < 64; ++s) {
-        if (!IsBlackPiece(b.m_aSquares[s])) continue;
-        if (count > kMaxMoves - kPieceRoom - 1) {
-            count = b.RemoveIllegalBlackMoves(moves, uint8_t(count));
-            if (count > kMaxMoves - kPieceRoom - 1) return -1;
-        }
-        count += b.GenerateBlackPieceMoves(uint8_t(s), moves + count);
-    }
-    if (b.m_nMoveRestriction & MR_MODE) {
-        const uint8_t king = b.BlackKingSquare();
-        moves[count++] = TChessMove{king, king, 0, 0};
-    }
-    return count;
-}
+inline TChessboard* ChildSlot(const TChessboard& b) { return &trial_moves::ChildSlot(b); }
 
 // The king step can only check by opening a line of a white slider.
 bool IsWhiteKingStepDiscoveringCheck(const TChessboard& b, const TChessMove& move) {
@@ -370,7 +344,7 @@ bool TChessboard::HasMateInTwoWithMoveToSquare(uint8_t square) {
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* child = ChildSlot(*this);
         if (!child->MakeWhiteMove(moves[i])) continue;
-        const int n = GenerateReplies(*child, replies);
+        const int n = trial_moves::GenerateBlackMoves(*child, replies);
         if (n < 0) continue;
         bool mates = true, anyReply = false;
         for (int j = 0; j < n && mates; ++j) {
@@ -389,7 +363,7 @@ bool TChessboard::CanBlackSurviveChecks(uint16_t plies) {
     if (!m_pContext || plies == 0 || m_shPliesLeft == 0) return true;
     if (!IsWhiteToMove()) {
         TChessMove replies[kMaxMoves];
-        const int n = GenerateReplies(*this, replies);
+        const int n = trial_moves::GenerateBlackMoves(*this, replies);
         if (n < 0) return true;
         bool anyReply = false;
         for (int j = 0; j < n; ++j) {

@@ -1,7 +1,2 @@
-// Empty forms of two position services that later issues build: no safe
-// capture by a white line piece is reported.
+// Empty forms of position services that later issues build.
 #include "board/chessboard.h"
-
-bool TChessboard::CanWhiteBishopOrQueenTakeSafely(int8_t, int8_t) { return false; }
-
-bool TChessboard::CanWhiteRookOrQueenTakeSafely(int8_t, int8_t) { return false; }

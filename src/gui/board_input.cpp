@@ -20,6 +20,7 @@
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/variant_animation_state.h"
+#include "gui/variant_markers.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -259,6 +260,7 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
     }
 
     // The body of the window.
+    if (ShowNextMarkerVariant(x, y)) return true;
     if (HandleMoveListRelease(x, y)) return true;
     const bool setup = IsEventSetupMode();
     if (!setup && m_mouseInput.nSelectedSquare >= 0 && EventBoard()) {

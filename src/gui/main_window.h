@@ -296,4 +296,32 @@ public:
     // the last paint laid them out; empty before the first paint.
     QRect LaidOutToolArea(int tool) const;
     QRect LaidOutProblemNumberArea() const;
+
+    // ---- context menus (gui/context_menus.cpp) ----
+public:
+    // One item of a context popup as it is shown: a separator has id 0.
+    // A disabled item that is not grayed looks normal but sends nothing.
+    struct TPopupItemState {
+        int id = 0;
+        QString text;
+        bool enabled = true;
+        bool grayed = false;
+    };
+    struct TPopupMenuShown {
+        int menuId = 0; // 110, 115, 117, 118 or 119
+        QPoint point;   // client coordinates
+        std::vector<TPopupItemState> items;
+    };
+    // Tests: called instead of showing a popup; returns the id chosen, or -1.
+    static inline std::function<int(const TPopupMenuShown&)> s_popupMenuHook;
+    // The right-button press at a client point.
+    void HandleRightButtonDown(int x, int y, bool ctrl);
+
+private:
+    // Shows the popup at the client point and sends the chosen command.
+    void OpenContextMenu(int menuId, const std::vector<TPopupItemState>& items, int x, int y);
+    std::vector<TPopupItemState> PopupItemsOf(int menuId) const;
+    bool HandleMoveListRightClick(int x, int y);
+    void OpenVariantMenu(int x, int y);
+    void OpenVariantListMenu(int x, int y, const struct TVariantMarkerHit& hit);
 };

@@ -61,9 +61,6 @@ QString EventText(TEventText id) {
 
 QString InformationCaption() { return QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())); }
 
-// The Start/stop button, its right and bottom edges included.
-bool InStartStopButton(int x, int y) { return x <= 51 && y >= 462 && y <= 501; }
-
 constexpr int kMoveListLeft = 440, kMoveListTop = 130, kMoveListRows = 21;
 
 // Shows the tooltip of the point under the mouse; the window's own event
@@ -273,21 +270,7 @@ void TMainWindow::OnMainWindowMouseMove(int x, int y) {
     m_mouseInput.bInMouseMove = false;
 }
 
-void TMainWindow::OnMainWindowRButtonDown(int x, int y, bool ctrl) {
-    (void)ctrl;
-    if (!EventBoard()) return;
-    // Every right-click action (pausing and solving, the problem chooser,
-    // taking back and redoing several moves, the stipulation arrows, tags,
-    // links, variants, comments and removing a piece) comes with later parts
-    // of the window.
-    const bool onMoveList = x >= kMoveListLeft && x <= 600 && y >= kMoveListTop &&
-                            y <= kMoveListTop + kMoveListRows * std::max(m_nPaintRowHeight, 1);
-    bool hit = InStartStopButton(x, y) || BoardSquareAtPress(x, y, false) != -1 || onMoveList ||
-               m_rcPaintProblemNumber.contains(x, y) || m_rcPaintStipulationArrows.contains(x, y) ||
-               m_rcPaintProgressPanel.contains(x, y);
-    for (const QRect& area : m_eventLinkAreas) hit = hit || area.contains(x, y);
-    if (hit) ShowNotAvailableYet();
-}
+void TMainWindow::OnMainWindowRButtonDown(int x, int y, bool ctrl) { HandleRightButtonDown(x, y, ctrl); }
 
 // ---- Start-up banner timer ----
 

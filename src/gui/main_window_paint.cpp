@@ -25,9 +25,8 @@
 #include "problem/short_notation.h"
 #include "gui/window_state.h"
 
-#if __has_include("gui/progress_panel.h")
 #include "gui/progress_panel.h"
-#endif
+#include "gui/variant_markers.h"
 
 namespace {
 
@@ -338,9 +337,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
 
     // Progress panel: its frame here, its contents from the panel's painter.
     m_rcPaintProgressPanel = Sides(55, 470, 610, 502);
-#if __has_include("gui/progress_panel.h") && defined(QUORVANE_HAS_PROGRESS_PANEL_PAINT)
     PaintProgressPanel(painter, m_rcPaintProgressPanel, board, 435, 130);
-#endif
 
     // Palette of pieces (position setting) or its play-mode counterpart; the
     // piece in hand is framed twice.
@@ -395,6 +392,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         SetToolArea(int(TMainTool::MainVariant), QRect());
         for (int index = 0; index < 42; ++index)
             ClearToolTipText(index);
+        ClearVariantMarkers();
     }
 
     painter.drawImage(400, 430, pictures.Picture(playMode ? TPicture::ToolPlay : TPicture::ToolSetup));
@@ -425,8 +423,9 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
     // Found moves not yet made, from the farthest (entry 0) to the next one.
     const std::vector<TAnnotatedMove> found =
         problem && playMode ? GetFoundMoves(int(problem->GetNumber())) : std::vector<TAnnotatedMove>{};
-    const TMoveListLayout layout =
-        LayOutMoveList(rootPlies, board.m_shPliesLeft, board.m_shPliesAtRoot, int(found.size()), false, playMode);
+    TVariantMarkerPainter markers(*this, problem, board, playMode, int(found.size()));
+    const TMoveListLayout layout = LayOutMoveList(rootPlies, board.m_shPliesLeft, board.m_shPliesAtRoot,
+                                                  int(found.size()), markers.Branching(), playMode);
     m_nPaintRowHeight = layout.nRowHeight;
     m_nPaintRedoListed = layout.nRedoListed;
     m_nPaintLastListedRow = layout.nLastRow;
@@ -450,6 +449,10 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
             const int row = cell / 2, column = cell % 2;
             const int ply = j - layout.nRedoCut;
             const bool redo = top - j < layout.nRedoListed;
+            if (markers.Branching() && j == top) {
+                markers.MarkBranchRow(painter, QRect(475 + 80 * column, 130 + h * row, 75, h), ply);
+                continue;
+            }
             QString text;
             if (redo) {
                 const size_t entry = size_t(layout.nRedoCut + (top - j));
@@ -484,6 +487,7 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
             }
             const QRect rect(475 + 80 * column, 130 + h * row, 75, h);
             painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            if (!redo) markers.MarkMoveCell(painter, rect, position, ply);
             if (column == 0) {
                 painter.setPen(kMoveMade);
                 painter.drawText(QRect(440, 130 + h * row, 30, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

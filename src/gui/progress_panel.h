@@ -127,5 +127,4 @@ private:
 // The window's panel (one per process, like its data).
 TProgressPanel& ProgressPanel();
 // The window's painting draws the panel through this.
-#define QUORVANE_HAS_PROGRESS_PANEL_PAINT 1
 void PaintProgressPanel(QPainter& painter, const QRect& panel, const TChessboard* board, int originX, int originY);

@@ -104,7 +104,7 @@ void ScorePin(TReply& r) {
     const uint8_t x = FirstPieceBetween(child, r.to, king);
     if (x == kNoSquare) return;
     const bool pawn = child.m_aSquares[x] == WP;
-    if (pawn && !reply_services::CanWhitePawnAdvanceSafely(node, int8_t(FileOf(x)), int8_t(RankOf(x)))) return;
+    if (pawn && !node.CanWhitePawnAdvanceSafely(int8_t(FileOf(x)), int8_t(RankOf(x)))) return;
     const int8_t tf = int8_t(FileOf(r.to)), tr = int8_t(RankOf(r.to));
     if (child.IsSquareAttackedByWhite(tf, tr) && !child.IsSquareAttackedByBlackExceptKing(tf, tr)) return;
     r.a -= pawn ? (p == 1 ? 1 : 2) : (p == 1 ? 2 : 5);
@@ -265,7 +265,7 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
             }
         f.m_nLastPawnDistance = int8_t(node.GetBlackKingDistanceScore(f.m_nLastPawnFile, f.m_nLastPawnRank));
     }
-    f.m_bLoneHeavyEnPrise = node.m_nRootKind == 2 && reply_services::IsLoneWhiteHeavyPieceEnPrise(node);
+    f.m_bLoneHeavyEnPrise = node.m_nRootKind == 2 && node.IsLoneWhiteHeavyPieceEnPrise();
     f.m_nKingMoves = 0;
 }
 

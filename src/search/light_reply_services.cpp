@@ -55,12 +55,6 @@ template <typename Hit> bool DoesBlackPieceHit(const TChessboard& b, uint8_t squ
     return false;
 }
 
-// Safety of a white pawn's square on its run: Black cannot take there with
-// the pawn's own square empty.
-bool IsRunSquareSafe(TChessboard& b, uint8_t square, uint8_t pawn) {
-    return !CanBlackCaptureWithPieceRemoved(b, square, pawn);
-}
-
 // Can White take the black piece X on `x` at once?
 bool CanWhiteWin(TChessboard& b, uint8_t x) {
     const int8_t f = int8_t(FileOf(x)), r = int8_t(RankOf(x));
@@ -195,81 +189,8 @@ uint8_t FindLeadingWhitePawn(const TChessboard& b) {
 
 // ---- Capture tests ----
 
-bool CanBlackCaptureOnSquare(TChessboard& b, uint8_t square) {
-    const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
-    const uint8_t bk = b.BlackKingSquare();
-    if (b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != square)
-        return KingDistance(bk, square) == 1 && !b.IsSquareAttackedByWhiteWithSquareEmptied(f, r, bk);
-    if (KingDistance(bk, square) == 1 && !b.IsSquareAttackedByWhite(f, r)) return true;
-    uint8_t out[32];
-    if (b.FindUnpinnedBlackAttackerExceptKing(f, r, out) != 0) return true;
-    // En passant of a white pawn that has just made its double step.
-    if (b.m_aSquares[square] == WP && r == 3 && b.m_move.m_nTo == square && b.m_move.m_nTo - b.m_move.m_nFrom == 16 &&
-        (b.m_shPliesLeft & 1) == 0) {
-        for (int side = -1; side <= 1; side += 2) {
-            if (!IsOnBoard(f + side, r) || b.m_aSquares[SquareOf(f + side, r)] != BP) continue;
-            TChessMove ep{SquareOf(f + side, r), SquareOf(f, 2), 0, 0};
-            if (!b.DoesBlackMoveExposeOwnKing(ep)) return true;
-        }
-    }
-    return false;
-}
-
-bool CanBlackCaptureWithPieceRemoved(TChessboard& b, uint8_t square, uint8_t lifted) {
-    TLift lift(b, lifted);
-    return CanBlackCaptureOnSquare(b, square);
-}
-
-bool IsLoneWhiteHeavyPieceEnPrise(TChessboard& b) {
-    const uint8_t* pc = b.m_aPieceCounts;
-    if (pc[PC_WQ] + pc[PC_WR] != 1) return false;
-    const uint8_t code = pc[PC_WQ] == 1 ? WQ : WR;
-    uint8_t square = kNoSquare;
-    if (b.m_bPieceSquaresValid) {
-        const uint8_t s = b.m_aWhitePieceSquares[code == WQ ? WPS_QUEEN : WPS_ROOK1];
-        if (s < 64 && b.m_aSquares[s] == code) square = s;
-    }
-    for (uint8_t s = 0; s < 64 && square == kNoSquare; ++s)
-        if (b.m_aSquares[s] == code) square = s;
-    return square != kNoSquare && CanBlackCaptureOnSquare(b, square);
-}
-
-bool CanWhitePawnAdvanceSafely(TChessboard& b, int8_t file, int8_t rank) {
-    using light_promotion::IsPromotionPinned;
-    const uint8_t p = SquareOf(file, rank);
-    auto blackOn = [&](int s) { return IsBlackPiece(b.m_aSquares[s]); };
-    auto empty = [&](int s) { return b.m_aSquares[s] == 0; };
-    auto safe = [&](int s) { return IsRunSquareSafe(b, uint8_t(s), p); };
-    auto free = [&](int s) { return !IsPromotionPinned(b, p, uint8_t(s)); };
-    if (rank == 6) {
-        if (empty(p + 8) && free(p + 8) && safe(p + 8)) return true;
-        if (file > 0 && blackOn(p + 7) && free(p + 7) && safe(p + 7)) return true;
-        if (file < 7 && blackOn(p + 9) && free(p + 9) && safe(p + 9)) return true;
-        return false;
-    }
-    if (rank != 5) return false;
-    if (empty(p + 8) && empty(p + 16) && free(p + 8) && safe(p + 8) && safe(p + 16)) return true;
-    if (file > 0 && blackOn(p + 7) && free(p + 7) && empty(p + 15) && safe(p + 7) && safe(p + 15)) {
-        // A white pawn beside on the 7th with the black king in front of it,
-        // neither square covered: the left capture does not decide.
-        bool blocked = false;
-        if (file < 7 && b.m_aSquares[p + 9] == WP && b.BlackKingSquare() == p + 17) {
-            bool covers;
-            {
-                TLift lift(b, p);
-                covers = b.IsSquareAttackedByWhiteScanning(int8_t(file + 1), 6);
-            }
-            if (!covers) {
-                TLift lift(b, uint8_t(p + 9));
-                covers = b.IsSquareAttackedByWhiteScanning(file, 7);
-            }
-            blocked = !covers;
-        }
-        if (!blocked) return true;
-    }
-    if (file < 7 && blackOn(p + 9) && free(p + 9) && empty(p + 17) && safe(p + 9) && safe(p + 17)) return true;
-    return false;
-}
+// The capture tests are the position's own (CanBlackCaptureOnSquare,
+// CanBlackCaptureWithPieceRemoved, IsLoneWhiteHeavyPieceEnPrise).
 
 // ---- Hit tests ----
 

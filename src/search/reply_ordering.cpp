@@ -13,6 +13,7 @@
 #include "register/temporary_register.h"
 #include "search/line_repetition.h"
 #include "search/reply_scoring.h"
+#include "search/reply_services.h"
 #include "search/reply_tests.h"
 #include "search/search_context.h"
 
@@ -25,19 +26,12 @@ constexpr int16_t kNoHorizon = 599;
 
 // ---- Services not built yet ----
 // Stand-ins until the position services for the search exist. Each answers
-// so that its rule does not fire: no short mate is found, White always has a
-// move that avoids a quick mate by Black, scores are not adjusted.
+// so that its rule does not fire: no short mate is found.
 namespace pending {
-// White avoids Black's mate in one (two) after a check: the check test's
-// closing rules never end the node.
-inline bool HasWhiteMoveAvoidingBlackMateInOne(TChessboard&) { return true; }
-inline bool HasWhiteMoveAvoidingBlackMateInTwo(TChessboard&) { return true; }
 // The short-mate probes of the tail: no verdict.
 constexpr bool kShortMateProbesBuilt = false;
 inline uint8_t ProbeShortMate(TChessboard&) { return 0; }
 inline uint8_t FindShortestMateInRange(TChessboard&, int, int, int) { return 0; }
-// Re-scoring of rook replies next to the white king: the order stays.
-inline void AdjustScoresNextToWhiteKing(TChessboard&, TChessMove*, int) {}
 } // namespace pending
 
 // The nesting counter of the thread's context, decremented on every return.
@@ -252,10 +246,10 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
             const bool capture = m_node.m_aSquares[m_moves[i].m_nTo] != 0;
             const bool easy = !doubleCheck && !capture && CanWhiteTakeChecker(child, checker);
             if (!easy) {
-                if (!pending::HasWhiteMoveAvoidingBlackMateInOne(child))
+                if (!child.HasWhiteMoveAvoidingBlackMateInOne())
                     refutes = true;
                 else if (m_nPlies >= 29 && m_facts.m_nNodeFlights <= 2 &&
-                         !pending::HasWhiteMoveAvoidingBlackMateInTwo(child))
+                         !child.HasWhiteMoveAvoidingBlackMateInTwo())
                     refutes = true;
             }
         }
@@ -430,7 +424,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
         m_facts.m_bOnePiecePass = true;
     }
     if (p > 11 && (m_node.m_aSquares[m_moves[0].m_nFrom] & 0x1F) == PK_ROOK)
-        pending::AdjustScoresNextToWhiteKing(m_node, m_moves, m_nCount);
+        reply_services::AdjustScoresNextToWhiteKing(m_node, m_moves, m_nCount);
 
     int kept = m_nCount;
     while (kept > 0 && m_moves[kept - 1].m_nScore == kRefused) --kept;

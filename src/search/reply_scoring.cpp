@@ -21,18 +21,12 @@ namespace {
 namespace pending {
 inline bool HasBlackSafeCheck(TChessboard&) { return false; }
 inline bool CanWhitePlayToSquare(TChessboard&, uint8_t, int) { return false; }
-inline int AnalyseBlackPromotionOnFile(TChessboard&, int, int) { return 1; }
-// A white pawn's safe run to the 8th rank: not assumed, the pawn-pin
-// penalty stays off.
-inline bool CanWhitePawnAdvanceSafely(TChessboard&, int, int) { return false; }
 // The watched figure's unblocking by a move and the figure's activity: no
 // extra penalty.
 inline uint8_t DoesMoveUnblockWatchedFigure(TChessboard&, uint8_t, uint8_t) { return 0; }
 inline bool TestBlackFigureActivity(TChessboard&, const TChessMove&) { return false; }
 // A rook on the line of an undefended white minor piece: not assumed.
 inline bool DoesLineHitUndefendedWhiteMinor(TChessboard&, uint8_t) { return true; }
-// A black pawn promoting by capture after a check: not assumed.
-inline bool CanBlackPawnPromoteByCapture(TChessboard&, uint8_t) { return false; }
 } // namespace pending
 
 constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
@@ -335,6 +329,8 @@ void ScoreChecksAndQuietReplies(TReply& r) {
             (!c.IsSquareAttackedByWhite(F(r.to), R(r.to)) || c.IsSquareAttackedByBlackExceptKing(F(r.to), R(r.to))))
             r.P -= 5;
     }
+    // A check that lets the white king fork two officers costs Black.
+    if (!f.m_bShallow14 && c.CanWhiteKingForkBlackOfficers()) r.P += 2;
 }
 
 // The pieces strictly between two aligned squares: their count, and the
@@ -386,7 +382,7 @@ void ScorePins(TReply& r) {
         uint8_t x = kNoSquare;
         const bool single = PiecesBetween(c, r.to, c.WhiteKingSquare(), x) == 1;
         const bool pawn = single && c.m_aSquares[x] == WP;
-        if (pawn && !pending::CanWhitePawnAdvanceSafely(r.node, FileOf(x), RankOf(x))) return;
+        if (pawn && !r.node.CanWhitePawnAdvanceSafely(F(x), R(x))) return;
         if (c.IsSquareAttackedByWhite(F(r.to), R(r.to)) && !c.IsSquareAttackedByBlackExceptKing(F(r.to), R(r.to)))
             return;
         if (pawn) r.P -= v > 1 ? 2 : 1;
@@ -424,7 +420,7 @@ void ScoreQueenWinnableByCheck(TReply& r) {
 void ScorePromotionSquareUnmasked(TReply& r) {
     if (RankOf(r.from) != 0 || r.node.m_aSquares[r.from + 8] != BP) return;
     if (RankOf(r.to) == 0 && r.node.m_aSquares[r.to + 8] == BP) return;
-    const bool lost = !r.facts.m_bShallow14 && pending::AnalyseBlackPromotionOnFile(r.child, FileOf(r.from), 1) <= 0;
+    const bool lost = !r.facts.m_bShallow14 && int8_t(r.child.AnalyseBlackPromotionOnFile(F(r.from), 1)) <= 0;
     r.S -= lost ? 8 : 7;
 }
 
@@ -472,10 +468,16 @@ void ScoreMovedOfficer(TReply& r) {
         f.m_nEnPriseCacheFrom = r.from;
         f.m_bEnPriseCache = IsBlackEnPrise(r.node, r.from);
     }
-    // The winnable-officer and unmasked-slider tests are not built: only the
-    // plain retreat from an en prise square is rewarded, and only when no
-    // white slider could be behind the piece's old square.
-    (void)f;
+    // The winnable-officer search is not built: the block runs only where
+    // that officer cannot exist (fewer than two black officers, a promotable
+    // black pawn or fewer than four flights).
+    const bool noWinnable = f.m_nBlackOfficers < 2 || f.m_nPromotableBlackPawn < 64 || f.m_nNodeFlights < 4;
+    if (!noWinnable || !f.m_bEnPriseCache || f.m_bOnePiecePass) return;
+    // A retreat from an en prise square to safety, unless it opened a line
+    // for a white slider onto a black piece.
+    if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) return;
+    if (!IsBlackEnPrise(r.child, r.to) && r.child.FindWhiteSliderUnmaskedByLastMove() == kNoSquare)
+        r.S -= Class(r.child, r.piece, f, true);
 }
 
 void ScoreCapture(TReply& r) {
@@ -486,6 +488,16 @@ void ScoreCapture(TReply& r) {
     if (cls == 2 && NoHeavyPieces(r.node)) cls = 3;
     r.P -= cls;
     const bool ffm = r.node.HasSpecialHeuristic(SH_FINDFORCEDMATE);
+    // The taken piece threatened to win a black piece that is now safe. Under
+    // the forced-mate heuristic the rule needs its state, which is not kept yet.
+    if (!f.m_bShallow && !ffm) {
+        const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);
+        if (t < 64 && t != r.from) {
+            const uint8_t code = c.m_aSquares[t];
+            if (IsBlackPiece(code) && KindOf(code) != PK_PAWN && KindOf(code) != PK_KING && !IsBlackEnPrise(c, t))
+                r.P -= Class(c, KindOf(code), f, true);
+        }
+    }
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
     if (cls == 1) {
         if (RankOf(r.to) == 6) {
@@ -746,6 +758,8 @@ void ScoreKingMove(TReply& r) {
             if (n.m_aPieceCounts[PC_BQ] == 0) r.S -= 3;
             else r.P -= 2;
         }
+        if (f.m_nNodeFlights > 2 && r.childFlights > 2 && !f.m_bOfficerFork && c.CanWhiteTakeOfficerNextToBlackKing())
+            r.S -= 1;
         if (n.m_nRootKind == 2) r.S += (int(r.childFlights) - int(f.m_nNodeFlights)) / -2;
     }
 }
@@ -922,7 +936,7 @@ void ScoreRookMove(TReply& r) {
             const uint8_t q = f.m_nPromotableBlackPawn;
             bool lines = false;
             if (r.captured && r.checks && q < 64 && nw == 1 && (white[0] & 63) == c.WhiteKingSquare() &&
-                pending::CanBlackPawnPromoteByCapture(c, q))
+                c.CanBlackPawnPromoteByCapture(q))
                 lines = true;
             if (!lines) {
                 const uint8_t nb = c.ListBlackAttackersWithXRays(F(r.to), R(r.to), black);
@@ -1138,7 +1152,8 @@ void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
     facts.m_bStrongBlack = (node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
                            facts.m_nBlackMaterial >= 2 * facts.m_nWhiteMaterial - 2;
     facts.m_bBlackSafeCheck = !facts.m_bShallow && pending::HasBlackSafeCheck(node);
-    facts.m_bLoneHeavyEnPrise = false; // the lone heavy-piece test of the defence root is not built
+    facts.m_bLoneHeavyEnPrise = node.m_nRootKind == 2 && node.IsLoneWhiteHeavyPieceEnPrise();
+    facts.m_bOfficerFork = !facts.m_bShallow14 && node.CanWhiteTakeOfficerNextToBlackKing();
 }
 
 void StartPass(TChessboard& node, TNodeFacts& facts) {

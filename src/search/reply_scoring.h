@@ -27,6 +27,7 @@ struct TNodeFacts {
     bool m_bStrongBlack = false;
     bool m_bBlackSafeCheck = false;
     bool m_bLoneHeavyEnPrise = false;
+    bool m_bOfficerFork = false; // White can take an officer next to the black king
     // Per pass.
     uint8_t m_nPromotableWhitePawn = 0; // square, 0 none (a7 can never be a1)
     bool m_bHasPromotableWhitePawn = false;

@@ -27,15 +27,6 @@ void AdjustScoresNextToWhiteKing(const TChessboard& position, TChessMove* moves,
 // (Black's control and pieces weigh more than White's own); 255 none.
 uint8_t FindLeadingWhitePawn(const TChessboard& position);
 
-// Can Black take on `square` at once (en passant included)?
-bool CanBlackCaptureOnSquare(TChessboard& position, uint8_t square);
-// The same with the piece on `lifted` taken off for the test.
-bool CanBlackCaptureWithPieceRemoved(TChessboard& position, uint8_t square, uint8_t lifted);
-// White's only queen or rook can be taken at once.
-bool IsLoneWhiteHeavyPieceEnPrise(TChessboard& position);
-// The white pawn on the 6th or 7th rank can step or take on towards the last
-// rank without being taken on the way.
-bool CanWhitePawnAdvanceSafely(TChessboard& position, int8_t file, int8_t rank);
 
 // Does the black piece on `square` hit a white officer, or a white piece
 // close to its own king? Rays pass the white pieces that do not count.

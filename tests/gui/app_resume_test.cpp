@@ -29,8 +29,8 @@ TEST(AppResume, InterruptedAnalysisComesBackWithItsRegister) {
     const fs::path previousStartup = GetStartupDirectory();
     SetStartupDirectory(dir);
     fs::create_directories(GetAutoSaveFolder());
-    // Tests run in the source directory.
-    fs::copy_file(fs::absolute("samples/myChessProblems.cp"), GetAutoSaveProblemPath());
+    fs::copy_file(fs::path(__FILE__).parent_path().parent_path().parent_path() / "samples" / "myChessProblems.cp",
+                  GetAutoSaveProblemPath());
     ASSERT_EQ(WriteSmallRegisterDump(GetAutoSaveRegisterPath()), 1);
     WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "Description", "Analysis of the long key");
     const uint8_t clearBefore = ClearRegisterOnStartSolving.load();

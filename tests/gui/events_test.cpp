@@ -179,9 +179,10 @@ TEST(WindowEvents, DragHoverAndDropMoveThePieceInPositionSetting) {
     EXPECT_EQ(problem->GetStartPosition()->m_aSquares[12], WK); // the drop moved the king
     EXPECT_EQ(problem->GetStartPosition()->m_aSquares[4], 0);
 
-    // Right click on the board: removing a piece is not available yet.
+    // A right click on the board removes the piece.
     Mouse(window, QEvent::MouseButtonPress, Qt::RightButton, SquareCentre(12, false));
-    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(problem->GetStartPosition()->m_aSquares[12], 0);
     g_bBoardFlipped = wasFlipped;
 }
 

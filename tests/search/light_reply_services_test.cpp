@@ -50,7 +50,7 @@ TEST(LightReplyServices, WhitePawnAdvancesSafely) {
         SCOPED_TRACE(c.fen);
         TestPosition pos(c.fen, 9);
         const uint8_t s = Sq(c.square);
-        EXPECT_EQ(CanWhitePawnAdvanceSafely(*pos, int8_t(FileOf(s)), int8_t(RankOf(s))), c.expected);
+        EXPECT_EQ(pos->CanWhitePawnAdvanceSafely(int8_t(FileOf(s)), int8_t(RankOf(s))), c.expected);
         EXPECT_EQ(pos->m_aSquares[s], WP);
     }
 }
@@ -118,7 +118,7 @@ TEST(LightReplyServices, CaptureAndGainTests) {
     for (const auto& c : heavy) {
         SCOPED_TRACE(c.fen);
         TestPosition pos(c.fen, 8);
-        EXPECT_EQ(IsLoneWhiteHeavyPieceEnPrise(*pos), c.enPrise);
+        EXPECT_EQ(pos->IsLoneWhiteHeavyPieceEnPrise(), c.enPrise);
     }
     const struct {
         const char* fen;
@@ -142,7 +142,7 @@ TEST(LightReplyServices, CaptureAndGainTests) {
     // Black takes the white pawn that has just passed its pawn.
     TestPosition bep("7k/8/8/8/3Pp3/8/8/6K1", 8);
     bep.SetLastMove("d2", "d4");
-    EXPECT_TRUE(CanBlackCaptureOnSquare(*bep, Sq("d4")));
+    EXPECT_TRUE(bep->CanBlackCaptureOnSquare(int8_t(Sq("d4") & 7), int8_t(Sq("d4") >> 3)));
 }
 
 TEST(LightReplyServices, ScoresNextToTheWhiteKing) {

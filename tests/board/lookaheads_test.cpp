@@ -1,0 +1,164 @@
+// The look-aheads on the ply stack and the promotion tests of the reply
+// ordering: hand positions with known answers, and the asked position must
+// come back byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "board/chessboard.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+template <typename R> R Unchanged(TChessboard& b, const std::function<R()>& test) {
+    const TChessboard before = b;
+    const R result = test();
+    EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&b), sizeof(TChessboard)));
+    return result;
+}
+
+struct BoolCase {
+    const char* fen;
+    int plies;
+    bool expected;
+};
+
+TEST(Lookaheads, WhiteAvoidsBlackMateInOne) {
+    const BoolCase cases[] = {
+        // Only h-pawn moves, and Rg1 mates after each of them.
+        {"6r1/8/8/8/8/p7/P1k4P/K7", 9, false},
+        // The rook reaches the first rank and covers it.
+        {"6r1/8/8/8/5R2/p7/P1k4P/K7", 9, true},
+        // No legal white move at all.
+        {"8/8/8/8/8/p7/P1k5/K7", 9, false},
+        // Plenty of room for the white king.
+        {"6r1/8/8/8/8/8/7P/K1k5", 9, true},
+    };
+    for (const BoolCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, c.plies);
+        EXPECT_EQ(Unchanged<bool>(*tp, [&] { return tp->HasWhiteMoveAvoidingBlackMateInOne(); }), c.expected);
+    }
+}
+
+TEST(Lookaheads, WhiteAvoidsBlackMateInTwo) {
+    const BoolCase cases[] = {
+        {"6r1/8/8/8/8/p7/P1k4P/K7", 9, false},
+        {"6r1/8/8/8/5R2/p7/P1k4P/K7", 9, true},
+        // Too few plies for the mirrored probe: assumed avoided.
+        {"6r1/8/8/8/8/p7/P1k4P/K7", 5, true},
+    };
+    for (const BoolCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, c.plies);
+        EXPECT_EQ(Unchanged<bool>(*tp, [&] { return tp->HasWhiteMoveAvoidingBlackMateInTwo(); }), c.expected);
+    }
+}
+
+TEST(Lookaheads, BlackForcesMaterialGain) {
+    const struct {
+        const char* fen;
+        int plies, threshold;
+        int expected;
+        const char* firstReply; // nullptr: not checked
+    } cases[] = {
+        // The bishop takes the undefended rook (the queen keeps White's
+        // mating material).
+        {"1k6/8/1b6/8/3R4/7Q/8/7K", 1, 5, 1, "b6d4"},
+        {"1k6/8/1b6/8/3R4/7Q/8/7K", 1, 6, 0, nullptr},
+        // Taking White's last piece ends the line for Black at once.
+        {"1k6/8/1b6/8/3R4/8/8/7K", 1, 6, 1, nullptr},
+        // Stalemated Black counts as a success, mated Black as a failure.
+        {"k7/8/1Q6/8/8/8/8/7K", 1, 5, 1, nullptr},
+        {"k7/1Q6/2K5/8/8/8/8/8", 1, 5, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 8);
+        TChessMove list[kMaxMoves];
+        const uint16_t n = Unchanged<uint16_t>(*tp, [&] {
+            return tp->CanBlackForceMaterialGain(uint8_t(c.plies), int16_t(c.threshold), 0, list);
+        });
+        EXPECT_EQ(n, c.expected);
+        EXPECT_EQ(tp->CanBlackForceMaterialGain(uint8_t(c.plies), int16_t(c.threshold), 0, nullptr) != 0, c.expected != 0);
+        if (c.firstReply && n > 0) {
+            EXPECT_EQ(MoveText(list[0]), c.firstReply);
+        }
+    }
+}
+
+TEST(Lookaheads, WhiteKeepsBlackKingOnEdge) {
+    const BoolCase cases[] = {
+        // The pawn move keeps the king's guard of g3, g4 and g5.
+        {"8/8/8/8/5K1k/8/P7/8", 9, true},
+        // Every king move gives up one of them.
+        {"8/8/8/8/5K1k/8/8/8", 9, false},
+    };
+    for (const BoolCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, c.plies);
+        EXPECT_EQ(Unchanged<bool>(*tp, [&] { return tp->CanWhiteKeepBlackKingOnEdge(); }), c.expected);
+    }
+}
+
+TEST(Lookaheads, BlackSavesAttackedKnight) {
+    TestPosition tp("7k/8/8/3n4/4P3/8/8/7K", 8);
+    EXPECT_TRUE(Unchanged<bool>(*tp, [&] { return tp->CanBlackSavePieceOnSquare(3, 4); }));
+}
+
+TEST(PromotionReplyTests, BlackPromotionOnFile) {
+    const struct {
+        const char* fen;
+        int file, mode, expected;
+    } cases[] = {
+        // Nothing to analyse on the file.
+        {"4k3/8/8/8/8/8/8/4K3", 3, 0, 1},
+        // The b2 pawn can neither push nor take.
+        {"4k3/8/8/8/8/8/1p6/1n2K3", 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 9);
+        EXPECT_EQ(Unchanged<uint8_t>(*tp, [&] { return tp->AnalyseBlackPromotionOnFile(int8_t(c.file), c.mode); }),
+                  c.expected);
+    }
+}
+
+TEST(PromotionReplyTests, KingOrPawnNearFile) {
+    const struct {
+        const char* fen;
+        int file, ranks;
+        bool expected;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3", 3, 1, true},  // the king on e1 next to the d-file
+        {"4k3/8/8/8/8/8/8/4K3", 2, 1, false}, // e1 is two files away
+        {"4k3/8/8/8/8/p7/8/6K1", 1, 3, true}, // a black pawn on a3
+        {"4k3/8/8/8/8/p7/8/6K1", 1, 2, false},
+        {"4k3/8/8/8/8/8/8/N3K3", 0, 1, false}, // a knight does not count
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 9);
+        EXPECT_EQ(tp->IsKingOrPawnNearFileBelowRank(int8_t(c.file), int8_t(c.ranks)), c.expected);
+    }
+}
+
+TEST(PromotionReplyTests, BlackPawnRuns) {
+    // Black to move: an unpinned a2 pawn pushes even onto a guarded a1.
+    TestPosition toMove("4k3/8/8/8/8/8/p7/2R1K3", 8);
+    EXPECT_TRUE(Unchanged<bool>(*toMove, [&] { return toMove->CanBlackPawnAdvanceToPromotion(); }));
+    // Pinned along the 2nd rank: no push.
+    TestPosition pinned("7K/8/8/8/8/8/R1p2k2/8", 8);
+    EXPECT_FALSE(pinned->CanBlackPawnAdvanceToPromotion());
+    // Promoting by capture needs White in check.
+    TestPosition quiet("4k3/8/8/8/8/8/3p4/7K", 9);
+    EXPECT_FALSE(quiet->CanBlackPawnPromoteByCapture(Sq("d2")));
+    // An empty list holds no running pawn.
+    TSquareList empty{};
+    EXPECT_FALSE(quiet->HasListedBlackPawnFreeRun(empty));
+}
+
+} // namespace
