@@ -923,6 +923,25 @@ public:
     bool HasWhiteUntakeableGuardingMove(int8_t file);
     bool HasWhiteUntakeableMove(int8_t file);
     uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
+    // ---- Safe checks and winnable black pieces (heuristics/, search/) ----
+    bool HasBlackSafeCheck();
+    bool HasWhiteSafeCheckStatic();
+    uint8_t FindWinnableBlackOfficer(); // 255 none
+    uint8_t ListWinnableBlackPieces(uint8_t* squares, uint8_t* gains);
+    uint8_t CountWhiteKingFlightSquares();
+    // ---- Black pawn verdicts and pawn sets (heuristics/, board/pawn_counts.cpp) ----
+    // 1 runs, 255 doubtful, 254 White stops or wins it, 0 no threat; the flag
+    // is raised for a pawn that White holds with a piece alone.
+    uint8_t GetBlackPawnRunVerdict(int8_t file, int8_t rank, uint8_t* flag);
+    // 0 harmless or stoppable, 1 threatening, 255 doubtful.
+    uint8_t IsBlackPawnThreatening(int8_t file, int8_t rank);
+    bool TestPiecePlacement(uint8_t pieceSquare, uint8_t target);
+    // Pawns White can win (marks 1, or 2 when White can also reach the
+    // square) and pawns held by a lone white piece.
+    void ClassifyBlackPawns(TSquareList& winnable, uint8_t* marks, TSquareList& blocked);
+    void CollectBlackPawnsByMobility(TSquareList& mobile, uint8_t* marks, TSquareList& blocked);
+    bool HasPawnOrKingAheadOnAdjacentFiles(int8_t file, int8_t rank) const;
+    uint8_t CountBlackPawnsNearPromotion(bool thirdRank) const;
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

@@ -14,19 +14,7 @@ namespace {
 
 inline TChessboard* ChildSlot(const TChessboard& b) { return &trial_moves::ChildSlot(b); }
 
-// The king step can only check by opening a line of a white slider.
-bool IsWhiteKingStepDiscoveringCheck(const TChessboard& b, const TChessMove& move) {
-    const int from = move.m_nFrom, king = b.BlackKingSquare();
-    if (!AreAligned(from, king) || from == king) return false;
-    if (!IsBetweenEmpty(b.m_aSquares, from, king)) return false;
-    const int df = Sign(FileOf(king) - FileOf(from)), dr = Sign(RankOf(king) - RankOf(from));
-    const int sf = Sign(FileOf(move.m_nTo) - FileOf(from)), sr = Sign(RankOf(move.m_nTo) - RankOf(from));
-    if ((sf == df && sr == dr) || (sf == -df && sr == -dr)) return false;
-    const uint8_t behind = FirstOccupiedSquare(b.m_aSquares, FileOf(from), RankOf(from), -df, -dr);
-    if (behind == kNoSquare) return false;
-    const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
-    return (b.m_aSquares[behind] & mask) == mask && (b.m_aSquares[behind] & BLACK) == 0;
-}
+using trial_moves::IsWhiteKingStepDiscoveringCheck;
 
 // On the position after a white check arriving on t: Black cannot take the
 // checking piece at once.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "gui/board_commands.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/menu_state_source.h"
@@ -118,6 +119,11 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         target->CreateToolTips();
         target->CreateRemainingMovesCheckbox();
         target->UpdateMenuState();
+        // The main variant, when the settings ask for it, and the extended
+        // progress panel.
+        if (ShowMainVariant.load() == 1 && WindowState().m_hooks.m_playMainVariant)
+            WindowState().m_hooks.m_playMainVariant();
+        if (!g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(true);
         EnterPositionSettingMode();
         target->update();
     };

@@ -337,6 +337,12 @@ void TMainWindow::PaintWindow(QPainter& painter) {
 
     // Progress panel: its frame here, its contents from the panel's painter.
     m_rcPaintProgressPanel = Sides(55, 470, 610, 502);
+    if (g_mainWindowFlags.m_bExtendedPanelShown.load()) {
+        // The extended panel grows with the length of the problem.
+        const int plies = board ? board->m_shPliesAtRoot : 0;
+        m_rcPaintProgressPanel.setBottom(502 + (plies <= 60 ? 82 : plies <= 128 ? 152 : 402));
+        painter.fillRect(QRect(0, 501, 641, m_rcPaintProgressPanel.bottom() - 501 + 8), kPanel);
+    }
     PaintProgressPanel(painter, m_rcPaintProgressPanel, board, 435, 130);
 
     // Palette of pieces (position setting) or its play-mode counterpart; the

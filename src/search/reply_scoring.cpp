@@ -10,6 +10,7 @@
 #include "board/board_geometry.h"
 #include "problem/chess_problem.h"
 #include "search/reply_ordering_common.h"
+#include "search/reply_services.h"
 #include "search/search_context.h"
 
 namespace reply_scoring {
@@ -19,14 +20,11 @@ namespace {
 // Stand-ins for predicates of the heuristics that are not built yet. Each
 // answers so that the rule calling it does not fire.
 namespace pending {
-inline bool HasBlackSafeCheck(TChessboard&) { return false; }
 inline bool CanWhitePlayToSquare(TChessboard&, uint8_t, int) { return false; }
 // The watched figure's unblocking by a move and the figure's activity: no
 // extra penalty.
 inline uint8_t DoesMoveUnblockWatchedFigure(TChessboard&, uint8_t, uint8_t) { return 0; }
 inline bool TestBlackFigureActivity(TChessboard&, const TChessMove&) { return false; }
-// A rook on the line of an undefended white minor piece: not assumed.
-inline bool DoesLineHitUndefendedWhiteMinor(TChessboard&, uint8_t) { return true; }
 } // namespace pending
 
 constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
@@ -265,6 +263,24 @@ int SliderZoneDifference(TReply& r);
 
 // ---- Checks, pins, promotion square ----
 
+// A white king on the edge with little room: a reply that brings a piece
+// near it, cannot be taken there and leaves Black a safe check (while White
+// has none) threatens more than it shows.
+void ScoreCorneredWhiteKing(TReply& r) {
+    TChessboard& c = r.child;
+    if (r.facts.m_bShallow || r.facts.m_bShallow14) return;
+    const uint8_t wk = c.WhiteKingSquare();
+    if (!IsEdgeCoordinate(FileOf(wk)) && !IsEdgeCoordinate(RankOf(wk))) return;
+    if (!c.CanBlackPieceApproachWhiteKing(F(r.to), R(r.to))) return;
+    if (c.CountWhiteKingFlightSquares() >= 2 || c.HasWhiteKingUnguardedNeighbour()) return;
+    if (r.discovered) {
+        if (KingDistance(wk, r.to) == 1 && !BlackCoversWithWhiteKingLifted(c, r.to)) return;
+    } else if (WhiteCanTake(c, r.to)) {
+        return;
+    }
+    if ((r.checks || c.HasBlackSafeCheck()) && !c.HasWhiteSafeCheckStatic()) r.S -= 1;
+}
+
 void ScoreChecksAndQuietReplies(TReply& r) {
     TNodeFacts& f = r.facts;
     TChessboard& c = r.child;
@@ -274,7 +290,7 @@ void ScoreChecksAndQuietReplies(TReply& r) {
         if (!f.m_bShallow && !f.m_bBlackSafeCheck) {
             int m = c.CountBlackFreeMaterial();
             if (m - r.node.m_aPieceCounts[PC_BP] >= 11 && r.childFlights > 2) m += r.childFlights;
-            if (Material(c, 0) < m && r.childFlights != 0 && pending::HasBlackSafeCheck(c)) r.S -= 1;
+            if (Material(c, 0) < m && r.childFlights != 0 && c.HasBlackSafeCheck()) r.S -= 1;
         }
         ScoreQueenWinnableByCheck(r);
         return;
@@ -468,11 +484,27 @@ void ScoreMovedOfficer(TReply& r) {
         f.m_nEnPriseCacheFrom = r.from;
         f.m_bEnPriseCache = IsBlackEnPrise(r.node, r.from);
     }
-    // The winnable-officer search is not built: the block runs only where
-    // that officer cannot exist (fewer than two black officers, a promotable
-    // black pawn or fewer than four flights).
-    const bool noWinnable = f.m_nBlackOfficers < 2 || f.m_nPromotableBlackPawn < 64 || f.m_nNodeFlights < 4;
-    if (!noWinnable || !f.m_bEnPriseCache || f.m_bOnePiecePass) return;
+    // Another officer White could win: a reply that saves it scores by its
+    // class, unless this piece was en prise and is worth as much.
+    const uint8_t w = f.m_nWinnableOfficer;
+    TChessboard& c = r.child;
+    if (w < 64 && w != r.from) {
+        const uint8_t wKind = KindOf(c.m_aSquares[w]);
+        const bool escapes = f.m_bEnPriseCache && g_aPieceValue[r.piece] >= g_aPieceValue[wKind];
+        if (!escapes) {
+            if (!IsBlackPiece(c.m_aSquares[w]) || IsBlackEnPrise(c, w)) return;
+            uint8_t out = kNoSquare;
+            const bool defended =
+                (KingDistance(c.BlackKingSquare(), w) == 1 && !c.IsSquareAttackedByWhite(F(w), R(w))) ||
+                c.FindUnpinnedBlackAttackerExceptKing(F(w), R(w), &out) != 0;
+            const int b = !c.CanWhitePawnCaptureOnSquare(F(w), R(w)) && defended ? 1 : 0;
+            const int cls = Class(c, wKind, f, true);
+            if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) r.P += b - cls;
+            else r.S += b - cls;
+            return;
+        }
+    }
+    if (!f.m_bEnPriseCache || f.m_bOnePiecePass) return;
     // A retreat from an en prise square to safety, unless it opened a line
     // for a white slider onto a black piece.
     if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) return;
@@ -548,9 +580,9 @@ void ScoreClosingIn(TReply& r) {
     if (r.piece == PK_KING || r.captured) return;
     const uint8_t bk = r.node.BlackKingSquare();
     if (KingDistance(r.to, bk) != 1 || KingDistance(r.from, bk) == 1) return;
-    // A safe white check is not tested here yet: the closing-in bonus stays
-    // for the cases that need no such test.
-    if (r.facts.m_bShallow14 || Material(r.child, 1) < Material(r.child, 0) || r.childFlights < 2) r.S += 1;
+    if (r.facts.m_bShallow14 || Material(r.child, 1) < Material(r.child, 0) || r.childFlights < 2 ||
+        !r.child.HasWhiteSafeCheckStatic())
+        r.S += 1;
 }
 
 void ScorePromotion(TReply& r) {
@@ -697,6 +729,109 @@ void ScoreEdgeKeeping(TReply& r) {
     }
 }
 
+// ---- Black pawn sets and the pawn race ----
+
+// Black can still fight back: White short of officers, pawns about to queen
+// under edge keeping, or enough free black material and room for the king.
+bool HasCounterplay(TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    const int white = Officers(b, 0), black = Officers(b, 1);
+    if (white == 1) return true;
+    if (white == 2) {
+        if (c[PC_WQ] + c[PC_WR] == 0) return true;
+        if (black - (c[PC_BQ] + c[PC_BR] < 2 ? 1 : 0) >= 3) return true;
+    }
+    if (b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && black > 0 && b.CountBlackPawnsNearPromotion(true) >= 3)
+        return true;
+    if (3 * (c[PC_BB] + c[PC_BN]) + 9 * c[PC_BQ] + 5 * c[PC_BR] < 11) return false;
+    const int free = b.CountBlackFreePieceMaterial();
+    if (free < 11) return false;
+    if (free < (3 * (9 * c[PC_WQ] + 5 * c[PC_WR]) + 9 * (c[PC_WB] + c[PC_WN])) / 2) return false;
+    return FlightsKingLifted(b) >= 3;
+}
+
+void ComputePawnSets(TChessboard& node, TNodeFacts& f) {
+    f.m_setOne.Clear();
+    f.m_setTwo.Clear();
+    f.m_bSetsClassified = false;
+    f.m_bCounterplay = HasCounterplay(node);
+    if (f.m_bShallow || node.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return;
+    if (f.m_bShallow14 || f.m_nWhiteOfficers > 2) {
+        node.CollectBlackPawnsByMobility(f.m_setOne, f.m_aSetOneMarks, f.m_setTwo);
+        return;
+    }
+    node.ClassifyBlackPawns(f.m_setOne, f.m_aSetOneMarks, f.m_setTwo);
+    f.m_bSetsClassified = true;
+    if (f.m_bCounterplay)
+        for (int i = 0; i < f.m_setOne.m_nCount; ++i)
+            if (f.m_aSetOneMarks[i] == 1) f.m_aSetOneMarks[i] = 0;
+}
+
+// Distance, adjacency and escort sums of a pawn set seen from a king square;
+// pawns nearer promotion weigh more.
+struct TRaceSums {
+    int D = 0, A = 0, B = 0;
+};
+TRaceSums RaceSums(const TSquareList& set, int k) {
+    static constexpr int kWeight[8] = {0, 8, 4, 2, 2, 1, 1, 0};
+    TRaceSums t;
+    for (int i = 0; i < set.m_nCount; ++i) {
+        const int p = set.m_aSquares[i];
+        const int w = kWeight[RankOf(p)];
+        t.D += (KingDistance(k, p) - 1) * w;
+        if (KingDistance(k, p) != 1) continue;
+        t.A += w;
+        if (RankOf(p) > 0 && KingDistance(k, p - 8) == 1)
+            t.B += (RankOf(p) > 1 && KingDistance(k, p - 16) == 1) ? 2 * w : w;
+    }
+    return t;
+}
+
+void ScorePawnRace(TReply& r) {
+    TChessboard& n = r.node;
+    const TNodeFacts& f = r.facts;
+    if (f.m_bShallow14 || !f.m_bCounterplay) return;
+    const uint8_t* c = n.m_aPieceCounts;
+    if (f.m_nBlackOfficers > 2 && c[PC_BQ] + c[PC_BR] > 0 && int(n.CountBlackFreeMaterial()) - c[PC_BP] > 10) return;
+    const TRaceSums two0 = RaceSums(f.m_setTwo, r.from), two1 = RaceSums(f.m_setTwo, r.to);
+    r.S += -(two1.B - two0.B) / 2 + (two1.D - two0.D) / 4 - (two1.A - two0.A) / 2;
+    if (f.m_setTwo.m_nCount > 1 && r.child.CountListedSquaresNearBlackKing(f.m_setTwo) > 1) r.P -= 2;
+    const TRaceSums one0 = RaceSums(f.m_setOne, r.from), one1 = RaceSums(f.m_setOne, r.to);
+    const bool heavy = c[PC_WQ] + c[PC_WR] > 0;
+    r.S += (one1.D - one0.D) / (heavy ? 8 : 16) - (one1.B - one0.B) / (heavy ? 4 : 8) -
+           (one1.A - one0.A) / (heavy ? 4 : 8);
+}
+
+// Held pawns freed by a piece move, the winnable pawns of set one, and a
+// piece landing right below a pawn of set one.
+void ScorePawnSets(TReply& r) {
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    const TNodeFacts& f = r.facts;
+    if (r.piece != PK_KING && !f.m_bShallow14 && f.m_setTwo.m_nCount > 0 && c.HasListedBlackPawnFreeRun(f.m_setTwo) &&
+        !c.CanLastMovedPieceBeWon())
+        r.S -= 1;
+    if (f.m_bSetsClassified) {
+        for (int i = 0; i < f.m_setOne.m_nCount; ++i) {
+            uint8_t q = f.m_setOne.m_aSquares[i];
+            if (q == r.from) {
+                if (RankOf(r.to) == 0) continue;
+                q = r.to;
+            }
+            int t = 0;
+            if (WhiteCanTake(c, q)) {
+                const bool reach = c.CanWhiteReachSquareLegally(F(q), R(q));
+                t = (!reach && f.m_bCounterplay) ? 0 : 1 + (reach ? 1 : 0);
+            }
+            r.S += 2 * (t - f.m_aSetOneMarks[i]);
+            if (r.piece != PK_PAWN && RankOf(q) > 0)
+                r.S += 2 * ((n.m_aSquares[q - 8] == 0 ? 1 : 0) - (c.m_aSquares[q - 8] == 0 ? 1 : 0));
+        }
+    }
+    if (r.piece != PK_KING && r.piece != PK_PAWN && RankOf(r.to) < 7 && f.m_setOne.Contains(uint8_t(r.to + 8)))
+        r.S += 1;
+}
+
 // ---- King, pawn and piece moves ----
 
 void ScoreKingMove(TReply& r) {
@@ -752,6 +887,7 @@ void ScoreKingMove(TReply& r) {
         }
         const bool inner = FileOf(r.to) != 0 && FileOf(r.to) != 7 && r.to >= 9 && r.to <= 54;
         if (!(n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && step > 0 && inner)) r.S += step;
+        ScorePawnRace(r);
     }
     if (!f.m_bShallow14) {
         if (n.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) && !c.HasWhiteSafeCheck()) {
@@ -906,7 +1042,7 @@ void ScoreRookLines(TReply& r) {
     const uint8_t wk = n.WhiteKingSquare();
     const auto onKingLine = [wk](uint8_t s) { return FileOf(s) == FileOf(wk) || RankOf(s) == RankOf(wk) ? 1 : 0; };
     r.S += onKingLine(r.from) - onKingLine(r.to) - 1;
-    if (!pending::DoesLineHitUndefendedWhiteMinor(r.child, r.to)) r.S += 1;
+    if (!reply_services::DoesLineHitUndefendedWhiteMinor(r.child, r.to)) r.S += 1;
     if (r.child.m_aPieceCounts[PC_BQ] != 0) r.S += SliderZoneDifference(r);
 }
 
@@ -1149,11 +1285,15 @@ void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
     facts.m_nNodeFlights = facts.m_bShallow ? 0 : FlightsKingLifted(node);
     facts.m_nMaxChildFlights = 0;
     ComputeLoneOfficer(node, facts);
+    facts.m_nWinnableOfficer = facts.m_nBlackOfficers >= 2 && facts.m_nPromotableBlackPawn >= 64 && facts.m_nNodeFlights >= 4
+                                   ? node.FindWinnableBlackOfficer()
+                                   : kNoSquare;
     facts.m_bStrongBlack = (node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
                            facts.m_nBlackMaterial >= 2 * facts.m_nWhiteMaterial - 2;
-    facts.m_bBlackSafeCheck = !facts.m_bShallow && pending::HasBlackSafeCheck(node);
+    facts.m_bBlackSafeCheck = !facts.m_bShallow && node.HasBlackSafeCheck();
     facts.m_bLoneHeavyEnPrise = node.m_nRootKind == 2 && node.IsLoneWhiteHeavyPieceEnPrise();
     facts.m_bOfficerFork = !facts.m_bShallow14 && node.CanWhiteTakeOfficerNextToBlackKing();
+    ComputePawnSets(node, facts);
 }
 
 void StartPass(TChessboard& node, TNodeFacts& facts) {
@@ -1192,6 +1332,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
 
     ScorePromotableBlackPawn(r);
     ScoreMovedOfficer(r);
+    ScoreCorneredWhiteKing(r);
     ScoreChecksAndQuietReplies(r);
     ScorePins(r);
     ScorePromotionSquareUnmasked(r);
@@ -1208,6 +1349,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     case PK_QUEEN: ScoreQueenMove(r); break;
     default: break;
     }
+    ScorePawnSets(r);
     ScoreLoneWhiteQueen(r);
     ScorePromotableWhitePawn(r);
     ScoreEdgeKeeping(r);

@@ -24,10 +24,18 @@ struct TNodeFacts {
     uint8_t m_nPromotableBlackPawn = kNoSquare;
     uint8_t m_nLoneOfficer = kNoSquare;
     uint8_t m_nLoneOfficerTakeKind = 0;
+    uint8_t m_nWinnableOfficer = kNoSquare;
     bool m_bStrongBlack = false;
     bool m_bBlackSafeCheck = false;
     bool m_bLoneHeavyEnPrise = false;
     bool m_bOfficerFork = false; // White can take an officer next to the black king
+    // Black pawn sets: set one (winnable or mobile, with marks when the sets
+    // are classified) and set two (held pawns); counterplay of Black.
+    TSquareList m_setOne{};
+    TSquareList m_setTwo{};
+    uint8_t m_aSetOneMarks[23] = {};
+    bool m_bSetsClassified = false;
+    bool m_bCounterplay = false;
     // Per pass.
     uint8_t m_nPromotableWhitePawn = 0; // square, 0 none (a7 can never be a1)
     bool m_bHasPromotableWhitePawn = false;

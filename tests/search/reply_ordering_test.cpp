@@ -57,9 +57,10 @@ const TScoreCase kScoreCases[] = {
     {"knight unmasks the promotion square", "7k/8/8/8/8/8/1p6/1n4K1", 2, "b1", "c3", -9},
     // A checking reply with few plies left and no search flag: S -= 6; the
     // rook's line terms add S -= 2 for the step onto the white king's rank
-    // (on it: -1, leaving no such line: 0, and -1 always) and -1 for b1.
-    {"rook check", "7k/8/8/8/8/8/6K1/r7", 2, "a1", "a2", -8},
-    {"quiet rook move", "7k/8/8/8/8/8/6K1/r7", 2, "a1", "b1", -1},
+    // (on it: -1, leaving no such line: 0, and -1 always) and -1 for b1;
+    // no undefended white minor piece on the rook's new lines: S += 1.
+    {"rook check", "7k/8/8/8/8/8/6K1/r7", 2, "a1", "a2", -7},
+    {"quiet rook move", "7k/8/8/8/8/8/6K1/r7", 2, "a1", "b1", 0},
 };
 
 void PrintTo(const TScoreCase& c, std::ostream* os) { *os << c.name; }

@@ -1,0 +1,353 @@
+// Verdicts on single black pawns for the reply ordering: does a pawn run,
+// can White stop or win it, and the split of Black's pawns into the pawns
+// White can win and the blocked ones. Everything lifted for a test is put
+// back before returning.
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "heuristics/special_heuristics.h"
+
+namespace {
+
+constexpr int kListRoom = 28;
+
+enum class TVerdictForm { Run, RunNoFlag, Threat };
+
+// Empties one square for the length of a test.
+class TSquareEmptied {
+public:
+    TSquareEmptied(TChessboard& b, uint8_t square) : m_b(b), m_square(square), m_code(b.m_aSquares[square]) {
+        b.m_aSquares[square] = 0;
+    }
+    ~TSquareEmptied() { m_b.m_aSquares[m_square] = m_code; }
+    TSquareEmptied(const TSquareEmptied&) = delete;
+    TSquareEmptied& operator=(const TSquareEmptied&) = delete;
+
+private:
+    TChessboard& m_b;
+    uint8_t m_square, m_code;
+};
+
+inline int8_t F(int s) { return int8_t(FileOf(s)); }
+inline int8_t R(int s) { return int8_t(RankOf(s)); }
+
+int OfficerMaterial(const TChessboard& b, int colour) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return 3 * (c[PC_WB + colour] + c[PC_WN + colour]) + 5 * c[PC_WR + colour] + 9 * c[PC_WQ + colour];
+}
+
+int OfficerCount(const TChessboard& b, int colour) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WQ + colour] + c[PC_WR + colour] + c[PC_WB + colour] + c[PC_WN + colour];
+}
+
+// Whether a white piece on a path square stops the pawn only by force: the
+// wide judgement gives Black's pawns more credit when White is thin on
+// pieces or Black has counterplay.
+bool IsWideJudgement(TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    const int whiteOfficers = OfficerCount(b, 0);
+    const int whiteHeavy = c[PC_WQ] + c[PC_WR];
+    if (whiteOfficers == 1) return true;
+    if (whiteOfficers == 2 && whiteHeavy == 0) return true;
+    if (whiteOfficers == 2) {
+        const int blackHeavy = c[PC_BQ] + c[PC_BR];
+        if (OfficerCount(b, 1) + (blackHeavy >= 2 ? 1 : 0) >= 4) return true;
+    }
+    const int blackOfficers = OfficerCount(b, 1);
+    if (b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && blackOfficers > 0 && b.CountBlackPawnsNearPromotion(true) >= 3)
+        return true;
+    if (OfficerMaterial(b, 1) < 11) return false;
+    const int free = int(b.CountBlackFreeMaterial()) - c[PC_BP];
+    if (free < 11) return false;
+    if (free < (3 * OfficerMaterial(b, 0)) / 2) return false;
+    const uint8_t king = b.BlackKingSquare();
+    TSquareEmptied lifted(b, king);
+    return b.CountBlackKingFlightSquares() >= 3;
+}
+
+// A black pawn on `from` may take on `to` unless it is pinned against its
+// king along a line that the capture leaves.
+bool MayBlackPawnCapture(const TChessboard& b, uint8_t from, uint8_t to) {
+    const uint8_t king = b.BlackKingSquare();
+    if (!AreAligned(from, king) || !b.IsPinLineToBlackKing(F(from), R(from))) return true;
+    const int df = Sign(FileOf(from) - FileOf(king)), dr = Sign(RankOf(from) - RankOf(king));
+    const int tf = FileOf(to) - FileOf(king), tr = RankOf(to) - RankOf(king);
+    return AreAligned(to, king) && Sign(tf) == df && Sign(tr) == dr;
+}
+
+// The pawn's file is kept by pawns or the white king: no square of the
+// three files below rank i holds the white king, a white pawn or a black pawn.
+bool IsLaneBelowClear(const TChessboard& b, int file, int i) {
+    for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f)
+        for (int r = 0; r < i; ++r) {
+            const uint8_t c = b.m_aSquares[SquareOf(f, r)];
+            if (c == WK || c == WP || c == BP) return false;
+        }
+    return true;
+}
+
+uint8_t Verdict(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, uint8_t* flag);
+
+// The blocked-pawn outcome: 0, raising the caller's flag when White holds the
+// pawn with a piece alone (no pawn or king of either side nearby below).
+uint8_t HeldPawn(TChessboard& b, int a, int i, TVerdictForm form, uint8_t* flag, bool blocker, bool wide) {
+    if (form != TVerdictForm::Run || !flag) return 0;
+    if (blocker) {
+        if (!wide) return 0;
+        const uint8_t code = b.m_aSquares[SquareOf(a, i)];
+        if (code == WK || code == WP) return 0;
+    }
+    if (i > 0 && !IsLaneBelowClear(b, a, i)) return 0;
+    if (blocker && b.IsSquareAttackedByWhite(int8_t(a), int8_t(i))) return 0;
+    *flag = 1;
+    return 0;
+}
+
+// A white piece on the promotion square of a pawn about to promote, with
+// the wide judgement: is the blockade itself in danger.
+uint8_t BlockadeThreatVerdict(TChessboard& b, int a) {
+    const uint8_t bk = b.BlackKingSquare();
+    const uint8_t t = uint8_t(SquareOf(a, 0)), p = uint8_t(SquareOf(a, 1));
+    if (KingDistance(bk, t) == 1) {
+        if (b.IsSquareAttackedByWhite(int8_t(a), 0) && !b.IsSquareAttackedByBlackExceptKing(int8_t(a), 0)) return 0;
+    } else if (!b.IsSquareAttackedByBlackExceptKing(int8_t(a), 0)) {
+        return 0;
+    }
+    if (KingDistance(bk, p) != 1 && !b.IsSquareAttackedByBlackExceptKing(int8_t(a), 1) &&
+        b.IsSquareAttackedByWhite(int8_t(a), 1))
+        return 0;
+    if (b.IsSquareAttackedByWhite(int8_t(a), 0)) return 0;
+    // White keeps the blockade as long as it has other moves to make.
+    TChessMove moves[256];
+    if (b.GenerateWhiteMovesExceptPiece(int8_t(a), 0, moves) != 0) return 0;
+    return 255;
+}
+
+uint8_t BlockerRunVerdict(TChessboard& b, int a, int i, int rank, bool wide, TVerdictForm form, uint8_t* flag) {
+    if (i == 0 && rank == 1 && wide) {
+        const uint8_t bk = b.BlackKingSquare();
+        const uint8_t t = uint8_t(SquareOf(a, 0));
+        const bool kingHolds = KingDistance(bk, t) == 1 && !b.IsSquareAttackedByWhite(int8_t(a), 0);
+        if (kingHolds || b.IsSquareAttackedByBlackExceptKing(int8_t(a), 0)) {
+            const bool pawnLost = KingDistance(bk, SquareOf(a, 1)) != 1 &&
+                                  !b.IsSquareAttackedByBlackExceptKing(int8_t(a), 1) &&
+                                  b.IsSquareAttackedByWhite(int8_t(a), 1);
+            if (!pawnLost && !b.IsSquareAttackedByWhite(int8_t(a), 0)) {
+                TChessMove moves[256];
+                if (b.GenerateWhiteMovesExceptPiece(int8_t(a), 0, moves) == 0) return 255;
+            }
+        }
+    }
+    return HeldPawn(b, a, i, form, flag, true, wide);
+}
+
+// The pawn on (a, rank) with White to move: can White take it at once.
+// Returns 0 (taken), 254 (Run forms: taken, walk on) or the provisional
+// verdict 1 or 255.
+uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, bool& stop) {
+    const uint8_t s = uint8_t(SquareOf(a, rank));
+    const uint8_t taken = form == TVerdictForm::Threat ? 0 : 254;
+    stop = false;
+    const uint8_t wk = b.WhiteKingSquare();
+    if (KingDistance(wk, s) <= 1) {
+        bool defended;
+        {
+            TSquareEmptied lifted(b, wk);
+            defended = b.IsSquareAttackedByBlack(a, rank);
+        }
+        if (!defended) {
+            stop = form == TVerdictForm::Threat;
+            return taken;
+        }
+    }
+    if (b.CanWhitePawnCaptureOnSquare(a, rank)) {
+        stop = form == TVerdictForm::Threat;
+        return taken;
+    }
+    uint8_t attacker = kNoSquare;
+    if (!b.FindWhiteAttackerExceptKing(a, rank, &attacker) || attacker >= 64) return 1;
+    // The first attacker pinned against its king (and not taking along the
+    // pin line) leaves the pawn standing.
+    const uint8_t wkSq = wk;
+    if (AreAligned(attacker, wkSq) && b.IsPinLineToWhiteKing(F(attacker), R(attacker))) {
+        const bool alongPin = AreAligned(s, wkSq) &&
+                              Sign(FileOf(s) - FileOf(wkSq)) == Sign(FileOf(attacker) - FileOf(wkSq)) &&
+                              Sign(RankOf(s) - RankOf(wkSq)) == Sign(RankOf(attacker) - RankOf(wkSq));
+        if (!alongPin) return 1;
+    }
+    if (b.m_aSquares[s] != BP || OfficerCount(b, 0) != 1) {
+        stop = form == TVerdictForm::Threat;
+        return taken;
+    }
+    if (b.m_aPieceCounts[PC_BP] > 0 && rank < 6) {
+        for (int df : {-1, 1}) {
+            const int pf = a + df;
+            if (pf < 0 || pf > 7) continue;
+            const uint8_t p = uint8_t(SquareOf(pf, rank + 1));
+            if (b.m_aSquares[p] == BP && MayBlackPawnCapture(b, p, s)) return 255;
+        }
+    }
+    if (KingDistance(b.BlackKingSquare(), s) <= 1) return 255;
+    if (b.TestPiecePlacement(attacker, s)) {
+        stop = form == TVerdictForm::Threat;
+        return taken;
+    }
+    return 255;
+}
+
+uint8_t Verdict(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, uint8_t* flag) {
+    const uint8_t s = uint8_t(SquareOf(a, rank));
+    uint8_t result = 1;
+    if (b.IsWhiteToMove()) {
+        bool stop = false;
+        result = WhiteToMoveStart(b, a, rank, form, stop);
+        if (stop) return result;
+    } else {
+        const TVerdictForm inner = form == TVerdictForm::Threat ? TVerdictForm::Threat : TVerdictForm::RunNoFlag;
+        for (int df : {-1, 1}) {
+            const int cf = a + df;
+            if (cf < 0 || cf > 7 || rank == 0) continue;
+            const uint8_t c = uint8_t(SquareOf(cf, rank - 1));
+            if (!IsWhitePiece(b.m_aSquares[c])) continue;
+            if (rank != 1 && Verdict(b, int8_t(cf), int8_t(rank - 1), inner, nullptr) == 0) continue;
+            bool attacked;
+            {
+                TSquareEmptied lifted(b, s);
+                attacked = b.IsSquareAttackedByWhiteScanning(int8_t(cf), int8_t(rank - 1));
+            }
+            if (!attacked) return 1;
+        }
+    }
+    const bool wide = IsWideJudgement(b);
+    const uint8_t bk = b.BlackKingSquare(), wk = b.WhiteKingSquare();
+    for (int i = rank - 1; i >= 0; --i) {
+        const uint8_t t = uint8_t(SquareOf(a, i));
+        const uint8_t code = b.m_aSquares[t];
+        if (code == BP) return 0;
+        if (IsWhitePiece(code)) {
+            if (form == TVerdictForm::Threat) return (i == 0 && rank == 1 && wide) ? BlockadeThreatVerdict(b, a) : 0;
+            return BlockerRunVerdict(b, a, i, rank, wide, form, flag);
+        }
+        uint8_t list[kListRoom];
+        uint8_t n;
+        if (wide) {
+            n = b.ListUnpinnedWhiteAttackersExceptKing(a, int8_t(i), list);
+        } else {
+            n = b.FindUnpinnedWhiteAttackerExceptKing(a, int8_t(i), list) ? 1 : 0;
+        }
+        if (n > 0) {
+            if (!wide) return 0;
+            for (int k = 0; k < n; ++k)
+                if (list[k] < 64 && b.m_aSquares[list[k]] == WP) return 0;
+            if (b.IsSquareAttackedByBlackExceptKing(a, int8_t(i))) {
+                result = 255;
+            } else if (n > 1) {
+                return 0;
+            } else if (KingDistance(bk, t) > 1 || KingDistance(wk, t) <= 1) {
+                return HeldPawn(b, a, i, form, flag, false, wide);
+            } else {
+                result = 255;
+            }
+        }
+        if (KingDistance(wk, t) == 1 && !b.IsSquareAttackedByBlack(a, int8_t(i))) return 0;
+    }
+    return result;
+}
+
+} // namespace
+
+uint8_t TChessboard::GetBlackPawnRunVerdict(int8_t file, int8_t rank, uint8_t* flag) {
+    return Verdict(*this, file, rank, TVerdictForm::Run, flag);
+}
+
+uint8_t TChessboard::IsBlackPawnThreatening(int8_t file, int8_t rank) {
+    return Verdict(*this, file, rank, TVerdictForm::Threat, nullptr);
+}
+
+bool TChessboard::TestPiecePlacement(uint8_t pieceSquare, uint8_t target) {
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t p = uint8_t(SquareOf(f, 1));
+        const uint8_t front = uint8_t(SquareOf(f, 0));
+        if (p == target || m_aSquares[p] != BP || m_aSquares[front] != 0) continue;
+        uint8_t list[kListRoom];
+        if (ListUnpinnedWhiteAttackersExceptKing(int8_t(f), 0, list) != 1 || list[0] != pieceSquare) continue;
+        if (KingDistance(WhiteKingSquare(), front) == 1) continue;
+        bool stillGuarded, check;
+        {
+            TTemporaryMove capture(this, pieceSquare, target, 0);
+            stillGuarded = IsSquareAttackedByWhite(int8_t(f), 0);
+            check = IsSquareAttackedByWhite(m_nBlackKingFile, m_nBlackKingRank);
+        }
+        if (!stillGuarded && !check) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The white king next to the pawn with Black not covering it, a free white
+// piece, or en passant right after the pawn's double step.
+bool CanWhiteTakeBlackPawn(TChessboard& b, uint8_t s) {
+    const int8_t f = F(s), r = R(s);
+    const uint8_t wk = b.WhiteKingSquare();
+    const uint8_t checker = b.m_nWhiteChecker;
+    if (checker != kNoSquare && checker != s) {
+        if (KingDistance(wk, s) != 1) return false;
+        TSquareEmptied lifted(b, wk);
+        return !b.IsSquareAttackedByBlack(f, r);
+    }
+    if (KingDistance(wk, s) == 1) {
+        TSquareEmptied lifted(b, wk);
+        if (!b.IsSquareAttackedByBlack(f, r)) return true;
+    }
+    uint8_t out = kNoSquare;
+    if (b.FindUnpinnedWhiteAttackerExceptKing(f, r, &out)) return true;
+    if (r != 4 || !b.m_pParent || !b.IsWhiteToMove()) return false;
+    if (b.m_move.m_nTo != s || b.m_move.m_nFrom != SquareOf(f, 6)) return false;
+    for (int df : {-1, 1}) {
+        const int pf = f + df;
+        if (pf < 0 || pf > 7 || b.m_aSquares[SquareOf(pf, 4)] != WP) continue;
+        if (!b.DoesWhiteMoveExposeOwnKing(MakeMove(uint8_t(SquareOf(pf, 4)), uint8_t(SquareOf(f, 5))))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TChessboard::ClassifyBlackPawns(TSquareList& winnable, uint8_t* marks, TSquareList& blocked) {
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (m_aSquares[s] != BP) continue;
+        uint8_t flag = 0;
+        if (GetBlackPawnRunVerdict(F(s), R(s), &flag) != 0) {
+            uint8_t mark = 0;
+            if (CanWhiteTakeBlackPawn(*this, s)) mark = CanWhiteReachSquareLegally(F(s), R(s)) ? 2 : 1;
+            marks[winnable.m_nCount] = mark;
+            winnable.Insert(s);
+        } else if (flag) {
+            blocked.Insert(s);
+        }
+    }
+}
+
+void TChessboard::CollectBlackPawnsByMobility(TSquareList& mobile, uint8_t* /*marks*/, TSquareList& blocked) {
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (m_aSquares[s] != BP) continue;
+        uint8_t flag = 0;
+        if (GetBlackPawnRunVerdict(F(s), R(s), &flag) != 0)
+            mobile.Insert(s);
+        else if (flag)
+            blocked.Insert(s);
+    }
+}
+
+bool TChessboard::HasPawnOrKingAheadOnAdjacentFiles(int8_t file, int8_t rank) const {
+    for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f)
+        for (int r = rank + 1; r <= 6; ++r) {
+            const uint8_t c = m_aSquares[SquareOf(f, r)];
+            if (c == WP || c == BP || c == WK) return true;
+        }
+    return false;
+}

@@ -1,0 +1,89 @@
+// Verdicts on single black pawns and the pawn counts beside them. Odd plies
+// left mean White is to move.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct VerdictCase {
+    const char* name;
+    const char* placement;
+    int pliesLeft;
+    const char* pawn;
+    int threat;  // IsBlackPawnThreatening
+    int run;     // GetBlackPawnRunVerdict, -1 not checked
+    int flag;    // its flag
+};
+
+const VerdictCase kVerdicts[] = {
+    {"capture onto an undefended rook promotes", "7K/8/8/8/8/7k/1p6/R7", 2, "b2", 1, 1, 0},
+    {"white king takes the lone pawn", "k7/8/8/4p3/3K4/8/8/8", 1, "e5", 0, -1, 0},
+    {"white pawn takes it", "k7/8/8/8/4p3/3P4/8/K7", 1, "e4", 0, -1, 0},
+    {"own pawn in front", "k7/8/8/4p3/8/4p3/8/K7", 1, "e5", 0, 0, 0},
+    {"free file to the first rank", "k7/8/8/8/4p3/8/8/K7", 1, "e4", 1, 1, 0},
+    {"path square covered by a white pawn", "k7/8/8/4p3/8/8/5P2/K7", 1, "e5", 0, 0, 0},
+    {"lone knight blocks the file", "k7/8/8/8/4p3/8/4N3/K7", 1, "e4", 0, 0, 1},
+};
+
+TEST(BlackPawnVerdicts, Table) {
+    for (const VerdictCase& c : kVerdicts) {
+        SCOPED_TRACE(c.name);
+        TestPosition tp(c.placement, c.pliesLeft);
+        TChessboard before = *tp;
+        const uint8_t s = Sq(c.pawn);
+        const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
+        EXPECT_EQ(c.threat != 0, tp->IsBlackPawnThreatening(f, r) != 0);
+        if (c.run >= 0) {
+            uint8_t flag = 0;
+            EXPECT_EQ(c.run, tp->GetBlackPawnRunVerdict(f, r, &flag));
+            EXPECT_EQ(c.flag, flag);
+        }
+        EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp), sizeof(TChessboard)));
+    }
+}
+
+TEST(BlackPawnVerdicts, HeldPawnGoesToTheSecondSet) {
+    TestPosition tp("k7/8/8/8/4p3/8/4N3/K7", 1);
+    TSquareList one{}, two{};
+    uint8_t marks[23] = {};
+    tp->ClassifyBlackPawns(one, marks, two);
+    EXPECT_EQ(0, one.m_nCount);
+    ASSERT_EQ(1, two.m_nCount);
+    EXPECT_EQ(Sq("e4"), two.m_aSquares[0]);
+}
+
+struct AheadCase {
+    const char* placement;
+    const char* square;
+    bool expected;
+};
+
+TEST(BlackPawnVerdicts, PawnOrKingAheadOnAdjacentFiles) {
+    const AheadCase cases[] = {
+        {"k7/8/8/3p4/8/8/8/K7", "e3", true},   // black pawn on a neighbour file
+        {"k7/8/8/8/8/8/8/K7", "e3", false},     // nothing ahead
+        {"8/8/3k4/8/8/8/8/K7", "e3", false},   // the black king does not count
+        {"k7/4P3/8/8/8/8/8/K7", "e7", false},  // from the 7th rank nothing is ahead
+        {"k7/8/8/8/8/8/2P5/K7", "e1", false},  // two files away
+    };
+    for (const AheadCase& c : cases) {
+        SCOPED_TRACE(c.placement);
+        TestPosition tp(c.placement, 1);
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(c.expected, tp->HasPawnOrKingAheadOnAdjacentFiles(int8_t(FileOf(s)), int8_t(RankOf(s))));
+    }
+}
+
+TEST(BlackPawnVerdicts, PawnsNearPromotion) {
+    TestPosition tp("k7/8/8/8/8/p7/1pp5/7K", 1);
+    EXPECT_EQ(2, tp->CountBlackPawnsNearPromotion(false));
+    EXPECT_EQ(3, tp->CountBlackPawnsNearPromotion(true));
+}
+
+} // namespace
