@@ -1,4 +1,5 @@
 #include "gui/solve_thread.h"
+#include "gui/solving_commands_threads.h"
 
 #include <chrono>
 #include <cstdio>
@@ -318,7 +319,8 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
 } // namespace
 
 void SolveThreadProc() {
-    TChessProblem* problem = g_pStartingProblem.load();
+    TChessProblem* problem = CurrentSolverThreadProblem();
+    if (!problem) problem = g_pStartingProblem.load();
     if (!problem) return;
     g_bCurrentProblemAnalysed = 1;
     const uint8_t savedActive = g_bSolveThreadActive.exchange(1);
@@ -471,7 +473,8 @@ void ReportStoredResult(const std::vector<TChessMove>& keys, const TSolveStatist
 }
 
 void PrepareDisplayForNextPhase(int32_t problemNumber) {
-    TChessProblem* problem = g_pStartingProblem.load();
+    TChessProblem* problem = CurrentSolverThreadProblem();
+    if (!problem) problem = g_pStartingProblem.load();
     if (!problem || int32_t(problem->m_nNumber) != problemNumber) {
         problem = WindowState().m_pCurrentProblem.load();
         if (!problem || int32_t(problem->m_nNumber) != problemNumber) return;

@@ -65,8 +65,11 @@ void Finish(TSolverThreadRecord* record) {
     g_threadEnded.notify_all();
 }
 
+thread_local TChessProblem* t_pThreadProblem = nullptr;
+
 void* SolverThreadEntry(void* argument) {
     TSolverThreadRecord* record = static_cast<TSolverThreadRecord*>(argument);
+    t_pThreadProblem = record->m_pProblem;
     // The procedures report their own errors; this only keeps an escaped one
     // from ending the process.
     try {
@@ -91,6 +94,8 @@ void* SolverThreadEntry(void* argument) {
 }
 
 } // namespace
+
+TChessProblem* CurrentSolverThreadProblem() { return t_pThreadProblem; }
 
 size_t SolverThreadStackBytes(TSolverThreadKind kind, uint16_t plies) {
     size_t counted = plies;

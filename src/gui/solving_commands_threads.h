@@ -22,6 +22,11 @@ struct TSolverThreadRecord {
     std::atomic<bool> m_bEnded{false};
 };
 
+// The problem the calling solver thread was started for (null on other
+// threads): each thread keeps its own, so a second start cannot hand it
+// another problem.
+TChessProblem* CurrentSolverThreadProblem();
+
 // Starts the record's procedure on a detached thread with the stack size and
 // the record's priority (a priority the process may not take is left as
 // inherited). Creation is tried up to `tries` times, 1 ms apart. False when

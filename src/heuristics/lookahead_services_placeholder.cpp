@@ -3,8 +3,6 @@
 // nothing extra and White is not assumed to stop a promotion it cannot.
 #include "board/chessboard.h"
 
-uint8_t TChessboard::GetBestWhiteCaptureValue() { return 0; }
-
 void TChessboard::EvaluateWhitePromotionSquare(uint8_t* out, int8_t, int8_t, int8_t, int8_t) {
     out[0] = 0;
     out[1] = 0;

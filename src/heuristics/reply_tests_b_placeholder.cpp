@@ -6,11 +6,6 @@
 
 bool TChessboard::DoesMovedPieceAttackSquare(const TChessMove&, uint8_t) const { return false; }
 
-// Assumes White can take: the winning-check test then looks at every evasion.
-bool TChessboard::CanWhiteTakeArrivingBlackPiece(int8_t, int8_t, uint8_t) { return true; }
-
 bool TChessboard::CanWhiteKnightReachSquare(int8_t, int8_t) const { return false; }
-
-bool TChessboard::CanWhitePieceTakeBlackOfficer(uint8_t) { return false; }
 
 uint8_t TChessboard::GenerateBlackPieceMovesApproachingSquare(uint8_t, uint8_t, TChessMove*) { return 0; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "problem/chess_problem.h"
+#include "search/board_scans.h"
 #include "search/light_promotion_tests.h"
 #include "search/light_reply_scoring.h"
 #include "search/reply_ordering_common.h"
@@ -18,7 +19,6 @@ using namespace light_promotion;
 namespace {
 
 constexpr int kKnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-constexpr int kDiagonalSteps[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
 bool IsKnightJump(int a, int b) {
     const int df = std::abs(FileOf(a) - FileOf(b)), dr = std::abs(RankOf(a) - RankOf(b));
@@ -28,15 +28,6 @@ bool IsKnightJump(int a, int b) {
 int CountFreeLineSquares(const TChessboard& b, uint8_t square) { return reply_ordering::CountFreeSquares(b, square, false); }
 int CountFreeDiagonalSquares(const TChessboard& b, uint8_t square) {
     return reply_ordering::CountFreeSquares(b, square, true);
-}
-
-// The first square on the diagonals from `square` that holds a white piece,
-// blockers ignored; 255 none.
-uint8_t FindWhitePieceOnDiagonals(const TChessboard& b, uint8_t square) {
-    for (const auto& st : kDiagonalSteps)
-        for (int f = FileOf(square) + st[0], r = RankOf(square) + st[1]; IsOnBoard(f, r); f += st[0], r += st[1])
-            if (IsWhitePiece(b.m_aSquares[SquareOf(f, r)])) return SquareOf(f, r);
-    return kNoSquare;
 }
 
 // Squares next to the white king without a white piece that Black does not attack.

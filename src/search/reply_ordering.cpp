@@ -31,7 +31,6 @@ namespace pending {
 // The short-mate probes of the tail: no verdict.
 constexpr bool kShortMateProbesBuilt = false;
 inline uint8_t ProbeShortMate(TChessboard&) { return 0; }
-inline uint8_t FindShortestMateInRange(TChessboard&, int, int, int) { return 0; }
 } // namespace pending
 
 // The nesting counter of the thread's context, decremented on every return.
@@ -193,6 +192,7 @@ private:
     bool RegisterProbe(TChessboard& child, int i);
     void EscapeByChecksPass();
     int TailProbes(int last);
+    int SecondProbe(int last, uint16_t probeBound);
 };
 
 template <int Mode, int FullCutOff, int LogMoves>
@@ -386,6 +386,8 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
     if (n.m_shPliesAtRoot <= 11 || m_nPlies <= 9 || DeepeningRuns() || ShortMateProbeRuns()) return last + 1;
     const uint8_t restriction = n.m_nMoveRestriction & MR_MODE;
     if (n.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && restriction != 0 && restriction != 3) return last + 1;
+    // The short probe has not run: no bound of its own.
+    const uint16_t probeBound = 0;
     if constexpr (pending::kShortMateProbesBuilt) {
         for (int i = 1; i <= last; ++i) {
             uint8_t made = 0;
@@ -396,7 +398,73 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
             if (r == 3) CopyHorizonUp();
             return -int(r);
         }
-        (void)pending::FindShortestMateInRange;
+    }
+    return SecondProbe(last, probeBound);
+}
+
+// A telling capture took a bishop, rook, queen or knight.
+inline bool TakesOfficer(uint8_t taken) {
+    taken &= 0x1F;
+    return taken == PK_BISHOP || taken == PK_ROOK || taken == PK_QUEEN || taken == PK_KNIGHT;
+}
+
+// The wider short-mate probe over the replies that may change the game.
+template <int Mode, int FullCutOff, int LogMoves>
+int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t probeBound) {
+    const TChessboard& n = m_node;
+    constexpr uint32_t kExcluded = SH_SEASNAKE | SH_USEBLOCKBLACKPAWNSLEVEL | SH_ZUGZWANGTRIANGLES |
+                                   SH_ONECOLORPLAYPOSSIBLE | SH_SWEEPINGWHITEROOK;
+    // Under the forced-mate heuristic the probe needs that search's state,
+    // which is not kept yet: it is left out there.
+    if (m_nPlies <= 13 || m_ctx.m_nFilterNesting != 0 || n.HasSpecialHeuristic(kExcluded) ||
+        n.HasSpecialHeuristic(SH_FINDFORCEDMATE))
+        return last + 1;
+    const uint8_t* c = n.m_aPieceCounts;
+    const bool surrounded = n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && c[PC_WQ] + c[PC_WR] == 0 &&
+                            c[PC_WB] + c[PC_WN] <= 2;
+    // Black's previous move (the parent's move) and the one before it.
+    auto telling = [&](const TChessboard* after) {
+        if (!after || !after->m_pParent) return false;
+        const TChessboard& before = *after->m_pParent;
+        const uint8_t taken = before.m_aSquares[after->m_move.m_nTo];
+        if (TakesOfficer(taken)) return true;
+        if (!surrounded || taken == 0) return false;
+        if ((taken & 0x1F) != PK_PAWN) return true;
+        const uint8_t k = after->BlackKingSquare(), t = after->m_move.m_nTo;
+        return std::abs(FileOf(k) - FileOf(t)) <= 2 && RankOf(k) >= RankOf(t) && RankOf(k) <= RankOf(t) + 2 &&
+               const_cast<TChessboard*>(after)->HasFlightSquareFrom(int8_t(FileOf(k)), int8_t(RankOf(k)));
+    };
+    const TChessboard* blackLast = n.m_pParent;
+    const TChessboard* blackEarlier = blackLast && blackLast->m_pParent ? blackLast->m_pParent->m_pParent : nullptr;
+    const int heavyWhite = c[PC_WQ] + c[PC_WR], heavyBlack = c[PC_BQ] + c[PC_BR];
+    const int minors = c[PC_WB] + c[PC_WN] + c[PC_BB] + c[PC_BN];
+    bool all = n.m_shPliesAtRoot - m_nPlies <= 8 && heavyWhite == 0 &&
+               (heavyBlack == 0 || (heavyBlack == 1 && minors < 7));
+    all = all || telling(blackLast) || (blackLast && blackLast->m_move.PromotionKind() != 0);
+    all = all || (telling(blackEarlier) && n.m_nBlackChecker != kNoSquare);
+    const uint16_t upper = m_nPlies < 21 ? 6 : 8;
+    const uint16_t lower = uint16_t(probeBound + 2);
+    if (lower > upper) return last + 1;
+    for (int i = lower == upper ? 1 : 0; i <= last; ++i) {
+        const TChessMove move = m_moves[i];
+        const uint8_t taken = n.m_aSquares[move.m_nTo];
+        uint8_t made = 0;
+        TChessboard& child = MakeReply(i, made);
+        if (made != 1) continue;
+        if (!all) {
+            const uint8_t to = move.m_nTo;
+            const uint8_t moved = child.m_aSquares[to];
+            bool probe = TakesOfficer(taken) || move.PromotionKind() != 0 || n.IsWatchedFigureSquare(move.m_nFrom);
+            probe = probe || (moved == BP && child.IsBlackPawnThreatening(int8_t(FileOf(to)), int8_t(RankOf(to))) != 0);
+            probe = probe || (moved == BK && n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
+                              child.CanBlackKingReachOpenArea(2, int8_t(FileOf(to)), int8_t(RankOf(to))));
+            if (!probe) continue;
+        }
+        if (g_globalRegisterSet.PeekGlobalRegister(child.GetPositionTypeCode())) continue;
+        const uint8_t r = reply_services::FindShortestMateInRange(child, lower, upper, true);
+        if (r == 0) continue;
+        if (r == 3) CopyHorizonUp();
+        return -int(r);
     }
     return last + 1;
 }

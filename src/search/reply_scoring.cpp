@@ -9,6 +9,7 @@
 
 #include "board/board_geometry.h"
 #include "problem/chess_problem.h"
+#include "search/board_scans.h"
 #include "search/reply_ordering_common.h"
 #include "search/reply_services.h"
 #include "search/search_context.h"
@@ -767,6 +768,11 @@ void ComputePawnSets(TChessboard& node, TNodeFacts& f) {
             if (f.m_aSetOneMarks[i] == 1) f.m_aSetOneMarks[i] = 0;
 }
 
+// Black has pawns to play with and the pieces to back them.
+bool HasPawnPlay(const TNodeFacts& f) {
+    return (f.m_setOne.m_nCount > 0 || f.m_setTwo.m_nCount > 0) && f.m_bCounterplay;
+}
+
 // Distance, adjacency and escort sums of a pawn set seen from a king square;
 // pawns nearer promotion weigh more.
 struct TRaceSums {
@@ -802,6 +808,19 @@ void ScorePawnRace(TReply& r) {
            (one1.A - one0.A) / (heavy ? 4 : 8);
 }
 
+// A piece move that newly covers the promotion square of a safe 2nd-rank
+// pawn which White could take there before.
+void ScoreGuardedPromotionSquare(TReply& r, uint8_t q) {
+    TChessboard& n = r.node;
+    const int8_t pf = F(q);
+    const uint8_t promotion = uint8_t(q - 8);
+    for (int df : {-1, 1})
+        if (pf + df >= 0 && pf + df <= 7 && IsWhitePiece(n.m_aSquares[SquareOf(pf + df, 0)])) return;
+    if (n.m_aSquares[promotion] != 0 || r.child.m_aSquares[promotion] != 0) return;
+    if (!n.CanWhiteTakeArrivingBlackPiece(pf, 0, q) || n.CanBlackCaptureWithPieceRemoved(pf, 0, q)) return;
+    if (r.child.CanBlackCaptureWithPieceRemoved(pf, 0, q)) r.S -= 2;
+}
+
 // Held pawns freed by a piece move, the winnable pawns of set one, and a
 // piece landing right below a pawn of set one.
 void ScorePawnSets(TReply& r) {
@@ -826,10 +845,162 @@ void ScorePawnSets(TReply& r) {
             r.S += 2 * (t - f.m_aSetOneMarks[i]);
             if (r.piece != PK_PAWN && RankOf(q) > 0)
                 r.S += 2 * ((n.m_aSquares[q - 8] == 0 ? 1 : 0) - (c.m_aSquares[q - 8] == 0 ? 1 : 0));
+            if (r.piece != PK_PAWN && t == 0 && RankOf(q) == 1 &&
+                (n.m_shPliesLeft > 24 || Material(c, 1) < Material(c, 0)))
+                ScoreGuardedPromotionSquare(r, q);
         }
     }
     if (r.piece != PK_KING && r.piece != PK_PAWN && RankOf(r.to) < 7 && f.m_setOne.Contains(uint8_t(r.to + 8)))
         r.S += 1;
+}
+
+// Attackers in a list that can really take part: pinned entries are left
+// out, and so is the battery behind a pinned front piece.
+int CountActiveAttackers(const uint8_t* list, int n) {
+    constexpr uint8_t kPinned = 64, kXRay = 128;
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (list[i] & kPinned) {
+            if (list[i] & kXRay)
+                while (i + 1 < n && (list[i] & kXRay)) ++i;
+            continue;
+        }
+        ++count;
+    }
+    return count;
+}
+
+// A black pawn on (file, rank) stands pinned against the king of `b` along a
+// rank or diagonal.
+bool IsPawnPinnedSideways(const TChessboard& b, int8_t file, int8_t rank) {
+    if (file == 0 || file == 7) return false;
+    const uint8_t k = b.BlackKingSquare(), q = SquareOf(file, rank);
+    if (FileOf(k) == file || !AreAligned(k, q)) return false;
+    return b.IsPinLineToBlackKing(file, rank);
+}
+
+bool FewWhiteOfficers(const TChessboard& c) {
+    const int officers = Officers(c, 0);
+    return officers <= 1 || (officers == 2 && c.m_aPieceCounts[PC_WQ] + c.m_aPieceCounts[PC_WR] == 0);
+}
+
+// The king's new neighbourhood: lone white pieces it now attacks, black
+// pawns it now escorts or leaves, and black pieces it leaves en prise.
+// `stepAdded` is the edge-weight value already added to S; a lost pawn race
+// may take it back.
+void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    const TNodeFacts& f = r.facts;
+    if (n.HasSpecialHeuristic(SH_FINDFORCEDMATE) || f.m_bShallow) return;
+    const uint8_t* cnt = n.m_aPieceCounts;
+    if (f.m_nNodeFlights < 2 &&
+        (cnt[PC_WQ] > 0 || (cnt[PC_WR] > 0 && cnt[PC_WR] + cnt[PC_WB] + cnt[PC_WN] >= 2)))
+        return;
+    const bool setsEmpty = f.m_setOne.m_nCount == 0 && f.m_setTwo.m_nCount == 0;
+    const bool whiteHeavy = c.m_aPieceCounts[PC_WQ] + c.m_aPieceCounts[PC_WR] > 0;
+    int counterplay = -1; // evaluated on the child when first needed
+    const auto childCounterplay = [&] {
+        if (counterplay < 0) counterplay = HasCounterplay(c) ? 1 : 0;
+        return counterplay == 1;
+    };
+    const auto promotionLost = [&](int8_t file) {
+        return !f.m_bShallow14 && int8_t(c.AnalyseBlackPromotionOnFile(file, 1)) <= 0;
+    };
+    const auto takeBackStep = [&] {
+        if (stepAdded > 0) {
+            r.S -= stepAdded;
+            stepAdded = 0;
+        }
+    };
+    static constexpr int kDirs[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+    for (const auto& d : kDirs) {
+        const int qf = FileOf(r.to) + d[0], qr = RankOf(r.to) + d[1];
+        if (IsOnBoard(qf, qr)) {
+            const uint8_t q = SquareOf(qf, qr);
+            const uint8_t code = n.m_aSquares[q];
+            const bool wasNear = KingDistance(q, r.from) <= 1;
+            if (IsWhitePiece(code) && !wasNear && !c.IsSquareAttackedByWhite(F(q), R(q)) &&
+                (f.m_bShallow14 || !n.CanWhitePieceTakeBlackOfficer(q))) {
+                const bool blackHeavy = cnt[PC_BQ] + cnt[PC_BR] > 0;
+                if (code == WP && (f.m_nBlackOfficers >= 2 || blackHeavy || !setsEmpty)) {
+                    bool pawnAbove = false;
+                    for (int s = q + 8; s < 56 && !pawnAbove; s += 8) pawnAbove = n.m_aSquares[s] == WP;
+                    if (!n.HasPawnOrKingAheadOnAdjacentFiles(F(q), R(q)) && !pawnAbove &&
+                        f.m_nBlackMaterial < f.m_nWhiteMaterial + 9 && !n.CanBlackCaptureWithPieceRemoved(F(q), 7, q))
+                        r.P -= 1;
+                    else
+                        r.S -= 1;
+                } else {
+                    r.P -= 1;
+                }
+            } else if (code == BP) {
+                const int8_t pf = F(q), pr = R(q);
+                const bool inSetOne = f.m_setOne.Contains(q);
+                const bool threat = c.IsBlackPawnThreatening(pf, pr) != 0;
+                if (inSetOne && !threat) {
+                    r.S += whiteHeavy ? 1 : 4;
+                } else if (inSetOne) {
+                    const bool pinnedNode = IsPawnPinnedSideways(n, pf, pr);
+                    const bool pinnedChild = IsPawnPinnedSideways(c, pf, pr);
+                    if (pinnedNode && !pinnedChild) {
+                        int v = 0;
+                        if (KingDistance(r.to, q - 8) == 1) {
+                            v = 2;
+                            for (int s = q - 8; s >= 0; s -= 8)
+                                if (KingDistance(r.to, s) != 1) v = 1;
+                        }
+                        r.S -= v + 2;
+                        if (pr == 1 && promotionLost(pf)) {
+                            r.P -= 1;
+                            if (FewWhiteOfficers(c)) {
+                                r.P -= 1;
+                                takeBackStep();
+                            }
+                        }
+                    } else if (!pinnedNode && pr == 1 && !pinnedChild && promotionLost(pf)) {
+                        r.P -= 1;
+                    }
+                } else if (threat) {
+                    bool lowerSetOne = false;
+                    for (int i = 0; i < f.m_setOne.m_nCount; ++i)
+                        lowerSetOne |= RankOf(f.m_setOne.m_aSquares[i]) < pr;
+                    r.S -= (whiteHeavy && (!childCounterplay() || lowerSetOne)) ? 1 : 4;
+                    if (pr == 1 && promotionLost(pf)) {
+                        r.P -= 2;
+                        if (FewWhiteOfficers(c)) {
+                            r.P -= 1;
+                            takeBackStep();
+                        }
+                    }
+                } else if (q == r.to + 8 && n.m_aSquares[r.to] == 0) {
+                    if (childCounterplay() && !c.IsKingOrPawnNearFileBelowRank(pf, pr)) r.S += 2;
+                } else if (!wasNear && childCounterplay() && !c.IsKingOrPawnNearFileBelowRank(pf, pr)) {
+                    const uint8_t b = uint8_t(q - 8);
+                    const uint8_t bc = c.m_aSquares[b];
+                    if (c.IsSquareAttackedByWhite(pf, pr) &&
+                        !c.IsSquareAttackedByBlackExceptKingWithSquareEmptied(pf, pr, r.from)) {
+                        r.P -= 1;
+                    } else if ((c.IsSquareAttackedByWhite(pf, int8_t(pr - 1)) ||
+                                (IsWhitePiece(bc) && bc != WK && bc != WQ)) &&
+                               !c.IsSquareAttackedByBlackExceptKingWithSquareEmptied(pf, int8_t(pr - 1), r.from)) {
+                        r.S -= 3;
+                    }
+                }
+            }
+        }
+        // The piece the king leaves behind.
+        const int sf = FileOf(r.from) + d[0], sr = RankOf(r.from) + d[1];
+        if (!IsOnBoard(sf, sr) || reply_ordering::ValueClassOfKind(r.captured) > 1) continue;
+        const uint8_t s = SquareOf(sf, sr);
+        const uint8_t code = n.m_aSquares[s];
+        if (!IsBlackPiece(code) || code <= BP || KingDistance(s, r.to) <= 1) continue;
+        uint8_t white[32], black[32];
+        const int w = CountActiveAttackers(white, c.ListWhiteAttackersWithXRays(F(s), R(s), white));
+        if (w == 0) continue;
+        const int b = CountActiveAttackers(black, c.ListBlackAttackersWithXRays(F(s), R(s), black));
+        if (w > b) r.P += Class(n, KindOf(code), f, true);
+    }
 }
 
 // ---- King, pawn and piece moves ----
@@ -871,8 +1042,12 @@ void ScoreKingMove(TReply& r) {
         const int e1 = c.BlackKingEdgeDistance();
         int step;
         const bool heavy = (n.m_shSearchFlags & kFlagHeavyPenalties) != 0;
+        // With pawn play a king that keeps enough room is judged by the pawns.
+        const int room = (KingDistance(c.WhiteKingSquare(), k1) > 3 || f.m_nWhiteOfficers <= 1) ? 1 : 2;
         if (n.m_shSearchFlags & kFlagLeadingPawn) {
             step = (e1 > 0 ? 1 - e1 : (IsCorner(k1) ? 3 : 1)) - NodeEdgeWeight(n);
+        } else if (HasPawnPlay(f) && (f.m_bShallow || room < r.childFlights)) {
+            step = 0;
         } else if (heavy) {
             int v = (e1 > 0 ? 1 - e1 : (IsCorner(k1) ? 20 : 12)) - NodeEdgeWeight(n);
             if (v == 0) {
@@ -886,7 +1061,10 @@ void ScoreKingMove(TReply& r) {
             step = (e1 > 0 ? 1 - e1 : (IsCorner(k1) ? 8 : 4)) - NodeEdgeWeight(n);
         }
         const bool inner = FileOf(r.to) != 0 && FileOf(r.to) != 7 && r.to >= 9 && r.to <= 54;
-        if (!(n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && step > 0 && inner)) r.S += step;
+        int added = 0;
+        if (!(n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && step > 0 && inner)) added = step;
+        r.S += added;
+        ScoreKingNeighbourhood(r, added);
         ScorePawnRace(r);
     }
     if (!f.m_bShallow14) {
@@ -909,7 +1087,7 @@ void ScorePawnMove(TReply& r) {
     const bool doubleStep = std::abs(int(r.to) - int(r.from)) == 16;
     if (n.m_shPliesLeft / 2 >= rank + 1 && rank > 0) {
         const uint8_t below = uint8_t(r.to - 8);
-        const bool pawnPlay = false; // the black pawn sets are not classified yet
+        const bool pawnPlay = HasPawnPlay(f);
         const uint8_t belowCode = n.m_aSquares[below];
         if (!pawnPlay && (IsWhitePiece(belowCode) || belowCode == BP)) {
             if (f.m_nWhiteOfficers + f.m_nBlackOfficers < 3) r.S += 4;
@@ -925,6 +1103,8 @@ void ScorePawnMove(TReply& r) {
         } else {
             r.S -= 1;
             if (rank < 3) r.S -= 1;
+            if ((rank != 1 || c.m_aSquares[below] != 0) && !f.m_bShallow14 && c.IsBlackPawnThreatening(F(r.to), R(r.to)))
+                r.S -= 1;
             if (rank == 1 && c.m_aSquares[below] == 0) {
                 const bool a = c.IsSquareAttackedByWhite(F(r.to), R(r.to));
                 if (!(a && !c.IsSquareAttackedByBlack(F(r.to), R(r.to)))) {
@@ -973,7 +1153,16 @@ void ScoreBishopMove(TReply& r) {
         const uint8_t key = uint8_t(diagonal & 0xFF);
         if (key < 64 && AreOnDiagonal(r.to, key)) r.P -= 3;
     }
-    if ((n.m_shSearchFlags & kFlagBishopCaptures) && r.captured) r.P -= 2;
+    if (n.m_shSearchFlags & kFlagBishopCaptures) {
+        if (r.captured) {
+            r.P -= 2;
+        } else if (const uint8_t w = FindWhitePieceOnDiagonals(c, r.to);
+                   w != kNoSquare && FindWhitePieceOnDiagonals(n, r.from) == kNoSquare) {
+            // New diagonal contact; a blocked white pawn cannot step away.
+            r.P -= 1;
+            if (n.m_aSquares[w] == WP && w < 56 && n.m_aSquares[w + 8] != 0) r.P -= 2;
+        }
+    }
     // White knights in a corner: the bishop squares that cover their exits.
     static constexpr uint8_t kCorner[4] = {0, 7, 56, 63};
     static constexpr uint8_t kExits[4][2] = {{3, 24}, {4, 31}, {32, 59}, {60, 39}};
@@ -1172,12 +1361,92 @@ uint8_t FindWhiteQueen(const TChessboard& b) {
     return kNoSquare;
 }
 
+// White to move: the white piece on `square` has a legal move.
+bool CanWhitePieceMove(TChessboard& b, uint8_t square) {
+    TChessMove moves[kMaxMoves];
+    if (b.m_nWhiteChecker != kNoSquare) {
+        const uint8_t n = b.GenerateWhiteCheckEvasions(moves);
+        for (uint8_t i = 0; i < n; ++i)
+            if (moves[i].m_nFrom == square) return true;
+        return false;
+    }
+    const uint8_t n = b.GenerateWhitePieceMoves(square, moves);
+    for (uint8_t i = 0; i < n; ++i)
+        if (!b.DoesWhiteMoveExposeOwnKing(moves[i])) return true;
+    return false;
+}
+
+// A white pawn on the 6th rank still gets through: the black king beside its
+// path cannot stop both squares, or one step to the 7th rank leaves Black no
+// way onto the promotion square and no check.
+bool HasSixthRankPawnThrough(TChessboard& c) {
+    if (c.m_shPliesLeft <= 1 || !c.m_pContext) return false;
+    const uint8_t bk = c.BlackKingSquare(), wk = c.WhiteKingSquare();
+    uint8_t out[32];
+    for (int x = 40; x < 64; ++x) {
+        if (c.m_aSquares[x] != WP) continue;
+        if (RankOf(x) != 5) return false;
+        const int8_t file = F(x);
+        const bool pinned = c.IsPinLineToWhiteKing(file, 5) && FileOf(wk) != FileOf(x);
+        if (RankOf(bk) == 7 && std::abs(FileOf(bk) - file) == 1 && !pinned &&
+            c.IsSquareAttackedByWhite(file, 6) && c.IsSquareAttackedByWhite(file, 7) &&
+            c.FindBlackAttackerExceptKing(file, 6, out) == 0 && c.FindBlackAttackerExceptKing(file, 7, out) == 0)
+            return true;
+        int steps[3], n = 0;
+        if (c.m_aSquares[x + 8] == 0) steps[n++] = x + 8;
+        if (file > 0 && IsBlackPiece(c.m_aSquares[x + 7]) && KindOf(c.m_aSquares[x + 7]) != PK_KING) steps[n++] = x + 7;
+        if (file < 7 && IsBlackPiece(c.m_aSquares[x + 9]) && KindOf(c.m_aSquares[x + 9]) != PK_KING) steps[n++] = x + 9;
+        for (int i = 0; i < n; ++i) {
+            const int t = steps[i];
+            if (c.IsSquareAttackedByBlack(F(t), 6)) continue;
+            TChessboard& next = c.m_pContext->m_aBoardStack[c.m_shPliesLeft];
+            next = c;
+            next.m_pParent = &c;
+            TChessMove step{uint8_t(x), uint8_t(t), 0, 0};
+            if (!next.MakeWhiteMove(step)) continue;
+            const bool blackMoves =
+                next.m_nBlackChecker != kNoSquare ? next.CanBlackGiveCheckInCheck() : next.CanBlackGiveCheck();
+            if (!next.IsSquareAttackedByBlack(F(t), 7) && !next.CanBlackReachSquareLegally(F(t), 7) && !blackMoves)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A pawn makes up for the trapped queen.
+bool HasQueenCompensation(TChessboard& c) {
+    if (CanWhitePromoteSafely(c)) return true;
+    return c.m_nWhiteChecker == kNoSquare ? HasSixthRankPawnThrough(c) : c.HasUnstoppableWhitePawn();
+}
+
+// The white queen on `q` takes the piece on `to` without leaving a pin line
+// and without being taken back.
+bool CanQueenTake(TChessboard& c, uint8_t q, uint8_t to) {
+    const uint8_t wk = c.WhiteKingSquare();
+    if (c.IsPinLineToWhiteKing(F(q), R(q)) && !(AreAligned(to, wk) && LineStep(q, wk) == LineStep(to, wk) &&
+                                                  LineStep(to, wk) != 0))
+        return false;
+    return !c.CanBlackCaptureWithPieceRemoved(F(to), R(to), q);
+}
+
+// In the node Black could already take the queen; while Black is in check
+// from elsewhere only the king can.
+bool WasQueenExposed(TChessboard& n, uint8_t q) {
+    if (n.m_nBlackChecker == kNoSquare || n.m_nBlackChecker == q) return BlackCanTake(n, q);
+    const uint8_t bk = n.BlackKingSquare();
+    return KingDistance(bk, q) == 1 && !n.IsSquareAttackedByWhiteWithSquareEmptied(F(q), R(q), bk);
+}
+
 void ScoreLoneWhiteQueen(TReply& r) {
     TChessboard& c = r.child;
     if (c.m_aPieceCounts[PC_WQ] != 1 || r.captured == PK_QUEEN) return;
     const uint8_t q = FindWhiteQueen(c);
     if (q >= 64) return;
+    const TNodeFacts& f = r.facts;
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
+    const uint8_t* k = c.m_aPieceCounts;
+    const bool fewHelpers = k[PC_WR] == 0 && k[PC_WB] + k[PC_WN] <= 1;
+    const bool slider = r.piece == PK_ROOK || r.piece == PK_BISHOP;
     bool attacks = false;
     switch (r.piece) {
     case PK_ROOK: attacks = AreOnFileOrRank(r.to, q) && c.IsLineBetweenEmpty(r.to, q); break;
@@ -1190,23 +1459,142 @@ void ScoreLoneWhiteQueen(TReply& r) {
     case PK_PAWN: attacks = RankOf(r.to) == RankOf(q) + 1 && std::abs(FileOf(r.to) - FileOf(q)) == 1; break;
     default: break;
     }
-    if (!attacks || c.IsPinLineToBlackKing(F(r.to), R(r.to))) return;
-    // Exposed: Black could already take her in the node.
-    const bool exposed = BlackCanTake(r.node, q);
-    if (r.facts.m_bShallow) {
-        if (r.piece == PK_ROOK || r.piece == PK_BISHOP) r.S -= heavy ? 4 : 2;
+    if (attacks) {
+        // A pin against the black king only holds the piece when the capture
+        // leaves the pin line.
+        const uint8_t bk = c.BlackKingSquare();
+        const bool onPinLine = AreAligned(r.to, bk) && AreAligned(q, bk) && LineStep(q, bk) == LineStep(r.to, bk);
+        attacks = onPinLine || !c.IsPinLineToBlackKing(F(r.to), R(r.to));
+    }
+    if (attacks) {
+        const bool exposed = WasQueenExposed(r.node, q);
+        bool applied = true, trapTest = true;
+        if (slider && f.m_bShallow) {
+            const bool already = AreAligned(r.from, q) && LineStep(r.from, q) == LineStep(r.to, q) &&
+                                 r.node.IsLineBetweenEmpty(r.from, q);
+            const bool between = r.captured && AreAligned(r.from, q) && LineStep(r.from, r.to) == LineStep(r.from, q) &&
+                                 KingDistance(r.from, r.to) < KingDistance(r.from, q);
+            if (!already || between) r.S -= heavy ? 4 : 2;
+            else if (r.captured) r.S -= heavy ? 2 : 1;
+        } else if (slider) {
+            if (CanQueenTake(c, q, r.to) || c.FindCheapestWhiteCapturer(F(r.to), R(r.to), q) != kNoSquare)
+                applied = false;
+            else if (!exposed) r.S -= heavy ? 4 : 2;
+            else if (r.captured) r.S -= heavy ? 2 : 1;
+        } else {
+            if (!f.m_bShallow && (r.piece == PK_PAWN ? CanQueenTake(c, q, r.to) : WhiteCanTake(c, r.to)))
+                applied = false;
+            else if (!exposed) {
+                if (heavy) r.P -= 1;
+                else r.S -= 2;
+            } else {
+                trapTest = false;
+            }
+        }
+        if (applied && trapTest && !f.m_bShallow && fewHelpers && !reply_services::CanWhiteQueenEscapeFromSquare(c, q) &&
+            !HasQueenCompensation(c))
+            r.P -= 7;
+        // A check on top of the attack.
+        if (applied && r.checks) {
+            bool penalty;
+            if (r.piece == PK_KNIGHT) {
+                penalty = f.m_bShallow || !CanWhitePieceMove(c, q);
+                if (penalty) r.P -= 3;
+            } else if (f.m_bShallow) {
+                penalty = true;
+                r.P -= 2;
+            } else {
+                uint8_t out = kNoSquare;
+                const bool defended = (KingDistance(c.BlackKingSquare(), r.to) == 1 &&
+                                       !c.IsSquareAttackedByWhite(F(r.to), R(r.to))) ||
+                                      c.FindUnpinnedBlackAttackerExceptKing(F(r.to), R(r.to), &out) != 0;
+                const bool kingTakes = KingDistance(c.WhiteKingSquare(), r.to) == 1 && !defended;
+                const bool queenTakes = c.m_nWhiteChecker == r.to && !c.CanBlackCaptureWithPieceRemoved(F(r.to), R(r.to), q);
+                penalty = !kingTakes && !queenTakes && !CanWhitePieceMove(c, q);
+                if (penalty) r.P -= 2;
+            }
+            if (penalty && Officers(c, 0) <= 2) r.P -= 1;
+        }
+    }
+    // The reply opened a line onto her.
+    if (AreAligned(r.from, q) && c.IsLineBetweenEmpty(r.from, q) &&
+        c.TestLineOpenedByLastMove(F(q), R(q)) < 0x80 && fewHelpers &&
+        !reply_services::CanWhiteQueenEscapeFromSquare(c, q) && !HasQueenCompensation(c))
+        r.P -= 7;
+}
+
+// White's leading pawn: a reply that leaves its path freer for White is
+// searched later, one that takes it earlier.
+void ScoreLeadingWhitePawn(TReply& r) {
+    const TNodeFacts& f = r.facts;
+    const uint8_t l = f.m_nLeadingPawn;
+    if (l >= 56) return;
+    TChessboard& c = r.child;
+    if (c.m_aSquares[l] != WP) {
+        if (r.node.m_aPieceCounts[PC_WP] == 1) r.P -= 10;
+        else if (RankOf(l) == 6 && !(r.from == l + 8 && c.IsSquareAttackedByWhite(F(l), R(l)))) r.P -= 5;
         return;
     }
-    if (WhiteCanTake(c, r.to)) return;
-    if (!exposed) {
-        if (r.piece == PK_ROOK || r.piece == PK_BISHOP || !heavy) r.S -= heavy ? 4 : 2;
-        else r.P -= 1;
+    const uint8_t front = uint8_t(l + 8);
+    int m = 0;
+    if (r.piece == PK_KING || r.piece == PK_KNIGHT) m = KingDistance(r.to, front) - KingDistance(r.from, front);
+    const int a = c.IsSquareAttackedByBlack(F(l), R(l)) ? 1 : 0;
+    c.m_aSquares[l] = 0;
+    bool cover = c.IsSquareAttackedByBlackExceptKing(F(front), R(front));
+    c.m_aSquares[l] = WP;
+    if (!cover && KingDistance(c.BlackKingSquare(), front) <= 1 &&
+        ((f.m_bLeadingFrontAttacked && r.piece != PK_KING) || c.m_nWhiteChecker != kNoSquare ||
+         !c.DoesWhiteKingEscortPawn(F(l), R(l)) || (!f.m_bShallow && c.HasBlackSafeCheck())))
+        cover = true;
+    m += 4 * (2 * (int(f.m_bLeadingFrontAttacked) - int(cover)) + int(f.m_bLeadingPawnAttacked) - a);
+    bool counts = m >= 0;
+    if (!counts) {
+        uint8_t list[32];
+        const uint8_t n = c.ListWhiteAttackersWithXRays(F(r.to), R(r.to), list);
+        uint8_t out[32];
+        counts = n == 0 || (n == 1 && (list[0] & 63) == c.WhiteKingSquare() && c.FindBlackAttacker(F(r.to), R(r.to), out) != 0);
     }
+    if (counts) r.S += m;
+}
+
+// Black pieces White may now win: the threats of the winnable list, or a
+// worse one on a line the reply opened.
+void ScoreCaptureThreats(TReply& r) {
+    const TNodeFacts& f = r.facts;
+    if (r.node.m_shPliesLeft <= 33 || f.m_bShallow) return;
+    TChessboard& c = r.child;
+    const int h = c.EvaluateCaptureThreats(f.m_nWinnableCount, f.m_aWinnableSquares, f.m_aWinnableGains,
+                                           f.m_nPromotableBlackPawn < 64 ? 1 : 0);
+    r.P += h;
+    if (h >= 5) return;
+    uint8_t targets[32], attackers[32];
+    const uint8_t n = c.CollectLinesOpenedByLastMove(targets, attackers);
+    const uint8_t wk = c.WhiteKingSquare();
+    int u = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        const uint8_t s = targets[i];
+        bool listed = false;
+        for (uint8_t j = 0; j < f.m_nWinnableCount && !listed; ++j) listed = f.m_aWinnableSquares[j] == s;
+        if (listed || !IsBlackPiece(c.m_aSquares[s])) continue;
+        const int cls = Class(c, KindOf(c.m_aSquares[s]), f, true);
+        int v = 0;
+        if (!r.checks) {
+            v = c.IsSquareAttackedByBlack(F(s), R(s)) ? cls - 2 : cls;
+        } else if (KingDistance(wk, s) == 1) {
+            uint8_t out[32];
+            if (c.FindBlackAttackerWithSquareEmptied(F(s), R(s), out, wk) == 0) v = cls;
+        }
+        u = std::max(u, v);
+    }
+    if (u != 0 && (h < 0 || h < u)) r.P += u - h;
 }
 
 void ScoreLoneBlackOfficer(TReply& r) {
     TNodeFacts& f = r.facts;
-    if (f.m_nLoneOfficerTakeKind != 2) return;
+    if (f.m_nLoneOfficerTakeKind != 2) {
+        ScoreCaptureThreats(r);
+        return;
+    }
     TChessboard& c = r.child;
     const uint8_t q = r.from == f.m_nLoneOfficer ? r.to : f.m_nLoneOfficer;
     const uint8_t code = c.m_aSquares[q];
@@ -1294,6 +1682,8 @@ void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
     facts.m_bLoneHeavyEnPrise = node.m_nRootKind == 2 && node.IsLoneWhiteHeavyPieceEnPrise();
     facts.m_bOfficerFork = !facts.m_bShallow14 && node.CanWhiteTakeOfficerNextToBlackKing();
     ComputePawnSets(node, facts);
+    facts.m_nWinnableCount =
+        node.m_shPliesLeft > 33 ? node.ListWinnableBlackPieces(facts.m_aWinnableSquares, facts.m_aWinnableGains) : 0;
 }
 
 void StartPass(TChessboard& node, TNodeFacts& facts) {
@@ -1312,6 +1702,16 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
     facts.m_bEnPriseCache = false;
     std::memset(facts.m_aWhiteZone, kNoSquare, sizeof facts.m_aWhiteZone);
     std::memset(facts.m_aBlackZone, kNoSquare, sizeof facts.m_aBlackZone);
+    facts.m_nLeadingPawn = kNoSquare;
+    facts.m_bLeadingPawnAttacked = facts.m_bLeadingFrontAttacked = false;
+    if ((node.m_shSearchFlags & kFlagLeadingPawn) || facts.m_nWhiteOfficers == 0) {
+        const uint8_t l = reply_services::FindLeadingWhitePawn(node);
+        if (l < 56) {
+            facts.m_nLeadingPawn = l;
+            facts.m_bLeadingPawnAttacked = node.IsSquareAttackedByBlack(F(l), R(l));
+            facts.m_bLeadingFrontAttacked = node.IsSquareAttackedByBlack(F(l), int8_t(R(l) + 1));
+        }
+    }
 }
 
 int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, uint8_t childFlights,
@@ -1351,6 +1751,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     }
     ScorePawnSets(r);
     ScoreLoneWhiteQueen(r);
+    ScoreLeadingWhitePawn(r);
     ScorePromotableWhitePawn(r);
     ScoreEdgeKeeping(r);
     ScoreLoneBlackOfficer(r);

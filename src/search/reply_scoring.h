@@ -46,6 +46,16 @@ struct TNodeFacts {
     // Slider squares near the white (black) king by from square, 255 unknown.
     uint8_t m_aWhiteZone[64] = {};
     uint8_t m_aBlackZone[64] = {};
+    // Black pieces White may win, listed at entry of deep nodes, with their
+    // gain marks; count 0 in shallower nodes.
+    uint8_t m_nWinnableCount = 0;
+    uint8_t m_aWinnableSquares[16] = {};
+    uint8_t m_aWinnableGains[16] = {};
+    // White's leading pawn of the pass (255 none) and whether Black attacked
+    // its square and the square in front in the node.
+    uint8_t m_nLeadingPawn = kNoSquare;
+    bool m_bLeadingPawnAttacked = false;
+    bool m_bLeadingFrontAttacked = false;
 };
 
 // Node facts of the set-up (step 1) and of the start of every pass.

@@ -8,34 +8,15 @@
 
 #include "heuristics/reply_ordering.h"
 #include "search/light_promotion_tests.h"
+#include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
 
 namespace {
 
-// A node with Black to move, no heuristics and plain search flags.
-struct LightNode : TestPosition {
-    LightNode(const char* fen, int plies, uint32_t heuristics = 0) : TestPosition(fen, plies) {
-        m_board.m_shSearchFlags = 0;
-        m_board.m_nSpecialHeuristics = heuristics;
-        m_board.m_nHeuristicStateWord = m_board.ComputeHeuristicStateWord();
-    }
-};
-
-// The score the light ordering gives `reply` among all legal replies.
-int ScoreOf(LightNode& node, TChessMove reply) {
-    TChessMove moves[kMaxMoves];
-    const uint8_t n = node->GenerateLegalBlackMoves(moves);
-    const int kept = SortBlackRepliesLight<1, 0>(&*node, n, moves);
-    EXPECT_GT(kept, 0);
-    for (int i = 0; i < kept; ++i)
-        if (moves[i].m_nFrom == reply.m_nFrom && moves[i].m_nTo == reply.m_nTo &&
-            moves[i].PromotionKind() == reply.PromotionKind())
-            return moves[i].m_nScore;
-    ADD_FAILURE() << "reply not kept: " << MoveText(reply);
-    return 1000;
-}
+using reply_fixture::LightNode;
+using reply_fixture::ScoreOf;
 
 struct ScoreCase {
     const char* name;

@@ -9,33 +9,16 @@
 #include "search/black_node_replies.h"
 #include "search/reply_scoring.h"
 #include "search/search_context.h"
+#include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
 
 namespace {
 
-struct TOrdered {
-    int result = 0;
-    TChessMove moves[kMaxMoves];
-};
-
-template <int Mode>
-TOrdered Order(TestPosition& pos) {
-    TOrdered o;
-    const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
-    o.result = SortBlackReplies<Mode, 1, 0>(&*pos, uint8_t(count), o.moves);
-    return o;
-}
-
-// Score of one reply after the ordering; 1000 when it is not among the kept.
-int ScoreOf(const TOrdered& o, const TChessMove& move) {
-    for (int i = 0; i < o.result; ++i)
-        if (o.moves[i].m_nFrom == move.m_nFrom && o.moves[i].m_nTo == move.m_nTo &&
-            o.moves[i].PromotionKind() == move.PromotionKind())
-            return o.moves[i].m_nScore;
-    return 1000;
-}
+using reply_fixture::Order;
+using reply_fixture::ScoreOf;
+using reply_fixture::TOrdered;
 
 struct TScoreCase {
     const char* name;
@@ -61,6 +44,15 @@ const TScoreCase kScoreCases[] = {
     // no undefended white minor piece on the rook's new lines: S += 1.
     {"rook check", "7k/8/8/8/8/8/6K1/r7", 2, "a1", "a2", -7},
     {"quiet rook move", "7k/8/8/8/8/8/6K1/r7", 2, "a1", "b1", 0},
+    // White's leading pawn (no white officer): taking White's last pawn
+    // costs P -= 10 beyond what taking one of two pawns scores (a pawn
+    // capture alone: P -= 1, S += 3 in a shallow node, S -= 1 more without
+    // white officers, and the pawn-set terms).
+    {"rook takes White's only pawn", "4r2k/8/8/4P3/8/8/8/7K", 2, "e8", "e5", -43},
+    {"rook takes one of two pawns", "4r2k/8/8/4P3/8/8/P7/7K", 2, "e8", "e5", -3},
+    // A rook newly attacking White's lone queen in a shallow node: S -= 2.
+    {"rook attacks the lone queen", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b4", -2},
+    {"rook beside the lone queen's rank", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b5", 0},
 };
 
 void PrintTo(const TScoreCase& c, std::ostream* os) { *os << c.name; }

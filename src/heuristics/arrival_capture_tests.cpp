@@ -1,0 +1,156 @@
+// Capture tests of the reply ordering: can White take a black piece that
+// arrives on a square, can a white piece win a black officer at once, and
+// the most White can take at once. Whatever is lifted is put back.
+#include <algorithm>
+
+#include "board/chessboard.h"
+#include "heuristics/special_heuristics.h"
+
+namespace {
+
+inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
+inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
+
+bool IsBlackOfficerCode(uint8_t code) { return code >= BB; }
+
+// The white king steps onto t: next to it and t not covered by Black once
+// the king has left its square.
+bool WhiteKingTakes(TChessboard& b, uint8_t t, int maxDistance) {
+    const uint8_t wk = b.WhiteKingSquare();
+    const int d = KingDistance(wk, t);
+    if (d > maxDistance || d == 0) return false;
+    return !b.IsSquareAttackedByBlackWithSquareEmptied(Fi(t), Ra(t), wk);
+}
+
+// En passant on a black pawn that has just stepped two squares onto t.
+bool WhiteTakesEnPassant(TChessboard& b, uint8_t t) {
+    if (b.m_aSquares[t] != BP || RankOf(t) != 4 || !b.m_pParent || !b.IsWhiteToMove()) return false;
+    if (b.m_move.m_nTo != t || b.m_move.m_nFrom != t + 16) return false;
+    const int file = FileOf(t);
+    for (int pf : {file - 1, file + 1}) {
+        if (pf < 0 || pf > 7 || b.m_aSquares[SquareOf(pf, 4)] != WP) continue;
+        const TChessMove ep = MakeMove(SquareOf(pf, 4), SquareOf(file, 5));
+        if (!b.DoesWhiteMoveExposeOwnKing(ep)) return true;
+    }
+    return false;
+}
+
+// A white piece on `from` moving in direction (df, dr) leaves its pin line.
+bool LeavesPinLine(const TChessboard& b, uint8_t from, int df, int dr) {
+    const uint8_t wk = b.WhiteKingSquare();
+    if (!AreAligned(from, wk)) return false;
+    const int kf = Sign(FileOf(from) - FileOf(wk)), kr = Sign(RankOf(from) - RankOf(wk));
+    const bool parallel = (df == kf && dr == kr) || (df == -kf && dr == -kr);
+    return !parallel && b.IsPinLineToWhiteKing(Fi(from), Ra(from));
+}
+
+// The white piece on a takes the black officer on t and keeps the gain.
+bool WinsOfficer(TChessboard& b, uint8_t a, uint8_t t) {
+    const uint8_t attacker = b.m_aSquares[a];
+    if (b.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && attacker != WR) return false;
+    if (g_aPieceValue[b.m_aSquares[t] & 0x1F] > g_aPieceValue[attacker & 0x1F]) return true;
+    uint8_t out = kNoSquare;
+    return b.FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(Fi(t), Ra(t), &out, a) == 0 &&
+           KingDistance(b.BlackKingSquare(), t) > 1;
+}
+
+} // namespace
+
+bool TChessboard::CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8_t liftedSquare) {
+    const bool lift = liftedSquare < 64;
+    const uint8_t code = lift ? LiftPiece(liftedSquare) : 0;
+    const uint8_t t = SquareOf(file, rank);
+    bool result;
+    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != t) {
+        // Another checker: only the king can take.
+        result = KingDistance(WhiteKingSquare(), t) == 1 && WhiteKingTakes(*this, t, 1);
+    } else {
+        uint8_t out = kNoSquare;
+        result = WhiteKingTakes(*this, t, 1) || FindUnpinnedWhiteAttackerExceptKing(file, rank, &out) != 0 ||
+                 WhiteTakesEnPassant(*this, t);
+    }
+    if (lift) PutPiece(liftedSquare, code);
+    return result;
+}
+
+bool TChessboard::CanWhitePieceTakeBlackOfficer(uint8_t square) {
+    const uint8_t code = m_aSquares[square];
+    const int f = FileOf(square), r = RankOf(square);
+    if (code == WK) {
+        m_aSquares[square] = 0;
+        bool found = false;
+        for (int df = -1; df <= 1 && !found; ++df)
+            for (int dr = -1; dr <= 1 && !found; ++dr) {
+                if ((df == 0 && dr == 0) || !IsOnBoard(f + df, r + dr)) continue;
+                const uint8_t s = SquareOf(f + df, r + dr);
+                found = IsBlackOfficerCode(m_aSquares[s]) && !IsSquareAttackedByBlack(Fi(s), Ra(s));
+            }
+        m_aSquares[square] = code;
+        return found;
+    }
+    if (code == WP) {
+        if (r == 7) return false;
+        for (int df : {-1, 1}) {
+            if (f + df < 0 || f + df > 7) continue;
+            if (IsBlackOfficerCode(m_aSquares[SquareOf(f + df, r + 1)]) && !LeavesPinLine(*this, square, df, 1))
+                return true;
+        }
+        return false;
+    }
+    if (code == WB || code == WR || code == WQ) {
+        static constexpr int kDirs[8][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        const int first = code == WR ? 4 : 0, last = code == WB ? 4 : 8;
+        for (int d = first; d < last; ++d) {
+            const int df = kDirs[d][0], dr = kDirs[d][1];
+            if (LeavesPinLine(*this, square, df, dr)) continue;
+            int tf = f + df, tr = r + dr;
+            while (IsOnBoard(tf, tr) && m_aSquares[SquareOf(tf, tr)] == 0) {
+                tf += df;
+                tr += dr;
+            }
+            if (!IsOnBoard(tf, tr)) continue;
+            const uint8_t t = SquareOf(tf, tr);
+            if (IsBlackOfficerCode(m_aSquares[t]) && WinsOfficer(*this, square, t)) return true;
+        }
+        return false;
+    }
+    if (code == WN) {
+        if (AreAligned(square, WhiteKingSquare()) && IsPinLineToWhiteKing(Fi(square), Ra(square))) return false;
+        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+        for (const auto& j : kJumps) {
+            if (!IsOnBoard(f + j[0], r + j[1])) continue;
+            const uint8_t t = SquareOf(f + j[0], r + j[1]);
+            if (IsBlackOfficerCode(m_aSquares[t]) && WinsOfficer(*this, square, t)) return true;
+        }
+    }
+    return false;
+}
+
+uint8_t TChessboard::GetBestWhiteCaptureValue() {
+    const auto captureTest = [this](uint8_t t) {
+        uint8_t out = kNoSquare;
+        return WhiteKingTakes(*this, t, 1) || FindUnpinnedWhiteAttackerExceptKing(Fi(t), Ra(t), &out) != 0 ||
+               WhiteTakesEnPassant(*this, t);
+    };
+    int best = 0;
+    if (IsWhiteToMove() && m_nWhiteChecker != kNoSquare) {
+        const uint8_t wk = WhiteKingSquare();
+        m_aSquares[wk] = 0;
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = FileOf(wk) + df, r = RankOf(wk) + dr;
+                if ((df == 0 && dr == 0) || !IsOnBoard(f, r)) continue;
+                const uint8_t c = m_aSquares[SquareOf(f, r)];
+                if (IsBlackPiece(c) && !IsSquareAttackedByBlack(int8_t(f), int8_t(r)))
+                    best = std::max<int>(best, g_aPieceValue[c & 0x1F]);
+            }
+        m_aSquares[wk] = WK;
+        if (m_nWhiteChecker >= 64) return uint8_t(best);
+        const int checker = g_aPieceValue[m_aSquares[m_nWhiteChecker] & 0x1F];
+        if (checker <= best) return uint8_t(best);
+        return uint8_t(captureTest(m_nWhiteChecker) ? checker : best);
+    }
+    for (uint8_t s = 0; s < 64; ++s)
+        if (m_aSquares[s] > BP && captureTest(s)) best = std::max<int>(best, g_aPieceValue[m_aSquares[s] & 0x1F]);
+    return uint8_t(best);
+}

@@ -1,0 +1,71 @@
+// Rules of the light reply ordering that name squares: the exits of a
+// cornered white knight, the long diagonal and new diagonal contact of a
+// bishop.
+#include <gtest/gtest.h>
+
+#include "search/board_scans.h"
+#include "support/reply_ordering_fixture.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+using reply_fixture::LightNode;
+using reply_fixture::ScoreOf;
+
+namespace {
+
+int LightScore(const char* fen, uint16_t flags, TChessMove reply) {
+    LightNode node(fen, 18);
+    node->m_shSearchFlags = flags;
+    return ScoreOf(node, reply);
+}
+
+TEST(LightReplyRules, SquareRules) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        uint16_t flags;
+        int score; // with those flags
+        int share; // the flags' share of it
+    } cases[] = {
+        {"knight h1, bishop onto e1", "k7/8/8/8/8/8/3b4/K6N", "d2", "e1", 0, -8, 0},
+        {"knight h1, bishop leaves h4", "k7/8/8/8/7b/8/8/K6N", "h4", "g5", 0, 8, 0},
+        {"knight a8, bishop onto a5", "N6k/8/8/8/1b6/8/8/6K1", "b4", "a5", 0, -8, 0},
+        {"knight h8, bishop onto h5", "k6N/8/8/8/8/8/4b3/6K1", "e2", "h5", 0, -8, 0},
+        {"knight h8, bishop onto e8", "k6N/8/8/1b6/8/8/8/6K1", "b5", "e8", 0, -8, 0},
+        {"pawn onto d4", "k7/8/8/2pp4/8/8/8/7K", "d5", "d4", 0x200, -5, -4},
+        {"pawn onto c4", "k7/8/8/2pp4/8/8/8/7K", "c5", "c4", 0x200, -1, 0},
+        {"bishop capture", "k7/8/8/8/b7/7R/2P5/7K", "a4", "c2", 0x10, -9, -8},
+        {"contact with a blocked pawn", "k7/8/8/4p3/b3P3/8/8/7K", "a4", "c2", 0x10, -12, -12},
+        {"no contact", "k7/8/8/4p3/b3P3/8/8/7K", "a4", "b3", 0x10, 0, 0},
+        {"contact past a black pawn", "k7/8/8/8/b3P3/3p4/8/7K", "a4", "c2", 0x10, -4, -4},
+        {"contact already there", "k7/8/8/8/4P3/7R/8/1b5K", "b1", "c2", 0x10, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int score = LightScore(c.fen, c.flags, Mv(c.from, c.to));
+        EXPECT_EQ(score, c.score);
+        EXPECT_EQ(score - LightScore(c.fen, 0, Mv(c.from, c.to)), c.share);
+    }
+}
+
+TEST(BoardScans, FirstWhitePieceOnTheDiagonals) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* found; // nullptr: none
+    } cases[] = {
+        {"7k/8/8/8/8/2p5/8/B6K", "d4", "a1"},  // black pieces are passed over
+        {"7k/6P1/8/8/8/8/8/B6K", "d4", "a1"},  // down-left comes before up-right
+        {"7k/6P1/8/8/8/2p5/8/7K", "d4", "g7"},
+        {"7k/8/8/8/3B4/8/8/7K", "d4", nullptr}, // the square itself is not looked at
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition pos(c.fen, 2);
+        EXPECT_EQ(FindWhitePieceOnDiagonals(*pos, Sq(c.from)), c.found ? Sq(c.found) : kNoSquare);
+    }
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// Rules of the full reply ordering that name squares: the exits of a
+// cornered white knight, the long diagonal, new diagonal contact of a
+// bishop, and the safe-promotion test of a white pawn.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "search/reply_scoring.h"
+#include "support/reply_ordering_fixture.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+using reply_fixture::Order;
+using reply_fixture::ScoreOf;
+
+namespace {
+
+struct TRuleCase {
+    const char* name;
+    const char* fen; // Black to move
+    const char* from;
+    const char* to;
+    uint16_t flags; // search flags the rule needs
+    int score;      // with those flags
+    int share;      // the flags' share of it: the rule's own term
+};
+
+void PrintTo(const TRuleCase& c, std::ostream* os) { *os << c.name; }
+
+int ScoreWith(const TRuleCase& c, uint16_t flags) {
+    TestPosition pos(c.fen, 2);
+    pos->m_shSearchFlags = flags;
+    return ScoreOf(Order<0>(pos), Mv(c.from, c.to));
+}
+
+// Shallow nodes (2 plies) keep the costly rules off.
+const TRuleCase kRuleCases[] = {
+    // A white knight in a corner: the two bishop squares covering its exits.
+    {"knight h1, bishop onto e1", "k7/8/8/8/8/8/3b4/K6N", "d2", "e1", 0, -8, 0},
+    {"knight h1, bishop elsewhere", "k7/8/8/8/8/8/3b4/K6N", "d2", "e3", 0, 0, 0},
+    {"knight h1, bishop leaves h4", "k7/8/8/8/7b/8/8/K6N", "h4", "g5", 0, 8, 0},
+    {"knight h1, bishop from h4 to e1", "k7/8/8/8/7b/8/8/K6N", "h4", "e1", 0, 0, 0},
+    {"knight a8, bishop onto a5", "N6k/8/8/8/1b6/8/8/6K1", "b4", "a5", 0, -8, 0},
+        {"knight h8, bishop onto h5", "k6N/8/8/8/8/8/4b3/6K1", "e2", "h5", 0, -8, 0},
+    {"knight h8, bishop onto e8", "k6N/8/8/1b6/8/8/8/6K1", "b5", "e8", 0, -8, 0},
+    // A pawn reaching the a1-h8 diagonal under search flag 0x200.
+    {"pawn onto d4", "k7/8/8/2pp4/8/8/8/7K", "d5", "d4", 0x200, -4, -4},
+    {"pawn onto c4", "k7/8/8/2pp4/8/8/8/7K", "c5", "c4", 0x200, 0, 0},
+    // Search flag 0x10: a bishop capture, and a bishop newly in diagonal
+    // contact with a white piece (more when that is a blocked pawn).
+    {"bishop capture", "k7/8/8/8/b7/8/2P5/7K", "a4", "c2", 0x10, -50, -8},
+    {"contact with a blocked pawn", "k7/8/8/4p3/b3P3/8/8/7K", "a4", "c2", 0x10, -16, -12},
+    {"no contact", "k7/8/8/4p3/b3P3/8/8/7K", "a4", "b3", 0x10, 0, 0},
+    {"contact past a black pawn", "k7/8/8/8/b3P3/3p4/8/7K", "a4", "c2", 0x10, -4, -4},
+    {"contact already there", "k7/8/8/8/4P3/8/8/1b5K", "b1", "c2", 0x10, 0, 0},
+};
+
+class ReplyRuleTest : public ::testing::TestWithParam<TRuleCase> {};
+
+TEST_P(ReplyRuleTest, ScoreOfTheReply) {
+    const TRuleCase& c = GetParam();
+    const int score = ScoreWith(c, c.flags);
+    EXPECT_EQ(score, c.score);
+    EXPECT_EQ(score - ScoreWith(c, 0), c.share);
+}
+
+INSTANTIATE_TEST_SUITE_P(SquareRules, ReplyRuleTest, ::testing::ValuesIn(kRuleCases));
+
+struct TPromotionCase {
+    const char* name;
+    const char* fen;
+    const char* pawn;
+    bool safe;
+};
+
+TEST(ReplyScoringPromotion, SafePromotionOfOnePawn) {
+    const TPromotionCase cases[] = {
+        // The king cannot take on a guarded a8.
+        {"push next to the king onto a guarded square", "8/Pk6/8/8/8/8/8/R5K1", "a7", true},
+        {"push next to the king onto a free square", "8/Pk6/8/8/8/8/8/6K1", "a7", false},
+        // c8 blocked; d8 guarded once: the e7 pawn backs the capture.
+        {"capture backed by the second pawn", "2Br4/2P1Pn1k/8/8/8/8/8/7K", "c7", true},
+        {"capture guarded twice", "2Br4/2P1Pn1k/1b6/8/8/8/8/7K", "c7", false},
+        // White in check from d8: only the capture of the checker counts.
+        {"capture of the checker", "3r3k/2P5/8/8/8/8/8/3K4", "c7", true},
+        {"pawn not touching the checker", "3r3k/1P6/8/8/8/8/8/3K4", "b7", false},
+    };
+    for (const TPromotionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        EXPECT_EQ(reply_scoring::CanWhitePawnPromoteSafely(*pos, Sq(c.pawn)), c.safe);
+        EXPECT_EQ(pos->m_aSquares[Sq(c.pawn)], WP);
+    }
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// Running both reply orderings on a test position and reading back the score
+// a single reply received.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "heuristics/reply_ordering.h"
+#include "search/black_node_replies.h"
+#include "support/test_position.h"
+
+namespace reply_fixture {
+
+using testing_support::TestPosition;
+
+inline bool SameReply(const TChessMove& a, const TChessMove& b) {
+    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
+}
+
+// Full ordering.
+struct TOrdered {
+    int result = 0;
+    TChessMove moves[kMaxMoves];
+};
+
+template <int Mode>
+TOrdered Order(TestPosition& pos) {
+    TOrdered o;
+    const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+    o.result = SortBlackReplies<Mode, 1, 0>(&*pos, uint8_t(count), o.moves);
+    return o;
+}
+
+// Score of one reply after the ordering; 1000 when it is not among the kept.
+inline int ScoreOf(const TOrdered& o, const TChessMove& move) {
+    for (int i = 0; i < o.result; ++i)
+        if (SameReply(o.moves[i], move)) return o.moves[i].m_nScore;
+    return 1000;
+}
+
+// Light ordering: a node with Black to move, the given heuristics and plain
+// search flags.
+struct LightNode : TestPosition {
+    LightNode(const char* fen, int plies, uint32_t heuristics = 0) : TestPosition(fen, plies) {
+        m_board.m_shSearchFlags = 0;
+        m_board.m_nSpecialHeuristics = heuristics;
+        m_board.m_nHeuristicStateWord = m_board.ComputeHeuristicStateWord();
+    }
+};
+
+// The score the light ordering gives `reply` among all legal replies.
+inline int ScoreOf(LightNode& node, TChessMove reply) {
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = node->GenerateLegalBlackMoves(moves);
+    const int kept = SortBlackRepliesLight<1, 0>(&*node, n, moves);
+    EXPECT_GT(kept, 0);
+    for (int i = 0; i < kept; ++i)
+        if (SameReply(moves[i], reply)) return moves[i].m_nScore;
+    ADD_FAILURE() << "reply not kept: " << testing_support::MoveText(reply);
+    return 1000;
+}
+
+} // namespace reply_fixture
