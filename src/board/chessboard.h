@@ -942,6 +942,30 @@ public:
     void CollectBlackPawnsByMobility(TSquareList& mobile, uint8_t* marks, TSquareList& blocked);
     bool HasPawnOrKingAheadOnAdjacentFiles(int8_t file, int8_t rank) const;
     uint8_t CountBlackPawnsNearPromotion(bool thirdRank) const;
+    // ---- Short refutation probe, moves onto a square (board/short_mate_probe.cpp, search/white_play_to_square.cpp) ----
+    // White to move: 0 when the probe did not run or showed nothing, else
+    // the code of the bounded refutation search (1, 2 refuted; 3 stopped).
+    uint8_t ProbeShortMate();
+    // Some white piece has a legal move onto `square` (promotions count);
+    // `value` keeps the callers' form, only 0 is used.
+    bool CanWhitePlayToSquare(uint8_t square, int value);
+    // ---- Mate by checks (heuristics/mate_by_checks.cpp, board/every_reply_mates.cpp) ----
+    bool TryWhiteCheckForMate(TChessMove move);
+    bool IsSquareDefendedByBlack(int8_t file, int8_t rank) const;
+    bool DoesEveryBlackReplyAllowMateInOne();
+    // ---- Promotion stops and forked pairs (board/, heuristics/) ----
+    bool DoesWhiteMovePinBlackPiece(const TChessMove& move, uint8_t square, uint8_t target);
+    bool DoesBlackBreakPinOfPawn(const TChessMove& move, uint8_t pawnSquare, uint8_t target);
+    bool DoesBlackMoveAttackSquare(uint8_t square, const TChessMove& move) const;
+    bool DoesBlackMoveUncoverLineToSquare(const TChessMove& move, uint8_t square) const;
+    bool CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move);
+    uint8_t ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves);
+    bool DoesBlackMoveCoverSquare(uint8_t square, const TChessMove& move);
+    uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
+    bool CanBlackQueenCheckSafely(uint8_t square);
+    uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
+    bool HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
+    bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

@@ -7,11 +7,6 @@ bool TChessboard::IsInterferenceSquare(const TChessMove&) const {
     return false;
 }
 
-// Empty form: Black is assumed to reach the square.
-bool TChessboard::CanBlackReachSquareLegally(int8_t, int8_t) {
-    return true;
-}
-
 // Empty form: Black is assumed to have a move.
 bool TChessboard::CanBlackMove() {
     return true;

@@ -14,6 +14,7 @@
 #include "search/line_repetition.h"
 #include "search/reply_scoring.h"
 #include "search/reply_services.h"
+#include "search/black_node_helpers.h"
 #include "search/reply_tests.h"
 #include "search/search_context.h"
 
@@ -23,15 +24,6 @@ using reply_scoring::TNodeFacts;
 
 constexpr int8_t kRefused = 127;
 constexpr int16_t kNoHorizon = 599;
-
-// ---- Services not built yet ----
-// Stand-ins until the position services for the search exist. Each answers
-// so that its rule does not fire: no short mate is found.
-namespace pending {
-// The short-mate probes of the tail: no verdict.
-constexpr bool kShortMateProbesBuilt = false;
-inline uint8_t ProbeShortMate(TChessboard&) { return 0; }
-} // namespace pending
 
 // The nesting counter of the thread's context, decremented on every return.
 class TNestingScope {
@@ -63,7 +55,7 @@ bool IsWhiteLastMoveReversible(const TChessboard& node) {
 }
 
 // The first earlier position of the line, 4, 6, 8 ... plies above `position`,
-// with the same squares and castling state, while every move in between is
+// with the same squares and black castling state, while every move in between is
 // reversible; null when there is none.
 const TChessboard* FindEarlierEqualPosition(const TChessboard& position) {
     const TChessboard* cur = &position;
@@ -76,8 +68,10 @@ const TChessboard* FindEarlierEqualPosition(const TChessboard& position) {
         cur = b;
         plies += 2;
         if (plies < 4 || std::memcmp(cur->m_aSquares, position.m_aSquares, 64) != 0) continue;
-        if (castling < 0) castling = line_repetition::CastlingState(position);
-        if (line_repetition::CastlingState(*cur) == castling) return cur;
+        // Only Black's rights on e8 tell the two apart here.
+        constexpr uint8_t kBlackRights = 4 | 8;
+        if (castling < 0) castling = line_repetition::CastlingState(position) & kBlackRights;
+        if ((line_repetition::CastlingState(*cur) & kBlackRights) == castling) return cur;
     }
 }
 
@@ -386,20 +380,26 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
     if (n.m_shPliesAtRoot <= 11 || m_nPlies <= 9 || DeepeningRuns() || ShortMateProbeRuns()) return last + 1;
     const uint8_t restriction = n.m_nMoveRestriction & MR_MODE;
     if (n.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && restriction != 0 && restriction != 3) return last + 1;
-    // The short probe has not run: no bound of its own.
-    const uint16_t probeBound = 0;
-    if constexpr (pending::kShortMateProbesBuilt) {
-        for (int i = 1; i <= last; ++i) {
-            uint8_t made = 0;
-            TChessboard& child = MakeReply(i, made);
-            if (made != 1) continue;
-            const uint8_t r = pending::ProbeShortMate(child);
-            if (r == 0) continue;
-            if (r == 3) CopyHorizonUp();
-            return -int(r);
+    m_ctx.m_shShortProbeBound = 0;
+    for (int i = 1; i <= last; ++i) {
+        uint8_t made = 0;
+        TChessboard& child = MakeReply(i, made);
+        if (made != 1) continue;
+        const uint8_t r = child.ProbeShortMate();
+        if (r == 0) continue;
+        if (r == 3) {
+            // A hand-over aimed at this thread below the probe's start ends
+            // the node without passing the horizon up.
+            TChessProblem* problem = m_node.m_pProblem;
+            if (problem && m_ctx.m_pShortProbeRoot &&
+                black_node::IsStateConfirmed(*problem, m_ctx, RS_HAND_OVER) &&
+                m_ctx.m_pShortProbeRoot->m_shPliesLeft < problem->m_shHandOverMoveNumber)
+                return -3;
+            CopyHorizonUp();
         }
+        return -int(r);
     }
-    return SecondProbe(last, probeBound);
+    return SecondProbe(last, m_ctx.m_shShortProbeBound);
 }
 
 // A telling capture took a bishop, rook, queen or knight.

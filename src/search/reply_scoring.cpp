@@ -21,7 +21,6 @@ namespace {
 // Stand-ins for predicates of the heuristics that are not built yet. Each
 // answers so that the rule calling it does not fire.
 namespace pending {
-inline bool CanWhitePlayToSquare(TChessboard&, uint8_t, int) { return false; }
 // The watched figure's unblocking by a move and the figure's activity: no
 // extra penalty.
 inline uint8_t DoesMoveUnblockWatchedFigure(TChessboard&, uint8_t, uint8_t) { return 0; }
@@ -158,16 +157,26 @@ bool CanPawnPromoteSafely(TChessboard& b, uint8_t square, bool recaptureExceptio
         const uint8_t target = b.m_aSquares[to];
         if (df == 0 ? target != 0 : !(White ? IsBlackPiece(target) : IsWhitePiece(target))) continue;
         if (inCheck && (df == 0 || checker != to)) continue;
-        const bool pinned = White ? b.IsPinLineToWhiteKing(int8_t(f), R(square)) && !AreAligned(to, b.WhiteKingSquare())
-                                  : b.IsPinLineToBlackKing(int8_t(f), R(square)) && !AreAligned(to, b.BlackKingSquare());
+        // A pin holds the pawn unless the move stays on the pin line itself.
+        const uint8_t ownKing = White ? b.WhiteKingSquare() : b.BlackKingSquare();
+        const bool staysOnLine = (FileOf(square) - FileOf(ownKing)) * (RankOf(to) - RankOf(ownKing)) ==
+                                 (RankOf(square) - RankOf(ownKing)) * (FileOf(to) - FileOf(ownKing));
+        const bool pinned = !staysOnLine && (White ? b.IsPinLineToWhiteKing(int8_t(f), R(square))
+                                                   : b.IsPinLineToBlackKing(int8_t(f), R(square)));
         if (!pinned && IsPromotionSquareSafe<White>(b, to)) {
             result = true;
             break;
         }
         if constexpr (White) {
             if (recaptureException && df != 0 && b.CanWhitePawnCaptureOnSquare(F(to), R(to))) {
+                // The backing pawn is lifted too: a slider behind it joins in.
+                const uint8_t second = uint8_t(square + 2 * df);
+                const bool lift = f + 2 * df >= 0 && f + 2 * df <= 7 && b.m_aSquares[second] == WP;
+                if (lift) b.m_aSquares[second] = 0;
                 uint8_t list[32];
-                if (b.ListUnpinnedBlackAttackersWithXRays(F(to), R(to), list) < 2) {
+                const bool backed = b.ListUnpinnedBlackAttackersWithXRays(F(to), R(to), list) < 2;
+                if (lift) b.m_aSquares[second] = WP;
+                if (backed) {
                     result = true;
                     break;
                 }
@@ -226,6 +235,27 @@ void ComputeLoneOfficer(TChessboard& b, TNodeFacts& facts) {
     const bool takeBack =
         blackDefender || (blackKingNear && b.ListUnpinnedWhiteAttackersWithXRays(F(sq), R(sq), list) <= 1);
     facts.m_nLoneOfficerTakeKind = takeBack ? 1 : 2;
+}
+
+// White's only officer, safe from Black for now: can Black still win it (or
+// as much) by force within three plies? The first such reply is kept.
+void ComputeMaterialGainMove(TChessboard& b, TNodeFacts& facts) {
+    facts.m_materialGainMove = TChessMove{kNoSquare, kNoSquare, 0, 0};
+    if (facts.m_bShallow14 || facts.m_nWhiteOfficers != 1) return;
+    uint8_t sq = kNoSquare;
+    for (int s = 0; s < 64 && sq == kNoSquare; ++s) {
+        const uint8_t c = b.m_aSquares[s];
+        if (IsWhitePiece(c) && KindOf(c) != PK_KING && KindOf(c) != PK_PAWN) sq = uint8_t(s);
+    }
+    if (sq == kNoSquare) return;
+    uint8_t out = kNoSquare;
+    if (KingDistance(b.BlackKingSquare(), sq) == 1 && !b.IsSquareAttackedByWhite(F(sq), R(sq))) return;
+    if (b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0) return;
+    const uint8_t* c = b.m_aPieceCounts;
+    if (c[PC_BQ] + c[PC_BR] == 0 && reply_services::FindLeadingWhitePawn(b) != kNoSquare) return;
+    TChessMove replies[kMaxMoves];
+    const int16_t threshold = int16_t(g_aPieceValue[KindOf(b.m_aSquares[sq])] - 1);
+    if (b.CanBlackForceMaterialGain(3, threshold, 0, replies) != 0) facts.m_materialGainMove = replies[0];
 }
 
 // The edge distance of a square: the smaller of its file and rank distances.
@@ -306,7 +336,7 @@ void ScoreChecksAndQuietReplies(TReply& r) {
         r.P -= 3;
         if (r.piece == PK_QUEEN) r.S -= 1;
     } else if (r.node.m_shPliesLeft > 19 && c.CanLastMovedPieceBeWon()) {
-        const bool playTo = pending::CanWhitePlayToSquare(c, r.to, 0);
+        const bool playTo = c.CanWhitePlayToSquare(r.to, 0);
         if (r.node.m_nBlackChecker != kNoSquare && Material(c, 0) < Material(c, 1) && playTo) {
             r.S += 1;
         } else {
@@ -1078,6 +1108,39 @@ void ScoreKingMove(TReply& r) {
     }
 }
 
+// The fork test is worth it only with White's 1st-rank capture squares of
+// the queening square empty and White not bound to keep the king at the edge.
+bool CanWhiteAnswerPromotionWithFork(const TReply& r, uint8_t queening) {
+    const TChessboard& n = r.node;
+    const TChessboard& c = r.child;
+    if (r.facts.m_bShallow14) return false;
+    const int qf = FileOf(queening);
+    if ((qf > 0 && IsWhitePiece(c.m_aSquares[queening - 1])) || (qf < 7 && IsWhitePiece(c.m_aSquares[queening + 1])))
+        return false;
+    return r.facts.m_nWhiteOfficers > 1 ||
+           !n.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
+}
+
+// Saving the queen or rook: a pawn left en prise that draws a guard of its
+// queening square away from safety costs White the piece to be saved.
+void ScorePawnLeavingQueenUnsaved(TReply& r) {
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    if (!n.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) || r.facts.m_bShallow14) return;
+    const int8_t tf = F(r.to), tr = R(r.to);
+    if (!c.IsSquareAttackedByWhite(tf, tr) || c.IsSquareAttackedByBlack(tf, tr)) return;
+    if (n.IsSquareAttackedByBlack(tf, tr) || c.CanWhiteQueenReachCheckLine(tf, tr)) return;
+    uint8_t guards[32];
+    const uint8_t count = c.ListBlackAttackersExceptKing(tf, 0, guards);
+    for (uint8_t i = 0; i < count && i < 32; ++i) {
+        const uint8_t g = guards[i] & 0x3F; // the list marks pinned and x-ray entries
+        if (c.IsSquareAttackedByWhite(F(g), R(g))) {
+            r.P -= 7;
+            return;
+        }
+    }
+}
+
 void ScorePawnMove(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
@@ -1089,8 +1152,10 @@ void ScorePawnMove(TReply& r) {
         const uint8_t below = uint8_t(r.to - 8);
         const bool pawnPlay = HasPawnPlay(f);
         const uint8_t belowCode = n.m_aSquares[below];
+        bool saveStep = true;
         if (!pawnPlay && (IsWhitePiece(belowCode) || belowCode == BP)) {
             if (f.m_nWhiteOfficers + f.m_nBlackOfficers < 3) r.S += 4;
+            saveStep = false;
         } else if (heavy) {
             r.P -= 1;
             if (doubleStep) r.S -= 1;
@@ -1110,13 +1175,20 @@ void ScorePawnMove(TReply& r) {
                 if (!(a && !c.IsSquareAttackedByBlack(F(r.to), R(r.to)))) {
                     const bool g = c.IsSquareAttackedByWhiteWithSquareEmptied(F(below), R(below), r.to);
                     if (!g || c.IsSquareAttackedByBlackWithSquareEmptied(F(below), R(below), r.to)) {
-                        r.S -= 3;
-                        if (c.m_aPieceCounts[PC_BQ] == 0) r.S -= 3;
-                        if (a || g) r.S += 1;
+                        // A knight fork on the queening square answers the promotion.
+                        const int fork = CanWhiteAnswerPromotionWithFork(r, below) ? c.EvaluateWhiteKnightFork(below) : 0;
+                        if (fork > 0) {
+                            r.P += fork - 1;
+                        } else {
+                            r.S -= 3;
+                            if (c.m_aPieceCounts[PC_BQ] == 0) r.S -= 3;
+                            if (a || g) r.S += 1;
+                        }
                     }
                 }
             }
         }
+        if (saveStep) ScorePawnLeavingQueenUnsaved(r);
     }
     const uint8_t bk = n.BlackKingSquare();
     if (KingDistance(r.from, bk) == 1 && KingDistance(r.to, bk) > 1 &&
@@ -1186,6 +1258,7 @@ void ScoreKnightMove(TReply& r) {
             const uint8_t bk = n.BlackKingSquare();
             r.S += (KingDistance(r.to, bk) - KingDistance(r.from, bk)) / 2;
         }
+        if (!f.m_bShallow14 && r.child.CanLastMovedPieceBeWon() && r.child.CanWhitePlayToSquare(r.to, 0)) r.S += 1;
     }
     if (f.m_nWhiteOfficers <= 2 && f.m_nBlackOfficers > 1) {
         for (int df : {-2, -1, 1, 2})
@@ -1628,6 +1701,12 @@ void ScoreClosingRules(TReply& r) {
     else r.P -= v == 1 ? 1 : 2;
 }
 
+// Black's forced material gain is the likeliest refutation: search it early.
+void ScoreMaterialGainMove(TReply& r) {
+    const TChessMove& m = r.facts.m_materialGainMove;
+    if (m.m_nFrom == r.from && m.m_nTo == r.to && m.PromotionKind() == r.move.PromotionKind()) r.P -= 5;
+}
+
 void ScoreDefenceRoot(TReply& r) {
     if (r.node.m_nRootKind != 2) return;
     const uint8_t* k = r.child.m_aPieceCounts;
@@ -1673,6 +1752,7 @@ void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
     facts.m_nNodeFlights = facts.m_bShallow ? 0 : FlightsKingLifted(node);
     facts.m_nMaxChildFlights = 0;
     ComputeLoneOfficer(node, facts);
+    ComputeMaterialGainMove(node, facts);
     facts.m_nWinnableOfficer = facts.m_nBlackOfficers >= 2 && facts.m_nPromotableBlackPawn >= 64 && facts.m_nNodeFlights >= 4
                                    ? node.FindWinnableBlackOfficer()
                                    : kNoSquare;
@@ -1756,6 +1836,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     ScoreEdgeKeeping(r);
     ScoreLoneBlackOfficer(r);
     ScoreClosingRules(r);
+    ScoreMaterialGainMove(r);
     ScoreDefenceRoot(r);
     endCode = r.endCode;
     return ClampScore(r.P, r.S);

@@ -29,6 +29,9 @@ struct TNodeFacts {
     bool m_bBlackSafeCheck = false;
     bool m_bLoneHeavyEnPrise = false;
     bool m_bOfficerFork = false; // White can take an officer next to the black king
+    // Black's first move of a forced material gain against White's lone
+    // officer (from 255: none).
+    TChessMove m_materialGainMove{kNoSquare, kNoSquare, 0, 0};
     // Black pawn sets: set one (winnable or mobile, with marks when the sets
     // are classified) and set two (held pawns); counterplay of Black.
     TSquareList m_setOne{};

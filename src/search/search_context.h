@@ -279,6 +279,10 @@ struct TSearchThreadData {
     // Position of the outermost running probe; its nesting is m_bNoQuickerMate.
     const TChessboard* m_pShortProbeRoot;
 
+    // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----
+    // Last ply bound chosen by the probe; the full reply ordering reads it.
+    uint16_t m_shShortProbeBound;
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.

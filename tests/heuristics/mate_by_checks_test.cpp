@@ -1,0 +1,96 @@
+// Mate by checks and the promotion-square and untakeable-move services:
+// hand positions with known answers; the asked position comes back unchanged.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+bool SameBytes(const TChessboard& a, const TChessboard& b) {
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(TChessboard)) == 0;
+}
+
+TEST(MateByChecks, HandPositions) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool expected;
+    } cases[] = {
+        // Back-rank mate Ra8#.
+        {"6k1/5ppp/8/8/8/8/8/R5K1", 1, true},
+        // The f-pawn gives the king a flight: no mate in one.
+        {"6k1/5p1p/8/8/8/8/8/R5K1", 1, false},
+        // Ra8# with the king on g6 holding the 7th rank.
+        {"6k1/8/6K1/8/8/8/8/R7", 1, true},
+        // c8=Q# (the king on b6 holds a7 and b7).
+        {"k7/2P5/1K6/8/8/8/8/8", 1, true},
+        // Lone rook, black king in the middle with free cells: rejected.
+        {"8/8/8/3k4/8/8/8/R3K3", 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->HasWhiteMateByChecks(), c.expected);
+        EXPECT_TRUE(SameBytes(before, *tp));
+    }
+}
+
+TEST(WhitePromotionSquare, GainAndPossibility) {
+    const struct {
+        const char* fen;
+        const char* pawn;
+        const char* target;
+        int possible, gain;
+    } cases[] = {
+        // Nobody can take on a8: the full gain.
+        {"8/P7/8/8/8/8/8/k6K", "a7", "a8", 1, 8},
+        // The rook on h8 takes the new queen and nothing takes back.
+        {"7r/P7/8/8/8/8/6K1/k7", "a7", "a8", 1, 0},
+        // A rook takes back: 5 - 5 gives nothing; a knight: 5 - 3 - 1.
+        {"7r/P7/8/8/7k/8/R5K1/8", "a7", "a8", 1, 0},
+        {"7r/P7/1N6/8/7k/8/6K1/8", "a7", "a8", 1, 1},
+        // The pawn is pinned on the long diagonal.
+        {"7K/6P1/8/8/8/2b5/8/k7", "g7", "g8", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 1);
+        const TChessboard before = *tp;
+        uint8_t out[2] = {9, 9};
+        const uint8_t p = Sq(c.pawn), t = Sq(c.target);
+        tp->EvaluateWhitePromotionSquare(out, int8_t(FileOf(p)), int8_t(RankOf(p)), int8_t(FileOf(t)),
+                                         int8_t(RankOf(t)));
+        EXPECT_EQ(out[0], c.possible);
+        if (c.possible) {
+            EXPECT_EQ(out[1], c.gain);
+        }
+        EXPECT_TRUE(SameBytes(before, *tp));
+    }
+}
+
+TEST(WhiteUntakeableMoves, HandPositions) {
+    const struct {
+        const char* fen;
+        int file;
+        bool any, guarding;
+    } cases[] = {
+        // The king alone steps out safely, but never next to d1.
+        {"7K/8/8/8/8/8/8/k7", 3, true, false},
+        // Rd2 guards d1 where Black cannot take the rook.
+        {"7K/8/8/8/8/8/7R/k7", 3, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 1);
+        EXPECT_EQ(tp->HasWhiteUntakeableMove(int8_t(c.file)), c.any);
+        EXPECT_EQ(tp->HasWhiteUntakeableGuardingMove(int8_t(c.file)), c.guarding);
+    }
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// Scoring rules of the full reply ordering that only run in deep nodes. Each
+// row compares a reply's score with its score in a twin position (or the same
+// position with fewer plies left) that lacks the one condition the rule
+// decides on, so the difference is the rule's own share.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "search/light_promotion_tests.h"
+#include "search/reply_scoring.h"
+#include "support/reply_ordering_fixture.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+using reply_fixture::Order;
+using reply_fixture::ScoreOf;
+
+namespace {
+
+struct TTwinCase {
+    const char* name;
+    const char* fen; // Black to move
+    int plies;
+    const char* twin; // nullptr: the same placement
+    int twinPlies;
+    const char* from;
+    const char* to;
+    int score; // in `fen`
+    int share; // score in `fen` minus score in the twin
+};
+
+void PrintTo(const TTwinCase& c, std::ostream* os) { *os << c.name; }
+
+int ScoreIn(const char* fen, int plies, const char* from, const char* to) {
+    TestPosition pos(fen, plies);
+    pos->m_shSearchFlags = 0;
+    return ScoreOf(Order<0>(pos), Mv(from, to));
+}
+
+const TTwinCase kTwinCases[] = {
+    // A white king boxed in on the edge: a black piece comes near it, cannot
+    // be taken, and Black keeps a safe check (Rb1+) while White has none.
+    // The twin's knight on f1 shuts the first rank.
+    {"cornered king, quiet approach", "k7/1r6/8/B7/3b4/8/6PP/7K", 14, "k7/1r6/8/B7/3b4/8/6PP/5N1K", 14, "b7", "b2", -1, -1},
+    // A second officer White could win (the knight on h5): the rook that
+    // guards it gets back 1 - class 2; the twin's rook on g1 hits nothing.
+    {"winnable officer guarded", "8/8/4k3/7n/r7/8/8/1K5R", 14, "8/8/4k3/7n/r7/8/8/1K4R1", 14, "a4", "a5", -1, -1},
+    // The en prise knight itself steps to safety: S -= its class. In the
+    // twin White's pawn on e3 guards the new square.
+    {"en prise officer escapes", "8/8/4k3/7n/r7/8/8/1K5R", 14, "8/8/4k3/7n/r7/4P3/8/1K5R", 14, "h5", "f4", -2, -2},
+    // Pawn race of the black king, set two (c3, weight 4): next to the pawn
+    // -3 (distance -1, adjacency -2), away from it +1.
+    {"race, set two, king joins the pawn", "8/8/8/4k3/8/2p5/8/R6K", 14, nullptr, 12, "e5", "d4", -3, -3},
+    {"race, set two, king leaves the pawn", "8/8/8/4k3/8/2p5/8/R6K", 14, nullptr, 12, "e5", "f5", 1, 1},
+    // A 2nd-rank pawn weighs 8: -2 for the distance, -4 for the adjacency.
+    {"race, set two, 2nd-rank pawn", "8/8/8/8/3k4/8/2p5/R6K", 14, nullptr, 12, "d4", "d3", -9, -6},
+    // Set one without white queen or rook: divisors 16, 8, 8; the king next
+    // to c2 and to c1 counts the adjacency and the escort: -1 - 1.
+    {"race, set one, king escorts the pawn", "8/8/8/8/8/4k3/2p4B/6NK", 14, nullptr, 12, "e3", "d2", -2, -2},
+    // Set one, a pawn on the 2nd rank: the rook on c3 shuts the c-file on
+    // the white rook and now covers c1 behind the pawn, where White could
+    // take a piece arriving before: S -= 2. Only with more than 24 plies
+    // left while Black's material is not below White's.
+    {"set one, promotion square newly covered", "k7/8/2R5/8/8/r7/2p5/7K", 26, nullptr, 22, "a3", "c3", 10, -2},
+    // The king's new neighbourhood: an unguarded white knight it now
+    // attacks (P -= 1); the twin's pawn on a3 guards the knight.
+    {"neighbourhood, lone white knight", "8/8/8/3k4/1N6/8/8/7K", 14, "8/8/8/3k4/1N6/P7/8/7K", 14, "d5", "c5", -3, -4},
+    // The lone white queen on a1 attacked by a rook that she cannot take
+    // (d8 backs it) and with no way out: P -= 7 on top of the attack. Only
+    // with 8 or more plies left.
+    {"lone queen trapped", "3r3k/3r4/8/8/8/7K/PP6/Q7", 8, nullptr, 6, "d7", "d1", -30, -28},
+    // The bishop leaves the first rank and opens the line h1-a1 onto the
+    // boxed-in queen: P -= 7 at any depth. In the twin b3 lets her out.
+    {"lone queen, opened line", "7r/8/8/2K5/7k/8/PP6/Q2b3r", 6, "7r/8/8/2K5/7k/1P6/P7/Q2b3r", 6, "d1", "f3", -28, -28},
+    {"lone queen, opened line, deep", "7r/8/8/2K5/7k/8/PP6/Q2b3r", 8, "7r/8/8/2K5/7k/1P6/P7/Q2b3r", 8, "d1", "f3", -28, -28},
+};
+
+class ReplyTwinTest : public ::testing::TestWithParam<TTwinCase> {};
+
+TEST_P(ReplyTwinTest, ScoreAndShare) {
+    const TTwinCase& c = GetParam();
+    const int score = ScoreIn(c.fen, c.plies, c.from, c.to);
+    const int twin = ScoreIn(c.twin ? c.twin : c.fen, c.twinPlies, c.from, c.to);
+    EXPECT_EQ(score, c.score);
+    EXPECT_EQ(score - twin, c.share);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeepRules, ReplyTwinTest, ::testing::ValuesIn(kTwinCases));
+
+// A line that shuffles back to an earlier position: White's knight g1-f3-g1
+// against a black piece that goes out and comes back with the reply. The
+// root (11 plies) is two plies above the repeated position, so the search's
+// own root is not involved.
+struct TLineCase {
+    const char* name;
+    const char* root; // White to move
+    const char* moves[5]; // the line down to the node (Black to move)
+    const char* reply[2];
+    bool repeats; // the node ends with the deferring result
+};
+
+const TLineCase kLineCases[] = {
+    // The rook left h8 and came back: the squares agree, the castling right
+    // on h8 does not, so there is no repetition.
+    {"rook back on h8 with the king on e8", "1n2k2r/8/8/8/8/7N/8/1K6",
+     {"h3g1", "b8c6", "g1f3", "h8g8", "f3g1"}, {"g8", "h8"}, false},
+    {"the same with the king on f8", "1n3k1r/8/8/8/8/7N/8/1K6",
+     {"h3g1", "b8c6", "g1f3", "h8g8", "f3g1"}, {"g8", "h8"}, true},
+    {"knight shuffle, rights kept", "4k2r/1n6/8/8/8/7N/8/1K6",
+     {"h3g1", "b7d6", "g1f3", "d6b7", "f3g1"}, {"b7", "d6"}, true},
+    // White's rook left h1 and came back: White's rights do not count.
+    {"white rook back on h1 with the king on e1", "1k6/1n6/8/8/8/8/8/1N2K2R",
+     {"b1c3", "b7d6", "h1g1", "d6b7", "g1h1"}, {"b7", "d6"}, true},
+};
+
+TEST(ReplyOrderingRepetition, CastlingRights) {
+    for (const TLineCase& c : kLineCases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.root, 11);
+        pos.m_problem.m_shSearchPlies = 11;
+        const TChessboard* at = &*pos;
+        for (const char* m : c.moves) {
+            const std::string text(m);
+            at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+            ASSERT_NE(at, nullptr);
+        }
+        ASSERT_EQ(at->m_shPliesLeft, 6);
+        TChessboard& node = const_cast<TChessboard&>(*at);
+        TChessMove moves[kMaxMoves];
+        const int count = black_node::GenerateAllBlackReplies(node, moves);
+        // The repeating reply first, so that it decides before any other.
+        for (int i = 0; i < count; ++i)
+            if (reply_fixture::SameReply(moves[i], Mv(c.reply[0], c.reply[1]))) std::swap(moves[0], moves[i]);
+        ASSERT_TRUE(reply_fixture::SameReply(moves[0], Mv(c.reply[0], c.reply[1])));
+        const int result = SortBlackReplies<0, 1, 0>(&node, uint8_t(count), moves);
+        if (c.repeats) EXPECT_EQ(result, -3);
+        else EXPECT_GT(result, 0);
+    }
+}
+
+// The safe promotion of one white pawn as the full ordering and the light
+// ordering ask it. They agree except under check: the full test lets a
+// second pawn back the capture of the checker, the light test does not.
+struct TPawnCase {
+    const char* name;
+    const char* fen; // White to move
+    const char* pawn;
+    bool full;
+    bool light;
+};
+
+TEST(ReplyScoringPromotion, BothOrderingsOnOnePawn) {
+    const TPawnCase cases[] = {
+        // The push leaves the diagonal g8-e6 on which the bishop pins f7,
+        // although f8 itself lies on the white king's rank.
+        {"push off the pin line", "6K1/5P2/4b3/8/8/8/8/k7", "f7", false, false},
+        {"capture of the pinner along the pin line", "4b3/5P2/8/7K/8/8/8/k7", "f7", true, true},
+        // c8 is guarded by the knight; with b7 lifted the bishop on a6 guards
+        // it as well, so the backing pawn is not enough.
+        {"backing pawn with a slider behind it", "2r4k/1P1Pn3/b7/8/8/8/8/7K", "d7", false, false},
+        {"backing pawn, one guard", "2r4k/1P1Pn3/8/8/8/8/8/7K", "d7", true, true},
+        // The rook on c8 checks the white king; the knight guards c8.
+        {"capture of the checker, backed", "2r4k/1P1Pn3/8/8/8/2K5/8/8", "d7", true, false},
+        {"capture of the checker, unguarded", "2r4k/3P4/8/8/8/2K5/8/8", "d7", true, true},
+    };
+    for (const TPawnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        EXPECT_EQ(reply_scoring::CanWhitePawnPromoteSafely(*pos, Sq(c.pawn)), c.full);
+        EXPECT_EQ(light_promotion::HasSafeWhitePromotionFrom(*pos, Sq(c.pawn)), c.light);
+        EXPECT_EQ(pos->m_aSquares[Sq(c.pawn)], WP);
+    }
+}
+
+} // namespace
