@@ -861,8 +861,8 @@ public:
     bool TestSquareAfterHypotheticalMove(uint8_t target, uint8_t from, uint8_t to);
     uint8_t ListPinnedBlackGuardsOfPromotionSquare(int8_t file, uint8_t* out, uint8_t emptied);
     uint8_t ListBlackGuardsOfPromotionSquare(int8_t file, uint8_t* out, uint8_t emptied);
-    // Services of later issues that these tests call, empty forms
-    // (heuristics/reply_tests_b_placeholder.cpp, board/reply_tests_b_placeholder.cpp).
+    // Services these tests call (heuristics/approach_and_reach.cpp; empty
+    // forms in board/reply_tests_b_placeholder.cpp).
     bool DoesMovedPieceAttackSquare(const TChessMove& move, uint8_t square) const;
     bool CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8_t liftedSquare);
     bool CanWhiteKnightReachSquare(int8_t file, int8_t rank) const;

@@ -70,4 +70,15 @@ inline bool IsWhiteKingStepDiscoveringCheck(const TChessboard& b, const TChessMo
     return (code & mask) == mask && !IsBlackPiece(code);
 }
 
+// Black king's flight squares counted with the king lifted off its square
+// (so that its own square does not shield a line).
+inline uint8_t CountBlackKingFlightsKingLifted(TChessboard& b) {
+    const uint8_t king = b.BlackKingSquare();
+    const uint8_t saved = b.m_aSquares[king];
+    b.m_aSquares[king] = 0;
+    const uint8_t n = b.CountBlackKingFlightSquares();
+    b.m_aSquares[king] = saved;
+    return n;
+}
+
 } // namespace trial_moves

@@ -5,11 +5,6 @@
 #include "heuristics/special_heuristic_names.h"
 #include "solver/root_filter.h"
 
-// Empty form: no forced promotion is known.
-bool TChessboard::CanWhiteForcePromotion() {
-    return false;
-}
-
 // Empty form: no white pawn counts in the zone.
 uint8_t TChessboard::CountWhitePawnsInBlackKingZone() const {
     return 0;

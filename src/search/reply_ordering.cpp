@@ -4,6 +4,7 @@
 // to refute White's last move are searched first.
 #include <cstring>
 
+#include "board/trial_moves.h"
 #include "heuristics/cut_off_test.h"
 #include "heuristics/reply_ordering.h"
 #include "precalc/global_register.h"
@@ -84,15 +85,6 @@ int StepsBetween(const TChessboard& lower, const TChessboard& upper) {
 // The earlier position counts when it lies inside the search.
 bool IsInsideSearch(const TChessboard& earlier, uint16_t searchPlies) {
     return earlier.m_shPliesLeft != 0 && earlier.m_shPliesLeft <= searchPlies;
-}
-
-uint8_t FlightsKingLifted(TChessboard& position) {
-    const uint8_t king = position.BlackKingSquare();
-    const uint8_t saved = position.m_aSquares[king];
-    position.m_aSquares[king] = 0;
-    const uint8_t n = position.CountBlackKingFlightSquares();
-    position.m_aSquares[king] = saved;
-    return n;
 }
 
 // The capture test of the check test: White takes the single checker.
@@ -301,7 +293,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
 
         uint8_t childFlights = 0;
         if (!m_facts.m_bShallow) {
-            childFlights = FlightsKingLifted(child);
+            childFlights = trial_moves::CountBlackKingFlightsKingLifted(child);
             if (childFlights > m_facts.m_nMaxChildFlights) m_facts.m_nMaxChildFlights = childFlights;
         }
 

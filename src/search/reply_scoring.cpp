@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/board_geometry.h"
+#include "board/trial_moves.h"
 #include "problem/chess_problem.h"
 #include "search/board_scans.h"
 #include "search/reply_ordering_common.h"
@@ -61,15 +62,6 @@ int Material(const TChessboard& b, int colour) {
     const uint8_t* c = b.m_aPieceCounts;
     return 3 * (c[PC_WB + colour] + c[PC_WN + colour]) + 9 * c[PC_WQ + colour] + 5 * c[PC_WR + colour] +
            c[PC_WP + colour];
-}
-
-uint8_t FlightsKingLifted(TChessboard& b) {
-    const uint8_t king = b.BlackKingSquare();
-    const uint8_t saved = b.m_aSquares[king];
-    b.m_aSquares[king] = 0;
-    const uint8_t n = b.CountBlackKingFlightSquares();
-    b.m_aSquares[king] = saved;
-    return n;
 }
 
 bool BlackCoversWithWhiteKingLifted(TChessboard& b, uint8_t sq) {
@@ -691,8 +683,8 @@ void ScoreSpecialHeuristics(TReply& r) {
     ScoreWatchedFigures(r);
     if (n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && n.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES)) {
         if (r.piece == PK_KING) {
-            const int before = f.m_bShallow ? FlightsKingLifted(n) : f.m_nNodeFlights;
-            const int after = f.m_bShallow ? FlightsKingLifted(c) : r.childFlights;
+            const int before = f.m_bShallow ? trial_moves::CountBlackKingFlightsKingLifted(n) : f.m_nNodeFlights;
+            const int after = f.m_bShallow ? trial_moves::CountBlackKingFlightsKingLifted(c) : r.childFlights;
             if (after > before) r.S -= 2;
             else if (after == before) r.S -= 1;
         }
@@ -778,7 +770,7 @@ bool HasCounterplay(TChessboard& b) {
     const int free = b.CountBlackFreePieceMaterial();
     if (free < 11) return false;
     if (free < (3 * (9 * c[PC_WQ] + 5 * c[PC_WR]) + 9 * (c[PC_WB] + c[PC_WN])) / 2) return false;
-    return FlightsKingLifted(b) >= 3;
+    return trial_moves::CountBlackKingFlightsKingLifted(b) >= 3;
 }
 
 void ComputePawnSets(TChessboard& node, TNodeFacts& f) {
@@ -1749,7 +1741,7 @@ void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
     if (node.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !facts.m_bShallow14)
         facts.m_nCentreDistance = node.BlackKingDistanceToCentre();
     facts.m_nPromotableBlackPawn = facts.m_bShallow ? kNoSquare : FindPromotableBlackPawn(node, facts);
-    facts.m_nNodeFlights = facts.m_bShallow ? 0 : FlightsKingLifted(node);
+    facts.m_nNodeFlights = facts.m_bShallow ? 0 : trial_moves::CountBlackKingFlightsKingLifted(node);
     facts.m_nMaxChildFlights = 0;
     ComputeLoneOfficer(node, facts);
     ComputeMaterialGainMove(node, facts);

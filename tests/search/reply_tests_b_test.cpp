@@ -356,7 +356,11 @@ TEST(ReplyTestsMaterial, CanBlackCoverSquareSafelyWithThePieceOnIt) {
         bool expected;
     } cases[] = {
         {"3k4/8/8/3n4/8/8/8/4K3", "d5", true},
-        {"3k4/8/8/3n4/8/8/8/3RK3", "d5", false}, // pinned on the file
+        // Pinned on the file; the pawn e6 keeps the king off d7, its only
+        // step onto a line with d5.
+        {"3k4/8/4P3/3n4/8/8/8/3RK3", "d5", false},
+        // Without the pawn Kd8-d7 comes onto the d-file line and is safe.
+        {"3k4/8/8/3n4/8/8/8/3RK3", "d5", true},
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, kPlies);

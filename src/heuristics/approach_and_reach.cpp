@@ -1,0 +1,147 @@
+// One-piece approach, reach and attack tests of the reply tests: which moves
+// of a black piece come near a square, whether a white knight can jump onto
+// a square, and whether the piece a white move brings attacks a square.
+#include <cstdlib>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+
+namespace {
+
+inline bool AreOnOneLine(int a, int b) {
+    const int df = std::abs(FileOf(a) - FileOf(b)), dr = std::abs(RankOf(a) - RankOf(b));
+    return df == 0 || dr == 0 || df == dr;
+}
+
+// Next to the target, or on its file, rank or diagonal (the target itself is
+// neither).
+inline bool ApproachesSquare(int arrival, int target) {
+    return arrival != target && (KingDistance(arrival, target) == 1 || AreOnOneLine(arrival, target));
+}
+
+inline constexpr int8_t kKnightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+
+// The squares as they stand once a white move is made (the board itself is
+// not touched): the start square empty, the arrival square taken, castling
+// with its rook and en passant with the taken pawn.
+struct TBoardAfterMove {
+    const uint8_t* squares;
+    int from, to;
+    int rookFrom = -1, rookTo = -1, emptied = -1;
+
+    bool Occupied(int q) const {
+        if (q == to || q == rookTo) return true;
+        if (q == from || q == rookFrom || q == emptied) return false;
+        return squares[q] != 0;
+    }
+    bool IsBetweenFree(int a, int b) const {
+        const int step = LineStep(a, b);
+        for (int q = a + step; q != b; q += step)
+            if (Occupied(q)) return false;
+        return true;
+    }
+};
+
+// A piece of the kind on `square` reaches s over a free line.
+bool SliderAttacks(const TBoardAfterMove& after, int square, int s, bool straight, bool diagonal) {
+    if (square == s) return false;
+    const int df = std::abs(FileOf(square) - FileOf(s)), dr = std::abs(RankOf(square) - RankOf(s));
+    const bool isStraight = df == 0 || dr == 0, isDiagonal = df == dr;
+    if (!((straight && isStraight) || (diagonal && isDiagonal))) return false;
+    return after.IsBetweenFree(square, s);
+}
+
+bool PromotedPieceAttacks(const TBoardAfterMove& after, uint8_t kind, int s) {
+    const int to = after.to;
+    switch (kind) {
+    case PK_KNIGHT: return std::abs(FileOf(to) - FileOf(s)) * std::abs(RankOf(to) - RankOf(s)) == 2;
+    case PK_ROOK: return SliderAttacks(after, to, s, true, false);
+    case PK_BISHOP: return SliderAttacks(after, to, s, false, true);
+    default: return SliderAttacks(after, to, s, true, true);
+    }
+}
+
+// The start square lies on a free line to s and, behind it on that line, a
+// white slider of the line's kind now sees s. A piece that lands between
+// the slider and s still shuts the line.
+bool UnmasksWhiteLine(const TBoardAfterMove& after, int s) {
+    const int from = after.from;
+    if (from == s || !AreOnOneLine(from, s) || !after.IsBetweenFree(from, s)) return false;
+    const int fs = Sign(FileOf(from) - FileOf(s)), rs = Sign(RankOf(from) - RankOf(s));
+    const bool straight = fs == 0 || rs == 0;
+    for (int f = FileOf(from) + fs, r = RankOf(from) + rs; IsOnBoard(f, r); f += fs, r += rs) {
+        const int q = SquareOf(f, r);
+        if (!after.Occupied(q)) continue;
+        if (q == after.to || q == after.rookTo) return false;
+        const uint8_t mask = straight ? 0x48 : 0x44;
+        return (after.squares[q] & mask) == mask;
+    }
+    return false;
+}
+
+} // namespace
+
+uint8_t TChessboard::GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves) {
+    if (!IsBlackPiece(m_aSquares[from])) return 0;
+    uint8_t n = GenerateBlackPieceMoves(from, moves);
+    n = RemoveIllegalBlackMoves(moves, n);
+    const bool king = m_aSquares[from] == BK;
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        const TChessMove m = moves[i];
+        bool approaches = ApproachesSquare(m.m_nTo, target);
+        // Castling also brings the rook, which lands next to the king.
+        if (!approaches && king && std::abs(FileOf(m.m_nTo) - FileOf(m.m_nFrom)) == 2)
+            approaches = ApproachesSquare((m.m_nFrom + m.m_nTo) / 2, target);
+        if (approaches) moves[kept++] = m;
+    }
+    return kept;
+}
+
+bool TChessboard::CanWhiteKnightReachSquare(int8_t file, int8_t rank) const {
+    if (m_aPieceCounts[PC_WN] == 0) return false;
+    const int t = SquareOf(file, rank);
+    for (const auto& j : kKnightJumps) {
+        const int f = file + j[0], r = rank + j[1];
+        if (!IsOnBoard(f, r)) continue;
+        const int s = SquareOf(f, r);
+        // A pinned knight only ends its own jump; another knight may still come.
+        if (m_aSquares[s] == WN && !DoesWhiteMoveBreakPin(uint8_t(s), uint8_t(t))) return true;
+    }
+    return false;
+}
+
+bool TChessboard::DoesMovedPieceAttackSquare(const TChessMove& move, uint8_t square) const {
+    const int from = move.m_nFrom, to = move.m_nTo, s = square;
+    const uint8_t code = m_aSquares[from];
+    if (!IsWhitePiece(code)) return false;
+    TBoardAfterMove after{m_aSquares, from, to};
+    switch (code) {
+    case WK:
+        if (std::abs(FileOf(to) - FileOf(from)) == 2) {
+            const bool kingSide = to > from;
+            after.rookFrom = kingSide ? from + 3 : from - 4;
+            after.rookTo = (from + to) / 2;
+            const int rook = after.rookTo;
+            if (FileOf(s) == FileOf(rook) && s != rook) return RankOf(s) > RankOf(rook) && after.IsBetweenFree(rook, s);
+            if (RankOf(s) == RankOf(rook) && s != rook) return after.IsBetweenFree(rook, s);
+            return false;
+        }
+        return UnmasksWhiteLine(after, s);
+    case WP:
+        if (RankOf(from) == 6) return PromotedPieceAttacks(after, move.PromotionKind(), s);
+        if (FileOf(to) != FileOf(from) && m_aSquares[to] == 0) after.emptied = to - 8;
+        if (RankOf(s) == RankOf(to) + 1 && std::abs(FileOf(s) - FileOf(to)) == 1) return true;
+        return UnmasksWhiteLine(after, s);
+    case WB:
+        return SliderAttacks(after, to, s, false, true) || UnmasksWhiteLine(after, s);
+    case WR:
+        return SliderAttacks(after, to, s, true, false) || UnmasksWhiteLine(after, s);
+    case WQ:
+        return SliderAttacks(after, to, s, true, true);
+    case WN:
+        return std::abs(FileOf(to) - FileOf(s)) * std::abs(RankOf(to) - RankOf(s)) == 2 || UnmasksWhiteLine(after, s);
+    default:
+        return false;
+    }
+}

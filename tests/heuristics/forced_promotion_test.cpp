@@ -1,0 +1,71 @@
+// Can White force a pawn through within one or two moves: hand positions
+// for each stage, both sides to move; the asked position comes back byte
+// for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "support/brute_force_solver.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+bool SameBytes(const TChessboard& a, const TChessboard& b) {
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(TChessboard)) == 0;
+}
+
+} // namespace
+
+TEST(ForcedPromotion, HandPositions) {
+    const struct {
+        const char* fen;
+        int plies; // odd: White to move
+        bool expected;
+    } cases[] = {
+        // No white pawn, either side to move.
+        {"4k3/8/8/8/8/8/8/4K2R", 3, false},
+        {"4k3/8/8/8/8/8/8/4K2R", 4, false},
+        // c8 next to the black king: covered by the a6 bishop, or not.
+        {"8/2Pk4/B7/8/8/8/8/4K3", 3, true},
+        {"8/2Pk4/8/8/8/8/8/4K3", 3, false},
+        // In check from a8: b7xa8 answers it and promotes.
+        {"r7/1P6/8/7k/8/8/8/K7", 3, true},
+        // In check from a7: no capture-promotion; the rook holds b7.
+        {"8/rP6/8/7k/8/8/8/K7", 3, false},
+        // Black king beside the f6 pawn, f7 and f8 held by the rook behind it.
+        {"6k1/8/5P2/8/8/8/8/4KR2", 3, true},
+        // One ply left: a 6th-rank pawn never goes through.
+        {"6k1/8/5P2/8/8/8/8/4KR2", 1, false},
+        // f7 blocked by a black pawn: White covering f7 and f8 is no help.
+        {"6k1/5p2/5PN1/8/8/8/8/4KR2", 3, false},
+        // The a8 rook guards f8, the king guards f7.
+        {"r5k1/8/5P2/8/8/8/8/4KR2", 3, false},
+        // b7 leaves b8 free, but Black still has a move.
+        {"7k/8/1P6/8/8/8/8/K7", 3, false},
+        // Black to move: every king step leaves a8 safe.
+        {"8/P7/8/7k/8/8/8/2K5", 4, true},
+        {"8/P7/8/7k/8/8/8/2K5", 2, true},
+        // No slot below for the replies' own test.
+        {"8/P7/8/7k/8/8/8/2K5", 0, false},
+        // Kxa7 (or Kb7) stops the pawn.
+        {"8/P7/1k6/8/8/8/8/2K5", 4, false},
+        // Stalemate: no reply is played.
+        {"k7/2K5/1P6/8/8/8/8/8", 4, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->CanWhiteForcePromotion(), c.expected) << c.fen << " plies " << c.plies;
+        EXPECT_TRUE(SameBytes(before, *tp)) << c.fen << " plies " << c.plies;
+    }
+}
+
+TEST(ForcedPromotion, StalemateRowHasNoBlackMove) {
+    brute_force::Position p = brute_force::ParsePlacement("k7/2K5/1P6/8/8/8/8/8");
+    p.whiteToMove = false;
+    EXPECT_TRUE(brute_force::LegalMoves(p).empty());
+    EXPECT_FALSE(brute_force::InCheck(p, false));
+}
