@@ -50,6 +50,20 @@ size_t ThreadCount() {
     return n;
 }
 
+// The thread count once threads that are ending have gone (they leave the
+// process a little after the solve that joined them returns): at most
+// `atMost`, or the count that no longer changes.
+size_t SettledThreadCount(size_t atMost = 0) {
+    size_t n = ThreadCount();
+    for (int i = 0; i < 200 && n > atMost; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const size_t next = ThreadCount();
+        if (atMost == 0 && next == n) break;
+        n = next;
+    }
+    return n;
+}
+
 // A window that asks nothing.
 class TQuietWindow : public TSolveWindow {
 public:
@@ -196,7 +210,7 @@ void ThrowOffTheMainThread(TChessboard*, std::string*) {
 TEST(ThreadedSolve, WorkerExceptionsAreCaughtAndReported) {
     g_mainThread = std::this_thread::get_id();
     Solve(*MakeProblem(kThreeKeys, 3, false, 1, 2));
-    const size_t before = ThreadCount();
+    const size_t before = SettledThreadCount();
     TQuietWindow window;
     auto problem = MakeProblem("8/Q7/8/8/8/8/8/2k1K2R", 2, true, 1, 4); // #2, key Qa7-f2
     problem->PrepareForSolving(0);
@@ -207,7 +221,7 @@ TEST(ThreadedSolve, WorkerExceptionsAreCaughtAndReported) {
     const std::string err = testing::internal::GetCapturedStderr();
     SetSearchObserverCallback(nullptr);
     EXPECT_NE(err.find("observer failed"), std::string::npos) << err;
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(SettledThreadCount(before), before);
 }
 
 } // namespace
