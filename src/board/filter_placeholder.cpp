@@ -7,11 +7,6 @@ bool TChessboard::IsInterferenceSquare(const TChessMove&) const {
     return false;
 }
 
-// Empty form: Black is assumed to have a move.
-bool TChessboard::CanBlackMove() {
-    return true;
-}
-
 // Empty form: no board pattern matches.
 bool TChessboard::MatchesFenRowPattern(const char*) const {
     return false;

@@ -23,10 +23,6 @@ bool TChessboard::IsWhitePawnNextToBlackKing() const {
     return false;
 }
 
-// Empty form until built: the pinned-rook probe's gate stays closed.
-bool TChessboard::CanWhiteReachSquareLegally(int8_t, int8_t) {
-    return false;
-}
 bool TChessboard::CanBlackPawnCaptureWhitePiece() {
     return true;
 }

@@ -43,8 +43,8 @@ TEST(ForcedPromotion, HandPositions) {
         {"6k1/5p2/5PN1/8/8/8/8/4KR2", 3, false},
         // The a8 rook guards f8, the king guards f7.
         {"r5k1/8/5P2/8/8/8/8/4KR2", 3, false},
-        // b7 leaves b8 free, but Black still has a move.
-        {"7k/8/1P6/8/8/8/8/K7", 3, false},
+        // b7 leaves b8 free and the lone black king has no check to delay it.
+        {"7k/8/1P6/8/8/8/8/K7", 3, true},
         // Black to move: every king step leaves a8 safe.
         {"8/P7/8/7k/8/8/8/2K5", 4, true},
         {"8/P7/8/7k/8/8/8/2K5", 2, true},

@@ -33,7 +33,9 @@ TEST(PawnQueeningRules, ForkAndRescueOfTheQueenOrRook) {
         // The white rook takes Black's only officer once the pawn queens:
         // the push loses its weight (P + 2 instead of S - 6).
         {"fork on the queening square", "7k/8/1K6/R7/8/4p3/7P/r7", 0, 6},
-        {"white piece beside the queening square", "7k/8/1K6/R7/8/4p3/7P/r4N2", 0, -10},
+        // The f1 knight could win the pawn on e3 for good; on e2 it cannot
+        // (set-one term 2 x (0 - 2)).
+        {"white piece beside the queening square", "7k/8/1K6/R7/8/4p3/7P/r4N2", 0, -12},
         {"no fork", "7k/8/1K6/1R6/8/4p3/7P/r7", 0, -8},
         // The pawn on e2 hangs to the knight, the rook guarding e1 hangs to
         // the white rook: P - 7 under the rescue heuristic only.

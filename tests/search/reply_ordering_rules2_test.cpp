@@ -60,8 +60,9 @@ const TTwinCase kTwinCases[] = {
     // Set one, a pawn on the 2nd rank: the rook on c3 shuts the c-file on
     // the white rook and now covers c1 behind the pawn, where White could
     // take a piece arriving before: S -= 2. Only with more than 24 plies
-    // left while Black's material is not below White's.
-    {"set one, promotion square newly covered", "k7/8/2R5/8/8/r7/2p5/7K", 26, nullptr, 22, "a3", "c3", 10, -2},
+    // left while Black's material is not below White's. Both depths also
+    // lose 4 because the c6 rook could win c2 for good before and cannot now.
+    {"set one, promotion square newly covered", "k7/8/2R5/8/8/r7/2p5/7K", 26, nullptr, 22, "a3", "c3", 6, -2},
     // The king's new neighbourhood: an unguarded white knight it now
     // attacks (P -= 1); the twin's pawn on a3 guards the knight.
     {"neighbourhood, lone white knight", "8/8/8/3k4/1N6/8/8/7K", 14, "8/8/8/3k4/1N6/P7/8/7K", 14, "d5", "c5", -3, -4},

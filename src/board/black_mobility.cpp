@@ -1,0 +1,121 @@
+// Two questions the reply orderings, the promotion tests and the mate probes
+// ask without making moves: can Black strike back with a check, and can White
+// take on a square without the piece being taken back at once. Pieces lifted
+// during a test are put back before returning.
+#include <cstdlib>
+
+#include "board/chessboard.h"
+
+// Black, to move, has a legal checking move (in check: a checking answer).
+// A false answer does not mean that Black is mated or stalemated.
+bool TChessboard::CanBlackMove() {
+    return m_nBlackChecker != kNoSquare ? CanBlackGiveCheckInCheck() : CanBlackGiveCheck();
+}
+
+namespace {
+
+bool IsNextTo(uint8_t a, uint8_t b) { return KingDistance(a, b) == 1; }
+
+// The white king may take on `target`: Black does not cover it once the king
+// has left its own square.
+bool CanWhiteKingTakeOn(TChessboard& b, uint8_t target) {
+    const uint8_t king = b.WhiteKingSquare();
+    if (!IsNextTo(king, target)) return false;
+    const uint8_t code = b.m_aSquares[king];
+    b.m_aSquares[king] = 0;
+    const bool covered = b.IsSquareAttackedByBlack(int8_t(FileOf(target)), int8_t(RankOf(target)));
+    b.m_aSquares[king] = code;
+    return !covered;
+}
+
+// The piece on `from` leaves a line to the black king and a white slider of
+// the line's kind stands first behind it; `dest` off that line.
+bool DoesLeavingDiscoverCheck(const TChessboard& b, uint8_t from, uint8_t dest) {
+    const int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
+    const int df = FileOf(from) - kf, dr = RankOf(from) - kr;
+    if (df != 0 && dr != 0 && df != dr && df != -dr) return false;
+    if ((FileOf(dest) - kf) * dr == (RankOf(dest) - kr) * df) return false; // stays on the line
+    if (!b.IsLineBetweenEmpty(b.BlackKingSquare(), from)) return false;
+    const uint8_t behind = b.FirstPieceOnRay(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(Sign(df)),
+                                             int8_t(Sign(dr)));
+    if (behind == kNoSquare) return false;
+    const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
+    return (b.m_aSquares[behind] & mask) == mask;
+}
+
+// With the lifted squares emptied (kNoSquare entries are ignored), no black
+// piece other than the king can take on `dest`.
+bool IsFreeOfBlackRecapture(TChessboard& b, uint8_t dest, uint8_t liftA, uint8_t liftB) {
+    const uint8_t codeA = liftA != kNoSquare ? b.m_aSquares[liftA] : 0;
+    const uint8_t codeB = liftB != kNoSquare ? b.m_aSquares[liftB] : 0;
+    if (liftA != kNoSquare) b.m_aSquares[liftA] = 0;
+    if (liftB != kNoSquare) b.m_aSquares[liftB] = 0;
+    uint8_t found;
+    const uint8_t n = b.FindUnpinnedBlackAttackerExceptKing(int8_t(FileOf(dest)), int8_t(RankOf(dest)), &found);
+    if (liftB != kNoSquare) b.m_aSquares[liftB] = codeB;
+    if (liftA != kNoSquare) b.m_aSquares[liftA] = codeA;
+    return n == 0;
+}
+
+// White still covers `dest` after the capturer (and an en-passant victim) has
+// left and the black king has stepped off its square to take back.
+bool IsCoveredAgainstKing(TChessboard& b, uint8_t dest, uint8_t capturer, uint8_t victim) {
+    const uint8_t king = b.BlackKingSquare();
+    const uint8_t kingCode = b.m_aSquares[king], capturerCode = b.m_aSquares[capturer];
+    const uint8_t victimCode = victim != kNoSquare ? b.m_aSquares[victim] : 0;
+    b.m_aSquares[king] = 0;
+    b.m_aSquares[capturer] = 0;
+    if (victim != kNoSquare) b.m_aSquares[victim] = 0;
+    const bool covered = b.IsSquareAttackedByWhiteScanning(int8_t(FileOf(dest)), int8_t(RankOf(dest)));
+    if (victim != kNoSquare) b.m_aSquares[victim] = victimCode;
+    b.m_aSquares[capturer] = capturerCode;
+    b.m_aSquares[king] = kingCode;
+    return covered;
+}
+
+// An en-passant capture of the pawn on `victim` by the pawn on `from` wins it
+// for good.
+bool DoesEnPassantHold(TChessboard& b, uint8_t from, uint8_t victim) {
+    const uint8_t landing = uint8_t(victim + 8);
+    const bool counts = b.DoesWhiteMoveDiscoverCheck(MakeMove(from, landing)) ||
+                        IsFreeOfBlackRecapture(b, landing, from, victim);
+    if (!counts) return false;
+    return !IsNextTo(b.BlackKingSquare(), landing) || IsCoveredAgainstKing(b, landing, from, victim);
+}
+
+} // namespace
+
+bool TChessboard::CanWhiteReachSquareLegally(int8_t file, int8_t rank) {
+    const uint8_t s = SquareOf(file, rank);
+    if (CanWhiteKingTakeOn(*this, s)) return true;
+    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != s) return false;
+
+    uint8_t candidates[64];
+    uint8_t n = ListUnpinnedWhiteAttackersExceptKing(file, rank, candidates);
+
+    // En passant is judged on its own and never joins the candidates.
+    if (m_aSquares[s] == BP && rank == 4 && m_pParent && m_move.m_nFrom == s + 16 && m_move.m_nTo == s &&
+        IsWhiteToMove()) {
+        for (int side = -1; side <= 1; side += 2) {
+            const int f = file + side;
+            if (f < 0 || f > 7) continue;
+            const uint8_t from = uint8_t(s + side);
+            if (m_aSquares[from] != WP || DoesWhiteMoveExposeOwnKing(MakeMove(from, uint8_t(s + 8)))) continue;
+            if (DoesEnPassantHold(*this, from, s)) return true;
+        }
+    }
+
+    const bool kingNext = IsNextTo(BlackKingSquare(), s);
+    for (uint8_t i = 0; i < n; ++i) {
+        const uint8_t p = candidates[i];
+        if (p >= 64) continue;
+        const bool discovers = (m_aSquares[p] == WP && m_aSquares[s] == 0)
+                                   ? DoesWhiteMoveDiscoverCheck(MakeMove(p, s))
+                                   : DoesLeavingDiscoverCheck(*this, p, s);
+        if (!discovers && !IsFreeOfBlackRecapture(*this, s, p, kNoSquare)) continue;
+        if (n >= 2 || !kingNext) return true;
+        // Only the king can take back: it may not when White still covers s.
+        return IsCoveredAgainstKing(*this, s, p, kNoSquare);
+    }
+    return false;
+}
