@@ -1,6 +1,7 @@
 // Rules of the light reply ordering that name squares: the exits of a
 // cornered white knight, the long diagonal and new diagonal contact of a
-// bishop.
+// bishop, the rook's line mobility, the lost leading pawn, the king's corner
+// weights and the short mate probe after a checking queen promotion.
 #include <gtest/gtest.h>
 
 #include "search/board_scans.h"
@@ -41,12 +42,38 @@ TEST(LightReplyRules, SquareRules) {
         {"no contact", "k7/8/8/4p3/b3P3/8/8/7K", "a4", "b3", 0x10, 0, 0},
         {"contact past a black pawn", "k7/8/8/8/b3P3/3p4/8/7K", "a4", "c2", 0x10, -4, -4},
         {"contact already there", "k7/8/8/8/4P3/7R/8/1b5K", "b1", "c2", 0x10, 0, 0},
+        // 13 to 14 free squares: a quarter of one truncates to nothing, so the
+        // score equals the one of 0x2, which skips the mobility step.
+        {"rook gains one free square", "k7/8/8/8/r7/8/8/7K", "a4", "b4", 0x2, 0, 0},
+        {"knight takes the only, leading pawn", "k7/8/8/8/3P4/8/4n3/K6R", "e2", "d4", 0x8, -43, -40},
+        // Corner and edge weigh 20 and 12 under 0x2 (8 and 4 without): the
+        // step of 8 grows by 8 more, 4 stays 4.
+        {"king from the edge into the corner", "1k6/8/8/8/8/8/8/K6R", "b8", "a8", 0x2, 16, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int score = LightScore(c.fen, c.flags, Mv(c.from, c.to));
         EXPECT_EQ(score, c.score);
         EXPECT_EQ(score - LightScore(c.fen, 0, Mv(c.from, c.to)), c.share);
+    }
+}
+
+// A checking queen promotion next to a white king with at most two flights
+// runs the short mate probe from 13 plies left. A probe that shows nothing
+// leaves the node going on and costs the reply 2; below 13 plies there is
+// no probe and no such term.
+TEST(LightReplyRules, QueenPromotionMateProbe) {
+    const struct {
+        int plies;
+        int score; // of the promotion
+    } cases[] = {
+        {14, -34},
+        {12, -32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plies);
+        LightNode node("k7/8/8/8/8/8/1p6/7K", c.plies);
+        EXPECT_EQ(ScoreOf(node, Mv("b2", "b1", PK_QUEEN)), c.score);
     }
 }
 

@@ -53,6 +53,8 @@ inline int ScoreOf(LightNode& node, TChessMove reply) {
     const uint8_t n = node->GenerateLegalBlackMoves(moves);
     const int kept = SortBlackRepliesLight<1, 0>(&*node, n, moves);
     EXPECT_GT(kept, 0);
+    // A reply that refutes at once is left alone at the front, unscored.
+    EXPECT_FALSE(kept == 1 && n > 1) << "the ordering ended the node with a refutation";
     for (int i = 0; i < kept; ++i)
         if (SameReply(moves[i], reply)) return moves[i].m_nScore;
     ADD_FAILURE() << "reply not kept: " << testing_support::MoveText(reply);
