@@ -29,7 +29,7 @@ TEST(AppResume, InterruptedAnalysisComesBackWithItsRegister) {
     const fs::path previousStartup = GetStartupDirectory();
     SetStartupDirectory(dir);
     fs::create_directories(GetAutoSaveFolder());
-    fs::copy_file(fs::path(__FILE__).parent_path().parent_path().parent_path() / "samples" / "myChessProblems.cp",
+    fs::copy_file(fs::path(QUORVANE_SOURCE_DIR) / "samples" / "myChessProblems.cp",
                   GetAutoSaveProblemPath());
     ASSERT_EQ(WriteSmallRegisterDump(GetAutoSaveRegisterPath()), 1);
     WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "Description", "Analysis of the long key");

@@ -21,7 +21,7 @@
 namespace {
 
 const std::filesystem::path kDataFile =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "direct_mates.cp";
+    std::filesystem::path(QUORVANE_SOURCE_DIR) / "tests" / "data" / "direct_mates.cp";
 
 struct TFileEntry {
     int m_nMoves = 0;

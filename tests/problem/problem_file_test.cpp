@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Sq;
 
-const fs::path kDataDir = fs::path(__FILE__).parent_path() / "data";
+const fs::path kDataDir = fs::path(QUORVANE_SOURCE_DIR) / "tests" / "problem" / "data";
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);

@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const fs::path kDirectMates = fs::path(__FILE__).parent_path().parent_path() / "data" / "direct_mates.cp";
+const fs::path kDirectMates = fs::path(QUORVANE_SOURCE_DIR) / "tests" / "data" / "direct_mates.cp";
 
 // A #6 with the single key Nd4-b3 (checked by the brute-force solver).
 constexpr const char* kSixMover = "8/8/8/8/3N2b1/3P4/5K1p/7k";

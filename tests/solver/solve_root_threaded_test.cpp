@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const fs::path kDirectMates = fs::path(__FILE__).parent_path().parent_path() / "data" / "direct_mates.cp";
+const fs::path kDirectMates = fs::path(QUORVANE_SOURCE_DIR) / "tests" / "data" / "direct_mates.cp";
 
 // A #9 of a game position: the first key takes some tenths of a second on
 // four threads, all solutions far longer than these tests run.

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using testing_support::MoveText;
 using Clock = std::chrono::steady_clock;
 
-const fs::path kDirectMates = fs::path(__FILE__).parent_path().parent_path() / "data" / "direct_mates.cp";
+const fs::path kDirectMates = fs::path(QUORVANE_SOURCE_DIR) / "tests" / "data" / "direct_mates.cp";
 
 // Rook and king against a lone king with too few moves to mate: every
 // candidate's search runs far longer than any test waits.
