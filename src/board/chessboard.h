@@ -405,6 +405,42 @@ public:
     // 0 / false refused, the copy is then partly changed and discarded.
     uint8_t MakeWhiteMoveOutsideSearch(TChessMove& move);
     bool MakeBlackMoveOutsideSearch(TChessMove& move, uint8_t nUnused = 0);
+    // Black's move of the variant replay: as above, but the wrong-bishop flag
+    // is never touched and the precalculated data are decided only by the
+    // single-queen pattern. 1 made, 0 refused.
+    uint8_t MakeBlackMoveForVariantReplay(TChessMove& move);
+
+private:
+    // The body of both black make-moves above; the switch runs the wrong-bishop
+    // and precalculated-data step after captures and promotions.
+    bool MakeBlackMoveOutside(TChessMove& move, bool bEndingStep);
+
+public:
+
+    // ---- Position services: mating moves proven by the registers (board/register_mate_moves.cpp) ----
+    // Black to move: 1 every reply is proven lost within the bound (0 or -1:
+    // the plies left after the reply) by the temporary register, the
+    // mate-in-one test or the precalculated data; 0 a reply escapes or Black
+    // is stalemated; 255 undecided.
+    uint8_t AreAllBlackRepliesMated(uint16_t plyBound);
+    // White to move: the first move that mates at once or after which every
+    // reply is proven lost within bound - 2 (bound 0: the plies left); a null
+    // move (0, 0) when none.
+    void FindRegisterMateMove(TChessMove& outMove, uint16_t plyBound);
+    // As above with the plies left, only when the register knows this
+    // position as a mate. Without a list the first move (or a null move);
+    // with one every such move is appended, the count stored and the first
+    // written to outMove (left as it was when none is found).
+    void FindRegisterMateMoves(TChessMove& outMove, std::vector<TChessMove>* pList = nullptr,
+                               uint8_t* pCount = nullptr);
+
+    // ---- Position services: mate and pin tests of the evaluation (board/evaluation_mate_tests.cpp) ----
+    // White to move mates within two moves: every move and reply tried, no
+    // register asked or filled.
+    bool HasMateInTwoByTrial();
+    // The black piece that the white line piece on `square` pins against the
+    // black king, or 0 (a pinned piece never stands on a1).
+    uint8_t FindBlackPiecePinnedBy(uint8_t square) const;
 
     // ---- Position services: checks and king zone (board/) ----
     bool CanBlackGiveCheck();

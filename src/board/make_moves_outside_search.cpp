@@ -201,6 +201,14 @@ uint8_t TChessboard::MakeWhiteMoveOutsideSearch(TChessMove& move) {
 }
 
 bool TChessboard::MakeBlackMoveOutsideSearch(TChessMove& move, uint8_t /*nUnused*/) {
+    return MakeBlackMoveOutside(move, true);
+}
+
+uint8_t TChessboard::MakeBlackMoveForVariantReplay(TChessMove& move) {
+    return MakeBlackMoveOutside(move, false) ? 1 : 0;
+}
+
+bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
     if (m_shPliesLeft == 0 || !m_pParent || !m_pContext) return false;
     TSearchContext& ctx = *m_pContext;
     const uint8_t from = move.m_nFrom, to = move.m_nTo;
@@ -338,12 +346,15 @@ bool TChessboard::MakeBlackMoveOutsideSearch(TChessMove& move, uint8_t /*nUnused
     m_nBlackChecker = kNoSquare;
 
     const uint8_t parentPromotion = m_pParent->m_move.PromotionKind();
-    if ((m_shStateFlags & (STF_MATERIAL_EXAMINED | STF_WRONG_BISHOP)) || captured ||
-        (parentPromotion && !(parentPromotion & PK_ROOK))) {
-        UpdateWrongBishopFlagAfterBlackMove(*this);
-        DecidePrecalculatedDataFlag();
-    } else if (promotion) {
-        DecidePrecalculatedDataFlag();
+    // The variant replay leaves both flags as the line before it set them.
+    if (bEndingStep) {
+        if ((m_shStateFlags & (STF_MATERIAL_EXAMINED | STF_WRONG_BISHOP)) || captured ||
+            (parentPromotion && !(parentPromotion & PK_ROOK))) {
+            UpdateWrongBishopFlagAfterBlackMove(*this);
+            DecidePrecalculatedDataFlag();
+        } else if (promotion) {
+            DecidePrecalculatedDataFlag();
+        }
     }
 
     if (m_shPliesLeft >= 10 && m_nRootKind == 1 && m_aPieceCounts[PC_WR] == 0 &&

@@ -16,7 +16,6 @@
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/global_register.h"
-#include "precalc/precalculated_mate_move.h"
 #include "problem/chess_problem.h"
 #include "problem/defence_services.h"
 #include "problem/move_entry.h"
@@ -112,6 +111,18 @@ bool IsMateInTwoBounded(TChessboard& p) {
     return copy.IsMateInTwo();
 }
 
+namespace {
+
+// White, to move in p, has a move that the registers prove to mate within
+// the plies.
+bool IsRegisterMateWithin(TChessboard& p, uint16_t plies) {
+    TChessMove move;
+    p.FindRegisterMateMove(move, plies);
+    return !move.IsNull();
+}
+
+} // namespace
+
 bool TChessboard::IsStateImpliedBySquares() const { return IsRegisterKeyEligible(); }
 
 bool TChessboard::IsReplyKnownToLose(const TChessMove& reply) {
@@ -159,12 +170,12 @@ uint8_t TChessboard::EvaluateBlackRepliesFromRegister(std::vector<TAnnotatedMove
                 else if (n == 5 || (plies >= 5 && p->IsMateInThree()))
                     n = 5;
                 else if (n == kNone) {
-                    if (!FindMateMoveByPrecalculatedData(*p, plies, nullptr)) return 254;
+                    if (!IsRegisterMateWithin(*p, plies)) return 254;
                     n = plies;
                 }
             }
             if (pass == 2)
-                while (n > 3 && FindMateMoveByPrecalculatedData(*p, uint16_t(n - 2), nullptr)) n -= 2;
+                while (n > 3 && IsRegisterMateWithin(*p, uint16_t(n - 2))) n -= 2;
             if (n == 0) {
                 defence = true;
                 AddUnique(list, replies[i], ReplyText(*this, replies[i]));

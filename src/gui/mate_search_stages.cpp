@@ -13,7 +13,6 @@
 #include "problem/move_notation.h"
 #include "problem/short_notation.h"
 #include "problem/text_utils.h"
-#include "register/register_mating_moves.h"
 #include "search/search_context.h"
 #include "solver/solve_root.h"
 
@@ -78,7 +77,10 @@ struct TStageState {
 
 void RegisterStep(TChessProblem& problem, TChessboard& P, uint16_t D, TStageState& st, uint8_t& found,
                   TMoveVector& foundMoves, std::wstring& resultText, bool retry) {
-    const std::vector<TChessMove> moves = FindRegisterMatingMoves(P);
+    std::vector<TChessMove> moves;
+    TChessMove first{0, 0, 0, 0};
+    uint8_t count = 0;
+    P.FindRegisterMateMoves(first, &moves, &count);
     for (const TChessMove& M : moves) {
         if (st.m_depths.count(M)) continue;
         AddMoveToMoveList(foundMoves, M);

@@ -164,7 +164,7 @@ void RunMateSearch(TRun& run) {
     TSearchContext& ctx = *P.m_pContext;
     TChessboard* const displayed = WindowState().m_pShownPosition.load();
 
-    ctx.ResetForSolve(true);
+    ctx.ResetForBoardMateSearch();
     {
         std::lock_guard lock(g_progressContextMutex);
         g_pProgressContext.store(nullptr);

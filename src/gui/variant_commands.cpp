@@ -191,8 +191,8 @@ bool ReplayVariant(TChessProblem& problem, const TProblemVariant& variant, bool 
             *next = *position;
             next->m_pParent = position;
             TChessMove move = entry.m_move;
-            const bool made = (i % 2 == 0) ? next->MakeWhiteMoveOutsideSearch(move) != 0
-                                           : next->MakeBlackMoveOutsideSearch(move);
+            const bool made = (i % 2 == 0) ? next->MakeWhiteMoveRestrictedOutsideSearch(move)
+                                           : next->MakeBlackMoveForVariantReplay(move) != 0;
             if (!made) {
                 ShowInvalidMove(entry, true);
                 return false;

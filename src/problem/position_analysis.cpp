@@ -21,11 +21,15 @@ inline bool IsBlackCode(uint8_t code) { return (code & 0x80) != 0; }
 
 bool IsOnEdge(int file, int rank) { return file == 0 || file == 7 || rank == 0 || rank == 7; }
 
-// White to move: mate within three plies (on a three-ply copy when more are
-// left); the short endgame test of the material verdicts.
+// The short endgame test of the material verdicts, White to move: the mate
+// in one at one ply, else the mate in two by trial, on a three-ply copy when
+// more plies are left.
 bool HasShortEndgameMate(TChessboard& b) {
     if (b.m_shPliesLeft <= 1) return b.HasMateInOne();
-    return b.HasMateInOne() || fixed_depth_mates::IsMateWithinThreePlies(b);
+    if (b.m_shPliesLeft <= 3) return b.HasMateInTwoByTrial();
+    TChessboard copy = b;
+    copy.m_shPliesLeft = 3;
+    return copy.HasMateInTwoByTrial();
 }
 
 // Black's replies: the evasions in check, else every black piece's moves in

@@ -28,23 +28,6 @@ bool CouldReach(const TChessboard& before, uint8_t code, int from, int to) {
     }
 }
 
-// The black piece that the white line piece on `square` pins against the
-// black king, or 0. A piece that moves along the same kind of line is not
-// held by the pin.
-uint8_t FindBlackPiecePinnedBy(const TChessboard& b, uint8_t square) {
-    const uint8_t code = b.m_aSquares[square];
-    const int king = b.BlackKingSquare();
-    if (!(code & WHITE) || !(code & (PK_BISHOP | PK_ROOK)) || square == king || !AreAligned(square, king)) return 0;
-    const bool straight = AreOnFileOrRank(square, king);
-    if (!(code & (straight ? PK_ROOK : PK_BISHOP))) return 0;
-    const int df = Sign(FileOf(king) - FileOf(square)), dr = Sign(RankOf(king) - RankOf(square));
-    const uint8_t first = b.FirstPieceOnRay(int8_t(FileOf(square)), int8_t(RankOf(square)), int8_t(df), int8_t(dr));
-    if (first == kNoSquare || first == king) return 0;
-    const uint8_t pinned = b.m_aSquares[first];
-    if (!(pinned & BLACK) || (pinned & (straight ? PK_ROOK : PK_BISHOP))) return 0;
-    return b.IsLineBetweenEmpty(first, uint8_t(king)) ? first : 0;
-}
-
 // Does the pin by the white man on `square` keep Black from parrying the
 // single check of `checker`?
 bool DoesPinMatter(const TChessboard& position, uint8_t square, uint8_t checker) {
@@ -179,7 +162,7 @@ uint8_t ClassifyMate(const TChessboard& position) {
 
     for (int s = 0; s < 64; ++s) {
         if (!(position.m_aSquares[s] & WHITE) || (participants >> s) & 1) continue;
-        if (!FindBlackPiecePinnedBy(position, uint8_t(s))) return 1;
+        if (!position.FindBlackPiecePinnedBy(uint8_t(s))) return 1;
         if (!DoesPinMatter(position, uint8_t(s), position.m_nBlackChecker)) return 1;
     }
     return 2;

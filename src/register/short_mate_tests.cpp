@@ -178,7 +178,7 @@ bool RunShortMateTest(TChessboard& position, const TShortMateTest& test) {
     const uint16_t plies = position.m_shPliesLeft;
     if (plies == 0 || !position.m_pContext) return false;
 
-    if (ProbeConditionsHold(position)) {
+    if (test.m_bRegister && ProbeConditionsHold(position)) {
         const uint8_t known = ProbeExactTable(position, test.m_shDepth);
         if (known == 1) return true;
         if (known == 0) return false;
@@ -205,11 +205,11 @@ bool RunShortMateTest(TChessboard& position, const TShortMateTest& test) {
             verdict = JudgeCandidate(*child, test.m_bSecondCheck);
         }
         if (verdict != 0) {
-            StoreVerdict(position, verdict == 2 ? 5 : 3, true);
+            if (test.m_bRegister) StoreVerdict(position, verdict == 2 ? 5 : 3, true);
             return true;
         }
     }
-    if (test.m_bStoreNoMate) StoreVerdict(position, 3, false);
+    if (test.m_bRegister && test.m_bStoreNoMate) StoreVerdict(position, 3, false);
     return false;
 }
 
@@ -262,20 +262,24 @@ uint8_t AskPrecalculatedData(TChessboard& reply, uint16_t bound) {
 
 } // namespace
 
-uint8_t TChessboard::AreAllBlackRepliesMatedByRegisters(uint16_t plyBound) {
-    if (m_shPliesLeft == 0 || !m_pContext) return 255;
-    const uint16_t bound = plyBound != 0 ? plyBound : uint16_t(m_shPliesLeft - 1);
+namespace short_mate_tests {
+
+uint8_t JudgeBlackRepliesByRegisters(TChessboard& position, uint16_t plyBound, TReplyShortTest shortTest) {
+    if (position.m_shPliesLeft == 0 || !position.m_pContext) return 255;
+    // 0 and -1 both mean the plies left after the reply.
+    const uint16_t bound =
+        plyBound != 0 && plyBound != 0xFFFF ? plyBound : uint16_t(position.m_shPliesLeft - 1);
     TChessMove replies[kListSize];
-    const int replyCount = GenerateBlackReplies(*this, replies);
+    const int replyCount = GenerateBlackReplies(position, replies);
     if (replyCount < 0) return 255;
 
-    TChessboard* const stack = m_pContext->m_aBoardStack;
-    TChessboard* const reply = &stack[m_shPliesLeft];
+    TChessboard* const stack = position.m_pContext->m_aBoardStack;
+    TChessboard* const reply = &stack[position.m_shPliesLeft];
     bool anyReply = false;
     bool allSettled = true;
     for (int i = 0; i < replyCount; ++i) {
-        *reply = *this;
-        reply->m_pParent = this;
+        *reply = position;
+        reply->m_pParent = &position;
         const uint8_t result = reply->MakeBlackMove(replies[i], false);
         if (result == 0) continue;
         if (result & 0x80) return 0;
@@ -285,14 +289,17 @@ uint8_t TChessboard::AreAllBlackRepliesMatedByRegisters(uint16_t plyBound) {
             uint8_t answer;
             {
                 TMoveRestrictionKeyMarker marker(*reply);
-                answer = m_pProblem->m_tempRegister.Lookup(bound, *reply, reply->m_nSpecialHeuristics,
-                                                           reply->m_nHeuristicStateWord);
+                answer = position.m_pProblem->m_tempRegister.Lookup(bound, *reply, reply->m_nSpecialHeuristics,
+                                                                    reply->m_nHeuristicStateWord);
             }
             if (answer >= 1 && answer <= 127) continue;
             if (answer != 253 && answer != 254) return 0;
         }
 
-        if (bound > 2) {
+        if (shortTest == TReplyShortTest::MateInOne) {
+            // A mate with no ply left would lie beyond the position's plies.
+            if (reply->m_shPliesLeft >= 1 && reply->HasMateInOne()) continue;
+        } else if (bound > 2) {
             bool mated;
             if (reply->m_shPliesLeft == 1) {
                 mated = reply->HasMateInOne();
@@ -312,7 +319,13 @@ uint8_t TChessboard::AreAllBlackRepliesMatedByRegisters(uint16_t plyBound) {
         if (precalculated != 1) allSettled = false;
     }
     if (anyReply) return allSettled ? 1 : 255;
-    return m_nBlackChecker != kNoSquare ? 1 : 0;
+    return position.m_nBlackChecker != kNoSquare ? 1 : 0;
+}
+
+} // namespace short_mate_tests
+
+uint8_t TChessboard::AreAllBlackRepliesMatedByRegisters(uint16_t plyBound) {
+    return JudgeBlackRepliesByRegisters(*this, plyBound, TReplyShortTest::UpToMateInTwo);
 }
 
 void TChessProblem::KeepMatePosition(const TChessboard& position, uint16_t plies) {

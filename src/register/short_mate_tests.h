@@ -36,15 +36,31 @@ struct TShortMateTest {
     TCandidateSource m_source;
     bool m_bSecondCheck;           // a reply may be answered by a check that leaves at most two evasions
     bool m_bStoreNoMate;           // a failed test stores no mate within 3 plies
+    bool m_bRegister = true;       // probe and store the temporary register
 };
 
 inline constexpr TShortMateTest kMateInTwo{3, TCandidateSource::AllMoves, false, true};
 inline constexpr TShortMateTest kMateInTwoByCheck{3, TCandidateSource::CheckingMoves, false, false};
 inline constexpr TShortMateTest kMateInThreeByChecks{5, TCandidateSource::AllMoves, true, true};
 inline constexpr TShortMateTest kMateInThreeByChecksNearKing{5, TCandidateSource::NearBlackKing, true, false};
+// The same search as kMateInTwo by trial alone, for the evaluation by material.
+inline constexpr TShortMateTest kMateInTwoByTrial{3, TCandidateSource::AllMoves, false, false, false};
 
 // White to move: probe, then search the candidates. With fewer than 3 plies
 // left only a move that mates at once counts.
 bool RunShortMateTest(TChessboard& position, const TShortMateTest& test);
+
+// How a black reply that the temporary register leaves open may still be
+// settled before the precalculated data are asked.
+enum class TReplyShortTest : uint8_t {
+    MateInOne,     // the mate-in-one test only
+    UpToMateInTwo, // above a bound of 2 plies: mate in one, or the two-move test
+};
+
+// Black to move: 1 every legal reply is proven mated within the bound (0 or
+// -1: the plies left after the reply), 0 a reply is shown to escape (or
+// Black is stalemated), 255 a reply stays undecided. Replies are played in
+// the stack slot of the position's plies left.
+uint8_t JudgeBlackRepliesByRegisters(TChessboard& position, uint16_t plyBound, TReplyShortTest shortTest);
 
 } // namespace short_mate_tests

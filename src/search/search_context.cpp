@@ -83,6 +83,17 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     }
 }
 
+void TSearchThreadData::ResetForBoardMateSearch() {
+    uint8_t mobileOfficers[sizeof(m_aRootMobileBlackOfficerCounts)];
+    std::memcpy(mobileOfficers, m_aRootMobileBlackOfficerCounts, sizeof(mobileOfficers));
+    const uint8_t mobileAtRoot = m_nMobileBlackOfficersAtRoot;
+    const uint8_t heavyAtRoot = m_nBlackHeavyPiecesAtRoot;
+    ResetForSolve(true);
+    std::memcpy(m_aRootMobileBlackOfficerCounts, mobileOfficers, sizeof(mobileOfficers));
+    m_nMobileBlackOfficersAtRoot = mobileAtRoot;
+    m_nBlackHeavyPiecesAtRoot = heavyAtRoot;
+}
+
 TSearchContext::TSearchContext(const TChessboard* pOwner) : TSearchThreadData{}, m_aBoardStack(nullptr) {
     InitThreadData();
     try {

@@ -289,6 +289,10 @@ struct TSearchThreadData {
     void ResetPlyTables();
     // Reset before a solve; without keepRoot also clears the start and root.
     void ResetForSolve(bool bKeepRoot);
+    // Reset of the mate search from a position reached on the board: the
+    // solve reset with the root kept, but the counts that the start-position
+    // analysis stored for the root stay as they are.
+    void ResetForBoardMateSearch();
 };
 static_assert(std::is_trivially_copyable_v<TSearchThreadData>);
 

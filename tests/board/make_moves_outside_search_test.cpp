@@ -7,6 +7,7 @@
 
 #include "board/chessboard.h"
 #include "search/search_context.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -627,6 +628,84 @@ TEST(MakeBlackMoveOutsideSearch, RefusesMovesThatLeaveTheKingInCheck) {
     TChessboard orphan = *tp;
     orphan.m_pParent = nullptr;
     EXPECT_FALSE(orphan.MakeBlackMoveOutsideSearch(move));
+}
+
+// ---- Black's move of the variant replay ----
+
+namespace {
+
+// The replay's make-move on the child slot; nullptr when refused.
+TChessboard* PlayReplay(const TChessboard& from, TChessMove move) {
+    TChessboard* child = &from.m_pContext->m_aBoardStack[from.m_shPliesLeft];
+    *child = from;
+    child->m_pParent = &from;
+    const uint8_t made = child->MakeBlackMoveForVariantReplay(move);
+    EXPECT_LE(made, 1);
+    return made ? child : nullptr;
+}
+
+// The two fields that only the outside make-move's ending step writes.
+TChessboard WithoutEndingFlags(TChessboard b) {
+    b.m_shStateFlags &= uint16_t(~STF_WRONG_BISHOP);
+    b.m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
+    return b;
+}
+
+} // namespace
+
+TEST(MakeBlackMoveForVariantReplay, SamePositionAsTheOutsideMakeMoveButTheEndingFlags) {
+    const struct {
+        const char* fen;
+        int plies;
+        TChessMove move;
+        bool made;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/K3R3", 4, Mv("e8", "e8"), true},               // pass
+        {"r3k2r/8/8/8/8/8/8/K7", 6, Mv("e8", "g8"), true},               // castling
+        {"4k3/8/8/8/8/8/1p6/K7", 6, Mv("b2", "b1", PK_QUEEN), true},     // promotion with check
+        {"4k3/8/8/8/P6K/6N1/3B4/6r1", 6, Mv("g1", "g3"), true},          // capture into a wrong-bishop ending
+        {"4k3/4r3/8/8/8/8/8/K3R3", 4, Mv("e7", "a7"), false},            // pinned rook
+        {"4k3/8/8/8/8/8/3P4/K4q2", 12, Mv("f1", "d1"), true},            // quiet queen move, many plies
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        tp->m_nRootKind = 1;
+        TChessMove outsideMove = c.move;
+        const TChessboard* outside = PlayOutside(*tp, outsideMove);
+        ASSERT_EQ(outside != nullptr, c.made) << c.fen;
+        const TChessboard expected = outside ? WithoutEndingFlags(*outside) : TChessboard{};
+        const TChessboard* replay = PlayReplay(*tp, c.move);
+        ASSERT_EQ(replay != nullptr, c.made) << c.fen;
+        if (!replay) continue;
+        EXPECT_EQ(replay->m_shStateFlags & STF_WRONG_BISHOP, tp->m_shStateFlags & STF_WRONG_BISHOP) << c.fen;
+        EXPECT_EQ(replay->m_shSearchFlags & SF_PRECALCULATED_DATA, tp->m_shSearchFlags & SF_PRECALCULATED_DATA)
+            << c.fen;
+        EXPECT_TRUE(SameBoard(WithoutEndingFlags(*replay), expected)) << c.fen << " " << Describe(*replay);
+    }
+}
+
+TEST(MakeBlackMoveForVariantReplay, LeavesTheWrongBishopAndPrecalculatedDataFlagsAlone) {
+    // Rxg3 leaves White king, dark bishop and an a-pawn: the outside make-move
+    // sets the wrong-bishop flag, the replay keeps the former value, set or clear.
+    for (const bool before : {false, true}) {
+        TestPosition tp("4k3/8/8/8/P6K/6N1/3B4/6r1", 10);
+        if (before) tp->m_shStateFlags |= STF_WRONG_BISHOP;
+        const TChessboard* outside = PlayOutside(*tp, Mv("g1", "g3"));
+        ASSERT_NE(outside, nullptr);
+        EXPECT_TRUE(outside->m_shStateFlags & STF_WRONG_BISHOP);
+        const TChessboard* replay = PlayReplay(*tp, Mv("g1", "g3"));
+        ASSERT_NE(replay, nullptr);
+        EXPECT_EQ((replay->m_shStateFlags & STF_WRONG_BISHOP) != 0, before);
+    }
+    // The precalculated-data flag outside the single-queen setting: untouched, set or clear.
+    for (const bool before : {false, true}) {
+        TestPosition tp("4k3/8/8/8/P6K/6N1/3B4/6r1", 9 + 1);
+        if (before) tp->m_shSearchFlags |= SF_PRECALCULATED_DATA;
+        else tp->m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
+        const TChessboard* made = PlayReplay(*tp, Mv("g1", "g3"));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ((made->m_shSearchFlags & SF_PRECALCULATED_DATA) != 0, before);
+    }
 }
 
 } // namespace

@@ -193,6 +193,31 @@ TEST_F(MateSearchTest, StagesFindKeysByDepth) {
     }
 }
 
+// The register stage lists what the registers prove, as the service names it.
+TEST_F(MateSearchTest, RegisterStageListsTheMovesTheRegistersProve) {
+    // 1.Rc1 (or 1.Ra1) and every reply is mated at once; the register knows
+    // the position as a mate, so no search is needed.
+    TChessProblem& problem = AddProblem(1, "7k/1p6/6K1/8/8/8/8/1R6 w - - 0 1", 11, false);
+    TChessboard& P = *problem.m_pStartPosition;
+    problem.m_tempRegister.Resize(0x4000, false);
+    problem.m_tempRegister.Insert(11, P, true);
+    std::vector<TChessMove> expected;
+    TChessMove first{0, 0, 0, 0};
+    uint8_t count = 0;
+    P.FindRegisterMateMoves(first, &expected, &count);
+    ASSERT_GE(expected.size(), 2u);
+
+    uint8_t found = 0;
+    TMoveVector list;
+    list.m_bUnique = 1;
+    std::wstring text;
+    RunMateSearchStages(problem, P, &P, TDepthLadder{11}, 0, 0, P.m_shSearchFlags, found, list, text);
+    EXPECT_EQ(found, 1);
+    EXPECT_TRUE(SameMoves(list.m_moves, expected));
+    EXPECT_NE(text.find(L"Rb1-c1"), std::wstring::npos) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(L", "), std::wstring::npos);
+}
+
 TEST_F(MateSearchTest, StopRequestEndsStagesBeforeTheNextDepth) {
     TChessProblem& problem = AddProblem(1, "8/Q7/8/8/8/8/8/2k1K2R w K - 0 1", 3, true);
     TChessboard& P = *problem.m_pStartPosition;

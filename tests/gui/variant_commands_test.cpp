@@ -223,6 +223,27 @@ TEST_F(VariantCommandsTest, ReplayStopsAtBadOrOverlongVariants) {
     EXPECT_EQ(Infos().back(), L"Move Ra1-b2 in the stored variant is invalid");
 }
 
+// Black's moves of the replay leave the wrong-bishop flag of the line as it
+// was; the make-move of the board would judge the material again.
+TEST_F(VariantCommandsTest, ReplayPlaysBlacksMovesWithItsOwnMakeMove) {
+    const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0};
+    Problem().m_pStartPosition->m_shStateFlags |= STF_WRONG_BISHOP;
+    ShowProblem(Problem().m_pStartPosition, false, true);
+    const TProblemVariant line = MakeVariant(L"main", {a7, g8, a8}, kMainLine);
+    EXPECT_TRUE(PlayVariantOnBoard(line, false, false, true));
+    ASSERT_EQ(LineToShown(), kMainLine);
+    const TChessboard* afterBlack = Shown()->m_pParent;
+    ASSERT_NE(afterBlack, nullptr);
+    EXPECT_TRUE(afterBlack->m_shStateFlags & STF_WRONG_BISHOP);
+
+    // The board's own make-move on the same move clears it.
+    TChessboard next = *afterBlack->m_pParent;
+    next.m_pParent = afterBlack->m_pParent;
+    TChessMove move = g8;
+    ASSERT_TRUE(next.MakeBlackMoveOutsideSearch(move));
+    EXPECT_FALSE(next.m_shStateFlags & STF_WRONG_BISHOP);
+}
+
 TEST_F(VariantCommandsTest, SavingRemovingAndRenamingRespectExistingNames) {
     Play(kMainLine);
     EXPECT_TRUE(Commit(VEM_SAVE_AS, L"x"));

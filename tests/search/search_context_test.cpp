@@ -283,3 +283,56 @@ TEST(PositionWithContext, LastMoveText) {
     tp->LastMoveToText(text);
     EXPECT_EQ(text, "Ng1-f3");
 }
+
+// The reset of the mate search from the board: the solve reset with the root
+// kept, and the counts stored for the root by the start-position analysis kept.
+TEST(SearchContext, BoardMateSearchResetKeepsTheRootAnalysisCounts) {
+    TestPosition tp("4k3/8/8/8/8/8/8/4K2R", 3);
+    TSearchContext& ctx = *tp.m_pContext;
+    const TChessboard* const root = &tp.m_board;
+    auto dirty = [&] {
+        ctx.m_pRootBoard = root;
+        ctx.m_nThreadsAllowed = 7;
+        ctx.m_nPauseRequest = 2;
+        ctx.m_nReplyOrderingNesting = 3;
+        ctx.m_aSlotByPly[5] = 9;
+        ctx.m_aMoveCountByPly[5] = 9;
+        ctx.m_aStopPly[4] = 1;
+        ctx.m_bRunFinalPass = 0;
+        const uint8_t mobile[4] = {1, 2, 0, 1};
+        std::memcpy(ctx.m_aRootMobileBlackOfficerCounts, mobile, 4);
+        ctx.m_nMobileBlackOfficersAtRoot = 4;
+        ctx.m_nBlackHeavyPiecesAtRoot = 2;
+    };
+    dirty();
+    TSearchContext reference(root);
+    reference.AssignThreadData(ctx);
+    reference.ResetForSolve(true);
+    ctx.ResetForBoardMateSearch();
+    EXPECT_EQ(ctx.m_pRootBoard, root);
+    EXPECT_EQ(ctx.m_nThreadsAllowed, 1);
+    EXPECT_EQ(ctx.m_nPauseRequest, 0);
+    EXPECT_EQ(ctx.m_nReplyOrderingNesting, 0);
+    EXPECT_EQ(ctx.m_aSlotByPly[5], 255);
+    EXPECT_EQ(ctx.m_aMoveCountByPly[5], 0);
+    EXPECT_EQ(ctx.m_aStopPly[4], 0);
+    EXPECT_EQ(ctx.m_bRunFinalPass, 1);
+    EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[0], 1);
+    EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[1], 2);
+    EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[3], 1);
+    EXPECT_EQ(ctx.m_nMobileBlackOfficersAtRoot, 4);
+    EXPECT_EQ(ctx.m_nBlackHeavyPiecesAtRoot, 2);
+    // Everything else as the solve reset leaves it.
+    // Byte copies, so that padding compares equal as well.
+    alignas(TSearchThreadData) unsigned char mineBytes[sizeof(TSearchThreadData)];
+    alignas(TSearchThreadData) unsigned char theirsBytes[sizeof(TSearchThreadData)];
+    std::memcpy(mineBytes, static_cast<const void*>(static_cast<const TSearchThreadData*>(&ctx)), sizeof mineBytes);
+    std::memcpy(theirsBytes, static_cast<const void*>(static_cast<const TSearchThreadData*>(&reference)),
+                sizeof theirsBytes);
+    auto& mine = *reinterpret_cast<TSearchThreadData*>(mineBytes);
+    auto& theirs = *reinterpret_cast<TSearchThreadData*>(theirsBytes);
+    std::memcpy(theirs.m_aRootMobileBlackOfficerCounts, mine.m_aRootMobileBlackOfficerCounts, 4);
+    theirs.m_nMobileBlackOfficersAtRoot = mine.m_nMobileBlackOfficersAtRoot;
+    theirs.m_nBlackHeavyPiecesAtRoot = mine.m_nBlackHeavyPiecesAtRoot;
+    EXPECT_EQ(std::memcmp(static_cast<const void*>(&mine), static_cast<const void*>(&theirs), sizeof mine), 0);
+}
