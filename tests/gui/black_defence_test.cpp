@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../support/problem_solving.h"
+#include "../support/registered_position.h"
 #include "board/chessboard.h"
 #include "gui/black_defence.h"
 #include "gui/commands.h"
@@ -19,6 +20,7 @@
 #include "problem/move_entry.h"
 #include "problem/move_notation.h"
 #include "register/temporary_register.h"
+#include "search/fixed_depth_mates.h"
 #include "search/search_context.h"
 
 namespace {
@@ -164,6 +166,43 @@ TEST_F(BlackDefenceTest, LongestResistingReplyAndRanking) {
     b->FindReplyWithFewestMates(best, 1, nullptr, &ranked);
     ASSERT_FALSE(ranked.empty());
     EXPECT_TRUE(IsSameMove(best, ranked.front().m_move));
+}
+
+// A reply that no short test decides is known to lose when the registers
+// prove a mating move after it.
+TEST(BlackDefenceRegister, RepliesSettledByTheMatingMovesTheRegistersProve) {
+    // Black to move with 10 plies: the lone king against a queen far away.
+    testing_support::RegisteredPosition b("7k/8/8/8/8/8/8/K4Q2", 10);
+    std::vector<TAnnotatedMove> list;
+    EXPECT_EQ(b->EvaluateBlackRepliesFromRegister(list, false), 254);
+
+    // Below every reply, every White move and every answer to it is told to
+    // the register as mated within 7 plies.
+    TChessMove replies[kMaxMoves];
+    TChessboard scratch = *b;
+    const int replyCount = scratch.GenerateLegalBlackMoves(replies);
+    ASSERT_GT(replyCount, 0);
+    for (int r = 0; r < replyCount; ++r) {
+        const TChessboard* p = b.Play(*b, replies[r]);
+        ASSERT_NE(p, nullptr);
+        TChessMove moves[fixed_depth_mates::kListSize];
+        TChessboard white = *p;
+        const int moveCount = fixed_depth_mates::GenerateWhiteMoves(white, moves);
+        for (int m = 0; m < moveCount; ++m) {
+            const TChessboard* c = b.Play(*p, moves[m]);
+            if (!c) continue;
+            TChessMove answers[kMaxMoves];
+            TChessboard black = *c;
+            const int answerCount = black.GenerateLegalBlackMoves(answers);
+            for (int a = 0; a < answerCount; ++a) {
+                const TChessboard* q = b.Play(*c, answers[a]);
+                ASSERT_NE(q, nullptr);
+                b.Register().Insert(7, *q, true);
+            }
+        }
+    }
+    EXPECT_EQ(b->EvaluateBlackRepliesFromRegister(list, false), 1);
+    EXPECT_EQ(list.size(), size_t(replyCount));
 }
 
 TEST(BlackDefenceGuard, KindsExcludeEachOther) {
