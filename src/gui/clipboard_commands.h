@@ -50,8 +50,10 @@ bool IsIndependentReadingDifferent(const TChessboard& position);
 // failure.
 void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror);
 // Recognises the diagram in the picture and puts its squares on the problem's
-// start position; false (after telling the user why) otherwise.
-bool RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, TChessProblem& problem);
+// start position. A picture not read, or read as no legal position, is
+// reported and leaves the position as it was.
+enum class TBitmapPaste { Taken, NotRecognised, Refused };
+TBitmapPaste RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, TChessProblem& problem);
 
 // The move text of a pasted text: move numbers ("12." or "3 ") are dropped.
 std::string DropMoveNumbers(const std::string& text);

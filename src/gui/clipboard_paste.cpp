@@ -135,6 +135,16 @@ void MirrorStep(TMainWindow& window, TChessProblem& problem, bool afterBitmap) {
     if (ShowMainVariant.load()) PlayMainVariant(false, true, false, true);
 }
 
+// A text whose first word is made of placement characters with a "/" is
+// meant as a FEN: when the FEN reader refuses it, its reason is the answer.
+bool LooksLikeFen(const std::string& text) {
+    const std::string word = text.substr(0, text.find(' '));
+    if (word.find('/') == std::string::npos) return false;
+    for (const char c : word)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/')) return false;
+    return true;
+}
+
 void RemoveNumberPrefix(std::string& text) {
     const size_t mark = text.find(" #");
     if (mark == std::string::npos || mark == 0) return;
@@ -197,12 +207,12 @@ bool SetupFromChessboardIdText(TChessboard& position, const std::string& text) {
     return valid;
 }
 
-bool RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, TChessProblem& problem) {
+TBitmapPaste RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, TChessProblem& problem) {
     const auto unsupported = [&] {
         ShowClipboardInformation(window, ClipboardText(L"Program nie obsługuje tego formatu",
                                                        L"Program is unable handle this format",
                                                        L"Програма не підтримує цей формат"));
-        return false;
+        return TBitmapPaste::NotRecognised;
     };
     if (image.isNull() || image.width() > kMaxDiagramSide || image.height() > kMaxDiagramSide ||
         qsizetype(image.width()) * image.height() * 4 > kMaxPastedImageBytes)
@@ -226,16 +236,16 @@ bool RecognizeClipboardBitmap(TMainWindow& window, const QImage& image, TChessPr
         ShowClipboardInformation(window, ClipboardText(L"Nie udało się rozpoznanie bitmapy",
                                                        L"Image was not recognized properly",
                                                        L"Зображення не було розпізнано належним чином"));
-        return false;
+        return TBitmapPaste::NotRecognised;
     }
+    // A diagram read wrongly may hold no legal position: it is refused as
+    // leaving position setting refuses one.
+    if (!CheckSetUpSquares(problem, recognizer.m_aSquares.data(), true)) return TBitmapPaste::Refused;
     TChessboard& start = *problem.m_pStartPosition;
     std::memcpy(start.m_aSquares, recognizer.m_aSquares.data(), 64);
-    try {
-        start.SetUpFromSquares(true);
-    } catch (...) {
-    }
+    start.SetUpFromSquares(true);
     problem.m_solvedRegister.SetProblemPosition(&start, nullptr);
-    return true;
+    return TBitmapPaste::Taken;
 }
 
 void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror) {
@@ -250,9 +260,19 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
     TMainWindowState& state = WindowState();
     const int number = int(problem.m_nNumber);
 
+    // Position setting is closed first. A position that could not leave it
+    // is being replaced: the mode is left after a position was pasted.
+    bool leaveSetupAfterPaste = false;
     if (!window.m_mouseInput.bSetupFinished && state.m_pShownPosition.load() == start) {
-        TogglePositionSettingMode();
+        if (CheckSetUpSquares(problem, start->m_aSquares, false))
+            TogglePositionSettingMode();
+        else
+            leaveSetupAfterPaste = true;
     }
+    const auto leaveSetup = [&] {
+        if (leaveSetupAfterPaste && !window.m_mouseInput.bSetupFinished && state.m_pShownPosition.load() == start)
+            TogglePositionSettingMode();
+    };
     PushUndoSnapshot(*start, true, nullptr, nullptr);
     window.UpdateMenuState();
     const TPasteBackup backup{*start,          problem.m_description,     problem.m_shPlies,
@@ -279,8 +299,15 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
         }
         ClearFoundMoves(number);
         if (state.m_pShownPosition.load() != start) ShowProblem(start, false, true);
-        RecognizeClipboardBitmap(window, image, problem);
+        const TBitmapPaste read = RecognizeClipboardBitmap(window, image, problem);
+        if (read == TBitmapPaste::Refused) {
+            Restore(problem, backup);
+            DropUndoEntry(window);
+            window.update();
+            return;
+        }
         if (mirror) MirrorStep(window, problem, true);
+        if (read == TBitmapPaste::Taken) leaveSetup();
         ShowSummary(problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start);
         window.update();
         StartTablebaseQuery(problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start);
@@ -298,7 +325,9 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
     bool castlingNote = false;
     try {
         const TChessboard* current = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start;
-        const TChessboard* reached = MakeMoves(*current, DropMoveNumbers(text));
+        // Moves are played in play mode only.
+        const TChessboard* reached =
+            leaveSetupAfterPaste ? nullptr : MakeMoves(*current, DropMoveNumbers(text));
         if (reached) {
             problem.m_pCurrentPosition = const_cast<TChessboard*>(reached);
             ShowProblem(problem.m_pCurrentPosition, false, true);
@@ -314,6 +343,10 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
                 castlingNote = castling || enPassant;
             } else {
                 *start = backup.m_start;
+                if (LooksLikeFen(text)) {
+                    const std::string reason = FenRefusalReason(text);
+                    throw reason.empty() ? std::string(kImproperFenCode) : reason;
+                }
                 if (!SetupFromChessboardIdText(*start, text)) {
                     std::string problemText = text;
                     RemoveNumberPrefix(problemText);
@@ -327,11 +360,16 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
                             *start = backup.m_start;
                             ParseProblemSource(*start, record, Utf8ToWide(text));
                         }
-                        if (!record.m_bRecognised) {
+                        // A listing is a problem only with its position; the
+                        // lines around one alone (a number may read as an
+                        // identifier) change nothing.
+                        if (!record.m_bRecognised || record.m_sPlacement.empty()) {
                             SetStatusMessage(L"");
                             window.update();
                             throw;
                         }
+                        const std::string refused = FenRefusalReason(record.m_sPlacement);
+                        if (!refused.empty()) throw refused;
                         ApplyProblemSource(*start, record);
                     }
                 }
@@ -348,6 +386,7 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
             }
         }
 
+        if (!reached) leaveSetup();
         if (g_mainWindowFlags.m_bExtendedPanelShown.load()) ToggleProgressPanelSize(false);
         TChessboard* shown = problem.m_pCurrentPosition ? problem.m_pCurrentPosition : start;
         ShowSummary(shown);

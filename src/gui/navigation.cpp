@@ -364,6 +364,43 @@ void EnterPositionSettingMode() {
     Redraw();
 }
 
+namespace {
+
+// Sets the board up as the root of a solve of `plies` plies; false after
+// showing why it cannot be one.
+bool PrepareSolveRoot(TChessboard& board, uint16_t plies) {
+    try {
+        board.PrepareSolvingStart(plies, true);
+        return true;
+    } catch (const ChessException& e) {
+        ShowErrorText(g_pWindow.data(), e.Message());
+    } catch (const std::string& text) {
+        ShowErrorText(g_pWindow.data(), text);
+    } catch (const std::wstring& text) {
+        Box(text, Caption(TBoxKind::Error), QMessageBox::Warning, QMessageBox::Ok);
+    }
+    return false;
+}
+
+} // namespace
+
+uint16_t SetUpPlies(const TChessProblem& problem) { return uint16_t(((problem.m_shPlies + 1) & ~1) - 1); }
+
+bool CheckSetUpSquares(const TChessProblem& problem, const uint8_t squares[64], bool bShowError) {
+    if (!problem.m_pStartPosition) return false;
+    // A copy apart from its problem: the problem's counters stay as they are.
+    TChessboard scratch = *problem.m_pStartPosition;
+    scratch.m_pProblem = nullptr;
+    std::copy(squares, squares + 64, scratch.m_aSquares);
+    if (bShowError) return PrepareSolveRoot(scratch, SetUpPlies(problem));
+    try {
+        scratch.PrepareSolvingStart(SetUpPlies(problem), true);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void TogglePositionSettingMode() {
     TChessProblem* problem = CurrentProblem();
     if (!problem || !problem->m_pStartPosition || !g_pWindow) return;
@@ -377,16 +414,11 @@ void TogglePositionSettingMode() {
     TChessboard* start = problem->m_pStartPosition;
     if (IsPositionSettingMode() && state.m_pShownPosition.load() == start) {
         // Leaving: the position becomes the root of a solve. A position that
-        // cannot be one is reported, and the mode is left all the same.
-        const uint16_t plies = uint16_t(((problem->m_shPlies + 1) & ~1) - 1);
-        try {
-            start->PrepareSolvingStart(plies, true);
-        } catch (const ChessException& e) {
-            ShowErrorText(g_pWindow.data(), e.Message());
-        } catch (const std::string& text) {
-            ShowErrorText(g_pWindow.data(), text);
-        } catch (const std::wstring& text) {
-            Box(text, Caption(TBoxKind::Error), QMessageBox::Warning, QMessageBox::Ok);
+        // cannot be one is reported and stays in position setting, where it
+        // can be mended.
+        if (!PrepareSolveRoot(*start, SetUpPlies(*problem))) {
+            Redraw();
+            return;
         }
         SetPositionSettingFlag(false);
         problem->m_solvedRegister.SetProblemPosition(start, problem);

@@ -3,9 +3,11 @@
 // only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TMainWindow;
+class TChessProblem;
 
 // Binds navigation, the new-problem and position-setting commands, the
 // in-place editors and the tag entry to the window; wraps the window's close
@@ -19,7 +21,16 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
 void CreateNewProblem();
 // Asks to save the changes, then whether to quit while solves run.
 bool CanCloseProgram();
+// Leaving the mode refuses a position that cannot start a solve: the error
+// is shown and the mode stays on.
 void TogglePositionSettingMode();
+// The plies a solve of the problem's start position begins with (its
+// stipulation made odd).
+uint16_t SetUpPlies(const TChessProblem& problem);
+// Whether the squares may become the problem's start position, checked as
+// leaving position setting checks them; with bShowError the refusal is shown
+// with the same message. The problem is not changed.
+bool CheckSetUpSquares(const TChessProblem& problem, const uint8_t squares[64], bool bShowError);
 // Switches the mode on without leaving it (start-up).
 void EnterPositionSettingMode();
 bool IsPositionSettingMode();

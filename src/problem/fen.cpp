@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "problem/chess_exception.h"
 #include "problem/move_notation.h"
 #include "search/search_context.h"
 
@@ -290,18 +291,48 @@ bool SetupFromFEN(TChessboard& board, const std::string& text, bool& bCastlingFl
     return true;
 }
 
+namespace {
+
+// A root position of its own, for reading a placement aside.
+struct TScratchBoard {
+    TScratchBoard() {
+        std::memset(static_cast<void*>(&board), 0, sizeof(board));
+        std::memset(board.m_aWatchedFigures, 255, sizeof(board.m_aWatchedFigures));
+        board.m_nRootKind = 1;
+        board.m_nWhiteChecker = board.m_nBlackChecker = 255;
+        context = std::make_unique<TSearchContext>(&board);
+        context->m_pStartBoard = &board;
+        context->m_pRootBoard = &board;
+        board.m_pContext = context.get();
+    }
+    TChessboard board;
+    std::unique_ptr<TSearchContext> context;
+};
+
+} // namespace
+
+std::string FenRefusalReason(const std::string& text) {
+    const std::string placement = text.substr(0, text.find(' '));
+    try {
+        uint8_t squares[64];
+        if (!ReadPlacement(placement, squares)) return kImproperFenCode;
+        TScratchBoard scratch;
+        std::memcpy(scratch.board.m_aSquares, squares, 64);
+        scratch.board.SetUpFromSquares(true);
+        return {};
+    } catch (const ChessException& e) {
+        return e.Message();
+    } catch (const std::string& reason) {
+        return reason;
+    } catch (...) {
+        return kImproperFenCode;
+    }
+}
+
 bool IsValidFEN(const std::string& text) {
-    TChessboard scratch;
-    std::memset(static_cast<void*>(&scratch), 0, sizeof(scratch));
-    std::memset(scratch.m_aWatchedFigures, 255, sizeof(scratch.m_aWatchedFigures));
-    scratch.m_nRootKind = 1;
-    scratch.m_nWhiteChecker = scratch.m_nBlackChecker = 255;
-    auto context = std::make_unique<TSearchContext>(&scratch);
-    context->m_pStartBoard = &scratch;
-    context->m_pRootBoard = &scratch;
-    scratch.m_pContext = context.get();
+    TScratchBoard scratch;
     bool castling = false, enPassant = false;
-    return SetupFromFEN(scratch, text, castling, enPassant);
+    return SetupFromFEN(scratch.board, text, castling, enPassant);
 }
 
 size_t ExpandPlacementRank(const std::string& placement, size_t index, uint8_t squares[8]) {

@@ -33,6 +33,12 @@ bool SetupFromFEN(TChessboard& board, const std::string& text, bool& bCastlingFl
 // SetupFromFEN on a scratch root position.
 bool IsValidFEN(const std::string& text);
 
+// Why SetupFromFEN refuses the placement of `text`: kImproperFenCode for an
+// unreadable placement, else the set-up's own reason ("Illegal number of
+// kings." and the like); empty when the placement is taken.
+inline constexpr const char* kImproperFenCode = "Improper FEN code";
+std::string FenRefusalReason(const std::string& text);
+
 // How many pieces stand differently from the placement; with bTryTransforms
 // also against the mirrored and shifted placement (plus their cost).
 uint8_t PlacementDistance(const TChessboard& board, const std::string& placement, bool bTryTransforms);

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "board/chessboard.h"
 #include "gui/clipboard_commands.h"
 #include "gui/main_window.h"
+#include "gui/piece_set.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
 #include "platform/file_ops.h"
@@ -340,6 +343,17 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         {"1. e2-e5", L"Operation failed:\n"},
         {"{ FEN: 8/8/8 }", L"Operation failed:\n"},
         {"", L"Operation failed"},
+        // A FEN the reader refuses says why; a number at the end of the line
+        // is no database identifier of a problem.
+        {"8/8/8/8/8/8/8/9 w - - 0 1", L"Operation failed:\nImproper FEN code"},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", L"Operation failed:\nIllegal number of kings."},
+        {"4k3/8/8/8/8/8/8/3XK3 w - - 0 1", L"Operation failed:\nUnknown figure letter: X"},
+        {"kkk5/8/8/8/8/8/8/4K3", L"Operation failed:\nIllegal number of kings."},
+        {"hello world", L"Operation failed:\nInvalid chessboard definition"},
+        {"The Problemist 1", L"Operation failed:\nInvalid chessboard definition"},
+        // A listing whose placement cannot be set up.
+        {"Smith, John\n#2\n4k2P/8/8/8/8/8/8/4K3",
+         L"Operation failed:\nPawns cannot occupy 1st nor 8th line of the chessboard."},
     };
     for (const auto& c : cases) {
         TChessProblem& problem = AddProblem(1, kGame, 3, L"game");
@@ -356,7 +370,7 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         m_window->OnCommand(133);
         ASSERT_EQ(m_boxes.size(), 1u) << c.text;
         EXPECT_EQ(m_boxes[0].text.rfind(c.message, 0), 0u) << c.text;
-        if (!*c.text) {
+        if (!*c.text || std::wstring(c.message) != L"Operation failed:\n") {
             EXPECT_EQ(m_boxes[0].text, c.message);
         }
         EXPECT_EQ(Placement(*problem.m_pStartPosition), kGame) << c.text;
@@ -365,6 +379,95 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         EXPECT_EQ(Shown(), reached) << c.text;
         EXPECT_EQ(WindowState().m_undo.size(), undoBefore) << c.text;
     }
+}
+
+namespace {
+
+// A diagram of the placement as the window draws its board, 64-pixel squares.
+QImage DiagramPicture(const char* placement) {
+    uint8_t squares[64] = {};
+    int rank = 7, file = 0;
+    for (const char* c = placement; *c; ++c) {
+        if (*c == '/') {
+            --rank;
+            file = 0;
+        } else if (*c >= '1' && *c <= '8') {
+            file += *c - '0';
+        } else {
+            const char* letters = "KPBRQN";
+            const uint8_t kinds[] = {1, 2, 4, 8, 12, 16};
+            const char upper = char(std::toupper(*c));
+            const uint8_t colour = upper == *c ? 0x40 : 0x80;
+            squares[rank * 8 + file++] = uint8_t(colour | kinds[std::strchr(letters, upper) - letters]);
+        }
+    }
+    constexpr int size = 64;
+    QImage image(8 * size, 8 * size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int r = 0; r < 8; ++r)
+        for (int f = 0; f < 8; ++f) {
+            const QRect square(size * f, size * (7 - r), size, size);
+            painter.fillRect(square, (f + r) % 2 ? TPieceSet::kLightSquare : TPieceSet::kDarkSquare);
+            painter.drawImage(square.topLeft(), TPieceSet::RenderPiece(squares[r * 8 + f], size));
+        }
+    return image;
+}
+
+} // namespace
+
+TEST_F(ClipboardTest, ADiagramOfNoLegalPositionIsRefusedAsPositionSettingRefusesIt) {
+    const struct {
+        const char* placement;
+        const wchar_t* warning; // null: taken
+    } cases[] = {
+        {"kkk5/8/8/8/8/8/8/4K3", L"Illegal number of kings."},
+        {"8/8/8/8/8/8/8/4K3", L"Illegal number of kings."},
+        {"4k3/8/8/8/8/8/8/4R1K1", L"Black king cannot be checked in the mate task starting postition."},
+        {"7k/8/6K1/8/8/8/8/R7", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+        MakeCurrent(problem);
+        const size_t undoBefore = WindowState().m_undo.size();
+        const size_t eventsBefore = m_host.Events().size();
+        m_boxes.clear();
+        QGuiApplication::clipboard()->setImage(DiagramPicture(c.placement));
+        m_window->OnCommand(133);
+        EXPECT_TRUE(m_boxes.empty());
+        const auto events = m_host.Events();
+        if (c.warning) {
+            ASSERT_EQ(events.size(), eventsBefore + 1);
+            EXPECT_EQ(events.back().m_kind, L"warning");
+            EXPECT_EQ(events.back().m_text, c.warning);
+            EXPECT_EQ(Placement(*problem.m_pStartPosition), "k7/8/1K6/8/8/8/8/7Q");
+            EXPECT_EQ(WindowState().m_undo.size(), undoBefore);
+        } else {
+            EXPECT_EQ(events.size(), eventsBefore);
+            EXPECT_EQ(Placement(*problem.m_pStartPosition), c.placement);
+            EXPECT_EQ(WindowState().m_undo.size(), undoBefore + 1);
+        }
+    }
+}
+
+TEST_F(ClipboardTest, APasteReplacesAPositionThatCouldNotLeavePositionSetting) {
+    TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 2, L"p");
+    MakeCurrent(problem);
+    problem.m_pStartPosition->m_aSquares[SquareOf(0, 7)] = 0; // no black king
+    m_window->m_mouseInput.bSetupFinished = false;
+    const size_t eventsBefore = m_host.Events().size();
+    SetClipboardText("e2-e4"); // no move is played in position setting
+    m_window->OnCommand(133);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text.rfind(L"Operation failed:\n", 0), 0u);
+    EXPECT_FALSE(m_window->m_mouseInput.bSetupFinished);
+    m_boxes.clear();
+    SetClipboardText("7k/8/6K1/8/8/8/8/R7");
+    m_window->OnCommand(133);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_host.Events().size(), eventsBefore);
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "7k/8/6K1/8/8/8/8/R7");
+    EXPECT_TRUE(m_window->m_mouseInput.bSetupFinished);
 }
 
 TEST_F(ClipboardTest, PasteIsRefusedWhileTheMainVariantRuns) {

@@ -227,7 +227,7 @@ TEST_F(NavigationTest, ARunningSearchIsStoppedKeptOrStaysOnItsProblem) {
 
 // ---- Position setting ----
 
-TEST_F(NavigationTest, PositionSettingIsLeftEvenForAnIllegalPositionAndRefusedWhileSolving) {
+TEST_F(NavigationTest, PositionSettingIsNotLeftWithAnIllegalPositionAndRefusedWhileSolving) {
     Add(11, "4k3/8/8/8/8/8/8/4R1K1", L"black king in check");
     const struct {
         int number;
@@ -237,7 +237,7 @@ TEST_F(NavigationTest, PositionSettingIsLeftEvenForAnIllegalPositionAndRefusedWh
         bool warning;           // the error through the window host
     } cases[] = {
         {3, false, false, nullptr, false},
-        {11, false, false, nullptr, true},
+        {11, false, true, nullptr, true},
         {3, true, true, L"The tool is unavailable when engine is analysing a position", false},
     };
     for (const auto& c : cases) {
@@ -263,6 +263,18 @@ TEST_F(NavigationTest, PositionSettingIsLeftEvenForAnIllegalPositionAndRefusedWh
         }
         SetProblemSolving(false, c.number);
     }
+    // Mended, the position leaves the mode.
+    SetCurrentProblemByNumber(11);
+    TChessboard& illegal = *CurrentProblem()->m_pStartPosition;
+    ShowProblem(&illegal, false, true);
+    EnterPositionSettingMode();
+    m_window->OnCommand(137);
+    ASSERT_TRUE(IsPositionSettingMode());
+    illegal.m_aSquares[SquareOf(4, 0)] = 0; // the rook leaves e1
+    const size_t warnings = m_host.Events().size();
+    m_window->OnCommand(137);
+    EXPECT_FALSE(IsPositionSettingMode());
+    EXPECT_EQ(m_host.Events().size(), warnings);
     // Entering again from play mode shows the start position.
     SetCurrentProblemByNumber(3);
     TChessProblem& problem = *CurrentProblem();
