@@ -307,38 +307,51 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
     std::wstring path = givenPath;
     if (path.empty()) path = newFile ? ShowSaveFileDialog(window, L"cp") : ShowOpenFileDialog(window, L"cp");
     if (path.empty()) return;
-    ClearFileLists();
     TMainWindowState& state = WindowState();
+    // The file is read aside: a file that cannot be read leaves the open
+    // collection, its lists and its title as they are.
+    TProblemMap loaded;
+    std::set<std::wstring> knownTags;
     try {
         if (newFile) CreateNewFile(window, path);
-        window.setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle));
         SetStatusMessage(Tr(L"Otwieranie pliku...", L"Opening file...", L"Відкриття файлу..."));
         window.update();
         PumpMainWindowMessages();
-        DropOpenProblems();
+        {
+            // The reader adds the file's tag names to the known ones.
+            std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+            knownTags.swap(g_allTagNames);
+        }
+        LoadProblemFile(WidePath(path), loaded, false);
+    } catch (...) {
+        const std::wstring error = CurrentErrorText();
         {
             std::lock_guard<std::mutex> hold(g_allTagNamesLock);
-            g_allTagNames.clear();
+            g_allTagNames.swap(knownTags);
         }
-        // Read aside and taken over at once: the banner may read the
-        // collection meanwhile.
-        TProblemMap loaded;
-        LoadProblemFile(WidePath(path), loaded, false);
-        {
-            TCriticalSectionLock hold(state.m_collectionLock);
-            state.m_collection.m_problems = std::move(loaded);
-        }
+        ShowWarningBox(window, error, ErrorOccurredCaption());
+        SetStatusMessage(Tr(L"Błąd otwarcia pliku", L"Error opening file", L"Помилка відкриття файлу"));
+        if (state.m_collection.m_problems.empty()) ShowDefaultProblem(window);
+        window.update();
+        window.UpdateMenuState();
+        return;
+    }
+    ClearFileLists();
+    DropOpenProblems();
+    {
+        // Taken over at once: the banner may read the collection meanwhile.
+        TCriticalSectionLock hold(state.m_collectionLock);
+        state.m_collection.m_problems = std::move(loaded);
+    }
+    try {
         state.m_collection.SetFilePath(path);
         ShowFirstProblem();
         SetTitleWithPath(window, path);
         SetStatusMessage(FileOpenedStatusText(state.m_collection.Count(), LanguageId.load()));
-        window.update();
     } catch (...) {
-        const std::wstring error = CurrentErrorText();
-        DropOpenProblems();
-        ShowWarningBox(window, error, ErrorOccurredCaption());
-        SetStatusMessage(Tr(L"Błąd otwarcia pliku", L"Error opening file", L"Помилка відкриття файлу"));
+        ShowWarningBox(window, CurrentErrorText(), ErrorOccurredCaption());
     }
+    window.update();
     if (state.m_collection.m_problems.empty()) ShowDefaultProblem(window);
     window.UpdateMenuState();
 }

@@ -18,6 +18,7 @@
 #include "gui/main_window.h"
 #include "gui/problem_collection.h"
 #include "gui/problem_files.h"
+#include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_commands_threads.h"
 #include "gui/solving_state.h"
@@ -205,27 +206,34 @@ TEST_F(ProblemFilesTest, OpenShowsTheFirstProblemNamesTheFileAndWatchesIt) {
     EXPECT_EQ(m_window->windowTitle().toStdWString(), g_wsMainWindowTitle + L" - " + file.wstring());
 }
 
-TEST_F(ProblemFilesTest, AnEmptyOrBrokenFileLeavesTheKingsAloneInPositionSetting) {
+TEST_F(ProblemFilesTest, AFileThatCannotBeReadLeavesTheOpenFileAsItWas) {
+    const fs::path ok = Write("ok.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}}));
+    // The reader reports a file without problems as an error too.
     const struct {
-        const char* text;
-        bool error;
-    } cases[] = {{"", false}, {"1 #2\n{\n\tFEN: this is no position\n}\n", true}};
+        const char* name;
+        const char* text; // null: no such file
+    } cases[] = {{"empty.cp", ""}, {"broken.cp", "1 #2\n{\n\tFEN: this is no position\n}\n"}, {"missing.cp", nullptr}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        Open(Write("ok.cp", FileText({{1, 2, kF1, "one"}})));
-        m_window->m_mouseInput.bSetupFinished = true;
-        m_dialogPath = Write("odd.cp", c.text).wstring();
+        SCOPED_TRACE(c.name);
+        Open(ok);
+        SetCurrentProblemByNumber(2);
+        LoadProblemEditCopy(false);
+        PushHistory(2);
+        const std::wstring title = m_window->windowTitle().toStdWString();
+        const size_t history = WindowState().m_history.size();
+        m_dialogPath = c.text ? Write(c.name, c.text).wstring() : (m_dir / c.name).wstring();
         m_window->OnCommand(122);
-        // The reader reports a file without problems as an error too.
-        if (c.error) {
-            ASSERT_EQ(m_boxes.size(), 1u);
-            EXPECT_EQ(m_boxes[0].caption, L"An error occurred");
-        }
-        EXPECT_EQ(Numbers(), (std::vector<int>{1}));
-        EXPECT_EQ(PlacementOf(1), "4k3/8/8/8/8/8/8/4K3");
-        EXPECT_TRUE(WindowState().m_collection.m_path.empty());
-        EXPECT_TRUE(m_window->OutsideChangeWatch()->Path().empty());
-        EXPECT_FALSE(m_window->m_mouseInput.bSetupFinished);
+        ASSERT_EQ(m_boxes.size(), 1u) << m_boxes[0].text;
+        EXPECT_EQ(m_boxes[0].caption, L"An error occurred");
+        EXPECT_EQ(g_progressPanelData.m_sStatusText, L"Error opening file");
+        EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+        EXPECT_EQ(PlacementOf(1), kF1);
+        ASSERT_NE(CurrentProblem(), nullptr);
+        EXPECT_EQ(CurrentProblem()->m_nNumber, 2u);
+        EXPECT_EQ(WindowState().m_collection.m_path, ok.wstring());
+        EXPECT_EQ(m_window->OutsideChangeWatch()->Path(), ok);
+        EXPECT_EQ(m_window->windowTitle().toStdWString(), title);
+        EXPECT_EQ(WindowState().m_history.size(), history);
         m_boxes.clear();
     }
 }
