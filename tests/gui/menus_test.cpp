@@ -2,13 +2,16 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QKeySequence>
 #include <QMenuBar>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "platform/file_ops.h"
@@ -99,7 +102,7 @@ TEST(MenuTables, TextsAreThoseOfTheirLanguage) {
         {123, 1, "&Save changes\tCtrl + S"},
         {196, 2, "Cáмомат"},
         {174, 2, "Вкажіть max #n для позицій цього типу - попередня позиція\tCtrl+Shift+M"},
-        {192, 0, "&Powiększ/zmniejsz informację o postępie\tCtrl+Z"},
+        {192, 0, "&Powiększ/zmniejsz informację o postępie"},
         {149, 3, "Skip analysis of current move and go to the &next one"},
     };
     for (const Case& c : cases) {
@@ -110,6 +113,73 @@ TEST(MenuTables, TextsAreThoseOfTheirLanguage) {
         ASSERT_NE(found, nullptr) << c.id;
         EXPECT_STREQ(MenuTextIn(found->en, found->pl, found->ua, c.language), c.text) << c.id;
     }
+}
+
+namespace {
+
+// The key a shortcut label names (modifiers and key as one int), 0 for a
+// label that names a mouse action, -1 for a label that is no key.
+int KeyOfLabel(QString label) {
+    for (const char* more : {" or ", " lub ", " або "}) {
+        const qsizetype cut = label.indexOf(QString::fromUtf8(more));
+        if (cut >= 0) label.truncate(cut);
+    }
+    const QString lower = label.toLower();
+    for (const char* mouse : {"click", "klik", "клік", "клацн"})
+        if (lower.contains(QString::fromUtf8(mouse))) return 0;
+    if (label == "Ctrl Minus") return int(Qt::CTRL) | int(Qt::Key_Minus);
+    if (label == "Ctrl Plus") return int(Qt::CTRL) | int(Qt::Key_Plus);
+    for (const char* right : {"Right arrow", "Strzałka w prawo", "Стрілка вправо"})
+        label.replace(QString::fromUtf8(right), "Right");
+    for (const char* left : {"Left arrow", "Strzałka w lewo", "Стрілка вліво"})
+        label.replace(QString::fromUtf8(left), "Left");
+    label.remove(' ');
+    const QKeySequence key = QKeySequence::fromString(label, QKeySequence::PortableText);
+    if (key.count() != 1 || key[0].key() == Qt::Key_unknown) return -1;
+    return key[0].toCombined();
+}
+
+void CollectItems(const std::vector<TMenuEntry>& entries, std::vector<const TMenuEntry*>& items) {
+    for (const TMenuEntry& entry : entries)
+        if (entry.kind == TMenuEntryKind::Item) items.push_back(&entry);
+}
+
+} // namespace
+
+TEST(MenuTables, ShortcutLabelsNameTheKeysOfTheirCommands) {
+    // Menu items whose command the accelerator table sends under its own id.
+    const std::multimap<int, int> kSameCommand = {
+        {132, 610}, {133, 620}, {156, 630}, {154, 634}, {155, 640}, {147, 636}, {122, 637}, {123, 638},
+        {158, 653}, {157, 673}, {140, 655}, {152, 655}, {141, 675}, {164, 680}, {159, 685}, {160, 686},
+    };
+    std::vector<const TMenuEntry*> items;
+    for (const TMenuBarPopup& popup : MenuBarTable()) CollectItems(popup.entries, items);
+    for (TPopupMenu popup : AllPopupMenus()) CollectItems(PopupMenuTable(popup), items);
+    int labelled = 0;
+    for (const TMenuEntry* item : items)
+        for (int language : {0, 1, 2}) {
+            const QString text = QString::fromUtf8(MenuTextIn(item->en, item->pl, item->ua, language));
+            const qsizetype tab = text.indexOf('\t');
+            if (tab < 0) continue;
+            SCOPED_TRACE(text.toStdString());
+            const int key = KeyOfLabel(text.mid(tab + 1));
+            EXPECT_NE(key, -1) << "no key";
+            if (key <= 0) continue;
+            ++labelled;
+            std::set<int> sent;
+            for (const TAccelerator& accelerator : AcceleratorTable())
+                if (accelerator.m_nKey == key) sent.insert(accelerator.m_nId);
+            if (sent.size() != 1) {
+                ADD_FAILURE() << "no single command for the key";
+                continue;
+            }
+            const int id = *sent.begin();
+            bool same = id == item->id;
+            const auto [first, last] = kSameCommand.equal_range(item->id);
+            for (auto it = first; it != last; ++it) same = same || it->second == id;
+            EXPECT_TRUE(same) << "item " << item->id << " shows a key of command " << id;
+        }
+    EXPECT_GT(labelled, 100);
 }
 
 TEST_F(MenusTest, EveryActionCarriesItsIdAndReachesTheCommandHandler) {
