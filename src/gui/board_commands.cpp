@@ -189,7 +189,7 @@ void SetProblemType(bool selfmate) {
 
 std::wstring GetDefaultProblemFilePath() { return (GetStartupDirectory() / "myChessProblems.cp").wstring(); }
 
-std::wstring GetSampleProblemFilePath() { return (GetStartupDirectory() / "sample_problems.cp").wstring(); }
+std::wstring GetSampleProblemFilePath() { return FindProgramFile("sample_problems.cp").wstring(); }
 
 void StepBackOnBoard(bool bClearStatus, bool bNoTablebaseQuery) {
     TMainWindowState& state = WindowState();

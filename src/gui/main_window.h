@@ -110,6 +110,8 @@ private:
     void ChangeLanguage(int languageId);
     void ShowScalingWarningIfDue();
     bool OpenLocalFile(const QString& path);
+    // Opens a file that ships with the program; says so when it cannot.
+    bool OpenProgramFile(const char* name);
     void Navigate(const struct TCommandEntry& entry);
     template <class F, class... Args>
     void CallBinding(const F& binding, Args... args);

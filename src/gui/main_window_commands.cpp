@@ -14,6 +14,7 @@
 
 #include "gui/commands.h"
 #include "gui/main_window.h"
+#include "gui/problem_file_paths.h"
 #include "gui/solving_commands.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
@@ -25,10 +26,6 @@ namespace {
 QString Text(TWindowText id) { return QString::fromUtf8(WindowText(id)); }
 
 QString Caption(TBoxKind kind) { return QString::fromStdWString(BoxCaption(kind, LanguageId.load())); }
-
-QString StartDirectoryFile(const char* name) {
-    return QString::fromStdString((GetStartupDirectory() / name).string());
-}
 
 }  // namespace
 
@@ -175,9 +172,20 @@ bool TMainWindow::OpenLocalFile(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool TMainWindow::OpenReadme() { return OpenLocalFile(StartDirectoryFile("readme.txt")); }
+bool TMainWindow::OpenProgramFile(const char* name) {
+    const std::filesystem::path path = FindProgramFile(name);
+    std::error_code error;
+    const bool opened =
+        std::filesystem::is_regular_file(path, error) && OpenLocalFile(QString::fromStdString(path.string()));
+    if (!opened)
+        ShowMessageBox(QString::fromStdWString(CannotOpenFileText(path.wstring())), Caption(TBoxKind::Error),
+                       QMessageBox::Warning, QMessageBox::Ok);
+    return opened;
+}
 
-bool TMainWindow::OpenQuickStartManual() { return OpenLocalFile(StartDirectoryFile("help.png")); }
+bool TMainWindow::OpenReadme() { return OpenProgramFile("readme.txt"); }
+
+bool TMainWindow::OpenQuickStartManual() { return OpenProgramFile("help.png"); }
 
 // ---- Accelerators ----
 

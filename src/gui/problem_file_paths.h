@@ -1,9 +1,19 @@
-// Where the program's own problem files lie.
+// Where the program's own files lie.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // "myChessProblems.cp" in the start-up directory.
 std::wstring GetDefaultProblemFilePath();
-// "sample_problems.cp" in the start-up directory.
+// "sample_problems.cp" as FindProgramFile finds it.
 std::wstring GetSampleProblemFilePath();
+
+// A file that ships with the program (the sample problems, the manual, the
+// readme): in the start-up directory, else beside the executable, else in
+// the "samples" folder beside the executable's folder (the layout of the
+// source tree and its build). The start-up directory's path when none exists.
+std::filesystem::path FindProgramFile(const std::string& name);
+
+// "Cannot open file: " and the path, in the user's language.
+std::wstring CannotOpenFileText(const std::wstring& path);

@@ -5,11 +5,17 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <tuple>
 #include <vector>
 
 #include "gui/commands.h"
 #include "gui/main_window.h"
+#include "gui/problem_file_paths.h"
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 
@@ -190,13 +196,52 @@ TEST_F(CommandsTest, LanguageCommandsSwitchUnlessARegressionTestRuns) {
     EXPECT_EQ(m_boxes[0].text, QString("Language cannot be changed during regression test."));
 }
 
-TEST_F(CommandsTest, HelpFilesAndBoardRotation) {
+TEST_F(CommandsTest, HelpFilesShipWithTheProgramAndAFailureIsReported) {
+    namespace fs = std::filesystem;
+    const fs::path savedStartup = GetStartupDirectory();
+    const fs::path startup = fs::temp_directory_path() / ("quorvane_help_" + std::to_string(getpid()));
+    fs::remove_all(startup);
+    fs::create_directories(startup);
+    SetStartupDirectory(startup);
     TMainWindow window;
+    // Not in the start-up directory: found beside the program.
     window.OnCommand(CMD_OPEN_README);
     window.OnCommand(CMD_OPEN_MANUAL);
+    EXPECT_TRUE(m_boxes.empty());
     ASSERT_EQ(m_opened.size(), 2u);
     EXPECT_TRUE(m_opened[0].endsWith("/readme.txt"));
     EXPECT_TRUE(m_opened[1].endsWith("/help.png"));
+    for (const QString& path : m_opened) EXPECT_TRUE(fs::is_regular_file(path.toStdString())) << path.toStdString();
+    EXPECT_TRUE(fs::is_regular_file(GetSampleProblemFilePath()));
+    // A copy in the start-up directory comes first; a name found nowhere
+    // is named in the start-up directory.
+    std::ofstream(startup / "readme.txt") << "own copy\n";
+    EXPECT_EQ(FindProgramFile("readme.txt"), startup / "readme.txt");
+    EXPECT_EQ(FindProgramFile("no_such_file.txt"), startup / "no_such_file.txt");
+    // A file that cannot be opened is reported in the user's language.
+    TMainWindow::s_openLocalFileHook = [](const QString&) { return false; };
+    const QString readme = QString::fromStdString((startup / "readme.txt").string());
+    const struct {
+        int language;
+        const char* text;
+        const char* caption;
+    } cases[] = {{0, "Nie można otworzyć pliku: ", "Błąd"},
+                 {1, "Cannot open file: ", "Error"},
+                 {2, "Не вдалося відкрити файл: ", "Помилка"}};
+    for (const auto& c : cases) {
+        LanguageId = c.language;
+        m_boxes.clear();
+        EXPECT_FALSE(window.OpenReadme());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, QString::fromUtf8(c.text) + readme);
+        EXPECT_EQ(m_boxes[0].caption, QString::fromUtf8(c.caption));
+    }
+    SetStartupDirectory(savedStartup);
+    fs::remove_all(startup);
+}
+
+TEST_F(CommandsTest, BoardRotation) {
+    TMainWindow window;
     const bool flipped = g_bBoardFlipped;
     window.OnCommand(CMD_ROTATE_BOARD);
     EXPECT_NE(g_bBoardFlipped, flipped);
