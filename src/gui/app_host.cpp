@@ -1,4 +1,5 @@
 #include "gui/app_host.h"
+#include "gui/message_box.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -9,6 +10,7 @@ namespace {
 QMessageBox::StandardButton RunBox(QWidget* owner, QMessageBox::Icon icon, const std::wstring& text,
                                    const std::wstring& caption, QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, QString::fromStdWString(caption), QString::fromStdWString(text), buttons, owner);
+    FitMessageBoxToCaption(box);
     return QMessageBox::StandardButton(box.exec());
 }
 

@@ -499,6 +499,8 @@ void OpenProblemSelector(bool longForm) {
     QComboBox* combo = MakeComboBox(kProblemSelectorId, rc);
     if (!combo) return;
     FillProblemSelector(combo, longForm);
+    // The edit shows the widest number whole beside the arrow.
+    if (combo->width() < combo->sizeHint().width()) combo->resize(combo->sizeHint().width(), combo->height());
     s.m_problemSelector = combo;
     g_mainWindowFlags.m_bProblemSelectorOpen.store(1);
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {

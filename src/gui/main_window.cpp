@@ -24,7 +24,10 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
+    // Title, minimise and close only: without the customize hint the window
+    // manager adds a maximise button that a fixed size cannot follow.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     InstallAccelerators();
     m_commandBindings.updateMenuState = [this] { UpdateMenuState(); };
     m_commandBindings.isCommandEnabled = [this](int id) { return IsMenuCommandEnabled(id); };

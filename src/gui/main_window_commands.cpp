@@ -14,6 +14,7 @@
 
 #include "gui/commands.h"
 #include "gui/main_window.h"
+#include "gui/message_box.h"
 #include "gui/problem_file_paths.h"
 #include "gui/solving_commands.h"
 #include "platform/file_ops.h"
@@ -32,6 +33,7 @@ QString Caption(TBoxKind kind) { return QString::fromStdWString(BoxCaption(kind,
 int TMainWindow::ShowMessageBox(const QString& text, const QString& caption, int icon, int buttons) {
     if (s_messageBoxHook) return s_messageBoxHook(text, caption, icon, buttons);
     QMessageBox box(QMessageBox::Icon(icon), caption, text, QMessageBox::StandardButtons(buttons), this);
+    FitMessageBoxToCaption(box);
     return box.exec();
 }
 

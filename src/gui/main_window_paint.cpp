@@ -343,6 +343,10 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         m_rcPaintProgressPanel.setBottom(502 + (plies <= 60 ? 82 : plies <= 128 ? 152 : 402));
         painter.fillRect(QRect(0, 501, 641, m_rcPaintProgressPanel.bottom() - 501 + 8), kPanel);
     }
+    // One font for the panel in every mode (the set-up help leaves the
+    // small one selected, the play mode the normal one).
+    painter.setFont(SmallFont());
+    painter.setPen(Qt::black);
     PaintProgressPanel(painter, m_rcPaintProgressPanel, board, 435, 130);
 
     // Palette of pieces (position setting) or its play-mode counterpart; the

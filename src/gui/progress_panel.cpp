@@ -229,7 +229,10 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
     // Status.
     const QString statusText = d.m_sStatusText.empty() ? QString() : QString::fromStdWString(d.m_sStatusText) + "... ";
     if (!statusText.isEmpty()) {
-        const QRect measured = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, statusText);
+        // Measured as drawn, word-wrapped in the panel: what follows starts
+        // below the last line of a status that wraps.
+        const QRect measured =
+            fm.boundingRect(QRect(0, 0, W, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, statusText);
         if ((lh / 2 + measured.height() + 1) / lh < 2) {
             x = measured.width();
             y = 0;

@@ -357,6 +357,24 @@ TEST_F(NavigationTest, CommentsDropClosingBracketsAndBelongOnlyToVariantMoves) {
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"You can add comments only to moves that belong to a variant"});
 }
 
+TEST_F(NavigationTest, ProblemSelectorShowsTheWholeNumber) {
+    m_window->show();
+    for (const int number : {9, 12345}) {
+        SCOPED_TRACE(number);
+        if (number > 9) Add(number, "k7/8/1K6/8/8/8/8/6Q1", L"long number");
+        m_window->OnCommand(634);
+        QComboBox* box = ProblemSelectorBox();
+        ASSERT_NE(box, nullptr);
+        QApplication::processEvents();
+        const QLineEdit* edit = box->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        // The line edit keeps a margin of 2 pixels on each side of its text.
+        EXPECT_GE(edit->contentsRect().width() - 4, edit->fontMetrics().horizontalAdvance(QString::number(number)))
+            << edit->contentsRect().width() << " of " << box->width();
+        CloseProblemSelector();
+    }
+}
+
 TEST_F(NavigationTest, ProblemSelectorShowsProblemsAtOnceAndClosesOnTheFinalChoice) {
     const struct {
         int command;

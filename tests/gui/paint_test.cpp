@@ -8,6 +8,7 @@
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "gui/piece_set.h"
+#include "gui/progress_panel.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
 #include "problem/chess_problem.h"
@@ -278,4 +279,23 @@ TEST_F(PaintStateTest, TitleUsesTheProblemsStipulationText) {
     const QFontMetrics metrics(font);
     EXPECT_EQ(window.ToolTipTextAt(QPoint(31 + metrics.horizontalAdvance(QStringLiteral("1. #2")) + 5, 10)),
               window.MainToolTipText(int(TMainTool::StipulationArrows)));
+}
+
+TEST_F(PaintStateTest, TheProgressPanelKeepsItsFontInPositionSettingAndPlay) {
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_bPlainTextMode = true;
+        g_progressPanelData.m_sPlainText = L"Number of chess problems in this file: 7";
+    }
+    QImage panels[2];
+    for (const bool play : {false, true}) {
+        TMainWindow window;
+        window.m_mouseInput.bSetupFinished = play;
+        const QImage shot = RenderWindow(window);
+        panels[play] = shot.copy(QRect(QPoint(56, 471 + window.PaintOriginY()), QPoint(609, 501 + window.PaintOriginY())));
+    }
+    EXPECT_EQ(panels[0], panels[1]);
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_progressPanelData.m_bPlainTextMode = false;
+    g_progressPanelData.m_sPlainText.clear();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -184,6 +186,22 @@ TEST_F(ProgressPanelTest, StatusWithALineBreakPutsThePassTextBelow) {
     const TRect pass = panel.PassTextRect();
     EXPECT_EQ(pass.left, 0);
     EXPECT_GT(pass.top, 0);
+}
+
+TEST_F(ProgressPanelTest, AStatusThatWrapsPutsThePassTextBelowItsLastLine) {
+    const std::wstring status =
+        L"The opened file contains 7 chess problems\nYou can find sample compositions in file sample_problems.cp "
+        L"(Ctrl+O or from menu: File->Open file...)";
+    for (const int width : {300, 420, 555}) {
+        SCOPED_TRACE(width);
+        SetState(status, 1, 0, 0);
+        Paint(QRect(0, 0, width, 200));
+        const QRect drawn = QFontMetrics(font).boundingRect(QRect(0, 0, width, 1000),
+                                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                                            QString::fromStdWString(status) + "... ");
+        EXPECT_EQ(panel.PassTextRect().left, 0);
+        EXPECT_GE(panel.PassTextRect().top, drawn.height());
+    }
 }
 
 TEST_F(ProgressPanelTest, NarrowPanelMovesThePassTextToTheNextRow) {
