@@ -72,6 +72,11 @@ void ShowNoSolution(std::wstring beyond, bool passWithoutHeuristics) {
                                                             std::wstring(L"Результат аналізу")));
 }
 
+// A stop of the whole problem is final for its run.
+bool Stopped(const TChessProblem& problem) {
+    return problem.m_nRunState.load() == RS_STOP && problem.m_nStopTargetId.load() == -1;
+}
+
 void Pause(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // What is left of a run after the searches, for its completion.
@@ -132,7 +137,8 @@ void CompleteShown(TRun& run) {
         return;
     }
     g_bCurrentProblemAnalysed = 0;
-    ShowNoSolution(run.m_beyond, P.m_pContext->m_bRunFinalPass != 0);
+    // A stopped search found nothing because it was stopped.
+    if (!Stopped(problem)) ShowNoSolution(run.m_beyond, P.m_pContext->m_bRunFinalPass != 0);
 }
 
 // The solved problem is no longer shown: the key goes onto its own position.
@@ -155,6 +161,7 @@ void CompleteHidden(TRun& run) {
             problem.m_pCurrentPosition = after;
         }
     }
+    if (Stopped(problem)) return;
     ReportSolveResult(problem, CopyMoveList(run.m_found).m_moves, after);
 }
 

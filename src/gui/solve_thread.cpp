@@ -222,7 +222,8 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
                                      MateSearchResultCaption());
 }
 
-void ReportWhileAway(TChessProblem& problem, TChessboard& start, const std::vector<TChessMove>& keys, uint8_t mode) {
+void ReportWhileAway(TChessProblem& problem, TChessboard& start, const std::vector<TChessMove>& keys, uint8_t mode,
+                     bool stopped) {
     const int32_t number = int32_t(problem.m_nNumber);
     // Only this problem leaves the running set: the problem now shown may
     // be solving on a thread of its own.
@@ -240,6 +241,14 @@ void ReportWhileAway(TChessProblem& problem, TChessboard& start, const std::vect
         } else {
             copy = nullptr;
         }
+    }
+    // An interrupted search is no result: no box (a quit goes on at once),
+    // and only what it found is logged, as stopped.
+    if (stopped) {
+        if (!keys.empty() && problem.m_pStartPosition)
+            WriteSolveLogLine(*problem.m_pStartPosition, "Engine stopped: %s\n",
+                              WideToAnsi(SolveResultText(problem, keys, copy)), mode == 2 || mode == 3 ? mode : 1);
+        return;
     }
     ReportSolveResult(problem, keys, copy, mode);
 }
@@ -311,7 +320,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     const uint8_t mode = SolveLogMode(problem, bruteForce);
 
     if (!IsStillCurrent(number))
-        ReportWhileAway(problem, *start, keys, mode);
+        ReportWhileAway(problem, *start, keys, mode, stopped);
     else
         ReportWhileShown(problem, *start, keys, elapsed, stats, stopped, mode, variantRunAtStart);
 }
@@ -411,12 +420,9 @@ uint8_t SolveLogMode(const TChessProblem& problem, uint8_t bruteForceKind) {
     return (problem.m_nSolveMode & SM_ALL_SOLUTIONS) ? 1 : 0;
 }
 
-void ReportSolveResult(TChessProblem& problem, const std::vector<TChessMove>& keys, const TChessboard* position,
-                       uint8_t mode) {
+std::wstring SolveResultText(const TChessProblem& problem, const std::vector<TChessMove>& keys,
+                             const TChessboard* position) {
     const std::wstring number = std::to_wstring(problem.m_nNumber);
-    const std::wstring caption =
-        Lang(L"Wątek rozwiązujący problem ", L"Thread solving problem ", L"Потік, який вирішує проблему ") + number +
-        Lang(L" zakończył działanie sukcesem.", L" has completed successfully.", L" успішно завершено.");
     std::wstring text;
     if (!keys.empty()) {
         const TChessboard* before = position && position->m_pParent ? position->m_pParent : problem.m_pStartPosition;
@@ -431,6 +437,16 @@ void ReportSolveResult(TChessProblem& problem, const std::vector<TChessMove>& ke
                     L"Не знайдено рішення проблеми ") +
                number + L". " + problem.m_description;
     }
+    return text;
+}
+
+void ReportSolveResult(TChessProblem& problem, const std::vector<TChessMove>& keys, const TChessboard* position,
+                       uint8_t mode) {
+    const std::wstring number = std::to_wstring(problem.m_nNumber);
+    const std::wstring caption =
+        Lang(L"Wątek rozwiązujący problem ", L"Thread solving problem ", L"Потік, який вирішує проблему ") + number +
+        Lang(L" zakończył działanie sukcesem.", L" has completed successfully.", L" успішно завершено.");
+    const std::wstring text = SolveResultText(problem, keys, position);
     if (problem.m_pStartPosition)
         WriteSolveLogLine(*problem.m_pStartPosition, "Engine has completed: %s\n", WideToAnsi(text),
                           mode == 2 || mode == 3 ? mode : 1);

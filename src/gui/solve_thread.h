@@ -40,6 +40,10 @@ std::wstring FormatElapsedSeconds(int64_t milliseconds);
 // solutions, 0 otherwise.
 uint8_t SolveLogMode(const TChessProblem& problem, uint8_t bruteForceKind);
 
+// The result text of a solve that ended while another problem was shown:
+// its keys, or that none was found.
+std::wstring SolveResultText(const TChessProblem& problem, const std::vector<TChessMove>& keys,
+                             const TChessboard* position);
 // Message box of a solve that ended while another problem was shown.
 void ReportSolveResult(TChessProblem& problem, const std::vector<TChessMove>& keys, const TChessboard* position,
                        uint8_t mode = 1);

@@ -503,11 +503,17 @@ void StopAllProblems() {
         TCriticalSectionLock hold(g_csRunningProblems);
         count = CountRunningProblems();
     }
+    std::vector<std::shared_ptr<TChessProblem>> problems;
     {
         TMainWindowState& state = WindowState();
         TCriticalSectionLock hold(state.m_collectionLock);
         for (const auto& [number, problem] : state.m_collection.m_problems)
-            if (problem) problem->RequestStop();
+            if (problem) problems.push_back(problem);
+    }
+    // A running solve ends as stopped, not as finished without a result.
+    for (const auto& problem : problems) {
+        if (IsProblemRunning(int(problem->m_nNumber), false)) problem->m_bStoppedFromOutside = 1;
+        problem->RequestStop();
     }
     if (count > 0) Sleep(300);
     TCriticalSectionLock hold(g_csRunningProblems);

@@ -1,0 +1,182 @@
+// The window around solving: quitting during a solve, the thread-count
+// button, the progress figures and the final status, the solve mode of the
+// solve commands, and the diagnostics and register files of the Advanced
+// menu.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "gui/board_input.h"
+#include "gui/commands.h"
+#include "gui/main_window.h"
+#include "gui/progress_panel.h"
+#include "gui/solving_commands.h"
+#include "gui/solving_progress.h"
+#include "gui/solving_state.h"
+#include "gui/window_state.h"
+#include "platform/file_ops.h"
+#include "platform/gui_log.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/problem_file.h"
+#include "problem/text_utils.h"
+#include "solver/processor_count.h"
+#include "window_state_reset.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kProblems = R"(UTF-8
+
+7 #2
+{
+	Description: King key with a threat
+	FEN: 7k/8/5K2/8/8/8/8/6R1
+}
+
+21 #3
+{
+	Description: Three king keys
+	FEN: 7k/8/8/6K1/8/8/8/R7
+}
+
+22 #3 AllSolutions
+{
+	Description: Three king keys, all asked by the file
+	FEN: 7k/8/8/6K1/8/8/8/R7
+}
+
+50 #6
+{
+	Description: No mate at all
+	FEN: r2qk2r/ppp2ppp/2n5/8/8/2N5/PPP2PPP/R2QK2R
+}
+)";
+
+int64_t MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class SolvingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previousDirectory = fs::current_path();
+        m_previousStartup = GetStartupDirectory();
+        m_dir = fs::temp_directory_path() / ("quorvane_solving_window_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+        SetStartupDirectory(m_dir);
+        m_savedLog = GetGuiLogPath();
+        SetGuiLogPath(m_dir / "chessGUI.log");
+        m_nLanguage = LanguageId.load();
+        LanguageId = 1;
+        m_nThreadCount = g_nThreadCount.load();
+        g_pWindowHost.store(&m_host);
+        ResetWindowState();
+        ParseProblemFileText(kProblems, WindowState().m_collection.m_problems);
+        m_pWindow = new TMainWindow;
+    }
+    void TearDown() override {
+        TMainWindow::s_messageBoxHook = nullptr;
+        g_nPaintingNesting = 0;
+        EXPECT_TRUE(StopAndWaitForSolverThreads(-1, 10000));
+        delete m_pWindow;
+        {
+            TCriticalSectionLock hold(g_csRunningProblems);
+            g_runningProblems.Clear();
+            g_stoppingProblems.Clear();
+        }
+        g_nMainVariantRunState = 0;
+        g_nThreadCount = m_nThreadCount;
+        ResetWindowState();
+        g_pWindowHost.store(nullptr);
+        LanguageId = m_nLanguage;
+        SetGuiLogPath(m_savedLog);
+        fs::current_path(m_previousDirectory);
+        SetStartupDirectory(m_previousStartup);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void Show(int number) {
+        SetCurrentProblemByNumber(number);
+        LoadProblemEditCopy(false);
+        ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
+    }
+    static TChessProblem& ProblemOf(int number) { return *WindowState().m_collection.m_problems.at(number); }
+    static bool Running(int number) {
+        TCriticalSectionLock hold(g_csRunningProblems);
+        return FindRunningProblem(g_runningProblems, number);
+    }
+    static bool WaitForThreads(int number, int milliseconds) {
+        const auto start = Clock::now();
+        while (CountSolverThreads(number) != 0) {
+            if (MsSince(start) > milliseconds) return false;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // Solves the shown problem with the command and waits for the end.
+    void SolveWith(int command, int number) {
+        m_pWindow->OnCommand(command);
+        ASSERT_TRUE(WaitForThreads(number, 10000));
+    }
+    std::string LogText() const {
+        std::ifstream in(m_dir / "chessGUI.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<std::wstring> Boxes() const {
+        std::vector<std::wstring> boxes;
+        for (const auto& e : m_host.Events())
+            if (e.m_kind != L"question") boxes.push_back(e.m_caption + L": " + e.m_text);
+        return boxes;
+    }
+
+    THeadlessWindowHost m_host{false};
+    TMainWindow* m_pWindow = nullptr;
+    fs::path m_dir, m_previousDirectory, m_previousStartup, m_savedLog;
+    int32_t m_nLanguage = 1;
+    uint32_t m_nThreadCount = 1;
+};
+
+// ---- Quitting while solving ----
+
+TEST_F(SolvingWindowTest, QuittingStopsRunningSolvesWithoutAResultBox) {
+    // One solve on the shown problem, one on a problem no longer shown;
+    // both are held before their search until the quit has stopped them.
+    g_nPaintingNesting = 1;
+    Show(50);
+    m_pWindow->OnCommand(140);
+    Show(7);
+    ASSERT_TRUE(Running(50));
+    m_host.SetAnswer(true);
+    QTimer::singleShot(100, [] { g_nPaintingNesting = 0; });
+    ASSERT_TRUE(m_pWindow->m_fnConfirmQuit());
+    ASSERT_TRUE(WaitForThreads(-1, 10000));
+
+    EXPECT_TRUE(Boxes().empty()) << WideToUtf8(Boxes().front());
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("Engine has completed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No solution found"), std::string::npos) << log;
+}
+
+} // namespace
