@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board/chessboard.h"
+#include "gui/board_input.h"
 #include "gui/commands.h"
 #include "gui/description_fitting.h"
 #include "gui/drawing_helpers.h"
@@ -23,6 +24,7 @@
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
 #include "problem/short_notation.h"
+#include "solver/processor_count.h"
 #include "gui/window_state.h"
 
 #include "gui/progress_panel.h"
@@ -143,6 +145,18 @@ const TPaintText kCellToolTip = {
     "variant). Press the left mouse button to make this move on the chessboard.",
     "Натисніть праву кнопку миші, щоб додати коментар до ходу (лише якщо хід уже є частиною варіанту). Натисніть "
     "ліву кнопку миші, щоб зробити цей хід на дошці."};
+
+// Green while the threads (to the power of the levels) fit the physical
+// cores, orange up to cores plus logical processors, red beyond.
+QColor ThreadCountColour(uint32_t threads, unsigned levels) {
+    static const uint64_t cores = GetProcessorCount(false, true);
+    static const uint64_t both = cores + GetProcessorCount(true, true);
+    uint64_t n = 1;
+    for (unsigned i = 0; i < levels && n <= both; ++i) n *= threads;
+    if (n > both) return QColor(255, 0, 0);
+    if (n > cores) return QColor(219, 109, 34);
+    return QColor(0, 255, 0);
+}
 
 // Colours of the moves in the list: made on the board, and found but not made.
 const QColor kRedoOther(186, 186, 186);
@@ -386,9 +400,17 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     painter.drawImage(562, 93,
                       pictures.Picture(atStart && !solving ? TPicture::ThreadsEnabled : TPicture::ThreadsDisabled));
     if (atStart) {
+        const uint32_t threads = g_nThreadCount.load();
+        const unsigned levels = MultithreadingLevels.load();
         painter.setFont(NormalFont());
-        painter.setPen(QColor(0, 255, 0));
-        painter.drawText(Sides(562, 93, 589, 125), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("1"));
+        painter.setPen(ThreadCountColour(threads, levels));
+        const bool both = levels > 1 && threads > 1;
+        painter.drawText(Sides(562, 93, 589, 125).translated(both ? -3 : 0, both ? 3 : 0),
+                         Qt::AlignCenter | Qt::TextSingleLine, QString::number(threads));
+        if (both) {
+            painter.setFont(SmallFont());
+            painter.drawText(Sides(576, 93, 589, 109), Qt::AlignCenter | Qt::TextSingleLine, QString::number(levels));
+        }
     }
     SetToolArea(int(TMainTool::ThreadCount), Sides(562, 93, 589, 125));
     painter.drawImage(498, 93, pictures.Picture(TPicture::AddTag));

@@ -18,6 +18,7 @@
 
 #include "gui/analysis_settings.h"
 #include "gui/black_defence.h"
+#include "gui/board_input.h"
 #include "gui/commands.h"
 #include "gui/engine_move_thread.h"
 #include "gui/main_window.h"
@@ -258,7 +259,11 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
         WaitForPreviousMainStart();
         SetProblemSolving(true, number);
         Repaint();
-        problem->m_nThreadCount = uint8_t(std::min<uint64_t>(GetProcessorCount(false, true), 255));
+        // The thread-count button's choice; a file's own thread count still
+        // wins in the preparation of the solve.
+        const uint8_t threads = uint8_t(std::clamp<uint32_t>(g_nThreadCount.load(), 1, 255));
+        problem->m_nThreadCount = threads;
+        problem->m_nThreadsRequested = threads;
         // The preparation of the solve keeps this mode once instead of the
         // file's.
         problem->m_nSolveMode = uint8_t((bAllSolutions ? SM_ALL_SOLUTIONS : SM_FIRST_SOLUTION) |

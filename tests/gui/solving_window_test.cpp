@@ -179,4 +179,32 @@ TEST_F(SolvingWindowTest, QuittingStopsRunningSolvesWithoutAResultBox) {
     EXPECT_EQ(log.find("No solution found"), std::string::npos) << log;
 }
 
+// ---- The thread-count button ----
+
+TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASolve) {
+    Show(7);
+    const QRect button(562, 93 + m_pWindow->PaintOriginY(), 28, 33);
+    auto buttonImage = [&] { return m_pWindow->grab().toImage().copy(button); };
+    g_nThreadCount = 1;
+    const QImage one = buttonImage();
+    g_nThreadCount = 7;
+    const QImage seven = buttonImage();
+    EXPECT_TRUE(one != seven) << "the label shows the count";
+    g_nThreadCount = 1;
+    EXPECT_TRUE(buttonImage() == one);
+
+    // A click on the upper half adds a thread, on the lower half takes one.
+    m_pWindow->OnMainWindowLButtonUp(575, 95, false, false, false);
+    EXPECT_EQ(g_nThreadCount.load(), 2u);
+    m_pWindow->OnMainWindowLButtonUp(575, 123, false, false, false);
+    EXPECT_EQ(g_nThreadCount.load(), 1u);
+
+    // The solve runs with the chosen count, not with every core.
+    const uint32_t chosen = GetProcessorCount(false, true) == 3 ? 2 : 3;
+    g_nThreadCount = chosen;
+    SolveWith(140, 7);
+    EXPECT_EQ(uint32_t(ProblemOf(7).m_nThreadCount), chosen);
+    EXPECT_NE(GetStatusMessage().find(L"Kf6-f7"), std::wstring::npos) << WideToUtf8(GetStatusMessage());
+}
+
 } // namespace
