@@ -264,9 +264,10 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
         const uint8_t threads = uint8_t(std::clamp<uint32_t>(g_nThreadCount.load(), 1, 255));
         problem->m_nThreadCount = threads;
         problem->m_nThreadsRequested = threads;
-        // The preparation of the solve keeps this mode once instead of the
-        // file's.
-        problem->m_nSolveMode = uint8_t((bAllSolutions ? SM_ALL_SOLUTIONS : SM_FIRST_SOLUTION) |
+        // The preparation of the solve keeps this mode once; a problem whose
+        // file asks for all solutions gets them from either command.
+        const bool allSolutions = bAllSolutions || (problem->m_nOptionFlags & OF_ALLSOLUTIONS) != 0;
+        problem->m_nSolveMode = uint8_t((allSolutions ? SM_ALL_SOLUTIONS : SM_FIRST_SOLUTION) |
                                         (problem->m_nThreadCount > 1 ? SM_THREADED : 0) | SM_KEEP_ONCE);
         g_pStartingProblem = problem;
         if (ClearRegisterOnStartSolving.load() && g_bLookUpSolvedPositions.load() == 0) {

@@ -179,6 +179,25 @@ TEST_F(SolvingWindowTest, QuittingStopsRunningSolvesWithoutAResultBox) {
     EXPECT_EQ(log.find("No solution found"), std::string::npos) << log;
 }
 
+// ---- Solve mode ----
+
+TEST_F(SolvingWindowTest, AProblemThatAsksForAllSolutionsGetsThemFromEitherCommand) {
+    struct Case {
+        int number, command;
+        size_t keys;
+    };
+    const Case cases[] = {{22, 140, 3}, {21, 140, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.number) + " " + std::to_string(c.command));
+        Show(c.number);
+        SolveWith(c.command, c.number);
+        const std::wstring status = GetStatusMessage();
+        size_t found = 0;
+        for (const wchar_t* key : {L"Kg5-h6", L"Kg5-g6", L"Kg5-f6"}) found += status.find(key) != std::wstring::npos;
+        EXPECT_EQ(found, c.keys) << WideToUtf8(status);
+    }
+}
+
 // ---- The thread-count button ----
 
 TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASolve) {
