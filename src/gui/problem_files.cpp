@@ -17,6 +17,7 @@
 #include "board/chessboard.h"
 #include "gui/app_reload.h"
 #include "gui/app_startup.h"
+#include "gui/progress_panel.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/problem_collection.h"
@@ -136,6 +137,7 @@ void DropOpenProblems() {
     state.m_pShownPosition.store(nullptr);
     state.m_pLastTablebaseProblem = nullptr;
     ClearProgressContext();
+    ForgetProgressFigures();
     TCriticalSectionLock hold(state.m_collectionLock);
     SetCurrentProblem(state.m_collection.m_problems.end());
     state.m_collection.Clear();

@@ -50,6 +50,11 @@ bool IsStoppingAll(TChessProblem& problem) {
 
 } // namespace
 
+void ForgetProgressFigures() {
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_progressPanelData.m_pFiguresProblem = nullptr;
+}
+
 void SetProgressPanelPlainText(const std::wstring& text) {
     std::lock_guard lock(g_progressPanelData.m_statusLock);
     g_progressPanelData.m_bPlainTextMode = true;
@@ -244,6 +249,8 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         m_drawn.push_back(statusText.toStdString());
         if (H < y + lh) return;
     }
+    // The figures of another problem's search are not this problem's.
+    if (d.m_pFiguresProblem != problem) return;
 
     // Pass.
     m_nPaintedHeuristics = d.m_nHeuristics;

@@ -16,6 +16,8 @@
 #include "board/chess_types.h"
 #include "gui/drawing_helpers.h"
 
+class TChessProblem;
+
 class QPainter;
 class TChessboard;
 
@@ -26,6 +28,9 @@ struct TProgressPanelData {
     bool m_bPlainTextMode = false;
     std::wstring m_sPlainText;
     std::wstring m_sStatusText;
+    // The problem whose search reported the figures below (pass, registers,
+    // line, percentage, nodes); only that problem's panel shows them.
+    const TChessProblem* m_pFiguresProblem = nullptr;
     uint32_t m_nHeuristics = 0; // SH_* bits of the reporting position
     uint8_t m_nPass = 0;        // the reporting position's root kind
     uint8_t m_nSubPass = 0;     // letter index, 0 none
@@ -42,6 +47,9 @@ struct TProgressPanelData {
 };
 extern TProgressPanelData g_progressPanelData;
 
+// The figures of the panel belong to no problem any more (the problems
+// they came from are gone).
+void ForgetProgressFigures();
 // Enters plain-text mode with the text (the next progress report leaves it).
 void SetProgressPanelPlainText(const std::wstring& text);
 

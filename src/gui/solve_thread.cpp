@@ -191,7 +191,7 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
         if (!(stopped && keys.empty()))
             WriteSolveLogLine(start, stopped ? "Engine stopped: %s" : "Engine has completed: %s", WideToAnsi(status),
                               mode);
-        SetStatusMessage(status);
+        SetStatusMessage(FinalStatusText(status, stopped));
     }
     SetProblemSolving(false, number);
     WindowHost().Repaint(false);
@@ -418,6 +418,13 @@ uint8_t SolveLogMode(const TChessProblem& problem, uint8_t bruteForceKind) {
     if (bruteForceKind == 2) return 3;
     if (bruteForceKind == 1) return 2;
     return (problem.m_nSolveMode & SM_ALL_SOLUTIONS) ? 1 : 0;
+}
+
+std::wstring FinalStatusText(const std::wstring& result, bool stopped) {
+    const std::wstring state = stopped ? Lang(L"zatrzymano", L"stopped", L"зупинено")
+                                       : Lang(L"zakończono", L"finished", L"завершено");
+    const size_t first = result.find_first_not_of(L' ');
+    return first == std::wstring::npos ? state : result.substr(first) + L" - " + state;
 }
 
 std::wstring SolveResultText(const TChessProblem& problem, const std::vector<TChessMove>& keys,

@@ -247,6 +247,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         }
         TProgressPanelData& d = g_progressPanelData;
         position->FillProgressLine();
+        d.m_pFiguresProblem = problem;
         d.m_nHeuristics = position->m_nSpecialHeuristics;
         d.m_nPass = position->m_nRootKind;
         d.m_nRegisterCount = problem->m_tempRegister.GetElementCount();

@@ -280,7 +280,9 @@ void TChessProblem::IncrementProgress() {
     const double total = double(m_nRootMoveCount) * double(m_nProgressRounds.load());
     // Before the root driver has set both factors there is no percentage.
     if (total <= 0) return;
-    m_fProgressPercent.exchange(float(double(done) * 100.0 / total));
+    // Passes beyond the counted rounds (relaxations, re-runs of root moves)
+    // would push the share past the whole.
+    m_fProgressPercent.exchange(float(std::min(double(done) * 100.0 / total, 100.0)));
 }
 
 void TChessProblem::AddTriedHeuristicCombination(uint32_t heuristics, uint32_t stateWord) {

@@ -34,12 +34,14 @@ protected:
         problem.m_nSchedulerLevelsInUse = 0;
         SetState(L"Solving", 1, 1, 0x201);
         std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_pFiguresProblem = &problem;
         g_aProgressLine = {Line(12, 28, "e2-e4", 5, 1), Line(52, 36, "e7-e5", 4, 2), Line(6, 21, "g1-f3", 3, 3)};
     }
     void TearDown() override {
         std::lock_guard lock(g_progressPanelData.m_statusLock);
         g_aProgressLine.clear();
         g_progressPanelData.m_bPlainTextMode = false;
+        g_progressPanelData.m_pFiguresProblem = nullptr;
         ProgressPanel().SetRemainingMoves(false);
         bool bRedraw;
         panel.MouseLeft(&bRedraw);

@@ -223,7 +223,57 @@ TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASo
     g_nThreadCount = chosen;
     SolveWith(140, 7);
     EXPECT_EQ(uint32_t(ProblemOf(7).m_nThreadCount), chosen);
-    EXPECT_NE(GetStatusMessage().find(L"Kf6-f7"), std::wstring::npos) << WideToUtf8(GetStatusMessage());
+    const std::wstring status = GetStatusMessage();
+    EXPECT_EQ(status.rfind(L"Kf6-f7 (", 0), 0u) << WideToUtf8(status);
+    EXPECT_EQ(status.substr(status.size() - 11), L" - finished") << WideToUtf8(status);
+}
+
+// ---- Progress figures and the final status ----
+
+TEST(ProgressPercentTest, ExtraPassesNeverPushThePercentagePastTheWhole) {
+    TChessProblem problem;
+    problem.m_nRootMoveCount = 4;
+    problem.m_nProgressRounds = 1;
+    problem.m_nProgressDone = 0;
+    for (int i = 0; i < 2; ++i) problem.IncrementProgress();
+    EXPECT_FLOAT_EQ(problem.m_fProgressPercent.load(), 50.0f);
+    for (int i = 0; i < 3; ++i) problem.IncrementProgress();
+    EXPECT_FLOAT_EQ(problem.m_fProgressPercent.load(), 100.0f);
+}
+
+TEST_F(SolvingWindowTest, TheFiguresOfASearchStayWithItsProblem) {
+    auto figuresDrawn = [&] {
+        m_pWindow->grab();
+        const std::vector<std::string> drawn = ProgressPanel().DrawnTexts();
+        return std::any_of(drawn.begin(), drawn.end(),
+                           [](const std::string& t) { return t.find('%') != std::string::npos; });
+    };
+    Show(21);
+    ProblemOf(21).PrepareForSolving(0);
+    // The report is taken once half a second has passed since the last one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(510));
+    EngineProgressCallback(ProblemOf(21).m_pStartPosition, nullptr);
+    EXPECT_TRUE(figuresDrawn());
+    // Another problem with a status of its own shows no figures of 21.
+    Show(7);
+    SetStatusMessage(L"Other problem");
+    EXPECT_FALSE(figuresDrawn());
+    Show(21);
+    SetStatusMessage(L"Back again");
+    EXPECT_TRUE(figuresDrawn());
+}
+
+TEST_F(SolvingWindowTest, AStoppedSolveSaysSo) {
+    g_nPaintingNesting = 1;
+    Show(50);
+    m_pWindow->OnCommand(140);
+    ASSERT_TRUE(Running(50));
+    QTimer::singleShot(100, [] { g_nPaintingNesting = 0; });
+    m_pWindow->OnCommand(142);
+    ASSERT_TRUE(WaitForThreads(50, 10000));
+    const std::wstring status = GetStatusMessage();
+    EXPECT_EQ(status.substr(status.size() - 10), L" - stopped") << WideToUtf8(status);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 } // namespace
