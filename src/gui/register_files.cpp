@@ -9,6 +9,7 @@
 
 #include "board/chessboard.h"
 #include "gui/main_window.h"
+#include "gui/problem_files.h"
 #include "gui/solving_progress.h"
 #include "gui/window_state.h"
 #include "platform/file_ops.h"
@@ -180,10 +181,53 @@ void ReadRegisterCommand(TMainWindow& window, bool bChooseFile) {
     ReadTemporaryRegisterFile(*problem, path, false);
 }
 
+// The size and compression a save asks for when no choice is offered: the
+// choice's own defaults.
+constexpr uint32_t kRegisterFileMaxMB = 32;
+constexpr bool kRegisterFileCompress = true;
+
+void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
+    TChessProblem* problem = CurrentProblem();
+    if (!problem) return;
+    const QString information = QString::fromStdWString(InformationCaption());
+    if (IsProblemRunning(int(problem->m_nNumber), false) && problem->m_nRunState.load() != RS_PAUSE) {
+        window.ShowMessageBox(QStringLiteral("Analysis pending. Stop it or pause it before trying to save temporary data"),
+                              information, QMessageBox::Information, QMessageBox::Ok);
+        return;
+    }
+    std::filesystem::path path;
+    if (bChooseFile) {
+        const std::wstring chosen = ShowSaveFileDialog(window, L"tmpReg");
+        if (chosen.empty()) return;
+        path = WidePath(chosen);
+    } else {
+        path = GetDefaultRegisterFileName(*problem);
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        const int answer = window.ShowMessageBox(
+            QStringLiteral("The file already exists. Do you want to overwrite it?"),
+            QString::fromStdWString(BoxCaption(TBoxKind::Question, LanguageId.load())), QMessageBox::Question,
+            QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok) return;
+    }
+    TMainWindow* target = &window;
+    const TDumpMessageSink sink = [target](const std::string& text, const std::string& caption) {
+        target->ShowMessageBox(QString::fromStdString(text), QString::fromStdString(caption),
+                               caption == "Warning" ? QMessageBox::Warning : QMessageBox::Information,
+                               QMessageBox::Ok);
+    };
+    DumpTemporaryRegister(sink, *problem, path, kRegisterFileCompress, false, kRegisterFileMaxMB);
+}
+
 } // namespace
 
 void InitRegisterFileCommands(TMainWindow& window) {
     TMainWindow* target = &window;
+    window.BindCommand(178, [target] { SaveRegisterCommand(*target, false); });
+    window.BindCommand(193, [target] { SaveRegisterCommand(*target, true); });
     window.BindCommand(177, [target] { ClearRegisterCommand(*target); });
     window.BindCommand(179, [target] { ReadRegisterCommand(*target, false); });
     window.BindCommand(194, [target] { ReadRegisterCommand(*target, true); });

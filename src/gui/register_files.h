@@ -17,5 +17,6 @@ void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path,
 // start-up directory, named after its start position.
 std::filesystem::path GetDefaultRegisterFileName(const TChessProblem& problem);
 
-// Binds the clear (177) and read (179, 194) register commands.
+// Binds the clear (177), save (178, 193) and read (179, 194) register
+// commands.
 void InitRegisterFileCommands(TMainWindow& window);

@@ -20,6 +20,7 @@
 #include "gui/black_defence.h"
 #include "gui/board_input.h"
 #include "gui/commands.h"
+#include "gui/doubtful_test.h"
 #include "gui/engine_move_thread.h"
 #include "gui/main_window.h"
 #include "gui/mate_search_thread.h"
@@ -545,6 +546,7 @@ void StartSolvingAfterFirstPaint() {
 
 void InitSolvingCommands(TMainWindow& window) {
     g_pSolvingWindow = &window;
+    InitDoubtfulTestCommand(window);
     TMainWindow* w = &window;
     auto bind = [w](std::initializer_list<int> ids, std::function<void()> handler) {
         for (int id : ids) w->BindCommand(id, handler);

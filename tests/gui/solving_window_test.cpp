@@ -19,6 +19,9 @@
 
 #include "gui/board_input.h"
 #include "gui/commands.h"
+#include "gui/doubtful_test.h"
+#include "gui/problem_files.h"
+#include "gui/register_files.h"
 #include "gui/main_window.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
@@ -34,6 +37,8 @@
 #include "problem/problem_file.h"
 #include "problem/text_utils.h"
 #include "solver/processor_count.h"
+#include "heuristics/special_heuristic_names.h"
+#include "register_dump_fixture.h"
 #include "window_state_reset.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +99,7 @@ protected:
     }
     void TearDown() override {
         TMainWindow::s_messageBoxHook = nullptr;
+        g_fileDialogHook = nullptr;
         g_nPaintingNesting = 0;
         EXPECT_TRUE(StopAndWaitForSolverThreads(-1, 10000));
         delete m_pWindow;
@@ -274,6 +280,97 @@ TEST_F(SolvingWindowTest, AStoppedSolveSaysSo) {
     const std::wstring status = GetStatusMessage();
     EXPECT_EQ(status.substr(status.size() - 10), L" - stopped") << WideToUtf8(status);
     EXPECT_TRUE(Boxes().empty());
+}
+
+// ---- Advanced menu: doubtful test and register files ----
+
+struct TBox {
+    QString text, caption;
+};
+
+TEST_F(SolvingWindowTest, TheDoubtfulTestNamesTheHeuristicsAndItsVerdict) {
+    std::vector<TBox> boxes;
+    TMainWindow::s_messageBoxHook = [&boxes](const QString& text, const QString& caption, int, int) {
+        boxes.push_back({text, caption});
+        return int(QMessageBox::Ok);
+    };
+    Show(7);
+    m_pWindow->OnCommand(695);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("IsMateDoubtful"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral(" No"));
+
+    TChessboard position = *ProblemOf(7).m_pStartPosition;
+    position.m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    EXPECT_EQ(DoubtfulTestText(position).rfind(std::string(GetSpecialHeuristicName(SH_KEEPKINGONTHEEDGE)) + " ", 0), 0u);
+    EXPECT_EQ(ProblemOf(7).m_pStartPosition->m_nSpecialHeuristics, 0u) << "the shown position is left alone";
+
+    // Not while the problem is being solved: the test would share its stacks.
+    boxes.clear();
+    SetProblemSolving(true, 7);
+    m_pWindow->OnCommand(695);
+    EXPECT_TRUE(boxes.empty());
+    SetProblemSolving(false, 7);
+}
+
+TEST_F(SolvingWindowTest, TheTemporaryRegisterIsSavedToItsDefaultFileOrAChosenOne) {
+    std::vector<TBox> boxes;
+    int answer = QMessageBox::Cancel;
+    TMainWindow::s_messageBoxHook = [&](const QString& text, const QString& caption, int, int) {
+        boxes.push_back({text, caption});
+        return answer;
+    };
+    Show(21);
+    TChessProblem& problem = ProblemOf(21);
+    problem.m_tempRegister.Resize(0x4000, true);
+    problem.m_tempRegister.Insert(3, KingsAndRook(&problem, 4, 60, 7), true);
+    const fs::path byDefault = GetDefaultRegisterFileName(problem);
+
+    m_pWindow->OnCommand(178);
+    ASSERT_TRUE(fs::exists(byDefault));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("File created: ")) << boxes[0].text.toStdString();
+    const auto written = fs::last_write_time(byDefault);
+
+    // An existing file is only replaced when the user agrees.
+    boxes.clear();
+    m_pWindow->OnCommand(178);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("The file already exists. Do you want to overwrite it?"));
+    EXPECT_EQ(fs::last_write_time(byDefault), written);
+
+    // Save as: the chosen file, nothing when the dialog is cancelled.
+    const fs::path chosen = m_dir / "chosen.tmpReg";
+    std::wstring asked;
+    g_fileDialogHook = [&](bool save, const std::wstring& extension) {
+        EXPECT_TRUE(save);
+        asked = extension;
+        return std::wstring();
+    };
+    boxes.clear();
+    m_pWindow->OnCommand(193);
+    EXPECT_EQ(asked, L"tmpReg");
+    EXPECT_TRUE(boxes.empty());
+    g_fileDialogHook = [&](bool, const std::wstring&) { return chosen.wstring(); };
+    m_pWindow->OnCommand(193);
+    ASSERT_TRUE(fs::exists(chosen));
+
+    // What was saved reads back.
+    problem.m_tempRegister.Clear(0, false);
+    m_pWindow->OnCommand(179);
+    bool read = false;
+    for (const auto& e : m_host.Events())
+        read = read || e.m_text.find(L"Total number of 'mate' positions: 1") != std::wstring::npos;
+    EXPECT_TRUE(read);
+
+    // A running solve that is not paused is refused.
+    boxes.clear();
+    SetProblemSolving(true, 21);
+    m_pWindow->OnCommand(178);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Analysis pending. Stop it or pause it before trying to save temporary data"));
+    SetProblemSolving(false, 21);
 }
 
 } // namespace
