@@ -144,6 +144,8 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     window->setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle));
     host.SetWindow(window.get());
     host.m_onRefreshMenuState = [target = window.get()] { target->UpdateMenuState(); };
+    // The banner until the start-up thread has shown the first problem.
+    window->SetWindowReady(false);
     window->show();
     FitMainWindowToFrame(window.get());
 

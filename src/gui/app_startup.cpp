@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 #include "board/chessboard.h"
 #include "platform/global_objects.h"
@@ -163,18 +164,46 @@ std::shared_ptr<TChessProblem> MakeDefaultProblem() {
     return problem;
 }
 
+namespace {
+
+// The map the start-up reads into, published for the banner's count.
+std::mutex g_startupLoadLock;
+const TProblemMap* g_pStartupLoading = nullptr;
+
+class TPublishLoading {
+public:
+    explicit TPublishLoading(const TProblemMap& problems) {
+        std::lock_guard hold(g_startupLoadLock);
+        g_pStartupLoading = &problems;
+    }
+    ~TPublishLoading() {
+        std::lock_guard hold(g_startupLoadLock);
+        g_pStartupLoading = nullptr;
+    }
+    TPublishLoading(const TPublishLoading&) = delete;
+    TPublishLoading& operator=(const TPublishLoading&) = delete;
+};
+
+} // namespace
+
+int64_t StartupProblemsLoaded() {
+    std::lock_guard hold(g_startupLoadLock);
+    return g_pStartupLoading ? int64_t(g_pStartupLoading->size()) : -1;
+}
+
 TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, const std::wstring& windowTitle) {
     TStartupFile file;
     try {
+        TPublishLoading publish(file.m_problems);
         if (!options.m_commandLine.empty()) {
-            LoadProblemFile(options.m_commandLine, file.m_problems, false);
+            LoadProblemFile(options.m_commandLine, file.m_problems, false, &g_startupLoadLock);
             file.m_path = options.m_commandLine;
             file.m_title = windowTitle + L" - " + options.m_commandLine.wstring();
         } else {
             const std::filesystem::path path = options.m_bResume
                                                    ? GetAutoSaveProblemPath()
                                                    : options.m_startupDirectory / "myChessProblems.cp";
-            LoadProblemFile(path, file.m_problems, true);
+            LoadProblemFile(path, file.m_problems, true, &g_startupLoadLock);
             file.m_path = path;
             if (options.m_bResume && !file.m_problems.empty()) {
                 PrepareResume(*file.m_problems.begin()->second);

@@ -39,6 +39,10 @@ size_t RegisterPoolCap(bool firstInstance, uint64_t physicalMemoryBytes);
 // Problem 1 of an empty collection: white king e1, black king e8.
 std::shared_ptr<TChessProblem> MakeDefaultProblem();
 
+// Problems read so far by the start-up's file reading; -1 when it is not
+// reading (the window's collection then holds what was read).
+int64_t StartupProblemsLoaded();
+
 // ---- Opening the start-up file ----
 struct TStartupOptions {
     std::filesystem::path m_commandLine; // empty: no file named

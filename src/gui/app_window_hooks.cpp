@@ -101,6 +101,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     };
     hooks.m_allowMenuState = [target] {
         if (!target) return;
+        target->SetWindowReady(true);
         target->AllowMenuState();
         EnterPositionSettingMode();
         FitMainWindowToFrame(target);

@@ -37,12 +37,20 @@ public:
     void SetPaintedProblem(const class TChessProblem* problem);
     // The client coordinates of the drawing start below the menu bar.
     int PaintOriginY() const;
+    // Until the start-up has shown its first problem the window paints only
+    // the initialisation banner.
+    void SetWindowReady(bool ready);
+    bool IsWindowReady() const { return m_bWindowReady; }
+    // "Initialization... <problems read so far>..." in the window's language.
+    static QString BannerText();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void PaintWindow(QPainter& painter);
+    void PaintBanner(QPainter& painter);
+    bool m_bWindowReady = true;
     void PaintMoveList(QPainter& painter, const class TChessboard& board, bool playMode);
     const class TChessProblem* m_pPaintedProblem = nullptr;
     // Published for the mouse handlers, valid from one paint to the next.

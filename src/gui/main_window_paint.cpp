@@ -12,6 +12,7 @@
 
 #include "board/chessboard.h"
 #include "gui/board_input.h"
+#include "gui/app_startup.h"
 #include "gui/commands.h"
 #include "gui/description_fitting.h"
 #include "gui/drawing_helpers.h"
@@ -83,6 +84,9 @@ const TPaintText kSetupHelp = {
     "кнопкою миші)\n\nЩоб поставити фігуру на дошку, перетягніть її на дошку з прямокутника вище (або клацніть "
     "фігуру вище, а потім поле дошки, на яке її слід поставити). Також можна вставити у вікно програми FEN-код "
     "позиції.\n\nКожну зміну можна скасувати (Ctrl+Z) або повторити (Ctrl+Y)"};
+
+const QColor kBanner(173, 216, 230);
+const TPaintText kBannerText = {"Inicjalizacja... ", "Initialization... ", "Ініціалізація... "};
 
 QString Text(const TPaintText& text) {
     const int language = LanguageId.load();
@@ -210,6 +214,33 @@ TMainWindow::TMoveListLayout TMainWindow::LayOutMoveList(int rootPlies, int plie
     return layout;
 }
 
+void TMainWindow::SetWindowReady(bool ready) {
+    m_bWindowReady = ready;
+    update();
+}
+
+QString TMainWindow::BannerText() {
+    const int64_t loading = StartupProblemsLoaded();
+    size_t count = 0;
+    if (loading >= 0) {
+        count = size_t(loading);
+    } else {
+        TMainWindowState& state = WindowState();
+        TCriticalSectionLock hold(state.m_collectionLock);
+        count = state.m_collection.m_problems.size();
+    }
+    return Text(kBannerText) + QString::number(qulonglong(count)) + QStringLiteral("...");
+}
+
+void TMainWindow::PaintBanner(QPainter& painter) {
+    painter.fillRect(QRect(0, 0, width(), height()), kBanner);
+    painter.setFont(NormalFont());
+    painter.setPen(Qt::black);
+    painter.drawText(Sides(5, 5, 640, 30), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                     BannerText());
+    painter.drawImage(130, 40, GetPieceSet().Picture(TPicture::Splash));
+}
+
 void TMainWindow::paintEvent(QPaintEvent* /*event*/) {
     // Solver threads wait for no paint in progress before they touch the
     // shown position.
@@ -220,6 +251,15 @@ void TMainWindow::paintEvent(QPaintEvent* /*event*/) {
     ClearPooledToolTips();
     QPainter painter(this);
     painter.translate(0, PaintOriginY());
+    if (!m_bWindowReady) {
+        try {
+            PaintBanner(painter);
+        } catch (...) {
+            // A paint never throws into Qt's event loop.
+        }
+        g_bFirstPaintDone = true;
+        return;
+    }
     try {
         PaintWindow(painter);
         OnCompletePaintDone();
