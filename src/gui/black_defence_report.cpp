@@ -173,6 +173,8 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
         TChessMove move = a.m_moves.front();
         if (copy.MakeBlackMoveOutsideSearch(move)) problem.m_pCurrentPosition = &copy;
     }
+    // A stopped analysis (a quit among them) ends without a box.
+    if (a.m_bStopped) return false;
     const std::wstring caption =
         ByLanguage(L"Wątek poszukujący obrony czarnych dla problemu ", L"Thread looking for black's defence in problem ",
                    L"Потік, який вирішує проблему ") +

@@ -201,7 +201,8 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
         AppendRegressionLog(problem, "Solving time limit hit: " + std::to_string(limit) + " seconds\n");
 
     if (!keys.empty()) {
-        if (keys.size() >= 2 && !regression)
+        // A stopped solve's status lists what it found; no box holds up a quit.
+        if (keys.size() >= 2 && !regression && !stopped)
             WindowHost().ShowInformation(MoreSolutionsText(problem, keys.size()), MateSearchResultCaption());
         ShowKeyOnBoard(problem, keys[0], regression ? 100 : 800);
         if (variantRunAtStart == 1 && g_nMainVariantRunState.load() == 1 && IsStillCurrent(number)) {
