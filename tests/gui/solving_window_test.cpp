@@ -267,6 +267,13 @@ TEST_F(SolvingWindowTest, TheFiguresOfASearchStayWithItsProblem) {
     Show(21);
     SetStatusMessage(L"Back again");
     EXPECT_TRUE(figuresDrawn());
+    // Nor does a problem of the next file opened, whatever its number.
+    const fs::path other = m_dir / "other.cp";
+    std::ofstream(other) << kProblems;
+    OpenProblemFile(*m_pWindow, other.wstring(), false);
+    Show(21);
+    SetStatusMessage(L"Another file");
+    EXPECT_FALSE(figuresDrawn());
 }
 
 TEST_F(SolvingWindowTest, AStoppedSolveSaysSo) {
