@@ -478,7 +478,10 @@ public:
     // ---- Position services: post-move rules and per-node hooks (board/) ----
     // Post-move rules of the white node (search/post_move_rules.cpp): false
     // rejects White's move; called on the child, Black to move.
-    bool ApplyPostMoveRules();
+    bool ApplyPostMoveRules() { return RefusingPostMoveRule() == 0; }
+    // The same rules: 0 keeps the move, else the SH_* bit of the rule that
+    // rejects it (for the search-tree log).
+    uint32_t RefusingPostMoveRule();
     // Per-node hooks (search/node_hooks.cpp).
     bool IsRepetitionApartFromSquare() const;
     uint8_t CountUnwatchedBlackOfficers() const;
@@ -507,10 +510,8 @@ public:
     // SH_ZUGZWANGTRIANGLES queen moves towards the box squares S1..S4 (255
     // none) of the context's record (solver/admission_test.cpp).
     uint8_t GetZugzwangTriangleQueenMoves(TChessMove* moves, const uint8_t* boxSquares);
-    // Services they call: the queen-move probe (board/zugzwang_triangle_probe.cpp)
-    // and the search-tree log line (search/search_tree_result_log.cpp).
+    // Service it calls: the queen-move probe (board/zugzwang_triangle_probe.cpp).
     bool TestZugzwangTriangleQueenMove(TChessMove move);
-    void LogSearchTreeResult(uint8_t result);
 
     // ---- Mate search: the FindMate nodes and their satellites (search/) ----
     // Results are TMateResult bytes: 1..127 mate, 0 none, 255 doubtful,
@@ -619,8 +620,20 @@ public:
     // Under SH_SINGLEQUEENMATE appends the key moves of its staged search;
     // the empty form finds none.
     template <class TMoveVector> bool CollectSingleQueenMateMoves(TMoveVector&&) { return false; }
+
+    // ---- Search-tree log (search/search_tree_log.cpp) ----
+    // Called only by the logging search instances; each writes at most one
+    // line into the thread's log, indented by the ply below the root, and
+    // nothing inside a quicker-mate deepening or a cut-off test's search.
+    // A move line: with bUseLastMove on the position after the move (its own
+    // m_move, its identifier, at the key move the pass text); without it on
+    // the position the given move is played from, in coordinates. Only the
+    // move line opens the file.
     void LogSearchTreeMove(const TChessMove& move, bool bUseLastMove);
     void LogSearchTreeText(const char* text);
+    // The node's result line: "no mate", "mate", "doubtful" with its reason
+    // from m_nCutOffHeuristicBit, ...
+    void LogSearchTreeResult(uint8_t result);
 
 
     // ---- Thread numbering of the split levels (solver/level_work_items.cpp) ----

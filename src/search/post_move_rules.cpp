@@ -149,35 +149,35 @@ bool SurroundRuleKeeps(TChessboard& b, uint8_t captured) {
     return n <= limit || post_move_rules::KeepsFreeKingInCheck(b);
 }
 
-// Watched and promoted figures after a reply the cut-off test marked; false
-// rejects the move.
-bool PromotedFigureRulesKeep(TChessboard& b) {
+// Watched and promoted figures after a reply the cut-off test marked: 0, or
+// the bit of the rule that rejects the move.
+uint32_t RefusingPromotedFigureRule(TChessboard& b) {
     const TSearchContext& ctx = *b.m_pContext;
     if (b.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
         const int count = std::min<int>(ctx.m_nWatchedFigureCount, 8);
         for (int i = 0; i < count; ++i) {
             const uint8_t square = b.m_aWatchedFigures[i];
-            if (square != kNoSquare && square != ctx.m_aWatchedFigureSquares[i]) return false;
+            if (square != kNoSquare && square != ctx.m_aWatchedFigureSquares[i]) return SH_DONTLETFIGUREUNBLOCK;
         }
     }
-    if (!(b.m_shStateFlags & STF_BLACK_PROMOTIONS)) return true;
+    if (!(b.m_shStateFlags & STF_BLACK_PROMOTIONS)) return 0;
 
     const TChessboard& node = *b.m_pParent;
     const TChessboard& beforeBlack = *node.m_pParent;
     const TChessMove& black = node.m_move;
     const uint8_t square = black.m_nTo;
-    if (square >= 64 || black.m_nFrom >= 64 || b.m_move.m_nTo == square) return true;
-    if (beforeBlack.m_aSquares[black.m_nFrom] == BP) return true; // a promotion, not a move of the figure
+    if (square >= 64 || black.m_nFrom >= 64 || b.m_move.m_nTo == square) return 0;
+    if (beforeBlack.m_aSquares[black.m_nFrom] == BP) return 0; // a promotion, not a move of the figure
     const uint8_t piece = node.m_aSquares[square];
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDQUEENMOVE) && piece == BQ) {
         const uint8_t gate =
             b.m_pProblem ? b.m_pProblem->m_aEngineControl[sizeof(b.m_pProblem->m_aEngineControl) - 1] : 0;
-        if (gate == 0 || b.CheckBlackPawnHistoryOnSquare(square)) return false;
+        if (gate == 0 || b.CheckBlackPawnHistoryOnSquare(square)) return SH_DONTLETPROMOTEDQUEENMOVE;
     }
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && IsBlackPiece(piece) && piece != BK && piece != BP &&
         b.CheckBlackPawnHistoryOnSquare(square))
-        return false;
-    return true;
+        return SH_DONTLETPROMOTEDFIGUREMOVE;
+    return 0;
 }
 
 } // namespace
@@ -262,33 +262,35 @@ bool KeepsFreeKingInCheck(const TChessboard& child) {
 
 } // namespace post_move_rules
 
-bool TChessboard::ApplyPostMoveRules() {
-    if (!HasSpecialHeuristic(kPostMoveRuleHeuristics) || m_nRootKind != 1) return true;
-    if (!m_pParent || !m_pContext || m_move.m_nFrom >= 64 || m_move.m_nTo >= 64) return true;
+uint32_t TChessboard::RefusingPostMoveRule() {
+    if (!HasSpecialHeuristic(kPostMoveRuleHeuristics) || m_nRootKind != 1) return 0;
+    if (!m_pParent || !m_pContext || m_move.m_nFrom >= 64 || m_move.m_nTo >= 64) return 0;
     const TSearchContext& ctx = *m_pContext;
     const TChessboard& node = *m_pParent;
     const uint8_t captured = CapturedByWhite(*this);
 
     if (HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && (BlackOfficers(*this) > 0 || WhiteOfficers(*this) == 0)) {
-        if (!SweepingRookRuleKeeps(*this, captured)) return false;
+        if (!SweepingRookRuleKeeps(*this, captured)) return SH_SWEEPINGWHITEROOK;
         ClearSweepingRookAfterOfficerCapture(*this, captured);
     }
 
     if (HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
         !(HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bFFMWholeCycleTwice) && !SurroundRuleKeeps(*this, captured))
-        return false;
+        return SH_ASSERTBLACKKINGSURROUNDED;
 
     constexpr uint32_t kStrictEdge = SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
     if ((m_nSpecialHeuristics & kStrictEdge) == kStrictEdge && ctx.m_bStrictKingOnEdge &&
         m_aSquares[m_move.m_nTo] == WB) {
         const uint8_t king = BlackKingSquare();
-        if (AreOnDiagonal(m_move.m_nFrom, king) && !AreOnDiagonal(m_move.m_nTo, king)) return false;
+        if (AreOnDiagonal(m_move.m_nFrom, king) && !AreOnDiagonal(m_move.m_nTo, king)) return SH_DONTLEAVEMAINDIAGONAL;
     }
 
     if (node.m_pParent && (node.m_move.m_nPromotion & kCutOffReplyMark) && node.m_move.m_nTo < 64) {
-        if (ctx.m_bPromotedFigureRules && !PromotedFigureRulesKeep(*this)) return false;
+        if (ctx.m_bPromotedFigureRules) {
+            if (const uint32_t rule = RefusingPromotedFigureRule(*this)) return rule;
+        }
         if (HasSpecialHeuristic(SH_DONTLOSEANYFIGURES) && IsWhiteOfficer(node.m_pParent->m_aSquares[node.m_move.m_nTo]))
             m_shStateFlags |= STF_WHITE_OFFICER_LOST;
     }
-    return true;
+    return 0;
 }

@@ -172,6 +172,11 @@ private:
         return child;
     }
 
+    // The logging instances write a reply that refutes into the search-tree log.
+    void LogReply(TChessboard& child, int i) {
+        if constexpr (LogMoves != 0) child.LogSearchTreeMove(m_moves[i], true);
+    }
+
     bool ScoringPass();
     TStep RepetitionTest(TChessboard& child, int i);
     bool CheckTest(TChessboard& child, int i);
@@ -244,8 +249,10 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
     if constexpr (Mode == 1) {
         // The defence root lists the refutation and goes on.
         if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i], false);
+        LogReply(child, i);
         return false;
     }
+    LogReply(child, i);
     m_nResult = -2;
     return true;
 }
@@ -307,10 +314,12 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
             if (code > 0) {
                 if (code == 3) CopyHorizonUp();
                 if constexpr (Mode == 0) {
+                    LogReply(child, i);
                     m_nResult = -code;
                     return false;
-                } else if (ReportsInsteadOfEnding()) {
-                    ReportRefutation(m_node, m_moves[i], false);
+                } else {
+                    if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i], false);
+                    LogReply(child, i);
                 }
             }
         }
@@ -379,6 +388,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
         if (made != 1) continue;
         const uint8_t r = child.ProbeShortMate();
         if (r == 0) continue;
+        LogReply(child, i);
         if (r == 3) {
             // A hand-over aimed at this thread below the probe's start ends
             // the node without passing the horizon up.
@@ -455,6 +465,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
         if (g_globalRegisterSet.PeekGlobalRegister(child.GetPositionTypeCode())) continue;
         const uint8_t r = reply_services::FindShortestMateInRange(child, lower, upper, true);
         if (r == 0) continue;
+        LogReply(child, i);
         if (r == 3) CopyHorizonUp();
         return -int(r);
     }

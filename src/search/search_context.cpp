@@ -5,11 +5,13 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/file_ops.h"
 #include "problem/chess_problem.h"
 #include "problem/move_notation.h"
 
 TSearchContext* g_pSharedMovesLogOwner = nullptr;
 std::mutex g_sharedMovesLogOwnerMutex;
+std::mutex g_searchTreeLogLock;
 
 uint8_t TSharedMoveList::TakeNextMoveIndex() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -77,6 +79,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bRunFinalPass = 1;
     m_bNoThreadRequest = 0;
     m_bKeyWhiteFigureRelaxed = 0;
+    m_nRelaxationStep = 0;
     if (!bKeepRoot) {
         m_pStartBoard = nullptr;
         m_pRootBoard = nullptr;
@@ -120,6 +123,12 @@ void TSearchContext::CloseOwnMovesLog() {
     if (m_bOwnsMovesLog && m_pMovesLog) std::fclose(m_pMovesLog);
     if (m_bOwnsMovesLog) m_pMovesLog = nullptr;
     m_bOwnsMovesLog = false;
+}
+
+void TSearchContext::CloseMovesLog() {
+    std::lock_guard<std::mutex> lock(g_searchTreeLogLock);
+    CloseOwnMovesLog();
+    m_pMovesLog = nullptr; // an inherited file stays open for its owner
 }
 
 void TSearchContext::AssignThreadData(const TSearchContext& source) {
@@ -167,7 +176,7 @@ TSchedulerRecord* TSearchContext::FindSchedulerRecordAbove(uint16_t pliesLeft) c
 std::string TSearchContext::MovesLogFileName(uint32_t problemNumber, uint32_t threadId) {
     const std::string name = "MovesLogger_problem" + std::to_string(int32_t(problemNumber)) + "_thread" +
                              std::to_string(int32_t(threadId)) + ".log";
-    return (std::filesystem::path(".") / name).string();
+    return (GetStartupDirectory() / name).string();
 }
 
 void TSearchContext::OpenMovesLog() {
@@ -179,7 +188,13 @@ void TSearchContext::OpenMovesLog() {
     uint32_t number = 0;
     if (m_pStartBoard && m_pStartBoard->m_pProblem) number = m_pStartBoard->m_pProblem->GetNumber();
     m_nMovesLogThreadId = m_nThreadId;
-    m_pMovesLog = std::fopen(MovesLogFileName(number, m_nThreadId).c_str(), "a");
+    // The thread id is a signed 16-bit number.
+    const uint32_t threadId = uint32_t(int32_t(int16_t(m_nThreadId)));
+    try {
+        m_pMovesLog = std::fopen(MovesLogFileName(number, threadId).c_str(), "a");
+    } catch (...) {
+        m_pMovesLog = nullptr; // no name, no log
+    }
     if (!m_pMovesLog) return; // no log for this thread
     m_bOwnsMovesLog = true;
     std::fputs("----------------------------------------------------\n", m_pMovesLog);

@@ -190,6 +190,9 @@ struct TSearchThreadData {
     // Search-tree log of this thread and the thread id it was opened for.
     std::FILE* m_pMovesLog;
     uint32_t m_nMovesLogThreadId;
+    // Relaxation steps taken with White to move in this solve; the pass
+    // letter of the log's key-move lines ('a' before the first).
+    uint8_t m_nRelaxationStep;
     uint64_t m_nLastProgressTick;
     uint8_t m_bSelfStopRequested;
 
@@ -310,6 +313,10 @@ inline void StorePauseRequest(TSearchThreadData& data, uint8_t value) {
 extern TSearchContext* g_pSharedMovesLogOwner;
 extern std::mutex g_sharedMovesLogOwnerMutex;
 
+// One lock for every search-tree log of the process: opening a file, each
+// line written to any of them, and closing.
+extern std::mutex g_searchTreeLogLock;
+
 struct TSearchContext : TSearchThreadData {
     TChessboard* m_aBoardStack; // 600 positions, owned
 
@@ -360,9 +367,15 @@ struct TSearchContext : TSearchThreadData {
     // The record of the nearest ply above pliesLeft, or null. The caller holds
     // m_csSchedulerRecords.
     TSchedulerRecord* FindSchedulerRecordAbove(uint16_t pliesLeft) const;
-    // Opens this thread's search-tree log (lazily, before its first line).
+    // Opens this thread's search-tree log "MovesLogger_problem<N>_thread<T>.log"
+    // in the start-up directory, for appending (the writers call it before a
+    // move line, holding g_searchTreeLogLock). A file that cannot be opened
+    // leaves m_pMovesLog null: no log, the search goes on.
     void OpenMovesLog();
-    // Name of this thread's search-tree log.
+    // End of a logging driver: closes the file this context opened, drops an
+    // inherited one, under g_searchTreeLogLock.
+    void CloseMovesLog();
+    // Name of a search-tree log, relative to the start-up directory.
     static std::string MovesLogFileName(uint32_t problemNumber, uint32_t threadId);
 
 private:

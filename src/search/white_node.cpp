@@ -721,11 +721,9 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
 
     // 12. Post-move rules of the special heuristics.
     if ((child.m_nSpecialHeuristics & kPostMoveHeuristics) && m_b.m_nRootKind == 1) {
-        if (!child.ApplyPostMoveRules()) {
+        if (const uint32_t rule = child.RefusingPostMoveRule()) {
             ++m_nDoubtful;
-            // The rules do not say which of them refused; the lowest active one is named.
-            const uint32_t rules = child.m_nSpecialHeuristics & kPostMoveHeuristics;
-            LogResult(child, MR_DOUBTFUL, int32_t(rules & (~rules + 1)));
+            LogResult(child, MR_DOUBTFUL, int32_t(rule));
             return 0;
         }
     }
@@ -789,8 +787,9 @@ int TWhiteNode<L, M>::Harvest(bool bSteppingBack, int i) {
         const int8_t a = m_pRecord->WaitForCandidate(uint8_t(pick));
         if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
         const int noted = m_pRecord->m_nMateSlotPlusOne.load(std::memory_order_acquire);
-        if (IsMate(uint8_t(a))) return ScheduledMate(pick, true);
-        if (noted != 0) return ScheduledMate(noted - 1, false);
+        // A harvested 1 and a noted mate get their line; other mates go without.
+        if (IsMate(uint8_t(a))) return ScheduledMate(pick, a == MR_MATE);
+        if (noted != 0) return ScheduledMate(noted - 1, true);
         if (a < kSlotRunning)
             CountStoppedSlot(pick);
         else if (a == -1)

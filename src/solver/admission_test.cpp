@@ -231,18 +231,18 @@ bool ApplyFigureRules(TChessboard& c, TChessboard& p, int32_t& bit) {
     return true;
 }
 
-template <bool LogMoves>
+template <bool LogMoves, bool WriteLine>
 bool Refuse(TChessboard& c, int32_t bit) {
     if constexpr (LogMoves) {
         c.m_pContext->m_nCutOffHeuristicBit = bit;
-        c.LogSearchTreeResult(255);
+        if constexpr (WriteLine) c.LogSearchTreeResult(255);
     }
     return false;
 }
 
 } // namespace
 
-template <bool LogMoves>
+template <bool LogMoves, bool WriteLine>
 bool AdmitWhiteMove(TChessboard& c) {
     // The parent is only read, but its predicates are non-const members.
     TChessboard* pp = const_cast<TChessboard*>(c.m_pParent);
@@ -253,20 +253,20 @@ bool AdmitWhiteMove(TChessboard& c) {
 
     if (c.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && (Officers(c, 1) > 0 || Officers(c, 0) == 0) &&
         !ApplySweepingRookRule(c, p))
-        return Refuse<LogMoves>(c, SH_SWEEPINGWHITEROOK);
+        return Refuse<LogMoves, WriteLine>(c, SH_SWEEPINGWHITEROOK);
 
     if (c.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
         !(c.HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bFFMWholeCycleTwice) && !ApplyKingSurroundedRule(c, p))
-        return Refuse<LogMoves>(c, SH_ASSERTBLACKKINGSURROUNDED);
+        return Refuse<LogMoves, WriteLine>(c, SH_ASSERTBLACKKINGSURROUNDED);
 
     if ((c.m_nSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL)) ==
             (SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL) &&
         ctx.m_bStrictKingOnEdge && !ApplyMainDiagonalRule(c))
-        return Refuse<LogMoves>(c, SH_DONTLEAVEMAINDIAGONAL);
+        return Refuse<LogMoves, WriteLine>(c, SH_DONTLEAVEMAINDIAGONAL);
 
     if ((p.m_move.m_nPromotion & 0x80) && ctx.m_bPromotedFigureRules) {
         int32_t bit = 0;
-        if (!ApplyFigureRules(c, p, bit)) return Refuse<LogMoves>(c, bit);
+        if (!ApplyFigureRules(c, p, bit)) return Refuse<LogMoves, WriteLine>(c, bit);
     }
 
     // Black has just won a white officer: the child remembers the loss.
@@ -276,8 +276,9 @@ bool AdmitWhiteMove(TChessboard& c) {
     return true;
 }
 
-template bool AdmitWhiteMove<false>(TChessboard&);
-template bool AdmitWhiteMove<true>(TChessboard&);
+template bool AdmitWhiteMove<false, false>(TChessboard&);
+template bool AdmitWhiteMove<true, true>(TChessboard&);
+template bool AdmitWhiteMove<true, false>(TChessboard&);
 
 uint8_t TChessboard::GetZugzwangTriangleQueenMoves(TChessMove* moves, const uint8_t* boxSquares) {
     if (m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_BR] == 0 || !boxSquares) {

@@ -14,9 +14,11 @@ constexpr uint32_t kAdmissionTestHeuristics = SH_SWEEPINGWHITEROOK | SH_KEEPKING
 // On the child after MakeWhiteMove (its parent is the position before the
 // move). True: search it; false: the caller counts the move as open. May
 // clear SH_SWEEPINGWHITEROOK in the child and set state flag 0x2000.
-// LogMoves records the deciding heuristic and writes the log line.
-template <bool LogMoves>
+// LogMoves records the deciding heuristic; WriteLine also writes the child's
+// "doubtful" line into the search-tree log (the root workers write none).
+template <bool LogMoves, bool WriteLine = LogMoves>
 bool AdmitWhiteMove(TChessboard& child);
 
-extern template bool AdmitWhiteMove<false>(TChessboard&);
-extern template bool AdmitWhiteMove<true>(TChessboard&);
+extern template bool AdmitWhiteMove<false, false>(TChessboard&);
+extern template bool AdmitWhiteMove<true, true>(TChessboard&);
+extern template bool AdmitWhiteMove<true, false>(TChessboard&);

@@ -52,10 +52,7 @@ bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
 // Closes the worker's own search-tree log when the logging body ends.
 struct TWorkerLogCloser {
     TSearchContext& m_context;
-    ~TWorkerLogCloser() {
-        if (m_context.m_pMovesLog) std::fclose(m_context.m_pMovesLog);
-        m_context.m_pMovesLog = nullptr;
-    }
+    ~TWorkerLogCloser() { m_context.CloseMovesLog(); }
 };
 
 int CountMen(const TChessboard& position) {
@@ -135,11 +132,7 @@ TRootWorker* CreateRootWorker(TStartPosition& owner, uint64_t index) {
 void DestroyRootWorker(TRootWorker* pWorker) {
     if (!pWorker) return;
     if (TChessboard* position = pWorker->m_pPosition) {
-        TSearchContext* context = position->m_pContext;
-        if (context && context->m_pMovesLog) {
-            std::fclose(context->m_pMovesLog);
-            context->m_pMovesLog = nullptr;
-        }
+        if (TSearchContext* context = position->m_pContext) context->CloseMovesLog();
     }
     pWorker->m_pPosition = nullptr;
     delete pWorker; // the holder frees the position with its context
@@ -376,7 +369,8 @@ bool SolveRootWorker(TRootWorker& worker) {
                 context.m_rootMove = move;
                 context.m_aSlotByPly[plies] = context.m_aMoveIndexByPly[plies] = uint8_t(index);
                 if constexpr (LogMoves != 0) child->LogSearchTreeMove(move, true);
-                if (!AdmitWhiteMove<LogMoves != 0>(*child)) {
+                // The workers record the deciding rule but write no line for it.
+                if (!AdmitWhiteMove<LogMoves != 0, false>(*child)) {
                     closeMove(openValue);
                 } else {
                     bool allowed = true;

@@ -170,10 +170,7 @@ bool KeepsRegisterOfEarlierStage(const TChessProblem& problem) {
 // Closes the thread's search-tree log when the logging driver ends.
 struct TMovesLogCloser {
     TSearchContext& m_context;
-    ~TMovesLogCloser() {
-        if (m_context.m_pMovesLog) std::fclose(m_context.m_pMovesLog);
-        m_context.m_pMovesLog = nullptr;
-    }
+    ~TMovesLogCloser() { m_context.CloseMovesLog(); }
 };
 
 } // namespace
@@ -519,7 +516,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
             }
             context.m_rootMove = move;
             context.m_aSlotByPly[plies] = context.m_aMoveIndexByPly[plies] = uint8_t(k);
-            if constexpr (LogMoves != 0) child->LogSearchTreeMove(move, false);
+            if constexpr (LogMoves != 0) child->LogSearchTreeMove(move, true);
 
             if (kind == 0 && nPlies >= 2) {
                 // 15.5 / 16: quick proof.

@@ -13,35 +13,15 @@
 
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
+#include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
 using testing_support::Mv;
 using testing_support::Sq;
 using testing_support::TestPosition;
+using testing_support::TScopedTempDir;
 
 namespace {
-
-// Runs a test body in a fresh temporary directory (the moves log is written
-// to the current directory).
-class TScopedTempDir {
-public:
-    TScopedTempDir() : m_old(std::filesystem::current_path()) {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("quorvane_ctx_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(m_dir);
-        std::filesystem::current_path(m_dir);
-    }
-    ~TScopedTempDir() {
-        std::filesystem::current_path(m_old);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    const std::filesystem::path& Path() const { return m_dir; }
-
-private:
-    std::filesystem::path m_old, m_dir;
-};
 
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {
     std::ifstream in(path);
