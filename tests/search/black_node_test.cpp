@@ -10,6 +10,7 @@
 #include "register/register_memory.h"
 #include "register/temporary_register.h"
 #include "search/search_context.h"
+#include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -274,6 +275,7 @@ TEST_F(BlackNodeRegisters, NodeTakesRegisterAnswersForItsReplies) {
         else
             reg.Insert(reply->m_shPliesLeft, *reply, c.a7 == Mate);
         EXPECT_EQ((tp->FindMateBlack<0, 0>()), c.expected) << c.what;
+        const testing_support::TScopedTempDir dir; // the log-on twin's search-tree log goes there
         EXPECT_EQ((tp->FindMateBlack<1, 0>()), c.expected) << "log-on twin, " << c.what;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_temp_dir.h"
 #include "support/brute_force_solver.h"
 #include "support/registered_position.h"
 #include "support/test_position.h"
@@ -97,6 +98,7 @@ TEST(Mode2Nodes, TableAgreesWithTheBruteForceSolver) {
 // After a key (Black to move, 2, 4 or 6 plies) every reply is mated; after
 // the other move one escapes: both modes, the log twin and the wrapper agree.
 TEST(Mode2Nodes, BlackNodeVerdictsMatchModeZero) {
+    const testing_support::TScopedTempDir dir; // the log twin's search-tree log goes there
     for (const TProblem& p : kProblems) {
         for (const char* move : {p.key, p.other}) {
             const uint8_t expected = move == p.key ? 1 : 0;

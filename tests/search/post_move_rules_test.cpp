@@ -227,3 +227,38 @@ TEST(PostMoveRules, RookCutOffOfTheKing) {
 }
 
 } // namespace
+
+// The rule that rejects a candidate is named for the search-tree log.
+TEST(PostMoveRules, RefusingRuleIsNamed) {
+    {
+        TestPosition tp("7k/8/7n/8/8/8/6p1/R3K3", kNodePlies);
+        TChessboard* child = PlayArmed(tp, Mv("a1", "a3"), SH_SWEEPINGWHITEROOK);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->RefusingPostMoveRule(), uint32_t(SH_SWEEPINGWHITEROOK));
+    }
+    {
+        TestPosition tp("7k/8/8/8/8/2B5/8/4K3", kNodePlies);
+        tp.m_pContext->m_bStrictKingOnEdge = 1;
+        TChessboard* child = PlayArmed(tp, Mv("c3", "d2"), SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->RefusingPostMoveRule(), uint32_t(SH_DONTLEAVEMAINDIAGONAL));
+    }
+    for (uint32_t rule : {uint32_t(SH_DONTLETFIGUREUNBLOCK), uint32_t(SH_DONTLETPROMOTEDQUEENMOVE)}) {
+        TestPosition tp("7k/8/8/8/8/8/q7/4K3", kNodePlies);
+        tp.SetLastMove("a8", "a2");
+        tp->m_move.m_nPromotion |= kCutOffReplyMark;
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_bPromotedFigureRules = 1;
+        ctx.m_nWatchedFigureCount = 1;
+        ctx.m_aWatchedFigureSquares[0] = 20;
+        TChessboard* child = PlayArmed(tp, Mv("e1", "f1"), rule);
+        ASSERT_NE(child, nullptr);
+        child->m_aWatchedFigures[0] = 21;
+        child->m_shStateFlags |= 1; // one black promotion so far
+        EXPECT_EQ(child->RefusingPostMoveRule(), rule);
+    }
+    TestPosition kept("7k/8/8/8/8/8/8/R3K3", kNodePlies);
+    TChessboard* child = PlayArmed(kept, Mv("a1", "a3"), SH_SWEEPINGWHITEROOK);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->RefusingPostMoveRule(), 0u);
+}

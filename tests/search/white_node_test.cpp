@@ -3,9 +3,15 @@
 // register store on the way out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "support/scoped_temp_dir.h"
+#include "heuristics/special_heuristics.h"
+#include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/registered_position.h"
 #include "support/test_position.h"
@@ -149,8 +155,31 @@ TEST(WhiteNode, RepetitionTaintsTheNode) {
 }
 
 TEST(WhiteNode, LogOnInstanceGivesTheSameAnswers) {
+    const testing_support::TScopedTempDir dir; // its search-tree log goes there
     for (const Case& c : {Case{"7k/8/5K2/8/8/8/8/6R1", 1}, Case{"7k/8/6K1/8/8/8/8/6B1", 0}}) {
         Root tp(c.fen, 3);
         EXPECT_EQ((tp->FindMateWhite<1, 0>(true)), c.moves) << c.fen;
     }
+}
+
+// A candidate the post-move rules prune shows in the log as its move line
+// followed by a "doubtful" line that names the rule.
+TEST(WhiteNode, PrunedCandidateIsLoggedWithTheRuleThatPrunedIt) {
+    const testing_support::TScopedTempDir dir;
+    Root tp("7k/8/7n/8/8/8/6p1/R3K3", 3);
+    tp->m_nRootKind = 1;
+    tp->m_nSpecialHeuristics = SH_SWEEPINGWHITEROOK;
+    const uint8_t logged = tp->FindMateWhite<1, 0>(false);
+    tp->m_nSpecialHeuristics = SH_SWEEPINGWHITEROOK;
+    EXPECT_EQ(logged, Solve(*tp, false)); // the log changes nothing
+    tp.m_pContext->CloseMovesLog();
+
+    std::ifstream in(dir.Path() / "MovesLogger_problem0_thread0.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto a3 = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.rfind("\t1.Ra1-a3 ", 0) == 0; });
+    ASSERT_NE(a3, lines.end());
+    ASSERT_NE(a3 + 1, lines.end());
+    EXPECT_EQ(a3[1], "\t1.doubtful (SH_SWEEPINGWHITEROOK)");
 }

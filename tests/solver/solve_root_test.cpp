@@ -16,6 +16,7 @@
 #include "solver/quick_proof.h"
 #include "solver/solve_preparation.h"
 #include "solver/solve_root.h"
+#include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
 using testing_support::Mv;
@@ -101,6 +102,7 @@ TEST(SolveRoot, RecordsExactlyTheKeysOfKnownProblems) {
         EXPECT_EQ(keys.size(), c.keys.size()) << c.fen << ": a key recorded twice";
 
         // The log-on instance finds the same keys.
+        const testing_support::TScopedTempDir dir;
         TestPosition logged(c.fen, c.plies);
         logged.m_problem.m_nSolveMode = SM_ALL_SOLUTIONS;
         logged->PrepareSolvingStart(uint16_t(c.plies), true);

@@ -1,0 +1,196 @@
+// Whole solves with the search-tree log on: the log of a tiny #2 line by
+// line, the shape of a #3's log, and the keys, which the log never changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/settings.h"
+#include "problem/chessboard_id.h"
+#include "support/problem_solving.h"
+#include "support/scoped_temp_dir.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string IdOf(const std::string& fen) {
+    TChessboard board{};
+    FillSquares(board, fen);
+    return ToAlphanum6(TChessboardId(board.m_aSquares));
+}
+
+// Sets the two settings for the life of the object.
+class TLogSettings {
+public:
+    explicit TLogSettings(bool bLog, bool bClearRegister = false)
+        : m_savedLog(LogMoves.load()), m_savedClear(ClearRegisterOnStartSolving.load()) {
+        LogMoves = bLog ? 1 : 0;
+        ClearRegisterOnStartSolving = bClearRegister ? 1 : 0;
+    }
+    ~TLogSettings() {
+        LogMoves = m_savedLog;
+        ClearRegisterOnStartSolving = m_savedClear;
+    }
+
+private:
+    uint8_t m_savedLog, m_savedClear;
+};
+
+std::set<std::string> SolveKeys(const std::string& fen, int moves, bool bLog, int threads = 1,
+                                bool bClearRegister = false) {
+    TLogSettings settings(bLog, bClearRegister);
+    auto problem = MakeProblem(fen, moves, true, 7, threads);
+    return UciSet(Solve(*problem));
+}
+
+std::vector<fs::path> LogFiles(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every line has one of the forms of the log; a numbered line's number and
+// separator agree with its indentation (ply p: p + 1 TABs, number p / 2 + 1,
+// "." on White's plies, " ... " or " ..." on Black's). Empty when all hold.
+std::string CheckGrammar(const std::vector<std::string>& lines) {
+    static const std::regex move(R"((\d+)(\.| \.\.\. )(?:[KQRBN]?[a-h][1-8][-:][a-h][1-8][QRBN]?|0-0|0-0-0))"
+                                 R"( [0-9a-zA-Z()]+( Pass (?:0|2|1[a-z] Heur=-?\d+ HeurParams=-?\d+ .*))?)");
+    static const std::regex coordinates(R"((\d+)(\.| \.\.\. )[a-h][1-8]-[a-h][1-8])");
+    static const std::regex result(R"((\d+)(\.| \.\.\.)(no mate|mate|end of FindForcedMate depth|)"
+                                   R"(position repetition|doubtful.*|result error))");
+    static const std::regex text(R"(Mate found \(pos\.in temp\.reg\.\)|)"
+                                 R"(QuickerMate with AdditionalMoves found \(with glob\.reg\./Nalimov lookup\))");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line == std::string(52, '-') || line == "NextMultithreadingLevel analysis...") continue;
+        const size_t tabs = line.find_first_not_of('\t');
+        if (tabs == 0 || tabs == std::string::npos) return "line " + std::to_string(i) + ": " + line;
+        const std::string body = line.substr(tabs);
+        std::smatch m;
+        if (std::regex_match(body, text)) continue;
+        const bool moveLine = std::regex_match(body, m, move);
+        if (!moveLine && !std::regex_match(body, m, coordinates) && !std::regex_match(body, m, result))
+            return "line " + std::to_string(i) + ": " + line;
+        const size_t ply = tabs - 1;
+        const bool white = m[2].str() == ".";
+        if (std::stoul(m[1].str()) != ply / 2 + 1 || white != (ply % 2 == 0))
+            return "numbering, line " + std::to_string(i) + ": " + line;
+        // The pass text belongs to the key-move lines alone.
+        if (moveLine && m[3].matched != (ply == 0)) return "pass text, line " + std::to_string(i) + ": " + line;
+    }
+    return {};
+}
+
+} // namespace
+
+// 1.g6 (quick-proved in the first pass) mates next move; the king moves are
+// tries that 1...f3 refutes. Root moves come in board order (the g5 pawn
+// before the h6 king); the first pass writes every root move with its pass
+// number, the second only the moves still open, with the reply that refutes
+// and its result line.
+TEST(SearchTreeLogSolve, TinyTwoMoverGivesTheWholeLogOfTheParts) {
+    TScopedTempDir dir;
+    std::set<std::string> keys;
+    {
+        TLogSettings settings(true);
+        auto problem = MakeProblem("7k/7P/7K/6P1/5p2/8/8/8", 2, true, 7);
+        keys = UciSet(Solve(*problem));
+    }
+    EXPECT_EQ(keys, UciSet({"g5g6"}));
+    const std::string pawnKey = IdOf("7k/7P/6PK/8/5p2/8/8/8");
+    const std::string kingH5 = IdOf("7k/7P/8/6PK/5p2/8/8/8");
+    const std::string kingG6 = IdOf("7k/7P/6K1/6P1/5p2/8/8/8");
+    const std::string firstPass = " Pass 1a Heur=0 HeurParams=0 ";
+    const std::vector<std::string> expected = {
+        std::string(52, '-'),
+        "\t1.g5-g6 " + pawnKey + " Pass 0",
+        "\t1.Kh6-h5 " + kingH5 + " Pass 0",
+        "\t1.Kh6-g6 " + kingG6 + " Pass 0",
+        "\t1.Kh6-h5 " + kingH5 + firstPass,
+        "\t\t1 ... f4-f3 " + IdOf("7k/7P/8/6PK/8/5p2/8/8"),
+        "\t\t1 ...no mate",
+        "\t1.Kh6-g6 " + kingG6 + firstPass,
+        "\t\t1 ... f4-f3 " + IdOf("7k/7P/6K1/6P1/8/5p2/8/8"),
+        "\t\t1 ...no mate",
+    };
+    const auto files = LogFiles(dir.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename(), "MovesLogger_problem7_thread0.log");
+    EXPECT_EQ(ReadLines(files[0]), expected);
+    EXPECT_EQ(CheckGrammar(expected), "");
+
+    // A second solve appends to the same file.
+    {
+        TLogSettings settings(true);
+        auto problem = MakeProblem("7k/7P/7K/6P1/5p2/8/8/8", 2, true, 7);
+        Solve(*problem);
+    }
+    EXPECT_EQ(ReadLines(files[0]).size(), 2 * expected.size());
+}
+
+// Without the quick first pass the keys are searched too: the white node's
+// second moves and their "mate" lines appear.
+TEST(SearchTreeLogSolve, ThreeMoverLogHasTheNodesLinesAndTheKeysOfTheUnloggedSolve) {
+    TScopedTempDir dir;
+    const char* fen = "7k/8/8/6K1/8/8/8/R7";
+    const auto logged = SolveKeys(fen, 3, true, 1, true);
+    EXPECT_EQ(logged, SolveKeys(fen, 3, false, 1, true));
+    EXPECT_EQ(logged, UciSet({"g5g6", "g5f6", "g5h6"}));
+
+    const auto files = LogFiles(dir.Path());
+    ASSERT_EQ(files.size(), 1u);
+    const auto lines = ReadLines(files[0]);
+    EXPECT_EQ(CheckGrammar(lines), "");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "\t1.Kg5-g6 " + IdOf("7k/8/6K1/8/8/8/8/R7") + " Pass 2"),
+              lines.end());
+    int mates = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != "\t\t\t2.mate") continue;
+        ++mates;
+        // The result line follows the mating candidate's move line, at its depth.
+        size_t j = i;
+        while (j > 0 && lines[--j].rfind("\t\t\t\t", 0) == 0) {
+        }
+        EXPECT_EQ(lines[j].rfind("\t\t\t2.R", 0), 0u) << lines[j];
+    }
+    EXPECT_GT(mates, 0);
+}
+
+TEST(SearchTreeLogSolve, LoggedSolvesFindTheKeysOfUnloggedOnes) {
+    const struct {
+        const char* fen;
+        int moves;
+        int threads;
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R", 2, 1}, {"7k/5K2/6P1/8/8/8/8/8", 3, 1}, {"4k3/8/8/8/8/8/8/R3K2R", 3, 1},
+        {"7k/8/8/6K1/8/8/8/R7", 3, 2}, {"k7/8/8/2K5/8/8/8/1Q6", 3, 2},
+    };
+    for (const auto& c : cases) {
+        TScopedTempDir dir;
+        EXPECT_EQ(SolveKeys(c.fen, c.moves, true, c.threads), SolveKeys(c.fen, c.moves, false, c.threads))
+            << c.fen << " on " << c.threads;
+        const auto files = LogFiles(dir.Path());
+        EXPECT_FALSE(files.empty()) << c.fen;
+        for (const auto& file : files) {
+            EXPECT_EQ(file.filename().string().rfind("MovesLogger_problem7_thread", 0), 0u) << file;
+            EXPECT_EQ(CheckGrammar(ReadLines(file)), "") << file;
+        }
+    }
+}
