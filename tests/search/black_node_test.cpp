@@ -59,6 +59,7 @@ TEST(BlackNode, AfterKeyAndNonKeyOfMatesInTwo) {
     for (const TAfterWhiteMove& c : kMatesInTwo) {
         TestPosition tp(c.fen, 3);
         EXPECT_EQ(RunBlackNode<0>(tp, c), c.expected) << Describe(c);
+        const testing_support::TScopedTempDir dir; // the twin's search-tree log goes there
         TestPosition logged(c.fen, 3);
         EXPECT_EQ(RunBlackNode<1>(logged, c), c.expected) << "log-on twin, " << Describe(c);
     }

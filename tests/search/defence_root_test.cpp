@@ -12,6 +12,7 @@
 #include "search/defence_root.h"
 #include "search/move_statistics.h"
 #include "search/search_context.h"
+#include "support/scoped_temp_dir.h"
 #include "support/brute_force_solver.h"
 #include "support/registered_position.h"
 #include "support/test_position.h"
@@ -345,6 +346,7 @@ TEST(DefenceRoot, StopEndsTheNodeWithoutRecords) {
 }
 
 TEST(DefenceRoot, LogOnTwinAgrees) {
+    const testing_support::TScopedTempDir dir; // the twin's search-tree log goes there
     TDefence key("k7/8/2K5/8/8/8/8/7R", 2, "c6", "c7");
     ASSERT_NE(key.root, nullptr);
     EXPECT_EQ((key.root->FindMateBlack<1, 1>()), MR_MATE);
