@@ -2,14 +2,18 @@
 // a reply in the order, and the node-ending answers.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "heuristics/reply_ordering.h"
+#include "problem/chessboard_id.h"
 #include "search/black_node_replies.h"
 #include "search/reply_scoring.h"
 #include "search/search_context.h"
 #include "support/reply_ordering_fixture.h"
+#include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -99,6 +103,27 @@ TEST(ReplyOrderingTest, AnUnanswerableCheckEndsTheNodeOnlyOutsideTheDefenceRoot)
     const TOrdered o = Order<1>(root);
     EXPECT_GT(o.result, 1);
     EXPECT_NE(ScoreOf(o, Mv("a8", "a1")), 1000);
+}
+
+// The logging instance answers the same and writes the reply that ended the
+// node into the search-tree log, one line, at the reply's ply.
+TEST(ReplyOrderingTest, LoggingInstanceWritesTheReplyThatEndsTheNode) {
+    const TScopedTempDir dir;
+    TestPosition node("r6k/8/8/8/8/8/6PP/7K", 14);
+    node->m_shPliesAtRoot = 15; // one white move above
+    TChessMove moves[kMaxMoves];
+    const int count = black_node::GenerateAllBlackReplies(*node, moves);
+    EXPECT_EQ((SortBlackReplies<0, 1, 1>(&*node, uint8_t(count), moves)), -2);
+    node.m_pContext->CloseMovesLog();
+
+    TChessboard after{};
+    FillSquares(after, "7k/8/8/8/8/8/6PP/r6K");
+    std::ifstream in(dir.Path() / "MovesLogger_problem0_thread0.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> expected = {std::string(52, '-'),
+                                               "\t\t1 ... Ra8-a1 " + ToAlphanum6(TChessboardId(after.m_aSquares))};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(ReplyOrderingTest, EmptyListAndNestingCounter) {

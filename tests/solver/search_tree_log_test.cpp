@@ -107,6 +107,10 @@ std::string CheckGrammar(const std::vector<std::string>& lines) {
 // and its result line.
 TEST(SearchTreeLogSolve, TinyTwoMoverGivesTheWholeLogOfTheParts) {
     TScopedTempDir dir;
+    // With the setting off nothing is written.
+    EXPECT_EQ(SolveKeys("7k/7P/7K/6P1/5p2/8/8/8", 2, false), UciSet({"g5g6"}));
+    EXPECT_TRUE(LogFiles(dir.Path()).empty());
+
     std::set<std::string> keys;
     {
         TLogSettings settings(true);
