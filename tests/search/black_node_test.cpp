@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/settings.h"
+#include "problem/chessboard_id.h"
 #include "register/register_keys.h"
 #include "register/register_memory.h"
 #include "register/temporary_register.h"
@@ -279,6 +283,34 @@ TEST_F(BlackNodeRegisters, NodeTakesRegisterAnswersForItsReplies) {
         const testing_support::TScopedTempDir dir; // the log-on twin's search-tree log goes there
         EXPECT_EQ((tp->FindMateBlack<1, 0>()), c.expected) << "log-on twin, " << c.what;
     }
+}
+
+// A reply the temporary register knows to be mated shows in the log as its
+// move line and the text line, without a result line.
+TEST_F(BlackNodeRegisters, RegisterMatesAreLoggedAsTextLines) {
+    const testing_support::TScopedTempDir dir;
+    TestPosition tp("k7/8/2K5/8/8/8/8/7R", 10);
+    tp->m_shPliesAtRoot = 11; // one white move above the node
+    TAggregatedTemporaryChessboardRegister& reg = tp.m_problem.m_tempRegister;
+    reg.Resize(64, true);
+    std::set<std::string> expectedMoves;
+    for (const char* to : {"b8", "a7"}) {
+        TChessboard* reply = tp.Play(*tp, Mv("a8", to));
+        ASSERT_NE(reply, nullptr);
+        reg.Insert(reply->m_shPliesLeft, *reply, true);
+        expectedMoves.insert(std::string("\t\t1 ... Ka8-") + to + " " +
+                             ToAlphanum6(TChessboardId(reply->m_aSquares)));
+    }
+    EXPECT_EQ((tp->FindMateBlack<1, 0>()), MR_MATE);
+    tp.m_pContext->CloseMovesLog();
+
+    std::ifstream in(dir.Path() / "MovesLogger_problem0_thread0.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ((std::set<std::string>{lines[1], lines[3]}), expectedMoves);
+    EXPECT_EQ(lines[2], "\t\tMate found (pos.in temp.reg.)");
+    EXPECT_EQ(lines[4], "\t\tMate found (pos.in temp.reg.)");
 }
 
 TEST_F(BlackNodeRegisters, ProbeWithoutLegalReplies) {
