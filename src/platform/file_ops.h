@@ -1,11 +1,31 @@
 // File-system helpers of the engine that the standard library lacks.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 // Renames `from` to `to` only when no file of that name exists (a plain
 // rename would replace it). False, with errno set, when it did not happen.
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Renames `from` over `to` in one step and flushes the folder, so that after
+// a crash `to` names either the old file or the new one. False on failure.
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Replaces the file `path` so that a crash at any moment leaves either the old
+// file or the new one whole: `write` puts the new bytes into a temporary file
+// in the same folder (false when it failed), the file is flushed to the disk,
+// `beforeReplace` runs (a backup of the old file), and the temporary takes the
+// name. False when anything failed; `path` is then unchanged and the
+// temporary gone.
+bool ReplaceFileAtomically(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write,
+                           const std::function<void()>& beforeReplace = {});
+
+// Test hook: called before every rename the helpers above make; a test
+// throws from it to stand for the process being killed at that moment.
+using TFileRenameHook = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
+void SetFileRenameHookForTests(TFileRenameHook hook);
 
 // The current directory the program had when it started. Taken from the
 // current directory on the first call unless set before; later changes of

@@ -1,5 +1,7 @@
 #include "platform/ini_file.h"
 
+#include "platform/file_ops.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -85,27 +87,12 @@ bool TIniFile::Load(const fs::path& path) {
 }
 
 bool TIniFile::Save(const fs::path& path) const {
-    fs::path temp = path;
-    temp += ".new" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& line : m_lines) out << line << '\n';
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return ReplaceFileAtomically(path, [this](std::FILE* file) {
+        for (const std::string& line : m_lines)
+            if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fputc('\n', file) == EOF)
+                return false;
+        return true;
+    });
 }
 
 std::optional<std::string> TIniFile::Get(std::string_view section, std::string_view key) const {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
@@ -78,14 +79,13 @@ void WriteAutoSave(const TChessProblem& problem, const fs::path& settingsPath, c
     ini.Save(settingsPath);
 
     if (problemPath.empty()) return;
-    std::FILE* file = std::fopen(problemPath.c_str(), "wt");
-    if (!file) return;
     const char* mode = problem.m_nHybridStage != 0 ? "HybridBruteForce" : allSolutions ? "AllSolutions" : "";
-    std::fprintf(file, "1 #%u %s\n", moves, mode);
-    std::fputs("{", file);
-    std::fprintf(file, "  FEN: %s\n", fen.c_str());
-    std::fputs("}\n", file);
-    std::fclose(file);
+    ReplaceFileAtomically(problemPath, [&](std::FILE* file) {
+        std::fprintf(file, "1 #%u %s\n", moves, mode);
+        std::fputs("{", file);
+        std::fprintf(file, "  FEN: %s\n", fen.c_str());
+        return std::fputs("}\n", file) >= 0;
+    });
 }
 
 int RenameWithRetries(const fs::path& from, const fs::path& to, int count) {
@@ -147,12 +147,21 @@ void RunAutoSave(TChessProblem& problem) {
     fs::create_directories(GetAutoSaveFolder(), ec);
     const fs::path pending = GetAutoSavePendingPath();
     const uint8_t result = DumpTemporaryRegister(TDumpMessageSink(), problem, pending, true, true);
-    if (result != 0) {
-        RetireOwnAutoSave(false);
-        RenameWithRetries(pending, GetAutoSaveRegisterPath(), 10);
-    }
     problem.m_nLastAutoSaveTick = TickCount32();
+    // The settings come first: a dump without them offers no resume.
     WriteAutoSave(problem, GetAutoSaveSettingsPath(), GetAutoSaveProblemPath());
+    if (result == 0) return;
+    // The previous dump becomes the retired one while keeping its name until
+    // the new one is renamed over it: a crash at any step leaves a whole
+    // "AutoSave.tmpReg".
+    const fs::path registerPath = GetAutoSaveRegisterPath();
+    if (IsFile(registerPath)) {
+        const fs::path retired = GetAutoSaveRetiredPath();
+        if (IsFile(retired)) fs::remove(retired, ec);
+        if (::link(registerPath.c_str(), retired.c_str()) != 0) fs::copy_file(registerPath, retired, ec);
+    }
+    for (int i = 0; i <= 10 && !RenameReplacing(pending, registerPath); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * i));
 }
 
 bool AutoSaveIfDue(TAggregatedTemporaryChessboardRegister& reg) {

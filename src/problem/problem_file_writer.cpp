@@ -5,6 +5,7 @@
 
 #include "board/chessboard.h"
 #include "heuristics/special_heuristic_names.h"
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
@@ -250,12 +251,12 @@ void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& prob
     for (int pass = 0; pass < (twoFiles ? 2 : 1); ++pass) {
         const std::filesystem::path target = twoFiles ? SetCommentFileSuffix(path, pass == 0) : path;
         const std::string text = ProblemFileText(problems, pass == 0);
-        BackupWideFileToBAK(Utf8ToWide(target.string()));
-        std::ofstream file(target, std::ios::binary | std::ios::trunc);
-        if (!file) throw "Error opening file: " + target.string();
-        file.write(text.data(), std::streamsize(text.size()));
-        file.close();
-        if (!file) throw "Error opening file: " + target.string();
+        // A crash or a full disk during the save leaves the old file whole:
+        // the backup is made only once the new text is safely on the disk.
+        const bool written = ReplaceFileAtomically(
+            target, [&text](std::FILE* file) { return std::fwrite(text.data(), 1, text.size(), file) == text.size(); },
+            [&target] { BackupWideFileToBAK(Utf8ToWide(target.string()), true); });
+        if (!written) throw "Error opening file: " + target.string();
     }
 }
 

@@ -55,7 +55,7 @@ bool NamesFile(const fs::path& path) {
     return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
-void BackupPath(const fs::path& path, bool bDeleteOld) {
+void BackupPath(const fs::path& path, bool bDeleteOld, bool bKeepFile = false) {
     if (!NamesFile(path)) return;
     fs::path backup = path;
     backup += ".BAK";
@@ -71,7 +71,12 @@ void BackupPath(const fs::path& path, bool bDeleteOld) {
             }
         }
     }
-    RenameNoReplace(path, backup);
+    if (!bKeepFile) {
+        RenameNoReplace(path, backup);
+        return;
+    }
+    // The file keeps its name until its replacement is renamed over it.
+    if (::link(path.c_str(), backup.c_str()) != 0) fs::copy_file(path, backup, fs::copy_options::none, ec);
 }
 
 } // namespace
@@ -318,7 +323,7 @@ bool ReadWholeFile(const std::wstring& path, std::unique_ptr<char[]>& buffer, in
 
 void BackupFileToBAK(const std::string& path, bool bDeleteOld) { BackupPath(fs::path(path), bDeleteOld); }
 
-void BackupWideFileToBAK(const std::wstring& path) { BackupPath(WidePath(path), true); }
+void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile) { BackupPath(WidePath(path), true, bKeepFile); }
 
 bool WriteTextToNewTmpFile(std::string& base, const std::wstring* text, bool bCommentFile) {
     const fs::path folder("tmp");

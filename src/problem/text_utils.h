@@ -68,7 +68,9 @@ bool ReadWholeFile(const std::wstring& path, std::unique_ptr<char[]>& buffer, in
 // Moves the file to path + ".BAK" (or ".BAK1", ".BAK2", ... when taken);
 // with bDeleteOld an existing ".BAK" is removed first. Failures are silent.
 void BackupFileToBAK(const std::string& path, bool bDeleteOld);
-void BackupWideFileToBAK(const std::wstring& path);
+// With bKeepFile the file stays where it is and the backup is a second name
+// of it (a copy where the file system has no hard links).
+void BackupWideFileToBAK(const std::wstring& path, bool bKeepFile = false);
 // Writes "UTF-8\n\n" and the text into the first free "tmp/<base><n>.cp"
 // (with "x" appended when bCommentFile), creating "tmp" when needed; on
 // success `base` becomes the file's path. With no text the file is empty.

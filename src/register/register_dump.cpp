@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "precalc/lz4_codec.h"
 #include "problem/chess_problem.h"
@@ -372,80 +373,90 @@ std::string DumpStreamToString(TAggregatedTemporaryChessboardRegister& reg, uint
 
 uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& problem, const fs::path& path,
                               bool bCompress, bool bQuiet, uint32_t maxSizeMB) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        Show(window, bQuiet, "Error opening file " + PathText(path), "Information");
-        return 0;
-    }
     const int64_t sizeMB = bQuiet ? int64_t(AutoSaveMB.load()) : int64_t(maxSizeMB);
     const uint64_t limit = uint64_t(std::max<int64_t>(sizeMB, 0)) * kMiB;
     TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
     const int firstRound = FirstRound(problem.m_shPlies);
     int stoppedAt = -1; // the round at which the dump stopped early
     uint8_t result = 1;
-    try {
-        bool written = false;
-        if (bCompress) {
-            // Built in memory, packed, written as one container.
-            const uint64_t memory = GetTotalPhysicalMemory();
-            const uint64_t bufferLimit = std::min(memory ? memory / 4 : limit, limit * 5);
-            std::vector<uint8_t> buffer;
-            uint64_t count = 0;
-            bool haveBuffer = true;
-            try {
-                buffer.reserve(size_t(std::min<uint64_t>(bufferLimit, 64 * kMiB)));
-                TDumpSink sink(buffer, bufferLimit, count);
+    // Written beside the file and renamed over it when whole: a crash or a
+    // full disk never leaves a cut dump under the name.
+    bool opened = false, writeFailed = false;
+    const bool saved = ReplaceFileAtomically(path, [&](std::FILE* file) {
+        opened = true;
+        try {
+            bool written = false;
+            if (bCompress) {
+                // Built in memory, packed, written as one container.
+                const uint64_t memory = GetTotalPhysicalMemory();
+                const uint64_t bufferLimit = std::min(memory ? memory / 4 : limit, limit * 5);
+                std::vector<uint8_t> buffer;
+                uint64_t count = 0;
+                bool haveBuffer = true;
+                try {
+                    buffer.reserve(size_t(std::min<uint64_t>(bufferLimit, 64 * kMiB)));
+                    TDumpSink sink(buffer, bufferLimit, count);
+                    for (int n = firstRound; n >= 1; n -= 2)
+                        if (!SaveRound(reg, sink, uint16_t(n))) {
+                            stoppedAt = n;
+                            break;
+                        }
+                } catch (const std::bad_alloc&) {
+                    haveBuffer = false;
+                } catch (const std::length_error&) {
+                    haveBuffer = false;
+                }
+                uint8_t* packed = nullptr;
+                uint64_t packedSize = 0;
+                bool packedOk = false;
+                if (haveBuffer) {
+                    try {
+                        packedOk =
+                            PackLz4Container(buffer.data(), buffer.size(), &packed, &packedSize);
+                    } catch (const std::exception&) {
+                        // No thread for a chunk, or no memory: written uncompressed.
+                    }
+                }
+                if (!packedOk) {
+                    std::free(packed);
+                    packed = nullptr;
+                }
+                std::vector<uint8_t>().swap(buffer);
+                if (packed && packedSize > 0) {
+                    const size_t put = std::fwrite(packed, 1, size_t(packedSize), file);
+                    std::free(packed);
+                    if (put != packedSize) throw std::string("Error writing");
+                    written = true;
+                } else {
+                    std::free(packed);
+                    result = 255;
+                    stoppedAt = -1;
+                    Show(window, bQuiet,
+                         "Compression will be skipped - not enough memory to allocate buffer.",
+                         "Warning");
+                }
+            }
+            if (!written) {
+                uint64_t count = 0;
                 for (int n = firstRound; n >= 1; n -= 2)
-                    if (!SaveRound(reg, sink, uint16_t(n))) {
+                    if (!SaveExact(reg, file, limit, count, uint16_t(n))) {
                         stoppedAt = n;
                         break;
                     }
-            } catch (const std::bad_alloc&) {
-                haveBuffer = false;
-            } catch (const std::length_error&) {
-                haveBuffer = false;
             }
-            uint8_t* packed = nullptr;
-            uint64_t packedSize = 0;
-            bool packedOk = false;
-            if (haveBuffer) {
-                try {
-                    packedOk = PackLz4Container(buffer.data(), buffer.size(), &packed, &packedSize);
-                } catch (const std::exception&) {
-                    // No thread for a chunk, or no memory: written uncompressed.
-                }
-            }
-            if (!packedOk) {
-                std::free(packed);
-                packed = nullptr;
-            }
-            std::vector<uint8_t>().swap(buffer);
-            if (packed && packedSize > 0) {
-                const size_t put = std::fwrite(packed, 1, size_t(packedSize), file);
-                std::free(packed);
-                if (put != packedSize) throw std::string("Error writing");
-                written = true;
-            } else {
-                std::free(packed);
-                result = 255;
-                stoppedAt = -1;
-                Show(window, bQuiet, "Compression will be skipped - not enough memory to allocate buffer.", "Warning");
-            }
+        } catch (const std::string&) {
+            writeFailed = true;
+            return false;
         }
-        if (!written) {
-            uint64_t count = 0;
-            for (int n = firstRound; n >= 1; n -= 2)
-                if (!SaveExact(reg, file, limit, count, uint16_t(n))) {
-                    stoppedAt = n;
-                    break;
-                }
-        }
-    } catch (const std::string&) {
-        std::fclose(file);
-        Show(window, bQuiet, "Error writing to file " + PathText(path), "Information");
+        return true;
+    });
+    if (!saved) {
+        if (!opened)
+            Show(window, bQuiet, "Error opening file " + PathText(path), "Information");
+        else if (writeFailed)
+            Show(window, bQuiet, "Error writing to file " + PathText(path), "Information");
         return 0;
     }
-    if (std::fclose(file) != 0) return 0;
     if (!bQuiet) {
         std::string text = "File created: " + PathText(path);
         if (stoppedAt >= 0)

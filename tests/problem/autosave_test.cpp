@@ -267,6 +267,43 @@ TEST_F(AutoSaveTest, AutoSaveRunsOnlyWhenDueAndRotatesTheDumps) {
     EXPECT_TRUE(fs::exists(GetAutoSaveRetiredPath()));
 }
 
+// A kill at any rename of an autosave leaves a whole "AutoSave.tmpReg" (the
+// old dump or the new one) and the offer to resume.
+TEST_F(AutoSaveTest, KillDuringTheRotationKeepsAWholeDumpAndTheResumeOffer) {
+    struct TKilled {};
+    TChessProblem problem;
+    SetUpMateInTwo(problem);
+    RunAutoSave(problem);
+    const std::string fresh = ReadAll(GetAutoSaveRegisterPath());
+    ASSERT_FALSE(fresh.empty());
+    const std::string old = "an older whole dump";
+    for (int killAt = 0;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        WriteAll(GetAutoSaveRegisterPath(), old);
+        fs::remove(GetAutoSaveRetiredPath());
+        fs::remove(GetAutoSavePendingPath());
+        int renames = 0;
+        SetFileRenameHookForTests([&](const fs::path&, const fs::path&) {
+            if (renames++ == killAt) throw TKilled{};
+        });
+        bool killed = false;
+        try {
+            RunAutoSave(problem);
+        } catch (const TKilled&) {
+            killed = true;
+        }
+        SetFileRenameHookForTests(nullptr);
+        const std::string dump = ReadAll(GetAutoSaveRegisterPath());
+        EXPECT_TRUE(dump == old || dump == fresh) << "dump of " << dump.size() << " bytes";
+        EXPECT_TRUE(IsInterruptedAutoSavePending());
+        if (!killed) {
+            EXPECT_EQ(dump, fresh);
+            EXPECT_EQ(ReadAll(GetAutoSaveRetiredPath()), old);
+            break;
+        }
+    }
+}
+
 TEST_F(AutoSaveTest, ClaimWritesThisProcessIntoTheSettings) {
     TIniFile ini;
     ini.Set("AutoSave", "Description", "kept");

@@ -1,7 +1,9 @@
 // Reading and writing ".cp" problem files and the clipboard form of a problem.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -464,6 +466,47 @@ TEST_F(ProblemFileTest, RewrittenFileIsBackedUpFirst) {
     WriteProblemFile(path, TProblemMap());
     EXPECT_EQ(ReadBytes(path), "UTF-8\n\n");
     EXPECT_EQ(ReadBytes(m_dir / "a.cp.BAK"), "old");
+}
+
+// A save cut short (here by a file-size limit, as a full disk or a kill
+// would) leaves the file and its backup as they were.
+TEST_F(ProblemFileTest, SaveCutShortLeavesTheOldFileAndBackupWhole) {
+    const fs::path path = m_dir / "a.cp";
+    const std::string old = "UTF-8\n\n1 #2\n{\n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n";
+    WriteBytes(path, old);
+    WriteBytes(m_dir / "a.cp.BAK", "older");
+    std::string big = "UTF-8\n";
+    for (int i = 1; i <= 300; ++i) big += std::to_string(i) + " #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n";
+    TProblemMap problems;
+    ParseProblemFileText(big, problems);
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        WriteProblemFile(path, problems);
+    } catch (const std::string&) {
+        threw = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(ReadBytes(m_dir / "a.cp.BAK"), "older");
+
+    // The same save with room writes the file and keeps the old one as backup.
+    WriteProblemFile(path, problems);
+    TProblemMap read;
+    ParseProblemFileText(ReadBytes(path), read);
+    EXPECT_EQ(read.size(), 300u);
+    EXPECT_EQ(ReadBytes(m_dir / "a.cp.BAK"), old);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir)) ++files;
+    EXPECT_EQ(files, 2u) << "a temporary file was left behind";
 }
 
 TEST_F(ProblemFileTest, CommentCompatibilityModeWritesAndReadsTwoFiles) {
