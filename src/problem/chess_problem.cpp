@@ -272,6 +272,39 @@ void TChessProblem::RequestStop() {
     UnlockRunState();
 }
 
+bool TChessProblem::IsOutsideStopPending() const {
+    return m_bStoppedFromOutside.load() != 0 && m_nRunState.load() == RS_STOP && m_nStopTargetId.load() == -1;
+}
+
+void TChessProblem::RequestOutsideStop() {
+    LockRunState();
+    m_bStoppedFromOutside = 1;
+    m_nRunState = RS_STOP;
+    m_nStopTargetId = -1;
+    UnlockRunState();
+}
+
+void TChessProblem::ClearAnsweredOutsideStop() {
+    LockRunState();
+    if (!(m_nRunState.load() == RS_STOP && m_nStopTargetId.load() == -1)) m_bStoppedFromOutside = 0;
+    UnlockRunState();
+}
+
+void TChessProblem::EnterRunStateAtDriverStart() {
+    LockRunState();
+    if (m_nRunState.load() != RS_PAUSE && !IsOutsideStopPending()) m_nRunState = RS_RUN;
+    UnlockRunState();
+}
+
+void TChessProblem::SpendStopAtSolveEnd() {
+    LockRunState();
+    if (m_nRunState.load() == RS_STOP) {
+        m_nRunState = RS_RUN;
+        m_nStopTargetId = -1;
+    }
+    UnlockRunState();
+}
+
 // ---- Progress and bookkeeping ----
 
 void TChessProblem::IncrementProgress() {

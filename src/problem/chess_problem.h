@@ -334,6 +334,18 @@ public:
     // Ends a hand-over request once its thread has taken it.
     void ClearMoveRequest();
     void RequestStop();
+    // A stop of every thread asked for from outside (m_bStoppedFromOutside)
+    // that the solve has not yet answered.
+    bool IsOutsideStopPending() const;
+    // Sets m_bStoppedFromOutside and the stop of every thread in one step.
+    void RequestOutsideStop();
+    // Clears m_bStoppedFromOutside unless its stop is still pending.
+    void ClearAnsweredOutsideStop();
+    // The run state a solve driver starts with: running, unless a pause or an
+    // outside stop was asked for while the solve was starting.
+    void EnterRunStateAtDriverStart();
+    // At the end of a solve its stop is spent: the next solve runs.
+    void SpendStopAtSolveEnd();
 
     // ---- Progress and bookkeeping ----
     void IncrementProgress();

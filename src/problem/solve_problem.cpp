@@ -472,13 +472,18 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
     TScopedValue<int32_t> requiredScope(problem.m_nRequiredHeuristics, requiredHeuristics);
     TScopedValue<uint8_t> autoSaveScope(problem.m_bAutoSaveAllowed, uint8_t(1));
 
+    // A stop asked for while the solve starts stays in force until it ends.
     auto clearPassFlags = [&problem] {
-        problem.m_bStoppedFromOutside = 0;
+        problem.ClearAnsweredOutsideStop();
         problem.m_bThreadCountRenegotiated = 0;
         problem.m_bStopRelaxing = 0;
         problem.m_bNodeFilterMark = 0;
     };
     clearPassFlags();
+    struct TSpendStop {
+        TChessProblem& m_problem;
+        ~TSpendStop() { m_problem.SpendStopAtSolveEnd(); }
+    } spendStop{problem};
     problem.m_nProgressDone = 0;
     problem.m_nProgressRounds = 1;
     problem.m_triedHeuristicCombinations.clear();

@@ -244,10 +244,8 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     context.m_bKeyWhiteFigureRelaxed = 0;
     root.m_shPliesLeft = plies;
     root.m_nRootKind = nFirstRootKind;
-    problem.LockRunState();
-    // A pause the user asked for while the solve was starting holds.
-    if (problem.m_nRunState.load() != RS_PAUSE) problem.m_nRunState = RS_RUN;
-    problem.UnlockRunState();
+    // A pause or a stop the user asked for while the solve was starting holds.
+    problem.EnterRunStateAtDriverStart();
     problem.m_nRunningWorkers = 0;
     context.m_nThreadId = 0;
     context.m_nThreadsAllowed = 1;

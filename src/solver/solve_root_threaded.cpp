@@ -172,10 +172,8 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     const bool firstSolutionMode = (problem.m_nSolveMode & SM_FIRST_SOLUTION) != 0;
 
     // 1-2: state, context and register.
-    problem.LockRunState();
-    // A pause the user asked for while the solve was starting holds.
-    if (problem.m_nRunState.load() != RS_PAUSE) problem.m_nRunState = RS_RUN;
-    problem.UnlockRunState();
+    // A pause or a stop the user asked for while the solve was starting holds.
+    problem.EnterRunStateAtDriverStart();
     problem.m_bTimedOut = 0;
     if (trueRoot) {
         if (!reached) context.ResetForSolve(true);

@@ -166,6 +166,30 @@ TEST(SolveProblemControl, StopRequestEndsARunningSolveWithin100Milliseconds) {
     EXPECT_EQ(problem->m_bPassIdle.load(), 1);
 }
 
+// A stop asked for while the solve is still starting holds: the drivers'
+// start must not turn it back into running.
+TEST(SolveProblemControl, StopRequestedAtTheStartEndsTheSolveAtOnce) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        auto problem = MakeProblem(kLongNineMover, 9, true, 1, threads);
+        const Clock::time_point requested = Clock::now();
+        TBackgroundSolve solve(*problem);
+        problem->RequestOutsideStop();
+        for (int i = 0; i < 500 && !solve.m_bDone.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
+        ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 5 s of the stop request";
+        solve.Join();
+        EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
+        EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(), 100);
+        // The stop is spent with the solve: the next one runs.
+        EXPECT_NE(problem->m_nRunState.load(), RS_STOP);
+    }
+    // A stop left over from an earlier solve does not stop the next one.
+    auto problem = MakeProblem("7k/8/5K2/8/8/8/8/6R1", 2);
+    problem->RequestOutsideStop();
+    problem->SpendStopAtSolveEnd(); // the earlier solve ended
+    EXPECT_EQ(UciSet(Solve(*problem)), std::set<std::string>{"f6f7"});
+}
+
 TEST(SolveProblemControl, PauseHoldsTheSearchAndResumeGivesTheSameKeys) {
     auto problem = MakeProblem(kLongerSixMover, 6);
     TBackgroundSolve solve(*problem);
