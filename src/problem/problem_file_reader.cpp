@@ -89,6 +89,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+constexpr uint64_t kMaxThreadsOption = 127;
+
+bool IsAllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiDigit);
+}
+} // namespace
+
 uint64_t LeadingNumber(std::string_view token, uint64_t limit) {
     uint64_t n = 0;
     for (char c : token) {
@@ -180,9 +188,13 @@ std::wstring StripBlanks(const std::wstring& text) {
 
 // ---- Tokenizer ----
 
+// Where the reader last began a token: the place a load error names.
+thread_local const char* t_pLastTokenStart = nullptr;
+
 std::string GetNextLexem(TTextCursor& c, bool required, bool specialLines) {
     for (;;) {
         while (c.m_p < c.m_pEnd && IsBlank(*c.m_p)) ++c.m_p;
+        t_pLastTokenStart = c.m_p;
         if (c.m_p >= c.m_pEnd) {
             if (required) Fail("Unexpected end of file.");
             return std::string();
@@ -239,6 +251,7 @@ std::string GetIdentifier(TTextCursor& c) {
 
 std::string GetWord(TTextCursor& c) {
     while (c.m_p < c.m_pEnd && IsBlank(*c.m_p)) ++c.m_p;
+    t_pLastTokenStart = c.m_p;
     if (c.m_p >= c.m_pEnd) Fail("Unexpected end of file.");
     const char* start = c.m_p;
     while (c.m_p < c.m_pEnd && (IsAsciiAlnum(*c.m_p) || *c.m_p == '/')) ++c.m_p;
@@ -250,6 +263,7 @@ std::string GetWord(TTextCursor& c) {
 
 std::string GetFenWord(TTextCursor& c) {
     while (c.m_p < c.m_pEnd && (*c.m_p == ' ' || *c.m_p == '\t')) ++c.m_p;
+    t_pLastTokenStart = c.m_p;
     const char* start = c.m_p;
     while (c.m_p < c.m_pEnd && *c.m_p != ' ' && *c.m_p != '\t' && *c.m_p != '\n' && *c.m_p != '\r') ++c.m_p;
     return std::string(start, c.m_p);
@@ -520,11 +534,29 @@ void ApplyOption(TChessProblem& problem, const TOptionKeyword& option, TTextCurs
         break;
     }
     case TOptionKind::Threads: {
-        const std::string value = argument();
-        problem.m_nThreads = uint8_t(LeadingNumber(value, 254));
+        // Counts of 128 and more read as "not set" and 0 as "every core", so
+        // only 1 to 127 threads and 0 to 127 levels are taken.
+        std::string value = argument();
+        if (value == "-" || value == "+") value += GetNextLexemNoCR(c, false, false);
         const size_t caret = value.find('^');
-        if (caret != std::string::npos)
-            problem.m_nThreadLevels = uint8_t(LeadingNumber(std::string_view(value).substr(caret + 1), 254));
+        const std::string_view count = std::string_view(value).substr(0, caret);
+        const uint64_t threads = IsAllDigits(count) ? LeadingNumber(count, 1000) : 0;
+        if (threads < 1 || threads > kMaxThreadsOption)
+            Fail(SelectTextByLanguage("THREADS wymaga liczby wątków od 1 do 127: ",
+                                      "THREADS needs a thread count from 1 to 127: ",
+                                      "THREADS потребує кількості потоків від 1 до 127: ") +
+                 TokenForMessage(value));
+        problem.m_nThreads = uint8_t(threads);
+        if (caret != std::string::npos) {
+            const std::string_view levelsText = std::string_view(value).substr(caret + 1);
+            const uint64_t levels = IsAllDigits(levelsText) ? LeadingNumber(levelsText, 1000) : 1000;
+            if (levels > kMaxThreadsOption)
+                Fail(SelectTextByLanguage("THREADS wymaga liczby poziomów od 0 do 127 po '^': ",
+                                          "THREADS needs a level count from 0 to 127 after '^': ",
+                                          "THREADS потребує кількості рівнів від 0 до 127 після '^': ") +
+                     TokenForMessage(value));
+            problem.m_nThreadLevels = uint8_t(levels);
+        }
         break;
     }
     case TOptionKind::Requires: problem.m_requires.insert(argument()); break;
@@ -679,28 +711,106 @@ namespace {
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
 
+// The length of the valid UTF-8 sequence at p, or 0 (overlong forms,
+// surrogates and code points above U+10FFFF are not valid).
+size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b = p[0];
+    if (b < 0x80) return 1;
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (size_t(end - p) < length) return 0;
+    if (p[1] < low || p[1] > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+    return length;
+}
+
+size_t LineOf(std::string_view text, const char* at) {
+    if (!at || at < text.data() || at > text.data() + text.size()) return 0;
+    return 1 + size_t(std::count(text.data(), at, '\n'));
+}
+
+// A file that says it is UTF-8 but is not would be read with replacement
+// characters, which a save would make permanent.
+void CheckUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const size_t length = Utf8SequenceLength(p, end);
+        if (length == 0) {
+            const std::string line = std::to_string(LineOf(text, reinterpret_cast<const char*>(p)));
+            Fail(SelectTextByLanguage("Plik oznaczony jako UTF-8 zawiera niepoprawny tekst UTF-8 w wierszu " + line + ".",
+                                      "The file says UTF-8 but holds invalid UTF-8 at line " + line + ".",
+                                      "Файл позначено як UTF-8, але він містить недійсний UTF-8 у рядку " + line +
+                                          "."));
+        }
+        p += length;
+    }
+}
+
+// "Problem n, line l" (or "Line l" before a problem number was read).
+std::string PlaceText(int64_t number, size_t line) {
+    const std::string l = std::to_string(line);
+    if (number < 0) return SelectTextByLanguage("Wiersz " + l, "Line " + l, "Рядок " + l);
+    const std::string n = std::to_string(number);
+    return SelectTextByLanguage("Zadanie " + n + ", wiersz " + l, "Problem " + n + ", line " + l,
+                                "Задача " + n + ", рядок " + l);
+}
+
 // Reads the problems of a file text into `staged`; nothing else changes.
-void ParseAllProblems(std::string_view text, std::vector<std::shared_ptr<TChessProblem>>& staged) {
+// On an error `place` tells where the reading stopped.
+void ParseAllProblems(std::string_view text, std::vector<std::shared_ptr<TChessProblem>>& staged,
+                      std::string& place) {
     TTextCursor c(text);
     while (c.m_p < c.m_pEnd && (*c.m_p == ' ' || *c.m_p == '\t')) ++c.m_p;
     bool utf8 = false;
     if (StartsWith(std::string_view(c.m_p, size_t(c.m_pEnd - c.m_p)), "UTF-8")) {
         utf8 = true;
         c.m_p += 5;
+        CheckUtf8(text);
     } else {
         c.m_p = text.data();
     }
-    TDefaultClauseMap defaults;
-    while (ParseDefaultClause(c, defaults)) {
-    }
-    for (;;) {
-        if (staged.size() >= kMaxProblemsPerFile)
-            Fail("Too many problems in one file: at most " + std::to_string(kMaxProblemsPerFile) + ".");
-        auto problem = std::make_shared<TChessProblem>();
-        c = ParseProblem(*problem, c, utf8, defaults);
-        staged.push_back(std::move(problem));
-        TTextCursor probe = c;
-        if (GetNextLexem(probe, false, false).empty()) break;
+    int64_t number = -1;
+    t_pLastTokenStart = nullptr;
+    try {
+        TDefaultClauseMap defaults;
+        while (ParseDefaultClause(c, defaults)) {
+        }
+        for (;;) {
+            number = -1;
+            if (staged.size() >= kMaxProblemsPerFile)
+                Fail("Too many problems in one file: at most " + std::to_string(kMaxProblemsPerFile) + ".");
+            auto problem = std::make_shared<TChessProblem>();
+            constexpr uint32_t kNoNumber = UINT32_MAX;
+            problem->m_nNumber = kNoNumber;
+            try {
+                c = ParseProblem(*problem, c, utf8, defaults);
+            } catch (...) {
+                if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
+                throw;
+            }
+            staged.push_back(std::move(problem));
+            TTextCursor probe = c;
+            if (GetNextLexem(probe, false, false).empty()) break;
+        }
+    } catch (...) {
+        const size_t line = LineOf(text, t_pLastTokenStart);
+        if (line > 0) place = PlaceText(number, line);
+        throw;
     }
 }
 
@@ -744,21 +854,37 @@ void WithFileMessage(const std::string& suffix, Body body) {
 
 } // namespace
 
-void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock) {
+namespace {
+
+// The reading of a file text; on an error `place` tells where it stopped.
+void ParseText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock, std::string& place) {
     // Text mode: CR LF reads as LF.
     std::string text;
     text.reserve(fileText.size());
     for (size_t i = 0; i < fileText.size(); ++i)
         if (!(fileText[i] == '\r' && i + 1 < fileText.size() && fileText[i + 1] == '\n')) text += fileText[i];
     std::vector<std::shared_ptr<TChessProblem>> staged;
-    WithFileMessage(std::string(), [&] { ParseAllProblems(text, staged); });
+    WithFileMessage(std::string(), [&] { ParseAllProblems(text, staged, place); });
     CommitProblems(staged, problems, pCollectionLock);
+}
+
+} // namespace
+
+void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock) {
+    std::string place;
+    ParseText(fileText, problems, pCollectionLock, place);
 }
 
 void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& problems, bool createIfMissing,
                      std::mutex* pCollectionLock) {
     std::filesystem::path path = requested;
     if (CommentCompatibilityMode.load()) path = SetCommentFileSuffix(path, true);
+    std::error_code folderError;
+    // A folder opens as an empty stream and would read as "Unexpected end of file."
+    if (std::filesystem::is_directory(path, folderError))
+        throw SelectTextByLanguage("To jest folder, a nie plik: ", "This is a folder, not a file: ",
+                                   "Це тека, а не файл: ") +
+            PathText(path);
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::error_code ec;
@@ -780,9 +906,10 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
         }
     });
     file.close();
+    std::string place;
     try {
-        ParseProblemFileText(text, problems, pCollectionLock);
+        ParseText(text, problems, pCollectionLock, place);
     } catch (const std::string& message) {
-        throw message + suffix;
+        throw message + (place.empty() ? std::string() : "\n" + place) + suffix;
     }
 }

@@ -309,6 +309,26 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #301 {", "Improper number of moves: 301"},
         {"1 #99999999999999999999999 {", "Improper number of moves: 99999999999999999999999"},
         {"99999999999999999999 #2 {", "Problem number out of range: 99999999999999999999"},
+        // Thread counts the solver would read as "every core" or "not set".
+        {"1 #2 THREADS 0 {", "THREADS needs a thread count from 1 to 127: 0"},
+        {"1 #2 THREADS 128 {", "THREADS needs a thread count from 1 to 127: 128"},
+        {"1 #2 THREADS 255 {", "THREADS needs a thread count from 1 to 127: 255"},
+        {"1 #2 THREADS 99999999999 {", "THREADS needs a thread count from 1 to 127: 99999999999"},
+        {"1 #2 THREADS -1 {", "THREADS needs a thread count from 1 to 127: -1"},
+        {"1 #2 THREADS x4 {", "THREADS needs a thread count from 1 to 127: x4"},
+        {"1 #2 THREADS 4^128 {", "THREADS needs a level count from 0 to 127 after '^': 4^128"},
+        {"1 #2 THREADS 4^ {", "THREADS needs a level count from 0 to 127 after '^': 4^"},
+        // A file that says UTF-8 holds only UTF-8.
+        {"UTF-8\n1 #2 { D: caf\xE9\n FEN: k7/8/1K6/8/8/8/8/7R }",
+         "The file says UTF-8 but holds invalid UTF-8 at line 2."},
+        {"UTF-8\n\n1 #2 { D: \xC0\xAF\n FEN: k7/8/1K6/8/8/8/8/7R }",
+         "The file says UTF-8 but holds invalid UTF-8 at line 3."},
+        {"UTF-8\n1 #2 { D: \xED\xA0\x80\n FEN: k7/8/1K6/8/8/8/8/7R }",
+         "The file says UTF-8 but holds invalid UTF-8 at line 2."},
+        {"UTF-8\n1 #2 { D: x\xF4\x90\x80\x80\n FEN: k7/8/1K6/8/8/8/8/7R }",
+         "The file says UTF-8 but holds invalid UTF-8 at line 2."},
+        {"UTF-8\n1 #2 { D: cut \xC5", "The file says UTF-8 but holds invalid UTF-8 at line 2."},
+        {"UTF-8\n1 #2 THREADS 127^0 { D: \xC5\x82\xF0\x9F\x98\x80\n FEN: k7/8/1K6/8/8/8/8/7R }", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.message) << "text: " << c.text;
 }
@@ -322,10 +342,67 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheFileAndLeaveTheCollectionAsItWas) {
         LoadProblemFile(path, problems, false);
         FAIL() << "no error";
     } catch (const std::string& message) {
-        EXPECT_EQ(message, "Colon expected after black figures identifier.\nwhen loading file " + path.string());
+        EXPECT_EQ(message, "Colon expected after black figures identifier.\nProblem 6, line 3\nwhen loading file " +
+                               path.string());
     }
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems.at(5)->m_description, L"kept");
+}
+
+// The message of the reader comes first, then the place where it stopped.
+TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
+    const fs::path path = m_dir / "broken.cp";
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"UTF-8\n\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n2 #2\n{ W: Ke1\n  B: Ke8x }\n",
+         "Black figure specification is invalid: Ke8x\nProblem 2, line 7"},
+        {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n2 #2 { W: Ke1 B: Ke8", "Unexpected end of file.\nProblem 2, line 3"},
+        {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n{ }", "Alphanumeric identifier expected. Found: {\nLine 4"},
+        {"UTF-8\n//!default  #2 AllSolutions\n", "Incorrect 'default' clause.\nLine 2"},
+        {"UTF-8\n7 #2 THREADS 0 {", "THREADS needs a thread count from 1 to 127: 0\nProblem 7, line 2"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, c.text);
+        TProblemMap problems;
+        try {
+            LoadProblemFile(path, problems, false);
+            ADD_FAILURE() << "no error: " << c.text;
+        } catch (const std::string& message) {
+            EXPECT_EQ(message, c.message + "\nwhen loading file " + path.string());
+        }
+        EXPECT_TRUE(problems.empty());
+    }
+    // The texts of the other languages.
+    WriteBytes(path, "UTF-8\n7 #2 THREADS 0 {");
+    const std::pair<int, std::string> languages[] = {
+        {0, "THREADS wymaga liczby wątków od 1 do 127: 0\nZadanie 7, wiersz 2"},
+        {2, "THREADS потребує кількості потоків від 1 до 127: 0\nЗадача 7, рядок 2"},
+    };
+    for (const auto& [language, message] : languages) {
+        LanguageId = language;
+        TProblemMap problems;
+        try {
+            LoadProblemFile(path, problems, false);
+            ADD_FAILURE() << "no error";
+        } catch (const std::string& text) {
+            EXPECT_EQ(text, message + "\nwhen loading file " + path.string());
+        }
+    }
+    LanguageId = 1;
+}
+
+TEST_F(ProblemFileTest, FolderGivenAsTheFileSaysSo) {
+    for (bool create : {false, true}) {
+        TProblemMap problems;
+        try {
+            LoadProblemFile(m_dir, problems, create);
+            ADD_FAILURE() << "no error";
+        } catch (const std::string& message) {
+            EXPECT_EQ(message, "This is a folder, not a file: " + m_dir.string());
+        }
+    }
 }
 
 TEST_F(ProblemFileTest, MissingFile) {
