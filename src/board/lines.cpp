@@ -247,7 +247,8 @@ bool TChessboard::IsPathClearWithSquareEmptied(int8_t file, int8_t rank, int8_t 
 }
 
 bool TChessboard::IsSquareUntouchedSinceRoot(uint8_t square) const {
-    const TChessboard* root = m_pContext ? m_pContext->m_pRootBoard : nullptr;
+    // A start position whose search context is not made yet is its own root.
+    const TChessboard* root = m_pContext ? m_pContext->m_pRootBoard : (m_pParent ? nullptr : this);
     if (!root || root->m_aSquares[square] != m_aSquares[square]) return false;
     for (const TChessboard* p = this; p && p->m_pParent; p = p->m_pParent)
         if (p->m_move.m_nTo == square) return false;

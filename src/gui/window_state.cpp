@@ -132,6 +132,8 @@ TChessProblem* CurrentProblem() {
 void SetCurrentProblem(TProblemMap::iterator it) {
     TMainWindowState& state = WindowState();
     TCriticalSectionLock lock(state.m_collectionLock);
+    // A problem read from a file gets its position stack when it is shown.
+    if (it != state.m_collection.m_problems.end() && it->second) it->second->EnsureSearchContext();
     state.m_currentProblem = it;
     state.m_pCurrentProblem.store(it == state.m_collection.m_problems.end() ? nullptr : it->second.get());
     g_nCurrentProblemNumber.store(it == state.m_collection.m_problems.end() ? -1 : it->first);

@@ -210,6 +210,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
     m_pStartPosition = position.release();
     m_bThreadedStart = false;
     m_pCurrentPosition = m_pStartPosition;
+    EnsureSearchContext();
 
     m_tempRegister.m_pProblem = this;
     m_tempRegister.Resize(TemporaryRegisterBucketCount(m_shPlies, TempRegisterLimitMiB.load()), false);
@@ -445,7 +446,20 @@ void TChessProblem::SetThreadCount(uint8_t wanted) {
     m_nSolveMode = uint8_t(mode | (n > 1 ? SM_THREADED : 0));
 }
 
+void TChessProblem::EnsureSearchContext() {
+    if (m_pStartPosition && !m_pStartPosition->m_pContext)
+        m_pStartPosition->m_pContext = new TSearchContext(m_pStartPosition);
+}
+
+void TChessProblem::ReleaseSearchContext() {
+    if (!m_pStartPosition || !m_pStartPosition->m_pContext || m_pCurrentPosition != m_pStartPosition) return;
+    m_pStartPosition->FreeSearchContext();
+    // It could only point into the freed stack.
+    m_pKeyMovePosition = nullptr;
+}
+
 TChessboard* TChessProblem::PrepareForSolving(uint8_t threadsWanted) {
+    EnsureSearchContext();
     m_kingRegionCache.clear();
     m_seaSnakePieces.clear();
     m_seaSnakeMoves.clear();

@@ -368,6 +368,14 @@ public:
     void AddRefutationAtFront(const TChessMove& move);
 
     // ---- Solve preparation ----
+    // The start position's search context (its position stack of some 90 KB)
+    // exists while the problem is solved, shown or played on; a problem read
+    // from a file has none, so that a file of many problems stays small.
+    void EnsureSearchContext();
+    // Frees it unless moves were played on it (the current position is not
+    // the start position).
+    void ReleaseSearchContext();
+    // Also makes the search context.
     TChessboard* PrepareForSolving(uint8_t threadsWanted);
     void SetThreadCount(uint8_t wanted);
     size_t ApplyPredefinedSortIndications();

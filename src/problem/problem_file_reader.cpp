@@ -803,6 +803,7 @@ void ParseAllProblems(std::string_view text, std::vector<std::shared_ptr<TChessP
                 if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
                 throw;
             }
+            problem->ReleaseSearchContext();
             staged.push_back(std::move(problem));
             TTextCursor probe = c;
             if (GetNextLexem(probe, false, false).empty()) break;

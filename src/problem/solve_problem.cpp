@@ -469,6 +469,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
                                       int32_t requiredHeuristics, uint8_t regressionFlag,
                                       TRegressionAliveCallback isRegressionAlive) {
     result.clear();
+    problem.EnsureSearchContext();
     TScopedValue<int32_t> requiredScope(problem.m_nRequiredHeuristics, requiredHeuristics);
     TScopedValue<uint8_t> autoSaveScope(problem.m_bAutoSaveAllowed, uint8_t(1));
 
@@ -542,6 +543,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
         g_nWatcherSeconds = 0;
         problem.m_bPassIdle = 0;
         problem.m_nRunningWorkers = 0;
+        problem.EnsureSearchContext();
         start = problem.m_pStartPosition;
         start->m_pContext->m_pRootBoard = start;
 

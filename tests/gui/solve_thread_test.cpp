@@ -48,6 +48,9 @@ protected:
     }
     TChessProblem& Add(const char* placement, int moves, int number, bool allSolutions = true) {
         auto problem = testing_support::MakeProblem(placement, moves, allSolutions, number);
+        // Keys are reported for problems that were solved: they have their
+        // position stack.
+        problem->EnsureSearchContext();
         WindowState().m_collection.m_problems[number] = problem;
         return *problem;
     }

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "problem/fen.h"
 #include "problem/problem_file.h"
 #include "problem/text_utils.h"
+#include "search/search_context.h"
 #include "support/test_position.h"
 
 namespace {
@@ -403,6 +405,33 @@ TEST_F(ProblemFileTest, FolderGivenAsTheFileSaysSo) {
             EXPECT_EQ(message, "This is a folder, not a file: " + m_dir.string());
         }
     }
+}
+
+// A problem read from a file has no position stack until it is solved or
+// shown: a file of many small problems must not take ~100 KB per problem.
+TEST_F(ProblemFileTest, ReadProblemsHaveNoPositionStackUntilSolved) {
+    constexpr int kCount = 500;
+    std::string text = "UTF-8\n";
+    for (int i = 1; i <= kCount; ++i) text += std::to_string(i) + " #2 { W: Ke1, Rh1 B: Ke8 }\n";
+    TProblemMap problems;
+    const size_t before = mallinfo2().uordblks;
+    ParseProblemFileText(text, problems);
+    const size_t perProblem = (mallinfo2().uordblks - before) / kCount;
+    ASSERT_EQ(problems.size(), size_t(kCount));
+    // sizeof(TChessProblem) and its start position, not a 600-position stack.
+    EXPECT_LT(perProblem, sizeof(TChessProblem) + 4 * 1024) << "bytes per problem";
+    TChessProblem& problem = *problems.at(7);
+    EXPECT_EQ(problem.m_pStartPosition->m_pContext, nullptr);
+    // Without the stack the start position is its own root, as with it.
+    EXPECT_EQ(CastlingRightsOf(*problem.m_pStartPosition), CR_WHITE_KING);
+    problem.PrepareForSolving(0);
+    ASSERT_NE(problem.m_pStartPosition->m_pContext, nullptr);
+    EXPECT_EQ(problem.m_pStartPosition->m_pContext->m_pRootBoard, problem.m_pStartPosition);
+    EXPECT_EQ(CastlingRightsOf(*problem.m_pStartPosition), CR_WHITE_KING);
+    // A game keeps the stack its moves were played on.
+    TProblemMap games;
+    ParseProblemFileText("1 { W: Ke1 B: Ke8 MOVES: e2-e4 }", games);
+    EXPECT_NE(games.at(1)->m_pStartPosition->m_pContext, nullptr);
 }
 
 TEST_F(ProblemFileTest, MissingFile) {
