@@ -1,6 +1,7 @@
 #include "platform/file_ops.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <stdio.h>
@@ -28,6 +29,21 @@ void SyncFolderOf(const fs::path& path) {
     ::fsync(fd);
     ::close(fd);
 }
+// Read without umask(), which would change it for the other threads.
+mode_t ProcessUmask() {
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof(line), status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value);
+                break;
+            }
+        std::fclose(status);
+    }
+    return mask;
+}
 } // namespace
 
 void SetFileRenameHookForTests(TFileRenameHook hook) { g_renameHook = std::move(hook); }
@@ -47,10 +63,14 @@ bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::F
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return false;
     const fs::path temp(name);
-    // mkstemp makes the file private; a saved file gets the usual rights.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // mkstemp makes the file private: the replacement keeps the rights of the
+    // file it replaces, a new file gets the usual ones.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, 0666 & ~ProcessUmask());
+    }
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         ::close(fd);

@@ -275,9 +275,11 @@ bool CreateNewProblemFile(const std::filesystem::path& path, int askMode) {
     bool ok = true;
     for (int pass = 0; pass < (twoFiles ? 2 : 1); ++pass) {
         const std::filesystem::path target = twoFiles ? SetCommentFileSuffix(path, pass == 0) : path;
-        std::ofstream file(target, std::ios::binary | std::ios::trunc);
-        if (file) file.write(text.data(), std::streamsize(text.size()));
-        if (!file) ok = false;
+        // A file it replaces stays whole until the new one is complete.
+        if (!ReplaceFileAtomically(target, [&text](std::FILE* file) {
+                return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            }))
+            ok = false;
     }
     return ok;
 }
