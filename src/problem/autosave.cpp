@@ -160,7 +160,7 @@ void RunAutoSave(TChessProblem& problem) {
         if (IsFile(retired)) fs::remove(retired, ec);
         if (::link(registerPath.c_str(), retired.c_str()) != 0) fs::copy_file(registerPath, retired, ec);
     }
-    for (int i = 0; i <= 10 && !RenameReplacing(pending, registerPath); ++i)
+    for (int i = 0; !RenameReplacing(pending, registerPath) && i < 10; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100 * i));
 }
 
