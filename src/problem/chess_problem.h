@@ -233,8 +233,14 @@ public:
     // ---- Counters ----
     std::atomic<uint64_t> m_nNodeCount{0};      // counted at plies <= 3
     std::atomic<uint64_t> m_nProofNodeCount{0}; // of the Black-defence analysis
-    int64_t m_aProofCountAtEntry[300] = {};
-    int64_t m_aProofCountAtMoveStart[300] = {};
+    // Per moves left, the proof counter at a white node's entry and at the
+    // start of its current move (Black-defence analysis). Built with the
+    // search context, so a problem that is only read costs none of it.
+    struct TProofCountTables {
+        int64_t m_aProofCountAtEntry[300] = {};
+        int64_t m_aProofCountAtMoveStart[300] = {};
+    };
+    std::unique_ptr<TProofCountTables> m_pProofCounts;
 
     uint8_t m_nSolveMode = 1; // SM_ bits: values 1, 2, 5, 6
     // Key-line file of SH_KEYLINE; 255 = none.

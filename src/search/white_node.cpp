@@ -211,7 +211,13 @@ private:
         if constexpr (Mode != 0) m_pr.RecordPositionCounterDelta(m_b, a, b, m_nProofAtEntry);
     }
     void RecordHeuristicCost() { RecordCost(int32_t(m_b.m_nSpecialHeuristics), int32_t(m_b.m_nHeuristicStateWord)); }
-    int64_t& ProofSnapshot(int64_t (&table)[300]) { return table[std::min<int>(m_p / 2, 299)]; }
+    int64_t& ProofSnapshot(int64_t (TChessProblem::TProofCountTables::*table)[300]) {
+        // Every solve builds the tables first; a stray caller counts into a
+        // scratch table rather than crash.
+        thread_local TChessProblem::TProofCountTables scratch;
+        TChessProblem::TProofCountTables& tables = m_pr.m_pProofCounts ? *m_pr.m_pProofCounts : scratch;
+        return (tables.*table)[std::min<int>(m_p / 2, 299)];
+    }
     int EndOfList(bool& bSecondPass);
     int NextIndex(int i) { return m_pShared ? int(m_pShared->TakeNextMoveIndex()) : i + 1; }
     void RaiseStopPly(uint16_t ply, int value) {
@@ -238,7 +244,7 @@ uint8_t TWhiteNode<L, M>::Run() {
     if (int r = m_bNoProbe ? kGoOn : ProbeRegister(); r != kGoOn) return uint8_t(r);
 
     // 4. Node counter and the last ply.
-    if constexpr (M != 0) ProofSnapshot(m_pr.m_aProofCountAtEntry) = int64_t(m_pr.m_nProofNodeCount.load());
+    if constexpr (M != 0) ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtEntry) = int64_t(m_pr.m_nProofNodeCount.load());
     if (m_p <= 3) {
         m_pr.m_nNodeCount.fetch_add(1, std::memory_order_relaxed);
         if constexpr (M != 0) m_pr.m_nProofNodeCount.fetch_add(1, std::memory_order_relaxed);
@@ -855,8 +861,8 @@ template <int L, int M>
 uint8_t TWhiteNode<L, M>::Mate(const TChessMove& move) {
     if constexpr (M != 0) {
         // Only the mating candidate's subtree stays counted as proof.
-        const int64_t entry = ProofSnapshot(m_pr.m_aProofCountAtEntry);
-        const int64_t moveStart = ProofSnapshot(m_pr.m_aProofCountAtMoveStart);
+        const int64_t entry = ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtEntry);
+        const int64_t moveStart = ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtMoveStart);
         const int64_t now = int64_t(m_pr.m_nProofNodeCount.load());
         m_pr.m_nProofNodeCount.exchange(uint64_t(entry + (now - moveStart)));
     }
@@ -968,7 +974,7 @@ int TWhiteNode<L, M>::SearchList() {
             int i = m_pShared ? m_nFirstIndex : 0;
             while (i < m_nCount) {
                 if constexpr (M != 0)
-                    ProofSnapshot(m_pr.m_aProofCountAtMoveStart) = int64_t(m_pr.m_nProofNodeCount.load());
+                    ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtMoveStart) = int64_t(m_pr.m_nProofNodeCount.load());
                 if (int r = PollRunState(i); r != kGoOn) return r;
                 TChessboard* child = nullptr;
                 if (PlayCandidate(i, child)) {

@@ -420,6 +420,10 @@ TEST_F(ProblemFileTest, ReadProblemsHaveNoPositionStackUntilSolved) {
     ASSERT_EQ(problems.size(), size_t(kCount));
     // sizeof(TChessProblem) and its start position, not a 600-position stack.
     EXPECT_LT(perProblem, sizeof(TChessProblem) + 4 * 1024) << "bytes per problem";
+    // The per-solve tables are not part of a read problem.
+    EXPECT_LT(sizeof(TChessProblem), 4 * 1024u);
+    EXPECT_EQ(problems.at(7)->m_pProofCounts, nullptr);
+    std::printf("memory per read problem: %zu bytes\n", perProblem);
     TChessProblem& problem = *problems.at(7);
     EXPECT_EQ(problem.m_pStartPosition->m_pContext, nullptr);
     // Without the stack the start position is its own root, as with it.
