@@ -103,6 +103,8 @@ void SetThreads(TChessProblem& problem, const TOptions& o) {
 // The judgement of the "Test" lines: the answer of the file, else the first
 // move of the main variant.
 bool TestFailed(const TChessProblem& problem, const std::vector<TChessMove>& result) {
+    // The "only" form stops after the order check; its keys are not judged.
+    if (problem.m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVESONLY) return false;
     if (problem.m_nOptionFlags & OF_ANSWER) return !SameMoveSet(result, problem.m_answerMoves.m_moves);
     const auto main = problem.m_variants.find(MainVariantName(LanguageId.load()));
     if (main == problem.m_variants.end() || main->second.m_moves.empty()) return false;

@@ -123,7 +123,7 @@ TChessProblem::TChessProblem() {
     m_nSchedulerLevelsInUse = uint8_t(std::clamp<int>(SchedulerLevels.load(), 0, 255));
     m_bCustomScheduler = CustomScheduler.load();
     m_bUseMainVariantAsSortIndications = UseMainVariantAsSortIndications.load();
-    m_pZugzwangMoves = std::make_unique<std::map<TChessMove, TSquareBytes, TMoveKindLess>>();
+    m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
     m_nLastAutoSaveTick = TickCount32();
     m_tempRegister.m_pProblem = this;
 }
@@ -199,7 +199,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
     std::memcpy(m_aRelaxationState, s.m_aRelaxationState, sizeof(m_aRelaxationState));
     std::memcpy(m_aDepthStatisticsTotals, s.m_aDepthStatisticsTotals, sizeof(m_aDepthStatisticsTotals));
     if (s.m_pZugzwangMoves)
-        m_pZugzwangMoves = std::make_unique<std::map<TChessMove, TSquareBytes, TMoveKindLess>>(*s.m_pZugzwangMoves);
+        m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>(*s.m_pZugzwangMoves);
 
     // Always a plain start position, whatever the source was built for; the
     // thread slots are kept.

@@ -135,6 +135,13 @@ using TMoveKindSet = std::set<TChessMove, TMoveKindLess>;
 using TSquareBytes = std::array<uint8_t, 64>;
 // A proven mate kept across register clears: squares and plies.
 using TKeptMatePosition = std::pair<TSquareBytes, uint16_t>;
+// A SH_ZUGZWANG move's entry: the position after the move and the root
+// filter's analysis bytes for it.
+struct TZugzwangMoveEntry {
+    TChessboard m_position;
+    std::array<uint8_t, 24> m_aAnalysis{};
+};
+using TZugzwangMoveMap = std::map<TChessMove, TZugzwangMoveEntry, TMoveKindLess>;
 
 using TRefutationCallback = void (*)(uint32_t move, const char* text, uint32_t problemNumber,
                                      const wchar_t* description);
@@ -285,8 +292,8 @@ public:
     std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces;
     TMoveKindSet m_seaSnakeMoves;
     TMoveKindSet m_seaSnakeStoredMoves; // not copied with the problem
-    // SH_ZUGZWANG moves with the squares after each; created empty.
-    std::unique_ptr<std::map<TChessMove, TSquareBytes, TMoveKindLess>> m_pZugzwangMoves;
+    // SH_ZUGZWANG moves with the position after each; created empty.
+    std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves;
 
     TTagSet m_tags;
     TSortIndications m_sortIndications;
@@ -448,9 +455,16 @@ public:
     int (*m_pfnAskHeuristics)(TChessboard* position, uint8_t count, TChessMove* moves) = nullptr;
     // Answer positions that several root moves share, with those moves.
     std::map<TSquareBytes, std::vector<TChessMove>> m_sharedAnswerMap;
-    // Root-move analysis and expected move order; empty forms (problem/filter_placeholder.cpp).
-    void RecordRootMoveAnalysis(TChessboard& position, const TChessMove& move, const void* pRecordPart);
-    void CheckExpectedMoveOrder(const TChessMove* moves, uint8_t count, TChessboard* pPosition);
+    // The root filter's expected-order check: with a position the list is
+    // ordered by the node move filter first. A mismatch marks the expected
+    // entry (64 added to its squares) and stops the solve.
+    void CheckExpectedSortWhiteMoves(const TChessMove* moves, uint8_t count, TChessboard* pPosition);
+    // Set once the check above has compared the list (cleared per pass).
+    std::atomic<uint8_t> m_bExpectedSortChecked{0};
+    // Stores the position after the move (the position itself for a pass)
+    // with the filter's analysis bytes in the SH_ZUGZWANG move map.
+    void RecordZugzwangMovePosition(const TChessboard& position, const TChessMove& move,
+                                    const std::array<uint8_t, 24>& analysis);
 
     // ---- Threaded root driver (solver/) ----
     // Set when the time limit ended a threaded solve.

@@ -291,8 +291,13 @@ void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& resu
                      TRegressionAliveCallback isRegressionAlive) {
     const std::string suffix = Format(" M%d", regressionFlag ? int(mirrored) : 0);
     g_nLastSolveMilliseconds = elapsed;
-    const std::string expected =
+    std::string expected =
         (problem.m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVES) ? ExpectedSortWhiteMoves(problem) : std::string();
+    // A check that never ran (no root filter for this stipulation, a register
+    // hit) has not confirmed the first expected move.
+    if (expected.empty() && (problem.m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVES) &&
+        !problem.m_expectedSortWhiteMoves.m_moves.empty() && !problem.m_bExpectedSortChecked.load())
+        expected = "ExpectedSortWhiteMoves failed: move 1";
     std::string head;
     FormatThreadCountText(head, problem.m_nSolveMode, problem.m_nThreadSlots, problem.m_nMultithreadingLevels);
     const int number = int(problem.m_nNumber);
@@ -571,6 +576,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             useMain >= 2 ? useMain : (useMain == 1 || (problem.m_nOptionFlags & OF_USEMAINVARIANTASSORTINDICATIONS)) ? 1 : 0;
 
         found.clear();
+        problem.m_bExpectedSortChecked = 0;
         // Moves of an earlier solve would make AddSolution skip the new
         // ones and count them for the stop rules.
         problem.m_foundSolutions.m_moves.clear();

@@ -200,6 +200,15 @@ void ApplyIndicationsToList(TChessboard& root, TChessMove* list, uint8_t count,
     }
 }
 
+// The analysis of a move as the SH_ZUGZWANG move map keeps it.
+std::array<uint8_t, 24> AnalysisBytes(const TMoveAnswerRecord& rec) {
+    return {rec.m_move.m_nFrom,          rec.m_move.m_nTo,         rec.m_move.m_nPromotion,
+            uint8_t(rec.m_move.m_nScore), rec.m_bGivesCheck,       rec.m_bDoubleOrDiscoveredCheck,
+            rec.m_bHeavyPieceEnPrise,    rec.m_nAnswersTried,      rec.m_nPromotingAnswers,
+            rec.m_nPawnAnswers,          rec.m_nEdgeKingAnswers,   rec.m_nDistantCapturesOfMoved,
+            rec.m_bRegisteredMate};
+}
+
 void SetHeuristicsText(TChessboard& root) {
     TChessProblem& problem = *root.m_pProblem;
     if (root.m_nRootKind == 2)
@@ -376,7 +385,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         rec.m_move = move;
         rec.m_move.m_nPromotion = move.PromotionKind();
         int n = AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, plies >= 17);
-        if (rec.m_bRecordRequest) problem.RecordRootMoveAnalysis(root, move, &rec);
+        if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(root, move, AnalysisBytes(rec));
 
         if (n != -1 && (rec.m_bGivesCheck || rec.m_nAnswersTried >= 1)) {
             // b
@@ -452,7 +461,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         const uint8_t king = WhiteKingSquare();
         rec.m_move = TChessMove{king, king, 0, 0};
         AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, false);
-        if (rec.m_bRecordRequest) problem.RecordRootMoveAnalysis(root, rec.m_move, &rec);
+        if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(root, rec.m_move, AnalysisBytes(rec));
     }
 
     // 8
@@ -556,7 +565,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         const bool stands = plies < 13 || count < 16 || officers > 3 ||
                             LongestEqualScoreRun(moves, count) <= count * 7 / 10 || MoveGivesCheck(moves[0]);
         if (stands) {
-            problem.CheckExpectedMoveOrder(moves, count, &root);
+            problem.CheckExpectedSortWhiteMoves(moves, count, &root);
             return count;
         }
     }
@@ -615,6 +624,6 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     context.m_bStrictKingOnEdge = savedStrict;
 
     // 17d
-    problem.CheckExpectedMoveOrder(moves, count, nullptr);
+    problem.CheckExpectedSortWhiteMoves(moves, count, nullptr);
     return count;
 }

@@ -42,7 +42,7 @@ struct TMoveAnswerRecord {
     uint8_t m_nEdgeKingAnswers = 0;       // king onto the edge from a non-corner square
     uint8_t m_nDistantCapturesOfMoved = 0; // take the moved piece, black king not next to it
     uint8_t m_bRegisteredMate = 0;         // an answer reaches a mate the register knows
-    uint8_t m_bRecordRequest = 0;          // hand the move to RecordRootMoveAnalysis
+    uint8_t m_bRecordRequest = 0;          // hand the move to RecordZugzwangMovePosition
     std::vector<TSquareBytes> m_answerEntries;
 };
 

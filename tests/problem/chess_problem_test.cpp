@@ -287,7 +287,7 @@ TEST(ChessProblemCopy, TakesOverTheFileDataWithAPlainStartPosition) {
     s.RequestRunState(RS_PAUSE, 2);
     s.m_pLogFile = nullptr;
     s.m_pKeyMovePosition = s.m_pStartPosition;
-    s.m_pZugzwangMoves->emplace(Mv("b1", "b1"), TSquareBytes{});
+    s.m_pZugzwangMoves->emplace(Mv("b1", "b1"), TZugzwangMoveEntry{});
     s.m_aRelaxationState[3][1] = 5;
     s.m_shKeyDiagonal = 0x0912;
     s.m_seaSnakeStoredMoves.insert(Mv("c1", "c2"));

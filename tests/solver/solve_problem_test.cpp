@@ -310,6 +310,104 @@ TEST(SolveProblemResultLine, ExpectedSortWhiteMovesOnlyPassesWhateverTheKeys) {
                                   std::regex(R"(Test #1 M0 ok \(\d+ msec\) - ExpectedSortWhiteMovesOnly\.\n)")));
 }
 
+// The root filter of a #4 puts the mate Rh1-h8 first; the expected order of
+// the file is checked against its list.
+TEST(SolveProblemResultLine, ExpectedOrderIsCheckedAgainstTheRootFilter) {
+    struct TCase {
+        const char* m_szOption;
+        const char* m_szMoves;
+        const char* m_szPattern;
+        bool m_bStopsAfterFilter;
+    };
+    const TCase cases[] = {
+        {"ExpectedSortWhiteMovesOnly", "Rh1-h8", R"(Test #1 M0 ok \(\d+ msec\) - ExpectedSortWhiteMovesOnly\.\n)", true},
+        {"ExpectedSortWhiteMovesOnly", "a1-a2", R"(Test #1 M0 failed: ExpectedSortWhiteMoves failed: move 1\n)", true},
+        {"ExpectedSortWhiteMoves", "Rh1-h8, a1-a2", R"(Test #1 M0 failed: ExpectedSortWhiteMoves failed: move 2\n)",
+         true},
+        {"ExpectedSortWhiteMoves", "Rh1-h8", R"(Prob\.#1 M0 .*Rh1-h8.* \(\d+ msec\)\.\n)", false},
+    };
+    for (const TCase& c : cases) {
+        const std::string text = std::string("UTF-8\n\n1 #4 AllSolutions\n{\n\tFEN: 4k3/8/4K3/8/8/8/8/7R\n\t") +
+                                 c.m_szOption + ": " + c.m_szMoves + "\n}\n";
+        TProblemMap problems;
+        ParseProblemFileText(text, problems);
+        TChessProblem& problem = *problems.begin()->second;
+        problem.m_nThreads = 1;
+        problem.m_solvedRegister.m_bNoFiles = 1;
+        const std::string line = SolveCapturingLine(problem);
+        EXPECT_TRUE(std::regex_search(line, std::regex(c.m_szPattern))) << c.m_szMoves << ": " << line;
+        EXPECT_EQ(problem.m_nNodeCount.load() == 0, c.m_bStopsAfterFilter) << c.m_szMoves;
+        // The line has taken the mark off again.
+        for (const TChessMove& m : problem.m_expectedSortWhiteMoves.m_moves) {
+            EXPECT_LT(m.m_nFrom, 64);
+            EXPECT_LT(m.m_nTo, 64);
+        }
+    }
+}
+
+// A stipulation too short for the root filter never confirms the order.
+TEST(SolveProblemResultLine, ExpectedOrderThatWasNeverCheckedFails) {
+    const std::string text =
+        "UTF-8\n\n1 #2 AllSolutions\n{\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\n\tExpectedSortWhiteMovesOnly: Qa7-f2\n}\n";
+    TProblemMap problems;
+    ParseProblemFileText(text, problems);
+    TChessProblem& problem = *problems.begin()->second;
+    problem.m_nThreads = 1;
+    problem.m_solvedRegister.m_bNoFiles = 1;
+    const std::string line = SolveCapturingLine(problem);
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(Test #1 M0 failed: ExpectedSortWhiteMoves failed: move 1\n)")))
+        << line;
+}
+
+TEST(ExpectedSortWhiteMoves, MarksTheFirstMissingPlaceAndStops) {
+    auto problem = MakeProblem("4k3/8/4K3/8/8/8/8/7R", 4);
+    const TChessMove list[] = {Mv("h1", "h8"), Mv("e6", "d6")};
+    problem->m_expectedSortWhiteMoves.m_moves = {Mv("h1", "h8"), Mv("e6", "d6"), Mv("e6", "f6")};
+    problem->m_nRunState = RS_RUN;
+    problem->CheckExpectedSortWhiteMoves(list, 2, nullptr);
+    EXPECT_EQ(problem->m_nRunState.load(), RS_STOP);
+    EXPECT_EQ(problem->m_nStopTargetId.load(), -1);
+    EXPECT_EQ(ExpectedSortWhiteMoves(*problem), "ExpectedSortWhiteMoves failed: move 3");
+
+    // Mirrored: the expected files are mirrored before the comparison.
+    problem->m_bMirrored = 1;
+    problem->m_nRunState = RS_RUN;
+    const TChessMove mirrored[] = {Mv("a1", "a8"), Mv("d6", "e6")};
+    problem->m_expectedSortWhiteMoves.m_moves = {Mv("h1", "h8"), Mv("e6", "d6")};
+    problem->CheckExpectedSortWhiteMoves(mirrored, 2, nullptr);
+    EXPECT_EQ(problem->m_nRunState.load(), RS_RUN);
+    EXPECT_EQ(ExpectedSortWhiteMoves(*problem), "");
+    problem->m_bMirrored = 0;
+
+    // An empty expected list checks nothing, not even with the "only" option.
+    problem->m_expectedSortWhiteMoves.m_moves.clear();
+    problem->m_nOptionFlags |= OF_EXPECTEDSORTWHITEMOVES | OF_EXPECTEDSORTWHITEMOVESONLY;
+    problem->CheckExpectedSortWhiteMoves(list, 2, nullptr);
+    EXPECT_EQ(problem->m_nRunState.load(), RS_RUN);
+}
+
+TEST(RecordZugzwangMovePosition, StoresThePositionAfterTheMove) {
+    TestPosition tp("4k3/8/4K3/8/8/8/8/7R", 7);
+    TChessProblem& problem = tp.m_problem;
+    std::array<uint8_t, 24> data{};
+    data[0] = 7;
+    problem.RecordZugzwangMovePosition(*tp, Mv("h1", "h7"), data);
+    const TChessMove pass{Sq("e6"), Sq("e6"), 0, 0};
+    problem.RecordZugzwangMovePosition(*tp, pass, {});
+    ASSERT_EQ(problem.m_pZugzwangMoves->size(), 2u);
+    const TZugzwangMoveEntry& after = problem.m_pZugzwangMoves->at(Mv("h1", "h7"));
+    EXPECT_EQ(after.m_position.m_aSquares[Sq("h7")] & ~MARK, WR);
+    EXPECT_EQ(after.m_position.m_aSquares[Sq("h1")], 0);
+    EXPECT_EQ(after.m_aAnalysis[0], 7);
+    EXPECT_EQ(problem.m_pZugzwangMoves->at(pass).m_position.m_aSquares[Sq("h1")] & ~MARK, WR);
+    EXPECT_TRUE(problem.HasZugzwangPassListed());
+    // A second record of the move overwrites the first.
+    data[0] = 9;
+    problem.RecordZugzwangMovePosition(*tp, Mv("h1", "h7"), data);
+    EXPECT_EQ(problem.m_pZugzwangMoves->at(Mv("h1", "h7")).m_aAnalysis[0], 9);
+    EXPECT_EQ(problem.m_pZugzwangMoves->size(), 2u);
+}
+
 // In a regression run the line goes to the log, with the mirrored marker.
 class SolveProblemRegression : public ::testing::Test {
 protected:
