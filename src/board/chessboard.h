@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "heuristics/special_heuristics.h"
 
 class TChessProblem;
+class TSortIndications;
+struct TProblemVariant;
 struct TSearchContext;
 struct TThreatMap;
 class TGlobalRegister;
@@ -698,10 +701,16 @@ public:
     uint8_t FindMateBlackNodeToKingTarget(uint8_t e);
     int OrderBlackRepliesTowardsTarget(uint8_t count, TChessMove* moves, uint8_t target);
     bool AreAllBlackPawnsBlocked() const;
-    // Empty forms of services of later subsystems (board/entries_placeholder.cpp,
-    // heuristics/entries_placeholder.cpp).
+    // Empty forms of services of later subsystems (heuristics/entries_placeholder.cpp).
     bool IsKnightCheckCycleRepetition(uint8_t moves) const;
-    bool RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, uint8_t target, uint8_t e);
+    // Orders White's moves by quick tests (score byte, ascending) towards
+    // the target square; true, with the list untouched, when White mates in
+    // one at once (board/search_predicates.cpp).
+    bool RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, uint8_t target);
+    // The arrival square lies where the lines of two black line pieces cross.
+    bool DoesArrivalSquareCrossTwoBlackLines(TChessMove move) const;
+    // The first position of the parent chain (the position itself without one).
+    const TChessboard* GetTopmostAncestor() const;
     uint32_t MakeQueenGuardedSquaresKey() const;
     // Analysis helpers of the window (problem/position_analysis.cpp; the
     // threat map is defined in problem/position_analysis.h).
@@ -740,13 +749,22 @@ public:
     };
     TKnownResultCount* FilterMovesByKnownResults(TKnownResultCount* pOut, TChessMove* moves, uint8_t count,
                                                  const struct TKnownResultMap& map);
-    // Services the root-move filter needs of other subsystems; empty forms
-    // live in <owner>/filter_placeholder.cpp.
-    bool IsInterferenceSquare(const TChessMove& move) const;
+    // Services the root-move filter needs of other subsystems.
     bool CanWhitePawnCaptureOnSquare(int8_t file, int8_t rank) const;
     bool CanBlackReachSquareLegally(int8_t file, int8_t rank);
     bool CanBlackMove();
-    bool MatchesFenRowPattern(const char* pattern) const;
+    // Sort-indication rules on the line of play. `after` is the position
+    // after White's move of the move number; the earlier White moves must
+    // match the rules of their own move numbers.
+    static bool MatchPredefinedLineRules(const TSortIndications& rules, int16_t moveNumber,
+                                         const TChessboard& after);
+    // The `count` moves up to the position (its own last move first) equal
+    // the first `count` moves of the variant; the rules are not read.
+    static bool DoesHistoryMatchMoveLine(const TSortIndications& rules, const TProblemVariant& variant,
+                                         const TChessboard& position, int16_t count);
+    // The 64 squares fit a FEN placement (digits: squares empty or with a
+    // black pawn). A pattern that is not eight ranks of eight squares fails.
+    static bool MatchesFenRowPattern(const uint8_t* squares, std::string_view pattern);
     bool CanWhiteForcePromotion();
     uint8_t CountWhitePawnsInBlackKingZone() const;
     bool IsBishopsAgainstRookPawnsOnly() const;
@@ -769,9 +787,10 @@ public:
     // How many of the first count moves check the black king or threaten
     // mate in one or two moves.
     uint8_t CountForcingWhiteMoves(uint8_t count, const TChessMove* moves);
+    // White pawns on ranks 2-7 with a push or a capture that keeps the pins.
+    uint8_t CountMobileWhitePawns();
     // Services the threaded driver needs of other subsystems; empty forms
     // live in <owner>/threads_placeholder.cpp.
-    uint8_t CountMobileWhitePawns();
     uint8_t ListMobileBlackPieces(uint8_t nIgnored, TSquareList* pList);
     bool DoesWhiteThreatenMateInOne();
     bool DoesWhiteThreatenMateInTwo();

@@ -173,7 +173,8 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
         if (queen != kNoSquare) count = b.GenerateWhitePieceMoves(queen, moves);
         else count = fixed_depth_mates::GenerateWhiteMoves(b, moves);
         count = std::min(count, int(kMaxMoves));
-        if (b.RankWhiteMovesByQuickTests(uint8_t(count), moves, StageTarget(c, stage & 3), e)) return 1;
+        // The true root records its keys: it searches the mate in one as any move.
+        if (b.RankWhiteMovesByQuickTests(uint8_t(count), moves, StageTarget(c, stage & 3)) && !trueRoot) return 1;
         c.m_aMoveCountByPly[p] = uint8_t(count);
         c.m_apMoveListByPly[p] = moves;
 

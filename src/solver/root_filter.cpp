@@ -133,28 +133,42 @@ int CountLetters(const std::string& text) {
                              [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }));
 }
 
+// The position after the move on the root's stack slot, or null when the
+// move is refused.
+TChessboard* PlayOnChildSlot(TChessboard& root, const TChessMove& move) {
+    TChessboard* child = &root.m_pContext->m_aBoardStack[root.m_shPliesLeft];
+    *child = root;
+    child->m_pParent = &root;
+    TChessMove copy = move;
+    return child->MakeWhiteMove(copy) ? child : nullptr;
+}
+
 // The first indication of the move number that the move matches, or null.
 const TSortIndication* MatchIndication(TChessboard& root, const TChessMove& move, int16_t moveNumber,
                                        uint8_t checkKind, bool capture) {
     const TChessProblem* problem = root.m_pProblem;
     const std::vector<TSortIndication>* entries = problem->FindMoveIndications(moveNumber);
     if (!entries) return nullptr;
+    const TSortIndications& rules = problem->m_activeSortIndications;
     for (const TSortIndication& e : *entries) {
         if (e.m_nPiece != 0 && e.m_nPiece != root.m_aSquares[move.m_nFrom]) continue;
         if (e.m_nFrom != 255 && e.m_nFrom != move.m_nFrom) continue;
-        if (e.m_nTo != 255 && e.m_nTo != move.m_nTo) continue;
+        if (e.m_nTo != move.m_nTo) continue;
         if (e.m_nCapture != 255 && (e.m_nCapture == 1) != capture) continue;
         if (e.m_nCheck > checkKind) continue;
         if (e.m_nPromotion != 0 && e.m_nPromotion != move.PromotionKind()) continue;
-        if (!e.m_sPositionText.empty() && !root.MatchesFenRowPattern(e.m_sPositionText.c_str())) continue;
-        if (e.m_bStarred) {
+        if (e.m_pSourceVariant && e.m_shMoveNumber >= 2 &&
+            !TChessboard::DoesHistoryMatchMoveLine(rules, *e.m_pSourceVariant, root, int16_t(2 * e.m_shMoveNumber - 2)))
+            continue;
+        if (!e.m_sPositionText.empty() && !TChessboard::MatchesFenRowPattern(root.m_aSquares, e.m_sPositionText))
+            continue;
+        if (e.m_nFromText || e.m_bStarred) {
+            TChessboard* child = PlayOnChildSlot(root, move);
+            if (!child) continue;
+            if (e.m_nFromText && !TChessboard::MatchPredefinedLineRules(rules, e.m_shMoveNumber, *child)) continue;
             // The moved piece must be safe on its arrival square.
-            TChessboard* child = &root.m_pContext->m_aBoardStack[root.m_shPliesLeft];
-            *child = root;
-            child->m_pParent = &root;
-            TChessMove copy = move;
-            if (!child->MakeWhiteMove(copy)) continue;
-            if (child->IsSquareAttackedByBlack(int8_t(FileOf(move.m_nTo)), int8_t(RankOf(move.m_nTo)))) continue;
+            if (e.m_bStarred && child->IsSquareAttackedByBlack(int8_t(FileOf(move.m_nTo)), int8_t(RankOf(move.m_nTo))))
+                continue;
         }
         return &e;
     }
@@ -413,7 +427,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
             // e
             bool interference = false;
             if (n > 1 && rec.m_nDistantCapturesOfMoved >= n && rec.m_nPawnAnswers < rec.m_nAnswersTried &&
-                IsInterferenceSquare(move)) {
+                DoesArrivalSquareCrossTwoBlackLines(move)) {
                 n = 1;
                 move.m_nPromotion |= kFrontMark;
                 rec.m_bHeavyPieceEnPrise = 0;

@@ -132,6 +132,26 @@ TEST(FilterRootMoves, IndicationsSendMovesToTheEndOrTheFront) {
     }
 }
 
+// An indication tied to a board pattern applies only on that board.
+TEST(FilterRootMoves, IndicationWithFenPatternAppliesOnItsBoardOnly) {
+    const struct {
+        const char* pattern;
+        bool front;
+    } cases[] = {
+        {"4k3/8/4K3/8/8/8/8/7R", true},
+        {"4k3/8/4K3/8/8/8/8/6R1", false},
+        {"4k3/8/4K3/8/8/8/8/7", false}, // malformed
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("4k3/8/4K3/8/8/8/8/7R", 7);
+        ParseSortIndications(tp.m_problem.m_activeSortIndications, "1.Ke6-f6");
+        tp.m_problem.m_activeSortIndications.m_indicationsByMoveNumber.at(1).at(0).m_sPositionText = c.pattern;
+        const TFiltered f = Filter(tp, 4);
+        ASSERT_GT(f.m_moves.size(), 2u);
+        EXPECT_EQ(MoveText(f.m_moves.front()) == "e6f6", c.front) << c.pattern;
+    }
+}
+
 TEST(FilterRootMoves, BareKingAgainstBishopsOfOneColourHasNoMove) {
     struct Case {
         const char* fen;
