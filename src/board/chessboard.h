@@ -889,8 +889,15 @@ public:
     bool CanWhiteMoveToSquareWithCheck(uint8_t square, uint8_t unused = 0);
     uint8_t ListWhiteCheckingMovesToSquare(uint8_t square, TChessMove* moves);
     bool CanWhiteCoverSquare(int8_t file, int8_t rank);
-    // A white move not yet played gives check (board/white_move_check_test.cpp).
+    // A white move not yet played gives check (board/white_move_check_test.cpp):
+    // by the piece's own geometry or by the line it opens; promotions by the
+    // promoted piece, en passant by both vacated squares.
     bool DoesWhiteMoveGiveCheck(const TChessMove& move) const;
+    bool DoesWhitePromotionGiveCheck(const TChessMove& move) const;
+    bool DoesEnPassantCaptureGiveCheck(const TChessMove& move) const;
+    // The white king stands on a line between the square and a white slider
+    // behind it: the king steps off that line onto safe squares.
+    uint8_t ListWhiteKingMovesUncoveringSquare(int8_t file, int8_t rank, TChessMove* moves);
 
     // ---- tests after a black reply, part 2 (search/) ----
     // Can White, with one move of a piece other than the king, get a piece to
