@@ -112,9 +112,7 @@ private:
                 const bool woken = m_wake.wait_for(hold, std::chrono::seconds(1), [this] { return m_bDone != 0; });
                 if (woken || m_bQuiet || m_bDone) continue;
                 const int seconds = g_nWatcherSeconds.fetch_add(1) + 1;
-                std::fprintf(stderr, "%d%s... %d sec(s)...     \r", int(g_nProblemBeingSolved.load()),
-                             g_bMirroredPassMarker.load() ? "(m)" : "", seconds);
-                std::fflush(stderr);
+                PrintSolveSecondsLine(int(g_nProblemBeingSolved.load()), g_bMirroredPassMarker.load() != 0, seconds);
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Progress watcher: %s\n", e.what());
@@ -332,6 +330,7 @@ void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& resu
     }
 
     if (!regressionFlag) {
+        ClearSolveSecondsLine();
         std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
     } else if (!isRegressionAlive || isRegressionAlive(problem.m_nNumber)) {

@@ -14,6 +14,7 @@
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
 #include "precalc/search_observer.h"
+#include "solver/console_observer.h"
 #include "problem/chess_problem.h"
 #include "problem/solve_problem.h"
 #include "register/temporary_register.h"
@@ -103,9 +104,7 @@ bool IsLoneQueenAgainstOneMobileRook(const TChessboard& root, const TSearchConte
 
 void PrintProgressLine() {
     const int seconds = g_nWatcherSeconds.fetch_add(1) + 1;
-    std::fprintf(stderr, "%d%s... %d sec(s)...     \r", int(g_nProblemBeingSolved.load()),
-                 g_bMirroredPassMarker.load() ? "(m)" : "", seconds);
-    std::fflush(stderr);
+    PrintSolveSecondsLine(int(g_nProblemBeingSolved.load()), g_bMirroredPassMarker.load() != 0, seconds);
 }
 
 // Every started worker thread is joined and every worker freed on every

@@ -310,6 +310,27 @@ TEST(SolveProblemResultLine, ExpectedSortWhiteMovesOnlyPassesWhateverTheKeys) {
                                   std::regex(R"(Test #1 M0 ok \(\d+ msec\) - ExpectedSortWhiteMovesOnly\.\n)")));
 }
 
+// Without a window the lines of moves the search reports stand on the
+// standard output before the result line, each a whole line.
+TEST(SolveProblemResultLine, SearchedLinesAreWholeLinesBesideTheResult) {
+    auto problem = MakeProblem(kSixMover, 6);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Solve(*problem);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    EXPECT_EQ(err.find('\r'), std::string::npos);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\n');
+    const size_t result = out.find("Prob.#1 M0 ");
+    ASSERT_NE(result, std::string::npos) << out;
+    // A line of moves such as "Nd4-b3 Kh1-g1" before the result line.
+    EXPECT_TRUE(std::regex_search(out.substr(0, result),
+                                  std::regex(R"((^|\n)[KQRBN]?[a-h][1-8][-:][a-h][1-8]\S* [KQRBN]?[a-h][1-8][-:][a-h][1-8]\S*\n)")))
+        << out;
+}
+
 // The root filter of a #4 puts the mate Rh1-h8 first; the expected order of
 // the file is checked against its list.
 TEST(SolveProblemResultLine, ExpectedOrderIsCheckedAgainstTheRootFilter) {
