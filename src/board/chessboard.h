@@ -679,7 +679,22 @@ public:
     bool IsBlackBishopOutOfPlay(uint8_t square);
     bool AreWhiteKnightsDispensable();
     bool ArePawnsFitForOneColorPlay(int colour);
-    bool AreWhiteKnightsSoleGuardsNearBlackKing();
+    // Every white knight (at most two) near the black king is the only white
+    // piece that guards one of its guard squares by the king.
+    bool AreWhiteKnightsSoleGuardsNearBlackKing() const;
+    // Set-up and filter predicates (board/setup_predicates.cpp).
+    // A black pawn can push or take (pins and checks not considered).
+    bool HasBlackPawnMove() const;
+    // Black's only mobile piece is a rook or queen and the king has no flight.
+    bool IsLoneMobileBlackHeavyPieceWithKingConfined();
+    // The white piece on the square has a step that keeps the pins (check
+    // not considered).
+    bool CanWhitePieceMoveIgnoringCheck(uint8_t square);
+    // p and a share a line open between them, and p stands on an open line
+    // to its own king.
+    bool AreLinesToOwnKingAndSquareOpen(uint8_t p, uint8_t a) const;
+    // Black's one officer besides the watched figures is a rook next to its king.
+    bool IsOnlyUnwatchedBlackOfficerRookNextToKing() const;
 
     // ---- Solve driver (problem/) ----
     // Scheduler levels a solve of this start position may use: at most
@@ -1049,6 +1064,9 @@ static_assert(std::is_standard_layout_v<TChessboard>);
 
 // Lifts a piece off a square and out of the derived fields; the owner puts it
 // back with PutPiece(square, m_nCode).
+// x lies strictly between x1 and x2, and y strictly between y1 and y2 (either order).
+bool IsStrictlyBetweenCorners(int8_t x, int8_t y, int8_t x1, int8_t y1, int8_t x2, int8_t y2);
+
 struct TPieceRemoval {
     TChessboard* m_pBoard;
     uint8_t m_nSquare;

@@ -45,6 +45,3 @@ bool TChessboard::AreWhiteKnightsDispensable() {
 bool TChessboard::ArePawnsFitForOneColorPlay(int) {
     return false;
 }
-bool TChessboard::AreWhiteKnightsSoleGuardsNearBlackKing() {
-    return false;
-}
