@@ -103,6 +103,10 @@ void SetThreads(TChessProblem& problem, const TOptions& o) {
 // The judgement of the "Test" lines: the answer of the file, else the first
 // move of the main variant.
 bool TestFailed(const TChessProblem& problem, const std::vector<TChessMove>& result) {
+    // The expected order of White's first moves, when the file gives one.
+    if ((problem.m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVES) && !problem.m_expectedSortWhiteMoves.m_moves.empty() &&
+        problem.m_nExpectedSortVerdict.load() != 1)
+        return true;
     // The "only" form stops after the order check; its keys are not judged.
     if (problem.m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVESONLY) return false;
     if (problem.m_nOptionFlags & OF_ANSWER) return !SameMoveSet(result, problem.m_answerMoves.m_moves);

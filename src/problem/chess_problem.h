@@ -459,8 +459,9 @@ public:
     // ordered by the node move filter first. A mismatch marks the expected
     // entry (64 added to its squares) and stops the solve.
     void CheckExpectedSortWhiteMoves(const TChessMove* moves, uint8_t count, TChessboard* pPosition);
-    // Set once the check above has compared the list (cleared per pass).
-    std::atomic<uint8_t> m_bExpectedSortChecked{0};
+    // What the check above found in this pass: 0 not run, 1 the order as
+    // expected, 2 a mismatch.
+    std::atomic<uint8_t> m_nExpectedSortVerdict{0};
     // Stores the position after the move (the position itself for a pass)
     // with the filter's analysis bytes in the SH_ZUGZWANG move map.
     void RecordZugzwangMovePosition(const TChessboard& position, const TChessMove& move,

@@ -29,7 +29,6 @@ void TChessProblem::CheckExpectedSortWhiteMoves(const TChessMove* moves, uint8_t
         CheckExpectedSortWhiteMoves(copy, kept, nullptr);
         return;
     }
-    m_bExpectedSortChecked = 1;
     const bool mirrored = m_bMirrorPass != 0 || m_bMirrored != 0;
     for (size_t i = 0; i < expected.size(); ++i) {
         TChessMove& entry = expected[i];
@@ -42,11 +41,13 @@ void TChessProblem::CheckExpectedSortWhiteMoves(const TChessMove* moves, uint8_t
             wanted.m_nTo = MirrorFile(wanted.m_nTo);
         }
         if (i < count && SameMoveKind(wanted, moves[i])) continue;
+        m_nExpectedSortVerdict = 2;
         if (entry.m_nFrom < kFailedMark) entry.m_nFrom = uint8_t(entry.m_nFrom + kFailedMark);
         if (entry.m_nTo < kFailedMark) entry.m_nTo = uint8_t(entry.m_nTo + kFailedMark);
         RequestStop();
         break;
     }
+    if (m_nExpectedSortVerdict.load() == 0) m_nExpectedSortVerdict = 1;
     if (m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVESONLY) RequestStop();
 }
 

@@ -294,7 +294,7 @@ void WriteResultLine(TChessProblem& problem, const std::vector<TChessMove>& resu
     // A check that never ran (no root filter for this stipulation, a register
     // hit) has not confirmed the first expected move.
     if (expected.empty() && (problem.m_nOptionFlags & OF_EXPECTEDSORTWHITEMOVES) &&
-        !problem.m_expectedSortWhiteMoves.m_moves.empty() && !problem.m_bExpectedSortChecked.load())
+        !problem.m_expectedSortWhiteMoves.m_moves.empty() && problem.m_nExpectedSortVerdict.load() == 0)
         expected = "ExpectedSortWhiteMoves failed: move 1";
     std::string head;
     FormatThreadCountText(head, problem.m_nSolveMode, problem.m_nThreadSlots, problem.m_nMultithreadingLevels);
@@ -575,7 +575,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             useMain >= 2 ? useMain : (useMain == 1 || (problem.m_nOptionFlags & OF_USEMAINVARIANTASSORTINDICATIONS)) ? 1 : 0;
 
         found.clear();
-        problem.m_bExpectedSortChecked = 0;
+        problem.m_nExpectedSortVerdict = 0;
         // Moves of an earlier solve would make AddSolution skip the new
         // ones and count them for the stop rules.
         problem.m_foundSolutions.m_moves.clear();
