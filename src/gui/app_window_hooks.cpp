@@ -55,9 +55,9 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     // The window's state takes over the collection and shows its first problem.
     hooks.m_showFile = [target](TStartupFile& file) {
         TMainWindowState& state = WindowState();
+        state.m_collection.Replace(std::move(file.m_problems));
         {
             TCriticalSectionLock hold(state.m_collectionLock);
-            state.m_collection.m_problems = std::move(file.m_problems);
             state.m_collection.m_path = file.m_path.wstring();
             state.m_collection.m_directory = file.m_path.parent_path().wstring();
             state.m_collection.m_fileName = file.m_path.filename().wstring();

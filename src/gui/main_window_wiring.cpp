@@ -85,6 +85,8 @@ bool TMainWindow::ReloadOpenFile() {
     hooks.m_clearFileLists = [] {
         TMainWindowState& s = WindowState();
         ClearHistory();
+        // The old problems are freed once the new ones are shown.
+        s.m_pLastTablebaseProblem = nullptr;
         std::lock_guard<std::mutex> hold(s.m_foundMovesLock);
         s.m_foundMoves.clear();
     };

@@ -479,7 +479,8 @@ int PriorityMenuItemFor(int niceValue, bool realTime) {
     return 204;
 }
 
-TMenus::TMenus(QMenuBar* menuBar, QWidget* popupParent) : QObject(menuBar), m_menuBar(menuBar) {
+TMenus::TMenus(QMenuBar* menuBar, QWidget* popupParent)
+    : QObject(menuBar), m_menuBar(menuBar), m_bOwnsPopups(popupParent == nullptr) {
     for (const TMenuBarPopup& popup : MenuBarTable()) {
         QMenu* menu = m_menuBar->addMenu(Utf8(popup.pl));
         m_barPopups.push_back(menu);
@@ -490,6 +491,12 @@ TMenus::TMenus(QMenuBar* menuBar, QWidget* popupParent) : QObject(menuBar), m_me
         m_popups[popup] = menu;
         FillMenu(menu, PopupMenuTable(popup), m_popupIds[popup]);
     }
+}
+
+TMenus::~TMenus() {
+    // Parentless popups have no other owner.
+    if (m_bOwnsPopups)
+        for (auto& [popup, menu] : m_popups) delete menu;
 }
 
 void TMenus::FillMenu(QMenu* menu, const std::vector<TMenuEntry>& entries, std::map<int, QAction*>& ids) {

@@ -162,8 +162,9 @@ class TMenus : public QObject {
 
 public:
     // Fills the menu bar (Polish texts, as the resources hold them) and
-    // creates the popups owned by `popupParent`.
+    // creates the popups owned by `popupParent` (null: by these menus).
     TMenus(QMenuBar* menuBar, QWidget* popupParent);
+    ~TMenus() override;
 
     QMenuBar* MenuBar() const { return m_menuBar; }
     QMenu* MenuBarPopup(int position) const;
@@ -222,6 +223,7 @@ private:
     QMenuBar* m_menuBar;
     std::vector<QMenu*> m_barPopups;
     std::map<TPopupMenu, QMenu*> m_popups;
+    bool m_bOwnsPopups = false;
     QMenu* m_problemTypeMenu = nullptr;
     QMenu* m_affinityMenu = nullptr;
     std::map<int, QAction*> m_barIds;

@@ -46,6 +46,23 @@ int MateLengthOf(const TChessProblem& problem) { return (int(problem.m_shPlies) 
 
 // ---- The collection's own operations ----
 
+void TProblemCollection::Clear() { Replace(TProblemMap{}); }
+
+void TProblemCollection::Replace(TProblemMap problems) {
+    if (!IsWindowCollection(this)) {
+        m_problems.swap(problems);
+        return;
+    }
+    TMainWindowState& state = WindowState();
+    // Nothing of the window may point into the problems once they are gone.
+    state.m_pShownPosition.store(nullptr);
+    state.m_pLastTablebaseProblem = nullptr;
+    TCriticalSectionLock hold(state.m_collectionLock);
+    m_problems.swap(problems);
+    SetCurrentProblem(m_problems.end());
+    // The old problems are freed on leaving, when nothing refers to them.
+}
+
 void TProblemCollection::SetFilePath(const std::wstring& path) {
     CloseWatch();
     m_path = path;

@@ -131,16 +131,12 @@ void ClearProgressContext() {
     g_pProgressContext.store(nullptr);
 }
 
-// Nothing of the window may point into the problems once they are gone.
+// Nothing of the window may point into the problems once they are gone
+// (the collection itself lets go of the shown position).
 void DropOpenProblems() {
-    TMainWindowState& state = WindowState();
-    state.m_pShownPosition.store(nullptr);
-    state.m_pLastTablebaseProblem = nullptr;
     ClearProgressContext();
     ForgetProgressFigures();
-    TCriticalSectionLock hold(state.m_collectionLock);
-    SetCurrentProblem(state.m_collection.m_problems.end());
-    state.m_collection.Clear();
+    WindowState().m_collection.Clear();
 }
 
 std::optional<int> CurrentProblemNumber() {
@@ -340,11 +336,8 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
     }
     ClearFileLists();
     DropOpenProblems();
-    {
-        // Taken over at once: the banner may read the collection meanwhile.
-        TCriticalSectionLock hold(state.m_collectionLock);
-        state.m_collection.m_problems = std::move(loaded);
-    }
+    // Taken over at once: the banner may read the collection meanwhile.
+    state.m_collection.Replace(std::move(loaded));
     try {
         state.m_collection.SetFilePath(path);
         ShowFirstProblem();

@@ -338,8 +338,12 @@ void Redo() {
 }
 
 void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery) {
-    if (!position) return;
     TMainWindowState& state = WindowState();
+    if (!position) {
+        // The shown position may be freed next; the board must not keep it.
+        state.m_pShownPosition.store(nullptr);
+        return;
+    }
     TChessProblem* problem = position->m_pProblem;
     const bool quiet = g_mainWindowFlags.m_nVariantsPlaying.load() == 0 &&
                        g_mainWindowFlags.m_bProblemSelectorOpen.load() == 0;

@@ -35,7 +35,13 @@ struct TProblemCollection {
     std::wstring m_fileName;
 
     size_t Count() const { return m_problems.size(); }
-    void Clear() { m_problems.clear(); }
+    // Frees the problems; the window's collection first lets go of its shown
+    // position, current problem and tablebase problem, all of which point
+    // into them (gui/problem_collection.cpp).
+    void Clear();
+    // Takes over other problems in place of the open ones, as Clear does;
+    // no problem is current afterwards.
+    void Replace(TProblemMap problems);
     // Names the file and starts watching it (gui/problem_collection.cpp).
     void SetFilePath(const std::wstring& path);
     // Records the file's last-write time, directory and name; the window's
@@ -171,6 +177,7 @@ void ClearUndoHistory(TSnapshotHistory& history);
 void Undo();
 void Redo();
 
+// A null position shows none.
 void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery);
 // The shown position when it belongs to the problem (its parent chain ends
 // at the problem's start position), else the start position.

@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QWidget>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "gui/window_resources.h"
@@ -221,6 +223,36 @@ TEST_F(WindowStateTest, WhileSolvingOnlyTextEditsAreUndone) {
     SetCurrentProblemSolving(false);
     Undo();
     EXPECT_EQ(start.m_aSquares[SquareOf(0, 0)], rook);
+}
+
+// Freed problems leave nothing of the window pointing into them: the board
+// would paint from freed memory.
+TEST_F(WindowStateTest, FreeingTheOpenProblemsLetsGoOfTheShownPosition) {
+    const std::function<void(TProblemCollection&)> freeings[] = {
+        [](TProblemCollection& collection) { collection.Clear(); },
+        [](TProblemCollection& collection) {
+            collection.Replace(TProblemMap{{7, std::make_shared<TChessProblem>()}});
+        },
+    };
+    for (const auto& free : freeings) {
+        TMainWindowState& state = WindowState();
+        MakeCurrent(AddProblem(1));
+        const std::weak_ptr<TChessProblem> watched = state.m_collection.m_problems.at(1);
+        ASSERT_NE(state.m_pShownPosition.load(), nullptr);
+        ASSERT_EQ(state.m_pLastTablebaseProblem, watched.lock().get());
+        free(state.m_collection);
+        EXPECT_TRUE(watched.expired());
+        EXPECT_EQ(state.m_pShownPosition.load(), nullptr);
+        EXPECT_EQ(state.m_pLastTablebaseProblem, nullptr);
+        EXPECT_EQ(CurrentProblem(), nullptr);
+        EXPECT_EQ(state.m_pCurrentProblem.load(), nullptr);
+        EXPECT_EQ(g_nCurrentProblemNumber.load(), -1);
+        Reset();
+    }
+    // Showing no position lets go of the shown one.
+    MakeCurrent(AddProblem(2));
+    ShowProblem(nullptr, false, true);
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), nullptr);
 }
 
 TEST_F(WindowStateTest, ShowProblemMakesThePositionShownAndClearsThePendingFlag) {
