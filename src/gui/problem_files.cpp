@@ -443,8 +443,7 @@ void RemoveProblemsFoundInFile(TMainWindow& window) {
         Box(window, text, Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
     } else if (AskYesNo(window, text + SaveChangesQuestion())) {
         SaveProblemFile(window);
-        for (const auto& [number, problem] : removed)
-            if (problem.get() == state.m_pLastTablebaseProblem) state.m_pLastTablebaseProblem = nullptr;
+        for (const auto& [number, problem] : removed) ForgetProblem(problem.get());
         ClearProgressContext();
         removed.clear();
     } else {

@@ -387,6 +387,13 @@ void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery) {
     if (!noQuery && quiet) StartLiChessQueryThread(position, AnswerKey);
 }
 
+void ForgetProblem(const TChessProblem* problem) {
+    TMainWindowState& state = WindowState();
+    const TChessboard* shown = state.m_pShownPosition.load();
+    if (shown && shown->m_pProblem == problem) state.m_pShownPosition.store(nullptr);
+    if (state.m_pLastTablebaseProblem == problem) state.m_pLastTablebaseProblem = nullptr;
+}
+
 void RemoveFoundMove(const TChessMove& move, int number) {
     TMainWindowState& state = WindowState();
     std::lock_guard<std::mutex> guard(state.m_foundMovesLock);

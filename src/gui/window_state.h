@@ -179,6 +179,9 @@ void Redo();
 
 // A null position shows none.
 void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery);
+// Called before a problem taken out of the collection is freed: the window
+// lets go of its positions.
+void ForgetProblem(const TChessProblem* problem);
 // The shown position when it belongs to the problem (its parent chain ends
 // at the problem's start position), else the start position.
 const TChessboard* ShownBoardOf(const TChessProblem& problem);

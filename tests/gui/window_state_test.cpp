@@ -253,6 +253,15 @@ TEST_F(WindowStateTest, FreeingTheOpenProblemsLetsGoOfTheShownPosition) {
     MakeCurrent(AddProblem(2));
     ShowProblem(nullptr, false, true);
     EXPECT_EQ(WindowState().m_pShownPosition.load(), nullptr);
+
+    // A problem taken out alone: only its own positions are let go.
+    TChessProblem& shown = AddProblem(3);
+    MakeCurrent(shown);
+    ForgetProblem(&AddProblem(4));
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), shown.m_pStartPosition);
+    ForgetProblem(&shown);
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), nullptr);
+    EXPECT_EQ(WindowState().m_pLastTablebaseProblem, nullptr);
 }
 
 TEST_F(WindowStateTest, ShowProblemMakesThePositionShownAndClearsThePendingFlag) {
