@@ -12,7 +12,7 @@
 #include "problem/move_notation.h"
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
-#include "search/line_repetition.h"
+#include "search/reply_ordering_common.h"
 #include "search/reply_scoring.h"
 #include "search/reply_services.h"
 #include "search/black_node_helpers.h"
@@ -23,7 +23,6 @@ namespace {
 
 using reply_scoring::TNodeFacts;
 
-constexpr int8_t kRefused = 127;
 constexpr int16_t kNoHorizon = 599;
 
 // The nesting counter of the thread's context, decremented on every return.
@@ -43,49 +42,6 @@ public:
 private:
     TSearchContext* m_pContext;
 };
-
-bool IsReversible(const TChessboard& before, const TChessMove& move) {
-    if (move.IsNull()) return true;
-    return (before.m_aSquares[move.m_nFrom] & 0x1F) != PK_PAWN && before.m_aSquares[move.m_nTo] == 0;
-}
-
-// White's move that led to the node: reversible when known and neither a
-// pawn move nor a capture.
-bool IsWhiteLastMoveReversible(const TChessboard& node) {
-    return node.m_pParent && IsReversible(*node.m_pParent, node.m_move);
-}
-
-// The first earlier position of the line, 4, 6, 8 ... plies above `position`,
-// with the same squares and black castling state, while every move in between is
-// reversible; null when there is none.
-const TChessboard* FindEarlierEqualPosition(const TChessboard& position) {
-    const TChessboard* cur = &position;
-    int castling = -1;
-    for (int plies = 0;;) {
-        const TChessboard* a = cur->m_pParent;
-        if (!a || line_repetition::IsIrreversible(*cur)) return nullptr;
-        const TChessboard* b = a->m_pParent;
-        if (!b || line_repetition::IsIrreversible(*a)) return nullptr;
-        cur = b;
-        plies += 2;
-        if (plies < 4 || std::memcmp(cur->m_aSquares, position.m_aSquares, 64) != 0) continue;
-        // Only Black's rights on e8 tell the two apart here.
-        constexpr uint8_t kBlackRights = 4 | 8;
-        if (castling < 0) castling = line_repetition::CastlingState(position) & kBlackRights;
-        if ((line_repetition::CastlingState(*cur) & kBlackRights) == castling) return cur;
-    }
-}
-
-int StepsBetween(const TChessboard& lower, const TChessboard& upper) {
-    int n = 0;
-    for (const TChessboard* p = &lower; p && p != &upper; p = p->m_pParent) ++n;
-    return n;
-}
-
-// The earlier position counts when it lies inside the search.
-bool IsInsideSearch(const TChessboard& earlier, uint16_t searchPlies) {
-    return earlier.m_shPliesLeft != 0 && earlier.m_shPliesLeft <= searchPlies;
-}
 
 // The capture test of the check test: White takes the single checker.
 bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
@@ -108,23 +64,14 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
     return false;
 }
 
-bool AllRepliesByOnePiece(const TChessMove* moves, int count) {
-    for (int i = 1; i < count; ++i)
-        if (moves[i].m_nFrom != moves[0].m_nFrom) return false;
-    return count > 0;
-}
-
 // A reply that refutes: kept in the problem's refutation list and reported
 // to the window.
-void ReportRefutation(TChessboard& node, const TChessMove& reply, bool atFront) {
+void ReportRefutation(TChessboard& node, const TChessMove& reply) {
     TChessProblem* problem = node.m_pProblem;
     if (!problem) return;
     TChessMove move = reply;
     move.m_nScore = 0;
-    if (atFront)
-        problem->AddRefutationAtFront(move);
-    else
-        problem->AddRefutation(move, false);
+    problem->AddRefutation(move, false);
     if (!problem->m_pfnResultCallback) return;
     char text[kMoveTextSize + 1] = {};
     MoveToText(move, text, node.m_aSquares[move.m_nFrom], node.m_aSquares[move.m_nTo] != 0);
@@ -189,38 +136,21 @@ private:
 template <int Mode, int FullCutOff, int LogMoves>
 typename TReplyOrdering<Mode, FullCutOff, LogMoves>::TStep
 TReplyOrdering<Mode, FullCutOff, LogMoves>::RepetitionTest(TChessboard& child, int i) {
-    const bool trial = false; // the heuristic set-up runs no trial searches of its own
-    if (m_nPlies < 14 && (m_node.m_nRootKind > 1 || trial)) return TStep::Scored;
-    if (!IsReversible(m_node, m_moves[i]) || !IsWhiteLastMoveReversible(m_node)) return TStep::Scored;
-    const TChessboard* earlier = FindEarlierEqualPosition(child);
-    if (!earlier) return TStep::Scored;
-    const uint16_t searchPlies = m_node.m_pProblem ? m_node.m_pProblem->m_shSearchPlies : m_node.m_shPliesAtRoot;
-    if (!IsInsideSearch(*earlier, searchPlies)) return TStep::Scored;
-    const int e = earlier->m_shPliesLeft;
-    const int d = DeepeningRuns() ? StepsBetween(child, *earlier) : e - child.m_shPliesLeft;
-
-    // The search's own root is left to its driver: a repetition of it ends
-    // no node (its caller would read the deferral as an interrupted search).
-    if (e >= m_node.m_shPliesAtRoot) return TStep::Scored;
-    if (m_node.m_nRootKind <= 1 && !trial) {
-        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i], false);
-        if (NodeHorizon() < e) NodeHorizon() = int16_t(e);
+    using reply_ordering::TRepetitionVerdict;
+    const reply_ordering::TRepetitionResult repetition = reply_ordering::TestReplyRepetition(m_node, child);
+    switch (repetition.m_verdict) {
+    case TRepetitionVerdict::None: return TStep::Scored;
+    case TRepetitionVerdict::Refute: m_moves[i].m_nScore = -128; return TStep::Next;
+    case TRepetitionVerdict::EndNode:
+        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
+        reply_ordering::RaiseStopPly(m_ctx, m_nPlies, repetition.m_shPlies);
         m_nResult = -3;
         return TStep::End;
+    case TRepetitionVerdict::Doubtful: break;
     }
-    bool counts = (d <= 4 && !DeepeningRuns()) || m_nPlies > 15;
-    if (!counts) {
-        const TChessboard* older = FindEarlierEqualPosition(*earlier);
-        counts = older && IsInsideSearch(*older, searchPlies);
-    }
-    if (!counts) return TStep::Scored;
-    if (d > 4) {
-        m_moves[i].m_nScore = -128;
-        return TStep::Next;
-    }
-    if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i], false);
+    if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
     m_bRepetitionStop = true;
-    if (e < m_shHorizonMinimum) m_shHorizonMinimum = int16_t(e);
+    if (int16_t(repetition.m_shPlies) < m_shHorizonMinimum) m_shHorizonMinimum = int16_t(repetition.m_shPlies);
     return TStep::Next;
 }
 
@@ -248,7 +178,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
     if (!refutes) return false;
     if constexpr (Mode == 1) {
         // The defence root lists the refutation and goes on.
-        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i], false);
+        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
         LogReply(child, i);
         return false;
     }
@@ -270,7 +200,12 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& chil
                                                          child.m_nHeuristicStateWord);
     }
     if (answer != 0 && answer != 255) return false;
-    if constexpr (Mode == 1) ReportRefutation(m_node, m_moves[i], true);
+    // The register's verdict is listed first but not reported to the window.
+    if constexpr (Mode == 1) {
+        TChessMove move = m_moves[i];
+        move.m_nScore = 0;
+        m_node.m_pProblem->AddRefutationAtFront(move);
+    }
     m_nResult = answer == 0 ? -2 : -1;
     return true;
 }
@@ -288,7 +223,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
             return false;
         }
         if (made == 0) {
-            m_moves[i].m_nScore = kRefused;
+            m_moves[i].m_nScore = reply_ordering::kRefusedScore;
             continue;
         }
         const TStep repetition = RepetitionTest(child, i);
@@ -318,7 +253,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
                     m_nResult = -code;
                     return false;
                 } else {
-                    if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i], false);
+                    if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
                     LogReply(child, i);
                 }
             }
@@ -348,7 +283,7 @@ void TReplyOrdering<Mode, FullCutOff, LogMoves>::EscapeByChecksPass() {
     if (m_node.m_nBlackChecker == kNoSquare || m_facts.m_nNodeFlights <= 1 || m_facts.m_nMaxChildFlights > 1) return;
     if (m_nCount == 0) return;
     for (int i = 0; i < m_nCount; ++i) {
-        if (m_moves[i].m_nScore == kRefused) continue;
+        if (m_moves[i].m_nScore == reply_ordering::kRefusedScore) continue;
         uint8_t made = 0;
         TChessboard& child = MakeReply(i, made);
         if (made != 1 || !child.CanBlackSurviveChecks(3)) continue;
@@ -480,6 +415,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     reply_scoring::ComputeNodeFacts(m_node, m_facts);
     if (m_nCount == 0) return 0;
 
+    bool onePiece = false;
     for (int pass = 0; pass < 2; ++pass) {
         if (!ScoringPass()) return m_nResult;
         EscapeByChecksPass();
@@ -487,18 +423,22 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
         if (pass == 1) break;
         // One black piece makes every reply: look again at it once.
         if (m_facts.m_nKingReplies != 0 || m_node.m_nBlackChecker != kNoSquare ||
-            !AllRepliesByOnePiece(m_moves, m_nCount))
+            !reply_ordering::AreAllMovesByOnePiece(m_node, m_moves, m_nCount))
             break;
         const uint8_t piece = m_moves[0].m_nFrom;
         const bool nextToKing = KingDistance(piece, m_node.BlackKingSquare()) == 1;
-        if (nextToKing && !m_node.IsSquareAttackedByWhite(int8_t(FileOf(piece)), int8_t(RankOf(piece)))) break;
+        if (nextToKing && !m_node.IsSquareAttackedByWhite(int8_t(FileOf(piece)), int8_t(RankOf(piece)))) {
+            onePiece = true;
+            break;
+        }
         m_facts.m_bOnePiecePass = true;
+        onePiece = true;
     }
-    if (p > 11 && (m_node.m_aSquares[m_moves[0].m_nFrom] & 0x1F) == PK_ROOK)
+    if (onePiece && p > 11 && m_node.m_aSquares[m_moves[0].m_nFrom] == BR)
         reply_services::AdjustScoresNextToWhiteKing(m_node, m_moves, m_nCount);
 
     int kept = m_nCount;
-    while (kept > 0 && m_moves[kept - 1].m_nScore == kRefused) --kept;
+    while (kept > 0 && m_moves[kept - 1].m_nScore == reply_ordering::kRefusedScore) --kept;
     if (kept == 0) return 0;
 
     if constexpr (FullCutOff != 0) {

@@ -125,6 +125,9 @@ inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChe
     const TChessboard* earlier = FindEarlierRepetition(child);
     if (!earlier) return result;
     const uint16_t r = earlier->m_shPliesLeft;
+    // The search's own root is left to its driver: a repetition of it ends
+    // no node (its caller would read the deferral as an interrupted search).
+    if (r >= node.m_shPliesAtRoot) return result;
     result.m_shPlies = r;
     if (direct) {
         result.m_verdict = TRepetitionVerdict::EndNode;
@@ -146,6 +149,19 @@ inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChe
     if (!confirmed) return result;
     result.m_verdict = d > 4 ? TRepetitionVerdict::Refute : TRepetitionVerdict::Doubtful;
     return result;
+}
+
+// Every reply not refused starts on one square, which holds no black pawn.
+inline bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* moves, int count) {
+    uint8_t from = kNoSquare;
+    for (int i = 0; i < count; ++i) {
+        if (moves[i].m_nScore == kRefusedScore) continue;
+        if (from == kNoSquare)
+            from = moves[i].m_nFrom;
+        else if (moves[i].m_nFrom != from)
+            return false;
+    }
+    return from != kNoSquare && node.m_aSquares[from] != BP;
 }
 
 // Edge class of a black king position: 1 - d off the edge (d its edge

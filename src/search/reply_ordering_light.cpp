@@ -56,17 +56,6 @@ struct TLightOrderingScope {
     }
 };
 
-// Every reply not refused starts on one square, which holds no black pawn.
-bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* moves, uint8_t count) {
-    uint8_t from = kNoSquare;
-    for (uint8_t i = 0; i < count; ++i) {
-        if (moves[i].m_nScore == kRefusedScore) continue;
-        if (from == kNoSquare) from = moves[i].m_nFrom;
-        else if (moves[i].m_nFrom != from) return false;
-    }
-    return from != kNoSquare && node.m_aSquares[from] != BP;
-}
-
 void CopyStopPlyUp(TSearchContext& ctx, uint16_t plies) {
     if (plies != 0 && plies < kBoardStackSize) ctx.m_aStopPly[plies] = ctx.m_aStopPly[plies - 1];
 }

@@ -14,6 +14,7 @@
 using namespace testing_support;
 using reply_fixture::Order;
 using reply_fixture::ScoreOf;
+using reply_fixture::TOrdered;
 
 namespace {
 
@@ -170,6 +171,125 @@ TEST(ReplyScoringPromotion, BothOrderingsOnOnePawn) {
         EXPECT_EQ(reply_scoring::CanWhitePawnPromoteSafely(*pos, Sq(c.pawn)), c.full);
         EXPECT_EQ(light_promotion::HasSafeWhitePromotionFrom(*pos, Sq(c.pawn)), c.light);
         EXPECT_EQ(pos->m_aSquares[Sq(c.pawn)], WP);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Plays the line of `c` from its root and orders the node's replies with the
+// repeating reply first.
+int OrderAfterLine(const TLineCase& c, bool safeMode) {
+    TestPosition pos(c.root, 11);
+    pos.m_problem.m_shSearchPlies = 11;
+    pos.m_problem.m_bSafeMode = safeMode ? 1 : 0;
+    const TChessboard* at = &*pos;
+    for (const char* m : c.moves) {
+        const std::string text(m);
+        at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+        if (!at) return 1000;
+    }
+    TChessboard& node = const_cast<TChessboard&>(*at);
+    TChessMove moves[kMaxMoves];
+    const int count = black_node::GenerateAllBlackReplies(node, moves);
+    for (int i = 0; i < count; ++i)
+        if (reply_fixture::SameReply(moves[i], Mv(c.reply[0], c.reply[1]))) std::swap(moves[0], moves[i]);
+    return SortBlackReplies<0, 1, 0>(&node, uint8_t(count), moves);
+}
+
+TEST(ReplyOrderingRepetition, SafeModeLeavesShallowRepetitionsAlone) {
+    const TLineCase& shuffle = kLineCases[2];
+    EXPECT_EQ(OrderAfterLine(shuffle, false), -3);
+    // In safe mode a node with 13 plies or fewer does not look for repetitions.
+    EXPECT_GT(OrderAfterLine(shuffle, true), 0);
+}
+
+TEST(ReplyOrderingRepetition, TheSearchRootIsNotARepetition) {
+    // Knight out and back on both sides: the node's reply repeats the root.
+    TestPosition pos("4k3/1n6/8/8/8/7N/8/1K6", 11);
+    pos.m_problem.m_shSearchPlies = 11;
+    const TChessboard* at = &*pos;
+    for (const char* m : {"h3g1", "b7d6", "g1h3"}) {
+        const std::string text(m);
+        at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+        ASSERT_NE(at, nullptr);
+    }
+    TChessboard& node = const_cast<TChessboard&>(*at);
+    TChessMove moves[kMaxMoves];
+    const int count = black_node::GenerateAllBlackReplies(node, moves);
+    EXPECT_GT((SortBlackReplies<0, 1, 0>(&node, uint8_t(count), moves)), 0);
+    TChessMove light[kMaxMoves];
+    const uint8_t n = node.GenerateLegalBlackMoves(light);
+    EXPECT_GT((SortBlackRepliesLight<1, 0>(&node, n, light)), 0);
+}
+
+// One black piece makes every reply that is not refused: the second pass
+// puts its checks back (P -= 15). The black king's replies are all refused.
+TEST(ReplyOrderingOnePiece, RefusedRepliesDoNotCount) {
+    // Kh8 boxed in by the bishop (h7) and the king (g7, g8); Ng4-h6+ checks.
+    TestPosition boxed("7k/5K2/8/8/6n1/3B4/8/8", 12);
+    boxed->m_shSearchFlags = 0;
+    const int alone = ScoreOf(Order<0>(boxed), Mv("g4", "h6"));
+    // The twin's bishop on a2 leaves h7 free: the king's reply counts.
+    TestPosition free("7k/5K2/8/8/6n1/8/B7/8", 12);
+    free->m_shSearchFlags = 0;
+    const int twin = ScoreOf(Order<0>(free), Mv("g4", "h6"));
+    EXPECT_EQ(alone, -60);
+    EXPECT_EQ(twin, -6);
+}
+
+// The rook's re-scoring next to the white king belongs to the one-piece
+// test: with the black king's replies in the list it does not run. Rc2+ lands
+// beside White's king on the first rank.
+TEST(ReplyOrderingOnePiece, RookAdjustmentNeedsTheOnePieceTest) {
+    TestPosition pos("7k/8/8/8/7P/7P/r7/R1K5", 12);
+    pos->m_shSearchFlags = 0;
+    const TOrdered o = Order<0>(pos);
+    ASSERT_GT(o.result, 1);
+    EXPECT_EQ(MoveText(o.moves[0]), "a2a1");
+    const int withKing = ScoreOf(o, Mv("a2", "c2"));
+    // The twin's pawns shut the black king in: the rook makes every reply.
+    TestPosition boxed("7k/5P2/6PP/8/8/8/r7/R1K5", 12);
+    boxed->m_shSearchFlags = 0;
+    const int alone = ScoreOf(Order<0>(boxed), Mv("a2", "c2"));
+    EXPECT_EQ(withKing, 18);
+    EXPECT_EQ(alone, -86); // the one-piece pass's check term and -18 beside the king
+}
+
+} // namespace
+
+namespace {
+
+int g_windowReports = 0;
+void CountReport(uint32_t, const char*, uint32_t, const wchar_t*) { ++g_windowReports; }
+
+// The register's verdict ends the defence root's node: the reply goes to the
+// front of the refutation list, and the window hears nothing of it.
+TEST(ReplyOrderingRegister, DefenceRootListsTheVerdictWithoutReporting) {
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known ? "verdict stored" : "nothing stored");
+        TestPosition pos("k7/8/8/8/8/8/P7/6RK", 14);
+        pos->m_shSearchFlags = 0;
+        pos.m_problem.m_pfnResultCallback = CountReport;
+        pos.m_problem.m_tempRegister.Resize(0x4000, true);
+        pos.m_problem.AddRefutation(Mv("a8", "a7"), false);
+        TChessboard after = *pos;
+        after.m_pParent = &*pos;
+        TChessMove reply = Mv("a8", "b8");
+        ASSERT_EQ(after.MakeBlackMove(reply, false), 1);
+        if (known) pos.m_problem.m_tempRegister.Insert(after.m_shPliesLeft, after, false);
+        g_windowReports = 0;
+        const int result = Order<1>(pos).result;
+        EXPECT_EQ(g_windowReports, 0);
+        if (known) {
+            EXPECT_EQ(result, -2);
+            ASSERT_EQ(pos.m_problem.m_refutations.size(), 2u);
+            EXPECT_TRUE(reply_fixture::SameReply(pos.m_problem.m_refutations[0], Mv("a8", "b8")));
+        } else {
+            EXPECT_GT(result, 0);
+            EXPECT_EQ(pos.m_problem.m_refutations.size(), 1u);
+        }
     }
 }
 
