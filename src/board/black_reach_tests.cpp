@@ -11,10 +11,6 @@ namespace {
 inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
 inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 
-inline bool IsKnightJump(int a, int b) {
-    return std::abs(FileOf(a) - FileOf(b)) * std::abs(RankOf(a) - RankOf(b)) == 2;
-}
-
 // A queen, rook or bishop standing on x (the mover's square f vacated)
 // attacks t along a free line of its kind.
 bool SliderReaches(const TChessboard& b, int x, int t, int f, bool straight, bool diagonal) {

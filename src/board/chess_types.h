@@ -26,6 +26,9 @@ inline int KingDistance(int a, int b) {
     int dr = std::abs(RankOf(a) - RankOf(b));
     return df > dr ? df : dr;
 }
+inline bool IsKnightJump(int a, int b) {
+    return std::abs(FileOf(a) - FileOf(b)) * std::abs(RankOf(a) - RankOf(b)) == 2;
+}
 // Same file, rank or diagonal (a square is aligned with itself).
 inline bool AreAligned(int a, int b) {
     int df = FileOf(a) - FileOf(b), dr = RankOf(a) - RankOf(b);

@@ -1018,7 +1018,7 @@ public:
     bool HasWhiteSafeCheckStatic();
     uint8_t FindWinnableBlackOfficer(); // 255 none
     uint8_t ListWinnableBlackPieces(uint8_t* squares, uint8_t* gains);
-    uint8_t CountWhiteKingFlightSquares();
+    uint8_t CountWhiteKingFlightSquares() const;
     // ---- Black pawn verdicts and pawn sets (heuristics/, board/pawn_counts.cpp) ----
     // 1 runs, 255 doubtful, 254 White stops or wins it, 0 no threat; the flag
     // is raised for a pawn that White holds with a piece alone.

@@ -7,6 +7,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
+#include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "board/trial_moves.h"
 
@@ -43,27 +44,7 @@ bool IsWhiteCheckSafe(TChessboard& c, uint8_t t) {
     return covered;
 }
 
-bool IsReversible(const TChessboard& p) {
-    if (!p.m_pParent) return false;
-    const TChessMove& m = p.m_move;
-    if ((p.m_aSquares[m.m_nTo] & 0x3F) == PK_PAWN) return false;
-    return m.IsNull() || p.m_pParent->m_aSquares[m.m_nTo] == 0;
-}
-
-// Black's castling rights of x as 0..3 (see IsRepetitionOnPath).
-int BlackCastlingRights(const TChessboard& x, const TChessboard& root) {
-    bool touchedE8 = false, touchedA8 = false, touchedH8 = false;
-    for (const TChessboard* p = &x; p->m_pParent; p = p->m_pParent) {
-        touchedE8 |= p->m_move.m_nTo == 60;
-        touchedA8 |= p->m_move.m_nTo == 56;
-        touchedH8 |= p->m_move.m_nTo == 63;
-    }
-    if (touchedE8) return 0;
-    int rights = 0;
-    if (x.m_aSquares[56] == BR && root.m_aSquares[56] == BR && !touchedA8) rights += 2;
-    if (x.m_aSquares[63] == BR && root.m_aSquares[63] == BR && !touchedH8) rights += 1;
-    return rights;
-}
+bool IsReversible(const TChessboard& p) { return p.m_pParent && !line_repetition::IsIrreversible(p); }
 
 bool HaveSameBlackCastlingRights(const TChessboard& p0, const TChessboard& e) {
     const TChessboard* root = p0.m_pContext ? p0.m_pContext->m_pRootBoard : nullptr;
@@ -71,8 +52,8 @@ bool HaveSameBlackCastlingRights(const TChessboard& p0, const TChessboard& e) {
         return x.m_aSquares[60] == BK && (x.m_aSquares[56] == BR || x.m_aSquares[63] == BR);
     };
     if (!root || root->m_aSquares[60] != BK || !kingAndRook(p0) || !kingAndRook(e)) return true;
-    const int candidate = BlackCastlingRights(e, *root);
-    return candidate == 0 || candidate == BlackCastlingRights(p0, *root);
+    const int candidate = line_repetition::BlackCastlingRights(e);
+    return candidate == 0 || candidate == line_repetition::BlackCastlingRights(p0);
 }
 
 // On the position after a check: it brings back an earlier position of the
@@ -114,8 +95,6 @@ bool SearchSafeCheck(TChessboard& b) {
     }
     return false;
 }
-
-inline bool IsKnightJump(int a, int b) { return std::abs(FileOf(a) - FileOf(b)) * std::abs(RankOf(a) - RankOf(b)) == 2; }
 
 // Pawn captures (queen, knight, rook, bishop onto the last rank) and en
 // passant of the black double step that produced the position.

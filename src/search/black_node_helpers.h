@@ -11,22 +11,16 @@
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
+#include "search/search_results.h"
 
 namespace black_node {
-
-inline bool IsMateResult(uint8_t result) { return result >= 1 && result <= 127; }
-
-inline bool IsAimedAtThread(const TChessProblem& problem, const TSearchContext& context) {
-    const int16_t target = problem.m_nStopTargetId.load(std::memory_order_relaxed);
-    return target == -1 || target == int16_t(context.m_nThreadId);
-}
 
 // The state (a stop: any state from RS_STOP on) aimed at this thread,
 // confirmed under the run-state lock.
 inline bool IsStateConfirmed(TChessProblem& problem, const TSearchContext& context, uint8_t state) {
     problem.LockRunState();
     const uint8_t now = problem.m_nRunState.load();
-    const bool confirmed = (state >= RS_STOP ? now >= RS_STOP : now == state) && IsAimedAtThread(problem, context);
+    const bool confirmed = (state >= RS_STOP ? now >= RS_STOP : now == state) && IsAimedAt(problem, context);
     problem.UnlockRunState();
     return confirmed;
 }
@@ -52,7 +46,7 @@ enum class TPoll { Go, Stop, Leave, HandOver };
 inline TPoll PollRunState(TChessProblem& problem, TSearchContext& context, uint16_t pliesLeft) {
     for (;;) {
         const uint8_t state = problem.m_nRunState.load(std::memory_order_relaxed);
-        if (state == RS_RUN || !IsAimedAtThread(problem, context)) return TPoll::Go;
+        if (state == RS_RUN || !IsAimedAt(problem, context)) return TPoll::Go;
         if (state >= RS_STOP) {
             if (IsStateConfirmed(problem, context, RS_STOP)) return TPoll::Stop;
         } else if (state == RS_HAND_OVER && IsStateConfirmed(problem, context, RS_HAND_OVER)) {
@@ -69,7 +63,7 @@ inline bool TakeHandOver(TChessProblem& problem, TSearchContext& context) {
     problem.LockRunState();
     while (problem.m_nRunState.load() >= RS_STOP) {
         problem.UnlockRunState();
-        if (IsAimedAtThread(problem, context) || LoadPauseRequest(context) >= 2) return false;
+        if (IsAimedAt(problem, context) || LoadPauseRequest(context) >= 2) return false;
         std::this_thread::yield();
         problem.LockRunState();
     }

@@ -18,6 +18,7 @@
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "platform/ticks.h"
+#include "search/search_results.h"
 
 namespace {
 
@@ -58,12 +59,6 @@ template <TEntry E> uint8_t CallFallback(TChessboard& b, uint16_t n) {
     if constexpr (E == TEntry::Moves) return b.FindMateInMovesByThreats(n);
     else return b.FindMateInMovesByThreatsCapped(n);
 }
-
-inline bool IsAimedAt(int16_t target, const TSearchContext& context) {
-    return target == -1 || target == int16_t(context.m_nThreadId);
-}
-
-inline bool IsMateResult(uint8_t r) { return r >= 1 && r <= 127; }
 
 using line_repetition::IsCountedRepetition;
 

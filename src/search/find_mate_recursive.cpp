@@ -14,46 +14,15 @@
 #include "register/register_memory.h"
 #include "register/short_mate_tests.h"
 #include "register/temporary_register.h"
+#include "search/line_repetition.h"
 #include "search/fixed_depth_mates.h"
 #include "search/search_context.h"
 #include "platform/ticks.h"
+#include "search/search_results.h"
 
 using fixed_depth_mates::kListSize;
 
 namespace {
-
-bool IsAimedAt(int16_t target, const TSearchContext& context) {
-    return target == -1 || target == int16_t(context.m_nThreadId);
-}
-
-// Pawn moves and captures cannot be undone: no position before them recurs.
-bool IsIrreversible(const TChessboard& position) {
-    const TChessboard* parent = position.m_pParent;
-    if (!parent) return true;
-    const TChessMove& move = position.m_move;
-    if (move.IsNull()) return false;
-    return (parent->m_aSquares[move.m_nFrom] & 0x1F) == PK_PAWN || parent->m_aSquares[move.m_nTo] != 0;
-}
-
-// Black's castling rights left to a position, counted from its own line back
-// to the root as the register key test counts them (2 the a-rook, 1 the h-rook).
-int BlackCastlingRights(const TChessboard& position, const TChessboard* root) {
-    if (!root || root->m_aSquares[60] != BK || position.m_aSquares[60] != BK) return 0;
-    auto touched = [&](uint8_t square) {
-        for (const TChessboard* p = &position; p && p != root && p->m_pParent; p = p->m_pParent)
-            if (p->m_move.m_nTo == square) return true;
-        return false;
-    };
-    if (touched(60)) return 0;
-    int rights = 0;
-    if (position.m_aSquares[56] == BR && root->m_aSquares[56] == BR && !touched(56)) rights += 2;
-    if (position.m_aSquares[63] == BR && root->m_aSquares[63] == BR && !touched(63)) rights += 1;
-    return rights;
-}
-
-bool HasBlackKingAndRookAtHome(const TChessboard& position) {
-    return position.m_aSquares[60] == BK && (position.m_aSquares[56] == BR || position.m_aSquares[63] == BR);
-}
 
 // The position repeats one 4, 6, 8, ... plies up its line with the same side
 // to move inside the search, and the same castling state.
@@ -62,17 +31,17 @@ bool RepeatsEarlierPosition(const TChessboard& position, uint16_t searchPlies) {
     const TChessboard* newer = &position; // two plies below `older` at each step
     for (int up = 2;; up += 2) {
         // The two moves that lead from the candidate two plies up to `newer`.
-        if (IsIrreversible(*newer)) return false;
+        if (line_repetition::IsIrreversible(*newer)) return false;
         const TChessboard* mid = newer->m_pParent;
-        if (!mid || IsIrreversible(*mid)) return false;
+        if (!mid || line_repetition::IsIrreversible(*mid)) return false;
         const TChessboard* older = mid->m_pParent;
         if (!older) return false;
         if (up >= 4 && older->m_shPliesLeft >= 1 && older->m_shPliesLeft <= searchPlies &&
             ((older->m_shPliesLeft ^ position.m_shPliesLeft) & 1) == 0 &&
             std::equal(position.m_aSquares, position.m_aSquares + 64, older->m_aSquares)) {
-            const bool castlingMatters = root && root->m_aSquares[60] == BK && HasBlackKingAndRookAtHome(position) &&
-                                         HasBlackKingAndRookAtHome(*older);
-            if (!castlingMatters || BlackCastlingRights(position, root) == BlackCastlingRights(*older, root))
+            const bool castlingMatters = root && root->m_aSquares[60] == BK && line_repetition::HasBlackKingAndCornerRook(position) &&
+                                         line_repetition::HasBlackKingAndCornerRook(*older);
+            if (!castlingMatters || line_repetition::BlackCastlingRights(position) == line_repetition::BlackCastlingRights(*older))
                 return true;
         }
         newer = older;
@@ -102,7 +71,6 @@ bool DeservesSecondSearch(TChessboard& child, TChessboard& grandchild) {
     return blackOfficers == 0 || (blackOfficers == 1 && !grandchild.CanAnyBlackOfficerMove());
 }
 
-bool IsMateResult(uint8_t result) { return result >= 1 && result <= 127; }
 
 // The white node on the grandchild without FindForcedMate, and once more with
 // the king-confinement rules traded for the figure-keeping ones.

@@ -20,26 +20,9 @@ namespace {
 
 constexpr int kKnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
-bool IsKnightJump(int a, int b) {
-    const int df = std::abs(FileOf(a) - FileOf(b)), dr = std::abs(RankOf(a) - RankOf(b));
-    return (df == 1 && dr == 2) || (df == 2 && dr == 1);
-}
-
 int CountFreeLineSquares(const TChessboard& b, uint8_t square) { return reply_ordering::CountFreeSquares(b, square, false); }
 int CountFreeDiagonalSquares(const TChessboard& b, uint8_t square) {
     return reply_ordering::CountFreeSquares(b, square, true);
-}
-
-// Squares next to the white king without a white piece that Black does not attack.
-int CountWhiteKingFlightSquares(const TChessboard& b) {
-    int n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = b.m_nWhiteKingFile + df, r = b.m_nWhiteKingRank + dr;
-            if ((df == 0 && dr == 0) || !IsOnBoard(f, r) || IsWhitePiece(b.m_aSquares[SquareOf(f, r)])) continue;
-            if (!b.IsSquareAttackedByBlack(int8_t(f), int8_t(r))) ++n;
-        }
-    return n;
 }
 
 uint8_t FindPiece(const TChessboard& b, uint8_t code) {
@@ -98,7 +81,7 @@ int ScorePromotion(TReply& r) {
         r.a -= ValueClass(node, r.promotion);
         if (set & SH_DONTLETPROMOTEDFIGUREMOVE) r.b -= 2;
     }
-    if (r.check && node.m_shPliesLeft >= 13 && CountWhiteKingFlightSquares(r.child) <= 2) {
+    if (r.check && node.m_shPliesLeft >= 13 && r.child.CountWhiteKingFlightSquares() <= 2) {
         if (r.facts.m_bFullCutOff && node.m_nRootKind < 2) {
             const uint8_t code = reply_services::FindShortestMateInRange(r.child, 2, 2, true);
             if (code != 0) return code;

@@ -19,6 +19,19 @@ inline bool IsIrreversible(const TChessboard& position) {
     return (parent->m_aSquares[move.m_nFrom] & 0x1F) == PK_PAWN || parent->m_aSquares[move.m_nTo] != 0;
 }
 
+// Black's castling rights the line leaves: 2 for the a8 rook, 1 for the h8
+// rook, 0 once the king has left e8 (judged against the search's root).
+inline int BlackCastlingRights(const TChessboard& b) {
+    if (b.m_aSquares[60] != BK || !b.IsSquareUntouchedSinceRoot(60)) return 0;
+    return (b.m_aSquares[56] == BR && b.IsSquareUntouchedSinceRoot(56) ? 2 : 0) +
+           (b.m_aSquares[63] == BR && b.IsSquareUntouchedSinceRoot(63) ? 1 : 0);
+}
+
+// Only then can Black's castling rights tell two placements apart.
+inline bool HasBlackKingAndCornerRook(const TChessboard& b) {
+    return b.m_aSquares[60] == BK && (b.m_aSquares[56] == BR || b.m_aSquares[63] == BR);
+}
+
 // Castling rights still open in the line, as the register key counts them.
 inline uint8_t CastlingState(const TChessboard& b) {
     uint8_t state = 0;
@@ -26,10 +39,9 @@ inline uint8_t CastlingState(const TChessboard& b) {
         if (b.m_aSquares[0] == WR && b.IsSquareUntouchedSinceRoot(0)) state |= 1;
         if (b.m_aSquares[7] == WR && b.IsSquareUntouchedSinceRoot(7)) state |= 2;
     }
-    if (b.m_aSquares[60] == BK && b.IsSquareUntouchedSinceRoot(60)) {
-        if (b.m_aSquares[56] == BR && b.IsSquareUntouchedSinceRoot(56)) state |= 4;
-        if (b.m_aSquares[63] == BR && b.IsSquareUntouchedSinceRoot(63)) state |= 8;
-    }
+    const int black = BlackCastlingRights(b);
+    if (black & 2) state |= 4;
+    if (black & 1) state |= 8;
     return state;
 }
 

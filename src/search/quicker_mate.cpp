@@ -115,7 +115,7 @@ template <int Mode> bool Deepen(TChessboard& b, int c) {
             if (ctx.m_shDeepeningExtraMoves != 0) ctx.m_shDeepeningExtraMoves = uint16_t(ctx.m_shDeepeningExtraMoves - w);
             if (ctx.m_shDeepeningCutMoves != 0) ctx.m_shDeepeningCutMoves = uint16_t(ctx.m_shDeepeningCutMoves - w);
         }
-        if (IsMate(result)) return true;
+        if (IsMateResult(result)) return true;
     }
     return false;
 }

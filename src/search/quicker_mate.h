@@ -8,6 +8,7 @@
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
+#include "search/search_results.h"
 
 namespace quicker_mate {
 
@@ -17,8 +18,6 @@ constexpr uint16_t kSearchFlagHalfCap = 0x0080;
 constexpr uint16_t kSearchFlagPinnedRookProbe = 0x0200;
 // Bit of m_shStateFlags that caps the automatic deepening at 11 plies.
 constexpr uint16_t kStateFlagCapEleven = 0x0200;
-
-inline bool IsMate(uint8_t result) { return result >= 1 && result <= 127; }
 
 
 

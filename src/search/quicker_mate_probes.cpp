@@ -115,7 +115,7 @@ template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
         ctx.m_shNullMoveProbePlies = 0;
         if (IsLeaveRequested(*this)) return 0;
         base.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_USEBLOCKBLACKPAWNSLEVEL);
-        if (IsMate(result)) {
+        if (IsMateResult(result)) {
             depth = i;
             break;
         }
@@ -136,7 +136,7 @@ template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
         ctx.m_shNullMoveProbePlies = 0;
         if (IsLeaveRequested(*this)) return 0;
         direct.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_USEBLOCKBLACKPAWNSLEVEL);
-        if (IsMate(result)) return 0;
+        if (IsMateResult(result)) return 0;
     }
 
     // The zugzwang-triangle pattern around the black king.
@@ -173,7 +173,7 @@ template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
     m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ZUGZWANGTRIANGLES);
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     ctx.m_bZugzwangProbeActive = 0;
-    if (IsMate(result)) return 1;
+    if (IsMateResult(result)) return 1;
     ctx.m_bZugzwangTriangleFirst = 0;
     return 0;
 }

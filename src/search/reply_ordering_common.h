@@ -8,6 +8,7 @@
 #include "board/piece_counts.h"
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
+#include "search/line_repetition.h"
 #include "search/search_context.h"
 
 namespace reply_ordering {
@@ -48,25 +49,6 @@ inline int BlackTotal(const TChessboard& b) {
     return c[PC_BP] + 3 * (c[PC_BB] + c[PC_BN]) + 5 * c[PC_BR] + 9 * c[PC_BQ];
 }
 
-// Black's castling rights as far as a repetition is concerned: 0 unless the
-// black king stands on e8 here and in the root with no move of the chain
-// ending there; then 2 for the a8 rook and 1 for the h8 rook kept the same way.
-inline int BlackCastlingRights(const TChessboard& b) {
-    constexpr uint8_t e8 = 60, a8 = 56, h8 = 63;
-    if (b.m_aSquares[e8] != BK || !b.IsSquareUntouchedSinceRoot(e8)) return 0;
-    int rights = 0;
-    if (b.m_aSquares[a8] == BR && b.IsSquareUntouchedSinceRoot(a8)) rights += 2;
-    if (b.m_aSquares[h8] == BR && b.IsSquareUntouchedSinceRoot(h8)) rights += 1;
-    return rights;
-}
-
-// The move that led to `b` can be taken back: no pawn move, no capture.
-inline bool IsReversibleStep(const TChessboard& b) {
-    const TChessMove& m = b.m_move;
-    if ((b.m_aSquares[m.m_nTo] & 0x3F) == PK_PAWN) return false;
-    return m.m_nFrom == m.m_nTo || b.m_pParent->m_aSquares[m.m_nTo] == 0;
-}
-
 // The first earlier position, 4, 6, 8 ... plies above `b` over reversible
 // moves only, with the same squares and black castling rights; null when
 // there is none or it does not count (other parity, beyond the search's
@@ -77,7 +59,7 @@ inline const TChessboard* FindEarlierRepetition(const TChessboard& b) {
     int rights = -1;
     for (;;) {
         for (int k = 0; k < 2; ++k) {
-            if (!cur->m_pParent || !IsReversibleStep(*cur)) return nullptr;
+            if (line_repetition::IsIrreversible(*cur)) return nullptr;
             cur = cur->m_pParent;
         }
         plies += 2;
@@ -85,8 +67,8 @@ inline const TChessboard* FindEarlierRepetition(const TChessboard& b) {
         bool same = true;
         for (int s = 0; s < 64 && same; ++s) same = cur->m_aSquares[s] == b.m_aSquares[s];
         if (!same) continue;
-        if (rights < 0) rights = BlackCastlingRights(b);
-        if (BlackCastlingRights(*cur) != rights) continue;
+        if (rights < 0) rights = line_repetition::BlackCastlingRights(b);
+        if (line_repetition::BlackCastlingRights(*cur) != rights) continue;
         const uint16_t r = cur->m_shPliesLeft;
         if (((r ^ b.m_shPliesLeft) & 1) != 0 || r == 0) return nullptr;
         if (b.m_pProblem && r > b.m_pProblem->m_shSearchPlies) return nullptr;

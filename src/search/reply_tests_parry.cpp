@@ -8,10 +8,6 @@
 
 namespace {
 
-bool IsKnightJump(int a, int b) {
-    return std::abs(FileOf(a) - FileOf(b)) * std::abs(RankOf(a) - RankOf(b)) == 2;
-}
-
 } // namespace
 
 bool TChessboard::CanWhiteParryCheck() {

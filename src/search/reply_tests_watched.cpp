@@ -43,10 +43,6 @@ bool IsBlackFigureFree(const uint8_t* squares, int square) {
     return false;
 }
 
-bool IsKnightJump(int a, int b) {
-    return std::abs(FileOf(a) - FileOf(b)) * std::abs(RankOf(a) - RankOf(b)) == 2;
-}
-
 // A line piece of this code may move between the two squares by its kind.
 bool IsOwnLine(uint8_t code, int a, int b) {
     switch (code) {

@@ -19,14 +19,9 @@
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "platform/ticks.h"
+#include "search/search_results.h"
 
 namespace {
-
-inline bool IsMateResult(uint8_t r) { return r >= 1 && r <= 127; }
-
-inline bool IsAimedAt(int16_t target, const TSearchContext& context) {
-    return target == -1 || target == int16_t(context.m_nThreadId);
-}
 
 // The target square of a stage: 255 none.
 inline uint8_t StageTarget(const TSearchContext& context, int stage) {

@@ -24,8 +24,10 @@
 #include "solver/thread_scheduler.h"
 #include "platform/ticks.h"
 #include "search/line_repetition.h"
+#include "search/search_results.h"
 
 using line_repetition::CastlingState;
+using line_repetition::IsIrreversible;
 
 namespace {
 
@@ -46,13 +48,6 @@ constexpr int kMaxSchedulerRecords = 12;
 // position has more than a candidate list holds.
 constexpr int kGenerationRoom = 2 * kMaxMoves;
 constexpr int kPieceRoom = 32;
-
-inline bool IsMate(uint8_t r) { return r >= 1 && r <= 127; }
-
-inline bool IsAimedAt(const TChessProblem& problem, const TSearchContext& context) {
-    const int16_t target = problem.m_nStopTargetId.load(std::memory_order_relaxed);
-    return target == -1 || target == int16_t(context.m_nThreadId);
-}
 
 // A stop (3) for every thread or this one.
 inline bool IsStopInForce(const TChessProblem& problem, const TSearchContext& context) {
@@ -77,16 +72,6 @@ inline int Officers(const TChessboard& b, int colour) {
 inline bool IsOfficerCode(uint8_t code) {
     const uint8_t kind = code & 0x1F;
     return (code & 0xC0) != 0 && (kind == PK_QUEEN || kind == PK_ROOK || kind == PK_BISHOP || kind == PK_KNIGHT);
-}
-
-// A move that no repetition can cross: a pawn move or a capture (a pass is
-// neither).
-bool IsIrreversible(const TChessboard& position) {
-    const TChessboard* parent = position.m_pParent;
-    const TChessMove& move = position.m_move;
-    if (move.IsNull()) return false;
-    if ((parent->m_aSquares[move.m_nFrom] & 0x1F) == PK_PAWN) return true;
-    return parent->m_aSquares[move.m_nTo] != 0;
 }
 
 // The nearest position above `from` (same side to move, only reversible moves
@@ -263,7 +248,7 @@ uint8_t TWhiteNode<L, M>::Run() {
     if (m_p >= 17 && nearRoot && m_b.m_nRootKind < 2 && !strictEdge && m_b.BlackKingEdgeDistance() == 0 &&
         m_b.IsTightenedAttemptPosition()) {
         const uint8_t r = m_b.FindMateWhiteTightened<L, M>();
-        if (IsMate(r)) return r;
+        if (IsMateResult(r)) return r;
     }
 
     // 6. Progress point.
@@ -748,7 +733,7 @@ uint8_t TWhiteNode<L, M>::SearchChild(TChessboard& child) {
 // Merges a child's answer: kGoOn or the node's result.
 template <int L, int M>
 int TWhiteNode<L, M>::TakeChildResult(uint8_t r, const TChessMove& move, TChessboard& child) {
-    if (IsMate(r)) {
+    if (IsMateResult(r)) {
         LogResult(child, MR_MATE, m_c.m_nCutOffHeuristicBit);
         return Mate(move);
     }
@@ -794,7 +779,7 @@ int TWhiteNode<L, M>::Harvest(bool bSteppingBack, int i) {
         if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
         const int noted = m_pRecord->m_nMateSlotPlusOne.load(std::memory_order_acquire);
         // A harvested 1 and a noted mate get their line; other mates go without.
-        if (IsMate(uint8_t(a))) return ScheduledMate(pick, a == MR_MATE);
+        if (IsMateResult(uint8_t(a))) return ScheduledMate(pick, a == MR_MATE);
         if (noted != 0) return ScheduledMate(noted - 1, true);
         if (a < kSlotRunning)
             CountStoppedSlot(pick);
@@ -846,7 +831,7 @@ int TWhiteNode<L, M>::RunScheduled(int& i, TChessboard& child) {
         return TakeChildResult(uint8_t(r), m_aList[i], child);
     }
     if (r == kSlotRunning) return Harvest(false, i);
-    if (IsMate(uint8_t(r))) {
+    if (IsMateResult(uint8_t(r))) {
         RetireRecord();
         return TakeChildResult(uint8_t(r), m_aList[i], child);
     }

@@ -6,10 +6,14 @@
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
 #include "search/fixed_depth_mates.h"
+#include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "search/white_node_satellites.h"
 
 using fixed_depth_mates::kListSize;
+using line_repetition::BlackCastlingRights;
+using line_repetition::HasBlackKingAndCornerRook;
+using line_repetition::IsIrreversible;
 
 namespace {
 
@@ -20,26 +24,6 @@ inline bool IsEdgeSquare(int square) {
 
 inline bool IsSameMoveKind(const TChessMove& a, const TChessMove& b) {
     return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
-}
-
-// The move that produced a position: a pawn move or a capture (a pass is
-// neither). A position without a parent ends every walk up the line.
-bool IsIrreversible(const TChessboard& position) {
-    const TChessboard* parent = position.m_pParent;
-    const TChessMove& move = position.m_move;
-    if (move.IsNull()) return false;
-    return (parent->m_aSquares[move.m_nFrom] & 0x1F) == PK_PAWN || parent->m_aSquares[move.m_nTo] != 0;
-}
-
-// Black's castling rights the line leaves: 2 for the a8 rook, 1 for h8.
-uint8_t BlackCastlingRights(const TChessboard& b) {
-    if (b.m_aSquares[60] != BK || !b.IsSquareUntouchedSinceRoot(60)) return 0;
-    return uint8_t((b.m_aSquares[56] == BR && b.IsSquareUntouchedSinceRoot(56) ? 2 : 0) +
-                   (b.m_aSquares[63] == BR && b.IsSquareUntouchedSinceRoot(63) ? 1 : 0));
-}
-
-bool HasBlackKingAndCornerRook(const TChessboard& b) {
-    return b.m_aSquares[60] == BK && (b.m_aSquares[56] == BR || b.m_aSquares[63] == BR);
 }
 
 // q repeats a position 4, 6, 8, ... plies up its line with only reversible

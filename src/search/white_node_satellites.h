@@ -7,9 +7,9 @@
 
 #include "board/chessboard.h"
 #include "search/search_context.h"
+#include "search/search_results.h"
 
 namespace white_node_satellites {
-inline bool IsMate(uint8_t r) { return r >= 1 && r <= 127; }
 } // namespace white_node_satellites
 
 template <int LogMoves, int Mode>
@@ -34,12 +34,11 @@ uint8_t TChessboard::FindMateWhiteTightened() {
     m_nHeuristicStateWord = savedWord;
     c.m_bStrictKingOnEdge = savedStrict;
     // A doubtful or stopped retry says nothing: the node searches normally.
-    return white_node_satellites::IsMate(r) ? r : 0;
+    return IsMateResult(r) ? r : 0;
 }
 
 template <int LogMoves, int Mode>
 bool TChessboard::FindMateWhiteOneColourTest() {
-    using white_node_satellites::IsMate;
     const TChessboard saved = *this;
     const uint8_t restriction = m_nMoveRestriction & MR_MODE;
     m_nMoveRestriction &= uint8_t(~MR_MODE);
@@ -62,11 +61,11 @@ bool TChessboard::FindMateWhiteOneColourTest() {
         bool mated = false;
         if (m_shPliesLeft > 2 && !HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) {
             if constexpr (Mode == 0)
-                mated = IsMate(FindQuickerMateAuto());
+                mated = IsMateResult(FindQuickerMateAuto());
             else
-                mated = IsMate(FindQuickerMateAuto<Mode>());
+                mated = IsMateResult(FindQuickerMateAuto<Mode>());
         }
-        if (!mated) mated = IsMate(FindMateWhite<LogMoves, Mode>(true));
+        if (!mated) mated = IsMateResult(FindMateWhite<LogMoves, Mode>(true));
         allMated = mated;
     }
     // The caller goes on with its own position either way (a root board must

@@ -69,7 +69,7 @@ uint8_t TChessboard::ListWinnableBlackPieces(uint8_t* squares, uint8_t* gains) {
     return count;
 }
 
-uint8_t TChessboard::CountWhiteKingFlightSquares() {
+uint8_t TChessboard::CountWhiteKingFlightSquares() const {
     const uint8_t king = WhiteKingSquare();
     uint8_t n = 0;
     for (int df = -1; df <= 1; ++df)

@@ -23,6 +23,7 @@
 #include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
+#include "search/search_results.h"
 
 std::mutex g_csLevelStopRequests;
 
@@ -30,8 +31,6 @@ namespace {
 
 constexpr uint32_t kMaxLevelWorkers = 64;
 constexpr size_t kMinWorkerStack = size_t(1) << 20;
-
-inline bool IsMateResult(uint8_t r) { return r >= 1 && r <= 127; }
 
 // The signed order of the merge: 253 (stopped) < 255 (doubtful) < 0 < 1.
 inline uint8_t SignedMin(uint8_t a, uint8_t b) { return int8_t(a) <= int8_t(b) ? a : b; }

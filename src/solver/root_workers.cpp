@@ -28,17 +28,13 @@
 #include "solver/solve_preparation.h"
 #include "solver/solve_root.h"
 #include "platform/ticks.h"
+#include "search/search_results.h"
 
 namespace {
 
 std::atomic<uint64_t> g_nRootWorkerThreadsStarted{0};
 
 void SleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool IsAimedAt(const TChessProblem& problem, const TSearchContext& context) {
-    const int16_t target = problem.m_nStopTargetId.load();
-    return target == -1 || target == int16_t(context.m_nThreadId);
-}
 
 // A stop aimed at every thread or at this one, confirmed under the lock.
 bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {

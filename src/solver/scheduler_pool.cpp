@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "search/search_context.h"
 #include "solver/thread_scheduler.h"
+#include "search/search_results.h"
 
 // ---- Events ----
 
@@ -80,7 +81,6 @@ std::atomic<uint32_t> g_nNextPoolThreadId{1};
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 
-bool IsMateResult(uint8_t r) { return r >= 1 && r <= 127; }
 
 uint8_t SearchCandidate(TChessboard& p, TSearchContext& worker) {
     const bool log = LogMoves.load() != 0;

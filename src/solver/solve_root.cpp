@@ -26,6 +26,7 @@
 #include "solver/quick_proof.h"
 #include "platform/ticks.h"
 #include "problem/move_entry.h"
+#include "search/search_results.h"
 
 bool IsMoveInVector(const std::vector<TChessMove>& vector, uint8_t from, uint8_t to, uint8_t promotion) {
     for (const TChessMove& m : vector)
@@ -73,11 +74,6 @@ void ReportSolution(TChessProblem& problem, const TChessboard& root, const TChes
 bool StopRulesHold(const TChessProblem& problem, size_t solutions) {
     return ((problem.m_nOptionFlags & OF_STOPONDUAL) && solutions >= 2) ||
            ((problem.m_nOptionFlags & OF_STOPON3SOL) && solutions >= 3) || (problem.m_bStopOn4Sol && solutions >= 4);
-}
-
-bool IsAimedAt(const TChessProblem& problem, const TSearchContext& context) {
-    const int16_t target = problem.m_nStopTargetId.load();
-    return target == -1 || target == int16_t(context.m_nThreadId);
 }
 
 // A request of this state aimed at this thread, confirmed under the lock.

@@ -1,0 +1,20 @@
+// Small answers every search layer reads: whether a node result proves a
+// mate, and whether a stop or request of the problem is aimed at a thread.
+#pragma once
+
+#include <cstdint>
+
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+
+// 1 to 127 prove a mate; 0 is no mate, 253 to 255 stopped or doubtful.
+inline bool IsMateResult(uint8_t result) { return result >= 1 && result <= 127; }
+
+// A target of -1 means every thread.
+inline bool IsAimedAt(int16_t target, const TSearchContext& context) {
+    return target == -1 || target == int16_t(context.m_nThreadId);
+}
+
+inline bool IsAimedAt(const TChessProblem& problem, const TSearchContext& context) {
+    return IsAimedAt(int16_t(problem.m_nStopTargetId.load()), context);
+}
