@@ -264,8 +264,12 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
         const int8_t score = int8_t(reply_scoring::ScoreReply(m_node, child, m_moves[i], childFlights, m_facts, endCode));
         if (endCode != 0) {
             if (endCode == 3) CopyHorizonUp();
-            m_nResult = -endCode;
-            return false;
+            if constexpr (Mode == 0) {
+                m_nResult = -endCode;
+                return false;
+            } else if (ReportsInsteadOfEnding()) {
+                ReportRefutation(m_node, m_moves[i]);
+            }
         }
         m_moves[i].m_nScore = score;
     }

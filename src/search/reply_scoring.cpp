@@ -639,9 +639,12 @@ void ScorePromotion(TReply& r) {
         r.P -= Class(c, kind, f, true);
         if (r.node.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && strict) r.S -= 2;
     }
-    // A promoting check against a boxed-in king: the short-mate search that
-    // may end the ordering here is not built, so only the penalty applies.
-    if (r.checks && r.node.m_shPliesLeft >= 13) r.S -= 2;
+    // A promoting check against a boxed-in king: a short search may settle
+    // the node at once (the ordering decides what the code does).
+    if (r.checks && r.node.m_shPliesLeft >= 13 && c.CountWhiteKingFlightSquares() <= 2) {
+        if (r.node.m_nRootKind <= 1) r.endCode = reply_services::FindShortestMateInRange(c, 2, 2, true);
+        r.S -= 2;
+    }
 }
 
 // ---- Special heuristics ----

@@ -294,3 +294,33 @@ TEST(ReplyOrderingRegister, DefenceRootListsTheVerdictWithoutReporting) {
 }
 
 } // namespace
+
+namespace {
+
+// A promoting check costs S -= 2 only against a white king with at most two
+// flight squares left, in a node with 13 plies or more; the short search
+// before it finds nothing here. Each case against the same node with 12 plies.
+TEST(ReplyOrderingPromotion, CheckingPromotionNeedsABoxedInKing) {
+    struct TCase {
+        const char* name;
+        const char* fen; // Black to move: b2-b1=Q gives check
+        int share;
+    };
+    const TCase cases[] = {
+        {"king boxed in on h1", "k7/8/8/8/8/8/1p1R2PP/7K", -2},
+        {"king in the open on e4", "k7/8/8/8/4K3/8/1p1R2PP/8", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int score[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            TestPosition pos(c.fen, 13 - k);
+            pos->m_shSearchFlags = 0;
+            score[k] = ScoreOf(Order<0>(pos), Mv("b2", "b1", PK_QUEEN));
+            ASSERT_NE(score[k], 1000);
+        }
+        EXPECT_EQ(score[0] - score[1], c.share);
+    }
+}
+
+} // namespace
