@@ -36,14 +36,16 @@ bool IsCaptureSupported(TChessboard& b, uint8_t target, uint8_t secondPawn) {
     return n <= 1;
 }
 
-bool TestPawn(TChessboard& b, uint8_t p, TTargets mode, bool checking) {
+// backedChecker: the capture of a checker may be backed by a second pawn too.
+bool TestPawn(TChessboard& b, uint8_t p, TTargets mode, bool checking, bool backedChecker = false) {
     const int file = FileOf(p);
     const uint8_t checker = b.m_nWhiteChecker;
     if (mode == TTargets::CheckerOnly || (mode == TTargets::ByCheck && checker != kNoSquare)) {
         if (checker >= 64 || checker < 56) return false;
         if (!((file > 0 && checker == p + 7) || (file < 7 && checker == p + 9))) return false;
         b.m_aSquares[p] = 0;
-        const bool ok = IsTargetSafe(b, p, checker, checking);
+        const bool ok = IsTargetSafe(b, p, checker, checking) ||
+                        (backedChecker && !checking && IsCaptureSupported(b, checker, uint8_t(2 * checker - 16 - p)));
         b.m_aSquares[p] = WP;
         return ok;
     }
@@ -110,8 +112,8 @@ bool IsPromotionPinned(const TChessboard& b, uint8_t p, uint8_t t) {
 
 uint8_t FindSafeWhitePromotion(TChessboard& b) { return Scan(b, false); }
 
-bool HasSafeWhitePromotionFrom(TChessboard& b, uint8_t p) {
-    return RankOf(p) == 6 && b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, false);
+bool HasSafeWhitePromotionFrom(TChessboard& b, uint8_t p, bool backedCaptureOfChecker) {
+    return RankOf(p) == 6 && b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, false, backedCaptureOfChecker);
 }
 
 uint8_t FindSafeCheckingWhitePromotion(TChessboard& b) { return Scan(b, true); }

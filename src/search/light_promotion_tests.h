@@ -20,7 +20,9 @@ bool CanWhiteTakeOn(TChessboard& position, uint8_t square);
 bool IsPromotionPinned(const TChessboard& position, uint8_t pawn, uint8_t target);
 // The first pawn (lowest square) with a safe promotion, 0 when none.
 uint8_t FindSafeWhitePromotion(TChessboard& position);
-bool HasSafeWhitePromotionFrom(TChessboard& position, uint8_t pawn);
+// The pawn on `pawn` can promote safely. The full reply ordering also lets a
+// second pawn back the capture of a checker.
+bool HasSafeWhitePromotionFrom(TChessboard& position, uint8_t pawn, bool backedCaptureOfChecker = false);
 // As FindSafeWhitePromotion, the new queen also giving check.
 uint8_t FindSafeCheckingWhitePromotion(TChessboard& position);
 // White in check by one piece: pawns close to a high black king may only

@@ -11,6 +11,7 @@
 #include "board/trial_moves.h"
 #include "problem/chess_problem.h"
 #include "search/board_scans.h"
+#include "search/light_promotion_tests.h"
 #include "search/reply_ordering_common.h"
 #include "search/reply_services.h"
 #include "search/search_context.h"
@@ -113,33 +114,29 @@ bool IsBlackEnPrise(TChessboard& b, uint8_t sq) {
     return b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) == 0;
 }
 
-// The arrival square of a promotion is safe for the promoting side.
-template <bool White>
-bool IsPromotionSquareSafe(TChessboard& b, uint8_t to) {
-    const uint8_t enemyKing = White ? b.BlackKingSquare() : b.WhiteKingSquare();
-    const bool enemyInCheck = White ? b.m_nBlackChecker != kNoSquare : b.m_nWhiteChecker != kNoSquare;
-    const bool kingNear = KingDistance(enemyKing, to) == 1;
+// The arrival square of a black promotion is safe.
+bool IsBlackPromotionSquareSafe(TChessboard& b, uint8_t to) {
+    const uint8_t whiteKing = b.WhiteKingSquare();
+    const bool kingNear = KingDistance(whiteKing, to) == 1;
     uint8_t out = kNoSquare;
-    if (!enemyInCheck) {
-        const bool ownCover = White ? b.IsSquareAttackedByWhite(F(to), R(to)) : b.IsSquareAttackedByBlack(F(to), R(to));
-        if (kingNear && !ownCover) return false;
-        return White ? b.FindUnpinnedBlackAttackerExceptKing(F(to), R(to), &out) == 0
-                     : b.FindUnpinnedWhiteAttackerExceptKing(F(to), R(to), &out) == 0;
+    if (b.m_nWhiteChecker == kNoSquare) {
+        if (kingNear && !b.IsSquareAttackedByBlack(F(to), R(to))) return false;
+        return b.FindUnpinnedWhiteAttackerExceptKing(F(to), R(to), &out) == 0;
     }
     if (!kingNear) return true;
-    return White ? b.IsSquareAttackedByWhiteWithSquareEmptied(F(to), R(to), enemyKing)
-                 : b.IsSquareAttackedByBlackWithSquareEmptied(F(to), R(to), enemyKing);
+    return b.IsSquareAttackedByBlackWithSquareEmptied(F(to), R(to), whiteKing);
 }
 
-// Safe promotion of the pawn on `square` (7th rank for White, 2nd for Black).
-template <bool White>
-bool CanPawnPromoteSafely(TChessboard& b, uint8_t square, bool recaptureException) {
-    const int f = FileOf(square), dir = White ? 1 : -1;
-    const int toRank = RankOf(square) + dir;
-    if (toRank < 0 || toRank > 7) return false;
+// Safe promotion of the black pawn on `square` (2nd rank): White's test with
+// the colours swapped, without the backing-pawn exception.
+bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square) {
+    const int f = FileOf(square);
+    const int toRank = RankOf(square) - 1;
+    if (toRank < 0) return false;
     const uint8_t pawn = b.m_aSquares[square];
-    const bool inCheck = White ? b.m_nWhiteChecker != kNoSquare : b.m_nBlackChecker != kNoSquare;
-    const uint8_t checker = White ? b.m_nWhiteChecker : b.m_nBlackChecker;
+    const bool inCheck = b.m_nBlackChecker != kNoSquare;
+    const uint8_t checker = b.m_nBlackChecker;
+    const uint8_t ownKing = b.BlackKingSquare();
     bool result = false;
     b.m_aSquares[square] = 0; // lifted for the test
     for (int df : {0, -1, 1}) {
@@ -147,32 +144,15 @@ bool CanPawnPromoteSafely(TChessboard& b, uint8_t square, bool recaptureExceptio
         if (tf < 0 || tf > 7) continue;
         const uint8_t to = SquareOf(tf, toRank);
         const uint8_t target = b.m_aSquares[to];
-        if (df == 0 ? target != 0 : !(White ? IsBlackPiece(target) : IsWhitePiece(target))) continue;
+        if (df == 0 ? target != 0 : !IsWhitePiece(target)) continue;
         if (inCheck && (df == 0 || checker != to)) continue;
         // A pin holds the pawn unless the move stays on the pin line itself.
-        const uint8_t ownKing = White ? b.WhiteKingSquare() : b.BlackKingSquare();
         const bool staysOnLine = (FileOf(square) - FileOf(ownKing)) * (RankOf(to) - RankOf(ownKing)) ==
                                  (RankOf(square) - RankOf(ownKing)) * (FileOf(to) - FileOf(ownKing));
-        const bool pinned = !staysOnLine && (White ? b.IsPinLineToWhiteKing(int8_t(f), R(square))
-                                                   : b.IsPinLineToBlackKing(int8_t(f), R(square)));
-        if (!pinned && IsPromotionSquareSafe<White>(b, to)) {
+        const bool pinned = !staysOnLine && b.IsPinLineToBlackKing(int8_t(f), R(square));
+        if (!pinned && IsBlackPromotionSquareSafe(b, to)) {
             result = true;
             break;
-        }
-        if constexpr (White) {
-            if (recaptureException && df != 0 && b.CanWhitePawnCaptureOnSquare(F(to), R(to))) {
-                // The backing pawn is lifted too: a slider behind it joins in.
-                const uint8_t second = uint8_t(square + 2 * df);
-                const bool lift = f + 2 * df >= 0 && f + 2 * df <= 7 && b.m_aSquares[second] == WP;
-                if (lift) b.m_aSquares[second] = 0;
-                uint8_t list[32];
-                const bool backed = b.ListUnpinnedBlackAttackersWithXRays(F(to), R(to), list) < 2;
-                if (lift) b.m_aSquares[second] = WP;
-                if (backed) {
-                    result = true;
-                    break;
-                }
-            }
         }
     }
     b.m_aSquares[square] = pawn;
@@ -182,7 +162,7 @@ bool CanPawnPromoteSafely(TChessboard& b, uint8_t square, bool recaptureExceptio
 uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
     for (int f = 0; f < 8; ++f) {
         const uint8_t s = SquareOf(f, 1);
-        if (b.m_aSquares[s] == BP && CanPawnPromoteSafely<false>(b, s, false)) return s;
+        if (b.m_aSquares[s] == BP && CanBlackPawnPromoteSafely(b, s)) return s;
     }
     if (b.m_nBlackChecker != kNoSquare) return b.FindUnstoppableBlackPawn();
     if (b.m_shPliesLeft <= 1) return kNoSquare;
@@ -556,7 +536,7 @@ void ScoreCapture(TReply& r) {
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
     if (cls == 1) {
         if (RankOf(r.to) == 6) {
-            if (CanPawnPromoteSafely<true>(r.node, r.to, true)) {
+            if (light_promotion::HasSafeWhitePromotionFrom(r.node, r.to, true)) {
                 const uint8_t* k = c.m_aPieceCounts;
                 if (k[PC_WQ] + k[PC_WR] == 0) r.S -= 10;
                 else if (r.node.m_aPieceCounts[PC_WQ] == 0) r.S -= 6;
@@ -1725,8 +1705,7 @@ void ScoreDefenceRoot(TReply& r) {
 } // namespace
 
 bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square) {
-    return position.m_aSquares[square] == WP && RankOf(square) == 6 &&
-           CanPawnPromoteSafely<true>(position, square, true);
+    return light_promotion::HasSafeWhitePromotionFrom(position, square, true);
 }
 
 bool CanWhitePromoteSafely(TChessboard& position) {
