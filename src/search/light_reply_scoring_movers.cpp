@@ -371,36 +371,6 @@ bool HasSixthRankPawnThrough(TChessboard& child) {
     return false;
 }
 
-// Black to move in the child: every black move leaves White a forced promotion.
-bool DoesEveryBlackMoveAllowPromotion(TChessboard& child) {
-    if (child.m_aPieceCounts[PC_WP] == 0) return false;
-    TChessMove moves[kMaxMoves];
-    uint8_t n = 0;
-    if (child.m_nBlackChecker != kNoSquare) {
-        n = child.GenerateBlackCheckEvasions(moves);
-    } else {
-        for (uint8_t s = 0; s < 64; ++s)
-            if (IsBlackPiece(child.m_aSquares[s]) && n < kMaxMoves - 28)
-                n = uint8_t(n + child.GenerateBlackPieceMoves(s, moves + n));
-        if (child.m_nMoveRestriction & 3) {
-            const uint8_t k = child.BlackKingSquare();
-            moves[n++] = TChessMove{k, k, 0, 0};
-        }
-    }
-    bool made = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard& next = child.m_pContext->m_aBoardStack[child.m_shPliesLeft];
-        next = child;
-        next.m_pParent = &child;
-        const uint8_t result = next.MakeBlackMove(moves[i], false);
-        if (result == 255) return false;
-        if (result == 0) continue;
-        if (!next.CanWhiteForcePromotion()) return false;
-        made = true;
-    }
-    return made;
-}
-
 // The reply opened a line onto White's queen, which has nowhere to go and
 // little help: lowered unless a pawn compensates.
 void ScoreTrappedQueen(TReply& r, uint8_t q) {
@@ -415,7 +385,7 @@ void ScoreTrappedQueen(TReply& r, uint8_t q) {
                        (child.m_nWhiteChecker != kNoSquare ? child.HasUnstoppableWhitePawn()
                                                            : HasSixthRankPawnThrough(child));
     } else {
-        compensation = DoesEveryBlackMoveAllowPromotion(child);
+        compensation = child.CanWhiteForcePromotion(); // every black move leaves one
     }
     if (!compensation) r.a -= 7;
 }

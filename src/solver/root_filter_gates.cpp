@@ -81,36 +81,6 @@ bool IsCorner(int square) {
     return square == 0 || square == 7 || square == 56 || square == 63;
 }
 
-// The gate of a White without officers, Black to move: fires unless every
-// black move leaves White a forced promotion.
-bool NoOfficerGateFiresBlackToMove(TChessboard& b) {
-    if (b.m_aPieceCounts[PC_WP] == 0) return true;
-    TChessMove replies[kMaxMoves];
-    uint8_t n = 0;
-    if (b.m_nBlackChecker != kNoSquare) {
-        n = b.GenerateBlackCheckEvasions(replies);
-    } else {
-        for (uint8_t s = 0; s < 64 && n < kMaxMoves - 32; ++s)
-            if (IsBlackPiece(b.m_aSquares[s])) n = uint8_t(n + b.GenerateBlackPieceMoves(s, replies + n));
-        if (b.m_nMoveRestriction & MR_MODE) {
-            const uint8_t king = b.BlackKingSquare();
-            replies[n++] = TChessMove{king, king, 0, 0};
-        }
-    }
-    bool any = false;
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = &b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
-        *child = b;
-        child->m_pParent = &b;
-        TChessMove reply = replies[i];
-        const uint8_t made = child->MakeBlackMove(reply, false);
-        if (made == 0) continue;
-        any = true;
-        if (made == 255 || !child->CanWhiteForcePromotion()) return true;
-    }
-    return !any;
-}
-
 } // namespace
 
 namespace root_filter {
@@ -240,7 +210,7 @@ bool AnyGateFires(TChessboard& b, uint8_t count, const TChessMove* moves, bool p
                     return true;
                 }
             }
-        } else if (NoOfficerGateFiresBlackToMove(b)) {
+        } else if (!b.CanWhiteForcePromotion()) { // some black move stops every promotion
             return true;
         }
     } else {
