@@ -334,6 +334,7 @@ public:
     bool IsWhiteEnPassantCaptureIllegal(const TChessMove& move);
     bool DetectSingleQueenMate();
     bool HasBlackPawnPairBeforeRookPawn(uint8_t whitePawnSquare) const;
+    bool DidLastMoveTakeMatingMaterial() const;
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves);

@@ -1345,15 +1345,29 @@ bool ScoreQueenLoss(TReply& r) {
     const uint8_t a = c.ListUnpinnedWhiteAttackers(F(r.to), R(r.to), white);
     if (a == 0) return false;
     const int bm = Material(c, 1), wm = Material(c, 0);
-    if (r.captured == PK_QUEEN && wm < bm - 9) return false;
+    // A queen that took an officer while Black is far ahead counts as safe.
+    if (wm < bm - 9 && r.captured != 0 && r.captured != PK_PAWN) {
+        if (r.captured == PK_QUEEN) return false;
+        const bool oneTakerCovered = a == 1 && c.IsSquareAttackedByBlackWithSquareEmptied(F(r.to), R(r.to), white[0] & 63);
+        const int tf = FileOf(r.to), tr = RankOf(r.to);
+        const bool pawnCover = tr < 6 && ((tf > 0 && c.m_aSquares[SquareOf(tf - 1, tr + 1)] == BP) ||
+                                          (tf < 7 && c.m_aSquares[SquareOf(tf + 1, tr + 1)] == BP));
+        const bool farAhead = (tr >= 6 || pawnCover) && Officers(c, 1) >= 3 && Officers(c, 0) <= 1 && bm - 9 >= wm + 5;
+        if (oneTakerCovered || farAhead) return false;
+    }
     uint8_t black[32];
     const uint8_t d = c.ListUnpinnedBlackAttackers(F(r.to), R(r.to), black);
     const bool cheaper = c.IsAnyListedPieceCheaperThan(a, white, 8);
     const bool lostByCount =
         d == 0 || (d == 1 && a > 1 && c.m_aSquares[black[0] & 63] == BK && KingDistance(c.WhiteKingSquare(), r.to) == 1);
     if (!lostByCount && !cheaper) return false;
-    if (r.captured == PK_QUEEN) r.P += r.node.HasSpecialHeuristic(SH_FINDFORCEDMATE) ? 1 : 4;
-    else r.P += 5;
+    const uint8_t* k = c.m_aPieceCounts;
+    if (r.node.m_nRootKind == 2 && c.DidLastMoveTakeMatingMaterial() && k[PC_BR] + k[PC_BQ] > 1 && Officers(c, 1) > 2)
+        r.S += 6;
+    else if (r.captured == PK_QUEEN)
+        r.P += r.node.HasSpecialHeuristic(SH_FINDFORCEDMATE) ? 1 : 4;
+    else
+        r.P += 5;
     if (!cheaper && r.checks) {
         if (r.node.m_shSearchFlags & kFlagHeavyPenalties) r.P += 4;
         else r.S += 6;

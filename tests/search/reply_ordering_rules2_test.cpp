@@ -324,3 +324,49 @@ TEST(ReplyOrderingPromotion, CheckingPromotionNeedsABoxedInKing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MatingMaterial, BlackCaptureTakesWhatWhiteNeeds) {
+    struct TCase {
+        const char* name;
+        const char* fen; // Black to move
+        const char* to;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"last rook, a bishop left", "k7/8/8/8/8/8/q7/R1B1K3", "a1", true},
+        {"a rook, the other rook left", "k7/8/8/8/8/8/q7/R3K2R", "a1", false},
+        {"a bishop, a knight left", "k7/8/8/8/8/8/q7/B1N1K3", "a1", false},
+        {"the last officer, a knight", "k7/8/8/8/8/8/q6P/N3K3", "a1", true},
+        {"no capture", "k7/8/8/8/8/8/q7/R1B1K3", "a7", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 6);
+        TChessboard after = *pos;
+        after.m_pParent = &*pos;
+        TChessMove move = Mv("a2", c.to);
+        ASSERT_NE(after.MakeBlackMove(move, false), 0);
+        EXPECT_EQ(after.DidLastMoveTakeMatingMaterial(), c.expected);
+    }
+}
+
+// The queen takes White's last rook and is lost to the bishop. At the
+// defence root, with a second heavy piece and three officers, Black's loss
+// weighs S += 6 instead of P += 5; the twin's knight on b8 instead of the
+// rook leaves one heavy piece.
+TEST(ReplyOrderingQueenLoss, DefenceRootWithMatingMaterialTaken) {
+    int score[2] = {};
+    const char* fens[2] = {"1rb4k/8/8/8/3q4/5B2/6PP/3R2K1", "1nb4k/8/8/8/3q4/5B2/6PP/3R2K1"};
+    for (int k = 0; k < 2; ++k) {
+        TestPosition pos(fens[k], 14);
+        pos->m_shSearchFlags = 0;
+        pos->m_nRootKind = 2;
+        score[k] = ScoreOf(Order<0>(pos), Mv("d4", "d1"));
+        ASSERT_NE(score[k], 1000);
+    }
+    EXPECT_EQ(score[0] - score[1], 6 - 4 * 5);
+}
+
+} // namespace
