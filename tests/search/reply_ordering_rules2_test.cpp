@@ -369,4 +369,19 @@ TEST(ReplyOrderingQueenLoss, DefenceRootWithMatingMaterialTaken) {
     EXPECT_EQ(score[0] - score[1], 6 - 4 * 5);
 }
 
+// Far ahead in material, a queen that takes an officer is not lost when
+// Black covers her square behind White's one taker (the d8 rook); the twin's
+// rook on a8 does not, and the loss costs P += 5.
+TEST(ReplyOrderingQueenLoss, OfficerTakenFarAheadIsSafe) {
+    int score[2] = {};
+    const char* fens[2] = {"2br3k/8/8/8/3q4/5B2/6PP/3N2K1", "r1b4k/8/8/8/3q4/5B2/6PP/3N2K1"};
+    for (int k = 0; k < 2; ++k) {
+        TestPosition pos(fens[k], 14);
+        pos->m_shSearchFlags = 0;
+        score[k] = ScoreOf(Order<0>(pos), Mv("d4", "d1"));
+        ASSERT_NE(score[k], 1000);
+    }
+    EXPECT_EQ(score[0] - score[1], -4 * 5);
+}
+
 } // namespace
