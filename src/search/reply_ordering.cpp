@@ -338,6 +338,8 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
                 return -3;
             CopyHorizonUp();
         }
+        // The defence root goes on with the next reply.
+        if constexpr (Mode == 1) continue;
         return -int(r);
     }
     return SecondProbe(last, m_ctx.m_shShortProbeBound);
@@ -406,6 +408,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
         if (r == 0) continue;
         LogReply(child, i);
         if (r == 3) CopyHorizonUp();
+        if constexpr (Mode == 1) continue;
         return -int(r);
     }
     return last + 1;
