@@ -334,6 +334,7 @@ public:
     bool IsWhiteEnPassantCaptureIllegal(const TChessMove& move);
     bool DetectSingleQueenMate();
     bool HasBlackPawnPairBeforeRookPawn(uint8_t whitePawnSquare) const;
+    uint8_t ListKnightCheckingMovesFrom(int8_t file, int8_t rank, TChessMove* moves) const;
     bool DidLastMoveTakeMatingMaterial() const;
 
     // ---- Heuristic predicates, part B (heuristics/) ----
@@ -878,6 +879,8 @@ public:
     bool HasWhiteSafeCheckEx(uint8_t unused1 = 255, uint8_t unused2 = 0);
 
     // ---- Tests after a black reply, part 1 (search/) ----
+    // A black knight that can check the white king guards the square (search/knight_cover.cpp).
+    bool IsSquareCoveredBySafeBlackKnight(uint8_t square) const;
     // Watched and blocked black figures (search/reply_tests_watched.cpp).
     uint8_t WatchedFigureIndexIfActive(uint8_t square) const; // 255 none
     bool IsWatchedFigureSquare(uint8_t square) const;

@@ -338,6 +338,21 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                 if (unpinned == 0 || (unpinned == 1 && blackCovers)) {
                     r.P -= 1;
                     if (f.m_nWhiteOfficers <= 2) r.P -= 1;
+                } else if (unpinned == 1 && r.node.m_aPieceCounts[PC_BN] != 0 && c.m_pContext &&
+                           c.m_shPliesLeft < kBoardStackSize) {
+                    // The king takes the checker, and a black knight then
+                    // wins the skewered piece with check.
+                    const uint8_t skewered = KindOf(c.m_aSquares[k]);
+                    if (skewered == PK_ROOK || skewered == PK_QUEEN || f.m_nWhiteOfficers <= 2) {
+                        TChessboard& copy = c.m_pContext->m_aBoardStack[c.m_shPliesLeft];
+                        copy = c;
+                        copy.m_pParent = &c;
+                        TChessMove take{cwk, checker, 0, 0};
+                        if (copy.MakeWhiteMove(take) && copy.IsSquareCoveredBySafeBlackKnight(k)) {
+                            r.P -= f.m_nWhiteOfficers <= 2 ? 2 : 1;
+                            r.P -= Class(c, KindOf(c.m_aSquares[checker]), f, false);
+                        }
+                    }
                 }
             } else if (!c.IsSquareAttackedByWhite(F(checker), R(checker))) {
                 r.P -= 1;

@@ -385,3 +385,34 @@ TEST(ReplyOrderingQueenLoss, OfficerTakenFarAheadIsSafe) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KnightChecks, MovesOntoACheckingSquare) {
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* knight;
+        int count;
+    };
+    const TCase cases[] = {
+        {"two jumps from the king", "6k1/8/8/8/8/8/3n4/6K1", "d2", 1},
+        {"its checking square held by Black", "6k1/8/8/8/8/5p2/3n4/6K1", "d2", 0},
+        {"an odd distance from the king", "6k1/8/8/8/4n3/8/8/6K1", "e4", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 6);
+        TChessMove moves[8];
+        const uint8_t s = Sq(c.knight);
+        EXPECT_EQ(pos->ListKnightCheckingMovesFrom(int8_t(FileOf(s)), int8_t(RankOf(s)), moves), c.count);
+    }
+    // A knight a jump from a square an even distance from the white king
+    // stands an odd distance from it and cannot check next move, so the
+    // cover test only fails early or after its walk.
+    TestPosition pos("6k1/8/8/8/8/8/3n4/6K1", 6);
+    EXPECT_FALSE(pos->IsSquareCoveredBySafeBlackKnight(Sq("e4")));
+    EXPECT_FALSE(pos->IsSquareCoveredBySafeBlackKnight(Sq("b3")));
+}
+
+} // namespace
