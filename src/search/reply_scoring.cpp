@@ -1190,7 +1190,7 @@ void ScorePawnMove(TReply& r) {
             if (!n.HasFlightSquareFrom(int8_t(FileOf(bk)), int8_t(RankOf(bk)))) r.P -= 1;
         }
     }
-    if (doubleStep && n.m_nRootKind <= 1) r.S += 2;
+    if (doubleStep && !HasPawnPlay(f) && n.m_nRootKind <= 1) r.S += 2;
     if ((n.m_shSearchFlags & kFlagLongDiagonal) && FileOf(r.to) == RankOf(r.to)) r.P -= 1;
     if (n.m_pParent && (n.m_pParent->m_aSquares[n.m_move.m_nFrom] & 0x1F) == PK_KING && f.m_nWhiteOfficers > 2 &&
         f.m_nBlackOfficers > 2)

@@ -416,3 +416,34 @@ TEST(KnightChecks, MovesOntoACheckingSquare) {
 }
 
 } // namespace
+
+namespace {
+
+// A black double step gains S += 2 outside the defence root only while
+// Black has no pawn play: with White's single officer Black has counterplay
+// and the pawn is in play; the twin's three officers take that away.
+TEST(ReplyOrderingPawnMoves, DoubleStepWithoutPawnPlay) {
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int share; // root kind 0 against root kind 2
+    };
+    const TCase cases[] = {
+        {"pawn play", "7k/1p6/8/8/8/8/8/R6K", 0},
+        {"no pawn play", "7k/1p6/8/8/8/8/8/RNB4K", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int score[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            TestPosition pos(c.fen, 10);
+            pos->m_shSearchFlags = 0;
+            pos->m_nRootKind = uint8_t(2 * k);
+            score[k] = ScoreOf(Order<0>(pos), Mv("b7", "b5"));
+            ASSERT_NE(score[k], 1000);
+        }
+        EXPECT_EQ(score[0] - score[1], c.share);
+    }
+}
+
+} // namespace
