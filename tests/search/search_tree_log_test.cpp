@@ -14,6 +14,7 @@
 #include "problem/chessboard_id.h"
 #include "search/search_context.h"
 #include "solver/root_filter.h"
+#include "support/log_lines.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
@@ -24,20 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSeparator(52, '-');
-
-std::vector<std::string> ReadLines(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The identifier of a placement given as a FEN.
-std::string IdOf(const std::string& fen) {
-    TChessboard board{};
-    FillSquares(board, fen);
-    return ToAlphanum6(TChessboardId(board.m_aSquares));
-}
 
 std::string Tabs(int n) { return std::string(size_t(n), '\t'); }
 

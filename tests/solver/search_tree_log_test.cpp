@@ -13,6 +13,7 @@
 #include "platform/settings.h"
 #include "problem/chessboard_id.h"
 #include "support/problem_solving.h"
+#include "support/log_lines.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
@@ -21,19 +22,6 @@ using namespace testing_support;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> ReadLines(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string IdOf(const std::string& fen) {
-    TChessboard board{};
-    FillSquares(board, fen);
-    return ToAlphanum6(TChessboardId(board.m_aSquares));
-}
 
 // Sets the two settings for the life of the object.
 class TLogSettings {
