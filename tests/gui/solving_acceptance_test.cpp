@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "gui/commands.h"
+#include "solving_window_fixture.h"
 #include "gui/main_window.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
@@ -54,74 +55,10 @@ constexpr const char* kProblems = R"(UTF-8
 }
 )";
 
-int64_t MsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-class SolvingAcceptanceTest : public ::testing::Test {
+class SolvingAcceptanceTest : public TSolvingWindowFixture {
 protected:
-    void SetUp() override {
-        m_previousDirectory = fs::current_path();
-        m_previousStartup = GetStartupDirectory();
-        m_dir = fs::temp_directory_path() / ("quorvane_solving_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        fs::current_path(m_dir);
-        SetStartupDirectory(m_dir);
-        m_nLanguage = LanguageId.load();
-        LanguageId = 1;
-        g_pWindowHost.store(&m_host);
-        ResetWindowState();
-        ParseProblemFileText(kProblems, WindowState().m_collection.m_problems);
-        m_pWindow = new TMainWindow;
-    }
-    void TearDown() override {
-        g_nPaintingNesting = 0;
-        EXPECT_TRUE(StopAndWaitForSolverThreads(-1, 10000));
-        delete m_pWindow;
-        {
-            TCriticalSectionLock hold(g_csRunningProblems);
-            g_runningProblems.Clear();
-            g_stoppingProblems.Clear();
-        }
-        g_nMainVariantRunState = 0;
-        ResetWindowState();
-        g_pWindowHost.store(nullptr);
-        LanguageId = m_nLanguage;
-        fs::current_path(m_previousDirectory);
-        SetStartupDirectory(m_previousStartup);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
+    SolvingAcceptanceTest() : TSolvingWindowFixture(kProblems, "quorvane_solving_") {}
 
-    void Show(int number) {
-        SetCurrentProblemByNumber(number);
-        LoadProblemEditCopy(false);
-        ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
-    }
-    static TChessProblem& ProblemOf(int number) { return *WindowState().m_collection.m_problems.at(number); }
-    static bool Running(int number) {
-        TCriticalSectionLock hold(g_csRunningProblems);
-        return FindRunningProblem(g_runningProblems, number);
-    }
-    // Keeps the window alive for the milliseconds.
-    static void Pump(int milliseconds) {
-        const auto start = Clock::now();
-        while (MsSince(start) < milliseconds) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    // Waits, pumping, until the problem's threads have ended.
-    static bool WaitForThreads(int number, int milliseconds) {
-        const auto start = Clock::now();
-        while (CountSolverThreads(number) != 0) {
-            if (MsSince(start) > milliseconds) return false;
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
     bool Informed(const std::wstring& captionPart, const std::wstring& textPart) const {
         for (const auto& e : m_host.Events())
             if (e.m_kind == L"information" && e.m_caption.find(captionPart) != std::wstring::npos &&
@@ -130,10 +67,6 @@ protected:
         return false;
     }
 
-    THeadlessWindowHost m_host{false};
-    TMainWindow* m_pWindow = nullptr;
-    fs::path m_dir, m_previousDirectory, m_previousStartup;
-    int32_t m_nLanguage = 1;
 };
 
 TEST_F(SolvingAcceptanceTest, TheSolveCommandFindsTheKeysAndShowsTheFirstOnTheBoard) {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "gui/board_input.h"
+#include "solving_window_fixture.h"
 #include "gui/commands.h"
 #include "gui/doubtful_test.h"
 #include "gui/problem_files.h"
@@ -73,72 +74,10 @@ constexpr const char* kProblems = R"(UTF-8
 }
 )";
 
-int64_t MsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-class SolvingWindowTest : public ::testing::Test {
+class SolvingWindowTest : public TSolvingWindowFixture {
 protected:
-    void SetUp() override {
-        m_previousDirectory = fs::current_path();
-        m_previousStartup = GetStartupDirectory();
-        m_dir = fs::temp_directory_path() / ("quorvane_solving_window_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        fs::current_path(m_dir);
-        SetStartupDirectory(m_dir);
-        m_savedLog = GetGuiLogPath();
-        SetGuiLogPath(m_dir / "chessGUI.log");
-        m_nLanguage = LanguageId.load();
-        LanguageId = 1;
-        m_nThreadCount = g_nThreadCount.load();
-        g_pWindowHost.store(&m_host);
-        ResetWindowState();
-        ParseProblemFileText(kProblems, WindowState().m_collection.m_problems);
-        m_pWindow = new TMainWindow;
-    }
-    void TearDown() override {
-        TMainWindow::s_messageBoxHook = nullptr;
-        g_fileDialogHook = nullptr;
-        g_nPaintingNesting = 0;
-        EXPECT_TRUE(StopAndWaitForSolverThreads(-1, 10000));
-        delete m_pWindow;
-        {
-            TCriticalSectionLock hold(g_csRunningProblems);
-            g_runningProblems.Clear();
-            g_stoppingProblems.Clear();
-        }
-        g_nMainVariantRunState = 0;
-        g_nThreadCount = m_nThreadCount;
-        ResetWindowState();
-        g_pWindowHost.store(nullptr);
-        LanguageId = m_nLanguage;
-        SetGuiLogPath(m_savedLog);
-        fs::current_path(m_previousDirectory);
-        SetStartupDirectory(m_previousStartup);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
+    SolvingWindowTest() : TSolvingWindowFixture(kProblems, "quorvane_solving_window_") {}
 
-    void Show(int number) {
-        SetCurrentProblemByNumber(number);
-        LoadProblemEditCopy(false);
-        ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
-    }
-    static TChessProblem& ProblemOf(int number) { return *WindowState().m_collection.m_problems.at(number); }
-    static bool Running(int number) {
-        TCriticalSectionLock hold(g_csRunningProblems);
-        return FindRunningProblem(g_runningProblems, number);
-    }
-    static bool WaitForThreads(int number, int milliseconds) {
-        const auto start = Clock::now();
-        while (CountSolverThreads(number) != 0) {
-            if (MsSince(start) > milliseconds) return false;
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
     // Solves the shown problem with the command and waits for the end.
     void SolveWith(int command, int number) {
         m_pWindow->OnCommand(command);
@@ -157,11 +96,6 @@ protected:
         return boxes;
     }
 
-    THeadlessWindowHost m_host{false};
-    TMainWindow* m_pWindow = nullptr;
-    fs::path m_dir, m_previousDirectory, m_previousStartup, m_savedLog;
-    int32_t m_nLanguage = 1;
-    uint32_t m_nThreadCount = 1;
 };
 
 // ---- Quitting while solving ----
