@@ -25,7 +25,6 @@ void TSearchThreadData::InitThreadData() {
     std::memset(m_aWatchedFigureSquares, 255, sizeof(m_aWatchedFigureSquares));
     std::memset(m_aWatchedFigureRootSquares, 255, sizeof(m_aWatchedFigureRootSquares));
     m_nKeySquare = kNoSquare;
-    m_nKeyWhiteFigureSquare = kNoSquare;
     m_nKeyFigureBlockerSquare = kNoSquare;
     m_nSingleQueenTargets = 0xFFFFFFFFu;
     m_nSingleQueenMateKind = 255;
@@ -43,10 +42,10 @@ void TSearchThreadData::ResetPlyTables() {
 }
 
 void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
-    m_shResetMarker = 0xFFFF;
     ResetPlyTables();
     std::memset(m_aStopPly, 0, sizeof(m_aStopPly));
     m_nCutOffNesting = 0;
+    // Quicker-mate deepening and the short refutation probes.
     m_nDeepeningNesting = 0;
     m_pDeepeningOuterBoard = nullptr;
     m_shDeepeningCutMoves = 0;
@@ -54,11 +53,14 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bMateBeyondIteration = 0;
     m_bLoneOfficerExtension = 0;
     m_shDeepeningStartPlies = 0;
+    m_bNoQuickerMate = 0;
+    m_pShortProbeRoot = nullptr;
     m_nMiniSearchNesting = 0;
     m_pMiniSearchOuterBoard = nullptr;
     m_nFilterNesting = 0;
     m_nReplyOrderingNesting = 0;
     m_pReplyOrderingOuterBoard = nullptr;
+    m_nFallbackNesting = 0;
     m_nWorkerListCount = 0;
     m_pWorkerList = nullptr;
     m_pSharedMoveList = nullptr;
@@ -68,18 +70,39 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     // Root-driver and FindForcedMate state of a new solve.
     m_nThreadId = 0;
     m_nThreadsAllowed = 1;
-    m_rootMove.m_nFrom = m_rootMove.m_nTo = m_rootMove.m_nPromotion = 0;
+    m_rootMove.m_nFrom = m_rootMove.m_nTo = m_rootMove.m_nPromotion = 0; // its score stays
     m_nFFMKind = 2;
     m_nVerifyHeuristics = -1; // partially
     m_nFFMSavedSet = 0;
-    m_nPinningQueenSquare = -1;
-    m_bFigureUnblockFallback = 0;
-    m_bEdgeFlightsOnce = 0;
     m_nRootHeuristics = 0;
     m_bRunFinalPass = 1;
+    m_bLetRelaxHeuristics = 1;
+    m_bHeuristicsFallback = 1;
     m_bNoThreadRequest = 0;
-    m_bKeyWhiteFigureRelaxed = 0;
     m_nRelaxationStep = 0;
+    // Heuristic parameters and marks of the special heuristics. The counts of
+    // the root analysis read "not analysed" until the analysis stores them.
+    m_nPinningQueenSquare = -1;
+    m_bFigureUnblockFallback = 0;
+    m_bApplyDLFUDynamically = 0;
+    m_bKeyWhiteFigureRelaxed = 0;
+    m_bStrictKingOnEdge = 1;
+    m_bEdgeFlightsOnce = 0;
+    m_shKingEdgeMoveAllowance = 0;
+    m_shKingEdgePlyBound = 0;
+    m_shSaveQueenRookMarker = 0;
+    m_shBlockBlackPawnsPly = 0xFFFF;
+    m_nKeyWhiteFigureSquare = kNoSquare;
+    m_bKeyFigureOnLines = 0;
+    m_bKeyFigureTrialRunning = 0;
+    m_bMateTakesPromotedPiece = 0;
+    m_bPromotedFigureRules = 0;
+    m_nBlockedFigureCount = 0;
+    std::memset(m_aRootMobileBlackOfficerCounts, 255, sizeof(m_aRootMobileBlackOfficerCounts));
+    m_nMobileBlackOfficersAtRoot = 255;
+    m_nBlackHeavyPiecesAtRoot = 0;
+    // m_pMovesLog stays: an open file belongs to this context until its
+    // logging driver or the context closes it.
     if (!bKeepRoot) {
         m_pStartBoard = nullptr;
         m_pRootBoard = nullptr;

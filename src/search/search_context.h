@@ -53,7 +53,6 @@ struct TSearchThreadData {
     const TChessboard* m_pStartBoard;
     // Root of the search: castling rights and the history tests stop here.
     const TChessboard* m_pRootBoard;
-    uint16_t m_shResetMarker; // 0xFFFF after a reset
     uint16_t m_nThreadId;     // stop and hand-over requests are aimed at it
     TChessMove m_rootMove;
 
@@ -216,6 +215,7 @@ struct TSearchThreadData {
     TChessMove m_nFFMRootMove;    // root move handed to the FindForcedMate root
     uint32_t m_nRootHeuristics;   // heuristic set at the root of the current pass
     uint8_t m_bRunFinalPass;      // the root drivers run the pass without heuristics
+    uint8_t m_bLetRelaxHeuristics; // "Let relax heuristics": sea-snake workers wait for level 0
     uint8_t m_bNoThreadRequest;   // the root driver may not ask for more threads
     uint8_t m_bKeyWhiteFigureRelaxed;
 

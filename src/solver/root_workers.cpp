@@ -274,7 +274,8 @@ bool SolveRootWorker(TRootWorker& worker) {
         while (takenLevel > level) {
             problem.m_tempRegister.RemoveDoubtful(board.m_nSpecialHeuristics, board.m_nHeuristicStateWord);
             ++level;
-            if (startHeuristics & SH_SEASNAKE) WaitWhileLevelZeroOpen(owner, problem, worker);
+            if (context.m_bLetRelaxHeuristics && (startHeuristics & SH_SEASNAKE))
+                WaitWhileLevelZeroOpen(owner, problem, worker);
             if (problem.m_bStopRelaxing) continue;
             const uint8_t relaxed = TryRelaxSpecialHeuristics(&board);
             if (relaxed != 0) {

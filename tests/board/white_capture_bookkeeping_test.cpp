@@ -285,9 +285,10 @@ TEST(WhiteCaptureHeuristics, CaptureTimeRelaxation) {
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, c.plies);
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_bDontLetKingMove = 0; // the strict form is never relaxed here
         tp->m_nSpecialHeuristics = c.rules;
         tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
-        TSearchContext& ctx = *tp.m_pContext;
         ctx.m_bAutoRelaxEdgeHeuristics = c.autoRelax;
         ctx.m_nMobileBlackOfficersAtRoot = 1;
         ctx.m_nBlackHeavyPiecesAtRoot = 1;

@@ -65,6 +65,7 @@ template <int LogMoves, int Mode> uint8_t BlackAfter(const TProblem& p, const ch
     TChessboard* child = tp.Play(*tp, ParseMove(move));
     EXPECT_NE(child, nullptr) << p.fen << " " << move;
     if (!child) return 0xEE;
+    tp.m_pContext->m_bStrictKingOnEdge = 0; // the fallback raises it for its search
     const TChessboard before = *child;
     const uint8_t r =
         fallback ? child->FindMateBlackFallback<LogMoves, Mode>() : child->FindMateBlack<LogMoves, Mode>();

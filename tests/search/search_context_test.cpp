@@ -30,6 +30,115 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
     return lines;
 }
 
+// Puts a non-start value into every field the solve reset covers.
+void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove* list) {
+    c.m_pStartBoard = c.m_pRootBoard = board;
+    std::memset(c.m_aSlotByPly, 3, sizeof(c.m_aSlotByPly));
+    std::memset(c.m_aMoveIndexByPly, 3, sizeof(c.m_aMoveIndexByPly));
+    std::memset(c.m_aMoveCountByPly, 3, sizeof(c.m_aMoveCountByPly));
+    for (auto& p : c.m_apMoveListByPly) p = list;
+    for (auto& v : c.m_aStopPly) v = 9;
+    c.m_nThreadId = 5;
+    c.m_nThreadsAllowed = 4;
+    c.m_rootMove = TChessMove{12, 28, 0x84, 7};
+    c.m_nFFMKind = 6;
+    c.m_nVerifyHeuristics = 1;
+    c.m_nFFMSavedSet = 1;
+    c.m_nPauseRequest = 2;
+    c.m_bLetRelaxHeuristics = 0;
+    c.m_bHeuristicsFallback = 0;
+    c.m_nFallbackNesting = 2;
+    c.m_bRunFinalPass = 0;
+    c.m_nPinningQueenSquare = 19;
+    c.m_bFigureUnblockFallback = 1;
+    c.m_nRootHeuristics = 0x40;
+    c.m_bNoThreadRequest = 1;
+    c.m_bKeyWhiteFigureRelaxed = 1;
+    c.m_bApplyDLFUDynamically = 1;
+    c.m_bStrictKingOnEdge = 0;
+    c.m_bEdgeFlightsOnce = 1;
+    c.m_nDeepeningNesting = 2;
+    c.m_pDeepeningOuterBoard = board;
+    c.m_shDeepeningCutMoves = 3;
+    c.m_shDeepeningExtraMoves = 4;
+    c.m_bMateBeyondIteration = 1;
+    c.m_bLoneOfficerExtension = 1;
+    c.m_shDeepeningStartPlies = 21;
+    c.m_bNoQuickerMate = 2;
+    c.m_pShortProbeRoot = board;
+    c.m_bPromotedFigureRules = 1;
+    c.m_bSelfStopRequested = 1;
+    c.m_nWorkerMode = 3;
+    c.m_bMateTakesPromotedPiece = 1;
+    c.m_shBlockBlackPawnsPly = 6;
+    c.m_nBlockedFigureCount = 2;
+    c.m_nKeyWhiteFigureSquare = 27;
+    c.m_bKeyFigureOnLines = 1;
+    c.m_bKeyFigureTrialRunning = 1;
+    c.m_shKingEdgeMoveAllowance = 2;
+    c.m_shKingEdgePlyBound = 11;
+    c.m_shSaveQueenRookMarker = 13;
+    const uint8_t mobile[4] = {1, 2, 0, 1};
+    std::memcpy(c.m_aRootMobileBlackOfficerCounts, mobile, 4);
+    c.m_nMobileBlackOfficersAtRoot = 4;
+    c.m_nBlackHeavyPiecesAtRoot = 2;
+}
+
+// The values of the solve reset; the root-analysis counts are checked by the
+// callers, since the reset from the board keeps them.
+void ExpectSolveResetValues(const TSearchThreadData& c) {
+    for (int i = 0; i < kBoardStackSize; ++i) {
+        ASSERT_EQ(c.m_aSlotByPly[i], 255) << i;
+        ASSERT_EQ(c.m_aMoveIndexByPly[i], 255) << i;
+        ASSERT_EQ(c.m_aMoveCountByPly[i], 0) << i;
+        ASSERT_EQ(c.m_apMoveListByPly[i], nullptr) << i;
+    }
+    EXPECT_EQ(c.m_aStopPly[0], 0);
+    EXPECT_EQ(c.m_nThreadId, 0);
+    EXPECT_EQ(c.m_nThreadsAllowed, 1);
+    EXPECT_EQ(c.m_rootMove.m_nFrom, 0);
+    EXPECT_EQ(c.m_rootMove.m_nTo, 0);
+    EXPECT_EQ(c.m_rootMove.m_nPromotion, 0);
+    EXPECT_EQ(c.m_rootMove.m_nScore, 7) << "the score of the root move stays";
+    EXPECT_EQ(c.m_nFFMKind, 2);
+    EXPECT_EQ(c.m_nVerifyHeuristics, -1);
+    EXPECT_EQ(c.m_nFFMSavedSet, 0);
+    EXPECT_EQ(c.m_nPauseRequest, 0);
+    EXPECT_EQ(c.m_bLetRelaxHeuristics, 1);
+    EXPECT_EQ(c.m_bHeuristicsFallback, 1);
+    EXPECT_EQ(c.m_nFallbackNesting, 0);
+    EXPECT_EQ(c.m_bRunFinalPass, 1);
+    EXPECT_LT(c.m_nPinningQueenSquare, 0);
+    EXPECT_EQ(c.m_bFigureUnblockFallback, 0);
+    EXPECT_EQ(c.m_nRootHeuristics, 0u);
+    EXPECT_EQ(c.m_bNoThreadRequest, 0);
+    EXPECT_EQ(c.m_bKeyWhiteFigureRelaxed, 0);
+    EXPECT_EQ(c.m_bApplyDLFUDynamically, 0);
+    EXPECT_EQ(c.m_bStrictKingOnEdge, 1);
+    EXPECT_EQ(c.m_bEdgeFlightsOnce, 0);
+    EXPECT_EQ(c.m_nDeepeningNesting, 0);
+    EXPECT_EQ(c.m_pDeepeningOuterBoard, nullptr);
+    EXPECT_EQ(c.m_shDeepeningCutMoves, 0);
+    EXPECT_EQ(c.m_shDeepeningExtraMoves, 0);
+    EXPECT_EQ(c.m_bMateBeyondIteration, 0);
+    EXPECT_EQ(c.m_bLoneOfficerExtension, 0);
+    EXPECT_EQ(c.m_shDeepeningStartPlies, 0);
+    EXPECT_EQ(c.m_bNoQuickerMate, 0);
+    EXPECT_EQ(c.m_pShortProbeRoot, nullptr);
+    EXPECT_EQ(c.m_bPromotedFigureRules, 0);
+    EXPECT_EQ(c.m_bSelfStopRequested, 0);
+    EXPECT_EQ(c.m_nWorkerMode, 0);
+    EXPECT_EQ(c.m_bMateTakesPromotedPiece, 0);
+    EXPECT_EQ(c.m_shBlockBlackPawnsPly, 0xFFFF);
+    EXPECT_EQ(c.m_nBlockedFigureCount, 0);
+    EXPECT_EQ(c.m_nKeyWhiteFigureSquare, kNoSquare);
+    EXPECT_EQ(c.m_bKeyFigureOnLines, 0);
+    EXPECT_EQ(c.m_bKeyFigureTrialRunning, 0);
+    EXPECT_EQ(c.m_shKingEdgeMoveAllowance, 0);
+    EXPECT_EQ(c.m_shKingEdgePlyBound, 0);
+    EXPECT_EQ(c.m_shSaveQueenRookMarker, 0);
+}
+
 } // namespace
 
 TEST(SearchContext, CloneRepointsEveryStackedPositionAndCopiesThePerThreadPart) {
@@ -145,7 +254,6 @@ TEST(SearchContext, NewContextDefaults) {
     TSearchContext ctx(&owner);
     EXPECT_EQ(ctx.m_pStartBoard, &owner);
     EXPECT_EQ(ctx.m_pRootBoard, &owner);
-    EXPECT_EQ(ctx.m_shResetMarker, 0xFFFF);
     EXPECT_EQ(ctx.m_shMoveCap, 0xFFFF);
     EXPECT_LT(ctx.m_nPinningQueenSquare, 0);
     EXPECT_EQ(ctx.m_zugzwangTrianglePattern.m_aSquares[17], 0xFE);
@@ -264,41 +372,66 @@ TEST(PositionWithContext, LastMoveText) {
     EXPECT_EQ(text, "Ng1-f3");
 }
 
+// The solve reset puts every per-solve field back to its start value, and a
+// reset context agrees with a freshly constructed one.
+TEST(SearchContext, SolveResetRestoresEveryPerSolveField) {
+    TChessboard owner{};
+    TSearchContext ctx(&owner);
+    TSearchThreadData fresh{};
+    fresh.InitThreadData();
+    TChessMove list[1] = {Mv("e1", "e2")};
+    // A search-tree log still open stays with the context.
+    std::FILE* const log = reinterpret_cast<std::FILE*>(&owner);
+
+    DirtySolveState(ctx, &owner, list);
+    ctx.m_pMovesLog = log;
+    ctx.ResetForSolve(true);
+    ExpectSolveResetValues(ctx);
+    EXPECT_EQ(ctx.m_pStartBoard, &owner);
+    EXPECT_EQ(ctx.m_pRootBoard, &owner);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[i], 255) << i;
+    EXPECT_EQ(ctx.m_nMobileBlackOfficersAtRoot, 255);
+    EXPECT_EQ(ctx.m_nBlackHeavyPiecesAtRoot, 0);
+    EXPECT_EQ(ctx.m_pMovesLog, log);
+    ctx.m_pMovesLog = nullptr;
+
+    DirtySolveState(ctx, &owner, list);
+    ctx.ResetForSolve(false);
+    EXPECT_EQ(ctx.m_pStartBoard, nullptr);
+    EXPECT_EQ(ctx.m_pRootBoard, nullptr);
+    // Byte copies, so that padding compares equal as well.
+    alignas(TSearchThreadData) unsigned char mine[sizeof(TSearchThreadData)];
+    alignas(TSearchThreadData) unsigned char theirs[sizeof(TSearchThreadData)];
+    std::memcpy(mine, static_cast<const void*>(static_cast<const TSearchThreadData*>(&ctx)), sizeof mine);
+    std::memcpy(theirs, static_cast<const void*>(&fresh), sizeof theirs);
+    auto& m = *reinterpret_cast<TSearchThreadData*>(mine);
+    m.m_rootMove.m_nScore = 0; // the one value the reset leaves
+    EXPECT_EQ(std::memcmp(mine, theirs, sizeof mine), 0);
+}
+
 // The reset of the mate search from the board: the solve reset with the root
 // kept, and the counts stored for the root by the start-position analysis kept.
 TEST(SearchContext, BoardMateSearchResetKeepsTheRootAnalysisCounts) {
     TestPosition tp("4k3/8/8/8/8/8/8/4K2R", 3);
     TSearchContext& ctx = *tp.m_pContext;
     const TChessboard* const root = &tp.m_board;
-    auto dirty = [&] {
-        ctx.m_pRootBoard = root;
-        ctx.m_nThreadsAllowed = 7;
-        ctx.m_nPauseRequest = 2;
-        ctx.m_nReplyOrderingNesting = 3;
-        ctx.m_aSlotByPly[5] = 9;
-        ctx.m_aMoveCountByPly[5] = 9;
-        ctx.m_aStopPly[4] = 1;
-        ctx.m_bRunFinalPass = 0;
-        const uint8_t mobile[4] = {1, 2, 0, 1};
-        std::memcpy(ctx.m_aRootMobileBlackOfficerCounts, mobile, 4);
-        ctx.m_nMobileBlackOfficersAtRoot = 4;
-        ctx.m_nBlackHeavyPiecesAtRoot = 2;
-    };
-    dirty();
+    TChessMove list[1] = {Mv("e1", "e2")};
+    ctx.m_nKeySquare = 36; // neither reset touches the key square
+    ctx.m_aCaptureSquares[0] = 17; // nor the capture records
+    DirtySolveState(ctx, root, list);
+    ctx.m_nReplyOrderingNesting = 3;
     TSearchContext reference(root);
     reference.AssignThreadData(ctx);
     reference.ResetForSolve(true);
     ctx.ResetForBoardMateSearch();
+    ExpectSolveResetValues(ctx);
     EXPECT_EQ(ctx.m_pRootBoard, root);
-    EXPECT_EQ(ctx.m_nThreadsAllowed, 1);
-    EXPECT_EQ(ctx.m_nPauseRequest, 0);
     EXPECT_EQ(ctx.m_nReplyOrderingNesting, 0);
-    EXPECT_EQ(ctx.m_aSlotByPly[5], 255);
-    EXPECT_EQ(ctx.m_aMoveCountByPly[5], 0);
-    EXPECT_EQ(ctx.m_aStopPly[4], 0);
-    EXPECT_EQ(ctx.m_bRunFinalPass, 1);
+    EXPECT_EQ(ctx.m_nKeySquare, 36);
+    EXPECT_EQ(ctx.m_aCaptureSquares[0], 17);
     EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[0], 1);
     EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[1], 2);
+    EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[2], 0);
     EXPECT_EQ(ctx.m_aRootMobileBlackOfficerCounts[3], 1);
     EXPECT_EQ(ctx.m_nMobileBlackOfficersAtRoot, 4);
     EXPECT_EQ(ctx.m_nBlackHeavyPiecesAtRoot, 2);
