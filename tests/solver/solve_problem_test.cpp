@@ -30,6 +30,7 @@
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/problem_solving.h"
+#include "support/sanitized_build.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -162,7 +163,9 @@ TEST(SolveProblemControl, StopRequestEndsARunningSolveWithin100Milliseconds) {
     ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 5 s of the stop request";
     solve.Join();
     EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
-    EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(), 100);
+    // Sanitized builds run several times slower.
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(),
+              100 * kSanitizerSlowdown);
     EXPECT_EQ(problem->m_bPassIdle.load(), 1);
 }
 
@@ -179,7 +182,9 @@ TEST(SolveProblemControl, StopRequestedAtTheStartEndsTheSolveAtOnce) {
         ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 5 s of the stop request";
         solve.Join();
         EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
-        EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(), 100);
+        // Sanitized builds run several times slower.
+        EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(),
+                  100 * kSanitizerSlowdown);
         // The stop is spent with the solve: the next one runs.
         EXPECT_NE(problem->m_nRunState.load(), RS_STOP);
     }
