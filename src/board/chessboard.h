@@ -961,6 +961,8 @@ public:
     bool CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8_t liftedSquare);
     bool CanWhiteKnightReachSquare(int8_t file, int8_t rank) const;
     bool CanWhitePieceTakeBlackOfficer(uint8_t square);
+    // The white piece on the square stands close enough to act on the black king.
+    bool DoesWhitePieceBearOnBlackKing(int8_t file, int8_t rank) const;
     uint8_t GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves);
     bool CanWhiteBishopOrQueenTakeSafely(int8_t file, int8_t rank);
     bool CanWhiteRookOrQueenTakeSafely(int8_t file, int8_t rank);

@@ -2,6 +2,7 @@
 // arrives on a square, can a white piece win a black officer at once, and
 // the most White can take at once. Whatever is lifted is put back.
 #include <algorithm>
+#include <cstdlib>
 
 #include "board/chessboard.h"
 #include "heuristics/special_heuristics.h"
@@ -121,6 +122,41 @@ bool TChessboard::CanWhitePieceTakeBlackOfficer(uint8_t square) {
             if (!IsOnBoard(f + j[0], r + j[1])) continue;
             const uint8_t t = SquareOf(f + j[0], r + j[1]);
             if (IsBlackOfficerCode(m_aSquares[t]) && WinsOfficer(*this, square, t)) return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::DoesWhitePieceBearOnBlackKing(int8_t file, int8_t rank) const {
+    const uint8_t code = m_aSquares[SquareOf(file, rank)];
+    if (!IsWhitePiece(code)) return false;
+    const int bf = m_nBlackKingFile, br = m_nBlackKingRank;
+    const int df = std::abs(file - bf), dr = std::abs(rank - br);
+    if (code == WP) return rank <= br && br <= rank + 2 && df <= 2;
+    if (code == WN) return std::max(df, dr) <= 3 && df + dr <= 5;
+    if (code & 8) {
+        if (df <= 1 && dr <= 1) return true;
+        // Along its own file towards the king's rank, or along its rank
+        // towards the king's file, up to the first piece in the way.
+        if (df <= 1 || dr <= 1) {
+            const bool onFile = df <= 1;
+            const int sf = onFile ? 0 : Sign(bf - file), sr = onFile ? Sign(br - rank) : 0;
+            for (int f = file + sf, r = rank + sr; IsOnBoard(f, r); f += sf, r += sr) {
+                if (onFile ? std::abs(r - br) <= 1 : std::abs(f - bf) <= 1) return true;
+                if (m_aSquares[SquareOf(f, r)] != 0) break;
+            }
+        }
+        if (code != WQ) return false;
+    }
+    if (code & 4) {
+        if (df == 0) return dr <= 2;
+        if (dr == 0) return df <= 2;
+        if (std::abs(df - dr) > 2) return false;
+        if (std::max(df, dr) <= 2) return true;
+        const int sf = Sign(bf - file), sr = Sign(br - rank);
+        for (int f = file + sf, r = rank + sr; IsOnBoard(f, r); f += sf, r += sr) {
+            if (std::max(std::abs(f - bf), std::abs(r - br)) <= 1) return true;
+            if (m_aSquares[SquareOf(f, r)] != 0) return false;
         }
     }
     return false;

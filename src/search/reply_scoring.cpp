@@ -27,6 +27,9 @@ namespace pending {
 // extra penalty.
 inline uint8_t DoesMoveUnblockWatchedFigure(TChessboard&, uint8_t, uint8_t) { return 0; }
 inline bool TestBlackFigureActivity(TChessboard&, const TChessMove&) { return false; }
+// Another white piece guards or reaches the square: counted as guarded, so
+// the rule asking it gives nothing.
+inline bool IsSquareGuardedByOtherWhitePiece(TChessboard&, int8_t, int8_t) { return true; }
 } // namespace pending
 
 constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
@@ -460,6 +463,30 @@ void ScorePromotionSquareUnmasked(TReply& r) {
 
 // ---- The promotable black pawn ----
 
+// A checking capture away from the promotable pawn, safe itself, while White
+// cannot stop the pawn: neither its king nor another piece watches the
+// promotion square, and White could take the pawn on every square where it
+// could capture its way down.
+void ScoreCheckingCaptureFreeingPromotion(TReply& r, uint8_t q) {
+    if (!r.checks || !r.captured || RankOf(q) < 1) return;
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    const int8_t pf = F(q);
+    const uint8_t promotion = SquareOf(pf, 0);
+    uint8_t out = kNoSquare;
+    if (KingDistance(n.WhiteKingSquare(), promotion) < 3 || n.m_aSquares[q - 8] != 0 ||
+        c.FindUnpinnedWhiteAttackerExceptKing(pf, 0, &out) != 0 || c.IsLastMovedPieceEnPrise())
+        return;
+    for (int df : {-1, 1}) {
+        const int tf = pf + df;
+        if (tf < 0 || tf > 7) continue;
+        const uint8_t d = SquareOf(tf, RankOf(q) - 1);
+        if (!IsWhitePiece(n.m_aSquares[d]) || n.DoesBlackMoveBreakPin(q, d)) continue;
+        if (!n.CanWhiteTakeArrivingBlackPiece(int8_t(tf), R(d), q)) return;
+    }
+    if (!pending::IsSquareGuardedByOtherWhitePiece(c, pf, 0)) r.P -= 1;
+}
+
 void ScorePromotableBlackPawn(TReply& r) {
     const uint8_t q = r.facts.m_nPromotableBlackPawn;
     if (q >= 64 || r.from == q) return;
@@ -490,6 +517,7 @@ void ScorePromotableBlackPawn(TReply& r) {
         }
         if (!guarded) r.P += 1;
     }
+    ScoreCheckingCaptureFreeingPromotion(r, q);
 }
 
 // ---- Material ----
@@ -530,6 +558,18 @@ void ScoreMovedOfficer(TReply& r) {
         r.S -= Class(r.child, r.piece, f, true);
 }
 
+// A white pawn of the 7th rank diagonally in front of `square` (6th rank)
+// stands next to the black king.
+bool IsPawnChainAtBlackKing(const TChessboard& b, uint8_t square) {
+    for (int df : {-1, 1}) {
+        const int f = FileOf(square) + df;
+        if (f < 0 || f > 7) continue;
+        const uint8_t s = SquareOf(f, RankOf(square) + 1);
+        if (b.m_aSquares[s] == WP && KingDistance(s, b.BlackKingSquare()) == 1) return true;
+    }
+    return false;
+}
+
 void ScoreCapture(TReply& r) {
     if (!r.captured) return;
     TChessboard& c = r.child;
@@ -550,19 +590,33 @@ void ScoreCapture(TReply& r) {
     }
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
     if (cls == 1) {
+        // The taken pawn could have gone on to promote safely.
+        const bool advancing = !f.m_bShallow && r.node.CanWhitePawnAdvanceSafely(F(r.to), R(r.to));
         if (RankOf(r.to) == 6) {
             if (light_promotion::HasSafeWhitePromotionFrom(r.node, r.to, true)) {
                 const uint8_t* k = c.m_aPieceCounts;
                 if (k[PC_WQ] + k[PC_WR] == 0) r.S -= 10;
                 else if (r.node.m_aPieceCounts[PC_WQ] == 0) r.S -= 6;
             }
-        } else if (!heavy && f.m_bShallow) {
-            r.S += 3;
+        } else {
+            if (!heavy && (f.m_bShallow || !advancing)) r.S += 3;
+            if (RankOf(r.to) == 5 && !f.m_bShallow && f.m_nNodeFlights == 0 && r.childFlights > 0 &&
+                IsPawnChainAtBlackKing(r.node, r.to) && r.node.DoesWhitePieceBearOnBlackKing(F(r.to), R(r.to))) {
+                r.P -= 1;
+                if (ffm) r.P -= 1;
+                if (f.m_nWhiteMaterial < f.m_nBlackMaterial) r.P -= 1;
+            }
         }
         if (f.m_nWhiteOfficers == 0) {
-            const bool skip = !f.m_bShallow && c.m_aPieceCounts[PC_WP] != 1 && WhiteCanTake(c, r.to);
-            if (!skip) r.S -= 1;
+            // White's last pawn taken leaves a bare king: never skipped.
+            const bool skip = !f.m_bShallow && r.node.m_aPieceCounts[PC_WP] != 1 && WhiteCanTake(c, r.to);
+            const uint8_t lead = f.m_nLeadingPawn;
+            if (!skip) {
+                if (lead < 64 && RankOf(lead) == RankOf(r.to)) r.P -= 1;
+                else r.S -= 1;
+            }
         }
+        if (advancing) r.S -= (r.piece == PK_PAWN || r.piece == PK_KING || !WhiteCanTake(c, r.to)) ? 2 : 1;
     } else if (cls >= 3 && (r.captured == PK_ROOK || r.captured == PK_QUEEN)) {
         if (ffm && r.captured == PK_QUEEN) {
             if (!CanWhitePromoteSafely(c)) {
@@ -590,6 +644,12 @@ void ScoreCapture(TReply& r) {
             KingDistance(r.node.BlackKingSquare(), r.to) <= 2)
             r.P -= 5;
     }
+    // A capture White cannot answer on that square, by a king that stays on
+    // the edge with room to run.
+    const uint8_t* k = c.m_aPieceCounts;
+    if (!f.m_bShallow14 && heavy && r.node.BlackKingEdgeDistance() == 0 && c.BlackKingEdgeDistance() == 0 &&
+        (k[PC_WQ] + k[PC_WR] == 0 || cls >= 3) && r.childFlights > 2 && !c.CanWhiteReachSquareLegally(F(r.to), R(r.to)))
+        r.P -= 3;
 }
 
 // ---- Closing in, promotions ----
@@ -685,6 +745,9 @@ void ScoreSpecialHeuristics(TReply& r) {
             const int after = f.m_bShallow ? trial_moves::CountBlackKingFlightsKingLifted(c) : r.childFlights;
             if (after > before) r.S -= 2;
             else if (after == before) r.S -= 1;
+        } else {
+            if (reply_services::DoesBlackPieceHitWhiteOfficer(c, r.to)) r.S -= 2;
+            if (reply_services::DoesBlackPieceHitWhiteNearBlackKing(c, r.to)) r.S -= 2;
         }
         if (r.captured && KingDistance(r.to, n.BlackKingSquare()) <= 2) r.P -= 2;
     }

@@ -108,4 +108,32 @@ TEST(ArrivalCaptureTests, BestImmediateCapture) {
     }
 }
 
+struct BearCase {
+    const char* label;
+    const char* fen;
+    const char* square;
+    bool expected;
+};
+
+TEST(ArrivalCaptureTests, WhitePieceBearsOnTheBlackKing) {
+    const BearCase cases[] = {
+        {"pawn, king two ranks above", "8/8/8/8/3k4/8/2P5/K7", "c2", true},
+        {"pawn, king three ranks above", "8/8/8/3k4/8/8/2P5/K7", "c2", false},
+        {"knight three files and two ranks away", "8/8/8/8/8/3k4/8/N6K", "a1", true},
+        {"knight three files and three ranks away", "8/8/8/8/3k4/8/8/N6K", "a1", false},
+        {"rook blocked right in front", "8/8/8/8/3k4/8/3p4/3R3K", "d1", false},
+        {"rook blocked next to the king's rank", "8/8/8/8/3k4/3p4/8/3R3K", "d1", true},
+        {"bishop on a free diagonal", "8/8/5k2/8/8/8/8/B6K", "a1", true},
+        {"bishop behind a piece", "8/8/5k2/8/8/2p5/8/B6K", "a1", false},
+        {"queen: the diagonal after the lines", "8/8/5k2/8/8/8/8/Q6K", "a1", true},
+        {"a black piece does not count", "8/8/8/8/3k4/8/2p5/K7", "c2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, 2);
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(tp->DoesWhitePieceBearOnBlackKing(int8_t(FileOf(s)), int8_t(RankOf(s))), c.expected);
+    }
+}
+
 } // namespace

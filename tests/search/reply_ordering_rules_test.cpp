@@ -48,7 +48,7 @@ const TRuleCase kRuleCases[] = {
     {"pawn onto c4", "k7/8/8/2pp4/8/8/8/7K", "c5", "c4", 0x200, 0, 0},
     // Search flag 0x10: a bishop capture, and a bishop newly in diagonal
     // contact with a white piece (more when that is a blocked pawn).
-    {"bishop capture", "k7/8/8/8/b7/8/2P5/7K", "a4", "c2", 0x10, -50, -8},
+    {"bishop capture", "k7/8/8/8/b7/8/2P5/7K", "a4", "c2", 0x10, -53, -8},
     {"contact with a blocked pawn", "k7/8/8/4p3/b3P3/8/8/7K", "a4", "c2", 0x10, -16, -12},
     {"no contact", "k7/8/8/4p3/b3P3/8/8/7K", "a4", "b3", 0x10, 0, 0},
     {"contact past a black pawn", "k7/8/8/8/b3P3/3p4/8/7K", "a4", "c2", 0x10, -4, -4},

@@ -50,10 +50,11 @@ const TScoreCase kScoreCases[] = {
     {"quiet rook move", "7k/8/8/8/8/8/6K1/r7", 2, "a1", "b1", 0},
     // White's leading pawn (no white officer): taking White's last pawn
     // costs P -= 10 beyond what taking one of two pawns scores (a pawn
-    // capture alone: P -= 1, S += 3 in a shallow node, S -= 1 more without
-    // white officers, and the pawn-set terms).
-    {"rook takes White's only pawn", "4r2k/8/8/4P3/8/8/8/7K", 2, "e8", "e5", -43},
-    {"rook takes one of two pawns", "4r2k/8/8/4P3/8/8/P7/7K", 2, "e8", "e5", -3},
+    // capture alone: P -= 1, S += 3 in a shallow node, P -= 1 more without
+    // white officers for a capture on the leading pawn's rank, and the
+    // pawn-set terms).
+    {"rook takes White's only pawn", "4r2k/8/8/4P3/8/8/8/7K", 2, "e8", "e5", -46},
+    {"rook takes one of two pawns", "4r2k/8/8/4P3/8/8/P7/7K", 2, "e8", "e5", -6},
     // A rook newly attacking White's lone queen in a shallow node: S -= 2.
     {"rook attacks the lone queen", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b4", -2},
     {"rook beside the lone queen's rank", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b5", 0},
