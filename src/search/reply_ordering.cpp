@@ -154,30 +154,32 @@ TReplyOrdering<Mode, FullCutOff, LogMoves>::RepetitionTest(TChessboard& child, i
     return TStep::Next;
 }
 
-// The reply gives check; true when the node ends (m_nResult set).
+// The reply gives check; true when the node ends (m_nResult set). The
+// defence root lists an unanswerable check and goes on to the mate tests,
+// which may list it again.
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, int i) {
-    bool refutes = !child.CanWhiteParryCheck();
-    if (!refutes && m_nPlies >= 17) {
-        const uint8_t checker = child.m_nWhiteChecker;
-        const bool doubleCheck = checker >= 64;
-        const bool queenClose = !doubleCheck && child.m_aSquares[checker] == BQ &&
-                                KingDistance(checker, child.WhiteKingSquare()) <= 2;
-        if (doubleCheck || queenClose || m_node.CountWhiteKingFlightSquaresKingLifted() <= 3) {
-            const bool capture = m_node.m_aSquares[m_moves[i].m_nTo] != 0;
-            const bool easy = !doubleCheck && !capture && CanWhiteTakeChecker(child, checker);
-            if (!easy) {
-                if (!child.HasWhiteMoveAvoidingBlackMateInOne())
-                    refutes = true;
-                else if (m_nPlies >= 29 && m_facts.m_nNodeFlights <= 2 &&
-                         !child.HasWhiteMoveAvoidingBlackMateInTwo())
-                    refutes = true;
-            }
+    if (!child.CanWhiteParryCheck()) {
+        if constexpr (Mode == 0) {
+            LogReply(child, i);
+            m_nResult = -2;
+            return true;
         }
+        if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
+        LogReply(child, i);
     }
+    if (m_nPlies < 17) return false;
+    const uint8_t checker = child.m_nWhiteChecker;
+    const bool doubleCheck = checker >= 64;
+    const bool queenClose = !doubleCheck && child.m_aSquares[checker] == BQ &&
+                            KingDistance(checker, child.WhiteKingSquare()) <= 2;
+    if (!doubleCheck && !queenClose && m_node.CountWhiteKingFlightSquaresKingLifted() > 3) return false;
+    const bool capture = m_node.m_aSquares[m_moves[i].m_nTo] != 0;
+    if (!doubleCheck && !capture && CanWhiteTakeChecker(child, checker)) return false;
+    const bool refutes = !child.HasWhiteMoveAvoidingBlackMateInOne() ||
+                         (m_nPlies >= 29 && m_facts.m_nNodeFlights <= 2 && !child.HasWhiteMoveAvoidingBlackMateInTwo());
     if (!refutes) return false;
     if constexpr (Mode == 1) {
-        // The defence root lists the refutation and goes on.
         if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
         LogReply(child, i);
         return false;
@@ -417,6 +419,8 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
 template <int Mode, int FullCutOff, int LogMoves>
 int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     const uint16_t p = m_nPlies;
+    m_facts.m_bInstanceRules = reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves);
+    m_facts.m_bFullCutOff = FullCutOff != 0;
     m_facts.m_bShallow = p < 8 || ShortMateProbeRuns() || m_ctx.m_nFilterNesting != 0;
     m_facts.m_bShallow14 = p < 14 || ShortMateProbeRuns() || m_ctx.m_nFilterNesting != 0;
     reply_scoring::ComputeNodeFacts(m_node, m_facts);

@@ -570,6 +570,32 @@ bool IsPawnChainAtBlackKing(const TChessboard& b, uint8_t square) {
     return false;
 }
 
+// White's queen or rook taken, as the instances with their own rules weigh
+// it: the node's counts decide (the piece taken was White's only heavy one),
+// and under the forced-mate heuristic a lost queen, or a lost last rook,
+// without a safe promotion costs its whole weight at once.
+void ScoreHeavyCaptureOfInstance(TReply& r, bool ffm) {
+    const uint8_t* k = r.node.m_aPieceCounts;
+    const bool onlyHeavy = k[PC_WQ] + k[PC_WR] == 1;
+    if (ffm && r.captured == PK_QUEEN) {
+        if (light_promotion::FindSafeCheckingWhitePromotion(r.child) == 0) {
+            r.P -= 11;
+            return;
+        }
+    } else if (ffm && onlyHeavy) {
+        if (!CanWhitePromoteSafely(r.child)) {
+            r.P -= (k[PC_WP] != 0 || k[PC_WB] + k[PC_WN] > 1) ? 7 : 11;
+            return;
+        }
+    }
+    if (onlyHeavy) {
+        r.S -= ffm ? 6 : 2;
+        if (k[PC_WP] == 0 && k[PC_WB] + k[PC_WN] <= 1) r.P -= 11;
+    } else if (k[PC_BQ] + k[PC_BR] != 0) {
+        r.S -= 2;
+    }
+}
+
 void ScoreCapture(TReply& r) {
     if (!r.captured) return;
     TChessboard& c = r.child;
@@ -618,7 +644,9 @@ void ScoreCapture(TReply& r) {
         }
         if (advancing) r.S -= (r.piece == PK_PAWN || r.piece == PK_KING || !WhiteCanTake(c, r.to)) ? 2 : 1;
     } else if (cls >= 3 && (r.captured == PK_ROOK || r.captured == PK_QUEEN)) {
-        if (ffm && r.captured == PK_QUEEN) {
+        if (f.m_bInstanceRules) {
+            ScoreHeavyCaptureOfInstance(r, ffm);
+        } else if (ffm && r.captured == PK_QUEEN) {
             if (!CanWhitePromoteSafely(c)) {
                 const uint8_t* k = c.m_aPieceCounts;
                 r.P -= (k[PC_WP] != 0 || k[PC_WB] + k[PC_WN] > 1) ? 7 : 11;
@@ -679,6 +707,9 @@ void ScorePromotion(TReply& r) {
             const bool pieceTakes = r.node.FindUnpinnedWhiteAttackerExceptKing(F(r.from), R(r.from), &out) != 0;
             if (!kingTakes && !pieceTakes && c.CanWhiteCoverSquare(F(r.to), R(r.to))) r.S += 2;
             if (kind == PK_QUEEN) r.S -= 1;
+            // A promotion square White wins is all the instances with their
+            // own rules weigh.
+            if (f.m_bInstanceRules) return;
         }
     }
     const bool strict = attacked == false || f.m_bShallow14;
@@ -697,7 +728,9 @@ void ScorePromotion(TReply& r) {
     // A promoting check against a boxed-in king: a short search may settle
     // the node at once (the ordering decides what the code does).
     if (r.checks && r.node.m_shPliesLeft >= 13 && c.CountWhiteKingFlightSquares() <= 2) {
-        if (r.node.m_nRootKind <= 1) r.endCode = reply_services::FindShortestMateInRange(c, 2, 2, true);
+        // Only the instances with the full cut-off test search here.
+        if (f.m_bFullCutOff && r.node.m_nRootKind <= 1)
+            r.endCode = reply_services::FindShortestMateInRange(c, 2, 2, true);
         r.S -= 2;
     }
 }
@@ -1726,7 +1759,11 @@ void ScoreCaptureThreats(TReply& r) {
         }
         u = std::max(u, v);
     }
-    if (u != 0 && (h < 0 || h < u)) r.P += u - h;
+    if (u == 0) return;
+    // The instances with their own rules add a line that does not outweigh
+    // a negative threat value to it instead of putting it in its place.
+    if (f.m_bInstanceRules && h < 0 && u <= -h) r.P += u;
+    else if (h < 0 || h < u) r.P += u - h;
 }
 
 void ScoreLoneBlackOfficer(TReply& r) {

@@ -11,6 +11,11 @@ namespace reply_scoring {
 
 // Facts of the node, shared by every reply of a scoring pass.
 struct TNodeFacts {
+    // Switches of the ordering's instance (see FollowsInstanceRules): the
+    // instance's own rules where they differ from the common ones, and the
+    // short searches that only the full cut-off test's instances run.
+    bool m_bInstanceRules = false;
+    bool m_bFullCutOff = true;
     bool m_bShallow = false;
     bool m_bShallow14 = false;
     bool m_bOnePiecePass = false;
@@ -60,6 +65,13 @@ struct TNodeFacts {
     bool m_bLeadingPawnAttacked = false;
     bool m_bLeadingFrontAttacked = false;
 };
+
+// The mode-0 instances with the search-tree log or the reduced cut-off test
+// follow their own rules where these differ from the common ones; the
+// others (the plain mode-0 and the defence-root instances) keep the common.
+constexpr bool FollowsInstanceRules(int mode, int fullCutOff, int logMoves) {
+    return mode == 0 && (fullCutOff == 0 || logMoves != 0);
+}
 
 // Node facts of the set-up (step 1) and of the start of every pass.
 void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts);

@@ -1,0 +1,108 @@
+// Instances of the full reply ordering that follow their own rules: each row
+// scores one reply with the plain mode-0 instance and with the log-on and the
+// reduced instances, and a twin row where the rule's condition fails shows
+// the instances agreeing.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "support/reply_ordering_fixture.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+using reply_fixture::ScoreOf;
+using reply_fixture::TOrdered;
+
+namespace {
+
+template <int Mode, int FullCutOff, int LogMoves>
+TOrdered OrderWith(TestPosition& pos) {
+    TOrdered o;
+    const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+    o.result = SortBlackReplies<Mode, FullCutOff, LogMoves>(&*pos, uint8_t(count), o.moves);
+    return o;
+}
+
+struct TInstanceCase {
+    const char* name;
+    const char* fen; // Black to move
+    int plies;
+    const char* from;
+    const char* to;
+    uint8_t promotion;
+    int share; // score of the plain instance minus the score of the others
+};
+
+void PrintTo(const TInstanceCase& c, std::ostream* os) { *os << c.name; }
+
+const TInstanceCase kInstanceCases[] = {
+    // Black takes a white rook. The plain instance asks whether White has one
+    // heavy piece left (the queen: S -= 2, and P -= 11 without pawns); the
+    // others whether the rook was White's only one (no: Black's rook costs
+    // S -= 2 alone).
+    {"rook taken beside the queen", "1r5k/8/8/8/1R6/8/8/3Q2K1", 14, "b8", "b4", 0, -44},
+    {"rook taken beside the queen, a white pawn", "1r5k/8/8/8/1R6/8/7P/3Q2K1", 14, "b8", "b4", 0, 0},
+    // A bishop takes White's only rook: the others charge S -= 2 for it, the
+    // plain instance only when Black has a rook or queen (the twin's h8).
+    {"White's only rook taken", "7k/8/3b4/8/1R6/8/7P/6K1", 14, "d6", "b4", 0, 2},
+    {"White's only rook taken, a black rook", "7r/k7/3b4/8/1R6/8/7P/6K1", 14, "d6", "b4", 0, 0},
+    // A queen promotion onto b1, which the rook on a1 attacks and Black does
+    // not cover: the others weigh only that (S -= 2, given back, S -= 1); the
+    // plain instance also charges the queen (P -= 6 with one white officer).
+    {"promotion square won", "7k/8/8/8/8/7K/1p6/4R3", 14, "b2", "b1", PK_QUEEN, -24},
+    {"promotion square won, rook", "7k/8/8/8/8/7K/1p6/4R3", 14, "b2", "b1", PK_ROOK, -12},
+    // The black king on c2 covers b1: every instance charges the queen.
+    {"promotion square covered", "8/8/8/8/8/7K/1pk5/4R3", 14, "b2", "b1", PK_QUEEN, 0},
+    // Below 14 plies the guard of the square is not asked.
+    {"promotion square not asked", "7k/8/8/8/8/7K/1p6/4R3", 13, "b2", "b1", PK_QUEEN, 0},
+};
+
+class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
+
+TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
+    const TInstanceCase& c = GetParam();
+    const TChessMove reply = Mv(c.from, c.to, c.promotion);
+    auto score = [&](auto order) {
+        TestPosition pos(c.fen, c.plies);
+        pos->m_shSearchFlags = 0;
+        const TOrdered o = order(pos);
+        const int s = ScoreOf(o, reply);
+        EXPECT_NE(s, 1000) << "result " << o.result;
+        return s;
+    };
+    const int plain = score(OrderWith<0, 1, 0>);
+    EXPECT_EQ((plain - score(OrderWith<0, 1, 1>)), c.share) << "log-on instance";
+    EXPECT_EQ((plain - score(OrderWith<0, 0, 0>)), c.share) << "reduced instance";
+    // The defence root keeps the plain rules.
+    EXPECT_EQ(plain, (score(OrderWith<1, 1, 0>))) << "defence root";
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnRules, ReplyInstanceTest, ::testing::ValuesIn(kInstanceCases));
+
+int g_reports = 0;
+void CountReport(uint32_t, const char*, uint32_t, const wchar_t*) { ++g_reports; }
+
+// The defence root lists a check White cannot parry and goes on to the mate
+// tests, which from 17 plies on list it again (White, mated, has no move
+// that avoids a mate in one); mode 0 ends the node at once.
+TEST(ReplyInstanceDefenceRoot, UnanswerableCheckGoesOnToTheMateTests) {
+    const char* fen = "k7/8/8/8/8/8/r5PP/7K"; // Ra1 mates
+    for (const int plies : {18, 16}) {
+        SCOPED_TRACE(plies);
+        TestPosition pos(fen, plies);
+        pos->m_shSearchFlags = 0;
+        pos->m_nRootKind = 2;
+        pos.m_problem.m_pfnResultCallback = CountReport;
+        g_reports = 0;
+        EXPECT_GT((OrderWith<1, 1, 0>(pos).result), 0);
+        EXPECT_EQ(g_reports, plies >= 17 ? 2 : 1);
+        ASSERT_EQ(pos.m_problem.m_refutations.size(), 1u);
+        EXPECT_TRUE(reply_fixture::SameReply(pos.m_problem.m_refutations[0], Mv("a2", "a1")));
+
+        TestPosition plain(fen, plies);
+        plain->m_shSearchFlags = 0;
+        EXPECT_EQ((OrderWith<0, 1, 0>(plain).result), -2);
+    }
+}
+
+} // namespace
