@@ -386,7 +386,13 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     bool all = n.m_shPliesAtRoot - m_nPlies <= 8 && heavyWhite == 0 &&
                (heavyBlack == 0 || (heavyBlack == 1 && minors < 7));
     all = all || telling(blackLast) || (blackLast && blackLast->m_move.PromotionKind() != 0);
-    all = all || (telling(blackEarlier) && n.m_nBlackChecker != kNoSquare);
+    // Black's earlier telling capture counts when a check answered it: the
+    // instances with their own rules look for the check before Black's last
+    // move, the others at the node.
+    const TChessboard* checked = &n;
+    if constexpr (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves))
+        checked = blackLast ? blackLast->m_pParent : nullptr;
+    all = all || (telling(blackEarlier) && checked && checked->m_nBlackChecker != kNoSquare);
     const uint16_t upper = m_nPlies < 21 ? 6 : 8;
     const uint16_t lower = uint16_t(probeBound + 2);
     if (lower > upper) return last + 1;

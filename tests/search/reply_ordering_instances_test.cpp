@@ -31,6 +31,7 @@ struct TInstanceCase {
     const char* to;
     uint8_t promotion;
     int share; // score of the plain instance minus the score of the others
+    uint32_t heuristics = 0;
 };
 
 void PrintTo(const TInstanceCase& c, std::ostream* os) { *os << c.name; }
@@ -54,6 +55,21 @@ const TInstanceCase kInstanceCases[] = {
     // The black king on c2 covers b1: every instance charges the queen.
     {"promotion square covered", "8/8/8/8/8/7K/1pk5/4R3", 14, "b2", "b1", PK_QUEEN, 0},
     // Below 14 plies the guard of the square is not asked.
+    // Deep nodes: the rook leaves a4 to guard the bishop the white knight
+    // hits (threat value -2) and opens the a-file onto the knight on a7
+    // (class 2). The plain instance puts the line in the threat's place
+    // (P += 2 - -2), the others add it (P += 2). In the twin the black king
+    // covers a7 and the line weighs nothing.
+    {"opened line beside a guarded threat", "7k/n7/5N2/3b4/r7/8/6P1/R6K", 36, "a4", "d4", 0, 8},
+    {"opened line onto a covered square", "1k6/n7/5N2/3b4/r7/8/6P1/R6K", 36, "a4", "d4", 0, 0},
+    // Under the forced-mate heuristic, without a safe promotion for White:
+    // the queen taken costs the others P -= 11 at once, the plain instance
+    // P -= 7 while White keeps a pawn (11 without one, the twin).
+    {"queen taken, forced mate", "1r5k/8/8/8/1Q6/8/7P/R5K1", 14, "b8", "b4", 0, 16, SH_FINDFORCEDMATE},
+    {"queen taken, forced mate, no white pawn", "1r5k/8/8/8/1Q6/8/8/R5K1", 14, "b8", "b4", 0, 0, SH_FINDFORCEDMATE},
+    // White's last rook taken: the others P -= 7 (White keeps a pawn), the
+    // plain instance S -= 2 for Black's rook.
+    {"last rook taken, forced mate", "1r5k/8/8/8/1R6/8/7P/6K1", 14, "b8", "b4", 0, 26, SH_FINDFORCEDMATE},
     {"promotion square not asked", "7k/8/8/8/8/7K/1p6/4R3", 13, "b2", "b1", PK_QUEEN, 0},
 };
 
@@ -65,6 +81,8 @@ TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
     auto score = [&](auto order) {
         TestPosition pos(c.fen, c.plies);
         pos->m_shSearchFlags = 0;
+        pos->m_nSpecialHeuristics = c.heuristics;
+        pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
         const TOrdered o = order(pos);
         const int s = ScoreOf(o, reply);
         EXPECT_NE(s, 1000) << "result " << o.result;
