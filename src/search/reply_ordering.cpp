@@ -241,12 +241,16 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
             if (childFlights > m_facts.m_nMaxChildFlights) m_facts.m_nMaxChildFlights = childFlights;
         }
 
+        int startScore = 0;
         if (m_node.m_nRootKind <= 1) {
             TChessMove move = m_moves[i];
             int code;
-            if constexpr (FullCutOff != 0)
-                code = TestSpecialHeuristicsCutOff<LogMoves>(&child, &move);
-            else
+            if constexpr (FullCutOff != 0) {
+                // A signed answer: -1 holds the reply back without cutting it off,
+                // which the log-on instance scores from -2.
+                code = int8_t(TestSpecialHeuristicsCutOff<LogMoves>(&child, &move));
+                if (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves) && code < 0) startScore = -2;
+            } else
                 code = TestAssertBlackKingSurroundedCutOff<LogMoves>(&child, &move) ? 1 : 0;
             if (code > 0) {
                 if (code == 3) CopyHorizonUp();
@@ -263,7 +267,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
 
         if (m_bRepetitionStop) continue;
         int endCode = 0;
-        const int8_t score = int8_t(reply_scoring::ScoreReply(m_node, child, m_moves[i], childFlights, m_facts, endCode));
+        const int8_t score = int8_t(reply_scoring::ScoreReply(m_node, child, m_moves[i], childFlights, m_facts, endCode, startScore));
         if (endCode != 0) {
             if (endCode == 3) CopyHorizonUp();
             if constexpr (Mode == 0) {

@@ -1898,7 +1898,7 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
 }
 
 int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, uint8_t childFlights,
-               TNodeFacts& facts, int& endCode) {
+               TNodeFacts& facts, int& endCode, int start) {
     const uint8_t moving = node.m_aSquares[reply.m_nFrom];
     const uint8_t taken = node.m_aSquares[reply.m_nTo];
     TReply r{node,
@@ -1912,6 +1912,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
              child.m_nWhiteChecker != kNoSquare,
              child.m_nWhiteChecker != kNoSquare && child.m_nWhiteChecker != reply.m_nTo,
              childFlights};
+    r.P = r.S = start;
 
     ScorePromotableBlackPawn(r);
     ScoreMovedOfficer(r);

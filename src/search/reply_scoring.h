@@ -78,9 +78,10 @@ void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts);
 void StartPass(TChessboard& node, TNodeFacts& facts);
 
 // Scores a made reply; `child` is the position after it. A non-zero
-// `endCode` (1..3) asks the ordering to end the node with -endCode.
+// `endCode` (1..3) asks the ordering to end the node with -endCode. Both
+// accumulators start at `start`.
 int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, uint8_t childFlights,
-               TNodeFacts& facts, int& endCode);
+               TNodeFacts& facts, int& endCode, int start = 0);
 
 // The score byte: 4 * primary + secondary, kept within -128..126 (127 marks
 // a refused reply and never results from scoring).
