@@ -215,7 +215,7 @@ void ComputeLoneOfficer(TChessboard& b, TNodeFacts& facts) {
 // White's only officer, safe from Black for now: can Black still win it (or
 // as much) by force within three plies? The first such reply is kept.
 void ComputeMaterialGainMove(TChessboard& b, TNodeFacts& facts) {
-    facts.m_materialGainMove = TChessMove{kNoSquare, kNoSquare, 0, 0};
+    facts.m_nGainMoves = 0;
     if (facts.m_bShallow14 || facts.m_nWhiteOfficers != 1) return;
     uint8_t sq = kNoSquare;
     for (int s = 0; s < 64 && sq == kNoSquare; ++s) {
@@ -228,9 +228,11 @@ void ComputeMaterialGainMove(TChessboard& b, TNodeFacts& facts) {
     if (b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0) return;
     const uint8_t* c = b.m_aPieceCounts;
     if (c[PC_BQ] + c[PC_BR] == 0 && reply_services::FindLeadingWhitePawn(b) != kNoSquare) return;
-    TChessMove replies[kMaxMoves];
     const int16_t threshold = int16_t(g_aPieceValue[KindOf(b.m_aSquares[sq])] - 1);
-    if (b.CanBlackForceMaterialGain(3, threshold, 0, replies) != 0) facts.m_materialGainMove = replies[0];
+    // A stalemated Black counts as a gain with no move written.
+    facts.m_aGainMoves[0] = TChessMove{kNoSquare, kNoSquare, 0, 0};
+    const uint16_t n = b.CanBlackForceMaterialGain(3, threshold, 0, facts.m_aGainMoves);
+    facts.m_nGainMoves = facts.m_bInstanceRules ? std::min<uint16_t>(n, kMaxMoves) : std::min<uint16_t>(n, 1);
 }
 
 // The edge distance of a square: the smaller of its file and rank distances.
@@ -278,7 +280,9 @@ void ScoreCorneredWhiteKing(TReply& r) {
     const uint8_t wk = c.WhiteKingSquare();
     if (!IsEdgeCoordinate(FileOf(wk)) && !IsEdgeCoordinate(RankOf(wk))) return;
     if (!c.CanBlackPieceApproachWhiteKing(F(r.to), R(r.to))) return;
-    if (c.CountWhiteKingFlightSquares() >= 2 || c.HasWhiteKingUnguardedNeighbour()) return;
+    if (c.CountWhiteKingFlightSquares() >= 2) return;
+    // The instances with their own rules do not ask for an unguarded neighbour.
+    if (!r.facts.m_bInstanceRules && c.HasWhiteKingUnguardedNeighbour()) return;
     if (r.discovered) {
         if (KingDistance(wk, r.to) == 1 && !BlackCoversWithWhiteKingLifted(c, r.to)) return;
     } else if (WhiteCanTake(c, r.to)) {
@@ -1807,8 +1811,13 @@ void ScoreClosingRules(TReply& r) {
 
 // Black's forced material gain is the likeliest refutation: search it early.
 void ScoreMaterialGainMove(TReply& r) {
-    const TChessMove& m = r.facts.m_materialGainMove;
-    if (m.m_nFrom == r.from && m.m_nTo == r.to && m.PromotionKind() == r.move.PromotionKind()) r.P -= 5;
+    for (uint16_t i = 0; i < r.facts.m_nGainMoves; ++i) {
+        const TChessMove& m = r.facts.m_aGainMoves[i];
+        if (m.m_nFrom == r.from && m.m_nTo == r.to && m.PromotionKind() == r.move.PromotionKind()) {
+            r.P -= 5;
+            return;
+        }
+    }
 }
 
 void ScoreDefenceRoot(TReply& r) {

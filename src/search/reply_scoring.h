@@ -34,9 +34,11 @@ struct TNodeFacts {
     bool m_bBlackSafeCheck = false;
     bool m_bLoneHeavyEnPrise = false;
     bool m_bOfficerFork = false; // White can take an officer next to the black king
-    // Black's first move of a forced material gain against White's lone
-    // officer (from 255: none).
-    TChessMove m_materialGainMove{kNoSquare, kNoSquare, 0, 0};
+    // Black's first moves of a forced material gain against White's lone
+    // officer: every one for the instances with their own rules, the first
+    // for the others.
+    uint16_t m_nGainMoves = 0;
+    TChessMove m_aGainMoves[kMaxMoves];
     // Black pawn sets: set one (winnable or mobile, with marks when the sets
     // are classified) and set two (held pawns); counterplay of Black.
     TSquareList m_setOne{};

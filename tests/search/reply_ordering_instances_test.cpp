@@ -70,6 +70,13 @@ const TInstanceCase kInstanceCases[] = {
     // White's last rook taken: the others P -= 7 (White keeps a pawn), the
     // plain instance S -= 2 for Black's rook.
     {"last rook taken, forced mate", "1r5k/8/8/8/1R6/8/7P/6K1", 14, "b8", "b4", 0, 26, SH_FINDFORCEDMATE},
+    // White's lone knight in the corner, its squares b3 and c2 held by the
+    // bishops: Ra2 and Rh1 are among Black's moves that win it. The others
+    // charge every such move P -= 5, the plain instance only the first one
+    // found (an earlier move here). Below 14 plies no gain is looked for.
+    {"second gain move a2", "4k3/8/6K1/3b4/6P1/3b4/7r/N7", 14, "h2", "a2", 0, 20},
+    {"second gain move h1", "4k3/8/6K1/3b4/6P1/3b4/7r/N7", 14, "h2", "h1", 0, 20},
+    {"gain move h1, shallow", "4k3/8/6K1/3b4/6P1/3b4/7r/N7", 12, "h2", "h1", 0, 0},
     {"promotion square not asked", "7k/8/8/8/8/7K/1p6/4R3", 13, "b2", "b1", PK_QUEEN, 0},
 };
 
