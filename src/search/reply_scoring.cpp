@@ -336,6 +336,9 @@ void ScoreChecksAndQuietReplies(TReply& r) {
         if (k < 64 && !c.CanBlockCheckOnWhiteKing()) {
             const uint8_t checker = c.m_nWhiteChecker < 64 ? c.m_nWhiteChecker : r.to;
             const uint8_t cwk = c.WhiteKingSquare();
+            // The instances with their own rules count White's officers after
+            // the reply, which may have taken one.
+            const bool fewOfficers = (f.m_bInstanceRules ? Officers(c, 0) : f.m_nWhiteOfficers) <= 2;
             if (KingDistance(checker, cwk) == 1) {
                 uint8_t list[32];
                 const uint8_t n = c.ListWhiteAttackers(F(checker), R(checker), list);
@@ -343,8 +346,7 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                 for (int i = 0; i < n; ++i) unpinned += list[i] < 64;
                 const bool blackCovers = BlackCoversWithWhiteKingLifted(c, checker);
                 if (unpinned == 0 || (unpinned == 1 && blackCovers)) {
-                    r.P -= 1;
-                    if (f.m_nWhiteOfficers <= 2) r.P -= 1;
+                    r.P -= fewOfficers ? 2 : 1;
                 } else if (unpinned == 1 && r.node.m_aPieceCounts[PC_BN] != 0 && c.m_pContext &&
                            c.m_shPliesLeft < kBoardStackSize) {
                     // The king takes the checker, and a black knight then
@@ -356,14 +358,13 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                         copy.m_pParent = &c;
                         TChessMove take{cwk, checker, 0, 0};
                         if (copy.MakeWhiteMove(take) && copy.IsSquareCoveredBySafeBlackKnight(k)) {
-                            r.P -= f.m_nWhiteOfficers <= 2 ? 2 : 1;
+                            r.P -= fewOfficers ? 2 : 1;
                             r.P -= Class(c, KindOf(c.m_aSquares[checker]), f, false);
                         }
                     }
                 }
             } else if (!c.IsSquareAttackedByWhite(F(checker), R(checker))) {
-                r.P -= 1;
-                if (f.m_nWhiteOfficers <= 2) r.P -= 1;
+                r.P -= fewOfficers ? 2 : 1;
             }
         }
         if (f.m_bStrongBlack && k < 64 && !c.CanWhitePawnCaptureOnSquare(F(r.to), R(r.to)) &&

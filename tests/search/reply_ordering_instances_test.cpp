@@ -77,6 +77,12 @@ const TInstanceCase kInstanceCases[] = {
     {"second gain move a2", "4k3/8/6K1/3b4/6P1/3b4/7r/N7", 14, "h2", "a2", 0, 20},
     {"second gain move h1", "4k3/8/6K1/3b4/6P1/3b4/7r/N7", 14, "h2", "h1", 0, 20},
     {"gain move h1, shallow", "4k3/8/6K1/3b4/6P1/3b4/7r/N7", 12, "h2", "h1", 0, 0},
+    // Rxa4+ takes a knight and skewers the king on d4 against the queen on
+    // h4; nobody can take the rook. The others count White's officers after
+    // the capture (two: P -= 2), the plain instance before it (three: P -= 1).
+    // The twin's knight on b1 keeps three after it.
+    {"skewer taking an officer", "r5k1/8/8/8/N2K3Q/8/8/7B", 14, "a8", "a4", 0, 4},
+    {"skewer taking an officer, three left", "r5k1/8/8/8/N2K3Q/8/8/1N5B", 14, "a8", "a4", 0, 0},
     {"promotion square not asked", "7k/8/8/8/8/7K/1p6/4R3", 13, "b2", "b1", PK_QUEEN, 0},
 };
 
