@@ -1239,12 +1239,20 @@ void ScorePawnMove(TReply& r) {
     const int rank = RankOf(r.to);
     const bool heavy = (n.m_shSearchFlags & kFlagHeavyPenalties) != 0;
     const bool doubleStep = std::abs(int(r.to) - int(r.from)) == 16;
-    if (n.m_shPliesLeft / 2 >= rank + 1 && rank > 0) {
+    // The instances with their own rules measure the pawn's way by the
+    // plies left after the reply and look down the whole file for a stop.
+    const int plies = f.m_bInstanceRules ? c.m_shPliesLeft : n.m_shPliesLeft;
+    if (plies / 2 >= rank + 1 && rank > 0) {
         const uint8_t below = uint8_t(r.to - 8);
         const bool pawnPlay = HasPawnPlay(f);
-        const uint8_t belowCode = n.m_aSquares[below];
+        bool stopped = false;
+        for (int s = below; s >= 0 && !stopped; s -= 8) {
+            const uint8_t code = f.m_bInstanceRules ? c.m_aSquares[s] : n.m_aSquares[s];
+            stopped = IsWhitePiece(code) || code == BP;
+            if (!f.m_bInstanceRules) break;
+        }
         bool saveStep = true;
-        if (!pawnPlay && (IsWhitePiece(belowCode) || belowCode == BP)) {
+        if (!pawnPlay && stopped) {
             if (f.m_nWhiteOfficers + f.m_nBlackOfficers < 3) r.S += 4;
             saveStep = false;
         } else if (heavy) {
@@ -1291,7 +1299,10 @@ void ScorePawnMove(TReply& r) {
             if (!n.HasFlightSquareFrom(int8_t(FileOf(bk)), int8_t(RankOf(bk)))) r.P -= 1;
         }
     }
-    if (doubleStep && !HasPawnPlay(f) && n.m_nRootKind <= 1) r.S += 2;
+    // The instances with their own rules give it only in quick mode.
+    const bool quick = !f.m_bInstanceRules || !n.m_pProblem ||
+                       !n.m_pProblem->m_bSafeMode.load(std::memory_order_relaxed);
+    if (doubleStep && !HasPawnPlay(f) && n.m_nRootKind <= 1 && quick) r.S += 2;
     if ((n.m_shSearchFlags & kFlagLongDiagonal) && FileOf(r.to) == RankOf(r.to)) r.P -= 1;
     if (n.m_pParent && (n.m_pParent->m_aSquares[n.m_move.m_nFrom] & 0x1F) == PK_KING && f.m_nWhiteOfficers > 2 &&
         f.m_nBlackOfficers > 2)

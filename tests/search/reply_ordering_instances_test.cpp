@@ -32,6 +32,7 @@ struct TInstanceCase {
     uint8_t promotion;
     int share; // score of the plain instance minus the score of the others
     uint32_t heuristics = 0;
+    bool safeMode = false;
 };
 
 void PrintTo(const TInstanceCase& c, std::ostream* os) { *os << c.name; }
@@ -83,6 +84,18 @@ const TInstanceCase kInstanceCases[] = {
     // The twin's knight on b1 keeps three after it.
     {"skewer taking an officer", "r5k1/8/8/8/N2K3Q/8/8/7B", 14, "a8", "a4", 0, 4},
     {"skewer taking an officer, three left", "r5k1/8/8/8/N2K3Q/8/8/1N5B", 14, "a8", "a4", 0, 0},
+    // A black pawn's step to the 6th rank: with 12 plies left the others
+    // count the 11 after the reply, too few for its way (no S -= 1).
+    {"pawn step, plies after the reply", "4k3/4p3/8/8/8/8/8/R6K", 12, "e7", "e6", 0, -1},
+    {"pawn step, plies enough", "4k3/4p3/8/8/8/8/8/R6K", 14, "e7", "e6", 0, 0},
+    // The white king on e1 stops the pawn's way: the others look down the
+    // whole file (S += 4 with few officers), the plain instance only at e5
+    // (S -= 1).
+    {"pawn step, stop further down", "4k3/4p3/8/8/8/8/8/R3K3", 14, "e7", "e6", 0, -5},
+    // The double-step bonus without pawn play, S += 2: the others give it
+    // only in quick mode.
+    {"double step, safe mode", "7k/1p6/8/8/8/8/8/R1B3NK", 12, "b7", "b5", 0, 2, 0, true},
+    {"double step, quick mode", "7k/1p6/8/8/8/8/8/R1B3NK", 12, "b7", "b5", 0, 0},
     {"promotion square not asked", "7k/8/8/8/8/7K/1p6/4R3", 13, "b2", "b1", PK_QUEEN, 0},
 };
 
@@ -95,6 +108,7 @@ TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
         TestPosition pos(c.fen, c.plies);
         pos->m_shSearchFlags = 0;
         pos->m_nSpecialHeuristics = c.heuristics;
+        pos.m_problem.m_bSafeMode = c.safeMode;
         pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
         const TOrdered o = order(pos);
         const int s = ScoreOf(o, reply);
