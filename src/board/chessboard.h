@@ -966,6 +966,19 @@ public:
     uint8_t GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves);
     bool CanWhiteBishopOrQueenTakeSafely(int8_t file, int8_t rank);
     bool CanWhiteRookOrQueenTakeSafely(int8_t file, int8_t rank);
+    // White can take on the square with both squares' pieces lifted and the
+    // check set aside.
+    bool CanWhiteTakeOnSquareWithTwoLifted(int8_t file, int8_t rank, uint8_t square1, uint8_t square2);
+
+    // ---- Safe move of a white piece (board/white_piece_safe_move.cpp) ----
+    // White to move: the piece has a legal move that does not simply lose it
+    // (static exchange estimates, nothing played); false for the king.
+    bool HasWhitePieceSafeMove(uint8_t square);
+    bool HasWhitePieceSafeMoveInCheck(uint8_t square);
+    // Black, to answer the white move (not made), wins the moved piece.
+    bool CanBlackWinPawnMove(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool CanBlackWinMinorPieceMove(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool CanBlackWinRookMove(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
 
     // ---- Capture tests, approach lines and the king fork (board/) ----
     // Black can take on the square (en passant included); with the piece on

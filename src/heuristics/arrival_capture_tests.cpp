@@ -74,6 +74,21 @@ bool TChessboard::CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8
     return result;
 }
 
+bool TChessboard::CanWhiteTakeOnSquareWithTwoLifted(int8_t file, int8_t rank, uint8_t square1, uint8_t square2) {
+    const uint8_t code1 = LiftPiece(square1);
+    const uint8_t code2 = LiftPiece(square2);
+    const uint8_t checker = m_nWhiteChecker;
+    m_nWhiteChecker = kNoSquare;
+    const uint8_t t = SquareOf(file, rank);
+    uint8_t out = kNoSquare;
+    const bool result = WhiteKingTakes(*this, t, 1) || FindUnpinnedWhiteAttackerExceptKing(file, rank, &out) != 0 ||
+                        WhiteTakesEnPassant(*this, t);
+    m_nWhiteChecker = checker;
+    PutPiece(square1, code1);
+    PutPiece(square2, code2);
+    return result;
+}
+
 bool TChessboard::CanWhitePieceTakeBlackOfficer(uint8_t square) {
     const uint8_t code = m_aSquares[square];
     const int f = FileOf(square), r = RankOf(square);

@@ -1550,21 +1550,6 @@ uint8_t FindWhiteQueen(const TChessboard& b) {
     return kNoSquare;
 }
 
-// White to move: the white piece on `square` has a legal move.
-bool CanWhitePieceMove(TChessboard& b, uint8_t square) {
-    TChessMove moves[kMaxMoves];
-    if (b.m_nWhiteChecker != kNoSquare) {
-        const uint8_t n = b.GenerateWhiteCheckEvasions(moves);
-        for (uint8_t i = 0; i < n; ++i)
-            if (moves[i].m_nFrom == square) return true;
-        return false;
-    }
-    const uint8_t n = b.GenerateWhitePieceMoves(square, moves);
-    for (uint8_t i = 0; i < n; ++i)
-        if (!b.DoesWhiteMoveExposeOwnKing(moves[i])) return true;
-    return false;
-}
-
 // A white pawn on the 6th rank still gets through: the black king beside its
 // path cannot stop both squares, or one step to the 7th rank leaves Black no
 // way onto the promotion square and no check.
@@ -1687,7 +1672,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
         if (applied && r.checks) {
             bool penalty;
             if (r.piece == PK_KNIGHT) {
-                penalty = f.m_bShallow || !CanWhitePieceMove(c, q);
+                penalty = f.m_bShallow || !c.HasWhitePieceSafeMove(q);
                 if (penalty) r.P -= 3;
             } else if (f.m_bShallow) {
                 penalty = true;
@@ -1699,7 +1684,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
                                       c.FindUnpinnedBlackAttackerExceptKing(F(r.to), R(r.to), &out) != 0;
                 const bool kingTakes = KingDistance(c.WhiteKingSquare(), r.to) == 1 && !defended;
                 const bool queenTakes = c.m_nWhiteChecker == r.to && !c.CanBlackCaptureWithPieceRemoved(F(r.to), R(r.to), q);
-                penalty = !kingTakes && !queenTakes && !CanWhitePieceMove(c, q);
+                penalty = !kingTakes && !queenTakes && !c.HasWhitePieceSafeMove(q);
                 if (penalty) r.P -= 2;
             }
             if (penalty && Officers(c, 0) <= 2) r.P -= 1;
