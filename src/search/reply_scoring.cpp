@@ -27,9 +27,6 @@ namespace pending {
 // extra penalty.
 inline uint8_t DoesMoveUnblockWatchedFigure(TChessboard&, uint8_t, uint8_t) { return 0; }
 inline bool TestBlackFigureActivity(TChessboard&, const TChessMove&) { return false; }
-// Another white piece guards or reaches the square: counted as guarded, so
-// the rule asking it gives nothing.
-inline bool IsSquareGuardedByOtherWhitePiece(TChessboard&, int8_t, int8_t) { return true; }
 } // namespace pending
 
 constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
@@ -489,7 +486,7 @@ void ScoreCheckingCaptureFreeingPromotion(TReply& r, uint8_t q) {
         if (!IsWhitePiece(n.m_aSquares[d]) || n.DoesBlackMoveBreakPin(q, d)) continue;
         if (!n.CanWhiteTakeArrivingBlackPiece(int8_t(tf), R(d), q)) return;
     }
-    if (!pending::IsSquareGuardedByOtherWhitePiece(c, pf, 0)) r.P -= 1;
+    if (!c.IsSquareGuardedByOtherWhitePiece(pf, 0)) r.P -= 1;
 }
 
 void ScorePromotableBlackPawn(TReply& r) {

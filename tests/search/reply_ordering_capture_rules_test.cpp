@@ -107,9 +107,7 @@ INSTANTIATE_TEST_SUITE_P(CaptureRules, CaptureRuleTest, ::testing::ValuesIn(kCas
 // White's king is far from b1 and nothing else of White watches it, so the
 // capture gets P -= 1. In the twin the pawn could take the c1 knight
 // instead, where White cannot take it back, and the rule gives nothing.
-// Needs the test whether another white piece guards a square; until then
-// that square counts as guarded and the rule is silent.
-TEST(CheckingCaptureRule, DISABLED_FreesThePromotion) {
+TEST(CheckingCaptureRule, FreesThePromotion) {
     const TSetting row{"4r2k/8/8/8/4R2K/8/1p6/7N", 10, 0, 0};
     const TSetting twin{"4r2k/8/8/8/4R2K/8/1p6/2N5", 10, 0, 0};
     const int score = ScoreIn(row, row.fen, "e8", "e4");

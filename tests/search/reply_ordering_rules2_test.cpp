@@ -75,6 +75,17 @@ const TTwinCase kTwinCases[] = {
     // boxed-in queen: P -= 7 at any depth. In the twin b3 lets her out.
     {"lone queen, opened line", "7r/8/8/2K5/7k/8/PP6/Q2b3r", 6, "7r/8/8/2K5/7k/1P6/P7/Q2b3r", 6, "d1", "f3", -28, -28},
     {"lone queen, opened line, deep", "7r/8/8/2K5/7k/8/PP6/Q2b3r", 8, "7r/8/8/2K5/7k/1P6/P7/Q2b3r", 8, "d1", "f3", -28, -28},
+    // The rook takes on f1 with check and stays safe; White's king is far
+    // from c1, nothing of White's covers or reaches it, and the queen would
+    // take a pawn that took the knight on d1: P -= 1. In the twin the knight
+    // stands on b1, where nothing takes back: the rule ends there (the
+    // knight's other square is worth 1 to the reply elsewhere).
+    {"checking capture leaves the promotion free", "5r2/k7/8/8/6Q1/8/2p5/3N1B1K", 14, "5r2/k7/8/8/6Q1/8/2p5/1N3B1K", 14, "f8", "f1", -23, -3},
+    // The bishop attacks the lone queen and uncovers the rook's check. She
+    // may take the rook only while nothing takes back on e8: the knight on
+    // d6 does, so she has no safe move (P -= 2, and 1 more for White's one
+    // officer). In the twin the knight stands on a6.
+    {"lone queen, check without a safe queen move", "k3r3/8/3n4/7Q/4b3/8/3n4/4K3", 14, "k3r3/8/n7/7Q/4b3/8/3n4/4K3", 14, "e4", "f3", -21, -12},
 };
 
 class ReplyTwinTest : public ::testing::TestWithParam<TTwinCase> {};
