@@ -979,10 +979,6 @@ public:
     bool CanBlackWinPawnMove(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool CanBlackWinMinorPieceMove(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool CanBlackWinRookMove(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
-    // A white piece other than the king and the piece on the square attacks
-    // it or steps onto it with one legal move: pawn pushes, pins along the
-    // line (search/square_guards.cpp). The buffer is unused.
-    bool IsSquareGuardedByOtherWhitePiece(int8_t file, int8_t rank, uint8_t* buffer = nullptr);
     // A white piece checks the black king from the square: the king cannot
     // take it safely and no black piece can step into the line, en passant
     // included (search/unanswerable_check.cpp).

@@ -486,7 +486,7 @@ void ScoreCheckingCaptureFreeingPromotion(TReply& r, uint8_t q) {
         if (!IsWhitePiece(n.m_aSquares[d]) || n.DoesBlackMoveBreakPin(q, d)) continue;
         if (!n.CanWhiteTakeArrivingBlackPiece(int8_t(tf), R(d), q)) return;
     }
-    if (!c.IsSquareGuardedByOtherWhitePiece(pf, 0)) r.P -= 1;
+    if (!c.CanWhiteBringGuardToSquare(pf, 0)) r.P -= 1;
 }
 
 void ScorePromotableBlackPawn(TReply& r) {

@@ -81,6 +81,10 @@ const TTwinCase kTwinCases[] = {
     // stands on b1, where nothing takes back: the rule ends there (the
     // knight's other square is worth 1 to the reply elsewhere).
     {"checking capture leaves the promotion free", "5r2/k7/8/8/6Q1/8/2p5/3N1B1K", 14, "5r2/k7/8/8/6Q1/8/2p5/1N3B1K", 14, "f8", "f1", -23, -3},
+    // The same rule with White in check on the h-file: the queen's answers
+    // bring no guard to c1 (Qh5). In the twin she stands on f8 and Qh6
+    // blocks the check and guards c1.
+    {"checking capture, no guard for the promotion square", "4Q3/1r5N/8/k7/8/8/2p4K/8", 14, "5Q2/1r5N/8/k7/8/8/2p4K/8", 14, "b7", "h7", -23, -4},
     // The bishop attacks the lone queen and uncovers the rook's check. She
     // may take the rook only while nothing takes back on e8: the knight on
     // d6 does, so she has no safe move (P -= 2, and 1 more for White's one

@@ -1,4 +1,4 @@
-// Another white piece guards a square or steps onto it.
+// A white check Black can neither take with the king nor block.
 #include <gtest/gtest.h>
 
 #include "board/chessboard.h"
@@ -6,31 +6,6 @@
 
 using testing_support::Sq;
 using testing_support::TestPosition;
-
-TEST(SquareGuard, OtherWhitePieceGuardsOrReaches) {
-    const struct {
-        const char* fen; // White to move
-        const char* square;
-        bool expected;
-        const char* why;
-    } cases[] = {
-        {"4k3/8/8/8/8/8/8/R3K3", "d1", true, "the rook along the first rank"},
-        {"4k3/8/8/8/8/8/8/3RK3", "d1", false, "the piece on the square does not count, nor the king"},
-        {"4k3/8/8/8/8/8/2N5/3K4", "e3", true, "a knight's jump"},
-        {"4k3/8/8/8/b7/8/2N5/3K4", "e3", false, "the knight is pinned"},
-        {"4k3/8/8/8/8/8/4P3/4K3", "e3", true, "a pawn push"},
-        {"4k3/8/8/8/8/8/4P3/4K3", "e4", true, "a double step"},
-        {"4k3/8/8/8/8/4n3/4P3/4K3", "e4", false, "the double step is blocked"},
-        {"4k3/8/8/8/8/8/8/B3K3", "e5", true, "the bishop's free diagonal"},
-        {"4k3/8/8/8/8/2p5/8/B3K3", "e5", false, "a black pawn blocks the diagonal"},
-    };
-    for (const auto& c : cases) {
-        TestPosition tp(c.fen, 1);
-        EXPECT_EQ(tp->IsSquareGuardedByOtherWhitePiece(int8_t(FileOf(Sq(c.square))), int8_t(RankOf(Sq(c.square)))),
-                  c.expected)
-            << c.fen << " " << c.square << ": " << c.why;
-    }
-}
 
 TEST(CheckAnswer, UnanswerableCheckFromSquare) {
     const struct {
