@@ -338,6 +338,9 @@ public:
     bool DidLastMoveTakeMatingMaterial() const;
 
     // ---- Heuristic predicates, part B (heuristics/) ----
+    // After a black move: White can simply win the piece that moved (not the
+    // king) by the attacker and defender counts (heuristics/winnable_last_moved_piece.cpp).
+    bool IsLastMovedPieceWinnable() const;
     uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves);
     uint8_t GenerateWhitePiecePseudoMoves(uint8_t square, TChessMove* moves);
     uint8_t GenerateBlackKingMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;

@@ -1369,6 +1369,12 @@ void ScoreKnightMove(TReply& r) {
                 if (code == WB || code == WR || code == WQ) r.S -= 1;
             }
     }
+    // A knight White can win is searched later, unless White's only officer
+    // is itself lost while Black is not behind in material.
+    TChessboard& c = r.child;
+    if (!f.m_bShallow14 && f.m_nNodeFlights >= 3 && c.IsLastMovedPieceWinnable() &&
+        !(Material(c, 1) >= Material(c, 0) && c.IsWhitePieceLost(c.FindSingleWhiteOfficer())))
+        r.S += 1 + (c.CanLastMovedPieceBeWon() ? 1 : 0);
 }
 
 // The slider's squares near the white king before (from, node) minus after

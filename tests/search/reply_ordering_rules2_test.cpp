@@ -47,8 +47,9 @@ const TTwinCase kTwinCases[] = {
     // guards it gets back 1 - class 2; the twin's rook on g1 hits nothing.
     {"winnable officer guarded", "8/8/4k3/7n/r7/8/8/1K5R", 14, "8/8/4k3/7n/r7/8/8/1K4R1", 14, "a4", "a5", -1, -1},
     // The en prise knight itself steps to safety: S -= its class. In the
-    // twin White's pawn on e3 guards the new square.
-    {"en prise officer escapes", "8/8/4k3/7n/r7/8/8/1K5R", 14, "8/8/4k3/7n/r7/4P3/8/1K5R", 14, "h5", "f4", -2, -2},
+    // twin White's pawn on e3 guards the new square, where the pawn wins the
+    // knight (S += 1 there).
+    {"en prise officer escapes", "8/8/4k3/7n/r7/8/8/1K5R", 14, "8/8/4k3/7n/r7/4P3/8/1K5R", 14, "h5", "f4", -2, -3},
     // Pawn race of the black king, set two (c3, weight 4): next to the pawn
     // -3 (distance -1, adjacency -2), away from it +1.
     {"race, set two, king joins the pawn", "8/8/8/4k3/8/2p5/8/R6K", 14, nullptr, 12, "e5", "d4", -3, -3},
@@ -85,6 +86,10 @@ const TTwinCase kTwinCases[] = {
     // bring no guard to c1 (Qh5). In the twin she stands on f8 and Qh6
     // blocks the check and guards c1.
     {"checking capture, no guard for the promotion square", "4Q3/1r5N/8/k7/8/8/2p4K/8", 14, "5Q2/1r5N/8/k7/8/8/2p4K/8", 14, "b7", "h7", -23, -4},
+    // A knight stepping where a pawn wins it is searched later: S += 1, and
+    // 1 more as White can take it at once. In the twin the pawn on b4 does
+    // not reach c6 (the pawn's other square is worth 1 elsewhere).
+    {"knight White can win", "1n6/8/8/1P2k3/8/8/8/R6K", 14, "1n6/8/8/4k3/1P6/8/8/R6K", 14, "b8", "c6", 1, 3},
     // The bishop attacks the lone queen and uncovers the rook's check. She
     // may take the rook only while nothing takes back on e8: the knight on
     // d6 does, so she has no safe move (P -= 2, and 1 more for White's one
