@@ -90,6 +90,10 @@ const TTwinCase kTwinCases[] = {
     // 1 more as White can take it at once. In the twin the pawn on b4 does
     // not reach c6 (the pawn's other square is worth 1 elsewhere).
     {"knight White can win", "1n6/8/8/1P2k3/8/8/8/R6K", 14, "1n6/8/8/4k3/1P6/8/8/R6K", 14, "b8", "c6", 1, 3},
+    // The same knight while White's only officer, the bishop, is lost to the
+    // rook on a8 and Black is not behind: no bonus. In the twin the rook on
+    // g8 leaves the bishop alone.
+    {"knight White can win, White's officer lost", "rn6/4k3/8/1P6/8/8/8/B6K", 14, "1n4r1/4k3/8/1P6/8/8/8/B6K", 14, "b8", "c6", -1, -2},
     // The bishop attacks the lone queen and uncovers the rook's check. She
     // may take the rook only while nothing takes back on e8: the knight on
     // d6 does, so she has no safe move (P -= 2, and 1 more for White's one
