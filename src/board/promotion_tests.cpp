@@ -4,24 +4,11 @@
 #include <cstdlib>
 
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 
 namespace {
 
-// Lifts the byte on a square for the life of the object.
-class TLiftedSquare {
-public:
-    TLiftedSquare(TChessboard& b, uint8_t square) : m_b(b), m_nSquare(square), m_nCode(b.m_aSquares[square]) {
-        b.m_aSquares[square] = 0;
-    }
-    ~TLiftedSquare() { m_b.m_aSquares[m_nSquare] = m_nCode; }
-    TLiftedSquare(const TLiftedSquare&) = delete;
-    TLiftedSquare& operator=(const TLiftedSquare&) = delete;
-
-private:
-    TChessboard& m_b;
-    uint8_t m_nSquare;
-    uint8_t m_nCode;
-};
+using trial_moves::TLiftedSquare;
 
 bool HasBlackOfficer(const TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;

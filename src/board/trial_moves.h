@@ -11,6 +11,23 @@ namespace trial_moves {
 
 constexpr int kPieceRoom = 28; // one piece never adds more moves
 
+// Lifts the byte on a square for the life of the object (counts and piece
+// tables untouched: for tests that only read the squares).
+class TLiftedSquare {
+public:
+    TLiftedSquare(TChessboard& b, uint8_t square) : m_b(b), m_nSquare(square), m_nCode(b.m_aSquares[square]) {
+        b.m_aSquares[square] = 0;
+    }
+    ~TLiftedSquare() { m_b.m_aSquares[m_nSquare] = m_nCode; }
+    TLiftedSquare(const TLiftedSquare&) = delete;
+    TLiftedSquare& operator=(const TLiftedSquare&) = delete;
+
+private:
+    TChessboard& m_b;
+    uint8_t m_nSquare;
+    uint8_t m_nCode;
+};
+
 // The stack slot below the position, filled with a copy whose parent it is.
 inline TChessboard& ChildSlot(const TChessboard& b) {
     TChessboard& child = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/trial_moves.h"
 #include "search/light_promotion_tests.h"
 #include "search/reply_services.h"
 #include "search/search_context.h"
@@ -11,21 +12,6 @@ namespace reply_services {
 
 namespace {
 
-
-// The piece on `lifted` is taken off for one test and always put back.
-class TLift {
-public:
-    TLift(TChessboard& b, uint8_t square) : m_b(b), m_square(square), m_code(b.m_aSquares[square]) {
-        b.m_aSquares[square] = 0;
-    }
-    ~TLift() { m_b.m_aSquares[m_square] = m_code; }
-    TLift(const TLift&) = delete;
-    TLift& operator=(const TLift&) = delete;
-
-private:
-    TChessboard& m_b;
-    uint8_t m_square, m_code;
-};
 
 // The ray walk shared by the two hit tests: true at the first square that
 // `hits` accepts; a black piece or the edge ends a ray.
@@ -244,7 +230,7 @@ bool CanWhiteQueenEscapeFromSquare(TChessboard& b, uint8_t square) {
                 uint8_t out[32];
                 uint8_t attackers;
                 {
-                    TLift lift(b, square);
+                    trial_moves::TLiftedSquare lift(b, square);
                     attackers = b.FindUnpinnedBlackAttackerExceptKing(int8_t(f), int8_t(r), out);
                 }
                 if (attackers == 0 &&
