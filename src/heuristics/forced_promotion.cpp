@@ -4,6 +4,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/forced_promotion.h"
 #include "search/search_context.h"
 
 namespace {
@@ -14,33 +15,31 @@ bool HasChildSlot(const TChessboard& b) {
            b.m_shPliesLeft < kBoardStackSize;
 }
 
-// A white pawn step from `from` to `to` does not open a pin line onto its king.
-bool IsPawnStepLegalByPin(const TChessboard& b, uint8_t from, uint8_t to) {
-    const int kf = b.m_nWhiteKingFile, kr = b.m_nWhiteKingRank;
-    const int df = FileOf(from) - kf, dr = RankOf(from) - kr;
-    if (df != 0 && dr != 0 && df != dr && df != -dr) return true;
-    const int mf = FileOf(from) - FileOf(to), mr = RankOf(from) - RankOf(to);
-    if (mf * dr == mr * df) return true; // stays on the king's line
-    return !b.IsPinLineToWhiteKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
+// The push from `q` does not open a pin line onto the white king (a pin
+// along the pawn's own file does not count).
+bool IsPushPinned(const TChessboard& b, uint8_t q) {
+    const int kf = b.m_nWhiteKingFile;
+    return kf != FileOf(q) && b.IsPinLineToWhiteKing(int8_t(FileOf(q)), int8_t(RankOf(q)));
 }
 
 // The pawn on q, beside a black king on the 8th rank, walks in under White's
-// cover. Both squares ahead must be free for the pawn to walk at all.
-bool KingBesidePawnWalksIn(TChessboard& b, uint8_t q) {
+// cover, no other black piece guarding either square in front.
+bool KingBesidePawnWalksIn(TChessboard& b, uint8_t q, const forced_promotion::TSixthRankRule& rule) {
     const uint8_t m = uint8_t(q + 8), t = uint8_t(q + 16);
-    if (b.m_aSquares[m] != 0 || b.m_aSquares[t] != 0) return false;
+    if (rule.m_bKingBesideNeedsEmptyPath && (b.m_aSquares[m] != 0 || b.m_aSquares[t] != 0)) return false;
+    if (IsPushPinned(b, q)) return false;
     const int8_t f = int8_t(FileOf(q));
-    b.m_aSquares[q] = 0;
+    if (rule.m_bLiftPawn) b.m_aSquares[q] = 0;
     uint8_t found[32];
     const bool covered = b.IsSquareAttackedByWhite(f, 6) && b.IsSquareAttackedByWhite(f, 7) &&
                          b.FindBlackAttackerExceptKing(f, 6, found) == 0 &&
                          b.FindBlackAttackerExceptKing(f, 7, found) == 0;
     b.m_aSquares[q] = WP;
-    return covered && IsPawnStepLegalByPin(b, q, m);
+    return covered;
 }
 
 // The pawn on q steps to the 7th-rank square m; the promotion square ahead
-// stays out of Black's reach and Black is left without a move.
+// stays out of Black's reach and Black is left without a checking move.
 bool AdvanceReachesPromotion(TChessboard& b, uint8_t q, uint8_t m) {
     const int8_t mf = int8_t(FileOf(m));
     if (b.IsSquareAttackedByBlack(mf, 6)) return false;
@@ -51,35 +50,48 @@ bool AdvanceReachesPromotion(TChessboard& b, uint8_t q, uint8_t m) {
     return !child.CanBlackMove();
 }
 
-bool SixthRankPawnGoesThrough(TChessboard& b) {
-    for (uint8_t q = 40; q < 64; ++q) {
+// A black piece other than the king that the pawn on q may take on `to`.
+bool IsPawnPrey(const TChessboard& b, uint8_t to) { return IsBlackPiece(b.m_aSquares[to]) && b.m_aSquares[to] != BK; }
+
+} // namespace
+
+namespace forced_promotion {
+
+bool HasSixthRankPawnThrough(TChessboard& b, const TSixthRankRule& rule) {
+    for (uint8_t q = 40; q < 48; ++q) {
         if (b.m_aSquares[q] != WP) continue;
-        if (q >= 48 || b.m_shPliesLeft <= 1 || !HasChildSlot(b)) return false;
+        if (b.m_shPliesLeft <= 1 || !HasChildSlot(b)) return false;
         const int f = FileOf(q);
-        if (b.m_nBlackKingRank == 7 && (b.m_nBlackKingFile == f - 1 || b.m_nBlackKingFile == f + 1) &&
-            KingBesidePawnWalksIn(b, q))
-            return true;
-        if (f > 0 && IsBlackPiece(b.m_aSquares[q + 7]) && b.m_aSquares[q + 15] == 0 &&
+        if (b.m_nBlackKingRank == 7 && (b.m_nBlackKingFile == f - 1 || b.m_nBlackKingFile == f + 1)) {
+            if (KingBesidePawnWalksIn(b, q, rule)) return true;
+            if (rule.m_bKingBesideDecides) continue;
+        }
+        const bool needEmpty = rule.m_bEmptyPromotionSquare;
+        if (f > 0 && IsPawnPrey(b, uint8_t(q + 7)) && (!needEmpty || b.m_aSquares[q + 15] == 0) &&
             AdvanceReachesPromotion(b, q, uint8_t(q + 7)))
             return true;
-        if (f < 7 && IsBlackPiece(b.m_aSquares[q + 9]) && b.m_aSquares[q + 17] == 0 &&
+        if (f < 7 && IsPawnPrey(b, uint8_t(q + 9)) && (!needEmpty || b.m_aSquares[q + 17] == 0) &&
             AdvanceReachesPromotion(b, q, uint8_t(q + 9)))
             return true;
-        if (b.m_aSquares[q + 8] == 0 && b.m_aSquares[q + 16] == 0 && AdvanceReachesPromotion(b, q, uint8_t(q + 8)))
+        if (b.m_aSquares[q + 8] == 0 && (!needEmpty || b.m_aSquares[q + 16] == 0) &&
+            AdvanceReachesPromotion(b, q, uint8_t(q + 8)))
             return true;
     }
     return false;
 }
 
-} // namespace
+bool CanWhiteToMoveForcePromotion(TChessboard& b, bool promotesNow, const TSixthRankRule& rule) {
+    if (promotesNow) return true;
+    return b.m_nWhiteChecker != kNoSquare ? b.HasUnstoppableWhitePawn() : HasSixthRankPawnThrough(b, rule);
+}
+
+} // namespace forced_promotion
 
 bool TChessboard::CanWhiteForcePromotion() {
     if (m_aPieceCounts[PC_WP] == 0) return false;
-    if (IsWhiteToMove()) {
-        if (HasSafeWhitePromotion()) return true;
-        if (m_nWhiteChecker != kNoSquare) return HasUnstoppableWhitePawn();
-        return SixthRankPawnGoesThrough(*this);
-    }
+    if (IsWhiteToMove())
+        return forced_promotion::CanWhiteToMoveForcePromotion(*this, HasSafeWhitePromotion(),
+                                                              forced_promotion::kForcedPromotionRule);
     // Every reply must leave White the promotion; the replies' own test needs
     // a further slot, so too few plies left answer no.
     if (m_shPliesLeft < 2 || !HasChildSlot(*this)) return false;

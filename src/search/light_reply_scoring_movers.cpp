@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "heuristics/forced_promotion.h"
 #include "problem/chess_problem.h"
 #include "search/board_scans.h"
 #include "search/light_promotion_tests.h"
@@ -325,52 +326,6 @@ void ScoreQueenAttack(TReply& r, uint8_t q) {
     if (r.check) r.a -= (knight ? 3 : 2) + (officers < 3 ? 1 : 0);
 }
 
-// A white pawn on the 6th rank still gets through: the black king stands
-// beside its path and cannot stop both squares, or one step to the 7th rank
-// leaves Black no way onto the promotion square and no check.
-bool HasSixthRankPawnThrough(TChessboard& child) {
-    if (child.m_shPliesLeft == 1) return false;
-    const uint8_t bk = child.BlackKingSquare();
-    auto attackedBy = [&](bool white, int s) {
-        return white ? child.IsSquareAttackedByWhite(int8_t(FileOf(s)), int8_t(RankOf(s)))
-                     : child.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)));
-    };
-    for (int x = 40; x < 64; ++x) {
-        if (child.m_aSquares[x] != WP) continue;
-        if (RankOf(x) != 5) return false;
-        const int file = FileOf(x);
-        if (RankOf(bk) == 7 && std::abs(FileOf(bk) - file) == 1) {
-            uint8_t out[32];
-            child.m_aSquares[x] = 0;
-            const bool ok = attackedBy(true, x + 8) && attackedBy(true, x + 16) &&
-                            !IsPromotionPinned(child, uint8_t(x), uint8_t(x + 8)) &&
-                            child.FindBlackAttackerExceptKing(int8_t(file), 6, out) == 0 &&
-                            child.FindBlackAttackerExceptKing(int8_t(file), 7, out) == 0;
-            child.m_aSquares[x] = WP;
-            if (ok) return true;
-        }
-        int targets[3], n = 0;
-        if (file > 0 && IsBlackPiece(child.m_aSquares[x + 7]) && child.m_aSquares[x + 15] == 0) targets[n++] = x + 15;
-        if (file < 7 && IsBlackPiece(child.m_aSquares[x + 9]) && child.m_aSquares[x + 17] == 0) targets[n++] = x + 17;
-        if (child.m_aSquares[x + 8] == 0 && child.m_aSquares[x + 16] == 0) targets[n++] = x + 16;
-        for (int i = 0; i < n; ++i) {
-            const int t = targets[i];
-            if (attackedBy(false, t - 8)) continue;
-            TChessboard& next = child.m_pContext->m_aBoardStack[child.m_shPliesLeft];
-            next = child;
-            next.m_pParent = &child;
-            TChessMove step{uint8_t(x), uint8_t(t - 8), 0, 0};
-            if (!next.MakeWhiteMove(step)) continue;
-            const int8_t tf = int8_t(FileOf(t)), tr = int8_t(RankOf(t));
-            const bool checks =
-                next.m_nBlackChecker != kNoSquare ? next.CanBlackGiveCheckInCheck() : next.CanBlackGiveCheck();
-            if (!next.IsSquareAttackedByBlack(tf, tr) && !next.CanBlackReachSquareLegally(tf, tr) && !checks)
-                return true;
-        }
-    }
-    return false;
-}
-
 // The reply opened a line onto White's queen, which has nowhere to go and
 // little help: lowered unless a pawn compensates.
 void ScoreTrappedQueen(TReply& r, uint8_t q) {
@@ -381,9 +336,8 @@ void ScoreTrappedQueen(TReply& r, uint8_t q) {
     if (reply_services::CanWhiteQueenEscapeFromSquare(child, q)) return;
     bool compensation;
     if (child.m_shPliesLeft & 1) {
-        compensation = FindSafeWhitePromotion(child) != 0 ||
-                       (child.m_nWhiteChecker != kNoSquare ? child.HasUnstoppableWhitePawn()
-                                                           : HasSixthRankPawnThrough(child));
+        compensation = forced_promotion::CanWhiteToMoveForcePromotion(child, FindSafeWhitePromotion(child) != 0,
+                                                                      forced_promotion::kLightOrderingRule);
     } else {
         compensation = child.CanWhiteForcePromotion(); // every black move leaves one
     }

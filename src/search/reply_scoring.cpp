@@ -9,6 +9,7 @@
 
 #include "board/board_geometry.h"
 #include "board/trial_moves.h"
+#include "heuristics/forced_promotion.h"
 #include "problem/chess_problem.h"
 #include "search/board_scans.h"
 #include "search/light_promotion_tests.h"
@@ -1553,47 +1554,10 @@ uint8_t FindWhiteQueen(const TChessboard& b) {
     return kNoSquare;
 }
 
-// A white pawn on the 6th rank still gets through: the black king beside its
-// path cannot stop both squares, or one step to the 7th rank leaves Black no
-// way onto the promotion square and no check.
-bool HasSixthRankPawnThrough(TChessboard& c) {
-    if (c.m_shPliesLeft <= 1 || !c.m_pContext) return false;
-    const uint8_t bk = c.BlackKingSquare(), wk = c.WhiteKingSquare();
-    uint8_t out[32];
-    for (int x = 40; x < 64; ++x) {
-        if (c.m_aSquares[x] != WP) continue;
-        if (RankOf(x) != 5) return false;
-        const int8_t file = F(x);
-        const bool pinned = c.IsPinLineToWhiteKing(file, 5) && FileOf(wk) != FileOf(x);
-        if (RankOf(bk) == 7 && std::abs(FileOf(bk) - file) == 1 && !pinned &&
-            c.IsSquareAttackedByWhite(file, 6) && c.IsSquareAttackedByWhite(file, 7) &&
-            c.FindBlackAttackerExceptKing(file, 6, out) == 0 && c.FindBlackAttackerExceptKing(file, 7, out) == 0)
-            return true;
-        int steps[3], n = 0;
-        if (c.m_aSquares[x + 8] == 0) steps[n++] = x + 8;
-        if (file > 0 && IsBlackPiece(c.m_aSquares[x + 7]) && KindOf(c.m_aSquares[x + 7]) != PK_KING) steps[n++] = x + 7;
-        if (file < 7 && IsBlackPiece(c.m_aSquares[x + 9]) && KindOf(c.m_aSquares[x + 9]) != PK_KING) steps[n++] = x + 9;
-        for (int i = 0; i < n; ++i) {
-            const int t = steps[i];
-            if (c.IsSquareAttackedByBlack(F(t), 6)) continue;
-            TChessboard& next = c.m_pContext->m_aBoardStack[c.m_shPliesLeft];
-            next = c;
-            next.m_pParent = &c;
-            TChessMove step{uint8_t(x), uint8_t(t), 0, 0};
-            if (!next.MakeWhiteMove(step)) continue;
-            const bool blackMoves =
-                next.m_nBlackChecker != kNoSquare ? next.CanBlackGiveCheckInCheck() : next.CanBlackGiveCheck();
-            if (!next.IsSquareAttackedByBlack(F(t), 7) && !next.CanBlackReachSquareLegally(F(t), 7) && !blackMoves)
-                return true;
-        }
-    }
-    return false;
-}
-
 // A pawn makes up for the trapped queen.
 bool HasQueenCompensation(TChessboard& c) {
-    if (CanWhitePromoteSafely(c)) return true;
-    return c.m_nWhiteChecker == kNoSquare ? HasSixthRankPawnThrough(c) : c.HasUnstoppableWhitePawn();
+    return forced_promotion::CanWhiteToMoveForcePromotion(c, CanWhitePromoteSafely(c),
+                                                          forced_promotion::kFullOrderingRule);
 }
 
 // The white queen on `q` takes the piece on `to` without leaving a pin line

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "heuristics/forced_promotion.h"
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
 #include "solver/root_filter.h"
@@ -116,43 +117,6 @@ bool HasUsablePromotion(TChessboard& b) {
     return false;
 }
 
-bool SixthRankPawnPasses(TChessboard& b) {
-    for (uint8_t pawn = 40; pawn < 48; ++pawn) {
-        if (b.m_aSquares[pawn] != WP) continue;
-        const int f = FileOf(pawn);
-        const int8_t f7 = int8_t(f);
-        if (b.m_nBlackKingRank == 7 && std::abs(b.m_nBlackKingFile - f) == 1) {
-            const uint8_t code = b.LiftPiece(pawn);
-            const bool covered = b.IsSquareAttackedByWhite(f7, 6) && b.IsSquareAttackedByWhite(f7, 7);
-            uint8_t attacker = 0;
-            const bool contested = b.FindBlackAttackerExceptKing(f7, 6, &attacker) != 0 ||
-                                   b.FindBlackAttackerExceptKing(f7, 7, &attacker) != 0;
-            b.PutPiece(pawn, code);
-            const bool pinned = AreAligned(pawn, b.WhiteKingSquare()) && b.IsPinLineToWhiteKing(f7, 5);
-            if (covered && !pinned && !contested) return true;
-            continue;
-        }
-        for (int path = -1; path <= 1; ++path) {
-            const int tf = f + path;
-            if (tf < 0 || tf > 7) continue;
-            const uint8_t seventh = SquareOf(tf, 6), eighth = SquareOf(tf, 7);
-            const uint8_t there = b.m_aSquares[seventh];
-            if (path != 0 ? (!IsBlackPiece(there) || there == BK) : there != 0) continue;
-            if (b.m_aSquares[eighth] != 0) continue;
-            if (b.IsSquareAttackedByBlack(int8_t(tf), 6)) continue;
-            TChessboard* child = &b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
-            *child = b;
-            child->m_pParent = &b;
-            TChessMove step{pawn, seventh, 0, 0};
-            if (!child->MakeWhiteMove(step)) continue;
-            if (!child->IsSquareAttackedByBlack(int8_t(tf), 7) && !child->CanBlackReachSquareLegally(int8_t(tf), 7) &&
-                !child->CanBlackMove())
-                return true;
-        }
-    }
-    return false;
-}
-
 bool KingRoomRuleFires(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     const int d = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
@@ -203,13 +167,8 @@ bool AnyGateFires(TChessboard& b, uint8_t count, const TChessMove* moves, bool p
 
     if (Officers(b, 0) == 0) {
         if (b.m_shPliesLeft & 1) {
-            if (!promotingPawn) {
-                if (b.m_nWhiteChecker != kNoSquare) {
-                    if (!b.HasUnstoppableWhitePawn()) return true;
-                } else if (!SixthRankPawnPasses(b)) {
-                    return true;
-                }
-            }
+            if (!forced_promotion::CanWhiteToMoveForcePromotion(b, promotingPawn, forced_promotion::kRootFilterRule))
+                return true;
         } else if (!b.CanWhiteForcePromotion()) { // some black move stops every promotion
             return true;
         }

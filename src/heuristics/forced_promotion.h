@@ -1,0 +1,33 @@
+// The White-to-move half of the forced-promotion test and its sixth-rank
+// stage, asked by the forced-promotion test itself, by both reply orderings
+// and by the root-move filter.
+#pragma once
+
+#include "board/chessboard.h"
+
+namespace forced_promotion {
+
+// Where the callers' sixth-rank stages differ.
+struct TSixthRankRule {
+    bool m_bKingBesideNeedsEmptyPath; // both squares in front empty for the king-beside case
+    bool m_bLiftPawn;                 // the king-beside case looks with the pawn lifted
+    bool m_bEmptyPromotionSquare;     // a step counts only when the promotion square in front is empty
+    bool m_bKingBesideDecides;        // with the black king beside, the pawn's steps are not tried
+};
+
+inline constexpr TSixthRankRule kForcedPromotionRule{true, true, true, false};
+inline constexpr TSixthRankRule kLightOrderingRule{false, true, true, false};
+inline constexpr TSixthRankRule kFullOrderingRule{false, false, false, false};
+inline constexpr TSixthRankRule kRootFilterRule{false, true, true, true};
+
+// A white pawn on the 6th rank gets through: the black king beside its path
+// cannot stop both squares, or one step to the 7th rank leaves Black no way
+// onto the promotion square and no check. White to move, not in check.
+bool HasSixthRankPawnThrough(TChessboard& b, const TSixthRankRule& rule);
+
+// White to move forces a promotion: `promotesNow` (the caller's own safe
+// promotion test), else in check an unstoppable 7th-rank pawn, else the
+// sixth-rank stage.
+bool CanWhiteToMoveForcePromotion(TChessboard& b, bool promotesNow, const TSixthRankRule& rule);
+
+} // namespace forced_promotion
