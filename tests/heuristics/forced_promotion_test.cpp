@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/chessboard.h"
+#include "heuristics/forced_promotion.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
@@ -61,6 +62,47 @@ TEST(ForcedPromotion, HandPositions) {
         EXPECT_EQ(tp->CanWhiteForcePromotion(), c.expected) << c.fen << " plies " << c.plies;
         EXPECT_TRUE(SameBytes(before, *tp)) << c.fen << " plies " << c.plies;
     }
+}
+
+// The callers of the sixth-rank stage differ in a few details; each row
+// makes one switch decide. White to move, not in check.
+TEST(ForcedPromotion, SixthRankRuleSwitches) {
+    using namespace forced_promotion;
+    const struct {
+        const char* fen;
+        bool forced, light, full, root;
+    } cases[] = {
+        // f7 blocked by a black pawn, f7 and f8 covered with the pawn lifted:
+        // only the forced-promotion test asks for an empty path.
+        {"6k1/5p2/5PN1/8/8/8/8/4KR2", false, true, false, true},
+        // The f1 rook covers f7 and f8 only through the lifted pawn.
+        {"6k1/8/5P2/8/8/8/8/4KR2", true, true, false, true},
+        // King beside, f8 uncovered, but fxe7 reaches e8 unopposed: the
+        // root filter does not try the step once the king stands beside.
+        {"6k1/4n3/5P2/6N1/8/8/8/K7", true, true, true, false},
+        // b8 taken by a black bishop: b7 counts only where the promotion square
+        // need not be empty.
+        {"1b5k/8/1P6/8/8/8/8/7K", false, false, true, false},
+    };
+    const TSixthRankRule* rules[] = {&kForcedPromotionRule, &kLightOrderingRule, &kFullOrderingRule, &kRootFilterRule};
+    for (const auto& c : cases) {
+        const bool expected[] = {c.forced, c.light, c.full, c.root};
+        for (int i = 0; i < 4; ++i) {
+            TestPosition tp(c.fen, 3);
+            const TChessboard before = *tp;
+            EXPECT_EQ(HasSixthRankPawnThrough(*tp, *rules[i]), expected[i]) << c.fen << " rule " << i;
+            EXPECT_TRUE(SameBytes(before, *tp)) << c.fen << " rule " << i;
+        }
+    }
+    // With a pawn there and a check, only the 7th-rank test answers; a safe
+    // promotion found by the caller answers at once.
+    TestPosition checked("8/1P6/8/7k/8/8/8/K6r", 3);
+    EXPECT_TRUE(CanWhiteToMoveForcePromotion(*checked, false, kLightOrderingRule));
+    TestPosition checkedSixth("6k1/8/5P2/8/8/8/8/r3KR2", 3);
+    EXPECT_FALSE(CanWhiteToMoveForcePromotion(*checkedSixth, false, kLightOrderingRule));
+    TestPosition quiet("6k1/8/8/8/8/8/8/K7", 3);
+    EXPECT_TRUE(CanWhiteToMoveForcePromotion(*quiet, true, kLightOrderingRule));
+    EXPECT_FALSE(CanWhiteToMoveForcePromotion(*quiet, false, kLightOrderingRule));
 }
 
 TEST(ForcedPromotion, StalemateRowHasNoBlackMove) {
