@@ -1554,10 +1554,13 @@ uint8_t FindWhiteQueen(const TChessboard& b) {
     return kNoSquare;
 }
 
-// A pawn makes up for the trapped queen.
-bool HasQueenCompensation(TChessboard& c) {
-    return forced_promotion::CanWhiteToMoveForcePromotion(c, CanWhitePromoteSafely(c),
-                                                          forced_promotion::kFullOrderingRule);
+// A pawn makes up for the trapped queen. The instances with rules of their
+// own lift the pawn and want the promotion square empty, as the light
+// ordering does.
+bool HasQueenCompensation(TChessboard& c, bool instanceRules) {
+    return forced_promotion::CanWhiteToMoveForcePromotion(
+        c, CanWhitePromoteSafely(c),
+        instanceRules ? forced_promotion::kLightOrderingRule : forced_promotion::kFullOrderingRule);
 }
 
 // The white queen on `q` takes the piece on `to` without leaving a pin line
@@ -1633,7 +1636,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
             }
         }
         if (applied && trapTest && !f.m_bShallow && fewHelpers && !reply_services::CanWhiteQueenEscapeFromSquare(c, q) &&
-            !HasQueenCompensation(c))
+            !HasQueenCompensation(c, f.m_bInstanceRules))
             r.P -= 7;
         // A check on top of the attack.
         if (applied && r.checks) {
@@ -1660,7 +1663,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
     // The reply opened a line onto her.
     if (AreAligned(r.from, q) && c.IsLineBetweenEmpty(r.from, q) &&
         c.TestLineOpenedByLastMove(F(q), R(q)) < 0x80 && fewHelpers &&
-        !reply_services::CanWhiteQueenEscapeFromSquare(c, q) && !HasQueenCompensation(c))
+        !reply_services::CanWhiteQueenEscapeFromSquare(c, q) && !HasQueenCompensation(c, f.m_bInstanceRules))
         r.P -= 7;
 }
 
