@@ -1531,7 +1531,16 @@ void ScorePromotableWhitePawn(TReply& r) {
     TChessboard& c = r.child;
     TNodeFacts& f = r.facts;
     if (!f.m_bHasPromotableWhitePawn) {
-        if (!f.m_bShallow && CanWhitePromoteSafely(c)) r.P += r.node.m_aPieceCounts[PC_WQ] == 0 ? 2 : 1;
+        if (f.m_bShallow) return;
+        const bool safe = CanWhitePromoteSafely(c);
+        if (safe) r.P += r.node.m_aPieceCounts[PC_WQ] == 0 ? 2 : 1;
+        if (safe && f.m_bInstanceRules) return;
+        // A checker White can win costs Black the tempo that would stop the
+        // pawn; the instances look past the check.
+        if (!f.m_bShallow14 && c.m_nWhiteChecker == r.to && c.CanLastMovedPieceBeWon() &&
+            c.CanWhitePlayToSquare(r.to, 0) &&
+            (f.m_bInstanceRules ? light_promotion::FindSafeWhitePromotionPastCheck(c) : safe))
+            r.P += 1;
         return;
     }
     if (CanWhitePromoteSafely(c)) return;

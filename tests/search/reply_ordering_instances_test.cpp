@@ -97,6 +97,16 @@ const TInstanceCase kInstanceCases[] = {
     {"double step, safe mode", "7k/1p6/8/8/8/8/8/R1B3NK", 12, "b7", "b5", 0, 2, 0, true},
     {"double step, quick mode", "7k/1p6/8/8/8/8/8/R1B3NK", 12, "b7", "b5", 0, 0},
     {"promotion square not asked", "7k/8/8/8/8/7K/1p6/4R3", 13, "b2", "b1", PK_QUEEN, 0},
+    // Rc8+ lets b7 take the checker and promote (P += 2, no white queen).
+    // The plain instance adds P += 1 for a checker White can win; the others
+    // ask that only when the promotion fails. Below 14 plies neither asks.
+    {"winnable checker, promotion taking it", "3r4/1P6/8/7k/8/8/8/2K5", 14, "d8", "c8", 0, 4},
+    {"winnable checker, promotion taking it, shallow", "3r4/1P6/8/7k/8/8/8/2K5", 12, "d8", "c8", 0, 0},
+    // Re1+ frees b8. White, in check, cannot promote, but the knight wins
+    // the rook: the others look past the check (P += 1). The twin's knight
+    // on h3 does not reach e1.
+    {"winnable checker frees the promotion", "4r3/1P6/8/7k/8/3N4/8/6K1", 14, "e8", "e1", 0, -4},
+    {"checker out of reach frees the promotion", "4r3/1P6/8/7k/8/7N/8/6K1", 14, "e8", "e1", 0, 0},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
