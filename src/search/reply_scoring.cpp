@@ -1544,6 +1544,19 @@ void ScorePromotableWhitePawn(TReply& r) {
         return;
     }
     if (CanWhitePromoteSafely(c)) return;
+    const uint8_t w = f.m_nPromotableWhitePawn, checker = c.m_nWhiteChecker;
+    // The promotion is still held when White answers the check and a pawn
+    // then goes through.
+    if (r.to != w && c.m_aSquares[w + 8] == 0 && !light_promotion::IsPromotionPinned(c, w, uint8_t(w + 8)) &&
+        checker < 64 && c.CanWhitePlayToSquare(checker, 0) && light_promotion::FindSafeWhitePromotionPastCheck(c))
+        return;
+    // A lone guard of the promotion square that White can reach does not stop it.
+    uint8_t guards[64];
+    const int8_t file = F(w);
+    const uint8_t n = KingDistance(c.WhiteKingSquare(), uint8_t(w + 8)) == 1
+                          ? c.ListPinnedBlackGuardsOfPromotionSquare(file, guards, w)
+                          : c.ListBlackGuardsOfPromotionSquare(file, guards, w);
+    if (n == 1 && c.CanWhitePlayToSquare(guards[0] & 0x3F, 0)) return;
     r.P -= ((r.node.m_shSearchFlags & kFlagHeavyPenalties) || f.m_nWhiteOfficers < 2) ? 6 : 4;
     if (r.node.m_shPliesLeft > 18) r.S -= 2;
     if (r.node.HasSpecialHeuristic(SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE)) {
