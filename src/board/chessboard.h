@@ -1065,6 +1065,10 @@ public:
     // Some white piece has a legal move onto `square` (promotions count);
     // `value` keeps the callers' form, only 0 is used.
     bool CanWhitePlayToSquare(uint8_t square, int value);
+    // White to move: value of the best piece a 7th-rank pawn promotes to
+    // without losing it at once (9 queen), 0 when none can
+    // (search/light_promotion_tests.cpp).
+    uint8_t BestWhitePromotionValue();
     // ---- Mate by checks (heuristics/mate_by_checks.cpp, board/every_reply_mates.cpp) ----
     bool TryWhiteCheckForMate(TChessMove move);
     bool IsSquareDefendedByBlack(int8_t file, int8_t rank) const;

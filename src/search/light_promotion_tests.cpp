@@ -129,3 +129,10 @@ bool FindSafeWhitePromotionPastCheck(TChessboard& b) {
 }
 
 } // namespace light_promotion
+
+// A square the new queen keeps is kept by any lesser piece too.
+uint8_t TChessboard::BestWhitePromotionValue() {
+    for (uint8_t p = 48; p < 56; ++p)
+        if (light_promotion::HasSafeWhitePromotionFrom(*this, p, true)) return 9;
+    return 0;
+}

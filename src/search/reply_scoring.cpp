@@ -577,6 +577,14 @@ bool IsPawnChainAtBlackKing(const TChessboard& b, uint8_t square) {
 // it: the node's counts decide (the piece taken was White's only heavy one),
 // and under the forced-mate heuristic a lost queen, or a lost last rook,
 // without a safe promotion costs its whole weight at once.
+// Black stays ahead even after White's best promotion.
+void ScoreBlackAheadAfterPromotion(TReply& r) {
+    TChessboard& c = r.child;
+    if (Material(c, 0) >= Material(c, 1) - c.BestWhitePromotionValue()) return;
+    r.P -= 2;
+    if (!r.facts.m_bShallow && c.CanBlackPawnAdvanceToPromotion()) r.P -= 1;
+}
+
 void ScoreHeavyCaptureOfInstance(TReply& r, bool ffm) {
     const uint8_t* k = r.node.m_aPieceCounts;
     const bool onlyHeavy = k[PC_WQ] + k[PC_WR] == 1;
@@ -596,6 +604,7 @@ void ScoreHeavyCaptureOfInstance(TReply& r, bool ffm) {
         if (k[PC_WP] == 0 && k[PC_WB] + k[PC_WN] <= 1) r.P -= 11;
     } else if (k[PC_BQ] + k[PC_BR] != 0) {
         r.S -= 2;
+        ScoreBlackAheadAfterPromotion(r);
     }
 }
 
@@ -661,6 +670,7 @@ void ScoreCapture(TReply& r) {
                 if (k[PC_WP] == 0 && k[PC_WQ] + k[PC_WR] >= k[PC_WB] + k[PC_WN]) r.P -= 11;
             } else if (k[PC_BQ] + k[PC_BR] != 0) {
                 r.S -= 2;
+                ScoreBlackAheadAfterPromotion(r);
             }
         }
     }

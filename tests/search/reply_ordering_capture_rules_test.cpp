@@ -89,6 +89,11 @@ const TCase kCases[] = {
      {nullptr, 10, 0, 0}, "d5", "f6", -1, -2},
     {"heuristics, the knight hits an officer near the king", {"7k/6p1/1n3B2/8/8/8/6PP/1K6", 10, 0, kSurroundAndKeep},
      {nullptr, 10, 0, 0}, "b6", "d7", -4, -4},
+    // Rxb4 leaves White two rooks against queen and two rooks: P -= 2. In
+    // the twin White's e7 pawn promotes safely to a queen, which closes the
+    // gap (the pawn itself accounts for the other 8).
+    {"black ahead after White's best promotion", {"1r5k/7r/7q/8/1R6/8/8/R1R3K1", 14, 0, 0},
+     {"1r5k/4P2r/7q/8/1R6/8/8/R1R3K1", 14, 0, 0}, "b8", "b4", -24, -16},
 };
 
 class CaptureRuleTest : public ::testing::TestWithParam<TCase> {};
@@ -111,7 +116,7 @@ TEST(CheckingCaptureRule, FreesThePromotion) {
     const TSetting row{"4r2k/8/8/8/4R2K/8/1p6/7N", 10, 0, 0};
     const TSetting twin{"4r2k/8/8/8/4R2K/8/1p6/2N5", 10, 0, 0};
     const int score = ScoreIn(row, row.fen, "e8", "e4");
-    EXPECT_EQ(score, -29);
+    EXPECT_EQ(score, -37);
     EXPECT_EQ(score - ScoreIn(twin, row.fen, "e8", "e4"), -4);
 }
 

@@ -45,9 +45,10 @@ const TInstanceCase kInstanceCases[] = {
     {"rook taken beside the queen", "1r5k/8/8/8/1R6/8/8/3Q2K1", 14, "b8", "b4", 0, -44},
     {"rook taken beside the queen, a white pawn", "1r5k/8/8/8/1R6/8/7P/3Q2K1", 14, "b8", "b4", 0, 0},
     // A bishop takes White's only rook: the others charge S -= 2 for it, the
-    // plain instance only when Black has a rook or queen (the twin's h8).
+    // plain instance only when Black has a rook or queen (the twin's h8),
+    // and then P -= 2 as Black stays ahead after White's best promotion.
     {"White's only rook taken", "7k/8/3b4/8/1R6/8/7P/6K1", 14, "d6", "b4", 0, 2},
-    {"White's only rook taken, a black rook", "7r/k7/3b4/8/1R6/8/7P/6K1", 14, "d6", "b4", 0, 0},
+    {"White's only rook taken, a black rook", "7r/k7/3b4/8/1R6/8/7P/6K1", 14, "d6", "b4", 0, -8},
     // A queen promotion onto b1, which the rook on a1 attacks and Black does
     // not cover: the others weigh only that (S -= 2, given back, S -= 1); the
     // plain instance also charges the queen (P -= 6 with one white officer).
@@ -69,8 +70,8 @@ const TInstanceCase kInstanceCases[] = {
     {"queen taken, forced mate", "1r5k/8/8/8/1Q6/8/7P/R5K1", 14, "b8", "b4", 0, 16, SH_FINDFORCEDMATE},
     {"queen taken, forced mate, no white pawn", "1r5k/8/8/8/1Q6/8/8/R5K1", 14, "b8", "b4", 0, 0, SH_FINDFORCEDMATE},
     // White's last rook taken: the others P -= 7 (White keeps a pawn), the
-    // plain instance S -= 2 for Black's rook.
-    {"last rook taken, forced mate", "1r5k/8/8/8/1R6/8/7P/6K1", 14, "b8", "b4", 0, 26, SH_FINDFORCEDMATE},
+    // plain instance S -= 2 for Black's rook and P -= 2 as Black stays ahead.
+    {"last rook taken, forced mate", "1r5k/8/8/8/1R6/8/7P/6K1", 14, "b8", "b4", 0, 18, SH_FINDFORCEDMATE},
     // White's lone knight in the corner, its squares b3 and c2 held by the
     // bishops: Ra2 and Rh1 are among Black's moves that win it. The others
     // charge every such move P -= 5, the plain instance only the first one
