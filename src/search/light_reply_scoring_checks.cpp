@@ -202,7 +202,7 @@ void ScoreCapture(TReply& r) {
                 r.b -= 2;
                 if (r.facts.m_bFullCutOff ? BlackTotal(child) - reply_services::BestImmediateGainValue(child) >
                                                 WhiteTotal(child)
-                                          : stand_in::IsBlackAheadAfterWhitePromotion(child))
+                                          : BlackTotal(child) - child.BestWhitePromotionValue() > WhiteTotal(child))
                     r.a -= 2;
             }
         }

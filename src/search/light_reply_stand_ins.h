@@ -16,9 +16,5 @@ inline uint8_t TrackedMainDiagonalSquare(const TChessboard&) { return kNoSquare;
 // SH_SEASNAKE: the pendulum squares and the approach square are not in the
 // context yet, so the pendulum and king-region terms do not fire.
 inline bool HasSeaSnakeSquares(const TChessboard&) { return false; }
-// The narrowed instance compares White's material with Black's after White's
-// best promotion; that promotion value has no definition yet, so its
-// material term does not fire.
-inline bool IsBlackAheadAfterWhitePromotion(const TChessboard&) { return false; }
 
 } // namespace light_reply::stand_in

@@ -200,3 +200,28 @@ TEST(LightPromotionTests, ScansAndPins) {
 }
 
 } // namespace
+
+namespace {
+
+int NarrowedScore(const char* fen, TChessMove reply) {
+    LightNode node(fen, 12);
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = node->GenerateLegalBlackMoves(moves);
+    const int kept = SortBlackRepliesLight<0, 0>(&*node, n, moves);
+    for (int i = 0; i < kept; ++i)
+        if (reply_fixture::SameReply(moves[i], reply)) return moves[i].m_nScore;
+    ADD_FAILURE() << "reply not kept";
+    return 1000;
+}
+
+} // namespace
+
+// Rxb4 leaves White two rooks against queen and two rooks: the narrowed
+// instance charges P -= 2. In the twin White's e7 pawn promotes safely to a
+// queen, which closes the gap.
+TEST(LightReplyOrdering, NarrowedInstanceChargesBlackAheadAfterWhitesBestPromotion) {
+    const int row = NarrowedScore("1r5k/7r/7q/8/1R6/8/8/R1R3K1", Mv("b8", "b4"));
+    const int twin = NarrowedScore("1r5k/4P2r/7q/8/1R6/8/8/R1R3K1", Mv("b8", "b4"));
+    EXPECT_EQ(row, -21);
+    EXPECT_EQ(row - twin, -8);
+}
