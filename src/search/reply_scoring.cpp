@@ -1685,7 +1685,10 @@ void ScoreLoneWhiteQueen(TReply& r) {
                                        !c.IsSquareAttackedByWhite(F(r.to), R(r.to))) ||
                                       c.FindUnpinnedBlackAttackerExceptKing(F(r.to), R(r.to), &out) != 0;
                 const bool kingTakes = KingDistance(c.WhiteKingSquare(), r.to) == 1 && !defended;
-                const bool queenTakes = c.m_nWhiteChecker == r.to && !c.CanBlackCaptureWithPieceRemoved(F(r.to), R(r.to), q);
+                // The instances also ask whether a pin holds the queen.
+                const bool queenTakes =
+                    c.m_nWhiteChecker == r.to && (f.m_bInstanceRules ? CanQueenTake(c, q, r.to)
+                                                                     : !c.CanBlackCaptureWithPieceRemoved(F(r.to), R(r.to), q));
                 penalty = !kingTakes && !queenTakes && !c.HasWhitePieceSafeMove(q);
                 if (penalty) r.P -= 2;
             }
