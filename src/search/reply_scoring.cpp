@@ -1658,7 +1658,12 @@ void ScoreLoneWhiteQueen(TReply& r) {
             else if (!exposed) r.S -= heavy ? 4 : 2;
             else if (r.captured) r.S -= heavy ? 2 : 1;
         } else {
-            if (!f.m_bShallow && (r.piece == PK_PAWN ? CanQueenTake(c, q, r.to) : WhiteCanTake(c, r.to)))
+            // The instances let only the king take a knight that uncovered a check.
+            const bool onlyKing = f.m_bInstanceRules && c.m_nWhiteChecker != kNoSquare && c.m_nWhiteChecker != r.to;
+            const bool knightTaken = onlyKing ? KingDistance(c.WhiteKingSquare(), r.to) == 1 &&
+                                                    !BlackCoversWithWhiteKingLifted(c, r.to)
+                                              : WhiteCanTake(c, r.to);
+            if (!f.m_bShallow && (r.piece == PK_PAWN ? CanQueenTake(c, q, r.to) : knightTaken))
                 applied = false;
             else if (!exposed) {
                 if (heavy) r.P -= 1;

@@ -114,6 +114,13 @@ const TInstanceCase kInstanceCases[] = {
     // officer). The twin's queen is free and takes the bishop.
     {"checker hits the pinned queen", "4r2k/4Q3/8/8/8/b7/6PP/4K3", 14, "a3", "b4", 0, 12},
     {"checker hits the free queen", "3r3k/4Q3/8/8/8/b7/6PP/4K3", 14, "a3", "b4", 0, 0},
+    // Nc6 hits the queen and uncovers the rook's check. The plain instance
+    // lets the a4 bishop take the knight (no charge); the others let only
+    // the king take it: the attack costs S -= 2 and the check, which leaves
+    // her no safe move, P -= 3 and 1 more with two officers. The twin's rook
+    // on f8 gives no check.
+    {"knight hits the queen with a discovered check", "k3r3/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 18},
+    {"knight hits the queen, no check", "k4r2/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 0},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
