@@ -6,27 +6,14 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
 
 namespace {
 
-constexpr int kPieceRoom = 28;
-
-// Takes the piece off one square and puts it back when the test is done.
-class TEmptied {
-public:
-    TEmptied(TChessboard& b, uint8_t square) : m_b(b), m_square(square), m_code(b.m_aSquares[square]) {
-        b.m_aSquares[square] = 0;
-    }
-    ~TEmptied() { m_b.m_aSquares[m_square] = m_code; }
-    TEmptied(const TEmptied&) = delete;
-    TEmptied& operator=(const TEmptied&) = delete;
-
-private:
-    TChessboard& m_b;
-    uint8_t m_square, m_code;
-};
+using trial_moves::kPieceRoom;
+using trial_moves::TLiftedSquare;
 
 // The pin rule for a pawn move p -> t against its own king k: a move that
 // stays on the king's line, or a pawn that is not pinned, may go. Where the
@@ -48,7 +35,7 @@ inline bool WhitePawnMoveFree(const TChessboard& b, uint8_t p, uint8_t t) {
 
 // Black attacks `square` with the white king off the board.
 bool IsAttackedByBlackKingLifted(TChessboard& b, uint8_t square) {
-    TEmptied lift(b, b.WhiteKingSquare());
+    TLiftedSquare lift(b, b.WhiteKingSquare());
     return b.IsSquareAttackedByBlack(int8_t(FileOf(square)), int8_t(RankOf(square)));
 }
 
@@ -101,7 +88,7 @@ bool TChessboard::CanBlackPawnAdvanceToPromotion() {
         if (CanWhiteTakeOnPromotionSquare(file, p)) continue;
         bool m;
         {
-            TEmptied lift(*this, p);
+            TLiftedSquare lift(*this, p);
             --m_aPieceCounts[PC_BP];
             m = IsSquareAttackedByBlack(file, 0) ? HasWhiteUntakeableGuardingMove(file) : HasWhiteUntakeableMove(file);
             ++m_aPieceCounts[PC_BP];
@@ -131,7 +118,7 @@ bool TChessboard::CanBlackPawnPromoteByCapture(uint8_t p) {
     const uint8_t last = m_move.m_nTo;
     if (last != t && !AreAligned(last, t)) return false;
     if (KingDistance(last, t) <= 1) {
-        TEmptied lift(*this, p);
+        TLiftedSquare lift(*this, p);
         if (!IsSquareAttackedByBlack(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
     }
     if (KingDistance(wk, t) > 2) return true;
@@ -163,7 +150,7 @@ bool TChessboard::IsPromotionMaterialConditionMet() {
     if (v < 11 || v < MaterialOfOfficers(c, true) * 3 / 2) return false;
     uint8_t flights;
     {
-        TEmptied lift(*this, BlackKingSquare());
+        TLiftedSquare lift(*this, BlackKingSquare());
         flights = CountBlackKingFlightSquares();
     }
     return flights >= 3;
@@ -267,11 +254,11 @@ bool TChessboard::CanWhitePawnAdvanceSafely(int8_t file, int8_t rank) {
         if (file < 7 && m_aSquares[p + 9] == WP && BlackKingSquare() == p + 17) {
             bool covers;
             {
-                TEmptied lift(*this, p);
+                TLiftedSquare lift(*this, p);
                 covers = IsSquareAttackedByWhiteScanning(int8_t(file + 1), 6);
             }
             if (!covers) {
-                TEmptied lift(*this, uint8_t(p + 9));
+                TLiftedSquare lift(*this, uint8_t(p + 9));
                 covers = IsSquareAttackedByWhiteScanning(file, 7);
             }
             blocked = !covers;

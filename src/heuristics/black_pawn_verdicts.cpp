@@ -7,6 +7,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "heuristics/special_heuristics.h"
 
 namespace {
@@ -15,20 +16,7 @@ constexpr int kListRoom = 28;
 
 enum class TVerdictForm { Run, RunNoFlag, Threat };
 
-// Empties one square for the length of a test.
-class TSquareEmptied {
-public:
-    TSquareEmptied(TChessboard& b, uint8_t square) : m_b(b), m_square(square), m_code(b.m_aSquares[square]) {
-        b.m_aSquares[square] = 0;
-    }
-    ~TSquareEmptied() { m_b.m_aSquares[m_square] = m_code; }
-    TSquareEmptied(const TSquareEmptied&) = delete;
-    TSquareEmptied& operator=(const TSquareEmptied&) = delete;
-
-private:
-    TChessboard& m_b;
-    uint8_t m_square, m_code;
-};
+using trial_moves::TLiftedSquare;
 
 inline int8_t F(int s) { return int8_t(FileOf(s)); }
 inline int8_t R(int s) { return int8_t(RankOf(s)); }
@@ -64,7 +52,7 @@ bool IsWideJudgement(TChessboard& b) {
     if (free < 11) return false;
     if (free < (3 * OfficerMaterial(b, 0)) / 2) return false;
     const uint8_t king = b.BlackKingSquare();
-    TSquareEmptied lifted(b, king);
+    TLiftedSquare lifted(b, king);
     return b.CountBlackKingFlightSquares() >= 3;
 }
 
@@ -155,7 +143,7 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
     if (KingDistance(wk, s) <= 1) {
         bool defended;
         {
-            TSquareEmptied lifted(b, wk);
+            TLiftedSquare lifted(b, wk);
             defended = b.IsSquareAttackedByBlack(a, rank);
         }
         if (!defended) {
@@ -215,7 +203,7 @@ uint8_t Verdict(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, uint8_
             if (rank != 1 && Verdict(b, int8_t(cf), int8_t(rank - 1), inner, nullptr) == 0) continue;
             bool attacked;
             {
-                TSquareEmptied lifted(b, s);
+                TLiftedSquare lifted(b, s);
                 attacked = b.IsSquareAttackedByWhiteScanning(int8_t(cf), int8_t(rank - 1));
             }
             if (!attacked) return 1;
@@ -296,11 +284,11 @@ bool CanWhiteTakeBlackPawn(TChessboard& b, uint8_t s) {
     const uint8_t checker = b.m_nWhiteChecker;
     if (checker != kNoSquare && checker != s) {
         if (KingDistance(wk, s) != 1) return false;
-        TSquareEmptied lifted(b, wk);
+        TLiftedSquare lifted(b, wk);
         return !b.IsSquareAttackedByBlack(f, r);
     }
     if (KingDistance(wk, s) == 1) {
-        TSquareEmptied lifted(b, wk);
+        TLiftedSquare lifted(b, wk);
         if (!b.IsSquareAttackedByBlack(f, r)) return true;
     }
     uint8_t out = kNoSquare;
