@@ -150,6 +150,18 @@ TEST(SolveProblemRepeat, StopOnDualHoldsOnEverySolve) {
 
 // ---- Stop and pause ----
 
+// The background solve ends cleanly within 100 ms of `requested` (several
+// times that in a sanitized build); a hang fails after 5 s instead of
+// blocking the test run.
+void ExpectEndWithin100Milliseconds(TBackgroundSolve& solve, Clock::time_point requested) {
+    for (int i = 0; i < 500 && !solve.m_bDone.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
+    ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 5 s of the stop request";
+    solve.Join();
+    EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(),
+              100 * kSanitizerSlowdown);
+}
+
 TEST(SolveProblemControl, StopRequestEndsARunningSolveWithin100Milliseconds) {
     auto problem = MakeProblem(kLongNineMover, 9);
     TBackgroundSolve solve(*problem);
@@ -158,14 +170,7 @@ TEST(SolveProblemControl, StopRequestEndsARunningSolveWithin100Milliseconds) {
     const Clock::time_point requested = Clock::now();
     problem->m_bStoppedFromOutside = 1;
     problem->RequestStop();
-    // A hang must not block the test run for ever.
-    for (int i = 0; i < 500 && !solve.m_bDone.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
-    ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 5 s of the stop request";
-    solve.Join();
-    EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
-    // Sanitized builds run several times slower.
-    EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(),
-              100 * kSanitizerSlowdown);
+    ExpectEndWithin100Milliseconds(solve, requested);
     EXPECT_EQ(problem->m_bPassIdle.load(), 1);
 }
 
@@ -178,13 +183,7 @@ TEST(SolveProblemControl, StopRequestedAtTheStartEndsTheSolveAtOnce) {
         const Clock::time_point requested = Clock::now();
         TBackgroundSolve solve(*problem);
         problem->RequestOutsideStop();
-        for (int i = 0; i < 500 && !solve.m_bDone.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
-        ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 5 s of the stop request";
-        solve.Join();
-        EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
-        // Sanitized builds run several times slower.
-        EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(),
-                  100 * kSanitizerSlowdown);
+        ExpectEndWithin100Milliseconds(solve, requested);
         // The stop is spent with the solve: the next one runs.
         EXPECT_NE(problem->m_nRunState.load(), RS_STOP);
     }
