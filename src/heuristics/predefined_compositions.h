@@ -2,9 +2,14 @@
 // start position's FEN.
 #pragma once
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Hand-tuned heuristic option texts of known compositions, in byte order.
+// Null when the placement has none.
+const std::set<std::string>* FindPredefinedHeuristicTexts(const std::string& placement);
 
 // Main lines of a composition: sort-indication lists (texts with ",") or
 // variant lines. Null when the table has no entry.

@@ -173,7 +173,10 @@ public:
     TMoveVector m_answerMoves;
     TMoveVector m_expectedSortWhiteMoves;
     uint8_t m_bMirrorPass = 0;
-    uint8_t m_bMirrored = 0;
+    union { // the problem is solved in its left-right mirrored form
+        uint8_t m_bPositionMirrored = 0;
+        uint8_t m_bMirrored;
+    };
     uint8_t m_bRegisterFilesPending = 0;
     uint32_t m_nOptionFlags = 0;
     // Options StopOn4Sol (the solve stops at the fourth solution) and

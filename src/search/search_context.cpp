@@ -90,6 +90,8 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bEdgeFlightsOnce = 0;
     m_shKingEdgeMoveAllowance = 0;
     m_shKingEdgePlyBound = 0;
+    m_nMainDiagonalSquare = kNoSquare;
+    m_seaSnakeParams = {kNoSquare, kNoSquare};
     m_shSaveQueenRookMarker = 0;
     m_shBlockBlackPawnsPly = 0xFFFF;
     m_nKeyWhiteFigureSquare = kNoSquare;

@@ -116,8 +116,26 @@ struct TSearchThreadData {
         uint8_t m_bStrictKingOnEdge;
     };
     uint8_t m_bEdgeFlightsOnce; // variant of SH_ASSERTBLACKKINGSURROUNDED
-    uint16_t m_shKingEdgeMoveAllowance;
-    uint16_t m_shKingEdgePlyBound;
+    // Deferred edge relaxation: the moves it is deferred by, and the
+    // plies-left mark the black make-move derives from them.
+    union {
+        uint16_t m_shEdgeRelaxDeferMoves;
+        uint16_t m_shKingEdgeMoveAllowance;
+    };
+    union {
+        uint16_t m_shEdgeRelaxCheckPly;
+        uint16_t m_shKingEdgePlyBound;
+    };
+    uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
+    uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge
+    uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn
+    uint8_t m_nMainDiagonalSquare;      // piece bound to the main diagonal; 255 none
+    uint8_t m_bFFMPreliminaryPass;
+    struct TSeaSnakeParams {
+        uint8_t m_nApproachSquare;
+        uint8_t m_nTurnBackSquare;
+    } m_seaSnakeParams;
+    int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics;
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
     uint8_t m_bEdgeRelaxForFFMAllowed;
@@ -169,7 +187,10 @@ struct TSearchThreadData {
     // FindForcedMate settings.
     uint8_t m_nFFMKind;
     int8_t m_nVerifyHeuristics;
-    uint8_t m_bFFMWholeCycleTwice;
+    union {
+        uint8_t m_bFFMCycleTwice;
+        uint8_t m_bFFMWholeCycleTwice;
+    };
     uint8_t m_nFFMSavedSet;
 
     uint8_t m_bPromotedFigureRules; // arms the watched- and promoted-figure rules
@@ -200,15 +221,27 @@ struct TSearchThreadData {
     // start-position analysis, cleared when the relaxation drops the rule.
     uint8_t m_bApplyDLFUDynamically;
     uint8_t m_bDontLetKingMoveExceptions; // "ALMOST_STRICT"
-    uint8_t m_bEdgeInclCorner;            // edge rules also count b2, b7, g2, g7
-    uint8_t m_nRelaxEdgeOnCaptures;       // "C": relax after this many captures, 0 off
+    union { // edge rules also count b2, b7, g2, g7
+        uint8_t m_bEdgeIncludesInnerCorners;
+        uint8_t m_bEdgeInclCorner;
+    };
+    union { // "C": relax after this many captures, 0 off
+        uint8_t m_nEdgeRelaxCaptureCount;
+        uint8_t m_nRelaxEdgeOnCaptures;
+    };
     uint8_t m_bExtEdgeStrict;             // strict SH_KEEPKINGWITHINEXTEDGE
     int8_t m_anZugzwangTriangleParams[2]; // the two SH_ZUGZWANGTRIANGLES parameters
     uint8_t m_bSaveRook;                  // SH_SAVEQUEEN/ROOK saves a rook
-    uint8_t m_nDontLoseFiguresPawns;      // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
+    union { // 1 "incl.pawns", 2 "incl.pawnsBeforePromo"
+        uint8_t m_nDontLoseFiguresPawnMode;
+        uint8_t m_nDontLoseFiguresPawns;
+    };
     uint8_t m_bAssertBKSStrict;           // strict SH_ASSERTBLACKKINGSURROUNDED
     uint8_t m_bCaptureKnightOnly;         // parameter of SH_CAPTUREKNIGHT
-    int8_t m_nNearCornerLimit;            // SH_KEEPKINGNEARCORNER: > 0 squares, < 0 moves
+    union { // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
+        int8_t m_nKingNearCornerLimit;
+        int8_t m_nNearCornerLimit;
+    };
 
     // ---- Root drivers (solver/) ----
     uint8_t m_nThreadsAllowed;    // threads this context may use below it
