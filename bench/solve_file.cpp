@@ -40,8 +40,9 @@ struct TOptions {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: solve_file FILE.cp [--threads N] [--problem K]... [--stats]\n"
-                 "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n");
+                 "usage: solve_file FILE.cp [--threads N] [--problem K]... [--stats] [--no-heuristics]\n"
+                 "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n"
+                 "                  [--no-heuristics]\n");
     return 2;
 }
 
@@ -64,6 +65,8 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
             o.m_problems.insert(int(v));
         } else if (a == "--stats") {
             o.m_bStats = true;
+        } else if (a == "--no-heuristics") {
+            SpecialHeuristicsOff = 1;
         } else if (a == "--epd" && hasValue) {
             o.m_sEpdFile = argv[++i];
         } else if (a == "--mates" && hasValue) {

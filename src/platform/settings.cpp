@@ -35,6 +35,7 @@ std::atomic<uint8_t> ScalingWarningDismissed{0};
 std::atomic<uint8_t> UsePredefinedIndications{0};
 std::atomic<int32_t> AutoSaveMinutes{240};
 std::atomic<int32_t> AutoSaveMB{256};
+std::atomic<uint8_t> SpecialHeuristicsOff{0};
 
 std::atomic<uint32_t> TempRegisterLimitMiB{0};
 std::atomic<uint32_t> SchedulerThreadCap{0};

@@ -50,6 +50,11 @@ extern std::atomic<uint8_t> UsePredefinedIndications;
 extern std::atomic<int32_t> AutoSaveMinutes;
 extern std::atomic<int32_t> AutoSaveMB;
 
+// Plain search: every special heuristic stays off and nothing narrows White's
+// moves, so the answers can be checked against the restricted search. Not an
+// options.ini key; set by the headless tools and tests.
+extern std::atomic<uint8_t> SpecialHeuristicsOff;
+
 // Derived from the physical memory when the options are read; 0 until then.
 extern std::atomic<uint32_t> TempRegisterLimitMiB;
 extern std::atomic<uint32_t> SchedulerThreadCap;

@@ -479,7 +479,13 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     }
 
     // 8
-    if (!keepHeuristics) m_shSearchFlags = PrepareHeuristicAnalysis(count, &answerCountMap);
+    if (SpecialHeuristicsOff.load() != 0) {
+        m_nSpecialHeuristics = 0;
+        m_nHeuristicStateWord = ComputeHeuristicStateWord();
+        m_shSearchFlags = 0;
+    } else if (!keepHeuristics) {
+        m_shSearchFlags = PrepareHeuristicAnalysis(count, &answerCountMap);
+    }
     if (problem.m_bAnalysisMateSearch) {
         const TRelaxationCount relax = CountPossibleHeuristicRelaxations(false);
         problem.m_relaxationList.clear();
