@@ -1652,11 +1652,13 @@ void ScoreLoneWhiteQueen(TReply& r) {
                                  KingDistance(r.from, r.to) < KingDistance(r.from, q);
             if (!already || between) r.S -= heavy ? 4 : 2;
             else if (r.captured) r.S -= heavy ? 2 : 1;
+            else applied = false; // an old attack without a capture costs nothing, nor does its check
         } else if (slider) {
             if (CanQueenTake(c, q, r.to) || c.FindCheapestWhiteCapturer(F(r.to), R(r.to), q) != kNoSquare)
                 applied = false;
             else if (!exposed) r.S -= heavy ? 4 : 2;
             else if (r.captured) r.S -= heavy ? 2 : 1;
+            else applied = false;
         } else {
             // The instances let only the king take a knight that uncovered a check.
             const bool onlyKing = f.m_bInstanceRules && c.m_nWhiteChecker != kNoSquare && c.m_nWhiteChecker != r.to;

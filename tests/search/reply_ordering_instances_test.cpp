@@ -108,12 +108,12 @@ const TInstanceCase kInstanceCases[] = {
     // on h3 does not reach e1.
     {"winnable checker frees the promotion", "4r3/1P6/8/7k/8/3N4/8/6K1", 14, "e8", "e1", 0, -4},
     {"checker out of reach frees the promotion", "4r3/1P6/8/7k/8/7N/8/6K1", 14, "e8", "e1", 0, 0},
-    // Bb4+ hits the queen, which the e8 rook pins: she cannot take the
-    // checker. The plain instance does not ask about the pin (no charge);
-    // the others find her without a move (P -= 2, and 1 more with one
-    // officer). The twin's queen is free and takes the bishop.
-    {"checker hits the pinned queen", "4r2k/4Q3/8/8/8/b7/6PP/4K3", 14, "a3", "b4", 0, 12},
-    {"checker hits the free queen", "3r3k/4Q3/8/8/8/b7/6PP/4K3", 14, "a3", "b4", 0, 0},
+    // Bxb4+ opens a new attack on the queen, which the e8 rook pins: she
+    // cannot take the checker. The plain instance does not ask about the pin
+    // (no charge); the others find her without a move (P -= 2, and 1 more
+    // with one officer). The twin's queen is free and takes the bishop.
+    {"checker hits the pinned queen", "4r2k/4Q3/8/8/1P6/b7/6PP/4K3", 14, "a3", "b4", 0, 12},
+    {"checker hits the free queen", "3r3k/4Q3/8/8/1P6/b7/6PP/4K3", 14, "a3", "b4", 0, 0},
     // Nc6 hits the queen and uncovers the rook's check. The plain instance
     // lets the a4 bishop take the knight (no charge); the others let only
     // the king take it: the attack costs S -= 2 and the check, which leaves

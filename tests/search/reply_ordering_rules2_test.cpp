@@ -99,6 +99,10 @@ const TTwinCase kTwinCases[] = {
     // d6 does, so she has no safe move (P -= 2, and 1 more for White's one
     // officer). In the twin the knight stands on a6.
     {"lone queen, check without a safe queen move", "k3r3/8/3n4/7Q/4b3/8/3n4/4K3", 14, "k3r3/8/n7/7Q/4b3/8/3n4/4K3", 14, "e4", "f3", -21, -12},
+    // The rook already hit the lone queen down the a-file: Ra4+ is no new
+    // attack and takes nothing, so neither the attack nor its check costs
+    // anything. The twin's queen on b1 is not attacked at all.
+    {"old attack on the lone queen with check", "r5k1/8/8/8/7K/8/8/Q7", 2, "r5k1/8/8/8/7K/8/8/1Q6", 2, "a8", "a4", -7, 0},
 };
 
 class ReplyTwinTest : public ::testing::TestWithParam<TTwinCase> {};
