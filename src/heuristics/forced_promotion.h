@@ -19,6 +19,10 @@ inline constexpr TSixthRankRule kForcedPromotionRule{true, true, true, false};
 inline constexpr TSixthRankRule kLightOrderingRule{false, true, true, false};
 inline constexpr TSixthRankRule kFullOrderingRule{false, false, false, false};
 inline constexpr TSixthRankRule kRootFilterRule{false, true, true, true};
+// The reply ordering instances with rules of their own, for a trapped
+// queen: every 6th-rank pawn is tried, the pawn lifted for the king-beside
+// case, a step only towards an empty promotion square.
+inline constexpr TSixthRankRule kQueenCompensationRule{false, true, true, false};
 
 // A white pawn on the 6th rank gets through: the black king beside its path
 // cannot stop both squares, or one step to the 7th rank leaves Black no way

@@ -594,7 +594,7 @@ void ScoreHeavyCaptureOfInstance(TReply& r, bool ffm) {
             return;
         }
     } else if (ffm && onlyHeavy) {
-        if (!CanWhitePromoteSafely(r.child)) {
+        if (!CanWhitePromoteSafely(r.child, false)) {
             r.P -= (k[PC_WP] != 0 || k[PC_WB] + k[PC_WN] > 1) ? 7 : 11;
             return;
         }
@@ -679,7 +679,7 @@ void ScoreCapture(TReply& r) {
         (r.node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
         ((r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) || ffm) && f.m_nBlackOfficers >= 4 &&
          Material(r.node, 0) - r.node.m_aPieceCounts[PC_WP] < Material(r.node, 1) - r.node.m_aPieceCounts[PC_BP]);
-    if (compensation && !CanWhitePromoteSafely(c)) {
+    if (compensation && !CanWhitePromoteSafely(c, !f.m_bInstanceRules)) {
         r.P -= cls;
         if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && Officers(c, 0) <= 3 &&
             KingDistance(r.node.BlackKingSquare(), r.to) <= 2)
@@ -1542,7 +1542,7 @@ void ScorePromotableWhitePawn(TReply& r) {
     TNodeFacts& f = r.facts;
     if (!f.m_bHasPromotableWhitePawn) {
         if (f.m_bShallow) return;
-        const bool safe = CanWhitePromoteSafely(c);
+        const bool safe = CanWhitePromoteSafely(c, !f.m_bInstanceRules);
         if (safe) r.P += r.node.m_aPieceCounts[PC_WQ] == 0 ? 2 : 1;
         if (safe && f.m_bInstanceRules) return;
         // A checker White can win costs Black the tempo that would stop the
@@ -1553,7 +1553,7 @@ void ScorePromotableWhitePawn(TReply& r) {
             r.P += 1;
         return;
     }
-    if (CanWhitePromoteSafely(c)) return;
+    if (CanWhitePromoteSafely(c, !f.m_bInstanceRules)) return;
     const uint8_t w = f.m_nPromotableWhitePawn, checker = c.m_nWhiteChecker;
     // The promotion is still held when White answers the check and a pawn
     // then goes through.
@@ -1587,12 +1587,11 @@ uint8_t FindWhiteQueen(const TChessboard& b) {
 }
 
 // A pawn makes up for the trapped queen. The instances with rules of their
-// own lift the pawn and want the promotion square empty, as the light
-// ordering does.
+// own have a sixth-rank rule of their own and no backed capture of a checker.
 bool HasQueenCompensation(TChessboard& c, bool instanceRules) {
     return forced_promotion::CanWhiteToMoveForcePromotion(
-        c, CanWhitePromoteSafely(c),
-        instanceRules ? forced_promotion::kLightOrderingRule : forced_promotion::kFullOrderingRule);
+        c, CanWhitePromoteSafely(c, !instanceRules),
+        instanceRules ? forced_promotion::kQueenCompensationRule : forced_promotion::kFullOrderingRule);
 }
 
 // The white queen on `q` takes the piece on `to` without leaving a pin line
@@ -1851,13 +1850,13 @@ void ScoreDefenceRoot(TReply& r) {
 
 } // namespace
 
-bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square) {
-    return light_promotion::HasSafeWhitePromotionFrom(position, square, true);
+bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square, bool backedCaptureOfChecker) {
+    return light_promotion::HasSafeWhitePromotionFrom(position, square, backedCaptureOfChecker);
 }
 
-bool CanWhitePromoteSafely(TChessboard& position) {
+bool CanWhitePromoteSafely(TChessboard& position, bool backedCaptureOfChecker) {
     for (int f = 0; f < 8; ++f)
-        if (CanWhitePawnPromoteSafely(position, SquareOf(f, 6))) return true;
+        if (CanWhitePawnPromoteSafely(position, SquareOf(f, 6), backedCaptureOfChecker)) return true;
     return false;
 }
 

@@ -108,6 +108,11 @@ const TInstanceCase kInstanceCases[] = {
     // on h3 does not reach e1.
     {"winnable checker frees the promotion", "4r3/1P6/8/7k/8/3N4/8/6K1", 14, "e8", "e1", 0, -4},
     {"checker out of reach frees the promotion", "4r3/1P6/8/7k/8/7N/8/6K1", 14, "e8", "e1", 0, 0},
+    // Nc8+ checks; the h8 rook guards c8. The plain instance lets d7 back
+    // b7's capture of the checker (a safe promotion, P += 2 without a queen);
+    // the others do not. The twin has no backing pawn.
+    {"checker taken by a backed pawn", "7r/nP1P4/3K4/8/7k/8/8/8", 10, "a7", "c8", 0, 8},
+    {"checker taken by an unbacked pawn", "7r/nP6/3K4/8/7k/8/8/8", 10, "a7", "c8", 0, 0},
     // Bxb4+ opens a new attack on the queen, which the e8 rook pins: she
     // cannot take the checker. The plain instance does not ask about the pin
     // (no charge); the others find her without a move (P -= 2, and 1 more
