@@ -1240,6 +1240,26 @@ void ScorePawnLeavingQueenUnsaved(TReply& r) {
     }
 }
 
+// The instances with rules of their own ask it only on the 2nd rank with an
+// empty queening square, and the other way round: a pawn that stays there
+// safely while a guard of its queening square is itself covered.
+void ScoreSafePawnBeforeQueening(TReply& r) {
+    TChessboard& c = r.child;
+    if (!r.node.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) || r.facts.m_bShallow14) return;
+    const int8_t tf = F(r.to), tr = R(r.to);
+    if (IsBlackEnPrise(c, r.to)) return;
+    if (!c.IsSquareAttackedByBlack(tf, tr) && c.CanWhiteQueenReachCheckLine(tf, tr)) return;
+    uint8_t guards[32];
+    const uint8_t count = c.ListBlackAttackersExceptKing(tf, 0, guards);
+    for (uint8_t i = 0; i < count && i < 32; ++i) {
+        const uint8_t g = guards[i] & 0x3F; // the list marks pinned and x-ray entries
+        if (c.IsSquareAttackedByBlack(F(g), R(g))) {
+            r.P -= 7;
+            return;
+        }
+    }
+}
+
 void ScorePawnMove(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
@@ -1293,9 +1313,10 @@ void ScorePawnMove(TReply& r) {
                         }
                     }
                 }
+                if (f.m_bInstanceRules) ScoreSafePawnBeforeQueening(r);
             }
         }
-        if (saveStep) ScorePawnLeavingQueenUnsaved(r);
+        if (saveStep && !f.m_bInstanceRules) ScorePawnLeavingQueenUnsaved(r);
     }
     const uint8_t bk = n.BlackKingSquare();
     if (KingDistance(r.from, bk) == 1 && KingDistance(r.to, bk) > 1 &&

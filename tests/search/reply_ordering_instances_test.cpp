@@ -113,6 +113,12 @@ const TInstanceCase kInstanceCases[] = {
     // the others do not. The twin has no backing pawn.
     {"checker taken by a backed pawn", "7r/nP1P4/3K4/8/7k/8/8/8", 10, "a7", "c8", 0, 8},
     {"checker taken by an unbacked pawn", "7r/nP6/3K4/8/7k/8/8/8", 10, "a7", "c8", 0, 0},
+    // Under the queen-saving heuristic c2 stands safe (the king covers it)
+    // while the h1 rook, covered by the f3 bishop, guards c1: the others
+    // charge P -= 7; the plain instance asks only about a pawn left en prise.
+    // The twin's rook is not covered.
+    {"safe pawn before a covered guard", "6QK/8/8/8/8/2pk1b2/8/7r", 14, "c3", "c2", 0, 28, SH_SAVEQUEEN_ROOK},
+    {"safe pawn before an uncovered guard", "6QK/8/8/8/8/2pk4/8/7r", 14, "c3", "c2", 0, 0, SH_SAVEQUEEN_ROOK},
     // Bxb4+ opens a new attack on the queen, which the e8 rook pins: she
     // cannot take the checker. The plain instance does not ask about the pin
     // (no charge); the others find her without a move (P -= 2, and 1 more
