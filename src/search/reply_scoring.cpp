@@ -1564,7 +1564,9 @@ void ScorePromotableWhitePawn(TReply& r) {
     if (!f.m_bHasPromotableWhitePawn) {
         if (f.m_bShallow) return;
         const bool safe = CanWhitePromoteSafely(c, !f.m_bInstanceRules);
-        if (safe) r.P += r.node.m_aPieceCounts[PC_WQ] == 0 ? 2 : 1;
+        // The instances with rules of their own count White's queens after the reply.
+        const uint8_t queens = (f.m_bInstanceRules ? c : r.node).m_aPieceCounts[PC_WQ];
+        if (safe) r.P += queens == 0 ? 2 : 1;
         if (safe && f.m_bInstanceRules) return;
         // A checker White can win costs Black the tempo that would stop the
         // pawn; the instances look past the check.

@@ -474,4 +474,15 @@ TEST(ReplyOrderingPawnMoves, DoubleStepWithoutPawnPlay) {
     }
 }
 
+// Past a check, a pawn near a high black king may only take the checker;
+// without a check it is judged as usual.
+TEST(ReplyScoringPromotion, PastTheCheck) {
+    TestPosition checked("8/4P3/3k4/8/8/8/8/K6r", 9); // e8 free, White in check
+    EXPECT_FALSE(light_promotion::FindSafeWhitePromotionPastCheck(*checked));
+    TestPosition quiet("8/4P3/3k4/8/8/8/8/K7", 9);
+    EXPECT_TRUE(light_promotion::FindSafeWhitePromotionPastCheck(*quiet));
+    TestPosition far("8/4P3/8/8/k7/8/8/K6r", 9); // the king below the 6th rank
+    EXPECT_TRUE(light_promotion::FindSafeWhitePromotionPastCheck(*far));
+}
+
 } // namespace
