@@ -260,6 +260,7 @@ struct TReply {
     uint8_t childFlights;
     int P = 0, S = 0;
     int watched = 0; // value of the watched-figure rule, negative when it punished the reply
+    bool centreScored = false; // the centre-distance rule scored the reply; king rules skip it
     int endCode = 0;
 };
 
@@ -750,6 +751,17 @@ void ScorePromotion(TReply& r) {
 
 // ---- Special heuristics ----
 
+// The square is on the watch list: the position's own entries when the
+// figures are followed, else the squares the set-up recorded.
+bool IsOnWatchList(const TChessboard& n, uint8_t square) {
+    const TSearchContext& context = *n.m_pContext;
+    const uint8_t count = std::min<uint8_t>(context.m_nWatchedFigureCount, 8);
+    const uint8_t* list = context.m_bWatchedFiguresInPosition ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
+    for (uint8_t i = 0; i < count; ++i)
+        if (list[i] == square) return true;
+    return false;
+}
+
 // Watched black figures: a reply that frees one of them, or moves it into
 // play, helps Black.
 void ScoreWatchedFigures(TReply& r) {
@@ -764,8 +776,11 @@ void ScoreWatchedFigures(TReply& r) {
         value = -weighted;
     }
     if (n.m_shPliesAtRoot - n.m_shPliesLeft < 9) value -= n.TestNonWatchedBlockedFigures(r.from, r.to);
-    value += c.IsWatchedFigureUnblocked(r.from, r.to) ? 1 : 0;
-    if (n.IsWatchedFigureSquare(r.from) && pending::TestBlackFigureActivity(c, r.move)) {
+    // The reduced instances move the reply position's entry along with the figure.
+    const bool unblocked = r.facts.m_bFullCutOff ? c.IsWatchedFigureUnblocked(r.from, r.to)
+                                                 : c.UpdateAndTestWatchedFigures(r.from, r.to);
+    value += unblocked ? 1 : 0;
+    if (IsOnWatchList(n, r.from) && pending::TestBlackFigureActivity(c, r.move)) {
         value -= 2;
         if (r.captured && !c.IsSquareAttackedByWhite(F(r.to), R(r.to))) value -= 1;
     }
@@ -778,6 +793,16 @@ void ScoreWatchedFigures(TReply& r) {
     }
     r.watched = value;
     r.P += value;
+}
+
+// A white rook takes the new piece on the 1st rank and no black piece but
+// the king covers it.
+bool IsPromotionSweptByRook(const TChessboard& c, uint8_t to) {
+    uint8_t attackers[32], out[32];
+    const uint8_t n = c.ListUnpinnedWhiteAttackersExceptKing(F(to), 0, attackers);
+    bool rook = false;
+    for (uint8_t i = 0; i < n && !rook; ++i) rook = c.m_aSquares[attackers[i] & 0x3F] == WR;
+    return rook && c.FindBlackAttackerExceptKing(F(to), R(to), out) == 0;
 }
 
 void ScoreSpecialHeuristics(TReply& r) {
@@ -801,8 +826,10 @@ void ScoreSpecialHeuristics(TReply& r) {
         if (r.checks) r.P -= 12;
         if (r.captured && r.captured != PK_PAWN) r.P -= 20;
     }
+    // The instances with rules of their own count White's heavy pieces after the reply.
+    const uint8_t* heavyCounts = f.m_bInstanceRules ? c.m_aPieceCounts : n.m_aPieceCounts;
     if (n.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !f.m_bShallow14 &&
-        n.m_aPieceCounts[PC_WQ] + n.m_aPieceCounts[PC_WR] == 0 && !(n.m_shStateFlags & STF_WRONG_BISHOP)) {
+        heavyCounts[PC_WQ] + heavyCounts[PC_WR] == 0 && !(n.m_shStateFlags & STF_WRONG_BISHOP)) {
         const int t = c.BlackKingDistanceToCentreNoCapture();
         int q = int(f.m_nCentreDistance) - t;
         if (q > 0 && r.piece != PK_KING) {
@@ -830,18 +857,22 @@ void ScoreSpecialHeuristics(TReply& r) {
             }
         }
         r.P -= (n.m_shSearchFlags & kFlagHeavyPenalties) ? 2 * q : q;
+        r.centreScored = q != 0 || f.m_nCentreDistance != 6 || t != 6;
     }
     if (n.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) {
         if (r.piece == PK_PAWN && !r.checks && !r.captured) {
             if (std::abs(int(r.to) - int(r.from)) == 16) r.P += 7;
             else if (RankOf(r.to) > 0) r.P += 5;
+            else if (IsPromotionSweptByRook(c, r.to)) r.P += 5;
             else {
                 r.P -= 1;
                 if (r.move.PromotionKind() == PK_QUEEN) r.P -= 1;
             }
         } else if (r.piece != PK_KING && r.piece != PK_PAWN) {
+            // The instances with rules of their own look along the line in the node.
+            const TChessboard& line = f.m_bInstanceRules ? n : c;
             const uint8_t bk = c.BlackKingSquare();
-            if (AreOnFileOrRank(r.to, bk) && c.IsLineBetweenEmpty(r.to, bk)) r.P += 3;
+            if (AreOnFileOrRank(r.to, bk) && line.IsLineBetweenEmpty(r.to, bk)) r.P += 3;
         }
     }
 }
@@ -1139,6 +1170,7 @@ void ScoreKingMove(TReply& r) {
     TChessboard& c = r.child;
     TNodeFacts& f = r.facts;
     ++f.m_nKingReplies;
+    if (r.centreScored) return;
     const uint8_t k0 = r.from, k1 = r.to;
     if (n.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !n.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
         if (EdgeDistance(k0) < EdgeDistance(k1))
