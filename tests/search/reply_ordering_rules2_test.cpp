@@ -103,6 +103,10 @@ const TTwinCase kTwinCases[] = {
     // attack and takes nothing, so neither the attack nor its check costs
     // anything. The twin's queen on b1 is not attacked at all.
     {"old attack on the lone queen with check", "r5k1/8/8/8/7K/8/8/Q7", 2, "r5k1/8/8/8/7K/8/8/1Q6", 2, "a8", "a4", -7, 0},
+    // In a deeper node Rd1 keeps hitting the queen Black could already take
+    // and captures nothing: no charge, so her being shut in on h1 (the twin's
+    // h-file is open) costs nothing either.
+    {"old attack on the shut-in queen", "3k4/8/8/8/K7/5b2/6PP/2r4Q", 10, "3k4/8/8/8/K7/5b2/6P1/2r4Q", 10, "c1", "d1", -3, 0},
 };
 
 class ReplyTwinTest : public ::testing::TestWithParam<TTwinCase> {};
