@@ -246,6 +246,9 @@ public:
     bool MakeWhiteNullMoveIfNotInCheck();
     bool HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const;
     uint8_t AddWatchedFigure(uint8_t square);
+    // Builds the position's watched list from the context's and switches
+    // SH_DONTLETFIGUREUNBLOCK on (board/watched_figure_activation.cpp).
+    void ActivateDontLetFigureUnblock();
     bool RelaxKeepKingOnTheEdgeForFindForcedMate();
     struct TRelaxationCount {
         uint8_t m_nSteps;
@@ -330,6 +333,9 @@ public:
     void ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const;
 
     // ---- Heuristic predicates, part A (heuristics/) ----
+    // Where the piece that stood on the square at the root stands now; 255
+    // when it was captured on the way.
+    uint8_t TrackSquareSinceRoot(uint8_t square) const;
     bool IsBlackEnPassantCaptureIllegal(const TChessMove& move);
     bool IsWhiteEnPassantCaptureIllegal(const TChessMove& move);
     bool DetectSingleQueenMate();

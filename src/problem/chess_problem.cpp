@@ -326,19 +326,21 @@ void TChessProblem::AddTriedHeuristicCombination(uint32_t heuristics, uint32_t s
 
 void TChessProblem::SaveHeuristicSettings(const TChessboard& position) {
     std::lock_guard<std::mutex> lock(g_heuristicSettingsLock);
-    const int8_t rank = m_bReachedPosition ? -1 : 1;
-    const int8_t kept = m_keptHeuristicSettings.m_nRank;
-    const bool refill = kept == 0 || rank > kept ||
-                        (rank == kept && std::memcmp(m_keptHeuristicSettings.m_aSquares, position.m_aSquares, 64) != 0);
+    // A record of a reached position has source 255, that is -1 as a signed
+    // byte, so it never replaces one of the start position.
+    const int8_t source = m_bReachedPosition ? -1 : 1;
+    const int8_t kept = int8_t(m_keptHeuristicSettings.m_nSource);
+    const bool refill = kept == 0 || source > kept ||
+                        (source == kept && std::memcmp(m_keptHeuristicSettings.m_aSquares, position.m_aSquares, 64) != 0);
     if (!refill) return;
-    m_keptHeuristicSettings.ReadFrom(position, false);
-    m_keptHeuristicSettings.m_nRank = rank;
+    m_keptHeuristicSettings.ReadFrom(position, m_bReachedPosition != 0);
 }
 
+// A record that WriteTo refuses (taken on another start position) is not
+// reported as applied, so the caller chooses the heuristics itself.
 bool TChessProblem::ApplyKeptHeuristicSettings(TChessboard& position) const {
     if (m_keptHeuristicSettings.IsEmpty()) return false;
-    m_keptHeuristicSettings.WriteTo(position);
-    return true;
+    return m_keptHeuristicSettings.WriteTo(position);
 }
 
 void TChessProblem::AddSolution(const TChessMove& move) {

@@ -368,6 +368,9 @@ public:
     void AddTriedHeuristicCombination(uint32_t heuristics, uint32_t stateWord);
     void SaveHeuristicSettings(const TChessboard& position);
     bool ApplyKeptHeuristicSettings(TChessboard& position) const;
+    // The file's heuristic clauses override the set chosen for the position;
+    // a malformed square list throws (the clauses before it stay applied).
+    void ApplySpecialHeuristicOptions(TChessboard& position);
     bool HasPredefinedData() const;
     // Records a proven key move; may stop the solve (STOPONDUAL, STOPON3SOL,
     // STOPON4SOL).

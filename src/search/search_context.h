@@ -242,6 +242,14 @@ struct TSearchThreadData {
         int8_t m_nKingNearCornerLimit;
         int8_t m_nNearCornerLimit;
     };
+    // Further parameters set by the start-position analysis and kept by the
+    // heuristic settings record.
+    uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change
+    uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
+    uint8_t m_nFFMRelaxTimes;            // times the FindForcedMate kind may be relaxed
+    uint8_t m_nFFMStartKind;             // FindForcedMate kind at the start
+    uint8_t m_bFFMAddCapturesNearKing;   // FindForcedMate adds captures near the black king
+    uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
 
     // ---- Root drivers (solver/) ----
     uint8_t m_nThreadsAllowed;    // threads this context may use below it
