@@ -180,6 +180,20 @@ TEST(ApplySpecialHeuristicOptions, MalformedSquareListOfAProblemFileStopsWithIts
     EXPECT_EQ(start.m_nSpecialHeuristics & kEdgeRules, SH_KEEPKINGONTHEEDGE);
 }
 
+TEST(ApplySpecialHeuristicOptions, NoBreakSpacesOfAUtf8ProblemFileSeparateSquares) {
+    TProblemMap problems;
+    ParseProblemFileText("UTF-8\n\n1 #3 SH_DONTLETFIGUREUNBLOCK( c6\xC2\xA0"
+                         "f3 )\n{ FEN: 4k3/8/2n5/8/8/5b2/8/4K3 }\n",
+                         problems);
+    ASSERT_EQ(problems.size(), 1u);
+    // Applied to a position of the same placement with its search context.
+    TestPosition tp("4k3/8/2n5/8/8/5b2/8/4K3", 5);
+    tp.m_problem.m_heuristicParams = problems.begin()->second->m_heuristicParams;
+    tp->m_nRootKind = 1;
+    tp.m_problem.ApplySpecialHeuristicOptions(*tp);
+    EXPECT_EQ(WatchedInContext(*tp), (std::vector<uint8_t>{Sq("c6"), Sq("f3")}));
+}
+
 // ---- Texts of known compositions ----
 
 // Installs a window host that records the boxes, under one language.
