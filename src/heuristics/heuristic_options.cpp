@@ -67,9 +67,12 @@ bool AreSquareListsEqual(const TSquareList& a, const TSquareList& b) {
 
 namespace {
 
-constexpr uint32_t kEdgeRules = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
+constexpr uint32_t kEdgeRules =
+    SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
 
-void RecomputeStateWord(TChessboard& position) { position.m_nHeuristicStateWord = position.ComputeHeuristicStateWord(); }
+void RecomputeStateWord(TChessboard& position) {
+    position.m_nHeuristicStateWord = position.ComputeHeuristicStateWord();
+}
 
 // One of the three edge rules on, the other two off.
 void ChooseEdgeRule(TChessboard& position, uint32_t rule) {
@@ -107,13 +110,15 @@ void TChessProblem::ApplySpecialHeuristicOptions(TChessboard& position) {
                 // The watched list holds 8 figures: the first 8 are taken.
                 const uint8_t count = std::min<uint8_t>(squares.m_nCount, 8);
                 ctx->m_nWatchedFigureCount = count;
-                std::fill(std::begin(ctx->m_aWatchedFigureSquares), std::end(ctx->m_aWatchedFigureSquares), 255);
+                std::fill(std::begin(ctx->m_aWatchedFigureSquares),
+                          std::end(ctx->m_aWatchedFigureSquares), 255);
                 std::copy_n(squares.m_aSquares, count, ctx->m_aWatchedFigureSquares);
                 position.ActivateDontLetFigureUnblock();
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     RecomputeStateWord(position);
@@ -128,7 +133,9 @@ struct TPredefinedTextError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 // The leading decimal number of a text as the C library reads it (blanks and
 // one sign first, 0 without digits), saturated far beyond any depth.
@@ -138,7 +145,8 @@ int64_t LeadingInteger(std::string_view text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int64_t value = 0;
-    for (; i < text.size() && IsAsciiDigit(text[i]); ++i) value = std::min<int64_t>(value * 10 + (text[i] - '0'), 1'000'000'000);
+    for (; i < text.size() && IsAsciiDigit(text[i]); ++i)
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), 1'000'000'000);
     return negative ? -value : value;
 }
 
@@ -157,13 +165,15 @@ void ApplyWatchedFigureText(TChessboard& position, std::string_view text) {
         }
         const char digit = i + 1 < list.size() ? list[i + 1] : '\0';
         if (digit < '1' || digit > '8')
-            throw TPredefinedTextError("Invalid square description at index " + std::to_string(i + 1) + ": " + list);
+            throw TPredefinedTextError("Invalid square description at index " +
+                                       std::to_string(i + 1) + ": " + list);
         // A letter outside a-h would land on another file's square: marked
         // invalid instead.
         int square = -1;
         if (c >= 'A' && c <= 'H') square = (c - 'A') + 8 * (digit - '1');
         if (c >= 'a' && c <= 'h') square = (c - 'a') + 8 * (digit - '1');
-        if (std::find(squares, squares + count, square) == squares + count && count < 64) squares[count++] = square;
+        if (std::find(squares, squares + count, square) == squares + count && count < 64)
+            squares[count++] = square;
         i += 2;
     }
     for (int k = 0; k < count; ++k)
@@ -180,7 +190,8 @@ void ApplyQuickerMateDepthText(TChessboard& position, std::string_view text) {
     const size_t close = text.find(')');
     if (close == std::string_view::npos) return;
     const std::string_view value = text.substr(10, close - 10);
-    const int64_t depth = StartsWith(value, "#") ? 2 * LeadingInteger(value.substr(1)) - 1 : LeadingInteger(value);
+    const int64_t depth =
+        StartsWith(value, "#") ? 2 * LeadingInteger(value.substr(1)) - 1 : LeadingInteger(value);
     // Below 1 means off; a depth beyond 16 bits is held at the largest one
     // rather than wrapping round.
     const int16_t stored = depth < 1 ? int16_t(-1) : int16_t(std::min<int64_t>(depth, INT16_MAX));
@@ -218,7 +229,8 @@ void ShowPredefinedHeuristicsError(const char* detail) {
     try {
         std::string text = "Error occurred in ApplyPredefinedAdditionalHeuristics()";
         if (detail) text += std::string(" : ") + detail;
-        WindowHost().ShowInformation(Utf8ToWide(text), BoxCaption(TBoxKind::Information, LanguageId.load()));
+        WindowHost().ShowInformation(Utf8ToWide(text),
+                                     BoxCaption(TBoxKind::Information, LanguageId.load()));
     } catch (...) {
         // Nothing more can be told; the set-up goes on.
     }

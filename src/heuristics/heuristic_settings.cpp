@@ -79,7 +79,8 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     // These two hold even when the record belongs to another position.
     p->m_bSafeMode = m_bSafeMode;
     p->m_shLFQMDepth = m_shQuickerMateDepth;
-    if (!p->m_pStartPosition || std::memcmp(m_aSquares, p->m_pStartPosition->m_aSquares, 64) != 0) return false;
+    if (!p->m_pStartPosition || std::memcmp(m_aSquares, p->m_pStartPosition->m_aSquares, 64) != 0)
+        return false;
 
     position.m_nSpecialHeuristics = m_nSpecialHeuristics;
     // The recorded word already reflects every parameter written below.
@@ -138,6 +139,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_nKeyFigureBlockerSquare = m_nKeyWhiteFigureTargetSquare;
     c->m_bSaveQueenRookCheck = m_bSaveQueenRookCheck;
     if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE)
-        c->m_bKeyFigureOnLines = m_nKeyWhiteFigureSquare < 64 && position.m_aSquares[m_nKeyWhiteFigureSquare] == WR;
+        c->m_bKeyFigureOnLines =
+            m_nKeyWhiteFigureSquare < 64 && position.m_aSquares[m_nKeyWhiteFigureSquare] == WR;
     return true;
 }

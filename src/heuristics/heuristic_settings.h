@@ -25,7 +25,7 @@ struct THeuristicSettings {
     uint8_t m_bWatchBlackPawns = 0;
     uint8_t m_bWatchedListFromRoot = 0;
     uint8_t m_nKeyWhiteFigureSquare = 255;
-    uint8_t m_nKeyLine = 255;         // problem
+    uint8_t m_nKeyLine = 255;          // problem
     uint16_t m_shKeyDiagonal = 0xFFFF; // problem
     uint16_t m_shDeferCheckMoves = 0;
     uint16_t m_shDeferCheckPly = 0;
@@ -57,7 +57,7 @@ struct THeuristicSettings {
     uint8_t m_nMainDiagonalPieceSquare = 255;
     uint8_t m_nKeyWhiteFigureTargetSquare = 255;
     uint8_t m_bSaveQueenRookCheck = 0;
-    uint8_t m_bSafeMode = 0;            // problem
+    uint8_t m_bSafeMode = 0;           // problem
     int16_t m_shQuickerMateDepth = -1; // problem, plies; -1 off
 
     bool IsEmpty() const { return m_nSource == 0; }

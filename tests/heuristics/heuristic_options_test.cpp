@@ -23,7 +23,8 @@ std::vector<uint8_t> Squares(const TSquareList64& list) {
 
 std::vector<uint8_t> WatchedInContext(const TChessboard& b) {
     const TSearchContext& c = *b.m_pContext;
-    return std::vector<uint8_t>(c.m_aWatchedFigureSquares, c.m_aWatchedFigureSquares + c.m_nWatchedFigureCount);
+    return std::vector<uint8_t>(c.m_aWatchedFigureSquares,
+                                c.m_aWatchedFigureSquares + c.m_nWatchedFigureCount);
 }
 
 // ---- ParseSetOfSquares ----
@@ -62,9 +63,8 @@ TEST(ParseSetOfSquares, ReadsSquaresInOrderOfFirstAppearance) {
 }
 
 TEST(ParseSetOfSquares, MalformedTextsNameTheWholeText) {
-    for (const char* text : {"a1,", "a1 ", " ", "1a", "a1,b", "a9", "i1", "a1;b2", "a1\xC2"
-                                                                                   "b2",
-                             "a1\xC2"}) {
+    for (const char* text :
+         {"a1,", "a1 ", " ", "1a", "a1,b", "a9", "i1", "a1;b2", "a1\xC2,b2", "a1\xC2"}) {
         TSquareList64 list;
         try {
             ParseSetOfSquares(list, text);
@@ -89,7 +89,8 @@ TEST(AreSquareListsEqual, ComparesAsSets) {
 
 // ---- The problem file's clauses ----
 
-constexpr uint32_t kEdgeRules = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
+constexpr uint32_t kEdgeRules =
+    SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
 
 TEST(ApplySpecialHeuristicOptions, EmptyMapLeavesThePositionAlone) {
     TestPosition tp("4k3/8/8/8/8/8/8/4K2R", 3);
@@ -106,16 +107,25 @@ TEST(ApplySpecialHeuristicOptions, ClausesSwitchBitsAndTheLargestEdgeRuleWins) {
         std::map<uint32_t, std::string> clauses;
         uint32_t before, after;
     } cases[] = {
-        {"edge and extended edge", {{SH_KEEPKINGONTHEEDGE, ""}, {SH_KEEPKINGWITHINEXTEDGE, ""}}, 0,
+        {"edge and extended edge",
+         {{SH_KEEPKINGONTHEEDGE, ""}, {SH_KEEPKINGWITHINEXTEDGE, ""}},
+         0,
          SH_KEEPKINGWITHINEXTEDGE},
         {"surrounded king over both",
-         {{SH_KEEPKINGONTHEEDGE, ""}, {SH_KEEPKINGWITHINEXTEDGE, "x"}, {SH_ASSERTBLACKKINGSURROUNDED, "strict"}}, 0,
+         {{SH_KEEPKINGONTHEEDGE, ""},
+          {SH_KEEPKINGWITHINEXTEDGE, "x"},
+          {SH_ASSERTBLACKKINGSURROUNDED, "strict"}},
+         0,
          SH_ASSERTBLACKKINGSURROUNDED},
-        {"a clause replaces the analysis' edge rule", {{SH_KEEPKINGWITHINEXTEDGE, ""}},
-         SH_ASSERTBLACKKINGSURROUNDED | SH_KEYLINE, SH_KEEPKINGWITHINEXTEDGE | SH_KEYLINE},
+        {"a clause replaces the analysis' edge rule",
+         {{SH_KEEPKINGWITHINEXTEDGE, ""}},
+         SH_ASSERTBLACKKINGSURROUNDED | SH_KEYLINE,
+         SH_KEEPKINGWITHINEXTEDGE | SH_KEYLINE},
         {"off in lower case clears", {{SH_KEYLINE, "off"}}, SH_KEYLINE | SH_ZUGZWANG, SH_ZUGZWANG},
         {"OFF of an unset bit", {{SH_KEYSQUARE, "OFF"}}, SH_KEYLINE, SH_KEYLINE},
-        {"other bits take their text unread", {{SH_KEYSQUARE, "e4"}, {SH_ZUGZWANG, ""}}, 0,
+        {"other bits take their text unread",
+         {{SH_KEYSQUARE, "e4"}, {SH_ZUGZWANG, ""}},
+         0,
          SH_KEYSQUARE | SH_ZUGZWANG},
     };
     for (const TCase& c : cases) {
@@ -162,7 +172,8 @@ TEST(ApplySpecialHeuristicOptions, WatchedFiguresFromTheFile) {
 
 TEST(ApplySpecialHeuristicOptions, MalformedSquareListOfAProblemFileStopsWithItsText) {
     TProblemMap problems;
-    ParseProblemFileText("1 #3 SH_KEEPKINGONTHEEDGE() SH_DONTLETFIGUREUNBLOCK(a1;b2) SH_ASSERTBLACKKINGSURROUNDED()\n"
+    ParseProblemFileText("1 #3 SH_KEEPKINGONTHEEDGE() SH_DONTLETFIGUREUNBLOCK(a1;b2) "
+                         "SH_ASSERTBLACKKINGSURROUNDED()\n"
                          "{ FEN: 4k3/8/8/8/8/8/8/4K2R }\n",
                          problems);
     ASSERT_EQ(problems.size(), 1u);
@@ -260,7 +271,8 @@ TEST_F(PredefinedHeuristics, EdgeRulesFollowTheTextOrder) {
     // Whole-text forms: other letter case or more characters do nothing.
     TestPosition loose("4k3/8/8/8/8/8/8/4K2R", 9);
     loose.m_problem.m_bSafeMode = 0;
-    ApplyPredefinedHeuristicTexts(*loose, {"extedge", "ExtEdge2", "DontLetPromotedQueenMove", "safemode"});
+    ApplyPredefinedHeuristicTexts(*loose,
+                                  {"extedge", "ExtEdge2", "DontLetPromotedQueenMove", "safemode"});
     EXPECT_EQ(loose->m_nSpecialHeuristics, SH_DONTLETPROMOTEDQUEENMOVE);
     EXPECT_EQ(loose.m_problem.m_bSafeMode.load(), 1);
 }
@@ -270,9 +282,12 @@ TEST_F(PredefinedHeuristics, QuickerMateDepth) {
         const char* text;
         int16_t depth;
     } cases[] = {
-        {"LFQMDepth(#4)", 7}, {"LFQMDepth(#3)", 5}, {"LFQMDepth(#5)", 9}, {"LFQMDepth(9)", 9},
-        {"LFQMDepth( +7x)", 7}, {"LFQMDepth(0)", -1}, {"LFQMDepth(#0)", -1}, {"LFQMDepth(x)", -1},
-        {"LFQMDepth(-3)", -1}, {"LFQMDepth(#99999999999)", INT16_MAX}, {"LFQMDepth(#4", 33},
+        {"LFQMDepth(#4)", 7},   {"LFQMDepth(#3)", 5},
+        {"LFQMDepth(#5)", 9},   {"LFQMDepth(9)", 9},
+        {"LFQMDepth( +7x)", 7}, {"LFQMDepth(0)", -1},
+        {"LFQMDepth(#0)", -1},  {"LFQMDepth(x)", -1},
+        {"LFQMDepth(-3)", -1},  {"LFQMDepth(#99999999999)", INT16_MAX},
+        {"LFQMDepth(#4", 33},
     };
     for (const TCase& c : cases) {
         TestPosition tp("4k3/8/8/8/8/8/8/4K2R", 9);
@@ -302,14 +317,18 @@ TEST_F(PredefinedHeuristics, ErrorsAreShownAndEndTheTexts) {
         const wchar_t* caption;
     } cases[] = {
         {"DLFU(d5,h9)", 1,
-         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at index 4: d5,h9",
+         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at "
+         L"index 4: d5,h9",
          L"Information"},
         {"DLFU(h)", 0,
-         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at index 1: h",
+         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at "
+         L"index 1: h",
          L"Informacja"},
-        {"DLFU(d5,z1)", 2, L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
+        {"DLFU(d5,z1)", 2,
+         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
          L"Інформація"},
-        {"DLFU(i1)", 7, L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square", L"Information"},
+        {"DLFU(i1)", 7, L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
+         L"Information"},
     };
     for (const TCase& c : cases) {
         THeadlessWindowHost host;

@@ -61,6 +61,7 @@ TEST(HeuristicSettings, WriteThenReadGivesEveryFieldBack) {
     THeuristicSettings read = PatternRecord(*tp, 0xA5);
     read.m_nSource = 0;
     read.ReadFrom(*tp, false);
+// clang-format off
 #define HS_FIELDS(X)                                                                                           \
     X(m_aSquares) X(m_nSource) X(m_nSpecialHeuristics) X(m_nHeuristicStateWord) X(m_bDontLetKingMove)          \
     X(m_bDontLetKingMoveExceptions) X(m_bAssertBKSStrict) X(m_nNearCornerLimit) X(m_nWatchedFigureCount)       \
@@ -74,6 +75,7 @@ TEST(HeuristicSettings, WriteThenReadGivesEveryFieldBack) {
     X(m_bFFMAddCapturesNearKing) X(m_nVerifyHeuristics) X(m_bFFMCycleTwice) X(m_bFFMPreliminaryPass)           \
     X(m_nSavedSpecialHeuristics) X(m_nRootMobileBlackOfficers) X(m_nMainDiagonalPieceSquare)                   \
     X(m_nKeyWhiteFigureTargetSquare) X(m_bSaveQueenRookCheck) X(m_bSafeMode) X(m_shQuickerMateDepth)
+// clang-format on
 #define HS_COMPARE(f) EXPECT_EQ(std::memcmp(&read.f, &written.f, sizeof(read.f)), 0) << #f;
 #define HS_SIZE(f) +sizeof(THeuristicSettings::f)
     HS_FIELDS(HS_COMPARE)
@@ -90,7 +92,8 @@ TEST(HeuristicSettings, WatchedListsEndWith255) {
     TestPosition tp("4k3/8/2n5/8/8/5b2/8/R3K3", 3);
     TSearchContext& c = *tp.m_pContext;
     c.m_nWatchedFigureCount = 3;
-    for (int i = 0; i < 8; ++i) c.m_aWatchedFigureSquares[i] = c.m_aWatchedFigureRootSquares[i] = uint8_t(10 + i);
+    for (int i = 0; i < 8; ++i)
+        c.m_aWatchedFigureSquares[i] = c.m_aWatchedFigureRootSquares[i] = uint8_t(10 + i);
     THeuristicSettings r;
     r.ReadFrom(*tp, false);
     for (int i = 0; i < 8; ++i) {
@@ -159,7 +162,8 @@ TEST(HeuristicSettings, KeyWhiteFigureRookIsTakenFromThePosition) {
         r.m_nKeyWhiteFigureSquare = Sq("a1");
         tp.m_pContext->m_bKeyFigureOnLines = 7;
         ASSERT_TRUE(r.WriteTo(*tp));
-        EXPECT_EQ(tp.m_pContext->m_bKeyFigureOnLines, tp->m_aSquares[Sq("a1")] == WR ? 1 : 0) << fen;
+        EXPECT_EQ(tp.m_pContext->m_bKeyFigureOnLines, tp->m_aSquares[Sq("a1")] == WR ? 1 : 0)
+            << fen;
     }
 }
 
