@@ -1092,6 +1092,40 @@ public:
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
     bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
+
+    // ---- Relaxation of the special heuristics (heuristics/heuristic_relaxation.cpp,
+    //      heuristics/king_edge_relaxation.cpp) ----
+    bool IsLoneQueenAgainstBlockedFigures();
+    bool DropWatchedMinorFigures();
+    bool ReleaseListedWatchedFigures();
+    bool IsKingWithinExtEdgeUseful();
+    bool IsQuadrantCentreLockedByPawns();
+
+    // ---- Position-core tests the relaxation asks (board/relaxation_tests.cpp) ----
+    bool IsBlackKingSurroundedByOwnPieces() const;
+    bool HasMobileProtectedBlackPawn() const;
+    bool HasBlackKingSecondStepFlight();
+
+    // ---- Services of later subsystems the relaxation asks (placeholders until built) ----
+    bool HasWhiteQueenSafeCheck();
+    bool IsMatingSetupFeasible();
+    bool HasSafeWhiteHeavyPieceNextToBlackKing();
+    bool HasMobileBlackOfficer();
+    bool HasMobileBlackPiece();
+    bool HasWhiteMoveThreateningMateInOne();
+    bool HasWhiteHeavyPieceOnBlackKingLines() const;
+    uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
+    uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
+    uint8_t CountWhiteOfficerGuardsOfBlackKingZone();
+    uint8_t CountWhitePieceSafeChecks(uint8_t square, uint8_t mode);
+    uint8_t CountMobileWhitePieces(uint8_t mode, uint8_t unused);
+    uint8_t CountBlackPiecesNearBlackKing() const;
+    uint8_t CountWhitePiecesNearBlackKing() const;
+    uint8_t CountBlackKingOuterRingFreeSquaresInPlace();
+    bool CanWhitePawnPromoteInTime(uint8_t square);
+    uint8_t IsBlockedPawnWallPattern();
+    uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
+    void SetUpFindForcedMateFromClass(uint16_t classWord);
 };
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");

@@ -45,3 +45,19 @@ bool TChessboard::AreWhiteKnightsDispensable() {
 bool TChessboard::ArePawnsFitForOneColorPlay(int) {
     return false;
 }
+
+// Empty forms until the placement and material predicates are built; the
+// heuristic relaxation is their only caller so far.
+bool TChessboard::HasWhiteQueenSafeCheck() {
+    return false;
+}
+bool TChessboard::IsMatingSetupFeasible() {
+    return true;
+}
+bool TChessboard::HasSafeWhiteHeavyPieceNextToBlackKing() {
+    return false;
+}
+// Empty form until the look-aheads are built: Black counts as having play.
+bool TChessboard::HasMobileBlackOfficer() {
+    return true;
+}

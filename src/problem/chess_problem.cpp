@@ -190,6 +190,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
       m_activeSortIndications(s.m_activeSortIndications),
       m_nSolveStartTick(s.m_nSolveStartTick),
       m_nSolveStartTick2(s.m_nSolveStartTick2),
+      m_nSolveStartTime(s.m_nSolveStartTime),
       m_pPausedMilliseconds(s.m_pPausedMilliseconds),
       m_pfnRefutationCallback(s.m_pfnRefutationCallback),
       m_pfnWindowCallback(s.m_pfnWindowCallback),

@@ -303,6 +303,12 @@ public:
     TSortIndications m_activeSortIndications;
     uint64_t m_nSolveStartTick = 0;
     uint64_t m_nSolveStartTick2 = 0;
+    // Tick of the start of the whole solve (m_nSolveStartTick is the start of
+    // the current pass): relaxation step time stamps older than it are stale.
+    union {
+        uint64_t m_nSolveStartTime = 0;
+        uint64_t m_nRelaxationBaseTick;
+    };
     uint64_t* m_pPausedMilliseconds = nullptr; // not owned
 
     // Per-step state of the heuristic relaxation: the tick at which each

@@ -327,6 +327,28 @@ struct TSearchThreadData {
     // Last ply bound chosen by the probe; the full reply ordering reads it.
     uint16_t m_shShortProbeBound;
 
+    // ---- Relaxation of the special heuristics (heuristics/heuristic_relaxation.cpp) ----
+    // Decisions one relaxation step hands to the next, the inputs the
+    // start-position analysis leaves for it, and the FindForcedMate cycle.
+    uint8_t m_bRestoreDLFU;                // the next step switches SH_DONTLETFIGUREUNBLOCK on again
+    uint8_t m_bSwapDLFUAndKeyWhiteFigure;  // the next step exchanges it with SH_KEYWHITEFIGURE
+    uint8_t m_bDLFUAppliedDynamically;     // the search has applied SH_DONTLETFIGUREUNBLOCK itself
+    uint8_t m_bEdgeToSurroundedPending;    // the next edge relaxation gives SH_ASSERTBLACKKINGSURROUNDED
+    uint8_t m_bDontLetKingMoveToSurrounded; // the strict edge rule may go straight to the surround rule
+    uint8_t m_bPromotedQueenRuleRelaxable;
+    uint8_t m_bQueenChecksRuleRelaxable;
+    uint8_t m_nInitialMobileBlackPieces;   // mobile black pieces of the start position
+    uint8_t m_bBlockedListFromSecondPass;  // blocked-figure analysis results
+    uint8_t m_nUnblockedBlackOfficers;
+    uint8_t m_aReleasableRookSquares[23];  // watched rooks the relaxation may release
+    uint8_t m_nReleasableRookCount;
+    uint8_t m_nSavedWatchedFigureCount;    // the count before the relaxation first shrank the list
+    uint8_t m_nWatchedMinorFigureCount;
+    TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
+    uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
+    uint8_t m_nFFMRelaxSteps;
+    uint8_t m_nFFMFirstCycleSteps;
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.
