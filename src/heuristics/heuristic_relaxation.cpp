@@ -41,8 +41,8 @@ uint8_t DropAndEnd(TChessboard& b, uint32_t bits) {
     return relaxation::UsualEnd(b);
 }
 
-// Stamps step k of this solve the first time it is reached and returns the
-// stamp; 0 when the step number has no entry.
+// Stamps step k of this solve the first time it is reached and gives the
+// stamp; false when the step number has no entry.
 bool StampRelaxationStep(TChessProblem& problem, uint8_t step, uint64_t& stamp) {
     if (step < 1 || step > 64) return false; // past the table: no time-dependent step
     std::lock_guard<std::mutex> lock(g_stepTimesLock);
