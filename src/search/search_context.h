@@ -246,8 +246,6 @@ struct TSearchThreadData {
     // heuristic settings record.
     uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
-    uint8_t m_nFFMRelaxTimes;            // times the FindForcedMate kind may be relaxed
-    uint8_t m_nFFMStartKind;             // FindForcedMate kind at the start
     uint8_t m_bFFMAddCapturesNearKing;   // FindForcedMate adds captures near the black king
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
 
@@ -346,7 +344,10 @@ struct TSearchThreadData {
     uint8_t m_nWatchedMinorFigureCount;
     TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
-    uint8_t m_nFFMRelaxSteps;
+    union { // steps the relaxation may raise the kind above the start kind
+        uint8_t m_nFFMRelaxSteps;
+        uint8_t m_nFFMRelaxTimes;
+    };
     uint8_t m_nFFMFirstCycleSteps;
 
     // Start values of a fresh thread.
