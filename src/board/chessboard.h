@@ -328,6 +328,20 @@ public:
 
     // ---- Special-heuristic set-up (heuristics/) ----
     void RemoveWatchedFigure(uint8_t index, uint8_t* pCount);
+    // Watched-figure lists (heuristics/watched_figures.cpp).
+    void KeepOnlyWatchedFigure(uint8_t square);
+    uint8_t WatchAllBlackOfficers();
+    uint8_t WatchAllBlackPawns();
+    bool IsSquareAdjacentToWatchedFigure(uint8_t square) const;
+    // Set-up utilities (heuristics/setup_utilities.cpp).
+    bool CanLeadingBlackPawnPromoteInTime() const;
+    bool CanReachBlackKingZoneAlongLine(uint8_t square) const;
+    TSquareList& FilterSquaresNearBlackKing(TSquareList& out, const TSquareList& in) const;
+    // Immediate gain and material (heuristics/immediate_gain.cpp).
+    uint8_t BestImmediateGainValue();
+    bool TestBlackFigureActivity(uint32_t move);
+    uint8_t WhiteMaterialValue() const;
+    uint8_t BlackMaterialValue() const;
     int HasBlackKingFewOwnNeighbours() const;
     uint8_t AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t& outRank) const;
     void ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const;

@@ -28,3 +28,7 @@ bool AreSquareListsEqual(const TSquareList& a, const TSquareList& b);
 void ApplyPredefinedAdditionalHeuristics(TChessboard& position);
 // The same for the given texts, applied in the set's order.
 void ApplyPredefinedHeuristicTexts(TChessboard& position, const std::set<std::string>& texts);
+
+// Appends to the cleared out list each square of the in list (once) that
+// holds a rook or a queen of either colour.
+TSquareList& FilterSquaresWithRookOrQueen(const uint8_t* squares, TSquareList& out, const TSquareList& in);

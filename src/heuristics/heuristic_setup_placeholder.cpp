@@ -3,12 +3,6 @@
 // generator hands out every legal move, so nothing is pruned or proven.
 #include "heuristics/heuristic_setup.h"
 
-namespace {
-bool IsSameMoveKind(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
-}
-} // namespace
-
 // Empty form until the set-up is built: every legal move, nothing decided.
 TChessboard::TCandidateListResult*
 TChessboard::GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChessMove* moves) {
@@ -59,21 +53,6 @@ void TChessboard::CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& 
 uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& outList, uint8_t) {
     outList.Clear();
     return 0;
-}
-
-uint8_t RemoveMovesInVector(TChessboard*, uint8_t count, TChessMove* moves,
-                            const std::vector<TChessMove>& vector) {
-    uint8_t kept = 0;
-    for (uint8_t i = 0; i < count; ++i) {
-        bool listed = false;
-        for (const TChessMove& m : vector)
-            if (IsSameMoveKind(m, moves[i])) {
-                listed = true;
-                break;
-            }
-        if (!listed) moves[kept++] = moves[i];
-    }
-    return kept;
 }
 
 // Empty forms until the FindForcedMate set-up is built: no class, so the

@@ -24,10 +24,8 @@ namespace {
 // Stand-ins for predicates of the heuristics that are not built yet. Each
 // answers so that the rule calling it does not fire.
 namespace pending {
-// The watched figure's unblocking by a move and the figure's activity: no
-// extra penalty.
+// The watched figure's unblocking by a move: no extra penalty.
 inline uint8_t DoesMoveUnblockWatchedFigure(TChessboard&, uint8_t, uint8_t) { return 0; }
-inline bool TestBlackFigureActivity(TChessboard&, const TChessMove&) { return false; }
 } // namespace pending
 
 constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
@@ -780,7 +778,8 @@ void ScoreWatchedFigures(TReply& r) {
     const bool unblocked = r.facts.m_bFullCutOff ? c.IsWatchedFigureUnblocked(r.from, r.to)
                                                  : c.UpdateAndTestWatchedFigures(r.from, r.to);
     value += unblocked ? 1 : 0;
-    if (IsOnWatchList(n, r.from) && pending::TestBlackFigureActivity(c, r.move)) {
+    if (IsOnWatchList(n, r.from) &&
+        c.TestBlackFigureActivity(uint32_t(r.move.m_nFrom) | uint32_t(r.move.m_nTo) << 8)) {
         value -= 2;
         if (r.captured && !c.IsSquareAttackedByWhite(F(r.to), R(r.to))) value -= 1;
     }
