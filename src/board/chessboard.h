@@ -342,7 +342,7 @@ public:
     bool TestBlackFigureActivity(uint32_t move);
     uint8_t WhiteMaterialValue() const;
     uint8_t BlackMaterialValue() const;
-    int HasBlackKingFewOwnNeighbours() const;
+    bool HasBlackKingFewOwnNeighbours() const;
     uint8_t AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t& outRank) const;
     void ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const;
 
