@@ -125,7 +125,10 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
         return text;
     }
     if (bit == SH_KEYDIAGONAL) {
-        if (problem) text = Sq(uint8_t(problem->m_shKeyDiagonal & 0xFF)) + "-" + Sq(uint8_t(problem->m_shKeyDiagonal >> 8));
+        if (problem) {
+            const uint16_t ends = problem->m_shKeyDiagonal;
+            text = Sq(uint8_t(ends & 0xFF)) + "-" + Sq(uint8_t(ends >> 8));
+        }
         return text;
     }
     if (!position.m_pContext) return text;
@@ -208,6 +211,7 @@ std::string& SpecialHeuristicsToText(std::string& out, const TChessboard& positi
         if (!out.empty()) out += ", ";
         out += " QuickMode";
     }
-    if (position.m_pContext && position.m_pContext->m_bApplyDLFUDynamically == 0) out += " (CannotApplyDLFUDynamically)";
+    if (position.m_pContext && position.m_pContext->m_bApplyDLFUDynamically == 0)
+        out += " (CannotApplyDLFUDynamically)";
     return out;
 }

@@ -135,7 +135,8 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
          "SeparatedBlackBishop"},
         {"no colour", SH_ONECOLORPLAYPOSSIBLE, [](NeutralPosition& p) { p->m_nMoveRestriction = 0x30; }, ""},
         {"main diagonal none", SH_DONTLEAVEMAINDIAGONAL, [](NeutralPosition&) {}, ""},
-        {"main diagonal", SH_DONTLEAVEMAINDIAGONAL, [](NeutralPosition& p) { p.Ctx().m_nMainDiagonalSquare = Sq("c1"); },
+        {"main diagonal", SH_DONTLEAVEMAINDIAGONAL,
+         [](NeutralPosition& p) { p.Ctx().m_nMainDiagonalSquare = Sq("c1"); },
          "C1"},
         // Watched figures.
         {"followed figures", SH_DONTLETFIGUREUNBLOCK,
@@ -147,7 +148,8 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
         {"fixed figures", SH_DONTLETFIGUREUNBLOCK, [](NeutralPosition& p) { Watch(p.Ctx(), {"c7", "f7", "a1"}); },
          "C7,F7,A1"},
         {"no figure", SH_DONTLETFIGUREUNBLOCK, [](NeutralPosition&) {}, ""},
-        {"followed, no figure", SH_DONTLETFIGUREUNBLOCK, [](NeutralPosition& p) { p.Ctx().m_bFollowWatchedFigures = 1; },
+        {"followed, no figure", SH_DONTLETFIGUREUNBLOCK,
+         [](NeutralPosition& p) { p.Ctx().m_bFollowWatchedFigures = 1; },
          "EFF"},
         // FindForcedMate kinds and suffixes.
         {"FFM #2 preliminary", SH_FINDFORCEDMATE,
