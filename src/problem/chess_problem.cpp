@@ -8,13 +8,13 @@
 
 #include "heuristics/predefined_compositions.h"
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "problem/chess_exception.h"
 #include "problem/fen.h"
 #include "problem/text_utils.h"
 #include "problem/move_notation.h"
 #include "search/search_context.h"
 #include "solver/processor_count.h"
-#include "problem/ui_texts.h"
 #include "platform/ticks.h"
 
 std::atomic<uint64_t> g_nFailedAllocationCount{0};
@@ -517,9 +517,9 @@ TChessboard* TChessProblem::PrepareForSolving(uint8_t threadsWanted) {
 
 // ---- Known compositions ----
 
-bool TChessProblem::HasPredefinedData() const {
+bool TChessProblem::HasPredefinedSettings() const {
     if (!m_pStartPosition) return false;
-    return HasPredefinedCompositionEntry(ToFENString(*m_pStartPosition, true));
+    return ::HasPredefinedSettings(ToFENString(*m_pStartPosition, true));
 }
 
 size_t TChessProblem::ApplyPredefinedSortIndications() {
@@ -528,6 +528,7 @@ size_t TChessProblem::ApplyPredefinedSortIndications() {
         if (!m_pStartPosition) return 0;
         const std::string key = ToFENString(*m_pStartPosition, true);
         if (const auto* lines = FindPredefinedMainLines(key)) {
+            // A list's number is skipped too: Variant<n> counts every text.
             size_t n = 0;
             for (const std::string& text : *lines) {
                 if (text.find(',') != std::string::npos) {
@@ -544,17 +545,16 @@ size_t TChessProblem::ApplyPredefinedSortIndications() {
             }
         }
         if (const auto* hints = FindPredefinedPositionHints(key)) {
-            for (const auto& [position, hint] : *hints) {
+            for (const auto& [pattern, move] : *hints) {
                 TSortIndication item;
-                ParseSortIndication(item, hint);
-                item.m_sPositionText = position;
+                ParseSortIndication(item, move);
+                item.m_sPositionText = pattern;
                 InsertSortIndication(m_activeSortIndications, item);
             }
         }
     } catch (...) {
-        // No window in the engine: the message goes to the error stream.
-        const std::string caption = UiText(TUiText::ErrorCaption);
-        std::fprintf(stderr, "%s: Error in predefined sort indications.\n", caption.c_str());
+        WindowHost().ShowInformation(L"Error in predefined sort indications.",
+                                     BoxCaption(TBoxKind::Error, LanguageId.load()));
     }
     return variants;
 }

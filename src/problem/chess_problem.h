@@ -377,7 +377,9 @@ public:
     // The file's heuristic clauses override the set chosen for the position;
     // a malformed square list throws (the clauses before it stay applied).
     void ApplySpecialHeuristicOptions(TChessboard& position);
-    bool HasPredefinedData() const;
+    // Whether a built-in table of known compositions holds the start
+    // position's placement.
+    bool HasPredefinedSettings() const;
     // Records a proven key move; may stop the solve (STOPONDUAL, STOPON3SOL,
     // STOPON4SOL).
     void AddSolution(const TChessMove& move);

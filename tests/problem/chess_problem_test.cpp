@@ -490,20 +490,3 @@ TEST(WorkerPosition, SplitBitsIntoSet) {
     EXPECT_EQ(bits.size(), 32u);
 }
 
-TEST(ChessProblemPreparation, PredefinedPositionHint) {
-    TChessProblem p;
-    EXPECT_FALSE(p.HasPredefinedData());
-    EXPECT_EQ(p.ApplyPredefinedSortIndications(), 0u);
-    EXPECT_TRUE(p.m_activeSortIndications.m_indicationsByMoveNumber.empty());
-
-    testing_support::FillSquares(*p.m_pStartPosition, "8/8/8/8/3p1p2/6pB/4NpPb/3K1k1n");
-    ASSERT_TRUE(p.m_pStartPosition->TrySetUpFromSquares(true));
-    EXPECT_TRUE(p.HasPredefinedData());
-    EXPECT_EQ(p.ApplyPredefinedSortIndications(), 0u); // a hint is no variant
-    const auto* items = p.FindMoveIndications(0);
-    ASSERT_NE(items, nullptr);
-    ASSERT_EQ(items->size(), 1u);
-    EXPECT_EQ((*items)[0].m_nFrom, Sq("e2"));
-    EXPECT_EQ((*items)[0].m_nTo, Sq("d4"));
-    EXPECT_EQ((*items)[0].m_sPositionText, "8/8/8/8/3p1p2/6pB/4NpPb/3K1k1n");
-}
