@@ -43,7 +43,7 @@ const TKnownSolutionsTable g_knownSolutions = {
     {"rn4b1/2p3p1/1pB5/p1nP3N/R1P1kBpN/2P5/2KP2P1/2b5", {}},
     {"1r6/1n2NNp1/5p2/R1p2B2/4pk1P/2P4R/1Bp3p1/3n1bK1", {}},
     {"8/pp2p1K1/4p3/3pPp2/1P1BkP2/4Pp2/2PpnP1P/3Nb3", {}},
-    {"2R2K2/r2ppB2/1B1k3n/1Pp2P1P/4pP1R/rpN5/nN1P1b2/1q3b2", {}},
+    {"2R2K2/r2ppB2/1B1k3n/1Pp2P1P/4pP1R/rpN5/nN1P1b2/1q3b2", {"1. Rh4-g4 "}},
     {"1bn4q/p2R2pp/4p3/3p2N1/8/3KNP1P/1R5p/4k1n1", {}},
     {"8/6pq/p3P1pr/1p1N1p1p/bP2pB1k/1p2N3/1P4K1/8", {}},
     {"8/N1PP4/3P4/pp6/1P6/p1p5/rkPp2p1/qn1K2Rb", {}},
