@@ -37,8 +37,12 @@ oracle::Board BoardOf(const std::string& placement) {
 }
 
 uint8_t PieceOfLetter(char letter, bool white) {
-    const uint8_t kind = letter == 'K' ? PK_KING : letter == 'Q' ? PK_QUEEN : letter == 'R' ? PK_ROOK
-                       : letter == 'B' ? PK_BISHOP : letter == 'N' ? PK_KNIGHT : PK_PAWN;
+    const uint8_t kind = letter == 'K'   ? PK_KING
+                         : letter == 'Q' ? PK_QUEEN
+                         : letter == 'R' ? PK_ROOK
+                         : letter == 'B' ? PK_BISHOP
+                         : letter == 'N' ? PK_KNIGHT
+                                         : PK_PAWN;
     return uint8_t(kind | (white ? 0x40 : 0x80));
 }
 
@@ -46,15 +50,17 @@ uint8_t PieceOfLetter(char letter, bool white) {
 // board with the independent rules model; empty result when it is legal
 // there and its marks tell the truth, else what is wrong.
 std::string PlayMove(oracle::Board& b, bool white, int& epTarget, const std::string& token) {
-    static const std::regex move(R"(([KQRBN]?)([a-h][1-8])([-:])([a-h][1-8])([QRBN]?)(\+\+|\+|x)?)");
+    static const std::regex move(
+        R"(([KQRBN]?)([a-h][1-8])([-:])([a-h][1-8])([QRBN]?)(\+\+|\+|x)?)");
     std::smatch m;
     if (!std::regex_match(token, m, move)) return "unreadable move " + token;
     const int from = Sq(m[2].str().c_str()), to = Sq(m[4].str().c_str());
     const char letter = m[1].length() ? m[1].str()[0] : 'P';
     if (b[from] != PieceOfLetter(letter, white)) return token + ": no such piece on its square";
     const auto legal = oracle::LegalMoves(b, white, epTarget);
-    const auto it = std::find_if(legal.begin(), legal.end(),
-                                 [&](const oracle::Move& l) { return l.from == from && l.to == to; });
+    const auto it = std::find_if(legal.begin(), legal.end(), [&](const oracle::Move& l) {
+        return l.from == from && l.to == to;
+    });
     if (it == legal.end()) return token + ": illegal";
     const bool capture = b[to] != 0 || it->enPassant;
     if (capture != (m[3] == ":")) return token + ": capture mark wrong";
@@ -65,7 +71,8 @@ std::string PlayMove(oracle::Board& b, bool white, int& epTarget, const std::str
     epTarget = letter == 'P' && std::abs(to - from) == 16 ? (from + to) / 2 : -1;
     const bool check = oracle::InCheck(b, !white);
     if (m[6].length() && !check) return token + ": marked as check";
-    if (m[6] == "x" && !oracle::LegalMoves(b, !white, epTarget).empty()) return token + ": marked as mate";
+    if (m[6] == "x" && !oracle::LegalMoves(b, !white, epTarget).empty())
+        return token + ": marked as mate";
     return "";
 }
 
@@ -131,7 +138,8 @@ TEST(PredefinedCompositions, HeuristicTextsByPlacement) {
     const Case cases[] = {
         {"8/4p2k/3pB2p/3p1K1p/2pB3P/2P5/8/7n", {"DLFU(h1,d5,e7)"}},
         {"8/3p1p1p/3p1p2/3p1B2/8/6pN/5pP1/3K1kbn", {"SafeMode"}},
-        {"4n3/4K3/3BpNp1/1R1bP3/pPPk1pr1/2R3pQ/2PPr2n/q4Bb1", {"AssertBKS(strict)", "LFQMDepth(#3)"}},
+        {"4n3/4K3/3BpNp1/1R1bP3/pPPk1pr1/2R3pQ/2PPr2n/q4Bb1",
+         {"AssertBKS(strict)", "LFQMDepth(#3)"}},
         {"8/p5p1/4K2p/2p2Pb1/P1NkN1p1/1P1B4/p1P3P1/8", {"DontLetPromotedQueenMove NO"}},
     };
     for (const Case& c : cases) {
@@ -195,7 +203,8 @@ TEST(PredefinedCompositions, EveryHintMoveIsLegalOnItsPattern) {
 
 TEST(PredefinedCompositions, HasPredefinedSettingsForKeysOfEveryTable) {
     for (const auto* table : {&g_predefinedHeuristics, &g_knownSolutions})
-        for (const auto& entry : *table) EXPECT_TRUE(HasPredefinedSettings(entry.first)) << entry.first;
+        for (const auto& entry : *table)
+            EXPECT_TRUE(HasPredefinedSettings(entry.first)) << entry.first;
     for (const auto& entry : g_positionHints) EXPECT_TRUE(HasPredefinedSettings(entry.first));
     // Only in the heuristics table, only in the main lines.
     EXPECT_TRUE(HasPredefinedSettings("8/p5p1/4K2p/2p2Pb1/P1NkN1p1/1P1B4/p1P3P1/8"));
