@@ -357,6 +357,99 @@ public:
     uint8_t ListKnightCheckingMovesFrom(int8_t file, int8_t rank, TChessMove* moves) const;
     bool DidLastMoveTakeMatingMaterial() const;
 
+    // ---- Heuristic predicates, part A: king zone, flights, heavy pieces and set-up tests (heuristics/) ----
+    // Boxes of half-width 1, 2, 3, 4 around the black king (king_zone_counters.cpp).
+    uint8_t CountBlackPiecesNextToBlackKing() const;
+    uint8_t CountBlackPiecesNearBlackKing() const;
+    uint8_t CountBlackOfficersNearBlackKing() const;
+    // An officer on `square` (255 none) counts only when White does not attack it.
+    uint8_t CountBlackOfficersNearBlackKingEx(uint8_t square) const;
+    uint8_t CountWhiteOfficersNextToBlackKing() const;
+    uint8_t CountWhiteOfficersNearBlackKing() const;
+    uint8_t CountWhitePiecesNearBlackKing() const;
+    uint8_t CountWhitePiecesInBlackKingRegion() const;
+    uint8_t CountWhitePawnsInBlackKingZone() const;
+    uint8_t CountWhitePawnsInWideBlackKingZone() const;
+    // Attackers of the squares next to the black king, each listed once.
+    uint8_t CountWhiteOfficerAttackersOfBlackKingZone() const;
+    uint8_t CountWhiteOfficerGuardsOfBlackKingZone() const;
+    uint8_t ListWhiteOfficerAttackersOfBlackKingZone(TSquareList* pList) const; // appends
+    uint8_t ListWhiteGuardsOfBlackKingZone(TSquareList* pList) const;           // clears first
+    uint8_t ListBlackDefendersOfKingZone(TSquareList& list) const;              // appends
+    uint8_t ListBlackOfficersReachingKingZone(TSquareList& list) const;         // appends
+    // Squares at distance two from the black king open to it.
+    uint8_t CountBlackKingOuterRingFreeSquares();
+    uint8_t CountBlackKingOuterRingFreeSquaresInPlace() const;
+    // White king flights (king_flight_tests.cpp).
+    bool HasWhiteKingFreeNeighbour() const;
+    bool HasWhiteKingFlightSquare();
+    // White rooks and queens against the black king (heavy_piece_lines.cpp).
+    bool HasSafeWhiteHeavyPieceNextToBlackKing();
+    bool CanWhiteRookReachBlackKingFlank();
+    bool TestWhiteHeavyPieceLines() const;
+    uint8_t GetRookApproachToBlackKing(uint8_t square) const; // 0, 1 or 2
+    // Trapped queens and rooks (trapped_heavy_pieces.cpp). *pOut 1: the queen
+    // is lost only to the checker, which White cannot take twice.
+    bool IsWhiteQueenTrapped(uint8_t* pOut);
+    uint8_t CountBlackQueenEscapes(uint8_t square);
+    uint8_t CountBlackRookEscapes(uint8_t square);
+    // Part-B services they use: the cheapest unpinned white attacker's code
+    // (0 none), and the open lines from a square but the way back.
+    uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
+    uint8_t CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
+    uint8_t CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
+    // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
+    uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
+    uint8_t CountBlackPawnsOnFirstTwoRanks() const;
+    uint8_t FindLastWhitePawnSquare() const; // 255 none
+    bool HasBlackPawnCentre() const;
+    // Predicates of the cut-off test (cut_off_predicates.cpp); squares 255 none.
+    uint8_t FindWhiteQueenWinningCapture();
+    uint8_t FindWhiteQueenWinningCaptureScanning();
+    bool CanWhiteUnmaskLineOnSquare(uint8_t square);
+    bool HasRecentWhiteQueenPromotion() const;
+    bool HasWhiteMateBySafeChecks(uint8_t ignored);
+    bool HasForcedMateBySafeChecksAllReplies(uint16_t depth);
+    uint8_t FindNextBlackOfficerSquare(uint8_t square) const;
+    uint8_t ListWhiteKingDiscoveringSteps(uint8_t* out);
+    uint8_t FindSliderUnmaskedOnBlackKing(const TChessMove& move) const;
+    bool IsSquareAttackedByBlackExceptKingAfterMove(int8_t file, int8_t rank, const TChessMove& move);
+    // Black to move: 2 no reply escapes a mate in one, 1 one does (written
+    // out), 0 two or more do.
+    uint8_t ClassifyBlackRepliesAgainstMateInOne(TChessMove* pEscape);
+    // Line, race and rook tests of the node filter (node_filter_line_tests.cpp).
+    bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank);
+    bool CanBlackKnightStopWhitePawnStep(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank,
+                                         uint8_t cameFrom);
+    bool CanLineBetweenSquaresOpen(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank);
+    uint8_t CountWhiteRooksOnBlackKingLinesPastMinors();
+    // Legal white moves onto an empty or black-held square (legal_moves_onto_square.cpp).
+    uint8_t GenerateLegalWhiteMovesOntoSquare(uint8_t target, TChessMove* moves);
+    bool WouldExposeWhiteKingWithSquareEmptied(int8_t file, int8_t rank, int8_t toFile, int8_t toRank,
+                                               uint8_t emptied);
+    // Watched and blocked black figures (watched_and_blocked_figures.cpp).
+    void RemoveFarthestBlackKnight(uint8_t* list, uint8_t* pCount);
+    bool IsSquareTouchedByListedPiece(uint8_t square, const uint8_t* map) const;
+    bool IsBlackKnightStuckOn(int8_t file, int8_t rank);
+    bool IsBlackPieceMoveSafe(uint8_t from, uint8_t to);
+    bool IsSquareNextToWatchedFigure(uint8_t square) const;
+    // Tests of the heuristic candidate generator (candidate_generator_tests.cpp).
+    uint8_t ListWhiteMovesMatingAllReplies(TChessMove* moves);
+    uint8_t ListWhiteMovesMatingAllRepliesDeep(TChessMove* moves);
+    bool CanBlackPawnRunUnopposed(int8_t file, int8_t rank);
+    bool HasWhiteKingMoveForcingQuickMate();
+    uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);
+    // White mobility after a black pass (white_mobility_counts.cpp).
+    uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
+    uint8_t CountMobileWhitePiecesNotInCheck(uint8_t, uint8_t);
+    uint8_t ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList);
+    uint8_t ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList);
+    uint8_t ListSafelyMobileWhiteOfficersNotInCheck(uint8_t, TSquareList64* pList);
+    uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
+    uint8_t CountSafelyMobileBlackPieces();
+    bool CanBlackPawnCaptureEnPassantNow();
+    bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
+
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the
     // king) by the attacker and defender counts (heuristics/winnable_last_moved_piece.cpp).
@@ -612,7 +705,6 @@ public:
     uint8_t FindBlockedBlackFigures(TSquareList& outList, uint8_t value);
 
     // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
-    uint8_t ListWhiteGuardsOfBlackKingZone(TSquareList* pOut);
     bool HasWhitePieceSafeCheckEx(uint8_t square, bool flag);
     uint8_t CountMobileBlackPieces(bool bCountPawnPushes);
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
@@ -629,7 +721,6 @@ public:
     bool IsWhiteRookTrappedByPawns(uint8_t square);
     uint8_t SelectCaptureProbeCandidates(TChessMove* moves);
     bool FindSeaSnakeMateStep(uint8_t budgetPlies, uint8_t trackedSquare, uint8_t homeSquare);
-    uint8_t ListWhiteOfficerAttackersOfBlackKingZone(TSquareList* pOut) const;
 
     // ---- Node move filter and search-tree log, empty forms (search/*_placeholder.cpp) ----
     // Returns the new count; decided: moves at the front proven to mate;
@@ -806,7 +897,6 @@ public:
     // black pawn). A pattern that is not eight ranks of eight squares fails.
     static bool MatchesFenRowPattern(const uint8_t* squares, std::string_view pattern);
     bool CanWhiteForcePromotion();
-    uint8_t CountWhitePawnsInBlackKingZone() const;
     bool IsBishopsAgainstRookPawnsOnly() const;
     uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
     bool DetectSeaSnakePatternAfterOneMove();
@@ -1141,6 +1231,9 @@ public:
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     void SetUpFindForcedMateFromClass(uint16_t classWord);
 };
+
+// Black pawns on the two lowest ranks that can step or take to promote.
+uint8_t CountPromotableBlackPawns(const uint8_t* squares);
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
 static_assert(std::is_trivially_copyable_v<TChessboard>);

@@ -2,11 +2,6 @@
 // special-heuristic set-up and its predicates are built.
 #include "solver/root_filter.h"
 
-// Empty form: no white pawn counts in the zone.
-uint8_t TChessboard::CountWhitePawnsInBlackKingZone() const {
-    return 0;
-}
-
 // Empty form: the material pattern is never recognised.
 bool TChessboard::IsBishopsAgainstRookPawnsOnly() const {
     return false;

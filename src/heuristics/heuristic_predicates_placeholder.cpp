@@ -5,12 +5,6 @@
 
 #include "board/chessboard.h"
 
-// Empty form until the predicates are built: no guard counted.
-uint8_t TChessboard::ListWhiteGuardsOfBlackKingZone(TSquareList* pOut) {
-    if (pOut) pOut->Clear();
-    return 0;
-}
-
 // Empty form until the predicates are built: no safe check (nothing recorded).
 bool TChessboard::HasWhitePieceSafeCheckEx(uint8_t, bool) {
     return false;
@@ -88,12 +82,6 @@ uint8_t TChessboard::SelectCaptureProbeCandidates(TChessMove*) {
 // Empty form until the sea-snake search is built: no mate proven.
 bool TChessboard::FindSeaSnakeMateStep(uint8_t, uint8_t, uint8_t) {
     return false;
-}
-
-// Empty form until the predicates are built: no officer counted.
-uint8_t TChessboard::ListWhiteOfficerAttackersOfBlackKingZone(TSquareList* pOut) const {
-    if (pOut) pOut->Clear();
-    return 0;
 }
 
 // Empty forms of the predicates the heuristic relaxation asks: each answers so

@@ -198,6 +198,8 @@ struct TSearchThreadData {
     uint8_t m_nReplyOrderingNesting;
     const TChessboard* m_pReplyOrderingOuterBoard;
     uint8_t m_bPromotionRecaptured;
+    // Root measurement of the start analysis: White can force a promotion.
+    uint8_t m_bWhiteCanForcePromotion;
 
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
