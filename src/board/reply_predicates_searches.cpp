@@ -388,3 +388,5 @@ bool TChessboard::CanBlackSurviveChecks(uint16_t plies) {
     }
     return true;
 }
+
+bool TChessboard::IsRepetitionOnPath() const { return ::IsRepetitionOnPath(*this); }

@@ -7,6 +7,7 @@
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "search/search_context.h"
+#include "search/search_results.h"
 
 using trial_moves::ChildSlot;
 
@@ -47,7 +48,56 @@ bool CanBlackTakeDoubleStepEnPassant(TChessboard& child, uint8_t to) {
     return false;
 }
 
+// White moves after which every black reply is mated soon (Deep: by the
+// quicker-mate search) or harmless: a step back of Black's last mover that
+// repeats nothing and that leaves Black no escape anyway.
+template <bool Deep>
+uint8_t ListWhiteMovesMatingAllReplies(TChessboard& b, TChessMove* out) {
+    TChessMove moves[kMaxMoves];
+    const int n = trial_moves::GenerateWhiteMoves(b, moves);
+    const TChessMove last = b.m_move;
+    const bool hasLast = b.m_pParent && !last.IsNull();
+    uint8_t written = 0;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& child = ChildSlot(b);
+        TChessMove played = moves[i];
+        if (!child.MakeWhiteMove(played)) continue;
+        TChessMove replies[kMaxMoves];
+        const int r = trial_moves::GenerateBlackMoves(child, replies);
+        bool rejected = r < 0;
+        for (int j = 0; j < r && !rejected; ++j) {
+            TChessboard& reply = ChildSlot(child);
+            TChessMove answer = replies[j];
+            const uint8_t result = reply.MakeBlackMove(answer, false);
+            if (result == 0) continue;
+            if (result == 255) {
+                rejected = true;
+                break;
+            }
+            if (hasLast && replies[j].m_nFrom == last.m_nTo && replies[j].m_nTo == last.m_nFrom) {
+                rejected = reply.IsRepetitionOnPath();
+                continue;
+            }
+            const bool tested = !hasLast || replies[j].m_nTo != last.m_nFrom || reply.m_shPliesLeft == 1 ||
+                                (reply.HasSpecialHeuristic(SH_SEASNAKE) ? reply.HasBlackMoveAvoidingQuickMate()
+                                                                        : reply.HasBlackMoveAvoidingMateInOne());
+            if (!tested) continue;
+            rejected = Deep ? !IsMateResult(reply.FindQuickerMateAuto()) : !HasShortQuickMate(reply);
+        }
+        if (!rejected) out[written++] = moves[i];
+    }
+    return written;
+}
+
 } // namespace
+
+uint8_t TChessboard::ListWhiteMovesMatingAllReplies(TChessMove* moves) {
+    return ::ListWhiteMovesMatingAllReplies<false>(*this, moves);
+}
+
+uint8_t TChessboard::ListWhiteMovesMatingAllRepliesDeep(TChessMove* moves) {
+    return ::ListWhiteMovesMatingAllReplies<true>(*this, moves);
+}
 
 bool TChessboard::CanBlackPawnRunUnopposed(int8_t file, int8_t rank) {
     if (rank == 0) return std::max(std::abs(m_nWhiteKingFile - file), std::abs(m_nWhiteKingRank)) > 1;

@@ -2,8 +2,10 @@
 // White's mobility counts after a black pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "search/search_context.h"
@@ -173,6 +175,33 @@ TEST(WhiteMobilityCounts, MinBlackMobilityIgnoresStalemates) {
     // Without it the shutting moves stalemate and do not count.
     TestPosition stalemate("7k/5K1p/7P/8/8/8/8/1N6", kWhite);
     EXPECT_EQ(stalemate->GetMinBlackMobilityAfterQuietWhiteMove(), 1);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> MatingAll(TestPosition& tp) {
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = tp->ListWhiteMovesMatingAllReplies(moves);
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back(MoveText(moves[i]));
+    return out;
+}
+
+TEST(CandidateGeneratorTests, MovesMatingAllRepliesAndTheStepBack) {
+    // Ra7 and Ra8 leave every reply mated; other rook moves let the king out.
+    TestPosition tp("7k/8/6K1/8/8/8/8/R7", 3);
+    const std::vector<std::string> moves = MatingAll(tp);
+    EXPECT_NE(std::find(moves.begin(), moves.end(), "a1a8"), moves.end());
+    EXPECT_NE(std::find(moves.begin(), moves.end(), "a1a7"), moves.end());
+    EXPECT_EQ(std::find(moves.begin(), moves.end(), "g6f6"), moves.end());
+    // The black king has just come from g8: its step back is harmless (no
+    // repetition on the line), so Rb1-b7 and the like count without testing it.
+    TestPosition back("7k/8/6K1/8/8/8/8/R7", 3);
+    back.SetLastMove("g8", "h8");
+    const std::vector<std::string> withBack = MatingAll(back);
+    EXPECT_GE(withBack.size(), moves.size());
 }
 
 } // namespace
