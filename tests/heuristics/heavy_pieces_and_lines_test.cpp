@@ -227,3 +227,34 @@ TEST(LegalMovesOntoSquare, OrderPromotionsChecksAndPins) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MovesTowardStoredPosition, ExtraOfficersDisplacedMenAndOneStep) {
+    const TSquareList none = [] {
+        TSquareList l;
+        l.Clear();
+        return l;
+    }();
+    TestPosition tp("7k/8/8/8/8/8/8/R3K3", 5);
+    const TChessboard before = *tp;
+    TMoveKindSet set;
+    TestPosition extraBishop("7k/8/8/8/8/8/8/R3KB2", 5);
+    EXPECT_FALSE(tp->FindMoveTowardStoredPosition(*extraBishop, none, set));
+    TestPosition twoMoved("7k/8/8/8/8/8/R7/3K4", 5);
+    EXPECT_FALSE(tp->FindMoveTowardStoredPosition(*twoMoved, none, set));
+    EXPECT_TRUE(set.empty());
+    TestPosition oneMoved("7k/8/8/8/8/8/R7/4K3", 5);
+    EXPECT_TRUE(tp->FindMoveTowardStoredPosition(*oneMoved, none, set));
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(MoveText(*set.begin()), "a1a2");
+    EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
+    // The position itself: the black king need not come back, so no line of
+    // four plies is forced.
+    TMoveKindSet again;
+    TestPosition same("7k/8/8/8/8/8/8/R3K3", 5);
+    EXPECT_FALSE(tp->FindMoveTowardStoredPosition(*same, none, again));
+    EXPECT_TRUE(again.empty());
+}
+
+} // namespace

@@ -88,6 +88,16 @@ void RunEveryPredicate(TestPosition& tp, std::mt19937& rng) {
         CALL(b.AppendQuietWhiteThreatMoves(b.WhiteKingSquare(), 0, moves));
         CALL(b.HasWhiteKingMoveForcingQuickMate() + b.GetMinBlackMobilityAfterQuietWhiteMove());
         CALL(b.ListWhiteMovesMatingAllReplies(moves) + b.ListWhiteMovesMatingAllRepliesDeep(moves));
+        TChessboard target = b;
+        const uint8_t moved = uint8_t(rng() % 64);
+        if (IsWhitePiece(target.m_aSquares[moved]) && target.m_aSquares[moved] != WK) {
+            const uint8_t to = uint8_t(rng() % 64);
+            if (!target.m_aSquares[to]) std::swap(target.m_aSquares[moved], target.m_aSquares[to]);
+        }
+        TMoveKindSet set;
+        TSquareList pawns;
+        pawns.Clear();
+        CALL(b.FindMoveTowardStoredPosition(target, pawns, set));
     } else {
         TChessMove escape;
         CALL(b.ClassifyBlackRepliesAgainstMateInOne(&escape));
