@@ -1229,19 +1229,12 @@ public:
     // ---- Services of later subsystems the relaxation asks (placeholders until built) ----
     bool HasWhiteQueenSafeCheck();
     bool IsMatingSetupFeasible();
-    bool HasSafeWhiteHeavyPieceNextToBlackKing();
     bool HasMobileBlackOfficer();
     bool HasMobileBlackPiece();
     bool HasWhiteMoveThreateningMateInOne();
     bool HasWhiteHeavyPieceOnBlackKingLines() const;
-    uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
     uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
-    uint8_t CountWhiteOfficerGuardsOfBlackKingZone();
     uint8_t CountWhitePieceSafeChecks(uint8_t square, uint8_t mode);
-    uint8_t CountMobileWhitePieces(uint8_t mode, uint8_t unused);
-    uint8_t CountBlackPiecesNearBlackKing() const;
-    uint8_t CountWhitePiecesNearBlackKing() const;
-    uint8_t CountBlackKingOuterRingFreeSquaresInPlace();
     bool CanWhitePawnPromoteInTime(uint8_t square);
     uint8_t IsBlockedPawnWallPattern();
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);

@@ -54,9 +54,6 @@ bool TChessboard::HasWhiteQueenSafeCheck() {
 bool TChessboard::IsMatingSetupFeasible() {
     return true;
 }
-bool TChessboard::HasSafeWhiteHeavyPieceNextToBlackKing() {
-    return false;
-}
 // Empty form until the look-aheads are built: Black counts as having play.
 bool TChessboard::HasMobileBlackOfficer() {
     return true;

@@ -95,29 +95,11 @@ bool TChessboard::HasWhiteMoveThreateningMateInOne() {
 bool TChessboard::HasWhiteHeavyPieceOnBlackKingLines() const {
     return false;
 }
-uint8_t TChessboard::SumWatchedFigureValuesAttackingSquare(uint8_t) const {
-    return 0;
-}
 uint8_t TChessboard::CountWhitePiecesWithinFourOfBlackKing() const {
     return 255;
 }
-uint8_t TChessboard::CountWhiteOfficerGuardsOfBlackKingZone() {
-    return 0;
-}
 uint8_t TChessboard::CountWhitePieceSafeChecks(uint8_t, uint8_t) {
     return 0;
-}
-uint8_t TChessboard::CountMobileWhitePieces(uint8_t, uint8_t) {
-    return 255;
-}
-uint8_t TChessboard::CountBlackPiecesNearBlackKing() const {
-    return 0;
-}
-uint8_t TChessboard::CountWhitePiecesNearBlackKing() const {
-    return 0;
-}
-uint8_t TChessboard::CountBlackKingOuterRingFreeSquaresInPlace() {
-    return 255;
 }
 bool TChessboard::CanWhitePawnPromoteInTime(uint8_t) {
     return false;
