@@ -52,6 +52,8 @@ enum : uint8_t {
     MR_BLACK_LOSSES = 0x30,
 };
 
+struct TTrackedPieceRecord;
+
 class TChessboard {
 public:
     // ---- Position record ----
@@ -471,7 +473,6 @@ public:
     // king) by the attacker and defender counts (heuristics/winnable_last_moved_piece.cpp).
     bool IsLastMovedPieceWinnable() const;
     uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves);
-    uint8_t GenerateWhitePiecePseudoMoves(uint8_t square, TChessMove* moves);
     uint8_t GenerateBlackKingMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t GenerateBlackPawnMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t CountBlackPawnsAroundBlackKing() const;
@@ -1199,6 +1200,7 @@ public:
     bool TryWhiteCheckForMate(TChessMove move);
     bool IsSquareDefendedByBlack(int8_t file, int8_t rank) const;
     bool DoesEveryBlackReplyAllowMateInOne();
+    bool DoesEveryBlackReplyAllowShortMate();
     // ---- Promotion stops and forked pairs (board/, heuristics/) ----
     bool DoesWhiteMovePinBlackPiece(const TChessMove& move, uint8_t square, uint8_t target);
     bool DoesBlackBreakPinOfPawn(const TChessMove& move, uint8_t pawnSquare, uint8_t target);
@@ -1239,6 +1241,25 @@ public:
     uint8_t IsBlockedPawnWallPattern();
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     void SetUpFindForcedMateFromClass(uint16_t classWord);
+
+    // ---- Capture lists, tracked piece and one-move mate probes (heuristics/capture_lists_and_mate_probes.cpp) ----
+    // Only the captures of the white piece on the square, no legality test.
+    uint8_t GenerateWhitePiecePseudoMoves(uint8_t square, TChessMove* moves);
+    uint8_t FindTrackedPieceSquare(const TTrackedPieceRecord& record) const;
+    bool DoesWhiteSliderAimThroughOnePiece(uint8_t square) const;
+    bool IsWhiteMoveMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool DoesWhiteMoveMateInOneOrTwo(uint8_t from, uint8_t to);
+    bool DoesWhiteFlaggedMoveMateInOneOrTwo(uint8_t from, uint8_t to, uint8_t flags);
+    bool DoesWhiteCastlingMateInOneOrTwo(uint8_t, uint8_t, uint8_t to);
+
+    // ---- Register-backed short mate tests (register/short_mate_store_tests.cpp, heuristics/) ----
+    // Store only when the guards of the temporary register allow it.
+    void StoreShortMateVerdict(uint16_t plies, bool bMate);
+    bool FindMateInTwoAndStore();
+    bool FindMateInThreeByChecksAndStore();
+    bool FindMateInThreeByForcingMovesAndStore();
+    bool HasMateInTwoByChecks();
+    bool FindForcingMateInFiveAndStore();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -7,6 +7,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/mate_by_checks.h"
 #include "search/search_context.h"
 
 namespace {
@@ -251,7 +252,9 @@ private:
     }
 };
 
-enum class TPreFilter { Reject, PawnsOnly, All };
+} // namespace
+
+namespace mate_by_checks {
 
 // Positions where a lone rook, bishop or knight with pawns cannot mate by
 // checks, judged by the free cells around the black king.
@@ -278,7 +281,10 @@ TPreFilter PreFilter(TChessboard& b) {
     return n >= 1 ? TPreFilter::Reject : TPreFilter::All;
 }
 
-} // namespace
+} // namespace mate_by_checks
+
+using mate_by_checks::TPreFilter;
+using mate_by_checks::PreFilter;
 
 bool TChessboard::IsSquareDefendedByBlack(int8_t file, int8_t rank) const {
     if (KingDistance(BlackKingSquare(), SquareOf(file, rank)) == 1 && !IsSquareAttackedByWhite(file, rank)) return true;

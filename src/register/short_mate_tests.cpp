@@ -67,7 +67,7 @@ int GenerateNearKingCandidates(TChessboard& position, TChessMove* moves) {
     // The filter counts in a byte; moves beyond that are only candidates left out.
     for (int s = 0; s < 64 && pseudoCount <= kMaxMoves - kPieceRoom; ++s)
         if (IsWhitePiece(position.m_aSquares[s]))
-            pseudoCount += position.GenerateWhitePiecePseudoMoves(uint8_t(s), pseudo + pseudoCount);
+            pseudoCount += position.GenerateWhitePieceMoves(uint8_t(s), pseudo + pseudoCount);
     pseudoCount = position.KeepMovesOfPiecesNearBlackKing(pseudo, uint8_t(pseudoCount));
 
     int total = count;
