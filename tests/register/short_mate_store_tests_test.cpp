@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "board/brute_force_oracle.h"
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/registered_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+const char* const kRookMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
+const char* const kStalemateTrap = "7k/5K2/8/6P1/8/8/8/8"; // 1.g6 stalemates, no mate in two
+const char* const kMateInOne = "k7/8/1K6/8/8/8/8/7R";
+
+bool IsKey(const std::string& fen, int moves, const TChessMove& m) {
+    const auto keys = brute_force::FindKeys(fen, moves);
+    return std::find(keys.begin(), keys.end(), MoveText(m)) != keys.end();
+}
+
+} // namespace
+
+TEST(ShortMateStore, MateInTwoVerdictsAndFoundMove) {
+    const struct {
+        const char* fen;
+        bool mates;
+    } cases[] = {{kRookMateInTwo, true}, {kMateInOne, true}, {kStalemateTrap, false}};
+    for (const auto& c : cases) {
+        RegisteredPosition p(c.fen, 3);
+        const TChessboard before = *p;
+        EXPECT_EQ(p->FindMateInTwoAndStore(), c.mates) << c.fen;
+        EXPECT_TRUE(SameBoard(before, *p)) << c.fen;
+        EXPECT_EQ(p.Lookup(3), c.mates ? 1 : 0) << c.fen;
+        if (c.mates) EXPECT_TRUE(IsKey(c.fen, 2, p.m_pContext->m_foundMateMove)) << c.fen;
+    }
+}
+
+// The deeper searches store a mate needing a second white move with 5 (or 9)
+// plies; the positions are the first of a fixed random series where that
+// happens.
+TEST(ShortMateStore, DeeperMatesAreStoredWithTheirLength) {
+    const struct {
+        const char* name;
+        bool (TChessboard::*call)();
+        uint16_t plies;
+    } searches[] = {
+        {"checks", &TChessboard::FindMateInThreeByChecksAndStore, 5},
+        {"forcing", &TChessboard::FindMateInThreeByForcingMovesAndStore, 5},
+        {"forcing five", &TChessboard::FindForcingMateInFiveAndStore, 9},
+    };
+    for (const auto& s : searches) {
+        std::mt19937 rng(20261218);
+        bool seen = false;
+        for (int round = 0; round < 2000 && !seen; ++round) {
+            const oracle::Board board = oracle::RandomBoard(rng, 1 + round % 4);
+            if (oracle::InCheck(board, false)) continue;
+            const std::string fen = oracle::ToFen(board);
+            std::unique_ptr<RegisteredPosition> p;
+            try {
+                p = std::make_unique<RegisteredPosition>(fen, 5);
+            } catch (...) {
+                continue;
+            }
+            if (!((**p).*s.call)() || brute_force::MatesWithin(fen, 2)) continue;
+            seen = true;
+            SCOPED_TRACE(fen);
+            EXPECT_EQ(p->Lookup(s.plies), 1) << s.name;
+            EXPECT_EQ(p->Lookup(3), 254) << s.name << ": no mate in two is claimed";
+            EXPECT_TRUE(IsKey(fen, 3, p->m_pContext->m_foundMateMove)) << s.name;
+        }
+        EXPECT_TRUE(seen) << s.name;
+    }
+}
+
+// Where nothing may be stored the answer and the found move stay the same,
+// the register stays empty and the position is left byte for byte.
+TEST(ShortMateStore, GuardedStoreStoresNothing) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int pliesLeft;
+        int pliesAtRoot;
+        std::function<void(RegisteredPosition&)> prepare;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"long problem", kRookMateInTwo, 3, 11, [](RegisteredPosition&) {}, true},
+        {"short problem", kRookMateInTwo, 3, 9, [](RegisteredPosition&) {}, false},
+        {"too few plies left", kMateInOne, 1, 11, [](RegisteredPosition&) {}, false},
+        {"stop for every thread", kRookMateInTwo, 3, 11,
+         [](RegisteredPosition& p) {
+             p.m_problem.m_nRunState = RS_STOP;
+             p.m_problem.m_nStopTargetId = -1;
+         },
+         false},
+        {"hand-over to this thread", kRookMateInTwo, 3, 11,
+         [](RegisteredPosition& p) {
+             p.m_problem.m_nRunState = RS_HAND_OVER;
+             p.m_problem.m_nStopTargetId = int16_t(p.m_pContext->m_nThreadId);
+         },
+         false},
+        {"stop for another thread", kRookMateInTwo, 3, 11,
+         [](RegisteredPosition& p) {
+             p.m_problem.m_nRunState = RS_STOP;
+             p.m_problem.m_nStopTargetId = int16_t(p.m_pContext->m_nThreadId + 1);
+         },
+         true},
+        {"leave the move", kRookMateInTwo, 3, 11, [](RegisteredPosition& p) { p.m_pContext->m_nPauseRequest = 2; },
+         false},
+        {"double step next to a white pawn", "k7/8/8/4Pp2/8/8/8/K7", 3, 11,
+         [](RegisteredPosition& p) { p.SetLastMove("f7", "f5"); }, false},
+        {"single step next to a white pawn", "k7/8/8/4Pp2/8/8/8/K7", 3, 11,
+         [](RegisteredPosition& p) { p.SetLastMove("f6", "f5"); }, true},
+        {"king came back to e1", "k7/8/8/8/8/8/8/4K2R", 3, 11,
+         [](RegisteredPosition& p) { p.SetLastMove("f1", "e1"); }, false},
+        {"castling rights kept", "k7/8/8/8/8/8/8/4K2R", 3, 11,
+         [](RegisteredPosition& p) { p.SetLastMove("b8", "a8"); }, true},
+    };
+    for (const Case& c : cases) {
+        RegisteredPosition p(c.fen, c.pliesLeft, c.pliesAtRoot);
+        c.prepare(p);
+        RegisteredPosition reference(c.fen, c.pliesLeft, c.pliesAtRoot);
+        const bool expected = reference->FindMateInTwoAndStore();
+        const TChessMove expectedMove = reference.m_pContext->m_foundMateMove;
+        const TChessboard before = *p;
+        EXPECT_EQ(p->FindMateInTwoAndStore(), expected) << c.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << c.name;
+        if (expected) EXPECT_EQ(MoveText(p.m_pContext->m_foundMateMove), MoveText(expectedMove)) << c.name;
+        EXPECT_EQ(p.Register().GetElementCount() != 0, c.stored) << c.name;
+    }
+}
+
+// Under one-colour play a marker man is put on the board for the insert: it
+// is gone afterwards, and the stored key differs from the plain position's.
+TEST(ShortMateStore, OneColourMarkerIsRemoved) {
+    for (uint8_t mode : {1, 2}) {
+        RegisteredPosition p(kStalemateTrap, 3);
+        p->m_nMoveRestriction = mode;
+        const TChessboard before = *p;
+        EXPECT_FALSE(p->FindMateInTwoAndStore());
+        EXPECT_TRUE(SameBoard(before, *p)) << int(mode);
+        EXPECT_NE(p.Register().GetElementCount(), 0u) << int(mode);
+        p->m_nMoveRestriction = 0;
+        EXPECT_EQ(p.Lookup(3), 254) << int(mode);
+    }
+}
