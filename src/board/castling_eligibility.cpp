@@ -6,7 +6,7 @@
 
 bool TChessboard::IsSeaSnakeMoveAllowed(TChessMove move) const {
     if (!m_pProblem) return true;
-    const TMoveKindSet& moves = m_pProblem->m_seaSnakeMoves;
+    const TMoveSet& moves = m_pProblem->m_seaSnakeMoves;
     if (moves.empty()) return true;
     // The set's order ignores the score byte and the flag bits of byte 2.
     const auto it = moves.lower_bound(move);

@@ -431,7 +431,7 @@ public:
                                                uint8_t emptied);
     // Moves toward a stored position White wants to reach again
     // (moves_toward_stored_position.cpp); black pawns on the listed squares
-    // may differ. Instantiated for TMoveKindSet.
+    // may differ. Instantiated for TMoveSet.
     template <class TMoveSet>
     bool FindMoveTowardStoredPosition(const TChessboard& target, const TSquareList& blackPawns, TMoveSet& moves);
     uint8_t CompareWhiteMenWithTarget(const TChessboard& target, const TSquareList& blackPawns,
@@ -702,7 +702,7 @@ public:
     uint8_t GenerateKeyFigureCheckingMoves(TChessMove* moves);
     // Puts the moves of the set that are legal here and not among the first
     // count entries in front of the list (reverse set order); the new count.
-    // The list holds kMaxMoves entries. Instantiated for TMoveKindSet.
+    // The list holds kMaxMoves entries. Instantiated for TMoveSet.
     template <class TMoveSet> uint8_t MergeStoredProblemMoves(TChessMove* moves, uint8_t count, const TMoveSet& set);
 
     // ---- Special-heuristic set-up, empty forms (heuristics/heuristic_setup_placeholder.cpp) ----

@@ -51,7 +51,7 @@ namespace {
 // the panel's status lock, never before it.
 std::mutex g_csProgressMaps;
 std::map<int32_t, std::map<uint64_t, int16_t>> g_mapProgressLines;
-std::map<int32_t, TMoveKindSet> g_mapFoundMoves;
+std::map<int32_t, TMoveSet> g_mapFoundMoves;
 std::map<int32_t, std::wstring> g_mapFoundText;
 std::atomic<uint64_t> g_nLastProgressTick{0};
 

@@ -174,5 +174,5 @@ bool TChessboard::FindMoveTowardStoredPosition(const TChessboard& target, const 
     return set.size() != sizeBefore;
 }
 
-template bool TChessboard::FindMoveTowardStoredPosition<TMoveKindSet>(const TChessboard&, const TSquareList&,
-                                                                      TMoveKindSet&);
+template bool TChessboard::FindMoveTowardStoredPosition<TMoveSet>(const TChessboard&, const TSquareList&,
+                                                                      TMoveSet&);

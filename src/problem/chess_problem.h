@@ -18,6 +18,7 @@
 
 #include "board/chessboard.h"
 #include "heuristics/heuristic_settings.h"
+#include "heuristics/move_set.h"
 #include "problem/move_lists.h"
 #include "problem/sort_indications.h"
 #include "problem/tags_variants.h"
@@ -123,15 +124,6 @@ void ReleaseSolutionSlot(TChessProblem& problem);
 // Slots in use (for tests and the progress display).
 uint64_t SolutionSlotsInUse();
 
-// Orders moves by from, to and promotion kind.
-struct TMoveKindLess {
-    bool operator()(const TChessMove& a, const TChessMove& b) const {
-        if (a.m_nFrom != b.m_nFrom) return a.m_nFrom < b.m_nFrom;
-        if (a.m_nTo != b.m_nTo) return a.m_nTo < b.m_nTo;
-        return (a.m_nPromotion & 0x1F) < (b.m_nPromotion & 0x1F);
-    }
-};
-using TMoveKindSet = std::set<TChessMove, TMoveKindLess>;
 using TSquareBytes = std::array<uint8_t, 64>;
 // A proven mate kept across register clears: squares and plies.
 using TKeptMatePosition = std::pair<TSquareBytes, uint16_t>;
@@ -293,8 +285,8 @@ public:
     // Heuristic containers, owned by the special-heuristic set-up.
     std::map<TSquareBytes, TSquareList64> m_kingRegionCache;
     std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces;
-    TMoveKindSet m_seaSnakeMoves;
-    TMoveKindSet m_seaSnakeStoredMoves; // not copied with the problem
+    TMoveSet m_seaSnakeMoves;
+    TMoveSet m_seaSnakeStoredMoves; // not copied with the problem
     // SH_ZUGZWANG moves with the position after each; created empty.
     std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves;
 

@@ -99,7 +99,7 @@ uint8_t TChessboard::MergeStoredProblemMoves(TChessMove* moves, uint8_t count, c
     return count;
 }
 
-template uint8_t TChessboard::MergeStoredProblemMoves<TMoveKindSet>(TChessMove*, uint8_t, const TMoveKindSet&);
+template uint8_t TChessboard::MergeStoredProblemMoves<TMoveSet>(TChessMove*, uint8_t, const TMoveSet&);
 
 uint8_t TChessboard::GenerateKeyFigureCheckingMoves(TChessMove* out) {
     const uint16_t p = m_shPliesLeft;

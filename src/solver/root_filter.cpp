@@ -311,10 +311,10 @@ void TChessboard::AdjustAnswersForLineMobility(TChessMove move, int* n) {
 TChessboard::TKnownResultCount* TChessboard::FilterMovesByKnownResults(TKnownResultCount* pOut, TChessMove* moves,
                                                                        uint8_t count, const TKnownResultMap& map) {
     const int p = m_shPliesLeft;
-    TMoveKindSet a, b, c;
+    TMoveSet a, b, c;
     for (const auto& [key, set] : map) {
         if (key < 0) continue;
-        TMoveKindSet& target = (key > 0 && key <= p) ? a : key == 32767 ? b : c;
+        TMoveSet& target = (key > 0 && key <= p) ? a : key == 32767 ? b : c;
         target.insert(set.begin(), set.end());
     }
     uint8_t kept = count;
@@ -511,7 +511,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     }
 
     // 11
-    TMoveKindSet priority;
+    TMoveSet priority;
     if (problem.HasZugzwangPassListed()) {
         TChessMove stored[kMaxMoves];
         const uint8_t n = ListStoredProblemMoves(stored);

@@ -23,7 +23,7 @@ using TAnswerCountMap = std::map<int, std::vector<TChessMove>>;
 
 // Mate key -> moves (1..32766 mate in that many plies, 32767 a win of unknown
 // length, -32768 unknown, 0 no mate).
-struct TKnownResultMap : std::map<int16_t, TMoveKindSet> {};
+struct TKnownResultMap : std::map<int16_t, TMoveSet> {};
 
 // A cached online-tablebase answer (owned by the tablebase client).
 struct TLiChessAnswer;

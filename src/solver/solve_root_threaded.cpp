@@ -396,7 +396,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
             }
         }
         workerSet.JoinAll();
-        TMoveKindSet merged;
+        TMoveSet merged;
         for (TRootWorker* worker : start.m_apWorkers) {
             for (const TChessMove& move : worker->FoundMoves()) {
                 result = 1;

@@ -238,7 +238,7 @@ TEST(MovesTowardStoredPosition, ExtraOfficersDisplacedMenAndOneStep) {
     }();
     TestPosition tp("7k/8/8/8/8/8/8/R3K3", 5);
     const TChessboard before = *tp;
-    TMoveKindSet set;
+    TMoveSet set;
     TestPosition extraBishop("7k/8/8/8/8/8/8/R3KB2", 5);
     EXPECT_FALSE(tp->FindMoveTowardStoredPosition(*extraBishop, none, set));
     TestPosition twoMoved("7k/8/8/8/8/8/R7/3K4", 5);
@@ -251,7 +251,7 @@ TEST(MovesTowardStoredPosition, ExtraOfficersDisplacedMenAndOneStep) {
     EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
     // The position itself: the black king need not come back, so no line of
     // four plies is forced.
-    TMoveKindSet again;
+    TMoveSet again;
     TestPosition same("7k/8/8/8/8/8/8/R3K3", 5);
     EXPECT_FALSE(tp->FindMoveTowardStoredPosition(*same, none, again));
     EXPECT_TRUE(again.empty());

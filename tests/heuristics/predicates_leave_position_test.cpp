@@ -94,7 +94,7 @@ void RunEveryPredicate(TestPosition& tp, std::mt19937& rng) {
             const uint8_t to = uint8_t(rng() % 64);
             if (!target.m_aSquares[to]) std::swap(target.m_aSquares[moved], target.m_aSquares[to]);
         }
-        TMoveKindSet set;
+        TMoveSet set;
         TSquareList pawns;
         pawns.Clear();
         CALL(b.FindMoveTowardStoredPosition(target, pawns, set));

@@ -179,12 +179,12 @@ TEST(WhiteNodeSatellites, ListedMovesGoFirstOnceAndOnlyWhenLegal) {
     // The d2 knight is pinned by the d8 rook.
     TestPosition tp("3r3k/8/8/8/8/8/3N4/R2K4", 5);
     TChessMove list[kMaxMoves] = {Mv("a1", "a2"), Mv("d1", "e1")};
-    TMoveKindSet set = {Mv("a1", "a8"), Mv("d1", "c1"), Mv("d1", "e1"), Mv("d2", "f3"), Mv("h1", "h2")};
+    TMoveSet set = {Mv("a1", "a8"), Mv("d1", "c1"), Mv("d1", "e1"), Mv("d2", "f3"), Mv("h1", "h2")};
     const uint8_t count = tp->MergeStoredProblemMoves(list, 2, set);
     // Of the set a1a8, d1c1, d1e1 (listed), h1h2 (no piece), d2f3 (pinned)
     // the two new legal moves go in front, the later one first.
     EXPECT_EQ(Texts(list, count), (std::vector<std::string>{"d1c1", "a1a8", "a1a2", "d1e1"}));
-    EXPECT_EQ(tp->MergeStoredProblemMoves(list, count, TMoveKindSet{}), count);
+    EXPECT_EQ(tp->MergeStoredProblemMoves(list, count, TMoveSet{}), count);
 }
 
 // Black's king came from g8 to h8. Rh1+ leaves only Kg8, the return; Nf7+
