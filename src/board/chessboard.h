@@ -1237,7 +1237,6 @@ public:
     bool HasWhiteHeavyPieceOnBlackKingLines() const;
     uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
     uint8_t CountWhitePieceSafeChecks(uint8_t square, uint8_t mode);
-    bool CanWhitePawnPromoteInTime(uint8_t square);
     uint8_t IsBlockedPawnWallPattern();
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     void SetUpFindForcedMateFromClass(uint16_t classWord);
@@ -1260,6 +1259,16 @@ public:
     bool FindMateInThreeByForcingMovesAndStore();
     bool HasMateInTwoByChecks();
     bool FindForcingMateInFiveAndStore();
+
+    // ---- Pawn promotion race (heuristics/pawn_promotion_race.cpp, board/pawn_paths.cpp) ----
+    bool CanWhitePawnPromoteInTime(uint8_t square);
+    uint8_t CountBlackPawnsAhead(int8_t file, int8_t rank) const;
+    bool IsWhitePawnObstructedByBlackPawns(int8_t file, int8_t rank) const;
+    // Black figures of each kind among the watched ones that are still blocked.
+    uint8_t CountBlockedBlackQueens();
+    uint8_t CountBlockedBlackRooks();
+    uint8_t CountBlockedBlackBishops();
+    uint8_t CountBlockedBlackKnights();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

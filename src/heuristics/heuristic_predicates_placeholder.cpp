@@ -101,6 +101,3 @@ uint8_t TChessboard::CountWhitePiecesWithinFourOfBlackKing() const {
 uint8_t TChessboard::CountWhitePieceSafeChecks(uint8_t, uint8_t) {
     return 0;
 }
-bool TChessboard::CanWhitePawnPromoteInTime(uint8_t) {
-    return false;
-}
