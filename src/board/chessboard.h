@@ -1269,6 +1269,22 @@ public:
     uint8_t CountBlockedBlackRooks();
     uint8_t CountBlockedBlackBishops();
     uint8_t CountBlockedBlackKnights();
+
+    // ---- Start-position pattern counts (heuristics/start_position_patterns.cpp) ----
+    uint8_t CountWhitePawnsOnSeventhRank() const;
+    uint8_t CountAdvancingWhitePawnsOnSeventhRank() const;
+    uint8_t CountBlackPawnsNextToBlackKing() const;
+    uint8_t CountWhitePawnsNearBlackKing() const;
+    uint8_t CountBlackKingOuterRingSafeSquares() const;
+    uint8_t CountBlackRooksGuardingWhiteKingZone() const;
+    uint8_t CountBlackKingNeighboursOnWhiteRookLines() const;
+    TSquareList& ListWhiteNonPawnGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;
+    TSquareList& ListWhiteLineGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;
+    TSquareList& FindCapturableSoleGuardOfBlackKingZone(TSquareList& list, uint8_t unused = 0);
+    bool CanBlackTakeListedPiece(const TSquareList& list) const;
+    bool IsBlackKingCagedByPawnsOrBishop();
+    // Pair of squares, or null for the sea-snake pair.
+    void RemoveWatchedFiguresOnSquares(const uint8_t* pair);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
