@@ -1285,6 +1285,10 @@ public:
     bool IsBlackKingCagedByPawnsOrBishop();
     // Pair of squares, or null for the sea-snake pair.
     void RemoveWatchedFiguresOnSquares(const uint8_t* pair);
+
+    // ---- White piece check test (heuristics/white_piece_check_test.cpp) ----
+    bool HasWhitePieceLegalMove(uint8_t square);
+    bool CanWhitePieceGiveCheck(uint8_t square);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

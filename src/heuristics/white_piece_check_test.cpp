@@ -1,0 +1,77 @@
+// Whether one white piece takes part in White's checking power: a legal
+// move of its own gives check, or it is the rear of a line to the black king
+// whose single front piece is a mobile white piece able to step off it.
+#include <cstdlib>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "board/trial_moves.h"
+#include "search/search_context.h"
+
+bool TChessboard::HasWhitePieceLegalMove(uint8_t square) {
+    if (!IsWhitePiece(m_aSquares[square])) return false;
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = GenerateWhitePieceMoves(square, moves);
+    return RemoveIllegalWhiteMoves(moves, n) != 0;
+}
+
+bool TChessboard::CanWhitePieceGiveCheck(uint8_t square) {
+    if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft == 0 || m_shPliesLeft >= kBoardStackSize)
+        return false;
+    if (!IsWhiteToMove()) {
+        // Black passes; the callers never ask with Black in check.
+        TChessboard& passed = trial_moves::ChildSlot(*this);
+        const uint8_t king = BlackKingSquare();
+        passed.m_move = TChessMove{king, king, 0, passed.m_move.m_nScore};
+        --passed.m_shPliesLeft;
+        m_pContext->m_aStopPly[passed.m_shPliesLeft] = 0;
+        passed.m_nWhiteChecker = m_nWhiteChecker;
+        return passed.CanWhitePieceGiveCheck(square);
+    }
+    const uint8_t code = m_aSquares[square];
+    if (!IsWhitePiece(code)) return false;
+
+    // Every checking move of the piece (direct, promotion, castling, en
+    // passant, unmasking) is among its moves; the make-move tells legality.
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = GenerateWhitePieceMoves(square, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        if (child.MakeWhiteMove(moves[i]) && child.m_nBlackChecker != kNoSquare) return true;
+    }
+
+    // Battery: the rear piece of a line with one mobile white front piece.
+    const int df = FileOf(square) - m_nBlackKingFile, dr = RankOf(square) - m_nBlackKingRank;
+    const bool straight = df == 0 || dr == 0;
+    const bool diagonal = std::abs(df) == std::abs(dr);
+    if (!((straight && (code & 0x48) == 0x48) || (diagonal && (code & 0x44) == 0x44))) return false;
+    const uint8_t front = FirstOccupiedSquare(m_aSquares, m_nBlackKingFile, m_nBlackKingRank, Sign(df), Sign(dr));
+    if (front == kNoSquare || front == square || !IsBetweenEmpty(m_aSquares, front, square)) return false;
+    const uint8_t frontCode = m_aSquares[front];
+    if (!IsWhitePiece(frontCode) || !HasWhitePieceLegalMove(front)) return false;
+    const int ff = FileOf(front), fr = RankOf(front);
+    switch (frontCode) {
+    case WP: {
+        if (ff != m_nBlackKingFile) return true;
+        const int target = ff > 0 ? SquareOf(ff - 1, fr + 1) : SquareOf(ff + 1, fr + 1);
+        if (fr >= 7 || !IsBlackPiece(m_aSquares[target])) return false;
+        const int wf = FileOf(front) - m_nWhiteKingFile, wr = RankOf(front) - m_nWhiteKingRank;
+        const bool onKingLine = wf == 0 || wr == 0 || std::abs(wf) == std::abs(wr);
+        return !onKingLine || !IsPinLineToWhiteKing(int8_t(ff), int8_t(fr));
+    }
+    case WK: {
+        trial_moves::TLiftedSquare lifted(*this, front);
+        const int sf = Sign(m_nBlackKingFile - ff), sr = Sign(m_nBlackKingRank - fr);
+        for (int x = -1; x <= 1; ++x) {
+            for (int y = -1; y <= 1; ++y) {
+                if ((x == 0 && y == 0) || (x == sf && y == sr) || (x == -sf && y == -sr)) continue;
+                const int f = ff + x, r = fr + y;
+                if (!IsOnBoard(f, r) || IsWhitePiece(m_aSquares[SquareOf(f, r)])) continue;
+                if (!IsSquareAttackedByBlack(int8_t(f), int8_t(r))) return true;
+            }
+        }
+        return false;
+    }
+    default: return true;
+    }
+}

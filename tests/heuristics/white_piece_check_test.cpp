@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+TEST(WhitePieceCheck, Table) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int plies;
+        const char* piece;
+        bool checks;
+    } cases[] = {
+        {"knight a jump from a square next to the king", "7k/8/8/4N3/8/8/8/K7", 1, "e5", true},
+        {"knight far away", "7k/8/8/8/8/8/N7/K7", 1, "a2", false},
+        {"rook behind a knight on the king's file", "4k3/8/8/8/4N3/8/8/K3R3", 1, "e1", true},
+        {"rook behind a pawn that can take", "4k3/8/3p4/4P3/8/8/8/K3R3", 1, "e1", true},
+        {"rook behind a pawn with nothing to take", "4k3/8/8/4P3/8/8/8/K3R3", 1, "e1", false},
+        {"rook behind a pawn off the white king's lines", "4k3/8/3p4/4P3/8/2b5/8/4R2K", 1, "e1", true},
+        {"rook behind a pawn on the white king's free diagonal", "4k3/8/3p4/4P3/8/8/1K6/r3R3", 1, "e1", true},
+        {"rook behind a pawn pinned on the white king's diagonal", "4k2b/8/3p4/4P3/8/8/1K6/4R3", 1, "e1", false},
+        {"bishop with a checking move", "6k1/8/8/8/8/8/8/KB6", 1, "b1", true},
+        {"bishop on the other colour", "7k/8/8/8/8/8/8/KB6", 1, "b1", false},
+        {"black to move: after a black pass", "7k/8/8/4N3/8/8/8/K7", 2, "e5", true},
+        {"rook behind two pieces", "4k3/4n3/8/4N3/8/8/8/K3R3", 1, "e1", false},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, c.plies);
+        const TChessboard before = *p;
+        EXPECT_EQ(p->CanWhitePieceGiveCheck(Sq(c.piece)), c.checks) << c.name;
+        EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof(TChessboard))) << c.name;
+    }
+}
