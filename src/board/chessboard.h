@@ -1289,6 +1289,9 @@ public:
     // ---- White piece check test (heuristics/white_piece_check_test.cpp) ----
     bool HasWhitePieceLegalMove(uint8_t square);
     bool CanWhitePieceGiveCheck(uint8_t square);
+
+    // ---- Crushing double-check test (heuristics/crushing_double_check.cpp) ----
+    bool HasCrushingDoubleCheck();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
