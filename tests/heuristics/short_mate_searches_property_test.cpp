@@ -1,7 +1,7 @@
 // Random low-material positions (fixed seed): every short mate search of the
-// narrow shapes leaves the position byte for byte as it found it, and every
-// mate it reports is a real mate of the stated length whose first move is
-// the reported one.
+// narrow shapes, board measurement and piece test leaves the position byte
+// for byte as it found it, and every mate a search reports is a real mate of
+// the stated length whose first move is the reported one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/brute_force_oracle.h"
+#include "heuristics/tracked_piece.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
@@ -64,6 +65,28 @@ TEST(ShortMateSearchesProperty, MatesAreRealAndPositionsUnchanged) {
             const std::string key = MoveText(tp->m_pContext->m_foundMateMove);
             EXPECT_TRUE(HasKey(fen, s.moves, key)) << s.name << " reported " << key;
         }
+        // The board measurements and piece tests leave the position as found.
+        TSquareList list;
+        (void)(b.CountWhitePawnsOnSeventhRank() + b.CountAdvancingWhitePawnsOnSeventhRank() +
+               b.CountBlackPawnsNextToBlackKing() + b.CountWhitePawnsNearBlackKing() +
+               b.CountBlackKingOuterRingSafeSquares() + b.CountBlackRooksGuardingWhiteKingZone() +
+               b.CountBlackKingNeighboursOnWhiteRookLines() + b.IsBlackKingCagedByPawnsOrBishop() +
+               b.HasCrushingDoubleCheck());
+        b.ListWhiteNonPawnGuardsOfBlackKingZone(list);
+        b.CanBlackTakeListedPiece(b.FindCapturableSoleGuardOfBlackKingZone(list));
+        for (int s = 0; s < 64; ++s) {
+            if (b.m_aSquares[s] == WP) (void)b.CanWhitePawnPromoteInTime(uint8_t(s));
+            if (IsWhitePiece(b.m_aSquares[s])) (void)b.CanWhitePieceGiveCheck(uint8_t(s));
+            if (b.m_aSquares[s] == BR || b.m_aSquares[s] == BQ) {
+                TTrackedPieceRecord r{};
+                r.m_nPieceCode = b.m_aSquares[s];
+                r.m_nFirstSquare = int8_t(s);
+                r.m_nSecondSquare = uint8_t(s ^ 9);
+                (void)(b.FindTrackedPieceSquare(r) + b.DoesWhiteSliderAimThroughOnePiece(uint8_t(s)));
+            }
+        }
+        ASSERT_TRUE(Unchanged(before, b)) << "board measurements";
+
         b.m_shPliesLeft = 3;
         const TChessboard three = b;
         const bool byChecks = b.HasMateInTwoByChecks();
