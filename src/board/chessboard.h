@@ -466,6 +466,26 @@ public:
     bool CanBlackPawnCaptureEnPassantNow();
     bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
 
+    // ---- Heuristic predicates, part A: reach, capture lists and pawn paths (heuristics/) ----
+    // Reach tests of one kind onto a square, pins respected (reach_and_attack_tests.cpp).
+    bool CanBlackKnightReachSquare(int8_t file, int8_t rank) const;
+    bool CanBlackBishopReachSquare(int8_t file, int8_t rank) const;
+    bool CanBlackRookReachSquare(int8_t file, int8_t rank) const;
+    bool CanBlackQueenReachSquare(int8_t file, int8_t rank) const;
+    bool CanWhiteKnightMove(int8_t file, int8_t rank) const;
+    // Black's moves ending on the square; no pin or king-safety test.
+    uint8_t GenerateBlackMovesToSquare(uint8_t square, TChessMove* moves) const;
+    // First white knight, queen, rook or bishop attacking the square; its file
+    // and rank go to out[0], out[1]. Pins are not looked at.
+    bool FindWhiteOfficerAttackingSquare(int8_t file, int8_t rank, uint8_t* out) const;
+    // Pawn paths, capture lists and promotions (pawn_path_tests.cpp).
+    bool IsWhitePawnPathFreeWithoutPiece(uint8_t pawnSquare, uint8_t liftedSquare);
+    uint8_t ListWhiteCapturesOnSquare(uint8_t square, TChessMove* moves) const;
+    bool IsWhitePromotionCheckSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t blackPawn) const;
+    bool CanBlackPawnReachSquareFrom(int8_t file, int8_t rank, uint8_t square) const;
+    bool HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const;
+
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the
     // king) by the attacker and defender counts (heuristics/winnable_last_moved_piece.cpp).
@@ -993,10 +1013,6 @@ public:
     // Services these predicates share with the heuristics.
     uint8_t GenerateWhiteMovesToSquare(TChessMove* moves, uint8_t square) const;
     uint8_t GenerateWhiteMovesToSquareByPieceList(TChessMove* moves, uint8_t square) const;
-    uint8_t ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const;
-    uint8_t ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) const;
-    // Writes the officer's file and rank into out[0], out[1].
-    bool FindWhiteOfficerReachingSquare(int8_t file, int8_t rank, uint8_t* out) const;
     // Entries: square, +64 when a pin keeps the piece from acting that way.
     uint8_t ListWhitePiecesSeenBy(uint8_t square, uint8_t* out) const;
     bool IsBlackPieceBlockedIn(int8_t file, int8_t rank) const;

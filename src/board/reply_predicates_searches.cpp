@@ -165,49 +165,7 @@ uint8_t TChessboard::GenerateWhiteMovesToSquareByPieceList(TChessMove* moves, ui
     return n;
 }
 
-uint8_t TChessboard::ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const {
-    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != square) return 0;
-    uint8_t list[32];
-    const uint8_t count = ListUnpinnedWhiteAttackersExceptKing(int8_t(FileOf(square)), int8_t(RankOf(square)), list);
-    uint8_t n = 0;
-    for (uint8_t i = 0; i < count; ++i) {
-        const uint8_t from = list[i] & 63;
-        const bool pawn = m_aSquares[from] == WP;
-        // A pawn only goes diagonally to take something.
-        if (pawn && m_aSquares[square] == 0) continue;
-        PutMove(&moves[n++], from, square, pawn && square >= 56 ? PK_KNIGHT : 0);
-    }
-    return n;
-}
-
-uint8_t TChessboard::ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) const {
-    if (m_nBlackChecker != kNoSquare && m_nBlackChecker != square) return 0;
-    uint8_t list[32];
-    const uint8_t count = ListUnpinnedBlackAttackersExceptKing(int8_t(FileOf(square)), int8_t(RankOf(square)), list);
-    uint8_t n = 0;
-    for (uint8_t i = 0; i < count; ++i) {
-        const uint8_t from = list[i] & 63;
-        const bool pawn = m_aSquares[from] == BP;
-        if (pawn && m_aSquares[square] == 0) continue;
-        PutMove(&moves[n++], from, square, pawn && square < 8 ? PK_KNIGHT : 0);
-    }
-    return n;
-}
-
 // ---- Promotion threat ----
-
-bool TChessboard::IsWhitePromotionSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) {
-    const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank);
-    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != to) return false;
-    if (DoesWhiteMoveBreakPin(from, to)) return false;
-    const uint8_t pawn = m_aSquares[from];
-    m_aSquares[from] = 0;
-    uint8_t found;
-    const bool safe = FindUnpinnedBlackAttackerExceptKing(toFile, toRank, &found) == 0 &&
-                      (KingDistance(BlackKingSquare(), to) > 1 || IsSquareAttackedByWhite(toFile, toRank));
-    m_aSquares[from] = pawn;
-    return safe;
-}
 
 bool TChessboard::HasPromotingWhitePawnMove() {
     if (m_aPieceCounts[PC_WP] == 0) return false;
@@ -227,11 +185,11 @@ bool TChessboard::CanWhiteKeepPromotionThreat(uint8_t square) {
     for (int s = 48; s < 56 && !pawnOnSeventh; ++s) pawnOnSeventh = m_aSquares[s] == WP;
     if (!pawnOnSeventh) return false;
     TChessMove whiteMoves[32], blackMoves[32];
-    const uint8_t nw = ListWhiteMovesOntoSquare(square, whiteMoves);
+    const uint8_t nw = ListWhiteCapturesOnSquare(square, whiteMoves);
     for (uint8_t i = 0; i < nw; ++i) {
         TChessboard* child = ChildSlot(*this);
         if (!child->MakeWhiteMove(whiteMoves[i])) continue;
-        const uint8_t nb = child->ListBlackMovesOntoSquare(square, blackMoves);
+        const uint8_t nb = child->ListBlackCapturesOnSquare(square, blackMoves);
         bool holds = true;
         for (uint8_t j = 0; j < nb && holds; ++j) {
             TChessboard* grandchild = ChildSlot(*child);

@@ -98,19 +98,6 @@ uint8_t TChessboard::GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint
     return kept;
 }
 
-bool TChessboard::CanWhiteKnightReachSquare(int8_t file, int8_t rank) const {
-    if (m_aPieceCounts[PC_WN] == 0) return false;
-    const int t = SquareOf(file, rank);
-    for (const auto& j : kKnightJumps) {
-        const int f = file + j[0], r = rank + j[1];
-        if (!IsOnBoard(f, r)) continue;
-        const int s = SquareOf(f, r);
-        // A pinned knight only ends its own jump; another knight may still come.
-        if (m_aSquares[s] == WN && !DoesWhiteMoveBreakPin(uint8_t(s), uint8_t(t))) return true;
-    }
-    return false;
-}
-
 bool TChessboard::DoesMovedPieceAttackSquare(const TChessMove& move, uint8_t square) const {
     const int from = move.m_nFrom, to = move.m_nTo, s = square;
     const uint8_t code = m_aSquares[from];

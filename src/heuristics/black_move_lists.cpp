@@ -74,6 +74,8 @@ uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t a = attackers[i];
         if (DoesBlackMoveBreakPin(a, square)) continue;
+        // A pawn only goes diagonally to take something.
+        if (m_aSquares[a] == BP && m_aSquares[square] == 0) continue;
         const uint8_t promotion = (m_aSquares[a] == BP && square < 8) ? PK_KNIGHT : 0;
         moves[count++] = TChessMove{a, square, promotion, 0};
     }
