@@ -485,6 +485,20 @@ public:
     bool CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t blackPawn) const;
     bool CanBlackPawnReachSquareFrom(int8_t file, int8_t rank, uint8_t square) const;
     bool HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const;
+    // Pawn race (pawn_race.cpp): moves 1..3 to a promotion Black cannot
+    // stop, 255 none. Trial moves go onto the stack slots below.
+    uint8_t CountWhiteMovesToForcedPromotion(bool allowCaptures);
+    uint8_t CountWhiteMovesToPromotionAfterKingCapture(uint8_t square);
+    bool CanBlackStopSixthRankPawn(uint8_t pawn);
+    bool CanBlackStopSeventhRankPawn(uint8_t pawn);
+    bool CanBlackCheckAndReachSquare(uint8_t square);
+    bool CanBlackTakeOnSquareAfterEveryWhiteMove(uint8_t square);
+    // Pawn counts (board/pawn_counts.cpp); 0xFFFF: no white pawn.
+    uint8_t CountBlackPawnsAhead(int8_t file, int8_t rank) const;
+    bool IsWhitePawnObstructedByBlackPawns(int8_t file, int8_t rank) const;
+    uint8_t CountBlackPawnsNearBlackKing(uint8_t radius) const;
+    uint8_t CountWhitePawnsNearBlackKing(uint8_t radius) const;
+    uint16_t MinWhitePawnPromotionDistance() const;
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the

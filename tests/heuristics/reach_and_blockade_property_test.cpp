@@ -25,6 +25,9 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
     } while (0)
     TChessMove moves[kMaxMoves];
     uint8_t out[2];
+    CALL(b.CountWhiteMovesToForcedPromotion(true) + b.CountWhiteMovesToForcedPromotion(false));
+    CALL(b.MinWhitePawnPromotionDistance() + b.CountBlackPawnsNearBlackKing(uint8_t(rng() % 3)) +
+         b.CountWhitePawnsNearBlackKing(uint8_t(rng() % 3)));
     for (uint8_t s = 0; s < 64; ++s) {
         const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
         CALL(b.CanBlackKnightReachSquare(f, r) + b.CanBlackBishopReachSquare(f, r) + b.CanBlackRookReachSquare(f, r) +
@@ -32,10 +35,15 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
         CALL(b.FindWhiteOfficerAttackingSquare(f, r, out));
         if (b.m_aSquares[s] == WN) CALL(b.CanWhiteKnightMove(f, r));
         if (!IsBlackPiece(b.m_aSquares[s])) CALL(b.GenerateBlackMovesToSquare(s, moves));
+        if (b.IsWhiteToMove() && IsBlackPiece(b.m_aSquares[s]) && b.m_aSquares[s] != BK)
+            CALL(b.CountWhiteMovesToPromotionAfterKingCapture(s));
         if (IsBlackPiece(b.m_aSquares[s]) && b.m_aSquares[s] != BK) CALL(b.ListWhiteCapturesOnSquare(s, moves));
         if (IsWhitePiece(b.m_aSquares[s]) && b.m_aSquares[s] != WK) CALL(b.ListBlackCapturesOnSquare(s, moves));
         if (b.m_aSquares[s] == WP) {
             CALL(b.IsWhitePawnPathFreeWithoutPiece(s, uint8_t(rng() % 64)) + b.HasBlackPawnsForWhitePawnBreak(s));
+            CALL(b.CountBlackPawnsAhead(f, r) + b.IsWhitePawnObstructedByBlackPawns(f, r));
+            if (r == 5 && b.IsWhiteToMove()) CALL(b.CanBlackStopSixthRankPawn(s));
+            if (r == 6 && !b.IsWhiteToMove()) CALL(b.CanBlackStopSeventhRankPawn(s));
             if (r == 6 && b.IsWhiteToMove())
                 CALL(b.IsWhitePromotionSafe(f, 6, f, 7) + b.IsWhitePromotionCheckSafe(f, 6, f, 7));
         }

@@ -132,7 +132,9 @@ TEST(ReachTests, FirstWhiteOfficerAttackingSquare) {
             const bool found = p->FindWhiteOfficerAttackingSquare(int8_t(c.target[0] - 'a'), int8_t(c.target[1] - '1'), out);
             const char* expected = !table && c.scanExpected ? c.scanExpected : c.expected;
             EXPECT_EQ(found, expected != nullptr);
-            if (expected && found) EXPECT_EQ(SquareName(SquareOf(out[0], out[1])), expected);
+            if (expected && found) {
+                EXPECT_EQ(SquareName(SquareOf(out[0], out[1])), expected);
+            }
         }
     }
 }
