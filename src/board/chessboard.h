@@ -464,7 +464,7 @@ public:
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
-    bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
+    bool IsBlackBishopDiagonallyAdjacent(int8_t file, int8_t rank) const;
 
     // ---- Heuristic predicates, part A: reach, capture lists and pawn paths (heuristics/) ----
     // Reach tests of one kind onto a square, pins respected (reach_and_attack_tests.cpp).
@@ -499,6 +499,20 @@ public:
     uint8_t CountBlackPawnsNearBlackKing(uint8_t radius) const;
     uint8_t CountWhitePawnsNearBlackKing(uint8_t radius) const;
     uint16_t MinWhitePawnPromotionDistance() const;
+    // Placement, material and last-move predicates (placement_predicates.cpp).
+    bool HasWhiteQueenSafeContactCheck();
+    bool HasWhitePieceSafeContactCheck(uint8_t square);
+    uint8_t IsWhiteQueenNearBlackKing() const; // a count
+    uint8_t CountWhiteQueensReachingBlackKingZone() const;
+    uint8_t CountWhiteBishopsReachingBlackKingZone() const;
+    bool IsLoneQueenMatePlausible();
+    bool IsSquareOnWhiteRookOrQueenLine(int8_t file, int8_t rank) const;
+    uint8_t HasBlackOfficersWithoutFreshPromotion() const;
+    uint8_t TestBlackRookPlacement() const; // only when Black has a rook
+    bool CanWhiteTakeBlackQueenOnVacatedDiagonal();
+    bool IsLastMovedPieceBlackPromotedPiece() const;
+    bool IsMoveBackToPreviousSquare() const;
+    bool DoesMoveTouchRootBlackKingSquare() const;
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the

@@ -51,9 +51,6 @@ bool TChessboard::ArePawnsFitForOneColorPlay(int) {
 bool TChessboard::HasWhiteQueenSafeCheck() {
     return false;
 }
-bool TChessboard::IsMatingSetupFeasible() {
-    return true;
-}
 // Empty form until the look-aheads are built: Black counts as having play.
 bool TChessboard::HasMobileBlackOfficer() {
     return true;

@@ -26,6 +26,12 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
     TChessMove moves[kMaxMoves];
     uint8_t out[2];
     CALL(b.CountWhiteMovesToForcedPromotion(true) + b.CountWhiteMovesToForcedPromotion(false));
+    CALL(b.HasWhiteQueenSafeContactCheck() + b.IsWhiteQueenNearBlackKing() + b.CountWhiteQueensReachingBlackKingZone() +
+         b.CountWhiteBishopsReachingBlackKingZone() + b.IsLoneQueenMatePlausible() + b.IsMatingSetupFeasible());
+    CALL(b.HasBlackOfficersWithoutFreshPromotion() + b.IsLastMovedPieceBlackPromotedPiece() +
+         b.IsMoveBackToPreviousSquare() + b.DoesMoveTouchRootBlackKingSquare());
+    if (b.m_aPieceCounts[PC_BR]) CALL(b.TestBlackRookPlacement());
+    CALL(b.CanWhiteTakeBlackQueenOnVacatedDiagonal());
     CALL(b.MinWhitePawnPromotionDistance() + b.CountBlackPawnsNearBlackKing(uint8_t(rng() % 3)) +
          b.CountWhitePawnsNearBlackKing(uint8_t(rng() % 3)));
     for (uint8_t s = 0; s < 64; ++s) {
@@ -33,6 +39,7 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
         CALL(b.CanBlackKnightReachSquare(f, r) + b.CanBlackBishopReachSquare(f, r) + b.CanBlackRookReachSquare(f, r) +
              b.CanBlackQueenReachSquare(f, r) + b.CanWhiteKnightReachSquare(f, r));
         CALL(b.FindWhiteOfficerAttackingSquare(f, r, out));
+        CALL(b.IsSquareOnWhiteRookOrQueenLine(f, r));
         if (b.m_aSquares[s] == WN) CALL(b.CanWhiteKnightMove(f, r));
         if (!IsBlackPiece(b.m_aSquares[s])) CALL(b.GenerateBlackMovesToSquare(s, moves));
         if (b.IsWhiteToMove() && IsBlackPiece(b.m_aSquares[s]) && b.m_aSquares[s] != BK)
