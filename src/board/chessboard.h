@@ -513,6 +513,17 @@ public:
     bool IsLastMovedPieceBlackPromotedPiece() const;
     bool IsMoveBackToPreviousSquare() const;
     bool DoesMoveTouchRootBlackKingSquare() const;
+    // Blockade square tests (blockade_square_tests.cpp). The list gets the
+    // white pieces that refute a black square; the two king moves change the
+    // position itself (the caller restores it).
+    uint8_t SelectCheapestWhiteAttacker(uint8_t count, const uint8_t* attackers, uint8_t origin) const; // 255 none
+    bool CheckWhiteAttackerOfSquare(int8_t file, int8_t rank, int8_t originFile, int8_t originRank, uint8_t& single,
+                                    TSquareList& list);
+    bool HasSafeSquareOnRankOrFile(int8_t file, int8_t rank, int8_t originFile, int8_t originRank, bool anyOfficer,
+                                   TSquareList& list);
+    bool MoveWhiteKingAwayFromSquare(int8_t file, int8_t rank);
+    bool MoveWhiteKingOffSquare(int8_t file, int8_t rank);
+    bool FindSafeWhiteMoveForcingMate(); // writes the context's m_foundMateMove
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the

@@ -40,6 +40,12 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
              b.CanBlackQueenReachSquare(f, r) + b.CanWhiteKnightReachSquare(f, r));
         CALL(b.FindWhiteOfficerAttackingSquare(f, r, out));
         CALL(b.IsSquareOnWhiteRookOrQueenLine(f, r));
+        TSquareList list;
+        list.Clear();
+        uint8_t single = 0;
+        const uint8_t origin = uint8_t(rng() % 64);
+        CALL(b.CheckWhiteAttackerOfSquare(f, r, int8_t(FileOf(origin)), int8_t(RankOf(origin)), single, list));
+        CALL(b.HasSafeSquareOnRankOrFile(f, r, int8_t(FileOf(origin)), int8_t(RankOf(origin)), rng() % 2 == 0, list));
         if (b.m_aSquares[s] == WN) CALL(b.CanWhiteKnightMove(f, r));
         if (!IsBlackPiece(b.m_aSquares[s])) CALL(b.GenerateBlackMovesToSquare(s, moves));
         if (b.IsWhiteToMove() && IsBlackPiece(b.m_aSquares[s]) && b.m_aSquares[s] != BK)
