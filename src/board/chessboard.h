@@ -524,6 +524,10 @@ public:
     bool MoveWhiteKingAwayFromSquare(int8_t file, int8_t rank);
     bool MoveWhiteKingOffSquare(int8_t file, int8_t rank);
     bool FindSafeWhiteMoveForcingMate(); // writes the context's m_foundMateMove
+    // Held and boxed-in pieces (blocked_figures.cpp).
+    bool IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const;
+    bool IsWhitePieceBlockedByOwnPieces(uint8_t square);
+    bool IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square);
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the

@@ -15,11 +15,6 @@ uint8_t TChessboard::CountMobileBlackPieces(bool) {
     return 16;
 }
 
-// Empty form until the predicates are built.
-bool TChessboard::IsWhiteOfficerStoppingGuardedBlackPawn() const {
-    return false;
-}
-
 // Empty form until the predicates are built: nothing appended.
 uint8_t TChessboard::AddCapturesOnSquare(uint8_t, uint8_t count, TChessMove*) {
     return count;

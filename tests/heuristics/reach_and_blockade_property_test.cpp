@@ -32,6 +32,7 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
          b.IsMoveBackToPreviousSquare() + b.DoesMoveTouchRootBlackKingSquare());
     if (b.m_aPieceCounts[PC_BR]) CALL(b.TestBlackRookPlacement());
     CALL(b.CanWhiteTakeBlackQueenOnVacatedDiagonal());
+    CALL(b.IsWhiteOfficerStoppingGuardedBlackPawn());
     CALL(b.MinWhitePawnPromotionDistance() + b.CountBlackPawnsNearBlackKing(uint8_t(rng() % 3)) +
          b.CountWhitePawnsNearBlackKing(uint8_t(rng() % 3)));
     for (uint8_t s = 0; s < 64; ++s) {
@@ -39,7 +40,9 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
         CALL(b.CanBlackKnightReachSquare(f, r) + b.CanBlackBishopReachSquare(f, r) + b.CanBlackRookReachSquare(f, r) +
              b.CanBlackQueenReachSquare(f, r) + b.CanWhiteKnightReachSquare(f, r));
         CALL(b.FindWhiteOfficerAttackingSquare(f, r, out));
-        CALL(b.IsSquareOnWhiteRookOrQueenLine(f, r));
+        CALL(b.IsSquareOnWhiteRookOrQueenLine(f, r) + b.IsSquareBackedByBlackOfficer(f, r));
+        if (IsWhitePiece(b.m_aSquares[s]))
+            CALL(b.IsWhitePieceBlockedByOwnPieces(s) + b.IsWhitePieceBlockedByOwnPiecesOrKing(s));
         TSquareList list;
         list.Clear();
         uint8_t single = 0;
