@@ -528,6 +528,10 @@ public:
     bool IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const;
     bool IsWhitePieceBlockedByOwnPieces(uint8_t square);
     bool IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square);
+    // Terminal tests of the key-square searches (key_square_terminal_tests.cpp).
+    bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
+    bool ShouldExtendKeySquareSearch();
+    bool DoesBlackRookStayCapturable(uint8_t rookSquare);
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the

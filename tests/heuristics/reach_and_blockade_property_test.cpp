@@ -33,6 +33,7 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
     if (b.m_aPieceCounts[PC_BR]) CALL(b.TestBlackRookPlacement());
     CALL(b.CanWhiteTakeBlackQueenOnVacatedDiagonal());
     CALL(b.IsWhiteOfficerStoppingGuardedBlackPawn());
+    if (!b.IsWhiteToMove()) CALL(b.ShouldExtendKeySquareSearch());
     CALL(b.MinWhitePawnPromotionDistance() + b.CountBlackPawnsNearBlackKing(uint8_t(rng() % 3)) +
          b.CountWhitePawnsNearBlackKing(uint8_t(rng() % 3)));
     for (uint8_t s = 0; s < 64; ++s) {
@@ -41,6 +42,8 @@ void CallEveryPredicate(TChessboard& b, std::mt19937& rng) {
              b.CanBlackQueenReachSquare(f, r) + b.CanWhiteKnightReachSquare(f, r));
         CALL(b.FindWhiteOfficerAttackingSquare(f, r, out));
         CALL(b.IsSquareOnWhiteRookOrQueenLine(f, r) + b.IsSquareBackedByBlackOfficer(f, r));
+        CALL(b.CanBlackPawnAttackSquareNextMove(s));
+        if (b.m_aSquares[s] == BR && !b.IsWhiteToMove()) CALL(b.DoesBlackRookStayCapturable(s));
         if (IsWhitePiece(b.m_aSquares[s]))
             CALL(b.IsWhitePieceBlockedByOwnPieces(s) + b.IsWhitePieceBlockedByOwnPiecesOrKing(s));
         TSquareList list;
