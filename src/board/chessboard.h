@@ -577,7 +577,6 @@ public:
     bool HasMateInTwoByTrial();
     // The black piece that the white line piece on `square` pins against the
     // black king, or 0 (a pinned piece never stands on a1).
-    uint8_t FindBlackPiecePinnedBy(uint8_t square) const;
 
     // ---- Position services: checks and king zone (board/) ----
     bool CanBlackGiveCheck();
@@ -1159,7 +1158,7 @@ public:
     bool HasListedBlackPawnFreeRun(const TSquareList& list);
     // Services of later issues, empty forms (heuristics/lookahead_services_placeholder.cpp).
     uint8_t GetBestWhiteCaptureValue();
-    void EvaluateWhitePromotionSquare(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
+    void EvaluateWhitePromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
     bool HasWhiteMateByChecks();
     bool CanWhiteTakeOnPromotionSquare(int8_t file, uint8_t pawnSquare);
     bool HasWhiteUntakeableGuardingMove(int8_t file);
@@ -1239,6 +1238,23 @@ public:
     uint8_t IsBlockedPawnWallPattern();
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     void SetUpFindForcedMateFromClass(uint16_t classWord);
+
+    // ---- Forced lines, promotions and material of the candidate tests (heuristics/) ----
+    // White to move: mate at once, a queen promotion Black cannot take, or a
+    // move after which every reply leads to such a position, Level 1 to 4
+    // (the fourth without the reply search).
+    template <int Level> bool IsMateOrSafeQueenPromotion();
+    // A black piece (not one the context ignores, nor the one on `square`)
+    // blocks or reaches the white pawn's file ahead of it.
+    bool CanBlackStopWhitePawn(int8_t file, int8_t rank, uint8_t square);
+    // The black pawn that has just moved attacks a white officer, or will
+    // after an advance White cannot stop.
+    bool DoesBlackPawnThreatenWhiteOfficer();
+    // Black pawns other than the one on `square` that can step or take.
+    uint8_t CountOtherMobileBlackPawns(uint8_t square);
+    // The black piece (no pawn unless `pawnCounts`) the white line piece on
+    // `square` pins against the black king; 0 when none.
+    uint8_t GetBlackPiecePinnedBy(uint8_t square, bool pawnCounts = false) const;
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -192,6 +192,9 @@ struct TSearchThreadData {
         uint8_t m_bFFMWholeCycleTwice;
     };
     uint8_t m_nFFMSavedSet;
+    // Black pieces the candidate generator leaves out of its pawn-stop test.
+    uint8_t m_aIgnoredBlackPieceSquares[64];
+    uint8_t m_nIgnoredBlackPieceCount;
 
     uint8_t m_bPromotedFigureRules; // arms the watched- and promoted-figure rules
     uint8_t m_nFilterNesting;

@@ -1,0 +1,101 @@
+// Forced lines to a mate or a safe queen, pawn and pin predicates, black
+// captures and the material searches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+TEST(MateOrSafeQueenPromotion, Levels) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool level1, level4;
+        const char* why;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1", 1, true, true, "mate in one at once"},
+        {"k7/4P3/8/8/8/8/8/4K3", 1, true, true, "the new queen stands far from the king"},
+        {"8/3Pk3/8/8/8/8/8/K7", 1, false, false, "the king takes the undefended queen"},
+        {"8/3Pk3/8/8/8/8/8/K2R4", 1, true, true, "the rook guards the queen"},
+        {"8/RP5k/8/8/8/8/8/K7", 1, true, true, "the rook checks, the queen stands far away"},
+        {"8/RPk5/8/8/8/8/8/K7", 1, false, false, "the rook checks and the king takes the queen"},
+        {"k7/8/2K5/8/8/8/8/7R", 1, false, false, "one ply: no mate in one, no promotion"},
+        {"k7/8/2K5/8/8/8/8/7R", 3, true, false, "Kb6 Kb8 Rh8 mate"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->IsMateOrSafeQueenPromotion<1>(), c.level1) << c.fen << ": " << c.why;
+        EXPECT_EQ(tp->IsMateOrSafeQueenPromotion<4>(), c.level4) << c.fen << ": " << c.why;
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << c.fen;
+    }
+}
+
+TEST(PawnAndPinPredicates, PinnedBlackPiece) {
+    const struct {
+        const char* fen;
+        const char* square;
+        const char* pinned; // nullptr: none
+        bool pawnCounts;
+    } cases[] = {
+        {"8/8/8/4k3/8/2r5/8/B3K3", "a1", "c3", false},
+        {"4k3/8/8/8/4r3/8/8/K3R3", "e1", nullptr, false}, // the rook moves along the file
+        {"8/8/8/4k3/8/2p5/8/B3K3", "a1", nullptr, false},
+        {"8/8/8/4k3/8/2p5/8/B3K3", "a1", "c3", true},
+        {"8/8/8/4k3/3n4/2p5/8/B3K3", "a1", nullptr, false}, // two pieces between
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 1);
+        EXPECT_EQ(tp->GetBlackPiecePinnedBy(Sq(c.square), c.pawnCounts), c.pinned ? Sq(c.pinned) : 0) << c.fen;
+    }
+}
+
+TEST(PawnAndPinPredicates, BlackPawnThreatensOfficer) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        uint8_t captured;
+        bool expected;
+    } cases[] = {
+        {"4k3/8/8/3p4/2N5/8/8/4K3", "e6", "d5", WP, true},  // took and now attacks the knight
+        {"4k3/8/8/3p4/8/8/8/4K3", "d7", "d5", 0, false},    // nothing to attack
+        {"4k3/8/8/3p4/8/4N3/8/K7", "d7", "d5", 0, true},    // the advance will fork the knight
+        {"4k3/8/8/3p4/8/3KN3/8/8", "d7", "d5", 0, false},   // the white king stops the advance
+        {"4k3/8/8/3n4/2N5/8/8/4K3", "e7", "d5", 0, false},  // not a pawn
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 3);
+        tp.SetLastMove(c.from, c.to, c.captured);
+        EXPECT_EQ(tp->DoesBlackPawnThreatenWhiteOfficer(), c.expected) << c.fen;
+    }
+}
+
+TEST(PawnAndPinPredicates, MobileBlackPawnsAndPawnStops) {
+    {
+        TestPosition tp("4k3/pp6/8/8/8/8/1P6/4K3", 2);
+        EXPECT_EQ(tp->CountOtherMobileBlackPawns(Sq("a7")), 1);
+        EXPECT_EQ(tp->CountOtherMobileBlackPawns(255), 2);
+    }
+    EXPECT_EQ(TestPosition("4k3/3p4/8/1B6/8/8/8/4K3", 2)->CountOtherMobileBlackPawns(255), 0); // pinned
+    EXPECT_EQ(TestPosition("4k3/4p3/8/8/8/8/8/4R1K1", 2)->CountOtherMobileBlackPawns(255), 1); // on the king's file
+    EXPECT_EQ(TestPosition("4k3/3p4/2B5/8/8/8/8/4K3", 2)->CountOtherMobileBlackPawns(255), 1); // takes the pinner
+
+    // A black piece right in front of the pawn does not stop it by standing
+    // there, only by what it attacks further up.
+    EXPECT_FALSE(TestPosition("k7/8/8/4n3/4P3/8/8/4K3", 1)->CanBlackStopWhitePawn(4, 3, 255));
+    EXPECT_TRUE(TestPosition("k7/8/8/4r3/4P3/8/8/4K3", 1)->CanBlackStopWhitePawn(4, 3, 255));
+    EXPECT_FALSE(TestPosition("k7/8/8/4r3/4P3/8/8/4K3", 1)->CanBlackStopWhitePawn(4, 3, Sq("e5")));
+    EXPECT_TRUE(TestPosition("k7/4n3/8/8/4P3/8/8/4K3", 1)->CanBlackStopWhitePawn(4, 3, 255)); // stands ahead
+    TestPosition ignored("k7/8/8/4r3/4P3/8/8/4K3", 1);
+    ignored.m_pContext->m_aIgnoredBlackPieceSquares[0] = Sq("e5");
+    ignored.m_pContext->m_nIgnoredBlackPieceCount = 1;
+    EXPECT_FALSE(ignored->CanBlackStopWhitePawn(4, 3, 255));
+}
+
+} // namespace
