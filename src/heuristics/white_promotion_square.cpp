@@ -60,40 +60,50 @@ template <bool Guarding> bool HasUntakeableMove(TChessboard& b, int8_t file) {
 
 } // namespace
 
-void TChessboard::EvaluateWhitePromotionSquare(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file,
-                                               int8_t rank) {
+void TChessboard::EvaluateWhitePromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file,
+                                                 int8_t rank) {
     out[0] = 0;
     out[1] = 0;
     const uint8_t pawn = SquareOf(pawnFile, pawnRank), target = SquareOf(file, rank);
     if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != target) return;
     if (DoesWhiteMoveBreakPin(pawn, target)) return;
-    out[0] = 1;
 
-    // The pawn has left its square; the black king may take only where no
-    // white piece covers the square behind it.
-    const uint8_t blackKing = BlackKingSquare();
+    // With the pawn gone from its square: who takes the new queen, and who
+    // takes back.
     m_aSquares[pawn] = 0;
-    bool kingTakes = false;
-    if (KingDistance(blackKing, target) == 1) {
-        m_aSquares[blackKing] = 0;
-        kingTakes = !IsSquareAttackedByWhite(file, rank);
-        m_aSquares[blackKing] = BK;
-    }
-    uint8_t black[32], white[32];
+    uint8_t taker = kNoSquare;
+    const int a = FindUnpinnedBlackAttackerExceptKing(file, rank, &taker) ? 1 : 0;
+    const int k = KingDistance(BlackKingSquare(), target) == 1 ? 1 : 0;
+    const bool guarded = IsSquareAttackedByWhite(file, rank);
+    uint8_t white[32], black[32];
+    const uint8_t nw = ListUnpinnedWhiteAttackersExceptKing(file, rank, white);
     const uint8_t nb = ListUnpinnedBlackAttackersExceptKing(file, rank, black);
-    const uint8_t nw = ListUnpinnedWhiteAttackers(file, rank, white);
-    const uint8_t defender = FindCheapestListedPiece(nb, black);
-    const uint8_t supporter = FindCheapestListedPiece(nw, white);
+    const bool kingDefends = KingDistance(WhiteKingSquare(), target) == 1;
+    const uint8_t cheapestWhite = FindCheapestListedPiece(nw, white);
+    const uint8_t cheapestBlack = FindCheapestListedPiece(nb, black);
+    const int u = cheapestWhite < 64 ? ValueAt(*this, cheapestWhite) : (kingDefends ? 10 : 0);
+    const int v = cheapestBlack < 64 ? ValueAt(*this, cheapestBlack) : 0;
+    const int takerValue = a ? ValueAt(*this, taker) : 0;
     m_aSquares[pawn] = WP;
 
-    if (!kingTakes && defender >= 64) {
+    if (a == 0 && (k == 0 || guarded)) {
+        out[0] = 1;
         out[1] = 8;
         return;
     }
-    // The black king takes only an unsupported piece: nothing comes back.
-    if (defender >= 64 || supporter >= 64) return;
-    const int d = ValueAt(*this, defender), s = ValueAt(*this, supporter);
-    out[1] = uint8_t(s < d ? d - s - 1 : 0);
+    const bool defended = nw > 0 || kingDefends;
+    if (a + k == 1) {
+        // Only the black king could take an unguarded queen: nothing to win.
+        if (a == 1 && defended) {
+            out[0] = 1;
+            out[1] = uint8_t(takerValue - 1);
+        }
+        return;
+    }
+    if (defended && u < v) {
+        out[0] = 1;
+        out[1] = uint8_t(v - u - 1);
+    }
 }
 
 bool TChessboard::HasWhiteUntakeableMove(int8_t file) { return HasUntakeableMove<false>(*this, file); }

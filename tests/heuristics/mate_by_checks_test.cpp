@@ -51,10 +51,16 @@ TEST(WhitePromotionSquare, GainAndPossibility) {
         // Nobody can take on a8: the full gain.
         {"8/P7/8/8/8/8/8/k6K", "a7", "a8", 1, 8},
         // The rook on h8 takes the new queen and nothing takes back.
-        {"7r/P7/8/8/8/8/6K1/k7", "a7", "a8", 1, 0},
-        // A rook takes back: 5 - 5 gives nothing; a knight: 5 - 3 - 1.
-        {"7r/P7/8/8/7k/8/R5K1/8", "a7", "a8", 1, 0},
-        {"7r/P7/1N6/8/7k/8/6K1/8", "a7", "a8", 1, 1},
+        {"7r/P7/8/8/8/8/6K1/k7", "a7", "a8", 0, 0},
+        // A lone taker that White takes back: its value less the pawn.
+        {"7r/P7/8/8/7k/8/R5K1/8", "a7", "a8", 1, 4},
+        {"7r/P7/1N6/8/7k/8/6K1/8", "a7", "a8", 1, 4},
+        // The black king next to a8 takes an unguarded queen; a guarded one stays.
+        {"8/Pk6/8/8/8/8/6K1/8", "a7", "a8", 0, 0},
+        {"8/Pk6/8/8/8/8/R5K1/8", "a7", "a8", 1, 8},
+        // King and rook both take: the cheapest defender against the cheapest taker.
+        {"7r/Pk6/8/8/8/8/R5K1/8", "a7", "a8", 0, 0},
+        {"7r/Pk6/1N6/8/8/8/6K1/8", "a7", "a8", 1, 1},
         // The pawn is pinned on the long diagonal.
         {"7K/6P1/8/8/8/2b5/8/k7", "g7", "g8", 0, 0},
     };
@@ -64,8 +70,8 @@ TEST(WhitePromotionSquare, GainAndPossibility) {
         const TChessboard before = *tp;
         uint8_t out[2] = {9, 9};
         const uint8_t p = Sq(c.pawn), t = Sq(c.target);
-        tp->EvaluateWhitePromotionSquare(out, int8_t(FileOf(p)), int8_t(RankOf(p)), int8_t(FileOf(t)),
-                                         int8_t(RankOf(t)));
+        tp->EvaluateWhitePromotionExchange(out, int8_t(FileOf(p)), int8_t(RankOf(p)), int8_t(FileOf(t)),
+                                           int8_t(RankOf(t)));
         EXPECT_EQ(out[0], c.possible);
         if (c.possible) {
             EXPECT_EQ(out[1], c.gain);
