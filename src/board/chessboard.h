@@ -1255,6 +1255,15 @@ public:
     // The black piece (no pawn unless `pawnCounts`) the white line piece on
     // `square` pins against the black king; 0 when none.
     uint8_t GetBlackPiecePinnedBy(uint8_t square, bool pawnCounts = false) const;
+    // The dearest white piece Black can take at once (0 when none).
+    uint8_t GetBlackBestCaptureValue();
+    // The best gain of a black pawn promoting from the 2nd rank (0 when none).
+    uint8_t GetBlackPawnPromotionGain();
+    // out = {possible, gain} of the black pawn's queen promotion on the square.
+    void EvaluateBlackPromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
+    // White wins `target` material (from `balance`) within the plies and
+    // Black keeps no officer; plies odd: White to move.
+    bool CanWhiteWinMaterial(uint8_t plies, int16_t target, int16_t balance);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

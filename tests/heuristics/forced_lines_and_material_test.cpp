@@ -98,4 +98,54 @@ TEST(PawnAndPinPredicates, MobileBlackPawnsAndPawnStops) {
     EXPECT_FALSE(ignored->CanBlackStopWhitePawn(4, 3, 255));
 }
 
+TEST(BlackCapturesAndMaterial, StaticEstimates) {
+    const struct {
+        const char* fen;
+        int plies;
+        int bestCapture, promotionGain;
+        const char* why;
+    } cases[] = {
+        {"6k1/8/8/8/8/8/6p1/K7", 2, 0, 8, "nothing reaches g1"},
+        {"K5k1/8/8/8/8/8/6p1/2R5", 2, 0, 0, "the rook takes the new queen for nothing"},
+        {"K5k1/8/8/8/8/8/4n1p1/2R5", 2, 5, 4, "the rook takes, the knight takes back (and attacks the rook)"},
+        {"K5k1/8/8/8/8/8/6p1/5N1R", 2, 5, 13, "the pawn takes the rook and cannot be taken: 8 + 5"},
+        {"3Bk3/8/3N4/8/8/8/8/4R1K1", 2, 3, 0, "double check: the unguarded bishop next to the king"},
+        {"4k3/8/3N4/8/8/8/8/4K3", 2, 0, 0, "nobody takes the checking knight"},
+        {"3rk3/8/3N4/8/8/8/8/4K3", 2, 3, 0, "the rook takes the checking knight"},
+        {"4k3/8/8/8/8/8/2n5/R5K1", 2, 5, 0, "the knight takes the rook"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->GetBlackBestCaptureValue(), c.bestCapture) << c.fen << ": " << c.why;
+        EXPECT_EQ(tp->GetBlackPawnPromotionGain(), c.promotionGain) << c.fen << ": " << c.why;
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << c.fen;
+    }
+}
+
+TEST(BlackCapturesAndMaterial, MaterialSearch) {
+    const struct {
+        const char* fen;
+        int plies;
+        int target;
+        bool expected;
+        const char* why;
+    } cases[] = {
+        {"k7/2Q5/1K6/8/8/8/8/8", 2, 0, false, "Black is stalemated"},
+        {"k7/1Q6/1K6/8/8/8/8/8", 2, 0, true, "Black is mated"},
+        {"7k/4P3/8/8/8/8/8/K7", 1, 8, true, "a queen promotion counts 8"},
+        {"7k/4P3/8/8/8/8/8/K7", 1, 9, false, "but not 9"},
+        {"k7/8/8/8/3n4/8/8/K2R4", 1, 3, true, "the rook takes the last knight"},
+        {"k7/8/8/8/3n4/8/8/K2R4", 1, 4, false, "worth 3 only"},
+        {"k7/8/8/8/3n4/8/8/K2R4", 3, 3, true, "the same with plies to spare"},
+        {"k7/8/8/4p3/3n4/8/8/K2R4", 1, 3, false, "the pawn takes back"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->CanWhiteWinMaterial(uint8_t(c.plies), int16_t(c.target), 0), c.expected) << c.fen << ": " << c.why;
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << c.fen;
+    }
+}
+
 } // namespace
