@@ -123,9 +123,12 @@ bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
 }
 
 bool TChessboard::CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square) {
-    const uint8_t code = LiftPiece(square);
+    // Put back by copy: lifting and putting a piece back can reorder the
+    // stored piece squares (two rooks), and the position must stay as found.
+    const TChessboard saved = *this;
+    LiftPiece(square);
     const bool takes = CanBlackCaptureOnSquare(file, rank);
-    PutPiece(square, code);
+    *this = saved;
     return takes;
 }
 

@@ -1161,8 +1161,6 @@ public:
     void EvaluateWhitePromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
     bool HasWhiteMateByChecks();
     bool CanWhiteTakeOnPromotionSquare(int8_t file, uint8_t pawnSquare);
-    bool HasWhiteUntakeableGuardingMove(int8_t file);
-    bool HasWhiteUntakeableMove(int8_t file);
     uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
     // ---- Safe checks and winnable black pieces (heuristics/, search/) ----
     bool HasBlackSafeCheck();
@@ -1264,6 +1262,20 @@ public:
     // White wins `target` material (from `balance`) within the plies and
     // Black keeps no officer; plies odd: White to move.
     bool CanWhiteWinMaterial(uint8_t plies, int16_t target, int16_t balance);
+    // The promotions of the pawn on P that attack T: a knight (1), or queen
+    // and rook or bishop (2) over a free line; 0 otherwise.
+    uint8_t GetPromotionMovesAttackingSquare(int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank,
+                                             int8_t targetFile, int8_t targetRank, TChessMove* moves);
+    // White moves that bring a piece to bear on the first-rank square of
+    // file `file`, or open a line onto it; the list needs room for every move.
+    uint8_t GenerateWhiteMovesControllingPromotionSquare(int8_t file, TChessMove* moves);
+    // Some such move puts its piece where Black cannot take it.
+    bool CanWhiteControlPromotionSquareSafely(int8_t file);
+    // Some white move of a piece other than the one on `square` lands where
+    // Black cannot take it.
+    bool HasWhiteSafeMoveExceptPiece(uint8_t square);
+    // The black queen on the square checks from a square White cannot take.
+    bool CanBlackQueenGiveSafeCheck(uint8_t square);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

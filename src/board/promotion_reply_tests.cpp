@@ -90,7 +90,7 @@ bool TChessboard::CanBlackPawnAdvanceToPromotion() {
         {
             TLiftedSquare lift(*this, p);
             --m_aPieceCounts[PC_BP];
-            m = IsSquareAttackedByBlack(file, 0) ? HasWhiteUntakeableGuardingMove(file) : HasWhiteUntakeableMove(file);
+            m = IsSquareAttackedByBlack(file, 0) ? CanWhiteControlPromotionSquareSafely(file) : HasWhiteSafeMoveExceptPiece(uint8_t(file));
             ++m_aPieceCounts[PC_BP];
         }
         if (!m) return true;

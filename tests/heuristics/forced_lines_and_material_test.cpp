@@ -148,4 +148,71 @@ TEST(BlackCapturesAndMaterial, MaterialSearch) {
     }
 }
 
+TEST(SquareControlMoves, PromotionsAndMovedPieces) {
+    TestPosition tp("K6k/6P1/8/8/8/8/8/8", 1);
+    TChessMove moves[kMaxMoves];
+    ASSERT_EQ(tp->GetPromotionMovesAttackingSquare(6, 6, 6, 7, 4, 6, moves), 1); // e7: a knight's jump from g8
+    EXPECT_EQ(MoveText(moves[0]), "g7g8n");
+    ASSERT_EQ(tp->GetPromotionMovesAttackingSquare(6, 6, 6, 7, 6, 4, moves), 2); // g5 over a free g6
+    EXPECT_EQ(MoveText(moves[0]) + " " + MoveText(moves[1]), "g7g8q g7g8r");
+    EXPECT_EQ(TestPosition("K6k/6P1/6p1/8/8/8/8/8", 1)->GetPromotionMovesAttackingSquare(6, 6, 6, 7, 6, 4, moves), 0);
+
+    const struct {
+        const char* fen;
+        const char* move;
+        const char* square;
+        bool expected;
+        const char* why;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2R", "e1g1", "f8", true, "the castled rook sees up the f-file"},
+        {"4k3/8/8/5p2/8/8/8/4K2R", "e1g1", "f8", false, "a piece on f5 blocks the file"},
+        {"4k3/8/8/8/8/8/7K/R1R5", "c1c2", "g1", true, "the rook opens the other rook's line"},
+        {"4k3/8/8/8/8/8/7K/R1Q5", "c1c2", "g1", false, "a queen move never counts by an opened line"},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 1);
+        const TChessMove m{Sq(c.move), Sq(c.move + 2), 0, 0};
+        EXPECT_EQ(p->DoesMovedPieceAttackSquare(m, Sq(c.square)), c.expected) << c.fen << ": " << c.why;
+    }
+}
+
+TEST(SquareControlMoves, ControllingPromotionSquareAndQueenChecks) {
+    const struct {
+        const char* fen;
+        int file;
+        int count;
+        const char* why;
+    } cases[] = {
+        {"K6k/8/8/8/8/R7/6p1/8", 6, 1, "Ra1 along the first rank; the pawn blocks the g-file"},
+        {"K6k/8/8/8/3N4/8/6p1/8", 6, 2, "Ne2 and Nf3"},
+        {"K6k/8/8/8/8/8/8/R1N5", 6, 5, "Ne2, and every knight move opens the rook"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 1);
+        TChessMove moves[kMaxMoves];
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->GenerateWhiteMovesControllingPromotionSquare(int8_t(c.file), moves), c.count) << c.fen << ": " << c.why;
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << c.fen;
+    }
+    EXPECT_TRUE(TestPosition("K6k/8/8/8/8/R7/6p1/8", 1)->CanWhiteControlPromotionSquareSafely(6));
+    EXPECT_FALSE(TestPosition("K6k/8/8/8/8/R7/6p1/2r5", 1)->CanWhiteControlPromotionSquareSafely(6)); // c1 takes a1
+
+    // Checks from b1 (guarded by the knight) and g2 (guarded by the king).
+    TestPosition guarded("k7/1q6/8/8/8/8/3N2PP/7K", 2);
+    EXPECT_TRUE(guarded->CanBlackQueenGiveCheck(Sq("b7")));
+    EXPECT_FALSE(guarded->CanBlackQueenGiveSafeCheck(Sq("b7")));
+    EXPECT_TRUE(TestPosition("k7/1q6/8/8/8/8/6PP/7K", 2)->CanBlackQueenGiveSafeCheck(Sq("b7")));
+}
+
+// Lifting one of two rooks and putting it back once reordered the stored
+// piece squares.
+TEST(SquareControlMoves, CaptureTestWithPieceRemovedKeepsThePosition) {
+    TestPosition tp("1q1B1r2/4K3/R7/4RP2/8/8/7p/7k", 3);
+    for (const char* rook : {"a6", "e5"}) {
+        const TChessboard before = *tp;
+        (void)tp->CanBlackCaptureWithPieceRemoved(0, 4, Sq(rook));
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << rook;
+    }
+}
+
 } // namespace

@@ -1,5 +1,5 @@
 // Random legal low-material positions (fixed seed): the forced-line, pawn,
-// pin, capture and material predicates leave the position as they found it,
+// pin, capture, material and square-control predicates leave the position as they found it,
 // and every mate by safe checks is a real mate of the stated length.
 #include <gtest/gtest.h>
 
@@ -38,11 +38,15 @@ void RunPredicates(TChessboard& b, std::mt19937& rng) {
         if (code == BP && r == 1) CALL((b.EvaluateBlackPromotionExchange(out, f, r, f, 0), 0));
         if (IsWhitePiece(code)) CALL(b.GetBlackPiecePinnedBy(s) + b.GetBlackPiecePinnedBy(s, true));
         if (code == BP) CALL(b.CountOtherMobileBlackPawns(s));
+        if (code == BQ) CALL(b.CanBlackQueenGiveSafeCheck(s) + b.CanBlackQueenGiveCheck(s));
     }
     if (b.IsWhiteToMove()) {
         CALL(b.IsMateOrSafeQueenPromotion<1>());
         CALL(b.CanWhiteWinMaterial(1, 3, 0) + b.CanWhiteWinMaterial(3, 3, 0));
         CALL(b.DoesBlackPawnThreatenWhiteOfficer());
+        TChessMove moves[kMaxMoves];
+        const int8_t file = int8_t(rng() % 8);
+        CALL(b.GenerateWhiteMovesControllingPromotionSquare(file, moves) + b.CanWhiteControlPromotionSquareSafely(file));
     } else {
         CALL(b.CanWhiteWinMaterial(2, 3, 0));
     }

@@ -80,7 +80,7 @@ TEST(WhitePromotionSquare, GainAndPossibility) {
     }
 }
 
-TEST(WhiteUntakeableMoves, HandPositions) {
+TEST(WhiteSafeMovesOntoPromotionSquare, HandPositions) {
     const struct {
         const char* fen;
         int file;
@@ -94,8 +94,8 @@ TEST(WhiteUntakeableMoves, HandPositions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition tp(c.fen, 1);
-        EXPECT_EQ(tp->HasWhiteUntakeableMove(int8_t(c.file)), c.any);
-        EXPECT_EQ(tp->HasWhiteUntakeableGuardingMove(int8_t(c.file)), c.guarding);
+        EXPECT_EQ(tp->HasWhiteSafeMoveExceptPiece(uint8_t(c.file)), c.any);
+        EXPECT_EQ(tp->CanWhiteControlPromotionSquareSafely(int8_t(c.file)), c.guarding);
     }
 }
 
