@@ -937,8 +937,6 @@ public:
     // Services the threaded driver needs of other subsystems; empty forms
     // live in <owner>/threads_placeholder.cpp.
     uint8_t ListMobileBlackPieces(uint8_t nIgnored, TSquareList* pList);
-    bool DoesWhiteThreatenMateInOne();
-    bool DoesWhiteThreatenMateInTwo();
 
     // ---- Black-defence root (search/defence_root.cpp) ----
     // The black node at the root of the analysis of Black's defence (mode 1):
@@ -1276,6 +1274,10 @@ public:
     bool HasWhiteSafeMoveExceptPiece(uint8_t square);
     // The black queen on the square checks from a square White cannot take.
     bool CanBlackQueenGiveSafeCheck(uint8_t square);
+    // Black to move, not in check: White would mate in one (two) moves if
+    // Black passed; false when Black is in check.
+    bool DoesWhiteThreatenMateInOne();
+    bool DoesWhiteThreatenMateInTwo();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

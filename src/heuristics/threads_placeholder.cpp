@@ -7,9 +7,3 @@ uint8_t TChessboard::ListMobileBlackPieces(uint8_t, TSquareList* pList) {
     if (pList) pList->Clear();
     return 0;
 }
-
-// Empty form until the predicates are built: no threat seen.
-bool TChessboard::DoesWhiteThreatenMateInOne() { return false; }
-
-// Empty form until the predicates are built: no threat seen.
-bool TChessboard::DoesWhiteThreatenMateInTwo() { return false; }

@@ -215,4 +215,27 @@ TEST(SquareControlMoves, CaptureTestWithPieceRemovedKeepsThePosition) {
     }
 }
 
+TEST(ThreatsAfterBlackPass, MateThreats) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool one, two;
+        const char* why;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1", 2, true, true, "Ra8 would mate"},
+        {"k7/8/2K5/8/8/8/8/7R", 2, false, false, "one ply after the pass: mate in one only"},
+        {"k7/8/2K5/8/8/8/8/7R", 4, false, true, "Kb6 and Rh8 would mate"},
+        {"k7/8/2K5/8/8/8/8/7R", 10, false, true, "the same on a copy capped to three plies"},
+        {"k7/8/8/8/8/8/8/K6R", 2, false, false, "no quick mate"},
+        {"k7/8/1K6/8/8/8/8/R7", 2, false, false, "Black is in check: no pass"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->DoesWhiteThreatenMateInOne(), c.one) << c.fen << ": " << c.why;
+        EXPECT_EQ(tp->DoesWhiteThreatenMateInTwo(), c.two) << c.fen << ": " << c.why;
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << c.fen;
+    }
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // Random legal low-material positions (fixed seed): the forced-line, pawn,
 // pin, capture, material and square-control predicates leave the position as they found it,
-// and every mate by safe checks is a real mate of the stated length.
+// and every mate by safe checks or mate threat is a real mate of its length.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,13 +49,14 @@ void RunPredicates(TChessboard& b, std::mt19937& rng) {
         CALL(b.GenerateWhiteMovesControllingPromotionSquare(file, moves) + b.CanWhiteControlPromotionSquareSafely(file));
     } else {
         CALL(b.CanWhiteWinMaterial(2, 3, 0));
+        CALL(b.DoesWhiteThreatenMateInOne() + b.DoesWhiteThreatenMateInTwo());
     }
 #undef CALL
 }
 
 TEST(ForcedLinesProperty, RandomLowMaterialPositions) {
     std::mt19937 rng(1912);
-    int tried = 0, mates = 0;
+    int tried = 0, mates = 0, threats = 0;
     for (int round = 0; round < 900 && !HasFailure(); ++round) {
         const oracle::Board board = oracle::RandomBoard(rng, 3 + round % 5);
         const bool whiteToMove = round % 4 != 0;
@@ -71,7 +72,14 @@ TEST(ForcedLinesProperty, RandomLowMaterialPositions) {
         }
         ++tried;
         RunPredicates(**tp, rng);
-        if (!whiteToMove) continue;
+        if (!whiteToMove) {
+            // A threat is a mate of its length with White to move on the same men.
+            if ((*tp)->DoesWhiteThreatenMateInTwo()) {
+                ++threats;
+                EXPECT_TRUE(brute_force::MatesWithin(fen, 2)) << "false mate threat";
+            }
+            continue;
+        }
         const TChessboard before = **tp;
         const bool mate = (*tp)->HasForcedMateBySafeChecksAllReplies(uint16_t(plies));
         ExpectUnchanged(before, **tp, "HasForcedMateBySafeChecksAllReplies");
@@ -83,6 +91,7 @@ TEST(ForcedLinesProperty, RandomLowMaterialPositions) {
     EXPECT_GT(tried, 450);
     EXPECT_GT(mates, 0);
     RecordProperty("mates", mates);
+    RecordProperty("threats", threats);
 }
 
 } // namespace
