@@ -728,7 +728,6 @@ public:
     uint8_t CountPathObstaclesToBlackKing(int8_t file, int8_t rank) const;
     bool DoesWhiteMoveForceQuickMate(TChessMove move);
     uint8_t GenerateWhitePawnQueenPromotions(TChessMove* moves, uint8_t square);
-    uint8_t GetSquareBetweenKings() const;
     bool HasKingOppositionQuickMate();
     bool HasMateInFourAfterBlackPass();
     bool IsNearBlackKingFileOrRank(int8_t file, int8_t rank);
@@ -1278,6 +1277,8 @@ public:
     // Black passed; false when Black is in check.
     bool DoesWhiteThreatenMateInOne();
     bool DoesWhiteThreatenMateInTwo();
+    // The square between kings in opposition on a file or rank; 0 when none.
+    uint8_t FindSquareBetweenKingsInOpposition() const;
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

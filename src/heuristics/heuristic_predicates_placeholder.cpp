@@ -1,8 +1,6 @@
 // Empty forms of heuristic predicates until their subsystems are built. Each
 // answers so that no rule fires and no extra probe runs: the probes that read
 // them only ever prove mates, so skipping them loses speed, never a move.
-#include <cstdlib>
-
 #include "board/chessboard.h"
 
 // Empty form until the predicates are built: no safe check (nothing recorded).
@@ -43,12 +41,6 @@ bool TChessboard::DoesWhiteMoveForceQuickMate(TChessMove) {
 // Empty form until the predicates are built: no promotion offered.
 uint8_t TChessboard::GenerateWhitePawnQueenPromotions(TChessMove*, uint8_t) {
     return 0;
-}
-
-uint8_t TChessboard::GetSquareBetweenKings() const {
-    const int df = m_nBlackKingFile - m_nWhiteKingFile, dr = m_nBlackKingRank - m_nWhiteKingRank;
-    if (!((std::abs(df) == 2 && dr == 0) || (std::abs(dr) == 2 && df == 0))) return 0;
-    return SquareOf(m_nWhiteKingFile + df / 2, m_nWhiteKingRank + dr / 2);
 }
 
 // Empty form until the predicates are built: no quick mate proven.

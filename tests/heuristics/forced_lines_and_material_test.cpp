@@ -238,4 +238,10 @@ TEST(ThreatsAfterBlackPass, MateThreats) {
     }
 }
 
+TEST(ThreatsAfterBlackPass, SquareBetweenKingsInOpposition) {
+    EXPECT_EQ(TestPosition("8/8/8/8/8/4k3/8/4K3", 1)->FindSquareBetweenKingsInOpposition(), Sq("e2"));
+    EXPECT_EQ(TestPosition("8/8/8/8/4k3/8/8/4K3", 1)->FindSquareBetweenKingsInOpposition(), 0);
+    EXPECT_EQ(TestPosition("8/8/8/8/8/8/8/2k1K3", 1)->FindSquareBetweenKingsInOpposition(), Sq("d1"));
+}
+
 } // namespace
