@@ -354,7 +354,6 @@ public:
     bool IsWhiteEnPassantCaptureIllegal(const TChessMove& move);
     bool DetectSingleQueenMate();
     bool HasBlackPawnPairBeforeRookPawn(uint8_t whitePawnSquare) const;
-    uint8_t ListKnightCheckingMovesFrom(int8_t file, int8_t rank, TChessMove* moves) const;
     bool DidLastMoveTakeMatingMaterial() const;
 
     // ---- Heuristic predicates, part A: king zone, flights, heavy pieces and set-up tests (heuristics/) ----
@@ -465,6 +464,21 @@ public:
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
     bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
+
+    // ---- Heuristic predicates, part A: moves onto a square, interposers, blockades, pins and watched
+    //      figures (heuristics/black_moves_to_square.cpp, square_neighbourhood_tests.cpp,
+    //      pinning_white_moves.cpp, watched_figure_unblocking.cpp) ----
+    uint8_t GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove* moves);
+    uint8_t ListWhiteInterposersForSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
+    uint8_t GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, TChessMove* moves) const;
+    bool AreKnightSquaresHeldByBlack(int8_t file, int8_t rank, uint8_t allowKing) const;
+    uint8_t CountOrthogonalStepsOfPiece(uint8_t square) const;
+    uint8_t CountDiagonalStepsOfPiece(uint8_t square) const;
+    uint8_t CountBlackPawnsOnLowRanks(uint8_t highestRank) const;
+    uint8_t GenerateWhiteMovesPinningBlackPiece(TChessMove* moves, int8_t file, int8_t rank);
+    uint8_t GenerateWhiteMovesPinningBlackPieceScanning(TChessMove* moves, int8_t file, int8_t rank);
+    // 0: the black move frees no watched figure; 1: by one square; 2: by an open line.
+    uint8_t DoesMoveUnblockWatchedFigure(uint8_t from, uint8_t to) const;
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the
