@@ -467,7 +467,7 @@ public:
 
     // ---- Heuristic predicates, part A: moves onto a square, interposers, blockades, pins and watched
     //      figures (heuristics/black_moves_to_square.cpp, square_neighbourhood_tests.cpp,
-    //      pinning_white_moves.cpp, watched_figure_unblocking.cpp) ----
+    //      pinning_white_moves.cpp, watched_figure_unblocking.cpp, single_black_defence.cpp) ----
     uint8_t GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove* moves);
     uint8_t ListWhiteInterposersForSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
     uint8_t GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, TChessMove* moves) const;
@@ -479,6 +479,10 @@ public:
     uint8_t GenerateWhiteMovesPinningBlackPieceScanning(TChessMove* moves, int8_t file, int8_t rank);
     // 0: the black move frees no watched figure; 1: by one square; 2: by an open line.
     uint8_t DoesMoveUnblockWatchedFigure(uint8_t from, uint8_t to) const;
+    // Black to move: exactly one reply is not refuted; it is written to `out`
+    // (heuristics/single_black_defence.cpp).
+    bool HasSingleBlackDefence(TChessMove* out);
+    bool HasSingleBlackReplyAgainstMateInOne(TChessMove* out);
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the

@@ -190,3 +190,28 @@ TEST(WhiteMovesPinningBlackPiece, NoCastlingAfterTheKingMoved) {
     const uint8_t n = p->GenerateWhiteMovesPinningBlackPieceScanning(moves, 3, 4);
     EXPECT_EQ(MovesText(moves, n), "a1d1");
 }
+
+TEST(SingleBlackDefence, OneReplyLeft) {
+    // Black can only play h3-h2; White has no mate after it.
+    TestPosition one("k7/p1K5/P7/8/8/7p/8/8", 2);
+    TChessMove out{};
+    EXPECT_TRUE(one->HasSingleBlackDefence(&out));
+    EXPECT_EQ(MoveText(out), "h3h2");
+    out = {};
+    EXPECT_TRUE(one->HasSingleBlackReplyAgainstMateInOne(&out)) << "not in check: no mate test";
+    EXPECT_EQ(MoveText(out), "h3h2");
+    // With a white rook on b1 that reply is met by Rb8 mate.
+    TestPosition refuted("k7/p1K5/P7/8/8/7p/8/1R6", 2);
+    EXPECT_FALSE(refuted->HasSingleBlackDefence(&out));
+    EXPECT_TRUE(refuted->HasSingleBlackReplyAgainstMateInOne(&out)) << "the light form does not look when not in check";
+}
+
+TEST(SingleBlackDefence, NoReplyIsNoSingleDefence) {
+    TChessMove out{};
+    TestPosition stalemate("k7/p1K5/P7/8/8/8/8/8", 2);
+    EXPECT_FALSE(stalemate->HasSingleBlackDefence(&out));
+    EXPECT_FALSE(stalemate->HasSingleBlackReplyAgainstMateInOne(&out));
+    TestPosition mated("kR6/p1K5/P7/8/8/8/8/8", 2);
+    EXPECT_FALSE(mated->HasSingleBlackDefence(&out));
+    EXPECT_FALSE(mated->HasSingleBlackReplyAgainstMateInOne(&out));
+}

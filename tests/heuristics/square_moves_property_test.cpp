@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board/brute_force_oracle.h"
+#include "support/brute_force_solver.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
 
@@ -96,6 +97,38 @@ void CallEveryTest(TestPosition& tp, std::mt19937& rng) {
     unchanged("pawn count");
 }
 
+// Black to move with two plies left: the single defence is the one reply after
+// which White has no mate in one; the light form, when it answers true, names
+// that reply too (its escapes include every reply when Black is not in check).
+void CompareSingleDefence(TChessboard& b, const std::string& fen) {
+    brute_force::Position start = brute_force::ParsePlacement(fen);
+    start.whiteToMove = false;
+    start.unmoved = 0;
+    brute_force::Solver solver;
+    const bool inCheck = brute_force::InCheck(start, false);
+    int escapes = 0, light = 0;
+    brute_force::Move escape{}, lightEscape{};
+    for (const brute_force::Move& m : brute_force::LegalMoves(start)) {
+        const brute_force::Position after = brute_force::MakeMove(start, m);
+        const bool mated = solver.WhiteMates(after, 1);
+        if (!mated) ++escapes, escape = m;
+        const bool kingMove = after.squares[m.to] == BK;
+        if (!inCheck || m.to == b.m_nBlackChecker || kingMove || !mated) ++light, lightEscape = m;
+    }
+    TChessMove out{};
+    const bool single = b.HasSingleBlackDefence(&out);
+    EXPECT_EQ(single, escapes == 1);
+    if (single && escapes == 1) {
+        EXPECT_EQ(out.m_nFrom, escape.from);
+        EXPECT_EQ(out.m_nTo, escape.to);
+    }
+    if (b.HasSingleBlackReplyAgainstMateInOne(&out)) {
+        EXPECT_EQ(light, 1);
+        EXPECT_EQ(out.m_nFrom, lightEscape.from);
+        EXPECT_EQ(out.m_nTo, lightEscape.to);
+    }
+}
+
 TEST(SquareMovesProperty, RandomLegalPositions) {
     std::mt19937 rng(20261218);
     int tried = 0;
@@ -117,6 +150,9 @@ TEST(SquareMovesProperty, RandomLegalPositions) {
             if (!oracle::InCheck(board, true)) CompareInterposers(**tp, board);
         } else {
             CompareBlackMovesOntoSquares(**tp, board);
+            const TChessboard before = **tp;
+            CompareSingleDefence(**tp, fen);
+            EXPECT_EQ(0, std::memcmp(&before, &**tp, sizeof(TChessboard))) << "single-defence tests";
         }
     }
     EXPECT_GT(tried, 300);
