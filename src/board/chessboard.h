@@ -467,7 +467,8 @@ public:
 
     // ---- Heuristic predicates, part A: moves onto a square, interposers, blockades, pins and watched
     //      figures (heuristics/black_moves_to_square.cpp, square_neighbourhood_tests.cpp,
-    //      pinning_white_moves.cpp, watched_figure_unblocking.cpp, single_black_defence.cpp) ----
+    //      pinning_white_moves.cpp, watched_figure_unblocking.cpp, single_black_defence.cpp,
+    //      forcing_white_moves.cpp) ----
     uint8_t GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove* moves);
     uint8_t ListWhiteInterposersForSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
     uint8_t GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, TChessMove* moves) const;
@@ -483,6 +484,11 @@ public:
     // (heuristics/single_black_defence.cpp).
     bool HasSingleBlackDefence(TChessMove* out);
     bool HasSingleBlackReplyAgainstMateInOne(TChessMove* out);
+    // White to move: checks, moves leaving Black one legal reply and mate
+    // threats, appended after the first `count` entries that they do not
+    // repeat (heuristics/forcing_white_moves.cpp).
+    uint8_t AppendForcingWhiteMoves(uint8_t count, TChessMove* moves);
+    uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the

@@ -215,3 +215,26 @@ TEST(SingleBlackDefence, NoReplyIsNoSingleDefence) {
     EXPECT_FALSE(mated->HasSingleBlackDefence(&out));
     EXPECT_FALSE(mated->HasSingleBlackReplyAgainstMateInOne(&out));
 }
+
+TEST(ForcingWhiteMoves, ChecksAndTheBatteryCapture) {
+    // Bxd4 checks; Nxd4 masks the a1 bishop aimed at the black king (the
+    // appending form only).
+    TestPosition p("7k/8/8/8/3p4/5N2/8/B3K3", 3);
+    TChessMove moves[kMaxMoves];
+    EXPECT_EQ(MovesText(moves, p->ListForcingWhiteMoves(0, moves)), "a1d4");
+    EXPECT_EQ(MovesText(moves, p->AppendForcingWhiteMoves(0, moves)), "a1d4 f3d4");
+    // Entries already listed are not appended again.
+    moves[0] = Mv("f3", "d4");
+    moves[1] = Mv("e1", "e2");
+    moves[2] = Mv("a1", "d4");
+    EXPECT_EQ(MovesText(moves, p->AppendForcingWhiteMoves(3, moves)), "f3d4 e1e2 a1d4");
+}
+
+TEST(ForcingWhiteMoves, MovesLeavingBlackOneReply) {
+    TestPosition p("k7/8/1K6/8/8/8/8/7R", 3);
+    TChessMove moves[kMaxMoves];
+    const std::string listed = MovesText(moves, p->ListForcingWhiteMoves(0, moves));
+    EXPECT_NE(listed.find("h1h2"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("h1h8"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("b6c6"), std::string::npos) << "Black keeps a7 and b8: " << listed;
+}

@@ -95,6 +95,11 @@ void CallEveryTest(TestPosition& tp, std::mt19937& rng) {
     }
     (void)b.CountBlackPawnsOnLowRanks(uint8_t(rng() % 8));
     unchanged("pawn count");
+    if (b.IsWhiteToMove()) {
+        (void)b.ListForcingWhiteMoves(0, moves);
+        (void)b.AppendForcingWhiteMoves(uint8_t(rng() % 3), moves);
+        unchanged("forcing moves");
+    }
 }
 
 // Black to move with two plies left: the single defence is the one reply after

@@ -1,0 +1,120 @@
+// White's moves that leave Black little choice: a check, a single legal
+// reply, a capture that builds a discovered-check battery, or a real mate
+// threat. Each candidate is tried on the child slot of the ply stack.
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "board/trial_moves.h"
+#include "search/search_context.h"
+
+namespace {
+
+bool AreSameMove(const TChessMove& a, const TChessMove& b) {
+    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
+}
+
+// Black has exactly one legal move in the position.
+bool HasBlackExactlyOneLegalMove(TChessboard& q) {
+    TChessMove moves[kMaxMoves];
+    return q.GenerateLegalBlackMoves(moves) == 1;
+}
+
+// On the position after White's move to t (Black to move): Black cannot take
+// the moved piece at once, en passant included.
+bool IsMovedPieceSafe(TChessboard& q, uint8_t t) {
+    const int8_t f = int8_t(FileOf(t)), r = int8_t(RankOf(t));
+    const uint8_t king = q.BlackKingSquare();
+    const bool nextToKing = KingDistance(king, t) == 1;
+    if (q.m_nBlackChecker == kNoSquare || q.m_nBlackChecker == t) {
+        if (nextToKing && !q.IsSquareAttackedByWhite(f, r)) return false;
+        uint8_t found;
+        if (q.FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return false;
+        if (q.m_aSquares[t] == WP && r == 3 && q.m_move.m_nFrom == t - 16 && q.m_move.m_nTo == t) {
+            if (f > 0 && q.m_aSquares[t - 1] == BP && !q.DoesBlackMoveExposeOwnKing(MakeMove(t - 1, t - 8)))
+                return false;
+            if (f < 7 && q.m_aSquares[t + 1] == BP && !q.DoesBlackMoveExposeOwnKing(MakeMove(t + 1, t - 8)))
+                return false;
+        }
+        return true;
+    }
+    if (!nextToKing) return true;
+    trial_moves::TLiftedSquare lifted(q, king);
+    return q.IsSquareAttackedByWhiteScanning(f, r);
+}
+
+// White, before its move, could have taken a black queen at once.
+bool CouldWhiteTakeBlackQueen(TChessboard& p) {
+    const uint8_t whiteKing = p.WhiteKingSquare();
+    const uint8_t checker = p.m_nWhiteChecker;
+    for (uint8_t z = 0; z < 64; ++z) {
+        if (p.m_aSquares[z] != BQ) continue;
+        const int8_t f = int8_t(FileOf(z)), r = int8_t(RankOf(z));
+        const bool kingNext = KingDistance(whiteKing, z) == 1;
+        auto kingTakes = [&]() {
+            if (!kingNext) return false;
+            trial_moves::TLiftedSquare lifted(p, whiteKing);
+            return !p.IsSquareAttackedByBlack(f, r);
+        };
+        if (checker == kNoSquare || checker == z) {
+            uint8_t found;
+            if (kingTakes() || p.FindUnpinnedWhiteAttackerExceptKing(f, r, &found)) return true;
+        } else if (kingTakes()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int BlackOfficers(const TChessboard& b) {
+    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
+}
+
+template <bool Append>
+uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
+    TChessMove candidates[kMaxMoves];
+    const int count = trial_moves::GenerateWhiteMoves(p, candidates);
+    const uint8_t given = n;
+    for (int i = 0; i < count && n < kMaxMoves; ++i) {
+        const TChessMove candidate = candidates[i];
+        if constexpr (Append) {
+            bool listed = false;
+            for (uint8_t j = 0; j < given && !listed; ++j) listed = AreSameMove(list[j], candidate);
+            if (listed) continue;
+        }
+        const uint8_t S = candidate.m_nFrom, T = candidate.m_nTo;
+        const uint8_t captured = S == T ? 0 : p.m_aSquares[T];
+        TChessboard& q = trial_moves::ChildSlot(p);
+        TChessMove move = candidate;
+        if (!q.MakeWhiteMove(move)) continue;
+        bool forcing = q.m_nBlackChecker != kNoSquare || HasBlackExactlyOneLegalMove(q);
+        if constexpr (Append)
+            forcing = forcing || (captured && q.m_aSquares[T] != WP && q.IsAlignedPinLineToBlackKing(T));
+        if (!forcing) {
+            // A small capture by a side that could have taken a queen instead
+            // must threaten mate at once.
+            const uint8_t capturedKind = captured & 0x1F;
+            const bool queenClause = S != T &&
+                                     (capturedKind == PK_PAWN || capturedKind == PK_BISHOP ||
+                                      capturedKind == PK_KNIGHT) &&
+                                     (p.m_aPieceCounts[PC_WQ] || p.m_aPieceCounts[PC_WR]) && BlackOfficers(p) <= 4 &&
+                                     p.m_aPieceCounts[PC_BQ];
+            if (queenClause && CouldWhiteTakeBlackQueen(p))
+                forcing = q.DoesWhiteThreatenMateInOne();
+            else
+                forcing = IsMovedPieceSafe(q, T) ? q.DoesWhiteThreatenMateInTwo() : q.DoesWhiteThreatenMateInOne();
+        }
+        // The squeeze of a king without flight squares needs the heavy-piece
+        // and sound-reply tests: until they exist it never appends a move.
+        if (forcing) list[n++] = candidate;
+    }
+    return n;
+}
+
+} // namespace
+
+uint8_t TChessboard::AppendForcingWhiteMoves(uint8_t count, TChessMove* moves) {
+    return CollectForcingMoves<true>(*this, count, moves);
+}
+
+uint8_t TChessboard::ListForcingWhiteMoves(uint8_t, TChessMove* moves) {
+    return CollectForcingMoves<false>(*this, 0, moves);
+}
