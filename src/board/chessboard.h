@@ -489,6 +489,10 @@ public:
     // repeat (heuristics/forcing_white_moves.cpp).
     uint8_t AppendForcingWhiteMoves(uint8_t count, TChessMove* moves);
     uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
+    // White's moves that carry a mate threat or squeeze Black; whether one of
+    // them leaves the moved piece (or the checker) safe from capture.
+    uint8_t ListWhiteThreatMoves(uint8_t unused, TChessMove* moves);
+    bool HasWhiteSafeThreatMove();
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the

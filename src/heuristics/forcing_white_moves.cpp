@@ -1,6 +1,7 @@
 // White's moves that leave Black little choice: a check, a single legal
 // reply, a capture that builds a discovered-check battery, or a real mate
-// threat. Each candidate is tried on the child slot of the ply stack.
+// threat; the threat moves alone, and whether one of them is safe. Each
+// candidate is tried on the child slot of the ply stack.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
@@ -18,27 +19,28 @@ bool HasBlackExactlyOneLegalMove(TChessboard& q) {
     return q.GenerateLegalBlackMoves(moves) == 1;
 }
 
-// On the position after White's move to t (Black to move): Black cannot take
-// the moved piece at once, en passant included.
-bool IsMovedPieceSafe(TChessboard& q, uint8_t t) {
+// On the position after White's move (Black to move): Black can take the
+// piece on the square at once, the king only where White does not guard it,
+// en passant included.
+bool CanBlackTakeAtOnce(TChessboard& q, uint8_t t) {
     const int8_t f = int8_t(FileOf(t)), r = int8_t(RankOf(t));
-    const uint8_t king = q.BlackKingSquare();
-    const bool nextToKing = KingDistance(king, t) == 1;
-    if (q.m_nBlackChecker == kNoSquare || q.m_nBlackChecker == t) {
-        if (nextToKing && !q.IsSquareAttackedByWhite(f, r)) return false;
-        uint8_t found;
-        if (q.FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return false;
-        if (q.m_aSquares[t] == WP && r == 3 && q.m_move.m_nFrom == t - 16 && q.m_move.m_nTo == t) {
-            if (f > 0 && q.m_aSquares[t - 1] == BP && !q.DoesBlackMoveExposeOwnKing(MakeMove(t - 1, t - 8)))
-                return false;
-            if (f < 7 && q.m_aSquares[t + 1] == BP && !q.DoesBlackMoveExposeOwnKing(MakeMove(t + 1, t - 8)))
-                return false;
-        }
-        return true;
+    if (KingDistance(q.BlackKingSquare(), t) == 1 && !q.IsSquareAttackedByWhite(f, r)) return true;
+    uint8_t found;
+    if (q.FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return true;
+    if (q.m_aSquares[t] == WP && r == 3 && q.m_move.m_nFrom == t - 16 && q.m_move.m_nTo == t) {
+        if (f > 0 && q.m_aSquares[t - 1] == BP && !q.DoesBlackMoveExposeOwnKing(MakeMove(t - 1, t - 8))) return true;
+        if (f < 7 && q.m_aSquares[t + 1] == BP && !q.DoesBlackMoveExposeOwnKing(MakeMove(t + 1, t - 8))) return true;
     }
-    if (!nextToKing) return true;
-    trial_moves::TLiftedSquare lifted(q, king);
-    return q.IsSquareAttackedByWhiteScanning(f, r);
+    return false;
+}
+
+// The moved piece on t cannot be taken at once.
+bool IsMovedPieceSafe(TChessboard& q, uint8_t t) {
+    if (q.m_nBlackChecker == kNoSquare || q.m_nBlackChecker == t) return !CanBlackTakeAtOnce(q, t);
+    // Another piece checks: only the king could take, where White does not guard.
+    if (KingDistance(q.BlackKingSquare(), t) != 1) return true;
+    trial_moves::TLiftedSquare lifted(q, q.BlackKingSquare());
+    return q.IsSquareAttackedByWhiteScanning(int8_t(FileOf(t)), int8_t(RankOf(t)));
 }
 
 // White, before its move, could have taken a black queen at once.
@@ -68,14 +70,19 @@ int BlackOfficers(const TChessboard& b) {
     return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
 }
 
-template <bool Append>
+// Append: after the first n entries, with the battery clause; List: from the
+// start; Threat: only the threat and squeeze tests, a check judged by the
+// squeeze test alone.
+enum class TForcing { Append, List, Threat };
+
+template <TForcing Mode>
 uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
     TChessMove candidates[kMaxMoves];
     const int count = trial_moves::GenerateWhiteMoves(p, candidates);
     const uint8_t given = n;
     for (int i = 0; i < count && n < kMaxMoves; ++i) {
         const TChessMove candidate = candidates[i];
-        if constexpr (Append) {
+        if constexpr (Mode == TForcing::Append) {
             bool listed = false;
             for (uint8_t j = 0; j < given && !listed; ++j) listed = AreSameMove(list[j], candidate);
             if (listed) continue;
@@ -85,10 +92,12 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
         TChessboard& q = trial_moves::ChildSlot(p);
         TChessMove move = candidate;
         if (!q.MakeWhiteMove(move)) continue;
-        bool forcing = q.m_nBlackChecker != kNoSquare || HasBlackExactlyOneLegalMove(q);
-        if constexpr (Append)
+        const bool check = q.m_nBlackChecker != kNoSquare;
+        bool forcing = false;
+        if constexpr (Mode != TForcing::Threat) forcing = check || HasBlackExactlyOneLegalMove(q);
+        if constexpr (Mode == TForcing::Append)
             forcing = forcing || (captured && q.m_aSquares[T] != WP && q.IsAlignedPinLineToBlackKing(T));
-        if (!forcing) {
+        if (!forcing && !check) {
             // A small capture by a side that could have taken a queen instead
             // must threaten mate at once.
             const uint8_t capturedKind = captured & 0x1F;
@@ -112,9 +121,35 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
 } // namespace
 
 uint8_t TChessboard::AppendForcingWhiteMoves(uint8_t count, TChessMove* moves) {
-    return CollectForcingMoves<true>(*this, count, moves);
+    return CollectForcingMoves<TForcing::Append>(*this, count, moves);
 }
 
 uint8_t TChessboard::ListForcingWhiteMoves(uint8_t, TChessMove* moves) {
-    return CollectForcingMoves<false>(*this, 0, moves);
+    return CollectForcingMoves<TForcing::List>(*this, 0, moves);
+}
+
+uint8_t TChessboard::ListWhiteThreatMoves(uint8_t, TChessMove* moves) {
+    return CollectForcingMoves<TForcing::Threat>(*this, 0, moves);
+}
+
+bool TChessboard::HasWhiteSafeThreatMove() {
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = ListWhiteThreatMoves(0, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& q = trial_moves::ChildSlot(*this);
+        TChessMove move = moves[i];
+        if (!q.MakeWhiteMove(move)) continue;
+        const uint8_t t = moves[i].m_nTo, c = q.m_nBlackChecker;
+        if (c == kNoSquare) {
+            if (IsMovedPieceSafe(q, t)) return true;
+        } else if (c == 64) {
+            // Double check: only the king can take the moved piece.
+            if (KingDistance(q.BlackKingSquare(), t) != 1) return true;
+            trial_moves::TLiftedSquare lifted(q, q.BlackKingSquare());
+            if (q.IsSquareAttackedByWhiteScanning(int8_t(FileOf(t)), int8_t(RankOf(t)))) return true;
+        } else if (!CanBlackTakeAtOnce(q, c)) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -238,3 +238,15 @@ TEST(ForcingWhiteMoves, MovesLeavingBlackOneReply) {
     EXPECT_NE(listed.find("h1h8"), std::string::npos) << listed;
     EXPECT_EQ(listed.find("b6c6"), std::string::npos) << "Black keeps a7 and b8: " << listed;
 }
+
+TEST(WhiteSafeThreatMove, NoThreatMoveNoSafeThreat) {
+    // Bare kings: no white move threatens anything.
+    TestPosition p("4k3/8/8/8/8/8/8/4K3", 3);
+    TChessMove moves[kMaxMoves];
+    EXPECT_EQ(p->ListWhiteThreatMoves(0, moves), 0);
+    EXPECT_FALSE(p->HasWhiteSafeThreatMove());
+    // A check is judged by the squeeze test alone, never by the threat test.
+    TestPosition check("7k/8/8/8/8/8/8/R3K3", 3);
+    const uint8_t n = check->ListWhiteThreatMoves(0, moves);
+    for (uint8_t i = 0; i < n; ++i) EXPECT_NE(MoveText(moves[i]), "a1a8");
+}

@@ -98,6 +98,8 @@ void CallEveryTest(TestPosition& tp, std::mt19937& rng) {
     if (b.IsWhiteToMove()) {
         (void)b.ListForcingWhiteMoves(0, moves);
         (void)b.AppendForcingWhiteMoves(uint8_t(rng() % 3), moves);
+        (void)b.ListWhiteThreatMoves(0, moves);
+        (void)b.HasWhiteSafeThreatMove();
         unchanged("forcing moves");
     }
 }
