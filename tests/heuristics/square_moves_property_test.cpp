@@ -107,6 +107,8 @@ void CallEveryTest(TestPosition& tp, std::mt19937& rng) {
 // Black to move with two plies left: the single defence is the one reply after
 // which White has no mate in one; the light form, when it answers true, names
 // that reply too (its escapes include every reply when Black is not in check).
+int g_nSingleDefences = 0;
+
 void CompareSingleDefence(TChessboard& b, const std::string& fen) {
     brute_force::Position start = brute_force::ParsePlacement(fen);
     start.whiteToMove = false;
@@ -124,6 +126,7 @@ void CompareSingleDefence(TChessboard& b, const std::string& fen) {
     }
     TChessMove out{};
     const bool single = b.HasSingleBlackDefence(&out);
+    g_nSingleDefences += single;
     EXPECT_EQ(single, escapes == 1);
     if (single && escapes == 1) {
         EXPECT_EQ(out.m_nFrom, escape.from);
@@ -163,6 +166,7 @@ TEST(SquareMovesProperty, RandomLegalPositions) {
         }
     }
     EXPECT_GT(tried, 300);
+    RecordProperty("single_defences", g_nSingleDefences);
 }
 
 } // namespace
