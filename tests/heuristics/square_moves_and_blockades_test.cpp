@@ -2,6 +2,7 @@
 // blockade tests, first-step counts and the nearest listed square.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "support/test_position.h"
@@ -249,4 +250,19 @@ TEST(WhiteSafeThreatMove, NoThreatMoveNoSafeThreat) {
     TestPosition check("7k/8/8/8/8/8/8/R3K3", 3);
     const uint8_t n = check->ListWhiteThreatMoves(0, moves);
     for (uint8_t i = 0; i < n; ++i) EXPECT_NE(MoveText(moves[i]), "a1a8");
+}
+
+TEST(SingleBlackDefence, LongerLinesUseTheShallowCopy) {
+    for (int plies : {4, 8}) {
+        SCOPED_TRACE(plies);
+        TestPosition one("k7/p1K5/P7/8/8/7p/8/8", plies);
+        const TChessboard before = *one;
+        TChessMove out{};
+        EXPECT_TRUE(one->HasSingleBlackDefence(&out));
+        EXPECT_EQ(MoveText(out), "h3h2");
+        EXPECT_EQ(0, std::memcmp(&before, &*one, sizeof(TChessboard)));
+        // Rb8 mates after the only reply.
+        TestPosition refuted("k7/p1K5/P7/8/8/7p/8/1R6", plies);
+        EXPECT_FALSE(refuted->HasSingleBlackDefence(&out));
+    }
 }
