@@ -337,6 +337,12 @@ public:
     uint8_t ListKnightCheckingMovesFrom(int8_t file, int8_t rank, TChessMove* moves) const;
     bool DidLastMoveTakeMatingMaterial() const;
 
+    // ---- Heuristic predicates, part A: moves onto and attacking a square, square
+    // tracking, capture tests and material mini-searches (heuristics/) ----
+    uint8_t GenerateWhiteMovesToSquareRespectingCheck(uint8_t square, TChessMove* moves) const;
+    uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t square, TChessMove* moves);
+    bool CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank);
+
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the
     // king) by the attacker and defender counts (heuristics/winnable_last_moved_piece.cpp).
@@ -867,7 +873,6 @@ public:
     // Services these predicates share with the heuristics.
     uint8_t GenerateWhiteMovesToSquare(TChessMove* moves, uint8_t square) const;
     uint8_t GenerateWhiteMovesToSquareByPieceList(TChessMove* moves, uint8_t square) const;
-    uint8_t ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const;
     uint8_t ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) const;
     // Writes the officer's file and rank into out[0], out[1].
     bool FindWhiteOfficerReachingSquare(int8_t file, int8_t rank, uint8_t* out) const;

@@ -96,89 +96,9 @@ bool SearchSafeCheck(TChessboard& b) {
     return false;
 }
 
-// Pawn captures (queen, knight, rook, bishop onto the last rank) and en
-// passant of the black double step that produced the position.
-uint8_t WhitePawnMovesToSquare(const TChessboard& b, TChessMove* moves, int t) {
-    const int f = FileOf(t), r = RankOf(t);
-    uint8_t n = 0;
-    if (r < 2 || b.m_aPieceCounts[PC_WP] == 0) return 0;
-    auto capture = [&](int from) {
-        if (r == 7) {
-            static constexpr uint8_t kKinds[4] = {PK_QUEEN, PK_KNIGHT, PK_ROOK, PK_BISHOP};
-            for (uint8_t kind : kKinds) PutMove(&moves[n++], from, t, kind);
-        } else {
-            PutMove(&moves[n++], from, t);
-        }
-    };
-    if (f != 0 && b.m_aSquares[t - 9] == WP) capture(t - 9);
-    if (f != 7 && b.m_aSquares[t - 7] == WP) capture(t - 7);
-    if (r == 4 && b.m_aSquares[t] == BP && b.m_pParent && b.m_move.m_nFrom == t + 16 && b.m_move.m_nTo == t) {
-        if (f != 0 && b.m_aSquares[t - 1] == WP) PutMove(&moves[n++], t - 1, t + 8);
-        if (f != 7 && b.m_aSquares[t + 1] == WP) PutMove(&moves[n++], t + 1, t + 8);
-    }
-    return n;
-}
-
 } // namespace
 
-// ---- Moves onto one square ----
-
-uint8_t TChessboard::GenerateWhiteMovesToSquare(TChessMove* moves, uint8_t square) const {
-    const int t = square, f = FileOf(t), r = RankOf(t);
-    uint8_t n = WhitePawnMovesToSquare(*this, moves, t);
-    if (m_aPieceCounts[PC_WN]) {
-        const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[t]];
-        for (int i = 0; i < 8; ++i) {
-            if (i > 0 && jumps[i] == jumps[i - 1]) break;
-            if (m_aSquares[t + jumps[i]] == WN) PutMove(&moves[n++], t + jumps[i], t);
-        }
-    }
-    static constexpr int8_t kDiagonal[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-    static constexpr int8_t kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    auto lines = [&](const int8_t (*steps)[2], uint8_t mask) {
-        for (int d = 0; d < 4; ++d) {
-            const uint8_t s = FirstOccupiedSquare(m_aSquares, f, r, steps[d][0], steps[d][1]);
-            if (s != kNoSquare && (m_aSquares[s] & mask) == mask) PutMove(&moves[n++], s, t);
-        }
-    };
-    if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WQ]) lines(kDiagonal, 0x44);
-    if (m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WQ]) lines(kStraight, 0x48);
-    if (KingDistance(WhiteKingSquare(), t) <= 1) PutMove(&moves[n++], WhiteKingSquare(), t);
-    return n;
-}
-
-uint8_t TChessboard::GenerateWhiteMovesToSquareByPieceList(TChessMove* moves, uint8_t square) const {
-    const int t = square;
-    uint8_t n = WhitePawnMovesToSquare(*this, moves, t);
-    auto slots = [&](int first, int count, auto reaches) {
-        for (int i = 0; i < count && i < 2; ++i) {
-            const int s = m_aWhitePieceSquares[first + i];
-            if (s < 64 && s != t && reaches(s)) PutMove(&moves[n++], s, t);
-        }
-    };
-    auto freeLine = [&](int s) { return IsBetweenEmpty(m_aSquares, s, t); };
-    slots(WPS_KNIGHT1, m_aPieceCounts[PC_WN], [&](int s) { return IsKnightJump(s, t); });
-    slots(WPS_QUEEN, m_aPieceCounts[PC_WQ] ? 1 : 0, [&](int s) { return AreAligned(s, t) && freeLine(s); });
-    slots(WPS_ROOK1, m_aPieceCounts[PC_WR], [&](int s) { return AreOnFileOrRank(s, t) && freeLine(s); });
-    slots(WPS_BISHOP1, m_aPieceCounts[PC_WB], [&](int s) { return AreOnDiagonal(s, t) && freeLine(s); });
-    if (KingDistance(WhiteKingSquare(), t) <= 1) PutMove(&moves[n++], WhiteKingSquare(), t);
-    return n;
-}
-
-uint8_t TChessboard::ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const {
-    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != square) return 0;
-    uint8_t list[32];
-    const uint8_t count = ListUnpinnedWhiteAttackersExceptKing(int8_t(FileOf(square)), int8_t(RankOf(square)), list);
-    uint8_t n = 0;
-    for (uint8_t i = 0; i < count; ++i) {
-        const uint8_t from = list[i] & 63;
-        const bool pawn = m_aSquares[from] == WP;
-        // A pawn only goes diagonally to take something.
-        if (pawn && m_aSquares[square] == 0) continue;
-        PutMove(&moves[n++], from, square, pawn && square >= 56 ? PK_KNIGHT : 0);
-    }
-    return n;
-}
+// ---- Black moves onto one square ----
 
 uint8_t TChessboard::ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) const {
     if (m_nBlackChecker != kNoSquare && m_nBlackChecker != square) return 0;
@@ -227,7 +147,7 @@ bool TChessboard::CanWhiteKeepPromotionThreat(uint8_t square) {
     for (int s = 48; s < 56 && !pawnOnSeventh; ++s) pawnOnSeventh = m_aSquares[s] == WP;
     if (!pawnOnSeventh) return false;
     TChessMove whiteMoves[32], blackMoves[32];
-    const uint8_t nw = ListWhiteMovesOntoSquare(square, whiteMoves);
+    const uint8_t nw = GenerateLegalWhiteCapturesOnSquare(square, whiteMoves);
     for (uint8_t i = 0; i < nw; ++i) {
         TChessboard* child = ChildSlot(*this);
         if (!child->MakeWhiteMove(whiteMoves[i])) continue;
