@@ -342,6 +342,12 @@ public:
     uint8_t GenerateWhiteMovesToSquareRespectingCheck(uint8_t square, TChessMove* moves) const;
     uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t square, TChessMove* moves);
     bool CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank);
+    // The piece that stood on the square at the root (or after the key
+    // move): its square now, 255 when it was taken.
+    uint8_t TrackSquareSinceRoot(uint8_t square) const;
+    uint8_t TrackSquareSinceKeyMove(uint8_t square) const;
+    // The root square of the piece that stands on the square now.
+    uint8_t TraceSquareBackToRoot(uint8_t square) const;
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the
