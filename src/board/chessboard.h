@@ -348,6 +348,11 @@ public:
     uint8_t TrackSquareSinceKeyMove(uint8_t square) const;
     // The root square of the piece that stands on the square now.
     uint8_t TraceSquareBackToRoot(uint8_t square) const;
+    // Legal moves after which the moved piece, or a slider whose line the
+    // move uncovers, attacks the square (in check only the moved piece).
+    uint8_t GenerateWhiteMovesAttackingSquare(int8_t file, int8_t rank, TChessMove* moves);
+    bool HasWhiteMoveAttackingSquare(int8_t file, int8_t rank);
+    uint8_t GenerateBlackPieceMovesAttackingSquare(uint8_t from, uint8_t target, TChessMove* moves);
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the
@@ -403,7 +408,6 @@ public:
     // Heuristic predicates used above (heuristics/threat_and_promotion_forms.cpp).
     bool HasMateInOneAfterBlackPass();
     uint8_t GetBestBlackPromotionGain();
-    bool HasWhiteMoveExceptPiece(int8_t file, int8_t rank);
 
     // ---- Position services: make-move safety and the light white make-move (board/) ----
     // Called after the board is updated for `move` (byte 3 = 1 for en
@@ -977,7 +981,6 @@ public:
     bool CanWhitePieceTakeBlackOfficer(uint8_t square);
     // The white piece on the square stands close enough to act on the black king.
     bool DoesWhitePieceBearOnBlackKing(int8_t file, int8_t rank) const;
-    uint8_t GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves);
     bool CanWhiteBishopOrQueenTakeSafely(int8_t file, int8_t rank);
     bool CanWhiteRookOrQueenTakeSafely(int8_t file, int8_t rank);
     // White can take on the square with both squares' pieces lifted and the

@@ -162,8 +162,8 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
     };
     if (firstOfficer && secondOfficer) {
         const uint8_t a = targets[0], b = targets[1];
-        return anySafeArrival(GenerateBlackPieceMovesApproachingSquare(a, b, moves)) ||
-               anySafeArrival(GenerateBlackPieceMovesApproachingSquare(b, a, moves)) ||
+        return anySafeArrival(GenerateBlackPieceMovesAttackingSquare(a, b, moves)) ||
+               anySafeArrival(GenerateBlackPieceMovesAttackingSquare(b, a, moves)) ||
                anySafeArrival(ListBlackMovesGuardingEachOther(a, b, moves));
     }
     const uint8_t o = firstOfficer ? targets[0] : targets[1];
