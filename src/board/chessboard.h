@@ -352,6 +352,9 @@ public:
     // move uncovers, attacks the square (in check only the moved piece).
     uint8_t GenerateWhiteMovesAttackingSquare(int8_t file, int8_t rank, TChessMove* moves);
     bool HasWhiteMoveAttackingSquare(int8_t file, int8_t rank);
+    // The piece on the square, moving like a queen, has a safe square or can
+    // take the black queen.
+    bool CanWhiteQueenEscapeFromSquare(uint8_t square);
     uint8_t GenerateBlackPieceMovesAttackingSquare(uint8_t from, uint8_t target, TChessMove* moves);
 
     // ---- Heuristic predicates, part B (heuristics/) ----
@@ -1046,10 +1049,10 @@ public:
     bool DidLastMoveHelpBlackPawnRun(uint8_t square);
     bool HasListedBlackPawnFreeRun(const TSquareList& list);
     // Services of later issues, empty forms (heuristics/lookahead_services_placeholder.cpp).
-    uint8_t GetBestWhiteCaptureValue();
+    uint8_t GetWhiteBestCaptureValue();
     void EvaluateWhitePromotionSquare(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
     bool HasWhiteMateByChecks();
-    bool CanWhiteTakeOnPromotionSquare(int8_t file, uint8_t pawnSquare);
+    bool CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare);
     bool HasWhiteUntakeableGuardingMove(int8_t file);
     bool HasWhiteUntakeableMove(int8_t file);
     uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
@@ -1094,7 +1097,7 @@ public:
     bool DoesBlackMoveUncoverLineToSquare(const TChessMove& move, uint8_t square) const;
     bool CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move);
     uint8_t ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves);
-    bool DoesBlackMoveCoverSquare(uint8_t square, const TChessMove& move);
+    bool IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, const TChessMove& move);
     uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
     bool CanBlackQueenCheckSafely(uint8_t square);
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);

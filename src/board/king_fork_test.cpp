@@ -188,7 +188,7 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
         (KingDistance(WhiteKingSquare(), c) > 1 || ListBlackAttackersWithXRays(Fi(c), Ra(c), list) > 1)) {
         const uint8_t n = ListBlackCapturesOnSquare(c, moves);
         for (uint8_t i = 0; i < n; ++i)
-            if (moves[i].m_nFrom == o || DoesBlackMoveCoverSquare(o, moves[i])) return true;
+            if (moves[i].m_nFrom == o || IsSquareAttackedByBlackAfterMove(int8_t(FileOf(o)), int8_t(RankOf(o)), moves[i])) return true;
     }
     // Guarding the promotion square.
     if (anySafeArrival(ListBlackMovesGuardingEachOther(o, q, moves))) return true;

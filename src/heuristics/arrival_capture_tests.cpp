@@ -1,8 +1,10 @@
 // Capture tests of the reply ordering: can White take a black piece that
-// arrives on a square, can a white piece win a black officer at once, and
-// the most White can take at once. Whatever is lifted is put back.
+// arrives on a square, can a white piece win a black officer at once, the
+// most White can take at once, and whether a white queen has a way out.
+// Whatever is lifted is put back.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/chessboard.h"
 #include "heuristics/special_heuristics.h"
@@ -177,7 +179,7 @@ bool TChessboard::DoesWhitePieceBearOnBlackKing(int8_t file, int8_t rank) const 
     return false;
 }
 
-uint8_t TChessboard::GetBestWhiteCaptureValue() {
+uint8_t TChessboard::GetWhiteBestCaptureValue() {
     const auto captureTest = [this](uint8_t t) {
         uint8_t out = kNoSquare;
         return WhiteKingTakes(*this, t, 1) || FindUnpinnedWhiteAttackerExceptKing(Fi(t), Ra(t), &out) != 0 ||
@@ -204,4 +206,62 @@ uint8_t TChessboard::GetBestWhiteCaptureValue() {
     for (uint8_t s = 0; s < 64; ++s)
         if (m_aSquares[s] > BP && captureTest(s)) best = std::max<int>(best, g_aPieceValue[m_aSquares[s] & 0x1F]);
     return uint8_t(best);
+}
+
+bool TChessboard::CanWhiteQueenEscapeFromSquare(uint8_t square) {
+    const int f0 = FileOf(square), r0 = RankOf(square);
+    const uint8_t wk = WhiteKingSquare(), bk = BlackKingSquare();
+    const bool onKingLine = square != wk && AreAligned(square, wk);
+    const int lf = Sign(f0 - FileOf(wk)), lr = Sign(r0 - RankOf(wk));
+    bool pinChecked = false, pinned = false;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((df == 0 && dr == 0) || !IsOnBoard(f0 + df, r0 + dr)) continue;
+            // A pinned queen leaves only along its pin line.
+            if (onKingLine && !((df == lf && dr == lr) || (df == -lf && dr == -lr))) {
+                if (!pinChecked) {
+                    pinned = IsPinLineToWhiteKing(int8_t(f0), int8_t(r0));
+                    pinChecked = true;
+                }
+                if (pinned) continue;
+            }
+            for (int f = f0 + df, r = r0 + dr; IsOnBoard(f, r); f += df, r += dr) {
+                const uint8_t s = SquareOf(f, r), c = m_aSquares[s];
+                if (c == BQ) return true;
+                if (IsWhitePiece(c)) break;
+                uint8_t out[32];
+                const uint8_t takers = FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(int8_t(f), int8_t(r), out, square);
+                // The queen itself is one of the white attackers counted.
+                if (takers == 0 && (KingDistance(s, bk) > 1 || ListWhiteAttackersWithXRays(int8_t(f), int8_t(r), out) > 1))
+                    return true;
+                if (c != 0) break;
+            }
+        }
+    return false;
+}
+
+bool TChessboard::IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, const TChessMove& move) {
+    TChessboard saved;
+    std::memcpy(static_cast<void*>(&saved), static_cast<const void*>(this), sizeof saved);
+    // The move on the squares alone: kings, counts and check bytes stay.
+    const int from = move.m_nFrom, to = move.m_nTo;
+    const uint8_t moving = m_aSquares[from];
+    const bool enPassant = (moving & 2) && FileOf(from) != FileOf(to) && m_aSquares[to] == 0;
+    m_aSquares[from] = 0;
+    m_aSquares[to] = move.PromotionKind() ? uint8_t((moving & 0xC0) | move.PromotionKind()) : moving;
+    // The attack test skips kinds Black has none of: a new promoted piece
+    // must be counted for the test (the record is restored below).
+    if (move.PromotionKind() && (moving & BLACK)) {
+        const int index = CountIndexOfKind(move.PromotionKind());
+        if (index >= 0) ++m_aPieceCounts[index + 1];
+    }
+    if ((moving & 1) && std::abs(FileOf(to) - FileOf(from)) > 1) {
+        const int rookFrom = FileOf(to) == 2 ? to - 2 : to + 1, rookTo = FileOf(to) == 2 ? to + 1 : to - 1;
+        m_aSquares[rookFrom] = 0;
+        m_aSquares[rookTo] = (moving & WHITE) ? uint8_t(WR) : uint8_t(BR);
+    }
+    if (enPassant) m_aSquares[SquareOf(FileOf(to), RankOf(from))] = 0;
+    const bool attacked = IsSquareAttackedByBlack(file, rank);
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&saved), sizeof saved);
+    return attacked;
 }

@@ -22,42 +22,6 @@ uint8_t LegalBlackPieceMoves(TChessboard& b, uint8_t from, TChessMove* moves) {
     return b.RemoveIllegalBlackMoves(moves, n);
 }
 
-// Plays a black move in place (castling's rook, promotion and the pawn taken
-// en passant included) and takes it back when destroyed.
-class TBlackMoveInPlace {
-public:
-    TBlackMoveInPlace(TChessboard& b, const TChessMove& m)
-        : m_b(b), m_move(&b, m.m_nFrom, m.m_nTo, m.PromotionKind()) {
-        const uint8_t arrived = b.m_aSquares[m.m_nTo];
-        if (arrived == BK && (m.m_nTo == m.m_nFrom + 2 || m.m_nTo + 2 == m.m_nFrom)) {
-            const bool kingSide = m.m_nTo > m.m_nFrom;
-            m_rookFrom = kingSide ? uint8_t(m.m_nFrom + 3) : uint8_t(m.m_nFrom - 4);
-            m_rookTo = kingSide ? uint8_t(m.m_nFrom + 1) : uint8_t(m.m_nFrom - 1);
-            b.m_aSquares[m_rookTo] = b.m_aSquares[m_rookFrom];
-            b.m_aSquares[m_rookFrom] = 0;
-        } else if (arrived == BP && m_move.m_nCaptured == 0 && FileOf(m.m_nTo) != FileOf(m.m_nFrom)) {
-            m_epSquare = uint8_t(m.m_nTo + 8);
-            m_epCode = b.m_aSquares[m_epSquare];
-            b.m_aSquares[m_epSquare] = 0;
-        }
-    }
-    ~TBlackMoveInPlace() {
-        if (m_rookFrom != kNoSquare) {
-            m_b.m_aSquares[m_rookFrom] = m_b.m_aSquares[m_rookTo];
-            m_b.m_aSquares[m_rookTo] = 0;
-        }
-        if (m_epSquare != kNoSquare) m_b.m_aSquares[m_epSquare] = m_epCode;
-    }
-    TBlackMoveInPlace(const TBlackMoveInPlace&) = delete;
-    TBlackMoveInPlace& operator=(const TBlackMoveInPlace&) = delete;
-
-private:
-    TChessboard& m_b;
-    TTemporaryMove m_move;
-    uint8_t m_rookFrom = kNoSquare, m_rookTo = kNoSquare;
-    uint8_t m_epSquare = kNoSquare, m_epCode = 0;
-};
-
 } // namespace
 
 uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves) {
@@ -72,11 +36,6 @@ uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves
         moves[count++] = TChessMove{a, square, promotion, 0};
     }
     return count;
-}
-
-bool TChessboard::DoesBlackMoveCoverSquare(uint8_t square, const TChessMove& move) {
-    TBlackMoveInPlace played(*this, move);
-    return IsSquareAttackedByBlack(int8_t(FileOf(square)), int8_t(RankOf(square)));
 }
 
 uint8_t TChessboard::ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves) {

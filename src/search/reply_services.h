@@ -36,9 +36,6 @@ bool DoesBlackPieceHitWhiteNearBlackKing(const TChessboard& position, uint8_t sq
 // white bishop or knight.
 bool DoesLineHitUndefendedWhiteMinor(const TChessboard& position, uint8_t square);
 
-// The white queen on `square` has a line to safety or can take the black queen.
-bool CanWhiteQueenEscapeFromSquare(TChessboard& position, uint8_t square);
-
 // White to move: value of the best thing White wins at once (9 for a safe
 // promotion, else the most valuable black piece that can be taken), 0 none.
 uint8_t BestImmediateGainValue(TChessboard& position);
