@@ -1018,7 +1018,7 @@ public:
     uint8_t FindWhiteSliderUnmaskedByLastMove(); // 255 none
     // (target, attacker) pairs of White's winning slider captures through the
     // empty square; the lists need room for 8 pairs each.
-    uint8_t ListWhiteCapturesThroughSquare(uint8_t square, uint8_t* targets, uint8_t* attackers);
+    uint8_t ListBlackPiecesWonThroughVacatedSquare(uint8_t square, uint8_t* targets, uint8_t* attackers);
     // The same for the squares the last move vacated; room for 16 pairs.
     uint8_t CollectLinesOpenedByLastMove(uint8_t* targets, uint8_t* attackers);
     int8_t EvaluateCaptureThreats(uint8_t count, const uint8_t* squares, const uint8_t* flags, uint8_t extra);

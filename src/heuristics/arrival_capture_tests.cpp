@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "heuristics/special_heuristics.h"
 
@@ -264,4 +265,69 @@ bool TChessboard::IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, con
     const bool attacked = IsSquareAttackedByBlack(file, rank);
     std::memcpy(static_cast<void*>(this), static_cast<const void*>(&saved), sizeof saved);
     return attacked;
+}
+
+uint8_t TChessboard::ListBlackPiecesWonThroughVacatedSquare(uint8_t square, uint8_t* targets, uint8_t* attackers) {
+    const uint8_t* c = m_aPieceCounts;
+    if (c[PC_WQ] + c[PC_WR] + c[PC_WB] == 0 || m_aSquares[square] != 0) return 0;
+    const int s = square;
+    const uint8_t wk = WhiteKingSquare();
+    uint8_t n = 0;
+    // A slider pinned against its king keeps only its pin line.
+    auto pinnedOff = [&](int slider, int step) {
+        if (!AreAligned(slider, wk)) return false;
+        const int pin = LineStep(slider, wk);
+        return pin != step && pin != -step && IsPinLineToWhiteKing(Fi(slider), Ra(slider));
+    };
+    auto judge = [&](int slider, int t) {
+        const uint8_t code = m_aSquares[t];
+        if (!IsBlackPiece(code) || code == BP || code == BK) return;
+        if (WinsOfficer(*this, uint8_t(slider), uint8_t(t))) {
+            targets[n] = uint8_t(t);
+            attackers[n] = uint8_t(slider);
+            ++n;
+        }
+    };
+    if (m_bPieceSquaresValid) {
+        int straight[3], diagonal[3], ns = 0, nd = 0;
+        auto enter = [](int* list, int& count, int square) {
+            for (int i = 0; i < count; ++i)
+                if (list[i] == square) return;
+            list[count++] = square;
+        };
+        const uint8_t* table = m_aWhitePieceSquares;
+        auto candidate = [&](int q, bool isStraight) {
+            if (q >= 64 || q == s) return;
+            if (isStraight ? !AreOnFileOrRank(q, s) : !AreOnDiagonal(q, s)) return;
+            if (pinnedOff(q, LineStep(q, s))) return;
+            if (isStraight)
+                enter(straight, ns, q);
+            else
+                enter(diagonal, nd, q);
+        };
+        if (c[PC_WQ]) candidate(table[WPS_QUEEN], true);
+        for (int i = 0; i < c[PC_WR] && i < 2; ++i) candidate(table[WPS_ROOK1 + i], true);
+        if (c[PC_WQ]) candidate(table[WPS_QUEEN], false);
+        for (int i = 0; i < c[PC_WB] && i < 2; ++i) candidate(table[WPS_BISHOP1 + i], false);
+        // From the candidate towards s, across it and beyond: the first piece.
+        auto walk = [&](int q) {
+            const int fs = Sign(FileOf(s) - FileOf(q)), rs = Sign(RankOf(s) - RankOf(q));
+            const uint8_t t = FirstOccupiedSquare(m_aSquares, FileOf(q), RankOf(q), fs, rs);
+            if (t != kNoSquare) judge(q, t);
+        };
+        for (int i = 0; i < ns; ++i) walk(straight[i]);
+        for (int i = 0; i < nd; ++i) walk(diagonal[i]);
+        return n;
+    }
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (df == 0 && dr == 0) continue;
+            const uint8_t q = FirstOccupiedSquare(m_aSquares, FileOf(s), RankOf(s), df, dr);
+            if (q == kNoSquare) continue;
+            const uint8_t mask = (df && dr) ? 0x44 : 0x48;
+            if ((m_aSquares[q] & mask) != mask || pinnedOff(q, LineStep(q, s))) continue;
+            const uint8_t t = FirstOccupiedSquare(m_aSquares, FileOf(s), RankOf(s), -df, -dr);
+            if (t != kNoSquare) judge(q, t);
+        }
+    return n;
 }
