@@ -355,6 +355,21 @@ public:
     // The piece on the square, moving like a queen, has a safe square or can
     // take the black queen.
     bool CanWhiteQueenEscapeFromSquare(uint8_t square);
+    // White to move at odd plies: White wins two units within the plies and
+    // the context's sub-search filter accepts the position reached.
+    bool CanWhiteForceMaterialGain(uint8_t plies, int16_t balance);
+    // White nodes of the queen-against-rooks search; the second keeps its
+    // winning move in the context's m_subSearchMove.
+    bool CanWhiteQueenWinBlackRooks(uint16_t moves);
+    bool FindWhiteQueenMoveWinningBlackRooks(uint16_t moves);
+    bool DoesEveryBlackReplyHangRookOrQueen();
+    bool DoesEveryBlackReplyAllowMateOrLoseHeavyPiece();
+    // Services of later issues these searches call, empty forms: Black's best
+    // immediate capture (heuristics/material_search_services_placeholder.cpp)
+    // and the black node of the queen-against-rooks search
+    // (board/position_services_placeholder.cpp).
+    uint8_t GetBlackBestCaptureValue();
+    bool DoesEveryBlackReplyLose(uint16_t moves);
     uint8_t GenerateBlackPieceMovesAttackingSquare(uint8_t from, uint8_t target, TChessMove* moves);
 
     // ---- Heuristic predicates, part B (heuristics/) ----

@@ -45,3 +45,7 @@ bool TChessboard::AreWhiteKnightsDispensable() {
 bool TChessboard::ArePawnsFitForOneColorPlay(int) {
     return false;
 }
+
+// Empty form of the black node of the queen-against-rooks search: some reply
+// is taken to escape, so the search proves nothing on its account.
+bool TChessboard::DoesEveryBlackReplyLose(uint16_t) { return false; }
