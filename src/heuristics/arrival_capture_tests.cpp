@@ -58,10 +58,25 @@ bool WinsOfficer(TChessboard& b, uint8_t a, uint8_t t) {
            KingDistance(b.BlackKingSquare(), t) > 1;
 }
 
+// Lifting the first of two pieces of a kind and putting it back swaps the
+// pair in the piece-square table: keep the table as it was.
+class TPieceTableKeeper {
+public:
+    explicit TPieceTableKeeper(TChessboard& b) : m_b(b) { std::memcpy(m_aSaved, b.m_aWhitePieceSquares, sizeof m_aSaved); }
+    ~TPieceTableKeeper() { std::memcpy(m_b.m_aWhitePieceSquares, m_aSaved, sizeof m_aSaved); }
+    TPieceTableKeeper(const TPieceTableKeeper&) = delete;
+    TPieceTableKeeper& operator=(const TPieceTableKeeper&) = delete;
+
+private:
+    TChessboard& m_b;
+    uint8_t m_aSaved[sizeof(TChessboard::m_aWhitePieceSquares)];
+};
+
 } // namespace
 
 bool TChessboard::CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8_t liftedSquare) {
     const bool lift = liftedSquare < 64;
+    const TPieceTableKeeper table(*this);
     const uint8_t code = lift ? LiftPiece(liftedSquare) : 0;
     const uint8_t t = SquareOf(file, rank);
     bool result;
@@ -78,6 +93,7 @@ bool TChessboard::CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8
 }
 
 bool TChessboard::CanWhiteTakeOnSquareWithTwoLifted(int8_t file, int8_t rank, uint8_t square1, uint8_t square2) {
+    const TPieceTableKeeper table(*this);
     const uint8_t code1 = LiftPiece(square1);
     const uint8_t code2 = LiftPiece(square2);
     const uint8_t checker = m_nWhiteChecker;
