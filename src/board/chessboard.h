@@ -721,7 +721,6 @@ public:
     uint8_t FindBlockedBlackFigures(TSquareList& outList, uint8_t value);
 
     // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
-    bool HasWhitePieceSafeCheckEx(uint8_t square, bool flag);
     uint8_t CountMobileBlackPieces(bool bCountPawnPushes);
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
     uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
@@ -1229,16 +1228,59 @@ public:
     // ---- Services of later subsystems the relaxation asks (placeholders until built) ----
     bool HasWhiteQueenSafeCheck();
     bool IsMatingSetupFeasible();
-    bool HasMobileBlackOfficer();
-    bool HasMobileBlackPiece();
-    bool HasWhiteMoveThreateningMateInOne();
     bool HasWhiteHeavyPieceOnBlackKingLines() const;
     uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
-    uint8_t CountWhitePieceSafeChecks(uint8_t square, uint8_t mode);
     bool CanWhitePawnPromoteInTime(uint8_t square);
     uint8_t IsBlockedPawnWallPattern();
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     void SetUpFindForcedMateFromClass(uint16_t classWord);
+
+    // ---- Heuristic predicates, part A: safe checks, mates by checks, promotions,
+    //      black mobility and reply verdicts (heuristics/) ----
+    // Safe checks (heuristics/safe_check_searches.cpp). With Black to move the
+    // searches pass first (callers ask only when Black is not in check).
+    bool IsWhiteKingStepDiscoveringCheck(const TChessMove& move) const;
+    bool IsWhiteCheckSafe(uint8_t arrival);
+    bool IsRepetitionOnPath() const;
+    uint8_t GenerateWhiteSafeChecks(uint8_t unused, TChessMove* out);
+    uint8_t CountWhiteSafeChecksStatic();
+    bool HasWhitePieceSafeCheck(uint8_t square);
+    bool HasWhitePieceSafeCheckEx(uint8_t square);
+    uint8_t CountWhitePieceSafeChecks(uint8_t square);
+    uint8_t CountBlackSafeChecks();
+    // The direct and discovered checks of one white piece, in the order of
+    // GenerateWhiteCheckingMoves (board/checking_moves.cpp).
+    uint8_t GenerateWhitePieceCheckingMoves(uint8_t square, TChessMove* moves);
+    // Mate by checks (heuristics/mate_by_checks.cpp): FindWhiteMateByChecks
+    // keeps the deciding move in the context's m_foundMateMove.
+    bool FindWhiteMateByChecks();
+    bool TryWhiteCheckForMateAndKeep(TChessMove move);
+    // Promotion tests (heuristics/forced_promotion.cpp).
+    bool CanPassedWhitePawnPromoteInTime();
+    bool HasPromotableWhitePawn(uint8_t* pFlag);
+    // Black mobility after a white pass (heuristics/black_mobility_searches.cpp).
+    uint8_t CountBlackPiecesAvoidingMateInOne();
+    uint8_t CountBlackOfficersAvoidingMateInOne();
+    uint8_t HasBlackOfficerAvoidingMateInOne();
+    uint8_t HasMobileBlackOfficer();
+    uint8_t CountMobileBlackOfficers();
+    bool HasMobileBlackPiece();
+    uint8_t CountMobileBlackPiecesWithoutPawnPushes();
+    uint8_t ListMobileBlackPiecesWithoutPawnPushes(uint8_t nIgnored, TSquareList* pList);
+    uint8_t CountBlackPiecesWithSafeMove();
+    uint8_t CountUnwatchedBlackOfficersWithSafeMove();
+    // One black piece (heuristics/black_mobility_searches.cpp).
+    bool IsBlackPieceMobile(int8_t file, int8_t rank);
+    bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);
+    // Black-reply verdicts (heuristics/black_reply_verdicts.cpp): 1 one
+    // escaping reply (stored), 0 none or several, 2 none after a reply.
+    uint8_t FindOnlyBlackDefence(TChessMove* pOut, int form = 1);
+    uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
+    bool AreAllBlackRepliesMatedQuickly();
+    // Threat, en-prise and reply-scoring tests (heuristics/threat_and_promotion_forms.cpp).
+    bool HasWhiteMoveThreateningMateInOne();
+    uint8_t ScoreBlackRepliesForEscape(uint8_t count, TChessMove* replies);
+    bool IsBlackReplyDangerous();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -55,6 +55,3 @@ bool TChessboard::IsMatingSetupFeasible() {
     return true;
 }
 // Empty form until the look-aheads are built: Black counts as having play.
-bool TChessboard::HasMobileBlackOfficer() {
-    return true;
-}

@@ -66,7 +66,7 @@ bool MayAllowStrictEdgeExceptions(TChessboard& b) {
     const int neighbours = CountBlackNeighbours(b);
     if (neighbours == NeighboursLess(b, 1)) return true;
     if (n[PC_WQ] && b.CountWhiteOfficerGuardsOfBlackKingZone() >= 2 &&
-        b.CountWhitePieceSafeChecks(FirstWhiteQueen(b), 0) >= 2)
+        b.CountWhitePieceSafeChecks(FirstWhiteQueen(b)) >= 2)
         return true;
     if (relaxation::BlackOfficers(b) + relaxation::WhiteOfficers(b) <= 3 && neighbours == NeighboursLess(b, 2))
         return true;
