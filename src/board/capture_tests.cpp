@@ -1,6 +1,7 @@
 // Static capture tests asked after a black reply: who can take what, and
 // what White gains. Nothing is played; lifted pieces are always put back.
 #include <algorithm>
+#include <cstring>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
@@ -123,9 +124,14 @@ bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
 }
 
 bool TChessboard::CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square) {
+    // Putting a piece back may swap the two entries of its kind in the
+    // piece-square table: the table is restored as it was.
+    uint8_t table[sizeof(m_aWhitePieceSquares)];
+    std::memcpy(table, m_aWhitePieceSquares, sizeof(table));
     const uint8_t code = LiftPiece(square);
     const bool takes = CanBlackCaptureOnSquare(file, rank);
     PutPiece(square, code);
+    std::memcpy(m_aWhitePieceSquares, table, sizeof(table));
     return takes;
 }
 

@@ -1255,6 +1255,9 @@ public:
     // keeps the deciding move in the context's m_foundMateMove.
     bool FindWhiteMateByChecks();
     bool TryWhiteCheckForMateAndKeep(TChessMove move);
+    // The checking candidates when White is not in check, handed one by one
+    // to the test; pawnsOnly leaves out the other pieces' direct checks.
+    bool ForEachWhiteCheckCandidate(bool (TChessboard::*test)(TChessMove), bool pawnsOnly);
     // Promotion tests (heuristics/forced_promotion.cpp).
     bool CanPassedWhitePawnPromoteInTime();
     bool HasPromotableWhitePawn(uint8_t* pFlag);
