@@ -911,7 +911,9 @@ public:
     // The 64 squares fit a FEN placement (digits: squares empty or with a
     // black pawn). A pattern that is not eight ranks of eight squares fails.
     static bool MatchesFenRowPattern(const uint8_t* squares, std::string_view pattern);
-    bool CanWhiteForcePromotion();
+    // Form 2 (the relaxation's) does not ask that Black be left without a
+    // move after a sixth-rank pawn's step (heuristics/forced_promotion.cpp).
+    bool CanWhiteForcePromotion(int form = 1);
     bool IsBishopsAgainstRookPawnsOnly() const;
     uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
     bool DetectSeaSnakePatternAfterOneMove();
@@ -1258,9 +1260,6 @@ public:
     // The checking candidates when White is not in check, handed one by one
     // to the test; pawnsOnly leaves out the other pieces' direct checks.
     bool ForEachWhiteCheckCandidate(bool (TChessboard::*test)(TChessMove), bool pawnsOnly);
-    // Promotion tests (heuristics/forced_promotion.cpp).
-    bool CanPassedWhitePawnPromoteInTime();
-    bool HasPromotableWhitePawn(uint8_t* pFlag);
     // Black mobility after a white pass (heuristics/black_mobility_searches.cpp).
     uint8_t CountBlackPiecesAvoidingMateInOne();
     uint8_t CountBlackOfficersAvoidingMateInOne();

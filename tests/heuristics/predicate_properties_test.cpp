@@ -101,6 +101,9 @@ TEST(PredicateProperties, WhiteToMove) {
                 EXPECT_FALSE(after.squares[reply.from] == BK && reply.to == m.m_nTo) << "the king takes";
         }
 
+        Unchanged(b, "CanWhiteForcePromotion", [&] { return b.CanWhiteForcePromotion(); });
+        Unchanged(b, "CanWhiteForcePromotion(2)", [&] { return b.CanWhiteForcePromotion(2); });
+
         // Mate by checks: a true answer names a move that really mates
         // within the plies.
         const bool has = Unchanged(b, "HasWhiteMateByChecks", [&] { return b.HasWhiteMateByChecks(); });
@@ -136,6 +139,8 @@ TEST(PredicateProperties, BlackToMove) {
         TChessboard& b = **rp.tp;
         Unchanged(b, "HasBlackSafeCheck", [&] { return b.HasBlackSafeCheck(); });
         Unchanged(b, "CountBlackSafeChecks", [&] { return b.CountBlackSafeChecks(); });
+        Unchanged(b, "GetBestBlackPromotionGain", [&] { return b.GetBestBlackPromotionGain(); });
+        Unchanged(b, "CanWhiteForcePromotion", [&] { return b.CanWhiteForcePromotion(); });
         if (b.m_nBlackChecker == 255) {
             Unchanged(b, "HasWhiteSafeCheck", [&] { return b.HasWhiteSafeCheck(); });
             Unchanged(b, "HasWhiteSafeCheckEx", [&] { return b.HasWhiteSafeCheckEx(); });
