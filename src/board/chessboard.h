@@ -721,7 +721,6 @@ public:
     uint8_t FindBlockedBlackFigures(TSquareList& outList, uint8_t value);
 
     // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
-    uint8_t CountMobileBlackPieces(bool bCountPawnPushes);
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
     uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
     bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
@@ -1267,10 +1266,11 @@ public:
     uint8_t HasMobileBlackOfficer();
     uint8_t CountMobileBlackOfficers();
     bool HasMobileBlackPiece();
+    // With the flag 0 a pawn's non-capturing moves are dropped first.
+    uint8_t CountMobileBlackPieces(bool bCountPawnPushes, uint8_t unused = 0);
     uint8_t CountMobileBlackPiecesWithoutPawnPushes();
     uint8_t ListMobileBlackPiecesWithoutPawnPushes(uint8_t nIgnored, TSquareList* pList);
     uint8_t CountBlackPiecesWithSafeMove();
-    uint8_t CountUnwatchedBlackOfficersWithSafeMove();
     // One black piece (heuristics/black_mobility_searches.cpp).
     bool IsBlackPieceMobile(int8_t file, int8_t rank);
     bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);

@@ -5,11 +5,6 @@
 
 #include "board/chessboard.h"
 
-// Empty form until the predicates are built: every black piece counts mobile.
-uint8_t TChessboard::CountMobileBlackPieces(bool) {
-    return 16;
-}
-
 // Empty form until the predicates are built.
 bool TChessboard::IsWhiteOfficerStoppingGuardedBlackPawn() const {
     return false;

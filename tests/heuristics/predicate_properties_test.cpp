@@ -53,6 +53,37 @@ auto Unchanged(TChessboard& b, const char* name, F f) {
     return result;
 }
 
+// White to move, not in check: after White's pass, a "no escape" answer of
+// the mobility searches claims that every legal move of Black's king and
+// pieces (pawns aside) allows a quick mate: checked by the naive solver.
+void CheckBlackMobility(TChessboard& b, const std::string& fen, int plies, brute_force::Solver& solver) {
+    const bool inMateOne = Unchanged(b, "HasBlackMoveAvoidingMateInOne", [&] { return b.HasBlackMoveAvoidingMateInOne(); });
+    const bool inQuick = Unchanged(b, "HasBlackMoveAvoidingQuickMate", [&] { return b.HasBlackMoveAvoidingQuickMate(); });
+    Unchanged(b, "CountBlackPiecesAvoidingMateInOne", [&] { return b.CountBlackPiecesAvoidingMateInOne(); });
+    Unchanged(b, "CountBlackOfficersAvoidingMateInOne", [&] { return b.CountBlackOfficersAvoidingMateInOne(); });
+    Unchanged(b, "CountMobileBlackOfficers", [&] { return b.CountMobileBlackOfficers(); });
+    Unchanged(b, "CountBlackPiecesWithSafeMove", [&] { return b.CountBlackPiecesWithSafeMove(); });
+    TSquareList list;
+    const uint8_t mobile = Unchanged(b, "ListMobileBlackPieces", [&] { return b.ListMobileBlackPieces(0, &list); });
+    EXPECT_EQ(mobile, Unchanged(b, "CountMobileBlackPieces", [&] { return b.CountMobileBlackPieces(true); }));
+    EXPECT_GE(mobile, Unchanged(b, "CountMobileBlackPiecesWithoutPawnPushes",
+                                [&] { return b.CountMobileBlackPiecesWithoutPawnPushes(); }));
+    if (b.m_nWhiteChecker != 255 || plies < 3) return;
+    brute_force::Position passed = brute_force::ParsePlacement(fen);
+    passed.whiteToMove = false;
+    int mobileByOracle = 0;
+    std::vector<bool> counted(64, false);
+    for (const brute_force::Move& m : brute_force::LegalMoves(passed)) {
+        if (!counted[m.from]) ++mobileByOracle;
+        counted[m.from] = true;
+        if (passed.squares[m.from] == BP) continue;
+        const brute_force::Position after = brute_force::MakeMove(passed, m);
+        if (!inMateOne) EXPECT_TRUE(solver.WhiteMates(after, 1)) << brute_force::MoveText(m);
+        if (!inQuick) EXPECT_TRUE(solver.WhiteMates(after, plies - 2 >= 3 ? 2 : 1)) << brute_force::MoveText(m);
+    }
+    EXPECT_EQ(mobile, mobileByOracle);
+}
+
 TEST(PredicateProperties, WhiteToMove) {
     std::mt19937 rng(20261217);
     brute_force::Solver solver;
@@ -103,6 +134,7 @@ TEST(PredicateProperties, WhiteToMove) {
 
         Unchanged(b, "CanWhiteForcePromotion", [&] { return b.CanWhiteForcePromotion(); });
         Unchanged(b, "CanWhiteForcePromotion(2)", [&] { return b.CanWhiteForcePromotion(2); });
+        CheckBlackMobility(b, rp.fen, plies, solver);
 
         // Mate by checks: a true answer names a move that really mates
         // within the plies.

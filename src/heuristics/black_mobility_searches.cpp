@@ -1,0 +1,159 @@
+// How much room Black has: after a white pass (with White to move), Black's
+// pieces are examined a1 to h8 by one scan whose piece kinds, per-move test,
+// cap and list are the member's. Trial moves go to the children's slot of
+// the thread's position stack; nothing is undone.
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "board/trial_moves.h"
+#include "search/search_context.h"
+
+namespace {
+
+enum class TPieces { AllButPawns, Officers, All };
+enum class TTest { LegalMove, MateInOne, QuickMate, SafeMove };
+
+struct TScan {
+    TPieces m_pieces;
+    TTest m_test;
+    uint8_t m_nCap;       // 0: no cap
+    bool m_bPawnPushes;   // false: a pawn's non-capturing moves are dropped
+    TSquareList* m_pList; // squares of the counting pieces, or null
+};
+
+bool IsExamined(uint8_t code, TPieces pieces) {
+    if (!IsBlackPiece(code)) return false;
+    const uint8_t kind = code & 0x1F;
+    switch (pieces) {
+    case TPieces::AllButPawns: return kind != PK_PAWN;
+    case TPieces::Officers: return kind != PK_PAWN && kind != PK_KING;
+    default: return true;
+    }
+}
+
+// White to move with one ply left after the reply: the mate-in-one test;
+// two or three: the mate-in-two test; more: the mate-in-two test on a copy
+// capped at three plies.
+bool IsMatedQuickly(TChessboard& reply) {
+    if (reply.m_shPliesLeft <= 1) return reply.HasMateInOne();
+    if (reply.m_shPliesLeft <= 3) return reply.IsMateInTwo();
+    TChessboard& capped = reply.m_pContext->m_aBoardStack[reply.m_shPliesLeft];
+    capped = reply;
+    capped.m_pParent = reply.m_pParent;
+    capped.m_shPliesLeft = 3;
+    return capped.IsMateInTwo();
+}
+
+// The piece on s counts: one of its moves passes the scan's test.
+bool PieceCounts(TChessboard& b, int s, const TScan& scan, bool passedOutOfCheck) {
+    TChessMove moves[2 * trial_moves::kPieceRoom];
+    uint8_t n = b.GenerateBlackPieceMoves(uint8_t(s), moves);
+    if (!scan.m_bPawnPushes && b.m_aSquares[s] == BP) {
+        uint8_t kept = 0;
+        for (uint8_t i = 0; i < n; ++i)
+            if (b.m_aSquares[moves[i].m_nTo] != 0 || FileOf(moves[i].m_nTo) != FileOf(moves[i].m_nFrom))
+                moves[kept++] = moves[i];
+        n = kept;
+    }
+    const bool safeMove = scan.m_test == TTest::SafeMove;
+    if (!safeMove) n = b.RemoveIllegalBlackMoves(moves, n);
+    if (scan.m_test == TTest::LegalMove || (passedOutOfCheck && !safeMove)) return n != 0;
+    if (b.m_shPliesLeft < 1) return n != 0; // no ply left to try a move: Black is not held
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(b);
+        const uint8_t made = child.MakeBlackMove(moves[i], false);
+        if (made == 0) continue;
+        if (made == 255) return true;
+        switch (scan.m_test) {
+        case TTest::MateInOne:
+            if (!child.HasMateInOne()) return true;
+            break;
+        case TTest::QuickMate:
+            if (!IsMatedQuickly(child)) return true;
+            break;
+        default:
+            if (!child.HasMateInOne() && !child.CanLastMovedPieceBeWon()) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+uint8_t Scan(TChessboard& b, const TScan& scan) {
+    // The callers hand fresh lists; each entry is added once.
+    if (scan.m_pList) scan.m_pList->Clear();
+    if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return 0;
+    if (b.IsWhiteToMove()) {
+        // White passes, in check or not.
+        TChessboard& pass = trial_moves::ChildSlot(b);
+        if (!pass.MakeWhiteNullMove()) return 0;
+        return Scan(pass, scan);
+    }
+    // A pass made out of check lets Black take the white king: the checker
+    // counts at once.
+    const TChessboard* parent = b.m_pParent;
+    const bool passedOutOfCheck = parent && b.m_move.m_nFrom == b.m_move.m_nTo && parent->m_nWhiteChecker <= 64;
+    const uint8_t checker = passedOutOfCheck ? parent->m_nWhiteChecker : kNoSquare;
+    uint8_t count = 0;
+    for (int s = 0; s < 64; ++s) {
+        if (!IsExamined(b.m_aSquares[s], scan.m_pieces)) continue;
+        if (s != checker && !PieceCounts(b, s, scan, passedOutOfCheck)) continue;
+        if (scan.m_pList) scan.m_pList->Insert(uint8_t(s));
+        ++count;
+        if (count == scan.m_nCap) break;
+    }
+    return count;
+}
+
+} // namespace
+
+bool TChessboard::HasBlackMoveAvoidingMateInOne() {
+    return Scan(*this, {TPieces::AllButPawns, TTest::MateInOne, 1, true, nullptr}) != 0;
+}
+
+uint8_t TChessboard::CountBlackPiecesAvoidingMateInOne() {
+    return Scan(*this, {TPieces::AllButPawns, TTest::MateInOne, 2, true, nullptr});
+}
+
+bool TChessboard::HasBlackMoveAvoidingQuickMate() {
+    return Scan(*this, {TPieces::AllButPawns, TTest::QuickMate, 1, true, nullptr}) != 0;
+}
+
+uint8_t TChessboard::CountBlackOfficersAvoidingMateInOne() {
+    return Scan(*this, {TPieces::Officers, TTest::MateInOne, 127, true, nullptr});
+}
+
+uint8_t TChessboard::HasBlackOfficerAvoidingMateInOne() {
+    return Scan(*this, {TPieces::Officers, TTest::MateInOne, 1, true, nullptr});
+}
+
+uint8_t TChessboard::HasMobileBlackOfficer() {
+    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 1, true, nullptr});
+}
+
+uint8_t TChessboard::CountMobileBlackOfficers() {
+    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 2, true, nullptr});
+}
+
+bool TChessboard::HasMobileBlackPiece() {
+    return Scan(*this, {TPieces::All, TTest::LegalMove, 1, true, nullptr}) != 0;
+}
+
+uint8_t TChessboard::ListMobileBlackPieces(uint8_t, TSquareList* pList) {
+    return Scan(*this, {TPieces::All, TTest::LegalMove, 0, true, pList});
+}
+
+uint8_t TChessboard::CountMobileBlackPieces(bool bCountPawnPushes, uint8_t) {
+    return Scan(*this, {TPieces::All, TTest::LegalMove, 0, bCountPawnPushes, nullptr});
+}
+
+uint8_t TChessboard::CountMobileBlackPiecesWithoutPawnPushes() {
+    return Scan(*this, {TPieces::All, TTest::LegalMove, 0, false, nullptr});
+}
+
+uint8_t TChessboard::ListMobileBlackPiecesWithoutPawnPushes(uint8_t, TSquareList* pList) {
+    return Scan(*this, {TPieces::All, TTest::LegalMove, 0, false, pList});
+}
+
+uint8_t TChessboard::CountBlackPiecesWithSafeMove() {
+    return Scan(*this, {TPieces::AllButPawns, TTest::SafeMove, 2, true, nullptr});
+}
