@@ -157,3 +157,104 @@ uint8_t TChessboard::ListMobileBlackPiecesWithoutPawnPushes(uint8_t, TSquareList
 uint8_t TChessboard::CountBlackPiecesWithSafeMove() {
     return Scan(*this, {TPieces::AllButPawns, TTest::SafeMove, 2, true, nullptr});
 }
+
+// ---- One black piece ----
+
+namespace {
+
+// A one-square step of the piece in one of the directions onto a square
+// without a black piece that keeps any pin.
+bool HasBlackLineStep(const TChessboard& b, int s, const int (*dirs)[2]) {
+    for (int d = 0; d < 4; ++d) {
+        const int f = FileOf(s) + dirs[d][0], r = RankOf(s) + dirs[d][1];
+        if (!IsOnBoard(f, r)) continue;
+        const uint8_t to = SquareOf(f, r);
+        if (!IsBlackPiece(b.m_aSquares[to]) && !b.DoesBlackMoveBreakPin(uint8_t(s), to)) return true;
+    }
+    return false;
+}
+
+constexpr int kStraightSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+
+bool CanBlackKnightJump(const TChessboard& b, int s) {
+    static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
+    for (const auto& j : kJumps) {
+        const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];
+        if (!IsOnBoard(f, r)) continue;
+        const uint8_t to = SquareOf(f, r);
+        // A knight leaves every line: one pinned never moves.
+        if (IsBlackPiece(b.m_aSquares[to])) continue;
+        return !b.DoesBlackMoveBreakPin(uint8_t(s), to);
+    }
+    return false;
+}
+
+bool IsBlackPawnMobile(TChessboard& b, int s) {
+    const int f = FileOf(s), r = RankOf(s);
+    if (r == 0) return false;
+    if (b.m_aSquares[s - 8] == 0 && !b.DoesBlackMoveBreakPin(uint8_t(s), uint8_t(s - 8))) return true;
+    for (int side = -1; side <= 1; side += 2) {
+        if (f + side < 0 || f + side > 7) continue;
+        const uint8_t to = uint8_t(s - 8 + side);
+        if (IsWhitePiece(b.m_aSquares[to]) && !b.DoesBlackMoveBreakPin(uint8_t(s), to)) return true;
+    }
+    if (r != 3 || !b.m_pParent) return false;
+    for (int side = -1; side <= 1; side += 2) {
+        if (f + side < 0 || f + side > 7) continue;
+        const uint8_t beside = uint8_t(s + side);
+        if (b.m_aSquares[beside] != WP || b.m_move.m_nTo != beside || b.m_move.m_nFrom != beside - 16) continue;
+        const TChessMove ep{uint8_t(s), uint8_t(beside - 8), 0, 0};
+        if (!b.DoesBlackMoveBreakPin(ep.m_nFrom, ep.m_nTo) && !b.IsBlackEnPassantCaptureIllegal(ep)) return true;
+    }
+    return false;
+}
+
+// Black to move: a move of the piece on the square is answered 255 or
+// leaves White without a mate in one.
+bool CanBlackPieceAvoidMateInOne(TChessboard& b, uint8_t square) {
+    TChessMove moves[2 * trial_moves::kPieceRoom];
+    const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(b);
+        const uint8_t made = child.MakeBlackMove(moves[i], false);
+        if (made == 0) continue;
+        if (made == 255 || !child.HasMateInOne()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::IsBlackPieceMobile(int8_t file, int8_t rank) {
+    const int s = SquareOf(file, rank);
+    const uint8_t code = m_aSquares[s];
+    if (!IsBlackPiece(code) || code > BN) return false;
+    switch (code) {
+    case BK: return HasFlightSquareFrom(file, rank);
+    case BR: return HasBlackLineStep(*this, s, kStraightSteps);
+    case BQ: return HasBlackLineStep(*this, s, kStraightSteps) || HasBlackLineStep(*this, s, kDiagonalSteps);
+    case BB: return HasBlackLineStep(*this, s, kDiagonalSteps);
+    case BN: return CanBlackKnightJump(*this, s);
+    case BP: return IsBlackPawnMobile(*this, s);
+    default: return false;
+    }
+}
+
+bool TChessboard::HasBlackPieceMoveAvoidingMateInOne(uint8_t square) {
+    if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize)
+        return true; // no room to look: the piece is not held
+    if (!IsWhiteToMove()) return CanBlackPieceAvoidMateInOne(*this, square);
+    if (m_nWhiteChecker == kNoSquare) {
+        TChessboard& pass = trial_moves::ChildSlot(*this);
+        return pass.MakeWhiteNullMove() && CanBlackPieceAvoidMateInOne(pass, square);
+    }
+    TChessMove evasions[kMaxMoves];
+    const uint8_t n = GenerateWhiteCheckEvasions(evasions);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        if (!child.MakeWhiteMove(evasions[i])) continue;
+        if (evasions[i].m_nTo == square || !CanBlackPieceAvoidMateInOne(child, square)) return false;
+    }
+    return true;
+}

@@ -90,3 +90,63 @@ TEST(BlackMobilitySearches, MateTests) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BlackPieceMobility, StaticTest) {
+    const struct {
+        const char* fen;
+        const char* square;
+        const char* lastFrom; // White's last move, or null
+        const char* lastTo;
+        bool mobile;
+    } cases[] = {
+        // Pinned along its own file by the e1 rook, the pawn still pushes.
+        {"4k3/8/8/4p3/8/8/8/K3R3", "e5", nullptr, nullptr, true},
+        // Pinned on the diagonal by the e5 bishop: no push, but it takes the pinner.
+        {"7k/8/5p2/4B3/8/8/8/K7", "f6", nullptr, nullptr, true},
+        // The bishop one square further: the pawn is stuck.
+        {"7k/8/5p2/8/3B4/8/8/K7", "f6", nullptr, nullptr, false},
+        // d3 blocked; e2-e4 just played: en passant.
+        {"7k/8/8/8/3pP3/3N4/8/K7", "d4", "e2", "e4", true},
+        // The same capture would open the 4th rank onto the king on a4.
+        {"8/8/8/8/k2pP2R/3N4/8/K7", "d4", "e2", "e4", false},
+        // The pawn came by a single step: no en passant.
+        {"7k/8/8/8/3pP3/3N4/8/K7", "d4", "e3", "e4", false},
+        // Empty square and white piece.
+        {"7k/8/8/8/3pP3/3N4/8/K7", "a5", nullptr, nullptr, false},
+        {"7k/8/8/8/3pP3/3N4/8/K7", "d3", nullptr, nullptr, false},
+        // A knight pinned on the file, a rook that steps aside, a boxed king.
+        {"4k3/4n3/8/8/8/8/8/K3R3", "e7", nullptr, nullptr, false},
+        {"4k3/4r3/8/8/8/8/8/K3R3", "e7", nullptr, nullptr, true},
+        {"k7/pp6/2N5/8/8/8/8/7K", "a8", nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.square);
+        TestPosition tp(c.fen, 2);
+        if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
+        const TChessboard before = *tp;
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(tp->IsBlackPieceMobile(int8_t(FileOf(s)), int8_t(RankOf(s))), c.mobile);
+        EXPECT_TRUE(SameBytes(before, *tp));
+    }
+}
+
+TEST(BlackPieceMobility, MoveAvoidingMateInOne) {
+    // White in check from the d3 knight; Rxd3 takes it: false.
+    TestPosition taken("7k/8/8/8/8/3n4/8/3RK3", 3);
+    const TChessboard before = *taken;
+    EXPECT_FALSE(taken->HasBlackPieceMoveAvoidingMateInOne(Sq("d3")));
+    EXPECT_TRUE(SameBytes(before, *taken));
+    // After White's pass the a2 rook keeps the a-file shut; the king
+    // escapes by Kf8 as well (Ra8+ Ke7).
+    TestPosition pass("6k1/5ppp/8/8/8/8/r7/R5K1", 3);
+    EXPECT_TRUE(pass->HasBlackPieceMoveAvoidingMateInOne(Sq("a2")));
+    EXPECT_TRUE(pass->HasBlackPieceMoveAvoidingMateInOne(Sq("g8")));
+    // Black to move: the a-pawn's steps leave Rb8# on.
+    TestPosition black("6k1/p4ppp/8/8/8/8/8/1R4K1", 2);
+    EXPECT_FALSE(black->HasBlackPieceMoveAvoidingMateInOne(Sq("a7")));
+    EXPECT_TRUE(black->HasBlackPieceMoveAvoidingMateInOne(Sq("g8")));
+}
+
+} // namespace

@@ -162,6 +162,7 @@ TEST(PredicateProperties, WhiteToMove) {
 
 TEST(PredicateProperties, BlackToMove) {
     std::mt19937 rng(1217);
+    brute_force::Solver solver;
     int positions = 0;
     for (int round = 0; round < 4000 && !HasFailure(); ++round) {
         RandomPosition rp;
@@ -173,6 +174,28 @@ TEST(PredicateProperties, BlackToMove) {
         Unchanged(b, "CountBlackSafeChecks", [&] { return b.CountBlackSafeChecks(); });
         Unchanged(b, "GetBestBlackPromotionGain", [&] { return b.GetBestBlackPromotionGain(); });
         Unchanged(b, "CanWhiteForcePromotion", [&] { return b.CanWhiteForcePromotion(); });
+        const brute_force::Position start = [&] {
+            brute_force::Position p = brute_force::ParsePlacement(rp.fen);
+            p.whiteToMove = false;
+            return p;
+        }();
+        const std::vector<brute_force::Move> legal = brute_force::LegalMoves(start);
+        for (int s = 0; s < 64; ++s) {
+            if (!IsBlackPiece(b.m_aSquares[s])) continue;
+            SCOPED_TRACE(SquareName(s));
+            const bool mobile = Unchanged(b, "IsBlackPieceMobile",
+                                          [&] { return b.IsBlackPieceMobile(int8_t(FileOf(s)), int8_t(RankOf(s))); });
+            const bool escapes = Unchanged(b, "HasBlackPieceMoveAvoidingMateInOne",
+                                           [&] { return b.HasBlackPieceMoveAvoidingMateInOne(uint8_t(s)); });
+            bool movable = false;
+            for (const brute_force::Move& m : legal) {
+                if (m.from != s) continue;
+                movable = true;
+                // "No escape" claims a mate in one after each of its moves.
+                if (!escapes) EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(start, m), 1)) << brute_force::MoveText(m);
+            }
+            if (b.m_nBlackChecker == 255) EXPECT_EQ(mobile, movable);
+        }
         if (b.m_nBlackChecker == 255) {
             Unchanged(b, "HasWhiteSafeCheck", [&] { return b.HasWhiteSafeCheck(); });
             Unchanged(b, "HasWhiteSafeCheckEx", [&] { return b.HasWhiteSafeCheckEx(); });
