@@ -1276,7 +1276,8 @@ public:
     bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);
     // Black-reply verdicts (heuristics/black_reply_verdicts.cpp): 1 one
     // escaping reply (stored), 0 none or several, 2 none after a reply.
-    uint8_t FindOnlyBlackDefence(TChessMove* pOut, int form = 1);
+    uint8_t FindOnlyBlackDefence(TChessMove* pOut);
+    bool HasSingleSafeBlackDefence(TChessMove* pOut);
     uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
     bool AreAllBlackRepliesMatedQuickly();
     // Threat, en-prise and reply-scoring tests (heuristics/threat_and_promotion_forms.cpp).

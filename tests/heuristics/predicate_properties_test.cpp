@@ -163,7 +163,7 @@ TEST(PredicateProperties, WhiteToMove) {
 TEST(PredicateProperties, BlackToMove) {
     std::mt19937 rng(1217);
     brute_force::Solver solver;
-    int positions = 0;
+    int positions = 0, claims = 0;
     for (int round = 0; round < 4000 && !HasFailure(); ++round) {
         RandomPosition rp;
         if (!MakeRandomPosition(rng, 2 + round % 13, 4, rp)) continue;
@@ -196,6 +196,21 @@ TEST(PredicateProperties, BlackToMove) {
             }
             if (b.m_nBlackChecker == 255) EXPECT_EQ(mobile, movable);
         }
+        // Verdicts over Black's replies: "no reply escapes" and "every reply
+        // is mated quickly" claim mates (plies 4: within two moves).
+        TChessMove only{};
+        const uint8_t verdict = Unchanged(b, "FindOnlyBlackDefence", [&] { return b.FindOnlyBlackDefence(&only); });
+        const bool allMated = Unchanged(b, "AreAllBlackRepliesMatedQuickly", [&] { return b.AreAllBlackRepliesMatedQuickly(); });
+        Unchanged(b, "HasSingleSafeBlackDefence", [&] { return b.HasSingleSafeBlackDefence(&only); });
+        Unchanged(b, "FindOnlyBlackReplyAgainstMateInOne",
+                  [&] { return b.FindOnlyBlackReplyAgainstMateInOne(&only, -1); });
+        if (verdict == 2 || allMated) {
+            ++claims;
+            EXPECT_TRUE(legal.empty() ? b.m_nBlackChecker != 255 : true);
+            for (const brute_force::Move& m : legal)
+                EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(start, m), 2)) << brute_force::MoveText(m);
+        }
+        if (allMated) EXPECT_NE(verdict, 1);
         if (b.m_nBlackChecker == 255) {
             Unchanged(b, "HasWhiteSafeCheck", [&] { return b.HasWhiteSafeCheck(); });
             Unchanged(b, "HasWhiteSafeCheckEx", [&] { return b.HasWhiteSafeCheckEx(); });
@@ -203,6 +218,7 @@ TEST(PredicateProperties, BlackToMove) {
         }
     }
     EXPECT_GT(positions, 2000);
+    EXPECT_GT(claims, 10);
 }
 
 } // namespace
