@@ -98,6 +98,10 @@ bool CanWhiteLinePieceCaptureSafely(TChessboard& b, int8_t file, int8_t rank, ui
 
 } // namespace
 
+uint8_t TChessboard::ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* out) {
+    return ::ListLegalWhiteCapturers(*this, SquareOf(file, rank), out);
+}
+
 bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
     const uint8_t t = SquareOf(file, rank);
     const uint8_t bk = BlackKingSquare();

@@ -150,6 +150,7 @@ public:
     uint8_t ListUnpinnedWhiteAttackers(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t ListUnpinnedWhiteAttackersExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t ListUnpinnedWhiteAttackersWithXRays(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedWhiteAttackersWithXRaysExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t FindWhiteAttacker(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t FindUnpinnedWhiteAttacker(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t FindWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
@@ -1118,6 +1119,8 @@ public:
     // `square` lifted for the test.
     bool CanBlackCaptureOnSquare(int8_t file, int8_t rank);
     bool CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square);
+    // White's pieces that can legally take on the square (out: room for 40).
+    uint8_t ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* out);
     bool IsLoneWhiteHeavyPieceEnPrise();
     uint8_t FindCheapestWhiteCapturer(int8_t file, int8_t rank, uint8_t excluded); // 255 none
     uint8_t FindWhitePieceMaterialThreat(uint8_t square);                           // 255 none

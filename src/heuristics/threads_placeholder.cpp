@@ -2,8 +2,3 @@
 // thread-count request reads; they only steer that request, never a search.
 #include "board/chessboard.h"
 
-// Empty form until the predicates are built: no threat seen.
-bool TChessboard::DoesWhiteThreatenMateInOne() { return false; }
-
-// Empty form until the predicates are built: no threat seen.
-bool TChessboard::DoesWhiteThreatenMateInTwo() { return false; }

@@ -135,6 +135,28 @@ TEST(PredicateProperties, WhiteToMove) {
         Unchanged(b, "CanWhiteForcePromotion", [&] { return b.CanWhiteForcePromotion(); });
         Unchanged(b, "CanWhiteForcePromotion(2)", [&] { return b.CanWhiteForcePromotion(2); });
         CheckBlackMobility(b, rp.fen, plies, solver);
+        Unchanged(b, "HasWhiteMoveThreateningMateInOne", [&] { return b.HasWhiteMoveThreateningMateInOne(); });
+
+        // The first few legal white moves: the en-prise test and the mate
+        // threat on the position after each.
+        {
+            const brute_force::Position from = brute_force::ParsePlacement(rp.fen);
+            const std::vector<brute_force::Move> moves = brute_force::LegalMoves(from);
+            for (size_t i = 0; i < moves.size() && i < 4 && plies >= 3; ++i) {
+                TChessboard* child = rp.tp->Play(b, TChessMove{moves[i].from, moves[i].to, moves[i].promotion, 0});
+                if (!child) continue;
+                SCOPED_TRACE(brute_force::MoveText(moves[i]));
+                Unchanged(*child, "IsMovedWhitePieceEnPrise", [&] { return child->IsMovedWhitePieceEnPrise(); });
+                const bool threat =
+                    Unchanged(*child, "HasMateInOneAfterBlackPass", [&] { return child->HasMateInOneAfterBlackPass(); });
+                brute_force::Position after = brute_force::MakeMove(from, moves[i]);
+                if (threat && !brute_force::InCheck(after, false)) {
+                    after.whiteToMove = true;
+                    after.epTarget = kNoSquare;
+                    EXPECT_TRUE(solver.WhiteMates(after, 1));
+                }
+            }
+        }
 
         // Mate by checks: a true answer names a move that really mates
         // within the plies.
@@ -195,6 +217,20 @@ TEST(PredicateProperties, BlackToMove) {
                 if (!escapes) EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(start, m), 1)) << brute_force::MoveText(m);
             }
             if (b.m_nBlackChecker == 255) EXPECT_EQ(mobile, movable);
+        }
+        // Scoring Black's replies sorts them and leaves the position alone.
+        {
+            TChessMove replies[256];
+            int n = 0;
+            for (int q = 0; q < 64 && n < 200; ++q)
+                if (IsBlackPiece(b.m_aSquares[q])) n += b.GenerateBlackPieceMoves(uint8_t(q), replies + n);
+            if (b.m_nBlackChecker != 255) n = b.GenerateBlackCheckEvasions(replies);
+            const uint8_t scored = Unchanged(b, "ScoreBlackRepliesForEscape",
+                                             [&] { return b.ScoreBlackRepliesForEscape(uint8_t(n), replies); });
+            if (scored != 255) {
+                EXPECT_LE(scored, n);
+                for (int i = 1; i < n; ++i) EXPECT_LE(replies[i - 1].m_nScore, replies[i].m_nScore);
+            }
         }
         // Verdicts over Black's replies: "no reply escapes" and "every reply
         // is mated quickly" claim mates (plies 4: within two moves).
