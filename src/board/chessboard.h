@@ -1274,6 +1274,9 @@ public:
     uint8_t CountMobileBlackPiecesWithoutPawnPushes();
     uint8_t ListMobileBlackPiecesWithoutPawnPushes(uint8_t nIgnored, TSquareList* pList);
     uint8_t CountBlackPiecesWithSafeMove();
+    bool HasBlackPieceWithSafeMove();
+    uint8_t ListBlackPiecesWithSafeMoveExceptPawnPushes(uint8_t nIgnored, TSquareList* pList);
+    uint8_t ListBlackPiecesWithSafeMove(uint8_t nIgnored, TSquareList* pList);
     // One black piece (heuristics/black_mobility_searches.cpp).
     bool IsBlackPieceMobile(int8_t file, int8_t rank);
     bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);

@@ -9,8 +9,10 @@
 
 namespace {
 
-enum class TPieces { AllButPawns, Officers, All };
-enum class TTest { LegalMove, MateInOne, QuickMate, SafeMove };
+enum class TPieces { AllButPawns, AllButKing, Officers, All };
+// SafeMove: the two safe-move counters' own test; SafeMovePlain, SafeMoveEx
+// and SafeMoveQuick: the piece's safe-move predicate of the same name.
+enum class TTest { LegalMove, MateInOne, QuickMate, SafeMove, SafeMovePlain, SafeMoveEx, SafeMoveQuick };
 
 struct TScan {
     TPieces m_pieces;
@@ -20,11 +22,73 @@ struct TScan {
     TSquareList* m_pList; // squares of the counting pieces, or null
 };
 
+bool IsPredicateTest(TTest test) {
+    return test == TTest::SafeMovePlain || test == TTest::SafeMoveEx || test == TTest::SafeMoveQuick;
+}
+
+// A black queen alone on a diagonal through `from` (not on it): 255 none.
+uint8_t LoneQueenOnDiagonalThrough(const TChessboard& b, uint8_t from) {
+    if (b.m_aPieceCounts[PC_BQ] != 1) return kNoSquare;
+    for (uint8_t q = 0; q < 64; ++q) {
+        if (b.m_aSquares[q] != BQ) continue;
+        const int df = FileOf(q) - FileOf(from), dr = RankOf(q) - RankOf(from);
+        return q != from && (df == dr || df == -dr) ? q : kNoSquare;
+    }
+    return kNoSquare;
+}
+
+// A straight pawn push onto a square that a white pawn can take, that White
+// attacks twice or more, and that no black piece but the king guards.
+bool IsPushIntoWhitePawnTrap(TChessboard& b, const TChessMove& move) {
+    const uint8_t to = move.m_nTo;
+    const int8_t f = int8_t(FileOf(to)), r = int8_t(RankOf(to));
+    if (r < 2) return false;
+    bool pawnTakes = false;
+    for (int side = -1; side <= 1 && !pawnTakes; side += 2) {
+        const int pf = f + side;
+        if (pf < 0 || pf > 7) continue;
+        const uint8_t pawn = SquareOf(pf, r - 1);
+        pawnTakes = b.m_aSquares[pawn] == WP && !b.DoesWhiteMoveBreakPin(pawn, to);
+    }
+    if (!pawnTakes) return false;
+    uint8_t list[40];
+    if (b.ListWhiteAttackers(f, r, list) < 2) return false;
+    trial_moves::TLiftedSquare lifted(b, move.m_nFrom);
+    return b.ListBlackAttackersExceptKing(f, r, list) == 0;
+}
+
+// The piece on the square has a move that is answered 255, or after which
+// White has no mate in one, cannot win the moved piece and cannot step onto
+// the square of a lone black queen on a diagonal through its origin.
+bool CanBlackPieceMoveSafely(TChessboard& b, uint8_t square, bool capturesOnly, TTest form) {
+    TChessMove moves[2 * trial_moves::kPieceRoom];
+    const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
+    const uint8_t queen = LoneQueenOnDiagonalThrough(b, square);
+    const bool pawn = b.m_aSquares[square] == BP;
+    for (uint8_t i = 0; i < n; ++i) {
+        const TChessMove& move = moves[i];
+        const bool straight = FileOf(move.m_nTo) == FileOf(move.m_nFrom) && b.m_aSquares[move.m_nTo] == 0;
+        if (capturesOnly && straight) continue;
+        if (form != TTest::SafeMovePlain && pawn && straight && IsPushIntoWhitePawnTrap(b, move)) continue;
+        TChessboard& child = trial_moves::ChildSlot(b);
+        TChessMove played = move;
+        const uint8_t made = child.MakeBlackMove(played, false);
+        if (made == 0) continue;
+        if (made == 255) return true;
+        if (child.HasMateInOne() || child.CanLastMovedPieceBeWon()) continue;
+        if (form != TTest::SafeMoveQuick && child.IsLastMovedPieceWinnable()) continue;
+        if (queen != kNoSquare && child.CanWhitePlayToSquare(queen, 0)) continue;
+        return true;
+    }
+    return false;
+}
+
 bool IsExamined(uint8_t code, TPieces pieces) {
     if (!IsBlackPiece(code)) return false;
     const uint8_t kind = code & 0x1F;
     switch (pieces) {
     case TPieces::AllButPawns: return kind != PK_PAWN;
+    case TPieces::AllButKing: return kind != PK_KING;
     case TPieces::Officers: return kind != PK_PAWN && kind != PK_KING;
     default: return true;
     }
@@ -57,6 +121,11 @@ bool PieceCounts(TChessboard& b, int s, const TScan& scan, bool passedOutOfCheck
     const bool safeMove = scan.m_test == TTest::SafeMove;
     if (!safeMove) n = b.RemoveIllegalBlackMoves(moves, n);
     if (scan.m_test == TTest::LegalMove || (passedOutOfCheck && !safeMove)) return n != 0;
+    if (IsPredicateTest(scan.m_test)) {
+        if (n == 0 || b.m_shPliesLeft < 1) return n != 0;
+        const bool capturesOnly = scan.m_test == TTest::SafeMoveEx && b.m_aSquares[s] == BP;
+        return CanBlackPieceMoveSafely(b, uint8_t(s), capturesOnly, scan.m_test);
+    }
     if (b.m_shPliesLeft < 1) return n != 0; // no ply left to try a move: Black is not held
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(b);
@@ -152,6 +221,18 @@ uint8_t TChessboard::CountMobileBlackPiecesWithoutPawnPushes() {
 
 uint8_t TChessboard::ListMobileBlackPiecesWithoutPawnPushes(uint8_t, TSquareList* pList) {
     return Scan(*this, {TPieces::All, TTest::LegalMove, 0, false, pList});
+}
+
+bool TChessboard::HasBlackPieceWithSafeMove() {
+    return Scan(*this, {TPieces::AllButKing, TTest::SafeMovePlain, 1, true, nullptr}) != 0;
+}
+
+uint8_t TChessboard::ListBlackPiecesWithSafeMoveExceptPawnPushes(uint8_t, TSquareList* pList) {
+    return Scan(*this, {TPieces::All, TTest::SafeMoveEx, 0, false, pList});
+}
+
+uint8_t TChessboard::ListBlackPiecesWithSafeMove(uint8_t, TSquareList* pList) {
+    return Scan(*this, {TPieces::All, TTest::SafeMoveQuick, 0, true, pList});
 }
 
 uint8_t TChessboard::CountBlackPiecesWithSafeMove() {

@@ -150,3 +150,27 @@ TEST(BlackPieceMobility, MoveAvoidingMateInOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BlackMobilitySearches, SafeMovePredicates) {
+    // The rook has safe moves; the b7 pawn has no capture, so it is left
+    // out when pawns are judged by their captures only.
+    TestPosition tp("7k/1p6/8/2P4r/8/8/8/KQ6", 3);
+    const TChessboard before = *tp;
+    EXPECT_TRUE(tp->HasBlackPieceWithSafeMove());
+    TSquareList list;
+    const uint8_t n = tp->ListBlackPiecesWithSafeMove(0, &list);
+    EXPECT_TRUE(list.Contains(Sq("h5")));
+    EXPECT_EQ(n, list.m_nCount);
+    TSquareList except;
+    tp->ListBlackPiecesWithSafeMoveExceptPawnPushes(0, &except);
+    EXPECT_TRUE(except.Contains(Sq("h5")));
+    EXPECT_FALSE(except.Contains(Sq("b7")));
+    EXPECT_TRUE(SameBytes(before, *tp));
+    // A bare king: no piece but the king, so the first member is false.
+    TestPosition bare("7k/8/8/8/8/8/8/KQ6", 3);
+    EXPECT_FALSE(bare->HasBlackPieceWithSafeMove());
+}
+
+} // namespace

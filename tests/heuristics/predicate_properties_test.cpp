@@ -66,6 +66,11 @@ void CheckBlackMobility(TChessboard& b, const std::string& fen, int plies, brute
     TSquareList list;
     const uint8_t mobile = Unchanged(b, "ListMobileBlackPieces", [&] { return b.ListMobileBlackPieces(0, &list); });
     EXPECT_EQ(mobile, Unchanged(b, "CountMobileBlackPieces", [&] { return b.CountMobileBlackPieces(true); }));
+    TSquareList safe;
+    EXPECT_GE(mobile, Unchanged(b, "ListBlackPiecesWithSafeMove", [&] { return b.ListBlackPiecesWithSafeMove(0, &safe); }));
+    EXPECT_GE(mobile, Unchanged(b, "ListBlackPiecesWithSafeMoveExceptPawnPushes",
+                                [&] { return b.ListBlackPiecesWithSafeMoveExceptPawnPushes(0, &safe); }));
+    Unchanged(b, "HasBlackPieceWithSafeMove", [&] { return b.HasBlackPieceWithSafeMove(); });
     EXPECT_GE(mobile, Unchanged(b, "CountMobileBlackPiecesWithoutPawnPushes",
                                 [&] { return b.CountMobileBlackPiecesWithoutPawnPushes(); }));
     if (b.m_nWhiteChecker != 255 || plies < 3) return;
