@@ -451,8 +451,6 @@ public:
     // Tests of the heuristic candidate generator (candidate_generator_tests.cpp).
     uint8_t ListWhiteMovesMatingAllReplies(TChessMove* moves);
     uint8_t ListWhiteMovesMatingAllRepliesDeep(TChessMove* moves);
-    // The line of play brings back an earlier position (board/reply_predicates_searches.cpp).
-    bool IsRepetitionOnPath() const;
     bool CanBlackPawnRunUnopposed(int8_t file, int8_t rank);
     bool HasWhiteKingMoveForcingQuickMate();
     uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);

@@ -291,5 +291,3 @@ bool TChessboard::CanBlackSurviveChecks(uint16_t plies) {
     }
     return true;
 }
-
-bool TChessboard::IsRepetitionOnPath() const { return ::IsRepetitionOnPath(*this); }
