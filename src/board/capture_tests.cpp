@@ -1,6 +1,7 @@
 // Static capture tests asked after a black reply: who can take what, and
 // what White gains. Nothing is played; lifted pieces are always put back.
 #include <algorithm>
+#include <cstring>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
@@ -97,6 +98,10 @@ bool CanWhiteLinePieceCaptureSafely(TChessboard& b, int8_t file, int8_t rank, ui
 
 } // namespace
 
+uint8_t TChessboard::ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* out) {
+    return ::ListLegalWhiteCapturers(*this, SquareOf(file, rank), out);
+}
+
 bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
     const uint8_t t = SquareOf(file, rank);
     const uint8_t bk = BlackKingSquare();
@@ -123,9 +128,14 @@ bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
 }
 
 bool TChessboard::CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square) {
+    // Putting a piece back may swap the two entries of its kind in the
+    // piece-square table: the table is restored as it was.
+    uint8_t table[sizeof(m_aWhitePieceSquares)];
+    std::memcpy(table, m_aWhitePieceSquares, sizeof(table));
     const uint8_t code = LiftPiece(square);
     const bool takes = CanBlackCaptureOnSquare(file, rank);
     PutPiece(square, code);
+    std::memcpy(m_aWhitePieceSquares, table, sizeof(table));
     return takes;
 }
 

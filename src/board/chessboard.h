@@ -150,6 +150,7 @@ public:
     uint8_t ListUnpinnedWhiteAttackers(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t ListUnpinnedWhiteAttackersExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t ListUnpinnedWhiteAttackersWithXRays(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedWhiteAttackersWithXRaysExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t FindWhiteAttacker(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t FindUnpinnedWhiteAttacker(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t FindWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
@@ -246,6 +247,9 @@ public:
     bool MakeWhiteNullMoveIfNotInCheck();
     bool HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const;
     uint8_t AddWatchedFigure(uint8_t square);
+    // Builds the position's watched list from the context's and switches
+    // SH_DONTLETFIGUREUNBLOCK on (board/watched_figure_activation.cpp).
+    void ActivateDontLetFigureUnblock();
     bool RelaxKeepKingOnTheEdgeForFindForcedMate();
     struct TRelaxationCount {
         uint8_t m_nSteps;
@@ -325,7 +329,21 @@ public:
 
     // ---- Special-heuristic set-up (heuristics/) ----
     void RemoveWatchedFigure(uint8_t index, uint8_t* pCount);
-    int HasBlackKingFewOwnNeighbours() const;
+    // Watched-figure lists (heuristics/watched_figures.cpp).
+    void KeepOnlyWatchedFigure(uint8_t square);
+    uint8_t WatchAllBlackOfficers();
+    uint8_t WatchAllBlackPawns();
+    bool IsSquareAdjacentToWatchedFigure(uint8_t square) const;
+    // Set-up utilities (heuristics/setup_utilities.cpp).
+    bool CanLeadingBlackPawnPromoteInTime() const;
+    bool CanReachBlackKingZoneAlongLine(uint8_t square) const;
+    TSquareList& FilterSquaresNearBlackKing(TSquareList& out, const TSquareList& in) const;
+    // Immediate gain and material (heuristics/immediate_gain.cpp).
+    uint8_t BestImmediateGainValue();
+    bool TestBlackFigureActivity(uint32_t move);
+    uint8_t WhiteMaterialValue() const;
+    uint8_t BlackMaterialValue() const;
+    bool HasBlackKingFewOwnNeighbours() const;
     uint8_t AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t& outRank) const;
     void ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const;
 
@@ -371,6 +389,113 @@ public:
     uint8_t GetBlackBestCaptureValue();
     bool DoesEveryBlackReplyLose(uint16_t moves);
     uint8_t GenerateBlackPieceMovesAttackingSquare(uint8_t from, uint8_t target, TChessMove* moves);
+
+    // ---- Heuristic predicates, part A: king zone, flights, heavy pieces and set-up tests (heuristics/) ----
+    // Boxes of half-width 1, 2, 3, 4 around the black king (king_zone_counters.cpp).
+    uint8_t CountBlackPiecesNextToBlackKing() const;
+    uint8_t CountBlackPiecesNearBlackKing() const;
+    uint8_t CountBlackOfficersNearBlackKing() const;
+    // An officer on `square` (255 none) counts only when White does not attack it.
+    uint8_t CountBlackOfficersNearBlackKingEx(uint8_t square) const;
+    uint8_t CountWhiteOfficersNextToBlackKing() const;
+    uint8_t CountWhiteOfficersNearBlackKing() const;
+    uint8_t CountWhitePiecesNearBlackKing() const;
+    uint8_t CountWhitePiecesInBlackKingRegion() const;
+    uint8_t CountWhitePawnsInBlackKingZone() const;
+    uint8_t CountWhitePawnsInWideBlackKingZone() const;
+    // Attackers of the squares next to the black king, each listed once.
+    uint8_t CountWhiteOfficerAttackersOfBlackKingZone() const;
+    uint8_t CountWhiteOfficerGuardsOfBlackKingZone() const;
+    uint8_t ListWhiteOfficerAttackersOfBlackKingZone(TSquareList* pList) const; // appends
+    uint8_t ListWhiteGuardsOfBlackKingZone(TSquareList* pList) const;           // clears first
+    uint8_t ListBlackDefendersOfKingZone(TSquareList& list) const;              // appends
+    uint8_t ListBlackOfficersReachingKingZone(TSquareList& list) const;         // appends
+    // Squares at distance two from the black king open to it.
+    uint8_t CountBlackKingOuterRingFreeSquares();
+    uint8_t CountBlackKingOuterRingFreeSquaresInPlace() const;
+    // White king flights (king_flight_tests.cpp).
+    bool HasWhiteKingFreeNeighbour() const;
+    bool HasWhiteKingFlightSquare();
+    // White rooks and queens against the black king (heavy_piece_lines.cpp).
+    bool HasSafeWhiteHeavyPieceNextToBlackKing();
+    bool CanWhiteRookReachBlackKingFlank();
+    bool TestWhiteHeavyPieceLines() const;
+    uint8_t GetRookApproachToBlackKing(uint8_t square) const; // 0, 1 or 2
+    // Trapped queens and rooks (trapped_heavy_pieces.cpp). *pOut 1: the queen
+    // is lost only to the checker, which White cannot take twice.
+    bool IsWhiteQueenTrapped(uint8_t* pOut);
+    uint8_t CountBlackQueenEscapes(uint8_t square);
+    uint8_t CountBlackRookEscapes(uint8_t square);
+    // Part-B services they use: the cheapest unpinned white attacker's code
+    // (0 none), and the open lines from a square but the way back.
+    uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
+    uint8_t CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
+    uint8_t CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
+    // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
+    uint8_t SumWatchedFigureValuesAttackingSquare(uint8_t square) const;
+    uint8_t CountBlackPawnsOnFirstTwoRanks() const;
+    uint8_t FindLastWhitePawnSquare() const; // 255 none
+    bool HasBlackPawnCentre() const;
+    // Predicates of the cut-off test (cut_off_predicates.cpp); squares 255 none.
+    uint8_t FindWhiteQueenWinningCapture();
+    uint8_t FindWhiteQueenWinningCaptureScanning();
+    bool CanWhiteUnmaskLineOnSquare(uint8_t square);
+    bool HasRecentWhiteQueenPromotion() const;
+    bool HasWhiteMateBySafeChecks(uint8_t ignored);
+    bool HasForcedMateBySafeChecksAllReplies(uint16_t depth);
+    uint8_t FindNextBlackOfficerSquare(uint8_t square) const;
+    uint8_t ListWhiteKingDiscoveringSteps(uint8_t* out);
+    uint8_t FindSliderUnmaskedOnBlackKing(const TChessMove& move) const;
+    bool IsSquareAttackedByBlackExceptKingAfterMove(int8_t file, int8_t rank, const TChessMove& move);
+    // Black to move: 2 no reply escapes a mate in one, 1 one does (written
+    // out), 0 two or more do.
+    uint8_t ClassifyBlackRepliesAgainstMateInOne(TChessMove* pEscape);
+    // Line, race and rook tests of the node filter (node_filter_line_tests.cpp).
+    bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank);
+    bool CanBlackKnightStopWhitePawnStep(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank,
+                                         uint8_t cameFrom);
+    bool CanLineBetweenSquaresOpen(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank);
+    uint8_t CountWhiteRooksOnBlackKingLinesPastMinors();
+    // Legal white moves onto an empty or black-held square (legal_moves_onto_square.cpp).
+    uint8_t GenerateLegalWhiteMovesOntoSquare(uint8_t target, TChessMove* moves);
+    bool WouldExposeWhiteKingWithSquareEmptied(int8_t file, int8_t rank, int8_t toFile, int8_t toRank,
+                                               uint8_t emptied);
+    // Moves toward a stored position White wants to reach again
+    // (moves_toward_stored_position.cpp); black pawns on the listed squares
+    // may differ. Instantiated for TMoveKindSet.
+    template <class TMoveSet>
+    bool FindMoveTowardStoredPosition(const TChessboard& target, const TSquareList& blackPawns, TMoveSet& moves);
+    uint8_t CompareWhiteMenWithTarget(const TChessboard& target, const TSquareList& blackPawns,
+                                      TSquareList& out) const;
+    uint8_t CompareBlackMenWithTarget(const TChessboard& target, const TSquareList& blackPawns,
+                                      TSquareList& out) const;
+    bool MatchesTargetPosition(const uint8_t* target, const TSquareList& blackPawns) const;
+    void OrderWhiteMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target,
+                                     const TSquareList& blackPawns);
+    bool CanReachTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& blackPawns, bool checksOnly,
+                                bool quickerMate);
+    // Watched and blocked black figures (watched_and_blocked_figures.cpp).
+    void RemoveFarthestBlackKnight(uint8_t* list, uint8_t* pCount);
+    bool IsSquareTouchedByListedPiece(uint8_t square, const uint8_t* map) const;
+    bool IsBlackKnightStuckOn(int8_t file, int8_t rank);
+    bool IsBlackPieceMoveSafe(uint8_t from, uint8_t to);
+    bool IsSquareNextToWatchedFigure(uint8_t square) const;
+    // Tests of the heuristic candidate generator (candidate_generator_tests.cpp).
+    uint8_t ListWhiteMovesMatingAllReplies(TChessMove* moves);
+    uint8_t ListWhiteMovesMatingAllRepliesDeep(TChessMove* moves);
+    bool CanBlackPawnRunUnopposed(int8_t file, int8_t rank);
+    bool HasWhiteKingMoveForcingQuickMate();
+    uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);
+    // White mobility after a black pass (white_mobility_counts.cpp).
+    uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
+    uint8_t CountMobileWhitePiecesNotInCheck(uint8_t, uint8_t);
+    uint8_t ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList);
+    uint8_t ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList);
+    uint8_t ListSafelyMobileWhiteOfficersNotInCheck(uint8_t, TSquareList64* pList);
+    uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
+    uint8_t CountSafelyMobileBlackPieces();
+    bool CanBlackPawnCaptureEnPassantNow();
+    bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the
@@ -626,9 +751,6 @@ public:
     uint8_t FindBlockedBlackFigures(TSquareList& outList, uint8_t value);
 
     // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
-    uint8_t ListWhiteGuardsOfBlackKingZone(TSquareList* pOut);
-    bool HasWhitePieceSafeCheckEx(uint8_t square, bool flag);
-    uint8_t CountMobileBlackPieces(bool bCountPawnPushes);
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
     uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
     bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
@@ -643,7 +765,6 @@ public:
     bool IsWhiteRookTrappedByPawns(uint8_t square);
     uint8_t SelectCaptureProbeCandidates(TChessMove* moves);
     bool FindSeaSnakeMateStep(uint8_t budgetPlies, uint8_t trackedSquare, uint8_t homeSquare);
-    uint8_t ListWhiteOfficerAttackersOfBlackKingZone(TSquareList* pOut) const;
 
     // ---- Node move filter and search-tree log, empty forms (search/*_placeholder.cpp) ----
     // Returns the new count; decided: moves at the front proven to mate;
@@ -819,8 +940,9 @@ public:
     // The 64 squares fit a FEN placement (digits: squares empty or with a
     // black pawn). A pattern that is not eight ranks of eight squares fails.
     static bool MatchesFenRowPattern(const uint8_t* squares, std::string_view pattern);
-    bool CanWhiteForcePromotion();
-    uint8_t CountWhitePawnsInBlackKingZone() const;
+    // Form 2 (the relaxation's) does not ask that Black be left without a
+    // move after a sixth-rank pawn's step (heuristics/forced_promotion.cpp).
+    bool CanWhiteForcePromotion(int form = 1);
     bool IsBishopsAgainstRookPawnsOnly() const;
     uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
     bool DetectSeaSnakePatternAfterOneMove();
@@ -1024,6 +1146,8 @@ public:
     // `square` lifted for the test.
     bool CanBlackCaptureOnSquare(int8_t file, int8_t rank);
     bool CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square);
+    // White's pieces that can legally take on the square (out: room for 40).
+    uint8_t ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* out);
     bool IsLoneWhiteHeavyPieceEnPrise();
     uint8_t FindCheapestWhiteCapturer(int8_t file, int8_t rank, uint8_t excluded); // 255 none
     uint8_t FindWhitePieceMaterialThreat(uint8_t square);                           // 255 none
@@ -1118,7 +1242,85 @@ public:
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
     bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
+
+    // ---- Relaxation of the special heuristics (heuristics/heuristic_relaxation.cpp,
+    //      heuristics/king_edge_relaxation.cpp) ----
+    bool IsLoneQueenAgainstBlockedFigures();
+    bool DropWatchedMinorFigures();
+    bool ReleaseListedWatchedFigures();
+    bool IsKingWithinExtEdgeUseful();
+    bool IsQuadrantCentreLockedByPawns();
+
+    // ---- Position-core tests the relaxation asks (board/relaxation_tests.cpp) ----
+    bool IsBlackKingSurroundedByOwnPieces() const;
+    bool HasMobileProtectedBlackPawn() const;
+    bool HasBlackKingSecondStepFlight();
+
+    // ---- Services of later subsystems the relaxation asks (placeholders until built) ----
+    bool HasWhiteQueenSafeCheck();
+    bool IsMatingSetupFeasible();
+    bool HasWhiteHeavyPieceOnBlackKingLines() const;
+    uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
+    bool CanWhitePawnPromoteInTime(uint8_t square);
+    uint8_t IsBlockedPawnWallPattern();
+    uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
+    void SetUpFindForcedMateFromClass(uint16_t classWord);
+
+    // ---- Heuristic predicates, part A: safe checks, mates by checks, promotions,
+    //      black mobility and reply verdicts (heuristics/) ----
+    // Safe checks (heuristics/safe_check_searches.cpp). With Black to move the
+    // searches pass first (callers ask only when Black is not in check).
+    bool IsWhiteKingStepDiscoveringCheck(const TChessMove& move) const;
+    bool IsWhiteCheckSafe(uint8_t arrival);
+    bool IsRepetitionOnPath() const;
+    uint8_t GenerateWhiteSafeChecks(uint8_t unused, TChessMove* out);
+    uint8_t CountWhiteSafeChecksStatic();
+    bool HasWhitePieceSafeCheck(uint8_t square);
+    bool HasWhitePieceSafeCheckEx(uint8_t square);
+    uint8_t CountWhitePieceSafeChecks(uint8_t square);
+    uint8_t CountBlackSafeChecks();
+    // The direct and discovered checks of one white piece, in the order of
+    // GenerateWhiteCheckingMoves (board/checking_moves.cpp).
+    uint8_t GenerateWhitePieceCheckingMoves(uint8_t square, TChessMove* moves);
+    // Mate by checks (heuristics/mate_by_checks.cpp): FindWhiteMateByChecks
+    // keeps the deciding move in the context's m_foundMateMove.
+    bool FindWhiteMateByChecks();
+    bool TryWhiteCheckForMateAndKeep(TChessMove move);
+    // The checking candidates when White is not in check, handed one by one
+    // to the test; pawnsOnly leaves out the other pieces' direct checks.
+    bool ForEachWhiteCheckCandidate(bool (TChessboard::*test)(TChessMove), bool pawnsOnly);
+    // Black mobility after a white pass (heuristics/black_mobility_searches.cpp).
+    uint8_t CountBlackPiecesAvoidingMateInOne();
+    uint8_t CountBlackOfficersAvoidingMateInOne();
+    uint8_t HasBlackOfficerAvoidingMateInOne();
+    uint8_t HasMobileBlackOfficer();
+    uint8_t CountMobileBlackOfficers();
+    bool HasMobileBlackPiece();
+    // With the flag 0 a pawn's non-capturing moves are dropped first.
+    uint8_t CountMobileBlackPieces(bool bCountPawnPushes, uint8_t unused = 0);
+    uint8_t CountMobileBlackPiecesWithoutPawnPushes();
+    uint8_t ListMobileBlackPiecesWithoutPawnPushes(uint8_t nIgnored, TSquareList* pList);
+    uint8_t CountBlackPiecesWithSafeMove();
+    bool HasBlackPieceWithSafeMove();
+    uint8_t ListBlackPiecesWithSafeMoveExceptPawnPushes(uint8_t nIgnored, TSquareList* pList);
+    uint8_t ListBlackPiecesWithSafeMove(uint8_t nIgnored, TSquareList* pList);
+    // One black piece (heuristics/black_mobility_searches.cpp).
+    bool IsBlackPieceMobile(int8_t file, int8_t rank);
+    bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);
+    // Black-reply verdicts (heuristics/black_reply_verdicts.cpp): 1 one
+    // escaping reply (stored), 0 none or several, 2 none after a reply.
+    uint8_t FindOnlyBlackDefence(TChessMove* pOut);
+    bool HasSingleSafeBlackDefence(TChessMove* pOut);
+    uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
+    bool AreAllBlackRepliesMatedQuickly();
+    // Threat, en-prise and reply-scoring tests (heuristics/threat_and_promotion_forms.cpp).
+    bool HasWhiteMoveThreateningMateInOne();
+    uint8_t ScoreBlackRepliesForEscape(uint8_t count, TChessMove* replies);
+    bool IsBlackReplyDangerous();
 };
+
+// Black pawns on the two lowest ranks that can step or take to promote.
+uint8_t CountPromotableBlackPawns(const uint8_t* squares);
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
 static_assert(std::is_trivially_copyable_v<TChessboard>);

@@ -15,87 +15,6 @@ namespace {
 
 inline TChessboard* ChildSlot(const TChessboard& b) { return &trial_moves::ChildSlot(b); }
 
-using trial_moves::IsWhiteKingStepDiscoveringCheck;
-
-// On the position after a white check arriving on t: Black cannot take the
-// checking piece at once.
-bool IsWhiteCheckSafe(TChessboard& c, uint8_t t) {
-    const int8_t f = int8_t(FileOf(t)), r = int8_t(RankOf(t));
-    const uint8_t king = c.BlackKingSquare();
-    const bool nextToKing = KingDistance(king, t) == 1;
-    if (c.m_nBlackChecker == kNoSquare || c.m_nBlackChecker == t) {
-        if (nextToKing && !c.IsSquareAttackedByWhite(f, r)) return false;
-        uint8_t found;
-        if (c.FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return false;
-        if (c.m_aSquares[t] == WP && r == 3 && c.m_move.m_nFrom == t - 16 && c.m_move.m_nTo == t &&
-            !c.IsWhiteToMove()) {
-            if (f > 0 && c.m_aSquares[t - 1] == BP && !c.DoesBlackMoveExposeOwnKing(MakeMove(t - 1, t - 8)))
-                return false;
-            if (f < 7 && c.m_aSquares[t + 1] == BP && !c.DoesBlackMoveExposeOwnKing(MakeMove(t + 1, t - 8)))
-                return false;
-        }
-        return true;
-    }
-    if (!nextToKing) return true;
-    const uint8_t code = c.m_aSquares[king];
-    c.m_aSquares[king] = 0;
-    const bool covered = c.IsSquareAttackedByWhiteScanning(f, r);
-    c.m_aSquares[king] = code;
-    return covered;
-}
-
-bool IsReversible(const TChessboard& p) { return p.m_pParent && !line_repetition::IsIrreversible(p); }
-
-bool HaveSameBlackCastlingRights(const TChessboard& p0, const TChessboard& e) {
-    const TChessboard* root = p0.m_pContext ? p0.m_pContext->m_pRootBoard : nullptr;
-    auto kingAndRook = [](const TChessboard& x) {
-        return x.m_aSquares[60] == BK && (x.m_aSquares[56] == BR || x.m_aSquares[63] == BR);
-    };
-    if (!root || root->m_aSquares[60] != BK || !kingAndRook(p0) || !kingAndRook(e)) return true;
-    const int candidate = line_repetition::BlackCastlingRights(e);
-    return candidate == 0 || candidate == line_repetition::BlackCastlingRights(p0);
-}
-
-// On the position after a check: it brings back an earlier position of the
-// line with the same side to move, no pawn move or capture in between.
-bool IsRepetitionOnPath(const TChessboard& p0) {
-    const TChessboard* p = &p0;
-    for (int i = 0; i < 4; ++i) {
-        if (!IsReversible(*p)) return false;
-        p = p->m_pParent;
-    }
-    const TChessboard* e = p;
-    for (;;) {
-        bool same = true;
-        for (int s = 0; s < 64 && same; ++s) same = p0.m_aSquares[s] == e->m_aSquares[s];
-        if (same && HaveSameBlackCastlingRights(p0, *e)) {
-            const uint16_t plies = e->m_shPliesLeft;
-            const uint16_t limit = p0.m_pProblem ? p0.m_pProblem->m_shPlies : 0;
-            return ((plies ^ p0.m_shPliesLeft) & 1) == 0 && plies != 0 && plies <= limit;
-        }
-        if (!IsReversible(*e) || !IsReversible(*e->m_pParent)) return false;
-        e = e->m_pParent->m_pParent;
-    }
-}
-
-template <bool SkipRepetitions>
-bool SearchSafeCheck(TChessboard& b) {
-    TChessMove moves[2 * kMaxMoves];
-    const uint8_t count = b.GenerateWhiteCheckingMoves(moves);
-    for (uint8_t i = 0; i < count; ++i) {
-        TChessMove move = moves[i];
-        const uint8_t code = b.m_aSquares[move.m_nFrom];
-        if ((code & 0x5F) == WK && KingDistance(move.m_nFrom, move.m_nTo) == 1 &&
-            !IsWhiteKingStepDiscoveringCheck(b, move))
-            continue;
-        TChessboard* child = ChildSlot(b);
-        if (!child->MakeWhiteMove(move)) continue;
-        if (SkipRepetitions && IsRepetitionOnPath(*child)) continue;
-        if (IsWhiteCheckSafe(*child, moves[i].m_nTo)) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // ---- Black moves onto one square ----
@@ -162,22 +81,6 @@ bool TChessboard::CanWhiteKeepPromotionThreat(uint8_t square) {
         if (holds) return true;
     }
     return false;
-}
-
-// ---- Safe checks ----
-
-bool TChessboard::HasWhiteSafeCheck() {
-    if (!m_pContext) return false;
-    if (IsWhiteToMove()) return SearchSafeCheck<false>(*this);
-    TChessboard* copy = ChildSlot(*this);
-    return copy->MakeBlackNullMoveIfNotInCheck() && copy->HasWhiteSafeCheck();
-}
-
-bool TChessboard::HasWhiteSafeCheckEx(uint8_t, uint8_t) {
-    if (!m_pContext) return false;
-    if (IsWhiteToMove()) return SearchSafeCheck<true>(*this);
-    TChessboard* copy = ChildSlot(*this);
-    return copy->MakeBlackNullMoveIfNotInCheck() && copy->HasWhiteSafeCheck();
 }
 
 // ---- Repetitions ----

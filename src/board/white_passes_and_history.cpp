@@ -94,10 +94,10 @@ TChessboard::TRelaxationCount TChessboard::CountPossibleHeuristicRelaxations(boo
     alignas(TChessboard) unsigned char savedPosition[sizeof(TChessboard)];
     std::memcpy(savedPosition, static_cast<const void*>(this), sizeof(TChessboard));
     uint8_t savedSeaSnake = 0;
-    uint8_t savedRelaxationState[sizeof(problem->m_aRelaxationState)];
+    uint64_t savedStepTimes[64];
     if (problem) {
         savedSeaSnake = problem->m_bSeaSnakeRelaxed;
-        std::memcpy(savedRelaxationState, problem->m_aRelaxationState, sizeof(savedRelaxationState));
+        CopyRelaxationStepTimes(savedStepTimes, problem->m_aRelaxationStepTicks);
     }
     TSearchThreadData savedThreadData = ctx.CopyConstructThreadData();
 
@@ -117,8 +117,10 @@ TChessboard::TRelaxationCount TChessboard::CountPossibleHeuristicRelaxations(boo
     // relaxation step changed, so that a count that changed nothing writes nothing.
     if (problem) {
         if (problem->m_bSeaSnakeRelaxed != savedSeaSnake) problem->m_bSeaSnakeRelaxed = savedSeaSnake;
-        if (std::memcmp(problem->m_aRelaxationState, savedRelaxationState, sizeof(savedRelaxationState)) != 0)
-            std::memcpy(problem->m_aRelaxationState, savedRelaxationState, sizeof(savedRelaxationState));
+        uint64_t stepTimes[64];
+        CopyRelaxationStepTimes(stepTimes, problem->m_aRelaxationStepTicks);
+        if (std::memcmp(stepTimes, savedStepTimes, sizeof(stepTimes)) != 0)
+            CopyRelaxationStepTimes(problem->m_aRelaxationStepTicks, savedStepTimes);
     }
     ctx.AssignThreadData(savedThreadData);
     TSearchContext::DestroyThreadData(savedThreadData);

@@ -7,6 +7,7 @@
 #include "gui/main_window.h"
 #include "gui/window_state.h"
 #include "heuristics/cut_off_test.h"
+#include "heuristics/special_heuristic_names.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"

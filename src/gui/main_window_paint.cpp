@@ -301,7 +301,9 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     if (problem) {
         const QString number = QString::number(problem->GetNumber());
         const QString title = number + QStringLiteral(". ") + QString::fromStdString(StipulationOf(*problem));
-        painter.setPen(Qt::black);
+        // Title and description in green mark a composition with built-in settings.
+        const bool marked = UsePredefinedIndications.load() >= 2 && problem->HasPredefinedSettings();
+        painter.setPen(marked ? kTitleGreen : QColor(Qt::black));
         const QRect titleRect = Sides(31, 0, 640, 30);
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, title);
         numberWidth = metrics.horizontalAdvance(number + QStringLiteral("."));

@@ -107,11 +107,7 @@ std::string FormatHeuristicName(uint32_t bit, const std::string& parameters, uin
         if (!params.empty()) params += ", ";
         params += std::to_string(captureKnight);
     }
-    std::string name = GetSpecialHeuristicName(bit);
-    if (!params.empty()) name += "(" + params + ")";
-    if (name == "SH_KEEPKINGONTHEEDGE(strict)" || name == "SH_KEEPKINGONTHEEDGE(STRICT)") return "SH_DONTLETKINGMOVE";
-    if (name == "SH_KEEPKINGONTHEEDGE(ALMOST_STRICT)") return "SH_DONTLETKINGMOVE(excptns)";
-    return name;
+    return ShownSpecialHeuristic(bit, params);
 }
 
 QColor HeuristicColour(uint32_t bit, uint32_t heuristics, bool bSubstituted, int8_t verifyHeuristics, bool bTwice) {

@@ -23,6 +23,7 @@
 #include "gui/solving_state.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
+#include "heuristics/special_heuristic_names.h"
 #include "platform/global_objects.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -249,6 +250,11 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         position->FillProgressLine();
         d.m_pFiguresProblem = problem;
         d.m_nHeuristics = position->m_nSpecialHeuristics;
+        for (int b = 0; b < 32; ++b) {
+            const uint32_t bit = uint32_t(1) << b;
+            d.m_aHeuristicParameters[b] =
+                (d.m_nHeuristics & bit) ? GetSpecialHeuristicParameterText(bit, position) : std::string();
+        }
         d.m_nPass = position->m_nRootKind;
         d.m_nRegisterCount = problem->m_tempRegister.GetElementCount();
         d.m_fPercent = double(problem->m_fProgressPercent.load());

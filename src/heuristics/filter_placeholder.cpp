@@ -1,14 +1,6 @@
 // Empty forms of the heuristic services the root-move filter needs until the
 // special-heuristic set-up and its predicates are built.
-#include <string>
-
-#include "heuristics/special_heuristic_names.h"
 #include "solver/root_filter.h"
-
-// Empty form: no white pawn counts in the zone.
-uint8_t TChessboard::CountWhitePawnsInBlackKingZone() const {
-    return 0;
-}
 
 // Empty form: the material pattern is never recognised.
 bool TChessboard::IsBishopsAgainstRookPawnsOnly() const {
@@ -21,15 +13,4 @@ uint8_t TChessboard::DetectSeaSnakePattern(uint8_t, TChessMove*) {
 }
 bool TChessboard::DetectSeaSnakePatternAfterOneMove() {
     return false;
-}
-
-// Empty form: the names of the active bits, without parameters.
-void SpecialHeuristicsToText(std::string& out, const TChessboard& position, int) {
-    out.clear();
-    for (int bit = 0; bit < 32; ++bit) {
-        const uint32_t mask = uint32_t(1) << bit;
-        if (!(position.m_nSpecialHeuristics & mask)) continue;
-        if (!out.empty()) out += ", ";
-        out += GetSpecialHeuristicName(mask);
-    }
 }

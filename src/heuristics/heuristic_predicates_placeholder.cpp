@@ -5,22 +5,6 @@
 
 #include "board/chessboard.h"
 
-// Empty form until the predicates are built: no guard counted.
-uint8_t TChessboard::ListWhiteGuardsOfBlackKingZone(TSquareList* pOut) {
-    if (pOut) pOut->Clear();
-    return 0;
-}
-
-// Empty form until the predicates are built: no safe check (nothing recorded).
-bool TChessboard::HasWhitePieceSafeCheckEx(uint8_t, bool) {
-    return false;
-}
-
-// Empty form until the predicates are built: every black piece counts mobile.
-uint8_t TChessboard::CountMobileBlackPieces(bool) {
-    return 16;
-}
-
 // Empty form until the predicates are built.
 bool TChessboard::IsWhiteOfficerStoppingGuardedBlackPawn() const {
     return false;
@@ -90,8 +74,14 @@ bool TChessboard::FindSeaSnakeMateStep(uint8_t, uint8_t, uint8_t) {
     return false;
 }
 
-// Empty form until the predicates are built: no officer counted.
-uint8_t TChessboard::ListWhiteOfficerAttackersOfBlackKingZone(TSquareList* pOut) const {
-    if (pOut) pOut->Clear();
-    return 0;
+// Empty forms of the predicates the heuristic relaxation asks: each answers so
+// that its test does not hold (the relaxation then takes its plainer way).
+bool TChessboard::HasWhiteHeavyPieceOnBlackKingLines() const {
+    return false;
+}
+uint8_t TChessboard::CountWhitePiecesWithinFourOfBlackKing() const {
+    return 255;
+}
+bool TChessboard::CanWhitePawnPromoteInTime(uint8_t) {
+    return false;
 }

@@ -3,12 +3,6 @@
 // generator hands out every legal move, so nothing is pruned or proven.
 #include "heuristics/heuristic_setup.h"
 
-namespace {
-bool IsSameMoveKind(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
-}
-} // namespace
-
 // Empty form until the set-up is built: every legal move, nothing decided.
 TChessboard::TCandidateListResult*
 TChessboard::GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChessMove* moves) {
@@ -61,17 +55,14 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& outList, uint8_t) {
     return 0;
 }
 
-uint8_t RemoveMovesInVector(TChessboard*, uint8_t count, TChessMove* moves,
-                            const std::vector<TChessMove>& vector) {
-    uint8_t kept = 0;
-    for (uint8_t i = 0; i < count; ++i) {
-        bool listed = false;
-        for (const TChessMove& m : vector)
-            if (IsSameMoveKind(m, moves[i])) {
-                listed = true;
-                break;
-            }
-        if (!listed) moves[kept++] = moves[i];
-    }
-    return kept;
+// Empty forms until the FindForcedMate set-up is built: no class, so the
+// relaxation starts no new FindForcedMate cycle.
+uint16_t TChessboard::ClassifyForFindForcedMate(int16_t, int16_t, uint8_t) {
+    return 0;
+}
+void TChessboard::SetUpFindForcedMateFromClass(uint16_t) {}
+
+// Empty form until the set-up predicates are built: no pawn wall.
+uint8_t TChessboard::IsBlockedPawnWallPattern() {
+    return 0;
 }

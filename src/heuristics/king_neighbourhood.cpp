@@ -145,16 +145,16 @@ uint8_t TChessboard::AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t
     return count;
 }
 
-int TChessboard::HasBlackKingFewOwnNeighbours() const {
-    if (m_aPieceCounts[PC_WQ] || m_aPieceCounts[PC_WR]) return 0;
-    if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] > 1 || m_aPieceCounts[PC_WP] == 0) return 0;
+bool TChessboard::HasBlackKingFewOwnNeighbours() const {
+    if (m_aPieceCounts[PC_WQ] || m_aPieceCounts[PC_WR]) return false;
+    if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] > 1 || m_aPieceCounts[PC_WP] == 0) return false;
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
     int neighbours = 0;
     for (int f = kf - 1; f <= kf + 1; ++f)
         for (int r = kr - 1; r <= kr + 1; ++r)
             if ((f != kf || r != kr) && IsOnBoard(f, r) && IsBlackPiece(m_aSquares[SquareOf(f, r)])) ++neighbours;
     const bool corner = (kf == 0 || kf == 7) && (kr == 0 || kr == 7);
-    return (corner ? neighbours == 0 : neighbours <= 1) ? 1 : 0;
+    return corner ? neighbours == 0 : neighbours <= 1;
 }
 
 uint8_t TChessboard::CountBlackPawnsAroundBlackKing() const {

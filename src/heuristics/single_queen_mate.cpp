@@ -1,8 +1,30 @@
 // Single-queen mate pattern: detection and the blockade lists it needs.
 #include "board/chessboard.h"
+#include "search/search_context.h"
 
+// A lone white queen mates a blocked black side. Kind 0: Black is blocked
+// once the queen is gone (its guarded squares make the key); kind 1: the
+// strict form of the blockade.
 bool TChessboard::DetectSingleQueenMate() {
-    // The pattern detection comes with the heuristic predicates; until then no pattern is found.
+    TSearchContext& ctx = *m_pContext;
+    if (m_nBlackChecker != kNoSquare) {
+        ctx.m_nSingleQueenMateKind = 255;
+        return false;
+    }
+    if (IsBlackBlockedWithoutWhiteQueen(false)) {
+        ctx.m_nSingleQueenTargets = MakeQueenGuardedSquaresKey();
+        if (ctx.m_nSingleQueenTargets != 255) {
+            m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
+            ctx.m_nSingleQueenMateKind = 0;
+        }
+    }
+    if (HasSpecialHeuristic(SH_SINGLEQUEENMATE)) return true;
+    if (IsBlackBlockedWithoutWhiteQueen(true)) {
+        m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
+        ctx.m_nSingleQueenMateKind = 1;
+        return true;
+    }
+    ctx.m_nSingleQueenMateKind = 255;
     return false;
 }
 

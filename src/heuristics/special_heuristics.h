@@ -43,3 +43,17 @@ class TChessboard;
 // be relaxed, 1 after an ordinary step, 255 after a step that raised the
 // FindForcedMate kind.
 uint8_t TryRelaxSpecialHeuristics(TChessboard* pPosition);
+
+// One line of the relaxation log ("BEFORE" or "AFTER " a step), written only
+// when the TryRelaxSpecialHeuristicsLog setting is on.
+void LogRelaxationStep(TChessboard* pPosition, bool bBefore);
+
+// Millisecond clock of the time-dependent relaxation step (the monotonic
+// tick count unless a test injects its own). Returns the clock it replaces;
+// null puts the tick count back.
+using TRelaxationClock = uint64_t (*)();
+TRelaxationClock SetRelaxationClock(TRelaxationClock clock);
+
+// Copies the 64 relaxation step time stamps of a problem, which the solving
+// threads share, under their lock.
+void CopyRelaxationStepTimes(uint64_t* pDestination, const uint64_t* pSource);

@@ -8,13 +8,13 @@
 
 #include "heuristics/predefined_compositions.h"
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "problem/chess_exception.h"
 #include "problem/fen.h"
 #include "problem/text_utils.h"
 #include "problem/move_notation.h"
 #include "search/search_context.h"
 #include "solver/processor_count.h"
-#include "problem/ui_texts.h"
 #include "platform/ticks.h"
 
 std::atomic<uint64_t> g_nFailedAllocationCount{0};
@@ -190,6 +190,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
       m_activeSortIndications(s.m_activeSortIndications),
       m_nSolveStartTick(s.m_nSolveStartTick),
       m_nSolveStartTick2(s.m_nSolveStartTick2),
+      m_nSolveStartTime(s.m_nSolveStartTime),
       m_pPausedMilliseconds(s.m_pPausedMilliseconds),
       m_pfnRefutationCallback(s.m_pfnRefutationCallback),
       m_pfnWindowCallback(s.m_pfnWindowCallback),
@@ -326,19 +327,21 @@ void TChessProblem::AddTriedHeuristicCombination(uint32_t heuristics, uint32_t s
 
 void TChessProblem::SaveHeuristicSettings(const TChessboard& position) {
     std::lock_guard<std::mutex> lock(g_heuristicSettingsLock);
-    const int8_t rank = m_bReachedPosition ? -1 : 1;
-    const int8_t kept = m_keptHeuristicSettings.m_nRank;
-    const bool refill = kept == 0 || rank > kept ||
-                        (rank == kept && std::memcmp(m_keptHeuristicSettings.m_aSquares, position.m_aSquares, 64) != 0);
+    // A record of a reached position has source 255, that is -1 as a signed
+    // byte, so it never replaces one of the start position.
+    const int8_t source = m_bReachedPosition ? -1 : 1;
+    const int8_t kept = int8_t(m_keptHeuristicSettings.m_nSource);
+    const bool refill = kept == 0 || source > kept ||
+                        (source == kept && std::memcmp(m_keptHeuristicSettings.m_aSquares, position.m_aSquares, 64) != 0);
     if (!refill) return;
-    m_keptHeuristicSettings.ReadFrom(position, false);
-    m_keptHeuristicSettings.m_nRank = rank;
+    m_keptHeuristicSettings.ReadFrom(position, m_bReachedPosition != 0);
 }
 
+// A record that WriteTo refuses (taken on another start position) is not
+// reported as applied, so the caller chooses the heuristics itself.
 bool TChessProblem::ApplyKeptHeuristicSettings(TChessboard& position) const {
     if (m_keptHeuristicSettings.IsEmpty()) return false;
-    m_keptHeuristicSettings.WriteTo(position);
-    return true;
+    return m_keptHeuristicSettings.WriteTo(position);
 }
 
 void TChessProblem::AddSolution(const TChessMove& move) {
@@ -514,9 +517,9 @@ TChessboard* TChessProblem::PrepareForSolving(uint8_t threadsWanted) {
 
 // ---- Known compositions ----
 
-bool TChessProblem::HasPredefinedData() const {
+bool TChessProblem::HasPredefinedSettings() const {
     if (!m_pStartPosition) return false;
-    return HasPredefinedCompositionEntry(ToFENString(*m_pStartPosition, true));
+    return ::HasPredefinedSettings(ToFENString(*m_pStartPosition, true));
 }
 
 size_t TChessProblem::ApplyPredefinedSortIndications() {
@@ -525,6 +528,7 @@ size_t TChessProblem::ApplyPredefinedSortIndications() {
         if (!m_pStartPosition) return 0;
         const std::string key = ToFENString(*m_pStartPosition, true);
         if (const auto* lines = FindPredefinedMainLines(key)) {
+            // A list's number is skipped too: Variant<n> counts every text.
             size_t n = 0;
             for (const std::string& text : *lines) {
                 if (text.find(',') != std::string::npos) {
@@ -541,17 +545,16 @@ size_t TChessProblem::ApplyPredefinedSortIndications() {
             }
         }
         if (const auto* hints = FindPredefinedPositionHints(key)) {
-            for (const auto& [position, hint] : *hints) {
+            for (const auto& [pattern, move] : *hints) {
                 TSortIndication item;
-                ParseSortIndication(item, hint);
-                item.m_sPositionText = position;
+                ParseSortIndication(item, move);
+                item.m_sPositionText = pattern;
                 InsertSortIndication(m_activeSortIndications, item);
             }
         }
     } catch (...) {
-        // No window in the engine: the message goes to the error stream.
-        const std::string caption = UiText(TUiText::ErrorCaption);
-        std::fprintf(stderr, "%s: Error in predefined sort indications.\n", caption.c_str());
+        WindowHost().ShowInformation(L"Error in predefined sort indications.",
+                                     BoxCaption(TBoxKind::Error, LanguageId.load()));
     }
     return variants;
 }

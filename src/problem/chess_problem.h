@@ -303,6 +303,12 @@ public:
     TSortIndications m_activeSortIndications;
     uint64_t m_nSolveStartTick = 0;
     uint64_t m_nSolveStartTick2 = 0;
+    // Tick of the start of the whole solve (m_nSolveStartTick is the start of
+    // the current pass): relaxation step time stamps older than it are stale.
+    union {
+        uint64_t m_nSolveStartTime = 0;
+        uint64_t m_nRelaxationBaseTick;
+    };
     uint64_t* m_pPausedMilliseconds = nullptr; // not owned
 
     // Per-step state of the heuristic relaxation: the tick at which each
@@ -368,7 +374,12 @@ public:
     void AddTriedHeuristicCombination(uint32_t heuristics, uint32_t stateWord);
     void SaveHeuristicSettings(const TChessboard& position);
     bool ApplyKeptHeuristicSettings(TChessboard& position) const;
-    bool HasPredefinedData() const;
+    // The file's heuristic clauses override the set chosen for the position;
+    // a malformed square list throws (the clauses before it stay applied).
+    void ApplySpecialHeuristicOptions(TChessboard& position);
+    // Whether a built-in table of known compositions holds the start
+    // position's placement.
+    bool HasPredefinedSettings() const;
     // Records a proven key move; may stop the solve (STOPONDUAL, STOPON3SOL,
     // STOPON4SOL).
     void AddSolution(const TChessMove& move);

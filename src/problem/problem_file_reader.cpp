@@ -574,7 +574,12 @@ void ReadHeuristicClause(TChessProblem& problem, uint32_t bit, const std::string
     const std::string next = GetNextLexem(c, true, false);
     if (next == "(") {
         std::string& params = problem.m_heuristicParams[bit];
-        for (std::string t = GetNextLexem(c, true, false); t != ")"; t = GetNextLexem(c, true, false)) params += t;
+        for (std::string t = GetNextLexem(c, true, false); t != ")"; t = GetNextLexem(c, true, false)) {
+            // The lexer takes the byte A0 for a blank; of a UTF-8 no-break
+            // space (C2 A0) its lead byte would be left: a blank too.
+            if (t == "\xC2" && c.m_p < c.m_pEnd && *c.m_p == char(0xA0)) continue;
+            params += t;
+        }
     } else if (EqualsNoCase(next, "OFF")) {
         problem.m_heuristicParams[bit] = "OFF";
     } else {

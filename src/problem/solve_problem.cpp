@@ -594,6 +594,8 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
         start->DecidePrecalculatedDataFlag();
         bool allowRenegotiation = problem.m_nThreads == 255 && problem.m_nHybridStage < 2;
 
+        // Relaxation step time stamps of an earlier solve count as unset.
+        problem.m_nSolveStartTime = passStart;
         for (;;) { // loop B
             problem.m_nSolveStartTick = problem.m_nSolveStartTick2 = passStart;
             problem.m_pPausedMilliseconds = pPausedMilliseconds;

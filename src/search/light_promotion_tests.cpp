@@ -121,7 +121,8 @@ uint8_t FindSafeCheckingWhitePromotion(TChessboard& b) { return Scan(b, true); }
 bool FindSafeWhitePromotionPastCheck(TChessboard& b) {
     for (uint8_t p = 48; p < 56; ++p) {
         if (b.m_aSquares[p] != WP) continue;
-        const bool nearKing = std::abs(FileOf(p) - b.m_nBlackKingFile) <= 2 && b.m_nBlackKingRank >= 5 &&
+        const bool nearKing = b.m_nWhiteChecker != kNoSquare && std::abs(FileOf(p) - b.m_nBlackKingFile) <= 2 &&
+                              b.m_nBlackKingRank >= 5 &&
                               !b.IsSquareAttackedByWhiteWithSquareEmptied(int8_t(FileOf(p)), 7, p);
         if (TestPawn(b, p, nearKing ? TTargets::CheckerOnly : TTargets::NotInCheck, false)) return true;
     }

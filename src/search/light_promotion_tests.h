@@ -25,8 +25,9 @@ uint8_t FindSafeWhitePromotion(TChessboard& position);
 bool HasSafeWhitePromotionFrom(TChessboard& position, uint8_t pawn, bool backedCaptureOfChecker = false);
 // As FindSafeWhitePromotion, the new queen also giving check.
 uint8_t FindSafeCheckingWhitePromotion(TChessboard& position);
-// White in check by one piece: pawns close to a high black king may only
-// take the checker, the others promote as if White were not in check.
+// Past a check: while White is in check, pawns close to a high black king
+// may only take the checker; every other pawn promotes as if White were not
+// in check.
 bool FindSafeWhitePromotionPastCheck(TChessboard& position);
 
 } // namespace light_promotion

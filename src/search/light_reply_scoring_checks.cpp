@@ -39,10 +39,6 @@ uint8_t CountFlightsKingLifted(TChessboard& b) {
     return n;
 }
 
-// 9 x queens + 5 x rooks + 3 x minors, pawns not counted.
-int WhiteMaterialValue(const TChessboard& b) { return WhiteTotal(b) - b.m_aPieceCounts[PC_WP]; }
-int BlackMaterialValue(const TChessboard& b) { return BlackTotal(b) - b.m_aPieceCounts[PC_BP]; }
-
 // The first piece from `from` (excluded) toward `target` (excluded); 255 none.
 uint8_t FirstPieceBetween(const TChessboard& b, uint8_t from, uint8_t target) {
     const int sf = Sign(FileOf(target) - FileOf(from)), sr = Sign(RankOf(target) - RankOf(from));
@@ -200,7 +196,7 @@ void ScoreCapture(TReply& r) {
                 if (fewWhiteMen) r.a -= 11;
             } else if (pc[PC_BQ] != 0 || pc[PC_BR] != 0) {
                 r.b -= 2;
-                if (r.facts.m_bFullCutOff ? BlackTotal(child) - reply_services::BestImmediateGainValue(child) >
+                if (r.facts.m_bFullCutOff ? BlackTotal(child) - child.BestImmediateGainValue() >
                                                 WhiteTotal(child)
                                           : BlackTotal(child) - child.BestWhitePromotionValue() > WhiteTotal(child))
                     r.a -= 2;
@@ -211,7 +207,7 @@ void ScoreCapture(TReply& r) {
     bool ran = false, found = false;
     if ((node.m_shSearchFlags & 0x100) ||
         ((node.m_nSpecialHeuristics & (SH_ASSERTBLACKKINGSURROUNDED | SH_FINDFORCEDMATE)) && f.m_nBlackOfficers > 3 &&
-         BlackMaterialValue(node) > WhiteMaterialValue(node))) {
+         node.BlackMaterialValue() > node.WhiteMaterialValue())) {
         ran = true;
         found = FindSafeWhitePromotion(child) != 0;
         if (!found) r.a -= v;
@@ -250,7 +246,8 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
     f.m_nPromotablePawn = FindSafeWhitePromotion(node);
     f.m_nDiagonalSquare = kNoSquare;
     if (node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL)) {
-        const uint8_t g = stand_in::TrackedMainDiagonalSquare(node);
+        const uint8_t root = node.m_pContext->m_nMainDiagonalSquare;
+        const uint8_t g = root < 64 ? node.TrackSquareSinceRoot(root) : kNoSquare;
         if (g < 64 && AreOnDiagonal(g, node.BlackKingSquare())) f.m_nDiagonalSquare = g;
     }
     f.m_nLastPawnFile = 7;

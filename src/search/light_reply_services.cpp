@@ -41,26 +41,6 @@ template <typename Hit> bool DoesBlackPieceHit(const TChessboard& b, uint8_t squ
     return false;
 }
 
-// Can White take the black piece X on `x` at once?
-bool CanWhiteWin(TChessboard& b, uint8_t x) {
-    const int8_t f = int8_t(FileOf(x)), r = int8_t(RankOf(x));
-    const uint8_t wk = b.WhiteKingSquare();
-    const bool kingTakes = KingDistance(wk, x) == 1 && !b.IsSquareAttackedByBlackWithSquareEmptied(f, r, wk);
-    if (b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != x) return kingTakes;
-    if (kingTakes) return true;
-    uint8_t out[32];
-    if (b.FindUnpinnedWhiteAttackerExceptKing(f, r, out) != 0) return true;
-    // En passant of a pawn that has just made its double step.
-    if (b.m_aSquares[x] == BP && r == 4 && b.m_pParent && b.m_move.m_nTo == x && b.m_move.m_nFrom == x + 16) {
-        for (int side = -1; side <= 1; side += 2) {
-            if (!IsOnBoard(f + side, r) || b.m_aSquares[SquareOf(f + side, r)] != WP) continue;
-            TChessMove ep{SquareOf(f + side, r), uint8_t(x + 8), 0, 0};
-            if (!b.DoesWhiteMoveExposeOwnKing(ep)) return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 // ---- Short refutation probe ----
@@ -203,22 +183,6 @@ bool DoesLineHitUndefendedWhiteMinor(const TChessboard& b, uint8_t square) {
         }
     }
     return false;
-}
-
-// ---- White's best immediate gain ----
-
-uint8_t BestImmediateGainValue(TChessboard& b) {
-    if (light_promotion::FindSafeWhitePromotion(b) != 0) return 9;
-    struct TKind {
-        uint8_t a, b2, value;
-    };
-    static constexpr TKind kKinds[4] = {{BQ, BQ, 9}, {BR, BR, 5}, {BB, BN, 3}, {BP, BP, 1}};
-    for (const TKind& k : kKinds)
-        for (uint8_t s = 0; s < 64; ++s) {
-            const uint8_t c = b.m_aSquares[s];
-            if ((c == k.a || c == k.b2) && CanWhiteWin(b, s)) return k.value;
-        }
-    return 0;
 }
 
 } // namespace reply_services

@@ -24,10 +24,8 @@ namespace {
 // Stand-ins for predicates of the heuristics that are not built yet. Each
 // answers so that the rule calling it does not fire.
 namespace pending {
-// The watched figure's unblocking by a move and the figure's activity: no
-// extra penalty.
+// The watched figure's unblocking by a move: no extra penalty.
 inline uint8_t DoesMoveUnblockWatchedFigure(TChessboard&, uint8_t, uint8_t) { return 0; }
-inline bool TestBlackFigureActivity(TChessboard&, const TChessMove&) { return false; }
 } // namespace pending
 
 constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
@@ -260,6 +258,7 @@ struct TReply {
     uint8_t childFlights;
     int P = 0, S = 0;
     int watched = 0; // value of the watched-figure rule, negative when it punished the reply
+    bool centreScored = false; // the centre-distance rule scored the reply; king rules skip it
     int endCode = 0;
 };
 
@@ -594,7 +593,7 @@ void ScoreHeavyCaptureOfInstance(TReply& r, bool ffm) {
             return;
         }
     } else if (ffm && onlyHeavy) {
-        if (!CanWhitePromoteSafely(r.child)) {
+        if (!CanWhitePromoteSafely(r.child, false)) {
             r.P -= (k[PC_WP] != 0 || k[PC_WB] + k[PC_WN] > 1) ? 7 : 11;
             return;
         }
@@ -679,7 +678,7 @@ void ScoreCapture(TReply& r) {
         (r.node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
         ((r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) || ffm) && f.m_nBlackOfficers >= 4 &&
          Material(r.node, 0) - r.node.m_aPieceCounts[PC_WP] < Material(r.node, 1) - r.node.m_aPieceCounts[PC_BP]);
-    if (compensation && !CanWhitePromoteSafely(c)) {
+    if (compensation && !CanWhitePromoteSafely(c, !f.m_bInstanceRules)) {
         r.P -= cls;
         if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && Officers(c, 0) <= 3 &&
             KingDistance(r.node.BlackKingSquare(), r.to) <= 2)
@@ -750,6 +749,17 @@ void ScorePromotion(TReply& r) {
 
 // ---- Special heuristics ----
 
+// The square is on the watch list: the position's own entries when the
+// figures are followed, else the squares the set-up recorded.
+bool IsOnWatchList(const TChessboard& n, uint8_t square) {
+    const TSearchContext& context = *n.m_pContext;
+    const uint8_t count = std::min<uint8_t>(context.m_nWatchedFigureCount, 8);
+    const uint8_t* list = context.m_bWatchedFiguresInPosition ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
+    for (uint8_t i = 0; i < count; ++i)
+        if (list[i] == square) return true;
+    return false;
+}
+
 // Watched black figures: a reply that frees one of them, or moves it into
 // play, helps Black.
 void ScoreWatchedFigures(TReply& r) {
@@ -764,8 +774,12 @@ void ScoreWatchedFigures(TReply& r) {
         value = -weighted;
     }
     if (n.m_shPliesAtRoot - n.m_shPliesLeft < 9) value -= n.TestNonWatchedBlockedFigures(r.from, r.to);
-    value += c.IsWatchedFigureUnblocked(r.from, r.to) ? 1 : 0;
-    if (n.IsWatchedFigureSquare(r.from) && pending::TestBlackFigureActivity(c, r.move)) {
+    // The reduced instances move the reply position's entry along with the figure.
+    const bool unblocked = r.facts.m_bFullCutOff ? c.IsWatchedFigureUnblocked(r.from, r.to)
+                                                 : c.UpdateAndTestWatchedFigures(r.from, r.to);
+    value += unblocked ? 1 : 0;
+    if (IsOnWatchList(n, r.from) &&
+        c.TestBlackFigureActivity(uint32_t(r.move.m_nFrom) | uint32_t(r.move.m_nTo) << 8)) {
         value -= 2;
         if (r.captured && !c.IsSquareAttackedByWhite(F(r.to), R(r.to))) value -= 1;
     }
@@ -778,6 +792,16 @@ void ScoreWatchedFigures(TReply& r) {
     }
     r.watched = value;
     r.P += value;
+}
+
+// A white rook takes the new piece on the 1st rank and no black piece but
+// the king covers it.
+bool IsPromotionSweptByRook(const TChessboard& c, uint8_t to) {
+    uint8_t attackers[32], out[32];
+    const uint8_t n = c.ListUnpinnedWhiteAttackersExceptKing(F(to), 0, attackers);
+    bool rook = false;
+    for (uint8_t i = 0; i < n && !rook; ++i) rook = c.m_aSquares[attackers[i] & 0x3F] == WR;
+    return rook && c.FindBlackAttackerExceptKing(F(to), R(to), out) == 0;
 }
 
 void ScoreSpecialHeuristics(TReply& r) {
@@ -801,8 +825,10 @@ void ScoreSpecialHeuristics(TReply& r) {
         if (r.checks) r.P -= 12;
         if (r.captured && r.captured != PK_PAWN) r.P -= 20;
     }
+    // The instances with rules of their own count White's heavy pieces after the reply.
+    const uint8_t* heavyCounts = f.m_bInstanceRules ? c.m_aPieceCounts : n.m_aPieceCounts;
     if (n.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !f.m_bShallow14 &&
-        n.m_aPieceCounts[PC_WQ] + n.m_aPieceCounts[PC_WR] == 0 && !(n.m_shStateFlags & STF_WRONG_BISHOP)) {
+        heavyCounts[PC_WQ] + heavyCounts[PC_WR] == 0 && !(n.m_shStateFlags & STF_WRONG_BISHOP)) {
         const int t = c.BlackKingDistanceToCentreNoCapture();
         int q = int(f.m_nCentreDistance) - t;
         if (q > 0 && r.piece != PK_KING) {
@@ -830,18 +856,22 @@ void ScoreSpecialHeuristics(TReply& r) {
             }
         }
         r.P -= (n.m_shSearchFlags & kFlagHeavyPenalties) ? 2 * q : q;
+        r.centreScored = q != 0 || f.m_nCentreDistance != 6 || t != 6;
     }
     if (n.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) {
         if (r.piece == PK_PAWN && !r.checks && !r.captured) {
             if (std::abs(int(r.to) - int(r.from)) == 16) r.P += 7;
             else if (RankOf(r.to) > 0) r.P += 5;
+            else if (IsPromotionSweptByRook(c, r.to)) r.P += 5;
             else {
                 r.P -= 1;
                 if (r.move.PromotionKind() == PK_QUEEN) r.P -= 1;
             }
         } else if (r.piece != PK_KING && r.piece != PK_PAWN) {
+            // The instances with rules of their own look along the line in the node.
+            const TChessboard& line = f.m_bInstanceRules ? n : c;
             const uint8_t bk = c.BlackKingSquare();
-            if (AreOnFileOrRank(r.to, bk) && c.IsLineBetweenEmpty(r.to, bk)) r.P += 3;
+            if (AreOnFileOrRank(r.to, bk) && line.IsLineBetweenEmpty(r.to, bk)) r.P += 3;
         }
     }
 }
@@ -1139,6 +1169,7 @@ void ScoreKingMove(TReply& r) {
     TChessboard& c = r.child;
     TNodeFacts& f = r.facts;
     ++f.m_nKingReplies;
+    if (r.centreScored) return;
     const uint8_t k0 = r.from, k1 = r.to;
     if (n.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !n.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
         if (EdgeDistance(k0) < EdgeDistance(k1))
@@ -1240,6 +1271,26 @@ void ScorePawnLeavingQueenUnsaved(TReply& r) {
     }
 }
 
+// The instances with rules of their own ask it only on the 2nd rank with an
+// empty queening square, and the other way round: a pawn that stays there
+// safely while a guard of its queening square is itself covered.
+void ScoreSafePawnBeforeQueening(TReply& r) {
+    TChessboard& c = r.child;
+    if (!r.node.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) || r.facts.m_bShallow14) return;
+    const int8_t tf = F(r.to), tr = R(r.to);
+    if (IsBlackEnPrise(c, r.to)) return;
+    if (!c.IsSquareAttackedByBlack(tf, tr) && c.CanWhiteQueenReachCheckLine(tf, tr)) return;
+    uint8_t guards[32];
+    const uint8_t count = c.ListBlackAttackersExceptKing(tf, 0, guards);
+    for (uint8_t i = 0; i < count && i < 32; ++i) {
+        const uint8_t g = guards[i] & 0x3F; // the list marks pinned and x-ray entries
+        if (c.IsSquareAttackedByBlack(F(g), R(g))) {
+            r.P -= 7;
+            return;
+        }
+    }
+}
+
 void ScorePawnMove(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
@@ -1293,9 +1344,10 @@ void ScorePawnMove(TReply& r) {
                         }
                     }
                 }
+                if (f.m_bInstanceRules) ScoreSafePawnBeforeQueening(r);
             }
         }
-        if (saveStep) ScorePawnLeavingQueenUnsaved(r);
+        if (saveStep && !f.m_bInstanceRules) ScorePawnLeavingQueenUnsaved(r);
     }
     const uint8_t bk = n.BlackKingSquare();
     if (KingDistance(r.from, bk) == 1 && KingDistance(r.to, bk) > 1 &&
@@ -1542,8 +1594,10 @@ void ScorePromotableWhitePawn(TReply& r) {
     TNodeFacts& f = r.facts;
     if (!f.m_bHasPromotableWhitePawn) {
         if (f.m_bShallow) return;
-        const bool safe = CanWhitePromoteSafely(c);
-        if (safe) r.P += r.node.m_aPieceCounts[PC_WQ] == 0 ? 2 : 1;
+        const bool safe = CanWhitePromoteSafely(c, !f.m_bInstanceRules);
+        // The instances with rules of their own count White's queens after the reply.
+        const uint8_t queens = (f.m_bInstanceRules ? c : r.node).m_aPieceCounts[PC_WQ];
+        if (safe) r.P += queens == 0 ? 2 : 1;
         if (safe && f.m_bInstanceRules) return;
         // A checker White can win costs Black the tempo that would stop the
         // pawn; the instances look past the check.
@@ -1553,7 +1607,7 @@ void ScorePromotableWhitePawn(TReply& r) {
             r.P += 1;
         return;
     }
-    if (CanWhitePromoteSafely(c)) return;
+    if (CanWhitePromoteSafely(c, !f.m_bInstanceRules)) return;
     const uint8_t w = f.m_nPromotableWhitePawn, checker = c.m_nWhiteChecker;
     // The promotion is still held when White answers the check and a pawn
     // then goes through.
@@ -1587,12 +1641,11 @@ uint8_t FindWhiteQueen(const TChessboard& b) {
 }
 
 // A pawn makes up for the trapped queen. The instances with rules of their
-// own lift the pawn and want the promotion square empty, as the light
-// ordering does.
+// own have a sixth-rank rule of their own and no backed capture of a checker.
 bool HasQueenCompensation(TChessboard& c, bool instanceRules) {
     return forced_promotion::CanWhiteToMoveForcePromotion(
-        c, CanWhitePromoteSafely(c),
-        instanceRules ? forced_promotion::kLightOrderingRule : forced_promotion::kFullOrderingRule);
+        c, CanWhitePromoteSafely(c, !instanceRules),
+        instanceRules ? forced_promotion::kQueenCompensationRule : forced_promotion::kFullOrderingRule);
 }
 
 // The white queen on `q` takes the piece on `to` without leaving a pin line
@@ -1652,11 +1705,13 @@ void ScoreLoneWhiteQueen(TReply& r) {
                                  KingDistance(r.from, r.to) < KingDistance(r.from, q);
             if (!already || between) r.S -= heavy ? 4 : 2;
             else if (r.captured) r.S -= heavy ? 2 : 1;
+            else applied = false; // an old attack without a capture costs nothing, nor does its check
         } else if (slider) {
             if (CanQueenTake(c, q, r.to) || c.FindCheapestWhiteCapturer(F(r.to), R(r.to), q) != kNoSquare)
                 applied = false;
             else if (!exposed) r.S -= heavy ? 4 : 2;
             else if (r.captured) r.S -= heavy ? 2 : 1;
+            else applied = false;
         } else {
             // The instances let only the king take a knight that uncovered a check.
             const bool onlyKing = f.m_bInstanceRules && c.m_nWhiteChecker != kNoSquare && c.m_nWhiteChecker != r.to;
@@ -1849,13 +1904,13 @@ void ScoreDefenceRoot(TReply& r) {
 
 } // namespace
 
-bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square) {
-    return light_promotion::HasSafeWhitePromotionFrom(position, square, true);
+bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square, bool backedCaptureOfChecker) {
+    return light_promotion::HasSafeWhitePromotionFrom(position, square, backedCaptureOfChecker);
 }
 
-bool CanWhitePromoteSafely(TChessboard& position) {
+bool CanWhitePromoteSafely(TChessboard& position, bool backedCaptureOfChecker) {
     for (int f = 0; f < 8; ++f)
-        if (CanWhitePawnPromoteSafely(position, SquareOf(f, 6))) return true;
+        if (CanWhitePawnPromoteSafely(position, SquareOf(f, 6), backedCaptureOfChecker)) return true;
     return false;
 }
 

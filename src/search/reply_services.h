@@ -36,8 +36,5 @@ bool DoesBlackPieceHitWhiteNearBlackKing(const TChessboard& position, uint8_t sq
 // white bishop or knight.
 bool DoesLineHitUndefendedWhiteMinor(const TChessboard& position, uint8_t square);
 
-// White to move: value of the best thing White wins at once (9 for a safe
-// promotion, else the most valuable black piece that can be taken), 0 none.
-uint8_t BestImmediateGainValue(TChessboard& position);
 
 } // namespace reply_services

@@ -175,12 +175,9 @@ uint8_t TChessboard::FindSingleWhiteOfficer() const {
     return m_aPieceCounts[PC_WB] ? SquareOfWhitePiece(*this, WPS_BISHOP1, WB) : SquareOfWhitePiece(*this, WPS_KNIGHT1, WN);
 }
 
+// With Black to move the capture test also weighs Black's check and en passant.
 bool TChessboard::IsWhitePieceLost(uint8_t square) {
     if (square >= 64) return false;
-    const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
-    uint8_t taker;
-    const bool takeable = (KingDistance(square, BlackKingSquare()) == 1 && !IsSquareAttackedByWhite(f, r)) ||
-                          FindUnpinnedBlackAttackerExceptKing(f, r, &taker);
-    if (!takeable) return false;
+    if (!CanBlackCaptureOnSquare(int8_t(FileOf(square)), int8_t(RankOf(square)))) return false;
     return !HasSafeCheckWithPiece(square) && !CanWhitePieceTakeBlackOfficer(square);
 }

@@ -85,6 +85,11 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_nPinningQueenSquare = -1;
     m_bFigureUnblockFallback = 0;
     m_bApplyDLFUDynamically = 0;
+    // Decisions one relaxation step leaves to the next belong to one solve.
+    m_bDLFUAppliedDynamically = 0;
+    m_bRestoreDLFU = 0;
+    m_bSwapDLFUAndKeyWhiteFigure = 0;
+    m_bEdgeToSurroundedPending = 0;
     m_bKeyWhiteFigureRelaxed = 0;
     m_bStrictKingOnEdge = 1;
     m_bEdgeFlightsOnce = 0;
@@ -93,6 +98,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_nMainDiagonalSquare = kNoSquare;
     m_seaSnakeParams = {kNoSquare, kNoSquare};
     m_shSaveQueenRookMarker = 0;
+    m_bSaveQueenRookCheck = 1;
     m_shBlockBlackPawnsPly = 0xFFFF;
     m_nKeyWhiteFigureSquare = kNoSquare;
     m_bKeyFigureOnLines = 0;

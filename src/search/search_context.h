@@ -204,6 +204,8 @@ struct TSearchThreadData {
     uint8_t m_nReplyOrderingNesting;
     const TChessboard* m_pReplyOrderingOuterBoard;
     uint8_t m_bPromotionRecaptured;
+    // Root measurement of the start analysis: White can force a promotion.
+    uint8_t m_bWhiteCanForcePromotion;
 
     // Worker hand-off: mode 0 ordinary; 1 or 2 the next white node takes its
     // candidates from m_pWorkerList; 3 from the shared list. Borrowed lists.
@@ -248,6 +250,12 @@ struct TSearchThreadData {
         int8_t m_nKingNearCornerLimit;
         int8_t m_nNearCornerLimit;
     };
+    // Further parameters set by the start-position analysis and kept by the
+    // heuristic settings record.
+    uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change
+    uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
+    uint8_t m_bFFMAddCapturesNearKing;   // FindForcedMate adds captures near the black king
+    uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
 
     // ---- Root drivers (solver/) ----
     uint8_t m_nThreadsAllowed;    // threads this context may use below it
@@ -324,6 +332,31 @@ struct TSearchThreadData {
     // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----
     // Last ply bound chosen by the probe; the full reply ordering reads it.
     uint16_t m_shShortProbeBound;
+
+    // ---- Relaxation of the special heuristics (heuristics/heuristic_relaxation.cpp) ----
+    // Decisions one relaxation step hands to the next, the inputs the
+    // start-position analysis leaves for it, and the FindForcedMate cycle.
+    uint8_t m_bRestoreDLFU;                // the next step switches SH_DONTLETFIGUREUNBLOCK on again
+    uint8_t m_bSwapDLFUAndKeyWhiteFigure;  // the next step exchanges it with SH_KEYWHITEFIGURE
+    uint8_t m_bDLFUAppliedDynamically;     // the search has applied SH_DONTLETFIGUREUNBLOCK itself
+    uint8_t m_bEdgeToSurroundedPending;    // the next edge relaxation gives SH_ASSERTBLACKKINGSURROUNDED
+    uint8_t m_bDontLetKingMoveToSurrounded; // the strict edge rule may go straight to the surround rule
+    uint8_t m_bPromotedQueenRuleRelaxable;
+    uint8_t m_bQueenChecksRuleRelaxable;
+    uint8_t m_nInitialMobileBlackPieces;   // mobile black pieces of the start position
+    uint8_t m_bBlockedListFromSecondPass;  // blocked-figure analysis results
+    uint8_t m_nUnblockedBlackOfficers;
+    uint8_t m_aReleasableRookSquares[23];  // watched rooks the relaxation may release
+    uint8_t m_nReleasableRookCount;
+    uint8_t m_nSavedWatchedFigureCount;    // the count before the relaxation first shrank the list
+    uint8_t m_nWatchedMinorFigureCount;
+    TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
+    uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
+    union { // steps the relaxation may raise the kind above the start kind
+        uint8_t m_nFFMRelaxSteps;
+        uint8_t m_nFFMRelaxTimes;
+    };
+    uint8_t m_nFFMFirstCycleSteps;
 
     // Start values of a fresh thread.
     void InitThreadData();

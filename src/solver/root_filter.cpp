@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "heuristics/special_heuristic_names.h"
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
 #include "precalc/global_register.h"

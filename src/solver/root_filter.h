@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "heuristics/special_heuristic_names.h"
 #include "problem/chess_problem.h"
 
 // One-shot request to ask for the heuristics at the next root-move filter.
@@ -59,8 +60,6 @@ int GetAnswerCountFromMap(const TChessMove& move, const TAnswerCountMap& map);
 uint8_t MergeSeaSnakeCandidates(TChessboard& position, TChessMove* candidates, uint8_t candidateCount,
                                 const TChessMove* given, uint8_t givenCount, const TAnswerCountMap* pKeyMap);
 
-// Text of the active special heuristics: names joined by ", ".
-void SpecialHeuristicsToText(std::string& out, const TChessboard& position, int flags);
 
 // Parts of the filter, exposed for its tests.
 namespace root_filter {

@@ -205,7 +205,9 @@ TEST(HeuristicRelaxation, CountingLeavesPositionProblemAndContextAsTheyWere) {
                     sizeof(TSearchThreadData));
 
         const TChessboard::TRelaxationCount count = tp->CountPossibleHeuristicRelaxations(stop);
-        EXPECT_EQ(count.m_nSteps, 0); // the relaxation step itself relaxes nothing yet
+        // FindForcedMate goes (no cycle steps allowed); the step that drops
+        // the ext-edge rule empties the set and is not counted.
+        EXPECT_EQ(count.m_nSteps, 1);
         EXPECT_EQ(count.m_nMarkedSteps, 0);
 
         EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&*tp), static_cast<const void*>(&positionBefore),

@@ -11,6 +11,7 @@
 #include "gui/progress_panel.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
+#include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
 #include "support/problem_solving.h"
@@ -298,4 +299,26 @@ TEST_F(PaintStateTest, TheProgressPanelKeepsItsFontInPositionSettingAndPlay) {
     std::lock_guard lock(g_progressPanelData.m_statusLock);
     g_progressPanelData.m_bPlainTextMode = false;
     g_progressPanelData.m_sPlainText.clear();
+}
+
+TEST_F(PaintStateTest, TitleIsGreenForKnownCompositionsWhenMarkingIsOn) {
+    const uint8_t saved = UsePredefinedIndications.load();
+    auto greenInTitle = [](TMainWindow& window) {
+        const QImage shot = RenderWindow(window);
+        const int originY = window.PaintOriginY();
+        int green = 0;
+        for (int y = originY; y < originY + 30; ++y)
+            for (int x = 31; x < 120; ++x) green += QColor(shot.pixel(x, y)) == QColor(0, 128, 0);
+        return green;
+    };
+    TMainWindow window;
+    UsePredefinedIndications = 2;
+    EXPECT_EQ(greenInTitle(window), 0); // the rook mate is no known composition
+
+    WindowState().m_collection.m_problems[1] = testing_support::MakeProblem("6Q1/8/8/5r2/2p5/4K3/7p/7k", 7);
+    SetCurrentProblemByNumber(1);
+    EXPECT_GT(greenInTitle(window), 0);
+    UsePredefinedIndications = 1; // use the tables without marking
+    EXPECT_EQ(greenInTitle(window), 0);
+    UsePredefinedIndications = saved;
 }

@@ -239,11 +239,13 @@ TEST_F(SolvingWindowTest, TheDoubtfulTestNamesTheHeuristicsAndItsVerdict) {
     m_pWindow->OnCommand(695);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("IsMateDoubtful"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral(" No"));
+    // No rule: only the mode remarks of the pass.
+    EXPECT_EQ(boxes[0].text, QStringLiteral(" QuickMode (CannotApplyDLFUDynamically) No"));
 
     TChessboard position = *ProblemOf(7).m_pStartPosition;
     position.m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    EXPECT_EQ(DoubtfulTestText(position).rfind(std::string(GetSpecialHeuristicName(SH_KEEPKINGONTHEEDGE)) + " ", 0), 0u);
+    // A fresh context keeps the king on the edge in the strict form.
+    EXPECT_EQ(DoubtfulTestText(position).rfind("SH_DONTLETKINGMOVE,  QuickMode (CannotApplyDLFUDynamically) ", 0), 0u);
     EXPECT_EQ(ProblemOf(7).m_pStartPosition->m_nSpecialHeuristics, 0u) << "the shown position is left alone";
 
     // Not while the problem is being solved: the test would share its stacks.

@@ -70,24 +70,28 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
     using namespace forced_promotion;
     const struct {
         const char* fen;
-        bool forced, light, full, root;
+        bool forced, light, full, root, queen;
     } cases[] = {
         // f7 blocked by a black pawn, f7 and f8 covered with the pawn lifted:
         // only the forced-promotion test asks for an empty path.
-        {"6k1/5p2/5PN1/8/8/8/8/4KR2", false, true, false, true},
+        {"6k1/5p2/5PN1/8/8/8/8/4KR2", false, true, false, true, true},
         // The f1 rook covers f7 and f8 only through the lifted pawn.
-        {"6k1/8/5P2/8/8/8/8/4KR2", true, true, false, true},
+        {"6k1/8/5P2/8/8/8/8/4KR2", true, true, false, true, true},
         // King beside, f8 uncovered, but fxe7 reaches e8 unopposed: the
         // root filter does not try the step once the king stands beside.
-        {"6k1/4n3/5P2/6N1/8/8/8/K7", true, true, true, false},
+        {"6k1/4n3/5P2/6N1/8/8/8/K7", true, true, true, false, true},
         // b8 taken by a black bishop: b7 counts only where the promotion square
         // need not be empty.
-        {"1b5k/8/1P6/8/8/8/8/7K", false, false, true, false},
+        {"1b5k/8/1P6/8/8/8/8/7K", false, false, true, false, false},
+        // The a6 pawn is stuck, c7 (beside the king) is no 6th-rank pawn; h6 goes
+        // through, found by every caller past the pawns before it.
+        {"3k4/p1P5/P6P/8/8/8/8/7K", true, true, true, true, true},
     };
-    const TSixthRankRule* rules[] = {&kForcedPromotionRule, &kLightOrderingRule, &kFullOrderingRule, &kRootFilterRule};
+    const TSixthRankRule* rules[] = {&kForcedPromotionRule, &kLightOrderingRule, &kFullOrderingRule, &kRootFilterRule,
+                                     &kQueenCompensationRule};
     for (const auto& c : cases) {
-        const bool expected[] = {c.forced, c.light, c.full, c.root};
-        for (int i = 0; i < 4; ++i) {
+        const bool expected[] = {c.forced, c.light, c.full, c.root, c.queen};
+        for (int i = 0; i < 5; ++i) {
             TestPosition tp(c.fen, 3);
             const TChessboard before = *tp;
             EXPECT_EQ(HasSixthRankPawnThrough(*tp, *rules[i]), expected[i]) << c.fen << " rule " << i;
@@ -103,6 +107,46 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
     TestPosition quiet("6k1/8/8/8/8/8/8/K7", 3);
     EXPECT_TRUE(CanWhiteToMoveForcePromotion(*quiet, true, kLightOrderingRule));
     EXPECT_FALSE(CanWhiteToMoveForcePromotion(*quiet, false, kLightOrderingRule));
+}
+
+TEST(ForcedPromotion, SecondFormLetsBlackKeepAMove) {
+    // e6-e7 leaves e8 unguarded and out of Black's reach, but Black can still
+    // check with the knight (Nc2+): only the second form counts the step.
+    TestPosition tp("k7/8/4P3/8/8/4n3/8/K7", 3);
+    const TChessboard before = *tp;
+    EXPECT_FALSE(tp->CanWhiteForcePromotion());
+    EXPECT_TRUE(tp->CanWhiteForcePromotion(2));
+    EXPECT_TRUE(SameBytes(before, *tp));
+    // Without the knight both forms agree.
+    TestPosition bare("k7/8/4P3/8/8/8/8/K7", 3);
+    EXPECT_TRUE(bare->CanWhiteForcePromotion());
+    EXPECT_TRUE(bare->CanWhiteForcePromotion(2));
+}
+
+TEST(BlackPromotionGain, Cases) {
+    const struct {
+        const char* fen;
+        int gain;
+    } cases[] = {
+        // bxa1 wins the rook (8 + 5); bxc1 would be retaken by the rook.
+        {"8/8/8/8/8/7k/1p6/R1N4K", 13},
+        // The push alone.
+        {"8/8/8/8/8/7k/1p6/7K", 8},
+        // b1 guarded by the rook on the first rank: nothing.
+        {"8/8/8/8/8/7k/1p6/4R2K", 0},
+        // Taking the queen on c1.
+        {"8/8/8/8/8/7k/1p6/2Q4K", 17},
+        // The pawn is pinned on the file: no promotion at all.
+        {"8/1k6/8/8/8/8/1p6/1R5K", 0},
+        // No black pawn on the 2nd rank.
+        {"8/8/8/8/8/1p5k/8/7K", 0},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 2);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->GetBestBlackPromotionGain(), c.gain) << c.fen;
+        EXPECT_TRUE(SameBytes(before, *tp)) << c.fen;
+    }
 }
 
 TEST(ForcedPromotion, StalemateRowHasNoBlackMove) {

@@ -392,18 +392,23 @@ TEST(ChessProblemBookkeeping, KeptHeuristicSettingsPreferTheStartPosition) {
     a.m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     b.m_aSquares[1] = WK;
     b.m_nSpecialHeuristics = 0;
-    TChessboard target{};
+    TChessboard& target = *p.m_pStartPosition;
     EXPECT_FALSE(p.ApplyKeptHeuristicSettings(target));
 
     p.m_bReachedPosition = 1;
-    p.SaveHeuristicSettings(b); // rank -1
-    EXPECT_EQ(p.m_keptHeuristicSettings.m_nRank, -1);
+    p.SaveHeuristicSettings(b); // source 255, below 1 as a signed byte
+    EXPECT_EQ(p.m_keptHeuristicSettings.m_nSource, 255);
     p.m_bReachedPosition = 0;
-    p.SaveHeuristicSettings(a); // rank 1 replaces it
-    EXPECT_EQ(p.m_keptHeuristicSettings.m_nRank, 1);
+    p.SaveHeuristicSettings(a); // source 1 replaces it
+    EXPECT_EQ(p.m_keptHeuristicSettings.m_nSource, 1);
     p.m_bReachedPosition = 1;
-    p.SaveHeuristicSettings(b); // a lower rank never replaces
+    p.SaveHeuristicSettings(b); // a lower source never replaces
     EXPECT_EQ(p.m_keptHeuristicSettings.m_aSquares[0], WK);
+
+    // Taken on another start position: refused, and not reported as applied.
+    EXPECT_FALSE(p.ApplyKeptHeuristicSettings(target));
+    EXPECT_EQ(target.m_nSpecialHeuristics, 0u);
+    std::memcpy(target.m_aSquares, a.m_aSquares, 64);
     ASSERT_TRUE(p.ApplyKeptHeuristicSettings(target));
     EXPECT_EQ(target.m_nSpecialHeuristics, SH_KEEPKINGONTHEEDGE);
 }
@@ -485,20 +490,3 @@ TEST(WorkerPosition, SplitBitsIntoSet) {
     EXPECT_EQ(bits.size(), 32u);
 }
 
-TEST(ChessProblemPreparation, PredefinedPositionHint) {
-    TChessProblem p;
-    EXPECT_FALSE(p.HasPredefinedData());
-    EXPECT_EQ(p.ApplyPredefinedSortIndications(), 0u);
-    EXPECT_TRUE(p.m_activeSortIndications.m_indicationsByMoveNumber.empty());
-
-    testing_support::FillSquares(*p.m_pStartPosition, "8/8/8/8/3p1p2/6pB/4NpPb/3K1k1n");
-    ASSERT_TRUE(p.m_pStartPosition->TrySetUpFromSquares(true));
-    EXPECT_TRUE(p.HasPredefinedData());
-    EXPECT_EQ(p.ApplyPredefinedSortIndications(), 0u); // a hint is no variant
-    const auto* items = p.FindMoveIndications(0);
-    ASSERT_NE(items, nullptr);
-    ASSERT_EQ(items->size(), 1u);
-    EXPECT_EQ((*items)[0].m_nFrom, Sq("e2"));
-    EXPECT_EQ((*items)[0].m_nTo, Sq("d4"));
-    EXPECT_EQ((*items)[0].m_sPositionText, "8/8/8/8/3p1p2/6pB/4NpPb/3K1k1n");
-}

@@ -133,12 +133,12 @@ TEST(LightReplyServices, CaptureAndGainTests) {
     for (const auto& c : gains) {
         SCOPED_TRACE(c.fen);
         TestPosition pos(c.fen, 9);
-        EXPECT_EQ(BestImmediateGainValue(*pos), c.gain);
+        EXPECT_EQ(pos->BestImmediateGainValue(), c.gain);
     }
     // En passant after the double step d7-d5.
     TestPosition ep("7k/8/8/3pP3/8/8/8/6K1", 9);
     ep.SetLastMove("d7", "d5");
-    EXPECT_EQ(BestImmediateGainValue(*ep), 1);
+    EXPECT_EQ(ep->BestImmediateGainValue(), 1);
     // Black takes the white pawn that has just passed its pawn.
     TestPosition bep("7k/8/8/8/3Pp3/8/8/6K1", 8);
     bep.SetLastMove("d2", "d4");

@@ -108,12 +108,28 @@ const TInstanceCase kInstanceCases[] = {
     // on h3 does not reach e1.
     {"winnable checker frees the promotion", "4r3/1P6/8/7k/8/3N4/8/6K1", 14, "e8", "e1", 0, -4},
     {"checker out of reach frees the promotion", "4r3/1P6/8/7k/8/7N/8/6K1", 14, "e8", "e1", 0, 0},
-    // Bb4+ hits the queen, which the e8 rook pins: she cannot take the
-    // checker. The plain instance does not ask about the pin (no charge);
-    // the others find her without a move (P -= 2, and 1 more with one
-    // officer). The twin's queen is free and takes the bishop.
-    {"checker hits the pinned queen", "4r2k/4Q3/8/8/8/b7/6PP/4K3", 14, "a3", "b4", 0, 12},
-    {"checker hits the free queen", "3r3k/4Q3/8/8/8/b7/6PP/4K3", 14, "a3", "b4", 0, 0},
+    // Nc8+ checks; the h8 rook guards c8. The plain instance lets d7 back
+    // b7's capture of the checker (a safe promotion, P += 2 without a queen);
+    // the others do not. The twin has no backing pawn.
+    {"checker taken by a backed pawn", "7r/nP1P4/3K4/8/7k/8/8/8", 10, "a7", "c8", 0, 8},
+    {"checker taken by an unbacked pawn", "7r/nP6/3K4/8/7k/8/8/8", 10, "a7", "c8", 0, 0},
+    // Rxh1 takes White's queen and leaves b8 free: a safe promotion. The
+    // plain instance counts the node's queen (P += 1), the others the reply
+    // position's (none: P += 2). The twin keeps a second queen.
+    {"queen taken, promotion freed", "7r/1P6/8/4k3/8/K7/8/7Q", 10, "h8", "h1", 0, -4},
+    {"one of two queens taken, promotion freed", "7r/1P6/8/4k3/8/K7/Q7/7Q", 10, "h8", "h1", 0, 0},
+    // Under the queen-saving heuristic c2 stands safe (the king covers it)
+    // while the h1 rook, covered by the f3 bishop, guards c1: the others
+    // charge P -= 7; the plain instance asks only about a pawn left en prise.
+    // The twin's rook is not covered.
+    {"safe pawn before a covered guard", "6QK/8/8/8/8/2pk1b2/8/7r", 14, "c3", "c2", 0, 28, SH_SAVEQUEEN_ROOK},
+    {"safe pawn before an uncovered guard", "6QK/8/8/8/8/2pk4/8/7r", 14, "c3", "c2", 0, 0, SH_SAVEQUEEN_ROOK},
+    // Bxb4+ opens a new attack on the queen, which the e8 rook pins: she
+    // cannot take the checker. The plain instance does not ask about the pin
+    // (no charge); the others find her without a move (P -= 2, and 1 more
+    // with one officer). The twin's queen is free and takes the bishop.
+    {"checker hits the pinned queen", "4r2k/4Q3/8/8/1P6/b7/6PP/4K3", 14, "a3", "b4", 0, 12},
+    {"checker hits the free queen", "3r3k/4Q3/8/8/1P6/b7/6PP/4K3", 14, "a3", "b4", 0, 0},
     // Nc6 hits the queen and uncovers the rook's check. The plain instance
     // lets the a4 bishop take the knight (no charge); the others let only
     // the king take it: the attack costs S -= 2 and the check, which leaves

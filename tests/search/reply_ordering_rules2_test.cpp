@@ -99,6 +99,14 @@ const TTwinCase kTwinCases[] = {
     // d6 does, so she has no safe move (P -= 2, and 1 more for White's one
     // officer). In the twin the knight stands on a6.
     {"lone queen, check without a safe queen move", "k3r3/8/3n4/7Q/4b3/8/3n4/4K3", 14, "k3r3/8/n7/7Q/4b3/8/3n4/4K3", 14, "e4", "f3", -21, -12},
+    // The rook already hit the lone queen down the a-file: Ra4+ is no new
+    // attack and takes nothing, so neither the attack nor its check costs
+    // anything. The twin's queen on b1 is not attacked at all.
+    {"old attack on the lone queen with check", "r5k1/8/8/8/7K/8/8/Q7", 2, "r5k1/8/8/8/7K/8/8/1Q6", 2, "a8", "a4", -7, 0},
+    // In a deeper node Rd1 keeps hitting the queen Black could already take
+    // and captures nothing: no charge, so her being shut in on h1 (the twin's
+    // h-file is open) costs nothing either.
+    {"old attack on the shut-in queen", "3k4/8/8/8/K7/5b2/6PP/2r4Q", 10, "3k4/8/8/8/K7/5b2/6P1/2r4Q", 10, "c1", "d1", -3, 0},
 };
 
 class ReplyTwinTest : public ::testing::TestWithParam<TTwinCase> {};
@@ -468,6 +476,17 @@ TEST(ReplyOrderingPawnMoves, DoubleStepWithoutPawnPlay) {
         }
         EXPECT_EQ(score[0] - score[1], c.share);
     }
+}
+
+// Past a check, a pawn near a high black king may only take the checker;
+// without a check it is judged as usual.
+TEST(ReplyScoringPromotion, PastTheCheck) {
+    TestPosition checked("8/4P3/3k4/8/8/8/8/K6r", 9); // e8 free, White in check
+    EXPECT_FALSE(light_promotion::FindSafeWhitePromotionPastCheck(*checked));
+    TestPosition quiet("8/4P3/3k4/8/8/8/8/K7", 9);
+    EXPECT_TRUE(light_promotion::FindSafeWhitePromotionPastCheck(*quiet));
+    TestPosition far("8/4P3/8/8/k7/8/8/K6r", 9); // the king below the 6th rank
+    EXPECT_TRUE(light_promotion::FindSafeWhitePromotionPastCheck(*far));
 }
 
 } // namespace

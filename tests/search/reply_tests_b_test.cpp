@@ -277,6 +277,12 @@ TEST(ReplyTestsForks, IsWhitePieceLost) {
         TestPosition p(c.fen, kPlies);
         EXPECT_EQ(p->IsWhitePieceLost(c.square), c.expected) << c.fen;
     }
+    // Black to move: in check from the f7 knight only the king may take, so
+    // the c5 pawn does not win the d4 rook; without the check it does.
+    TestPosition checked("4r2k/5Npp/8/2p5/3R4/8/8/K7", kPlies + 1);
+    EXPECT_FALSE(checked->IsWhitePieceLost(Sq("d4")));
+    TestPosition free("4r2k/6pp/8/2p5/3R4/8/8/K7", kPlies + 1);
+    EXPECT_TRUE(free->IsWhitePieceLost(Sq("d4")));
 }
 
 TEST(ReplyTestsMaterial, IsLastMovedPieceEnPrise) {

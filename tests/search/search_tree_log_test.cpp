@@ -78,8 +78,8 @@ TEST(SearchTreeLog, LinesFollowTheFormats) {
     }
     for (uint8_t code : {2, 3, 254}) key->LogSearchTreeResult(code);
 
-    std::string heuristics;
-    SpecialHeuristicsToText(heuristics, *key, 1);
+    // The set as it stood when the key line was written (pass 1, quick mode).
+    const std::string heuristics = "SH_SWEEPINGWHITEROOK,  QuickMode (CannotApplyDLFUDynamically)";
     const std::string keyId = IdOf("7k/8/8/8/8/R7/8/4K3"), replyId = IdOf("6k1/8/8/8/8/R7/8/4K3");
     const std::vector<std::string> expected = {
         kSeparator,

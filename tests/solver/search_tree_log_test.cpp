@@ -109,7 +109,7 @@ TEST(SearchTreeLogSolve, TinyTwoMoverGivesTheWholeLogOfTheParts) {
     const std::string pawnKey = IdOf("7k/7P/6PK/8/5p2/8/8/8");
     const std::string kingH5 = IdOf("7k/7P/8/6PK/5p2/8/8/8");
     const std::string kingG6 = IdOf("7k/7P/6K1/6P1/5p2/8/8/8");
-    const std::string firstPass = " Pass 1a Heur=0 HeurParams=0 ";
+    const std::string firstPass = " Pass 1a Heur=0 HeurParams=0  QuickMode (CannotApplyDLFUDynamically)";
     const std::vector<std::string> expected = {
         std::string(52, '-'),
         "\t1.g5-g6 " + pawnKey + " Pass 0",

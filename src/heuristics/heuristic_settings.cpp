@@ -1,0 +1,145 @@
+#include "heuristics/heuristic_settings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+
+namespace {
+constexpr uint8_t kWatchedListSize = 8;
+} // namespace
+
+// The search context names several of these fields differently; the record
+// keeps the names the heuristics dialog shows.
+void THeuristicSettings::ReadFrom(const TChessboard& position, bool bFlag) {
+    m_nSource = bFlag ? 255 : 1;
+    std::memcpy(m_aSquares, position.m_aSquares, 64);
+    m_nSpecialHeuristics = position.m_nSpecialHeuristics;
+    m_nHeuristicStateWord = position.m_nHeuristicStateWord;
+
+    if (const TSearchContext* c = position.m_pContext) {
+        m_bDontLetKingMove = c->m_bDontLetKingMove;
+        m_bDontLetKingMoveExceptions = c->m_bDontLetKingMoveExceptions;
+        m_bAssertBKSStrict = c->m_bAssertBKSStrict;
+        m_nNearCornerLimit = c->m_nNearCornerLimit;
+        // The lists hold 8 entries whatever the count says.
+        m_nWatchedFigureCount = std::min(c->m_nWatchedFigureCount, kWatchedListSize);
+        for (uint8_t i = 0; i < kWatchedListSize; ++i) {
+            const bool listed = i < m_nWatchedFigureCount;
+            m_aWatchedFigureSquares[i] = listed ? c->m_aWatchedFigureSquares[i] : 255;
+            m_aWatchedFigureRootSquares[i] = listed ? c->m_aWatchedFigureRootSquares[i] : 255;
+        }
+        m_bWatchBlackPawns = c->m_bWatchedBlackPawns;
+        m_bWatchedListFromRoot = c->m_bWatchSetAtRoot;
+        m_nKeyWhiteFigureSquare = c->m_nKeyWhiteFigureSquare;
+        m_shDeferCheckMoves = c->m_shEdgeRelaxDeferMoves;
+        m_shDeferCheckPly = c->m_shEdgeRelaxCheckPly;
+        m_shSaveQueenRookPly = c->m_shSaveQueenRookMarker;
+        m_bSaveRook = c->m_bSaveRook;
+        m_nRelaxEdgeOnCaptures = c->m_nRelaxEdgeOnCaptures;
+        m_bRelaxEdgeCountPawns = c->m_bEdgeRelaxCountPawns;
+        m_bRelaxEdgeOnAdvancedPawn = c->m_bEdgeRelaxOnAdvancedPawn;
+        m_bRelaxEdgeExtEdgeOnly = c->m_bEdgeRelaxExtEdgeOnly;
+        m_bSkipDeferCheck = c->m_bSkipDeferCheck;
+        m_bAutoRelaxEdge = c->m_bAutoRelaxEdgeHeuristics;
+        m_bEdgeInclCorner = c->m_bEdgeInclCorner;
+        m_nDontLoseFiguresPawns = c->m_nDontLoseFiguresPawns;
+        m_nDontLoseFiguresAllowance = c->m_nDontLoseFiguresAllowance;
+        m_bLetRelaxHeuristics = c->m_bLetRelaxHeuristics;
+        m_bHeuristicFallback = c->m_bHeuristicsFallback;
+        m_bRunPassWithoutHeuristics = c->m_bRunFinalPass;
+        m_bApplyDLFUDynamically = c->m_bApplyDLFUDynamically;
+        m_bPromotedFigureStrict = c->m_bPromotedFigureStrict;
+        m_nFFMKind = c->m_nFFMKind;
+        m_nFFMRelaxTimes = c->m_nFFMRelaxTimes;
+        m_nFFMStartKind = c->m_nFFMStartKind;
+        m_bFFMAddCapturesNearKing = c->m_bFFMAddCapturesNearKing;
+        m_nVerifyHeuristics = uint8_t(c->m_nVerifyHeuristics);
+        m_bFFMCycleTwice = c->m_bFFMCycleTwice;
+        m_bFFMPreliminaryPass = c->m_bFFMPreliminaryPass;
+        m_nSavedSpecialHeuristics = c->m_nSavedSpecialHeuristics;
+        m_nRootMobileBlackOfficers = c->m_nMobileBlackOfficersAtRoot;
+        m_nMainDiagonalPieceSquare = c->m_nMainDiagonalSquare;
+        m_nKeyWhiteFigureTargetSquare = c->m_nKeyFigureBlockerSquare;
+        m_bSaveQueenRookCheck = c->m_bSaveQueenRookCheck;
+    }
+    if (const TChessProblem* p = position.m_pProblem) {
+        m_nKeyLine = p->m_nHeuristicParamByte;
+        m_shKeyDiagonal = p->m_shKeyDiagonal;
+        m_bSafeMode = p->m_bSafeMode.load();
+        m_shQuickerMateDepth = p->m_shLFQMDepth;
+    }
+}
+
+bool THeuristicSettings::WriteTo(TChessboard& position) const {
+    if (IsEmpty()) return false;
+    TChessProblem* const p = position.m_pProblem;
+    if (!p) return false;
+    // These two hold even when the record belongs to another position.
+    p->m_bSafeMode = m_bSafeMode;
+    p->m_shLFQMDepth = m_shQuickerMateDepth;
+    if (!p->m_pStartPosition || std::memcmp(m_aSquares, p->m_pStartPosition->m_aSquares, 64) != 0)
+        return false;
+
+    position.m_nSpecialHeuristics = m_nSpecialHeuristics;
+    // The recorded word already reflects every parameter written below.
+    position.m_nHeuristicStateWord = m_nHeuristicStateWord;
+
+    p->m_nHeuristicParamByte = m_nKeyLine;
+    p->m_shKeyDiagonal = m_shKeyDiagonal;
+
+    // The position's watched squares follow their figures from the root.
+    const uint8_t count = std::min(m_nWatchedFigureCount, kWatchedListSize);
+    for (uint8_t i = 0; i < kWatchedListSize; ++i) {
+        const uint8_t square = i < count ? m_aWatchedFigureSquares[i] : 255;
+        position.m_aWatchedFigures[i] = square < 64 ? position.TrackSquareSinceRoot(square) : 255;
+    }
+
+    TSearchContext* const c = position.m_pContext;
+    if (!c) return true;
+    c->m_bDontLetKingMove = m_bDontLetKingMove;
+    c->m_bDontLetKingMoveExceptions = m_bDontLetKingMoveExceptions;
+    c->m_bAssertBKSStrict = m_bAssertBKSStrict;
+    c->m_nNearCornerLimit = m_nNearCornerLimit;
+    c->m_nWatchedFigureCount = count;
+    std::memcpy(c->m_aWatchedFigureSquares, m_aWatchedFigureSquares, kWatchedListSize);
+    std::memcpy(c->m_aWatchedFigureRootSquares, m_aWatchedFigureRootSquares, kWatchedListSize);
+    c->m_bWatchedBlackPawns = m_bWatchBlackPawns;
+    c->m_bWatchSetAtRoot = m_bWatchedListFromRoot;
+    c->m_nKeyWhiteFigureSquare = m_nKeyWhiteFigureSquare;
+    c->m_shEdgeRelaxDeferMoves = m_shDeferCheckMoves;
+    c->m_shEdgeRelaxCheckPly = m_shDeferCheckPly;
+    c->m_shSaveQueenRookMarker = m_shSaveQueenRookPly;
+    c->m_bSaveRook = m_bSaveRook;
+    c->m_nRelaxEdgeOnCaptures = m_nRelaxEdgeOnCaptures;
+    c->m_bEdgeRelaxCountPawns = m_bRelaxEdgeCountPawns;
+    c->m_bEdgeRelaxOnAdvancedPawn = m_bRelaxEdgeOnAdvancedPawn;
+    c->m_bEdgeRelaxExtEdgeOnly = m_bRelaxEdgeExtEdgeOnly;
+    c->m_bSkipDeferCheck = m_bSkipDeferCheck;
+    c->m_bAutoRelaxEdgeHeuristics = m_bAutoRelaxEdge;
+    c->m_bEdgeInclCorner = m_bEdgeInclCorner;
+    c->m_nDontLoseFiguresPawns = m_nDontLoseFiguresPawns;
+    c->m_nDontLoseFiguresAllowance = m_nDontLoseFiguresAllowance;
+    c->m_bLetRelaxHeuristics = m_bLetRelaxHeuristics;
+    c->m_bHeuristicsFallback = m_bHeuristicFallback;
+    c->m_bRunFinalPass = m_bRunPassWithoutHeuristics;
+    c->m_bApplyDLFUDynamically = m_bApplyDLFUDynamically;
+    c->m_bPromotedFigureStrict = m_bPromotedFigureStrict;
+    c->m_nFFMKind = m_nFFMKind;
+    c->m_nFFMRelaxTimes = m_nFFMRelaxTimes;
+    c->m_nFFMStartKind = m_nFFMStartKind;
+    c->m_bFFMAddCapturesNearKing = m_bFFMAddCapturesNearKing;
+    c->m_nVerifyHeuristics = int8_t(m_nVerifyHeuristics);
+    c->m_bFFMCycleTwice = m_bFFMCycleTwice;
+    c->m_bFFMPreliminaryPass = m_bFFMPreliminaryPass;
+    c->m_nSavedSpecialHeuristics = m_nSavedSpecialHeuristics;
+    c->m_nMobileBlackOfficersAtRoot = m_nRootMobileBlackOfficers;
+    c->m_nMainDiagonalSquare = m_nMainDiagonalPieceSquare;
+    c->m_nKeyFigureBlockerSquare = m_nKeyWhiteFigureTargetSquare;
+    c->m_bSaveQueenRookCheck = m_bSaveQueenRookCheck;
+    if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE)
+        c->m_bKeyFigureOnLines =
+            m_nKeyWhiteFigureSquare < 64 && position.m_aSquares[m_nKeyWhiteFigureSquare] == WR;
+    return true;
+}

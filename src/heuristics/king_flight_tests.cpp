@@ -1,0 +1,31 @@
+// Whether the white king still has a square to step to. The in-place form
+// lets the king shield a square behind it on a black line; the lifted form
+// does not.
+#include "board/chessboard.h"
+
+namespace {
+
+bool IsWhiteKingFlight(const TChessboard& b, int f, int r) {
+    return IsOnBoard(f, r) && !IsWhitePiece(b.m_aSquares[SquareOf(f, r)]) &&
+           !b.IsSquareAttackedByBlack(int8_t(f), int8_t(r));
+}
+
+constexpr int kKingSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
+
+bool HasWhiteKingFlightInPlace(const TChessboard& b) {
+    for (const auto& step : kKingSteps)
+        if (IsWhiteKingFlight(b, b.m_nWhiteKingFile + step[0], b.m_nWhiteKingRank + step[1])) return true;
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::HasWhiteKingFreeNeighbour() const { return HasWhiteKingFlightInPlace(*this); }
+
+bool TChessboard::HasWhiteKingFlightSquare() {
+    const uint8_t king = WhiteKingSquare();
+    m_aSquares[king] = 0;
+    const bool found = HasWhiteKingFlightInPlace(*this);
+    m_aSquares[king] = WK;
+    return found;
+}

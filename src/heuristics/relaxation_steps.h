@@ -1,0 +1,46 @@
+// Pieces shared by the relaxation step and its king-edge rules.
+#pragma once
+
+#include <cstdint>
+
+#include "board/chessboard.h"
+
+namespace relaxation {
+
+// White's queens, rooks, bishops and knights.
+inline int WhiteOfficers(const TChessboard& b) {
+    const uint8_t* n = b.m_aPieceCounts;
+    return n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
+}
+inline int BlackOfficers(const TChessboard& b) {
+    const uint8_t* n = b.m_aPieceCounts;
+    return n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
+}
+// Queen 9, rook 5, bishop and knight 3, pawn 1.
+inline int WhiteMaterial(const TChessboard& b) {
+    const uint8_t* n = b.m_aPieceCounts;
+    return 9 * n[PC_WQ] + 5 * n[PC_WR] + 3 * (n[PC_WB] + n[PC_WN]) + n[PC_WP];
+}
+inline int BlackMaterial(const TChessboard& b) {
+    const uint8_t* n = b.m_aPieceCounts;
+    return 9 * n[PC_BQ] + 5 * n[PC_BR] + 3 * (n[PC_BB] + n[PC_BN]) + n[PC_BP];
+}
+inline bool IsBlackKingInCorner(const TChessboard& b) {
+    return (b.m_nBlackKingFile == 0 || b.m_nBlackKingFile == 7) && (b.m_nBlackKingRank == 0 || b.m_nBlackKingRank == 7);
+}
+// The black king's flights counted with its square emptied.
+uint8_t FlightsWithKingLifted(TChessboard& b);
+
+// Recomputes the state word; 1 while heuristics remain, else 0.
+uint8_t UsualEnd(TChessboard& b);
+// Recomputes the state word; 1.
+uint8_t EndWithOne(TChessboard& b);
+
+// The king-edge rules. E1 and E4 always apply; E2/E3 report whether they
+// changed anything (else the cascade goes on); E5 always applies.
+uint8_t RelaxEdgeToSurrounded(TChessboard& b);                                  // E1
+bool RelaxStrictEdge(TChessboard& b, bool bFigureUnblockRestored, uint8_t& result); // E2, E3
+uint8_t RelaxEdge(TChessboard& b);                                              // E4
+uint8_t RelaxExtEdge(TChessboard& b);                                           // E5
+
+} // namespace relaxation

@@ -1,0 +1,89 @@
+// Rules of the full reply ordering that act only under a special heuristic.
+// The solver switches none on yet, so each row sets the heuristic on the node
+// and compares the reply's score with and without it, in the plain instance
+// and in an instance with rules of its own.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "support/reply_ordering_fixture.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+template <int Mode, int FullCutOff, int LogMoves>
+int ScoreUnder(const char* fen, int plies, uint32_t heuristics, const TChessMove& reply) {
+    TestPosition pos(fen, plies);
+    pos->m_shSearchFlags = 0;
+    pos->m_nSpecialHeuristics = heuristics;
+    pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+    reply_fixture::TOrdered o;
+    const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+    o.result = SortBlackReplies<Mode, FullCutOff, LogMoves>(&*pos, uint8_t(count), o.moves);
+    const int score = reply_fixture::ScoreOf(o, reply);
+    EXPECT_NE(score, 1000) << "result " << o.result;
+    return score;
+}
+
+struct TSpecialCase {
+    const char* name;
+    const char* fen; // Black to move
+    int plies;
+    uint32_t heuristic;
+    const char* from;
+    const char* to;
+    uint8_t promotion;
+    int plainShare; // score with the heuristic minus score without, plain instance
+    int ownShare;   // the same in the reduced instance
+};
+
+void PrintTo(const TSpecialCase& c, std::ostream* os) { *os << c.name; }
+
+const TSpecialCase kSpecialCases[] = {
+    // Sweeping rook: a quiet promotion on b1 that the h1 rook takes, with no
+    // black guard of b1: P += 5; the h2 rook does not reach b1 and the d1
+    // knight blocks the line: P -= 1, and 1 more for a queen.
+    {"promotion swept by a rook", "k7/8/8/8/8/4K3/1p6/7R", 6, SH_SWEEPINGWHITEROOK, "b2", "b1", PK_QUEEN, 20, 20},
+    {"rook promotion swept by a rook", "k7/8/8/8/8/4K3/1p6/7R", 6, SH_SWEEPINGWHITEROOK, "b2", "b1", PK_ROOK, 20, 20},
+    {"promotion beside the rook's rank", "k7/8/8/8/8/4K3/1p5R/8", 6, SH_SWEEPINGWHITEROOK, "b2", "b1", PK_QUEEN, -8, -8},
+    {"promotion behind a knight", "k7/8/8/8/8/4K3/1p6/3N3R", 6, SH_SWEEPINGWHITEROOK, "b2", "b1", PK_QUEEN, -8, -8},
+    // A rook landing on the black king's file with nothing between them:
+    // P += 3. The instances with rules of their own look in the node, where
+    // Ra3 still stood on a7 between; arriving from h3 both count it.
+    {"rook down the king's file", "k7/r7/8/8/8/8/8/4K2R", 2, SH_SWEEPINGWHITEROOK, "a7", "a3", 0, 12, 0},
+    {"rook onto the king's file", "k7/8/8/8/8/7r/8/4K2R", 2, SH_SWEEPINGWHITEROOK, "h3", "a3", 0, 12, 12},
+    // Centre distance: Bxg1 takes White's last rook and opens the way from
+    // h8 to the centre (6 steps to 2). The instances with rules of their own
+    // ask for no white rook after the reply (P -= 4), the plain one in the
+    // node. With a second white rook neither scores it.
+    {"last rook taken, king freed", "7k/8/8/8/3b4/8/P7/KN4R1", 14, SH_KEEPKINGWITHINEXTEDGE, "d4", "g1", 0, 0, -16},
+    {"one of two rooks taken", "7k/8/8/8/3b4/8/PR6/KN4R1", 14, SH_KEEPKINGWITHINEXTEDGE, "d4", "g1", 0, 0, 0},
+};
+
+class ReplySpecialTest : public ::testing::TestWithParam<TSpecialCase> {};
+
+TEST_P(ReplySpecialTest, ShareOfTheHeuristic) {
+    const TSpecialCase& c = GetParam();
+    const TChessMove reply = Mv(c.from, c.to, c.promotion);
+    const int plain = ScoreUnder<0, 1, 0>(c.fen, c.plies, c.heuristic, reply) - ScoreUnder<0, 1, 0>(c.fen, c.plies, 0, reply);
+    const int own = ScoreUnder<0, 0, 0>(c.fen, c.plies, c.heuristic, reply) - ScoreUnder<0, 0, 0>(c.fen, c.plies, 0, reply);
+    EXPECT_EQ(plain, c.plainShare);
+    EXPECT_EQ(own, c.ownShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heuristics, ReplySpecialTest, ::testing::ValuesIn(kSpecialCases));
+
+// A king move the centre-distance rule has scored gets no king rule: Kg7
+// only its P -= 1 (two steps from the centre before, one after), Kh7 nothing
+// (two steps either way). With a white rook the rule does not run and the
+// king rules score Kh7.
+TEST(ReplySpecialTest, CentreRuleTakesTheKingMove) {
+    const char* fen = "7k/8/8/8/8/8/P7/KN6";
+    EXPECT_EQ((ScoreUnder<0, 1, 0>(fen, 14, SH_KEEPKINGWITHINEXTEDGE, Mv("h8", "g7"))), -4);
+    EXPECT_EQ((ScoreUnder<0, 1, 0>(fen, 14, SH_KEEPKINGWITHINEXTEDGE, Mv("h8", "h7"))), 0);
+    EXPECT_EQ((ScoreUnder<0, 1, 0>("7k/8/8/8/8/8/P7/KN4R1", 14, SH_KEEPKINGWITHINEXTEDGE, Mv("h8", "h7"))), -4);
+}
+
+} // namespace
