@@ -1727,7 +1727,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
                 trapTest = false;
             }
         }
-        if (applied && trapTest && !f.m_bShallow && fewHelpers && !reply_services::CanWhiteQueenEscapeFromSquare(c, q) &&
+        if (applied && trapTest && !f.m_bShallow && fewHelpers && !c.CanWhiteQueenEscapeFromSquare(q) &&
             !HasQueenCompensation(c, f.m_bInstanceRules))
             r.P -= 7;
         // A check on top of the attack.
@@ -1758,7 +1758,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
     // The reply opened a line onto her.
     if (AreAligned(r.from, q) && c.IsLineBetweenEmpty(r.from, q) &&
         c.TestLineOpenedByLastMove(F(q), R(q)) < 0x80 && fewHelpers &&
-        !reply_services::CanWhiteQueenEscapeFromSquare(c, q) && !HasQueenCompensation(c, f.m_bInstanceRules))
+        !c.CanWhiteQueenEscapeFromSquare(q) && !HasQueenCompensation(c, f.m_bInstanceRules))
         r.P -= 7;
 }
 

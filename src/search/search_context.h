@@ -77,6 +77,12 @@ struct TSearchThreadData {
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove;
 
+    // The position test of a material sub-search (null outside one; the
+    // service that installs one restores the previous value), and the first
+    // move of a successful queen-against-rooks search.
+    bool (*m_pfnSubSearchFilter)(TChessboard&);
+    TChessMove m_subSearchMove;
+
     // Capture logs, three entries each, indexed by the loss counts of
     // m_nMoveRestriction taken before the capture.
     uint8_t m_aCapturedPieces[3];
