@@ -19,30 +19,6 @@ bool HasBlackExactlyOneLegalMove(TChessboard& q) {
     return q.GenerateLegalBlackMoves(moves) == 1;
 }
 
-// On the position after White's move (Black to move): Black can take the
-// piece on the square at once, the king only where White does not guard it,
-// en passant included.
-bool CanBlackTakeAtOnce(TChessboard& q, uint8_t t) {
-    const int8_t f = int8_t(FileOf(t)), r = int8_t(RankOf(t));
-    if (KingDistance(q.BlackKingSquare(), t) == 1 && !q.IsSquareAttackedByWhite(f, r)) return true;
-    uint8_t found;
-    if (q.FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return true;
-    if (q.m_aSquares[t] == WP && r == 3 && q.m_move.m_nFrom == t - 16 && q.m_move.m_nTo == t) {
-        if (f > 0 && q.m_aSquares[t - 1] == BP && !q.DoesBlackMoveExposeOwnKing(MakeMove(t - 1, t - 8))) return true;
-        if (f < 7 && q.m_aSquares[t + 1] == BP && !q.DoesBlackMoveExposeOwnKing(MakeMove(t + 1, t - 8))) return true;
-    }
-    return false;
-}
-
-// The moved piece on t cannot be taken at once.
-bool IsMovedPieceSafe(TChessboard& q, uint8_t t) {
-    if (q.m_nBlackChecker == kNoSquare || q.m_nBlackChecker == t) return !CanBlackTakeAtOnce(q, t);
-    // Another piece checks: only the king could take, where White does not guard.
-    if (KingDistance(q.BlackKingSquare(), t) != 1) return true;
-    trial_moves::TLiftedSquare lifted(q, q.BlackKingSquare());
-    return q.IsSquareAttackedByWhiteScanning(int8_t(FileOf(t)), int8_t(RankOf(t)));
-}
-
 // White, before its move, could have taken a black queen at once.
 bool CouldWhiteTakeBlackQueen(TChessboard& p) {
     const uint8_t whiteKing = p.WhiteKingSquare();
@@ -109,7 +85,7 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
             if (queenClause && CouldWhiteTakeBlackQueen(p))
                 forcing = q.DoesWhiteThreatenMateInOne();
             else
-                forcing = IsMovedPieceSafe(q, T) ? q.DoesWhiteThreatenMateInTwo() : q.DoesWhiteThreatenMateInOne();
+                forcing = q.IsWhiteCheckSafe(T) ? q.DoesWhiteThreatenMateInTwo() : q.DoesWhiteThreatenMateInOne();
         }
         // The squeeze of a king without flight squares needs the heavy-piece
         // and sound-reply tests: until they exist it never appends a move.
@@ -139,17 +115,9 @@ bool TChessboard::HasWhiteSafeThreatMove() {
         TChessboard& q = trial_moves::ChildSlot(*this);
         TChessMove move = moves[i];
         if (!q.MakeWhiteMove(move)) continue;
+        // A single checker must survive; otherwise the moved piece must.
         const uint8_t t = moves[i].m_nTo, c = q.m_nBlackChecker;
-        if (c == kNoSquare) {
-            if (IsMovedPieceSafe(q, t)) return true;
-        } else if (c == 64) {
-            // Double check: only the king can take the moved piece.
-            if (KingDistance(q.BlackKingSquare(), t) != 1) return true;
-            trial_moves::TLiftedSquare lifted(q, q.BlackKingSquare());
-            if (q.IsSquareAttackedByWhiteScanning(int8_t(FileOf(t)), int8_t(RankOf(t)))) return true;
-        } else if (!CanBlackTakeAtOnce(q, c)) {
-            return true;
-        }
+        if (q.IsWhiteCheckSafe(c < 64 ? c : t)) return true;
     }
     return false;
 }

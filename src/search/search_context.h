@@ -103,7 +103,6 @@ struct TSearchThreadData {
     uint8_t m_bWatchedBlackPawns;
     uint8_t m_bWatchSetAtRoot;
     uint16_t m_shWatchStartPlies;
-    uint8_t m_bWatchedFiguresInPosition;
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
