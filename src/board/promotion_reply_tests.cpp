@@ -85,7 +85,7 @@ bool TChessboard::CanBlackPawnAdvanceToPromotion() {
             continue;
         }
         if (CanWhiteTakeAtOnce(*this, p)) continue;
-        if (CanWhiteTakeOnPromotionSquare(file, p)) continue;
+        if (CanWhiteTakeOnFirstRankSquare(file, p)) continue;
         bool m;
         {
             TLiftedSquare lift(*this, p);

@@ -3,16 +3,6 @@
 // them only ever prove mates, so skipping them loses speed, never a move.
 #include "board/chessboard.h"
 
-// Empty form until the predicates are built: no safe check (nothing recorded).
-bool TChessboard::HasWhitePieceSafeCheckEx(uint8_t, bool) {
-    return false;
-}
-
-// Empty form until the predicates are built: every black piece counts mobile.
-uint8_t TChessboard::CountMobileBlackPieces(bool) {
-    return 16;
-}
-
 // Empty form until the predicates are built.
 bool TChessboard::IsWhiteOfficerStoppingGuardedBlackPawn() const {
     return false;
@@ -78,20 +68,11 @@ bool TChessboard::FindSeaSnakeMateStep(uint8_t, uint8_t, uint8_t) {
 
 // Empty forms of the predicates the heuristic relaxation asks: each answers so
 // that its test does not hold (the relaxation then takes its plainer way).
-bool TChessboard::HasMobileBlackPiece() {
-    return true;
-}
-bool TChessboard::HasWhiteMoveThreateningMateInOne() {
-    return false;
-}
 bool TChessboard::HasWhiteHeavyPieceOnBlackKingLines() const {
     return false;
 }
 uint8_t TChessboard::CountWhitePiecesWithinFourOfBlackKing() const {
     return 255;
-}
-uint8_t TChessboard::CountWhitePieceSafeChecks(uint8_t, uint8_t) {
-    return 0;
 }
 bool TChessboard::CanWhitePawnPromoteInTime(uint8_t) {
     return false;

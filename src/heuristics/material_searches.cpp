@@ -1,185 +1,188 @@
-// Black's immediate captures and promotions as static estimates, and the
-// short material search that stands on them.
+// Small alternating searches on the thread's ply stack that recognise quick
+// material wins: White forcing a gain of two units after which a position
+// test of the calling service holds, the white nodes of the queen-against-
+// rooks search, and two verdicts over all of Black's replies. Every tried
+// move is played on a copy in the slot of the position's children.
 #include <algorithm>
 
-#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
-
-using trial_moves::ChildSlot;
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
 
 namespace {
 
-inline int ValueAt(const TChessboard& b, int square) { return g_aPieceValue[b.m_aSquares[square] & 0x1F]; }
+using trial_moves::ChildSlot;
 
-inline bool HasBlackOfficers(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN] > 0;
+inline int ValueOf(uint8_t code) { return code ? g_aPieceValue[code & 0x1F] : 0; }
+inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
+inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
+
+// A pause, hand-over or stop request aimed at every thread or at this one.
+bool IsStopRequested(const TChessboard& b) {
+    const TChessProblem* problem = b.m_pProblem;
+    if (!problem || problem->m_nRunState.load(std::memory_order_relaxed) == 0) return false;
+    const int16_t target = problem->m_nStopTargetId.load(std::memory_order_relaxed);
+    return target == -1 || (b.m_pContext && target == int16_t(b.m_pContext->m_nThreadId));
 }
 
-// Value of the piece a move took on the position before it (en passant: a pawn).
-int TakenValue(const TChessboard& before, const TChessMove& m) {
-    const uint8_t code = before.m_aSquares[m.m_nTo];
-    if (code) return g_aPieceValue[code & 0x1F];
-    const uint8_t mover = before.m_aSquares[m.m_nFrom];
-    return ((mover & 0x1F) == PK_PAWN && FileOf(m.m_nFrom) != FileOf(m.m_nTo)) ? 1 : 0;
+// Black's legal replies: evasions in check, else every piece's moves and the
+// pass of the move-restriction mode. -1 when they do not fit.
+int LegalBlackReplies(TChessboard& b, TChessMove* moves) {
+    const int n = trial_moves::GenerateBlackMoves(b, moves);
+    return n < 0 ? -1 : b.RemoveIllegalBlackMoves(moves, uint8_t(n));
 }
 
-int PromotionGain(const TChessMove& m) {
-    const uint8_t kind = m.PromotionKind();
-    return kind ? g_aPieceValue[kind] - 1 : 0;
+// One white node of the queen-against-rooks search; Store keeps the first
+// move that wins in the context.
+template <bool Store>
+bool QueenWinsBlackRooks(TChessboard& b, uint16_t moves) {
+    const uint8_t* c = b.m_aPieceCounts;
+    if (c[PC_WQ] == 0 || !b.m_pContext || IsStopRequested(b)) return false;
+    if (moves <= 1) {
+        if (c[PC_BQ] != 0 || c[PC_BR] > 1) return false;
+        if (c[PC_BR] == 0) return true;
+        int rook = 0;
+        while (rook < 64 && b.m_aSquares[rook] != BR) ++rook;
+        if (rook < 64 && b.CanWhiteReachSquareLegally(Fi(rook), Ra(rook))) return true;
+        return b.HasMateInOne();
+    }
+    if (b.m_shPliesLeft == 0) return false;
+    TChessMove list[kMaxMoves];
+    int n = trial_moves::GenerateWhiteMoves(b, list);
+    if (n <= 0) return false;
+    if (moves > 3) n = b.ScoreAndSortWhiteMovesForMate(list, uint8_t(n));
+    for (int i = 0; i < n; ++i) {
+        TChessMove move = list[i];
+        const bool tookRook = b.m_aSquares[move.m_nTo] == BR;
+        TChessboard& child = ChildSlot(b);
+        if (!child.MakeWhiteMove(move)) continue;
+        bool success = false;
+        if (tookRook && child.m_aPieceCounts[PC_WQ] > 0) {
+            if (child.m_aPieceCounts[PC_WQ] > 1) {
+                success = true;
+            } else {
+                int q = 0;
+                while (q < 64 && child.m_aSquares[q] != WQ) ++q;
+                const uint8_t bk = child.BlackKingSquare();
+                bool taken;
+                if (child.m_nBlackChecker == kNoSquare || child.m_nBlackChecker == q) {
+                    uint8_t out[32];
+                    taken = (KingDistance(bk, q) <= 1 && !child.IsSquareAttackedByWhite(Fi(q), Ra(q))) ||
+                            child.FindUnpinnedBlackAttackerExceptKing(Fi(q), Ra(q), out) != 0;
+                } else {
+                    // Another piece checks: only the king can take.
+                    taken = false;
+                    if (KingDistance(bk, q) == 1) {
+                        child.m_aSquares[bk] = 0;
+                        taken = !child.IsSquareAttackedByWhiteScanning(Fi(q), Ra(q));
+                        child.m_aSquares[bk] = BK;
+                    }
+                }
+                success = !taken;
+            }
+        }
+        if (!success && (child.m_nBlackChecker != kNoSquare || child.DoesWhiteThreatenMateInOne()))
+            success = child.DoesEveryBlackReplyLose(moves);
+        if (success) {
+            if constexpr (Store) b.m_pContext->m_subSearchMove = list[i];
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
-uint8_t TChessboard::GetBlackBestCaptureValue() {
-    const uint8_t king = BlackKingSquare();
-    const uint8_t checker = m_nBlackChecker;
-    if (checker != kNoSquare) {
-        int result = 0;
-        {
-            trial_moves::TLiftedSquare lift(*this, king);
-            for (int df = -1; df <= 1; ++df)
-                for (int dr = -1; dr <= 1; ++dr) {
-                    const int f = FileOf(king) + df, r = RankOf(king) + dr;
-                    if ((!df && !dr) || !IsOnBoard(f, r) || !IsWhitePiece(m_aSquares[SquareOf(f, r)])) continue;
-                    if (!IsSquareAttackedByWhite(int8_t(f), int8_t(r))) result = std::max(result, ValueAt(*this, SquareOf(f, r)));
-                }
-        }
-        if (checker >= 64) return uint8_t(result);
-        const int checkerValue = ValueAt(*this, checker);
-        if (result >= checkerValue) return uint8_t(result);
-        const int8_t cf = int8_t(FileOf(checker)), cr = int8_t(RankOf(checker));
-        bool takeable = false;
-        if (KingDistance(king, checker) == 1) {
-            trial_moves::TLiftedSquare lift(*this, king);
-            takeable = !IsSquareAttackedByWhite(cf, cr);
-        }
-        uint8_t taker;
-        if (takeable || FindUnpinnedBlackAttackerExceptKing(cf, cr, &taker)) return uint8_t(checkerValue);
-        // A pawn that has just advanced two squares may be taken en passant.
-        if (m_aSquares[checker] == WP && cr == 3 && m_move.m_nTo == checker && m_move.m_nFrom == checker - 16) {
-            for (int side = -1; side <= 1; side += 2) {
-                const int f = cf + side;
-                if (f < 0 || f > 7 || m_aSquares[SquareOf(f, 3)] != BP) continue;
-                const TChessMove ep{uint8_t(SquareOf(f, 3)), uint8_t(checker - 8), 0, 0};
-                if (!DoesBlackMoveExposeOwnKing(ep)) return uint8_t(checkerValue);
-            }
-        }
-        return uint8_t(result);
-    }
-    int result = 0;
-    for (uint8_t s = 0; s < 64; ++s) {
-        const uint8_t code = m_aSquares[s];
-        if (code != WB && code != WR && code != WQ && code != WN) continue;
-        const int value = ValueAt(*this, s);
-        if (value <= result) continue;
-        const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
-        const bool next = KingDistance(king, s) == 1;
-        bool takeable;
-        if (checker == kNoSquare || checker == s) {
-            uint8_t taker;
-            takeable = (next && !IsSquareAttackedByWhite(f, r)) || FindUnpinnedBlackAttackerExceptKing(f, r, &taker);
-        } else {
-            trial_moves::TLiftedSquare lift(*this, king);
-            takeable = next && !IsSquareAttackedByWhiteScanning(f, r);
-        }
-        if (takeable) result = value;
-    }
-    return uint8_t(result);
-}
-
-void TChessboard::EvaluateBlackPromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file,
-                                                 int8_t rank) {
-    out[0] = 0;
-    out[1] = 0;
-    const uint8_t pawn = SquareOf(pawnFile, pawnRank), target = SquareOf(file, rank);
-    if (m_nBlackChecker != kNoSquare && m_nBlackChecker != target) return;
-    if (DoesBlackMoveBreakPin(pawn, target)) return;
-
-    m_aSquares[pawn] = 0;
-    uint8_t taker = kNoSquare;
-    const int a = FindUnpinnedWhiteAttackerExceptKing(file, rank, &taker) ? 1 : 0;
-    const int k = KingDistance(WhiteKingSquare(), target) == 1 ? 1 : 0;
-    const bool guarded = IsSquareAttackedByBlack(file, rank);
-    uint8_t black[32];
-    const uint8_t n = ListUnpinnedBlackAttackersExceptKing(file, rank, black);
-    const uint8_t cheapest = FindCheapestListedPiece(n, black);
-    const int w = cheapest < 64 ? ValueAt(*this, cheapest) : 0;
-    const int u = a ? ValueAt(*this, taker) : 0;
-    m_aSquares[pawn] = BP;
-
-    if (a == 0 && (k == 0 || guarded)) {
-        out[0] = 1;
-        out[1] = 8;
-        return;
-    }
-    if (a + k == 1) {
-        // The white king alone could take an unguarded queen: nothing to win.
-        if (a == 1 && (n > 0 || KingDistance(BlackKingSquare(), target) == 1)) {
-            out[0] = 1;
-            out[1] = uint8_t(u - 1);
-        }
-        return;
-    }
-    if (n > 0 && w < u) {
-        out[0] = 1;
-        out[1] = uint8_t(u - w - 1);
-    }
-}
-
-uint8_t TChessboard::GetBlackPawnPromotionGain() {
-    int best = 0;
-    uint8_t out[2];
-    for (uint8_t s = 8; s < 16; ++s) {
-        if (m_aSquares[s] != BP) continue;
-        const int8_t f = int8_t(FileOf(s));
-        int c = 0;
-        for (int side = -1; side <= 1; side += 2) {
-            const int tf = f + side;
-            if (tf < 0 || tf > 7 || !IsWhitePiece(m_aSquares[tf])) continue;
-            EvaluateBlackPromotionExchange(out, f, 1, int8_t(tf), 0);
-            if (out[0]) c = std::max(c, out[1] + ValueAt(*this, tf));
-        }
-        if (!m_aSquares[f] && c < 8) {
-            EvaluateBlackPromotionExchange(out, f, 1, f, 0);
-            if (out[0]) c = std::max(c, int(out[1]));
-        }
-        best = std::max(best, c);
-    }
-    return uint8_t(best);
-}
-
-bool TChessboard::CanWhiteWinMaterial(uint8_t plies, int16_t target, int16_t balance) {
-    if (!m_pContext || m_shPliesLeft == 0 || plies == 0) return false; // no stack slot below
+bool TChessboard::CanWhiteForceMaterialGain(uint8_t plies, int16_t balance) {
+    if (!m_pContext || plies == 0 || m_shPliesLeft == 0) return false;
     TChessMove moves[kMaxMoves];
     if (plies & 1) {
         const int n = trial_moves::GenerateWhiteMoves(*this, moves);
         for (int i = 0; i < n; ++i) {
-            const int gain = balance + TakenValue(*this, moves[i]) + PromotionGain(moves[i]);
-            TChessboard& child = ChildSlot(*this);
             TChessMove move = moves[i];
+            int gain = ValueOf(m_aSquares[move.m_nTo]);
+            const int promoted = g_aPieceValue[move.PromotionKind()];
+            if (promoted) gain += promoted - 2;
+            TChessboard& child = ChildSlot(*this);
             if (!child.MakeWhiteMove(move)) continue;
-            if (gain >= target && !HasBlackOfficers(child) &&
-                gain - std::max(child.GetBlackPawnPromotionGain(), child.GetBlackBestCaptureValue()) >= target)
-                return true;
-            // The stack ends at the position's last ply.
-            if (plies > 1 && child.m_shPliesLeft > 1 && child.CanWhiteWinMaterial(uint8_t(plies - 1), target, int16_t(gain)))
-                return true;
+            const int after = balance + gain;
+            if (after >= 2) {
+                const int best = std::max<int>(child.GetBestBlackPromotionGain(), child.GetBlackBestCaptureValue());
+                const auto filter = m_pContext->m_pfnSubSearchFilter;
+                if (after - best >= 2 && filter && filter(child)) return true;
+            }
+            if (plies > 1 && child.CanWhiteForceMaterialGain(uint8_t(plies - 1), int16_t(after))) return true;
         }
         return false;
     }
     const int n = trial_moves::GenerateBlackMoves(*this, moves);
-    const bool inCheck = m_nBlackChecker != kNoSquare;
-    if (n <= 0) return n == 0 && inCheck;
-    bool made = false;
+    if (n < 0) return false;
+    bool played = false;
     for (int i = 0; i < n; ++i) {
-        const int loss = TakenValue(*this, moves[i]) + PromotionGain(moves[i]);
+        TChessMove move = moves[i];
+        const uint8_t taken = m_aSquares[move.m_nTo];
+        // A white pawn about to promote counts double.
+        int loss = (taken == WP && RankOf(move.m_nTo) == 6) ? 2 : (IsWhitePiece(taken) ? ValueOf(taken) : 0);
+        const int promoted = g_aPieceValue[move.PromotionKind()];
+        if (promoted) loss += promoted - 1;
         TChessboard& child = ChildSlot(*this);
-        const uint8_t r = child.MakeBlackMove(moves[i], false);
-        if (r == 0) continue;
-        if (r == 255) return false;
-        made = true;
-        if (!child.CanWhiteWinMaterial(uint8_t(plies - 1), target, int16_t(balance - loss))) return false;
+        const uint8_t made = child.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return false;
+        played = true;
+        if (!child.CanWhiteForceMaterialGain(uint8_t(plies - 1), int16_t(balance - loss))) return false;
     }
-    return made || inCheck;
+    return played || m_nBlackChecker != kNoSquare;
+}
+
+bool TChessboard::CanWhiteQueenWinBlackRooks(uint16_t moves) { return QueenWinsBlackRooks<false>(*this, moves); }
+
+bool TChessboard::FindWhiteQueenMoveWinningBlackRooks(uint16_t moves) { return QueenWinsBlackRooks<true>(*this, moves); }
+
+bool TChessboard::DoesEveryBlackReplyHangRookOrQueen() {
+    TChessMove replies[kMaxMoves];
+    const int n = LegalBlackReplies(*this, replies);
+    if (n < 0) return false;
+    const uint8_t bk = BlackKingSquare();
+    for (int i = 0; i < n; ++i) {
+        const uint8_t from = replies[i].m_nFrom, to = replies[i].m_nTo;
+        const uint8_t code = m_aSquares[from];
+        if ((code & 0x88) != 0x88) return false;
+        // The piece has left its square: no other black piece may guard its
+        // arrival, and next to its king White must attack it twice.
+        m_aSquares[from] = 0;
+        bool hangs = !IsSquareAttackedByBlackExceptKing(Fi(to), Ra(to));
+        if (hangs && KingDistance(to, bk) <= 1) {
+            uint8_t list[32];
+            hangs = ListWhiteAttackersWithXRays(Fi(to), Ra(to), list) >= 2;
+        }
+        m_aSquares[from] = code;
+        if (!hangs) return false;
+    }
+    return true;
+}
+
+bool TChessboard::DoesEveryBlackReplyAllowMateOrLoseHeavyPiece() {
+    if (!m_pContext || m_shPliesLeft == 0) return false;
+    TChessMove replies[kMaxMoves];
+    const int n = LegalBlackReplies(*this, replies);
+    if (n < 0) return false;
+    for (int i = 0; i < n; ++i) {
+        TChessMove move = replies[i];
+        const uint8_t code = m_aSquares[move.m_nFrom];
+        TChessboard& child = ChildSlot(*this);
+        const uint8_t made = child.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return false;
+        bool loses;
+        if (code == BK)
+            loses = child.HasMateInOne();
+        else if ((code & 0x88) == 0x88)
+            loses = child.CanWhiteReachSquareLegally(Fi(move.m_nTo), Ra(move.m_nTo));
+        else
+            loses = false;
+        if (!loses) return false;
+    }
+    return true;
 }

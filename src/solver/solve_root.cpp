@@ -134,7 +134,7 @@ bool DecidePrecalculatedData(TChessboard& root, bool bTrueRoot) {
         typeCodeTest = true;
     }
     if (typeCodeTest && plies > 2 && (plies > 4 || whiteQueen)) {
-        const TGlobalRegister* reg = g_globalRegisterSet.PeekGlobalRegister(root.GetPositionTypeCode());
+        const TGlobalRegister* reg = PeekGlobalRegister(root);
         return reg && reg->IsLoaded() && !reg->UsesDiskAccess();
     }
     return false;

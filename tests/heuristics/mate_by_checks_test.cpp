@@ -99,4 +99,40 @@ TEST(WhiteSafeMovesOntoPromotionSquare, HandPositions) {
     }
 }
 
+TEST(MateByChecks, DepthEvasionsAndTheKeptMove) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool expected;
+        const char* kept; // FindWhiteMateByChecks' move, or null
+    } cases[] = {
+        // Ra7+ drives the king to the 8th rank, Rb8 mates: two moves by
+        // checks, found only with three plies.
+        {"8/7k/1R6/8/8/8/8/R1K5", 3, true, "a1a7"},
+        {"8/7k/1R6/8/8/8/8/R1K5", 1, false, nullptr},
+        // The promotion mates: the queen is offered first.
+        {"k7/2P5/1K6/8/8/8/8/8", 1, true, "c7c8q"},
+        // White in check: Rxe2 answers and does not check, Kd1/Kf1 neither.
+        {"7k/8/8/8/8/8/4r3/R3K3", 3, false, nullptr},
+        // White in check: the only evasion that checks mates (Rxa8#).
+        {"r6k/6pp/8/8/8/8/8/R3K3", 3, true, "a1a8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->HasWhiteMateByChecks(), c.expected);
+        const TChessMove sentinel{63, 62, 0, 0};
+        tp.m_pContext->m_foundMateMove = sentinel;
+        EXPECT_EQ(tp->FindWhiteMateByChecks(), c.expected);
+        const TChessMove kept = tp.m_pContext->m_foundMateMove;
+        if (c.kept) {
+            EXPECT_EQ(MoveText(kept), c.kept);
+        } else {
+            EXPECT_TRUE(kept.m_nFrom == 63 && kept.m_nTo == 62) << "a false answer keeps the field";
+        }
+        EXPECT_TRUE(SameBytes(before, *tp));
+    }
+}
+
 } // namespace
