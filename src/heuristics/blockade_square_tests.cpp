@@ -16,22 +16,6 @@ inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 constexpr uint8_t kXRay = 0x80;
 constexpr uint8_t kPinned = 64;
 
-// The piece that just arrived on t cannot be taken at once (the black king
-// only where White does not guard the square; in check from elsewhere only
-// the king may take).
-bool IsArrivalSafe(TChessboard& c, uint8_t t) {
-    const uint8_t king = c.BlackKingSquare();
-    const bool nextToKing = KingDistance(king, t) == 1;
-    if (c.m_nBlackChecker == kNoSquare || c.m_nBlackChecker == t) {
-        if (nextToKing && !c.IsSquareAttackedByWhite(Fi(t), Ra(t))) return false;
-        uint8_t found[2];
-        return c.FindUnpinnedBlackAttackerExceptKing(Fi(t), Ra(t), found) == 0;
-    }
-    if (!nextToKing) return true;
-    trial_moves::TLiftedSquare lifted(c, king);
-    return c.IsSquareAttackedByWhiteScanning(Fi(t), Ra(t));
-}
-
 // Moves the white king and back; the squares and the king's file and rank only.
 void PlaceWhiteKing(TChessboard& b, int from, int to) {
     b.m_aSquares[to] = b.m_aSquares[from];
@@ -156,7 +140,7 @@ bool TChessboard::FindSafeWhiteMoveForcingMate() {
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard& child = trial_moves::ChildSlot(*this);
             TChessMove move = moves[i];
-            if (!child.MakeWhiteMove(move) || !IsArrivalSafe(child, moves[i].m_nTo)) continue;
+            if (!child.MakeWhiteMove(move) || !child.IsWhiteCheckSafe(moves[i].m_nTo)) continue;
             TChessMove replies[kMaxMoves];
             const int nr = trial_moves::GenerateBlackMoves(child, replies);
             if (nr < 0) continue;
