@@ -217,6 +217,10 @@ uint8_t TChessboard::ListUnpinnedBlackAttackersExceptKing(int8_t file, int8_t ra
 uint8_t TChessboard::ListUnpinnedBlackAttackersWithXRays(int8_t file, int8_t rank, uint8_t* out) const {
     return SearchAttackers<kBlack, kKing, kLeaveOut, kXRays, kAll>(*this, file, rank, out);
 }
+uint8_t TChessboard::ListUnpinnedWhiteAttackersWithXRaysExceptKing(int8_t file, int8_t rank, uint8_t* out) const {
+    return SearchAttackers<kWhite, kNoKing, kLeaveOut, kXRays, kAll>(*this, file, rank, out);
+}
+
 uint8_t TChessboard::ListUnpinnedBlackAttackersWithXRaysExceptKing(int8_t file, int8_t rank, uint8_t* out) const {
     return SearchAttackers<kBlack, kNoKing, kLeaveOut, kXRays, kAll>(*this, file, rank, out);
 }

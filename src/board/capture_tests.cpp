@@ -1,6 +1,7 @@
 // Static capture tests asked after a black reply: who can take what, and
 // what White gains. Nothing is played; lifted pieces are always put back.
 #include <algorithm>
+#include <cstring>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
@@ -97,6 +98,10 @@ bool CanWhiteLinePieceCaptureSafely(TChessboard& b, int8_t file, int8_t rank, ui
 
 } // namespace
 
+uint8_t TChessboard::ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* out) {
+    return ::ListLegalWhiteCapturers(*this, SquareOf(file, rank), out);
+}
+
 bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
     const uint8_t t = SquareOf(file, rank);
     const uint8_t bk = BlackKingSquare();
@@ -123,9 +128,12 @@ bool TChessboard::CanBlackCaptureOnSquare(int8_t file, int8_t rank) {
 }
 
 bool TChessboard::CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square) {
-    const uint8_t code = LiftPiece(square);
+    // Put back by copy: lifting and putting a piece back can reorder the
+    // stored piece squares (two rooks), and the position must stay as found.
+    const TChessboard saved = *this;
+    LiftPiece(square);
     const bool takes = CanBlackCaptureOnSquare(file, rank);
-    PutPiece(square, code);
+    *this = saved;
     return takes;
 }
 
@@ -270,47 +278,12 @@ uint8_t TChessboard::FindWhiteSliderUnmaskedByLastMove() {
     return kNoSquare;
 }
 
-uint8_t TChessboard::ListWhiteCapturesThroughSquare(uint8_t square, uint8_t* targets, uint8_t* attackers) {
-    const uint8_t* c = m_aPieceCounts;
-    if (m_aSquares[square] != 0 || c[PC_WQ] + c[PC_WR] + c[PC_WB] == 0) return 0;
-    const int sf = FileOf(square), sr = RankOf(square);
-    uint8_t n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            if (df == 0 && dr == 0) continue;
-            const uint8_t s = FirstOccupiedSquare(m_aSquares, sf, sr, df, dr);
-            if (s == kNoSquare) continue;
-            const uint8_t slider = m_aSquares[s];
-            if (!IsWhitePiece(slider) || (slider & ((df != 0 && dr != 0) ? 0x04 : 0x08)) == 0) continue;
-            if ((slider & 0x1F) == PK_KING || (slider & 0x1F) == PK_PAWN || (slider & 0x1F) == PK_KNIGHT) continue;
-            const uint8_t t = FirstOccupiedSquare(m_aSquares, sf, sr, -df, -dr);
-            if (t == kNoSquare || !IsBlackPiece(m_aSquares[t])) continue;
-            const uint8_t kind = m_aSquares[t] & 0x1F;
-            if (kind == PK_PAWN || kind == PK_KING) continue;
-            const uint8_t wk = WhiteKingSquare();
-            if (AreAligned(s, wk) && LineStep(s, wk) != LineStep(s, t) && LineStep(s, wk) != -LineStep(s, t) &&
-                IsPinLineToWhiteKing(int8_t(FileOf(s)), int8_t(RankOf(s))))
-                continue;
-            bool wins = ValueOf(slider) < ValueOf(m_aSquares[t]);
-            if (!wins && !HasBlackDefender(*this, t)) {
-                uint8_t list[32];
-                const uint8_t k = ListWhiteAttackersWithXRays(int8_t(FileOf(t)), int8_t(RankOf(t)), list);
-                wins = k > 1 || KingDistance(BlackKingSquare(), t) != 1;
-            }
-            if (!wins) continue;
-            targets[n] = t;
-            attackers[n] = s;
-            ++n;
-        }
-    return n;
-}
-
 uint8_t TChessboard::CollectLinesOpenedByLastMove(uint8_t* targets, uint8_t* attackers) {
-    uint8_t n = ListWhiteCapturesThroughSquare(m_move.m_nFrom, targets, attackers);
+    uint8_t n = ListBlackPiecesWonThroughVacatedSquare(m_move.m_nFrom, targets, attackers);
     const uint8_t to = m_move.m_nTo;
     if (m_aSquares[to] == BP && FileOf(to) != FileOf(m_move.m_nFrom) && m_pParent && m_pParent->m_aSquares[to] == 0 &&
         to + 8 < 64)
-        n = uint8_t(n + ListWhiteCapturesThroughSquare(uint8_t(to + 8), targets + n, attackers + n));
+        n = uint8_t(n + ListBlackPiecesWonThroughVacatedSquare(uint8_t(to + 8), targets + n, attackers + n));
     return n;
 }
 

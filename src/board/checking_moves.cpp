@@ -238,15 +238,16 @@ bool IsScreeningLine(const uint8_t* s, int x, int y, int kf, int kr, bool straig
     return false;
 }
 
+// The checking moves of the piece on sq, appended at moves[n]: its direct
+// checks, then the moves that uncover a line behind it.
 template <bool W>
-uint8_t GenerateCheckingMoves(TChessboard& b, TChessMove* moves) {
+int PutPieceCheckingMoves(TChessboard& b, int sq, TChessMove* moves, int n) {
     using S = TSide<W>;
     const uint8_t* s = b.m_aSquares;
     const int kf = S::EnemyKingFile(b), kr = S::EnemyKingRank(b);
-    int n = 0;
-    for (int sq = 0; sq < 64; ++sq) {
+    {
         const uint8_t code = s[sq];
-        if (!(code & S::kOwn)) continue;
+        if (!(code & S::kOwn)) return n;
         const int x = FileOf(sq), y = RankOf(sq);
         const int first = n;
         bool discovered = false;
@@ -279,7 +280,7 @@ uint8_t GenerateCheckingMoves(TChessboard& b, TChessMove* moves) {
         default:
             break;
         }
-        if (!discovered) continue;
+        if (!discovered) return n;
 
         const int directEnd = n;
         TChessMove* const out = moves + n;
@@ -333,10 +334,21 @@ uint8_t GenerateCheckingMoves(TChessboard& b, TChessMove* moves) {
             }
         }
     }
+    return n;
+}
+
+template <bool W>
+uint8_t GenerateCheckingMoves(TChessboard& b, TChessMove* moves) {
+    int n = 0;
+    for (int sq = 0; sq < 64; ++sq) n = PutPieceCheckingMoves<W>(b, sq, moves, n);
     return uint8_t(n);
 }
 
 } // namespace
+
+uint8_t TChessboard::GenerateWhitePieceCheckingMoves(uint8_t square, TChessMove* moves) {
+    return uint8_t(PutPieceCheckingMoves<true>(*this, square, moves, 0));
+}
 
 uint8_t TChessboard::GenerateWhiteCheckingMoves(TChessMove* moves) {
     return GenerateCheckingMoves<true>(*this, moves);

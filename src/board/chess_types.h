@@ -161,6 +161,8 @@ struct TSquareList64 {
 
     uint8_t* Insert(uint8_t square);
     bool Contains(uint8_t square) const;
+    // The first listed square at the least king distance from the square (the list is not empty).
+    uint8_t FindNearestSquare(uint8_t square) const;
     TSquareList64& Clear() {
         m_nCount = 0;
         return *this;

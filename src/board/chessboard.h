@@ -152,6 +152,7 @@ public:
     uint8_t ListUnpinnedWhiteAttackers(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t ListUnpinnedWhiteAttackersExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t ListUnpinnedWhiteAttackersWithXRays(int8_t file, int8_t rank, uint8_t* out) const;
+    uint8_t ListUnpinnedWhiteAttackersWithXRaysExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t FindWhiteAttacker(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t FindUnpinnedWhiteAttacker(int8_t file, int8_t rank, uint8_t* out) const;
     uint8_t FindWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
@@ -349,15 +350,43 @@ public:
     void ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const;
 
     // ---- Heuristic predicates, part A (heuristics/) ----
-    // Where the piece that stood on the square at the root stands now; 255
-    // when it was captured on the way.
-    uint8_t TrackSquareSinceRoot(uint8_t square) const;
     bool IsBlackEnPassantCaptureIllegal(const TChessMove& move);
     bool IsWhiteEnPassantCaptureIllegal(const TChessMove& move);
     bool DetectSingleQueenMate();
     bool HasBlackPawnPairBeforeRookPawn(uint8_t whitePawnSquare) const;
-    uint8_t ListKnightCheckingMovesFrom(int8_t file, int8_t rank, TChessMove* moves) const;
     bool DidLastMoveTakeMatingMaterial() const;
+
+    // ---- Heuristic predicates, part A: moves onto and attacking a square, square
+    // tracking, capture tests and material mini-searches (heuristics/) ----
+    uint8_t GenerateWhiteMovesToSquareRespectingCheck(uint8_t square, TChessMove* moves) const;
+    uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t square, TChessMove* moves);
+    bool CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank);
+    // The piece that stood on the square at the root (or after the key
+    // move): its square now, 255 when it was taken.
+    uint8_t TrackSquareSinceRoot(uint8_t square) const;
+    uint8_t TrackSquareSinceKeyMove(uint8_t square) const;
+    // The root square of the piece that stands on the square now.
+    uint8_t TraceSquareBackToRoot(uint8_t square) const;
+    // Legal moves after which the moved piece, or a slider whose line the
+    // move uncovers, attacks the square (in check only the moved piece).
+    uint8_t GenerateWhiteMovesAttackingSquare(int8_t file, int8_t rank, TChessMove* moves);
+    bool HasWhiteMoveAttackingSquare(int8_t file, int8_t rank);
+    // The piece on the square, moving like a queen, has a safe square or can
+    // take the black queen.
+    bool CanWhiteQueenEscapeFromSquare(uint8_t square);
+    // White to move at odd plies: White wins two units within the plies and
+    // the context's sub-search filter accepts the position reached.
+    bool CanWhiteForceMaterialGain(uint8_t plies, int16_t balance);
+    // White nodes of the queen-against-rooks search; the second keeps its
+    // winning move in the context's m_subSearchMove.
+    bool CanWhiteQueenWinBlackRooks(uint16_t moves);
+    bool FindWhiteQueenMoveWinningBlackRooks(uint16_t moves);
+    bool DoesEveryBlackReplyHangRookOrQueen();
+    bool DoesEveryBlackReplyAllowMateOrLoseHeavyPiece();
+    // Service of a later issue, empty form: the black node of the
+    // queen-against-rooks search (board/position_services_placeholder.cpp).
+    bool DoesEveryBlackReplyLose(uint16_t moves);
+    uint8_t GenerateBlackPieceMovesAttackingSquare(uint8_t from, uint8_t target, TChessMove* moves);
 
     // ---- Heuristic predicates, part A: king zone, flights, heavy pieces and set-up tests (heuristics/) ----
     // Boxes of half-width 1, 2, 3, 4 around the black king (king_zone_counters.cpp).
@@ -452,8 +481,6 @@ public:
     // Tests of the heuristic candidate generator (candidate_generator_tests.cpp).
     uint8_t ListWhiteMovesMatingAllReplies(TChessMove* moves);
     uint8_t ListWhiteMovesMatingAllRepliesDeep(TChessMove* moves);
-    // The line of play brings back an earlier position (board/reply_predicates_searches.cpp).
-    bool IsRepetitionOnPath() const;
     bool CanBlackPawnRunUnopposed(int8_t file, int8_t rank);
     bool HasWhiteKingMoveForcingQuickMate();
     uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);
@@ -466,7 +493,103 @@ public:
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
-    bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
+    bool IsBlackBishopDiagonallyAdjacent(int8_t file, int8_t rank) const;
+
+    // ---- Heuristic predicates, part A: reach, capture lists and pawn paths (heuristics/) ----
+    // Reach tests of one kind onto a square, pins respected (reach_and_attack_tests.cpp).
+    bool CanBlackKnightReachSquare(int8_t file, int8_t rank) const;
+    bool CanBlackBishopReachSquare(int8_t file, int8_t rank) const;
+    bool CanBlackRookReachSquare(int8_t file, int8_t rank) const;
+    bool CanBlackQueenReachSquare(int8_t file, int8_t rank) const;
+    bool CanWhiteKnightMove(int8_t file, int8_t rank) const;
+    // Black's moves ending on the square; no pin or king-safety test.
+    uint8_t GenerateBlackMovesToSquare(uint8_t square, TChessMove* moves) const;
+    // First white knight, queen, rook or bishop attacking the square; its file
+    // and rank go to out[0], out[1]. Pins are not looked at.
+    bool FindWhiteOfficerAttackingSquare(int8_t file, int8_t rank, uint8_t* out) const;
+    // Pawn paths, capture lists and promotions (pawn_path_tests.cpp).
+    bool IsWhitePawnPathFreeWithoutPiece(uint8_t pawnSquare, uint8_t liftedSquare);
+    uint8_t ListWhiteCapturesOnSquare(uint8_t square, TChessMove* moves) const;
+    bool IsWhitePromotionCheckSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t blackPawn) const;
+    bool CanBlackPawnReachSquareFrom(int8_t file, int8_t rank, uint8_t square) const;
+    bool HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const;
+    // Pawn race (pawn_race.cpp): moves 1..3 to a promotion Black cannot
+    // stop, 255 none. Trial moves go onto the stack slots below.
+    uint8_t CountWhiteMovesToForcedPromotion(bool allowCaptures);
+    uint8_t CountWhiteMovesToPromotionAfterKingCapture(uint8_t square);
+    bool CanBlackStopSixthRankPawn(uint8_t pawn);
+    bool CanBlackStopSeventhRankPawn(uint8_t pawn);
+    bool CanBlackCheckAndReachSquare(uint8_t square);
+    bool CanBlackTakeOnSquareAfterEveryWhiteMove(uint8_t square);
+    // Pawn counts (board/pawn_counts.cpp); 0xFFFF: no white pawn.
+    uint8_t CountBlackPawnsAhead(int8_t file, int8_t rank) const;
+    bool IsWhitePawnObstructedByBlackPawns(int8_t file, int8_t rank) const;
+    uint8_t CountBlackPawnsNearBlackKing(uint8_t radius) const;
+    uint8_t CountWhitePawnsNearBlackKing(uint8_t radius) const;
+    uint16_t MinWhitePawnPromotionDistance() const;
+    // Placement, material and last-move predicates (placement_predicates.cpp).
+    bool HasWhiteQueenSafeContactCheck();
+    bool HasWhitePieceSafeContactCheck(uint8_t square);
+    uint8_t IsWhiteQueenNearBlackKing() const; // a count
+    uint8_t CountWhiteQueensReachingBlackKingZone() const;
+    uint8_t CountWhiteBishopsReachingBlackKingZone() const;
+    bool IsLoneQueenMatePlausible();
+    bool IsSquareOnWhiteRookOrQueenLine(int8_t file, int8_t rank) const;
+    uint8_t HasBlackOfficersWithoutFreshPromotion() const;
+    uint8_t TestBlackRookPlacement() const; // only when Black has a rook
+    bool CanWhiteTakeBlackQueenOnVacatedDiagonal();
+    bool IsLastMovedPieceBlackPromotedPiece() const;
+    bool IsMoveBackToPreviousSquare() const;
+    bool DoesMoveTouchRootBlackKingSquare() const;
+    // Blockade square tests (blockade_square_tests.cpp). The list gets the
+    // white pieces that refute a black square; the two king moves change the
+    // position itself (the caller restores it).
+    uint8_t SelectCheapestWhiteAttacker(uint8_t count, const uint8_t* attackers, uint8_t origin) const; // 255 none
+    bool CheckWhiteAttackerOfSquare(int8_t file, int8_t rank, int8_t originFile, int8_t originRank, uint8_t& single,
+                                    TSquareList& list);
+    bool HasSafeSquareOnRankOrFile(int8_t file, int8_t rank, int8_t originFile, int8_t originRank, bool anyOfficer,
+                                   TSquareList& list);
+    bool MoveWhiteKingAwayFromSquare(int8_t file, int8_t rank);
+    bool MoveWhiteKingOffSquare(int8_t file, int8_t rank);
+    bool FindSafeWhiteMoveForcingMate(); // writes the context's m_foundMateMove
+    // Held and boxed-in pieces (blocked_figures.cpp).
+    bool IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const;
+    bool IsWhitePieceBlockedByOwnPieces(uint8_t square);
+    bool IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square);
+    // Terminal tests of the key-square searches (key_square_terminal_tests.cpp).
+    bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
+    bool ShouldExtendKeySquareSearch();
+    bool DoesBlackRookStayCapturable(uint8_t rookSquare);
+
+    // ---- Heuristic predicates, part A: moves onto a square, interposers, blockades, pins and watched
+    //      figures (heuristics/black_moves_to_square.cpp, square_neighbourhood_tests.cpp,
+    //      pinning_white_moves.cpp, watched_figure_unblocking.cpp, single_black_defence.cpp,
+    //      forcing_white_moves.cpp) ----
+    uint8_t GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove* moves);
+    uint8_t ListWhiteInterposersForSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
+    uint8_t GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, TChessMove* moves) const;
+    bool AreKnightSquaresHeldByBlack(int8_t file, int8_t rank, uint8_t allowKing) const;
+    uint8_t CountOrthogonalStepsOfPiece(uint8_t square) const;
+    uint8_t CountDiagonalStepsOfPiece(uint8_t square) const;
+    uint8_t CountBlackPawnsOnLowRanks(uint8_t highestRank) const;
+    uint8_t GenerateWhiteMovesPinningBlackPiece(TChessMove* moves, int8_t file, int8_t rank);
+    uint8_t GenerateWhiteMovesPinningBlackPieceScanning(TChessMove* moves, int8_t file, int8_t rank);
+    // 0: the black move frees no watched figure; 1: by one square; 2: by an open line.
+    uint8_t DoesMoveUnblockWatchedFigure(uint8_t from, uint8_t to) const;
+    // Black to move: exactly one reply is not refuted; it is written to `out`
+    // (heuristics/single_black_defence.cpp).
+    bool HasSingleBlackDefence(TChessMove* out);
+    bool HasSingleBlackReplyAgainstMateInOne(TChessMove* out);
+    // White to move: checks, moves leaving Black one legal reply and mate
+    // threats, appended after the first `count` entries that they do not
+    // repeat (heuristics/forcing_white_moves.cpp).
+    uint8_t AppendForcingWhiteMoves(uint8_t count, TChessMove* moves);
+    uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
+    // White's moves that carry a mate threat or squeeze Black; whether one of
+    // them leaves the moved piece (or the checker) safe from capture.
+    uint8_t ListWhiteThreatMoves(uint8_t unused, TChessMove* moves);
+    bool HasWhiteSafeThreatMove();
 
     // ---- Heuristic predicates, part B (heuristics/) ----
     // After a black move: White can simply win the piece that moved (not the
@@ -521,7 +644,6 @@ public:
     // Heuristic predicates used above (heuristics/threat_and_promotion_forms.cpp).
     bool HasMateInOneAfterBlackPass();
     uint8_t GetBestBlackPromotionGain();
-    bool HasWhiteMoveExceptPiece(int8_t file, int8_t rank);
 
     // ---- Position services: make-move safety and the light white make-move (board/) ----
     // Called after the board is updated for `move` (byte 3 = 1 for en
@@ -578,7 +700,6 @@ public:
     bool HasMateInTwoByTrial();
     // The black piece that the white line piece on `square` pins against the
     // black king, or 0 (a pinned piece never stands on a1).
-    uint8_t FindBlackPiecePinnedBy(uint8_t square) const;
 
     // ---- Position services: checks and king zone (board/) ----
     bool CanBlackGiveCheck();
@@ -722,15 +843,12 @@ public:
     uint8_t FindBlockedBlackFigures(TSquareList& outList, uint8_t value);
 
     // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
-    bool HasWhitePieceSafeCheckEx(uint8_t square, bool flag);
-    uint8_t CountMobileBlackPieces(bool bCountPawnPushes);
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
     uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
     bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
     uint8_t CountPathObstaclesToBlackKing(int8_t file, int8_t rank) const;
     bool DoesWhiteMoveForceQuickMate(TChessMove move);
     uint8_t GenerateWhitePawnQueenPromotions(TChessMove* moves, uint8_t square);
-    uint8_t GetSquareBetweenKings() const;
     bool HasKingOppositionQuickMate();
     bool HasMateInFourAfterBlackPass();
     bool IsNearBlackKingFileOrRank(int8_t file, int8_t rank);
@@ -913,7 +1031,9 @@ public:
     // The 64 squares fit a FEN placement (digits: squares empty or with a
     // black pawn). A pattern that is not eight ranks of eight squares fails.
     static bool MatchesFenRowPattern(const uint8_t* squares, std::string_view pattern);
-    bool CanWhiteForcePromotion();
+    // Form 2 (the relaxation's) does not ask that Black be left without a
+    // move after a sixth-rank pawn's step (heuristics/forced_promotion.cpp).
+    bool CanWhiteForcePromotion(int form = 1);
     bool IsBishopsAgainstRookPawnsOnly() const;
     uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
     bool DetectSeaSnakePatternAfterOneMove();
@@ -939,8 +1059,6 @@ public:
     // Services the threaded driver needs of other subsystems; empty forms
     // live in <owner>/threads_placeholder.cpp.
     uint8_t ListMobileBlackPieces(uint8_t nIgnored, TSquareList* pList);
-    bool DoesWhiteThreatenMateInOne();
-    bool DoesWhiteThreatenMateInTwo();
 
     // ---- Black-defence root (search/defence_root.cpp) ----
     // The black node at the root of the analysis of Black's defence (mode 1):
@@ -994,10 +1112,6 @@ public:
     // Services these predicates share with the heuristics.
     uint8_t GenerateWhiteMovesToSquare(TChessMove* moves, uint8_t square) const;
     uint8_t GenerateWhiteMovesToSquareByPieceList(TChessMove* moves, uint8_t square) const;
-    uint8_t ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const;
-    uint8_t ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) const;
-    // Writes the officer's file and rank into out[0], out[1].
-    bool FindWhiteOfficerReachingSquare(int8_t file, int8_t rank, uint8_t* out) const;
     // Entries: square, +64 when a pin keeps the piece from acting that way.
     uint8_t ListWhitePiecesSeenBy(uint8_t square, uint8_t* out) const;
     bool IsBlackPieceBlockedIn(int8_t file, int8_t rank) const;
@@ -1093,7 +1207,6 @@ public:
     bool CanWhitePieceTakeBlackOfficer(uint8_t square);
     // The white piece on the square stands close enough to act on the black king.
     bool DoesWhitePieceBearOnBlackKing(int8_t file, int8_t rank) const;
-    uint8_t GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves);
     bool CanWhiteBishopOrQueenTakeSafely(int8_t file, int8_t rank);
     bool CanWhiteRookOrQueenTakeSafely(int8_t file, int8_t rank);
     // White can take on the square with both squares' pieces lifted and the
@@ -1119,6 +1232,8 @@ public:
     // `square` lifted for the test.
     bool CanBlackCaptureOnSquare(int8_t file, int8_t rank);
     bool CanBlackCaptureWithPieceRemoved(int8_t file, int8_t rank, uint8_t square);
+    // White's pieces that can legally take on the square (out: room for 40).
+    uint8_t ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* out);
     bool IsLoneWhiteHeavyPieceEnPrise();
     uint8_t FindCheapestWhiteCapturer(int8_t file, int8_t rank, uint8_t excluded); // 255 none
     uint8_t FindWhitePieceMaterialThreat(uint8_t square);                           // 255 none
@@ -1128,7 +1243,7 @@ public:
     uint8_t FindWhiteSliderUnmaskedByLastMove(); // 255 none
     // (target, attacker) pairs of White's winning slider captures through the
     // empty square; the lists need room for 8 pairs each.
-    uint8_t ListWhiteCapturesThroughSquare(uint8_t square, uint8_t* targets, uint8_t* attackers);
+    uint8_t ListBlackPiecesWonThroughVacatedSquare(uint8_t square, uint8_t* targets, uint8_t* attackers);
     // The same for the squares the last move vacated; room for 16 pairs.
     uint8_t CollectLinesOpenedByLastMove(uint8_t* targets, uint8_t* attackers);
     int8_t EvaluateCaptureThreats(uint8_t count, const uint8_t* squares, const uint8_t* flags, uint8_t extra);
@@ -1159,12 +1274,10 @@ public:
     bool DidLastMoveHelpBlackPawnRun(uint8_t square);
     bool HasListedBlackPawnFreeRun(const TSquareList& list);
     // Services of later issues, empty forms (heuristics/lookahead_services_placeholder.cpp).
-    uint8_t GetBestWhiteCaptureValue();
-    void EvaluateWhitePromotionSquare(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
+    uint8_t GetWhiteBestCaptureValue();
+    void EvaluateWhitePromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
     bool HasWhiteMateByChecks();
-    bool CanWhiteTakeOnPromotionSquare(int8_t file, uint8_t pawnSquare);
-    bool HasWhiteUntakeableGuardingMove(int8_t file);
-    bool HasWhiteUntakeableMove(int8_t file);
+    bool CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare);
     uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
     // ---- Safe checks and winnable black pieces (heuristics/, search/) ----
     bool HasBlackSafeCheck();
@@ -1208,7 +1321,7 @@ public:
     bool DoesBlackMoveUncoverLineToSquare(const TChessMove& move, uint8_t square) const;
     bool CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move);
     uint8_t ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves);
-    bool DoesBlackMoveCoverSquare(uint8_t square, const TChessMove& move);
+    bool IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, const TChessMove& move);
     uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
     bool CanBlackQueenCheckSafely(uint8_t square);
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
@@ -1231,12 +1344,8 @@ public:
     // ---- Services of later subsystems the relaxation asks (placeholders until built) ----
     bool HasWhiteQueenSafeCheck();
     bool IsMatingSetupFeasible();
-    bool HasMobileBlackOfficer();
-    bool HasMobileBlackPiece();
-    bool HasWhiteMoveThreateningMateInOne();
     bool HasWhiteHeavyPieceOnBlackKingLines() const;
     uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
-    uint8_t CountWhitePieceSafeChecks(uint8_t square, uint8_t mode);
     uint8_t IsBlockedPawnWallPattern();
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     void SetUpFindForcedMateFromClass(uint16_t classWord);
@@ -1260,10 +1369,8 @@ public:
     bool HasMateInTwoByChecks();
     bool FindForcingMateInFiveAndStore();
 
-    // ---- Pawn promotion race (heuristics/pawn_promotion_race.cpp, board/pawn_paths.cpp) ----
+    // ---- Pawn promotion race (heuristics/pawn_promotion_race.cpp) ----
     bool CanWhitePawnPromoteInTime(uint8_t square);
-    uint8_t CountBlackPawnsAhead(int8_t file, int8_t rank) const;
-    bool IsWhitePawnObstructedByBlackPawns(int8_t file, int8_t rank) const;
     // Black figures of each kind among the watched ones that are still blocked.
     uint8_t CountBlockedBlackQueens();
     uint8_t CountBlockedBlackRooks();
@@ -1292,6 +1399,104 @@ public:
 
     // ---- Crushing double-check test (heuristics/crushing_double_check.cpp) ----
     bool HasCrushingDoubleCheck();
+
+    // ---- Forced lines, promotions and material of the candidate tests (heuristics/) ----
+    // White to move: mate at once, a queen promotion Black cannot take, or a
+    // move after which every reply leads to such a position, Level 1 to 4
+    // (the fourth without the reply search).
+    template <int Level> bool IsMateOrSafeQueenPromotion();
+    // A black piece (not one the context ignores, nor the one on `square`)
+    // blocks or reaches the white pawn's file ahead of it.
+    bool CanBlackStopWhitePawn(int8_t file, int8_t rank, uint8_t square);
+    // The black pawn that has just moved attacks a white officer, or will
+    // after an advance White cannot stop.
+    bool DoesBlackPawnThreatenWhiteOfficer();
+    // Black pawns other than the one on `square` that can step or take.
+    uint8_t CountOtherMobileBlackPawns(uint8_t square);
+    // The black piece (no pawn unless `pawnCounts`) the white line piece on
+    // `square` pins against the black king; 0 when none.
+    uint8_t GetBlackPiecePinnedBy(uint8_t square, bool pawnCounts = false) const;
+    // The dearest white piece Black can take at once (0 when none).
+    uint8_t GetBlackBestCaptureValue();
+    // The best gain of a black pawn promoting from the 2nd rank (0 when none).
+    uint8_t GetBlackPawnPromotionGain();
+    // out = {possible, gain} of the black pawn's queen promotion on the square.
+    void EvaluateBlackPromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
+    // White wins `target` material (from `balance`) within the plies and
+    // Black keeps no officer; plies odd: White to move.
+    bool CanWhiteWinMaterial(uint8_t plies, int16_t target, int16_t balance);
+    // The promotions of the pawn on P that attack T: a knight (1), or queen
+    // and rook or bishop (2) over a free line; 0 otherwise.
+    uint8_t GetPromotionMovesAttackingSquare(int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank,
+                                             int8_t targetFile, int8_t targetRank, TChessMove* moves);
+    // White moves that bring a piece to bear on the first-rank square of
+    // file `file`, or open a line onto it; the list needs room for every move.
+    uint8_t GenerateWhiteMovesControllingPromotionSquare(int8_t file, TChessMove* moves);
+    // Some such move puts its piece where Black cannot take it.
+    bool CanWhiteControlPromotionSquareSafely(int8_t file);
+    // Some white move of a piece other than the one on `square` lands where
+    // Black cannot take it.
+    bool HasWhiteSafeMoveExceptPiece(uint8_t square);
+    // The black queen on the square checks from a square White cannot take.
+    bool CanBlackQueenGiveSafeCheck(uint8_t square);
+    // The square between kings in opposition on a file or rank; 0 when none.
+    uint8_t FindSquareBetweenKingsInOpposition() const;
+
+    // ---- Heuristic predicates, part A: safe checks, mates by checks, promotions,
+    //      black mobility and reply verdicts (heuristics/) ----
+    // Safe checks (heuristics/safe_check_searches.cpp). With Black to move the
+    // searches pass first (callers ask only when Black is not in check).
+    bool IsWhiteKingStepDiscoveringCheck(const TChessMove& move) const;
+    bool IsWhiteCheckSafe(uint8_t arrival);
+    bool IsRepetitionOnPath() const;
+    uint8_t GenerateWhiteSafeChecks(uint8_t unused, TChessMove* out);
+    uint8_t CountWhiteSafeChecksStatic();
+    bool HasWhitePieceSafeCheck(uint8_t square);
+    bool HasWhitePieceSafeCheckEx(uint8_t square);
+    uint8_t CountWhitePieceSafeChecks(uint8_t square);
+    uint8_t CountBlackSafeChecks();
+    // The direct and discovered checks of one white piece, in the order of
+    // GenerateWhiteCheckingMoves (board/checking_moves.cpp).
+    uint8_t GenerateWhitePieceCheckingMoves(uint8_t square, TChessMove* moves);
+    // Mate by checks (heuristics/mate_by_checks.cpp): FindWhiteMateByChecks
+    // keeps the deciding move in the context's m_foundMateMove.
+    bool FindWhiteMateByChecks();
+    bool TryWhiteCheckForMateAndKeep(TChessMove move);
+    // The checking candidates when White is not in check, handed one by one
+    // to the test; pawnsOnly leaves out the other pieces' direct checks.
+    bool ForEachWhiteCheckCandidate(bool (TChessboard::*test)(TChessMove), bool pawnsOnly);
+    // Black mobility after a white pass (heuristics/black_mobility_searches.cpp).
+    uint8_t CountBlackPiecesAvoidingMateInOne();
+    uint8_t CountBlackOfficersAvoidingMateInOne();
+    uint8_t HasBlackOfficerAvoidingMateInOne();
+    uint8_t HasMobileBlackOfficer();
+    uint8_t CountMobileBlackOfficers();
+    bool HasMobileBlackPiece();
+    // With the flag 0 a pawn's non-capturing moves are dropped first.
+    uint8_t CountMobileBlackPieces(bool bCountPawnPushes, uint8_t unused = 0);
+    uint8_t CountMobileBlackPiecesWithoutPawnPushes();
+    uint8_t ListMobileBlackPiecesWithoutPawnPushes(uint8_t nIgnored, TSquareList* pList);
+    uint8_t CountBlackPiecesWithSafeMove();
+    bool HasBlackPieceWithSafeMove();
+    uint8_t ListBlackPiecesWithSafeMoveExceptPawnPushes(uint8_t nIgnored, TSquareList* pList);
+    uint8_t ListBlackPiecesWithSafeMove(uint8_t nIgnored, TSquareList* pList);
+    // One black piece (heuristics/black_mobility_searches.cpp).
+    bool IsBlackPieceMobile(int8_t file, int8_t rank);
+    bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);
+    // Black-reply verdicts (heuristics/black_reply_verdicts.cpp): 1 one
+    // escaping reply (stored), 0 none or several, 2 none after a reply.
+    uint8_t FindOnlyBlackDefence(TChessMove* pOut);
+    bool HasSingleSafeBlackDefence(TChessMove* pOut);
+    uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
+    bool AreAllBlackRepliesMatedQuickly();
+    // Threat, en-prise and reply-scoring tests (heuristics/threat_and_en_prise_tests.cpp).
+    // Black to move, not in check: White would mate in one (two) moves if
+    // Black passed; false when Black is in check.
+    bool DoesWhiteThreatenMateInOne();
+    bool DoesWhiteThreatenMateInTwo();
+    bool HasWhiteMoveThreateningMateInOne();
+    uint8_t ScoreBlackRepliesForEscape(uint8_t count, TChessMove* replies);
+    bool IsBlackReplyDangerous();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

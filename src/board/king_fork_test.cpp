@@ -162,8 +162,8 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
     };
     if (firstOfficer && secondOfficer) {
         const uint8_t a = targets[0], b = targets[1];
-        return anySafeArrival(GenerateBlackPieceMovesApproachingSquare(a, b, moves)) ||
-               anySafeArrival(GenerateBlackPieceMovesApproachingSquare(b, a, moves)) ||
+        return anySafeArrival(GenerateBlackPieceMovesAttackingSquare(a, b, moves)) ||
+               anySafeArrival(GenerateBlackPieceMovesAttackingSquare(b, a, moves)) ||
                anySafeArrival(ListBlackMovesGuardingEachOther(a, b, moves));
     }
     const uint8_t o = firstOfficer ? targets[0] : targets[1];
@@ -188,7 +188,7 @@ bool TChessboard::CanBlackSaveForkedTargets(uint8_t count, const uint8_t* target
         (KingDistance(WhiteKingSquare(), c) > 1 || ListBlackAttackersWithXRays(Fi(c), Ra(c), list) > 1)) {
         const uint8_t n = ListBlackCapturesOnSquare(c, moves);
         for (uint8_t i = 0; i < n; ++i)
-            if (moves[i].m_nFrom == o || DoesBlackMoveCoverSquare(o, moves[i])) return true;
+            if (moves[i].m_nFrom == o || IsSquareAttackedByBlackAfterMove(int8_t(FileOf(o)), int8_t(RankOf(o)), moves[i])) return true;
     }
     // Guarding the promotion square.
     if (anySafeArrival(ListBlackMovesGuardingEachOther(o, q, moves))) return true;

@@ -39,7 +39,7 @@ bool TChessboard::DoesBlackBreakPinOfPawn(const TChessMove& move, uint8_t pawnSq
     if (KingDistance(king, pawnSquare) != 1 || KingDistance(king, target) > 1) return false;
     if (!IsPromotionMaterialConditionMet()) return false;
     const bool discovers = IsEnPassantCapture(*this, move) ? DoesWhiteMoveDiscoverCheck(move)
-                                                           : trial_moves::IsWhiteKingStepDiscoveringCheck(*this, move);
+                                                           : IsWhiteKingStepDiscoveringCheck(move);
     if (discovers) return false;
 
     TChessboard& child = trial_moves::ChildSlot(*this);

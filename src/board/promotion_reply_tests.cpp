@@ -85,12 +85,12 @@ bool TChessboard::CanBlackPawnAdvanceToPromotion() {
             continue;
         }
         if (CanWhiteTakeAtOnce(*this, p)) continue;
-        if (CanWhiteTakeOnPromotionSquare(file, p)) continue;
+        if (CanWhiteTakeOnFirstRankSquare(file, p)) continue;
         bool m;
         {
             TLiftedSquare lift(*this, p);
             --m_aPieceCounts[PC_BP];
-            m = IsSquareAttackedByBlack(file, 0) ? HasWhiteUntakeableGuardingMove(file) : HasWhiteUntakeableMove(file);
+            m = IsSquareAttackedByBlack(file, 0) ? CanWhiteControlPromotionSquareSafely(file) : HasWhiteSafeMoveExceptPiece(uint8_t(file));
             ++m_aPieceCounts[PC_BP];
         }
         if (!m) return true;

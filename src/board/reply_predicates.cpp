@@ -123,7 +123,7 @@ bool TChessboard::CanWhiteOfficerReachSquare(int8_t file, int8_t rank) const {
     if (code == 0) {
         uint8_t scratch[32];
         for (uint8_t& b : scratch) b = 0xFF;
-        return FindWhiteOfficerReachingSquare(file, rank, scratch);
+        return FindWhiteOfficerAttackingSquare(file, rank, scratch);
     }
     if (IsWhitePiece(code)) return false;
     if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != s) return false;
@@ -303,36 +303,6 @@ bool TChessboard::CanWhitePawnCaptureOnSquare(int8_t file, int8_t rank) const {
         if (pf < 0 || pf > 7) continue;
         const uint8_t from = SquareOf(pf, rank - 1);
         if (m_aSquares[from] == WP && !DoesWhiteMoveBreakPin(from, to)) return true;
-    }
-    return false;
-}
-
-bool TChessboard::FindWhiteOfficerReachingSquare(int8_t file, int8_t rank, uint8_t* out) const {
-    const uint8_t target = SquareOf(file, rank);
-    auto found = [&](int s) {
-        out[0] = uint8_t(FileOf(s));
-        out[1] = uint8_t(RankOf(s));
-        return true;
-    };
-    if (m_aPieceCounts[PC_WN]) {
-        if (m_bPieceSquaresValid) {
-            for (int i = 0; i < (m_aPieceCounts[PC_WN] >= 2 ? 2 : 1); ++i) {
-                const int s = m_aWhitePieceSquares[WPS_KNIGHT1 + i];
-                if (s < 64 && std::abs(FileOf(s) - file) * std::abs(RankOf(s) - rank) == 2) return found(s);
-            }
-        } else {
-            const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[target]];
-            for (int i = 0; i < 8; ++i) {
-                if (i > 0 && jumps[i] == jumps[i - 1]) break;
-                if (m_aSquares[target + jumps[i]] == WN) return found(target + jumps[i]);
-            }
-        }
-    }
-    static constexpr int8_t kSteps[8][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (int d = 0; d < 8; ++d) {
-        const uint8_t mask = d < 4 ? 0x44 : 0x48;
-        const uint8_t s = FirstOccupiedSquare(m_aSquares, file, rank, kSteps[d][0], kSteps[d][1]);
-        if (s != kNoSquare && (m_aSquares[s] & mask) == mask && (m_aSquares[s] & 0x80) == 0) return found(s);
     }
     return false;
 }

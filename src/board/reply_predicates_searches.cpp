@@ -15,199 +15,9 @@ namespace {
 
 inline TChessboard* ChildSlot(const TChessboard& b) { return &trial_moves::ChildSlot(b); }
 
-using trial_moves::IsWhiteKingStepDiscoveringCheck;
-
-// On the position after a white check arriving on t: Black cannot take the
-// checking piece at once.
-bool IsWhiteCheckSafe(TChessboard& c, uint8_t t) {
-    const int8_t f = int8_t(FileOf(t)), r = int8_t(RankOf(t));
-    const uint8_t king = c.BlackKingSquare();
-    const bool nextToKing = KingDistance(king, t) == 1;
-    if (c.m_nBlackChecker == kNoSquare || c.m_nBlackChecker == t) {
-        if (nextToKing && !c.IsSquareAttackedByWhite(f, r)) return false;
-        uint8_t found;
-        if (c.FindUnpinnedBlackAttackerExceptKing(f, r, &found)) return false;
-        if (c.m_aSquares[t] == WP && r == 3 && c.m_move.m_nFrom == t - 16 && c.m_move.m_nTo == t &&
-            !c.IsWhiteToMove()) {
-            if (f > 0 && c.m_aSquares[t - 1] == BP && !c.DoesBlackMoveExposeOwnKing(MakeMove(t - 1, t - 8)))
-                return false;
-            if (f < 7 && c.m_aSquares[t + 1] == BP && !c.DoesBlackMoveExposeOwnKing(MakeMove(t + 1, t - 8)))
-                return false;
-        }
-        return true;
-    }
-    if (!nextToKing) return true;
-    const uint8_t code = c.m_aSquares[king];
-    c.m_aSquares[king] = 0;
-    const bool covered = c.IsSquareAttackedByWhiteScanning(f, r);
-    c.m_aSquares[king] = code;
-    return covered;
-}
-
-bool IsReversible(const TChessboard& p) { return p.m_pParent && !line_repetition::IsIrreversible(p); }
-
-bool HaveSameBlackCastlingRights(const TChessboard& p0, const TChessboard& e) {
-    const TChessboard* root = p0.m_pContext ? p0.m_pContext->m_pRootBoard : nullptr;
-    auto kingAndRook = [](const TChessboard& x) {
-        return x.m_aSquares[60] == BK && (x.m_aSquares[56] == BR || x.m_aSquares[63] == BR);
-    };
-    if (!root || root->m_aSquares[60] != BK || !kingAndRook(p0) || !kingAndRook(e)) return true;
-    const int candidate = line_repetition::BlackCastlingRights(e);
-    return candidate == 0 || candidate == line_repetition::BlackCastlingRights(p0);
-}
-
-// On the position after a check: it brings back an earlier position of the
-// line with the same side to move, no pawn move or capture in between.
-bool IsRepetitionOnPath(const TChessboard& p0) {
-    const TChessboard* p = &p0;
-    for (int i = 0; i < 4; ++i) {
-        if (!IsReversible(*p)) return false;
-        p = p->m_pParent;
-    }
-    const TChessboard* e = p;
-    for (;;) {
-        bool same = true;
-        for (int s = 0; s < 64 && same; ++s) same = p0.m_aSquares[s] == e->m_aSquares[s];
-        if (same && HaveSameBlackCastlingRights(p0, *e)) {
-            const uint16_t plies = e->m_shPliesLeft;
-            const uint16_t limit = p0.m_pProblem ? p0.m_pProblem->m_shPlies : 0;
-            return ((plies ^ p0.m_shPliesLeft) & 1) == 0 && plies != 0 && plies <= limit;
-        }
-        if (!IsReversible(*e) || !IsReversible(*e->m_pParent)) return false;
-        e = e->m_pParent->m_pParent;
-    }
-}
-
-template <bool SkipRepetitions>
-bool SearchSafeCheck(TChessboard& b) {
-    TChessMove moves[2 * kMaxMoves];
-    const uint8_t count = b.GenerateWhiteCheckingMoves(moves);
-    for (uint8_t i = 0; i < count; ++i) {
-        TChessMove move = moves[i];
-        const uint8_t code = b.m_aSquares[move.m_nFrom];
-        if ((code & 0x5F) == WK && KingDistance(move.m_nFrom, move.m_nTo) == 1 &&
-            !IsWhiteKingStepDiscoveringCheck(b, move))
-            continue;
-        TChessboard* child = ChildSlot(b);
-        if (!child->MakeWhiteMove(move)) continue;
-        if (SkipRepetitions && IsRepetitionOnPath(*child)) continue;
-        if (IsWhiteCheckSafe(*child, moves[i].m_nTo)) return true;
-    }
-    return false;
-}
-
-// Pawn captures (queen, knight, rook, bishop onto the last rank) and en
-// passant of the black double step that produced the position.
-uint8_t WhitePawnMovesToSquare(const TChessboard& b, TChessMove* moves, int t) {
-    const int f = FileOf(t), r = RankOf(t);
-    uint8_t n = 0;
-    if (r < 2 || b.m_aPieceCounts[PC_WP] == 0) return 0;
-    auto capture = [&](int from) {
-        if (r == 7) {
-            static constexpr uint8_t kKinds[4] = {PK_QUEEN, PK_KNIGHT, PK_ROOK, PK_BISHOP};
-            for (uint8_t kind : kKinds) PutMove(&moves[n++], from, t, kind);
-        } else {
-            PutMove(&moves[n++], from, t);
-        }
-    };
-    if (f != 0 && b.m_aSquares[t - 9] == WP) capture(t - 9);
-    if (f != 7 && b.m_aSquares[t - 7] == WP) capture(t - 7);
-    if (r == 4 && b.m_aSquares[t] == BP && b.m_pParent && b.m_move.m_nFrom == t + 16 && b.m_move.m_nTo == t) {
-        if (f != 0 && b.m_aSquares[t - 1] == WP) PutMove(&moves[n++], t - 1, t + 8);
-        if (f != 7 && b.m_aSquares[t + 1] == WP) PutMove(&moves[n++], t + 1, t + 8);
-    }
-    return n;
-}
-
 } // namespace
 
-// ---- Moves onto one square ----
-
-uint8_t TChessboard::GenerateWhiteMovesToSquare(TChessMove* moves, uint8_t square) const {
-    const int t = square, f = FileOf(t), r = RankOf(t);
-    uint8_t n = WhitePawnMovesToSquare(*this, moves, t);
-    if (m_aPieceCounts[PC_WN]) {
-        const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[t]];
-        for (int i = 0; i < 8; ++i) {
-            if (i > 0 && jumps[i] == jumps[i - 1]) break;
-            if (m_aSquares[t + jumps[i]] == WN) PutMove(&moves[n++], t + jumps[i], t);
-        }
-    }
-    static constexpr int8_t kDiagonal[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
-    static constexpr int8_t kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    auto lines = [&](const int8_t (*steps)[2], uint8_t mask) {
-        for (int d = 0; d < 4; ++d) {
-            const uint8_t s = FirstOccupiedSquare(m_aSquares, f, r, steps[d][0], steps[d][1]);
-            if (s != kNoSquare && (m_aSquares[s] & mask) == mask) PutMove(&moves[n++], s, t);
-        }
-    };
-    if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WQ]) lines(kDiagonal, 0x44);
-    if (m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WQ]) lines(kStraight, 0x48);
-    if (KingDistance(WhiteKingSquare(), t) <= 1) PutMove(&moves[n++], WhiteKingSquare(), t);
-    return n;
-}
-
-uint8_t TChessboard::GenerateWhiteMovesToSquareByPieceList(TChessMove* moves, uint8_t square) const {
-    const int t = square;
-    uint8_t n = WhitePawnMovesToSquare(*this, moves, t);
-    auto slots = [&](int first, int count, auto reaches) {
-        for (int i = 0; i < count && i < 2; ++i) {
-            const int s = m_aWhitePieceSquares[first + i];
-            if (s < 64 && s != t && reaches(s)) PutMove(&moves[n++], s, t);
-        }
-    };
-    auto freeLine = [&](int s) { return IsBetweenEmpty(m_aSquares, s, t); };
-    slots(WPS_KNIGHT1, m_aPieceCounts[PC_WN], [&](int s) { return IsKnightJump(s, t); });
-    slots(WPS_QUEEN, m_aPieceCounts[PC_WQ] ? 1 : 0, [&](int s) { return AreAligned(s, t) && freeLine(s); });
-    slots(WPS_ROOK1, m_aPieceCounts[PC_WR], [&](int s) { return AreOnFileOrRank(s, t) && freeLine(s); });
-    slots(WPS_BISHOP1, m_aPieceCounts[PC_WB], [&](int s) { return AreOnDiagonal(s, t) && freeLine(s); });
-    if (KingDistance(WhiteKingSquare(), t) <= 1) PutMove(&moves[n++], WhiteKingSquare(), t);
-    return n;
-}
-
-uint8_t TChessboard::ListWhiteMovesOntoSquare(uint8_t square, TChessMove* moves) const {
-    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != square) return 0;
-    uint8_t list[32];
-    const uint8_t count = ListUnpinnedWhiteAttackersExceptKing(int8_t(FileOf(square)), int8_t(RankOf(square)), list);
-    uint8_t n = 0;
-    for (uint8_t i = 0; i < count; ++i) {
-        const uint8_t from = list[i] & 63;
-        const bool pawn = m_aSquares[from] == WP;
-        // A pawn only goes diagonally to take something.
-        if (pawn && m_aSquares[square] == 0) continue;
-        PutMove(&moves[n++], from, square, pawn && square >= 56 ? PK_KNIGHT : 0);
-    }
-    return n;
-}
-
-uint8_t TChessboard::ListBlackMovesOntoSquare(uint8_t square, TChessMove* moves) const {
-    if (m_nBlackChecker != kNoSquare && m_nBlackChecker != square) return 0;
-    uint8_t list[32];
-    const uint8_t count = ListUnpinnedBlackAttackersExceptKing(int8_t(FileOf(square)), int8_t(RankOf(square)), list);
-    uint8_t n = 0;
-    for (uint8_t i = 0; i < count; ++i) {
-        const uint8_t from = list[i] & 63;
-        const bool pawn = m_aSquares[from] == BP;
-        if (pawn && m_aSquares[square] == 0) continue;
-        PutMove(&moves[n++], from, square, pawn && square < 8 ? PK_KNIGHT : 0);
-    }
-    return n;
-}
-
 // ---- Promotion threat ----
-
-bool TChessboard::IsWhitePromotionSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) {
-    const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank);
-    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != to) return false;
-    if (DoesWhiteMoveBreakPin(from, to)) return false;
-    const uint8_t pawn = m_aSquares[from];
-    m_aSquares[from] = 0;
-    uint8_t found;
-    const bool safe = FindUnpinnedBlackAttackerExceptKing(toFile, toRank, &found) == 0 &&
-                      (KingDistance(BlackKingSquare(), to) > 1 || IsSquareAttackedByWhite(toFile, toRank));
-    m_aSquares[from] = pawn;
-    return safe;
-}
 
 bool TChessboard::HasPromotingWhitePawnMove() {
     if (m_aPieceCounts[PC_WP] == 0) return false;
@@ -227,11 +37,11 @@ bool TChessboard::CanWhiteKeepPromotionThreat(uint8_t square) {
     for (int s = 48; s < 56 && !pawnOnSeventh; ++s) pawnOnSeventh = m_aSquares[s] == WP;
     if (!pawnOnSeventh) return false;
     TChessMove whiteMoves[32], blackMoves[32];
-    const uint8_t nw = ListWhiteMovesOntoSquare(square, whiteMoves);
+    const uint8_t nw = ListWhiteCapturesOnSquare(square, whiteMoves);
     for (uint8_t i = 0; i < nw; ++i) {
         TChessboard* child = ChildSlot(*this);
         if (!child->MakeWhiteMove(whiteMoves[i])) continue;
-        const uint8_t nb = child->ListBlackMovesOntoSquare(square, blackMoves);
+        const uint8_t nb = child->ListBlackCapturesOnSquare(square, blackMoves);
         bool holds = true;
         for (uint8_t j = 0; j < nb && holds; ++j) {
             TChessboard* grandchild = ChildSlot(*child);
@@ -242,22 +52,6 @@ bool TChessboard::CanWhiteKeepPromotionThreat(uint8_t square) {
         if (holds) return true;
     }
     return false;
-}
-
-// ---- Safe checks ----
-
-bool TChessboard::HasWhiteSafeCheck() {
-    if (!m_pContext) return false;
-    if (IsWhiteToMove()) return SearchSafeCheck<false>(*this);
-    TChessboard* copy = ChildSlot(*this);
-    return copy->MakeBlackNullMoveIfNotInCheck() && copy->HasWhiteSafeCheck();
-}
-
-bool TChessboard::HasWhiteSafeCheckEx(uint8_t, uint8_t) {
-    if (!m_pContext) return false;
-    if (IsWhiteToMove()) return SearchSafeCheck<true>(*this);
-    TChessboard* copy = ChildSlot(*this);
-    return copy->MakeBlackNullMoveIfNotInCheck() && copy->HasWhiteSafeCheck();
 }
 
 // ---- Repetitions ----
@@ -388,5 +182,3 @@ bool TChessboard::CanBlackSurviveChecks(uint16_t plies) {
     }
     return true;
 }
-
-bool TChessboard::IsRepetitionOnPath() const { return ::IsRepetitionOnPath(*this); }

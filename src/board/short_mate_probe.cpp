@@ -35,7 +35,7 @@ uint8_t TChessboard::ProbeShortMate() {
     const uint8_t restriction = m_nMoveRestriction & MR_MODE;
     if (HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (restriction == 1 || restriction == 2)) return 0;
     // Precalculated data answer this position anyway.
-    if (g_globalRegisterSet.PeekGlobalRegister(GetPositionTypeCode())) return 0;
+    if (PeekGlobalRegister(*this)) return 0;
 
     int c = a >= 15 ? 2 : 1;
     const int b = a >= 21 ? std::min((a - 15) / 2, 51) : 0;

@@ -72,21 +72,6 @@ inline int GenerateBlackMoves(TChessboard& b, TChessMove* moves) {
     return count;
 }
 
-// A one-square step of the white king checks only by opening a line of a
-// white slider onto the black king.
-inline bool IsWhiteKingStepDiscoveringCheck(const TChessboard& b, const TChessMove& move) {
-    const int from = move.m_nFrom, king = b.BlackKingSquare();
-    if (from == king || !AreAligned(from, king) || !IsBetweenEmpty(b.m_aSquares, from, king)) return false;
-    const int df = Sign(FileOf(king) - FileOf(from)), dr = Sign(RankOf(king) - RankOf(from));
-    const int sf = Sign(FileOf(move.m_nTo) - FileOf(from)), sr = Sign(RankOf(move.m_nTo) - RankOf(from));
-    if ((sf == df && sr == dr) || (sf == -df && sr == -dr)) return false; // stays on the line
-    const uint8_t behind = FirstOccupiedSquare(b.m_aSquares, FileOf(from), RankOf(from), -df, -dr);
-    if (behind == kNoSquare) return false;
-    const uint8_t code = b.m_aSquares[behind];
-    const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
-    return (code & mask) == mask && !IsBlackPiece(code);
-}
-
 // Black king's flight squares counted with the king lifted off its square
 // (so that its own square does not shield a line).
 inline uint8_t CountBlackKingFlightsKingLifted(TChessboard& b) {

@@ -228,7 +228,7 @@ void DecideRootPrecalculatedDataFlag(TChessboard& position, TRootFlagForm form) 
         SetDataFlag(position, false);
         return;
     }
-    const TGlobalRegister* reg = g_globalRegisterSet.PeekGlobalRegister(position.GetPositionTypeCode());
+    const TGlobalRegister* reg = PeekGlobalRegister(position);
     SetDataFlag(position, reg && reg->IsLoaded() && !reg->UsesDiskAccess() && !reg->IsPacked());
 }
 

@@ -1,6 +1,6 @@
-// One-piece approach, reach and attack tests of the reply tests: which moves
-// of a black piece come near a square, whether a white knight can jump onto
-// a square, and whether the piece a white move brings attacks a square.
+// One-piece reach and attack tests of the reply tests: whether a white
+// knight can jump onto a square, and whether the piece a white move brings
+// attacks a square.
 #include <cstdlib>
 
 #include "board/board_geometry.h"
@@ -11,12 +11,6 @@ namespace {
 inline bool AreOnOneLine(int a, int b) {
     const int df = std::abs(FileOf(a) - FileOf(b)), dr = std::abs(RankOf(a) - RankOf(b));
     return df == 0 || dr == 0 || df == dr;
-}
-
-// Next to the target, or on its file, rank or diagonal (the target itself is
-// neither).
-inline bool ApproachesSquare(int arrival, int target) {
-    return arrival != target && (KingDistance(arrival, target) == 1 || AreOnOneLine(arrival, target));
 }
 
 inline constexpr int8_t kKnightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
@@ -80,36 +74,6 @@ bool UnmasksWhiteLine(const TBoardAfterMove& after, int s) {
 }
 
 } // namespace
-
-uint8_t TChessboard::GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves) {
-    if (!IsBlackPiece(m_aSquares[from])) return 0;
-    uint8_t n = GenerateBlackPieceMoves(from, moves);
-    n = RemoveIllegalBlackMoves(moves, n);
-    const bool king = m_aSquares[from] == BK;
-    uint8_t kept = 0;
-    for (uint8_t i = 0; i < n; ++i) {
-        const TChessMove m = moves[i];
-        bool approaches = ApproachesSquare(m.m_nTo, target);
-        // Castling also brings the rook, which lands next to the king.
-        if (!approaches && king && std::abs(FileOf(m.m_nTo) - FileOf(m.m_nFrom)) == 2)
-            approaches = ApproachesSquare((m.m_nFrom + m.m_nTo) / 2, target);
-        if (approaches) moves[kept++] = m;
-    }
-    return kept;
-}
-
-bool TChessboard::CanWhiteKnightReachSquare(int8_t file, int8_t rank) const {
-    if (m_aPieceCounts[PC_WN] == 0) return false;
-    const int t = SquareOf(file, rank);
-    for (const auto& j : kKnightJumps) {
-        const int f = file + j[0], r = rank + j[1];
-        if (!IsOnBoard(f, r)) continue;
-        const int s = SquareOf(f, r);
-        // A pinned knight only ends its own jump; another knight may still come.
-        if (m_aSquares[s] == WN && !DoesWhiteMoveBreakPin(uint8_t(s), uint8_t(t))) return true;
-    }
-    return false;
-}
 
 bool TChessboard::DoesMovedPieceAttackSquare(const TChessMove& move, uint8_t square) const {
     const int from = move.m_nFrom, to = move.m_nTo, s = square;

@@ -1,9 +1,12 @@
 // Capture tests of the reply ordering: can White take a black piece that
-// arrives on a square, can a white piece win a black officer at once, and
-// the most White can take at once. Whatever is lifted is put back.
+// arrives on a square, can a white piece win a black officer at once, the
+// most White can take at once, and whether a white queen has a way out.
+// Whatever is lifted is put back.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "heuristics/special_heuristics.h"
 
@@ -55,10 +58,25 @@ bool WinsOfficer(TChessboard& b, uint8_t a, uint8_t t) {
            KingDistance(b.BlackKingSquare(), t) > 1;
 }
 
+// Lifting the first of two pieces of a kind and putting it back swaps the
+// pair in the piece-square table: keep the table as it was.
+class TPieceTableKeeper {
+public:
+    explicit TPieceTableKeeper(TChessboard& b) : m_b(b) { std::memcpy(m_aSaved, b.m_aWhitePieceSquares, sizeof m_aSaved); }
+    ~TPieceTableKeeper() { std::memcpy(m_b.m_aWhitePieceSquares, m_aSaved, sizeof m_aSaved); }
+    TPieceTableKeeper(const TPieceTableKeeper&) = delete;
+    TPieceTableKeeper& operator=(const TPieceTableKeeper&) = delete;
+
+private:
+    TChessboard& m_b;
+    uint8_t m_aSaved[sizeof(TChessboard::m_aWhitePieceSquares)];
+};
+
 } // namespace
 
 bool TChessboard::CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8_t liftedSquare) {
     const bool lift = liftedSquare < 64;
+    const TPieceTableKeeper table(*this);
     const uint8_t code = lift ? LiftPiece(liftedSquare) : 0;
     const uint8_t t = SquareOf(file, rank);
     bool result;
@@ -75,6 +93,7 @@ bool TChessboard::CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8
 }
 
 bool TChessboard::CanWhiteTakeOnSquareWithTwoLifted(int8_t file, int8_t rank, uint8_t square1, uint8_t square2) {
+    const TPieceTableKeeper table(*this);
     const uint8_t code1 = LiftPiece(square1);
     const uint8_t code2 = LiftPiece(square2);
     const uint8_t checker = m_nWhiteChecker;
@@ -177,7 +196,7 @@ bool TChessboard::DoesWhitePieceBearOnBlackKing(int8_t file, int8_t rank) const 
     return false;
 }
 
-uint8_t TChessboard::GetBestWhiteCaptureValue() {
+uint8_t TChessboard::GetWhiteBestCaptureValue() {
     const auto captureTest = [this](uint8_t t) {
         uint8_t out = kNoSquare;
         return WhiteKingTakes(*this, t, 1) || FindUnpinnedWhiteAttackerExceptKing(Fi(t), Ra(t), &out) != 0 ||
@@ -204,4 +223,127 @@ uint8_t TChessboard::GetBestWhiteCaptureValue() {
     for (uint8_t s = 0; s < 64; ++s)
         if (m_aSquares[s] > BP && captureTest(s)) best = std::max<int>(best, g_aPieceValue[m_aSquares[s] & 0x1F]);
     return uint8_t(best);
+}
+
+bool TChessboard::CanWhiteQueenEscapeFromSquare(uint8_t square) {
+    const int f0 = FileOf(square), r0 = RankOf(square);
+    const uint8_t wk = WhiteKingSquare(), bk = BlackKingSquare();
+    const bool onKingLine = square != wk && AreAligned(square, wk);
+    const int lf = Sign(f0 - FileOf(wk)), lr = Sign(r0 - RankOf(wk));
+    bool pinChecked = false, pinned = false;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((df == 0 && dr == 0) || !IsOnBoard(f0 + df, r0 + dr)) continue;
+            // A pinned queen leaves only along its pin line.
+            if (onKingLine && !((df == lf && dr == lr) || (df == -lf && dr == -lr))) {
+                if (!pinChecked) {
+                    pinned = IsPinLineToWhiteKing(int8_t(f0), int8_t(r0));
+                    pinChecked = true;
+                }
+                if (pinned) continue;
+            }
+            for (int f = f0 + df, r = r0 + dr; IsOnBoard(f, r); f += df, r += dr) {
+                const uint8_t s = SquareOf(f, r), c = m_aSquares[s];
+                if (c == BQ) return true;
+                if (IsWhitePiece(c)) break;
+                uint8_t out[32];
+                const uint8_t takers = FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(int8_t(f), int8_t(r), out, square);
+                // The queen itself is one of the white attackers counted.
+                if (takers == 0 && (KingDistance(s, bk) > 1 || ListWhiteAttackersWithXRays(int8_t(f), int8_t(r), out) > 1))
+                    return true;
+                if (c != 0) break;
+            }
+        }
+    return false;
+}
+
+bool TChessboard::IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, const TChessMove& move) {
+    TChessboard saved;
+    std::memcpy(static_cast<void*>(&saved), static_cast<const void*>(this), sizeof saved);
+    // The move on the squares alone: kings, counts and check bytes stay.
+    const int from = move.m_nFrom, to = move.m_nTo;
+    const uint8_t moving = m_aSquares[from];
+    const bool enPassant = (moving & 2) && FileOf(from) != FileOf(to) && m_aSquares[to] == 0;
+    m_aSquares[from] = 0;
+    m_aSquares[to] = move.PromotionKind() ? uint8_t((moving & 0xC0) | move.PromotionKind()) : moving;
+    // The attack test skips kinds Black has none of: a new promoted piece
+    // must be counted for the test (the record is restored below).
+    if (move.PromotionKind() && (moving & BLACK)) {
+        const int index = CountIndexOfKind(move.PromotionKind());
+        if (index >= 0) ++m_aPieceCounts[index + 1];
+    }
+    if ((moving & 1) && std::abs(FileOf(to) - FileOf(from)) > 1) {
+        const int rookFrom = FileOf(to) == 2 ? to - 2 : to + 1, rookTo = FileOf(to) == 2 ? to + 1 : to - 1;
+        m_aSquares[rookFrom] = 0;
+        m_aSquares[rookTo] = (moving & WHITE) ? uint8_t(WR) : uint8_t(BR);
+    }
+    if (enPassant) m_aSquares[SquareOf(FileOf(to), RankOf(from))] = 0;
+    const bool attacked = IsSquareAttackedByBlack(file, rank);
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&saved), sizeof saved);
+    return attacked;
+}
+
+uint8_t TChessboard::ListBlackPiecesWonThroughVacatedSquare(uint8_t square, uint8_t* targets, uint8_t* attackers) {
+    const uint8_t* c = m_aPieceCounts;
+    if (c[PC_WQ] + c[PC_WR] + c[PC_WB] == 0 || m_aSquares[square] != 0) return 0;
+    const int s = square;
+    const uint8_t wk = WhiteKingSquare();
+    uint8_t n = 0;
+    // A slider pinned against its king keeps only its pin line.
+    auto pinnedOff = [&](int slider, int step) {
+        if (!AreAligned(slider, wk)) return false;
+        const int pin = LineStep(slider, wk);
+        return pin != step && pin != -step && IsPinLineToWhiteKing(Fi(slider), Ra(slider));
+    };
+    auto judge = [&](int slider, int t) {
+        const uint8_t code = m_aSquares[t];
+        if (!IsBlackPiece(code) || code == BP || code == BK) return;
+        if (WinsOfficer(*this, uint8_t(slider), uint8_t(t))) {
+            targets[n] = uint8_t(t);
+            attackers[n] = uint8_t(slider);
+            ++n;
+        }
+    };
+    if (m_bPieceSquaresValid) {
+        int straight[3], diagonal[3], ns = 0, nd = 0;
+        auto enter = [](int* list, int& count, int square) {
+            for (int i = 0; i < count; ++i)
+                if (list[i] == square) return;
+            list[count++] = square;
+        };
+        const uint8_t* table = m_aWhitePieceSquares;
+        auto candidate = [&](int q, bool isStraight) {
+            if (q >= 64 || q == s) return;
+            if (isStraight ? !AreOnFileOrRank(q, s) : !AreOnDiagonal(q, s)) return;
+            if (pinnedOff(q, LineStep(q, s))) return;
+            if (isStraight)
+                enter(straight, ns, q);
+            else
+                enter(diagonal, nd, q);
+        };
+        if (c[PC_WQ]) candidate(table[WPS_QUEEN], true);
+        for (int i = 0; i < c[PC_WR] && i < 2; ++i) candidate(table[WPS_ROOK1 + i], true);
+        if (c[PC_WQ]) candidate(table[WPS_QUEEN], false);
+        for (int i = 0; i < c[PC_WB] && i < 2; ++i) candidate(table[WPS_BISHOP1 + i], false);
+        // From the candidate towards s, across it and beyond: the first piece.
+        auto walk = [&](int q) {
+            const int fs = Sign(FileOf(s) - FileOf(q)), rs = Sign(RankOf(s) - RankOf(q));
+            const uint8_t t = FirstOccupiedSquare(m_aSquares, FileOf(q), RankOf(q), fs, rs);
+            if (t != kNoSquare) judge(q, t);
+        };
+        for (int i = 0; i < ns; ++i) walk(straight[i]);
+        for (int i = 0; i < nd; ++i) walk(diagonal[i]);
+        return n;
+    }
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (df == 0 && dr == 0) continue;
+            const uint8_t q = FirstOccupiedSquare(m_aSquares, FileOf(s), RankOf(s), df, dr);
+            if (q == kNoSquare) continue;
+            const uint8_t mask = (df && dr) ? 0x44 : 0x48;
+            if ((m_aSquares[q] & mask) != mask || pinnedOff(q, LineStep(q, s))) continue;
+            const uint8_t t = FirstOccupiedSquare(m_aSquares, FileOf(s), RankOf(s), -df, -dr);
+            if (t != kNoSquare) judge(q, t);
+        }
+    return n;
 }

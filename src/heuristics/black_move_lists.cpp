@@ -22,48 +22,6 @@ uint8_t LegalBlackPieceMoves(TChessboard& b, uint8_t from, TChessMove* moves) {
     return b.RemoveIllegalBlackMoves(moves, n);
 }
 
-// s lies on the line through `on` with the steps (both directions).
-bool IsOnLine(uint8_t s, uint8_t on, int fileStep, int rankStep) {
-    const int df = FileOf(s) - FileOf(on), dr = RankOf(s) - RankOf(on);
-    return df * rankStep == dr * fileStep;
-}
-
-// Plays a black move in place (castling's rook, promotion and the pawn taken
-// en passant included) and takes it back when destroyed.
-class TBlackMoveInPlace {
-public:
-    TBlackMoveInPlace(TChessboard& b, const TChessMove& m)
-        : m_b(b), m_move(&b, m.m_nFrom, m.m_nTo, m.PromotionKind()) {
-        const uint8_t arrived = b.m_aSquares[m.m_nTo];
-        if (arrived == BK && (m.m_nTo == m.m_nFrom + 2 || m.m_nTo + 2 == m.m_nFrom)) {
-            const bool kingSide = m.m_nTo > m.m_nFrom;
-            m_rookFrom = kingSide ? uint8_t(m.m_nFrom + 3) : uint8_t(m.m_nFrom - 4);
-            m_rookTo = kingSide ? uint8_t(m.m_nFrom + 1) : uint8_t(m.m_nFrom - 1);
-            b.m_aSquares[m_rookTo] = b.m_aSquares[m_rookFrom];
-            b.m_aSquares[m_rookFrom] = 0;
-        } else if (arrived == BP && m_move.m_nCaptured == 0 && FileOf(m.m_nTo) != FileOf(m.m_nFrom)) {
-            m_epSquare = uint8_t(m.m_nTo + 8);
-            m_epCode = b.m_aSquares[m_epSquare];
-            b.m_aSquares[m_epSquare] = 0;
-        }
-    }
-    ~TBlackMoveInPlace() {
-        if (m_rookFrom != kNoSquare) {
-            m_b.m_aSquares[m_rookFrom] = m_b.m_aSquares[m_rookTo];
-            m_b.m_aSquares[m_rookTo] = 0;
-        }
-        if (m_epSquare != kNoSquare) m_b.m_aSquares[m_epSquare] = m_epCode;
-    }
-    TBlackMoveInPlace(const TBlackMoveInPlace&) = delete;
-    TBlackMoveInPlace& operator=(const TBlackMoveInPlace&) = delete;
-
-private:
-    TChessboard& m_b;
-    TTemporaryMove m_move;
-    uint8_t m_rookFrom = kNoSquare, m_rookTo = kNoSquare;
-    uint8_t m_epSquare = kNoSquare, m_epCode = 0;
-};
-
 } // namespace
 
 uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves) {
@@ -74,15 +32,12 @@ uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t a = attackers[i];
         if (DoesBlackMoveBreakPin(a, square)) continue;
+        // A pawn only goes diagonally to take something.
+        if (m_aSquares[a] == BP && m_aSquares[square] == 0) continue;
         const uint8_t promotion = (m_aSquares[a] == BP && square < 8) ? PK_KNIGHT : 0;
         moves[count++] = TChessMove{a, square, promotion, 0};
     }
     return count;
-}
-
-bool TChessboard::DoesBlackMoveCoverSquare(uint8_t square, const TChessMove& move) {
-    TBlackMoveInPlace played(*this, move);
-    return IsSquareAttackedByBlack(int8_t(FileOf(square)), int8_t(RankOf(square)));
 }
 
 uint8_t TChessboard::ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves) {
@@ -118,12 +73,91 @@ bool TChessboard::CanBlackQueenCheckSafely(uint8_t square) {
 
 uint8_t TChessboard::ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep,
                                                 TChessMove* moves) {
-    const uint8_t from = SquareOf(file, rank);
-    const uint8_t n = LegalBlackPieceMoves(*this, from, moves);
-    uint8_t count = 0;
-    for (uint8_t i = 0; i < n; ++i)
-        if (!IsOnLine(moves[i].m_nTo, from, fileStep, rankStep)) moves[count++] = moves[i];
-    return count;
+    const uint8_t s = SquareOf(file, rank);
+    const uint8_t code = m_aSquares[s];
+    if (!IsBlackPiece(code)) return 0;
+    auto alongLine = [&](int fs, int rs) {
+        return (fs == fileStep && rs == rankStep) || (fs == -fileStep && rs == -rankStep);
+    };
+    uint8_t n = 0;
+    const uint8_t kind = code & 0x1F;
+    if (kind == PK_KING) {
+        m_aSquares[s] = 0;
+        for (int fs = -1; fs <= 1; ++fs)
+            for (int rs = -1; rs <= 1; ++rs) {
+                if ((!fs && !rs) || alongLine(fs, rs)) continue;
+                const int f = file + fs, r = rank + rs;
+                if (!IsOnBoard(f, r) || IsBlackPiece(m_aSquares[SquareOf(f, r)])) continue;
+                if (!IsSquareAttackedByWhiteScanning(int8_t(f), int8_t(r))) PutMove(&moves[n++], s, SquareOf(f, r));
+            }
+        m_aSquares[s] = code;
+        return n;
+    }
+    if (kind == PK_PAWN) {
+        // No double step and no en passant; a move onto the 1st rank is
+        // listed without its promotion kind.
+        if (s < 8) return 0;
+        if (fileStep != 0 && m_aSquares[s - 8] == 0 && !DoesBlackMoveBreakPin(s, uint8_t(s - 8)))
+            PutMove(&moves[n++], s, s - 8);
+        if (file != 0 && IsWhitePiece(m_aSquares[s - 9]) && !alongLine(-1, -1) && !DoesBlackMoveBreakPin(s, uint8_t(s - 9)))
+            PutMove(&moves[n++], s, s - 9);
+        if (file != 7 && IsWhitePiece(m_aSquares[s - 7]) && !alongLine(1, -1) && !DoesBlackMoveBreakPin(s, uint8_t(s - 7)))
+            PutMove(&moves[n++], s, s - 7);
+        return n;
+    }
+    if (kind == PK_KNIGHT) return IsBlackPieceImmobilisedByPin(file, rank) ? 0 : GenerateBlackPieceMoves(s, moves);
+    const bool diagonal = (kind & PK_BISHOP) != 0, straight = (kind & PK_ROOK) != 0;
+    if (!diagonal && !straight) return 0;
+    for (int fs = -1; fs <= 1; ++fs)
+        for (int rs = -1; rs <= 1; ++rs) {
+            if ((!fs && !rs) || ((fs && rs) ? !diagonal : !straight) || alongLine(fs, rs)) continue;
+            int f = file + fs, r = rank + rs;
+            if (!IsOnBoard(f, r) || DoesBlackMoveBreakPin(s, SquareOf(f, r))) continue;
+            for (; IsOnBoard(f, r); f += fs, r += rs) {
+                const uint8_t there = m_aSquares[SquareOf(f, r)];
+                if (IsBlackPiece(there)) break;
+                PutMove(&moves[n++], s, SquareOf(f, r));
+                if (there) break;
+            }
+        }
+    return n;
+}
+
+bool TChessboard::CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank) {
+    const uint8_t t = SquareOf(file, rank);
+    TChessMove moves[kMaxMoves];
+    auto legalTo = [&](uint8_t from) {
+        const uint8_t n = LegalBlackPieceMoves(*this, from, moves);
+        for (uint8_t i = 0; i < n; ++i)
+            if (moves[i].m_nTo == t) return true;
+        return false;
+    };
+    const int king = BlackKingSquare(), kf = m_nBlackKingFile;
+    for (uint8_t i = 0; i < 64; ++i) {
+        const uint8_t code = m_aSquares[i];
+        if (!IsBlackPiece(code)) continue;
+        if (i == t) {
+            // The piece standing there counts when it can move at all.
+            if (code != BP && LegalBlackPieceMoves(*this, i, moves) > 0) return true;
+            continue;
+        }
+        if (code == BK) {
+            if (legalTo(i)) return true;
+            continue;
+        }
+        if (code == BP) {
+            // A pawn pinned next to its king may still take along the pin line.
+            const bool direct = (FileOf(i) == kf && i >= 8 && m_aSquares[i - 8] == 0) ||
+                                (kf != 0 && i == king - 9 && (kf == 1 || IsWhitePiece(m_aSquares[i - 9]))) ||
+                                (kf != 7 && i == king - 7 && (kf == 6 || IsWhitePiece(m_aSquares[i - 7])));
+            if (!direct && IsBlackPieceImmobilisedByPin(int8_t(FileOf(i)), int8_t(RankOf(i)))) continue;
+            if (legalTo(i)) return true;
+            continue;
+        }
+        if (IsBlackPieceImmobilisedByPin(int8_t(FileOf(i)), int8_t(RankOf(i)))) continue;
+        if (legalTo(i)) return true;
+    }
+    return false;
 }
 
 bool TChessboard::HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep,

@@ -108,9 +108,8 @@ uint8_t BlockadeThreatVerdict(TChessboard& b, int a) {
         b.IsSquareAttackedByWhite(int8_t(a), 1))
         return 0;
     if (b.IsSquareAttackedByWhite(int8_t(a), 0)) return 0;
-    // White keeps the blockade as long as it has other moves to make.
-    TChessMove moves[256];
-    if (b.GenerateWhiteMovesExceptPiece(int8_t(a), 0, moves) != 0) return 0;
+    // White can still bring another guard to the blockade square.
+    if (b.HasWhiteMoveAttackingSquare(int8_t(a), 0)) return 0;
     return 255;
 }
 

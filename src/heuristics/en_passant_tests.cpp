@@ -15,40 +15,46 @@ bool IsWayToKingEmpty(const uint8_t* b, int f, int r, int df, int dr, int kingSq
 }
 
 // The first piece met from (f, r) (excluded) by the steps matches the mask.
-bool IsFirstPieceOnRay(const uint8_t* b, int f, int r, int df, int dr, uint8_t mask) {
+bool IsFirstPieceOnRay(const TChessboard& b, int f, int r, int df, int dr, uint8_t mask) {
     for (f += df, r += dr; IsOnBoard(f, r); f += df, r += dr) {
-        uint8_t c = b[r * 8 + f];
+        uint8_t c = b.m_aSquares[r * 8 + f];
         if (c) return (c & mask) == mask;
     }
     return false;
 }
 
-// Shared by both colours: pawnRank is the rank of both pawns, the masks are
-// those of the enemy's diagonal and straight sliders.
-bool DoesEnPassantOpenLine(uint8_t* b, const TChessMove& move, int kingFile, int kingRank, int pawnRank,
-                           uint8_t diagonalMask, uint8_t straightMask) {
+// Shared by both colours: pawnRank is the rank of both pawns; the away-walk
+// is the enemy's diagonal or straight slider test.
+template <bool WhiteCaptures>
+bool DoesEnPassantOpenLine(TChessboard& board, const TChessMove& move, int kingFile, int kingRank, int pawnRank) {
+    uint8_t* b = board.m_aSquares;
     const int e = FileOf(move.m_nTo);
     const int king = kingRank * 8 + kingFile;
     const int df = Sign(kingFile - e), dr = Sign(kingRank - pawnRank);
+    auto sliderBeyond = [&](int stepFile, int stepRank, bool diagonal) {
+        if constexpr (WhiteCaptures)
+            return diagonal ? board.IsBlackBishopOrQueenFirstOnRay(int8_t(e), int8_t(pawnRank), int8_t(stepFile), int8_t(stepRank))
+                            : board.IsBlackRookOrQueenFirstOnRay(int8_t(e), int8_t(pawnRank), int8_t(stepFile), int8_t(stepRank));
+        else
+            return IsFirstPieceOnRay(board, e, pawnRank, stepFile, stepRank, diagonal ? 0x44 : 0x48);
+    };
     if (std::abs(e - kingFile) == std::abs(pawnRank - kingRank)) {
         if (!IsWayToKingEmpty(b, e, pawnRank, df, dr, king)) return false;
-        return IsFirstPieceOnRay(b, e, pawnRank, -df, -dr, diagonalMask);
+        return sliderBeyond(-df, -dr, true);
     }
     if (kingRank != pawnRank) return false;
-    const uint8_t pawn = b[move.m_nFrom];
     b[move.m_nFrom] = 0;
-    const bool open = IsWayToKingEmpty(b, e, pawnRank, df, 0, king) &&
-                      IsFirstPieceOnRay(b, e, pawnRank, -df, 0, straightMask);
-    b[move.m_nFrom] = pawn;
+    const bool open = IsWayToKingEmpty(b, e, pawnRank, df, 0, king) && sliderBeyond(-df, 0, false);
+    b[move.m_nFrom] = WhiteCaptures ? WP : BP;
     return open;
 }
 
 } // namespace
 
 bool TChessboard::IsBlackEnPassantCaptureIllegal(const TChessMove& move) {
-    return DoesEnPassantOpenLine(m_aSquares, move, m_nBlackKingFile, m_nBlackKingRank, 3, 0x44, 0x48);
+    return DoesEnPassantOpenLine<false>(*this, move, m_nBlackKingFile, m_nBlackKingRank, 3);
 }
 
 bool TChessboard::IsWhiteEnPassantCaptureIllegal(const TChessMove& move) {
-    return DoesEnPassantOpenLine(m_aSquares, move, m_nWhiteKingFile, m_nWhiteKingRank, 4, 0x84, 0x88);
+    return DoesEnPassantOpenLine<true>(*this, move, m_nWhiteKingFile, m_nWhiteKingRank, 4);
 }

@@ -1,6 +1,8 @@
 // Can White force a pawn through to the 8th rank within one or two moves?
 // Replies and the single pawn advance are played on the thread's position
 // stack below the asking position; the position itself is left as it was.
+#include <algorithm>
+
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
@@ -40,14 +42,14 @@ bool KingBesidePawnWalksIn(TChessboard& b, uint8_t q, const forced_promotion::TS
 
 // The pawn on q steps to the 7th-rank square m; the promotion square ahead
 // stays out of Black's reach and Black is left without a checking move.
-bool AdvanceReachesPromotion(TChessboard& b, uint8_t q, uint8_t m) {
+bool AdvanceReachesPromotion(TChessboard& b, uint8_t q, uint8_t m, bool blackWithoutMove) {
     const int8_t mf = int8_t(FileOf(m));
     if (b.IsSquareAttackedByBlack(mf, 6)) return false;
     TChessboard& child = trial_moves::ChildSlot(b);
     TChessMove step{q, m, 0, 0};
     if (!child.MakeWhiteMove(step)) return false;
     if (child.IsSquareAttackedByBlack(mf, 7) || child.CanBlackReachSquareLegally(mf, 7)) return false;
-    return !child.CanBlackMove();
+    return !blackWithoutMove || !child.CanBlackMove();
 }
 
 // A black piece other than the king that the pawn on q may take on `to`.
@@ -68,13 +70,13 @@ bool HasSixthRankPawnThrough(TChessboard& b, const TSixthRankRule& rule) {
         }
         const bool needEmpty = rule.m_bEmptyPromotionSquare;
         if (f > 0 && IsPawnPrey(b, uint8_t(q + 7)) && (!needEmpty || b.m_aSquares[q + 15] == 0) &&
-            AdvanceReachesPromotion(b, q, uint8_t(q + 7)))
+            AdvanceReachesPromotion(b, q, uint8_t(q + 7), rule.m_bBlackWithoutMove))
             return true;
         if (f < 7 && IsPawnPrey(b, uint8_t(q + 9)) && (!needEmpty || b.m_aSquares[q + 17] == 0) &&
-            AdvanceReachesPromotion(b, q, uint8_t(q + 9)))
+            AdvanceReachesPromotion(b, q, uint8_t(q + 9), rule.m_bBlackWithoutMove))
             return true;
         if (b.m_aSquares[q + 8] == 0 && (!needEmpty || b.m_aSquares[q + 16] == 0) &&
-            AdvanceReachesPromotion(b, q, uint8_t(q + 8)))
+            AdvanceReachesPromotion(b, q, uint8_t(q + 8), rule.m_bBlackWithoutMove))
             return true;
     }
     return false;
@@ -87,11 +89,12 @@ bool CanWhiteToMoveForcePromotion(TChessboard& b, bool promotesNow, const TSixth
 
 } // namespace forced_promotion
 
-bool TChessboard::CanWhiteForcePromotion() {
+bool TChessboard::CanWhiteForcePromotion(int form) {
     if (m_aPieceCounts[PC_WP] == 0) return false;
     if (IsWhiteToMove())
-        return forced_promotion::CanWhiteToMoveForcePromotion(*this, HasSafeWhitePromotion(),
-                                                              forced_promotion::kForcedPromotionRule);
+        return forced_promotion::CanWhiteToMoveForcePromotion(
+            *this, HasSafeWhitePromotion(),
+            form == 2 ? forced_promotion::kForcedPromotionRule2 : forced_promotion::kForcedPromotionRule);
     // Every reply must leave White the promotion; the replies' own test needs
     // a further slot, so too few plies left answer no.
     if (m_shPliesLeft < 2 || !HasChildSlot(*this)) return false;
@@ -103,8 +106,46 @@ bool TChessboard::CanWhiteForcePromotion() {
         TChessboard& child = trial_moves::ChildSlot(*this);
         const uint8_t result = child.MakeBlackMove(replies[i], false);
         if (result == 0) continue;
-        if (result == 255 || !child.CanWhiteForcePromotion()) return false;
+        if (result == 255 || !child.CanWhiteForcePromotion(form)) return false;
         played = true;
     }
     return played;
+}
+
+// ---- Black's promotion on the next move ----
+
+namespace {
+
+// Black's promotion from `from` onto `to`: 8 when it is legal and the new
+// piece cannot be taken at once, else 0.
+uint8_t EvaluateBlackPromotionMove(TChessboard& b, uint8_t from, uint8_t to) {
+    if (b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != to) return 0;
+    if (b.DoesBlackMoveBreakPin(from, to)) return 0;
+    trial_moves::TLiftedSquare lifted(b, from);
+    const int8_t f = int8_t(FileOf(to)), r = int8_t(RankOf(to));
+    uint8_t found;
+    if (b.FindUnpinnedWhiteAttackerExceptKing(f, r, &found)) return 0;
+    if (KingDistance(b.WhiteKingSquare(), to) == 1 && !b.IsSquareAttackedByBlack(f, r)) return 0;
+    return 8;
+}
+
+} // namespace
+
+uint8_t TChessboard::GetBestBlackPromotionGain() {
+    uint8_t best = 0;
+    for (uint8_t s = 8; s < 16; ++s) {
+        if (m_aSquares[s] != BP) continue;
+        const int f = FileOf(s);
+        uint8_t c = 0;
+        for (int side = -1; side <= 1; side += 2) {
+            if (f + side < 0 || f + side > 7) continue;
+            const uint8_t to = uint8_t(s - 8 + side);
+            if (!IsWhitePiece(m_aSquares[to])) continue;
+            const uint8_t gain = EvaluateBlackPromotionMove(*this, s, to);
+            if (gain) c = std::max<uint8_t>(c, uint8_t(gain + g_aPieceValue[m_aSquares[to] & 0x1F]));
+        }
+        if (m_aSquares[s - 8] == 0 && c < 8) c = std::max(c, EvaluateBlackPromotionMove(*this, s, uint8_t(s - 8)));
+        best = std::max(best, c);
+    }
+    return best;
 }

@@ -13,9 +13,12 @@ struct TSixthRankRule {
     bool m_bLiftPawn;                 // the king-beside case looks with the pawn lifted
     bool m_bEmptyPromotionSquare;     // a step counts only when the promotion square in front is empty
     bool m_bKingBesideDecides;        // with the black king beside, the pawn's steps are not tried
+    bool m_bBlackWithoutMove = true;  // a step counts only when Black is then left without a move
 };
 
 inline constexpr TSixthRankRule kForcedPromotionRule{true, true, true, false};
+// The second form of the forced-promotion test (the relaxation's).
+inline constexpr TSixthRankRule kForcedPromotionRule2{true, true, true, false, false};
 inline constexpr TSixthRankRule kLightOrderingRule{false, true, true, false};
 inline constexpr TSixthRankRule kFullOrderingRule{false, false, false, false};
 inline constexpr TSixthRankRule kRootFilterRule{false, true, true, true};

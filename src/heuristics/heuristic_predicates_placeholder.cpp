@@ -1,24 +1,7 @@
 // Empty forms of heuristic predicates until their subsystems are built. Each
 // answers so that no rule fires and no extra probe runs: the probes that read
 // them only ever prove mates, so skipping them loses speed, never a move.
-#include <cstdlib>
-
 #include "board/chessboard.h"
-
-// Empty form until the predicates are built: no safe check (nothing recorded).
-bool TChessboard::HasWhitePieceSafeCheckEx(uint8_t, bool) {
-    return false;
-}
-
-// Empty form until the predicates are built: every black piece counts mobile.
-uint8_t TChessboard::CountMobileBlackPieces(bool) {
-    return 16;
-}
-
-// Empty form until the predicates are built.
-bool TChessboard::IsWhiteOfficerStoppingGuardedBlackPawn() const {
-    return false;
-}
 
 // Empty form until the predicates are built: nothing appended.
 uint8_t TChessboard::AddCapturesOnSquare(uint8_t, uint8_t count, TChessMove*) {
@@ -43,12 +26,6 @@ bool TChessboard::DoesWhiteMoveForceQuickMate(TChessMove) {
 // Empty form until the predicates are built: no promotion offered.
 uint8_t TChessboard::GenerateWhitePawnQueenPromotions(TChessMove*, uint8_t) {
     return 0;
-}
-
-uint8_t TChessboard::GetSquareBetweenKings() const {
-    const int df = m_nBlackKingFile - m_nWhiteKingFile, dr = m_nBlackKingRank - m_nWhiteKingRank;
-    if (!((std::abs(df) == 2 && dr == 0) || (std::abs(dr) == 2 && df == 0))) return 0;
-    return SquareOf(m_nWhiteKingFile + df / 2, m_nWhiteKingRank + dr / 2);
 }
 
 // Empty form until the predicates are built: no quick mate proven.
@@ -86,18 +63,9 @@ bool TChessboard::FindSeaSnakeMateStep(uint8_t, uint8_t, uint8_t) {
 
 // Empty forms of the predicates the heuristic relaxation asks: each answers so
 // that its test does not hold (the relaxation then takes its plainer way).
-bool TChessboard::HasMobileBlackPiece() {
-    return true;
-}
-bool TChessboard::HasWhiteMoveThreateningMateInOne() {
-    return false;
-}
 bool TChessboard::HasWhiteHeavyPieceOnBlackKingLines() const {
     return false;
 }
 uint8_t TChessboard::CountWhitePiecesWithinFourOfBlackKing() const {
     return 255;
-}
-uint8_t TChessboard::CountWhitePieceSafeChecks(uint8_t, uint8_t) {
-    return 0;
 }

@@ -66,7 +66,7 @@ bool MayAllowStrictEdgeExceptions(TChessboard& b) {
     const int neighbours = CountBlackNeighbours(b);
     if (neighbours == NeighboursLess(b, 1)) return true;
     if (n[PC_WQ] && b.CountWhiteOfficerGuardsOfBlackKingZone() >= 2 &&
-        b.CountWhitePieceSafeChecks(FirstWhiteQueen(b), 0) >= 2)
+        b.CountWhitePieceSafeChecks(FirstWhiteQueen(b)) >= 2)
         return true;
     if (relaxation::BlackOfficers(b) + relaxation::WhiteOfficers(b) <= 3 && neighbours == NeighboursLess(b, 2))
         return true;
@@ -75,7 +75,7 @@ bool MayAllowStrictEdgeExceptions(TChessboard& b) {
     if (b.ListMobileBlackPieces(0, &mobile) == 1 && mobile.m_nCount >= 1) {
         const uint8_t square = mobile.m_aSquares[0];
         if (square < 64 && b.m_aSquares[square] == BR && KingDistance(square, b.BlackKingSquare()) <= 1 &&
-            n[PC_WQ] == 1 && b.CountMobileWhitePieces(1, 0) <= 2 && b.HasWhitePieceSafeCheckEx(FirstWhiteQueen(b), false))
+            n[PC_WQ] == 1 && b.CountMobileWhitePieces(1, 0) <= 2 && b.HasWhitePieceSafeCheckEx(FirstWhiteQueen(b)))
             return true;
     }
     return b.BlackKingEdgeDistance() == 0 && relaxation::FlightsWithKingLifted(b) == 0 && n[PC_WR] == 2 &&

@@ -2,9 +2,6 @@
 // whose owners are not built yet; each answers so that no move is refused.
 #include "board/chessboard.h"
 
-// Empty form: the moved piece never counts as en prise.
-bool TChessboard::IsMovedWhitePieceEnPrise() { return false; }
-
 // Empty form: the black king never counts as too free.
 bool TChessboard::HasBlackKingMoreFlightsThan(uint8_t) { return false; }
 

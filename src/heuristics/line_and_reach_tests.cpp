@@ -150,23 +150,38 @@ uint8_t TChessboard::ListWhitePiecesReachingSquare(int8_t file, int8_t rank, uin
     return ListPiecesReachingSquare<true>(*this, file, rank, pairs);
 }
 
-bool TChessboard::CanBlackQueenGiveCheck(uint8_t square) const {
-    const int king = WhiteKingSquare();
+namespace {
+
+// The black queen on `square` reaches a square from which it checks the white
+// king (a free line to the king), by a move its own pin allows; Safe: and
+// White cannot take it there.
+template <bool Safe> bool CanQueenCheckFrom(TChessboard& b, uint8_t square) {
+    const int king = b.WhiteKingSquare();
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             if (!df && !dr) continue;
             for (int f = FileOf(square) + df, r = RankOf(square) + dr; IsOnBoard(f, r); f += df, r += dr) {
                 const int to = SquareOf(f, r);
-                const uint8_t code = m_aSquares[to];
+                const uint8_t code = b.m_aSquares[to];
                 if (code & BLACK) break;
-                if (to != king && AreAligned(to, king) && IsBetweenEmpty(m_aSquares, to, king) &&
-                    !DoesBlackMoveBreakPin(square, uint8_t(to)))
-                    return true;
+                if (to != king && AreAligned(to, king) && IsBetweenEmpty(b.m_aSquares, to, king) &&
+                    !b.DoesBlackMoveBreakPin(square, uint8_t(to))) {
+                    if (!Safe || !b.CanWhiteTakeArrivingBlackPiece(int8_t(f), int8_t(r), square)) return true;
+                }
                 if (code) break;
             }
         }
     return false;
 }
+
+} // namespace
+
+bool TChessboard::CanBlackQueenGiveCheck(uint8_t square) const {
+    // The plain form reads the position only.
+    return CanQueenCheckFrom<false>(const_cast<TChessboard&>(*this), square);
+}
+
+bool TChessboard::CanBlackQueenGiveSafeCheck(uint8_t square) { return CanQueenCheckFrom<true>(*this, square); }
 
 uint8_t TChessboard::CountBlackKingFlightSquaresAt(int8_t file, int8_t rank) {
     const uint8_t king = BlackKingSquare();

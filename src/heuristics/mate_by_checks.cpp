@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/queen_check_tables.h"
 #include "board/trial_moves.h"
 #include "heuristics/mate_by_checks.h"
 #include "search/search_context.h"
@@ -23,9 +24,10 @@ inline bool OnLineOf(int f, int r, int kf, int kr) { return f == kf || r == kr |
 // discovers. Stops at the first candidate the test accepts.
 class TCheckCandidates {
 public:
-    TCheckCandidates(TChessboard& b, bool pawnsOnly)
+    using TTest = bool (TChessboard::*)(TChessMove);
+    TCheckCandidates(TChessboard& b, TTest test, bool pawnsOnly)
         : m_b(b), m_sq(b.m_aSquares), m_kf(b.m_nBlackKingFile), m_kr(b.m_nBlackKingRank),
-          m_king(b.BlackKingSquare()), m_bPawnsOnly(pawnsOnly) {}
+          m_king(b.BlackKingSquare()), m_test(test), m_bPawnsOnly(pawnsOnly) {}
 
     bool Run() {
         for (int s = 0; s < 64; ++s) {
@@ -42,12 +44,17 @@ private:
     const uint8_t* m_sq;
     int m_kf, m_kr;
     int m_king;
+    TTest m_test;
     bool m_bPawnsOnly;
+
+    bool Test(int from, int to, uint8_t promotion = 0) {
+        return (m_b.*m_test)(TChessMove{uint8_t(from), uint8_t(to), promotion, 0});
+    }
 
     // A piece pinned against the white king may not leave its pin line.
     bool Try(int from, int to, uint8_t promotion = 0) {
         if (m_b.DoesWhiteMoveBreakPin(uint8_t(from), uint8_t(to))) return false;
-        return m_b.TryWhiteCheckForMate(TChessMove{uint8_t(from), uint8_t(to), promotion, 0});
+        return Test(from, to, promotion);
     }
 
     bool DirectChecks(int s, uint8_t code) {
@@ -181,26 +188,35 @@ private:
         return false;
     }
 
+    // The squares of the queen's rays that see the king come from the
+    // queen-check table, ray by ray.
     bool QueenChecks(int s) {
-        const int f = FileOf(s), r = RankOf(s);
-        const bool aligned = OnLineOf(f, r, m_kf, m_kr);
-        if (aligned) {
+        const uint16_t word = g_aQueenCheckSquareIndex[m_king * 64 + s];
+        if (word == kQueenCheckNoList) return false;
+        if (word & kQueenCheckAligned) {
             // Exactly one piece between, a black one: take it.
-            const uint8_t hit = FirstOccupiedSquare(m_sq, f, r, Sign(m_kf - f), Sign(m_kr - r));
+            const uint8_t hit = FirstOccupiedSquare(m_sq, FileOf(s), RankOf(s), Sign(m_kf - FileOf(s)),
+                                                    Sign(m_kr - RankOf(s)));
             if (hit != m_king && IsBlackPiece(m_sq[hit]) && IsBetweenEmpty(m_sq, hit, m_king) && Try(s, hit))
                 return true;
         }
-        static constexpr int kRays[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-        const int towardF = Sign(m_kf - f), towardR = Sign(m_kr - r);
-        for (const auto& ray : kRays) {
-            if (aligned && ((ray[0] == towardF && ray[1] == towardR) || (ray[0] == -towardF && ray[1] == -towardR)))
-                continue;
-            for (int x = f + ray[0], y = r + ray[1]; IsOnBoard(x, y); x += ray[0], y += ray[1]) {
-                const int t = SquareOf(x, y);
-                if (IsWhitePiece(m_sq[t])) break;
-                if (OnLineOf(x, y, m_kf, m_kr) && IsBetweenEmpty(m_sq, t, m_king) && Try(s, t)) return true;
-                if (m_sq[t] != 0) break;
+        const uint8_t* list = g_aQueenCheckSquareLists + (word & kQueenCheckOffsetMask);
+        int origin = s;
+        bool open = false;
+        for (int i = 1; i <= list[0]; ++i) {
+            const int q = list[i] & 63;
+            if (list[i] & kQueenCheckRayStart) {
+                origin = s;
+                open = true;
             }
+            if (!open) continue;
+            if (IsWhitePiece(m_sq[q]) || !IsBetweenEmpty(m_sq, origin, q)) {
+                open = false;
+                continue;
+            }
+            if (IsBetweenEmpty(m_sq, q, m_king) && Try(s, q)) return true;
+            if (m_sq[q] != 0) open = false; // a capture ends the ray
+            origin = q;
         }
         return false;
     }
@@ -211,12 +227,12 @@ private:
         if (m_sq[7] == WR && m_sq[5] == 0 && m_sq[6] == 0 && m_kf == 5 && IsBetweenEmpty(m_sq, 5, m_king) &&
             m_b.IsSquareUntouchedSinceRoot(4) && m_b.IsSquareUntouchedSinceRoot(7) &&
             !m_b.IsSquareAttackedByBlack(6, 0) && !m_b.IsSquareAttackedByBlack(5, 0) &&
-            m_b.TryWhiteCheckForMate(TChessMove{4, 6, 0, 0}))
+            Test(4, 6))
             return true;
         return m_sq[0] == WR && m_sq[1] == 0 && m_sq[2] == 0 && m_sq[3] == 0 && m_kf == 3 &&
                IsBetweenEmpty(m_sq, 3, m_king) && m_b.IsSquareUntouchedSinceRoot(4) &&
                m_b.IsSquareUntouchedSinceRoot(0) && !m_b.IsSquareAttackedByBlack(3, 0) &&
-               !m_b.IsSquareAttackedByBlack(2, 0) && m_b.TryWhiteCheckForMate(TChessMove{4, 2, 0, 0});
+               !m_b.IsSquareAttackedByBlack(2, 0) && Test(4, 2);
     }
 
     // The piece on s stands between the black king and a white line piece:
@@ -244,8 +260,7 @@ private:
         }
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t promotion = moves[i].PromotionKind();
-            if (code == WK ? m_b.TryWhiteCheckForMate(TChessMove{moves[i].m_nFrom, moves[i].m_nTo, 0, 0})
-                           : Try(moves[i].m_nFrom, moves[i].m_nTo, promotion))
+            if (code == WK ? Test(moves[i].m_nFrom, moves[i].m_nTo) : Try(moves[i].m_nFrom, moves[i].m_nTo, promotion))
                 return true;
         }
         return false;
@@ -304,18 +319,38 @@ bool TChessboard::TryWhiteCheckForMate(TChessMove move) {
     return child.DoesEveryBlackReplyAllowMateInOne();
 }
 
-bool TChessboard::HasWhiteMateByChecks() {
+bool TChessboard::TryWhiteCheckForMateAndKeep(TChessMove move) {
+    if (!TryWhiteCheckForMate(move)) return false;
+    m_pContext->m_foundMateMove = TChessMove{move.m_nFrom, move.m_nTo, move.m_nPromotion, 0};
+    return true;
+}
+
+bool TChessboard::ForEachWhiteCheckCandidate(bool (TChessboard::*test)(TChessMove), bool pawnsOnly) {
+    return TCheckCandidates(*this, test, pawnsOnly).Run();
+}
+
+namespace {
+
+bool SearchMateByChecks(TChessboard& b, bool (TChessboard::*test)(TChessMove)) {
     // Without room on the stack no mate is claimed.
-    if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize)
+    if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft < 1 || b.m_shPliesLeft >= kBoardStackSize)
         return false;
-    if (m_nWhiteChecker != kNoSquare) {
+    if (b.m_nWhiteChecker != kNoSquare) {
         TChessMove moves[kMaxMoves];
-        const uint8_t n = GenerateWhiteCheckEvasions(moves);
+        const uint8_t n = b.GenerateWhiteCheckEvasions(moves);
         for (uint8_t i = 0; i < n; ++i)
-            if (TryWhiteCheckForMate(moves[i])) return true;
+            if ((b.*test)(moves[i])) return true;
         return false;
     }
-    const TPreFilter filter = PreFilter(*this);
+    const TPreFilter filter = PreFilter(b);
     if (filter == TPreFilter::Reject) return false;
-    return TCheckCandidates(*this, filter == TPreFilter::PawnsOnly).Run();
+    return b.ForEachWhiteCheckCandidate(test, filter == TPreFilter::PawnsOnly);
+}
+
+} // namespace
+
+bool TChessboard::HasWhiteMateByChecks() { return SearchMateByChecks(*this, &TChessboard::TryWhiteCheckForMate); }
+
+bool TChessboard::FindWhiteMateByChecks() {
+    return SearchMateByChecks(*this, &TChessboard::TryWhiteCheckForMateAndKeep);
 }

@@ -46,7 +46,7 @@ private:
 
 } // namespace
 
-bool TChessboard::CanWhiteTakeOnPromotionSquare(int8_t file, uint8_t pawnSquare) {
+bool TChessboard::CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare) {
     const uint8_t pawn = LiftPiece(pawnSquare);
     const uint8_t checker = m_nWhiteChecker;
     m_nWhiteChecker = kNoSquare;

@@ -137,7 +137,7 @@ TSquareList& TChessboard::FindCapturableSoleGuardOfBlackKingZone(TSquareList& li
             qualifies = CountDirectAttackers(black, ListBlackAttackersWithXRays(af, ar, black)) >= 1;
         }
         if (!qualifies) continue;
-        if (m_aSquares[a] == WQ && HasWhitePieceSafeCheckEx(a, false)) continue;
+        if (m_aSquares[a] == WQ && HasWhitePieceSafeCheckEx(a)) continue;
         list.Insert(a);
         return list;
     }

@@ -13,13 +13,6 @@ namespace {
 
 constexpr int kPieceRoom = trial_moves::kPieceRoom;
 
-// The black piece on the square has a legal move (a static test).
-bool HasLegalBlackPieceMove(TChessboard& b, uint8_t square) {
-    TChessMove moves[kPieceRoom];
-    const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
-    return b.RemoveIllegalBlackMoves(moves, n) > 0;
-}
-
 // Runs `count` on the position with White to move: after a black pass when
 // Black is to move (the position itself is never changed).
 template <class Count>
@@ -62,7 +55,7 @@ bool IsHeldByWatchedFigure(TChessboard& b, const TChessMove* moves, uint8_t n) {
     if (!b.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) || n != 1) return false;
     const uint8_t to = moves[0].m_nTo;
     if (!IsWatchedFigureSquare(b, to)) return false;
-    return !HasLegalBlackPieceMove(b, to) &&
+    return !b.IsBlackPieceMobile(int8_t(FileOf(to)), int8_t(RankOf(to))) &&
            b.IsSquareAttackedByBlackExceptKing(int8_t(FileOf(to)), int8_t(RankOf(to)));
 }
 
@@ -85,7 +78,7 @@ bool IsBlockedPawnStep(TChessboard& b, const TChessMove& m) {
             const uint8_t g = SquareOf(f, br + 1);
             if (b.m_aSquares[g] == BP && !b.DoesBlackMoveBreakPin(g, blocker)) guarded = true;
         }
-    if (guarded || b.IsNextToBlackBishop(int8_t(bf), int8_t(br))) return true;
+    if (guarded || b.IsBlackBishopDiagonallyAdjacent(int8_t(bf), int8_t(br))) return true;
     return !b.IsSquareAttackedByWhite(int8_t(bf), int8_t(br));
 }
 
@@ -270,7 +263,7 @@ bool TChessboard::CanBlackPawnCaptureEnPassantNow() {
     return false;
 }
 
-bool TChessboard::IsNextToBlackBishop(int8_t file, int8_t rank) const {
+bool TChessboard::IsBlackBishopDiagonallyAdjacent(int8_t file, int8_t rank) const {
     for (int df : {-1, 1})
         for (int dr : {-1, 1})
             if (IsOnBoard(file + df, rank + dr) && m_aSquares[SquareOf(file + df, rank + dr)] == BB) return true;

@@ -9,7 +9,16 @@ TGlobalRegisterSet g_globalRegisterSet;
 
 void TGlobalRegisterSet::ReleaseRegister(TGlobalRegister*, bool) {}
 
-TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t) { return nullptr; }
+TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t typeCode) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const auto it = m_registers.find(typeCode);
+    return it == m_registers.end() ? nullptr : it->second;
+}
+
+void TGlobalRegisterSet::PutRegister(uint64_t typeCode, TGlobalRegister* pRegister) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_registers[typeCode] = pRegister;
+}
 
 // Empty form until the precalculated data is built: nothing is ever loaded.
 void TGlobalRegisterSet::ReleaseRegisters(bool) {}

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 class TChessboard;
 
@@ -24,8 +26,11 @@ class TGlobalRegisterSet {
 public:
     // Gives back a register taken by a lookup.
     void ReleaseRegister(TGlobalRegister* pRegister, bool bForce);
-    // Looks a piece-set code up without loading; null when not loaded.
+    // Looks a piece-set code up under the set's lock without loading it or
+    // counting a use; null when the set holds no register for it.
     TGlobalRegister* PeekGlobalRegister(uint64_t typeCode);
+    // Enters (or replaces) the register of a piece-set code; the loader's step.
+    void PutRegister(uint64_t typeCode, TGlobalRegister* pRegister);
     // Destroys the loaded registers (with the flag only those without users)
     // once the background loader has nothing queued.
     void ReleaseRegisters(bool bOnlyUnused);
@@ -33,11 +38,18 @@ public:
     // the solve driver.
     std::atomic<uint64_t> m_nMemoryBudget{0};
     void SetMemoryBudget(uint64_t bytes) { m_nMemoryBudget.store(bytes); }
+
+private:
+    std::recursive_mutex m_lock;
+    std::map<uint64_t, TGlobalRegister*> m_registers;
 };
 
 extern TGlobalRegisterSet g_globalRegisterSet;
 
 TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition);
+// The register the process-wide set holds for the position's piece set, or
+// null; nothing is loaded and no use is counted, so it is never released.
+TGlobalRegister* PeekGlobalRegister(const TChessboard& position);
 TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChessboard* pPosition);
 
 // Scope guard of a register taken by a lookup: gives it back on destruction.

@@ -162,7 +162,7 @@ uint8_t ClassifyMate(const TChessboard& position) {
 
     for (int s = 0; s < 64; ++s) {
         if (!(position.m_aSquares[s] & WHITE) || (participants >> s) & 1) continue;
-        if (!position.FindBlackPiecePinnedBy(uint8_t(s))) return 1;
+        if (!position.GetBlackPiecePinnedBy(uint8_t(s), true)) return 1;
         if (!DoesPinMatter(position, uint8_t(s), position.m_nBlackChecker)) return 1;
     }
     return 2;

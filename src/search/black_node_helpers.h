@@ -193,7 +193,7 @@ inline void ProbePinnedRook(TChessboard& node) {
     passed = node;
     passed.m_pParent = &node;
     if (!passed.MakeBlackNullMoveIfNotInCheck()) return;
-    if (passed.HasWhitePieceSafeCheckEx(queen, false)) ctx.m_nPinningQueenSquare = int8_t(queen);
+    if (passed.HasWhitePieceSafeCheckEx(queen)) ctx.m_nPinningQueenSquare = int8_t(queen);
 }
 
 } // namespace black_node

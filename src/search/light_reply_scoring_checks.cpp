@@ -246,7 +246,8 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
     f.m_nPromotablePawn = FindSafeWhitePromotion(node);
     f.m_nDiagonalSquare = kNoSquare;
     if (node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL)) {
-        const uint8_t g = stand_in::TrackedMainDiagonalSquare(node);
+        const uint8_t root = node.m_pContext->m_nMainDiagonalSquare;
+        const uint8_t g = root < 64 ? node.TrackSquareSinceRoot(root) : kNoSquare;
         if (g < 64 && AreOnDiagonal(g, node.BlackKingSquare())) f.m_nDiagonalSquare = g;
     }
     f.m_nLastPawnFile = 7;

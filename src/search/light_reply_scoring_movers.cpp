@@ -333,7 +333,7 @@ void ScoreTrappedQueen(TReply& r, uint8_t q) {
     if (!AreAligned(r.from, q) || !child.IsLineBetweenEmpty(r.from, q)) return;
     if (child.m_aPieceCounts[PC_WR] != 0 || child.m_aPieceCounts[PC_WB] + child.m_aPieceCounts[PC_WN] > 1) return;
     if (child.TestLineOpenedByLastMove(int8_t(FileOf(q)), int8_t(RankOf(q))) == kNoSquare) return;
-    if (reply_services::CanWhiteQueenEscapeFromSquare(child, q)) return;
+    if (child.CanWhiteQueenEscapeFromSquare(q)) return;
     bool compensation;
     if (child.m_shPliesLeft & 1) {
         compensation = forced_promotion::CanWhiteToMoveForcePromotion(child, FindSafeWhitePromotion(child) != 0,

@@ -185,41 +185,4 @@ bool DoesLineHitUndefendedWhiteMinor(const TChessboard& b, uint8_t square) {
     return false;
 }
 
-// ---- The white queen's way out ----
-
-bool CanWhiteQueenEscapeFromSquare(TChessboard& b, uint8_t square) {
-    const int f0 = FileOf(square), r0 = RankOf(square);
-    const uint8_t wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
-    const bool onKingLine = square != wk && AreAligned(square, wk);
-    const int lf = Sign(f0 - FileOf(wk)), lr = Sign(r0 - RankOf(wk));
-    bool pinChecked = false, pinned = false;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            if ((df == 0 && dr == 0) || !IsOnBoard(f0 + df, r0 + dr)) continue;
-            if (onKingLine && !((df == lf && dr == lr) || (df == -lf && dr == -lr))) {
-                if (!pinChecked) {
-                    pinned = b.IsPinLineToWhiteKing(int8_t(f0), int8_t(r0));
-                    pinChecked = true;
-                }
-                if (pinned) continue;
-            }
-            for (int f = f0 + df, r = r0 + dr; IsOnBoard(f, r); f += df, r += dr) {
-                const uint8_t s = SquareOf(f, r), c = b.m_aSquares[s];
-                if (c == BQ) return true;
-                if (IsWhitePiece(c)) break;
-                uint8_t out[32];
-                uint8_t attackers;
-                {
-                    trial_moves::TLiftedSquare lift(b, square);
-                    attackers = b.FindUnpinnedBlackAttackerExceptKing(int8_t(f), int8_t(r), out);
-                }
-                if (attackers == 0 &&
-                    (KingDistance(s, bk) > 1 || b.ListWhiteAttackersWithXRays(int8_t(f), int8_t(r), out) > 1))
-                    return true;
-                if (c != 0) break;
-            }
-        }
-    return false;
-}
-
 } // namespace reply_services

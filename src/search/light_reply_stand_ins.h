@@ -10,9 +10,6 @@
 
 namespace light_reply::stand_in {
 
-// The square of the piece watched by SH_DONTLEAVEMAINDIAGONAL; the context
-// does not hold its root square yet.
-inline uint8_t TrackedMainDiagonalSquare(const TChessboard&) { return kNoSquare; }
 // SH_SEASNAKE: the pendulum squares and the approach square are not in the
 // context yet, so the pendulum and king-region terms do not fire.
 inline bool HasSeaSnakeSquares(const TChessboard&) { return false; }

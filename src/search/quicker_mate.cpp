@@ -275,7 +275,7 @@ bool ProbeLoneQueen(TChessboard& b) {
             return false;
     }
 
-    const uint8_t between = b.GetSquareBetweenKings();
+    const uint8_t between = b.FindSquareBetweenKingsInOpposition();
     const uint8_t region = b.MeasureBlackKingRegion();
     TChessMove moves[kMaxMoves];
     uint8_t count = 0;

@@ -415,7 +415,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
                               child.CanBlackKingReachOpenArea(2, int8_t(FileOf(to)), int8_t(RankOf(to))));
             if (!probe) continue;
         }
-        if (g_globalRegisterSet.PeekGlobalRegister(child.GetPositionTypeCode())) continue;
+        if (PeekGlobalRegister(child)) continue;
         const uint8_t r = reply_services::FindShortestMateInRange(child, lower, upper, true);
         if (r == 0) continue;
         LogReply(child, i);

@@ -23,11 +23,6 @@ namespace {
 
 // Stand-ins for predicates of the heuristics that are not built yet. Each
 // answers so that the rule calling it does not fire.
-namespace pending {
-// The watched figure's unblocking by a move: no extra penalty.
-inline uint8_t DoesMoveUnblockWatchedFigure(TChessboard&, uint8_t, uint8_t) { return 0; }
-} // namespace pending
-
 constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
 constexpr uint16_t kFlagLeadingPawn = 0x0008;
 constexpr uint16_t kFlagBishopCaptures = 0x0010;
@@ -754,7 +749,7 @@ void ScorePromotion(TReply& r) {
 bool IsOnWatchList(const TChessboard& n, uint8_t square) {
     const TSearchContext& context = *n.m_pContext;
     const uint8_t count = std::min<uint8_t>(context.m_nWatchedFigureCount, 8);
-    const uint8_t* list = context.m_bWatchedFiguresInPosition ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
+    const uint8_t* list = context.m_bFollowWatchedFigures ? n.m_aWatchedFigures : context.m_aWatchedFigureSquares;
     for (uint8_t i = 0; i < count; ++i)
         if (list[i] == square) return true;
     return false;
@@ -767,7 +762,7 @@ void ScoreWatchedFigures(TReply& r) {
     TChessboard& c = r.child;
     if (!n.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) || n.m_shPliesLeft < 3 || !n.m_pContext) return;
     int value = 0;
-    const int v = pending::DoesMoveUnblockWatchedFigure(n, r.from, r.to);
+    const int v = n.DoesMoveUnblockWatchedFigure(r.from, r.to);
     if (v != 0) {
         const uint8_t promoted = r.move.PromotionKind();
         const int weighted = (promoted == 0 || promoted == PK_QUEEN) ? 2 * v : promoted == PK_ROOK ? v : v / 2;
@@ -1727,7 +1722,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
                 trapTest = false;
             }
         }
-        if (applied && trapTest && !f.m_bShallow && fewHelpers && !reply_services::CanWhiteQueenEscapeFromSquare(c, q) &&
+        if (applied && trapTest && !f.m_bShallow && fewHelpers && !c.CanWhiteQueenEscapeFromSquare(q) &&
             !HasQueenCompensation(c, f.m_bInstanceRules))
             r.P -= 7;
         // A check on top of the attack.
@@ -1758,7 +1753,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
     // The reply opened a line onto her.
     if (AreAligned(r.from, q) && c.IsLineBetweenEmpty(r.from, q) &&
         c.TestLineOpenedByLastMove(F(q), R(q)) < 0x80 && fewHelpers &&
-        !reply_services::CanWhiteQueenEscapeFromSquare(c, q) && !HasQueenCompensation(c, f.m_bInstanceRules))
+        !c.CanWhiteQueenEscapeFromSquare(q) && !HasQueenCompensation(c, f.m_bInstanceRules))
         r.P -= 7;
 }
 

@@ -36,7 +36,5 @@ bool DoesBlackPieceHitWhiteNearBlackKing(const TChessboard& position, uint8_t sq
 // white bishop or knight.
 bool DoesLineHitUndefendedWhiteMinor(const TChessboard& position, uint8_t square);
 
-// The white queen on `square` has a line to safety or can take the black queen.
-bool CanWhiteQueenEscapeFromSquare(TChessboard& position, uint8_t square);
 
 } // namespace reply_services

@@ -77,6 +77,12 @@ struct TSearchThreadData {
     // The mating move written by the mate finders that report one.
     TChessMove m_foundMateMove;
 
+    // The position test of a material sub-search (null outside one; the
+    // service that installs one restores the previous value), and the first
+    // move of a successful queen-against-rooks search.
+    bool (*m_pfnSubSearchFilter)(TChessboard&);
+    TChessMove m_subSearchMove;
+
     // Capture logs, three entries each, indexed by the loss counts of
     // m_nMoveRestriction taken before the capture.
     uint8_t m_aCapturedPieces[3];
@@ -97,7 +103,6 @@ struct TSearchThreadData {
     uint8_t m_bWatchedBlackPawns;
     uint8_t m_bWatchSetAtRoot;
     uint16_t m_shWatchStartPlies;
-    uint8_t m_bWatchedFiguresInPosition;
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
@@ -192,6 +197,9 @@ struct TSearchThreadData {
         uint8_t m_bFFMWholeCycleTwice;
     };
     uint8_t m_nFFMSavedSet;
+    // Black pieces the candidate generator leaves out of its pawn-stop test.
+    uint8_t m_aIgnoredBlackPieceSquares[64];
+    uint8_t m_nIgnoredBlackPieceCount;
 
     uint8_t m_bPromotedFigureRules; // arms the watched- and promoted-figure rules
     uint8_t m_nFilterNesting;

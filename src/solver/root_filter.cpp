@@ -101,7 +101,7 @@ TPrecalc LookUpRegister(TChessboard& root, bool bDeepeningForm) {
 TPrecalc LookUpPositionType(TChessboard& root) {
     const uint16_t plies = root.m_shPliesLeft;
     if (plies < 3 || (plies < 5 && root.m_aPieceCounts[PC_WQ] == 0)) return TPrecalc::Clear;
-    const TGlobalRegister* reg = g_globalRegisterSet.PeekGlobalRegister(root.GetPositionTypeCode());
+    const TGlobalRegister* reg = PeekGlobalRegister(root);
     return (reg && reg->IsLoaded() && !reg->UsesDiskAccess()) ? TPrecalc::Consult : TPrecalc::Clear;
 }
 

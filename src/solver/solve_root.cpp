@@ -134,7 +134,7 @@ bool DecidePrecalculatedData(TChessboard& root, bool bTrueRoot) {
         typeCodeTest = true;
     }
     if (typeCodeTest && plies > 2 && (plies > 4 || whiteQueen)) {
-        const TGlobalRegister* reg = g_globalRegisterSet.PeekGlobalRegister(root.GetPositionTypeCode());
+        const TGlobalRegister* reg = PeekGlobalRegister(root);
         return reg && reg->IsLoaded() && !reg->UsesDiskAccess();
     }
     return false;
@@ -172,6 +172,8 @@ struct TMovesLogCloser {
 } // namespace
 
 uint8_t DispatchFindMateFFMRoot(TChessboard* pPosition) { return DispatchFFMRoot<0>(pPosition); }
+
+uint8_t DispatchFindMateFFMRootWithLog(TChessboard* pPosition) { return DispatchFFMRoot<1>(pPosition); }
 
 bool TChessboard::ApplyOneColorReduction() {
     if (!HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) || !m_bPieceSquaresValid || (m_nMoveRestriction & MR_MODE))
@@ -469,7 +471,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                     const uint32_t savedSet = root.m_nSpecialHeuristics;
                     const uint32_t savedWord = root.m_nHeuristicStateWord;
                     root.TryAssertBlackKingSurrounded();
-                    const uint8_t ffm = LogMoves ? DispatchFFMRoot<1>(&root) : DispatchFFMRoot<0>(&root);
+                    const uint8_t ffm = LogMoves ? DispatchFindMateFFMRootWithLog(&root) : DispatchFindMateFFMRoot(&root);
                     root.m_nSpecialHeuristics = savedSet;
                     root.m_nHeuristicStateWord = savedWord;
                     if (ffm != 0) {

@@ -62,3 +62,5 @@ uint8_t CountMarkedScoredMoves(const TChessboard& position, uint8_t count, const
 // The FindForcedMate root for the move held in the context, chosen by the
 // context's VerifyHeuristics, saved-set and repeat-cycle flags.
 uint8_t DispatchFindMateFFMRoot(TChessboard* pPosition);
+// The same with the search-tree log on.
+uint8_t DispatchFindMateFFMRootWithLog(TChessboard* pPosition);

@@ -29,6 +29,10 @@ const VerdictCase kVerdicts[] = {
     {"free file to the first rank", "k7/8/8/8/4p3/8/8/K7", 1, "e4", 1, 1, 0},
     {"path square covered by a white pawn", "k7/8/8/4p3/8/8/5P2/K7", 1, "e5", 0, 0, 0},
     {"lone knight blocks the file", "k7/8/8/8/4p3/8/4N3/K7", 1, "e4", 0, 0, 1},
+    // A knight blockading d1 that Black guards: threatening while no white
+    // move brings another guard to d1, whatever else White can move.
+    {"blockade nobody can reinforce", "k7/8/8/1K6/P7/8/3p4/3N3r", 1, "d2", 1, -1, 0},
+    {"the king can come to e2", "k7/8/8/8/P7/5K2/3p4/3N3r", 1, "d2", 0, -1, 0},
 };
 
 TEST(BlackPawnVerdicts, Table) {

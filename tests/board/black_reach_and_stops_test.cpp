@@ -71,7 +71,7 @@ TEST(PromotionStops, WhiteTakesOnPromotionSquare) {
         TestPosition tp(c.fen, 9);
         const TChessboard before = *tp;
         const uint8_t p = Sq(c.pawn);
-        EXPECT_EQ(tp->CanWhiteTakeOnPromotionSquare(int8_t(FileOf(p)), p), c.expected);
+        EXPECT_EQ(tp->CanWhiteTakeOnFirstRankSquare(int8_t(FileOf(p)), p), c.expected);
         ExpectUnchanged(before, *tp);
     }
 }

@@ -149,7 +149,8 @@ TEST(WhiteKingReleasesBlackPawn, OnlyGuardLeaves) {
         {"7k/8/8/8/4K3/8/1p6/8", "d3", false}, // b1 was not held before
         {"7k/8/8/8/8/8/1p6/1K6", "c2", false}, // the king on b1 steps aside, still guarding
         {"7k/8/8/8/8/8/1p6/1K6", "d2", true},
-        {"7k/8/8/8/8/1p6/2K5/8", "e4", false}, // a 3rd-rank pawn: White may still bring a piece
+        {"7k/8/8/8/8/1p6/2K5/8", "e4", true},  // a 3rd-rank pawn and no white piece to bring
+        {"7k/8/8/8/N7/1p6/2K5/8", "e4", false}, // the knight can come to attack b1
     };
     for (const Case& c : cases) {
         TestPosition tp(c.fen, 1);

@@ -1,5 +1,4 @@
-// A black piece's moves toward a square, a white knight's jump onto a square
-// and the attack of the piece a white move brings. Every case also checks
+// A white knight's jump onto a square and the attack of the piece a white move brings. Every case also checks
 // that the position is left exactly as it was.
 #include <gtest/gtest.h>
 
@@ -13,46 +12,6 @@
 using namespace testing_support;
 
 namespace {
-
-struct TApproachCase {
-    const char* label;
-    const char* fen; // Black to move
-    const char* from;
-    const char* target;
-    std::vector<std::string> expected; // moves, any order
-};
-
-TEST(ApproachAndReach, BlackPieceMovesApproachingSquare) {
-    const TApproachCase cases[] = {
-        // The king steps onto the d-file line toward d5; the knight is pinned.
-        {"king onto the line", "3k4/8/8/3n4/8/8/8/3RK3", "d8", "d5", {"d8d7"}},
-        {"pinned knight has nothing", "3k4/8/8/3n4/8/8/8/3RK3", "d5", "c3", {}},
-        // The king's step onto d7 is illegal (pawn e6); no other step nears d5.
-        {"king kept off the line", "3k4/8/4P3/3n4/8/8/8/3RK3", "d8", "d5", {}},
-        {"knight onto the long diagonal", "4k3/8/8/8/3n4/8/8/4K3", "d4", "a8", {"d4c6", "d4f3"}},
-        {"knight next to and diagonal with the target", "4k3/8/8/8/3n4/8/8/4K3", "d4", "g4", {"d4e2", "d4e6", "d4f3", "d4f5"}},
-        {"promotions onto the first rank", "4k3/8/8/8/8/8/1p6/7K", "b2", "d1", {"b2b1q", "b2b1r", "b2b1b", "b2b1n"}},
-        // Castling counts by the rook that lands on f8.
-        {"castling brings the rook onto the file", "4k2r/8/8/8/8/8/8/K7", "e8", "f4", {"e8f8", "e8f7", "e8g8"}},
-        // In check only the interposition is legal, though a3 is on the rank.
-        {"in check only legal moves", "4k3/8/8/r7/8/8/7K/4R3", "a5", "e3", {"a5e5"}},
-        {"a white piece yields nothing", "4k3/8/8/8/3N4/8/8/4K3", "d4", "a8", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestPosition p(c.fen, 4);
-        const TChessboard before = *p;
-        TChessMove moves[kMaxMoves];
-        const uint8_t n = p->GenerateBlackPieceMovesApproachingSquare(Sq(c.from), Sq(c.target), moves);
-        std::vector<std::string> got;
-        for (uint8_t i = 0; i < n; ++i) got.push_back(MoveText(moves[i]));
-        std::vector<std::string> want = c.expected;
-        std::sort(got.begin(), got.end());
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(got, want);
-        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
-    }
-}
 
 struct TKnightCase {
     const char* label;

@@ -104,7 +104,7 @@ TEST(ArrivalCaptureTests, BestImmediateCapture) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TestPosition tp(c.fen, 1);
-        EXPECT_EQ(tp->GetBestWhiteCaptureValue(), c.expected);
+        EXPECT_EQ(tp->GetWhiteBestCaptureValue(), c.expected);
     }
 }
 

@@ -109,6 +109,46 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
     EXPECT_FALSE(CanWhiteToMoveForcePromotion(*quiet, false, kLightOrderingRule));
 }
 
+TEST(ForcedPromotion, SecondFormLetsBlackKeepAMove) {
+    // e6-e7 leaves e8 unguarded and out of Black's reach, but Black can still
+    // check with the knight (Nc2+): only the second form counts the step.
+    TestPosition tp("k7/8/4P3/8/8/4n3/8/K7", 3);
+    const TChessboard before = *tp;
+    EXPECT_FALSE(tp->CanWhiteForcePromotion());
+    EXPECT_TRUE(tp->CanWhiteForcePromotion(2));
+    EXPECT_TRUE(SameBytes(before, *tp));
+    // Without the knight both forms agree.
+    TestPosition bare("k7/8/4P3/8/8/8/8/K7", 3);
+    EXPECT_TRUE(bare->CanWhiteForcePromotion());
+    EXPECT_TRUE(bare->CanWhiteForcePromotion(2));
+}
+
+TEST(BlackPromotionGain, Cases) {
+    const struct {
+        const char* fen;
+        int gain;
+    } cases[] = {
+        // bxa1 wins the rook (8 + 5); bxc1 would be retaken by the rook.
+        {"8/8/8/8/8/7k/1p6/R1N4K", 13},
+        // The push alone.
+        {"8/8/8/8/8/7k/1p6/7K", 8},
+        // b1 guarded by the rook on the first rank: nothing.
+        {"8/8/8/8/8/7k/1p6/4R2K", 0},
+        // Taking the queen on c1.
+        {"8/8/8/8/8/7k/1p6/2Q4K", 17},
+        // The pawn is pinned on the file: no promotion at all.
+        {"8/1k6/8/8/8/8/1p6/1R5K", 0},
+        // No black pawn on the 2nd rank.
+        {"8/8/8/8/8/1p5k/8/7K", 0},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 2);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->GetBestBlackPromotionGain(), c.gain) << c.fen;
+        EXPECT_TRUE(SameBytes(before, *tp)) << c.fen;
+    }
+}
+
 TEST(ForcedPromotion, StalemateRowHasNoBlackMove) {
     brute_force::Position p = brute_force::ParsePlacement("k7/2K5/1P6/8/8/8/8/8");
     p.whiteToMove = false;

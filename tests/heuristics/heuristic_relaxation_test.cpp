@@ -300,7 +300,9 @@ TEST(KingEdgeRelaxation, StrictFormLeavesByMaterial) {
          SH_ASSERTBLACKKINGSURROUNDED, 0, 0},
         {"queen and knight: the surround rule waits one step", "k7/8/8/8/8/8/8/4K1NQ", SH_KEEPKINGONTHEEDGE,
          SH_ASSERTBLACKKINGSURROUNDED, 1},
-        {"otherwise surround at once", "k7/8/8/8/8/8/8/R3K2Q", SH_ASSERTBLACKKINGSURROUNDED, 0, 0},
+        {"otherwise surround at once", "k7/8/8/8/8/8/8/2B1K2Q", SH_ASSERTBLACKKINGSURROUNDED, 0, 0},
+        // Two officers without a minor piece cannot build the mating set-up.
+        {"queen and rook alone: the edge rule stays", "k7/8/8/8/8/8/8/R3K2Q", SH_KEEPKINGONTHEEDGE, 0, 0},
     };
     for (const auto& k : cases) {
         TestPosition tp(k.fen, 21);

@@ -51,10 +51,16 @@ TEST(WhitePromotionSquare, GainAndPossibility) {
         // Nobody can take on a8: the full gain.
         {"8/P7/8/8/8/8/8/k6K", "a7", "a8", 1, 8},
         // The rook on h8 takes the new queen and nothing takes back.
-        {"7r/P7/8/8/8/8/6K1/k7", "a7", "a8", 1, 0},
-        // A rook takes back: 5 - 5 gives nothing; a knight: 5 - 3 - 1.
-        {"7r/P7/8/8/7k/8/R5K1/8", "a7", "a8", 1, 0},
-        {"7r/P7/1N6/8/7k/8/6K1/8", "a7", "a8", 1, 1},
+        {"7r/P7/8/8/8/8/6K1/k7", "a7", "a8", 0, 0},
+        // A lone taker that White takes back: its value less the pawn.
+        {"7r/P7/8/8/7k/8/R5K1/8", "a7", "a8", 1, 4},
+        {"7r/P7/1N6/8/7k/8/6K1/8", "a7", "a8", 1, 4},
+        // The black king next to a8 takes an unguarded queen; a guarded one stays.
+        {"8/Pk6/8/8/8/8/6K1/8", "a7", "a8", 0, 0},
+        {"8/Pk6/8/8/8/8/R5K1/8", "a7", "a8", 1, 8},
+        // King and rook both take: the cheapest defender against the cheapest taker.
+        {"7r/Pk6/8/8/8/8/R5K1/8", "a7", "a8", 0, 0},
+        {"7r/Pk6/1N6/8/8/8/6K1/8", "a7", "a8", 1, 1},
         // The pawn is pinned on the long diagonal.
         {"7K/6P1/8/8/8/2b5/8/k7", "g7", "g8", 0, 0},
     };
@@ -64,8 +70,8 @@ TEST(WhitePromotionSquare, GainAndPossibility) {
         const TChessboard before = *tp;
         uint8_t out[2] = {9, 9};
         const uint8_t p = Sq(c.pawn), t = Sq(c.target);
-        tp->EvaluateWhitePromotionSquare(out, int8_t(FileOf(p)), int8_t(RankOf(p)), int8_t(FileOf(t)),
-                                         int8_t(RankOf(t)));
+        tp->EvaluateWhitePromotionExchange(out, int8_t(FileOf(p)), int8_t(RankOf(p)), int8_t(FileOf(t)),
+                                           int8_t(RankOf(t)));
         EXPECT_EQ(out[0], c.possible);
         if (c.possible) {
             EXPECT_EQ(out[1], c.gain);
@@ -74,7 +80,7 @@ TEST(WhitePromotionSquare, GainAndPossibility) {
     }
 }
 
-TEST(WhiteUntakeableMoves, HandPositions) {
+TEST(WhiteSafeMovesOntoPromotionSquare, HandPositions) {
     const struct {
         const char* fen;
         int file;
@@ -88,8 +94,44 @@ TEST(WhiteUntakeableMoves, HandPositions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition tp(c.fen, 1);
-        EXPECT_EQ(tp->HasWhiteUntakeableMove(int8_t(c.file)), c.any);
-        EXPECT_EQ(tp->HasWhiteUntakeableGuardingMove(int8_t(c.file)), c.guarding);
+        EXPECT_EQ(tp->HasWhiteSafeMoveExceptPiece(uint8_t(c.file)), c.any);
+        EXPECT_EQ(tp->CanWhiteControlPromotionSquareSafely(int8_t(c.file)), c.guarding);
+    }
+}
+
+TEST(MateByChecks, DepthEvasionsAndTheKeptMove) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool expected;
+        const char* kept; // FindWhiteMateByChecks' move, or null
+    } cases[] = {
+        // Ra7+ drives the king to the 8th rank, Rb8 mates: two moves by
+        // checks, found only with three plies.
+        {"8/7k/1R6/8/8/8/8/R1K5", 3, true, "a1a7"},
+        {"8/7k/1R6/8/8/8/8/R1K5", 1, false, nullptr},
+        // The promotion mates: the queen is offered first.
+        {"k7/2P5/1K6/8/8/8/8/8", 1, true, "c7c8q"},
+        // White in check: Rxe2 answers and does not check, Kd1/Kf1 neither.
+        {"7k/8/8/8/8/8/4r3/R3K3", 3, false, nullptr},
+        // White in check: the only evasion that checks mates (Rxa8#).
+        {"r6k/6pp/8/8/8/8/8/R3K3", 3, true, "a1a8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->HasWhiteMateByChecks(), c.expected);
+        const TChessMove sentinel{63, 62, 0, 0};
+        tp.m_pContext->m_foundMateMove = sentinel;
+        EXPECT_EQ(tp->FindWhiteMateByChecks(), c.expected);
+        const TChessMove kept = tp.m_pContext->m_foundMateMove;
+        if (c.kept) {
+            EXPECT_EQ(MoveText(kept), c.kept);
+        } else {
+            EXPECT_TRUE(kept.m_nFrom == 63 && kept.m_nTo == 62) << "a false answer keeps the field";
+        }
+        EXPECT_TRUE(SameBytes(before, *tp));
     }
 }
 

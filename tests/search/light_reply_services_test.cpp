@@ -100,7 +100,7 @@ TEST(LightReplyServices, WhiteQueenEscapes) {
     for (const SquareCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TestPosition pos(c.fen, 9);
-        EXPECT_EQ(CanWhiteQueenEscapeFromSquare(*pos, Sq(c.square)), c.expected);
+        EXPECT_EQ(pos->CanWhiteQueenEscapeFromSquare(Sq(c.square)), c.expected);
         EXPECT_EQ(pos->m_aSquares[Sq(c.square)], WQ);
     }
 }

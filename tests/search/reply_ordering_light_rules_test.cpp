@@ -96,3 +96,18 @@ TEST(BoardScans, FirstWhitePieceOnTheDiagonals) {
 }
 
 } // namespace
+
+// SH_DONTLEAVEMAINDIAGONAL: the piece the heuristic names (followed from the
+// root) is charged for leaving the black king's diagonal, not for moving on it.
+TEST(LightReplyRules, MainDiagonalPieceLeavingTheKingsDiagonal) {
+    const char* fen = "k7/8/8/8/8/8/6b1/K2R4";
+    auto score = [&](const char* to, uint8_t watched) {
+        LightNode node(fen, 18);
+        node->m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
+        node->m_pContext->m_nMainDiagonalSquare = watched;
+        return ScoreOf(node, Mv("g2", to));
+    };
+    const uint8_t g2 = Sq("g2");
+    EXPECT_LT(score("h3", g2), score("h3", kNoSquare));
+    EXPECT_EQ(score("f3", g2), score("f3", kNoSquare));
+}

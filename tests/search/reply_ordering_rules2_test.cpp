@@ -437,7 +437,7 @@ TEST(KnightChecks, MovesOntoACheckingSquare) {
         TestPosition pos(c.fen, 6);
         TChessMove moves[8];
         const uint8_t s = Sq(c.knight);
-        EXPECT_EQ(pos->ListKnightCheckingMovesFrom(int8_t(FileOf(s)), int8_t(RankOf(s)), moves), c.count);
+        EXPECT_EQ(pos->GenerateBlackKnightCheckingMoves(int8_t(FileOf(s)), int8_t(RankOf(s)), moves), c.count);
     }
     // A knight a jump from a square an even distance from the white king
     // stands an odd distance from it and cannot check next move, so the

@@ -365,8 +365,11 @@ TEST(ReplyTestsMaterial, CanBlackCoverSquareSafelyWithThePieceOnIt) {
         // Pinned on the file; the pawn e6 keeps the king off d7, its only
         // step onto a line with d5.
         {"3k4/8/4P3/3n4/8/8/8/3RK3", "d5", false},
-        // Without the pawn Kd8-d7 comes onto the d-file line and is safe.
-        {"3k4/8/8/3n4/8/8/8/3RK3", "d5", true},
+        // Without the pawn Kd8-d7 still does not attack d5; the pinned knight
+        // on it cannot move.
+        {"3k4/8/8/3n4/8/8/8/3RK3", "d5", false},
+        // The king two steps away covers it from a shared neighbour.
+        {"8/8/3k4/8/3n4/8/8/3RK3", "d4", true},
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, kPlies);

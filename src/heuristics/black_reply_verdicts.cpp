@@ -1,0 +1,116 @@
+// Verdicts over all of Black's replies: the single reply that escapes a
+// quick mate (and which), or whether every reply is mated quickly. Replies
+// are played on the children's slot of the thread's position stack.
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "board/trial_moves.h"
+#include "search/search_context.h"
+
+namespace {
+
+bool HasRoom(const TChessboard& b) {
+    return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 2 && b.m_shPliesLeft < kBoardStackSize;
+}
+
+// The reply position with `cap` plies left, on the slot below it (parent:
+// the reply position's parent), when it has more than that.
+TChessboard& Capped(TChessboard& reply, uint16_t cap) {
+    if (reply.m_shPliesLeft <= cap) return reply;
+    TChessboard& capped = reply.m_pContext->m_aBoardStack[reply.m_shPliesLeft];
+    capped = reply;
+    capped.m_pParent = reply.m_pParent;
+    capped.m_shPliesLeft = cap;
+    return capped;
+}
+
+// White to move after a reply: mate in one, else a mate in two, else (with
+// five or more plies) a three-move mate by checks.
+bool IsMatedDeep(TChessboard& reply) {
+    if (reply.HasMateInOne()) return true;
+    const uint16_t plies = reply.m_shPliesLeft;
+    if (plies <= 1) return false;
+    if (plies <= 3) return reply.IsMateInTwo();
+    return Capped(reply, 5).IsMateInThreeByChecks();
+}
+
+// The same test only up to a mate in two.
+bool IsMatedShort(TChessboard& reply) {
+    if (reply.m_shPliesLeft <= 1) return reply.HasMateInOne();
+    return Capped(reply, 3).IsMateInTwo();
+}
+
+enum class TEscape { Deep, DeepKeepingPiece };
+
+// 1 one escaping reply (written to pOut), 0 several, a reply answered 255,
+// or none while Black was neither in check nor had a reply; 2 none.
+uint8_t FindOnlyEscape(TChessboard& b, TChessMove* pOut, TEscape escape) {
+    if (!HasRoom(b)) return 0;
+    TChessMove replies[kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(b, replies);
+    if (n < 0) return 0;
+    bool accepted = false;
+    int escaping = 0;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(b);
+        const uint8_t made = child.MakeBlackMove(replies[i], false);
+        if (made == 0) continue;
+        if (made == 255) return 0;
+        accepted = true;
+        if (IsMatedDeep(child)) continue;
+        if (escape == TEscape::DeepKeepingPiece && child.IsLastMovedPieceWinnable()) continue;
+        if (pOut) *pOut = replies[i];
+        if (++escaping > 1) return 0;
+    }
+    if (escaping == 1) return 1;
+    return b.m_nBlackChecker != kNoSquare || accepted ? 2 : 0;
+}
+
+} // namespace
+
+uint8_t TChessboard::FindOnlyBlackDefence(TChessMove* pOut) { return FindOnlyEscape(*this, pOut, TEscape::Deep); }
+
+bool TChessboard::HasSingleSafeBlackDefence(TChessMove* pOut) {
+    return FindOnlyEscape(*this, pOut, TEscape::DeepKeepingPiece) == 1;
+}
+
+uint8_t TChessboard::FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded) {
+    if (trial_moves::CountBlackKingFlightsKingLifted(*this) > (excluded >= 0 ? 2 : 1)) return 0;
+    if (!HasRoom(*this)) return 0;
+    TChessMove replies[kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(*this, replies);
+    if (n < 0) return 0;
+    const bool inCheck = m_nBlackChecker != kNoSquare;
+    bool accepted = false;
+    int escaping = 0;
+    for (int i = 0; i < n; ++i) {
+        if (replies[i].m_nTo == excluded) continue;
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        const uint8_t made = child.MakeBlackMove(replies[i], false);
+        if (made == 0) continue;
+        if (made == 255) return 0;
+        accepted = true;
+        const bool escapes = !inCheck || replies[i].m_nTo == m_nBlackChecker ||
+                             child.m_aSquares[replies[i].m_nTo] == BK || !child.HasMateInOne();
+        if (!escapes) continue;
+        if (pOut) *pOut = replies[i];
+        if (++escaping > 1) return 0;
+    }
+    if (escaping == 1) return 1;
+    return inCheck || accepted ? 2 : 0;
+}
+
+bool TChessboard::AreAllBlackRepliesMatedQuickly() {
+    if (!HasRoom(*this)) return false;
+    TChessMove replies[kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(*this, replies);
+    if (n < 0) return false;
+    bool accepted = false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        const uint8_t made = child.MakeBlackMove(replies[i], false);
+        if (made == 0) continue;
+        if (made == 255 || !IsMatedShort(child)) return false;
+        accepted = true;
+    }
+    return accepted || m_nBlackChecker != kNoSquare;
+}

@@ -1,0 +1,88 @@
+// Pieces that cannot move or are held in place, for the blockade rules of the
+// special-heuristic set-up.
+#include <cstdlib>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "board/trial_moves.h"
+
+namespace {
+
+bool IsWhiteOfficerCode(uint8_t code) { return IsWhitePiece(code) && code > 67; }
+
+// Every neighbour the piece on s could go to holds a blocker; a blocker is a
+// white piece, with or without the white king.
+template <bool KingBlocks>
+bool IsBlockedByOwn(TChessboard& b, uint8_t s) {
+    auto blocker = [&](int t) {
+        const uint8_t code = b.m_aSquares[t];
+        return IsWhitePiece(code) && (KingBlocks || code != WK);
+    };
+    const uint8_t code = b.m_aSquares[s];
+    const int f = FileOf(s), r = RankOf(s);
+    if (code == WN) {
+        const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[s]];
+        for (int i = 0; i < 8; ++i) {
+            if (i > 0 && jumps[i] == jumps[i - 1]) break;
+            if (!blocker(s + jumps[i])) return false;
+        }
+        return true;
+    }
+    if (!IsWhitePiece(code)) return true;
+    if (code & 0x08) {
+        if ((f > 0 && !blocker(s - 1)) || (f < 7 && !blocker(s + 1)) || (r > 0 && !blocker(s - 8)) ||
+            (r < 7 && !blocker(s + 8)))
+            return false;
+        if (code == WR) return true;
+    }
+    if (code & 0x04) {
+        // {file step, rank step, edge file, edge rank} of each diagonal.
+        static constexpr int kDiagonals[4][4] = {{-1, -1, 1, 1}, {-1, 1, 1, 6}, {1, -1, 6, 1}, {1, 1, 6, 6}};
+        for (const auto& d : kDiagonals) {
+            const int nf = f + d[0], nr = r + d[1];
+            if (!IsOnBoard(nf, nr)) continue;
+            const int n = SquareOf(nf, nr);
+            if (blocker(n)) continue;
+            // A square at the end of its diagonal where the black king would
+            // take the piece counts as closed.
+            if ((f == d[2] || r == d[3]) && KingDistance(b.BlackKingSquare(), n) <= 1) {
+                trial_moves::TLiftedSquare lifted(b, s);
+                if (!b.IsSquareAttackedByWhiteScanning(int8_t(nf), int8_t(nr))) continue;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool TChessboard::IsWhiteOfficerStoppingGuardedBlackPawn() const {
+    if (m_aPieceCounts[PC_BP] == 0) return false;
+    for (int s = 8; s < 16; ++s) {
+        if (m_aSquares[s] != BP) continue;
+        const int f = FileOf(s);
+        const bool guarded = (f > 0 && m_aSquares[s + 7] == BP && !DoesBlackMoveBreakPin(uint8_t(s + 7), uint8_t(s))) ||
+                             (f < 7 && m_aSquares[s + 9] == BP && !DoesBlackMoveBreakPin(uint8_t(s + 9), uint8_t(s)));
+        if (guarded && IsWhiteOfficerCode(m_aSquares[s - 8])) return true;
+    }
+    return false;
+}
+
+bool TChessboard::IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const {
+    uint8_t list[32];
+    const uint8_t n = ListUnpinnedBlackAttackers(file, rank, list);
+    for (uint8_t i = 0; i < n; ++i) {
+        const int a = list[i] & 63;
+        const uint8_t code = m_aSquares[a];
+        if (code == BK) continue;
+        if (code != BP) return true;
+        // A guarding black pawn stands a rank higher, so the climb ends.
+        if (IsSquareBackedByBlackOfficer(int8_t(FileOf(a)), int8_t(RankOf(a)))) return true;
+    }
+    return false;
+}
+
+bool TChessboard::IsWhitePieceBlockedByOwnPieces(uint8_t square) { return IsBlockedByOwn<false>(*this, square); }
+
+bool TChessboard::IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square) { return IsBlockedByOwn<true>(*this, square); }

@@ -1,0 +1,51 @@
+// The peek at the precalculated-data set: an exact lookup of the position's
+// piece-set code that neither loads nor counts a use.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "precalc/global_register.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+TEST(PrecalculatedDataPeek, ExactLookupOfThePieceSetCode) {
+    TGlobalRegisterSet set;
+    EXPECT_EQ(set.PeekGlobalRegister(0), nullptr); // an empty set
+    TGlobalRegister a, b;
+    set.PutRegister(17, &a);
+    EXPECT_EQ(set.PeekGlobalRegister(17), &a);
+    EXPECT_EQ(set.PeekGlobalRegister(16), nullptr);
+    EXPECT_EQ(set.PeekGlobalRegister(0), nullptr);
+    set.PutRegister(0, &b); // the code of positions with more than five men
+    EXPECT_EQ(set.PeekGlobalRegister(0), &b);
+    set.PutRegister(17, nullptr); // a load that failed
+    EXPECT_EQ(set.PeekGlobalRegister(17), nullptr);
+}
+
+TEST(PrecalculatedDataPeek, PositionFormUsesTheProcessWideSet) {
+    TestPosition tp("4k3/8/8/8/8/8/8/R3K3");
+    const uint64_t code = tp->GetPositionTypeCode();
+    EXPECT_EQ(PeekGlobalRegister(*tp), g_globalRegisterSet.PeekGlobalRegister(code));
+    TGlobalRegister reg;
+    TGlobalRegister* const previous = g_globalRegisterSet.PeekGlobalRegister(code);
+    g_globalRegisterSet.PutRegister(code, &reg);
+    EXPECT_EQ(PeekGlobalRegister(*tp), &reg);
+    g_globalRegisterSet.PutRegister(code, previous);
+}
+
+TEST(PrecalculatedDataPeek, LookupsWhileAnotherThreadChangesTheSet) {
+    TGlobalRegisterSet set;
+    TGlobalRegister reg;
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) set.PutRegister(uint64_t(i % 7), i % 2 ? &reg : nullptr);
+        stop = true;
+    });
+    while (!stop) {
+        TGlobalRegister* r = set.PeekGlobalRegister(3);
+        EXPECT_TRUE(r == nullptr || r == &reg);
+    }
+    writer.join();
+}

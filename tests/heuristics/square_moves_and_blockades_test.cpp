@@ -1,0 +1,268 @@
+// Black's legal moves onto one square, white interposers, knight checks,
+// blockade tests, first-step counts and the nearest listed square.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string MovesText(const TChessMove* moves, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += (i ? " " : "") + MoveText(moves[i]);
+    return t;
+}
+
+std::string PairsText(const uint8_t* pairs, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += (i ? " " : "") + SquareName(SquareOf(pairs[2 * i], pairs[2 * i + 1]));
+    return t;
+}
+
+} // namespace
+
+TEST(BlackMovesToSquare, TableOfPositions) {
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* target;
+        const char* expected; // in the generator's order
+    };
+    const TCase cases[] = {
+        // Knights, diagonal pieces, straight pieces, pawns, king.
+        {"every kind onto a white piece", "8/4k3/8/1b1r4/4p3/3Q4/1n6/6K1", "d3", "b2d3 b5d3 d5d3 e4d3"},
+        {"double check: the king step only", "3rk3/8/3N4/8/8/8/8/4R1K1", "d7", "e8d7"},
+        {"double check: an attacked target gives nothing", "3rk3/8/2PN4/8/8/8/8/4R1K1", "d7", ""},
+        {"single check: an interposition between king and checker", "4k3/8/8/8/8/2r5/8/4R1K1", "e3", "c3e3"},
+        {"single check: a pinned rook may not interpose", "4k3/3r4/8/8/B7/8/8/4R1K1", "e7", ""},
+        {"single check: an unpinned rook interposes", "4k3/3r4/8/8/8/8/8/4R1K1", "e7", "d7e7"},
+        {"single check: a target off the line gives the king step only", "4k3/2r5/8/8/8/8/8/4R1K1", "d7", "e8d7"},
+        {"double push", "4k3/4p3/8/8/8/8/8/6K1", "e5", "e7e5"},
+        {"double push blocked", "4k3/4p3/4n3/8/8/8/8/6K1", "e5", ""},
+        {"promotion captures in four kinds", "8/8/8/8/8/5k2/3p4/4R1K1", "e1", "d2e1q d2e1r d2e1b d2e1n"},
+        {"a push onto the first rank stays one move", "8/8/8/8/8/5k2/3p4/6K1", "d1", "d2d1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition p(c.fen, 2);
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = p->GenerateLegalBlackMovesToSquare(Sq(c.target), moves);
+        EXPECT_EQ(MovesText(moves, n), c.expected);
+    }
+}
+
+TEST(BlackMovesToSquare, EnPassantOnlyWhenTheKingStaysCovered) {
+    // After e2-e4 the d4 pawn's capture would open the 4th rank from the h4
+    // rook onto the a4 king.
+    TestPosition exposed("8/8/8/8/k2pP2R/8/8/6K1", 2);
+    exposed.SetLastMove("e2", "e4");
+    TChessMove moves[kMaxMoves];
+    uint8_t n = exposed->GenerateLegalBlackMovesToSquare(Sq("e3"), moves);
+    EXPECT_EQ(MovesText(moves, n), "");
+    TestPosition safe("8/8/8/k7/3pPp1R/8/8/6K1", 2);
+    safe.SetLastMove("e2", "e4");
+    n = safe->GenerateLegalBlackMovesToSquare(Sq("e3"), moves);
+    EXPECT_EQ(MovesText(moves, n), "d4e3 f4e3");
+    // Without the double step there is no en passant.
+    TestPosition quiet("8/8/8/k7/3pPp1R/8/8/6K1", 2);
+    quiet.SetLastMove("e3", "e4");
+    n = quiet->GenerateLegalBlackMovesToSquare(Sq("e3"), moves);
+    EXPECT_EQ(MovesText(moves, n), "");
+}
+
+TEST(WhiteInterposers, PawnsKnightsAndLinesWithPins) {
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        const char* withTable;
+        const char* scanning;
+    };
+    const TCase cases[] = {
+        {"double push", "4k3/8/8/8/8/8/4P3/K7", "e4", "e2", "e2"},
+        {"single push", "4k3/8/8/8/8/4P3/8/K7", "e4", "e3", "e3"},
+        {"pawn, knight, queen, rook, bishop", "4k3/8/8/5Q2/8/1R6/3P4/KB2N3", "d3", "d2 e1 f5 b3 b1", "d2 e1 b3 b1 f5"},
+        {"a pinned rook moving along the pin line", "4r3/8/8/8/8/8/4R3/4K2k", "e5", "e2", "e2"},
+        {"a pinned rook leaving the pin line", "4r3/8/8/8/8/8/4R3/4K2k", "c2", "", ""},
+        {"a pinned knight", "4r3/8/8/8/8/8/4N3/4K2k", "c3", "", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int table = 0; table < 2; ++table) {
+            TestPosition p(c.fen, 1);
+            if (table) ASSERT_TRUE(p->m_bPieceSquaresValid);
+            else p->m_bPieceSquaresValid = 0;
+            uint8_t pairs[32];
+            const uint8_t s = Sq(c.square);
+            const uint8_t n = p->ListWhiteInterposersForSquare(int8_t(FileOf(s)), int8_t(RankOf(s)), pairs);
+            EXPECT_EQ(PairsText(pairs, n), table ? c.withTable : c.scanning);
+        }
+    }
+}
+
+TEST(BlackKnightChecks, JumpsOntoCheckingSquares) {
+    TChessMove moves[8];
+    TestPosition p("4k3/8/8/8/3n4/8/8/4K3", 2);
+    // d4 to e1: file plus rank distance 4; c2 and f3 check.
+    const uint8_t n = p->GenerateBlackKnightCheckingMoves(3, 3, moves);
+    EXPECT_EQ(MovesText(moves, n), "d4c2 d4f3");
+    TestPosition odd("4k3/8/8/8/4n3/8/8/K7", 2);
+    EXPECT_EQ(odd->GenerateBlackKnightCheckingMoves(4, 3, moves), 0) << "e4 to a1: distance 7";
+}
+
+TEST(BlackBlockades, KnightSquaresAndBlockedPieces) {
+    TestPosition corner("n7/2p5/1p6/8/8/8/8/4K2k", 2);
+    EXPECT_TRUE(corner->AreKnightSquaresHeldByBlack(0, 7, 0));
+    TestPosition king("n7/2k5/1p6/8/8/8/8/4K3", 2);
+    EXPECT_FALSE(king->AreKnightSquaresHeldByBlack(0, 7, 0));
+    EXPECT_TRUE(king->AreKnightSquaresHeldByBlack(0, 7, 1));
+    TestPosition white("n7/2P5/1p6/8/8/8/8/4K2k", 2);
+    EXPECT_FALSE(white->AreKnightSquaresHeldByBlack(0, 7, 1));
+
+    TestPosition rook("rn6/p7/8/8/8/8/8/4K2k", 2);
+    EXPECT_TRUE(rook->IsBlackPieceBlockedIn(0, 7));
+    TestPosition rooks("rr6/p7/8/8/8/8/8/4K2k", 2);
+    EXPECT_FALSE(rooks->IsBlackPieceBlockedIn(0, 7)) << "the b8 rook has a free square";
+}
+
+TEST(StepCounts, NeighboursNotHeldByTheOwnColour) {
+    TestPosition p("4k3/8/8/8/3pP3/3R4/2PP4/K7", 1);
+    EXPECT_EQ(p->CountOrthogonalStepsOfPiece(Sq("d3")), 3) << "d4 is Black's and counts, d2 is White's";
+    EXPECT_EQ(p->CountDiagonalStepsOfPiece(Sq("d3")), 2) << "c2 and e4 are White's";
+    EXPECT_EQ(p->CountOrthogonalStepsOfPiece(Sq("a1")), 2) << "two neighbours on the board";
+    EXPECT_EQ(p->CountDiagonalStepsOfPiece(Sq("h5")), 2) << "empty square: every neighbour";
+}
+
+TEST(StepCounts, BlackPawnsOnLowRanks) {
+    TestPosition p("4k3/8/8/8/p7/1p6/2p5/K7", 1);
+    EXPECT_EQ(p->CountBlackPawnsOnLowRanks(1), 1);
+    EXPECT_EQ(p->CountBlackPawnsOnLowRanks(2), 2);
+    EXPECT_EQ(p->CountBlackPawnsOnLowRanks(3), 3);
+}
+
+TEST(NearestSquare, FirstOfTheNearest) {
+    TSquareList64 list{};
+    list.Insert(Sq("h8"));
+    list.Insert(Sq("c3"));
+    list.Insert(Sq("e3"));
+    list.Insert(Sq("d2"));
+    EXPECT_EQ(list.FindNearestSquare(Sq("d4")), Sq("c3")) << "c3 and e3 both at distance 1";
+    EXPECT_EQ(list.FindNearestSquare(Sq("g7")), Sq("h8"));
+}
+
+TEST(WhiteMovesPinningBlackPiece, TableOfPositions) {
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* piece;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"a bishop arrives behind a knight on the king's diagonal", "k7/8/8/3n4/8/5B2/8/4K3", "d5", "f3e4"},
+        {"a black rook on the king's file is not pinned here", "4k3/8/8/4r3/8/8/8/R3K3", "e5", ""},
+        {"a black pawn that can still push is skipped", "4k3/8/4p3/8/8/8/8/4RK2", "e6", ""},
+        {"a stuck pawn: the knight masking the rook leaves the file", "4k3/8/4p3/3PN3/8/8/8/4RK2", "e6",
+         "e5d3 e5d7 e5c4 e5c6 e5f3 e5f7 e5g4 e5g6"},
+        {"a promotion behind the piece on the rank", "k1n5/3P4/8/8/8/8/1R6/4K3", "c8", "d7d8q d7d8r"},
+        {"long castling onto the d-file", "3k4/8/8/3n4/8/8/8/R3K3", "d5", "a1d1 e1c1"},
+        {"no castling through an attacked d1", "3k4/8/8/3n3b/8/8/8/R3K3", "d5", "a1d1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition p(c.fen, 3);
+        TChessMove moves[kMaxMoves];
+        const uint8_t s = Sq(c.piece);
+        const uint8_t n = p->GenerateWhiteMovesPinningBlackPieceScanning(moves, int8_t(FileOf(s)), int8_t(RankOf(s)));
+        EXPECT_EQ(MovesText(moves, n), c.expected);
+        ASSERT_TRUE(p->m_bPieceSquaresValid);
+        const uint8_t m = p->GenerateWhiteMovesPinningBlackPiece(moves, int8_t(FileOf(s)), int8_t(RankOf(s)));
+        EXPECT_EQ(MovesText(moves, m), c.expected) << "with the piece-square table";
+    }
+}
+
+TEST(WhiteMovesPinningBlackPiece, NoCastlingAfterTheKingMoved) {
+    TestPosition p("3k4/8/8/3n4/8/8/8/R3K3", 3);
+    p.SetLastMove("e2", "e1");
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = p->GenerateWhiteMovesPinningBlackPieceScanning(moves, 3, 4);
+    EXPECT_EQ(MovesText(moves, n), "a1d1");
+}
+
+TEST(SingleBlackDefence, OneReplyLeft) {
+    // Black can only play h3-h2; White has no mate after it.
+    TestPosition one("k7/p1K5/P7/8/8/7p/8/8", 2);
+    TChessMove out{};
+    EXPECT_TRUE(one->HasSingleBlackDefence(&out));
+    EXPECT_EQ(MoveText(out), "h3h2");
+    out = {};
+    EXPECT_TRUE(one->HasSingleBlackReplyAgainstMateInOne(&out)) << "not in check: no mate test";
+    EXPECT_EQ(MoveText(out), "h3h2");
+    // With a white rook on b1 that reply is met by Rb8 mate.
+    TestPosition refuted("k7/p1K5/P7/8/8/7p/8/1R6", 2);
+    EXPECT_FALSE(refuted->HasSingleBlackDefence(&out));
+    EXPECT_TRUE(refuted->HasSingleBlackReplyAgainstMateInOne(&out)) << "the light form does not look when not in check";
+}
+
+TEST(SingleBlackDefence, NoReplyIsNoSingleDefence) {
+    TChessMove out{};
+    TestPosition stalemate("k7/p1K5/P7/8/8/8/8/8", 2);
+    EXPECT_FALSE(stalemate->HasSingleBlackDefence(&out));
+    EXPECT_FALSE(stalemate->HasSingleBlackReplyAgainstMateInOne(&out));
+    TestPosition mated("kR6/p1K5/P7/8/8/8/8/8", 2);
+    EXPECT_FALSE(mated->HasSingleBlackDefence(&out));
+    EXPECT_FALSE(mated->HasSingleBlackReplyAgainstMateInOne(&out));
+}
+
+TEST(ForcingWhiteMoves, ChecksAndTheBatteryCapture) {
+    // Bxd4 checks; Nxd4 masks the a1 bishop aimed at the black king (the
+    // appending form only).
+    TestPosition p("7k/8/8/8/3p4/5N2/8/B3K3", 3);
+    TChessMove moves[kMaxMoves];
+    EXPECT_EQ(MovesText(moves, p->ListForcingWhiteMoves(0, moves)), "a1d4");
+    EXPECT_EQ(MovesText(moves, p->AppendForcingWhiteMoves(0, moves)), "a1d4 f3d4");
+    // Entries already listed are not appended again.
+    moves[0] = Mv("f3", "d4");
+    moves[1] = Mv("e1", "e2");
+    moves[2] = Mv("a1", "d4");
+    EXPECT_EQ(MovesText(moves, p->AppendForcingWhiteMoves(3, moves)), "f3d4 e1e2 a1d4");
+}
+
+TEST(ForcingWhiteMoves, MovesLeavingBlackOneReply) {
+    TestPosition p("k7/8/1K6/8/8/8/8/7R", 3);
+    TChessMove moves[kMaxMoves];
+    const std::string listed = MovesText(moves, p->ListForcingWhiteMoves(0, moves));
+    EXPECT_NE(listed.find("h1h2"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("h1h8"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("b6c6"), std::string::npos) << "Black keeps a7 and b8: " << listed;
+}
+
+TEST(WhiteSafeThreatMove, NoThreatMoveNoSafeThreat) {
+    // Bare kings: no white move threatens anything.
+    TestPosition p("4k3/8/8/8/8/8/8/4K3", 3);
+    TChessMove moves[kMaxMoves];
+    EXPECT_EQ(p->ListWhiteThreatMoves(0, moves), 0);
+    EXPECT_FALSE(p->HasWhiteSafeThreatMove());
+    // A check is judged by the squeeze test alone, never by the threat test.
+    TestPosition check("7k/8/8/8/8/8/8/R3K3", 3);
+    const uint8_t n = check->ListWhiteThreatMoves(0, moves);
+    for (uint8_t i = 0; i < n; ++i) EXPECT_NE(MoveText(moves[i]), "a1a8");
+}
+
+TEST(SingleBlackDefence, LongerLinesUseTheShallowCopy) {
+    for (int plies : {4, 8}) {
+        SCOPED_TRACE(plies);
+        TestPosition one("k7/p1K5/P7/8/8/7p/8/8", plies);
+        const TChessboard before = *one;
+        TChessMove out{};
+        EXPECT_TRUE(one->HasSingleBlackDefence(&out));
+        EXPECT_EQ(MoveText(out), "h3h2");
+        EXPECT_EQ(0, std::memcmp(&before, &*one, sizeof(TChessboard)));
+        // Rb8 mates after the only reply.
+        TestPosition refuted("k7/p1K5/P7/8/8/7p/8/1R6", plies);
+        EXPECT_FALSE(refuted->HasSingleBlackDefence(&out));
+    }
+}
