@@ -5,22 +5,10 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "problem/position_analysis.h"
 #include "search/light_promotion_tests.h"
 
 namespace {
-
-// King 10, pawn 1, bishop 3, rook 5, queen 9, knight 3; empty 0.
-int PieceValue(uint8_t code) {
-    switch (code & 0x1F) {
-    case PK_KING: return 10;
-    case PK_PAWN: return 1;
-    case PK_BISHOP: return 3;
-    case PK_ROOK: return 5;
-    case PK_QUEEN: return 9;
-    case PK_KNIGHT: return 3;
-    default: return 0;
-    }
-}
 
 // Can White take the black piece on x at once?
 bool CanWhiteWin(TChessboard& b, uint8_t x) {
