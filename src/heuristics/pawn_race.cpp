@@ -76,19 +76,6 @@ bool IsPathFree(const TChessboard& b, int p) {
     return true;
 }
 
-// Black's legal moves onto t; a black piece already on t counts when it can
-// move at all (a black pawn there is passed over).
-bool CanAnyBlackPieceReach(TChessboard& b, int t) {
-    TChessMove moves[kMaxMoves];
-    const uint8_t n = b.GenerateLegalBlackMoves(moves);
-    const bool ownPiece = IsBlackPiece(b.m_aSquares[t]) && b.m_aSquares[t] != BP;
-    for (uint8_t i = 0; i < n; ++i) {
-        if (moves[i].m_nFrom == moves[i].m_nTo) continue;
-        if (moves[i].m_nTo == t || (ownPiece && moves[i].m_nFrom == t)) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 uint8_t TChessboard::CountWhiteMovesToForcedPromotion(bool allowCaptures) {
@@ -211,7 +198,7 @@ bool TChessboard::CanBlackStopSeventhRankPawn(uint8_t pawn) {
         const TChessboard saved = *this;
         m_aSquares[p] = 0;
         --m_aPieceCounts[PC_WP];
-        const bool reached = CanAnyBlackPieceReach(*this, q) || CanBlackCheckAndReachSquare(uint8_t(q));
+        const bool reached = CanAnyBlackPieceMoveToSquare(int8_t(FileOf(q)), int8_t(RankOf(q))) || CanBlackCheckAndReachSquare(uint8_t(q));
         *this = saved;
         return reached;
     }
@@ -264,7 +251,7 @@ bool TChessboard::CanBlackCheckAndReachSquare(uint8_t square) {
             if (!grandchild.MakeWhiteMove(replies[j])) continue;
             uint8_t found[2];
             everyReplyFails = grandchild.FindUnpinnedBlackAttacker(Fi(square), Ra(square), found) != 0 ||
-                              CanAnyBlackPieceReach(grandchild, square);
+                              grandchild.CanAnyBlackPieceMoveToSquare(int8_t(FileOf(square)), int8_t(RankOf(square)));
         }
         if (everyReplyFails) return true;
     }

@@ -41,7 +41,9 @@ TEST(BlackReplyVerdicts, OnlyDefenceAndQuickMates) {
         const TChessboard before = *tp;
         TChessMove defence{};
         EXPECT_EQ(tp->FindOnlyBlackDefence(&defence), c.only);
-        if (c.only == 1) EXPECT_EQ(MoveText(defence), c.defence);
+        if (c.only == 1) {
+            EXPECT_EQ(MoveText(defence), c.defence);
+        }
         EXPECT_EQ(tp->HasSingleSafeBlackDefence(&defence), c.only == 1);
         EXPECT_EQ(tp->AreAllBlackRepliesMatedQuickly(), c.allMated);
         EXPECT_TRUE(SameBytes(before, *tp));

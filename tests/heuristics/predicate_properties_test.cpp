@@ -83,8 +83,12 @@ void CheckBlackMobility(TChessboard& b, const std::string& fen, int plies, brute
         counted[m.from] = true;
         if (passed.squares[m.from] == BP) continue;
         const brute_force::Position after = brute_force::MakeMove(passed, m);
-        if (!inMateOne) EXPECT_TRUE(solver.WhiteMates(after, 1)) << brute_force::MoveText(m);
-        if (!inQuick) EXPECT_TRUE(solver.WhiteMates(after, plies - 2 >= 3 ? 2 : 1)) << brute_force::MoveText(m);
+        if (!inMateOne) {
+            EXPECT_TRUE(solver.WhiteMates(after, 1)) << brute_force::MoveText(m);
+        }
+        if (!inQuick) {
+            EXPECT_TRUE(solver.WhiteMates(after, plies - 2 >= 3 ? 2 : 1)) << brute_force::MoveText(m);
+        }
     }
     EXPECT_EQ(mobile, mobileByOracle);
 }
@@ -219,9 +223,13 @@ TEST(PredicateProperties, BlackToMove) {
                 if (m.from != s) continue;
                 movable = true;
                 // "No escape" claims a mate in one after each of its moves.
-                if (!escapes) EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(start, m), 1)) << brute_force::MoveText(m);
+                if (!escapes) {
+                    EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(start, m), 1)) << brute_force::MoveText(m);
+                }
             }
-            if (b.m_nBlackChecker == 255) EXPECT_EQ(mobile, movable);
+            if (b.m_nBlackChecker == 255) {
+                EXPECT_EQ(mobile, movable);
+            }
         }
         // Scoring Black's replies sorts them and leaves the position alone.
         {
@@ -251,7 +259,9 @@ TEST(PredicateProperties, BlackToMove) {
             for (const brute_force::Move& m : legal)
                 EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(start, m), 2)) << brute_force::MoveText(m);
         }
-        if (allMated) EXPECT_NE(verdict, 1);
+        if (allMated) {
+            EXPECT_NE(verdict, 1);
+        }
         if (b.m_nBlackChecker == 255) {
             Unchanged(b, "HasWhiteSafeCheck", [&] { return b.HasWhiteSafeCheck(); });
             Unchanged(b, "HasWhiteSafeCheckEx", [&] { return b.HasWhiteSafeCheckEx(); });
