@@ -1371,6 +1371,14 @@ public:
 
     // ---- Pawn promotion race (heuristics/pawn_promotion_race.cpp) ----
     bool CanWhitePawnPromoteInTime(uint8_t square);
+    // ---- Promotion tests (heuristics/pawn_promotion_race.cpp) ----
+    // Static races, no move played. A pawn on the given file and rank that
+    // no black piece can catch or block.
+    bool IsRunningWhitePawn(int8_t file, int8_t rank) const;
+    bool CanPassedWhitePawnPromoteInTime() const;
+    // pFlag (when given) ends 1 when every pawn that gets through stays near
+    // the black king, 0 otherwise; untouched without white pawns.
+    bool HasPromotableWhitePawn(uint8_t* pFlag);
     // Black figures of each kind among the watched ones that are still blocked.
     uint8_t CountBlockedBlackQueens();
     uint8_t CountBlockedBlackRooks();
@@ -1477,6 +1485,8 @@ public:
     uint8_t CountMobileBlackPiecesWithoutPawnPushes();
     uint8_t ListMobileBlackPiecesWithoutPawnPushes(uint8_t nIgnored, TSquareList* pList);
     uint8_t CountBlackPiecesWithSafeMove();
+    // Watched officers are left out unless their figure is an extra watched one.
+    uint8_t CountUnwatchedBlackOfficersWithSafeMove();
     bool HasBlackPieceWithSafeMove();
     uint8_t ListBlackPiecesWithSafeMoveExceptPawnPushes(uint8_t nIgnored, TSquareList* pList);
     uint8_t ListBlackPiecesWithSafeMove(uint8_t nIgnored, TSquareList* pList);

@@ -2,6 +2,8 @@
 // pieces are examined a1 to h8 by one scan whose piece kinds, per-move test,
 // cap and list are the member's. Trial moves go to the children's slot of
 // the thread's position stack; nothing is undone.
+#include <algorithm>
+
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
@@ -9,7 +11,7 @@
 
 namespace {
 
-enum class TPieces { AllButPawns, AllButKing, Officers, All };
+enum class TPieces { AllButPawns, AllButKing, Officers, UnwatchedOfficers, All };
 // SafeMove: the two safe-move counters' own test; SafeMovePlain, SafeMoveEx
 // and SafeMoveQuick: the piece's safe-move predicate of the same name.
 enum class TTest { LegalMove, MateInOne, QuickMate, SafeMove, SafeMovePlain, SafeMoveEx, SafeMoveQuick };
@@ -89,9 +91,25 @@ bool IsExamined(uint8_t code, TPieces pieces) {
     switch (pieces) {
     case TPieces::AllButPawns: return kind != PK_PAWN;
     case TPieces::AllButKing: return kind != PK_KING;
-    case TPieces::Officers: return kind != PK_PAWN && kind != PK_KING;
+    case TPieces::Officers:
+    case TPieces::UnwatchedOfficers: return kind != PK_PAWN && kind != PK_KING;
     default: return true;
     }
+}
+
+// Under SH_DONTLETFIGUREUNBLOCK a watched officer is left out, unless one of
+// the context's watched figures on its square is an extra watched one.
+bool IsLeftOutAsWatched(const TChessboard& b, uint8_t square) {
+    if (!(b.m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
+    bool watched = false;
+    for (uint8_t w : b.m_aWatchedFigures) watched = watched || w == square;
+    if (!watched) return false;
+    const TSearchContext& ctx = *b.m_pContext;
+    const uint8_t count = std::min<uint8_t>(ctx.m_nWatchedFigureCount, 8);
+    for (uint8_t i = 0; i < count; ++i)
+        if (b.m_aWatchedFigures[i] == square && ctx.m_extraWatchedFigures.Contains(ctx.m_aWatchedFigureSquares[i]))
+            return false;
+    return true;
 }
 
 // White to move with one ply left after the reply: the mate-in-one test;
@@ -165,6 +183,7 @@ uint8_t Scan(TChessboard& b, const TScan& scan) {
     uint8_t count = 0;
     for (int s = 0; s < 64; ++s) {
         if (!IsExamined(b.m_aSquares[s], scan.m_pieces)) continue;
+        if (scan.m_pieces == TPieces::UnwatchedOfficers && IsLeftOutAsWatched(b, uint8_t(s))) continue;
         if (s != checker && !PieceCounts(b, s, scan, passedOutOfCheck)) continue;
         if (scan.m_pList) scan.m_pList->Insert(uint8_t(s));
         ++count;
@@ -237,6 +256,10 @@ uint8_t TChessboard::ListBlackPiecesWithSafeMove(uint8_t, TSquareList* pList) {
 
 uint8_t TChessboard::CountBlackPiecesWithSafeMove() {
     return Scan(*this, {TPieces::AllButPawns, TTest::SafeMove, 2, true, nullptr});
+}
+
+uint8_t TChessboard::CountUnwatchedBlackOfficersWithSafeMove() {
+    return Scan(*this, {TPieces::UnwatchedOfficers, TTest::SafeMove, 0, true, nullptr});
 }
 
 // ---- One black piece ----

@@ -68,3 +68,103 @@ bool TChessboard::CanWhitePawnPromoteInTime(uint8_t square) {
     }
     return true;
 }
+
+namespace {
+
+// A lone black bishop stops the pawn when a square ahead of it on its file
+// has the bishop's colour: sooner or later it gets onto the pawn's path.
+bool CanLoneBishopStopPawn(const TChessboard& b, int pf, int pr) {
+    for (int s = 0; s < 64; ++s) {
+        if (b.m_aSquares[s] != BB) continue;
+        const int colour = (FileOf(s) + RankOf(s)) & 1;
+        for (int r = pr + 1; r <= 7; ++r)
+            if (((pf + r) & 1) == colour) return true;
+        return false;
+    }
+    return false;
+}
+
+// The black king walks over squares without black pieces that White does
+// not attack onto the pawn's file.
+bool CanBlackKingWalkOntoFile(const TChessboard& b, int pf) {
+    uint64_t seen = 0;
+    uint8_t queue[64];
+    int head = 0, tail = 0;
+    const uint8_t king = b.BlackKingSquare();
+    queue[tail++] = king;
+    seen |= uint64_t(1) << king;
+    while (head < tail) {
+        const uint8_t s = queue[head++];
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = FileOf(s) + df, r = RankOf(s) + dr;
+                if ((df == 0 && dr == 0) || !IsOnBoard(f, r)) continue;
+                const uint8_t to = SquareOf(f, r);
+                if ((seen >> to) & 1) continue;
+                seen |= uint64_t(1) << to;
+                if (IsBlackPiece(b.m_aSquares[to]) || b.IsSquareAttackedByWhite(int8_t(f), int8_t(r))) continue;
+                if (f == pf) return true;
+                queue[tail++] = to;
+            }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::IsRunningWhitePawn(int8_t file, int8_t rank) const {
+    const uint8_t* c = m_aPieceCounts;
+    if (c[PC_BQ] || c[PC_BR] || c[PC_BN] || c[PC_BB] > 1) return false;
+    if (c[PC_BB] == 1 && CanLoneBishopStopPawn(*this, file, rank)) return false;
+
+    // Rule of the square; from its first rank the pawn steps two at once.
+    const int pawnDistance = 7 - std::max<int>(rank, 2);
+    const int kingDistance = KingDistance(BlackKingSquare(), SquareOf(file, 7));
+    if (kingDistance <= pawnDistance &&
+        (std::abs(m_nBlackKingFile - file) <= 1 || CanBlackKingWalkOntoFile(*this, file)))
+        return false;
+
+    for (int r = rank + 1; r <= 7; ++r) {
+        const uint8_t ahead = m_aSquares[SquareOf(file, r)];
+        if (IsBlackPiece(ahead) || ahead == WP) return false;
+        for (int f : {file - 1, file + 1})
+            if (f >= 0 && f <= 7 && m_aSquares[SquareOf(f, r)] == BP) return false;
+    }
+    return true;
+}
+
+bool TChessboard::CanPassedWhitePawnPromoteInTime() const {
+    if (m_aPieceCounts[PC_WP] == 0) return false;
+    const int movesLeft = m_shPliesLeft / 2 + 1;
+    for (int s = 0; s < 64; ++s)
+        if (m_aSquares[s] == WP && IsRunningWhitePawn(int8_t(FileOf(s)), int8_t(RankOf(s))) &&
+            movesLeft >= 7 - RankOf(s))
+            return true;
+    return false;
+}
+
+bool TChessboard::HasPromotableWhitePawn(uint8_t* pFlag) {
+    if (m_aPieceCounts[PC_WP] == 0) return false;
+    if (pFlag) *pFlag = 1;
+    bool result = false;
+    for (int s = 0; s < 64; ++s) {
+        if (m_aSquares[s] != WP || !CanWhitePawnPromoteInTime(uint8_t(s))) continue;
+        if (!pFlag) return true;
+        const int pf = FileOf(s), pr = RankOf(s);
+        const int d = std::abs(pf - m_nBlackKingFile);
+        const bool far = [&] {
+            if (d > 2 || m_nBlackKingRank < pr) return true;
+            if (m_nBlackKingRank > pr || d == 1) return false;
+            if (pr == 6) return true;
+            uint8_t attackers[40];
+            const int8_t between = int8_t((pf + m_nBlackKingFile) / 2);
+            return ListWhiteAttackersWithXRays(between, int8_t(pr + 1), attackers) > 1;
+        }();
+        if (far) {
+            *pFlag = 0;
+            return true;
+        }
+        result = true;
+    }
+    return result;
+}

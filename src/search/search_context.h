@@ -353,6 +353,8 @@ struct TSearchThreadData {
     uint8_t m_nSavedWatchedFigureCount;    // the count before the relaxation first shrank the list
     uint8_t m_nWatchedMinorFigureCount;
     TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
+    // Watched figures whose officers the unwatched safe-move count still examines.
+    TSquareList m_extraWatchedFigures;
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
     union { // steps the relaxation may raise the kind above the start kind
         uint8_t m_nFFMRelaxSteps;
