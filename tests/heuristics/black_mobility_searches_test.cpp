@@ -173,4 +173,32 @@ TEST(BlackMobilitySearches, SafeMovePredicates) {
     EXPECT_FALSE(bare->HasBlackPieceWithSafeMove());
 }
 
+
+// Watched officers are left out unless their figure is an extra watched one.
+TEST(BlackMobilitySearches, UnwatchedOfficersWithSafeMove) {
+    TestPosition tp("k7/8/3r4/8/8/5n2/8/7K", 3);
+    std::memset(tp->m_aWatchedFigures, 255, sizeof(tp->m_aWatchedFigures));
+    TSearchContext& ctx = *tp.m_pContext;
+    EXPECT_EQ(tp->CountUnwatchedBlackOfficersWithSafeMove(), 2);
+    // Watched but the rule is off: still counted.
+    tp->m_aWatchedFigures[0] = Sq("d6");
+    EXPECT_EQ(tp->CountUnwatchedBlackOfficersWithSafeMove(), 2);
+    tp->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    const TChessboard before = *tp;
+    EXPECT_EQ(tp->CountUnwatchedBlackOfficersWithSafeMove(), 1); // context count 0
+    ctx.m_nWatchedFigureCount = 1;
+    ctx.m_aWatchedFigureSquares[0] = Sq("d8");
+    EXPECT_EQ(tp->CountUnwatchedBlackOfficersWithSafeMove(), 1); // not an extra figure
+    ctx.m_extraWatchedFigures.Insert(Sq("d8"));
+    EXPECT_EQ(tp->CountUnwatchedBlackOfficersWithSafeMove(), 2);
+    // An entry past the context's count is never examined.
+    tp->m_aWatchedFigures[0] = 255;
+    tp->m_aWatchedFigures[3] = Sq("d6");
+    ctx.m_aWatchedFigureSquares[3] = Sq("d8");
+    EXPECT_EQ(tp->CountUnwatchedBlackOfficersWithSafeMove(), 1);
+    tp->m_aWatchedFigures[3] = 255;
+    tp->m_aWatchedFigures[0] = Sq("d6");
+    EXPECT_TRUE(SameBytes(before, *tp));
+}
+
 } // namespace

@@ -155,3 +155,67 @@ TEST(ForcedPromotion, StalemateRowHasNoBlackMove) {
     EXPECT_TRUE(brute_force::LegalMoves(p).empty());
     EXPECT_FALSE(brute_force::InCheck(p, false));
 }
+
+// Static races: no move is played, the plies left give White's moves.
+TEST(ForcedPromotion, StaticPawnRaces) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool passed;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/K6R", 11, false}, // no white pawn
+        // a2 outside the king's square: six moves needed.
+        {"7k/8/8/8/8/8/P7/K7", 11, true},
+        {"7k/8/8/8/8/8/P7/K7", 9, false},
+        // The lone bishop covers a8, or it stands on the other colour.
+        {"7k/P7/8/8/8/8/8/K6b", 1, false},
+        {"7k/P7/8/8/8/8/7b/K7", 1, true},
+        // A black knight, a black pawn beside the path, a king on the next file.
+        {"7k/8/8/8/P7/8/8/K4n2", 11, false},
+        {"7k/8/1p6/8/P7/8/8/K7", 11, false},
+        {"8/8/1k6/8/P7/8/8/K7", 11, false},
+        // Inside the square, the king walks over b5 onto the a-file.
+        {"8/8/2k5/8/P7/8/8/K7", 11, false},
+        // Doubled pawns: the rear one is blocked, the front one runs.
+        {"7k/8/8/P7/8/P7/8/K7", 7, true},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->CanPassedWhitePawnPromoteInTime(), c.passed) << c.fen << " plies " << c.plies;
+        EXPECT_TRUE(SameBytes(before, *tp)) << c.fen;
+    }
+    TestPosition doubled("7k/8/8/P7/8/P7/8/K7", 7);
+    EXPECT_FALSE(doubled->IsRunningWhitePawn(0, 2));
+    EXPECT_TRUE(doubled->IsRunningWhitePawn(0, 4));
+}
+
+TEST(ForcedPromotion, PromotablePawnNearTheKing) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool promotable;
+        uint8_t flag; // 7: not written
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/K6R", 3, false, 7},
+        // Three files or more from the black king.
+        {"7k/P7/8/8/8/8/8/K7", 3, true, 0},
+        // Two files away with the king above: near.
+        {"6k1/4P3/8/8/8/8/8/K7", 3, true, 1},
+        // The king below the pawn.
+        {"8/8/8/2P5/8/1k6/8/K7", 5, true, 0},
+        // Same rank, two files apart, pawn on the seventh.
+        {"8/4P1k1/8/8/8/8/8/K7", 3, true, 0},
+        // g7 beside the king: it does not get through.
+        {"7k/6P1/8/8/8/8/8/K7", 3, false, 1},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        uint8_t flag = 7;
+        EXPECT_EQ(tp->HasPromotableWhitePawn(&flag), c.promotable) << c.fen;
+        EXPECT_EQ(flag, c.flag) << c.fen;
+        EXPECT_EQ(tp->HasPromotableWhitePawn(nullptr), c.promotable) << c.fen;
+        EXPECT_TRUE(SameBytes(before, *tp)) << c.fen;
+    }
+}
