@@ -43,7 +43,7 @@ bool TChessboard::HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const {
     return false;
 }
 
-uint8_t TChessboard::AddWatchedFigure(uint8_t square) {
+uint8_t TChessboard::AddDontLetFigureUnblockSquare(uint8_t square) {
     TSearchContext& ctx = *m_pContext;
     const bool atRoot = m_shPliesLeft == m_shPliesAtRoot;
     if (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {
@@ -74,6 +74,8 @@ uint8_t TChessboard::AddWatchedFigure(uint8_t square) {
         if (p->m_move.m_nTo == traced) traced = p->m_move.m_nFrom;
     ctx.m_aWatchedFigureRootSquares[i] = traced;
     m_aWatchedFigures[i] = square;
+    // The watched list enters the state word, and with it the register keys.
+    m_nHeuristicStateWord = ComputeHeuristicStateWord();
     return i;
 }
 

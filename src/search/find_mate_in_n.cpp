@@ -97,7 +97,7 @@ bool TryQueenCaptureRescue(const TChessboard& node, TChessboard& L, TChessboard&
     if (blackOfficers > 0) {
         for (int s = 0; s < 64; ++s) {
             if (S.m_aSquares[s] >= 0x84) {
-                watched = S.AddWatchedFigure(uint8_t(s));
+                watched = S.AddDontLetFigureUnblockSquare(uint8_t(s));
                 break;
             }
         }

@@ -89,7 +89,7 @@ bool RunSecondSearch(TChessboard& grandchild, uint16_t parentPlies) {
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = grandchild.m_aSquares[s];
         if (IsBlackPiece(code) && (code & 0x1F) != PK_KING && (code & 0x1F) != PK_PAWN) {
-            watched = grandchild.AddWatchedFigure(uint8_t(s));
+            watched = grandchild.AddDontLetFigureUnblockSquare(uint8_t(s));
             break;
         }
     }

@@ -83,18 +83,40 @@ TEST(PieceHistory, RootTracesIntoPlayedMovesOnlyFromAReachedPosition) {
 TEST(WatchedFigures, AddingAtTheRoot) {
     TestPosition tp("r1b1kbnr/pppppppp/8/8/8/8/8/4K3", 7);
     TSearchContext& ctx = *tp.m_pContext;
-    EXPECT_EQ(tp->AddWatchedFigure(Sq("a8")), 0);
+    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("a8")), 0);
     EXPECT_NE(tp->m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK, 0u);
-    EXPECT_EQ(tp->AddWatchedFigure(Sq("a8")), 255); // already listed
+    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("a8")), 255); // already listed
     // At the root a pawn may be watched; that admits pawns for good.
-    EXPECT_EQ(tp->AddWatchedFigure(Sq("a7")), 1);
+    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("a7")), 1);
     EXPECT_EQ(ctx.m_bWatchedBlackPawns, 1);
     const char* more[] = {"c8", "f8", "g8", "h8", "b7", "c7"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(tp->AddWatchedFigure(Sq(more[i])), i + 2);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq(more[i])), i + 2);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 8);
-    EXPECT_EQ(tp->AddWatchedFigure(Sq("d7")), 255); // a ninth figure
+    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("d7")), 255); // a ninth figure
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[3], Sq("f8"));
     EXPECT_EQ(tp->m_aWatchedFigures[7], Sq("c7"));
+}
+
+// The watched list enters the register keys: each accepted figure refreshes
+// the state word; a refused one leaves it alone.
+TEST(WatchedFigures, AddingRefreshesTheStateWord) {
+    TestPosition tp("r1b1kbnr/pppppppp/8/8/8/8/8/4K3", 7);
+    tp->m_nHeuristicStateWord = 0;
+    const struct {
+        const char* square;
+        uint8_t index;
+    } cases[] = {{"a8", 0}, {"c8", 1}, {"a8", 255}, {"f8", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.square);
+        const uint32_t before = tp->m_nHeuristicStateWord;
+        ASSERT_EQ(tp->AddDontLetFigureUnblockSquare(Sq(c.square)), c.index);
+        if (c.index == 255) {
+            EXPECT_EQ(tp->m_nHeuristicStateWord, before);
+        } else {
+            EXPECT_EQ(tp->m_nHeuristicStateWord, tp->ComputeHeuristicStateWord());
+            EXPECT_NE(tp->m_nHeuristicStateWord, before);
+        }
+    }
 }
 
 TEST(WatchedFigures, AddingBelowTheRootTracesTheFigureBack) {
@@ -110,7 +132,7 @@ TEST(WatchedFigures, AddingBelowTheRootTracesTheFigureBack) {
     TSearchContext& ctx = *tp.m_pContext;
     ctx.m_bWatchSetAtRoot = 1;
 
-    EXPECT_EQ(p4->AddWatchedFigure(Sq("e5")), 0);
+    EXPECT_EQ(p4->AddDontLetFigureUnblockSquare(Sq("e5")), 0);
     EXPECT_EQ(ctx.m_aWatchedFigureSquares[0], Sq("e5"));
     EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[0], Sq("e8"));
     EXPECT_EQ(p4->m_aWatchedFigures[0], Sq("e5"));
@@ -119,7 +141,7 @@ TEST(WatchedFigures, AddingBelowTheRootTracesTheFigureBack) {
     EXPECT_EQ(ctx.m_bWatchedBlackPawns, 0);
 
     // Watching began below the root with a figure: pawns stay out, the rule stays on.
-    EXPECT_EQ(p4->AddWatchedFigure(Sq("h6")), 255);
+    EXPECT_EQ(p4->AddDontLetFigureUnblockSquare(Sq("h6")), 255);
     EXPECT_NE(p4->m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK, 0u);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 1);
 }
@@ -130,7 +152,7 @@ TEST(WatchedFigures, WatchStartedBelowTheRootWithAPawnAdmitsPawns) {
     ASSERT_NE(p1, nullptr);
     TChessboard* p2 = tp.Play(*p1, Mv("h7", "h6"));
     ASSERT_NE(p2, nullptr);
-    EXPECT_EQ(p2->AddWatchedFigure(Sq("h6")), 0);
+    EXPECT_EQ(p2->AddDontLetFigureUnblockSquare(Sq("h6")), 0);
     EXPECT_EQ(tp.m_pContext->m_bWatchedBlackPawns, 1);
     EXPECT_EQ(tp.m_pContext->m_aWatchedFigureRootSquares[0], Sq("h7"));
 }
@@ -138,7 +160,7 @@ TEST(WatchedFigures, WatchStartedBelowTheRootWithAPawnAdmitsPawns) {
 TEST(WatchedFigures, RemovingShiftsTheLaterEntriesDown) {
     TestPosition tp("r1b1kbnr/8/8/8/8/8/8/4K3", 7);
     TSearchContext& ctx = *tp.m_pContext;
-    for (const char* s : {"a8", "c8", "f8"}) tp->AddWatchedFigure(Sq(s));
+    for (const char* s : {"a8", "c8", "f8"}) tp->AddDontLetFigureUnblockSquare(Sq(s));
     tp->RemoveWatchedFigure(1, nullptr);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 2);
     EXPECT_EQ(tp->m_aWatchedFigures[0], Sq("a8"));
@@ -153,7 +175,7 @@ TEST(WatchedFigures, RemovingShiftsTheLaterEntriesDown) {
     tp->RemoveWatchedFigure(1, nullptr);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 1);
     EXPECT_EQ(tp->m_aWatchedFigures[1], 255);
-    EXPECT_EQ(tp->AddWatchedFigure(Sq("f8")), 1);
+    EXPECT_EQ(tp->AddDontLetFigureUnblockSquare(Sq("f8")), 1);
 
     // A given count is lowered instead of the context's; past the end nothing happens.
     uint8_t count = 2;
