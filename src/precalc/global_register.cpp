@@ -10,6 +10,7 @@ TGlobalRegisterSet g_globalRegisterSet;
 void TGlobalRegisterSet::ReleaseRegister(TGlobalRegister*, bool) {}
 
 TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t typeCode) {
+    if (m_nRegisterCount.load(std::memory_order_acquire) == 0) return nullptr;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const auto it = m_registers.find(typeCode);
     return it == m_registers.end() ? nullptr : it->second;
@@ -18,6 +19,7 @@ TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t typeCode) {
 void TGlobalRegisterSet::PutRegister(uint64_t typeCode, TGlobalRegister* pRegister) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_registers[typeCode] = pRegister;
+    m_nRegisterCount.store(m_registers.size(), std::memory_order_release);
 }
 
 // Empty form until the precalculated data is built: nothing is ever loaded.

@@ -42,6 +42,9 @@ public:
 private:
     std::recursive_mutex m_lock;
     std::map<uint64_t, TGlobalRegister*> m_registers;
+    // Registers in the map: the search peeks at every node, so an empty set
+    // answers without taking the lock.
+    std::atomic<size_t> m_nRegisterCount{0};
 };
 
 extern TGlobalRegisterSet g_globalRegisterSet;
