@@ -1507,6 +1507,41 @@ public:
     bool HasWhiteMoveThreateningMateInOne();
     uint8_t ScoreBlackRepliesForEscape(uint8_t count, TChessMove* replies);
     bool IsBlackReplyDangerous();
+    // Shared bodies of the plain and the guard-pawn forms.
+    uint8_t ScoreBlackRepliesForEscapeImpl(uint8_t count, TChessMove* replies, bool bGuardPawn);
+    bool IsBlackReplyDangerousImpl(bool bGuardPawn);
+
+    // ---- Forcing look-aheads of the node move filter and of the reply
+    //      judgement: check lines, key-square searches, short mates with
+    //      extensions (heuristics/forcing_check_lines.cpp,
+    //      heuristics/key_square_searches.cpp,
+    //      heuristics/short_mates_with_extensions.cpp) ----
+    // Replies arriving on `excluded` (255 none) are left out of the escape test.
+    bool FindForcingCheckLine(uint8_t excluded);
+    bool CanForceWithSafeChecks(uint8_t moves);
+    uint8_t GenerateWhiteSafeChecksNoRepetition(TChessMove* out);
+    bool DoesCheckingCaptureKeepSquare(uint8_t square, TChessMove move);
+    bool FindKeySquareWin(uint8_t moves);
+    bool CanReachKeySquareWin(uint8_t moves);
+    bool FindKeySquareWinGuardPawn(uint8_t moves);
+    bool CanReachKeySquareWinGuardPawn(uint8_t moves);
+    bool FindKeySquareWinExtended(uint8_t moves);
+    uint8_t ScoreBlackRepliesForEscapeGuardPawn(uint8_t count, TChessMove* replies);
+    bool IsBlackReplyDangerousGuardPawn();
+    // Squares with the top bit set mean none; a tracked piece reaching the
+    // stop square counts as won for White.
+    bool FindMateWithExtensions(uint16_t plies, uint8_t trackedSquare, uint8_t stopSquare);
+    // On the position after a white move; `ancestor` is Black to move above it.
+    uint8_t HasThreatAfterBlackPassInAncestor(const TChessboard& ancestor);
+    bool HasMateOrSingleEscapeCheck(uint8_t from, uint8_t to);
+    uint8_t KeepBlackRepliesEscapingQuickMate(TChessMove* replies, uint8_t count);
+
+    // ---- Register-backed short mate searches of the cut-off rules
+    //      (register/short_mate_searches.cpp) ----
+    bool ShortMateSearchWithRegister();
+    bool ShortMateSearchWithRegisterNode();
+    bool IsMateInTwoByCheckWithOneReply();
+    bool IsMateInTwoNearBlackKing();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

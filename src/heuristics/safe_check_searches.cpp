@@ -159,6 +159,17 @@ uint8_t TChessboard::GenerateWhiteSafeChecks(uint8_t unused, TChessMove* out) {
     return CollectSafeChecks<false>(*this, moves, count, out, 0);
 }
 
+uint8_t TChessboard::GenerateWhiteSafeChecksNoRepetition(TChessMove* out) {
+    if (!HasChildSlot(*this)) return 0;
+    if (!IsWhiteToMove()) {
+        TChessboard* pass = PassForBlack(*this);
+        return pass ? pass->GenerateWhiteSafeChecks(0, out) : 0;
+    }
+    TChessMove moves[2 * kMaxMoves];
+    const uint8_t count = GenerateWhiteCheckingMoves(moves);
+    return CollectSafeChecks<true>(*this, moves, count, out, 0);
+}
+
 // ---- Static white safe-check tests: nothing played ----
 
 namespace {

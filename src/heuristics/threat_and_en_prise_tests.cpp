@@ -135,7 +135,13 @@ bool IsBlackHeavyPieceAnswered(TChessboard& b, uint8_t s, bool anyTaker) {
 
 } // namespace
 
-bool TChessboard::IsBlackReplyDangerous() {
+bool TChessboard::IsBlackReplyDangerous() { return IsBlackReplyDangerousImpl(false); }
+
+// The guard-pawn form adds one rule after those about checks: the pawn that
+// guards the key square moved and White has no mate at once.
+bool TChessboard::IsBlackReplyDangerousGuardPawn() { return IsBlackReplyDangerousImpl(true); }
+
+bool TChessboard::IsBlackReplyDangerousImpl(bool bGuardPawn) {
     const uint8_t to = m_move.m_nTo;
     const uint8_t moved = m_aSquares[to];
     if (HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_pContext && m_pContext->m_bDontLetKingMove && moved == BK &&
@@ -152,6 +158,9 @@ bool TChessboard::IsBlackReplyDangerous() {
         if (checker == to ? !IsBlackHeavyPieceAnswered(*this, to, true) : !IsBlackHeavyPieceAnswered(*this, to, false))
             return true;
     }
+    if (bGuardPawn && m_pContext && m_pContext->m_nKeySquareGuardPawn != 0 &&
+        m_move.m_nFrom == m_pContext->m_nKeySquareGuardPawn && !HasMateInOne())
+        return true;
     if (m_aPieceCounts[PC_WQ] == 0) return true;
     const int heavy = m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_BR];
     if (KingDistance(WhiteKingSquare(), BlackKingSquare()) > 3 && heavy >= 1) {
@@ -168,6 +177,14 @@ bool TChessboard::IsBlackReplyDangerous() {
 }
 
 uint8_t TChessboard::ScoreBlackRepliesForEscape(uint8_t count, TChessMove* replies) {
+    return ScoreBlackRepliesForEscapeImpl(count, replies, false);
+}
+
+uint8_t TChessboard::ScoreBlackRepliesForEscapeGuardPawn(uint8_t count, TChessMove* replies) {
+    return ScoreBlackRepliesForEscapeImpl(count, replies, true);
+}
+
+uint8_t TChessboard::ScoreBlackRepliesForEscapeImpl(uint8_t count, TChessMove* replies, bool bGuardPawn) {
     if (!HasRoom(*this)) return 0;
     uint8_t accepted = 0;
     for (uint8_t i = 0; i < count; ++i) {
@@ -181,7 +198,7 @@ uint8_t TChessboard::ScoreBlackRepliesForEscape(uint8_t count, TChessMove* repli
         }
         if (made == 255) return 255;
         ++accepted;
-        if (child.IsBlackReplyDangerous()) return 255;
+        if (child.IsBlackReplyDangerousImpl(bGuardPawn)) return 255;
         const bool check = child.m_nWhiteChecker != kNoSquare;
         if (check && !child.CanWhiteParryCheck()) {
             reply.m_nScore = -128;

@@ -110,6 +110,10 @@ struct TSearchThreadData {
 
     // Special-heuristic state.
     uint8_t m_nKeySquare;
+    // The lone undefended black pawn guarding the key square (0 none), and
+    // the white move a key-square search found.
+    uint8_t m_nKeySquareGuardPawn;
+    TChessMove m_keySquareMove;
     uint8_t m_nKeyWhiteFigureSquare;
     uint8_t m_nKeyFigureBlockerSquare;
     uint8_t m_bKeyFigureOnLines;

@@ -1,0 +1,191 @@
+// Random low-material positions (fixed seed): the forcing check lines, the
+// key-square searches, the short mates with extensions and the register-
+// backed short mate searches leave the position byte for byte, every mate
+// they claim is a real mate of the stated length, every move they report is
+// the first move of such a mate, and a register entry they leave is true.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "board/brute_force_oracle.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/registered_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Kings with one to three white men and up to two black ones; the black king
+// stands near an edge more often than not, so that mates are common.
+oracle::Board RandomMatingBoard(std::mt19937& rng) {
+    static const uint8_t kWhite[] = {WQ, WQ, WR, WR, WB, WN, WP};
+    static const uint8_t kBlack[] = {BP, BP, BN, BB, BR};
+    std::uniform_int_distribution<int> square(0, 63), edge(0, 7), coin(0, 2);
+    oracle::Board b{};
+    int wk, bk;
+    do {
+        wk = square(rng);
+        bk = coin(rng) ? SquareOf(edge(rng), coin(rng) == 0 ? 0 : 7) : square(rng);
+        if (coin(rng) == 0) bk = SquareOf(RankOf(bk), FileOf(bk)); // an edge file instead
+    } while (KingDistance(wk, bk) < 2);
+    b[wk] = WK;
+    b[bk] = BK;
+    auto place = [&](const uint8_t* codes, int n, int men) {
+        for (int placed = 0; placed < men;) {
+            const int s = square(rng);
+            const uint8_t c = codes[std::uniform_int_distribution<int>(0, n - 1)(rng)];
+            if (b[s] || ((c & 0x1F) == PK_PAWN && (RankOf(s) == 0 || RankOf(s) == 7))) continue;
+            b[s] = c;
+            ++placed;
+        }
+    };
+    place(kWhite, int(std::size(kWhite)), 1 + int(rng() % 3));
+    place(kBlack, int(std::size(kBlack)), int(rng() % 3));
+    return b;
+}
+
+bool HasKey(const std::string& fen, int moves, const TChessMove& m) {
+    const auto keys = brute_force::FindKeys(fen, moves);
+    return std::find(keys.begin(), keys.end(), MoveText(m)) != keys.end();
+}
+
+// The same position twice: in a short problem (no register is asked, so
+// every answer comes from the search itself) and in a long one.
+struct Sample {
+    std::string fen;
+    std::unique_ptr<TestPosition> plain;
+    std::unique_ptr<RegisteredPosition> p;
+};
+
+// The next random position with White to move and Black not in check that
+// the position core accepts, set up with `plies` plies left.
+Sample NextSample(std::mt19937& rng, int plies) {
+    for (;;) {
+        const oracle::Board board = RandomMatingBoard(rng);
+        if (oracle::InCheck(board, false)) continue;
+        Sample s{oracle::ToFen(board), nullptr, nullptr};
+        try {
+            s.plain = std::make_unique<TestPosition>(s.fen, plies);
+            s.p = std::make_unique<RegisteredPosition>(s.fen, plies);
+        } catch (...) {
+            continue;
+        }
+        return s;
+    }
+}
+
+TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) {
+    std::mt19937 rng(20261218);
+    int claims = 0, longer = 0;
+    std::map<std::string, int> byName;
+    for (int round = 0; round < 300 && !HasFailure(); ++round) {
+        Sample s = NextSample(rng, 5);
+        SCOPED_TRACE(s.fen);
+        TChessboard& b = **s.plain;
+        ASSERT_LT(b.m_shPliesAtRoot, 10);
+        const TChessboard before = b;
+        const bool inTwo = brute_force::MatesWithin(s.fen, 2);
+        const bool inThree = inTwo || brute_force::MatesWithin(s.fen, 3);
+        auto claim = [&](const char* name, bool found, bool real) {
+            ASSERT_TRUE(SameBoard(before, b)) << name;
+            if (!found) return;
+            ++claims;
+            ++byName[name];
+            if (!inTwo) ++longer;
+            EXPECT_TRUE(real) << name << " claims a mate that is not there";
+        };
+
+        claim("FindMateWithExtensions", b.FindMateWithExtensions(5, kNoSquare, kNoSquare), inThree);
+        claim("FindForcingCheckLine", b.FindForcingCheckLine(kNoSquare), inThree);
+        claim("HasMateOrSingleEscapeCheck", b.HasMateOrSingleEscapeCheck(kNoSquare, kNoSquare),
+              brute_force::MatesWithin(s.fen, 1));
+        claim("IsMateInTwoByCheckWithOneReply", b.IsMateInTwoByCheckWithOneReply(), inTwo);
+        claim("IsMateInTwoNearBlackKing", b.IsMateInTwoNearBlackKing(), inTwo);
+        claim("ShortMateSearchWithRegisterNode", b.ShortMateSearchWithRegisterNode(), inThree);
+        claim("ShortMateSearchWithRegister", b.ShortMateSearchWithRegister(), inThree);
+
+        // With the register: the same claims hold, and what the searches
+        // left in it is true.
+        TChessboard& r = **s.p;
+        const TChessboard registered = r;
+        EXPECT_EQ(r.IsMateInTwoNearBlackKing() && !inTwo, false);
+        EXPECT_EQ(r.IsMateInTwoByCheckWithOneReply() && !inTwo, false);
+        EXPECT_EQ(r.ShortMateSearchWithRegisterNode() && !inThree, false);
+        EXPECT_EQ(r.ShortMateSearchWithRegister() && !inThree, false);
+        EXPECT_EQ(r.FindMateWithExtensions(5, kNoSquare, kNoSquare) && !inThree, false);
+        ASSERT_TRUE(SameBoard(registered, r)) << "register-backed searches";
+        const uint8_t three = s.p->Lookup(3), five = s.p->Lookup(5);
+        if (three == 1) EXPECT_TRUE(inTwo) << "stored mate in two";
+        if (three == 0) EXPECT_FALSE(inTwo) << "stored no mate in two";
+        if (five == 1) EXPECT_TRUE(inThree) << "stored mate in three";
+
+        // The key-square searches report the first move of a mate.
+        b.m_pContext->m_nKeySquare = b.BlackKingSquare();
+        for (bool guard : {false, true}) {
+            b.m_pContext->m_keySquareMove = TChessMove{};
+            const bool found = guard ? b.FindKeySquareWinGuardPawn(3) : b.FindKeySquareWin(3);
+            claim(guard ? "FindKeySquareWinGuardPawn" : "FindKeySquareWin", found, inThree);
+            if (found) EXPECT_TRUE(HasKey(s.fen, 3, b.m_pContext->m_keySquareMove));
+        }
+        if (b.FindKeySquareWinExtended(2)) {
+            ++claims;
+            EXPECT_TRUE(HasKey(s.fen, 2, b.m_pContext->m_keySquareMove) ||
+                        HasKey(s.fen, 4, b.m_pContext->m_keySquareMove));
+        }
+        ASSERT_TRUE(SameBoard(before, b)) << "FindKeySquareWinExtended";
+
+        // The look-aheads that claim no mate still leave the position as found.
+        (void)b.CanForceWithSafeChecks(2);
+        TChessMove checks[kMaxMoves];
+        const uint8_t n = b.GenerateWhiteCheckingMoves(checks);
+        for (uint8_t i = 0; i < n; ++i) (void)b.DoesCheckingCaptureKeepSquare(b.BlackKingSquare(), checks[i]);
+        TChessMove out[kMaxMoves];
+        (void)b.GenerateWhiteSafeChecksNoRepetition(out);
+        ASSERT_TRUE(SameBoard(before, b)) << "safe-check look-aheads";
+    }
+    EXPECT_GT(claims, 40);
+    for (const char* name : {"FindMateWithExtensions", "FindForcingCheckLine", "HasMateOrSingleEscapeCheck",
+                             "IsMateInTwoByCheckWithOneReply", "IsMateInTwoNearBlackKing",
+                             "ShortMateSearchWithRegisterNode", "ShortMateSearchWithRegister", "FindKeySquareWin",
+                             "FindKeySquareWinGuardPawn"})
+        EXPECT_GE(byName[name], 3) << name << " claimed too few mates to be tested";
+    for (const auto& [name, count] : byName) RecordProperty(name, count);
+    EXPECT_GT(longer, 5) << "too few mates beyond two moves to test the deeper searches";
+    RecordProperty("claims", claims);
+}
+
+// A stop aimed at another thread leaves a key-square search running; one
+// aimed at every thread (or at this one) ends it with no answer.
+TEST(ForcingLinesAndShortMatesProperty, KeySquareSearchStopsOnlyForThisThread) {
+    std::mt19937 rng(11);
+    int seen = 0;
+    for (int round = 0; round < 400 && seen < 3; ++round) {
+        Sample s = NextSample(rng, 5);
+        TChessboard& b = **s.p;
+        b.m_pContext->m_nKeySquare = b.BlackKingSquare();
+        if (!b.FindKeySquareWin(2)) continue;
+        ++seen;
+        SCOPED_TRACE(s.fen);
+        TChessProblem& problem = s.p->m_problem;
+        problem.m_nRunState = RS_STOP;
+        problem.m_nStopTargetId = int16_t(b.m_pContext->m_nThreadId + 1);
+        EXPECT_TRUE(b.FindKeySquareWin(2));
+        EXPECT_TRUE(b.FindMateWithExtensions(3, kNoSquare, kNoSquare));
+        problem.m_nStopTargetId = int16_t(b.m_pContext->m_nThreadId);
+        EXPECT_FALSE(b.FindKeySquareWin(2));
+        problem.m_nStopTargetId = -1;
+        EXPECT_FALSE(b.FindKeySquareWinGuardPawn(2));
+        EXPECT_FALSE(b.FindKeySquareWinExtended(2));
+        problem.m_nRunState = RS_RUN;
+        EXPECT_TRUE(b.FindKeySquareWin(2));
+    }
+    EXPECT_EQ(seen, 3);
+}
+
+} // namespace
