@@ -19,6 +19,8 @@ namespace {
 const char* const kRookMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
 const char* const kStalemateTrap = "7k/5K2/8/6P1/8/8/8/8"; // 1.g6 stalemates, no mate in two
 const char* const kMateInOne = "k7/8/1K6/8/8/8/8/7R";
+// 1.Ra8+ Ng8 2.Rxg8#: a check that leaves one reply, an interposition.
+const char* const kCheckWithOneReply = "7k/6pp/7n/3B4/8/8/R7/2K5";
 
 bool IsKey(const std::string& fen, int moves, const TChessMove& m) {
     const auto keys = brute_force::FindKeys(fen, moves);
@@ -122,6 +124,13 @@ TEST(ShortMateStore, GuardedStoreStoresNothing) {
          [](RegisteredPosition& p) { p.SetLastMove("f1", "e1"); }, false},
         {"castling rights kept", "k7/8/8/8/8/8/8/4K2R", 3, 11,
          [](RegisteredPosition& p) { p.SetLastMove("b8", "a8"); }, true},
+        {"one reply, long problem", kCheckWithOneReply, 3, 11, [](RegisteredPosition&) {}, true},
+        {"one reply, stop for every thread", kCheckWithOneReply, 3, 11,
+         [](RegisteredPosition& p) {
+             p.m_problem.m_nRunState = RS_STOP;
+             p.m_problem.m_nStopTargetId = -1;
+         },
+         false},
     };
     for (const Case& c : cases) {
         RegisteredPosition p(c.fen, c.pliesLeft, c.pliesAtRoot);
@@ -132,8 +141,41 @@ TEST(ShortMateStore, GuardedStoreStoresNothing) {
         const TChessboard before = *p;
         EXPECT_EQ(p->FindMateInTwoAndStore(), expected) << c.name;
         EXPECT_TRUE(SameBoard(before, *p)) << c.name;
-        if (expected) EXPECT_EQ(MoveText(p.m_pContext->m_foundMateMove), MoveText(expectedMove)) << c.name;
+        if (expected) {
+            EXPECT_EQ(MoveText(p.m_pContext->m_foundMateMove), MoveText(expectedMove)) << c.name;
+        }
         EXPECT_EQ(p.Register().GetElementCount() != 0, c.stored) << c.name;
+    }
+
+    // The searches of the cut-off rules store under the same guard: where the
+    // unguarded reference stores, they store exactly when the case allows it,
+    // and they leave the caller's found move alone.
+    const struct {
+        const char* name;
+        bool (TChessboard::*call)();
+    } searches[] = {
+        {"nine plies", &TChessboard::ShortMateSearchWithRegister},
+        {"five plies", &TChessboard::ShortMateSearchWithRegisterNode},
+        {"check with one reply", &TChessboard::IsMateInTwoByCheckWithOneReply},
+        {"near the black king", &TChessboard::IsMateInTwoNearBlackKing},
+    };
+    for (const auto& s : searches) {
+        int stores = 0;
+        for (const Case& c : cases) {
+            RegisteredPosition reference(c.fen, c.pliesLeft, 11);
+            const bool expected = ((*reference).*s.call)();
+            const bool referenceStored = reference.Register().GetElementCount() != 0;
+            stores += referenceStored;
+            RegisteredPosition p(c.fen, c.pliesLeft, c.pliesAtRoot);
+            c.prepare(p);
+            const TChessboard before = *p;
+            p.m_pContext->m_foundMateMove = TChessMove{1, 2, 0, 0};
+            EXPECT_EQ(((*p).*s.call)(), expected) << s.name << ": " << c.name;
+            EXPECT_TRUE(SameBoard(before, *p)) << s.name << ": " << c.name;
+            EXPECT_EQ(MoveText(p.m_pContext->m_foundMateMove), "b1c1") << s.name << ": " << c.name;
+            EXPECT_EQ(p.Register().GetElementCount() != 0, c.stored && referenceStored) << s.name << ": " << c.name;
+        }
+        EXPECT_GT(stores, 0) << s.name;
     }
 }
 
@@ -150,4 +192,32 @@ TEST(ShortMateStore, OneColourMarkerIsRemoved) {
         p->m_nMoveRestriction = 0;
         EXPECT_EQ(p.Lookup(3), 254) << int(mode);
     }
+}
+
+// The searches of the cut-off rules answer from the register within their
+// bound and search beyond it; a mate by the check itself is not stored.
+TEST(ShortMateStore, CutOffSearchesAskTheRegisterWithinTheirBound) {
+    {
+        RegisteredPosition p(kMateInOne, 3);
+        EXPECT_TRUE(p->IsMateInTwoByCheckWithOneReply());
+        EXPECT_EQ(p.Register().GetElementCount(), 0u) << "a checkmate at once is not stored";
+    }
+    {
+        RegisteredPosition p(kCheckWithOneReply, 3);
+        EXPECT_TRUE(p->IsMateInTwoByCheckWithOneReply());
+        EXPECT_EQ(p.Lookup(3), 1);
+    }
+    // A known absence of mate within five plies answers a five-ply question
+    // at once, but not a seven-ply one.
+    for (int plies : {5, 7}) {
+        RegisteredPosition p(kRookMateInTwo, plies);
+        p.Plant(5, false);
+        EXPECT_FALSE(p->ShortMateSearchWithRegisterNode()) << plies;
+        EXPECT_EQ(p->ShortMateSearchWithRegister(), plies == 7) << plies;
+    }
+    // A planted mate is taken as it stands.
+    RegisteredPosition p(kStalemateTrap, 5);
+    p.Plant(3, true);
+    EXPECT_TRUE(p->IsMateInTwoNearBlackKing());
+    EXPECT_TRUE(p->ShortMateSearchWithRegister());
 }
