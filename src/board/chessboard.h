@@ -1542,6 +1542,19 @@ public:
     bool ShortMateSearchWithRegisterNode();
     bool IsMateInTwoByCheckWithOneReply();
     bool IsMateInTwoNearBlackKing();
+    // ---- Questions single cut-off rules ask after a black reply
+    //      (heuristics/cut_off_rule_predicates.cpp) ----
+    bool CanWhiteRecaptureIntoRegisterWin();
+    // Black to move: 1 one legal move (or mated), 2 two pawn moves with the
+    // king shut in, 0 otherwise.
+    uint8_t ClassifyFewBlackReplies();
+    uint8_t HasBlackOfficerLegalMove();
+    bool CanWhitePawnPromoteAgainstBareKing() const;
+    // The caller has lifted the pawn that would promote on the file.
+    bool IsPromotionSquareSafe(int8_t file);
+    uint8_t CountBlackKingFlightsUpToTwo() const;
+    uint8_t CountBlackOfficerGuardsAroundKing() const;
+    bool HasBlackReplyDefeatingWhite();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

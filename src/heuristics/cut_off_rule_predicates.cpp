@@ -1,0 +1,172 @@
+// Small questions single rules of the special-heuristic cut-off test ask
+// about the position after a black reply: a recapture into a known win, how
+// few replies Black has, whether a black officer can still move, a pawn
+// promoting against a bare king, the safety of a promotion square, the black
+// king's flights and guards, and a black reply that defeats White at once.
+#include <algorithm>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "board/trial_moves.h"
+#include "heuristics/cut_off_test.h"
+#include "search/reply_services.h"
+#include "search/search_context.h"
+
+namespace {
+
+bool HasRoom(const TChessboard& b) {
+    return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft > 0 && b.m_shPliesLeft < kBoardStackSize;
+}
+
+int CountMen(const TChessboard& b) {
+    int n = 0;
+    for (uint8_t c : b.m_aSquares) n += c != 0;
+    return n;
+}
+
+bool HasBlackOfficerMove(TChessboard& b) {
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t c = b.m_aSquares[s];
+        if (!IsBlackPiece(c) || c == BP) continue;
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = b.GenerateBlackPieceMoves(uint8_t(s), moves);
+        if (b.RemoveIllegalBlackMoves(moves, n) != 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::CanWhiteRecaptureIntoRegisterWin() {
+    if (m_shPliesLeft <= 1 || !HasRoom(*this) || !m_pProblem || CountMen(*this) > 7) return false;
+    TChessMove captures[kMaxMoves];
+    const uint8_t n = GenerateLegalWhiteCapturesOnSquare(m_move.m_nTo, captures);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        if (!child.MakeWhiteMove(captures[i])) continue;
+        if (child.ProbeBlackNodeInRegisters() == MR_MATE) return true;
+    }
+    return false;
+}
+
+uint8_t TChessboard::ClassifyFewBlackReplies() {
+    TChessMove moves[kMaxMoves];
+    int count = 0;
+    bool allPawns = true;
+    if (m_nBlackChecker != kNoSquare) {
+        count = RemoveIllegalBlackMoves(moves, GenerateBlackCheckEvasions(moves));
+        for (int i = 0; i < count && i < 3; ++i) allPawns = allPawns && m_aSquares[moves[i].m_nFrom] == BP;
+    } else {
+        for (int s = 0; s < 64 && count < 3; ++s) {
+            const uint8_t c = m_aSquares[s];
+            if (!IsBlackPiece(c)) continue;
+            TChessMove own[kMaxMoves];
+            const uint8_t n = RemoveIllegalBlackMoves(own, GenerateBlackPieceMoves(uint8_t(s), own));
+            if (n != 0 && c != BP) allPawns = false;
+            count += n;
+        }
+    }
+    if (count == 0) return m_nBlackChecker != kNoSquare ? 1 : 0;
+    if (count == 1) return 1;
+    if (count == 2 && allPawns && (m_shStateFlags & STF_EDGE_DISTANCE) == 0 &&
+        !HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank))
+        return 2;
+    return 0;
+}
+
+uint8_t TChessboard::HasBlackOfficerLegalMove() {
+    if (!IsWhiteToMove()) return HasBlackOfficerMove(*this) ? 1 : 0;
+    if (!HasRoom(*this)) return 0;
+    TChessboard& passed = trial_moves::ChildSlot(*this);
+    passed.MakeWhiteNullMove();
+    // The piece that checked the white king could take it after the pass.
+    const uint8_t checker = m_nWhiteChecker;
+    if (checker == 64 || (checker < 64 && m_aSquares[checker] != BP)) return 1;
+    return HasBlackOfficerMove(passed) ? 1 : 0;
+}
+
+bool TChessboard::CanWhitePawnPromoteAgainstBareKing() const {
+    int blackMen = 0, whitePawns = 0, whiteOfficers = 0;
+    int bestRank = -1;
+    for (int s = 0; s < 64; ++s) {
+        const uint8_t c = m_aSquares[s];
+        if (IsBlackPiece(c)) ++blackMen;
+        else if (c == WP) {
+            ++whitePawns;
+            bestRank = std::max(bestRank, int(RankOf(s)));
+        } else if (IsWhitePiece(c) && c != WK) {
+            ++whiteOfficers;
+        }
+    }
+    return blackMen == 1 && whitePawns >= 1 && whiteOfficers >= 2 && 7 - bestRank <= (m_shPliesLeft + 1) / 2;
+}
+
+bool TChessboard::IsPromotionSquareSafe(int8_t file) {
+    if (file < 0 || file > 7) return false;
+    const int8_t rank = 7;
+    uint8_t attackers[32];
+    const uint8_t n = ListUnpinnedBlackAttackersWithXRaysExceptKing(file, rank, attackers);
+    if (n == 0) return true;
+    if (n >= 2) return false;
+    const uint8_t d = attackers[0] & 0x3F;
+    const int8_t df = int8_t(FileOf(d)), dr = int8_t(RankOf(d));
+    const uint8_t king = WhiteKingSquare();
+    auto kingTakes = [&] {
+        if (KingDistance(king, d) != 1) return false;
+        trial_moves::TLiftedSquare lifted(*this, king);
+        return !IsSquareAttackedByBlack(df, dr);
+    };
+    if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != d) return kingTakes();
+    if (kingTakes()) return true;
+    uint8_t taker;
+    if (FindUnpinnedWhiteAttackerExceptKing(df, dr, &taker)) return true;
+    // A black pawn that has just stepped two squares, taken en passant.
+    if (m_aSquares[d] == BP && dr == 4 && IsWhiteToMove() && m_move.m_nTo == d && m_move.m_nFrom == d + 16) {
+        for (int side = -1; side <= 1; side += 2) {
+            if (!IsOnBoard(df + side, dr) || m_aSquares[SquareOf(df + side, dr)] != WP) continue;
+            const TChessMove ep{SquareOf(df + side, dr), uint8_t(d + 8), 0, 0};
+            if (!DoesWhiteMoveExposeOwnKing(ep)) return true;
+        }
+    }
+    return false;
+}
+
+uint8_t TChessboard::CountBlackKingFlightsUpToTwo() const {
+    uint8_t n = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
+            if ((!df && !dr) || !IsOnBoard(f, r) || IsBlackPiece(m_aSquares[SquareOf(f, r)])) continue;
+            if (IsSquareAttackedByWhite(int8_t(f), int8_t(r))) continue;
+            if (++n == 2) return n;
+        }
+    return n;
+}
+
+uint8_t TChessboard::CountBlackOfficerGuardsAroundKing() const {
+    uint8_t total = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
+            if ((!df && !dr) || !IsOnBoard(f, r)) continue;
+            uint8_t guards[32];
+            const uint8_t n = ListUnpinnedBlackAttackersExceptKing(int8_t(f), int8_t(r), guards);
+            for (uint8_t i = 0; i < n; ++i) total += m_aSquares[guards[i] & 0x3F] != BP;
+        }
+    return total;
+}
+
+bool TChessboard::HasBlackReplyDefeatingWhite() {
+    if (!HasRoom(*this) || IsWhiteToMove()) return false;
+    TChessMove replies[2 * kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(*this, replies);
+    for (int i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        const uint8_t made = child.MakeBlackMove(replies[i], false);
+        if (made == 0) continue;
+        if (made == 255) return true;
+        if (TestSpecialHeuristicsCutOff<0>(&child, nullptr) != 0) return true;
+        if (reply_services::FindShortestMateInRange(child, 2, 2, true) != 0) return true;
+    }
+    return false;
+}

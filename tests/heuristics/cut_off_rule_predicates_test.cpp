@@ -1,0 +1,119 @@
+// The small questions of single cut-off rules: each row is a position, a
+// call and the answer; every call leaves the position byte for byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "support/registered_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Row {
+    const char* name;
+    const char* fen;
+    int plies;
+    std::function<int(TestPosition&)> call;
+    int expected;
+};
+
+void RunRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        TestPosition p(row.fen, row.plies);
+        const TChessboard before = *p;
+        EXPECT_EQ(row.call(p), row.expected) << row.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
+
+TEST(CutOffRulePredicates, RecaptureIntoAKnownWin) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int plies;
+        bool expected;
+    } rows[] = {
+        {"Rxd8 mates, seven men", "3r3k/6pp/8/8/8/8/P7/3R2K1", 3, true},
+        {"eight men: not tried", "3r3k/6pp/8/8/8/8/PP6/3R2K1", 3, false},
+        {"one ply left", "3r3k/6pp/8/8/8/8/P7/3R2K1", 1, false},
+        {"the recapture does not mate", "3r3k/7p/8/8/8/8/P7/3R2K1", 3, false},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, row.plies);
+        p.SetLastMove("d5", "d8");
+        const TChessboard before = *p;
+        EXPECT_EQ(p->CanWhiteRecaptureIntoRegisterWin(), row.expected) << row.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
+
+TEST(CutOffRulePredicates, FewBlackReplies) {
+    auto classify = [](TestPosition& p) { return int(p->ClassifyFewBlackReplies()); };
+    RunRows({
+        {"two pawn moves, king shut in", "7k/5K2/p5P1/1p6/8/8/8/8", 2, classify, 2},
+        {"one pawn move", "7k/5K2/p5P1/8/8/8/8/8", 2, classify, 1},
+        {"stalemate", "7k/5K2/6P1/8/8/8/8/8", 2, classify, 0},
+        {"checkmate", "R6k/5K2/6P1/8/8/8/8/8", 2, classify, 1},
+        {"a third move", "7k/5K2/p5P1/1p6/2p5/8/8/8", 2, classify, 0},
+        {"one pawn move and a king move", "7k/5K2/p7/8/8/8/8/8", 2, classify, 0},
+        {"two moves of a knight", "n6k/5K2/6P1/8/8/8/8/8", 2, classify, 0},
+    });
+}
+
+TEST(CutOffRulePredicates, BlackOfficerWithALegalMove) {
+    auto officer = [](TestPosition& p) { return int(p->HasBlackOfficerLegalMove()); };
+    RunRows({
+        {"only a pawn can move after the pass", "7k/5K2/p5P1/8/8/8/8/8", 3, officer, 0},
+        {"a knight can move", "7k/5K2/p5P1/8/8/8/8/n7", 3, officer, 1},
+        {"the king can move", "7k/8/p7/8/8/8/8/K7", 3, officer, 1},
+        {"Black to move: no pass", "7k/5K2/p5P1/8/8/8/8/8", 2, officer, 0},
+    });
+}
+
+TEST(CutOffRulePredicates, PawnAgainstBareKing) {
+    auto promote = [](TestPosition& p) { return int(p->CanWhitePawnPromoteAgainstBareKing()); };
+    RunRows({
+        {"fifth rank, three moves left", "k7/8/8/4P3/8/8/8/KQR5", 5, promote, 1},
+        {"fourth rank, three moves left", "k7/8/8/8/4P3/8/8/KQR5", 5, promote, 0},
+        {"fourth rank, four moves left", "k7/8/8/8/4P3/8/8/KQR5", 7, promote, 1},
+        {"one officer only", "k7/8/8/4P3/8/8/8/KQ6", 5, promote, 0},
+        {"Black has a pawn", "k7/p7/8/4P3/8/8/8/KQR5", 5, promote, 0},
+    });
+}
+
+TEST(CutOffRulePredicates, PromotionSquareSafety) {
+    auto safe = [](TestPosition& p) { return int(p->IsPromotionSquareSafe(4)); };
+    RunRows({
+        {"no attacker", "8/8/7k/8/8/8/8/K7", 3, safe, 1},
+        {"a rook White cannot take", "2r5/8/7k/8/8/8/8/K7", 3, safe, 0},
+        {"a rook White can take", "2r5/8/7k/8/8/8/8/K1R5", 3, safe, 1},
+        {"a rook behind a rook counts twice", "1rr5/8/7k/8/8/8/8/K1R5", 3, safe, 0},
+        {"a pinned attacker is left out", "8/8/R4n1k/8/8/8/8/K7", 3, safe, 1},
+        {"the same knight unpinned", "8/8/5n1k/8/8/8/8/K7", 3, safe, 0},
+    });
+}
+
+TEST(CutOffRulePredicates, BlackKingFlightsAndGuards) {
+    auto flights = [](TestPosition& p) { return int(p->CountBlackKingFlightsUpToTwo()); };
+    auto guards = [](TestPosition& p) { return int(p->CountBlackOfficerGuardsAroundKing()); };
+    RunRows({
+        {"the square behind the king counts", "R5k1/R7/8/8/8/8/8/K7", 3, flights, 1},
+        {"counting stops at two", "8/8/8/4k3/8/8/8/K7", 3, flights, 2},
+        {"no flight", "7k/5K2/6P1/8/8/8/8/8", 3, flights, 0},
+        {"rook and bishop guards", "7k/r7/5b2/8/8/8/8/K7", 3, guards, 3},
+        {"pawns are not counted", "7k/r5p1/8/8/8/8/8/K7", 3, guards, 1},
+    });
+}
+
+TEST(CutOffRulePredicates, BlackReplyDefeatingWhite) {
+    auto defeats = [](TestPosition& p) { return int(p->HasBlackReplyDefeatingWhite()); };
+    RunRows({
+        {"every reply is mated at once", "7k/5K2/p5P1/8/8/8/8/1R6", 4, defeats, 0},
+        {"a reply White cannot win after", "7k/8/8/8/8/8/K7/6rR", 4, defeats, 1},
+        {"no reply at all", "7k/5K2/6P1/8/8/8/8/1R6", 4, defeats, 0},
+    });
+}
+
+} // namespace
