@@ -1555,6 +1555,16 @@ public:
     uint8_t CountBlackKingFlightsUpToTwo() const;
     uint8_t CountBlackOfficerGuardsAroundKing() const;
     bool HasBlackReplyDefeatingWhite();
+    // ---- Check sequences of the cut-off rules (heuristics/cut_off_predicates.cpp,
+    //      heuristics/check_sequence_tests.cpp) ----
+    bool IsMateByChecksWithSingleEscape(uint16_t bound);
+    bool IsMateByChecksWithSingleEscapeSimple(uint16_t bound);
+    // Up to two checks Black cannot simply answer by taking the checker.
+    uint8_t CollectSafeWhiteChecksUpToTwo(TChessMove* out);
+    bool FindSingleSafeCheckWithOneDefence(TChessMove* out);
+    // Black moves onto the squares strictly between a and b.
+    uint8_t ListBlackInterpositions(uint8_t a, uint8_t b, TChessMove* out);
+    bool FindCheckForcingLastMoveBack(TChessMove* out);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -9,6 +9,8 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "problem/chess_problem.h"
+#include "search/line_repetition.h"
 #include "search/search_context.h"
 
 using trial_moves::ChildSlot;
@@ -137,6 +139,58 @@ bool HasMateBySafeChecks(TChessboard& b, uint16_t depth) {
         if (grandchild.MakeBlackMove(escape, false) == 1 &&
             grandchild.HasForcedMateBySafeChecksAllReplies(uint16_t(d - 2)))
             return true;
+    }
+    return false;
+}
+
+// The white line piece a move uncovers onto the black king: for a pawn
+// taking en passant the one behind the taken pawn's square, else the one
+// behind the start square.
+uint8_t UnmaskedSlider(const TChessboard& b, const TChessMove& m) {
+    if (b.m_aSquares[m.m_nFrom] == WP && FileOf(m.m_nFrom) != FileOf(m.m_nTo) && !b.m_aSquares[m.m_nTo])
+        return b.FindSliderUnmaskedOnBlackKing(m);
+    return FindDiscoveredChecker(b, m);
+}
+
+// Mate by a chain of checks that each leave Black at most one escape. The
+// full form tries a check Black could answer by taking the checker only as
+// a capture with a spare queen against a king with at most one flight, and
+// skips an escape that takes a check it does not sacrifice.
+template <bool Simple>
+bool IsMateByChecksWithOneEscape(TChessboard& b, uint16_t bound) {
+    if (!b.m_pContext || b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize) return false;
+    if (b.HasMateInOne()) return true;
+    const uint16_t m = std::min<uint16_t>(b.m_shPliesLeft, bound);
+    if (m <= 1) return false;
+    TChessMove checks[kMaxMoves];
+    const uint8_t n = b.GenerateWhiteCheckingMoves(checks);
+    for (int i = 0; i < n; ++i) {
+        const TChessMove c = checks[i];
+        bool sacrifice = false;
+        if constexpr (!Simple) {
+            const uint8_t u = UnmaskedSlider(b, c);
+            const bool takeable =
+                u != kNoSquare ? b.IsSquareAttackedByBlackExceptKingAfterMove(int8_t(FileOf(u)), int8_t(RankOf(u)), c)
+                               : IsDirectCheckTakeable(b, c);
+            if (takeable) {
+                const bool onlyQueen = b.m_aSquares[c.m_nFrom] == WQ && b.m_aPieceCounts[PC_WQ] == 1;
+                if (b.m_aPieceCounts[PC_WQ] == 0 || b.m_aSquares[c.m_nTo] == 0 || onlyQueen ||
+                    trial_moves::CountBlackKingFlightsKingLifted(b) > 1)
+                    continue;
+                sacrifice = true;
+            }
+        }
+        TChessboard& child = ChildSlot(b);
+        TChessMove played = c;
+        if (!child.MakeWhiteMove(played)) continue;
+        TChessMove escape{};
+        const uint8_t verdict = child.FindOnlyBlackReplyAgainstMateInOne(&escape, -1);
+        if (verdict == 2) return true;
+        if (verdict != 1) continue;
+        if (!Simple && escape.m_nTo == c.m_nTo && !sacrifice) continue;
+        TChessboard& grandchild = ChildSlot(child);
+        if (grandchild.MakeBlackMove(escape, false) != 1) continue;
+        if (IsMateByChecksWithOneEscape<Simple>(grandchild, uint16_t(m - 2))) return true;
     }
     return false;
 }
@@ -292,4 +346,192 @@ uint8_t TChessboard::ClassifyBlackRepliesAgainstMateInOne(TChessMove* pEscape) {
     }
     if (escapes == 1) return 1;
     return (m_nBlackChecker != kNoSquare || legal) ? 2 : 0;
+}
+
+bool TChessboard::IsMateByChecksWithSingleEscape(uint16_t bound) { return IsMateByChecksWithOneEscape<false>(*this, bound); }
+
+bool TChessboard::IsMateByChecksWithSingleEscapeSimple(uint16_t bound) {
+    return IsMateByChecksWithOneEscape<true>(*this, bound);
+}
+
+// ---- Safe checks, the single safe check and the check that forces the last
+//      moved black piece back ----
+
+namespace {
+
+bool IsGuardedByWhite(const TChessboard& b, uint8_t s) {
+    return b.IsSquareAttackedByWhite(int8_t(FileOf(s)), int8_t(RankOf(s)));
+}
+
+bool IsNextToBlackKing(const TChessboard& b, uint8_t s) { return KingDistance(b.BlackKingSquare(), s) == 1; }
+
+// A white pawn that has just stepped two squares onto s, which a black pawn
+// beside it may take en passant without exposing its own king.
+bool CanBlackTakeEnPassant(TChessboard& c, uint8_t s) {
+    if (c.m_aSquares[s] != WP || RankOf(s) != 3 || c.m_move.m_nTo != s || c.m_move.m_nFrom != s - 16) return false;
+    for (int side = -1; side <= 1; side += 2) {
+        const int f = FileOf(s) + side;
+        if (f < 0 || f > 7 || c.m_aSquares[SquareOf(f, 3)] != BP) continue;
+        const TChessMove ep{SquareOf(f, 3), uint8_t(s - 8), 0, 0};
+        if (!c.DoesBlackMoveExposeOwnKing(ep) && !c.IsBlackEnPassantCaptureIllegal(ep)) return true;
+    }
+    return false;
+}
+
+// A check played on the copy: Black cannot simply take the checking piece.
+bool IsPlayedCheckSafe(TChessboard& c, uint8_t t, uint8_t slider) {
+    if (IsNextToBlackKing(c, t) && !IsGuardedByWhite(c, t)) return false;
+    const uint8_t checker = c.m_nBlackChecker;
+    if (checker == 64) return slider == kNoSquare || !IsNextToBlackKing(c, slider) || IsGuardedByWhite(c, slider);
+    if (checker >= 64) return false;
+    if (IsNextToBlackKing(c, checker) && !IsGuardedByWhite(c, checker)) return false;
+    uint8_t taker;
+    if (c.FindUnpinnedBlackAttackerExceptKing(int8_t(FileOf(checker)), int8_t(RankOf(checker)), &taker)) return false;
+    return !CanBlackTakeEnPassant(c, checker);
+}
+
+// The piece arriving on `to` (the promoted one for a promotion) checks the
+// black king from there, judged on the board before the move.
+bool ChecksFrom(const TChessboard& b, const TChessMove& m) {
+    const uint8_t to = m.m_nTo, king = b.BlackKingSquare();
+    const uint8_t kind = m.PromotionKind() ? m.PromotionKind() : uint8_t(b.m_aSquares[m.m_nFrom] & 0x1F);
+    const int df = std::abs(FileOf(king) - FileOf(to)), dr = RankOf(king) - RankOf(to);
+    switch (kind) {
+    case PK_PAWN: return dr == 1 && df == 1;
+    case PK_KNIGHT: return df * std::abs(dr) == 2;
+    case PK_BISHOP: return AreOnDiagonal(to, king) && IsBetweenEmpty(b.m_aSquares, to, king);
+    case PK_ROOK: return AreOnFileOrRank(to, king) && IsBetweenEmpty(b.m_aSquares, to, king);
+    case PK_QUEEN: return AreAligned(to, king) && IsBetweenEmpty(b.m_aSquares, to, king);
+    default: return false;
+    }
+}
+
+} // namespace
+
+uint8_t TChessboard::CollectSafeWhiteChecksUpToTwo(TChessMove* out) {
+    if (!m_pContext || m_shPliesLeft == 0 || m_shPliesLeft >= kBoardStackSize) return 0;
+    TChessMove moves[kMaxMoves];
+    uint8_t found = 0;
+    if (m_nWhiteChecker == kNoSquare) {
+        const uint8_t n = GenerateWhiteCheckingMoves(moves);
+        for (uint8_t i = 0; i < n && found < 2; ++i) {
+            const TChessMove m = moves[i];
+            const uint8_t f = m.m_nFrom, t = m.m_nTo, code = m_aSquares[f];
+            const uint8_t slider = UnmaskedSlider(*this, m);
+            const bool castling = (code & 0x1F) == PK_KING && std::abs(FileOf(t) - FileOf(f)) == 2;
+            if (slider != kNoSquare || castling || (code == WP && m_aSquares[t] == 0)) {
+                TChessboard& child = ChildSlot(*this);
+                TChessMove played = m;
+                if (!child.MakeWhiteMove(played) || !IsPlayedCheckSafe(child, t, slider)) continue;
+            } else {
+                if (AreAligned(f, WhiteKingSquare()) && IsPinLineToWhiteKing(int8_t(FileOf(f)), int8_t(RankOf(f))) &&
+                    !(AreAligned(t, WhiteKingSquare()) && AreAligned(f, t) &&
+                      LineStep(WhiteKingSquare(), f) == LineStep(WhiteKingSquare(), t)))
+                    continue;
+                if (CanBlackCaptureWithPieceRemoved(int8_t(FileOf(t)), int8_t(RankOf(t)), f)) continue;
+            }
+            out[found++] = m;
+        }
+        return found;
+    }
+    const uint8_t n = GenerateWhiteCheckEvasions(moves);
+    for (uint8_t i = 0; i < n && found < 2; ++i) {
+        const TChessMove m = moves[i];
+        const uint8_t f = m.m_nFrom, t = m.m_nTo, code = m_aSquares[f];
+        const bool enPassant = code == WP && FileOf(f) != FileOf(t) && m_aSquares[t] == 0;
+        const bool discovers = enPassant ? DoesWhiteMoveDiscoverCheck(m) : FindDiscoveredChecker(*this, m) != kNoSquare;
+        if (discovers) {
+            TChessboard& child = ChildSlot(*this);
+            TChessMove played = m;
+            if (!child.MakeWhiteMove(played)) continue;
+            if (IsNextToBlackKing(child, t) && !IsGuardedByWhite(child, t)) continue;
+        } else {
+            if ((code & 0x1F) == PK_KING) continue;
+            if (CanBlackCaptureWithPieceRemoved(int8_t(FileOf(t)), int8_t(RankOf(t)), f)) continue;
+            if (!ChecksFrom(*this, m)) continue;
+        }
+        out[found++] = m;
+    }
+    return found;
+}
+
+bool TChessboard::FindSingleSafeCheckWithOneDefence(TChessMove* out) {
+    TChessMove checks[2];
+    if (CollectSafeWhiteChecksUpToTwo(checks) != 1) return false;
+    TChessboard& child = ChildSlot(*this);
+    TChessMove played = checks[0];
+    if (!child.MakeWhiteMove(played)) return false;
+    uint8_t c;
+    {
+        trial_moves::TLiftedSquare lifted(child, child.BlackKingSquare());
+        c = child.ListBlackKingFlightSquares();
+    }
+    if (c >= 2) return false;
+    if (c == 1 && IsWhitePiece(m_aSquares[m_pContext->m_aBlackKingFlightSquares[0]])) return false;
+    int defences = c;
+    const uint8_t checker = child.m_nBlackChecker;
+    if (checker < 64 && (child.m_aSquares[checker] & 0x0C) != 0 && IsWhitePiece(child.m_aSquares[checker])) {
+        const uint8_t king = child.BlackKingSquare();
+        const int step = LineStep(checker, king);
+        for (int g = checker + step; g != king && defences <= 1; g += step) {
+            uint8_t pairs[64];
+            defences += child.ListBlackPiecesReachingSquare(int8_t(FileOf(g)), int8_t(RankOf(g)), pairs);
+        }
+    }
+    if (defences > 1) return false;
+    *out = checks[0];
+    return true;
+}
+
+uint8_t TChessboard::ListBlackInterpositions(uint8_t a, uint8_t b, TChessMove* out) {
+    if (a == b || !AreAligned(a, b)) return 0;
+    uint8_t n = 0;
+    const int step = LineStep(a, b);
+    for (int g = a + step; g != b; g += step) {
+        uint8_t pairs[64];
+        const uint8_t k = ListBlackPiecesReachingSquare(int8_t(FileOf(g)), int8_t(RankOf(g)), pairs);
+        for (uint8_t i = 0; i < k; ++i) {
+            const uint8_t from = SquareOf(pairs[2 * i], pairs[2 * i + 1]);
+            if (m_aSquares[from] == BP && RankOf(g) == 0) {
+                for (uint8_t kind : {PK_QUEEN, PK_ROOK, PK_BISHOP, PK_KNIGHT}) out[n++] = TChessMove{from, uint8_t(g), kind, 0};
+            } else {
+                out[n++] = TChessMove{from, uint8_t(g), 0, 0};
+            }
+        }
+    }
+    return n;
+}
+
+bool TChessboard::FindCheckForcingLastMoveBack(TChessMove* out) {
+    if (!m_pContext || !m_pParent || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize) return false;
+    const uint8_t lf = m_move.m_nFrom, lt = m_move.m_nTo;
+    const uint16_t limit = m_pProblem ? m_pProblem->m_shPlies : 0;
+    TChessMove checks[kMaxMoves];
+    const uint8_t n = GenerateWhiteCheckingMoves(checks);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& child = ChildSlot(*this);
+        TChessMove played = checks[i];
+        if (!child.MakeWhiteMove(played)) continue;
+        TChessMove replies[2 * kMaxMoves];
+        const int count = trial_moves::GenerateBlackMoves(child, replies);
+        if (count < 0) continue;
+        bool survives = true;
+        for (int j = 0; j < count && survives; ++j) {
+            TChessboard& reply = ChildSlot(child);
+            const uint8_t made = reply.MakeBlackMove(replies[j], false);
+            if (made == 0) continue;
+            if (made == 255) survives = false;
+            else if (replies[j].m_nFrom == lt && replies[j].m_nTo == lf)
+                survives = !line_repetition::IsCountedRepetition(reply, limit);
+            else if (replies[j].m_nTo != lf || reply.m_shPliesLeft <= 1)
+                survives = false;
+            else
+                survives = reply.HasSpecialHeuristic(SH_SEASNAKE) ? !reply.HasBlackMoveAvoidingQuickMate()
+                                                                  : !reply.HasBlackMoveAvoidingMateInOne();
+        }
+        if (!survives) continue;
+        *out = checks[i];
+        return true;
+    }
+    return false;
 }

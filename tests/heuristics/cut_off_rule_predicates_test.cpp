@@ -117,3 +117,74 @@ TEST(CutOffRulePredicates, BlackReplyDefeatingWhite) {
 }
 
 } // namespace
+
+namespace {
+
+// 1.Ra8+ Ng8 2.Rxg8#: one check, one interposition, mate.
+const char* const kCheckThenMate = "7k/6pp/7n/3B4/8/8/R7/2K5";
+
+TEST(CheckSequences, MateByChecksWithOneEscape) {
+    auto full = [](uint16_t bound) {
+        return [bound](TestPosition& p) { return int(p->IsMateByChecksWithSingleEscape(bound)); };
+    };
+    auto simple = [](uint16_t bound) {
+        return [bound](TestPosition& p) { return int(p->IsMateByChecksWithSingleEscapeSimple(bound)); };
+    };
+    RunRows({
+        {"two checks needed, bound 3", kCheckThenMate, 5, full(3), 1},
+        {"bound 1: mate in one only", kCheckThenMate, 5, full(1), 0},
+        {"one ply left", kCheckThenMate, 1, full(7), 0},
+        {"simple form", kCheckThenMate, 5, simple(5), 1},
+        {"simple form, bound 1", kCheckThenMate, 5, simple(1), 0},
+        {"no check at all", "7k/8/8/8/8/8/8/K7", 5, full(5), 0},
+    });
+}
+
+TEST(CheckSequences, SafeChecks) {
+    auto collect = [](TestPosition& p) {
+        TChessMove out[2];
+        return int(p->CollectSafeWhiteChecksUpToTwo(out));
+    };
+    RunRows({
+        {"the check can be taken en passant", "8/8/8/5k2/3p4/3P4/4P3/4K3", 3, collect, 0},
+        {"the same check, no pawn beside", "8/8/8/5k2/2p5/3P4/4P3/4K3", 3, collect, 1},
+        {"the king takes the unguarded checker", "8/8/8/5k2/8/8/4P3/4K3", 3, collect, 0},
+        {"counting stops at two", "7k/8/8/8/8/8/8/KQR5", 3, collect, 2},
+    });
+    // Each check collected is a legal check.
+    TestPosition p("7k/8/8/8/8/8/8/KQR5", 3);
+    TChessMove out[2];
+    ASSERT_EQ(p->CollectSafeWhiteChecksUpToTwo(out), 2);
+    for (const TChessMove& m : out) {
+        const TChessboard* child = p.Play(*p, m);
+        ASSERT_NE(child, nullptr) << MoveText(m);
+        EXPECT_NE(child->m_nBlackChecker, kNoSquare) << MoveText(m);
+    }
+}
+
+TEST(CheckSequences, SingleSafeCheckAndInterpositions) {
+    auto single = [](TestPosition& p) {
+        TChessMove out{};
+        return p->FindSingleSafeCheckWithOneDefence(&out) ? int(out.m_nTo) : -1;
+    };
+    RunRows({
+        // Ra8+ is the only safe check; the king has no flight and the knight
+        // is the one defence.
+        {"one defence", kCheckThenMate, 5, single, Sq("a8")},
+        // A black rook adds a second interposition.
+        {"two defences", "7k/6pp/7n/1r1B4/8/8/R7/2K5", 5, single, -1},
+    });
+    auto between = [](const char* a, const char* b) {
+        return [a, b](TestPosition& p) {
+            TChessMove out[32];
+            return int(p->ListBlackInterpositions(Sq(a), Sq(b), out));
+        };
+    };
+    RunRows({
+        {"adjacent squares", "k7/8/8/8/8/K7/1p6/7R", 3, between("a1", "b1"), 0},
+        {"a pawn promoting in between", "k7/8/8/8/8/K7/1p6/7R", 3, between("h1", "a1"), 4},
+        {"a knight and a bishop", "k7/8/8/8/8/2n1b2K/8/7R", 3, between("h1", "a1"), 4},
+    });
+}
+
+} // namespace

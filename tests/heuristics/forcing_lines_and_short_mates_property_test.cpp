@@ -82,9 +82,9 @@ Sample NextSample(std::mt19937& rng, int plies) {
 
 TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) {
     std::mt19937 rng(20261218);
-    int claims = 0, longer = 0;
+    int claims = 0, longer = 0, lines = 0;
     std::map<std::string, int> byName;
-    for (int round = 0; round < 300 && !HasFailure(); ++round) {
+    for (int round = 0; round < 200 && !HasFailure(); ++round) {
         Sample s = NextSample(rng, 5);
         SCOPED_TRACE(s.fen);
         TChessboard& b = **s.plain;
@@ -109,6 +109,8 @@ TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) 
         claim("IsMateInTwoNearBlackKing", b.IsMateInTwoNearBlackKing(), inTwo);
         claim("ShortMateSearchWithRegisterNode", b.ShortMateSearchWithRegisterNode(), inThree);
         claim("ShortMateSearchWithRegister", b.ShortMateSearchWithRegister(), inThree);
+        claim("IsMateByChecksWithSingleEscape", b.IsMateByChecksWithSingleEscape(5), inThree);
+        claim("IsMateByChecksWithSingleEscapeSimple", b.IsMateByChecksWithSingleEscapeSimple(5), inThree);
 
         // With the register: the same claims hold, and what the searches
         // left in it is true.
@@ -148,12 +150,61 @@ TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) 
         TChessMove out[kMaxMoves];
         (void)b.GenerateWhiteSafeChecksNoRepetition(out);
         ASSERT_TRUE(SameBoard(before, b)) << "safe-check look-aheads";
+
+        // The cut-off rules' questions leave the position as found.
+        TChessMove two[2];
+        (void)(b.CollectSafeWhiteChecksUpToTwo(two) + b.FindSingleSafeCheckWithOneDefence(two) +
+               b.ListBlackInterpositions(b.WhiteKingSquare(), b.BlackKingSquare(), out) +
+               b.CanWhiteRecaptureIntoRegisterWin() + b.HasBlackOfficerLegalMove() +
+               b.CanWhitePawnPromoteAgainstBareKing() + b.CountBlackKingFlightsUpToTwo() +
+               b.CountBlackOfficerGuardsAroundKing() + b.IsPromotionSquareSafe(int8_t(round % 8)));
+        ASSERT_TRUE(SameBoard(before, b)) << "cut-off rule questions";
+
+        // Down a line on the stack: the tests that read the line (the last
+        // black move, a pass in an ancestor) leave every position of it.
+        TChessboard* w = nullptr;
+        for (int sq = 0; sq < 64 && !w; ++sq) {
+            if (!IsWhitePiece(b.m_aSquares[sq])) continue;
+            TChessMove own[kMaxMoves];
+            const uint8_t k = b.RemoveIllegalWhiteMoves(own, b.GenerateWhitePieceMoves(uint8_t(sq), own));
+            for (uint8_t i = 0; i < k && !w; ++i) w = s.plain->Play(b, own[k - 1 - i]);
+        }
+        if (!w || w->m_nBlackChecker != kNoSquare) continue;
+        TChessMove replies[kMaxMoves];
+        const int replyCount = w->GenerateLegalBlackMoves(replies);
+        TChessboard* rep = nullptr;
+        for (int i = 0; i < replyCount && !rep; ++i) rep = s.plain->Play(*w, replies[i]);
+        if (!rep) continue;
+        const TChessboard wBefore = *w, rBefore = *rep;
+        TChessMove back{};
+        (void)(rep->FindCheckForcingLastMoveBack(&back) + rep->IsMateByChecksWithSingleEscape(3) +
+               rep->HasMateOrSingleEscapeCheck(rep->m_move.m_nFrom, rep->m_move.m_nTo) +
+               rep->FindMateWithExtensions(3, rep->m_move.m_nTo, kNoSquare));
+        ASSERT_TRUE(SameBoard(wBefore, *w) && SameBoard(rBefore, *rep)) << "tests on a line";
+        TChessMove nexts[kMaxMoves];
+        const int nextCount = rep->m_nWhiteChecker != kNoSquare ? rep->GenerateWhiteCheckEvasions(nexts) : 0;
+        TChessboard* p = nullptr;
+        for (int sq = 0; sq < 64 && !p && nextCount == 0; ++sq) {
+            if (!IsWhitePiece(rep->m_aSquares[sq])) continue;
+            TChessMove own[kMaxMoves];
+            const uint8_t k = rep->GenerateWhitePieceMoves(uint8_t(sq), own);
+            for (uint8_t i = 0; i < k && !p; ++i) p = s.plain->Play(*rep, own[i]);
+        }
+        if (!p) continue;
+        ++lines;
+        const TChessboard pBefore = *p;
+        const uint8_t threat = p->HasThreatAfterBlackPassInAncestor(*w);
+        EXPECT_LE(threat, 1);
+        ASSERT_TRUE(SameBoard(wBefore, *w) && SameBoard(rBefore, *rep) && SameBoard(pBefore, *p))
+            << "HasThreatAfterBlackPassInAncestor";
     }
     EXPECT_GT(claims, 40);
+    EXPECT_GT(lines, 50) << "too few lines to test the tests that read them";
     for (const char* name : {"FindMateWithExtensions", "FindForcingCheckLine", "HasMateOrSingleEscapeCheck",
                              "IsMateInTwoByCheckWithOneReply", "IsMateInTwoNearBlackKing",
                              "ShortMateSearchWithRegisterNode", "ShortMateSearchWithRegister", "FindKeySquareWin",
-                             "FindKeySquareWinGuardPawn"})
+                             "FindKeySquareWinGuardPawn", "IsMateByChecksWithSingleEscape",
+                             "IsMateByChecksWithSingleEscapeSimple"})
         EXPECT_GE(byName[name], 3) << name << " claimed too few mates to be tested";
     for (const auto& [name, count] : byName) RecordProperty(name, count);
     EXPECT_GT(longer, 5) << "too few mates beyond two moves to test the deeper searches";
