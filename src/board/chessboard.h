@@ -20,6 +20,7 @@ struct TProblemVariant;
 struct TSearchContext;
 struct TThreatMap;
 class TGlobalRegister;
+class TSolutionNode;
 
 // Bits of m_shSearchFlags seen by the position core.
 enum : uint16_t {
@@ -1535,6 +1536,11 @@ public:
     uint8_t HasThreatAfterBlackPassInAncestor(const TChessboard& ancestor);
     bool HasMateOrSingleEscapeCheck(uint8_t from, uint8_t to);
     uint8_t KeepBlackRepliesEscapingQuickMate(TChessMove* replies, uint8_t count);
+    // White moves only its queen (and may pass once, bTryPass) to bring back
+    // the target squares with the other side to move, or to win the black
+    // queen; the proof is appended to `nodes` (heuristics/queen_tempo_proof.cpp).
+    bool ProveQueenTempoManoeuvre(uint16_t plies, std::vector<TSolutionNode*>& nodes, const TChessboard& target,
+                                  bool bKingReplies, bool bTryPass);
 
     // ---- Register-backed short mate searches of the cut-off rules
     //      (register/short_mate_searches.cpp) ----
