@@ -9,8 +9,6 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
-#include "problem/chess_problem.h"
-#include "search/line_repetition.h"
 #include "search/search_context.h"
 
 using trial_moves::ChildSlot;
@@ -505,7 +503,6 @@ uint8_t TChessboard::ListBlackInterpositions(uint8_t a, uint8_t b, TChessMove* o
 bool TChessboard::FindCheckForcingLastMoveBack(TChessMove* out) {
     if (!m_pContext || !m_pParent || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize) return false;
     const uint8_t lf = m_move.m_nFrom, lt = m_move.m_nTo;
-    const uint16_t limit = m_pProblem ? m_pProblem->m_shPlies : 0;
     TChessMove checks[kMaxMoves];
     const uint8_t n = GenerateWhiteCheckingMoves(checks);
     for (uint8_t i = 0; i < n; ++i) {
@@ -522,7 +519,7 @@ bool TChessboard::FindCheckForcingLastMoveBack(TChessMove* out) {
             if (made == 0) continue;
             if (made == 255) survives = false;
             else if (replies[j].m_nFrom == lt && replies[j].m_nTo == lf)
-                survives = !line_repetition::IsCountedRepetition(reply, limit);
+                survives = !reply.IsRepetitionOnPath();
             else if (replies[j].m_nTo != lf || reply.m_shPliesLeft <= 1)
                 survives = false;
             else

@@ -7,7 +7,6 @@
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "problem/chess_problem.h"
-#include "search/line_repetition.h"
 #include "search/search_context.h"
 
 namespace {
@@ -16,11 +15,9 @@ bool HasRoom(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft > 0 && b.m_shPliesLeft < kBoardStackSize;
 }
 
-// The line from the search's root repeats an earlier position of the same
-// side to move inside the problem's plies.
-bool Repeats(const TChessboard& b) {
-    return b.m_pProblem && line_repetition::IsCountedRepetition(b, b.m_pProblem->m_shPlies);
-}
+// The line repeats an earlier position of the same side to move inside the
+// problem's plies, with only reversible moves between.
+bool Repeats(const TChessboard& b) { return b.m_pProblem && b.IsRepetitionOnPath(); }
 
 bool CanBlackTake(TChessboard& b, uint8_t square) {
     return b.CanBlackCaptureOnSquare(int8_t(FileOf(square)), int8_t(RankOf(square)));

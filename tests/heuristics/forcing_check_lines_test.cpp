@@ -1,0 +1,77 @@
+// Forcing check lines and the single-escape check: each row a position, the
+// call and the answer; the position is left byte for byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/registered_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Row {
+    const char* name;
+    const char* fen;
+    int plies;
+    std::function<bool(TChessboard&)> call;
+    bool expected;
+};
+
+TEST(ForcingCheckLines, Rows) {
+    const char* const boxed = "7k/7p/8/8/8/8/8/KR6"; // Rb8+ leaves only Kg7
+    const char* const checkThenMate = "7k/6pp/7n/3B4/8/8/R7/2K5";
+    const Row rows[] = {
+        {"one ply left", checkThenMate, 1, [](TChessboard& b) { return b.FindForcingCheckLine(kNoSquare); }, false},
+        {"check, single interposition, mate", checkThenMate, 3,
+         [](TChessboard& b) { return b.FindForcingCheckLine(kNoSquare); }, true},
+        {"a check without mate behind it", boxed, 5, [](TChessboard& b) { return b.FindForcingCheckLine(kNoSquare); },
+         false},
+        {"one safe check is enough for one move", boxed, 5, [](TChessboard& b) { return b.CanForceWithSafeChecks(1); },
+         true},
+        {"no move, no checks", boxed, 5, [](TChessboard& b) { return b.CanForceWithSafeChecks(0); }, false},
+        {"no check the king cannot take", "7k/8/8/8/8/8/8/K7", 5,
+         [](TChessboard& b) { return b.CanForceWithSafeChecks(2); }, false},
+        {"the single escape is the given move", boxed, 5,
+         [](TChessboard& b) { return b.HasMateOrSingleEscapeCheck(Sq("h8"), Sq("g7")); }, true},
+        {"the single escape is another move", boxed, 5,
+         [](TChessboard& b) { return b.HasMateOrSingleEscapeCheck(Sq("h8"), Sq("g8")); }, false},
+        {"a mating check, whatever the move", "k7/8/1K6/8/8/8/8/7R", 3,
+         [](TChessboard& b) { return b.HasMateOrSingleEscapeCheck(kNoSquare, kNoSquare); }, true},
+        {"one move allowed and no mate in one", checkThenMate, 5,
+         [](TChessboard& b) { return b.FindMateWithExtensions(1, kNoSquare, kNoSquare); }, false},
+        {"a mate in two", checkThenMate, 5,
+         [](TChessboard& b) { return b.FindMateWithExtensions(3, kNoSquare, kNoSquare); }, true},
+    };
+    for (const Row& row : rows) {
+        TestPosition p(row.fen, row.plies);
+        const TChessboard before = *p;
+        EXPECT_EQ(row.call(*p), row.expected) << row.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
+
+// A tracked black piece that reaches the stop square ends its line as won.
+TEST(ForcingCheckLines, TrackedPieceReachingTheStopSquare) {
+    // Black's only move is the pawn step a3-a2; with the pawn tracked and a2
+    // as the stop square White needs no mate after it.
+    TestPosition p("7k/5K2/6P1/8/8/p7/8/8", 3);
+    const TChessboard before = *p;
+    EXPECT_FALSE(p->FindMateWithExtensions(3, kNoSquare, kNoSquare));
+    EXPECT_TRUE(p->FindMateWithExtensions(3, Sq("a3"), Sq("a2")));
+    EXPECT_TRUE(SameBoard(before, *p));
+}
+
+// With Black in check in the ancestor no pass is tried.
+TEST(ForcingCheckLines, ThreatAfterPassNeedsBlackOutOfCheck) {
+    TestPosition p("k7/8/1K6/8/8/8/8/7R", 3);
+    TChessboard* w = p.Play(*p, Mv("h1", "h8")); // check
+    ASSERT_NE(w, nullptr);
+    const TChessboard wBefore = *w;
+    TChessboard copy = *w;
+    copy.m_pParent = w;
+    EXPECT_EQ(copy.HasThreatAfterBlackPassInAncestor(*w), 0);
+    EXPECT_TRUE(SameBoard(wBefore, *w));
+}
+
+} // namespace
