@@ -75,3 +75,41 @@ TEST(ForcingCheckLines, ThreatAfterPassNeedsBlackOutOfCheck) {
 }
 
 } // namespace
+
+namespace {
+
+// The guard-pawn form of the danger test also rejects a move of the pawn
+// that guards the key square when White then has no mate at once.
+TEST(KeySquareSearches, GuardPawnMoveIsDangerous) {
+    const struct {
+        const char* name;
+        uint8_t guardPawn;
+        bool base, guard;
+    } rows[] = {
+        {"the guard pawn moved", Sq("a4"), false, true},
+        {"another pawn is the guard", Sq("h4"), false, false},
+        {"no guard pawn", 0, false, false},
+    };
+    for (const auto& row : rows) {
+        TestPosition p("k7/8/8/8/8/p7/8/KQ6", 3);
+        p.SetLastMove("a4", "a3");
+        p.m_pContext->m_nKeySquareGuardPawn = row.guardPawn;
+        const TChessboard before = *p;
+        EXPECT_EQ(p->IsBlackReplyDangerous(), row.base) << row.name;
+        EXPECT_EQ(p->IsBlackReplyDangerousGuardPawn(), row.guard) << row.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
+
+// Without a key square every member answers false before any move.
+TEST(KeySquareSearches, NoKeySquareNoSearch) {
+    TestPosition p("k7/8/1K6/8/8/8/8/7R", 3); // Rh8 mates
+    p.m_pContext->m_nKeySquare = kNoSquare;
+    EXPECT_FALSE(p->FindKeySquareWin(2));
+    EXPECT_FALSE(p->FindKeySquareWinGuardPawn(2));
+    EXPECT_FALSE(p->FindKeySquareWinExtended(2));
+    p.m_pContext->m_nKeySquare = Sq("a8");
+    EXPECT_TRUE(p->FindKeySquareWin(2));
+}
+
+} // namespace
