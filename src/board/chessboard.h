@@ -848,10 +848,7 @@ public:
     uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
     bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
     uint8_t CountPathObstaclesToBlackKing(int8_t file, int8_t rank) const;
-    bool DoesWhiteMoveForceQuickMate(TChessMove move);
     uint8_t GenerateWhitePawnQueenPromotions(TChessMove* moves, uint8_t square);
-    bool HasKingOppositionQuickMate();
-    bool HasMateInFourAfterBlackPass();
     bool IsNearBlackKingFileOrRank(int8_t file, int8_t rank);
     bool IsWhiteQueenTrappedByPawns(uint8_t square);
     bool IsWhiteRookTrappedByPawns(uint8_t square);
@@ -1539,6 +1536,11 @@ public:
     // White moves only its queen (and may pass once, bTryPass) to bring back
     // the target squares with the other side to move, or to win the black
     // queen; the proof is appended to `nodes` (heuristics/queen_tempo_proof.cpp).
+    // Quick-mate tests of the quicker-mate driver (heuristics/quick_mate_candidates.cpp).
+    bool DoesWhiteMoveForceQuickMate(TChessMove move);
+    bool HasWhiteKingOppositionMoveForcingMate();
+    // Black to move, not in check: White would mate within four moves after a pass.
+    bool HasMateInFourAfterBlackPass();
     bool ProveQueenTempoManoeuvre(uint16_t plies, std::vector<TSolutionNode*>& nodes, const TChessboard& target,
                                   bool bKingReplies, bool bTryPass);
 

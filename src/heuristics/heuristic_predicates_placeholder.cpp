@@ -18,24 +18,9 @@ uint8_t TChessboard::CountPathObstaclesToBlackKing(int8_t, int8_t) const {
     return 255;
 }
 
-// Empty form until the predicates are built: no quick mate proven.
-bool TChessboard::DoesWhiteMoveForceQuickMate(TChessMove) {
-    return false;
-}
-
 // Empty form until the predicates are built: no promotion offered.
 uint8_t TChessboard::GenerateWhitePawnQueenPromotions(TChessMove*, uint8_t) {
     return 0;
-}
-
-// Empty form until the predicates are built: no quick mate proven.
-bool TChessboard::HasKingOppositionQuickMate() {
-    return false;
-}
-
-// Empty form until the predicates are built: no mate proven.
-bool TChessboard::HasMateInFourAfterBlackPass() {
-    return false;
 }
 
 // Empty form until the predicates are built: every piece counts as placed.

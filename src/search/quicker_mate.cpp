@@ -319,7 +319,7 @@ bool ProbeLoneQueen(TChessboard& b) {
                 TChessMove r = replies[j];
                 const uint8_t made = reply.MakeBlackMove(r, false);
                 if (made == 0) continue;
-                if (made == 255 || !reply.HasKingOppositionQuickMate()) allMated = false;
+                if (made == 255 || !reply.HasWhiteKingOppositionMoveForcingMate()) allMated = false;
             }
             if (allMated) return true;
         }

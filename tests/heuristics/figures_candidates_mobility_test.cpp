@@ -138,7 +138,8 @@ TEST(CandidateGeneratorTests, PawnRunsPromotionsAndThreats) {
     for (int i = 0; i < n; ++i) EXPECT_NE(moves[i].m_nTo, Sq("a8")); // a check is not quiet
     EXPECT_EQ(tp->AppendQuietWhiteThreatMoves(Sq("a1"), n, moves), n);
     EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
-    EXPECT_FALSE(tp->HasWhiteKingMoveForcingQuickMate());
+    // 1.Kf7 Kh7 2.Rh1#: a king move that forces a quick mate.
+    EXPECT_TRUE(tp->HasWhiteKingMoveForcingQuickMate());
     EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
 }
 

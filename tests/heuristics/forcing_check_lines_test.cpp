@@ -113,3 +113,30 @@ TEST(KeySquareSearches, NoKeySquareNoSearch) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QuickMateCandidates, Rows) {
+    const Row rows[] = {
+        {"a move that mates", "k7/8/1K6/8/8/8/8/7R", 3,
+         [](TChessboard& b) { return b.DoesWhiteMoveForceQuickMate(Mv("h1", "h8")); }, true},
+        {"a move that stalemates", "7k/5K2/8/6P1/8/8/8/8", 3,
+         [](TChessboard& b) { return b.DoesWhiteMoveForceQuickMate(Mv("g5", "g6")); }, false},
+        {"kings too far apart", "k7/8/8/8/8/8/8/5K1R", 5,
+         [](TChessboard& b) { return b.HasWhiteKingOppositionMoveForcingMate(); }, false},
+        {"a pass would be mated at once", "k7/8/1K6/8/8/8/8/7R", 4,
+         [](TChessboard& b) { return b.HasMateInFourAfterBlackPass(); }, true},
+        {"no pass out of check", "k6R/8/1K6/8/8/8/8/8", 4,
+         [](TChessboard& b) { return b.HasMateInFourAfterBlackPass(); }, false},
+        {"nothing to mate with", "k7/8/1K6/8/8/8/8/8", 4,
+         [](TChessboard& b) { return b.HasMateInFourAfterBlackPass(); }, false},
+    };
+    for (const Row& row : rows) {
+        TestPosition p(row.fen, row.plies);
+        const TChessboard before = *p;
+        EXPECT_EQ(row.call(*p), row.expected) << row.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
+
+} // namespace

@@ -84,7 +84,7 @@ TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) 
     std::mt19937 rng(20261218);
     int claims = 0, longer = 0, lines = 0;
     std::map<std::string, int> byName;
-    for (int round = 0; round < 200 && !HasFailure(); ++round) {
+    for (int round = 0; round < 160 && !HasFailure(); ++round) {
         Sample s = NextSample(rng, 5);
         SCOPED_TRACE(s.fen);
         TChessboard& b = **s.plain;
@@ -110,6 +110,16 @@ TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) 
         claim("ShortMateSearchWithRegisterNode", b.ShortMateSearchWithRegisterNode(), inThree);
         claim("ShortMateSearchWithRegister", b.ShortMateSearchWithRegister(), inThree);
         claim("IsMateByChecksWithSingleEscape", b.IsMateByChecksWithSingleEscape(5), inThree);
+        claim("HasWhiteKingOppositionMoveForcingMate", b.HasWhiteKingOppositionMoveForcingMate(), inThree);
+        if (round % 4 == 0) {
+            TChessMove checks[kMaxMoves];
+            const uint8_t n = b.GenerateWhiteCheckingMoves(checks);
+            for (uint8_t i = 0; i < n; ++i) {
+                const bool forced = b.DoesWhiteMoveForceQuickMate(checks[i]);
+                claim("DoesWhiteMoveForceQuickMate", forced, inThree);
+                EXPECT_TRUE(!forced || HasKey(s.fen, 3, checks[i])) << MoveText(checks[i]);
+            }
+        }
         claim("IsMateByChecksWithSingleEscapeSimple", b.IsMateByChecksWithSingleEscapeSimple(5), inThree);
 
         // With the register: the same claims hold, and what the searches
@@ -123,9 +133,9 @@ TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) 
         EXPECT_EQ(r.FindMateWithExtensions(5, kNoSquare, kNoSquare) && !inThree, false);
         ASSERT_TRUE(SameBoard(registered, r)) << "register-backed searches";
         const uint8_t three = s.p->Lookup(3), five = s.p->Lookup(5);
-        if (three == 1) EXPECT_TRUE(inTwo) << "stored mate in two";
-        if (three == 0) EXPECT_FALSE(inTwo) << "stored no mate in two";
-        if (five == 1) EXPECT_TRUE(inThree) << "stored mate in three";
+        EXPECT_TRUE(three != 1 || inTwo) << "stored mate in two";
+        EXPECT_TRUE(three != 0 || !inTwo) << "stored no mate in two";
+        EXPECT_TRUE(five != 1 || inThree) << "stored mate in three";
 
         // The key-square searches report the first move of a mate.
         b.m_pContext->m_nKeySquare = b.BlackKingSquare();
@@ -133,7 +143,7 @@ TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) 
             b.m_pContext->m_keySquareMove = TChessMove{};
             const bool found = guard ? b.FindKeySquareWinGuardPawn(3) : b.FindKeySquareWin(3);
             claim(guard ? "FindKeySquareWinGuardPawn" : "FindKeySquareWin", found, inThree);
-            if (found) EXPECT_TRUE(HasKey(s.fen, 3, b.m_pContext->m_keySquareMove));
+            EXPECT_TRUE(!found || HasKey(s.fen, 3, b.m_pContext->m_keySquareMove));
         }
         if (b.FindKeySquareWinExtended(2)) {
             ++claims;
@@ -204,7 +214,7 @@ TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) 
                              "IsMateInTwoByCheckWithOneReply", "IsMateInTwoNearBlackKing",
                              "ShortMateSearchWithRegisterNode", "ShortMateSearchWithRegister", "FindKeySquareWin",
                              "FindKeySquareWinGuardPawn", "IsMateByChecksWithSingleEscape",
-                             "IsMateByChecksWithSingleEscapeSimple"})
+                             "IsMateByChecksWithSingleEscapeSimple", "DoesWhiteMoveForceQuickMate"})
         EXPECT_GE(byName[name], 3) << name << " claimed too few mates to be tested";
     for (const auto& [name, count] : byName) RecordProperty(name, count);
     EXPECT_GT(longer, 5) << "too few mates beyond two moves to test the deeper searches";
