@@ -1533,14 +1533,14 @@ public:
     uint8_t HasThreatAfterBlackPassInAncestor(const TChessboard& ancestor);
     bool HasMateOrSingleEscapeCheck(uint8_t from, uint8_t to);
     uint8_t KeepBlackRepliesEscapingQuickMate(TChessMove* replies, uint8_t count);
-    // White moves only its queen (and may pass once, bTryPass) to bring back
-    // the target squares with the other side to move, or to win the black
-    // queen; the proof is appended to `nodes` (heuristics/queen_tempo_proof.cpp).
     // Quick-mate tests of the quicker-mate driver (heuristics/quick_mate_candidates.cpp).
     bool DoesWhiteMoveForceQuickMate(TChessMove move);
     bool HasWhiteKingOppositionMoveForcingMate();
     // Black to move, not in check: White would mate within four moves after a pass.
     bool HasMateInFourAfterBlackPass();
+    // White moves only its queen (and may pass once, bTryPass) to bring back
+    // the target squares with the other side to move, or to win the black
+    // queen; the proof is appended to `nodes` (heuristics/queen_tempo_proof.cpp).
     bool ProveQueenTempoManoeuvre(uint16_t plies, std::vector<TSolutionNode*>& nodes, const TChessboard& target,
                                   bool bKingReplies, bool bTryPass);
 
@@ -1563,8 +1563,7 @@ public:
     uint8_t CountBlackKingFlightsUpToTwo() const;
     uint8_t CountBlackOfficerGuardsAroundKing() const;
     bool HasBlackReplyDefeatingWhite();
-    // ---- Check sequences of the cut-off rules (heuristics/cut_off_predicates.cpp,
-    //      heuristics/check_sequence_tests.cpp) ----
+    // ---- Check sequences of the cut-off rules (heuristics/cut_off_predicates.cpp) ----
     bool IsMateByChecksWithSingleEscape(uint16_t bound);
     bool IsMateByChecksWithSingleEscapeSimple(uint16_t bound);
     // Up to two checks Black cannot simply answer by taking the checker.
