@@ -383,8 +383,7 @@ public:
     bool FindWhiteQueenMoveWinningBlackRooks(uint16_t moves);
     bool DoesEveryBlackReplyHangRookOrQueen();
     bool DoesEveryBlackReplyAllowMateOrLoseHeavyPiece();
-    // Service of a later issue, empty form: the black node of the
-    // queen-against-rooks search (board/position_services_placeholder.cpp).
+    // Black node of the queen-against-rooks search (heuristics/key_square_terminal_tests.cpp).
     bool DoesEveryBlackReplyLose(uint16_t moves);
     uint8_t GenerateBlackPieceMovesAttackingSquare(uint8_t from, uint8_t target, TChessMove* moves);
 
@@ -561,6 +560,11 @@ public:
     bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
     bool ShouldExtendKeySquareSearch();
     bool DoesBlackRookStayCapturable(uint8_t rookSquare);
+    bool IsQuickWinAfterWhiteMove();
+    bool IsKeySquareCheckMateInTwo();
+    // Deepens the queen-against-rooks search move by move; the number of
+    // moves of the first success (its move in `out`), 0 when none.
+    uint16_t FindRookWinningMoveIterative(TChessMove* out, uint16_t maxMoves);
 
     // ---- Heuristic predicates, part A: moves onto a square, interposers, blockades, pins and watched
     //      figures (heuristics/black_moves_to_square.cpp, square_neighbourhood_tests.cpp,

@@ -46,10 +46,6 @@ bool TChessboard::ArePawnsFitForOneColorPlay(int) {
     return false;
 }
 
-// Empty form of the black node of the queen-against-rooks search: some reply
-// is taken to escape, so the search proves nothing on its account.
-bool TChessboard::DoesEveryBlackReplyLose(uint16_t) { return false; }
-
 // Empty forms until the placement and material predicates are built; the
 // heuristic relaxation is their only caller so far.
 bool TChessboard::HasWhiteQueenSafeCheck() {
