@@ -556,6 +556,9 @@ public:
     bool IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const;
     bool IsWhitePieceBlockedByOwnPieces(uint8_t square);
     bool IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square);
+    uint8_t CountBlockedWhitePieces();
+    // The free white queens, else the free rooks, else the free bishops and knights.
+    void ListFreeWhiteFigures(TSquareList64& list);
     // Terminal tests of the key-square searches (key_square_terminal_tests.cpp).
     bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
     bool ShouldExtendKeySquareSearch();
