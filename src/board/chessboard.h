@@ -559,6 +559,15 @@ public:
     uint8_t CountBlockedWhitePieces();
     // The free white queens, else the free rooks, else the free bishops and knights.
     void ListFreeWhiteFigures(TSquareList64& list);
+    // Every move of the black officer on the square is answered at once by
+    // White; the answering pieces go to `held`, the kind of the strongest
+    // answer needed raises *pAnswerKind (0 mate, 1 quick mate, 2 capture)
+    // (held_figures.cpp).
+    bool IsBlackFigureHeldByWhite(uint8_t square, uint8_t unused, TSquareList& held, TSquareList& mateSquares,
+                                  TSquareList& pawnBackedSquares, uint8_t* pAnswerKind);
+    // White to move, the mating move played: the white pieces that alone
+    // guard a square next to the black king join the list.
+    uint8_t RecordSingleGuardsAfterMate(TSquareList& list, TChessMove mating);
     // Terminal tests of the key-square searches (key_square_terminal_tests.cpp).
     bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
     bool ShouldExtendKeySquareSearch();
