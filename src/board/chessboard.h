@@ -601,6 +601,9 @@ public:
     // threats, appended after the first `count` entries that they do not
     // repeat (heuristics/forcing_white_moves.cpp).
     uint8_t AppendForcingWhiteMoves(uint8_t count, TChessMove* moves);
+    // Black to move, not in check: exactly one legal move of a piece
+    // (board/single_legal_move.cpp).
+    bool HasBlackExactlyOneLegalMove();
     uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
     // White's moves that carry a mate threat or squeeze Black; whether one of
     // them leaves the moved piece (or the checker) safe from capture.
