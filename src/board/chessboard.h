@@ -604,6 +604,9 @@ public:
     // Black to move, not in check: exactly one legal move of a piece
     // (board/single_legal_move.cpp).
     bool HasBlackExactlyOneLegalMove();
+    // The square of the first white queen, else rook, else bishop or knight
+    // that Black can win at once; 255 when none (search/heavy_piece_en_prise.cpp).
+    uint8_t FindWhiteHeavyPieceEnPrise();
     uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
     // White's moves that carry a mate threat or squeeze Black; whether one of
     // them leaves the moved piece (or the checker) safe from capture.

@@ -1,5 +1,6 @@
 // Random legal positions (fixed seed): the key-square and rook-winning
-// terminal tests, the blocked and free white figures and the held-figure walk
+// terminal tests, the blocked and free white figures, the piece en prise and
+// the held-figure walk
 // leave the 144-byte position as they found it, and every mate they claim is
 // a real mate by a brute-force search of the same depth.
 #include <gtest/gtest.h>
@@ -81,7 +82,9 @@ TEST(TerminalTestsAndHeldFiguresProperty, PositionsUnchangedAndMatesReal) {
         TSquareList64 free;
         (void)b.CountBlockedWhitePieces();
         b.ListFreeWhiteFigures(free);
-        ASSERT_TRUE(SameBytes(before, b)) << "blocked and free figures";
+        const uint8_t lost = b.FindWhiteHeavyPieceEnPrise();
+        if (lost != kNoSquare) EXPECT_TRUE(IsWhitePiece(b.m_aSquares[lost]) && b.m_aSquares[lost] != WP);
+        ASSERT_TRUE(SameBytes(before, b)) << "blocked and free figures, piece en prise";
         for (uint8_t i = 0; i < free.m_nCount; ++i) EXPECT_TRUE(IsWhitePiece(b.m_aSquares[free.m_aSquares[i]]));
 
         if (whiteToMove) {
