@@ -607,6 +607,11 @@ public:
     // The square of the first white queen, else rook, else bishop or knight
     // that Black can win at once; 255 when none (search/heavy_piece_en_prise.cpp).
     uint8_t FindWhiteHeavyPieceEnPrise();
+    // A white piece that can legally step onto the square (its square in *out).
+    bool FindLegalWhiteMoverToSquare(int8_t file, int8_t rank, uint8_t* out);
+    // The white piece on the square alone keeps a black 2nd-rank pawn from
+    // promoting (search/heavy_piece_en_prise.cpp).
+    bool DoesPieceStopBlackPromotion(uint8_t square);
     uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
     // White's moves that carry a mate threat or squeeze Black; whether one of
     // them leaves the moved piece (or the checker) safe from capture.

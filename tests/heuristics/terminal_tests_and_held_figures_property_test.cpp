@@ -84,6 +84,12 @@ TEST(TerminalTestsAndHeldFiguresProperty, PositionsUnchangedAndMatesReal) {
         b.ListFreeWhiteFigures(free);
         const uint8_t lost = b.FindWhiteHeavyPieceEnPrise();
         if (lost != kNoSquare) EXPECT_TRUE(IsWhitePiece(b.m_aSquares[lost]) && b.m_aSquares[lost] != WP);
+        for (uint8_t s = 0; s < 64; ++s) {
+            uint8_t mover = kNoSquare;
+            if (IsWhitePiece(b.m_aSquares[s])) (void)b.DoesPieceStopBlackPromotion(s);
+            if (b.FindLegalWhiteMoverToSquare(int8_t(FileOf(s)), int8_t(RankOf(s)), &mover))
+                EXPECT_TRUE(IsWhitePiece(b.m_aSquares[mover]));
+        }
         ASSERT_TRUE(SameBytes(before, b)) << "blocked and free figures, piece en prise";
         for (uint8_t i = 0; i < free.m_nCount; ++i) EXPECT_TRUE(IsWhitePiece(b.m_aSquares[free.m_aSquares[i]]));
 
