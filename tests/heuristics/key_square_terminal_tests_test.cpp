@@ -80,6 +80,22 @@ TEST(KeySquareTerminalTests, QuickWinAfterWhiteMove) {
     }
 }
 
+TEST(KeySquareTerminalTests, QuickWinCountsEnPassantAgainstAPawnCheck) {
+    // The pawn on d4 checks; with its double step just played, exd3 e.p.
+    // answers the check, otherwise Black is mated.
+    const char* fen = "7r/8/6Q1/4k3/1N1Pp3/2P5/4N3/K7";
+    {
+        TestPosition p(fen, 4);
+        p.SetLastMove("d2", "d4");
+        EXPECT_FALSE(p->IsQuickWinAfterWhiteMove());
+    }
+    {
+        TestPosition p(fen, 4);
+        p.SetLastMove("d3", "d4");
+        EXPECT_TRUE(p->IsQuickWinAfterWhiteMove());
+    }
+}
+
 TEST(KeySquareTerminalTests, KeySquareCheckMateInTwo) {
     const struct {
         const char* label;
