@@ -1520,6 +1520,21 @@ public:
     // The white queen on `queen` can come to see (file, rank) along the file (rank).
     bool CanWhiteQueenAttackSquareAlongFile(int file, int rank, uint8_t queen) const;
     bool CanWhiteQueenAttackSquareAlongRank(int file, int rank, uint8_t queen) const;
+
+    // ---- Black's freedom after a white pass (heuristics/black_mobility_after_pass.cpp) ----
+    // With White to move White passes first. The officer counters note the
+    // last officer they count in the context's m_nMobileBlackOfficerSquare.
+    uint8_t ListBlackPiecesAvoidingMateInOne(TSquareList* pList);
+    uint8_t HasBlackOfficerMoveAvoidingMateInFour();
+    uint8_t HasBlackOfficerSafeMove();
+    uint8_t CountBlackPiecesWithSafeMoveUpToThree();
+    uint8_t CountMobileBlackOfficersUpToOne();
+    uint8_t CountMobileBlackOfficersUpToTwo();
+    uint8_t CountBlackOfficersWithSafeMove();
+    // Black to move: moves of the piece on the square that neither lose it nor allow a mate in one.
+    uint8_t CountBlackPieceSavingMoves(uint8_t square);
+    uint8_t CountBlackPieceSavingMovesOrWhiteEvasions(uint8_t square);
+    bool IsWhiteKingTrapped();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -198,10 +198,6 @@ bool TChessboard::HasBlackMoveAvoidingMateInOne() {
     return Scan(*this, {TPieces::AllButPawns, TTest::MateInOne, 1, true, nullptr}) != 0;
 }
 
-uint8_t TChessboard::CountBlackPiecesAvoidingMateInOne() {
-    return Scan(*this, {TPieces::AllButPawns, TTest::MateInOne, 2, true, nullptr});
-}
-
 bool TChessboard::HasBlackMoveAvoidingQuickMate() {
     return Scan(*this, {TPieces::AllButPawns, TTest::QuickMate, 1, true, nullptr}) != 0;
 }
@@ -212,14 +208,6 @@ uint8_t TChessboard::CountBlackOfficersAvoidingMateInOne() {
 
 uint8_t TChessboard::HasBlackOfficerAvoidingMateInOne() {
     return Scan(*this, {TPieces::Officers, TTest::MateInOne, 1, true, nullptr});
-}
-
-uint8_t TChessboard::HasMobileBlackOfficer() {
-    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 1, true, nullptr});
-}
-
-uint8_t TChessboard::CountMobileBlackOfficers() {
-    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 2, true, nullptr});
 }
 
 bool TChessboard::HasMobileBlackPiece() {

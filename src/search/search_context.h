@@ -150,6 +150,7 @@ struct TSearchThreadData {
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
     uint8_t m_nBlackHeavyPiecesAtRoot;
+    uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
     uint32_t m_nSingleQueenTargets;
     uint8_t m_nSingleQueenTargetIndex;
     uint8_t m_nSingleQueenMateKind;
