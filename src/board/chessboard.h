@@ -1535,6 +1535,16 @@ public:
     uint8_t CountBlackPieceSavingMoves(uint8_t square);
     uint8_t CountBlackPieceSavingMovesOrWhiteEvasions(uint8_t square);
     bool IsWhiteKingTrapped();
+
+    // ---- Threat searches of the start-position analysis (heuristics/start_position_threats.cpp) ----
+    bool HasWhiteQuietMateThreat();
+    bool HasWhiteMoveWithMateInOneAfterAnyReply();
+    uint8_t HasWhiteOfficerMoveWithOpenReplies();
+    // Black to move: a reply answered 255, cut off, or refuting White's short mates.
+    bool HasBlackReplyDecidedAtOnce();
+    bool IsAnyBlackReplyDecided();
+    // After a white move: Black can take the piece that moved (never the king or a pawn).
+    bool CanBlackTakeLastMovedWhitePiece();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
