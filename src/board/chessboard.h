@@ -1545,6 +1545,27 @@ public:
     bool IsAnyBlackReplyDecided();
     // After a white move: Black can take the piece that moved (never the king or a pawn).
     bool CanBlackTakeLastMovedWhitePiece();
+
+    // ---- Region of a black piece moving along lines (heuristics/black_piece_region.cpp) ----
+    // The pinned piece can move to the target without leaving its pin line.
+    bool CanPinnedPieceReachSquare(uint8_t pieceSquare, uint8_t target) const;
+    // On the position itself (restored): the piece moved from one square to the
+    // other, then the short mate test by plies left.
+    bool HasQuickMateAfterRelocation(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool CanBlackWinWhitePieceNextToRegion(uint8_t square, const TSquareList& used, TSquareList& cover,
+                                           const TSquareList64& extra);
+    // Attacker-list entries: x-rays skipped, pinned ones only when they reach the target; 255 none.
+    uint8_t PickCheapestUsableWhiteAttacker(uint8_t count, const uint8_t* list, uint8_t target) const;
+    bool IsRegionSquareSafeForBlackPiece(int8_t file, int8_t rank, int8_t file0, int8_t rank0, const TSquareList& used);
+    bool IsEscapeSquareSafeForBlackPiece(int8_t file, int8_t rank, int8_t file0, int8_t rank0, uint8_t& outFlag,
+                                         TSquareList& cover);
+    // On an escape the cover list is back as it was at entry.
+    bool CanBlackRookEscapeAlongLines(int8_t file, int8_t rank, int8_t file0, int8_t rank0, uint8_t& outFlag,
+                                      TSquareList& cover);
+    // True when the piece stays confined.
+    bool ExtendSquareRegion(int8_t file0, int8_t rank0, TSquareList& region, const TSquareList& used,
+                            TSquareList& cover, const TSquareList64& extra);
+    bool IsSquareRegionCoverable(int8_t file0, int8_t rank0, TSquareList& region, const TSquareList& used);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

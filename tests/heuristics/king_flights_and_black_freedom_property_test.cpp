@@ -210,11 +210,45 @@ void CheckFreedomCalls(TChessboard& b) {
     }
 }
 
+
+// The region walk of every black rook, and the quick mate after moving a
+// black piece: a claimed mate is checked by the solver.
+void CheckRegionWalk(TChessboard& b, const oracle::Board& board, int round, brute_force::Solver& solver) {
+    for (int s = 0; s < 64; ++s) {
+        if (!IsBlackPiece(b.m_aSquares[s]) || b.m_aSquares[s] == BK) continue;
+        const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
+        if (b.m_aSquares[s] == BR) {
+            TSquareList region, used, cover;
+            TSquareList64 extra;
+            region.Clear();
+            used.Clear();
+            cover.Clear();
+            extra.Clear();
+            uint8_t flag = 0;
+            Unchanged(b, "CanBlackRookEscapeAlongLines", [&] { return b.CanBlackRookEscapeAlongLines(f, r, f, r, flag, cover); });
+            Unchanged(b, "ExtendSquareRegion", [&] { return b.ExtendSquareRegion(f, r, region, used, cover, extra); });
+            region.Clear();
+            Unchanged(b, "IsSquareRegionCoverable", [&] { return b.IsSquareRegionCoverable(f, r, region, used); });
+        }
+        const int t = (s * 7 + round) % 64;
+        if (board[t] || (b.m_aSquares[s] == BP && (RankOf(t) == 0 || RankOf(t) == 7))) continue;
+        const bool mate = Unchanged(b, "HasQuickMateAfterRelocation",
+                                    [&] { return b.HasQuickMateAfterRelocation(f, r, int8_t(FileOf(t)), int8_t(RankOf(t))); });
+        if (!mate) continue;
+        oracle::Board moved = board;
+        moved[t] = moved[s];
+        moved[s] = 0;
+        brute_force::Position p = brute_force::ParsePlacement(oracle::ToFen(moved));
+        p.unmoved = 0;
+        EXPECT_TRUE(solver.WhiteMates(p, 3)) << "no mate after " << SquareName(s) << "-" << SquareName(t);
+    }
+}
+
 TEST(KingFlightsAndBlackFreedomProperties, RandomPositions) {
     std::mt19937 rng(20261218);
     brute_force::Solver solver;
     int positions = 0, solverChecks = 0;
-    for (int round = 0; round < 2500 && !HasFailure(); ++round) {
+    for (int round = 0; round < 6000 && !HasFailure(); ++round) {
         const int plies = 2 + round % 3; // 2 and 4: Black to move; 3: White
         const bool white = plies & 1;
         const oracle::Board board = oracle::RandomBoard(rng, 3 + round % 6);
@@ -233,6 +267,7 @@ TEST(KingFlightsAndBlackFreedomProperties, RandomPositions) {
         TChessboard& b = **tp;
         CheckFlightCounts(b, board);
         if (round % 2 == 0) CheckFreedomCalls(b);
+        if (round % 4 == 3 && b.m_pProblem) CheckRegionWalk(b, board, round, solver);
         if (white && b.m_nWhiteChecker == kNoSquare && round % 4 == 1) {
             ++solverChecks;
             CheckFreedomAgainstSolver(b, fen, solver);
@@ -242,8 +277,8 @@ TEST(KingFlightsAndBlackFreedomProperties, RandomPositions) {
             Unchanged(b, "HasBlackReplyDecidedAtOnce", [&] { return b.HasBlackReplyDecidedAtOnce(); });
         }
     }
-    EXPECT_GT(positions, 1500);
-    EXPECT_GT(solverChecks, 50);
+    EXPECT_GT(positions, 3500);
+    EXPECT_GT(solverChecks, 150);
 }
 
 } // namespace
