@@ -750,7 +750,9 @@ public:
     // Services they call (board/rank_pins_and_mobility.cpp).
     uint8_t FindPinnedBlackPieceOnRank(uint8_t square) const; // 0 none
     bool CanBlackPieceMove(int8_t file, int8_t rank);
-    // Heuristic predicates they call (heuristics/king_freedom_forms.cpp).
+    // Heuristic predicates they call (heuristics/king_freedom_forms.cpp; the black-king
+    // flight counts in heuristics/black_king_flight_counts.cpp, the officer counters in
+    // heuristics/black_mobility_after_pass.cpp).
     bool IsMovedWhitePieceEnPrise();
     bool HasBlackKingMoreFlightsThan(uint8_t n);
     bool HasBlackKingMoreFlightsThanEdgeOnce(uint8_t n);
