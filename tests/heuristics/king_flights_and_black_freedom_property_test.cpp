@@ -153,6 +153,18 @@ void CheckFreedomAgainstSolver(TChessboard& b, const std::string& fen, brute_for
     }
     EXPECT_EQ(listed, all);
     EXPECT_EQ(nonPawns, withoutPawns);
+
+    // With one ply left after Black's move, "no officer move avoids the mate"
+    // claims a mate in one after each of them.
+    const uint8_t officer = Unchanged(b, "HasBlackOfficerMoveAvoidingMateInFour",
+                                      [&] { return b.HasBlackOfficerMoveAvoidingMateInFour(); });
+    if (officer == 0 && b.m_shPliesLeft == 3) {
+        for (const brute_force::Move& m : brute_force::LegalMoves(passed)) {
+            const uint8_t code = passed.squares[m.from];
+            if (code == BK || code == BP) continue;
+            EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(passed, m), 1)) << brute_force::MoveText(m);
+        }
+    }
 }
 
 // A quiet move after which a black pass allows a mate in one.
