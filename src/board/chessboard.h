@@ -606,6 +606,38 @@ public:
     bool FindBishopCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool FindKnightCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
 
+    // ---- Heuristic predicates, part B: room to move, trapped pieces and the quicker-mate driver
+    //      services (heuristics/black_piece_room.cpp, trapped_white_pieces.cpp,
+    //      mate_search_driver_services.cpp) ----
+    // Static tests whether one black piece has room to move (pins honoured).
+    bool CanBlackPieceOnSquareMove(int8_t file, int8_t rank);
+    bool CanBlackKnightMove(int8_t file, int8_t rank);
+    bool HasBlackRookRoom(int8_t file, int8_t rank);
+    bool HasBlackBishopRoom(int8_t file, int8_t rank);
+    bool HasBlackQueenRoom(int8_t file, int8_t rank);
+    bool HasRookRoomBeyondNeighbour(int8_t file, int8_t rank, int8_t nFile, int8_t nRank);
+    bool HasBishopRoomBeyondNeighbour(int8_t file, int8_t rank, int8_t nFile, int8_t nRank);
+    bool HasQueenRoomBeyondNeighbour(int8_t file, int8_t rank, int8_t nFile, int8_t nRank);
+    bool HasNonBlackNeighbourSquare(int8_t file, int8_t rank) const;
+    // White pieces shut in by pawns for good.
+    bool IsSquarePawnBlocked(int8_t file, int8_t rank);
+    bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
+    bool IsWhiteQueenTrappedByPawns(uint8_t square);
+    bool IsWhiteRookTrappedByPawns(uint8_t square);
+    bool CanBlackPawnRunFree(int8_t file, int8_t rank);
+    // White to move: mate within `depth` plies, a line in which the tracked
+    // black piece reaches the target square counting as won (255: none).
+    bool FindMateWithTrackedPiece(uint16_t depth, uint8_t tracked, uint8_t target);
+    // The queen promotions of the white pawn on the 7th-rank square (0 to 3).
+    uint8_t GenerateWhitePawnQueenPromotions(TChessMove* moves, uint8_t square);
+    void CollectInnerSquaresOfPiece(TSquareList64& list, uint8_t code) const;
+    // Path costs towards the black king; 8 marks an obstacle that stays.
+    uint8_t GetPathCostFromBlackKingZone(int8_t file, int8_t rank) const;
+    uint8_t GetLineObstacleCost(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) const;
+    bool IsSquareNearBlackKingReachable(int8_t file, int8_t rank) const;
+    // Black to move, not in check: after a black pass White mates within four moves.
+    bool DoesWhiteThreatenMateInFour();
+
     // ---- Precalculated endgame data (precalc/) ----
     uint64_t GetPositionTypeCode() const;
 
@@ -845,17 +877,9 @@ public:
     // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
     uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
-    bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
-    uint8_t CountPathObstaclesToBlackKing(int8_t file, int8_t rank) const;
     bool DoesWhiteMoveForceQuickMate(TChessMove move);
-    uint8_t GenerateWhitePawnQueenPromotions(TChessMove* moves, uint8_t square);
     bool HasKingOppositionQuickMate();
-    bool HasMateInFourAfterBlackPass();
-    bool IsNearBlackKingFileOrRank(int8_t file, int8_t rank);
-    bool IsWhiteQueenTrappedByPawns(uint8_t square);
-    bool IsWhiteRookTrappedByPawns(uint8_t square);
     uint8_t SelectCaptureProbeCandidates(TChessMove* moves);
-    bool FindSeaSnakeMateStep(uint8_t budgetPlies, uint8_t trackedSquare, uint8_t homeSquare);
 
     // ---- Node move filter and search-tree log, empty forms (search/*_placeholder.cpp) ----
     // Returns the new count; decided: moves at the front proven to mate;
