@@ -638,6 +638,47 @@ public:
     // Black to move, not in check: after a black pass White mates within four moves.
     bool DoesWhiteThreatenMateInFour();
 
+    // ---- Heuristic predicates, part B: winnable pieces and sound black moves
+    //      (heuristics/sound_black_moves.cpp) ----
+    // The black piece on the square has a move that keeps its material and
+    // allows no mate in one; the flag keeps captures and sideways pawn moves only.
+    bool HasBlackPieceSoundMove(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSoundMoveKeepingPiece(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSoundMovePawnSafe(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSoundMoveOrCounterplay(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSoundMoveLenient(uint8_t square);
+    uint8_t CanBlackPieceMoveSoundly(uint8_t square); // 0 or 1
+    uint8_t HasBlackLegalMove();                      // 0 or 1
+    uint8_t CountBlackPiecesWithSoundMove();
+    // White to move: after every white move Black keeps a flight, a move
+    // against the mate in one, or an immediate capture (empty form for now:
+    // heuristics/heuristic_predicates_placeholder.cpp).
+    bool DoesBlackKeepCounterplayAfterEveryWhiteMove();
+
+    // ---- Heuristic predicates, part B: material searches near the edge
+    //      (heuristics/material_exchange_estimates.cpp) ----
+    // As CanWhiteWinMaterial, but a white gain must exceed one unit, and at
+    // the last white ply a black king kept within `edge` of the edge hands the
+    // verdict to the leaf test; the AnyGain form asks no minimum gain.
+    bool CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
+    bool CanWhiteWinMaterialNearEdgeAnyGain(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
+    // Black to move: every reply leaves White a safe capture of an officer.
+    bool CanWhiteWinMaterialLeaf();
+    bool CanWhiteTakeBlackOfficerSafely();
+    // Black could take the piece on the square after the white move (not played).
+    bool CanBlackTakePieceAfterWhiteMove(uint8_t square, const TChessMove& move) const;
+
+    // ---- Heuristic predicates, part B: blocked black pieces (heuristics/blocked_black_pieces.cpp) ----
+    // No black piece but the king could move; the strict form looks past
+    // white pieces in front of the pawns. The scratch list is the caller's.
+    bool AreBlackPiecesBlocked(TSquareList& scratch) const;
+    bool AreBlackPiecesBlockedStrict(TSquareList& scratch) const;
+    bool IsBlackPawnPathBlocked(int8_t file, int8_t rank) const;
+    // Every black officer in `squares` is walled in and cannot be freed.
+    bool AreBlackOfficersBlocked(const uint8_t* squares, TSquareList& scratch);
+    // Service of the set-up, empty form (heuristics/heuristic_setup_placeholder.cpp).
+    bool AreWhitePiecesBlockedByBlackPawns();
+
     // ---- Precalculated endgame data (precalc/) ----
     uint64_t GetPositionTypeCode() const;
 
@@ -791,7 +832,6 @@ public:
     bool HasBlackKingCentralFlight();
     bool IsBlackKingNeighbourPieceHanging();
     bool CheckBlackPawnHistoryOnSquare(uint8_t square);
-    bool AreBlackOfficersBlocked(TSquareList& outList);
 
     // ---- Position services: solve status and white-move admission (board/) ----
     // Progress line of the position for the console (solver/solve_status.cpp).

@@ -31,3 +31,10 @@ bool TChessboard::HasWhiteHeavyPieceOnBlackKingLines() const {
 uint8_t TChessboard::CountWhitePiecesWithinFourOfBlackKing() const {
     return 255;
 }
+
+// Empty form until Black's immediate captures after a white move are
+// evaluated: Black is taken to keep counterplay, so no black move counts as
+// unsound on its account.
+bool TChessboard::DoesBlackKeepCounterplayAfterEveryWhiteMove() {
+    return true;
+}

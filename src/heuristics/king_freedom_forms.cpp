@@ -22,9 +22,3 @@ bool TChessboard::IsBlackKingNeighbourPieceHanging() { return false; }
 
 // Empty form: no black piece is traced back to a promotion.
 bool TChessboard::CheckBlackPawnHistoryOnSquare(uint8_t) { return false; }
-
-// Empty form: Black's officers never count as walled in.
-bool TChessboard::AreBlackOfficersBlocked(TSquareList& outList) {
-    outList.Clear();
-    return false;
-}

@@ -107,6 +107,9 @@ struct TSearchThreadData {
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
     uint8_t m_bFigureUnblockFallback;
+    // Blocked black queens, rooks, bishops and knights the blocked-figure
+    // analysis found at the root (0 until it stores them).
+    uint8_t m_aBlockedAtRoot[4];
 
     // Special-heuristic state.
     uint8_t m_nKeySquare;
