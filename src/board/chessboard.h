@@ -676,6 +676,9 @@ public:
     bool IsBlackPawnPathBlocked(int8_t file, int8_t rank) const;
     // Every black officer in `squares` is walled in and cannot be freed.
     bool AreBlackOfficersBlocked(const uint8_t* squares, TSquareList& scratch);
+    // 0 or 1: Black is walled in and White's men are held, with the queen
+    // lifted, or with no queen while a pawn is about to become one.
+    uint8_t IsBlackBlockedWithoutWhiteQueenOrPromotion(bool bStrict);
     // Service of the set-up, empty form (heuristics/heuristic_setup_placeholder.cpp).
     bool AreWhitePiecesBlockedByBlackPawns();
 

@@ -49,6 +49,7 @@ void RunPredicates(TChessboard& b, std::mt19937& rng) {
     }
     CALL(b.AreBlackPiecesBlocked(scratch) + b.AreBlackPiecesBlockedStrict(scratch));
     CALL(b.AreBlackOfficersBlocked(b.m_aSquares, scratch) + b.IsBlackBlockedWithoutWhiteQueen(rng() & 1));
+    CALL(b.IsBlackBlockedWithoutWhiteQueenOrPromotion(rng() & 1));
     CALL(b.CountBlockedBlackQueens() + b.CountBlockedBlackRooks() + b.CountBlockedBlackBishops() +
          b.CountBlockedBlackKnights());
     CALL(b.HasBlackLegalMove() + b.CountBlackPiecesWithSoundMove());
@@ -97,6 +98,14 @@ TEST(RoomAndMaterialProperty, RandomLowMaterialPositions) {
             EXPECT_TRUE(brute_force::MatesWithin(fen, plies / 2)) << "false mate threat";
         }
         EXPECT_EQ(0, std::memcmp(&before, &**tp, sizeof(TChessboard))) << "mate searches";
+        if (round % 5 == 0) {
+            // The blockade tests look at long problems only.
+            TestPosition deep(fen, whiteToMove ? 9 : 8);
+            const TChessboard start = *deep;
+            (void)(deep->IsBlackBlockedWithoutWhiteQueenOrPromotion(true) +
+                   deep->IsBlackBlockedWithoutWhiteQueenOrPromotion(false) + deep->IsBlackBlockedWithoutWhiteQueen(true));
+            EXPECT_EQ(0, std::memcmp(&start, &*deep, sizeof(TChessboard))) << "blockade tests";
+        }
     }
     EXPECT_GT(tried, 1500);
     EXPECT_GT(mates, 0);
