@@ -679,6 +679,11 @@ public:
     // 0 or 1: Black is walled in and White's men are held, with the queen
     // lifted, or with no queen while a pawn is about to become one.
     uint8_t IsBlackBlockedWithoutWhiteQueenOrPromotion(bool bStrict);
+    // Black figures of each kind among the watched ones that are still blocked.
+    uint8_t CountBlockedBlackQueens();
+    uint8_t CountBlockedBlackRooks();
+    uint8_t CountBlockedBlackBishops();
+    uint8_t CountBlockedBlackKnights();
     // Service of the set-up, empty form (heuristics/heuristic_setup_placeholder.cpp).
     bool AreWhitePiecesBlockedByBlackPawns();
 
@@ -1446,11 +1451,6 @@ public:
     // pFlag (when given) ends 1 when every pawn that gets through stays near
     // the black king, 0 otherwise; untouched without white pawns.
     bool HasPromotableWhitePawn(uint8_t* pFlag);
-    // Black figures of each kind among the watched ones that are still blocked.
-    uint8_t CountBlockedBlackQueens();
-    uint8_t CountBlockedBlackRooks();
-    uint8_t CountBlockedBlackBishops();
-    uint8_t CountBlockedBlackKnights();
 
     // ---- Start-position pattern counts (heuristics/start_position_patterns.cpp) ----
     uint8_t CountWhitePawnsOnSeventhRank() const;
