@@ -117,3 +117,16 @@ TEST(MaterialSearches, LeafNeedsASafeCaptureAfterEveryReply) {
     TestPosition free("7k/8/8/8/3n4/8/8/3RK3", 4);
     EXPECT_FALSE(free->CanWhiteWinMaterialLeaf());
 }
+
+TEST(SoundBlackMoves, PieceMovingSoundlyAfterEveryWhiteEvasion) {
+    TestPosition taken("7k/8/8/8/8/8/r3Q3/K7", 3); // Kxa2 takes the checking rook
+    const TChessboard before = *taken;
+    EXPECT_EQ(taken->CanBlackPieceMoveSoundly(Sq("a2")), 0);
+    EXPECT_EQ(0, std::memcmp(&before, &*taken, sizeof(TChessboard)));
+    TestPosition kept("7k/8/8/8/8/r7/4Q3/K7", 3); // the king steps aside, the rook stays free
+    EXPECT_EQ(kept->CanBlackPieceMoveSoundly(Sq("a3")), 1);
+    TestPosition quiet("7k/8/8/8/8/8/3Q4/K2n4", 3); // a white pass first
+    EXPECT_EQ(quiet->CanBlackPieceMoveSoundly(Sq("d1")), 0) << "the queen takes the knight wherever it goes";
+    TestPosition open("7k/8/8/8/8/8/2Q5/K2n4", 3);
+    EXPECT_EQ(open->CanBlackPieceMoveSoundly(Sq("d1")), 1) << "e3 is out of the queen's reach";
+}
