@@ -1495,10 +1495,18 @@ public:
     bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);
     // Black-reply verdicts (heuristics/black_reply_verdicts.cpp): 1 one
     // escaping reply (stored), 0 none or several, 2 none after a reply.
-    uint8_t FindOnlyBlackDefence(TChessMove* pOut);
+    // Form 2 also lets a checking sacrifice refute a reply.
+    template <int Form = 1> uint8_t FindOnlyBlackDefence(TChessMove* pOut);
+    uint8_t FindOnlyBlackDefenceDeep(TChessMove* pOut);
     bool HasSingleSafeBlackDefence(TChessMove* pOut);
     uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
     bool AreAllBlackRepliesMatedQuickly();
+    // Every reply but the quiet moves of one piece (the sea snake's, else the
+    // move's) is mated quickly.
+    bool AreOtherBlackRepliesMated(const TChessMove* pMove);
+    // White to move: some white move leaves Black nothing but the given reply
+    // (from * 256 + to); with a list, the destinations of such king moves.
+    bool HasWhiteMoveForcingGivenReply(uint16_t reply, TSquareList* pKingSquares, const TChessMove* pExempt);
     // Threat, en-prise and reply-scoring tests (heuristics/threat_and_en_prise_tests.cpp).
     // Black to move, not in check: White would mate in one (two) moves if
     // Black passed; false when Black is in check.
