@@ -1278,7 +1278,14 @@ public:
     void EvaluateWhitePromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
     bool HasWhiteMateByChecks();
     bool CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare);
-    uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
+    // White's answers to the black piece on (file, rank) moving to the
+    // target, each marked in its score byte: 0 holds, 1 can be undone, 2 only
+    // checks; sorted by the mark.
+    uint8_t ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
+    // 1 legal, 0 illegal, 255 castling or en passant (play it to know).
+    uint8_t ClassifyWhiteMoveLegality(const TChessMove& move);
+    // Judged before the move: could Black take the moved piece at once?
+    bool CanBlackTakeMovedWhitePiece(const TChessMove& move);
     // ---- Safe checks and winnable black pieces (heuristics/, search/) ----
     bool HasBlackSafeCheck();
     bool HasWhiteSafeCheckStatic();
