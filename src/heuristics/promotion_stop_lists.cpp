@@ -130,7 +130,7 @@ uint8_t TChessboard::ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, i
                                                      TChessMove* out) {
     const uint8_t s1 = SquareOf(file, rank), s2 = SquareOf(targetFile, targetRank);
     const bool inCheck = m_nWhiteChecker != kNoSquare;
-    // In check the evasions (all legal) run through the same tests.
+    // In check the evasions run through the same tests.
     TChessMove moves[kMaxMoves];
     const int n = trial_moves::GenerateWhiteMoves(*this, moves);
     const bool careful = IsPromotionMaterialConditionMet();
@@ -144,7 +144,14 @@ uint8_t TChessboard::ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, i
     for (int i = 0; i < n; ++i) {
         const TChessMove m = moves[i];
         const uint8_t d = m.m_nTo;
-        const uint8_t legality = inCheck ? 1 : ClassifyWhiteMoveLegality(m);
+        uint8_t legality = ClassifyWhiteMoveLegality(m);
+        if (inCheck && legality == 1) {
+            // The evasions leave legality to the make-move.
+            if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft >= kBoardStackSize) continue;
+            TChessboard& child = trial_moves::ChildSlot(*this);
+            TChessMove played = m;
+            if (!child.MakeWhiteMove(played)) continue;
+        }
         if (legality == 0) continue;
         if (legality == 255) {
             // Castling and en passant: judged on the position they make.

@@ -123,4 +123,45 @@ TEST(ReplyVerdictProperties, ForcingMoveTestClaimsRealMates) {
     EXPECT_GT(claims, 10);
 }
 
+// The stop lists for each black pawn on its 2nd rank: only legal moves
+// (castling aside), sorted by mark, no mark 1 outside careful mode.
+TEST(ReplyVerdictProperties, StopListsListLegalMovesInOrder) {
+    std::mt19937 rng(18013);
+    int lists = 0;
+    for (int round = 0; round < 4000 && !HasFailure(); ++round) {
+        std::string fen;
+        const oracle::Board board = oracle::RandomBoard(rng, 2 + round % 8);
+        if (oracle::InCheck(board, false)) continue;
+        fen = oracle::ToFen(board);
+        std::unique_ptr<TestPosition> tp;
+        try {
+            tp = std::make_unique<TestPosition>(fen, 15);
+        } catch (...) {
+            continue;
+        }
+        SCOPED_TRACE(fen);
+        TChessboard& b = **tp;
+        const std::vector<oracle::Move> legal = oracle::LegalMoves(board, true, -1);
+        const bool careful = b.IsPromotionMaterialConditionMet();
+        for (int s = 8; s < 16; ++s) {
+            if (b.m_aSquares[s] != BP) continue;
+            TChessMove moves[kMaxMoves];
+            const int n = Unchanged(b, "ListWhiteMovesStoppingBlackMove", [&] {
+                return b.ListWhiteMovesStoppingBlackMove(int8_t(FileOf(s)), 1, int8_t(FileOf(s)), 0, moves);
+            });
+            ++lists;
+            for (int i = 0; i < n; ++i) {
+                if (i > 0) EXPECT_LE(moves[i - 1].m_nScore, moves[i].m_nScore);
+                EXPECT_GE(moves[i].m_nScore, 0);
+                EXPECT_LE(moves[i].m_nScore, 2);
+                if (!careful) EXPECT_NE(moves[i].m_nScore, 1) << MoveText(moves[i]);
+                bool isLegal = false;
+                for (const oracle::Move& m : legal) isLegal |= m.from == moves[i].m_nFrom && m.to == moves[i].m_nTo;
+                EXPECT_TRUE(isLegal) << MoveText(moves[i]);
+            }
+        }
+    }
+    EXPECT_GT(lists, 200);
+}
+
 } // namespace
