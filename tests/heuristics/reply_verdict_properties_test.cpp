@@ -123,6 +123,45 @@ TEST(ReplyVerdictProperties, ForcingMoveTestClaimsRealMates) {
     EXPECT_GT(claims, 10);
 }
 
+// Each quiet threat move gives no check, is listed once, and after it and a
+// black pass White really mates within two moves.
+TEST(ReplyVerdictProperties, QuietThreatMovesThreatenRealMates) {
+    std::mt19937 rng(18014);
+    int threats = 0;
+    brute_force::Solver solver;
+    for (int round = 0; round < 1200 && !HasFailure(); ++round) {
+        std::string fen;
+        auto tp = RandomPosition(rng, 1 + round % 5, true, 5, fen);
+        if (!tp) continue;
+        SCOPED_TRACE(fen);
+        TChessboard& b = **tp;
+        if (b.m_nWhiteChecker != kNoSquare) continue;
+        TChessMove moves[kMaxMoves];
+        uint8_t n = 0;
+        for (int s = 0; s < 64; ++s) {
+            if (!IsWhitePiece(b.m_aSquares[s])) continue;
+            const uint8_t before = n;
+            n = Unchanged(b, "AppendQuietWhiteThreatMoves",
+                          [&] { return b.AppendQuietWhiteThreatMoves(uint8_t(s), n, moves); });
+            EXPECT_EQ(Unchanged(b, "AppendQuietWhiteThreatMoves again",
+                                [&] { return b.AppendQuietWhiteThreatMoves(uint8_t(s), n, moves); }),
+                      n);
+            EXPECT_GE(n, before);
+        }
+        const brute_force::Position start = brute_force::ParsePlacement(fen);
+        for (int i = 0; i < n; ++i) {
+            ++threats;
+            brute_force::Position after =
+                brute_force::MakeMove(start, {moves[i].m_nFrom, moves[i].m_nTo, moves[i].PromotionKind()});
+            EXPECT_FALSE(brute_force::InCheck(after, false)) << MoveText(moves[i]);
+            after.whiteToMove = true; // Black passes
+            after.epTarget = kNoSquare;
+            EXPECT_TRUE(solver.WhiteMates(after, 2)) << MoveText(moves[i]);
+        }
+    }
+    EXPECT_GT(threats, 20);
+}
+
 // The stop lists for each black pawn on its 2nd rank: only legal moves
 // (castling aside), sorted by mark, no mark 1 outside careful mode.
 TEST(ReplyVerdictProperties, StopListsListLegalMovesInOrder) {
