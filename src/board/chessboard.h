@@ -1329,7 +1329,11 @@ public:
     bool CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move);
     uint8_t ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves);
     bool IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, const TChessMove& move);
-    uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
+    // Moves of other black pieces that come to defend the target and that
+    // White cannot take on arrival (the piece on `excluded` stays).
+    uint8_t GenerateBlackMovesBringingDefender(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
+    // Defenders brought to a that also cover b, then to b covering a.
+    uint8_t ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TChessMove* moves);
     bool CanBlackQueenCheckSafely(uint8_t square);
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
