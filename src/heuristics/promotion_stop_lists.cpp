@@ -1,51 +1,13 @@
 // White's answers to a black pawn on its 2nd rank: can White take on the
-// promotion square at once, and which White moves stop the promotion.
-// Moves are tried in place on the board and taken back by hand.
+// promotion square at once, and which White moves stop a black move. Plain
+// moves are tried in place and taken back; castling and en passant are
+// played on the position stack.
 #include <algorithm>
 #include <cstdlib>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
-
-namespace {
-
-// Plays a white move in place, castling's rook and the pawn taken en passant
-// included, and takes it back when destroyed.
-class TWhiteMoveInPlace {
-public:
-    TWhiteMoveInPlace(TChessboard& b, const TChessMove& m) : m_b(b), m_move(&b, m.m_nFrom, m.m_nTo, m.PromotionKind()) {
-        const uint8_t moved = b.m_aSquares[m.m_nTo];
-        if (moved == WK && std::abs(FileOf(m.m_nTo) - FileOf(m.m_nFrom)) == 2) {
-            const bool kingSide = m.m_nTo > m.m_nFrom;
-            m_rookFrom = kingSide ? uint8_t(m.m_nFrom + 3) : uint8_t(m.m_nFrom - 4);
-            m_rookTo = kingSide ? uint8_t(m.m_nFrom + 1) : uint8_t(m.m_nFrom - 1);
-            b.m_aSquares[m_rookTo] = b.m_aSquares[m_rookFrom];
-            b.m_aSquares[m_rookFrom] = 0;
-        } else if (moved == WP && m_move.m_nCaptured == 0 && FileOf(m.m_nTo) != FileOf(m.m_nFrom)) {
-            m_epSquare = uint8_t(m.m_nTo - 8);
-            m_epCode = b.LiftPiece(m_epSquare);
-        }
-    }
-    ~TWhiteMoveInPlace() {
-        if (m_rookFrom != kNoSquare) {
-            m_b.m_aSquares[m_rookFrom] = m_b.m_aSquares[m_rookTo];
-            m_b.m_aSquares[m_rookTo] = 0;
-        }
-        if (m_epSquare != kNoSquare) m_b.PutPiece(m_epSquare, m_epCode);
-    }
-    TWhiteMoveInPlace(const TWhiteMoveInPlace&) = delete;
-    TWhiteMoveInPlace& operator=(const TWhiteMoveInPlace&) = delete;
-
-private:
-    TChessboard& m_b;
-    // Declared after m_b: undone after the rook and the en passant pawn.
-    TTemporaryMove m_move;
-    uint8_t m_rookFrom = kNoSquare, m_rookTo = kNoSquare;
-    uint8_t m_epSquare = kNoSquare, m_epCode = 0;
-};
-
-} // namespace
 
 bool TChessboard::CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare) {
     const uint8_t pawn = LiftPiece(pawnSquare);
