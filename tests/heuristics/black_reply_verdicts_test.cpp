@@ -35,6 +35,9 @@ TEST(BlackReplyVerdicts, OnlyDefenceAndQuickMates) {
         {"k7/8/1K6/8/8/8/8/R7", 2, 1, "a8b8", false, false},
         // Many pawn moves give the king air against Ra8#.
         {"6k1/5ppp/8/8/8/8/8/R5K1", 2, 0, nullptr, false, false},
+        // Kxb2, the only reply, takes White's last piece with plies to
+        // spare: the make-move answers 255 and every verdict gives up.
+        {"8/8/8/8/8/8/1R6/k6K", 4, 0, nullptr, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
