@@ -62,7 +62,7 @@ TEST(ReplyVerdictProperties, BlackToMoveVerdictsClaimRealMates) {
         const int men = 1 + round % 5;
         // Eight plies let the deep form ask its four-move mate; keep those
         // to the smaller boards for the naive solver's sake.
-        const bool deep = men <= 2 && round % 3 == 0;
+        const bool deep = men <= 2 && round % 5 == 0;
         auto tp = RandomPosition(rng, men, false, deep ? 8 : 4, fen);
         if (!tp) continue;
         SCOPED_TRACE(fen);
@@ -98,7 +98,7 @@ TEST(ReplyVerdictProperties, BlackToMoveVerdictsClaimRealMates) {
     }
     EXPECT_GT(positions, 1000);
     EXPECT_GT(claims, 20);
-    RecordProperty("deepClaims", deepClaims);
+    EXPECT_GT(deepClaims, 2);
 }
 
 TEST(ReplyVerdictProperties, ForcingMoveTestClaimsRealMates) {
