@@ -450,8 +450,6 @@ public:
     uint8_t ClassifyBlackRepliesAgainstMateInOne(TChessMove* pEscape);
     // Line, race and rook tests of the node filter (node_filter_line_tests.cpp).
     bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank);
-    bool CanBlackKnightStopWhitePawnStep(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank,
-                                         uint8_t cameFrom);
     bool CanLineBetweenSquaresOpen(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank);
     uint8_t CountWhiteRooksOnBlackKingLinesPastMinors();
     // Legal white moves onto an empty or black-held square (legal_moves_onto_square.cpp).
@@ -486,10 +484,10 @@ public:
     uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);
     // White mobility after a black pass (white_mobility_counts.cpp).
     uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
-    uint8_t CountMobileWhitePiecesNotInCheck(uint8_t, uint8_t);
+    uint8_t CountMobileWhitePiecesAfterBlackPass();
     uint8_t ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList);
     uint8_t ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList);
-    uint8_t ListSafelyMobileWhiteOfficersNotInCheck(uint8_t, TSquareList64* pList);
+    uint8_t CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList);
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
@@ -512,7 +510,6 @@ public:
     uint8_t ListWhiteCapturesOnSquare(uint8_t square, TChessMove* moves) const;
     bool IsWhitePromotionCheckSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t blackPawn) const;
-    bool CanBlackPawnReachSquareFrom(int8_t file, int8_t rank, uint8_t square) const;
     bool HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const;
     // Pawn race (pawn_race.cpp): moves 1..3 to a promotion Black cannot
     // stop, 255 none. Trial moves go onto the stack slots below.
@@ -1289,8 +1286,19 @@ public:
     // 1 runs, 255 doubtful, 254 White stops or wins it, 0 no threat; the flag
     // is raised for a pawn that White holds with a piece alone.
     uint8_t GetBlackPawnRunVerdict(int8_t file, int8_t rank, uint8_t* flag);
-    // 0 harmless or stoppable, 1 threatening, 255 doubtful.
+    uint8_t GetBlackPawnRunVerdictNoFlag(int8_t file, int8_t rank);
+    // 0 harmless or stoppable, 1 threatening, 255 doubtful (the reply
+    // ordering's pawn-threat test).
+    uint8_t GetBlackPawnThreatVerdict(int8_t file, int8_t rank);
+    // 0 harmless or stoppable, 1 threatening, 255 doubtful; a blockade of the
+    // promotion square holds while White can still bring a guard to it.
     uint8_t IsBlackPawnThreatening(int8_t file, int8_t rank);
+    // The black pawn on `square` can come, by pushes and captures, to take on
+    // or stand on (file, rank).
+    bool CanBlackPawnReachSquare(int8_t file, int8_t rank, uint8_t square) const;
+    // out = {safe, gain}: the pawn's step onto the target is possible and
+    // White cannot take there ({1, 8}), else {0, 0}.
+    void TestBlackPromotionStep(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
     bool TestPiecePlacement(uint8_t pieceSquare, uint8_t target);
     // Pawns White can win (marks 1, or 2 when White can also reach the
     // square) and pawns held by a lone white piece.
@@ -1298,6 +1306,45 @@ public:
     void CollectBlackPawnsByMobility(TSquareList& mobile, uint8_t* marks, TSquareList& blocked);
     bool HasPawnOrKingAheadOnAdjacentFiles(int8_t file, int8_t rank) const;
     uint8_t CountBlackPawnsNearPromotion(bool thirdRank) const;
+    // ---- Black piece distances, pawn chains, white defences and escapes after a pass
+    //      (heuristics/black_piece_distance_maps.cpp, black_pawn_chain_walk.cpp,
+    //      white_defensive_moves.cpp, escapes_after_pass.cpp, white_mobility_counts.cpp) ----
+    // Breadth-first distances of the black queen or bishop on `ownSquare` over
+    // squares where it would be safe; map entries -1 are not reached. The
+    // caller seeds the map and the frontier; the frontier ends empty.
+    uint8_t ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
+    uint8_t ExpandBlackBishopDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
+    // White wins the piece moved from `from` to `to` on (file, rank).
+    bool DoesWhiteWinMovedPiece(int8_t file, int8_t rank, uint8_t from, uint8_t to);
+    // The knight on `knight` (having come from `previous`) stops the white pawn
+    // on (pawnFile, pawnRank) that advances one rank per knight move.
+    bool CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous);
+    // White's pawns (or a rook on the first rank) hold the black pawn on
+    // (file, rank): the holding pawns go into `held`, the stopping rook into
+    // `rook` (255 none); `rookTest` < 0 skips the rook, else it is the square
+    // the rook test leaves out; `skipFirstRank` ignores pawns just below.
+    bool TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
+                                        uint8_t& rook, int8_t rookTest, bool skipFirstRank);
+    bool DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint8_t excluded);
+    // A white pawn diagonally below the square, not in the list; 255 none.
+    uint8_t FindWhitePawnGuardOfSquare(int8_t file, int8_t rank, const TSquareList& excluded) const;
+    // A white attacker of the square (not king or pawn) is shut in by its own pieces.
+    bool IsSquareAttackedByImmobileWhiteFigure(int8_t file, int8_t rank);
+    bool FindWhiteMoveForcingQuickMate(TChessMove& out);
+    // White in check: the moves that also look after the squares (a, b) and
+    // (c, d), sorted by score byte.
+    uint8_t ListWhiteEvasionsGuardingSquares(int8_t a, int8_t b, int8_t c, int8_t d, TChessMove* moves);
+    // 255 try it on a copy, 1 safe, 0 illegal.
+    uint8_t ClassifyWhiteMoveSafety(const TChessMove& move);
+    uint8_t IsWhiteMovePieceTakeable(const TChessMove& move);
+    bool DoesWhiteMoveCoverSquare(const TChessMove& move, uint8_t square);
+    // A white slider behind the white king on a line toward (file, rank):
+    // the king's steps off that line to squares Black does not attack.
+    uint8_t ListWhiteKingMovesUnmaskingSquare(int8_t file, int8_t rank, TChessMove* moves);
+    bool HasBlackPieceReplyAvoidingMateInOne(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSafeReply(uint8_t square, bool capturesOnly);
+    // `excluded` = from * 256 + to.
+    bool HasBlackReplyEscapingExcept(uint16_t excluded);
     // ---- Short refutation probe, moves onto a square (board/short_mate_probe.cpp, search/white_play_to_square.cpp) ----
     // White to move: 0 when the probe did not run or showed nothing, else
     // the code of the bounded refutation search (1, 2 refuted; 3 stopped).
