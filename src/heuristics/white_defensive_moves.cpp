@@ -54,7 +54,8 @@ uint8_t TChessboard::ClassifyWhiteMoveSafety(const TChessMove& move) {
     const uint8_t from = move.m_nFrom, to = move.m_nTo, code = m_aSquares[from];
     if (code == WK) {
         if (std::abs(FileOf(to) - FileOf(from)) == 2) return 255;
-        return IsSquareAttackedByBlack(Fi(to), Ra(to)) ? 0 : 1;
+        // With the king lifted: a step along a checking line stays in check.
+        return IsSquareAttackedByBlackWithSquareEmptied(Fi(to), Ra(to), from) ? 0 : 1;
     }
     if (code == WP && FileOf(to) != FileOf(from) && m_aSquares[to] == 0) return 255;
     // The arrival square itself decides whether a pinned piece leaves its

@@ -198,6 +198,7 @@ TEST(WhiteDefensiveMoves, MoveSafetyClasses) {
         {"en passant", "4k3/8/8/3pP3/8/8/8/4K3", "e5", "d6", 255},
         {"king steps onto a guarded square", "4k3/8/8/8/8/8/3r4/4K3", "e1", "e2", 0},
         {"king steps onto a free square", "4k3/8/8/8/8/8/3r4/4K3", "e1", "f1", 1},
+        {"king steps along the checking rook's rank", "4k3/8/8/8/8/8/8/r3K3", "e1", "f1", 0},
         {"pinned rook leaves the file", "4r1k1/8/8/8/8/8/4R3/4K3", "e2", "d2", 0},
         {"pinned rook moves along the file", "4r1k1/8/8/8/8/8/4R3/4K3", "e2", "e5", 1},
         {"pinned knight jumps", "6k1/8/8/8/7b/8/5N2/4K3", "f2", "e4", 0},
