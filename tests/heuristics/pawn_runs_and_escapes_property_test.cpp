@@ -87,7 +87,11 @@ void RunReadOnlyPredicates(TChessboard& b) {
                 uint8_t flag = 0;
                 const uint8_t run = b.GetBlackPawnRunVerdict(f, r, &flag);
                 EXPECT_EQ(run, b.GetBlackPawnRunVerdictNoFlag(f, r));
-                b.GetBlackPawnThreatVerdict(f, r);
+                // The two threat forms part only over a white blockader on
+                // the promotion square of a pawn about to promote.
+                const uint8_t threat = b.GetBlackPawnThreatVerdict(f, r);
+                if (threat != b.IsBlackPawnThreatening(f, r))
+                    EXPECT_TRUE(r == 1 && IsWhitePiece(b.m_aSquares[s - 8])) << SquareName(s);
                 uint8_t out[2];
                 b.TestBlackPromotionStep(out, f, r, f, int8_t(r - 1));
                 b.CanBlackPawnReachSquare(int8_t((f + 1) % 8), 0, uint8_t(s));
@@ -99,6 +103,26 @@ void RunReadOnlyPredicates(TChessboard& b) {
                 b.TraceBlackPawnCaptureChainFrom(f, r, known, held, rook, -1, true);
             });
         }
+    }
+    for (int s = 0; s < 64; s += 3) {
+        const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
+        TChessMove moves[32];
+        TSquareList none{};
+        ExpectUnchanged(b, "square tests", [&] {
+            b.ListWhiteKingMovesUnmaskingSquare(f, r, moves);
+            b.IsSquareAttackedByImmobileWhiteFigure(f, r);
+            b.FindWhitePawnGuardOfSquare(f, r, none);
+        });
+        if (IsBlackPiece(b.m_aSquares[s]) && b.m_aSquares[s] != BK) {
+            const uint8_t to = uint8_t((s + 17) % 64);
+            if (b.m_aSquares[to] == 0)
+                ExpectUnchanged(b, "DoesWhiteWinMovedPiece",
+                                [&] { b.DoesWhiteWinMovedPiece(int8_t(FileOf(to)), int8_t(RankOf(to)), uint8_t(s), to); });
+        }
+        if (b.m_aSquares[s] == WR && b.IsWhiteToMove() && r > 0 && b.m_aSquares[FileOf(s)] == 0 &&
+            b.IsLineBetweenEmpty(uint8_t(s), uint8_t(FileOf(s))))
+            ExpectUnchanged(b, "DoesWhiteRookStopLeaveNoDefence",
+                            [&] { b.DoesWhiteRookStopLeaveNoDefence(uint8_t(s), uint8_t(FileOf(s)), 0); });
     }
     TSquareList64 set;
     set.m_nCount = 0;
