@@ -134,7 +134,8 @@ uint8_t TChessboard::ListWhiteEvasionsGuardingSquares(int8_t a, int8_t b, int8_t
             uint8_t counts[sizeof m_aPieceCounts], table[sizeof m_aWhitePieceSquares];
             std::memcpy(counts, m_aPieceCounts, sizeof counts);
             std::memcpy(table, m_aWhitePieceSquares, sizeof table);
-            const uint8_t removed = m_aSquares[sa] && sa != wk ? LiftPiece(sa) : 0;
+            const uint8_t onA = m_aSquares[sa];
+            const uint8_t removed = onA && (onA & 0x1F) != PK_KING ? LiftPiece(sa) : 0;
             bool guarded;
             {
                 TLiftedSquare king(*this, wk);

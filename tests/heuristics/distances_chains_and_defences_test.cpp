@@ -286,6 +286,24 @@ TEST(WhiteDefensiveMoves, EvasionsGuardingSquares) {
     EXPECT_TRUE(capture);
 }
 
+TEST(WhiteDefensiveMoves, KingStepsTowardTheSecondSquare) {
+    auto listed = [](TestPosition& tp, int8_t c, int8_t d) {
+        TChessMove moves[64];
+        const uint8_t n = tp->ListWhiteEvasionsGuardingSquares(0, 7, c, d, moves);
+        std::string text;
+        for (uint8_t i = 0; i < n; ++i) text += MoveText(moves[i]) + " ";
+        return text;
+    };
+    // The bishop on b4 checks; after Ke2 Black has no check at all.
+    TestPosition tp("4k3/8/8/8/1b6/8/8/4K3", 1);
+    EXPECT_NE(std::string::npos, listed(tp, 4, 1).find("e1e2"));
+    // Two steps from e3: the king goes to e2 or f2, not to d2 on the bishop's line.
+    const std::string two = listed(tp, 4, 2);
+    EXPECT_NE(std::string::npos, two.find("e1e2"));
+    EXPECT_NE(std::string::npos, two.find("e1f2"));
+    EXPECT_EQ(std::string::npos, two.find("e1d2"));
+}
+
 TEST(WhiteDefensiveMoves, KingStepsUnmaskingASquare) {
     // The white king on d4 stands between the rook on d1 and d7.
     TestPosition tp("k7/8/8/8/3K4/8/8/3R4", 1);
