@@ -1308,7 +1308,7 @@ public:
     uint8_t CountBlackPawnsNearPromotion(bool thirdRank) const;
     // ---- Black piece distances, pawn chains, white defences and escapes after a pass
     //      (heuristics/black_piece_distance_maps.cpp, black_pawn_chain_walk.cpp,
-    //      white_defensive_moves.cpp, escapes_after_pass.cpp, white_mobility_counts.cpp) ----
+    //      white_defensive_moves.cpp, escapes_after_pass.cpp) ----
     // Breadth-first distances of the black queen or bishop on `ownSquare` over
     // squares where it would be safe; map entries -1 are not reached. The
     // caller seeds the map and the frontier; the frontier ends empty.

@@ -12,9 +12,6 @@
 
 namespace {
 
-inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
-inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
-
 // A white pawn lifted with its count; the piece table and counts come back as found.
 class TLiftedWhitePawn {
 public:

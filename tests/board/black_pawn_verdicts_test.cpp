@@ -49,14 +49,18 @@ TEST(BlackPawnVerdicts, Table) {
         TChessboard before = *tp;
         const uint8_t s = Sq(c.pawn);
         const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
-        if (c.threat >= 0) EXPECT_EQ(c.threat != 0, tp->IsBlackPawnThreatening(f, r) != 0);
+        if (c.threat >= 0) {
+            EXPECT_EQ(c.threat != 0, tp->IsBlackPawnThreatening(f, r) != 0);
+        }
         if (c.run >= 0) {
             uint8_t flag = 0;
             EXPECT_EQ(c.run, tp->GetBlackPawnRunVerdict(f, r, &flag));
             EXPECT_EQ(c.flag, flag);
             EXPECT_EQ(c.run, tp->GetBlackPawnRunVerdictNoFlag(f, r));
         }
-        if (c.threatVerdict >= 0) EXPECT_EQ(c.threatVerdict, tp->GetBlackPawnThreatVerdict(f, r));
+        if (c.threatVerdict >= 0) {
+            EXPECT_EQ(c.threatVerdict, tp->GetBlackPawnThreatVerdict(f, r));
+        }
         EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp), sizeof(TChessboard)));
     }
 }

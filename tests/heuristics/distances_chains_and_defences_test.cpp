@@ -65,7 +65,9 @@ TEST(BlackPieceDistanceMaps, BishopKeepsToItsColour) {
     tp->ExpandBlackBishopDistanceMap(d.map, d.frontier, Sq("a1"));
     for (int s = 0; s < 64; ++s) {
         const bool dark = (FileOf(s) + RankOf(s)) % 2 == 0;
-        if (!dark) EXPECT_EQ(-1, d.map[s]) << SquareName(s);
+        if (!dark) {
+            EXPECT_EQ(-1, d.map[s]) << SquareName(s);
+        }
     }
     EXPECT_EQ(1, d["e5"]);
     EXPECT_EQ(1, d["g7"]);

@@ -90,8 +90,9 @@ void RunReadOnlyPredicates(TChessboard& b) {
                 // The two threat forms part only over a white blockader on
                 // the promotion square of a pawn about to promote.
                 const uint8_t threat = b.GetBlackPawnThreatVerdict(f, r);
-                if (threat != b.IsBlackPawnThreatening(f, r))
+                if (threat != b.IsBlackPawnThreatening(f, r)) {
                     EXPECT_TRUE(r == 1 && IsWhitePiece(b.m_aSquares[s - 8])) << SquareName(s);
+                }
                 uint8_t out[2];
                 b.TestBlackPromotionStep(out, f, r, f, int8_t(r - 1));
                 b.CanBlackPawnReachSquare(int8_t((f + 1) % 8), 0, uint8_t(s));
