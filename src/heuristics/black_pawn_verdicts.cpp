@@ -274,7 +274,7 @@ void TChessboard::TestBlackPromotionStep(uint8_t* out, int8_t pawnFile, int8_t p
     out[0] = 0;
     out[1] = 0;
     const uint8_t pawn = uint8_t(SquareOf(pawnFile, pawnRank)), target = uint8_t(SquareOf(file, rank));
-    if (m_nBlackChecker != kNoSquare && m_nBlackChecker != target) return;
+    if ((m_nBlackChecker & 0x80) == 0 && m_nBlackChecker != target) return; // in check from elsewhere
     if (DoesBlackMoveBreakPin(pawn, target)) return;
     TLiftedSquare lifted(*this, pawn);
     uint8_t attacker = kNoSquare;

@@ -80,6 +80,7 @@ TEST(BlackPawnVerdicts, PromotionStep) {
         {"white king next to the square, Black guards it", "k7/8/8/8/b7/8/3pK3/8", "d2", "d1", 1, 8},
         {"white king next to the square, unguarded", "k7/8/8/8/8/8/3pK3/8", "d2", "d1", 0, 0},
         {"a white rook covers the square", "k7/8/8/8/8/8/3p4/6RK", "d2", "d1", 0, 0},
+        {"Black in check from elsewhere", "k7/8/8/8/8/8/R2p4/7K", "d2", "d1", 0, 0},
     };
     for (const PromotionStepCase& c : cases) {
         SCOPED_TRACE(c.name);
