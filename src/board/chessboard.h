@@ -1385,6 +1385,20 @@ public:
     uint8_t CountBlockedBlackBishops();
     uint8_t CountBlockedBlackKnights();
 
+    // ---- White-king placement: decisive-move and black defence tests (heuristics/decisive_moves.cpp) ----
+    // The black move just played is passed as from | to << 8. With a list,
+    // every winning white king move's destination is collected.
+    template <int K>
+    bool HasWhiteDecisiveMove(uint32_t blackMove, TSquareList* pList, const TTrackedPieceRecord* pRecord);
+    // Black to move: some reply other than taking the last move back escapes.
+    bool HasBlackDefenceAgainstMateInThree(uint32_t blackMove);
+    bool HasBlackDefenceAgainstMateInTwo(uint32_t blackMove);
+    bool DoesMoveLeaveWhitePiecePinned(TChessMove move);
+    // Services of the king's square tests (board/pawn_capture_from_square.cpp,
+    // heuristics/caged_black_king.cpp).
+    bool CanBlackPawnCaptureFromSquare(uint8_t square) const;
+    bool IsBlackKingCagedByWhitePawns() const;
+
     // ---- Start-position pattern counts (heuristics/start_position_patterns.cpp) ----
     uint8_t CountWhitePawnsOnSeventhRank() const;
     uint8_t CountAdvancingWhitePawnsOnSeventhRank() const;
