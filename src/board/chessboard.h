@@ -53,6 +53,7 @@ enum : uint8_t {
 };
 
 struct TTrackedPieceRecord;
+struct TLockedSquareListMap;
 
 class TChessboard {
 public:
@@ -1398,6 +1399,15 @@ public:
     // heuristics/caged_black_king.cpp).
     bool CanBlackPawnCaptureFromSquare(uint8_t square) const;
     bool IsBlackKingCagedByWhitePawns() const;
+    // Shortest king route over an allowed-square map (0 forbidden, 255 only
+    // once the black pawns diagonally above are taken, else allowed), with
+    // optional step lists; its length (start and target counted), the bound
+    // passed in when nothing shorter exists, or 255 (heuristics/king_routes.cpp).
+    uint8_t FindKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank, const uint8_t* allowed,
+                          uint8_t* route, uint8_t depth, const TLockedSquareListMap* pSteps, uint8_t bound) const;
+    // Target square of the white king near the tracked piece's squares A and
+    // B; 255 none (heuristics/king_target_square.cpp).
+    uint8_t FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
 
     // ---- Start-position pattern counts (heuristics/start_position_patterns.cpp) ----
     uint8_t CountWhitePawnsOnSeventhRank() const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "board/chessboard.h"
 #include "heuristics/tracked_piece.h"
@@ -21,3 +22,24 @@ uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank, const TTra
 template <int K>
 bool EvaluateWhiteKingPlacement(TChessboard& b, int8_t file, int8_t rank, const TTrackedPieceRecord& record,
                                 TSquareList* pList);
+
+// Grades of every square for the white king: 1 it may stand there, 0 it may
+// not, -1 only black pawns it can take first attack the square. The route
+// bytes and the reserved tail are zero here; the route length is 0.
+struct TKingRegionTable {
+    int8_t m_aSquareTable[64];
+    uint8_t m_aRoute[64];
+    uint16_t m_shRouteLength;
+    uint8_t m_aReserved[8];
+};
+
+// The king moves a square's test needed, by square.
+using TKingMoveListMap = std::map<uint8_t, TSquareList>;
+
+// Grades the board for the white king with the square test of instance K
+// (1 the most thorough, 3 the least): the tracked piece's squares are
+// refused, its king target allowed, and squares whose test needed a king move
+// are allowed once that move's square reaches the target over allowed
+// squares (their lists go to `moves`). The record's route step is written.
+template <int K>
+TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& record, TKingMoveListMap& moves);

@@ -189,6 +189,19 @@ TEST(KingPlacementProperty, SquareTestsAndPinTestLeavePositionUnchanged) {
                 ASSERT_TRUE(Unchanged(before, b)) << "EvaluateWhiteKingPlacement on " << SquareName(s);
                 (void)(b.CanBlackPawnCaptureFromSquare(uint8_t(s)) + b.IsBlackKingCagedByWhitePawns());
             }
+            if (plies == 4 && tracked.m_nFirstSquare >= 0) {
+                (void)b.FindWhiteKingTargetSquare(uint8_t(tracked.m_nFirstSquare), tracked.m_nSecondSquare, tracked);
+                ASSERT_TRUE(Unchanged(before, b)) << "FindWhiteKingTargetSquare";
+                TKingMoveListMap kingMoves;
+                TTrackedPieceRecord record = tracked;
+                record.m_nKingTarget = uint8_t(anySquare(rng));
+                (void)BuildSquareResultMap<1>(b, record, kingMoves);
+                ASSERT_TRUE(Unchanged(before, b)) << "BuildSquareResultMap";
+                for (const auto& [square, list] : kingMoves) {
+                    for (int j = 0; j < list.m_nCount; ++j)
+                        EXPECT_EQ(KingDistance(square, list.m_aSquares[j]), 1) << "a listed king step";
+                }
+            }
             if (b.IsWhiteToMove()) continue;
             TChessMove moves[kMaxMoves];
             int count = 0;
