@@ -104,6 +104,8 @@ bool EvaluateOnBlackToMove(TChessboard& b, int8_t file, int8_t rank, const TTrac
     const bool caged = b.IsBlackKingCagedByWhitePawns();
     const uint8_t square = SquareOf(file, rank);
     const uint8_t code = b.m_aSquares[square];
+    // The white king can never stand on or next to the black king.
+    if (code == BK || KingDistance(square, b.BlackKingSquare()) <= 1) return false;
     if (code != 0 && code != WK) {
         b.LiftPiece(square);
         if (b.m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {

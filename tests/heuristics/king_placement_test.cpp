@@ -171,3 +171,43 @@ TEST(WhiteKingPlacement, ExitSquaresEndTheEvaluation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KingSquareServices, BlackPawnCapturesFromSquare) {
+    struct Row {
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } rows[] = {
+        {"4k3/8/8/4p3/3N4/8/8/5K2", "e5", true},
+        {"4k3/8/8/4p3/3N4/8/8/4RK2", "e5", false}, // pinned on the file
+        {"7k/8/8/4p3/3K4/8/8/8", "e5", false},      // the king is no target
+        {"7k/8/5p2/4B3/8/8/8/4K3", "f6", true},     // takes the pinning bishop
+        {"7k/8/5p2/6N1/3B4/8/8/4K3", "f6", false},  // the knight lies off the pin line
+        {"7k/8/8/8/8/8/8/3NK3", "e1", false},       // first rank
+    };
+    for (const Row& row : rows) {
+        TestPosition tp(row.fen, 2);
+        EXPECT_EQ(tp->CanBlackPawnCaptureFromSquare(Sq(row.pawn)), row.expected) << row.fen;
+    }
+}
+
+TEST(KingSquareServices, BlackKingCagedByWhitePawns) {
+    struct Row {
+        const char* fen;
+        bool expected;
+    } rows[] = {
+        {"3k4/8/2P1P3/8/8/8/8/4K3", true},
+        {"3k4/8/2P1P3/8/8/8/8/3NK3", false}, // White still has an officer
+        {"k7/8/1P6/8/8/8/8/4K3", false},     // on the a-file
+        {"3k4/4p3/2P1P3/8/8/8/8/4K3", false}, // a square in front is taken
+        {"r2k4/8/2P1P3/8/8/8/8/4K3", false},  // a black rook guards c8
+    };
+    for (const Row& row : rows) {
+        TestPosition tp(row.fen, 2);
+        EXPECT_EQ(tp->IsBlackKingCagedByWhitePawns(), row.expected) << row.fen;
+    }
+}
+
+} // namespace
