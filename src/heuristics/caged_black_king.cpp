@@ -15,7 +15,8 @@ bool TChessboard::IsBlackKingCagedByWhitePawns() const {
     }
     for (int side : {-1, 1}) {
         const int8_t f = int8_t(kf + side);
-        if (IsSquareAttackedByBlackExceptKing(f, 6) || IsSquareAttackedByBlackExceptKing(f, 7)) return false;
+        if (IsSquareAttackedByBlackExceptKing(f, 6) || IsSquareAttackedByBlackExceptKing(f, 7))
+            return false;
     }
     return true;
 }

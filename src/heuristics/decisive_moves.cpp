@@ -43,10 +43,16 @@ TChessboard& CappedCopy(TChessboard& b, uint16_t plies) {
     return copy;
 }
 
-bool IsOfficer(uint8_t code) { return (code & 0x1F) >= 4; }
+bool IsOfficer(uint8_t code) {
+    return (code & 0x1F) >= 4;
+}
 
-uint8_t FromOf(uint32_t move) { return uint8_t(move & 0xFF); }
-uint8_t ToOf(uint32_t move) { return uint8_t((move >> 8) & 0xFF); }
+uint8_t FromOf(uint32_t move) {
+    return uint8_t(move & 0xFF);
+}
+uint8_t ToOf(uint32_t move) {
+    return uint8_t((move >> 8) & 0xFF);
+}
 
 // White to move mates within the plies left (at most nine are looked at).
 // The register-backed searches of four and more moves are not available
@@ -87,8 +93,7 @@ bool IsPawnCheckAnswered(TChessboard& d, const TChessMove& reply, TSquareList* p
 }
 
 // The capture phase: 1 some capture wins, 0 none does.
-template <int K>
-bool HasWinningCapture(TChessboard& b, TSquareList* pList) {
+template <int K> bool HasWinningCapture(TChessboard& b, TSquareList* pList) {
     const uint8_t blackKing = b.BlackKingSquare();
     for (int s = 0; s < 64; ++s) {
         if (!IsWhitePiece(b.m_aSquares[s])) continue;
@@ -103,7 +108,8 @@ bool HasWinningCapture(TChessboard& b, TSquareList* pList) {
             const int8_t tf = int8_t(FileOf(t)), tr = int8_t(RankOf(t));
             if (c->m_nBlackChecker == kNoSquare) {
                 if (!tookOfficer) continue;
-                if (KingDistance(t, blackKing) <= 1 && !c->IsSquareAttackedByWhite(tf, tr)) continue;
+                if (KingDistance(t, blackKing) <= 1 && !c->IsSquareAttackedByWhite(tf, tr))
+                    continue;
                 uint8_t attacker = kNoSquare;
                 if (c->FindUnpinnedBlackAttackerExceptKing(tf, tr, &attacker) != 0) continue;
             }
@@ -141,8 +147,7 @@ bool WasLastMoveCapture(const TChessboard& b) {
     return b.m_pParent->m_aSquares[b.m_move.m_nTo] != 0;
 }
 
-template <int K>
-bool HasDecisiveMove(TChessboard& b, uint32_t blackMove, TSquareList* pList) {
+template <int K> bool HasDecisiveMove(TChessboard& b, uint32_t blackMove, TSquareList* pList) {
     if (!HasStackRoom(b) || !b.IsWhiteToMove()) return false;
     if (IsMateWithinNinePlies(b)) return true;
     if constexpr (K <= 2) {
@@ -169,8 +174,7 @@ bool HasDecisiveMove(TChessboard& b, uint32_t blackMove, TSquareList* pList) {
 
 // Black to move: some reply other than the return of the last black move
 // escapes the short mate of the given depth.
-template <bool ThreeMoves>
-bool HasBlackDefence(TChessboard& b, uint32_t blackMove) {
+template <bool ThreeMoves> bool HasBlackDefence(TChessboard& b, uint32_t blackMove) {
     if (!HasStackRoom(b) || b.IsWhiteToMove()) return true;
     TChessMove replies[kListSize];
     const int count = trial_moves::GenerateBlackMoves(b, replies);
@@ -205,7 +209,8 @@ bool HasBlackDefence(TChessboard& b, uint32_t blackMove) {
         // Back onto the square the last move left: it counts only when it
         // keeps Black some freedom.
         if (q == 1) return true;
-        if (q == 3 ? d->HasBlackMoveAvoidingMateInOne() : d->HasBlackMoveAvoidingQuickMate()) return true;
+        if (q == 3 ? d->HasBlackMoveAvoidingMateInOne() : d->HasBlackMoveAvoidingQuickMate())
+            return true;
     }
     // Stalemate is a draw, never a win for White.
     return !anyReply && b.m_nBlackChecker == kNoSquare;
@@ -214,15 +219,20 @@ bool HasBlackDefence(TChessboard& b, uint32_t blackMove) {
 } // namespace
 
 template <int K>
-bool TChessboard::HasWhiteDecisiveMove(uint32_t blackMove, TSquareList* pList, const TTrackedPieceRecord*) {
+bool TChessboard::HasWhiteDecisiveMove(uint32_t blackMove, TSquareList* pList,
+                                       const TTrackedPieceRecord*) {
     static_assert(K >= 0 && K <= 3);
     return HasDecisiveMove<K>(*this, blackMove, pList);
 }
 
-template bool TChessboard::HasWhiteDecisiveMove<0>(uint32_t, TSquareList*, const TTrackedPieceRecord*);
-template bool TChessboard::HasWhiteDecisiveMove<1>(uint32_t, TSquareList*, const TTrackedPieceRecord*);
-template bool TChessboard::HasWhiteDecisiveMove<2>(uint32_t, TSquareList*, const TTrackedPieceRecord*);
-template bool TChessboard::HasWhiteDecisiveMove<3>(uint32_t, TSquareList*, const TTrackedPieceRecord*);
+template bool TChessboard::HasWhiteDecisiveMove<0>(uint32_t, TSquareList*,
+                                                   const TTrackedPieceRecord*);
+template bool TChessboard::HasWhiteDecisiveMove<1>(uint32_t, TSquareList*,
+                                                   const TTrackedPieceRecord*);
+template bool TChessboard::HasWhiteDecisiveMove<2>(uint32_t, TSquareList*,
+                                                   const TTrackedPieceRecord*);
+template bool TChessboard::HasWhiteDecisiveMove<3>(uint32_t, TSquareList*,
+                                                   const TTrackedPieceRecord*);
 
 bool TChessboard::HasBlackDefenceAgainstMateInThree(uint32_t blackMove) {
     return HasBlackDefence<true>(*this, blackMove);

@@ -16,7 +16,8 @@ constexpr int kListSize = 2 * kMaxMoves;
 // Turns a position with White to move into one with Black to move by a
 // white pass on the next slot; nullptr when there is no ply or slot for it.
 TChessboard* AfterWhitePass(TChessboard& b) {
-    if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return nullptr;
+    if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize)
+        return nullptr;
     if (!b.IsWhiteToMove()) return &b;
     TChessboard& pass = trial_moves::ChildSlot(b);
     const uint8_t king = b.WhiteKingSquare();
@@ -48,7 +49,8 @@ bool IsCandidatePawnPinned(const TChessboard& b, int pf, int pr, bool left) {
 // that read the board).
 class TLiftedPawns {
 public:
-    TLiftedPawns(TChessboard& b, const uint8_t* squares, int count) : m_b(b), m_pSquares(squares), m_nCount(count) {
+    TLiftedPawns(TChessboard& b, const uint8_t* squares, int count)
+        : m_b(b), m_pSquares(squares), m_nCount(count) {
         for (int i = 0; i < count; ++i) b.m_aSquares[squares[i]] = 0;
     }
     ~TLiftedPawns() {
@@ -75,8 +77,8 @@ uint8_t TrackedSquare(const TChessboard& b, const TTrackedPieceRecord& record) {
 
 // The decisive-move test of instance K after Black's move X (position d).
 template <int K>
-bool DoesWhiteStillWin(TChessboard& d, uint32_t blackMove, TSquareList* pList, const TTrackedPieceRecord& record,
-                       bool tracked) {
+bool DoesWhiteStillWin(TChessboard& d, uint32_t blackMove, TSquareList* pList,
+                       const TTrackedPieceRecord& record, bool tracked) {
     if constexpr (K == 0) {
         return tracked ? d.HasWhiteDecisiveMove<1>(blackMove, pList, &record)
                        : d.HasWhiteDecisiveMove<0>(blackMove, pList, &record);
@@ -96,8 +98,8 @@ bool DoesWhiteStillWin(TChessboard& d, uint32_t blackMove, TSquareList* pList, c
 }
 
 template <int K>
-bool EvaluateOnBlackToMove(TChessboard& b, int8_t file, int8_t rank, const TTrackedPieceRecord& record,
-                           TSquareList* pList) {
+bool EvaluateOnBlackToMove(TChessboard& b, int8_t file, int8_t rank,
+                           const TTrackedPieceRecord& record, TSquareList* pList) {
     // Black's move and White's answer need two plies and their slots.
     if (b.m_shPliesLeft < 2) return false;
     TSearchContext& ctx = *b.m_pContext;
@@ -157,8 +159,8 @@ bool EvaluateOnBlackToMove(TChessboard& b, int8_t file, int8_t rank, const TTrac
 } // namespace
 
 template <int K>
-bool EvaluateWhiteKingPlacement(TChessboard& b, int8_t file, int8_t rank, const TTrackedPieceRecord& record,
-                                TSquareList* pList) {
+bool EvaluateWhiteKingPlacement(TChessboard& b, int8_t file, int8_t rank,
+                                const TTrackedPieceRecord& record, TSquareList* pList) {
     static_assert(K >= 0 && K <= 4);
     TChessboard* pos = AfterWhitePass(b);
     if (!pos || !IsOnBoard(file, rank)) return false;
@@ -169,8 +171,8 @@ bool EvaluateWhiteKingPlacement(TChessboard& b, int8_t file, int8_t rank, const 
 }
 
 template <int K>
-uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank, const TTrackedPieceRecord& record,
-                            TSquareList* pList, uint8_t* pOut) {
+uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
+                            const TTrackedPieceRecord& record, TSquareList* pList, uint8_t* pOut) {
     static_assert(K >= 0 && K <= 3);
     TChessboard* pos = AfterWhitePass(b);
     if (pOut) *pOut = 0;
@@ -178,7 +180,8 @@ uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank, const TTra
     TChessboard& p = *pos;
     const uint8_t square = SquareOf(file, rank);
     const uint8_t code = p.m_aSquares[square];
-    if (code != 0 && code != WK && code != BP && !(square == record.m_nSecondSquare && code == record.m_nPieceCode))
+    if (code != 0 && code != WK && code != BP &&
+        !(square == record.m_nSecondSquare && code == record.m_nPieceCode))
         return 0;
 
     bool attacked;
@@ -224,16 +227,21 @@ uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank, const TTra
     return 0;
 }
 
-template uint8_t TestWhiteKingSquare<0>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&, TSquareList*,
-                                        uint8_t*);
-template uint8_t TestWhiteKingSquare<1>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&, TSquareList*,
-                                        uint8_t*);
-template uint8_t TestWhiteKingSquare<2>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&, TSquareList*,
-                                        uint8_t*);
-template uint8_t TestWhiteKingSquare<3>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&, TSquareList*,
-                                        uint8_t*);
-template bool EvaluateWhiteKingPlacement<0>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&, TSquareList*);
-template bool EvaluateWhiteKingPlacement<1>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&, TSquareList*);
-template bool EvaluateWhiteKingPlacement<2>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&, TSquareList*);
-template bool EvaluateWhiteKingPlacement<3>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&, TSquareList*);
-template bool EvaluateWhiteKingPlacement<4>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&, TSquareList*);
+template uint8_t TestWhiteKingSquare<0>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&,
+                                        TSquareList*, uint8_t*);
+template uint8_t TestWhiteKingSquare<1>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&,
+                                        TSquareList*, uint8_t*);
+template uint8_t TestWhiteKingSquare<2>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&,
+                                        TSquareList*, uint8_t*);
+template uint8_t TestWhiteKingSquare<3>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&,
+                                        TSquareList*, uint8_t*);
+template bool EvaluateWhiteKingPlacement<0>(TChessboard&, int8_t, int8_t,
+                                            const TTrackedPieceRecord&, TSquareList*);
+template bool EvaluateWhiteKingPlacement<1>(TChessboard&, int8_t, int8_t,
+                                            const TTrackedPieceRecord&, TSquareList*);
+template bool EvaluateWhiteKingPlacement<2>(TChessboard&, int8_t, int8_t,
+                                            const TTrackedPieceRecord&, TSquareList*);
+template bool EvaluateWhiteKingPlacement<3>(TChessboard&, int8_t, int8_t,
+                                            const TTrackedPieceRecord&, TSquareList*);
+template bool EvaluateWhiteKingPlacement<4>(TChessboard&, int8_t, int8_t,
+                                            const TTrackedPieceRecord&, TSquareList*);

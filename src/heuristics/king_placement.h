@@ -14,14 +14,14 @@
 // could take them first, and the square succeeds once they are gone.
 // K = 0..3.
 template <int K>
-uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank, const TTrackedPieceRecord& record,
-                            TSquareList* pList, uint8_t* pOut);
+uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
+                            const TTrackedPieceRecord& record, TSquareList* pList, uint8_t* pOut);
 
 // The king put on the square (a piece there is taken off), every black move
 // loses. K = 0..4; the position is restored.
 template <int K>
-bool EvaluateWhiteKingPlacement(TChessboard& b, int8_t file, int8_t rank, const TTrackedPieceRecord& record,
-                                TSquareList* pList);
+bool EvaluateWhiteKingPlacement(TChessboard& b, int8_t file, int8_t rank,
+                                const TTrackedPieceRecord& record, TSquareList* pList);
 
 // Grades of every square for the white king: 1 it may stand there, 0 it may
 // not, -1 only black pawns it can take first attack the square. The route
@@ -42,4 +42,5 @@ using TKingMoveListMap = std::map<uint8_t, TSquareList>;
 // are allowed once that move's square reaches the target over allowed
 // squares (their lists go to `moves`). The record's route step is written.
 template <int K>
-TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& record, TKingMoveListMap& moves);
+TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& record,
+                                      TKingMoveListMap& moves);

@@ -15,7 +15,9 @@ namespace {
 constexpr uint8_t kNoRoute = 255;
 constexpr uint8_t kPawnRule = 255; // allowed once the black pawns above are taken
 
-int StepSign(int d) { return d >= 0 ? 1 : -1; }
+int StepSign(int d) {
+    return d >= 0 ? 1 : -1;
+}
 
 bool IsOnRoute(const uint8_t* route, int length, uint8_t square) {
     for (int i = 0; i < length; ++i)
@@ -61,7 +63,8 @@ bool ShouldStop(const TChessboard& b) {
             const uint8_t confirmed = problem->m_nRunState.load();
             const int16_t aimed = problem->m_nStopTargetId.load();
             problem->UnlockRunState();
-            return confirmed >= RS_STOP && (aimed == -1 || aimed == int16_t(b.m_pContext->m_nThreadId));
+            return confirmed >= RS_STOP &&
+                   (aimed == -1 || aimed == int16_t(b.m_pContext->m_nThreadId));
         }
         // A hand-over concerns the move being analysed, not this short search.
         if (state == RS_HAND_OVER) return false;

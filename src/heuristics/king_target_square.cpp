@@ -10,8 +10,7 @@
 namespace {
 
 // Neighbours of a square in the fixed order: file offset outer, rank inner.
-template <class F>
-bool ForEachNeighbour(uint8_t centre, F&& visit) {
+template <class F> bool ForEachNeighbour(uint8_t centre, F&& visit) {
     const int cf = FileOf(centre), cr = RankOf(centre);
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
@@ -21,12 +20,15 @@ bool ForEachNeighbour(uint8_t centre, F&& visit) {
     return false;
 }
 
-bool IsBoardSquare(uint8_t square) { return square < 64; }
+bool IsBoardSquare(uint8_t square) {
+    return square < 64;
+}
 
 // Puts the square's byte aside and restores it when the object ends.
 class TSavedSquare {
 public:
-    TSavedSquare(TChessboard& b, uint8_t square) : m_b(b), m_nSquare(square), m_nCode(b.m_aSquares[square]) {}
+    TSavedSquare(TChessboard& b, uint8_t square)
+        : m_b(b), m_nSquare(square), m_nCode(b.m_aSquares[square]) {}
     ~TSavedSquare() { m_b.m_aSquares[m_nSquare] = m_nCode; }
     TSavedSquare(const TSavedSquare&) = delete;
     TSavedSquare& operator=(const TSavedSquare&) = delete;
@@ -43,13 +45,14 @@ bool AttackedByBlack(const TChessboard& b, uint8_t square) {
 
 bool HasRoute(const TChessboard& b, uint8_t to, const uint8_t* grades) {
     uint8_t route[64];
-    return b.FindKingRoute(b.m_nWhiteKingFile, b.m_nWhiteKingRank, int8_t(FileOf(to)), int8_t(RankOf(to)), grades,
-                           route, 0, nullptr, 255) != 255;
+    return b.FindKingRoute(b.m_nWhiteKingFile, b.m_nWhiteKingRank, int8_t(FileOf(to)),
+                           int8_t(RankOf(to)), grades, route, 0, nullptr, 255) != 255;
 }
 
 } // namespace
 
-uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record) {
+uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB,
+                                               const TTrackedPieceRecord& record) {
     const TTrackedPieceRecord copy = record;
     uint8_t grades[64];
     for (int f = 0; f < 8; ++f)
@@ -57,7 +60,8 @@ uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB,
             const uint8_t s = SquareOf(f, r);
             TSquareList list{};
             grades[s] = !IsSquareAttackedByBlack(int8_t(f), int8_t(r)) &&
-                                TestWhiteKingSquare<1>(*this, int8_t(f), int8_t(r), copy, &list, nullptr) != 0
+                                TestWhiteKingSquare<1>(*this, int8_t(f), int8_t(r), copy, &list,
+                                                       nullptr) != 0
                             ? 1
                             : 0;
         }
@@ -105,8 +109,8 @@ uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB,
                                 if (entry == first) entry = second;
                     }
                     TSquareList list{};
-                    grades[n] = EvaluateWhiteKingPlacement<1>(*this, int8_t(FileOf(n)), int8_t(RankOf(n)), copy,
-                                                              &list)
+                    grades[n] = EvaluateWhiteKingPlacement<1>(*this, int8_t(FileOf(n)),
+                                                              int8_t(RankOf(n)), copy, &list)
                                     ? 1
                                     : 0;
                     *this = saved;
@@ -126,10 +130,12 @@ uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB,
             {
                 TSavedSquare savedFirst(*this, IsBoardSquare(first) ? first : n);
                 if (IsBoardSquare(first)) m_aSquares[first] = 0;
-                count = FindBlackAttacker(int8_t(FileOf(centre)), int8_t(RankOf(centre)), &attacker);
+                count =
+                    FindBlackAttacker(int8_t(FileOf(centre)), int8_t(RankOf(centre)), &attacker);
             }
             if (count != 0 && attacker != n) return false;
-            if (result == kNoSquare || KingDistance(n, king) < KingDistance(result, king)) result = n;
+            if (result == kNoSquare || KingDistance(n, king) < KingDistance(result, king))
+                result = n;
             return false;
         });
     }
@@ -137,7 +143,8 @@ uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB,
 
     // Fallback: a square beside a black piece that stands next to the black
     // king and is attacked by White.
-    const uint8_t pieceSquare = IsBoardSquare(squareA) && m_aSquares[squareA] != 0 ? squareA : squareB;
+    const uint8_t pieceSquare =
+        IsBoardSquare(squareA) && m_aSquares[squareA] != 0 ? squareA : squareB;
     if (IsBoardSquare(pieceSquare) && m_aSquares[pieceSquare] == BN) return kNoSquare;
     const uint8_t blackKing = BlackKingSquare();
     for (const uint8_t centre : {squareA, squareB}) {

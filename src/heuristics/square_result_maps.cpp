@@ -9,19 +9,22 @@
 
 namespace {
 
-bool IsBoardSquare(int square) { return square >= 0 && square < 64; }
+bool IsBoardSquare(int square) {
+    return square >= 0 && square < 64;
+}
 
 // A pending square is allowed when some square of its list reaches the
 // target over the squares allowed so far (every square without a target).
-bool ReachesTarget(const TChessboard& b, const TSquareList& list, uint8_t target, const TKingRegionTable& table) {
+bool ReachesTarget(const TChessboard& b, const TSquareList& list, uint8_t target,
+                   const TKingRegionTable& table) {
     if (target == kNoSquare) return list.m_nCount > 0;
     uint8_t route[64];
     const auto* allowed = reinterpret_cast<const uint8_t*>(table.m_aSquareTable);
     for (int i = 0; i < list.m_nCount; ++i) {
         const uint8_t q = list.m_aSquares[i];
         if (!IsBoardSquare(q)) continue;
-        if (b.FindKingRoute(int8_t(FileOf(q)), int8_t(RankOf(q)), int8_t(FileOf(target)), int8_t(RankOf(target)),
-                            allowed, route, 0, nullptr, 255) < 128)
+        if (b.FindKingRoute(int8_t(FileOf(q)), int8_t(RankOf(q)), int8_t(FileOf(target)),
+                            int8_t(RankOf(target)), allowed, route, 0, nullptr, 255) < 128)
             return true;
     }
     return false;
@@ -30,12 +33,14 @@ bool ReachesTarget(const TChessboard& b, const TSquareList& list, uint8_t target
 } // namespace
 
 template <int K>
-TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& record, TKingMoveListMap& moves) {
+TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& record,
+                                      TKingMoveListMap& moves) {
     static_assert(K >= 1 && K <= 3);
     TKingRegionTable table;
     std::memset(&table, 0, sizeof(table));
     std::memset(table.m_aSquareTable, 0xFF, sizeof(table.m_aSquareTable));
-    const int target = record.m_nKingTarget, first = record.m_nFirstSquare, second = record.m_nSecondSquare;
+    const int target = record.m_nKingTarget, first = record.m_nFirstSquare,
+              second = record.m_nSecondSquare;
     // In this order: a target on a tracked square ends refused.
     if (IsBoardSquare(target)) table.m_aSquareTable[target] = 1;
     if (IsBoardSquare(first)) table.m_aSquareTable[first] = 0;
@@ -78,6 +83,9 @@ TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& recor
     return table;
 }
 
-template TKingRegionTable BuildSquareResultMap<1>(TChessboard&, TTrackedPieceRecord&, TKingMoveListMap&);
-template TKingRegionTable BuildSquareResultMap<2>(TChessboard&, TTrackedPieceRecord&, TKingMoveListMap&);
-template TKingRegionTable BuildSquareResultMap<3>(TChessboard&, TTrackedPieceRecord&, TKingMoveListMap&);
+template TKingRegionTable BuildSquareResultMap<1>(TChessboard&, TTrackedPieceRecord&,
+                                                  TKingMoveListMap&);
+template TKingRegionTable BuildSquareResultMap<2>(TChessboard&, TTrackedPieceRecord&,
+                                                  TKingMoveListMap&);
+template TKingRegionTable BuildSquareResultMap<3>(TChessboard&, TTrackedPieceRecord&,
+                                                  TKingMoveListMap&);

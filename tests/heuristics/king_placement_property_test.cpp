@@ -25,7 +25,8 @@ namespace {
 constexpr uint32_t kNoLastMove = 0xFFFF; // no reply is a take-back of it
 
 bool Unchanged(const TChessboard& before, const TChessboard& after) {
-    return std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&after), sizeof(TChessboard)) == 0;
+    return std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&after),
+                       sizeof(TChessboard)) == 0;
 }
 
 bool HasKey(const std::string& fen, int moves, const std::string& key) {
@@ -49,8 +50,7 @@ bool BlackLoses(const std::string& fen, int moves) {
     return solver.BlackLoses(p, moves + 1);
 }
 
-template <int K>
-bool Decisive(TChessboard& b, TSquareList* pList, const TTrackedPieceRecord& r) {
+template <int K> bool Decisive(TChessboard& b, TSquareList* pList, const TTrackedPieceRecord& r) {
     return b.HasWhiteDecisiveMove<K>(kNoLastMove, pList, &r);
 }
 
@@ -92,7 +92,8 @@ TEST(KingPlacementProperty, DecisiveMovesAreRealMatesAndPositionsUnchanged) {
             EXPECT_EQ(withList, results[3]);
             for (int i = 0; i < list.m_nCount; ++i) {
                 ++listed;
-                const std::string key = SquareName(b.WhiteKingSquare()) + SquareName(list.m_aSquares[i]);
+                const std::string key =
+                    SquareName(b.WhiteKingSquare()) + SquareName(list.m_aSquares[i]);
                 EXPECT_TRUE(HasKey(fen, moves, key)) << "listed king move " << key;
             }
         }
@@ -109,7 +110,8 @@ TEST(KingPlacementProperty, BlackDefenceTestsAreSoundAndPositionsUnchanged) {
     int tried = 0, lost = 0;
     for (int round = 0; round < 400 && !HasFailure(); ++round) {
         const oracle::Board board = oracle::RandomBoard(rng, 1 + round % 4);
-        if (oracle::InCheck(board, true)) continue; // White may not stand in check with Black to move
+        if (oracle::InCheck(board, true))
+            continue; // White may not stand in check with Black to move
         const std::string fen = oracle::ToFen(board);
         SCOPED_TRACE(fen);
         for (int plies : {2, 4}) {
@@ -186,11 +188,14 @@ TEST(KingPlacementProperty, SquareTestsAndPinTestLeavePositionUnchanged) {
                 ASSERT_TRUE(Unchanged(before, b)) << "TestWhiteKingSquare on " << SquareName(s);
                 (void)EvaluateWhiteKingPlacement<4>(b, f, r, rec, &list);
                 (void)EvaluateWhiteKingPlacement<3>(b, f, r, rec, nullptr);
-                ASSERT_TRUE(Unchanged(before, b)) << "EvaluateWhiteKingPlacement on " << SquareName(s);
-                (void)(b.CanBlackPawnCaptureFromSquare(uint8_t(s)) + b.IsBlackKingCagedByWhitePawns());
+                ASSERT_TRUE(Unchanged(before, b))
+                    << "EvaluateWhiteKingPlacement on " << SquareName(s);
+                (void)(b.CanBlackPawnCaptureFromSquare(uint8_t(s)) +
+                       b.IsBlackKingCagedByWhitePawns());
             }
             if (plies == 4 && tracked.m_nFirstSquare >= 0) {
-                (void)b.FindWhiteKingTargetSquare(uint8_t(tracked.m_nFirstSquare), tracked.m_nSecondSquare, tracked);
+                (void)b.FindWhiteKingTargetSquare(uint8_t(tracked.m_nFirstSquare),
+                                                  tracked.m_nSecondSquare, tracked);
                 ASSERT_TRUE(Unchanged(before, b)) << "FindWhiteKingTargetSquare";
                 TKingMoveListMap kingMoves;
                 TTrackedPieceRecord record = tracked;
@@ -199,14 +204,16 @@ TEST(KingPlacementProperty, SquareTestsAndPinTestLeavePositionUnchanged) {
                 ASSERT_TRUE(Unchanged(before, b)) << "BuildSquareResultMap";
                 for (const auto& [square, list] : kingMoves) {
                     for (int j = 0; j < list.m_nCount; ++j)
-                        EXPECT_EQ(KingDistance(square, list.m_aSquares[j]), 1) << "a listed king step";
+                        EXPECT_EQ(KingDistance(square, list.m_aSquares[j]), 1)
+                            << "a listed king step";
                 }
             }
             if (b.IsWhiteToMove()) continue;
             TChessMove moves[kMaxMoves];
             int count = 0;
             for (int s = 0; s < 64; ++s)
-                if (IsBlackPiece(b.m_aSquares[s])) count += b.GenerateBlackPieceMoves(uint8_t(s), moves + count);
+                if (IsBlackPiece(b.m_aSquares[s]))
+                    count += b.GenerateBlackPieceMoves(uint8_t(s), moves + count);
             const uint8_t n = b.RemoveIllegalBlackMoves(moves, uint8_t(count));
             for (uint8_t i = 0; i < n; ++i) (void)b.DoesMoveLeaveWhitePiecePinned(moves[i]);
             ASSERT_TRUE(Unchanged(before, b)) << "DoesMoveLeaveWhitePiecePinned";

@@ -13,7 +13,9 @@ using namespace testing_support;
 
 namespace {
 
-uint32_t BlackMove(const char* from, const char* to) { return uint32_t(Sq(from)) | (uint32_t(Sq(to)) << 8); }
+uint32_t BlackMove(const char* from, const char* to) {
+    return uint32_t(Sq(from)) | (uint32_t(Sq(to)) << 8);
+}
 
 TTrackedPieceRecord NoTrackedPiece() {
     TTrackedPieceRecord r{};
@@ -23,7 +25,8 @@ TTrackedPieceRecord NoTrackedPiece() {
 }
 
 bool Unchanged(const TChessboard& before, const TChessboard& after) {
-    return std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&after), sizeof(TChessboard)) == 0;
+    return std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&after),
+                       sizeof(TChessboard)) == 0;
 }
 
 // White: Kh6, Re7 threatening Re8 mate. Black: Kh8, pawns f7 h7 and a bishop
@@ -182,10 +185,10 @@ TEST(KingSquareServices, BlackPawnCapturesFromSquare) {
     } rows[] = {
         {"4k3/8/8/4p3/3N4/8/8/5K2", "e5", true},
         {"4k3/8/8/4p3/3N4/8/8/4RK2", "e5", false}, // pinned on the file
-        {"7k/8/8/4p3/3K4/8/8/8", "e5", false},      // the king is no target
-        {"7k/8/5p2/4B3/8/8/8/4K3", "f6", true},     // takes the pinning bishop
-        {"7k/8/5p2/6N1/3B4/8/8/4K3", "f6", false},  // the knight lies off the pin line
-        {"7k/8/8/8/8/8/8/3NK3", "e1", false},       // first rank
+        {"7k/8/8/4p3/3K4/8/8/8", "e5", false},     // the king is no target
+        {"7k/8/5p2/4B3/8/8/8/4K3", "f6", true},    // takes the pinning bishop
+        {"7k/8/5p2/6N1/3B4/8/8/4K3", "f6", false}, // the knight lies off the pin line
+        {"7k/8/8/8/8/8/8/3NK3", "e1", false},      // first rank
     };
     for (const Row& row : rows) {
         TestPosition tp(row.fen, 2);
@@ -199,8 +202,8 @@ TEST(KingSquareServices, BlackKingCagedByWhitePawns) {
         bool expected;
     } rows[] = {
         {"3k4/8/2P1P3/8/8/8/8/4K3", true},
-        {"3k4/8/2P1P3/8/8/8/8/3NK3", false}, // White still has an officer
-        {"k7/8/1P6/8/8/8/8/4K3", false},     // on the a-file
+        {"3k4/8/2P1P3/8/8/8/8/3NK3", false},  // White still has an officer
+        {"k7/8/1P6/8/8/8/8/4K3", false},      // on the a-file
         {"3k4/4p3/2P1P3/8/8/8/8/4K3", false}, // a square in front is taken
         {"r2k4/8/2P1P3/8/8/8/8/4K3", false},  // a black rook guards c8
     };

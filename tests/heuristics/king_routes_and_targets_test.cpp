@@ -16,7 +16,8 @@ using namespace testing_support;
 namespace {
 
 bool Unchanged(const TChessboard& before, const TChessboard& after) {
-    return std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&after), sizeof(TChessboard)) == 0;
+    return std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&after),
+                       sizeof(TChessboard)) == 0;
 }
 
 TTrackedPieceRecord Tracked(int8_t first, uint8_t second, uint8_t code, uint8_t target) {
@@ -48,17 +49,45 @@ TEST(FindKingRoute, LengthsOverAllowedMaps) {
         // With 5 plies left the king may pass three squares before the target.
         {"too long for the plies left", "k7/8/8/8/8/8/8/K7", 5, "b1", "f5", {}, {}, 255, 255},
         {"just within the plies left", "k7/8/8/8/8/8/8/K7", 5, "b1", "e4", {}, {}, 255, 4},
-        {"a wall with one gap", "k7/8/8/8/8/8/8/K7", 27, "b2", "f2",
-         {"d1", "d2", "d3", "d4", "d5", "d6", "d7"}, {}, 255, 13},
-        {"no way through", "k7/8/8/8/8/8/8/K7", 9, "b2", "f2",
-         {"d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8"}, {}, 255, 255},
+        {"a wall with one gap",
+         "k7/8/8/8/8/8/8/K7",
+         27,
+         "b2",
+         "f2",
+         {"d1", "d2", "d3", "d4", "d5", "d6", "d7"},
+         {},
+         255,
+         13},
+        {"no way through",
+         "k7/8/8/8/8/8/8/K7",
+         9,
+         "b2",
+         "f2",
+         {"d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8"},
+         {},
+         255,
+         255},
         {"a bound nothing beats is returned", "k7/8/8/8/8/8/8/K7", 15, "b1", "h7", {}, {}, 6, 6},
         {"a looser bound is beaten", "k7/8/8/8/8/8/8/K7", 15, "b1", "h7", {}, {}, 9, 7},
         // e3 may be entered only after the pawn on f4 was taken.
-        {"pawn-rule square blocked by its pawn", "k7/8/8/8/5p2/8/8/K7", 15, "e2", "e4",
-         {"a3", "b3", "c3", "d3", "f3", "g3", "h3"}, {"e3"}, 255, 255},
-        {"pawn taken on the way", "k7/8/8/8/5p2/8/8/K7", 15, "f4", "e2", {"f3", "g3", "g4", "g5", "e4", "e5", "f5"},
-         {"e3"}, 255, 3},
+        {"pawn-rule square blocked by its pawn",
+         "k7/8/8/8/5p2/8/8/K7",
+         15,
+         "e2",
+         "e4",
+         {"a3", "b3", "c3", "d3", "f3", "g3", "h3"},
+         {"e3"},
+         255,
+         255},
+        {"pawn taken on the way",
+         "k7/8/8/8/5p2/8/8/K7",
+         15,
+         "f4",
+         "e2",
+         {"f3", "g3", "g4", "g5", "e4", "e5", "f5"},
+         {"e3"},
+         255,
+         3},
     };
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,8 +98,9 @@ TEST(FindKingRoute, LengthsOverAllowedMaps) {
         for (const char* s : c.pawnRule) allowed[Sq(s)] = 255;
         uint8_t route[64] = {};
         const TChessboard before = *tp;
-        const uint8_t n = tp->FindKingRoute(int8_t(c.from[0] - 'a'), int8_t(c.from[1] - '1'), int8_t(c.to[0] - 'a'),
-                                            int8_t(c.to[1] - '1'), allowed, route, 0, nullptr, c.bound);
+        const uint8_t n = tp->FindKingRoute(int8_t(c.from[0] - 'a'), int8_t(c.from[1] - '1'),
+                                            int8_t(c.to[0] - 'a'), int8_t(c.to[1] - '1'), allowed,
+                                            route, 0, nullptr, c.bound);
         EXPECT_EQ(n, c.expected);
         EXPECT_TRUE(Unchanged(before, *tp));
         if (n >= 128 || n == c.bound) continue;
@@ -109,8 +139,8 @@ TEST(FindWhiteKingTargetSquare, KnightWithoutQualifyingNeighbourHasNoTarget) {
 }
 
 TEST(FindWhiteKingTargetSquare, TargetIsNextToTheTrackedSquares) {
-    const char* fens[] = {"7k/8/8/r7/8/8/8/2K5", "6k1/6pp/8/2r5/8/8/5PPP/4K3", "8/8/4k3/8/2b5/8/3K4/8",
-                          "k7/8/8/8/8/8/r7/1R2K2Q"};
+    const char* fens[] = {"7k/8/8/r7/8/8/8/2K5", "6k1/6pp/8/2r5/8/8/5PPP/4K3",
+                          "8/8/4k3/8/2b5/8/3K4/8", "k7/8/8/8/8/8/r7/1R2K2Q"};
     const char* squares[][2] = {{"a5", "a4"}, {"c5", "c6"}, {"c4", "d3"}, {"a2", "a3"}};
     int found = 0;
     for (int i = 0; i < 4; ++i) {
@@ -146,15 +176,19 @@ TEST(BuildSquareResultMap, TrackedSquaresAndTarget) {
         const uint8_t s = Sq(square);
         TSquareList list{};
         uint8_t out = 0;
-        const uint8_t v = TestWhiteKingSquare<3>(*tp, int8_t(FileOf(s)), int8_t(RankOf(s)), record, &list, &out);
-        if (list.m_nCount == 0) EXPECT_EQ(t.m_aSquareTable[s], v == 1 ? 1 : (out ? -1 : 0)) << square;
+        const uint8_t v =
+            TestWhiteKingSquare<3>(*tp, int8_t(FileOf(s)), int8_t(RankOf(s)), record, &list, &out);
+        if (list.m_nCount == 0)
+            EXPECT_EQ(t.m_aSquareTable[s], v == 1 ? 1 : (out ? -1 : 0)) << square;
     }
-    EXPECT_EQ(t.m_aSquareTable[Sq("d4")], 1) << "the queen and rook win with the king in the centre";
+    EXPECT_EQ(t.m_aSquareTable[Sq("d4")], 1)
+        << "the queen and rook win with the king in the centre";
     EXPECT_EQ(t.m_shRouteLength, 0);
     EXPECT_EQ(record.m_nRouteStep, kNoSquare) << "no cached region gives a first step";
     // Squares on the rook's file are attacked: refused.
     EXPECT_EQ(t.m_aSquareTable[Sq("a1")], 0);
-    for (const auto& [square, list] : moves) EXPECT_EQ(t.m_aSquareTable[square], 1) << SquareName(square);
+    for (const auto& [square, list] : moves)
+        EXPECT_EQ(t.m_aSquareTable[square], 1) << SquareName(square);
     for (int8_t v : t.m_aSquareTable) EXPECT_TRUE(v >= -1 && v <= 1);
 
     // A target on the first tracked square ends refused.
