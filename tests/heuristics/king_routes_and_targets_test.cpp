@@ -220,3 +220,23 @@ TEST(BuildSquareResultMap, WithoutTargetEveryPendingSquareIsAllowed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FindKingRoute, OnlyAStopAimedAtThisThreadEndsIt) {
+    TestPosition tp("k7/8/8/8/8/8/8/K7", 15);
+    uint8_t allowed[64];
+    std::memset(allowed, 1, sizeof(allowed));
+    uint8_t route[64];
+    tp.m_pContext->m_nThreadId = 3;
+    tp.m_problem.m_nRunState = RS_STOP;
+    tp.m_problem.m_nStopTargetId = 4;
+    EXPECT_EQ(tp->FindKingRoute(1, 0, 7, 6, allowed, route, 0, nullptr, 255), 7);
+    tp.m_problem.m_nStopTargetId = 3;
+    EXPECT_EQ(tp->FindKingRoute(1, 0, 7, 6, allowed, route, 0, nullptr, 255), 255);
+    tp.m_problem.m_nStopTargetId = -1;
+    EXPECT_EQ(tp->FindKingRoute(1, 0, 7, 6, allowed, route, 0, nullptr, 255), 255);
+    tp.m_problem.m_nRunState = RS_RUN;
+}
+
+} // namespace
