@@ -162,6 +162,8 @@ template <int K> bool HasDecisiveMove(TChessboard& b, uint32_t blackMove, TSquar
     for (int i = 0; i < count; ++i) {
         TChessboard* e = PlayWhite(b, moves[i]);
         if (!e) continue;
+        // An officer capture is not yet credited by the test of Black's other
+        // replies (not available here); the defence test decides.
         const bool defended = K == 3 ? e->HasBlackDefenceAgainstMateInTwo(blackMove)
                                      : e->HasBlackDefenceAgainstMateInThree(blackMove);
         if (defended) continue;
