@@ -136,6 +136,8 @@ bool EvaluateOnBlackToMove(TChessboard& b, int8_t file, int8_t rank,
         const TChessMove x = moves[i];
         if (x.m_nFrom == tracked) continue;
         if (caged && x.m_nFrom == blackKing) continue;
+        // A black piece that could take the king leaves White nothing to win.
+        if (x.m_nTo == square) return false;
         if (b.m_aSquares[x.m_nFrom] == BP) {
             // Pawn moves matter only when they threaten a capture while a
             // white piece stays pinned.

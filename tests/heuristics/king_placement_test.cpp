@@ -214,3 +214,24 @@ TEST(KingSquareServices, BlackKingCagedByWhitePawns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WhiteKingPlacement, KingWithinReachOfABlackPieceFails) {
+    // The rook on h5 reaches e5: the king cannot be placed there, unless the
+    // rook is the tracked piece, whose moves are not looked at.
+    TestPosition tp("k7/2Q5/8/7r/8/8/8/4K3", 2);
+    const TChessboard before = *tp;
+    const TTrackedPieceRecord none = NoTrackedPiece();
+    EXPECT_FALSE(EvaluateWhiteKingPlacement<4>(*tp, 4, 4, none, nullptr));
+    TTrackedPieceRecord rook = none;
+    rook.m_nFirstSquare = int8_t(Sq("h5"));
+    rook.m_nSecondSquare = Sq("h4");
+    rook.m_nPieceCode = BR;
+    EXPECT_TRUE(EvaluateWhiteKingPlacement<4>(*tp, 4, 4, rook, nullptr));
+    // Next to the black king the king never stands.
+    EXPECT_FALSE(EvaluateWhiteKingPlacement<4>(*tp, 1, 6, rook, nullptr));
+    EXPECT_TRUE(Unchanged(before, *tp));
+}
+
+} // namespace
