@@ -631,8 +631,9 @@ public:
     // Bishops and rooks that blocked white pawns shut in for good.
     bool IsWhiteBishopBoxedByBlockedPawns(uint8_t square) const;
     bool IsWhiteRookShutInByBlockedPawns(uint8_t square);
-    // Black's moves toward the square of pieces free to make them (room for kMaxMoves).
-    uint8_t ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves);
+    // Black's moves toward the square of pieces free to make them, the piece on
+    // `excluded` left out (room for kMaxMoves).
+    uint8_t ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded = kNoSquare);
     // The black move leaves the promotion square in front of the white pawn unguarded.
     bool DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, uint8_t pawnSquare);
 

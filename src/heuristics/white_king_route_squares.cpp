@@ -26,12 +26,12 @@ bool IsPathBlocked(const TChessboard& b, int from, int to) { return !IsBetweenEm
 
 } // namespace
 
-uint8_t TChessboard::ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves) {
+uint8_t TChessboard::ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded) {
     const uint8_t t = SquareOf(file, rank);
     uint8_t n = 0;
     for (int i = 0; i < 64; ++i) {
         const uint8_t code = m_aSquares[i];
-        if (!IsBlackPiece(code) || i == t) continue;
+        if (!IsBlackPiece(code) || i == t || i == excluded) continue;
         bool considered = code == BK;
         if (!considered && code == BP) considered = IsPawnBesideKingFree(*this, i);
         if (!considered) considered = !IsBlackPieceImmobilisedByPin(int8_t(FileOf(i)), int8_t(RankOf(i)));

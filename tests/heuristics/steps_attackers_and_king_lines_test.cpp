@@ -251,10 +251,11 @@ TEST(OpenLinesFromSquare, RookAndQueenLines) {
 auto Abandons(const char* from, const char* to, const char* pawn) {
     return [=](TChessboard& b) { return int(b.DoesBlackMoveAbandonPromotionSquare(Mv(from, to), Sq(pawn))); };
 }
-auto Approaching(const char* t) {
+auto Approaching(const char* t, const char* excluded = nullptr) {
     return [=](TChessboard& b) {
         TChessMove moves[kMaxMoves];
-        return int(b.ListBlackMovesApproachingSquare(int8_t(F(t)), int8_t(R(t)), moves));
+        return int(b.ListBlackMovesApproachingSquare(int8_t(F(t)), int8_t(R(t)), moves,
+                                                     excluded ? Sq(excluded) : kNoSquare));
     };
 }
 
@@ -271,6 +272,10 @@ TEST(WhiteKingRouteSquares, PromotionGuardsAndApproaches) {
         {"the black king next to b8 still guards it", "2k5/1P6/n7/8/8/8/8/K7", kBlack, Abandons("a6", "c5", "b7"), 0},
         {"the lone king e5 steps toward e3 over d4, e4, f4", "8/8/8/4k3/8/8/8/K7", kBlack, Approaching("e3"), 3},
         {"a piece already attacking the square adds nothing", "8/8/8/4k3/8/8/8/K7", kBlack, Approaching("e4"), 0},
+        {"the king left out by the excluded square", "8/8/8/4k3/8/8/8/K7", kBlack, Approaching("e3", "e5"), 0},
+        {"a knight pinned on the file adds nothing, the king still does", "4R3/4n3/8/4k3/8/8/8/K7", kBlack,
+         Approaching("e3"), 3},
+        {"the same knight unpinned adds d5 and f5", "8/4n3/8/4k3/8/8/8/K7", kBlack, Approaching("e3"), 5},
     });
 }
 
