@@ -424,9 +424,7 @@ public:
     bool IsWhiteQueenTrapped(uint8_t* pOut);
     uint8_t CountBlackQueenEscapes(uint8_t square);
     uint8_t CountBlackRookEscapes(uint8_t square);
-    // Part-B services they use: the cheapest unpinned white attacker's code
-    // (0 none), and the open lines from a square but the way back.
-    uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
+    // Part-B services they use: the open lines from a square but the way back.
     uint8_t CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
     uint8_t CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
     // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
@@ -618,6 +616,8 @@ public:
     void ListSquaresReachedByPiece(uint8_t square, TSquareList& list) const;
     // The first white attacker in pawn, knight, diagonal, line order; +64 when pinned.
     bool FindFirstWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    // The code of the cheapest unpinned white attacker other than the king, 0 none.
+    uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
     bool IsSquareAttackedByWhiteExceptKing(int8_t file, int8_t rank) const;
     bool DoesLastMoveAttackBlackQueen() const;
     // The white slider on the square pins a black piece that cannot move along the pin.

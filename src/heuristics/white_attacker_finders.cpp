@@ -1,6 +1,7 @@
 // White pieces that reach a square or a line: the first attacker in a fixed
-// order (pinned ones marked), a plain attack test without the king, the last
-// move's threat to a black queen, and pins by one white slider.
+// order (pinned ones marked), the cheapest unpinned attacker's code, a plain
+// attack test without the king, the last move's threat to a black queen, and
+// pins by one white slider.
 #include <cstdlib>
 
 #include "board/board_geometry.h"
@@ -73,6 +74,21 @@ bool TChessboard::FindFirstWhiteAttackerExceptKing(int8_t file, int8_t rank, uin
         }
     }
     return false;
+}
+
+uint8_t TChessboard::GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const {
+    uint8_t list[32];
+    const uint8_t n = ListUnpinnedWhiteAttackersExceptKing(file, rank, list);
+    uint8_t best = 0, bound = 99;
+    for (int i = 0; i < n; ++i) {
+        if (list[i] >= 64) continue;
+        const uint8_t value = g_aPieceValue[m_aSquares[list[i]] & 0x1F];
+        if (value < bound) {
+            bound = value;
+            best = m_aSquares[list[i]];
+        }
+    }
+    return best;
 }
 
 bool TChessboard::IsSquareAttackedByWhiteExceptKing(int8_t file, int8_t rank) const {

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "board/board_geometry.h"
 #include "board/brute_force_oracle.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
@@ -113,6 +114,36 @@ TEST(StepsAndLinesProperties, RandomLegalPositions) {
                         if (list.m_nCount < 23) EXPECT_TRUE(list.Contains(uint8_t(t))) << SquareName(s) << SquareName(t);
                     }
                     EXPECT_EQ(std::min(expected, 23), int(list.m_nCount)) << SquareName(s);
+                }
+            }
+        }
+
+        // A reported pin: the slider sees the black king once the first piece
+        // on the way is lifted.
+        for (int s = 0; s < 64; ++s) {
+            if (board[s] != WB && board[s] != WR && board[s] != WQ) continue;
+            if (!b.DoesWhiteSliderPinBlackPiece(uint8_t(s))) continue;
+            const int king = oracle::KingSquare(board, false);
+            const int step = LineStep(s, king);
+            int p = s + step;
+            while (!board[p]) p += step;
+            oracle::Board lifted = board;
+            lifted[p] = 0;
+            EXPECT_TRUE(oracle::IsBlack(board[p]) && oracle::Attacks(lifted, s, king)) << SquareName(s);
+        }
+
+        // Cutting-off moves are legal and land strictly between the file and the king's.
+        if (whiteToMove) {
+            const auto white = oracle::LegalMoves(board, true, -1);
+            for (int8_t file = 0; file < 8; ++file) {
+                TChessMove moves[kMaxMoves];
+                const uint8_t n = b.ListWhiteHeavyMovesCuttingOffKing(file, moves);
+                const int kf = b.m_nBlackKingFile;
+                for (uint8_t i = 0; i < n; ++i) {
+                    const int from = moves[i].m_nFrom, to = moves[i].m_nTo, h = FileOf(to);
+                    EXPECT_TRUE(std::any_of(white.begin(), white.end(),
+                                            [&](const oracle::Move& m) { return m.from == from && m.to == to; }));
+                    EXPECT_TRUE((h > file && h < kf) || (h < file && h > kf)) << int(file) << SquareName(to);
                 }
             }
         }
