@@ -149,6 +149,18 @@ TEST(WhiteAttackerFinders, OrderPinsAndLines) {
     });
 }
 
+TEST(WhiteAttackerFinders, PieceCountsGateTheSearch) {
+    // With the pawn count at 0 the pawn d4 is not looked at: the queen comes first.
+    TestPosition tp("4k3/8/8/8/3P4/8/4Q3/K7", 1);
+    tp->m_aPieceCounts[PC_WP] = 0;
+    uint8_t out = 0;
+    ASSERT_TRUE(tp->FindFirstWhiteAttackerExceptKing(4, 4, &out));
+    EXPECT_EQ(Sq("e2"), out);
+    // Without rooks and queens counted the line scan is skipped.
+    tp->m_aPieceCounts[PC_WQ] = 0;
+    EXPECT_FALSE(tp->FindFirstWhiteAttackerExceptKing(4, 4, &out));
+}
+
 int LinesNextToKing(TChessboard& b) { return b.CountWhiteLinesNextToBlackKing(); }
 int HeavyOnLines(TChessboard& b) { return b.HasWhiteHeavyPieceOnBlackKingLines(); }
 auto CuttingOff(int file) {
