@@ -52,7 +52,7 @@ bool IsWhitePieceOnLineCovered(TChessboard& b, uint8_t square, uint8_t lifted) {
     return IsAttackedByWhiteWithout(b, square, lifted) && HasNoBlackTakerWithout(b, square, lifted);
 }
 
-// The open lines from s in the given directions (12.136's walk); Rook
+// The open lines from s in the given directions; Rook
 // selects the rook variant.
 template <bool Rook>
 uint8_t CountOpenLines(TChessboard& b, uint8_t s, int ef, int er) {
