@@ -53,6 +53,7 @@ enum : uint8_t {
 };
 
 struct TTrackedPieceRecord;
+struct TLockedSquareListMap;
 
 class TChessboard {
 public:
@@ -424,9 +425,7 @@ public:
     bool IsWhiteQueenTrapped(uint8_t* pOut);
     uint8_t CountBlackQueenEscapes(uint8_t square);
     uint8_t CountBlackRookEscapes(uint8_t square);
-    // Part-B services they use: the cheapest unpinned white attacker's code
-    // (0 none), and the open lines from a square but the way back.
-    uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
+    // Part-B services they use: the open lines from a square but the way back.
     uint8_t CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
     uint8_t CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
     // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
@@ -592,16 +591,49 @@ public:
     // After a black move: White can simply win the piece that moved (not the
     // king) by the attacker and defender counts (heuristics/winnable_last_moved_piece.cpp).
     bool IsLastMovedPieceWinnable() const;
-    uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves);
+    uint8_t GenerateWhitePawnCapturesOfChecker(int8_t file, int8_t rank, TChessMove* moves);
     uint8_t GenerateBlackKingMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t GenerateBlackPawnMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t CountBlackPawnsAroundBlackKing() const;
     bool IsBlackBlockedWithoutWhiteQueen(bool bStrict);
     uint8_t FindWhiteMoveWithRepetitionReplies(TChessMove* moves);
-    bool FindMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
-    bool FindRookCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
-    bool FindBishopCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
-    bool FindKnightCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool TryWhiteMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool TryWhiteRookMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool TryWhiteBishopMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool TryWhiteKnightMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+
+    // ---- Heuristic predicates, part B: piece steps, attacker finders, lines to the black king, pawn boxes
+    //      and the white king's safe squares (heuristics/pin_safe_steps.cpp, white_attacker_finders.cpp,
+    //      black_king_lines.cpp, blocked_pawn_boxes.cpp, white_king_route_squares.cpp) ----
+    // One pin-safe step of the black rook or bishop (or that part of a queen).
+    bool CanBlackRookMove(int8_t file, int8_t rank) const;
+    bool CanBlackBishopMove(int8_t file, int8_t rank) const;
+    // Every square the piece could step to holds a black piece (no pin or attack test).
+    bool IsBlackPieceBoxedIn(int8_t file, int8_t rank) const;
+    // The squares the piece reaches or guards, own men included; pinned lines left out.
+    void ListSquaresReachedByPiece(uint8_t square, TSquareList& list) const;
+    // The first white attacker in pawn, knight, diagonal, line order; +64 when pinned.
+    bool FindFirstWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    // The code of the cheapest unpinned white attacker other than the king, 0 none.
+    uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
+    bool IsSquareAttackedByWhiteExceptKing(int8_t file, int8_t rank) const;
+    bool DoesLastMoveAttackBlackQueen() const;
+    // The white slider on the square pins a black piece that cannot move along the pin.
+    bool DoesWhiteSliderPinBlackPiece(uint8_t square) const;
+    // White rooks and queens bearing on the ranks and files next to the black king.
+    uint8_t CountWhiteLinesNextToBlackKing() const;
+    // Some white rook or queen passes that line test.
+    bool HasWhiteHeavyPieceOnBlackKingLines() const;
+    // Legal rook and queen moves onto a file between `file` and the black king's, safe from capture.
+    uint8_t ListWhiteHeavyMovesCuttingOffKing(int8_t file, TChessMove* moves);
+    // Bishops and rooks that blocked white pawns shut in for good.
+    bool IsWhiteBishopBoxedByBlockedPawns(uint8_t square) const;
+    bool IsWhiteRookShutInByBlockedPawns(uint8_t square);
+    // Black's moves toward the square of pieces free to make them, the piece on
+    // `excluded` left out (room for kMaxMoves).
+    uint8_t ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded = kNoSquare);
+    // The black move leaves the promotion square in front of the white pawn unguarded.
+    bool DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, uint8_t pawnSquare);
 
     // ---- Precalculated endgame data (precalc/) ----
     uint64_t GetPositionTypeCode() const;
@@ -1391,7 +1423,6 @@ public:
     // ---- Services of later subsystems the relaxation asks (placeholders until built) ----
     bool HasWhiteQueenSafeCheck();
     bool IsMatingSetupFeasible();
-    bool HasWhiteHeavyPieceOnBlackKingLines() const;
     uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
     uint8_t IsBlockedPawnWallPattern();
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
@@ -1431,6 +1462,29 @@ public:
     uint8_t CountBlockedBlackRooks();
     uint8_t CountBlockedBlackBishops();
     uint8_t CountBlockedBlackKnights();
+
+    // ---- White-king placement: decisive-move and black defence tests (heuristics/decisive_moves.cpp) ----
+    // The black move just played is passed as from | to << 8. With a list,
+    // every winning white king move's destination is collected.
+    template <int K>
+    bool HasWhiteDecisiveMove(uint32_t blackMove, TSquareList* pList, const TTrackedPieceRecord* pRecord);
+    // Black to move: some reply other than taking the last move back escapes.
+    bool HasBlackDefenceAgainstMateInThree(uint32_t blackMove);
+    bool HasBlackDefenceAgainstMateInTwo(uint32_t blackMove);
+    bool DoesMoveLeaveWhitePiecePinned(TChessMove move);
+    // Services of the king's square tests (board/pawn_capture_from_square.cpp,
+    // heuristics/caged_black_king.cpp).
+    bool CanBlackPawnCaptureFromSquare(uint8_t square) const;
+    bool IsBlackKingCagedByWhitePawns() const;
+    // Shortest king route over an allowed-square map (0 forbidden, 255 only
+    // once the black pawns diagonally above are taken, else allowed), with
+    // optional step lists; its length (start and target counted), the bound
+    // passed in when nothing shorter exists, or 255 (heuristics/king_routes.cpp).
+    uint8_t FindKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank, const uint8_t* allowed,
+                          uint8_t* route, uint8_t depth, const TLockedSquareListMap* pSteps, uint8_t bound) const;
+    // Target square of the white king near the tracked piece's squares A and
+    // B; 255 none (heuristics/king_target_square.cpp).
+    uint8_t FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
 
     // ---- Start-position pattern counts (heuristics/start_position_patterns.cpp) ----
     uint8_t CountWhitePawnsOnSeventhRank() const;
@@ -1558,6 +1612,13 @@ public:
 
 // Black pawns on the two lowest ranks that can step or take to promote.
 uint8_t CountPromotableBlackPawns(const uint8_t* squares);
+
+// The n squares next to (file, rank) in one diagonal direction are on the
+// board and empty (heuristics/black_king_lines.cpp).
+bool IsDiagonalPathFreeUpRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
+bool IsDiagonalPathFreeDownRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
+bool IsDiagonalPathFreeUpLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
+bool IsDiagonalPathFreeDownLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
 static_assert(std::is_trivially_copyable_v<TChessboard>);

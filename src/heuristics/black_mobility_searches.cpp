@@ -253,21 +253,6 @@ uint8_t TChessboard::CountUnwatchedBlackOfficersWithSafeMove() {
 
 namespace {
 
-// A one-square step of the piece in one of the directions onto a square
-// without a black piece that keeps any pin.
-bool HasBlackLineStep(const TChessboard& b, int s, const int (*dirs)[2]) {
-    for (int d = 0; d < 4; ++d) {
-        const int f = FileOf(s) + dirs[d][0], r = RankOf(s) + dirs[d][1];
-        if (!IsOnBoard(f, r)) continue;
-        const uint8_t to = SquareOf(f, r);
-        if (!IsBlackPiece(b.m_aSquares[to]) && !b.DoesBlackMoveBreakPin(uint8_t(s), to)) return true;
-    }
-    return false;
-}
-
-constexpr int kStraightSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-
 bool CanBlackKnightJump(const TChessboard& b, int s) {
     static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     for (const auto& j : kJumps) {
@@ -309,9 +294,9 @@ bool TChessboard::IsBlackPieceMobile(int8_t file, int8_t rank) {
     if (!IsBlackPiece(code) || code > BN) return false;
     switch (code) {
     case BK: return HasFlightSquareFrom(file, rank);
-    case BR: return HasBlackLineStep(*this, s, kStraightSteps);
-    case BQ: return HasBlackLineStep(*this, s, kStraightSteps) || HasBlackLineStep(*this, s, kDiagonalSteps);
-    case BB: return HasBlackLineStep(*this, s, kDiagonalSteps);
+    case BR: return CanBlackRookMove(file, rank);
+    case BQ: return CanBlackRookMove(file, rank) || CanBlackBishopMove(file, rank);
+    case BB: return CanBlackBishopMove(file, rank);
     case BN: return CanBlackKnightJump(*this, s);
     case BP: return IsBlackPawnMobile(*this, s);
     default: return false;
