@@ -61,11 +61,8 @@ bool TChessboard::FindSeaSnakeMateStep(uint8_t, uint8_t, uint8_t) {
     return false;
 }
 
-// Empty forms of the predicates the heuristic relaxation asks: each answers so
-// that its test does not hold (the relaxation then takes its plainer way).
-bool TChessboard::HasWhiteHeavyPieceOnBlackKingLines() const {
-    return false;
-}
+// Empty form of a predicate the heuristic relaxation asks: it answers so that
+// its test does not hold (the relaxation then takes its plainer way).
 uint8_t TChessboard::CountWhitePiecesWithinFourOfBlackKing() const {
     return 255;
 }
