@@ -23,11 +23,8 @@ uint8_t TChessboard::SelectCaptureProbeCandidates(TChessMove*) {
     return 0;
 }
 
-// Empty forms of the predicates the heuristic relaxation asks: each answers so
-// that its test does not hold (the relaxation then takes its plainer way).
-bool TChessboard::HasWhiteHeavyPieceOnBlackKingLines() const {
-    return false;
-}
+// Empty form of a predicate the heuristic relaxation asks: it answers so that
+// its test does not hold (the relaxation then takes its plainer way).
 uint8_t TChessboard::CountWhitePiecesWithinFourOfBlackKing() const {
     return 255;
 }

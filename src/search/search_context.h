@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "heuristics/tracked_piece.h"
 
 // Result of every search node.
 using TMateResult = uint8_t;
@@ -364,6 +365,12 @@ struct TSearchThreadData {
         uint8_t m_nFFMRelaxTimes;
     };
     uint8_t m_nFFMFirstCycleSteps;
+
+    // ---- White-king square tests (heuristics/king_placement.cpp) ----
+    // The black piece the king-region heuristics follow, and the squares of
+    // black pieces whose moves end a placement test with success.
+    TTrackedPieceRecord m_trackedPiece;
+    TSquareList m_exitSquares;
 
     // Start values of a fresh thread.
     void InitThreadData();
