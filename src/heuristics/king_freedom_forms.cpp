@@ -4,9 +4,3 @@
 
 // Empty form: the black king never counts as too free.
 bool TChessboard::HasBlackKingMoreFlightsThan(uint8_t) { return false; }
-
-// Empty form: Black's officers never count as walled in.
-bool TChessboard::AreBlackOfficersBlocked(TSquareList& outList) {
-    outList.Clear();
-    return false;
-}
