@@ -51,10 +51,3 @@ bool TChessboard::ArePawnsFitForOneColorPlay(int) {
 bool TChessboard::HasWhiteQueenSafeCheck() {
     return false;
 }
-
-// Empty forms until the watched-figure tracking of the set-up is built: no
-// black figure counts as blocked, so every black officer can stop a pawn.
-uint8_t TChessboard::CountBlockedBlackQueens() { return 0; }
-uint8_t TChessboard::CountBlockedBlackRooks() { return 0; }
-uint8_t TChessboard::CountBlockedBlackBishops() { return 0; }
-uint8_t TChessboard::CountBlockedBlackKnights() { return 0; }

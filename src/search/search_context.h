@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "heuristics/tracked_piece.h"
 
 // Result of every search node.
 using TMateResult = uint8_t;
@@ -107,6 +108,9 @@ struct TSearchThreadData {
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
     uint8_t m_bFigureUnblockFallback;
+    // Blocked black queens, rooks, bishops and knights the blocked-figure
+    // analysis found at the root (0 until it stores them).
+    uint8_t m_aBlockedAtRoot[4];
 
     // Special-heuristic state.
     uint8_t m_nKeySquare;
@@ -150,6 +154,7 @@ struct TSearchThreadData {
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
     uint8_t m_nBlackHeavyPiecesAtRoot;
+    uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
     uint32_t m_nSingleQueenTargets;
     uint8_t m_nSingleQueenTargetIndex;
     uint8_t m_nSingleQueenMateKind;
@@ -361,6 +366,12 @@ struct TSearchThreadData {
         uint8_t m_nFFMRelaxTimes;
     };
     uint8_t m_nFFMFirstCycleSteps;
+
+    // ---- White-king square tests (heuristics/king_placement.cpp) ----
+    // The black piece the king-region heuristics follow, and the squares of
+    // black pieces whose moves end a placement test with success.
+    TTrackedPieceRecord m_trackedPiece;
+    TSquareList m_exitSquares;
 
     // Start values of a fresh thread.
     void InitThreadData();
