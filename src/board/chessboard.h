@@ -54,6 +54,7 @@ enum : uint8_t {
 };
 
 struct TTrackedPieceRecord;
+struct TLockedSquareListMap;
 
 class TChessboard {
 public:
@@ -379,13 +380,12 @@ public:
     // the context's sub-search filter accepts the position reached.
     bool CanWhiteForceMaterialGain(uint8_t plies, int16_t balance);
     // White nodes of the queen-against-rooks search; the second keeps its
-    // winning move in the context's m_subSearchMove.
+    // winning move in the context's m_keySquareMove.
     bool CanWhiteQueenWinBlackRooks(uint16_t moves);
     bool FindWhiteQueenMoveWinningBlackRooks(uint16_t moves);
     bool DoesEveryBlackReplyHangRookOrQueen();
     bool DoesEveryBlackReplyAllowMateOrLoseHeavyPiece();
-    // Service of a later issue, empty form: the black node of the
-    // queen-against-rooks search (board/position_services_placeholder.cpp).
+    // Black node of the queen-against-rooks search (heuristics/key_square_terminal_tests.cpp).
     bool DoesEveryBlackReplyLose(uint16_t moves);
     uint8_t GenerateBlackPieceMovesAttackingSquare(uint8_t from, uint8_t target, TChessMove* moves);
 
@@ -425,9 +425,7 @@ public:
     bool IsWhiteQueenTrapped(uint8_t* pOut);
     uint8_t CountBlackQueenEscapes(uint8_t square);
     uint8_t CountBlackRookEscapes(uint8_t square);
-    // Part-B services they use: the cheapest unpinned white attacker's code
-    // (0 none), and the open lines from a square but the way back.
-    uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
+    // Part-B services they use: the open lines from a square but the way back.
     uint8_t CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
     uint8_t CountOpenRookLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank);
     // Pawn and watched-figure measures of the set-up (setup_pawn_measures.cpp).
@@ -451,8 +449,6 @@ public:
     uint8_t ClassifyBlackRepliesAgainstMateInOne(TChessMove* pEscape);
     // Line, race and rook tests of the node filter (node_filter_line_tests.cpp).
     bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank);
-    bool CanBlackKnightStopWhitePawnStep(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank,
-                                         uint8_t cameFrom);
     bool CanLineBetweenSquaresOpen(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank);
     uint8_t CountWhiteRooksOnBlackKingLinesPastMinors();
     // Legal white moves onto an empty or black-held square (legal_moves_onto_square.cpp).
@@ -487,10 +483,10 @@ public:
     uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);
     // White mobility after a black pass (white_mobility_counts.cpp).
     uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
-    uint8_t CountMobileWhitePiecesNotInCheck(uint8_t, uint8_t);
+    uint8_t CountMobileWhitePiecesAfterBlackPass();
     uint8_t ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList);
     uint8_t ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList);
-    uint8_t ListSafelyMobileWhiteOfficersNotInCheck(uint8_t, TSquareList64* pList);
+    uint8_t CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList);
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
@@ -513,7 +509,6 @@ public:
     uint8_t ListWhiteCapturesOnSquare(uint8_t square, TChessMove* moves) const;
     bool IsWhitePromotionCheckSafe(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t blackPawn) const;
-    bool CanBlackPawnReachSquareFrom(int8_t file, int8_t rank, uint8_t square) const;
     bool HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const;
     // Pawn race (pawn_race.cpp): moves 1..3 to a promotion Black cannot
     // stop, 255 none. Trial moves go onto the stack slots below.
@@ -558,10 +553,27 @@ public:
     bool IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const;
     bool IsWhitePieceBlockedByOwnPieces(uint8_t square);
     bool IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square);
+    uint8_t CountBlockedWhitePieces();
+    // The free white queens, else the free rooks, else the free bishops and knights.
+    void ListFreeWhiteFigures(TSquareList64& list);
+    // Every move of the black officer on the square is answered at once by
+    // White; the answering pieces go to `held`, the kind of the strongest
+    // answer needed raises *pAnswerKind (0 mate, 1 quick mate, 2 capture)
+    // (held_figures.cpp).
+    bool IsBlackFigureHeldByWhite(uint8_t square, uint8_t unused, TSquareList& held, TSquareList& mateSquares,
+                                  TSquareList& pawnBackedSquares, uint8_t* pAnswerKind);
+    // White to move, the mating move played: the white pieces that alone
+    // guard a square next to the black king join the list.
+    uint8_t RecordSingleGuardsAfterMate(TSquareList& list, TChessMove mating);
     // Terminal tests of the key-square searches (key_square_terminal_tests.cpp).
     bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
     bool ShouldExtendKeySquareSearch();
     bool DoesBlackRookStayCapturable(uint8_t rookSquare);
+    bool IsQuickWinAfterWhiteMove();
+    bool IsKeySquareCheckMateInTwo();
+    // Deepens the queen-against-rooks search move by move; the number of
+    // moves of the first success (its move in `out`), 0 when none.
+    uint16_t FindRookWinningMoveIterative(TChessMove* out, uint16_t maxMoves);
 
     // ---- Heuristic predicates, part A: moves onto a square, interposers, blockades, pins and watched
     //      figures (heuristics/black_moves_to_square.cpp, square_neighbourhood_tests.cpp,
@@ -586,6 +598,17 @@ public:
     // threats, appended after the first `count` entries that they do not
     // repeat (heuristics/forcing_white_moves.cpp).
     uint8_t AppendForcingWhiteMoves(uint8_t count, TChessMove* moves);
+    // Black to move, not in check: exactly one legal move of a piece
+    // (board/single_legal_move.cpp).
+    bool HasBlackExactlyOneLegalMove();
+    // The square of the first white queen, else rook, else bishop or knight
+    // that Black can win at once; 255 when none (search/heavy_piece_en_prise.cpp).
+    uint8_t FindWhiteHeavyPieceEnPrise();
+    // A white piece that can legally step onto the square (its square in *out).
+    bool FindLegalWhiteMoverToSquare(int8_t file, int8_t rank, uint8_t* out);
+    // The white piece on the square alone keeps a black 2nd-rank pawn from
+    // promoting (search/heavy_piece_en_prise.cpp).
+    bool DoesPieceStopBlackPromotion(uint8_t square);
     uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
     // White's moves that carry a mate threat or squeeze Black; whether one of
     // them leaves the moved piece (or the checker) safe from capture.
@@ -596,16 +619,130 @@ public:
     // After a black move: White can simply win the piece that moved (not the
     // king) by the attacker and defender counts (heuristics/winnable_last_moved_piece.cpp).
     bool IsLastMovedPieceWinnable() const;
-    uint8_t GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves);
+    uint8_t GenerateWhitePawnCapturesOfChecker(int8_t file, int8_t rank, TChessMove* moves);
     uint8_t GenerateBlackKingMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t GenerateBlackPawnMovesOffLineToWhiteKing(int8_t file, int8_t rank, TChessMove* moves) const;
     uint8_t CountBlackPawnsAroundBlackKing() const;
     bool IsBlackBlockedWithoutWhiteQueen(bool bStrict);
     uint8_t FindWhiteMoveWithRepetitionReplies(TChessMove* moves);
-    bool FindMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
-    bool FindRookCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
-    bool FindBishopCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
-    bool FindKnightCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool TryWhiteMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool TryWhiteRookMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool TryWhiteBishopMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool TryWhiteKnightMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+
+    // ---- Heuristic predicates, part B: piece steps, attacker finders, lines to the black king, pawn boxes
+    //      and the white king's safe squares (heuristics/pin_safe_steps.cpp, white_attacker_finders.cpp,
+    //      black_king_lines.cpp, blocked_pawn_boxes.cpp, white_king_route_squares.cpp) ----
+    // One pin-safe step of the black rook or bishop (or that part of a queen).
+    bool CanBlackRookMove(int8_t file, int8_t rank) const;
+    bool CanBlackBishopMove(int8_t file, int8_t rank) const;
+    // Every square the piece could step to holds a black piece (no pin or attack test).
+    bool IsBlackPieceBoxedIn(int8_t file, int8_t rank) const;
+    // The squares the piece reaches or guards, own men included; pinned lines left out.
+    void ListSquaresReachedByPiece(uint8_t square, TSquareList& list) const;
+    // The first white attacker in pawn, knight, diagonal, line order; +64 when pinned.
+    bool FindFirstWhiteAttackerExceptKing(int8_t file, int8_t rank, uint8_t* out) const;
+    // The code of the cheapest unpinned white attacker other than the king, 0 none.
+    uint8_t GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const;
+    bool IsSquareAttackedByWhiteExceptKing(int8_t file, int8_t rank) const;
+    bool DoesLastMoveAttackBlackQueen() const;
+    // The white slider on the square pins a black piece that cannot move along the pin.
+    bool DoesWhiteSliderPinBlackPiece(uint8_t square) const;
+    // White rooks and queens bearing on the ranks and files next to the black king.
+    uint8_t CountWhiteLinesNextToBlackKing() const;
+    // Some white rook or queen passes that line test.
+    bool HasWhiteHeavyPieceOnBlackKingLines() const;
+    // Legal rook and queen moves onto a file between `file` and the black king's, safe from capture.
+    uint8_t ListWhiteHeavyMovesCuttingOffKing(int8_t file, TChessMove* moves);
+    // Bishops and rooks that blocked white pawns shut in for good.
+    bool IsWhiteBishopBoxedByBlockedPawns(uint8_t square) const;
+    bool IsWhiteRookShutInByBlockedPawns(uint8_t square);
+    // Black's moves toward the square of pieces free to make them, the piece on
+    // `excluded` left out (room for kMaxMoves).
+    uint8_t ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded = kNoSquare);
+    // The black move leaves the promotion square in front of the white pawn unguarded.
+    bool DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, uint8_t pawnSquare);
+
+    // ---- Heuristic predicates, part B: room to move, trapped pieces and the quicker-mate driver
+    //      services (heuristics/black_piece_room.cpp, trapped_white_pieces.cpp,
+    //      mate_search_driver_services.cpp) ----
+    // Static tests whether one black piece has room to move (pins honoured).
+    bool CanBlackPieceOnSquareMove(int8_t file, int8_t rank);
+    bool CanBlackKnightMove(int8_t file, int8_t rank);
+    bool HasBlackRookRoom(int8_t file, int8_t rank);
+    bool HasBlackBishopRoom(int8_t file, int8_t rank);
+    bool HasBlackQueenRoom(int8_t file, int8_t rank);
+    bool HasRookRoomBeyondNeighbour(int8_t file, int8_t rank, int8_t nFile, int8_t nRank);
+    bool HasBishopRoomBeyondNeighbour(int8_t file, int8_t rank, int8_t nFile, int8_t nRank);
+    bool HasQueenRoomBeyondNeighbour(int8_t file, int8_t rank, int8_t nFile, int8_t nRank);
+    bool HasNonBlackNeighbourSquare(int8_t file, int8_t rank) const;
+    // White pieces shut in by pawns for good.
+    bool IsSquarePawnBlocked(int8_t file, int8_t rank);
+    bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
+    bool IsWhiteQueenTrappedByPawns(uint8_t square);
+    bool IsWhiteRookTrappedByPawns(uint8_t square);
+    bool CanBlackPawnRunFree(int8_t file, int8_t rank);
+    // White to move: mate within `depth` plies, a line in which the tracked
+    // black piece reaches the target square counting as won (255: none).
+    bool FindMateWithTrackedPiece(uint16_t depth, uint8_t tracked, uint8_t target);
+    // The queen promotions of the white pawn on the 7th-rank square (0 to 3).
+    uint8_t GenerateWhitePawnQueenPromotions(TChessMove* moves, uint8_t square);
+    void CollectInnerSquaresOfPiece(TSquareList64& list, uint8_t code) const;
+    // Path costs towards the black king; 8 marks an obstacle that stays.
+    uint8_t GetPathCostFromBlackKingZone(int8_t file, int8_t rank) const;
+    uint8_t GetLineObstacleCost(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) const;
+    bool IsSquareNearBlackKingReachable(int8_t file, int8_t rank) const;
+    // Black to move, not in check: after a black pass White mates within four moves.
+    bool DoesWhiteThreatenMateInFour();
+
+    // ---- Heuristic predicates, part B: winnable pieces and sound black moves
+    //      (heuristics/sound_black_moves.cpp) ----
+    // The black piece on the square has a move that keeps its material and
+    // allows no mate in one; the flag keeps captures and sideways pawn moves only.
+    bool HasBlackPieceSoundMove(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSoundMoveKeepingPiece(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSoundMovePawnSafe(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSoundMoveOrCounterplay(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSoundMoveLenient(uint8_t square);
+    uint8_t CanBlackPieceMoveSoundly(uint8_t square); // 0 or 1
+    uint8_t HasBlackLegalMove();                      // 0 or 1
+    uint8_t CountBlackPiecesWithSoundMove();
+    // White to move: after every white move Black keeps a flight, a move
+    // against the mate in one, or an immediate capture (empty form for now:
+    // heuristics/heuristic_predicates_placeholder.cpp).
+    bool DoesBlackKeepCounterplayAfterEveryWhiteMove();
+
+    // ---- Heuristic predicates, part B: material searches near the edge
+    //      (heuristics/material_exchange_estimates.cpp) ----
+    // As CanWhiteWinMaterial, but a white gain must exceed one unit, and at
+    // the last white ply a black king kept within `edge` of the edge hands the
+    // verdict to the leaf test; the AnyGain form asks no minimum gain.
+    bool CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
+    bool CanWhiteWinMaterialNearEdgeAnyGain(uint8_t plies, int16_t target, int16_t balance, int8_t edge);
+    // Black to move: every reply leaves White a safe capture of an officer.
+    bool CanWhiteWinMaterialLeaf();
+    bool CanWhiteTakeBlackOfficerSafely();
+    // Black could take the piece on the square after the white move (not played).
+    bool CanBlackTakePieceAfterWhiteMove(uint8_t square, const TChessMove& move) const;
+
+    // ---- Heuristic predicates, part B: blocked black pieces (heuristics/blocked_black_pieces.cpp) ----
+    // No black piece but the king could move; the strict form looks past
+    // white pieces in front of the pawns. The scratch list is the caller's.
+    bool AreBlackPiecesBlocked(TSquareList& scratch) const;
+    bool AreBlackPiecesBlockedStrict(TSquareList& scratch) const;
+    bool IsBlackPawnPathBlocked(int8_t file, int8_t rank) const;
+    // Every black officer in `squares` is walled in and cannot be freed.
+    bool AreBlackOfficersBlocked(const uint8_t* squares, TSquareList& scratch);
+    // 0 or 1: Black is walled in and White's men are held, with the queen
+    // lifted, or with no queen while a pawn is about to become one.
+    uint8_t IsBlackBlockedWithoutWhiteQueenOrPromotion(bool bStrict);
+    // Black figures of each kind among the watched ones that are still blocked.
+    uint8_t CountBlockedBlackQueens();
+    uint8_t CountBlockedBlackRooks();
+    uint8_t CountBlockedBlackBishops();
+    uint8_t CountBlockedBlackKnights();
+    // Service of the set-up, empty form (heuristics/heuristic_setup_placeholder.cpp).
+    bool AreWhitePiecesBlockedByBlackPawns();
 
     // ---- Precalculated endgame data (precalc/) ----
     uint64_t GetPositionTypeCode() const;
@@ -751,7 +888,9 @@ public:
     // Services they call (board/rank_pins_and_mobility.cpp).
     uint8_t FindPinnedBlackPieceOnRank(uint8_t square) const; // 0 none
     bool CanBlackPieceMove(int8_t file, int8_t rank);
-    // Heuristic predicates they call (heuristics/king_freedom_forms.cpp).
+    // Heuristic predicates they call (heuristics/king_freedom_forms.cpp; the black-king
+    // flight counts in heuristics/black_king_flight_counts.cpp, the officer counters in
+    // heuristics/black_mobility_after_pass.cpp).
     bool IsMovedWhitePieceEnPrise();
     bool HasBlackKingMoreFlightsThan(uint8_t n);
     bool HasBlackKingMoreFlightsThanEdgeOnce(uint8_t n);
@@ -760,7 +899,6 @@ public:
     bool HasBlackKingCentralFlight();
     bool IsBlackKingNeighbourPieceHanging();
     bool CheckBlackPawnHistoryOnSquare(uint8_t square);
-    bool AreBlackOfficersBlocked(TSquareList& outList);
 
     // ---- Position services: solve status and white-move admission (board/) ----
     // Progress line of the position for the console (solver/solve_status.cpp).
@@ -846,14 +984,7 @@ public:
     // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
     uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
-    bool AreAllNeighbourSquaresPawnBlocked(uint8_t square);
-    uint8_t CountPathObstaclesToBlackKing(int8_t file, int8_t rank) const;
-    uint8_t GenerateWhitePawnQueenPromotions(TChessMove* moves, uint8_t square);
-    bool IsNearBlackKingFileOrRank(int8_t file, int8_t rank);
-    bool IsWhiteQueenTrappedByPawns(uint8_t square);
-    bool IsWhiteRookTrappedByPawns(uint8_t square);
     uint8_t SelectCaptureProbeCandidates(TChessMove* moves);
-    bool FindSeaSnakeMateStep(uint8_t budgetPlies, uint8_t trackedSquare, uint8_t homeSquare);
 
     // ---- Node move filter and search-tree log, empty forms (search/*_placeholder.cpp) ----
     // Returns the new count; decided: moves at the front proven to mate;
@@ -1276,7 +1407,14 @@ public:
     void EvaluateWhitePromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
     bool HasWhiteMateByChecks();
     bool CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare);
-    uint8_t ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
+    // White's answers to the black piece on (file, rank) moving to the
+    // target, each marked in its score byte: 0 holds, 1 can be undone, 2 only
+    // checks; sorted by the mark.
+    uint8_t ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
+    // 1 legal, 0 illegal, 255 castling or en passant (play it to know).
+    uint8_t ClassifyWhiteMoveLegality(const TChessMove& move);
+    // Judged before the move: could Black take the moved piece at once?
+    bool CanBlackTakeMovedWhitePiece(const TChessMove& move);
     // ---- Safe checks and winnable black pieces (heuristics/, search/) ----
     bool HasBlackSafeCheck();
     bool HasWhiteSafeCheckStatic();
@@ -1287,8 +1425,19 @@ public:
     // 1 runs, 255 doubtful, 254 White stops or wins it, 0 no threat; the flag
     // is raised for a pawn that White holds with a piece alone.
     uint8_t GetBlackPawnRunVerdict(int8_t file, int8_t rank, uint8_t* flag);
-    // 0 harmless or stoppable, 1 threatening, 255 doubtful.
+    uint8_t GetBlackPawnRunVerdictNoFlag(int8_t file, int8_t rank);
+    // 0 harmless or stoppable, 1 threatening, 255 doubtful (the reply
+    // ordering's pawn-threat test).
+    uint8_t GetBlackPawnThreatVerdict(int8_t file, int8_t rank);
+    // 0 harmless or stoppable, 1 threatening, 255 doubtful; a blockade of the
+    // promotion square holds while White can still bring a guard to it.
     uint8_t IsBlackPawnThreatening(int8_t file, int8_t rank);
+    // The black pawn on `square` can come, by pushes and captures, to take on
+    // or stand on (file, rank).
+    bool CanBlackPawnReachSquare(int8_t file, int8_t rank, uint8_t square) const;
+    // out = {safe, gain}: the pawn's step onto the target is possible and
+    // White cannot take there ({1, 8}), else {0, 0}.
+    void TestBlackPromotionStep(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
     bool TestPiecePlacement(uint8_t pieceSquare, uint8_t target);
     // Pawns White can win (marks 1, or 2 when White can also reach the
     // square) and pawns held by a lone white piece.
@@ -1296,6 +1445,45 @@ public:
     void CollectBlackPawnsByMobility(TSquareList& mobile, uint8_t* marks, TSquareList& blocked);
     bool HasPawnOrKingAheadOnAdjacentFiles(int8_t file, int8_t rank) const;
     uint8_t CountBlackPawnsNearPromotion(bool thirdRank) const;
+    // ---- Black piece distances, pawn chains, white defences and escapes after a pass
+    //      (heuristics/black_piece_distance_maps.cpp, black_pawn_chain_walk.cpp,
+    //      white_defensive_moves.cpp, escapes_after_pass.cpp) ----
+    // Breadth-first distances of the black queen or bishop on `ownSquare` over
+    // squares where it would be safe; map entries -1 are not reached. The
+    // caller seeds the map and the frontier; the frontier ends empty.
+    uint8_t ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
+    uint8_t ExpandBlackBishopDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare);
+    // White wins the piece moved from `from` to `to` on (file, rank).
+    bool DoesWhiteWinMovedPiece(int8_t file, int8_t rank, uint8_t from, uint8_t to);
+    // The knight on `knight` (having come from `previous`) stops the white pawn
+    // on (pawnFile, pawnRank) that advances one rank per knight move.
+    bool CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous);
+    // White's pawns (or a rook on the first rank) hold the black pawn on
+    // (file, rank): the holding pawns go into `held`, the stopping rook into
+    // `rook` (255 none); `rookTest` < 0 skips the rook, else it is the square
+    // the rook test leaves out; `skipFirstRank` ignores pawns just below.
+    bool TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
+                                        uint8_t& rook, int8_t rookTest, bool skipFirstRank);
+    bool DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint8_t excluded);
+    // A white pawn diagonally below the square, not in the list; 255 none.
+    uint8_t FindWhitePawnGuardOfSquare(int8_t file, int8_t rank, const TSquareList& excluded) const;
+    // A white attacker of the square (not king or pawn) is shut in by its own pieces.
+    bool IsSquareAttackedByImmobileWhiteFigure(int8_t file, int8_t rank);
+    bool FindWhiteMoveForcingQuickMate(TChessMove& out);
+    // White in check: the moves that also look after the squares (a, b) and
+    // (c, d), sorted by score byte.
+    uint8_t ListWhiteEvasionsGuardingSquares(int8_t a, int8_t b, int8_t c, int8_t d, TChessMove* moves);
+    // 255 try it on a copy, 1 safe, 0 illegal.
+    uint8_t ClassifyWhiteMoveSafety(const TChessMove& move);
+    uint8_t IsWhiteMovePieceTakeable(const TChessMove& move);
+    bool DoesWhiteMoveCoverSquare(const TChessMove& move, uint8_t square);
+    // A white slider behind the white king on a line toward (file, rank):
+    // the king's steps off that line to squares Black does not attack.
+    uint8_t ListWhiteKingMovesUnmaskingSquare(int8_t file, int8_t rank, TChessMove* moves);
+    bool HasBlackPieceReplyAvoidingMateInOne(uint8_t square, bool capturesOnly);
+    bool HasBlackPieceSafeReply(uint8_t square, bool capturesOnly);
+    // `excluded` = from * 256 + to.
+    bool HasBlackReplyEscapingExcept(uint16_t excluded);
     // ---- Short refutation probe, moves onto a square (board/short_mate_probe.cpp, search/white_play_to_square.cpp) ----
     // White to move: 0 when the probe did not run or showed nothing, else
     // the code of the bounded refutation search (1, 2 refuted; 3 stopped).
@@ -1320,7 +1508,11 @@ public:
     bool CanWhiteTakeOnSquareAfterMove(uint8_t square, const TChessMove& move);
     uint8_t ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves);
     bool IsSquareAttackedByBlackAfterMove(int8_t file, int8_t rank, const TChessMove& move);
-    uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
+    // Moves of other black pieces that come to defend the target and that
+    // White cannot take on arrival (the piece on `excluded` stays).
+    uint8_t GenerateBlackMovesBringingDefender(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
+    // Defenders brought to a that also cover b, then to b covering a.
+    uint8_t ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TChessMove* moves);
     bool CanBlackQueenCheckSafely(uint8_t square);
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
@@ -1342,7 +1534,6 @@ public:
     // ---- Services of later subsystems the relaxation asks (placeholders until built) ----
     bool HasWhiteQueenSafeCheck();
     bool IsMatingSetupFeasible();
-    bool HasWhiteHeavyPieceOnBlackKingLines() const;
     uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
     uint8_t IsBlockedPawnWallPattern();
     uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
@@ -1377,11 +1568,29 @@ public:
     // pFlag (when given) ends 1 when every pawn that gets through stays near
     // the black king, 0 otherwise; untouched without white pawns.
     bool HasPromotableWhitePawn(uint8_t* pFlag);
-    // Black figures of each kind among the watched ones that are still blocked.
-    uint8_t CountBlockedBlackQueens();
-    uint8_t CountBlockedBlackRooks();
-    uint8_t CountBlockedBlackBishops();
-    uint8_t CountBlockedBlackKnights();
+
+    // ---- White-king placement: decisive-move and black defence tests (heuristics/decisive_moves.cpp) ----
+    // The black move just played is passed as from | to << 8. With a list,
+    // every winning white king move's destination is collected.
+    template <int K>
+    bool HasWhiteDecisiveMove(uint32_t blackMove, TSquareList* pList, const TTrackedPieceRecord* pRecord);
+    // Black to move: some reply other than taking the last move back escapes.
+    bool HasBlackDefenceAgainstMateInThree(uint32_t blackMove);
+    bool HasBlackDefenceAgainstMateInTwo(uint32_t blackMove);
+    bool DoesMoveLeaveWhitePiecePinned(TChessMove move);
+    // Services of the king's square tests (board/pawn_capture_from_square.cpp,
+    // heuristics/caged_black_king.cpp).
+    bool CanBlackPawnCaptureFromSquare(uint8_t square) const;
+    bool IsBlackKingCagedByWhitePawns() const;
+    // Shortest king route over an allowed-square map (0 forbidden, 255 only
+    // once the black pawns diagonally above are taken, else allowed), with
+    // optional step lists; its length (start and target counted), the bound
+    // passed in when nothing shorter exists, or 255 (heuristics/king_routes.cpp).
+    uint8_t FindKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank, const uint8_t* allowed,
+                          uint8_t* route, uint8_t depth, const TLockedSquareListMap* pSteps, uint8_t bound) const;
+    // Target square of the white king near the tracked piece's squares A and
+    // B; 255 none (heuristics/king_target_square.cpp).
+    uint8_t FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
 
     // ---- Start-position pattern counts (heuristics/start_position_patterns.cpp) ----
     uint8_t CountWhitePawnsOnSeventhRank() const;
@@ -1493,10 +1702,18 @@ public:
     bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);
     // Black-reply verdicts (heuristics/black_reply_verdicts.cpp): 1 one
     // escaping reply (stored), 0 none or several, 2 none after a reply.
-    uint8_t FindOnlyBlackDefence(TChessMove* pOut);
+    // Form 2 also lets a checking sacrifice refute a reply.
+    template <int Form = 1> uint8_t FindOnlyBlackDefence(TChessMove* pOut);
+    uint8_t FindOnlyBlackDefenceDeep(TChessMove* pOut);
     bool HasSingleSafeBlackDefence(TChessMove* pOut);
     uint8_t FindOnlyBlackReplyAgainstMateInOne(TChessMove* pOut, int excluded);
     bool AreAllBlackRepliesMatedQuickly();
+    // Every reply but the quiet moves of one piece (the sea snake's, else the
+    // move's) is mated quickly.
+    bool AreOtherBlackRepliesMated(const TChessMove* pMove);
+    // White to move: some white move leaves Black nothing but the given reply
+    // (from * 256 + to); with a list, the destinations of such king moves.
+    bool HasWhiteMoveForcingGivenReply(uint16_t reply, TSquareList* pKingSquares, const TChessMove* pExempt);
     // Threat, en-prise and reply-scoring tests (heuristics/threat_and_en_prise_tests.cpp).
     // Black to move, not in check: White would mate in one (two) moves if
     // Black passed; false when Black is in check.
@@ -1536,8 +1753,6 @@ public:
     // Quick-mate tests of the quicker-mate driver (heuristics/quick_mate_candidates.cpp).
     bool DoesWhiteMoveForceQuickMate(TChessMove move);
     bool HasWhiteKingOppositionMoveForcingMate();
-    // Black to move, not in check: White would mate within four moves after a pass.
-    bool HasMateInFourAfterBlackPass();
     // White moves only its queen (and may pass once, bTryPass) to bring back
     // the target squares with the other side to move, or to win the black
     // queen; the proof is appended to `nodes` (heuristics/queen_tempo_proof.cpp).
@@ -1572,10 +1787,75 @@ public:
     // Black moves onto the squares strictly between a and b.
     uint8_t ListBlackInterpositions(uint8_t a, uint8_t b, TChessMove* out);
     bool FindCheckForcingLastMoveBack(TChessMove* out);
+
+    // ---- Black-king flight shapes and White's heavy pieces (heuristics/king_flight_patterns.cpp) ----
+    // A white rook or queen holds the file (rank) across the black king's rank (file).
+    bool IsFileHeldByWhiteHeavyPiece(int file) const;
+    bool IsRankHeldByWhiteHeavyPiece(int rank) const;
+    bool IsBlackKingNeighbourGuardedByBlackOfficer() const;
+    bool DoesWhiteHeavyPieceFenceBlackKing();
+    uint8_t CountBlackKingOuterRingFreeSquaresUpToThree() const;
+    // The black king's flights if it stood on (file, rank); two edge flights count as one.
+    uint8_t CountFlightsAroundSquareEdgeHalf(int file, int rank);
+    // The white queen on `queen` can come to see (file, rank) along the file (rank).
+    bool CanWhiteQueenAttackSquareAlongFile(int file, int rank, uint8_t queen) const;
+    bool CanWhiteQueenAttackSquareAlongRank(int file, int rank, uint8_t queen) const;
+
+    // ---- Black's freedom after a white pass (heuristics/black_mobility_after_pass.cpp) ----
+    // With White to move White passes first. The officer counters note the
+    // last officer they count in the context's m_nMobileBlackOfficerSquare.
+    uint8_t ListBlackPiecesAvoidingMateInOne(TSquareList* pList);
+    uint8_t HasBlackOfficerMoveAvoidingMateInFour();
+    uint8_t HasBlackOfficerSafeMove();
+    uint8_t CountBlackPiecesWithSafeMoveUpToThree();
+    uint8_t CountMobileBlackOfficersUpToOne();
+    uint8_t CountMobileBlackOfficersUpToTwo();
+    uint8_t CountBlackOfficersWithSafeMove();
+    // Black to move: moves of the piece on the square that neither lose it nor allow a mate in one.
+    uint8_t CountBlackPieceSavingMoves(uint8_t square);
+    uint8_t CountBlackPieceSavingMovesOrWhiteEvasions(uint8_t square);
+    bool IsWhiteKingTrapped();
+
+    // ---- Threat searches of the start-position analysis (heuristics/start_position_threats.cpp) ----
+    bool HasWhiteQuietMateThreat();
+    bool HasWhiteMoveWithMateInOneAfterAnyReply();
+    uint8_t HasWhiteOfficerMoveWithOpenReplies();
+    // Black to move: a reply answered 255, cut off, or refuting White's short mates.
+    bool HasBlackReplyDecidedAtOnce();
+    // After a white move: Black can take the piece that moved (never the king or a pawn).
+    bool CanBlackTakeLastMovedWhitePiece();
+
+    // ---- Region of a black piece moving along lines (heuristics/black_piece_region.cpp) ----
+    // The pinned piece can move to the target without leaving its pin line.
+    bool CanPinnedPieceReachSquare(uint8_t pieceSquare, uint8_t target) const;
+    // On the position itself (restored): the piece moved from one square to the
+    // other, then the short mate test by plies left.
+    bool HasQuickMateAfterRelocation(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool CanBlackWinWhitePieceNextToRegion(uint8_t square, const TSquareList& used, TSquareList& cover,
+                                           const TSquareList64& extra);
+    // Attacker-list entries: x-rays skipped, pinned ones only when they reach the target; 255 none.
+    uint8_t PickCheapestUsableWhiteAttacker(uint8_t count, const uint8_t* list, uint8_t target) const;
+    bool IsRegionSquareSafeForBlackPiece(int8_t file, int8_t rank, int8_t file0, int8_t rank0, const TSquareList& used);
+    bool IsEscapeSquareSafeForBlackPiece(int8_t file, int8_t rank, int8_t file0, int8_t rank0, uint8_t& outFlag,
+                                         TSquareList& cover);
+    // On an escape the cover list is back as it was at entry.
+    bool CanBlackRookEscapeAlongLines(int8_t file, int8_t rank, int8_t file0, int8_t rank0, uint8_t& outFlag,
+                                      TSquareList& cover);
+    // True when the piece stays confined.
+    bool ExtendSquareRegion(int8_t file0, int8_t rank0, TSquareList& region, const TSquareList& used,
+                            TSquareList& cover, const TSquareList64& extra);
+    bool IsSquareRegionCoverable(int8_t file0, int8_t rank0, TSquareList& region, const TSquareList& used);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
 uint8_t CountPromotableBlackPawns(const uint8_t* squares);
+
+// The n squares next to (file, rank) in one diagonal direction are on the
+// board and empty (heuristics/black_king_lines.cpp).
+bool IsDiagonalPathFreeUpRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
+bool IsDiagonalPathFreeDownRight(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
+bool IsDiagonalPathFreeUpLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
+bool IsDiagonalPathFreeDownLeft(const uint8_t* squares, int8_t file, int8_t rank, uint8_t n);
 
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
 static_assert(std::is_trivially_copyable_v<TChessboard>);
@@ -1602,6 +1882,8 @@ struct TTemporaryMove {
     uint8_t m_nPlaced;
     uint8_t m_nFrom;
     uint8_t m_nTo;
+    // A promotion writes a free slot of the piece-square table: kept whole.
+    uint8_t m_aWhitePieceSquares[7];
     TTemporaryMove(TChessboard* pBoard, uint8_t from, uint8_t to, uint8_t promotionKind);
     ~TTemporaryMove();
     TTemporaryMove(const TTemporaryMove&) = delete;

@@ -46,19 +46,8 @@ bool TChessboard::ArePawnsFitForOneColorPlay(int) {
     return false;
 }
 
-// Empty form of the black node of the queen-against-rooks search: some reply
-// is taken to escape, so the search proves nothing on its account.
-bool TChessboard::DoesEveryBlackReplyLose(uint16_t) { return false; }
-
 // Empty forms until the placement and material predicates are built; the
 // heuristic relaxation is their only caller so far.
 bool TChessboard::HasWhiteQueenSafeCheck() {
     return false;
 }
-
-// Empty forms until the watched-figure tracking of the set-up is built: no
-// black figure counts as blocked, so every black officer can stop a pawn.
-uint8_t TChessboard::CountBlockedBlackQueens() { return 0; }
-uint8_t TChessboard::CountBlockedBlackRooks() { return 0; }
-uint8_t TChessboard::CountBlockedBlackBishops() { return 0; }
-uint8_t TChessboard::CountBlockedBlackKnights() { return 0; }

@@ -184,7 +184,7 @@ uint8_t TChessboard::AnalyseBlackPromotionOnFile(int8_t file, int mode) {
     TChessMove lists[3][kMaxMoves];
     int counts[3];
     for (int i = 0; i < t; ++i) {
-        counts[i] = ListWhiteMovesStoppingBlackPawn(file, 1, targets[i], 0, lists[i]);
+        counts[i] = ListWhiteMovesStoppingBlackMove(file, 1, targets[i], 0, lists[i]);
         if (counts[i] == 0) return 0;
         if (t == 1) return CodeOfList(lists[0], counts[0]);
     }

@@ -72,6 +72,17 @@ inline int GenerateBlackMoves(TChessboard& b, TChessMove* moves) {
     return count;
 }
 
+// White to move: a mate in one with one ply left, else a mate in two (on a
+// copy capped at three plies when more are left).
+inline bool IsQuickMateForWhite(TChessboard& b) {
+    if (b.m_shPliesLeft <= 1) return b.HasMateInOne();
+    if (b.m_shPliesLeft <= 3) return b.IsMateInTwo();
+    TChessboard& capped = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
+    capped = b;
+    capped.m_shPliesLeft = 3;
+    return capped.IsMateInTwo();
+}
+
 // Black king's flight squares counted with the king lifted off its square
 // (so that its own square does not shield a line).
 inline uint8_t CountBlackKingFlightsKingLifted(TChessboard& b) {

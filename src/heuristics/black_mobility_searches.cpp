@@ -112,19 +112,6 @@ bool IsLeftOutAsWatched(const TChessboard& b, uint8_t square) {
     return true;
 }
 
-// White to move with one ply left after the reply: the mate-in-one test;
-// two or three: the mate-in-two test; more: the mate-in-two test on a copy
-// capped at three plies.
-bool IsMatedQuickly(TChessboard& reply) {
-    if (reply.m_shPliesLeft <= 1) return reply.HasMateInOne();
-    if (reply.m_shPliesLeft <= 3) return reply.IsMateInTwo();
-    TChessboard& capped = reply.m_pContext->m_aBoardStack[reply.m_shPliesLeft];
-    capped = reply;
-    capped.m_pParent = reply.m_pParent;
-    capped.m_shPliesLeft = 3;
-    return capped.IsMateInTwo();
-}
-
 // The piece on s counts: one of its moves passes the scan's test.
 bool PieceCounts(TChessboard& b, int s, const TScan& scan, bool passedOutOfCheck) {
     TChessMove moves[2 * trial_moves::kPieceRoom];
@@ -155,7 +142,7 @@ bool PieceCounts(TChessboard& b, int s, const TScan& scan, bool passedOutOfCheck
             if (!child.HasMateInOne()) return true;
             break;
         case TTest::QuickMate:
-            if (!IsMatedQuickly(child)) return true;
+            if (!trial_moves::IsQuickMateForWhite(child)) return true;
             break;
         default:
             if (!child.HasMateInOne() && !child.CanLastMovedPieceBeWon()) return true;
@@ -198,10 +185,6 @@ bool TChessboard::HasBlackMoveAvoidingMateInOne() {
     return Scan(*this, {TPieces::AllButPawns, TTest::MateInOne, 1, true, nullptr}) != 0;
 }
 
-uint8_t TChessboard::CountBlackPiecesAvoidingMateInOne() {
-    return Scan(*this, {TPieces::AllButPawns, TTest::MateInOne, 2, true, nullptr});
-}
-
 bool TChessboard::HasBlackMoveAvoidingQuickMate() {
     return Scan(*this, {TPieces::AllButPawns, TTest::QuickMate, 1, true, nullptr}) != 0;
 }
@@ -212,14 +195,6 @@ uint8_t TChessboard::CountBlackOfficersAvoidingMateInOne() {
 
 uint8_t TChessboard::HasBlackOfficerAvoidingMateInOne() {
     return Scan(*this, {TPieces::Officers, TTest::MateInOne, 1, true, nullptr});
-}
-
-uint8_t TChessboard::HasMobileBlackOfficer() {
-    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 1, true, nullptr});
-}
-
-uint8_t TChessboard::CountMobileBlackOfficers() {
-    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 2, true, nullptr});
 }
 
 bool TChessboard::HasMobileBlackPiece() {
@@ -266,21 +241,6 @@ uint8_t TChessboard::CountUnwatchedBlackOfficersWithSafeMove() {
 
 namespace {
 
-// A one-square step of the piece in one of the directions onto a square
-// without a black piece that keeps any pin.
-bool HasBlackLineStep(const TChessboard& b, int s, const int (*dirs)[2]) {
-    for (int d = 0; d < 4; ++d) {
-        const int f = FileOf(s) + dirs[d][0], r = RankOf(s) + dirs[d][1];
-        if (!IsOnBoard(f, r)) continue;
-        const uint8_t to = SquareOf(f, r);
-        if (!IsBlackPiece(b.m_aSquares[to]) && !b.DoesBlackMoveBreakPin(uint8_t(s), to)) return true;
-    }
-    return false;
-}
-
-constexpr int kStraightSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-
 bool CanBlackKnightJump(const TChessboard& b, int s) {
     static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     for (const auto& j : kJumps) {
@@ -314,20 +274,6 @@ bool IsBlackPawnMobile(TChessboard& b, int s) {
     return false;
 }
 
-// Black to move: a move of the piece on the square is answered 255 or
-// leaves White without a mate in one.
-bool CanBlackPieceAvoidMateInOne(TChessboard& b, uint8_t square) {
-    TChessMove moves[2 * trial_moves::kPieceRoom];
-    const uint8_t n = b.GenerateBlackPieceMoves(square, moves);
-    for (uint8_t i = 0; i < n; ++i) {
-        TChessboard& child = trial_moves::ChildSlot(b);
-        const uint8_t made = child.MakeBlackMove(moves[i], false);
-        if (made == 0) continue;
-        if (made == 255 || !child.HasMateInOne()) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool TChessboard::IsBlackPieceMobile(int8_t file, int8_t rank) {
@@ -336,9 +282,9 @@ bool TChessboard::IsBlackPieceMobile(int8_t file, int8_t rank) {
     if (!IsBlackPiece(code) || code > BN) return false;
     switch (code) {
     case BK: return HasFlightSquareFrom(file, rank);
-    case BR: return HasBlackLineStep(*this, s, kStraightSteps);
-    case BQ: return HasBlackLineStep(*this, s, kStraightSteps) || HasBlackLineStep(*this, s, kDiagonalSteps);
-    case BB: return HasBlackLineStep(*this, s, kDiagonalSteps);
+    case BR: return CanBlackRookMove(file, rank);
+    case BQ: return CanBlackRookMove(file, rank) || CanBlackBishopMove(file, rank);
+    case BB: return CanBlackBishopMove(file, rank);
     case BN: return CanBlackKnightJump(*this, s);
     case BP: return IsBlackPawnMobile(*this, s);
     default: return false;
@@ -348,17 +294,17 @@ bool TChessboard::IsBlackPieceMobile(int8_t file, int8_t rank) {
 bool TChessboard::HasBlackPieceMoveAvoidingMateInOne(uint8_t square) {
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize)
         return true; // no room to look: the piece is not held
-    if (!IsWhiteToMove()) return CanBlackPieceAvoidMateInOne(*this, square);
+    if (!IsWhiteToMove()) return HasBlackPieceReplyAvoidingMateInOne(square, false);
     if (m_nWhiteChecker == kNoSquare) {
         TChessboard& pass = trial_moves::ChildSlot(*this);
-        return pass.MakeWhiteNullMove() && CanBlackPieceAvoidMateInOne(pass, square);
+        return pass.MakeWhiteNullMove() && pass.HasBlackPieceReplyAvoidingMateInOne(square, false);
     }
     TChessMove evasions[kMaxMoves];
     const uint8_t n = GenerateWhiteCheckEvasions(evasions);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
         if (!child.MakeWhiteMove(evasions[i])) continue;
-        if (evasions[i].m_nTo == square || !CanBlackPieceAvoidMateInOne(child, square)) return false;
+        if (evasions[i].m_nTo == square || !child.HasBlackPieceReplyAvoidingMateInOne(square, false)) return false;
     }
     return true;
 }

@@ -1,5 +1,5 @@
 // Lists and tests of single black moves that the reply ordering asks about:
-// captures onto a square, moves that guard a partner or approach it, moves
+// captures onto a square, moves that bring a defender to two squares, moves
 // off a line, safe queen checks, and whether a move leaves a square covered.
 // Moves are tried in place and taken back; the position comes back as given.
 #include "board/board_geometry.h"
@@ -40,14 +40,30 @@ uint8_t TChessboard::ListBlackCapturesOnSquare(uint8_t square, TChessMove* moves
     return count;
 }
 
-uint8_t TChessboard::ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves) {
+uint8_t TChessboard::GenerateBlackMovesBringingDefender(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded) {
+    const uint8_t target = SquareOf(file, rank);
+    uint8_t count = 0;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (s == excluded || s == target || !IsBlackPiece(m_aSquares[s])) continue;
+        if (IsBlackPieceImmobilisedByPin(int8_t(FileOf(s)), int8_t(RankOf(s))) || DoesPieceAttackSquare(target, s)) continue;
+        TChessMove own[kMaxMoves];
+        const uint8_t n = GenerateBlackPieceMovesAttackingSquare(s, target, own);
+        for (uint8_t i = 0; i < n && count < kMaxMoves; ++i) {
+            const uint8_t to = own[i].m_nTo;
+            if (!CanWhiteTakeArrivingBlackPiece(int8_t(FileOf(to)), int8_t(RankOf(to)), s)) moves[count++] = own[i];
+        }
+    }
+    return count;
+}
+
+uint8_t TChessboard::ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TChessMove* moves) {
     uint8_t count = 0;
     const uint8_t pair[2][2] = {{a, b}, {b, a}};
     for (const auto& p : pair) {
-        TChessMove own[kMaxMoves];
-        const uint8_t n = LegalBlackPieceMoves(*this, p[0], own);
-        for (uint8_t i = 0; i < n; ++i)
-            if (DoesBlackMoveAttackSquare(p[1], own[i])) moves[count++] = own[i];
+        TChessMove candidates[kMaxMoves];
+        const uint8_t n = GenerateBlackMovesBringingDefender(int8_t(FileOf(p[0])), int8_t(RankOf(p[0])), candidates, p[1]);
+        for (uint8_t i = 0; i < n && count < kMaxMoves; ++i)
+            if (DoesBlackMoveAttackSquare(p[1], candidates[i])) moves[count++] = candidates[i];
     }
     return count;
 }

@@ -14,7 +14,14 @@ namespace {
 
 constexpr int kListRoom = 28;
 
-enum class TVerdictForm { Run, RunNoFlag, Threat };
+// Run and RunNoFlag mark a stopped pawn 254 and walk on; the two threat
+// forms give 0 at once. Threatening judges a blockade of the promotion square
+// by White's reserve moves, ThreatVerdict by White's other moves at all.
+enum class TVerdictForm { Run, RunNoFlag, ThreatVerdict, Threatening };
+
+inline bool IsThreatForm(TVerdictForm form) {
+    return form == TVerdictForm::ThreatVerdict || form == TVerdictForm::Threatening;
+}
 
 using trial_moves::TLiftedSquare;
 
@@ -136,7 +143,8 @@ uint8_t BlockerRunVerdict(TChessboard& b, int a, int i, int rank, bool wide, TVe
 // verdict 1 or 255.
 uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, bool& stop) {
     const uint8_t s = uint8_t(SquareOf(a, rank));
-    const uint8_t taken = form == TVerdictForm::Threat ? 0 : 254;
+    const bool threat = IsThreatForm(form);
+    const uint8_t taken = threat ? 0 : 254;
     stop = false;
     const uint8_t wk = b.WhiteKingSquare();
     if (KingDistance(wk, s) <= 1) {
@@ -146,12 +154,12 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
             defended = b.IsSquareAttackedByBlack(a, rank);
         }
         if (!defended) {
-            stop = form == TVerdictForm::Threat;
+            stop = threat;
             return taken;
         }
     }
     if (b.CanWhitePawnCaptureOnSquare(a, rank)) {
-        stop = form == TVerdictForm::Threat;
+        stop = threat;
         return taken;
     }
     uint8_t attacker = kNoSquare;
@@ -166,7 +174,7 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
         if (!alongPin) return 1;
     }
     if (b.m_aSquares[s] != BP || OfficerCount(b, 0) != 1) {
-        stop = form == TVerdictForm::Threat;
+        stop = threat;
         return taken;
     }
     if (b.m_aPieceCounts[PC_BP] > 0 && rank < 6) {
@@ -179,7 +187,7 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
     }
     if (KingDistance(b.BlackKingSquare(), s) <= 1) return 255;
     if (b.TestPiecePlacement(attacker, s)) {
-        stop = form == TVerdictForm::Threat;
+        stop = threat;
         return taken;
     }
     return 255;
@@ -193,7 +201,7 @@ uint8_t Verdict(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, uint8_
         result = WhiteToMoveStart(b, a, rank, form, stop);
         if (stop) return result;
     } else {
-        const TVerdictForm inner = form == TVerdictForm::Threat ? TVerdictForm::Threat : TVerdictForm::RunNoFlag;
+        const TVerdictForm inner = form == TVerdictForm::Run ? TVerdictForm::RunNoFlag : form;
         for (int df : {-1, 1}) {
             const int cf = a + df;
             if (cf < 0 || cf > 7 || rank == 0) continue;
@@ -215,7 +223,7 @@ uint8_t Verdict(TChessboard& b, int8_t a, int8_t rank, TVerdictForm form, uint8_
         const uint8_t code = b.m_aSquares[t];
         if (code == BP) return 0;
         if (IsWhitePiece(code)) {
-            if (form == TVerdictForm::Threat) return (i == 0 && rank == 1 && wide) ? BlockadeThreatVerdict(b, a) : 0;
+            if (form == TVerdictForm::Threatening) return (i == 0 && rank == 1 && wide) ? BlockadeThreatVerdict(b, a) : 0;
             return BlockerRunVerdict(b, a, i, rank, wide, form, flag);
         }
         uint8_t list[kListRoom];
@@ -250,8 +258,30 @@ uint8_t TChessboard::GetBlackPawnRunVerdict(int8_t file, int8_t rank, uint8_t* f
     return Verdict(*this, file, rank, TVerdictForm::Run, flag);
 }
 
+uint8_t TChessboard::GetBlackPawnRunVerdictNoFlag(int8_t file, int8_t rank) {
+    return Verdict(*this, file, rank, TVerdictForm::RunNoFlag, nullptr);
+}
+
+uint8_t TChessboard::GetBlackPawnThreatVerdict(int8_t file, int8_t rank) {
+    return Verdict(*this, file, rank, TVerdictForm::ThreatVerdict, nullptr);
+}
+
 uint8_t TChessboard::IsBlackPawnThreatening(int8_t file, int8_t rank) {
-    return Verdict(*this, file, rank, TVerdictForm::Threat, nullptr);
+    return Verdict(*this, file, rank, TVerdictForm::Threatening, nullptr);
+}
+
+void TChessboard::TestBlackPromotionStep(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank) {
+    out[0] = 0;
+    out[1] = 0;
+    const uint8_t pawn = uint8_t(SquareOf(pawnFile, pawnRank)), target = uint8_t(SquareOf(file, rank));
+    if ((m_nBlackChecker & 0x80) == 0 && m_nBlackChecker != target) return; // in check from elsewhere
+    if (DoesBlackMoveBreakPin(pawn, target)) return;
+    TLiftedSquare lifted(*this, pawn);
+    uint8_t attacker = kNoSquare;
+    if (FindUnpinnedWhiteAttackerExceptKing(file, rank, &attacker)) return;
+    const bool safe = KingDistance(WhiteKingSquare(), target) != 1 || IsSquareAttackedByBlack(file, rank);
+    out[0] = safe ? 1 : 0;
+    out[1] = safe ? 8 : 0;
 }
 
 bool TChessboard::TestPiecePlacement(uint8_t pieceSquare, uint8_t target) {

@@ -39,7 +39,18 @@ bool IsMatedShort(TChessboard& reply) {
     return Capped(reply, 3).IsMateInTwo();
 }
 
-enum class TEscape { Deep, DeepKeepingPiece };
+enum class TEscape { Deep, DeepWithSacrifice, DeepWithFourMoves, DeepKeepingPiece };
+
+// Further refutations of an accepted reply, asked on the reply position.
+// The checking-sacrifice test of the sacrifice and four-move forms is not
+// asked: without it more replies escape, so the verdicts err towards 0.
+bool IsRefutedFurther(TChessboard& reply, TEscape escape) {
+    switch (escape) {
+    case TEscape::DeepWithFourMoves: return reply.IsMateInFour();
+    case TEscape::DeepKeepingPiece: return reply.IsLastMovedPieceWinnable();
+    default: return false;
+    }
+}
 
 // 1 one escaping reply (written to pOut), 0 several, a reply answered 255,
 // or none while Black was neither in check nor had a reply; 2 none.
@@ -57,7 +68,7 @@ uint8_t FindOnlyEscape(TChessboard& b, TChessMove* pOut, TEscape escape) {
         if (made == 255) return 0;
         accepted = true;
         if (IsMatedDeep(child)) continue;
-        if (escape == TEscape::DeepKeepingPiece && child.IsLastMovedPieceWinnable()) continue;
+        if (IsRefutedFurther(child, escape)) continue;
         if (pOut) *pOut = replies[i];
         if (++escaping > 1) return 0;
     }
@@ -67,7 +78,16 @@ uint8_t FindOnlyEscape(TChessboard& b, TChessMove* pOut, TEscape escape) {
 
 } // namespace
 
-uint8_t TChessboard::FindOnlyBlackDefence(TChessMove* pOut) { return FindOnlyEscape(*this, pOut, TEscape::Deep); }
+template <int Form> uint8_t TChessboard::FindOnlyBlackDefence(TChessMove* pOut) {
+    static_assert(Form == 1 || Form == 2);
+    return FindOnlyEscape(*this, pOut, Form == 1 ? TEscape::Deep : TEscape::DeepWithSacrifice);
+}
+template uint8_t TChessboard::FindOnlyBlackDefence<1>(TChessMove*);
+template uint8_t TChessboard::FindOnlyBlackDefence<2>(TChessMove*);
+
+uint8_t TChessboard::FindOnlyBlackDefenceDeep(TChessMove* pOut) {
+    return FindOnlyEscape(*this, pOut, TEscape::DeepWithFourMoves);
+}
 
 bool TChessboard::HasSingleSafeBlackDefence(TChessMove* pOut) {
     return FindOnlyEscape(*this, pOut, TEscape::DeepKeepingPiece) == 1;
@@ -113,4 +133,51 @@ bool TChessboard::AreAllBlackRepliesMatedQuickly() {
         accepted = true;
     }
     return accepted || m_nBlackChecker != kNoSquare;
+}
+
+bool TChessboard::AreOtherBlackRepliesMated(const TChessMove* pMove) {
+    if (!HasRoom(*this)) return false;
+    // The sea snake's tracked piece is not recorded in the context yet: under
+    // that heuristic no piece is exempt, which only tests more replies.
+    uint8_t excluded = kNoSquare;
+    if (pMove && !HasSpecialHeuristic(SH_SEASNAKE)) {
+        excluded = pMove->m_nFrom;
+        if (excluded >= 64 || !IsBlackPiece(m_aSquares[excluded])) excluded = pMove->m_nTo;
+    }
+    TChessMove replies[kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(*this, replies);
+    if (n < 0) return false;
+    for (int i = 0; i < n; ++i) {
+        if (replies[i].m_nFrom == excluded && m_aSquares[replies[i].m_nTo] == 0) continue;
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        const uint8_t made = child.MakeBlackMove(replies[i], false);
+        if (made == 0) continue;
+        // Quiet pawn steps are tested like every other reply: the test that
+        // lets harmless ones pass is not asked here.
+        if (made == 255 || !IsMatedShort(child)) return false;
+    }
+    return true;
+}
+
+bool TChessboard::HasWhiteMoveForcingGivenReply(uint16_t reply, TSquareList* pKingSquares, const TChessMove* pExempt) {
+    (void)reply;
+    (void)pKingSquares;
+    if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize) return false;
+    if (IsMatedShort(*this)) return true;
+    if (m_pParent && m_move.m_nTo != m_move.m_nFrom && m_move.m_nTo < 64 && m_pParent->m_aSquares[m_move.m_nTo] != 0)
+        return false;
+    if (m_shPliesLeft < 3) return false;
+    TChessMove moves[kMaxMoves];
+    const int n = trial_moves::GenerateWhiteMoves(*this, moves);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t captured = m_aSquares[moves[i].m_nTo];
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        TChessMove played = moves[i];
+        if (!child.MakeWhiteMove(played)) continue;
+        if (IsBlackPiece(captured) && (captured & 0x1F) > 3 && child.AreOtherBlackRepliesMated(pExempt)) return true;
+        // Whether Black is left with the given reply alone is not asked: the
+        // test of the other replies' escapes is not available, so no move
+        // counts as forcing that reply.
+    }
+    return false;
 }

@@ -10,6 +10,28 @@ namespace {
 
 bool IsWhiteOfficerCode(uint8_t code) { return IsWhitePiece(code) && code > 67; }
 
+// A white pawn that can neither step (a black piece stands in front of it)
+// nor capture (no black piece diagonally in front).
+bool IsWhitePawnStuck(const TChessboard& b, int s) {
+    if (b.m_aSquares[s] != WP || RankOf(s) == 7 || !IsBlackPiece(b.m_aSquares[s + 8])) return false;
+    const int f = FileOf(s);
+    return !(f > 0 && IsBlackPiece(b.m_aSquares[s + 7])) && !(f < 7 && IsBlackPiece(b.m_aSquares[s + 9]));
+}
+
+// Squares of one white piece kind: from the piece table when it is valid
+// (first entry, and the second when there are two), else by scanning.
+uint8_t WhitePieceSquares(const TChessboard& b, uint8_t code, int count, int first, int second, uint8_t* out) {
+    uint8_t n = 0;
+    if (b.m_bPieceSquaresValid) {
+        if (count >= 1 && b.m_aWhitePieceSquares[first] < 64) out[n++] = b.m_aWhitePieceSquares[first];
+        if (count >= 2 && second >= 0 && b.m_aWhitePieceSquares[second] < 64) out[n++] = b.m_aWhitePieceSquares[second];
+        return n;
+    }
+    for (uint8_t s = 0; s < 64; ++s)
+        if (b.m_aSquares[s] == code) out[n++] = s;
+    return n;
+}
+
 // Every neighbour the piece on s could go to holds a blocker; a blocker is a
 // white piece, with or without the white king.
 template <bool KingBlocks>
@@ -86,3 +108,42 @@ bool TChessboard::IsSquareBackedByBlackOfficer(int8_t file, int8_t rank) const {
 bool TChessboard::IsWhitePieceBlockedByOwnPieces(uint8_t square) { return IsBlockedByOwn<false>(*this, square); }
 
 bool TChessboard::IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square) { return IsBlockedByOwn<true>(*this, square); }
+
+uint8_t TChessboard::CountBlockedWhitePieces() {
+    uint8_t count = 0;
+    for (uint8_t s = 0; s < 64; ++s) {
+        // Bishops and rooks shut in by blocked pawns join the count with
+        // their own shut-in tests; the knights are judged here.
+        if (m_aSquares[s] != WN) continue;
+        const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[s]];
+        bool stuck = true;
+        for (int i = 0; i < 8 && stuck; ++i) {
+            if (i > 0 && jumps[i] == jumps[i - 1]) break;
+            stuck = IsWhitePawnStuck(*this, s + jumps[i]);
+        }
+        if (stuck) ++count;
+    }
+    return count;
+}
+
+void TChessboard::ListFreeWhiteFigures(TSquareList64& list) {
+    list.Clear();
+    uint8_t squares[64];
+    uint8_t n;
+    if (m_aPieceCounts[PC_WQ]) {
+        n = WhitePieceSquares(*this, WQ, m_aPieceCounts[PC_WQ], WPS_QUEEN, -1, squares);
+        for (uint8_t i = 0; i < n; ++i)
+            if (!IsWhiteQueenTrappedByPawns(squares[i])) list.Insert(squares[i]);
+        if (list.m_nCount) return;
+    }
+    n = WhitePieceSquares(*this, WR, m_aPieceCounts[PC_WR], WPS_ROOK1, WPS_ROOK2, squares);
+    for (uint8_t i = 0; i < n; ++i)
+        if (!IsWhiteRookTrappedByPawns(squares[i])) list.Insert(squares[i]);
+    if (list.m_nCount) return;
+    n = WhitePieceSquares(*this, WB, m_aPieceCounts[PC_WB], WPS_BISHOP1, WPS_BISHOP2, squares);
+    for (uint8_t i = 0; i < n; ++i)
+        if (!IsWhiteBishopTrappedByPawns(squares[i])) list.Insert(squares[i]);
+    n = WhitePieceSquares(*this, WN, m_aPieceCounts[PC_WN], WPS_KNIGHT1, WPS_KNIGHT2, squares);
+    for (uint8_t i = 0; i < n; ++i)
+        if (!AreAllNeighbourSquaresPawnBlocked(squares[i])) list.Insert(squares[i]);
+}

@@ -13,12 +13,6 @@ bool AreSameMove(const TChessMove& a, const TChessMove& b) {
     return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
 }
 
-// Black has exactly one legal move in the position.
-bool HasBlackExactlyOneLegalMove(TChessboard& q) {
-    TChessMove moves[kMaxMoves];
-    return q.GenerateLegalBlackMoves(moves) == 1;
-}
-
 // White, before its move, could have taken a black queen at once.
 bool CouldWhiteTakeBlackQueen(TChessboard& p) {
     const uint8_t whiteKing = p.WhiteKingSquare();
@@ -70,7 +64,7 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
         if (!q.MakeWhiteMove(move)) continue;
         const bool check = q.m_nBlackChecker != kNoSquare;
         bool forcing = false;
-        if constexpr (Mode != TForcing::Threat) forcing = check || HasBlackExactlyOneLegalMove(q);
+        if constexpr (Mode != TForcing::Threat) forcing = check || q.HasBlackExactlyOneLegalMove();
         if constexpr (Mode == TForcing::Append)
             forcing = forcing || (captured && q.m_aSquares[T] != WP && q.IsAlignedPinLineToBlackKing(T));
         if (!forcing && !check) {

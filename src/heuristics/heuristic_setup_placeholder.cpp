@@ -66,3 +66,9 @@ void TChessboard::SetUpFindForcedMateFromClass(uint16_t) {}
 uint8_t TChessboard::IsBlockedPawnWallPattern() {
     return 0;
 }
+
+// Empty form until the set-up's blockade tests are built: White's men never
+// count as held by black pawns, so no blockade is recognised.
+bool TChessboard::AreWhitePiecesBlockedByBlackPawns() {
+    return false;
+}

@@ -1,6 +1,7 @@
-// Terminal tests of the key-square and rook-winning mini-searches: whether
-// the black rook stays capturable, and whether the key-square search should
-// look deeper after a white move.
+// Terminal tests of the key-square and rook-winning mini-searches: whether a
+// white move wins at once, whether the black rook stays capturable, whether
+// the key-square search should look deeper after a white move; the black
+// node of the rook-winning search and its deepening.
 #include <cstdlib>
 
 #include "board/board_geometry.h"
@@ -57,4 +58,138 @@ bool TChessboard::DoesBlackRookStayCapturable(uint8_t rookSquare) {
         if (!child.CanWhiteReachSquareLegally(int8_t(FileOf(target)), int8_t(RankOf(target)))) return false;
     }
     return made || inCheck;
+}
+
+namespace {
+
+inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
+inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
+
+uint8_t FirstSquareHolding(const TChessboard& b, uint8_t code) {
+    for (uint8_t s = 0; s < 64; ++s)
+        if (b.m_aSquares[s] == code) return s;
+    return kNoSquare;
+}
+
+uint8_t WhiteQueenSquare(const TChessboard& b) {
+    if (b.m_bPieceSquaresValid) {
+        const uint8_t q = b.m_aWhitePieceSquares[WPS_QUEEN];
+        if (q < 64 && b.m_aSquares[q] == WQ) return q;
+    }
+    return FirstSquareHolding(b, WQ);
+}
+
+bool IsCorner(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
+
+} // namespace
+
+bool TChessboard::IsQuickWinAfterWhiteMove() {
+    // Material rule: no black rook, no black promotion gain and a white queen
+    // that stays (two queens, or one Black cannot take). Without a white
+    // queen the rule does not apply.
+    if (m_aPieceCounts[PC_BR] == 0 && m_aPieceCounts[PC_WQ] > 0 && GetBestBlackPromotionGain() == 0) {
+        if (m_aPieceCounts[PC_WQ] >= 2) return true;
+        const uint8_t queen = WhiteQueenSquare(*this);
+        if (queen < 64 && !CanBlackCaptureOnSquare(Fi(queen), Ra(queen))) return true;
+    }
+    const uint8_t checker = m_nBlackChecker;
+    if (checker == kNoSquare) return false;
+    if (!CanBlackEscapeCheck()) return true;
+    if (!m_pContext || m_shPliesLeft == 0) return false;
+    const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(*this);
+    const uint8_t bk = BlackKingSquare();
+    if (flights > 0) {
+        if (IsCorner(bk) && KingDistance(bk, WhiteKingSquare()) == 2 && DoesEveryBlackReplyAllowMateOrLoseHeavyPiece())
+            return true;
+    } else if (checker < 64 && !CanBlackCaptureOnSquare(Fi(checker), Ra(checker)) &&
+               DoesEveryBlackReplyHangRookOrQueen()) {
+        return true;
+    }
+    if (checker < 64 && CanBlackCaptureOnSquare(Fi(checker), Ra(checker))) return false;
+    const uint8_t rook = FirstSquareHolding(*this, BR);
+    if (rook < 64 && IsSquareAttackedByWhite(Fi(rook), Ra(rook))) return DoesBlackRookStayCapturable(rook);
+    return false;
+}
+
+bool TChessboard::IsKeySquareCheckMateInTwo() {
+    if (!m_pContext || m_shPliesLeft == 0) return false;
+    const uint8_t key = m_pContext->m_nKeySquare;
+    if (key >= 64 || m_move.m_nTo != key || m_nBlackChecker != kNoSquare) return false;
+    TChessMove moves[kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(*this, moves);
+    if (n < 0) return false;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t moving = m_aSquares[moves[i].m_nFrom], to = moves[i].m_nTo;
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        const uint8_t made = child.MakeBlackMove(moves[i], false);
+        if (made == 0) continue;
+        if (made == 255) return false;
+        uint8_t capturers[40];
+        if (moving == BP) {
+            if (to == key) return false;
+            if (RankOf(to) != 0) continue;
+            if (child.ListLegalWhiteCapturers(Fi(to), Ra(to), capturers) == 0) return false;
+            continue;
+        }
+        if (child.HasMateInOne()) continue;
+        bool mated = false;
+        const uint16_t plies = child.m_shPliesLeft;
+        if (plies == 2 || plies == 3) {
+            mated = child.IsMateInTwoByCheck();
+        } else if (plies > 3) {
+            // Longer lines: the two-move check search on a copy that believes
+            // three plies remain.
+            TChessboard& shallow = m_pContext->m_aBoardStack[plies];
+            shallow = child;
+            shallow.m_shPliesLeft = 3;
+            shallow.m_pParent = child.m_pParent;
+            mated = shallow.IsMateInTwoByCheck();
+        }
+        if (mated) continue;
+        // Not mated: only a lone black rook that White can take keeps the line.
+        if (child.m_aPieceCounts[PC_BR] != 1 || child.m_aPieceCounts[PC_BQ] != 0) return false;
+        const uint8_t rook = FirstSquareHolding(child, BR);
+        if (rook >= 64 || child.ListLegalWhiteCapturers(Fi(rook), Ra(rook), capturers) == 0) return false;
+    }
+    return true;
+}
+
+bool TChessboard::DoesEveryBlackReplyLose(uint16_t moves) {
+    if (!m_pContext || m_shPliesLeft == 0) return false;
+    const bool inCheck = m_nBlackChecker != kNoSquare;
+    TChessMove replies[kMaxMoves];
+    int n = trial_moves::GenerateBlackMoves(*this, replies);
+    if (n < 0) return false;
+    if (moves > 2 && n > 0) {
+        const uint8_t kept = ScoreBlackRepliesForEscape(uint8_t(n), replies);
+        if (kept == 255) return false;
+        n = kept;
+    }
+    if (n == 0) return inCheck;
+    bool made = false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        TChessMove reply = replies[i];
+        const uint8_t result = child.MakeBlackMove(reply, false);
+        if (result == 0) continue;
+        if (result == 255) return false;
+        made = true;
+        if (moves <= 2 && child.IsBlackReplyDangerous()) return false;
+        if (!child.CanWhiteQueenWinBlackRooks(uint16_t(moves - 1))) return false;
+    }
+    return made || inCheck;
+}
+
+uint16_t TChessboard::FindRookWinningMoveIterative(TChessMove* out, uint16_t maxMoves) {
+    if (!m_pContext) return 0;
+    for (uint16_t i = 1; i <= maxMoves && i != 0; ++i) {
+        // A success without a move of its own (White already reaches the rook)
+        // hands back a null move, not one left over from an earlier search.
+        m_pContext->m_keySquareMove = TChessMove{};
+        if (FindWhiteQueenMoveWinningBlackRooks(i)) {
+            *out = m_pContext->m_keySquareMove;
+            return i;
+        }
+    }
+    return 0;
 }

@@ -1,6 +1,7 @@
 // Black's immediate captures and promotions as static estimates, and the
 // short material search that stands on them.
 #include <algorithm>
+#include <cstdlib>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
@@ -182,4 +183,181 @@ bool TChessboard::CanWhiteWinMaterial(uint8_t plies, int16_t target, int16_t bal
         if (!child.CanWhiteWinMaterial(uint8_t(plies - 1), target, int16_t(balance - loss))) return false;
     }
     return made || inCheck;
+}
+
+namespace {
+
+// Distance of a file or rank index from the nearer edge: 0, 1, 2, 3, 3, 2, 1, 0.
+inline int EdgeDistance(int coordinate) { return coordinate < 4 ? coordinate : 7 - coordinate; }
+inline int SmallerEdgeDistance(int square) { return std::min(EdgeDistance(FileOf(square)), EdgeDistance(RankOf(square))); }
+inline int LargerEdgeDistance(int square) { return std::max(EdgeDistance(FileOf(square)), EdgeDistance(RankOf(square))); }
+
+// Value of the white piece a black move takes; a pawn on the 7th rank is
+// worth three near the edge.
+int TakenWhiteValueNearEdge(const TChessboard& before, const TChessMove& m) {
+    const uint8_t code = before.m_aSquares[m.m_nTo];
+    if (code == WP && RankOf(m.m_nTo) == 6) return 3;
+    return TakenValue(before, m);
+}
+
+bool IsKingStepTowardsEdge(const TChessboard& b, const TChessMove& m, int limit) {
+    return b.m_aSquares[m.m_nFrom] == BK && m.m_nFrom != m.m_nTo && SmallerEdgeDistance(m.m_nTo) <= limit;
+}
+
+// The material search near the edge; AnyGain drops the minimum gain of the
+// white node's success test and stays in its own form.
+template <bool AnyGain>
+bool WinMaterialNearEdge(TChessboard& b, uint8_t plies, int16_t target, int16_t balance, int8_t edge) {
+    if (!b.m_pContext || b.m_shPliesLeft <= 1 || plies == 0) return false; // no stack slot below
+    TChessMove moves[kMaxMoves];
+    if (plies & 1) {
+        const int n = trial_moves::GenerateWhiteMoves(b, moves);
+        for (int i = 0; i < n; ++i) {
+            const uint8_t kind = moves[i].PromotionKind();
+            const int gained = TakenValue(b, moves[i]) + (kind ? g_aPieceValue[kind] - 3 : 0);
+            const int total = balance + gained;
+            TChessboard& child = ChildSlot(b);
+            TChessMove move = moves[i];
+            if (!child.MakeWhiteMove(move)) continue;
+            if (total >= target && (AnyGain || gained > 1) &&
+                total - std::max(child.GetBlackPawnPromotionGain(), child.GetBlackBestCaptureValue()) >= target)
+                return true;
+            if (plies > 1) {
+                const bool deeper = (AnyGain || gained > 1)
+                                        ? WinMaterialNearEdge<true>(child, uint8_t(plies - 1), target, int16_t(total), edge)
+                                        : WinMaterialNearEdge<false>(child, uint8_t(plies - 1), target, int16_t(total), edge);
+                if (deeper) return true;
+            } else if (edge >= 2 && LargerEdgeDistance(child.BlackKingSquare()) < edge && total >= 0 &&
+                       child.CanWhiteWinMaterialLeaf()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const int n = trial_moves::GenerateBlackMoves(b, moves);
+    const bool inCheck = b.m_nBlackChecker != kNoSquare;
+    if (n <= 0) return n == 0 && inCheck;
+    bool made = false;
+    for (int i = 0; i < n; ++i) {
+        if (edge >= 2 && IsKingStepTowardsEdge(b, moves[i], edge - 2)) continue;
+        const int loss = TakenWhiteValueNearEdge(b, moves[i]) + PromotionGain(moves[i]);
+        TChessboard& child = ChildSlot(b);
+        const uint8_t r = child.MakeBlackMove(moves[i], false);
+        if (r == 0) continue;
+        if (r == 255) return false;
+        made = true;
+        if (!WinMaterialNearEdge<AnyGain>(child, uint8_t(plies - 1), target, int16_t(balance - loss), edge)) return false;
+    }
+    return made || inCheck;
+}
+
+} // namespace
+
+bool TChessboard::CanWhiteWinMaterialNearEdge(uint8_t plies, int16_t target, int16_t balance, int8_t edge) {
+    return WinMaterialNearEdge<false>(*this, plies, target, balance, edge);
+}
+
+bool TChessboard::CanWhiteWinMaterialNearEdgeAnyGain(uint8_t plies, int16_t target, int16_t balance, int8_t edge) {
+    return WinMaterialNearEdge<true>(*this, plies, target, balance, edge);
+}
+
+bool TChessboard::CanWhiteWinMaterialLeaf() {
+    if (!m_pContext || m_shPliesLeft <= 1) return false;
+    TChessMove moves[kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(*this, moves);
+    if (n < 0) return false;
+    const int kingEdge = SmallerEdgeDistance(BlackKingSquare());
+    for (int i = 0; i < n; ++i) {
+        const TChessMove& m = moves[i];
+        if (m_aSquares[m.m_nFrom] == BK && m.m_nFrom != m.m_nTo && SmallerEdgeDistance(m.m_nTo) < kingEdge) continue;
+        const bool takes = TakenValue(*this, m) != 0;
+        TChessboard& child = ChildSlot(*this);
+        TChessMove reply = m;
+        const uint8_t r = child.MakeBlackMove(reply, false);
+        if (r == 0) continue;
+        if (r == 255 || takes || !HasBlackOfficers(child) || !child.CanWhiteTakeBlackOfficerSafely()) return false;
+    }
+    return true;
+}
+
+bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
+    const uint8_t mode = m_nMoveRestriction & MR_MODE;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (m_aSquares[s] < BB) continue;
+        const int parity = (FileOf(s) + RankOf(s)) & 1;
+        if ((mode == 1 && parity == 0) || (mode == 2 && parity == 1)) continue;
+        uint8_t capturers[40];
+        const uint8_t n = ListLegalWhiteCapturers(int8_t(FileOf(s)), int8_t(RankOf(s)), capturers);
+        for (uint8_t i = 0; i < n; ++i) {
+            const uint8_t from = capturers[i];
+            const bool promotes = m_aSquares[from] == WP && RankOf(s) == 7;
+            const TChessMove capture{from, s, uint8_t(promotes ? PK_QUEEN : 0), 0};
+            bool exposed = false;
+            for (uint8_t t = 0; t < 64 && !exposed; ++t) {
+                const uint8_t code = t == s ? (promotes ? WQ : m_aSquares[from]) : (t == from ? 0 : m_aSquares[t]);
+                if (code == WB || code == WR || code == WQ || code == WN) exposed = CanBlackTakePieceAfterWhiteMove(t, capture);
+            }
+            if (!exposed) return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::CanBlackTakePieceAfterWhiteMove(uint8_t square, const TChessMove& move) const {
+    // The move on a scratch copy: castling rook and en passant included.
+    TChessboard b = *this;
+    const uint8_t from = move.m_nFrom, to = move.m_nTo, moving = b.m_aSquares[from];
+    const uint8_t captured = b.m_aSquares[to];
+    const uint8_t kind = move.PromotionKind();
+    if (captured) {
+        const int index = CountIndexOfCode(captured);
+        if (index >= 0 && b.m_aPieceCounts[index]) --b.m_aPieceCounts[index];
+    }
+    if (moving == WP && !captured && FileOf(from) != FileOf(to)) {
+        const uint8_t passed = SquareOf(FileOf(to), RankOf(from));
+        if (b.m_aSquares[passed] == BP && b.m_aPieceCounts[PC_BP]) --b.m_aPieceCounts[PC_BP];
+        b.m_aSquares[passed] = 0;
+    }
+    if (moving == WK && std::abs(FileOf(to) - FileOf(from)) == 2) {
+        const bool kingSide = FileOf(to) > FileOf(from);
+        const uint8_t rookFrom = kingSide ? uint8_t(from + 3) : uint8_t(from - 4);
+        b.m_aSquares[(from + to) / 2] = b.m_aSquares[rookFrom];
+        b.m_aSquares[rookFrom] = 0;
+    }
+    if (moving == WK) {
+        b.m_nWhiteKingFile = int8_t(FileOf(to));
+        b.m_nWhiteKingRank = int8_t(RankOf(to));
+    }
+    if (kind && moving == WP) {
+        --b.m_aPieceCounts[PC_WP];
+        ++b.m_aPieceCounts[CountIndexOfCode(uint8_t(WHITE | kind))];
+    }
+    b.m_aSquares[to] = kind && moving == WP ? uint8_t(WHITE | kind) : moving;
+    b.m_aSquares[from] = 0;
+    b.m_bPieceSquaresValid = 0;
+    b.m_nBlackChecker = b.ComputeWhiteCheckerCode(b.m_nBlackKingFile, b.m_nBlackKingRank);
+    b.m_nWhiteChecker = kNoSquare;
+    b.m_move = move;
+
+    const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
+    const uint8_t king = b.BlackKingSquare();
+    const bool nextToKing = KingDistance(king, square) == 1;
+    if (b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != square) {
+        if (!nextToKing) return false;
+        b.m_aSquares[king] = 0;
+        const bool guarded = b.IsSquareAttackedByWhite(f, r);
+        return !guarded;
+    }
+    if (nextToKing && !b.IsSquareAttackedByWhite(f, r)) return true;
+    uint8_t taker;
+    if (b.FindUnpinnedBlackAttackerExceptKing(f, r, &taker)) return true;
+    // A pawn that has just stepped two squares onto the square.
+    if (b.m_aSquares[square] == WP && moving == WP && to == square && from + 16 == to) {
+        for (int side = -1; side <= 1; side += 2) {
+            if (!IsOnBoard(f + side, r) || b.m_aSquares[SquareOf(f + side, r)] != BP) continue;
+            const TChessMove ep{SquareOf(f + side, r), uint8_t(square - 8), 0, 0};
+            if (!b.DoesBlackMoveExposeOwnKing(ep)) return true;
+        }
+    }
+    return false;
 }

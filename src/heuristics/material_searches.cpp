@@ -85,7 +85,7 @@ bool QueenWinsBlackRooks(TChessboard& b, uint16_t moves) {
         if (!success && (child.m_nBlackChecker != kNoSquare || child.DoesWhiteThreatenMateInOne()))
             success = child.DoesEveryBlackReplyLose(moves);
         if (success) {
-            if constexpr (Store) b.m_pContext->m_subSearchMove = list[i];
+            if constexpr (Store) b.m_pContext->m_keySquareMove = list[i];
             return true;
         }
     }

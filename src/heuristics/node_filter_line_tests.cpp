@@ -1,5 +1,5 @@
 // Tests of the node filter's ending analysis: can a black knight still catch
-// a white pawn, can the line between two squares be opened, and how many
+// a white pawn (the race itself is in black_piece_distance_maps.cpp), can the line between two squares be opened, and how many
 // white rooks reach the black king's lines once the minor pieces are gone.
 #include <algorithm>
 #include <cstdlib>
@@ -7,22 +7,6 @@
 #include "board/chessboard.h"
 
 namespace {
-
-// Knight jumps in ascending order of the square offset.
-constexpr int kKnightSteps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-
-bool DoesJumpStopPawn(int w, int b, int r) {
-    switch (w) {
-    case 0: return r >= b;
-    case 1:
-        if (b == 4) return r == 3 || r == 4 || r == 7;
-        if (b == 5) return r == 4 || r == 5;
-        if (b == 6) return r == 5;
-        return r >= b - 1 && r != b + 1;
-    case 2: return b == 6 ? r == 6 : r >= b;
-    default: return false;
-    }
-}
 
 // The white pawn on x may push (or capture onto `to`) without leaving a pin line.
 bool IsPawnStepAllowed(const TChessboard& b, uint8_t x, uint8_t to) { return !b.DoesWhiteMoveBreakPin(x, to); }
@@ -95,32 +79,9 @@ bool DoesRookReachKingLines(const TChessboard& b, uint8_t s) {
 
 } // namespace
 
-bool TChessboard::CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t a, uint8_t b, int8_t pawnFile, int8_t rank) {
-    return CanBlackKnightStopWhitePawnStep(knight, a, b, pawnFile, rank, kNoSquare);
-}
-
-bool TChessboard::CanBlackKnightStopWhitePawnStep(uint8_t knight, uint8_t a, uint8_t b, int8_t pawnFile, int8_t rank,
-                                                  uint8_t cameFrom) {
-    const int pawn = SquareOf(pawnFile, rank);
-    if (knight == pawn) return false;
-    const int distance = KingDistance(knight, pawn);
-    for (const auto& step : kKnightSteps) {
-        const int f = FileOf(knight) + step[0], r = RankOf(knight) + step[1];
-        if (!IsOnBoard(f, r)) continue;
-        const uint8_t j = SquareOf(f, r);
-        if (j == cameFrom || IsBlackPiece(m_aSquares[j]) || KingDistance(j, pawn) > distance) continue;
-        bool safe = !IsSquareAttackedByWhite(int8_t(f), int8_t(r));
-        if (!safe) {
-            const uint8_t code = m_aSquares[knight];
-            m_aSquares[knight] = 0;
-            safe = IsSquareAttackedByBlack(int8_t(f), int8_t(r));
-            m_aSquares[knight] = code;
-        }
-        if (!safe) continue;
-        if (DoesJumpStopPawn(std::abs(pawnFile - f), rank, r)) return true;
-        if (rank != 7 && CanBlackKnightStopWhitePawnStep(j, a, b, pawnFile, int8_t(rank + 1), knight)) return true;
-    }
-    return false;
+bool TChessboard::CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank) {
+    if (knight == SquareOf(pawnFile, rank)) return false;
+    return CanBlackKnightCatchWhitePawn(knight, pawnFile, rank, kNoSquare);
 }
 
 bool TChessboard::CanLineBetweenSquaresOpen(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank) {

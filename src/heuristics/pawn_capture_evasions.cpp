@@ -4,7 +4,7 @@
 
 #include "board/chessboard.h"
 
-uint8_t TChessboard::GenerateWhitePawnCaptureEvasions(int8_t file, int8_t rank, TChessMove* moves) {
+uint8_t TChessboard::GenerateWhitePawnCapturesOfChecker(int8_t file, int8_t rank, TChessMove* moves) {
     const int c = m_nWhiteChecker;
     if (c >= 64) return 0;
     const int from = rank * 8 + file;

@@ -86,22 +86,22 @@ bool TChessboard::CanBlackPawnPathReachSquare(int8_t file, int8_t rank, uint8_t 
     if (IsPawnAttack(blackPawn, file, rank)) return true;
     const int c = blackPawn, cf = FileOf(c);
     if (c >= 8 && (m_aSquares[c - 8] == 0 || m_aSquares[c - 8] == BP) &&
-        CanBlackPawnReachSquareFrom(file, rank, uint8_t(c - 8)))
+        CanBlackPawnReachSquare(file, rank, uint8_t(c - 8)))
         return true;
-    if (cf > 0 && c >= 9 && IsWhitePiece(m_aSquares[c - 9]) && CanBlackPawnReachSquareFrom(file, rank, uint8_t(c - 9)))
+    if (cf > 0 && c >= 9 && IsWhitePiece(m_aSquares[c - 9]) && CanBlackPawnReachSquare(file, rank, uint8_t(c - 9)))
         return true;
-    return cf < 7 && c >= 7 && IsWhitePiece(m_aSquares[c - 7]) && CanBlackPawnReachSquareFrom(file, rank, uint8_t(c - 7));
+    return cf < 7 && c >= 7 && IsWhitePiece(m_aSquares[c - 7]) && CanBlackPawnReachSquare(file, rank, uint8_t(c - 7));
 }
 
-bool TChessboard::CanBlackPawnReachSquareFrom(int8_t file, int8_t rank, uint8_t square) const {
+bool TChessboard::CanBlackPawnReachSquare(int8_t file, int8_t rank, uint8_t square) const {
     if (square == SquareOf(file, rank)) return true;
     if (RankOf(square) <= rank) return false;
     if (IsPawnAttack(square, file, rank)) return true;
     const int s = square, sf = FileOf(s);
-    if ((m_aSquares[s - 8] == 0 || m_aSquares[s - 8] == BP) && CanBlackPawnReachSquareFrom(file, rank, uint8_t(s - 8)))
+    if ((m_aSquares[s - 8] == 0 || m_aSquares[s - 8] == BP) && CanBlackPawnReachSquare(file, rank, uint8_t(s - 8)))
         return true;
-    if (sf > 0 && IsWhitePiece(m_aSquares[s - 9]) && CanBlackPawnReachSquareFrom(file, rank, uint8_t(s - 9))) return true;
-    return sf < 7 && IsWhitePiece(m_aSquares[s - 7]) && CanBlackPawnReachSquareFrom(file, rank, uint8_t(s - 7));
+    if (sf > 0 && IsWhitePiece(m_aSquares[s - 9]) && CanBlackPawnReachSquare(file, rank, uint8_t(s - 9))) return true;
+    return sf < 7 && IsWhitePiece(m_aSquares[s - 7]) && CanBlackPawnReachSquare(file, rank, uint8_t(s - 7));
 }
 
 bool TChessboard::HasBlackPawnsForWhitePawnBreak(uint8_t whitePawn) const {

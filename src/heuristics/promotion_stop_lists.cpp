@@ -1,50 +1,13 @@
 // White's answers to a black pawn on its 2nd rank: can White take on the
-// promotion square at once, and which White moves stop the promotion.
-// Moves are tried in place on the board and taken back by hand.
+// promotion square at once, and which White moves stop a black move. Plain
+// moves are tried in place and taken back; castling and en passant are
+// played on the position stack.
 #include <algorithm>
 #include <cstdlib>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
-
-namespace {
-
-// Plays a white move in place, castling's rook and the pawn taken en passant
-// included, and takes it back when destroyed.
-class TWhiteMoveInPlace {
-public:
-    TWhiteMoveInPlace(TChessboard& b, const TChessMove& m) : m_b(b), m_move(&b, m.m_nFrom, m.m_nTo, m.PromotionKind()) {
-        const uint8_t moved = b.m_aSquares[m.m_nTo];
-        if (moved == WK && std::abs(FileOf(m.m_nTo) - FileOf(m.m_nFrom)) == 2) {
-            const bool kingSide = m.m_nTo > m.m_nFrom;
-            m_rookFrom = kingSide ? uint8_t(m.m_nFrom + 3) : uint8_t(m.m_nFrom - 4);
-            m_rookTo = kingSide ? uint8_t(m.m_nFrom + 1) : uint8_t(m.m_nFrom - 1);
-            b.m_aSquares[m_rookTo] = b.m_aSquares[m_rookFrom];
-            b.m_aSquares[m_rookFrom] = 0;
-        } else if (moved == WP && m_move.m_nCaptured == 0 && FileOf(m.m_nTo) != FileOf(m.m_nFrom)) {
-            m_epSquare = uint8_t(m.m_nTo - 8);
-            m_epCode = b.LiftPiece(m_epSquare);
-        }
-    }
-    ~TWhiteMoveInPlace() {
-        if (m_rookFrom != kNoSquare) {
-            m_b.m_aSquares[m_rookFrom] = m_b.m_aSquares[m_rookTo];
-            m_b.m_aSquares[m_rookTo] = 0;
-        }
-        if (m_epSquare != kNoSquare) m_b.PutPiece(m_epSquare, m_epCode);
-    }
-    TWhiteMoveInPlace(const TWhiteMoveInPlace&) = delete;
-    TWhiteMoveInPlace& operator=(const TWhiteMoveInPlace&) = delete;
-
-private:
-    TChessboard& m_b;
-    // Declared after m_b: undone after the rook and the en passant pawn.
-    TTemporaryMove m_move;
-    uint8_t m_rookFrom = kNoSquare, m_rookTo = kNoSquare;
-    uint8_t m_epSquare = kNoSquare, m_epCode = 0;
-};
-
-} // namespace
+#include "board/trial_moves.h"
 
 bool TChessboard::CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare) {
     const uint8_t pawn = LiftPiece(pawnSquare);
@@ -65,38 +28,171 @@ bool TChessboard::CanWhiteTakeOnFirstRankSquare(int8_t file, uint8_t pawnSquare)
     return takes;
 }
 
-uint8_t TChessboard::ListWhiteMovesStoppingBlackPawn(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank,
-                                                     TChessMove* moves) {
-    const uint8_t pawn = SquareOf(file, rank), target = SquareOf(targetFile, targetRank);
-    const bool materialHolds = IsPromotionMaterialConditionMet();
-    // File -1 names no square: every white piece moves (evasions in check).
-    const uint8_t n = GenerateWhiteMovesExceptPiece(-1, 0, moves);
-    uint8_t kept = 0;
-    for (uint8_t i = 0; i < n; ++i) {
-        const TChessMove m = moves[i];
-        const bool check = DoesWhiteMoveGiveCheck(m);
-        bool stops = m.m_nTo == pawn || (m.m_nTo == target && targetFile == file);
-        bool lost = false;
-        {
-            TWhiteMoveInPlace played(*this, m);
-            if (!stops && m_aSquares[pawn] == BP) {
-                m_aSquares[pawn] = 0;
-                stops = IsSquareAttackedByWhite(targetFile, targetRank);
-                m_aSquares[pawn] = BP;
-            }
-            if (materialHolds && m_aSquares[m.m_nTo] != WK) {
-                const int8_t tf = int8_t(FileOf(m.m_nTo)), tr = int8_t(RankOf(m.m_nTo));
-                lost = IsSquareAttackedByBlackExceptKing(tf, tr) ||
-                       (KingDistance(BlackKingSquare(), m.m_nTo) == 1 && !IsSquareAttackedByWhite(tf, tr));
-            }
-        }
-        if (!stops && DoesWhiteMovePinBlackPiece(m, pawn, target)) stops = !DoesBlackBreakPinOfPawn(m, pawn, target);
-        if (!stops && !check) continue;
-        moves[kept] = m;
-        moves[kept].m_nScore = int8_t(lost ? 1 : stops ? 0 : 2);
-        ++kept;
+namespace {
+
+// a, b and c lie on one rank, file or diagonal.
+bool OnOneLine(int a, int b, int c) {
+    if (!AreAligned(a, c) || !AreAligned(b, c)) return false;
+    return (FileOf(a) - FileOf(c)) * (RankOf(b) - RankOf(c)) == (RankOf(a) - RankOf(c)) * (FileOf(b) - FileOf(c));
+}
+
+int8_t Fi(int s) { return int8_t(FileOf(s)); }
+int8_t Ra(int s) { return int8_t(RankOf(s)); }
+
+// After a white move: can Black take the piece on d at once?
+bool CanBlackTakeArrivedPiece(TChessboard& b, uint8_t d) {
+    const uint8_t bk = b.BlackKingSquare();
+    if (b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != d) {
+        if (KingDistance(bk, d) != 1) return false;
+        trial_moves::TLiftedSquare lifted(b, bk);
+        return !b.IsSquareAttackedByWhiteScanning(Fi(d), Ra(d));
     }
-    std::stable_sort(moves, moves + kept,
-                     [](const TChessMove& a, const TChessMove& b) { return a.m_nScore < b.m_nScore; });
+    if (KingDistance(bk, d) == 1 && !b.IsSquareAttackedByWhite(Fi(d), Ra(d))) return true;
+    uint8_t taker;
+    if (b.FindUnpinnedBlackAttackerExceptKing(Fi(d), Ra(d), &taker)) return true;
+    // A pawn that has just stepped two squares, taken en passant.
+    if (b.m_aSquares[d] != WP || RankOf(d) != 3 || b.m_move.m_nTo != d || b.m_move.m_nFrom != d - 16) return false;
+    for (int side : {-1, 1}) {
+        const int f = FileOf(d) + side;
+        if (f < 0 || f > 7 || b.m_aSquares[SquareOf(f, 3)] != BP) continue;
+        if (!b.DoesBlackMoveExposeOwnKing(TChessMove{SquareOf(f, 3), uint8_t(d - 8), 0, 0})) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+uint8_t TChessboard::ClassifyWhiteMoveLegality(const TChessMove& move) {
+    const uint8_t from = move.m_nFrom, to = move.m_nTo, code = m_aSquares[from];
+    if (code == WK) {
+        if (std::abs(FileOf(to) - FileOf(from)) == 2) return 255;
+        return IsSquareAttackedByBlack(Fi(to), Ra(to)) ? 0 : 1;
+    }
+    if (code == WP && FileOf(to) != FileOf(from) && m_aSquares[to] == 0) return 255;
+    const uint8_t wk = WhiteKingSquare();
+    if (AreAligned(from, wk) && !OnOneLine(to, from, wk) && IsPinLineToWhiteKing(Fi(from), Ra(from))) return 0;
+    return 1;
+}
+
+bool TChessboard::CanBlackTakeMovedWhitePiece(const TChessMove& move) {
+    const uint8_t d = move.m_nTo;
+    const bool nextToKing = KingDistance(BlackKingSquare(), d) == 1;
+    bool takes;
+    {
+        trial_moves::TLiftedSquare lifted(*this, move.m_nFrom);
+        takes = IsSquareAttackedByBlackExceptKing(Fi(d), Ra(d)) ||
+                (nextToKing && !IsSquareAttackedByWhiteScanning(Fi(d), Ra(d)));
+    }
+    if (!takes || nextToKing) return takes;
+    const bool enPassant = m_aSquares[move.m_nFrom] == WP && FileOf(d) != FileOf(move.m_nFrom) && m_aSquares[d] == 0;
+    return !(enPassant ? DoesWhiteMoveDiscoverCheck(move) : IsWhiteKingStepDiscoveringCheck(move));
+}
+
+uint8_t TChessboard::ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank,
+                                                     TChessMove* out) {
+    const uint8_t s1 = SquareOf(file, rank), s2 = SquareOf(targetFile, targetRank);
+    const bool inCheck = m_nWhiteChecker != kNoSquare;
+    // In check the evasions run through the same tests.
+    TChessMove moves[kMaxMoves];
+    const int n = trial_moves::GenerateWhiteMoves(*this, moves);
+    const bool careful = IsPromotionMaterialConditionMet();
+    const uint8_t bk = BlackKingSquare();
+    const bool kingNextToS2 = KingDistance(bk, s2) == 1;
+    uint8_t kept = 0;
+    auto append = [&](TChessMove m, int mark) {
+        m.m_nScore = int8_t(mark);
+        out[kept++] = m;
+    };
+    for (int i = 0; i < n; ++i) {
+        const TChessMove m = moves[i];
+        const uint8_t d = m.m_nTo;
+        uint8_t legality = ClassifyWhiteMoveLegality(m);
+        if (inCheck && legality == 1) {
+            // The evasions leave legality to the make-move.
+            if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft >= kBoardStackSize) continue;
+            TChessboard& child = trial_moves::ChildSlot(*this);
+            TChessMove played = m;
+            if (!child.MakeWhiteMove(played)) continue;
+        }
+        if (legality == 0) continue;
+        if (legality == 255) {
+            // Castling and en passant: judged on the position they make.
+            if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft >= kBoardStackSize) continue;
+            TChessboard& child = trial_moves::ChildSlot(*this);
+            TChessMove played = m;
+            if (!child.MakeWhiteMove(played)) continue;
+            bool covered;
+            {
+                trial_moves::TLiftedSquare lifted(child, s1);
+                covered = child.IsSquareAttackedByWhiteScanning(targetFile, targetRank);
+            }
+            if (!covered) {
+                if (child.m_nBlackChecker != kNoSquare) append(m, 2);
+                continue;
+            }
+            bool undone = false;
+            if (careful) {
+                undone = CanBlackTakeArrivedPiece(child, d);
+                if (!undone) {
+                    trial_moves::TLiftedSquare lifted(child, d);
+                    undone = child.IsSquareAttackedByBlackExceptKing(targetFile, targetRank) ||
+                             (kingNextToS2 && !child.IsSquareAttackedByWhiteScanning(targetFile, targetRank));
+                }
+            }
+            append(m, undone ? 1 : 0);
+            continue;
+        }
+        if (d == s1 || (d == s2 && s2 + 8 == s1)) {
+            append(m, careful && CanBlackTakeMovedWhitePiece(m) ? 1 : 0);
+            continue;
+        }
+        bool covers;
+        {
+            // The move played in place, the black piece lifted: does White
+            // then guard s2?
+            trial_moves::TLiftedSquare lifted(*this, s1);
+            TTemporaryMove played(this, m.m_nFrom, d, m.PromotionKind());
+            covers = IsSquareAttackedByWhite(targetFile, targetRank);
+        }
+        if (covers) {
+            bool undone = false;
+            if (careful) {
+                undone = CanBlackTakeMovedWhitePiece(m);
+                if (!undone) {
+                    trial_moves::TLiftedSquare lifted(*this, s1);
+                    undone = IsSquareAttackedByBlackExceptKing(targetFile, targetRank);
+                }
+                if (!undone && kingNextToS2) {
+                    trial_moves::TLiftedSquare lifted(*this, m.m_nFrom);
+                    undone = !IsSquareAttackedByWhiteScanning(targetFile, targetRank);
+                }
+            }
+            append(m, undone ? 1 : 0);
+            continue;
+        }
+        if (DoesWhiteMovePinBlackPiece(m, s1, s2) && !DoesBlackBreakPinOfPawn(m, s1, s2)) {
+            bool undone = false;
+            if (careful) {
+                undone = CanBlackTakeMovedWhitePiece(m);
+                if (!undone) {
+                    trial_moves::TLiftedSquare lifted(*this, s1);
+                    undone = IsSquareAttackedByBlackExceptKing(Fi(d), Ra(d));
+                }
+                if (!undone) undone = KingDistance(bk, d) == 1 && !IsSquareAttackedByWhite(Fi(d), Ra(d));
+            }
+            append(m, undone ? 1 : 0);
+            continue;
+        }
+        if (DoesWhiteMoveGiveCheck(m)) {
+            bool undone = false;
+            if (careful) {
+                trial_moves::TLiftedSquare lifted(*this, m.m_nFrom);
+                undone = IsSquareAttackedByBlackExceptKing(Fi(d), Ra(d)) ||
+                         (KingDistance(bk, d) == 1 && !IsSquareAttackedByWhiteScanning(Fi(d), Ra(d)));
+            }
+            append(m, undone ? 1 : 2);
+        }
+    }
+    std::stable_sort(out, out + kept, [](const TChessMove& a, const TChessMove& b) { return a.m_nScore < b.m_nScore; });
     return kept;
 }

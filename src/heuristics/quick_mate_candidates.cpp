@@ -48,10 +48,3 @@ bool TChessboard::HasWhiteKingOppositionMoveForcingMate() {
     }
     return false;
 }
-
-bool TChessboard::HasMateInFourAfterBlackPass() {
-    if (IsWhiteToMove() || m_nBlackChecker != kNoSquare || !HasRoom(*this)) return false;
-    TChessboard& passed = trial_moves::ChildSlot(*this);
-    if (!passed.MakeBlackNullMoveIfNotInCheck() || passed.m_shPliesLeft == 0) return false;
-    return passed.IsMateInFour();
-}

@@ -4,21 +4,21 @@
 
 using namespace single_move_mates;
 
-bool TChessboard::FindMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) {
+bool TChessboard::TryWhiteMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank) {
     return MateAt<true>(*this, SquareOf(fromFile, fromRank), SquareOf(toFile, toRank));
 }
 
-bool TChessboard::FindRookCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile,
+bool TChessboard::TryWhiteRookMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile,
                                     int8_t toRank) {
     return PieceCheckMate<WR, true>(*this, fromFile, fromRank, toFile, toRank);
 }
 
-bool TChessboard::FindBishopCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile,
+bool TChessboard::TryWhiteBishopMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile,
                                       int8_t toRank) {
     return PieceCheckMate<WB, true>(*this, fromFile, fromRank, toFile, toRank);
 }
 
-bool TChessboard::FindKnightCheckMate(int8_t fromFile, int8_t fromRank, int8_t toFile,
+bool TChessboard::TryWhiteKnightMoveAsMateInOne(int8_t fromFile, int8_t fromRank, int8_t toFile,
                                       int8_t toRank) {
     return PieceCheckMate<WN, true>(*this, fromFile, fromRank, toFile, toRank);
 }

@@ -52,7 +52,7 @@ bool IsWhitePieceOnLineCovered(TChessboard& b, uint8_t square, uint8_t lifted) {
     return IsAttackedByWhiteWithout(b, square, lifted) && HasNoBlackTakerWithout(b, square, lifted);
 }
 
-// The open lines from s in the given directions (12.136's walk); Rook
+// The open lines from s in the given directions; Rook
 // selects the rook variant.
 template <bool Rook>
 uint8_t CountOpenLines(TChessboard& b, uint8_t s, int ef, int er) {
@@ -142,21 +142,6 @@ uint8_t CountBlackHeavyPieceEscapes(TChessboard& b, uint8_t s) {
 }
 
 } // namespace
-
-uint8_t TChessboard::GetCheapestWhiteAttackerPiece(int8_t file, int8_t rank) const {
-    uint8_t list[32];
-    const uint8_t n = ListUnpinnedWhiteAttackersExceptKing(file, rank, list);
-    uint8_t best = 0, bound = 99;
-    for (int i = 0; i < n; ++i) {
-        if (list[i] >= 64) continue;
-        const uint8_t value = g_aPieceValue[m_aSquares[list[i]] & 0x1F];
-        if (value < bound) {
-            bound = value;
-            best = m_aSquares[list[i]];
-        }
-    }
-    return best;
-}
 
 uint8_t TChessboard::CountOpenQueenLinesFromSquare(uint8_t square, int8_t backFile, int8_t backRank) {
     return CountOpenLines<false>(*this, square, backFile, backRank);

@@ -15,12 +15,20 @@ constexpr int kPieceRoom = trial_moves::kPieceRoom;
 
 // Runs `count` on the position with White to move: after a black pass when
 // Black is to move (the position itself is never changed).
+// With `inCheck` the pass is made also when Black is in check (the white
+// checking piece then counts at once).
 template <class Count>
-uint8_t AfterBlackPass(TChessboard& b, Count count) {
+uint8_t AfterBlackPass(TChessboard& b, Count count, bool inCheck = false) {
     if (b.IsWhiteToMove()) return count(b);
-    if (b.m_nBlackChecker != kNoSquare) return 0; // no pass can be made; callers do not ask
+    if (b.m_nBlackChecker != kNoSquare && !inCheck) return 0; // no pass can be made; callers do not ask
+    if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize)
+        return 0;
     TChessboard& pass = ChildSlot(b);
-    pass.MakeBlackNullMoveIfNotInCheck();
+    const uint8_t king = b.BlackKingSquare();
+    pass.m_move = TChessMove{king, king, 0, 0};
+    --pass.m_shPliesLeft;
+    pass.m_pContext->m_aStopPly[pass.m_shPliesLeft] = 0;
+    pass.m_nWhiteChecker = b.m_nWhiteChecker;
     return count(pass);
 }
 
@@ -150,15 +158,15 @@ uint8_t TryWhiteKingMoves(TChessboard& b, OnChild onChild) {
 
 } // namespace
 
-uint8_t TChessboard::CountMobileWhitePiecesNotInCheck(uint8_t, uint8_t) {
-    return AfterBlackPass(*this, [](TChessboard& p) { return CountMobileNotInCheck(p); });
+uint8_t TChessboard::CountMobileWhitePiecesAfterBlackPass() {
+    return AfterBlackPass(*this, [](TChessboard& p) { return CountMobileNotInCheck(p); }, true);
 }
 
 uint8_t TChessboard::CountMobileWhitePieces(uint8_t, uint8_t) {
     return AfterBlackPass(*this, [](TChessboard& p) -> uint8_t {
         if (p.m_nWhiteChecker != kNoSquare) {
             const uint8_t r = TryWhiteKingMoves(p, [](TChessboard& child, const TChessMove&) {
-                return child.CountMobileWhitePiecesNotInCheck(0, 0);
+                return child.CountMobileWhitePiecesAfterBlackPass();
             });
             if (r == 254) return 0;
             if (r != 255) return r;
@@ -171,15 +179,15 @@ uint8_t TChessboard::ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList) 
     return AfterBlackPass(*this, [pList](TChessboard& p) { return CountSafelyMobile<true>(p, pList); });
 }
 
-uint8_t TChessboard::ListSafelyMobileWhiteOfficersNotInCheck(uint8_t, TSquareList64* pList) {
-    return AfterBlackPass(*this, [pList](TChessboard& p) { return CountSafelyMobile<false>(p, pList); });
+uint8_t TChessboard::CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList) {
+    return AfterBlackPass(*this, [pList](TChessboard& p) { return CountSafelyMobile<false>(p, pList); }, true);
 }
 
 uint8_t TChessboard::ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList) {
     return AfterBlackPass(*this, [pList](TChessboard& p) -> uint8_t {
         if (p.m_nWhiteChecker != kNoSquare) {
             const uint8_t r = TryWhiteKingMoves(p, [pList](TChessboard& child, const TChessMove& move) {
-                const uint8_t n = child.ListSafelyMobileWhiteOfficersNotInCheck(0, pList);
+                const uint8_t n = child.CountUsefulWhiteMoversAfterBlackPass(pList);
                 if (pList && pList->Contains(move.m_nTo)) {
                     // The king is listed where it stood before the move.
                     uint8_t k = 0;

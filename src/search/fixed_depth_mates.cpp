@@ -136,7 +136,7 @@ bool TChessboard::FindMateInFour() {
     return SearchFixedDepth(*this, 7, &m_pContext->m_foundMateMove);
 }
 
-namespace {
+namespace fixed_depth_mates {
 
 // Whether White's capture of the promoted piece on `square` (made in
 // `child`) leaves the capturing piece safe.
@@ -158,7 +158,7 @@ bool IsPromotedPieceCaptureSafe(TChessboard& child, uint8_t square) {
     return covered;
 }
 
-} // namespace
+} // namespace fixed_depth_mates
 
 bool TChessboard::FindSeaSnakeMate(uint8_t trackedSquare, uint8_t homeSquare) {
     if (!m_pContext) return false;
@@ -226,7 +226,7 @@ bool TChessboard::FindSeaSnakeMate(uint8_t trackedSquare, uint8_t homeSquare) {
             if (trackedSquare == kNoSquare || move.m_nTo == trackedSquare) tracked = kNoSquare; // taken
             else if (reply.m_nFrom == trackedSquare) tracked = reply.m_nTo;
             if (homeSquare != kNoSquare && tracked == homeSquare) continue; // gone home
-            passes = grandchild->FindSeaSnakeMateStep(uint16_t(budget - 2), tracked, homeSquare);
+            passes = grandchild->FindMateWithTrackedPiece(uint16_t(budget - 2), tracked, homeSquare);
         }
         if (passes && !anyReply) passes = child->m_nBlackChecker != kNoSquare;
         if (passes) return true;

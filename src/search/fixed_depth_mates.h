@@ -19,5 +19,8 @@ int GenerateBlackReplies(TChessboard& position, TChessMove* moves);
 // Mate in one at 1 ply, the two-move test at 2 or 3 plies, and above that the
 // two-move test on a three-ply copy in the position's own stack slot.
 bool IsMateWithinThreePlies(TChessboard& position);
+// White's capture of the promoted piece on `square` (made in `child`) leaves
+// the capturing piece where Black cannot take it back at once.
+bool IsPromotedPieceCaptureSafe(TChessboard& child, uint8_t square);
 
 } // namespace fixed_depth_mates

@@ -67,8 +67,8 @@ bool TChessboard::AreBlackOfficersBlockedAfterCapture() {
     const uint8_t to = m_move.m_nTo;
     if (!m_pParent || to >= 64 || m_pParent->m_aSquares[to] < BB) return false;
     if (!HasBlackOfficer(*this)) return true;
-    TSquareList blocked{};
-    return AreBlackOfficersBlocked(blocked);
+    TSquareList scratch{};
+    return AreBlackOfficersBlocked(m_aSquares, scratch);
 }
 
 bool TChessboard::CanAnyBlackOfficerMove() {

@@ -31,6 +31,10 @@ void TSearchThreadData::InitThreadData() {
     m_nCapturableHeavyPieceSquare = kNoSquare;
     m_shMoveCap = 0xFFFF;
     m_nPinningQueenSquare = -1;
+    m_trackedPiece.m_nFirstSquare = -1;
+    m_trackedPiece.m_nSecondSquare = kNoSquare;
+    m_trackedPiece.m_nKingTarget = kNoSquare;
+    m_trackedPiece.m_nRouteStep = kNoSquare;
     ResetForSolve(false);
 }
 

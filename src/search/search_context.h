@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "heuristics/tracked_piece.h"
 
 // Result of every search node.
 using TMateResult = uint8_t;
@@ -78,10 +79,8 @@ struct TSearchThreadData {
     TChessMove m_foundMateMove;
 
     // The position test of a material sub-search (null outside one; the
-    // service that installs one restores the previous value), and the first
-    // move of a successful queen-against-rooks search.
+    // service that installs one restores the previous value).
     bool (*m_pfnSubSearchFilter)(TChessboard&);
-    TChessMove m_subSearchMove;
 
     // Capture logs, three entries each, indexed by the loss counts of
     // m_nMoveRestriction taken before the capture.
@@ -107,11 +106,14 @@ struct TSearchThreadData {
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
     uint8_t m_bFigureUnblockFallback;
+    // Blocked black queens, rooks, bishops and knights the blocked-figure
+    // analysis found at the root (0 until it stores them).
+    uint8_t m_aBlockedAtRoot[4];
 
     // Special-heuristic state.
     uint8_t m_nKeySquare;
     // The lone undefended black pawn guarding the key square (0 none), and
-    // the white move a key-square search found.
+    // the white move a key-square or queen-against-rooks search found.
     uint8_t m_nKeySquareGuardPawn;
     TChessMove m_keySquareMove;
     uint8_t m_nKeyWhiteFigureSquare;
@@ -154,6 +156,7 @@ struct TSearchThreadData {
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
     uint8_t m_nBlackHeavyPiecesAtRoot;
+    uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
     uint32_t m_nSingleQueenTargets;
     uint8_t m_nSingleQueenTargetIndex;
     uint8_t m_nSingleQueenMateKind;
@@ -365,6 +368,12 @@ struct TSearchThreadData {
         uint8_t m_nFFMRelaxTimes;
     };
     uint8_t m_nFFMFirstCycleSteps;
+
+    // ---- White-king square tests (heuristics/king_placement.cpp) ----
+    // The black piece the king-region heuristics follow, and the squares of
+    // black pieces whose moves end a placement test with success.
+    TTrackedPieceRecord m_trackedPiece;
+    TSquareList m_exitSquares;
 
     // Start values of a fresh thread.
     void InitThreadData();

@@ -308,15 +308,15 @@ bool RunOp(TChessboard& pos, TOp op, bool store, const char* from, const char* t
     const int8_t tf = int8_t(Sq(to) & 7), tr = int8_t(Sq(to) >> 3);
     switch (op) {
     case TOp::Rook:
-        return store ? pos.FindRookCheckMate(ff, fr, tf, tr) : pos.IsRookCheckMate(ff, fr, tf, tr);
+        return store ? pos.TryWhiteRookMoveAsMateInOne(ff, fr, tf, tr) : pos.IsRookCheckMate(ff, fr, tf, tr);
     case TOp::Bishop:
-        return store ? pos.FindBishopCheckMate(ff, fr, tf, tr)
+        return store ? pos.TryWhiteBishopMoveAsMateInOne(ff, fr, tf, tr)
                      : pos.IsBishopCheckMate(ff, fr, tf, tr);
     case TOp::Knight:
-        return store ? pos.FindKnightCheckMate(ff, fr, tf, tr)
+        return store ? pos.TryWhiteKnightMoveAsMateInOne(ff, fr, tf, tr)
                      : pos.IsKnightCheckMate(ff, fr, tf, tr);
     case TOp::At:
-        return store ? pos.FindMateAt(ff, fr, tf, tr) : pos.IsWhiteMoveMateAt(ff, fr, tf, tr);
+        return store ? pos.TryWhiteMoveAsMateInOne(ff, fr, tf, tr) : pos.IsWhiteMoveMateAt(ff, fr, tf, tr);
     }
     return false;
 }
@@ -358,7 +358,7 @@ TEST(SingleMoveMates, EnPassantStoredWithItsFlag) {
     tp.SetLastMove("f7", "f5");
     tp.m_pContext->m_foundMateMove = TChessMove{0, 0, 0, kSentinelScore};
     EXPECT_TRUE(tp->IsWhiteMoveMate(Sq("e5"), Sq("f6")));
-    EXPECT_TRUE(tp->FindMateAt(4, 4, 5, 5));
+    EXPECT_TRUE(tp->TryWhiteMoveAsMateInOne(4, 4, 5, 5));
     const TChessMove found = tp.m_pContext->m_foundMateMove;
     EXPECT_EQ(found.m_nFrom, Sq("e5"));
     EXPECT_EQ(found.m_nTo, Sq("f6"));

@@ -36,8 +36,9 @@ TEST(PawnPinBreak, HandPositions) {
         {"7b/R7/7K/8/8/8/3pk3/8", 15, "a7", "a2", true},
         // Too few plies left to ask.
         {"7b/R7/7K/8/8/8/3pk3/8", 13, "a7", "a2", false},
-        // Without the bishop Ra1+ stops the pawn and keeps the rook.
-        {"8/R7/7K/8/8/8/3pk3/8", 15, "a7", "a2", false},
+        // Without the bishop Ra1+ guards d1 alone, next to the king: d1=Q
+        // Rxd1 Kxd1 still costs the rook, so that stop counts as undone too.
+        {"8/R7/7K/8/8/8/3pk3/8", 15, "a7", "a2", true},
         // The king stands two files from the pawn.
         {"7b/R7/7K/8/8/8/3p1k2/8", 15, "a7", "a2", false},
     };
@@ -59,7 +60,7 @@ TEST(PawnPinBreak, DecidesWhetherThePinStopsThePawn) {
         TestPosition tp("7b/R7/7K/8/8/8/3pk3/8", c.plies);
         const TChessboard before = *tp;
         TChessMove moves[kMaxMoves];
-        const int n = tp->ListWhiteMovesStoppingBlackPawn(3, 1, 3, 0, moves);
+        const int n = tp->ListWhiteMovesStoppingBlackMove(3, 1, 3, 0, moves);
         EXPECT_EQ(ListsMove(moves, n, Mv("a7", "a2")), c.listed) << "plies " << c.plies;
         EXPECT_TRUE(SameBytes(before, *tp)) << "plies " << c.plies;
     }

@@ -253,7 +253,19 @@ TEST(PositionSetUp, TemporaryMoveRestoresEverything) {
         EXPECT_TRUE(b.IsSquareAttackedByWhite(0, 6));
     }
     EXPECT_EQ(b.m_aPieceCounts[PC_WR], 2);
-    EXPECT_TRUE(b.m_aWhitePieceSquares[WPS_ROOK1] == Sq("a1") || b.m_aWhitePieceSquares[WPS_ROOK2] == Sq("a1"));
+    EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&b), static_cast<const void*>(&before), sizeof(TChessboard)));
+    // Under-promotions write a free slot of the officer table; a black
+    // capture of one of two rooks reorders its entries: both come back.
+    for (uint8_t kind : {PK_ROOK, PK_BISHOP, PK_KNIGHT}) {
+        { TTemporaryMove promotion(&b, Sq("e7"), Sq("e8"), kind); }
+        EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&b), static_cast<const void*>(&before), sizeof(TChessboard)))
+            << int(kind);
+    }
+    TChessboard taken = Board("4k3/8/8/8/8/8/8/R3K1rR");
+    ASSERT_TRUE(taken.SetUpFromSquares(true));
+    const TChessboard untouched = taken;
+    { TTemporaryMove capture(&taken, Sq("g1"), Sq("h1"), 0); }
+    EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&taken), static_cast<const void*>(&untouched), sizeof(TChessboard)));
 }
 
 TEST(PositionSetUp, PromotionCountsAndOfficerTable) {

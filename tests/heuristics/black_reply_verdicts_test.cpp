@@ -23,17 +23,21 @@ TEST(BlackReplyVerdicts, OnlyDefenceAndQuickMates) {
         int only;
         const char* defence; // the stored reply when only == 1
         bool allMated;
+        bool othersMated; // unlike the quick verdict, true for a stalemate
     } cases[] = {
         // Checkmated: no reply, in check.
-        {"R5k1/5ppp/8/8/8/8/8/6K1", 2, 2, nullptr, true},
+        {"R5k1/5ppp/8/8/8/8/8/6K1", 2, 2, nullptr, true, true},
         // Stalemated: no reply, not in check.
-        {"k7/2K5/1P6/8/8/8/8/8", 2, 0, nullptr, false},
+        {"k7/2K5/1P6/8/8/8/8/8", 2, 0, nullptr, false, true},
         // After Ra7+ both king moves meet Rb8#.
-        {"8/R6k/1R6/8/8/8/8/2K5", 2, 2, nullptr, true},
+        {"8/R6k/1R6/8/8/8/8/2K5", 2, 2, nullptr, true, true},
         // In check, Kb8 is the only reply, and White has no mate in one then.
-        {"k7/8/1K6/8/8/8/8/R7", 2, 1, "a8b8", false},
+        {"k7/8/1K6/8/8/8/8/R7", 2, 1, "a8b8", false, false},
         // Many pawn moves give the king air against Ra8#.
-        {"6k1/5ppp/8/8/8/8/8/R5K1", 2, 0, nullptr, false},
+        {"6k1/5ppp/8/8/8/8/8/R5K1", 2, 0, nullptr, false, false},
+        // Kxb2, the only reply, takes White's last piece with plies to
+        // spare: the make-move answers 255 and every verdict gives up.
+        {"8/8/8/8/8/8/1R6/k6K", 4, 0, nullptr, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -44,10 +48,22 @@ TEST(BlackReplyVerdicts, OnlyDefenceAndQuickMates) {
         if (c.only == 1) {
             EXPECT_EQ(MoveText(defence), c.defence);
         }
+        EXPECT_EQ(tp->FindOnlyBlackDefence<2>(&defence), c.only);
+        EXPECT_EQ(tp->FindOnlyBlackDefenceDeep(&defence), c.only);
+        EXPECT_EQ(tp->AreOtherBlackRepliesMated(nullptr), c.othersMated);
         EXPECT_EQ(tp->HasSingleSafeBlackDefence(&defence), c.only == 1);
         EXPECT_EQ(tp->AreAllBlackRepliesMatedQuickly(), c.allMated);
         EXPECT_TRUE(SameBytes(before, *tp));
     }
+}
+
+TEST(BlackReplyVerdicts, DeepFormLooksFurther) {
+    // With eight plies the quick tests leave Black one escape; the deep form
+    // also asks a four-move mate and finds none left.
+    TestPosition tp("8/8/6Q1/8/8/6K1/p7/6k1", 8);
+    TChessMove defence{};
+    EXPECT_EQ(tp->FindOnlyBlackDefence(&defence), 1);
+    EXPECT_EQ(tp->FindOnlyBlackDefenceDeep(&defence), 2);
 }
 
 TEST(BlackReplyVerdicts, OnlyReplyAgainstMateInOne) {
@@ -67,6 +83,44 @@ TEST(BlackReplyVerdicts, OnlyReplyAgainstMateInOne) {
     // Mated: 2.
     TestPosition mated("R5k1/5ppp/8/8/8/8/8/6K1", 2);
     EXPECT_EQ(mated->FindOnlyBlackReplyAgainstMateInOne(&reply, -1), 2);
+}
+
+TEST(BlackReplyVerdicts, OtherRepliesMatedExemptsOnePieceQuietMoves) {
+    // Kb8 meets Rh8#; the rook's quiet moves (Rb2+ among them) escape.
+    TestPosition tp("k7/8/1K6/8/8/8/r7/7R", 4);
+    const TChessboard before = *tp;
+    EXPECT_FALSE(tp->AreAllBlackRepliesMatedQuickly());
+    EXPECT_FALSE(tp->AreOtherBlackRepliesMated(nullptr)) << "no piece is exempt without a move";
+    const TChessMove rookMove{Sq("a2"), Sq("a3"), 0, 0};
+    EXPECT_TRUE(tp->AreOtherBlackRepliesMated(&rookMove));
+    // A move whose from-square holds no black piece names its to-square.
+    const TChessMove arriving{Sq("a1"), Sq("a2"), 0, 0};
+    EXPECT_TRUE(tp->AreOtherBlackRepliesMated(&arriving));
+    const TChessMove kingMove{Sq("a8"), Sq("b8"), 0, 0};
+    EXPECT_FALSE(tp->AreOtherBlackRepliesMated(&kingMove));
+    EXPECT_TRUE(SameBytes(before, *tp));
+    // Captures of the exempt piece are tested: with a white rook on b2 to
+    // take, Rxb2 is no quiet move and escapes.
+    TestPosition capture("k7/8/1K6/8/8/8/rR6/7R", 4);
+    EXPECT_FALSE(capture->AreOtherBlackRepliesMated(&rookMove));
+}
+
+TEST(BlackReplyVerdicts, WhiteMoveForcingGivenReply) {
+    // A mate in one at once answers true.
+    TestPosition mateNow("k7/8/1K6/8/8/8/8/7R", 5);
+    EXPECT_TRUE(mateNow->HasWhiteMoveForcingGivenReply(0, nullptr, nullptr));
+    // No mate in two, but Rxc7 takes the checking bishop and every reply
+    // is then mated within two moves.
+    TestPosition quiet("5R2/2b5/2R5/4K3/8/7k/8/8", 5);
+    quiet.SetLastMove("b8", "c7");
+    const TChessboard before = *quiet;
+    EXPECT_FALSE(quiet->IsMateInTwo());
+    EXPECT_TRUE(quiet->HasWhiteMoveForcingGivenReply(0, nullptr, nullptr));
+    EXPECT_TRUE(SameBytes(before, *quiet));
+    // The same after a black move that took a piece: false.
+    TestPosition afterCapture("5R2/2b5/2R5/4K3/8/7k/8/8", 5);
+    afterCapture.SetLastMove("b8", "c7", WN);
+    EXPECT_FALSE(afterCapture->HasWhiteMoveForcingGivenReply(0, nullptr, nullptr));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "support/test_position.h"
 
@@ -20,6 +21,7 @@ TEST(BlockedFigures, Table) {
         return [s](TChessboard& b) { return int(b.IsSquareBackedByBlackOfficer(int8_t(s[0] - 'a'), int8_t(s[1] - '1'))); };
     };
     auto stopping = [](TChessboard& b) { return int(b.IsWhiteOfficerStoppingGuardedBlackPawn()); };
+    auto blocked = [](TChessboard& b) { return int(b.CountBlockedWhitePieces()); };
     const struct {
         const char* label;
         const char* fen;
@@ -40,6 +42,11 @@ TEST(BlockedFigures, Table) {
         {"guarded pawn stopped by a knight", "8/8/8/k7/8/2p5/1p6/1N5K", stopping, 1},
         {"the guard is pinned off its capture", "8/8/8/k7/8/2p5/1p6/1N2B2K", stopping, 0},
         {"the king in front is no officer", "8/8/8/k7/8/2p5/1p6/1K6", stopping, 0},
+        {"knight among stuck pawns", "k7/8/8/8/1n6/1Pp5/2P5/N6K", blocked, 1},
+        {"one pawn could capture", "k7/8/8/8/nn6/1Pp5/2P5/N6K", blocked, 0},
+        {"one pawn can step", "k7/8/8/8/1n6/1P6/2P5/N6K", blocked, 0},
+        {"a jump square is empty", "k7/8/8/8/1n6/1P6/8/N6K", blocked, 0},
+        {"one of three knights stuck", "k7/8/p7/P7/1n2p3/1Pp1P3/N1P5/N5NK", blocked, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -47,6 +54,43 @@ TEST(BlockedFigures, Table) {
         const TChessboard before = *p;
         EXPECT_EQ(c.call(*p), c.expected);
         EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
+    }
+}
+
+std::string ListText(const TSquareList64& list) {
+    std::string text;
+    for (uint8_t i = 0; i < list.m_nCount; ++i) text += (text.empty() ? "" : " ") + SquareName(list.m_aSquares[i]);
+    return text;
+}
+
+TEST(BlockedFigures, FreeWhiteFigures) {
+    const struct {
+        const char* label;
+        const char* fen;
+        const char* expected;
+    } cases[] = {
+        {"a free queen hides the rooks", "k7/8/8/8/8/8/8/R2QR2K", "d1"},
+        {"both rooks without a queen", "k7/8/8/8/8/8/8/R3R2K", "a1 e1"},
+        {"bishops and knights together", "k7/8/8/8/8/8/8/1NB3NK", "c1 b1 g1"},
+        {"nothing but pawns", "k7/8/8/8/8/8/P7/7K", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (bool valid : {true, false}) {
+            TestPosition p(c.fen, 3);
+            if (!valid) p->m_bPieceSquaresValid = false;
+            const TChessboard before = *p;
+            TSquareList64 list;
+            list.m_nCount = 7;
+            p->ListFreeWhiteFigures(list);
+            std::string text = ListText(list);
+            // The piece table may hold the two pieces of a kind either way round.
+            if (valid && text == "g1 c1 b1") text = "c1 b1 g1";
+            if (valid && text == "c1 g1 b1") text = "c1 b1 g1";
+            if (valid && text == "e1 a1") text = "a1 e1";
+            EXPECT_EQ(text, c.expected) << (valid ? "piece table" : "scan");
+            EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
+        }
     }
 }
 

@@ -125,11 +125,11 @@ TEST(QuickMateCandidates, Rows) {
         {"kings too far apart", "k7/8/8/8/8/8/8/5K1R", 5,
          [](TChessboard& b) { return b.HasWhiteKingOppositionMoveForcingMate(); }, false},
         {"a pass would be mated at once", "k7/8/1K6/8/8/8/8/7R", 4,
-         [](TChessboard& b) { return b.HasMateInFourAfterBlackPass(); }, true},
+         [](TChessboard& b) { return b.DoesWhiteThreatenMateInFour(); }, true},
         {"no pass out of check", "k6R/8/1K6/8/8/8/8/8", 4,
-         [](TChessboard& b) { return b.HasMateInFourAfterBlackPass(); }, false},
+         [](TChessboard& b) { return b.DoesWhiteThreatenMateInFour(); }, false},
         {"nothing to mate with", "k7/8/1K6/8/8/8/8/8", 4,
-         [](TChessboard& b) { return b.HasMateInFourAfterBlackPass(); }, false},
+         [](TChessboard& b) { return b.DoesWhiteThreatenMateInFour(); }, false},
     };
     for (const Row& row : rows) {
         TestPosition p(row.fen, row.plies);

@@ -130,9 +130,9 @@ TEST(MaterialSearches, QueenAgainstRooksLastMove) {
 TEST(MaterialSearches, QueenTakesTheLastRookSafely) {
     TestPosition tp("k7/8/8/8/8/8/r7/Q6K", kWhiteToMove);
     const TChessboard before = *tp;
-    tp.m_pContext->m_subSearchMove = TChessMove{};
+    tp.m_pContext->m_keySquareMove = TChessMove{};
     EXPECT_TRUE(tp->FindWhiteQueenMoveWinningBlackRooks(2));
-    EXPECT_EQ(MoveText(tp.m_pContext->m_subSearchMove), "a1a2");
+    EXPECT_EQ(MoveText(tp.m_pContext->m_keySquareMove), "a1a2");
     EXPECT_EQ(std::memcmp(&before, &*tp, sizeof before), 0);
     // Played out: Black cannot take the queen on a2.
     oracle::Board after = oracle::Apply(Squares(*tp), {0, 8, false});

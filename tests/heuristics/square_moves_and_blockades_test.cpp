@@ -55,6 +55,34 @@ TEST(BlackMovesToSquare, TableOfPositions) {
     }
 }
 
+TEST(BlackMovesToSquare, DefendersOfTwoSquares) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* expected; // first group (defenders of b4), then of f4
+    } cases[] = {
+        // Rd4 guards both the b4 bishop and the f4 knight: it qualifies in
+        // each group and is listed twice; Rb8 and Rf8 guard only one.
+        {"one move in both groups", "3r3k/8/8/8/1b3n2/8/7K/8", "d8d4 d8d4"},
+        // A white pawn on c3 takes on d4: no defender arrives safely.
+        {"the arrival square is taken", "3r3k/8/8/8/1b3n2/2P5/7K/8", ""},
+        // The queen already guards b4: it is no new defender of b4, but it
+        // comes to f4's defence on e4 and still covers b4 along the rank.
+        {"a piece already defending one square", "7k/8/8/8/1b3n2/8/7K/1q6", "b1e4"},
+        // The excluded pieces themselves do not move.
+        {"the two pieces stay", "7k/8/8/8/1r3r2/8/7K/8", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition p(c.fen, 2);
+        const TChessboard before = *p;
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = p->ListBlackMovesDefendingBothSquares(Sq("b4"), Sq("f4"), moves);
+        EXPECT_EQ(MovesText(moves, n), c.expected);
+        EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*p), sizeof(TChessboard)));
+    }
+}
+
 TEST(BlackMovesToSquare, EnPassantOnlyWhenTheKingStaysCovered) {
     // After e2-e4 the d4 pawn's capture would open the 4th rank from the h4
     // rook onto the a4 king.

@@ -197,9 +197,8 @@ TEST(QuickerMate, NothingIsSearchedInsideAShortestMateRangeSearch) {
 TEST(QuickerMateProbes, RookMoveThatMatesAtOnceIsProved) {
     const char* fen = "7k/8/6K1/8/8/8/8/R7"; // Ra8 mates
     Root tp(fen, 11);
-    // a1 lies on no line next to the black king on h8; until the line
-    // predicates are built their stand-ins skip every move.
-    if (tp->IsNearBlackKingFileOrRank(0, 0)) GTEST_SKIP() << "needs the real line predicates";
+    // a1 lies on no file or rank next to the black king on h8.
+    ASSERT_FALSE(tp->IsSquareNearBlackKingReachable(0, 0));
     const TChessboard before = *tp;
     EXPECT_TRUE(tp->ProbeRookQueenQuickerMate());
     EXPECT_TRUE(SameBoard(before, *tp));

@@ -1,0 +1,294 @@
+// Is a black pawn held by White's pawns, following captures down the board,
+// or stopped on the first rank by a white rook that leaves Black no defence?
+// The walk only lifts pieces for a moment; the rook test plays on the
+// thread's position stack.
+#include <cstring>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "board/trial_moves.h"
+#include "heuristics/special_heuristics.h"
+#include "search/search_context.h"
+
+namespace {
+
+// A white pawn lifted with its count; the piece table and counts come back as found.
+class TLiftedWhitePawn {
+public:
+    TLiftedWhitePawn(TChessboard& b, uint8_t square) : m_b(b), m_nSquare(square) {
+        std::memcpy(m_aCounts, b.m_aPieceCounts, sizeof m_aCounts);
+        std::memcpy(m_aTable, b.m_aWhitePieceSquares, sizeof m_aTable);
+        m_nCode = b.LiftPiece(square);
+    }
+    ~TLiftedWhitePawn() {
+        m_b.PutPiece(m_nSquare, m_nCode);
+        std::memcpy(m_b.m_aPieceCounts, m_aCounts, sizeof m_aCounts);
+        std::memcpy(m_b.m_aWhitePieceSquares, m_aTable, sizeof m_aTable);
+    }
+    TLiftedWhitePawn(const TLiftedWhitePawn&) = delete;
+    TLiftedWhitePawn& operator=(const TLiftedWhitePawn&) = delete;
+
+private:
+    TChessboard& m_b;
+    uint8_t m_nSquare;
+    uint8_t m_nCode;
+    uint8_t m_aCounts[sizeof(TChessboard::m_aPieceCounts)];
+    uint8_t m_aTable[sizeof(TChessboard::m_aWhitePieceSquares)];
+};
+
+bool HasBlackPawnAbove(const TChessboard& b, int file, int rank) {
+    for (int r = rank + 1; r <= 6; ++r)
+        if (b.m_aSquares[SquareOf(file, r)] == BP) return true;
+    return false;
+}
+
+// The file of a side pawn, every rank but its own: a black pawn above it
+// keeps the black pawn's capture alive; anything else settles the hold.
+bool IsSideFileSettled(const TChessboard& b, int file, int rank) {
+    for (int r = 0; r < 8; ++r) {
+        if (r == rank) continue;
+        const uint8_t code = b.m_aSquares[SquareOf(file, r)];
+        if (code == BP && r > rank) return false;
+        if (code == 0 || code == WK || code == BP) continue;
+        return true;
+    }
+    return true;
+}
+
+// A direct white attacker of the square, not king or pawn, shut in by its
+// own pieces (the right side's form of the immobile-attacker test).
+bool IsAttackedByBoxedInWhitePiece(TChessboard& b, int file, int rank) {
+    uint8_t list[64];
+    const uint8_t n = b.ListWhiteAttackersWithXRays(int8_t(file), int8_t(rank), list);
+    for (uint8_t i = 0; i < n; ++i) {
+        const uint8_t s = list[i];
+        if (s >= 64 || b.m_aSquares[s] == WK || b.m_aSquares[s] == WP) continue;
+        if (b.IsWhitePieceBlockedByOwnPieces(s)) return true;
+    }
+    return false;
+}
+
+enum class TSide { Held, Next, Fails };
+
+// One diagonal neighbour (side -1 left, +1 right) of the pawn's path on rank e.
+TSide ExamineSide(TChessboard& b, int x, int y, int e, int side, const TSquareList& known, TSquareList& held,
+                  uint8_t& rook, int8_t rookTest, bool skipFirstRank) {
+    const int sf = x + side;
+    const uint8_t sq = uint8_t(SquareOf(sf, e));
+    const uint8_t code = b.m_aSquares[sq];
+    if (code == WP) {
+        if (skipFirstRank && e == y - 1) return TSide::Next;
+        const uint8_t guard = b.FindWhitePawnGuardOfSquare(int8_t(sf), int8_t(e), held);
+        if (guard != kNoSquare) {
+            held.Insert(guard);
+            return TSide::Next;
+        }
+        if (!HasBlackPawnAbove(b, sf, e) && !known.Contains(sq) && !b.IsSquareAttackedByBlack(int8_t(x), int8_t(e + 1))) {
+            held.Insert(sq);
+            return TSide::Held;
+        }
+        const bool immobile = side < 0 ? b.IsSquareAttackedByImmobileWhiteFigure(int8_t(sf), int8_t(e))
+                                       : IsAttackedByBoxedInWhitePiece(b, sf, e);
+        if (immobile) return TSide::Next;
+        TSquareList local;
+        local.m_nCount = 0;
+        if (b.TraceBlackPawnCaptureChainFrom(int8_t(sf), int8_t(e), known, local, rook, rookTest, skipFirstRank))
+            return TSide::Next;
+        if (!b.DoesWhiteMoveBreakPin(sq, uint8_t(SquareOf(x, e + 1))) && !known.Contains(sq) &&
+            IsSideFileSettled(b, sf, e)) {
+            held.Insert(sq);
+            return TSide::Held;
+        }
+        // The other side's pawn may still hold it.
+        const int other = x - side;
+        if (other < 0 || other > 7 || b.m_aSquares[SquareOf(other, e)] != WP) return TSide::Fails;
+        return TSide::Next;
+    }
+    if (code == WK || !IsWhitePiece(code)) return TSide::Next;
+    // A white piece in the capture's way: the pawn goes on only when a pin
+    // keeps it from taking there anyway.
+    return b.DoesBlackMoveBreakPin(uint8_t(SquareOf(x, y)), sq) ? TSide::Next : TSide::Fails;
+}
+
+// A white pawn diagonally below the path square counts when no black pawn
+// stands in front of it or a white pawn backs it up.
+bool IsCapturingPawn(const TChessboard& b, int file, int e) {
+    if (file < 0 || file > 7 || e < 1 || b.m_aSquares[SquareOf(file, e - 1)] != WP) return false;
+    return b.m_aSquares[SquareOf(file, e)] != BP || (e >= 2 && b.m_aSquares[SquareOf(file, e - 2)] == WP);
+}
+
+bool IsRookLineToSquareEmpty(const TChessboard& b, uint8_t rookSquare, uint8_t target) {
+    if (FileOf(rookSquare) != FileOf(target) && RankOf(rookSquare) != 0) return false;
+    return b.IsLineBetweenEmpty(rookSquare, target);
+}
+
+} // namespace
+
+uint8_t TChessboard::FindWhitePawnGuardOfSquare(int8_t file, int8_t rank, const TSquareList& excluded) const {
+    if (rank <= 0) return kNoSquare;
+    if (file > 0) {
+        const uint8_t s = uint8_t(SquareOf(file - 1, rank - 1));
+        if (m_aSquares[s] == WP && !excluded.Contains(s)) return s;
+    }
+    if (file < 7) {
+        const uint8_t s = uint8_t(SquareOf(file + 1, rank - 1));
+        if (m_aSquares[s] == WP && !excluded.Contains(s)) return s;
+    }
+    return kNoSquare;
+}
+
+bool TChessboard::IsSquareAttackedByImmobileWhiteFigure(int8_t file, int8_t rank) {
+    return IsAttackedByBoxedInWhitePiece(*this, file, rank);
+}
+
+bool TChessboard::TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const TSquareList& known,
+                                                 TSquareList& held, uint8_t& rook, int8_t rookTest,
+                                                 bool skipFirstRank) {
+    rook = kNoSquare;
+    const int x = file, y = rank;
+    for (int e = y - 1; e >= 0; --e) {
+        if (x > 0) {
+            const TSide left = ExamineSide(*this, x, y, e, -1, known, held, rook, rookTest, skipFirstRank);
+            if (left == TSide::Held) return true;
+            if (left == TSide::Fails) return false;
+        }
+        if (x < 7) {
+            const TSide right = ExamineSide(*this, x, y, e, +1, known, held, rook, rookTest, skipFirstRank);
+            if (right == TSide::Held) return true;
+            if (right == TSide::Fails) return false;
+        }
+        const uint8_t path = uint8_t(SquareOf(x, e));
+        const uint8_t code = m_aSquares[path];
+        if (code == WP) {
+            held.Insert(path);
+            return true;
+        }
+        if (code != 0 && code != WK) return true;
+        if (CanWhitePawnCaptureOnSquare(int8_t(x), int8_t(e))) {
+            const bool left = IsCapturingPawn(*this, x - 1, e), right = IsCapturingPawn(*this, x + 1, e);
+            if (left && right) {
+                held.Insert(uint8_t(SquareOf(x - 1, e - 1)));
+                return true;
+            }
+            if (left != right) {
+                const uint8_t w = uint8_t(SquareOf(left ? x - 1 : x + 1, e - 1));
+                if (!DoesWhiteMoveBreakPin(w, path)) {
+                    const int wf = FileOf(w);
+                    for (int r = e; r <= 6; ++r) {
+                        if (m_aSquares[SquareOf(wf, r)] != BP) continue;
+                        bool holds;
+                        {
+                            const TLiftedWhitePawn lifted(*this, w);
+                            // The top level of the walk has the same contract as its steps.
+                            holds = TraceBlackPawnCaptureChainFrom(int8_t(wf), int8_t(r), known, held, rook, rookTest,
+                                                                   skipFirstRank);
+                        }
+                        if (holds) {
+                            held.Insert(w);
+                            return true;
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+        if (rookTest >= 0 && e == 0 && !IsSquareAttackedByBlack(int8_t(x), 0) && !IsWhitePiece(code)) {
+            uint8_t rooks[10];
+            int n = 0;
+            if (m_bPieceSquaresValid) {
+                for (int i = 0; i < 2 && i < m_aPieceCounts[PC_WR]; ++i) {
+                    const uint8_t s = m_aWhitePieceSquares[WPS_ROOK1 + i];
+                    if (s < 64 && m_aSquares[s] == WR) rooks[n++] = s;
+                }
+            } else {
+                for (int s = 0; s < 64 && n < 10; ++s)
+                    if (m_aSquares[s] == WR) rooks[n++] = uint8_t(s);
+            }
+            for (int i = 0; i < n; ++i) {
+                if (!IsRookLineToSquareEmpty(*this, rooks[i], path)) continue;
+                if (DoesWhiteRookStopLeaveNoDefence(rooks[i], path, uint8_t(rookTest))) {
+                    rook = rooks[i];
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool TChessboard::DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint8_t excluded) {
+    if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize)
+        return false;
+    TChessboard& child = trial_moves::ChildSlot(*this);
+    TChessMove move{from, to, 0, 0};
+    if (!child.MakeWhiteMove(move)) return false;
+    TChessMove replies[kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(child, replies);
+    if (n < 0) return false;
+    for (int i = 0; i < n; ++i) {
+        TChessMove reply = replies[i];
+        if (child.m_aSquares[reply.m_nFrom] == BP || reply.m_nFrom == excluded) continue;
+        const bool capture = reply.m_nFrom != reply.m_nTo && child.m_aSquares[reply.m_nTo] != 0;
+        TChessboard& after = trial_moves::ChildSlot(child);
+        const uint8_t made = after.MakeBlackMove(reply, false);
+        if (made == 0) continue;
+        if (made == 255 || capture) return false;
+        TChessMove forcing{};
+        if (!after.FindWhiteMoveForcingQuickMate(forcing)) return false;
+    }
+    return true;
+}
+
+bool TChessboard::FindWhiteMoveForcingQuickMate(TChessMove& out) {
+    if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize)
+        return false;
+    TChessMove moves[kMaxMoves];
+    const int n = trial_moves::GenerateWhiteMoves(*this, moves);
+    if (n <= 0) return false;
+    const TChessMove last = m_move;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        TChessMove move = moves[i];
+        if (!child.MakeWhiteMove(move)) continue;
+        TChessMove replies[kMaxMoves];
+        const int m = trial_moves::GenerateBlackMoves(child, replies);
+        if (m < 0) continue;
+        const bool inCheck = child.m_nBlackChecker != kNoSquare;
+        if (child.m_shPliesLeft < 1) {
+            // No ply to play a reply on: only a mate at once counts.
+            if (inCheck && child.RemoveIllegalBlackMoves(replies, uint8_t(m)) == 0) {
+                out = moves[i];
+                return true;
+            }
+            continue;
+        }
+        bool answered = true, anyReply = false;
+        for (int j = 0; j < m && answered; ++j) {
+            TChessMove reply = replies[j];
+            TChessboard& after = trial_moves::ChildSlot(child);
+            const uint8_t made = after.MakeBlackMove(reply, false);
+            if (made == 0) continue;
+            anyReply = true;
+            if (made == 255) {
+                answered = false;
+                break;
+            }
+            if (reply.m_nFrom == last.m_nTo && reply.m_nTo == last.m_nFrom) continue;
+            if (reply.m_nTo == last.m_nFrom && after.m_shPliesLeft > 1) {
+                const bool escapes = HasSpecialHeuristic(SH_SEASNAKE) ? after.HasBlackMoveAvoidingQuickMate()
+                                                                     : after.HasBlackMoveAvoidingMateInOne();
+                if (!escapes) continue;
+            }
+            if (trial_moves::IsQuickMateForWhite(after)) continue;
+            if (after.m_shPliesLeft > 1 && after.IsMateInFour()) continue;
+            answered = false;
+        }
+        // Without a legal reply only a check mates; a stalemate proves nothing.
+        if (!anyReply && !inCheck) continue;
+        if (answered) {
+            out = moves[i];
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,66 @@
+// Black officers held in place by White: every move answered at once, and the
+// white pieces that answer. Each case checks that the position is left byte
+// for byte as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string ListText(const TSquareList& list) {
+    std::string text;
+    for (uint8_t i = 0; i < list.m_nCount; ++i) text += (text.empty() ? "" : " ") + SquareName(list.m_aSquares[i]);
+    return text;
+}
+
+TEST(HeldFigures, EveryMoveAnswered) {
+    const struct {
+        const char* label;
+        const char* fen;
+        int plies;
+        const char* figure;
+        bool expected;
+        const char* held; // the held list afterwards, starting from "h2"
+        int kind;         // the answer kind afterwards, starting from 0
+    } cases[] = {
+        // Nc6, Nd7 and Na6 are met by Re8+ Nb8 Rxb8 mate (the bishop guards b8).
+        {"back-rank knight held by the rook", "kn6/pp6/8/8/8/8/7B/4R2K", 4, "b8", true, "h2 e1", 1},
+        {"the same with White to move first", "kn6/pp6/8/8/8/8/7B/4R2K", 5, "b8", true, "h2 e1", 1},
+        {"no rook: the knight is free", "kn6/pp6/8/8/8/8/8/7K", 4, "b8", false, "h2", 0},
+        {"pinned figure: the pinning rook holds it", "4k3/4b3/8/8/8/8/8/4R2K", 4, "e7", true, "h2 e1", 0},
+        {"pinned on a diagonal by the queen", "7k/6n1/8/8/8/8/1Q6/7K", 4, "g7", true, "h2 b2", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p(c.fen, c.plies);
+        const TChessboard before = *p;
+        TSquareList held, mates, backed;
+        held.Clear();
+        held.Insert(Sq("h2"));
+        mates.Clear();
+        backed.Clear();
+        uint8_t kind = 0;
+        EXPECT_EQ(p->IsBlackFigureHeldByWhite(Sq(c.figure), 0, held, mates, backed, &kind), c.expected);
+        EXPECT_EQ(ListText(held), c.held);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
+    }
+}
+
+TEST(HeldFigures, AnswerKindIsNeverLowered) {
+    TestPosition p("4k3/4b3/8/8/8/8/8/4R2K", 4);
+    TSquareList held, mates, backed;
+    held.Clear();
+    mates.Clear();
+    backed.Clear();
+    uint8_t kind = 2;
+    EXPECT_TRUE(p->IsBlackFigureHeldByWhite(Sq("e7"), 0, held, mates, backed, &kind));
+    EXPECT_EQ(kind, 2);
+}
+
+} // namespace

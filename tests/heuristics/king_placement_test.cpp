@@ -1,0 +1,237 @@
+// The decisive-move ladder, the black defence tests and the white-king square
+// tests on small hand-made positions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "heuristics/king_placement.h"
+#include "heuristics/tracked_piece.h"
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+uint32_t BlackMove(const char* from, const char* to) {
+    return uint32_t(Sq(from)) | (uint32_t(Sq(to)) << 8);
+}
+
+TTrackedPieceRecord NoTrackedPiece() {
+    TTrackedPieceRecord r{};
+    r.m_nFirstSquare = -1;
+    r.m_nSecondSquare = r.m_nKingTarget = r.m_nRouteStep = kNoSquare;
+    return r;
+}
+
+bool Unchanged(const TChessboard& before, const TChessboard& after) {
+    return std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&after),
+                       sizeof(TChessboard)) == 0;
+}
+
+// White: Kh6, Re7 threatening Re8 mate. Black: Kh8, pawns f7 h7 and a bishop
+// on h3; only a bishop on d7 would guard e8.
+constexpr const char* kBackRank = "7k/4Rp1p/7K/8/8/7b/8/8";
+
+TEST(BlackDefenceTests, TakingTheLastMoveBackIsNoDefence) {
+    struct Row {
+        const char* what;
+        uint32_t lastMove;
+        bool defended;
+    } rows[] = {
+        {"the bishop came from d7: going back is no defence", BlackMove("d7", "h3"), false},
+        {"no last move: Bd7 defends", 0xFFFF, true},
+        {"another move left d7: a reply onto d7 counts", BlackMove("d7", "g4"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestPosition tp(kBackRank, 2);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->HasBlackDefenceAgainstMateInThree(row.lastMove), row.defended);
+        EXPECT_EQ(tp->HasBlackDefenceAgainstMateInTwo(row.lastMove), row.defended);
+        EXPECT_TRUE(Unchanged(before, *tp));
+    }
+}
+
+TEST(BlackDefenceTests, StalemateIsADefence) {
+    // Ka8 has no move and is not in check: a draw, never a loss.
+    for (const char* fen : {"k7/2Q5/1K6/8/8/8/8/8", "k7/8/1K1Q4/8/8/8/8/8"}) {
+        TestPosition tp(fen, 2);
+        EXPECT_TRUE(tp->HasBlackDefenceAgainstMateInThree(0xFFFF)) << fen;
+        EXPECT_TRUE(tp->HasBlackDefenceAgainstMateInTwo(0xFFFF)) << fen;
+    }
+    TestPosition tp("k7/8/1K1Q4/8/8/8/8/8", 4);
+    EXPECT_TRUE(tp->HasBlackDefenceAgainstMateInThree(0xFFFF));
+    EXPECT_TRUE(tp->HasBlackDefenceAgainstMateInTwo(0xFFFF));
+}
+
+TEST(DecisiveMoveTests, CaptureByBlackLeavesOnlyMatesAndCaptures) {
+    // Rh8 mates; beyond three plies only the move phase finds it.
+    const TTrackedPieceRecord none = NoTrackedPiece();
+    {
+        TestPosition tp("k7/8/1K6/8/8/8/p7/7R", 5);
+        TSquareList list{};
+        EXPECT_TRUE(tp->HasWhiteDecisiveMove<3>(0xFFFF, nullptr, &none));
+        EXPECT_TRUE(tp->HasWhiteDecisiveMove<0>(0xFFFF, nullptr, &none));
+        EXPECT_TRUE(tp->HasWhiteDecisiveMove<3>(0xFFFF, &list, &none));
+        EXPECT_EQ(list.m_nCount, 0) << "a rook move is not listed";
+    }
+    {
+        TestPosition tp("k7/8/1K6/8/8/8/p7/7R", 5);
+        tp.SetLastMove("b3", "a2", WN); // Black just took a knight
+        EXPECT_FALSE(tp->HasWhiteDecisiveMove<3>(0xFFFF, nullptr, &none));
+        EXPECT_FALSE(tp->HasWhiteDecisiveMove<0>(0xFFFF, nullptr, &none));
+    }
+    {
+        // With one ply left the mate in one is found before anything else.
+        TestPosition tp("k7/8/1K6/8/8/8/p7/7R", 1);
+        tp.SetLastMove("b3", "a2", WN);
+        EXPECT_TRUE(tp->HasWhiteDecisiveMove<3>(0xFFFF, nullptr, &none));
+    }
+}
+
+TEST(DecisiveMoveTests, KingMovesThatWinAreAllListed) {
+    // After Kc7 the only reply Ka7 meets Qa3 mate; Kb6 stalemates Black and
+    // must not be listed.
+    const TTrackedPieceRecord none = NoTrackedPiece();
+    TestPosition tp("k7/8/2KQ4/8/8/8/8/8", 5);
+    TSquareList list{};
+    ASSERT_TRUE(tp->HasWhiteDecisiveMove<3>(0xFFFF, &list, &none));
+    EXPECT_TRUE(list.Contains(Sq("c7")));
+    EXPECT_FALSE(list.Contains(Sq("b6"))) << "stalemate listed as a win";
+}
+
+TEST(DoesMoveLeaveWhitePiecePinned, DoubleCheckAndQuietMoves) {
+    {
+        // Ne5-d3 checks with the knight and uncovers the rook on e8.
+        TestPosition tp("4r2k/8/8/4n3/8/8/8/4K3", 2);
+        const TChessboard before = *tp;
+        EXPECT_TRUE(tp->DoesMoveLeaveWhitePiecePinned(Mv("e5", "d3")));
+        EXPECT_TRUE(Unchanged(before, *tp));
+    }
+    {
+        // A lone black king: after its step and a white pass no black piece
+        // can check.
+        TestPosition tp("7k/8/8/8/8/8/8/4K2R", 2);
+        EXPECT_FALSE(tp->DoesMoveLeaveWhitePiecePinned(Mv("h8", "g8")));
+        EXPECT_FALSE(tp->DoesMoveLeaveWhitePiecePinned(Mv("h8", "h7"))) << "a refused move";
+    }
+}
+
+TEST(WhiteKingSquareTests, SquaresHeldOrAttacked) {
+    const TTrackedPieceRecord none = NoTrackedPiece();
+    {
+        // A black rook that is not the tracked piece: the square is refused at once.
+        TestPosition tp("k7/2Q5/8/8/3r4/8/8/4K3", 2);
+        uint8_t out = 7;
+        EXPECT_EQ(TestWhiteKingSquare<1>(*tp, 3, 3, none, nullptr, &out), 0);
+        EXPECT_EQ(out, 0);
+    }
+    {
+        // e4 is attacked only by the pawn on f5, which nothing protects: the
+        // king could take it, and with the pawn gone Black has no move.
+        TestPosition tp("k7/2Q5/8/5p2/8/8/8/4K3", 2);
+        const TChessboard before = *tp;
+        EXPECT_EQ(TestWhiteKingSquare<1>(*tp, 4, 3, none, nullptr, nullptr), 0);
+        uint8_t out = 0;
+        TSquareList list{};
+        EXPECT_EQ(TestWhiteKingSquare<1>(*tp, 4, 3, none, &list, &out), 0);
+        EXPECT_EQ(out, 1);
+        EXPECT_TRUE(Unchanged(before, *tp));
+    }
+    {
+        // The same with the pawn protected by g6: no second verdict.
+        TestPosition tp("k7/2Q5/6p1/5p2/8/8/8/4K3", 2);
+        uint8_t out = 7;
+        EXPECT_EQ(TestWhiteKingSquare<1>(*tp, 4, 3, none, nullptr, &out), 0);
+        EXPECT_EQ(out, 0);
+    }
+    {
+        // A safe square where Black is stalemated: success; White to move is
+        // turned by a pass first.
+        TestPosition tp("k7/2Q5/8/8/8/8/8/4K3", 3);
+        const TChessboard before = *tp;
+        EXPECT_EQ(TestWhiteKingSquare<1>(*tp, 3, 1, none, nullptr, nullptr), 1);
+        EXPECT_EQ(TestWhiteKingSquare<3>(*tp, 3, 1, none, nullptr, nullptr), 1);
+        EXPECT_TRUE(Unchanged(before, *tp));
+    }
+}
+
+TEST(WhiteKingPlacement, ExitSquaresEndTheEvaluation) {
+    const TTrackedPieceRecord none = NoTrackedPiece();
+    // The black rook has moves that escape any quick mate.
+    TestPosition tp("k7/2Q5/8/7r/8/8/8/4K3", 2);
+    EXPECT_FALSE(EvaluateWhiteKingPlacement<1>(*tp, 4, 0, none, nullptr));
+    tp.m_pContext->m_exitSquares.Clear().Insert(Sq("h5"));
+    EXPECT_TRUE(EvaluateWhiteKingPlacement<1>(*tp, 4, 0, none, nullptr));
+    // The tracked piece's moves are not looked at.
+    tp.m_pContext->m_exitSquares.Clear();
+    TTrackedPieceRecord rook = none;
+    rook.m_nFirstSquare = int8_t(Sq("h5"));
+    rook.m_nSecondSquare = Sq("h4");
+    rook.m_nPieceCode = BR;
+    EXPECT_TRUE(EvaluateWhiteKingPlacement<1>(*tp, 4, 0, rook, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+TEST(KingSquareServices, BlackPawnCapturesFromSquare) {
+    struct Row {
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } rows[] = {
+        {"4k3/8/8/4p3/3N4/8/8/5K2", "e5", true},
+        {"4k3/8/8/4p3/3N4/8/8/4RK2", "e5", false}, // pinned on the file
+        {"7k/8/8/4p3/3K4/8/8/8", "e5", false},     // the king is no target
+        {"7k/8/5p2/4B3/8/8/8/4K3", "f6", true},    // takes the pinning bishop
+        {"7k/8/5p2/6N1/3B4/8/8/4K3", "f6", false}, // the knight lies off the pin line
+        {"7k/8/8/8/8/8/8/3NK3", "e1", false},      // first rank
+    };
+    for (const Row& row : rows) {
+        TestPosition tp(row.fen, 2);
+        EXPECT_EQ(tp->CanBlackPawnCaptureFromSquare(Sq(row.pawn)), row.expected) << row.fen;
+    }
+}
+
+TEST(KingSquareServices, BlackKingCagedByWhitePawns) {
+    struct Row {
+        const char* fen;
+        bool expected;
+    } rows[] = {
+        {"3k4/8/2P1P3/8/8/8/8/4K3", true},
+        {"3k4/8/2P1P3/8/8/8/8/3NK3", false},  // White still has an officer
+        {"k7/8/1P6/8/8/8/8/4K3", false},      // on the a-file
+        {"3k4/4p3/2P1P3/8/8/8/8/4K3", false}, // a square in front is taken
+        {"r2k4/8/2P1P3/8/8/8/8/4K3", false},  // a black rook guards c8
+    };
+    for (const Row& row : rows) {
+        TestPosition tp(row.fen, 2);
+        EXPECT_EQ(tp->IsBlackKingCagedByWhitePawns(), row.expected) << row.fen;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WhiteKingPlacement, KingWithinReachOfABlackPieceFails) {
+    // The rook on h5 reaches e5: the king cannot be placed there, unless the
+    // rook is the tracked piece, whose moves are not looked at.
+    TestPosition tp("k7/2Q5/8/7r/8/8/8/4K3", 2);
+    const TChessboard before = *tp;
+    const TTrackedPieceRecord none = NoTrackedPiece();
+    EXPECT_FALSE(EvaluateWhiteKingPlacement<4>(*tp, 4, 4, none, nullptr));
+    TTrackedPieceRecord rook = none;
+    rook.m_nFirstSquare = int8_t(Sq("h5"));
+    rook.m_nSecondSquare = Sq("h4");
+    rook.m_nPieceCode = BR;
+    EXPECT_TRUE(EvaluateWhiteKingPlacement<4>(*tp, 4, 4, rook, nullptr));
+    // Next to the black king the king never stands.
+    EXPECT_FALSE(EvaluateWhiteKingPlacement<4>(*tp, 1, 6, rook, nullptr));
+    EXPECT_TRUE(Unchanged(before, *tp));
+}
+
+} // namespace
