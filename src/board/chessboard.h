@@ -447,6 +447,15 @@ public:
     // Black to move: 2 no reply escapes a mate in one, 1 one does (written
     // out), 0 two or more do.
     uint8_t ClassifyBlackRepliesAgainstMateInOne(TChessMove* pEscape);
+    // ---- Mate by safe checks judged by the single reply against a mate in one
+    //      (heuristics/cut_off_predicates.cpp, heuristics/black_reply_verdicts.cpp) ----
+    // White to move; the first without a mate-in-one test and within at most
+    // seven plies, the second its deeper levels.
+    bool HasCheckingSacrificeNextToBlackKing();
+    bool HasForcedMateBySafeChecks(uint16_t depth);
+    // Black to move: exactly one reply escapes a quick mate and a checking
+    // sacrifice (written out).
+    bool FindOnlyBlackReplyAgainstQuickMate(TChessMove* pOut);
     // Line, race and rook tests of the node filter (node_filter_line_tests.cpp).
     bool CanBlackKnightStopWhitePawn(uint8_t knight, uint8_t, uint8_t, int8_t pawnFile, int8_t rank);
     bool CanLineBetweenSquaresOpen(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank);

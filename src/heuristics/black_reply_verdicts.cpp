@@ -42,11 +42,10 @@ bool IsMatedShort(TChessboard& reply) {
 enum class TEscape { Deep, DeepWithSacrifice, DeepWithFourMoves, DeepKeepingPiece };
 
 // Further refutations of an accepted reply, asked on the reply position.
-// The checking-sacrifice test of the sacrifice and four-move forms is not
-// asked: without it more replies escape, so the verdicts err towards 0.
 bool IsRefutedFurther(TChessboard& reply, TEscape escape) {
     switch (escape) {
-    case TEscape::DeepWithFourMoves: return reply.IsMateInFour();
+    case TEscape::DeepWithSacrifice: return reply.HasCheckingSacrificeNextToBlackKing();
+    case TEscape::DeepWithFourMoves: return reply.IsMateInFour() || reply.HasCheckingSacrificeNextToBlackKing();
     case TEscape::DeepKeepingPiece: return reply.IsLastMovedPieceWinnable();
     default: return false;
     }
@@ -87,6 +86,10 @@ template uint8_t TChessboard::FindOnlyBlackDefence<2>(TChessMove*);
 
 uint8_t TChessboard::FindOnlyBlackDefenceDeep(TChessMove* pOut) {
     return FindOnlyEscape(*this, pOut, TEscape::DeepWithFourMoves);
+}
+
+bool TChessboard::FindOnlyBlackReplyAgainstQuickMate(TChessMove* pOut) {
+    return FindOnlyEscape(*this, pOut, TEscape::DeepWithSacrifice) == 1;
 }
 
 bool TChessboard::HasSingleSafeBlackDefence(TChessMove* pOut) {

@@ -103,13 +103,20 @@ bool IsDirectCheckTakeable(TChessboard& b, const TChessMove& m) {
     return !guarded;
 }
 
-// The chain of safe checks; TopLevel is the cut-off test's form (no mate-in-one
-// first test, depth capped at 7).
-template <bool TopLevel>
+// How the chain judges Black's replies after a check: every reply against a
+// mate in one, or the cut-off test's judge, which lets a king move or the
+// capture of the checker escape at once and gives up on a king with more
+// than one flight.
+enum class TSafeCheckJudge { EveryReply, OnlyReply };
+
+// The chain of safe checks. TopLevel is the form without the mate-in-one
+// first test and with the depth capped at 7; deeper levels use the same judge.
+template <bool TopLevel, TSafeCheckJudge Judge>
 bool HasMateBySafeChecks(TChessboard& b, uint16_t depth) {
     if (!TopLevel && b.HasMateInOne()) return true;
     const uint16_t d = std::min<uint16_t>(b.m_shPliesLeft, TopLevel ? 7 : depth);
     if (d <= 1) return false;
+    if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return false;
     TChessMove checks[kMaxMoves];
     const uint8_t n = b.GenerateWhiteCheckingMoves(checks);
     for (int i = 0; i < n; ++i) {
@@ -130,12 +137,14 @@ bool HasMateBySafeChecks(TChessboard& b, uint16_t depth) {
         TChessMove played = m;
         if (!child.MakeWhiteMove(played)) continue;
         TChessMove escape{};
-        const uint8_t verdict = child.ClassifyBlackRepliesAgainstMateInOne(&escape);
+        const uint8_t verdict = Judge == TSafeCheckJudge::EveryReply
+                                    ? child.ClassifyBlackRepliesAgainstMateInOne(&escape)
+                                    : child.FindOnlyBlackReplyAgainstMateInOne(&escape, -1);
         if (verdict == 2) return true;
         if (verdict == 0 || escape.m_nTo == m.m_nTo) continue;
         TChessboard& grandchild = ChildSlot(child);
         if (grandchild.MakeBlackMove(escape, false) == 1 &&
-            grandchild.HasForcedMateBySafeChecksAllReplies(uint16_t(d - 2)))
+            HasMateBySafeChecks<false, Judge>(grandchild, uint16_t(d - 2)))
             return true;
     }
     return false;
@@ -236,9 +245,21 @@ bool TChessboard::HasRecentWhiteQueenPromotion() const {
     return false;
 }
 
-bool TChessboard::HasWhiteMateBySafeChecks(uint8_t) { return HasMateBySafeChecks<true>(*this, 7); }
+bool TChessboard::HasWhiteMateBySafeChecks(uint8_t) {
+    return HasMateBySafeChecks<true, TSafeCheckJudge::EveryReply>(*this, 7);
+}
 
-bool TChessboard::HasForcedMateBySafeChecksAllReplies(uint16_t depth) { return HasMateBySafeChecks<false>(*this, depth); }
+bool TChessboard::HasForcedMateBySafeChecksAllReplies(uint16_t depth) {
+    return HasMateBySafeChecks<false, TSafeCheckJudge::EveryReply>(*this, depth);
+}
+
+bool TChessboard::HasCheckingSacrificeNextToBlackKing() {
+    return HasMateBySafeChecks<true, TSafeCheckJudge::OnlyReply>(*this, 7);
+}
+
+bool TChessboard::HasForcedMateBySafeChecks(uint16_t depth) {
+    return HasMateBySafeChecks<false, TSafeCheckJudge::OnlyReply>(*this, depth);
+}
 
 uint8_t TChessboard::FindNextBlackOfficerSquare(uint8_t square) const {
     for (int s = square == kNoSquare ? 0 : square + 1; s < 64; ++s) {
