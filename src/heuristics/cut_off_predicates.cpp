@@ -347,6 +347,7 @@ bool TChessboard::IsSquareAttackedByBlackExceptKingAfterMove(int8_t file, int8_t
 }
 
 uint8_t TChessboard::ClassifyBlackRepliesAgainstMateInOne(TChessMove* pEscape) {
+    if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft >= kBoardStackSize) return 0;
     TChessMove replies[kMaxMoves];
     const int n = trial_moves::GenerateBlackMoves(*this, replies);
     if (n < 0) return 0;

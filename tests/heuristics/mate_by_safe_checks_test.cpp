@@ -69,6 +69,9 @@ void RunRows(const std::vector<Row>& rows) {
 constexpr const char* kRookMate = "7k/8/6K1/8/8/8/8/R7";
 // Qg8+ Rxg8 Nf7#: a mate in two whose first check Black can take.
 constexpr const char* kSmothered = "5r1k/6pp/7N/8/2Q5/8/8/6K1";
+// Nf7# unmasks the rook a8: tried although the rook f2 attacks f7, as
+// nothing but the king could take the rook.
+constexpr const char* kDiscovered = "R2N3k/6pp/8/8/8/8/5r2/K7";
 // Black to move: Nc4 alone escapes the quick tests, but after it a chain of
 // safe checks mates within seven plies.
 constexpr const char* kKnightCover = "8/8/1K6/3Q4/k6R/n7/8/8";
@@ -86,6 +89,8 @@ TEST(MateBySafeChecks, Chains) {
         {"the queen check Black can take is skipped", kSmothered, 3, Sacrifice, 0},
         {"the same for the deeper levels", kSmothered, 3, OnlyReplyChain(3), 0},
         {"the same for the every-reply chain", kSmothered, 3, EveryReplyChain(3), 0},
+        {"a discovered check whose mover Black attacks is tried", kDiscovered, 3, Sacrifice, 1},
+        {"and mates at once", kDiscovered, 1, OnlyReplyChain(1), 1},
     });
     // The skipped line is a real mate in two: the searches only err towards "no".
     EXPECT_TRUE(brute_force::MatesWithin(kSmothered, 2));
