@@ -112,9 +112,16 @@ bool TChessboard::IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square) { return 
 uint8_t TChessboard::CountBlockedWhitePieces() {
     uint8_t count = 0;
     for (uint8_t s = 0; s < 64; ++s) {
-        // Bishops and rooks shut in by blocked pawns join the count with
-        // their own shut-in tests; the knights are judged here.
-        if (m_aSquares[s] != WN) continue;
+        const uint8_t code = m_aSquares[s];
+        if (code == WB) {
+            count += IsWhiteBishopBoxedByBlockedPawns(s) ? 1 : 0;
+            continue;
+        }
+        if (code == WR) {
+            count += IsWhiteRookShutInByBlockedPawns(s) ? 1 : 0;
+            continue;
+        }
+        if (code != WN) continue;
         const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[s]];
         bool stuck = true;
         for (int i = 0; i < 8 && stuck; ++i) {
