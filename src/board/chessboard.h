@@ -744,6 +744,17 @@ public:
     // Service of the set-up, empty form (heuristics/heuristic_setup_placeholder.cpp).
     bool AreWhitePiecesBlockedByBlackPawns();
 
+    // ---- Heuristic predicates, part A: pawn-structure walks (heuristics/black_pawn_chain_walk.cpp,
+    // heuristics/square_region_around.cpp) ----
+    // The top level of the black pawn walk (same contract as
+    // TraceBlackPawnCaptureChainFrom, which it shares its body with).
+    bool TraceBlackPawnCaptureChain(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
+                                    uint8_t& rook, int8_t rookTest, bool skipFirstRank);
+    // Adds (file, rank) to the set and runs the region walk for its open
+    // neighbours: 0 a region cannot be covered, 2 one needed covering, else 1.
+    uint8_t TestSquareRegionAround(int8_t file, int8_t rank, TSquareList& set, TSquareList& used, TSquareList& cover,
+                                   const TSquareList64& extra);
+
     // ---- Precalculated endgame data (precalc/) ----
     uint64_t GetPositionTypeCode() const;
 
