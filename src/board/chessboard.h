@@ -556,6 +556,15 @@ public:
     uint8_t CountBlockedWhitePieces();
     // The free white queens, else the free rooks, else the free bishops and knights.
     void ListFreeWhiteFigures(TSquareList64& list);
+    // Its black twin, judged by the set-up's blocked-figure tests.
+    void ListFreeBlackFigures(TSquareList64& list);
+    // Every knight jump square on the board holds a black piece other than the king.
+    bool IsBlackKnightBoxedIn(int8_t file, int8_t rank) const;
+    // Blocked-black-figure tests of the set-up (heuristics/heuristic_setup_placeholder.cpp until built).
+    bool IsBlackRookBlocked(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord);
+    bool IsBlackBishopBlocked(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord,
+                              uint8_t captureFlag);
+    bool IsBlackQueenBlocked(int8_t file, int8_t rank, TSquareList& visited, TSquareList& lineRecord);
     // Every move of the black officer on the square is answered at once by
     // White; the answering pieces go to `held`, the kind of the strongest
     // answer needed raises *pAnswerKind (0 mate, 1 quick mate, 2 capture)

@@ -72,3 +72,17 @@ uint8_t TChessboard::IsBlockedPawnWallPattern() {
 bool TChessboard::AreWhitePiecesBlockedByBlackPawns() {
     return false;
 }
+
+// Empty forms until the set-up's blocked-figure tests are built: no black
+// figure counts as blocked, so no blockade rule is switched on by them.
+bool TChessboard::IsBlackRookBlocked(int8_t, int8_t, uint8_t& escapeCount, TSquareList&) {
+    escapeCount = 1;
+    return false;
+}
+bool TChessboard::IsBlackBishopBlocked(int8_t, int8_t, uint8_t& escapeCount, TSquareList&, uint8_t) {
+    escapeCount = 1;
+    return false;
+}
+bool TChessboard::IsBlackQueenBlocked(int8_t, int8_t, TSquareList&, TSquareList&) {
+    return false;
+}
