@@ -565,6 +565,8 @@ public:
     bool IsBlackBishopBlocked(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord,
                               uint8_t captureFlag);
     bool IsBlackQueenBlocked(int8_t file, int8_t rank, TSquareList& visited, TSquareList& lineRecord);
+    // A neighbouring black piece on one of the officer's lines can make room for it.
+    bool CanBlackOfficerBeUnblocked(const uint8_t* squares, uint8_t square);
     // Every move of the black officer on the square is answered at once by
     // White; the answering pieces go to `held`, the kind of the strongest
     // answer needed raises *pAnswerKind (0 mate, 1 quick mate, 2 capture)

@@ -86,3 +86,9 @@ bool TChessboard::IsBlackBishopBlocked(int8_t, int8_t, uint8_t& escapeCount, TSq
 bool TChessboard::IsBlackQueenBlocked(int8_t, int8_t, TSquareList&, TSquareList&) {
     return false;
 }
+
+// Empty form until the set-up's blocked-figure tests are built: a walled-in
+// line piece always counts as one a neighbour may free.
+bool TChessboard::CanBlackOfficerBeUnblocked(const uint8_t*, uint8_t) {
+    return true;
+}
