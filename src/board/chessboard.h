@@ -673,6 +673,12 @@ public:
     uint8_t ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded = kNoSquare);
     // The black move leaves the promotion square in front of the white pawn unguarded.
     bool DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, uint8_t pawnSquare);
+    // First step of the white king's route to the black king over the squares
+    // it may safely use; 255 when there is no route.
+    uint8_t GetWhiteKingRouteStepOverSafeSquares();
+    // The empty eighth-rank square in front of a white pawn has, with the pawn
+    // lifted, no other white guard and exactly one black attacker.
+    bool IsPromotionSquareLostToBlack(uint8_t square);
 
     // ---- Heuristic predicates, part B: room to move, trapped pieces and the quicker-mate driver
     //      services (heuristics/black_piece_room.cpp, trapped_white_pieces.cpp,
@@ -1860,6 +1866,9 @@ public:
 
 // Black pawns on the two lowest ranks that can step or take to promote.
 uint8_t CountPromotableBlackPawns(const uint8_t* squares);
+// Drops the black king's moves (from its square) that arrive within one step
+// of the square; the new count.
+uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, uint8_t blackKing, uint8_t square);
 
 // The n squares next to (file, rank) in one diagonal direction are on the
 // board and empty (heuristics/black_king_lines.cpp).
