@@ -154,3 +154,25 @@ void TChessboard::ListFreeWhiteFigures(TSquareList64& list) {
     for (uint8_t i = 0; i < n; ++i)
         if (!AreAllNeighbourSquaresPawnBlocked(squares[i])) list.Insert(squares[i]);
 }
+
+void TChessboard::ListFreeBlackFigures(TSquareList64& list) {
+    list.Clear();
+    TSquareList visited, lineRecord;
+    uint8_t escapes = 0;
+    if (m_aPieceCounts[PC_BQ]) {
+        for (int s = 0; s < 64; ++s)
+            if (m_aSquares[s] == BQ && !IsBlackQueenBlocked(int8_t(FileOf(s)), int8_t(RankOf(s)), visited.Clear(),
+                                                            lineRecord.Clear()))
+                list.Insert(uint8_t(s));
+        if (list.m_nCount) return;
+    }
+    for (int s = 0; s < 64; ++s)
+        if (m_aSquares[s] == BR && !IsBlackRookBlocked(int8_t(FileOf(s)), int8_t(RankOf(s)), escapes, lineRecord.Clear()))
+            list.Insert(uint8_t(s));
+    if (list.m_nCount) return;
+    for (int s = 0; s < 64; ++s)
+        if (m_aSquares[s] == BB && !IsBlackBishopBlocked(int8_t(FileOf(s)), int8_t(RankOf(s)), escapes, lineRecord.Clear(), 1))
+            list.Insert(uint8_t(s));
+    for (int s = 0; s < 64; ++s)
+        if (m_aSquares[s] == BN && !IsBlackKnightBoxedIn(int8_t(FileOf(s)), int8_t(RankOf(s)))) list.Insert(uint8_t(s));
+}
