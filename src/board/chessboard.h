@@ -565,6 +565,17 @@ public:
     uint8_t CountBlockedWhitePieces();
     // The free white queens, else the free rooks, else the free bishops and knights.
     void ListFreeWhiteFigures(TSquareList64& list);
+    // Its black twin, judged by the set-up's blocked-figure tests.
+    void ListFreeBlackFigures(TSquareList64& list);
+    // Every knight jump square on the board holds a black piece other than the king.
+    bool IsBlackKnightBoxedIn(int8_t file, int8_t rank) const;
+    // Blocked-black-figure tests of the set-up (heuristics/heuristic_setup_placeholder.cpp until built).
+    bool IsBlackRookBlocked(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord);
+    bool IsBlackBishopBlocked(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord,
+                              uint8_t captureFlag);
+    bool IsBlackQueenBlocked(int8_t file, int8_t rank, TSquareList& visited, TSquareList& lineRecord);
+    // A neighbouring black piece on one of the officer's lines can make room for it.
+    bool CanBlackOfficerBeUnblocked(const uint8_t* squares, uint8_t square);
     // Every move of the black officer on the square is answered at once by
     // White; the answering pieces go to `held`, the kind of the strongest
     // answer needed raises *pAnswerKind (0 mate, 1 quick mate, 2 capture)
@@ -671,6 +682,12 @@ public:
     uint8_t ListBlackMovesApproachingSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded = kNoSquare);
     // The black move leaves the promotion square in front of the white pawn unguarded.
     bool DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, uint8_t pawnSquare);
+    // First step of the white king's route to the black king over the squares
+    // it may safely use; 255 when there is no route.
+    uint8_t GetWhiteKingRouteStepOverSafeSquares();
+    // The empty eighth-rank square in front of a white pawn has, with the pawn
+    // lifted, no other white guard and exactly one black attacker.
+    bool IsPromotionSquareLostToBlack(uint8_t square);
 
     // ---- Heuristic predicates, part B: room to move, trapped pieces and the quicker-mate driver
     //      services (heuristics/black_piece_room.cpp, trapped_white_pieces.cpp,
@@ -752,6 +769,17 @@ public:
     uint8_t CountBlockedBlackKnights();
     // Service of the set-up, empty form (heuristics/heuristic_setup_placeholder.cpp).
     bool AreWhitePiecesBlockedByBlackPawns();
+
+    // ---- Heuristic predicates, part A: pawn-structure walks (heuristics/black_pawn_chain_walk.cpp,
+    // heuristics/square_region_around.cpp) ----
+    // The top level of the black pawn walk (same contract as
+    // TraceBlackPawnCaptureChainFrom, which it shares its body with).
+    bool TraceBlackPawnCaptureChain(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
+                                    uint8_t& rook, int8_t rookTest, bool skipFirstRank);
+    // Adds (file, rank) to the set and runs the region walk for its open
+    // neighbours: 0 a region cannot be covered, 2 one needed covering, else 1.
+    uint8_t TestSquareRegionAround(int8_t file, int8_t rank, TSquareList& set, TSquareList& used, TSquareList& cover,
+                                   const TSquareList64& extra);
 
     // ---- Precalculated endgame data (precalc/) ----
     uint64_t GetPositionTypeCode() const;
@@ -1858,6 +1886,9 @@ public:
 
 // Black pawns on the two lowest ranks that can step or take to promote.
 uint8_t CountPromotableBlackPawns(const uint8_t* squares);
+// Drops the black king's moves (from its square) that arrive within one step
+// of the square; the new count.
+uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, uint8_t blackKing, uint8_t square);
 
 // The n squares next to (file, rank) in one diagonal direction are on the
 // board and empty (heuristics/black_king_lines.cpp).

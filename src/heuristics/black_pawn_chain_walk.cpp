@@ -141,47 +141,49 @@ bool TChessboard::IsSquareAttackedByImmobileWhiteFigure(int8_t file, int8_t rank
     return IsAttackedByBoxedInWhitePiece(*this, file, rank);
 }
 
-bool TChessboard::TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const TSquareList& known,
-                                                 TSquareList& held, uint8_t& rook, int8_t rookTest,
-                                                 bool skipFirstRank) {
+namespace {
+
+// The walk down the file below the black pawn on (file, rank); one body for
+// the top level and its steps.
+bool WalkBlackPawnChain(TChessboard& b, int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
+                        uint8_t& rook, int8_t rookTest, bool skipFirstRank) {
     rook = kNoSquare;
     const int x = file, y = rank;
     for (int e = y - 1; e >= 0; --e) {
         if (x > 0) {
-            const TSide left = ExamineSide(*this, x, y, e, -1, known, held, rook, rookTest, skipFirstRank);
+            const TSide left = ExamineSide(b, x, y, e, -1, known, held, rook, rookTest, skipFirstRank);
             if (left == TSide::Held) return true;
             if (left == TSide::Fails) return false;
         }
         if (x < 7) {
-            const TSide right = ExamineSide(*this, x, y, e, +1, known, held, rook, rookTest, skipFirstRank);
+            const TSide right = ExamineSide(b, x, y, e, +1, known, held, rook, rookTest, skipFirstRank);
             if (right == TSide::Held) return true;
             if (right == TSide::Fails) return false;
         }
         const uint8_t path = uint8_t(SquareOf(x, e));
-        const uint8_t code = m_aSquares[path];
+        const uint8_t code = b.m_aSquares[path];
         if (code == WP) {
             held.Insert(path);
             return true;
         }
         if (code != 0 && code != WK) return true;
-        if (CanWhitePawnCaptureOnSquare(int8_t(x), int8_t(e))) {
-            const bool left = IsCapturingPawn(*this, x - 1, e), right = IsCapturingPawn(*this, x + 1, e);
+        if (b.CanWhitePawnCaptureOnSquare(int8_t(x), int8_t(e))) {
+            const bool left = IsCapturingPawn(b, x - 1, e), right = IsCapturingPawn(b, x + 1, e);
             if (left && right) {
                 held.Insert(uint8_t(SquareOf(x - 1, e - 1)));
                 return true;
             }
             if (left != right) {
                 const uint8_t w = uint8_t(SquareOf(left ? x - 1 : x + 1, e - 1));
-                if (!DoesWhiteMoveBreakPin(w, path)) {
+                if (!b.DoesWhiteMoveBreakPin(w, path)) {
                     const int wf = FileOf(w);
                     for (int r = e; r <= 6; ++r) {
-                        if (m_aSquares[SquareOf(wf, r)] != BP) continue;
+                        if (b.m_aSquares[SquareOf(wf, r)] != BP) continue;
                         bool holds;
                         {
-                            const TLiftedWhitePawn lifted(*this, w);
-                            // The top level of the walk has the same contract as its steps.
-                            holds = TraceBlackPawnCaptureChainFrom(int8_t(wf), int8_t(r), known, held, rook, rookTest,
-                                                                   skipFirstRank);
+                            const TLiftedWhitePawn lifted(b, w);
+                            holds = b.TraceBlackPawnCaptureChain(int8_t(wf), int8_t(r), known, held, rook, rookTest,
+                                                                 skipFirstRank);
                         }
                         if (holds) {
                             held.Insert(w);
@@ -192,21 +194,21 @@ bool TChessboard::TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const
                 }
             }
         }
-        if (rookTest >= 0 && e == 0 && !IsSquareAttackedByBlack(int8_t(x), 0) && !IsWhitePiece(code)) {
+        if (rookTest >= 0 && e == 0 && !b.IsSquareAttackedByBlack(int8_t(x), 0) && !IsWhitePiece(code)) {
             uint8_t rooks[10];
             int n = 0;
-            if (m_bPieceSquaresValid) {
-                for (int i = 0; i < 2 && i < m_aPieceCounts[PC_WR]; ++i) {
-                    const uint8_t s = m_aWhitePieceSquares[WPS_ROOK1 + i];
-                    if (s < 64 && m_aSquares[s] == WR) rooks[n++] = s;
+            if (b.m_bPieceSquaresValid) {
+                for (int i = 0; i < 2 && i < b.m_aPieceCounts[PC_WR]; ++i) {
+                    const uint8_t s = b.m_aWhitePieceSquares[WPS_ROOK1 + i];
+                    if (s < 64 && b.m_aSquares[s] == WR) rooks[n++] = s;
                 }
             } else {
                 for (int s = 0; s < 64 && n < 10; ++s)
-                    if (m_aSquares[s] == WR) rooks[n++] = uint8_t(s);
+                    if (b.m_aSquares[s] == WR) rooks[n++] = uint8_t(s);
             }
             for (int i = 0; i < n; ++i) {
-                if (!IsRookLineToSquareEmpty(*this, rooks[i], path)) continue;
-                if (DoesWhiteRookStopLeaveNoDefence(rooks[i], path, uint8_t(rookTest))) {
+                if (!IsRookLineToSquareEmpty(b, rooks[i], path)) continue;
+                if (b.DoesWhiteRookStopLeaveNoDefence(rooks[i], path, uint8_t(rookTest))) {
                     rook = rooks[i];
                     return true;
                 }
@@ -214,6 +216,20 @@ bool TChessboard::TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const
         }
     }
     return false;
+}
+
+} // namespace
+
+bool TChessboard::TraceBlackPawnCaptureChain(int8_t file, int8_t rank, const TSquareList& known, TSquareList& held,
+                                             uint8_t& rook, int8_t rookTest, bool skipFirstRank) {
+    return WalkBlackPawnChain(*this, file, rank, known, held, rook, rookTest, skipFirstRank);
+}
+
+// The form the walk calls for a white pawn beside the path.
+bool TChessboard::TraceBlackPawnCaptureChainFrom(int8_t file, int8_t rank, const TSquareList& known,
+                                                 TSquareList& held, uint8_t& rook, int8_t rookTest,
+                                                 bool skipFirstRank) {
+    return WalkBlackPawnChain(*this, file, rank, known, held, rook, rookTest, skipFirstRank);
 }
 
 bool TChessboard::DoesWhiteRookStopLeaveNoDefence(uint8_t from, uint8_t to, uint8_t excluded) {

@@ -75,7 +75,7 @@ bool ArePiecesBlocked(const TChessboard& b, bool strict) {
 
 // Watched figures of one kind that are still blocked below the root.
 template <uint8_t Code, int KindIndex>
-uint8_t CountBlockedWatched(const TChessboard& b) {
+uint8_t CountBlockedWatched(TChessboard& b) {
     const TSearchContext* ctx = b.m_pContext;
     if (!ctx) return 0;
     const uint8_t stored = ctx->m_aBlockedAtRoot[KindIndex];
@@ -87,9 +87,14 @@ uint8_t CountBlockedWatched(const TChessboard& b) {
         const uint8_t now = b.TrackSquareSinceRoot(w);
         if (now >= 64) continue; // taken
         const int8_t f = int8_t(FileOf(now)), r = int8_t(RankOf(now));
-        // The queen, rook and bishop tests of the blocked-figure analysis are
-        // not built yet: those figures count as free below the root.
-        if (Code == BN && b.AreKnightSquaresHeldByBlack(f, r, 1)) ++count;
+        TSquareList visited{}, lineRecord{};
+        uint8_t escapes = 0;
+        bool blocked;
+        if constexpr (Code == BQ) blocked = b.IsBlackQueenBlocked(f, r, visited, lineRecord);
+        else if constexpr (Code == BR) blocked = b.IsBlackRookBlocked(f, r, escapes, lineRecord);
+        else if constexpr (Code == BB) blocked = b.IsBlackBishopBlocked(f, r, escapes, lineRecord, 1);
+        else blocked = b.AreKnightSquaresHeldByBlack(f, r, 1);
+        count += blocked;
     }
     return count;
 }
@@ -109,10 +114,7 @@ bool TChessboard::AreBlackOfficersBlocked(const uint8_t* squares, TSquareList&) 
         const uint8_t code = squares[s];
         if (!IsOfficerCode(code)) continue;
         if (!PassesNeighbourTest(squares, s)) return false;
-        // Whether a neighbour can make room for a walled-in line piece is a
-        // test of the blocked-figure analysis, not built yet: such a piece
-        // counts as one that may be freed.
-        if (code != BN) return false;
+        if (code != BN && CanBlackOfficerBeUnblocked(squares, s)) return false;
     }
     return true;
 }

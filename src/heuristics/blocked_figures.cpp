@@ -112,9 +112,16 @@ bool TChessboard::IsWhitePieceBlockedByOwnPiecesOrKing(uint8_t square) { return 
 uint8_t TChessboard::CountBlockedWhitePieces() {
     uint8_t count = 0;
     for (uint8_t s = 0; s < 64; ++s) {
-        // Bishops and rooks shut in by blocked pawns join the count with
-        // their own shut-in tests; the knights are judged here.
-        if (m_aSquares[s] != WN) continue;
+        const uint8_t code = m_aSquares[s];
+        if (code == WB) {
+            count += IsWhiteBishopBoxedByBlockedPawns(s) ? 1 : 0;
+            continue;
+        }
+        if (code == WR) {
+            count += IsWhiteRookShutInByBlockedPawns(s) ? 1 : 0;
+            continue;
+        }
+        if (code != WN) continue;
         const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[s]];
         bool stuck = true;
         for (int i = 0; i < 8 && stuck; ++i) {
@@ -146,4 +153,26 @@ void TChessboard::ListFreeWhiteFigures(TSquareList64& list) {
     n = WhitePieceSquares(*this, WN, m_aPieceCounts[PC_WN], WPS_KNIGHT1, WPS_KNIGHT2, squares);
     for (uint8_t i = 0; i < n; ++i)
         if (!AreAllNeighbourSquaresPawnBlocked(squares[i])) list.Insert(squares[i]);
+}
+
+void TChessboard::ListFreeBlackFigures(TSquareList64& list) {
+    list.Clear();
+    TSquareList visited, lineRecord;
+    uint8_t escapes = 0;
+    if (m_aPieceCounts[PC_BQ]) {
+        for (int s = 0; s < 64; ++s)
+            if (m_aSquares[s] == BQ && !IsBlackQueenBlocked(int8_t(FileOf(s)), int8_t(RankOf(s)), visited.Clear(),
+                                                            lineRecord.Clear()))
+                list.Insert(uint8_t(s));
+        if (list.m_nCount) return;
+    }
+    for (int s = 0; s < 64; ++s)
+        if (m_aSquares[s] == BR && !IsBlackRookBlocked(int8_t(FileOf(s)), int8_t(RankOf(s)), escapes, lineRecord.Clear()))
+            list.Insert(uint8_t(s));
+    if (list.m_nCount) return;
+    for (int s = 0; s < 64; ++s)
+        if (m_aSquares[s] == BB && !IsBlackBishopBlocked(int8_t(FileOf(s)), int8_t(RankOf(s)), escapes, lineRecord.Clear(), 1))
+            list.Insert(uint8_t(s));
+    for (int s = 0; s < 64; ++s)
+        if (m_aSquares[s] == BN && !IsBlackKnightBoxedIn(int8_t(FileOf(s)), int8_t(RankOf(s)))) list.Insert(uint8_t(s));
 }

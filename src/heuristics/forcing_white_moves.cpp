@@ -1,6 +1,7 @@
 // White's moves that leave Black little choice: a check, a single legal
-// reply, a capture that builds a discovered-check battery, or a real mate
-// threat; the threat moves alone, and whether one of them is safe. Each
+// reply, a capture that builds a discovered-check battery, a real mate
+// threat, or a squeeze of a king without room; the threat moves alone, and
+// whether one of them is safe. Each
 // candidate is tried on the child slot of the ply stack.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
@@ -38,6 +39,28 @@ bool CouldWhiteTakeBlackQueen(TChessboard& p) {
 
 int BlackOfficers(const TChessboard& b) {
     return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
+}
+
+// White's material less Black's: queen 9, rook 5, bishop and knight 3, pawn 1.
+int MaterialBalance(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return 9 * (c[PC_WQ] - c[PC_BQ]) + 5 * (c[PC_WR] - c[PC_BR]) +
+           3 * (c[PC_WB] + c[PC_WN] - c[PC_BB] - c[PC_BN]) + (c[PC_WP] - c[PC_BP]);
+}
+
+// With White ahead in material, a move that leaves the black king (lifted)
+// no flight square and Black no sound reply, or, after winning an officer
+// (or a pawn with a piece that then stops a promotion), one flight square
+// while Black still has a sound reply; no white queen or rook may hang.
+bool IsSqueeze(TChessboard& q, uint8_t captured, uint8_t T) {
+    if (q.m_shPliesLeft <= 2 || MaterialBalance(q) <= 0) return false;
+    const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(q);
+    const uint8_t kind = captured & 0x1F;
+    const bool tookOfficer = captured && kind >= PK_BISHOP;
+    const bool tookPawn = captured && kind == PK_PAWN;
+    const uint8_t gain = (tookOfficer || (tookPawn && q.DoesPieceStopBlackPromotion(T))) ? 1 : 0;
+    if (flights > gain || q.FindWhiteHeavyPieceEnPrise() != kNoSquare) return false;
+    return (q.HasBlackLegalMove() != 0) == (flights != 0);
 }
 
 // Append: after the first n entries, with the battery clause; List: from the
@@ -81,8 +104,7 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
             else
                 forcing = q.IsWhiteCheckSafe(T) ? q.DoesWhiteThreatenMateInTwo() : q.DoesWhiteThreatenMateInOne();
         }
-        // The squeeze of a king without flight squares needs the heavy-piece
-        // and sound-reply tests: until they exist it never appends a move.
+        if (!forcing) forcing = IsSqueeze(q, captured, T);
         if (forcing) list[n++] = candidate;
     }
     return n;

@@ -72,3 +72,23 @@ uint8_t TChessboard::IsBlockedPawnWallPattern() {
 bool TChessboard::AreWhitePiecesBlockedByBlackPawns() {
     return false;
 }
+
+// Empty forms until the set-up's blocked-figure tests are built: no black
+// figure counts as blocked, so no blockade rule is switched on by them.
+bool TChessboard::IsBlackRookBlocked(int8_t, int8_t, uint8_t& escapeCount, TSquareList&) {
+    escapeCount = 1;
+    return false;
+}
+bool TChessboard::IsBlackBishopBlocked(int8_t, int8_t, uint8_t& escapeCount, TSquareList&, uint8_t) {
+    escapeCount = 1;
+    return false;
+}
+bool TChessboard::IsBlackQueenBlocked(int8_t, int8_t, TSquareList&, TSquareList&) {
+    return false;
+}
+
+// Empty form until the set-up's blocked-figure tests are built: a walled-in
+// line piece always counts as one a neighbour may free.
+bool TChessboard::CanBlackOfficerBeUnblocked(const uint8_t*, uint8_t) {
+    return true;
+}

@@ -28,9 +28,10 @@ bool CanSearch(const TChessboard& b) {
            b.m_shPliesLeft > 0 && b.m_shPliesLeft < kBoardStackSize && !IsStopAimedAtThisThread(b);
 }
 
-// The quick success tests after a white move (the win at once around the key
-// square); until they are in place no line is cut short by them.
-bool IsQuickSuccess(TChessboard&) { return false; }
+// The line is won at once after the white move: by material, a mate, every
+// defence losing material, or a quiet move onto the key square after which
+// every reply loses at once.
+bool IsQuickSuccess(TChessboard& child) { return child.IsQuickWinAfterWhiteMove() || child.IsKeySquareCheckMateInTwo(); }
 
 bool Recurse(TChessboard& b, TDanger danger, int n) {
     return danger == TDanger::Plain ? b.CanReachKeySquareWin(uint8_t(n)) : b.CanReachKeySquareWinGuardPawn(uint8_t(n));

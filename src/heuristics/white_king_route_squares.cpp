@@ -5,6 +5,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "search/search_context.h"
 
 namespace {
 
@@ -72,4 +73,35 @@ bool TChessboard::DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, ui
     if (!walk) return true;
     trial_moves::TLiftedSquare mover(*this, from);
     return IsPathBlocked(*this, to, q);
+}
+
+// Drops the black king's moves that arrive within one step of the square.
+uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, uint8_t blackKing, uint8_t square) {
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < count; ++i)
+        if (moves[i].m_nFrom != blackKing || KingDistance(moves[i].m_nTo, square) > 1) moves[kept++] = moves[i];
+    return kept;
+}
+
+uint8_t TChessboard::GetWhiteKingRouteStepOverSafeSquares() {
+    uint8_t allowed[64];
+    const uint8_t blackKing = BlackKingSquare();
+    TChessMove moves[kMaxMoves];
+    for (uint8_t i = 0; i < 64; ++i) {
+        const uint8_t code = m_aSquares[i];
+        const int8_t f = int8_t(FileOf(i)), r = int8_t(RankOf(i));
+        if (IsWhitePiece(code) && code != WK) allowed[i] = 0;
+        else if (i == blackKing) allowed[i] = 1;
+        else if (m_pContext && m_pContext->m_whiteKingAvoidSquares.Contains(i)) allowed[i] = 0;
+        else if (IsSquareAttackedByBlackExceptKing(f, r) && !IsPromotionSquareLostToBlack(i)) allowed[i] = 0;
+        else {
+            uint8_t n = ListBlackMovesApproachingSquare(f, r, moves);
+            if (n > 0) n = RemoveBlackKingMovesNearSquare(moves, n, blackKing, i);
+            allowed[i] = n > 0 ? 0 : 1;
+        }
+    }
+    uint8_t route[64];
+    const uint8_t length = FindKingRoute(m_nWhiteKingFile, m_nWhiteKingRank, m_nBlackKingFile, m_nBlackKingRank,
+                                         allowed, route, 0, nullptr, 255);
+    return int8_t(length) > 0 ? route[1] : kNoSquare;
 }

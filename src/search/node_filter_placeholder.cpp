@@ -69,3 +69,9 @@ uint8_t TChessboard::MeasureBlackKingRegion() {
 uint8_t TChessboard::MeasureBlackKingRegionAfterMove(uint8_t, uint8_t) {
     return 8;
 }
+
+// Empty form until the filter's capture analyses are built: the square is
+// never taken as lost, so an attacked square stays closed to the king.
+bool TChessboard::IsPromotionSquareLostToBlack(uint8_t) {
+    return false;
+}

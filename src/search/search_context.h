@@ -118,6 +118,8 @@ struct TSearchThreadData {
     TChessMove m_keySquareMove;
     uint8_t m_nKeyWhiteFigureSquare;
     uint8_t m_nKeyFigureBlockerSquare;
+    // Squares the white king's route must avoid (filled by the node move filter).
+    TSquareList64 m_whiteKingAvoidSquares;
     uint8_t m_bKeyFigureOnLines;
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE: the position core names it

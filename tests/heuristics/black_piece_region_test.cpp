@@ -105,6 +105,40 @@ TEST(BlackPieceRegion, RegionTests) {
     EXPECT_TRUE(region.Contains(Sq("a1")) && region.Contains(Sq("a2")));
 }
 
+// The square joins the set; each open neighbour asks the region walk from
+// the square: confined 1, a coverable region 2, an escape 0.
+TEST(BlackPieceRegion, TestAroundASquare) {
+    const struct {
+        const char* label;
+        const char* fen;
+        const char* square;
+        int expected;
+        int setSize;
+    } cases[] = {
+        {"every neighbour holds a black piece", "7k/8/8/3n4/2n1n3/3n4/8/7K", "d4", 1, 1},
+        {"the rook stays on a1 and a2", "7k/8/8/8/8/n7/1n6/rn5K", "a1", 1, 2},
+        {"the a2 knight can be won, the region is coverable", "7k/8/8/8/8/8/Nn6/rn5K", "a1", 2, 2},
+        {"the open a-file", "7k/8/8/8/8/8/1n6/rn5K", "a1", 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, 2);
+        const TChessboard before = *tp;
+        TSquareList set, used, cover;
+        TSquareList64 extra;
+        set.Clear();
+        used.Clear();
+        cover.Clear();
+        extra.Clear();
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(tp->TestSquareRegionAround(int8_t(FileOf(s)), int8_t(RankOf(s)), set, used, cover, extra),
+                  c.expected);
+        EXPECT_TRUE(set.Contains(s));
+        EXPECT_EQ(set.m_nCount, c.setSize);
+        EXPECT_TRUE(SameBytes(before, *tp));
+    }
+}
+
 TEST(BlackPieceRegion, CheapestUsableAttacker) {
     // Attacker entries: e2 queen, d1 rook pinned (+64), an x-ray (+128).
     TestPosition tp("7k/8/8/8/8/8/4Q3/3R3K", 3);

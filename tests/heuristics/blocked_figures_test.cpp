@@ -47,6 +47,10 @@ TEST(BlockedFigures, Table) {
         {"one pawn can step", "k7/8/8/8/1n6/1P6/2P5/N6K", blocked, 0},
         {"a jump square is empty", "k7/8/8/8/1n6/1P6/8/N6K", blocked, 0},
         {"one of three knights stuck", "k7/8/p7/P7/1n2p3/1Pp1P3/N1P5/N5NK", blocked, 1},
+        {"bishop boxed by a blocked pawn", "k7/8/8/8/8/1p6/1P6/B6K", blocked, 1},
+        {"that pawn could capture", "k7/8/8/8/8/pp6/1P6/B6K", blocked, 0},
+        {"rook shut in behind a held pawn and a guarded bishop", "4k3/8/8/8/8/p7/P1p5/Rb2K3", blocked, 1},
+        {"the bishop unguarded, the rook takes it", "4k3/8/8/8/8/p7/P7/Rb2K3", blocked, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -125,6 +125,14 @@ ChainResult Walk(TestPosition& tp, const char* pawn, int8_t rookTest, bool skipF
     EXPECT_TRUE(Unchanged(before, *tp));
     std::string squares;
     for (int i = 0; i < held.m_nCount; ++i) squares += SquareName(held.m_aSquares[i]);
+    // The top level of the walk answers alike.
+    TSquareList topHeld{};
+    uint8_t topRook = 7;
+    EXPECT_EQ(result, tp->TraceBlackPawnCaptureChain(int8_t(FileOf(p)), int8_t(RankOf(p)), known, topHeld, topRook,
+                                                     rookTest, skipFirst));
+    EXPECT_TRUE(Unchanged(before, *tp));
+    EXPECT_EQ(topRook, rook);
+    EXPECT_EQ(0, std::memcmp(&topHeld, &held, sizeof held));
     return {result, squares, rook};
 }
 
@@ -136,6 +144,7 @@ TEST(BlackPawnChainWalk, Table) {
         int8_t rookTest;
         bool held;
         const char* squares;
+        bool skipFirst = false;
     } const cases[] = {
         {"a square on the first rank has nothing to walk", "k7/8/8/8/8/8/8/K7", "e1", 0, false, ""},
         {"white pawn right below", "k7/8/8/4p3/4P3/8/8/K7", "e5", -1, true, "e4"},
@@ -143,11 +152,15 @@ TEST(BlackPawnChainWalk, Table) {
         {"free file", "k7/8/8/4p3/8/8/8/K7", "e5", -1, false, ""},
         {"white officer on the capture square", "k7/8/8/4p3/3B4/8/8/K7", "e5", -1, false, ""},
         {"pawn covering the path from the side", "k7/8/8/4p3/8/8/5P2/K7", "e5", -1, true, "f2"},
+        {"a seventh-rank pawn with nothing around", "k7/4p3/8/8/8/8/8/K7", "e7", 0, false, ""},
+        {"white pawn beside the first square", "k7/8/8/4p3/3P4/8/8/K7", "e5", -1, true, "d4"},
+        {"left out when asked", "k7/8/8/4p3/3P4/8/8/K7", "e5", -1, false, "", true},
+        {"the pawn that takes on the path is held itself", "k7/8/8/3pp3/3P4/8/3P4/K7", "e5", -1, true, "d4d2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestPosition tp(c.placement, 5);
-        const ChainResult r = Walk(tp, c.pawn, c.rookTest);
+        const ChainResult r = Walk(tp, c.pawn, c.rookTest, c.skipFirst);
         EXPECT_EQ(c.held, r.held);
         EXPECT_EQ(std::string(c.squares), r.squares);
         EXPECT_EQ(kNoSquare, r.rook);

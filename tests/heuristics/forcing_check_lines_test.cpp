@@ -101,6 +101,39 @@ TEST(KeySquareSearches, GuardPawnMoveIsDangerous) {
     }
 }
 
+// With one white move allowed only the quick success tests decide: a mate,
+// a win by material, or a quiet move onto the key square after which every
+// reply is mated at once.
+TEST(KeySquareSearches, QuickSuccessWithOneMove) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* key;
+        bool found;
+        const char* move;
+    } rows[] = {
+        {"a mate", "k7/8/1K6/8/8/8/8/7R", "a8", true, "h1h8"},
+        {"a safe queen against no rook", "k7/8/2K5/8/8/8/8/3Q4", "a8", true, nullptr},
+        {"onto the key square, every reply mated", "7k/8/5K2/8/8/8/8/R7", "f7", true, "f6f7"},
+        {"a rook alone wins nothing at once", "7k/8/8/8/3K4/8/8/R7", "f7", false, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition p(row.fen, 5);
+        p.m_pContext->m_nKeySquare = Sq(row.key);
+        const TChessboard before = *p;
+        for (int form = 0; form < 3; ++form) {
+            p.m_pContext->m_keySquareMove = TChessMove{};
+            const bool found = form == 0   ? p->FindKeySquareWin(1)
+                               : form == 1 ? p->FindKeySquareWinGuardPawn(1)
+                                           : p->FindKeySquareWinExtended(1);
+            EXPECT_EQ(found, row.found) << form;
+            if (found && row.move) EXPECT_EQ(MoveText(p.m_pContext->m_keySquareMove), row.move) << form;
+            EXPECT_TRUE(SameBoard(before, *p)) << form;
+        }
+    }
+}
+
 // Without a key square every member answers false before any move.
 TEST(KeySquareSearches, NoKeySquareNoSearch) {
     TestPosition p("k7/8/1K6/8/8/8/8/7R", 3); // Rh8 mates

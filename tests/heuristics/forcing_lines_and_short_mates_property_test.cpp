@@ -23,9 +23,13 @@ namespace {
 
 // Kings with one to three white men and up to two black ones; the black king
 // stands near an edge more often than not, so that mates are common.
-oracle::Board RandomMatingBoard(std::mt19937& rng) {
-    static const uint8_t kWhite[] = {WQ, WQ, WR, WR, WB, WN, WP};
-    static const uint8_t kBlack[] = {BP, BP, BN, BB, BR};
+// With `mateOnly` White has only rooks and minor pieces and Black only
+// minor pieces, so that no line can be won by material.
+oracle::Board RandomMatingBoard(std::mt19937& rng, bool mateOnly = false) {
+    static const uint8_t kAnyWhite[] = {WQ, WQ, WR, WR, WB, WN, WP};
+    static const uint8_t kAnyBlack[] = {BP, BP, BN, BB, BR};
+    static const uint8_t kMateOnlyWhite[] = {WR, WR, WR, WB, WN};
+    static const uint8_t kMateOnlyBlack[] = {BN, BB};
     std::uniform_int_distribution<int> square(0, 63), edge(0, 7), coin(0, 2);
     oracle::Board b{};
     int wk, bk;
@@ -45,14 +49,27 @@ oracle::Board RandomMatingBoard(std::mt19937& rng) {
             ++placed;
         }
     };
-    place(kWhite, int(std::size(kWhite)), 1 + int(rng() % 3));
-    place(kBlack, int(std::size(kBlack)), int(rng() % 3));
+    if (mateOnly) {
+        place(kMateOnlyWhite, int(std::size(kMateOnlyWhite)), 1 + int(rng() % 3));
+        place(kMateOnlyBlack, int(std::size(kMateOnlyBlack)), int(rng() % 3));
+    } else {
+        place(kAnyWhite, int(std::size(kAnyWhite)), 1 + int(rng() % 3));
+        place(kAnyBlack, int(std::size(kAnyBlack)), int(rng() % 3));
+    }
     return b;
 }
 
 bool HasKey(const std::string& fen, int moves, const TChessMove& m) {
     const auto keys = brute_force::FindKeys(fen, moves);
     return std::find(keys.begin(), keys.end(), MoveText(m)) != keys.end();
+}
+
+// A key-square search may win by material (a white queen that stays, a
+// black rook or queen lost) only when White has a queen or a pawn, or Black
+// a rook, a queen or a pawn; otherwise every win it reports is a mate.
+bool CanWinByMaterial(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    return c[PC_WQ] || c[PC_WP] || c[PC_BR] || c[PC_BQ] || c[PC_BP];
 }
 
 // The same position twice: in a short problem (no register is asked, so
@@ -65,9 +82,9 @@ struct Sample {
 
 // The next random position with White to move and Black not in check that
 // the position core accepts, set up with `plies` plies left.
-Sample NextSample(std::mt19937& rng, int plies) {
+Sample NextSample(std::mt19937& rng, int plies, bool mateOnly = false) {
     for (;;) {
-        const oracle::Board board = RandomMatingBoard(rng);
+        const oracle::Board board = RandomMatingBoard(rng, mateOnly);
         if (oracle::InCheck(board, false)) continue;
         Sample s{oracle::ToFen(board), nullptr, nullptr};
         try {
@@ -82,7 +99,7 @@ Sample NextSample(std::mt19937& rng, int plies) {
 
 TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) {
     std::mt19937 rng(20261218);
-    int claims = 0, longer = 0, lines = 0;
+    int claims = 0, longer = 0, lines = 0, byMaterial = 0;
     std::map<std::string, int> byName;
     for (int round = 0; round < 160 && !HasFailure(); ++round) {
         Sample s = NextSample(rng, 5);
@@ -137,16 +154,25 @@ TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) 
         EXPECT_TRUE(three != 0 || !inTwo) << "stored no mate in two";
         EXPECT_TRUE(five != 1 || inThree) << "stored mate in three";
 
-        // The key-square searches report the first move of a mate.
+        // The key-square searches also win by material; where no material
+        // win can arise they report the first move of a mate.
         b.m_pContext->m_nKeySquare = b.BlackKingSquare();
+        const bool mateOnly = !CanWinByMaterial(b);
         for (bool guard : {false, true}) {
             b.m_pContext->m_keySquareMove = TChessMove{};
             const bool found = guard ? b.FindKeySquareWinGuardPawn(3) : b.FindKeySquareWin(3);
-            claim(guard ? "FindKeySquareWinGuardPawn" : "FindKeySquareWin", found, inThree);
+            const char* name = guard ? "FindKeySquareWinGuardPawn" : "FindKeySquareWin";
+            if (!mateOnly) {
+                ASSERT_TRUE(SameBoard(before, b)) << name;
+                byMaterial += found ? 1 : 0;
+                continue;
+            }
+            claim(name, found, inThree);
             EXPECT_TRUE(!found || HasKey(s.fen, 3, b.m_pContext->m_keySquareMove));
         }
-        if (b.FindKeySquareWinExtended(2)) {
+        if (b.FindKeySquareWinExtended(2) && mateOnly) {
             ++claims;
+            ++byName["FindKeySquareWinExtended"];
             EXPECT_TRUE(HasKey(s.fen, 2, b.m_pContext->m_keySquareMove) ||
                         HasKey(s.fen, 4, b.m_pContext->m_keySquareMove));
         }
@@ -212,13 +238,48 @@ TEST(ForcingLinesAndShortMatesProperty, MateClaimsAreRealAndPositionsUnchanged) 
     EXPECT_GT(lines, 50) << "too few lines to test the tests that read them";
     for (const char* name : {"FindMateWithExtensions", "FindForcingCheckLine", "HasMateOrSingleEscapeCheck",
                              "IsMateInTwoByCheckWithOneReply", "IsMateInTwoNearBlackKing",
-                             "ShortMateSearchWithRegisterNode", "ShortMateSearchWithRegister", "FindKeySquareWin",
-                             "FindKeySquareWinGuardPawn", "IsMateByChecksWithSingleEscape",
+                             "ShortMateSearchWithRegisterNode", "ShortMateSearchWithRegister",
+                             "IsMateByChecksWithSingleEscape",
                              "IsMateByChecksWithSingleEscapeSimple", "DoesWhiteMoveForceQuickMate"})
         EXPECT_GE(byName[name], 3) << name << " claimed too few mates to be tested";
     for (const auto& [name, count] : byName) RecordProperty(name, count);
     EXPECT_GT(longer, 5) << "too few mates beyond two moves to test the deeper searches";
     RecordProperty("claims", claims);
+    EXPECT_GT(byMaterial, 0) << "no key-square win by material";
+    RecordProperty("key-square wins where material counts", byMaterial);
+}
+
+// Where no material can be won, every key-square win is a mate, and the
+// move reported is the first move of one.
+TEST(ForcingLinesAndShortMatesProperty, KeySquareWinsWithoutMaterialAreMates) {
+    std::mt19937 rng(20261219);
+    std::map<std::string, int> byName;
+    for (int round = 0; round < 300 && !HasFailure(); ++round) {
+        Sample s = NextSample(rng, 5, true);
+        SCOPED_TRACE(s.fen);
+        TChessboard& b = **s.plain;
+        ASSERT_FALSE(CanWinByMaterial(b));
+        const TChessboard before = b;
+        b.m_pContext->m_nKeySquare = b.BlackKingSquare();
+        for (int form = 0; form < 3; ++form) {
+            b.m_pContext->m_keySquareMove = TChessMove{};
+            const char* name = form == 0 ? "FindKeySquareWin" : form == 1 ? "FindKeySquareWinGuardPawn"
+                                                                           : "FindKeySquareWinExtended";
+            const bool found = form == 0   ? b.FindKeySquareWin(3)
+                               : form == 1 ? b.FindKeySquareWinGuardPawn(3)
+                                           : b.FindKeySquareWinExtended(2);
+            ASSERT_TRUE(SameBoard(before, b)) << name;
+            if (!found) continue;
+            ++byName[name];
+            const TChessMove key = b.m_pContext->m_keySquareMove;
+            // The extended form may look two moves deeper.
+            EXPECT_TRUE(HasKey(s.fen, 3, key) || (form == 2 && HasKey(s.fen, 4, key)))
+                << name << " claims " << MoveText(key);
+        }
+    }
+    for (const char* name : {"FindKeySquareWin", "FindKeySquareWinGuardPawn", "FindKeySquareWinExtended"})
+        EXPECT_GE(byName[name], 3) << name << " claimed too few mates to be tested";
+    for (const auto& [name, count] : byName) RecordProperty(name, count);
 }
 
 // A stop aimed at another thread leaves a key-square search running; one
@@ -227,7 +288,7 @@ TEST(ForcingLinesAndShortMatesProperty, KeySquareSearchStopsOnlyForThisThread) {
     std::mt19937 rng(11);
     int seen = 0;
     for (int round = 0; round < 400 && seen < 3; ++round) {
-        Sample s = NextSample(rng, 5);
+        Sample s = NextSample(rng, 5, true);
         TChessboard& b = **s.p;
         b.m_pContext->m_nKeySquare = b.BlackKingSquare();
         if (!b.FindKeySquareWin(2)) continue;

@@ -241,6 +241,10 @@ void CheckRegionWalk(TChessboard& b, const oracle::Board& board, int round, brut
             Unchanged(b, "ExtendSquareRegion", [&] { return b.ExtendSquareRegion(f, r, region, used, cover, extra); });
             region.Clear();
             Unchanged(b, "IsSquareRegionCoverable", [&] { return b.IsSquareRegionCoverable(f, r, region, used); });
+            region.Clear();
+            cover.Clear();
+            Unchanged(b, "TestSquareRegionAround",
+                      [&] { return b.TestSquareRegionAround(f, r, region, used, cover, extra); });
         }
         const int t = (s * 7 + round) % 64;
         if (board[t] || (b.m_aSquares[s] == BP && (RankOf(t) == 0 || RankOf(t) == 7))) continue;

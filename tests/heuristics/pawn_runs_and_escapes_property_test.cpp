@@ -103,6 +103,9 @@ void RunReadOnlyPredicates(TChessboard& b) {
                 b.TraceBlackPawnCaptureChainFrom(f, r, known, held, rook, 0, false);
                 b.TraceBlackPawnCaptureChainFrom(f, r, known, held, rook, -1, true);
             });
+            held.Clear();
+            ExpectUnchanged(b, "TraceBlackPawnCaptureChain",
+                            [&] { b.TraceBlackPawnCaptureChain(f, r, known, held, rook, 0, false); });
         }
     }
     for (int s = 0; s < 64; s += 3) {

@@ -268,6 +268,38 @@ TEST(ForcingWhiteMoves, MovesLeavingBlackOneReply) {
     EXPECT_EQ(listed.find("b6c6"), std::string::npos) << "Black keeps a7 and b8: " << listed;
 }
 
+// Quiet moves with no check, single reply or mate threat that still leave
+// Black squeezed (White ahead in material): listed only with more than two
+// plies left after the move.
+TEST(ForcingWhiteMoves, SqueezeOfTheBlackKing) {
+    const struct {
+        const char* label;
+        const char* fen;
+        const char* move;
+        int plies;
+        bool listed;
+    } cases[] = {
+        {"no flight and no sound reply", "8/5NN1/1Q6/5K2/8/5n2/8/7k", "b6f2", 7, true},
+        {"too few plies left", "8/5NN1/1Q6/5K2/8/5n2/8/7k", "b6f2", 3, false},
+        {"one flight after winning a bishop", "R7/4K3/4R1b1/8/3b4/1n6/8/7k", "e6g6", 7, true},
+        {"a quiet move leaving two flights", "R7/4K3/4R1b1/8/3b4/1n6/8/7k", "e6e5", 7, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p(c.fen, c.plies);
+        const TChessboard before = *p;
+        TChessMove moves[kMaxMoves];
+        for (int form = 0; form < 3; ++form) {
+            const uint8_t n = form == 0   ? p->ListForcingWhiteMoves(0, moves)
+                              : form == 1 ? p->AppendForcingWhiteMoves(0, moves)
+                                          : p->ListWhiteThreatMoves(0, moves);
+            const std::string listed = MovesText(moves, n);
+            EXPECT_EQ(listed.find(c.move) != std::string::npos, c.listed) << form << ": " << listed;
+        }
+        EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof(TChessboard)));
+    }
+}
+
 TEST(WhiteSafeThreatMove, NoThreatMoveNoSafeThreat) {
     // Bare kings: no white move threatens anything.
     TestPosition p("4k3/8/8/8/8/8/8/4K3", 3);

@@ -141,7 +141,7 @@ void CompareSingleDefence(TChessboard& b, const std::string& fen) {
 
 TEST(SquareMovesProperty, RandomLegalPositions) {
     std::mt19937 rng(20261218);
-    int tried = 0;
+    int tried = 0, squeezed = 0;
     for (int round = 0; round < 600 && !HasFailure(); ++round) {
         const oracle::Board board = oracle::RandomBoard(rng, 2 + round % 13);
         const bool whiteToMove = round % 2 != 0;
@@ -158,6 +158,13 @@ TEST(SquareMovesProperty, RandomLegalPositions) {
         CallEveryTest(*tp, rng);
         if (whiteToMove) {
             if (!oracle::InCheck(board, true)) CompareInterposers(**tp, board);
+            // With more plies left the squeeze test runs too.
+            TestPosition deep(fen, 5);
+            const TChessboard before = *deep;
+            TChessMove moves[kMaxMoves];
+            squeezed += deep->ListForcingWhiteMoves(0, moves) + deep->AppendForcingWhiteMoves(0, moves) +
+                        deep->ListWhiteThreatMoves(0, moves);
+            EXPECT_EQ(0, std::memcmp(&before, &*deep, sizeof(TChessboard))) << "forcing moves, five plies";
         } else {
             CompareBlackMovesOntoSquares(**tp, board);
             const TChessboard before = **tp;
@@ -167,6 +174,7 @@ TEST(SquareMovesProperty, RandomLegalPositions) {
     }
     EXPECT_GT(tried, 300);
     RecordProperty("single_defences", g_nSingleDefences);
+    RecordProperty("forcing_moves_five_plies", squeezed);
 }
 
 } // namespace

@@ -291,6 +291,30 @@ TEST(WhiteKingRouteSquares, PromotionGuardsAndApproaches) {
     });
 }
 
+auto RouteStep(const char* avoid = nullptr) {
+    return [=](TChessboard& b) {
+        if (avoid) b.m_pContext->m_whiteKingAvoidSquares.Clear().Insert(Sq(avoid));
+        const uint8_t step = b.GetWhiteKingRouteStepOverSafeSquares();
+        if (avoid) b.m_pContext->m_whiteKingAvoidSquares.Clear();
+        return int(step);
+    };
+}
+
+TEST(WhiteKingRouteSquares, FirstStepOverSafeSquares) {
+    // 21 plies: White to move, room for the route.
+    RunRows({
+        {"the one shortest route starts on the diagonal", "k7/8/8/8/8/8/8/7K", 21, RouteStep(), Sq("g2")},
+        {"an avoided square is stepped round", "k7/8/8/8/8/8/8/7K", 21,
+         [](TChessboard& b) {
+             const int step = RouteStep("g2")(b);
+             return int(step == Sq("g1") || step == Sq("h2"));
+         },
+         1},
+        {"own men wall the king in", "k7/8/8/8/8/8/6PP/6NK", 21, RouteStep(), 255},
+        {"a rook's rank cuts the king off", "k7/8/8/8/8/8/r7/7K", 21, RouteStep(), 255},
+    });
+}
+
 TEST(MateInOneServices, DoubleCheckAndPawnCaptures) {
     // Rd4-d8 checks along the eighth rank and uncovers Ba1: the knight's
     // answers do not count under double check.
