@@ -54,6 +54,7 @@ enum : uint8_t {
 };
 
 struct TTrackedPieceRecord;
+struct TAnalysisQuantities;
 struct TLockedSquareListMap;
 
 class TChessboard {
@@ -1568,13 +1569,52 @@ public:
     bool HasMobileProtectedBlackPawn() const;
     bool HasBlackKingSecondStepFlight();
 
+    // ---- FindForcedMate set-up, its classifier and evaluators, the material rules of the
+    //      start-position analysis (heuristics/ffm_classifier.cpp, ffm_class_evaluators.cpp,
+    //      material_rules.cpp, promotion_setup_decisions.cpp) ----
+    // Class word 0 (no set-up), 1 to 5 or 0x0502 from White's and Black's
+    // material and the black king's flights counted with the king lifted.
+    uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
+    void SetUpFindForcedMateFromClass(uint16_t classWord);
+    bool IsBlackKingExposedToWhiteAttack();
+    int16_t AdjustBlackMaterialForPromotions(int16_t blackMaterial) const;
+    int16_t AdjustWhiteMaterialForPromotionAndQueen(int16_t whiteMaterial);
+    uint8_t CountUnblockedWhitePawns() const;
+    // Flood fill of the squares the black king could walk to unattacked.
+    void CollectBlackKingRegion(uint8_t square, TSquareList64& list);
+    uint8_t CountMenNearBlackKing(uint8_t radius) const;
+    bool IsWhiteRookAwayFromBlackKingLines(uint8_t square);
+    bool IsWhiteRookIdle(uint8_t square);
+    // Appends White's rooks, bishops and knights that a pin does not hold.
+    TSquareList& CollectUnpinnedWhiteRooksBishopsKnights(TSquareList& list) const;
+    uint16_t EvaluateFFMClassWithoutMaterialEdge(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
+    uint8_t EvaluateFFMClassByMaterial(int16_t whiteValue, int16_t blackValue, uint8_t idleRooks);
+    uint8_t CountWhiteAttackPotential() const;
+    bool CanReachBlackKingLineByRookMove(uint8_t square) const;
+    bool IsCorneredBlackKingGuardedByRook();
+    // The square from which the piece would next approach the target; 255 none.
+    uint8_t GetApproachSquare(uint8_t piece, uint8_t target) const;
+    bool CanWhiteStopApproach(uint8_t piece, uint8_t approach);
+    // Takes the white queen off (count and table kept right); its square, 255 none.
+    uint8_t LiftWhiteQueen();
+    void ApplyMaterialRules(const TAnalysisQuantities& quantities);
+    void DecideDoubleFFMCycle();
+    bool IsLockedForSingleQueenMate(uint8_t unused);
+    // Services of other set-up parts, cautious forms until they are built
+    // (heuristics/pending_s5h2.cpp).
+    bool PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
+    bool IsBlackHeavyPieceHemmedIn();
+    bool HasForcedMateByFilteredMoves(uint16_t moves, uint8_t mode);
+    int8_t TestDontLetBlackQueenCheckTwice();
+    bool IsQueenAndKnightAgainstUncrowdedKing() const;
+    uint8_t HasWhiteMinorPieceShutIn() const;
+    int16_t ScoreControlAroundBlackKing();
+
     // ---- Services of later subsystems the relaxation asks (placeholders until built) ----
     bool HasWhiteQueenSafeCheck();
     bool IsMatingSetupFeasible();
     uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
     uint8_t IsBlockedPawnWallPattern();
-    uint16_t ClassifyForFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
-    void SetUpFindForcedMateFromClass(uint16_t classWord);
 
     // ---- Capture lists, tracked piece and one-move mate probes (heuristics/capture_lists_and_mate_probes.cpp) ----
     // Only the captures of the white piece on the square, no legality test.

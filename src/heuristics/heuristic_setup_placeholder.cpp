@@ -55,13 +55,6 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& outList, uint8_t) {
     return 0;
 }
 
-// Empty forms until the FindForcedMate set-up is built: no class, so the
-// relaxation starts no new FindForcedMate cycle.
-uint16_t TChessboard::ClassifyForFindForcedMate(int16_t, int16_t, uint8_t) {
-    return 0;
-}
-void TChessboard::SetUpFindForcedMateFromClass(uint16_t) {}
-
 // Empty form until the set-up predicates are built: no pawn wall.
 uint8_t TChessboard::IsBlockedPawnWallPattern() {
     return 0;

@@ -1,0 +1,39 @@
+// Services of other parts of the heuristic set-up that the material rules
+// and the FindForcedMate classifier ask, in forms that switch nothing on and
+// prove nothing until their own builds replace them.
+#include "board/chessboard.h"
+
+// No verified FindForcedMate: the classifier decides.
+bool TChessboard::PrefersVerifiedFindForcedMate(int16_t, int16_t, uint8_t) {
+    return false;
+}
+
+// No heavy piece counts as hemmed in, so FindForcedMate is never vetoed by it.
+bool TChessboard::IsBlackHeavyPieceHemmedIn() {
+    return false;
+}
+
+// Proves no mate.
+bool TChessboard::HasForcedMateByFilteredMoves(uint16_t, uint8_t) {
+    return false;
+}
+
+// 0: the queen-check rule is not kept.
+int8_t TChessboard::TestDontLetBlackQueenCheckTwice() {
+    return 0;
+}
+
+// The queen-and-knight pattern is never recognised.
+bool TChessboard::IsQueenAndKnightAgainstUncrowdedKing() const {
+    return false;
+}
+
+// No white minor piece counts as shut in.
+uint8_t TChessboard::HasWhiteMinorPieceShutIn() const {
+    return 0;
+}
+
+// No control: the rules that need a strong grip on the king's squares stay off.
+int16_t TChessboard::ScoreControlAroundBlackKing() {
+    return 0;
+}

@@ -1,0 +1,177 @@
+// The FindForcedMate classifier, its evaluators and the set-up it writes:
+// the class words of the material cases, the kinds and step limits chosen,
+// and the board scans behind them, each leaving the position as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct ValueCase {
+    const char* label;
+    const char* fen;
+    std::function<int(TChessboard&)> call;
+    int expected;
+};
+
+void RunCases(const std::vector<ValueCase>& cases) {
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, 9);
+        const TChessboard before = *tp;
+        EXPECT_EQ(c.call(*tp), c.expected);
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
+    }
+}
+
+uint8_t LiftedFlights(TChessboard& b) {
+    const uint8_t king = b.BlackKingSquare();
+    b.m_aSquares[king] = 0;
+    const uint8_t n = b.CountBlackKingFlightSquares();
+    b.m_aSquares[king] = BK;
+    return n;
+}
+
+TEST(FindForcedMateSetUp, KindAndStepsOfEveryClassWord) {
+    // A lone black king with a white queen is exposed; a pawn beside it is not.
+    const char* exposed = "7k/8/8/8/8/8/8/Q6K";
+    const char* covered = "7k/6p1/8/8/8/8/8/Q6K";
+    const struct {
+        uint16_t word;
+        const char* fen;
+        int kind, steps;
+    } cases[] = {
+        {1, covered, 2, 0},       {1, exposed, 2, 0},       {2, covered, 2, 1},      {2, exposed, 3, 1},
+        {3, covered, 2, 3},       {3, exposed, 3, 3},       {4, covered, 2, 4},      {4, exposed, 3, 3},
+        {5, covered, 2, 5},       {5, exposed, 3, 5},       {0x0502, covered, 7, 2}, {0x0502, exposed, 8, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "word " << c.word << " " << c.fen);
+        TestPosition tp(c.fen, 11);
+        TSearchContext& ctx = *tp->m_pContext;
+        ctx.m_nVerifyHeuristics = 1;
+        ctx.m_bFFMAddCapturesNearKing = 0;
+        tp->SetUpFindForcedMateFromClass(c.word);
+        EXPECT_EQ(ctx.m_nFFMKind, c.kind);
+        EXPECT_EQ(ctx.m_nFFMStartKind, c.kind);
+        EXPECT_EQ(ctx.m_nFFMRelaxSteps, c.steps);
+        EXPECT_LE(ctx.m_nFFMStartKind + ctx.m_nFFMRelaxSteps, 9);
+        EXPECT_EQ(ctx.m_nVerifyHeuristics, -1);
+        EXPECT_EQ(ctx.m_bFFMAddCapturesNearKing, 1);
+    }
+}
+
+TEST(FindForcedMateClassifier, ClassWordsOfTheMaterialCases) {
+    RunCases({
+        // Black's queen and rook against a lone rook with White in check:
+        // the first evaluator's 2 becomes class 4.
+        {"white in check against queen and rook", "q3r2k/8/8/8/8/8/R7/4K3",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(5, 14, LiftedFlights(b)); }, 4},
+        // Three minor pieces against equal material, the king walled in:
+        // step 3 asks the second evaluator, which gives 2 (no promotion).
+        {"three minors, walled king, equal material", "6nk/6pp/8/8/p7/b7/8/K1BBN3",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(9, 9, LiftedFlights(b)); }, 3},
+        // With a flight the material edge decides; the bishops reach step 8.
+        {"the same with a flight square, through the material edge", "6nk/7p/8/8/p7/b7/8/K1BBN3",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(9, 9, LiftedFlights(b)); }, 3},
+        {"the flight case without a bishop", "6nk/7p/8/8/p7/b7/8/K2NNN2",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(9, 9, LiftedFlights(b)); }, 0},
+        // White far ahead: the first evaluator gives up and no bishop is left for step 8.
+        {"a lone rook far ahead", "7k/8/8/8/8/8/8/R3K3",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(5, 0, LiftedFlights(b)); }, 0},
+    });
+}
+
+TEST(FindForcedMateEvaluators, FirstEvaluatorCases) {
+    RunCases({
+        {"queen against the cornered king, nothing near it", "7k/8/8/K7/8/8/QRBN4/q1r1n1n1",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(20, 20, 2); }, 1},
+        {"a black knight within three squares spoils it", "7k/8/5n2/K7/8/8/QRBN4/q1r1n3",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(20, 20, 2); }, 0},
+        {"no queen and one rook: nothing", "4k3/8/8/8/8/8/8/R3K2n",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(5, 6, 3); }, 0},
+        {"three black pawns on the second rank against two officers", "4k3/8/8/8/8/8/ppp5/R2BK3",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(8, 14, 3); }, 1},
+    });
+}
+
+TEST(FindForcedMateEvaluators, SecondEvaluatorCases) {
+    RunCases({
+        {"bishop only, no promotion", "4k3/8/8/8/8/8/8/2B1K3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(3, 10, 0); }, 2},
+        {"rook ending: rook and knight far behind", "4k3/8/8/8/8/8/8/RN2K3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(8, 20, 0); }, 4},
+        {"rook ending: rook and knight close", "4k3/8/8/8/8/8/8/RN2K3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(8, 19, 0); }, 2},
+        {"rook ending: two minor pieces", "4k3/8/8/8/8/8/8/RNB1K3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(11, 40, 0); }, 2},
+        {"37 against a queen side", "4k3/8/8/8/8/8/P7/QR5K",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(20, 37, 0); }, 1},
+        {"34 against a queen side", "4k3/8/8/8/8/8/P7/QR5K",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(20, 34, 0); }, 0},
+    });
+}
+
+TEST(FindForcedMateScans, RegionPawnsMaterialAndRooks) {
+    RunCases({
+        {"region: the a-file but a1", "k7/8/8/8/8/8/2K5/1R6",
+         [](TChessboard& b) {
+             TSquareList64 region;
+             region.Clear();
+             b.CollectBlackKingRegion(b.BlackKingSquare(), region);
+             return int(region.m_nCount);
+         },
+         7},
+        {"unblocked pawns: free, blocked with a capture, a piece ahead", "4k3/8/8/8/1pn2p1n/1P3P1P/P7/4K3",
+         [](TChessboard& b) { return b.CountUnblockedWhitePawns(); }, 3},
+        {"black promotions: free square and capture count, a blocked pawn does not",
+         "4k3/8/8/8/8/8/p1p4p/2B1K1NR", [](TChessboard& b) { return b.AdjustBlackMaterialForPromotions(10); }, 14},
+        {"men near the king, the king left out", "4k3/3pp3/8/8/8/8/8/4K3",
+         [](TChessboard& b) { return b.CountMenNearBlackKing(1); }, 2},
+        {"a boxed rook is idle", "4k3/8/8/8/8/8/P7/RP5K",
+         [](TChessboard& b) { return b.IsWhiteRookIdle(Sq("a1")); }, 1},
+        {"an open rook reaches the king's lines", "4k3/8/8/8/8/8/8/R6K",
+         [](TChessboard& b) { return b.IsWhiteRookIdle(Sq("a1")); }, 0},
+        {"a rook beside the king's file is not idle", "4k3/8/8/8/8/8/8/3R3K",
+         [](TChessboard& b) { return b.IsWhiteRookIdle(Sq("d1")); }, 0},
+        {"pinned bishop left out of the free pieces", "4k3/4r3/8/8/8/8/4B3/R3K3",
+         [](TChessboard& b) {
+             TSquareList list;
+             list.Clear();
+             b.CollectUnpinnedWhiteRooksBishopsKnights(list);
+             return int(list.m_nCount);
+         },
+         1},
+        {"attack potential: near king, rook, far knight", "4k3/8/8/4K3/8/8/8/R6N",
+         [](TChessboard& b) { return b.CountWhiteAttackPotential(); }, 2},
+    });
+}
+
+TEST(FindForcedMateScans, ApproachSquares) {
+    const struct {
+        const char* fen;
+        const char* piece;
+        const char* target;
+        int expected; // square, or 255
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/r3K3", "a1", "e8", 255},          // rook two lines away
+        {"4k3/8/8/8/8/8/8/3rK3", "d1", "e8", Sq("d8")},     // rook up its file
+        {"4k3/3p4/8/8/8/8/8/3rK3", "d1", "e8", Sq("d7")},   // stopped next to the target's rank
+        {"4k3/8/8/8/8/8/8/b3K3", "a1", "e5", Sq("d4")},     // bishop along the diagonal
+        {"4k3/8/8/8/8/8/8/n3K3", "a1", "d2", Sq("c2")},     // knight three files away
+        {"4k3/8/8/8/8/8/8/n3K3", "a1", "e5", 255},          // knight too far
+        {"4k3/8/8/8/8/8/1P6/4K3", "b2", "b3", Sq("a3")},    // pawn straight ahead: a-side
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fen << " " << c.piece << "->" << c.target);
+        TestPosition tp(c.fen, 9);
+        EXPECT_EQ(tp->GetApproachSquare(Sq(c.piece), Sq(c.target)), c.expected);
+    }
+}
+
+} // namespace
