@@ -133,7 +133,7 @@ TEST(FindForcedMateScans, RegionPawnsMaterialAndRooks) {
          "4k3/8/8/8/8/8/p1p4p/2B1K1NR", [](TChessboard& b) { return b.AdjustBlackMaterialForPromotions(10); }, 14},
         {"men near the king, the king left out", "4k3/3pp3/8/8/8/8/8/4K3",
          [](TChessboard& b) { return b.CountMenNearBlackKing(1); }, 2},
-        {"a boxed rook is idle", "4k3/8/8/8/8/8/P7/RP5K",
+        {"a boxed rook is idle", "4k3/8/8/8/8/8/P7/RB5K",
          [](TChessboard& b) { return b.IsWhiteRookIdle(Sq("a1")); }, 1},
         {"an open rook reaches the king's lines", "4k3/8/8/8/8/8/8/R6K",
          [](TChessboard& b) { return b.IsWhiteRookIdle(Sq("a1")); }, 0},
