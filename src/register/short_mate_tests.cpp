@@ -174,6 +174,18 @@ void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate) {
     if (reg.HasRoomForInsert()) reg.Insert(plies, position, bMate);
 }
 
+void StoreNoMateVerdict(TChessboard& position, uint16_t plies) {
+    if (position.m_nSpecialHeuristics == 0) {
+        StoreVerdict(position, plies, false);
+        return;
+    }
+    if (!StoreConditionsHold(position)) return;
+    TAggregatedTemporaryChessboardRegister& reg = position.m_pProblem->m_tempRegister;
+    TMoveRestrictionKeyMarker marker(position);
+    if (reg.HasRoomForInsert())
+        reg.InsertDoubtfulVerdict(plies, position, position.m_nSpecialHeuristics, position.m_nHeuristicStateWord, true);
+}
+
 bool RunShortMateTest(TChessboard& position, const TShortMateTest& test) {
     const uint16_t plies = position.m_shPliesLeft;
     if (plies == 0 || !position.m_pContext) return false;
@@ -209,7 +221,7 @@ bool RunShortMateTest(TChessboard& position, const TShortMateTest& test) {
             return true;
         }
     }
-    if (test.m_bRegister && test.m_bStoreNoMate) StoreVerdict(position, 3, false);
+    if (test.m_bRegister && test.m_bStoreNoMate) StoreNoMateVerdict(position, 3);
     return false;
 }
 

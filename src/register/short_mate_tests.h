@@ -23,6 +23,10 @@ bool StoreConditionsHold(const TChessboard& position);
 uint8_t ProbeExactTable(TChessboard& position, uint16_t testDepth);
 // Stores an exact verdict when the store conditions hold and there is room.
 void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate);
+// Stores a failed test: exact without special heuristics; under a heuristic
+// set only as doubtful under that set's key, since the set may have refused
+// the moves that mate and a plain search must not read it as exact.
+void StoreNoMateVerdict(TChessboard& position, uint16_t plies);
 
 // White's first moves of a test.
 enum class TCandidateSource : uint8_t {
