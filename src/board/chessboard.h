@@ -1941,6 +1941,33 @@ public:
     uint8_t FlightsAfterExchange();
     uint8_t ListMostValuableBlockedBlackFigures(TSquareList64& out);
     uint8_t ListMostValuableFreeWhiteFigures(TSquareList64& out);
+    // ---- Watched-figure tests of SH_DONTLETFIGUREUNBLOCK (board/watched_figure_tests.cpp) ----
+    // The last move ended on a watched figure's square.
+    bool IsLastMoveOnWatchedFigureSquare() const;
+    // Another watched figure worth more (or at least as much) than figure i
+    // stands near it and can move off toward the place figure i left.
+    bool CanStrongerWatchedFigureMoveToward(uint8_t index);
+    bool CanEqualOrStrongerWatchedFigureMoveToward(uint8_t index);
+    // Figure j can move toward the last move's from square or figure i's
+    // recorded square.
+    bool CanWatchedFigureMoveToward(uint8_t mover, uint8_t index);
+    // A figure that came to b next to its recorded square o along (df, dr)
+    // can step on from there.
+    bool CanWatchedFigureStepOn(uint8_t recorded, uint8_t square, uint8_t code, int8_t fileStep, int8_t rankStep) const;
+
+    // ---- Short mate tests against an unblocking reply (register/unblocking_mate_tests.cpp) ----
+    // White to move: 1 mate, 2 mate except against tolerated replies, 0 neither.
+    uint8_t TestMateInTwoAgainstUnblocking();
+    uint8_t TestMateInTwoByCheckAgainstUnblocking();
+    uint8_t TestMateInThreeAgainstUnblocking();
+    // The watched figure with this index has got away after the last black move.
+    bool HasWatchedFigureBrokenFree(uint8_t index);
+
+    // ---- Services of the white-blockade tests used by the trapped-piece tests
+    //      (heuristics/pending_s5h8.cpp until their owner builds them) ----
+    // 0 when the white piece on the square is held in place, else nonzero.
+    uint8_t IsWhitePieceMobile(int8_t file, int8_t rank);
+    bool IsSquareHeldByBlackPawnOrBishop(int8_t file, int8_t rank);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

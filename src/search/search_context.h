@@ -103,6 +103,9 @@ struct TSearchThreadData {
     uint8_t m_bWatchSetAtRoot;
     uint16_t m_shWatchStartPlies;
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter
+    // Index of the watched figure the last black reply moved, set by the
+    // cut-off test before it asks the mate tests against unblocking.
+    uint8_t m_nExaminedWatchedFigure;
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
     uint8_t m_bFigureUnblockFallback;
