@@ -54,7 +54,6 @@ enum : uint8_t {
 };
 
 struct TTrackedPieceRecord;
-struct TAnalysisQuantities;
 struct TLockedSquareListMap;
 struct TProbeCache;
 struct THeuristicAnalysisRun;
@@ -1597,7 +1596,6 @@ public:
     bool CanWhiteStopApproach(uint8_t piece, uint8_t approach);
     // Takes the white queen off (count and table kept right); its square, 255 none.
     uint8_t LiftWhiteQueen();
-    void ApplyMaterialRules(const TAnalysisQuantities& quantities);
     void DecideDoubleFFMCycle();
     bool IsLockedForSingleQueenMate(uint8_t unused);
     // Services of other set-up parts, cautious forms until they are built

@@ -7,7 +7,7 @@
 
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
-#include "heuristics/analysis_quantities.h"
+#include "heuristics/heuristic_analysis.h"
 #include "heuristics/ffm_classification.h"
 #include "search/search_context.h"
 
@@ -25,18 +25,18 @@ uint8_t FlightsWithBlackKingLifted(TChessboard& b) {
 void Add(TChessboard& b, uint32_t bits) { b.m_nSpecialHeuristics |= bits; }
 
 // The verified FindForcedMate: kind "#1" with a relaxation count by material.
-void SetUpVerifiedFindForcedMate(TChessboard& b, const TAnalysisQuantities& q) {
+void SetUpVerifiedFindForcedMate(TChessboard& b, const THeuristicAnalysisRun& q) {
     TSearchContext& c = *b.m_pContext;
     const uint8_t* n = b.m_aPieceCounts;
     const int officers = WhiteOfficers(b);
     c.m_nVerifyHeuristics = 1;
     c.m_nFFMRelaxTimes = 0;
-    if (q.nWMat <= q.nBMat / 2) {
-        if (n[PC_WQ] + n[PC_WR] == 0 && q.nKingDist == 2 && q.nWMat / 2 + 2 * q.nWMat < q.nBMat && q.nBKFlights == 0)
+    if (q.m_nWMat <= q.m_nBMat / 2) {
+        if (n[PC_WQ] + n[PC_WR] == 0 && q.m_nKingDist == 2 && q.m_nWMat / 2 + 2 * q.m_nWMat < q.m_nBMat && q.m_nBKFlights == 0)
             c.m_nFFMRelaxTimes = 3;
         else if (officers == 1 && b.CountBlackPiecesNextToBlackKing() >= 2 && b.CountBlackPiecesNearBlackKing() >= 4)
             c.m_nFFMRelaxTimes = 1;
-    } else if (q.nWMat + q.nWMat / 2 <= q.nBMat && officers <= 2 && q.nKingDist == 2) {
+    } else if (q.m_nWMat + q.m_nWMat / 2 <= q.m_nBMat && officers <= 2 && q.m_nKingDist == 2) {
         c.m_nFFMRelaxTimes = 2;
     }
     c.m_nFFMKind = 3;
@@ -44,17 +44,17 @@ void SetUpVerifiedFindForcedMate(TChessboard& b, const TAnalysisQuantities& q) {
     Add(b, SH_FINDFORCEDMATE);
 }
 
-void ApplyFindForcedMateRule(TChessboard& b, const TAnalysisQuantities& q) {
+void ApplyFindForcedMateRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     TSearchContext& c = *b.m_pContext;
     c.m_bFFMCycleTwice = 0;
     if (b.m_shPliesLeft < 11 || c.m_nInitialMobileBlackPieces == 0 || b.HasBlackOfficerAvoidingMateInOne() == 0)
         return;
-    const int16_t white = int16_t(q.nWMat), black = int16_t(q.nBMat);
-    if (b.PrefersVerifiedFindForcedMate(white, black, q.nBKFlights)) {
+    const int16_t white = int16_t(q.m_nWMat), black = int16_t(q.m_nBMat);
+    if (b.PrefersVerifiedFindForcedMate(white, black, q.m_nBKFlights)) {
         SetUpVerifiedFindForcedMate(b, q);
         return;
     }
-    const uint16_t classWord = b.ClassifyForFindForcedMate(white, black, q.nBKFlights);
+    const uint16_t classWord = b.ClassifyForFindForcedMate(white, black, q.m_nBKFlights);
     if (classWord == 0) return;
     // In long problems a hemmed-in heavy piece and a mate through the filtered
     // moves veto it: the ordinary search finds that mate sooner.
@@ -67,20 +67,20 @@ void ApplyFindForcedMateRule(TChessboard& b, const TAnalysisQuantities& q) {
 
 // SH_SAVEQUEEN/ROOK for a lone queen. False when a condition fails and the
 // rook form is to be tried.
-void ApplySaveQueenRule(TChessboard& b, const TAnalysisQuantities& q) {
+void ApplySaveQueenRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     const uint8_t* n = b.m_aPieceCounts;
-    if (n[PC_WQ] != 1 || n[PC_WR] != 0 || q.nWMat >= 22) return;
-    if (q.nWOff >= 4) {
+    if (n[PC_WQ] != 1 || n[PC_WR] != 0 || q.m_nWMat >= 22) return;
+    if (q.m_nWOff >= 4) {
         const int free = n[PC_BQ] - b.CountBlockedBlackQueens() + n[PC_BR] - b.CountBlockedBlackRooks() + n[PC_BB] -
                          b.CountBlockedBlackBishops() + n[PC_BN] - b.CountBlockedBlackKnights();
         if (free == 0) return;
     }
-    if (q.bBKCorner && n[PC_WB] + n[PC_WN] > 0) {
+    if (q.m_bBKCorner && n[PC_WB] + n[PC_WN] > 0) {
         if (b.m_nBlackKingRank != 0 || n[PC_WN] != 0 || n[PC_WB] != 1) return;
         uint8_t bishop = kNoSquare;
         for (uint8_t s = 0; s < 64 && bishop == kNoSquare; ++s)
             if (b.m_aSquares[s] == WB) bishop = s;
-        if (bishop != kNoSquare && SquareColour(bishop) == SquareColour(b.BlackKingSquare()) && q.nBKFlights == 0)
+        if (bishop != kNoSquare && SquareColour(bishop) == SquareColour(b.BlackKingSquare()) && q.m_nBKFlights == 0)
             return;
     }
     if (b.HasSafeWhitePromotion()) return;
@@ -91,12 +91,12 @@ void ApplySaveQueenRule(TChessboard& b, const TAnalysisQuantities& q) {
     bool add = officers <= 1 || flights >= officers;
     if (!add && b.CountWhitePawnsNearBlackKing() < 3)
         add = flights + 2 >= officers || b.CountBlackOfficersAvoidingMateInOne() > officers;
-    if (!add && officers <= 3 && n[PC_WQ] + n[PC_WR] == 1 && q.nKingDist > 2 && !b.HasBlackMoveAvoidingMateInOne())
+    if (!add && officers <= 3 && n[PC_WQ] + n[PC_WR] == 1 && q.m_nKingDist > 2 && !b.HasBlackMoveAvoidingMateInOne())
         add = true;
     if (add) Add(b, SH_SAVEQUEEN_ROOK);
 }
 
-void ApplySaveRookRule(TChessboard& b, const TAnalysisQuantities& q) {
+void ApplySaveRookRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     const uint8_t* n = b.m_aPieceCounts;
     if (n[PC_WQ] != 0 || n[PC_WR] != 1 || n[PC_WB] + n[PC_WN] - b.HasWhiteMinorPieceShutIn() > 1) return;
     if (b.HasBlackOfficerLegalMove() == 0 && b.CountBlackKingOuterRingSafeSquares() >= 6) {
@@ -104,47 +104,19 @@ void ApplySaveRookRule(TChessboard& b, const TAnalysisQuantities& q) {
         return;
     }
     if (b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank) &&
-        b.CountAdvancingWhitePawnsOnSeventhRank() <= 1 && q.nBMat >= 18 && b.CountBlackPawnsNearPromotion(false) >= 6)
+        b.CountAdvancingWhitePawnsOnSeventhRank() <= 1 && q.m_nBMat >= 18 && b.CountBlackPawnsNearPromotion(false) >= 6)
         Add(b, SH_SAVEQUEEN_ROOK);
 }
 
-void ApplyPromotedFigureRule(TChessboard& b, const TAnalysisQuantities& q) {
+void ApplyPromotedFigureRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     const uint8_t* n = b.m_aPieceCounts;
     if (n[PC_BP] == 0 || !b.CanLeadingBlackPawnPromoteInTime()) return;
-    if (q.nWOff > 1 || (q.nWQ != 0 && q.nWMat >= q.nBMat)) Add(b, SH_DONTLETPROMOTEDQUEENMOVE);
-    else if (q.nWOff == 1 || n[PC_BQ] + n[PC_BR] > 0) Add(b, SH_DONTLETPROMOTEDFIGUREMOVE);
+    if (q.m_nWOff > 1 || (q.m_nWQ != 0 && q.m_nWMat >= q.m_nBMat)) Add(b, SH_DONTLETPROMOTEDQUEENMOVE);
+    else if (q.m_nWOff == 1 || n[PC_BQ] + n[PC_BR] > 0) Add(b, SH_DONTLETPROMOTEDFIGUREMOVE);
     else Add(b, SH_DONTLETPROMOTEDQUEENMOVE);
 }
 
 } // namespace
-
-TAnalysisQuantities MeasureAnalysisQuantities(TChessboard& b) {
-    TAnalysisQuantities q;
-    const uint8_t* n = b.m_aPieceCounts;
-    q.bCanPromote = b.CanWhiteForcePromotion();
-    uint8_t lostToChecker = 0;
-    q.bQueenTrapped = b.IsWhiteQueenTrapped(&lostToChecker);
-    const int trapped = q.bQueenTrapped ? 1 : 0;
-    q.nWQ = n[PC_WQ] - trapped;
-    q.nWQR = n[PC_WQ] + n[PC_WR] - trapped;
-    q.nWOff = WhiteOfficers(b) - trapped;
-    uint8_t pieces, pawns, whitePieces, whitePawns;
-    b.CountPiecesAndPawns(pieces, pawns, whitePieces, whitePawns);
-    q.nPieces = pieces;
-    q.nPawns = pawns;
-    q.nWPieces = whitePieces;
-    q.nWPawns = whitePawns;
-    q.nBPieces = pieces - whitePieces;
-    q.nBMen = q.nBPieces + n[PC_BP];
-    q.nMen = pieces + pawns;
-    q.nBKFlights = FlightsWithBlackKingLifted(b);
-    q.nWMat = 9 * n[PC_WQ] + 5 * n[PC_WR] + 3 * (n[PC_WB] + n[PC_WN]) + n[PC_WP];
-    q.nBMat = 9 * n[PC_BQ] + 5 * n[PC_BR] + 3 * (n[PC_BB] + n[PC_BN]) + n[PC_BP];
-    q.nKingDist = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
-    q.bBKCorner = ffm_class::IsBlackKingInCorner(b);
-    q.nBKEdgeDist = b.BlackKingEdgeDistance();
-    return q;
-}
 
 uint8_t TChessboard::LiftWhiteQueen() {
     uint8_t queen = kNoSquare;
@@ -156,17 +128,17 @@ uint8_t TChessboard::LiftWhiteQueen() {
     return queen;
 }
 
-void TChessboard::ApplyMaterialRules(const TAnalysisQuantities& q) {
+void TChessboard::ApplyMaterialRules(THeuristicAnalysisRun& q) {
     TSearchContext& c = *m_pContext;
     const uint8_t* n = m_aPieceCounts;
 
     if (!HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && m_shPliesLeft >= 7 &&
-        (q.nWQR <= 2 || q.nBMat > (2 * q.nWMat) / 3) &&
+        (q.m_nWQR <= 2 || q.m_nBMat > (2 * q.m_nWMat) / 3) &&
         (c.m_nWatchedFigureCount > 0 || c.m_extraWatchedFigures.m_nCount != 0))
         ActivateDontLetFigureUnblock();
 
     // Capture relaxation of the edge rules: queen against a rook, alone or with minor pieces.
-    if (BlackOfficers(*this) == 1 && n[PC_BR] == 1 && q.nWOff == 1 && q.nWQ == 1) {
+    if (BlackOfficers(*this) == 1 && n[PC_BR] == 1 && q.m_nWOff == 1 && q.m_nWQ == 1) {
         c.m_nRelaxEdgeOnCaptures = 1;
         c.m_shEdgeRelaxDeferMoves = 0;
     } else if (n[PC_WQ] == 1 && n[PC_WR] + n[PC_WB] + n[PC_WN] == 0 && n[PC_BR] == 1 && n[PC_BQ] == 0 &&
@@ -179,17 +151,17 @@ void TChessboard::ApplyMaterialRules(const TAnalysisQuantities& q) {
 
     c.m_bFFMPreliminaryPass = 0;
     if (HasSpecialHeuristic(SH_FINDFORCEDMATE) && c.m_nVerifyHeuristics == -1 && m_shPliesLeft >= 61 &&
-        q.nBKEdgeDist <= 1)
+        q.m_nBKEdgeDist <= 1)
         c.m_bFFMPreliminaryPass = 1;
 
     ApplySaveQueenRule(*this, q);
     ApplySaveRookRule(*this, q);
     ApplyPromotedFigureRule(*this, q);
 
-    if (q.nWQ + n[PC_WR] == 0 && n[PC_BQ] + n[PC_BR] == 0 && !HasPromotableWhitePawn(nullptr) && q.nKingDist == 2 &&
-        q.nBKEdgeDist != 0 && CountWhitePawnsInBlackKingZone() <= 3 && !q.bFewNeighbours)
+    if (q.m_nWQ + n[PC_WR] == 0 && n[PC_BQ] + n[PC_BR] == 0 && !HasPromotableWhitePawn(nullptr) && q.m_nKingDist == 2 &&
+        q.m_nBKEdgeDist != 0 && CountWhitePawnsInBlackKingZone() <= 3 && !q.m_bFewNeighbours)
         m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
-    if (q.nBKEdgeDist > 1 && IsQueenAndKnightAgainstUncrowdedKing()) m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
+    if (q.m_nBKEdgeDist > 1 && IsQueenAndKnightAgainstUncrowdedKing()) m_nSpecialHeuristics |= SH_DONTRECEDEBLACKKING;
 
     if (int(n[PC_BQ]) - int(c.m_aBlockedAtRoot[0]) > 0) m_nSpecialHeuristics |= SH_DONTLETBLACKQUEENCHECKTWICE;
     if (n[PC_BQ]) {

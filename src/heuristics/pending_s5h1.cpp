@@ -3,7 +3,6 @@
 #include "heuristics/heuristic_analysis.h"
 #include "heuristics/tracked_piece.h"
 
-void TChessboard::ApplyMaterialRules(THeuristicAnalysisRun&) {}
 void TChessboard::ApplyBlackKingRules(THeuristicAnalysisRun&) {}
 void TChessboard::ApplyLateRules(THeuristicAnalysisRun&) {}
 void TChessboard::ApplyClosingRules(THeuristicAnalysisRun&) {}

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "heuristics/analysis_quantities.h"
+#include "heuristics/heuristic_analysis.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -24,7 +24,11 @@ struct RuleRun {
         c.m_shEdgeRelaxDeferMoves = 5;
         c.m_nInitialMobileBlackPieces = mobileBlackPieces;
         c.m_bApplyDLFUDynamically = 1;
-        tp->ApplyMaterialRules(MeasureAnalysisQuantities(*tp));
+        THeuristicAnalysisRun run;
+        tp->MeasureRootForAnalysis(run);
+        tp->m_nSpecialHeuristics = 0;
+        c.m_nInitialMobileBlackPieces = mobileBlackPieces;
+        tp->ApplyMaterialRules(run);
     }
     TSearchContext& Ctx() { return *tp->m_pContext; }
     bool Has(uint32_t bit) { return (tp->m_nSpecialHeuristics & bit) != 0; }
