@@ -1092,9 +1092,9 @@ public:
     // Writes the queen-box record (M, C1, C2, queen square, rook square, two
     // interposing squares; 255 none).
     void FindBoxSquaresAroundBlackKing(uint8_t* pBox, uint8_t queenSquare);
-    // One-colour-play tests.
+    // One-colour-play tests (board/one_colour_play.cpp).
     bool IsBlackBishopOutOfPlay(uint8_t square);
-    bool AreWhiteKnightsDispensable();
+    bool AreAllWhiteKnightsNeededAtBlackKing();
     bool ArePawnsFitForOneColorPlay(int colour);
     // Every white knight (at most two) near the black king is the only white
     // piece that guards one of its guard squares by the king.
@@ -1900,6 +1900,15 @@ bool IsDiagonalPathFreeDownLeft(const uint8_t* squares, int8_t file, int8_t rank
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(std::is_standard_layout_v<TChessboard>);
+
+// The squares next to the king square that a knight on the knight square
+// bears on (board/one_colour_play.cpp): up to two (file, rank) pairs.
+struct TKnightSquares {
+    uint8_t m_nCount;
+    uint8_t m_aFiles[2];
+    uint8_t m_aRanks[2];
+};
+TKnightSquares GetKnightSquaresNextToKing(uint8_t knightSquare, uint8_t kingSquare);
 
 // Lifts a piece off a square and out of the derived fields; the owner puts it
 // back with PutPiece(square, m_nCode).
