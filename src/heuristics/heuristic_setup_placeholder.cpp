@@ -62,11 +62,6 @@ uint16_t TChessboard::ClassifyForFindForcedMate(int16_t, int16_t, uint8_t) {
 }
 void TChessboard::SetUpFindForcedMateFromClass(uint16_t) {}
 
-// Empty form until the set-up predicates are built: no pawn wall.
-uint8_t TChessboard::IsBlockedPawnWallPattern() {
-    return 0;
-}
-
 // Empty form until the set-up's blockade tests are built: White's men never
 // count as held by black pawns, so no blockade is recognised.
 bool TChessboard::AreWhitePiecesBlockedByBlackPawns() {
