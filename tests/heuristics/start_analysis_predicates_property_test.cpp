@@ -50,6 +50,14 @@ void RunAnalysisPredicates(TChessboard& b, std::mt19937& rng) {
         CALL(b.HasWhiteSafeCheckOrThreat() + b.IsSweepingRookPosition() + b.CanWhiteKingMarchToBlackKing(0));
         CALL(b.CanReachWhiteKingMarchWithin(1, 0) + b.HasWhitePawnPromotionThreat(s));
         CALL(b.IsBlockedPawnWallPattern() + b.AreBlackPawnPushesCoveredByBishop());
+        // These two write the context (and the key figure's heuristic bit) only.
+        CALL(b.MarkBlackKingConfinement());
+        const bool chosen = b.ChooseKeyWhiteFigure();
+        if (chosen) {
+            EXPECT_TRUE(b.HasSpecialHeuristic(SH_KEYWHITEFIGURE));
+            b.m_nSpecialHeuristics = before.m_nSpecialHeuristics;
+        }
+        CALL(chosen);
     }
 #undef CALL
 }
