@@ -349,7 +349,9 @@ public:
     bool TestBlackFigureActivity(uint32_t move);
     uint8_t WhiteMaterialValue() const;
     uint8_t BlackMaterialValue() const;
-    bool HasBlackKingFewOwnNeighbours() const;
+    // The make-moves' few-neighbours bit: no white rook or queen, at most one
+    // minor piece, a pawn, and fewer than two black neighbours of the king.
+    bool HasBlackKingFewOwnNeighboursInMinorEnding() const;
     uint8_t AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t& outRank) const;
     void ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const;
 
@@ -1092,9 +1094,9 @@ public:
     // Writes the queen-box record (M, C1, C2, queen square, rook square, two
     // interposing squares; 255 none).
     void FindBoxSquaresAroundBlackKing(uint8_t* pBox, uint8_t queenSquare);
-    // One-colour-play tests.
+    // One-colour-play tests (board/one_colour_play.cpp).
     bool IsBlackBishopOutOfPlay(uint8_t square);
-    bool AreWhiteKnightsDispensable();
+    bool AreAllWhiteKnightsNeededAtBlackKing();
     bool ArePawnsFitForOneColorPlay(int colour);
     // Every white knight (at most two) near the black king is the only white
     // piece that guards one of its guard squares by the king.
@@ -1200,7 +1202,6 @@ public:
     // Form 2 (the relaxation's) does not ask that Black be left without a
     // move after a sixth-rank pawn's step (heuristics/forced_promotion.cpp).
     bool CanWhiteForcePromotion(int form = 1);
-    bool IsBishopsAgainstRookPawnsOnly() const;
     uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
     bool DetectSeaSnakePatternAfterOneMove();
     // -1: the move cannot be played; else the answers that survive.
@@ -1552,7 +1553,7 @@ public:
     uint8_t ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TChessMove* moves);
     bool CanBlackQueenCheckSafely(uint8_t square);
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
-    bool HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
+    bool CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);
     bool CanBlackPieceAttackSquareAfterMove(uint8_t from, uint8_t target);
 
     // ---- Relaxation of the special heuristics (heuristics/heuristic_relaxation.cpp,
@@ -1563,9 +1564,84 @@ public:
     bool IsKingWithinExtEdgeUseful();
     bool IsQuadrantCentreLockedByPawns();
 
+    // ---- Set-up and analysis predicates (board/analysis_predicates.cpp) ----
+    bool ChooseKeyWhiteFigure();
+    bool TestKeyWhiteFigureCandidate(uint8_t figureSquare, uint8_t blockerSquare);
+    bool CanTwoWhiteHeavyPiecesReachSquare(int8_t file, int8_t rank) const;
+    // Few black pieces next to the black king for where it stands (corner, edge, centre).
+    bool HasBlackKingFewOwnNeighbours() const;
+    bool IsGuardedWhitePawnNextToBlackKing() const;
+    void MarkBlackKingConfinement();
+    uint8_t FindWhitePawnCapturerOfSquare(int8_t file, int8_t rank) const; // square, 64 both, 255 none
+    bool IsSquareAttackedByFreeWhiteBishop(int8_t file, int8_t rank) const;
+    bool HasWhiteSafeCheckOrThreat();
+    bool IsBlackBishopWithoutDiagonalStep(int8_t file, int8_t rank, uint8_t& out, TSquareList& lineRecord,
+                                          uint8_t kingFlag, uint8_t pawnFlag, uint8_t deepFlag, uint8_t d);
+    bool CanBlackPieceStepSafely(uint8_t square, uint8_t target) const;
+    bool CanBlackWinLastMovedPiece() const;
+    bool DoesMoveKeepPromotionGuard(uint8_t from, uint8_t to);
+    bool IsLineFreeWithPieceOnSquare(int8_t file1, int8_t rank1, int8_t file2, int8_t rank2, uint8_t code,
+                                     uint8_t square);
+    bool IsBlackQueenNearlyImmobile(uint8_t square) const;
+    // Black can take on the square without allowing a mate in one (node-filter search).
+    bool CanBlackCaptureOnSquareWithoutMate(int8_t file, int8_t rank);
+
+    // ---- Start-position predicates of the set-up (heuristics/start_position_predicates.cpp) ----
+    int8_t IsQueenAgainstRookPawnsPosition() const;
+    bool IsBishopsAgainstRookPawnsOnly() const;
+    uint8_t ComputeKingNearCornerLimit() const;
+    bool IsBlackKingHemmedNearEdge();
+    bool HasWhiteQueenOrBishopOnBlackKingDiagonal() const;
+    bool IsSweepingRookPosition();
+    bool IsPinningBlackPieceAgainstKing(uint8_t square) const;
+    bool IsWhiteRookReleasingBackRank();
+    bool CanWhiteKingMarchToBlackKing(uint8_t flag);
+    bool CanReachWhiteKingMarchWithin(uint8_t moves, uint8_t unused);
+    uint8_t RemoveOneWhiteQueen(uint8_t unused); // the emptied square, 255 none
+    uint8_t CountWhiteAttackedSquaresAround(int8_t file, int8_t rank) const;
+    bool HasWhitePawnPromotionThreat(uint8_t square);
+    // Services they ask that the set-up builds elsewhere.
+    uint8_t CountUnblockedWhitePawns();
+    uint8_t CountBlackPiecesWithSafeMoveDLFU();
+    bool IsWhitePawnRaceWon(uint8_t pawnSquare);
+
+    // ---- Set-up position predicates (heuristics/setup_position_predicates.cpp) ----
+    bool IsBlackOfficerEnPrise(uint8_t flag) const;
+    bool DoesWhiteMajorCutOffBlackKing() const;
+    void UpdateWrongBishopFlag();
+    bool IsFixedBlackSquare(uint8_t square) const;
+    bool IsBlackKingBoxedByFixedSquares() const;
+    bool HasBlackHeavyPieceBehindBlockedPawn() const;
+    bool IsWhiteAttackLight() const;
+    bool IsMateInThreeWithoutFarSecondRankPawn();
+    bool AreBlackPawnPushesCoveredByBishop();
+    bool IsInnerCornerSquareOpen() const;
+    bool IsBlackKingShelteredByOwnMen() const;
+
+    // ---- Board predicates of the node filter and the mobility tests (heuristics/file_and_square_predicates.cpp) ----
+    bool IsFileAttackedByBlackAbove(int8_t file, int8_t rank) const;
+    uint8_t FindUnattackedSquareNear(uint8_t a, uint8_t b) const; // 255 none
+    bool HasBlackPawnAheadNearFile(int8_t file, int8_t rank) const;
+
+    // ---- Relocation and reach tests (heuristics/relocation_and_reach.cpp) ----
+    bool WouldExposeBlackKingWithSquareEmptied(int8_t file, int8_t rank, int8_t toFile, int8_t toRank,
+                                               uint8_t emptied);
+    // The men the piece on the square defends (white piece) or attacks (black
+    // piece); an entry is raised by 64 when a pin stops the piece that way.
+    uint8_t ListWhiteMenInReachOf(uint8_t square, uint8_t* out);
+
+    // ---- Start-position tests: the queen-check sub-search and the bishop pocket (board/queen_check_rule.cpp) ----
+    int8_t TestDontLetBlackQueenCheckTwice();
+    uint8_t FindMateIgnoringRepeatedQueenChecks();
+    // The walk over the empty diagonal squares from (file, rank); path holds a
+    // byte per depth, pawns the blocked black pawns met, visited 64 squares
+    // and the count in byte 64.
+    static bool IsBishopPocketSealed(const uint8_t* squares, int8_t file, int8_t rank, uint8_t* path, uint8_t depth,
+                                     TSquareList& pawns, uint8_t* visited);
+
     // ---- Position-core tests the relaxation asks (board/relaxation_tests.cpp) ----
     bool IsBlackKingSurroundedByOwnPieces() const;
-    bool HasMobileProtectedBlackPawn() const;
+    bool HasActiveOfficerGuardedBlackPawn() const;
     bool HasBlackKingSecondStepFlight();
 
     // ---- FindForcedMate set-up, its classifier and evaluators, the material rules of the
@@ -1762,6 +1838,7 @@ public:
     uint8_t HasMobileBlackOfficer();
     uint8_t CountMobileBlackOfficers();
     bool HasMobileBlackPiece();
+    bool HasMobileBlackNonKingPiece();
     // With the flag 0 a pawn's non-capturing moves are dropped first.
     uint8_t CountMobileBlackPieces(bool bCountPawnPushes, uint8_t unused = 0);
     uint8_t CountMobileBlackPiecesWithoutPawnPushes();
@@ -2024,6 +2101,20 @@ bool IsDiagonalPathFreeDownLeft(const uint8_t* squares, int8_t file, int8_t rank
 static_assert(sizeof(TChessboard) == 144, "the position is a 144-byte value");
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(std::is_standard_layout_v<TChessboard>);
+
+// The squares next to the king square that a knight on the knight square
+// bears on (board/one_colour_play.cpp): up to two (file, rank) pairs.
+struct TKnightSquares {
+    uint8_t m_nCount;
+    uint8_t m_aFiles[2];
+    uint8_t m_aRanks[2];
+};
+TKnightSquares GetKnightSquaresNextToKing(uint8_t knightSquare, uint8_t kingSquare);
+
+// A pawn of the colour stands on the file below (white) or above up to the
+// 7th rank (black) the given rank (heuristics/file_and_square_predicates.cpp).
+bool HasWhitePawnOnFileBelow(const uint8_t* squares, int8_t file, int8_t rank);
+bool HasBlackPawnAheadOnFile(const uint8_t* squares, int8_t file, int8_t rank);
 
 // Lifts a piece off a square and out of the derived fields; the owner puts it
 // back with PutPiece(square, m_nCode).

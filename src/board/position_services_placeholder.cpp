@@ -35,17 +35,6 @@ void TChessboard::FindBoxSquaresAroundBlackKing(uint8_t* pBox, uint8_t) {
     for (int i = 0; i < 7; ++i) pBox[i] = 255;
 }
 
-// Empty forms until the one-colour-play tests are built: no reduction.
-bool TChessboard::IsBlackBishopOutOfPlay(uint8_t) {
-    return false;
-}
-bool TChessboard::AreWhiteKnightsDispensable() {
-    return false;
-}
-bool TChessboard::ArePawnsFitForOneColorPlay(int) {
-    return false;
-}
-
 // Empty forms until the placement and material predicates are built; the
 // heuristic relaxation is their only caller so far.
 bool TChessboard::HasWhiteQueenSafeCheck() {

@@ -201,6 +201,10 @@ bool TChessboard::HasMobileBlackPiece() {
     return Scan(*this, {TPieces::All, TTest::LegalMove, 1, true, nullptr}) != 0;
 }
 
+bool TChessboard::HasMobileBlackNonKingPiece() {
+    return Scan(*this, {TPieces::AllButKing, TTest::LegalMove, 1, true, nullptr}) != 0;
+}
+
 uint8_t TChessboard::ListMobileBlackPieces(uint8_t, TSquareList* pList) {
     return Scan(*this, {TPieces::All, TTest::LegalMove, 0, true, pList});
 }

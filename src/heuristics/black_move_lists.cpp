@@ -176,7 +176,7 @@ bool TChessboard::CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank) {
     return false;
 }
 
-bool TChessboard::HasBlackMoveOffLineKeepingSquare(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep,
+bool TChessboard::CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep,
                                                    uint8_t square) {
     TChessMove moves[kMaxMoves];
     const uint8_t n = ListBlackPieceMovesOffLine(file, rank, fileStep, rankStep, moves);

@@ -48,10 +48,19 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& outList, uint8_t) {
     return 0;
 }
 
+<<<<<<< HEAD
 // Empty form until the set-up predicates are built: no pawn wall.
 uint8_t TChessboard::IsBlockedPawnWallPattern() {
     return 0;
 }
+=======
+// Empty forms until the FindForcedMate set-up is built: no class, so the
+// relaxation starts no new FindForcedMate cycle.
+uint16_t TChessboard::ClassifyForFindForcedMate(int16_t, int16_t, uint8_t) {
+    return 0;
+}
+void TChessboard::SetUpFindForcedMateFromClass(uint16_t) {}
+>>>>>>> s5h6
 
 // Empty form until the set-up's blockade tests are built: White's men never
 // count as held by black pawns, so no blockade is recognised.

@@ -55,7 +55,7 @@ void TryOneColourReduction(const TChessboard& node, TChessboard& child) {
     }
     if (!child.IsBlackBishopOutOfPlay(blackBishop)) return;
     if (ColourOf(child.WhiteKingSquare()) != colour) return;
-    if (!child.AreWhiteKnightsDispensable() || !child.ArePawnsFitForOneColorPlay(colour)) return;
+    if (!child.AreAllWhiteKnightsNeededAtBlackKing() || !child.ArePawnsFitForOneColorPlay(colour)) return;
     if (c[PC_WN] != 0) {
         for (int k = 0; k < std::min<int>(c[PC_WN], 2); ++k) {
             const uint8_t knight = child.m_aWhitePieceSquares[WPS_KNIGHT1 + k];

@@ -202,7 +202,7 @@ bool TChessboard::ApplyOneColorReduction() {
         if (GenerateBlackPieceMoves(blackBishop, bishopMoves) <= 4) return false;
     }
     if (!IsBlackBishopOutOfPlay(blackBishop) || colourOf(WhiteKingSquare()) != colour ||
-        !AreWhiteKnightsDispensable() || !ArePawnsFitForOneColorPlay(colour))
+        !AreAllWhiteKnightsNeededAtBlackKing() || !ArePawnsFitForOneColorPlay(colour))
         return false;
     if (c[PC_WN]) {
         for (uint8_t s = 0; s < 64; ++s)

@@ -1,0 +1,43 @@
+// The queen-check rule of the start position and the bishop pocket walk.
+#include <gtest/gtest.h>
+
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+using testing_support::TestPosition;
+
+TEST(QueenCheckRule, SettledWithoutSearch) {
+    const struct {
+        const char* fen;
+        int plies;
+        int expected;
+        const char* why;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/R3K3", 21, 0, "Black has no queen"},
+        {"q6k/8/8/8/8/8/8/R3K3", 15, 1, "16 plies or fewer"},
+        {"qr5k/8/8/8/8/8/8/QQQQK3", 21, 0, "Black's material is hopeless"},
+        {"q7/8/8/4k3/8/8/8/R3K3", 21, 1, "two flights or more"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), c.expected) << c.fen << ": " << c.why;
+    }
+}
+
+TEST(QueenCheckRule, SubSearchKeepsTheProblemRegister) {
+    // White is stalemated: the private search finds no mate, so the rule stays.
+    TestPosition tp("1r5k/6q1/5N2/8/8/p7/P7/K7", 17);
+    tp.m_problem.m_tempRegister.Resize(0x4000, false);
+    tp.m_problem.m_tempRegister.Insert(9, *tp, true);
+    const uint32_t before = tp.m_problem.m_tempRegister.GetElementCount();
+    const TChessboard* root = tp.m_pContext->m_pRootBoard;
+    const uint8_t strict = tp.m_pContext->m_bDontLetKingMove;
+    EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), 1);
+    EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount(), before);
+    EXPECT_EQ(tp.m_pContext->m_pRootBoard, root);
+    EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, strict);
+    tp.m_problem.m_bReachedPositionSearch = 1;
+    EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), 1) << "no sub-search for a reached position";
+}

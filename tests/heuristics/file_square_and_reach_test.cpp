@@ -1,0 +1,85 @@
+// File and square predicates of the node filter, the black king's exposure
+// by a relocation, the reach list and the bishop pocket.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "board/chessboard.h"
+#include "support/test_position.h"
+
+using testing_support::Sq;
+using testing_support::TestPosition;
+
+TEST(FileAndSquarePredicates, PawnsOnFiles) {
+    TestPosition tp("4k3/8/p7/8/8/8/1P6/4K3", 1);
+    EXPECT_TRUE(HasWhitePawnOnFileBelow(tp->m_aSquares, 1, 3));
+    EXPECT_FALSE(HasWhitePawnOnFileBelow(tp->m_aSquares, 1, 1)) << "only ranks below";
+    EXPECT_TRUE(HasBlackPawnAheadOnFile(tp->m_aSquares, 0, 2));
+    EXPECT_FALSE(HasBlackPawnAheadOnFile(tp->m_aSquares, 0, 5));
+    EXPECT_TRUE(tp->HasBlackPawnAheadNearFile(1, 2)) << "the neighbouring a-file";
+    EXPECT_FALSE(tp->HasBlackPawnAheadNearFile(2, 2));
+    EXPECT_FALSE(tp->HasBlackPawnAheadNearFile(0, 6)) << "from the 7th rank nothing is ahead";
+    uint8_t squares[64] = {};
+    squares[Sq("a8")] = BP;
+    EXPECT_FALSE(HasBlackPawnAheadOnFile(squares, 0, 2)) << "the 8th rank is never read";
+}
+
+TEST(FileAndSquarePredicates, AttackedFileAndFreeSquare) {
+    TestPosition tp("4k3/8/8/8/8/r7/8/4K3", 1);
+    EXPECT_TRUE(tp->IsFileAttackedByBlackAbove(0, 2));
+    EXPECT_FALSE(tp->IsFileAttackedByBlackAbove(2, 2));
+    TestPosition king("8/8/8/3k4/8/8/8/4K3", 1);
+    EXPECT_TRUE(king->IsFileAttackedByBlackAbove(3, 3));
+
+    TestPosition empty("4k3/8/8/8/8/8/8/4K3", 1);
+    EXPECT_EQ(empty->FindUnattackedSquareNear(Sq("e4"), Sq("e4")), Sq("d3"));
+    EXPECT_EQ(empty->FindUnattackedSquareNear(Sq("a1"), Sq("a1")), Sq("a2")) << "a 2 x 2 box";
+    EXPECT_EQ(tp->FindUnattackedSquareNear(Sq("a1"), Sq("b1")), Sq("b2")) << "a2 is attacked";
+    TestPosition guarded("4k3/8/8/8/8/rr6/8/4K3", 1);
+    EXPECT_EQ(guarded->FindUnattackedSquareNear(Sq("a1"), Sq("b1")), 255);
+}
+
+TEST(RelocationAndReach, BlackKingExposure) {
+    TestPosition tp("4k3/4b3/8/8/4N3/8/8/4R1K1", 2);
+    const TChessboard before = *tp;
+    EXPECT_TRUE(tp->WouldExposeBlackKingWithSquareEmptied(4, 6, 3, 5, Sq("e4")));
+    EXPECT_FALSE(tp->WouldExposeBlackKingWithSquareEmptied(4, 6, 3, 5, Sq("a5"))) << "an empty square";
+    EXPECT_FALSE(tp->WouldExposeBlackKingWithSquareEmptied(4, 6, 4, 5, Sq("e4"))) << "along the line";
+    EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
+}
+
+TEST(RelocationAndReach, WhiteMenInReach) {
+    TestPosition tp("4k3/8/3P4/8/3R2N1/8/8/4K3", 1);
+    uint8_t out[16];
+    const uint8_t n = tp->ListWhiteMenInReachOf(Sq("d4"), out);
+    EXPECT_EQ(std::set<int>(out, out + n), (std::set<int>{Sq("d6"), Sq("g4")}));
+    TestPosition pinned("4k3/8/8/8/3q4/P7/1B6/K7", 1);
+    const uint8_t p = pinned->ListWhiteMenInReachOf(Sq("b2"), out);
+    EXPECT_EQ(std::set<int>(out, out + p), (std::set<int>{Sq("a1"), Sq("a3") + 64}))
+        << "the king along the pin line, the pawn off it";
+    TestPosition black("4k3/8/8/3n4/8/2P1P3/8/4K3", 1);
+    const uint8_t m = black->ListWhiteMenInReachOf(Sq("d5"), out);
+    EXPECT_EQ(std::set<int>(out, out + m), (std::set<int>{Sq("c3"), Sq("e3")}));
+}
+
+TEST(BishopPocket, SealedAndOpen) {
+    TestPosition tp("2b1k3/1p1p4/1P1P4/8/8/8/8/4K3", 2);
+    uint8_t path[64] = {}, visited[65] = {};
+    TSquareList pawns{};
+    EXPECT_TRUE(TChessboard::IsBishopPocketSealed(tp->m_aSquares, 2, 7, path, 0, pawns, visited));
+    EXPECT_EQ(pawns.m_nCount, 2);
+    EXPECT_TRUE(pawns.Contains(Sq("b7")) && pawns.Contains(Sq("d7")));
+
+    TestPosition open("2b1k3/1p6/1P6/8/8/8/8/4K3", 2);
+    std::memset(visited, 0, sizeof(visited));
+    pawns.Clear();
+    EXPECT_FALSE(TChessboard::IsBishopPocketSealed(open->m_aSquares, 2, 7, path, 0, pawns, visited))
+        << "the walk over d7 reaches c6, next to the white pawn";
+
+    TestPosition unblocked("2b1k3/1p1p4/1P6/8/8/8/8/4K3", 2);
+    std::memset(visited, 0, sizeof(visited));
+    pawns.Clear();
+    EXPECT_FALSE(TChessboard::IsBishopPocketSealed(unblocked->m_aSquares, 2, 7, path, 0, pawns, visited))
+        << "the d7 pawn has no white pawn in front";
+}
