@@ -371,6 +371,14 @@ struct TSearchThreadData {
     };
     uint8_t m_nFFMFirstCycleSteps;
 
+    // ---- Endgame stage of the start analysis (heuristics/endgame_heuristics.cpp) ----
+    uint8_t m_bKeepWatchedList;   // the endgame stage leaves the watched list alone
+    uint8_t m_nPassedPawnsFile;   // left file of two connected passed black pawns
+    uint8_t m_bEndgameOnEdge;     // a small ending with the black king on the edge
+    uint8_t m_bPromotedQueenEndgame;
+    uint8_t m_bFigureBlockadeMark; // black figures watched against two knights
+    uint8_t m_bEdgeProbesFailed;  // the strict edge probes of the endgame stage failed
+
     // ---- White-king square tests (heuristics/king_placement.cpp) ----
     // The black piece the king-region heuristics follow, and the squares of
     // black pieces whose moves end a placement test with success.
