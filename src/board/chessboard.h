@@ -810,8 +810,8 @@ public:
     uint16_t SumWhiteDiagonalScope(int8_t file, int8_t rank) const;
     uint16_t SumBlackDiagonalScope(int8_t file, int8_t rank) const;
     uint16_t WhiteMobilityScore() const;
-    uint16_t BlackMobilityScore() const;
-    bool IsWhiteMobilityDominant() const;
+    uint16_t BlackMobilityScore();
+    bool IsWhiteMobilityDominant();
     // Services of other parts of the set-up the stages above call (pending
     // forms in heuristics/pending_s5h5.cpp until they are built).
     bool TryHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t plyBound);
@@ -823,7 +823,7 @@ public:
                                          TSquareList& outSquares, TSquareList64& outArea);
     bool TestPromotedQueenMaterialCase();
     bool IsWhiteForceLight();
-    bool IsDefendedByBlackOfficerChain(int8_t file, int8_t rank);
+    bool IsDefendedByBlackOfficerChain(int8_t file, int8_t rank) const;
 
     // ---- Positions owning a search context (search/) ----
     // Empties the position; with the flag it gets a new context of its own.

@@ -84,7 +84,7 @@ uint16_t TChessboard::WhiteMobilityScore() const {
     return uint16_t(sum + CountWhitePawnsInBlackKingZone());
 }
 
-uint16_t TChessboard::BlackMobilityScore() const {
+uint16_t TChessboard::BlackMobilityScore() {
     uint16_t sum = 0;
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
@@ -95,15 +95,15 @@ uint16_t TChessboard::BlackMobilityScore() const {
         }
         // A king on the back rank held by a pawn in front of it gets nothing.
         if (RankOf(s) == 7 && m_aSquares[s - 8] == WP) continue;
-        TChessboard& self = const_cast<TChessboard&>(*this);
-        self.m_aSquares[s] = 0;
+        // Flights are counted with the king lifted, so lines through it count.
+        m_aSquares[s] = 0;
         sum = uint16_t(sum + CountBlackKingFlightSquares());
-        self.m_aSquares[s] = code;
+        m_aSquares[s] = code;
     }
     return sum;
 }
 
-bool TChessboard::IsWhiteMobilityDominant() const {
+bool TChessboard::IsWhiteMobilityDominant() {
     const uint8_t* c = m_aPieceCounts;
     const int whiteHeavy = c[PC_WQ] + c[PC_WR];
     const int blackHeavy = c[PC_BQ] + c[PC_BR];

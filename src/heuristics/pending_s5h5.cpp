@@ -16,4 +16,4 @@ bool TChessboard::BuildSeparatedBishopRestriction(int8_t, int8_t, TSquareList64&
 bool TChessboard::TestPromotedQueenMaterialCase() { return false; }
 bool TChessboard::IsWhiteForceLight() { return false; }
 // A pawn counts as defended: it never joins the loose pawns.
-bool TChessboard::IsDefendedByBlackOfficerChain(int8_t, int8_t) { return true; }
+bool TChessboard::IsDefendedByBlackOfficerChain(int8_t, int8_t) const { return true; }

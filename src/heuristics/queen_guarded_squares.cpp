@@ -98,7 +98,6 @@ bool TChessboard::IsKeySquareFarFromWhiteKing(uint32_t key) const {
 void TChessboard::ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const {
     listA.Clear();
     listB.Clear();
-    TChessboard& self = const_cast<TChessboard&>(*this);
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
         if (!code) continue;
@@ -119,7 +118,7 @@ void TChessboard::ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64&
         if (!fixedBelow) continue;
         listA.Insert(uint8_t(s));
         const int f = FileOf(s), r = RankOf(s);
-        if (self.IsDefendedByBlackOfficerChain(int8_t(f), int8_t(r))) continue;
+        if (IsDefendedByBlackOfficerChain(int8_t(f), int8_t(r))) continue;
         bool backedAbove = false;
         if (r < 7 && (m_aSquares[s + 8] & 0x9F) == BP) {
             uint8_t attackers[40];

@@ -51,6 +51,19 @@ TEST(SafeMode, StartPositionRows) {
     });
 }
 
+// Bishop and knight against rook and pawns, the king walled in on h8 and the
+// bishop bearing on h7: safe only when the root material favours Black.
+TEST(SafeMode, EdgeRuleReadsTheRootMaterial) {
+    const char* const fen = "6rk/6pp/8/8/8/8/8/KBN5";
+    for (int blackAhead = 0; blackAhead <= 1; ++blackAhead) {
+        SCOPED_TRACE(blackAhead);
+        TestPosition tp(fen, 13);
+        tp.m_problem.m_shWhiteMaterial = 6;
+        tp.m_problem.m_shBlackMaterial = blackAhead ? 7 : 6;
+        EXPECT_EQ(tp->ShouldForceSafeMode(false, nullptr), blackAhead == 1);
+    }
+}
+
 TEST(SafeMode, AlreadySetAnswersNoAndKeepsTheByte) {
     TestPosition tp("3r3k/8/8/8/8/8/8/KQR5", 13);
     tp.m_problem.m_bSafeMode.store(1);
