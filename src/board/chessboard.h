@@ -57,6 +57,7 @@ struct TTrackedPieceRecord;
 struct TLockedSquareListMap;
 struct TProbeCache;
 struct THeuristicAnalysisRun;
+struct TProbeCache; // memo of the trial probes of the start analysis
 
 class TChessboard {
 public:
@@ -787,6 +788,46 @@ public:
 
     // ---- Precalculated endgame data (precalc/) ----
     uint64_t GetPositionTypeCode() const;
+
+    // ---- Start analysis: endgame stage, safe mode, single-queen pattern and mobility balance
+    //      (heuristics/endgame_heuristics.cpp, safe_mode_detection.cpp, queen_guarded_squares.cpp,
+    //      mobility_balance.cpp) ----
+    // The classification word of the few-men path; on the many-men path only
+    // its effects on the position, the context and the problem count.
+    uint16_t AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TProbeCache* pCache);
+    // Black men next to the black king: none in a corner, fewer than 2 on the
+    // edge, fewer than 4 elsewhere.
+    bool TestBlackKingNeighbours() const;
+    // Safe mode (quick mode off) for positions with few mobile men; both set
+    // the problem's m_bSafeMode when they answer true.
+    bool ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache);
+    bool ForceSafeModeForSingleWhiteMan();
+    bool HasPlainMateInTwo();
+    // Flood over the bishop's diagonals; the visited list may be null.
+    bool IsBlackBishopCagedByWhitePawns(uint8_t square, TSquareList64* pVisited);
+    // Squares that only the white queen controls, in the mating shape.
+    bool IsQueenGuardedSquare(int8_t file, int8_t rank) const;
+    bool IsKeySquareFarFromWhiteKing(uint32_t key) const;
+    // Line-of-sight scores weighted toward the black king.
+    uint16_t SumWhiteStraightScope(int8_t file, int8_t rank) const;
+    uint16_t SumBlackStraightScope(int8_t file, int8_t rank) const;
+    uint16_t SumWhiteDiagonalScope(int8_t file, int8_t rank) const;
+    uint16_t SumBlackDiagonalScope(int8_t file, int8_t rank) const;
+    uint16_t WhiteMobilityScore() const;
+    uint16_t BlackMobilityScore();
+    bool IsWhiteMobilityDominant();
+    // Services of other parts of the set-up the stages above call (pending
+    // forms in heuristics/pending_s5h5.cpp until they are built).
+    bool TryHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t plyBound);
+    bool TryKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t withPromotedQueenRule,
+                              TProbeCache* pCache);
+    uint8_t ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* pCache);
+    uint8_t HasLooseBlackOfficer(uint8_t flag);
+    bool BuildSeparatedBishopRestriction(int8_t file, int8_t rank, TSquareList64& work, uint8_t flag,
+                                         TSquareList& outSquares, TSquareList64& outArea);
+    bool TestPromotedQueenMaterialCase();
+    bool IsWhiteForceLight();
+    bool IsDefendedByBlackOfficerChain(int8_t file, int8_t rank) const;
 
     // ---- Positions owning a search context (search/) ----
     // Empties the position; with the flag it gets a new context of its own.

@@ -26,22 +26,6 @@ uint8_t TChessboard::CountImmobileWhiteFigures() {
     return 0;
 }
 
-void TChessboard::CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& whitePieces,
-                                      uint8_t& whitePawns) const {
-    pieces = pawns = whitePieces = whitePawns = 0;
-    for (uint8_t code : m_aSquares) {
-        if (!code) continue;
-        const bool white = (code & 0x40) != 0;
-        if ((code & 0x1F) == PK_PAWN) {
-            ++pawns;
-            if (white) ++whitePawns;
-        } else {
-            ++pieces;
-            if (white) ++whitePieces;
-        }
-    }
-}
-
 // Empty form until the set-up is built: no black figure is found blocked.
 uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& outList, uint8_t) {
     outList.Clear();

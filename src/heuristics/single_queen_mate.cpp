@@ -27,9 +27,3 @@ bool TChessboard::DetectSingleQueenMate() {
     ctx.m_nSingleQueenMateKind = 255;
     return false;
 }
-
-void TChessboard::ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const {
-    // The blockade classification comes with the heuristic set-up; until then both lists stay empty.
-    listA.Clear();
-    listB.Clear();
-}

@@ -400,6 +400,13 @@ struct TSearchThreadData {
     // During a one-figure trial: the other watched figures that are black
     // rooks or queens; 0 otherwise.
     uint8_t m_nSetAsideWatchedHeavyPieces;
+    // ---- Endgame stage of the start analysis (heuristics/endgame_heuristics.cpp) ----
+    uint8_t m_bKeepWatchedList;   // the endgame stage leaves the watched list alone
+    uint8_t m_nPassedPawnsFile;   // left file of two connected passed black pawns
+    uint8_t m_bEndgameOnEdge;     // a small ending with the black king on the edge
+    uint8_t m_bPromotedQueenEndgame;
+    uint8_t m_bFigureBlockadeMark; // black figures watched against two knights
+    uint8_t m_bEdgeProbesFailed;  // the strict edge probes of the endgame stage failed
 
     // ---- White-king square tests (heuristics/king_placement.cpp) ----
     // The black piece the king-region heuristics follow, and the squares of

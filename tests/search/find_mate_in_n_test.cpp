@@ -126,7 +126,11 @@ std::vector<std::string> Texts(const std::vector<TChessMove>& moves) {
 // Without a square that only the queen guards the set-up answers 0 at once,
 // even where a mate exists, and leaves the targets to be set up again.
 TEST(SingleQueenTargets, NoTargetSquareAnswersNoMate) {
-    TestPosition tp(kLoneQueen, 3);
+    // The bishop and the king leave the queen no square of the mating shape.
+    const char* const fen = "k7/8/8/1K6/8/7Q/8/5B2";
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 2));
+    TestPosition tp(fen, 3);
+    ASSERT_EQ(tp->MakeQueenGuardedSquaresKey(), 255u);
     EXPECT_EQ(tp->FindMateToKingTarget(0), 0);
     EXPECT_NE(tp.m_pContext->m_nSingleQueenMateKind, 0);
     EXPECT_EQ(tp.m_pContext->m_nSingleQueenTargetIndex, 0);

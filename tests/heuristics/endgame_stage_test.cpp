@@ -1,0 +1,144 @@
+// The endgame stage of the start analysis: the class word and the special
+// heuristics it chooses for small material, with the parameters it sets.
+#include <gtest/gtest.h>
+
+#include "heuristics/special_heuristics.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The light-force bit comes from its own predicate, not from this stage.
+constexpr uint16_t kStageBits = uint16_t(~0x100u);
+
+struct EndgameCase {
+    const char* label;
+    const char* fen;
+    int plies;
+    uint16_t word;
+    uint32_t set;
+};
+
+TEST(EndgameStage, ClassWordAndHeuristicsOfSmallEndings) {
+    const EndgameCase cases[] = {
+        {"rook against knight, the king has flights: capture the knight", "1n6/8/8/4k3/8/2K5/8/7R", 9, 0x2,
+         SH_CAPTUREKNIGHT | SH_AREKINGSNEAR | SH_SAVEQUEEN_ROOK | SH_DONTRECEDEBLACKKING},
+        {"rook against bishop: no knight rule", "1b6/8/8/4k3/8/2K5/8/7R", 9, 0x2,
+         SH_AREKINGSNEAR | SH_SAVEQUEEN_ROOK | SH_DONTRECEDEBLACKKING},
+        {"opposite bishops: class 0x10 and one-colour play", "2b5/8/8/4k3/8/2K5/8/2B5", 9, 0x2 | 0x10,
+         SH_ONECOLORPLAYPOSSIBLE | SH_AREKINGSNEAR | SH_DONTLOSEANYFIGURES | SH_DONTRECEDEBLACKKING},
+        {"bishops on one colour: no class, no one-colour play", "1b6/8/8/4k3/8/2K5/8/2B5", 9, 0x2,
+         SH_AREKINGSNEAR | SH_DONTLOSEANYFIGURES | SH_DONTRECEDEBLACKKING},
+        {"connected passed pawns on c and d", "8/8/4k3/8/2pp4/7N/8/7K", 9, 0x2 | 0x40,
+         SH_AREKINGSNEAR | SH_DONTLOSEANYFIGURES | SH_DONTLETPROMOTEDQUEENMOVE},
+        {"passed pawns too slow for the plies: no class", "8/8/4k3/2pp4/8/7N/8/7K", 9, 0x2,
+         SH_AREKINGSNEAR | SH_DONTLOSEANYFIGURES | SH_DONTLETPROMOTEDQUEENMOVE},
+        {"passed pawns blocked by a white man below: no class", "8/8/4k3/8/2pp4/8/2N5/7K", 9, 0x2,
+         SH_AREKINGSNEAR | SH_DONTLOSEANYFIGURES | SH_DONTLETPROMOTEDQUEENMOVE},
+    };
+    for (const EndgameCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, c.plies);
+        const uint16_t word = tp->AnalyseEndgameHeuristics(true, false, nullptr);
+        EXPECT_EQ(word & kStageBits, c.word);
+        EXPECT_EQ(tp->m_nSpecialHeuristics, c.set);
+        EXPECT_EQ(tp->m_nHeuristicStateWord, tp->ComputeHeuristicStateWord());
+    }
+}
+
+TEST(EndgameStage, RookAloneParameters) {
+    {
+        SCOPED_TRACE("against a knight with a flight: deferral 3, relaxation after one capture");
+        TestPosition tp("1n6/8/8/4k3/8/2K5/8/7R", 9);
+        tp->AnalyseEndgameHeuristics(true, false, nullptr);
+        EXPECT_EQ(tp.m_pContext->m_shEdgeRelaxDeferMoves, 3);
+        EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 1);
+        EXPECT_EQ(tp.m_pContext->m_bCaptureKnightOnly, 0);
+    }
+    {
+        SCOPED_TRACE("against a bishop: only the parameters (1, 1)");
+        TestPosition tp("1b6/8/8/4k3/8/2K5/8/7R", 9);
+        tp->AnalyseEndgameHeuristics(true, false, nullptr);
+        EXPECT_EQ(tp.m_pContext->m_shEdgeRelaxDeferMoves, 1);
+        EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 1);
+    }
+    {
+        SCOPED_TRACE("against a knight, the king without a flight: no capture rule");
+        // a7 and b7 taken by the king on a6, b8 by the rook on b1.
+        TestPosition tp("k7/8/K7/8/8/8/n7/1R6", 9);
+        tp->AnalyseEndgameHeuristics(true, false, nullptr);
+        EXPECT_FALSE(tp->HasSpecialHeuristic(SH_CAPTUREKNIGHT));
+        EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 0);
+    }
+}
+
+TEST(EndgameStage, ConnectedPawnsStopAtTheLeftmostPairAndReachTheHFile) {
+    {
+        TestPosition tp("8/8/4k3/8/6pp/1N6/8/K7", 9);
+        EXPECT_EQ(tp->AnalyseEndgameHeuristics(true, false, nullptr) & 0x40, 0x40);
+        EXPECT_EQ(tp.m_pContext->m_nPassedPawnsFile, 6);
+    }
+    {
+        // The knight on b3 stands below the b-pawn: a and b fail, g and h pass.
+        TestPosition tp("8/8/4k3/8/pp4pp/1N6/8/4K3", 9);
+        EXPECT_EQ(tp->AnalyseEndgameHeuristics(true, false, nullptr) & 0x40, 0x40);
+        EXPECT_EQ(tp.m_pContext->m_nPassedPawnsFile, 6);
+    }
+    {
+        TestPosition tp("8/8/4k3/8/pp4pp/2N5/8/4K3", 9);
+        EXPECT_EQ(tp->AnalyseEndgameHeuristics(true, false, nullptr) & 0x40, 0x40);
+        EXPECT_EQ(tp.m_pContext->m_nPassedPawnsFile, 0);
+    }
+}
+
+TEST(EndgameStage, FewMenFlagsAndTheCarriedPrecalculatedBit) {
+    {
+        SCOPED_TRACE("few-men path: search flag 0x2, bare king 0x400, king away from the centre 0x4");
+        TestPosition tp("8/8/8/8/8/8/R7/K6k", 9);
+        const uint16_t word = tp->AnalyseEndgameHeuristics(true, true, nullptr);
+        EXPECT_EQ(word & kStageBits, 0x2 | 0x4 | 0x400 | 0x800);
+        EXPECT_EQ(tp->m_shSearchFlags & 0x2, 0x2);
+        EXPECT_TRUE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE));
+        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 1); // the king stands in a corner
+    }
+    {
+        SCOPED_TRACE("many-men path: the search flags are left alone");
+        TestPosition tp("8/8/8/8/8/8/R7/K6k", 9);
+        tp->AnalyseEndgameHeuristics(false, false, nullptr);
+        EXPECT_EQ(tp->m_shSearchFlags & 0x2, 0);
+    }
+}
+
+TEST(EndgameStage, TwoKnightsWatchTheBlackFiguresInsteadOfTheEdge) {
+    TestPosition tp("7k/8/8/8/3b4/8/8/1NN4K", 9);
+    tp->AnalyseEndgameHeuristics(true, false, nullptr);
+    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE));
+    EXPECT_TRUE(tp->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
+    ASSERT_EQ(tp.m_pContext->m_nWatchedFigureCount, 1);
+    EXPECT_EQ(tp.m_pContext->m_aWatchedFigureSquares[0], Sq("d4"));
+    EXPECT_EQ(tp->m_aWatchedFigures[0], Sq("d4"));
+    EXPECT_EQ(tp.m_pContext->m_bFigureBlockadeMark, 1);
+    EXPECT_EQ(tp.m_pContext->m_bWatchSetAtRoot, 1);
+}
+
+TEST(EndgameStage, BlackKingNeighbours) {
+    struct Row {
+        const char* fen;
+        bool expected;
+    } rows[] = {
+        {"k7/8/8/8/8/8/8/K7", true},       // corner, nobody beside
+        {"kn6/8/8/8/8/8/8/K7", false},     // corner with a neighbour
+        {"3nk3/8/8/8/8/8/8/K7", true},     // edge, one neighbour
+        {"3nkb2/8/8/8/8/8/8/K7", false},   // edge, two
+        {"8/3ppp2/4k3/8/8/8/8/K7", true},  // middle, three
+        {"8/3ppp2/4kp2/8/8/8/8/K7", false} // middle, four
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.fen);
+        TestPosition tp(r.fen, 9);
+        EXPECT_EQ(tp->TestBlackKingNeighbours(), r.expected);
+    }
+}
+
+} // namespace
