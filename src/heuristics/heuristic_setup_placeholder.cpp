@@ -18,11 +18,6 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void*) {
     return 0;
 }
 
-// Empty form until the set-up is built: the edge rule is never replaced.
-bool TChessboard::TryAssertBlackKingSurrounded() {
-    return false;
-}
-
 void TChessboard::DropKeyWhiteFigureAndFindForcedMate() {
     m_nSpecialHeuristics &= ~uint32_t(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE);
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
