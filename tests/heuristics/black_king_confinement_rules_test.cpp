@@ -94,6 +94,34 @@ TEST(BlackKingConfinementRules, RuleTable) {
     }
 }
 
+// On the edge, queen and rook against two rooks: a queen close to the king,
+// or with a free walk to the squares beside it, asks for the surrounded king
+// in place of the edge rules; a far or walled-off queen keeps the edge rule.
+TEST(BlackKingConfinementRules, QueenNearTheKingOnTheEdge) {
+    struct Case {
+        const char* label;
+        const char* fen;
+        bool surround;
+    } cases[] = {
+        {"queen two squares away", "3nk3/2R3Q1/rr6/8/8/8/8/6K1", true},
+        {"queen with a free walk up its file", "3nk3/2R5/rr6/8/8/3Q4/8/6K1", true},
+        {"the walk blocked by a pawn", "3nk3/2R5/rr6/3p4/8/3Q4/8/6K1", false},
+        {"queen far off", "3nk3/2R5/rr6/8/8/8/8/Q5K1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, 21);
+        tp->m_nSpecialHeuristics = SH_3MOVESTOMATE;
+        TStartAnalysisMeasures m = Measure(*tp);
+        ASSERT_EQ(m.m_nBKEdgeDist, 0);
+        tp->ApplyBlackKingConfinementRules(m, nullptr);
+        const uint32_t set = tp->m_nSpecialHeuristics;
+        EXPECT_EQ((set & kSurround) != 0, c.surround) << std::hex << set;
+        EXPECT_EQ((set & kEdge) != 0, !c.surround) << std::hex << set;
+        EXPECT_EQ(set & kExtEdge, 0u);
+    }
+}
+
 TEST(BlackKingConfinementRules, PromotionRaceSwitchesToSafeMode) {
     TestPosition tp("6nr/1P6/4k3/8/4K3/8/8/R7", 21);
     TStartAnalysisMeasures m = Measure(*tp);
