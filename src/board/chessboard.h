@@ -2124,6 +2124,36 @@ public:
     // 0 when the white piece on the square is held in place, else nonzero.
     uint8_t IsWhitePieceMobile(int8_t file, int8_t rank);
     bool IsSquareHeldByBlackPawnOrBishop(int8_t file, int8_t rank);
+    // ---- Start-position analysis: look-ahead tests and the black-king rules
+    // (heuristics/start_analysis_lookaheads.cpp, heuristics/black_king_confinement_rules.cpp) ----
+    bool PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
+    bool IsBlackHeavyPieceHemmedIn();
+    bool IsBlackRookHemmedIn(uint8_t square);
+    // Mode 1 (top level) answers whether the look-ahead succeeded with the
+    // figure-unblock rule applied by the search; the position is restored.
+    bool HasForcedMateByFilteredMoves(uint16_t moves, uint8_t mode);
+    bool HasBlackRefutingReply(); // Black to move; heuristics off for the test
+    uint8_t CountUnblockedBlackOfficers() const;
+    uint8_t AddCheckingWhiteOfficers(TSquareList& list); // appends; the count
+    void ApplyBlackKingConfinementRules(struct TStartAnalysisMeasures& measures, struct TProbeCache* pCache);
+    // Services of other parts of the set-up the black-king rules ask
+    // (cautious forms in heuristics/pending_s5h3.cpp until they are built).
+    bool IsBlackKingBoxedOnOneSide();
+    bool IsBlackKingFortified(uint8_t flag);
+    uint8_t HasLooseBlackOfficer(uint8_t flag);
+    uint8_t CountBlackKingFlightsAfterKeyMove(); // 255: no key-move position
+    uint8_t DetectPawnWedgeNearBlackKing();
+    bool DetectQueenAndKnightPattern();
+    bool IsQueenOnBlackKingLine(uint8_t queenSquare);
+    uint8_t CountWhiteAttackedSquaresAround(int8_t file, int8_t rank);
+    bool HasWhiteSafeCheckOrThreat();
+    bool IsGuardedWhitePawnNextToBlackKing();
+    bool ChooseKeyWhiteFigure();
+    void SetDontLetFigureUnblockList(uint8_t count, const uint8_t* squares);
+    bool ProbeKeepKingOnTheEdge(uint8_t strict, uint8_t exceptions, uint8_t addPromotedQueenRule,
+                                struct TProbeCache* pCache);
+    bool ProbeKeepKingOnTheEdgeCached(uint8_t strict, uint8_t exceptions, uint8_t& answer, struct TProbeCache* pCache);
+    bool ProbeStrictEdgeOnly(struct TProbeCache* pCache);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -11,9 +11,17 @@ TChessboard::GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChess
     return pOut;
 }
 
+<<<<<<< HEAD
 // Empty form until the set-up is built: the edge rule is never replaced.
 bool TChessboard::TryAssertBlackKingSurrounded() {
     return false;
+=======
+// Empty form until the set-up is built: no heuristic, classification 0.
+uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void*) {
+    m_nSpecialHeuristics = 0;
+    m_nHeuristicStateWord = ComputeHeuristicStateWord();
+    return 0;
+>>>>>>> s5h3
 }
 
 void TChessboard::DropKeyWhiteFigureAndFindForcedMate() {

@@ -104,6 +104,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_seaSnakeParams = {kNoSquare, kNoSquare};
     m_shSaveQueenRookMarker = 0;
     m_bSaveQueenRookCheck = 1;
+    m_bEdgeRelaxOnKingFlight = 0;
     m_shBlockBlackPawnsPly = 0xFFFF;
     m_nKeyWhiteFigureSquare = kNoSquare;
     m_bKeyFigureOnLines = 0;

@@ -276,6 +276,7 @@ struct TSearchThreadData {
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
     uint8_t m_bFFMAddCapturesNearKing;   // FindForcedMate adds captures near the black king
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
+    uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
 
     // ---- Root drivers (solver/) ----
     uint8_t m_nThreadsAllowed;    // threads this context may use below it
