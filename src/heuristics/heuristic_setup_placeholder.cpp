@@ -28,11 +28,6 @@ void TChessboard::DropKeyWhiteFigureAndFindForcedMate() {
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
 }
 
-// Empty form until the set-up is built: no white figure counts as immobile.
-uint8_t TChessboard::CountImmobileWhiteFigures() {
-    return 0;
-}
-
 void TChessboard::CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& whitePieces,
                                       uint8_t& whitePawns) const {
     pieces = pawns = whitePieces = whitePawns = 0;
@@ -49,12 +44,6 @@ void TChessboard::CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& 
     }
 }
 
-// Empty form until the set-up is built: no black figure is found blocked.
-uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& outList, uint8_t) {
-    outList.Clear();
-    return 0;
-}
-
 // Empty forms until the FindForcedMate set-up is built: no class, so the
 // relaxation starts no new FindForcedMate cycle.
 uint16_t TChessboard::ClassifyForFindForcedMate(int16_t, int16_t, uint8_t) {
@@ -65,30 +54,4 @@ void TChessboard::SetUpFindForcedMateFromClass(uint16_t) {}
 // Empty form until the set-up predicates are built: no pawn wall.
 uint8_t TChessboard::IsBlockedPawnWallPattern() {
     return 0;
-}
-
-// Empty form until the set-up's blockade tests are built: White's men never
-// count as held by black pawns, so no blockade is recognised.
-bool TChessboard::AreWhitePiecesBlockedByBlackPawns() {
-    return false;
-}
-
-// Empty forms until the set-up's blocked-figure tests are built: no black
-// figure counts as blocked, so no blockade rule is switched on by them.
-bool TChessboard::IsBlackRookBlocked(int8_t, int8_t, uint8_t& escapeCount, TSquareList&) {
-    escapeCount = 1;
-    return false;
-}
-bool TChessboard::IsBlackBishopBlocked(int8_t, int8_t, uint8_t& escapeCount, TSquareList&, uint8_t) {
-    escapeCount = 1;
-    return false;
-}
-bool TChessboard::IsBlackQueenBlocked(int8_t, int8_t, TSquareList&, TSquareList&) {
-    return false;
-}
-
-// Empty form until the set-up's blocked-figure tests are built: a walled-in
-// line piece always counts as one a neighbour may free.
-bool TChessboard::CanBlackOfficerBeUnblocked(const uint8_t*, uint8_t) {
-    return true;
 }
