@@ -56,7 +56,7 @@ bool IsPawnNeighbourCapturable(TChessboard& b, int square) {
 // The knight trapping rule after a white move: the knight is trapped in some
 // position White can reach by a move that does not land on it.
 bool IsKnightTrappedAfterWhiteMove(TChessboard& b, int knight) {
-    if (!b.m_pContext) return false;
+    if (!b.m_pContext || !b.IsWhiteToMove()) return false;
     TChessMove moves[kMaxMoves];
     const int n = trial_moves::GenerateWhiteMoves(b, moves);
     for (int i = 0; i < n; ++i) {
@@ -198,7 +198,7 @@ bool TChessboard::FindForcingWhiteLine(TChessMove& out) {
         if (r != 1 || child.m_shPliesLeft <= 1) continue;
         TChessboard& grandchild = trial_moves::ChildSlot(child);
         const uint8_t made = grandchild.MakeBlackMove(defence, false);
-        if (made == 0 || made == 255) continue;
+        if (made == 0) continue;
         if (RepeatsFourPliesUp(grandchild)) continue;
         TChessMove deeper{};
         if (grandchild.FindForcingWhiteLine(deeper)) {

@@ -233,3 +233,18 @@ TEST(LateAnalysisRules, SmallSetUpTests) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BlockedBlackFigures, LoneKnightOnTheEdge) {
+    // Both jump squares covered by the bishop: the knight is listed.
+    TestPosition trapped("n6k/8/8/B7/8/8/8/4K3", 2);
+    TSquareList out{};
+    ASSERT_EQ(trapped->FindBlockedBlackFigures(out, 0), 1);
+    EXPECT_EQ(out.m_aSquares[0], Sq("a8"));
+    // A black pawn on the second rank: the trapping rule does not apply.
+    TestPosition pawn("n6k/8/8/B7/8/8/7p/4K3", 2);
+    EXPECT_EQ(pawn->FindBlockedBlackFigures(out, 0), 0);
+}
+
+} // namespace
