@@ -248,3 +248,18 @@ TEST(BlockedBlackFigures, LoneKnightOnTheEdge) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LateAnalysisRules, ClosingWorkMarksTheWatchedListAsTheRoot) {
+    TestPosition p("rn5k/p7/8/8/8/8/8/R6K", 13);
+    p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE;
+    TStartAnalysisQuantities q;
+    p->ApplyClosingRules(q);
+    const TSearchContext& c = *p->m_pContext;
+    EXPECT_EQ(c.m_bWatchSetAtRoot, 1);
+    EXPECT_EQ(c.m_shWatchStartPlies, 13);
+    EXPECT_EQ(p->m_nSpecialHeuristics, uint32_t(SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE));
+}
+
+} // namespace
