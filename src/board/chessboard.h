@@ -574,13 +574,92 @@ public:
     void ListFreeBlackFigures(TSquareList64& list);
     // Every knight jump square on the board holds a black piece other than the king.
     bool IsBlackKnightBoxedIn(int8_t file, int8_t rank) const;
-    // Blocked-black-figure tests of the set-up (heuristics/heuristic_setup_placeholder.cpp until built).
+    // Blocked-black-figure tests of the set-up (heuristics/blocked_black_figure_tests.cpp).
+    // The line record collects the white pieces that refute the squares tried.
     bool IsBlackRookBlocked(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord);
     bool IsBlackBishopBlocked(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord,
                               uint8_t captureFlag);
     bool IsBlackQueenBlocked(int8_t file, int8_t rank, TSquareList& visited, TSquareList& lineRecord);
+    bool HasBlackBishopFarEscape(int8_t file, int8_t rank, int8_t refFile, int8_t refRank, uint8_t captureFlag,
+                                 TSquareList& lineRecord);
+    bool IsBlackFigureBlocked(uint8_t square, uint8_t allowKing, uint8_t deep);
+    bool IsBlackRookSurroundedByOwnPieces(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord,
+                                          uint8_t allowKing, uint8_t deep);
+    bool IsBlackQueenSurroundedByOwnPieces(int8_t file, int8_t rank, TSquareList& visited, TSquareList& lineRecord,
+                                           uint8_t allowKing, uint8_t deep);
+    bool IsBlackBishopSurroundedByOwnPieces(int8_t file, int8_t rank, uint8_t& escapeCount, TSquareList& lineRecord,
+                                            uint8_t allowKing, uint8_t pawnFlag, uint8_t deep, uint8_t captureFlag);
+    // The black piece on the square has a one-step move that keeps its king out of a pin.
+    bool CanBlackPieceStep(uint8_t square);
     // A neighbouring black piece on one of the officer's lines can make room for it.
-    bool CanBlackOfficerBeUnblocked(const uint8_t* squares, uint8_t square);
+    bool HasMovableBlackBlocker(uint8_t square);
+    // White pieces held in place (heuristics/white_pieces_held_in_place.cpp).
+    bool AreWhitePiecesBlockedByBlackPawns();
+    bool IsWhiteOfficerImmobile(uint8_t square);
+    uint8_t CountImmobileWhiteFigures();
+    uint8_t IsWhitePieceMobile(int8_t file, int8_t rank); // 0 held
+    bool IsSquareHeldByBlackPawnOrBishop(int8_t file, int8_t rank);
+    bool CanUnpinnedWhitePawnTakeOn(uint8_t square) const;
+    bool CanWhiteBishopReachSquareFromBelow(int8_t file, int8_t rank) const;
+    // A black officer defends the square, directly or through defending black pawns.
+    bool IsDefendedByBlackOfficerChain(int8_t file, int8_t rank) const;
+    // Under SH_DONTLETFIGUREUNBLOCK a watched figure attacks the square.
+    bool DoesWatchedFigureGuardSquare(uint8_t square);
+    // Blocked black figures: the seed of the watched list and, at the root,
+    // the per-kind summary (heuristics/blocked_black_figure_analysis.cpp).
+    // `blocked` is a 64-byte flag map.
+    uint8_t FindBlockedBlackFigures(TSquareList& outList, uint8_t flag); // at most 8 squares
+    bool IsGuardedByBlockedBlackFigure(int8_t file, int8_t rank, const uint8_t* blocked) const;
+    bool IsBlackFigureShieldingKeyLine(int8_t file, int8_t rank) const;
+    bool IsBlackRookBoxedIn(int8_t file, int8_t rank) const;
+    // Appends the destinations of the black piece's moves (White passes or
+    // evades first when it is to move).
+    TSquareList64& ListBlackPieceDestinations(TSquareList64& out, uint8_t square);
+    bool FindForcingWhiteLine(TChessMove& out);
+    uint8_t CountBlackKingEscapesNearSquare(uint8_t square);
+    uint8_t FindBlockedBlackFiguresAfterReply(const TChessMove& reply);
+    // Additional watched figures (heuristics/additional_watched_figures.cpp).
+    void ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t listedCount);
+    bool IsPawnBetween(int8_t file1, int8_t rank1, int8_t file2, int8_t rank2) const;
+    bool CanBlackFigureReachGuardedSquare(uint8_t square);
+    // Late rules and closing work of the start-position analysis
+    // (heuristics/late_analysis_rules.cpp).
+    void ApplyLateRules(struct TStartAnalysisQuantities& q);
+    void ApplyClosingRules(struct TStartAnalysisQuantities& q);
+    uint8_t WatchBlackOfficers();
+    uint8_t WatchBlackPawns();
+    bool IsCornerInnerSquareFree();
+    bool IsStrictExtendedEdgeCase();
+    // Services of the late rules built elsewhere; cautious forms until then
+    // (heuristics/pending_s5h4.cpp).
+    bool DetectSurroundedKingPattern(uint8_t flag);
+    uint8_t DetectQueenAgainstPawnShield();
+    uint8_t CountKingNeighboursOnWhiteRookLines();
+    bool ProbeExtendedEdgeCached(uint8_t& answer, struct TProbeCache* cache);
+    bool ProbeKeepKingOnTheEdge(uint8_t strict, uint8_t exceptions, uint8_t addPromotedQueen, struct TProbeCache* cache);
+    bool ProbeKeepKingOnTheEdgeCached(uint8_t strict, uint8_t exceptions, uint8_t& answer, struct TProbeCache* cache);
+    bool ProbeHeuristicSet(uint32_t set, struct TProbeCache* cache, uint8_t flag);
+    int8_t ProbePromotedFigureRule(uint32_t promotedBit, uint32_t edgeBit, struct TProbeCache* cache);
+    uint8_t ProbeWatchedFigures(uint8_t index, struct TProbeCache* cache);
+    uint8_t DetectSeaSnakeByReplies();
+    bool TestPromotedQueenMaterialCase();
+    bool TestPromotedQueenPawnCase();
+    bool TestWhiteQueenLines();
+    bool CanWhiteKingMarchToBlackKing(uint8_t flag);
+    bool CanReachWhiteKingMarchWithin(uint8_t moves);
+    bool DetectSweepingWhiteRook();
+    bool IsSweepingRookPreferred();
+    void AdjustFindForcedMateForPromotion();
+    void ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, struct TProbeCache* cache);
+    int8_t GetNearCornerLimit();
+    bool DetectBlackPawnBarrier();
+    uint8_t CountWatchedBlackPawns();
+    TChessboard* FindKeyMovePosition();
+    void ChooseKeyWhiteFigure();
+    void SetDontLetFigureUnblockList(const TSquareList& squares);
+    uint8_t CountWhiteOfficersWithSafeMove();
+    void RemoveSeaSnakeSquaresFromWatchedList();
+    void TuneAssertBlackKingSurrounded();
     // Every move of the black officer on the square is answered at once by
     // White; the answering pieces go to `held`, the kind of the strongest
     // answer needed raises *pAnswerKind (0 mate, 1 quick mate, 2 capture)
@@ -772,8 +851,6 @@ public:
     uint8_t CountBlockedBlackRooks();
     uint8_t CountBlockedBlackBishops();
     uint8_t CountBlockedBlackKnights();
-    // Service of the set-up, empty form (heuristics/heuristic_setup_placeholder.cpp).
-    bool AreWhitePiecesBlockedByBlackPawns();
 
     // ---- Heuristic predicates, part A: pawn-structure walks (heuristics/black_pawn_chain_walk.cpp,
     // heuristics/square_region_around.cpp) ----
@@ -1056,10 +1133,8 @@ public:
     TCandidateListResult* GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChessMove* moves);
     bool TryAssertBlackKingSurrounded();
     void DropKeyWhiteFigureAndFindForcedMate();
-    uint8_t CountImmobileWhiteFigures();
     // Occupied squares (kings counted as pieces), pawns, and White's share of both.
     void CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& whitePieces, uint8_t& whitePawns) const;
-    uint8_t FindBlockedBlackFigures(TSquareList& outList, uint8_t value);
 
     // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;

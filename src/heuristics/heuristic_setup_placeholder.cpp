@@ -29,6 +29,7 @@ void TChessboard::DropKeyWhiteFigureAndFindForcedMate() {
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
 }
 
+<<<<<<< HEAD
 // Empty form until the set-up is built: no white figure counts as immobile.
 uint8_t TChessboard::CountImmobileWhiteFigures() {
     return 0;
@@ -46,12 +47,31 @@ uint8_t TChessboard::IsBlockedPawnWallPattern() {
     return 0;
 }
 =======
+=======
+void TChessboard::CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& whitePieces,
+                                      uint8_t& whitePawns) const {
+    pieces = pawns = whitePieces = whitePawns = 0;
+    for (uint8_t code : m_aSquares) {
+        if (!code) continue;
+        const bool white = (code & 0x40) != 0;
+        if ((code & 0x1F) == PK_PAWN) {
+            ++pawns;
+            if (white) ++whitePawns;
+        } else {
+            ++pieces;
+            if (white) ++whitePieces;
+        }
+    }
+}
+
+>>>>>>> s5h4
 // Empty forms until the FindForcedMate set-up is built: no class, so the
 // relaxation starts no new FindForcedMate cycle.
 uint16_t TChessboard::ClassifyForFindForcedMate(int16_t, int16_t, uint8_t) {
     return 0;
 }
 void TChessboard::SetUpFindForcedMateFromClass(uint16_t) {}
+<<<<<<< HEAD
 >>>>>>> s5h6
 
 // Empty form until the set-up's blockade tests are built: White's men never
@@ -78,4 +98,10 @@ bool TChessboard::IsBlackQueenBlocked(int8_t, int8_t, TSquareList&, TSquareList&
 // line piece always counts as one a neighbour may free.
 bool TChessboard::CanBlackOfficerBeUnblocked(const uint8_t*, uint8_t) {
     return true;
+=======
+
+// Empty form until the set-up predicates are built: no pawn wall.
+uint8_t TChessboard::IsBlockedPawnWallPattern() {
+    return 0;
+>>>>>>> s5h4
 }

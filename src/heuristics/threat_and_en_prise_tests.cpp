@@ -106,20 +106,6 @@ bool TChessboard::IsMovedWhitePieceEnPrise() {
 
 namespace {
 
-// A white pawn diagonally below the square may take on it without leaving a
-// pin line (in check only the checker's square qualifies).
-bool CanUnpinnedWhitePawnTakeOn(const TChessboard& b, uint8_t square) {
-    if (RankOf(square) < 2) return false;
-    if (b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != square) return false;
-    for (int side = -1; side <= 1; side += 2) {
-        const int f = FileOf(square) + side;
-        if (f < 0 || f > 7) continue;
-        const uint8_t pawn = SquareOf(f, RankOf(square) - 1);
-        if (b.m_aSquares[pawn] == WP && !b.DoesWhiteMoveBreakPin(pawn, square)) return true;
-    }
-    return false;
-}
-
 // The black piece on s gives the check (or stands beside the white king):
 // it is harmless only when the king can take it or a white piece can.
 bool IsBlackHeavyPieceAnswered(TChessboard& b, uint8_t s, bool anyTaker) {
@@ -212,7 +198,7 @@ uint8_t TChessboard::ScoreBlackRepliesForEscapeImpl(uint8_t count, TChessMove* r
             score += 8 * (BlackKingEdgeDistance() - child.BlackKingEdgeDistance());
         } else if (moving > BP && IsBlackPiece(moving)) {
             uint8_t capturers[40];
-            if (CanUnpinnedWhitePawnTakeOn(child, reply.m_nTo) ||
+            if (child.CanUnpinnedWhitePawnTakeOn(reply.m_nTo) ||
                 child.ListLegalWhiteCapturers(int8_t(FileOf(reply.m_nTo)), int8_t(RankOf(reply.m_nTo)), capturers))
                 ++score;
         }

@@ -415,6 +415,14 @@ struct TSearchThreadData {
     TTrackedPieceRecord m_trackedPiece;
     TSquareList m_exitSquares;
 
+    // ---- Start-position analysis: blocked figures and late rules (heuristics/) ----
+    uint8_t m_nImmobileWhiteOfficers;    // white officers that cannot move, at the root
+    uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move
+    uint8_t m_bEdgeRelaxOnKingFlight;    // the edge rule relaxes when the king gets a flight square
+    uint8_t m_bFigureBlockadeMark;
+    uint8_t m_bPromotedQueenEndgame;
+    uint8_t m_bBlackPawnBarrier;
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.

@@ -1,0 +1,265 @@
+// Blocked black figures, white pieces held in place, the additional watched
+// figures and the late rules of the start-position analysis: each row a
+// position, a call and the answer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "heuristics/special_heuristics.h"
+#include "heuristics/start_analysis_quantities.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+int8_t F(const char* s) { return int8_t(s[0] - 'a'); }
+int8_t R(const char* s) { return int8_t(s[1] - '1'); }
+
+struct TCase {
+    const char* label;
+    const char* fen;
+    std::function<int(TChessboard&)> call;
+    int expected;
+};
+
+void RunTable(const std::vector<TCase>& cases, int plies = 2) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p(c.fen, plies);
+        const TChessboard before = *p;
+        EXPECT_EQ(c.call(*p), c.expected);
+        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0) << "the position was changed";
+    }
+}
+
+TEST(BlockedBlackFigureTests, Table) {
+    auto rook = [](const char* s) {
+        return [s](TChessboard& b) {
+            TSquareList record{};
+            uint8_t count = 0;
+            return int(b.IsBlackRookBlocked(F(s), R(s), count, record));
+        };
+    };
+    auto bishop = [](const char* s) {
+        return [s](TChessboard& b) {
+            TSquareList record{};
+            uint8_t count = 0;
+            return int(b.IsBlackBishopBlocked(F(s), R(s), count, record, 1));
+        };
+    };
+    auto queen = [](const char* s) {
+        return [s](TChessboard& b) {
+            TSquareList visited{}, record{};
+            return int(b.IsBlackQueenBlocked(F(s), R(s), visited, record));
+        };
+    };
+    auto hemmed = [](const char* s, uint8_t allowKing) {
+        return [s, allowKing](TChessboard& b) { return int(b.IsBlackFigureBlocked(Sq(s), allowKing, 0)); };
+    };
+    auto blocker = [](const char* s) { return [s](TChessboard& b) { return int(b.HasMovableBlackBlocker(Sq(s))); }; };
+    RunTable({
+        {"rook walled in by its own men", "rn5k/p7/8/8/8/8/8/7K", rook("a8"), 1},
+        {"rook on an open board", "r6k/8/8/8/8/8/8/7K", rook("a8"), 0},
+        {"rook can take a white knight beside it", "rn5k/N7/8/8/8/8/8/7K", rook("a8"), 0},
+        {"rook faces a pawn guarded by a pawn", "rn5k/P7/1P6/8/8/8/8/7K", rook("a8"), 1},
+        {"bishop behind its own pawn", "b6k/1p6/8/8/8/8/8/7K", bishop("a8"), 1},
+        {"bishop on an open diagonal", "b6k/8/8/8/8/8/8/7K", bishop("a8"), 0},
+        {"bishop can take a white knight", "b6k/1N6/8/8/8/8/8/7K", bishop("a8"), 0},
+        {"bishop faces a pawn guarded by a pawn", "b6k/1P6/2P5/8/8/8/8/7K", bishop("a8"), 1},
+        {"queen facing a bishop guarded by a pawn", "qb5k/p7/2B5/1P6/8/8/8/7K", queen("a8"), 1},
+        {"a black pawn also attacks that bishop", "qb5k/p2p4/2B5/1P6/8/8/8/7K", queen("a8"), 0},
+        {"queen on an open board", "q6k/8/8/8/8/8/8/7K", queen("a8"), 0},
+        {"rook with every neighbour black", "1n5k/nrp5/1p6/8/8/8/8/7K", hemmed("b7", 1), 1},
+        {"rook whose free neighbour is its king", "1k6/nrp5/1p6/8/8/8/8/7K", hemmed("b7", 1), 1},
+        {"the king does not count as a wall", "1k6/nrp5/1p6/8/8/8/8/7K", hemmed("b7", 0), 0},
+        {"a wall pawn can step aside", "1n5k/nrp5/1p6/8/8/8/8/7K", blocker("b7"), 1},
+        {"no wall piece can move", "rb5k/p1p5/P1P5/8/8/8/8/7K", blocker("a8"), 0},
+        {"the bishop in the wall can step", "rb5k/p7/P7/8/8/8/8/7K", blocker("a8"), 1},
+    });
+}
+
+TEST(WhitePiecesHeldInPlace, Table) {
+    auto blockedByPawns = [](TChessboard& b) { return int(b.AreWhitePiecesBlockedByBlackPawns()); };
+    auto immobile = [](const char* s) { return [s](TChessboard& b) { return int(b.IsWhiteOfficerImmobile(Sq(s))); }; };
+    auto count = [](TChessboard& b) { return int(b.CountImmobileWhiteFigures()); };
+    auto held = [](const char* s) {
+        return [s](TChessboard& b) { return int(b.IsSquareHeldByBlackPawnOrBishop(F(s), R(s))); };
+    };
+    auto guard = [](const char* s) {
+        return [s](TChessboard& b) {
+            TSquareList none{};
+            return int(b.FindWhitePawnGuardOfSquare(F(s), R(s), none));
+        };
+    };
+    RunTable({
+        {"the white king has no black pawn in front", "7k/6n1/4p3/4P3/8/8/8/7K", blockedByPawns, 0},
+        {"king held by a pawn a knight guards", "7k/8/8/n7/8/1p6/1K5P/8", blockedByPawns, 1},
+        {"with a queen the white pawns need a blocker too", "7k/8/8/n7/8/1p6/1K5P/Q7", blockedByPawns, 0},
+        {"pawn guarded through a pawn chain", "7k/8/8/4n3/2p5/1p6/1K6/8", blockedByPawns, 1},
+        {"the chain has no officer behind it", "7k/8/8/8/2p5/1p6/1K6/8", blockedByPawns, 0},
+        {"knight in the corner: stuck pawn and a guarded square", "k7/8/8/8/p7/2p5/2P5/N6K", immobile("a1"), 1},
+        {"the jump square is free", "k7/8/8/8/8/2p5/2P5/N6K", immobile("a1"), 0},
+        {"one immobile figure", "k7/8/8/8/p7/2p5/2P5/N6K", count, 1},
+        {"held by a black pawn", "4k3/8/8/4p3/8/8/8/4K3", held("d4"), 1},
+        {"a white pawn can take there", "4k3/8/8/4p3/8/2P5/8/4K3", held("d4"), 0},
+        {"no black holder", "4k3/8/8/8/8/8/8/4K3", held("d4"), 0},
+        {"held by a black bishop from below", "4k3/8/8/8/8/2b5/8/7K", held("d4"), 1},
+        {"a white knight reaches the square", "4k3/8/8/8/8/2b2N2/8/7K", held("d4"), 0},
+        {"no guard on the first rank", "4k3/8/8/8/8/8/8/4K3", guard("f1"), 255},
+        {"a pawn diagonally below", "4k3/8/8/8/8/8/2P5/4K3", guard("d3"), Sq("c2")},
+    });
+}
+
+TEST(WhitePiecesHeldInPlace, PawnTakesOnlyWhenUnpinned) {
+    TestPosition p("4k3/8/8/2p5/3P4/8/1K6/8", 1);
+    EXPECT_TRUE(p->CanUnpinnedWhitePawnTakeOn(Sq("c5")));
+    TestPosition pinned("4k3/8/5b2/2p5/3P4/8/1K6/8", 1); // the pawn shields its king from the bishop
+    EXPECT_FALSE(pinned->CanUnpinnedWhitePawnTakeOn(Sq("c5")));
+    EXPECT_TRUE(pinned->CanUnpinnedWhitePawnTakeOn(Sq("e5"))); // along the pin line
+}
+
+TEST(BlockedBlackFigures, HemmedRookIsListedWithItsSummary) {
+    TestPosition p("rn5k/p7/8/8/8/8/8/7K", 2);
+    TSquareList out{};
+    ASSERT_EQ(p->FindBlockedBlackFigures(out, 0), 1);
+    EXPECT_EQ(out.m_aSquares[0], Sq("a8"));
+    const TSearchContext& c = *p->m_pContext;
+    EXPECT_EQ(c.m_nBlockedFigureCount, 1);
+    EXPECT_EQ(c.m_aBlockedFigureSquares[0], Sq("a8"));
+    EXPECT_EQ(c.m_aBlockedAtRoot[1], 1); // rooks
+    EXPECT_EQ(c.m_aBlockedAtRoot[3], 0); // the knight can jump
+    EXPECT_EQ(c.m_nUnblockedBlackOfficers, 1);
+}
+
+TEST(BlockedBlackFigures, NoBlackOfficers) {
+    TestPosition p("7k/pp6/8/8/8/8/8/7K", 2);
+    TSquareList out{};
+    EXPECT_EQ(p->FindBlockedBlackFigures(out, 0), 0);
+    const TSearchContext& c = *p->m_pContext;
+    EXPECT_EQ(c.m_nBlockedFigureCount, 0);
+    EXPECT_EQ(c.m_nUnblockedBlackOfficers, 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.m_aBlockedAtRoot[k], 0);
+}
+
+TEST(BlockedBlackFigures, AfterReplyLeavesTheWatchedListAlone) {
+    TestPosition p("rn5k/p7/8/8/8/8/8/7K", 2);
+    TSearchContext& c = *p->m_pContext;
+    c.m_nWatchedFigureCount = 1;
+    c.m_aWatchedFigureSquares[0] = Sq("b8");
+    EXPECT_EQ(p->FindBlockedBlackFiguresAfterReply(Mv("h8", "g8")), 1);
+    EXPECT_EQ(c.m_nWatchedFigureCount, 1);
+    EXPECT_EQ(c.m_aWatchedFigureSquares[0], Sq("b8"));
+}
+
+std::vector<uint8_t> ExtraWatched(const char* fen) {
+    TestPosition p(fen, 2);
+    p->ChooseAdditionalWatchedFigures(nullptr, 0);
+    const TSquareList& extra = p->m_pContext->m_extraWatchedFigures;
+    return std::vector<uint8_t>(extra.m_aSquares, extra.m_aSquares + extra.m_nCount);
+}
+
+TEST(AdditionalWatchedFigures, Table) {
+    // Lone white queen, the black king beside its own advanced pawn: every
+    // free figure, queens first.
+    EXPECT_EQ(ExtraWatched("Q6K/8/8/3q4/4r3/2p2b2/2k5/6n1"),
+              (std::vector<uint8_t>{Sq("d5"), Sq("e4"), Sq("f3"), Sq("g1")}));
+    // The bishop sees a3, on an edge file free of pawns up to a8: left out.
+    EXPECT_EQ(ExtraWatched("7K/7Q/8/2b1qrn1/8/8/kp6/8"),
+              (std::vector<uint8_t>{Sq("e5"), Sq("f5"), Sq("g5")}));
+    // A pawn on that file: the bishop is watched too.
+    EXPECT_EQ(ExtraWatched("7K/7Q/p7/2b1qrn1/8/8/kp6/8"),
+              (std::vector<uint8_t>{Sq("e5"), Sq("f5"), Sq("c5"), Sq("g5")}));
+    // The black king far from its pawns: nothing.
+    EXPECT_TRUE(ExtraWatched("Q6K/8/3k4/3q4/4r3/5b2/p7/6n1").empty());
+    // Watched and extra figures stop at eight.
+    TestPosition p("Q6K/8/8/3q4/4r3/2p2b2/2k5/6n1", 2);
+    p->m_pContext->m_nWatchedFigureCount = 6;
+    p->ChooseAdditionalWatchedFigures(nullptr, 0);
+    EXPECT_EQ(p->m_pContext->m_extraWatchedFigures.m_nCount, 2);
+}
+
+TEST(AdditionalWatchedFigures, PawnBetween) {
+    TestPosition p("7k/8/8/8/3p4/8/8/K7", 1);
+    EXPECT_TRUE(p->IsPawnBetween(0, 0, 4, 4));  // a1-e5 passes d4
+    EXPECT_FALSE(p->IsPawnBetween(0, 0, 2, 2)); // a1-c3 does not
+    EXPECT_FALSE(p->IsPawnBetween(0, 0, 3, 3)); // the end square is not between
+}
+
+TEST(LateAnalysisRules, KingWithoutFlightEndsOnTheEdgeStrictly) {
+    TestPosition p("kr6/pp6/8/8/8/8/8/7K", 13);
+    p->m_nSpecialHeuristics = SH_ASSERTBLACKKINGSURROUNDED;
+    TStartAnalysisQuantities q;
+    q.m_nBlackKingEdgeDistance = 0;
+    p->ApplyLateRules(q);
+    EXPECT_EQ(p->m_nSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED),
+              uint32_t(SH_KEEPKINGONTHEEDGE));
+    EXPECT_EQ(p->m_pContext->m_bDontLetKingMove, 1);
+    EXPECT_EQ(p->m_pContext->m_bDontLetKingMoveExceptions, 0);
+}
+
+TEST(LateAnalysisRules, ZugzwangMovesAndHeuristicConflicts) {
+    TestPosition p("k7/8/8/8/8/8/8/6QK", 13);
+    if (!p.m_problem.m_pZugzwangMoves) p.m_problem.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
+    (*p.m_problem.m_pZugzwangMoves)[Mv("g1", "g2")];
+    p->m_nSpecialHeuristics = SH_DONTLOSEANYFIGURES | SH_SAVEQUEEN_ROOK | SH_DONTLETPROMOTEDQUEENMOVE |
+                              SH_DONTLETPROMOTEDFIGUREMOVE | SH_SINGLEQUEENMATE | SH_FINDFORCEDMATE;
+    TStartAnalysisQuantities q;
+    q.m_nBlackKingEdgeDistance = 0;
+    q.m_nBlackKingFlights = 3;
+    p->ApplyLateRules(q);
+    const uint32_t set = p->m_nSpecialHeuristics;
+    EXPECT_TRUE(set & SH_ZUGZWANG);
+    EXPECT_FALSE(set & SH_SAVEQUEEN_ROOK);
+    EXPECT_FALSE(set & SH_FINDFORCEDMATE);
+    // Without a probe that keeps them the promoted-figure rules go.
+    EXPECT_FALSE(set & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE));
+}
+
+TEST(LateAnalysisRules, SmallSetUpTests) {
+    TestPosition corner("k7/8/8/8/8/8/8/7K", 13);
+    EXPECT_TRUE(corner->IsCornerInnerSquareFree());
+    TestPosition guarded("k7/8/8/8/8/8/8/6KB", 13); // the bishop sees b7
+    EXPECT_FALSE(guarded->IsCornerInnerSquareFree());
+    TestPosition middle("8/8/8/3k4/8/8/8/7K", 13);
+    EXPECT_FALSE(middle->IsCornerInnerSquareFree());
+
+    TestPosition watch("k7/pp6/8/3n4/8/8/8/R6K", 13);
+    EXPECT_EQ(watch->WatchBlackOfficers(), 1);
+    EXPECT_TRUE(watch->m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK);
+    EXPECT_EQ(watch->m_aWatchedFigures[0], Sq("d5"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(BlockedBlackFigures, LoneKnightOnTheEdge) {
+    // Both jump squares covered by the bishop: the knight is listed.
+    TestPosition trapped("n6k/8/8/B7/8/8/8/4K3", 2);
+    TSquareList out{};
+    ASSERT_EQ(trapped->FindBlockedBlackFigures(out, 0), 1);
+    EXPECT_EQ(out.m_aSquares[0], Sq("a8"));
+    // A black pawn on the second rank: the trapping rule does not apply.
+    TestPosition pawn("n6k/8/8/B7/8/8/7p/4K3", 2);
+    EXPECT_EQ(pawn->FindBlockedBlackFigures(out, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LateAnalysisRules, ClosingWorkMarksTheWatchedListAsTheRoot) {
+    TestPosition p("rn5k/p7/8/8/8/8/8/R6K", 13);
+    p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE;
+    TStartAnalysisQuantities q;
+    p->ApplyClosingRules(q);
+    const TSearchContext& c = *p->m_pContext;
+    EXPECT_EQ(c.m_bWatchSetAtRoot, 1);
+    EXPECT_EQ(c.m_shWatchStartPlies, 13);
+    EXPECT_EQ(p->m_nSpecialHeuristics, uint32_t(SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE));
+}
+
+} // namespace
