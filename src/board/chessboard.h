@@ -1882,6 +1882,15 @@ public:
     bool ExtendSquareRegion(int8_t file0, int8_t rank0, TSquareList& region, const TSquareList& used,
                             TSquareList& cover, const TSquareList64& extra);
     bool IsSquareRegionCoverable(int8_t file0, int8_t rank0, TSquareList& region, const TSquareList& used);
+
+    // ---- Short-mate services of the Black-defence analysis (problem/defence_line_tests.cpp) ----
+    // Black to move: the one reply that escapes White's mates in one, two,
+    // three and four moves (as far as the plies left reach); a reply that
+    // refutes at once escapes. False unless exactly one reply escapes.
+    bool FindOnlyReplyAvoidingShortMate(TChessMove& outMove);
+    // White to move, `move` mating within the plies left: after it some Black
+    // reply leaves White exactly one mating move, and so on down to the mate.
+    bool HasUniqueMateLine(const TChessMove& move);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
