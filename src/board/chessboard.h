@@ -55,6 +55,8 @@ enum : uint8_t {
 
 struct TTrackedPieceRecord;
 struct TLockedSquareListMap;
+struct TProbeCache;
+struct THeuristicAnalysisRun;
 
 class TChessboard {
 public:
@@ -1009,8 +1011,6 @@ public:
         uint8_t m_bDecided;
     };
     TCandidateListResult* GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChessMove* moves);
-    // The start-position analysis: the classification word for m_shSearchFlags.
-    uint16_t PrepareHeuristicAnalysis(uint8_t moveCount, void* pAnswerCountMap);
     bool TryAssertBlackKingSurrounded();
     void DropKeyWhiteFigureAndFindForcedMate();
     uint8_t CountImmobileWhiteFigures();
@@ -1891,6 +1891,91 @@ public:
     // White to move, `move` mating within the plies left: after it some Black
     // reply leaves White exactly one mating move, and so on down to the mate.
     bool HasUniqueMateLine(const TChessMove& move);
+    // ---- Start-position analysis (heuristics/heuristic_analysis.cpp) ----
+    // Chooses the special heuristics of the root and their parameters; the
+    // classification word for m_shSearchFlags. The map is the root-move
+    // filter's TAnswerCountMap, only read.
+    uint16_t PrepareHeuristicAnalysis(uint8_t moveCount, void* pAnswerCountMap);
+    // Its steps: the start state, the root measurements, the main-diagonal rule.
+    void ResetHeuristicAnalysisState();
+    void MeasureRootForAnalysis(THeuristicAnalysisRun& run);
+    void ApplyMainDiagonalRule();
+    // One of the up to four squares packed behind the leading 255 lies more
+    // than two squares from the black king.
+    bool IsKeySquareFarFromBlackKing(uint32_t packedKey) const;
+    bool IsWhiteForceLight() const;
+    // Safe mode when White has one man besides the king and none of the
+    // heuristics that need the fast mode is set; returns the safe-mode byte.
+    uint8_t SetSafeModeForSingleWhiteMan();
+    // The rule stages and the endgame stage of the analysis, each in its own file.
+    void ApplyMaterialRules(THeuristicAnalysisRun& run);
+    void ApplyBlackKingRules(THeuristicAnalysisRun& run);
+    void ApplyLateRules(THeuristicAnalysisRun& run);
+    void ApplyClosingRules(THeuristicAnalysisRun& run);
+    uint16_t AnalyseEndgameHeuristics(uint8_t fewMen, bool keep800, TProbeCache* pCache);
+    void ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, TProbeCache* pCache);
+    // 0: SH_DONTLETBLACKQUEENCHECKTWICE is not worth keeping.
+    int8_t ShouldLimitBlackQueenChecks();
+    // 1: SH_REDUCTIONTOGLOBREGPOS alone fits the position.
+    int8_t IsQueenAgainstRookPawnsPosition();
+    bool IsSweepingRookPosition();
+    void UpdateWrongBishopFlag();
+    // The sea-snake pattern of the root; out.m_nFirstSquare < 0: none.
+    void AnalyseSeaSnakeLine(TTrackedPieceRecord& out, std::vector<TChessMove>& moves);
+
+    // ---- Heuristic-set trials (heuristics/heuristic_set_trials.cpp) ----
+    // True when a short mate search from this position under its present
+    // heuristics still finds the mate within the bound (0: chosen here).
+    bool TestHeuristicSetWithinBound(TProbeCache* pCache, uint8_t bound);
+    // The same with the given set in force for the trial; everything is restored.
+    bool TryHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t bound);
+    bool TryKeepKingWithinExtEdgeCached(uint8_t unused, uint8_t* pVerdict, TProbeCache* pCache);
+    // 1 a | b passes; otherwise 0 when b alone passes, 255 when it fails too.
+    uint8_t TryCombinedHeuristics(uint32_t a, uint32_t b, TProbeCache* pCache);
+    bool TryKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t withPromotedQueenRule,
+                              TProbeCache* pCache);
+    bool TryKeepKingOnTheEdgeCached(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t* pVerdict,
+                                    TProbeCache* pCache);
+    bool TryStrictKingOnTheEdge(TProbeCache* pCache);
+    // Index 255: every watched figure. Returns how many were released.
+    uint8_t ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* pCache);
+
+    // ---- Exchange probe of the start position (heuristics/flight_reducing_exchange.cpp) ----
+    // The position after White takes the most valuable blocked black figure
+    // and Black wins back one white figure, when the black king gains no
+    // flight by it; null otherwise.
+    TChessboard* FindFlightReducingExchange();
+    // The black king's flights there; 255 without such an exchange.
+    uint8_t FlightsAfterExchange();
+    uint8_t ListMostValuableBlockedBlackFigures(TSquareList64& out);
+    uint8_t ListMostValuableFreeWhiteFigures(TSquareList64& out);
+    // ---- Watched-figure tests of SH_DONTLETFIGUREUNBLOCK (board/watched_figure_tests.cpp) ----
+    // The last move ended on a watched figure's square.
+    bool IsLastMoveOnWatchedFigureSquare() const;
+    // Another watched figure worth more (or at least as much) than figure i
+    // stands near it and can move off toward the place figure i left.
+    bool CanStrongerWatchedFigureMoveToward(uint8_t index);
+    bool CanEqualOrStrongerWatchedFigureMoveToward(uint8_t index);
+    // Figure j can move toward the last move's from square or figure i's
+    // recorded square.
+    bool CanWatchedFigureMoveToward(uint8_t mover, uint8_t index);
+    // A figure that came to b next to its recorded square o along (df, dr)
+    // can step on from there.
+    bool CanWatchedFigureStepOn(uint8_t recorded, uint8_t square, uint8_t code, int8_t fileStep, int8_t rankStep) const;
+
+    // ---- Short mate tests against an unblocking reply (register/unblocking_mate_tests.cpp) ----
+    // White to move: 1 mate, 2 mate except against tolerated replies, 0 neither.
+    uint8_t TestMateInTwoAgainstUnblocking();
+    uint8_t TestMateInTwoByCheckAgainstUnblocking();
+    uint8_t TestMateInThreeAgainstUnblocking();
+    // The watched figure with this index has got away after the last black move.
+    bool HasWatchedFigureBrokenFree(uint8_t index);
+
+    // ---- Services of the white-blockade tests used by the trapped-piece tests
+    //      (heuristics/pending_s5h8.cpp until their owner builds them) ----
+    // 0 when the white piece on the square is held in place, else nonzero.
+    uint8_t IsWhitePieceMobile(int8_t file, int8_t rank);
+    bool IsSquareHeldByBlackPawnOrBishop(int8_t file, int8_t rank);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -16,21 +16,25 @@ bool IsBlockedWhitePawn(const TChessboard& b, int file, int rank) {
 
 bool IsEdge(int v) { return v == 0 || v == 7; }
 
+// The black pawn on (pf, pr) may take one step toward file df and down.
+bool IsGuardPawn(const TChessboard& b, int pf, int pr, int df) {
+    return IsOnBoard(pf, pr) && b.m_aSquares[SquareOf(pf, pr)] == BP &&
+           pin_safe::IsStepSafe(b, SquareOf(pf, pr), df, -1, false);
+}
+
 // A black pawn diagonally above (x, y) that may take there under its pins.
 bool HasGuardPawn(const TChessboard& b, int x, int y) {
     if (!b.m_aPieceCounts[PC_BP] || y >= 6) return false;
-    if (x > 0 && b.m_aSquares[SquareOf(x - 1, y + 1)] == BP &&
-        pin_safe::IsStepSafe(b, SquareOf(x - 1, y + 1), 1, -1, false))
-        return true;
-    return x < 7 && b.m_aSquares[SquareOf(x + 1, y + 1)] == BP &&
-           pin_safe::IsStepSafe(b, SquareOf(x + 1, y + 1), -1, -1, false);
+    return IsGuardPawn(b, x - 1, y + 1, 1) || IsGuardPawn(b, x + 1, y + 1, -1);
 }
 
 // The guard of (x, y) keeps the rook from passing: two guard pawns off the
-// edge. Whether a single guard pawn's own square is held is not known here,
-// so such a square stays open to the rook.
-bool DoesGuardHold(const TChessboard& b, int x, int y) {
-    return !IsEdge(x) && b.m_aSquares[SquareOf(x - 1, y + 1)] == BP && b.m_aSquares[SquareOf(x + 1, y + 1)] == BP;
+// edge, or a guard pawn whose own square Black holds.
+bool DoesGuardHold(TChessboard& b, int x, int y) {
+    if (!IsEdge(x) && b.m_aSquares[SquareOf(x - 1, y + 1)] == BP && b.m_aSquares[SquareOf(x + 1, y + 1)] == BP)
+        return true;
+    if (IsGuardPawn(b, x - 1, y + 1, 1) && b.IsSquareHeldByBlackPawnOrBishop(int8_t(x - 1), int8_t(y + 1))) return true;
+    return IsGuardPawn(b, x + 1, y + 1, -1) && b.IsSquareHeldByBlackPawnOrBishop(int8_t(x + 1), int8_t(y + 1));
 }
 
 // The one escape square that does not count: the white king on its first

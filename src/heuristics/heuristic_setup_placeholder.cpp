@@ -11,13 +11,6 @@ TChessboard::GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChess
     return pOut;
 }
 
-// Empty form until the set-up is built: no heuristic, classification 0.
-uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void*) {
-    m_nSpecialHeuristics = 0;
-    m_nHeuristicStateWord = ComputeHeuristicStateWord();
-    return 0;
-}
-
 // Empty form until the set-up is built: the edge rule is never replaced.
 bool TChessboard::TryAssertBlackKingSurrounded() {
     return false;

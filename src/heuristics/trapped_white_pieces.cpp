@@ -1,7 +1,5 @@
 // White pieces shut in by pawns for good: every square they could go to is
-// pawn-blocked. The quicker-mate drivers and the set-up discount such pieces;
-// a doubtful square always counts as a way out, so no piece is called trapped
-// on a guess.
+// pawn-blocked. The quicker-mate drivers and the set-up discount such pieces.
 #include "board/chessboard.h"
 
 namespace {
@@ -19,6 +17,11 @@ inline bool IsGuardedByFreeBlackPawn(const TChessboard& b, int file, int rank) {
 }
 
 inline bool HasBlackPawns(const TChessboard& b) { return b.m_aPieceCounts[PC_BP] != 0; }
+
+// A white piece stands there that the black pawn in front holds in place.
+bool IsWhitePieceHeldInPlace(TChessboard& b, int file, int rank) {
+    return IsWhitePiece(At(b, file, rank)) && b.IsWhitePieceMobile(int8_t(file), int8_t(rank)) == 0;
+}
 
 // Pinned against the black king under the edge rule.
 bool IsPinnedAgainstBlackKing(const TChessboard& b, int file, int rank) {
@@ -94,9 +97,8 @@ bool TChessboard::IsWhiteQueenTrappedByPawns(uint8_t square) {
                 // Past the blocked neighbour the empty squares must stay blocked.
                 for (int f = nf + df, r = nr + dr; At(*this, f - df, r - dr) == 0; f += df, r += dr) {
                     if (!IsOnBoard(f, r)) break;
-                    // A white piece standing there may be able to step aside:
-                    // without the holding test it counts as a way out.
-                    if (!IsSquarePawnBlocked(int8_t(f), int8_t(r))) return false;
+                    if (!IsSquarePawnBlocked(int8_t(f), int8_t(r)) && !IsWhitePieceHeldInPlace(*this, f, r))
+                        return false;
                 }
                 continue;
             }
@@ -125,9 +127,10 @@ bool TChessboard::IsWhiteRookTrappedByPawns(uint8_t square) {
                     f += d[0];
                     r += d[1];
                     if (!IsOnBoard(f, r)) break;
-                    const bool blocked = IsSquarePawnBlocked(int8_t(f), int8_t(r));
-                    // Without the holding test a white piece there counts as movable.
-                    if (!blocked) return false;
+                    if (!IsSquarePawnBlocked(int8_t(f), int8_t(r))) {
+                        if (!IsWhitePieceHeldInPlace(*this, f, r)) return false;
+                        break; // a white piece that cannot get out of the way
+                    }
                     if (At(*this, f, r)) break;
                 }
                 break;
@@ -142,9 +145,12 @@ bool TChessboard::IsWhiteRookTrappedByPawns(uint8_t square) {
             if (r < 6 && blackPawns) {
                 const bool twoGuards =
                     f > 0 && f < 7 && CanBlackPawnTake(*this, f - 1, r + 1, f, r) && CanBlackPawnTake(*this, f + 1, r + 1, f, r);
-                // A guard that holds the square by itself is not examined
-                // here: the square then counts as a way out.
-                if (twoGuards) {
+                const bool heldGuard =
+                    (CanBlackPawnTake(*this, f - 1, r + 1, f, r) &&
+                     IsSquareHeldByBlackPawnOrBishop(int8_t(f - 1), int8_t(r + 1))) ||
+                    (CanBlackPawnTake(*this, f + 1, r + 1, f, r) &&
+                     IsSquareHeldByBlackPawnOrBishop(int8_t(f + 1), int8_t(r + 1)));
+                if (twoGuards || heldGuard) {
                     f += d[0];
                     r += d[1];
                     continue;

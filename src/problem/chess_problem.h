@@ -135,6 +135,12 @@ struct TZugzwangMoveEntry {
 };
 using TZugzwangMoveMap = std::map<TChessMove, TZugzwangMoveEntry, TMoveKindLess>;
 
+// The solving drivers' record of the passes of one solve; the start-position
+// analysis reads only the count of plain passes.
+struct TPassRecord {
+    int8_t m_nPlainSearchPasses = 0; // above 0: every special heuristic off
+};
+
 using TRefutationCallback = void (*)(uint32_t move, const char* text, uint32_t problemNumber,
                                      const wchar_t* description);
 using TResultCallback = TRefutationCallback;
@@ -289,6 +295,7 @@ public:
     TMoveSet m_seaSnakeStoredMoves; // not copied with the problem
     // SH_ZUGZWANG moves with the position after each; created empty.
     std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves;
+    TPassRecord* m_pPassRecord = nullptr; // owned by the solving drivers
 
     TTagSet m_tags;
     TSortIndications m_sortIndications;

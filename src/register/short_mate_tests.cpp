@@ -23,6 +23,8 @@ bool IsStopAimedAtThisThread(const TChessProblem& problem, const TSearchContext&
     return target == -1 || target == int16_t(context.m_nThreadId);
 }
 
+} // namespace
+
 // Every move of every white piece in square order, or the check evasions.
 int GenerateAllWhiteMoves(TChessboard& position, TChessMove* moves) {
     if (position.m_nWhiteChecker != kNoSquare) return position.GenerateWhiteCheckEvasions(moves);
@@ -49,6 +51,8 @@ int GenerateBlackReplies(TChessboard& position, TChessMove* moves) {
     }
     return count;
 }
+
+namespace {
 
 bool IsSameMoveKind(const TChessMove& a, const TChessMove& b) {
     return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && (a.m_nPromotion & 0x1F) == (b.m_nPromotion & 0x1F);
@@ -79,8 +83,8 @@ int GenerateNearKingCandidates(TChessboard& position, TChessMove* moves) {
     return total;
 }
 
-// After a reply that was not mated at once (White to move): a check that
-// leaves Black at most two evasions, each mated at once.
+} // namespace
+
 bool IsMatedAfterSecondCheck(TChessboard& position) {
     // A check, an evasion and the mate need three plies.
     if (position.m_shPliesLeft < 3) return false;
@@ -109,6 +113,8 @@ bool IsMatedAfterSecondCheck(TChessboard& position) {
     }
     return false;
 }
+
+namespace {
 
 // Judges White's candidate after it was made (`child`, Black to move):
 // 0 fails, 1 every reply is mated at once (or Black is checkmated), 2 some
@@ -174,6 +180,18 @@ void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate) {
     if (reg.HasRoomForInsert()) reg.Insert(plies, position, bMate);
 }
 
+void StoreNoMateVerdict(TChessboard& position, uint16_t plies) {
+    if (position.m_nSpecialHeuristics == 0) {
+        StoreVerdict(position, plies, false);
+        return;
+    }
+    if (!StoreConditionsHold(position)) return;
+    TAggregatedTemporaryChessboardRegister& reg = position.m_pProblem->m_tempRegister;
+    TMoveRestrictionKeyMarker marker(position);
+    if (reg.HasRoomForInsert())
+        reg.InsertDoubtfulVerdict(plies, position, position.m_nSpecialHeuristics, position.m_nHeuristicStateWord, true);
+}
+
 bool RunShortMateTest(TChessboard& position, const TShortMateTest& test) {
     const uint16_t plies = position.m_shPliesLeft;
     if (plies == 0 || !position.m_pContext) return false;
@@ -209,7 +227,7 @@ bool RunShortMateTest(TChessboard& position, const TShortMateTest& test) {
             return true;
         }
     }
-    if (test.m_bRegister && test.m_bStoreNoMate) StoreVerdict(position, 3, false);
+    if (test.m_bRegister && test.m_bStoreNoMate) StoreNoMateVerdict(position, 3);
     return false;
 }
 

@@ -23,6 +23,20 @@ bool StoreConditionsHold(const TChessboard& position);
 uint8_t ProbeExactTable(TChessboard& position, uint16_t testDepth);
 // Stores an exact verdict when the store conditions hold and there is room.
 void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate);
+// Stores a failed test: exact without special heuristics; under a heuristic
+// set only as doubtful under that set's key, since the set may have refused
+// the moves that mate and a plain search must not read it as exact.
+void StoreNoMateVerdict(TChessboard& position, uint16_t plies);
+
+// Move lists of the tests, room for 2 * kMaxMoves entries: every white
+// move (the check evasions in check) in square order; Black's replies (the
+// check evasions, or every piece's moves plus a pass under a move
+// restriction), -1 when they would not fit.
+int GenerateAllWhiteMoves(TChessboard& position, TChessMove* moves);
+int GenerateBlackReplies(TChessboard& position, TChessMove* moves);
+// After a reply that was not mated at once (White to move): a check that
+// leaves Black at most two evasions, each mated at once (none also counts).
+bool IsMatedAfterSecondCheck(TChessboard& position);
 
 // White's first moves of a test.
 enum class TCandidateSource : uint8_t {

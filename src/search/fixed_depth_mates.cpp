@@ -101,7 +101,7 @@ bool SearchFixedDepth(TChessboard& position, uint16_t depth, TChessMove* pMateMo
             return true;
         }
     }
-    if (!doubtful) short_mate_tests::StoreVerdict(position, depth, false);
+    if (!doubtful) short_mate_tests::StoreNoMateVerdict(position, depth);
     return false;
 }
 

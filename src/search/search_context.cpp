@@ -29,6 +29,7 @@ void TSearchThreadData::InitThreadData() {
     m_nSingleQueenTargets = 0xFFFFFFFFu;
     m_nSingleQueenMateKind = 255;
     m_nCapturableHeavyPieceSquare = kNoSquare;
+    m_nExaminedWatchedFigure = kNoSquare;
     m_shMoveCap = 0xFFFF;
     m_nPinningQueenSquare = -1;
     m_trackedPiece.m_nFirstSquare = -1;

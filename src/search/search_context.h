@@ -103,6 +103,9 @@ struct TSearchThreadData {
     uint8_t m_bWatchSetAtRoot;
     uint16_t m_shWatchStartPlies;
     uint8_t m_bFollowWatchedFigures; // the "EFF" parameter
+    // Index of the watched figure the last black reply moved, set by the
+    // cut-off test before it asks the mate tests against unblocking.
+    uint8_t m_nExaminedWatchedFigure;
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
     uint8_t m_bFigureUnblockFallback;
@@ -142,7 +145,10 @@ struct TSearchThreadData {
     uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge
     uint8_t m_bEdgeRelaxOnAdvancedPawn; // "A": relax the edge rules on an advanced pawn
-    uint8_t m_nMainDiagonalSquare;      // piece bound to the main diagonal; 255 none
+    union { // piece bound to the main diagonal; 255 none
+        uint8_t m_nMainDiagonalSquare;
+        uint8_t m_nMainDiagonalPieceSquare;
+    };
     uint8_t m_bFFMPreliminaryPass;
     struct TSeaSnakeParams {
         uint8_t m_nApproachSquare;
@@ -157,7 +163,10 @@ struct TSearchThreadData {
     uint8_t m_bPromotedFigureStrict;
     uint16_t m_shBlockBlackPawnsPly;
     uint8_t m_nMobileBlackOfficersAtRoot;
-    uint8_t m_nBlackHeavyPiecesAtRoot;
+    union { // black queens and rooks of the root
+        uint8_t m_nBlackHeavyPiecesAtRoot;
+        uint8_t m_nRootBlackHeavyPieces;
+    };
     uint8_t m_nMobileBlackOfficerSquare; // the last officer the officer mobility counters found
     uint32_t m_nSingleQueenTargets;
     uint8_t m_nSingleQueenTargetIndex;
@@ -354,7 +363,10 @@ struct TSearchThreadData {
     uint8_t m_bDontLetKingMoveToSurrounded; // the strict edge rule may go straight to the surround rule
     uint8_t m_bPromotedQueenRuleRelaxable;
     uint8_t m_bQueenChecksRuleRelaxable;
-    uint8_t m_nInitialMobileBlackPieces;   // mobile black pieces of the start position
+    union { // black men with a legal move at the root (pawn pushes counted)
+        uint8_t m_nInitialMobileBlackPieces;
+        uint8_t m_nRootMobileBlackPieces;
+    };
     uint8_t m_bBlockedListFromSecondPass;  // blocked-figure analysis results
     uint8_t m_nUnblockedBlackOfficers;
     uint8_t m_aReleasableRookSquares[23];  // watched rooks the relaxation may release
@@ -370,6 +382,24 @@ struct TSearchThreadData {
         uint8_t m_nFFMRelaxTimes;
     };
     uint8_t m_nFFMFirstCycleSteps;
+
+    // ---- Start-position analysis and its trials (heuristics/heuristic_analysis.cpp) ----
+    uint8_t m_nKingRouteSquareCount;      // squares of the white king's route map
+    TSquareList64 m_blockadeListA;        // the blockade classification of the root
+    TSquareList64 m_blockadeListB;
+    uint8_t m_bEdgeProbesFailed;          // the endgame stage's edge probes failed
+    uint8_t m_bBlackPawnBarrier;
+    uint8_t m_nRootWhiteHeavyPieces;
+    uint8_t m_nRootWhiteMinorPieces;
+    uint8_t m_nRootImmobileWhiteFigures;
+    uint8_t m_bWhiteQueenTrapped;
+    uint16_t m_shRootWhiteMaterial;
+    uint16_t m_shRootBlackMaterial;
+    uint16_t m_shRootWhitePawnsOnSeventh;
+    uint8_t m_nLastTrialPlyBound;         // ply bound of the last trial search
+    // During a one-figure trial: the other watched figures that are black
+    // rooks or queens; 0 otherwise.
+    uint8_t m_nSetAsideWatchedHeavyPieces;
 
     // ---- White-king square tests (heuristics/king_placement.cpp) ----
     // The black piece the king-region heuristics follow, and the squares of

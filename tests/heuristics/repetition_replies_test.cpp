@@ -73,3 +73,30 @@ TEST(RepetitionReplies, OtherAnswerFails) {
 }
 
 } // namespace
+
+// Black's king went e8-d8 and the check Bb6+ forces it back: the placement of
+// four plies earlier returns, but with the h8 rook Black could castle then
+// and cannot now, so no repetition is counted and the check stands.
+TEST(RepetitionReplies, CastlingStateTellsRepetitionsApart) {
+    const struct {
+        const char* fen;
+        uint8_t found;
+    } cases[] = {
+        {"4k1nr/8/1B1K4/8/8/8/8/2R5", 1},
+        {"4k1n1/8/1B1K4/8/8/8/8/2R5", 0}, // no rook: the takeback repeats
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 7);
+        tp.m_problem.m_shSearchPlies = 7;
+        TChessboard* afterWhite = tp.Play(*tp, Mv("b6", "c5"));
+        ASSERT_NE(afterWhite, nullptr);
+        TChessboard* p = tp.Play(*afterWhite, Mv("e8", "d8"));
+        ASSERT_NE(p, nullptr);
+        TChessMove found[kMaxMoves] = {};
+        EXPECT_EQ(p->FindWhiteMoveWithRepetitionReplies(found), c.found);
+        if (c.found) {
+            EXPECT_EQ(MoveText(found[0]), "c5b6");
+        }
+    }
+}

@@ -1,0 +1,295 @@
+// The start-position analysis: once per solve of a long problem it measures
+// the root, chooses the special heuristics and their parameters by a fixed
+// chain of rules (some checked by trial searches), lets the problem's options
+// and the table of known positions override them, and returns the position
+// classes that become the root's m_shSearchFlags.
+#include <cstdlib>
+
+#include "heuristics/heuristic_analysis.h"
+#include "heuristics/heuristic_setup.h"
+#include "heuristics/tracked_piece.h"
+#include "platform/settings.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+
+namespace {
+
+bool IsCornerSquare(int file, int rank) { return (file == 0 || file == 7) && (rank == 0 || rank == 7); }
+
+bool AreOnOneDiagonal(int f1, int r1, int f2, int r2) { return std::abs(f1 - f2) == std::abs(r1 - r2); }
+
+// Step 13: some root moves leave Black few answers.
+bool HasRootMovesWithFewAnswers(const TAnswerCountMap& map) {
+    const int limit = map.rbegin()->first / 5;
+    size_t sum = 0;
+    for (const auto& [key, moves] : map) {
+        if (key < 0) continue;
+        if (key > limit) break;
+        sum += moves.size();
+    }
+    return sum > 0;
+}
+
+} // namespace
+
+void TChessboard::ResetHeuristicAnalysisState() {
+    TSearchContext& c = *m_pContext;
+    c.m_pRootBoard = this;
+    // The per-ply tables only: the solve drivers keep their vectors.
+    c.TSearchThreadData::ResetPlyTables();
+    c.m_nKingRouteSquareCount = 0;
+    c.m_bDontLetKingMove = 1;
+    c.m_bDontLetKingMoveExceptions = 0;
+    c.m_bAssertBKSStrict = 0;
+    c.m_nNearCornerLimit = 0;
+    c.m_nRelaxEdgeOnCaptures = 0;
+    c.m_bEdgeRelaxCountPawns = 0;
+    c.m_bEdgeRelaxOnAdvancedPawn = 0;
+    c.m_bEdgeInclCorner = 0;
+    c.m_nDontLoseFiguresPawns = 0;
+    c.m_bSaveQueenRookCheck = 1;
+    c.m_bApplyDLFUDynamically = 1;
+    c.m_bWatchedBlackPawns = 0;
+    c.m_bWatchSetAtRoot = 0;
+    c.m_nMainDiagonalPieceSquare = kNoSquare;
+    c.m_nSingleQueenMateKind = kNoSquare;
+    c.m_blockadeListA.Clear();
+    c.m_blockadeListB.Clear();
+    c.m_nVerifyHeuristics = -1; // "partially"
+    c.m_pfnSubSearchFilter = nullptr;
+    c.m_bExtEdgeStrict = 0;
+    c.m_bEdgeProbesFailed = 0;
+    c.m_bBlackPawnBarrier = 0;
+    c.m_nSetAsideWatchedHeavyPieces = 0;
+    if (TChessProblem* p = m_pProblem) {
+        p->m_shLFQMDepth = -1;
+        p->m_seaSnakePieces.clear();
+        p->m_seaSnakeMoves.clear();
+        p->m_seaSnakeStoredMoves.clear();
+    }
+}
+
+void TChessboard::MeasureRootForAnalysis(THeuristicAnalysisRun& run) {
+    TSearchContext& c = *m_pContext;
+    const uint8_t* n = m_aPieceCounts;
+    run.m_bCanPromote = CanWhiteForcePromotion();
+    c.m_bWhiteCanForcePromotion = run.m_bCanPromote;
+    c.m_nRootBlackHeavyPieces = uint8_t(n[PC_BQ] + n[PC_BR]);
+    c.m_nRootWhiteHeavyPieces = uint8_t(n[PC_WQ] + n[PC_WR]);
+    c.m_nRootWhiteMinorPieces = uint8_t(n[PC_WB] + n[PC_WN]);
+    c.m_nRootImmobileWhiteFigures = CountImmobileWhiteFigures();
+    uint8_t trappedDetail = 0;
+    run.m_bQueenTrapped = n[PC_WQ] != 0 && IsWhiteQueenTrapped(&trappedDetail);
+    c.m_bWhiteQueenTrapped = run.m_bQueenTrapped;
+    const int trapped = run.m_bQueenTrapped ? 1 : 0;
+    run.m_nWQ = uint8_t(n[PC_WQ] - trapped);
+    run.m_nWQR = uint8_t(n[PC_WQ] + n[PC_WR] - trapped);
+    run.m_nWOff = uint8_t(n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] - trapped);
+    CountPiecesAndPawns(run.m_nPieces, run.m_nPawns, run.m_nWPieces, run.m_nWPawns);
+    run.m_nBPieces = uint8_t(run.m_nPieces - run.m_nWPieces);
+    run.m_nBMen = uint8_t(run.m_nBPieces + n[PC_BP]);
+    run.m_nMen = uint8_t(run.m_nPieces + run.m_nPawns);
+
+    // Every heuristic the position carried before is dropped here.
+    m_nSpecialHeuristics = IsQueenAgainstRookPawnsPosition() ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
+    m_nHeuristicStateWord = ComputeHeuristicStateWord();
+
+    const uint8_t king = BlackKingSquare();
+    m_aSquares[king] = 0;
+    run.m_nBKFlights = CountBlackKingFlightSquares();
+    m_aSquares[king] = BK;
+
+    c.m_nRootMobileBlackPieces = CountMobileBlackPieces(true);
+    UpdateWrongBishopFlag();
+    run.m_nWMat = 9 * n[PC_WQ] + 5 * n[PC_WR] + 3 * (n[PC_WB] + n[PC_WN]) + n[PC_WP];
+    run.m_nBMat = 9 * n[PC_BQ] + 5 * n[PC_BR] + 3 * (n[PC_BB] + n[PC_BN]) + n[PC_BP];
+    c.m_shRootWhiteMaterial = uint16_t(run.m_nWMat);
+    c.m_shRootBlackMaterial = uint16_t(run.m_nBMat);
+    c.m_shRootWhitePawnsOnSeventh = CountWhitePawnsOnSeventhRank();
+
+    run.m_nKingDist = uint8_t(KingDistance(WhiteKingSquare(), king));
+    run.m_bBKCorner = IsCornerSquare(m_nBlackKingFile, m_nBlackKingRank);
+    run.m_nBKEdgeDist = uint8_t(BlackKingEdgeDistance());
+}
+
+// SH_DONTLEAVEMAINDIAGONAL: Black's only useful defender stands on a long
+// diagonal between its cornered king and a white bishop, and White cannot
+// simply take it.
+void TChessboard::ApplyMainDiagonalRule() {
+    TSearchContext& c = *m_pContext;
+    if (c.m_nRootMobileBlackPieces > 3) return;
+    TSquareList defenders;
+    defenders.Clear();
+    if (ListBlackPiecesAvoidingMateInOne(&defenders) != 1 || defenders.m_nCount != 1) return;
+    const uint8_t s = defenders.m_aSquares[0];
+    const int sf = FileOf(s), sr = RankOf(s);
+    if (sf != sr && sf + sr != 7) return;
+    if (!IsBlackPiece(m_aSquares[s]) || (m_aSquares[s] & 0x84) != 0x84) return;
+    if (!IsCornerSquare(m_nBlackKingFile, m_nBlackKingRank)) return;
+    if (!AreOnOneDiagonal(sf, sr, m_nBlackKingFile, m_nBlackKingRank)) return;
+
+    TChessMove moves[kMaxMoves];
+    const uint8_t count =
+        m_bPieceSquaresValid ? GenerateWhiteMovesToSquareByPieceList(moves, s) : GenerateWhiteMovesToSquare(moves, s);
+    uint8_t bishop = kNoSquare;
+    for (uint8_t i = 0; i < count && bishop == kNoSquare; ++i) {
+        const uint8_t from = moves[i].m_nFrom;
+        if (m_aSquares[from] == WB &&
+            AreOnOneDiagonal(FileOf(from), RankOf(from), m_nBlackKingFile, m_nBlackKingRank))
+            bishop = from;
+    }
+    TChessboard* const child = &c.m_aBoardStack[m_shPliesLeft];
+    for (uint8_t i = 0; i < count; ++i) {
+        *child = *this;
+        child->m_pParent = this;
+        TChessMove move = moves[i];
+        if (!child->MakeWhiteMove(move)) continue;
+        if (child->m_nBlackChecker != kNoSquare || child->CanBlackMove()) return;
+    }
+    if (bishop == kNoSquare) return;
+    if (!IsStrictlyBetweenCorners(int8_t(sf), int8_t(sr), m_nBlackKingFile, m_nBlackKingRank,
+                                  int8_t(FileOf(bishop)), int8_t(RankOf(bishop))))
+        return;
+    m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
+    c.m_nMainDiagonalPieceSquare = s;
+    if (m_pProblem) m_pProblem->m_bSafeMode = 1;
+}
+
+bool TChessboard::IsKeySquareFarFromBlackKing(uint32_t packedKey) const {
+    // Up to four squares below a leading 255 byte.
+    const uint8_t king = BlackKingSquare();
+    for (int k = 0; k < 4 && packedKey > 255; ++k) {
+        const uint8_t square = uint8_t(packedKey & 0xFF);
+        packedKey >>= 8;
+        if (square < 64 && KingDistance(square, king) > 2) return true;
+    }
+    return false;
+}
+
+bool TChessboard::IsWhiteForceLight() const {
+    const uint8_t* n = m_aPieceCounts;
+    const int wOff = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
+    const int bOff = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
+    const int pawns = n[PC_WP] + n[PC_BP];
+    if (wOff <= 1) return true;
+    if (wOff == 2 && (n[PC_WB] == 2 || pawns == 0)) return true;
+    if (n[PC_WQ] + n[PC_WR] == 0 && bOff >= 3) {
+        // Minor pieces against at least three black officers: light when the
+        // black king has few men around it and few white pawns in its zone.
+        int blackNear = 0, whitePawnsNear = 0;
+        for (int s = 0; s < 64; ++s) {
+            const uint8_t code = m_aSquares[s];
+            if (!code || KingDistance(uint8_t(s), BlackKingSquare()) > 2) continue;
+            if (IsBlackPiece(code) && code != BK) ++blackNear;
+            if (code == WP) ++whitePawnsNear;
+        }
+        if (blackNear <= 3 && whitePawnsNear <= 2) return true;
+    }
+    return pawns == 0 && n[PC_BB] + n[PC_BN] == 0 && n[PC_WQ] + n[PC_WR] == 0 && n[PC_WB] + n[PC_WN] <= 3;
+}
+
+uint8_t TChessboard::SetSafeModeForSingleWhiteMan() {
+    if (!m_pProblem) return 0;
+    const uint8_t* n = m_aPieceCounts;
+    const int whiteMen = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] + n[PC_WP];
+    if (!HasSpecialHeuristic(SH_REDUCTIONTOGLOBREGPOS | SH_SINGLEQUEENMATE | SH_DONTLETFIGUREUNBLOCK) &&
+        whiteMen == 1)
+        m_pProblem->m_bSafeMode = 1;
+    return m_pProblem->m_bSafeMode.load();
+}
+
+uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
+    TSearchContext& c = *m_pContext;
+    TChessProblem* const problem = m_pProblem;
+    THeuristicAnalysisRun run;
+    run.m_pAnswerMap = static_cast<const TAnswerCountMap*>(pAnswerCountMap);
+
+    // 1-2: start state and measurements.
+    ResetHeuristicAnalysisState();
+    run.m_bKeep800 = (m_shSearchFlags & AC_PRECALCULATED_DATA) != 0;
+    MeasureRootForAnalysis(run);
+
+    // 3-5: main diagonal, sea snake, single queen.
+    ApplyMainDiagonalRule();
+    {
+        TTrackedPieceRecord record{};
+        record.m_nFirstSquare = -1;
+        run.m_seaSnakeMoves.clear();
+        AnalyseSeaSnakeLine(record, run.m_seaSnakeMoves);
+        if (record.m_nFirstSquare >= 0) {
+            m_nSpecialHeuristics |= SH_SEASNAKE;
+            c.m_trackedPiece = record;
+        }
+    }
+    if (DetectSingleQueenMate()) ClassifyPiecesForBlockade(c.m_blockadeListA, c.m_blockadeListB);
+
+    // 6: squares only the white queen guards, far from the black king.
+    const uint8_t* n = m_aPieceCounts;
+    const bool blackHasOfficer = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] != 0;
+    if (!blackHasOfficer && n[PC_BP] != 0 &&
+        ((run.m_nWOff == 1 && run.m_nWQ == 1) || (run.m_nWOff == 0 && run.m_bCanPromote)))
+        run.m_bQGK = IsKeySquareFarFromBlackKing(MakeQueenGuardedSquaresKey());
+
+    // 7-8.
+    m_nSpecialHeuristics |= SH_3MOVESTOMATE;
+    const int whiteMen = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] + n[PC_WP];
+    if (whiteMen == 1 && n[PC_WB] == 1) run.m_shClassWord |= AC_LONE_WHITE_BISHOP;
+
+    if (run.m_nMen <= 7) {
+        // 9: few men; the endgame stage decides the word.
+        uint16_t word = AnalyseEndgameHeuristics(1, run.m_bKeep800, &run.m_probeCache);
+        word |= run.m_shClassWord & AC_LONE_WHITE_BISHOP;
+        if (run.m_bQGK) m_nSpecialHeuristics &= ~uint32_t(SH_AREKINGSNEAR);
+        if (n[PC_BQ] != 0 && HasSpecialHeuristic(SH_DONTLETBLACKQUEENCHECKTWICE) && ShouldLimitBlackQueenChecks() == 0)
+            m_nSpecialHeuristics &= ~uint32_t(SH_DONTLETBLACKQUEENCHECKTWICE);
+        ApplyBlockadeAndTriangleRules(0, nullptr);
+        if (problem) problem->ApplySpecialHeuristicOptions(*this);
+        run.m_shClassWord = word;
+    } else {
+        // 10: many men; the endgame stage runs for its effects only.
+        const bool skipStage = run.m_nMen > 12 && run.m_nWPieces + run.m_nWPawns > 6 && run.m_nBPieces > 2 &&
+                               run.m_nWPieces > 2;
+        if (!skipStage) {
+            AnalyseEndgameHeuristics(0, run.m_bKeep800, &run.m_probeCache);
+            run.m_bStage2Ran = true;
+            run.m_bFewNeighbours = HasBlackKingFewOwnNeighbours();
+            if (run.m_bFewNeighbours && (run.m_nWOff == 0 || run.m_nBKFlights > 1))
+                run.m_shClassWord |= AC_FEW_NEIGHBOURS;
+        }
+        if (run.m_nPieces >= 12) run.m_shClassWord |= AC_MANY_PIECES;
+        if (IsWhiteForceLight()) run.m_shClassWord |= AC_LIGHT_WHITE_FORCE;
+        if (run.m_nBMen == 1) run.m_shClassWord |= AC_BARE_BLACK_KING;
+
+        // 11-12.
+        ApplyMaterialRules(run);
+        ApplyBlackKingRules(run);
+
+        // 13: the answer map.
+        if (!run.m_pAnswerMap || run.m_pAnswerMap->empty()) {
+            if (problem) problem->ApplySpecialHeuristicOptions(*this);
+            m_nHeuristicStateWord = ComputeHeuristicStateWord();
+            return run.m_shClassWord;
+        }
+        if (HasRootMovesWithFewAnswers(*run.m_pAnswerMap) ||
+            (run.m_nBMat >= 15 && (3 * run.m_nWMat) / 2 <= run.m_nBMat))
+            run.m_shClassWord |= AC_FEW_ANSWERS;
+
+        // 14-16.1.
+        ApplyLateRules(run);
+        ApplyClosingRules(run);
+    }
+
+    // 16: finish.
+    if (UsePredefinedIndications.load() != 0 || (problem && problem->m_bUsePredefinedSettings))
+        ApplyPredefinedAdditionalHeuristics(*this);
+    const bool mainPath = run.m_nMen > 7;
+    if (mainPath && problem && problem->m_bSafeMode.load() == 0) SetSafeModeForSingleWhiteMan();
+    if (problem && problem->m_pPassRecord && problem->m_pPassRecord->m_nPlainSearchPasses > 0) {
+        m_nSpecialHeuristics = 0;
+        m_nHeuristicStateWord = 0;
+        m_nRootKind = 2;
+    }
+    m_nHeuristicStateWord = ComputeHeuristicStateWord();
+    if (mainPath && run.m_bKeep800) run.m_shClassWord |= AC_PRECALCULATED_DATA;
+    return run.m_shClassWord;
+}

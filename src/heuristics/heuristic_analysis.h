@@ -1,0 +1,69 @@
+// The start-position analysis: the state of one run, shared by its rule
+// stages, and the memo of its heuristic-set trials.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "solver/root_filter.h"
+
+// The stored verdict of a trial: whether the bounded search refuted the set,
+// and the ply bound it was searched with.
+struct TProbeVerdict {
+    uint8_t m_bRefuted = 0;
+    uint8_t m_nPlyBound = 0;
+};
+
+// Trials of one run keyed by (heuristic set, heuristic state word), so that no
+// set is searched twice.
+struct TProbeCache : std::map<std::pair<uint32_t, uint32_t>, TProbeVerdict> {};
+
+// Bits of the classification word (the root's m_shSearchFlags).
+enum : uint16_t {
+    AC_FEW_ANSWERS = 0x0001,
+    AC_FEW_MEN = 0x0002,
+    AC_FEW_NEIGHBOURS = 0x0008,
+    AC_MANY_PIECES = 0x0020,
+    AC_LONE_WHITE_BISHOP = 0x0080,
+    AC_LIGHT_WHITE_FORCE = 0x0100,
+    AC_BARE_BLACK_KING = 0x0400,
+    AC_PRECALCULATED_DATA = 0x0800,
+    AC_BLACK_IMMOBILE = 0x4000,
+};
+
+// One run of the analysis: the working quantities measured at the start
+// (adjusted counts leave a trapped white queen out), the probe memo and the
+// four cached probe answers (255 not asked yet).
+struct THeuristicAnalysisRun {
+    const TAnswerCountMap* m_pAnswerMap = nullptr;
+    TProbeCache m_probeCache;
+    std::vector<TChessMove> m_seaSnakeMoves;
+    uint8_t m_nStrictAnswer0 = 255;
+    uint8_t m_nStrictAnswer1 = 255;
+    uint8_t m_nEdgeAnswer = 255;
+    uint8_t m_nExtAnswer = 255;
+
+    bool m_bKeep800 = false;
+    bool m_bCanPromote = false;
+    bool m_bQueenTrapped = false;
+    uint8_t m_nWQ = 0;   // white queens
+    uint8_t m_nWQR = 0;  // white queens and rooks
+    uint8_t m_nWOff = 0; // white officers
+    uint8_t m_nPieces = 0, m_nPawns = 0, m_nWPieces = 0, m_nWPawns = 0;
+    uint8_t m_nBPieces = 0; // black men other than pawns, king included
+    uint8_t m_nBMen = 0;
+    uint8_t m_nMen = 0;
+    uint8_t m_nBKFlights = 0; // the black king lifted
+    int m_nWMat = 0, m_nBMat = 0;
+    uint8_t m_nKingDist = 0;
+    bool m_bBKCorner = false;
+    uint8_t m_nBKEdgeDist = 0;
+    bool m_bQGK = false;        // queen-guarded squares far from the black king
+    bool m_bOneDefender = false;
+    bool m_bFewNeighbours = false;
+    bool m_bStage2Ran = false; // the endgame stage ran on the many-men path
+    uint16_t m_shClassWord = 0;
+};

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "heuristics/heuristic_analysis.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+#include "support/registered_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A long problem's root (White to move) with a register.
+struct AnalysisRoot : RegisteredPosition {
+    AnalysisRoot(const char* fen, int plies = 15) : RegisteredPosition(fen, plies, plies) {}
+};
+
+TAnswerCountMap MapWith(std::initializer_list<std::pair<int, int>> entries) {
+    TAnswerCountMap map;
+    for (const auto& [key, moves] : entries) map[key].assign(size_t(moves), TChessMove{0, 0, 0, 0});
+    return map;
+}
+
+const char* const kFewMen = "7k/8/6K1/8/8/8/8/1R6";                          // 3 men
+const char* const kManyMen = "r5k1/5ppp/8/8/8/8/5PPP/R2Q2K1";                // 14 men, Black has a rook
+const char* const kManyMenStrong = "6k1/5ppp/8/8/8/8/PPPPPPPP/RNBQKBNR";     // White far ahead
+
+} // namespace
+
+TEST(HeuristicAnalysis, FewMenPathTakesTheEndgameWord) {
+    AnalysisRoot p(kFewMen);
+    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_SEASNAKE | SH_DONTLETFIGUREUNBLOCK;
+    p->m_shSearchFlags = 0;
+    TAnswerCountMap map = MapWith({{0, 1}, {10, 2}});
+    const uint16_t word = p->PrepareHeuristicAnalysis(3, &map);
+    EXPECT_TRUE(word & AC_FEW_MEN);
+    EXPECT_FALSE(word & AC_FEW_ANSWERS) << "the answer map is not read on the few-men path";
+    EXPECT_FALSE(p->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_SEASNAKE | SH_DONTLETFIGUREUNBLOCK))
+        << "heuristics carried in are dropped";
+    EXPECT_TRUE(p->HasSpecialHeuristic(SH_3MOVESTOMATE));
+    EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
+}
+
+TEST(HeuristicAnalysis, ManyMenPathWordAndAnswerMap) {
+    const struct {
+        const char* fen;
+        TAnswerCountMap map;
+        bool keep800;
+        uint16_t expectSet, expectClear;
+        const char* why;
+    } cases[] = {
+        {kManyMen, MapWith({}), true, 0, AC_MANY_PIECES | AC_FEW_ANSWERS | AC_PRECALCULATED_DATA | AC_FEW_MEN,
+         "empty map: early exit, no answer class, no carried 0x800"},
+        {kManyMen, MapWith({{0, 1}, {10, 2}}), true, AC_FEW_ANSWERS | AC_PRECALCULATED_DATA, AC_FEW_MEN,
+         "moves with answers up to a fifth of the largest count; 0x800 carried"},
+        {kManyMen, MapWith({{5, 1}, {10, 2}}), false, 0, AC_FEW_ANSWERS | AC_PRECALCULATED_DATA,
+         "no key at or below 10 / 5, material balanced"},
+        {kManyMen, MapWith({{-3, 4}, {20, 2}}), false, 0, AC_FEW_ANSWERS, "negative keys do not count"},
+    };
+    for (const auto& c : cases) {
+        AnalysisRoot p(c.fen);
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        p->m_shSearchFlags = c.keep800 ? AC_PRECALCULATED_DATA : 0;
+        const uint16_t word = p->PrepareHeuristicAnalysis(0, const_cast<TAnswerCountMap*>(&c.map));
+        EXPECT_EQ(word & c.expectSet, c.expectSet) << c.why;
+        EXPECT_EQ(word & c.expectClear, 0) << c.why;
+        EXPECT_TRUE(p->HasSpecialHeuristic(SH_3MOVESTOMATE)) << c.why;
+        EXPECT_FALSE(p->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) << c.why;
+    }
+}
+
+TEST(HeuristicAnalysis, PassRecordWithPlainPassesSwitchesEverythingOff) {
+    for (int8_t passes : {int8_t(0), int8_t(1)}) {
+        AnalysisRoot p(kManyMenStrong);
+        TPassRecord record;
+        record.m_nPlainSearchPasses = passes;
+        p.m_problem.m_pPassRecord = &record;
+        p->m_nRootKind = 1;
+        TAnswerCountMap map = MapWith({{1, 1}});
+        p->PrepareHeuristicAnalysis(0, &map);
+        if (passes > 0) {
+            EXPECT_EQ(p->m_nSpecialHeuristics, 0u);
+            EXPECT_EQ(p->m_nRootKind, 2);
+        } else {
+            EXPECT_TRUE(p->HasSpecialHeuristic(SH_3MOVESTOMATE));
+            EXPECT_EQ(p->m_nRootKind, 1);
+        }
+        EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
+        p.m_problem.m_pPassRecord = nullptr;
+    }
+}
+
+TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
+    AnalysisRoot p(kManyMen);
+    TSearchContext& c = *p->m_pContext;
+    c.m_bDontLetKingMove = 0;
+    c.m_bDontLetKingMoveExceptions = 1;
+    c.m_nRelaxEdgeOnCaptures = 3;
+    c.m_nMainDiagonalPieceSquare = 5;
+    c.m_bSaveQueenRookCheck = 0;
+    p.m_problem.m_shLFQMDepth = 9;
+    TAnswerCountMap map;
+    p->PrepareHeuristicAnalysis(0, &map);
+    EXPECT_EQ(c.m_bDontLetKingMove, 1);
+    EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 0);
+    EXPECT_EQ(c.m_nRelaxEdgeOnCaptures, 0);
+    EXPECT_EQ(c.m_nMainDiagonalPieceSquare, kNoSquare);
+    EXPECT_EQ(c.m_bSaveQueenRookCheck, 1);
+    EXPECT_EQ(p.m_problem.m_shLFQMDepth, -1);
+    EXPECT_EQ(c.m_shRootWhiteMaterial, 9 + 5 + 3);
+    EXPECT_EQ(c.m_shRootBlackMaterial, 5 + 3);
+    EXPECT_EQ(c.m_nRootBlackHeavyPieces, 1);
+}
+
+TEST(HeuristicAnalysis, SameAnswerTwice) {
+    AnalysisRoot a(kManyMenStrong), b(kManyMenStrong);
+    TAnswerCountMap map = MapWith({{0, 1}, {3, 2}});
+    const uint16_t wa = a->PrepareHeuristicAnalysis(0, &map);
+    const uint16_t wb = b->PrepareHeuristicAnalysis(0, &map);
+    EXPECT_EQ(wa, wb);
+    EXPECT_EQ(a->m_nSpecialHeuristics, b->m_nSpecialHeuristics);
+    EXPECT_EQ(a->m_nHeuristicStateWord, b->m_nHeuristicStateWord);
+}
+
+TEST(HeuristicAnalysis, MainDiagonalRuleCancelledByCapture) {
+    // The g7 bishop is Black's only useful man on the long diagonal between
+    // the cornered king and the c3 bishop, but Bxg7+ is a legal capture.
+    AnalysisRoot p("7k/6bP/6P1/8/8/2B5/8/K7");
+    p->ApplyMainDiagonalRule();
+    EXPECT_FALSE(p->HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL));
+    EXPECT_NE(p->m_pContext->m_nMainDiagonalPieceSquare, Sq("g7"));
+}
+
+TEST(HeuristicAnalysis, SmallPredicates) {
+    AnalysisRoot p("7k/8/8/8/8/8/8/K6Q");
+    // Packed squares behind a leading 255: h8's neighbour g7 is near, a1 far.
+    EXPECT_FALSE(p->IsKeySquareFarFromBlackKing((255u << 8) | Sq("g7")));
+    EXPECT_TRUE(p->IsKeySquareFarFromBlackKing((((255u << 8) | Sq("g7")) << 8) | Sq("a1")));
+    EXPECT_FALSE(p->IsKeySquareFarFromBlackKing(255));
+    EXPECT_TRUE(p->IsWhiteForceLight()) << "one officer";
+    p.m_problem.m_bSafeMode = 0;
+    EXPECT_EQ(p->SetSafeModeForSingleWhiteMan(), 1);
+    AnalysisRoot q("7k/8/8/8/8/8/8/K5QQ");
+    q.m_problem.m_bSafeMode = 0;
+    EXPECT_EQ(q->SetSafeModeForSingleWhiteMan(), 0);
+}
