@@ -2114,6 +2114,14 @@ public:
                             TSquareList& cover, const TSquareList64& extra);
     bool IsSquareRegionCoverable(int8_t file0, int8_t rank0, TSquareList& region, const TSquareList& used);
 
+    // ---- Short-mate services of the Black-defence analysis (problem/defence_line_tests.cpp) ----
+    // Black to move: the one reply that escapes White's mates in one, two,
+    // three and four moves (as far as the plies left reach); a reply that
+    // refutes at once escapes. False unless exactly one reply escapes.
+    bool FindOnlyReplyAvoidingShortMate(TChessMove& outMove);
+    // White to move, `move` mating within the plies left: after it some Black
+    // reply leaves White exactly one mating move, and so on down to the mate.
+    bool HasUniqueMateLine(const TChessMove& move);
     // ---- Start-position analysis (heuristics/heuristic_analysis.cpp) ----
     // Chooses the special heuristics of the root and their parameters; the
     // classification word for m_shSearchFlags. The map is the root-move

@@ -24,9 +24,9 @@
 #include "precalc/search_observer.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
-#include "problem/defence_services.h"
 #include "problem/move_notation.h"
 #include "problem/position_analysis.h"
+#include "problem/problem_copy_solve.h"
 #include "problem/text_utils.h"
 #include "register/temporary_register.h"
 #include "search/defence_root.h"
@@ -306,7 +306,7 @@ void BlackDefenceThreadProc() {
         if (!single) {
             b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
             TChessMove only{};
-            if (FindOnlyReplyAvoidingShortMate(b, only)) {
+            if (b.FindOnlyReplyAvoidingShortMate(only)) {
                 s = only;
                 single = true;
                 onlyAvoidsShortMate = true;
@@ -384,7 +384,7 @@ void BlackDefenceThreadProc() {
         TSearchContext& ctx = *b.m_pContext;
         if (r == 254 && !decided && v == -1) {
             if (!problem.ApplyKeptHeuristicSettings(b) && b.m_nSpecialHeuristics == 0) {
-                b.m_nSpecialHeuristics = DeriveSpecialHeuristics(problem, ctx);
+                b.m_nSpecialHeuristics = SolveProblemCopy(problem, &ctx);
                 b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
             }
             for (;;) {

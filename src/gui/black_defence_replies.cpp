@@ -17,7 +17,6 @@
 #include "platform/window_host.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
-#include "problem/defence_services.h"
 #include "problem/move_entry.h"
 #include "problem/move_notation.h"
 #include "register/register_keys.h"
@@ -349,7 +348,7 @@ TChessMove TChessboard::FindReplyWithFewestMates(TChessMove& outMove, uint16_t d
             const bool onlyThreat = pThreat && mates.size() == 1 && IsSameMove(mates[0], *pThreat);
             if (onlyThreat) ++flagged;
             int k = int(mates.size());
-            if (p->m_shPliesLeft >= 5 && mates.size() == 1) k = HasUniqueMateLine(*p, mates[0]) ? 0 : 1;
+            if (p->m_shPliesLeft >= 5 && mates.size() == 1) k = p->HasUniqueMateLine(mates[0]) ? 0 : 1;
             TChessMove last{};
             std::string text;
             p->GetLastMoveText(last, text);

@@ -1,0 +1,125 @@
+// Short-mate tests that the analysis of Black's defence asks of a position:
+// the one reply that escapes every short mate, and whether White's mate runs
+// along a single line. Every position they make lives in the context's stack
+// slot above the position it came from, so the caller's positions stay intact.
+#include "board/chessboard.h"
+#include "search/fixed_depth_mates.h"
+#include "search/search_context.h"
+
+namespace {
+
+constexpr uint8_t kRefused = 0;
+constexpr uint8_t kMade = 1;
+
+bool CanMakeChild(const TChessboard& position) { return position.m_pContext && position.m_shPliesLeft > 0; }
+
+TChessboard& ChildSlot(TChessboard& position) {
+    TChessboard& child = position.m_pContext->m_aBoardStack[position.m_shPliesLeft];
+    child = position;
+    child.m_pParent = &position;
+    return child;
+}
+
+bool DoesWhiteMateWithinPliesLeft(TChessboard& position);
+
+// Black to move after White's move: mated now, or mated within the plies left
+// whatever Black replies. A reply that refutes at once escapes.
+bool IsBlackLost(TChessboard& position) {
+    TChessMove replies[kMaxMoves];
+    const uint8_t count = position.GenerateLegalBlackMoves(replies);
+    const bool inCheck = position.m_nBlackChecker != kNoSquare;
+    if (count == 0) return inCheck; // stalemate is no mate
+    if (position.m_shPliesLeft == 0) return false;
+    bool anyMade = false;
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard& next = ChildSlot(position);
+        const uint8_t made = next.MakeBlackMove(replies[i], false);
+        if (made == kRefused) continue;
+        if (made != kMade) return false;
+        anyMade = true;
+        if (!DoesWhiteMateWithinPliesLeft(next)) return false;
+    }
+    return anyMade || inCheck;
+}
+
+bool IsMatingMove(TChessboard& position, const TChessMove& move) {
+    if (!CanMakeChild(position)) return false;
+    TChessboard& after = ChildSlot(position);
+    TChessMove made = move;
+    return after.MakeWhiteMove(made) && IsBlackLost(after);
+}
+
+// White to move. Up to four moves the fixed-depth tests answer (each reaches
+// only as far as the plies left); deeper, every move is tried.
+bool DoesWhiteMateWithinPliesLeft(TChessboard& position) {
+    if (!CanMakeChild(position)) return false;
+    if (position.m_shPliesLeft < 9) return position.IsMateInFour();
+    TChessMove moves[fixed_depth_mates::kListSize];
+    const int count = fixed_depth_mates::GenerateWhiteMoves(position, moves);
+    for (int i = 0; i < count; ++i)
+        if (IsMatingMove(position, moves[i])) return true;
+    return false;
+}
+
+// White to move: exactly one move mates within the plies left.
+bool FindOnlyMatingMove(TChessboard& position, TChessMove& only) {
+    TChessMove moves[fixed_depth_mates::kListSize];
+    const int count = fixed_depth_mates::GenerateWhiteMoves(position, moves);
+    int mating = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!IsMatingMove(position, moves[i])) continue;
+        if (++mating > 1) return false;
+        only = moves[i];
+    }
+    return mating == 1;
+}
+
+// White to move after Black's reply, with the plies left of the position
+// before the reply: mated in one, or in two, three or four moves where that
+// position had more than 3, 5 or 7 plies left.
+bool AllowsShortMate(TChessboard& position, uint16_t pliesBeforeReply) {
+    if (position.HasMateInOne()) return true;
+    if (pliesBeforeReply > 3 && position.IsMateInTwo()) return true;
+    if (pliesBeforeReply > 5 && position.IsMateInThree()) return true;
+    return pliesBeforeReply > 7 && position.IsMateInFour();
+}
+
+} // namespace
+
+bool TChessboard::FindOnlyReplyAvoidingShortMate(TChessMove& outMove) {
+    // Black to move only: an even, non-zero number of plies left.
+    if (!CanMakeChild(*this) || (m_shPliesLeft & 1) != 0) return false;
+    TChessMove replies[kMaxMoves];
+    const uint8_t count = GenerateLegalBlackMoves(replies);
+    int escaping = 0;
+    TChessMove escape{};
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard& after = ChildSlot(*this);
+        const uint8_t made = after.MakeBlackMove(replies[i], false);
+        if (made == kRefused) continue;
+        if (made == kMade && AllowsShortMate(after, m_shPliesLeft)) continue;
+        if (++escaping > 1) return false;
+        escape = replies[i];
+    }
+    if (escaping != 1) return false;
+    outMove = escape;
+    return true;
+}
+
+bool TChessboard::HasUniqueMateLine(const TChessMove& move) {
+    if (!CanMakeChild(*this)) return false;
+    TChessboard& after = ChildSlot(*this);
+    TChessMove made = move;
+    if (!after.MakeWhiteMove(made)) return false;
+    TChessMove replies[kMaxMoves];
+    const uint8_t count = after.GenerateLegalBlackMoves(replies);
+    if (count == 0) return after.m_nBlackChecker != kNoSquare; // the line has reached its mate
+    if (after.m_shPliesLeft == 0) return false;
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessboard& next = ChildSlot(after);
+        if (next.MakeBlackMove(replies[i], false) != kMade) continue;
+        TChessMove only{};
+        if (FindOnlyMatingMove(next, only) && next.HasUniqueMateLine(only)) return true;
+    }
+    return false;
+}
