@@ -624,8 +624,8 @@ public:
     bool CanBlackFigureReachGuardedSquare(uint8_t square);
     // Late rules and closing work of the start-position analysis
     // (heuristics/late_analysis_rules.cpp).
-    void ApplyLateRules(struct TStartAnalysisQuantities& q);
-    void ApplyClosingRules(struct TStartAnalysisQuantities& q);
+    void ApplyLateRules(struct THeuristicAnalysisRun& q);
+    void ApplyClosingRules(struct THeuristicAnalysisRun& q);
     uint8_t WatchBlackOfficers();
     uint8_t WatchBlackPawns();
     bool IsCornerInnerSquareFree();
@@ -635,18 +635,11 @@ public:
     bool DetectSurroundedKingPattern(uint8_t flag);
     uint8_t DetectQueenAgainstPawnShield();
     uint8_t CountKingNeighboursOnWhiteRookLines();
-    bool ProbeExtendedEdgeCached(uint8_t& answer, struct TProbeCache* cache);
-    bool ProbeKeepKingOnTheEdge(uint8_t strict, uint8_t exceptions, uint8_t addPromotedQueen, struct TProbeCache* cache);
-    bool ProbeKeepKingOnTheEdgeCached(uint8_t strict, uint8_t exceptions, uint8_t& answer, struct TProbeCache* cache);
-    bool ProbeHeuristicSet(uint32_t set, struct TProbeCache* cache, uint8_t flag);
-    int8_t ProbePromotedFigureRule(uint32_t promotedBit, uint32_t edgeBit, struct TProbeCache* cache);
-    uint8_t ProbeWatchedFigures(uint8_t index, struct TProbeCache* cache);
     uint8_t DetectSeaSnakeByReplies();
     bool TestPromotedQueenMaterialCase();
     bool TestPromotedQueenPawnCase();
     bool TestWhiteQueenLines();
     bool CanWhiteKingMarchToBlackKing(uint8_t flag);
-    bool CanReachWhiteKingMarchWithin(uint8_t moves);
     bool DetectSweepingWhiteRook();
     bool IsSweepingRookPreferred();
     void AdjustFindForcedMateForPromotion();
@@ -655,7 +648,6 @@ public:
     bool DetectBlackPawnBarrier();
     uint8_t CountWatchedBlackPawns();
     TChessboard* FindKeyMovePosition();
-    void ChooseKeyWhiteFigure();
     void SetDontLetFigureUnblockList(const TSquareList& squares);
     uint8_t CountWhiteOfficersWithSafeMove();
     void RemoveSeaSnakeSquaresFromWatchedList();
@@ -902,9 +894,6 @@ public:
     uint8_t HasLooseBlackOfficer(uint8_t flag);
     bool BuildSeparatedBishopRestriction(int8_t file, int8_t rank, TSquareList64& work, uint8_t flag,
                                          TSquareList& outSquares, TSquareList64& outArea);
-    bool TestPromotedQueenMaterialCase();
-    bool IsWhiteForceLight();
-    bool IsDefendedByBlackOfficerChain(int8_t file, int8_t rank) const;
 
     // ---- Positions owning a search context (search/) ----
     // Empties the position; with the flag it gets a new context of its own.
@@ -1711,13 +1700,11 @@ public:
     bool IsSweepingRookPosition();
     bool IsPinningBlackPieceAgainstKing(uint8_t square) const;
     bool IsWhiteRookReleasingBackRank();
-    bool CanWhiteKingMarchToBlackKing(uint8_t flag);
     bool CanReachWhiteKingMarchWithin(uint8_t moves, uint8_t unused);
     uint8_t RemoveOneWhiteQueen(uint8_t unused); // the emptied square, 255 none
     uint8_t CountWhiteAttackedSquaresAround(int8_t file, int8_t rank) const;
     bool HasWhitePawnPromotionThreat(uint8_t square);
     // Services they ask that the set-up builds elsewhere.
-    uint8_t CountUnblockedWhitePawns();
     uint8_t CountBlackPiecesWithSafeMoveDLFU();
     bool IsWhitePawnRaceWon(uint8_t pawnSquare);
 
@@ -1795,7 +1782,6 @@ public:
     bool PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     bool IsBlackHeavyPieceHemmedIn();
     bool HasForcedMateByFilteredMoves(uint16_t moves, uint8_t mode);
-    int8_t TestDontLetBlackQueenCheckTwice();
     bool IsQueenAndKnightAgainstUncrowdedKing() const;
     uint8_t HasWhiteMinorPieceShutIn() const;
     int16_t ScoreControlAroundBlackKing();
@@ -2130,7 +2116,7 @@ public:
     // Its steps: the start state, the root measurements, the main-diagonal rule.
     void ResetHeuristicAnalysisState();
     void MeasureRootForAnalysis(THeuristicAnalysisRun& run);
-    void ApplyMainDiagonalRule();
+    void ApplyMainDiagonalRule(THeuristicAnalysisRun& run);
     // One of the up to four squares packed behind the leading 255 lies more
     // than two squares from the black king.
     bool IsKeySquareFarFromBlackKing(uint32_t packedKey) const;
@@ -2140,17 +2126,9 @@ public:
     uint8_t SetSafeModeForSingleWhiteMan();
     // The rule stages and the endgame stage of the analysis, each in its own file.
     void ApplyMaterialRules(THeuristicAnalysisRun& run);
-    void ApplyBlackKingRules(THeuristicAnalysisRun& run);
-    void ApplyLateRules(THeuristicAnalysisRun& run);
-    void ApplyClosingRules(THeuristicAnalysisRun& run);
-    uint16_t AnalyseEndgameHeuristics(uint8_t fewMen, bool keep800, TProbeCache* pCache);
-    void ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, TProbeCache* pCache);
     // 0: SH_DONTLETBLACKQUEENCHECKTWICE is not worth keeping.
     int8_t ShouldLimitBlackQueenChecks();
     // 1: SH_REDUCTIONTOGLOBREGPOS alone fits the position.
-    int8_t IsQueenAgainstRookPawnsPosition();
-    bool IsSweepingRookPosition();
-    void UpdateWrongBishopFlag();
     // The sea-snake pattern of the root; out.m_nFirstSquare < 0: none.
     void AnalyseSeaSnakeLine(TTrackedPieceRecord& out, std::vector<TChessMove>& moves);
 
@@ -2159,17 +2137,13 @@ public:
     // heuristics still finds the mate within the bound (0: chosen here).
     bool TestHeuristicSetWithinBound(TProbeCache* pCache, uint8_t bound);
     // The same with the given set in force for the trial; everything is restored.
-    bool TryHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t bound);
     bool TryKeepKingWithinExtEdgeCached(uint8_t unused, uint8_t* pVerdict, TProbeCache* pCache);
     // 1 a | b passes; otherwise 0 when b alone passes, 255 when it fails too.
     uint8_t TryCombinedHeuristics(uint32_t a, uint32_t b, TProbeCache* pCache);
-    bool TryKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t withPromotedQueenRule,
-                              TProbeCache* pCache);
     bool TryKeepKingOnTheEdgeCached(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t* pVerdict,
                                     TProbeCache* pCache);
     bool TryStrictKingOnTheEdge(TProbeCache* pCache);
     // Index 255: every watched figure. Returns how many were released.
-    uint8_t ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* pCache);
 
     // ---- Exchange probe of the start position (heuristics/flight_reducing_exchange.cpp) ----
     // The position after White takes the most valuable blocked black figure
@@ -2205,38 +2179,24 @@ public:
     // ---- Services of the white-blockade tests used by the trapped-piece tests
     //      (heuristics/pending_s5h8.cpp until their owner builds them) ----
     // 0 when the white piece on the square is held in place, else nonzero.
-    uint8_t IsWhitePieceMobile(int8_t file, int8_t rank);
-    bool IsSquareHeldByBlackPawnOrBishop(int8_t file, int8_t rank);
     // ---- Start-position analysis: look-ahead tests and the black-king rules
     // (heuristics/start_analysis_lookaheads.cpp, heuristics/black_king_confinement_rules.cpp) ----
-    bool PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
-    bool IsBlackHeavyPieceHemmedIn();
     bool IsBlackRookHemmedIn(uint8_t square);
     // Mode 1 (top level) answers whether the look-ahead succeeded with the
     // figure-unblock rule applied by the search; the position is restored.
-    bool HasForcedMateByFilteredMoves(uint16_t moves, uint8_t mode);
     bool HasBlackRefutingReply(); // Black to move; heuristics off for the test
     uint8_t CountUnblockedBlackOfficers() const;
     uint8_t AddCheckingWhiteOfficers(TSquareList& list); // appends; the count
-    void ApplyBlackKingConfinementRules(struct TStartAnalysisMeasures& measures, struct TProbeCache* pCache);
+    void ApplyBlackKingConfinementRules(THeuristicAnalysisRun& run, TProbeCache* pCache);
     // Services of other parts of the set-up the black-king rules ask
     // (cautious forms in heuristics/pending_s5h3.cpp until they are built).
     bool IsBlackKingBoxedOnOneSide();
     bool IsBlackKingFortified(uint8_t flag);
-    uint8_t HasLooseBlackOfficer(uint8_t flag);
     uint8_t CountBlackKingFlightsAfterKeyMove(); // 255: no key-move position
     uint8_t DetectPawnWedgeNearBlackKing();
     bool DetectQueenAndKnightPattern();
     bool IsQueenOnBlackKingLine(uint8_t queenSquare);
-    uint8_t CountWhiteAttackedSquaresAround(int8_t file, int8_t rank);
-    bool HasWhiteSafeCheckOrThreat();
-    bool IsGuardedWhitePawnNextToBlackKing();
-    bool ChooseKeyWhiteFigure();
     void SetDontLetFigureUnblockList(uint8_t count, const uint8_t* squares);
-    bool ProbeKeepKingOnTheEdge(uint8_t strict, uint8_t exceptions, uint8_t addPromotedQueenRule,
-                                struct TProbeCache* pCache);
-    bool ProbeKeepKingOnTheEdgeCached(uint8_t strict, uint8_t exceptions, uint8_t& answer, struct TProbeCache* pCache);
-    bool ProbeStrictEdgeOnly(struct TProbeCache* pCache);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -9,7 +9,7 @@
 #include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/heuristic_setup.h"
-#include "heuristics/start_analysis_measures.h"
+#include "heuristics/heuristic_analysis.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
@@ -34,7 +34,7 @@ namespace {
 
 class TConfinementRules {
 public:
-    TConfinementRules(TChessboard& b, TStartAnalysisMeasures& m, TProbeCache* cache)
+    TConfinementRules(TChessboard& b, THeuristicAnalysisRun& m, TProbeCache* cache)
         : b(b), m(m), ctx(*b.m_pContext), m_pCache(cache), c(b.m_aPieceCounts),
           kf(b.m_nBlackKingFile), kr(b.m_nBlackKingRank) {}
 
@@ -42,7 +42,7 @@ public:
 
 private:
     TChessboard& b;
-    TStartAnalysisMeasures& m;
+    THeuristicAnalysisRun& m;
     TSearchContext& ctx;
     TProbeCache* m_pCache;
     const uint8_t* c;
@@ -70,10 +70,10 @@ private:
 
     bool StrictProbe() {
         uint8_t& answer = ctx.m_bDontLetKingMoveExceptions ? m.m_nStrictAnswer1 : m.m_nStrictAnswer0;
-        return b.ProbeKeepKingOnTheEdgeCached(1, ctx.m_bDontLetKingMoveExceptions, answer, m_pCache);
+        return b.TryKeepKingOnTheEdgeCached(1, ctx.m_bDontLetKingMoveExceptions, &answer, m_pCache);
     }
-    bool ExceptionsProbe() { return b.ProbeStrictEdgeOnly(m_pCache); }
-    bool PlainEdgeProbe() { return b.ProbeKeepKingOnTheEdge(1, 0, 0, m_pCache); }
+    bool ExceptionsProbe() { return b.TryStrictKingOnTheEdge(m_pCache); }
+    bool PlainEdgeProbe() { return b.TryKeepKingOnTheEdge(1, 0, 0, m_pCache); }
 
     bool EnoughPlies() const { return b.m_shPliesLeft >= 9; }
     bool ZugzwangMovesEmpty() const {
@@ -146,7 +146,7 @@ void TConfinementRules::EdgeOffTheEdge() {
             const bool allBlocked = b.CountBlockedBlackQueens() == c[PC_BQ] && b.CountBlockedBlackRooks() == c[PC_BR] &&
                                     b.CountBlockedBlackBishops() == c[PC_BB] &&
                                     b.CountBlockedBlackKnights() == c[PC_BN];
-            if (allBlocked && m.m_nRootMobileBlackPieces > 1 && ZugzwangMovesEmpty()) {
+            if (allBlocked && b.m_pContext->m_nRootMobileBlackPieces > 1 && ZugzwangMovesEmpty()) {
                 Change(SH_KEEPKINGONTHEEDGE, 0);
                 ctx.m_bDontLetKingMove = 1;
                 if (StrictProbe()) {
@@ -324,7 +324,7 @@ void TConfinementRules::RecomputeNotEdge() {
 }
 
 void TConfinementRules::SurroundedKingDecision() {
-    if (m.m_nWMat > m.m_nBMat + 1 || m.m_nBKFlights > 4 || m.m_nRootMobileBlackPieces <= 1 ||
+    if (m.m_nWMat > m.m_nBMat + 1 || m.m_nBKFlights > 4 || b.m_pContext->m_nRootMobileBlackPieces <= 1 ||
         b.CountBlackRooksGuardingWhiteKingZone() >= 2)
         return;
     if (m.m_nBKEdgeDist != 0) {
@@ -482,7 +482,7 @@ void TConfinementRules::AfterPasses() {
 
 } // namespace
 
-void TChessboard::ApplyBlackKingConfinementRules(TStartAnalysisMeasures& measures, TProbeCache* pCache) {
+void TChessboard::ApplyBlackKingConfinementRules(THeuristicAnalysisRun& measures, TProbeCache* pCache) {
     if (!m_pContext) return;
     TConfinementRules(*this, measures, pCache).Run();
     m_nHeuristicStateWord = ComputeHeuristicStateWord();

@@ -115,13 +115,15 @@ void TChessboard::MeasureRootForAnalysis(THeuristicAnalysisRun& run) {
 // SH_DONTLEAVEMAINDIAGONAL: Black's only useful defender stands on a long
 // diagonal between its cornered king and a white bishop, and White cannot
 // simply take it.
-void TChessboard::ApplyMainDiagonalRule() {
+void TChessboard::ApplyMainDiagonalRule(THeuristicAnalysisRun& run) {
     TSearchContext& c = *m_pContext;
     if (c.m_nRootMobileBlackPieces > 3) return;
     TSquareList defenders;
     defenders.Clear();
     if (ListBlackPiecesAvoidingMateInOne(&defenders) != 1 || defenders.m_nCount != 1) return;
     const uint8_t s = defenders.m_aSquares[0];
+    run.m_bOneDefender = true;
+    run.m_nDefenderSquare = s;
     const int sf = FileOf(s), sr = RankOf(s);
     if (sf != sr && sf + sr != 7) return;
     if (!IsBlackPiece(m_aSquares[s]) || (m_aSquares[s] & 0x84) != 0x84) return;
@@ -210,7 +212,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
     MeasureRootForAnalysis(run);
 
     // 3-5: main diagonal, sea snake, single queen.
-    ApplyMainDiagonalRule();
+    ApplyMainDiagonalRule(run);
     {
         TTrackedPieceRecord record{};
         record.m_nFirstSquare = -1;
@@ -252,7 +254,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
         if (!skipStage) {
             AnalyseEndgameHeuristics(0, run.m_bKeep800, &run.m_probeCache);
             run.m_bStage2Ran = true;
-            run.m_bFewNeighbours = HasBlackKingFewOwnNeighbours();
+            run.m_bFewNeighbours = HasBlackKingFewOwnNeighboursInMinorEnding();
             if (run.m_bFewNeighbours && (run.m_nWOff == 0 || run.m_nBKFlights > 1))
                 run.m_shClassWord |= AC_FEW_NEIGHBOURS;
         }
@@ -262,7 +264,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
 
         // 11-12.
         ApplyMaterialRules(run);
-        ApplyBlackKingRules(run);
+        ApplyBlackKingConfinementRules(run, &run.m_probeCache);
 
         // 13: the answer map.
         if (!run.m_pAnswerMap || run.m_pAnswerMap->empty()) {

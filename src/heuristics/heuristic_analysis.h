@@ -66,4 +66,11 @@ struct THeuristicAnalysisRun {
     bool m_bFewNeighbours = false;
     bool m_bStage2Ran = false; // the endgame stage ran on the many-men path
     uint16_t m_shClassWord = 0;
+    uint8_t m_nDefenderSquare = 255; // the single defender's square, 255 none
+
+    // Left by the black-king rules for the late rules.
+    bool m_bNotEdge = true;           // the edge rule was not settled in its strict form
+    bool m_bPawnsBeforePromo = false; // the promotion race switched the lost-figures rule on
+    int m_nRing8 = 0;                 // black men on the squares next to the black king
+    uint8_t m_nSeaSnakeFound = 0;     // the late rules' second sea-snake detection
 };

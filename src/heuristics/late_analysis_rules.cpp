@@ -7,7 +7,7 @@
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "heuristics/special_heuristics.h"
-#include "heuristics/start_analysis_quantities.h"
+#include "heuristics/heuristic_analysis.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
@@ -59,31 +59,31 @@ bool IsLoneFreeBlackQueen(TChessboard& b) {
 
 } // namespace
 
-void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
+void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     TSearchContext& ctx = *m_pContext;
     TChessProblem& problem = *m_pProblem;
     const uint8_t* c = m_aPieceCounts;
     const int whiteHeavy = c[PC_WQ] + c[PC_WR];
-    TProbeCache* cache = q.m_pProbeCache;
+    TProbeCache* cache = (&q.m_probeCache);
 
     // 1
-    if (q.m_bQueenGuardedKey) Clear(*this, SH_AREKINGSNEAR);
+    if (q.m_bQGK) Clear(*this, SH_AREKINGSNEAR);
     // 2
     if (!Has(*this, kKingBits) && DetectSurroundedKingPattern(0)) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
     // 3: extended edge
-    if (q.m_nBlackKingEdgeDistance == 1 && !q.m_bPawnsBeforePromo) {
+    if (q.m_nBKEdgeDist == 1 && !q.m_bPawnsBeforePromo) {
         if (!Has(*this, kKingBits)) {
-            if (whiteHeavy > 0 && ProbeExtendedEdgeCached(q.m_nExtAnswer, cache)) Add(*this, SH_KEEPKINGWITHINEXTEDGE);
+            if (whiteHeavy > 0 && TryKeepKingWithinExtEdgeCached(0, &q.m_nExtAnswer, cache)) Add(*this, SH_KEEPKINGWITHINEXTEDGE);
         } else if ((m_nSpecialHeuristics & kKingBits) == SH_ASSERTBLACKKINGSURROUNDED) {
             const uint8_t d = DetectQueenAgainstPawnShield();
-            const bool goOn = d != 0 || ((q.m_nKingDistance == 2 ? 1 : 0) + whiteHeavy >= 2 &&
+            const bool goOn = d != 0 || ((q.m_nKingDist == 2 ? 1 : 0) + whiteHeavy >= 2 &&
                                          c[PC_WB] + c[PC_WN] > 0 && ctx.m_nMobileBlackOfficersAtRoot == 0 &&
                                          CountKingNeighboursOnWhiteRookLines() > 1);
             if (goOn) {
                 const uint8_t oldInclCorner = ctx.m_bEdgeInclCorner;
                 if (d == 0) ctx.m_bEdgeInclCorner = 1;
                 uint8_t fresh = 255;
-                if (ProbeExtendedEdgeCached(fresh, cache)) {
+                if (TryKeepKingWithinExtEdgeCached(0, &fresh, cache)) {
                     Add(*this, SH_KEEPKINGWITHINEXTEDGE);
                     if (d == 255) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
                     else Clear(*this, SH_ASSERTBLACKKINGSURROUNDED);
@@ -94,9 +94,9 @@ void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
         }
     }
     // 4
-    if (q.m_nBlackKingFlights <= 1 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 0 &&
-        q.m_nWhiteOfficers >= 2 && q.m_nKingDistance <= 3 && CountWhitePawnsInWideBlackKingZone() >= 3 &&
-        CountBlackPawnsNextToBlackKing() >= 2 && ProbeExtendedEdgeCached(q.m_nExtAnswer, cache)) {
+    if (q.m_nBKFlights <= 1 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 0 &&
+        q.m_nWOff >= 2 && q.m_nKingDist <= 3 && CountWhitePawnsInWideBlackKingZone() >= 3 &&
+        CountBlackPawnsNextToBlackKing() >= 2 && TryKeepKingWithinExtEdgeCached(0, &q.m_nExtAnswer, cache)) {
         Add(*this, SH_KEEPKINGWITHINEXTEDGE);
         Clear(*this, SH_KEEPKINGONTHEEDGE);
     }
@@ -111,23 +111,23 @@ void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
         if (ctx.m_bDontLetKingMove == 1) {
             const uint8_t exceptions = ctx.m_bDontLetKingMoveExceptions;
             uint8_t& answer = exceptions == 1 ? q.m_nStrictAnswer1 : q.m_nStrictAnswer0;
-            if (!ProbeKeepKingOnTheEdgeCached(1, exceptions, answer, cache)) {
+            if (!TryKeepKingOnTheEdgeCached(1, exceptions, &answer, cache)) {
                 ctx.m_bDontLetKingMove = 0;
-                if (q.m_nBlackKingEdgeDistance != 0) Clear(*this, SH_KEEPKINGONTHEEDGE);
+                if (q.m_nBKEdgeDist != 0) Clear(*this, SH_KEEPKINGONTHEEDGE);
             }
         }
         // Each round either stops or clears the exceptions, so two rounds at most.
         for (int round = 0; round < 3 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 0; ++round) {
             bool a = false;
-            if (q.m_nBlackKingEdgeDistance == 0) {
+            if (q.m_nBKEdgeDist == 0) {
                 const uint8_t exceptions = ctx.m_bDontLetKingMoveExceptions;
                 uint8_t& answer = exceptions == 1 ? q.m_nStrictAnswer1 : q.m_nEdgeAnswer;
-                if (answer == 255) answer = ProbeKeepKingOnTheEdge(0, exceptions, 0, cache) ? 1 : 0;
+                if (answer == 255) answer = TryKeepKingOnTheEdge(0, exceptions, 0, cache) ? 1 : 0;
                 a = answer == 1;
             }
             if (ctx.m_bDontLetKingMoveExceptions == 0 && IsCornerInnerSquareFree()) {
                 ctx.m_bEdgeInclCorner = 1;
-                a = ProbeKeepKingOnTheEdge(0, 0, 0, cache);
+                a = TryKeepKingOnTheEdge(0, 0, 0, cache);
             }
             if (a) break;
             if (ctx.m_bDontLetKingMoveExceptions == 1) {
@@ -142,7 +142,7 @@ void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
         }
     }
     // 7
-    if (!Has(*this, kEdgeBits) && q.m_nBlackKingFlights <= 2 && !q.m_bPawnsBeforePromo && WhiteOfficers(*this) > 2)
+    if (!Has(*this, kEdgeBits) && q.m_nBKFlights <= 2 && !q.m_bPawnsBeforePromo && WhiteOfficers(*this) > 2)
         Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
     // 8: second sea-snake detection
     q.m_nSeaSnakeFound = 0;
@@ -153,7 +153,7 @@ void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
         if (q.m_nSeaSnakeFound == 0 && m_shPliesLeft > 15) q.m_nSeaSnakeFound = DetectSeaSnakeByReplies();
     }
     // 9
-    if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ProbeWatchedFigures(255, cache);
+    if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ReleaseUnneededWatchedFigures(255, cache);
     // 10
     if (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0) Clear(*this, SH_FINDFORCEDMATE);
     // 11: a king without a flight square stays on the edge, strictly
@@ -177,13 +177,13 @@ void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
                                                                                                  : 0;
         const uint32_t bit = Has(*this, SH_DONTLETPROMOTEDFIGUREMOVE) ? SH_DONTLETPROMOTEDFIGUREMOVE
                                                                        : SH_DONTLETPROMOTEDQUEENMOVE;
-        const int8_t r = ProbePromotedFigureRule(bit, edge, cache);
+        const int8_t r = int8_t(TryCombinedHeuristics(bit, edge, cache));
         if (r == 0) {
             Clear(*this, kPromotedBits);
             break;
         }
         if (r > 0) break;
-        if (ctx.m_bDontLetKingMove == 1 && q.m_nBlackKingEdgeDistance == 0) {
+        if (ctx.m_bDontLetKingMove == 1 && q.m_nBKEdgeDist == 0) {
             ctx.m_bDontLetKingMove = 0;
             ctx.m_bDontLetKingMoveExceptions = 0;
             continue;
@@ -196,15 +196,15 @@ void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK) && DetectQueenAgainstPawnShield() == 0) {
         const bool strictEdge = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
                                 ctx.m_bEdgeRelaxOnKingFlight == 1;
-        if ((q.m_nWhiteOfficers > 1 && (Has(*this, SH_ASSERTBLACKKINGSURROUNDED) || strictEdge)) ||
-            q.m_shWhiteMaterial > q.m_shBlackMaterial)
+        if ((q.m_nWOff > 1 && (Has(*this, SH_ASSERTBLACKKINGSURROUNDED) || strictEdge)) ||
+            q.m_nWMat > q.m_nBMat)
             ctx.m_bFigureBlockadeMark = 1;
     }
     // 16
     if (Has(*this, SH_DONTLETPROMOTEDQUEENMOVE) && (TestPromotedQueenMaterialCase() || TestPromotedQueenPawnCase()))
         ctx.m_bPromotedQueenEndgame = 1;
     // 17
-    if (Has(*this, SH_DONTLETPROMOTEDFIGUREMOVE) && q.m_nWhiteOfficers == 1 && c[PC_WN] == 1 && c[PC_WP] == 0) {
+    if (Has(*this, SH_DONTLETPROMOTEDFIGUREMOVE) && q.m_nWOff == 1 && c[PC_WN] == 1 && c[PC_WP] == 0) {
         Clear(*this, SH_DONTLETPROMOTEDFIGUREMOVE);
         Add(*this, SH_DONTLETPROMOTEDQUEENMOVE);
     }
@@ -231,7 +231,7 @@ void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
         Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
     }
     // 23: white king march
-    if (CanWhiteKingMarchToBlackKing(1) || CanReachWhiteKingMarchWithin(1)) m_shStateFlags |= 0x4000;
+    if (CanWhiteKingMarchToBlackKing(1) || CanReachWhiteKingMarchWithin(1, 0)) m_shStateFlags |= 0x4000;
     // 24: sweeping rook
     if (DetectSweepingWhiteRook()) {
         Add(*this, SH_SWEEPINGWHITEROOK);
@@ -252,7 +252,7 @@ void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
         if (!hadEdge && Has(*this, SH_KEEPKINGONTHEEDGE) && Has(*this, kPromotedBits)) {
             const uint32_t bit = Has(*this, SH_DONTLETPROMOTEDFIGUREMOVE) ? SH_DONTLETPROMOTEDFIGUREMOVE
                                                                            : SH_DONTLETPROMOTEDQUEENMOVE;
-            if (!ProbeHeuristicSet(bit | SH_KEEPKINGONTHEEDGE, cache, 0)) Clear(*this, kPromotedBits);
+            if (!TryHeuristicSet(bit | SH_KEEPKINGONTHEEDGE, cache, 0)) Clear(*this, kPromotedBits);
         }
     }
     // 27
@@ -267,10 +267,10 @@ void TChessboard::ApplyLateRules(TStartAnalysisQuantities& q) {
     }
 }
 
-void TChessboard::ApplyClosingRules(TStartAnalysisQuantities& q) {
+void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
     TSearchContext& ctx = *m_pContext;
     TChessProblem& problem = *m_pProblem;
-    TProbeCache* cache = q.m_pProbeCache;
+    TProbeCache* cache = (&q.m_probeCache);
     const uint8_t* c = m_aPieceCounts;
 
     // 1: register clean-up
@@ -319,14 +319,14 @@ void TChessboard::ApplyClosingRules(TStartAnalysisQuantities& q) {
         q.m_nSeaSnakeFound == 0 && WhiteOfficers(*this) > 1 && CountWhiteOfficersWithSafeMove() == 0 &&
         CountBlackPiecesAvoidingMateInOne() > 1) {
         WatchBlackOfficers();
-        ProbeWatchedFigures(255, cache);
+        ReleaseUnneededWatchedFigures(255, cache);
         problem.m_bSafeMode = 1;
     }
     // 7
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK) && (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0))
         RemoveSeaSnakeSquaresFromWatchedList();
     // 9
-    if (Has(*this, SH_ASSERTBLACKKINGSURROUNDED) && q.m_shBlackMaterial > q.m_shWhiteMaterial)
+    if (Has(*this, SH_ASSERTBLACKKINGSURROUNDED) && q.m_nBMat > q.m_nWMat)
         TuneAssertBlackKingSurrounded();
     (void)c;
 }

@@ -3,26 +3,6 @@
 // prove nothing until their own builds replace them.
 #include "board/chessboard.h"
 
-// No verified FindForcedMate: the classifier decides.
-bool TChessboard::PrefersVerifiedFindForcedMate(int16_t, int16_t, uint8_t) {
-    return false;
-}
-
-// No heavy piece counts as hemmed in, so FindForcedMate is never vetoed by it.
-bool TChessboard::IsBlackHeavyPieceHemmedIn() {
-    return false;
-}
-
-// Proves no mate.
-bool TChessboard::HasForcedMateByFilteredMoves(uint16_t, uint8_t) {
-    return false;
-}
-
-// 0: the queen-check rule is not kept.
-int8_t TChessboard::TestDontLetBlackQueenCheckTwice() {
-    return 0;
-}
-
 // The queen-and-knight pattern is never recognised.
 bool TChessboard::IsQueenAndKnightAgainstUncrowdedKing() const {
     return false;

@@ -2,7 +2,7 @@
 // rules of the start-position analysis ask but that are built elsewhere:
 // each gives the answer that switches nothing on and prunes nothing.
 #include "board/chessboard.h"
-#include "heuristics/start_analysis_quantities.h"
+#include "heuristics/heuristic_analysis.h"
 
 // No watched figure counts as guarding, so no white piece is held by one.
 bool TChessboard::DoesWatchedFigureGuardSquare(uint8_t) {
@@ -19,29 +19,15 @@ bool TChessboard::TestPromotedQueenMaterialCase() { return false; }
 bool TChessboard::TestPromotedQueenPawnCase() { return false; }
 // True keeps the rook-behind-the-defender rule from firing.
 bool TChessboard::TestWhiteQueenLines() { return true; }
-bool TChessboard::CanWhiteKingMarchToBlackKing(uint8_t) { return false; }
-bool TChessboard::CanReachWhiteKingMarchWithin(uint8_t) { return false; }
 bool TChessboard::DetectSweepingWhiteRook() { return false; }
 bool TChessboard::IsSweepingRookPreferred() { return false; }
 int8_t TChessboard::GetNearCornerLimit() { return 0; }
 bool TChessboard::DetectBlackPawnBarrier() { return false; }
 uint8_t TChessboard::CountWatchedBlackPawns() { return 0; }
 void TChessboard::AdjustFindForcedMateForPromotion() {}
-void TChessboard::ApplyBlockadeAndTriangleRules(uint8_t, TProbeCache*) {}
-
-// Trial searches: no set is proven to keep the mate, so none is kept on
-// their word.
-bool TChessboard::ProbeExtendedEdgeCached(uint8_t&, TProbeCache*) { return false; }
-bool TChessboard::ProbeKeepKingOnTheEdge(uint8_t, uint8_t, uint8_t, TProbeCache*) { return false; }
-bool TChessboard::ProbeKeepKingOnTheEdgeCached(uint8_t, uint8_t, uint8_t&, TProbeCache*) { return false; }
-bool TChessboard::ProbeHeuristicSet(uint32_t, TProbeCache*, uint8_t) { return false; }
-// 0: the promoted-figure rules are dropped.
-int8_t TChessboard::ProbePromotedFigureRule(uint32_t, uint32_t, TProbeCache*) { return 0; }
-uint8_t TChessboard::ProbeWatchedFigures(uint8_t, TProbeCache*) { return 0; }
 
 // No key-move position: no key figure and no watched figures come from it.
 TChessboard* TChessboard::FindKeyMovePosition() { return nullptr; }
-void TChessboard::ChooseKeyWhiteFigure() {}
 void TChessboard::SetDontLetFigureUnblockList(const TSquareList&) {}
 // Neither 0 nor 1, the two counts on which the closing rules act.
 uint8_t TChessboard::CountWhiteOfficersWithSafeMove() { return 2; }

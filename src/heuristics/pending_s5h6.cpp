@@ -8,12 +8,6 @@ bool TChessboard::CanBlackCaptureOnSquareWithoutMate(int8_t, int8_t) {
     return true;
 }
 
-// Until the FindForcedMate classifier's pawn count is built: every white pawn
-// counts as free, so no sweeping-rook position is recognised with pawns.
-uint8_t TChessboard::CountUnblockedWhitePawns() {
-    return m_aPieceCounts[PC_WP];
-}
-
 // No text gives this count's rule yet: as many as can be, so the white
 // king's march is never allowed by it.
 uint8_t TChessboard::CountBlackPiecesWithSafeMoveDLFU() {

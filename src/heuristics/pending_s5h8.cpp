@@ -2,11 +2,3 @@
 // them: no white piece counts as held in place and no square as held by a
 // black pawn or bishop, so no white piece is ever called trapped on them.
 #include "board/chessboard.h"
-
-uint8_t TChessboard::IsWhitePieceMobile(int8_t, int8_t) {
-    return 1;
-}
-
-bool TChessboard::IsSquareHeldByBlackPawnOrBishop(int8_t, int8_t) {
-    return false;
-}

@@ -407,7 +407,6 @@ struct TSearchThreadData {
     uint8_t m_bEndgameOnEdge;     // a small ending with the black king on the edge
     uint8_t m_bPromotedQueenEndgame;
     uint8_t m_bFigureBlockadeMark; // black figures watched against two knights
-    uint8_t m_bEdgeProbesFailed;  // the strict edge probes of the endgame stage failed
 
     // ---- White-king square tests (heuristics/king_placement.cpp) ----
     // The black piece the king-region heuristics follow, and the squares of
@@ -418,10 +417,6 @@ struct TSearchThreadData {
     // ---- Start-position analysis: blocked figures and late rules (heuristics/) ----
     uint8_t m_nImmobileWhiteOfficers;    // white officers that cannot move, at the root
     uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move
-    uint8_t m_bEdgeRelaxOnKingFlight;    // the edge rule relaxes when the king gets a flight square
-    uint8_t m_bFigureBlockadeMark;
-    uint8_t m_bPromotedQueenEndgame;
-    uint8_t m_bBlackPawnBarrier;
 
     // Start values of a fresh thread.
     void InitThreadData();

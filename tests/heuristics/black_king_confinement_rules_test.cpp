@@ -8,15 +8,15 @@
 #include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/special_heuristics.h"
-#include "heuristics/start_analysis_measures.h"
+#include "heuristics/heuristic_analysis.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
 
 namespace {
 
-TStartAnalysisMeasures Measure(TChessboard& b) {
-    TStartAnalysisMeasures m;
+THeuristicAnalysisRun Measure(TChessboard& b) {
+    THeuristicAnalysisRun m;
     const uint8_t* c = b.m_aPieceCounts;
     m.m_bCanPromote = b.CanWhiteForcePromotion();
     uint8_t trappedOut = 0;
@@ -41,7 +41,7 @@ TStartAnalysisMeasures Measure(TChessboard& b) {
     m.m_bBKCorner = (b.m_nBlackKingFile == 0 || b.m_nBlackKingFile == 7) &&
                     (b.m_nBlackKingRank == 0 || b.m_nBlackKingRank == 7);
     m.m_nBKEdgeDist = b.BlackKingEdgeDistance();
-    m.m_nRootMobileBlackPieces = b.CountMobileBlackPieces(true);
+    b.m_pContext->m_nRootMobileBlackPieces = b.CountMobileBlackPieces(true);
     return m;
 }
 
@@ -80,7 +80,7 @@ TEST(BlackKingConfinementRules, RuleTable) {
         TestPosition tp(c.fen, 21);
         tp->m_nSpecialHeuristics = SH_3MOVESTOMATE | SH_SAVEQUEEN_ROOK;
         tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
-        TStartAnalysisMeasures m = Measure(*tp);
+        THeuristicAnalysisRun m = Measure(*tp);
         tp->ApplyBlackKingConfinementRules(m, nullptr);
         const uint32_t set = tp->m_nSpecialHeuristics;
         EXPECT_EQ(set & c.on, c.on) << std::hex << set;
@@ -112,7 +112,7 @@ TEST(BlackKingConfinementRules, QueenNearTheKingOnTheEdge) {
         SCOPED_TRACE(c.label);
         TestPosition tp(c.fen, 21);
         tp->m_nSpecialHeuristics = SH_3MOVESTOMATE;
-        TStartAnalysisMeasures m = Measure(*tp);
+        THeuristicAnalysisRun m = Measure(*tp);
         ASSERT_EQ(m.m_nBKEdgeDist, 0);
         tp->ApplyBlackKingConfinementRules(m, nullptr);
         const uint32_t set = tp->m_nSpecialHeuristics;
@@ -124,7 +124,7 @@ TEST(BlackKingConfinementRules, QueenNearTheKingOnTheEdge) {
 
 TEST(BlackKingConfinementRules, PromotionRaceSwitchesToSafeMode) {
     TestPosition tp("6nr/1P6/4k3/8/4K3/8/8/R7", 21);
-    TStartAnalysisMeasures m = Measure(*tp);
+    THeuristicAnalysisRun m = Measure(*tp);
     ASSERT_EQ(tp.m_problem.m_bSafeMode.load(), 0);
     tp->ApplyBlackKingConfinementRules(m, nullptr);
     EXPECT_EQ(tp.m_pContext->m_nDontLoseFiguresPawns, 2); // "incl.pawnsBeforePromo"
@@ -135,7 +135,7 @@ TEST(BlackKingConfinementRules, RulesAreDeterministic) {
     for (const char* fen : {"1n2k1n1/8/8/8/8/8/8/KBN5", "n7/8/3ppp2/3pkp2/3ppp2/8/8/BN5K"}) {
         SCOPED_TRACE(fen);
         TestPosition a(fen, 21), b(fen, 21);
-        TStartAnalysisMeasures ma = Measure(*a), mb = Measure(*b);
+        THeuristicAnalysisRun ma = Measure(*a), mb = Measure(*b);
         a->ApplyBlackKingConfinementRules(ma, nullptr);
         b->ApplyBlackKingConfinementRules(mb, nullptr);
         EXPECT_EQ(a->m_nSpecialHeuristics, b->m_nSpecialHeuristics);

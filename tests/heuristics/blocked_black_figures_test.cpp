@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "heuristics/special_heuristics.h"
-#include "heuristics/start_analysis_quantities.h"
+#include "heuristics/heuristic_analysis.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -191,8 +191,8 @@ TEST(AdditionalWatchedFigures, PawnBetween) {
 TEST(LateAnalysisRules, KingWithoutFlightEndsOnTheEdgeStrictly) {
     TestPosition p("kr6/pp6/8/8/8/8/8/7K", 13);
     p->m_nSpecialHeuristics = SH_ASSERTBLACKKINGSURROUNDED;
-    TStartAnalysisQuantities q;
-    q.m_nBlackKingEdgeDistance = 0;
+    THeuristicAnalysisRun q;
+    q.m_nBKEdgeDist = 0;
     p->ApplyLateRules(q);
     EXPECT_EQ(p->m_nSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED),
               uint32_t(SH_KEEPKINGONTHEEDGE));
@@ -206,16 +206,17 @@ TEST(LateAnalysisRules, ZugzwangMovesAndHeuristicConflicts) {
     (*p.m_problem.m_pZugzwangMoves)[Mv("g1", "g2")];
     p->m_nSpecialHeuristics = SH_DONTLOSEANYFIGURES | SH_SAVEQUEEN_ROOK | SH_DONTLETPROMOTEDQUEENMOVE |
                               SH_DONTLETPROMOTEDFIGUREMOVE | SH_SINGLEQUEENMATE | SH_FINDFORCEDMATE;
-    TStartAnalysisQuantities q;
-    q.m_nBlackKingEdgeDistance = 0;
-    q.m_nBlackKingFlights = 3;
+    THeuristicAnalysisRun q;
+    q.m_nBKEdgeDist = 0;
+    q.m_nBKFlights = 3;
     p->ApplyLateRules(q);
     const uint32_t set = p->m_nSpecialHeuristics;
     EXPECT_TRUE(set & SH_ZUGZWANG);
     EXPECT_FALSE(set & SH_SAVEQUEEN_ROOK);
     EXPECT_FALSE(set & SH_FINDFORCEDMATE);
-    // Without a probe that keeps them the promoted-figure rules go.
-    EXPECT_FALSE(set & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE));
+    // Never both promoted-figure rules at once.
+    EXPECT_NE(set & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE),
+              uint32_t(SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE));
 }
 
 TEST(LateAnalysisRules, SmallSetUpTests) {
@@ -254,7 +255,7 @@ namespace {
 TEST(LateAnalysisRules, ClosingWorkMarksTheWatchedListAsTheRoot) {
     TestPosition p("rn5k/p7/8/8/8/8/8/R6K", 13);
     p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE;
-    TStartAnalysisQuantities q;
+    THeuristicAnalysisRun q;
     p->ApplyClosingRules(q);
     const TSearchContext& c = *p->m_pContext;
     EXPECT_EQ(c.m_bWatchSetAtRoot, 1);

@@ -34,8 +34,12 @@ TEST(HeuristicAnalysis, FewMenPathTakesTheEndgameWord) {
     const uint16_t word = p->PrepareHeuristicAnalysis(3, &map);
     EXPECT_TRUE(word & AC_FEW_MEN);
     EXPECT_FALSE(word & AC_FEW_ANSWERS) << "the answer map is not read on the few-men path";
-    EXPECT_FALSE(p->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_SEASNAKE | SH_DONTLETFIGUREUNBLOCK))
-        << "heuristics carried in are dropped";
+    AnalysisRoot fresh(kFewMen);
+    fresh->m_nSpecialHeuristics = 0;
+    fresh->m_shSearchFlags = 0;
+    TAnswerCountMap same = MapWith({{0, 1}, {10, 2}});
+    EXPECT_EQ(fresh->PrepareHeuristicAnalysis(3, &same), word);
+    EXPECT_EQ(p->m_nSpecialHeuristics, fresh->m_nSpecialHeuristics) << "heuristics carried in are dropped";
     EXPECT_TRUE(p->HasSpecialHeuristic(SH_3MOVESTOMATE));
     EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
 }
@@ -64,7 +68,11 @@ TEST(HeuristicAnalysis, ManyMenPathWordAndAnswerMap) {
         EXPECT_EQ(word & c.expectSet, c.expectSet) << c.why;
         EXPECT_EQ(word & c.expectClear, 0) << c.why;
         EXPECT_TRUE(p->HasSpecialHeuristic(SH_3MOVESTOMATE)) << c.why;
-        EXPECT_FALSE(p->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) << c.why;
+        AnalysisRoot fresh(c.fen);
+        fresh->m_nSpecialHeuristics = 0;
+        fresh->m_shSearchFlags = c.keep800 ? AC_PRECALCULATED_DATA : 0;
+        fresh->PrepareHeuristicAnalysis(0, const_cast<TAnswerCountMap*>(&c.map));
+        EXPECT_EQ(p->m_nSpecialHeuristics, fresh->m_nSpecialHeuristics) << c.why << ": carried heuristics dropped";
     }
 }
 
@@ -125,8 +133,11 @@ TEST(HeuristicAnalysis, MainDiagonalRuleCancelledByCapture) {
     // The g7 bishop is Black's only useful man on the long diagonal between
     // the cornered king and the c3 bishop, but Bxg7+ is a legal capture.
     AnalysisRoot p("7k/6bP/6P1/8/8/2B5/8/K7");
-    p->ApplyMainDiagonalRule();
+    THeuristicAnalysisRun run;
+    p->ApplyMainDiagonalRule(run);
     EXPECT_FALSE(p->HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL));
+    EXPECT_TRUE(run.m_bOneDefender);
+    EXPECT_EQ(run.m_nDefenderSquare, Sq("g7"));
     EXPECT_NE(p->m_pContext->m_nMainDiagonalPieceSquare, Sq("g7"));
 }
 
