@@ -631,7 +631,7 @@ public:
     bool IsCornerInnerSquareFree();
     bool IsStrictExtendedEdgeCase();
     // Services of the late rules built elsewhere; cautious forms until then
-    // (heuristics/pending_s5h4.cpp).
+    // (heuristics/analysis_services_placeholder.cpp).
     bool DetectSurroundedKingPattern(uint8_t flag);
     uint8_t DetectQueenAgainstPawnShield();
     uint8_t CountKingNeighboursOnWhiteRookLines();
@@ -886,7 +886,7 @@ public:
     uint16_t BlackMobilityScore();
     bool IsWhiteMobilityDominant();
     // Services of other parts of the set-up the stages above call (pending
-    // forms in heuristics/pending_s5h5.cpp until they are built).
+    // forms in heuristics/analysis_services_placeholder.cpp until they are built).
     bool TryHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t plyBound);
     bool TryKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t withPromotedQueenRule,
                               TProbeCache* pCache);
@@ -1778,7 +1778,7 @@ public:
     void DecideDoubleFFMCycle();
     bool IsLockedForSingleQueenMate(uint8_t unused);
     // Services of other set-up parts, cautious forms until they are built
-    // (heuristics/pending_s5h2.cpp).
+    // (heuristics/analysis_services_placeholder.cpp).
     bool PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     bool IsBlackHeavyPieceHemmedIn();
     bool HasForcedMateByFilteredMoves(uint16_t moves, uint8_t mode);
@@ -2127,7 +2127,6 @@ public:
     // The rule stages and the endgame stage of the analysis, each in its own file.
     void ApplyMaterialRules(THeuristicAnalysisRun& run);
     // 0: SH_DONTLETBLACKQUEENCHECKTWICE is not worth keeping.
-    int8_t ShouldLimitBlackQueenChecks();
     // 1: SH_REDUCTIONTOGLOBREGPOS alone fits the position.
     // The sea-snake pattern of the root; out.m_nFirstSquare < 0: none.
     void AnalyseSeaSnakeLine(TTrackedPieceRecord& out, std::vector<TChessMove>& moves);
@@ -2176,9 +2175,6 @@ public:
     // The watched figure with this index has got away after the last black move.
     bool HasWatchedFigureBrokenFree(uint8_t index);
 
-    // ---- Services of the white-blockade tests used by the trapped-piece tests
-    //      (heuristics/pending_s5h8.cpp until their owner builds them) ----
-    // 0 when the white piece on the square is held in place, else nonzero.
     // ---- Start-position analysis: look-ahead tests and the black-king rules
     // (heuristics/start_analysis_lookaheads.cpp, heuristics/black_king_confinement_rules.cpp) ----
     bool IsBlackRookHemmedIn(uint8_t square);
@@ -2189,12 +2185,11 @@ public:
     uint8_t AddCheckingWhiteOfficers(TSquareList& list); // appends; the count
     void ApplyBlackKingConfinementRules(THeuristicAnalysisRun& run, TProbeCache* pCache);
     // Services of other parts of the set-up the black-king rules ask
-    // (cautious forms in heuristics/pending_s5h3.cpp until they are built).
+    // (cautious forms in heuristics/analysis_services_placeholder.cpp until they are built).
     bool IsBlackKingBoxedOnOneSide();
     bool IsBlackKingFortified(uint8_t flag);
     uint8_t CountBlackKingFlightsAfterKeyMove(); // 255: no key-move position
     uint8_t DetectPawnWedgeNearBlackKing();
-    bool DetectQueenAndKnightPattern();
     bool IsQueenOnBlackKingLine(uint8_t queenSquare);
     void SetDontLetFigureUnblockList(uint8_t count, const uint8_t* squares);
 };

@@ -452,7 +452,7 @@ void TConfinementRules::AfterPasses() {
     if (Has(SH_KEYWHITEFIGURE) && Has(SH_ASSERTBLACKKINGSURROUNDED) && key < 64 && b.m_aSquares[key] == WR &&
         ((FileOf(key) == kf && (kf == 0 || kf == 7)) || (RankOf(key) == kr && (kr == 0 || kr == 7))))
         Change(SH_KEEPKINGONTHEEDGE, SH_ASSERTBLACKKINGSURROUNDED);
-    if (Has(SH_ASSERTBLACKKINGSURROUNDED) && !b.DetectQueenAndKnightPattern()) Change(0, SH_DONTRECEDEBLACKKING);
+    if (Has(SH_ASSERTBLACKKINGSURROUNDED) && !b.IsQueenAndKnightAgainstUncrowdedKing()) Change(0, SH_DONTRECEDEBLACKKING);
 
     if (m.m_nBKEdgeDist == 0 && Has(SH_KEEPKINGONTHEEDGE) && !m.m_bBKCorner) {
         const int keyOff = Has(SH_KEYWHITEFIGURE) && WhiteHeavy() == 0 ? 1 : 0;

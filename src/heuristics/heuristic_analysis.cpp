@@ -242,7 +242,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
         uint16_t word = AnalyseEndgameHeuristics(1, run.m_bKeep800, &run.m_probeCache);
         word |= run.m_shClassWord & AC_LONE_WHITE_BISHOP;
         if (run.m_bQGK) m_nSpecialHeuristics &= ~uint32_t(SH_AREKINGSNEAR);
-        if (n[PC_BQ] != 0 && HasSpecialHeuristic(SH_DONTLETBLACKQUEENCHECKTWICE) && ShouldLimitBlackQueenChecks() == 0)
+        if (n[PC_BQ] != 0 && HasSpecialHeuristic(SH_DONTLETBLACKQUEENCHECKTWICE) && TestDontLetBlackQueenCheckTwice() == 0)
             m_nSpecialHeuristics &= ~uint32_t(SH_DONTLETBLACKQUEENCHECKTWICE);
         ApplyBlockadeAndTriangleRules(0, nullptr);
         if (problem) problem->ApplySpecialHeuristicOptions(*this);

@@ -1,0 +1,121 @@
+// Cautious forms of services the start-position analysis asks that are not
+// built yet: each answers the way that switches no heuristic on, keeps none
+// and proves nothing, so the plain search's answers stand.
+#include "board/chessboard.h"
+#include "heuristics/heuristic_analysis.h"
+#include "heuristics/tracked_piece.h"
+
+// Cautious forms of the analysis stages and predicates that are built
+// elsewhere: each switches no heuristic on and proves nothing.
+
+void TChessboard::ApplyBlockadeAndTriangleRules(uint8_t, TProbeCache*) {}
+
+
+void TChessboard::AnalyseSeaSnakeLine(TTrackedPieceRecord& out, std::vector<TChessMove>&) { out.m_nFirstSquare = -1; }
+
+// Services of other parts of the heuristic set-up that the material rules
+// and the FindForcedMate classifier ask, in forms that switch nothing on and
+// prove nothing until their own builds replace them.
+
+// The queen-and-knight pattern is never recognised.
+bool TChessboard::IsQueenAndKnightAgainstUncrowdedKing() const {
+    return false;
+}
+
+// No white minor piece counts as shut in.
+uint8_t TChessboard::HasWhiteMinorPieceShutIn() const {
+    return 0;
+}
+
+// No control: the rules that need a strong grip on the king's squares stay off.
+int16_t TChessboard::ScoreControlAroundBlackKing() {
+    return 0;
+}
+
+// Cautious forms of set-up services the black-king rules ask before their own
+// parts are built: each answers the way that switches no heuristic on and
+// proves nothing.
+
+bool TChessboard::IsBlackKingBoxedOnOneSide() { return false; }
+
+bool TChessboard::IsBlackKingFortified(uint8_t) { return false; }
+
+uint8_t TChessboard::HasLooseBlackOfficer(uint8_t) { return 0; }
+
+uint8_t TChessboard::CountBlackKingFlightsAfterKeyMove() { return 255; }
+
+uint8_t TChessboard::DetectPawnWedgeNearBlackKing() { return 0; }
+
+
+bool TChessboard::IsQueenOnBlackKingLine(uint8_t) { return false; }
+
+
+void TChessboard::SetDontLetFigureUnblockList(uint8_t, const uint8_t*) {}
+
+// Cautious forms of services that the blocked-figure analysis and the late
+// rules of the start-position analysis ask but that are built elsewhere:
+// each gives the answer that switches nothing on and prunes nothing.
+
+// No watched figure counts as guarding, so no white piece is held by one.
+bool TChessboard::DoesWatchedFigureGuardSquare(uint8_t) {
+    return false;
+}
+
+// Patterns of the late rules: none is recognised, so no heuristic is chosen
+// by them.
+bool TChessboard::DetectSurroundedKingPattern(uint8_t) { return false; }
+uint8_t TChessboard::DetectQueenAgainstPawnShield() { return 0; }
+uint8_t TChessboard::CountKingNeighboursOnWhiteRookLines() { return 0; }
+uint8_t TChessboard::DetectSeaSnakeByReplies() { return 0; }
+bool TChessboard::TestPromotedQueenMaterialCase() { return false; }
+bool TChessboard::TestPromotedQueenPawnCase() { return false; }
+// True keeps the rook-behind-the-defender rule from firing.
+bool TChessboard::TestWhiteQueenLines() { return true; }
+bool TChessboard::DetectSweepingWhiteRook() { return false; }
+bool TChessboard::IsSweepingRookPreferred() { return false; }
+int8_t TChessboard::GetNearCornerLimit() { return 0; }
+bool TChessboard::DetectBlackPawnBarrier() { return false; }
+uint8_t TChessboard::CountWatchedBlackPawns() { return 0; }
+void TChessboard::AdjustFindForcedMateForPromotion() {}
+
+// No key-move position: no key figure and no watched figures come from it.
+TChessboard* TChessboard::FindKeyMovePosition() { return nullptr; }
+void TChessboard::SetDontLetFigureUnblockList(const TSquareList&) {}
+// Neither 0 nor 1, the two counts on which the closing rules act.
+uint8_t TChessboard::CountWhiteOfficersWithSafeMove() { return 2; }
+void TChessboard::RemoveSeaSnakeSquaresFromWatchedList() {}
+void TChessboard::TuneAssertBlackKingSurrounded() {}
+
+// Cautious forms of set-up services that the endgame stage, the safe-mode
+// detection and the single-queen pattern call before their own code exists:
+// each answers so that no heuristic is switched on or kept by it.
+
+// No restriction mode without the real walls of the bishop's area.
+bool TChessboard::BuildSeparatedBishopRestriction(int8_t, int8_t, TSquareList64&, uint8_t, TSquareList&,
+                                                  TSquareList64&) {
+    return false;
+}
+
+// Cautious forms of services that other parts of the set-up build: each
+// answers so that no heuristic is switched on and nothing is proven.
+
+// Until the node-filter search is built: Black can always take back, so no
+// figure qualifies as a key figure.
+bool TChessboard::CanBlackCaptureOnSquareWithoutMate(int8_t, int8_t) {
+    return true;
+}
+
+// No text gives this count's rule yet: as many as can be, so the white
+// king's march is never allowed by it.
+uint8_t TChessboard::CountBlackPiecesWithSafeMoveDLFU() {
+    return 255;
+}
+
+// No text gives the race rule yet: no pawn race counts as won.
+bool TChessboard::IsWhitePawnRaceWon(uint8_t) {
+    return false;
+}
+
+// Cautious forms of the white-blockade services until their owner builds
+// them: no white piece counts as held in place and no square as held by a
+// black pawn or bishop, so no white piece is ever called trapped on them.
