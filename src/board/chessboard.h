@@ -257,6 +257,10 @@ public:
     // Builds the position's watched list from the context's and switches
     // SH_DONTLETFIGUREUNBLOCK on (board/watched_figure_activation.cpp).
     void ActivateDontLetFigureUnblock();
+    // Sets the watched list (at most 8 squares) and switches the watch on.
+    void SetDontLetFigureUnblockList(uint8_t count, const uint8_t* squares);
+    // Watched figures that are black pawns (at the root: where they started).
+    uint8_t CountWatchedBlackPawns();
     bool RelaxKeepKingOnTheEdgeForFindForcedMate();
     struct TRelaxationCount {
         uint8_t m_nSteps;
@@ -630,11 +634,13 @@ public:
     uint8_t WatchBlackPawns();
     bool IsCornerInnerSquareFree();
     bool IsStrictExtendedEdgeCase();
+    // Squares next to the black king from which a white rook is the first
+    // piece seen along the rank or file (heuristics/king_neighbour_rook_lines.cpp).
+    uint8_t CountKingNeighboursOnWhiteRookLines();
     // Services of the late rules built elsewhere; cautious forms until then
     // (heuristics/analysis_services_placeholder.cpp).
     bool DetectSurroundedKingPattern(uint8_t flag);
     uint8_t DetectQueenAgainstPawnShield();
-    uint8_t CountKingNeighboursOnWhiteRookLines();
     uint8_t DetectSeaSnakeByReplies();
     bool TestPromotedQueenMaterialCase();
     bool TestPromotedQueenPawnCase();
@@ -646,9 +652,7 @@ public:
     void ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, struct TProbeCache* cache);
     int8_t GetNearCornerLimit();
     bool DetectBlackPawnBarrier();
-    uint8_t CountWatchedBlackPawns();
     TChessboard* FindKeyMovePosition();
-    void SetDontLetFigureUnblockList(const TSquareList& squares);
     uint8_t CountWhiteOfficersWithSafeMove();
     void RemoveSeaSnakeSquaresFromWatchedList();
     void TuneAssertBlackKingSurrounded();
@@ -1704,8 +1708,8 @@ public:
     uint8_t RemoveOneWhiteQueen(uint8_t unused); // the emptied square, 255 none
     uint8_t CountWhiteAttackedSquaresAround(int8_t file, int8_t rank) const;
     bool HasWhitePawnPromotionThreat(uint8_t square);
-    // Services they ask that the set-up builds elsewhere.
-    uint8_t CountBlackPiecesWithSafeMoveDLFU();
+    // The pawn on the 7th rank promotes safely or wins the race
+    // (heuristics/white_pawn_race.cpp).
     bool IsWhitePawnRaceWon(uint8_t pawnSquare);
 
     // ---- Set-up position predicates (heuristics/setup_position_predicates.cpp) ----
@@ -1946,6 +1950,8 @@ public:
     uint8_t CountMobileBlackPiecesWithoutPawnPushes();
     uint8_t ListMobileBlackPiecesWithoutPawnPushes(uint8_t nIgnored, TSquareList* pList);
     uint8_t CountBlackPiecesWithSafeMove();
+    // As above, the watched figures of SH_DONTLETFIGUREUNBLOCK left out.
+    uint8_t CountBlackPiecesWithSafeMoveDLFU();
     // Watched officers are left out unless their figure is an extra watched one.
     uint8_t CountUnwatchedBlackOfficersWithSafeMove();
     bool HasBlackPieceWithSafeMove();
@@ -2191,7 +2197,6 @@ public:
     uint8_t CountBlackKingFlightsAfterKeyMove(); // 255: no key-move position
     uint8_t DetectPawnWedgeNearBlackKing();
     bool IsQueenOnBlackKingLine(uint8_t queenSquare);
-    void SetDontLetFigureUnblockList(uint8_t count, const uint8_t* squares);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

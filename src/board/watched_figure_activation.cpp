@@ -32,3 +32,16 @@ void TChessboard::ActivateDontLetFigureUnblock() {
     }
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
 }
+
+void TChessboard::SetDontLetFigureUnblockList(uint8_t count, const uint8_t* squares) {
+    // Problems solved as a whole game or help play keep no watched list.
+    if (m_nRootKind >= 2) return;
+    m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    if (TSearchContext* ctx = m_pContext) {
+        // The context holds 8 squares: a longer list is cut to them.
+        const uint8_t n = std::min<uint8_t>(count, 8);
+        ctx->m_nWatchedFigureCount = n;
+        for (uint8_t i = 0; i < n; ++i) ctx->m_aWatchedFigureSquares[i] = squares[i];
+    }
+    ActivateDontLetFigureUnblock();
+}

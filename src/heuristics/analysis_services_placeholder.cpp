@@ -50,7 +50,6 @@ uint8_t TChessboard::DetectPawnWedgeNearBlackKing() { return 0; }
 bool TChessboard::IsQueenOnBlackKingLine(uint8_t) { return false; }
 
 
-void TChessboard::SetDontLetFigureUnblockList(uint8_t, const uint8_t*) {}
 
 // Cautious forms of services that the blocked-figure analysis and the late
 // rules of the start-position analysis ask but that are built elsewhere:
@@ -65,7 +64,6 @@ bool TChessboard::DoesWatchedFigureGuardSquare(uint8_t) {
 // by them.
 bool TChessboard::DetectSurroundedKingPattern(uint8_t) { return false; }
 uint8_t TChessboard::DetectQueenAgainstPawnShield() { return 0; }
-uint8_t TChessboard::CountKingNeighboursOnWhiteRookLines() { return 0; }
 uint8_t TChessboard::DetectSeaSnakeByReplies() { return 0; }
 bool TChessboard::TestPromotedQueenMaterialCase() { return false; }
 bool TChessboard::TestPromotedQueenPawnCase() { return false; }
@@ -75,12 +73,10 @@ bool TChessboard::DetectSweepingWhiteRook() { return false; }
 bool TChessboard::IsSweepingRookPreferred() { return false; }
 int8_t TChessboard::GetNearCornerLimit() { return 0; }
 bool TChessboard::DetectBlackPawnBarrier() { return false; }
-uint8_t TChessboard::CountWatchedBlackPawns() { return 0; }
 void TChessboard::AdjustFindForcedMateForPromotion() {}
 
 // No key-move position: no key figure and no watched figures come from it.
 TChessboard* TChessboard::FindKeyMovePosition() { return nullptr; }
-void TChessboard::SetDontLetFigureUnblockList(const TSquareList&) {}
 // Neither 0 nor 1, the two counts on which the closing rules act.
 uint8_t TChessboard::CountWhiteOfficersWithSafeMove() { return 2; }
 void TChessboard::RemoveSeaSnakeSquaresFromWatchedList() {}
@@ -103,17 +99,6 @@ bool TChessboard::BuildSeparatedBishopRestriction(int8_t, int8_t, TSquareList64&
 // figure qualifies as a key figure.
 bool TChessboard::CanBlackCaptureOnSquareWithoutMate(int8_t, int8_t) {
     return true;
-}
-
-// No text gives this count's rule yet: as many as can be, so the white
-// king's march is never allowed by it.
-uint8_t TChessboard::CountBlackPiecesWithSafeMoveDLFU() {
-    return 255;
-}
-
-// No text gives the race rule yet: no pawn race counts as won.
-bool TChessboard::IsWhitePawnRaceWon(uint8_t) {
-    return false;
 }
 
 // Cautious forms of the white-blockade services until their owner builds

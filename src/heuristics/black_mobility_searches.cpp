@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class TPieces { AllButPawns, AllButKing, Officers, UnwatchedOfficers, All };
+enum class TPieces { AllButPawns, AllButKing, Officers, UnwatchedOfficers, UnwatchedAllButPawns, All };
 // SafeMove: the two safe-move counters' own test; SafeMovePlain, SafeMoveEx
 // and SafeMoveQuick: the piece's safe-move predicate of the same name.
 enum class TTest { LegalMove, MateInOne, QuickMate, SafeMove, SafeMovePlain, SafeMoveEx, SafeMoveQuick };
@@ -89,7 +89,8 @@ bool IsExamined(uint8_t code, TPieces pieces) {
     if (!IsBlackPiece(code)) return false;
     const uint8_t kind = code & 0x1F;
     switch (pieces) {
-    case TPieces::AllButPawns: return kind != PK_PAWN;
+    case TPieces::AllButPawns:
+    case TPieces::UnwatchedAllButPawns: return kind != PK_PAWN;
     case TPieces::AllButKing: return kind != PK_KING;
     case TPieces::Officers:
     case TPieces::UnwatchedOfficers: return kind != PK_PAWN && kind != PK_KING;
@@ -170,7 +171,9 @@ uint8_t Scan(TChessboard& b, const TScan& scan) {
     uint8_t count = 0;
     for (int s = 0; s < 64; ++s) {
         if (!IsExamined(b.m_aSquares[s], scan.m_pieces)) continue;
-        if (scan.m_pieces == TPieces::UnwatchedOfficers && IsLeftOutAsWatched(b, uint8_t(s))) continue;
+        if ((scan.m_pieces == TPieces::UnwatchedOfficers || scan.m_pieces == TPieces::UnwatchedAllButPawns) &&
+            IsLeftOutAsWatched(b, uint8_t(s)))
+            continue;
         if (s != checker && !PieceCounts(b, s, scan, passedOutOfCheck)) continue;
         if (scan.m_pList) scan.m_pList->Insert(uint8_t(s));
         ++count;
@@ -235,6 +238,11 @@ uint8_t TChessboard::ListBlackPiecesWithSafeMove(uint8_t, TSquareList* pList) {
 
 uint8_t TChessboard::CountBlackPiecesWithSafeMove() {
     return Scan(*this, {TPieces::AllButPawns, TTest::SafeMove, 2, true, nullptr});
+}
+
+// The same count with the watched figures left out.
+uint8_t TChessboard::CountBlackPiecesWithSafeMoveDLFU() {
+    return Scan(*this, {TPieces::UnwatchedAllButPawns, TTest::SafeMove, 2, true, nullptr});
 }
 
 uint8_t TChessboard::CountUnwatchedBlackOfficersWithSafeMove() {

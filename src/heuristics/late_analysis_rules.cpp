@@ -308,7 +308,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) {
             for (uint8_t i = 0; i < watched.m_nCount; ++i) AddDontLetFigureUnblockSquare(watched.m_aSquares[i]);
         } else {
-            SetDontLetFigureUnblockList(watched);
+            SetDontLetFigureUnblockList(watched.m_nCount, watched.m_aSquares);
         }
         if (Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
             k->CountWhiteOfficersWithSafeMove() == 1 && k->CountBlackPiecesAvoidingMateInOne() <= 1)

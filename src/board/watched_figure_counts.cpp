@@ -1,0 +1,23 @@
+// Counts over the watched figures of SH_DONTLETFIGUREUNBLOCK.
+#include <algorithm>
+
+#include "board/chessboard.h"
+#include "search/search_context.h"
+
+uint8_t TChessboard::CountWatchedBlackPawns() {
+    const TSearchContext* ctx = m_pContext;
+    const bool atRoot = m_shPliesLeft == m_shPliesAtRoot;
+    // Below the root a watched pawn may have moved or been taken: the root
+    // position tells which watched figures started as pawns.
+    const TChessboard* board = this;
+    const uint8_t* squares = m_aWatchedFigures;
+    if (!atRoot && ctx && ctx->m_pRootBoard) {
+        board = ctx->m_pRootBoard;
+        squares = ctx->m_aWatchedFigureRootSquares;
+    }
+    const uint8_t count = ctx ? std::min<uint8_t>(ctx->m_nWatchedFigureCount, 8) : 8;
+    uint8_t pawns = 0;
+    for (uint8_t i = 0; i < count; ++i)
+        if (squares[i] < 64 && board->m_aSquares[squares[i]] == BP) ++pawns;
+    return pawns;
+}
