@@ -22,10 +22,6 @@ bool TChessboard::IsQueenAndKnightAgainstUncrowdedKing() const {
     return false;
 }
 
-// No white minor piece counts as shut in.
-uint8_t TChessboard::HasWhiteMinorPieceShutIn() const {
-    return 0;
-}
 
 // No control: the rules that need a strong grip on the king's squares stay off.
 int16_t TChessboard::ScoreControlAroundBlackKing() {
@@ -36,13 +32,11 @@ int16_t TChessboard::ScoreControlAroundBlackKing() {
 // parts are built: each answers the way that switches no heuristic on and
 // proves nothing.
 
-bool TChessboard::IsBlackKingBoxedOnOneSide() { return false; }
 
 bool TChessboard::IsBlackKingFortified(uint8_t) { return false; }
 
 uint8_t TChessboard::HasLooseBlackOfficer(uint8_t) { return 0; }
 
-uint8_t TChessboard::CountBlackKingFlightsAfterKeyMove() { return 255; }
 
 uint8_t TChessboard::DetectPawnWedgeNearBlackKing() { return 0; }
 
@@ -71,10 +65,6 @@ bool TChessboard::TestPromotedQueenMaterialCase() { return false; }
 bool TChessboard::TestPromotedQueenPawnCase() { return false; }
 // True keeps the rook-behind-the-defender rule from firing.
 bool TChessboard::TestWhiteQueenLines() { return true; }
-bool TChessboard::DetectSweepingWhiteRook() { return false; }
-bool TChessboard::IsSweepingRookPreferred() { return false; }
-int8_t TChessboard::GetNearCornerLimit() { return 0; }
-bool TChessboard::DetectBlackPawnBarrier() { return false; }
 uint8_t TChessboard::CountWatchedBlackPawns() { return 0; }
 void TChessboard::AdjustFindForcedMateForPromotion() {}
 
