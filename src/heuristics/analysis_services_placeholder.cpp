@@ -33,9 +33,7 @@ int16_t TChessboard::ScoreControlAroundBlackKing() {
 // proves nothing.
 
 
-bool TChessboard::IsBlackKingFortified(uint8_t) { return false; }
 
-uint8_t TChessboard::HasLooseBlackOfficer(uint8_t) { return 0; }
 
 
 uint8_t TChessboard::DetectPawnWedgeNearBlackKing() { return 0; }
@@ -58,11 +56,9 @@ bool TChessboard::DoesWatchedFigureGuardSquare(uint8_t) {
 // Patterns of the late rules: none is recognised, so no heuristic is chosen
 // by them.
 bool TChessboard::DetectSurroundedKingPattern(uint8_t) { return false; }
-uint8_t TChessboard::DetectQueenAgainstPawnShield() { return 0; }
 uint8_t TChessboard::CountKingNeighboursOnWhiteRookLines() { return 0; }
 uint8_t TChessboard::DetectSeaSnakeByReplies() { return 0; }
 bool TChessboard::TestPromotedQueenMaterialCase() { return false; }
-bool TChessboard::TestPromotedQueenPawnCase() { return false; }
 // True keeps the rook-behind-the-defender rule from firing.
 bool TChessboard::TestWhiteQueenLines() { return true; }
 uint8_t TChessboard::CountWatchedBlackPawns() { return 0; }

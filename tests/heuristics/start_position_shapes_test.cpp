@@ -58,3 +58,50 @@ TEST(StartPositionShapes, BlackPawnBarrier) {
         EXPECT_EQ(tp->DetectBlackPawnBarrier(), c.expected) << c.fen;
     }
 }
+
+TEST(StartPositionShapes, LooseBlackOfficerBesideWhiteKing) {
+    const struct {
+        const char* fen;
+        int expected;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/3n4/4K3", 1},   // knight on d2, undefended
+        {"4k3/8/8/8/8/2b5/3n4/4K3", 0}, // the bishop covers it
+        {"4k3/8/8/8/8/8/3p4/4K3", 0},   // a pawn is no officer
+        {"4k3/8/8/8/8/3n4/8/4K3", 0},   // not beside the king
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 1);
+        EXPECT_EQ(tp->HasLooseBlackOfficer(0), c.expected) << c.fen;
+    }
+}
+
+TEST(StartPositionShapes, QueenAgainstPawnShieldAndFortifiedKing) {
+    const struct {
+        const char* fen;
+        int shield;
+    } shields[] = {
+        {"6k1/5ppp/8/8/8/8/8/Q3K3", 1},   // lone queen, three pawns beside the king
+        {"6k1/5pp1/7p/8/8/8/8/Q3K3", 0},  // one pawn stepped away
+        {"6k1/5ppp/8/8/8/8/8/QR2K3", 0},  // a second officer
+    };
+    for (const auto& c : shields) {
+        TestPosition tp(c.fen, 1);
+        EXPECT_EQ(tp->DetectQueenAgainstPawnShield(), c.shield) << c.fen;
+    }
+    // Nine black men; every one near the king covered by another one.
+    TestPosition crowded("5rrk/6pp/pppp1n2/8/8/8/8/Q3K3", 1);
+    EXPECT_TRUE(crowded->IsBlackKingFortified(1));
+    TestPosition eight("5rrk/6pp/ppp2n2/8/8/8/8/Q3K3", 1);
+    EXPECT_FALSE(eight->IsBlackKingFortified(1)) << "eight men only";
+    TestPosition gap("5rrk/6pp/pppp4/4n3/8/8/8/Q3K3", 1);
+    EXPECT_FALSE(gap->IsBlackKingFortified(1)) << "h7 held by the king alone";
+}
+
+TEST(StartPositionShapes, PromotedQueenPawnCase) {
+    TestPosition far("7k/8/8/8/8/8/p7/4K2Q", 15);
+    EXPECT_TRUE(far->TestPromotedQueenPawnCase());
+    TestPosition shortLine("7k/8/8/8/8/8/p7/4K2Q", 13);
+    EXPECT_FALSE(shortLine->TestPromotedQueenPawnCase());
+    TestPosition nearKing("8/8/8/8/8/1k6/p7/4K2Q", 15);
+    EXPECT_FALSE(nearKing->TestPromotedQueenPawnCase());
+}
