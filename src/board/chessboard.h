@@ -646,11 +646,8 @@ public:
     bool TestPromotedQueenPawnCase();
     bool TestWhiteQueenLines();
     bool CanWhiteKingMarchToBlackKing(uint8_t flag);
-    bool DetectSweepingWhiteRook();
-    bool IsSweepingRookPreferred();
     void AdjustFindForcedMateForPromotion();
     void ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, struct TProbeCache* cache);
-    int8_t GetNearCornerLimit();
     bool DetectBlackPawnBarrier();
     TChessboard* FindKeyMovePosition();
     uint8_t CountWhiteOfficersWithSafeMove();

@@ -22,10 +22,6 @@ bool TChessboard::IsQueenAndKnightAgainstUncrowdedKing() const {
     return false;
 }
 
-// No white minor piece counts as shut in.
-uint8_t TChessboard::HasWhiteMinorPieceShutIn() const {
-    return 0;
-}
 
 // No control: the rules that need a strong grip on the king's squares stay off.
 int16_t TChessboard::ScoreControlAroundBlackKing() {
@@ -36,13 +32,9 @@ int16_t TChessboard::ScoreControlAroundBlackKing() {
 // parts are built: each answers the way that switches no heuristic on and
 // proves nothing.
 
-bool TChessboard::IsBlackKingBoxedOnOneSide() { return false; }
 
-bool TChessboard::IsBlackKingFortified(uint8_t) { return false; }
 
-uint8_t TChessboard::HasLooseBlackOfficer(uint8_t) { return 0; }
 
-uint8_t TChessboard::CountBlackKingFlightsAfterKeyMove() { return 255; }
 
 uint8_t TChessboard::DetectPawnWedgeNearBlackKing() { return 0; }
 
@@ -63,16 +55,10 @@ bool TChessboard::DoesWatchedFigureGuardSquare(uint8_t) {
 // Patterns of the late rules: none is recognised, so no heuristic is chosen
 // by them.
 bool TChessboard::DetectSurroundedKingPattern(uint8_t) { return false; }
-uint8_t TChessboard::DetectQueenAgainstPawnShield() { return 0; }
 uint8_t TChessboard::DetectSeaSnakeByReplies() { return 0; }
 bool TChessboard::TestPromotedQueenMaterialCase() { return false; }
-bool TChessboard::TestPromotedQueenPawnCase() { return false; }
 // True keeps the rook-behind-the-defender rule from firing.
 bool TChessboard::TestWhiteQueenLines() { return true; }
-bool TChessboard::DetectSweepingWhiteRook() { return false; }
-bool TChessboard::IsSweepingRookPreferred() { return false; }
-int8_t TChessboard::GetNearCornerLimit() { return 0; }
-bool TChessboard::DetectBlackPawnBarrier() { return false; }
 void TChessboard::AdjustFindForcedMateForPromotion() {}
 
 // No key-move position: no key figure and no watched figures come from it.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "board/piece_counts.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -16,16 +17,6 @@ constexpr uint8_t kXRayOrPinned = 64 | 128;
 bool IsOnLongDiagonal(int s) { return FileOf(s) == RankOf(s) || FileOf(s) + RankOf(s) == 7; }
 
 bool IsCornerSquare(int s) { return (FileOf(s) == 0 || FileOf(s) == 7) && (RankOf(s) == 0 || RankOf(s) == 7); }
-
-// Flight squares of the black king counted with the king off the board.
-uint8_t LiftedKingFlights(TChessboard& b) {
-    const uint8_t king = b.BlackKingSquare();
-    const uint8_t code = b.m_aSquares[king];
-    b.m_aSquares[king] = 0;
-    const uint8_t n = b.CountBlackKingFlightSquares();
-    b.m_aSquares[king] = code;
-    return n;
-}
 
 uint16_t Material(const uint8_t* c, int side) {
     return uint16_t(9 * c[PC_WQ + side] + 5 * c[PC_WR + side] + 3 * (c[PC_WB + side] + c[PC_WN + side]) +
@@ -164,7 +155,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             }
         }
         // 5. King on the edge with room to run.
-        if (onEdge && bOff <= 1 && LiftedKingFlights(*this) > 1) word |= 0x4;
+        if (onEdge && bOff <= 1 && trial_moves::CountBlackKingFlightsKingLifted(*this) > 1) word |= 0x4;
         // 6. Two white minor pieces.
         if (ewOff == 2 && wb + wn == 2) {
             if (wp - bOff + HasLooseBlackOfficer(0) <= 0 && TestBlackKingNeighbours() && !few) word |= 0x4;
@@ -366,7 +357,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
 
     // 17. A king in the middle with few flights.
     if (!onEdge) {
-        const uint8_t flights = LiftedKingFlights(*this);
+        const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(*this);
         if (flights <= 2 || (flights == 3 && ListWhiteGuardsOfBlackKingZone(nullptr) >= 4 && bOff == 0)) {
             if (ewOff >= 3) {
                 m_nSpecialHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;

@@ -5,6 +5,7 @@
 // classes that become the root's m_shSearchFlags.
 #include <cstdlib>
 
+#include "board/trial_moves.h"
 #include "heuristics/heuristic_analysis.h"
 #include "heuristics/heuristic_setup.h"
 #include "heuristics/tracked_piece.h"
@@ -95,9 +96,7 @@ void TChessboard::MeasureRootForAnalysis(THeuristicAnalysisRun& run) {
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
 
     const uint8_t king = BlackKingSquare();
-    m_aSquares[king] = 0;
-    run.m_nBKFlights = CountBlackKingFlightSquares();
-    m_aSquares[king] = BK;
+    run.m_nBKFlights = trial_moves::CountBlackKingFlightsKingLifted(*this);
 
     c.m_nRootMobileBlackPieces = CountMobileBlackPieces(true);
     UpdateWrongBishopFlag();

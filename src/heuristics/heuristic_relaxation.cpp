@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "heuristics/relaxation_steps.h"
 #include "platform/file_ops.h"
 #include "platform/gui_log.h"
@@ -100,7 +101,7 @@ uint8_t FindForcedMateStep(TChessboard& b, uint8_t step) {
     if (c.m_nVerifyHeuristics == 1) {
         const int16_t white = int16_t(uint8_t(relaxation::WhiteMaterial(b)));
         const int16_t black = int16_t(uint8_t(relaxation::BlackMaterial(b)));
-        const uint16_t classWord = b.ClassifyForFindForcedMate(white, black, relaxation::FlightsWithKingLifted(b));
+        const uint16_t classWord = b.ClassifyForFindForcedMate(white, black, trial_moves::CountBlackKingFlightsKingLifted(b));
         // Without a class nothing would change and the same pass would run
         // again for ever: the cycle goes on to its end instead.
         if (classWord) {
@@ -262,15 +263,6 @@ struct TAfterLine {
 } // namespace
 
 namespace relaxation {
-
-uint8_t FlightsWithKingLifted(TChessboard& b) {
-    const uint8_t king = b.BlackKingSquare();
-    const uint8_t code = b.m_aSquares[king];
-    b.m_aSquares[king] = 0;
-    const uint8_t flights = b.CountBlackKingFlightSquares();
-    b.m_aSquares[king] = code;
-    return flights;
-}
 
 uint8_t UsualEnd(TChessboard& b) {
     b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();

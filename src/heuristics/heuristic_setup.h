@@ -36,3 +36,7 @@ TSquareList& FilterSquaresWithRookOrQueen(const uint8_t* squares, TSquareList& o
 // Three-way order of two squares for the queen-guarded-squares key: corner
 // squares last, otherwise the more central first.
 int CompareSquaresByCentrality(uint8_t a, uint8_t b);
+
+// The squares of White's bishops (the piece table's when valid, else the
+// board's); returns how many.
+int ListWhiteBishopSquares(const TChessboard& position, uint8_t* out);

@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "heuristics/relaxation_steps.h"
 #include "search/search_context.h"
 
@@ -78,7 +79,7 @@ bool MayAllowStrictEdgeExceptions(TChessboard& b) {
             n[PC_WQ] == 1 && b.CountMobileWhitePieces(1, 0) <= 2 && b.HasWhitePieceSafeCheckEx(FirstWhiteQueen(b)))
             return true;
     }
-    return b.BlackKingEdgeDistance() == 0 && relaxation::FlightsWithKingLifted(b) == 0 && n[PC_WR] == 2 &&
+    return b.BlackKingEdgeDistance() == 0 && trial_moves::CountBlackKingFlightsKingLifted(b) == 0 && n[PC_WR] == 2 &&
            n[PC_WQ] + n[PC_WB] + n[PC_WN] >= 1 && b.HasWhiteHeavyPieceOnBlackKingLines() &&
            b.CountBlackPiecesNearBlackKing() >= 7 && !b.HasMobileBlackPiece();
 }
@@ -178,7 +179,7 @@ uint8_t RelaxEdge(TChessboard& b) {
 
     if (d == 0 && officers == 0 && !canForcePromotion()) {
         // The pawn-box test.
-        if (FlightsWithKingLifted(b) > 1 || !n[PC_WP]) return UsualEnd(b);
+        if (trial_moves::CountBlackKingFlightsKingLifted(b) > 1 || !n[PC_WP]) return UsualEnd(b);
         if (CountWhitePawnsInKingBox(b) >= 5) {
             b.m_nSpecialHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
             return EndWithOne(b);
@@ -193,14 +194,14 @@ uint8_t RelaxEdge(TChessboard& b) {
             AddExtEdge(b);
         }
     }
-    if (!IsOn(b, SH_KEEPKINGWITHINEXTEDGE) && officers >= 2 && FlightsWithKingLifted(b) <= 2 && CountMen(b) > 4) {
+    if (!IsOn(b, SH_KEEPKINGWITHINEXTEDGE) && officers >= 2 && trial_moves::CountBlackKingFlightsKingLifted(b) <= 2 && CountMen(b) > 4) {
         const bool minorPieceException =
             officers <= 2 && !n[PC_WQ] && !n[PC_WR] &&
             (KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) > 2 || (n[PC_WN] == 2 && !n[PC_WP]));
         if (!minorPieceException) b.m_nSpecialHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
     }
     if ((b.m_shSearchFlags & 0x2) && d <= 1 && !IsOn(b, SH_ASSERTBLACKKINGSURROUNDED)) AddExtEdge(b);
-    if (!IsOn(b, SH_KEEPKINGWITHINEXTEDGE) && FlightsWithKingLifted(b) <= 1)
+    if (!IsOn(b, SH_KEEPKINGWITHINEXTEDGE) && trial_moves::CountBlackKingFlightsKingLifted(b) <= 1)
         b.m_nSpecialHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
     return UsualEnd(b);
 }
@@ -212,7 +213,7 @@ uint8_t RelaxExtEdge(TChessboard& b) {
         return UsualEnd(b);
     }
     b.m_nSpecialHeuristics &= ~uint32_t(SH_KEEPKINGWITHINEXTEDGE);
-    if (FlightsWithKingLifted(b) <= 1 || b.IsBlockedPawnWallPattern() != 0)
+    if (trial_moves::CountBlackKingFlightsKingLifted(b) <= 1 || b.IsBlockedPawnWallPattern() != 0)
         b.m_nSpecialHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
     return UsualEnd(b);
 }
@@ -228,7 +229,7 @@ bool TChessboard::IsKingWithinExtEdgeUseful() {
         materialTests = n[PC_WQ] || n[PC_WR] || CanWhiteForcePromotion();
     if (materialTests) {
         if (relaxation::WhiteMaterial(*this) > relaxation::BlackMaterial(*this) || !n[PC_BQ] ||
-            relaxation::FlightsWithKingLifted(*this) < 2 || CountBlackKingOuterRingFreeSquaresInPlace() < 4 ||
+            trial_moves::CountBlackKingFlightsKingLifted(*this) < 2 || CountBlackKingOuterRingFreeSquaresInPlace() < 4 ||
             CountBlackNeighbours(*this) <= 1)
             return true;
     }

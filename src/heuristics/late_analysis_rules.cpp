@@ -233,12 +233,12 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // 23: white king march
     if (CanWhiteKingMarchToBlackKing(1) || CanReachWhiteKingMarchWithin(1, 0)) m_shStateFlags |= 0x4000;
     // 24: sweeping rook
-    if (DetectSweepingWhiteRook()) {
+    if (IsSweepingRookPosition()) {
         Add(*this, SH_SWEEPINGWHITEROOK);
         const uint8_t key = ctx.m_nKeyWhiteFigureSquare;
         if (Has(*this, SH_KEYWHITEFIGURE) && key < 64 && m_aSquares[key] == WR &&
             (c[PC_WR] == 1 || RankOf(key) == 0)) {
-            if (IsSweepingRookPreferred()) Clear(*this, SH_KEYWHITEFIGURE);
+            if (IsWhiteRookReleasingBackRank()) Clear(*this, SH_KEYWHITEFIGURE);
             else Clear(*this, SH_SWEEPINGWHITEROOK);
         }
     }
@@ -258,9 +258,9 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // 27
     if (Has(*this, SH_KEEPKINGWITHINEXTEDGE) && IsStrictExtendedEdgeCase()) ctx.m_bExtEdgeStrict = 1;
     // 28: near corner
-    if (const int8_t limit = GetNearCornerLimit(); limit != 0) {
+    if (const uint8_t limit = ComputeKingNearCornerLimit(); limit != 0) {
         Add(*this, SH_KEEPKINGNEARCORNER | SH_DONTLETPROMOTEDQUEENMOVE);
-        ctx.m_nNearCornerLimit = limit;
+        ctx.m_nNearCornerLimit = int8_t(limit);
         Clear(*this, SH_DONTLETPROMOTEDFIGUREMOVE | SH_KEEPKINGWITHINEXTEDGE | SH_KEEPKINGONTHEEDGE);
         if (c[PC_WB] >= 4) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
         else Clear(*this, SH_ASSERTBLACKKINGSURROUNDED);

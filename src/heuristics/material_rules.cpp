@@ -6,21 +6,13 @@
 #include <cstdlib>
 
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "board/piece_counts.h"
 #include "heuristics/heuristic_analysis.h"
 #include "heuristics/ffm_classification.h"
 #include "search/search_context.h"
 
 namespace {
-
-uint8_t FlightsWithBlackKingLifted(TChessboard& b) {
-    const uint8_t king = b.BlackKingSquare();
-    const uint8_t code = b.m_aSquares[king];
-    b.m_aSquares[king] = 0;
-    const uint8_t flights = b.CountBlackKingFlightSquares();
-    b.m_aSquares[king] = code;
-    return flights;
-}
 
 void Add(TChessboard& b, uint32_t bits) { b.m_nSpecialHeuristics |= bits; }
 
@@ -85,7 +77,7 @@ void ApplySaveQueenRule(TChessboard& b, const THeuristicAnalysisRun& q) {
     }
     if (b.HasSafeWhitePromotion()) return;
     const uint8_t queen = b.LiftWhiteQueen();
-    const int flights = FlightsWithBlackKingLifted(b);
+    const int flights = trial_moves::CountBlackKingFlightsKingLifted(b);
     if (queen < 64) b.PutPiece(queen, WQ);
     const int officers = WhiteOfficers(b);
     bool add = officers <= 1 || flights >= officers;

@@ -28,8 +28,6 @@ inline int BlackMaterial(const TChessboard& b) {
 inline bool IsBlackKingInCorner(const TChessboard& b) {
     return (b.m_nBlackKingFile == 0 || b.m_nBlackKingFile == 7) && (b.m_nBlackKingRank == 0 || b.m_nBlackKingRank == 7);
 }
-// The black king's flights counted with its square emptied.
-uint8_t FlightsWithKingLifted(TChessboard& b);
 
 // Recomputes the state word; 1 while heuristics remain, else 0.
 uint8_t UsualEnd(TChessboard& b);

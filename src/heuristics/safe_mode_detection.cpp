@@ -14,15 +14,6 @@ uint16_t SideMaterial(const uint8_t* c, int side) {
                     uint8_t(3 * c[PC_WN + side]) + c[PC_WP + side]);
 }
 
-uint8_t LiftedKingFlights(TChessboard& b) {
-    const uint8_t king = b.BlackKingSquare();
-    const uint8_t code = b.m_aSquares[king];
-    b.m_aSquares[king] = 0;
-    const uint8_t n = b.CountBlackKingFlightSquares();
-    b.m_aSquares[king] = code;
-    return n;
-}
-
 bool IsWatched(const TChessboard& b, uint8_t square) {
     for (uint8_t s : b.m_aWatchedFigures)
         if (s == square) return true;
@@ -193,7 +184,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
             if (!toStep5) return safe();
             // 9.5 A shut-in black king among many pieces.
             if (m == 1 && whiteMobile.m_aSquares[0] == whiteKing && n == 1 && first == blackKing &&
-                LiftedKingFlights(*this) == 1 && wOff >= 3 && bOff >= 3)
+                trial_moves::CountBlackKingFlightsKingLifted(*this) == 1 && wOff >= 3 && bOff >= 3)
                 return safe();
         }
         // 10. Edge rule.
@@ -203,7 +194,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
             return safe();
         // Lone-king rule.
         if (n == 1 && first == blackKing && ListBlackPiecesWithSafeMove(0, nullptr) == 1 &&
-            ListMobileBlackPiecesWithoutPawnPushes(0, nullptr) > 1 && LiftedKingFlights(*this) == 1 && wOff + 1 < 3) {
+            ListMobileBlackPiecesWithoutPawnPushes(0, nullptr) > 1 && trial_moves::CountBlackKingFlightsKingLifted(*this) == 1 && wOff + 1 < 3) {
             // The detection switches its heuristic on when it finds the pattern.
             const uint32_t set = m_nSpecialHeuristics;
             const uint8_t kind = ctx.m_nSingleQueenMateKind;

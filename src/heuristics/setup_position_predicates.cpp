@@ -5,6 +5,7 @@
 // for a test is put back; UpdateWrongBishopFlag writes its one state bit.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "heuristics/heuristic_setup.h"
 #include "search/search_context.h"
 
 namespace {
@@ -21,6 +22,15 @@ bool HoldsWhitePiece(const TChessboard& b, int file, int rank) {
     return IsOnBoard(file, rank) && IsWhitePiece(b.m_aSquares[SquareOf(file, rank)]);
 }
 
+// A black pawn on a rank or diagonal through its king that the pin line holds.
+bool IsPawnPinnedForPush(const TChessboard& b, int square) {
+    const int king = b.BlackKingSquare();
+    const bool onRankOrDiagonal = RankOf(square) == RankOf(king) || AreOnDiagonal(square, king);
+    return onRankOrDiagonal && square != king && b.IsPinLineToBlackKing(int8_t(FileOf(square)), int8_t(RankOf(square)));
+}
+
+} // namespace
+
 // The squares of White's bishops: the table's when valid, else the board's.
 int ListWhiteBishopSquares(const TChessboard& b, uint8_t* out) {
     int n = 0;
@@ -33,15 +43,6 @@ int ListWhiteBishopSquares(const TChessboard& b, uint8_t* out) {
         if (b.m_aSquares[s] == WB) out[n++] = uint8_t(s);
     return n;
 }
-
-// A black pawn on a rank or diagonal through its king that the pin line holds.
-bool IsPawnPinnedForPush(const TChessboard& b, int square) {
-    const int king = b.BlackKingSquare();
-    const bool onRankOrDiagonal = RankOf(square) == RankOf(king) || AreOnDiagonal(square, king);
-    return onRankOrDiagonal && square != king && b.IsPinLineToBlackKing(int8_t(FileOf(square)), int8_t(RankOf(square)));
-}
-
-} // namespace
 
 bool TChessboard::IsBlackOfficerEnPrise(uint8_t flag) const {
     const uint8_t blackKing = BlackKingSquare();

@@ -5,6 +5,7 @@
 // undo).
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "heuristics/heuristic_setup.h"
 #include "board/trial_moves.h"
 #include "search/search_context.h"
 
@@ -13,19 +14,6 @@ namespace {
 uint8_t CountWhiteOfficers(const TChessboard& b) {
     return uint8_t(b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] +
                    b.m_aPieceCounts[PC_WN]);
-}
-
-// The squares of White's bishops: the table's when valid, else the board's.
-int ListWhiteBishops(const TChessboard& b, uint8_t* out) {
-    int n = 0;
-    if (b.m_bPieceSquaresValid) {
-        for (int i = 0; i < b.m_aPieceCounts[PC_WB] && i < 2; ++i)
-            if (b.m_aWhitePieceSquares[WPS_BISHOP1 + i] < 64) out[n++] = b.m_aWhitePieceSquares[WPS_BISHOP1 + i];
-        return n;
-    }
-    for (int s = 0; s < 64 && n < 10; ++s)
-        if (b.m_aSquares[s] == WB) out[n++] = uint8_t(s);
-    return n;
 }
 
 // Exactly one occupied square strictly between, holding one of the codes.
@@ -59,7 +47,7 @@ bool TChessboard::IsBishopsAgainstRookPawnsOnly() const {
     if (c[PC_WQ] || c[PC_WR] || c[PC_WN] || c[PC_WP] || !c[PC_WB]) return false;
     if (c[PC_WB] >= 2) {
         uint8_t bishops[10];
-        const int n = ListWhiteBishops(*this, bishops);
+        const int n = ListWhiteBishopSquares(*this, bishops);
         for (int i = 1; i < n; ++i)
             if (SquareColour(bishops[i]) != SquareColour(bishops[0])) return false;
     }

@@ -22,6 +22,7 @@
 #include "problem/solve_problem.h"
 #include "solver/root_workers.h"
 #include "solver/solve_root.h"
+#include "support/sanitized_build.h"
 #include "support/problem_solving.h"
 
 using namespace testing_support;
@@ -180,7 +181,8 @@ TEST(ThreadedSolve, StopRequestEndsASolveQuickly) {
         problem->RequestStop();
         for (int i = 0; i < 500 && !solve.m_bDone.load(); ++i) std::this_thread::sleep_for(milliseconds(5));
         ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 2.5 s of the stop request";
-        EXPECT_LT(Clock::now() - requested, milliseconds(500)) << (allSolutions ? "all" : "first") << " solutions";
+        EXPECT_LT(Clock::now() - requested, milliseconds(500 * kSanitizerSlowdown))
+            << (allSolutions ? "all" : "first") << " solutions";
         EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
     }
 }
