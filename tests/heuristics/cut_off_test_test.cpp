@@ -57,10 +57,10 @@ TEST(CutOffTestFrame, WithoutHeuristicsOnlyTheMateOfWhiteActs) {
     } rows[] = {
         {"back-rank mate of White", "7k/8/8/8/8/8/6PP/r6K", "a8", "a1", kNoSquare, 2},
         {"a rook interposes", "7k/8/8/8/8/8/2R3PP/r6K", "a8", "a1", kNoSquare, 0},
-        {"a bishop takes the checker", "7k/8/8/8/8/8/1B4PP/r6K", "a8", "a1", kNoSquare, 0},
-        {"double check: the capture does not help", "7k/8/8/8/8/8/1B3nPP/r6K", "a8", "a1", kNoSquare, 2},
-        {"pawn double step taken en passant", "k6r/4b3/8/5Pp1/6NK/6PP/8/8", "g7", "g5", 46, 0},
-        {"pawn double step, no en passant", "k6r/4b3/8/6p1/6NK/6PP/8/8", "g7", "g5", 46, 2},
+        {"a bishop takes the checker", "4k3/8/8/8/8/8/1B4PP/r6K", "a8", "a1", kNoSquare, 0},
+        {"double check: the capture does not help", "4k3/8/8/8/8/8/1B3nPP/r6K", "a8", "a1", kNoSquare, 2},
+        {"pawn double step taken en passant", "8/8/7k/5Pp1/6BK/6PP/8/8", "g7", "g5", 46, 0},
+        {"pawn double step, no en passant", "8/8/7k/6p1/6BK/6PP/8/8", "g7", "g5", 46, 2},
         {"no check", "r6k/8/8/8/8/8/6PP/7K", "a7", "a8", kNoSquare, 0},
     };
     for (const auto& row : rows) {
