@@ -2194,6 +2194,41 @@ public:
     uint8_t CountBlackKingFlightsAfterKeyMove(); // 255: no key-move position
     uint8_t DetectPawnWedgeNearBlackKing();
     bool IsQueenOnBlackKingLine(uint8_t queenSquare);
+
+    // ---- Cut-off test: mate of White, save queen or rook, lost figures, kings near
+    //      (heuristics/cut_off_rule_services.cpp) ----
+    // White in check after the reply: a piece other than the king takes the
+    // checker, blocks the line or takes the checking pawn en passant.
+    bool CanWhiteParryCheckWithoutKingMove();
+    // A white piece other than the king can move legally onto the empty square.
+    bool CanWhiteBlockOnSquare(int8_t file, int8_t rank, uint8_t* out);
+    bool IsKnownMateInTemporaryRegister();
+    // 1 Black left with one move (or mated), 2 two shut-in pawn moves, else 0;
+    // after White retakes the rook or queen, evades the check, or passes.
+    uint8_t CanWhiteLeaveBlackShortOfMoves();
+    // FindMateIterative with the king-edge rule forced on near the edge:
+    // 1 mate, 0 none.
+    template <int Cap> uint8_t FindMateIterativeEdgeRelaxed();
+    bool CanWhiteStillPromoteOrWin();
+    // ---- Double steps and forced promotions (board/en_passant_capturers.cpp,
+    //      heuristics/forced_promotion_tests.cpp) ----
+    // Before a double step: the enemy pawns that could take it en passant.
+    uint8_t ListEnPassantCapturersOfDoubleStep(const TChessMove& move, uint8_t* out);
+    bool IsWhitePromotionUnpreventable();
+    bool CanWhiteCaptureAndForcePromotion(uint8_t square);
+    bool CanWhiteForcePromotionWithoutPiece(uint8_t square);
+    bool HasSafePromotionAfterEveryBlackReply();
+    // ---- Forcing checks (board/forcing_check_mates.cpp) ----
+    bool DoesCheckForceMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    bool DoesCheckForceMate(uint8_t from, uint8_t to);
+    bool DoesCheckForceMateWithPromotion(uint8_t from, uint8_t to, uint8_t promotion);
+    bool DoesCastlingForceMate(uint8_t kingTo);
+    // As DoesCheckForceMateAt; the move goes to the context's found move.
+    bool FindCheckForcingMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
+    // ---- Services of other subsystems, cautious forms (heuristics/pending_s7h4.cpp) ----
+    bool IsFlightSquareXRayedByWhite(uint8_t square);
+    bool HasPieceOnSquareMovedAsBlackPawn(uint8_t square);
+    bool IsWhitePawnInRectangle(int8_t firstFile, int8_t firstRank, int8_t lastFile, int8_t lastRank) const;
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

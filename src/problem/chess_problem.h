@@ -260,6 +260,9 @@ public:
         uint16_t m_shKeyDiagonal = 0xFFFF;
         int16_t m_shHeuristicParamWord;
     };
+    // ---- Read by the cut-off rules of promoted pieces and lost figures ----
+    uint8_t m_bCheckPromotedQueenHistory = 0; // a moving black queen must come from a pawn
+    uint8_t m_nStartWhitePieces = 0;          // White's pieces other than pawns at the start, king included
 
     TChessboardRegister<bool> m_solvedRegister;
     TAggregatedTemporaryChessboardRegister m_tempRegister;

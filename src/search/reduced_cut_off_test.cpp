@@ -29,7 +29,7 @@ template <int LogMoves>
 bool TestAssertBlackKingSurroundedCutOff(TChessboard* pPosition, const TChessMove*) {
     TChessboard& b = *pPosition;
     TSearchContext& context = *b.m_pContext;
-    const TNestingGuard guard(context.m_nCutOffNesting);
+    const TNestingGuard guard(context.m_nCutOffTestNesting);
 
     if (!b.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) return false;
     if (CountFlightsKingLifted(b) < 5) return false;

@@ -49,7 +49,7 @@ void TSearchThreadData::ResetPlyTables() {
 void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     ResetPlyTables();
     std::memset(m_aStopPly, 0, sizeof(m_aStopPly));
-    m_nCutOffNesting = 0;
+    m_nCutOffTestNesting = 0;
     // Quicker-mate deepening and the short refutation probes.
     m_nDeepeningNesting = 0;
     m_pDeepeningOuterBoard = nullptr;
@@ -105,6 +105,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_shSaveQueenRookMarker = 0;
     m_bSaveQueenRookCheck = 1;
     m_bEdgeRelaxOnKingFlight = 0;
+    m_bBishopHoldsBlackPawns = 0;
     m_shBlockBlackPawnsPly = 0xFFFF;
     m_nKeyWhiteFigureSquare = kNoSquare;
     m_bKeyFigureOnLines = 0;

@@ -174,7 +174,7 @@ struct TSearchThreadData {
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
-    uint8_t m_nCutOffNesting; // nesting of the special-heuristic cut-off test
+    uint8_t m_nCutOffTestNesting; // nesting of the special-heuristic cut-off test
     uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count
 
     // Search state.
@@ -277,6 +277,8 @@ struct TSearchThreadData {
     uint8_t m_bFFMAddCapturesNearKing;   // FindForcedMate adds captures near the black king
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
+    // ---- Cut-off rules: save queen or rook (heuristics/cut_off_rules_opening.cpp) ----
+    uint8_t m_bBishopHoldsBlackPawns; // more than two black pawns held back only by a white bishop
 
     // ---- Root drivers (solver/) ----
     uint8_t m_nThreadsAllowed;    // threads this context may use below it

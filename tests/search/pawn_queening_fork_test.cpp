@@ -38,8 +38,9 @@ TEST(PawnQueeningRules, ForkAndRescueOfTheQueenOrRook) {
         {"white piece beside the queening square", "7k/8/1K6/R7/8/4p3/7P/r4N2", 0, -12},
         {"no fork", "7k/8/1K6/1R6/8/4p3/7P/r7", 0, -8},
         // The pawn on e2 hangs to the knight, the rook guarding e1 hangs to
-        // the white rook: P - 7 under the rescue heuristic only.
-        {"rescue: guard on a hit square", "7k/8/1K6/R7/8/2N1p3/7P/r7", SH_SAVEQUEEN_ROOK, -30},
+        // the white rook: P - 7 under the rescue heuristic only. The b7 pawn
+        // about to queen keeps the rescue rule from cutting off Rxa5 at once.
+        {"rescue: guard on a hit square", "7k/1P6/1K6/R7/8/2N1p3/7P/r7", SH_SAVEQUEEN_ROOK, -30},
         {"rescue off", "7k/8/1K6/R7/8/2N1p3/7P/r7", 0, -2},
         {"rescue: guard on a safe square", "7k/8/1K6/1R6/8/2N1p3/7P/r7", SH_SAVEQUEEN_ROOK, -2},
     };

@@ -115,12 +115,12 @@ TEST(SearchTreeLog, DeepPliesAndNestedSearchesWriteNothing) {
     // Inside a quicker-mate deepening or a cut-off test's search not even
     // the file is opened.
     for (int which = 0; which < 2; ++which) {
-        (which == 0 ? f.Context().m_nDeepeningNesting : f.Context().m_nCutOffNesting) = 1;
+        (which == 0 ? f.Context().m_nDeepeningNesting : f.Context().m_nCutOffTestNesting) = 1;
         key->LogSearchTreeMove(key->m_move, true);
         key->LogSearchTreeMove(key->m_move, false);
         key->LogSearchTreeText("hidden");
         key->LogSearchTreeResult(MR_MATE);
-        (which == 0 ? f.Context().m_nDeepeningNesting : f.Context().m_nCutOffNesting) = 0;
+        (which == 0 ? f.Context().m_nDeepeningNesting : f.Context().m_nCutOffTestNesting) = 0;
         EXPECT_FALSE(fs::exists(f.File())) << which;
     }
 
