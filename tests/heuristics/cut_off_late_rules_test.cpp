@@ -205,3 +205,19 @@ TEST(CutOffLatePredicates, PawnNextToKingAndInterposition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BlackPawnCaptures, TheWhiteKingCountsOnlyOverTheWholeBoard) {
+    // The pawn on e5 has the white king on d4 diagonally in front of it.
+    TestPosition p("7k/8/8/4p3/3K4/8/8/8");
+    EXPECT_FALSE(p->CanBlackPawnCaptureFromSquare(Sq("e5")));
+    EXPECT_TRUE(p->CanBlackPawnCaptureWhitePiece());
+    TestPosition none("7k/8/8/4p3/4K3/8/8/8");
+    EXPECT_FALSE(none->CanBlackPawnCaptureWhitePiece());
+    // Pinned along the file by the rook on e1: the capture on d4 is illegal.
+    TestPosition pinned("4k3/8/8/4p3/3N4/8/8/K3R3");
+    EXPECT_FALSE(pinned->CanBlackPawnCaptureWhitePiece());
+}
+
+} // namespace
