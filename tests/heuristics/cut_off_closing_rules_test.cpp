@@ -72,6 +72,19 @@ TEST(CutOffClosingRules, DecideByMaterial) {
     }
 }
 
+// Rule -11 judges two bishops against a king one line from the edge; here
+// the king's own men wall it in and Bd4 mates at once. The judgement stays
+// with the heuristics; the plain search must keep the mate.
+TEST(CutOffClosingRules, JudgementsOnlyUnderAHeuristic) {
+    const char* walled = "7K/8/8/8/8/bb6/pkb2B2/rbr4B";
+    ASSERT_TRUE(brute_force::MatesWithin(walled, 1));
+    const Fired plain = Closing(walled, 1);
+    EXPECT_EQ(plain.verdict, ECutOffVerdict::Pass);
+    const Fired judged = Closing(walled, 1, 0x4);
+    EXPECT_EQ(judged.verdict, ECutOffVerdict::Refutes);
+    EXPECT_EQ(judged.rule, -11);
+}
+
 TEST(CutOffClosingRules, KingCountsAndBoxedOfficers) {
     TestPosition p("8/8/1p6/2np4/2Pk4/4b3/8/K7");
     EXPECT_EQ(p->CountBlackOfficersNextToBlackKing(), 2); // c5, e3
