@@ -2229,6 +2229,30 @@ public:
     bool IsFlightSquareXRayedByWhite(uint8_t square);
     bool HasPieceOnSquareMovedAsBlackPawn(uint8_t square);
     bool IsWhitePawnInRectangle(int8_t firstFile, int8_t firstRank, int8_t lastFile, int8_t lastRank) const;
+    // ---- Late cut-off rules and their closing rules (heuristics/cut_off_late_rules.cpp,
+    // heuristics/cut_off_closing_rules.cpp) ----
+    // 1 when the interposed piece on the target holds after White takes it
+    // from the figure square and the defender takes back.
+    uint8_t IsInterpositionHeldAfterExchange(uint8_t figure, uint8_t target, uint8_t defender);
+    bool HasCheckingMateWithOnlyReplies(uint16_t cap);
+    bool HasMateByChecksWithOnlyReplies(uint16_t plies);
+    bool IsBlackPawnNextToBlackKing() const;
+    uint8_t CountBlackOfficersNextToBlackKing() const;
+    uint8_t CountBlackMenNextToBlackKing() const;
+    uint8_t CountBlackPawnsWithinTwoOfBlackKing() const;
+    // Every black bishop, rook, queen and knight is walled in by its own men;
+    // the queens' squares are collected in the list.
+    bool AreBlackOfficersBoxedIn(TSquareList& queens) const;
+    bool IsBlackQueenWithoutSafeSquare(uint8_t square);
+
+    // ---- Far black pawns and the precalculated-data no-mate probe (heuristics/far_pawn_reduction.cpp) ----
+    // Removes far black pawns for good; true when the data prove no mate in the plies left.
+    bool ProbeGlobalRegisterForNoMate();
+    bool CanWhiteStalemateBlack();
+    // White slider moves that pin the black piece on (file, rank) to its king
+    // (through the piece-square table, or by scanning).
+    uint8_t GenerateWhitePinningMovesByPieceList(TChessMove* moves, int8_t file, int8_t rank);
+    uint8_t GenerateWhitePinningMoves(TChessMove* moves, int8_t file, int8_t rank);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

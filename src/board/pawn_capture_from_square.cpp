@@ -1,6 +1,5 @@
-// Whether a black pawn on a square could take a white piece (not the king)
-// diagonally forward, its pin against the black king respected. En passant
-// is not looked at.
+// Whether a black pawn could take a white piece diagonally forward, its pin
+// against the black king respected. En passant is not looked at.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 
@@ -18,17 +17,27 @@ bool PinAllows(const TChessboard& b, int f, int r, int tf, int tr) {
     return (tf - kf) * dr == (tr - kr) * df;
 }
 
-} // namespace
-
-bool TChessboard::CanBlackPawnCaptureFromSquare(uint8_t square) const {
+// The pawn on the square takes a white piece; the king counts only when asked.
+bool CanPawnTake(const TChessboard& b, uint8_t square, bool kingTarget) {
     if (square <= 7 || square >= 64) return false;
     const int f = FileOf(square), r = RankOf(square);
     for (int side : {-1, 1}) {
         const int tf = f + side, tr = r - 1;
         if (tf < 0 || tf > 7) continue;
-        const uint8_t target = m_aSquares[SquareOf(tf, tr)];
-        if (!IsWhitePiece(target) || target == WK) continue;
-        if (PinAllows(*this, f, r, tf, tr)) return true;
+        const uint8_t target = b.m_aSquares[SquareOf(tf, tr)];
+        if (!IsWhitePiece(target) || (target == WK && !kingTarget)) continue;
+        if (PinAllows(b, f, r, tf, tr)) return true;
     }
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::CanBlackPawnCaptureFromSquare(uint8_t square) const { return CanPawnTake(*this, square, false); }
+
+bool TChessboard::CanBlackPawnCaptureWhitePiece() {
+    if (m_aPieceCounts[PC_BP] == 0) return false;
+    for (uint8_t s = 8; s < 64; ++s)
+        if (m_aSquares[s] == BP && CanPawnTake(*this, s, true)) return true;
     return false;
 }

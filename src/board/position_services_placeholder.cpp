@@ -23,9 +23,6 @@ bool TChessboard::IsWhitePawnNextToBlackKing() const {
     return false;
 }
 
-bool TChessboard::CanBlackPawnCaptureWhitePiece() {
-    return true;
-}
 bool TChessboard::CanBlackPawnMoveUnblockFigure() {
     return true;
 }

@@ -1,0 +1,223 @@
+// The late rules of the cut-off test, called one by one on the position
+// after a black reply, and the checking-mate and far-pawn services they ask.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "heuristics/cut_off_rules.h"
+#include "support/brute_force_solver.h"
+#include "support/registered_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+using Rule = ECutOffVerdict (*)(TChessboard&, TCutOffCall&);
+
+ECutOffVerdict RunRule(TestPosition& p, Rule rule) {
+    TCutOffCall call;
+    const TChessboard before = *p;
+    const ECutOffVerdict v = rule(*p, call);
+    EXPECT_TRUE(SameBoard(before, *p));
+    return v;
+}
+
+TEST(CutOffLateRules, CaptureKnightLoneForm) {
+    const struct {
+        const char* name;
+        const char* fen;
+        ECutOffVerdict expected;
+    } rows[] = {
+        {"knight far from both kings and the corners", "8/7k/8/8/3n4/8/8/K7", ECutOffVerdict::Refutes},
+        {"knight near the black king", "8/7k/5n2/8/8/8/8/K7", ECutOffVerdict::Pass},
+        {"knight near a corner", "8/7k/8/8/8/8/1n6/7K", ECutOffVerdict::Pass},
+        {"a black pawn on the board", "8/7k/8/8/3n4/8/p7/K7", ECutOffVerdict::Pass},
+        {"black king in the corner", "7k/8/8/8/3n4/8/8/K7", ECutOffVerdict::Pass},
+        {"the rook's file holds the knight", "8/7k/8/8/3n4/8/8/K2R4", ECutOffVerdict::Pass},
+        {"two white officers", "8/7k/8/8/3n4/8/8/KBB5", ECutOffVerdict::Pass},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 5);
+        p.m_pContext->m_bCaptureKnightOnly = 0;
+        EXPECT_EQ(RunRule(p, cut_off_rule::CaptureKnight), row.expected) << row.name;
+    }
+}
+
+// Plays black, white and black moves from a root with Black to move; the
+// last position is White's, after the reply.
+TChessboard* PlayLine(TestPosition& root, const char* b1f, const char* b1t, const char* wf, const char* wt,
+                      const char* b2f, const char* b2t) {
+    TChessboard* a = root.Play(*root, Mv(b1f, b1t));
+    TChessboard* b = a ? root.Play(*a, Mv(wf, wt)) : nullptr;
+    return b ? root.Play(*b, Mv(b2f, b2t)) : nullptr;
+}
+
+ECutOffVerdict RunOn(TChessboard& b, Rule rule) {
+    TCutOffCall call;
+    const TChessboard before = b;
+    const ECutOffVerdict v = rule(b, call);
+    EXPECT_TRUE(SameBoard(before, b));
+    return v;
+}
+
+TEST(CutOffLateRules, CaptureKnightTracedFormNeedsTheOtherHalf) {
+    // The knight has not moved since the root: still on its own half.
+    TestPosition p("7k/8/8/8/3n4/8/8/K7", 5);
+    p.m_pContext->m_bCaptureKnightOnly = 1;
+    EXPECT_EQ(RunRule(p, cut_off_rule::CaptureKnight), ECutOffVerdict::Pass);
+
+    // From a4 over c5 to e6, where White cannot take it.
+    TestPosition root("7k/8/8/8/n7/8/8/K7", 6);
+    root.m_pContext->m_bCaptureKnightOnly = 1;
+    TChessboard* crossed = PlayLine(root, "a4", "c5", "a1", "b1", "c5", "e6");
+    ASSERT_NE(crossed, nullptr);
+    EXPECT_EQ(RunOn(*crossed, cut_off_rule::CaptureKnight), ECutOffVerdict::Refutes);
+    // Only as far as c5: the same half.
+    TestPosition near("7k/8/8/8/n7/8/8/K7", 6);
+    near.m_pContext->m_bCaptureKnightOnly = 1;
+    TChessboard* stays = PlayLine(near, "a4", "b6", "a1", "b1", "b6", "c4");
+    ASSERT_NE(stays, nullptr);
+    EXPECT_EQ(RunOn(*stays, cut_off_rule::CaptureKnight), ECutOffVerdict::Pass);
+}
+
+TEST(CutOffLateRules, KeyWhiteFigureTaken) {
+    // Black's rook takes the key rook on a1 with check: no mate in one.
+    TestPosition p("6k1/5ppp/8/8/8/8/7R/r3K3", 3);
+    p.SetLastMove("a8", "a1", WR);
+    p.m_pContext->m_nKeyWhiteFigureSquare = Sq("a1");
+    EXPECT_EQ(RunRule(p, cut_off_rule::KeyWhiteFigure), ECutOffVerdict::Refutes);
+
+    TestPosition mate("6k1/5ppp/8/8/8/8/r7/3RK3", 3);
+    mate.SetLastMove("a8", "a2", WR);
+    mate.m_pContext->m_nKeyWhiteFigureSquare = Sq("a2");
+    EXPECT_EQ(RunRule(mate, cut_off_rule::KeyWhiteFigure), ECutOffVerdict::Harmless) << "Rd8 mates";
+    TestPosition noMate("6k1/5pp1/8/8/8/8/r7/3RK3", 3);
+    noMate.SetLastMove("a8", "a2", WR);
+    noMate.m_pContext->m_nKeyWhiteFigureSquare = Sq("a2");
+    EXPECT_EQ(RunRule(noMate, cut_off_rule::KeyWhiteFigure), ECutOffVerdict::Refutes) << "h7 is free";
+}
+
+TEST(CutOffLateRules, SeaSnakeQueen) {
+    TestPosition p("7k/8/8/8/3q4/8/8/K7", 5);
+    p.SetLastMove("d8", "d4");
+    EXPECT_EQ(RunRule(p, cut_off_rule::SeaSnake), ECutOffVerdict::Refutes);
+    p.m_pContext->m_nDeepeningNesting = 1;
+    EXPECT_EQ(RunRule(p, cut_off_rule::SeaSnake), ECutOffVerdict::Harmless) << "a deepening runs";
+    p.m_pContext->m_nDeepeningNesting = 0;
+
+    TestPosition guarded("7k/8/8/8/3q4/8/8/K2R4", 5);
+    guarded.SetLastMove("d8", "d4");
+    EXPECT_EQ(RunRule(guarded, cut_off_rule::SeaSnake), ECutOffVerdict::Pass) << "White attacks the queen";
+}
+
+TEST(CutOffLateRules, SweepingRookAndOneColour) {
+    // The bishop stays on the dark squares with its king (h8 is dark): never fires.
+    TestPosition same("7k/8/8/8/8/2b5/8/K5R1", 5);
+    same.SetLastMove("a5", "c3");
+    EXPECT_EQ(RunRule(same, cut_off_rule::SweepingWhiteRook), ECutOffVerdict::Pass);
+    // From a2 by c4 to d3, a light square off a2's diagonals that White cannot reach.
+    TestPosition root("7k/8/8/8/8/8/b7/K7", 6);
+    TChessboard* light = PlayLine(root, "a2", "c4", "a1", "b1", "c4", "d3");
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(RunOn(*light, cut_off_rule::SweepingWhiteRook), ECutOffVerdict::Refutes);
+    // Back onto a diagonal of its root square: no.
+    TestPosition back("7k/8/8/8/8/8/b7/K7", 6);
+    TChessboard* diag = PlayLine(back, "a2", "c4", "a1", "b1", "c4", "b3");
+    ASSERT_NE(diag, nullptr);
+    EXPECT_EQ(RunOn(*diag, cut_off_rule::SweepingWhiteRook), ECutOffVerdict::Pass);
+
+    TestPosition plain("7k/8/8/8/8/8/8/K5q1", 5);
+    EXPECT_EQ(RunRule(plain, cut_off_rule::OneColorPlay), ECutOffVerdict::Pass) << "no move restriction";
+}
+
+TEST(CutOffLateRules, ReductionLeavesThePosition) {
+    TestPosition p("8/p7/8/8/8/8/4k3/K6Q", 19);
+    p.SetLastMove("e3", "e2");
+    p->m_nSpecialHeuristics = SH_REDUCTIONTOGLOBREGPOS;
+    // No precalculated data: never fires, and the position is left as it was.
+    EXPECT_EQ(RunRule(p, cut_off_rule::ReductionOrTriangles), ECutOffVerdict::Pass);
+}
+
+TEST(FarPawnReduction, RemovesOnlyFarPawnsThatShieldNothing) {
+    // a7 is far from the king on e2 and shields nothing: removed for good.
+    TestPosition far("8/p7/8/8/8/8/4k3/K6Q", 19);
+    far->m_shSearchFlags |= SF_PRECALCULATED_DATA;
+    EXPECT_FALSE(far->ProbeGlobalRegisterForNoMate()) << "no data for the reduced set";
+    EXPECT_EQ(far->m_aSquares[Sq("a7")], 0);
+    EXPECT_EQ(far->m_aPieceCounts[PC_BP], 0);
+    EXPECT_EQ(far->m_shSearchFlags & SF_PRECALCULATED_DATA, 0);
+
+    // b5 stands on the king's rank off the edge: kept.
+    TestPosition rank("8/8/8/1p2k3/8/8/8/K6Q", 19);
+    EXPECT_FALSE(rank->ProbeGlobalRegisterForNoMate());
+    EXPECT_EQ(rank->m_aSquares[Sq("b5")], BP);
+
+    // c6 shields the white king on a8 from the bishop on e4.
+    TestPosition shield("K7/8/2p5/8/4b3/8/7Q/k7", 19);
+    EXPECT_FALSE(shield->ProbeGlobalRegisterForNoMate());
+    EXPECT_EQ(shield->m_aSquares[Sq("c6")], BP);
+}
+
+TEST(FarPawnReduction, WhiteStalematesBlack) {
+    TestPosition yes("k7/8/1K6/8/8/8/8/2Q5", 3);
+    const TChessboard before = *yes;
+    EXPECT_TRUE(yes->CanWhiteStalemateBlack()) << "Qc7 leaves the king no move";
+    EXPECT_TRUE(SameBoard(before, *yes));
+    TestPosition no("k7/8/8/8/8/8/8/K6R", 3);
+    EXPECT_FALSE(no->CanWhiteStalemateBlack());
+}
+
+TEST(CutOffLatePredicates, CheckingMateWithOnlyReplies) {
+    const struct {
+        const char* fen;
+        int plies;
+    } rows[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1", 3},   // Ra8 mates at once
+        {"7k/6pp/8/8/8/8/8/R5K1", 3},
+        {"k7/8/1K6/8/8/8/8/7R", 5},
+        {"7k/8/8/8/8/8/8/K6R", 5},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, row.plies);
+        const TChessboard before = *p;
+        const bool mates = p->HasCheckingMateWithOnlyReplies(5);
+        EXPECT_TRUE(SameBoard(before, *p)) << row.fen;
+        // A "mate" answer must be a real mate within the plies left.
+        if (mates) EXPECT_TRUE(brute_force::MatesWithin(row.fen, (row.plies + 1) / 2)) << row.fen;
+    }
+    TestPosition back("6k1/5ppp/8/8/8/8/8/R5K1", 3);
+    EXPECT_TRUE(back->HasCheckingMateWithOnlyReplies(5)) << "Ra8 mates";
+    TestPosition oneMove("6k1/5ppp/8/8/8/8/8/R5K1", 1);
+    EXPECT_FALSE(oneMove->HasCheckingMateWithOnlyReplies(5)) << "one ply left";
+}
+
+TEST(CutOffLatePredicates, PawnNextToKingAndInterposition) {
+    TestPosition p("8/8/8/3pk3/8/8/8/K7");
+    EXPECT_TRUE(p->IsBlackPawnNextToBlackKing());
+    TestPosition q("8/8/3p4/8/4k3/8/8/K7");
+    EXPECT_FALSE(q->IsBlackPawnNextToBlackKing());
+
+    // The rook takes the knight on e4; the king retakes and no mate follows: held.
+    TestPosition held("8/8/8/8/4n3/3k4/8/K3R3", 3);
+    EXPECT_EQ(held->IsInterpositionHeldAfterExchange(Sq("e1"), Sq("e4"), Sq("d3")), 1);
+    // The key square holds no white piece.
+    EXPECT_EQ(held->IsInterpositionHeldAfterExchange(Sq("e2"), Sq("e4"), Sq("d3")), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BlackPawnCaptures, TheWhiteKingCountsOnlyOverTheWholeBoard) {
+    // The pawn on e5 has the white king on d4 diagonally in front of it.
+    TestPosition p("7k/8/8/4p3/3K4/8/8/8");
+    EXPECT_FALSE(p->CanBlackPawnCaptureFromSquare(Sq("e5")));
+    EXPECT_TRUE(p->CanBlackPawnCaptureWhitePiece());
+    TestPosition none("7k/8/8/4p3/4K3/8/8/8");
+    EXPECT_FALSE(none->CanBlackPawnCaptureWhitePiece());
+    // Pinned along the file by the rook on e1: the capture on d4 is illegal.
+    TestPosition pinned("4k3/8/8/4p3/3N4/8/8/K3R3");
+    EXPECT_FALSE(pinned->CanBlackPawnCaptureWhitePiece());
+}
+
+} // namespace
