@@ -26,9 +26,6 @@ bool TChessboard::IsWhitePawnNextToBlackKing() const {
 bool TChessboard::CanBlackPawnCaptureWhitePiece() {
     return true;
 }
-bool TChessboard::CanBlackPawnMoveUnblockFigure() {
-    return true;
-}
 
 // Empty form until built: no box.
 void TChessboard::FindBoxSquaresAroundBlackKing(uint8_t* pBox, uint8_t) {
