@@ -194,4 +194,20 @@ TEST(WatchedFigureRule, ReleasedFigureLeavesParentListAfterQuietMove) {
     }
 }
 
+// Far from the end, a released rook that White attacks and Black guards,
+// pinned to its king: White's moves leave Black only king steps that neither
+// capture nor free the rook, so the mate test leaves the verdict open. The
+// rule passes and marks the reply doubtful.
+TEST(WatchedFigureRule, OpenProbeAnswerMarksTheReplyDoubtful) {
+    constexpr const char* kFen = "K7/8/8/4k3/3r4/8/8/B5NN";
+    TestPosition tp(kFen, 9);
+    Watch(tp, {"", kFen, 9, "d6", "d4", 0, "d6", true, 0, ECutOffVerdict::Pass, false});
+    TChessMove reply = Mv("d6", "d4");
+    const Outcome o = RunRule(tp, reply);
+    EXPECT_EQ(o.verdict, ECutOffVerdict::Pass);
+    EXPECT_TRUE(o.doubtful);
+    EXPECT_FALSE(o.marked);
+    EXPECT_EQ(tp->m_pContext->m_nExaminedWatchedFigure, 0);
+}
+
 } // namespace
