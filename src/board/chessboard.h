@@ -1196,6 +1196,8 @@ public:
     bool IsWhitePawnNextToBlackKing() const;
     bool CanWhiteReachSquareLegally(int8_t file, int8_t rank);
     bool CanBlackPawnCaptureWhitePiece();
+    // A black pawn move would free a blocked black figure next to it
+    // (board/black_pawn_mobility.cpp).
     bool CanBlackPawnMoveUnblockFigure();
     // Writes the queen-box record (M, C1, C2, queen square, rook square, two
     // interposing squares; 255 none).
@@ -2177,6 +2179,31 @@ public:
     uint8_t TestMateInThreeAgainstUnblocking();
     // The watched figure with this index has got away after the last black move.
     bool HasWatchedFigureBrokenFree(uint8_t index);
+
+    // ---- Watched-figure rule of the cut-off test: its mate tests and the watch-list
+    //      state it asks (heuristics/quiet_mating_net.cpp, heuristics/cut_off_predicates.cpp,
+    //      board/watched_figure_counts.cpp, board/black_pawn_mobility.cpp) ----
+    // White to move: a chain of checks, each leaving Black one escape, mates
+    // within min(plies left, 7); a capture Black can take back counts when
+    // White keeps a queen and the black king has at most one flight.
+    bool HasCheckingSequenceToMate();
+    // White to move: quiet moves that leave the black king no flight and
+    // Black's heavy pieces no move, each threatening mate with at most one
+    // escape, end in mate.
+    bool HasQuietMateThreatSequence();
+    // Black to move: the move was practically Black's only one (no king
+    // flight, pawn move or officer capture besides it).
+    bool IsBlackMoveForced(const TChessMove& move);
+    // Distinct unpinned white pieces (king aside) attacking a square next to
+    // the black king.
+    uint8_t CountWhiteAttackersOfBlackKingNeighbours() const;
+    // The slot of the watched figure on the square, 255 none.
+    uint8_t FindWatchedFigureIndex(uint8_t square) const;
+    // Watched black rooks and queens, with those a one-figure trial set aside.
+    uint8_t CountWatchedBlackRooksAndQueens() const;
+    // The black pawn on the square has a legal move (Black to move, check
+    // not examined).
+    bool CanBlackPawnMove(uint8_t square);
 
     // ---- Start-position analysis: look-ahead tests and the black-king rules
     // (heuristics/start_analysis_lookaheads.cpp, heuristics/black_king_confinement_rules.cpp) ----

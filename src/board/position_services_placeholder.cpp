@@ -24,6 +24,7 @@ bool TChessboard::IsWhitePawnNextToBlackKing() const {
 }
 
 bool TChessboard::CanBlackPawnMoveUnblockFigure() {
+bool TChessboard::CanBlackPawnCaptureWhitePiece() {
     return true;
 }
 

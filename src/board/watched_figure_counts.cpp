@@ -21,3 +21,20 @@ uint8_t TChessboard::CountWatchedBlackPawns() {
         if (squares[i] < 64 && board->m_aSquares[squares[i]] == BP) ++pawns;
     return pawns;
 }
+
+uint8_t TChessboard::FindWatchedFigureIndex(uint8_t square) const {
+    for (uint8_t i = 0; i < 8; ++i)
+        if (m_aWatchedFigures[i] == square) return i;
+    return kNoSquare;
+}
+
+uint8_t TChessboard::CountWatchedBlackRooksAndQueens() const {
+    const TSearchContext* ctx = m_pContext;
+    const uint8_t count = ctx ? std::min<uint8_t>(ctx->m_nWatchedFigureCount, 8) : 8;
+    uint8_t heavy = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        const uint8_t s = m_aWatchedFigures[i];
+        if (s < 64 && (m_aSquares[s] & 0x88) == 0x88) ++heavy;
+    }
+    return uint8_t(heavy + (ctx ? ctx->m_nSetAsideWatchedHeavyPieces : 0));
+}

@@ -162,11 +162,13 @@ uint8_t UnmaskedSlider(const TChessboard& b, const TChessMove& m) {
 // Mate by a chain of checks that each leave Black at most one escape. The
 // full form tries a check Black could answer by taking the checker only as
 // a capture with a spare queen against a king with at most one flight, and
-// skips an escape that takes a check it does not sacrifice.
-template <bool Simple>
+// skips an escape that takes a check it does not sacrifice. The top level
+// leaves out the mate-in-one test (a mate in one is found as a check with
+// no escape).
+template <bool Simple, bool TopLevel = false>
 bool IsMateByChecksWithOneEscape(TChessboard& b, uint16_t bound) {
     if (!b.m_pContext || b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize) return false;
-    if (b.HasMateInOne()) return true;
+    if (!TopLevel && b.HasMateInOne()) return true;
     const uint16_t m = std::min<uint16_t>(b.m_shPliesLeft, bound);
     if (m <= 1) return false;
     TChessMove checks[kMaxMoves];
@@ -369,6 +371,8 @@ uint8_t TChessboard::ClassifyBlackRepliesAgainstMateInOne(TChessMove* pEscape) {
 }
 
 bool TChessboard::IsMateByChecksWithSingleEscape(uint16_t bound) { return IsMateByChecksWithOneEscape<false>(*this, bound); }
+
+bool TChessboard::HasCheckingSequenceToMate() { return IsMateByChecksWithOneEscape<false, true>(*this, 7); }
 
 bool TChessboard::IsMateByChecksWithSingleEscapeSimple(uint16_t bound) {
     return IsMateByChecksWithOneEscape<true>(*this, bound);

@@ -21,8 +21,7 @@ namespace reply_scoring {
 
 namespace {
 
-// Stand-ins for predicates of the heuristics that are not built yet. Each
-// answers so that the rule calling it does not fire.
+// Bits of the search flags that the scoring reads.
 constexpr uint16_t kFlagHeavyPenalties = 0x0002; // search flag 2
 constexpr uint16_t kFlagLeadingPawn = 0x0008;
 constexpr uint16_t kFlagBishopCaptures = 0x0010;
