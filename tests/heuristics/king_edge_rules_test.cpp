@@ -22,8 +22,13 @@ const char* VerdictName(ECutOffVerdict v) {
     return "?";
 }
 
-// Sets the position up as after the black reply from -> to (White to move).
-void AfterReply(TestPosition& p, const char* from, const char* to) { p.SetLastMove(from, to); }
+// Sets the position up as after the black reply from -> to (White to move),
+// with the edge rule in its edge form.
+void AfterReply(TestPosition& p, const char* from, const char* to) {
+    p.SetLastMove(from, to);
+    p.m_pContext->m_bDontLetKingMove = 0;
+    p.m_pContext->m_bDontLetKingMoveExceptions = 0;
+}
 
 TEST(KeepKingNearCorner, DistanceBoundsInSquaresAndMoves) {
     const struct {
@@ -59,8 +64,8 @@ TEST(KeepKingOnTheEdge, StrictFormJudgesOnlyKingMoves) {
     // King g8 -> h8 leaves its square; White has no mate in one or two.
     TestPosition p("7k/8/8/8/8/8/8/KR6", 3);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    p.m_pContext->m_bDontLetKingMove = 1;
     AfterReply(p, "g8", "h8");
+    p.m_pContext->m_bDontLetKingMove = 1;
     TCutOffCall call;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Refutes);
 
@@ -69,6 +74,7 @@ TEST(KeepKingOnTheEdge, StrictFormJudgesOnlyKingMoves) {
     q->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     q.m_pContext->m_bDontLetKingMove = 1;
     q.SetLastMove("h7", "h6");
+    q.m_pContext->m_bDontLetKingMoveExceptions = 0;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*q, call), ECutOffVerdict::Pass);
 }
 
@@ -76,8 +82,8 @@ TEST(KeepKingOnTheEdge, StrictFormKingMoveIntoMateIsHarmless) {
     // Kg8-h8 walks into Ra8 mate.
     TestPosition p("7k/8/6K1/8/8/8/8/R7", 3);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    p.m_pContext->m_bDontLetKingMove = 1;
     AfterReply(p, "g8", "h8");
+    p.m_pContext->m_bDontLetKingMove = 1;
     ASSERT_TRUE(p->HasMateInOne());
     TCutOffCall call;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Harmless);
@@ -94,7 +100,7 @@ TEST(KeepKingOnTheEdge, EdgeFormOffTheEdge) {
         // On the edge: nothing to judge.
         {"stays on the edge", "7k/8/8/8/8/8/8/KR6", "g8", "h8", ECutOffVerdict::Pass},
         // Off the edge with a lone rook: too little to mate, the reply refutes.
-        {"steps inside", "8/6k1/8/8/8/8/8/KR6", "g8", "g7", ECutOffVerdict::Refutes},
+        {"steps inside", "8/5k2/8/8/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Refutes},
     };
     for (const auto& row : rows) {
         TestPosition p(row.fen, 5);
@@ -107,9 +113,9 @@ TEST(KeepKingOnTheEdge, EdgeFormOffTheEdge) {
 }
 
 TEST(KeepKingOnTheEdge, DeferredViolationFiresOnlyPastTheDeadline) {
-    TestPosition p("8/6k1/8/8/8/8/8/KR6", 5);
+    TestPosition p("8/5k2/8/8/8/8/8/KR6", 5);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
-    AfterReply(p, "g8", "g7");
+    AfterReply(p, "g8", "f7");
     p->m_shStateFlags |= STF_KING_EDGE_BROKEN;
     TCutOffCall call;
     p.m_pContext->m_shDeferDeadline = 5;
@@ -119,12 +125,12 @@ TEST(KeepKingOnTheEdge, DeferredViolationFiresOnlyPastTheDeadline) {
 }
 
 TEST(KeepKingOnTheEdge, DeferralMarksTheReplyAndKeepsTheDeadlineAboveZero) {
-    TestPosition p("8/6k1/8/8/8/8/8/KR6", 5);
+    TestPosition p("8/5k2/8/8/8/8/8/KR6", 5);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
     p.m_pContext->m_shDeferCheckMoves = 4;
     p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
-    AfterReply(p, "g8", "g7");
-    TChessMove reply = Mv("g8", "g7");
+    AfterReply(p, "g8", "f7");
+    TChessMove reply = Mv("g8", "f7");
     TCutOffCall call;
     call.m_pReply = &reply;
     EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Pass);
