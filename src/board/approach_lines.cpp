@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 bool TChessboard::CanBlackPieceApproachWhiteKing(int8_t file, int8_t rank) const {
@@ -59,4 +60,64 @@ bool TChessboard::IsWhiteHeavyPieceBehindSquareNearBlackKing(int8_t file, int8_t
             if (heavy(f, rank)) return true;
     }
     return false;
+}
+
+bool TChessboard::HasBlackKingFlightWithWhiteQueenOn(uint8_t square) {
+    const uint8_t q0 = m_aWhitePieceSquares[WPS_QUEEN];
+    const bool hadQueen = q0 < 64 && m_aSquares[q0] == WQ;
+    const uint8_t before = m_aSquares[square];
+    m_aWhitePieceSquares[WPS_QUEEN] = square;
+    if (hadQueen) m_aSquares[q0] = 0;
+    m_aSquares[square] = WQ;
+    bool flight = false;
+    for (int df = -1; df <= 1 && !flight; ++df)
+        for (int dr = -1; dr <= 1 && !flight; ++dr) {
+            const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
+            if ((!df && !dr) || !IsOnBoard(f, r) || IsBlackPiece(m_aSquares[SquareOf(f, r)])) continue;
+            flight = !IsSquareAttackedByWhite(int8_t(f), int8_t(r));
+        }
+    m_aWhitePieceSquares[WPS_QUEEN] = q0;
+    m_aSquares[square] = before;
+    if (hadQueen) m_aSquares[q0] = WQ;
+    return flight;
+}
+
+// The record's head: M, C1, C2, the queen's square, the pinned rook and its
+// two interposing squares. The caller keeps the bytes after these.
+void TChessboard::FindBoxSquaresAroundBlackKing(uint8_t* pBox, uint8_t queenSquare) {
+    const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+    const int af = FileOf(queenSquare), ar = RankOf(queenSquare);
+    pBox[0] = 255;
+    pBox[3] = 255;
+    const int dx = kf - af, dy = kr - ar;
+    if (dx == 0 || dy == 0 || std::abs(dx) != std::abs(dy)) return;
+    const int mf = af - dx, mr = ar - dy;
+    if (!IsOnBoard(mf, mr) || IsWhitePiece(m_aSquares[SquareOf(mf, mr)])) return;
+    const auto openBetween = [&](int a, int b) {
+        if (a == b) return true;
+        const int step = LineStep(a, b);
+        for (int g = a + step; g != b; g += step)
+            if (m_aSquares[g] != 0) return false;
+        return true;
+    };
+    const int m = SquareOf(mf, mr), a = queenSquare, k = BlackKingSquare();
+    if (!openBetween(m, a)) return;
+    pBox[3] = uint8_t(a);
+    // A corner survives when the queen gets there, sees M and the king, and
+    // leaves the king no flight from there.
+    const auto corner = [&](int c) -> uint8_t {
+        if (IsWhitePiece(m_aSquares[c]) || !openBetween(a, c) || !openBetween(c, m) || !openBetween(c, k)) return 255;
+        return HasBlackKingFlightWithWhiteQueenOn(uint8_t(c)) ? 255 : uint8_t(c);
+    };
+    pBox[1] = corner(SquareOf(kf, mr));
+    pBox[2] = corner(SquareOf(mf, kr));
+    const int step = LineStep(a, k);
+    int g = a + step;
+    while (g != k && !IsBlackPiece(m_aSquares[g])) g += step;
+    if (m_aSquares[g] != BR) return;
+    pBox[0] = uint8_t(m);
+    pBox[4] = uint8_t(g);
+    pBox[5] = SquareOf(kf, RankOf(g));
+    pBox[6] = SquareOf(FileOf(g), kr);
+    if (pBox[1] == 255 && pBox[2] == 255) pBox[0] = 255;
 }

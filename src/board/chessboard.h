@@ -2280,6 +2280,32 @@ public:
     // (through the piece-square table, or by scanning).
     uint8_t GenerateWhitePinningMovesByPieceList(TChessMove* moves, int8_t file, int8_t rank);
     uint8_t GenerateWhitePinningMoves(TChessMove* moves, int8_t file, int8_t rank);
+    // ---- King-edge rules of the cut-off test (heuristics/king_edge_predicates.cpp) ----
+    bool CanWhitePromoteWithCheckOrThreat();
+    bool IsPromotionSquareUncontestedWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
+    bool HasForcedMateAfterOnlyReply();
+    bool IsBlackPawnAdvanceExempt();
+    bool HasWhiteWonOfficerLeavingBlackBoxed() const; // on the position after White's move
+    bool CanWhiteQueenWinPieceWithCheck(int8_t file, int8_t rank);
+    uint8_t CountBlackKingTwoStepEscapes(uint8_t limit);
+    // Services the king-edge rules ask of other parts (cautious forms in
+    // heuristics/pending_s7h7.cpp until their owners build them).
+    bool IsWhitePromotionUnpreventable();
+    bool CanWhiteGiveDiscoveredCheck();
+    bool AreBlackOfficersBoxedIn() const;
+    bool CanWhiteWinMaterialWithKingAttack();
+    bool HasWhiteMoveExceptPiece(int8_t file, int8_t rank);
+    uint8_t FindRepetitionForcingCheck(TChessMove* pMove);
+    bool CanWhiteReachSquare(int8_t file, int8_t rank);
+    // Shortest king route over the squares marked non-zero in pAllowed; 255 none.
+    uint8_t GetKingRouteLength(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, const uint8_t* pAllowed);
+    int8_t ShortMateSearchAfterOnlyReply();
+
+    // ---- Approach lines and the queen box, one-move control of the black
+    //      king's field (board/approach_lines.cpp, board/king_field_control.cpp) ----
+    bool HasBlackKingFlightWithWhiteQueenOn(uint8_t square);
+    bool CanWhitePieceControlBlackKingField(uint8_t square);
+    bool DoesMoveUnmaskWhiteSliderOnSquare(const TChessMove& move, uint8_t square) const;
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -28,11 +28,6 @@ bool TChessboard::CanBlackPawnCaptureWhitePiece() {
     return true;
 }
 
-// Empty form until built: no box.
-void TChessboard::FindBoxSquaresAroundBlackKing(uint8_t* pBox, uint8_t) {
-    for (int i = 0; i < 7; ++i) pBox[i] = 255;
-}
-
 // Empty forms until the placement and material predicates are built; the
 // heuristic relaxation is their only caller so far.
 bool TChessboard::HasWhiteQueenSafeCheck() {

@@ -75,6 +75,15 @@ bool UnmasksWhiteLine(const TBoardAfterMove& after, int s) {
 
 } // namespace
 
+// The arrival square counts as taken, so a move along the line toward the
+// square shuts it again; an en passant capture also empties the taken pawn.
+bool TChessboard::DoesMoveUnmaskWhiteSliderOnSquare(const TChessMove& move, uint8_t square) const {
+    TBoardAfterMove after{m_aSquares, move.m_nFrom, move.m_nTo};
+    if (m_aSquares[move.m_nFrom] == WP && FileOf(move.m_nTo) != FileOf(move.m_nFrom) && m_aSquares[move.m_nTo] == 0)
+        after.emptied = move.m_nTo - 8;
+    return UnmasksWhiteLine(after, square);
+}
+
 bool TChessboard::DoesMovedPieceAttackSquare(const TChessMove& move, uint8_t square) const {
     const int from = move.m_nFrom, to = move.m_nTo, s = square;
     const uint8_t code = m_aSquares[from];
@@ -91,20 +100,20 @@ bool TChessboard::DoesMovedPieceAttackSquare(const TChessMove& move, uint8_t squ
             if (RankOf(s) == RankOf(rook) && s != rook) return after.IsBetweenFree(rook, s);
             return false;
         }
-        return UnmasksWhiteLine(after, s);
+        return DoesMoveUnmaskWhiteSliderOnSquare(move, square);
     case WP:
         if (RankOf(from) == 6) return PromotedPieceAttacks(after, move.PromotionKind(), s);
         if (FileOf(to) != FileOf(from) && m_aSquares[to] == 0) after.emptied = to - 8;
         if (RankOf(s) == RankOf(to) + 1 && std::abs(FileOf(s) - FileOf(to)) == 1) return true;
-        return UnmasksWhiteLine(after, s);
+        return DoesMoveUnmaskWhiteSliderOnSquare(move, square);
     case WB:
-        return SliderAttacks(after, to, s, false, true) || UnmasksWhiteLine(after, s);
+        return SliderAttacks(after, to, s, false, true) || DoesMoveUnmaskWhiteSliderOnSquare(move, square);
     case WR:
-        return SliderAttacks(after, to, s, true, false) || UnmasksWhiteLine(after, s);
+        return SliderAttacks(after, to, s, true, false) || DoesMoveUnmaskWhiteSliderOnSquare(move, square);
     case WQ:
         return SliderAttacks(after, to, s, true, true);
     case WN:
-        return std::abs(FileOf(to) - FileOf(s)) * std::abs(RankOf(to) - RankOf(s)) == 2 || UnmasksWhiteLine(after, s);
+        return std::abs(FileOf(to) - FileOf(s)) * std::abs(RankOf(to) - RankOf(s)) == 2 || DoesMoveUnmaskWhiteSliderOnSquare(move, square);
     default:
         return false;
     }

@@ -120,6 +120,7 @@ struct TSearchThreadData {
     uint8_t m_nKeySquareGuardPawn;
     TChessMove m_keySquareMove;
     uint8_t m_nKeyWhiteFigureSquare;
+    uint8_t m_bKeyWhiteFigureIsRook; // the key white figure is a rook (the edge rule's key-rook test)
     uint8_t m_nKeyFigureBlockerSquare;
     // Squares the white king's route must avoid (filled by the node move filter).
     TSquareList64 m_whiteKingAvoidSquares;
@@ -137,10 +138,12 @@ struct TSearchThreadData {
     union {
         uint16_t m_shEdgeRelaxDeferMoves;
         uint16_t m_shKingEdgeMoveAllowance;
+        uint16_t m_shDeferCheckMoves;
     };
     union {
         uint16_t m_shEdgeRelaxCheckPly;
         uint16_t m_shKingEdgePlyBound;
+        uint16_t m_shDeferDeadline;
     };
     uint8_t m_bEdgeRelaxCountPawns;     // captured pawns count toward the "C" relaxation
     uint8_t m_bEdgeRelaxExtEdgeOnly;    // the dynamic relaxation touches only the extended edge

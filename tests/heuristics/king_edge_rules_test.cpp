@@ -1,0 +1,292 @@
+// The king-edge rules of the cut-off test, called directly on the position
+// after a black reply, and the board tests only they use.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "heuristics/cut_off_rules.h"
+#include "heuristics/king_edge_predicates.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+const char* VerdictName(ECutOffVerdict v) {
+    switch (v) {
+    case ECutOffVerdict::Pass: return "pass";
+    case ECutOffVerdict::Refutes: return "refutes";
+    case ECutOffVerdict::Proven: return "proven";
+    case ECutOffVerdict::Harmless: return "harmless";
+    }
+    return "?";
+}
+
+// Sets the position up as after the black reply from -> to (White to move),
+// with the edge rule in its edge form.
+void AfterReply(TestPosition& p, const char* from, const char* to) {
+    p.SetLastMove(from, to);
+    p.m_pContext->m_bDontLetKingMove = 0;
+    p.m_pContext->m_bDontLetKingMoveExceptions = 0;
+}
+
+TEST(KeepKingNearCorner, DistanceBoundsInSquaresAndMoves) {
+    const struct {
+        int8_t bound;
+        const char* fen;
+        ECutOffVerdict expected;
+    } rows[] = {
+        {3, "8/8/8/8/8/8/2k5/K7", ECutOffVerdict::Pass},     // c2: 2 + 1
+        {3, "8/8/8/8/8/2k5/8/K7", ECutOffVerdict::Refutes},  // c3: 2 + 2
+        {-2, "8/8/8/8/8/2k5/8/K7", ECutOffVerdict::Pass},    // c3: max 2
+        {-2, "8/8/8/8/8/3k4/8/K7", ECutOffVerdict::Refutes}, // d3: max 3
+        {0, "7k/8/8/8/8/8/8/K7", ECutOffVerdict::Pass},      // a corner
+        {0, "6k1/8/8/8/8/8/8/K7", ECutOffVerdict::Refutes},  // g8
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 3);
+        p.m_pContext->m_nNearCornerLimit = row.bound;
+        TCutOffCall call;
+        EXPECT_EQ(cut_off_rule::KeepKingNearCorner(*p, call), row.expected) << row.fen << " " << int(row.bound);
+    }
+}
+
+TEST(KeepKingNearCorner, MateInOneNeverFires) {
+    // Kh6 is no corner, but Qh1 mates.
+    TestPosition p("8/8/5K1k/8/8/8/8/6Q1", 3);
+    p.m_pContext->m_nNearCornerLimit = 0;
+    ASSERT_TRUE(p->HasMateInOne());
+    TCutOffCall call;
+    EXPECT_EQ(cut_off_rule::KeepKingNearCorner(*p, call), ECutOffVerdict::Pass);
+}
+
+TEST(KeepKingOnTheEdge, StrictFormJudgesOnlyKingMoves) {
+    // King g8 -> h8 leaves its square; White has no mate in one or two.
+    TestPosition p("7k/8/8/8/8/8/8/KR6", 3);
+    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    AfterReply(p, "g8", "h8");
+    p.m_pContext->m_bDontLetKingMove = 1;
+    TCutOffCall call;
+    EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Refutes);
+
+    // A pawn move without exceptions: next rule.
+    TestPosition q("6k1/8/7p/8/8/8/8/KR6", 3);
+    q->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    q.m_pContext->m_bDontLetKingMove = 1;
+    q.SetLastMove("h7", "h6");
+    q.m_pContext->m_bDontLetKingMoveExceptions = 0;
+    EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*q, call), ECutOffVerdict::Pass);
+}
+
+TEST(KeepKingOnTheEdge, StrictFormKingMoveIntoMateIsHarmless) {
+    // Kg8-h8 walks into Ra8 mate.
+    TestPosition p("7k/8/6K1/8/8/8/8/R7", 3);
+    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    AfterReply(p, "g8", "h8");
+    p.m_pContext->m_bDontLetKingMove = 1;
+    ASSERT_TRUE(p->HasMateInOne());
+    TCutOffCall call;
+    EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Harmless);
+}
+
+TEST(KeepKingOnTheEdge, EdgeFormOffTheEdge) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        ECutOffVerdict expected;
+    } rows[] = {
+        // On the edge: nothing to judge.
+        {"stays on the edge", "7k/8/8/8/8/8/8/KR6", "g8", "h8", ECutOffVerdict::Pass},
+        // Off the edge with a lone rook: too little to mate, the reply refutes.
+        {"steps inside", "8/5k2/8/8/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Refutes},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 5);
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        AfterReply(p, row.from, row.to);
+        TCutOffCall call;
+        const ECutOffVerdict v = cut_off_rule::KeepKingOnTheEdge(*p, call);
+        EXPECT_EQ(v, row.expected) << row.name << ": " << VerdictName(v);
+    }
+}
+
+TEST(KeepKingOnTheEdge, DeferredViolationFiresOnlyPastTheDeadline) {
+    TestPosition p("8/5k2/8/8/8/8/8/KR6", 5);
+    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    AfterReply(p, "g8", "f7");
+    p->m_shStateFlags |= STF_KING_EDGE_BROKEN;
+    TCutOffCall call;
+    p.m_pContext->m_shDeferDeadline = 5;
+    EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Pass);
+    p.m_pContext->m_shDeferDeadline = 6;
+    EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Refutes);
+}
+
+TEST(KeepKingOnTheEdge, DeferralMarksTheReplyAndKeepsTheDeadlineAboveZero) {
+    TestPosition p("8/5k2/8/8/8/8/8/KR6", 5);
+    p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+    p.m_pContext->m_shDeferCheckMoves = 4;
+    p.m_pContext->m_nRelaxEdgeOnCaptures = 3;
+    AfterReply(p, "g8", "f7");
+    TChessMove reply = Mv("g8", "f7");
+    TCutOffCall call;
+    call.m_pReply = &reply;
+    EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, call), ECutOffVerdict::Pass);
+    EXPECT_TRUE(reply.m_nPromotion & kCutOffMark);
+    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 1);
+
+    // Without the reply nothing is marked, and the rule still passes.
+    p.m_pContext->m_shDeferDeadline = 77;
+    TCutOffCall nullCall;
+    EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, nullCall), ECutOffVerdict::Pass);
+    EXPECT_EQ(p.m_pContext->m_shDeferDeadline, 77);
+
+    // Black has nothing left to win and White no pawn: fires at once.
+    p.m_pContext->m_bSkipDeferCheck = 1;
+    EXPECT_EQ(cut_off_rule::KeepKingOnTheEdge(*p, nullCall), ECutOffVerdict::Refutes);
+}
+
+TEST(KeepKingWithinExtEdge, OutOfExtEdgeForm) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        ECutOffVerdict expected;
+    } rows[] = {
+        {"second ring never fires", "8/6k1/8/8/8/8/8/KR6", "h8", "g7", ECutOffVerdict::Pass},
+        {"third ring with a lone rook", "8/8/5k2/8/8/8/8/KR6", "g7", "f6", ECutOffVerdict::Pass}, // third-ring corner, no black officer
+        {"centre with a lone rook", "8/8/8/4k3/8/8/8/KR6", "f6", "e5", ECutOffVerdict::Refutes},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 5);
+        p->m_nSpecialHeuristics = SH_KEEPKINGWITHINEXTEDGE;
+        AfterReply(p, row.from, row.to);
+        TCutOffCall call;
+        const ECutOffVerdict v = cut_off_rule::KeepKingWithinExtEdge(*p, call);
+        EXPECT_EQ(v, row.expected) << row.name << ": " << VerdictName(v);
+    }
+}
+
+TEST(KeepKingWithinExtEdge, MoveUnlessOnEdgeForm) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        ECutOffVerdict expected;
+    } rows[] = {
+        {"c3 to d4 is judged", "8/8/8/8/3k4/8/8/KR6", "c3", "d4", ECutOffVerdict::Refutes},
+        {"b3 to a4 onto the edge", "8/8/8/8/k7/8/8/KR6", "b3", "a4", ECutOffVerdict::Pass},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 5);
+        p->m_nSpecialHeuristics = SH_KEEPKINGWITHINEXTEDGE;
+        p.m_pContext->m_bExtEdgeStrict = 1;
+        AfterReply(p, row.from, row.to);
+        p.m_pContext->m_pRootBoard = nullptr; // the king came from elsewhere at the root
+        TCutOffCall call;
+        const ECutOffVerdict v = cut_off_rule::KeepKingWithinExtEdge(*p, call);
+        EXPECT_EQ(v, row.expected) << row.name << ": " << VerdictName(v);
+    }
+}
+
+TEST(KingEdgePredicates, TwoStepEscapes) {
+    // The queen on b6 covers a7, b7 and b8.
+    TestPosition boxed("k7/8/1Q6/8/8/8/8/K7", 3);
+    EXPECT_EQ(boxed->CountBlackKingTwoStepEscapes(2), 0);
+    TestPosition open("k7/8/8/8/8/8/8/K7", 3);
+    EXPECT_EQ(open->CountBlackKingTwoStepEscapes(2), 5); // a6 b6 c6 c7 c8
+}
+
+TEST(KingEdgePredicates, SafePromotionTest) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } rows[] = {
+        {"free square", "4k3/P7/8/8/8/8/8/4K3", "a7", true},
+        {"guarded rook on b8, no second pawn, bishop guards a8", "1r2k3/P2n4/8/8/4b3/8/8/4K3", "a7", false},
+        {"the rook on b8 can be taken", "1r2k3/P7/8/8/8/8/8/4K3", "a7", true},
+        {"king next to the square", "1k6/P7/8/8/8/8/8/4K3", "a7", false},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 3);
+        const TChessboard before = *p;
+        EXPECT_EQ(king_edge::PassesSafePromotionTest(*p, Sq(row.pawn)), row.expected) << row.name;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, p->m_aSquares, 64), 0) << row.name;
+    }
+}
+
+TEST(KingEdgePredicates, PromotionWithCheckNotWhileCheckedOffTheLastRank) {
+    TestPosition p("6k1/P7/8/8/8/8/8/r3K3", 3); // Ra1 checks along the first rank
+    EXPECT_FALSE(p->CanWhitePromoteWithCheckOrThreat());
+    TestPosition q("6k1/P7/8/8/8/8/8/4K3", 3); // a8=Q gives check along the rank
+    EXPECT_TRUE(q->CanWhitePromoteWithCheckOrThreat());
+}
+
+TEST(KingEdgePredicates, WonOfficerLeavingBlackBoxed) {
+    // White's last move Rxa8 took a pawn: false.
+    TestPosition pawn("R6k/8/8/8/8/8/8/K7", 2);
+    pawn.SetLastMove("a1", "a8", BP);
+    EXPECT_FALSE(pawn->HasWhiteWonOfficerLeavingBlackBoxed());
+    TestPosition rook("R6k/8/8/8/8/8/8/K7", 2);
+    rook.SetLastMove("a1", "a8", BR);
+    EXPECT_TRUE(rook->HasWhiteWonOfficerLeavingBlackBoxed()); // Black has no officer left
+}
+
+TEST(QueenBox, QueenOnTheKingsLineLeavesTheCornersAlone) {
+    TestPosition p("4k3/8/8/8/4Q3/8/8/4K3", 3);
+    uint8_t box[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    p->FindBoxSquaresAroundBlackKing(box, Sq("e4"));
+    EXPECT_EQ(box[0], 255);
+    EXPECT_EQ(box[3], 255);
+    EXPECT_EQ(box[1], 2);
+    EXPECT_EQ(box[2], 3);
+}
+
+TEST(QueenBox, PinnedRookGivesTheInterposingSquares) {
+    // Black king h8, rook g7 pinned by the queen on e5; mirror square c3.
+    TestPosition p("7k/6r1/8/4Q3/8/8/8/K7", 3);
+    uint8_t box[8] = {};
+    const TChessboard before = *p;
+    p->FindBoxSquaresAroundBlackKing(box, Sq("e5"));
+    EXPECT_EQ(box[3], Sq("e5"));
+    EXPECT_EQ(box[4], Sq("g7"));
+    EXPECT_EQ(box[5], Sq("h7"));
+    EXPECT_EQ(box[6], Sq("g8"));
+    EXPECT_EQ(std::memcmp(before.m_aSquares, p->m_aSquares, 64), 0);
+    EXPECT_EQ(std::memcmp(before.m_aWhitePieceSquares, p->m_aWhitePieceSquares, 7), 0);
+}
+
+TEST(KingFieldControl, PiecesThatReachTheKingsField) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* piece;
+        bool expected;
+    } rows[] = {
+        {"knight two jumps away", "7k/8/8/8/4N3/8/8/K7", "e4", true},
+        {"knight far away", "7k/8/8/8/8/8/8/KN6", "b1", false},
+        {"pawn double step", "8/8/4k3/8/8/8/4P3/K7", "e2", true},
+        {"pawn double step blocked", "8/8/4k3/8/8/4p3/4P3/K7", "e2", false},
+        {"rook pinned on a diagonal", "7k/8/8/8/8/2b5/1R6/K7", "b2", false},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 3);
+        EXPECT_EQ(p->CanWhitePieceControlBlackKingField(Sq(row.piece)), row.expected) << row.name;
+    }
+}
+
+TEST(KingFieldControl, UnmaskingNeedsTheRightSliderBehind) {
+    // Knight d4 leaves the diagonal b2-h8 with a bishop behind; a rook there does not count.
+    TestPosition bishop("8/8/8/8/3N4/8/1B6/K6k", 3);
+    EXPECT_TRUE(bishop->DoesMoveUnmaskWhiteSliderOnSquare(Mv("d4", "f5"), Sq("f6")));
+    TestPosition rook("8/8/8/8/3N4/8/1R6/K6k", 3);
+    EXPECT_FALSE(rook->DoesMoveUnmaskWhiteSliderOnSquare(Mv("d4", "f5"), Sq("f6")));
+}
+
+} // namespace
