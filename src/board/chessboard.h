@@ -2306,6 +2306,55 @@ public:
     bool HasBlackKingFlightWithWhiteQueenOn(uint8_t square);
     bool CanWhitePieceControlBlackKingField(uint8_t square);
     bool DoesMoveUnmaskWhiteSliderOnSquare(const TChessMove& move, uint8_t square) const;
+    // ---- King routes, the king-region cache and the sea-snake king walk
+    // (heuristics/king_routes.cpp, heuristics/king_route_searches.cpp,
+    // board/king_region_cache.cpp, board/sea_snake_king_routes.cpp,
+    // heuristics/sea_snake_reply_tests.cpp) ----
+    // The white king's shortest route over an allowed map (top level of
+    // FindKingRoute, no length limit), its first step replaced by a
+    // neighbour that leaves Black without a move; length or 255.
+    uint8_t FindWhiteKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank,
+                               const uint8_t* allowed, uint8_t* route, uint8_t unused,
+                               const TLockedSquareListMap* pSteps, uint8_t unusedBound);
+    // Black pawns on or next to the route that can still walk down their file.
+    bool ListAdvancingBlackPawnsNearRoute(uint8_t length, const uint8_t* route, const uint8_t* allowed,
+                                          TSquareList& out) const;
+    struct TSeaSnakeKingRouteRecord& BuildSeaSnakeKingRouteRecord(struct TSeaSnakeKingRouteRecord& out,
+                                                                 TTrackedPieceRecord& squares,
+                                                                 const TSquareList& list, uint8_t unused,
+                                                                 const TSquareList& copy,
+                                                                 const TSquareList& further,
+                                                                 const TLockedSquareListMap* pSteps);
+    // Depth-first king routes over squares the other side does not attack,
+    // with an attack cache and a memo of squares already tried.
+    static bool FindWhiteKingRoute(TChessboard& position, uint8_t depth, uint8_t* route, uint8_t from,
+                                   uint8_t target, uint8_t* attackCache, uint8_t* memo);
+    static uint8_t HasWhiteKingRoute(TChessboard& position, uint8_t depth, uint8_t* route, uint8_t from,
+                                     uint8_t target, uint8_t* attackCache, uint8_t* memo);
+    uint8_t FindBlackKingRouteStep(uint8_t depth, uint8_t* route, uint8_t from, uint8_t target,
+                                   uint8_t* attackCache, uint8_t* memo);
+    uint8_t FindBlackKingRoute(uint8_t from, uint8_t target, uint8_t* pRoute);
+    // The king-region entries.
+    void AddWhiteKingRegion(struct TKingRegion& entry, uint8_t target);
+    bool ChooseSeaSnakeKingStep(const struct TKingRegion* pEntry, int squareP, bool& pawnFlag, uint8_t* pStep);
+    uint8_t FindRouteStepOnDistanceMap(uint16_t steps, uint8_t square, const struct TKingRegion& entry,
+                                       const TSquareList64& visited, uint8_t excluded, uint8_t* pOut);
+    void CollectSeaSnakePieceSquares(TSquareList& list) const;
+    void CollectWhiteKingSquaresForMatingMove(TSquareList64& set, TChessMove move);
+    uint8_t FindWhiteKingSquareForMatingCapture(const uint8_t* squares);
+    uint8_t FindSafeSquareForBlackSlider(uint8_t square, const TSquareList* pExclusion, const TSquareList& skip);
+    uint8_t FindApproachSquareNearBlackKing();
+    // Sea-snake reply tests: true when Black has a defence.
+    bool AreAllBlackRepliesMatedAfterCapture();
+    bool AreAllBlackRepliesMatedInSeaSnakeLine();
+    // Services of other subsystems these ask (cautious forms in
+    // heuristics/pending_s7h2.cpp until they are built).
+    uint8_t FindSafeRookLineSquare(uint8_t square, const TSquareList& list, const TSquareList& further);
+    uint8_t FindRouteTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
+    uint8_t FindBlackKingGuardSquare();
+    uint8_t FindRouteTargetSquareFallback(const struct TSeaSnakeKingRouteRecord& record);
+    bool HasDecisiveWhiteCheck(uint8_t squareA, uint8_t squareB);
+    bool CanWhiteMateWithinPlies(uint16_t plies, uint8_t squareA, uint8_t squareB);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

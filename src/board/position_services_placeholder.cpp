@@ -4,11 +4,6 @@
 
 #include "board/chessboard.h"
 
-// Empty form until built: no tracked pawn (the heuristic stays on).
-bool TChessboard::HasTrackedPawnWithFreePathNearFile(uint8_t) const {
-    return false;
-}
-
 // Empty form until built: no key figure found.
 TChessboard::TKeyFigureSquare TChessboard::FindKeyWhiteFigureSquare() const {
     return {255, 0};

@@ -2,11 +2,14 @@
 // that tries the steps towards the target first and keeps the best route
 // found, bounded by the plies left.
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "heuristics/king_placement.h"
 #include "heuristics/king_routes.h"
+#include "heuristics/tracked_piece.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
@@ -130,4 +133,192 @@ uint8_t TChessboard::FindKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFi
     if (!found) return bound;
     for (int i = 0; i < bound; ++i) route[i] = best[i];
     return bound;
+}
+
+namespace {
+
+// A square the route may enter from `length` route squares: allowed, not on
+// the route, and for a pawn-rule square every black pawn above it taken.
+bool MayEnter(const TChessboard& b, const uint8_t* allowed, const uint8_t* route, int length, int nf, int nr) {
+    const uint8_t next = SquareOf(nf, nr);
+    const uint8_t value = allowed[next];
+    if (value == 0) return false;
+    if (value == kPawnRule)
+        for (int side : {-1, 1}) {
+            const int pf = nf + side, pr = nr + 1;
+            if (IsOnBoard(pf, pr) && b.m_aSquares[SquareOf(pf, pr)] == BP &&
+                !IsOnRoute(route, length, SquareOf(pf, pr)))
+                return false;
+        }
+    return !IsOnRoute(route, length, next);
+}
+
+} // namespace
+
+uint8_t TChessboard::FindWhiteKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank,
+                                        const uint8_t* allowed, uint8_t* route, uint8_t,
+                                        const TLockedSquareListMap* pSteps, uint8_t) {
+    const uint8_t start = SquareOf(fromFile, fromRank), target = SquareOf(toFile, toRank);
+    route[0] = start;
+    if (start == target) return 1;
+    TSquareList steps;
+    const bool restricted = LookUpSteps(pSteps, start, steps);
+    if (ShouldStop(*this)) return kNoRoute;
+
+    const int df = StepSign(toFile - fromFile), dr = StepSign(toRank - fromRank);
+    const bool fileOuter = fromFile != toFile;
+    const int outer[3] = {fileOuter ? df : dr, 0, fileOuter ? -df : -dr};
+    const int inner[3] = {fileOuter ? dr : df, 0, fileOuter ? -dr : -df};
+    uint8_t best[64];
+    uint8_t length = kNoRoute;
+    for (int a : outer)
+        for (int c : inner) {
+            if (a == 0 && c == 0) continue;
+            const int nf = fileOuter ? fromFile + a : fromFile + c;
+            const int nr = fileOuter ? fromRank + c : fromRank + a;
+            if (!IsOnBoard(nf, nr)) continue;
+            const uint8_t next = SquareOf(nf, nr);
+            if (length != kNoRoute && KingDistance(next, target) + 1 > length) continue;
+            if (restricted && !steps.Contains(next)) continue;
+            if (!MayEnter(*this, allowed, route, 1, nf, nr)) continue;
+            const uint8_t n = FindKingRoute(int8_t(nf), int8_t(nr), toFile, toRank, allowed, route, 1, pSteps, length);
+            if (n >= 128 || (length != kNoRoute && n >= length)) continue;
+            std::memcpy(best, route, n);
+            length = n;
+        }
+    if (length == kNoRoute) return kNoRoute;
+    std::memcpy(route, best, length);
+    if (length <= 2) return length;
+
+    // A first step that leaves Black without a move is preferred.
+    const uint8_t startCode = m_aSquares[start];
+    if (startCode != 0 && startCode != WK) return length;
+    const uint8_t kingHome = WhiteKingSquare();
+    const bool moved = startCode == 0;
+    if (moved) {
+        m_aSquares[kingHome] = 0;
+        PutPiece(start, WK);
+    }
+    uint8_t alternatives[8];
+    int count = 0;
+    for (int f = fromFile - 1; f <= fromFile + 1; ++f)
+        for (int r = fromRank - 1; r <= fromRank + 1; ++r) {
+            if (!IsOnBoard(f, r)) continue;
+            const uint8_t q = SquareOf(f, r);
+            if (q == start || allowed[q] < 1 || allowed[q] > 127 || KingDistance(q, route[2]) != 1) continue;
+            alternatives[count++] = q;
+        }
+    if (count >= 2 && m_pContext && m_shPliesLeft >= 2) {
+        for (int i = 0; i < count; ++i) {
+            const TChessboard* from = this;
+            if (!IsWhiteToMove()) {
+                if (m_nBlackChecker != kNoSquare) break;
+                TChessboard& passed = m_pContext->m_aBoardStack[m_shPliesLeft];
+                passed = *this;
+                passed.m_pParent = this;
+                if (!passed.MakeBlackNullMoveIfNotInCheck()) break;
+                from = &passed;
+            }
+            if (from->m_shPliesLeft == 0) break;
+            TChessboard& child = m_pContext->m_aBoardStack[from->m_shPliesLeft];
+            child = *from;
+            child.m_pParent = from;
+            TChessMove step{start, alternatives[i], 0, 0};
+            if (child.MakeWhiteMove(step) && !child.CanBlackMove()) {
+                route[1] = alternatives[i];
+                break;
+            }
+        }
+    }
+    if (moved) {
+        m_aSquares[start] = 0;
+        PutPiece(kingHome, WK);
+    }
+    return length;
+}
+
+bool TChessboard::ListAdvancingBlackPawnsNearRoute(uint8_t length, const uint8_t* route, const uint8_t* allowed,
+                                                   TSquareList& out) const {
+    for (int i = 0; i < length && i < 64; ++i) {
+        const int rf = FileOf(route[i]), rr = RankOf(route[i]);
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = rf + df, r = rr + dr;
+                if (!IsOnBoard(f, r)) continue;
+                const uint8_t q = SquareOf(f, r);
+                if (m_aSquares[q] != BP || allowed[q] == 0 || out.Contains(q)) continue;
+                int below = r - 1;
+                while (below >= 0 && m_aSquares[SquareOf(f, below)] == BP) --below;
+                if (below < 0) continue;
+                const uint8_t code = m_aSquares[SquareOf(f, below)];
+                if ((code == 0 || code == WK) && out.m_nCount < 23) out.Insert(q);
+            }
+    }
+    return out.m_nCount != 0;
+}
+
+void InitSquareListTable(std::vector<TSquareList>& table) {
+    table.assign(64, TSquareList{});
+    for (TSquareList& list : table) list.m_nCount = 0;
+}
+
+TSeaSnakeKingRouteRecord& TChessboard::BuildSeaSnakeKingRouteRecord(TSeaSnakeKingRouteRecord& out,
+                                                                     TTrackedPieceRecord& squares,
+                                                                     const TSquareList& list, uint8_t,
+                                                                     const TSquareList& copy,
+                                                                     const TSquareList& further,
+                                                                     const TLockedSquareListMap* pSteps) {
+    auto copyList = [&] {
+        out.m_nListCount = copy.m_nCount > 23 ? 23 : copy.m_nCount;
+        std::memcpy(out.m_aListed, copy.m_aSquares, out.m_nListCount);
+    };
+    std::memset(out.m_aSquareTable, 254, sizeof(out.m_aSquareTable));
+    out.m_nRouteLength = 0;
+    out.m_nListCount = 0;
+    copyList();
+    uint8_t a = uint8_t(squares.m_nFirstSquare), b = squares.m_nSecondSquare;
+    if (a >= 64) return out;
+    if (b == kNoSquare) b = FindSafeRookLineSquare(a, list, further);
+    uint8_t c = FindRouteTargetSquare(a, b, squares);
+    if (c == kNoSquare) c = FindBlackKingGuardSquare();
+    if (c == kNoSquare) c = FindRouteTargetSquareFallback(out);
+    if (c >= 64) {
+        squares.m_nFirstSquare = -1;
+        return out;
+    }
+    const uint8_t entryA = a;
+    if (KingDistance(c, a) <= 1) std::swap(a, b);
+    for (int pass = 0; pass < 2 && b < 64; ++pass) {
+        if (KingDistance(b, c) != 1) break;
+        uint8_t attackers[32];
+        const uint8_t n = ListBlackAttackersWithXRays(int8_t(FileOf(b)), int8_t(RankOf(b)), attackers);
+        int left = 0;
+        uint8_t only = kNoSquare;
+        for (int i = 0; i < n; ++i)
+            if ((attackers[i] & 63) != c) {
+                ++left;
+                only = attackers[i] & 63;
+            }
+        if (left == 0 || (left == 1 && only == entryA)) break;
+        if (pass == 1) {
+            squares.m_nFirstSquare = -1;
+            return out;
+        }
+        std::swap(a, b);
+    }
+    squares.m_nFirstSquare = int8_t(a);
+    squares.m_nSecondSquare = b;
+    squares.m_nKingTarget = c;
+    TKingMoveListMap moves;
+    const TKingRegionTable map = BuildSquareResultMap<1>(*this, squares, moves);
+    std::memcpy(out.m_aSquareTable, map.m_aSquareTable, 64);
+    std::memcpy(out.m_aRoute, map.m_aRoute, 64);
+    out.m_nRouteLength = uint8_t(map.m_shRouteLength);
+    copyList();
+    const uint8_t d = squares.m_nRouteStep;
+    if (d < 64) {
+        out.m_nRouteLength = FindKingRoute(int8_t(FileOf(d)), int8_t(RankOf(d)), int8_t(FileOf(c)),
+                                           int8_t(RankOf(c)), out.m_aSquareTable, out.m_aRoute, 0, pSteps, 255);
+    }
+    return out;
 }

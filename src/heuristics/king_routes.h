@@ -13,3 +13,29 @@ struct TLockedSquareListMap {
     std::map<uint8_t, TSquareList> m_stepLists;
     mutable TReadWriteSpinLock m_stepListsLock;
 };
+
+#include <vector>
+
+class TChessboard;
+
+// The king route of the sea-snake pattern with the map it was found over.
+struct TSeaSnakeKingRouteRecord {
+    uint8_t m_aSquareTable[64]; // 254 until a map is built
+    uint8_t m_aRoute[64];
+    uint8_t m_nRouteLength;    // 255: none
+    uint8_t m_nListCount;
+    uint8_t m_aListed[23];
+};
+
+// 64 empty square lists, one per square.
+void InitSquareListTable(std::vector<TSquareList>& table);
+
+// Reorders the list by king distance to the target, then by file plus rank
+// distance; the list order is kept within one key.
+void SortSquaresByDistance(TSquareList& list, uint8_t target);
+
+// Services of the node filter the route searches ask (cautious forms in
+// heuristics/pending_s7h2.cpp until they are built).
+bool CanWhiteKingReachListedSquare(const TChessboard& board, const uint8_t* squares, uint8_t count,
+                                   uint8_t kingSquare);
+TSquareList& ListCommonNeighbourSquares(uint8_t a, uint8_t b, TSquareList& list);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "board/king_region.h"
 #include "heuristics/heuristic_settings.h"
 #include "heuristics/move_set.h"
 #include "problem/move_lists.h"
@@ -292,7 +293,7 @@ public:
     uint8_t m_bUseMainVariantAsSortIndications = 0; // 0 no, 1 main variant, 2+ every variant
 
     // Heuristic containers, owned by the special-heuristic set-up.
-    std::map<TSquareBytes, TSquareList64> m_kingRegionCache;
+    TKingRegionCache m_kingRegionCache;
     std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces;
     TMoveSet m_seaSnakeMoves;
     TMoveSet m_seaSnakeStoredMoves; // not copied with the problem
@@ -346,6 +347,21 @@ public:
     // for a plain start position.
     uint32_t GetPreviousThreadCount() const;
     bool HasThreadedStartPosition() const { return m_bThreadedStart; }
+
+    // ---- King-region cache (board/king_region_cache.cpp) ----
+    // Entries stay valid while the problem lives; extending one publishes a copy.
+    static TKingRegion* FindKingRegion(TKingRegionCache& cache, TChessboard& position, uint8_t squareA,
+                                       uint8_t squareB);
+    static TKingRegion* FindOrBuildKingRegion(TKingRegionCache& cache, TChessboard& position, uint8_t squareA,
+                                              uint8_t squareB);
+    static void StoreKingRegion(TKingRegionCache& cache, TChessboard& position, const int8_t* table,
+                                uint8_t squareA, uint8_t squareB, uint8_t target, const TLockedSquareListMap& map);
+    static bool BuildKingRegionKey(TKingRegionCache& cache, TKingRegionKey& key, uint8_t squareA, uint8_t squareB,
+                                   const TChessboard& position);
+    // Store of the precalculated-data side (cautious form in heuristics/pending_s7h2.cpp).
+    static void CacheKingRegionAfterMove(TKingRegionCache& cache, TChessboard& position, const int8_t* table,
+                                         uint8_t squareA, uint8_t squareB, uint8_t target,
+                                         const TLockedSquareListMap& map);
 
     // ---- Run state ----
     void LockRunState();
