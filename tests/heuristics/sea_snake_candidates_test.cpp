@@ -69,6 +69,47 @@ TEST(SeaSnakeGenerator, EndOfTheLineHandsOutEveryMoveAndKeepsTheHeuristic) {
     }
 }
 
+TEST(SeaSnakeGenerator, RetreatAfterACaptureWithCheckIsTheOnlyMove) {
+    // Rxe4+ Kh5: the rook goes back to a4, score byte 1, capture mark set.
+    TestPosition tp("8/8/8/8/R3n2k/8/8/K7", 21);
+    SetPendulum(tp, "c7", "b8", "d6", BB);
+    TChessboard* p = tp.Play(*tp, MakeMove(Sq("a4"), Sq("e4")));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->m_nBlackChecker, kNoSquare);
+    TChessboard* now = tp.Play(*p, MakeMove(Sq("h4"), Sq("h5")));
+    ASSERT_NE(now, nullptr);
+    TChessMove moves[kMaxMoves];
+    TChessboard::TCandidateResult out{0, 1};
+    now->GenerateHeuristicWhiteCandidates(out, moves);
+    ASSERT_EQ(out.m_nCount, 1);
+    EXPECT_EQ(out.m_bMateFound, 0);
+    EXPECT_EQ(Keys(moves, 1), (std::vector<std::string>{"e4a4"}));
+    EXPECT_EQ(moves[0].m_nScore, 1);
+    EXPECT_NE(now->m_shSearchFlags & 0x2000, 0);
+}
+
+TEST(SeaSnakeGenerator, NoRegionBelowTheRootDropsTheHeuristicNearTheEnd) {
+    // No king region is known: with 13 plies or fewer the node gets every
+    // move and searches on without the heuristic.
+    TestPosition tp("8/8/8/8/R6k/8/8/K7", 17);
+    SetPendulum(tp, "c7", "b8", "d6", BB);
+    TChessboard* p = tp.Play(*tp, MakeMove(Sq("a1"), Sq("b1")));
+    ASSERT_NE(p, nullptr);
+    TChessboard* g2 = tp.Play(*p, MakeMove(Sq("h4"), Sq("h3")));
+    ASSERT_NE(g2, nullptr);
+    TChessboard* p2 = tp.Play(*g2, MakeMove(Sq("b1"), Sq("c1")));
+    ASSERT_NE(p2, nullptr);
+    TChessboard* now = tp.Play(*p2, MakeMove(Sq("h3"), Sq("h2")));
+    ASSERT_NE(now, nullptr);
+    ASSERT_EQ(now->m_shPliesLeft, 13);
+    TChessMove moves[kMaxMoves], all[kMaxMoves];
+    TChessboard::TCandidateResult out{0, 1};
+    now->GenerateHeuristicWhiteCandidates(out, moves);
+    EXPECT_EQ(out.m_bMateFound, 0);
+    EXPECT_EQ(int(out.m_nCount), int(now->GenerateAllLegalWhiteMoves(all)));
+    EXPECT_FALSE(now->HasSpecialHeuristic(SH_SEASNAKE));
+}
+
 TEST(SeaSnakePawnStages, SeventhRankPushGivesFourPromotionsInOrder) {
     TestPosition tp("8/2P5/8/8/8/8/8/k3K3", 11);
     SetPendulum(tp, "h5", "h4", "g3", BB);
