@@ -1114,13 +1114,69 @@ public:
     // The list holds kMaxMoves entries. Instantiated for TMoveSet.
     template <class TMoveSet> uint8_t MergeStoredProblemMoves(TChessMove* moves, uint8_t count, const TMoveSet& set);
 
-    // ---- Special-heuristic set-up, empty forms (heuristics/heuristic_setup_placeholder.cpp) ----
-    // {count, decided}: decided set means the generator already proved a mate.
-    struct TCandidateListResult {
+    // ---- Sea-snake candidate generator (heuristics/sea_snake_candidates.cpp,
+    // sea_snake_king_march.cpp, sea_snake_march_ordering.cpp, sea_snake_pawn_stages.cpp) ----
+    // {count, mate found}: a set mate flag means White mates from this node.
+    struct TCandidateResult {
         uint8_t m_nCount;
-        uint8_t m_bDecided;
+        uint8_t m_bMateFound;
     };
-    TCandidateListResult* GenerateHeuristicWhiteCandidates(TCandidateListResult* pOut, TChessMove* moves);
+    TCandidateResult& GenerateHeuristicWhiteCandidates(TCandidateResult& out, TChessMove* moves);
+    // King march of the generator: the march list, or a verdict without region.
+    TCandidateResult& GenerateSeaSnakeKingMarch(TCandidateResult& out, TChessMove* moves, uint8_t tracked,
+                                                const TChessMove* deferredCaptures, uint8_t deferredCaptureCount,
+                                                const TChessMove* deferredAdvances, uint8_t deferredAdvanceCount,
+                                                const TChessMove* officerCaptures, uint8_t officerCaptureCount);
+    uint8_t SeaSnakeTrackedSquare() const;
+    uint8_t AddSeaSnakeMapPieceMoves(uint8_t count, TChessMove* moves);
+    uint8_t AddCheckingPawnCaptures(uint8_t count, TChessMove* moves);
+    uint8_t GenerateReleasedPieceMoves(TChessMove* moves);
+    bool CanPendulumPieceCheckWhiteKing(uint8_t square);
+    bool ProveSeaSnakeMateInCheck();
+    bool IsPendulumSquare1Unattacked();
+    // March ordering: scores and sorts the list in place, returns n.
+    uint8_t OrderSeaSnakeKingMarch(uint8_t n, TChessMove* moves, uint8_t cp, uint8_t g, uint8_t s2,
+                                   const int8_t* table, uint8_t tracked, uint8_t parity);
+    uint8_t OrderSeaSnakeKingMarchSimple(uint8_t n, TChessMove* moves, uint8_t cp, uint8_t g, uint8_t s2,
+                                         const int8_t* table, uint8_t tracked, uint8_t parity);
+    TSquareBytePair LiftPendulumOfficer(TSquareBytePair& out);
+    bool CanKingMeetPendulumSwing(int8_t file, int8_t rank);
+    uint8_t KingDistanceOverRegion(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank,
+                                   const int8_t* table);
+    uint8_t KingRouteLengthViaPawn(uint8_t from, uint8_t pawn, uint8_t target);
+    uint8_t LongestRouteAfterBlackPawnStep(uint8_t square);
+    TSquareBytePair FindNearestRegionBlackPawn(TSquareBytePair& out, int8_t kingFile, int8_t kingRank);
+    // Pawn stages: captures, advances and captures of the pendulum piece.
+    void AddCapturePawn(TSquareList& set, int8_t file, int8_t rank);
+    int8_t EvaluatePawnCapture(int8_t pawnFile, int8_t pawnRank, int8_t targetFile, int8_t targetRank);
+    bool DoesCaptureLetPendulumCheck(int8_t pawnFile, int8_t pawnRank, int8_t targetFile, int8_t targetRank,
+                                     uint8_t tracked, uint8_t& out, const int8_t* table, uint8_t square1);
+    void SortPawnCaptures(TChessMove* moves, uint8_t count);
+    uint8_t GenerateSeaSnakePawnAdvances(const TSquareList& set, uint8_t tracked, TChessMove* moves,
+                                         const int8_t* table, uint8_t square1);
+    bool IsCaptureOfTrackedPieceAllowed(uint8_t tracked, uint8_t attacker);
+    uint8_t GenerateAllowedCapturesOfTrackedPiece(TChessMove* moves);
+    // Services of other subsystems the generator calls (forms in heuristics/pending_s7h3.cpp
+    // until their owners build them).
+    bool ChooseSeaSnakeKingStep(const struct TKingRegion* entry, int square, bool* pPawnOnRoute, uint8_t* pNext);
+    uint8_t FindRouteStepOnDistanceMap(uint16_t steps, uint8_t square, const struct TKingRegion* entry,
+                                       TSquareList64* visited, uint8_t excluded, uint8_t* pOut);
+    bool AreAllBlackRepliesMatedAfterCapture();
+    bool AreAllBlackRepliesMatedInSeaSnakeLine();
+    bool IsSeaSnakeKingSquareSafe(int8_t file, int8_t rank, const struct TSeaSnakeParameters& params,
+                                  TSquareList* pList, uint8_t flag);
+    bool IsSeaSnakeKingSquareUsable(int8_t file, int8_t rank, const struct TSeaSnakeParameters& params,
+                                    TSquareList* pList, uint8_t flag);
+    bool IsPawnPathContested(int8_t pawnFile, int8_t pawnRank, uint8_t square);
+    bool HasWhiteQuickAnswer();
+    bool FindMoveLeavingOnlyMateInThree();
+    bool FindKingPathOverSafeSquares(uint8_t depth, uint8_t* path, uint8_t from, uint8_t to, uint8_t* attackCache,
+                                     const uint8_t* barred);
+    uint8_t FindWhitePawnCapturingOnSquare(int8_t file, int8_t rank);
+    bool HasBlackCheckingMove();
+    uint8_t GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves);
+
+    // ---- Special-heuristic set-up, empty forms (heuristics/heuristic_setup_placeholder.cpp) ----
     bool TryAssertBlackKingSurrounded();
     void DropKeyWhiteFigureAndFindForcedMate();
     // Occupied squares (kings counted as pieces), pawns, and White's share of both.

@@ -101,7 +101,16 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_shKingEdgeMoveAllowance = 0;
     m_shKingEdgePlyBound = 0;
     m_nMainDiagonalSquare = kNoSquare;
-    m_seaSnakeParams = {kNoSquare, kNoSquare};
+    m_seaSnakeParams = FreshSeaSnakeParameters();
+    m_aSeaSnakeRootPawnSquares.Clear();
+    m_aSeaSnakeExcludedAttackers.Clear();
+    m_aSeaSnakeReleasedPieces.Clear();
+    m_aSeaSnakePawnMateSquares.Clear();
+    m_aSeaSnakeBoxedBishopPawns.Clear();
+    m_aSeaSnakeIgnoredBlackPieces.Clear();
+    m_aSeaSnakePawnSquares.m_nCount = 0;
+    m_bPendulumCheckSeen = 0;
+    std::memset(m_aKingStepTargets, 255, sizeof(m_aKingStepTargets));
     m_shSaveQueenRookMarker = 0;
     m_bSaveQueenRookCheck = 1;
     m_bEdgeRelaxOnKingFlight = 0;
@@ -293,4 +302,13 @@ void TChessboard::LastMoveToText(std::string& out) const {
 void TChessboard::GetLastMoveText(TChessMove& outMove, std::string& outText) const {
     outMove = m_move;
     LastMoveToText(outText);
+}
+
+TSeaSnakeParameters FreshSeaSnakeParameters() {
+    TSeaSnakeParameters p{};
+    p.m_nPendulumSquare2 = p.m_nPendulumSquare1 = p.m_nApproachSquare = p.m_nTurnBackSquare = kNoSquare;
+    p.m_nPendulumPieceCode = kNoSquare;
+    p.m_nBlackRookSquare = p.m_nTempoPieceSquare = kNoSquare;
+    p.m_nRookTargetSquare = kNoSquare;
+    return p;
 }

@@ -48,6 +48,35 @@ struct TZugzwangTrianglePattern {
     uint8_t m_aSquares[64];
 };
 
+// The sea-snake parameter record (squares 255 = none); a fresh record comes
+// from FreshSeaSnakeParameters().
+struct TSeaSnakeParameters {
+    uint8_t m_nPendulumSquare2; // 255: no pattern
+    uint8_t m_nPendulumSquare1; // the square the white king approaches
+    uint8_t m_nApproachSquare;
+    uint8_t m_nTurnBackSquare;
+    uint8_t m_nPendulumPieceCode;
+    uint8_t m_bProbeSurroundedKingMate;
+    uint8_t m_bWideBishopRegion;
+    uint8_t m_aRegion[23];
+    uint8_t m_nRegionCount;
+    uint8_t m_nBlackRookSquare;
+    uint8_t m_nTempoPieceSquare;
+    uint8_t m_bCheckRepliesOfCaptures;
+    uint8_t m_nExtraFinalMoves;
+    uint8_t m_nRookTargetSquare;
+    uint8_t m_nRookTargetPieceCode;
+};
+static_assert(sizeof(TSeaSnakeParameters) == 37);
+TSeaSnakeParameters FreshSeaSnakeParameters();
+
+// One square of the white king's sea-snake route and the squares the white
+// tempo bishop must stand on for it.
+struct TSeaSnakeRouteStep {
+    uint8_t m_nSquare;
+    TSquareList m_bishopSquares;
+};
+
 // The per-thread part of a context: plain data, copied as one block when a
 // context is cloned or saved.
 struct TSearchThreadData {
@@ -153,10 +182,7 @@ struct TSearchThreadData {
         uint8_t m_nMainDiagonalPieceSquare;
     };
     uint8_t m_bFFMPreliminaryPass;
-    struct TSeaSnakeParams {
-        uint8_t m_nApproachSquare;
-        uint8_t m_nTurnBackSquare;
-    } m_seaSnakeParams;
+    TSeaSnakeParameters m_seaSnakeParams;
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics;
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
@@ -382,6 +408,21 @@ struct TSearchThreadData {
     TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
     // Watched figures whose officers the unwatched safe-move count still examines.
     TSquareList m_extraWatchedFigures;
+
+    // Sea-snake candidate generator: the lists of the sea-snake analysis and
+    // the generator's own released pieces and king-step targets.
+    TSquareList m_aSeaSnakeRootPawnSquares;   // pawn-chain squares, followed from the root
+    TSquareList m_aSeaSnakeExcludedAttackers; // key white pieces
+    TSquareList m_aSeaSnakeReleasedPieces;
+    TSquareList m_aSeaSnakePawnMateSquares;
+    TSquareList m_aSeaSnakeBoxedBishopPawns;
+    TSquareList64 m_aSeaSnakeIgnoredBlackPieces; // frozen black pieces
+    struct {
+        uint8_t m_nCount;
+        uint8_t m_aSquares[8];
+    } m_aSeaSnakePawnSquares; // white pawns that always join the king march
+    uint8_t m_bPendulumCheckSeen;
+    uint8_t m_aKingStepTargets[kBoardStackSize / 2 + 1]; // by plies left / 2
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
     union { // steps the relaxation may raise the kind above the start kind
         uint8_t m_nFFMRelaxSteps;
@@ -476,6 +517,8 @@ struct TSearchContext : TSearchThreadData {
     // Keys found at the true root by the single-queen target search; it only
     // grows, so whoever starts a solve empties it. Not copied by clones.
     std::vector<TChessMove> m_aTargetSearchKeys;
+    // The white king's sea-snake route with its tempo-bishop squares.
+    std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
 
     // Allocates the zeroed position stack; throws std::runtime_error
     // ("Cannot allocate memory") when that fails.

@@ -427,9 +427,9 @@ int TWhiteNode<L, M>::BuildCandidates() {
                 m_b.m_nHeuristicStateWord = m_b.ComputeHeuristicStateWord();
                 ordinary = true;
             } else {
-                TChessboard::TCandidateListResult pair{0, 0};
-                m_b.GenerateHeuristicWhiteCandidates(&pair, m_aList);
-                if (pair.m_bDecided) return 1;
+                TChessboard::TCandidateResult pair{0, 0};
+                m_b.GenerateHeuristicWhiteCandidates(pair, m_aList);
+                if (pair.m_bMateFound) return 1;
                 m_nCount = pair.m_nCount;
                 if (m_p == m_b.m_shPliesAtRoot - 2 && !m_pr.m_seaSnakeMoves.empty() &&
                     !m_pr.m_seaSnakeStoredMoves.empty())

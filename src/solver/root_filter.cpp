@@ -542,8 +542,8 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     if (HasSpecialHeuristic(SH_SEASNAKE) && problem.m_seaSnakeMoves.empty()) {
         PrepareSeaSnakeContainers();
         TChessMove candidates[2 * kMaxMoves];
-        TCandidateListResult generated{};
-        GenerateHeuristicWhiteCandidates(&generated, candidates);
+        TCandidateResult generated{};
+        GenerateHeuristicWhiteCandidates(generated, candidates);
         const uint8_t merged = MergeSeaSnakeCandidates(root, candidates, generated.m_nCount, moves, count, &keyMap);
         const uint8_t kept = std::min<uint8_t>(merged, uint8_t(kMaxMoves));
         std::copy(candidates, candidates + kept, moves);

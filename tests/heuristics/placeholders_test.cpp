@@ -133,10 +133,6 @@ TEST(FindForcedMatePlaceholders, EveryGeneratorReturnsAllLegalWhiteMoves) {
         EXPECT_EQ(Keys(moves, GenerateFFMLevelCandidates<0, false>(*tp, moves, 0, 0)), expected);
         EXPECT_EQ(Keys(moves, GenerateFFMLevelCandidates<7, true>(*tp, moves, 0, 0)), expected);
 
-        TChessboard::TCandidateListResult result{0, 1};
-        tp->GenerateHeuristicWhiteCandidates(&result, moves);
-        EXPECT_EQ(result.m_bDecided, 0);
-        EXPECT_EQ(Keys(moves, result.m_nCount), expected);
         EXPECT_EQ(int(tp->GenerateAllLegalWhiteMoves(moves)), int(expected.size()));
     }
 }

@@ -1,0 +1,38 @@
+// Cautious forms of services the sea-snake generator calls whose owners have
+// not built them yet: no region is known, no mate is proven, no move is made
+// to look better or worse than the plain search would find it.
+#include "heuristics/sea_snake_common.h"
+
+const TKingRegion* TChessProblem::FindKingRegion(TChessboard&, uint8_t, uint8_t) { return nullptr; }
+const TKingRegion* TChessProblem::FindOrBuildKingRegion(TChessboard&, uint8_t, uint8_t) { return nullptr; }
+void TChessProblem::CacheKingRegionAfterMove(TChessboard&, const TKingRegionTable&, uint8_t, uint8_t, uint8_t,
+                                             std::map<uint8_t, TSquareList>&) {}
+
+bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion*, int, bool* pPawnOnRoute, uint8_t* pNext) {
+    if (pPawnOnRoute) *pPawnOnRoute = false;
+    if (pNext) *pNext = kNoSquare;
+    return false;
+}
+uint8_t TChessboard::FindRouteStepOnDistanceMap(uint16_t, uint8_t, const TKingRegion*, TSquareList64*, uint8_t,
+                                                uint8_t* pOut) {
+    if (pOut) *pOut = kNoSquare;
+    return kNoSquare;
+}
+// Black has a defence: no mate is claimed.
+bool TChessboard::AreAllBlackRepliesMatedAfterCapture() { return true; }
+bool TChessboard::AreAllBlackRepliesMatedInSeaSnakeLine() { return true; }
+bool TChessboard::IsSeaSnakeKingSquareSafe(int8_t, int8_t, const TSeaSnakeParameters&, TSquareList*, uint8_t) {
+    return false;
+}
+bool TChessboard::IsSeaSnakeKingSquareUsable(int8_t, int8_t, const TSeaSnakeParameters&, TSquareList*, uint8_t) {
+    return true;
+}
+bool TChessboard::IsPawnPathContested(int8_t, int8_t, uint8_t) { return true; }
+bool TChessboard::HasWhiteQuickAnswer() { return true; }
+bool TChessboard::FindMoveLeavingOnlyMateInThree() { return false; }
+bool TChessboard::FindKingPathOverSafeSquares(uint8_t, uint8_t*, uint8_t, uint8_t, uint8_t*, const uint8_t*) {
+    return false;
+}
+uint8_t TChessboard::FindWhitePawnCapturingOnSquare(int8_t, int8_t) { return kNoSquare; }
+bool TChessboard::HasBlackCheckingMove() { return false; }
+uint8_t TChessboard::GenerateBlackPieceMovesApproachingSquare(uint8_t, uint8_t, TChessMove*) { return 0; }

@@ -1,0 +1,195 @@
+// The sea-snake candidate generator on small hand-made positions: the end of
+// the line, the pawn stages and the march ordering. The parameter record is
+// set up by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<std::string> Keys(const TChessMove* moves, int n) {
+    std::vector<std::string> out;
+    const char* kinds = "..............";
+    (void)kinds;
+    for (int i = 0; i < n; ++i) {
+        std::string k;
+        k += char('a' + FileOf(moves[i].m_nFrom));
+        k += char('1' + RankOf(moves[i].m_nFrom));
+        k += char('a' + FileOf(moves[i].m_nTo));
+        k += char('1' + RankOf(moves[i].m_nTo));
+        switch (moves[i].PromotionKind()) {
+        case PK_QUEEN: k += "=Q"; break;
+        case PK_ROOK: k += "=R"; break;
+        case PK_BISHOP: k += "=B"; break;
+        case PK_KNIGHT: k += "=N"; break;
+        default: break;
+        }
+        out.push_back(k);
+    }
+    return out;
+}
+
+void SetPendulum(TestPosition& tp, const char* square2, const char* square1, const char* approach, uint8_t code) {
+    TSeaSnakeParameters& p = tp.m_pContext->m_seaSnakeParams;
+    p = FreshSeaSnakeParameters();
+    p.m_nPendulumSquare2 = Sq(square2);
+    p.m_nPendulumSquare1 = Sq(square1);
+    p.m_nApproachSquare = Sq(approach);
+    p.m_nPendulumPieceCode = code;
+    tp->m_nSpecialHeuristics |= SH_SEASNAKE;
+    tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+}
+
+TEST(SeaSnakeGenerator, EndOfTheLineHandsOutEveryMoveAndKeepsTheHeuristic) {
+    // 2 x (extra final moves + level) + 5 plies or fewer: the full list.
+    struct Row {
+        int plies;
+        uint8_t extra;
+        int8_t level;
+    } rows[] = {{5, 0, 0}, {7, 1, 0}, {9, 1, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.plies);
+        TestPosition tp("7k/5b2/6p1/6P1/8/8/3P4/4K3", row.plies);
+        SetPendulum(tp, "f7", "e8", "e6", BB);
+        tp.m_pContext->m_seaSnakeParams.m_nExtraFinalMoves = row.extra;
+        tp.m_pContext->m_nSeaSnakeLevel = row.level;
+        TChessMove moves[kMaxMoves], all[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 1};
+        tp->GenerateHeuristicWhiteCandidates(out, moves);
+        const uint8_t n = tp->GenerateAllLegalWhiteMoves(all);
+        EXPECT_EQ(out.m_bMateFound, 0);
+        EXPECT_EQ(int(out.m_nCount), int(n));
+        EXPECT_TRUE(tp->HasSpecialHeuristic(SH_SEASNAKE));
+    }
+}
+
+TEST(SeaSnakeGenerator, RetreatAfterACaptureWithCheckIsTheOnlyMove) {
+    // Rxe4+ Kh5: the rook goes back to a4, score byte 1, capture mark set.
+    TestPosition tp("8/8/8/8/R3n2k/8/8/K7", 21);
+    SetPendulum(tp, "c7", "b8", "d6", BB);
+    TChessboard* p = tp.Play(*tp, MakeMove(Sq("a4"), Sq("e4")));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->m_nBlackChecker, kNoSquare);
+    TChessboard* now = tp.Play(*p, MakeMove(Sq("h4"), Sq("h5")));
+    ASSERT_NE(now, nullptr);
+    TChessMove moves[kMaxMoves];
+    TChessboard::TCandidateResult out{0, 1};
+    now->GenerateHeuristicWhiteCandidates(out, moves);
+    ASSERT_EQ(out.m_nCount, 1);
+    EXPECT_EQ(out.m_bMateFound, 0);
+    EXPECT_EQ(Keys(moves, 1), (std::vector<std::string>{"e4a4"}));
+    EXPECT_EQ(moves[0].m_nScore, 1);
+    EXPECT_NE(now->m_shSearchFlags & 0x2000, 0);
+}
+
+TEST(SeaSnakeGenerator, NoRegionBelowTheRootDropsTheHeuristicNearTheEnd) {
+    // No king region is known: with 13 plies or fewer the node gets every
+    // move and searches on without the heuristic.
+    TestPosition tp("8/8/8/8/R6k/8/8/K7", 17);
+    SetPendulum(tp, "c7", "b8", "d6", BB);
+    TChessboard* p = tp.Play(*tp, MakeMove(Sq("a1"), Sq("b1")));
+    ASSERT_NE(p, nullptr);
+    TChessboard* g2 = tp.Play(*p, MakeMove(Sq("h4"), Sq("h3")));
+    ASSERT_NE(g2, nullptr);
+    TChessboard* p2 = tp.Play(*g2, MakeMove(Sq("b1"), Sq("c1")));
+    ASSERT_NE(p2, nullptr);
+    TChessboard* now = tp.Play(*p2, MakeMove(Sq("h3"), Sq("h2")));
+    ASSERT_NE(now, nullptr);
+    ASSERT_EQ(now->m_shPliesLeft, 13);
+    TChessMove moves[kMaxMoves], all[kMaxMoves];
+    TChessboard::TCandidateResult out{0, 1};
+    now->GenerateHeuristicWhiteCandidates(out, moves);
+    EXPECT_EQ(out.m_bMateFound, 0);
+    EXPECT_EQ(int(out.m_nCount), int(now->GenerateAllLegalWhiteMoves(all)));
+    EXPECT_FALSE(now->HasSpecialHeuristic(SH_SEASNAKE));
+}
+
+TEST(SeaSnakePawnStages, SeventhRankPushGivesFourPromotionsInOrder) {
+    TestPosition tp("8/2P5/8/8/8/8/8/k3K3", 11);
+    SetPendulum(tp, "h5", "h4", "g3", BB);
+    TSquareList set;
+    set.Clear();
+    set.Insert(Sq("c7"));
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = tp->GenerateSeaSnakePawnAdvances(set, kNoSquare, moves, nullptr, Sq("h4"));
+    EXPECT_EQ(Keys(moves, n), (std::vector<std::string>{"c7c8=Q", "c7c8=R", "c7c8=B", "c7c8=N"}));
+}
+
+TEST(SeaSnakePawnStages, AdvancesRespectPinsMateSquaresAndDoubleSteps) {
+    struct Row {
+        const char* what;
+        const char* fen;
+        const char* pawn;
+        const char* mateSquare;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"single and double step", "k7/8/8/8/8/8/3P4/4K3", "d2", nullptr, {"d2d3", "d2d4"}},
+        {"a listed mate square stops the push", "k7/8/8/8/8/8/3P4/4K3", "d2", "d3", {"d2d4"}},
+        {"a black pawn diagonally in front of the arrival square stops the double step", "k7/8/8/2p5/8/8/3P4/4K3", "d2", nullptr,
+         {"d2d3"}},
+        {"a pinned pawn stays", "k7/8/8/b7/8/8/3P4/4K3", "d2", nullptr, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestPosition tp(row.fen, 11);
+        SetPendulum(tp, "h6", "h5", "g4", BB);
+        if (row.mateSquare) tp.m_pContext->m_aSeaSnakePawnMateSquares.Insert(Sq(row.mateSquare));
+        TSquareList set;
+        set.Clear();
+        set.Insert(Sq(row.pawn));
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = tp->GenerateSeaSnakePawnAdvances(set, kNoSquare, moves, nullptr, Sq("h5"));
+        EXPECT_EQ(Keys(moves, n), row.expected);
+    }
+}
+
+TEST(SeaSnakePawnStages, CaptureOfThePendulumPieceNextToTheBlackKingIsRefused) {
+    // The bishop on g7 stands next to the black king; the one on c5 does not.
+    TestPosition tp("7k/6b1/8/2b5/3K4/8/8/8", 11);
+    SetPendulum(tp, "g7", "f8", "e6", BB);
+    EXPECT_FALSE(tp->IsCaptureOfTrackedPieceAllowed(Sq("g7"), Sq("d4")));
+    // The king may take an undefended piece.
+    EXPECT_TRUE(tp->IsCaptureOfTrackedPieceAllowed(Sq("c5"), Sq("d4")));
+}
+
+TEST(SeaSnakePawnStages, SortPawnCapturesPutsIllegalMovesLast) {
+    // d4xe5 is legal, the rook pinned on the first rank may not leave it.
+    TestPosition tp("k7/8/8/4p3/3P4/8/8/r2RK3", 11);
+    TChessMove moves[2] = {MakeMove(Sq("d1"), Sq("d2")), MakeMove(Sq("d4"), Sq("e5"))};
+    tp->SortPawnCaptures(moves, 2);
+    EXPECT_EQ(Keys(moves, 2), (std::vector<std::string>{"d4e5", "d1d2"}));
+    EXPECT_EQ(moves[1].m_nScore, 127);
+}
+
+TEST(SeaSnakeMarchOrdering, PawnMovesComeBeforeTheKingsSteps) {
+    TestPosition tp("k7/8/8/8/8/8/3P4/4K3", 21);
+    SetPendulum(tp, "h6", "h5", "g4", BB);
+    int8_t table[64];
+    for (int8_t& v : table) v = 1;
+    TChessMove moves[8];
+    uint8_t n = 0;
+    moves[n++] = MakeMove(Sq("e1"), Sq("f2"));
+    moves[n++] = MakeMove(Sq("e1"), Sq("e2"));
+    moves[n++] = MakeMove(Sq("d2"), Sq("d3"));
+    for (int simple = 0; simple < 2; ++simple) {
+        TChessMove list[8];
+        std::copy(moves, moves + n, list);
+        const uint8_t count = simple ? tp->OrderSeaSnakeKingMarchSimple(n, list, Sq("g4"), Sq("g4"), kNoSquare, table,
+                                                                        kNoSquare, 0)
+                                     : tp->OrderSeaSnakeKingMarch(n, list, Sq("g4"), Sq("g4"), kNoSquare, table,
+                                                                  kNoSquare, 0);
+        ASSERT_EQ(count, n);
+        EXPECT_EQ(Keys(list, 1), (std::vector<std::string>{"d2d3"}));
+        EXPECT_EQ(list[0].m_nScore, simple ? -128 : -127);
+        // Then the king step nearer to the step target.
+        EXPECT_EQ(Keys(list + 1, 1), (std::vector<std::string>{"e1f2"}));
+    }
+}
+
+} // namespace
