@@ -293,6 +293,10 @@ public:
     std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces;
     TMoveSet m_seaSnakeMoves;
     TMoveSet m_seaSnakeStoredMoves; // not copied with the problem
+    // The king region of a sea-snake position joins the king-region cache
+    // (its builder's form; heuristics/pending_s7h1.cpp until then).
+    void CacheKingRegionAfterMove(const TChessboard& position, const uint8_t* resultMap, uint8_t squareA,
+                                  uint8_t squareB, uint8_t target, const std::map<uint8_t, TSquareList>& stepLists);
     // SH_ZUGZWANG moves with the position after each; created empty.
     std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves;
     TPassRecord* m_pPassRecord = nullptr; // owned by the solving drivers

@@ -101,7 +101,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_shKingEdgeMoveAllowance = 0;
     m_shKingEdgePlyBound = 0;
     m_nMainDiagonalSquare = kNoSquare;
-    m_seaSnakeParams = {kNoSquare, kNoSquare};
+    m_seaSnakeParams = TSeaSnakeParameters::Fresh();
     m_shSaveQueenRookMarker = 0;
     m_bSaveQueenRookCheck = 1;
     m_bEdgeRelaxOnKingFlight = 0;
@@ -177,6 +177,7 @@ void TSearchContext::AssignThreadData(const TSearchContext& source) {
         m_schedulerRecords = source.m_schedulerRecords;
     }
     m_driverRecords = source.m_driverRecords;
+    m_seaSnakeRoute = source.m_seaSnakeRoute;
     // A file of our own is not dropped unclosed when the source's replaces it.
     if (m_bOwnsMovesLog && m_pMovesLog != source.m_pMovesLog) CloseOwnMovesLog();
     AssignThreadData(static_cast<const TSearchThreadData&>(source));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "heuristics/sea_snake.h"
 #include "heuristics/tracked_piece.h"
 
 // Result of every search node.
@@ -150,10 +151,7 @@ struct TSearchThreadData {
         uint8_t m_nMainDiagonalPieceSquare;
     };
     uint8_t m_bFFMPreliminaryPass;
-    struct TSeaSnakeParams {
-        uint8_t m_nApproachSquare;
-        uint8_t m_nTurnBackSquare;
-    } m_seaSnakeParams;
+    TSeaSnakeParameters m_seaSnakeParams;
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics;
     uint8_t m_bNoEdgeRelaxOnQueenPromotion;
@@ -375,6 +373,17 @@ struct TSearchThreadData {
     uint8_t m_nSavedWatchedFigureCount;    // the count before the relaxation first shrank the list
     uint8_t m_nWatchedMinorFigureCount;
     TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
+
+    // ---- Sea-snake analysis (heuristics/sea_snake_*.cpp) ----
+    TSquareList64 m_aSeaSnakeIgnoredBlackPieces; // frozen black officers
+    TSquareList m_aSeaSnakeExcludedAttackers;    // key white pieces
+    TSquareList m_aSeaSnakeRootPawnSquares;      // pawn-chain squares
+    TSquareList m_aSeaSnakePawnMateSquares;      // mates by a pawn push
+    TSquareList m_aSeaSnakeBoxedBishopPawns;     // black pawns beside a boxed black bishop
+    TSquareList m_aSeaSnakePawnSquares;          // white pawns that can no longer act
+    uint8_t m_seaSnakeAuxBlock[kSeaSnakeAuxBlockSize];
+    uint8_t m_bSeaSnakeIncomplete;  // an analysis failed after its tempo-piece step
+    uint8_t m_bSeaSnakeParamsGiven; // the user entered the sea-snake squares
     // Watched figures whose officers the unwatched safe-move count still examines.
     TSquareList m_extraWatchedFigures;
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
@@ -460,6 +469,8 @@ struct TSearchContext : TSearchThreadData {
     std::map<uint16_t, TSchedulerRecord*> m_schedulerRecords;
     mutable std::mutex m_csSchedulerRecords;
     std::vector<std::array<uint8_t, 25>> m_driverRecords;
+    // The white king's route of the sea-snake pattern, first step first.
+    std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
     // The three vectors of the solve drivers. Owned by this context only: a
     // clone starts without them, so no vector has two owners.
     std::array<std::unique_ptr<std::vector<TChessMove>>, 3> m_apSolveVectors;

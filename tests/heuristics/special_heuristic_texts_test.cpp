@@ -42,7 +42,7 @@ struct NeutralPosition : TestPosition {
         c.m_nKingNearCornerLimit = 0;
         c.m_nKeySquare = 255;
         c.m_nKeyWhiteFigureSquare = 255;
-        c.m_seaSnakeParams = {255, 255};
+        c.m_seaSnakeParams.m_nApproachSquare = 255, c.m_seaSnakeParams.m_nTurnBackSquare = 255;
         c.m_nSeaSnakeLevel = 0;
         c.m_bApplyDLFUDynamically = 1;
     }
@@ -200,17 +200,17 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
         {"corner moves", SH_KEEPKINGNEARCORNER, [](NeutralPosition& p) { p.Ctx().m_nKingNearCornerLimit = -2; }, "2M"},
         {"corner zero", SH_KEEPKINGNEARCORNER, [](NeutralPosition&) {}, "0M"},
         // The sea snake.
-        {"sea snake", SH_SEASNAKE, [](NeutralPosition& p) { p.Ctx().m_seaSnakeParams = {Sq("d4"), Sq("e5")}; },
+        {"sea snake", SH_SEASNAKE, [](NeutralPosition& p) { p.Ctx().m_seaSnakeParams.m_nApproachSquare = Sq("d4"), p.Ctx().m_seaSnakeParams.m_nTurnBackSquare = Sq("e5"); },
          "D4,E5"},
         {"sea snake level", SH_SEASNAKE,
          [](NeutralPosition& p) {
-             p.Ctx().m_seaSnakeParams = {Sq("d4"), Sq("e5")};
+             p.Ctx().m_seaSnakeParams.m_nApproachSquare = Sq("d4"), p.Ctx().m_seaSnakeParams.m_nTurnBackSquare = Sq("e5");
              p.Ctx().m_nSeaSnakeLevel = 2;
          },
          "D4,E5,2"},
         {"sea snake negative level", SH_SEASNAKE,
          [](NeutralPosition& p) {
-             p.Ctx().m_seaSnakeParams = {Sq("d4"), Sq("e5")};
+             p.Ctx().m_seaSnakeParams.m_nApproachSquare = Sq("d4"), p.Ctx().m_seaSnakeParams.m_nTurnBackSquare = Sq("e5");
              p.Ctx().m_nSeaSnakeLevel = -1;
          },
          "D4,E5"},
@@ -279,7 +279,7 @@ TEST(SpecialHeuristicTexts, TextOfWholeSets) {
          "SH_DONTLETFIGUREUNBLOCK(EFF,C7), SH_FINDFORCEDMATE(#2), SH_KEYSQUARE(E4),  QuickMode "
          "(CannotApplyDLFUDynamically)"},
         {"unnamed bit", 0x100 | SH_SEASNAKE, 0,
-         [](NeutralPosition& p) { p.Ctx().m_seaSnakeParams = {Sq("a1"), Sq("h8")}; }, "..., SH_SEASNAKE(A1,H8)"},
+         [](NeutralPosition& p) { p.Ctx().m_seaSnakeParams.m_nApproachSquare = Sq("a1"), p.Ctx().m_seaSnakeParams.m_nTurnBackSquare = Sq("h8"); }, "..., SH_SEASNAKE(A1,H8)"},
     };
     for (const Case& c : cases) {
         NeutralPosition p;

@@ -125,7 +125,7 @@ TEST(StartPositionPatterns, RemoveWatchedFiguresOnSquares) {
 
     watch();
     p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_SEASNAKE;
-    ctx.m_seaSnakeParams = {Sq("c3"), Sq("a2")};
+    ctx.m_seaSnakeParams.m_nApproachSquare = Sq("c3"), ctx.m_seaSnakeParams.m_nTurnBackSquare = Sq("a2");
     p->RemoveWatchedFiguresOnSquares(nullptr);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 1) << "the sea-snake pair";
 }
