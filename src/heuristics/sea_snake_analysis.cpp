@@ -95,7 +95,6 @@ void TChessboard::ListBlackPawnsBesideBoxedBishops() {
 bool TChessboard::DoesPinnedRookBlockKingRoute(uint8_t rook, uint8_t present, uint8_t other) {
     uint8_t allowed[64];
     std::memset(allowed, 0, sizeof(allowed));
-    const uint8_t codeKing = m_aSquares[WhiteKingSquare()];
     for (int s = 0; s < 64; ++s) {
         if (other == 0) {
             allowed[s] = !IsWhitePiece(m_aSquares[s]) && !IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)));
@@ -103,7 +102,6 @@ bool TChessboard::DoesPinnedRookBlockKingRoute(uint8_t rook, uint8_t present, ui
             allowed[s] = IsKingSquareUsable(*this, s, present, present, other) && !IsWhitePiece(m_aSquares[s]);
         }
     }
-    (void)codeKing;
     uint8_t route[64];
     const int8_t kf = m_nWhiteKingFile, kr = m_nWhiteKingRank;
     const int8_t tf = int8_t(FileOf(present)), tr = int8_t(RankOf(present));

@@ -13,8 +13,6 @@ namespace {
 constexpr uint8_t kEntrySquare = 0x3F;
 constexpr uint8_t kEntryPinned = 0x40;
 
-bool Listed(const TSquareList& list, uint8_t square) { return list.Contains(square); }
-
 void AddOnce(TSquareList& list, uint8_t square) {
     if (!list.Contains(square) && list.m_nCount < 23) list.Insert(square);
 }
@@ -35,8 +33,6 @@ void RemoveSquare(TSquareList& list, uint8_t square) {
 // Black is to move: a quick mate when it is White's turn again is asked
 // after a black pass.
 bool HasQuickWhiteMate(TChessboard& b) { return trial_moves::IsQuickMateForWhite(b); }
-
-bool IsInvalidating(const TSeaSnakeParameters& r) { return r.m_nPendulumSquare2 == kNoSquare; }
 
 } // namespace
 
@@ -538,7 +534,7 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
         }
     }
 
-    if (remembered.m_nCount > 0 && !IsInvalidating(out)) {
+    if (remembered.m_nCount > 0 && out.IsValid()) {
         uint8_t target = kNoSquare;
         for (uint8_t i = 0; i < remembered.m_nCount; ++i) {
             const uint8_t s = remembered.m_aSquares[i];
