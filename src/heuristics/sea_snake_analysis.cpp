@@ -8,6 +8,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/sea_snake_steps.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
@@ -273,6 +274,45 @@ bool TChessboard::CollectSeaSnakeTempoPieces(const TSeaSnakeParameters& record, 
     return true;
 }
 
+bool RunSeaSnakePendulumSteps(TChessboard& b, TSeaSnakeParameters& out, TSeaSnakeWork& w,
+                              std::vector<TSeaSnakeRouteStep>& route) {
+    out = TSeaSnakeParameters::Fresh();
+    route.clear();
+    // The pendulum is looked for with the white king on its triangle square.
+    const int8_t kingFile = b.m_nWhiteKingFile, kingRank = b.m_nWhiteKingRank;
+    uint8_t triangle = kNoSquare;
+    if (b.IsWhiteToMove() && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) <= 2)
+        triangle = b.FindWhiteKingTriangleSquare();
+    if (triangle != kNoSquare) {
+        b.m_aSquares[triangle] = WK;
+        b.m_aSquares[SquareOf(kingFile, kingRank)] = 0;
+        b.m_nWhiteKingFile = int8_t(FileOf(triangle));
+        b.m_nWhiteKingRank = int8_t(RankOf(triangle));
+    }
+    if (!(triangle != kNoSquare && b.IsSquareAttackedByWhite(b.m_nBlackKingFile, b.m_nBlackKingRank)))
+        b.FindSeaSnakePendulum(out, 9, w.m_keyWhite, w.m_frozen, w.m_guards, w.m_mateSquares, w.m_loose,
+                               w.m_pawnChain, w.m_pawnMates, w.m_nLevel, 0);
+    if (triangle != kNoSquare) {
+        b.m_aSquares[triangle] = 0;
+        b.m_aSquares[SquareOf(kingFile, kingRank)] = WK;
+        b.m_nWhiteKingFile = kingFile;
+        b.m_nWhiteKingRank = kingRank;
+    }
+    if (out.m_nPendulumSquare2 < 64) {
+        out.m_nPendulumPieceCode = b.m_aSquares[out.m_nPendulumSquare2];
+        if ((out.m_nPendulumSquare1 < 64 && IsWhitePiece(b.m_aSquares[out.m_nPendulumSquare1])) ||
+            b.IsBlackStalematedWithoutPiece(out.m_nPendulumSquare2))
+            out.m_nPendulumSquare2 = out.m_nPendulumSquare1 = kNoSquare;
+    }
+    if (out.m_nPendulumPieceCode == kNoSquare) {
+        w.m_guards.Clear();
+        w.m_loose.Clear();
+    }
+    if (out.m_nPendulumSquare2 >= 64) return false;
+    return b.CollectSeaSnakeTempoPieces(out, w.m_keyWhite, w.m_guards, w.m_pawns, w.m_loose, w.m_pieceMap, route,
+                                        out);
+}
+
 TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, uint8_t* auxBlock,
                                                       std::vector<TSeaSnakeRouteStep>& route) {
     out = TSeaSnakeParameters::Fresh();
@@ -286,48 +326,16 @@ TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, 
         if (!qualifies && !IsBlackKingCagedByWhitePawns()) return out;
     }
 
-    // The pendulum is looked for with the white king on its triangle square.
-    const int8_t kingFile = m_nWhiteKingFile, kingRank = m_nWhiteKingRank;
-    uint8_t triangle = kNoSquare;
-    if (IsWhiteToMove() && KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 2)
-        triangle = FindWhiteKingTriangleSquare();
-    bool kingMoved = false;
-    if (triangle != kNoSquare) {
-        m_aSquares[triangle] = WK;
-        m_aSquares[SquareOf(kingFile, kingRank)] = 0;
-        m_nWhiteKingFile = int8_t(FileOf(triangle));
-        m_nWhiteKingRank = int8_t(RankOf(triangle));
-        kingMoved = true;
-    }
-    TSquareList keyWhite{}, guards{}, mateSquares{}, loose{}, pawnChain{}, pawnMates{}, pawns{};
-    TSquareList64 frozen{};
-    int8_t level = 0;
-    if (!(kingMoved && IsSquareAttackedByWhite(m_nBlackKingFile, m_nBlackKingRank)))
-        FindSeaSnakePendulum(out, 9, keyWhite, frozen, guards, mateSquares, loose, pawnChain, pawnMates, level, 0);
-    if (kingMoved) {
-        m_aSquares[triangle] = 0;
-        m_aSquares[SquareOf(kingFile, kingRank)] = WK;
-        m_nWhiteKingFile = kingFile;
-        m_nWhiteKingRank = kingRank;
-    }
-
-    if (out.m_nPendulumSquare2 < 64) {
-        out.m_nPendulumPieceCode = m_aSquares[out.m_nPendulumSquare2];
-        if ((out.m_nPendulumSquare1 < 64 && IsWhitePiece(m_aSquares[out.m_nPendulumSquare1])) ||
-            IsBlackStalematedWithoutPiece(out.m_nPendulumSquare2))
-            out.m_nPendulumSquare2 = out.m_nPendulumSquare1 = kNoSquare;
-    }
-    if (out.m_nPendulumPieceCode == kNoSquare) {
-        guards.Clear();
-        loose.Clear();
-    }
-    if (out.m_nPendulumSquare2 >= 64) return out;
-
-    TSeaSnakePieceMap pieceMap;
-    if (!CollectSeaSnakeTempoPieces(out, keyWhite, guards, pawns, loose, pieceMap, route, out)) {
+    TSeaSnakeWork work;
+    if (!RunSeaSnakePendulumSteps(*this, out, work, route)) {
         out.m_nPendulumSquare2 = kNoSquare;
         return out;
     }
+    TSquareList &keyWhite = work.m_keyWhite, &guards = work.m_guards, &pawns = work.m_pawns;
+    TSquareList64& frozen = work.m_frozen;
+    TSquareList &pawnChain = work.m_pawnChain, &pawnMates = work.m_pawnMates;
+    const int8_t level = work.m_nLevel;
+    TSeaSnakePieceMap& pieceMap = work.m_pieceMap;
     std::map<uint8_t, TSquareList> localMap;
     if (out.m_nBlackRookSquare == kNoSquare) {
         uint8_t block[kSeaSnakeAuxBlockSize];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "heuristics/sea_snake.h"
+#include "heuristics/sea_snake_steps.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
@@ -292,4 +293,26 @@ TEST(IsBlackStalematedWithoutPiece, LiftsAndRestores) {
     EXPECT_TRUE(SameBoard(before, *p));
     TestPosition q("k7/2K5/1n6/8/8/8/8/8", 17); // a7 stays free
     EXPECT_FALSE(q->IsBlackStalematedWithoutPiece(Sq("b6")));
+}
+
+TEST(RunSeaSnakePendulumSteps, BishopPendulumWithBlockedPawnsNeedsNoTempoPiece) {
+    TestPosition p(kBishopPendulum, 17);
+    const TChessboard before = *p;
+    TSeaSnakeParameters record;
+    TSeaSnakeWork work;
+    std::vector<TSeaSnakeRouteStep> route;
+    EXPECT_TRUE(RunSeaSnakePendulumSteps(*p, record, work, route));
+    EXPECT_TRUE(SameBoard(before, *p));
+    EXPECT_EQ(record.m_nPendulumSquare2, Sq("g8"));
+    EXPECT_EQ(record.m_nPendulumSquare1, Sq("f7"));
+    EXPECT_EQ(record.m_nPendulumPieceCode, BB);
+    EXPECT_EQ(record.m_nBlackRookSquare, kNoSquare); // no tempo bishop
+    EXPECT_TRUE(route.empty());
+    EXPECT_TRUE(work.m_pieceMap.empty());
+}
+
+TEST(ShouldForceSafeMode, PendulumPositionIsSolvedSafely) {
+    TestPosition p(kBishopPendulum, 17);
+    EXPECT_TRUE(p->ShouldForceSafeMode(false, nullptr));
+    EXPECT_EQ(p.m_problem.m_bSafeMode.load(), 1);
 }
