@@ -150,7 +150,7 @@ bool TChessboard::ListBlackBishopSafeSquares(int8_t file, int8_t rank, TSquareLi
     return true;
 }
 
-// Step 3 of the bishop's safe squares: the bishop tried on s; true when
+// The black bishop tried on s for its safe squares; true when
 // White is then counted as mating.
 bool TChessboard::DoesBishopTrialAllowMate(uint8_t home, uint8_t s, TSquareList& keyWhite) {
     const TChessboard saved = *this;
@@ -212,7 +212,7 @@ bool TChessboard::DoesBishopTrialAllowMate(uint8_t home, uint8_t s, TSquareList&
     return mating;
 }
 
-// Step 4 of the bishop's safe squares: a white rook or queen behind a pawn
+// A white rook or queen behind a pawn
 // below s that would take over the square.
 bool TChessboard::DoesRookLineAllowMate(uint8_t home, uint8_t s) {
     const int f = FileOf(s), r = RankOf(s);
