@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -641,7 +642,6 @@ public:
     // (heuristics/analysis_services_placeholder.cpp).
     bool DetectSurroundedKingPattern(uint8_t flag);
     uint8_t DetectQueenAgainstPawnShield();
-    uint8_t DetectSeaSnakeByReplies();
     bool TestPromotedQueenMaterialCase();
     bool TestPromotedQueenPawnCase();
     bool TestWhiteQueenLines();
@@ -1366,8 +1366,6 @@ public:
     // Form 2 (the relaxation's) does not ask that Black be left without a
     // move after a sixth-rank pawn's step (heuristics/forced_promotion.cpp).
     bool CanWhiteForcePromotion(int form = 1);
-    uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
-    bool DetectSeaSnakePatternAfterOneMove();
     // -1: the move cannot be played; else the answers that survive.
     int16_t AnalyseMoveAnswers(struct TMoveAnswerRecord& record, bool bDeep, bool bLong);
     uint8_t CountBlackDefendersNearKing();
@@ -1836,12 +1834,75 @@ public:
     uint8_t LiftWhiteQueen();
     void DecideDoubleFFMCycle();
     bool IsLockedForSingleQueenMate(uint8_t unused);
+
+    // ---- Sea-snake pattern: detection, position analysis and pendulum search (heuristics/sea_snake_*.cpp) ----
+    // 1 when some first white move of the list leads into the pattern; the
+    // problem's move set and the context's record, route and lists then
+    // hold the kept candidate's data.
+    uint8_t DetectSeaSnakePattern(uint8_t count, TChessMove* moves);
+    // The pattern after one white move and Black's forced reply.
+    bool DetectSeaSnakePatternAfterForcedReply();
+    uint8_t ListWhiteMovesForcingSingleReply(TChessMove* out);
+    bool HasBlackPawnRunningToPromotion();
+    bool CanBlackPawnRunToPromotion(uint8_t square);
+    bool IsQueenAndKnightAgainstUncrowdedKing() const;
+    // The record of this position (pendulum square 2 is 255 when there is
+    // no pattern); the position is left as it was.
+    struct TSeaSnakeParameters& AnalyseSeaSnakeLine(struct TSeaSnakeParameters& out, uint8_t* auxBlock,
+                                                     std::vector<struct TSeaSnakeRouteStep>& route);
+    bool CollectSeaSnakeTempoPieces(const struct TSeaSnakeParameters& record, TSquareList& keyWhite,
+                                    TSquareList& guards, TSquareList& pawns, TSquareList& loose,
+                                    std::map<uint8_t, std::map<uint8_t, TSquareList>>& map,
+                                    std::vector<struct TSeaSnakeRouteStep>& route, struct TSeaSnakeParameters& out);
+    uint8_t FindPinnedBlackRookForSeaSnake(const struct TSeaSnakeParameters& record);
+    bool DoesPinnedRookBlockKingRoute(uint8_t rook, uint8_t present, uint8_t other);
+    bool BuildBishopTempoRoute(uint8_t square, uint8_t rook, const struct TSeaSnakeParameters& record,
+                               std::vector<struct TSeaSnakeRouteStep>& route);
+    bool CanWhitePawnStillAct(uint8_t square) const;
+    void ListBlackPawnsBesideBoxedBishops();
+    struct TSeaSnakeParameters& FindSeaSnakePendulum(struct TSeaSnakeParameters& out, uint8_t depth,
+                                                      TSquareList& keyWhite, TSquareList64& frozen,
+                                                      TSquareList& guards, TSquareList& mateSquares,
+                                                      TSquareList& loose, TSquareList& pawnChain,
+                                                      TSquareList& pawnMates, int8_t& level, uint8_t afterPass);
+    bool ListBlackBishopSafeSquares(int8_t file, int8_t rank, TSquareList& available, TSquareList& keyWhite,
+                                    TSquareList& guards, const TSquareList& mateSquares, const TSquareList64& frozen);
+    bool DoesBishopTrialAllowMate(uint8_t home, uint8_t square, TSquareList& keyWhite);
+    bool DoesRookLineAllowMate(uint8_t home, uint8_t square);
+    bool IsSquareSafeForBlackPiece(int8_t file, int8_t rank, TSquareList& keyWhite, TSquareList& guards,
+                                   const TSquareList64& frozen);
+    static bool IsWhiteLinePieceWalledIn(const TChessboard& b, int8_t file, int8_t rank, int8_t targetFile,
+                                         int8_t targetRank);
+    static bool IsPinnedToBlackKingBy(const TChessboard& b, int8_t file, int8_t rank, int8_t pinnerFile,
+                                      int8_t pinnerRank);
+    uint8_t FindWhitePawnPromotingBesideBishop(uint8_t bishop) const;
+    bool HasBlackPieceFreeNeighbourSquare(uint8_t square) const;
+    bool IsBlackStalematedWithoutPiece(uint8_t square);
+    bool CollectKeyWhitePiecesAroundBlackKing(TSquareList& keyWhite, const TChessMove& move);
+    // Position tests of the analysis.
+    bool IsSeaSnakeCandidatePosition();
+    uint8_t FindWhiteKingTriangleSquare();
+    uint8_t DoesWhiteMateWithoutPiece(uint8_t square);
+    bool CollectSharedTargetSquares(uint8_t a, const TSquareList& pieces, std::map<uint8_t, TSquareList>& map);
+    // Services of other builders, cautious forms until theirs arrive
+    // (heuristics/pending_s7h1.cpp).
+    bool IsBlackPieceFrozen(uint8_t square, uint8_t depth, TSquareList& keyWhite, TSquareList& mateSquares,
+                            TSquareList& pawnMates, int8_t& level);
+    uint8_t ScanBlackRookRegion(int8_t file, int8_t rank, TSquareList& squares, TSquareList& keyWhite,
+                                TSquareList& guards, const TSquareList64& frozen);
+    bool FindWhiteMatingMove();
+    uint8_t CountSoundMovesOfBlackPiece(uint8_t square);
+    uint8_t CountBlackDefensiveOfficerMoves();
+    void ListPieceTargetSquares(uint8_t square, TSquareList& out);
+    bool CollectWhitePieceGuardDuties(uint8_t square, const TSquareList& loose, std::map<uint8_t, TSquareList>& out);
+    void BuildSeaSnakeAuxBlock(uint8_t* block, struct TSeaSnakeParameters& record, TSquareList& keyWhite,
+                               uint8_t unused, TSquareList& guards, TSquareList& pawns,
+                               std::map<uint8_t, TSquareList>& localMap);
     // Services of other set-up parts, cautious forms until they are built
     // (heuristics/analysis_services_placeholder.cpp).
     bool PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     bool IsBlackHeavyPieceHemmedIn();
     bool HasForcedMateByFilteredMoves(uint16_t moves, uint8_t mode);
-    bool IsQueenAndKnightAgainstUncrowdedKing() const;
     uint8_t HasWhiteMinorPieceShutIn() const;
     int16_t ScoreControlAroundBlackKing();
 
@@ -2189,8 +2250,6 @@ public:
     void ApplyMaterialRules(THeuristicAnalysisRun& run);
     // 0: SH_DONTLETBLACKQUEENCHECKTWICE is not worth keeping.
     // 1: SH_REDUCTIONTOGLOBREGPOS alone fits the position.
-    // The sea-snake pattern of the root; out.m_nFirstSquare < 0: none.
-    void AnalyseSeaSnakeLine(TTrackedPieceRecord& out, std::vector<TChessMove>& moves);
 
     // ---- Heuristic-set trials (heuristics/heuristic_set_trials.cpp) ----
     // True when a short mate search from this position under its present

@@ -279,7 +279,7 @@ TKingRegion* TChessProblem::FindOrBuildKingRegion(TKingRegionCache& cache, TChes
     else table = BuildSquareResultMap<1>(position, record, map.m_stepLists);
     if (record.m_nRouteStep == kNoSquare) return nullptr;
     const uint8_t a = uint8_t(record.m_nFirstSquare), b = record.m_nSecondSquare;
-    CacheKingRegionAfterMove(cache, position, table.m_aSquareTable, a, b, record.m_nKingTarget, map);
+    CacheKingRegionAfterMove(cache, position, table.m_aSquareTable, a, b, record.m_nKingTarget, map.m_stepLists);
     return FindKingRegion(cache, position, a, b);
 }
 

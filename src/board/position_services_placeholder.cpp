@@ -18,11 +18,6 @@ bool TChessboard::IsWhitePawnNextToBlackKing() const {
     return false;
 }
 
-bool TChessboard::CanBlackPawnMoveUnblockFigure() {
-bool TChessboard::CanBlackPawnCaptureWhitePiece() {
-    return true;
-}
-
 // Empty forms until the placement and material predicates are built; the
 // heuristic relaxation is their only caller so far.
 bool TChessboard::HasWhiteQueenSafeCheck() {

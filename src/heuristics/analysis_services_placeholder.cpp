@@ -11,16 +11,11 @@
 void TChessboard::ApplyBlockadeAndTriangleRules(uint8_t, TProbeCache*) {}
 
 
-void TChessboard::AnalyseSeaSnakeLine(TTrackedPieceRecord& out, std::vector<TChessMove>&) { out.m_nFirstSquare = -1; }
 
 // Services of other parts of the heuristic set-up that the material rules
 // and the FindForcedMate classifier ask, in forms that switch nothing on and
 // prove nothing until their own builds replace them.
 
-// The queen-and-knight pattern is never recognised.
-bool TChessboard::IsQueenAndKnightAgainstUncrowdedKing() const {
-    return false;
-}
 
 
 // No control: the rules that need a strong grip on the king's squares stay off.
@@ -55,7 +50,6 @@ bool TChessboard::DoesWatchedFigureGuardSquare(uint8_t) {
 // Patterns of the late rules: none is recognised, so no heuristic is chosen
 // by them.
 bool TChessboard::DetectSurroundedKingPattern(uint8_t) { return false; }
-uint8_t TChessboard::DetectSeaSnakeByReplies() { return 0; }
 bool TChessboard::TestPromotedQueenMaterialCase() { return false; }
 // True keeps the rook-behind-the-defender rule from firing.
 bool TChessboard::TestWhiteQueenLines() { return true; }

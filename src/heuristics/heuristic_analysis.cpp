@@ -213,13 +213,14 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
     // 3-5: main diagonal, sea snake, single queen.
     ApplyMainDiagonalRule(run);
     {
-        TTrackedPieceRecord record{};
-        record.m_nFirstSquare = -1;
-        run.m_seaSnakeMoves.clear();
-        AnalyseSeaSnakeLine(record, run.m_seaSnakeMoves);
-        if (record.m_nFirstSquare >= 0) {
+        TSeaSnakeParameters record;
+        run.m_seaSnakeRoute.clear();
+        AnalyseSeaSnakeLine(record, c.m_seaSnakeAuxBlock, run.m_seaSnakeRoute);
+        if (record.IsValid()) {
             m_nSpecialHeuristics |= SH_SEASNAKE;
-            c.m_trackedPiece = record;
+            c.m_seaSnakeParams = record;
+            // The king-region heuristics read the same record.
+            c.m_trackedPiece = record.AsTrackedPiece();
         }
     }
     if (DetectSingleQueenMate()) ClassifyPiecesForBlockade(c.m_blockadeListA, c.m_blockadeListB);

@@ -2,6 +2,8 @@
 // stages, and the memo of its heuristic-set trials.
 #pragma once
 
+#include "heuristics/sea_snake.h"
+
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -40,7 +42,7 @@ enum : uint16_t {
 struct THeuristicAnalysisRun {
     const TAnswerCountMap* m_pAnswerMap = nullptr;
     TProbeCache m_probeCache;
-    std::vector<TChessMove> m_seaSnakeMoves;
+    std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
     uint8_t m_nStrictAnswer0 = 255;
     uint8_t m_nStrictAnswer1 = 255;
     uint8_t m_nEdgeAnswer = 255;

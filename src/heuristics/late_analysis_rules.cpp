@@ -150,7 +150,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         TChessMove moves[kMaxMoves];
         const int n = trial_moves::GenerateWhiteMoves(*this, moves);
         if (n > 0) q.m_nSeaSnakeFound = DetectSeaSnakePattern(uint8_t(n), moves);
-        if (q.m_nSeaSnakeFound == 0 && m_shPliesLeft > 15) q.m_nSeaSnakeFound = DetectSeaSnakeByReplies();
+        if (q.m_nSeaSnakeFound == 0 && m_shPliesLeft > 15) q.m_nSeaSnakeFound = DetectSeaSnakePatternAfterForcedReply();
     }
     // 9
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ReleaseUnneededWatchedFigures(255, cache);

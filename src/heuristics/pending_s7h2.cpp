@@ -42,4 +42,4 @@ TSquareList& ListCommonNeighbourSquares(uint8_t, uint8_t, TSquareList& list) {
 
 // Nothing is stored: the caller finds no entry and goes without a region.
 void TChessProblem::CacheKingRegionAfterMove(TKingRegionCache&, TChessboard&, const int8_t*, uint8_t, uint8_t,
-                                             uint8_t, const TLockedSquareListMap&) {}
+                                             uint8_t, const std::map<uint8_t, TSquareList>&) {}

@@ -3,10 +3,6 @@
 // to look better or worse than the plain search would find it.
 #include "heuristics/sea_snake_common.h"
 
-const TKingRegion* TChessProblem::FindKingRegion(TChessboard&, uint8_t, uint8_t) { return nullptr; }
-const TKingRegion* TChessProblem::FindOrBuildKingRegion(TChessboard&, uint8_t, uint8_t) { return nullptr; }
-void TChessProblem::CacheKingRegionAfterMove(TChessboard&, const TKingRegionTable&, uint8_t, uint8_t, uint8_t,
-                                             std::map<uint8_t, TSquareList>&) {}
 
 bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion*, int, bool* pPawnOnRoute, uint8_t* pNext) {
     if (pPawnOnRoute) *pPawnOnRoute = false;

@@ -4,6 +4,7 @@
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
 #include "board/trial_moves.h"
+#include "heuristics/sea_snake_steps.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
@@ -100,7 +101,21 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
             return false;
         };
         const bool dlfu = HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK);
-        // 5. (The pendulum test needs the sea-snake analysis and is left to it.)
+        // 5. One black man swinging while the white king walks: the pendulum
+        // steps of the sea-snake analysis decide, without the watch rule.
+        if (n == 1 && m >= 1 && Contains(whiteMobile, whiteKing) && m_aSquares[first] != BK &&
+            m_aSquares[first] != BP && !whitePawnMobile()) {
+            const uint32_t heuristics = m_nSpecialHeuristics, state = m_nHeuristicStateWord;
+            m_nSpecialHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
+            m_nHeuristicStateWord = ComputeHeuristicStateWord();
+            TSeaSnakeParameters record;
+            TSeaSnakeWork work;
+            std::vector<TSeaSnakeRouteStep> route;
+            const bool pendulum = RunSeaSnakePendulumSteps(*this, record, work, route);
+            m_nSpecialHeuristics = heuristics;
+            m_nHeuristicStateWord = state;
+            if (pendulum) return safe();
+        }
         // 6.
         if (dlfu && first != kNoSquare && IsWatched(*this, first) && whitePawnMobile()) return false;
         // 7.

@@ -235,7 +235,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
     uint8_t deferredAdvanceCount = 0;
     if (c.m_aSeaSnakeRootPawnSquares.m_nCount != 0) {
         const TKingRegion* region =
-            m_pProblem ? m_pProblem->FindKingRegion(*this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1) : nullptr;
+            m_pProblem ? TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1) : nullptr;
         const int8_t* table = region ? region->m_aSquareTable : nullptr;
         TPawnCaptureStage stage = RunPawnCaptureStage(*this, tracked, moves, table);
         if (stage.m_bMate) return ReturnMate(out, moves, moves[0]);
@@ -267,8 +267,8 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                                          (parent->m_aSquares[last.m_nTo] & 0x1F) >= PK_BISHOP;
                 const TKingRegion* r2 =
                     !m_pProblem ? nullptr
-                    : tookOfficer ? m_pProblem->FindOrBuildKingRegion(*this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1)
-                                  : m_pProblem->FindKingRegion(*this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
+                    : tookOfficer ? TChessProblem::FindOrBuildKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1)
+                                  : TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
                 uint8_t kept = n;
                 if (r2) {
                     kept = 0;

@@ -5,7 +5,7 @@
 
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
-#include "heuristics/pending_s7h3.h"
+#include "board/king_region.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 

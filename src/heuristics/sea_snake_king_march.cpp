@@ -55,8 +55,9 @@ void BuildKingRegion(TChessboard& b) {
                                     : c.m_nSeaSnakeLevel < 2 ? BuildSquareResultMap<2>(b, record, local)
                                                              : BuildSquareResultMap<1>(b, record, local);
     if (sp.m_nTurnBackSquare != kNoSquare && b.m_pProblem)
-        b.m_pProblem->CacheKingRegionAfterMove(b, result, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1,
-                                               sp.m_nApproachSquare, local);
+        TChessProblem::CacheKingRegionAfterMove(b.m_pProblem->m_kingRegionCache, b, result.m_aSquareTable,
+                                                sp.m_nPendulumSquare2, sp.m_nPendulumSquare1, sp.m_nApproachSquare,
+                                                local);
 }
 
 void ClearStrictEdgeBit(TChessboard& b) {
@@ -136,8 +137,8 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         const bool shuffle = sp.m_nExtraFinalMoves && parent && g && gg && IsReversal(last, g->m_move) &&
                              IsReversal(w1, gg->m_move);
         region = BlackMoveCapturedOfficer(*this) || shuffle
-                     ? m_pProblem->FindOrBuildKingRegion(*this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1)
-                     : m_pProblem->FindKingRegion(*this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
+                     ? TChessProblem::FindOrBuildKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1)
+                     : TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
         // C.
         if (!region && belowRoot && g) {
             const bool ontoPendulum =
@@ -145,7 +146,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
             const bool kingArrived = WhiteKingSquare() == sp.m_nPendulumSquare1 && w1.m_nTo == sp.m_nPendulumSquare1 &&
                                      blackPawnMove;
             if (ontoPendulum || kingArrived)
-                region = m_pProblem->FindKingRegion(*const_cast<TChessboard*>(g), sp.m_nPendulumSquare2,
+                region = TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *const_cast<TChessboard*>(g), sp.m_nPendulumSquare2,
                                                     sp.m_nPendulumSquare1);
         }
     }
@@ -164,7 +165,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
             const bool zeroDepths = parent->m_shPliesLeft > m_shPliesLeft + 1;
             const uint16_t d1 = c.m_shDeepeningCutMoves, d2 = c.m_shDeepeningExtraMoves;
             if (zeroDepths) c.m_shDeepeningCutMoves = c.m_shDeepeningExtraMoves = 0;
-            const TKingRegion* parentRegion = m_pProblem->FindKingRegion(*const_cast<TChessboard*>(parent),
+            const TKingRegion* parentRegion = TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *const_cast<TChessboard*>(parent),
                                                                          sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
             c.m_shDeepeningCutMoves = d1;
             c.m_shDeepeningExtraMoves = d2;

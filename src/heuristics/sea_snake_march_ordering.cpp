@@ -292,7 +292,7 @@ bool CanWhiteKingBeCaughtOnAnOmbrel(TChessboard& b, int8_t file, int8_t rank) {
             TChessboard& after = trial_moves::ChildSlot(*mover);
             if (after.MakeBlackMove(steps[k], false) != 1) continue;
             const TKingRegion* region =
-                b.m_pProblem ? b.m_pProblem->FindOrBuildKingRegion(after, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1)
+                b.m_pProblem ? TChessProblem::FindOrBuildKingRegion(b.m_pProblem->m_kingRegionCache, after, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1)
                              : nullptr;
             if (region && sp.m_nApproachSquare < 64) {
                 uint8_t allowed[64], route[64];
@@ -354,7 +354,7 @@ uint8_t TChessboard::KingDistanceOverRegion(int8_t fromFile, int8_t fromRank, in
 uint8_t TChessboard::KingRouteLengthViaPawn(uint8_t from, uint8_t pawn, uint8_t target) {
     if (!m_pProblem || pawn >= 64 || target >= 64) return 255;
     const TSeaSnakeParameters& sp = m_pContext->m_seaSnakeParams;
-    const TKingRegion* r1 = m_pProblem->FindKingRegion(*this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
+    const TKingRegion* r1 = TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
     if (!r1) return 255;
     uint8_t allowed[64], route1[64], route2[64];
     for (int q = 0; q < 64; ++q) allowed[q] = r1->m_aSquareTable[q] > 0 ? 1 : 0;
@@ -370,7 +370,7 @@ uint8_t TChessboard::KingRouteLengthViaPawn(uint8_t from, uint8_t pawn, uint8_t 
         }
         m_aSquares[pawn - 8] = BP;
     }
-    const TKingRegion* r2 = m_pProblem->FindOrBuildKingRegion(*this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
+    const TKingRegion* r2 = TChessProblem::FindOrBuildKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
     *this = saved;
     if (!r2) return 255;
     for (int q = 0; q < 64; ++q) allowed[q] = r2->m_aSquareTable[q] > 0 ? 1 : 0;
@@ -400,7 +400,7 @@ uint8_t TChessboard::LongestRouteAfterBlackPawnStep(uint8_t square) {
         if (m_aSquares[s] != BP || m_aSquares[s - 8] != 0) continue;
         m_aSquares[s] = 0;
         m_aSquares[s - 8] = BP;
-        const TKingRegion* region = m_pProblem->FindKingRegion(*this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
+        const TKingRegion* region = TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
         int value = -1;
         if (region) {
             for (int j = 1; j < steps && value < 0; ++j) {
@@ -429,7 +429,7 @@ TSquareBytePair TChessboard::FindNearestRegionBlackPawn(TSquareBytePair& out, in
     out = {kNoSquare, 0x7F};
     if (!m_pProblem) return out;
     const TSeaSnakeParameters& sp = m_pContext->m_seaSnakeParams;
-    const TKingRegion* region = m_pProblem->FindKingRegion(*this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
+    const TKingRegion* region = TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
     if (!region) return out;
     const uint8_t king = SquareOf(kingFile, kingRank);
     for (int ring = 1; ring <= 5; ++ring)

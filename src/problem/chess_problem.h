@@ -297,13 +297,6 @@ public:
     std::map<uint8_t, std::map<uint8_t, TSquareList>> m_seaSnakePieces;
     TMoveSet m_seaSnakeMoves;
     TMoveSet m_seaSnakeStoredMoves; // not copied with the problem
-
-    // King-region cache of the sea-snake heuristic: entry for the position and
-    // the two pendulum squares, or null.
-    const struct TKingRegion* FindKingRegion(TChessboard& position, uint8_t squareA, uint8_t squareB);
-    const struct TKingRegion* FindOrBuildKingRegion(TChessboard& position, uint8_t squareA, uint8_t squareB);
-    void CacheKingRegionAfterMove(TChessboard& position, const struct TKingRegionTable& result, uint8_t square2,
-                                  uint8_t square1, uint8_t approach, std::map<uint8_t, TSquareList>& localMap);
     // SH_ZUGZWANG moves with the position after each; created empty.
     std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves;
     TPassRecord* m_pPassRecord = nullptr; // owned by the solving drivers
@@ -368,7 +361,7 @@ public:
     // Store of the precalculated-data side (cautious form in heuristics/pending_s7h2.cpp).
     static void CacheKingRegionAfterMove(TKingRegionCache& cache, TChessboard& position, const int8_t* table,
                                          uint8_t squareA, uint8_t squareB, uint8_t target,
-                                         const TLockedSquareListMap& map);
+                                         const std::map<uint8_t, TSquareList>& stepLists);
 
     // ---- Run state ----
     void LockRunState();

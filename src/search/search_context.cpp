@@ -101,7 +101,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_shKingEdgeMoveAllowance = 0;
     m_shKingEdgePlyBound = 0;
     m_nMainDiagonalSquare = kNoSquare;
-    m_seaSnakeParams = FreshSeaSnakeParameters();
+    m_seaSnakeParams = TSeaSnakeParameters::Fresh();
     m_aSeaSnakeRootPawnSquares.Clear();
     m_aSeaSnakeExcludedAttackers.Clear();
     m_aSeaSnakeReleasedPieces.Clear();
@@ -188,6 +188,7 @@ void TSearchContext::AssignThreadData(const TSearchContext& source) {
         m_schedulerRecords = source.m_schedulerRecords;
     }
     m_driverRecords = source.m_driverRecords;
+    m_seaSnakeRoute = source.m_seaSnakeRoute;
     // A file of our own is not dropped unclosed when the source's replaces it.
     if (m_bOwnsMovesLog && m_pMovesLog != source.m_pMovesLog) CloseOwnMovesLog();
     AssignThreadData(static_cast<const TSearchThreadData&>(source));
@@ -304,11 +305,3 @@ void TChessboard::GetLastMoveText(TChessMove& outMove, std::string& outText) con
     LastMoveToText(outText);
 }
 
-TSeaSnakeParameters FreshSeaSnakeParameters() {
-    TSeaSnakeParameters p{};
-    p.m_nPendulumSquare2 = p.m_nPendulumSquare1 = p.m_nApproachSquare = p.m_nTurnBackSquare = kNoSquare;
-    p.m_nPendulumPieceCode = kNoSquare;
-    p.m_nBlackRookSquare = p.m_nTempoPieceSquare = kNoSquare;
-    p.m_nRookTargetSquare = kNoSquare;
-    return p;
-}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "heuristics/sea_snake.h"
 #include "heuristics/tracked_piece.h"
 
 // Result of every search node.
@@ -46,35 +47,6 @@ struct TSharedMoveList {
 // The SH_ZUGZWANGTRIANGLES pattern: 64 square bytes, 0xFE = any.
 struct TZugzwangTrianglePattern {
     uint8_t m_aSquares[64];
-};
-
-// The sea-snake parameter record (squares 255 = none); a fresh record comes
-// from FreshSeaSnakeParameters().
-struct TSeaSnakeParameters {
-    uint8_t m_nPendulumSquare2; // 255: no pattern
-    uint8_t m_nPendulumSquare1; // the square the white king approaches
-    uint8_t m_nApproachSquare;
-    uint8_t m_nTurnBackSquare;
-    uint8_t m_nPendulumPieceCode;
-    uint8_t m_bProbeSurroundedKingMate;
-    uint8_t m_bWideBishopRegion;
-    uint8_t m_aRegion[23];
-    uint8_t m_nRegionCount;
-    uint8_t m_nBlackRookSquare;
-    uint8_t m_nTempoPieceSquare;
-    uint8_t m_bCheckRepliesOfCaptures;
-    uint8_t m_nExtraFinalMoves;
-    uint8_t m_nRookTargetSquare;
-    uint8_t m_nRookTargetPieceCode;
-};
-static_assert(sizeof(TSeaSnakeParameters) == 37);
-TSeaSnakeParameters FreshSeaSnakeParameters();
-
-// One square of the white king's sea-snake route and the squares the white
-// tempo bishop must stand on for it.
-struct TSeaSnakeRouteStep {
-    uint8_t m_nSquare;
-    TSquareList m_bishopSquares;
 };
 
 // The per-thread part of a context: plain data, copied as one block when a
@@ -406,21 +378,22 @@ struct TSearchThreadData {
     uint8_t m_nSavedWatchedFigureCount;    // the count before the relaxation first shrank the list
     uint8_t m_nWatchedMinorFigureCount;
     TSquareList m_aSeaSnakeTriggerSquares; // loose black pieces of the sea-snake analysis
+
+    // ---- Sea-snake analysis (heuristics/sea_snake_*.cpp) ----
+    TSquareList64 m_aSeaSnakeIgnoredBlackPieces; // frozen black officers
+    TSquareList m_aSeaSnakeExcludedAttackers;    // key white pieces
+    TSquareList m_aSeaSnakeRootPawnSquares;      // pawn-chain squares
+    TSquareList m_aSeaSnakePawnMateSquares;      // mates by a pawn push
+    TSquareList m_aSeaSnakeBoxedBishopPawns;     // black pawns beside a boxed black bishop
+    TSquareList m_aSeaSnakePawnSquares;          // white pawns that can no longer act
+    uint8_t m_seaSnakeAuxBlock[kSeaSnakeAuxBlockSize];
+    uint8_t m_bSeaSnakeIncomplete;  // an analysis failed after its tempo-piece step
+    uint8_t m_bSeaSnakeParamsGiven; // the user entered the sea-snake squares
     // Watched figures whose officers the unwatched safe-move count still examines.
     TSquareList m_extraWatchedFigures;
 
-    // Sea-snake candidate generator: the lists of the sea-snake analysis and
-    // the generator's own released pieces and king-step targets.
-    TSquareList m_aSeaSnakeRootPawnSquares;   // pawn-chain squares, followed from the root
-    TSquareList m_aSeaSnakeExcludedAttackers; // key white pieces
+    // Sea-snake candidate generator: its released pieces and king-step targets.
     TSquareList m_aSeaSnakeReleasedPieces;
-    TSquareList m_aSeaSnakePawnMateSquares;
-    TSquareList m_aSeaSnakeBoxedBishopPawns;
-    TSquareList64 m_aSeaSnakeIgnoredBlackPieces; // frozen black pieces
-    struct {
-        uint8_t m_nCount;
-        uint8_t m_aSquares[8];
-    } m_aSeaSnakePawnSquares; // white pawns that always join the king march
     uint8_t m_bPendulumCheckSeen;
     uint8_t m_aKingStepTargets[kBoardStackSize / 2 + 1]; // by plies left / 2
     uint8_t m_nFFMStartKind;               // FindForcedMate cycle: first kind, steps per cycle
@@ -509,6 +482,8 @@ struct TSearchContext : TSearchThreadData {
     std::map<uint16_t, TSchedulerRecord*> m_schedulerRecords;
     mutable std::mutex m_csSchedulerRecords;
     std::vector<std::array<uint8_t, 25>> m_driverRecords;
+    // The white king's route of the sea-snake pattern, first step first.
+    std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
     // The three vectors of the solve drivers. Owned by this context only: a
     // clone starts without them, so no vector has two owners.
     std::array<std::unique_ptr<std::vector<TChessMove>>, 3> m_apSolveVectors;
@@ -517,8 +492,6 @@ struct TSearchContext : TSearchThreadData {
     // Keys found at the true root by the single-queen target search; it only
     // grows, so whoever starts a solve empties it. Not copied by clones.
     std::vector<TChessMove> m_aTargetSearchKeys;
-    // The white king's sea-snake route with its tempo-bishop squares.
-    std::vector<TSeaSnakeRouteStep> m_seaSnakeRoute;
 
     // Allocates the zeroed position stack; throws std::runtime_error
     // ("Cannot allocate memory") when that fails.

@@ -526,7 +526,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     bool seaSnake = false;
     if (!HasSpecialHeuristic(SH_SEASNAKE)) {
         if (context.m_bSeaSnakeDetection && plies >= 15 &&
-            (DetectSeaSnakePattern(count, moves) != 0 || DetectSeaSnakePatternAfterOneMove())) {
+            (DetectSeaSnakePattern(count, moves) != 0 || DetectSeaSnakePatternAfterForcedReply())) {
             m_nSpecialHeuristics |= SH_SEASNAKE;
             DropKeyWhiteFigureAndFindForcedMate();
             m_nHeuristicStateWord = ComputeHeuristicStateWord();

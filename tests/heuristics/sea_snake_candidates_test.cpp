@@ -37,7 +37,7 @@ std::vector<std::string> Keys(const TChessMove* moves, int n) {
 
 void SetPendulum(TestPosition& tp, const char* square2, const char* square1, const char* approach, uint8_t code) {
     TSeaSnakeParameters& p = tp.m_pContext->m_seaSnakeParams;
-    p = FreshSeaSnakeParameters();
+    p = TSeaSnakeParameters::Fresh();
     p.m_nPendulumSquare2 = Sq(square2);
     p.m_nPendulumSquare1 = Sq(square1);
     p.m_nApproachSquare = Sq(approach);
