@@ -1037,8 +1037,8 @@ public:
     // Services they call (board/rank_pins_and_mobility.cpp).
     uint8_t FindPinnedBlackPieceOnRank(uint8_t square) const; // 0 none
     bool CanBlackPieceMove(int8_t file, int8_t rank);
-    // Heuristic predicates they call (heuristics/king_freedom_forms.cpp; the black-king
-    // flight counts in heuristics/black_king_flight_counts.cpp, the officer counters in
+    // Heuristic predicates they call (the moved-piece test in heuristics/threat_and_en_prise_tests.cpp,
+    // the black-king flight counts in heuristics/black_king_flight_counts.cpp, the officer counters in
     // heuristics/black_mobility_after_pass.cpp).
     bool IsMovedWhitePieceEnPrise();
     bool HasBlackKingMoreFlightsThan(uint8_t n);
@@ -2470,6 +2470,19 @@ public:
     uint8_t FindRouteTargetSquareFallback(const struct TSeaSnakeKingRouteRecord& record);
     bool HasDecisiveWhiteCheck(uint8_t squareA, uint8_t squareB);
     bool CanWhiteMateWithinPlies(uint16_t plies, uint8_t squareA, uint8_t squareB);
+    // ---- The black-king-surrounded rule of the cut-off test: its flight counts
+    // (heuristics/black_king_flight_counts.cpp), the confining double check
+    // (heuristics/double_check_confinement.cpp) and the king approach
+    // (heuristics/surround_rule.cpp) ----
+    uint8_t CountBlackKingFlightsForSurround(uint8_t limit, uint8_t mode);
+    uint8_t CountBlackKingFlightsForSurroundEdgeHalf(uint8_t limit, uint8_t mode);
+    bool HasWhiteDoubleCheckConfiningKing(uint8_t flag);
+    bool HasWhiteKingApproachLeavingBlackNoMove();
+    // Services of other position services the rule asks (cautious forms in
+    // heuristics/pending_s7h8.cpp until they are built).
+    bool CanWhiteRecaptureLikeForLike();
+    bool CanWhiteCaptureAndForcePromotion(uint8_t square);
+    bool IsWhiteMajorOnBlackKingLine();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -83,6 +83,18 @@ inline bool IsQuickMateForWhite(TChessboard& b) {
     return capped.IsMateInTwo();
 }
 
+// White to move: a mate in one with one ply left, else a mate in two that
+// begins with a check (on a copy capped at three plies, keeping the
+// position's parent, when more are left).
+inline bool IsQuickMateByCheckForWhite(TChessboard& b) {
+    if (b.m_shPliesLeft == 1) return b.HasMateInOne();
+    if (b.m_shPliesLeft <= 3) return b.IsMateInTwoByCheck();
+    TChessboard& capped = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
+    capped = b;
+    capped.m_shPliesLeft = 3;
+    return capped.IsMateInTwoByCheck();
+}
+
 // Black king's flight squares counted with the king lifted off its square
 // (so that its own square does not shield a line).
 inline uint8_t CountBlackKingFlightsKingLifted(TChessboard& b) {

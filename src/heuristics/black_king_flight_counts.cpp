@@ -9,7 +9,9 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "heuristics/king_flight_patterns.h"
+#include "heuristics/queen_zone_reach.h"
 #include "problem/chess_problem.h"
+#include "search/reply_tests_b.h"
 
 namespace {
 
@@ -68,8 +70,57 @@ int BlackOfficers(const TChessboard& b) {
     return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
 }
 
+// A white rook on r closes the flights' line at s (the king is lifted): on
+// the line behind one piece it can take or that is its own, or one step along
+// its own file or rank onto the line with the way to s open.
+bool CanRookCloseLine(TChessboard& b, uint8_t r, uint8_t s, bool fileLine) {
+    const bool onLine = fileLine ? FileOf(r) == FileOf(s) : RankOf(r) == RankOf(s);
+    uint8_t attacker;
+    if (onLine) {
+        if (r == s) return false;
+        const int step = LineStep(s, r);
+        int pieces = 0, x = -1;
+        for (int q = s + step; q != r; q += step)
+            if (b.m_aSquares[q] && ++pieces == 1) x = q;
+        if (pieces != 1) return false;
+        if (IsWhitePiece(b.m_aSquares[x])) return true;
+        return reply_tests::MayWhitePieceGoTo(b, r, x) &&
+               !b.FindUnpinnedBlackAttackerExceptKing(int8_t(FileOf(x)), int8_t(RankOf(x)), &attacker);
+    }
+    const uint8_t a = fileLine ? SquareOf(FileOf(s), RankOf(r)) : SquareOf(FileOf(r), RankOf(s));
+    if (!IsBetweenEmpty(b.m_aSquares, r, a) || !IsBetweenEmpty(b.m_aSquares, a, s)) return false;
+    if (IsWhitePiece(b.m_aSquares[a]) || !reply_tests::MayWhitePieceGoTo(b, r, a)) return false;
+    return !b.FindUnpinnedBlackAttackerExceptKing(int8_t(FileOf(a)), int8_t(RankOf(a)), &attacker);
+}
+
+// The first white rook or queen that can close the flights' line at s; 255
+// when none.
+uint8_t FindLineCloser(TChessboard& b, uint8_t s, bool fileLine) {
+    const auto queenCloses = [&](uint8_t q) {
+        return fileLine ? b.CanWhiteQueenAttackSquareAlongFile(FileOf(s), RankOf(s), q)
+                        : b.CanWhiteQueenAttackSquareAlongRank(FileOf(s), RankOf(s), q);
+    };
+    if (b.m_bPieceSquaresValid) {
+        const uint8_t q = b.m_aWhitePieceSquares[WPS_QUEEN];
+        if (b.m_aPieceCounts[PC_WQ] >= 1 && q < 64 && queenCloses(q)) return q;
+        const int rooks = std::min<int>(b.m_aPieceCounts[PC_WR], 2);
+        for (int i = 0; i < rooks; ++i) {
+            const uint8_t r = b.m_aWhitePieceSquares[WPS_ROOK1 + i];
+            if (r < 64 && CanRookCloseLine(b, r, s, fileLine)) return r;
+        }
+        return kNoSquare;
+    }
+    for (int r = 0; r < 64; ++r)
+        if (b.m_aSquares[r] == WR && CanRookCloseLine(b, uint8_t(r), s, fileLine)) return uint8_t(r);
+    for (int q = 0; q < 64; ++q)
+        if (b.m_aSquares[q] == WQ && queenCloses(uint8_t(q))) return uint8_t(q);
+    return kNoSquare;
+}
+
 // Four flights against a limit of three that White can still cut down (the
-// king is lifted).
+// king is lifted). The surround rule's count also lets a rook or queen that
+// can close the flights' line hold the king.
+template <bool Surround>
 bool ShapeHoldsKing(TChessboard& b, const uint8_t* four) {
     const bool queen = b.m_aPieceCounts[PC_WQ] != 0;
     if (queen && HasCornerEdgeSquarePattern(four, 4)) return true;
@@ -87,16 +138,15 @@ bool ShapeHoldsKing(TChessboard& b, const uint8_t* four) {
     for (int i = 0; i < 8 && lineFile < 0 && lineRank < 0; ++i)
         if (perRank[i] == 3) lineRank = i;
     if (lineFile < 0 && lineRank < 0) return false;
-    if (lineFile >= 0) {
-        const int d = Sign(lineFile - kf);
-        if (d == 0) return false;
-        if (IsEdgeSquare(kf + d, kr) && !anyInner) return true;
-        if (b.IsFileHeldByWhiteHeavyPiece(kf + 2 * d)) return true;
-    } else {
-        const int d = Sign(lineRank - kr);
-        if (d == 0) return false;
-        if (IsEdgeSquare(kf, kr + d) && !anyInner) return true;
-        if (b.IsRankHeldByWhiteHeavyPiece(kr + 2 * d)) return true;
+    const bool fileLine = lineFile >= 0;
+    const int d = fileLine ? Sign(lineFile - kf) : Sign(lineRank - kr);
+    if (d == 0) return false;
+    const int sf = fileLine ? kf + d : kf, sr = fileLine ? kr : kr + d;
+    if (IsEdgeSquare(sf, sr) && !anyInner) return true;
+    if (fileLine ? b.IsFileHeldByWhiteHeavyPiece(kf + 2 * d) : b.IsRankHeldByWhiteHeavyPiece(kr + 2 * d)) return true;
+    if constexpr (Surround) {
+        const uint8_t closer = FindLineCloser(b, SquareOf(sf, sr), fileLine);
+        if (closer != kNoSquare && !b.IsWhiteHeavyPieceEnPrise(closer)) return true;
     }
     return queen && WhiteHeavy(b) >= 2 && !b.IsBlackKingNeighbourGuardedByBlackOfficer();
 }
@@ -126,34 +176,13 @@ TFlights RecountWithoutHangingNeighbours(TChessboard& b) {
     return flights;
 }
 
-// A white queen on q that reaches the black king's zone in one move.
-bool QueenReachesKingZone(const TChessboard& b, uint8_t q) {
-    const int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
-    const int qf = FileOf(q), qr = RankOf(q);
-    const int dx = std::abs(qf - kf), dy = std::abs(qr - kr);
-    if (std::max(dx, dy) <= 2) return true;
-    if (dx <= 1 && dy >= 2 && IsBetweenEmpty(b.m_aSquares, q, SquareOf(qf, kr + Sign(qr - kr)))) return true;
-    if (dy <= 1 && dx >= 2 && IsBetweenEmpty(b.m_aSquares, q, SquareOf(kf + Sign(qf - kf), qr))) return true;
-    if (std::abs(dx - dy) <= 2) {
-        // Both coordinates step towards the king's; one already equal stays.
-        for (int f = qf, r = qr;;) {
-            f += Sign(kf - f);
-            r += Sign(kr - r);
-            if (!IsOnBoard(f, r)) return false;
-            if (std::max(std::abs(f - kf), std::abs(r - kr)) <= 1) return true;
-            if (b.m_aSquares[SquareOf(f, r)]) return false;
-        }
-    }
-    return false;
-}
-
 bool AnyWhiteQueenReachesKingZone(const TChessboard& b) {
     if (b.m_bPieceSquaresValid) {
         const uint8_t q = b.m_aWhitePieceSquares[WPS_QUEEN];
-        return b.m_aPieceCounts[PC_WQ] && q < 64 && QueenReachesKingZone(b, q);
+        return b.m_aPieceCounts[PC_WQ] && q < 64 && DoesQueenReachBlackKingZone(b, q);
     }
     for (int s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WQ && QueenReachesKingZone(b, uint8_t(s))) return true;
+        if (b.m_aSquares[s] == WQ && DoesQueenReachBlackKingZone(b, uint8_t(s))) return true;
     return false;
 }
 
@@ -191,7 +220,77 @@ bool EveryFlightHeld(TChessboard& b, const uint8_t* flights, int n, int limit) {
     return true;
 }
 
-template <bool EdgeHalf>
+// A white rook on r can give a check on the black king's rank or file from a
+// square Black does not cover.
+bool HasSafeRookCheck(const TChessboard& b, uint8_t r) {
+    const uint8_t king = b.BlackKingSquare();
+    const int kf = FileOf(king), kr = RankOf(king), rf = FileOf(r), rr = RankOf(r);
+    const uint8_t a = SquareOf(rf, kr);
+    if (!IsWhitePiece(b.m_aSquares[a]) && IsBetweenEmpty(b.m_aSquares, a, king) &&
+        (rr == kr || IsBetweenEmpty(b.m_aSquares, r, a)) && !b.IsSquareAttackedByBlack(int8_t(rf), int8_t(kr)))
+        return true;
+    const uint8_t a2 = SquareOf(kf, rr);
+    return !IsWhitePiece(b.m_aSquares[a2]) && (rr == kr || IsBetweenEmpty(b.m_aSquares, a2, king)) &&
+           (rf == kf || IsBetweenEmpty(b.m_aSquares, r, a2)) && !b.IsSquareAttackedByBlack(int8_t(kf), int8_t(rr));
+}
+
+// A white rook or queen stands on the given file (or rank).
+bool HasWhiteHeavyPieceOnLine(const TChessboard& b, int line, bool file) {
+    const auto onLine = [&](uint8_t s) { return (file ? FileOf(s) : RankOf(s)) == line; };
+    if (b.m_bPieceSquaresValid) {
+        const uint8_t q = b.m_aWhitePieceSquares[WPS_QUEEN];
+        if (b.m_aPieceCounts[PC_WQ] >= 1 && q < 64 && onLine(q)) return true;
+        const int rooks = std::min<int>(b.m_aPieceCounts[PC_WR], 2);
+        for (int i = 0; i < rooks; ++i) {
+            const uint8_t r = b.m_aWhitePieceSquares[WPS_ROOK1 + i];
+            if (r < 64 && onLine(r)) return true;
+        }
+        return false;
+    }
+    for (int i = 0; i < 8; ++i)
+        if (IsWhiteStraightSlider(b.m_aSquares[file ? SquareOf(line, i) : SquareOf(i, line)])) return true;
+    return false;
+}
+
+// The surround rule's reasons to look at each flight before it lets the
+// count stand: White's heavy pieces bear on the king, or the check White
+// gave was answered by an interposition.
+bool SurroundCountNeedsFinalCheck(TChessboard& b) {
+    const int w = WhiteOfficers(b), h = WhiteHeavy(b);
+    const uint8_t* c = b.m_aPieceCounts;
+    const int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
+    const int e = b.BlackKingEdgeDistance();
+    if (h >= 2 && b.IsWhiteMajorOnBlackKingLine()) return true;
+    if (c[PC_WQ] >= 1 && w >= 2 && !(e >= 2 && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) != 2))
+        return true;
+    if (b.m_bPieceSquaresValid) {
+        const int rooks = std::min<int>(c[PC_WR], 2);
+        for (int i = 0; i < rooks; ++i) {
+            const uint8_t r = b.m_aWhitePieceSquares[WPS_ROOK1 + i];
+            if (r < 64 && HasSafeRookCheck(b, r)) return true;
+        }
+    } else {
+        for (int r = 0; r < 64; ++r)
+            if (b.m_aSquares[r] == WR && HasSafeRookCheck(b, uint8_t(r))) return true;
+    }
+    if (e == 1 && h >= 1 && h + c[PC_WB] + c[PC_WN] >= 2) {
+        // A heavy piece two lines off cuts the king from the board's middle.
+        if ((kf == 1 && HasWhiteHeavyPieceOnLine(b, 3, true)) || (kf == 6 && HasWhiteHeavyPieceOnLine(b, 4, true)))
+            return true;
+        if ((kr == 1 && HasWhiteHeavyPieceOnLine(b, 3, false)) || (kr == 6 && HasWhiteHeavyPieceOnLine(b, 4, false)))
+            return true;
+    }
+    const TChessboard* before = b.m_pParent;
+    const uint8_t to = b.m_move.m_nTo;
+    return before && before->m_nBlackChecker != kNoSquare && to < 64 && to != before->m_nBlackChecker &&
+           b.m_aSquares[to] != BK;
+}
+
+// The counts with the shape and material rules. Surround selects the twin
+// the black-king-surrounded rule uses: a line-closing step in the shape rule
+// and its own reasons for the final check (mode 255; always for the
+// edge-half count).
+template <bool EdgeHalf, bool Surround = false>
 uint8_t CountFlightsWithPatterns(TChessboard& b, uint8_t limit, uint8_t mode) {
     TFlights flights;
     {
@@ -199,27 +298,33 @@ uint8_t CountFlightsWithPatterns(TChessboard& b, uint8_t limit, uint8_t mode) {
         flights = CollectFlights(b);
         if (CountOf<EdgeHalf>(flights) <= limit) return uint8_t(CountOf<EdgeHalf>(flights));
         if (CountOf<EdgeHalf>(flights) == 4 && limit == 3 && WhiteHeavy(b) >= 1 &&
-            ShapeHoldsKing(b, flights.m_aSquares))
+            ShapeHoldsKing<Surround>(b, flights.m_aSquares))
             return 3;
         flights = RecountWithoutHangingNeighbours<EdgeHalf>(b);
     }
     const int n = CountOf<EdgeHalf>(flights);
-    if (n <= limit || mode == 0) return uint8_t(n);
-    if (mode != 1 && !MayRunFinalCheck(b, n - limit)) return uint8_t(n);
+    if (n <= limit) return uint8_t(n);
+    if (Surround && (EdgeHalf || mode == 255)) {
+        if (!SurroundCountNeedsFinalCheck(b)) return uint8_t(n);
+    } else {
+        if (mode == 0) return uint8_t(n);
+        if (mode != 1 && !MayRunFinalCheck(b, n - limit)) return uint8_t(n);
+    }
     return EveryFlightHeld<EdgeHalf>(b, flights.m_aSquares, n, limit) ? 0 : uint8_t(n);
 }
 
-} // namespace
-
-bool TChessboard::HasBlackKingMoreFlightsThanEdgeOnce(uint8_t n) {
-    TLiftedBlackKing lifted(*this);
+// Flights with the king lifted, against White's plain attacks; all edge
+// flights together count once when EdgeOnce is set.
+template <bool EdgeOnce>
+bool HasMoreFlightsThan(TChessboard& b, uint8_t n) {
+    TLiftedBlackKing lifted(b);
     int count = 0;
     bool edgeCounted = false;
     bool more = false;
-    ForEachNeighbour(m_nBlackKingFile, m_nBlackKingRank, [&](int f, int r) {
-        if (more || IsBlackPiece(m_aSquares[SquareOf(f, r)])) return;
-        if (IsSquareAttackedByWhite(int8_t(f), int8_t(r))) return;
-        if (IsEdgeSquare(f, r)) {
+    ForEachNeighbour(b.m_nBlackKingFile, b.m_nBlackKingRank, [&](int f, int r) {
+        if (more || IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) return;
+        if (b.IsSquareAttackedByWhite(int8_t(f), int8_t(r))) return;
+        if (EdgeOnce && IsEdgeSquare(f, r)) {
             if (edgeCounted) return;
             edgeCounted = true;
         }
@@ -228,12 +333,26 @@ bool TChessboard::HasBlackKingMoreFlightsThanEdgeOnce(uint8_t n) {
     return more;
 }
 
+} // namespace
+
+bool TChessboard::HasBlackKingMoreFlightsThan(uint8_t n) { return HasMoreFlightsThan<false>(*this, n); }
+
+bool TChessboard::HasBlackKingMoreFlightsThanEdgeOnce(uint8_t n) { return HasMoreFlightsThan<true>(*this, n); }
+
 uint8_t TChessboard::CountBlackKingFlightsWithPatterns(uint8_t limit, uint8_t mode) {
     return CountFlightsWithPatterns<false>(*this, limit, mode);
 }
 
 uint8_t TChessboard::CountBlackKingFlightsEdgeHalf(uint8_t limit, uint8_t mode) {
     return CountFlightsWithPatterns<true>(*this, limit, mode);
+}
+
+uint8_t TChessboard::CountBlackKingFlightsForSurround(uint8_t limit, uint8_t mode) {
+    return CountFlightsWithPatterns<false, true>(*this, limit, mode);
+}
+
+uint8_t TChessboard::CountBlackKingFlightsForSurroundEdgeHalf(uint8_t limit, uint8_t mode) {
+    return CountFlightsWithPatterns<true, true>(*this, limit, mode);
 }
 
 bool TChessboard::HasBlackKingCentralFlight() {

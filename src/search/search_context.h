@@ -133,7 +133,6 @@ struct TSearchThreadData {
         uint8_t m_bDontLetKingMove;
         uint8_t m_bStrictKingOnEdge;
     };
-    uint8_t m_bEdgeFlightsOnce; // variant of SH_ASSERTBLACKKINGSURROUNDED
     // Deferred edge relaxation: the moves it is deferred by, and the
     // plies-left mark the black make-move derives from them.
     union {
@@ -265,7 +264,13 @@ struct TSearchThreadData {
         uint8_t m_nDontLoseFiguresPawnMode;
         uint8_t m_nDontLoseFiguresPawns;
     };
-    uint8_t m_bAssertBKSStrict;           // strict SH_ASSERTBLACKKINGSURROUNDED
+    // Strict SH_ASSERTBLACKKINGSURROUNDED (at most two flights, the edge ones
+    // counting once): the set-up names it m_bAssertBKSStrict, the post-move
+    // rules m_bEdgeFlightsOnce; one byte.
+    union {
+        uint8_t m_bAssertBKSStrict;
+        uint8_t m_bEdgeFlightsOnce;
+    };
     uint8_t m_bCaptureKnightOnly;         // parameter of SH_CAPTUREKNIGHT
     union { // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
         int8_t m_nKingNearCornerLimit;

@@ -1,0 +1,214 @@
+// The black-king-surrounded rule of the cut-off test, its flight counts and
+// the confining double check: one row per position, call and answer.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "board/trial_moves.h"
+#include "heuristics/cut_off_rules.h"
+#include "heuristics/special_heuristics.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/registered_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Row {
+    const char* fen;
+    int plies;
+    const char* call;
+    std::function<int(TChessboard&)> run;
+    int expected;
+    bool tableValid = true;
+};
+
+void RunRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.fen) + " " + row.call);
+        RegisteredPosition tp(row.fen, row.plies);
+        if (!row.tableValid) tp->m_bPieceSquaresValid = 0;
+        const TChessboard before = *tp;
+        EXPECT_EQ(row.run(*tp), row.expected);
+        EXPECT_TRUE(SameBoard(before, *tp)) << "the position changed";
+    }
+}
+
+TEST(SurroundFlightCounts, PlainAndEdgeOnceCounts) {
+    RunRows({
+        {"k7/8/1K6/8/8/8/8/8", 1, "one flight, more than 0",
+         [](TChessboard& b) { return b.HasBlackKingMoreFlightsThan(0); }, 1},
+        {"k7/8/1K6/8/8/8/8/8", 1, "one flight, more than 1",
+         [](TChessboard& b) { return b.HasBlackKingMoreFlightsThan(1); }, 0},
+        // a2 and b1 free, b2 covered: two flights, both on the edge.
+        {"7K/8/8/8/3B4/8/8/k7", 1, "two edge flights",
+         [](TChessboard& b) { return b.HasBlackKingMoreFlightsThan(1); }, 1},
+        {"7K/8/8/8/3B4/8/8/k7", 1, "edge flights once",
+         [](TChessboard& b) { return b.HasBlackKingMoreFlightsThanEdgeOnce(1); }, 0},
+        // A black piece on the only flight square.
+        {"kn6/8/1K6/8/8/8/8/8", 1, "own piece", [](TChessboard& b) { return b.HasBlackKingMoreFlightsThan(0); }, 0},
+    });
+}
+
+// Black king e5 with the flights d4, e4, f4 (the rank below) and d6: the rook
+// a1 can step to a4 and close that rank at e4.
+TEST(SurroundFlightCounts, RookClosingTheFlightLine) {
+    const char* open = "8/5K2/8/4k3/8/4N3/8/R7";
+    const char* blocked = "8/5K2/8/4k3/8/P3N3/8/R7";
+    const char* guarded = "8/5K2/8/4k3/8/4N3/8/R6b"; // the black bishop h1 does not reach a4
+    const char* takes = "8/5K2/8/4k3/8/4N3/1n6/R7";  // the black knight b2 takes on a4
+    RunRows({
+        {open, 1, "plain count", [](TChessboard& b) { return b.CountBlackKingFlightsWithPatterns(3, 0); }, 4},
+        {open, 1, "surround count", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(3, 0); }, 3},
+        {open, 1, "surround count, no table", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(3, 0); },
+         3, false},
+        {blocked, 1, "own pawn on the way", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(3, 0); },
+         4},
+        {guarded, 1, "bishop elsewhere", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(3, 0); }, 3},
+        {takes, 1, "arrival square taken", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(3, 0); },
+         4},
+        // Limit 2: the shape rule does not apply.
+        {open, 1, "limit 2", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(2, 0); }, 4},
+    });
+}
+
+// Black king a8, flight a7 only; the rook h6 can check on h8 unharmed, so
+// the mode-255 tests send the count to its final check.
+TEST(SurroundFlightCounts, ModeDispatch) {
+    const char* fen = "k7/2K5/7R/8/8/8/8/6NN";
+    RunRows({
+        {fen, 2, "mode 0", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(0, 0); }, 1},
+        {fen, 2, "mode 1", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(0, 1); }, 0},
+        {fen, 2, "mode 255", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(0, 255); }, 0},
+        {fen, 2, "mode 255, no table", [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(0, 255); }, 0,
+         false},
+        {fen, 2, "edge half ignores mode 0",
+         [](TChessboard& b) { return b.CountBlackKingFlightsForSurroundEdgeHalf(0, 0); }, 0},
+        {fen, 2, "plain edge half, mode 0", [](TChessboard& b) { return b.CountBlackKingFlightsEdgeHalf(0, 0); }, 1},
+        // The rook on the king's rank's neighbour line: no safe check, no
+        // reason for the final check.
+        {"k7/2K5/8/8/8/8/8/1R4NN", 2, "no safe rook check",
+         [](TChessboard& b) { return b.CountBlackKingFlightsForSurround(0, 255); }, 1},
+    });
+}
+
+TEST(DoubleCheckConfiningKing, Cases) {
+    const auto test = [](TChessboard& b) { return b.HasWhiteDoubleCheckConfiningKing(0); };
+    RunRows({
+        // Nf6 checks with the rook e1 behind: d8 and f8 stay free.
+        {"4k3/8/6K1/8/4N3/8/8/4R3", 3, "knight uncovers the rook", test, 1},
+        {"4k3/8/6K1/8/4N3/8/8/4R3", 3, "the same, no table", test, 1, false},
+        // Without the white king's help the king keeps d8, f8 and f7.
+        {"4k3/8/8/8/4N3/8/8/4R2K", 3, "three flights", test, 0},
+        // A knight that cannot check while leaving the line.
+        {"4k3/8/6K1/4N3/8/8/8/4R3", 3, "no checking jump", test, 0},
+        // A queen on the king's file is not read from the table.
+        {"4k3/8/6K1/8/4N3/8/8/4Q3", 3, "queen line, table", test, 0},
+        {"4k3/8/6K1/8/4N3/8/8/4Q3", 3, "queen line, board scan", test, 1, false},
+        // Knights only: no line piece at all.
+        {"4k3/8/6K1/8/4N3/8/8/4N3", 3, "no line piece", test, 0},
+        // Bd5 on a light square uncovers the rook d1 but cannot check the
+        // king on d8 (a dark square).
+        {"3k4/8/5K2/3B4/8/8/8/3R4", 3, "bishop of the other colour", test, 0},
+        // Bd4 (dark) can: Bb6 checks from the diagonal.
+        {"3k4/8/5K2/8/3B4/8/8/3R4", 3, "bishop of the king's colour", test, 1},
+    });
+}
+
+TEST(DoubleCheckConfiningKing, WhiteInDoubleCheck) {
+    RegisteredPosition tp("4k3/8/6K1/8/4N3/8/8/4R3", 3);
+    tp->m_nWhiteChecker = 64;
+    EXPECT_FALSE(tp->HasWhiteDoubleCheckConfiningKing(0));
+}
+
+// ---- The rule ----
+
+struct RuleCase {
+    const char* fen; // after the reply, White to move
+    const char* from; // the reply
+    const char* to;
+    int plies;
+    uint32_t heuristics;
+    bool strict;
+    uint16_t searchFlags;
+    ECutOffVerdict expected;
+    const char* why;
+};
+
+const char* VerdictName(ECutOffVerdict v) {
+    switch (v) {
+    case ECutOffVerdict::Pass: return "pass";
+    case ECutOffVerdict::Refutes: return "refutes";
+    case ECutOffVerdict::Proven: return "proven";
+    case ECutOffVerdict::Harmless: return "harmless";
+    }
+    return "?";
+}
+
+constexpr uint32_t kRule = SH_ASSERTBLACKKINGSURROUNDED;
+
+TEST(SurroundRule, Outcomes) {
+    using V = ECutOffVerdict;
+    const RuleCase cases[] = {
+        // Strict form: two flights (b7, b8) are left alone; three and no mate cut off.
+        {"k7/8/8/3B4/8/8/8/K6R", "b8", "a8", 3, kRule, true, 0, V::Pass, "strict, two flights"},
+        {"8/1k6/8/8/8/8/8/K6R", "c8", "b7", 3, kRule, true, 0, V::Refutes, "strict, free king"},
+        {"8/1k6/8/8/8/8/8/K6R", "c8", "b7", 3, 0, true, 0, V::Pass, "rule off"},
+        {"8/1k6/8/8/8/8/8/K6R", "c8", "b7", 3, kRule | SH_FINDFORCEDMATE, true, 0, V::Pass,
+         "off in the double FindForcedMate cycle"},
+        // Search-flag form: the count against 3 and the double check alone decide.
+        {"8/1k6/8/8/8/8/8/K6R", "c8", "b7", 3, kRule, false, 0x0002, V::Refutes, "flag form, free king"},
+        {"8/1k6/8/8/8/8/8/K6R", "c8", "b7", 3, kRule, false, 0x0402, V::Pass, "flag form, bare-king bit"},
+        {"k7/8/8/3B4/8/8/8/K6R", "b8", "a8", 3, kRule, false, 0x0002, V::Pass, "flag form, held king"},
+        // Normal form: a free king, no resource.
+        {"8/1k6/8/8/8/8/8/K6R", "c8", "b7", 3, kRule, false, 0, V::Refutes, "normal form, free king"},
+        {"k7/8/8/3B4/8/8/8/K6R", "b8", "a8", 3, kRule, false, 0, V::Pass, "normal form, held king"},
+        // A pawn on the seventh promotes with check along the file.
+        {"1k6/6P1/8/8/8/8/8/K6R", "c8", "b8", 3, kRule, false, 0, V::Pass, "promotion threat"},
+        // The reply took on a square that White takes back like for like: the
+        // recapture test is still to be built and keeps the line.
+        {"8/1k6/8/8/8/8/8/K6R", "c7", "b7", 3, kRule, false, 0, V::Pass, "reply captured"},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ": " + c.why);
+        RegisteredPosition tp(c.fen, c.plies);
+        tp.SetLastMove(c.from, c.to, std::string(c.why) == "reply captured" ? WN : 0);
+        tp->m_nSpecialHeuristics = c.heuristics;
+        tp->m_shSearchFlags = c.searchFlags;
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_bAssertBKSStrict = c.strict ? 1 : 0;
+        ctx.m_bFFMCycleTwice = 1;
+        const TChessboard before = *tp;
+        TCutOffCall call;
+        EXPECT_STREQ(VerdictName(cut_off_rule::AssertBlackKingSurrounded(*tp, call)), VerdictName(c.expected));
+        EXPECT_TRUE(SameBoard(before, *tp));
+    }
+}
+
+// The short-mate check the rule shares with the reduced cut-off test: a
+// mate in two must begin with a check. Each answer is held against the
+// naive solver.
+TEST(SurroundRule, ShortMateCheck) {
+    struct {
+        const char* fen;
+        int plies;
+        bool byCheck;
+    } cases[] = {
+        {"8/3p2k1/8/p4B2/4Q3/Q7/8/7K", 3, true},
+        {"8/3p2k1/8/p4B2/4Q3/Q7/8/7K", 5, true}, // on a three-ply copy
+        {"6k1/2R1p3/2R5/p4K2/5N2/8/3R4/8", 3, false}, // only a quiet mate in two
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));
+        EXPECT_TRUE(brute_force::MatesWithin(c.fen, 2));
+        RegisteredPosition tp(c.fen, c.plies);
+        tp.SetLastMove("a6", "a5");
+        EXPECT_EQ(trial_moves::IsQuickMateByCheckForWhite(*tp), c.byCheck);
+    }
+}
+
+} // namespace
