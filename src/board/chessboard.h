@@ -2405,9 +2405,7 @@ public:
     uint8_t CountBlackKingTwoStepEscapes(uint8_t limit);
     // Services the king-edge rules ask of other parts (cautious forms in
     // heuristics/pending_s7h7.cpp until their owners build them).
-    bool IsWhitePromotionUnpreventable();
     bool CanWhiteGiveDiscoveredCheck();
-    bool AreBlackOfficersBoxedIn() const;
     bool CanWhiteWinMaterialWithKingAttack();
     bool HasWhiteMoveExceptPiece(int8_t file, int8_t rank);
     uint8_t FindRepetitionForcingCheck(TChessMove* pMove);
@@ -2460,8 +2458,6 @@ public:
     uint8_t FindSafeSquareForBlackSlider(uint8_t square, const TSquareList* pExclusion, const TSquareList& skip);
     uint8_t FindApproachSquareNearBlackKing();
     // Sea-snake reply tests: true when Black has a defence.
-    bool AreAllBlackRepliesMatedAfterCapture();
-    bool AreAllBlackRepliesMatedInSeaSnakeLine();
     // Services of other subsystems these ask (cautious forms in
     // heuristics/pending_s7h2.cpp until they are built).
     uint8_t FindSafeRookLineSquare(uint8_t square, const TSquareList& list, const TSquareList& further);
@@ -2481,7 +2477,6 @@ public:
     // Services of other position services the rule asks (cautious forms in
     // heuristics/pending_s7h8.cpp until they are built).
     bool CanWhiteRecaptureLikeForLike();
-    bool CanWhiteCaptureAndForcePromotion(uint8_t square);
     bool IsWhiteMajorOnBlackKingLine();
 };
 

@@ -272,7 +272,9 @@ bool TChessboard::HasWhiteWonOfficerLeavingBlackBoxed() const {
     if (!IsBlackPiece(taken) || taken < BB || taken == BK) return false;
     const uint8_t* n = m_aPieceCounts;
     if (n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] == 0) return true;
-    return AreBlackOfficersBoxedIn();
+    TSquareList queens;
+    queens.m_nCount = 0;
+    return AreBlackOfficersBoxedIn(queens);
 }
 
 bool TChessboard::CanWhiteQueenWinPieceWithCheck(int8_t file, int8_t rank) {

@@ -5,16 +5,9 @@
 #include "board/trial_moves.h"
 #include "search/search_context.h"
 
-// Cautious form: the rules relax as if the promotion could not be stopped.
-bool TChessboard::IsWhitePromotionUnpreventable() { return true; }
-
 // Cautious form: a discovered check counts as possible, so the rule asks the
 // mate search instead of firing.
 bool TChessboard::CanWhiteGiveDiscoveredCheck() { return true; }
-
-// Cautious form: every black officer counts as boxed in (the rule then runs a
-// real mate search before deciding).
-bool TChessboard::AreBlackOfficersBoxedIn() const { return true; }
 
 // Cautious form: the material win counts as possible (the rule passes).
 bool TChessboard::CanWhiteWinMaterialWithKingAttack() { return true; }

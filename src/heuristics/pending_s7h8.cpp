@@ -6,9 +6,6 @@
 // Empty form: White is taken to have a like-for-like recapture.
 bool TChessboard::CanWhiteRecaptureLikeForLike() { return true; }
 
-// Empty form: the capture is taken to force the promotion.
-bool TChessboard::CanWhiteCaptureAndForcePromotion(uint8_t) { return true; }
-
 // Empty form: a heavy piece is taken to bear on the king's line, so the
 // flight count goes on to its final check instead of standing as it is.
 bool TChessboard::IsWhiteMajorOnBlackKingLine() { return true; }

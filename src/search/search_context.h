@@ -441,9 +441,6 @@ struct TSearchThreadData {
     // ---- Start-position analysis: blocked figures and late rules (heuristics/) ----
     uint8_t m_nImmobileWhiteOfficers;    // white officers that cannot move, at the root
     uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move
-    // More than two black pawns are held back only by a white bishop (read by
-    // the watched-figure and queen-or-rook cut-off rules).
-    uint8_t m_bBishopHoldsBlackPawns;
 
     // Start values of a fresh thread.
     void InitThreadData();
