@@ -4,6 +4,8 @@
 // run; the log instance records which rule decided.
 #include "heuristics/cut_off_test.h"
 
+#include "platform/settings.h"
+
 #include <cstddef>
 
 #include "heuristics/cut_off_rules.h"
@@ -107,7 +109,9 @@ template <int LogMoves> uint8_t TestSpecialHeuristicsCutOff(TChessboard* pPositi
         }
     }
 
-    if (b.m_nSpecialHeuristics != 0 || b.m_shPliesAtRoot >= 6) {
+    // The plain search keeps every reply: it is the reference the narrowed
+    // searches are checked against.
+    if ((b.m_nSpecialHeuristics != 0 || b.m_shPliesAtRoot >= 6) && SpecialHeuristicsOff.load(std::memory_order_relaxed) == 0) {
         call.m_nRecorded = 0;
         const uint8_t r = ResultOf(cut_off_rule::ClosingRules(b, call));
         if (r != kGoOn) return Fired<LogMoves>(b, call, r);

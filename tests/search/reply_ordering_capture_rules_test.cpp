@@ -84,11 +84,12 @@ const TCase kCases[] = {
      {"1r2k3/7R/8/8/1R6/8/6PP/Q5K1", 14, 2, 0}, "b8", "b4", -41, -12},
     // Surrounding the king while losing nothing: a piece that hits a white
     // officer S -= 2, one near the black king 2 more. The twin has no
-    // heuristics.
-    {"heuristics, the knight hits an officer", {"7k/8/8/3n4/6B1/8/6PP/1K6", 10, 0, kSurroundAndKeep},
-     {nullptr, 10, 0, 0}, "d5", "f6", -1, -2},
-    {"heuristics, the knight hits an officer near the king", {"7k/6p1/1n3B2/8/8/8/6PP/1K6", 10, 0, kSurroundAndKeep},
-     {nullptr, 10, 0, 0}, "b6", "d7", -4, -4},
+    // heuristics. The black king is walled in, so that the surround rule
+    // cuts off no king move before the knight is scored.
+    {"heuristics, the knight hits an officer", {"6bk/6pp/8/3n4/6B1/8/6PP/1K6", 10, 0, kSurroundAndKeep},
+     {nullptr, 10, 0, 0}, "d5", "f6", -2, -2},
+    {"heuristics, the knight hits an officer near the king", {"6bk/6pp/1n3B2/8/8/8/6PP/1K6", 10, 0, kSurroundAndKeep},
+     {nullptr, 10, 0, 0}, "b6", "d7", -5, -4},
     // Rxb4 leaves White two rooks against queen and two rooks: P -= 2. In
     // the twin White's e7 pawn promotes safely to a queen, which closes the
     // gap (the pawn itself accounts for the other 8).

@@ -8,6 +8,7 @@
 
 #include "heuristics/reply_ordering.h"
 #include "search/light_promotion_tests.h"
+#include "support/plain_cut_off_scope.h"
 #include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
 
@@ -83,6 +84,7 @@ TEST(LightReplyOrdering, AReplyThatLeavesWhiteNoMateComesFirstAlone) {
 }
 
 TEST(LightReplyOrdering, RepeatingAPositionFourPliesBackEndsTheNode) {
+    testing_support::TPlainCutOffScope plain;
     for (const uint16_t searchPlies : {9, 3}) {
         SCOPED_TRACE(searchPlies);
         LightNode root("7k/8/8/8/8/8/8/K1R5", 8);

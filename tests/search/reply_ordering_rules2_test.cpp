@@ -8,6 +8,7 @@
 
 #include "search/light_promotion_tests.h"
 #include "search/reply_scoring.h"
+#include "support/plain_cut_off_scope.h"
 #include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
 
@@ -148,6 +149,7 @@ const TLineCase kLineCases[] = {
 };
 
 TEST(ReplyOrderingRepetition, CastlingRights) {
+    testing_support::TPlainCutOffScope plain;
     for (const TLineCase& c : kLineCases) {
         SCOPED_TRACE(c.name);
         TestPosition pos(c.root, 11);
@@ -213,6 +215,7 @@ namespace {
 // Plays the line of `c` from its root and orders the node's replies with the
 // repeating reply first.
 int OrderAfterLine(const TLineCase& c, bool safeMode) {
+    testing_support::TPlainCutOffScope plain;
     TestPosition pos(c.root, 11);
     pos.m_problem.m_shSearchPlies = 11;
     pos.m_problem.m_bSafeMode = safeMode ? 1 : 0;
@@ -238,6 +241,7 @@ TEST(ReplyOrderingRepetition, SafeModeLeavesShallowRepetitionsAlone) {
 }
 
 TEST(ReplyOrderingRepetition, TheSearchRootIsNotARepetition) {
+    testing_support::TPlainCutOffScope plain;
     // Knight out and back on both sides: the node's reply repeats the root.
     TestPosition pos("4k3/1n6/8/8/8/7N/8/1K6", 11);
     pos.m_problem.m_shSearchPlies = 11;

@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include "support/plain_cut_off_scope.h"
 #include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 template <int Mode, int FullCutOff, int LogMoves>
 int ScoreUnder(const char* fen, int plies, uint32_t heuristics, const TChessMove& reply) {
+    testing_support::TPlainCutOffScope plain;
     TestPosition pos(fen, plies);
     pos->m_shSearchFlags = 0;
     pos->m_nSpecialHeuristics = heuristics;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "heuristics/reply_ordering.h"
+#include "support/plain_cut_off_scope.h"
 #include "search/black_node_replies.h"
 #include "support/test_position.h"
 
@@ -24,6 +25,7 @@ struct TOrdered {
 
 template <int Mode>
 TOrdered Order(TestPosition& pos) {
+    testing_support::TPlainCutOffScope plain;
     TOrdered o;
     const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
     o.result = SortBlackReplies<Mode, 1, 0>(&*pos, uint8_t(count), o.moves);
@@ -49,6 +51,7 @@ struct LightNode : TestPosition {
 
 // The score the light ordering gives `reply` among all legal replies.
 inline int ScoreOf(LightNode& node, TChessMove reply) {
+    testing_support::TPlainCutOffScope plain;
     TChessMove moves[kMaxMoves];
     const uint8_t n = node->GenerateLegalBlackMoves(moves);
     const int kept = SortBlackRepliesLight<1, 0>(&*node, n, moves);
