@@ -24,16 +24,6 @@ int KingsDistance(const TChessboard& b) {
     return std::max(std::abs(b.m_nWhiteKingFile - b.m_nBlackKingFile), std::abs(b.m_nWhiteKingRank - b.m_nBlackKingRank));
 }
 
-int BlackNeighbours(const TChessboard& b) {
-    int n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = b.m_nBlackKingFile + df, r = b.m_nBlackKingRank + dr;
-            if ((df || dr) && IsOnBoard(f, r) && IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) ++n;
-        }
-    return n;
-}
-
 int CountMen(const TChessboard& b) {
     int n = 0;
     for (uint8_t c : b.m_aSquares) n += c != 0;
@@ -75,14 +65,14 @@ bool ThreeMovesFormA(TChessboard& b, int heavy, int minor) {
         if (b.CountWhitePawnsInWideBlackKingZone() != 0) return false;
         return noPawns || b.MinWhitePawnPromotionDistance() > w + 1;
     }
-    if (BlackNeighbours(b) > 1 || b.CountWhitePawnsInBlackKingZone() > 1 || LiftedKingFlights(b) < 5) return false;
+    if (b.CountBlackPiecesNextToBlackKing() > 1 || b.CountWhitePawnsInBlackKingZone() > 1 || LiftedKingFlights(b) < 5) return false;
     if (b.CountBlackKingOuterRingFreeSquares() < 12 || w > d + e - 2) return false;
     return noPawns || w < b.MinWhitePawnPromotionDistance() + 3;
 }
 
 bool ThreeMovesFormB(TChessboard& b) {
     const int w = (b.m_shPliesLeft + 1) / 2;
-    if (KingsDistance(b) - 2 < w || b.BlackKingEdgeDistance() < w || BlackNeighbours(b) != 0) return false;
+    if (KingsDistance(b) - 2 < w || b.BlackKingEdgeDistance() < w || b.CountBlackPiecesNextToBlackKing() != 0) return false;
     if (b.MinWhitePawnPromotionDistance() < w) return false;
     int count = 0;
     for (int f = std::max(0, b.m_nBlackKingFile - 2); f <= std::min(7, b.m_nBlackKingFile + 2); ++f)

@@ -12,13 +12,6 @@ using namespace sea_snake;
 
 namespace {
 
-using TResult = TChessboard::TCandidateResult;
-
-TResult& Return(TResult& out, uint8_t count, uint8_t mate) {
-    out.m_nCount = count;
-    out.m_bMateFound = mate;
-    return out;
-}
 
 TResult& ReturnMate(TResult& out, TChessMove* moves, const TChessMove& move) {
     moves[0] = move;

@@ -15,6 +15,15 @@ bool CanWhiteKingBeCaughtOnAnOmbrel(TChessboard& b, int8_t file, int8_t rank);
 
 namespace sea_snake {
 
+using TResult = TChessboard::TCandidateResult;
+
+// The generator's result: the candidate count and whether a mate was proven.
+inline TResult& Return(TResult& out, uint8_t count, uint8_t mate) {
+    out.m_nCount = count;
+    out.m_bMateFound = mate;
+    return out;
+}
+
 constexpr uint16_t kReleaseBit = 0x1000;
 constexpr uint16_t kCaptureMark = 0x2000;
 constexpr uint16_t kStrictEdgeBit = 0x8000;

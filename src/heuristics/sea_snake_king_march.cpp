@@ -13,14 +13,6 @@ using namespace sea_snake;
 
 namespace {
 
-using TResult = TChessboard::TCandidateResult;
-
-TResult& Return(TResult& out, uint8_t count, uint8_t mate) {
-    out.m_nCount = count;
-    out.m_bMateFound = mate;
-    return out;
-}
-
 bool IsReversal(const TChessMove& a, const TChessMove& b) {
     return !a.IsNull() && a.m_nFrom == b.m_nTo && a.m_nTo == b.m_nFrom && a.PromotionKind() == 0 &&
            b.PromotionKind() == 0;

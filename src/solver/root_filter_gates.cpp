@@ -29,17 +29,6 @@ uint8_t FindWhitePiece(const TChessboard& b, uint8_t code) {
     return kNoSquare;
 }
 
-// Black pieces on the eight squares around the black king.
-int BlackPiecesAroundKing(const TChessboard& b) {
-    int n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = b.m_nBlackKingFile + df, r = b.m_nBlackKingRank + dr;
-            if ((df || dr) && IsOnBoard(f, r) && IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) ++n;
-        }
-    return n;
-}
-
 int FlightsWithKingLifted(TChessboard& b) {
     return b.CountBlackKingFlightSquaresAtWithoutPiece(b.m_nBlackKingFile, b.m_nBlackKingRank, b.BlackKingSquare());
 }
@@ -121,7 +110,7 @@ bool KingRoomRuleFires(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     const int d = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
     const bool regionBits = (b.m_shStateFlags & STF_EDGE_DISTANCE) != 0;
-    const int around = BlackPiecesAroundKing(b);
+    const int around = b.CountBlackPiecesNextToBlackKing();
     const int zonePawns = b.CountWhitePawnsInBlackKingZone();
     const int blackMinors = c[PC_BB] + c[PC_BN];
     const bool blackHeavy = c[PC_BQ] + c[PC_BR] != 0;
