@@ -2409,10 +2409,8 @@ public:
     bool CanWhiteWinMaterialWithKingAttack();
     bool HasWhiteMoveExceptPiece(int8_t file, int8_t rank);
     uint8_t FindRepetitionForcingCheck(TChessMove* pMove);
-    bool CanWhiteReachSquare(int8_t file, int8_t rank);
     // Shortest king route over the squares marked non-zero in pAllowed; 255 none.
     uint8_t GetKingRouteLength(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, const uint8_t* pAllowed);
-    int8_t ShortMateSearchAfterOnlyReply();
 
     // ---- Approach lines and the queen box, one-move control of the black
     //      king's field (board/approach_lines.cpp, board/king_field_control.cpp) ----

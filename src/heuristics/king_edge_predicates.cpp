@@ -214,7 +214,7 @@ bool TChessboard::HasForcedMateAfterOnlyReply() {
     if (made == 0 || made == 255) return false;
     if (trial_moves::CountBlackKingFlightsKingLifted(q2) >= 2) return false;
     if (q2.m_shPliesLeft <= 1) return q2.HasMateInOne();
-    return Capped(q2, 3).ShortMateSearchAfterOnlyReply() > 0;
+    return Capped(q2, 3).IsMateInTwoNearBlackKing();
 }
 
 bool TChessboard::IsBlackPawnAdvanceExempt() {
@@ -252,8 +252,8 @@ bool TChessboard::IsBlackPawnAdvanceExempt() {
         }
         if (GetKingRouteLength(m_nWhiteKingFile, m_nWhiteKingRank, int8_t(f), 0, allowed) <= r + 1) return true;
     }
-    const bool reachable = (f > 0 && CanWhiteReachSquare(int8_t(f - 1), int8_t(r))) ||
-                           (f < 7 && CanWhiteReachSquare(int8_t(f + 1), int8_t(r)));
+    const bool reachable = (f > 0 && CanWhiteReachSquareLegally(int8_t(f - 1), int8_t(r))) ||
+                           (f < 7 && CanWhiteReachSquareLegally(int8_t(f + 1), int8_t(r)));
     if (!reachable) return false;
     if (HasMateInOne()) return true;
     if (m_shPliesLeft <= 1 || !HasRoom(*this) || trial_moves::CountBlackKingFlightsKingLifted(*this) >= 2) return false;

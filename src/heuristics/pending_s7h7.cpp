@@ -21,17 +21,6 @@ uint8_t TChessboard::FindRepetitionForcingCheck(TChessMove* pMove) {
     return 1;
 }
 
-// Cautious form: the square counts as reachable (the caller still needs a
-// real mate before it answers).
-bool TChessboard::CanWhiteReachSquare(int8_t, int8_t) { return true; }
-
 // Cautious form: the route counts as one step (the white king catches the pawn).
 uint8_t TChessboard::GetKingRouteLength(int8_t, int8_t, int8_t, int8_t, const uint8_t*) { return 0; }
 
-// Cautious form: a full mate in one or two in place of the register-backed
-// search (finds every mate that search finds).
-int8_t TChessboard::ShortMateSearchAfterOnlyReply() {
-    if (m_shPliesLeft <= 1) return HasMateInOne() ? 1 : 0;
-    if (m_shPliesLeft > 3) return 0;
-    return IsMateInTwo() ? 1 : 0;
-}
