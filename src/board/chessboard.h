@@ -1158,9 +1158,6 @@ public:
     uint8_t GenerateAllowedCapturesOfTrackedPiece(TChessMove* moves);
     // Services of other subsystems the generator calls (forms in heuristics/pending_s7h3.cpp
     // until their owners build them).
-    bool ChooseSeaSnakeKingStep(const struct TKingRegion* entry, int square, bool* pPawnOnRoute, uint8_t* pNext);
-    uint8_t FindRouteStepOnDistanceMap(uint16_t steps, uint8_t square, const struct TKingRegion* entry,
-                                       TSquareList64* visited, uint8_t excluded, uint8_t* pOut);
     bool AreAllBlackRepliesMatedAfterCapture();
     bool AreAllBlackRepliesMatedInSeaSnakeLine();
     bool IsSeaSnakeKingSquareSafe(int8_t file, int8_t rank, const struct TSeaSnakeParameters& params,
@@ -2447,9 +2444,14 @@ public:
     uint8_t FindBlackKingRoute(uint8_t from, uint8_t target, uint8_t* pRoute);
     // The king-region entries.
     void AddWhiteKingRegion(struct TKingRegion& entry, uint8_t target);
-    bool ChooseSeaSnakeKingStep(const struct TKingRegion* pEntry, int squareP, bool& pawnFlag, uint8_t* pStep);
-    uint8_t FindRouteStepOnDistanceMap(uint16_t steps, uint8_t square, const struct TKingRegion& entry,
-                                       const TSquareList64& visited, uint8_t excluded, uint8_t* pOut);
+    // ---- Sea-snake king routes and capture squares (heuristics/sea_snake_king_steps.cpp).
+    // The king's next step towards the target and whether the walk keeps the
+    // tempo; a null entry gives the parity answer alone.
+    bool ChooseSeaSnakeKingStep(const struct TKingRegion* pEntry, int squareP, bool* pPawnFlag, uint8_t* pStep);
+    // A route of `steps` king steps whose last step changes the square colour;
+    // a null visited set is empty. The final square, or 255.
+    uint8_t FindRouteStepOnDistanceMap(uint16_t steps, uint8_t square, const struct TKingRegion* pEntry,
+                                       const TSquareList64* pVisited, uint8_t excluded, uint8_t* pOut);
     void CollectSeaSnakePieceSquares(TSquareList& list) const;
     void CollectWhiteKingSquaresForMatingMove(TSquareList64& set, TChessMove move);
     uint8_t FindWhiteKingSquareForMatingCapture(const uint8_t* squares);

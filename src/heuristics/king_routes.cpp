@@ -28,23 +28,11 @@ bool IsOnRoute(const uint8_t* route, int length, uint8_t square) {
     return false;
 }
 
-// The step list of a square, when the map restricts it (copied under the
-// shared lock).
-bool LookUpSteps(const TLockedSquareListMap* pSteps, uint8_t square, TSquareList& out) {
-    if (!pSteps) return false;
-    TSharedLockGuard guard;
-    pSteps->m_stepListsLock.LockShared(guard);
-    const auto it = pSteps->m_stepLists.find(square);
-    if (it == pSteps->m_stepLists.end()) return false;
-    out = it->second;
-    return true;
-}
-
 // A long route that passes next to an earlier square of itself has a shortcut.
 bool HasShortcut(const uint8_t* route, int length, const TLockedSquareListMap* pSteps) {
     for (int i = 0; i + 2 < length; ++i) {
         TSquareList unused;
-        if (LookUpSteps(pSteps, route[i], unused)) continue;
+        if (LookUpKingSteps(pSteps, route[i], unused)) continue;
         for (int j = i + 2; j < length; ++j)
             if (KingDistance(route[i], route[j]) <= 1) return true;
     }
@@ -77,6 +65,16 @@ bool ShouldStop(const TChessboard& b) {
 
 } // namespace
 
+bool LookUpKingSteps(const TLockedSquareListMap* pSteps, uint8_t square, TSquareList& out) {
+    if (!pSteps) return false;
+    TSharedLockGuard guard;
+    pSteps->m_stepListsLock.LockShared(guard);
+    const auto it = pSteps->m_stepLists.find(square);
+    if (it == pSteps->m_stepLists.end()) return false;
+    out = it->second;
+    return true;
+}
+
 uint8_t TChessboard::FindKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank,
                                    const uint8_t* allowed, uint8_t* route, uint8_t depth,
                                    const TLockedSquareListMap* pSteps, uint8_t bound) const {
@@ -89,7 +87,7 @@ uint8_t TChessboard::FindKingRoute(int8_t fromFile, int8_t fromRank, int8_t toFi
     if (!deepening && length > m_shPliesLeft / 2 + 1) return kNoRoute;
     if (length >= 12 && HasShortcut(route, length, pSteps)) return kNoRoute;
     TSquareList steps;
-    const bool restricted = LookUpSteps(pSteps, current, steps);
+    const bool restricted = LookUpKingSteps(pSteps, current, steps);
     if (ShouldStop(*this)) return kNoRoute;
 
     const int df = StepSign(toFile - fromFile), dr = StepSign(toRank - fromRank);
@@ -162,7 +160,7 @@ uint8_t TChessboard::FindWhiteKingRoute(int8_t fromFile, int8_t fromRank, int8_t
     route[0] = start;
     if (start == target) return 1;
     TSquareList steps;
-    const bool restricted = LookUpSteps(pSteps, start, steps);
+    const bool restricted = LookUpKingSteps(pSteps, start, steps);
     if (ShouldStop(*this)) return kNoRoute;
 
     const int df = StepSign(toFile - fromFile), dr = StepSign(toRank - fromRank);

@@ -14,6 +14,10 @@ struct TLockedSquareListMap {
     mutable TReadWriteSpinLock m_stepListsLock;
 };
 
+// The step list of a square, when the map restricts it (copied under the
+// shared lock).
+bool LookUpKingSteps(const TLockedSquareListMap* pSteps, uint8_t square, TSquareList& out);
+
 #include <vector>
 
 class TChessboard;

@@ -4,16 +4,6 @@
 #include "heuristics/sea_snake_common.h"
 
 
-bool TChessboard::ChooseSeaSnakeKingStep(const TKingRegion*, int, bool* pPawnOnRoute, uint8_t* pNext) {
-    if (pPawnOnRoute) *pPawnOnRoute = false;
-    if (pNext) *pNext = kNoSquare;
-    return false;
-}
-uint8_t TChessboard::FindRouteStepOnDistanceMap(uint16_t, uint8_t, const TKingRegion*, TSquareList64*, uint8_t,
-                                                uint8_t* pOut) {
-    if (pOut) *pOut = kNoSquare;
-    return kNoSquare;
-}
 // Black has a defence: no mate is claimed.
 bool TChessboard::AreAllBlackRepliesMatedAfterCapture() { return true; }
 bool TChessboard::AreAllBlackRepliesMatedInSeaSnakeLine() { return true; }

@@ -110,6 +110,8 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_aSeaSnakeIgnoredBlackPieces.Clear();
     m_aSeaSnakePawnSquares.m_nCount = 0;
     m_bPendulumCheckSeen = 0;
+    m_aSeaSnakeSquares.Clear();
+    m_bSeaSnakeDirectStep = 0;
     std::memset(m_aKingStepTargets, 255, sizeof(m_aKingStepTargets));
     m_shSaveQueenRookMarker = 0;
     m_bSaveQueenRookCheck = 1;
