@@ -5,6 +5,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/won_target_rule.h"
 #include "heuristics/special_heuristics.h"
 
 namespace {
@@ -98,6 +99,26 @@ bool CanWhiteLinePieceCaptureSafely(TChessboard& b, int8_t file, int8_t rank, ui
 
 } // namespace
 
+bool IsBlackPieceWonByWhite(TChessboard& b, uint8_t w) {
+    const uint8_t target = b.m_aSquares[w];
+    // En passant arrives on an empty square; the king is never won.
+    if (!IsBlackPiece(target) || target == BK) return false;
+    uint8_t list[32];
+    const uint8_t k = ListWhiteCapturers(b, w, list);
+    const uint8_t a = FirstCheapest(b, k, list);
+    if (a == kNoSquare) return false;
+    if (ValueOf(target) > ValueOf(b.m_aSquares[a])) return true;
+    bool defended;
+    if (k == 1) {
+        uint8_t out[32];
+        defended =
+            b.FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(int8_t(FileOf(w)), int8_t(RankOf(w)), out, a) != 0;
+    } else {
+        defended = HasBlackDefender(b, w);
+    }
+    return !defended && (k != 1 || KingDistance(b.BlackKingSquare(), w) >= 2);
+}
+
 uint8_t TChessboard::ListLegalWhiteCapturers(int8_t file, int8_t rank, uint8_t* out) {
     return ::ListLegalWhiteCapturers(*this, SquareOf(file, rank), out);
 }
@@ -184,26 +205,8 @@ uint8_t TChessboard::FindWhitePieceMaterialThreat(uint8_t square) {
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t w = moves[i].m_nTo;
         const uint8_t target = m_aSquares[w];
-        // En passant arrives on an empty square; the king is never won.
-        if (!IsBlackPiece(target) || target == BK) continue;
-        uint8_t list[32];
-        const uint8_t k = ListWhiteCapturers(*this, w, list);
-        const uint8_t a = FirstCheapest(*this, k, list);
-        if (a == kNoSquare) continue;
-        bool wins = ValueOf(target) > ValueOf(m_aSquares[a]);
-        if (!wins) {
-            bool defended;
-            if (k == 1) {
-                uint8_t out[32];
-                defended = FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(int8_t(FileOf(w)), int8_t(RankOf(w)),
-                                                                                out, a) != 0;
-            } else {
-                defended = HasBlackDefender(*this, w);
-            }
-            wins = !defended && (k != 1 || KingDistance(BlackKingSquare(), w) >= 2);
-        }
         // The most valuable won target; among equals the first generated.
-        if (wins && (won == kNoSquare || ValueOf(target) > wonValue)) {
+        if (IsBlackPieceWonByWhite(*this, w) && (won == kNoSquare || ValueOf(target) > wonValue)) {
             won = w;
             wonValue = ValueOf(target);
         }

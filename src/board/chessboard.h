@@ -1580,6 +1580,31 @@ public:
     bool CanBlackMeetWhiteKingFork(uint8_t count, const uint8_t* targets, const TChessMove& kingMove);
     bool CanBlackSaveForkedTargets(uint8_t count, const uint8_t* targets);
 
+    // ---- Discovery, recapture, hypothetical-move and last-move tests
+    // (board/discovered_check_and_recapture.cpp, board/hypothetical_move_tests.cpp,
+    // board/last_move_tests.cpp). Each leaves the position as it found it. ----
+    bool CanWhiteGiveDiscoveredCheck();
+    // White to move after Black's last move: a legal recapture on its arrival
+    // square by a piece of the kind that stood there (or a promotion).
+    bool CanWhiteRecaptureLikeForLike();
+    // The move (White's, not made) played in place: can Black then take on
+    // the square?
+    bool CanBlackCaptureAfterWhiteMove(uint8_t square, const TChessMove& move);
+    // The piece on `from` moved to `to` in place: does White then win the
+    // black piece on (file, rank)?
+    bool CanWhiteWinPieceAfterMove(int8_t file, int8_t rank, uint8_t from, uint8_t to);
+    // Black can take a white queen, rook, bishop or knight (other than the
+    // one on `square`).
+    bool CanBlackCaptureWhiteOfficer();
+    bool CanBlackCaptureWhiteOfficerExcept(uint8_t square);
+    bool CanBlackCaptureWhiteOfficerAfterMove(uint8_t from, uint8_t to);
+    // 1: the last move took a piece within three squares of the black king
+    // and Black cannot take back.
+    uint8_t IsLastCaptureNearBlackKingSafe();
+    // 1: the last move brought an undefended black knight or bishop off the
+    // rim onto a defended square where it has more room.
+    uint8_t IsBlackMinorPieceLeavingRim() const;
+
     // ---- Look-aheads and promotion tests of the reply ordering (board/) ----
     // Can Black, to move at odd `plies`, win `threshold` material (from
     // `balance`) within the plies? With a list: the count of Black's first
@@ -2402,7 +2427,6 @@ public:
     uint8_t CountBlackKingTwoStepEscapes(uint8_t limit);
     // Services the king-edge rules ask of other parts (cautious forms in
     // heuristics/pending_s7h7.cpp until their owners build them).
-    bool CanWhiteGiveDiscoveredCheck();
     bool CanWhiteWinMaterialWithKingAttack();
     bool HasWhiteMoveExceptPiece(int8_t file, int8_t rank);
     uint8_t FindRepetitionForcingCheck(TChessMove* pMove);
@@ -2476,7 +2500,6 @@ public:
     bool HasWhiteKingApproachLeavingBlackNoMove();
     // Services of other position services the rule asks (cautious forms in
     // heuristics/pending_s7h8.cpp until they are built).
-    bool CanWhiteRecaptureLikeForLike();
     bool IsWhiteMajorOnBlackKingLine();
 };
 

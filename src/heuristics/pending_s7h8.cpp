@@ -3,9 +3,6 @@
 // reply is never cut off on their account).
 #include "board/chessboard.h"
 
-// Empty form: White is taken to have a like-for-like recapture.
-bool TChessboard::CanWhiteRecaptureLikeForLike() { return true; }
-
 // Empty form: a heavy piece is taken to bear on the king's line, so the
 // flight count goes on to its final check instead of standing as it is.
 bool TChessboard::IsWhiteMajorOnBlackKingLine() { return true; }

@@ -169,9 +169,9 @@ TEST(SurroundRule, Outcomes) {
         {"k7/8/8/3B4/8/8/8/K6R", "b8", "a8", 3, kRule, false, 0, V::Pass, "normal form, held king"},
         // A pawn on the seventh promotes with check along the file.
         {"1k6/6P1/8/8/8/8/8/K6R", "c8", "b8", 3, kRule, false, 0, V::Pass, "promotion threat"},
-        // The reply took on a square that White takes back like for like: the
-        // recapture test is still to be built and keeps the line.
-        {"8/1k6/8/8/8/8/8/K6R", "c7", "b7", 3, kRule, false, 0, V::Pass, "reply captured"},
+        // The king took a knight: nothing of White's takes back like for like,
+        // so the capture keeps no line open.
+        {"8/1k6/8/8/8/8/8/K6R", "c7", "b7", 3, kRule, false, 0, V::Refutes, "reply captured"},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + ": " + c.why);
