@@ -9,9 +9,6 @@
 // mate search instead of firing.
 bool TChessboard::CanWhiteGiveDiscoveredCheck() { return true; }
 
-// Cautious form: the material win counts as possible (the rule passes).
-bool TChessboard::CanWhiteWinMaterialWithKingAttack() { return true; }
-
 // Cautious form: White has such a move (the rule passes).
 bool TChessboard::HasWhiteMoveExceptPiece(int8_t, int8_t) { return true; }
 
