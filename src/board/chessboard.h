@@ -1614,6 +1614,17 @@ public:
     bool CanWhiteKeepBlackKingOnEdge();
     bool HasWhiteMoveAvoidingBlackMateInOne();
     bool HasWhiteMoveAvoidingBlackMateInTwo();
+    // White to move wins more than one unit within `plies` (promotions count
+    // two less than the piece) at a position the context's material-search
+    // filter accepts; the middle argument is not used.
+    bool CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t unused, int16_t balance);
+    // The material search with the king-attack filter, from 5 plies left.
+    bool CanWhiteWinMaterialWithKingAttack();
+    // Three white officers bear on the black king's zone and no black officer can move.
+    static bool IsBlackKingOverwhelmed(TChessboard& position);
+    // The queen move leaves Black only replies back into the zugzwang-triangle
+    // pattern, or the first reply that leaves it is mated within 13 plies.
+    bool DoesQueenMoveForceZugzwangTriangle(const TChessMove& move);
     bool CanBlackPawnAdvanceToPromotion();
     bool CanBlackPawnPromoteByCapture(uint8_t square);
     // 1, 2: White meets the promotion on the file; 0, 255: it does not.
@@ -2428,6 +2439,7 @@ public:
     // Services the king-edge rules ask of other parts (cautious forms in
     // heuristics/pending_s7h7.cpp until their owners build them).
     bool CanWhiteWinMaterialWithKingAttack();
+    bool CanWhiteGiveDiscoveredCheck();
     bool HasWhiteMoveExceptPiece(int8_t file, int8_t rank);
     uint8_t FindRepetitionForcingCheck(TChessMove* pMove);
     // Shortest king route over the squares marked non-zero in pAllowed; 255 none.

@@ -200,3 +200,84 @@ bool TChessboard::HasWhiteMoveAvoidingBlackMateInTwo() {
     }
     return false;
 }
+
+bool TChessboard::CanWhiteWinMaterialWithFilter(uint8_t plies, int16_t /*unused*/, int16_t balance) {
+    if (!CanTry(*this) || plies == 0) return false;
+    TChessMove moves[kMaxMoves];
+    if (IsWhiteToMove()) {
+        const int n = GenerateWhiteMoves(*this, moves);
+        if (n < 0) return false;
+        for (int i = 0; i < n; ++i) {
+            TChessboard& child = ChildSlot(*this);
+            if (!child.MakeWhiteMove(moves[i])) continue;
+            const int total = balance + CapturedValue(*this, moves[i]) + PromotionGain(moves[i], 2);
+            const int comeback = std::max(child.GetBlackPawnPromotionGain(), child.GetBlackBestCaptureValue());
+            const auto filter = m_pContext->m_pfnMaterialSearchFilter;
+            if (total - comeback > 1 && (filter == nullptr || filter(child))) return true;
+            if (plies > 1 && child.CanWhiteWinMaterialWithFilter(uint8_t(plies - 1), 0, int16_t(total))) return true;
+        }
+        return false;
+    }
+    const int n = GenerateBlackMoves(*this, moves);
+    if (n < 0) return false;
+    bool madeAny = false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& child = ChildSlot(*this);
+        const uint8_t made = child.MakeBlackMove(moves[i], false);
+        if (made == 0) continue;
+        if (made == 255) return false;
+        madeAny = true;
+        const int loss = CapturedValue(*this, moves[i]) + PromotionGain(moves[i], 2);
+        if (!child.CanWhiteWinMaterialWithFilter(uint8_t(plies - 1), 0, int16_t(balance - loss))) return false;
+    }
+    if (madeAny) return true;
+    return m_nBlackChecker != kNoSquare; // mated: more than material; stalemated: nothing won
+}
+
+bool TChessboard::IsBlackKingOverwhelmed(TChessboard& position) {
+    return position.CountWhiteOfficerAttackersOfBlackKingZone() > 2 && !position.HasMobileBlackOfficer();
+}
+
+bool TChessboard::CanWhiteWinMaterialWithKingAttack() {
+    if (m_shPliesLeft < 5 || !CanTry(*this)) return false;
+    TSearchContext& c = *m_pContext;
+    // The filter belongs to this call only, even when a nested one throws.
+    struct TRestore {
+        TSearchContext& c;
+        bool (*saved)(TChessboard&);
+        ~TRestore() { c.m_pfnMaterialSearchFilter = saved; }
+    } restore{c, c.m_pfnMaterialSearchFilter};
+    c.m_pfnMaterialSearchFilter = &TChessboard::IsBlackKingOverwhelmed;
+    return CanWhiteWinMaterialWithFilter(3, 0, 0);
+}
+
+bool TChessboard::DoesQueenMoveForceZugzwangTriangle(const TChessMove& move) {
+    if (!CanTry(*this) || m_shPliesLeft < 2) return false;
+    TChessboard& child = ChildSlot(*this);
+    TChessMove m = move;
+    if (!child.MakeWhiteMove(m)) return false;
+    TChessMove replies[kMaxMoves];
+    const int n = GenerateBlackMoves(child, replies);
+    if (n < 0) return false;
+    TChessboard* kept = nullptr;
+    for (int i = 0; i < n && !kept; ++i) {
+        TChessboard& reply = ChildSlot(child);
+        const uint8_t made = reply.MakeBlackMove(replies[i], false);
+        if (made == 255) return false;
+        if (made == 1 && !reply.MatchesZugzwangTrianglePattern(m_pContext->m_zugzwangTrianglePattern)) kept = &reply;
+    }
+    if (!kept) return true; // every reply walks back into the pattern
+    TChessboard& q = *kept;
+    const int k = std::min<int>(q.m_shPliesLeft, 13);
+    const TSpecialHeuristics heuristics = q.m_nSpecialHeuristics;
+    for (int i = 1; i <= k; i += 2) {
+        q.m_shPliesLeft = uint16_t(i);
+        q.m_nSpecialHeuristics = TSpecialHeuristics(heuristics & ~uint32_t(SH_ZUGZWANGTRIANGLES));
+        q.m_nHeuristicStateWord = q.ComputeHeuristicStateWord();
+        const uint8_t result = q.FindMateWhite<0, 0>(true);
+        q.m_nSpecialHeuristics = heuristics;
+        q.m_nHeuristicStateWord = q.ComputeHeuristicStateWord();
+        if (result == MR_MATE) return true;
+    }
+    return false;
+}

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "board/chessboard.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -159,6 +160,115 @@ TEST(PromotionReplyTests, BlackPawnRuns) {
     // An empty list holds no running pawn.
     TSquareList empty{};
     EXPECT_FALSE(quiet->HasListedBlackPawnFreeRun(empty));
+}
+
+TEST(Lookaheads, WhiteWinsMaterialWithFilter) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool expected;
+    } cases[] = {
+        // The rook takes the undefended rook.
+        {"7k/8/8/3r4/8/8/8/3R3K", 1, true},
+        // A defended pawn is one unit only.
+        {"7k/8/4p3/3p4/8/8/8/3R3K", 1, false},
+        // The knight is won, but the rook falls at once in return.
+        {"7k/8/8/q2n4/8/8/8/3R3K", 1, false},
+        // The fork needs the second white move (the rook keeps White's
+        // mating material).
+        {"r3k3/8/8/3N4/8/8/7R/7K", 1, false},
+        {"r3k3/8/8/3N4/8/8/7R/7K", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 9);
+        EXPECT_EQ(Unchanged<bool>(*tp, [&] { return tp->CanWhiteWinMaterialWithFilter(uint8_t(c.plies), 0, 0); }),
+                  c.expected);
+    }
+}
+
+TEST(Lookaheads, FilterDecidesTheMaterialSuccess) {
+    TestPosition tp("7k/8/8/3r4/8/8/8/3R3K", 9);
+    tp.m_pContext->m_pfnMaterialSearchFilter = [](TChessboard&) { return false; };
+    EXPECT_FALSE(tp->CanWhiteWinMaterialWithFilter(3, 0, 0));
+}
+
+TEST(Lookaheads, WhiteWinsMaterialWithKingAttack) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool expected;
+    } cases[] = {
+        // Nxa5 wins Black's last officer while queen, rook and bishop bear on
+        // the king's zone.
+        {"7k/8/4Q3/n7/2N5/8/2B5/1K4R1", 9, true},
+        {"7k/8/4Q3/n7/2N5/8/2B5/1K4R1", 5, true},
+        // Too few plies: no search.
+        {"7k/8/4Q3/n7/2N5/8/2B5/1K4R1", 4, false},
+        // The rook far away: the knight is won with one officer at the king.
+        {"7k/8/4Q3/n7/2N5/8/8/RK6", 9, false},
+        // Without the bishop two officers bear on the zone, but Qh6 mates.
+        {"7k/8/4Q3/n7/2N5/8/8/1K4R1", 9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, c.plies);
+        bool (*const sentinel)(TChessboard&) = [](TChessboard&) { return true; };
+        tp.m_pContext->m_pfnMaterialSearchFilter = sentinel;
+        EXPECT_EQ(Unchanged<bool>(*tp, [&] { return tp->CanWhiteWinMaterialWithKingAttack(); }), c.expected);
+        EXPECT_EQ(tp.m_pContext->m_pfnMaterialSearchFilter, sentinel);
+    }
+    EXPECT_TRUE(brute_force::MatesWithin("7k/8/4Q3/n7/2N5/8/8/1K4R1", 1));
+}
+
+TEST(Lookaheads, BlackKingOverwhelmed) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"7k/8/4Q3/8/8/8/2B5/1K4R1", true},
+        {"7k/8/4Q3/8/8/8/8/1K4R1", false},   // two attackers only
+        {"7k/8/4Q3/n7/8/8/2B5/1K4R1", false}, // the knight can move
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 8);
+        EXPECT_EQ(Unchanged<bool>(*tp, [&] { return TChessboard::IsBlackKingOverwhelmed(*tp); }), c.expected);
+    }
+}
+
+TEST(Lookaheads, QueenMoveForcesZugzwangTriangle) {
+    const struct {
+        const char* fen;
+        int plies;
+        const char* from;
+        const char* to;
+        bool expected;
+        const char* mateAfter; // the kept reply's position, checked by the naive solver
+        int mateMoves;
+    } cases[] = {
+        // After Qb1 Kg8 Qb8 mates.
+        {"7k/8/6K1/8/8/8/8/Q7", 5, "a1", "b1", true, "6k1/8/6K1/8/8/8/8/1Q6", 1},
+        // Qa2 leaves Black no reply at all.
+        {"7k/8/6K1/8/8/8/8/Q7", 5, "a1", "a2", true, nullptr, 0},
+        // The lone queen far from the black king has no mate in two.
+        {"7k/8/8/8/8/8/8/K2Q4", 5, "d1", "d2", false, nullptr, 0},
+        // The queen is pinned along the file: the move is refused.
+        {"4r2k/8/8/8/8/8/4Q3/4K3", 5, "e2", "d3", false, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, c.plies);
+        const TChessMove move = Mv(c.from, c.to);
+        EXPECT_EQ(Unchanged<bool>(*tp, [&] { return tp->DoesQueenMoveForceZugzwangTriangle(move); }), c.expected);
+        if (c.mateAfter) {
+            EXPECT_EQ(brute_force::MatesWithin(c.mateAfter, c.mateMoves), c.expected);
+        }
+    }
+    // None of Black's replies to Qd2 above allows a mate in two.
+    for (const char* after : {"6k1/8/8/8/8/8/3Q4/K7", "8/6k1/8/8/8/8/3Q4/K7", "8/7k/8/8/8/8/3Q4/K7"}) {
+        EXPECT_FALSE(brute_force::MatesWithin(after, 2)) << after;
+    }
 }
 
 } // namespace
