@@ -2438,8 +2438,6 @@ public:
     uint8_t CountBlackKingTwoStepEscapes(uint8_t limit);
     // Services the king-edge rules ask of other parts (cautious forms in
     // heuristics/pending_s7h7.cpp until their owners build them).
-    bool CanWhiteWinMaterialWithKingAttack();
-    bool CanWhiteGiveDiscoveredCheck();
     bool HasWhiteMoveExceptPiece(int8_t file, int8_t rank);
     uint8_t FindRepetitionForcingCheck(TChessMove* pMove);
     // Shortest king route over the squares marked non-zero in pAllowed; 255 none.

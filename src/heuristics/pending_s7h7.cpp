@@ -5,11 +5,6 @@
 #include "board/trial_moves.h"
 #include "search/search_context.h"
 
-// Cautious form: the material win counts as possible (the rule passes).
-bool TChessboard::CanWhiteWinMaterialWithKingAttack() { return true; }
-// Cautious form: a discovered check counts as possible, so the rule asks the
-// mate search instead of firing.
-bool TChessboard::CanWhiteGiveDiscoveredCheck() { return true; }
 
 // Cautious form: White has such a move (the rule passes).
 bool TChessboard::HasWhiteMoveExceptPiece(int8_t, int8_t) { return true; }
