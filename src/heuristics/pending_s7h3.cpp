@@ -14,9 +14,6 @@ uint8_t TChessboard::FindRouteStepOnDistanceMap(uint16_t, uint8_t, const TKingRe
     if (pOut) *pOut = kNoSquare;
     return kNoSquare;
 }
-// Black has a defence: no mate is claimed.
-bool TChessboard::AreAllBlackRepliesMatedAfterCapture() { return true; }
-bool TChessboard::AreAllBlackRepliesMatedInSeaSnakeLine() { return true; }
 bool TChessboard::IsSeaSnakeKingSquareSafe(int8_t, int8_t, const TSeaSnakeParameters&, TSquareList*, uint8_t) {
     return false;
 }
