@@ -1156,10 +1156,12 @@ public:
                                          const int8_t* table, uint8_t square1);
     bool IsCaptureOfTrackedPieceAllowed(uint8_t tracked, uint8_t attacker);
     uint8_t GenerateAllowedCapturesOfTrackedPiece(TChessMove* moves);
-    // Services of other subsystems the generator calls (forms in heuristics/pending_s7h3.cpp
-    // until their owners build them).
+    // Sea-snake reply tests after a black check and White's evasion; true when
+    // Black has a defence (heuristics/sea_snake_reply_tests.cpp).
     bool AreAllBlackRepliesMatedAfterCapture();
     bool AreAllBlackRepliesMatedInSeaSnakeLine();
+    // Services of other subsystems the generator calls (forms in heuristics/pending_s7h3.cpp
+    // until their owners build them).
     bool IsSeaSnakeKingSquareSafe(int8_t file, int8_t rank, const struct TSeaSnakeParameters& params,
                                   TSquareList* pList, uint8_t flag);
     bool IsSeaSnakeKingSquareUsable(int8_t file, int8_t rank, const struct TSeaSnakeParameters& params,
@@ -1917,17 +1919,17 @@ public:
     uint8_t FindWhiteKingTriangleSquare();
     uint8_t DoesWhiteMateWithoutPiece(uint8_t square);
     bool CollectSharedTargetSquares(uint8_t a, const TSquareList& pieces, std::map<uint8_t, TSquareList>& map);
-    // Services of other builders, cautious forms until theirs arrive
-    // (heuristics/pending_s7h1.cpp).
-    bool IsBlackPieceFrozen(uint8_t square, uint8_t depth, TSquareList& keyWhite, TSquareList& mateSquares,
-                            TSquareList& pawnMates, int8_t& level);
+    // The rook's neighbour scan of the pendulum search (heuristics/sea_snake_pendulum.cpp).
     uint8_t ScanBlackRookRegion(int8_t file, int8_t rank, TSquareList& squares, TSquareList& keyWhite,
                                 TSquareList& guards, const TSquareList64& frozen);
+    // Per-piece services of the analysis (heuristics/sea_snake_piece_services.cpp).
+    bool IsBlackPieceFrozen(uint8_t square, uint8_t depth, TSquareList& keyWhite, TSquareList& mateSquares,
+                            TSquareList& pawnMates, int8_t& level);
     bool FindWhiteMatingMove();
     uint8_t CountSoundMovesOfBlackPiece(uint8_t square);
     uint8_t CountBlackDefensiveOfficerMoves();
     void ListPieceTargetSquares(uint8_t square, TSquareList& out);
-    bool CollectWhitePieceGuardDuties(uint8_t square, const TSquareList& loose, std::map<uint8_t, TSquareList>& out);
+    // Cautious form until it is built (heuristics/pending_s7h1.cpp).
     void BuildSeaSnakeAuxBlock(uint8_t* block, struct TSeaSnakeParameters& record, TSquareList& keyWhite,
                                uint8_t unused, TSquareList& guards, TSquareList& pawns,
                                std::map<uint8_t, TSquareList>& localMap);

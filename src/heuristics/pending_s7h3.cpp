@@ -3,10 +3,6 @@
 // to look better or worse than the plain search would find it.
 #include "heuristics/sea_snake_common.h"
 
-
-// Black has a defence: no mate is claimed.
-bool TChessboard::AreAllBlackRepliesMatedAfterCapture() { return true; }
-bool TChessboard::AreAllBlackRepliesMatedInSeaSnakeLine() { return true; }
 bool TChessboard::IsSeaSnakeKingSquareSafe(int8_t, int8_t, const TSeaSnakeParameters&, TSquareList*, uint8_t) {
     return false;
 }

@@ -243,7 +243,7 @@ bool TChessboard::CollectSeaSnakeTempoPieces(const TSeaSnakeParameters& record, 
         if (IsWhitePieceBlockedByOwnPieces(uint8_t(s))) continue;
         std::map<uint8_t, TSquareList> duties;
         if (code != WP) {
-            if (!CollectWhitePieceGuardDuties(uint8_t(s), loose, duties)) {
+            if (!CollectSharedTargetSquares(uint8_t(s), loose, duties)) {
                 if (rook > 0 && BuildBishopTempoRoute(uint8_t(s), rook, record, route)) {
                     ++tempoPieces;
                     tempoSquare = uint8_t(s);
@@ -253,7 +253,7 @@ bool TChessboard::CollectSeaSnakeTempoPieces(const TSeaSnakeParameters& record, 
                 }
             }
         } else if (CanWhitePawnStillAct(uint8_t(s))) {
-            if (!CollectWhitePieceGuardDuties(uint8_t(s), loose, duties)) return false;
+            if (!CollectSharedTargetSquares(uint8_t(s), loose, duties)) return false;
         } else {
             AddOnce(pawns, uint8_t(s));
         }

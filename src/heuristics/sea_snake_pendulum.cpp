@@ -430,21 +430,7 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
                         squares = kept;
                     }
                 } else {
-                    AddOnce(squares, uint8_t(s));
-                    int u = 1;
-                    static const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-                    for (auto& st : steps) {
-                        const int nf = f + st[0], nr = r + st[1];
-                        if (!IsOnBoard(nf, nr) || IsBlackPiece(m_aSquares[SquareOf(nf, nr)])) continue;
-                        TSquareList used{}, cover{};
-                        TSquareList64 extra{};
-                        if (ExtendSquareRegion(int8_t(nf), int8_t(nr), squares, used, cover, extra)) continue;
-                        if (!IsSquareRegionCoverable(int8_t(nf), int8_t(nr), squares, used)) {
-                            u = 0;
-                            break;
-                        }
-                        u = 2;
-                    }
+                    const int u = ScanBlackRookRegion(f, r, squares, keyWhite, guards, frozen);
                     if (u == 0 || squares.m_nCount > u + 1) {
                         if (given) {
                             AddOnce(loose, uint8_t(s));
@@ -549,4 +535,24 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
     }
     c.m_aSeaSnakeTriggerSquares = loose;
     return out;
+}
+
+// The rook's own square, then its orthogonal neighbours (left, right,
+// below, above) through the region walk: 0 when a region cannot be covered,
+// 2 when one can, 1 when every neighbour was taken by the walk or is blocked.
+uint8_t TChessboard::ScanBlackRookRegion(int8_t f, int8_t r, TSquareList& squares, TSquareList&, TSquareList&,
+                                         const TSquareList64&) {
+    AddOnce(squares, SquareOf(f, r));
+    uint8_t u = 1;
+    static const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (auto& st : steps) {
+        const int nf = f + st[0], nr = r + st[1];
+        if (!IsOnBoard(nf, nr) || IsBlackPiece(m_aSquares[SquareOf(nf, nr)])) continue;
+        TSquareList used{}, cover{};
+        TSquareList64 extra{};
+        if (ExtendSquareRegion(int8_t(nf), int8_t(nr), squares, used, cover, extra)) continue;
+        if (!IsSquareRegionCoverable(int8_t(nf), int8_t(nr), squares, used)) return 0;
+        u = 2;
+    }
+    return u;
 }

@@ -1,0 +1,92 @@
+// The sea-snake line's reply tests after a black check and White's evasion:
+// every "all replies mated" answer is checked against the naive solver.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "heuristics/sea_snake.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/test_position.h"
+#include "board/trial_moves.h"
+
+using namespace testing_support;
+
+namespace {
+
+brute_force::Position ToBrute(const TChessboard& b) {
+    brute_force::Position p;
+    for (int s = 0; s < 64; ++s) p.squares[s] = b.m_aSquares[s];
+    p.whiteToMove = b.IsWhiteToMove();
+    return p;
+}
+
+// Black (to move, 6 plies) checks, White evades; the position after the
+// evasion has 4 plies left, so each reply is tested for a mate in two.
+struct CheckLine {
+    TestPosition m_root;
+    TChessboard* m_pAfterEvasion = nullptr;
+
+    CheckLine(const char* fen, const char* checkFrom, const char* checkTo, const char* evFrom, const char* evTo)
+        : m_root(fen, 6) {
+        m_root.m_pContext->m_seaSnakeParams = TSeaSnakeParameters::Fresh();
+        TChessboard* checked = m_root.Play(*m_root, Mv(checkFrom, checkTo));
+        if (!checked || checked->m_nWhiteChecker == kNoSquare) return;
+        m_pAfterEvasion = m_root.Play(*checked, Mv(evFrom, evTo));
+    }
+    // The naive solver: Black loses against every reply within two moves.
+    bool BruteMated() const {
+        brute_force::Solver solver;
+        return solver.BlackLoses(ToBrute(*m_pAfterEvasion), 3);
+    }
+};
+
+} // namespace
+
+TEST(SeaSnakeReplyTests, AfterCaptureAgreesWithNaiveSolver) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* check[2];
+        const char* evasion[2];
+        bool defence;
+    };
+    const Case cases[] = {
+        {"bare king after the checker is taken", "k7/8/2K5/8/6Q1/8/4r3/8", {"e2", "e6"}, {"g4", "e6"}, false},
+        {"a second rook keeps checking", "k7/8/2K5/8/6Q1/8/4r3/7r", {"e2", "e6"}, {"g4", "e6"}, true},
+        {"the capture stalemates Black", "k7/2K5/1P6/8/8/8/7r/3Q4", {"h2", "c2"}, {"d1", "c2"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckLine line(c.fen, c.check[0], c.check[1], c.evasion[0], c.evasion[1]);
+        ASSERT_NE(line.m_pAfterEvasion, nullptr);
+        EXPECT_EQ(line.m_pAfterEvasion->AreAllBlackRepliesMatedAfterCapture(), c.defence);
+        EXPECT_EQ(line.BruteMated(), !c.defence);
+    }
+}
+
+TEST(SeaSnakeReplyTests, SeaSnakeLineAgreesWithNaiveSolver) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* check[2];
+        const char* evasion[2];
+        uint8_t deepReplyTest;
+        bool defence;
+    };
+    const Case cases[] = {
+        {"only mated king moves are left", "k7/8/2K5/8/6Q1/8/4r3/8", {"e2", "e6"}, {"g4", "e6"}, 0, false},
+        {"the checker moves on, unmated", "k7/8/2K5/8/8/8/4r3/6Q1", {"e2", "e6"}, {"c6", "c7"}, 0, true},
+        {"deep test without a black pawn on the second rank", "k7/8/2K5/8/8/8/4r3/6Q1", {"e2", "e6"},
+         {"c6", "c7"}, 1, true},
+        {"the capture stalemates Black", "k7/2K5/1P6/8/8/8/7r/3Q4", {"h2", "c2"}, {"d1", "c2"}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckLine line(c.fen, c.check[0], c.check[1], c.evasion[0], c.evasion[1]);
+        ASSERT_NE(line.m_pAfterEvasion, nullptr);
+        line.m_root.m_pContext->m_seaSnakeParams.m_nExtraFinalMoves = c.deepReplyTest;
+        EXPECT_EQ(line.m_pAfterEvasion->AreAllBlackRepliesMatedInSeaSnakeLine(), c.defence);
+        EXPECT_EQ(line.BruteMated(), !c.defence);
+    }
+}
