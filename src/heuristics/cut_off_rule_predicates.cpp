@@ -2,13 +2,15 @@
 // about the position after a black reply: a recapture into a known win, how
 // few replies Black has, whether a black officer can still move, a pawn
 // promoting against a bare king, the safety of a promotion square, the black
-// king's flights and guards, and a black reply that defeats White at once.
+// king's flights and guards, a black reply that defeats White at once, and
+// whether a piece started out as a black pawn.
 #include <algorithm>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_test.h"
+#include "problem/chess_problem.h"
 #include "search/reply_services.h"
 #include "search/search_context.h"
 
@@ -167,6 +169,31 @@ bool TChessboard::HasBlackReplyDefeatingWhite() {
         if (made == 255) return true;
         if (TestSpecialHeuristicsCutOff<0>(&child, nullptr) != 0) return true;
         if (reply_services::FindShortestMateInRange(child, 2, 2, true) != 0) return true;
+    }
+    return false;
+}
+
+bool TChessboard::HasPieceOnSquareMovedAsBlackPawn(uint8_t square) {
+    if (m_shPliesLeft == m_shPliesAtRoot && (!m_pParent || !m_pProblem || !m_pProblem->m_bReachedPositionSearch))
+        return false;
+    const TChessboard* parent = m_pParent;
+    if (!parent || square >= 64) return false;
+    uint8_t followed = square;
+    if (m_move.m_nTo == square && m_move.m_nFrom < 64) {
+        if (parent->m_aSquares[m_move.m_nFrom] == BP) return true;
+        followed = m_move.m_nFrom;
+    }
+    // Black's earlier moves: every second position up the line.
+    const TChessboard* x = parent->m_pParent;
+    for (int step = 0; x && step < 33; ++step) {
+        const TChessboard* before = x->m_pParent;
+        if (!before) return false;
+        const TChessMove& m = x->m_move;
+        if (m.m_nTo == followed && m.m_nFrom < 64 && m.m_nFrom != m.m_nTo) {
+            if (before->m_aSquares[m.m_nFrom] == BP) return true;
+            followed = m.m_nFrom;
+        }
+        x = before->m_pParent;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 // A white check right after a black move that leaves Black no real choice:
 // every answer either takes the last move back into a repetition, or brings
-// another piece to the square the last move left and then has no defence.
+// another piece to the square the last move left and then has no defence;
+// and a check after which every answer repeats the line.
 #include <cstring>
 
 #include "board/chessboard.h"
@@ -96,6 +97,34 @@ uint8_t TChessboard::FindWhiteMoveWithRepetitionReplies(TChessMove* moves) {
         }
         if (!fails) {
             moves[0] = checks[i];
+            return 1;
+        }
+    }
+    return 0;
+}
+
+uint8_t TChessboard::FindRepetitionForcingCheck(TChessMove* pMove) {
+    if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize)
+        return 0;
+    const TSavedSlots saved(m_pContext->m_aBoardStack, m_shPliesLeft);
+    const uint16_t plyLimit = m_pProblem ? m_pProblem->m_shSearchPlies : 32767;
+    TChessMove checks[kMaxMoves];
+    const uint8_t n = GenerateWhiteCheckingMoves(checks);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& q = trial_moves::ChildSlot(*this);
+        if (!q.MakeWhiteMove(checks[i])) continue;
+        TChessMove replies[kMaxMoves];
+        const int count = trial_moves::GenerateBlackMoves(q, replies);
+        bool repeats = count >= 0;
+        for (int j = 0; j < count && repeats; ++j) {
+            TChessboard& k = trial_moves::ChildSlot(q);
+            const uint8_t made = k.MakeBlackMove(replies[j], false);
+            if (made == 0) continue;
+            repeats = made != 255 && line_repetition::IsCountedRepetition(k, plyLimit);
+        }
+        // A mating check holds too: it leaves Black nothing either.
+        if (repeats) {
+            if (pMove) *pMove = checks[i];
             return 1;
         }
     }

@@ -124,7 +124,6 @@ struct TSearchThreadData {
     // (none: every success counts); set only for the length of one search.
     bool (*m_pfnMaterialSearchFilter)(TChessboard& position);
     uint8_t m_nKeyWhiteFigureSquare;
-    uint8_t m_bKeyWhiteFigureIsRook; // the key white figure is a rook (the edge rule's key-rook test)
     uint8_t m_nKeyFigureBlockerSquare;
     // Squares the white king's route must avoid (filled by the node move filter).
     TSquareList64 m_whiteKingAvoidSquares;

@@ -2,6 +2,8 @@
 // that cannot start the task, the problem's counters and start material.
 #include "solver/solve_preparation.h"
 
+#include <cassert>
+
 #include "board/chessboard.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
@@ -9,6 +11,11 @@
 void TChessboard::PrepareSolvingStart(uint16_t plies, bool bClearHeuristics, const TChessboard* pMaterial) {
     m_shPliesLeft = plies;
     m_shPliesAtRoot = plies;
+    // The board's selection mark must stay in the GUI: the rules that look
+    // for exact piece codes would not see a marked piece.
+#ifndef NDEBUG
+    for (uint8_t code : m_aSquares) assert(code == 0 || (code & 0x20) == 0);
+#endif
     SetUpFromSquares(bClearHeuristics);
 
     if (plies & 1) {
@@ -35,4 +42,6 @@ void TChessboard::PrepareSolvingStart(uint16_t plies, bool bClearHeuristics, con
     m[7] = uint8_t(m[2] + m[3]);
     m[8] = uint8_t(m[4] + m[5]);
     m[9] = m_aPieceCounts[PC_BQ];
+    // The lost-figures rule measures White's losses from here.
+    problem.m_nStartWhitePieces = m[2];
 }

@@ -26,19 +26,21 @@ struct Outcome {
 
 constexpr int32_t kSentinel = 0x5A5A;
 
-Outcome RunBoth(TestPosition& p, TChessMove* reply = nullptr) {
-    TSearchContext& ctx = *p.m_pContext;
+Outcome RunBoth(TChessboard& b, TChessMove* reply = nullptr) {
+    TSearchContext& ctx = *b.m_pContext;
     ctx.m_nCutOffHeuristicBit = kSentinel;
     const uint8_t nesting = ctx.m_nCutOffTestNesting;
     Outcome o;
-    o.plain = TestSpecialHeuristicsCutOff<0>(&*p, reply);
+    o.plain = TestSpecialHeuristicsCutOff<0>(&b, reply);
     EXPECT_EQ(ctx.m_nCutOffTestNesting, nesting);
     EXPECT_EQ(ctx.m_nCutOffHeuristicBit, kSentinel);
-    o.logged = TestSpecialHeuristicsCutOff<1>(&*p, reply);
+    o.logged = TestSpecialHeuristicsCutOff<1>(&b, reply);
     EXPECT_EQ(ctx.m_nCutOffTestNesting, nesting);
     o.recorded = ctx.m_nCutOffHeuristicBit;
     return o;
 }
+
+Outcome RunBoth(TestPosition& p, TChessMove* reply = nullptr) { return RunBoth(*p, reply); }
 
 // White, to move in the placement, has no legal move and stands in check.
 bool IsWhiteMated(const std::string& fen, uint8_t epTarget = kNoSquare) {
@@ -104,33 +106,35 @@ struct RuleRow {
     int32_t recorded; // the log instance's record when it fires
 };
 
-// The frame on each row: the rule fires with its record, or, when it does
-// not, the outcome is what the closing rules alone say (these small
-// positions often leave White without mating material).
+// One position through both instances: the rule fires with its record, or,
+// when it does not, the outcome is what the closing rules alone say (these
+// small positions often leave White without mating material).
+void ExpectOutcome(TChessboard& b, int expected, int32_t recorded, const char* name) {
+    const TChessboard before = b;
+    if (expected == 0) {
+        TCutOffCall call;
+        const ECutOffVerdict closing = cut_off_rule::ClosingRules(b, call);
+        if (closing != ECutOffVerdict::Pass) {
+            expected = closing == ECutOffVerdict::Proven ? 2 : 1;
+            recorded = call.m_nRecorded;
+        }
+    }
+    const Outcome o = RunBoth(b);
+    EXPECT_EQ(o.plain, expected) << name;
+    EXPECT_EQ(o.logged, expected) << name;
+    EXPECT_EQ(o.recorded, o.logged > 0 ? recorded : kSentinel) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(before.m_aSquares), 64),
+              std::string(reinterpret_cast<const char*>(b.m_aSquares), 64))
+        << name;
+}
+
 void RunRuleRows(const std::vector<RuleRow>& rows, void (*prepare)(TestPosition&) = nullptr) {
     for (const RuleRow& row : rows) {
         TestPosition p(row.fen, row.plies);
         p.SetLastMove(row.from, row.to, row.captured);
         (*p).m_nSpecialHeuristics = row.heuristics;
         if (prepare) prepare(p);
-        const TChessboard before = *p;
-        int expected = row.expected;
-        int32_t recorded = row.recorded;
-        if (expected == 0) {
-            TCutOffCall call;
-            const ECutOffVerdict closing = cut_off_rule::ClosingRules(*p, call);
-            if (closing != ECutOffVerdict::Pass) {
-                expected = closing == ECutOffVerdict::Proven ? 2 : 1;
-                recorded = call.m_nRecorded;
-            }
-        }
-        const Outcome o = RunBoth(p);
-        EXPECT_EQ(o.plain, expected) << row.name;
-        EXPECT_EQ(o.logged, expected) << row.name;
-        EXPECT_EQ(o.recorded, o.logged > 0 ? recorded : kSentinel) << row.name;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(before.m_aSquares), 64),
-                  std::string(reinterpret_cast<const char*>((*p).m_aSquares), 64))
-            << row.name;
+        ExpectOutcome(*p, row.expected, row.recorded, row.name);
     }
 }
 
@@ -193,6 +197,115 @@ TEST(CutOffRules, DontLoseAnyFigures) {
             {"a pawn taken in mode 0", "8/8/8/4k3/8/8/8/K1n5", 5, "b3", "c1", WP, SH_DONTLOSEANYFIGURES, 0, 0},
         },
         [](TestPosition& p) { p.m_problem.m_nStartWhitePieces = 4; });
+}
+
+TEST(CutOffRules, ThreeMovesToMate) {
+    // Queen and bishop, the black king free in the centre and the white king
+    // far: no mate in two. The same with the white king close does not judge.
+    RunRuleRows({
+        {"king free, white king far", "8/8/8/4k3/8/8/8/K5BQ", 3, "e6", "e5", 0, SH_3MOVESTOMATE, 1, SH_3MOVESTOMATE},
+        {"white king close", "8/8/8/4k3/8/2K5/8/6BQ", 3, "e6", "e5", 0, SH_3MOVESTOMATE, 0, 0},
+        {"a black piece next to the king", "8/8/4p3/4k3/8/8/8/K5BQ", 3, "e6", "e5", 0, SH_3MOVESTOMATE, 0, 0},
+    });
+    EXPECT_FALSE(brute_force::MatesWithin("8/8/8/4k3/8/8/8/K5BQ", 2));
+}
+
+TEST(CutOffRules, SaveQueenOrRookArmedForm) {
+    // Armed with the marker at six plies left: just below it the rule judges
+    // whether White still has its queen; at or above it, it waits.
+    RunRuleRows(
+        {
+            {"below the marker, queen gone", "7k/8/8/8/8/8/8/K6R", 5, "g8", "h8", 0, SH_SAVEQUEEN_ROOK, 1,
+             SH_SAVEQUEEN_ROOK},
+            {"below the marker, queen kept", "7k/8/8/8/8/8/8/K5QR", 5, "g8", "h8", 0, SH_SAVEQUEEN_ROOK, 0, 0},
+            {"above the marker", "7k/8/8/8/8/8/8/K6R", 7, "g8", "h8", 0, SH_SAVEQUEEN_ROOK, 0, 0},
+        },
+        [](TestPosition& p) {
+            p.m_pContext->m_bSaveQueenRookCheck = 1;
+            p.m_pContext->m_bSaveRook = 0;
+            p.m_pContext->m_shSaveQueenRookMarker = 6;
+            (*p).m_shStateFlags |= STF_SAVE_QUEEN_ROOK_A;
+        });
+}
+
+TEST(CutOffRules, DontLetPromotedQueenMove) {
+    RunRuleRows(
+        {
+            {"the queen moves freely", "8/8/8/3qk3/8/8/7R/K7", 5, "d8", "d5", 0, SH_DONTLETPROMOTEDQUEENMOVE, 1,
+             SH_DONTLETPROMOTEDQUEENMOVE},
+            {"the queen stands where the rook takes it", "8/8/8/4k3/8/8/3q3R/K7", 5, "d8", "d2", 0,
+             SH_DONTLETPROMOTEDQUEENMOVE, 0, 0},
+            {"a rook moves", "8/8/8/3rk3/8/8/7R/K7", 5, "d8", "d5", 0, SH_DONTLETPROMOTEDQUEENMOVE, 0, 0},
+            {"rule off", "8/8/8/3qk3/8/8/7R/K7", 5, "d8", "d5", 0, SH_KEYLINE, 0, 0},
+        },
+        [](TestPosition& p) {
+            (*p).m_shStateFlags |= 1; // Black has promoted once
+            p.m_pContext->m_nMobileBlackOfficersAtRoot = 0;
+        });
+    // Without a promotion on the line the queen is not judged.
+    TestPosition q("8/8/8/3qk3/8/8/7R/K7", 5);
+    q.SetLastMove("d8", "d5");
+    (*q).m_nSpecialHeuristics = SH_DONTLETPROMOTEDQUEENMOVE;
+    TCutOffCall call;
+    EXPECT_EQ(cut_off_rule::DontLetPromotedQueenMove(*q, call), ECutOffVerdict::Pass);
+}
+
+// White K a8 and rook h7 against the black king e5 and a pawn on d2; the
+// rook shuffles while the pawn promotes and the new piece moves on.
+struct PromotionLine {
+    TestPosition p{"K7/7R/8/4k3/8/8/3p4/8", 7};
+    TChessboard* last = nullptr;
+
+    explicit PromotionLine(uint8_t kind, const char* to) {
+        TChessboard* a = p.Play(*p, Mv("h7", "h6"));
+        TChessboard* b = a ? p.Play(*a, Mv("d2", "d1", kind)) : nullptr;
+        TChessboard* c = b ? p.Play(*b, Mv("h6", "h7")) : nullptr;
+        last = c ? p.Play(*c, Mv("d1", to)) : nullptr;
+    }
+};
+
+TEST(CutOffRules, DontLetPromotedFigureMove) {
+    PromotionLine knight(PK_KNIGHT, "c3");
+    ASSERT_NE(knight.last, nullptr);
+    knight.last->m_nSpecialHeuristics = SH_DONTLETPROMOTEDFIGUREMOVE;
+    ExpectOutcome(*knight.last, 1, SH_DONTLETPROMOTEDFIGUREMOVE, "the promoted knight moves on");
+
+    // A queen from the pawn is judged as a promoted queen.
+    PromotionLine queen(PK_QUEEN, "d4");
+    ASSERT_NE(queen.last, nullptr);
+    queen.last->m_nSpecialHeuristics = SH_DONTLETPROMOTEDFIGUREMOVE;
+    queen.last->m_pContext->m_nMobileBlackOfficersAtRoot = 0;
+    ExpectOutcome(*queen.last, 1, SH_DONTLETPROMOTEDQUEENMOVE, "the promoted queen moves on");
+
+    // A knight that was never a pawn, on a line with a promotion.
+    TestPosition q("K7/7R/8/4k3/8/2n5/8/8", 3);
+    q.SetLastMove("d1", "c3");
+    (*q).m_nSpecialHeuristics = SH_DONTLETPROMOTEDFIGUREMOVE;
+    (*q).m_shStateFlags |= 1;
+    ExpectOutcome(*q, 0, 0, "a knight from the start");
+}
+
+TEST(CutOffRules, DontLetBlackQueenCheckTwice) {
+    // Qe1+ Ka2, then the queen checks again from a5 (fires) or steps aside
+    // to e5 without a check (does not).
+    const struct {
+        const char* name;
+        const char* to;
+        int expected;
+    } rows[] = {
+        {"second check from a5", "a5", 1},
+        {"no second check", "e5", 0},
+    };
+    for (const auto& row : rows) {
+        TestPosition p("4q2k/8/8/8/8/8/7R/K7", 7);
+        TChessboard* a = p.Play(*p, Mv("h2", "g2"));
+        TChessboard* b = a ? p.Play(*a, Mv("e8", "e1")) : nullptr;
+        TChessboard* c = b ? p.Play(*b, Mv("a1", "a2")) : nullptr;
+        TChessboard* d = c ? p.Play(*c, Mv("e1", row.to)) : nullptr;
+        ASSERT_NE(d, nullptr) << row.name;
+        d->m_nSpecialHeuristics = SH_DONTLETBLACKQUEENCHECKTWICE;
+        ExpectOutcome(*d, row.expected, row.expected ? SH_DONTLETBLACKQUEENCHECKTWICE : 0, row.name);
+    }
 }
 
 } // namespace

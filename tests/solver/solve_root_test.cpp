@@ -79,6 +79,7 @@ TEST(PrepareSolvingStart, AcceptsALegalPositionAndCountsItsMaterial) {
     EXPECT_EQ(tp.m_problem.m_fProgressPercent.load(), 0.0f);
     const uint8_t expected[10] = {4, 6, 3, 3, 1, 3, 10, 6, 4, 0};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(tp.m_problem.m_startMaterial[i], expected[i]) << i;
+    EXPECT_EQ(tp.m_problem.m_nStartWhitePieces, 3) << "king and two rooks";
 }
 
 TEST(SolveRoot, RecordsExactlyTheKeysOfKnownProblems) {
