@@ -30,8 +30,9 @@ int PinSquares(const TChessboard& b, uint8_t pinned, uint8_t* squares, int& line
     return n;
 }
 
-// The pseudo-legal moves of the white slider on `from` that land on the pin
-// ray of `pinned` with nothing between the landing square and the piece.
+// The slider moves of the white piece on `from` (pin tests left to the
+// caller) that land on the pin ray of `pinned`, nothing between the landing
+// square and the piece.
 int AddPinningMoves(TChessboard& b, uint8_t from, uint8_t pinned, TChessMove* out) {
     const uint8_t code = b.m_aSquares[from];
     if (code != WB && code != WR && code != WQ) return 0;
@@ -42,12 +43,15 @@ int AddPinningMoves(TChessboard& b, uint8_t from, uint8_t pinned, TChessMove* ou
     const int n = PinSquares(b, pinned, ray, line);
     b.m_aSquares[from] = code;
     if (n == 0 || (line == 1 && !IsWhiteStraightSlider(code)) || (line == 2 && !IsWhiteDiagonalSlider(code))) return 0;
-    TChessMove moves[trial_moves::kPieceRoom];
-    const uint8_t count = b.GenerateWhitePiecePseudoMoves(from, moves);
     int kept = 0;
-    for (uint8_t i = 0; i < count; ++i)
-        for (int j = 0; j < n; ++j)
-            if (moves[i].m_nTo == ray[j]) out[kept++] = moves[i];
+    for (int j = 0; j < n; ++j) {
+        const uint8_t to = ray[j];
+        const uint8_t target = b.m_aSquares[to];
+        if (to == from || (target != 0 && (!IsBlackPiece(target) || target == BK))) continue;
+        const bool straight = AreOnFileOrRank(from, to), diagonal = AreOnDiagonal(from, to);
+        if (!(straight && IsWhiteStraightSlider(code)) && !(diagonal && IsWhiteDiagonalSlider(code))) continue;
+        if (b.IsLineBetweenEmpty(from, to)) out[kept++] = TChessMove{from, to, 0, 0};
+    }
     return kept;
 }
 
