@@ -308,4 +308,119 @@ TEST(CutOffRules, DontLetBlackQueenCheckTwice) {
     }
 }
 
+// The later rules through the frame, one fires row and one does-not-fire row
+// each (their finer cases are tested on the rules themselves).
+TEST(CutOffRules, LaterRulesThroughBothInstances) {
+    RunRuleRows(
+        {
+            {"near corner: c3 is too far", "8/8/8/8/8/2k5/8/K7", 3, "d4", "c3", 0, SH_KEEPKINGNEARCORNER, 1,
+             SH_KEEPKINGNEARCORNER},
+            {"near corner: c2 is near enough", "8/8/8/8/8/8/2k5/K7", 3, "d3", "c2", 0, SH_KEEPKINGNEARCORNER, 0, 0},
+        },
+        [](TestPosition& p) { p.m_pContext->m_nNearCornerLimit = 3; });
+    RunRuleRows(
+        {
+            {"strict edge: the king leaves its square", "7k/8/8/8/8/8/8/KR6", 3, "g8", "h8", 0, SH_KEEPKINGONTHEEDGE,
+             1, SH_KEEPKINGONTHEEDGE},
+            {"strict edge: a pawn move", "6k1/8/7p/8/8/8/8/KR6", 3, "h7", "h6", 0, SH_KEEPKINGONTHEEDGE, 0, 0},
+        },
+        [](TestPosition& p) {
+            p.m_pContext->m_bDontLetKingMove = 1;
+            p.m_pContext->m_bDontLetKingMoveExceptions = 0;
+        });
+    RunRuleRows(
+        {
+            {"ext edge: the centre", "8/8/8/4k3/8/8/8/KR6", 5, "f6", "e5", 0, SH_KEEPKINGWITHINEXTEDGE, 1,
+             SH_KEEPKINGWITHINEXTEDGE},
+            {"ext edge: the second ring", "8/6k1/8/8/8/8/8/KR6", 5, "h8", "g7", 0, SH_KEEPKINGWITHINEXTEDGE, 0, 0},
+        },
+        [](TestPosition& p) {
+            p.m_pContext->m_bDontLetKingMove = 0;
+            p.m_pContext->m_bDontLetKingMoveExceptions = 0;
+        });
+    RunRuleRows(
+        {
+            {"surround: a free king", "8/1k6/8/8/8/8/8/K6R", 3, "c8", "b7", 0, SH_ASSERTBLACKKINGSURROUNDED, 1,
+             SH_ASSERTBLACKKINGSURROUNDED},
+            {"surround: a held king", "k7/8/8/3B4/8/8/8/K6R", 3, "b8", "a8", 0, SH_ASSERTBLACKKINGSURROUNDED, 0, 0},
+        },
+        [](TestPosition& p) {
+            p.m_pContext->m_bAssertBKSStrict = 1;
+            p.m_pContext->m_bFFMCycleTwice = 1;
+        });
+    RunRuleRows(
+        {
+            {"capture knight: far from everything", "8/7k/8/8/3n4/8/8/K7", 5, "e6", "d4", 0, SH_CAPTUREKNIGHT, 1,
+             SH_CAPTUREKNIGHT},
+            {"capture knight: near the black king", "8/7k/5n2/8/8/8/8/K7", 5, "e4", "f6", 0, SH_CAPTUREKNIGHT, 0, 0},
+        },
+        [](TestPosition& p) { p.m_pContext->m_bCaptureKnightOnly = 0; });
+    RunRuleRows(
+        {
+            {"key figure taken", "6k1/5ppp/8/8/8/8/7R/r3K3", 3, "a8", "a1", WR, SH_KEYWHITEFIGURE, 1,
+             SH_KEYWHITEFIGURE},
+            {"another rook taken", "6k1/5ppp/8/8/8/8/r6R/4K3", 3, "a8", "a2", WR, SH_KEYWHITEFIGURE, 0, 0},
+        },
+        [](TestPosition& p) { p.m_pContext->m_nKeyWhiteFigureSquare = Sq("a1"); });
+    RunRuleRows({
+        {"sea snake: the queen roams", "7k/8/8/8/3q4/8/8/K7", 5, "d8", "d4", 0, SH_SEASNAKE, 1, SH_SEASNAKE},
+        {"sea snake: White attacks the queen", "7k/8/8/8/3q4/8/8/K2R4", 5, "d8", "d4", 0, SH_SEASNAKE, 0, 0},
+    });
+    RunRuleRows(
+        {
+            {"main diagonal: the bishop is taken there", "3r3k/8/8/8/3r4/K7/8/8", 5, "d8", "d4", WB,
+             SH_DONTLEAVEMAINDIAGONAL | SH_KEEPKINGONTHEEDGE, 1, SH_DONTLEAVEMAINDIAGONAL},
+            {"main diagonal: a knight is taken there", "3r3k/8/8/8/3r4/K7/8/8", 5, "d8", "d4", WN,
+             SH_DONTLEAVEMAINDIAGONAL | SH_KEEPKINGONTHEEDGE, 0, 0},
+        },
+        [](TestPosition& p) {
+            p.m_pContext->m_nMainDiagonalPieceSquare = Sq("d4");
+            p.m_pContext->m_bDontLetKingMove = 1;
+            p.m_pContext->m_bDontLetKingMoveExceptions = 0;
+        });
+
+    // The sweeping-rook rule follows the black bishop from the root.
+    const struct {
+        const char* name;
+        const char* to;
+        int expected;
+    } sweeps[] = {
+        {"sweeping rook: the bishop changes its diagonals", "d3", 1},
+        {"sweeping rook: back onto a root diagonal", "b3", 0},
+    };
+    for (const auto& row : sweeps) {
+        TestPosition root("7k/8/8/8/8/8/b7/K7", 6);
+        TChessboard* a = root.Play(*root, Mv("a2", "c4"));
+        TChessboard* b = a ? root.Play(*a, Mv("a1", "b1")) : nullptr;
+        TChessboard* c = b ? root.Play(*b, Mv("c4", row.to)) : nullptr;
+        ASSERT_NE(c, nullptr) << row.name;
+        c->m_nSpecialHeuristics = SH_SWEEPINGWHITEROOK;
+        ExpectOutcome(*c, row.expected, row.expected ? SH_SWEEPINGWHITEROOK : 0, row.name);
+    }
+
+    // The watched-figure rule: a bishop released while White keeps only a
+    // far-back pawn (fires) or an advanced one (does not).
+    const struct {
+        const char* name;
+        const char* fen;
+        int expected;
+    } watched[] = {
+        {"watched figure: far-back pawn", "7k/6pp/8/8/8/2P5/8/b5K1", 1},
+        {"watched figure: advanced pawn", "7k/6pp/2P5/8/8/8/8/b5K1", 0},
+    };
+    for (const auto& row : watched) {
+        TestPosition p(row.fen, 3);
+        p.SetLastMove("b2", "a1");
+        TSearchContext& ctx = *p.m_pContext;
+        ctx.m_nWatchedFigureCount = 1;
+        ctx.m_aWatchedFigureSquares[0] = Sq("h1");
+        ctx.m_bFollowWatchedFigures = 0;
+        (*p).m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        (*p).m_aWatchedFigures[0] = Sq("h1");
+        p.m_parent.m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        p.m_parent.m_aWatchedFigures[0] = Sq("h1");
+        ExpectOutcome(*p, row.expected, row.expected ? SH_DONTLETFIGUREUNBLOCK : 0, row.name);
+    }
+}
+
 } // namespace
