@@ -58,6 +58,15 @@ TEST(CutOffClosingRules, DecideByMaterial) {
         {"the same with a heuristic: many flights", "8/8/3n4/3k4/8/8/8/K1B5", 3, 0x4, ECutOffVerdict::Refutes, -4},
         {"two knights, kings far apart", "7k/8/8/8/8/8/8/KNN5", 2, 0, ECutOffVerdict::Proven, -9},
         {"queen and rook: no rule", "7k/8/8/8/8/8/8/KQR5", 2, 0, ECutOffVerdict::Pass, 0},
+        // Seven plies: W = 4.
+        {"rook, seven plies, king in the centre", "8/8/8/3k4/8/8/R7/K7", 4, 0, ECutOffVerdict::Proven, -2},
+        {"rook, seven plies, kings close by the edge", "8/1k6/8/1K6/8/8/R7/8", 4, 0, ECutOffVerdict::Pass, 0},
+        {"knight and bishop, seven plies, king in the centre", "8/8/8/3k4/8/8/8/K1B1N3", 4, 0,
+         ECutOffVerdict::Proven, -10},
+        {"knight and bishop, seven plies, kings close", "8/1k6/8/1K6/8/8/8/2B1N3", 4, 0, ECutOffVerdict::Pass, 0},
+        // A pawn that can queen within the moves left silences the rules.
+        {"rook, a pawn five steps from queening", "8/8/8/3k4/8/P7/R7/K7", 4, 0, ECutOffVerdict::Proven, -2},
+        {"rook, a pawn four steps from queening", "8/8/8/3k4/P7/8/R7/K7", 4, 0, ECutOffVerdict::Pass, 0},
         // Heuristic judgements only with a heuristic set.
         {"two bishops, king in the centre", "8/8/8/3k4/8/8/8/KBB5", 2, 0, ECutOffVerdict::Proven, -6},
         {"two bishops, a pawn by the king, no heuristic", "8/8/3p4/3k4/8/8/8/KBB5", 2, 0, ECutOffVerdict::Pass, 0},

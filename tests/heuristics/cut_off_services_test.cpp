@@ -267,4 +267,65 @@ TEST(RepetitionForcingCheck, QueenChecksBackAndForth) {
     EXPECT_EQ(fresh->FindRepetitionForcingCheck(&check), 0);
 }
 
+// Pieces, counts, kings and check bytes as before.
+void ExpectSamePosition(const TChessboard& before, const TChessboard& after, const char* name) {
+    EXPECT_EQ(std::memcmp(before.m_aSquares, after.m_aSquares, 64), 0) << name;
+    EXPECT_EQ(std::memcmp(before.m_aPieceCounts, after.m_aPieceCounts, sizeof before.m_aPieceCounts), 0) << name;
+    EXPECT_EQ(before.m_nWhiteChecker, after.m_nWhiteChecker) << name;
+    EXPECT_EQ(before.m_nBlackChecker, after.m_nBlackChecker) << name;
+    EXPECT_EQ(before.BlackKingSquare(), after.BlackKingSquare()) << name;
+    EXPECT_EQ(before.WhiteKingSquare(), after.WhiteKingSquare()) << name;
+}
+
+TEST(ForcedPromotionTests, UnpreventableByTheRuleOfTheSquare) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } rows[] = {
+        {"no white pawn", "4k3/8/8/8/8/8/8/4K3", false},
+        {"the king stands in the pawn's square", "2k5/8/8/P7/8/8/8/4K3", false},
+        {"the king is outside it", "4k3/8/8/P7/8/8/8/4K3", true},
+        {"a black pawn on a neighbour file ahead", "4k3/8/1p6/P7/8/8/8/4K3", false},
+        {"Black has an officer", "4k3/8/8/P7/8/8/8/n3K3", false},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 3);
+        const TChessboard before = *p;
+        EXPECT_EQ(p->IsWhitePromotionUnpreventable(), row.expected) << row.name;
+        ExpectSamePosition(before, *p, row.name);
+    }
+}
+
+TEST(ForcedPromotionTests, SafePromotionAfterEveryReplyWithoutReplies) {
+    // No reply at all: true only when Black is mated.
+    TestPosition mated("7k/6Q1/6K1/8/8/8/8/8", 2);
+    EXPECT_TRUE(mated->HasSafePromotionAfterEveryBlackReply());
+    TestPosition stalemated("7k/8/6QK/8/8/8/8/8", 2);
+    EXPECT_FALSE(stalemated->HasSafePromotionAfterEveryBlackReply());
+}
+
+TEST(ForcedPromotionTests, WithoutPieceLeavesThePositionAsItWas) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* square;
+    } rows[] = {
+        // Lifting the rook would leave the black king in check with White to move.
+        {"the only piece between a rook and the black king", "4k3/8/8/4r3/8/8/1P6/4RK2", "e5"},
+        {"a checking knight", "4k3/8/1P6/8/8/3n4/8/4K3", "d3"},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 3);
+        const TChessboard before = *p;
+        if (std::string(row.square) == "e5") {
+            EXPECT_FALSE(p->CanWhiteForcePromotionWithoutPiece(Sq(row.square))) << row.name;
+        } else {
+            ASSERT_EQ(p->m_nWhiteChecker, Sq("d3")) << row.name;
+            p->CanWhiteForcePromotionWithoutPiece(Sq(row.square));
+        }
+        ExpectSamePosition(before, *p, row.name);
+    }
+}
+
 } // namespace
