@@ -289,4 +289,44 @@ TEST(KingFieldControl, UnmaskingNeedsTheRightSliderBehind) {
     EXPECT_FALSE(rook->DoesMoveUnmaskWhiteSliderOnSquare(Mv("d4", "f5"), Sq("f6")));
 }
 
+TEST(KingEdgePredicates, PawnAdvanceCaughtByTheWhiteKing) {
+    // h5-h4: the white king on d1 catches the pawn unless a black rook
+    // closes the f-file it must cross.
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } rows[] = {
+        {"the king runs to h1", "k7/8/8/8/7p/8/8/3K4", true},
+        {"the f-file is closed", "k4r2/8/8/8/7p/8/8/3K4", false},
+        {"the king is too far", "k7/8/8/8/7p/8/8/K7", false},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 5);
+        p.SetLastMove("h5", "h4");
+        const TChessboard before = *p;
+        EXPECT_EQ(p->IsBlackPawnAdvanceExempt(), row.expected) << row.name;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, p->m_aSquares, 64), 0) << row.name;
+    }
+    TestPosition king("k7/8/8/8/7K/8/8/8", 5);
+    king.SetLastMove("b8", "a8");
+    EXPECT_FALSE(king->IsBlackPawnAdvanceExempt()) << "not a pawn move";
+}
+
+TEST(KingEdgePredicates, TwoStepEscapesFromTheCorner) {
+    TestPosition open("7k/8/8/8/8/8/8/K5R1", 3);
+    EXPECT_EQ(open->CountBlackKingTwoStepEscapes(2), 1) << "h6 by h7";
+    TestPosition shut("7k/8/8/8/8/3B4/8/K5R1", 3);
+    EXPECT_EQ(shut->CountBlackKingTwoStepEscapes(2), 0) << "both neighbours attacked";
+}
+
+TEST(KingEdgePredicates, QueenWinsAPieceWithCheck) {
+    TestPosition free("r6k/8/8/3Q4/8/8/8/2K5", 3);
+    EXPECT_TRUE(free->CanWhiteQueenWinPieceWithCheck(0, 7)) << "Qxa8+";
+    TestPosition guarded("r6k/2n5/8/3Q4/8/8/8/2K5", 3);
+    EXPECT_FALSE(guarded->CanWhiteQueenWinPieceWithCheck(0, 7)) << "the knight guards a8";
+    TestPosition twoQueens("r6k/8/8/3Q4/8/8/8/2K3Q1", 3);
+    EXPECT_FALSE(twoQueens->CanWhiteQueenWinPieceWithCheck(0, 7)) << "only with a single queen";
+}
+
 } // namespace
