@@ -9,6 +9,7 @@
 #include <string>
 
 #include "heuristics/cut_off_rules.h"
+#include "heuristics/cut_off_test.h"
 #include "support/brute_force_solver.h"
 #include "support/registered_position.h"
 
@@ -152,10 +153,17 @@ bool BruteForceMates(const std::string& fen, int moves) {
 
 // Checks one position: when a closing rule fires without a heuristic, White
 // has no mate within the moves left. Returns whether a rule fired.
+// The whole test runs them in a problem of four moves or more: whatever it
+// answers there without a heuristic must be sound too.
 bool CheckSound(const std::string& fen, int moves) {
-    const Fired f = Closing(fen, moves);
-    if (f.verdict == ECutOffVerdict::Pass) return false;
-    EXPECT_FALSE(BruteForceMates(fen, moves)) << "rule " << f.rule << " gave up a mate in " << moves << ": " << fen;
+    TestPosition p(fen, 2 * moves - 1);
+    const Fired f = RunClosingRules(p);
+    p->m_shPliesAtRoot = 7;
+    const int whole = TestSpecialHeuristicsCutOff<0>(&*p, nullptr);
+    if (f.verdict != ECutOffVerdict::Pass) EXPECT_NE(whole, 0) << fen;
+    if (f.verdict == ECutOffVerdict::Pass && whole == 0) return false;
+    EXPECT_FALSE(BruteForceMates(fen, moves))
+        << "rule " << f.rule << " (whole test " << whole << ") gave up a mate in " << moves << ": " << fen;
     return true;
 }
 
