@@ -82,6 +82,15 @@ TEST(PrepareSolvingStart, AcceptsALegalPositionAndCountsItsMaterial) {
     EXPECT_EQ(tp.m_problem.m_nStartWhitePieces, 3) << "king and two rooks";
 }
 
+#ifndef NDEBUG
+// The board's selection mark stays in the GUI: a marked piece never starts a solve.
+TEST(PrepareSolvingStartDeathTest, SelectionMarkNeverReachesTheSearch) {
+    TestPosition tp("6k1/8/8/8/8/8/8/R5K1", 1);
+    tp->m_aSquares[Sq("a1")] |= 0x20;
+    EXPECT_DEATH(tp->PrepareSolvingStart(1, true), "");
+}
+#endif
+
 TEST(SolveRoot, RecordsExactlyTheKeysOfKnownProblems) {
     struct Case {
         const char* fen;
