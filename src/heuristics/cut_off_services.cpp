@@ -12,9 +12,9 @@
 namespace {
 
 // The squares on the ray from the black king through `pinned`, beyond it, up
-// to and including the first piece; `lifted` counts as empty (the mover's
-// origin). Sets `line` to 1 for a file or rank, 2 for a diagonal, 0 when the
-// piece cannot be pinned (not aligned, or something stands between).
+// to and including the first piece. Sets `line` to 1 for a file or rank, 2
+// for a diagonal, 0 when the piece cannot be pinned (not aligned, or
+// something stands between).
 int PinSquares(const TChessboard& b, uint8_t pinned, uint8_t* squares, int& line) {
     line = 0;
     const uint8_t king = b.BlackKingSquare();
