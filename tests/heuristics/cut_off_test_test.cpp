@@ -398,6 +398,19 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
         ExpectOutcome(*c, row.expected, row.expected ? SH_SWEEPINGWHITEROOK : 0, row.name);
     }
 
+    // One-colour play: a piece crowned on the line moves on (fires); a
+    // knight that was never a pawn does not.
+    PromotionLine crowned(PK_KNIGHT, "c3");
+    ASSERT_NE(crowned.last, nullptr);
+    crowned.last->m_nSpecialHeuristics = SH_ONECOLORPLAYPOSSIBLE;
+    crowned.last->m_nMoveRestriction = 1;
+    ExpectOutcome(*crowned.last, 1, SH_ONECOLORPLAYPOSSIBLE, "one colour: the crowned knight moves");
+    TestPosition plain("K7/7R/8/4k3/8/2n5/8/8", 3);
+    plain.SetLastMove("d1", "c3");
+    (*plain).m_nSpecialHeuristics = SH_ONECOLORPLAYPOSSIBLE;
+    (*plain).m_nMoveRestriction = 1;
+    ExpectOutcome(*plain, 0, 0, "one colour: a knight from the start");
+
     // The watched-figure rule: a bishop released while White keeps only a
     // far-back pawn (fires) or an advanced one (does not).
     const struct {
