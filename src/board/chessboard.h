@@ -1204,6 +1204,21 @@ public:
     // the empty form finds none.
     template <class TMoveVector> bool CollectSingleQueenMateMoves(TMoveVector&&) { return false; }
 
+    // ---- Node move filter: board scans, capture analyses, state tests and
+    //      the white king's route (search/board_scans.cpp, capture_analyses.cpp,
+    //      heuristic_state_tests.cpp, bishop_trap_and_king_route.cpp) ----
+    // SH_KEEPKINGONTHEEDGE or SH_KEEPKINGWITHINEXTEDGE, or with the flag
+    // SH_ASSERTBLACKKINGSURROUNDED.
+    bool HasKingEdgeHeuristic(bool bWithSurround) const;
+    // Among White's most advanced pawns the one with the least in front of it
+    // (Black's control and pieces weigh more than White's own); 255 none.
+    uint8_t FindLeadingWhitePawn() const;
+    bool DoAllWhitePieceMovesStalemate(uint8_t square);
+    uint8_t CountBlackPawnsOnWatchedSquares() const;
+    // First step of the white king toward the black king: the strict route,
+    // else one over squares whose threats a white promotion answers; 255 none.
+    uint8_t GetWhiteKingRouteStepToBlackKing();
+
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one
     // line into the thread's log, indented by the ply below the root, and

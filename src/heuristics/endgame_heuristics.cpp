@@ -8,13 +8,12 @@
 #include "board/trial_moves.h"
 #include "board/piece_counts.h"
 #include "problem/chess_problem.h"
+#include "search/board_scans.h"
 #include "search/search_context.h"
 
 namespace {
 
 constexpr uint8_t kXRayOrPinned = 64 | 128;
-
-bool IsOnLongDiagonal(int s) { return FileOf(s) == RankOf(s) || FileOf(s) + RankOf(s) == 7; }
 
 bool IsCornerSquare(int s) { return (FileOf(s) == 0 || FileOf(s) == 7) && (RankOf(s) == 0 || RankOf(s) == 7); }
 
@@ -278,7 +277,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             if (wb == 2 && wq + wr + wn + wp == 0 && m_bPieceSquaresValid) {
                 for (int i = WPS_BISHOP1; i <= WPS_BISHOP2; ++i) {
                     const uint8_t s = m_aWhitePieceSquares[i];
-                    if (s < 64 && IsOnLongDiagonal(s) && AreOnDiagonal(s, bk)) {
+                    if (s < 64 && IsOnLongDiagonal(uint8_t(s)) && AreOnDiagonal(s, bk)) {
                         m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
                         ctx.m_nMainDiagonalSquare = kNoSquare;
                         break;

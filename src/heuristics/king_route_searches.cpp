@@ -8,6 +8,7 @@
 #include "board/chessboard.h"
 #include "heuristics/king_routes.h"
 #include "problem/chess_problem.h"
+#include "search/board_scans.h"
 #include "search/search_context.h"
 
 namespace {

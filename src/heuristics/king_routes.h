@@ -38,8 +38,3 @@ void InitSquareListTable(std::vector<TSquareList>& table);
 // distance; the list order is kept within one key.
 void SortSquaresByDistance(TSquareList& list, uint8_t target);
 
-// Services of the node filter the route searches ask (cautious forms in
-// heuristics/pending_s7h2.cpp until they are built).
-bool CanWhiteKingReachListedSquare(const TChessboard& board, const uint8_t* squares, uint8_t count,
-                                   uint8_t kingSquare);
-TSquareList& ListCommonNeighbourSquares(uint8_t a, uint8_t b, TSquareList& list);

@@ -29,17 +29,6 @@ bool TChessboard::CanWhiteMateWithinPlies(uint16_t, uint8_t, uint8_t) {
     return false;
 }
 
-// No square is dropped as reachable from earlier on the route.
-bool CanWhiteKingReachListedSquare(const TChessboard&, const uint8_t*, uint8_t, uint8_t) {
-    return false;
-}
-
-// No common neighbours: a black-king route is not cut for a shortcut.
-TSquareList& ListCommonNeighbourSquares(uint8_t, uint8_t, TSquareList& list) {
-    list.m_nCount = 0;
-    return list;
-}
-
 // Nothing is stored: the caller finds no entry and goes without a region.
 void TChessProblem::CacheKingRegionAfterMove(TKingRegionCache&, TChessboard&, const int8_t*, uint8_t, uint8_t,
                                              uint8_t, const std::map<uint8_t, TSquareList>&) {}

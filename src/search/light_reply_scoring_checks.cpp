@@ -6,6 +6,7 @@
 #include "search/light_promotion_tests.h"
 #include "search/light_reply_scoring.h"
 #include "problem/chess_problem.h"
+#include "search/board_scans.h"
 #include "search/search_context.h"
 #include "search/reply_ordering_common.h"
 #include "search/reply_services.h"
@@ -19,16 +20,6 @@ namespace {
 
 bool IsAttackedByBlack(const TChessboard& b, uint8_t s) {
     return b.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)));
-}
-
-// The square of White's queen, or of a rook when White has no queen; 255 none.
-uint8_t GetWhiteQueenOrRookSquare(const TChessboard& b) {
-    uint8_t rook = kNoSquare;
-    for (uint8_t s = 0; s < 64; ++s) {
-        if (b.m_aSquares[s] == WQ) return s;
-        if (b.m_aSquares[s] == WR && rook == kNoSquare) rook = s;
-    }
-    return rook;
 }
 
 // Black king's flight squares with the king lifted off its square.
@@ -248,7 +239,7 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
     f.m_nLeadingPawn = kNoSquare;
     f.m_bLeadingPawnAttacked = f.m_bLeadingFrontAttacked = false;
     if ((node.m_shSearchFlags & 0x8) || f.m_nWhiteOfficers == 0) {
-        f.m_nLeadingPawn = reply_services::FindLeadingWhitePawn(node);
+        f.m_nLeadingPawn = node.FindLeadingWhitePawn();
         if (f.m_nLeadingPawn < 56) {
             f.m_bLeadingPawnAttacked = IsAttackedByBlack(node, f.m_nLeadingPawn);
             f.m_bLeadingFrontAttacked = IsAttackedByBlack(node, uint8_t(f.m_nLeadingPawn + 8));

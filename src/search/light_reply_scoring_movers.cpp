@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kKnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
-int CountFreeLineSquares(const TChessboard& b, uint8_t square) { return reply_ordering::CountFreeSquares(b, square, false); }
-int CountFreeDiagonalSquares(const TChessboard& b, uint8_t square) {
-    return reply_ordering::CountFreeSquares(b, square, true);
-}
-
 uint8_t FindPiece(const TChessboard& b, uint8_t code) {
     for (uint8_t s = 0; s < 64; ++s)
         if (b.m_aSquares[s] == code) return s;

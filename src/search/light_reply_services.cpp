@@ -112,47 +112,6 @@ void AdjustScoresNextToWhiteKing(const TChessboard& position, TChessMove* moves,
     if (changed) SortMovesByScore(moves, moves + count);
 }
 
-// ---- White's leading pawn ----
-
-uint8_t FindLeadingWhitePawn(const TChessboard& b) {
-    uint8_t last = kNoSquare, previous = kNoSquare;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WP) {
-            previous = last;
-            last = s;
-        }
-    if (last == kNoSquare) return kNoSquare;
-    if (previous == kNoSquare || RankOf(previous) < RankOf(last)) return last;
-    const int top = RankOf(last);
-    const uint8_t bk = b.BlackKingSquare();
-    auto obstruction = [&](uint8_t pawn) {
-        int score = 0;
-        for (int r = top + 1; r < 8; ++r) {
-            const uint8_t s = SquareOf(FileOf(pawn), r);
-            const int8_t f8 = int8_t(FileOf(s)), r8 = int8_t(r);
-            if (b.IsSquareAttackedByBlackExceptKing(f8, r8) ||
-                (KingDistance(bk, s) == 1 && !b.IsSquareAttackedByWhite(f8, r8)))
-                score += 4;
-            const uint8_t code = b.m_aSquares[s];
-            if (IsBlackPiece(code)) score += 2;
-            else if (IsWhitePiece(code)) score += 1;
-        }
-        return score;
-    };
-    // Right to left; only a strictly lower score displaces the current choice.
-    uint8_t best = last;
-    int bestScore = obstruction(last);
-    for (int s = int(last) - 1; s >= SquareOf(0, top); --s) {
-        if (b.m_aSquares[s] != WP) continue;
-        const int score = obstruction(uint8_t(s));
-        if (score < bestScore) {
-            best = uint8_t(s);
-            bestScore = score;
-        }
-    }
-    return best;
-}
-
 // ---- Capture tests ----
 
 // The capture tests are the position's own (CanBlackCaptureOnSquare,

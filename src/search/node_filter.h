@@ -6,8 +6,9 @@
 #include "board/chessboard.h"
 
 // Writes the promotion kinds among bishop, rook, queen and knight (4, 8, 12,
-// 16, in that order) other than the kind of `pieceCode`; returns how many
-// (3 for a promotion kind). pOut holds at least 4 bytes.
+// 16, in that order) other than the kind of `pieceCode`; returns how many:
+// 3 for a promotion kind, 0 for any other. pOut holds at least 3 bytes
+// (defined in search/board_scans.cpp).
 uint8_t FillOtherPromotionKinds(uint8_t pieceCode, uint8_t* pOut);
 
 

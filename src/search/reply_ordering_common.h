@@ -158,22 +158,4 @@ inline int KingEdgeClass(const TChessboard& x, uint16_t nodeSearchFlags) {
     return corner ? 8 : 4;
 }
 
-// Squares reachable from `square` along the lines (or the diagonals), the
-// first white piece met counted.
-inline int CountFreeSquares(const TChessboard& b, uint8_t square, bool diagonal) {
-    static constexpr int kSteps[2][4][2] = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}, {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}};
-    int n = 0;
-    for (const auto& st : kSteps[diagonal ? 1 : 0])
-        for (int f = FileOf(square) + st[0], rk = RankOf(square) + st[1]; IsOnBoard(f, rk); f += st[0], rk += st[1]) {
-            const uint8_t code = b.m_aSquares[SquareOf(f, rk)];
-            if (code == 0) {
-                ++n;
-                continue;
-            }
-            if (IsWhitePiece(code)) ++n;
-            break;
-        }
-    return n;
-}
-
 } // namespace reply_ordering

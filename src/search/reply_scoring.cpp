@@ -217,7 +217,7 @@ void ComputeMaterialGainMove(TChessboard& b, TNodeFacts& facts) {
     if (KingDistance(b.BlackKingSquare(), sq) == 1 && !b.IsSquareAttackedByWhite(F(sq), R(sq))) return;
     if (b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0) return;
     const uint8_t* c = b.m_aPieceCounts;
-    if (c[PC_BQ] + c[PC_BR] == 0 && reply_services::FindLeadingWhitePawn(b) != kNoSquare) return;
+    if (c[PC_BQ] + c[PC_BR] == 0 && b.FindLeadingWhitePawn() != kNoSquare) return;
     const int16_t threshold = int16_t(g_aPieceValue[KindOf(b.m_aSquares[sq])] - 1);
     // A stalemated Black counts as a gain with no move written.
     facts.m_aGainMoves[0] = TChessMove{kNoSquare, kNoSquare, 0, 0};
@@ -1462,7 +1462,7 @@ void ScoreRookLines(TReply& r) {
         r.P -= 3;
         return;
     }
-    r.S -= (reply_ordering::CountFreeSquares(r.child, r.to, false) - reply_ordering::CountFreeSquares(n, r.from, false)) / 4;
+    r.S -= (CountFreeLineSquares(r.child, r.to) - CountFreeLineSquares(n, r.from)) / 4;
     const uint8_t wk = n.WhiteKingSquare();
     const auto onKingLine = [wk](uint8_t s) { return FileOf(s) == FileOf(wk) || RankOf(s) == RankOf(wk) ? 1 : 0; };
     r.S += onKingLine(r.from) - onKingLine(r.to) - 1;
@@ -1565,8 +1565,8 @@ bool ScoreQueenLoss(TReply& r) {
 // A quiet queen move scored by the squares she commands before and after.
 void ScoreQueenMobility(TReply& r) {
     if (r.captured) return;
-    const int m0 = reply_ordering::CountFreeSquares(r.node, r.from, true) + reply_ordering::CountFreeSquares(r.node, r.from, false);
-    const int m1 = reply_ordering::CountFreeSquares(r.child, r.to, true) + reply_ordering::CountFreeSquares(r.child, r.to, false);
+    const int m0 = CountFreeDiagonalSquares(r.node, r.from) + CountFreeLineSquares(r.node, r.from);
+    const int m1 = CountFreeDiagonalSquares(r.child, r.to) + CountFreeLineSquares(r.child, r.to);
     const int k = (m1 - m0) / (m0 < 4 ? 4 : 6);
     if (k != 0) {
         if (m1 < 11 || m0 < 11) r.P -= k;
@@ -1953,7 +1953,7 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
     facts.m_nLeadingPawn = kNoSquare;
     facts.m_bLeadingPawnAttacked = facts.m_bLeadingFrontAttacked = false;
     if ((node.m_shSearchFlags & kFlagLeadingPawn) || facts.m_nWhiteOfficers == 0) {
-        const uint8_t l = reply_services::FindLeadingWhitePawn(node);
+        const uint8_t l = node.FindLeadingWhitePawn();
         if (l < 56) {
             facts.m_nLeadingPawn = l;
             facts.m_bLeadingPawnAttacked = node.IsSquareAttackedByBlack(F(l), R(l));

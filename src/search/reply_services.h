@@ -23,9 +23,6 @@ uint8_t FindMateWhiteBounded(TChessboard& position, uint16_t bound);
 // the list again when anything changed.
 void AdjustScoresNextToWhiteKing(const TChessboard& position, TChessMove* moves, int count);
 
-// Among White's most advanced pawns the one with the least in front of it
-// (Black's control and pieces weigh more than White's own); 255 none.
-uint8_t FindLeadingWhitePawn(const TChessboard& position);
 
 
 // Does the black piece on `square` hit a white officer, or a white piece

@@ -8,6 +8,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "search/board_scans.h"
 #include "search/search_context.h"
 
 namespace reply_tests {
@@ -82,6 +83,3 @@ inline constexpr int8_t kKnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, 
 
 } // namespace reply_tests
 
-// Free service of a later issue, empty form (search/reply_tests_b_placeholder.cpp).
-bool AreCommonNeighboursCoveredByWhite(const TChessboard& position, int8_t file1, int8_t rank1, int8_t file2,
-                                       int8_t rank2);

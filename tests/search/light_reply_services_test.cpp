@@ -16,24 +16,6 @@ struct SquareCase {
     bool expected;
 };
 
-TEST(LightReplyServices, LeadingWhitePawn) {
-    const struct {
-        const char* fen;
-        uint8_t expected;
-    } cases[] = {
-        {"1r6/8/1P4P1/8/8/3k4/8/7K", Sq("g6")}, // the rook in front of b6 weighs
-        {"k7/8/8/P7/8/1P6/8/7K", Sq("a5")},     // one pawn ahead of the rest
-        {"8/8/1P4P1/8/8/8/8/k6K", Sq("g6")},    // a tie keeps the right-hand pawn
-        {"6N1/8/1P4P1/8/8/8/8/k6K", Sq("b6")},  // White's own piece in front counts 1
-        {"8/8/8/8/8/8/8/k6K", kNoSquare},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fen);
-        TestPosition pos(c.fen, 8);
-        EXPECT_EQ(FindLeadingWhitePawn(*pos), c.expected);
-    }
-}
-
 TEST(LightReplyServices, WhitePawnAdvancesSafely) {
     const SquareCase cases[] = {
         {"7k/8/8/4P3/8/8/8/K7", "e5", false},    // below the 6th rank

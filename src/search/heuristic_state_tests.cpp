@@ -1,0 +1,177 @@
+// State tests of the special heuristics and the problem's stored move sets:
+// the zugzwang-triangle pattern, the watched black figures, stalemate, the
+// zugzwang move map.
+#include <cstring>
+
+#include "board/chessboard.h"
+#include "heuristics/move_set.h"
+#include "heuristics/special_heuristics.h"
+#include "problem/chess_problem.h"
+#include "problem/move_notation.h"
+#include "search/node_filter.h"
+#include "search/search_context.h"
+
+namespace {
+
+bool IsAmong(uint8_t square, const uint8_t* squares, int count) {
+    for (int i = 0; i < count; ++i)
+        if (squares[i] == square) return true;
+    return false;
+}
+
+// The neighbours in the given steps are off the board or hold black pieces.
+template <int N> bool AreStepsShut(const TChessboard& b, uint8_t square, const int (&steps)[N][2]) {
+    for (const auto& st : steps) {
+        const int f = FileOf(square) + st[0], r = RankOf(square) + st[1];
+        if (IsOnBoard(f, r) && !IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) return false;
+    }
+    return true;
+}
+
+constexpr int kDiagonal[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+constexpr int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr int kAround[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+constexpr int kKnight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+
+// The stored analysis bytes of a map entry read as its square list; a count
+// beyond the list's room is cut to it.
+TSquareList EntrySquares(const TZugzwangMoveEntry& entry) {
+    TSquareList list;
+    static_assert(sizeof(list) == sizeof(entry.m_aAnalysis));
+    std::memcpy(&list, entry.m_aAnalysis.data(), sizeof(list));
+    if (list.m_nCount > sizeof(list.m_aSquares)) list.m_nCount = sizeof(list.m_aSquares);
+    return list;
+}
+
+} // namespace
+
+bool TChessboard::MatchesZugzwangTrianglePattern(const TZugzwangTrianglePattern& pattern) const {
+    if (m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_BR] == 0) return false;
+    static constexpr uint8_t kNoBox[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+    const uint8_t* box = m_pContext ? m_pContext->m_aZugzwangTriangleBox : kNoBox;
+    for (uint8_t i = 0; i < 64; ++i) {
+        const uint8_t c = m_aSquares[i], p = pattern.m_aSquares[i];
+        if (c == p) continue;
+        if ((c == BP || p == BP) && !(c == WQ && p == BP)) continue;
+        if (IsAmong(i, box, 4) && c + p == WQ) continue;
+        if (IsAmong(i, box + 4, 3) && c + p == BR) continue;
+        return false;
+    }
+    return true;
+}
+
+bool TChessboard::AreListedBlackFiguresStillBlocked() {
+    if (!m_pContext) return false;
+    const TSearchContext& ctx = *m_pContext;
+    const int n = ctx.m_nWatchedFigureCount < 8 ? ctx.m_nWatchedFigureCount : 8;
+    if (n == 0) return false;
+    const uint8_t* listed = ctx.m_aWatchedFigureSquares;
+
+    // The last move arrived next to a listed figure that reaches its square.
+    const uint8_t t = m_move.m_nTo;
+    bool contact = false;
+    for (int i = 0; i < n && !contact; ++i) {
+        const uint8_t s = listed[i];
+        if (s > 63 || t > 63 || KingDistance(s, t) != 1) continue;
+        const uint8_t code = m_aSquares[s];
+        const int d = s > t ? s - t : t - s;
+        contact = code == BQ || ((d == 8 || d == 1) && (code & 0x08)) || ((d == 7 || d == 9) && (code & 0x04));
+        if (code == BN) contact = false;
+    }
+    if (!contact) return false;
+
+    // Unmoved since the root.
+    for (int i = 0; i < n; ++i) {
+        m_aWatchedFigures[i] = TrackSquareSinceRoot(listed[i]);
+        if (m_aWatchedFigures[i] != listed[i]) return false;
+    }
+
+    // Still shut in by their own pieces.
+    for (int i = 0; i < n; ++i) {
+        const uint8_t s = m_aWatchedFigures[i];
+        if (s > 63) return false;
+        bool shut = true;
+        switch (m_aSquares[s]) {
+        case BB: shut = AreStepsShut(*this, s, kDiagonal); break;
+        case BR: shut = AreStepsShut(*this, s, kStraight); break;
+        case BQ: shut = AreStepsShut(*this, s, kAround); break;
+        case BN: shut = AreStepsShut(*this, s, kKnight); break;
+        default: break;
+        }
+        if (!shut) return false;
+    }
+    return true;
+}
+
+// Black not in check and without a legal move: decided by the legal moves
+// themselves, so a pin or a discovered attack cannot make it wrong.
+bool TChessboard::IsBlackStalemated() {
+    if (m_nBlackChecker != 255) return false;
+    TChessMove moves[kMaxMoves];
+    return GenerateLegalBlackMoves(moves) == 0;
+}
+
+bool TChessboard::DoAllWhitePieceMovesStalemate(uint8_t square) {
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = GenerateLegalWhiteMovesOntoSquare(square, moves);
+    TChessboard local;
+    TChessboard& child = m_pContext && m_pContext->m_aBoardStack ? m_pContext->m_aBoardStack[m_shPliesLeft] : local;
+    for (uint8_t i = 0; i < n; ++i) {
+        child = *this;
+        child.m_pParent = this;
+        TChessMove move = moves[i];
+        if (!child.MakeWhiteMove(move)) continue;
+        if (!child.IsBlackStalemated()) return false;
+    }
+    return true;
+}
+
+uint8_t TChessboard::CountBlackPawnsOnWatchedSquares() const {
+    if (!m_pContext) return 0;
+    const TSearchContext& ctx = *m_pContext;
+    const TChessboard* board = m_shPliesLeft == m_shPliesAtRoot ? this : ctx.m_pRootBoard;
+    if (!board) return 0;
+    const int n = ctx.m_nWatchedFigureCount < 8 ? ctx.m_nWatchedFigureCount : 8;
+    uint8_t count = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t s = ctx.m_aWatchedFigureSquares[i];
+        if (s < 64 && board->m_aSquares[s] == BP) ++count;
+    }
+    return count;
+}
+
+bool TChessboard::IsLastMovePairInProblemMoveMap() const {
+    if (!m_pProblem || !m_pProblem->m_pZugzwangMoves || !m_pParent) return false;
+    const TChessMove& before = m_pParent->m_move;
+    for (const auto& [key, entry] : *m_pProblem->m_pZugzwangMoves) {
+        if (!IsSameMove(key, before)) continue;
+        if (EntrySquares(entry).Contains(m_move.m_nFrom)) return true;
+    }
+    return false;
+}
+
+void MoveZugzwangTriangleMovesFirst(TChessboard& position, uint8_t count, TChessMove* moves) {
+    TChessMove queen[2];
+    const uint8_t* box = position.m_pContext ? position.m_pContext->m_aZugzwangTriangleBox : nullptr;
+    const uint8_t n = position.GetZugzwangTriangleQueenMoves(queen, box);
+    for (uint8_t i = 1; i < count; ++i)
+        for (uint8_t q = 0; q < n && q < 2; ++q) {
+            if (!IsSameMove(moves[i], queen[q])) continue;
+            const TChessMove found = moves[i];
+            std::memmove(moves + 1, moves, i * sizeof(TChessMove));
+            moves[0] = found;
+        }
+}
+
+uint8_t TChessboard::ListStoredProblemMoves(TChessMove* moves) {
+    if (m_shPliesLeft <= 13 || !m_pProblem || !m_pProblem->m_pZugzwangMoves) return 0;
+    TMoveSet found;
+    for (const auto& [key, entry] : *m_pProblem->m_pZugzwangMoves)
+        FindMoveTowardStoredPosition(entry.m_position, EntrySquares(entry), found);
+    uint8_t n = 0;
+    for (const TChessMove& move : found) {
+        if (n == kMaxMoves) break;
+        moves[n++] = move;
+    }
+    return n;
+}
