@@ -2513,6 +2513,25 @@ public:
     // Services of other position services the rule asks (cautious forms in
     // heuristics/pending_s7h8.cpp until they are built).
     bool IsWhiteMajorOnBlackKingLine();
+
+    // ---- King-zone, line and figure predicates of the node filter
+    //      (board/king_zone_and_figure_predicates.cpp; ScoreControlAroundBlackKing,
+    //      FindKeyWhiteFigureSquare and DoesWatchedFigureGuardSquare are declared above) ----
+    bool HasUnattackedInnerSquareNextToBlackKing() const;
+    bool HasUnattackedCentralSquareNextToBlackKing() const;
+    bool IsEdgeSquareHeldByBlackKnight(uint8_t square) const;
+    // 0 1st rank, 1 a-file, 2 8th rank, 3 h-file, 255 none (corners, inner corners, centre).
+    uint8_t GetBlackKingEdge() const;
+    uint8_t FindFirstBlackPieceOnLongDiagonal(uint8_t square) const;
+    bool IsBlackSliderBehindSquareOnMoveLine(const TChessMove& move, uint8_t square) const;
+    bool HasTwoStepRouteViaKingDiagonal(uint8_t from, uint8_t target) const;
+    uint8_t FindBlackOfficerByPriority() const;
+    bool HasBlackRookOrQueenOnSquares(uint8_t count, const uint8_t* squares) const;
+    // Out (may be null) gets the squares of the trapped pieces; the count.
+    uint8_t CollectTrappedWhitePieces(uint8_t* out);
+    void CollectPinnedWhiteRooksBishopsKnights(TSquareList& out) const;
+    // On the position after White's move and Black's reply.
+    bool CheckUnblockedFigureAfterMove();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
