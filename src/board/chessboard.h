@@ -2532,6 +2532,11 @@ public:
     void CollectPinnedWhiteRooksBishopsKnights(TSquareList& out) const;
     // On the position after White's move and Black's reply.
     bool CheckUnblockedFigureAfterMove();
+
+    // ---- Services of the node move filter (search/pawn_hunt.cpp) ----
+    // The white piece on `hunter` wins the black pawn on `target` within the
+    // plies (odd with White to move, even with Black to move).
+    bool CanWhitePieceWinBlackPawn(uint8_t target, uint8_t hunter, uint8_t plies);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
