@@ -2537,6 +2537,13 @@ public:
     // The white piece on `hunter` wins the black pawn on `target` within the
     // plies (odd with White to move, even with Black to move).
     bool CanWhitePieceWinBlackPawn(uint8_t target, uint8_t hunter, uint8_t plies);
+    // Short mate tests under the active special heuristics (search/heuristic_short_mates.cpp):
+    // White to move, at most 5 and 7 plies; a reply the cut-off test rejects
+    // makes the answer "no mate". The last: Black to move, every reply runs
+    // into a short mate (the square is not used).
+    bool IsMateInThreeUnderHeuristics();
+    bool IsMateInFourUnderHeuristics();
+    bool DoAllBlackRepliesAllowQuickMate(uint8_t square);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
