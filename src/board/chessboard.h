@@ -2533,6 +2533,24 @@ public:
     // On the position after White's move and Black's reply.
     bool CheckUnblockedFigureAfterMove();
 
+    // ---- Forcing searches toward promotion and target positions (board/promotion_and_target_searches.cpp) ----
+    // White to move: a safe promoting pawn move now, or a move after which
+    // every reply leaves one.
+    bool CanWhiteForcePromotingMove();
+    // The middle and the inner member of the mate-or-safe-queen test.
+    bool CanWhiteForceMateOrSafeQueenInTwo() { return IsMateOrSafeQueenPromotion<3>(); }
+    bool CanWhiteMateOrPromoteSafelyNow() { return IsMateOrSafeQueenPromotion<4>(); }
+    // 0 and the differing squares White could not bring about in `out`, or
+    // the number of officers the target has beyond this position.
+    uint8_t ListWhitePiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;
+    uint8_t ListBlackPiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;
+    bool MatchesTargetSquares(const uint8_t* target, const TSquareList& free) const;
+    // Scores (byte 3) and sorts the moves: target reached first, refused last.
+    void OrderMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target, const TSquareList& free);
+    // The plies' parity must match the side to move (even: Black).
+    bool CanForceTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& free, bool bChecksOnly,
+                                bool bQuickerMate);
+
     // ---- Services of the node move filter (search/pawn_hunt.cpp) ----
     // The white piece on `hunter` wins the black pawn on `target` within the
     // plies (odd with White to move, even with Black to move).
