@@ -2528,6 +2528,55 @@ public:
     // Services of other position services the rule asks (cautious forms in
     // heuristics/pending_s7h8.cpp until they are built).
     bool IsWhiteMajorOnBlackKingLine();
+
+    // ---- King-zone, line and figure predicates of the node filter
+    //      (board/king_zone_and_figure_predicates.cpp; ScoreControlAroundBlackKing,
+    //      FindKeyWhiteFigureSquare and DoesWatchedFigureGuardSquare are declared above) ----
+    bool HasUnattackedInnerSquareNextToBlackKing() const;
+    bool HasUnattackedCentralSquareNextToBlackKing() const;
+    bool IsEdgeSquareHeldByBlackKnight(uint8_t square) const;
+    // 0 1st rank, 1 a-file, 2 8th rank, 3 h-file, 255 none (corners, inner corners, centre).
+    uint8_t GetBlackKingEdge() const;
+    uint8_t FindFirstBlackPieceOnLongDiagonal(uint8_t square) const;
+    bool IsBlackSliderBehindSquareOnMoveLine(const TChessMove& move, uint8_t square) const;
+    bool HasTwoStepRouteViaKingDiagonal(uint8_t from, uint8_t target) const;
+    uint8_t FindBlackOfficerByPriority() const;
+    bool HasBlackRookOrQueenOnSquares(uint8_t count, const uint8_t* squares) const;
+    // Out (may be null) gets the squares of the trapped pieces; the count.
+    uint8_t CollectTrappedWhitePieces(uint8_t* out);
+    void CollectPinnedWhiteRooksBishopsKnights(TSquareList& out) const;
+    // On the position after White's move and Black's reply.
+    bool CheckUnblockedFigureAfterMove();
+
+    // ---- Forcing searches toward promotion and target positions (board/promotion_and_target_searches.cpp) ----
+    // White to move: a safe promoting pawn move now, or a move after which
+    // every reply leaves one.
+    bool CanWhiteForcePromotingMove();
+    // The middle and the inner member of the mate-or-safe-queen test.
+    bool CanWhiteForceMateOrSafeQueenInTwo() { return IsMateOrSafeQueenPromotion<3>(); }
+    bool CanWhiteMateOrPromoteSafelyNow() { return IsMateOrSafeQueenPromotion<4>(); }
+    // 0 and the differing squares White could not bring about in `out`, or
+    // the number of officers the target has beyond this position.
+    uint8_t ListWhitePiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;
+    uint8_t ListBlackPiecesOffTarget(const TChessboard& target, const TSquareList& free, TSquareList& out) const;
+    bool MatchesTargetSquares(const uint8_t* target, const TSquareList& free) const;
+    // Scores (byte 3) and sorts the moves: target reached first, refused last.
+    void OrderMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target, const TSquareList& free);
+    // The plies' parity must match the side to move (even: Black).
+    bool CanForceTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& free, bool bChecksOnly,
+                                bool bQuickerMate);
+
+    // ---- Services of the node move filter (search/pawn_hunt.cpp) ----
+    // The white piece on `hunter` wins the black pawn on `target` within the
+    // plies (odd with White to move, even with Black to move).
+    bool CanWhitePieceWinBlackPawn(uint8_t target, uint8_t hunter, uint8_t plies);
+    // Short mate tests under the active special heuristics (search/heuristic_short_mates.cpp):
+    // White to move, at most 5 and 7 plies; a reply the cut-off test rejects
+    // makes the answer "no mate". The last: Black to move, every reply runs
+    // into a short mate (the square is not used).
+    bool IsMateInThreeUnderHeuristics();
+    bool IsMateInFourUnderHeuristics();
+    bool DoAllBlackRepliesAllowQuickMate(uint8_t square);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -4,11 +4,6 @@
 
 #include "board/chessboard.h"
 
-// Empty form until built: no key figure found.
-TChessboard::TKeyFigureSquare TChessboard::FindKeyWhiteFigureSquare() const {
-    return {255, 0};
-}
-
 bool TChessboard::IsWhitePawnNextToBlackKing() const {
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {

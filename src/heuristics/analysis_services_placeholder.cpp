@@ -18,10 +18,6 @@ void TChessboard::ApplyBlockadeAndTriangleRules(uint8_t, TProbeCache*) {}
 
 
 
-// No control: the rules that need a strong grip on the king's squares stay off.
-int16_t TChessboard::ScoreControlAroundBlackKing() {
-    return 0;
-}
 
 // Cautious forms of set-up services the black-king rules ask before their own
 // parts are built: each answers the way that switches no heuristic on and
@@ -42,10 +38,6 @@ bool TChessboard::IsQueenOnBlackKingLine(uint8_t) { return false; }
 // rules of the start-position analysis ask but that are built elsewhere:
 // each gives the answer that switches nothing on and prunes nothing.
 
-// No watched figure counts as guarding, so no white piece is held by one.
-bool TChessboard::DoesWatchedFigureGuardSquare(uint8_t) {
-    return false;
-}
 
 // Patterns of the late rules: none is recognised, so no heuristic is chosen
 // by them.
