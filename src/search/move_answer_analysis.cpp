@@ -61,6 +61,21 @@ int BlackOfficers(const TChessboard& b) {
     return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
 }
 
+int CountMen(const TChessboard& b) {
+    int n = 0;
+    for (uint8_t code : b.m_aSquares)
+        if (code) ++n;
+    return n;
+}
+
+int CountBlackPiecesNextToKing(const TChessboard& b) {
+    const uint8_t king = b.BlackKingSquare();
+    int n = 0;
+    for (int s = 0; s < 64; ++s)
+        if (s != king && KingDistance(s, king) == 1 && IsBlackPiece(b.m_aSquares[s])) ++n;
+    return n;
+}
+
 bool IsEdge(int square) {
     const int f = FileOf(square), r = RankOf(square);
     return f == 0 || f == 7 || r == 0 || r == 7;
@@ -157,6 +172,31 @@ bool PromotionSquareSeesBlackKing(const TChessboard& b, uint8_t promotion, uint8
     return true;
 }
 
+// Lifting a white piece opens no line between the white king and a black
+// line piece, unless the piece moves along that line.
+bool KeepsWhiteKingCovered(const TChessboard& b, uint8_t from, uint8_t to) {
+    const uint8_t king = b.WhiteKingSquare();
+    if (!AreAligned(from, king) || from == king) return true;
+    if (AreAligned(to, king) && LineStep(king, from) == LineStep(king, to)) return true;
+    return !b.IsPinLineToWhiteKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
+}
+
+// A black officer that landed on White's first rank and that the first white
+// rook takes safely along that rank.
+bool IsRookSweepTarget(TChessboard& B, uint8_t to) {
+    uint8_t rook = kNoSquare;
+    for (uint8_t s = 0; s < 64 && rook == kNoSquare; ++s)
+        if (B.m_aSquares[s] == WR) rook = s;
+    if (rook == kNoSquare || RankOf(rook) != 0 || rook == to) return false;
+    const int step = rook < to ? 1 : -1;
+    for (int s = rook + step; s != to; s += step)
+        if (B.m_aSquares[s] != 0) return false;
+    if (!KeepsWhiteKingCovered(B, rook, to)) return false;
+    const int8_t f = int8_t(FileOf(to)), r = int8_t(RankOf(to));
+    if (B.IsSquareAttackedByBlackExceptKingWithSquareEmptied(f, r, rook)) return false;
+    return KingDistance(B.BlackKingSquare(), to) != 1 || B.IsSquareAttackedByWhiteWithSquareEmptied(f, r, rook);
+}
+
 // The search kinds of a form.
 template <class F> bool MateInOne(TChessboard& b) {
     if constexpr (F::kRecording) return b.FindMateInOne();
@@ -206,6 +246,8 @@ private:
                         uint8_t capturedValue);
     uint16_t Conclude(TChessboard& C, const TChessMove* replies, uint8_t count);
     bool FewWhiteOfficers();
+    bool IsCheckingQueenWon(TChessboard& C, TChessboard& B, const TChessMove& reply);
+    bool ProvesOfficerCaptureMated(TChessboard& C, const TChessMove& S);
 
     TChessboard& N;
     TMoveAnalysis& A;
@@ -406,12 +448,17 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
     } else if (piece == BK) {
         Bump(A.m_nKingReplies);
         if (IsEdge(to) && !IsCorner(from)) Bump(A.m_nKingToEdgeReplies);
-    } else if (F::kCountAll || A.m_nStrongOfficerReplies == 0) {
+    } else {
         const int8_t f = int8_t(FileOf(to)), r = int8_t(RankOf(to));
-        if (capturedValue > 1 ||
-            (!B.CanWhitePawnCaptureOnSquare(f, r) && (!B.IsSquareAttackedByWhite(f, r) || B.IsSquareAttackedByBlack(f, r))))
+        if (N.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && r == 0 && N.m_aSquares[from] != BP &&
+            IsRookSweepTarget(B, to))
+            Bump(A.m_nSweepingRookTargets);
+        if ((F::kCountAll || A.m_nStrongOfficerReplies == 0) &&
+            (capturedValue > 1 || (!B.CanWhitePawnCaptureOnSquare(f, r) &&
+                                   (!B.IsSquareAttackedByWhite(f, r) || B.IsSquareAttackedByBlack(f, r)))))
             Bump(A.m_nStrongOfficerReplies);
     }
+    if (!A.m_bCheckingQueenWon && !pass && IsCheckingQueenWon(C, B, reply)) A.m_bCheckingQueenWon = 1;
     if (B.m_nWhiteChecker != kNoSquare) {
         A.m_bCheckReply = 1;
         if (!IsPawnCode(piece)) {
@@ -429,6 +476,38 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
             if (h < 48 || !B.CanWhitePawnOnSquarePromoteSafely(h)) A.m_bPromotingPawnStopped = 1;
         }
     }
+}
+
+// The moved piece wins the white queen that gave check: the queen cannot
+// get away with a safe check or a capture, and nothing else helps White.
+template <class F>
+bool TMoveAnalyser<F>::IsCheckingQueenWon(TChessboard& C, TChessboard& B, const TChessMove& reply) {
+    const uint8_t q = C.m_nBlackChecker;
+    if (q >= 64 || C.m_aSquares[q] != WQ || !FewWhiteOfficers()) return false;
+    const uint8_t to = reply.m_nTo;
+    if (to == q || B.m_aSquares[to] == BQ) return false;
+    if (!B.DoesPieceAttackSquare(q, to)) return false;
+    if (C.CanBlackCaptureOnSquare(int8_t(FileOf(q)), int8_t(RankOf(q)))) return false;
+    const int8_t f = int8_t(FileOf(to)), r = int8_t(RankOf(to));
+    uint8_t out[40];
+    const bool defended = B.ListBlackAttackersExceptKing(f, r, out) != 0;
+    const bool kingGuards = KingDistance(B.BlackKingSquare(), to) == 1 && C.ListWhiteAttackersWithXRays(f, r, out) <= 1;
+    if (!defended && !kingGuards) return false;
+    return !B.HasWhitePieceSafeCheckEx(q) && !B.CanWhitePieceTakeBlackOfficer(q) && B.IsBlackMinorPieceLeavingRim();
+}
+
+// One of two surviving captures of a white officer is proven mated by a
+// longer search; its counts are taken back.
+template <class F> bool TMoveAnalyser<F>::ProvesOfficerCaptureMated(TChessboard& C, const TChessMove& S) {
+    TChessboard& scratch = N.m_pContext->m_aBoardStack[m_nP - 1];
+    scratch = C;
+    scratch.m_pParent = &C;
+    TChessMove made = S;
+    if (scratch.MakeBlackMove(made, false) != 1) return false;
+    const uint16_t k = m_nP > 29 ? 8 : 6;
+    if (scratch.FindMateInMoves(k) != 1) return false;
+    if (m_nP == m_nR && N.m_pProblem) N.m_pProblem->KeepMatePosition(scratch, uint16_t(2 * k - 1));
+    return true;
 }
 
 template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TChessMove* replies, uint8_t count) {
@@ -464,21 +543,47 @@ template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TCh
         A.Prepare(inputs.m_move, inputs.m_nPromotingPawnSquare, inputs.m_bNodeKingFlag, inputs.m_shKingControlScore);
         using Rerun = typename TRerunForm<F>::Type;
         return TMoveAnalyser<Rerun>(N, A, false, m_bCountUnpinned, m_bTestSafeCheck).Run();
-    } else if (m_nCounter == 2 && m_nSurvivorCount == 2) {
-        const TChessMove S1 = replies[m_aSurvivors[0]], S2 = replies[m_aSurvivors[1]];
-        const uint8_t king = C.BlackKingSquare();
-        if (!S1.IsNull() && !S2.IsNull() && S1.m_nFrom == S2.m_nFrom && S1.m_nFrom == king &&
-            !N.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && (N.m_shStateFlags & 0x4) &&
-            !(N.m_shSearchFlags & 0x2)) {
-            const uint8_t g1 = C.FindBlockedBlackFiguresAfterReply(S1);
-            const uint8_t g2 = C.FindBlockedBlackFiguresAfterReply(S2);
+    } else if (m_nCounter == 2 && m_nSurvivorCount == 2 && (N.m_shStateFlags & STF_ROOT_MARK) &&
+               !(N.m_shSearchFlags & 0x2) && CountMen(N) >= 12 && CountBlackPiecesNextToKing(C) >= 2) {
+        const TChessMove S[2] = {replies[m_aSurvivors[0]], replies[m_aSurvivors[1]]};
+        auto takesOfficer = [&](const TChessMove& m) {
+            const uint8_t code = C.m_aSquares[m.m_nTo];
+            return !m.IsNull() && IsWhitePiece(code) && IsOfficerCode(code);
+        };
+        if (takesOfficer(S[0]) || takesOfficer(S[1])) {
+            const int free = WhiteOfficers(N) - int(N.CountBlockedWhitePieces()) -
+                             (N.IsWhiteOfficerStoppingGuardedBlackPawn() ? 1 : 0);
+            for (int i = 0; i < 2 && free <= 2; ++i) {
+                if (!takesOfficer(S[i]) || !ProvesOfficerCaptureMated(C, S[i])) continue;
+                const uint16_t before = m_nCounter--;
+                if (before == 2 && A.m_survivingReply.m_nFrom == S[i].m_nFrom &&
+                    A.m_survivingReply.m_nTo == S[i].m_nTo && A.m_survivingReply.m_nPromotion == S[i].m_nPromotion)
+                    A.m_survivingReply = S[1 - i];
+                if (A.m_nOfficerCaptureReplies) --A.m_nOfficerCaptureReplies;
+                // The piece the reply put on its arrival square.
+                const uint8_t moved = S[i].PromotionKind() ? uint8_t(BLACK | S[i].PromotionKind())
+                                                           : C.m_aSquares[S[i].m_nFrom];
+                if (IsPawnCode(moved)) {
+                    if (A.m_nPawnReplies) --A.m_nPawnReplies;
+                    if (N.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && N.DoesWatchedFigureGuardSquare(S[i].m_nFrom) &&
+                        A.m_nGuardedPawnReplies)
+                        --A.m_nGuardedPawnReplies;
+                } else if (moved == BK) {
+                    if (A.m_nKingReplies) --A.m_nKingReplies;
+                    if (IsEdge(S[i].m_nTo) && !IsCorner(S[i].m_nFrom) && A.m_nKingToEdgeReplies) --A.m_nKingToEdgeReplies;
+                }
+            }
+        } else if (S[0].m_nFrom == S[1].m_nFrom && S[0].m_nFrom == C.BlackKingSquare() &&
+                   !N.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
+            const uint8_t g1 = C.FindBlockedBlackFiguresAfterReply(S[0]);
+            const uint8_t g2 = C.FindBlockedBlackFiguresAfterReply(S[1]);
             if (g1 != 0 || g2 != 0) {
-                const TChessMove& S = g1 <= g2 ? S1 : S2;
-                const TChessMove& other = g1 <= g2 ? S2 : S1;
+                const TChessMove& chosen = g1 <= g2 ? S[0] : S[1];
+                const TChessMove& other = g1 <= g2 ? S[1] : S[0];
                 scratch = C;
                 scratch.m_pParent = &C;
-                TChessMove s = S;
-                if (scratch.MakeBlackMove(s, false) == 1 && scratch.FindForcingCheckLine(other.m_nTo))
+                TChessMove made = chosen;
+                if (scratch.MakeBlackMove(made, false) == 1 && scratch.FindForcingCheckLine(other.m_nTo))
                     A.m_bForcingCheckLine = 1;
             }
         }
@@ -694,19 +799,6 @@ bool TChessboard::IsWatchedFigureTargeted(uint8_t square) const {
     return false;
 }
 
-namespace {
-
-// Lifting a white piece opens no line between the white king and a black
-// line piece, unless the piece moves along that line.
-bool KeepsKingCovered(const TChessboard& b, uint8_t from, uint8_t to) {
-    const uint8_t king = b.WhiteKingSquare();
-    if (!AreAligned(from, king) || from == king) return true;
-    if (AreAligned(to, king) && LineStep(king, from) == LineStep(king, to)) return true;
-    return !b.IsPinLineToWhiteKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
-}
-
-} // namespace
-
 bool TChessboard::CanWhitePawnOnSquarePromoteSafely(uint8_t square) {
     if (square < 48 || square >= 56 || m_aSquares[square] != WP) return false;
     const int file = FileOf(square);
@@ -722,16 +814,16 @@ bool TChessboard::CanWhitePawnOnSquarePromoteSafely(uint8_t square) {
         const uint8_t checker = m_nWhiteChecker;
         if (checker >= 64) return false;
         const bool diagonalFront = (checker == square + 7 && file > 0) || (checker == square + 9 && file < 7);
-        return diagonalFront && !canBlackTake(checker) && KeepsKingCovered(*this, square, checker);
+        return diagonalFront && !canBlackTake(checker) && KeepsWhiteKingCovered(*this, square, checker);
     }
     const uint8_t front = uint8_t(square + 8);
-    if (m_aSquares[front] == 0 && !canBlackTake(front) && KeepsKingCovered(*this, square, front)) return true;
+    if (m_aSquares[front] == 0 && !canBlackTake(front) && KeepsWhiteKingCovered(*this, square, front)) return true;
     for (int side = 0; side < 2; ++side) {
         if ((side == 0 && file == 0) || (side == 1 && file == 7)) continue;
         const uint8_t target = uint8_t(square + (side == 0 ? 7 : 9));
         if (!IsBlackPiece(m_aSquares[target])) continue;
         if (!canBlackTake(target)) {
-            if (KeepsKingCovered(*this, square, target)) return true;
+            if (KeepsWhiteKingCovered(*this, square, target)) return true;
             continue;
         }
         // A second pawn two files away supports the capture square.
