@@ -67,7 +67,8 @@ void TChessboard::AnalyseWhiteMoveForFilter(TMoveAnalysis& A, TChessboard& Q) {
     if (D >= 5) {
         uint8_t list[40];
         const uint8_t L = Q.ListBlackAttackersWithXRays(int8_t(FileOf(T)), int8_t(RankOf(T)), list);
-        if (L == 1) {
+        // Only a direct attacker can take: an x-ray entry stands behind a piece.
+        if (L == 1 && !(list[0] & 0xC0)) {
             const uint8_t K = list[0] & 0x3F;
             const bool gained = !AttackedByWhite(*this, K) && AttackedByWhite(Q, K);
             if (KingDistance(K, bk) <= 3 && gained && Material(*this, 0) >= 20 && Material(*this, 1) >= 20 &&
@@ -163,6 +164,10 @@ void TChessboard::AnalyseWhiteMoveForFilter(TMoveAnalysis& A, TChessboard& Q) {
 
 uint8_t TChessboard::EvaluateBlackCaptureOfMovedPiece(uint8_t target, uint8_t capturer) {
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize) return 0;
+    // Only a white piece other than the king can be taken.
+    if (target >= 64 || capturer >= 64 || !IsWhitePiece(m_aSquares[target]) || m_aSquares[target] == WK ||
+        !IsBlackPiece(m_aSquares[capturer]))
+        return 0;
     TChessboard& child = trial_moves::ChildSlot(*this);
     const uint8_t promotion = (m_aSquares[capturer] == BP && RankOf(target) == 0) ? PK_QUEEN : 0;
     TChessMove capture{capturer, target, promotion, 0};
@@ -200,6 +205,7 @@ uint8_t TChessboard::EvaluateBlackCaptureOfMovedPiece(uint8_t target, uint8_t ca
 bool TChessboard::DoAllBlackCapturesAllowSafeCheck(uint8_t square) {
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize)
         return false;
+    if (square >= 64 || m_aSquares[square] == WK) return false; // the king is never taken
     TChessMove moves[kMaxMoves];
     const uint8_t n = GenerateBlackMovesToSquare(square, moves);
     for (uint8_t i = 0; i < n; ++i) {
@@ -215,6 +221,7 @@ bool TChessboard::DoAllBlackCapturesAllowSafeCheck(uint8_t square) {
 bool TChessboard::CanWhiteRecaptureDecisively(uint8_t c) {
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize)
         return false;
+    if (c >= 64 || m_aSquares[c] == WK) return false; // the king is never taken
     const uint8_t X = m_aSquares[c];
     const int eighth = RankOf(c) == 7 ? 1 : 0;
     if (Officers(*this, 0) - (X >= 0x44 ? 1 : 0) + eighth < 4) return false;

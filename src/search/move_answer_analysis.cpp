@@ -672,7 +672,8 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
         if (to >= 48)
             for (uint8_t s = 48; s < 56 && !m_bPromotionThreat; ++s)
                 if (C.m_aSquares[s] == WP && C.CanWhitePawnOnSquarePromoteSafely(s)) m_bPromotionThreat = true;
-    } else {
+    } else if (!move.IsNull()) {
+        // A pass moves no piece that Black could win.
         N.AnalyseWhiteMoveForFilter(A, C);
     }
     // Tempo tests, of the move and of White's move before it.

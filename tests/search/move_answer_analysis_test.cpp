@@ -241,6 +241,8 @@ TEST(MoveAnswerAnalysis, SafePromotionOfASeventhRankPawn) {
         {"4k3/1P6/8/8/8/8/8/1r2K3", "b7", false}, // the rook sees b8 once the pawn is lifted
         {"4k3/3P4/8/8/8/8/8/3R1K2", "d7", true},  // the rook behind the pawn guards d8
         {"8/r1P4K/8/8/8/8/8/4k3", "c7", false},  // pinned along the rank
+        {"1b2k3/P7/8/8/8/8/7K/8", "a7", true},   // in check: the pawn takes the checker
+        {"1br1k3/P7/8/8/8/8/7K/8", "a7", false}, // in check: the checker's square is defended
     };
     for (const Case& c : cases) {
         AnalysisRoot root(c.fen, 7);
