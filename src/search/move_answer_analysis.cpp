@@ -458,6 +458,18 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
                                    (!B.IsSquareAttackedByWhite(f, r) || B.IsSquareAttackedByBlack(f, r)))))
             Bump(A.m_nStrongOfficerReplies);
     }
+    // A watched figure that gets away to a square White cannot reach. The
+    // watch keeps no "may step" option yet: the figure must stay on its
+    // start square.
+    if (!pass && N.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
+        const uint8_t index = C.FindWatchedFigureIndex(from);
+        const uint8_t count = std::min<uint8_t>(N.m_pContext->m_nWatchedFigureCount, 8);
+        if (index < count) {
+            const uint8_t start = N.m_pContext->m_aWatchedFigureSquares[index];
+            if (to != start && !B.CanWhiteReachSquareLegally(int8_t(FileOf(to)), int8_t(RankOf(to))))
+                Bump(A.m_nWatchedFigureEscapes);
+        }
+    }
     if (!A.m_bCheckingQueenWon && !pass && IsCheckingQueenWon(C, B, reply)) A.m_bCheckingQueenWon = 1;
     if (B.m_nWhiteChecker != kNoSquare) {
         A.m_bCheckReply = 1;
