@@ -1380,18 +1380,65 @@ public:
     // Form 2 (the relaxation's) does not ask that Black be left without a
     // move after a sixth-rank pawn's step (heuristics/forced_promotion.cpp).
     bool CanWhiteForcePromotion(int form = 1);
-    // -1: the move cannot be played; else the answers that survive.
-    int16_t AnalyseMoveAnswers(struct TMoveAnswerRecord& record, bool bDeep, bool bLong);
-    uint8_t CountBlackDefendersNearKing();
-    uint8_t CountWhiteAttackersNearBlackKing();
     bool IsBlockedPawnStructure();
-    uint8_t CountQualifyingQuietMoves(uint8_t count, const TChessMove* moves);
     bool IsBishopNearBlackKing(uint8_t bishopSquare, uint8_t kingSquare) const;
     bool CanBishopStepToCentre(uint8_t bishopSquare);
-    void PrepareSeaSnakeContainers();
+    void RefreshSeaSnakeRegion();
     void ResetTablebaseState();
     void FillAnswerMapFromTablebase(const struct TLiChessAnswer* pAnswer, struct TKnownResultMap& map);
+
+    // ---- Per-move analysis of a White candidate (search/move_answer_analysis.cpp) ----
+    // Plays the move on the node's stack slot and judges Black's replies
+    // within a short look-ahead. Result: 0xFFFF the move cannot be played,
+    // 127 it repeats a position, 96 + n a reply refutes it, 48 + n a reply is
+    // cut off, else the surviving replies (0: none survives). The recording
+    // forms use the searches that keep their findings; the count-all forms
+    // count every strong officer reply; the root form is the root filter's.
+    uint16_t AnalyseCandidateMove(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+                                  bool bTestSafeCheckReply);
+    uint16_t AnalyseCandidateMoveRecording(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+                                           bool bTestSafeCheckReply);
+    uint16_t AnalyseCandidateMoveCountAll(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned,
+                                          bool bTestSafeCheckReply);
+    uint16_t AnalyseCandidateMoveRecordingCountAll(struct TMoveAnalysis& record, bool bQuickLook,
+                                                   bool bCountUnpinned, bool bTestSafeCheckReply);
+    uint16_t AnalyseRootCandidateMove(struct TMoveAnalysis& record, bool bQuickLook, bool bCountUnpinned);
+    // The white pawn on the 7th-rank square promotes without being stopped.
+    bool CanWhitePawnOnSquarePromoteSafely(uint8_t square);
+    // The watched figure on the square is one the blocked-figure analysis targets.
+    bool IsWatchedFigureTargeted(uint8_t square) const;
+    // The precalculated data that can serve the position, or null; one use
+    // is counted: hand it to a TGlobalRegisterHolder.
+    TGlobalRegister* GetNodeGlobalRegister() const;
+    // Root-filter helpers (search/root_filter_helpers.cpp): unpinned black
+    // defenders and white attackers (kings excepted) of the squares within
+    // two steps of the black king; White's quiet moves that threaten a short
+    // mate with the moved piece safe; the list cut to the moves a tablebase
+    // answer proves winning within the plies left.
+    uint8_t CountBlackDefendersOfKingZone();
+    uint8_t CountWhiteAttackersOfKingZone();
+    uint8_t CountQuietThreatMoves(uint8_t count, const TChessMove* moves);
     uint8_t FilterMovesByAnswerMap(TChessMove* moves, uint8_t count, const struct TKnownResultMap& map);
+
+    // ---- Verdict on a White candidate: Black wins material or gets a
+    // counter-chance (board/white_move_verdict.cpp) ----
+    // Called on the position before the move; writes the record's
+    // m_bMaterialLoss and m_bSacrificeAccepted.
+    void AnalyseWhiteMoveForFilter(struct TMoveAnalysis& record, TChessboard& after);
+    // On the position after the move: 2 Black's capture of the moved piece
+    // fails (refused, or White mates at once), 1 it leaves a line piece
+    // behind White's screen of the king, 0 otherwise.
+    uint8_t EvaluateBlackCaptureOfMovedPiece(uint8_t target, uint8_t capturer);
+    bool DoAllBlackCapturesAllowSafeCheck(uint8_t square);
+    bool CanWhiteRecaptureDecisively(uint8_t square);
+    // Services of other position-core and heuristic parts these ask
+    // (cautious forms in board/pending_move_verdict_placeholder.cpp).
+    uint8_t EvaluateBlackImmediateCapture(TChessboard& after, uint8_t flag);
+    uint8_t CanBlackWinLoneWhiteHeavyPiece();
+    bool TestBlackKingStepTo(int8_t file, int8_t rank);
+    bool TestBlackPawnAdvancePath(uint8_t square, uint8_t flag);
+    bool CheckUnblockedFigureAfterMove();
+    bool IsWhiteBlockadeBelowSquare(int8_t file, int8_t rank);
 
     // ---- Threaded root driver (solver/solve_root_threaded.cpp) ----
     // How many of the first count moves check the black king or threaten

@@ -448,6 +448,8 @@ struct TSearchThreadData {
     // ---- Start-position analysis: blocked figures and late rules (heuristics/) ----
     uint8_t m_nImmobileWhiteOfficers;    // white officers that cannot move, at the root
     uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move
+    // ---- Per-move analysis (search/move_answer_analysis.cpp) ----
+    uint16_t m_shLookAhead; // look-ahead plies the last analysis chose
 
     // Start values of a fresh thread.
     void InitThreadData();

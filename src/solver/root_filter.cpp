@@ -14,6 +14,7 @@
 #include "platform/settings.h"
 #include "precalc/global_register.h"
 #include "problem/sort_indications.h"
+#include "search/move_analysis.h"
 #include "search/search_context.h"
 
 std::atomic<uint8_t> g_nRootFilterState{0};
@@ -215,15 +216,6 @@ void ApplyIndicationsToList(TChessboard& root, TChessMove* list, uint8_t count,
     }
 }
 
-// The analysis of a move as the SH_ZUGZWANG move map keeps it.
-std::array<uint8_t, 24> AnalysisBytes(const TMoveAnswerRecord& rec) {
-    return {rec.m_move.m_nFrom,          rec.m_move.m_nTo,         rec.m_move.m_nPromotion,
-            uint8_t(rec.m_move.m_nScore), rec.m_bGivesCheck,       rec.m_bDoubleOrDiscoveredCheck,
-            rec.m_bHeavyPieceEnPrise,    rec.m_nAnswersTried,      rec.m_nPromotingAnswers,
-            rec.m_nPawnAnswers,          rec.m_nEdgeKingAnswers,   rec.m_nDistantCapturesOfMoved,
-            rec.m_bRegisteredMate};
-}
-
 void SetHeuristicsText(TChessboard& root) {
     TChessProblem& problem = *root.m_pProblem;
     if (root.m_nRootKind == 2)
@@ -387,25 +379,23 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     const bool heavyWhite = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] != 0;
     const uint8_t startWhitePieces = problem.m_startMaterial[2];
     const uint8_t startPieces = problem.m_startMaterial[0];
-    const bool fewDefenders = CountBlackDefendersNearKing() <= 2;
-    const uint8_t attackersBefore = fewDefenders ? CountWhiteAttackersNearBlackKing() : 0;
+    const bool fewDefenders = CountBlackDefendersOfKingZone() <= 2;
+    const uint8_t attackersBefore = fewDefenders ? CountWhiteAttackersOfKingZone() : 0;
 
     TAnswerCountMap keyMap, answerCountMap;
     std::map<TChessMove, uint8_t, TMoveKindLess> infoMap;
-    std::map<TSquareBytes, std::vector<TChessMove>> answerEntryMap;
 
     for (uint8_t i = 0; i < count; ++i) {
         TChessMove& move = moves[i];
-        TMoveAnswerRecord rec;
-        rec.m_move = move;
-        rec.m_move.m_nPromotion = move.PromotionKind();
-        int n = AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, plies >= 17);
-        if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(root, move, AnalysisBytes(rec));
+        TMoveAnalysis rec;
+        rec.Prepare(TChessMove{move.m_nFrom, move.m_nTo, move.PromotionKind(), 0});
+        const uint16_t result = AnalyseRootCandidateMove(rec, plies < 19 && !promotingPawn, plies >= 17);
+        int n = result == MA_UNPLAYABLE ? -1 : int(result);
 
-        if (n != -1 && (rec.m_bGivesCheck || rec.m_nAnswersTried >= 1)) {
+        if (n != -1 && (rec.m_bGivesCheck || rec.m_nReplies >= 1)) {
             // b
             uint8_t mark = 0;
-            const uint8_t checkKind = rec.m_bGivesCheck ? (rec.m_bDoubleOrDiscoveredCheck ? 2 : 1) : 0;
+            const uint8_t checkKind = rec.m_bGivesCheck ? (rec.m_bIndirectCheck ? 2 : 1) : 0;
             if (useIndications) {
                 const bool capture = m_aSquares[move.m_nTo] != 0 ||
                                      ((m_aSquares[move.m_nFrom] & 0x1F) == PK_PAWN &&
@@ -417,66 +407,62 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
                     } else {
                         mark = uint8_t(letters > 0 ? std::min(letters, 254) : 1);
                         n = 0;
-                        rec.m_nPawnAnswers = rec.m_nEdgeKingAnswers = 0;
+                        rec.m_nPawnReplies = rec.m_nKingReplies = rec.m_nKingToEdgeReplies = 0;
                     }
                 }
             }
             // c
             infoMap[move] = checkKind;
             // d
-            if (n <= 1 && !rec.m_bRegisteredMate && mark == 0) move.m_nPromotion |= kRootFilterMark;
+            if (n <= 1 && !rec.m_bRegisterMate && mark == 0) move.m_nPromotion |= kRootFilterMark;
             // e
             bool interference = false;
-            if (n > 1 && rec.m_nDistantCapturesOfMoved >= n && rec.m_nPawnAnswers < rec.m_nAnswersTried &&
+            if (n > 1 && rec.m_nDistantCapturesOfMovedPiece >= n && rec.m_nPawnReplies < rec.m_nReplies &&
                 DoesArrivalSquareCrossTwoBlackLines(move)) {
                 n = 1;
                 move.m_nPromotion |= kFrontMark;
-                rec.m_bHeavyPieceEnPrise = 0;
+                rec.m_bMaterialLoss = 0;
                 interference = true;
             }
             // f
             if (!interference && heavyWhite)
-                n = ((n - rec.m_nPawnAnswers) & 0xFF) * 4 + rec.m_nPawnAnswers - rec.m_nEdgeKingAnswers;
+                n = ((n - rec.m_nPawnReplies) & 0xFF) * 4 + rec.m_nPawnReplies - rec.m_nKingToEdgeReplies;
             // g
             const uint8_t moving = m_aSquares[move.m_nFrom];
             if (n > 1 && m_nBlackKingRank == 7 && moving == WR && RankOf(move.m_nTo) == 6) --n;
             if (n > 1 && fewDefenders && rec.m_pChild &&
-                rec.m_pChild->CountWhiteAttackersNearBlackKing() > attackersBefore)
+                rec.m_pChild->CountWhiteAttackersOfKingZone() > attackersBefore)
                 --n;
-            if (n > 1 && moving == WN && IsEdgeSquare(move.m_nTo) && rec.m_bGivesCheck &&
-                !rec.m_bDoubleOrDiscoveredCheck)
+            if (n > 1 && moving == WN && IsEdgeSquare(move.m_nTo) && rec.m_bGivesCheck && !rec.m_bIndirectCheck)
                 ++n;
             // h
             if (startWhitePieces >= 7 ||
                 (startWhitePieces == 6 && m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WQ] >= 3))
-                rec.m_bHeavyPieceEnPrise = 0;
+                rec.m_bMaterialLoss = 0;
             // i
             if (startPieces >= 13) AdjustAnswersForLineMobility(move, &n);
         }
-        // j
-        for (const TSquareBytes& entry : rec.m_answerEntries) answerEntryMap[entry].push_back(move);
         // k
         int p = 0;
         const uint8_t captured = m_aSquares[move.m_nTo];
-        if (captured == BP && m_nBlackKingRank >= 6 && !rec.m_bHeavyPieceEnPrise) {
+        if (captured == BP && m_nBlackKingRank >= 6 && !rec.m_bMaterialLoss) {
             if (std::abs(FileOf(move.m_nTo) - m_nBlackKingFile) <= 1 && RankOf(move.m_nTo) >= 5) n -= n / 4;
-        } else if (rec.m_bHeavyPieceEnPrise) {
+        } else if (rec.m_bMaterialLoss) {
             p = 5 * PieceValue(m_aSquares[move.m_nFrom]);
         }
         // l
         keyMap[p + n].push_back(move);
         // m
-        n -= (3 * rec.m_nPromotingAnswers) / 4;
+        n -= (3 * rec.m_nPromotionReplies) / 4;
         if (n != -1 && !rec.m_bGivesCheck) answerCountMap[n].push_back(move);
     }
 
     // 7
     if (!problem.m_pZugzwangMoves || problem.m_pZugzwangMoves->empty()) {
-        TMoveAnswerRecord rec;
+        TMoveAnalysis rec;
         const uint8_t king = WhiteKingSquare();
-        rec.m_move = TChessMove{king, king, 0, 0};
-        AnalyseMoveAnswers(rec, plies < 19 && !promotingPawn, false);
-        if (rec.m_bRecordRequest) problem.RecordZugzwangMovePosition(root, rec.m_move, AnalysisBytes(rec));
+        rec.Prepare(TChessMove{king, king, 0, 0});
+        AnalyseRootCandidateMove(rec, plies < 19 && !promotingPawn, false);
     }
 
     // 8
@@ -518,9 +504,6 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         priority.insert(stored, stored + n);
     }
 
-    // 12
-    for (const auto& [entry, list] : answerEntryMap)
-        if (list.size() > 1) problem.m_sharedAnswerMap[entry] = list;
 
     // 13
     bool seaSnake = false;
@@ -540,11 +523,11 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         seaSnake = true;
     }
     if (HasSpecialHeuristic(SH_SEASNAKE) && problem.m_seaSnakeMoves.empty()) {
-        PrepareSeaSnakeContainers();
+        RefreshSeaSnakeRegion();
         TChessMove candidates[2 * kMaxMoves];
         TCandidateResult generated{};
         GenerateHeuristicWhiteCandidates(generated, candidates);
-        const uint8_t merged = MergeSeaSnakeCandidates(root, candidates, generated.m_nCount, moves, count, &keyMap);
+        const uint8_t merged = MergeMovesWithAnswerCounts(root, candidates, generated.m_nCount, moves, count, &keyMap);
         const uint8_t kept = std::min<uint8_t>(merged, uint8_t(kMaxMoves));
         std::copy(candidates, candidates + kept, moves);
         return kept;

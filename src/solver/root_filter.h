@@ -30,23 +30,6 @@ struct TLiChessAnswer;
 const TLiChessAnswer* FindLiChessAnswer(const TChessboard* pPosition);
 bool AnswerMapHasDecisiveEntry(const TKnownResultMap& map);
 
-// What the per-move analysis tells about one root move.
-struct TMoveAnswerRecord {
-    TChessMove m_move{0, 0, 0, 0};    // in
-    TChessboard* m_pChild = nullptr; // the position after the move (a stack slot)
-    uint8_t m_bGivesCheck = 0;
-    uint8_t m_bDoubleOrDiscoveredCheck = 0;
-    uint8_t m_bHeavyPieceEnPrise = 0; // White's lone queen or rook can be won
-    uint8_t m_nAnswersTried = 0;
-    uint8_t m_nPromotingAnswers = 0;
-    uint8_t m_nPawnAnswers = 0;
-    uint8_t m_nEdgeKingAnswers = 0;       // king onto the edge from a non-corner square
-    uint8_t m_nDistantCapturesOfMoved = 0; // take the moved piece, black king not next to it
-    uint8_t m_bRegisteredMate = 0;         // an answer reaches a mate the register knows
-    uint8_t m_bRecordRequest = 0;          // hand the move to RecordZugzwangMovePosition
-    std::vector<TSquareBytes> m_answerEntries;
-};
-
 // Longest run of consecutive equal score bytes (1 below two moves).
 int LongestEqualScoreRun(const TChessMove* moves, int count);
 // Moves from the first that share its score byte (1 below two moves).
@@ -55,10 +38,15 @@ int LeadingEqualScoreRun(const TChessMove* moves, int count);
 // std::runtime_error("Error in GetAnswerCountFromMap!") when none does.
 int GetAnswerCountFromMap(const TChessMove& move, const TAnswerCountMap& map);
 
-// Each given move replaces its candidate entry or is appended after the
-// candidates; with a key map its score byte becomes its key. Returns the count.
-uint8_t MergeSeaSnakeCandidates(TChessboard& position, TChessMove* candidates, uint8_t candidateCount,
-                                const TChessMove* given, uint8_t givenCount, const TAnswerCountMap* pKeyMap);
+// Each source move replaces the entry of its kind among the first count
+// moves of the list or is appended; with a key map its score byte becomes
+// its key. The list holds room for 2 * kMaxMoves; returns the new count
+// (at most kMaxMoves).
+uint8_t MergeMovesWithAnswerCounts(TChessboard& position, TChessMove* list, uint8_t count, const TChessMove* source,
+                                   uint8_t sourceCount, const TAnswerCountMap* pKeyMap);
+// Inserts the move unless one of its kind is in the set; the element of
+// that kind and whether it was inserted now.
+TMoveSetResult& MoveMapFind(TMoveSet& set, TMoveSetResult& result, const TChessMove& move);
 
 
 // Parts of the filter, exposed for its tests.

@@ -81,16 +81,17 @@ TEST(FilterRootMoves, KeepsEveryKey) {
     }
 }
 
-// Lower keys come first; a move with at most one answer carries the mark;
-// moves that cannot be played are dropped.
+// Lower keys come first; a move with at most one surviving answer carries
+// the mark; moves that cannot be played are dropped.
 TEST(FilterRootMoves, OrdersByKeyMarksFewAnswersAndDropsUnplayableMoves) {
-    // Rh1-h8 mates at once; Ke6-e7 is illegal (next to the black king).
-    TestPosition tp("4k3/8/4K3/8/8/8/8/7R", 7);
-    const TFiltered f = Filter(tp, 4, {Mv("e6", "e7")});
+    // Ra1-a8 mates at once and no other move leaves every reply mated;
+    // Kg1-h2 walks into the pawn's attack.
+    TestPosition tp("6k1/5ppp/8/8/8/6p1/5P2/R5K1", 7);
+    const TFiltered f = Filter(tp, 4, {Mv("g1", "h2")});
     ASSERT_FALSE(f.m_moves.empty());
-    EXPECT_EQ(IndexOf(f.m_moves, Mv("e6", "e7")), -1);
+    EXPECT_EQ(IndexOf(f.m_moves, Mv("g1", "h2")), -1);
 
-    EXPECT_EQ(MoveText(f.m_moves[0]), "h1h8");
+    EXPECT_EQ(MoveText(f.m_moves[0]), "a1a8");
     EXPECT_EQ(f.m_moves[0].m_nScore, 0);
     EXPECT_TRUE(f.m_moves[0].m_nPromotion & kRootFilterMark);
 
@@ -99,17 +100,11 @@ TEST(FilterRootMoves, OrdersByKeyMarksFewAnswersAndDropsUnplayableMoves) {
     for (const TChessMove& m : f.m_moves) {
         if (uint8_t(m.m_nScore) <= 1) {
             EXPECT_TRUE(m.m_nPromotion & kRootFilterMark) << MoveText(m);
+        } else {
+            EXPECT_FALSE(m.m_nPromotion & kRootFilterMark) << MoveText(m);
         }
         EXPECT_EQ(m.PromotionKind(), 0) << MoveText(m);
     }
-
-    // Rh1-h7 leaves Kd8 and Kf8: 2 answers x 4 with a white rook, less the two
-    // king steps onto the edge, less 1 for the rook on the 7th before the king.
-    const int rh7 = IndexOf(f.m_moves, Mv("h1", "h7"));
-    ASSERT_GE(rh7, 0);
-    const TChessMove m = f.m_moves[size_t(rh7)];
-    EXPECT_EQ(m.m_nScore, 5);
-    EXPECT_FALSE(m.m_nPromotion & kRootFilterMark);
 }
 
 TEST(FilterRootMoves, IndicationsSendMovesToTheEndOrTheFront) {

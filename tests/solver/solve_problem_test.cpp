@@ -335,8 +335,9 @@ TEST(SolveProblemResultLine, SearchedLinesAreWholeLinesBesideTheResult) {
         << out;
 }
 
-// The root filter of a #4 puts the mate Rh1-h8 first; the expected order of
-// the file is checked against its list.
+// The root filter of a #4 puts the back-rank mate Ra1-a8 first (every other
+// move leaves replies that escape); the expected order of the file is
+// checked against its list.
 TEST(SolveProblemResultLine, ExpectedOrderIsCheckedAgainstTheRootFilter) {
     struct TCase {
         const char* m_szOption;
@@ -345,14 +346,14 @@ TEST(SolveProblemResultLine, ExpectedOrderIsCheckedAgainstTheRootFilter) {
         bool m_bStopsAfterFilter;
     };
     const TCase cases[] = {
-        {"ExpectedSortWhiteMovesOnly", "Rh1-h8", R"(Test #1 M0 ok \(\d+ msec\) - ExpectedSortWhiteMovesOnly\.\n)", true},
+        {"ExpectedSortWhiteMovesOnly", "Ra1-a8", R"(Test #1 M0 ok \(\d+ msec\) - ExpectedSortWhiteMovesOnly\.\n)", true},
         {"ExpectedSortWhiteMovesOnly", "a1-a2", R"(Test #1 M0 failed: ExpectedSortWhiteMoves failed: move 1\n)", true},
-        {"ExpectedSortWhiteMoves", "Rh1-h8, a1-a2", R"(Test #1 M0 failed: ExpectedSortWhiteMoves failed: move 2\n)",
+        {"ExpectedSortWhiteMoves", "Ra1-a8, a1-a2", R"(Test #1 M0 failed: ExpectedSortWhiteMoves failed: move 2\n)",
          true},
-        {"ExpectedSortWhiteMoves", "Rh1-h8", R"(Prob\.#1 M0 .*Rh1-h8.* \(\d+ msec\)\.\n)", false},
+        {"ExpectedSortWhiteMoves", "Ra1-a8", R"(Prob\.#1 M0 .*Ra1-a8.* \(\d+ msec\)\.\n)", false},
     };
     for (const TCase& c : cases) {
-        const std::string text = std::string("UTF-8\n\n1 #4 AllSolutions\n{\n\tFEN: 4k3/8/4K3/8/8/8/8/7R\n\t") +
+        const std::string text = std::string("UTF-8\n\n1 #4 AllSolutions\n{\n\tFEN: 6k1/5ppp/8/8/8/8/5PPP/R5K1\n\t") +
                                  c.m_szOption + ": " + c.m_szMoves + "\n}\n";
         TProblemMap problems;
         ParseProblemFileText(text, problems);

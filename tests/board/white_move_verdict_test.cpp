@@ -1,0 +1,60 @@
+// The look-aheads of the verdict on a White candidate, on the position
+// after White's move (Black to move).
+#include <gtest/gtest.h>
+
+#include "search/move_analysis.h"
+#include "support/registered_position.h"
+
+using testing_support::SearchRoot;
+using testing_support::Sq;
+
+TEST(WhiteMoveVerdict, CaptureOfTheMovedPiece) {
+    struct Case {
+        const char* fen;
+        int expected;
+    };
+    const Case cases[] = {
+        {"4k3/3Nr3/8/8/8/8/8/4R1K1", 2}, // the rook is pinned: the capture is refused
+        {"4k3/3Nr3/8/8/8/8/8/R5K1", 0},  // Rxd7 leaves White without a check
+    };
+    for (const Case& c : cases) {
+        SearchRoot p(c.fen, 6);
+        EXPECT_EQ(p->EvaluateBlackCaptureOfMovedPiece(Sq("d7"), Sq("e7")), c.expected) << c.fen;
+    }
+}
+
+TEST(WhiteMoveVerdict, NoBlackCaptureMeansEveryCaptureIsAnswered) {
+    SearchRoot p("7k/8/8/8/8/8/8/K6R", 6);
+    EXPECT_TRUE(p->DoAllBlackCapturesAllowSafeCheck(Sq("a4")));
+}
+
+TEST(WhiteMoveVerdict, RecaptureNeedsAtMostOneMobileBlackOfficer) {
+    struct Case {
+        const char* fen;
+        bool decisive;
+    };
+    // Nothing of Black's reaches d4; the count of mobile knights decides.
+    const Case cases[] = {
+        {"k7/8/8/7n/8/8/8/R1BQK2R", true},
+        {"k7/8/7n/7n/8/8/8/R1BQK2R", false},
+    };
+    for (const Case& c : cases) {
+        SearchRoot p(c.fen, 6);
+        EXPECT_EQ(p->CanWhiteRecaptureDecisively(Sq("d4")), c.decisive) << c.fen;
+    }
+}
+
+TEST(WhiteMoveVerdict, QuietMoveLosesNothing) {
+    // Far from the black king and attacked by nothing: no verdict is set.
+    SearchRoot p("7k/6pp/8/8/8/8/8/K6R", 7);
+    TChessboard& child = p.m_pContext->m_aBoardStack[7];
+    TChessMove move = testing_support::Mv("h1", "e1");
+    child = *p;
+    child.m_pParent = &*p;
+    ASSERT_TRUE(child.MakeWhiteMove(move));
+    TMoveAnalysis rec;
+    rec.Prepare(testing_support::Mv("h1", "e1"));
+    p->AnalyseWhiteMoveForFilter(rec, child);
+    EXPECT_EQ(rec.m_bMaterialLoss, 0);
+    EXPECT_EQ(rec.m_bSacrificeAccepted, 0);
+}

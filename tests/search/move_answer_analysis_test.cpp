@@ -1,0 +1,251 @@
+// The per-move analysis of a White candidate: its result codes (unplayable,
+// mate, stalemate, refutation, repetition, cut-off), mates checked against
+// the brute-force solver, the stack guard and stop requests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "search/move_analysis.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/registered_position.h"
+#include "support/test_position.h"
+
+using testing_support::Mv;
+using testing_support::MoveText;
+using testing_support::SearchRoot;
+using testing_support::Sq;
+
+namespace {
+
+// A root of `plies` plies whose root kind asks for no cut-off test.
+struct AnalysisRoot : SearchRoot {
+    AnalysisRoot(const std::string& fen, int plies) : SearchRoot(fen, plies) { m_board.m_nRootKind = 2; }
+};
+
+uint16_t Analyse(TChessboard& b, const TChessMove& move, TMoveAnalysis& rec, bool quick) {
+    rec.Prepare(move);
+    return b.AnalyseRootCandidateMove(rec, quick, false);
+}
+
+bool IsBruteForceKey(const std::string& fen, const TChessMove& move, int moves) {
+    static std::map<std::pair<std::string, int>, std::vector<std::string>> cache;
+    auto it = cache.find({fen, moves});
+    if (it == cache.end()) it = cache.emplace(std::make_pair(fen, moves), brute_force::FindKeys(fen, moves)).first;
+    return std::find(it->second.begin(), it->second.end(), MoveText(move)) != it->second.end();
+}
+
+} // namespace
+
+TEST(MoveAnswerAnalysis, UnplayableMovesReturnTheCodeAndLeaveOutputsClear) {
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/4r3/4K3", "e1", "e1"}, // a pass in check
+        {"4k3/8/8/8/8/8/8/r3K3", "e1", "f1"},  // the king stays in check
+        {"4k3/4r3/8/8/8/8/4B3/4K3", "e2", "d3"}, // a pinned bishop leaves the line
+    };
+    for (const Case& c : cases) {
+        AnalysisRoot root(c.fen, 7);
+        TMoveAnalysis rec;
+        EXPECT_EQ(Analyse(*root, Mv(c.from, c.to), rec, false), MA_UNPLAYABLE) << c.fen;
+        EXPECT_NE(rec.m_pChild, nullptr);
+        EXPECT_EQ(rec.m_nReplies, 0);
+        EXPECT_EQ(rec.m_bGivesCheck, 0);
+    }
+}
+
+TEST(MoveAnswerAnalysis, MateAndStalemateAreToldApart) {
+    // Ra8 mates on the back rank; Qb6 stalemates the cornered king.
+    {
+        const char* fen = "6k1/5ppp/8/8/8/8/5PPP/R5K1";
+        AnalysisRoot root(fen, 7);
+        TMoveAnalysis rec;
+        EXPECT_EQ(Analyse(*root, Mv("a1", "a8"), rec, false), 0);
+        EXPECT_EQ(rec.m_bMates, 1);
+        EXPECT_EQ(rec.m_bGivesCheck, 1);
+        EXPECT_EQ(rec.m_bIndirectCheck, 0);
+        EXPECT_TRUE(IsBruteForceKey(fen, Mv("a1", "a8"), 1));
+    }
+    {
+        const char* fen = "k7/8/2K5/8/8/8/8/1Q6";
+        AnalysisRoot root(fen, 7);
+        TMoveAnalysis rec;
+        EXPECT_EQ(Analyse(*root, Mv("b1", "b6"), rec, false), 0);
+        EXPECT_EQ(rec.m_bMates, 0);
+        EXPECT_EQ(rec.m_nReplies, 0);
+        EXPECT_FALSE(IsBruteForceKey(fen, Mv("b1", "b6"), 1));
+    }
+}
+
+// Every move the analysis reports as leaving no surviving reply must be a
+// real key: a mate in one when it mates, else a mate within the look-ahead
+// (one ply after a quick look, three after its rerun) plus the move itself.
+TEST(MoveAnswerAnalysis, NoSurvivorMeansARealMate) {
+    const char* fens[] = {
+        "6k1/5ppp/8/8/8/8/5PPP/R3R1K1", // back rank, two rooks
+        "7k/8/5K2/8/8/8/8/6R1",         // king and rook against the bare king
+        "6nk/6pp/8/6N1/8/8/8/6K1",      // smothered mate
+        "k7/8/1K6/8/8/8/8/2R5",         // the corner
+    };
+    int proofs = 0;
+    for (const char* fen : fens) {
+        for (bool quick : {true, false}) {
+            AnalysisRoot root(fen, 7);
+            TChessMove moves[kMaxMoves];
+            const uint8_t n = root->GenerateAllLegalWhiteMoves(moves);
+            for (uint8_t i = 0; i < n; ++i) {
+                TMoveAnalysis rec;
+                const uint16_t result = Analyse(*root, moves[i], rec, quick);
+                if (result != 0) continue;
+                if (rec.m_bMates) {
+                    EXPECT_TRUE(IsBruteForceKey(fen, moves[i], 1)) << fen << " " << MoveText(moves[i]);
+                } else if (rec.m_nReplies > 0) {
+                    ++proofs;
+                    EXPECT_TRUE(IsBruteForceKey(fen, moves[i], 3)) << fen << " " << MoveText(moves[i]);
+                }
+            }
+        }
+    }
+    EXPECT_GT(proofs, 0);
+}
+
+TEST(MoveAnswerAnalysis, QuietMoveCountsEverySurvivingReply) {
+    // Far from any mate: every legal black reply survives and is sorted.
+    const char* fen = "7k/6pp/8/8/8/8/8/K6R";
+    AnalysisRoot root(fen, 7);
+    TMoveAnalysis rec;
+    const uint16_t result = Analyse(*root, Mv("a1", "b1"), rec, true);
+    const auto start = brute_force::ParsePlacement(fen);
+    const auto after = brute_force::MakeMove(start, brute_force::Move{0, 1, 0});
+    const auto replies = brute_force::LegalMoves(after);
+    EXPECT_EQ(result, replies.size());
+    EXPECT_EQ(rec.m_nReplies, replies.size());
+    EXPECT_EQ(rec.m_nPawnReplies, 4);           // g6, g5, h6, h5
+    EXPECT_EQ(rec.m_nKingReplies, 1);           // Kg8
+    EXPECT_EQ(rec.m_nKingToEdgeReplies, 0);     // from the corner
+    EXPECT_EQ(rec.m_bGivesCheck, 0);
+}
+
+TEST(MoveAnswerAnalysis, CaptureOfTheLastMatingPieceRefutes) {
+    // Rh7+ hangs White's last piece: Kxh7 leaves White unable to mate.
+    AnalysisRoot root("7k/8/8/8/8/8/8/K6R", 7);
+    TMoveAnalysis rec;
+    const uint16_t result = Analyse(*root, Mv("h1", "h7"), rec, true);
+    EXPECT_GE(result, MA_REFUTED);
+    EXPECT_LT(result, MA_REPETITION);
+    EXPECT_EQ(rec.m_bRefuted, 1);
+    EXPECT_EQ(rec.m_bAllRepliesAllowPromotion, 0);
+}
+
+namespace {
+
+// The line Rb2 Kg8 Rb1 Kh8 from the root, each position on its stack slot.
+struct RepetitionLine : AnalysisRoot {
+    TChessboard* m_aLine[5];
+    explicit RepetitionLine(int searchPlies) : AnalysisRoot("7k/8/8/8/8/8/8/KR6", 9) {
+        m_problem.m_shSearchPlies = uint16_t(searchPlies);
+        m_aLine[0] = &m_board;
+        const TChessMove moves[] = {Mv("b1", "b2"), Mv("h8", "g8"), Mv("b2", "b1"), Mv("g8", "h8")};
+        for (int i = 0; i < 4; ++i) {
+            m_aLine[i + 1] = Play(*m_aLine[i], moves[i]);
+            if (!m_aLine[i + 1]) throw std::runtime_error("line move refused");
+            m_aLine[i + 1]->m_nRootKind = 2;
+        }
+    }
+};
+
+} // namespace
+
+TEST(MoveAnswerAnalysis, MoveRepetitionCountsOnlyInsideTheSearch) {
+    struct Case {
+        int searchPlies;
+        bool repeats;
+    };
+    // After the line, Rb2 repeats the position after the first Rb2, which had
+    // 8 plies left: inside a 9-ply search, outside a 7-ply one.
+    for (const Case c : {Case{9, true}, Case{7, false}}) {
+        RepetitionLine line(c.searchPlies);
+        TMoveAnalysis rec;
+        const uint16_t result = Analyse(*line.m_aLine[4], Mv("b1", "b2"), rec, true);
+        EXPECT_EQ(result == MA_REPETITION, c.repeats) << c.searchPlies;
+        EXPECT_EQ(rec.m_bRepetition, c.repeats ? 1 : 0);
+    }
+}
+
+TEST(MoveAnswerAnalysis, ReplyRepeatingAPositionIsCutOff) {
+    // At the node after Rb2 Kg8, Rb1 lets Kh8 repeat the root.
+    RepetitionLine line(9);
+    TMoveAnalysis rec;
+    const uint16_t result = Analyse(*line.m_aLine[2], Mv("b2", "b1"), rec, true);
+    EXPECT_GE(result, MA_CUT_OFF);
+    EXPECT_LT(result, MA_REFUTED);
+    EXPECT_EQ(rec.m_bCutOff, 1);
+    EXPECT_EQ(rec.m_shCutOffCount, 1);
+    EXPECT_EQ(rec.m_bCheckReply, 1);
+}
+
+TEST(MoveAnswerAnalysis, TwoSurvivorsOfAQuickLookGiveTheFullRunsRecord) {
+    // After Ra1 both Kg8 and Kh7 escape a mate in one: the quick look reruns
+    // the analysis without it, so result and record are the full run's, the
+    // inputs the caller set kept.
+    AnalysisRoot root("7k/8/5K2/8/8/8/8/6R1", 7);
+    TMoveAnalysis quick, full;
+    quick.Prepare(Mv("g1", "a1"), Sq("a7"));
+    full.Prepare(Mv("g1", "a1"), Sq("a7"));
+    const uint16_t a = root->AnalyseRootCandidateMove(quick, true, false);
+    const uint16_t b = root->AnalyseRootCandidateMove(full, false, false);
+    EXPECT_EQ(full.m_nReplies, 2);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::memcmp(&quick, &full, sizeof(TMoveAnalysis)), 0);
+    EXPECT_EQ(quick.m_nPromotingPawnSquare, Sq("a7"));
+}
+
+TEST(MoveAnswerAnalysis, StopRequestClaimsNoMate) {
+    // With a stop aimed at the thread no reply is searched: all survive.
+    AnalysisRoot root("7k/8/5K2/8/8/8/8/6R1", 7);
+    root.m_pContext->m_bSelfStopRequested = 1;
+    TMoveAnalysis rec;
+    const uint16_t result = Analyse(*root, Mv("g1", "g2"), rec, false);
+    EXPECT_EQ(result, rec.m_nReplies);
+    EXPECT_GT(result, 0);
+}
+
+TEST(MoveAnswerAnalysis, OnePlyLeftCountsTheLegalReplies) {
+    // No room for a look-ahead below the child: the replies are counted.
+    AnalysisRoot root("7k/6pp/8/8/8/8/8/K6R", 1);
+    TMoveAnalysis rec;
+    const uint16_t result = Analyse(*root, Mv("a1", "b1"), rec, false);
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(rec.m_nReplies, 5);
+}
+
+TEST(MoveAnswerAnalysis, SafePromotionOfASeventhRankPawn) {
+    struct Case {
+        const char* fen;
+        const char* pawn;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"4k3/P7/8/8/8/8/8/4K3", "a7", true},   // free push
+        {"r3k3/P7/8/8/8/8/8/4K3", "a7", false},  // a8 blocked, nothing to take
+        {"1r2k3/P7/8/8/8/8/8/4K3", "a7", true},  // or the pawn takes the rook
+        {"4k3/1P6/8/8/8/8/8/1r2K3", "b7", false}, // the rook sees b8 once the pawn is lifted
+        {"4k3/3P4/8/8/8/8/8/3R1K2", "d7", true},  // the rook behind the pawn guards d8
+        {"8/r1P4K/8/8/8/8/8/4k3", "c7", false},  // pinned along the rank
+        {"1b2k3/P7/8/8/8/8/7K/8", "a7", true},   // in check: the pawn takes the checker
+        {"1br1k3/P7/8/8/8/8/7K/8", "a7", false}, // in check: the checker's square is defended
+    };
+    for (const Case& c : cases) {
+        AnalysisRoot root(c.fen, 7);
+        EXPECT_EQ(root->CanWhitePawnOnSquarePromoteSafely(Sq(c.pawn)), c.safe) << c.fen;
+    }
+}
