@@ -127,8 +127,10 @@ TEST(IndexSchemeTest, SmallTypesRoundTrip) {
 TEST(IndexSchemeTest, DecodingFillsKingsAndPieceLists) {
     TGlobalRegister r(PositionTypeCodeOfString("QR"));
     TChessboard b = EmptyBoard();
-    // Index 0: both kings on a1.
+    // Index 0: both kings on a1, in either scheme.
     EXPECT_FALSE(r.IndexToPositionTriangle(0, b));
+    TGlobalRegister rp(PositionTypeCodeOfString("Rp"));
+    EXPECT_FALSE(rp.IndexToPositionHalfBoard(0, b));
     // Q d5, R c7, black king h8, white king c2 (triangle number 5).
     const uint64_t index = ((uint64_t(Sq("d5")) * 64 + Sq("c7")) * 64 + Sq("h8")) * 10 + 5;
     ASSERT_TRUE(r.IndexToPositionTriangle(index, b));

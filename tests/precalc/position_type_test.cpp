@@ -24,9 +24,10 @@ TEST(PositionTypeTest, OrdinaryCodesAndStrings) {
         {"7k/8/8/8/8/8/8/KQ6", "Q", 0x2},
         {"7k/8/8/8/3p4/8/8/KR6", "Rp", 0x54},
         {"6qk/8/8/8/8/8/8/KRQ5", "QRq", 0x24C},
-        // Five men still have an ordinary code; letters follow the fixed kind order.
-        {"n5bk/8/8/8/8/1P6/8/KNBR4", "RBNPbn", 0}, // six men: no ordinary code
+        // Five men still have an ordinary code, a sixth gives none; the
+        // letters follow the fixed kind order, not the board.
         {"n6k/8/8/8/8/1P6/8/KNBR4", "RBNPn", 0x468B2},
+        {"n5bk/8/8/8/8/1P6/8/KNBR4", "RBNPbn", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
