@@ -149,3 +149,36 @@ TEST(PositionTypeTest, ReleaseRegisterOfBoard) {
     EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(0x2), nullptr);
     EXPECT_EQ(PeekGlobalRegister(*p), nullptr);
 }
+
+// A root blockade: without the queen Black's bishop and knight are walled in
+// and the white king and knight stand behind black pawns that the bishop holds.
+TEST(PositionTypeTest, RootBlockadeGetsACustomType) {
+    const char* fen = "7n/5p1k/5Pp1/6P1/4Q3/8/p1p5/KbN5";
+    TestPosition p(fen, 9);
+    p.m_pContext->m_nSingleQueenMateKind = 255;
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t code = p->GetRegisterTypeCode(fixed, pawns);
+    EXPECT_EQ(fixed.m_nCount, 8);
+    EXPECT_EQ(code % 2, 1u);
+    EXPECT_EQ(code, p->GetCustomPositionTypeCode(fixed, pawns));
+    EXPECT_EQ(p->GetPositionTypeString(), "Qkp(f7)p(g6)+Ka1+Nc1+Pg5f6+bb1+nh8+pa2c2");
+    // The queen was only lifted for the tests.
+    EXPECT_EQ(p->m_aSquares[Sq("e4")], WQ);
+    EXPECT_EQ(p->m_aPieceCounts[PC_WQ], 1);
+
+    // Seven plies or fewer, or a node below the root: no type.
+    for (int plies : {7, 5}) {
+        TestPosition q(fen, plies);
+        q.m_pContext->m_nSingleQueenMateKind = 255;
+        TSquareList64 f{}, w{};
+        EXPECT_EQ(q->GetRegisterTypeCode(f, w), 0u) << plies;
+        EXPECT_EQ(q->GetRegisterTypeCodeAtNode(f, w), code) << plies;
+    }
+    p->m_shPliesLeft = 7;
+    TSquareList64 f{}, w{};
+    EXPECT_EQ(p->GetRegisterTypeCode(f, w), 0u);
+    // Without the queen there is nothing to lift.
+    TestPosition noQueen("7n/5p1k/5Pp1/6P1/8/8/p1p5/KbN5", 9);
+    noQueen.m_pContext->m_nSingleQueenMateKind = 255;
+    EXPECT_EQ(noQueen->GetRegisterTypeCode(f, w), 0u);
+}
