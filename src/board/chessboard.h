@@ -858,6 +858,18 @@ public:
 
     // ---- Precalculated endgame data (precalc/) ----
     uint64_t GetPositionTypeCode() const;
+    // Register type of the position: the ordinary code for up to five men,
+    // else the custom code of a blockade (fixed and pawn lists filled), else 0.
+    uint64_t GetRegisterTypeCode(TSquareList64& fixed, TSquareList64& pawns) const;
+    // The same for a position inside the search (no root-only tests).
+    uint64_t GetRegisterTypeCodeAtNode(TSquareList64& fixed, TSquareList64& pawns) const;
+    uint64_t GetCustomPositionTypeCode(const TSquareList64& fixed, const TSquareList64& pawns) const;
+    // Rank 0..6 of the highest square a free black pawn may stand on; the top
+    // is recorded in `tops`, which also keeps two pawns of a file apart.
+    uint8_t GetBlackPawnRangeTop(uint8_t square, const TSquareList64& fixed, TSquareList64& tops) const;
+    std::string BuildPositionTypeString() const;
+    std::string BuildCustomPositionTypeString(const TSquareList64& fixed, bool bOmitPawnRanges) const;
+    std::string GetPositionTypeString() const;
 
     // ---- Start analysis: endgame stage, safe mode, single-queen pattern and mobility balance
     //      (heuristics/endgame_heuristics.cpp, safe_mode_detection.cpp, queen_guarded_squares.cpp,

@@ -1,26 +1,162 @@
-// Precalculated endgame data as seen from the search: whether data exist for a
-// position's piece set. The data themselves are not generated yet, so no
-// register is ever found.
+// Precalculated endgame data: one register per position type holds, for
+// every position index of the type, the length of White's quickest forced
+// mate. The set of loaded registers is searched by type code; it stays empty
+// until data are loaded or generated, so every lookup misses.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/chess_types.h"
+#include "precalc/combination_mapping.h"
+#include "precalc/position_type.h"
 
 class TChessboard;
+namespace RandomAccessLZWBuffer {
+class CRandomAccessPackedBufferBase;
+}
 
 // Percentage of the physical memory for precalculated data; 0 switches it off.
 extern uint8_t g_nMaxMemRatioForPrecalculatedData;
 
+// Storage kinds of a register's data.
+enum : uint8_t {
+    SK_PLAIN = 0,
+    SK_RUN_LENGTH = 1,
+    SK_PACKED = 2,
+};
+
+// Probe answer for an unknown or unreadable value.
+constexpr int16_t kPrecalcUnknown = -1;
+
+// Bytes that precalculated data may take: the solve's budget, or before any
+// solve set it the configured share of the physical memory.
+uint64_t PrecalculatedDataMemoryQuota();
+
 class TGlobalRegister {
 public:
-    bool IsLoaded() const { return false; }
-    bool UsesDiskAccess() const { return false; }
-    bool IsPacked() const { return false; }
-    // Empty form: no answer stored (-1) for every position.
-    int16_t IsMateByIndex(const TChessboard*) const { return -1; }
+    // Ordinary type from its code.
+    explicit TGlobalRegister(uint64_t typeCode);
+    // Custom type: the board and its fixed squares give the type string.
+    TGlobalRegister(uint64_t typeCode, const TChessboard& board, const std::set<int8_t>& fixedSquares);
+    // Empty register of the tools.
+    TGlobalRegister();
+    ~TGlobalRegister();
+    TGlobalRegister(const TGlobalRegister&) = delete;
+    TGlobalRegister& operator=(const TGlobalRegister&) = delete;
+
+    bool IsLoaded() const { return m_bLoaded != 0; }
+    bool UsesDiskAccess() const { return m_pDiskFile != nullptr; }
+    RandomAccessLZWBuffer::CRandomAccessPackedBufferBase* GetPackedBuffer() const { return m_pPackedBuffer; }
+    bool IsPacked() const { return m_nStorageKind != SK_PLAIN; }
+
+    // The board's stored value: plies of White's quickest mate (0 none), the
+    // raw state 0..3 for 2-bit data, kPrecalcUnknown when unknown or unreadable.
+    int16_t IsMateByIndex(const TChessboard* pBoard) const;
+    // The value stored at an index, read as IsMateByIndex reads it.
+    int16_t ReadValueByIndex(uint64_t index) const;
+    // Stores a value in moves (2-bit data: ORs the state in).
+    void SetMateByIndex(uint64_t index, int16_t value);
+
+    uint64_t GetIndexCount() const;
+    uint64_t GetMemoryUsage() const;
+    uint8_t GetManCount() const;
+    void ComputeIndexMultipliers(uint64_t* pMultipliers) const;
+    uint8_t GetPawnFlags(uint8_t* pFlags) const;
+    // Allocates zeroed data for every index (plain array or 2-bit states by
+    // m_bBitData), refused when it would exceed the memory quota.
+    bool AllocateData();
+
+    // Packing kind 0 plain, 1 ".lz4", 2 ".packed.lzw", 3 ".packed.lz4".
+    std::filesystem::path GetFileName(int packingKind, bool bDetails, bool bAlternativePath) const;
+
+    // ---- Index schemes ----
+    uint64_t GetPositionIndexHalfBoard(const TChessboard& board) const;
+    uint64_t GetPositionIndexTriangle(const TChessboard& board) const;
+    uint64_t PositionToIndexHalfBoard(const TChessboard& board) const;
+    uint64_t PositionToIndexTriangle(const TChessboard& board) const;
+    uint64_t GetPositionIndexCustom(const TChessboard& board) const;
+    uint8_t GetCustomLetterSquare(const TChessboard& board, unsigned letterPos) const;
+    // Decoders: false for an index that stands for no position (the board's
+    // squares are then to be ignored).
+    bool IndexToPositionHalfBoard(uint64_t index, TChessboard& board) const;
+    bool IndexToPositionTriangle(uint64_t index, TChessboard& board) const;
+    bool IndexToPositionHalfBoardNoLists(uint64_t index, TChessboard& board) const;
+    bool IndexToPositionTriangleNoLists(uint64_t index, TChessboard& board) const;
+    bool IndexToPositionHalfBoardOrCustom(uint64_t index, TChessboard& board) const;
+    bool IndexToPositionTriangleOrCustom(uint64_t index, TChessboard& board) const;
+    bool PlaceFixedMen(uint8_t* squares, TSquareList& list) const;
+
+    // ---- Equal-piece groups ----
+    bool SetUpGroupMappings();
+    bool HasRepeatedLetter() const;
+
+    std::filesystem::path m_wsFileName;
+    std::string m_sType;
+    uint64_t m_nTypeCode = 0;
+    uint8_t m_abIsPawn[8] = {};
+    uint64_t m_anIndexMultipliers[8] = {};
+    uint8_t m_bLoaded = 0;
+    uint8_t m_bHalfBoard = 0;
+    uint8_t m_bPawnsOn48Squares = 0;
+    uint8_t m_bHasX = 0;
+    uint8_t m_bGroupsIndexed = 0;
+    std::vector<std::unique_ptr<CMappingCombinationIndexIntoSetBase>> m_apGroupMappings;
+    std::vector<uint8_t> m_anGroupSizes;
+    std::vector<uint64_t> m_anGroupCombinations;
+    std::FILE* m_pDiskFile = nullptr;
+    uint8_t m_bGenerating = 0;
+    uint8_t m_bBitData = 0;
+    std::FILE* m_pUpdateFile = nullptr;
+    std::mutex m_csUpdate;
+    std::vector<uint64_t> m_vecPendingIndexes;
+    std::vector<int16_t> m_vecPendingValues;
+    std::vector<uint64_t> m_vecFlushIndexes;
+    std::vector<int16_t> m_vecFlushValues;
+    std::mutex m_csFlush;
+    uint64_t m_nUpdateFilePos = 0;
+    uint8_t m_nElementSize = 1;
+    uint8_t m_nStorageKind = SK_PLAIN;
+    uint32_t m_nRunLengthSize = 0;
+    RandomAccessLZWBuffer::CRandomAccessPackedBufferBase* m_pPackedBuffer = nullptr;
+    uint8_t m_bOmitPawnRanges = 0;
+    // Allocated with the C allocator; freed by the destructor.
+    uint8_t* m_pData = nullptr;
+    // Positions m_pData holds (plain and 2-bit forms); probes beyond it
+    // answer unknown and writes beyond it are dropped.
+    uint64_t m_nDataIndexCount = 0;
+    std::set<int8_t> m_setFixedSquares;
+    uint8_t* m_pSquareRemap = nullptr;
+    std::vector<uint64_t> m_vecGenerationList;
+
+private:
+    void SetUpFromTypeString();
+    template <bool bLists>
+    bool DecodeOrdinary(uint64_t index, TChessboard& board, bool bTriangle) const;
+    bool DecodeCustom(uint64_t index, TChessboard& board) const;
+    uint64_t EncodeOrdinary(const TChessboard& board, bool bTriangle) const;
+    int16_t ReadRunLength(uint64_t index) const;
+
+    // Piece code of each letter and the number of letters, from m_sType.
+    uint8_t m_aLetterCodes[8] = {};
+    uint8_t m_nLetters = 0;
 };
+
+// Whether a directory exists, asked once per path and run.
+bool IsDirectoryCached(const std::filesystem::path& path);
+// The packed file name of a data file name.
+bool GetPackedFileName(const std::filesystem::path& source, std::filesystem::path& out, bool bLzw);
+// The first byte of a file, -1 when it cannot be read or is empty.
+int ReadFirstByteOfFile(const std::filesystem::path& name);
+[[noreturn]] void ThrowNotImplemented();
 
 class TGlobalRegisterSet {
 public:
@@ -40,6 +176,7 @@ public:
     void SetMemoryBudget(uint64_t bytes) { m_nMemoryBudget.store(bytes); }
 
 private:
+    friend void ReleaseGlobalRegisterOfBoard(const TChessboard& board);
     std::recursive_mutex m_lock;
     std::map<uint64_t, TGlobalRegister*> m_registers;
     // Registers in the map: the search peeks at every node, so an empty set
