@@ -1204,6 +1204,13 @@ public:
     // the empty form finds none.
     template <class TMoveVector> bool CollectSingleQueenMateMoves(TMoveVector&&) { return false; }
 
+    // ---- Node move filter: white-move refusal (search/post_move_rules.cpp) ----
+    // Called on the child of a white move (parent set): true refuses the move
+    // under the active special heuristics; may clear SH_SWEEPINGWHITEROOK in
+    // the child or set its state flag 0x2000. Nothing is refused without a
+    // heuristic or while the special heuristics are switched off.
+    bool IsWhiteMoveRefusedByHeuristics();
+
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one
     // line into the thread's log, indented by the ply below the root, and
