@@ -1230,6 +1230,54 @@ public:
     // First step of the white king toward the black king: the strict route,
     // else one over squares whose threats a white promotion answers; 255 none.
     uint8_t GetWhiteKingRouteStepToBlackKing();
+    // ---- Node move filter: white-move refusal (search/post_move_rules.cpp) ----
+    // Called on the child of a white move (parent set): true refuses the move
+    // under the active special heuristics; may clear SH_SWEEPINGWHITEROOK in
+    // the child or set its state flag 0x2000. Nothing is refused without a
+    // heuristic or while the special heuristics are switched off.
+    bool IsWhiteMoveRefusedByHeuristics();
+
+    // ---- Node move filter: first-pass predicates (search/node_filter_predicates.cpp) ----
+    uint8_t CountWhiteAttacksAroundBlackKing() const; // attackers of the king's neighbours, x-rays included
+    bool HasWhitePawnReadyToPromoteNearBlackKing() const;
+    // More than one white line piece of the step's kind from the black king to the edge.
+    bool HasTwoWhiteLinePiecesOnRay(int8_t fileStep, int8_t rankStep) const;
+    bool DoesBlackPieceGuardKingZone(int8_t file, int8_t rank) const;
+    bool IsRecentlyPromotedBlackPiece(uint8_t square) const;
+    bool CanRookAttackOfficerBesideBlackKing(uint8_t square) const; // rook on the 1st rank
+    // The squares between hold only rooks and queens, at most one of another colour.
+    bool IsLineOfHeavyPiecesBetween(int8_t file1, int8_t rank1, int8_t file2, int8_t rank2) const;
+    uint8_t IsBlackPieceImmured(uint8_t square); // 0, 1, or 2 (bishop shut in on the 1st rank)
+    bool HasBlockedBlackPawnOnFile(int8_t file) const;
+    // Rank of the first pawn below the square on its file, 0 none; other pieces set the flag.
+    uint8_t FindPawnBelowOnFile(int8_t file, int8_t rank, bool& passedPiece) const;
+    uint8_t FindLastMovedBlackPiece(uint8_t n) const; // 255 none
+
+    // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
+    uint8_t FindPieceCheckingWhiteKing() const; // 255 none
+    // The piece checking the white king (White in check); its square written out.
+    uint8_t GetCheckingPiece(int8_t& file, int8_t& rank) const;
+    bool CanRookReachSquareInMoves(uint8_t rook, int8_t file, int8_t rank, uint8_t moves);
+    bool CanBishopReachSquareInMoves(uint8_t bishop, int8_t file, int8_t rank, uint8_t moves);
+    bool CanWhiteOfficerStopBlackPawn(uint8_t pawn);
+    bool CanPromotedQueenSurvive();
+    // Keys 16 x distance + rank and file differences; 127 (255) when none.
+    uint8_t FindNearestLooseBlackPawn(TSquareList& set, uint8_t& kingKey) const;
+    uint8_t FindFarthestLooseWhitePawn(TSquareList& set) const;
+    bool HasOtherWhitePawnSafeMove(uint8_t leading) const;
+    bool IsBlackPieceNearCorneredKing() const;
+    bool IsBlackPawnChainDefended(uint8_t square) const;
+    void SplitLooseBlackPawns(TSquareList& blocked, TSquareList& free) const;
+    bool CanPassedPawnPromoteWithoutPiece(uint8_t square);
+    uint8_t FindRookCutFile(const TSquareList& set) const; // file, 0 none
+
+    // ---- Node move filter: late scoring predicates (search/late_scoring_predicates.cpp) ----
+    uint8_t GetCheckingSquare() const; // the checker's square, 255 none
+    bool HasWhitePawnSafePush();
+    bool CanBlackWinWhiteOfficer();
+    bool IsPawnPathControlledByWhite(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo, uint8_t lifted);
+    bool CanWhiteControlPawnPath(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo);
+    bool CanWhiteControlPawnPathWithout(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo, uint8_t square);
 
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one

@@ -1,11 +1,14 @@
-// Post-move rules of the white node. Called on the child (Black to move)
-// after White's candidate was made; the rules either reject the candidate or
-// adjust the child's heuristic state for its subtree.
+// The special-heuristic rules that refuse a white move. Called on the child
+// (Black to move) after White's candidate was made; the rules either refuse
+// the candidate or adjust the child's heuristic state for its subtree. The
+// white node runs them behind its own gate; the other white nodes ask
+// TChessboard::IsWhiteMoveRefusedByHeuristics.
 #include "board/piece_counts.h"
 #include "search/post_move_rules.h"
 
 #include <algorithm>
 
+#include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
@@ -169,13 +172,17 @@ uint32_t RefusingPromotedFigureRule(TChessboard& b) {
     if (square >= 64 || black.m_nFrom >= 64 || b.m_move.m_nTo == square) return 0;
     if (beforeBlack.m_aSquares[black.m_nFrom] == BP) return 0; // a promotion, not a move of the figure
     const uint8_t piece = node.m_aSquares[square];
+    // The history walk follows the moves of the side that made the position's
+    // own move: asked on the child it would trace White's moves, so ask the
+    // node, whose move is Black's. The walk only reads.
+    TChessboard& blackMoved = const_cast<TChessboard&>(node);
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDQUEENMOVE) && piece == BQ) {
         const uint8_t gate =
             b.m_pProblem ? b.m_pProblem->m_aEngineControl[sizeof(b.m_pProblem->m_aEngineControl) - 1] : 0;
-        if (gate == 0 || b.CheckBlackPawnHistoryOnSquare(square)) return SH_DONTLETPROMOTEDQUEENMOVE;
+        if (gate == 0 || blackMoved.CheckBlackPawnHistoryOnSquare(square)) return SH_DONTLETPROMOTEDQUEENMOVE;
     }
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && IsBlackPiece(piece) && piece != BK && piece != BP &&
-        b.CheckBlackPawnHistoryOnSquare(square))
+        blackMoved.CheckBlackPawnHistoryOnSquare(square))
         return SH_DONTLETPROMOTEDFIGUREMOVE;
     return 0;
 }
@@ -264,33 +271,45 @@ bool KeepsFreeKingInCheck(const TChessboard& child) {
 
 uint32_t TChessboard::RefusingPostMoveRule() {
     if (!HasSpecialHeuristic(kPostMoveRuleHeuristics) || m_nRootKind != 1) return 0;
-    if (!m_pParent || !m_pContext || m_move.m_nFrom >= 64 || m_move.m_nTo >= 64) return 0;
-    const TSearchContext& ctx = *m_pContext;
-    const TChessboard& node = *m_pParent;
-    const uint8_t captured = CapturedByWhite(*this);
+    return post_move_rules::RefusingRule(*this);
+}
 
-    if (HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && (BlackOfficers(*this) > 0 || WhiteOfficers(*this) == 0)) {
-        if (!SweepingRookRuleKeeps(*this, captured)) return SH_SWEEPINGWHITEROOK;
-        ClearSweepingRookAfterOfficerCapture(*this, captured);
+bool TChessboard::IsWhiteMoveRefusedByHeuristics() {
+    // Nothing is refused, and the child is left alone, without heuristics.
+    if (m_nSpecialHeuristics == 0 || SpecialHeuristicsOff.load(std::memory_order_relaxed) != 0) return false;
+    return post_move_rules::RefusingRule(*this) != 0;
+}
+
+uint32_t post_move_rules::RefusingRule(TChessboard& b) {
+    if (!b.m_pParent || !b.m_pContext || b.m_move.m_nFrom >= 64 || b.m_move.m_nTo >= 64) return 0;
+    const TSearchContext& ctx = *b.m_pContext;
+    const TChessboard& node = *b.m_pParent;
+    const uint8_t captured = CapturedByWhite(b);
+
+    if (b.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && (BlackOfficers(b) > 0 || WhiteOfficers(b) == 0)) {
+        if (!SweepingRookRuleKeeps(b, captured)) return SH_SWEEPINGWHITEROOK;
+        ClearSweepingRookAfterOfficerCapture(b, captured);
     }
 
-    if (HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
-        !(HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bFFMWholeCycleTwice) && !SurroundRuleKeeps(*this, captured))
+    if (b.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
+        !(b.HasSpecialHeuristic(SH_FINDFORCEDMATE) && ctx.m_bFFMWholeCycleTwice) && !SurroundRuleKeeps(b, captured))
         return SH_ASSERTBLACKKINGSURROUNDED;
 
     constexpr uint32_t kStrictEdge = SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
-    if ((m_nSpecialHeuristics & kStrictEdge) == kStrictEdge && ctx.m_bStrictKingOnEdge &&
-        m_aSquares[m_move.m_nTo] == WB) {
-        const uint8_t king = BlackKingSquare();
-        if (AreOnDiagonal(m_move.m_nFrom, king) && !AreOnDiagonal(m_move.m_nTo, king)) return SH_DONTLEAVEMAINDIAGONAL;
+    if ((b.m_nSpecialHeuristics & kStrictEdge) == kStrictEdge && ctx.m_bStrictKingOnEdge &&
+        b.m_aSquares[b.m_move.m_nTo] == WB) {
+        const uint8_t king = b.BlackKingSquare();
+        if (AreOnDiagonal(b.m_move.m_nFrom, king) && !AreOnDiagonal(b.m_move.m_nTo, king))
+            return SH_DONTLEAVEMAINDIAGONAL;
     }
 
     if (node.m_pParent && (node.m_move.m_nPromotion & kCutOffReplyMark) && node.m_move.m_nTo < 64) {
         if (ctx.m_bPromotedFigureRules) {
-            if (const uint32_t rule = RefusingPromotedFigureRule(*this)) return rule;
+            if (const uint32_t rule = RefusingPromotedFigureRule(b)) return rule;
         }
-        if (HasSpecialHeuristic(SH_DONTLOSEANYFIGURES) && IsWhiteOfficer(node.m_pParent->m_aSquares[node.m_move.m_nTo]))
-            m_shStateFlags |= STF_WHITE_OFFICER_LOST;
+        if (b.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES) &&
+            IsWhiteOfficer(node.m_pParent->m_aSquares[node.m_move.m_nTo]))
+            b.m_shStateFlags |= STF_WHITE_OFFICER_LOST;
     }
     return 0;
 }

@@ -24,6 +24,10 @@ inline constexpr uint16_t SF_PLAIN_FLIGHT_LIMIT = 0x0002;
 
 namespace post_move_rules {
 
+// The rules themselves, without the white node's gate: 0 keeps the move,
+// else the SH_* bit of the rule that refuses it. Each rule needs its own bit.
+uint32_t RefusingRule(TChessboard& child);
+
 // The flight limit L of the surround rule before the not-in-check additions;
 // the child is Black to move, not in double check.
 uint8_t SurroundLimit(const TChessboard& child);

@@ -1,0 +1,172 @@
+// Board predicates that the late scoring stages of the node move filter ask
+// about the position after a candidate move. All are pure: what they lift
+// they put back.
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/trial_moves.h"
+#include "search/node_filter_predicates.h"
+
+namespace {
+
+bool IsWhiteOfficer(uint8_t code) { return IsWhitePiece(code) && (code & 0x1F) >= PK_BISHOP; }
+bool IsBlackOfficer(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP; }
+
+uint8_t ListSquareCode(int8_t file, int8_t rank, uint8_t square) {
+    const int df = std::abs(FileOf(square) - file), dr = std::abs(RankOf(square) - rank);
+    return uint8_t(16 * std::max(df, dr) + df + dr);
+}
+
+// Attacker-list entries carry these bits above the square.
+constexpr uint8_t kPinnedAttacker = 64;
+constexpr uint8_t kXRayAttacker = 128;
+constexpr int kAttackerRoom = 32;
+
+} // namespace
+
+int8_t DiffOrNone(uint8_t a, uint8_t b) {
+    if (a == kNoSquare) return b == kNoSquare ? 0 : 6;
+    if (b == kNoSquare) return -6;
+    return int8_t(int(a) - int(b));
+}
+
+uint8_t NearestListSquareCode(int8_t file, int8_t rank, const TSquareList64& list) {
+    uint8_t best = 127;
+    for (int i = 0; i < list.m_nCount && i < 64; ++i) best = std::min(best, ListSquareCode(file, rank, list.m_aSquares[i]));
+    return best;
+}
+
+uint8_t FarthestListSquareCode(int8_t file, int8_t rank, const TSquareList64& list) {
+    if (list.m_nCount == 0) return 255;
+    uint8_t best = 0;
+    for (int i = 0; i < list.m_nCount && i < 64; ++i) best = std::max(best, ListSquareCode(file, rank, list.m_aSquares[i]));
+    return best;
+}
+
+uint8_t CountBlackPawnsInBox(const uint8_t* squares, uint8_t square) {
+    uint8_t n = 0;
+    for (int f = std::max(0, FileOf(square) - 2); f <= std::min(7, FileOf(square) + 2); ++f)
+        for (int r = std::max(0, RankOf(square) - 2); r <= std::min(7, RankOf(square) + 2); ++r)
+            if (squares[SquareOf(f, r)] == BP) ++n;
+    return n;
+}
+
+uint8_t HasBlackOfficerAround(const uint8_t* squares, int8_t file, int8_t rank) {
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr)
+            if ((df || dr) && IsOnBoard(file + df, rank + dr) && IsBlackOfficer(squares[SquareOf(file + df, rank + dr)]))
+                return 1;
+    return 255;
+}
+
+uint8_t CountBlackPiecesAround(const uint8_t* squares, int8_t file, int8_t rank) {
+    uint8_t n = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr)
+            if ((df || dr) && IsOnBoard(file + df, rank + dr) && IsBlackPiece(squares[SquareOf(file + df, rank + dr)]))
+                ++n;
+    return n;
+}
+
+bool IsFileEmptyBelow(const uint8_t* squares, uint8_t square) {
+    for (int s = square - 8; s >= 0; s -= 8)
+        if (squares[s]) return false;
+    return true;
+}
+
+bool IsFileAttackedBelow(TChessboard& board, uint8_t square) {
+    trial_moves::TLiftedSquare lifted(board, square);
+    for (int r = RankOf(square) - 1; r >= 0; --r)
+        if (board.IsSquareAttackedByWhiteScanning(int8_t(FileOf(square)), int8_t(r))) return true;
+    return false;
+}
+
+uint8_t TChessboard::GetCheckingSquare() const {
+    return m_nBlackChecker == 64 ? m_move.m_nTo : m_nBlackChecker;
+}
+
+bool TChessboard::HasWhitePawnSafePush() {
+    for (uint8_t s = 48; s < 56; ++s) {
+        if (m_aSquares[s] != WP || m_aSquares[s + 8]) continue;
+        const int8_t f = int8_t(FileOf(s));
+        if (IsSquareAttackedByBlack(f, 6) || IsSquareAttackedByBlack(f, 7) || CanBlackReachSquareLegally(f, 7)) continue;
+        return true;
+    }
+    return false;
+}
+
+bool TChessboard::CanBlackWinWhiteOfficer() {
+    const uint8_t king = BlackKingSquare();
+    const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+    uint8_t found = 0;
+    auto takenByPiece = [&](uint8_t s) {
+        return FindUnpinnedBlackAttackerExceptKing(int8_t(FileOf(s)), int8_t(RankOf(s)), &found) != 0;
+    };
+    // The king takes next to itself; in check its own square must not shield the line.
+    auto takenByKing = [&](uint8_t s, bool inCheck) {
+        const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
+        return inCheck ? !IsSquareAttackedByWhiteWithSquareEmptied(f, r, king) : !IsSquareAttackedByWhite(f, r);
+    };
+    const bool inCheck = m_nBlackChecker != kNoSquare;
+    if (inCheck && m_nBlackChecker < 64 && IsWhiteOfficer(m_aSquares[m_nBlackChecker])) {
+        const uint8_t c = m_nBlackChecker;
+        if ((KingDistance(c, king) == 1 && takenByKing(c, true)) || takenByPiece(c)) return true;
+    }
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((!df && !dr) || !IsOnBoard(kf + df, kr + dr)) continue;
+            const uint8_t s = SquareOf(kf + df, kr + dr);
+            if (IsWhiteOfficer(m_aSquares[s]) && takenByKing(s, inCheck)) return true;
+        }
+    if (inCheck) return false;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (IsWhiteOfficer(m_aSquares[s]) && takenByPiece(s)) return true;
+    return false;
+}
+
+bool TChessboard::IsPawnPathControlledByWhite(int8_t fileFrom, int8_t, int8_t fileTo, int8_t rankTo, uint8_t lifted) {
+    const int lo = std::max(0, std::min<int>(fileFrom, fileTo)), hi = std::min(7, std::max<int>(fileFrom, fileTo));
+    const uint8_t code = lifted < 64 ? m_aSquares[lifted] : 0;
+    if (lifted < 64) m_aSquares[lifted] = 0;
+    bool controlled = false;
+    for (int f = lo; f <= hi && !controlled; ++f)
+        for (int r = 0; r <= std::min<int>(rankTo, 7) && !controlled; ++r)
+            controlled = IsSquareAttackedByWhiteScanning(int8_t(f), int8_t(r));
+    if (lifted < 64) m_aSquares[lifted] = code;
+    return controlled;
+}
+
+bool TChessboard::CanWhiteControlPawnPath(int8_t fileFrom, int8_t, int8_t fileTo, int8_t rankTo) {
+    const int lo = std::max(0, std::min<int>(fileFrom, fileTo)), hi = std::min(7, std::max<int>(fileFrom, fileTo));
+    const uint8_t bk = BlackKingSquare(), wk = WhiteKingSquare();
+    for (int f = lo; f <= hi; ++f)
+        for (int r = 0; r <= std::min<int>(rankTo, 7); ++r) {
+            const uint8_t s = SquareOf(f, r);
+            const int8_t f8 = int8_t(f), r8 = int8_t(r);
+            if (IsSquareAttackedByBlackExceptKing(f8, r8)) continue;
+            const bool blackKingNear = KingDistance(s, bk) <= 1, whiteKingNear = KingDistance(s, wk) <= 1;
+            if (blackKingNear && !whiteKingNear) {
+                // Against the black king one clean attacker and a second one.
+                uint8_t list[kAttackerRoom];
+                const uint8_t n = ListWhiteAttackersWithXRays(f8, r8, list);
+                if (n < 2) continue;
+                for (uint8_t i = 0; i < n; ++i)
+                    if (!(list[i] & (kPinnedAttacker | kXRayAttacker))) return true;
+            } else if (blackKingNear) {
+                if (IsSquareAttackedByWhiteExceptKing(f8, r8)) return true;
+            } else if (whiteKingNear || IsSquareAttackedByWhiteExceptKing(f8, r8)) {
+                return true;
+            }
+        }
+    return false;
+}
+
+bool TChessboard::CanWhiteControlPawnPathWithout(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo,
+                                                 uint8_t square) {
+    if (square >= 64 || !m_aSquares[square] || (m_aSquares[square] & 0x1F) == PK_KING)
+        return CanWhiteControlPawnPath(fileFrom, unused, fileTo, rankTo);
+    TPieceRemoval removal(this, square);
+    const bool controlled = CanWhiteControlPawnPath(fileFrom, unused, fileTo, rankTo);
+    PutPiece(square, removal.m_nCode);
+    return controlled;
+}

@@ -1,0 +1,236 @@
+// Small board tests of the node move filter's first pass: the black king's
+// surroundings, line pieces, immured and blocked black pieces, and the
+// recent history of a black piece.
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "search/node_filter_predicates.h"
+
+namespace {
+
+bool IsBlackOfficer(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP; }
+bool IsPawn(uint8_t code) { return (code & 0x1F) == PK_PAWN; }
+bool IsHeavy(uint8_t code) { return (code & 0x08) != 0; } // rook or queen
+bool HoldsBlackPiece(const uint8_t* squares, int f, int r) { return IsBlackPiece(squares[SquareOf(f, r)]); }
+
+bool IsRoot(const TChessboard& b) { return !b.m_pParent || b.m_shPliesLeft == b.m_shPliesAtRoot; }
+
+} // namespace
+
+uint8_t TChessboard::CountWhiteAttacksAroundBlackKing() const {
+    uint8_t list[32];
+    uint8_t total = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
+            if ((df || dr) && IsOnBoard(f, r)) total = uint8_t(total + ListWhiteAttackersWithXRays(int8_t(f), int8_t(r), list));
+        }
+    return total;
+}
+
+bool TChessboard::HasWhitePawnReadyToPromoteNearBlackKing() const {
+    for (int f = std::max(0, m_nBlackKingFile - 1); f <= std::min(7, m_nBlackKingFile + 1); ++f)
+        if (m_aSquares[SquareOf(f, 6)] == WP && !m_aSquares[SquareOf(f, 7)]) return true;
+    return false;
+}
+
+bool TChessboard::HasTwoWhiteLinePiecesOnRay(int8_t fileStep, int8_t rankStep) const {
+    if (!fileStep && !rankStep) return false;
+    const uint8_t mask = fileStep && rankStep ? 0x44 : 0x48;
+    int count = 0;
+    for (int f = m_nBlackKingFile + fileStep, r = m_nBlackKingRank + rankStep; IsOnBoard(f, r); f += fileStep, r += rankStep) {
+        const uint8_t c = m_aSquares[SquareOf(f, r)];
+        if (IsWhitePiece(c) && (c & mask) == mask && ++count > 1) return true;
+    }
+    return false;
+}
+
+bool TChessboard::DoesBlackPieceGuardKingZone(int8_t file, int8_t rank) const {
+    const uint8_t code = m_aSquares[SquareOf(file, rank)];
+    if (!IsBlackPiece(code)) return false;
+    const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+    const int df = std::abs(file - kf), dr = std::abs(rank - kr);
+    auto openZoneSquare = [&](int f, int r) {
+        return IsOnBoard(f, r) && std::max(std::abs(f - kf), std::abs(r - kr)) == 1 && !HoldsBlackPiece(m_aSquares, f, r);
+    };
+    if (code == BN) {
+        if (std::max(df, dr) > 3 || (df > 2 && dr > 2)) return false;
+        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+        for (const auto& j : kJumps)
+            if (openZoneSquare(file + j[0], rank + j[1])) return true;
+        return false;
+    }
+    if ((code & 0x88) == 0x88) {
+        // From the piece toward the king along one line: the first zone square
+        // without a black piece is guarded; any piece ends the walk.
+        auto walk = [&](int stepF, int stepR) {
+            for (int f = file + stepF, r = rank + stepR; IsOnBoard(f, r); f += stepF, r += stepR) {
+                if (openZoneSquare(f, r)) return true;
+                if (m_aSquares[SquareOf(f, r)]) return false;
+            }
+            return false;
+        };
+        if (df <= 1) {
+            if (std::max(df, dr) == 1 &&
+                (df == 0 || dr == 0 || !HoldsBlackPiece(m_aSquares, file, kr) || !HoldsBlackPiece(m_aSquares, kf, rank)))
+                return true;
+            if (rank != kr && walk(0, Sign(kr - rank))) return true;
+        }
+        if (dr <= 1 && file != kf && walk(Sign(kf - file), 0)) return true;
+    }
+    if ((code & 0x84) == 0x84) {
+        if (df == 0) {
+            if (dr > 2 || dr == 0) return false;
+            const int r = rank + Sign(kr - rank);
+            return file > 0 ? !HoldsBlackPiece(m_aSquares, file - 1, r) : !HoldsBlackPiece(m_aSquares, file + 1, r);
+        }
+        if (dr == 0) {
+            if (df > 2) return false;
+            const int f = file + Sign(kf - file);
+            return rank > 0 ? !HoldsBlackPiece(m_aSquares, f, rank - 1) : !HoldsBlackPiece(m_aSquares, f, rank + 1);
+        }
+        const int stepF = Sign(kf - file), stepR = Sign(kr - rank);
+        for (int f = file + stepF, r = rank + stepR; IsOnBoard(f, r); f += stepF, r += stepR) {
+            if (openZoneSquare(f, r)) return true;
+            if (m_aSquares[SquareOf(f, r)]) return false;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::IsRecentlyPromotedBlackPiece(uint8_t square) const {
+    if (!m_pParent) return false;
+    if (m_shPliesLeft == m_shPliesAtRoot && !(m_pProblem && m_pProblem->m_bReachedPositionSearch)) return false;
+    uint8_t current = square;
+    const TChessboard* x = this;
+    for (int step = 0; step < 6 && x && x->m_pParent; ++step, x = x->m_pParent) {
+        const TChessMove& m = x->m_move;
+        if (m.m_nTo != current || m.m_nFrom >= 64) continue;
+        if (x->m_pParent->m_aSquares[m.m_nFrom] == BP) return true;
+        current = m.m_nFrom;
+    }
+    return false;
+}
+
+bool TChessboard::CanRookAttackOfficerBesideBlackKing(uint8_t square) const {
+    const int tf = FileOf(square), kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+    if (std::abs(tf - kf) <= 1) return false;
+    const int stepF = Sign(kf - tf);
+    uint8_t found = 0;
+    for (int r = RankOf(square) + 1; r < 8; ++r) {
+        const uint8_t s = SquareOf(tf, r);
+        const uint8_t code = m_aSquares[s];
+        if (std::abs(r - kr) <= 1 && !IsWhitePiece(code) &&
+            !FindUnpinnedBlackAttackerExceptKing(int8_t(tf), int8_t(r), &found)) {
+            for (int f = tf + stepF; IsOnBoard(f, r); f += stepF) {
+                const uint8_t c = m_aSquares[SquareOf(f, r)];
+                if (std::abs(f - kf) <= 1 && IsBlackOfficer(c)) return true;
+                if (c) break;
+            }
+        }
+        if (code) break;
+    }
+    return false;
+}
+
+bool TChessboard::IsLineOfHeavyPiecesBetween(int8_t file1, int8_t rank1, int8_t file2, int8_t rank2) const {
+    if (file1 != file2 && rank1 != rank2) return false;
+    const int stepF = Sign(file2 - file1), stepR = Sign(rank2 - rank1);
+    const uint8_t colour = m_aSquares[SquareOf(file1, rank1)] & 0xC0;
+    int others = 0;
+    for (int f = file1 + stepF, r = rank1 + stepR; f != file2 || r != rank2; f += stepF, r += stepR) {
+        const uint8_t c = m_aSquares[SquareOf(f, r)];
+        if (!c) continue;
+        if (!IsHeavy(c)) return false;
+        if ((c & 0xC0) != colour && ++others > 1) return false;
+    }
+    return true;
+}
+
+uint8_t TChessboard::IsBlackPieceImmured(uint8_t square) {
+    const uint8_t code = m_aSquares[square];
+    const int f0 = FileOf(square), r0 = RankOf(square);
+    if (code == BB) {
+        if (!m_aPieceCounts[PC_BR] && !m_aPieceCounts[PC_BQ]) return 0;
+        bool walled = IsEdgeCoordinate(f0) || IsEdgeCoordinate(r0);
+        for (int df = -1; df <= 1 && walled; df += 2)
+            for (int dr = -1; dr <= 1 && walled; dr += 2)
+                if (IsOnBoard(f0 + df, r0 + dr) && !IsPawn(m_aSquares[SquareOf(f0 + df, r0 + dr)])) walled = false;
+        const uint8_t r = walled ? 1 : 0;
+        if (r0 != 0 || m_nWhiteKingRank != 0) return r;
+        for (int f = f0 - 1; f <= f0 + 1; ++f)
+            if (IsOnBoard(f, 1) && !IsPawn(m_aSquares[SquareOf(f, 1)])) return r;
+        const int away = Sign(f0 - m_nWhiteKingFile);
+        if (away == 0) return r;
+        for (int f = f0; IsOnBoard(f, 1); f += away)
+            if (m_aSquares[SquareOf(f, 1)] == BP) return 2;
+        return r;
+    }
+    if (code != BR) return 0;
+    // Every neighbour on the rook's lines is a stuck black pawn or a walled-in
+    // black bishop that Black still defends once the rook is gone.
+    auto stuck = [&](int f, int r) {
+        const uint8_t c = m_aSquares[SquareOf(f, r)];
+        if (c == BP) {
+            if (r == 0 || !m_aSquares[SquareOf(f, r - 1)]) return false;
+            for (int df = -1; df <= 1; df += 2)
+                if (IsOnBoard(f + df, r - 1) && IsWhitePiece(m_aSquares[SquareOf(f + df, r - 1)])) return false;
+            return true;
+        }
+        if (c == BB) {
+            for (int df = -1; df <= 1; df += 2)
+                for (int dr = -1; dr <= 1; dr += 2)
+                    if (IsOnBoard(f + df, r + dr) && m_aSquares[SquareOf(f + df, r + dr)] != BP) return false;
+            return true;
+        }
+        return false;
+    };
+    static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& st : kSteps) {
+        const int f = f0 + st[0], r = r0 + st[1];
+        if (IsOnBoard(f, r) && !stuck(f, r)) return 0;
+    }
+    m_aSquares[square] = 0;
+    bool defended = true;
+    for (const auto& st : kSteps) {
+        const int f = f0 + st[0], r = r0 + st[1];
+        if (IsOnBoard(f, r) && !IsSquareAttackedByBlack(int8_t(f), int8_t(r))) defended = false;
+    }
+    m_aSquares[square] = code;
+    return defended ? 1 : 0;
+}
+
+bool TChessboard::HasBlockedBlackPawnOnFile(int8_t file) const {
+    for (int r = 2; r < 8; ++r) {
+        if (m_aSquares[SquareOf(file, r)] != BP || !m_aSquares[SquareOf(file, r - 1)]) continue;
+        bool canTake = false;
+        for (int df = -1; df <= 1; df += 2)
+            if (IsOnBoard(file + df, r - 1) && IsWhitePiece(m_aSquares[SquareOf(file + df, r - 1)])) canTake = true;
+        if (!canTake) return true;
+    }
+    return false;
+}
+
+uint8_t TChessboard::FindPawnBelowOnFile(int8_t file, int8_t rank, bool& passedPiece) const {
+    for (int r = rank - 1; r >= 0; --r) {
+        const uint8_t c = m_aSquares[SquareOf(file, r)];
+        if (IsPawn(c)) return uint8_t(r);
+        if (c) passedPiece = true;
+    }
+    return 0;
+}
+
+uint8_t TChessboard::FindLastMovedBlackPiece(uint8_t n) const {
+    const TChessboard* x = this;
+    for (int step = 0; step <= n && x && !IsRoot(*x); ++step) {
+        const uint8_t to = x->m_move.m_nTo;
+        if (to < 64 && IsBlackOfficer(x->m_aSquares[to])) return m_aSquares[to] == x->m_aSquares[to] ? to : kNoSquare;
+        const TChessboard* black = x->m_pParent;
+        if (IsRoot(*black)) break;
+        x = black->m_pParent;
+    }
+    return kNoSquare;
+}

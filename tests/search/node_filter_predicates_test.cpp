@@ -1,0 +1,397 @@
+// Board predicates of the node move filter: the black king's surroundings,
+// checkers, line pieces, pawn targets and the pieces that can stop pawns.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "search/node_filter_predicates.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kWhiteToMove = 5;
+constexpr int kBlackToMove = 4;
+
+TSquareList ListOf(std::initializer_list<const char*> names) {
+    TSquareList list{};
+    for (const char* n : names) list.Insert(Sq(n));
+    return list;
+}
+
+std::string Names(const TSquareList& list) {
+    std::string t;
+    for (int i = 0; i < list.m_nCount; ++i) t += SquareName(list.m_aSquares[i]) + " ";
+    return t;
+}
+
+TEST(NodeFilterCodes, DiffOrNoneAndListSquareCodes) {
+    EXPECT_EQ(DiffOrNone(255, 255), 0);
+    EXPECT_EQ(DiffOrNone(255, 3), 6);
+    EXPECT_EQ(DiffOrNone(3, 255), -6);
+    EXPECT_EQ(DiffOrNone(3, 5), -2);
+
+    TSquareList64 list{};
+    EXPECT_EQ(NearestListSquareCode(0, 0, list), 127);
+    EXPECT_EQ(FarthestListSquareCode(0, 0, list), 255);
+    list.Insert(Sq("c2"));
+    list.Insert(Sq("h8"));
+    EXPECT_EQ(NearestListSquareCode(0, 0, list), 16 * 2 + 3);
+    EXPECT_EQ(FarthestListSquareCode(0, 0, list), 16 * 7 + 14);
+    EXPECT_EQ(NearestListSquareCode(2, 1, list), 0) << "a listed square";
+}
+
+TEST(NodeFilterCounts, PiecesAroundASquare) {
+    // Black pawns c5, b4, d4, c3 and h4 around the white knight on c4.
+    TestPosition tp("4k3/8/8/2p5/1pNp3p/2p5/8/4K3", kWhiteToMove);
+    const uint8_t* sq = tp->m_aSquares;
+    EXPECT_EQ(CountBlackPawnsInBox(sq, Sq("c4")), 4);
+    EXPECT_EQ(CountBlackPawnsInBox(sq, Sq("h2")), 1) << "the box is cut at the edge";
+    EXPECT_EQ(CountBlackPiecesAround(sq, 2, 3), 4);
+    EXPECT_EQ(HasBlackOfficerAround(sq, 2, 3), 255);
+    TestPosition knight("4k3/8/8/2pn4/1pNp4/2p5/8/4K3", kWhiteToMove);
+    EXPECT_EQ(HasBlackOfficerAround(knight->m_aSquares, 2, 3), 1);
+    EXPECT_TRUE(IsFileEmptyBelow(sq, Sq("c2")));
+    EXPECT_FALSE(IsFileEmptyBelow(sq, Sq("c5")));
+}
+
+TEST(NodeFilterCounts, FileAttackedBelowWithTheSquareEmptied) {
+    TestPosition tp("4R3/8/8/4p3/8/8/8/k6K", kWhiteToMove);
+    EXPECT_TRUE(IsFileAttackedBelow(*tp, Sq("e5"))) << "the rook sees through the lifted pawn";
+    EXPECT_EQ(tp->m_aSquares[Sq("e5")], BP) << "the pawn is put back";
+    TestPosition none("8/8/8/4p3/8/8/8/k6K", kWhiteToMove);
+    EXPECT_FALSE(IsFileAttackedBelow(*none, Sq("e5")));
+}
+
+TEST(NodeFilterPredicates, WhiteLinePiecesOnARayFromTheKing) {
+    const struct {
+        const char* fen;
+        int fileStep, rankStep;
+        bool expected;
+    } cases[] = {
+        {"k7/8/2B5/8/4Q3/8/8/7K", 1, -1, true},
+        {"k7/8/2B5/3p4/4Q3/8/8/7K", 1, -1, true}, // pieces between are ignored
+        {"k7/8/2B5/8/8/8/8/7K", 1, -1, false},
+        {"k7/8/2B5/8/4R3/8/8/7K", 1, -1, false}, // a rook does not count on a diagonal
+        {"k7/8/8/8/R7/8/Q7/7K", 0, -1, true},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        EXPECT_EQ(tp->HasTwoWhiteLinePiecesOnRay(int8_t(c.fileStep), int8_t(c.rankStep)), c.expected) << c.fen;
+    }
+}
+
+TEST(NodeFilterPredicates, PawnReadyToPromoteAndAttacksAroundTheKing) {
+    EXPECT_TRUE(TestPosition("4k3/3P4/8/8/8/8/8/7K", kWhiteToMove)->HasWhitePawnReadyToPromoteNearBlackKing());
+    EXPECT_FALSE(TestPosition("4k3/1P6/8/8/8/8/8/7K", kWhiteToMove)->HasWhitePawnReadyToPromoteNearBlackKing());
+    EXPECT_FALSE(TestPosition("3nk3/3P4/8/8/8/8/8/7K", kWhiteToMove)->HasWhitePawnReadyToPromoteNearBlackKing());
+
+    // g7 and h7 are each hit by the b7 rook and, behind it, the a7 rook.
+    EXPECT_EQ(TestPosition("7k/RR6/8/8/8/8/8/K7", kBlackToMove)->CountWhiteAttacksAroundBlackKing(), 4);
+    EXPECT_EQ(TestPosition("7k/R7/8/8/8/8/8/K7", kBlackToMove)->CountWhiteAttacksAroundBlackKing(), 2);
+}
+
+TEST(NodeFilterPredicates, BlackPieceGuardingTheKingZone) {
+    const struct {
+        const char* fen;
+        const char* piece;
+        bool expected;
+    } cases[] = {
+        {"4k3/8/8/2n5/8/8/8/7K", "c5", true},  // jumps to d7
+        {"4k3/8/8/8/8/8/8/n6K", "a1", false},  // too far
+        {"4k3/r7/8/8/8/8/8/7K", "a7", true},   // along the 7th rank to d7
+        {"4k3/rp6/8/8/8/8/8/7K", "a7", false}, // blocked by its own pawn
+        {"4k3/8/8/8/b7/8/8/7K", "a4", true},   // the diagonal reaches d7
+        {"4k3/8/2p5/8/b7/8/8/7K", "a4", false},
+        {"4k3/8/8/8/8/8/8/4b2K", "e1", false}, // on the king's file, too far for a bishop
+        {"4k3/8/8/8/8/8/8/4q2K", "e1", true},  // the queen guards e7 up the file
+        {"4k3/8/4q3/8/8/8/8/7K", "e6", true},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        const uint8_t s = Sq(c.piece);
+        EXPECT_EQ(tp->DoesBlackPieceGuardKingZone(int8_t(FileOf(s)), int8_t(RankOf(s))), c.expected) << c.fen;
+    }
+}
+
+TEST(NodeFilterPredicates, LineOfHeavyPieces) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/7K/R1Q1r2R", true},  // one piece of the other colour
+        {"4k3/8/8/8/8/8/7K/R1q1r2R", false}, // two of them
+        {"4k3/8/8/8/8/8/7K/R1N4R", false},   // a knight
+        {"4k3/8/8/8/8/8/7K/R6R", true},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        EXPECT_EQ(tp->IsLineOfHeavyPiecesBetween(0, 0, 7, 0), c.expected) << c.fen;
+    }
+    TestPosition tp("4k3/8/8/8/8/8/7K/R6R", kWhiteToMove);
+    EXPECT_FALSE(tp->IsLineOfHeavyPiecesBetween(0, 0, 7, 1)) << "not on one line";
+}
+
+TEST(NodeFilterPredicates, BlockedPawnsAndPawnsBelow) {
+    EXPECT_TRUE(TestPosition("4k3/8/8/4p3/4P3/8/8/7K", kWhiteToMove)->HasBlockedBlackPawnOnFile(4));
+    EXPECT_FALSE(TestPosition("4k3/8/8/4p3/3PP3/8/8/7K", kWhiteToMove)->HasBlockedBlackPawnOnFile(4));
+    EXPECT_FALSE(TestPosition("4k3/8/8/4p3/8/8/8/7K", kWhiteToMove)->HasBlockedBlackPawnOnFile(4));
+
+    TestPosition tp("4k3/8/8/4n3/8/4P3/8/7K", kWhiteToMove);
+    bool passed = false;
+    EXPECT_EQ(tp->FindPawnBelowOnFile(4, 6, passed), 2);
+    EXPECT_TRUE(passed);
+    passed = false;
+    EXPECT_EQ(tp->FindPawnBelowOnFile(3, 6, passed), 0);
+    EXPECT_FALSE(passed);
+}
+
+TEST(NodeFilterPredicates, ImmuredBlackPieces) {
+    const struct {
+        const char* fen;
+        const char* square;
+        int expected;
+    } cases[] = {
+        {"rbk5/p1p5/P7/8/8/8/8/7K", "a8", 1}, // pawn stuck, bishop walled in, both defended
+        {"rbk5/p1p5/8/8/8/8/8/7K", "a8", 0},  // the pawn can push
+        {"b5kr/1p6/8/8/8/8/8/7K", "a8", 1},   // bishop on the edge behind a pawn
+        {"b5k1/1p6/8/8/8/8/8/7K", "a8", 0},   // no black rook or queen
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->IsBlackPieceImmured(Sq(c.square)), c.expected) << c.fen;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
+    }
+}
+
+TEST(NodeFilterPredicates, RookReachingAnOfficerBesideTheKing) {
+    // The rook climbs the a-file to the 7th rank and runs along it to the knight.
+    EXPECT_TRUE(TestPosition("6k1/5n2/8/8/8/8/8/R6K", kWhiteToMove)->CanRookAttackOfficerBesideBlackKing(Sq("a1")));
+    EXPECT_FALSE(TestPosition("6k1/5p2/8/8/8/8/8/R6K", kWhiteToMove)->CanRookAttackOfficerBesideBlackKing(Sq("a1")));
+    EXPECT_FALSE(TestPosition("6k1/1p3n2/8/8/8/8/8/R6K", kWhiteToMove)->CanRookAttackOfficerBesideBlackKing(Sq("a1")))
+        << "a pawn blocks the rank";
+    EXPECT_FALSE(TestPosition("1k6/n7/8/8/8/8/8/R6K", kWhiteToMove)->CanRookAttackOfficerBesideBlackKing(Sq("a1")))
+        << "rook file next to the king's";
+}
+
+// Black's history in a line of play: b2-b1=Q, a white king move, Qb1-b5.
+TEST(NodeFilterHistory, RecentlyPromotedAndLastMovedBlackPieces) {
+    TestPosition tp("4k3/8/8/8/8/8/1p6/6NK", 8);
+    TChessboard* promoted = tp.Play(*tp, Mv("b2", "b1", PK_QUEEN));
+    ASSERT_NE(promoted, nullptr);
+    TChessboard* white = tp.Play(*promoted, Mv("h1", "h2"));
+    ASSERT_NE(white, nullptr);
+    TChessboard* moved = tp.Play(*white, Mv("b1", "b5"));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(moved->IsRecentlyPromotedBlackPiece(Sq("b5")));
+    EXPECT_FALSE(moved->IsRecentlyPromotedBlackPiece(Sq("e8")));
+    EXPECT_EQ(moved->FindLastMovedBlackPiece(0), Sq("b5"));
+
+    // White answers, Black moves the king: the queen's move is one further back.
+    TChessboard* white2 = tp.Play(*moved, Mv("h2", "h3"));
+    ASSERT_NE(white2, nullptr);
+    TChessboard* king = tp.Play(*white2, Mv("e8", "d8"));
+    ASSERT_NE(king, nullptr);
+    EXPECT_EQ(king->FindLastMovedBlackPiece(0), kNoSquare);
+    EXPECT_EQ(king->FindLastMovedBlackPiece(1), Sq("b5"));
+
+    TestPosition never("4k3/8/8/8/8/8/1q6/6NK", 8);
+    TChessboard* queen = never.Play(*never, Mv("b2", "b5"));
+    ASSERT_NE(queen, nullptr);
+    EXPECT_FALSE(queen->IsRecentlyPromotedBlackPiece(Sq("b5")));
+    EXPECT_EQ(never->FindLastMovedBlackPiece(3), kNoSquare) << "the root";
+}
+
+TEST(NodeFilterCheckers, PieceCheckingTheWhiteKing) {
+    const struct {
+        const char* fen;
+        const char* checker;
+    } cases[] = {
+        {"7k/8/8/3p1p2/4K3/8/8/8", "d5"}, // the left pawn first
+        {"4r2k/8/8/8/4K3/8/8/8", "e8"},
+        {"7k/1b6/8/8/4K3/8/8/8", "b7"},
+        {"7k/8/5n2/8/4K3/8/8/8", "f6"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        EXPECT_EQ(tp->FindPieceCheckingWhiteKing(), Sq(c.checker)) << c.fen;
+        int8_t f = -1, r = -1;
+        EXPECT_EQ(tp->GetCheckingPiece(f, r), tp->m_aSquares[Sq(c.checker)]) << c.fen;
+        EXPECT_EQ(SquareOf(f, r), Sq(c.checker)) << c.fen;
+    }
+    EXPECT_EQ(TestPosition("7k/8/8/8/4K3/8/8/4r3", kWhiteToMove)->FindPieceCheckingWhiteKing(), Sq("e1"));
+    EXPECT_EQ(TestPosition("7k/8/8/8/4K3/8/8/r7", kWhiteToMove)->FindPieceCheckingWhiteKing(), kNoSquare);
+}
+
+TEST(NodeFilterReach, RookAndBishopInSomeMoves) {
+    TestPosition open("k7/8/8/8/8/8/8/R6K", kWhiteToMove);
+    EXPECT_FALSE(open->CanRookReachSquareInMoves(Sq("a1"), 7, 7, 1));
+    EXPECT_TRUE(open->CanRookReachSquareInMoves(Sq("a1"), 0, 5, 1));
+    // Both corners a8 and h1 are watched: no two-move route to h8.
+    TestPosition watched("8/1b6/8/3k4/8/2K3n1/8/R7", kWhiteToMove);
+    EXPECT_FALSE(watched->CanRookReachSquareInMoves(Sq("a1"), 7, 7, 2));
+    TestPosition halfWatched("8/1b6/8/3k4/8/2K5/8/R7", kWhiteToMove);
+    EXPECT_TRUE(halfWatched->CanRookReachSquareInMoves(Sq("a1"), 7, 7, 2));
+
+    TestPosition bishop("k7/8/8/8/8/8/8/2B4K", kWhiteToMove);
+    EXPECT_FALSE(bishop->CanBishopReachSquareInMoves(Sq("c1"), 2, 2, 1));
+    EXPECT_TRUE(bishop->CanBishopReachSquareInMoves(Sq("c1"), 2, 2, 2));
+    EXPECT_FALSE(bishop->CanBishopReachSquareInMoves(Sq("c1"), 3, 2, 3)) << "the other square colour";
+    TestPosition rank("k7/8/8/8/8/8/7r/2B4K", kWhiteToMove); // the rook watches b2 and d2
+    EXPECT_FALSE(rank->CanBishopReachSquareInMoves(Sq("c1"), 2, 2, 2));
+}
+
+TEST(NodeFilterReach, WhiteOfficerStoppingABlackPawn) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"k7/8/8/8/8/8/p3K3/7R", true},   // the rook reaches a1
+        {"k7/8/8/8/8/8/p7/4K1N1", false}, // the knight is too far
+        {"k7/8/8/8/3N4/8/p7/4K3", true},  // the knight gets to b3
+        {"k7/8/8/8/8/8/p7/4K3", false},   // only king and pawns
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        EXPECT_EQ(tp->CanWhiteOfficerStopBlackPawn(Sq("a2")), c.expected) << c.fen;
+    }
+}
+
+TEST(NodeFilterPawns, PromotedQueenSurvives) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"7k/P7/8/8/8/8/8/K7", true},   // the king is far
+        {"8/Pk6/8/8/8/8/8/K7", false},  // next to a8, the pawn unprotected
+        {"8/P1k5/8/8/8/8/8/K7", true},  // two away, not beside the pawn
+        {"8/P7/1k6/8/8/8/8/K7", false}, // next to the unprotected pawn
+        {"8/P7/1k6/8/8/8/8/R6K", true}, // the rook protects the pawn
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        EXPECT_EQ(tp->CanPromotedQueenSurvive(), c.expected) << c.fen;
+    }
+}
+
+TEST(NodeFilterPawns, LooseBlackAndWhitePawns) {
+    TestPosition near("8/8/8/8/8/5ppp/6kp/K7", kWhiteToMove);
+    TSquareList set{};
+    uint8_t kingKey = 0;
+    EXPECT_EQ(near->FindNearestLooseBlackPawn(set, kingKey), 127);
+    EXPECT_EQ(set.m_nCount, 0);
+
+    // a5 is defended by b6; b6 and h4 are loose.
+    TestPosition tp("7k/8/1p6/p7/7p/2K5/8/8", kWhiteToMove);
+    set = TSquareList{};
+    EXPECT_EQ(tp->FindNearestLooseBlackPawn(set, kingKey), 16 * 3 + 3 + 1); // b6 from c3
+    EXPECT_EQ(kingKey, 16 * 6 + 2 + 6);                                    // b6 from h8
+    EXPECT_EQ(Names(set), "h4 b6 ");
+
+    TestPosition white("7k/8/8/8/8/1P6/P6P/4K3", kWhiteToMove);
+    set = TSquareList{};
+    EXPECT_EQ(white->FindFarthestLooseWhitePawn(set), 16 * 4 + 1 + 4); // a2 from e1
+    EXPECT_EQ(Names(set), "a2 h2 ");
+    set = TSquareList{};
+    EXPECT_EQ(TestPosition("7k/8/8/8/8/8/8/4K3", kWhiteToMove)->FindFarthestLooseWhitePawn(set), 255);
+}
+
+TEST(NodeFilterPawns, BlackPawnTargetsAndLoosePawnSplit) {
+    TestPosition tp("7k/p7/7p/3p4/4p3/8/3P4/K7", kWhiteToMove);
+    TSquareList out{};
+    CollectBlackPawnTargets(tp->m_aSquares, ListOf({"a7", "c3"}), out);
+    EXPECT_EQ(Names(out), "a7 h6 ") << "d5 and e4 face the d2 pawn";
+
+    // h5 runs down an open file; a5 meets the rook's control of a1.
+    TestPosition split("4k3/8/8/p6p/8/8/8/1RN4K", kWhiteToMove);
+    TSquareList blocked{}, free{};
+    split->SplitLooseBlackPawns(blocked, free);
+    EXPECT_EQ(Names(blocked), "a5 ");
+    EXPECT_EQ(Names(free), "h5 ");
+}
+
+TEST(NodeFilterPawns, ChainAndCorneredKing) {
+    EXPECT_TRUE(TestPosition("7k/8/8/6n1/4p3/4p3/8/K7", kWhiteToMove)->IsBlackPawnChainDefended(Sq("e2")));
+    EXPECT_FALSE(TestPosition("7k/8/8/8/4p3/4p3/8/K7", kWhiteToMove)->IsBlackPawnChainDefended(Sq("e2")));
+    EXPECT_TRUE(TestPosition("6bk/8/8/8/8/8/8/K7", kWhiteToMove)->IsBlackPieceNearCorneredKing());
+    EXPECT_FALSE(TestPosition("5b1k/8/8/8/8/8/8/K7", kWhiteToMove)->IsBlackPieceNearCorneredKing());
+}
+
+TEST(NodeFilterPawns, RookCutFile) {
+    TestPosition tp("6k1/8/8/8/8/8/1p3p2/K6R", kWhiteToMove);
+    EXPECT_EQ(tp->FindRookCutFile(ListOf({"b2", "f2"})), 3);
+    TestPosition extra("6k1/8/8/8/8/2p5/1p3p2/K6R", kWhiteToMove);
+    EXPECT_EQ(extra->FindRookCutFile(ListOf({"b2", "f2"})), 0) << "a pawn next to the b-file below the 5th rank";
+    TestPosition close("6k1/8/8/8/8/8/1p1p4/K6R", kWhiteToMove);
+    EXPECT_EQ(close->FindRookCutFile(ListOf({"b2", "d2"})), 0);
+}
+
+TEST(NodeFilterLate, SafePushToTheEighthRank) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"7k/P7/8/8/8/8/8/K7", true},
+        {"r6k/P7/8/8/8/8/8/K7", false},   // promotion square occupied
+        {"7k/P7/8/8/8/8/8/K6b", false},   // the bishop watches a8
+        {"7k/P7/2n5/8/8/8/8/K7", false},  // the knight attacks the pawn
+        {"7k/P6P/8/8/8/8/8/K6b", false},  // a8 watched, h8 occupied
+        {"6k1/P6P/8/8/8/8/8/K6b", false}, // h8 watched by the king
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        EXPECT_EQ(tp->HasWhitePawnSafePush(), c.expected) << c.fen;
+    }
+}
+
+TEST(NodeFilterLate, BlackWinningAWhiteOfficer) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"8/8/8/3k4/3N4/8/8/K7", true},        // unguarded next to the king
+        {"8/8/8/3k4/3N4/8/8/K2R4", false},     // guarded by the rook
+        {"8/8/8/3k4/3P4/8/8/K7", false},       // pawns do not count
+        {"7b/6N1/8/3k4/8/8/8/K7", true},       // the bishop takes
+        {"3k4/8/8/8/8/8/8/K2R3r", true},       // in check: the rook takes the checker
+        {"3k4/8/8/8/7b/6N1/8/K2R4", false},    // in check: only the checker counts
+        {"3k4/8/8/8/7b/6N1/8/K7", true},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kBlackToMove);
+        EXPECT_EQ(tp->CanBlackWinWhiteOfficer(), c.expected) << c.fen;
+    }
+}
+
+TEST(NodeFilterLate, WhiteControlOfAPawnPath) {
+    // The a-file up to a4.
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"K7/8/8/8/8/8/8/7k", false},
+        {"8/8/8/K7/8/8/8/7k", true},    // the king stands next to a4
+        {"K7/8/8/8/8/8/1k6/7R", false}, // a1 is next to the black king: one rook is not enough
+        {"K7/8/8/8/8/8/1k6/6RR", true}, // two rooks in a row hold a1
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        EXPECT_EQ(tp->CanWhiteControlPawnPath(0, 0, 0, 3), c.expected) << c.fen;
+    }
+    TestPosition without("K7/8/8/8/8/8/1k6/6RR", kWhiteToMove);
+    const TChessboard before = *without;
+    EXPECT_FALSE(without->CanWhiteControlPawnPathWithout(0, 0, 0, 3, Sq("g1")));
+    EXPECT_EQ(std::memcmp(before.m_aSquares, without->m_aSquares, 64), 0);
+    EXPECT_EQ(std::memcmp(before.m_aPieceCounts, without->m_aPieceCounts, sizeof before.m_aPieceCounts), 0);
+
+    TestPosition blocked("K5k1/8/8/8/8/8/8/3N3R", kWhiteToMove);
+    EXPECT_FALSE(blocked->IsPawnPathControlledByWhite(0, 0, 0, 3, kNoSquare));
+    EXPECT_TRUE(blocked->IsPawnPathControlledByWhite(0, 0, 0, 3, Sq("d1"))) << "the knight lifted";
+    EXPECT_EQ(blocked->m_aSquares[Sq("d1")], WN);
+}
+
+} // namespace
