@@ -14,9 +14,11 @@
 
 namespace {
 
+// A pause or a hand-over does not end them; a stop for every thread or for
+// this one does.
 bool IsStopAimedAtThisThread(const TChessboard& b) {
     if (!b.m_pProblem) return false;
-    if (b.m_pProblem->m_nRunState.load(std::memory_order_relaxed) == RS_RUN) return false;
+    if (b.m_pProblem->m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
     const int16_t target = b.m_pProblem->m_nStopTargetId.load(std::memory_order_relaxed);
     return target == -1 || target == int16_t(b.m_pContext->m_nThreadId);
 }
