@@ -134,8 +134,8 @@ TSquares SquaresOf(const std::string& fen) {
 
 // After Qb1-a2 (threat Qg8 mate) only d7-d5 parries; with a white pawn on c5
 // the squares alone would hide the en passant right, so that position is
-// left out.
-TEST(SingleDefencePositions, EnPassantRightLeavesPositionOut) {
+// left out; so is one whose squares suggest a castling right the line lost.
+TEST(SingleDefencePositions, MisstatedRightsLeavePositionOut) {
     const struct {
         const char* fen;
         const char* single;
@@ -143,6 +143,10 @@ TEST(SingleDefencePositions, EnPassantRightLeavesPositionOut) {
     } cases[] = {
         {"7k/3pN2p/7P/2P5/8/P7/8/1QK5", "7k/4N2p/7P/2Pp4/8/P7/Q7/2K5", false},
         {"7k/3pN2p/7P/8/8/P7/7P/1QK5", "7k/4N2p/7P/3p4/8/P7/Q6P/2K5", true},
+        // Rh2-h1 (the threat stands already): king and rook at home, but the
+        // rook was not there at the root, so no castling right.
+        {"7k/3pN2p/7P/8/8/P7/Q6R/4K3", "7k/4N2p/7P/3p4/8/P7/Q7/4K2R", false},
+        {"7k/3pN2p/7P/8/8/P7/Q7/4K2R", "7k/4N2p/7P/3p4/P7/8/Q7/4K2R", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
