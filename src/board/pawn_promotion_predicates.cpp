@@ -89,7 +89,8 @@ bool TChessboard::CanBlackPieceTakeSeventhRankPawn(uint8_t square) {
 }
 
 bool TChessboard::CanBlackPieceStopPromotion(uint8_t square) {
-    if (square >= 64 || IsBlackPawnCode(m_aSquares[square])) return false;
+    // Only a black piece other than a pawn can come to stop it.
+    if (square >= 64 || !IsBlackPiece(m_aSquares[square]) || IsBlackPawnCode(m_aSquares[square])) return false;
     const uint8_t king = BlackKingSquare();
     for (int p = 48; p < 56; ++p) {
         if (m_aSquares[p] != WP) continue;
