@@ -183,6 +183,9 @@ TSquareBytePair& PairFromSquareAndByte(TSquareBytePair& out, const TMoveWithByte
 
 // Read-only tables.
 extern const uint8_t g_aPieceValue[32];
+// Rank of a kind for the king's capture during a discovered check
+// (board/immediate_capture_evaluation.cpp).
+extern const uint8_t g_aPieceRank[32];
 extern const uint8_t g_aEdgeDistance[8];
 extern uint8_t g_aPieceCodeOfLetter[256];
 extern uint8_t g_aLetterOfPieceCode[256];

@@ -6,6 +6,7 @@
 // defined in its owner's folder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string_view>
@@ -319,6 +320,43 @@ public:
     // Precalculated data may be asked for the position (no castling, en
     // passant or move restriction can matter).
     bool IsFreeOfCastlingAndEnPassant() const;
+
+    // ---- Node-filter services of the position core (board/) ----
+    // Black pawn moves, pins kept, promotions counted four times
+    // (board/black_pawn_move_counts.cpp).
+    uint8_t CountBlackPawnMovesFrom(int8_t file, int8_t rank);
+    uint8_t CountBlackPawnMoves();
+    // The white piece on the square has a legal check whose moved piece Black
+    // cannot take at once, judged without making it; with Black to move after
+    // a black pass (board/white_piece_safe_check.cpp).
+    bool HasWhitePieceSafeCheckStatic(uint8_t square);
+    // Searches on the ply stack (board/node_filter_searches.cpp).
+    bool CanWhiteDriveBlackKingToEdge(uint8_t depth, bool twoApart);
+    bool AreAllBlackRepliesDrivenToEdge(uint8_t depth, bool twoApart);
+    // Appends the 64 squares of each position in which Black, after a white
+    // move, has exactly one reply that escapes a quick mate.
+    void CollectSingleDefencePositions(std::vector<std::array<uint8_t, 64>>& out, bool mateInOneOnly);
+    // What Black wins at once after White's move (board/immediate_capture_evaluation.cpp);
+    // the lone white queen or rook Black can take is kept in the context.
+    uint8_t EvaluateBlackImmediateCapture(uint8_t evenTradeCounts);
+    uint8_t CanBlackWinLoneWhiteHeavyPiece();
+    uint8_t TestBlackKingStepTo(int8_t file, int8_t rank);
+    uint8_t ValueOfPieceLeftByKingStep();
+    // Pawn and promotion predicates (board/pawn_promotion_predicates.cpp).
+    void CollectWeakBlockingBlackPawns(TSquareList& list);
+    uint8_t FindLoneGuardOfPromotionSquare();
+    bool CanBlackPieceTakeSeventhRankPawn(uint8_t square);
+    bool CanBlackPieceStopPromotion(uint8_t square);
+    bool TestBlackPawnAdvancePath(uint8_t square, bool requirePawn);
+    uint8_t FindUnguardedPassedBlackPawn();
+    bool IsBlackPawnPathFreeAndUnattacked(uint8_t square) const;
+    bool IsLoneWhitePawnBelowSquare(int8_t file, int8_t rank) const;
+    bool IsBlackPawnInFileBand(int8_t firstFile, int8_t firstRank, int8_t lastFile) const;
+    // Inclusive bounds, clipped to the board.
+    bool IsWhitePawnInRectangle(int8_t firstFile, int8_t firstRank, int8_t lastFile, int8_t lastRank) const;
+    // The white pawn runs free on its file with the black pawn gone
+    // (heuristics/white_passed_pawn_test.cpp).
+    bool IsWhitePawnPassedWithoutPawn(uint8_t whitePawn, uint8_t blackPawn);
 
     // ---- Temporary register (register/) ----
     uint32_t ComputeHeuristicStateWord() const;
@@ -2527,7 +2565,6 @@ public:
     // ---- Services of other subsystems, cautious forms (heuristics/pending_s7h4.cpp) ----
     bool IsFlightSquareXRayedByWhite(uint8_t square);
     bool HasPieceOnSquareMovedAsBlackPawn(uint8_t square);
-    bool IsWhitePawnInRectangle(int8_t firstFile, int8_t firstRank, int8_t lastFile, int8_t lastRank) const;
     // ---- Late cut-off rules and their closing rules (heuristics/cut_off_late_rules.cpp,
     // heuristics/cut_off_closing_rules.cpp) ----
     // 1 when the interposed piece on the target holds after White takes it

@@ -67,11 +67,6 @@ bool TChessboard::BuildSeparatedBishopRestriction(int8_t, int8_t, TSquareList64&
 // Cautious forms of services that other parts of the set-up build: each
 // answers so that no heuristic is switched on and nothing is proven.
 
-// Until the node-filter search is built: Black can always take back, so no
-// figure qualifies as a key figure.
-bool TChessboard::CanBlackCaptureOnSquareWithoutMate(int8_t, int8_t) {
-    return true;
-}
 
 // Cautious forms of the white-blockade services until their owner builds
 // them: no white piece counts as held in place and no square as held by a

@@ -7,10 +7,3 @@
 // never decides.
 bool TChessboard::IsFlightSquareXRayedByWhite(uint8_t) { return true; }
 
-// Plain scan of the rectangle (inclusive) until the owner's form is built.
-bool TChessboard::IsWhitePawnInRectangle(int8_t firstFile, int8_t firstRank, int8_t lastFile, int8_t lastRank) const {
-    for (int f = firstFile; f <= lastFile; ++f)
-        for (int r = firstRank; r <= lastRank; ++r)
-            if (IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == WP) return true;
-    return false;
-}
