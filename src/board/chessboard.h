@@ -1378,6 +1378,9 @@ public:
     void FillAnswerMapFromTablebase(const struct TLiChessAnswer* pAnswer, struct TKnownResultMap& map);
     uint8_t FilterMovesByAnswerMap(TChessMove* moves, uint8_t count, const struct TKnownResultMap& map);
 
+    // ---- Online tablebase client (online/lichess_client.h) ----
+    class CLiChess;
+
     // ---- Threaded root driver (solver/solve_root_threaded.cpp) ----
     // How many of the first count moves check the black king or threaten
     // mate in one or two moves.
