@@ -192,6 +192,8 @@ std::filesystem::path LiChessCacheFileOf(const TChessboard* pStartPosition) {
 
 bool AppendLiChessCacheRecord(const std::filesystem::path& file, const std::string& key,
                               const TLiChessAnswer& answer) {
+    // Another instance only reads: two writers would interleave records.
+    if (g_bSecondInstance.load() != 0) return false;
     const std::vector<uint8_t> record = EncodeLiChessCacheRecord(key, answer);
     if (record.empty() || file.empty()) return false;
     std::vector<TMessage> messages;
@@ -220,7 +222,6 @@ bool AppendLiChessCacheRecord(const std::filesystem::path& file, const std::stri
 }
 
 bool SaveLiChessCacheFile(const std::string& key, const TLiChessAnswer& answer, const TChessboard* pStartPosition) {
-    if (g_bSecondInstance.load() != 0) return false;
     return AppendLiChessCacheRecord(LiChessCacheFileOf(pStartPosition), key, answer);
 }
 

@@ -6,7 +6,6 @@
 
 #include "online/lichess_cache.h"
 #include "platform/settings.h"
-#include "platform/single_instance.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 
@@ -94,8 +93,8 @@ uint8_t StartLiChessQueryThread(const TChessboard* pPosition, TLiChessCompletion
     if (!pPosition || !IsLiChessQueryAllowed(*pPosition)) return 0;
     if (!AcquireLiChessQuerySlot(waitLimitMs)) return 255;
     try {
-        std::string fen = LiChessKey(*pPosition, 64);
-        std::replace(fen.begin(), fen.end(), '_', ' ');
+        char buffer[kFenBufferSize];
+        std::string fen = ToFEN(*pPosition, buffer, false, 64);
         const TChessProblem* problem = pPosition->m_pProblem;
         const TChessboard* start = problem && problem->m_pStartPosition ? problem->m_pStartPosition : pPosition;
         // The thread gets the file name, not the start position: the problem
@@ -148,8 +147,7 @@ uint8_t QueryLiChessAnswer(TChessboard::CLiChess& client, const std::string& fen
                 std::lock_guard hold(lock);
                 map[key] = std::move(stored);
             }
-            if (g_bSecondInstance.load() == 0 && !cacheFile.empty())
-                AppendLiChessCacheRecord(cacheFile, key, answer);
+            if (!cacheFile.empty()) AppendLiChessCacheRecord(cacheFile, key, answer);
             result = 1;
         } else {
             std::this_thread::yield();
