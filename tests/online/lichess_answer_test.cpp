@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "online/lichess_client.h"
+#include "platform/settings.h"
 #include "support/local_http_server.h"
 #include "support/sanitized_build.h"
 
@@ -247,4 +248,15 @@ TEST(HttpConnect, BodyOfManyBlocksArrivesWhole) {
     TLocalHttpServer server([&](const std::string&) { return JsonOk(body); });
     TChessboard::CLiChess client(server.Origin());
     EXPECT_EQ(client.GetHTMLPage("page"), body);
+}
+
+TEST(HttpConnect, TestsCannotReachTheOutsideService) {
+    // The proxies of this process point at a closed local port.
+    TChessboard::CLiChess client(kDefaultLichessHost);
+    client.SetTimeouts(1000, 2000);
+    const auto start = std::chrono::steady_clock::now();
+    const TNewsFetchResult page = client.Fetch("standard?fen=" + kKey);
+    EXPECT_FALSE(page.m_bOk);
+    EXPECT_EQ(page.m_nHttpStatus, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3 * kSanitizerSlowdown));
 }
