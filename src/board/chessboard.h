@@ -1537,6 +1537,8 @@ public:
     bool TestBlackPawnAdvancePath(uint8_t square, uint8_t flag);
     bool CheckUnblockedFigureAfterMove();
     bool IsWhiteBlockadeBelowSquare(int8_t file, int8_t rank);
+    // ---- Online tablebase client (online/lichess_client.h) ----
+    class CLiChess;
 
     // ---- Threaded root driver (solver/solve_root_threaded.cpp) ----
     // How many of the first count moves check the black king or threaten

@@ -104,7 +104,7 @@ void StartTablebaseQuery(const TChessboard* position) {
     if (!position || g_nVariantShowsInProgress.load() != 0 ||
         g_mainWindowFlags.m_bProblemSelectorOpen.load() != 0)
         return;
-    StartLiChessQueryThread(position, [](const char* key) { OnLiChessAnswer(key, 1); });
+    StartLiChessQueryThread(position, [](const char* key, uint8_t result) { OnLiChessAnswer(key, result); });
 }
 
 void ShowSummary(TChessboard* position) {

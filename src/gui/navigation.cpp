@@ -114,7 +114,7 @@ void FitExtendedPanel() {
     if (g_mainWindowFlags.m_bExtendedPanelShown.load() && hooks.m_fitExtendedPanel) hooks.m_fitExtendedPanel();
 }
 
-void OnTablebaseAnswer(const char* key) { OnLiChessAnswer(key, 1); }
+void OnTablebaseAnswer(const char* key, uint8_t result) { OnLiChessAnswer(key, result); }
 
 // "Search for mate pending..." while the current problem is being solved.
 // Returns false for Cancel; keepRunning tells whether the analysis goes on.
@@ -343,7 +343,7 @@ void CreateNewProblem() {
     if (!AnyProblemRunning()) ClearLiChessAnswerMap();
     const TChessboard* start = problem->m_pStartPosition;
     if (std::count_if(start->m_aSquares, start->m_aSquares + 64, [](uint8_t s) { return s != 0; }) <= 7)
-        LoadLiChessCacheFile(nullptr, start, 1);
+        LoadLiChessCacheFile(nullptr, start);
     ClearUndoAndRedo();
     RefreshMenus();
     ResetMoveInput();

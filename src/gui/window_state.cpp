@@ -119,7 +119,7 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
     WindowHost().Repaint(true);
 }
 
-void AnswerKey(const char* key) { OnLiChessAnswer(key, 1); }
+void AnswerKey(const char* key, uint8_t result) { OnLiChessAnswer(key, result); }
 
 } // namespace
 
@@ -378,7 +378,7 @@ void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery) {
             if (start && LichessLevels.load() >= 0) {
                 const auto men = std::count_if(start->m_aSquares, start->m_aSquares + 64,
                                                [](uint8_t square) { return square != 0; });
-                if (men <= 7) LoadLiChessCacheFile(nullptr, start, 1);
+                if (men <= 7) LoadLiChessCacheFile(nullptr, start);
             }
         }
     }

@@ -78,13 +78,17 @@ struct TCurlDeleter {
 
 } // namespace
 
-std::optional<TNewsTarget> NewsTarget(std::string_view hostSetting) {
+std::optional<THostOrigin> HostSettingOrigin(std::string_view hostSetting, bool bAllowHttp) {
     while (!hostSetting.empty() && (hostSetting.front() == ' ' || hostSetting.front() == '\t'))
         hostSetting.remove_prefix(1);
     while (!hostSetting.empty() && (hostSetting.back() == ' ' || hostSetting.back() == '\t'))
         hostSetting.remove_suffix(1);
+    THostOrigin origin;
+    origin.m_scheme = "https";
     if (const size_t colon = hostSetting.find("://"); colon != std::string_view::npos) {
-        if (LowerAscii(hostSetting.substr(0, colon)) != "https") return std::nullopt;
+        const std::string scheme = LowerAscii(hostSetting.substr(0, colon));
+        if (scheme != "https" && !(bAllowHttp && scheme == "http")) return std::nullopt;
+        origin.m_scheme = scheme;
         hostSetting.remove_prefix(colon + 3);
     }
     if (!hostSetting.empty() && hostSetting.back() == '/') hostSetting.remove_suffix(1);
@@ -93,8 +97,15 @@ std::optional<TNewsTarget> NewsTarget(std::string_view hostSetting) {
         return std::nullopt;
     for (char c : hostSetting)
         if (!IsHostCharacter(c)) return std::nullopt;
+    origin.m_host = std::string(hostSetting);
+    return origin;
+}
+
+std::optional<TNewsTarget> NewsTarget(std::string_view hostSetting) {
+    const std::optional<THostOrigin> origin = HostSettingOrigin(hostSetting, false);
+    if (!origin) return std::nullopt;
     TNewsTarget target;
-    target.m_host = std::string(hostSetting);
+    target.m_host = origin->m_host;
     target.m_url = "https://" + target.m_host + "/" + std::string(kNewsFilePath);
     return target;
 }
@@ -122,8 +133,8 @@ TNewsFetchResult FetchNewsPage(const std::string& url, const TNewsFetchOptions& 
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.m_protocols.c_str());
         curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.m_protocols.c_str());
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 3L);
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, options.m_nMaxRedirects > 0 ? 1L : 0L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.m_nMaxRedirects);
         // Threads must never get signals from curl's resolver timeouts.
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.m_nConnectTimeoutMs);
@@ -152,6 +163,8 @@ TNewsFetchResult FetchNewsPage(const std::string& url, const TNewsFetchOptions& 
             result.m_error = errorText[0] ? errorText : curl_easy_strerror(code);
             return result;
         }
+        long status = 0;
+        if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) result.m_nHttpStatus = status;
         result.m_body = std::move(sink.m_body);
         result.m_bOk = true;
     } catch (const std::exception& e) {

@@ -29,21 +29,32 @@ struct TNewsFetchOptions {
     // The schemes curl may use, including on redirects; never widened in
     // the program.
     std::string m_protocols = "https";
+    // 0: a redirect is not followed (its body is the answer).
+    long m_nMaxRedirects = 3;
 };
+
+// A host setting ("host", "host:port" or "scheme://host[:port][/]") as its
+// scheme and host. HTTPS unless the setting names http and bAllowHttp is
+// set; empty for an empty setting, another scheme, or characters that do
+// not belong in a host name (user names, paths, queries, blanks).
+struct THostOrigin {
+    std::string m_scheme; // "https" or "http"
+    std::string m_host;   // with its port
+};
+std::optional<THostOrigin> HostSettingOrigin(std::string_view hostSetting, bool bAllowHttp);
 
 struct TNewsTarget {
     std::string m_host; // as shown in the message caption
     std::string m_url;
 };
 
-// The host setting ("host", "host:port" or "https://host[:port][/]") turned
-// into the news file's URL. Empty when there is nothing to fetch: an empty
-// setting, another scheme, or characters that do not belong in a host name
-// (user names, paths, queries, blanks).
+// The host setting (HTTPS only) turned into the news file's URL. Empty when
+// there is nothing to fetch.
 std::optional<TNewsTarget> NewsTarget(std::string_view hostSetting);
 
 struct TNewsFetchResult {
     bool m_bOk = false;
+    long m_nHttpStatus = 0; // 0 when no HTTP answer came
     std::string m_body;
     std::string m_error;
 };

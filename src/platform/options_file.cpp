@@ -40,8 +40,9 @@ public:
     uint8_t Flag(std::string_view key, int32_t defaultValue) const { return Int(key, defaultValue) != 0 ? 1 : 0; }
     uint8_t Byte(std::string_view key, int32_t defaultValue) const { return uint8_t(Int(key, defaultValue)); }
     int16_t Int16(std::string_view key, int32_t defaultValue) const { return int16_t(Int(key, defaultValue)); }
-    std::string Text(std::string_view key) const {
-        return CutToCharacters(m_ini.Get(kOptionsSection, key).value_or(std::string()), kMaxOptionsTextLength);
+    std::string Text(std::string_view key, std::string_view defaultValue = {}) const {
+        return CutToCharacters(m_ini.Get(kOptionsSection, key).value_or(std::string(defaultValue)),
+                               kMaxOptionsTextLength);
     }
 
 private:
@@ -117,6 +118,7 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
     }
 
     NewsHost = r.Text("NewsHost");
+    LichessHost = r.Text("LichessHost", kDefaultLichessHost);
 
     AskIfSaveAfterDecompressAllToMem = r.Flag("AskIfSaveAfterDecompressAllToMem", 0);
 

@@ -40,6 +40,10 @@ extern std::string PrecalcPath;
 // The maker's host of the news message; empty: no news is fetched. Written
 // only at start-up.
 extern std::string NewsHost;
+// The online tablebase's host ("host[:port]", or with "https://" or
+// "http://" in front); empty: no queries. Written only at start-up.
+inline constexpr const char* kDefaultLichessHost = "tablebase.lichess.ovh";
+extern std::string LichessHost;
 extern std::atomic<uint8_t> AskIfSaveAfterDecompressAllToMem;
 extern std::atomic<uint8_t> MultithreadingLevels;
 extern std::atomic<uint8_t> LogToFileTmpRegLoad;

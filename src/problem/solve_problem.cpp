@@ -161,13 +161,13 @@ int MenOnBoard(const TChessboard& position) {
 // The online tablebase may answer the root before the search starts; waits
 // at most 1.5 s for the answer.
 void AskOnlineTablebase(TChessProblem& problem, TChessboard* start) {
-    LoadLiChessCacheFile(nullptr, start, 1);
+    LoadLiChessCacheFile(nullptr, start);
     {
         std::lock_guard<std::mutex> hold(g_waitingListMutex);
         g_waitingList.push_back(&problem);
     }
     const int16_t before = problem.m_shPendingQueries.fetch_add(1);
-    if (StartLiChessQueryThread(start, LiChessAnswerArrived)) {
+    if (StartLiChessQueryThread(start, LiChessAnswerArrived) == 1) {
         for (int waited = 0; waited < 1500 && problem.m_shPendingQueries.load() > before; waited += 100)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -435,7 +435,7 @@ bool CheckQueenPawnCount(const TChessProblem& problem, TSolveWindow* window) {
     return window->AskYesNo(Utf8ToWide(note + question), QuestionCaption());
 }
 
-void LiChessAnswerArrived(const char* key) {
+void LiChessAnswerArrived(const char* key, uint8_t) {
     if (!key) return;
     std::string cut(key);
     const size_t underscore = cut.find('_');

@@ -93,7 +93,7 @@ void FormatMoveList(const std::vector<TChessMove>& moves, std::string* pText, bo
                     const uint8_t* squares);
 
 // Completion callback of the online-tablebase query.
-void LiChessAnswerArrived(const char* key);
+void LiChessAnswerArrived(const char* key, uint8_t result);
 
 void RecordFirstSolution(TChessboardRegister<bool>& reg, const TChessMove* keyMove, uint16_t plies,
                          uint32_t milliseconds);

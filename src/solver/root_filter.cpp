@@ -123,10 +123,10 @@ bool TablebaseLevelPositive(const TChessboard& root) {
 
 // Cuts the list to the moves a cached tablebase answer keeps.
 uint8_t CutByTablebase(TChessboard& root, uint8_t count, TChessMove* moves) {
-    const TLiChessAnswer* answer = FindLiChessAnswer(&root);
+    const std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&root);
     if (!answer) return count;
     TKnownResultMap map;
-    root.FillAnswerMapFromTablebase(answer, map);
+    root.FillAnswerMapFromTablebase(answer.get(), map);
     return root.FilterMovesByAnswerMap(moves, count, map);
 }
 
@@ -590,9 +590,9 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
             m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
             ResetTablebaseState();
             // The answer only informs the node filter; the list is not cut here.
-            if (const TLiChessAnswer* answer = FindLiChessAnswer(&root)) {
+            if (const std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&root)) {
                 TKnownResultMap map;
-                FillAnswerMapFromTablebase(answer, map);
+                FillAnswerMapFromTablebase(answer.get(), map);
                 (void)AnswerMapHasDecisiveEntry(map);
             }
         }

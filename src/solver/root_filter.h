@@ -11,6 +11,7 @@
 
 #include "board/chessboard.h"
 #include "heuristics/special_heuristic_names.h"
+#include "online/lichess_client.h"
 #include "problem/chess_problem.h"
 
 // One-shot request to ask for the heuristics at the next root-move filter.
@@ -25,9 +26,6 @@ using TAnswerCountMap = std::map<int, std::vector<TChessMove>>;
 // length, -32768 unknown, 0 no mate).
 struct TKnownResultMap : std::map<int16_t, TMoveSet> {};
 
-// A cached online-tablebase answer (owned by the tablebase client).
-struct TLiChessAnswer;
-const TLiChessAnswer* FindLiChessAnswer(const TChessboard* pPosition);
 bool AnswerMapHasDecisiveEntry(const TKnownResultMap& map);
 
 // Longest run of consecutive equal score bytes (1 below two moves).

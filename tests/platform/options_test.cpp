@@ -77,6 +77,7 @@ TEST_F(OptionsTest, WithoutAFileEverySettingTakesItsDefault) {
     UseDataPackedForRandomAccess = 0;
     GlobalRegisterForceDiskAccess = 0;
     PrecalcPath = "old";
+    LichessHost = "old";
     AskIfSaveAfterDecompressAllToMem = 1;
     MultithreadingLevels = 0;
     LogToFileTmpRegLoad = 1;
@@ -114,6 +115,7 @@ TEST_F(OptionsTest, WithoutAFileEverySettingTakesItsDefault) {
     EXPECT_EQ(UseDataPackedForRandomAccess.load(), 2);
     EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), 1);
     EXPECT_EQ(PrecalcPath, "");
+    EXPECT_EQ(LichessHost, kDefaultLichessHost);
     EXPECT_EQ(AskIfSaveAfterDecompressAllToMem.load(), 0);
     EXPECT_EQ(MultithreadingLevels.load(), 1);
     EXPECT_EQ(LogToFileTmpRegLoad.load(), 0);
@@ -148,6 +150,7 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
           "UseDataPackedForRandomAccess=3\n"
           "AskForGlobalRegisterRecompression=3\n"
           "PrecalcPath=\"/data/precalc\"\n"
+          "LichessHost=http://127.0.0.1:8080\n"
           "MultithreadingLevels=2\n"
           "UsePredefinedIndications=-3\n"
           "AutoSaveMinutes=-5\n"
@@ -168,6 +171,7 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
     EXPECT_EQ(UseDataPackedForRandomAccess.load(), 3);
     EXPECT_EQ(AskForGlobalRegisterRecompression.load(), 3);
     EXPECT_EQ(PrecalcPath, "/data/precalc");
+    EXPECT_EQ(LichessHost, "http://127.0.0.1:8080");
     EXPECT_EQ(MultithreadingLevels.load(), 1);
     EXPECT_EQ(UsePredefinedIndications.load(), 253);
     EXPECT_EQ(AutoSaveMinutes.load(), -5);

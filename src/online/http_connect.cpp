@@ -1,0 +1,95 @@
+#include "online/http_connect.h"
+
+#include <optional>
+
+namespace {
+
+// Characters a request path may hold as they are; anything else (blanks,
+// line breaks, quotes, fragments, non-ASCII) refuses the path rather than
+// changing the request.
+bool IsPathCharacter(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    static constexpr std::string_view kOthers = "-._~/?=&%:+,;@!$'()*";
+    return kOthers.find(c) != std::string_view::npos;
+}
+
+} // namespace
+
+HTTPConnect::HTTPConnect(std::string_view serverName) {
+    m_options.m_nConnectTimeoutMs = kConnectTimeoutMs;
+    m_options.m_nTotalTimeoutMs = kTotalTimeoutMs;
+    m_options.m_nMaxBytes = kMaxBodyBytes;
+    m_options.m_nMaxRedirects = 0;
+    Connect(serverName);
+}
+
+bool HTTPConnect::Connect(std::string_view serverName) {
+    const std::optional<THostOrigin> origin = HostSettingOrigin(serverName, true);
+    std::lock_guard hold(m_mutex);
+    m_origin.clear();
+    if (!origin) return false;
+    m_origin = origin->m_scheme + "://" + origin->m_host;
+    m_options.m_protocols = origin->m_scheme;
+    return true;
+}
+
+bool HTTPConnect::IsConnected() const {
+    std::lock_guard hold(m_mutex);
+    return !m_origin.empty();
+}
+
+std::string HTTPConnect::ServerOrigin() const {
+    std::lock_guard hold(m_mutex);
+    return m_origin;
+}
+
+void HTTPConnect::SetTimeouts(long connectMs, long totalMs) {
+    std::lock_guard hold(m_mutex);
+    m_options.m_nConnectTimeoutMs = connectMs;
+    m_options.m_nTotalTimeoutMs = totalMs;
+}
+
+TNewsFetchResult HTTPConnect::Fetch(const std::string& relativePath) {
+    TNewsFetchResult result;
+    std::string url;
+    TNewsFetchOptions options;
+    {
+        std::lock_guard hold(m_mutex);
+        if (m_origin.empty()) {
+            result.m_error = "no connection";
+            return result;
+        }
+        url = m_origin;
+        options = m_options;
+    }
+    for (char c : relativePath) {
+        if (!IsPathCharacter(c)) {
+            result.m_error = "request path refused";
+            return result;
+        }
+    }
+    if (m_bStop.load()) {
+        result.m_error = "stopped";
+        return result;
+    }
+    url += '/';
+    url += relativePath;
+    result = FetchNewsPage(url, options, &m_bStop);
+    if (result.m_bOk && (result.m_nHttpStatus < 200 || result.m_nHttpStatus > 299)) {
+        result.m_bOk = false;
+        result.m_error = "HTTP status " + std::to_string(result.m_nHttpStatus);
+        result.m_body.clear();
+    }
+    if (!result.m_bOk && m_bStop.load()) result.m_error = "stopped";
+    return result;
+}
+
+std::string HTTPConnect::GetHTMLPage(const std::string& relativePath) {
+    try {
+        TNewsFetchResult result = Fetch(relativePath);
+        if (result.m_error == "out of memory") return "Exception occurred in GetHTMLPage()";
+        return result.m_bOk ? std::move(result.m_body) : std::string();
+    } catch (...) {
+        return "Exception occurred in GetHTMLPage()";
+    }
+}
