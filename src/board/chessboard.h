@@ -1529,13 +1529,7 @@ public:
     uint8_t EvaluateBlackCaptureOfMovedPiece(uint8_t target, uint8_t capturer);
     bool DoAllBlackCapturesAllowSafeCheck(uint8_t square);
     bool CanWhiteRecaptureDecisively(uint8_t square);
-    // Services of other position-core and heuristic parts these ask
-    // (cautious forms in board/pending_move_verdict_placeholder.cpp).
-    uint8_t EvaluateBlackImmediateCapture(TChessboard& after, uint8_t flag);
-    uint8_t CanBlackWinLoneWhiteHeavyPiece();
-    bool TestBlackKingStepTo(int8_t file, int8_t rank);
-    bool TestBlackPawnAdvancePath(uint8_t square, uint8_t flag);
-    bool CheckUnblockedFigureAfterMove();
+    // Cautious form (heuristics/pending_blockade_below_placeholder.cpp).
     bool IsWhiteBlockadeBelowSquare(int8_t file, int8_t rank);
     // ---- Online tablebase client (online/lichess_client.h) ----
     class CLiChess;

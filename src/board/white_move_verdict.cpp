@@ -58,7 +58,7 @@ void TChessboard::AnalyseWhiteMoveForFilter(TMoveAnalysis& A, TChessboard& Q) {
     const uint8_t T = A.m_move.m_nTo;
     const uint8_t bk = BlackKingSquare();
     const int D = KingDistance(T, bk);
-    const uint8_t v = EvaluateBlackImmediateCapture(Q, 0);
+    const uint8_t v = Q.EvaluateBlackImmediateCapture(0);
     A.m_bMaterialLoss = v > 1;
     uint8_t c = T;
     if (v > 1 && m_pContext && m_pContext->m_nCapturableHeavyPieceSquare < 64)

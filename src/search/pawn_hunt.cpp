@@ -6,6 +6,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "heuristics/king_routes.h"
+#include "search/board_scans.h"
 #include "problem/chess_problem.h"
 #include "search/fixed_depth_mates.h"
 #include "search/search_context.h"
