@@ -53,7 +53,7 @@ bool IsBishopTrapped(TChessboard& b, uint8_t square, int depth) {
 
 } // namespace
 
-bool TChessboard::IsWhiteBishopTrappedByPawns(uint8_t square) { return IsBishopTrapped(*this, square, 0); }
+bool TChessboard::IsWhiteBishopTrappedByPawns(uint8_t square) { return square < 64 && IsBishopTrapped(*this, square, 0); }
 
 uint8_t TChessboard::GetWhiteKingRouteStepToBlackKing() {
     const uint8_t strict = GetWhiteKingRouteStepOverSafeSquares();

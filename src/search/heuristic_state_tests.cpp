@@ -82,6 +82,7 @@ bool TChessboard::AreListedBlackFiguresStillBlocked() {
 
     // Unmoved since the root.
     for (int i = 0; i < n; ++i) {
+        if (listed[i] > 63) return false;
         m_aWatchedFigures[i] = TrackSquareSinceRoot(listed[i]);
         if (m_aWatchedFigures[i] != listed[i]) return false;
     }
@@ -112,6 +113,7 @@ bool TChessboard::IsBlackStalemated() {
 }
 
 bool TChessboard::DoAllWhitePieceMovesStalemate(uint8_t square) {
+    if (square > 63) return true;
     TChessMove moves[kMaxMoves];
     const uint8_t n = GenerateLegalWhiteMovesOntoSquare(square, moves);
     TChessboard local;
