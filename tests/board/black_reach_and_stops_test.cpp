@@ -25,6 +25,11 @@ TEST(BlackReachTests, PieceAttacksSquareAfterMove) {
         {"7k/8/8/8/n7/7K/8/r7", "a1", "a8", false},  // its own knight blocks the file
         {"4k2r/8/8/8/8/8/8/K7", "e8", "f3", true},   // castling puts the rook on f8
         {"4k2r/8/8/8/8/8/8/K4R2", "e8", "f3", false}, // f8 is attacked: no castling
+        {"7k/8/8/8/8/8/2p5/K7", "c2", "h6", true},    // promotes on c1, the new piece sees h6
+        {"7k/8/8/8/8/8/2p5/K7", "c2", "h7", false},
+        {"4k3/3b4/8/1B6/8/8/8/K7", "d7", "a4", true},  // pinned: Bxb5 stays on the pin line
+        {"4k3/3b4/8/1B6/8/8/8/K7", "d7", "h3", false}, // e6 would leave it
+        {"4k3/3b4/8/8/8/8/8/K7", "d7", "h3", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -52,6 +57,28 @@ TEST(BlackReachTests, AnyPieceReachesSquare) {
         const uint8_t t = Sq(c.target);
         EXPECT_EQ(tp->CanBlackReachSquareLegally(int8_t(FileOf(t)), int8_t(RankOf(t))), c.expected);
         ExpectUnchanged(before, *tp);
+    }
+}
+
+TEST(BlackReachTests, PieceHasFreeNeighbourSquare) {
+    const struct {
+        const char* fen;
+        const char* square;
+        bool doubleStep; // the last move was e2-e4
+        bool expected;
+    } cases[] = {
+        {"4k3/4r3/8/8/8/8/8/K3R3", "e7", false, true},    // pinned, but pins are not asked
+        {"4k3/3prp2/4p3/8/8/8/8/K7", "e7", false, false}, // boxed in by its own men
+        {"4k3/8/8/8/3pP3/3n4/8/K7", "d4", true, true},    // only en passant
+        {"4k3/8/8/8/3pP3/3n4/8/K7", "d4", false, false},
+        {"4k3/8/8/8/3pP3/3n4/8/K7", "e4", false, false},  // a white piece
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 8);
+        if (c.doubleStep) tp.SetLastMove("e2", "e4");
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(tp->CanBlackPieceMove(int8_t(FileOf(s)), int8_t(RankOf(s))), c.expected);
     }
 }
 
