@@ -2717,6 +2717,21 @@ public:
     bool IsMateInThreeUnderHeuristics();
     bool IsMateInFourUnderHeuristics();
     bool DoAllBlackRepliesAllowQuickMate(uint8_t square);
+    // Rook-against-pawns win tests (search/rook_pawn_win_tests.cpp): the
+    // black pawn the rook on the square can win (its square), or 0.
+    uint8_t FindRookWinnablePawnAhead(uint8_t rookSquare);
+    // White to move: checks and squeezes that keep Black busy (the first
+    // argument is not used); the count written.
+    uint8_t ListWhiteForcingMoves(uint8_t unused, TChessMove* out);
+    // Black to move: after a black pass White mates in one (the mating move
+    // goes to the context).
+    bool HasMateThreatAfterBlackPass();
+    // Black to move: a reply listed before the first one onto `stop` guards
+    // `square` or brings the replying piece toward it.
+    bool HasBlackDefenceOfSquare(uint8_t square, uint8_t stop);
+    bool CanBlackBreakThroughToFirstRank(uint8_t file);
+    // Black to move: a move toward the square that White cannot answer by a mate in one.
+    bool CanBlackApproachSquareSafely(uint8_t square);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

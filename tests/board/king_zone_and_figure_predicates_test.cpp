@@ -144,8 +144,14 @@ TEST(FigurePredicates, BlackOfficerByPriorityAndHeavyPieces) {
 }
 
 TEST(FigurePredicates, TrappedPiecesCountedWithOrWithoutAList) {
-    // White pieces walled in by pawn chains next to ones that are free.
-    for (const char* fen : {"k7/8/8/p1p5/PpP5/1P6/8/B3K2N", "k7/1p6/pPp5/P1P5/8/8/8/4K1NB"}) {
+    // The knight a1 is walled in (a2 blocked, b1 and b2 guarded by black
+    // pawns), the one on g3 is free.
+    const struct {
+        const char* fen;
+        uint8_t trapped;
+    } cases[] = {{"7k/8/8/8/8/p5N1/P1p5/N6K", 1}, {"7k/8/8/8/8/6N1/8/N6K", 0}};
+    for (const auto& c : cases) {
+        const char* fen = c.fen;
         SCOPED_TRACE(fen);
         TestPosition tp(fen);
         uint8_t expected[64];
@@ -162,6 +168,7 @@ TEST(FigurePredicates, TrappedPiecesCountedWithOrWithoutAList) {
             }
             if (trapped) expected[n++] = uint8_t(s);
         }
+        ASSERT_EQ(n, c.trapped);
         uint8_t out[64];
         ASSERT_EQ(tp->CollectTrappedWhitePieces(out), n);
         EXPECT_EQ(std::memcmp(out, expected, n), 0);
