@@ -170,3 +170,42 @@ bool TChessboard::CanWhiteControlPawnPathWithout(int8_t fileFrom, int8_t unused,
     PutPiece(square, removal.m_nCode);
     return controlled;
 }
+
+namespace {
+
+// A black pawn's move from h to `to` under the filter's pin rule: pins are
+// trusted only off the board's edges or along the edge the king shares.
+bool IsBlackPawnMoveLegal(const TChessboard& b, uint8_t h, uint8_t to) {
+    const uint8_t king = b.BlackKingSquare();
+    if (!AreAligned(h, king)) return true;
+    const int hf = FileOf(h), hr = RankOf(h);
+    if (IsEdgeCoordinate(hf) || IsEdgeCoordinate(hr)) {
+        const bool alongEdge =
+            (IsEdgeCoordinate(hf) && hf == b.m_nBlackKingFile) || (IsEdgeCoordinate(hr) && hr == b.m_nBlackKingRank);
+        if (b.BlackKingEdgeDistance() != 0 || !alongEdge) return true;
+    }
+    const int df = FileOf(h) - FileOf(king), dr = RankOf(h) - RankOf(king);
+    const int tf = FileOf(to) - FileOf(king), tr = RankOf(to) - RankOf(king);
+    if (df * tr == dr * tf) return true; // stays on the line through the king
+    return !b.IsPinLineToBlackKing(int8_t(hf), int8_t(hr));
+}
+
+} // namespace
+
+bool TChessboard::HasBlackPawnSafeAdvanceOrCapture() {
+    for (uint8_t s = 8; s < 64; ++s) {
+        if (m_aSquares[s] != BP) continue;
+        const int f = FileOf(s), r = RankOf(s);
+        const uint8_t front = uint8_t(s - 8);
+        if (!m_aSquares[front] && IsBlackPawnMoveLegal(*this, s, front) &&
+            (!IsSquareAttackedByWhiteWithSquareEmptied(int8_t(f), int8_t(r - 1), s) ||
+             IsSquareAttackedByBlack(int8_t(f), int8_t(r - 1))))
+            return true;
+        for (int df = -1; df <= 1; df += 2) {
+            if (!IsOnBoard(f + df, r - 1)) continue;
+            const uint8_t t = SquareOf(f + df, r - 1);
+            if (IsWhitePiece(m_aSquares[t]) && IsBlackPawnMoveLegal(*this, s, t)) return true;
+        }
+    }
+    return false;
+}
