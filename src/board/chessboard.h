@@ -1259,6 +1259,11 @@ public:
     bool HasWhitePawnSafePush();
     bool CanBlackWinWhiteOfficer();
     bool HasBlackPawnSafeAdvanceOrCapture();
+    // Black's single bishop stops the white pawn on the square.
+    bool CanBlackBishopStopPawn(uint8_t bishop, int8_t pawnFile, int8_t pawnRank);
+    bool IsWhitePawnPassedAndFree(int8_t file, int8_t rank);
+    bool HasFartherPassedPawnOnRank(uint8_t square);
+    bool HasPassedWhitePawnAbove(uint8_t square);
     bool IsPawnPathControlledByWhite(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo, uint8_t lifted);
     bool CanWhiteControlPawnPath(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo);
     bool CanWhiteControlPawnPathWithout(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo, uint8_t square);

@@ -483,4 +483,51 @@ TEST(NodeFilterPawns, RookPawnPattern) {
     for (const char* fen : failing) EXPECT_FALSE(TestPosition(fen, kWhiteToMove)->FindRookPawnPattern(files)) << fen;
 }
 
+TEST(NodeFilterPawnRace, BlackBishopStoppingAPawn) {
+    const struct {
+        const char* fen;
+        const char* bishop;
+        const char* pawn;
+        bool expected;
+    } cases[] = {
+        {"k7/4P3/8/7b/8/8/8/K7", "h5", "e7", true},   // the bishop already watches e8
+        {"k7/4P3/8/8/8/8/8/b6K", "a1", "e7", false},  // the wrong colour
+        {"k7/8/4b3/4P3/8/8/8/K7", "e6", "e5", true},  // in front of the pawn
+        {"k7/8/3n4/4P3/8/8/8/K6b", "h1", "e5", false}, // the pawn takes the knight first
+        {"k7/8/8/8/8/8/4P2b/K7", "h2", "e2", true},   // two moves to e7
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        const uint8_t p = Sq(c.pawn);
+        EXPECT_EQ(tp->CanBlackBishopStopPawn(Sq(c.bishop), int8_t(FileOf(p)), int8_t(RankOf(p))), c.expected)
+            << c.fen;
+    }
+}
+
+TEST(NodeFilterPawnRace, PassedAndFreeWhitePawns) {
+    const struct {
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } cases[] = {
+        {"7k/8/8/8/8/8/P7/K7", "a2", true},   // the king is outside the pawn's square
+        {"8/8/1k6/8/8/8/P7/K7", "a2", false}, // inside it, next to the file
+        {"7k/8/8/1p6/8/8/P7/K7", "a2", false}, // a black pawn beside the path
+        {"7k/8/8/8/8/8/P7/K5n1", "a2", false}, // a knight
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        const uint8_t p = Sq(c.pawn);
+        EXPECT_EQ(tp->IsWhitePawnPassedAndFree(int8_t(FileOf(p)), int8_t(RankOf(p))), c.expected) << c.fen;
+    }
+    TestPosition above("7k/8/8/8/P7/8/8/K7", kWhiteToMove);
+    EXPECT_TRUE(above->HasPassedWhitePawnAbove(Sq("e2")));
+    EXPECT_FALSE(above->HasPassedWhitePawnAbove(Sq("a5")));
+    TestPosition rank("8/7k/8/8/8/P6P/8/K7", kWhiteToMove);
+    EXPECT_TRUE(rank->HasFartherPassedPawnOnRank(Sq("h3")));
+    EXPECT_FALSE(rank->HasFartherPassedPawnOnRank(Sq("a3"))) << "h3 is nearer the king";
+    TestPosition single("8/7k/8/8/8/7P/8/K7", kWhiteToMove);
+    EXPECT_FALSE(single->HasFartherPassedPawnOnRank(Sq("h3")));
+}
+
 } // namespace
