@@ -530,4 +530,37 @@ TEST(NodeFilterPawnRace, PassedAndFreeWhitePawns) {
     EXPECT_FALSE(single->HasFartherPassedPawnOnRank(Sq("h3")));
 }
 
+TEST(NodeFilterPawns, OtherWhitePawnWithASafeMove) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"k7/8/8/1P2P3/8/8/8/K7", true},      // b5 pushes
+        {"k7/8/1n6/1P2P3/8/8/7P/K7", false},  // b5 blocked; h2 is below the leading pawn
+        {"k7/8/1nn5/1P2P3/8/8/8/K7", true},   // b5 takes the loose c6 knight
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TestPosition(c.fen, kWhiteToMove)->HasOtherWhitePawnSafeMove(Sq("e5")), c.expected) << c.fen;
+}
+
+TEST(NodeFilterPawns, PromotionInTimeWithAPieceLifted) {
+    const struct {
+        const char* with;
+        const char* without;
+        const char* square;
+    } cases[] = {
+        {"k7/8/8/8/8/8/P6r/K7", "k7/8/8/8/8/8/P7/K7", "h2"},
+        {"8/8/8/8/8/4k3/P3n3/K7", "8/8/8/8/8/4k3/P7/K7", "e2"},
+    };
+    for (const auto& c : cases) {
+        TestPosition with(c.with, kWhiteToMove);
+        TestPosition without(c.without, kWhiteToMove);
+        const TChessboard before = *with;
+        EXPECT_EQ(with->CanPassedPawnPromoteWithoutPiece(Sq(c.square)), without->CanPassedWhitePawnPromoteInTime())
+            << c.with;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, with->m_aSquares, 64), 0);
+        EXPECT_EQ(std::memcmp(before.m_aPieceCounts, with->m_aPieceCounts, sizeof before.m_aPieceCounts), 0);
+    }
+}
+
 } // namespace
