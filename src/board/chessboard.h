@@ -1290,6 +1290,13 @@ public:
     // Rank of the first pawn below the square on its file, 0 none; other pieces set the flag.
     uint8_t FindPawnBelowOnFile(int8_t file, int8_t rank, bool& passedPiece) const;
     uint8_t FindLastMovedBlackPiece(uint8_t n) const; // 255 none
+    // Bits 0/1: rank/file held, 2/3: with a heavy supporter, 4/5: supporter
+    // attacked, 6/7: supporter reaches the black king's zone.
+    uint8_t ClassifyRookSquare(int8_t file, int8_t rank);
+    // With the pawn gone, a listed white piece on the square in front of it
+    // leaves the black king no flight; every other black pawn stuck.
+    bool DoesQueenBlockStalemate(int8_t pawnFile, int8_t pawnRank, const uint8_t* queens, uint8_t count);
+    bool DoesQueenBlockStalemateFrom(int8_t pawnFile, int8_t pawnRank, uint8_t queen);
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none
@@ -1308,11 +1315,19 @@ public:
     void SplitLooseBlackPawns(TSquareList& blocked, TSquareList& free) const;
     bool CanPassedPawnPromoteWithoutPiece(uint8_t square);
     uint8_t FindRookCutFile(const TSquareList& set) const; // file, 0 none
+    // Black pawns the rook on the 1st rank can hold from behind: writes two files.
+    bool FindRookPawnPattern(uint8_t* files) const;
 
     // ---- Node move filter: late scoring predicates (search/late_scoring_predicates.cpp) ----
     uint8_t GetCheckingSquare() const; // the checker's square, 255 none
     bool HasWhitePawnSafePush();
     bool CanBlackWinWhiteOfficer();
+    bool HasBlackPawnSafeAdvanceOrCapture();
+    // Black's single bishop stops the white pawn on the square.
+    bool CanBlackBishopStopPawn(uint8_t bishop, int8_t pawnFile, int8_t pawnRank);
+    bool IsWhitePawnPassedAndFree(int8_t file, int8_t rank);
+    bool HasFartherPassedPawnOnRank(uint8_t square);
+    bool HasPassedWhitePawnAbove(uint8_t square);
     bool IsPawnPathControlledByWhite(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo, uint8_t lifted);
     bool CanWhiteControlPawnPath(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo);
     bool CanWhiteControlPawnPathWithout(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo, uint8_t square);

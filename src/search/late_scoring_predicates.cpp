@@ -170,3 +170,167 @@ bool TChessboard::CanWhiteControlPawnPathWithout(int8_t fileFrom, int8_t unused,
     PutPiece(square, removal.m_nCode);
     return controlled;
 }
+
+namespace {
+
+// A black pawn's move from h to `to` under the filter's pin rule: pins are
+// trusted only off the board's edges or along the edge the king shares.
+bool IsBlackPawnMoveLegal(const TChessboard& b, uint8_t h, uint8_t to) {
+    const uint8_t king = b.BlackKingSquare();
+    if (!AreAligned(h, king)) return true;
+    const int hf = FileOf(h), hr = RankOf(h);
+    if (IsEdgeCoordinate(hf) || IsEdgeCoordinate(hr)) {
+        const bool alongEdge =
+            (IsEdgeCoordinate(hf) && hf == b.m_nBlackKingFile) || (IsEdgeCoordinate(hr) && hr == b.m_nBlackKingRank);
+        if (b.BlackKingEdgeDistance() != 0 || !alongEdge) return true;
+    }
+    const int df = FileOf(h) - FileOf(king), dr = RankOf(h) - RankOf(king);
+    const int tf = FileOf(to) - FileOf(king), tr = RankOf(to) - RankOf(king);
+    if (df * tr == dr * tf) return true; // stays on the line through the king
+    return !b.IsPinLineToBlackKing(int8_t(hf), int8_t(hr));
+}
+
+} // namespace
+
+bool TChessboard::HasBlackPawnSafeAdvanceOrCapture() {
+    for (uint8_t s = 8; s < 64; ++s) {
+        if (m_aSquares[s] != BP) continue;
+        const int f = FileOf(s), r = RankOf(s);
+        const uint8_t front = uint8_t(s - 8);
+        if (!m_aSquares[front] && IsBlackPawnMoveLegal(*this, s, front) &&
+            (!IsSquareAttackedByWhiteWithSquareEmptied(int8_t(f), int8_t(r - 1), s) ||
+             IsSquareAttackedByBlack(int8_t(f), int8_t(r - 1))))
+            return true;
+        for (int df = -1; df <= 1; df += 2) {
+            if (!IsOnBoard(f + df, r - 1)) continue;
+            const uint8_t t = SquareOf(f + df, r - 1);
+            if (IsWhitePiece(m_aSquares[t]) && IsBlackPawnMoveLegal(*this, s, t)) return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A white piece's move from h to a under the filter's pin rule.
+bool IsWhiteMoveAllowedByPin(const TChessboard& b, uint8_t h, uint8_t a) {
+    const uint8_t king = b.WhiteKingSquare();
+    if (!AreAligned(h, king)) return true;
+    const int hf = FileOf(h), hr = RankOf(h);
+    if (IsEdgeCoordinate(hf) || IsEdgeCoordinate(hr)) {
+        const bool alongEdge =
+            (IsEdgeCoordinate(hf) && hf == b.m_nWhiteKingFile) || (IsEdgeCoordinate(hr) && hr == b.m_nWhiteKingRank);
+        if (!alongEdge) return true;
+    }
+    const int df = hf - FileOf(king), dr = hr - RankOf(king);
+    const int af = FileOf(a) - FileOf(king), ar = RankOf(a) - RankOf(king);
+    if (df * ar == dr * af) return true;
+    return !b.IsPinLineToWhiteKing(int8_t(hf), int8_t(hr));
+}
+
+bool AreSquaresBetweenEmpty(const uint8_t* squares, int a, int b) {
+    const int sf = Sign(FileOf(b) - FileOf(a)), sr = Sign(RankOf(b) - RankOf(a));
+    for (int f = FileOf(a) + sf, r = RankOf(a) + sr; f != FileOf(b) || r != RankOf(b); f += sf, r += sr)
+        if (squares[SquareOf(f, r)]) return false;
+    return true;
+}
+
+} // namespace
+
+bool TChessboard::CanBlackBishopStopPawn(uint8_t bishop, int8_t pawnFile, int8_t pawnRank) {
+    const uint8_t pawn = SquareOf(pawnFile, pawnRank);
+    const uint8_t king = BlackKingSquare();
+    if (IsWhiteToMove() && pawnRank < 7) {
+        for (int df : {-1, 1}) {
+            const int f = pawnFile + df;
+            if (!IsOnBoard(f, pawnRank + 1)) continue;
+            const uint8_t t = SquareOf(f, pawnRank + 1);
+            if (IsBlackPiece(m_aSquares[t]) && !IsSquareAttackedByBlack(int8_t(f), int8_t(pawnRank + 1)) &&
+                IsWhiteMoveAllowedByPin(*this, pawn, t))
+                return false;
+        }
+        const uint8_t promotion = SquareOf(pawnFile, 7);
+        if (pawnRank == 6) {
+            if (m_aSquares[promotion] || IsSquareAttackedByBlack(pawnFile, 7)) return true;
+            if (!AreOnDiagonal(bishop, promotion) || !AreSquaresBetweenEmpty(m_aSquares, bishop, promotion)) return false;
+            const int bf = FileOf(bishop), br = RankOf(bishop);
+            const bool onEdge = IsEdgeCoordinate(bf) || IsEdgeCoordinate(br);
+            const bool sharesEdgeLine =
+                (IsEdgeCoordinate(bf) && bf == m_nBlackKingFile) || (IsEdgeCoordinate(br) && br == m_nBlackKingRank);
+            const bool testPin = !onEdge || (!(m_shStateFlags & STF_EDGE_DISTANCE) && sharesEdgeLine);
+            if (testPin && AreAligned(bishop, king) && IsPinLineToBlackKing(int8_t(bf), int8_t(br))) {
+                const int kf = bf - m_nBlackKingFile, kr = br - m_nBlackKingRank;
+                const int pf = FileOf(promotion) - m_nBlackKingFile, pr = RankOf(promotion) - m_nBlackKingRank;
+                if (kf * pr != kr * pf) return false;
+            }
+            return true;
+        }
+        if (pawnRank == 5) {
+            if (m_aSquares[promotion] || m_aSquares[promotion - 8] || king == promotion ||
+                IsSquareAttackedByBlackExceptKing(pawnFile, 7))
+                return true;
+            if (KingDistance(king, promotion) == 1 && !IsSquareAttackedByWhite(pawnFile, 7)) return true;
+            return CanBlackReachSquareLegally(pawnFile, 7);
+        }
+    }
+    if (FileOf(bishop) == pawnFile && RankOf(bishop) > pawnRank) return true;
+    // The square of the pawn's path on the 7th or 8th rank of the bishop's colour.
+    const uint8_t seventh = SquareOf(pawnFile, 6);
+    const bool onSeventh = SquareColour(seventh) == SquareColour(bishop);
+    const uint8_t target = onSeventh ? seventh : SquareOf(pawnFile, 7);
+    if (bishop == target) return true;
+    const int limit = (onSeventh ? 0 : 1) - pawnRank + (IsWhiteToMove() ? 6 : 7);
+    int8_t map[64];
+    std::fill(map, map + 64, int8_t(-1));
+    map[target] = 0;
+    TSquareList64 frontier{};
+    frontier.Insert(target);
+    ExpandBlackBishopDistanceMap(map, frontier, bishop);
+    return map[bishop] >= 0 && map[bishop] <= limit;
+}
+
+bool TChessboard::IsWhitePawnPassedAndFree(int8_t file, int8_t rank) {
+    const int officers = m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BN];
+    if (officers > 1 || (officers == 1 && m_aPieceCounts[PC_BB] != 1)) return false;
+    if (officers == 1) {
+        uint8_t bishop = kNoSquare;
+        for (uint8_t s = 0; s < 64 && bishop == kNoSquare; ++s)
+            if (m_aSquares[s] == BB) bishop = s;
+        if (bishop == kNoSquare || CanBlackBishopStopPawn(bishop, file, rank)) return false;
+    }
+    const uint8_t promotion = SquareOf(file, 7);
+    if (KingDistance(BlackKingSquare(), promotion) <= 7 - rank) {
+        if (std::abs(m_nBlackKingFile - file) < 2) return false;
+        TSquareList64 region{};
+        CollectBlackKingRegion(BlackKingSquare(), region);
+        for (int i = 0; i < region.m_nCount; ++i)
+            if (FileOf(region.m_aSquares[i]) == file) return false;
+    }
+    for (int r = rank + 1; r < 8; ++r) {
+        const uint8_t c = m_aSquares[SquareOf(file, r)];
+        if (IsBlackPiece(c) || c == WP) return false;
+        for (int df : {-1, 1})
+            if (IsOnBoard(file + df, r) && m_aSquares[SquareOf(file + df, r)] == BP) return false;
+    }
+    return true;
+}
+
+bool TChessboard::HasFartherPassedPawnOnRank(uint8_t square) {
+    if (m_aPieceCounts[PC_WP] <= 1) return false;
+    const int toEighth = 7 - m_nBlackKingRank;
+    auto reach = [&](int s) { return std::max(std::abs(FileOf(s) - m_nBlackKingFile), toEighth); };
+    const int own = reach(square);
+    for (int f = 0; f < 8; ++f) {
+        const uint8_t s = SquareOf(f, RankOf(square));
+        if (s != square && m_aSquares[s] == WP && reach(s) > own &&
+            IsWhitePawnPassedAndFree(int8_t(f), int8_t(RankOf(square))))
+            return true;
+    }
+    return false;
+}
+
+bool TChessboard::HasPassedWhitePawnAbove(uint8_t square) {
+    for (uint8_t s = uint8_t(SquareOf(0, RankOf(square) + 1)); s < 56; ++s)
+        if (m_aSquares[s] == WP && IsWhitePawnPassedAndFree(int8_t(FileOf(s)), int8_t(RankOf(s)))) return true;
+    return false;
+}

@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "problem/chess_problem.h"
 #include "search/node_filter_predicates.h"
 
@@ -233,4 +234,178 @@ uint8_t TChessboard::FindLastMovedBlackPiece(uint8_t n) const {
         x = black->m_pParent;
     }
     return kNoSquare;
+}
+
+namespace {
+
+// The black king's zone seen from a white heavy supporter: next to the king,
+// or an open walk toward it along a line within one of the king's.
+bool DoesSupporterReachKingZone(const TChessboard& b, uint8_t supporter) {
+    const int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
+    const int sf = FileOf(supporter), sr = RankOf(supporter);
+    if (KingDistance(supporter, b.BlackKingSquare()) == 1) return true;
+    auto walk = [&](int stepF, int stepR) {
+        for (int f = sf + stepF, r = sr + stepR; IsOnBoard(f, r); f += stepF, r += stepR) {
+            if (std::max(std::abs(f - kf), std::abs(r - kr)) == 1) return true;
+            if (b.m_aSquares[SquareOf(f, r)]) return false;
+        }
+        return false;
+    };
+    if (std::abs(sr - kr) <= 1 && sf != kf && walk(Sign(kf - sf), 0)) return true;
+    return std::abs(sf - kf) <= 1 && sr != kr && walk(0, Sign(kr - sr));
+}
+
+bool IsWhiteHeavy(uint8_t code) { return IsWhitePiece(code) && IsHeavy(code); }
+
+} // namespace
+
+uint8_t TChessboard::ClassifyRookSquare(int8_t file, int8_t rank) {
+    const uint8_t rook = SquareOf(file, rank);
+    const uint8_t king = BlackKingSquare();
+    const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+    const bool inCheck = m_nBlackChecker != kNoSquare;
+    const uint8_t rookCode = m_aSquares[rook];
+    // Attacked by White without the rook's own help.
+    auto attacked = [&](uint8_t s) {
+        m_aSquares[rook] = 0;
+        const bool hit = IsSquareAttackedByWhiteScanning(int8_t(FileOf(s)), int8_t(RankOf(s)));
+        m_aSquares[rook] = rookCode;
+        return hit;
+    };
+    // A black rook or queen on the scanned line must be attacked unless it
+    // is pinned to its king (the pin is not trusted where the line could
+    // leave the board's edge, or when the rook shares the scanned line with the king).
+    auto mustBeAttacked = [&](uint8_t s, bool skipPin) {
+        if (inCheck) return false;
+        if (skipPin || !AreAligned(s, king)) return true;
+        const int sf = FileOf(s), sr = RankOf(s);
+        const bool onEdge = IsEdgeCoordinate(sf) || IsEdgeCoordinate(sr) || BlackKingEdgeDistance() == 0;
+        if (onEdge) {
+            const bool alongEdge = (IsEdgeCoordinate(sf) && sf == kf) || (IsEdgeCoordinate(sr) && sr == kr);
+            if ((m_shStateFlags & STF_EDGE_DISTANCE) || !alongEdge) return true;
+        }
+        return !IsPinLineToBlackKing(int8_t(sf), int8_t(sr));
+    };
+    auto supporterBits = [&](uint8_t supporter, uint8_t attackedBit, uint8_t zoneBit) {
+        if (!IsLineOfHeavyPiecesBetween(file, rank, int8_t(FileOf(supporter)), int8_t(RankOf(supporter)))) return 0;
+        int bits = 0;
+        if (IsSquareAttackedByBlack(int8_t(FileOf(supporter)), int8_t(RankOf(supporter)))) bits |= attackedBit;
+        if (DoesSupporterReachKingZone(*this, supporter)) bits |= zoneBit;
+        return bits;
+    };
+
+    uint8_t result = 0;
+    // The rank, b- to g-file.
+    {
+        bool through = true;
+        int blacks = 0;
+        uint8_t supporter = kNoSquare;
+        for (int f = 1; f <= 6 && through; ++f) {
+            if (f == file) continue;
+            const uint8_t s = SquareOf(f, rank);
+            const uint8_t c = m_aSquares[s];
+            if (!c) continue;
+            if (IsBlackPiece(c)) {
+                if (++blacks == 2) through = false;
+                else if (c == BR || c == BQ) through = !mustBeAttacked(s, rank == kr) || attacked(s);
+                else if (IsSquareAttackedByBlackExceptKing(int8_t(f), rank)) through = false;
+                else if (KingDistance(s, king) == 1 && !attacked(s)) through = false;
+            } else if (IsHeavy(c)) {
+                supporter = s;
+            } else {
+                through = false;
+            }
+        }
+        if (through) {
+            if (supporter == kNoSquare) {
+                const uint8_t far = SquareOf(file < 4 ? 7 : 0, rank);
+                if (far != rook && IsWhiteHeavy(m_aSquares[far])) supporter = far;
+            }
+            result = supporter == kNoSquare ? 1 : 5;
+            if (supporter != kNoSquare) {
+                const int bits = supporterBits(supporter, 16, 64);
+                result = uint8_t(result | bits);
+            }
+        }
+    }
+    // The file, 2nd to 7th rank.
+    {
+        bool through = true, contested = false;
+        uint8_t supporter = kNoSquare;
+        uint8_t list[32];
+        for (int r = 1; r <= 6 && through; ++r) {
+            if (r == rank) continue;
+            const uint8_t s = SquareOf(file, r);
+            const uint8_t c = m_aSquares[s];
+            if (!c) continue;
+            if (IsBlackPiece(c)) {
+                if (contested) {
+                    through = false;
+                    continue;
+                }
+                if ((c == BR || c == BQ) && mustBeAttacked(s, file == kf) && !attacked(s)) {
+                    through = false;
+                    continue;
+                }
+                const uint8_t n = ListUnpinnedBlackAttackersWithXRays(file, int8_t(r), list);
+                if (n >= 2) through = false;
+                else if (n == 1) contested = true;
+            } else if (IsHeavy(c)) {
+                supporter = s;
+            }
+        }
+        if (through) {
+            if (supporter == kNoSquare)
+                for (const int r : {0, 7}) {
+                    const uint8_t s = SquareOf(file, r);
+                    if (s != rook && IsWhiteHeavy(m_aSquares[s])) supporter = s;
+                    if (supporter != kNoSquare) break;
+                }
+            if (!contested || supporter != kNoSquare) {
+                result = uint8_t(result + (supporter == kNoSquare ? 2 : 10));
+                if (supporter != kNoSquare) result = uint8_t(result | supporterBits(supporter, 32, 128));
+            }
+        }
+    }
+    return result;
+}
+
+bool TChessboard::DoesQueenBlockStalemate(int8_t pawnFile, int8_t pawnRank, const uint8_t* queens, uint8_t count) {
+    if (BlackOfficers(*this) || pawnRank == 0 || count == 0) return false;
+    const uint8_t pawn = SquareOf(pawnFile, pawnRank), front = uint8_t(pawn - 8);
+    if (m_aSquares[front]) return false;
+    // Every other black pawn is stuck for good.
+    for (uint8_t s = 8; s < 64; ++s) {
+        if (s == pawn || m_aSquares[s] != BP) continue;
+        const uint8_t ahead = uint8_t(s - 8);
+        if (!m_aSquares[ahead] || ahead == queens[0]) return false;
+        for (int df = -1; df <= 1; df += 2) {
+            const int f = FileOf(s) + df;
+            if (!IsOnBoard(f, RankOf(s) - 1)) continue;
+            const uint8_t target = SquareOf(f, RankOf(s) - 1);
+            if (IsWhitePiece(m_aSquares[target]) && !(target == queens[0] && count == 1)) return false;
+        }
+    }
+    const uint8_t pawnCode = m_aSquares[pawn];
+    const uint8_t valid = m_bPieceSquaresValid;
+    m_aSquares[pawn] = 0;
+    bool blocks = true;
+    for (uint8_t i = 0; i < count && blocks; ++i) {
+        const uint8_t q = queens[i];
+        if (q >= 64 || q == pawn) continue;
+        const uint8_t code = m_aSquares[q];
+        m_aSquares[q] = 0;
+        m_aSquares[front] = code;
+        m_bPieceSquaresValid = 0;
+        blocks = !HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank);
+        m_aSquares[front] = 0;
+        m_aSquares[q] = code;
+        m_bPieceSquaresValid = valid;
+    }
+    m_aSquares[pawn] = pawnCode;
+    return blocks;
+}
+
+bool TChessboard::DoesQueenBlockStalemateFrom(int8_t pawnFile, int8_t pawnRank, uint8_t queen) {
+    return DoesQueenBlockStalemate(pawnFile, pawnRank, &queen, 1);
 }

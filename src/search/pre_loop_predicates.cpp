@@ -306,3 +306,79 @@ uint8_t TChessboard::FindRookCutFile(const TSquareList& set) const {
     }
     return uint8_t((d + e) / 2);
 }
+
+namespace {
+
+// A neighbouring file of a pawn file held by nothing of either side's pawns
+// that could take part: no black pawn up to `lastFreeRank`, on the 6th and
+// 7th ranks only black pawns blocked by a white pawn, no white pawn on the
+// 2nd or 3rd rank.
+bool IsQuietNeighbourFile(const uint8_t* squares, int file, int lastFreeRank) {
+    for (int r = 0; r <= std::min(lastFreeRank, 6); ++r)
+        if (squares[SquareOf(file, r)] == BP) return false;
+    for (int r = 5; r <= 6; ++r)
+        if (squares[SquareOf(file, r)] == BP && squares[SquareOf(file, r - 1)] != WP) return false;
+    return squares[SquareOf(file, 1)] != WP && squares[SquareOf(file, 2)] != WP;
+}
+
+bool AreNeighbourFilesQuiet(const uint8_t* squares, int file, int lastFreeRank) {
+    for (int f = file - 1; f <= file + 1; f += 2)
+        if (f >= 0 && f < 8 && !IsQuietNeighbourFile(squares, f, lastFreeRank)) return false;
+    return true;
+}
+
+// From a 2nd-rank pawn up its file: two black pawns close together before
+// the 5th rank is passed.
+bool HasPawnPairAbove(const uint8_t* squares, uint8_t pawn) {
+    const int f = FileOf(pawn);
+    auto at = [&](int r) { return r < 8 ? squares[SquareOf(f, r)] : uint8_t(0); };
+    for (int r = RankOf(pawn); r <= 4;) {
+        if (at(r) == BP) {
+            if (at(r + 1) == BP || (at(r + 1) == 0 && at(r + 2) == BP)) return true;
+            r += 1;
+        } else {
+            r += 2;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::FindRookPawnPattern(uint8_t* files) const {
+    if (!m_bPieceSquaresValid || m_aPieceCounts[PC_BP] <= 2) return false;
+    const uint8_t rook = m_aWhitePieceSquares[WPS_ROOK1];
+    if (rook >= 64 || m_aSquares[rook] != WR || RankOf(rook) != 0) return false;
+    uint8_t pawns[16];
+    int n = 0;
+    for (uint8_t s = 8; s < 56 && n < 16; ++s)
+        if (m_aSquares[s] == BP) pawns[n++] = s;
+    if (n < 2 || RankOf(pawns[0]) != 1) return false;
+    const uint8_t l1 = pawns[1];
+    if (m_aSquares[pawns[0] - 8] != WR) {
+        if (RankOf(l1) > 2) return false;
+        for (int df = -1; df <= 1; ++df)
+            if (IsOnBoard(FileOf(l1) + df, RankOf(l1) - 1) && m_aSquares[SquareOf(FileOf(l1) + df, RankOf(l1) - 1)] == WP)
+                return false;
+    } else if (RankOf(l1) != 1) {
+        return false;
+    }
+    if (m_nWhiteKingRank >= m_nBlackKingRank) return false;
+
+    int a = -1;
+    for (int i = 0; i < n && a < 0; ++i)
+        if (RankOf(pawns[i]) == 1 && HasPawnPairAbove(m_aSquares, pawns[i])) a = FileOf(pawns[i]);
+    if (a < 0) return false;
+    if (m_aSquares[SquareOf(a, 2)] != BP && m_aSquares[SquareOf(a, 3)] != BP) return false;
+    if (!AreNeighbourFilesQuiet(m_aSquares, a, 4)) return false;
+
+    for (int i = 0; i < n; ++i) {
+        const uint8_t s = pawns[i];
+        if (FileOf(s) == a || m_aSquares[s - 8] == WP) continue;
+        if (!AreNeighbourFilesQuiet(m_aSquares, FileOf(s), RankOf(s) + 1)) return false;
+        files[0] = uint8_t(a);
+        files[1] = uint8_t(FileOf(s));
+        return true;
+    }
+    return false;
+}

@@ -394,4 +394,173 @@ TEST(NodeFilterLate, WhiteControlOfAPawnPath) {
     EXPECT_EQ(blocked->m_aSquares[Sq("d1")], WN);
 }
 
+TEST(NodeFilterPredicates, RookSquareClassification) {
+    const struct {
+        const char* fen;
+        int expected;
+    } cases[] = {
+        {"6k1/8/8/8/8/8/8/R6K", 3},           // rank and file open, no supporter
+        {"6k1/8/8/8/8/4K3/8/R6R", 71},        // h1 supports the rank and climbs to h7
+        {"6k1/8/8/8/8/4Kb2/8/R2n3R", 2},      // a defended knight closes the rank
+        {"6k1/8/8/r7/8/4K3/8/R7", 1},         // an unattacked rook closes the file
+        {"8/8/1n5k/8/p7/4K3/8/R7", 1},        // a contested file without supporter
+        {"Q7/8/1n5k/8/p7/4K3/8/R7", 11},      // ... with the queen behind it
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->ClassifyRookSquare(0, 0), c.expected) << c.fen;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
+    }
+}
+
+TEST(NodeFilterPawns, QueenBlockingTheLastPawnStalemates) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"8/8/8/8/2Q5/6p1/8/5K1k", true},   // on g2 the queen, guarded, leaves no flight
+        {"8/8/8/8/2Q5/6p1/8/4K2k", false},  // unguarded on g2: the king takes it
+        {"8/8/8/1p6/2Q5/6p1/8/5K1k", false}, // the b5 pawn can still move
+        {"8/8/8/8/2Q5/6p1/8/n4K1k", false},  // Black has an officer
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->DoesQueenBlockStalemateFrom(6, 2, Sq("c4")), c.expected) << c.fen;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
+        EXPECT_EQ(before.m_bPieceSquaresValid, tp->m_bPieceSquaresValid);
+    }
+}
+
+TEST(NodeFilterLate, BlackPawnSafeAdvanceOrCapture) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"k7/8/8/4p3/8/8/8/7K", true},
+        {"k7/8/8/4p3/8/8/8/4R2K", false},     // the rook watches e4
+        {"k7/8/8/4p3/3NP3/8/8/7K", true},     // blocked, but takes the knight
+        {"7k/8/5p2/6N1/3B4/8/8/K7", false},   // pinned on the long diagonal
+        {"7k/8/5p2/6N1/8/8/8/K7", true},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kBlackToMove);
+        EXPECT_EQ(tp->HasBlackPawnSafeAdvanceOrCapture(), c.expected) << c.fen;
+    }
+}
+
+// The first pass asks whether a (new) white piece could check next move.
+TEST(NodeFilterChecks, WhitePieceGivingCheckNextMove) {
+    const struct {
+        const char* fen;
+        int plies;
+        const char* piece;
+        bool expected;
+    } cases[] = {
+        {"5k2/8/8/8/8/8/8/4K2R", 1, "e1", true},    // short castling checks on the f-file
+        {"5k2/8/b7/8/8/8/8/4K2R", 1, "e1", false},  // f1 is watched: no castling
+        {"4k3/8/2p3p1/8/8/8/8/K2B4", 2, "d1", false}, // Black passes: g6 stays in the way
+        {"4k3/8/2p5/6p1/8/8/8/K2B4", 2, "d1", true},  // Bh5 checks
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        EXPECT_EQ(tp->CanWhitePieceGiveCheck(Sq(c.piece)), c.expected) << c.fen;
+    }
+}
+
+TEST(NodeFilterPawns, RookPawnPattern) {
+    uint8_t files[2] = {255, 255};
+    TestPosition tp("4k3/8/8/6p1/8/2p5/2p5/R3K3", kWhiteToMove);
+    ASSERT_TRUE(tp->FindRookPawnPattern(files));
+    EXPECT_EQ(files[0], 2);
+    EXPECT_EQ(files[1], 6);
+    const char* failing[] = {
+        "4k3/8/8/6p1/8/2pp4/2p5/R3K3", // a black pawn beside the c-file pair
+        "8/8/8/6p1/8/2p5/2p5/R3K2k",   // the black king no higher than White's
+        "4k3/8/8/8/8/2p5/2p5/R3K3",    // two black pawns only
+    };
+    for (const char* fen : failing) EXPECT_FALSE(TestPosition(fen, kWhiteToMove)->FindRookPawnPattern(files)) << fen;
+}
+
+TEST(NodeFilterPawnRace, BlackBishopStoppingAPawn) {
+    const struct {
+        const char* fen;
+        const char* bishop;
+        const char* pawn;
+        bool expected;
+    } cases[] = {
+        {"k7/4P3/8/7b/8/8/8/K7", "h5", "e7", true},   // the bishop already watches e8
+        {"k7/4P3/8/8/8/8/8/b6K", "a1", "e7", false},  // the wrong colour
+        {"k7/8/4b3/4P3/8/8/8/K7", "e6", "e5", true},  // in front of the pawn
+        {"k7/8/3n4/4P3/8/8/8/K6b", "h1", "e5", false}, // the pawn takes the knight first
+        {"k7/8/8/8/8/8/4P2b/K7", "h2", "e2", true},   // two moves to e7
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        const uint8_t p = Sq(c.pawn);
+        EXPECT_EQ(tp->CanBlackBishopStopPawn(Sq(c.bishop), int8_t(FileOf(p)), int8_t(RankOf(p))), c.expected)
+            << c.fen;
+    }
+}
+
+TEST(NodeFilterPawnRace, PassedAndFreeWhitePawns) {
+    const struct {
+        const char* fen;
+        const char* pawn;
+        bool expected;
+    } cases[] = {
+        {"7k/8/8/8/8/8/P7/K7", "a2", true},   // the king is outside the pawn's square
+        {"8/8/1k6/8/8/8/P7/K7", "a2", false}, // inside it, next to the file
+        {"7k/8/8/1p6/8/8/P7/K7", "a2", false}, // a black pawn beside the path
+        {"7k/8/8/8/8/8/P7/K5n1", "a2", false}, // a knight
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        const uint8_t p = Sq(c.pawn);
+        EXPECT_EQ(tp->IsWhitePawnPassedAndFree(int8_t(FileOf(p)), int8_t(RankOf(p))), c.expected) << c.fen;
+    }
+    TestPosition above("7k/8/8/8/P7/8/8/K7", kWhiteToMove);
+    EXPECT_TRUE(above->HasPassedWhitePawnAbove(Sq("e2")));
+    EXPECT_FALSE(above->HasPassedWhitePawnAbove(Sq("a5")));
+    TestPosition rank("8/7k/8/8/8/P6P/8/K7", kWhiteToMove);
+    EXPECT_TRUE(rank->HasFartherPassedPawnOnRank(Sq("h3")));
+    EXPECT_FALSE(rank->HasFartherPassedPawnOnRank(Sq("a3"))) << "h3 is nearer the king";
+    TestPosition single("8/7k/8/8/8/7P/8/K7", kWhiteToMove);
+    EXPECT_FALSE(single->HasFartherPassedPawnOnRank(Sq("h3")));
+}
+
+TEST(NodeFilterPawns, OtherWhitePawnWithASafeMove) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"k7/8/8/1P2P3/8/8/8/K7", true},      // b5 pushes
+        {"k7/8/1n6/1P2P3/8/8/7P/K7", false},  // b5 blocked; h2 is below the leading pawn
+        {"k7/8/1nn5/1P2P3/8/8/8/K7", true},   // b5 takes the loose c6 knight
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TestPosition(c.fen, kWhiteToMove)->HasOtherWhitePawnSafeMove(Sq("e5")), c.expected) << c.fen;
+}
+
+TEST(NodeFilterPawns, PromotionInTimeWithAPieceLifted) {
+    const struct {
+        const char* with;
+        const char* without;
+        const char* square;
+    } cases[] = {
+        {"k7/8/8/8/8/8/P6r/K7", "k7/8/8/8/8/8/P7/K7", "h2"},
+        {"8/8/8/8/8/4k3/P3n3/K7", "8/8/8/8/8/4k3/P7/K7", "e2"},
+    };
+    for (const auto& c : cases) {
+        TestPosition with(c.with, kWhiteToMove);
+        TestPosition without(c.without, kWhiteToMove);
+        const TChessboard before = *with;
+        EXPECT_EQ(with->CanPassedPawnPromoteWithoutPiece(Sq(c.square)), without->CanPassedWhitePawnPromoteInTime())
+            << c.with;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, with->m_aSquares, 64), 0);
+        EXPECT_EQ(std::memcmp(before.m_aPieceCounts, with->m_aPieceCounts, sizeof before.m_aPieceCounts), 0);
+    }
+}
+
 } // namespace

@@ -112,4 +112,31 @@ TEST(WhiteMoveRefusal, PromotedFigureRuleFollowsBlacksMoves) {
     }
 }
 
+// Moves the rules keep even with their heuristic set.
+TEST(WhiteMoveRefusal, KeptUnderTheHeuristic) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        uint32_t heuristic;
+        bool edgeFlightsOnce;
+        bool refused;
+    } cases[] = {
+        // A rook from off the king's edge lines onto its edge file, whatever the pawns.
+        {"7k/8/7n/8/8/2R5/6p1/4K3", "c3", "h3", SH_SWEEPINGWHITEROOK, false, false},
+        {"7k/8/7n/8/8/2R5/6p1/4K3", "c3", "c4", SH_SWEEPINGWHITEROOK, false, true},
+        // Edge flights count once: d8 with d7 and e7 is too many, d8 and f8 with e7 is not.
+        {"4k3/8/8/8/8/8/8/K4R2", "a1", "b1", SH_ASSERTBLACKKINGSURROUNDED, true, true},
+        {"4k3/8/8/4N3/8/8/8/K7", "a1", "b1", SH_ASSERTBLACKKINGSURROUNDED, true, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kNodePlies);
+        tp.m_pContext->m_bEdgeFlightsOnce = c.edgeFlightsOnce;
+        TChessboard* child = tp.Play(*tp, Mv(c.from, c.to));
+        ASSERT_NE(child, nullptr) << c.fen;
+        child->m_nSpecialHeuristics = c.heuristic;
+        EXPECT_EQ(child->IsWhiteMoveRefusedByHeuristics(), c.refused) << c.fen << " " << c.from << c.to;
+    }
+}
+
 } // namespace
