@@ -628,7 +628,9 @@ template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TCh
                 const uint8_t v = scratch.MakeBlackMove(s, false);
                 if (v == 255 || !scratch.HasMateInOne()) failed = true;
             } else if (!immobileMoved) {
-                immobileMoved = r.IsNull() || C.m_aSquares[r.m_nFrom] == BK ||
+                // Only a black officer counts as a figure that can move.
+                const uint8_t code = r.IsNull() ? BK : C.m_aSquares[r.m_nFrom];
+                immobileMoved = code == BK || !IsOfficerCode(code) ||
                                 !C.IsBlackPieceMobile(int8_t(FileOf(r.m_nFrom)), int8_t(RankOf(r.m_nFrom)));
             }
         }
