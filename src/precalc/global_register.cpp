@@ -442,6 +442,11 @@ TGlobalRegister* GetGlobalRegister(const TChessboard*) { return nullptr; }
 
 TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet*, const TChessboard*) { return nullptr; }
 
+TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard*) { return nullptr; }
+
+// Empty form: nothing is loaded, so nothing is unloaded.
+void TGlobalRegisterSet::UnloadRegister(TGlobalRegister*, bool) {}
+
 void ReleaseGlobalRegisterOfBoard(const TChessboard& board) {
     TSquareList64 fixed{}, pawns{};
     const uint64_t code = board.GetRegisterTypeCode(fixed, pawns);

@@ -99,6 +99,16 @@ public:
     bool SetUpGroupMappings();
     bool HasRepeatedLetter() const;
 
+    // ---- Maximum mates ----
+    // The largest stored value; fills the set (when given) with up to
+    // `limit` indexes holding it.
+    uint16_t FindMaxMateIndexes(std::set<uint64_t>* pIndexes, uint32_t limit, bool bUseCache);
+    // Largest maximum mate of the types one promotion or one man fewer away.
+    uint16_t GetMaxMateOfSubtypes(const TChessboard& board) const;
+    // Largest maximum mate of the types left when free black pawns (at their
+    // range tops) and men on the given squares are taken off.
+    uint16_t GetMaxMateOfCaptureSubtypes(const TChessboard& board, const std::set<int8_t>& squares) const;
+
     std::filesystem::path m_wsFileName;
     std::string m_sType;
     uint64_t m_nTypeCode = 0;
@@ -150,6 +160,10 @@ private:
     uint8_t m_nLetters = 0;
 };
 
+// Maximum mate of the type of the given letters (0 without data); the board
+// lends its problem and context to the scratch position.
+uint16_t GetMaxMateOfTypeString(const std::string& letters, const TChessboard& board);
+
 // Whether a directory exists, asked once per path and run.
 bool IsDirectoryCached(const std::filesystem::path& path);
 // The packed file name of a data file name.
@@ -167,6 +181,9 @@ public:
     TGlobalRegister* PeekGlobalRegister(uint64_t typeCode);
     // Enters (or replaces) the register of a piece-set code; the loader's step.
     void PutRegister(uint64_t typeCode, TGlobalRegister* pRegister);
+    // Destroys a register and removes its entry (with bForce without waiting
+    // for its users).
+    void UnloadRegister(TGlobalRegister* pRegister, bool bForce);
     // Destroys the loaded registers (with the flag only those without users)
     // once the background loader has nothing queued.
     void ReleaseRegisters(bool bOnlyUnused);
@@ -191,6 +208,9 @@ TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition);
 // null; nothing is loaded and no use is counted, so it is never released.
 TGlobalRegister* PeekGlobalRegister(const TChessboard& position);
 TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChessboard* pPosition);
+// The register of the board's material, loaded when needed; null when the
+// type has no data.
+TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition);
 
 // Scope guard of a register taken by a lookup: gives it back on destruction.
 class TGlobalRegisterHolder {
