@@ -328,3 +328,19 @@ TEST_F(RegisterSetTest, UpdateFileIsCreatedZeroFilled) {
     ASSERT_NE(again.OpenUpdateFile(path, 7), nullptr);
     EXPECT_EQ(std::filesystem::file_size(path), 3u * 1048576 + 5);
 }
+
+TEST_F(RegisterSetTest, BucketedFileStopsADiskLoadUnderSettingThree) {
+    WriteFile(DataFile("Q"), QImage(4));
+    WriteFile(DataFile("Q", ".packed.lz4"), {1, 2, 3});
+    GlobalRegisterForceDiskAccess = 1;
+    for (const uint8_t setting : {2, 3}) {
+        SCOPED_TRACE(int(setting));
+        UseDataPackedForRandomAccess = setting;
+        TGlobalRegister r(PositionTypeCodeOfString("Q"));
+        EXPECT_EQ(r.Load(false, false), setting == 2);
+    }
+    // The quicker-mate deepening loads the plain file into memory whatever the setting.
+    TGlobalRegister r(PositionTypeCodeOfString("Q"));
+    ASSERT_TRUE(r.Load(false, true));
+    EXPECT_FALSE(r.UsesDiskAccess());
+}
