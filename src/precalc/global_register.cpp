@@ -1,6 +1,5 @@
 // The register of one position type: storage forms, probes and writes,
-// counts, file names. The set's lookups stay empty forms until data are
-// loaded or generated: every lookup misses, so no search consults the data.
+// counts, file names.
 #include "precalc/global_register.h"
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include "problem/text_utils.h"
 
 uint8_t g_nMaxMemRatioForPrecalculatedData = 20;
-TGlobalRegisterSet g_globalRegisterSet;
 
 namespace {
 
@@ -418,43 +416,3 @@ bool TGlobalRegister::PlaceFixedMen(uint8_t* squares, TSquareList& list) const {
     return true;
 }
 
-// ---- The set ----
-
-void TGlobalRegisterSet::ReleaseRegister(TGlobalRegister*, bool) {}
-
-TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t typeCode) {
-    if (m_nRegisterCount.load(std::memory_order_acquire) == 0) return nullptr;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const auto it = m_registers.find(typeCode);
-    return it == m_registers.end() ? nullptr : it->second;
-}
-
-void TGlobalRegisterSet::PutRegister(uint64_t typeCode, TGlobalRegister* pRegister) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_registers[typeCode] = pRegister;
-    m_nRegisterCount.store(m_registers.size(), std::memory_order_release);
-}
-
-// Empty form until the precalculated data is built: nothing is ever loaded.
-void TGlobalRegisterSet::ReleaseRegisters(bool) {}
-
-TGlobalRegister* GetGlobalRegister(const TChessboard*) { return nullptr; }
-
-TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet*, const TChessboard*) { return nullptr; }
-
-void ReleaseGlobalRegisterOfBoard(const TChessboard& board) {
-    TSquareList64 fixed{}, pawns{};
-    const uint64_t code = board.GetRegisterTypeCode(fixed, pawns);
-    TGlobalRegisterSet& set = g_globalRegisterSet;
-    TGlobalRegister* pRegister = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> guard(set.m_lock);
-        const auto it = set.m_registers.find(code);
-        if (it == set.m_registers.end()) return;
-        pRegister = it->second;
-        set.m_registers.erase(it);
-        set.m_nRegisterCount.store(set.m_registers.size(), std::memory_order_release);
-    }
-    // No uses are counted yet, so nothing can hold the register past this point.
-    delete pRegister;
-}

@@ -99,6 +99,23 @@ public:
     bool SetUpGroupMappings();
     bool HasRepeatedLetter() const;
 
+    // ---- Maximum mates ----
+    // The largest stored value; fills the set (when given) with up to
+    // `limit` indexes holding it.
+    uint16_t FindMaxMateIndexes(std::set<uint64_t>* pIndexes, uint32_t limit, bool bUseCache);
+    // Largest maximum mate of the types one promotion or one man fewer away.
+    uint16_t GetMaxMateOfSubtypes(const TChessboard& board) const;
+    // Largest maximum mate of the types left when free black pawns (at their
+    // range tops) and men on the given squares are taken off.
+    uint16_t GetMaxMateOfCaptureSubtypes(const TChessboard& board, const std::set<int8_t>& squares) const;
+
+    // ---- Loading ----
+    bool Load(bool bGenerationRunning, bool bQuickerMateDeepening);
+    bool LoadLz4File(const std::filesystem::path& path);
+    bool LoadPackedLzwFile(const std::filesystem::path& path, bool bKeepOnDisk, bool bSkipQuota);
+    std::FILE* OpenUpdateFile(const std::filesystem::path& path, uint64_t size);
+    bool IsCustomType() const { return !m_setFixedSquares.empty() || m_sType.find('+') != std::string::npos; }
+
     std::filesystem::path m_wsFileName;
     std::string m_sType;
     uint64_t m_nTypeCode = 0;
@@ -150,6 +167,10 @@ private:
     uint8_t m_nLetters = 0;
 };
 
+// Maximum mate of the type of the given letters (0 without data); the board
+// lends its problem and context to the scratch position.
+uint16_t GetMaxMateOfTypeString(const std::string& letters, const TChessboard& board);
+
 // Whether a directory exists, asked once per path and run.
 bool IsDirectoryCached(const std::filesystem::path& path);
 // The packed file name of a data file name.
@@ -158,31 +179,103 @@ bool GetPackedFileName(const std::filesystem::path& source, std::filesystem::pat
 int ReadFirstByteOfFile(const std::filesystem::path& name);
 [[noreturn]] void ThrowNotImplemented();
 
+struct TRegisterUseInfo {
+    int32_t m_nUseCount = 0;
+    uint64_t m_nLastUseTick = 0; // 0 = never released
+};
+
+// One register as the unloading order sees it.
+struct TRegisterLruRecord {
+    uint64_t m_nMemory; // all ones for a type whose load failed
+    int32_t m_nUseCount;
+    uint64_t m_nLastUse;
+    TGlobalRegister* m_pRegister;
+    bool operator<(const TRegisterLruRecord& other) const { return m_pRegister < other.m_pRegister; }
+};
+using TRegisterLruOrder = std::map<uint64_t, std::set<TRegisterLruRecord>>;
+
+struct TRegisterSnapshotRecord {
+    int64_t m_nMemory; // -1 for a type whose load failed
+    int32_t m_nUseCount;
+    uint64_t m_nLastUse;
+    TGlobalRegister* m_pRegister;
+};
+
 class TGlobalRegisterSet {
 public:
+    // Counts a use of a register; false when it has no use entry (it is
+    // being unloaded). Uncounted while a generation runs.
+    bool AcquireUse(TGlobalRegister* pRegister);
     // Gives back a register taken by a lookup.
     void ReleaseRegister(TGlobalRegister* pRegister, bool bForce);
     // Looks a piece-set code up under the set's lock without loading it or
     // counting a use; null when the set holds no register for it.
     TGlobalRegister* PeekGlobalRegister(uint64_t typeCode);
-    // Enters (or replaces) the register of a piece-set code; the loader's step.
+    // Enters (or replaces) the register of a piece-set code without a use
+    // entry, so lookups that count uses do not hand it out.
     void PutRegister(uint64_t typeCode, TGlobalRegister* pRegister);
-    // Destroys the loaded registers (with the flag only those without users)
-    // once the background loader has nothing queued.
+    // Takes a register out of the set, waits until nobody uses it (unless a
+    // generation runs and bForce is clear) and destroys it.
+    void UnloadRegister(TGlobalRegister* pRegister, bool bForce);
+    // Drops the registers (with the flag only those without users, and types
+    // whose load failed stay known) once no load is in progress; one still
+    // in use is freed when its last user gives it back.
     void ReleaseRegisters(bool bOnlyUnused);
+
+    void MarkGeneration(const std::string& typeString, bool bBegin);
+    bool HasGenerationRunning() const { return m_nGenerationsRunning.load() != 0; }
+
+    uint64_t GetTotalMemoryUsage();
+    // Caller holds m_csSet and the load-queue lock.
+    uint64_t GetMemoryUsageExcept(uint64_t typeCode);
+    void BuildLruOrder(TRegisterLruOrder& out);
+    void GetSnapshot(std::map<std::string, TRegisterSnapshotRecord>& out);
+
+    // The common lookup: the present register with one use taken, or the
+    // type loaded by this thread; null for a type without data.
+    TGlobalRegister* LookUpOrLoad(uint64_t key, const TChessboard& board, const TSquareList64& fixed,
+                                  bool bQuickerMateDeepening);
+    // Use count of a register; -1 without use entry (tests and status).
+    int32_t GetUseCount(TGlobalRegister* pRegister);
+
     // Process-wide memory budget of the precalculated data in bytes, set by
     // the solve driver.
     std::atomic<uint64_t> m_nMemoryBudget{0};
     void SetMemoryBudget(uint64_t bytes) { m_nMemoryBudget.store(bytes); }
 
+    std::atomic<uint8_t> m_nGenerationsRunning{0};
+    std::map<std::string, uint64_t> m_mapGeneratedTypes;
+    std::recursive_mutex m_csSet;
+    std::recursive_mutex m_csUse;
+    std::map<uint64_t, TGlobalRegister*> m_mapRegisters;
+    std::map<TGlobalRegister*, TRegisterUseInfo> m_mapUse;
+    // Registers taken out of the set while in use: freed by the last release.
+    std::set<TGlobalRegister*> m_setOrphans;
+
 private:
     friend void ReleaseGlobalRegisterOfBoard(const TChessboard& board);
-    std::recursive_mutex m_lock;
-    std::map<uint64_t, TGlobalRegister*> m_registers;
+    void UpdateCount() { m_nRegisterCount.store(m_mapRegisters.size(), std::memory_order_release); }
     // Registers in the map: the search peeks at every node, so an empty set
     // answers without taking the lock.
     std::atomic<size_t> m_nRegisterCount{0};
 };
+
+// At most one register is constructed at a time.
+extern std::recursive_mutex g_csRegisterLoader;
+// Types whose load is in progress, with the bytes their loader announced.
+extern std::map<uint64_t, uint64_t> g_mapLoadQueue;
+extern std::mutex g_csLoadQueue;
+extern std::mutex g_csGeneratedTypes;
+// The reply to the question about using data from disk: 255 not asked yet.
+extern std::atomic<uint8_t> g_nUseDiskDataAnswer;
+
+// Makes room within the quota for a register about to take `size` bytes,
+// unloading unused registers, least recently used first.
+bool ReserveRegisterMemory(uint64_t size, uint64_t typeCode);
+// Milliseconds of a steady clock (never 0 after start-up).
+uint64_t GetTickCount64();
+// Bytes the process holds in physical memory.
+uint64_t GetProcessWorkingSetSize();
 
 extern TGlobalRegisterSet g_globalRegisterSet;
 
@@ -191,6 +284,10 @@ TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition);
 // null; nothing is loaded and no use is counted, so it is never released.
 TGlobalRegister* PeekGlobalRegister(const TChessboard& position);
 TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChessboard* pPosition);
+// The register of the board's material, loaded when needed; null when the
+// type has no data.
+TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition);
+TGlobalRegister* GetGlobalRegisterByMaterialInSearch(const TChessboard* pPosition);
 
 // Scope guard of a register taken by a lookup: gives it back on destruction.
 class TGlobalRegisterHolder {

@@ -288,3 +288,24 @@ TEST(GlobalRegisterTest, PawnFlags) {
     EXPECT_EQ(flags[0], 0);
     EXPECT_EQ(flags[3], 1);
 }
+
+// Until data exist no related type has a maximum; a black pawn without its
+// range cannot be taken off.
+TEST(GlobalRegisterTest, RelatedTypeMaxima) {
+    TestPosition p("7k/8/8/4p3/1p6/1P6/1P4P1/K6Q");
+    TSquareList64 fixed{}, pawns{};
+    p->ClassifyPiecesForBlockade(fixed, pawns);
+    std::set<int8_t> fixedSet(fixed.m_aSquares, fixed.m_aSquares + fixed.m_nCount);
+    TGlobalRegister custom(p->GetCustomPositionTypeCode(fixed, pawns), *p, fixedSet);
+    EXPECT_EQ(custom.GetMaxMateOfCaptureSubtypes(*p, {int8_t(Sq("b4"))}), 0);
+    custom.m_sType = "Qkp+Ka1+Pb2g2b3+pb4";
+    try {
+        custom.GetMaxMateOfCaptureSubtypes(*p, {});
+        FAIL() << "no exception";
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "Not implemented yet!!!");
+    }
+    TGlobalRegister rp(PositionTypeCodeOfString("RPp"));
+    EXPECT_EQ(rp.GetMaxMateOfSubtypes(*p), 0);
+    EXPECT_EQ(GetMaxMateOfTypeString("QR", *p), 0);
+}

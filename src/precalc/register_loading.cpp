@@ -1,0 +1,351 @@
+// Filling a register from its data files: the choice among the plain file,
+// the whole-file LZ4 image and the packed forms, the memory reservation with
+// eviction of unused registers, and the update file of a generation. Every
+// size read from a file is checked before it is used.
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/global_register.h"
+#include "precalc/lz4_codec.h"
+#include "problem/text_utils.h"
+
+namespace {
+
+// Whole images must fit in this share of the physical memory.
+uint64_t PhysicalLimit(bool bGeneration) {
+    const uint64_t total = GetTotalPhysicalMemory();
+    const uint64_t limit = bGeneration ? total / 4 * 3 : total / 2;
+    return std::min<uint64_t>(limit, uint64_t(INT64_MAX));
+}
+
+bool FileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+uint64_t FileSizeOf(const std::filesystem::path& path) {
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(path, error);
+    return error ? ~uint64_t(0) : size;
+}
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+void ShowQuotaMessage() {
+    WindowHost().ShowWarning(L"Cannot load subregister: memory quota for data generation exceeded", L"Warning", false);
+}
+
+// The whole file, refused when larger than `limit`.
+bool ReadFileImage(const std::filesystem::path& path, uint64_t limit, std::vector<uint8_t>& image) {
+    const uint64_t size = FileSizeOf(path);
+    if (size == 0 || size == ~uint64_t(0) || size > limit) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    image.resize(size_t(size));
+    const bool ok = std::fread(image.data(), 1, image.size(), f) == image.size();
+    std::fclose(f);
+    return ok;
+}
+
+uint32_t ReadU32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+} // namespace
+
+bool ReserveRegisterMemory(uint64_t size, uint64_t typeCode) {
+    TGlobalRegisterSet& set = g_globalRegisterSet;
+    const uint64_t quota = PrecalculatedDataMemoryQuota();
+    const bool generation = set.HasGenerationRunning();
+    if (size >= quota) {
+        if (generation) ShowQuotaMessage();
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> setGuard(set.m_csSet);
+    uint64_t used;
+    {
+        std::lock_guard<std::mutex> guard(g_csLoadQueue);
+        const auto it = g_mapLoadQueue.find(typeCode);
+        if (it != g_mapLoadQueue.end()) it->second = size;
+        used = set.GetMemoryUsageExcept(typeCode);
+    }
+    int64_t headroom = int64_t(quota) - int64_t(used);
+    if (headroom >= int64_t(size)) return true;
+    const uint64_t workingSet = GetProcessWorkingSetSize();
+    if (used > workingSet) {
+        headroom = int64_t(quota) - int64_t((used + workingSet) / 2);
+        if (headroom >= int64_t(size)) return true;
+    }
+    int64_t toFree = int64_t(size) - headroom;
+    TRegisterLruOrder order;
+    set.BuildLruOrder(order);
+    std::set<TGlobalRegister*> evicted;
+    for (int pass = 0; pass < 3 && toFree > 0; ++pass) {
+        for (const auto& [tick, records] : order) {
+            for (const TRegisterLruRecord& record : records) {
+                if (toFree <= 0) break;
+                TGlobalRegister* p = record.m_pRegister;
+                if (!p || evicted.count(p)) continue;
+                std::lock_guard<std::recursive_mutex> useGuard(set.m_csUse);
+                const auto use = set.m_mapUse.find(p);
+                if (use == set.m_mapUse.end() || use->second.m_nUseCount != 0) continue;
+                {
+                    std::lock_guard<std::mutex> guard(g_csLoadQueue);
+                    if (g_mapLoadQueue.count(p->m_nTypeCode)) continue;
+                }
+                evicted.insert(p);
+                const uint64_t memory = p->GetMemoryUsage();
+                set.UnloadRegister(p, false);
+                toFree -= int64_t(memory);
+            }
+            if (toFree <= 0) break;
+        }
+    }
+    if (toFree <= 0) return true;
+    if (generation) ShowQuotaMessage();
+    return false;
+}
+
+bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) {
+    if (m_sType.empty()) return false;
+    const std::filesystem::path plain = GetFileName(0, false, false), plainAlt = GetFileName(0, false, true);
+    const std::filesystem::path lz4 = GetFileName(1, false, false), lz4Alt = GetFileName(1, false, true);
+    const std::filesystem::path lzw = GetFileName(2, false, false), lzwAlt = GetFileName(2, false, true);
+    const std::filesystem::path bucketed = GetFileName(3, false, false), bucketedAlt = GetFileName(3, false, true);
+    uint64_t count = GetIndexCount();
+    const uint64_t quota = PrecalculatedDataMemoryQuota();
+    const uint64_t limit = PhysicalLimit(bGenerationRunning);
+    bool bDisk = GlobalRegisterForceDiskAccess.load() != 0 && !bQuickerMateDeepening;
+
+    if (!bDisk && !bGenerationRunning) {
+        if (count >= quota) {
+            bDisk = true;
+        } else {
+            std::lock_guard<std::recursive_mutex> setGuard(g_globalRegisterSet.m_csSet);
+            uint64_t used;
+            {
+                std::lock_guard<std::mutex> guard(g_csLoadQueue);
+                const auto it = g_mapLoadQueue.find(m_nTypeCode);
+                if (it != g_mapLoadQueue.end()) it->second = count;
+                used = g_globalRegisterSet.GetMemoryUsageExcept(m_nTypeCode);
+            }
+            if (int64_t(quota) - int64_t(used) < int64_t(count)) {
+                const uint64_t workingSet = GetProcessWorkingSetSize();
+                if (used <= workingSet || int64_t(quota) - int64_t((used + workingSet) / 2) < int64_t(count))
+                    bDisk = true;
+            }
+        }
+    }
+
+    auto tryLz4 = [&]() {
+        for (const auto& name : {lz4, lz4Alt})
+            if (FileExists(name)) {
+                if (LoadLz4File(name)) return true;
+                bDisk = true;
+            }
+        return false;
+    };
+    auto plainName = [&]() -> std::filesystem::path {
+        if (FileExists(plainAlt)) return plainAlt;
+        if (FileExists(plain)) return plain;
+        return {};
+    };
+
+    std::filesystem::path file;
+    if (!bDisk) {
+        if (tryLz4()) return true;
+        file = plainName();
+    }
+    if (file.empty()) {
+        const uint8_t packedUse = UseDataPackedForRandomAccess.load();
+        if (packedUse >= 2)
+            for (const auto& name : {lzwAlt, lzw})
+                if (FileExists(name)) return LoadPackedLzwFile(name, bDisk, false);
+        if (packedUse >= 3 && (FileExists(bucketedAlt) || FileExists(bucketed))) return false;
+        if (bDisk) {
+            if (tryLz4()) return true;
+            file = plainName();
+            if (file.empty() && !(bGenerationRunning && !m_bBitData)) return false;
+        }
+        if (file.empty()) {
+            // Unpacking a packed file whole needs the packed reader's
+            // UnpackAll, which is not there yet: such a file is not used.
+            return false;
+        }
+    }
+
+    // ---- The plain file ----
+    const int flags = ReadFirstByteOfFile(file);
+    const bool ordinaryWide = !IsCustomType() && m_sType.size() >= 4;
+    if (ordinaryWide) {
+        m_bGroupsIndexed = flags >= 0 && (flags & 2) ? 1 : 0;
+        if (m_bGroupsIndexed) {
+            if (!SetUpGroupMappings()) return false;
+            ComputeIndexMultipliers(m_anIndexMultipliers);
+        }
+    }
+    m_nElementSize = ordinaryWide && flags >= 0 && (flags & 4) ? 2 : 1;
+    count = GetIndexCount();
+    const uint64_t size = FileSizeOf(file);
+    if (size == count / 4 && count >= 4) {
+        if (m_pUpdateFile) std::fclose(m_pUpdateFile);
+        m_pUpdateFile = std::fopen(GetFileName(0, true, false).c_str(), "r+b");
+        if (!m_pUpdateFile) return false;
+        m_vecPendingIndexes.reserve(16384);
+        m_vecPendingValues.reserve(16384);
+        m_vecFlushIndexes.reserve(16384);
+        m_vecFlushValues.reserve(16384);
+        m_bBitData = 1;
+        const int updateFlags = std::fgetc(m_pUpdateFile);
+        if (updateFlags == EOF) {
+            std::fclose(m_pUpdateFile);
+            m_pUpdateFile = nullptr;
+            m_bBitData = 0;
+            return false;
+        }
+        m_nUpdateFilePos = 1;
+        m_nElementSize = (updateFlags & 4) && m_sType.size() >= 4 ? 2 : 1;
+    } else {
+        m_bBitData = 0;
+        if (size != uint64_t(m_nElementSize) * count)
+            WindowHost().ShowWarning(L"Data file size and/or its header seems improper:\n\n" + file.wstring() +
+                                         L"\n\nFile size=" + std::to_wstring(size) + L"\nExpected file size=" +
+                                         std::to_wstring(uint64_t(m_nElementSize) * count),
+                                     BoxCaption(TBoxKind::Warning, LanguageId.load()));
+    }
+    if (size == ~uint64_t(0)) return false;
+
+    if (size < quota / 4 || size == 0 || m_bBitData || bGenerationRunning) {
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f) return false;
+        const int b0 = std::fgetc(f);
+        if (b0 == EOF) {
+            std::fclose(f);
+            return false;
+        }
+        if (m_bHalfBoard && ((b0 & 1) || m_bBitData)) m_bPawnsOn48Squares = 1;
+        std::free(m_pData);
+        m_pData = nullptr;
+        m_nDataIndexCount = 0;
+        uint8_t* data = nullptr;
+        if (((size <= limit && !bDisk) || m_bBitData) && (m_bBitData || ReserveRegisterMemory(size, m_nTypeCode)) &&
+            size <= SIZE_MAX)
+            data = static_cast<uint8_t*>(std::malloc(size_t(size)));
+        if (data) {
+            data[0] = uint8_t(b0);
+            const bool complete = std::fread(data + 1, 1, size_t(size - 1), f) == size - 1;
+            std::fclose(f);
+            if (!complete) {
+                std::free(data);
+                return false;
+            }
+            m_pData = data;
+            m_nStorageKind = SK_PLAIN;
+            m_bPawnsOn48Squares = data[0] & 1;
+            if (!m_bBitData) m_nElementSize = ordinaryWide && (data[0] & 4) ? 2 : 1;
+            // Probes stop at the end of what the file holds.
+            const uint64_t held = m_bBitData ? size * 4 : size / m_nElementSize;
+            m_nDataIndexCount = std::min(held, GetIndexCount());
+            if (!m_bBitData && !bGenerationRunning && size > 1 && m_nElementSize == 1 &&
+                std::memchr(data + 1, 255, size_t(size - 1)))
+                WindowHost().ShowInformation(Wide("Dane dla pozycji typu " + m_sType) +
+                                                 L" wyglądają na nie do końca wygenerowane.",
+                                             BoxCaption(TBoxKind::Warning, LanguageId.load()));
+            return true;
+        }
+        std::fclose(f);
+        if (m_bBitData) return false;
+    }
+    m_pDiskFile = std::fopen(file.c_str(), "rb");
+    return m_pDiskFile != nullptr;
+}
+
+bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
+    const uint64_t count = GetIndexCount();
+    const uint64_t limit = PhysicalLimit(g_globalRegisterSet.HasGenerationRunning());
+    if (count == 0 || count > limit || !ReserveRegisterMemory(count, m_nTypeCode)) return false;
+    std::free(m_pData);
+    m_pData = nullptr;
+    m_nDataIndexCount = 0;
+    std::vector<uint8_t> image;
+    // A compressed image is never larger than the plain one by more than
+    // the coding's worst case.
+    if (!ReadFileImage(path, count + count / 128 + (1u << 20), image) || image.size() < 16) return false;
+    const bool container = image[0] == 'l' && image[1] == 'z' && image[2] == '4' && (image[3] == ' ' || image[3] == 'e');
+    if (!container && !(image[0] == 'L' && image[1] == 'Z' && image[2] == '4')) return false;
+    const uint64_t declared = ReadU32(image.data() + (!container && image[3] == '2' ? 12 : 4));
+    // The image of this type's plain file: a larger declared size is a damaged file.
+    if (declared == 0 || declared > count) return false;
+    uint8_t* out = nullptr;
+    uint64_t outSize = 0;
+    if (!DecompressLz4(image.data(), image.size(), &out, &outSize) || outSize != declared) {
+        std::free(out);
+        return false;
+    }
+    m_pData = out;
+    m_nElementSize = 1;
+    m_nDataIndexCount = outSize;
+    m_nStorageKind = SK_PLAIN;
+    return true;
+}
+
+// The packed reader is not there yet: the header is checked and the file
+// refused, so the type goes without data.
+bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool, bool) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t header[32];
+    const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
+    std::fclose(f);
+    (void)whole;
+    return false;
+}
+
+std::FILE* TGlobalRegister::OpenUpdateFile(const std::filesystem::path& path, uint64_t size) {
+    try {
+        m_vecPendingIndexes.reserve(16384);
+        m_vecPendingValues.reserve(16384);
+        m_vecFlushIndexes.reserve(16384);
+        m_vecFlushValues.reserve(16384);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) {
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        f = std::fopen(path.c_str(), "wb");
+        if (!f) return nullptr;
+        constexpr uint64_t kPiece = 1 << 20;
+        std::vector<uint8_t> zeros;
+        try {
+            zeros.assign(size_t(std::min(size, kPiece)), 0);
+        } catch (const std::bad_alloc&) {
+            std::fclose(f);
+            std::filesystem::remove(path, error);
+            return nullptr;
+        }
+        for (uint64_t left = size; left > 0;) {
+            const size_t piece = size_t(std::min(left, kPiece));
+            if (std::fwrite(zeros.data(), 1, piece, f) != piece) {
+                std::fclose(f);
+                std::filesystem::remove(path, error);
+                return nullptr;
+            }
+            left -= piece;
+        }
+        std::fclose(f);
+        f = std::fopen(path.c_str(), "r+b");
+        if (!f) return nullptr;
+    }
+    if (m_pUpdateFile) std::fclose(m_pUpdateFile);
+    m_pUpdateFile = f;
+    m_nUpdateFilePos = 0;
+    std::fseek(f, 0, SEEK_SET);
+    return f;
+}

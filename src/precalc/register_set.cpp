@@ -1,0 +1,365 @@
+// The process-wide set of loaded registers: lookups that load on demand, use
+// counts, unloading and the memory totals the loader's quota works with.
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "board/chessboard.h"
+#include "precalc/global_register.h"
+#include "precalc/position_type.h"
+#include "problem/chess_problem.h"
+
+TGlobalRegisterSet g_globalRegisterSet;
+std::recursive_mutex g_csRegisterLoader;
+std::map<uint64_t, uint64_t> g_mapLoadQueue;
+std::mutex g_csLoadQueue;
+std::mutex g_csGeneratedTypes;
+std::atomic<uint8_t> g_nUseDiskDataAnswer{255};
+
+uint64_t GetTickCount64() {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) + 1;
+}
+
+uint64_t GetProcessWorkingSetSize() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return resident * uint64_t(pageSize > 0 ? pageSize : 4096);
+}
+
+bool TGlobalRegisterSet::AcquireUse(TGlobalRegister* pRegister) {
+    if (m_nGenerationsRunning.load() != 0) return true;
+    std::lock_guard<std::recursive_mutex> guard(m_csUse);
+    const auto it = m_mapUse.find(pRegister);
+    if (it == m_mapUse.end()) return false;
+    ++it->second.m_nUseCount;
+    return true;
+}
+
+void TGlobalRegisterSet::ReleaseRegister(TGlobalRegister* pRegister, bool bForce) {
+    if (!pRegister || (m_nGenerationsRunning.load() != 0 && !bForce)) return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_csUse);
+        const auto it = m_mapUse.find(pRegister);
+        if (it == m_mapUse.end()) return;
+        if (it->second.m_nUseCount > 0) --it->second.m_nUseCount;
+        it->second.m_nLastUseTick = GetTickCount64();
+        if (it->second.m_nUseCount > 0 || !m_setOrphans.erase(pRegister)) return;
+        m_mapUse.erase(it);
+    }
+    delete pRegister;
+}
+
+int32_t TGlobalRegisterSet::GetUseCount(TGlobalRegister* pRegister) {
+    std::lock_guard<std::recursive_mutex> guard(m_csUse);
+    const auto it = m_mapUse.find(pRegister);
+    return it == m_mapUse.end() ? -1 : it->second.m_nUseCount;
+}
+
+TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t typeCode) {
+    if (m_nRegisterCount.load(std::memory_order_acquire) == 0) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(m_csSet);
+    const auto it = m_mapRegisters.find(typeCode);
+    return it == m_mapRegisters.end() ? nullptr : it->second;
+}
+
+void TGlobalRegisterSet::PutRegister(uint64_t typeCode, TGlobalRegister* pRegister) {
+    std::lock_guard<std::recursive_mutex> guard(m_csSet);
+    m_mapRegisters[typeCode] = pRegister;
+    UpdateCount();
+}
+
+void TGlobalRegisterSet::UnloadRegister(TGlobalRegister* pRegister, bool bForce) {
+    if (!pRegister) return;
+    // Out of the set first: no lookup can take a new use from here on.
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_csSet);
+        for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end(); ++it)
+            if (it->second == pRegister) {
+                m_mapRegisters.erase(it);
+                break;
+            }
+        UpdateCount();
+    }
+    if (m_nGenerationsRunning.load() == 0 || bForce) {
+        for (;;) {
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_csUse);
+                const auto it = m_mapUse.find(pRegister);
+                if (it == m_mapUse.end() || it->second.m_nUseCount <= 0) {
+                    if (it != m_mapUse.end()) m_mapUse.erase(it);
+                    break;
+                }
+            }
+            std::this_thread::yield();
+        }
+    }
+    delete pRegister;
+}
+
+namespace {
+
+// Waits until no load is in progress and returns holding the loader lock.
+void EnterLoaderWhenIdle() {
+    for (;;) {
+        bool empty;
+        {
+            std::lock_guard<std::mutex> guard(g_csLoadQueue);
+            empty = g_mapLoadQueue.empty();
+        }
+        if (!empty) {
+            std::this_thread::yield();
+            continue;
+        }
+        g_csRegisterLoader.lock();
+        {
+            std::lock_guard<std::mutex> guard(g_csLoadQueue);
+            if (g_mapLoadQueue.empty()) return;
+        }
+        g_csRegisterLoader.unlock();
+    }
+}
+
+} // namespace
+
+void TGlobalRegisterSet::ReleaseRegisters(bool bOnlyUnused) {
+    EnterLoaderWhenIdle();
+    std::vector<TGlobalRegister*> taken;
+    {
+        std::lock_guard<std::recursive_mutex> setGuard(m_csSet);
+        std::lock_guard<std::recursive_mutex> useGuard(m_csUse);
+        for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end();) {
+            TGlobalRegister* p = it->second;
+            const auto use = p ? m_mapUse.find(p) : m_mapUse.end();
+            const bool unused = use == m_mapUse.end() || use->second.m_nUseCount <= 0;
+            if (bOnlyUnused && (!p || !unused)) {
+                ++it;
+                continue;
+            }
+            if (p) taken.push_back(p);
+            it = m_mapRegisters.erase(it);
+        }
+        UpdateCount();
+    }
+    // A register still in use is freed by the release of its last user.
+    std::vector<TGlobalRegister*> freed;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_csUse);
+        for (TGlobalRegister* p : taken) {
+            const auto it = m_mapUse.find(p);
+            if (it != m_mapUse.end() && it->second.m_nUseCount > 0 && m_nGenerationsRunning.load() == 0) {
+                m_setOrphans.insert(p);
+                continue;
+            }
+            if (it != m_mapUse.end()) m_mapUse.erase(it);
+            freed.push_back(p);
+        }
+    }
+    for (TGlobalRegister* p : freed) delete p;
+    g_csRegisterLoader.unlock();
+}
+
+void TGlobalRegisterSet::MarkGeneration(const std::string& typeString, bool bBegin) {
+    std::lock_guard<std::mutex> guard(g_csGeneratedTypes);
+    if (bBegin) {
+        ++m_nGenerationsRunning;
+        ++m_mapGeneratedTypes[typeString];
+        return;
+    }
+    if (m_nGenerationsRunning.load() > 0) --m_nGenerationsRunning;
+    const auto it = m_mapGeneratedTypes.find(typeString);
+    if (it != m_mapGeneratedTypes.end() && --it->second == 0) m_mapGeneratedTypes.erase(it);
+}
+
+uint64_t TGlobalRegisterSet::GetTotalMemoryUsage() {
+    uint64_t total = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_csSet);
+        for (const auto& [code, p] : m_mapRegisters)
+            if (p) total += p->GetMemoryUsage();
+    }
+    std::lock_guard<std::mutex> guard(g_csLoadQueue);
+    for (const auto& [code, bytes] : g_mapLoadQueue)
+        if (code) total += bytes;
+    return total;
+}
+
+uint64_t TGlobalRegisterSet::GetMemoryUsageExcept(uint64_t typeCode) {
+    uint64_t total = 0;
+    for (const auto& [code, p] : m_mapRegisters)
+        if (p) total += p->GetMemoryUsage();
+    for (const auto& [code, bytes] : g_mapLoadQueue)
+        if (code && code != typeCode) total += bytes;
+    return total;
+}
+
+void TGlobalRegisterSet::BuildLruOrder(TRegisterLruOrder& out) {
+    std::lock_guard<std::recursive_mutex> setGuard(m_csSet);
+    std::lock_guard<std::recursive_mutex> useGuard(m_csUse);
+    out.clear();
+    for (const auto& [code, p] : m_mapRegisters) {
+        const auto use = p ? m_mapUse.find(p) : m_mapUse.end();
+        const int32_t count = use == m_mapUse.end() ? 0 : use->second.m_nUseCount;
+        const uint64_t last = use == m_mapUse.end() ? 0 : use->second.m_nLastUseTick;
+        const uint64_t tick = p ? last : ~uint64_t(0);
+        out[tick].insert({p ? p->GetMemoryUsage() : ~uint64_t(0), count, last, p});
+    }
+}
+
+void TGlobalRegisterSet::GetSnapshot(std::map<std::string, TRegisterSnapshotRecord>& out) {
+    std::lock_guard<std::recursive_mutex> setGuard(m_csSet);
+    std::lock_guard<std::recursive_mutex> useGuard(m_csUse);
+    out.clear();
+    for (const auto& [code, p] : m_mapRegisters) {
+        const auto use = p ? m_mapUse.find(p) : m_mapUse.end();
+        const int32_t count = use == m_mapUse.end() ? 0 : use->second.m_nUseCount;
+        const uint64_t last = use == m_mapUse.end() ? 0 : use->second.m_nLastUseTick;
+        out[PositionTypeStringOfCode(code)] = {p ? int64_t(p->GetMemoryUsage()) : -1, count, last, p};
+    }
+}
+
+// ---- Lookups ----
+
+namespace {
+
+unsigned MenCount(const TChessboard& board) {
+    unsigned men = 2;
+    for (uint8_t c : board.m_aPieceCounts) men += c;
+    return men;
+}
+
+bool IsStopOfEveryThread(const TChessboard& board) {
+    const TChessProblem* problem = board.m_pProblem;
+    return problem && problem->m_nRunState.load() == RS_STOP && problem->m_nStopTargetId.load() == -1;
+}
+
+} // namespace
+
+TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboard& board, const TSquareList64& fixed,
+                                                  bool bQuickerMateDeepening) {
+    if (key == 0) return nullptr;
+    // No budget (the problem forbids the data): nothing is loaded.
+    if (PrecalculatedDataMemoryQuota() == 0 && m_nGenerationsRunning.load() == 0) return nullptr;
+    for (;;) {
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_csSet);
+            const auto it = m_mapRegisters.find(key);
+            if (it != m_mapRegisters.end()) return it->second && AcquireUse(it->second) ? it->second : nullptr;
+        }
+        g_csRegisterLoader.lock();
+        bool queued;
+        {
+            std::lock_guard<std::mutex> guard(g_csLoadQueue);
+            queued = g_mapLoadQueue.count(key) != 0;
+            if (!queued) g_mapLoadQueue[key] = 0;
+        }
+        if (!queued) break;
+        g_csRegisterLoader.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (IsStopOfEveryThread(board)) return nullptr;
+    }
+    // This thread holds the type's queue entry and the loader lock.
+    TGlobalRegister* pRegister = nullptr;
+    bool bLoaderHeld = true;
+    TGlobalRegister* result = nullptr;
+    try {
+        if (fixed.m_nCount) {
+            std::set<int8_t> squares;
+            for (unsigned i = 0; i < fixed.m_nCount; ++i) squares.insert(int8_t(fixed.m_aSquares[i]));
+            pRegister = new TGlobalRegister(key, board, squares);
+        } else {
+            pRegister = new TGlobalRegister(key);
+        }
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_csUse);
+            m_mapUse[pRegister] = {1, 0};
+        }
+        g_csRegisterLoader.unlock();
+        bLoaderHeld = false;
+        if (pRegister->Load(m_nGenerationsRunning.load() != 0, bQuickerMateDeepening)) {
+            pRegister->m_bLoaded = 1;
+            std::lock_guard<std::recursive_mutex> guard(m_csSet);
+            m_mapRegisters[key] = pRegister;
+            UpdateCount();
+            result = pRegister;
+        } else {
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_csUse);
+                m_mapUse[pRegister].m_nUseCount = 0;
+            }
+            UnloadRegister(pRegister, false);
+            pRegister = nullptr;
+            std::lock_guard<std::recursive_mutex> guard(m_csSet);
+            m_mapRegisters[key] = nullptr;
+            UpdateCount();
+        }
+    } catch (...) {
+        if (bLoaderHeld) g_csRegisterLoader.unlock();
+        if (pRegister) {
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_csUse);
+                m_mapUse.erase(pRegister);
+            }
+            delete pRegister;
+        }
+        std::lock_guard<std::recursive_mutex> guard(m_csSet);
+        m_mapRegisters[key] = nullptr;
+        UpdateCount();
+        result = nullptr;
+    }
+    std::lock_guard<std::mutex> guard(g_csLoadQueue);
+    g_mapLoadQueue.erase(key);
+    return result;
+}
+
+TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition) {
+    if (!pPosition) return nullptr;
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
+    if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
+    return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, false);
+}
+
+// The node gate that decides where loading pays is not built yet: at a node
+// only registers already present are handed out.
+TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChessboard* pPosition) {
+    if (!pSet || !pPosition) return nullptr;
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
+    if (key == 0 || !pSet->PeekGlobalRegister(key)) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(pSet->m_csSet);
+    const auto it = pSet->m_mapRegisters.find(key);
+    if (it == pSet->m_mapRegisters.end() || !it->second) return nullptr;
+    return pSet->AcquireUse(it->second) ? it->second : nullptr;
+}
+
+TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition) {
+    if (!pPosition || MenCount(*pPosition) > 7) return nullptr;
+    return g_globalRegisterSet.LookUpOrLoad(pPosition->GetPositionTypeCode(), *pPosition, TSquareList64{}, false);
+}
+
+TGlobalRegister* GetGlobalRegisterByMaterialInSearch(const TChessboard* pPosition) {
+    return GetGlobalRegisterByMaterial(pPosition);
+}
+
+void ReleaseGlobalRegisterOfBoard(const TChessboard& board) {
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t code = board.GetRegisterTypeCode(fixed, pawns);
+    TGlobalRegisterSet& set = g_globalRegisterSet;
+    TGlobalRegister* pRegister = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(set.m_csSet);
+        const auto it = set.m_mapRegisters.find(code);
+        if (it == set.m_mapRegisters.end()) return;
+        pRegister = it->second;
+        if (!pRegister) {
+            set.m_mapRegisters.erase(it);
+            set.UpdateCount();
+            return;
+        }
+    }
+    set.UnloadRegister(pRegister, false);
+}

@@ -1,0 +1,346 @@
+// The process-wide register set and the loading of data files: loading on
+// demand, use counts, unloading, eviction within the quota, damaged files and
+// lookups from several threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/global_register.h"
+#include "precalc/lz4_codec.h"
+#include "problem/chess_problem.h"
+#include "support/scoped_temp_dir.h"
+#include "support/test_position.h"
+
+using testing_support::TestPosition;
+using testing_support::TScopedTempDir;
+
+namespace {
+
+constexpr uint64_t kQCount = 10 * 64 * 64; // positions of K+Q against K
+const char* const kQPosition = "7k/8/8/8/8/8/8/KQ6";
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A temporary start-up directory, a quota, the disk setting, and an empty set
+// before and after.
+class RegisterSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedBudget = g_globalRegisterSet.m_nMemoryBudget.load();
+        m_savedDisk = GlobalRegisterForceDiskAccess.load();
+        m_savedPacked = UseDataPackedForRandomAccess.load();
+        g_globalRegisterSet.ReleaseRegisters(false);
+        g_globalRegisterSet.m_nMemoryBudget = 200000;
+        GlobalRegisterForceDiskAccess = 0;
+        UseDataPackedForRandomAccess = 2;
+    }
+    void TearDown() override {
+        g_globalRegisterSet.ReleaseRegisters(false);
+        g_globalRegisterSet.m_nMemoryBudget = m_savedBudget;
+        GlobalRegisterForceDiskAccess = m_savedDisk;
+        UseDataPackedForRandomAccess = m_savedPacked;
+    }
+    std::filesystem::path DataFile(const char* letters, const char* ending = "") const {
+        return m_dir.Path() / "Precalc" / (std::string(letters) + ".precalc" + ending);
+    }
+    // The plain image of type Q with the given moves-to-mate at the test
+    // position's index.
+    std::vector<uint8_t> QImage(uint8_t moves) const {
+        std::vector<uint8_t> image(kQCount, 0);
+        TGlobalRegister r(PositionTypeCodeOfString("Q"));
+        TestPosition p(kQPosition);
+        image[r.GetPositionIndexTriangle(*p)] = moves;
+        return image;
+    }
+
+    TScopedTempDir m_dir;
+    uint64_t m_savedBudget = 0;
+    uint8_t m_savedDisk = 0, m_savedPacked = 0;
+};
+
+} // namespace
+
+TEST_F(RegisterSetTest, PlainFileLoadsOnDemandInMemoryOrOnDisk) {
+    for (const uint8_t disk : {0, 1}) {
+        SCOPED_TRACE(int(disk));
+        GlobalRegisterForceDiskAccess = disk;
+        WriteFile(DataFile("Q"), QImage(4));
+        TestPosition p(kQPosition);
+        TGlobalRegister* r = GetGlobalRegister(&*p);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->IsLoaded());
+        EXPECT_EQ(r->UsesDiskAccess(), disk == 1);
+        EXPECT_EQ(r->GetMemoryUsage(), disk ? 0u : kQCount);
+        EXPECT_EQ(r->IsMateByIndex(&*p), 7);
+        EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 1);
+        // Present now: the search's lookups find it too.
+        EXPECT_EQ(GetGlobalRegisterForNode(&g_globalRegisterSet, &*p), r);
+        EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(r->m_nTypeCode), r);
+        EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 2);
+        EXPECT_EQ(g_globalRegisterSet.GetTotalMemoryUsage(), disk ? 0u : kQCount);
+        g_globalRegisterSet.ReleaseRegister(r, false);
+        g_globalRegisterSet.ReleaseRegister(r, false);
+        EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 0);
+        g_globalRegisterSet.ReleaseRegisters(false);
+        EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(PositionTypeCodeOfString("Q")), nullptr);
+    }
+}
+
+TEST_F(RegisterSetTest, MissingDataIsTriedOnceAndTheSearchFindsNothing) {
+    TestPosition p(kQPosition);
+    EXPECT_EQ(GetGlobalRegister(&*p), nullptr);
+    EXPECT_EQ(GetGlobalRegisterForNode(&g_globalRegisterSet, &*p), nullptr);
+    EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(PositionTypeCodeOfString("Q")), nullptr);
+    // The failure is remembered: a file that appears later is not read...
+    WriteFile(DataFile("Q"), QImage(4));
+    EXPECT_EQ(GetGlobalRegister(&*p), nullptr);
+    // ...until the registers are released.
+    g_globalRegisterSet.ReleaseRegisters(false);
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    ASSERT_NE(holder.Get(), nullptr);
+    EXPECT_EQ(holder.Get()->IsMateByIndex(&*p), 7);
+}
+
+TEST_F(RegisterSetTest, NoBudgetLoadsNothing) {
+    WriteFile(DataFile("Q"), QImage(4));
+    g_globalRegisterSet.m_nMemoryBudget = 0;
+    const uint8_t savedRatio = MaxMemRatioForPrecalculatedData.load();
+    MaxMemRatioForPrecalculatedData = 0;
+    TestPosition p(kQPosition);
+    EXPECT_EQ(GetGlobalRegister(&*p), nullptr);
+    MaxMemRatioForPrecalculatedData = savedRatio;
+}
+
+TEST_F(RegisterSetTest, DamagedAndOddFiles) {
+    const std::vector<uint8_t> image = QImage(4);
+    uint8_t* packed = nullptr;
+    uint64_t packedSize = 0;
+    ASSERT_TRUE(CompressLz4Block(image.data(), image.size(), &packed, &packedSize));
+    const std::vector<uint8_t> lz4(packed, packed + packedSize);
+    std::free(packed);
+    std::vector<uint8_t> oversized = lz4;
+    const uint32_t huge = 0x7FFFFFF0;
+    std::memcpy(oversized.data() + 4, &huge, 4);
+    std::vector<uint8_t> truncatedLz4(lz4.begin(), lz4.begin() + long(lz4.size() / 2));
+    std::vector<uint8_t> notLz4 = lz4;
+    notLz4[0] = 'X';
+    std::vector<uint8_t> shortPlain(image.begin(), image.begin() + 100);
+
+    struct TCase {
+        const char* name;
+        const char* ending;
+        std::vector<uint8_t> bytes;
+        bool loads;
+    };
+    const TCase cases[] = {
+        {"lz4 whole", ".lz4", lz4, true},
+        {"lz4 declaring more than the type holds", ".lz4", oversized, false},
+        {"lz4 truncated", ".lz4", truncatedLz4, false},
+        {"lz4 without its magic", ".lz4", notLz4, false},
+        {"packed file without reader", ".packed.lzw", std::vector<uint8_t>(32, 0), false},
+        {"empty plain file", "", {}, false},
+        {"short plain file", "", shortPlain, true},
+    };
+    TestPosition p(kQPosition);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir.Path() / "Precalc");
+        WriteFile(DataFile("Q", c.ending), c.bytes);
+        THeadlessWindowHost host;
+        g_pWindowHost = &host;
+        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+        g_pWindowHost = nullptr;
+        ASSERT_EQ(holder.Get() != nullptr, c.loads);
+        if (c.loads) {
+            TGlobalRegister* r = holder.Get();
+            if (c.bytes.size() == kQCount || c.ending[0]) {
+                EXPECT_EQ(r->IsMateByIndex(&*p), 7);
+            } else {
+                // Beyond the file's end the data are unknown, never read.
+                EXPECT_EQ(r->ReadValueByIndex(kQCount - 1), kPrecalcUnknown);
+                ASSERT_EQ(host.Events().size(), 1u);
+                EXPECT_NE(host.Events()[0].m_text.find(L"File size=100\nExpected file size=40960"), std::wstring::npos);
+            }
+        }
+        g_globalRegisterSet.ReleaseRegisters(false);
+    }
+}
+
+TEST_F(RegisterSetTest, TwoBitStateFileNeedsItsUpdateFile) {
+    // N / 4 bytes make a state file of a generation in progress.
+    const uint64_t code = PositionTypeCodeOfString("Q");
+    std::vector<uint8_t> states(kQCount / 4, 0);
+    states[1] = 0x2C;
+    WriteFile(DataFile("Q"), states);
+    {
+        TGlobalRegister r(code);
+        EXPECT_FALSE(r.Load(false, false));
+    }
+    WriteFile(DataFile("Q", ".details"), {4, 0, 0});
+    TGlobalRegister r(code);
+    ASSERT_TRUE(r.Load(false, false));
+    EXPECT_TRUE(r.m_bBitData);
+    EXPECT_EQ(r.m_nElementSize, 1); // two-byte elements only from four letters on
+    EXPECT_NE(r.m_pUpdateFile, nullptr);
+    EXPECT_EQ(r.ReadValueByIndex(5), 3);
+    EXPECT_EQ(r.ReadValueByIndex(6), 2);
+    EXPECT_EQ(r.ReadValueByIndex(kQCount - 1), 0);
+    EXPECT_EQ(r.ReadValueByIndex(kQCount), kPrecalcUnknown);
+}
+
+TEST_F(RegisterSetTest, ReleaseOfUnusedRegistersKeepsThoseInUse) {
+    WriteFile(DataFile("Q"), QImage(4));
+    WriteFile(DataFile("R"), std::vector<uint8_t>(kQCount, 0));
+    TestPosition q(kQPosition), r("7k/8/8/8/8/8/8/KR6"), b("7k/8/8/8/8/8/8/KB6");
+    TGlobalRegister* held = GetGlobalRegister(&*q);
+    TGlobalRegister* unused = GetGlobalRegister(&*r);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(unused, nullptr);
+    EXPECT_EQ(GetGlobalRegister(&*b), nullptr); // no file: remembered as missing
+    g_globalRegisterSet.ReleaseRegister(unused, false);
+    g_globalRegisterSet.ReleaseRegisters(true);
+    EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(held->m_nTypeCode), held);
+    EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(PositionTypeCodeOfString("R")), nullptr);
+    std::map<std::string, TRegisterSnapshotRecord> snapshot;
+    g_globalRegisterSet.GetSnapshot(snapshot);
+    ASSERT_EQ(snapshot.size(), 2u);
+    EXPECT_EQ(snapshot["Q"].m_nUseCount, 1);
+    EXPECT_EQ(snapshot["B"].m_nMemory, -1);
+    g_globalRegisterSet.ReleaseRegister(held, false);
+}
+
+TEST_F(RegisterSetTest, ReservationEvictsLeastRecentlyUsedUnusedRegisters) {
+    WriteFile(DataFile("Q"), QImage(4));
+    WriteFile(DataFile("R"), std::vector<uint8_t>(kQCount, 0));
+    WriteFile(DataFile("B"), std::vector<uint8_t>(kQCount, 0));
+    TestPosition q(kQPosition), r("7k/8/8/8/8/8/8/KR6"), b("7k/8/8/8/8/8/8/KB6");
+    TGlobalRegister* pr = GetGlobalRegister(&*r);
+    TGlobalRegister* pb = GetGlobalRegister(&*b);
+    TGlobalRegister* pq = GetGlobalRegister(&*q);
+    ASSERT_TRUE(pr && pb && pq);
+    g_globalRegisterSet.ReleaseRegister(pr, false); // released first: evicted first
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    g_globalRegisterSet.ReleaseRegister(pb, false);
+    TRegisterLruOrder order;
+    g_globalRegisterSet.BuildLruOrder(order);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order.begin()->first, 0u); // Q was never released
+    EXPECT_EQ(std::next(order.begin())->second.begin()->m_pRegister, pr);
+
+    // At or above the quota: refused at once, nothing unloaded.
+    EXPECT_FALSE(ReserveRegisterMemory(200000, 1));
+    EXPECT_EQ(g_globalRegisterSet.GetTotalMemoryUsage(), 3 * kQCount);
+    // Room for 100,000 bytes needs one register gone: R, the oldest unused.
+    EXPECT_TRUE(ReserveRegisterMemory(100000, 1));
+    EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(PositionTypeCodeOfString("R")), nullptr);
+    EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(PositionTypeCodeOfString("B")), pb);
+    // Q is in use and never evicted.
+    EXPECT_FALSE(ReserveRegisterMemory(180000, 1));
+    EXPECT_EQ(g_globalRegisterSet.PeekGlobalRegister(PositionTypeCodeOfString("Q")), pq);
+    EXPECT_EQ(pq->IsMateByIndex(&*q), 7);
+    g_globalRegisterSet.ReleaseRegister(pq, false);
+}
+
+TEST_F(RegisterSetTest, StopOfEveryThreadEndsTheWaitForAnotherLoad) {
+    TestPosition p(kQPosition);
+    const uint64_t code = PositionTypeCodeOfString("Q");
+    {
+        std::lock_guard<std::mutex> guard(g_csLoadQueue);
+        g_mapLoadQueue[code] = 0; // another thread loads it
+    }
+    p->m_pProblem = &p.m_problem;
+    p.m_problem.m_nRunState = RS_STOP;
+    p.m_problem.m_nStopTargetId = -1;
+    EXPECT_EQ(GetGlobalRegister(&*p), nullptr);
+    std::lock_guard<std::mutex> guard(g_csLoadQueue);
+    g_mapLoadQueue.erase(code);
+}
+
+TEST_F(RegisterSetTest, GenerationSwitchesCountingOff) {
+    WriteFile(DataFile("Q"), QImage(4));
+    TestPosition p(kQPosition);
+    TGlobalRegister* r = GetGlobalRegister(&*p);
+    ASSERT_NE(r, nullptr);
+    g_globalRegisterSet.MarkGeneration("Q", true);
+    g_globalRegisterSet.MarkGeneration("Q", true);
+    EXPECT_TRUE(g_globalRegisterSet.HasGenerationRunning());
+    EXPECT_EQ(g_globalRegisterSet.m_mapGeneratedTypes["Q"], 2u);
+    EXPECT_EQ(GetGlobalRegister(&*p), r);
+    g_globalRegisterSet.ReleaseRegister(r, false);
+    EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 1);
+    g_globalRegisterSet.MarkGeneration("Q", false);
+    g_globalRegisterSet.MarkGeneration("Q", false);
+    EXPECT_FALSE(g_globalRegisterSet.HasGenerationRunning());
+    EXPECT_TRUE(g_globalRegisterSet.m_mapGeneratedTypes.empty());
+    g_globalRegisterSet.ReleaseRegister(r, false);
+    EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 0);
+}
+
+TEST_F(RegisterSetTest, LookupsAndUnloadsFromSeveralThreads) {
+    WriteFile(DataFile("Q"), QImage(4));
+    std::atomic<int> wrong{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&] {
+            TestPosition p(kQPosition);
+            for (int i = 0; i < 200; ++i) {
+                TGlobalRegister* r = GetGlobalRegister(&*p);
+                if (!r) continue; // being unloaded
+                if (r->IsMateByIndex(&*p) != 7) ++wrong;
+                g_globalRegisterSet.ReleaseRegister(r, false);
+            }
+        });
+    std::thread unloader([&] {
+        TestPosition p(kQPosition);
+        while (!done) {
+            g_globalRegisterSet.ReleaseRegisters(true);
+            if (TGlobalRegister* r = g_globalRegisterSet.PeekGlobalRegister(p->GetPositionTypeCode()))
+                (void)r;
+            std::this_thread::yield();
+        }
+    });
+    for (auto& t : threads) t.join();
+    done = true;
+    unloader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(RegisterSetTest, UpdateFileIsCreatedZeroFilled) {
+    TGlobalRegister r(PositionTypeCodeOfString("Q"));
+    const auto path = m_dir.Path() / "Precalc" / "new" / "Q.precalc.details";
+    std::FILE* f = r.OpenUpdateFile(path, 3 * 1048576 + 5);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::filesystem::file_size(path), 3u * 1048576 + 5);
+    EXPECT_EQ(std::fgetc(f), 0);
+    // An existing file is opened as it is.
+    TGlobalRegister again(PositionTypeCodeOfString("Q"));
+    ASSERT_NE(again.OpenUpdateFile(path, 7), nullptr);
+    EXPECT_EQ(std::filesystem::file_size(path), 3u * 1048576 + 5);
+}
+
+TEST_F(RegisterSetTest, BucketedFileStopsADiskLoadUnderSettingThree) {
+    WriteFile(DataFile("Q"), QImage(4));
+    WriteFile(DataFile("Q", ".packed.lz4"), {1, 2, 3});
+    GlobalRegisterForceDiskAccess = 1;
+    for (const uint8_t setting : {2, 3}) {
+        SCOPED_TRACE(int(setting));
+        UseDataPackedForRandomAccess = setting;
+        TGlobalRegister r(PositionTypeCodeOfString("Q"));
+        EXPECT_EQ(r.Load(false, false), setting == 2);
+    }
+    // The quicker-mate deepening loads the plain file into memory whatever the setting.
+    TGlobalRegister r(PositionTypeCodeOfString("Q"));
+    ASSERT_TRUE(r.Load(false, true));
+    EXPECT_FALSE(r.UsesDiskAccess());
+}
