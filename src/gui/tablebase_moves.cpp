@@ -3,6 +3,7 @@
 #include "board/chessboard.h"
 #include "online/lichess_answer.h"
 #include "problem/move_notation.h"
+#include "search/search_context.h"
 
 int16_t TablebaseMoveKey(int8_t result, int16_t distance, bool whiteToMove) {
     // Without a distance (or with 0 for a decided result) the result alone
@@ -36,4 +37,30 @@ bool GroupTablebaseMoves(const TLiChessAnswer* answer, TTablebaseMoveMap& map, c
         map[TablebaseMoveKey(m.m_nWdl, m.m_shDtm, whiteToMove)].push_back({move, text, m.m_nDtz});
     }
     return true;
+}
+
+bool TChessboard::TrySingleQueenMateReduction() {
+    if (!m_pContext) return false;
+    TSearchContext& ctx = *m_pContext;
+    if (m_nBlackChecker != kNoSquare) {
+        ctx.m_nSingleQueenMateKind = 255;
+        return false;
+    }
+    if (IsBlackBlockedWithoutWhiteQueenOrPromotion(false)) {
+        ctx.m_nSingleQueenTargets = MakeQueenGuardedSquaresKey();
+        ctx.m_nSingleQueenTargetIndex = 0;
+        if (ctx.m_nSingleQueenTargets != 255) {
+            m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
+            ctx.m_nSingleQueenMateKind = 0;
+        }
+    }
+    if (HasSpecialHeuristic(SH_SINGLEQUEENMATE)) return true;
+    if (IsSingleQueenMateCandidate()) {
+        ctx.m_nSingleQueenTargetIndex = 0;
+        m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
+        ctx.m_nSingleQueenMateKind = 1;
+        return true;
+    }
+    ctx.m_nSingleQueenMateKind = 255;
+    return false;
 }

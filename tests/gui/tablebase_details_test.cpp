@@ -18,6 +18,8 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "heuristics/special_heuristics.h"
+#include "search/search_context.h"
 #include "window_state_reset.h"
 
 namespace {
@@ -225,4 +227,23 @@ TEST_F(TablebaseDetailsTest, WithoutPliesLeftAClickOnlySaysWhy) {
     Click(window, Centre(entries[0].rect));
     EXPECT_EQ(WindowState().m_pShownPosition.load(), start);
     EXPECT_EQ(GetStatusMessage(), L"No more moves can be made because of stipulation #1");
+}
+
+TEST_F(TablebaseDetailsTest, SingleQueenReductionAsksForAnUncheckedBlackKing) {
+    TChessProblem& problem = Open("k7/8/1K6/8/8/8/7Q/8 w - - 0 1", 9);
+    TChessboard& board = *problem.m_pStartPosition;
+    TSearchContext& context = *board.m_pContext;
+    board.m_nSpecialHeuristics &= ~uint32_t(SH_SINGLEQUEENMATE);
+    // No blocked black side: nothing is set.
+    EXPECT_FALSE(board.TrySingleQueenMateReduction());
+    EXPECT_EQ(context.m_nSingleQueenMateKind, 255);
+    EXPECT_FALSE(board.HasSpecialHeuristic(SH_SINGLEQUEENMATE));
+    // A pattern found before is kept, unless Black is in check.
+    board.m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
+    context.m_nSingleQueenMateKind = 0;
+    EXPECT_TRUE(board.TrySingleQueenMateReduction());
+    EXPECT_EQ(context.m_nSingleQueenMateKind, 0);
+    board.m_nBlackChecker = uint8_t(Sq("h8"));
+    EXPECT_FALSE(board.TrySingleQueenMateReduction());
+    EXPECT_EQ(context.m_nSingleQueenMateKind, 255);
 }
