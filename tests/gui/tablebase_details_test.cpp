@@ -20,6 +20,7 @@
 #include "problem/fen.h"
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
+#include "support/local_http_server.h"
 #include "window_state_reset.h"
 
 namespace {
@@ -246,4 +247,22 @@ TEST_F(TablebaseDetailsTest, SingleQueenReductionAsksForAnUncheckedBlackKing) {
     board.m_nBlackChecker = uint8_t(Sq("h8"));
     EXPECT_FALSE(board.TrySingleQueenMateReduction());
     EXPECT_EQ(context.m_nSingleQueenMateKind, 255);
+}
+
+TEST(TablebaseOnClose, ClosingTheWindowEndsTheTablebaseRequests) {
+    testing_support::TLocalHttpServer server(
+        [](const std::string&) { return testing_support::HttpReply(200, "{}"); });
+    TChessboard::CLiChess& client = LiChessClient();
+    client.ClearStop();
+    ASSERT_TRUE(client.Connect(server.Origin()));
+    client.SetTimeouts(1000, 2000);
+    EXPECT_EQ(client.GetHTMLPage("standard?fen=x"), "{}");
+    {
+        TMainWindow window;
+        window.show();
+        window.close();
+    }
+    EXPECT_EQ(client.GetHTMLPage("standard?fen=x"), "");
+    client.ClearStop();
+    client.SetTimeouts(HTTPConnect::kConnectTimeoutMs, HTTPConnect::kTotalTimeoutMs);
 }
