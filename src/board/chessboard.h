@@ -1591,6 +1591,15 @@ public:
                                         std::vector<struct TRankedReply>* pRanked);
     TChessMove FindLongestResistingReply(TChessMove& outMove, bool bWithWindow);
 
+    // ---- Window services (gui/tablebase_moves.cpp) ----
+    // Whether the single-queen-mate reduction lets the precalculated data
+    // judge the shown position; sets SH_SINGLEQUEENMATE and the context's
+    // single-queen mode (0, 1, or 255 none) as the detection does.
+    bool TrySingleQueenMateReduction();
+    // ---- Position services: single-queen candidate (board/single_queen_candidate_placeholder.cpp) ----
+    // Empty form: false (the reduction never applies through it).
+    bool IsSingleQueenMateCandidate();
+
     // ---- predicates after a black reply (board/) ----
     bool CanWhiteCaptureChecker();
     bool IsPinnedPieceCaptureUnanswerable() const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -260,14 +261,27 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
     }
 
     // The body of the window.
-    if (ShowNextMarkerVariant(x, y)) return true;
-    if (HandleMoveListRelease(x, y)) return true;
+    if (m_nRightPanelTab == 0) {
+        if (ShowNextMarkerVariant(x, y)) return true;
+        if (HandleMoveListRelease(x, y)) return true;
+    } else if (HandlePositionDetailsRelease(x, y)) {
+        return true;
+    }
     const bool setup = IsEventSetupMode();
     if (!setup && m_mouseInput.nSelectedSquare >= 0 && EventBoard()) {
         HandleMoveRelease(x, y);
         return true;
     }
     const bool solving = IsCurrentProblemBeingSolved();
+    // Neither tab ends the chain.
+    if (InRect(m_rcPaintMovesTab, x, y)) {
+        m_nRightPanelTab = 0;
+        update();
+    }
+    if (InRect(m_rcPaintDetailsTab, x, y)) {
+        m_nRightPanelTab = 1;
+        update();
+    }
     if (InRect(tool(TMainTool::PositionSetting), x, y)) {
         OnCommand(CMD_POSITION_SETTING);
         return true;
@@ -357,6 +371,77 @@ bool TMainWindow::HandleMoveListRelease(int x, int y) {
     // Only the last step asks the tablebase.
     for (int i = 0; i < steps; ++i) RedoMoveOnBoard(i + 1 < steps);
     for (int i = 0; i < -steps; ++i) StepBackOnBoard(true, i + 1 < -steps);
+    return true;
+}
+
+bool TMainWindow::HandlePositionDetailsRelease(int x, int y) {
+    if (m_mouseInput.nSelectedSquare >= 0 || IsCurrentProblemBeingSolved() || g_nVariantAnimationState.load() != 0)
+        return false;
+    bool found = false;
+    TChessMove move{};
+    {
+        TCriticalSectionLock hold(g_csStatus);
+        for (const TPositionDetailsEntry& entry : m_positionDetails) {
+            if (x >= entry.rect.left() && x <= entry.rect.right() && y >= entry.rect.top() &&
+                y <= entry.rect.bottom()) {
+                found = true;
+                move = entry.move;
+                break;
+            }
+        }
+    }
+    TChessProblem* problem = EventProblem();
+    TChessboard* shown = const_cast<TChessboard*>(EventBoard());
+    if (!found || !problem || !shown) return false;
+    if (shown->m_shPliesLeft == 0) {
+        wchar_t text[160];
+        std::swprintf(text, 160,
+                      ByLanguage(L"Nie można wykonanać więcej ruchów - problem ma ustawiony warunek #%d",
+                                 L"No more moves can be made because of stipulation #%d",
+                                 L"Більше жодних ходів робити не можна - проблема має умову #%d")
+                          .c_str(),
+                      int(shown->m_shPliesAtRoot / 2 + 1));
+        {
+            TCriticalSectionLock hold(g_csStatus);
+            ClearProgressLines(int32_t(problem->GetNumber()));
+        }
+        SetStatusMessage(text);
+        update();
+        return false;
+    }
+    if (!TryMove(*shown, move)) return false;
+    if (!shown->m_pContext || shown->m_shPliesLeft >= kBoardStackSize) return false;
+    TChessboard* copy = &shown->m_pContext->m_aBoardStack[shown->m_shPliesLeft];
+    // The slot may hold the next position already shown; a refused move must
+    // not leave a half-made position there.
+    const TChessboard before = *copy;
+    *copy = *shown;
+    copy->m_pParent = shown;
+    const bool whiteMoved = shown->IsWhiteToMove();
+    const uint8_t result =
+        whiteMoved ? copy->MakeWhiteMoveOutsideSearch(move) : uint8_t(copy->MakeBlackMoveOutsideSearch(move) ? 1 : 0);
+    if (result != 1) {
+        *copy = before;
+        return false;
+    }
+    copy->m_shStateFlags &= uint16_t(~STF_ROOT_MARK);
+    std::wstring verdict;
+    if (whiteMoved && problem->m_nProblemType == 1) {
+        if (copy->IsBlackStalemated()) {
+            verdict = ByLanguage(L"Pat", L"Stalemate", L"Патова ситуація");
+        } else {
+            copy->m_nSpecialHeuristics = 0;
+            copy->m_nHeuristicStateWord = copy->ComputeHeuristicStateWord();
+            TThreatMap threats;
+            copy->FindThreats(7, threats);
+            FormatThreats(verdict, threats, false);
+        }
+    }
+    RemoveFoundMove(move, -1);
+    ShowProblem(copy, false, false);
+    SetStatusMessage(verdict);
+    update();
+    UpdateMenuState();
     return true;
 }
 

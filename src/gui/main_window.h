@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "board/chess_types.h"
+
 class TMainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -43,6 +45,20 @@ public:
     bool IsWindowReady() const { return m_bWindowReady; }
     // "Initialization... <problems read so far>..." in the window's language.
     static QString BannerText();
+    // The right panel's tab: 0 "Moves made so far", 1 "Position details";
+    // the paint sets it back to 0 while no details are available.
+    uint8_t m_nRightPanelTab = 0;
+    // One move of the position details as the last paint drew it.
+    struct TPositionDetailsEntry {
+        QRect rect;
+        TChessMove move;
+        QString text;
+    };
+    // A copy taken under the status lock.
+    std::vector<TPositionDetailsEntry> PositionDetailsEntries() const;
+    // The tabs' rectangles of the last paint (empty when not shown).
+    QRect MovesTabRect() const { return m_rcPaintMovesTab; }
+    QRect DetailsTabRect() const { return m_rcPaintDetailsTab; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +68,10 @@ private:
     void PaintBanner(QPainter& painter);
     bool m_bWindowReady = true;
     void PaintMoveList(QPainter& painter, const class TChessboard& board, bool playMode);
+    // The moves of the board with their verdicts from the tablebase answer.
+    void PaintPositionDetails(QPainter& painter, const class TChessboard& board, const struct TLiChessAnswer* answer);
+    QRect m_rcPaintMovesTab, m_rcPaintDetailsTab;
+    std::vector<TPositionDetailsEntry> m_positionDetails; // under the status lock
     const class TChessProblem* m_pPaintedProblem = nullptr;
     // Published for the mouse handlers, valid from one paint to the next.
     QRect m_rcPaintProblemNumber, m_rcPaintStipulationArrows, m_rcPaintProgressPanel;
@@ -292,6 +312,8 @@ private:
     bool HandleBodyRelease(int x, int y, bool& bGoOn);
     void HandleMoveRelease(int x, int y);
     bool HandleMoveListRelease(int x, int y);
+    // A move of the position details; true when the release is done with.
+    bool HandlePositionDetailsRelease(int x, int y);
     bool HandleSetupRelease(int x, int y);
     void HandleStartStopRelease(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift);
     void EndBoardDrag();

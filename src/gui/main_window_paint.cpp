@@ -29,7 +29,10 @@
 #include "gui/window_state.h"
 
 #include "gui/progress_panel.h"
+#include "gui/tablebase_moves.h"
 #include "gui/variant_markers.h"
+#include "online/lichess_client.h"
+#include "platform/global_objects.h"
 
 namespace {
 
@@ -164,6 +167,67 @@ QColor ThreadCountColour(uint32_t threads, unsigned levels) {
 
 // Colours of the moves in the list: made on the board, and found but not made.
 const QColor kRedoOther(186, 186, 186);
+
+const TPaintText kMovesTab = {"Wykonane posunięcia", "Moves made so far", "Зроблені ходи"};
+const TPaintText kDetailsTab = {"Szczegóły pozycji", "Position details", "Деталі позиції "};
+const TPaintText kNoDetails = {"Ostatni ruch - szczegóły niedostępne", "Last move - details unavailable",
+                               "Останній хід – деталі недоступні"};
+const QColor kTabSelected(62, 176, 247), kTabUnselected(160, 174, 184);
+const QColor kTabTextSelected(247, 176, 62), kTabTextUnselected(184, 174, 160);
+const QColor kMateInTime(42, 171, 10), kMateLonger(51, 63, 138), kLoss(250, 5, 46), kDraw(252, 173, 3),
+    kWin(0, 64, 0);
+
+// A board whose fields are out of range is never looked up.
+bool HasPlausibleKingsAndCheckers(const TChessboard& b) {
+    const auto checker = [](uint8_t c) { return c == 255 || c <= 64; };
+    return b.m_nWhiteKingFile >= 0 && b.m_nWhiteKingFile < 8 && b.m_nWhiteKingRank >= 0 && b.m_nWhiteKingRank < 8 &&
+           b.m_nBlackKingFile >= 0 && b.m_nBlackKingFile < 8 && b.m_nBlackKingRank >= 0 && b.m_nBlackKingRank < 8 &&
+           checker(b.m_nWhiteChecker) && checker(b.m_nBlackChecker);
+}
+
+int MenOnBoard(const TChessboard& b) {
+    return int(std::count_if(b.m_aSquares, b.m_aSquares + 64, [](uint8_t s) { return s != 0; }));
+}
+
+// The tablebase answer the details tab shows, or null; an answer still
+// asked for (or not read) counts as none.
+std::shared_ptr<const TLiChessAnswer> DetailsAnswerOf(const TChessboard& board) {
+    if (MenOnBoard(board) > 7 || !HasPlausibleKingsAndCheckers(board)) return nullptr;
+    std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&board);
+    return answer && answer->m_shMoveCount >= 0 ? answer : nullptr;
+}
+
+// Top, right and left edge; the open bottom joins the tab to the panel.
+void FrameTabRect(QPainter& painter, const QRect& r, const QColor& colour) {
+    painter.setPen(colour);
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+}
+
+// The verdict text of a tablebase key and its colour (invalid: leave the pen).
+QString TablebaseVerdict(int16_t key, int pliesLeft, QColor& colour) {
+    colour = QColor();
+    if (key == kTablebaseNoInfo) return QStringLiteral("n.a.");
+    if (key == kTablebaseLoss) {
+        colour = kLoss;
+        return QStringLiteral("Lose");
+    }
+    if (key == kTablebaseWin) {
+        colour = kWin;
+        return QStringLiteral("Win");
+    }
+    if (key == 0) {
+        colour = kDraw;
+        return QStringLiteral("Draw");
+    }
+    if (key > 0) {
+        colour = key <= pliesLeft ? kMateInTime : kMateLonger;
+        return QStringLiteral("#") + QString::number(key / 2 + 1);
+    }
+    colour = kLoss;
+    return QStringLiteral("L#") + QString::number(-int(key) / 2 + 1);
+}
 
 } // namespace
 
@@ -405,9 +469,34 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     painter.setPen(Qt::black);
     PaintProgressPanel(painter, m_rcPaintProgressPanel, board, 435, 130);
 
-    // Palette of pieces (position setting) or its play-mode counterpart; the
-    // piece in hand is framed twice.
-    painter.drawImage(430, 30, pictures.Picture(playMode ? TPicture::PalettePlay : TPicture::PaletteSetup));
+    // Tabs while the board has position details, else the palette of pieces
+    // (position setting) or its play-mode counterpart; the piece in hand is
+    // framed twice.
+    m_rcPaintMovesTab = m_rcPaintDetailsTab = QRect();
+    const std::shared_ptr<const TLiChessAnswer> details = board && playMode ? DetailsAnswerOf(*board) : nullptr;
+    if (details) {
+        painter.fillRect(Sides(429, 30, 623, 85), kPanel);
+        m_rcPaintMovesTab = Sides(430, 37, 526, 77);
+        m_rcPaintDetailsTab = Sides(527, 37, 622, 77);
+        painter.setFont(SmallFont());
+        painter.setBrush(Qt::NoBrush);
+        const std::pair<QRect, const TPaintText*> tabs[] = {{m_rcPaintMovesTab, &kMovesTab},
+                                                            {m_rcPaintDetailsTab, &kDetailsTab}};
+        for (int i = 0; i < 2; ++i) {
+            const bool selected = m_nRightPanelTab == i;
+            if (selected) {
+                FrameTabRect(painter, tabs[i].first, kTabSelected);
+            } else {
+                painter.setPen(kTabUnselected);
+                painter.drawRect(tabs[i].first.adjusted(0, 0, -1, -1));
+            }
+            painter.setPen(selected ? kTabTextSelected : kTabTextUnselected);
+            painter.drawText(tabs[i].first.translated(0, 2), Qt::AlignCenter | Qt::TextWordWrap, Text(*tabs[i].second));
+        }
+    } else {
+        m_nRightPanelTab = 0;
+        painter.drawImage(430, 30, pictures.Picture(playMode ? TPicture::PalettePlay : TPicture::PaletteSetup));
+    }
     if (board && !playMode && m_mouseInput.nPieceInHand != 0) {
         const uint8_t column = PieceToColumn(uint8_t(m_mouseInput.nPieceInHand & 0x1F));
         if (column != 255) {
@@ -460,7 +549,17 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     SetToolArea(int(TMainTool::Tags), Sides(498, 93, 530, 125));
     SetToolArea(int(TMainTool::Options), Sides(532, 95, 557, 122));
 
-    if (board && !solving) {
+    {
+        TCriticalSectionLock hold(g_csStatus);
+        m_positionDetails.clear();
+    }
+    if (board && !solving && details && m_nRightPanelTab == 1) {
+        SetToolArea(int(TMainTool::MainVariant), QRect());
+        for (int index = 0; index < 42; ++index)
+            ClearToolTipText(index);
+        ClearVariantMarkers();
+        PaintPositionDetails(painter, *board, details.get());
+    } else if (board && !solving) {
         PaintMoveList(painter, *board, playMode);
     } else {
         SetToolArea(int(TMainTool::MainVariant), QRect());
@@ -579,4 +678,44 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
         painter.drawImage(607, markTop, GetPieceSet().Picture(TPicture::MarkStart));
         SetToolArea(int(TMainTool::MainVariant), QRect(607, markTop, 16, 16));
     }
+}
+
+std::vector<TMainWindow::TPositionDetailsEntry> TMainWindow::PositionDetailsEntries() const {
+    TCriticalSectionLock hold(g_csStatus);
+    return m_positionDetails;
+}
+
+void TMainWindow::PaintPositionDetails(QPainter& painter, const TChessboard& board, const TLiChessAnswer* answer) {
+    TTablebaseMoveMap moves;
+    GroupTablebaseMoves(answer, moves, board);
+    std::vector<TPositionDetailsEntry> entries;
+    const int pliesLeft = board.m_shPliesLeft;
+    painter.setFont(NormalFont());
+    painter.setPen(Qt::black);
+    const auto draw = [&](int16_t key, const TTablebaseMoveEntry& entry) {
+        QColor colour;
+        const QString text =
+            QString::fromStdString(entry.m_sText) + QStringLiteral(" ") + TablebaseVerdict(key, pliesLeft, colour);
+        if (colour.isValid()) painter.setPen(colour);
+        const int e = int(entries.size());
+        const int column = e / 21, row = e % 21;
+        const QRect rect = Sides(440 + 96 * column, 130 + 16 * row, 535 + 96 * column, 145 + 16 * row);
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        entries.push_back({rect, entry.m_move, text});
+    };
+    // Ascending keys for White (its wins last), descending for Black (White's
+    // wins first).
+    if (board.IsWhiteToMove()) {
+        for (const auto& [key, list] : moves)
+            for (const TTablebaseMoveEntry& entry : list) draw(key, entry);
+    } else {
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+            for (const TTablebaseMoveEntry& entry : it->second) draw(it->first, entry);
+    }
+    if (entries.empty() && pliesLeft < 2) {
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(440, 130, 192, 32), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Text(kNoDetails));
+    }
+    TCriticalSectionLock hold(g_csStatus);
+    m_positionDetails = std::move(entries);
 }

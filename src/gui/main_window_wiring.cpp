@@ -14,6 +14,7 @@
 #include "gui/progress_panel.h"
 #include "gui/regression_test.h"
 #include "gui/window_state.h"
+#include "online/lichess_client.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
@@ -132,6 +133,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     // Stopping the solves and the regression test belongs to the solving
     // control; the log line follows when the event loop has ended.
     StopRegressionTestAndWait();
+    // A running tablebase query ends soon instead of holding the exit.
+    LiChessClient().RequestStop();
     RemoveTrayIcon();
     event->accept();
 }

@@ -179,7 +179,7 @@ TEST(LiChessAnswer, AskedPositionIsNotAskedAgainWhateverItsMoveNumber) {
 TEST(LiChessAnswer, ServerThatNeverAnswersEndsInNoAnswerWithinTheTimeout) {
     TLocalHttpServer server([](const std::string&) { return NeverAnswer(); });
     TChessboard::CLiChess client(server.Origin());
-    client.SetTimeouts(300, 400 * kSanitizerSlowdown);
+    client.SetTimeouts(200, 250);
     const auto start = std::chrono::steady_clock::now();
     const TNewsFetchResult page = client.Fetch("standard?fen=" + kKey);
     EXPECT_FALSE(page.m_bOk);

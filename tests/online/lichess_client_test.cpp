@@ -158,7 +158,7 @@ TEST_F(LiChessClientTest, QueryStoresTheAnswerAppendsItAndAsksOnce) {
 TEST_F(LiChessClientTest, SecondStartWaitsBoundedlyWhileAQueryIsInFlight) {
     TLocalHttpServer server([](const std::string&) { return NeverAnswer(); });
     LichessHost = server.Origin();
-    LiChessClient().SetTimeouts(300, 600 * kSanitizerSlowdown);
+    LiChessClient().SetTimeouts(200, 400);
     TestPosition first("8/4P1k1/8/8/8/8/8/4K3");
     TestPosition second("8/4P1k1/8/8/8/8/8/3K4");
 
