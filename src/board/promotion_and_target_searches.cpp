@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "problem/chess_problem.h"
 #include "problem/move_notation.h"
 #include "search/fixed_depth_mates.h"
@@ -17,22 +18,6 @@ namespace {
 using fixed_depth_mates::kListSize;
 
 constexpr int kSquareListRoom = 23;
-
-// Room for the child slot, and no stop aimed at this thread.
-bool MayPlay(const TChessboard& b) {
-    if (!b.m_pContext || !b.m_pContext->m_aBoardStack) return false;
-    if (b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize) return false;
-    const TChessProblem* problem = b.m_pProblem;
-    return !(problem && problem->m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
-             IsAimedAt(*problem, *b.m_pContext));
-}
-
-TChessboard& ChildOf(const TChessboard& b) {
-    TChessboard& child = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
-    child = b;
-    child.m_pParent = &b;
-    return child;
-}
 
 void InsertBounded(TSquareList& list, uint8_t square) {
     if (list.Contains(square) || list.m_nCount >= kSquareListRoom) return;
@@ -56,7 +41,7 @@ bool IsOfficerOrKing(uint8_t code) { return code != 0 && (code & 0x1F) != PK_PAW
 
 bool TChessboard::CanWhiteForcePromotingMove() {
     if (HasPromotingWhitePawnMove()) return true;
-    if (!MayPlay(*this)) return false;
+    if (!CanSearchBelow(*this)) return false;
 
     TChessMove list[kMaxMoves];
     uint8_t n = 0;
@@ -73,7 +58,7 @@ bool TChessboard::CanWhiteForcePromotingMove() {
                 bool seen = false;
                 for (uint8_t j = 0; j < listed && !seen; ++j) seen = IsSameMove(list[j], pseudo[i]);
                 if (seen) continue;
-                TChessboard& child = ChildOf(*this);
+                TChessboard& child = trial_moves::ChildSlot(*this);
                 TChessMove trial = pseudo[i];
                 if (child.MakeWhiteMove(trial) && child.m_nBlackChecker == kNoSquare) list[n++] = pseudo[i];
             }
@@ -81,15 +66,15 @@ bool TChessboard::CanWhiteForcePromotingMove() {
     }
 
     for (uint8_t i = 0; i < n; ++i) {
-        TChessboard& child = ChildOf(*this);
+        TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove move = list[i];
         if (!child.MakeWhiteMove(move)) continue;
-        if (!MayPlay(child)) continue;
+        if (!CanSearchBelow(child)) continue;
         TChessMove replies[kListSize];
         const int count = fixed_depth_mates::GenerateBlackReplies(child, replies);
         bool made = false, fails = false;
         for (int j = 0; j < count && !fails; ++j) {
-            TChessboard& reply = ChildOf(child);
+            TChessboard& reply = trial_moves::ChildSlot(child);
             const uint8_t r = reply.MakeBlackMove(replies[j], false);
             if (r == 0) continue;
             made = true;
@@ -180,9 +165,9 @@ bool TChessboard::MatchesTargetSquares(const uint8_t* target, const TSquareList&
 
 void TChessboard::OrderMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target,
                                          const TSquareList& free) {
-    if (!MayPlay(*this)) return;
+    if (!CanSearchBelow(*this)) return;
     for (uint8_t i = 0; i < count; ++i) {
-        TChessboard& child = ChildOf(*this);
+        TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove move = moves[i];
         if (!child.MakeWhiteMove(move)) {
             moves[i].m_nScore = 127;
@@ -199,7 +184,7 @@ void TChessboard::OrderMovesTowardTarget(TChessMove* moves, uint8_t count, const
 
 bool TChessboard::CanForceTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& free,
                                          bool bChecksOnly, bool bQuickerMate) {
-    if (plies == 0 || (plies & 1) != (m_shPliesLeft & 1) || !MayPlay(*this)) return false;
+    if (plies == 0 || (plies & 1) != (m_shPliesLeft & 1) || !CanSearchBelow(*this)) return false;
 
     if ((plies & 1) == 0) { // Black to move
         TChessMove replies[kListSize];
@@ -208,7 +193,7 @@ bool TChessboard::CanForceTargetPosition(uint16_t plies, const uint8_t* target, 
         for (int i = 0; i < count; ++i) {
             const TChessMove reply = replies[i];
             const bool quiet = reply.IsNull() || m_aSquares[reply.m_nTo] == 0;
-            TChessboard& child = ChildOf(*this);
+            TChessboard& child = trial_moves::ChildSlot(*this);
             TChessMove move = reply;
             const uint8_t made = child.MakeBlackMove(move, false);
             if (made == 0) continue;
@@ -231,7 +216,7 @@ bool TChessboard::CanForceTargetPosition(uint16_t plies, const uint8_t* target, 
     OrderMovesTowardTarget(moves, uint8_t(count), target, free);
     for (int i = 0; i < count; ++i) {
         if (moves[i].m_nScore == 127) break; // refused moves come last
-        TChessboard& child = ChildOf(*this);
+        TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove move = moves[i];
         if (!child.MakeWhiteMove(move)) continue;
         if (child.MatchesTargetSquares(target, free)) return true;

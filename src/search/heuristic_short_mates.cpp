@@ -5,6 +5,7 @@
 // test then says "no mate" and stores nothing. Every mate answered is a mate
 // over all of Black's legal replies.
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "heuristics/reply_ordering.h"
 #include "problem/chess_problem.h"
 #include "register/register_keys.h"
@@ -27,13 +28,6 @@ bool IsStopAimedHere(const TChessboard& b) {
 bool HasStackRoom(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 1 &&
            b.m_shPliesLeft < kBoardStackSize;
-}
-
-TChessboard& ChildOf(const TChessboard& b) {
-    TChessboard& child = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
-    child = b;
-    child.m_pParent = &b;
-    return child;
 }
 
 // The register's verdict for `depth` plies under the position's heuristics:
@@ -66,7 +60,7 @@ bool SearchUnderHeuristics(TChessboard& b, uint16_t depth) {
     bool doubtful = false;
     for (int i = 0; i < count; ++i) {
         if (IsStopAimedHere(b)) return false;
-        TChessboard& child = ChildOf(b);
+        TChessboard& child = trial_moves::ChildSlot(b);
         TChessMove move = moves[i];
         if (!child.MakeWhiteMove(move)) continue;
 
@@ -83,7 +77,7 @@ bool SearchUnderHeuristics(TChessboard& b, uint16_t depth) {
         }
         bool mates = true, anyReply = false;
         for (int j = 0; j < n && mates; ++j) {
-            TChessboard& reply = ChildOf(child);
+            TChessboard& reply = trial_moves::ChildSlot(child);
             const uint8_t made = reply.MakeBlackMove(replies[j], false);
             if (made == 0) continue;
             anyReply = true;
@@ -120,7 +114,7 @@ bool TChessboard::DoAllBlackRepliesAllowQuickMate(uint8_t) {
     const int count = fixed_depth_mates::GenerateBlackReplies(*this, replies);
     bool anyReply = false;
     for (int i = 0; i < count; ++i) {
-        TChessboard& reply = ChildOf(*this);
+        TChessboard& reply = trial_moves::ChildSlot(*this);
         TChessMove move = replies[i];
         const uint8_t made = reply.MakeBlackMove(move, false);
         if (made & 0x80) return false;

@@ -5,6 +5,7 @@
 // white pawn blocking the black one.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "heuristics/king_routes.h"
 #include "search/board_scans.h"
 #include "problem/chess_problem.h"
@@ -15,23 +16,6 @@
 namespace {
 
 // Room for the position's child slot, and no stop aimed at this thread.
-bool MayPlay(const TChessboard& b) {
-    if (!b.m_pContext || !b.m_pContext->m_aBoardStack) return false;
-    if (b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize) return false;
-    const TChessProblem* problem = b.m_pProblem;
-    if (problem && problem->m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
-        IsAimedAt(*problem, *b.m_pContext))
-        return false;
-    return true;
-}
-
-TChessboard& ChildOf(const TChessboard& b) {
-    TChessboard& child = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
-    child = b;
-    child.m_pParent = &b;
-    return child;
-}
-
 bool MayWhiteMove(const TChessboard& b, uint8_t from, uint8_t to) { return !b.DoesWhiteMoveBreakPin(from, to); }
 
 // The hunter has just taken on `target`; `child` has Black to move.
@@ -89,9 +73,9 @@ bool WhiteNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
     // En passant right after the black pawn's double step.
     if (code == WP && RankOf(target) == 4 && b.m_pParent && b.m_move.m_nTo == target &&
         b.m_move.m_nFrom == target + 16 && KingDistance(hunter, target) == 1 && RankOf(hunter) == 4 &&
-        MayWhiteMove(b, hunter, uint8_t(target + 8)) && MayPlay(b)) {
+        MayWhiteMove(b, hunter, uint8_t(target + 8)) && CanSearchBelow(b)) {
         TChessMove capture = MakeMove(hunter, uint8_t(target + 8));
-        if (ChildOf(b).MakeWhiteMove(capture)) return true;
+        if (trial_moves::ChildSlot(b).MakeWhiteMove(capture)) return true;
     } else if (hunter == b.WhiteKingSquare()) {
         const int d = KingDistance(hunter, target);
         if (d == 1) {
@@ -100,7 +84,7 @@ bool WhiteNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
             b.m_aSquares[hunter] = code;
             return !covered;
         }
-        if (d > 2 || plies == 1 || !MayPlay(b)) return false;
+        if (d > 2 || plies == 1 || !CanSearchBelow(b)) return false;
         TSquareList steps{};
         ListCommonNeighbourSquares(hunter, target, steps);
         for (uint8_t i = 0; i < steps.m_nCount && i < 23; ++i) {
@@ -110,7 +94,7 @@ bool WhiteNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
             const bool attacked = b.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)));
             b.m_aSquares[hunter] = code;
             if (attacked) continue;
-            TChessboard& child = ChildOf(b);
+            TChessboard& child = trial_moves::ChildSlot(b);
             TChessMove step = MakeMove(hunter, s);
             if (child.MakeWhiteMove(step) && BlackNode(child, target, s, uint8_t(plies - 1))) return true;
         }
@@ -118,13 +102,13 @@ bool WhiteNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
     }
 
     if (plies == 1) return WinsAtLastPly(b, target, hunter);
-    if (!MayPlay(b)) return false;
+    if (!CanSearchBelow(b)) return false;
 
     TChessMove moves[fixed_depth_mates::kListSize];
     const int count = fixed_depth_mates::GenerateWhiteMoves(b, moves);
     for (int i = 0; i < count; ++i) {
         if (moves[i].m_nFrom != hunter) continue;
-        TChessboard& child = ChildOf(b);
+        TChessboard& child = trial_moves::ChildSlot(b);
         TChessMove move = moves[i];
         if (!child.MakeWhiteMove(move)) continue;
         if (move.m_nTo == target) {
@@ -138,11 +122,11 @@ bool WhiteNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
 
 bool BlackNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
     if (target >= 64 || b.m_aSquares[target] != BP) return false;
-    if (plies == 0 || !MayPlay(b)) return false;
+    if (plies == 0 || !CanSearchBelow(b)) return false;
     TChessMove moves[fixed_depth_mates::kListSize];
     const int count = fixed_depth_mates::GenerateBlackReplies(b, moves);
     for (int i = 0; i < count; ++i) {
-        TChessboard& child = ChildOf(b);
+        TChessboard& child = trial_moves::ChildSlot(b);
         TChessMove move = moves[i];
         const uint8_t made = child.MakeBlackMove(move, false);
         if (made == 0) continue;

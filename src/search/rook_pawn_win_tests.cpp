@@ -14,21 +14,6 @@ namespace {
 
 using fixed_depth_mates::kListSize;
 
-bool MayPlay(const TChessboard& b) {
-    if (!b.m_pContext || !b.m_pContext->m_aBoardStack) return false;
-    if (b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize) return false;
-    const TChessProblem* problem = b.m_pProblem;
-    return !(problem && problem->m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
-             IsAimedAt(*problem, *b.m_pContext));
-}
-
-TChessboard& ChildOf(const TChessboard& b) {
-    TChessboard& child = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
-    child = b;
-    child.m_pParent = &b;
-    return child;
-}
-
 int PieceValue(uint8_t code) {
     switch (code & 0x1F) {
     case PK_KING: return 10;
@@ -111,24 +96,24 @@ uint8_t FollowUp(TChessboard& p, uint8_t s) {
     const uint8_t king = p.BlackKingSquare();
     if (AreOnFileOrRank(s, king) && IsBetweenEmpty(p.m_aSquares, s, king)) {
         // The rook checks: mate when Black cannot get out of it.
-        TChessboard& q = ChildOf(p);
+        TChessboard& q = trial_moves::ChildSlot(p);
         if (p.IsWhiteToMove() && !q.MakeWhiteNullMove()) return 0;
         q.m_nBlackChecker = s;
         return q.CanBlackEscapeCheck() ? 0 : s;
     }
     TChessboard* w = &p;
     if (!p.IsWhiteToMove()) {
-        TChessboard& q = ChildOf(p);
+        TChessboard& q = trial_moves::ChildSlot(p);
         if (!q.MakeBlackNullMoveIfNotInCheck()) return 0;
         w = &q;
     }
-    if (!MayPlay(*w)) return 0;
+    if (!CanSearchBelow(*w)) return 0;
     TChessMove forcing[kMaxMoves];
     const uint8_t n = w->ListWhiteForcingMoves(0, forcing);
     for (uint8_t i = 0; i < n; ++i) {
-        if (!MayPlay(*w)) return 0;
+        if (!CanSearchBelow(*w)) return 0;
         const uint8_t t = forcing[i].m_nTo;
-        TChessboard& child = ChildOf(*w);
+        TChessboard& child = trial_moves::ChildSlot(*w);
         TChessMove move = forcing[i];
         if (!child.MakeWhiteMove(move)) continue;
         if (child.CanBlackCaptureOnSquareWithoutMate(int8_t(FileOf(t)), int8_t(RankOf(t)))) continue;
@@ -190,7 +175,7 @@ uint8_t TChessboard::FindRookWinnablePawnAhead(uint8_t rookSquare) {
 
     // Follow-up search with the rook on S.
     if (!IsWhiteToMove() && m_nBlackChecker != kNoSquare) return s;
-    if (m_nWhiteChecker != kNoSquare || !MayPlay(*this)) return 0;
+    if (m_nWhiteChecker != kNoSquare || !CanSearchBelow(*this)) return 0;
     uint8_t rook = m_aWhitePieceSquares[WPS_ROOK1];
     if (rook >= 64 || m_aSquares[rook] != WR) rook = rookSquare;
     if (m_aSquares[rook] != WR) return 0;
@@ -199,7 +184,7 @@ uint8_t TChessboard::FindRookWinnablePawnAhead(uint8_t rookSquare) {
 }
 
 uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
-    if (!MayPlay(*this)) return 0;
+    if (!CanSearchBelow(*this)) return 0;
     TChessMove moves[kListSize];
     const int count = fixed_depth_mates::GenerateWhiteMoves(*this, moves);
     const bool ahead = Material(*this, 0) > Material(*this, 1);
@@ -208,7 +193,7 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
         const TChessMove candidate = moves[i];
         const uint8_t to = candidate.m_nTo;
         const uint8_t captured = candidate.IsNull() ? 0 : m_aSquares[to];
-        TChessboard& child = ChildOf(*this);
+        TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove move = candidate;
         if (!child.MakeWhiteMove(move)) continue;
         bool listed = false;
@@ -244,29 +229,29 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
 }
 
 bool TChessboard::HasMateThreatAfterBlackPass() {
-    if (m_nBlackChecker != kNoSquare || !MayPlay(*this)) return false;
-    TChessboard& passed = ChildOf(*this);
+    if (m_nBlackChecker != kNoSquare || !CanSearchBelow(*this)) return false;
+    TChessboard& passed = trial_moves::ChildSlot(*this);
     if (!passed.MakeBlackNullMoveIfNotInCheck()) return false;
     return passed.FindMateInOne();
 }
 
 bool TChessboard::HasBlackDefenceOfSquare(uint8_t square, uint8_t stop) {
-    if (square >= 64 || !MayPlay(*this)) return false;
+    if (square >= 64 || !CanSearchBelow(*this)) return false;
     const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
     TChessMove replies[kListSize];
     const int count = fixed_depth_mates::GenerateBlackReplies(*this, replies);
     for (int i = 0; i < count; ++i) {
         const TChessMove reply = replies[i];
         if (reply.m_nTo == stop) break;
-        TChessboard& child = ChildOf(*this);
+        TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove move = reply;
         const uint8_t made = child.MakeBlackMove(move, false);
         if (made == 0) continue;
         if (made & 0x80) return true;
         uint8_t attacker;
         if (child.FindUnpinnedBlackAttackerExceptKing(f, r, &attacker)) return true;
-        if (!MayPlay(child)) continue;
-        TChessboard& passed = ChildOf(child);
+        if (!CanSearchBelow(child)) continue;
+        TChessboard& passed = trial_moves::ChildSlot(child);
         if (!passed.MakeWhiteNullMove()) continue;
         TChessMove approach[kListSize];
         if (passed.GenerateBlackPieceMovesApproachingSquare(reply.m_nTo, square, approach) != 0) return true;
@@ -288,11 +273,11 @@ bool TChessboard::CanBlackBreakThroughToFirstRank(uint8_t file) {
 }
 
 bool TChessboard::CanBlackApproachSquareSafely(uint8_t square) {
-    if (square >= 64 || !MayPlay(*this)) return false;
+    if (square >= 64 || !CanSearchBelow(*this)) return false;
     TChessMove moves[kListSize];
     const uint8_t n = ListBlackMovesApproachingSquare(int8_t(FileOf(square)), int8_t(RankOf(square)), moves);
     for (uint8_t i = 0; i < n; ++i) {
-        TChessboard& child = ChildOf(*this);
+        TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove move = moves[i];
         const uint8_t made = child.MakeBlackMove(move, false);
         if (made & 0x80) return true;

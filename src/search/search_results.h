@@ -18,3 +18,13 @@ inline bool IsAimedAt(int16_t target, const TSearchContext& context) {
 inline bool IsAimedAt(const TChessProblem& problem, const TSearchContext& context) {
     return IsAimedAt(int16_t(problem.m_nStopTargetId.load()), context);
 }
+
+// Room for the child slot on the thread's board stack, and no stop aimed at
+// this thread: what a look-ahead checks before it plays a move.
+inline bool CanSearchBelow(const TChessboard& b) {
+    if (!b.m_pContext || !b.m_pContext->m_aBoardStack) return false;
+    if (b.m_shPliesLeft == 0 || b.m_shPliesLeft >= kBoardStackSize) return false;
+    const TChessProblem* problem = b.m_pProblem;
+    return !(problem && problem->m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
+             IsAimedAt(*problem, *b.m_pContext));
+}
