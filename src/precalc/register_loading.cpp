@@ -10,6 +10,7 @@
 #include "platform/window_host.h"
 #include "precalc/global_register.h"
 #include "precalc/lz4_codec.h"
+#include "precalc/packed_buffer.h"
 #include "problem/text_utils.h"
 
 namespace {
@@ -294,16 +295,54 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
     return true;
 }
 
-// The packed reader is not there yet: the header is checked and the file
-// refused, so the type goes without data.
-bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool, bool) {
+bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool bKeepOnDisk, bool bSkipQuota) {
+    using namespace RandomAccessLZWBuffer;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    uint8_t header[32];
+    uint8_t header[kPackedHeaderSize];
     const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
     std::fclose(f);
-    (void)whole;
-    return false;
+    if (!whole) return false;
+    uint64_t size = 0;
+    uint64_t count = 0;
+    std::memcpy(&size, header, 8);
+    std::memcpy(&count, header + 8, 8);
+    const bool plain = (size & kPackedPlainBit) != 0;
+    size &= ~kPackedPlainBit;
+    const uint32_t blockSize = ReadU32(header + 16);
+    uint16_t flags = 0;
+    std::memcpy(&flags, header + 24, 2);
+    // The buffer checks the rest of the layout; what it will hold is known
+    // from the header and the file length, so the quota is asked first.
+    if (blockSize != 8192 && blockSize != 16384) return false;
+    if (size != FileSizeOf(path) || size < kPackedHeaderSize) return false;
+    const uint64_t blocks = count / blockSize + (count % blockSize != 0);
+    if (blocks > (size - kPackedHeaderSize) / 8) return false;
+    const uint64_t quota = PrecalculatedDataMemoryQuota();
+    const bool disk = bKeepOnDisk || size > quota / 4;
+    const uint64_t usage = disk ? 8 * blocks + 40 : size + 8;
+    if (usage >= quota || (!bSkipQuota && !ReserveRegisterMemory(usage, m_nTypeCode))) return false;
+
+    m_bGroupsIndexed = (flags & 2) ? 1 : 0;
+    if (m_bGroupsIndexed) {
+        if (!SetUpGroupMappings()) return false;
+        ComputeIndexMultipliers(m_anIndexMultipliers);
+    }
+    const bool wide = (flags & 4) && m_sType.size() >= 4;
+    m_nElementSize = wide ? 2 : 1;
+    std::unique_ptr<CRandomAccessPackedBufferBase> buffer;
+    if (blockSize == 8192)
+        buffer = wide ? std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader8K16(plain))
+                      : std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader8K8(plain));
+    else
+        buffer = wide ? std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K16(plain))
+                      : std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K8(plain));
+    if (!buffer->LoadFromFile(path, disk)) return false;
+    delete m_pPackedBuffer;
+    m_pPackedBuffer = buffer.release();
+    m_bBitData = 0;
+    m_nStorageKind = SK_PACKED;
+    return true;
 }
 
 std::FILE* TGlobalRegister::OpenUpdateFile(const std::filesystem::path& path, uint64_t size) {

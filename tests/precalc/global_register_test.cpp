@@ -31,18 +31,20 @@ struct TRig {
     }
 };
 
-class TFakePackedBuffer : public RandomAccessLZWBuffer::CRandomAccessPackedBufferBase {
-public:
-    TFakePackedBuffer(uint32_t size, uint16_t value) : m_nSize(size), m_nValue(value) {}
-    uint16_t GetElement(uint64_t, bool) override { return m_nValue; }
-    bool Update(uint64_t, uint16_t) override { return false; }
-    uint64_t GetMemoryUsage() override { return 1234; }
-    uint32_t GetElementSize() override { return m_nSize; }
-
-private:
-    uint32_t m_nSize;
-    uint16_t m_nValue;
-};
+// A real packed buffer of 20 elements, all of one value.
+RandomAccessLZWBuffer::CRandomAccessPackedBufferBase* PackedOf(uint32_t size, uint16_t value) {
+    const std::vector<uint16_t> wide(20, value);
+    const std::vector<uint8_t> narrow(20, uint8_t(value));
+    RandomAccessLZWBuffer::CRandomAccessPackedBufferBase* buffer = nullptr;
+    if (size == 2) {
+        buffer = new RandomAccessLZWBuffer::CPackedWriter16;
+        EXPECT_TRUE(buffer->PackFromData(wide.size(), wide.data()));
+    } else {
+        buffer = new RandomAccessLZWBuffer::CPackedWriter8;
+        EXPECT_TRUE(buffer->PackFromData(narrow.size(), narrow.data()));
+    }
+    return buffer;
+}
 
 } // namespace
 
@@ -123,21 +125,21 @@ TEST(GlobalRegisterTest, PackedBuffer) {
     for (const Case& c : {Case{1, 255, kPrecalcUnknown}, Case{2, 255, 509}, Case{1, 0, 0}, Case{2, 4, 7}}) {
         TGlobalRegister r(PositionTypeCodeOfString("Q"));
         r.m_nStorageKind = SK_PACKED;
-        r.m_pPackedBuffer = new TFakePackedBuffer(c.size, c.element);
+        r.m_pPackedBuffer = PackedOf(c.size, c.element);
         EXPECT_EQ(r.ReadValueByIndex(17), c.answer);
         EXPECT_TRUE(r.IsPacked());
     }
     TGlobalRegister r(PositionTypeCodeOfString("QRBp"));
     r.m_bBitData = 0;
     r.m_nStorageKind = SK_PACKED;
-    r.m_pPackedBuffer = new TFakePackedBuffer(1, 0);
-    EXPECT_EQ(r.GetMemoryUsage(), 1234u);
+    r.m_pPackedBuffer = PackedOf(1, 0);
+    EXPECT_EQ(r.GetMemoryUsage(), r.m_pPackedBuffer->GetPackedSize());
     try {
         r.SetMateByIndex(1, 1);
         FAIL() << "no exception";
     } catch (const std::string& text) {
-        EXPECT_EQ(text,
-                  "Error (no mem.) in call to CRandomAccessPackedBufferBase::Update in TGlobalRegister::SetMateByIndex()");
+        // The packed buffers take no updates; their refusal passes through.
+        EXPECT_EQ(text, "Call to Update for non-update'able instance of CRandomAccessLZWBuffer.");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/window_host.h"
 #include "precalc/global_register.h"
 #include "precalc/lz4_codec.h"
+#include "precalc/packed_buffer.h"
 #include "problem/chess_problem.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
@@ -135,6 +136,17 @@ TEST_F(RegisterSetTest, DamagedAndOddFiles) {
     std::vector<uint8_t> notLz4 = lz4;
     notLz4[0] = 'X';
     std::vector<uint8_t> shortPlain(image.begin(), image.begin() + 100);
+    RandomAccessLZWBuffer::CPackedWriter8 writer;
+    ASSERT_TRUE(writer.PackFromData(image.size(), image.data()));
+    ASSERT_TRUE(writer.SaveToFile(m_dir.Path() / "q.packed", false, 0));
+    std::vector<uint8_t> packedLzw;
+    {
+        std::ifstream in(m_dir.Path() / "q.packed", std::ios::binary);
+        packedLzw.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<uint8_t> packedCut(packedLzw.begin(), packedLzw.end() - 3);
+    std::vector<uint8_t> packedOtherBlocks = packedLzw;
+    packedOtherBlocks[17] = 0x20; // 8192: the offsets then do not fit
 
     struct TCase {
         const char* name;
@@ -147,7 +159,10 @@ TEST_F(RegisterSetTest, DamagedAndOddFiles) {
         {"lz4 declaring more than the type holds", ".lz4", oversized, false},
         {"lz4 truncated", ".lz4", truncatedLz4, false},
         {"lz4 without its magic", ".lz4", notLz4, false},
-        {"packed file without reader", ".packed.lzw", std::vector<uint8_t>(32, 0), false},
+        {"packed file", ".packed.lzw", packedLzw, true},
+        {"packed header whose size is not the file's", ".packed.lzw", std::vector<uint8_t>(32, 0), false},
+        {"packed file truncated", ".packed.lzw", packedCut, false},
+        {"packed file with a wrong block size", ".packed.lzw", packedOtherBlocks, false},
         {"empty plain file", "", {}, false},
         {"short plain file", "", shortPlain, true},
     };
@@ -165,6 +180,7 @@ TEST_F(RegisterSetTest, DamagedAndOddFiles) {
             TGlobalRegister* r = holder.Get();
             if (c.bytes.size() == kQCount || c.ending[0]) {
                 EXPECT_EQ(r->IsMateByIndex(&*p), 7);
+                EXPECT_EQ(r->IsPacked(), std::string(c.ending) == ".packed.lzw");
             } else {
                 // Beyond the file's end the data are unknown, never read.
                 EXPECT_EQ(r->ReadValueByIndex(kQCount - 1), kPrecalcUnknown);
