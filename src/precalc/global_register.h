@@ -113,6 +113,10 @@ public:
     bool Load(bool bGenerationRunning, bool bQuickerMateDeepening);
     bool LoadLz4File(const std::filesystem::path& path);
     bool LoadPackedLzwFile(const std::filesystem::path& path, bool bKeepOnDisk, bool bSkipQuota);
+    // The packed file unpacked whole into a plain array (the packed buffer is
+    // kept only when a generation may read from disk instead).
+    bool LoadUnpackedFromPackedFile(const std::filesystem::path& lzw, const std::filesystem::path& lzwAlt, bool bDisk,
+                                    bool bGenerationRunning);
     std::FILE* OpenUpdateFile(const std::filesystem::path& path, uint64_t size);
     bool IsCustomType() const { return !m_setFixedSquares.empty() || m_sType.find('+') != std::string::npos; }
 

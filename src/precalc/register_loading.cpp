@@ -57,6 +57,28 @@ uint32_t ReadU32(const uint8_t* p) {
     return v;
 }
 
+// The header of a packed file: size (bit 63 kept), element count, block size, flags.
+struct TPackedFileHeader {
+    uint64_t m_nSize = 0;
+    uint64_t m_nCount = 0;
+    uint32_t m_nBlockSize = 0;
+    uint16_t m_nFlags = 0;
+};
+
+bool ReadPackedFileHeader(const std::filesystem::path& path, TPackedFileHeader& header) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t bytes[RandomAccessLZWBuffer::kPackedHeaderSize];
+    const bool whole = std::fread(bytes, 1, sizeof bytes, f) == sizeof bytes;
+    std::fclose(f);
+    if (!whole) return false;
+    std::memcpy(&header.m_nSize, bytes, 8);
+    std::memcpy(&header.m_nCount, bytes + 8, 8);
+    header.m_nBlockSize = ReadU32(bytes + 16);
+    std::memcpy(&header.m_nFlags, bytes + 24, 2);
+    return true;
+}
+
 } // namespace
 
 bool ReserveRegisterMemory(uint64_t size, uint64_t typeCode) {
@@ -173,11 +195,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
             file = plainName();
             if (file.empty() && !(bGenerationRunning && !m_bBitData)) return false;
         }
-        if (file.empty()) {
-            // Unpacking a packed file whole needs the packed reader's
-            // UnpackAll, which is not there yet: such a file is not used.
-            return false;
-        }
+        if (file.empty()) return LoadUnpackedFromPackedFile(lzw, lzwAlt, bDisk, bGenerationRunning);
     }
 
     // ---- The plain file ----
@@ -297,21 +315,13 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
 
 bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool bKeepOnDisk, bool bSkipQuota) {
     using namespace RandomAccessLZWBuffer;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t header[kPackedHeaderSize];
-    const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
-    std::fclose(f);
-    if (!whole) return false;
-    uint64_t size = 0;
-    uint64_t count = 0;
-    std::memcpy(&size, header, 8);
-    std::memcpy(&count, header + 8, 8);
-    const bool plain = (size & kPackedPlainBit) != 0;
-    size &= ~kPackedPlainBit;
-    const uint32_t blockSize = ReadU32(header + 16);
-    uint16_t flags = 0;
-    std::memcpy(&flags, header + 24, 2);
+    TPackedFileHeader h;
+    if (!ReadPackedFileHeader(path, h)) return false;
+    const bool plain = (h.m_nSize & kPackedPlainBit) != 0;
+    const uint64_t size = h.m_nSize & ~kPackedPlainBit;
+    const uint64_t count = h.m_nCount;
+    const uint32_t blockSize = h.m_nBlockSize;
+    const uint16_t flags = h.m_nFlags;
     // The buffer checks the rest of the layout; what it will hold is known
     // from the header and the file length, so the quota is asked first.
     if (blockSize != 8192 && blockSize != 16384) return false;
@@ -342,6 +352,66 @@ bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool 
     m_pPackedBuffer = buffer.release();
     m_bBitData = 0;
     m_nStorageKind = SK_PACKED;
+    return true;
+}
+
+bool TGlobalRegister::LoadUnpackedFromPackedFile(const std::filesystem::path& lzw, const std::filesystem::path& lzwAlt,
+                                                 bool bDisk, bool bGenerationRunning) {
+    if (UseDataPackedForRandomAccess.load() >= 2) return false;
+    const std::filesystem::path* loaded = nullptr;
+    if (FileExists(lzwAlt) && LoadPackedLzwFile(lzwAlt, bDisk, false)) loaded = &lzwAlt;
+    if (!loaded && FileExists(lzw) && LoadPackedLzwFile(lzw, bDisk, bGenerationRunning)) loaded = &lzw;
+    if (!loaded || !m_pPackedBuffer) return false;
+    // The whole array is charged to the quota before it is allocated.
+    TPackedFileHeader h;
+    const uint64_t bytes =
+        ReadPackedFileHeader(*loaded, h) && h.m_nCount <= UINT64_MAX / 2 ? h.m_nCount * m_pPackedBuffer->GetElementSize() : UINT64_MAX;
+    std::pair<void*, uint64_t> unpacked{nullptr, 0};
+    if (bytes <= PhysicalLimit(bGenerationRunning) && ReserveRegisterMemory(bytes, m_nTypeCode))
+        unpacked = m_pPackedBuffer->UnpackAll();
+    if (!unpacked.first) {
+        bool keepPacked = false;
+        if (bGenerationRunning) {
+            uint8_t answer = g_nUseDiskDataAnswer.load();
+            if (answer == 255) {
+                answer = WindowHost().AskYesNo(
+                             L"Not enough memory to load all the data unpacked.\n\nLet program use some data from disk and decompress?",
+                             BoxCaption(TBoxKind::Information, LanguageId.load()))
+                             ? 1
+                             : 0;
+                g_nUseDiskDataAnswer = answer;
+            }
+            keepPacked = answer == 1;
+        }
+        if (!keepPacked) {
+            delete m_pPackedBuffer;
+            m_pPackedBuffer = nullptr;
+            m_nStorageKind = SK_PLAIN;
+        }
+        return keepPacked;
+    }
+    std::free(m_pData);
+    m_pData = static_cast<uint8_t*>(unpacked.first);
+    m_nDataIndexCount = std::min(unpacked.second, GetIndexCount());
+    if (AskIfSaveAfterDecompressAllToMem.load()) {
+        const std::filesystem::path target = GetFileName(0, false, false);
+        const int language = LanguageId.load();
+        if (WindowHost().AskYesNo(L"Save full decompressed data file " + target.wstring() + L"?",
+                                  BoxCaption(TBoxKind::Question, language))) {
+            const uint64_t size = unpacked.second * m_pPackedBuffer->GetElementSize();
+            std::FILE* out = std::fopen(target.c_str(), "wb");
+            bool saved = out && std::fwrite(m_pData, 1, size_t(size), out) == size;
+            if (out) saved = std::fclose(out) == 0 && saved;
+            if (saved)
+                WindowHost().ShowInformation(L"File saved.", L"Info");
+            else
+                WindowHost().ShowInformation(L"Error saving file " + target.wstring(),
+                                             BoxCaption(TBoxKind::Information, language));
+        }
+    }
+    delete m_pPackedBuffer;
+    m_pPackedBuffer = nullptr;
+    m_nStorageKind = SK_PLAIN;
     return true;
 }
 

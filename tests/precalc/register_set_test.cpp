@@ -192,6 +192,42 @@ TEST_F(RegisterSetTest, DamagedAndOddFiles) {
     }
 }
 
+TEST_F(RegisterSetTest, PackedFileAsBufferOnDiskOrUnpacked) {
+    const std::vector<uint8_t> image = QImage(4);
+    RandomAccessLZWBuffer::CPackedWriter8 writer;
+    ASSERT_TRUE(writer.PackFromData(image.size(), image.data()));
+    std::filesystem::create_directories(DataFile("Q").parent_path());
+    ASSERT_TRUE(writer.SaveToFile(DataFile("Q", ".packed.lzw"), false, 0));
+    struct TCase {
+        uint8_t packedUse, forceDisk;
+        bool loads, packed, onDisk;
+    };
+    const TCase cases[] = {
+        {2, 0, true, true, false},
+        {2, 1, true, true, true},
+        {1, 0, true, false, false}, // unpacked whole into a plain array
+        {1, 1, false, false, false}, // disk preferred, no plain file to read from
+    };
+    TestPosition p(kQPosition);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.packedUse) * 10 + c.forceDisk);
+        UseDataPackedForRandomAccess = c.packedUse;
+        GlobalRegisterForceDiskAccess = c.forceDisk;
+        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+        ASSERT_EQ(holder.Get() != nullptr, c.loads);
+        if (c.loads) {
+            TGlobalRegister* r = holder.Get();
+            EXPECT_EQ(r->IsMateByIndex(&*p), 7);
+            EXPECT_EQ(r->ReadValueByIndex(1), 0);
+            EXPECT_EQ(r->IsPacked(), c.packed);
+            ASSERT_EQ(r->m_pPackedBuffer != nullptr, c.packed);
+            if (c.packed) EXPECT_EQ(r->m_pPackedBuffer->IsOnDisk(), c.onDisk);
+            EXPECT_GT(r->GetMemoryUsage(), 0u);
+        }
+        g_globalRegisterSet.ReleaseRegisters(false);
+    }
+}
+
 TEST_F(RegisterSetTest, TwoBitStateFileNeedsItsUpdateFile) {
     // N / 4 bytes make a state file of a generation in progress.
     const uint64_t code = PositionTypeCodeOfString("Q");
