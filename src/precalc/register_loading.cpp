@@ -348,6 +348,8 @@ bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool 
         buffer = wide ? std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K16(plain))
                       : std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K8(plain));
     if (!buffer->LoadFromFile(path, disk)) return false;
+    // Short of memory the buffer keeps its blocks on disk: announce the smaller size.
+    if (!bSkipQuota && buffer->GetMemoryUsage() < usage) ReserveRegisterMemory(buffer->GetMemoryUsage(), m_nTypeCode);
     delete m_pPackedBuffer;
     m_pPackedBuffer = buffer.release();
     m_bBitData = 0;

@@ -226,6 +226,23 @@ TEST_F(RegisterSetTest, PackedFileAsBufferOnDiskOrUnpacked) {
         }
         g_globalRegisterSet.ReleaseRegisters(false);
     }
+
+    // A quota too small for the packed image leaves the blocks on disk; one
+    // too small even for the offset table loads nothing.
+    UseDataPackedForRandomAccess = 2;
+    GlobalRegisterForceDiskAccess = 0;
+    const uint64_t tableUsage = 8 * 3 + 40;
+    for (const uint64_t budget : {tableUsage + 1, tableUsage}) {
+        SCOPED_TRACE(budget);
+        g_globalRegisterSet.m_nMemoryBudget = budget;
+        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+        ASSERT_EQ(holder.Get() != nullptr, budget > tableUsage);
+        if (holder.Get()) {
+            EXPECT_TRUE(holder.Get()->m_pPackedBuffer->IsOnDisk());
+            EXPECT_EQ(holder.Get()->IsMateByIndex(&*p), 7);
+        }
+        g_globalRegisterSet.ReleaseRegisters(false);
+    }
 }
 
 TEST_F(RegisterSetTest, TwoBitStateFileNeedsItsUpdateFile) {
