@@ -294,7 +294,6 @@ TEST(PackedBufferTest, DamagedBlocksReadAsUnknown) {
     }
 
     // Cut short after an on-disk load: the lost blocks read as unknown.
-    bytes = ReadBytes(dir.Path() / "f");
     ASSERT_TRUE(writer.SaveToFile(file, false, 0));
     CPackedReader8K8 reader(true);
     ASSERT_TRUE(reader.LoadFromFile(file, true));
