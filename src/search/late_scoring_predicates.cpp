@@ -350,6 +350,7 @@ void CountClosedCommonNeighbours(const TChessboard& board, uint8_t& counter, int
 }
 
 bool TChessboard::CanBlackKingReachSquareSoon(uint8_t square) {
+    if (square >= 64) return false;
     const uint8_t king = BlackKingSquare();
     const int d = KingDistance(king, square);
     if (d == 1) return true;
@@ -379,6 +380,7 @@ void TChessboard::CollectLowestWinnableBlackPawns(TSquareList& out) {
 }
 
 bool TChessboard::DoesPawnFaceWinnableBlackPawn(uint8_t from, uint8_t to) {
+    if (from >= 64 || to >= 64) return false;
     TSquareList lowest{};
     bool collected = false;
     auto isLowest = [&](uint8_t s) {

@@ -433,6 +433,7 @@ bool TChessboard::CanWinTwoBlackPawns(const TSquareList& set) {
 }
 
 bool TChessboard::CanBlackPawnOutrunWhitePawns(uint8_t pawn) {
+    if (pawn >= 64) return false;
     const int f = 7 - RankOf(pawn);
     const bool hasOfficer = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] > 0;
     for (uint8_t s = uint8_t(SquareOf(0, f)); s < 64; ++s) {

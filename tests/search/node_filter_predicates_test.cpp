@@ -740,6 +740,12 @@ TEST(NodeFilterChecks, CheckDrivingTheKingToTheEdge) {
     EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
     for (const char* child : {"7k/R7/5K2/8/8/8/8/8", "6k1/R7/5K2/8/8/8/8/8", "8/R7/5K1k/8/8/8/8/8"})
         EXPECT_TRUE(brute_force::MatesWithin(child, 3)) << child;
+    // c2-c4 checks: the d4 pawn can take it en passant only right after the double step.
+    const char* const kDoubleStep = "8/8/3K4/1k1N4/2Pp4/1P6/8/8";
+    EXPECT_TRUE(TestPosition(kDoubleStep, 8)->DoesCheckDriveKingToEdge());
+    TestPosition ep(kDoubleStep, 8);
+    ep.SetLastMove("c2", "c4");
+    EXPECT_FALSE(ep->DoesCheckDriveKingToEdge());
     // With too few plies left for the mates the flights stop the drive.
     EXPECT_FALSE(TestPosition("8/R6k/5K2/8/8/8/8/8", 2)->DoesCheckDriveKingToEdge());
 }
