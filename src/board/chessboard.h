@@ -1297,6 +1297,10 @@ public:
     // leaves the black king no flight; every other black pawn stuck.
     bool DoesQueenBlockStalemate(int8_t pawnFile, int8_t pawnRank, const uint8_t* queens, uint8_t count);
     bool DoesQueenBlockStalemateFrom(int8_t pawnFile, int8_t pawnRank, uint8_t queen);
+    // Along the black king's edge, the square is more than one (two) away:
+    // 1 or 0; 255 when the king stands on no edge.
+    uint8_t IsMoreThanOneAlongBlackKingEdge(uint8_t square) const;
+    uint8_t IsMoreThanTwoAlongBlackKingEdge(uint8_t square) const;
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none
@@ -1317,6 +1321,11 @@ public:
     uint8_t FindRookCutFile(const TSquareList& set) const; // file, 0 none
     // Black pawns the rook on the 1st rank can hold from behind: writes two files.
     bool FindRookPawnPattern(uint8_t* files) const;
+    // The set's two black pawns can each be won, by the king and by White's
+    // officer, in a few plies.
+    bool CanWinTwoBlackPawns(const TSquareList& set);
+    // No passed white pawn gets ahead of the black pawn or meets a winnable one.
+    bool CanBlackPawnOutrunWhitePawns(uint8_t pawn);
 
     // ---- Node move filter: late scoring predicates (search/late_scoring_predicates.cpp) ----
     uint8_t GetCheckingSquare() const; // the checker's square, 255 none
@@ -1331,6 +1340,16 @@ public:
     bool IsPawnPathControlledByWhite(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo, uint8_t lifted);
     bool CanWhiteControlPawnPath(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo);
     bool CanWhiteControlPawnPathWithout(int8_t fileFrom, int8_t unused, int8_t fileTo, int8_t rankTo, uint8_t square);
+    // Next to the square, or two steps away over a common neighbour White
+    // does not attack with the king lifted.
+    bool CanBlackKingReachSquareSoon(uint8_t square);
+    // The winnable black pawns without a mark on the lowest rank, added to out.
+    void CollectLowestWinnableBlackPawns(TSquareList& out);
+    // The white pawn's step from `from` to `to` meets such a pawn.
+    bool DoesPawnFaceWinnableBlackPawn(uint8_t from, uint8_t to);
+    // Black in check can only move the king, and every king move that does
+    // not go nearer the edge runs into a short mate.
+    bool DoesCheckDriveKingToEdge();
 
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "board/trial_moves.h"
+#include "search/board_scans.h"
 #include "search/node_filter_predicates.h"
+#include "search/search_results.h"
 
 namespace {
 
@@ -333,4 +335,122 @@ bool TChessboard::HasPassedWhitePawnAbove(uint8_t square) {
     for (uint8_t s = uint8_t(SquareOf(0, RankOf(square) + 1)); s < 56; ++s)
         if (m_aSquares[s] == WP && IsWhitePawnPassedAndFree(int8_t(FileOf(s)), int8_t(RankOf(s)))) return true;
     return false;
+}
+
+void CountClosedCommonNeighbours(const TChessboard& board, uint8_t& counter, int8_t fileA, int8_t rankA,
+                                 int8_t fileB, int8_t rankB) {
+    TSquareList common;
+    ListCommonNeighbourSquares(SquareOf(fileA, rankA), SquareOf(fileB, rankB), common);
+    for (int i = 0; i < common.m_nCount; ++i) {
+        const uint8_t s = common.m_aSquares[i];
+        if (!IsWhitePiece(board.m_aSquares[s]) && !board.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s))))
+            return;
+    }
+    ++counter;
+}
+
+bool TChessboard::CanBlackKingReachSquareSoon(uint8_t square) {
+    if (square >= 64) return false;
+    const uint8_t king = BlackKingSquare();
+    const int d = KingDistance(king, square);
+    if (d == 1) return true;
+    if (d != 2) return false;
+    TSquareList common;
+    ListCommonNeighbourSquares(king, square, common);
+    // The king's own square must not shield a line through the step.
+    trial_moves::TLiftedSquare lifted(*this, king);
+    for (int i = 0; i < common.m_nCount; ++i) {
+        const uint8_t s = common.m_aSquares[i];
+        if (!IsSquareAttackedByWhiteScanning(int8_t(FileOf(s)), int8_t(RankOf(s)))) return true;
+    }
+    return false;
+}
+
+void TChessboard::CollectLowestWinnableBlackPawns(TSquareList& out) {
+    TSquareList winnable{}, blocked{};
+    uint8_t marks[sizeof(winnable.m_aSquares)] = {};
+    ClassifyBlackPawns(winnable, marks, blocked);
+    int lowest = 8;
+    auto counts = [&](int i) { return marks[i] == 0 && !blocked.Contains(winnable.m_aSquares[i]); };
+    for (int i = 0; i < winnable.m_nCount; ++i)
+        if (counts(i)) lowest = std::min(lowest, RankOf(winnable.m_aSquares[i]));
+    for (int i = 0; i < winnable.m_nCount; ++i)
+        if (counts(i) && RankOf(winnable.m_aSquares[i]) == lowest && out.m_nCount < sizeof(out.m_aSquares))
+            out.Insert(winnable.m_aSquares[i]);
+}
+
+bool TChessboard::DoesPawnFaceWinnableBlackPawn(uint8_t from, uint8_t to) {
+    if (from >= 64 || to >= 64) return false;
+    TSquareList lowest{};
+    bool collected = false;
+    auto isLowest = [&](uint8_t s) {
+        if (!collected) CollectLowestWinnableBlackPawns(lowest);
+        collected = true;
+        return lowest.Contains(s);
+    };
+    const int tf = FileOf(to), fr = RankOf(from);
+    if (tf == 0 || tf == 7) {
+        const uint8_t mirrored = SquareOf(7 - tf, 7 - fr);
+        if (m_aSquares[mirrored] == BP && isLowest(mirrored)) return true;
+    }
+    for (int r = fr - 1; r >= 0; --r) {
+        const uint8_t s = SquareOf(tf, r);
+        if (m_aSquares[s] == 0) continue;
+        return m_aSquares[s] == BP && isLowest(s);
+    }
+    return false;
+}
+
+namespace {
+
+// Distance from the nearest edge.
+int EdgeNearness(uint8_t s) {
+    static constexpr int kFromEdge[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+    return std::min(kFromEdge[FileOf(s)], kFromEdge[RankOf(s)]);
+}
+
+// Black can take the single checker on `c`.
+bool CanBlackTakeChecker(TChessboard& b, uint8_t c) {
+    const uint8_t king = b.BlackKingSquare();
+    const int8_t cf = int8_t(FileOf(c)), cr = int8_t(RankOf(c));
+    if (KingDistance(king, c) == 1) {
+        trial_moves::TLiftedSquare lifted(b, king);
+        if (!b.IsSquareAttackedByWhite(cf, cr)) return true;
+    }
+    uint8_t taker = kNoSquare;
+    if (b.FindUnpinnedBlackAttackerExceptKing(cf, cr, &taker)) return true;
+    // A pawn that has just advanced two squares may be taken en passant.
+    if (b.m_aSquares[c] != WP || cr != 3 || !b.m_pParent || b.m_move.m_nTo != c || b.m_move.m_nFrom != c - 16)
+        return false;
+    for (int side : {-1, 1}) {
+        const int f = cf + side;
+        if (f < 0 || f > 7 || b.m_aSquares[SquareOf(f, 3)] != BP) continue;
+        const TChessMove ep{uint8_t(SquareOf(f, 3)), uint8_t(c - 8), 0, 0};
+        if (!b.DoesBlackMoveExposeOwnKing(ep)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::DoesCheckDriveKingToEdge() {
+    if (m_nBlackChecker == kNoSquare) return false;
+    if (m_nBlackChecker < 64 && CanBlackTakeChecker(*this, m_nBlackChecker)) return false;
+    TChessMove replies[kMaxMoves];
+    const uint8_t count = RemoveIllegalBlackMoves(replies, GenerateBlackCheckEvasions(replies));
+    const uint8_t king = BlackKingSquare();
+    for (int i = 0; i < count; ++i)
+        if (replies[i].m_nFrom != king) return false;
+    const int here = EdgeNearness(king);
+    for (int i = 0; i < count; ++i) {
+        if (EdgeNearness(replies[i].m_nTo) < here) continue;
+        if (!CanSearchBelow(*this)) return false;
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        TChessMove move = replies[i];
+        const uint8_t made = child.MakeBlackMove(move, false);
+        if (made & 0x80) return false;
+        if (made == 0) continue;
+        if (!child.IsMateInFourUnderHeuristics()) return false;
+    }
+    return true;
 }

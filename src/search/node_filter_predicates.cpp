@@ -409,3 +409,23 @@ bool TChessboard::DoesQueenBlockStalemate(int8_t pawnFile, int8_t pawnRank, cons
 bool TChessboard::DoesQueenBlockStalemateFrom(int8_t pawnFile, int8_t pawnRank, uint8_t queen) {
     return DoesQueenBlockStalemate(pawnFile, pawnRank, &queen, 1);
 }
+
+namespace {
+
+// Odd edges are the a- and h-files: the distance along them is the rank's.
+uint8_t IsFartherAlongBlackKingEdge(const TChessboard& b, uint8_t square, int limit) {
+    const uint8_t edge = b.GetBlackKingEdge();
+    if (edge == kNoSquare) return kNoSquare;
+    const int d = (edge & 1) ? std::abs(RankOf(square) - b.m_nBlackKingRank) : std::abs(FileOf(square) - b.m_nBlackKingFile);
+    return d > limit ? 1 : 0;
+}
+
+} // namespace
+
+uint8_t TChessboard::IsMoreThanOneAlongBlackKingEdge(uint8_t square) const {
+    return IsFartherAlongBlackKingEdge(*this, square, 1);
+}
+
+uint8_t TChessboard::IsMoreThanTwoAlongBlackKingEdge(uint8_t square) const {
+    return IsFartherAlongBlackKingEdge(*this, square, 2);
+}

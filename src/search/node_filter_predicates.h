@@ -28,3 +28,7 @@ bool IsFileAttackedBelow(TChessboard& board, uint8_t square);
 // The source squares that still hold black pawns, then every other black
 // pawn with no white pawn below it on its own or a neighbouring file.
 void CollectBlackPawnTargets(const uint8_t* squares, const TSquareList& source, TSquareList& out);
+// Adds 1 to the counter when every square next to both squares holds a
+// white piece or is attacked by Black.
+void CountClosedCommonNeighbours(const TChessboard& board, uint8_t& counter, int8_t fileA, int8_t rankA,
+                                 int8_t fileB, int8_t rankB);

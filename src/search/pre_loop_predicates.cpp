@@ -382,3 +382,74 @@ bool TChessboard::FindRookPawnPattern(uint8_t* files) const {
     }
     return false;
 }
+
+namespace {
+
+// White's officer for the pawn hunt: the queen, else the first rook, bishop
+// or knight of the piece-square table, else the first one on the board.
+uint8_t FindHuntingOfficer(const TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    if (b.m_bPieceSquaresValid) {
+        if (c[PC_WQ]) return b.m_aWhitePieceSquares[WPS_QUEEN];
+        if (c[PC_WR]) return b.m_aWhitePieceSquares[WPS_ROOK1];
+        if (c[PC_WB]) return b.m_aWhitePieceSquares[WPS_BISHOP1];
+        if (c[PC_WN]) return b.m_aWhitePieceSquares[WPS_KNIGHT1];
+        return kNoSquare;
+    }
+    uint8_t first = kNoSquare;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (b.m_aSquares[s] == WQ) return s;
+        if (first == kNoSquare && IsWhiteOfficer(b.m_aSquares[s])) first = s;
+    }
+    return first;
+}
+
+} // namespace
+
+bool TChessboard::CanWinTwoBlackPawns(const TSquareList& set) {
+    if (set.m_nCount < 2) return false;
+    uint8_t pawns[2];
+    int n = 0;
+    for (int i = 0; i < set.m_nCount && i < int(sizeof(set.m_aSquares)); ++i) {
+        const uint8_t s = set.m_aSquares[i];
+        if (s >= 64 || m_aSquares[s] != BP) continue;
+        if (n == 2) return false;
+        pawns[n++] = s;
+    }
+    if (n != 2) return false;
+    const uint8_t plies = IsWhiteToMove() ? 3 : 2;
+    const uint8_t king = WhiteKingSquare(), officer = FindHuntingOfficer(*this);
+    bool kingUsed = false, officerUsed = false;
+    for (const uint8_t pawn : pawns) {
+        if (!kingUsed && KingDistance(pawn, king) <= 2 && CanWhitePieceWinBlackPawn(pawn, king, plies)) {
+            kingUsed = true;
+        } else if (!officerUsed && officer < 64 && CanWhitePieceWinBlackPawn(pawn, officer, plies)) {
+            officerUsed = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TChessboard::CanBlackPawnOutrunWhitePawns(uint8_t pawn) {
+    if (pawn >= 64) return false;
+    const int f = 7 - RankOf(pawn);
+    const bool hasOfficer = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] > 0;
+    for (uint8_t s = uint8_t(SquareOf(0, f)); s < 64; ++s) {
+        if (m_aSquares[s] != WP) continue;
+        const int8_t pf = int8_t(FileOf(s)), pr = int8_t(RankOf(s));
+        if (!IsWhitePawnPassedAndFree(pf, pr)) continue;
+        if (pr > f) return false;
+        // Its next step: a capture to the left, else to the right, else the push.
+        uint8_t to = kNoSquare;
+        if (pr < 7) {
+            if (pf > 0 && IsBlackPiece(m_aSquares[s + 7])) to = uint8_t(s + 7);
+            else if (pf < 7 && IsBlackPiece(m_aSquares[s + 9])) to = uint8_t(s + 9);
+            else if (m_aSquares[s + 8] == 0) to = uint8_t(s + 8);
+        }
+        if (to != kNoSquare && DoesPawnFaceWinnableBlackPawn(s, to)) return false;
+        if (hasOfficer && CanWhiteOfficerStopBlackPawn(pawn)) return false;
+    }
+    return true;
+}

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "search/node_filter_predicates.h"
+#include "support/brute_force_solver.h"
+#include "support/pawn_hunt_brute_force.h"
+#include "support/plain_cut_off_scope.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -561,6 +564,190 @@ TEST(NodeFilterPawns, PromotionInTimeWithAPieceLifted) {
         EXPECT_EQ(std::memcmp(before.m_aSquares, with->m_aSquares, 64), 0);
         EXPECT_EQ(std::memcmp(before.m_aPieceCounts, with->m_aPieceCounts, sizeof before.m_aPieceCounts), 0);
     }
+}
+
+TEST(NodeFilterPredicates, DistanceAlongTheBlackKingEdge) {
+    const struct {
+        const char* fen;
+        const char* square;
+        uint8_t moreThanOne, moreThanTwo;
+    } cases[] = {
+        {"8/8/8/k7/8/8/8/4K3", "a7", 1, 0}, // the a-file: ranks count
+        {"8/8/8/k7/8/8/8/4K3", "b4", 0, 0},
+        {"8/8/8/k7/8/8/8/4K3", "h2", 1, 1}, // the file distance is not read
+        {"4k3/8/8/8/8/8/8/4K3", "g8", 1, 0}, // the 8th rank: files count
+        {"4k3/8/8/8/8/8/8/4K3", "e1", 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3", "h5", 1, 1},
+        {"8/8/8/6k1/8/8/8/4K3", "g8", 1, 1}, // one file in from the h-file
+        {"8/8/8/4k3/8/8/8/4K3", "e8", 255, 255}, // not on an edge
+        {"k7/8/8/8/8/8/8/4K3", "a5", 255, 255},  // a corner has no single edge
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kBlackToMove);
+        EXPECT_EQ(tp->IsMoreThanOneAlongBlackKingEdge(Sq(c.square)), c.moreThanOne) << c.fen << " " << c.square;
+        EXPECT_EQ(tp->IsMoreThanTwoAlongBlackKingEdge(Sq(c.square)), c.moreThanTwo) << c.fen << " " << c.square;
+    }
+}
+
+TEST(NodeFilterLate, ClosedCommonNeighbours) {
+    const struct {
+        const char* fen;
+        const char* a;
+        const char* b;
+        bool closed;
+    } cases[] = {
+        {"5r1k/8/8/3PP3/8/8/8/K7", "e4", "e6", true},  // d5, e5 white; f5 on the rook's file
+        {"7k/8/8/3PP3/8/8/8/K7", "e4", "e6", false},   // f5 open
+        {"7k/8/8/3PPp2/8/8/8/K7", "e4", "e6", false},  // a black piece does not close f5
+        {"7k/8/8/8/8/8/1P6/K7", "a1", "c3", true},     // one common neighbour, b2
+        {"7k/8/8/8/8/8/8/K7", "a1", "c3", false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kBlackToMove);
+        uint8_t counter = 3;
+        const uint8_t a = Sq(c.a), b = Sq(c.b);
+        CountClosedCommonNeighbours(*tp, counter, int8_t(FileOf(a)), int8_t(RankOf(a)), int8_t(FileOf(b)),
+                                    int8_t(RankOf(b)));
+        EXPECT_EQ(counter, c.closed ? 4 : 3) << c.fen;
+    }
+}
+
+TEST(NodeFilterLate, BlackKingReachingASquareSoon) {
+    const struct {
+        const char* fen;
+        const char* square;
+        bool expected;
+    } cases[] = {
+        {"4k3/8/4P3/8/8/8/8/K7", "d8", true},   // next to it
+        {"4k3/8/4P3/8/8/8/8/K7", "g8", true},   // over f8
+        {"R3k3/8/4P3/8/8/8/8/K7", "g8", false}, // f8 seen through the king's square
+        {"4k3/8/4P3/8/8/8/8/K7", "e5", false},  // three away
+        {"4k3/8/8/8/8/8/8/K3R3", "e6", true},   // d7 and f7 are free
+        {"4k3/R7/8/8/8/8/8/K7", "e6", false},   // the rook holds the 7th rank
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kBlackToMove);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->CanBlackKingReachSquareSoon(Sq(c.square)), c.expected) << c.fen << " " << c.square;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
+    }
+}
+
+TEST(NodeFilterPawns, LowestWinnableBlackPawns) {
+    const struct {
+        const char* fen;
+        const char* expected;
+    } cases[] = {
+        {"k7/8/2p5/8/4p3/8/8/K7", "e4 "},        // only the lower of two free pawns
+        {"k7/8/8/2p1p3/8/8/8/K7", "c5 e5 "},     // both on the lowest rank
+        {"k7/8/8/8/4p3/8/4N3/K7", ""},           // a held pawn is not a candidate
+        {"7k/8/8/8/8/8/8/K7", ""},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        TSquareList out{};
+        tp->CollectLowestWinnableBlackPawns(out);
+        EXPECT_EQ(Names(out), c.expected) << c.fen;
+    }
+    // What the out set holds already stays, each square once.
+    TestPosition tp("k7/8/8/2p1p3/8/8/8/K7", kWhiteToMove);
+    TSquareList out = ListOf({"h7", "e5"});
+    tp->CollectLowestWinnableBlackPawns(out);
+    EXPECT_EQ(Names(out), "h7 e5 c5 ");
+}
+
+TEST(NodeFilterPawns, PawnFacingAWinnableBlackPawn) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool expected;
+    } cases[] = {
+        {"k7/8/8/4P3/8/4p3/8/K7", "e5", "e6", true},    // e3 below on the file
+        {"k7/8/8/4P3/4N3/4p3/8/K7", "e5", "e6", false}, // the knight stands between
+        {"k7/8/8/4P3/8/8/8/K7", "e5", "e6", false},
+        {"k7/8/8/P6p/8/8/8/4K3", "a5", "a6", false},    // a5's mirror square is h4
+        {"k7/8/8/7p/P7/8/8/4K3", "a4", "a5", true},     // the mirror square h5
+        {"k7/8/8/7p/1P6/8/8/4K3", "b4", "b5", false},   // no mirror test off the edge
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        EXPECT_EQ(tp->DoesPawnFaceWinnableBlackPawn(Sq(c.from), Sq(c.to)), c.expected) << c.fen;
+    }
+}
+
+TEST(NodeFilterPawns, BlackPawnOutrunningWhitePawns) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"k7/8/6P1/8/8/p7/8/7K", true},    // g6 is level and meets nothing
+        {"k7/6P1/8/8/8/p7/8/7K", false},   // g7 is a step ahead
+        {"k7/8/8/6P1/8/p7/8/7K", true},    // g5 is behind: not counted
+        {"k7/8/7P/8/8/p7/8/6K1", false},   // h6 faces its mirror a3
+        {"k7/8/6P1/8/8/p7/2N5/7K", false}, // the knight stops a3
+        {"k7/8/8/8/8/p7/2N5/7K", true},    // ... but is asked only beside a racing pawn
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kBlackToMove);
+        EXPECT_EQ(tp->CanBlackPawnOutrunWhitePawns(Sq("a3")), c.expected) << c.fen;
+    }
+}
+
+TEST(NodeFilterPawns, WinningTwoBlackPawns) {
+    const struct {
+        const char* fen;
+        std::initializer_list<const char*> set;
+        bool expected;
+    } cases[] = {
+        {"k7/8/8/7R/8/8/1p5p/1K6", {"b2", "h2"}, true},  // the king takes b2, the rook h2
+        {"k7/8/8/7R/8/8/1p5p/1K6", {"h2", "b2"}, true},  // set order does not matter here
+        {"k7/8/8/7R/8/7p/7p/4K3", {"h3", "h2"}, false},  // both left to the rook
+        {"k7/8/8/7R/8/8/1p5p/1K6", {"h2"}, false},       // one square
+        {"k7/8/8/7R/8/8/1p6/1K6", {"b2", "h2"}, false},  // only one of them a pawn
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->CanWinTwoBlackPawns(ListOf(c.set)), c.expected) << c.fen;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
+    }
+    // The two wins claimed: the king takes b2, the rook h2.
+    EXPECT_TRUE(BruteWins("k7/8/8/7R/8/8/1p5p/1K6", Sq("b2"), Sq("b1"), 3));
+    EXPECT_TRUE(BruteWins("k7/8/8/7R/8/8/1p5p/1K6", Sq("h2"), Sq("h5"), 3));
+}
+
+TEST(NodeFilterChecks, CheckDrivingTheKingToTheEdge) {
+    TPlainCutOffScope plain;
+    const struct {
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"8/6k1/4K3/8/8/8/8/6R1", true},  // every flight goes to the edge
+        {"4k3/8/8/8/8/8/8/K3R3", false},  // Kd7 and Kf7 leave the edge and no mate follows
+        {"4k3/4Q3/8/8/8/8/8/K7", false},  // the king takes the queen
+        {"3rk3/8/8/8/8/8/8/K3R3", false}, // the rook can block
+        {"4k3/8/8/8/8/8/8/K7", false},    // no check
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 8);
+        EXPECT_EQ(tp->DoesCheckDriveKingToEdge(), c.expected) << c.fen;
+    }
+    // Kh8, Kg8 and Kh6 stay on the edge: each runs into a short mate.
+    TestPosition tp("8/R6k/5K2/8/8/8/8/8", 8);
+    const TChessboard before = *tp;
+    EXPECT_TRUE(tp->DoesCheckDriveKingToEdge());
+    EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
+    for (const char* child : {"7k/R7/5K2/8/8/8/8/8", "6k1/R7/5K2/8/8/8/8/8", "8/R7/5K1k/8/8/8/8/8"})
+        EXPECT_TRUE(brute_force::MatesWithin(child, 3)) << child;
+    // c2-c4 checks: the d4 pawn can take it en passant only right after the double step.
+    const char* const kDoubleStep = "8/8/3K4/1k1N4/2Pp4/1P6/8/8";
+    EXPECT_TRUE(TestPosition(kDoubleStep, 8)->DoesCheckDriveKingToEdge());
+    TestPosition ep(kDoubleStep, 8);
+    ep.SetLastMove("c2", "c4");
+    EXPECT_FALSE(ep->DoesCheckDriveKingToEdge());
+    // With too few plies left for the mates the flights stop the drive.
+    EXPECT_FALSE(TestPosition("8/R6k/5K2/8/8/8/8/8", 2)->DoesCheckDriveKingToEdge());
 }
 
 } // namespace
