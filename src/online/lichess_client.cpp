@@ -9,8 +9,9 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 
-std::mutex g_liChessAnswersLock;
-TLiChessAnswerMap g_liChessAnswers;
+// Never destroyed: a query thread still running at exit may use them.
+std::mutex& g_liChessAnswersLock = *new std::mutex;
+TLiChessAnswerMap& g_liChessAnswers = *new TLiChessAnswerMap;
 std::atomic<int32_t> g_nLiChessQueriesInFlight{0};
 
 namespace {

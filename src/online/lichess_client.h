@@ -27,8 +27,8 @@ public:
 // clear of the map.
 using TLiChessAnswerMap = std::map<std::string, std::shared_ptr<const TLiChessAnswer>>;
 
-extern std::mutex g_liChessAnswersLock;
-extern TLiChessAnswerMap g_liChessAnswers;
+extern std::mutex& g_liChessAnswersLock;
+extern TLiChessAnswerMap& g_liChessAnswers;
 // Raised by a starter before its query thread exists, lowered when the query
 // ends; 0 or 1.
 extern std::atomic<int32_t> g_nLiChessQueriesInFlight;

@@ -261,7 +261,21 @@ TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboar
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (IsStopOfEveryThread(board)) return nullptr;
     }
-    // This thread holds the type's queue entry and the loader lock.
+    // This thread holds the type's queue entry and the loader lock. Another
+    // thread may have loaded the type since the look-up above: a second load
+    // would replace that register in the set and lose it.
+    {
+        std::unique_lock<std::recursive_mutex> set(m_csSet);
+        const auto it = m_mapRegisters.find(key);
+        if (it != m_mapRegisters.end()) {
+            TGlobalRegister* const present = it->second && AcquireUse(it->second) ? it->second : nullptr;
+            set.unlock();
+            g_csRegisterLoader.unlock();
+            std::lock_guard<std::mutex> guard(g_csLoadQueue);
+            g_mapLoadQueue.erase(key);
+            return present;
+        }
+    }
     TGlobalRegister* pRegister = nullptr;
     bool bLoaderHeld = true;
     TGlobalRegister* result = nullptr;
