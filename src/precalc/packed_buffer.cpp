@@ -279,7 +279,7 @@ bool CRandomAccessLZWBuffer<T, N, X, S, L, Y>::PackFile(const std::filesystem::p
     }
     uint8_t header[kPackedHeaderSize] = {};
     bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header &&
-              std::fwrite(table.data(), 1, table.size(), out) == table.size();
+              (table.empty() || std::fwrite(table.data(), 1, table.size(), out) == table.size());
     const uint64_t tableEnd = kPackedHeaderSize + 8 * blocks;
     uint64_t written = 0;
     uint64_t nextBlock = 0;
@@ -305,7 +305,7 @@ bool CRandomAccessLZWBuffer<T, N, X, S, L, Y>::PackFile(const std::filesystem::p
         WriteU16(header + 24, flags);
         out = OpenFile(target, "r+b");
         ok = out && std::fwrite(header, 1, sizeof header, out) == sizeof header &&
-             std::fwrite(table.data(), 1, table.size(), out) == table.size();
+             (table.empty() || std::fwrite(table.data(), 1, table.size(), out) == table.size());
         if (out) ok = std::fclose(out) == 0 && ok;
     }
     std::free(chunk);
