@@ -11,6 +11,7 @@
 #include "platform/window_host.h"
 #include "problem/chessboard_id.h"
 #include "problem/fen.h"
+#include "problem/scratch_board.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
 
@@ -39,31 +40,17 @@ void PutInt16(std::vector<uint8_t>& out, int16_t value) {
 
 int16_t Int16At(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
-// A position that only the FEN test of the keys sets up.
-struct TKeyTestBoard {
-    TKeyTestBoard() {
-        std::memset(static_cast<void*>(&board), 0, sizeof(board));
-        std::memset(board.m_aWatchedFigures, 255, sizeof(board.m_aWatchedFigures));
-        board.m_nRootKind = 1;
-        board.m_nWhiteChecker = board.m_nBlackChecker = 255;
-        context = std::make_unique<TSearchContext>(&board);
-        context->m_pStartBoard = &board;
-        context->m_pRootBoard = &board;
-        board.m_pContext = context.get();
+// A key names a position: its FEN (blanks written as '_') sets one up.
+bool SetsUp(TScratchBoard& scratch, std::string key) {
+    for (char& c : key)
+        if (c == '_') c = ' ';
+    bool castling = false, enPassant = false;
+    try {
+        return SetupFromFEN(scratch.board, key, castling, enPassant);
+    } catch (...) {
+        return false;
     }
-    bool SetsUp(std::string key) {
-        for (char& c : key)
-            if (c == '_') c = ' ';
-        bool castling = false, enPassant = false;
-        try {
-            return SetupFromFEN(board, key, castling, enPassant);
-        } catch (...) {
-            return false;
-        }
-    }
-    TChessboard board;
-    std::unique_ptr<TSearchContext> context;
-};
+}
 
 struct TMessage {
     std::wstring m_text;
@@ -141,7 +128,7 @@ bool ReadLiChessCacheRecords(const TLiChessByteSource& read, const TLiChessRecor
     std::vector<uint8_t> buffer(kBlockBytes + kLiChessMaxRecordBytes);
     size_t begin = 0, end = 0;
     bool atEnd = false;
-    std::unique_ptr<TKeyTestBoard> scratch;
+    std::unique_ptr<TScratchBoard> scratch;
     for (;;) {
         if (!atEnd && end - begin < kLiChessMaxRecordBytes) {
             std::memmove(buffer.data(), buffer.data() + begin, end - begin);
@@ -161,8 +148,8 @@ bool ReadLiChessCacheRecords(const TLiChessByteSource& read, const TLiChessRecor
             std::span<const uint8_t>(buffer.data() + begin, end - begin), key, answer, length);
         // Incomplete here means the data ends inside the record.
         if (status != TLiChessRecordStatus::Ok) return false;
-        if (!scratch) scratch = std::make_unique<TKeyTestBoard>();
-        if (!scratch->SetsUp(key)) return false;
+        if (!scratch) scratch = std::make_unique<TScratchBoard>();
+        if (!SetsUp(*scratch, key)) return false;
         onRecord(std::move(key), std::move(answer));
         begin += length;
     }

@@ -9,6 +9,7 @@
 #include "board/chessboard.h"
 #include "problem/chess_exception.h"
 #include "problem/move_notation.h"
+#include "problem/scratch_board.h"
 #include "search/search_context.h"
 
 namespace {
@@ -293,21 +294,6 @@ bool SetupFromFEN(TChessboard& board, const std::string& text, bool& bCastlingFl
 
 namespace {
 
-// A root position of its own, for reading a placement aside.
-struct TScratchBoard {
-    TScratchBoard() {
-        std::memset(static_cast<void*>(&board), 0, sizeof(board));
-        std::memset(board.m_aWatchedFigures, 255, sizeof(board.m_aWatchedFigures));
-        board.m_nRootKind = 1;
-        board.m_nWhiteChecker = board.m_nBlackChecker = 255;
-        context = std::make_unique<TSearchContext>(&board);
-        context->m_pStartBoard = &board;
-        context->m_pRootBoard = &board;
-        board.m_pContext = context.get();
-    }
-    TChessboard board;
-    std::unique_ptr<TSearchContext> context;
-};
 
 } // namespace
 
