@@ -3,16 +3,6 @@
 // stored or patterned move list applies.
 #include "search/node_filter.h"
 
-// Empty form until the node move filter is built: the list as it came.
-uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove*, uint8_t& decided,
-                                     uint8_t& schedulerLevel, bool, uint8_t& relaxation) {
-    decided = 0;
-    schedulerLevel = 0;
-    relaxation = 0;
-    return count;
-}
-
-
 // Empty form until the filter's predicates are built: no running pawn.
 uint8_t TChessboard::FindRunningBlackPawn() {
     return 255;
