@@ -9,6 +9,7 @@
 #include "gui/navigation.h"
 #include "gui/problem_files.h"
 #include "gui/regression_test.h"
+#include "gui/small_dialogs.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
 #include "gui/variant_commands.h"
@@ -38,6 +39,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     InitSolvingCommands(*this);
     InitProblemFileCommands(*this);
     InitRegressionCommands(*this);
+    InitDialogCommands(*this);
     InitBoardInputCommands(*this);
     InitBoardCommands(*this);
     InitClipboardCommands(*this);

@@ -1,4 +1,5 @@
 #include "gui/register_files.h"
+#include "gui/small_dialogs.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -181,11 +182,6 @@ void ReadRegisterCommand(TMainWindow& window, bool bChooseFile) {
     ReadTemporaryRegisterFile(*problem, path, false);
 }
 
-// The size and compression a save asks for when no choice is offered: the
-// choice's own defaults.
-constexpr uint32_t kRegisterFileMaxMB = 32;
-constexpr bool kRegisterFileCompress = true;
-
 void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
     TChessProblem* problem = CurrentProblem();
     if (!problem) return;
@@ -195,6 +191,7 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
                               information, QMessageBox::Information, QMessageBox::Ok);
         return;
     }
+    if (ShowSaveRegisterDialog(window) != 1) return;
     std::filesystem::path path;
     if (bChooseFile) {
         const std::wstring chosen = ShowSaveFileDialog(window, L"tmpReg");
@@ -219,7 +216,7 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
                                caption == "Warning" ? QMessageBox::Warning : QMessageBox::Information,
                                QMessageBox::Ok);
     };
-    DumpTemporaryRegister(sink, *problem, path, kRegisterFileCompress, false, kRegisterFileMaxMB);
+    DumpTemporaryRegister(sink, *problem, path, g_bRegisterFileCompress != 0, false, uint32_t(g_nRegisterFileMaxMB));
 }
 
 } // namespace

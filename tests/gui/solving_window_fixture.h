@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "gui/small_dialogs.h"
 #include "gui/board_input.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
@@ -60,6 +61,7 @@ protected:
     }
     void TearDown() override {
         TMainWindow::s_messageBoxHook = nullptr;
+        g_fnRunDialog = nullptr;
         g_fileDialogHook = nullptr;
         g_nPaintingNesting = 0;
         EXPECT_TRUE(StopAndWaitForSolverThreads(-1, 10000));

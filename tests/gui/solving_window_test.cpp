@@ -263,12 +263,25 @@ TEST_F(SolvingWindowTest, TheTemporaryRegisterIsSavedToItsDefaultFileOrAChosenOn
         boxes.push_back({text, caption});
         return answer;
     };
+    // The size dialog: accepted with its defaults, or cancelled.
+    int sizeAnswer = 2;
+    std::vector<std::string> dialogs;
+    g_fnRunDialog = [&](QDialog& d) {
+        dialogs.push_back(d.objectName().toStdString());
+        if (sizeAnswer == 1) EXPECT_TRUE(static_cast<TOneFieldDialog&>(d).OnOk());
+        return sizeAnswer;
+    };
     Show(21);
     TChessProblem& problem = ProblemOf(21);
     problem.m_tempRegister.Resize(0x4000, true);
     problem.m_tempRegister.Insert(3, KingsAndRook(&problem, 4, 60, 7), true);
     const fs::path byDefault = GetDefaultRegisterFileName(problem);
 
+    m_pWindow->OnCommand(178);
+    EXPECT_EQ(dialogs, std::vector<std::string>{"saveRegisterDialog"});
+    EXPECT_FALSE(fs::exists(byDefault));
+    EXPECT_TRUE(boxes.empty());
+    sizeAnswer = 1;
     m_pWindow->OnCommand(178);
     ASSERT_TRUE(fs::exists(byDefault));
     ASSERT_EQ(boxes.size(), 1u);
