@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "gui/about_window.h"
 #include "gui/main_window.h"
 #include "platform/settings.h"
 #include "problem/text_utils.h"
@@ -52,9 +53,16 @@ std::wstring BuildAboutText() {
     return text;
 }
 
-void ShowAboutWindow(TMainWindow& window) {
+int ShowAboutMessageBox(TMainWindow& window) {
     const QString caption = QString::fromStdWString(
         SelectTextByLanguage(std::wstring(L"O programie"), std::wstring(L"About"), std::wstring(L"Про програму")));
-    window.ShowMessageBox(QString::fromStdWString(BuildAboutText()), caption, QMessageBox::Information,
-                          QMessageBox::Ok);
+    return window.ShowMessageBox(QString::fromStdWString(BuildAboutText()), caption, QMessageBox::Information,
+                                 QMessageBox::Ok);
+}
+
+int ShowAboutWindow(TMainWindow& window) {
+    // Not modal: each command opens a window of its own.
+    auto* about = new TAboutWindow(window);
+    about->show();
+    return 0;
 }

@@ -9,5 +9,7 @@ class TMainWindow;
 
 // In the language of LanguageId (0 Polish, 2 Ukrainian, else English).
 std::wstring BuildAboutText();
-// Shows the about text in a box owned by the window (command 185).
-void ShowAboutWindow(TMainWindow& window);
+// Command 185: a new about window; 0 when it is shown.
+int ShowAboutWindow(TMainWindow& window);
+// The about text in a box owned by the window; the box's result.
+int ShowAboutMessageBox(TMainWindow& window);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "gui/about_window.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "gui/small_dialogs.h"
@@ -374,6 +378,41 @@ TEST_F(DialogsTest, CommandsOpenTheirDialogs) {
     m_window->OnCommand(170);
     EXPECT_EQ(opened, std::vector<std::string>{"optionsDialog"});
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST(AboutWindow, SplitTextAtLinks) {
+    const struct {
+        const wchar_t* text;
+        std::vector<std::wstring> segments;
+    } cases[] = {
+        {L"no address here", {L"no address here"}},
+        {L"see HTTPS://a.org/x now", {L"see ", L"HTTPS://a.org/x", L" now"}},
+        {L"Http://b.net\nnext", {L"Http://b.net", L"\nnext"}},
+        {L"line\nhttp://c.com\nrest", {L"line\n", L"http://c.com", L"\nrest"}},
+        {L"end https://d.eu", {L"end ", L"https://d.eu"}},
+        {L"http://e.fr https://f.de", {L"http://e.fr", L" ", L"https://f.de"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitTextAtLinks(c.text), c.segments) << WideToUtf8(c.text);
+}
+
+TEST_F(DialogsTest, AboutWindowPaintsAndClosesOnEscape) {
+    m_window->OnCommand(185);
+    auto* about = m_window->findChild<TAboutWindow*>(QStringLiteral("aboutWindow"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(m_boxes.empty());
+    const QImage shot = about->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(660, 520));
+    // The text area keeps the window's background outside the letters.
+    EXPECT_EQ(shot.pixelColor(650, 515), QColor(173, 216, 230));
+    // This build's about text names no address: nothing is a link.
+    EXPECT_TRUE(about->Links().empty());
+    EXPECT_FALSE(about->OpenAboutLinkAt(QPoint(400, 20)));
+    QPointer<TAboutWindow> watch(about);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(about, &escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_TRUE(m_window->isEnabled());
 }
 
 } // namespace

@@ -323,7 +323,11 @@ TEST_F(VariantCommandsTest, WindowCommandsReachTheVariantsAboutAndLinks) {
         boxes.push_back(text);
         return 0;
     };
+    // The command opens a window of its own; the box shows the same text.
     window.OnCommand(CMD_ABOUT);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("aboutWindow")), nullptr);
+    ShowAboutMessageBox(window);
     TMainWindow::s_messageBoxHook = nullptr;
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Quorvane - Ostravel\n")));
