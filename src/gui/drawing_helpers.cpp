@@ -194,9 +194,3 @@ std::wstring AbbreviateAuthorList(const std::wstring& text) {
     return out;
 }
 
-void ResetSearchResults(TProblemSearchResults& results) {
-    results.m_found.clear();
-    results.m_cursor = results.m_found.cbegin();
-    results.m_bFlag = false;
-    results.m_sText.clear();
-}

@@ -49,11 +49,3 @@ std::wstring AbbreviateFirstNames(const std::wstring& name);
 // Abbreviates each comma-separated name up to the first part with a digit.
 std::wstring AbbreviateAuthorList(const std::wstring& text);
 
-// The result record of the last problem search.
-struct TProblemSearchResults {
-    std::set<uint32_t> m_found;
-    std::set<uint32_t>::const_iterator m_cursor = m_found.cbegin();
-    bool m_bFlag = false;
-    std::wstring m_sText;
-};
-void ResetSearchResults(TProblemSearchResults& results);

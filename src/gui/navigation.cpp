@@ -324,6 +324,8 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
     g_bCurrentProblemSolving.store(IsCurrentProblemBeingSolved() ? 1 : 0);
 }
 
+void SetPendingNavigationStatus(const std::wstring& text) { g_sSavedStatusText = text; }
+
 void CreateNewProblem() {
     TNavigationBusy busy;
     if (!busy.Owned()) return;

@@ -18,6 +18,9 @@ void InitNavigationCommands(TMainWindow& window);
 // number. record: push the new problem onto the viewing history.
 // showMainVariant is passed on to the main-variant player.
 void NavigateToProblem(int target, bool absolute, bool record, bool showMainVariant);
+// The status text the next change of the current problem shows (then
+// forgets); the find commands set it.
+void SetPendingNavigationStatus(const std::wstring& text);
 void CreateNewProblem();
 // Asks to save the changes, then whether to quit while solves run.
 bool CanCloseProgram();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "board/chessboard.h"
+#include "gui/find_dialog.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "gui/window_state.h"
@@ -226,6 +227,16 @@ void InitDialogCommands(TMainWindow& window) {
         if (g_pDialogOwner == target) g_pDialogOwner = nullptr;
     });
     window.BindCommand(170, [target] { ShowOptionsDialog(*target); });
+    for (const int id : {156, 630})
+        window.BindCommand(id, [target] {
+            if (ShowFindDialog(*target) == 1) ShowSearchResult(*target, true, false, false);
+        });
+    for (const int id : {158, 653}) window.BindCommand(id, [target] { ShowSearchResult(*target, false, false, false); });
+    for (const int id : {157, 673}) window.BindCommand(id, [target] { ShowSearchResult(*target, false, true, false); });
+    window.BindCommand(207, [target] {
+        FindSimilarPositions();
+        ShowSearchResult(*target, true, false, true);
+    });
     window.BindCommand(171, [target] {
         TChessProblem* problem = CurrentProblem();
         if (!problem) return;

@@ -318,6 +318,9 @@ struct TSearchThreadData {
     uint8_t m_bExtraRelaxationStep;
     uint8_t m_bSeaSnakeDetection;
     uint8_t m_bSeaSnakeLineMark;
+    // Raised while the problem search or the generation runs the root-move
+    // filter only to learn the heuristics it chooses.
+    uint8_t m_bAnalysisOnly;
 
     // ---- Black-defence root (search/defence_root.cpp) ----
     uint16_t m_shAnalysisRootPlies; // plies left of the position whose defence is analysed

@@ -384,17 +384,5 @@ TEST(DrawingHelpers, StipulationTextsAndTypes) {
     EXPECT_THROW(problem.GetStipulationText(), std::runtime_error);
 }
 
-TEST(DrawingHelpers, SearchResultsReset) {
-    TProblemSearchResults results;
-    results.m_found = {3, 7};
-    results.m_cursor = results.m_found.find(7);
-    results.m_bFlag = true;
-    results.m_sText = L"x";
-    ResetSearchResults(results);
-    EXPECT_TRUE(results.m_found.empty());
-    EXPECT_TRUE(results.m_cursor == results.m_found.cend());
-    EXPECT_FALSE(results.m_bFlag);
-    EXPECT_TRUE(results.m_sText.empty());
-}
 
 } // namespace

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "gui/find_dialog.h"
+#include "gui/main_window.h"
+#include "gui/navigation.h"
+#include "gui/problem_search.h"
+#include "gui/small_dialogs.h"
+#include "gui/window_state.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/tag_names.h"
+#include "platform/window_host.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/text_utils.h"
+#include "window_state_reset.h"
+
+namespace {
+
+struct TEntry {
+    int number;
+    const char* placement;
+    int moves;
+    const wchar_t* description;
+    std::set<std::wstring> tags;
+};
+
+// Legal diagrams, Black not in check; 7 differs from 1 by one queen square.
+const TEntry kProblems[] = {
+    {1, "k7/8/1K6/8/8/8/8/6Q1", 2, L"A Tempo study", {L"A", L"B"}},
+    {2, "7k/8/6K1/8/8/8/8/R7", 3, L"Rook ending", {L"A"}},
+    {3, "k7/8/2K5/8/8/8/8/1R6", 2, L"rook mate", {L"B"}},
+    {7, "k7/8/1K6/8/8/8/8/5Q2", 2, L"near twin", {}},
+};
+
+class FindDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_language = LanguageId.load();
+        LanguageId = 1;
+        TMainWindow::s_messageBoxHook = [this](const QString& text, const QString&, int, int) {
+            m_boxes.push_back(text.toStdWString());
+            return m_answer;
+        };
+        ResetWindowState();
+        for (const TEntry& e : kProblems) Add(e);
+        SetCurrentProblemByNumber(1);
+        ShowProblem(CurrentProblem()->m_pStartPosition, false, true);
+        LoadProblemEditCopy(false);
+        {
+            std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+            m_savedTags = g_allTagNames;
+            g_allTagNames = {L"A", L"B"};
+        }
+        g_findCriteria = TFindCriteria{};
+        ResetSearchResults(g_problemSearchResults);
+        m_window = std::make_unique<TMainWindow>();
+        m_previous = std::filesystem::current_path();
+        m_dir = std::filesystem::temp_directory_path() / ("quorvane_find_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
+        std::filesystem::current_path(m_dir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(m_previous);
+        std::filesystem::remove_all(m_dir);
+        m_window.reset();
+        QApplication::processEvents();
+        TMainWindow::s_messageBoxHook = nullptr;
+        g_fnRunDialog = nullptr;
+        g_bProblemSearchRunning = false;
+        for (const TEntry& e : kProblems) SetProblemSolving(false, e.number);
+        ResetWindowState();
+        {
+            std::lock_guard<std::mutex> hold(g_allTagNamesLock);
+            g_allTagNames = m_savedTags;
+        }
+        LanguageId = m_language;
+    }
+
+    static void Add(const TEntry& e) {
+        auto problem = std::make_shared<TChessProblem>();
+        problem->m_nNumber = uint32_t(e.number);
+        problem->SetMoveCount(int16_t(e.moves));
+        problem->m_description = e.description;
+        problem->m_tags = e.tags;
+        TChessboard& start = *problem->m_pStartPosition;
+        bool castling = false, enPassant = false;
+        EXPECT_TRUE(SetupFromFEN(start, e.placement, castling, enPassant)) << e.placement;
+        start.m_shPliesLeft = start.m_shPliesAtRoot = uint16_t(2 * e.moves - 1);
+        start.PrepareSolvingStart(uint16_t(2 * e.moves - 1), true);
+        WindowState().m_collection.m_problems[e.number] = problem;
+    }
+    static std::set<uint32_t> Search(TProblemSearchArgs args) {
+        g_bProblemSearchRunning = true;
+        SearchProblems(args);
+        g_bProblemSearchRunning = false;
+        return g_problemSearchResults.m_found;
+    }
+    static int Current() {
+        const TChessProblem* p = CurrentProblem();
+        return p ? int(p->m_nNumber) : -1;
+    }
+
+    int m_language = 1;
+    int m_answer = QMessageBox::Ok;
+    std::vector<std::wstring> m_boxes;
+    std::set<std::wstring> m_savedTags;
+    std::unique_ptr<TMainWindow> m_window;
+    std::filesystem::path m_previous, m_dir;
+};
+
+TEST_F(FindDialogTest, SearchByTextPositionTagsAndRanges) {
+    struct TCase {
+        const char* name;
+        TProblemSearchArgs args;
+        std::set<uint32_t> found;
+        uint8_t similar;
+    };
+    std::vector<TCase> cases;
+    auto add = [&](const char* name, auto set, std::set<uint32_t> found, uint8_t similar = 0) {
+        TProblemSearchArgs a;
+        set(a);
+        cases.push_back({name, a, found, similar});
+    };
+    add("upper-case text finds any case", [](auto& a) { a.m_sText = L"TEMPO"; }, {1});
+    add("case-sensitive", [](auto& a) { a.m_sText = L"tempo"; a.m_bCaseSensitive = true; }, {});
+    add("description", [](auto& a) { a.m_sText = L"rook"; }, {2, 3});
+    add("regex", [](auto& a) { a.m_sText = L"^r.*mate$"; a.m_bRegex = true; }, {3});
+    add("exact FEN finds no twin", [](auto& a) { a.m_sText = L"k7/8/1K6/8/8/8/8/6Q1 w - - 0 1"; }, {1});
+    add("placement alone", [](auto& a) { a.m_sText = L"k7/8/1K6/8/8/8/8/6Q1"; }, {1});
+    add("no exact placement: similar ones", [](auto& a) { a.m_sText = L"k7/8/1K6/8/8/8/8/7Q"; }, {1, 7}, 1);
+    add("similar positions never the same", [](auto& a) { a.m_sText = L"k7/8/1K6/8/8/8/8/6Q1"; a.m_bSimilar = true; },
+        {7}, 1);
+    add("two tags", [](auto& a) { a.m_tags = {L"A", L"B"}; }, {1});
+    add("stipulation 3 to 3", [](auto& a) { a.m_stipulation = {3, 3}; }, {2});
+    add("FEN criterion", [](auto& a) { a.m_sFen = "7k/8/6K1/8/8/8/8/R7 w - - 0 1"; }, {2});
+    add("white queens and rooks", [](auto& a) { a.m_counts[7] = {1, 1}; }, {1, 2, 3, 7});
+    add("black major figures", [](auto& a) { a.m_counts[8] = {1, 62}; }, {});
+    add("black king on the edge", [](auto& a) { a.m_bBlackKingOnEdge = true; }, {1, 2, 3, 7});
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Search(c.args), c.found) << c.name;
+        EXPECT_EQ(g_problemSearchResults.m_nSimilarState, c.similar) << c.name;
+    }
+    // The log lists the matches of the last search.
+    std::ifstream log("SearchProblems.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "1");
+
+    TProblemSearchArgs bad;
+    bad.m_sText = L"(unbalanced";
+    bad.m_bRegex = true;
+    EXPECT_THROW(Search(bad), std::regex_error);
+}
+
+TEST_F(FindDialogTest, FieldChecksKeepTheDialogOpen) {
+    struct TCase {
+        int edit;
+        const char* text;
+        const wchar_t* message; // empty: accepted
+    } const cases[] = {
+        {744, "0", L"Improper number of moves"},
+        {748, "301", L"Improper number of moves\n\nmax = 300"},
+        {754, "2", L"Improper number of pieces on chessboard."},
+        {774, "1", L"Improper number of white pieces on chessboard."},
+        {773, "1", L""},
+        {758, "300", L"Improper number of pieces on chessboard."},
+        {825, "kk/99", L"Improper FEN code."},
+    };
+    for (const TCase& c : cases) {
+        m_boxes.clear();
+        g_findCriteria = TFindCriteria{};
+        TFindDialog dialog(*m_window);
+        dialog.Edit(c.edit)->setText(QString::fromUtf8(c.text));
+        const bool accepted = dialog.OnOk();
+        EXPECT_EQ(accepted, *c.message == 0) << c.edit << " " << c.text;
+        if (*c.message) {
+            ASSERT_EQ(m_boxes.size(), 1u) << c.edit;
+            EXPECT_EQ(m_boxes[0], c.message);
+        }
+    }
+}
+
+TEST_F(FindDialogTest, CriteriaAreKeptAndResetEmptiesTheFields) {
+    {
+        TFindDialog dialog(*m_window);
+        EXPECT_TRUE(dialog.Edit(744)->text().isEmpty());
+        EXPECT_EQ(dialog.Combo(845)->currentIndex(), -1);
+        dialog.Edit(710)->setText(QStringLiteral("rook"));
+        dialog.Edit(748)->setText(QStringLiteral("2"));
+        dialog.Combo(835)->setCurrentIndex(dialog.Combo(835)->findText(QStringLiteral("B")));
+        ASSERT_TRUE(dialog.OnOk());
+    }
+    EXPECT_EQ(g_problemSearchResults.m_found, (std::set<uint32_t>{3}));
+    TFindDialog dialog(*m_window);
+    EXPECT_EQ(dialog.Edit(710)->text(), QStringLiteral("rook"));
+    EXPECT_EQ(dialog.Edit(748)->text(), QStringLiteral("2"));
+    EXPECT_TRUE(dialog.Edit(744)->text().isEmpty());
+    EXPECT_EQ(dialog.Combo(835)->currentText(), QStringLiteral("B"));
+    dialog.OnReset();
+    EXPECT_TRUE(dialog.Edit(710)->text().isEmpty());
+    EXPECT_TRUE(dialog.Edit(748)->text().isEmpty());
+    EXPECT_TRUE(dialog.Combo(845)->currentText().isEmpty());
+    EXPECT_EQ(g_findCriteria.m_stipulation.m_nTo, 300);
+}
+
+TEST_F(FindDialogTest, StepsThroughTheResultsAndReportsTheEnd) {
+    TProblemSearchArgs args;
+    args.m_sText = L"rook";
+    Search(args);
+    ASSERT_TRUE(ShowSearchResult(*m_window, true, false, false));
+    EXPECT_EQ(Current(), 2);
+    EXPECT_TRUE(ShowSearchResult(*m_window, false, false, false));
+    EXPECT_EQ(Current(), 3);
+    m_boxes.clear();
+    EXPECT_FALSE(ShowSearchResult(*m_window, false, false, false));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], L"No problem found that matches search criteria\n\n"
+                          L"Search for problems by FEN or with description containing: rook\n");
+    EXPECT_TRUE(ShowSearchResult(*m_window, false, true, false));
+    EXPECT_EQ(Current(), 2);
+    // From a problem outside the list, F3 goes to the next listed one.
+    NavigateToProblem(1, true, true, false);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_TRUE(ShowSearchResult(*m_window, false, false, false));
+    EXPECT_EQ(Current(), 2);
+    EXPECT_EQ(g_problemSearchResults.m_nPlace, 0u);
+}
+
+TEST_F(FindDialogTest, BadExpressionAndHeuristicChoices) {
+    {
+        TFindDialog dialog(*m_window);
+        dialog.Edit(710)->setText(QStringLiteral("[a"));
+        dialog.Check(735)->setChecked(true);
+        EXPECT_TRUE(dialog.OnOk()); // closes; the result holds the error
+    }
+    m_boxes.clear();
+    EXPECT_FALSE(ShowSearchResult(*m_window, true, false, false));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].rfind(L"Illegal regular expression.\n\nError details:\n", 0), 0u);
+
+    // A typed heuristic name is recognised only as written; a problem being
+    // solved refuses the search.
+    g_findCriteria = TFindCriteria{};
+    SetProblemSolving(true, 3);
+    {
+        m_boxes.clear();
+        TFindDialog dialog(*m_window);
+        dialog.Combo(845)->setEditText(QStringLiteral("SH_FINDFORCEDMATE"));
+        EXPECT_FALSE(dialog.OnOk());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].rfind(L"Problem solving is pending", 0), 0u);
+    }
+    {
+        m_boxes.clear();
+        TFindDialog dialog(*m_window);
+        dialog.Combo(845)->setEditText(QStringLiteral("sh_findforcedmate"));
+        EXPECT_TRUE(dialog.OnOk());
+        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_EQ(g_problemSearchResults.m_found.size(), 4u);
+    }
+    SetProblemSolving(false, 3);
+    {
+        // Asked first; Cancel runs nothing.
+        m_boxes.clear();
+        m_answer = QMessageBox::Cancel;
+        TFindDialog dialog(*m_window);
+        dialog.Combo(845)->setCurrentIndex(0);
+        EXPECT_FALSE(dialog.OnOk());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].rfind(L"Search by heuristics is selected", 0), 0u);
+    }
+    {
+        // Accepted: every problem is analysed, in order, and logged first.
+        m_answer = QMessageBox::Ok;
+        TFindDialog dialog(*m_window);
+        dialog.Combo(845)->setCurrentIndex(0);
+        EXPECT_TRUE(dialog.OnOk());
+        std::ifstream log("SearchHeuristics.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) lines.push_back(line);
+        EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3", "7"}));
+    }
+}
+
+TEST_F(FindDialogTest, HeuristicListAndReadIntOrDefault) {
+    TFindDialog dialog(*m_window);
+    QComboBox* box = dialog.Combo(845);
+    std::vector<int> codes;
+    for (int i = 0; i < box->count(); ++i) codes.push_back(box->itemData(i).toInt());
+    const auto at = [&](int code) { return std::find(codes.begin(), codes.end(), code) - codes.begin(); };
+    ASSERT_NE(at(5), long(codes.size()));
+    EXPECT_EQ(at(6), at(5) + 1);
+    EXPECT_EQ(at(4), at(5) + 2);
+    EXPECT_EQ(at(513), at(512) + 1);
+    EXPECT_EQ(at(511), at(512) + 2);
+    for (int i = 0; i < box->count(); ++i) EXPECT_FALSE(box->itemText(i).startsWith(QLatin1Char('.')));
+
+    const struct {
+        const wchar_t* text;
+        int want;
+    } cases[] = {{L"", 7}, {L"   ", 7}, {L" 12 ", 12}, {L"x", 0}, {L"-3", -3}, {L"5abc", 5}};
+    for (const auto& c : cases) EXPECT_EQ(ReadIntOrDefault(c.text, 7), c.want) << WideToUtf8(c.text);
+}
+
+} // namespace
