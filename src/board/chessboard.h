@@ -2775,6 +2775,12 @@ public:
     bool CanBlackBreakThroughToFirstRank(uint8_t file);
     // Black to move: a move toward the square that White cannot answer by a mate in one.
     bool CanBlackApproachSquareSafely(uint8_t square);
+
+    // ---- Zugzwang positions of the heuristics dialog (problem/zugzwang_position.cpp) ----
+    // The position a SH_ZUGZWANG move reaches, set up for its map entry: no
+    // special heuristic but the surround rule when the black king is nearly
+    // boxed in; the record lists the black pawns.
+    void PrepareZugzwangPosition(TSquareList& record);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

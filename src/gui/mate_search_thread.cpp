@@ -1,6 +1,7 @@
 // The mate search from a position reached on the board, White to move: the
 // shortest forced mates within the plies left, short depths first, reported
 // grouped by mate length; the first key is then played on the board.
+#include "gui/heuristics_dialog.h"
 #include "gui/mate_search_thread.h"
 
 #include <chrono>
@@ -200,6 +201,8 @@ void RunMateSearch(TRun& run) {
     const uint8_t askHeuristics = g_bAskHeuristicsOnStart.load();
 
     problem.m_pfnAskHeuristics = AskHeuristicsCallback;
+    // A new solve asks for its heuristics again.
+    ResetSolveHeuristicSettings();
     SetSearchObserverCallback(EngineProgressCallback);
     problem.m_pfnResultCallback = FoundMoveCallback;
     FoundMoveCallback(0, nullptr, run.m_nNumber, nullptr);

@@ -13,6 +13,7 @@
 
 #include "board/chessboard.h"
 #include "gui/find_dialog.h"
+#include "gui/heuristics_dialog.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "gui/window_state.h"
@@ -223,8 +224,10 @@ TChessMove ShowEnterMoveDialog() {
 void InitDialogCommands(TMainWindow& window) {
     g_pDialogOwner = &window;
     TMainWindow* target = &window;
+    SetHeuristicsDialogOwner(&window);
     QObject::connect(&window, &QObject::destroyed, [target] {
         if (g_pDialogOwner == target) g_pDialogOwner = nullptr;
+        SetHeuristicsDialogOwner(nullptr);
     });
     window.BindCommand(170, [target] { ShowOptionsDialog(*target); });
     for (const int id : {156, 630})

@@ -1,4 +1,5 @@
 #include "gui/solve_thread.h"
+#include "gui/heuristics_dialog.h"
 #include "gui/solving_commands_threads.h"
 
 #include <chrono>
@@ -278,6 +279,8 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     problem.m_pfnResultCallback = FoundMoveCallback;
     FoundMoveCallback(0, nullptr, problem.m_nNumber, nullptr);
     problem.m_pfnAskHeuristics = AskHeuristicsCallback;
+    // A new solve asks for its heuristics again.
+    ResetSolveHeuristicSettings();
     problem.m_solvedRegister.SetProblemPosition(start, &problem);
     TSolveStatistics stats;
 

@@ -485,6 +485,8 @@ public:
     uint8_t m_bIndicationsForEveryMove = 0;
     // Asked with the root position and its moves; 1 accepts the heuristics.
     int (*m_pfnAskHeuristics)(TChessboard* position, uint8_t count, TChessMove* moves) = nullptr;
+    // Set while the heuristics dialog is open: the time limit waits.
+    std::atomic<uint8_t> m_bHeuristicsDialogOpen{0};
     // Answer positions that several root moves share, with those moves.
     std::map<TSquareBytes, std::vector<TChessMove>> m_sharedAnswerMap;
     // The root filter's expected-order check: with a position the list is

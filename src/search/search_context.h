@@ -321,6 +321,10 @@ struct TSearchThreadData {
     // Raised while the problem search or the generation runs the root-move
     // filter only to learn the heuristics it chooses.
     uint8_t m_bAnalysisOnly;
+    // Set by the heuristics dialog: the watched figures are the user's, and
+    // the sea snake was chosen without moves to start after.
+    uint8_t m_bWatchedFiguresFromDialog;
+    uint8_t m_bSeaSnakeWithoutMoves;
 
     // ---- Black-defence root (search/defence_root.cpp) ----
     uint16_t m_shAnalysisRootPlies; // plies left of the position whose defence is analysed

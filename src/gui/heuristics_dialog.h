@@ -1,0 +1,79 @@
+// The heuristics dialog: the special heuristics of one root position and
+// their parameters, chosen before the search starts, and the list of the
+// relaxation passes that follow. Shown on the GUI thread, also when a
+// solving thread asks for it.
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "board/chess_types.h"
+#include "heuristics/heuristic_settings.h"
+#include "heuristics/move_set.h"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class TChessboard;
+class TMainWindow;
+
+// Set while a heuristics dialog is open; serialises the solving threads.
+extern std::atomic<bool> g_bHeuristicsDialogOpen;
+// Milliseconds from opening to OK or Cancel of the last dialog.
+extern std::atomic<uint64_t> g_nLastHeuristicsDialogMs;
+// The settings accepted for the current solve (empty: none yet); later
+// passes and other threads of the solve take them without asking.
+extern THeuristicSettings g_solveHeuristicSettings;
+// A new solve asks again.
+void ResetSolveHeuristicSettings();
+// The window the dialog belongs to (set when the window binds its commands).
+void SetHeuristicsDialogOwner(TMainWindow* owner);
+
+class THeuristicsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    THeuristicsDialog(TMainWindow& owner, TChessboard& position, uint8_t count, TChessMove* moves);
+    ~THeuristicsDialog() override;
+
+    QAbstractButton* Button(int id) const { return m_buttons.at(id); }
+    QLineEdit* Edit(int id) const { return m_edits.at(id); }
+    QLabel* Label(int id) const { return m_labels.at(id); }
+    bool Checked(int id) const;
+    void SetChecked(int id, bool on);
+
+    // The buttons: OK (true when the dialog ended with 1), "Show" (the text
+    // of the pass listing, empty when the reading failed).
+    bool OnOk();
+    void OnCancel();
+    std::wstring OnShow();
+
+    // Validates the controls and writes them into the position, its search
+    // context and its problem; false after one message has been shown.
+    bool ReadHeuristicsDialog();
+    void FillHeuristicsDialog();
+
+private:
+    uint8_t ReadPieceSquareField(int id, const std::string& label, bool bAllowEmpty);
+    uint16_t ReadSeaSnakeMoves(TMoveSet& moves);
+    int Message(const std::wstring& text);
+
+    TMainWindow& m_owner;
+    TChessboard& m_position;
+    uint8_t m_nRootMoves;
+    TChessMove* m_pRootMoves;
+    uint64_t m_nOpenTick;
+    std::map<int, QAbstractButton*> m_buttons;
+    std::map<int, QLineEdit*> m_edits;
+    std::map<int, QLabel*> m_labels;
+};
+
+// The note of the engine's mode shown in the dialog.
+std::wstring GetEngineModeNote(const TChessboard& position);
+// Lists the squares into the record and sets the position up for its
+// zugzwang entry (the zugzwang heuristic's map).
+void PrepareZugzwangPosition(TChessboard& position, TSquareList& record);

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "gui/heuristics_dialog.h"
+#include "gui/main_window.h"
+#include "gui/small_dialogs.h"
+#include "heuristics/special_heuristics.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "search/search_context.h"
+
+namespace {
+
+// White: Kf1, Re1, Nb2; Black: Ke8, Be5.
+constexpr const char* kPlacement = "4k3/8/8/4b3/8/8/1N6/4RK2";
+
+class HeuristicsDialogTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        m_language = LanguageId.load();
+        LanguageId = 1;
+        TMainWindow::s_messageBoxHook = [this](const QString& text, const QString&, int, int) {
+            std::lock_guard<std::mutex> hold(m_boxLock);
+            m_boxes.push_back(text.toStdWString());
+            return int(QMessageBox::Ok);
+        };
+        m_problem = std::make_unique<TChessProblem>();
+        m_problem->SetMoveCount(5);
+        TChessboard& start = *m_problem->m_pStartPosition;
+        bool castling = false, enPassant = false;
+        ASSERT_TRUE(SetupFromFEN(start, kPlacement, castling, enPassant));
+        start.m_shPliesLeft = start.m_shPliesAtRoot = 9;
+        start.PrepareSolvingStart(9, true);
+        start.m_nSpecialHeuristics = 0;
+        m_window = std::make_unique<TMainWindow>();
+        ResetSolveHeuristicSettings();
+    }
+    void TearDown() override {
+        m_window.reset();
+        TMainWindow::s_messageBoxHook = nullptr;
+        g_fnRunDialog = nullptr;
+        ResetSolveHeuristicSettings();
+        LanguageId = m_language;
+    }
+    TChessboard& Start() { return *m_problem->m_pStartPosition; }
+    TSearchContext& Context() { return *Start().m_pContext; }
+    std::unique_ptr<THeuristicsDialog> Dialog() {
+        auto d = std::make_unique<THeuristicsDialog>(*m_window, Start(), uint8_t(0), nullptr);
+        // Neutral numbers, as a fresh context shows them.
+        d->Edit(1420)->setText(QStringLiteral("0"));
+        d->Edit(1440)->setText(QStringLiteral("0"));
+        d->Edit(1631)->setText(QStringLiteral("0"));
+        d->Edit(1626)->setText(QString());
+        return d;
+    }
+
+    int m_language = 1;
+    std::mutex m_boxLock;
+    std::vector<std::wstring> m_boxes;
+    std::unique_ptr<TChessProblem> m_problem;
+    std::unique_ptr<TMainWindow> m_window;
+};
+
+TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
+    struct TCase {
+        const char* name;
+        std::function<void(THeuristicsDialog&)> set;
+        const wchar_t* message; // empty: accepted without a message
+        std::function<void(HeuristicsDialogTest&)> check;
+    };
+    const auto tick = [](std::initializer_list<int> list) {
+        return [ids = std::vector<int>(list)](THeuristicsDialog& d) {
+            for (int id : ids) d.SetChecked(id, true);
+        };
+    };
+    const auto text = [](int id, const char* t) {
+        return [id, t](THeuristicsDialog& d) { d.Edit(id)->setText(QString::fromUtf8(t)); };
+    };
+    const auto both = [](auto a, auto b) {
+        return [a, b](THeuristicsDialog& d) {
+            a(d);
+            b(d);
+        };
+    };
+    const std::vector<TCase> cases = {
+        {"nothing ticked", [](THeuristicsDialog&) {}, L"",
+         [](HeuristicsDialogTest& t) {
+             EXPECT_EQ(t.Start().m_nSpecialHeuristics, 0u);
+             EXPECT_EQ(t.Start().m_nRootKind, 2);
+         }},
+        {"ext.edge conflict", tick({1030, 1031}), L"Conflict of heuristics: select only one of", nullptr},
+        {"move and edge", tick({1010, 1020}), L"Conflict of heuristics (\"Don't let black king move\"", nullptr},
+        {"exceptions alone", tick({1015}), L"Heuristics 'Don't let black king move' is off", nullptr},
+        {"move with ext.edge", tick({1010, 1030}), L"",
+         [](HeuristicsDialogTest& t) {
+             EXPECT_EQ(t.Start().m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE));
+             EXPECT_EQ(t.Context().m_bDontLetKingMove, 1);
+         }},
+        {"corner 5 squares", both(tick({1041, 1043}), text(1042, "5")), L"",
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nNearCornerLimit, 5); }},
+        {"corner 2 moves", both(tick({1041, 1044}), text(1042, "2")), L"",
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nNearCornerLimit, -2); }},
+        {"corner 6 squares", both(tick({1041, 1043}), text(1042, "6")), L"Invalid maximum distance from corner", nullptr},
+        {"corner 3 moves", both(tick({1041, 1044}), text(1042, "3")), L"Invalid maximum distance from corner", nullptr},
+        {"corner empty", both(tick({1041, 1043}), text(1042, "")), L"Invalid maximum distance from corner", nullptr},
+        {"captures empty", text(1420, ""), L"Invalid number of figures to capture", nullptr},
+        {"defer alone", text(1440, "2"), L"Defer check is meaningful only when", nullptr},
+        {"watched first empty", tick({1120}), L"Invalid piece (Figure not let unblock #1)", nullptr},
+        {"watched 1, 3, 5",
+         both(tick({1120}), [](THeuristicsDialog& d) {
+             d.Edit(1131)->setText(QStringLiteral("e8"));
+             d.Edit(1133)->setText(QStringLiteral("Be5"));
+             d.Edit(1135)->setText(QStringLiteral("E8"));
+         }),
+         L"",
+         [](HeuristicsDialogTest& t) {
+             EXPECT_EQ(t.Context().m_nWatchedFigureCount, 3);
+             EXPECT_EQ(t.Context().m_aWatchedFigureSquares[1], 36);
+             EXPECT_EQ(t.Start().m_aWatchedFigures[2], 60);
+         }},
+        {"watched white piece", both(tick({1120}), text(1131, "b2")), L"Improper field: Figure not let unblock #1",
+         nullptr},
+        {"key figure knight", both(tick({1190}), text(1200, "b2")), L"Invalid key white figure", nullptr},
+        {"key figure rook", both(tick({1190}), text(1200, "e1")), L"",
+         [](HeuristicsDialogTest& t) {
+             EXPECT_TRUE(t.Start().m_nSpecialHeuristics & SH_KEYWHITEFIGURE);
+             EXPECT_EQ(t.Context().m_nKeyFigureBlockerSquare, 36); // e5
+             EXPECT_EQ(t.Context().m_bKeyFigureOnLines, 1);
+         }},
+        {"key line e", both(tick({1300}), text(1310, "e")), L"",
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.m_problem->m_nHeuristicParamByte, 4); }},
+        {"key line e2", both(tick({1300}), text(1310, "e2")), L"Invalid field Key line", nullptr},
+        {"key diagonal", both(tick({1320}), both(text(1330, "a1"), text(1340, "c3"))), L"",
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.m_problem->m_shKeyDiagonal, 0 | (18 << 8)); }},
+        {"key diagonal bad", both(tick({1320}), both(text(1330, "a1"), text(1340, "c2"))),
+         L"Invalid field Key diagonal", nullptr},
+        {"FFM #2 and 4 steps", both(tick({1600, 1604, 1608}), text(1631, "4")), L"",
+         [](HeuristicsDialogTest& t) {
+             EXPECT_EQ(t.Context().m_nFFMKind, 5);
+             EXPECT_EQ(t.Context().m_nFFMRelaxTimes, 4);
+         }},
+        {"FFM #2 and 5 steps", both(tick({1600, 1604}), text(1631, "5")),
+         L"Number of heuristics relaxations for FFM is too large (max = 4 => #5)", nullptr},
+        {"FFM steps with a blank", both(tick({1600}), text(1631, " 1")), L"Invalid value in field with number of heuristics",
+         nullptr},
+        {"FFM steps without relaxation",
+         both(both(tick({1600}), text(1631, "2")), [](THeuristicsDialog& d) { d.SetChecked(1608, false); }),
+         L"Note: relaxation of heuristics is off, so setting for FFM (2 time(s)) will be ignored",
+         [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nFFMRelaxTimes, 2); }},
+        {"depth 7", text(1626, "7"), L"", [](HeuristicsDialogTest& t) { EXPECT_EQ(t.m_problem->m_shLFQMDepth, 13); }},
+        {"depth 17", text(1626, "17"), L"Value of depth for quicker mate is out of range.", nullptr},
+    };
+    for (const TCase& c : cases) {
+        m_boxes.clear();
+        Start().m_nSpecialHeuristics = 0;
+        Start().m_nRootKind = 1;
+        auto d = Dialog();
+        c.set(*d);
+        const bool accepted = d->ReadHeuristicsDialog();
+        const bool wantAccepted = *c.message == 0 || std::wstring(c.message).rfind(L"Note:", 0) == 0;
+        EXPECT_EQ(accepted, wantAccepted) << c.name;
+        if (*c.message) {
+            ASSERT_FALSE(m_boxes.empty()) << c.name;
+            EXPECT_EQ(m_boxes[0].rfind(c.message, 0), 0u) << c.name << ": " << std::string(m_boxes[0].begin(), m_boxes[0].end());
+        } else {
+            EXPECT_TRUE(m_boxes.empty()) << c.name;
+        }
+        if (c.check && accepted) c.check(*this);
+    }
+}
+
+TEST_F(HeuristicsDialogTest, FillShowsTheParameters) {
+    Start().m_nSpecialHeuristics = SH_KEEPKINGNEARCORNER;
+    Context().m_nNearCornerLimit = -2;
+    m_problem->m_shLFQMDepth = 13;
+    {
+        auto d = std::make_unique<THeuristicsDialog>(*m_window, Start(), uint8_t(0), nullptr);
+        EXPECT_TRUE(d->Checked(1041));
+        EXPECT_EQ(d->Edit(1042)->text(), QStringLiteral("2"));
+        EXPECT_TRUE(d->Checked(1044));
+        EXPECT_EQ(d->Edit(1626)->text(), QStringLiteral("7"));
+        EXPECT_EQ(m_problem->m_bHeuristicsDialogOpen.load(), 1);
+    }
+    EXPECT_EQ(m_problem->m_bHeuristicsDialogOpen.load(), 0);
+    m_problem->m_shLFQMDepth = -1;
+    auto d = std::make_unique<THeuristicsDialog>(*m_window, Start(), uint8_t(0), nullptr);
+    EXPECT_TRUE(d->Edit(1626)->text().isEmpty());
+    // Nothing ticked: "Show" says so.
+    d->SetChecked(1041, false);
+    d->Edit(1420)->setText(QStringLiteral("0"));
+    d->Edit(1440)->setText(QStringLiteral("0"));
+    m_boxes.clear();
+    EXPECT_EQ(d->OnShow(), L"No heuristics selected.");
+    ASSERT_EQ(m_boxes.size(), 1u);
+    // A set lists its first pass.
+    d->SetChecked(1050, true);
+    m_boxes.clear();
+    const std::wstring listing = d->OnShow();
+    EXPECT_EQ(listing.rfind(L"Pass 1: SH_AREKINGSNEAR", 0), 0u) << std::string(listing.begin(), listing.end());
+}
+
+TEST_F(HeuristicsDialogTest, SolvingThreadsShareOneDialog) {
+    std::atomic<int> shown{0};
+    std::atomic<bool> onGuiThread{true};
+    g_fnRunDialog = [&](QDialog& d) {
+        ++shown;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) onGuiThread = false;
+        auto& dialog = static_cast<THeuristicsDialog&>(d);
+        dialog.SetChecked(1050, true);
+        dialog.Edit(1420)->setText(QStringLiteral("0"));
+        dialog.Edit(1440)->setText(QStringLiteral("0"));
+        dialog.Edit(1631)->setText(QStringLiteral("0"));
+        EXPECT_TRUE(dialog.OnOk());
+        return 1;
+    };
+    // A second position of the same problem, as a second solving thread has it.
+    TChessboard second = Start();
+    std::atomic<int> first{-1}, other{-1};
+    std::thread a([&] { first = AskHeuristicsCallback(&Start(), 0, nullptr); });
+    std::thread b([&] {
+        while (first.load() == -1 && !g_bHeuristicsDialogOpen.load()) std::this_thread::yield();
+        other = AskHeuristicsCallback(&second, 0, nullptr);
+    });
+    // The GUI thread keeps running its events meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((first.load() == -1 || other.load() == -1) && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    a.join();
+    b.join();
+    EXPECT_EQ(first.load(), 1);
+    EXPECT_EQ(other.load(), 1);
+    EXPECT_EQ(shown.load(), 1);
+    EXPECT_TRUE(onGuiThread.load());
+    EXPECT_TRUE(second.m_nSpecialHeuristics & SH_AREKINGSNEAR);
+    EXPECT_FALSE(g_bHeuristicsDialogOpen.load());
+
+    // Cancel ends with 2 and keeps no settings for the solve.
+    ResetSolveHeuristicSettings();
+    g_fnRunDialog = [](QDialog& d) {
+        static_cast<THeuristicsDialog&>(d).OnCancel();
+        return 2;
+    };
+    EXPECT_EQ(AskHeuristicsCallback(&Start(), 0, nullptr), 2);
+    EXPECT_TRUE(g_solveHeuristicSettings.IsEmpty());
+}
+
+} // namespace
