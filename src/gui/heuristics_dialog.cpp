@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "board/chessboard.h"
 #include "gui/main_window.h"
@@ -294,6 +296,7 @@ THeuristicsDialog::THeuristicsDialog(TMainWindow& owner, TChessboard& position, 
     setWindowTitle(QString::fromStdWString(Tr(L"Wybór heurystyk", L"Selection of heuristics", L"Вибір евристики ")));
     setFixedSize(int(580 * kUnitX), int(420 * kUnitY));
     std::map<int, QButtonGroup*> groups;
+    std::vector<std::pair<const TControl*, QWidget*>> placed;
     for (const TControl& c : kControls) {
         QWidget* w = nullptr;
         const QString text = QString::fromLatin1(c.text);
@@ -338,7 +341,26 @@ THeuristicsDialog::THeuristicsDialog(TMainWindow& owner, TChessboard& position, 
         }
         w->setObjectName(QStringLiteral("control%1").arg(c.id));
         w->setGeometry(int(c.x * kUnitX), int(c.y * kUnitY), int(c.w * kUnitX), int(c.h * kUnitY));
+        placed.push_back({&c, w});
     }
+    // A text wider than its place widens the control and moves the controls
+    // after it on the same line to the right, so every text shows whole.
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return a.first->y != b.first->y ? a.first->y < b.first->y : a.first->x < b.first->x;
+    });
+    int right = width(), lineY = -1, lineEnd = 0;
+    for (const auto& [c, w] : placed) {
+        if (c->kind == GB) continue;
+        if (c->y != lineY) lineY = c->y, lineEnd = 0;
+        QRect r = w->geometry();
+        if (r.left() < lineEnd + 2) r.moveLeft(lineEnd + 2);
+        if (c->kind != ED) r.setWidth(std::max(r.width(), w->sizeHint().width()));
+        r.setHeight(std::max(r.height(), w->minimumSizeHint().height()));
+        w->setGeometry(r);
+        lineEnd = r.right();
+        right = std::max(right, r.right() + 8);
+    }
+    setFixedSize(right, height());
     for (const auto& [id, tip] : kTips) {
         QWidget* w = m_buttons.count(id) ? static_cast<QWidget*>(m_buttons[id])
                      : m_edits.count(id) ? static_cast<QWidget*>(m_edits[id])

@@ -283,7 +283,6 @@ TOptionsDialog::TOptionsDialog(TMainWindow& owner) : QDialog(&owner), m_owner(ow
             if (l.id == id) text = Pick(l.text);
         auto* w = new QLabel(text, this);
         w->setObjectName(QStringLiteral("static%1").arg(id));
-        w->setWordWrap(true);
         m_labels[id] = w;
         return w;
     };
@@ -347,7 +346,6 @@ TOptionsDialog::TOptionsDialog(TMainWindow& owner) : QDialog(&owner), m_owner(ow
                                        "(default=1, off=0, навіть у GUI off=-1)"}),
                              this);
         w->setObjectName(QStringLiteral("static988"));
-        w->setWordWrap(true);
         m_labels[988] = w;
         grid->addWidget(w, row, 0);
         auto* box = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -9,12 +10,15 @@
 #include <QMessageBox>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "board/chessboard.h"
 #include "gui/about_window.h"
+#include "gui/find_dialog.h"
+#include "gui/heuristics_dialog.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "gui/small_dialogs.h"
@@ -22,6 +26,7 @@
 #include "platform/settings.h"
 #include "platform/enter_move_dialog.h"
 #include "problem/chess_problem.h"
+#include "problem/fen.h"
 #include "problem/sort_indications.h"
 #include "problem/text_utils.h"
 
@@ -413,6 +418,62 @@ TEST_F(DialogsTest, AboutWindowPaintsAndClosesOnEscape) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
     EXPECT_TRUE(m_window->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Every text of a dialog shown whole: each label, check box, radio button
+// and push button is at least as wide as its text needs.
+std::vector<std::string> ClippedTexts(QWidget& dialog) {
+    dialog.show();
+    QCoreApplication::processEvents();
+    std::vector<std::string> clipped;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->wordWrap()) continue;
+            text = l->text();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            text = b->text();
+        } else {
+            continue;
+        }
+        if (text.isEmpty() || !w->isVisible()) continue;
+        if (w->width() < w->sizeHint().width() || w->height() < w->minimumSizeHint().height())
+            clipped.push_back(w->objectName().toStdString() + " '" + text.toStdString() + "'");
+    }
+    // Pictures for a look by eye, when asked for.
+    if (const char* dir = std::getenv("QUORVANE_DIALOG_SHOTS"))
+        dialog.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + dialog.objectName() + QLatin1Char('_') +
+                           QString::number(LanguageId.load()) + QStringLiteral(".png"));
+    dialog.hide();
+    return clipped;
+}
+
+TEST_F(DialogsTest, EveryDialogShowsItsTextsWholeInEveryLanguage) {
+    TChessProblem problem;
+    problem.SetMoveCount(3);
+    TChessboard& start = *problem.m_pStartPosition;
+    bool castling = false, enPassant = false;
+    ASSERT_TRUE(SetupFromFEN(start, "4k3/8/8/8/8/8/8/3R1K2", castling, enPassant));
+    start.m_shPliesLeft = start.m_shPliesAtRoot = 5;
+    start.PrepareSolvingStart(5, true);
+    g_pSortIndicationsPosition = &start;
+    for (const int language : {0, 1, 2}) {
+        LanguageId = language;
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        dialogs.emplace_back(new TOptionsDialog(*m_window));
+        dialogs.emplace_back(new TFindDialog(*m_window));
+        dialogs.emplace_back(new THeuristicsDialog(*m_window, start, 0, nullptr));
+        dialogs.emplace_back(MakeSortIndicationsDialog(*m_window));
+        dialogs.emplace_back(MakeEnterMoveDialog(*m_window));
+        dialogs.emplace_back(MakeSaveRegisterDialog(*m_window));
+        for (auto& d : dialogs)
+            EXPECT_EQ(ClippedTexts(*d), std::vector<std::string>{}) << d->objectName().toStdString() << " " << language;
+    }
+    g_pSortIndicationsPosition = nullptr;
 }
 
 } // namespace
