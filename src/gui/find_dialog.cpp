@@ -351,7 +351,7 @@ bool TFindDialog::OnOk() {
             }
     }
     // 8
-    TProblemSearchArgs args;
+    TProblemSearchArgs args = c;
     args.m_nHeuristic = uint32_t(code);
     if (code == kFFMWith || code == kFFMPartially || code == kFFMWithout) {
         args.m_nHeuristic = 0x200;
@@ -383,15 +383,6 @@ bool TFindDialog::OnOk() {
     g_bProblemSearchRunning = true;
     TrimSearchTextIfFEN();
     args.m_sText = c.m_sText;
-    args.m_bCaseSensitive = c.m_bCaseSensitive;
-    args.m_bRegex = c.m_bRegex;
-    args.m_stipulation = c.m_stipulation;
-    for (int i = 0; i < 12; ++i) args.m_counts[i] = c.m_counts[i];
-    args.m_bBlackKingOnEdge = c.m_bBlackKingOnEdge;
-    args.m_bUnsolvedOnly = c.m_bUnsolvedOnly;
-    args.m_sFen = c.m_sFen;
-    args.m_tags = c.m_tags;
-    args.m_bForcedSafeModeOnly = c.m_bForcedSafeModeOnly;
     g_pfnShowSearchProgress = [](double fraction, size_t found) {
         if (g_pOpenFindDialog) g_pOpenFindDialog->ShowProgress(fraction, found);
     };

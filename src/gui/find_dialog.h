@@ -16,20 +16,9 @@ class QLineEdit;
 class QPushButton;
 class TMainWindow;
 
-// The criteria kept from one opening of the dialog to the next.
-struct TFindCriteria {
-    std::wstring m_sText;
-    bool m_bCaseSensitive = false;
-    bool m_bRegex = false;
-    TCountRange m_stipulation{1, 300};
-    TCountRange m_counts[12] = {{3, 64}, {2, 64}, {2, 63}, {1, 63}, {1, 63}, {1, 63},
-                                {0, 62}, {0, 62}, {0, 62}, {0, 62}, {0, 62}, {0, 62}};
-    bool m_bBlackKingOnEdge = false;
-    bool m_bUnsolvedOnly = false;
-    std::string m_sFen;
-    TTagSet m_tags;
-    bool m_bForcedSafeModeOnly = false;
-};
+// The criteria kept from one opening of the dialog to the next (the
+// heuristic choice is not kept: it opens empty).
+using TFindCriteria = TProblemSearchArgs;
 extern TFindCriteria g_findCriteria;
 
 // A trimmed text's leading integer; the default for an empty text.
