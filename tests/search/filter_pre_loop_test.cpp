@@ -270,6 +270,22 @@ TEST(PreLoopPawnFacts, BlackKingNeighboursAndOfficerTarget) {
     }
 }
 
+TEST(PreLoopPawnFacts, FirstBlackOfficerByKind) {
+    const struct {
+        const char* fen;
+        const char* first; // nullptr: none
+    } cases[] = {
+        {"8/8/8/4k3/8/8/n7/KR5b", "h1"}, // a bishop before an earlier knight
+        {"q7/8/8/4k3/8/8/r7/KR6", "a2"}, // a rook before a queen
+        {"q7/8/8/4k3/8/8/8/KR6", "a8"},
+        {"8/8/8/4k3/8/8/p7/KR6", nullptr},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        EXPECT_EQ(tp->FindFirstBlackOfficer(), c.first ? Sq(c.first) : 255) << c.fen;
+    }
+}
+
 TEST(PreLoopPawnFacts, KingRouteDetourAroundABlackPawn) {
     // The king's way to e4 starts by taking on e2; the detour avoids e2.
     TestPosition tp("7k/8/8/8/4p3/8/4p3/4K3", kWhiteToMove);
