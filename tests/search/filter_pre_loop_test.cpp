@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/settings.h"
+#include "precalc/global_register.h"
 #include "search/filter_pre_loop_stages.h"
 #include "support/test_position.h"
 
@@ -424,6 +425,31 @@ TEST_F(PreLoopRootProof, KnightValuesWithoutTheProof) {
     TestPosition tp("7k/8/5n2/8/8/8/8/R6K", 7);
     tp.m_pContext->m_nCaptureKnightMode = 1;
     EXPECT_EQ(Run(tp, 1).nKnightSquare, 255);
+}
+
+TEST_F(PreLoopRootProof, LoadedDataInMemoryOnlySetsTheConsultFlag) {
+    TestPosition tp("7k/8/5n2/8/8/8/8/R6K", 7);
+    const uint64_t code = tp->GetPositionTypeCode();
+    TGlobalRegister* const previous = g_globalRegisterSet.PeekGlobalRegister(code);
+    TGlobalRegister reg;
+    reg.m_bLoaded = 1;
+    g_globalRegisterSet.PutRegister(code, &reg);
+    const TNodeFilterFrame f = Run(tp, 1);
+    g_globalRegisterSet.PutRegister(code, previous);
+    EXPECT_NE(tp->m_shSearchFlags & SF_PRECALCULATED_DATA, 0);
+    EXPECT_EQ(tp.m_pContext->m_shProofStartPlies, 0) << "no proof";
+    EXPECT_FALSE(f.bProofFound);
+
+    // A packed register does not cover the position: the proof runs.
+    TestPosition packed("7k/8/5n2/8/8/8/8/R6K", 7);
+    TGlobalRegister packedReg;
+    packedReg.m_bLoaded = 1;
+    packedReg.m_nStorageKind = SK_PLAIN + 1;
+    g_globalRegisterSet.PutRegister(code, &packedReg);
+    Run(packed, 1);
+    g_globalRegisterSet.PutRegister(code, previous);
+    EXPECT_EQ(packed->m_shSearchFlags & SF_PRECALCULATED_DATA, 0);
+    EXPECT_EQ(packed.m_pContext->m_shProofStartPlies, 7 - 3);
 }
 
 TEST(PreLoopKingDistances, ChecksCacheAndDistances) {
