@@ -14,8 +14,7 @@ namespace {
 
 bool IsEdgeSquare(int file, int rank) { return file == 0 || file == 7 || rank == 0 || rank == 7; }
 
-// The piece and its king share a rank, file or diagonal, the step leaves it,
-// and an edge square is tested only along the edge it shares with the king.
+// The piece and its king share a rank, file or diagonal, and the step leaves it.
 bool LeavesKingLine(uint8_t square, uint8_t to, uint8_t king) {
     if (square == king || !AreAligned(square, king)) return false;
     const int df = FileOf(square) - FileOf(king), dr = RankOf(square) - RankOf(king);
