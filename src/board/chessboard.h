@@ -1326,6 +1326,26 @@ public:
     bool CanWinTwoBlackPawns(const TSquareList& set);
     // No passed white pawn gets ahead of the black pawn or meets a winnable one.
     bool CanBlackPawnOutrunWhitePawns(uint8_t pawn);
+    // ---- Node move filter: pre-loop analysis of the main pass (search/filter_pre_loop*.cpp) ----
+    // 0 when the pawns are near enough to the black king (or Black has an
+    // officer, or White more than one), 1 when a pawn has no route or the set
+    // holds none, 255 when they are far.
+    uint8_t AreBlackPawnsFarFromKing(const TSquareList& set);
+    // The lowest black pawn on ranks 2 to 4 that runs to promotion unopposed; 255 none.
+    uint8_t FindRunawayBlackPawn() const;
+    // The first black bishop, else knight, else rook, else queen; 255 none.
+    uint8_t FindFirstBlackOfficer() const;
+    // With the piece on the square lifted, a 7th-rank white pawn promotes safely.
+    bool CanWhitePawnPromoteWithoutPiece(uint8_t square);
+    // The root proof's mate search on the precalculated data: non-zero with
+    // the first move written when White mates within d plies.
+    uint8_t ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMove, bool bVerify, TSolutionNode* pNode);
+    // Services the pre-loop analysis asks of the filter's earlier stages
+    // (cautious stand-ins in search/filter_pre_loop_standins.cpp until merged).
+    bool IsLockedPositionWithSingleFlight();
+    uint8_t FindFreeRunningBlackPawn();
+    // (first step square, route length), both -1 when there is no route.
+    void FindWhiteKingRouteToBlackKing(int8_t* pOut);
 
     // ---- Node move filter: late scoring predicates (search/late_scoring_predicates.cpp) ----
     uint8_t GetCheckingSquare() const; // the checker's square, 255 none

@@ -457,6 +457,13 @@ struct TSearchThreadData {
     uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move
     // ---- Per-move analysis (search/move_answer_analysis.cpp) ----
     uint16_t m_shLookAhead; // look-ahead plies the last analysis chose
+    // ---- Node move filter: main-pass entry and the root proof (search/filter_pre_loop*.cpp) ----
+    uint8_t m_bFirstPassChosen;    // the last filter call took the first-pass road
+    uint8_t m_nCaptureKnightMode;  // the capture-knight values are computed only in mode 0
+    uint8_t m_bNoRootProof;        // skip the root proof (the find dialog's heuristic search)
+    uint8_t m_bRootProofRunning;   // folded into the heuristic state word while the proof runs
+    uint16_t m_shProofStartPlies;  // plies left minus the depth being proved
+    uint16_t m_shProofDepth;       // depth being proved, 0 when no proof runs
 
     // Start values of a fresh thread.
     void InitThreadData();

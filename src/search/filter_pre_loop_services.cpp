@@ -1,0 +1,116 @@
+// Board services of the main pass's pre-loop analysis: the runaway black
+// pawn, the first black officer, promotion without a piece, how far the
+// black king is from its pawns, and the white king's route to a square.
+#include <cstring>
+
+#include "board/piece_counts.h"
+#include "search/filter_pre_loop_stages.h"
+
+namespace {
+
+uint8_t FirstSquareHolding(const TChessboard& b, uint8_t code) {
+    for (uint8_t s = 0; s < 64; ++s)
+        if (b.m_aSquares[s] == code) return s;
+    return kNoSquare;
+}
+
+bool HasWhitePieceBelowOnFile(const TChessboard& b, uint8_t square) {
+    for (int s = square - 8; s >= 0; s -= 8)
+        if (IsWhitePiece(b.m_aSquares[s])) return true;
+    return false;
+}
+
+} // namespace
+
+uint8_t TChessboard::FindRunawayBlackPawn() const {
+    const uint8_t wk = WhiteKingSquare();
+    for (uint8_t s = 8; s < 32; ++s) {
+        if (m_aSquares[s] != BP) continue;
+        const uint8_t front = uint8_t(s - 8);
+        if (m_aSquares[front] == WQ) return kNoSquare;
+        if (m_aSquares[front] != 0) continue;
+        const int f = FileOf(s);
+        if ((f > 0 && m_aSquares[s - 9] == WP) || (f < 7 && m_aSquares[s - 7] == WP)) return kNoSquare;
+        // The rule of the square: the king needs more moves than the pawn.
+        const int kingMoves = KingDistance(wk, SquareOf(f, 0)) - (IsWhiteToMove() ? 1 : 0);
+        if (kingMoves <= RankOf(s) || HasWhitePieceBelowOnFile(*this, s)) continue;
+        if (IsSquareAttackedByBlack(int8_t(f), int8_t(RankOf(front)))) return kNoSquare;
+        return s;
+    }
+    return kNoSquare;
+}
+
+uint8_t TChessboard::FindFirstBlackOfficer() const {
+    const uint8_t* c = m_aPieceCounts;
+    if (c[PC_BB]) return FirstSquareHolding(*this, BB);
+    if (c[PC_BN]) return FirstSquareHolding(*this, BN);
+    if (c[PC_BR]) return FirstSquareHolding(*this, BR);
+    if (c[PC_BQ]) return FirstSquareHolding(*this, BQ);
+    return kNoSquare;
+}
+
+bool TChessboard::CanWhitePawnPromoteWithoutPiece(uint8_t square) {
+    const uint8_t code = m_aSquares[square];
+    if (!code || (code & 0x1F) == PK_KING) return CanWhitePawnPromoteSafely();
+    const uint8_t whiteChecker = m_nWhiteChecker, blackChecker = m_nBlackChecker;
+    const TPieceRemoval removal(this, square);
+    m_nWhiteChecker = ComputeBlackCheckerCode(m_nWhiteKingFile, m_nWhiteKingRank);
+    m_nBlackChecker = ComputeWhiteCheckerCode(m_nBlackKingFile, m_nBlackKingRank);
+    const bool promotes = CanWhitePawnPromoteSafely();
+    PutPiece(square, removal.m_nCode);
+    m_nWhiteChecker = whiteChecker;
+    m_nBlackChecker = blackChecker;
+    return promotes;
+}
+
+uint8_t TChessboard::AreBlackPawnsFarFromKing(const TSquareList& set) {
+    if (BlackOfficers(*this) != 0 || WhiteOfficers(*this) > 1) return 0;
+    uint8_t officer = kNoSquare;
+    uint8_t officerCode = 0;
+    if (WhiteOfficers(*this) == 1) {
+        for (uint8_t s = 0; s < 64 && officer == kNoSquare; ++s) {
+            const uint8_t c = m_aSquares[s];
+            if (IsWhitePiece(c) && (c & 0x1F) >= PK_BISHOP) officer = s;
+        }
+        if (officer != kNoSquare) officerCode = TPieceRemoval(this, officer).m_nCode;
+    }
+    const uint8_t king = BlackKingSquare();
+    int pawns = 0, sum = 0, longest = 0;
+    uint8_t answer = 0;
+    for (int i = 0; i < set.m_nCount && answer == 0; ++i) {
+        const uint8_t s = set.m_aSquares[i];
+        if (s >= 64 || m_aSquares[s] != BP) continue;
+        int e = KingDistance(king, s);
+        if (e > 1) {
+            const uint8_t steps = FindBlackKingRoute(king, s, nullptr);
+            if (steps == kNoSquare) answer = 1;
+            e = steps + 1;
+        }
+        ++pawns;
+        sum += e;
+        if (e > longest) longest = e;
+    }
+    if (answer == 0) {
+        if (pawns == 0) {
+            answer = 1;
+        } else {
+            const int average = sum / pawns;
+            answer = (average > 5 || (average > 4 && longest > 7)) ? 255 : 0;
+        }
+    }
+    if (officer != kNoSquare) PutPiece(officer, officerCode);
+    return answer;
+}
+
+bool FindWhiteKingRoute(TChessboard& board, uint8_t king, uint8_t target, uint8_t* route, uint8_t avoid) {
+    route[0] = king;
+    if (KingDistance(king, target) <= 1) {
+        route[1] = target;
+        return true;
+    }
+    uint8_t cache[64], memo[64];
+    std::memset(cache, 255, sizeof cache);
+    std::memset(memo, 255, sizeof memo);
+    if (avoid < 64) cache[avoid] = 1; // read as attacked: never stepped on
+    return TChessboard::FindWhiteKingRoute(board, 1, route, king, target, cache, memo);
+}
