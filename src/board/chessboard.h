@@ -2775,6 +2775,18 @@ public:
     bool CanBlackBreakThroughToFirstRank(uint8_t file);
     // Black to move: a move toward the square that White cannot answer by a mate in one.
     bool CanBlackApproachSquareSafely(uint8_t square);
+
+    // ---- Tests the piece terms of the node move filter ask; built with the
+    // stages that own them, neutral forms meanwhile (search/filter_piece_terms_standins.cpp) ----
+    bool CanWhiteBishopApproachBlackKing(uint8_t square);
+    bool HasBishopInnerStep(uint8_t square);
+    bool CanBlackTakeOnSquare(int8_t file, int8_t rank);
+    uint8_t RateWhiteKnightAgainstPawns(uint8_t knight, uint8_t pawn, const TSquareList& winnable,
+                                        const TSquareList& other);
+    bool DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t unused, uint8_t kingLimit);
+    bool IsUnstoppableWhitePawn(uint8_t unused, int8_t fromRank, int8_t toFile, int8_t toRank);
+    uint8_t GetWhiteKingRouteLength();
+    bool DoesPawnSacrificeClearPromotion(uint8_t square);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
