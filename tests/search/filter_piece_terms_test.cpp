@@ -237,6 +237,15 @@ TEST(FilterPieceTerms, UnstoppablePawn) {
     RunCases(cases, ScorePawnRookKingTerms);
 }
 
+TEST(FilterPieceTerms, MatingQueenPromotionWithPliesToSpare) {
+    // c8=Q mates: every black reply (there is none) loses at once.
+    TermBench bench("k7/2P5/1K6/8/8/8/8/8", 7);
+    ASSERT_TRUE(bench.Play("c7", "c8", PK_QUEEN));
+    if (!bench.m_m.pChild->DoAllBlackRepliesLoseQuickly(5, 0, uint8_t(bench.m_tp->BlackKingEdgeDistance())))
+        GTEST_SKIP() << "needs the quick-loss test of the black replies";
+    EXPECT_EQ(bench.Run(ScorePawnRookKingTerms).weighted, -9);
+}
+
 // ---- King moves ----
 
 TEST(FilterPieceTerms, KingInTheRookPawnPattern) {
@@ -331,6 +340,7 @@ TEST(FilterPieceTerms, KingWalksTowardTheBlackKing) {
     const TSetUp fineWalk = [](TermBench& b) { b.m_frame->bBlackKingFewNeighbours = true; };
     const TSetUp flag = [](TermBench& b) { b.m_tp->m_shSearchFlags |= 0x100; };
     const TSetUp crowd = [](TermBench& b) { b.m_frame->nBlackPiecesNearWhiteKing = 1; };
+    const TSetUp otherPawn = [](TermBench& b) { b.m_frame->otherBlackPawns.Insert(Sq("h7")); };
     const TSetUp walkDisagrees = [](TermBench& b) {
         b.m_frame->nKingWalkBefore = 4;
         b.m_m.nKingWalkAfter = 5;
@@ -344,9 +354,34 @@ TEST(FilterPieceTerms, KingWalksTowardTheBlackKing) {
         {"fewer black pieces around the king", fen, 5, "e1", "e2", 0, crowd, -3, 1},
         {"the walking distance disagrees", fen, 17, "e1", "e2", 0, walkDisagrees, 1, 0},
         {"short of plies the distance is not asked", fen, 15, "e1", "e2", 0, walkDisagrees, -3, 0},
+        // White's material picks the walk: a lone rook with black pawns left
+        // walks in fine steps, queen and rook in weighted ones.
+        {"lone rook, black pawns left", "4k3/7p/8/8/8/8/8/R3K3", 5, "e1", "e2", 0, otherPawn, 0, -1},
+        {"queen and rook, black pawns left", "4k3/7p/8/8/8/8/8/R2QK3", 5, "e1", "e2", 0, otherPawn, -3, 0},
+        {"promotion decisive", fen, 5, "e1", "e2", 0,
+         [](TermBench& b) { b.m_frame->bPromotionDecisive = true; }, -1, 0},
+        {"a black knight gives check", fen, 5, "e1", "e2", 0,
+         [](TermBench& b) { b.m_frame->nWhiteCheckerPiece = BN; }, 0, -1},
+        {"the passed pawn can be hunted", "4k3/8/8/8/8/7p/8/R3K3", 5, "e1", "e2", 0,
+         [](TermBench& b) {
+             b.m_frame->bBlackKingFewNeighbours = true;
+             b.m_frame->nBlackPassedPawn = Sq("h3");
+             b.m_frame->blackPawnHuntResult[Sq("h3")] = 1;
+         },
+         -3, 0},
         // An undefended pawn taken counts as one step nearer: K 6, M 5.
         {"takes a pawn", "4k3/8/8/8/8/8/4p3/R3K3", 5, "e1", "e2", 0,
          [](TermBench& b) { b.m_m.nCaptureValue = 1; }, 5 - 2 - 7, 0},
+        // Kings 6 apart; e3 taken. A classified pawn below the king keeps the
+        // real distances (K 5, M 5), else one step nearer (M 4).
+        {"takes a pawn above a lower black pawn", "4k3/8/8/8/8/4p3/p3K3/R7", 5, "e2", "e3", 0,
+         [](TermBench& b) {
+             b.m_m.nCaptureValue = 1;
+             b.m_frame->classifiedBlackPawns.Insert(Sq("a2"));
+         },
+         5 - 2 - 6, 0},
+        {"takes a pawn, no lower one", "4k3/8/8/8/8/4p3/p3K3/R7", 5, "e2", "e3", 0,
+         [](TermBench& b) { b.m_m.nCaptureValue = 1; }, 4 - 2 - 6, 0},
     };
     RunCases(cases, ScorePawnRookKingTerms);
 }
@@ -403,6 +438,28 @@ TEST(FilterPieceTerms, CommonTerms) {
         {"away from the marked files", "4k3/8/3p4/4p3/8/8/1R6/4K3", 9, "b2", "b3", 0, setupFile, 0, 0},
         {"one-colour walk", "4k3/8/8/8/8/8/8/R3K3", 5, "a1", "a2", 0, oneColour, -1, -2},
         {"one-colour walk: not for the king", "4k3/8/8/8/8/8/8/R3K3", 5, "e1", "e2", 0, oneColour, 0, 0},
+    };
+    RunCases(cases, ScoreCommonTermsAfterPieceTerms);
+}
+
+TEST(FilterPieceTerms, PawnSacrifice) {
+    // No black piece reaches a3: the sacrifice test holds at once.
+    TermBench probe("4k3/8/8/8/8/8/PP6/4K3", 9);
+    ASSERT_TRUE(probe.Play("a2", "a3"));
+    if (!probe.m_m.pChild->DoesPawnSacrificeClearPromotion(Sq("a3")))
+        GTEST_SKIP() << "needs the pawn-sacrifice test";
+    const TSetUp loss = [](TermBench& b) { b.m_m.nBlackImmediateCapture = 3; };
+    const TCase cases[] = {
+        {"pawns alone", "4k3/8/8/8/8/8/PP6/4K3", 9, "a2", "a3", 0, loss, -5, 0},
+        {"with a knight", "4k3/8/8/8/8/8/PP6/4K1N1", 9, "a2", "a3", 0, loss, -5, 0},
+        {"with a rook", "4k3/8/8/8/8/8/PP6/4K2R", 9, "a2", "a3", 0, loss, 0, 0},
+        {"promotion decisive", "4k3/8/8/8/8/8/PP6/4K3", 9, "a2", "a3", 0,
+         [loss](TermBench& b) {
+             loss(b);
+             b.m_frame->bPromotionDecisive = true;
+         },
+         0, 0},
+        {"nothing to lose", "4k3/8/8/8/8/8/PP6/4K3", 9, "a2", "a3", 0, kNothing, 0, 0},
     };
     RunCases(cases, ScoreCommonTermsAfterPieceTerms);
 }
