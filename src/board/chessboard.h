@@ -2801,6 +2801,17 @@ public:
     // special heuristic but the surround rule when the black king is nearly
     // boxed in; the record lists the black pawns.
     void PrepareZugzwangPosition(TSquareList& record);
+    // ---- Tests the piece terms of the node move filter ask; built with the
+    // stages that own them, neutral forms meanwhile (search/filter_piece_terms_standins.cpp) ----
+    bool CanWhiteBishopApproachBlackKing(uint8_t square);
+    bool HasBishopInnerStep(uint8_t square);
+    bool CanBlackTakeOnSquare(int8_t file, int8_t rank);
+    uint8_t RateWhiteKnightAgainstPawns(uint8_t knight, uint8_t pawn, const TSquareList& winnable,
+                                        const TSquareList& other);
+    bool DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t unused, uint8_t kingLimit);
+    bool IsUnstoppableWhitePawn(uint8_t unused, int8_t fromRank, int8_t toFile, int8_t toRank);
+    uint8_t GetWhiteKingRouteLength();
+    bool DoesPawnSacrificeClearPromotion(uint8_t square);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
