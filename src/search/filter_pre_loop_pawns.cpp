@@ -26,11 +26,13 @@ void ComputeLeadingPawnFacts(TChessboard& node, TNodeFilterFrame& f) {
     f.nLeadingPawnFile = uint8_t(lf);
     f.bLeadingPawnRivalMove = node.HasOtherWhitePawnSafeMove(l);
     f.bPromotionSquareGuarded = false;
+    f.nPromotionSquareAttacker = 255;
     f.bPromotionSquareCovered = false;
     if (lr == 6) {
         const TPieceRemoval removal(&node, l);
         uint8_t attackers[32];
         f.bPromotionSquareGuarded = node.ListUnpinnedBlackAttackers(lf, 7, attackers) != 0;
+        f.nPromotionSquareAttacker = f.bPromotionSquareGuarded ? attackers[0] : 255;
         if (f.bPromotionSquareGuarded) f.bPromotionSquareCovered = node.IsSquareAttackedByWhite(lf, 7);
         node.PutPiece(l, removal.m_nCode);
     }

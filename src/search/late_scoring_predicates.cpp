@@ -32,18 +32,31 @@ int8_t DiffOrNone(uint8_t a, uint8_t b) {
     return int8_t(int(a) - int(b));
 }
 
-uint8_t NearestListSquareCode(int8_t file, int8_t rank, const TSquareList64& list) {
+namespace {
+
+template <class TList>
+uint8_t NearestCode(int8_t file, int8_t rank, const TList& list) {
     uint8_t best = 127;
-    for (int i = 0; i < list.m_nCount && i < 64; ++i) best = std::min(best, ListSquareCode(file, rank, list.m_aSquares[i]));
+    const int n = std::min<int>(list.m_nCount, int(sizeof(list.m_aSquares)));
+    for (int i = 0; i < n; ++i) best = std::min(best, ListSquareCode(file, rank, list.m_aSquares[i]));
     return best;
 }
 
-uint8_t FarthestListSquareCode(int8_t file, int8_t rank, const TSquareList64& list) {
+template <class TList>
+uint8_t FarthestCode(int8_t file, int8_t rank, const TList& list) {
     if (list.m_nCount == 0) return 255;
     uint8_t best = 0;
-    for (int i = 0; i < list.m_nCount && i < 64; ++i) best = std::max(best, ListSquareCode(file, rank, list.m_aSquares[i]));
+    const int n = std::min<int>(list.m_nCount, int(sizeof(list.m_aSquares)));
+    for (int i = 0; i < n; ++i) best = std::max(best, ListSquareCode(file, rank, list.m_aSquares[i]));
     return best;
 }
+
+} // namespace
+
+uint8_t NearestListSquareCode(int8_t file, int8_t rank, const TSquareList64& list) { return NearestCode(file, rank, list); }
+uint8_t NearestListSquareCode(int8_t file, int8_t rank, const TSquareList& list) { return NearestCode(file, rank, list); }
+uint8_t FarthestListSquareCode(int8_t file, int8_t rank, const TSquareList64& list) { return FarthestCode(file, rank, list); }
+uint8_t FarthestListSquareCode(int8_t file, int8_t rank, const TSquareList& list) { return FarthestCode(file, rank, list); }
 
 uint8_t CountBlackPawnsInBox(const uint8_t* squares, uint8_t square) {
     uint8_t n = 0;

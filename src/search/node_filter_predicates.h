@@ -13,7 +13,9 @@ int8_t DiffOrNone(uint8_t a, uint8_t b);
 // Over the listed squares, the smallest (largest) 16 x king distance +
 // Manhattan distance from (file, rank); 127 (255) for an empty list.
 uint8_t NearestListSquareCode(int8_t file, int8_t rank, const TSquareList64& list);
+uint8_t NearestListSquareCode(int8_t file, int8_t rank, const TSquareList& list);
 uint8_t FarthestListSquareCode(int8_t file, int8_t rank, const TSquareList64& list);
+uint8_t FarthestListSquareCode(int8_t file, int8_t rank, const TSquareList& list);
 
 // Black pawns within two files and two ranks of the square.
 uint8_t CountBlackPawnsInBox(const uint8_t* squares, uint8_t square);

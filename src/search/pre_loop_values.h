@@ -48,6 +48,7 @@ struct TPreLoopValues {
     uint8_t nLeadingPawnFile = 255;
     bool bLeadingPawnRivalMove = false;
     bool bPromotionSquareGuarded = false;
+    uint8_t nPromotionSquareAttacker = 255; // the first black piece that guards it
     bool bPromotionSquareCovered = false;
     bool bLeadingPawnProtected = false;
     bool bLeadingPawnAttacked = false;
