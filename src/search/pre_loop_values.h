@@ -92,7 +92,15 @@ struct TPreLoopValues {
     uint8_t nWhiteCheckerPiece = 0;
     int8_t nWhiteCheckerFile = 0;
     int8_t nWhiteCheckerRank = 0;
-    uint8_t nodeSquareCache[64] = {}; // 255 until the main loop computes a square
+    // 255 until the main loop computes a square.
+    uint8_t nodeSquareCache[64] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                   255, 255, 255, 255, 255, 255, 255, 255,
+                                   255, 255, 255, 255, 255, 255, 255, 255,
+                                   255, 255, 255, 255, 255, 255, 255, 255,
+                                   255, 255, 255, 255, 255, 255, 255, 255,
+                                   255, 255, 255, 255, 255, 255, 255, 255,
+                                   255, 255, 255, 255, 255, 255, 255, 255,
+                                   255, 255, 255, 255, 255, 255, 255, 255};
     uint8_t nHeavyPieceEnPriseSquare = 255;
     uint8_t nHeavyPieceEnPriseValue = 0;
     bool bRescored = false;
