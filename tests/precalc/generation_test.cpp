@@ -12,6 +12,9 @@
 #include "platform/settings.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
+#include "precalc/precalc_display.h"
+#include "search/search_context.h"
+#include "support/problem_solving.h"
 #include "problem/chess_problem.h"
 #include "problem/short_notation.h"
 #include <cstring>
@@ -131,4 +134,128 @@ TEST_F(QueenGenerationTest, PositionWithBlackInCheckHoldsNoMate) {
     EXPECT_EQ(holder.Get()->IsMateByIndex(&*p), 0);
 }
 
+// The stored length of every position equals the one the probe over the
+// successors computes from the stored values two plies on.
+TEST_F(QueenGenerationTest, SuccessorProbeAgreesWithStoredLengths) {
+    ASSERT_EQ(s_result, 1);
+    TestPosition p("7k/8/8/8/8/8/8/KQ6", 21);
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    TGlobalRegister* r = holder.Get();
+    ASSERT_NE(r, nullptr);
+    int checked = 0;
+    for (uint64_t i = 1; i < r->GetIndexCount(); i += 13) {
+        TChessboard b = *p;
+        if (!r->IndexToPositionTriangle(i, b) || !b.TrySetUpFromSquares(true)) continue;
+        b.m_shPliesLeft = 21;
+        if (b.m_nBlackChecker != kNoSquare) continue;
+        const int stored = r->ReadValueByIndex(i);
+        ASSERT_EQ(b.GetMateLengthFromSuccessors(r), stored) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+// A type already loaded is handed to any node; one not loaded only where
+// the plies left make loading pay.
+TEST_F(QueenGenerationTest, NodeGateHandsOutLoadedTypesAtAnyDepth) {
+    ASSERT_EQ(s_result, 1);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    TestPosition shallow("7k/8/8/8/8/8/8/KQ6", 3);
+    EXPECT_EQ(GetGlobalRegisterForNode(&g_globalRegisterSet, &*shallow), nullptr);
+    TestPosition deep("7k/8/8/8/8/8/8/KQ6", 19);
+    deep.m_problem.m_nSolveMode = SM_FIRST_SOLUTION;
+    TGlobalRegister* loaded = GetGlobalRegisterForNode(&g_globalRegisterSet, &*deep);
+    ASSERT_NE(loaded, nullptr);
+    TGlobalRegister* again = GetGlobalRegisterForNode(&g_globalRegisterSet, &*shallow);
+    EXPECT_EQ(again, loaded);
+    g_globalRegisterSet.ReleaseRegister(again, false);
+    g_globalRegisterSet.ReleaseRegister(loaded, false);
+}
+
+// The display: a stalemating move scores no mate, a mating one 1, and every
+// other move its length from the data.
+TEST_F(QueenGenerationTest, DisplayScoresMatesAndStalemate) {
+    ASSERT_EQ(s_result, 1);
+    TestPosition p("k7/8/1K6/8/8/8/8/2Q5", 5);
+    TDisplayMoveMap map;
+    EXPECT_EQ(EvaluateMovesForDisplay(&*p, nullptr, map), 1);
+    auto scoreOf = [&](const char* from, const char* to) -> int {
+        for (const auto& [score, entries] : map)
+            for (const TDisplayMoveEntry& e : entries)
+                if (e.m_move.m_nFrom == testing_support::Sq(from) && e.m_move.m_nTo == testing_support::Sq(to))
+                    return score;
+        return -1000;
+    };
+    EXPECT_EQ(scoreOf("c1", "c8"), 1);
+    EXPECT_EQ(scoreOf("c1", "c7"), kDisplayNoMate);
+    // A quiet move: its score is a mate length the brute force confirms.
+    const int after = scoreOf("c1", "c6");
+    ASSERT_GT(after, 1);
+    ASSERT_LT(after, 12);
+    EXPECT_TRUE(brute_force::Solver().BlackLoses(
+        brute_force::MakeMove(brute_force::ParsePlacement("k7/8/1K6/8/8/8/8/2Q5"),
+                              brute_force::Move{testing_support::Sq("c1"), testing_support::Sq("c6"), 0}),
+        after));
+    for (const auto& [score, entries] : map) {
+        EXPECT_NE(score, kDisplayUnknown);
+        EXPECT_GT(score, 0);
+    }
+}
+
+// A solve that finds the data of its type loaded answers as without them.
+TEST_F(QueenGenerationTest, SolveWithDataKeepsItsKeys) {
+    ASSERT_EQ(s_result, 1);
+    const char* const fen = "k7/8/2K5/8/8/8/8/6Q1";
+    std::set<std::string> plain, withData;
+    g_globalRegisterSet.ReleaseRegisters(false);
+    {
+        auto problem = testing_support::MakeProblem(fen, 3);
+        plain = testing_support::UciSet(testing_support::Solve(*problem));
+    }
+    TestPosition p(fen);
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    ASSERT_NE(holder.Get(), nullptr);
+    {
+        auto problem = testing_support::MakeProblem(fen, 3);
+        withData = testing_support::UciSet(testing_support::Solve(*problem));
+    }
+    EXPECT_EQ(withData, plain);
+    EXPECT_FALSE(withData.empty());
+    const std::vector<std::string> keys = brute_force::FindKeys(fen, 3);
+    EXPECT_EQ(withData, std::set<std::string>(keys.begin(), keys.end()));
+}
+
 } // namespace
+
+TEST(NodeGateTest, PliesLeftMaterialAndHeuristicsDecideTheLoad) {
+    struct Case {
+        const char* fen;
+        int plies;
+        bool all;
+        uint32_t heuristics;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/8/KQR5", 16, false, 0, true},               // two men, queen, one solution
+        {"7k/8/8/8/8/8/8/KQRR4", 16, false, 0, false},             // three men
+        {"7k/8/8/8/8/8/8/KQRR4", 19, false, 0, true},
+        {"7k/8/8/8/8/8/8/KQR5", 14, false, 0, false},
+        {"7k/8/8/8/8/8/8/KQR5", 9, true, 0, true},                 // all solutions: lower bounds
+        {"7k/8/8/8/8/8/8/KQR5", 8, true, 0, false},
+        {"7k/8/8/8/8/8/8/KQR5", 18, false, SH_KEEPKINGONTHEEDGE, true},
+        {"7k/8/8/8/8/8/8/KQR5", 16, false, SH_KEEPKINGONTHEEDGE, false},
+        {"7k/8/8/8/8/8/8/KRR5", 18, false, 0, false},              // no queen: not the simple case
+        {"7k/8/8/8/8/8/8/KRR5", 19, false, 0, true},
+        {"7k/8/8/8/8/8/8/KRR5", 11, true, 0, false},
+        {"7k/8/8/8/8/8/8/KQR5", 11, true, SH_ASSERTBLACKKINGSURROUNDED, true},
+        {"7k/8/8/8/8/8/8/KQRR4", 14, true, SH_ASSERTBLACKKINGSURROUNDED, false},
+        {"7k/8/8/8/8/8/8/KQRR4", 15, true, SH_ASSERTBLACKKINGSURROUNDED, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));
+        TestPosition p(c.fen, c.plies);
+        p.m_problem.m_nSolveMode = c.all ? SM_ALL_SOLUTIONS : SM_FIRST_SOLUTION;
+        p->m_nSpecialHeuristics = c.heuristics;
+        EXPECT_EQ(MayNodeLoadPrecalculatedData(*p), c.allowed);
+    }
+}
