@@ -225,6 +225,125 @@ TEST_F(QueenGenerationTest, SolveWithDataKeepsItsKeys) {
     EXPECT_EQ(withData, std::set<std::string>(keys.begin(), keys.end()));
 }
 
+// A fresh board as the driver gives each worker.
+struct TLoopBoard {
+    TestPosition m_owner{"7k/8/8/8/8/8/8/KQ6"};
+    TChessboard m_board{};
+    TLoopBoard() {
+        m_board.m_nWhiteKingFile = m_board.m_nWhiteKingRank = m_board.m_nBlackKingFile = m_board.m_nBlackKingRank = -1;
+        std::memset(m_board.m_aWatchedFigures, 255, 8);
+        m_board.m_shStateFlags = STF_ROOT_MARK;
+        m_board.m_nRootKind = 1;
+        m_board.m_nWhiteChecker = m_board.m_nBlackChecker = kNoSquare;
+        m_board.m_pContext = m_owner.m_pContext.get();
+        m_board.m_pProblem = &m_owner.m_problem;
+    }
+};
+
+// The 2-bit form of the working data: after five levels bit 0 marks exactly
+// the mates within three moves, and their lengths went to the update file.
+TEST_F(QueenGenerationTest, BitDataLevelsMarkTheShortMatesAndWriteTheirLengths) {
+    ASSERT_EQ(s_result, 1);
+    TestPosition p("7k/8/8/8/8/8/8/KQ6");
+    TGlobalRegisterHolder finished(GetGlobalRegister(&*p));
+    ASSERT_NE(finished.Get(), nullptr);
+    TGlobalRegister bits(PositionTypeCodeOfString("Q"));
+    const uint64_t count = bits.GetIndexCount();
+    bits.m_bBitData = 1;
+    bits.m_bGenerating = 1;
+    bits.m_pData = static_cast<uint8_t*>(std::calloc(count / 4, 1));
+    bits.m_nDataIndexCount = count;
+    const std::filesystem::path details = s_dir->Path() / "bits.details";
+    ASSERT_NE(bits.OpenUpdateFile(details, count), nullptr);
+    g_nGenerationIndexCount = count;
+    TLoopBoard loop;
+    for (uint16_t level = 1; level <= 5; ++level) {
+        std::atomic<uint8_t> all{1}, stop{0};
+        std::atomic<uint64_t> found{0};
+        const uint8_t result =
+            level % 2 ? Generate_MainLoop2<EIndexScheme::Triangle, true, EPrecalcSide::White, EDataStorage::BitData>(
+                            &bits, nullptr, &loop.m_board, &bits, level, 0, nullptr, nullptr, nullptr, &all, &found,
+                            1, 0, &stop)
+                      : Generate_MainLoop2<EIndexScheme::Triangle, true, EPrecalcSide::Black, EDataStorage::BitData>(
+                            &bits, nullptr, &loop.m_board, &bits, level, 0, nullptr, nullptr, nullptr, &all, &found,
+                            1, 0, &stop);
+        ASSERT_EQ(result, 1) << level;
+        EXPECT_GT(found.load(), 0u);
+    }
+    ASSERT_TRUE(bits.WriteBitDataValues(false));
+    std::fflush(bits.m_pUpdateFile);
+    std::vector<uint8_t> lengths(count);
+    std::FILE* f = std::fopen(details.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fread(lengths.data(), 1, count, f), count);
+    std::fclose(f);
+    for (uint64_t i = 0; i < count; ++i) {
+        const int plies = finished.Get()->ReadValueByIndex(i);
+        const bool short_ = plies > 0 && plies <= 5;
+        const int state = bits.ReadValueByIndex(i);
+        ASSERT_EQ((state & 1) != 0, short_) << i;
+        ASSERT_EQ(lengths[i], short_ ? (plies + 1) / 2 : 0) << i;
+    }
+}
+
+TEST_F(QueenGenerationTest, LoopStopsAtOnceForAStoppedProblemAndFailsOnABadType) {
+    TGlobalRegister r(PositionTypeCodeOfString("Q"));
+    r.m_pData = static_cast<uint8_t*>(std::malloc(r.GetIndexCount()));
+    std::memset(r.m_pData, 127, r.GetIndexCount());
+    r.m_nDataIndexCount = r.GetIndexCount();
+    r.m_bGenerating = 1;
+    g_nGenerationIndexCount = r.GetIndexCount();
+    TLoopBoard loop;
+    std::atomic<uint8_t> all{1}, stop{0};
+    std::atomic<uint64_t> found{0};
+    loop.m_owner.m_problem.m_nRunState = RS_STOP;
+    EXPECT_EQ((Generate_MainLoop2<EIndexScheme::Triangle, false, EPrecalcSide::White, EDataStorage::Plain>(
+                  &r, &loop.m_owner.m_problem, &loop.m_board, &r, 1, 0, nullptr, nullptr, nullptr, &all, &found, 1, 0,
+                  &stop)),
+              255);
+    EXPECT_EQ(found.load(), 0u);
+    loop.m_owner.m_problem.m_nRunState = RS_RUN;
+    // Level 1 stores 0 for index 0 (both kings on a1) and finds the mates in one.
+    EXPECT_EQ((Generate_MainLoop2<EIndexScheme::Triangle, false, EPrecalcSide::White, EDataStorage::Plain>(
+                  &r, &loop.m_owner.m_problem, &loop.m_board, &r, 1, 0, nullptr, nullptr, nullptr, &all, &found, 1, 0,
+                  &stop)),
+              1);
+    EXPECT_EQ(r.m_pData[0], 0);
+    EXPECT_GT(found.load(), 0u);
+    {
+        std::lock_guard<std::mutex> guard(g_generationErrorsLock);
+        g_generationErrors.clear();
+    }
+    r.m_sType = "Qz";
+    EXPECT_EQ((Generate_MainLoop2<EIndexScheme::Triangle, false, EPrecalcSide::Black, EDataStorage::Plain>(
+                  &r, nullptr, &loop.m_board, &r, 2, 0, nullptr, nullptr, nullptr, &all, &found, 1, 0, &stop)),
+              0);
+    std::lock_guard<std::mutex> guard(g_generationErrorsLock);
+    ASSERT_EQ(g_generationErrors.size(), 1u);
+    EXPECT_EQ(g_generationErrors[0], L"Error in InitForGenerator");
+    r.m_sType = "Q";
+}
+
+// A full queue is written as one batch before the next value is queued.
+TEST_F(QueenGenerationTest, FullBitDataQueueIsWrittenBeforeTheNextValue) {
+    TGlobalRegister r(PositionTypeCodeOfString("Q"));
+    const std::filesystem::path file = s_dir->Path() / "queue.details";
+    ASSERT_NE(r.OpenUpdateFile(file, 40000), nullptr);
+    for (uint64_t i = 0; i < 16385; ++i) ASSERT_TRUE(SetBitData(&r, i * 2, uint16_t(1 + i % 100)));
+    EXPECT_EQ(r.m_vecPendingIndexes.size(), 1u);
+    EXPECT_EQ(r.m_vecPendingIndexes[0], 2u * 16384);
+    std::fflush(r.m_pUpdateFile);
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes(40000);
+    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[1], 0);
+    EXPECT_EQ(bytes[2 * 16383], 1 + 16383 % 100);
+    EXPECT_EQ(bytes[2 * 16384], 0); // still queued
+}
+
 } // namespace
 
 TEST(NodeGateTest, PliesLeftMaterialAndHeuristicsDecideTheLoad) {
