@@ -344,6 +344,74 @@ TEST_F(QueenGenerationTest, FullBitDataQueueIsWrittenBeforeTheNextValue) {
     EXPECT_EQ(bytes[2 * 16384], 0); // still queued
 }
 
+// The one-move searches at their edges, over the finished queen data
+// (White's members read the working marks of Black's levels, which finished
+// data no longer hold: only their mate-in-one edge here).
+TEST_F(QueenGenerationTest, SearchesAtTheirEdges) {
+    ASSERT_EQ(s_result, 1);
+    TestPosition any("7k/8/8/8/8/8/8/KQ6");
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*any));
+    TGlobalRegister* q = holder.Get();
+    ASSERT_NE(q, nullptr);
+    using EIS = EIndexScheme;
+    using EDS = EDataStorage;
+    struct Case {
+        const char* fen;
+        int plies;
+        bool expected;
+    };
+    // White to move: the bound in plies; Black to move: even plies.
+    const Case cases[] = {
+        {"k7/8/1K6/8/8/8/8/6Q1", 1, true},  // the mate-in-one test, data not read
+        {"k7/8/2K5/8/8/8/8/6Q1", 1, false},
+        {"k5Q1/8/1K6/8/8/8/8/8", 2, true},  // Black checkmated
+        {"k7/2Q5/1K6/8/8/8/8/8", 2, false}, // Black stalemated
+        {"k7/8/1K6/8/8/8/6Q1/8", 2, true},  // every reply allows mate in one
+        {"8/8/8/3k4/8/8/8/KQ6", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));
+        TestPosition p(c.fen, c.plies);
+        const uint64_t index = q->PositionToIndexTriangle(*p);
+        const bool found =
+            c.plies % 2 ? FindMateByGlobalRegister<EPrecalcSide::White, EIS::Triangle, EDS::Plain>(*p, *q, uint16_t(c.plies), index)
+                        : FindMateByGlobalRegister<EPrecalcSide::Black, EIS::Triangle, EDS::Plain>(*p, *q, uint16_t(c.plies), index);
+        EXPECT_EQ(found, c.expected);
+        brute_force::Position start = brute_force::ParsePlacement(c.fen);
+        start.whiteToMove = c.plies % 2 == 1;
+        brute_force::Solver solver;
+        const bool oracle = c.plies % 2 ? solver.WhiteMates(start, (c.plies + 1) / 2)
+                                        : solver.BlackLoses(start, c.plies / 2 + 1);
+        EXPECT_EQ(found, oracle);
+    }
+    // A bound above one on a position with one ply left is an error.
+    TestPosition one("k7/8/2K5/8/8/8/8/6Q1", 1);
+    try {
+        FindMateByGlobalRegister<EPrecalcSide::White, EIS::Triangle, EDS::Plain>(*one, *q, 3, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "m_nMoves cannot be ==1 in FindMateByGlobalRegister");
+    }
+}
+
+// A promotion into a type without data ends the search with the type named;
+// the minor promotions against a bare king fail without any data.
+TEST_F(QueenGenerationTest, PromotionIntoTypeWithoutDataIsAnError) {
+    ASSERT_EQ(s_result, 1);
+    TGlobalRegister pawn(PositionTypeCodeOfString("P"));
+    pawn.m_pData = static_cast<uint8_t*>(std::calloc(pawn.GetIndexCount(), 1));
+    pawn.m_nDataIndexCount = pawn.GetIndexCount();
+    pawn.m_bGenerating = 1;
+    TestPosition p("8/1P6/8/8/8/8/8/K5k1", 3);
+    try {
+        FindMateByGlobalRegister<EPrecalcSide::White, EIndexScheme::HalfBoard, EDataStorage::Plain>(
+            *p, pawn, 3, pawn.PositionToIndexHalfBoard(*p));
+        ADD_FAILURE() << "no error";
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, std::string(kNoRegisterForTypeText) + "R");
+    }
+}
+
 } // namespace
 
 TEST(NodeGateTest, PliesLeftMaterialAndHeuristicsDecideTheLoad) {
