@@ -307,6 +307,11 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             gen->m_pUpdateFile = nullptr;
         }
         target = GetGlobalRegister(&start);
+        if (target && !target->m_pData) {
+            g_globalRegisterSet.ReleaseRegister(target, false);
+            ReleaseGlobalRegisterOfBoard(start);
+            return 0;
+        }
         if (!target) return 0;
         target->m_bGenerating = 1;
     }
@@ -423,6 +428,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
 
         // The next level reads the saved file through the set.
+        if (target != gen) g_globalRegisterSet.ReleaseRegister(target, false);
         ReleaseGlobalRegisterOfBoard(start);
         if (target == gen) {
             std::free(gen->m_pData);
@@ -435,6 +441,12 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             }
         }
         target = GetGlobalRegister(&start);
+        // The loops work on data in memory; data read from disk cannot serve.
+        if (target && !target->m_pData) {
+            g_globalRegisterSet.ReleaseRegister(target, false);
+            ReleaseGlobalRegisterOfBoard(start);
+            target = nullptr;
+        }
         if (!target) {
             WindowHost().ShowInformation(
                 L"Error reading register data from disk (not enough memory? UseDataPackedForRandomAccess off?)",
@@ -459,6 +471,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     if (finalPassDone && men < 6 && !bitMode) {
         if (!WriteLz4eFile(target->m_pData, count, gen->GetFileName(1, false, false))) return 0;
     }
+    if (target != gen) g_globalRegisterSet.ReleaseRegister(target, false);
     ReleaseGlobalRegisterOfBoard(start);
     if (bitMode) {
         if (RenameRetrying(data, WithSuffix(data, ".BIT_DATA")) && RenameRetrying(details, data)) {

@@ -197,7 +197,7 @@ uint8_t Generate_MainLoop2(TGlobalRegister* pDecoder, TChessProblem* pProblem, T
                 const uint64_t now = GetTickCount64();
                 if (now - pLastTick->load(std::memory_order_relaxed) >= 1000) {
                     pfnProgress(int16_t((plies - 1) / 2 + 1), double(d) * 100.0 / double(count), kWhite ? 0 : 1,
-                                int16_t(int16_t(promotionBound) / 2 + 1));
+                                int16_t(int16_t(promotionBound) < 0 ? -1 : promotionBound / 2 + 1));
                     pLastTick->store(now, std::memory_order_relaxed);
                 }
             }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/precalc_display.h"
@@ -410,6 +411,38 @@ TEST_F(QueenGenerationTest, PromotionIntoTypeWithoutDataIsAnError) {
     } catch (const std::string& text) {
         EXPECT_EQ(text, std::string(kNoRegisterForTypeText) + "R");
     }
+}
+
+// A second run of a finished type asks before it touches anything; a save
+// marker left by a broken run refuses the run.
+TEST_F(QueenGenerationTest, SecondRunAsksAndAMarkerRefuses) {
+    ASSERT_EQ(s_result, 1);
+    THeadlessWindowHost host(false);
+    g_pWindowHost = &host;
+    const auto before = std::filesystem::last_write_time(DataFile(""));
+    auto run = [] {
+        TestPosition start("7k/8/8/8/8/8/8/KQ6");
+        start.m_problem.m_pStartPosition = &*start;
+        TGlobalRegister generation(PositionTypeCodeOfString("Q"));
+        const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1);
+        start.m_problem.m_pStartPosition = nullptr;
+        return result;
+    };
+    EXPECT_EQ(run(), 255);
+    std::vector<THeadlessWindowHost::TEvent> events = host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].m_text.find(L"contains up to #128."), std::wstring::npos);
+    EXPECT_EQ(std::filesystem::last_write_time(DataFile("")), before);
+
+    { std::FILE* marker = std::fopen(DataFile(".SAVE_PENDING").c_str(), "wb"); std::fclose(marker); }
+    EXPECT_EQ(run(), 255);
+    events = host.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].m_kind, L"information");
+    EXPECT_EQ(events[1].m_text.rfind(L"The following file exists: ", 0), 0u);
+    std::filesystem::remove(DataFile(".SAVE_PENDING"));
+    g_pWindowHost = nullptr;
+    g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
 }
 
 } // namespace
