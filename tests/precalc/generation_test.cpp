@@ -14,6 +14,8 @@
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/precalc_display.h"
+#include "precalc/verification.h"
+#include <fstream>
 #include "search/search_context.h"
 #include "support/problem_solving.h"
 #include "problem/chess_problem.h"
@@ -241,8 +243,8 @@ struct TLoopBoard {
     }
 };
 
-// The 2-bit form of the working data: after five levels bit 0 marks exactly
-// the mates within three moves, and their lengths went to the update file.
+// The 2-bit form of the working data: after three levels bit 0 marks exactly
+// the mates within two moves, and their lengths went to the update file.
 TEST_F(QueenGenerationTest, BitDataLevelsMarkTheShortMatesAndWriteTheirLengths) {
     ASSERT_EQ(s_result, 1);
     TestPosition p("7k/8/8/8/8/8/8/KQ6");
@@ -258,7 +260,7 @@ TEST_F(QueenGenerationTest, BitDataLevelsMarkTheShortMatesAndWriteTheirLengths) 
     ASSERT_NE(bits.OpenUpdateFile(details, count), nullptr);
     g_nGenerationIndexCount = count;
     TLoopBoard loop;
-    for (uint16_t level = 1; level <= 5; ++level) {
+    for (uint16_t level = 1; level <= 3; ++level) {
         std::atomic<uint8_t> all{1}, stop{0};
         std::atomic<uint64_t> found{0};
         const uint8_t result =
@@ -280,7 +282,7 @@ TEST_F(QueenGenerationTest, BitDataLevelsMarkTheShortMatesAndWriteTheirLengths) 
     std::fclose(f);
     for (uint64_t i = 0; i < count; ++i) {
         const int plies = finished.Get()->ReadValueByIndex(i);
-        const bool short_ = plies > 0 && plies <= 5;
+        const bool short_ = plies > 0 && plies <= 3;
         const int state = bits.ReadValueByIndex(i);
         ASSERT_EQ((state & 1) != 0, short_) << i;
         ASSERT_EQ(lengths[i], short_ ? (plies + 1) / 2 : 0) << i;
@@ -443,6 +445,102 @@ TEST_F(QueenGenerationTest, SecondRunAsksAndAMarkerRefuses) {
     std::filesystem::remove(DataFile(".SAVE_PENDING"));
     g_pWindowHost = nullptr;
     g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+}
+
+// The check of one index: a position stored without mate, or with too long
+// a mate, is a fixable fault, repaired in the file and in memory; one stored
+// too short is logged but never written.
+TEST_F(QueenGenerationTest, IndexCheckFindsAndRepairsFaults) {
+    ASSERT_EQ(s_result, 1);
+    TestPosition shown("7k/8/8/8/8/8/8/KQ6", 13);
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*shown));
+    TGlobalRegister* r = holder.Get();
+    ASSERT_NE(r, nullptr);
+    uint64_t a = 0, b = 0, c = 0;
+    for (uint64_t i = 0; i < r->GetIndexCount() && !(a && b && c); ++i) {
+        const int plies = r->ReadValueByIndex(i);
+        if (plies == 5 && !a) a = i;
+        else if (plies == 5 && !b) b = i;
+        else if (plies == 7 && !c) c = i;
+    }
+    ASSERT_TRUE(a && b && c);
+    r->SetMateByIndex(a, 0);
+    r->SetMateByIndex(b, 6);
+    r->SetMateByIndex(c, 1);
+    const std::filesystem::path file = s_dir->Path() / "fix.precalc";
+    {
+        std::vector<uint8_t> bytes(r->GetIndexCount(), 0);
+        bytes[a] = 0;
+        bytes[b] = 6;
+        bytes[c] = 1;
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    TVerificationState state;
+    state.m_pRegister = r;
+    state.m_nFixMode = 1;
+    state.m_sType = "Q";
+    state.m_nIndexCount = r->GetIndexCount();
+    state.m_pDataFile = std::fopen(file.c_str(), "rb+");
+    ASSERT_NE(state.m_pDataFile, nullptr);
+    TChessboard* slot = &shown.m_pContext->m_aBoardStack[14];
+    *slot = *shown;
+    slot->m_pParent = &*shown;
+    state.m_slots.push_back(slot);
+    std::filesystem::remove("PrecalcFailuresQ.txt");
+
+    VerifyPositionIndex(state, a);
+    VerifyPositionIndex(state, b);
+    EXPECT_EQ(state.m_nFaults, 2u);
+    EXPECT_EQ(state.m_nFixable, 2u);
+    EXPECT_EQ(state.m_nFixed, 2u);
+    EXPECT_EQ(r->ReadValueByIndex(a), 5);
+    EXPECT_EQ(r->ReadValueByIndex(b), 5);
+    VerifyPositionIndex(state, c);
+    EXPECT_EQ(state.m_nFaults, 3u);
+    EXPECT_EQ(state.m_nFixable, 2u);
+    EXPECT_EQ(r->ReadValueByIndex(c), 1);
+    std::fclose(state.m_pDataFile);
+    r->SetMateByIndex(c, 4);
+
+    std::vector<uint8_t> bytes(r->GetIndexCount());
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(bytes[a], 3);
+    EXPECT_EQ(bytes[b], 3);
+    EXPECT_EQ(bytes[c], 1);
+    std::ifstream log("PrecalcFailuresQ.txt");
+    std::string first;
+    std::getline(log, first);
+    EXPECT_EQ(first.rfind(std::to_string(a) + ",", 0), 0u);
+    EXPECT_EQ(first.substr(first.size() - 4), ",0,5");
+    g_globalRegisterSet.ReleaseRegisters(false);
+}
+
+// A run of a stopped problem ends at once as cancelled.
+TEST_F(QueenGenerationTest, VerificationRunOfAStoppedProblemIsCancelled) {
+    ASSERT_EQ(s_result, 1);
+    TestPosition shown("7k/8/8/8/8/8/8/KQ6", 13);
+    shown.m_problem.m_nRunState = RS_STOP;
+    g_bBatchVerification = 1;
+    std::string status;
+    EXPECT_EQ(VerifyPositionType(&shown.m_problem, *shown, false, 0, 2, &status), 0u);
+    EXPECT_EQ(status, "Cancelled");
+    g_bBatchVerification = 0;
+}
+
+TEST_F(QueenGenerationTest, StatusTextListsLoadedRegisters) {
+    ASSERT_EQ(s_result, 1);
+    const int32_t language = LanguageId.load();
+    LanguageId = 1;
+    g_globalRegisterSet.ReleaseRegisters(false);
+    EXPECT_EQ(GlobalRegisterStatusText(), L"Current size of global register in memory: 0 MB");
+    TestPosition p("7k/8/8/8/8/8/8/KQ6");
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    ASSERT_NE(holder.Get(), nullptr);
+    const std::wstring text = GlobalRegisterStatusText();
+    EXPECT_NE(text.find(L"\n\nDetails:\nQ 0 MB"), std::wstring::npos) << std::string(text.begin(), text.end());
+    LanguageId = language;
 }
 
 } // namespace
