@@ -42,12 +42,13 @@ protected:
         GlobalRegisterForceDiskAccess = 0;
         g_globalRegisterSet.ReleaseRegisters(false);
         TestPosition start("7k/8/8/8/8/8/8/KQ6");
+        TChessboard* const own = start.m_problem.m_pStartPosition;
         start.m_problem.m_pStartPosition = &*start;
         TGlobalRegister generation(PositionTypeCodeOfString("Q"));
         g_globalRegisterSet.MarkGeneration("Q", true);
         s_result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 4);
         g_globalRegisterSet.MarkGeneration("Q", false);
-        start.m_problem.m_pStartPosition = nullptr;
+        start.m_problem.m_pStartPosition = own; // the problem frees its own
         g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
     }
     static void TearDownTestSuite() {
@@ -424,10 +425,11 @@ TEST_F(QueenGenerationTest, SecondRunAsksAndAMarkerRefuses) {
     const auto before = std::filesystem::last_write_time(DataFile(""));
     auto run = [] {
         TestPosition start("7k/8/8/8/8/8/8/KQ6");
+        TChessboard* const own = start.m_problem.m_pStartPosition;
         start.m_problem.m_pStartPosition = &*start;
         TGlobalRegister generation(PositionTypeCodeOfString("Q"));
         const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1);
-        start.m_problem.m_pStartPosition = nullptr;
+        start.m_problem.m_pStartPosition = own; // the problem frees its own
         return result;
     };
     EXPECT_EQ(run(), 255);
