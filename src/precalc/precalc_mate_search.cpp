@@ -311,3 +311,146 @@ QV_INSTANTIATE(Black, Triangle, Packed)
 QV_INSTANTIATE(Black, Triangle, Plain)
 QV_INSTANTIATE(Black, Triangle, Generic)
 #undef QV_INSTANTIATE
+
+// ---- Custom types: men on fixed squares never move ----
+
+bool IsAttackedByFixedBlackMan(const TChessboard& position, uint8_t square, const std::set<int8_t>& fixed) {
+    uint8_t attackers[64];
+    const uint8_t n = position.ListBlackAttackersWithXRays(int8_t(FileOf(square)), int8_t(RankOf(square)), attackers);
+    for (unsigned i = 0; i < n && i < 64; ++i) {
+        const uint8_t entry = attackers[i];
+        if ((entry & 0x80) || entry >= 64) continue;
+        if (fixed.count(int8_t(entry))) return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool IsBlocked(const TChessMove& m, const std::set<int8_t>& fixed, const std::set<int8_t>& capturable) {
+    return fixed.count(int8_t(m.m_nFrom)) || (fixed.count(int8_t(m.m_nTo)) && !capturable.count(int8_t(m.m_nTo)));
+}
+
+uint8_t BlackRepliesWithPass(TChessboard& b, TChessMove* moves) {
+    if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
+    unsigned n = 0;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (IsBlackPiece(b.m_aSquares[s]) && n + 32 <= kMaxMoves) n += b.GenerateBlackPieceMoves(s, moves + n);
+    if ((b.m_nMoveRestriction & 3) && n < kMaxMoves) {
+        const uint8_t k = b.BlackKingSquare();
+        moves[n++] = TChessMove{k, k, 0, 0};
+    }
+    return uint8_t(n);
+}
+
+bool MateInTwoTest(TChessboard& b) {
+    if (b.m_shPliesLeft <= 1) return b.HasMateInOne();
+    if (b.m_shPliesLeft <= 3) return b.IsMateInTwo();
+    TChessboard& copy = ChildOf(b);
+    copy.m_pParent = b.m_pParent;
+    copy.m_shPliesLeft = 3;
+    return copy.IsMateInTwo();
+}
+
+// -1: go on to the data; 0 the reply refutes; 1 it loses.
+int FixedMaterialVerdict(TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    const unsigned heavyOrPawn = c[PC_WQ] + c[PC_WR] + c[PC_WP];
+    const unsigned white = heavyOrPawn + c[PC_WB] + c[PC_WN];
+    const unsigned black = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] + c[PC_BP];
+    const unsigned t = white + black + 1;
+    auto mateInOne = [&] { return b.HasMateInOne() ? 1 : 0; };
+    if (t == 3) {
+        const bool twoKnights = c[PC_WN] == 2 && white == 2;
+        const bool loneKnightPawn = white == 1 && c[PC_WN] == 1 && black == 1 && c[PC_BP] == 1;
+        if (twoKnights || (black > 0 && heavyOrPawn == 0 && !loneKnightPawn)) return mateInOne();
+        return -1;
+    }
+    if (t == 4) {
+        if (white == 1 && heavyOrPawn == 1) return -1;
+        if (white == 1 && black == 2) {
+            const bool bishop = c[PC_WB] == 1;
+            if (c[PC_BP] == 0) {
+                const int f = b.m_nBlackKingFile, r = b.m_nBlackKingRank;
+                const bool edge = f == 0 || f == 7 || r == 0 || r == 7;
+                return edge && b.HasMateInOne() ? 1 : 0;
+            }
+            if (!bishop || c[PC_BQ] + c[PC_BR] == 0) return -1;
+            return MateInTwoTest(b) ? 1 : 0;
+        }
+        if (white == 2 && c[PC_WN] == 2 && black == 1) {
+            if (c[PC_BQ]) return mateInOne();
+            if (c[PC_BR]) return MateInTwoTest(b) ? 1 : 0;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool FindMateByGlobalRegister(TChessboard& p, uint16_t moves, const std::set<int8_t>& fixed,
+                              const std::set<int8_t>& capturable, const void* passThrough) {
+    if (moves == 1) return p.HasMateInOne();
+    if (p.m_shPliesLeft == 1) throw std::string("m_nMoves cannot be ==1 in FindMateByGlobalRegister");
+    TChessMove list[kMaxMoves];
+    const uint8_t count = GenerateWhiteMoves(p, list);
+    for (unsigned i = 0; i < count; ++i) {
+        TChessMove move = list[i];
+        if (IsBlocked(move, fixed, capturable)) continue;
+        TChessboard& child = ChildOf(p);
+        if (!child.MakeWhiteMoveForPrecalc(move)) continue;
+        // A man that a fixed black man can take at once is no threat, unless
+        // the move checks by discovery or twice.
+        const bool onlyDirectCheck = child.m_nBlackChecker == kNoSquare || child.m_nBlackChecker == move.m_nTo;
+        if (onlyDirectCheck && IsAttackedByFixedBlackMan(child, move.m_nTo, fixed)) continue;
+        if (FindMateByGlobalRegisterBlackFixedSquares(child, moves, fixed, capturable, passThrough)) return true;
+    }
+    return false;
+}
+
+bool FindMateByGlobalRegisterBlackFixedSquares(TChessboard& p, uint16_t moves, const std::set<int8_t>& fixed,
+                                               const std::set<int8_t>& capturable, const void* passThrough) {
+    TChessMove list[kMaxMoves];
+    const uint8_t count = BlackRepliesWithPass(p, list);
+    const bool inCheck = IsBlackInCheck(p);
+    unsigned legal = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        TChessMove move = list[i];
+        if (IsBlocked(move, fixed, capturable)) continue;
+        if (p.m_aSquares[move.m_nFrom] == BK && move.m_nFrom == 60 && (move.m_nTo == 58 || move.m_nTo == 62)) continue;
+        TChessboard& child = ChildOf(p);
+        const uint8_t made = child.MakeBlackMoveForPrecalc(move);
+        if (made == 0) continue;
+        const uint8_t* c = child.m_aPieceCounts;
+        const unsigned white = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_WP];
+        const unsigned black = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] + c[PC_BP];
+        const unsigned t = white + black + 1;
+        if ((made & 0x80) || t == 1 || (t == 2 && c[PC_WQ] + c[PC_WR] + c[PC_WP] == 0)) return false;
+        ++legal;
+        const int verdict = FixedMaterialVerdict(child);
+        if (verdict == 1) continue;
+        if (verdict == 0) return false;
+        const int v = LookUpWhiteMate(child);
+        if (v > 0 && v <= 2 * int(moves) - 3) continue;
+        // A double step may still lose to White's en passant capture.
+        bool loses = false;
+        const uint8_t to = move.m_nTo;
+        if (child.m_aSquares[to] == BP && child.m_shPliesLeft >= 1 && move.m_nFrom - to == 16) {
+            for (int side : {-1, 1}) {
+                const int file = FileOf(to) + side;
+                if (loses || file < 0 || file > 7 || child.m_aSquares[to + side] != WP) continue;
+                TChessboard& after = ChildOf(child);
+                TChessMove capture{uint8_t(to + side), uint8_t(to + 8), 0, 0};
+                if (!after.MakeWhiteMoveForPrecalc(capture)) continue;
+                if (after.m_shPliesLeft > 0)
+                    loses = moves > 1 &&
+                            FindMateByGlobalRegisterBlackFixedSquares(after, uint16_t(moves - 1), fixed, capturable, passThrough);
+                else
+                    loses = IsBlackInCheck(after) && !after.CanBlackEscapeCheck();
+            }
+        }
+        if (!loses) return false;
+    }
+    return legal ? true : inCheck;
+}

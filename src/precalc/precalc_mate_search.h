@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 class TChessboard;
 class TGlobalRegister;
@@ -24,3 +25,15 @@ bool FindMateByGlobalRegister(TChessboard& position, TGlobalRegister& reg, uint1
 
 // Text of a missing register of another type (followed by its type string).
 inline constexpr const char* kNoRegisterForTypeText = "No global register found for position type ";
+
+// The search of custom types, whose men on fixed squares never move. White
+// to move, `moves` counting White's moves; `capturable` holds the fixed
+// squares on which a man may be taken; `passThrough` is only handed on.
+bool FindMateByGlobalRegister(TChessboard& position, uint16_t moves, const std::set<int8_t>& fixed,
+                              const std::set<int8_t>& capturable, const void* passThrough);
+// Its Black half: `moves` counts White's moves including the one just played.
+bool FindMateByGlobalRegisterBlackFixedSquares(TChessboard& position, uint16_t moves, const std::set<int8_t>& fixed,
+                                               const std::set<int8_t>& capturable, const void* passThrough);
+// One of Black's attackers of the square, not pinned and not behind another
+// piece, stands on a fixed square.
+bool IsAttackedByFixedBlackMan(const TChessboard& position, uint8_t square, const std::set<int8_t>& fixed);

@@ -545,6 +545,45 @@ TEST_F(QueenGenerationTest, StatusTextListsLoadedRegisters) {
     LanguageId = language;
 }
 
+// The search of custom types over the queen data: men on fixed squares
+// never move.
+TEST_F(QueenGenerationTest, FixedSquareSearchKeepsFixedMenStill) {
+    ASSERT_EQ(s_result, 1);
+    const char* const fen = "k7/8/2K5/8/8/8/8/6Q1"; // mate in two
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 2));
+    const std::set<int8_t> none, king{int8_t(testing_support::Sq("a8"))};
+    TestPosition p(fen, 3);
+    EXPECT_TRUE(FindMateByGlobalRegister(*p, 2, none, none, nullptr));
+    EXPECT_FALSE(FindMateByGlobalRegister(*p, 1, none, none, nullptr));
+    // A fixed black king has no reply: any check mates.
+    TestPosition check("k7/8/8/8/8/8/8/1K4Q1", 3);
+    EXPECT_TRUE(FindMateByGlobalRegister(*check, 2, king, none, nullptr));
+    TestPosition one("k7/8/1K6/8/8/8/8/6Q1", 1);
+    EXPECT_TRUE(FindMateByGlobalRegister(*one, 1, none, none, nullptr));
+}
+
+TEST(FixedSquareTest, AttackByAFixedBlackMan) {
+    struct Case {
+        const char* fen;
+        const char* square;
+        const char* fixed;
+        bool attacked;
+    };
+    const Case cases[] = {
+        {"k7/8/8/8/8/8/8/r3K3", "d1", "a1", true},  // the rook on a1 is fixed
+        {"k7/8/8/8/8/8/8/r3K3", "d1", "b1", false}, // it is not
+        {"k7/8/8/8/8/8/8/rr2K3", "c1", "a1", false}, // behind another rook: an x-ray
+        {"k7/8/8/8/8/8/3p4/4K3", "c1", "d2", true},  // a pawn's capture square
+        {"k7/8/8/8/8/8/3p4/4K3", "d1", "d2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.square);
+        TestPosition p(c.fen);
+        const std::set<int8_t> fixed{int8_t(testing_support::Sq(c.fixed))};
+        EXPECT_EQ(IsAttackedByFixedBlackMan(*p, testing_support::Sq(c.square), fixed), c.attacked);
+    }
+}
+
 } // namespace
 
 TEST(NodeGateTest, PliesLeftMaterialAndHeuristicsDecideTheLoad) {
