@@ -74,6 +74,14 @@ void ReportGenerationProgress(int16_t mate, double percent, uint8_t black, int16
 // The status line the progress report shows (without the memory part).
 std::string GenerationProgressText(int16_t mate, double percent, uint8_t black, int16_t atLeast);
 
+// The last progress line (the window shows it as its status text).
+std::string GetGenerationStatusText();
+
+// Start positions with a pawn on its promotion rank have no generation: the
+// run is refused (0) after the set and the heuristics are cleared.
+uint8_t GeneratePromotionSquareTypeData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,
+                                        TGenerationProgressCallback pfnProgress);
+
 // Generates the data of the type of the problem's start position into
 // files: 1 done, 0 failure, 255 cancelled or stopped.
 uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,

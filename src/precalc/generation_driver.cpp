@@ -182,6 +182,26 @@ void ReportGenerationProgress(int16_t mate, double percent, uint8_t black, int16
     WindowHost().Repaint(false);
 }
 
+std::string GetGenerationStatusText() {
+    std::lock_guard<std::mutex> guard(g_csGenerationStatus);
+    return g_sGenerationStatus;
+}
+
+uint8_t GeneratePromotionSquareTypeData(TGlobalRegister* /*pRegister*/, TChessProblem* pProblem, void* /*pWindow*/,
+                                        TGenerationProgressCallback /*pfnProgress*/) {
+    {
+        std::lock_guard<std::mutex> guard(g_generationErrorsLock);
+        g_generationErrors.clear();
+    }
+    g_globalRegisterSet.ReleaseRegisters(false);
+    if (pProblem && pProblem->GetStartPosition()) {
+        TChessboard& start = *pProblem->GetStartPosition();
+        start.m_nSpecialHeuristics = 0;
+        start.m_nHeuristicStateWord = start.ComputeHeuristicStateWord();
+    }
+    return 0;
+}
+
 uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,
                             TGenerationProgressCallback pfnProgress, unsigned threadCount) {
     if (!pRegister || !pProblem || !pProblem->GetStartPosition()) return 0;

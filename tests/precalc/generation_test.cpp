@@ -618,3 +618,8 @@ TEST(NodeGateTest, PliesLeftMaterialAndHeuristicsDecideTheLoad) {
         EXPECT_EQ(MayNodeLoadPrecalculatedData(*p), c.allowed);
     }
 }
+
+TEST(GenerationProgressTest, StatusLineOfALevel) {
+    EXPECT_EQ(GenerationProgressText(3, 12.5, 1, 5), "Searching for #3 (b) (of at least #5) : 12.50%");
+    EXPECT_EQ(GenerationProgressText(1, 0.0, 0, -1), "Searching for #1: 0.00%");
+}
