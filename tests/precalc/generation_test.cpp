@@ -584,6 +584,36 @@ TEST(FixedSquareTest, AttackByAFixedBlackMan) {
     }
 }
 
+// A white double step into a position marked lost still fails when Black's
+// en passant capture leaves White too little to mate.
+TEST(EnPassantAfterDoubleStepTest, CaptureByTheSidePawnSavesBlack) {
+    TGlobalRegister pawns(PositionTypeCodeOfString("Pp"));
+    const uint64_t count = pawns.GetIndexCount();
+    pawns.m_pData = static_cast<uint8_t*>(std::calloc(count, 1));
+    ASSERT_NE(pawns.m_pData, nullptr);
+    pawns.m_nDataIndexCount = count;
+    pawns.m_bGenerating = 1;
+    struct Case {
+        const char* fen;    // White to move, the pawn still on e2
+        const char* after;  // after e2-e4
+        bool expected;
+    };
+    const Case cases[] = {
+        {"k7/8/8/8/3p4/8/4P3/7K", "k7/8/8/8/3pP3/8/8/7K", false}, // d4xe3 leaves a bare white king
+        {"k7/8/8/8/p7/8/4P3/7K", "k7/8/8/8/p3P3/8/8/7K", true},   // no pawn beside e4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        std::memset(pawns.m_pData, 0, count);
+        TestPosition after(c.after, 2);
+        pawns.m_pData[pawns.PositionToIndexHalfBoard(*after)] = 0x80; // Black to move there is lost
+        TestPosition p(c.fen, 3);
+        EXPECT_EQ((FindMateByGlobalRegister<EPrecalcSide::White, EIndexScheme::HalfBoard, EDataStorage::Plain>(
+                      *p, pawns, 3, pawns.PositionToIndexHalfBoard(*p))),
+                  c.expected);
+    }
+}
+
 } // namespace
 
 TEST(NodeGateTest, PliesLeftMaterialAndHeuristicsDecideTheLoad) {
