@@ -2812,6 +2812,16 @@ public:
     bool IsUnstoppableWhitePawn(uint8_t unused, int8_t fromRank, int8_t toFile, int8_t toRank);
     uint8_t GetWhiteKingRouteLength();
     bool DoesPawnSacrificeClearPromotion(uint8_t square);
+    // ---- Precalculated endgame data (precalc/precalc_make_moves.cpp, precalc/mate_length_probes.cpp) ----
+    // Make-moves of the data searches: the board kept exact, castling never
+    // made (the data know no castling rights). White: 1 made, 0 refused;
+    // Black: 1 made, 0 illegal, 255 made but White can no longer win.
+    uint8_t MakeWhiteMoveForPrecalc(TChessMove& move);
+    uint8_t MakeBlackMoveForPrecalc(TChessMove& move, uint8_t nUnused = 0);
+    // White to move: plies of the quickest mate judged from the stored values
+    // two plies on (0 none found); the second only over en passant captures.
+    uint16_t GetMateLengthFromSuccessors(TGlobalRegister* pRegister);
+    uint16_t GetMateLengthAfterEnPassant(TGlobalRegister* pRegister);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -118,6 +118,9 @@ public:
     bool LoadUnpackedFromPackedFile(const std::filesystem::path& lzw, const std::filesystem::path& lzwAlt, bool bDisk,
                                     bool bGenerationRunning);
     std::FILE* OpenUpdateFile(const std::filesystem::path& path, uint64_t size);
+    // Writes the queued (index, mate length) pairs into the update file:
+    // the write lists, or with false the pending ones; the lists stay.
+    bool WriteBitDataValues(bool bFromWriteList);
     bool IsCustomType() const { return !m_setFixedSquares.empty() || m_sType.find('+') != std::string::npos; }
 
     std::filesystem::path m_wsFileName;

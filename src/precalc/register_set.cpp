@@ -337,19 +337,6 @@ TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition) {
     return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, false);
 }
 
-// The node gate that decides where loading pays is not built yet: at a node
-// only registers already present are handed out.
-TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChessboard* pPosition) {
-    if (!pSet || !pPosition) return nullptr;
-    TSquareList64 fixed{}, pawns{};
-    const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
-    if (key == 0 || !pSet->PeekGlobalRegister(key)) return nullptr;
-    std::lock_guard<std::recursive_mutex> guard(pSet->m_csSet);
-    const auto it = pSet->m_mapRegisters.find(key);
-    if (it == pSet->m_mapRegisters.end() || !it->second) return nullptr;
-    return pSet->AcquireUse(it->second) ? it->second : nullptr;
-}
-
 TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition) {
     if (!pPosition || MenCount(*pPosition) > 7) return nullptr;
     return g_globalRegisterSet.LookUpOrLoad(pPosition->GetPositionTypeCode(), *pPosition, TSquareList64{}, false);

@@ -1,0 +1,520 @@
+// The generation driver: levels in ply order over the whole type, each level
+// spread over worker threads, the files saved after every level so that an
+// interrupted run can go on, and the finished files written at the end.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "board/chessboard.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
+#include "precalc/lz4_codec.h"
+#include "precalc/packed_buffer.h"
+#include "precalc/position_type.h"
+#include "problem/chess_problem.h"
+#include "problem/text_utils.h"
+#include "search/search_context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_csGenerationStatus;
+std::string g_sGenerationStatus;
+
+bool Polish() { return LanguageId.load() == 0; }
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+fs::path WithSuffix(const fs::path& path, const char* suffix) {
+    fs::path out = path;
+    out += suffix;
+    return out;
+}
+
+bool Exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error) && !fs::is_directory(path, error);
+}
+
+void Remove(const fs::path& path) {
+    std::error_code error;
+    fs::remove(path, error);
+}
+
+bool RenameRetrying(const fs::path& from, const fs::path& to) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::error_code error;
+        fs::rename(from, to, error);
+        if (!error) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt * 100));
+    }
+    return false;
+}
+
+bool WriteWhole(const fs::path& path, const void* data, uint64_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, 1, size_t(size), f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool WriteLevelFile(const fs::path& iter, uint16_t level) {
+    const uint8_t bytes[4] = {uint8_t(level & 0xFF), uint8_t(level >> 8), 0, 0};
+    return WriteWhole(iter, bytes, 4);
+}
+
+// The values of the update file from one byte to two bytes each, the old
+// file kept as the ".BAK" copy.
+bool WidenFileToWords(const fs::path& path) {
+    const fs::path backup = WithSuffix(path, ".BAK");
+    Remove(backup);
+    if (!RenameRetrying(path, backup)) return false;
+    std::FILE* in = std::fopen(backup.c_str(), "rb");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    bool ok = in && out;
+    std::vector<uint8_t> bytes(1 << 16), words(2 << 16);
+    while (ok) {
+        const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
+        if (n == 0) break;
+        for (size_t i = 0; i < n; ++i) {
+            words[2 * i] = bytes[i];
+            words[2 * i + 1] = 0;
+        }
+        ok = std::fwrite(words.data(), 1, 2 * n, out) == 2 * n;
+    }
+    if (in) std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
+// Settings a run changes, restored on every return.
+struct TRunSettings {
+    uint8_t m_nPacked = UseDataPackedForRandomAccess.load();
+    uint8_t m_nDisk = GlobalRegisterForceDiskAccess.load();
+    uint64_t m_nBudget = g_globalRegisterSet.m_nMemoryBudget.load();
+    ~TRunSettings() {
+        UseDataPackedForRandomAccess = m_nPacked;
+        GlobalRegisterForceDiskAccess = m_nDisk;
+        g_globalRegisterSet.m_nMemoryBudget = m_nBudget;
+    }
+};
+
+// A worker's own position and position stack.
+struct TWorker {
+    std::unique_ptr<TChessboard> m_pBoard;
+    std::unique_ptr<TSearchContext> m_pContext;
+};
+
+TWorker MakeWorker(TChessProblem* problem, const TChessboard& start) {
+    TWorker w;
+    w.m_pBoard = std::make_unique<TChessboard>();
+    TChessboard& b = *w.m_pBoard;
+    b.m_nWhiteKingFile = b.m_nWhiteKingRank = b.m_nBlackKingFile = b.m_nBlackKingRank = -1;
+    b.m_pProblem = problem;
+    std::memset(b.m_aWatchedFigures, 255, sizeof b.m_aWatchedFigures);
+    b.m_shStateFlags = STF_ROOT_MARK;
+    b.m_nRootKind = 1;
+    b.m_nWhiteChecker = b.m_nBlackChecker = kNoSquare;
+    b.m_bPieceSquaresValid = start.m_bPieceSquaresValid;
+    w.m_pContext = std::make_unique<TSearchContext>(w.m_pBoard.get());
+    b.m_pContext = w.m_pContext.get();
+    return w;
+}
+
+uint8_t FailureReport(uint16_t level, bool bitMode, const fs::path& data, const fs::path& details) {
+    std::wstring first;
+    {
+        std::lock_guard<std::mutex> guard(g_generationErrorsLock);
+        if (!g_generationErrors.empty()) first = g_generationErrors.front();
+    }
+    std::wstring text = Polish() ? L"B\u0142\u0105d generowania danych.\n" : L"An error occurred during data generation.\n";
+    if (!first.empty()) text += first + L"\n";
+    if (level > 1) {
+        text += Polish() ? L"\nCzy usun\u0105\u0107 cz\u0119\u015Bciowo wygenerowany/e plik(i)?"
+                         : L"\nShould partially generated file(s) be removed from disk?";
+        if (WindowHost().AskYesNo(text, BoxCaption(TBoxKind::Question, LanguageId.load()))) {
+            Remove(data);
+            if (bitMode) Remove(details);
+        }
+    } else {
+        WindowHost().ShowInformation(first.empty() ? text : first, text);
+    }
+    return 0;
+}
+
+} // namespace
+
+void PrepareGenerationRun(const uint8_t* /*pPawnFlags*/, uint64_t indexCount) {
+    g_nGenerationIndexCount.store(indexCount);
+}
+
+std::string GenerationProgressText(int16_t mate, double percent, uint8_t black, int16_t atLeast) {
+    char line[160];
+    if (atLeast < 0)
+        std::snprintf(line, sizeof line, "Searching for #%d%s: %0.2f%%", mate, black ? " (b)" : "", percent);
+    else
+        std::snprintf(line, sizeof line, "Searching for #%d%s (of at least #%d) : %0.2f%%", mate, black ? " (b)" : "",
+                      atLeast, percent);
+    return line;
+}
+
+void ReportGenerationProgress(int16_t mate, double percent, uint8_t black, int16_t atLeast) {
+    std::string text;
+    const uint64_t used = g_globalRegisterSet.GetTotalMemoryUsage() >> 20;
+    if (used) {
+        char part[48];
+        if (used < 1000) std::snprintf(part, sizeof part, "GR=%dMB ", int(used));
+        else std::snprintf(part, sizeof part, "GR=%0.1fGB ", double(used) / 1024.0);
+        text = part;
+    }
+    text += GenerationProgressText(mate, percent, black, atLeast);
+    {
+        std::lock_guard<std::mutex> guard(g_csGenerationStatus);
+        g_sGenerationStatus = text;
+    }
+    WindowHost().Repaint(false);
+}
+
+std::string GetGenerationStatusText() {
+    std::lock_guard<std::mutex> guard(g_csGenerationStatus);
+    return g_sGenerationStatus;
+}
+
+uint8_t GeneratePromotionSquareTypeData(TGlobalRegister* /*pRegister*/, TChessProblem* pProblem, void* /*pWindow*/,
+                                        TGenerationProgressCallback /*pfnProgress*/) {
+    {
+        std::lock_guard<std::mutex> guard(g_generationErrorsLock);
+        g_generationErrors.clear();
+    }
+    g_globalRegisterSet.ReleaseRegisters(false);
+    if (pProblem && pProblem->GetStartPosition()) {
+        TChessboard& start = *pProblem->GetStartPosition();
+        start.m_nSpecialHeuristics = 0;
+        start.m_nHeuristicStateWord = start.ComputeHeuristicStateWord();
+    }
+    return 0;
+}
+
+uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,
+                            TGenerationProgressCallback pfnProgress, unsigned threadCount) {
+    if (!pRegister || !pProblem || !pProblem->GetStartPosition()) return 0;
+    TChessboard& start = *pProblem->GetStartPosition();
+    const int language = LanguageId.load();
+    const TRunSettings saved;
+    g_globalRegisterSet.ReleaseRegisters(false);
+    pProblem->m_tempRegister.Resize(0x4000, true);
+
+    // Settings that slow the generation down: Yes keeps them, No switches
+    // them off for this run.
+    if (UseDataPackedForRandomAccess.load() != 0 &&
+        !WindowHost().AskYesNo(L"Option to use compressed data \"random access\" (ini: UseDataPackedForRandomAccess) is "
+                               L"on - it slows down data generation process.\nDo you want to continue?",
+                               BoxCaption(TBoxKind::Question, language)))
+        UseDataPackedForRandomAccess = 0;
+    if (GlobalRegisterForceDiskAccess.load() != 0 &&
+        !WindowHost().AskYesNo(L"There is an option on to use data from disk (ini: GlobalRegisterForceDiskAccess) that "
+                               L"significatly slows down data generation.\nDo you want to continue?",
+                               BoxCaption(TBoxKind::Question, language)))
+        GlobalRegisterForceDiskAccess = 0;
+    if (!PrecalcPath.empty() &&
+        !WindowHost().AskYesNo(L"There is an additional PrecalcPath = " + Wide(PrecalcPath) + L"\nDo you want to continue?",
+                               BoxCaption(TBoxKind::Question, language)))
+        return 255;
+
+    g_globalRegisterSet.m_nMemoryBudget = uint64_t(double(GetTotalPhysicalMemory()) * 0.9);
+    {
+        std::lock_guard<std::mutex> guard(g_generationErrorsLock);
+        g_generationErrors.clear();
+    }
+    g_globalRegisterSet.ReleaseRegisters(false);
+
+    start.m_nSpecialHeuristics = 0;
+    start.m_nHeuristicStateWord = start.ComputeHeuristicStateWord();
+    TSquareList64 fixed{}, pawnList{};
+    const uint64_t code = start.GetRegisterTypeCode(fixed, pawnList);
+    // Blockade types are generated by their own search.
+    if (code == 0 || fixed.m_nCount != 0 || (code & 1)) return 0;
+    const std::string type = PositionTypeStringOfCode(code);
+    std::unique_ptr<TGlobalRegister> own;
+    TGlobalRegister* gen = pRegister;
+    if (gen->m_sType != type) {
+        own = std::make_unique<TGlobalRegister>(code);
+        gen = own.get();
+    }
+    gen->m_bGenerating = 1;
+    const bool pawns = type.find_first_of("Pp") != std::string::npos;
+    gen->m_bHalfBoard = gen->m_bPawnsOn48Squares = pawns ? 1 : 0;
+    const uint8_t men = gen->GetManCount();
+    if (men >= 6 && gen->HasRepeatedLetter()) gen->m_bGroupsIndexed = gen->SetUpGroupMappings() ? 1 : 0;
+    gen->ComputeIndexMultipliers(gen->m_anIndexMultipliers);
+    const uint64_t count = gen->GetIndexCount();
+    const bool bitMode = men >= 6 || type == "PPp";
+    const uint64_t size = bitMode ? count / 4 : count;
+    if (count == 0) return 0;
+    if (men < 6) {
+        const uint64_t physical = GetTotalPhysicalMemory();
+        const uint64_t limit = g_globalRegisterSet.HasGenerationRunning() ? physical / 4 * 3 : physical / 2;
+        if (size > limit) return 0;
+    }
+    std::free(gen->m_pData);
+    gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
+    if (!gen->m_pData) {
+        if (bitMode)
+            WindowHost().ShowInformation(L"Not enough memory to allocate buffer for data generation.",
+                                         BoxCaption(TBoxKind::Information, language));
+        return 0;
+    }
+    gen->m_nDataIndexCount = count;
+    gen->m_nStorageKind = SK_PLAIN;
+    gen->m_nElementSize = 1;
+    std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
+
+    const fs::path data = gen->GetFileName(0, false, false), details = gen->GetFileName(0, true, false);
+    const fs::path marker = WithSuffix(data, ".SAVE_PENDING"), iter = WithSuffix(data, ".iter");
+    {
+        std::error_code error;
+        fs::create_directories(data.parent_path(), error);
+    }
+    if (Exists(marker)) {
+        WindowHost().ShowInformation(L"The following file exists: " + marker.wstring() +
+                                         L"\n\nThis indicates a failure during save.\nGeneration cannot be continued.",
+                                     BoxCaption(TBoxKind::Information, language));
+        return 255;
+    }
+    const uint16_t maxSub = gen->GetMaxMateOfSubtypes(start);
+    const int16_t bound = maxSub ? int16_t(2 * maxSub - 1) : int16_t(-1);
+    gen->m_bBitData = bitMode ? 1 : 0;
+    if (bitMode && !gen->OpenUpdateFile(details, count)) {
+        std::free(gen->m_pData);
+        gen->m_pData = nullptr;
+        WindowHost().ShowInformation(L"Cannot create file (not enough disk space?)",
+                                     BoxCaption(TBoxKind::Information, language));
+        return 0;
+    }
+    uint8_t pawnFlags[8] = {};
+    gen->GetPawnFlags(pawnFlags);
+    std::atomic<uint64_t> lastTick{GetTickCount64() - 10000};
+    const uint16_t lastLevel = bitMode ? 32767 : 255;
+    const uint8_t typeFlags = uint8_t((gen->m_bGroupsIndexed ? 2 : 0) | (gen->m_bHalfBoard && gen->m_bPawnsOn48Squares ? 1 : 0));
+    uint16_t level = 1;
+    TGlobalRegister* target = gen;
+
+    // Resume from the files of an earlier run.
+    if (std::FILE* f = std::fopen(data.c_str(), "rb")) {
+        const bool complete = std::fread(gen->m_pData, 1, size_t(size), f) == size;
+        std::fclose(f);
+        uint8_t bytes[4];
+        std::FILE* it = complete ? std::fopen(iter.c_str(), "rb") : nullptr;
+        const bool levelRead = it && std::fread(bytes, 1, 4, it) == 4;
+        if (it) std::fclose(it);
+        if (!complete || !levelRead) return 0;
+        const int16_t stored = int16_t(bytes[0] | (bytes[1] << 8));
+        const std::wstring question = L"File already exists and contains up to #" + std::to_wstring(stored / 2 + 1) +
+                                      L".\nTo continue filling in the data from the next level, select 'Yes'.";
+        if (!WindowHost().AskYesNo(question, BoxCaption(TBoxKind::Question, language))) return 255;
+        level = uint16_t(stored + 1);
+        std::free(gen->m_pData);
+        gen->m_pData = nullptr;
+        if (gen->m_pUpdateFile) {
+            std::fclose(gen->m_pUpdateFile);
+            gen->m_pUpdateFile = nullptr;
+        }
+        target = GetGlobalRegister(&start);
+        if (target && !target->m_pData) {
+            g_globalRegisterSet.ReleaseRegister(target, false);
+            ReleaseGlobalRegisterOfBoard(start);
+            return 0;
+        }
+        if (!target) return 0;
+        target->m_bGenerating = 1;
+    }
+
+    const unsigned threads = threadCount ? threadCount : 1;
+    std::atomic<uint8_t> allResolved{1}, stop{0};
+    std::atomic<uint64_t> found{0};
+    bool finish = false;
+    while (level <= lastLevel && !finish) {
+        PrepareGenerationRun(pawnFlags, count);
+        stop = 0;
+        found = 0;
+        allResolved = 1;
+        start.TrySetUpFromSquares(true);
+        std::vector<TWorker> workers;
+        std::vector<TGenerateThreadParams> params(threads);
+        workers.reserve(threads);
+        for (unsigned k = 0; k < threads; ++k) {
+            workers.push_back(MakeWorker(pProblem, start));
+            TGenerateThreadParams& p = params[k];
+            p.m_pDecoder = gen;
+            p.m_pTarget = target;
+            p.m_pProblem = pProblem;
+            p.m_pBoard = workers.back().m_pBoard.get();
+            p.m_nLevel = level;
+            p.m_nPromotionBound = uint16_t(bound);
+            p.m_pWindow = pWindow;
+            p.m_pPawnFlags = pawnFlags;
+            p.m_nWhiteKingPlaces = pawns ? 32 : 10;
+            p.m_nMen = men;
+            p.m_pfnProgress = pfnProgress;
+            p.m_pLastProgressTick = &lastTick;
+            p.m_pAllResolved = &allResolved;
+            p.m_pFound = &found;
+            p.m_nStep = threads;
+            p.m_nFirstIndex = k;
+            p.m_nResult = 0xFE;
+            p.m_pStop = &stop;
+        }
+        {
+            std::vector<std::thread> running;
+            for (unsigned k = 0; k < threads; ++k) running.emplace_back(GenerateThreadProc, &params[k]);
+            for (std::thread& t : running) t.join();
+        }
+        workers.clear();
+        uint8_t result = 1;
+        for (const TGenerateThreadParams& p : params)
+            if (int8_t(p.m_nResult) <= 0) result = p.m_nResult;
+        if (result == 0) return FailureReport(level, bitMode, data, details);
+        if (result != 1) return result;
+
+        if (target->m_bBitData) {
+            std::lock_guard<std::mutex> update(target->m_csUpdate);
+            std::lock_guard<std::mutex> flush(target->m_csFlush);
+            if (level == 1 && typeFlags) {
+                target->m_vecPendingIndexes.push_back(0);
+                target->m_vecPendingValues.push_back(typeFlags);
+            }
+            if (!target->WriteBitDataValues(false)) return 0;
+            target->m_vecPendingIndexes.clear();
+            target->m_vecPendingValues.clear();
+            if (target->m_pUpdateFile) std::fflush(target->m_pUpdateFile);
+        }
+
+        // Save the level.
+        if (bitMode) {
+            Remove(WithSuffix(data, ".BAK"));
+            if (!WriteWhole(marker, "", 0)) return 0;
+            if (Exists(data)) RenameRetrying(data, WithSuffix(data, ".BAK"));
+            bool ok = WriteLevelFile(iter, level);
+            if (ok) {
+                uint8_t& firstByte = target->m_pData[0];
+                firstByte = uint8_t((firstByte & ~3u) | typeFlags);
+                ok = WriteWhole(data, target->m_pData, size);
+            }
+            if (ok && target->m_nElementSize == 1 && (level == 509 || level == 510)) {
+                if (target->m_pUpdateFile) std::fclose(target->m_pUpdateFile);
+                target->m_pUpdateFile = nullptr;
+                ok = WidenFileToWords(details);
+                target->m_pUpdateFile = ok ? std::fopen(details.c_str(), "r+b") : nullptr;
+                ok = target->m_pUpdateFile != nullptr;
+                if (ok) {
+                    target->m_nUpdateFilePos = 0;
+                    target->m_nElementSize = 2;
+                    const uint8_t flags[2] = {uint8_t(typeFlags | 4), 0};
+                    ok = std::fwrite(flags, 1, 2, target->m_pUpdateFile) == 2 && std::fflush(target->m_pUpdateFile) == 0;
+                    target->m_nUpdateFilePos = 2;
+                }
+            }
+            Remove(marker);
+            if (!ok) return 0;
+        } else {
+            if (Exists(data)) {
+                Remove(WithSuffix(data, ".BAK"));
+                RenameRetrying(data, WithSuffix(data, ".BAK"));
+            }
+            if (!WriteWhole(marker, "", 0)) return 0;
+            target->m_pData[0] = typeFlags;
+            std::FILE* f = std::fopen(data.c_str(), "wb");
+            if (!f) {
+                Remove(marker);
+                WindowHost().ShowInformation(L"Cannot open file to write: " + data.wstring(),
+                                             BoxCaption(TBoxKind::Error, language));
+                return 0;
+            }
+            const bool ok = std::fwrite(target->m_pData, 1, size_t(size), f) == size;
+            if (std::fclose(f) != 0 || !ok || !WriteLevelFile(iter, level)) {
+                Remove(marker);
+                WindowHost().ShowInformation(L"Error writing to file: " + data.wstring(),
+                                             BoxCaption(TBoxKind::Error, language));
+                return 0;
+            }
+            Remove(marker);
+        }
+
+        // The next level reads the saved file through the set.
+        if (target != gen) g_globalRegisterSet.ReleaseRegister(target, false);
+        ReleaseGlobalRegisterOfBoard(start);
+        if (target == gen) {
+            std::free(gen->m_pData);
+            gen->m_pData = nullptr;
+            gen->m_nDataIndexCount = 0;
+            if (gen->m_pUpdateFile) {
+                std::fflush(gen->m_pUpdateFile);
+                std::fclose(gen->m_pUpdateFile);
+                gen->m_pUpdateFile = nullptr;
+            }
+        }
+        target = GetGlobalRegister(&start);
+        // The loops work on data in memory; data read from disk cannot serve.
+        if (target && !target->m_pData) {
+            g_globalRegisterSet.ReleaseRegister(target, false);
+            ReleaseGlobalRegisterOfBoard(start);
+            target = nullptr;
+        }
+        if (!target) {
+            WindowHost().ShowInformation(
+                L"Error reading register data from disk (not enough memory? UseDataPackedForRandomAccess off?)",
+                BoxCaption(TBoxKind::Information, language));
+            return 0;
+        }
+        target->m_bGenerating = 1;
+
+        if (allResolved.load() && level == 255) {
+            finish = true;
+        } else {
+            if (found.load() == 0 && int(level) > int(bound) + 2) {
+                if (bitMode) finish = true;
+                else level = 254;
+            }
+            if (!finish && ++level > lastLevel) finish = true;
+        }
+    }
+
+    // Finished files.
+    const bool finalPassDone = allResolved.load() && level == 255;
+    if (finalPassDone && men < 6 && !bitMode) {
+        if (!WriteLz4eFile(target->m_pData, count, gen->GetFileName(1, false, false))) return 0;
+    }
+    if (target != gen) g_globalRegisterSet.ReleaseRegister(target, false);
+    ReleaseGlobalRegisterOfBoard(start);
+    if (bitMode) {
+        if (RenameRetrying(data, WithSuffix(data, ".BIT_DATA")) && RenameRetrying(details, data)) {
+            const int flags = ReadFirstByteOfFile(data);
+            fs::path packed;
+            GetPackedFileName(data, packed, true);
+            std::error_code error;
+            const uint64_t bytes = fs::file_size(data, error);
+            std::FILE* source = flags >= 0 && !error ? std::fopen(data.c_str(), "rb") : nullptr;
+            bool ok = source != nullptr;
+            if (ok) {
+                const bool wide = (flags & 4) != 0;
+                std::unique_ptr<RandomAccessLZWBuffer::CRandomAccessPackedBufferBase> buffer;
+                if (wide) buffer = std::make_unique<RandomAccessLZWBuffer::CPackedWriter16>();
+                else buffer = std::make_unique<RandomAccessLZWBuffer::CPackedWriter8>();
+                ok = buffer->PackFile(packed, source, bytes / (wide ? 2 : 1), uint16_t(flags));
+                std::fclose(source);
+            }
+            if (!ok)
+                WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d podczas kompresowania danych."
+                                                      : L"An error occurred during data compression",
+                                             BoxCaption(TBoxKind::Information, language));
+        }
+    }
+    return 1;
+}

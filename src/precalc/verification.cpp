@@ -1,0 +1,225 @@
+// The check of precalculated data, index by index, and the status of the
+// loaded registers.
+#include "precalc/verification.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "board/chessboard.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/global_register.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/short_notation.h"
+#include "search/search_context.h"
+
+std::atomic<uint8_t> g_bBatchVerification{0};
+std::atomic<uint64_t> g_nLastVerificationFaults{0};
+
+namespace {
+
+TChessboard* SlotOfThisThread(TVerificationState& s) {
+    const std::thread::id me = std::this_thread::get_id();
+    std::lock_guard<std::mutex> guard(s.m_csSlots);
+    for (const auto& [id, slot] : s.m_slotEntries)
+        if (id == me && slot >= 0) return s.m_slots[size_t(slot)];
+    const unsigned slot = s.m_nNextSlot.fetch_add(1);
+    // No slot left: the index is not checked rather than sharing a position.
+    if (slot >= s.m_slots.size()) return nullptr;
+    s.m_slotEntries.emplace_back(me, int(slot));
+    return s.m_slots[slot];
+}
+
+void WaitWhileNotRunning(const TChessProblem* problem) {
+    if (!problem) return;
+    for (;;) {
+        const uint8_t state = problem->m_nRunState.load();
+        if (state == RS_RUN) return;
+        if (state == RS_STOP) throw std::string("Break loop");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+} // namespace
+
+void VerifyPositionIndex(TVerificationState& s, uint64_t index) {
+    s.m_nProcessed.fetch_add(1);
+    WaitWhileNotRunning(s.m_pProblem);
+    TGlobalRegister& r = *s.m_pRegister;
+    const int c = r.ReadValueByIndex(index);
+    if (s.m_bSecondPass && s.m_pSecondPassSet && c != 0) {
+        const std::vector<uint32_t>& set = *s.m_pSecondPassSet;
+        if (index / 32 >= set.size() || !(set[index / 32] & (1u << (index % 32)))) return;
+    }
+    TChessboard* p = SlotOfThisThread(s);
+    if (!p) return;
+    const bool decoded = s.m_bHalfBoard ? r.IndexToPositionHalfBoard(index, *p) : r.IndexToPositionTriangle(index, *p);
+    if (!decoded) return;
+    p->m_shPliesLeft = p->m_shPliesAtRoot = 13;
+    if (!UpdateCheckState(*p) || p->m_nBlackChecker != kNoSquare) return;
+    const int g = p->GetMateLengthFromSuccessors(&r);
+    if (g == c || (s.m_nPartialBound != 0 && c == 0 && g >= s.m_nPartialBound)) return;
+
+    const std::string fen = ToFENString(*p, true);
+    std::lock_guard<std::mutex> guard(s.m_csFaults);
+    if (s.m_nFixMode == -1 && c == 0)
+        s.m_nFixMode = WindowHost().AskYesNo(L"Error encountered. Try fix?", BoxCaption(TBoxKind::Question, LanguageId.load()))
+                           ? 1
+                           : 0;
+    const bool fixable = c == 0 || (g > 0 && g < c);
+    const std::string log = "PrecalcFailures" + s.m_sType + (s.m_bSecondPass ? "_pass2" : "") + ".txt";
+    if (std::FILE* f = std::fopen(log.c_str(), "at")) {
+        std::fprintf(f, "%llu,%s,%d,%d\n", static_cast<unsigned long long>(index), fen.c_str(), c, g);
+        std::fclose(f);
+    }
+    ++s.m_nFaults;
+    if (fixable) ++s.m_nFixable;
+    const uint16_t v = uint16_t(g / 2 + 1);
+    if (s.m_nFixMode == 1 && fixable && s.m_pDataFile) {
+        const unsigned width = s.m_bTwoByte ? 2 : 1;
+        if (fseeko(s.m_pDataFile, off_t(index * width), SEEK_SET) == 0) {
+            const uint8_t bytes[2] = {uint8_t(v & 0xFF), uint8_t(v >> 8)};
+            if (std::fwrite(bytes, 1, width, s.m_pDataFile) == width) ++s.m_nFixed;
+            std::fflush(s.m_pDataFile);
+        }
+    }
+    if (fixable) {
+        try {
+            r.SetMateByIndex(index, int16_t(v));
+        } catch (const std::string&) {
+        }
+    }
+}
+
+uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
+                            unsigned threads, std::string* pStatus) {
+    TChessboard position = shown;
+    if (position.m_shPliesLeft < 5) position.m_shPliesLeft = position.m_shPliesAtRoot = 13;
+    ReleaseGlobalRegisterOfBoard(position);
+    TGlobalRegisterHolder holder(GetGlobalRegisterByMaterialInSearch(&position));
+    TGlobalRegister* r = holder.Get();
+    if (!r) {
+        if (!g_bBatchVerification.load())
+            WindowHost().ShowInformation(L"No information about positions of this type",
+                                         BoxCaption(TBoxKind::Information, LanguageId.load()));
+        return 0;
+    }
+    TVerificationState s;
+    s.m_pProblem = pProblem;
+    s.m_pRegister = r;
+    s.m_bHalfBoard = r->m_bHalfBoard != 0;
+    s.m_nFixMode = g_bBatchVerification.load() ? 0 : fixMode;
+    s.m_sType = r->m_sType;
+    s.m_nIndexCount = r->GetIndexCount();
+    const std::filesystem::path data = r->GetFileName(0, false, false);
+    const int firstByte = ReadFirstByteOfFile(data);
+    s.m_bTwoByte = firstByte >= 0 && (firstByte & 4);
+    if (bPartial) {
+        const uint16_t m = r->FindMaxMateIndexes(nullptr, 0, false);
+        s.m_nPartialBound = m ? uint16_t(2 * m - 1) : 0;
+    }
+    if (firstByte != 255 && s.m_nFixMode != 0) {
+        s.m_pDataFile = std::fopen(data.c_str(), "rb+");
+        if (!s.m_pDataFile) s.m_nFixMode = 0;
+    }
+
+    // One working position per thread, set up from the shown one.
+    const unsigned n = threads ? threads : 1;
+    std::vector<std::unique_ptr<TChessboard>> owners;
+    std::vector<std::unique_ptr<TSearchContext>> contexts;
+    for (unsigned k = 0; k < n; ++k) {
+        auto owner = std::make_unique<TChessboard>();
+        owner->m_nWhiteKingFile = owner->m_nWhiteKingRank = owner->m_nBlackKingFile = owner->m_nBlackKingRank = -1;
+        std::memset(owner->m_aWatchedFigures, 255, sizeof owner->m_aWatchedFigures);
+        owner->m_shStateFlags = STF_ROOT_MARK;
+        owner->m_nRootKind = 1;
+        owner->m_pProblem = pProblem;
+        owner->m_shPliesLeft = 14;
+        auto context = std::make_unique<TSearchContext>(owner.get());
+        owner->m_pContext = context.get();
+        TChessboard* slot = &context->m_aBoardStack[14];
+        *slot = position;
+        slot->m_pContext = context.get();
+        slot->m_pParent = owner.get();
+        slot->m_shPliesLeft = 13;
+        s.m_slots.push_back(slot);
+        owners.push_back(std::move(owner));
+        contexts.push_back(std::move(context));
+    }
+    std::string failure;
+    std::mutex failureLock;
+    {
+        std::vector<std::thread> workers;
+        for (unsigned k = 0; k < n; ++k)
+            workers.emplace_back([&, k] {
+                try {
+                    for (uint64_t i = k; i < s.m_nIndexCount; i += n) VerifyPositionIndex(s, i);
+                } catch (const std::string& text) {
+                    std::lock_guard<std::mutex> guard(failureLock);
+                    if (failure.empty()) failure = text;
+                    if (pProblem) pProblem->m_nRunState = RS_STOP;
+                }
+            });
+        for (std::thread& t : workers) t.join();
+    }
+    if (!failure.empty() && !g_bBatchVerification.load()) {
+        const std::string text = failure == "Break loop" ? "Cancelled by user" : failure;
+        WindowHost().ShowInformation(L"Check failed because of the following reason:\n" +
+                                         std::wstring(text.begin(), text.end()),
+                                     BoxCaption(TBoxKind::Error, LanguageId.load()));
+    }
+    if (s.m_pDataFile) std::fclose(s.m_pDataFile);
+    if (pStatus) {
+        if (pProblem && pProblem->m_nRunState.load() == RS_STOP) {
+            *pStatus = "Cancelled";
+        } else {
+            char text[128];
+            std::snprintf(text, sizeof text, "Complete (%llu fault(s) found, %llu fixable, %llu fixed)",
+                          static_cast<unsigned long long>(s.m_nFaults), static_cast<unsigned long long>(s.m_nFixable),
+                          static_cast<unsigned long long>(s.m_nFixed));
+            *pStatus = text;
+        }
+    }
+    contexts.clear();
+    g_nLastVerificationFaults = s.m_nFaults;
+    return s.m_nFaults;
+}
+
+std::wstring GlobalRegisterStatusText() {
+    const bool polish = LanguageId.load() == 0;
+    std::wstring text = (polish ? L"Bie\u017C\u0105cy rozmiar globalnego rejestru w pami\u0119ci: "
+                                : L"Current size of global register in memory: ") +
+                        std::to_wstring(g_globalRegisterSet.GetTotalMemoryUsage() / 1048576) + L" MB";
+    size_t pending;
+    {
+        std::lock_guard<std::mutex> guard(g_csLoadQueue);
+        pending = g_mapLoadQueue.size();
+    }
+    if (pending)
+        text += (polish ? L"\n\u0141adowanie " : L"\nLoading ") + std::to_wstring(pending) +
+                (polish ? L" rejestru/\u00F3w w toku." : L" register(s) pending.");
+    std::map<std::string, TRegisterSnapshotRecord> snapshot;
+    g_globalRegisterSet.GetSnapshot(snapshot);
+    if (snapshot.empty()) return text;
+    text += polish ? L"\n\nSzczeg\u00F3\u0142y:\n" : L"\n\nDetails:\n";
+    const uint64_t now = GetTickCount64();
+    for (const auto& [type, record] : snapshot) {
+        if (record.m_nMemory == -1) continue;
+        text += std::wstring(type.begin(), type.end()) + L" " + std::to_wstring(record.m_nMemory / 1048576) + L" MB";
+        if (record.m_nUseCount != 0) text += L" AllocCount=" + std::to_wstring(record.m_nUseCount);
+        else text += L" LastAccess " + std::to_wstring((now - record.m_nLastUse + 500) / 1000) + L" sec(s). ago";
+        text += L"\n";
+    }
+    for (const auto& [type, record] : snapshot)
+        if (record.m_nMemory == -1)
+            text += std::wstring(type.begin(), type.end()) + L" -" +
+                    (polish ? L" niedost\u0119pny/zb\u0119dny/za ma\u0142o pami\u0119ci\n"
+                            : L" unavailable/redundant/not enough memory\n");
+    return text;
+}
+
+void ShowGlobalRegisterStatus() {
+    WindowHost().ShowInformation(GlobalRegisterStatusText(), BoxCaption(TBoxKind::Information, LanguageId.load()));
+}

@@ -1,0 +1,59 @@
+// Checking precalculated data: every stored value is recomputed from the
+// stored values two plies on; faults are logged and, where the recomputed
+// value can only be better, repaired in the file and in memory.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class TChessboard;
+class TChessProblem;
+class TGlobalRegister;
+
+// Set by the check of all data files: every question takes its default.
+extern std::atomic<uint8_t> g_bBatchVerification;
+extern std::atomic<uint64_t> g_nLastVerificationFaults;
+
+// What the checks of one run share.
+struct TVerificationState {
+    std::atomic<uint64_t> m_nProcessed{0};
+    TChessProblem* m_pProblem = nullptr;
+    TGlobalRegister* m_pRegister = nullptr;
+    bool m_bSecondPass = false;
+    const std::vector<uint32_t>* m_pSecondPassSet = nullptr;
+    std::mutex m_csSlots;
+    std::vector<std::pair<std::thread::id, int>> m_slotEntries;
+    std::atomic<unsigned> m_nNextSlot{0};
+    std::vector<TChessboard*> m_slots;
+    bool m_bHalfBoard = false;
+    uint16_t m_nPartialBound = 0; // plies; 0 for a full check
+    int8_t m_nFixMode = 0;        // 1 fix, 0 do not, -1 ask at the first fault
+    std::string m_sType;
+    std::mutex m_csFaults;
+    uint64_t m_nFaults = 0;
+    uint64_t m_nFixable = 0;
+    uint64_t m_nFixed = 0;
+    std::FILE* m_pDataFile = nullptr;
+    bool m_bTwoByte = false;
+    std::atomic<uint64_t> m_nLastProgress{0};
+    uint64_t m_nIndexCount = 0;
+};
+
+// Checks one index; throws "Break loop" when the run is stopped.
+void VerifyPositionIndex(TVerificationState& state, uint64_t index);
+
+// Checks every index of the type of `shown` on `threads` threads: the number
+// of faults found (also in g_nLastVerificationFaults), with the counters in
+// the status text. bPartial checks partially generated data.
+uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
+                            unsigned threads, std::string* pStatus = nullptr);
+
+// The status text of the loaded registers, and its message box.
+std::wstring GlobalRegisterStatusText();
+void ShowGlobalRegisterStatus();
