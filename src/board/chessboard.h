@@ -2775,6 +2775,25 @@ public:
     bool CanBlackBreakThroughToFirstRank(uint8_t file);
     // Black to move: a move toward the square that White cannot answer by a mate in one.
     bool CanBlackApproachSquareSafely(uint8_t square);
+
+    // ---- Opening stages of the node move filter (search/filter_opening_*.cpp) ----
+    // Asks the online tablebase for this position on the calling thread; 255
+    // when another query stayed in flight too long, else 0.
+    uint8_t QueryLiChessAnswerNow();
+    // Keeps the moves the answer map shows winning within the plies left (or
+    // at unknown length), byte 3 = their zeroing distance; the new count.
+    uint8_t KeepLiChessWinningMoves(TChessMove* moves, uint8_t count, const struct TKnownResultMap& map);
+    // Pawns on both sides blocked, no heavy piece, the black king with a single
+    // flight that stays shut and a free square by the white king.
+    bool IsLockedPositionWithSingleFlight();
+    bool CanWhiteBishopApproachBlackKing(uint8_t square) const;
+    bool HasWhiteBishopFreeStep(uint8_t square) const;
+    // 0 none, 1 a black pawn race, 255 a race in which White promotes too.
+    uint8_t GetPawnRaceState();
+    bool CanCaptureLeadToPawnRace();
+    bool AreBlackPawnsOutOfQueenReach();
+    bool IsRookAgainstPawnsPattern() const;
+    uint8_t FindFreeRunningBlackPawn(); // 255 none
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.
