@@ -2794,6 +2794,10 @@ public:
     bool AreBlackPawnsOutOfQueenReach();
     bool IsRookAgainstPawnsPattern() const;
     uint8_t FindFreeRunningBlackPawn(); // 255 none
+    // The white king's route step equals the square once its piece is lifted.
+    bool IsKingRouteStepAfterLifting(uint8_t square);
+    // A move of the white piece on the square after which the king has a route.
+    bool FindRouteOpeningMove(uint8_t square, TChessMove& move);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

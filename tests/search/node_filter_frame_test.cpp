@@ -398,3 +398,59 @@ TEST(PassChoice, RoadsOfTypicalNodes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WhiteKingRoute, ComputedInKingMarchModeAtTheRootOrUnderTheFigureWatch) {
+    const struct {
+        uint16_t stateFlags;
+        uint32_t heuristics;
+        int pliesAtRoot;
+        bool computed;
+    } cases[] = {
+        {0x4000, 0, 13, true},
+        {0x4000, 0, 15, false},
+        {0x4000, SH_DONTLETFIGUREUNBLOCK, 15, true},
+        {0, SH_DONTLETFIGUREUNBLOCK, 13, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos("7k/8/8/8/8/8/8/K6R", 13);
+        pos->m_shPliesAtRoot = uint16_t(c.pliesAtRoot);
+        pos->m_shStateFlags = uint16_t((pos->m_shStateFlags & ~0x4000) | c.stateFlags);
+        pos->m_nSpecialHeuristics = c.heuristics;
+        const int8_t step = int8_t(pos->GetWhiteKingRouteStepToBlackKing());
+        ASSERT_NE(step, -1);
+        TNodeFilterFrame f;
+        ComputeWhiteKingRoute(*pos, f);
+        EXPECT_EQ(f.bKingMarch, c.stateFlags != 0);
+        EXPECT_EQ(f.nKingRouteStep, c.computed ? step : -1) << c.heuristics << " " << c.pliesAtRoot;
+    }
+}
+
+TEST(WhiteKingRoute, TakingAWatchedFigureEndsTheKingMarchBelow) {
+    TestPosition pos("7k/8/8/8/3n4/8/8/K2R4", 15);
+    pos->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+    pos->m_aWatchedFigures[0] = Sq("d4");
+    pos.m_pContext->m_nWatchedFigureCount = 1;
+    pos->m_shStateFlags |= 0x4000;
+    TChessboard* child = pos.Play(*pos, Mv("d1", "d4"));
+    ASSERT_NE(child, nullptr);
+    child->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    TChessboard* node = pos.Play(*child, Mv("h8", "g8"));
+    ASSERT_NE(node, nullptr);
+    node->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    node->m_shStateFlags |= 0x4000;
+    TNodeFilterFrame f;
+    ComputeWhiteKingRoute(*node, f);
+    EXPECT_TRUE(f.bKingMarch);
+    EXPECT_EQ(node->m_shStateFlags & 0x4000, 0);
+    EXPECT_EQ(f.nKingRouteStep, -1);
+    // A capture of a figure that is not watched leaves the mode on.
+    pos->m_aWatchedFigures[0] = Sq("a8");
+    node->m_shStateFlags |= 0x4000;
+    TNodeFilterFrame g;
+    ComputeWhiteKingRoute(*node, g);
+    EXPECT_NE(node->m_shStateFlags & 0x4000, 0);
+}
+
+} // namespace
