@@ -30,9 +30,13 @@ int CountPieces(const TChessboard& b) {
 
 int16_t MovesPlayed(const TChessboard& b) { return int16_t((int(b.m_shPliesAtRoot) - int(b.m_shPliesLeft)) / 2); }
 
+// A stop for every thread or for this one (read without the lock: it only
+// ends the wait early).
 bool IsStopRequested(const TChessboard& b) {
     const TChessProblem* problem = b.m_pProblem;
-    return problem && problem->m_nRunState.load(std::memory_order_relaxed) >= RS_STOP;
+    if (!problem || problem->m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
+    const int16_t target = problem->m_nStopTargetId.load(std::memory_order_relaxed);
+    return target == -1 || !b.m_pContext || target == int16_t(b.m_pContext->m_nThreadId);
 }
 
 // Takes the single query slot (0 to 1 in one step, so two threads never

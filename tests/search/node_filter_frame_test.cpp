@@ -401,7 +401,7 @@ TEST(PassChoice, RoadsOfTypicalNodes) {
 
 namespace {
 
-TEST(WhiteKingRoute, ComputedInKingMarchModeAtTheRootOrUnderTheFigureWatch) {
+TEST(FilterKingRoute, ComputedInKingMarchModeAtTheRootOrUnderTheFigureWatch) {
     const struct {
         uint16_t stateFlags;
         uint32_t heuristics;
@@ -427,7 +427,7 @@ TEST(WhiteKingRoute, ComputedInKingMarchModeAtTheRootOrUnderTheFigureWatch) {
     }
 }
 
-TEST(WhiteKingRoute, TakingAWatchedFigureEndsTheKingMarchBelow) {
+TEST(FilterKingRoute, TakingAWatchedFigureEndsTheKingMarchBelow) {
     TestPosition pos("7k/8/8/8/3n4/8/8/K2R4", 15);
     pos->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
     pos->m_aWatchedFigures[0] = Sq("d4");
