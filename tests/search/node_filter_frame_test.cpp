@@ -204,6 +204,12 @@ TEST(TablebaseStage, WaitForAnotherQueryEndsAtAStop) {
     EXPECT_EQ(pos->QueryLiChessAnswerNow(), 255);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(g_nLiChessQueriesInFlight.load(), 1); // the other query's count is left alone
+    // Not asked at all: no wait, whatever runs.
+    TestPosition many("k7/ppp5/1K6/8/8/8/PP6/3Q4", 13); // eight men
+    EXPECT_EQ(many->QueryLiChessAnswerNow(), 0);
+    LichessLevels = -1;
+    EXPECT_EQ(pos->QueryLiChessAnswerNow(), 0);
+    EXPECT_EQ(g_nLiChessQueriesInFlight.load(), 1);
     g_nLiChessQueriesInFlight = 0;
 }
 
