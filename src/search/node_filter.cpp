@@ -63,7 +63,7 @@ uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& 
     ComputeMoveOrderingValues(node, f);
     ComputeWhiteKingRoute(node, f);
     ComputeOfficerCounts(node, f);
-    (void)relaxation; // set only by the late figure watch, not started here
+    (void)relaxation; // only a figure watch started by the filter would set it
     ComputeMaterialPatternValues(node, f);
 
     if (ChooseFirstPass(node, f)) {
