@@ -330,6 +330,30 @@ TEST(MaterialPatterns, RookAgainstPawnsAboutToPromote) {
     }
 }
 
+TEST(MaterialPatterns, PawnRacesAndTheRookPatternWithThem) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool blackRace, raceWithPromotion, rookPattern;
+        const char* why;
+    } cases[] = {
+        {"K7/8/8/4k3/8/8/1p1p3P/7R", 13, false, true, true, "the h-pawn runs as well"},
+        {"K7/8/8/4k3/8/8/1p1p4/7R", 13, true, false, false, "no white pawn"},
+        {"K7/8/7P/4k3/8/8/1p1p4/7R", 3, false, true, true, "two squares to go, two moves left"},
+        {"K7/8/7P/4k3/8/8/1p1p4/7R", 1, true, false, false, "two squares to go, one move left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, c.plies);
+        TNodeFilterFrame f;
+        ComputeMaterialPatternValues(*pos, f);
+        EXPECT_EQ(f.bBlackPawnRace, c.blackRace);
+        EXPECT_EQ(f.bPawnRaceWithWhitePromotion, c.raceWithPromotion);
+        EXPECT_EQ(f.bRookAgainstPawnsPattern, c.rookPattern);
+        EXPECT_EQ(f.nLoneQueenMode, 0);
+    }
+}
+
 TEST(PassChoice, LockedPositionWithASingleFlight) {
     const struct {
         const char* fen;
