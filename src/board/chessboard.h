@@ -2822,6 +2822,28 @@ public:
     // two plies on (0 none found); the second only over en passant captures.
     uint16_t GetMateLengthFromSuccessors(TGlobalRegister* pRegister);
     uint16_t GetMateLengthAfterEnPassant(TGlobalRegister* pRegister);
+    // ---- Opening stages of the node move filter (search/filter_opening_*.cpp) ----
+    // Asks the online tablebase for this position on the calling thread; 255
+    // when another query stayed in flight too long, else 0.
+    uint8_t QueryLiChessAnswerNow();
+    // Keeps the moves the answer map shows winning within the plies left (or
+    // at unknown length), byte 3 = their zeroing distance; the new count.
+    uint8_t KeepLiChessWinningMoves(TChessMove* moves, uint8_t count, const struct TKnownResultMap& map);
+    // Pawns on both sides blocked, no heavy piece, the black king with a single
+    // flight that stays shut and a free square by the white king.
+    bool IsLockedPositionWithSingleFlight();
+    bool CanWhiteBishopApproachBlackKing(uint8_t square) const;
+    bool HasWhiteBishopFreeStep(uint8_t square) const;
+    // 0 none, 1 a black pawn race, 255 a race in which White promotes too.
+    uint8_t GetPawnRaceState();
+    bool CanCaptureLeadToPawnRace();
+    bool AreBlackPawnsOutOfQueenReach();
+    bool IsRookAgainstPawnsPattern() const;
+    uint8_t FindFreeRunningBlackPawn(); // 255 none
+    // The white king's route step equals the square once its piece is lifted.
+    bool IsKingRouteStepAfterLifting(uint8_t square);
+    // A move of the white piece on the square after which the king has a route.
+    bool FindRouteOpeningMove(uint8_t square, TChessMove& move);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -536,4 +536,8 @@ public:
     // A clockwise quarter turn seen from White's side.
     void RotatePosition();
     void SwapColours();
+
+    // ---- Node move filter ----
+    // Moves are tested for repeated positions (goes from 0 to 1 once, problem-wide).
+    std::atomic<uint8_t> m_bTestRepetitions{0};
 };

@@ -20,11 +20,3 @@ bool TChessboard::CanBishopStepToCentre(uint8_t) {
 // Empty forms: the sea-snake region is not refreshed, no tablebase state.
 void TChessboard::RefreshSeaSnakeRegion() {}
 void TChessboard::ResetTablebaseState() {}
-
-// Empty forms: no tablebase answer gives a verdict.
-void TChessboard::FillAnswerMapFromTablebase(const TLiChessAnswer*, TKnownResultMap& map) {
-    map.clear();
-}
-bool AnswerMapHasDecisiveEntry(const TKnownResultMap&) {
-    return false;
-}

@@ -109,6 +109,10 @@ struct Script {
     uint16_t depths[64] = {};
     bool block[64] = {};    // wait for a stop aimed at this worker (or every thread)
     bool selfStop[64] = {}; // place a stop aimed at itself, as a white node does
+    // After its own stop: another request that replaced it meanwhile (state
+    // 255 none), as the window or another thread may place it.
+    uint8_t laterState = 255;
+    int16_t laterTarget = -1;
     bool takeMoves = true;
     std::atomic<int> taken[kMaxMoves] = {};
     std::atomic<int> entered{0};
@@ -156,6 +160,12 @@ uint8_t ScriptedWorker(TChessboard& node) {
     }
     if (s.selfStop[k]) {
         if (problem.RequestRunState(RS_STOP, id)) c.m_bSelfStopRequested = 1;
+        if (s.laterState != 255) {
+            problem.LockRunState();
+            problem.m_nRunState = s.laterState;
+            problem.m_nStopTargetId = s.laterTarget;
+            problem.UnlockRunState();
+        }
     }
     c.m_aStopPly[node.m_shPliesLeft] = int16_t(s.depths[k]);
     return s.results[k];
@@ -255,6 +265,23 @@ TEST(LevelSpawner, AWorkersOwnStopIsTakenBackWhenItEnds) {
     EXPECT_EQ(s.Split(), MR_STOPPED);
     EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_RUN);
     EXPECT_EQ(s.script.faults.load(), 0);
+}
+
+TEST(LevelSpawner, AWorkersOwnStopNeverWipesARequestPlacedMeanwhile) {
+    const struct {
+        uint8_t state;
+        int16_t target;
+    } cases[] = {{RS_PAUSE, -1}, {RS_HAND_OVER, -1}, {RS_STOP, -1}, {RS_STOP, 9999}};
+    for (const auto& c : cases) {
+        ScriptedSplit s(4);
+        s.script.selfStop[1] = true;
+        s.script.laterState = c.state;
+        s.script.laterTarget = c.target;
+        s.Split();
+        EXPECT_EQ(s.m_problem.m_nRunState.load(), c.state) << int(c.state) << " " << c.target;
+        EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), c.target);
+        EXPECT_EQ(s.script.faults.load(), 0);
+    }
 }
 
 // Places the stop once every worker of the split is inside its search.

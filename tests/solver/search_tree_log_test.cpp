@@ -137,6 +137,72 @@ TEST(SearchTreeLogSolve, TinyTwoMoverGivesTheWholeLogOfTheParts) {
     EXPECT_EQ(ReadLines(files[0]).size(), 2 * expected.size());
 }
 
+// 1.Ra1:a2 (Kg8 2.Ra8#) is the key of a #2 with a capture on both sides:
+// the key line with its pass text, Black's only reply without a result line
+// (White mates at once), then every try in board order refuted by Black's
+// first reply with its "no mate" line; 1...a2:b1Q shows a capture that
+// promotes. Each identifier is that of the position after its move.
+TEST(SearchTreeLogSolve, TwoMoverWithCapturesGivesItsWholeLog) {
+    TScopedTempDir dir;
+    const char* fen = "7k/8/6K1/8/8/8/p7/RN6";
+    std::set<std::string> keys;
+    {
+        TLogSettings settings(true, true);
+        auto problem = MakeProblem(fen, 2, true, 7);
+        keys = UciSet(Solve(*problem));
+    }
+    EXPECT_EQ(keys, UciSet({"a1a2"}));
+    EXPECT_EQ(keys, SolveKeys(fen, 2, false, 1, true));
+    const std::string pass = " Pass 1a Heur=0 HeurParams=0  QuickMode (CannotApplyDLFUDynamically)";
+    std::vector<std::string> expected = {
+        std::string(52, '-'),
+        "\t1.Ra1:a2 " + IdOf("7k/8/6K1/8/8/8/R7/1N6") + pass,
+        "\t\t1 ... Kh8-g8 " + IdOf("6k1/8/6K1/8/8/8/R7/1N6"),
+    };
+    // Knight tries: 1...Kg8 and no mate.
+    const struct {
+        const char* move;
+        const char* after;
+        const char* reply;
+    } knights[] = {
+        {"Nb1-a3", "7k/8/6K1/8/8/N7/p7/R7", "6k1/8/6K1/8/8/N7/p7/R7"},
+        {"Nb1-c3", "7k/8/6K1/8/8/2N5/p7/R7", "6k1/8/6K1/8/8/2N5/p7/R7"},
+        {"Nb1-d2", "7k/8/6K1/8/8/8/p2N4/R7", "6k1/8/6K1/8/8/8/p2N4/R7"},
+    };
+    for (const auto& k : knights) {
+        expected.push_back("\t1." + std::string(k.move) + " " + IdOf(k.after) + pass);
+        expected.push_back("\t\t1 ... Kh8-g8 " + IdOf(k.reply));
+        expected.push_back("\t\t1 ...no mate");
+    }
+    // King tries: the pawn takes the knight and promotes.
+    const struct {
+        const char* move;
+        const char* rank; // the white king's rank after the move
+        int rankIndex;    // from the top
+    } kings[] = {
+        {"Kg6-g5", "6K1", 3}, {"Kg6-f5", "5K2", 3}, {"Kg6-h5", "7K", 3},
+        {"Kg6-f7", "5K2", 1}, {"Kg6-f6", "5K2", 2}, {"Kg6-h6", "7K", 2},
+    };
+    for (const auto& k : kings) {
+        std::string before = "7k", after = "7k";
+        for (int r = 1; r <= 5; ++r) {
+            const std::string row = r == k.rankIndex ? k.rank : "8";
+            before += "/" + row;
+            after += "/" + row;
+        }
+        before += "/p7/RN6";
+        after += "/8/Rq6";
+        expected.push_back("\t1." + std::string(k.move) + " " + IdOf(before) + pass);
+        expected.push_back("\t\t1 ... a2:b1Q " + IdOf(after));
+        expected.push_back("\t\t1 ...no mate");
+    }
+    const auto files = LogFiles(dir.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename(), "MovesLogger_problem7_thread0.log");
+    EXPECT_EQ(ReadLines(files[0]), expected);
+    EXPECT_EQ(CheckGrammar(expected), "");
+}
+
 // Without the quick first pass the keys are searched too: the white node's
 // second moves and their "mate" lines appear.
 TEST(SearchTreeLogSolve, ThreeMoverLogHasTheNodesLinesAndTheKeysOfTheUnloggedSolve) {

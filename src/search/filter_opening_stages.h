@@ -1,0 +1,42 @@
+// The node move filter's opening stages, run by the frame in this order
+// before it chooses between the first pass and the main pass.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "search/node_filter_frame.h"
+
+struct TKnownResultMap;
+
+// Queries the tablebase gave up waiting for another query in flight.
+extern std::atomic<uint64_t> g_nLiChessQueryTimeouts;
+
+// SH_SAVEQUEEN/ROOK for a fresh queen that is White's only officer and that
+// Black cannot attack.
+void ApplyQueenPromotionGuard(TChessboard& node);
+// Precalculated-data flag and the online tablebase; true when the tablebase
+// decides the node (f.nMoves is then the count to return, *f.pDecided set).
+bool RunTablebaseStage(TChessboard& node, TNodeFilterFrame& f);
+// Bit 0x2 of the search flags shortly after a capture when White has no
+// forced promotion.
+void ApplyNoForcedPromotionFlag(TChessboard& node);
+// Key figure, repetition test, move number and sort indications.
+void ComputeMoveOrderingValues(TChessboard& node, TNodeFilterFrame& f);
+// The white king's next step in king-march mode.
+void ComputeWhiteKingRoute(TChessboard& node, TNodeFilterFrame& f);
+// Officer counts and the trapped-queen correction.
+void ComputeOfficerCounts(TChessboard& node, TNodeFilterFrame& f);
+// Lone queen, pawn races, the pinned bishop and the rook against pawns.
+void ComputeMaterialPatternValues(TChessboard& node, TNodeFilterFrame& f);
+// True for the first pass, false for the main pass (may clear bit 0x4 of
+// the search flags after a black heavy promotion).
+bool ChooseFirstPass(TChessboard& node, TNodeFilterFrame& f);
+
+// The cap of long lists under SH_SKIPWORSTWHITEMOVES.
+int CapWorstWhiteMoves(const TChessboard& node, int kept);
+
+// Tablebase move map services.
+int16_t LiChessMateKey(int8_t result, int16_t dtm, bool bWhiteToMove);
+// Every jump square on the board holds a black piece other than the king.
+bool IsBlackKnightWalledIn(const TChessboard& board, uint8_t square);
