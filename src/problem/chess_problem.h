@@ -534,4 +534,9 @@ public:
     // A clockwise quarter turn seen from White's side.
     void RotatePosition();
     void SwapColours();
+
+    // ---- Node move filter: late terms (search/) ----
+    // Set by the solve driver for its special solve runs: the filter then
+    // skips its promotion proof.
+    uint8_t m_bSpecialSolveMode = 0;
 };
