@@ -1822,6 +1822,9 @@ public:
     // Black to move: every reply leaves White a forced gain within the plies
     // (the middle argument is not used).
     bool DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t unused, uint8_t kingLimit);
+    // Black to move: every reply onto the square (the pawn taken) leaves White
+    // a promotion that Black cannot stop.
+    bool DoesPawnSacrificeClearPromotion(uint8_t square);
     // A white pawn below the square on its file is passed (no black pawn in its way).
     bool IsPassedWhitePawnBelow(uint8_t square) const;
     // Black to move: with White's rook and Black's pawns gone, the longest

@@ -174,6 +174,35 @@ bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t k
     return madeAny || m_nBlackChecker != kNoSquare;
 }
 
+namespace {
+
+// White to move after the sacrifice was taken: a safe promotion on the 7th
+// rank, or with White in check a pawn nothing stops; failing that a passed
+// pawn that promotes in time. The 6th-rank patterns of the capture stage's
+// threat test are not asked here.
+bool KeepsPromotionThreat(TChessboard& child) {
+    if (child.m_nWhiteChecker != kNoSquare ? child.HasUnstoppableWhitePawn() : child.HasWhitePawnSafePush()) return true;
+    return child.CanPassedWhitePawnPromoteInTime();
+}
+
+} // namespace
+
+bool TChessboard::DoesPawnSacrificeClearPromotion(uint8_t square) {
+    if (!CanSearchBelow(*this)) return false;
+    TChessMove replies[kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(*this, replies);
+    if (n < 0) return false;
+    for (int i = 0; i < n; ++i) {
+        if (replies[i].m_nTo != square || replies[i].IsNull()) continue;
+        TChessMove reply = replies[i];
+        TChessboard& child = trial_moves::ChildSlot(*this);
+        const uint8_t made = child.MakeBlackMove(reply, false);
+        if (made == 0) continue;
+        if (made & 0x80 || !KeepsPromotionThreat(child)) return false;
+    }
+    return true; // also when Black has no move or none lands on the square
+}
+
 bool TChessboard::IsPassedWhitePawnBelow(uint8_t square) const {
     if (square >= 64) return false;
     const int file = FileOf(square);

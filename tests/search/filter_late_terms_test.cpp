@@ -306,6 +306,27 @@ TEST(LateTermsPredicates, BlackPawnsFarFromKing) {
     }
 }
 
+TEST(LateTermsPredicates, PawnSacrificeClearsThePromotion) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    // Black to move may take the white pawn on e5; b7 then promotes unless the king guards b8.
+    const Case cases[] = {
+        {"king far away", "7k/1P6/3p4/4P3/8/8/8/K7", true},
+        {"king guards the promotion square", "8/1Pk5/3p4/4P3/8/8/8/K7", false},
+        {"nothing can take", "7k/1P6/8/4P3/8/8/8/K7", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition tp(c.fen, 8);
+        const TChessboard before = tp.m_board;
+        EXPECT_EQ(tp->DoesPawnSacrificeClearPromotion(Sq("e5")), c.expected);
+        EXPECT_EQ(std::memcmp(&before, &tp.m_board, sizeof(TChessboard)), 0);
+    }
+}
+
 TEST(LateTermsPredicates, PassedWhitePawnBelow) {
     struct Case {
         const char* fen;
