@@ -176,6 +176,33 @@ TEST(LateTermsPassedPawn, StalemateByTheBlockingQueenRestartsTheLoopOnce) {
     EXPECT_TRUE(b.f().bRescored);
 }
 
+TEST(LateTermsPassedPawn, FarPawnVerdictByKingDistances) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        uint8_t farBefore;
+        int s, fine;
+    };
+    // The black king is near its pawn on c4 (the knight lifted): the pawns
+    // were far before the move in the first two cases.
+    const Case cases[] = {
+        {"white king farther than the black one", "h8", "h7", 1, 8, 0},
+        {"white king nearer", "e2", "e3", 1, 0, 4},
+        {"no change", "e2", "e3", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(std::string(c.from) == "h8" ? "k6K/8/8/8/2p5/1N6/8/8" : "k7/8/8/8/2p5/1N6/4K3/8", 9);
+        b.f().classifiedBlackPawns = ListOf({"c4"});
+        b.f().bBlackPawnsFarFromKing = c.farBefore;
+        b.Play(c.from, c.to);
+        EXPECT_EQ(ScorePassedPawnTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
 TEST(LateTermsKingRoutes, KingCapturesInTheLockedPattern) {
     struct Case {
         bool target;
