@@ -2,6 +2,7 @@
 // node, its frame of node values (set by hand) and one played move.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -447,17 +448,18 @@ TEST(LateTermsCustomProbe, ProbeRestoresThePosition) {
     EXPECT_EQ(std::memcmp(&openBefore, &open.m_board, sizeof(TChessboard)), 0);
 }
 
-TEST(LateTermsCustomProbe, MissingCustomFileIsTriedOnceAcrossThreads) {
+TEST(LateTermsCustomProbe, MissingCustomFileGivesNoRegisterOnAnyThread) {
+    // The first caller tries the load under the lock; the others wait for it
+    // or see the failure, and no one gets a register.
+    std::atomic<int> found{0};
     std::vector<std::thread> threads;
-    std::vector<int> found(4, 1);
     for (int i = 0; i < 4; ++i)
-        threads.emplace_back([&found, i] {
+        threads.emplace_back([&found] {
             for (int k = 0; k < 50; ++k)
-                if (GetCustomPrecalcRegister(0)) found[i] = 2;
-            if (found[i] == 1) found[i] = 0;
+                if (GetCustomPrecalcRegister(0)) ++found;
         });
     for (std::thread& t : threads) t.join();
-    for (int v : found) EXPECT_EQ(v, 0);
+    EXPECT_EQ(found.load(), 0);
 }
 
 } // namespace
