@@ -1825,6 +1825,8 @@ public:
     // Black to move: every reply onto the square (the pawn taken) leaves White
     // a promotion that Black cannot stop.
     bool DoesPawnSacrificeClearPromotion(uint8_t square);
+    // Length of the white king's route to the black king; 255 none.
+    uint8_t GetWhiteKingRouteLength();
     // A white pawn below the square on its file is passed (no black pawn in its way).
     bool IsPassedWhitePawnBelow(uint8_t square) const;
     // Black to move: with White's rook and Black's pawns gone, the longest
@@ -1836,6 +1838,8 @@ public:
     uint8_t FindFreeRunningBlackPawn();
     uint8_t AnalyseBlackPawnTargets(const TSquareList* pPawns, uint8_t* out);
     uint8_t GetBlackKingRegionWidth();
+    // Writes (first step, length) of the white king's route, (-1, -1) none.
+    void FindWhiteKingRouteToBlackKing(int8_t* pair);
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t unused1, uint8_t unused2,
                               uint8_t kingLimit);
 

@@ -203,6 +203,12 @@ bool TChessboard::DoesPawnSacrificeClearPromotion(uint8_t square) {
     return true; // also when Black has no move or none lands on the square
 }
 
+uint8_t TChessboard::GetWhiteKingRouteLength() {
+    int8_t pair[2] = {-1, -1};
+    FindWhiteKingRouteToBlackKing(pair);
+    return pair[1] > 0 ? uint8_t(pair[1]) : 255;
+}
+
 bool TChessboard::IsPassedWhitePawnBelow(uint8_t square) const {
     if (square >= 64) return false;
     const int file = FileOf(square);

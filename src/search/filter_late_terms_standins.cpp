@@ -13,3 +13,5 @@ uint8_t TChessboard::AnalyseBlackPawnTargets(const TSquareList*, uint8_t* out) {
 uint8_t TChessboard::GetBlackKingRegionWidth() { return 0; }
 
 bool TChessboard::CanWhiteGainMaterial(uint8_t, int16_t, int16_t, uint8_t, uint8_t, uint8_t) { return false; }
+
+void TChessboard::FindWhiteKingRouteToBlackKing(int8_t* pair) { pair[0] = pair[1] = -1; }
