@@ -224,6 +224,39 @@ TEST(LateTermsKingRoutes, KingCapturesInTheLockedPattern) {
     }
 }
 
+TEST(LateTermsKingRoutes, RouteStepsToLoosePawns) {
+    struct Case {
+        const char* name;
+        bool detour; // the entry is a detour step (else a first step)
+        bool target;
+        bool twoPawns;
+        const char* to;
+        int s, fine;
+    };
+    // The white king on d2, Black's loose pawn on a5 (h5 the second one).
+    const Case cases[] = {
+        {"onto the first step", false, false, false, "c3", -4, 0},
+        {"away from the first step", false, false, false, "e3", 2, 0},
+        {"onto the first step, a target", false, true, true, "c3", -2, 0},
+        {"away, a target", false, true, true, "e3", 1, 0},
+        {"onto the detour step, a target", true, true, false, "c2", -1, 0},
+        {"onto the detour step", true, false, false, "c2", -2, 0},
+        {"away from the detour, a target", true, true, true, "e3", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b("7k/8/8/p6p/8/8/3K4/R7", 9);
+        b.f().bLockedPosition = 1;
+        b.f().looseBlackPawnsFree = c.twoPawns ? ListOf({"a5", "h5"}) : ListOf({"a5"});
+        if (c.target) b.f().kingRouteTargets = ListOf({"a5"});
+        (c.detour ? b.f().kingRouteDetourStep : b.f().kingRouteFirstStep)[Sq("a5")] = Sq(c.detour ? "c2" : "c3");
+        b.Play("d2", c.to);
+        EXPECT_EQ(ScorePassedPawnTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
 // ---- Runaway pawn, material lists and the pawn race ----
 
 TEST(LateTermsMaterialLists, EachListCountsOnce) {
