@@ -83,6 +83,34 @@ TEST(LateTermsLoneQueen, MinorPieceAndRegionTermsByPliesLeft) {
     }
 }
 
+TEST(LateTermsLoneQueen, QueenAgainstTheRunawayPawn) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        int s;
+    };
+    // Black's runaway pawn on c3, its stop square c2; the black king far away.
+    const Case cases[] = {
+        {"queen leaves the stop square", "7k/8/8/8/8/2p5/2Q5/6K1", "c2", "d1", 1},
+        {"queen on the stop square takes the pawn", "7k/8/8/8/8/2p5/2Q5/6K1", "c2", "c3", 0},
+        {"queen takes the undefended pawn", "7k/8/8/8/8/2p5/8/Q5K1", "a1", "c3", -5},
+        {"queen steps onto the stop square", "7k/8/8/8/8/2p5/Q7/6K1", "a2", "c2", -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().nLoneQueenMode = 1;
+        b.f().nRunawayPawnStopSquare = Sq("c2");
+        b.f().bRunawayPawnUndefended = true;
+        b.Play(c.from, c.to);
+        ScoreLoneQueenTerms(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), 0);
+    }
+}
+
 TEST(LateTermsRookPair, RooksOnOneLineAndAlongTheEdge) {
     struct Case {
         const char* from;
