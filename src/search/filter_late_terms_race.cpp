@@ -109,7 +109,8 @@ void ScoreRaceFormula(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) 
     const bool listGiven = f.otherBlackPawns.m_nCount > 0 && after.m_aPieceCounts[PC_WQ] > 0;
     uint8_t out[7];
     int m1 = after.AnalyseBlackPawnTargets(listGiven ? &f.classifiedBlackPawns : nullptr, out);
-    int a1 = out[0], w1 = out[1], r1 = out[2], s1 = out[3], al1 = out[4], wl1 = out[5], k1 = out[6];
+    // The attacked count (out[0]) enters no term.
+    int w1 = out[1], r1 = out[2], s1 = out[3], al1 = out[4], wl1 = out[5], k1 = out[6];
     const int r0 = f.nUndefendedPawnKingDistance, s0 = f.nUnprotectedPawnKingDistance;
     if (m.nPiece == WK) {
         const uint8_t hunter = FindFirstWhiteOfficer(node);
@@ -117,13 +118,12 @@ void ScoreRaceFormula(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) 
             const uint8_t q = f.blackPawnTargets.m_aSquares[i];
             if (q >= 64 || !f.blackPawnHuntResult[q] || KingDistance(q, to) != 1) continue;
             if (!after.CanWhitePieceWinBlackPawn(q, hunter, 2)) continue;
-            --a1, --w1, --m1;
+            --w1, --m1;
             r1 = std::max(r1, r0);
             s1 = std::max(s1, s0);
             break;
         }
     }
-    (void)a1;
     const int d = int(after.m_aPieceCounts[PC_BP]) - int(node.m_aPieceCounts[PC_BP]);
     const int m0 = f.nBlackPawnAttackSum, w0 = f.nWinnableBlackPawns;
     const int M0 = d + m0 >= 4 ? 3 - d : m0, M1 = std::min(m1, 3);
