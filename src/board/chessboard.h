@@ -1826,6 +1826,43 @@ public:
     // rim onto a defended square where it has more room.
     uint8_t IsBlackMinorPieceLeavingRim() const;
 
+    // ---- Node move filter: late scoring predicates, pawn races and the custom probe
+    //      (search/filter_late_terms_predicates.cpp, search/filter_late_terms_probe.cpp) ----
+    // The white pawn that has just moved from the from rank to the square runs
+    // through: no black piece stops it and the black king is out of reach
+    // (the first argument is not used).
+    bool IsUnstoppableWhitePawn(int8_t unused, int8_t fromRank, int8_t toFile, int8_t toRank);
+    // With White's single officer lifted: 0, or 1 (a pawn without a king
+    // route, or none) or 255 (the black king's routes to the set's pawns are
+    // long). The last route examined goes to `route` (64 bytes: king, first step...).
+    uint8_t AreBlackPawnsFarFromKingWithoutOfficer(const TSquareList& pawns, uint8_t* route);
+    // The white king, stepped next to the black king's first route step, makes
+    // Black's pawns far.
+    bool AreBlackPawnsFarAfterKingStep(const TSquareList& pawns, const uint8_t* route);
+    // Black to move: every reply leaves White a forced gain within the plies
+    // (the middle argument is not used).
+    bool DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t unused, uint8_t kingLimit);
+    // Black to move: every reply onto the square (the pawn taken) leaves White
+    // a promotion that Black cannot stop.
+    bool DoesPawnSacrificeClearPromotion(uint8_t square);
+    // Length of the white king's route to the black king; 255 none.
+    uint8_t GetWhiteKingRouteLength();
+    // A white pawn below the square on its file is passed (no black pawn in its way).
+    bool IsPassedWhitePawnBelow(uint8_t square) const;
+    // Black to move: with White's rook and Black's pawns gone, the longest
+    // mate in plies over Black's replies in the custom data (1: no reply), or
+    // 0. The position is restored; its child slot is overwritten.
+    uint16_t ProbeCustomPrecalculatedData();
+    // Services of the earlier filter stages the late terms call (stand-ins in
+    // search/filter_late_terms_standins.cpp until their owners land).
+    uint8_t FindFreeRunningBlackPawn();
+    uint8_t AnalyseBlackPawnTargets(const TSquareList* pPawns, uint8_t* out);
+    uint8_t GetBlackKingRegionWidth();
+    // Writes (first step, length) of the white king's route, (-1, -1) none.
+    void FindWhiteKingRouteToBlackKing(int8_t* pair);
+    bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t unused1, uint8_t unused2,
+                              uint8_t kingLimit);
+
     // ---- Look-aheads and promotion tests of the reply ordering (board/) ----
     // Can Black, to move at odd `plies`, win `threshold` material (from
     // `balance`) within the plies? With a list: the count of Black's first

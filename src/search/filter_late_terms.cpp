@@ -1,6 +1,12 @@
 // Late terms of the main scoring loop: lone queen, rook pair, passed pawns,
 // pawn races and the custom probe.
-#include "search/node_filter_frame.h"
+#include "search/filter_late_terms.h"
 
-// Empty form until the terms are built: no term.
-EMainLoopStage ScoreLateMainLoopTerms(TChessboard&, TNodeFilterFrame&, TMainLoopMove&) { return MLS_GO_ON; }
+EMainLoopStage ScoreLateMainLoopTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) {
+    if (f.nLoneQueenMode != 0) ScoreLoneQueenTerms(node, f, m);
+    ScoreRookPairTerm(node, f, m);
+    if (ScorePassedPawnTerms(node, f, m) == MLS_RESTART) return MLS_RESTART;
+    ScoreRunawayAndRaceTerms(node, f, m);
+    ScoreCustomPrecalcProbe(node, f, m);
+    return MLS_GO_ON;
+}

@@ -6,6 +6,7 @@
 
 #include "board/trial_moves.h"
 #include "search/board_scans.h"
+#include "search/filter_late_terms.h"
 #include "search/node_filter_predicates.h"
 #include "search/search_results.h"
 
@@ -186,10 +187,7 @@ bool TChessboard::CanWhiteControlPawnPathWithout(int8_t fileFrom, int8_t unused,
     return controlled;
 }
 
-namespace {
-
-// A black pawn's move from h to `to` under the filter's pin rule: pins are
-// trusted only off the board's edges or along the edge the king shares.
+// Pins are trusted only off the board's edges or along the edge the king shares.
 bool IsBlackPawnMoveLegal(const TChessboard& b, uint8_t h, uint8_t to) {
     const uint8_t king = b.BlackKingSquare();
     if (!AreAligned(h, king)) return true;
@@ -204,8 +202,6 @@ bool IsBlackPawnMoveLegal(const TChessboard& b, uint8_t h, uint8_t to) {
     if (df * tr == dr * tf) return true; // stays on the line through the king
     return !b.IsPinLineToBlackKing(int8_t(hf), int8_t(hr));
 }
-
-} // namespace
 
 bool TChessboard::HasBlackPawnSafeAdvanceOrCapture() {
     for (uint8_t s = 8; s < 64; ++s) {
@@ -422,7 +418,8 @@ int EdgeNearness(uint8_t s) {
     return std::min(kFromEdge[FileOf(s)], kFromEdge[RankOf(s)]);
 }
 
-// Black can take the single checker on `c`.
+} // namespace
+
 bool CanBlackTakeChecker(TChessboard& b, uint8_t c) {
     const uint8_t king = b.BlackKingSquare();
     const int8_t cf = int8_t(FileOf(c)), cr = int8_t(RankOf(c));
@@ -443,8 +440,6 @@ bool CanBlackTakeChecker(TChessboard& b, uint8_t c) {
     }
     return false;
 }
-
-} // namespace
 
 bool TChessboard::DoesCheckDriveKingToEdge() {
     if (m_nBlackChecker == kNoSquare) return false;

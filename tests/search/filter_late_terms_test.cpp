@@ -1,0 +1,526 @@
+// The late scoring stages of the node move filter's main loop, each run on a
+// node, its frame of node values (set by hand) and one played move.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "search/filter_late_terms.h"
+#include "support/brute_force_solver.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A node, its frame and one move played into the node's child slot, as the
+// main loop hands them to a stage.
+struct Bench {
+    TestPosition tp;
+    std::unique_ptr<TNodeFilterFrame> frame = std::make_unique<TNodeFilterFrame>();
+    TChessMove move{};
+    TMainLoopMove m{};
+
+    Bench(const char* fen, int plies) : tp(fen, plies) {}
+    TNodeFilterFrame& f() { return *frame; }
+
+    void Play(const char* from, const char* to, uint8_t promotion = 0) {
+        move = Mv(from, to, promotion);
+        m = TMainLoopMove{};
+        m.pMove = &move;
+        m.nPiece = tp->m_aSquares[move.m_nFrom];
+        m.nFromFile = uint8_t(FileOf(move.m_nFrom));
+        m.nFromRank = uint8_t(RankOf(move.m_nFrom));
+        m.nToFile = uint8_t(FileOf(move.m_nTo));
+        m.nToRank = uint8_t(RankOf(move.m_nTo));
+        m.pChild = tp.Play(*tp, move);
+        ASSERT_NE(m.pChild, nullptr) << MoveText(move);
+    }
+    int S() const { return m.nWeightedScore; }
+    int F() const { return int8_t(m.nFineScore); }
+};
+
+TSquareList ListOf(std::initializer_list<const char*> squares) {
+    TSquareList list{};
+    for (const char* s : squares) list.Insert(Sq(s));
+    return list;
+}
+
+// ---- Lone queen and rook pair ----
+
+TEST(LateTermsLoneQueen, MinorPieceAndRegionTermsByPliesLeft) {
+    struct Case {
+        const char* name;
+        int plies;
+        uint8_t minor;
+        const char* from;
+        const char* to;
+        int s, fine;
+    };
+    const Case cases[] = {
+        // Taking the undefended knight: S -= 7 and nothing else of the minor or region items.
+        {"queen takes the undefended knight", 9, Sq("c3"), "a1", "c3", -7, 0},
+        {"same, deep node", 21, Sq("c3"), "a1", "c3", -7, 0},
+        // No minor piece and few plies: no region term (the width would drop by 3).
+        {"no minor piece, few plies", 9, kNoSquare, "a1", "a2", 0, 0},
+        {"no minor piece, deep node", 17, kNoSquare, "a1", "a2", -3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.minor == kNoSquare ? "8/8/3k4/8/8/8/8/Q5K1" : "8/8/3k4/8/8/2n5/8/Q5K1", c.plies);
+        b.f().nLoneQueenMode = 1;
+        b.f().nBlackMinorSquare = c.minor;
+        b.f().bBlackMinorUndefended = true;
+        b.f().nRegionWidthBefore = 3;
+        b.f().nKingWalkBefore = 10;
+        b.Play(c.from, c.to);
+        EXPECT_EQ(ScoreLateMainLoopTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
+TEST(LateTermsLoneQueen, QueenAgainstTheRunawayPawn) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        int s;
+    };
+    // Black's runaway pawn on c3, its stop square c2; the black king far away.
+    const Case cases[] = {
+        {"queen leaves the stop square", "7k/8/8/8/8/2p5/2Q5/6K1", "c2", "d1", 1},
+        {"queen on the stop square takes the pawn", "7k/8/8/8/8/2p5/2Q5/6K1", "c2", "c3", 0},
+        {"queen takes the undefended pawn", "7k/8/8/8/8/2p5/8/Q5K1", "a1", "c3", -5},
+        {"queen steps onto the stop square", "7k/8/8/8/8/2p5/Q7/6K1", "a2", "c2", -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().nLoneQueenMode = 1;
+        b.f().nRunawayPawnStopSquare = Sq("c2");
+        b.f().bRunawayPawnUndefended = true;
+        b.Play(c.from, c.to);
+        ScoreLoneQueenTerms(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), 0);
+    }
+}
+
+TEST(LateTermsRookPair, RooksOnOneLineAndAlongTheEdge) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool heuristic;
+        int s;
+    };
+    // The black king on the 8th rank; the rooks on a1 and h2.
+    const Case cases[] = {
+        {"h2", "h1", true, -4}, // onto one rank, as far along the edge as before
+        {"a1", "a7", true, 0},  // no line, still far along the edge
+        {"h2", "f2", true, 4},  // next to the king's file along the edge
+        {"h2", "h1", false, 0}, // the edge heuristic is off
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + c.to);
+        Bench b("4k3/8/8/8/8/8/7R/R5K1", 9);
+        if (c.heuristic) b.tp->m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
+        b.Play(c.from, c.to);
+        ScoreRookPairTerm(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), c.s);
+    }
+}
+
+// ---- Black's passed pawn ----
+
+TEST(LateTermsPassedPawn, CheckCoveringThePromotionSquare) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int s, fine;
+    };
+    const Case cases[] = {
+        {"rook check along the 1st rank, no black officer", "3R4/8/8/8/8/5K2/1p6/7k", -4, -1},
+        {"the same with a far black knight", "3R4/n7/8/8/8/5K2/1p6/7k", -2, -1},
+        // The king takes the unguarded checker: no term at all.
+        {"checker the king can take", "3R4/8/8/8/8/8/1p4K1/4k3", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().nBlackPassedPawn = Sq("b2");
+        b.f().bBlackPawnUnstoppable = true;
+        // Without black pawns in the set the far-pawn verdict does not change.
+        const bool officer = b.tp->m_aPieceCounts[PC_BN] > 0;
+        b.f().bBlackPawnsFarFromKing = officer ? 0 : 1;
+        b.Play("d8", "d1");
+        ASSERT_NE(b.m.pChild->m_nBlackChecker, kNoSquare);
+        EXPECT_EQ(ScorePassedPawnTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
+TEST(LateTermsPassedPawn, CaptureToTheLeftRunsFromTheSecondAndFourthRank) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        int s, fine;
+    };
+    const Case cases[] = {
+        // 2nd rank: class 4 as S, and F += 2 for a pawn that runs from the 2nd rank.
+        {"2nd rank", "k6K/8/8/8/8/8/2p5/1N6", "c2", 4, 2},
+        // 4th rank: class 3 as twice the fine score.
+        {"4th rank", "k6K/8/8/8/2p5/1N6/8/8", "c4", 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().nBlackPassedPawn = Sq(c.pawn);
+        b.f().bBlackPawnsFarFromKing = 1;
+        b.Play("h8", "h7");
+        EXPECT_EQ(ScorePassedPawnTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
+TEST(LateTermsPassedPawn, StalemateByTheBlockingQueenRestartsTheLoopOnce) {
+    // With the queen on b1 in front of the pawn the black king on h1 has no
+    // flight: the pawn counts as promoting, and the loop scores again once.
+    Bench b("8/8/8/8/8/3Q2K1/1p6/7k", 9);
+    b.f().nBlackPassedPawn = Sq("b2");
+    b.f().bBlackPawnsFarFromKing = 1;
+    b.Play("g3", "h3");
+    EXPECT_EQ(ScoreLateMainLoopTerms(*b.tp, b.f(), b.m), MLS_RESTART);
+    EXPECT_TRUE(b.f().bRescored);
+    EXPECT_EQ(b.S(), 0);
+    b.Play("g3", "h3");
+    EXPECT_EQ(ScoreLateMainLoopTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+    EXPECT_TRUE(b.f().bRescored);
+}
+
+TEST(LateTermsPassedPawn, FarPawnVerdictByKingDistances) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        uint8_t farBefore;
+        int s, fine;
+    };
+    // The black king is near its pawn on c4 (the knight lifted): the pawns
+    // were far before the move in the first two cases.
+    const Case cases[] = {
+        {"white king farther than the black one", "h8", "h7", 1, 8, 0},
+        {"white king nearer", "e2", "e3", 1, 0, 4},
+        {"no change", "e2", "e3", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(std::string(c.from) == "h8" ? "k6K/8/8/8/2p5/1N6/8/8" : "k7/8/8/8/2p5/1N6/4K3/8", 9);
+        b.f().classifiedBlackPawns = ListOf({"c4"});
+        b.f().bBlackPawnsFarFromKing = c.farBefore;
+        b.Play(c.from, c.to);
+        EXPECT_EQ(ScorePassedPawnTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
+TEST(LateTermsKingRoutes, KingCapturesInTheLockedPattern) {
+    struct Case {
+        bool target;
+        int loose;
+        int s;
+    };
+    const Case cases[] = {{true, 2, -1}, {true, 1, -6}, {false, 3, -6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << " " << c.loose);
+        Bench b("7k/8/8/8/8/3p4/3K4/R7", 9);
+        b.f().bLockedPosition = 1;
+        if (c.target) b.f().kingRouteTargets = ListOf({"d3"});
+        for (int i = 0; i < c.loose; ++i) b.f().looseBlackPawnsFree.Insert(uint8_t(Sq("a7") + i));
+        b.Play("d2", "d3");
+        b.m.nCapturedPiece = BP;
+        EXPECT_EQ(ScorePassedPawnTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+    }
+}
+
+TEST(LateTermsKingRoutes, RouteStepsToLoosePawns) {
+    struct Case {
+        const char* name;
+        bool detour; // the entry is a detour step (else a first step)
+        bool target;
+        bool twoPawns;
+        const char* to;
+        int s, fine;
+    };
+    // The white king on d2, Black's loose pawn on a5 (h5 the second one).
+    const Case cases[] = {
+        {"onto the first step", false, false, false, "c3", -4, 0},
+        {"away from the first step", false, false, false, "e3", 2, 0},
+        {"onto the first step, a target", false, true, true, "c3", -2, 0},
+        {"away, a target", false, true, true, "e3", 1, 0},
+        {"onto the detour step, a target", true, true, false, "c2", -1, 0},
+        {"onto the detour step", true, false, false, "c2", -2, 0},
+        {"away from the detour, a target", true, true, true, "e3", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b("7k/8/8/p6p/8/8/3K4/R7", 9);
+        b.f().bLockedPosition = 1;
+        b.f().looseBlackPawnsFree = c.twoPawns ? ListOf({"a5", "h5"}) : ListOf({"a5"});
+        if (c.target) b.f().kingRouteTargets = ListOf({"a5"});
+        (c.detour ? b.f().kingRouteDetourStep : b.f().kingRouteFirstStep)[Sq("a5")] = Sq(c.detour ? "c2" : "c3");
+        b.Play("d2", c.to);
+        EXPECT_EQ(ScorePassedPawnTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
+// ---- Runaway pawn, material lists and the pawn race ----
+
+TEST(LateTermsMaterialLists, EachListCountsOnce) {
+    Bench b("7k/8/8/8/8/8/1r6/R5K1", 9);
+    const TChessMove listed = Mv("a1", "a8");
+    for (auto* list : {b.f().materialWinMoves, b.f().largeGainMoves, b.f().smallGainMoves}) list[0] = listed;
+    b.f().nMaterialWinMoves = b.f().nLargeGainMoves = b.f().nSmallGainMoves = 1;
+    b.Play("a1", "a2");
+    ScoreRunawayAndRaceTerms(*b.tp, b.f(), b.m);
+    EXPECT_EQ(b.S(), 0);
+    b.Play("a1", "a8");
+    b.m.nCaptureValue = 12;
+    ScoreRunawayAndRaceTerms(*b.tp, b.f(), b.m);
+    EXPECT_EQ(b.S(), -5 + (12 - 0 - 9) - 2);
+}
+
+TEST(LateTermsPawnRace, TakingTheLastPawnSkipsTheRaceFormula) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int s, fine;
+    };
+    const Case cases[] = {
+        {"last black pawn", "7k/8/8/8/8/3p4/3K4/R7", -4, 0},
+        // Another pawn is left: the formula runs (one pawn fewer: 3d and 8d).
+        {"one of two pawns", "7k/7p/8/8/8/3p4/3K4/R7", -3, -8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().bBlackPawnRace = true;
+        b.Play("d2", "d3");
+        ScoreRunawayAndRaceTerms(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
+TEST(LateTermsPredicates, AllRepliesLoseQuicklyInMateNotInStalemate) {
+    struct Case {
+        const char* fen;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"k7/1Q6/1K6/8/8/8/8/8", true},  // mate
+        {"k7/2Q5/1K6/8/8/8/8/8", false}, // stalemate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 8);
+        const TChessboard before = tp.m_board;
+        EXPECT_EQ(tp->DoAllBlackRepliesLoseQuickly(1, 0, 0), c.expected);
+        EXPECT_EQ(std::memcmp(&before, &tp.m_board, sizeof(TChessboard)), 0);
+        brute_force::Position p = brute_force::ParsePlacement(c.fen);
+        p.whiteToMove = false;
+        EXPECT_EQ(brute_force::LegalMoves(p).empty() && brute_force::InCheck(p, false), c.expected);
+    }
+}
+
+TEST(LateTermsPredicates, UnstoppableWhitePawn) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int fromRank;
+        const char* to;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"king far away", "7k/8/8/1P6/8/8/8/K7", 3, "b5", true},
+        {"king on the promotion diagonal", "8/2k5/8/1P6/8/8/8/K7", 3, "b5", false},
+        {"king three files away, no heavy piece", "8/8/4k3/1P6/8/8/8/K7", 3, "b5", false},
+        {"king three files away, a white rook", "8/8/4k3/1P6/8/8/8/K6R", 3, "b5", true},
+        {"bishop on the pawn's file", "1b5k/8/8/1P6/8/8/8/K7", 3, "b5", false},
+        {"black pawn beside the path", "7k/8/2p5/1P6/8/8/8/K7", 3, "b5", false},
+        {"a knight", "7k/n7/8/1P6/8/8/8/K7", 3, "b5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition tp(c.fen, 8);
+        const TChessboard before = tp.m_board;
+        EXPECT_EQ(tp->IsUnstoppableWhitePawn(0, int8_t(c.fromRank), int8_t(FileOf(Sq(c.to))), int8_t(RankOf(Sq(c.to)))),
+                  c.expected);
+        EXPECT_EQ(std::memcmp(&before, &tp.m_board, sizeof(TChessboard)), 0);
+    }
+}
+
+TEST(LateTermsPredicates, BlackPawnsFarFromKing) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        TSquareList pawns;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"black officer", "7k/6n1/8/8/8/8/p7/K7", ListOf({"a2"}), 0},
+        {"two white officers", "7k/8/8/8/8/8/p7/KBB5", ListOf({"a2"}), 0},
+        {"no pawn in the set", "7k/8/8/8/8/8/p7/K7", ListOf({"c5"}), 1},
+        {"far pawn, the white bishop lifted", "7k/8/8/8/8/8/p7/K1B5", ListOf({"a2"}), 255},
+        {"pawn next to the king", "7k/6p1/8/8/8/8/8/K7", ListOf({"g7"}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition tp(c.fen, 8);
+        const TChessboard before = tp.m_board;
+        uint8_t route[64];
+        EXPECT_EQ(tp->AreBlackPawnsFarFromKingWithoutOfficer(c.pawns, route), c.expected);
+        EXPECT_EQ(std::memcmp(&before, &tp.m_board, sizeof(TChessboard)), 0);
+    }
+}
+
+TEST(LateTermsPredicates, PawnSacrificeClearsThePromotion) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    // Black to move may take the white pawn on e5; b7 then promotes unless the king guards b8.
+    const Case cases[] = {
+        {"king far away", "7k/1P6/3p4/4P3/8/8/8/K7", true},
+        {"king guards the promotion square", "8/1Pk5/3p4/4P3/8/8/8/K7", false},
+        {"nothing can take", "7k/1P6/8/4P3/8/8/8/K7", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition tp(c.fen, 8);
+        const TChessboard before = tp.m_board;
+        EXPECT_EQ(tp->DoesPawnSacrificeClearPromotion(Sq("e5")), c.expected);
+        EXPECT_EQ(std::memcmp(&before, &tp.m_board, sizeof(TChessboard)), 0);
+    }
+}
+
+TEST(LateTermsPredicates, PassedWhitePawnBelow) {
+    struct Case {
+        const char* fen;
+        const char* square;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"7k/8/8/4K3/8/4P3/8/8", "e5", true},
+        {"7k/8/3p4/4K3/8/4P3/8/8", "e5", false}, // a black pawn on the next file above it
+        {"7k/8/8/4K3/4p3/4P3/8/8", "e5", false}, // a black pawn in between
+        {"7k/8/8/4K3/8/8/4P3/8", "e5", true},    // the 2nd rank is still walked
+        {"7k/8/8/8/8/8/8/4K3", "e1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 8);
+        EXPECT_EQ(tp->IsPassedWhitePawnBelow(Sq(c.square)), c.expected);
+    }
+}
+
+// ---- Custom precalculated probe ----
+
+TEST(LateTermsCustomProbe, ScoreDropByMateLength) {
+    struct Case {
+        uint16_t v;
+        int drop;
+    };
+    // Mate lengths past 28 moves keep the smallest drop instead of turning negative.
+    const Case cases[] = {{1, 100}, {2, 97}, {3, 97}, {14, 80}, {28, 60}, {56, 20},
+                          {58, 20}, {90, 20}, {65535, 20}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CustomProbeScoreDrop(c.v), c.drop) << c.v;
+        EXPECT_GE(CustomProbeScoreDrop(c.v), 20);
+    }
+}
+
+TEST(LateTermsCustomProbe, StoredValuesAcceptedWithinThePlies) {
+    struct Case {
+        int16_t stored;
+        uint16_t plies;
+        int16_t accepted;
+    };
+    // -1 (all bits set) is a position the data does not know: no proof.
+    const Case cases[] = {{-1, 10, 0}, {0, 10, 0}, {5, 10, 5}, {12, 10, 12}, {13, 10, 0}, {-32768, 10, 0}};
+    for (const Case& c : cases) EXPECT_EQ(AcceptCustomProbeValue(c.stored, c.plies), c.accepted) << c.stored;
+}
+
+TEST(LateTermsCustomProbe, StageProbesKingAndPawnMovesOnly) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        uint8_t promotion;
+        int s, fine;
+    };
+    // After Kb6 the reduced position (rook and black pawns gone) leaves the
+    // black king on a8 no move: the probe answers 1, the largest drop (100).
+    const Case cases[] = {
+        {"king move", "k7/P7/2K5/8/8/4p3/3p4/7R", "c6", "b6", 0, -24, -4},
+        {"rook move", "k7/P7/1K6/8/8/4p3/3p4/7R", "h1", "h2", 0, 0, 0},
+        {"promotion", "1k6/P7/2K5/8/8/4p3/3p4/7R", "a7", "a8", PK_QUEEN, 0, 0},
+        // No proof without data, but the king stands in front of its passed pawn.
+        {"king in front of its pawn", "8/k7/8/1K6/P7/4p3/3p4/7R", "b5", "a5", 0, 2, 0},
+        // The black king low on the board: no probe and no term for the king
+        // in front of its passed pawn.
+        {"rank test fails", "8/8/8/1K6/8/P3p3/7k/R7", "b5", "a4", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 11);
+        b.f().bRookAgainstPawnsPattern = true;
+        for (uint8_t s = 0; s < 64; ++s)
+            if (b.tp->m_aSquares[s] == WP) b.f().nLeadingWhitePawn = s;
+        b.Play(c.from, c.to, c.promotion);
+        ScoreCustomPrecalcProbe(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), c.s);
+        EXPECT_EQ(b.F(), c.fine);
+    }
+}
+
+TEST(LateTermsCustomProbe, ProbeRestoresThePosition) {
+    TestPosition tp("k7/P7/1K6/8/8/4p3/3p4/7R", 10);
+    const TChessboard before = tp.m_board;
+    EXPECT_EQ(tp->ProbeCustomPrecalculatedData(), 1);
+    EXPECT_EQ(std::memcmp(&before, &tp.m_board, sizeof(TChessboard)), 0);
+    // Black has a king move in the reduced position: without data no proof.
+    TestPosition open("8/k7/8/2K5/P7/4p3/3p4/7R", 10);
+    const TChessboard openBefore = open.m_board;
+    EXPECT_EQ(open->ProbeCustomPrecalculatedData(), 0);
+    EXPECT_EQ(std::memcmp(&openBefore, &open.m_board, sizeof(TChessboard)), 0);
+}
+
+TEST(LateTermsCustomProbe, MissingCustomFileGivesNoRegisterOnAnyThread) {
+    // The first caller tries the load under the lock; the others wait for it
+    // or see the failure, and no one gets a register.
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&found] {
+            for (int k = 0; k < 50; ++k)
+                if (GetCustomPrecalcRegister(0)) ++found;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(found.load(), 0);
+}
+
+} // namespace
