@@ -451,6 +451,12 @@ struct TSearchThreadData {
     // ---- Per-move analysis (search/move_answer_analysis.cpp) ----
     uint16_t m_shLookAhead; // look-ahead plies the last analysis chose
 
+    // ---- Proof by the global register and the register-first refutation search ----
+    uint16_t m_shRefutationBudget; // budget of the refutation node entered last
+    // Set by the node filter's root proof: plies left minus the depth tried.
+    uint16_t m_shProofStartPlies;
+    uint8_t m_nCaptureKnightMode;
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.
