@@ -27,7 +27,8 @@ constexpr MateCase kCases[] = {
     {"7k/8/8/8/8/8/8/K5R1", 3},    // no mate in two
     {"k7/8/2K5/8/8/8/8/1R6", 3},   // mate in two
     {"k7/8/2K5/8/8/8/8/1R6", 5},
-    {"7k/8/5K2/8/8/8/p7/6R1", 3},  // a black pawn runs
+    {"7k/8/5K2/8/8/8/p7/6R1", 3},  // a black pawn runs; mate in three only
+    {"7k/8/5K2/8/8/8/p7/6R1", 5},
     {"8/8/8/8/8/2k5/8/KQ6", 3},
     {"k7/8/8/8/8/8/8/K7", 3},      // bare kings
     {"k7/p7/8/8/8/8/8/KR6", 5},
