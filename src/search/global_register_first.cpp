@@ -154,7 +154,8 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
         keySquare = FindKeyWhiteFigureSquare().m_nSquare;
         if (int8_t(ctx.m_nKeyWhiteFigureSquare) >= 0) ctx.m_nKeyWhiteFigureFoundSquare = keySquare;
     }
-    if (count == 0) return RF_AT_ONCE;
+    // An empty restricted list says nothing about White's other moves.
+    if (count == 0) return restricted ? RF_DOUBTFUL : RF_AT_ONCE;
 
     int repetitionPlies = 0;
     bool repetition = false, anyMade = false;
@@ -221,7 +222,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
         }
     }
 
-    if (!anyMade) return RF_AT_ONCE;
+    if (!anyMade) return restricted ? RF_DOUBTFUL : RF_AT_ONCE;
     if (repetition) {
         if (int(p) < repetitionPlies) {
             ctx.m_aStopPly[p] = int16_t(repetitionPlies);

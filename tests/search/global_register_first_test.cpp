@@ -3,6 +3,7 @@
 // White, and the registers, repetitions and stalemates give their codes.
 #include <gtest/gtest.h>
 
+#include "heuristics/special_heuristics.h"
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
 #include "search/reply_services.h"
@@ -93,6 +94,20 @@ TEST(GlobalRegisterFirst, BeyondThePliesLeftNothingIsGranted) {
     EXPECT_EQ(pos->FindMateGlobalRegisterFirstWhite(9), 2);
     TestPosition one("7k/8/6K1/8/8/8/8/R7", 1);
     EXPECT_EQ(one->FindMateGlobalRegisterFirstWhite(9), 0);
+}
+
+TEST(GlobalRegisterFirst, ForcedMateCandidatesRefuteOnlyDoubtfully) {
+    TPlainCutOffScope plain;
+    // No mate in two; the candidates of the forced-mate heuristic are not
+    // all of White's moves, so the refutation stays doubtful.
+    const char* fens[] = {"7k/8/8/8/8/8/8/K5R1", "7k/8/5K2/8/8/8/p7/6R1"};
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TestPosition pos(fen, 3);
+        pos->m_nSpecialHeuristics |= SH_FINDFORCEDMATE;
+        pos->m_pContext->m_nFFMKind = 0;
+        EXPECT_EQ(pos->FindMateGlobalRegisterFirstWhite(3), 1);
+    }
 }
 
 TEST(GlobalRegisterFirst, RepetitionFourPliesUpIsReported) {
