@@ -110,6 +110,18 @@ TEST(GlobalRegisterFirst, ForcedMateCandidatesRefuteOnlyDoubtfully) {
     }
 }
 
+TEST(GlobalRegisterFirst, ReplyRefutingAtOnceEndsTheBlackNode) {
+    TPlainCutOffScope plain;
+    // The bare black king stops the lone rook pawn: the make-move refutes at once,
+    // even where the spent budget would otherwise grant the line.
+    for (const bool verdicts : {false, true}) {
+        SCOPED_TRACE(verdicts);
+        TestPosition pos("8/8/8/1k6/8/8/P7/7K", 4);
+        if (verdicts) pos->m_shSearchFlags |= SF_BARE_BLACK_KING;
+        EXPECT_EQ(pos->FindMateGlobalRegisterFirstBlack(1), verdicts ? 2 : 0);
+    }
+}
+
 TEST(GlobalRegisterFirst, RepetitionFourPliesUpIsReported) {
     TPlainCutOffScope plain;
     // Ra1-a2 Kh8-g8 Ra2-a1: Black's Kg8-h8 repeats the start, 4 plies up.
