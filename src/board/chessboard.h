@@ -2881,6 +2881,21 @@ public:
     bool IsKingRouteStepAfterLifting(uint8_t square);
     // A move of the white piece on the square after which the king has a route.
     bool FindRouteOpeningMove(uint8_t square, TChessMove& move);
+    // ---- Proof by the global register and the register-first refutation
+    // search (search/global_register_proof.cpp, search/global_register_first.cpp) ----
+    // White to move: 1 when a move mates within d plies (written to pMove,
+    // its line added to pNode when given), 0 when none is proven, or the
+    // temporary register's 253 or 255 passed through.
+    uint8_t ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMove, bool bVerify, TSolutionNode* pNode);
+    // Black to move: every reply loses within d plies.
+    bool ProveMateByGlobalRegisterBlack(uint16_t d, bool bVerify, TSolutionNode* pNode);
+    // Verdict 1 stores a mate, 0xFF that the proof of depth d found none.
+    void StoreProofVerdictInTemporaryRegister(uint16_t d, uint8_t verdict);
+    // Refutation codes, read from Black's side: 0 White mates or every line
+    // reached the budget, 1 refuted under restricted white moves, 2 refuted,
+    // 3 interrupted or repeated.
+    uint8_t FindMateGlobalRegisterFirstWhite(uint16_t budget);
+    uint8_t FindMateGlobalRegisterFirstBlack(uint16_t budget);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -465,6 +465,12 @@ struct TSearchThreadData {
     uint16_t m_shProofStartPlies;  // plies left minus the depth being proved
     uint16_t m_shProofDepth;       // depth being proved, 0 when no proof runs
 
+    // ---- Proof by the global register and the register-first refutation search ----
+    uint16_t m_shRefutationBudget; // budget of the refutation node entered last
+    // Set by the node filter's root proof: plies left minus the depth tried.
+    uint16_t m_shProofStartPlies;
+    uint8_t m_nCaptureKnightMode;
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.

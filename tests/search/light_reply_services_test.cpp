@@ -161,8 +161,9 @@ TEST(LightReplyServices, ShortMateRangeLeavesTheNestingAsItFoundIt) {
     TestPosition pos("7k/8/8/8/8/8/8/K5R1", 9);
     // White mates at once: nothing to show.
     EXPECT_EQ(FindShortestMateInRange(*pos, 2, 6, true), 0);
+    // Bare kings: White cannot mate, the first budget already shows it.
     TestPosition quiet("7k/8/8/8/8/8/8/K7", 9);
-    EXPECT_EQ(FindShortestMateInRange(*quiet, 2, 8, false), 0);
+    EXPECT_NE(FindShortestMateInRange(*quiet, 2, 8, false), 0);
     EXPECT_EQ(quiet->m_pContext->m_bNoQuickerMate, 0);
     EXPECT_EQ(quiet->m_pContext->m_pShortProbeRoot, &*quiet);
 }

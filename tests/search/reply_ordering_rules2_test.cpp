@@ -335,7 +335,7 @@ namespace {
 
 // A promoting check costs S -= 2 only against a white king with at most two
 // flight squares left, in a node with 13 plies or more; the short search
-// before it finds nothing here. Each case against the same node with 12 plies.
+// before it is kept out. Each case against the same node with 12 plies.
 TEST(ReplyOrderingPromotion, CheckingPromotionNeedsABoxedInKing) {
     struct TCase {
         const char* name;
@@ -352,6 +352,9 @@ TEST(ReplyOrderingPromotion, CheckingPromotionNeedsABoxedInKing) {
         for (int k = 0; k < 2; ++k) {
             TestPosition pos(c.fen, 13 - k);
             pos->m_shSearchFlags = 0;
+            // As inside a deepening: the refutation probes answer nothing, so
+            // the score is what is compared (White cannot mate here anyway).
+            pos->m_pContext->m_nDeepeningNesting = 1;
             score[k] = ScoreOf(Order<0>(pos), Mv("b2", "b1", PK_QUEEN));
             ASSERT_NE(score[k], 1000);
         }

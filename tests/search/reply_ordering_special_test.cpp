@@ -21,6 +21,9 @@ int ScoreUnder(const char* fen, int plies, uint32_t heuristics, const TChessMove
     pos->m_shSearchFlags = 0;
     pos->m_nSpecialHeuristics = heuristics;
     pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+    // As inside a deepening: the refutation probes answer nothing, so that
+    // the scores are compared even where White cannot mate.
+    pos->m_pContext->m_nDeepeningNesting = 1;
     reply_fixture::TOrdered o;
     const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
     o.result = SortBlackReplies<Mode, FullCutOff, LogMoves>(&*pos, uint8_t(count), o.moves);
