@@ -1337,15 +1337,6 @@ public:
     uint8_t FindFirstBlackOfficer() const;
     // With the piece on the square lifted, a 7th-rank white pawn promotes safely.
     bool CanWhitePawnPromoteWithoutPiece(uint8_t square);
-    // The root proof's mate search on the precalculated data: non-zero with
-    // the first move written when White mates within d plies.
-    uint8_t ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMove, bool bVerify, TSolutionNode* pNode);
-    // Services the pre-loop analysis asks of the filter's earlier stages
-    // (cautious stand-ins in search/filter_pre_loop_standins.cpp until merged).
-    bool IsLockedPositionWithSingleFlight();
-    uint8_t FindFreeRunningBlackPawn();
-    // (first step square, route length), both -1 when there is no route.
-    void FindWhiteKingRouteToBlackKing(int8_t* pOut);
 
     // ---- Node move filter: late scoring predicates (search/late_scoring_predicates.cpp) ----
     uint8_t GetCheckingSquare() const; // the checker's square, 255 none
@@ -1855,7 +1846,6 @@ public:
     uint16_t ProbeCustomPrecalculatedData();
     // Services of the earlier filter stages the late terms call (stand-ins in
     // search/filter_late_terms_standins.cpp until their owners land).
-    uint8_t FindFreeRunningBlackPawn();
     uint8_t AnalyseBlackPawnTargets(const TSquareList* pPawns, uint8_t* out);
     uint8_t GetBlackKingRegionWidth();
     // Writes (first step, length) of the white king's route, (-1, -1) none.
@@ -2840,15 +2830,10 @@ public:
     void PrepareZugzwangPosition(TSquareList& record);
     // ---- Tests the piece terms of the node move filter ask; built with the
     // stages that own them, neutral forms meanwhile (search/filter_piece_terms_standins.cpp) ----
-    bool CanWhiteBishopApproachBlackKing(uint8_t square);
     bool HasBishopInnerStep(uint8_t square);
     bool CanBlackTakeOnSquare(int8_t file, int8_t rank);
     uint8_t RateWhiteKnightAgainstPawns(uint8_t knight, uint8_t pawn, const TSquareList& winnable,
                                         const TSquareList& other);
-    bool DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t unused, uint8_t kingLimit);
-    bool IsUnstoppableWhitePawn(uint8_t unused, int8_t fromRank, int8_t toFile, int8_t toRank);
-    uint8_t GetWhiteKingRouteLength();
-    bool DoesPawnSacrificeClearPromotion(uint8_t square);
     // ---- Precalculated endgame data (precalc/precalc_make_moves.cpp, precalc/mate_length_probes.cpp) ----
     // Make-moves of the data searches: the board kept exact, castling never
     // made (the data know no castling rights). White: 1 made, 0 refused;

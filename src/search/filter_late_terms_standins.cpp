@@ -2,7 +2,6 @@
 // stages of the node move filter; they give no term and prove nothing.
 #include "board/chessboard.h"
 
-uint8_t TChessboard::FindFreeRunningBlackPawn() { return kNoSquare; }
 
 uint8_t TChessboard::AnalyseBlackPawnTargets(const TSquareList*, uint8_t* out) {
     const uint8_t none[7] = {0, 0, 8, 8, 0, 0, 0};

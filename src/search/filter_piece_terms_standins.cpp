@@ -2,13 +2,8 @@
 // filter build: each answer leaves its term out (the ordering only).
 #include "board/chessboard.h"
 
-bool TChessboard::CanWhiteBishopApproachBlackKing(uint8_t) { return true; }
 bool TChessboard::HasBishopInnerStep(uint8_t) { return true; }
 bool TChessboard::CanBlackTakeOnSquare(int8_t, int8_t) { return true; }
 uint8_t TChessboard::RateWhiteKnightAgainstPawns(uint8_t, uint8_t, const TSquareList&, const TSquareList&) {
     return 0;
 }
-bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t, uint8_t, uint8_t) { return false; }
-bool TChessboard::IsUnstoppableWhitePawn(uint8_t, int8_t, int8_t, int8_t) { return false; }
-uint8_t TChessboard::GetWhiteKingRouteLength() { return 0; }
-bool TChessboard::DoesPawnSacrificeClearPromotion(uint8_t) { return false; }

@@ -15,38 +15,13 @@ constexpr std::array<uint8_t, 64> NoRouteSteps() {
 // Node values the late terms read but other stages compute.
 struct TLateTermNodeValuesBorrowed {
     // Lone queen against a runaway pawn and a minor piece.
-    uint8_t nRunawayPawnStopSquare = 255;
-    bool bRunawayPawnUndefended = false;
-    bool bRunawayPawnWinnable = false;
-    uint8_t nBlackMinorSquare = 255;
-    bool bBlackMinorUndefended = false;
     uint8_t nBishopZoneDistanceBefore = 255;
     uint8_t nRegionWidthBefore = 0;
     bool bQueenApproachMode = false;
     // King walk.
-    bool bKingWalkMode = false;
-    bool bWhiteCheckCapture = false;
-    uint8_t nKingWalkBefore = 255;
     // Black pawn facts.
-    uint8_t nLeadingWhitePawn = 255;
-    uint8_t nBlackPassedPawn = 255;
-    uint8_t nBlackPassedPawnFile = 0;
-    uint8_t nBlackPassedPawnRank = 0;
-    bool bPassedPawnAdvanceBlocked = false;
-    bool bPassedPawnAttacked = false;
-    bool bBlackPawnUnstoppable = false;
-    TSquareList winnableBlackPawns = {};
-    TSquareList otherBlackPawns = {};
-    TSquareList classifiedBlackPawns = {};
-    uint8_t bBlackPawnsFarFromKing = 0;
-    uint8_t nRookCutFile = 0;
     // Locked minor-piece pattern: loose pawns and the white king's routes
     // (per pawn square the route's first step, 255 none).
-    TSquareList looseBlackPawnsBlocked = {};
-    TSquareList looseBlackPawnsFree = {};
-    TSquareList kingRouteTargets = {};
-    std::array<uint8_t, 64> kingRouteFirstStep = NoRouteSteps();
-    std::array<uint8_t, 64> kingRouteDetourStep = NoRouteSteps();
     // Material-winning first moves found before the loop.
     TChessMove materialWinMoves[kMaxMoves] = {};
     uint8_t nMaterialWinMoves = 0;
@@ -64,11 +39,7 @@ struct TLateTermNodeValuesBorrowed {
     uint8_t nWinnableLowBlackPawns = 0;
     uint8_t nStuckLowBlackPawns = 0;
     uint8_t nBlackPawnAttackSum = 0;
-    TSquareList blackPawnTargets = {};
-    uint8_t blackPawnHuntResult[64] = {};
-    bool bTwoBlackPawnsWinnable = false;
     // The scoring loop has been restarted once.
-    bool bRescored = false;
 };
 
 struct TLateTermNodeValues : TLateTermNodeValuesBorrowed {
@@ -76,9 +47,6 @@ struct TLateTermNodeValues : TLateTermNodeValuesBorrowed {
 
 // Move values the late terms read but earlier stages of the move compute.
 struct TLateTermMoveValuesBorrowed {
-    int8_t nCaptureValue = 0;
-    uint8_t nBlackImmediateCapture = 0;
-    uint8_t nKingWalkAfter = 255;
     uint8_t nBishopZoneDistanceAfter = 255;
     uint8_t nCapturedPiece = 0;
 };

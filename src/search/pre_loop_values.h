@@ -76,8 +76,22 @@ struct TPreLoopValues {
     TSquareList looseBlackPawnsBlocked = {};
     TSquareList looseBlackPawnsFree = {};
     TSquareList kingRouteTargets = {};
-    uint8_t kingRouteFirstStep[64] = {};
-    uint8_t kingRouteDetourStep[64] = {};
+    uint8_t kingRouteFirstStep[64] = {255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255}; // 255: no route
+    uint8_t kingRouteDetourStep[64] = {255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255}; // 255: no route
 
     // The black knight White's rook goes after, and the root proof.
     uint8_t nKnightSquare = 255;

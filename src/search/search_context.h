@@ -273,7 +273,12 @@ struct TSearchThreadData {
         uint8_t m_bAssertBKSStrict;
         uint8_t m_bEdgeFlightsOnce;
     };
-    uint8_t m_bCaptureKnightOnly;         // parameter of SH_CAPTUREKNIGHT
+    // Parameter of SH_CAPTUREKNIGHT; the node filter computes its knight
+    // values only in mode 0.
+    union {
+        uint8_t m_bCaptureKnightOnly;
+        uint8_t m_nCaptureKnightMode;
+    };
     union { // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
         int8_t m_nKingNearCornerLimit;
         int8_t m_nNearCornerLimit;
@@ -459,7 +464,6 @@ struct TSearchThreadData {
     uint16_t m_shLookAhead; // look-ahead plies the last analysis chose
     // ---- Node move filter: main-pass entry and the root proof (search/filter_pre_loop*.cpp) ----
     uint8_t m_bFirstPassChosen;    // the last filter call took the first-pass road
-    uint8_t m_nCaptureKnightMode;  // the capture-knight values are computed only in mode 0
     uint8_t m_bNoRootProof;        // skip the root proof (the find dialog's heuristic search)
     uint8_t m_bRootProofRunning;   // folded into the heuristic state word while the proof runs
     uint16_t m_shProofStartPlies;  // plies left minus the depth being proved
@@ -467,9 +471,6 @@ struct TSearchThreadData {
 
     // ---- Proof by the global register and the register-first refutation search ----
     uint16_t m_shRefutationBudget; // budget of the refutation node entered last
-    // Set by the node filter's root proof: plies left minus the depth tried.
-    uint16_t m_shProofStartPlies;
-    uint8_t m_nCaptureKnightMode;
 
     // Start values of a fresh thread.
     void InitThreadData();
