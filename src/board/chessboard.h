@@ -1351,6 +1351,26 @@ public:
     // not go nearer the edge runs into a short mate.
     bool DoesCheckDriveKingToEdge();
 
+    // ---- Node move filter: main-loop position tests (search/filter_main_loop_board_tests.cpp) ----
+    // Steps the white king needs toward the black king, less 2; 255 none
+    // (the white king stays lifted for the whole walk).
+    uint8_t GetWhiteKingApproachDistance();
+    // Width of the black king's free region: the fewer of its files and ranks.
+    uint8_t GetBlackKingRegionWidth();
+    // White's attackers of the square with x-rays: two or more, or one not on pieceSquare.
+    bool IsSquareDefendedByOtherWhitePiece(uint8_t square, uint8_t pieceSquare) const;
+    // A square next to the black king that White does not attack (king lifted)
+    // and that holds a white piece or lies farther from the edge than the king.
+    bool HasBlackKingInnerFlight();
+    // 0 none of the squares White can reach, 1 only inner squares, 2 an edge one.
+    uint8_t RateWhiteReachOfSquares(const TSquareList& squares);
+    // The first piece below the square on its file is a passed and free white pawn.
+    bool IsRunningWhitePawnBelow(int8_t file, int8_t rank);
+    bool CanWhiteCaptureBlackPiece();
+    bool IsWatchedFigureStillOnSquare(uint8_t square) const;
+    // Black to move: the first white piece Black wins at once; 255 none.
+    uint8_t FindWinnableWhitePiece() const;
+
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one
     // line into the thread's log, indented by the ply below the root, and

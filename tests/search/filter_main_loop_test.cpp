@@ -1,0 +1,285 @@
+// The node filter's main scoring loop: score bytes, the exit's sort and cap,
+// refused moves, the stop request, repetitions and the king-walk measure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "search/filter_main_loop.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+using namespace main_loop;
+
+namespace {
+
+TEST(MainLoopScoreByte, AssemblyClampsAndWrapsAsBytes) {
+    struct Case {
+        int8_t weighted;
+        uint8_t fine, offset;
+        bool ranks;
+        uint8_t rank;
+        int8_t expected;
+    } cases[] = {
+        {0, 0, 0, false, 0, 0},
+        {-50, 0, 0, false, 0, -127},  // -200 clamps to -127, never wraps
+        {50, 0, 0, false, 0, 125},    // 200 clamps to 125: never a refused mark
+        {31, 127, 0, false, 0, 125},  // 251
+        {0, 250, 10, false, 0, 4},    // the fine score wraps as a byte
+        {0, 255, 0, false, 0, -1},    // read as a signed byte
+        {2, 1, 0, true, 0xFF, 9},     // no rank: nothing added
+        {2, 1, 0, true, 5, 9},
+        {2, 1, 0, true, 0, 4},
+        {-32, 0, 0, true, 0, -127},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AssembleScoreByte(c.weighted, c.fine, c.offset, c.ranks, c.rank), c.expected)
+            << int(c.weighted) << " " << int(c.fine) << " " << int(c.offset) << " " << int(c.rank);
+}
+
+TEST(MainLoopExit, CapOfLongListsCountsKeptMoves) {
+    const std::pair<int, int> cases[] = {{0, 0},   {24, 24}, {25, 25}, {30, 25}, {31, 25},
+                                         {32, 25}, {33, 26}, {40, 32}, {100, 80}, {248, 198}};
+    for (auto [kept, expected] : cases) {
+        EXPECT_EQ(CapKeptMoves(uint8_t(kept), SH_SKIPWORSTWHITEMOVES), expected) << kept;
+        EXPECT_EQ(CapKeptMoves(uint8_t(kept), 0), kept) << kept;
+    }
+}
+
+// White: Ke1, Ra1; Black: Ke8, Rf2. Kf1, Ke2 and Kd2 step into the rook's lines.
+constexpr const char* kRookFen = "4k3/8/8/8/8/8/5r2/R3K3";
+
+struct LoopRun {
+    std::vector<TChessMove> moves;
+    int result;
+};
+
+LoopRun RunLoop(TestPosition& p, std::vector<TChessMove> moves, uint8_t offset = 0, bool decided = false) {
+    TNodeFilterFrame f;
+    f.nMoves = uint8_t(moves.size());
+    f.pMoves = moves.data();
+    f.nIndicationOffset = offset;
+    f.bIndicationDecided = decided;
+    const int result = RunFilterMainLoop(*p, f);
+    return {moves, result};
+}
+
+std::vector<TChessMove> RepeatMoves(std::initializer_list<std::pair<const char*, const char*>> moves, int copies) {
+    std::vector<TChessMove> list;
+    for (int i = 0; i < copies; ++i)
+        for (auto [from, to] : moves) list.push_back(Mv(from, to));
+    return list;
+}
+
+bool IsRefused(const TChessMove& m) {
+    return m.m_nFrom == Sq("e1") && (m.m_nTo == Sq("f1") || m.m_nTo == Sq("e2") || m.m_nTo == Sq("d2"));
+}
+
+TEST(MainLoopRun, RefusedMovesSortLastOutsideTheCount) {
+    TestPosition p(kRookFen, 5);
+    const auto input = RepeatMoves({{"e1", "f1"}, {"a1", "a5"}, {"e1", "e2"}, {"e1", "d1"}, {"a1", "c1"},
+                                    {"e1", "d2"}, {"e1", "f2"}, {"a1", "a8"}},
+                                   1);
+    for (uint8_t offset : {0, 1}) {
+        const LoopRun run = RunLoop(p, input, offset);
+        ASSERT_EQ(run.result, 5) << int(offset);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(IsRefused(run.moves[i]), i >= 5) << i << " " << MoveText(run.moves[i]);
+            if (i >= 5) EXPECT_EQ(run.moves[i].m_nScore, offset ? 126 : 127);
+            if (i > 0) EXPECT_LE(run.moves[i - 1].m_nScore, run.moves[i].m_nScore);
+        }
+    }
+    EXPECT_EQ(RunLoop(p, {}).result, 0);
+    const LoopRun none = RunLoop(p, RepeatMoves({{"e1", "f1"}, {"e1", "e2"}}, 2), 1);
+    EXPECT_EQ(none.result, 0);
+    for (const TChessMove& m : none.moves) EXPECT_EQ(m.m_nScore, 126);
+}
+
+TEST(MainLoopRun, OffsetWithoutDecidedIndicationShiftsEveryByteDown) {
+    TestPosition p(kRookFen, 5);
+    const auto input = RepeatMoves({{"a1", "a5"}, {"e1", "d1"}, {"a1", "c1"}, {"e1", "f2"}, {"a1", "a8"}}, 1);
+    const LoopRun plain = RunLoop(p, input, 0);
+    const LoopRun shifted = RunLoop(p, input, 3);
+    const LoopRun decided = RunLoop(p, input, 3, true);
+    ASSERT_EQ(plain.result, 5);
+    auto scoreOf = [](const LoopRun& run, const TChessMove& m) {
+        for (const TChessMove& x : run.moves)
+            if (x.m_nFrom == m.m_nFrom && x.m_nTo == m.m_nTo) return int(x.m_nScore);
+        return 1000;
+    };
+    for (const TChessMove& m : input) {
+        const int base = scoreOf(plain, m);
+        if (base >= 122 || base <= -127) continue; // clamped by either form
+        EXPECT_EQ(scoreOf(shifted, m), base + 3 - 1) << MoveText(m);
+        EXPECT_EQ(scoreOf(decided, m), base + 3) << MoveText(m);
+    }
+}
+
+TEST(MainLoopRun, CapAppliesToKeptMovesOnly) {
+    TestPosition p(kRookFen, 5);
+    p->m_nSpecialHeuristics = SH_SKIPWORSTWHITEMOVES;
+    struct Case {
+        int legalCopies, refusedCopies, expected;
+    } cases[] = {{24, 6, 24}, {25, 0, 25}, {31, 3, 25}, {33, 2, 26}, {40, 0, 32}, {100, 9, 80}};
+    for (const Case& c : cases) {
+        auto list = RepeatMoves({{"a1", "a5"}}, c.legalCopies);
+        const auto refused = RepeatMoves({{"e1", "f1"}}, c.refusedCopies);
+        list.insert(list.begin() + list.size() / 2, refused.begin(), refused.end());
+        const LoopRun run = RunLoop(p, list);
+        EXPECT_EQ(run.result, c.expected) << c.legalCopies << "+" << c.refusedCopies;
+        for (int i = 0; i < run.result; ++i) EXPECT_FALSE(IsRefused(run.moves[size_t(i)]));
+    }
+}
+
+TEST(MainLoopRun, StopForEveryThreadReturnsTheListUntouched) {
+    TestPosition p(kRookFen, 5);
+    const auto input = RepeatMoves({{"e1", "f1"}, {"a1", "a5"}, {"e1", "e2"}, {"a1", "a8"}}, 1);
+    p.m_problem.m_nRunState = RS_STOP;
+    p.m_problem.m_nStopTargetId = -1;
+    const LoopRun stopped = RunLoop(p, input);
+    EXPECT_EQ(stopped.result, 4);
+    for (size_t i = 0; i < input.size(); ++i) {
+        EXPECT_EQ(stopped.moves[i].m_nFrom, input[i].m_nFrom);
+        EXPECT_EQ(stopped.moves[i].m_nTo, input[i].m_nTo);
+        EXPECT_EQ(stopped.moves[i].m_nScore, input[i].m_nScore);
+    }
+    // A stop aimed at one thread leaves this loop running to its sorted end.
+    p.m_problem.m_nStopTargetId = 3;
+    const LoopRun aimed = RunLoop(p, input);
+    EXPECT_EQ(aimed.result, 2);
+    EXPECT_TRUE(IsRefused(aimed.moves[2]) && IsRefused(aimed.moves[3]));
+}
+
+// Knights back and forth: the position four plies back comes again.
+TEST(MainLoopVerdicts, RepetitionOfReversibleMovesOnly) {
+    struct Case {
+        const char* fen;
+        const char *b1, *b2, *w1, *w2, *b3, *b4, *w3, *w4;
+        uint16_t searchPlies;
+        bool repeats;
+    } cases[] = {
+        {"4k1n1/8/8/8/8/8/8/4K1N1", "g8", "f6", "g1", "f3", "f6", "g8", "f3", "g1", 20, true},
+        {"4k1n1/8/8/8/8/8/8/4K1N1", "g8", "f6", "g1", "f3", "f6", "g8", "f3", "g1", 6, false}, // beyond the search
+        {"4k1n1/8/8/8/8/8/8/4K1N1", "g8", "f6", "g1", "f3", "f6", "g8", "f3", "e5", 20, false},
+        {"4k1n1/p7/8/8/8/8/8/4K1N1", "a7", "a6", "g1", "f3", "g8", "f6", "f3", "g1", 20, false},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 8); // Black to move
+        p.m_problem.m_shSearchPlies = c.searchPlies;
+        TChessboard* b2 = p.Play(*p, Mv(c.b1, c.b2));
+        ASSERT_NE(b2, nullptr);
+        TChessboard* b1 = p.Play(*b2, Mv(c.w1, c.w2));
+        ASSERT_NE(b1, nullptr);
+        TChessboard* node = p.Play(*b1, Mv(c.b3, c.b4));
+        ASSERT_NE(node, nullptr);
+        TChessboard* child = p.Play(*node, Mv(c.w3, c.w4));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(RepeatsEarlierPosition(*child), c.repeats) << c.fen << " " << c.w4;
+
+        if (!c.repeats) continue;
+        TNodeFilterFrame f;
+        TChessMove list[2] = {Mv(c.w3, c.w4), Mv("e1", "d1")};
+        f.nMoves = 2;
+        f.pMoves = list;
+        f.bTestRepetitions = 1;
+        ASSERT_EQ(RunFilterMainLoop(*node, f), 2);
+        EXPECT_EQ(list[1].m_nScore, kRepetitionScore);
+        EXPECT_EQ(MoveText(list[1]), std::string(c.w3) + c.w4);
+    }
+}
+
+TEST(MainLoopVerdicts, CastlingStateSeesKingAndRookMoves) {
+    TestPosition p("r3k2r/8/8/8/8/8/8/4K3", 4);
+    p.m_pContext->m_pRootBoard = &*p;
+    EXPECT_EQ(BlackCastlingState(*p, &*p), 3);
+    // The rook leaves h8 and comes back: its right is gone.
+    TChessboard* a = p.Play(*p, Mv("h8", "h7"));
+    TChessboard* b = p.Play(*a, Mv("e1", "d1"));
+    TChessboard* c = p.Play(*b, Mv("h7", "h8"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(BlackCastlingState(*c, &*p), 2);
+}
+
+// Chebyshev rings around the black king with no other piece near.
+TEST(MainLoopKingWalk, PlainWalkCountsStepsBeyondTheNeighbourRing) {
+    const std::pair<const char*, int> cases[] = {
+        {"8/8/8/3k4/8/3K4/8/8", 0},   // two steps
+        {"8/8/8/3k4/8/8/3K4/8", 1},   // three steps
+        {"7k/8/8/8/8/8/PP6/KB6", 255}, // walled in by its own pieces
+        {"7k/8/8/8/8/8/8/K7", 5},
+    };
+    for (auto [fen, expected] : cases) {
+        TestPosition p(fen, 17);
+        const TChessboard before = *p;
+        EXPECT_EQ(p->GetWhiteKingApproachDistance(), expected) << fen;
+        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0) << fen;
+    }
+}
+
+// Independent form of the one-colour walk: with the white king lifted the
+// black king's flight count does not change during the walk, so whether a
+// square can be entered is fixed before the walk starts.
+int ReferenceOneColourWalk(TChessboard& b) {
+    const uint8_t bk = b.BlackKingSquare(), wk = b.WhiteKingSquare();
+    const uint8_t mode = b.m_nMoveRestriction & 3;
+    TChessboard lifted = b;
+    lifted.m_aSquares[wk] = 0;
+    lifted.m_nWhiteKingFile = lifted.m_nWhiteKingRank = -16;
+    auto flights = [&](TChessboard& x) {
+        x.m_aSquares[bk] = 0;
+        const int n = x.CountBlackKingFlightSquares();
+        x.m_aSquares[bk] = BK;
+        return n;
+    };
+    const int now = flights(lifted);
+    bool enterable[64];
+    for (int s = 0; s < 64; ++s) {
+        enterable[s] = false;
+        if (IsWhitePiece(lifted.m_aSquares[s]) || s == bk) continue;
+        if (KingDistance(s, bk) == 1) {
+            enterable[s] = true;
+            continue;
+        }
+        if (((FileOf(s) + RankOf(s)) & 1) != (mode & 1)) continue;
+        bool passes = now != 0;
+        if (s == wk) passes = now == 0;
+        else if (!passes) {
+            TChessboard placed = lifted;
+            placed.m_aSquares[s] = WK;
+            placed.m_nWhiteKingFile = int8_t(FileOf(s));
+            placed.m_nWhiteKingRank = int8_t(RankOf(s));
+            passes = flights(placed) == 0;
+        }
+        enterable[s] = passes && !b.DoesWhiteKingMoveReleaseBlackPawn(uint8_t(s));
+    }
+    int dist[64];
+    std::fill(dist, dist + 64, -1);
+    std::vector<int> queue{bk};
+    dist[bk] = 0;
+    for (size_t i = 0; i < queue.size(); ++i)
+        for (int s = 0; s < 64; ++s)
+            if (dist[s] < 0 && enterable[s] && KingDistance(s, queue[i]) == 1) {
+                dist[s] = dist[queue[i]] + 1;
+                if (!lifted.IsSquareAttackedByBlackExceptKing(int8_t(FileOf(s)), int8_t(RankOf(s)))) queue.push_back(s);
+            }
+    return dist[wk] < 2 ? 255 : dist[wk] - 2;
+}
+
+TEST(MainLoopKingWalk, OneColourWalkKeepsTheKingLifted) {
+    // Black king h8 without flights: Rg1 holds the g-file, Bc2 the h7 square.
+    // A white king standing on the g-file or the bishop's diagonal would give
+    // flights, at home on g2 as much as on a square of the walk.
+    const char* fens[] = {"7k/8/8/8/8/8/2B3K1/6R1", "7k/8/8/8/8/8/2B5/6RK", "7k/8/8/8/3K4/8/2B5/6R1"};
+    for (const char* fen : fens)
+        for (uint8_t mode : {1, 2}) {
+            TestPosition p(fen, 17);
+            p->m_nMoveRestriction = mode;
+            const int expected = ReferenceOneColourWalk(*p);
+            const TChessboard before = *p;
+            EXPECT_EQ(p->GetWhiteKingApproachDistance(), expected) << fen << " mode " << int(mode);
+            EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0) << fen;
+        }
+}
+
+} // namespace
