@@ -1370,6 +1370,20 @@ public:
     bool IsWatchedFigureStillOnSquare(uint8_t square) const;
     // Black to move: the first white piece Black wins at once; 255 none.
     uint8_t FindWinnableWhitePiece() const;
+    // Black pawns White attacks and can win (search/filter_main_loop_pawn_tests.cpp): the
+    // outputs attacked, winnable, undefended and unprotected king distances,
+    // attacked-low, winnable-low, stuck; returns the sum of the attacks.
+    uint8_t AnalyseBlackPawnTargets(const TSquareList* pawns, uint8_t* out);
+    bool IsPawnCaptureSafeFromPromotion(uint8_t attacker, uint8_t pawn);
+    // 0 the knight is lost or cannot reach a pawn's path, 1 it reaches late, 2 well.
+    uint8_t RateWhiteKnightAgainstPawns(uint8_t knight, uint8_t pawn, const TSquareList& a, const TSquareList& b);
+    // Bishop moves from the black bishop to the black king's zone with the
+    // piece on `lifted` taken off; 255 none.
+    uint8_t GetBlackBishopDistanceToKingZone(uint8_t bishop, uint8_t lifted);
+    // Black pawn on the square defended by a black pawn not pinned across the capture.
+    bool IsBlackPawnDefendedByPawn(uint8_t square) const;
+    // On the child of White's move: the move opened a white pawn's path to the 8th rank.
+    bool DoesMoveFreeWhitePawnPath();
 
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one

@@ -64,6 +64,15 @@ bool CanTakeBlockingPawn(TChessboard& b, uint8_t s) {
 
 } // namespace
 
+uint8_t WhiteQueenSquare(const TChessboard& b) {
+    if (b.m_bPieceSquaresValid && b.m_aWhitePieceSquares[WPS_QUEEN] < 64 &&
+        b.m_aSquares[b.m_aWhitePieceSquares[WPS_QUEEN]] == WQ)
+        return b.m_aWhitePieceSquares[WPS_QUEEN];
+    for (int s = 0; s < 64; ++s)
+        if (b.m_aSquares[s] == WQ) return uint8_t(s);
+    return 255;
+}
+
 uint8_t FindSafeSeventhRankPromotion(TChessboard& b) {
     for (uint8_t pawn = 48; pawn < 56; ++pawn) {
         if (b.m_aSquares[pawn] != WP) continue;
@@ -79,6 +88,30 @@ void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
     const uint16_t plies = node.m_shPliesLeft;
     const uint8_t restriction = node.m_nMoveRestriction & MR_MODE;
 
+    if (f.bBlackPawnRace) {
+        const bool listed = f.otherBlackPawns.m_nCount != 0 && node.m_aPieceCounts[PC_WQ] != 0;
+        uint8_t out[7];
+        f.nBlackPawnAttackSum = node.AnalyseBlackPawnTargets(listed ? &f.classifiedBlackPawns : nullptr, out);
+        f.nAttackedBlackPawns = out[0];
+        f.nWinnableBlackPawns = out[1];
+        f.nUndefendedPawnKingDistance = out[2];
+        f.nUnprotectedPawnKingDistance = out[3];
+        f.nAttackedLowBlackPawns = out[4];
+        f.nWinnableLowBlackPawns = out[5];
+        f.nStuckLowBlackPawns = out[6];
+    }
+    const bool passedPawnListed = f.nBlackPassedPawn < 64 || f.winnableBlackPawns.m_nCount != 0 ||
+                                  f.otherBlackPawns.m_nCount != 0;
+    if (node.m_aPieceCounts[PC_WN] != 0 && node.m_aPieceCounts[PC_WQ] == 0 && node.m_aPieceCounts[PC_WR] == 0 &&
+        passedPawnListed) {
+        for (int s = 0; s < 64; ++s) {
+            if (node.m_aSquares[s] != WN) continue;
+            f.knightRatings[s] =
+                node.RateWhiteKnightAgainstPawns(uint8_t(s), f.nBlackPassedPawn, f.winnableBlackPawns, f.otherBlackPawns);
+            if (f.knightRatings[s] != 0) f.bBlackPawnRacesKnights = false;
+        }
+    }
+
     // Material-search lists stay empty until those searches exist; so does
     // the follow-up gain of a queen promotion (3: no follow-up).
     f.nMaterialWinMoves = f.nLargeGainMoves = f.nSmallGainMoves = 0;
@@ -87,6 +120,8 @@ void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
     node.CollectWeakBlockingBlackPawns(f.blockingBlackPawns);
     f.nTrappedWhitePieces = node.CollectTrappedWhitePieces(nullptr);
     f.nBishopZoneDistanceBefore = 255;
+    if (plies >= 17 && f.nLoneQueenMode != 0 && f.nBlackMinorSquare < 64 && node.m_aSquares[f.nBlackMinorSquare] == BB)
+        f.nBishopZoneDistanceBefore = node.GetBlackBishopDistanceToKingZone(f.nBlackMinorSquare, WhiteQueenSquare(node));
     f.nKingWalkBefore = plies >= 17 ? node.GetWhiteKingApproachDistance() : 255;
     f.nRegionWidthBefore = f.nLoneQueenMode != 0 && plies >= 17 ? node.GetBlackKingRegionWidth()
                                                                 : uint8_t(node.BlackKingEdgeDistance() + 1);

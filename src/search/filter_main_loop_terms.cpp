@@ -84,6 +84,9 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
 
     m.nKingWalkAfter = plies >= 17 ? c.GetWhiteKingApproachDistance() : 255;
     m.nBishopZoneDistanceAfter = 255;
+    if (plies >= 17 && f.nLoneQueenMode != 0 && IsSquare(f.nBlackMinorSquare) &&
+        node.m_aSquares[f.nBlackMinorSquare] == BB && to != f.nBlackMinorSquare)
+        m.nBishopZoneDistanceAfter = c.GetBlackBishopDistanceToKingZone(f.nBlackMinorSquare, WhiteQueenSquare(c));
     m.nCaptureValue = 0;
     m.nBlackImmediateCapture = c.EvaluateBlackImmediateCapture(1);
     m.bCaptureRisk = false;
@@ -108,9 +111,8 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
             const bool minorTaken = to == f.nBlackMinorSquare && piece != PK_PAWN && piece != PK_KING &&
                                     CanBlackTakeOnSquare(c, to);
             if (!minorTaken) {
-                const uint8_t queen = c.m_aWhitePieceSquares[WPS_QUEEN];
-                const bool queenHit = m.nPiece != WQ && c.m_bPieceSquaresValid && IsSquare(queen) &&
-                                      c.m_aSquares[queen] == WQ && CanBlackTakeOnSquare(c, queen);
+                const uint8_t queen = WhiteQueenSquare(c);
+                const bool queenHit = m.nPiece != WQ && IsSquare(queen) && CanBlackTakeOnSquare(c, queen);
                 if (!queenHit) AddFine(m, -2);
             }
         }
@@ -158,6 +160,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
     if (f.nTrappedWhitePieces != 0 && c.CollectTrappedWhitePieces(nullptr) < f.nTrappedWhitePieces &&
         (piece == PK_PAWN || piece == PK_KING || !CanBlackTakeOnSquare(c, to)))
         AddWeighted(m, -3);
+    if (!f.blockingBlackPawns.Contains(to) && c.DoesMoveFreeWhitePawnPath()) AddWeighted(m, -3);
     m.nCaptureValue = uint8_t(V > 255 ? 255 : V);
     return MLS_GO_ON;
 }

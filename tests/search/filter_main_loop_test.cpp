@@ -283,3 +283,75 @@ TEST(MainLoopKingWalk, OneColourWalkKeepsTheKingLifted) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainLoopPawnTests, KnightPathReachByFileAndRankGap) {
+    const struct {
+        const char *knight, *pawn;
+        int expected;
+    } cases[] = {
+        {"b1", "a3", 0}, {"c3", "d6", 1}, {"c3", "d4", 1}, {"c1", "e2", 0}, {"c2", "e3", 1},
+        {"d5", "d4", 1}, {"d3", "d2", 0}, {"d4", "d2", 1}, {"d4", "d1", 0}, {"h1", "a5", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsKnightInPawnPathReach(Sq(c.knight), Sq(c.pawn)), c.expected) << c.knight << " " << c.pawn;
+}
+
+TEST(MainLoopPawnTests, BlackPawnTargets) {
+    struct Case {
+        const char* fen;
+        int sum;
+        uint8_t out[7];
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/R3K3", 0, {0, 0, 8, 8, 0, 0, 0}},
+        {"7k/8/8/p7/8/8/8/R3K3", 1, {1, 1, 4, 4, 0, 0, 0}},
+        {"7k/8/1p6/p7/8/8/8/R3K3", 1, {1, 0, 5, 5, 0, 0, 0}}, // b6 guards a5
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 5);
+        const TChessboard before = *p;
+        uint8_t out[7];
+        EXPECT_EQ(p->AnalyseBlackPawnTargets(nullptr, out), c.sum) << c.fen;
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(out[i], c.out[i]) << c.fen << " output " << i;
+        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0) << c.fen;
+    }
+}
+
+TEST(MainLoopPawnTests, KnightRatingAgainstBlackPawns) {
+    TSquareList none{};
+    TestPosition far("7k/8/8/8/8/p7/8/1N2K3", 5);
+    EXPECT_EQ(far->RateWhiteKnightAgainstPawns(Sq("b1"), Sq("a3"), none, none), 0);
+    TestPosition ahead("7k/p7/8/8/8/8/2N5/4K3", 5);
+    EXPECT_EQ(ahead->RateWhiteKnightAgainstPawns(Sq("c2"), Sq("a7"), none, none), 1);
+    TestPosition hit("7k/p7/8/8/8/3p4/2N5/4K3", 5); // the d3 pawn takes the knight
+    EXPECT_EQ(hit->RateWhiteKnightAgainstPawns(Sq("c2"), Sq("a7"), none, none), 0);
+}
+
+TEST(MainLoopPawnTests, BishopWayToTheKingZone) {
+    TestPosition p("7k/8/8/8/3Q4/8/8/b3K3", 5);
+    const TChessboard before = *p;
+    EXPECT_EQ(p->GetBlackBishopDistanceToKingZone(Sq("a1"), Sq("d4")), 1); // the queen lifted
+    EXPECT_EQ(p->GetBlackBishopDistanceToKingZone(Sq("a1"), 255), 4);      // round the queen
+    EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
+}
+
+TEST(MainLoopPawnTests, CaptureThatFreesAPawnPath) {
+    const struct {
+        const char* fen;
+        bool freed;
+    } cases[] = {
+        {"k7/8/4n3/4P3/2B5/8/8/4K3", true},
+        {"k3r3/8/4n3/4P3/2B5/8/8/4K3", false}, // the rook still holds the file
+        {"k7/8/3pn3/4P3/2B5/8/8/4K3", true},   // d6 beside e6: the square taken
+        {"k7/8/4n3/3pP3/2B5/8/8/4K3", true},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 5);
+        TChessboard* child = p.Play(*p, Mv("c4", "e6"));
+        ASSERT_NE(child, nullptr) << c.fen;
+        EXPECT_EQ(child->DoesMoveFreeWhitePawnPath(), c.freed) << c.fen;
+    }
+}
+
+} // namespace
