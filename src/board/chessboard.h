@@ -1384,6 +1384,17 @@ public:
     bool IsBlackPawnDefendedByPawn(uint8_t square) const;
     // On the child of White's move: the move opened a white pawn's path to the 8th rank.
     bool DoesMoveFreeWhitePawnPath();
+    // Material searches on the ply stack (search/filter_main_loop_searches.cpp).
+    // White to move: the first moves that win at least the threshold within
+    // the plies (written to out when given; otherwise 1 at the first).
+    uint8_t FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out);
+    bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance);
+    // Black to move: Black wins the white piece on the square within the plies.
+    bool CanBlackWinPieceWithin(uint8_t square, uint8_t plies);
+    // Black to move after White's move: every reply leaves White a gain.
+    bool DoesEveryReplyAllowWhiteGain();
+    // White to move: White wins Black's only officer and keeps the move's square.
+    bool CanWhiteWinLastBlackOfficer(const TChessMove& move);
 
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one

@@ -112,10 +112,19 @@ void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
         }
     }
 
-    // Material-search lists stay empty until those searches exist; so does
-    // the follow-up gain of a queen promotion (3: no follow-up).
+    // White's forced material wins are not searched yet: that list stays empty.
     f.nMaterialWinMoves = f.nLargeGainMoves = f.nSmallGainMoves = 0;
+    const uint8_t blackOfficers = uint8_t(node.m_aPieceCounts[PC_BQ] + node.m_aPieceCounts[PC_BR] +
+                                          node.m_aPieceCounts[PC_BB] + node.m_aPieceCounts[PC_BN]);
+    if (plies >= 13 && restriction == 0) {
+        if (blackOfficers >= 2 || node.m_aPieceCounts[PC_BQ] + node.m_aPieceCounts[PC_BR] != 0)
+            f.nLargeGainMoves = node.FindWhiteCaptureGains(5, 10, 0, f.largeGainMoves);
+        else if (blackOfficers == 0)
+            f.nSmallGainMoves = node.FindWhiteCaptureGains(5, 1, 0, f.smallGainMoves);
+    }
     f.nQueenPromotionFollowUp = 3;
+    if (node.m_pParent && node.m_move.PromotionKind() == PK_QUEEN && node.CanWhiteGainMaterial(3, 2, 0))
+        f.nQueenPromotionFollowUp = 1;
     f.nPromotionDefenderSquare = f.nMaterialWinMoves == 0 ? node.FindLoneGuardOfPromotionSquare() : 255;
     node.CollectWeakBlockingBlackPawns(f.blockingBlackPawns);
     f.nTrappedWhitePieces = node.CollectTrappedWhitePieces(nullptr);

@@ -106,7 +106,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
         if (to == f.nPromotionDefenderSquare &&
             (KingDistance(to, node.BlackKingSquare()) != 1 || node.IsSquareDefendedByOtherWhitePiece(to, from)))
             m.nWeightedScore = -3;
-        if (!f.bPromotionDecisive && HasPromotionThreat(c)) AddWeighted(m, -2);
+        if (!f.bPromotionDecisive && (HasPromotionThreat(c) || c.DoesEveryReplyAllowWhiteGain())) AddWeighted(m, -2);
         if (f.nLoneQueenMode != 0) {
             const bool minorTaken = to == f.nBlackMinorSquare && piece != PK_PAWN && piece != PK_KING &&
                                     CanBlackTakeOnSquare(c, to);
@@ -135,7 +135,14 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
         }
         if (m.bCaptureRisk) AddFine(m, 1);
         if (piece != PK_PAWN) {
-            if (node.CanBlackPawnRunUnopposed(int8_t(m.nToFile), int8_t(m.nToRank))) {
+            bool run = node.CanBlackPawnRunUnopposed(int8_t(m.nToFile), int8_t(m.nToRank));
+            if (run) {
+                // The officer test plays on the child's slot.
+                const TChessboard saved = c;
+                run = !node.CanWhiteWinLastBlackOfficer(move);
+                c = saved;
+            }
+            if (run) {
                 ++V;
                 if (m.nToRank <= 2) {
                     ++V;
@@ -152,10 +159,12 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
         }
     }
 
-    if (f.bPromotionNow && BlackOfficers(c) == 0) {
-        if (HasPromotionThreat(c) &&
+    if (f.bPromotionNow) {
+        if (BlackOfficers(c) == 0 && HasPromotionThreat(c) &&
             !(pawnTaken && (to >= 16 || node.IsSquareAttackedByWhite(int8_t(m.nToFile), int8_t(m.nToRank)))))
             AddWeighted(m, -6);
+    } else if (f.nLoneQueenMode != 0 && !f.bPromotionDecisive && plies >= 17 && c.DoesEveryReplyAllowWhiteGain()) {
+        AddFine(m, -6);
     }
     if (f.nTrappedWhitePieces != 0 && c.CollectTrappedWhitePieces(nullptr) < f.nTrappedWhitePieces &&
         (piece == PK_PAWN || piece == PK_KING || !CanBlackTakeOnSquare(c, to)))
@@ -250,6 +259,21 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
         const uint8_t s = c.FindWinnableWhitePiece();
         const int a = (s == 255 || s == to) ? 0 : PieceValue(c.m_aSquares[s]);
         AddWeighted(m, a - int(f.nHeavyPieceEnPriseValue));
+        // A promotion that shields the piece en prise against its one attacker.
+        const uint8_t hp = f.nHeavyPieceEnPriseSquare;
+        uint8_t attackers[64];
+        if (move.PromotionKind() != 0 && f.nHeavyPieceEnPriseValue >= 2 && IsSquare(hp) && BlackOfficers(c) == 1 &&
+            c.ListUnpinnedBlackAttackers(int8_t(FileOf(hp)), int8_t(RankOf(hp)), attackers) == 1) {
+            const uint8_t attacker = attackers[0] & 63;
+            if (node.m_aSquares[attacker] >= 132 && c.DoesPieceAttackSquareWithSquareEmptied(hp, to, attacker)) {
+                uint8_t takers[64];
+                const uint8_t n = c.ListUnpinnedBlackAttackersExceptKing(int8_t(m.nToFile), int8_t(m.nToRank), takers);
+                const uint8_t taker = n == 1 ? uint8_t(takers[0] & 63) : 255;
+                if (n == 0 || (n == 1 && node.m_aSquares[taker] >= 132 &&
+                               c.IsSquareAttackedByWhiteWithSquareEmptied(int8_t(m.nToFile), int8_t(m.nToRank), taker)))
+                    AddWeighted(m, -std::min<int>(PieceValue(c.m_aSquares[to]), a));
+            }
+        }
     }
 
     if (f.bQueenApproachMode && f.blockingBlackPawns.m_nCount != 0 && !f.bBlockingPawnCapture) {
@@ -280,6 +304,20 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
     if (f.bProofFound && f.provenMove.m_nFrom == move.m_nFrom && f.provenMove.m_nTo == move.m_nTo &&
         f.provenMove.PromotionKind() == move.PromotionKind())
         AddWeighted(m, -7);
+
+    // Leading pawn escort: Black would win the leader's square soon.
+    if ((node.m_shSearchFlags & 0x08) && IsSquare(f.nLeadingWhitePawn)) {
+        const uint8_t s = from == f.nLeadingWhitePawn ? to : f.nLeadingWhitePawn;
+        if (!c.CanWhitePawnCaptureOnSquare(int8_t(FileOf(s)), int8_t(RankOf(s))) && IsWhitePiece(c.m_aSquares[s]) &&
+            c.CanBlackWinPieceWithin(s, c.m_shPliesLeft >= 3 ? 3 : 1)) {
+            if (f.bLeadingPawnRivalMove) {
+                AddWeighted(m, 1);
+            } else {
+                AddWeighted(m, 2);
+                m.bLeaderPushBonus = true;
+            }
+        }
+    }
 
     if (heavyMover) {
         bool knightTerm = false;

@@ -355,3 +355,46 @@ TEST(MainLoopPawnTests, CaptureThatFreesAPawnPath) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainLoopSearches, CaptureGainListsTheWinningCapture) {
+    TestPosition p("q6k/1P6/8/8/8/8/8/4K3", 5);
+    TChessMove found[kMaxMoves];
+    const uint8_t n = p->FindWhiteCaptureGains(5, 10, 0, found);
+    bool listed = false;
+    for (int i = 0; i < n; ++i)
+        if (MoveText(found[i]) == "b7a8q") listed = true;
+    EXPECT_TRUE(listed) << int(n);
+    for (int i = 0; i < n; ++i) EXPECT_NE(found[i].m_nFrom, Sq("e1")) << MoveText(found[i]);
+    // Below the threshold nothing wins: the queen sits where White cannot take it.
+    TestPosition q("7k/8/8/8/8/8/8/q3K3", 5);
+    EXPECT_EQ(q->FindWhiteCaptureGains(5, 10, 0, found), 0);
+}
+
+TEST(MainLoopSearches, BlackWinsAPieceOnlyWhenWhiteCannotHoldIt) {
+    const struct {
+        const char* fen;
+        const char* square;
+        int plies;
+        bool wins;
+    } cases[] = {
+        {"4k3/3N4/4K3/8/8/8/8/8", "d7", 1, false}, // only the king takes, and White guards it
+        {"4k3/3N4/8/8/8/8/8/4K3", "d7", 1, true},
+        {"4k3/r2N4/4K3/8/8/8/8/8", "d7", 1, true}, // the rook takes
+        {"4k3/3N4/8/8/8/8/8/4K3", "d7", 3, true},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 4);
+        EXPECT_EQ(p->CanBlackWinPieceWithin(Sq(c.square), uint8_t(c.plies)), c.wins) << c.fen;
+    }
+}
+
+TEST(MainLoopSearches, EveryReplyAllowsGainSeesMateAndStalemate) {
+    TestPosition mate("k7/1Q6/2K5/8/8/8/8/8", 4);
+    EXPECT_TRUE(mate->DoesEveryReplyAllowWhiteGain());
+    TestPosition stalemate("k7/2K5/1Q6/8/8/8/8/8", 4);
+    EXPECT_FALSE(stalemate->DoesEveryReplyAllowWhiteGain());
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// Small fixed-depth material searches of the main scoring loop, played by
+// copy-make on the thread's ply stack: White's capture gains, Black winning a
+// piece back, every reply leaving White a gain, winning Black's last officer.
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/chessboard.h"
+#include "search/filter_main_loop.h"
+#include "search/search_context.h"
+
+namespace {
+
+using main_loop::PieceValue;
+
+uint8_t BlackOfficers(const TChessboard& b) {
+    return uint8_t(b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] +
+                   b.m_aPieceCounts[PC_BN]);
+}
+
+TChessboard& NextSlot(const TChessboard& b) {
+    TChessboard& slot = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
+    slot = b;
+    slot.m_pParent = &b;
+    return slot;
+}
+
+// Black's replies: check evasions, or every piece's moves with the king's
+// pass under a move restriction.
+uint8_t GenerateBlackReplies(TChessboard& b, TChessMove* moves) {
+    if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
+    int n = 0;
+    for (int s = 0; s < 64 && n < kMaxMoves - 32; ++s)
+        if (IsBlackPiece(b.m_aSquares[s])) n += b.GenerateBlackPieceMoves(uint8_t(s), moves + n);
+    if ((b.m_nMoveRestriction & MR_MODE) != 0 && n < kMaxMoves) {
+        const uint8_t king = b.BlackKingSquare();
+        moves[n++] = TChessMove{king, king, 0, 0};
+    }
+    return uint8_t(n);
+}
+
+uint8_t GenerateWhiteCandidates(TChessboard& b, TChessMove* moves) {
+    if (b.m_nWhiteChecker != kNoSquare) return b.GenerateWhiteCheckEvasions(moves);
+    int n = 0;
+    for (int s = 0; s < 64 && n < kMaxMoves - 32; ++s)
+        if (IsWhitePiece(b.m_aSquares[s])) n += b.GenerateWhitePieceMoves(uint8_t(s), moves + n);
+    return uint8_t(n);
+}
+
+// What the move just made on `child` took (en passant included).
+int TakenValue(const TChessboard& child) {
+    const TChessboard& parent = *child.m_pParent;
+    const uint8_t to = child.m_move.m_nTo & 63, from = child.m_move.m_nFrom & 63;
+    const uint8_t taken = parent.m_aSquares[to];
+    if (taken != 0 && from != to) return PieceValue(taken);
+    const uint8_t moved = parent.m_aSquares[from] & 0x1F;
+    if (moved == PK_PAWN && FileOf(from) != FileOf(to)) return 1;
+    return 0;
+}
+
+int PromotionValue(const TChessMove& move, int less) {
+    const uint8_t kind = move.PromotionKind();
+    return kind ? PieceValue(kind) - less : 0;
+}
+
+// The capture-gain search; `gainRules` selects the variant of the
+// follow-up test (promotion worth 3 less, a 7th-rank pawn worth 3 to Black,
+// no officer condition).
+int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TChessMove* out, bool gainRules) {
+    if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
+    TChessMove moves[kMaxMoves];
+    if (plies & 1) {
+        const uint8_t n = GenerateWhiteCandidates(b, moves);
+        int winners = 0;
+        for (int i = 0; i < n; ++i) {
+            TChessboard& c = NextSlot(b);
+            TChessMove move = moves[i];
+            if (!c.MakeWhiteMove(move)) continue;
+            const int g = TakenValue(c) + PromotionValue(move, gainRules ? 3 : 1);
+            bool wins = false;
+            if (g + balance >= threshold) {
+                const int u = std::max<int>(c.GetBlackPawnPromotionGain(), c.GetBlackBestCaptureValue());
+                const int net = g + balance - u;
+                wins = net >= threshold && (gainRules || BlackOfficers(c) == 0 || net >= 11);
+            }
+            if (!wins && plies > 1) wins = CaptureGainSearch(c, plies - 1, threshold, g + balance, nullptr, gainRules) != 0;
+            if (!wins) continue;
+            if (!out) return 1;
+            moves[i].m_nScore = 0;
+            out[winners++] = moves[i];
+        }
+        return winners;
+    }
+    const uint8_t n = GenerateBlackReplies(b, moves);
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(b);
+        TChessMove move = moves[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return 0;
+        any = true;
+        int lost = TakenValue(c) + PromotionValue(move, 1);
+        if (gainRules && c.m_pParent->m_aSquares[move.m_nTo & 63] == WP && RankOf(move.m_nTo) == 6) lost = 3;
+        if (!CaptureGainSearch(c, plies - 1, threshold, balance - lost, nullptr, gainRules)) return 0;
+    }
+    if (!any) return b.m_nBlackChecker != kNoSquare ? 1 : 0;
+    return 1;
+}
+
+} // namespace
+
+uint8_t TChessboard::FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out) {
+    return uint8_t(CaptureGainSearch(*this, plies, threshold, balance, out, false));
+}
+
+bool TChessboard::CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance) {
+    return CaptureGainSearch(*this, plies, threshold, balance, nullptr, true) != 0;
+}
+
+bool TChessboard::CanBlackWinPieceWithin(uint8_t square, uint8_t plies) {
+    const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
+    if (plies <= 1 || m_shPliesLeft < 2) {
+        if (KingDistance(BlackKingSquare(), square) == 1 && !IsSquareAttackedByWhite(f, r)) return true;
+        uint8_t attacker[2];
+        return m_nBlackChecker == kNoSquare && FindUnpinnedBlackAttackerExceptKing(f, r, attacker) != 0;
+    }
+    TChessMove replies[kMaxMoves];
+    const uint8_t n = GenerateBlackReplies(*this, replies);
+    for (int i = 0; i < n; ++i) {
+        if ((replies[i].m_nTo & 63) != square || replies[i].IsNull()) continue;
+        TChessboard& c = NextSlot(*this);
+        TChessMove move = replies[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made != 0 && made != 255) return true;
+    }
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(*this);
+        TChessMove move = replies[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return true;
+        TChessMove answers[kMaxMoves];
+        const uint8_t na = GenerateWhiteCandidates(c, answers);
+        bool all = true;
+        for (int j = 0; j < na && all; ++j) {
+            TChessboard& w = NextSlot(c);
+            TChessMove answer = answers[j];
+            if (!w.MakeWhiteMove(answer)) continue;
+            const uint8_t follows = (answer.m_nFrom & 63) == square ? uint8_t(answer.m_nTo & 63) : square;
+            all = w.CanBlackWinPieceWithin(follows, uint8_t(plies - 2));
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+bool TChessboard::DoesEveryReplyAllowWhiteGain() {
+    const TChessboard* node = m_pParent;
+    TChessMove replies[kMaxMoves];
+    const uint8_t n = GenerateBlackReplies(*this, replies);
+    const uint8_t mTo = m_move.m_nTo & 63;
+    const bool tookPawn = node && ((node->m_aSquares[mTo] & 0x1F) == PK_PAWN && IsBlackPiece(node->m_aSquares[mTo]));
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(*this);
+        TChessMove move = replies[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return false;
+        any = true;
+        const uint8_t to = move.m_nTo & 63;
+        const uint8_t taken = m_aSquares[to];
+        if (IsWhitePiece(taken) && (taken & 0x1F) != PK_PAWN && (taken & 0x1F) != PK_KING && !move.IsNull())
+            return false;
+        if ((c.m_aSquares[to] > 131 && c.IsLastMovedPieceWinnable()) || c.CanPassedWhitePawnPromoteInTime()) continue;
+        // The pawn rule: a white pawn below the reply's square may break through.
+        bool pawnBelow = false;
+        for (int r = RankOf(to) - 1; r >= 0; --r) {
+            const uint8_t code = c.m_aSquares[SquareOf(FileOf(to), r)];
+            if (code == 0) continue;
+            pawnBelow = code == WP;
+            break;
+        }
+        if (c.m_shPliesLeft < 3 || !tookPawn || !pawnBelow || std::abs(FileOf(mTo) - c.m_nBlackKingFile) < 2)
+            return false;
+        // No breakthrough moves are listed yet: the reply passes.
+    }
+    if (!any) return m_nBlackChecker != kNoSquare;
+    return true;
+}
+
+bool TChessboard::CanWhiteWinLastBlackOfficer(const TChessMove& move) {
+    const uint8_t to = move.m_nTo & 63, from = move.m_nFrom & 63;
+    const uint8_t king = BlackKingSquare();
+    if (KingDistance(to, king) <= 2 || BlackOfficers(*this) != 1) return false;
+    for (int side = -1; side <= 1 && RankOf(to) > 0; side += 2) {
+        const int f = FileOf(to) + side;
+        if (f < 0 || f > 7) continue;
+        const uint8_t s = SquareOf(f, RankOf(to) - 1);
+        if (IsWhitePiece(m_aSquares[s]) && s != from) return false;
+    }
+    uint8_t o = 255;
+    for (int s = 0; s < 64 && o == 255; ++s) {
+        const uint8_t code = m_aSquares[s];
+        if (IsBlackPiece(code) && code > 131) o = uint8_t(s);
+    }
+    if (o == 255) return false;
+    if (RankOf(o) < 6 && m_aPieceCounts[PC_BP] != 0) {
+        for (int side = -1; side <= 1; side += 2) {
+            const int f = FileOf(o) + side;
+            if (f < 0 || f > 7 || RankOf(o) >= 7) continue;
+            const uint8_t p = SquareOf(f, RankOf(o) + 1);
+            if (m_aSquares[p] == BP && !DoesBlackMoveBreakPin(p, o)) return false;
+        }
+    }
+    uint8_t attackers[64];
+    const uint8_t n = ListWhiteAttackersWithXRays(int8_t(FileOf(o)), int8_t(RankOf(o)), attackers);
+    const bool nextToKing = KingDistance(o, king) == 1;
+    for (int i = 0; i < n; ++i) {
+        if (attackers[i] >= 64) continue; // pinned or behind another piece
+        const uint8_t a = attackers[i];
+        if (nextToKing && ((m_aSquares[a] & 0x1F) == PK_KING || n == 1)) continue;
+        TChessboard& c = NextSlot(*this);
+        TChessMove capture{a, o, uint8_t(m_aSquares[a] == WP && RankOf(o) == 7 ? PK_QUEEN : 0), 0};
+        if (!c.MakeWhiteMove(capture)) continue;
+        uint8_t mover[2];
+        const bool reaches = KingDistance(to, c.BlackKingSquare()) > 3 ||
+                             c.FindLegalWhiteMoverToSquare(int8_t(FileOf(to)), int8_t(RankOf(to)), mover);
+        if (reaches && !c.CanBlackSavePieceOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) return true;
+    }
+    return false;
+}
