@@ -398,3 +398,88 @@ TEST(MainLoopSearches, EveryReplyAllowsGainSeesMateAndStalemate) {
 }
 
 } // namespace
+
+// ---- Invariants over positions of the shared data sets ----
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> WhiteToMovePlacements(size_t limit) {
+    std::vector<std::string> result;
+    for (const char* dir : {"../shared/data", "../../shared/data"}) {
+        std::ifstream in(std::string(dir) + "/mates2000.epd");
+        std::string line;
+        while (result.size() < limit && std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string placement, side, castling;
+            if (fields >> placement >> side >> castling && side == "w" && castling == "-") result.push_back(placement);
+        }
+        if (!result.empty()) break;
+    }
+    return result;
+}
+
+// Every legal move stays inside the count and every refused one outside,
+// with the list sorted and the node as it was, however the terms add up.
+TEST(MainLoopRun, KeepsEveryLegalMoveOnDataSetPositions) {
+    const auto placements = WhiteToMovePlacements(25);
+    if (placements.empty()) GTEST_SKIP() << "no shared data";
+    for (const std::string& placement : placements) {
+        for (uint16_t plies : {9, 17}) {
+            std::unique_ptr<TestPosition> p;
+            try {
+                p = std::make_unique<TestPosition>(placement, plies);
+            } catch (...) {
+                continue;
+            }
+            TChessboard& b = **p;
+            TChessMove moves[kMaxMoves];
+            int n = 0;
+            if (b.m_nWhiteChecker != kNoSquare) {
+                n = b.GenerateWhiteCheckEvasions(moves);
+            } else {
+                for (int s = 0; s < 64 && n < kMaxMoves - 32; ++s)
+                    if (IsWhitePiece(b.m_aSquares[s])) n += b.GenerateWhitePieceMoves(uint8_t(s), moves + n);
+            }
+            // Two copies of the king's moves give refused moves in most positions.
+            const int first = n;
+            for (int i = 0; i < first && n < 200; ++i)
+                if (moves[i].m_nFrom == b.WhiteKingSquare()) moves[n++] = moves[i];
+            n = std::min(n, 200);
+            int legal = 0;
+            std::vector<bool> isLegal;
+            for (int i = 0; i < n; ++i) {
+                TChessMove m = moves[i];
+                const bool ok = p->Play(b, m) != nullptr;
+                legal += ok;
+                isLegal.push_back(ok);
+            }
+            auto key = [](const TChessMove& m) { return (m.m_nFrom << 16) | (m.m_nTo << 8) | m.PromotionKind(); };
+            std::vector<int> legalKeys;
+            for (int i = 0; i < n; ++i)
+                if (isLegal[size_t(i)]) legalKeys.push_back(key(moves[i]));
+            std::sort(legalKeys.begin(), legalKeys.end());
+
+            const TChessboard before = **p;
+            TNodeFilterFrame f;
+            f.nMoves = uint8_t(n);
+            f.pMoves = moves;
+            f.nIndicationOffset = uint8_t(plies == 17 ? 1 : 0);
+            ASSERT_EQ(RunFilterMainLoop(**p, f), legal) << placement;
+            ASSERT_EQ(std::memcmp(&before, &**p, sizeof(TChessboard)), 0) << placement;
+            std::vector<int> kept;
+            for (int i = 0; i < n; ++i) {
+                if (i < legal) kept.push_back(key(moves[i]));
+                if (i > 0) {
+                    ASSERT_LE(moves[i - 1].m_nScore, moves[i].m_nScore) << placement;
+                }
+            }
+            std::sort(kept.begin(), kept.end());
+            EXPECT_EQ(kept, legalKeys) << placement;
+        }
+    }
+}
+
+} // namespace
