@@ -1357,6 +1357,10 @@ public:
     uint8_t GetWhiteKingApproachDistance();
     // Width of the black king's free region: the fewer of its files and ranks.
     uint8_t GetBlackKingRegionWidth();
+    // The same with a move played on the board for the count.
+    uint8_t GetBlackKingRegionWidthAfterMove(uint8_t from, uint8_t to);
+    // The bishop on the square can step diagonally onto an inner square.
+    bool HasBishopInnerStep(uint8_t square);
     // White's attackers of the square with x-rays: two or more, or one not on pieceSquare.
     bool IsSquareDefendedByOtherWhitePiece(uint8_t square, uint8_t pieceSquare) const;
     // A square next to the black king that White does not attack (king lifted)
@@ -1395,6 +1399,9 @@ public:
     bool DoesEveryReplyAllowWhiteGain();
     // White to move: White wins Black's only officer and keeps the move's square.
     bool CanWhiteWinLastBlackOfficer(const TChessMove& move);
+    // White's promotion threat: Black to move, White forces a promotion after
+    // every reply; White to move, a safe promotion now or one Black cannot stop.
+    bool HasWhitePromotionThreat();
 
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one

@@ -113,6 +113,35 @@ uint8_t TChessboard::GetBlackKingRegionWidth() {
     return uint8_t(nf < nr ? nf : nr);
 }
 
+uint8_t TChessboard::GetBlackKingRegionWidthAfterMove(uint8_t from, uint8_t to) {
+    if (from >= 64 || to >= 64 || from == to) return GetBlackKingRegionWidth();
+    TTemporaryMove move(this, from, to, 0);
+    return GetBlackKingRegionWidth();
+}
+
+uint8_t TChessboard::MeasureBlackKingRegion() { return GetBlackKingRegionWidth(); }
+
+uint8_t TChessboard::MeasureBlackKingRegionAfterMove(uint8_t from, uint8_t to) {
+    return GetBlackKingRegionWidthAfterMove(from, to);
+}
+
+bool TChessboard::HasBishopInnerStep(uint8_t square) {
+    const uint8_t code = m_aSquares[square];
+    if ((code & 0x1F) != PK_BISHOP) return false;
+    const bool white = IsWhitePiece(code);
+    static constexpr int kSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (const auto& step : kSteps) {
+        const int f = FileOf(square) + step[0], r = RankOf(square) + step[1];
+        if (f < 1 || f > 6 || r < 1 || r > 6) continue;
+        const uint8_t t = SquareOf(f, r);
+        const uint8_t there = m_aSquares[t];
+        if (there != 0 && (white ? IsWhitePiece(there) : IsBlackPiece(there))) continue;
+        if (white ? DoesWhiteMoveBreakPin(square, t) : DoesBlackMoveBreakPin(square, t)) continue;
+        return true;
+    }
+    return false;
+}
+
 bool TChessboard::IsSquareDefendedByOtherWhitePiece(uint8_t square, uint8_t pieceSquare) const {
     uint8_t attackers[64];
     const uint8_t n = ListWhiteAttackersWithXRays(int8_t(FileOf(square)), int8_t(RankOf(square)), attackers);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/chessboard.h"
+#include "search/black_node_replies.h"
 #include "search/filter_main_loop.h"
 #include "search/search_context.h"
 
@@ -24,18 +25,11 @@ TChessboard& NextSlot(const TChessboard& b) {
     return slot;
 }
 
-// Black's replies: check evasions, or every piece's moves with the king's
-// pass under a move restriction.
+// Black's replies with the pass of one-colour play; a list too long for the
+// array counts as none (every caller then answers the cautious way).
 uint8_t GenerateBlackReplies(TChessboard& b, TChessMove* moves) {
-    if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
-    int n = 0;
-    for (int s = 0; s < 64 && n < kMaxMoves - 32; ++s)
-        if (IsBlackPiece(b.m_aSquares[s])) n += b.GenerateBlackPieceMoves(uint8_t(s), moves + n);
-    if ((b.m_nMoveRestriction & MR_MODE) != 0 && n < kMaxMoves) {
-        const uint8_t king = b.BlackKingSquare();
-        moves[n++] = TChessMove{king, king, 0, 0};
-    }
-    return uint8_t(n);
+    const int n = black_node::GenerateAllBlackReplies(b, moves);
+    return uint8_t(n < 0 ? 0 : n);
 }
 
 uint8_t GenerateWhiteCandidates(TChessboard& b, TChessMove* moves) {
@@ -229,4 +223,79 @@ bool TChessboard::CanWhiteWinLastBlackOfficer(const TChessMove& move) {
         if (reaches && !c.CanBlackSavePieceOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) return true;
     }
     return false;
+}
+
+namespace {
+
+// Black has a legal move (played on the next slot to see).
+bool HasLegalBlackMove(TChessboard& b) {
+    TChessMove replies[kMaxMoves];
+    const uint8_t n = GenerateBlackReplies(b, replies);
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(b);
+        TChessMove move = replies[i];
+        if (c.MakeBlackMove(move, false) != 0) return true;
+    }
+    return false;
+}
+
+// White to move: a 6th-rank pawn that promotes by force next to a black king
+// on the 8th rank, or steps to the 7th rank where Black can stop it no more.
+bool HasSixthRankPromotionPattern(TChessboard& b) {
+    if (b.m_shPliesLeft == 1) return false;
+    const uint8_t king = b.BlackKingSquare();
+    for (uint8_t p = 40; p < 48; ++p) {
+        if (b.m_aSquares[p] != WP) continue;
+        const int pf = FileOf(p);
+        const uint8_t front = uint8_t(p + 8);
+        if (RankOf(king) == 7 && std::abs(FileOf(king) - pf) == 1 && !b.DoesWhiteMoveBreakPin(p, front)) {
+            b.m_aSquares[p] = 0;
+            const bool held = b.IsSquareAttackedByWhite(int8_t(pf), 6) && b.IsSquareAttackedByWhite(int8_t(pf), 7);
+            b.m_aSquares[p] = WP;
+            uint8_t attacker[2];
+            if (held && !b.FindBlackAttackerExceptKing(int8_t(pf), 6, attacker) &&
+                !b.FindBlackAttackerExceptKing(int8_t(pf), 7, attacker))
+                return true;
+        }
+        const int arrivals[3] = {p + 8, pf > 0 ? p + 7 : -1, pf < 7 ? p + 9 : -1};
+        for (int i = 0; i < 3; ++i) {
+            const int a = arrivals[i];
+            if (a < 0) continue;
+            const uint8_t there = b.m_aSquares[a];
+            if (i == 0 ? there != 0 : !IsBlackPiece(there) || (there & 0x1F) == PK_KING) continue;
+            if (b.m_aSquares[a + 8] != 0) continue;
+            if (b.IsSquareAttackedByBlack(int8_t(FileOf(a)), int8_t(RankOf(a)))) continue;
+            TChessboard& c = NextSlot(b);
+            TChessMove step{p, uint8_t(a), 0, 0};
+            if (!c.MakeWhiteMove(step)) continue;
+            const int8_t qf = int8_t(FileOf(a)), qr = 7;
+            if (!c.IsSquareAttackedByBlack(qf, qr) && !c.CanBlackReachSquareLegally(qf, qr) && !HasLegalBlackMove(c))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::HasWhitePromotionThreat() {
+    if ((m_shPliesLeft & 1) == 0) {
+        if (m_aPieceCounts[PC_WP] == 0) return false;
+        TChessMove replies[kMaxMoves];
+        const uint8_t n = GenerateBlackReplies(*this, replies);
+        bool any = false;
+        for (int i = 0; i < n; ++i) {
+            TChessboard& c = NextSlot(*this);
+            TChessMove move = replies[i];
+            const uint8_t made = c.MakeBlackMove(move, false);
+            if (made == 0) continue;
+            if (made == 255) return false;
+            any = true;
+            if (!c.CanWhiteForcePromotion()) return false;
+        }
+        return any;
+    }
+    if (main_loop::FindSafeSeventhRankPromotion(*this) != 0) return true;
+    if (m_nWhiteChecker != kNoSquare) return HasUnstoppableWhitePawn();
+    return HasSixthRankPromotionPattern(*this);
 }

@@ -26,37 +26,6 @@ uint8_t WhiteOfficers(const TChessboard& b) {
                    b.m_aPieceCounts[PC_WN]);
 }
 
-// Black to move in the child: White keeps a promotion threat. Left out while
-// its services are missing: the 6th-rank patterns (the test does not fire).
-bool HasPromotionThreat(TChessboard& c) {
-    if ((c.m_shPliesLeft & 1) == 0) {
-        if (c.m_aPieceCounts[PC_WP] == 0) return false;
-        TChessMove replies[kMaxMoves];
-        uint8_t n = 0;
-        if (c.m_nBlackChecker != kNoSquare) {
-            n = c.GenerateBlackCheckEvasions(replies);
-        } else {
-            for (int s = 0; s < 64 && n < kMaxMoves - 32; ++s)
-                if (IsBlackPiece(c.m_aSquares[s])) n = uint8_t(n + c.GenerateBlackPieceMoves(uint8_t(s), replies + n));
-        }
-        TChessboard* const next = &c.m_pContext->m_aBoardStack[c.m_shPliesLeft];
-        bool any = false;
-        for (int i = 0; i < n; ++i) {
-            *next = c;
-            next->m_pParent = &c;
-            const uint8_t made = next->MakeBlackMove(replies[i], false);
-            if (made == 0) continue;
-            if (made == 255) return false;
-            any = true;
-            if (!next->CanWhiteForcePromotion()) return false;
-        }
-        return any;
-    }
-    if (FindSafeSeventhRankPromotion(c) != 0) return true;
-    if (c.m_nWhiteChecker != kNoSquare) return c.HasUnstoppableWhitePawn();
-    return false;
-}
-
 uint8_t CountFlightsNearBlackKing(TChessboard& b) {
     const uint8_t king = b.BlackKingSquare();
     b.m_aSquares[king] = 0;
@@ -106,7 +75,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
         if (to == f.nPromotionDefenderSquare &&
             (KingDistance(to, node.BlackKingSquare()) != 1 || node.IsSquareDefendedByOtherWhitePiece(to, from)))
             m.nWeightedScore = -3;
-        if (!f.bPromotionDecisive && (HasPromotionThreat(c) || c.DoesEveryReplyAllowWhiteGain())) AddWeighted(m, -2);
+        if (!f.bPromotionDecisive && (c.HasWhitePromotionThreat() || c.DoesEveryReplyAllowWhiteGain())) AddWeighted(m, -2);
         if (f.nLoneQueenMode != 0) {
             const bool minorTaken = to == f.nBlackMinorSquare && piece != PK_PAWN && piece != PK_KING &&
                                     CanBlackTakeOnSquare(c, to);
@@ -160,7 +129,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
     }
 
     if (f.bPromotionNow) {
-        if (BlackOfficers(c) == 0 && HasPromotionThreat(c) &&
+        if (BlackOfficers(c) == 0 && c.HasWhitePromotionThreat() &&
             !(pawnTaken && (to >= 16 || node.IsSquareAttackedByWhite(int8_t(m.nToFile), int8_t(m.nToRank)))))
             AddWeighted(m, -6);
     } else if (f.nLoneQueenMode != 0 && !f.bPromotionDecisive && plies >= 17 && c.DoesEveryReplyAllowWhiteGain()) {

@@ -483,3 +483,47 @@ TEST(MainLoopRun, KeepsEveryLegalMoveOnDataSetPositions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainLoopPromotion, SafeSeventhRankPromotionAndThreats) {
+    const struct {
+        const char* fen;
+        const char* pawn; // "-" none
+        bool threat;
+    } cases[] = {
+        {"7k/P7/8/8/8/8/8/4K3", "a7", true},
+        {"1k6/P7/8/8/8/8/8/4K3", "-", false}, // the king guards a8
+        {"1k6/P7/8/8/8/8/8/R3K3", "a7", true}, // the rook holds a8 behind the pawn
+        {"r6k/P7/8/8/8/8/8/4K3", "-", false},
+        {"rn5k/P7/8/8/8/8/8/4K3", "-", false}, // b8 is guarded by the rook
+        {"7k/8/P7/8/8/8/8/4K3", "-", false},
+        {"k7/2K5/1P6/8/8/8/8/8", "-", true}, // b7 and b8 held next to the cornered king
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 5);
+        const TChessboard before = *p;
+        const uint8_t found = FindSafeSeventhRankPromotion(*p);
+        EXPECT_EQ(found, c.pawn[0] == '-' ? 0 : Sq(c.pawn)) << c.fen;
+        EXPECT_EQ(p->HasWhitePromotionThreat(), c.threat) << c.fen;
+        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0) << c.fen;
+    }
+}
+
+TEST(MainLoopBoardTests, RegionWidthAndBishopSteps) {
+    TestPosition open("k7/8/8/8/8/8/8/2K5", 4);
+    EXPECT_EQ(open->GetBlackKingRegionWidth(), 8);
+    TestPosition cut("k7/8/8/8/8/8/8/1RK5", 4);
+    const TChessboard before = *cut;
+    EXPECT_EQ(cut->GetBlackKingRegionWidth(), 1);
+    EXPECT_EQ(cut->MeasureBlackKingRegion(), 1);
+    EXPECT_EQ(cut->GetBlackKingRegionWidthAfterMove(Sq("b1"), Sq("h1")), 8); // the rook no longer holds the b-file
+    EXPECT_EQ(std::memcmp(&before, &*cut, sizeof(TChessboard)), 0);
+
+    TestPosition free("k7/8/8/8/8/8/8/B3K3", 5);
+    EXPECT_TRUE(free->HasBishopInnerStep(Sq("a1")));
+    TestPosition blocked("k7/8/8/8/8/8/1P6/B3K3", 5);
+    EXPECT_FALSE(blocked->HasBishopInnerStep(Sq("a1")));
+}
+
+} // namespace
