@@ -1393,6 +1393,9 @@ public:
     // the plies (written to out when given; otherwise 1 at the first).
     uint8_t FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out);
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance);
+    // White's first moves that promote or win Black's officers by force within
+    // the plies (written to out; the count; with no array 0 or 1).
+    uint8_t FindWhiteMaterialWins(uint8_t plies, TChessMove* out, int16_t balance);
     // Black to move: Black wins the white piece on the square within the plies.
     bool CanBlackWinPieceWithin(uint8_t square, uint8_t plies);
     // Black to move after White's move: every reply leaves White a gain.

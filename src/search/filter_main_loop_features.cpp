@@ -112,8 +112,8 @@ void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
         }
     }
 
-    // White's forced material wins are not searched yet: that list stays empty.
     f.nMaterialWinMoves = f.nLargeGainMoves = f.nSmallGainMoves = 0;
+    if (plies >= 15 && restriction == 0) f.nMaterialWinMoves = node.FindWhiteMaterialWins(9, f.materialWinMoves, 0);
     const uint8_t blackOfficers = uint8_t(node.m_aPieceCounts[PC_BQ] + node.m_aPieceCounts[PC_BR] +
                                           node.m_aPieceCounts[PC_BB] + node.m_aPieceCounts[PC_BN]);
     if (plies >= 13 && restriction == 0) {

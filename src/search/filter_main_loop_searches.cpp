@@ -299,3 +299,130 @@ bool TChessboard::HasWhitePromotionThreat() {
     if (m_nWhiteChecker != kNoSquare) return HasUnstoppableWhitePawn();
     return HasSixthRankPromotionPattern(*this);
 }
+
+namespace {
+
+// White's moves from the listed squares onto `target`; a pawn reaching the
+// 8th rank is listed with each promotion.
+int AppendMovesOnto(const TChessboard& b, uint8_t target, const uint8_t* from, int n, TChessMove* out, int count) {
+    static constexpr uint8_t kPromotions[4] = {PK_QUEEN, PK_ROOK, PK_BISHOP, PK_KNIGHT};
+    for (int i = 0; i < n && count < kMaxMoves - 4; ++i) {
+        const uint8_t s = from[i] & 63;
+        if (b.m_aSquares[s] == WP && RankOf(target) == 7) {
+            for (uint8_t kind : kPromotions) out[count++] = TChessMove{s, target, kind, 0};
+        } else {
+            out[count++] = TChessMove{s, target, 0, 0};
+        }
+    }
+    return count;
+}
+
+bool HasLegalWhiteMover(TChessboard& b, uint8_t target, uint8_t* from, int& n) {
+    n = b.ListLegalWhiteCapturers(int8_t(FileOf(target)), int8_t(RankOf(target)), from);
+    return n != 0;
+}
+
+// White's candidates of the forced material search: moves that help a 7th-rank
+// pawn through, then captures of Black's officers.
+int MaterialWinCandidates(TChessboard& b, TChessMove* out) {
+    int count = 0;
+    uint8_t from[64];
+    for (uint8_t p = 48; p < 56 && count < kMaxMoves - 40; ++p) {
+        if (b.m_aSquares[p] != WP) continue;
+        const uint8_t promotion = uint8_t(p + 8);
+        uint8_t defenders[64];
+        const uint8_t nd = b.ListUnpinnedBlackAttackersWithXRaysExceptKing(int8_t(FileOf(promotion)), 7, defenders);
+        if (nd > 1) continue;
+        int n = 0;
+        if (nd == 1) {
+            const uint8_t d = defenders[0] & 63;
+            if (HasLegalWhiteMover(b, d, from, n)) count = AppendMovesOnto(b, d, from, n, out, count);
+            else count += b.GenerateWhiteMovesExceptPiece(int8_t(FileOf(p)), int8_t(RankOf(p)), out + count);
+        }
+        if (count >= kMaxMoves - 40) break;
+        const uint8_t front = b.m_aSquares[promotion];
+        if (IsWhitePiece(front)) {
+            count += b.GenerateWhitePieceMoves(promotion, out + count);
+        } else if (IsBlackPiece(front)) {
+            if (HasLegalWhiteMover(b, promotion, from, n)) count = AppendMovesOnto(b, promotion, from, n, out, count);
+            else count += b.GenerateWhiteMovesExceptPiece(int8_t(FileOf(p)), int8_t(RankOf(p)), out + count);
+        }
+    }
+    for (int s = 0; s < 64 && count < kMaxMoves - 40; ++s) {
+        const uint8_t code = b.m_aSquares[s];
+        if (!IsBlackPiece(code) || code <= 131) continue;
+        int n = 0;
+        if (HasLegalWhiteMover(b, uint8_t(s), from, n)) count = AppendMovesOnto(b, uint8_t(s), from, n, out, count);
+    }
+    return count;
+}
+
+bool HasWhitePawnOnSeventh(const TChessboard& b) {
+    for (int p = 48; p < 56; ++p)
+        if (b.m_aSquares[p] == WP) return true;
+    return false;
+}
+
+int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
+    if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
+    const bool inner = plies > 1 && !out;
+    TChessMove moves[kMaxMoves];
+    if (plies & 1) {
+        if (inner && balance > 3 && BlackOfficers(b) == 0) return 1;
+        int n;
+        if (b.m_nWhiteChecker == kNoSquare) {
+            if (b.HasPromotingWhitePawnMove()) return inner ? 1 : 0;
+            if (plies == 1) return 0;
+            n = MaterialWinCandidates(b, moves);
+        } else {
+            if (plies == 1 || !HasWhitePawnOnSeventh(b)) return 0;
+            n = b.GenerateWhiteCheckEvasions(moves);
+        }
+        int winners = 0;
+        for (int i = 0; i < n; ++i) {
+            TChessboard& c = NextSlot(b);
+            TChessMove move = moves[i];
+            if (!c.MakeWhiteMove(move)) continue;
+            const int gained = balance + TakenValue(c) + PromotionValue(move, 1);
+            if (!MaterialWinSearch(c, plies - 1, nullptr, gained)) continue;
+            if (!out) return 1;
+            bool listed = false;
+            for (int k = 0; k < winners && !listed; ++k)
+                listed = out[k].m_nFrom == moves[i].m_nFrom && out[k].m_nTo == moves[i].m_nTo &&
+                         out[k].PromotionKind() == moves[i].PromotionKind();
+            if (listed) continue;
+            moves[i].m_nScore = 0;
+            out[winners++] = moves[i];
+        }
+        return winners;
+    }
+    const int n = black_node::GenerateAllBlackReplies(b, moves);
+    if (n < 0) return 0;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(b);
+        TChessMove move = moves[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return 0;
+        const uint8_t taken = move.IsNull() ? 0 : b.m_aSquares[move.m_nTo & 63];
+        const int left = balance - TakenValue(c) - PromotionValue(move, 1);
+        const uint8_t kind = taken & 0x1F;
+        if (IsWhitePiece(taken) && kind != PK_PAWN && kind != PK_KING && (left < 4 || BlackOfficers(c) != 0)) {
+            if (c.m_shPliesLeft == 0 || !c.HasMateInOne()) return 0;
+            continue;
+        }
+        const uint8_t to = move.m_nTo & 63;
+        const bool settled = c.m_nWhiteChecker != kNoSquare && taken == 0 &&
+                             c.m_aPieceCounts[PC_BQ] + c.m_aPieceCounts[PC_BR] == 0 &&
+                             c.CountWhiteKingFlightSquaresKingLifted() >= 4 && !c.CanBlackPieceStopPromotion(to);
+        if (settled) continue;
+        if (!MaterialWinSearch(c, plies - 1, nullptr, left)) return 0;
+    }
+    return 1; // also when Black has no legal reply
+}
+
+} // namespace
+
+uint8_t TChessboard::FindWhiteMaterialWins(uint8_t plies, TChessMove* out, int16_t balance) {
+    return uint8_t(MaterialWinSearch(*this, plies, out, balance));
+}

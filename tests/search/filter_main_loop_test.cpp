@@ -527,3 +527,20 @@ TEST(MainLoopBoardTests, RegionWidthAndBishopSteps) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainLoopSearches, MaterialWinsListCapturesOfOfficers) {
+    TChessMove found[kMaxMoves];
+    TestPosition queen("q6k/8/8/8/8/8/8/R3K3", 9);
+    ASSERT_EQ(queen->FindWhiteMaterialWins(9, found, 0), 1);
+    EXPECT_EQ(MoveText(found[0]), "a1a8");
+    // Guarded by a rook: after the exchange Black keeps an officer.
+    TestPosition guarded("qr5k/8/8/8/8/8/8/R3K3", 9);
+    EXPECT_EQ(guarded->FindWhiteMaterialWins(9, found, 0), 0);
+    // A pawn promoting at once is no search result of the root.
+    TestPosition pawn("7k/P7/8/8/8/8/8/4K3", 9);
+    EXPECT_EQ(pawn->FindWhiteMaterialWins(9, found, 0), 0);
+}
+
+} // namespace
