@@ -1,6 +1,7 @@
 // The first stages of a move in the main scoring loop, which can settle its
 // score byte at once: a repeated position, the registers' verdict over all of
 // Black's replies, and the problem's sort indications.
+#include <algorithm>
 #include <cstring>
 
 #include "problem/chess_problem.h"
@@ -130,8 +131,11 @@ bool ScoreByIndication(TNodeFilterFrame& f, TMainLoopMove& m) {
         if (k == 0) return false;
         if (k < 0) score = kFailsScore;
         else if (k == 1) score = -128;
-        else
-            score = int8_t(-128 + int(m.pChild->m_pProblem->m_activeSortIndications.GetMostPositionLetters()) + 1 - k);
+        else {
+            // A longest-pattern count below k would wrap the byte: held at the front.
+            const int most = m.pChild->m_pProblem->m_activeSortIndications.GetMostPositionLetters();
+            score = int8_t(std::clamp(-128 + most + 1 - int(k), -128, int(kFailsScore)));
+        }
     }
     m.pMove->m_nScore = score;
     f.bIndicationDecided = true;

@@ -544,3 +544,45 @@ TEST(MainLoopSearches, MaterialWinsListCapturesOfOfficers) {
 }
 
 } // namespace
+
+#include "problem/sort_indications.h"
+
+namespace {
+
+TEST(MainLoopVerdicts, SortIndicationsDecideTheirMoves) {
+    const struct {
+        const char* text;
+        const char* pattern; // "" none
+        uint8_t most;
+        const char* move;
+        int score;
+    } cases[] = {
+        {"~1.Ke6-f6", "", 0, "e6f6", 125},
+        {"1.Ke6-f6", "", 0, "e6f6", -128},
+        {"1.Ke6-f6", "4k3/8/4K3/8/8/8/8/7R", 3, "e6f6", -127},   // three letters
+        {"1.Ke6-f6", "4k3/8/4K3/8/8/8/8/7R", 5, "e6f6", -125},
+        {"1.Ke6-f6", "4k3/8/4K3/8/8/8/8/7R", 0, "e6f6", -128},  // inconsistent count: no wrap
+        {"1.Ke6-f6", "4k3/8/4K3/8/8/8/8/6R1", 3, "e6f6", 1000}, // another board: no match
+    };
+    for (const auto& c : cases) {
+        TestPosition p("4k3/8/4K3/8/8/8/8/7R", 7);
+        ParseSortIndications(p.m_problem.m_activeSortIndications, c.text);
+        if (*c.pattern) p.m_problem.m_activeSortIndications.m_indicationsByMoveNumber.at(1).at(0).m_sPositionText = c.pattern;
+        p.m_problem.m_activeSortIndications.m_nMostPositionLetters = c.most;
+        std::vector<TChessMove> list = {Mv("h1", "h3"), Mv("e6", "f6"), Mv("h1", "h2"), Mv("e6", "d6")};
+        TNodeFilterFrame f;
+        f.nMoves = uint8_t(list.size());
+        f.pMoves = list.data();
+        f.nMoveNumber = 1;
+        f.bUseSortIndications = true;
+        f.nIndicationOffset = uint8_t(c.most + 1);
+        ASSERT_EQ(RunFilterMainLoop(*p, f), 4) << c.text;
+        EXPECT_EQ(f.bIndicationDecided, c.score != 1000) << c.text;
+        for (const TChessMove& m : list)
+            if (MoveText(m) == c.move && c.score != 1000) EXPECT_EQ(m.m_nScore, c.score) << c.text << " " << c.pattern;
+        const std::string expectedAt = c.score == 125 ? MoveText(list.back()) : MoveText(list.front());
+        if (c.score != 1000) EXPECT_EQ(expectedAt, c.move) << c.text;
+    }
+}
+
+} // namespace
