@@ -63,6 +63,7 @@ int RunFilterMainLoop(TChessboard& node, TNodeFilterFrame& f) {
     const uint8_t count = f.nMoves;
     TChessMove* const moves = f.pMoves;
     if (count == 0 || !moves) return 0;
+    if (!node.m_pContext) return count;
     ComputeMainLoopNodeFeatures(node, f);
 
     TChessboard* const child = &node.m_pContext->m_aBoardStack[node.m_shPliesLeft];

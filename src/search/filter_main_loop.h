@@ -53,6 +53,9 @@ uint8_t FindSafeSeventhRankPromotion(TChessboard& b);
 // 1 when the knight can still reach the pawn's path in time, else 0.
 uint8_t IsKnightInPawnPathReach(uint8_t knight, uint8_t pawn);
 
+// Rook or queen moves taking the piece that checks White next to the black king.
+void ScoreCheckerCaptureTerm(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m);
+
 // Node features computed once before the loop.
 void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f);
 

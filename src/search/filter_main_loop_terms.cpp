@@ -44,6 +44,25 @@ bool IsOpenLineBetween(const TChessboard& b, uint8_t from, uint8_t to) {
 
 } // namespace
 
+// Taking a checking rook or queen that stood next to the black king: the
+// term asks whether White still guards the checker's square once the
+// capturing piece has left its own.
+void ScoreCheckerCaptureTerm(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) {
+    const uint8_t from = m.pMove->m_nFrom & 63, to = m.pMove->m_nTo & 63;
+    const uint8_t k = node.BlackKingSquare();
+    if (node.m_nWhiteChecker == kNoSquare || node.m_nWhiteChecker == 64 || !(f.nWhiteCheckerPiece & 0x08) ||
+        Kind(f.nWhiteCheckerPiece) == PK_KNIGHT || m.nToFile != f.nWhiteCheckerFile ||
+        m.nToRank != f.nWhiteCheckerRank || KingDistance(to, k) >= 2)
+        return;
+    if (node.IsSquareAttackedByWhiteWithSquareEmptied(int8_t(m.nToFile), int8_t(m.nToRank), from)) {
+        const int checkerEdge = std::min(EdgeDistance(m.nToFile), EdgeDistance(m.nToRank));
+        const int kingEdge = std::min(EdgeDistance(FileOf(k)), EdgeDistance(RankOf(k)));
+        AddFine(m, checkerEdge - kingEdge);
+    } else {
+        AddWeighted(m, -int(PieceValue(f.nWhiteCheckerPiece)));
+    }
+}
+
 EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) {
     TChessboard& c = *m.pChild;
     const TChessMove move = *m.pMove;
@@ -319,19 +338,7 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
             ((KingDistance(to, blackKing) <= 2 && !c.IsSquareAttackedByWhite(int8_t(m.nToFile), int8_t(m.nToRank))) ||
              node.IsRunningWhitePawnBelow(int8_t(m.nToFile), int8_t(m.nToRank))))
             AddFine(m, 1);
-        // Taking a checking rook or queen that stood next to the black king:
-        // whether the capturer stays guarded on the checker's square.
-        if (node.m_nWhiteChecker != kNoSquare && node.m_nWhiteChecker != 64 && (f.nWhiteCheckerPiece & 0x08) &&
-            Kind(f.nWhiteCheckerPiece) != PK_KNIGHT && m.nToFile == f.nWhiteCheckerFile &&
-            m.nToRank == f.nWhiteCheckerRank && KingDistance(to, k) < 2) {
-            if (node.IsSquareAttackedByWhiteWithSquareEmptied(int8_t(m.nToFile), int8_t(m.nToRank), from)) {
-                const int checkerEdge = std::min(EdgeDistance(m.nToFile), EdgeDistance(m.nToRank));
-                const int kingEdge = std::min(EdgeDistance(FileOf(k)), EdgeDistance(RankOf(k)));
-                AddFine(m, checkerEdge - kingEdge);
-            } else {
-                AddWeighted(m, -int(PieceValue(f.nWhiteCheckerPiece)));
-            }
-        }
+        ScoreCheckerCaptureTerm(node, f, m);
     }
     m.nCaptureValue = uint8_t(V < 0 ? 0 : V > 255 ? 255 : V);
     return MLS_GO_ON;

@@ -586,3 +586,42 @@ TEST(MainLoopVerdicts, SortIndicationsDecideTheirMoves) {
 }
 
 } // namespace
+
+namespace {
+
+// White in check by a rook beside the black king; a rook takes it.
+TEST(MainLoopTerms, CheckerCaptureAsksAboutTheCheckersSquare) {
+    const struct {
+        const char* fen;
+        const char *from, *to;
+        int weighted, fine;
+    } cases[] = {
+        // g5 stays unguarded once the rook has left a5: the rook's value as a bonus.
+        // (A test of a7, the square the file and rank of the two files name,
+        // would see the rook's own a-file instead.)
+        {"8/8/7k/R5r1/8/8/8/6K1", "a5", "g5", -5, 0},
+        // The king guards g2: the edge distances of checker and black king.
+        {"8/8/8/8/8/7k/R5r1/6K1", "a2", "g2", 0, 1},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 5);
+        ASSERT_NE(p->m_nWhiteChecker, kNoSquare) << c.fen;
+        TNodeFilterFrame f;
+        f.nWhiteCheckerPiece = BR;
+        f.nWhiteCheckerFile = uint8_t(FileOf(Sq(c.to)));
+        f.nWhiteCheckerRank = uint8_t(RankOf(Sq(c.to)));
+        TChessMove move = Mv(c.from, c.to);
+        TMainLoopMove m;
+        m.pMove = &move;
+        m.nPiece = WR;
+        m.nFromFile = uint8_t(FileOf(move.m_nFrom));
+        m.nFromRank = uint8_t(RankOf(move.m_nFrom));
+        m.nToFile = uint8_t(FileOf(move.m_nTo));
+        m.nToRank = uint8_t(RankOf(move.m_nTo));
+        ScoreCheckerCaptureTerm(*p, f, m);
+        EXPECT_EQ(m.nWeightedScore, c.weighted) << c.fen;
+        EXPECT_EQ(m.nFineScore, c.fine) << c.fen;
+    }
+}
+
+} // namespace
