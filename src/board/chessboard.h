@@ -1405,6 +1405,8 @@ public:
     // White's promotion threat: Black to move, White forces a promotion after
     // every reply; White to move, a safe promotion now or one Black cannot stop.
     bool HasWhitePromotionThreat();
+    // Black to move: after every reply a white 7th-rank pawn still promotes safely.
+    bool DoesPromotionSurviveEveryReply();
 
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one

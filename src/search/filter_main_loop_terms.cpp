@@ -104,6 +104,8 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
                 if (!queenHit) AddFine(m, -2);
             }
         }
+        if (f.nMainPromotingPawnSquare != 0 && move.PromotionKind() == 0 && c.DoesPromotionSurviveEveryReply())
+            AddWeighted(m, -2);
         if (BlackOfficers(node) == 1) AddFine(m, -2);
     } else {
         const int runawayPawn = IsSquare(f.nRunawayPawnStopSquare) ? f.nRunawayPawnStopSquare + 8 : -1;

@@ -625,3 +625,22 @@ TEST(MainLoopTerms, CheckerCaptureAsksAboutTheCheckersSquare) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainLoopPromotion, PromotionSurvivesEveryReply) {
+    const struct {
+        const char* fen;
+        bool survives;
+    } cases[] = {
+        {"7k/P7/8/8/8/8/8/4K3", true},
+        {"7k/P7/8/8/8/8/8/r3K3", false}, // the rook reaches a8 or the pawn's file
+        {"7k/P7/8/8/8/8/8/1r2K3", false}, // Rb8 guards the queening square
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 4);
+        EXPECT_EQ(p->DoesPromotionSurviveEveryReply(), c.survives) << c.fen;
+    }
+}
+
+} // namespace
