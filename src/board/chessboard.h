@@ -1362,6 +1362,63 @@ public:
     // not go nearer the edge runs into a short mate.
     bool DoesCheckDriveKingToEdge();
 
+    // ---- Node move filter: main-loop position tests (search/filter_main_loop_board_tests.cpp) ----
+    // Steps the white king needs toward the black king, less 2; 255 none
+    // (the white king stays lifted for the whole walk).
+    uint8_t GetWhiteKingApproachDistance();
+    // Width of the black king's free region: the fewer of its files and ranks.
+    uint8_t GetBlackKingRegionWidth();
+    // The same with a move played on the board for the count.
+    uint8_t GetBlackKingRegionWidthAfterMove(uint8_t from, uint8_t to);
+    // The bishop on the square can step diagonally onto an inner square.
+    bool HasBishopInnerStep(uint8_t square);
+    // White's attackers of the square with x-rays: two or more, or one not on pieceSquare.
+    bool IsSquareDefendedByOtherWhitePiece(uint8_t square, uint8_t pieceSquare) const;
+    // A square next to the black king that White does not attack (king lifted)
+    // and that holds a white piece or lies farther from the edge than the king.
+    bool HasBlackKingInnerFlight();
+    // 0 none of the squares White can reach, 1 only inner squares, 2 an edge one.
+    uint8_t RateWhiteReachOfSquares(const TSquareList& squares);
+    // The first piece below the square on its file is a passed and free white pawn.
+    bool IsRunningWhitePawnBelow(int8_t file, int8_t rank);
+    bool CanWhiteCaptureBlackPiece();
+    bool IsWatchedFigureStillOnSquare(uint8_t square) const;
+    // Black to move: the first white piece Black wins at once; 255 none.
+    uint8_t FindWinnableWhitePiece() const;
+    // Black pawns White attacks and can win (search/filter_main_loop_pawn_tests.cpp): the
+    // outputs attacked, winnable, undefended and unprotected king distances,
+    // attacked-low, winnable-low, stuck; returns the sum of the attacks.
+    uint8_t AnalyseBlackPawnTargets(const TSquareList* pawns, uint8_t* out);
+    bool IsPawnCaptureSafeFromPromotion(uint8_t attacker, uint8_t pawn);
+    // 0 the knight is lost or cannot reach a pawn's path, 1 it reaches late, 2 well.
+    uint8_t RateWhiteKnightAgainstPawns(uint8_t knight, uint8_t pawn, const TSquareList& a, const TSquareList& b);
+    // Bishop moves from the black bishop to the black king's zone with the
+    // piece on `lifted` taken off; 255 none.
+    uint8_t GetBlackBishopDistanceToKingZone(uint8_t bishop, uint8_t lifted);
+    // Black pawn on the square defended by a black pawn not pinned across the capture.
+    bool IsBlackPawnDefendedByPawn(uint8_t square) const;
+    // On the child of White's move: the move opened a white pawn's path to the 8th rank.
+    bool DoesMoveFreeWhitePawnPath();
+    // Material searches on the ply stack (search/filter_main_loop_searches.cpp).
+    // White to move: the first moves that win at least the threshold within
+    // the plies (written to out when given; otherwise 1 at the first).
+    uint8_t FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out);
+    bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance);
+    // White's first moves that promote or win Black's officers by force within
+    // the plies (written to out; the count; with no array 0 or 1).
+    uint8_t FindWhiteMaterialWins(uint8_t plies, TChessMove* out, int16_t balance);
+    // Black to move: Black wins the white piece on the square within the plies.
+    bool CanBlackWinPieceWithin(uint8_t square, uint8_t plies);
+    // Black to move after White's move: every reply leaves White a gain.
+    bool DoesEveryReplyAllowWhiteGain();
+    // White to move: White wins Black's only officer and keeps the move's square.
+    bool CanWhiteWinLastBlackOfficer(const TChessMove& move);
+    // White's promotion threat: Black to move, White forces a promotion after
+    // every reply; White to move, a safe promotion now or one Black cannot stop.
+    bool HasWhitePromotionThreat();
+    // Black to move: after every reply a white 7th-rank pawn still promotes safely.
+    bool DoesPromotionSurviveEveryReply();
+
     // ---- Search-tree log (search/search_tree_log.cpp) ----
     // Called only by the logging search instances; each writes at most one
     // line into the thread's log, indented by the ply below the root, and

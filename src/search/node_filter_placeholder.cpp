@@ -8,11 +8,3 @@ uint8_t TChessboard::FindRunningBlackPawn() {
     return 255;
 }
 
-// Empty forms until the region measure is built: the widest region.
-uint8_t TChessboard::MeasureBlackKingRegion() {
-    return 8;
-}
-uint8_t TChessboard::MeasureBlackKingRegionAfterMove(uint8_t, uint8_t) {
-    return 8;
-}
-

@@ -1,0 +1,152 @@
+// Node features of the main scoring loop, computed once before the loop so
+// that each move's stages only compare the child with them.
+#include "search/filter_main_loop.h"
+#include "search/search_context.h"
+
+namespace main_loop {
+
+namespace {
+
+// The piece on the square taken off the 64 squares only (attack tests look
+// through it) and put back by the destructor.
+struct TSquareLift {
+    TChessboard& b;
+    uint8_t square, code;
+    TSquareLift(TChessboard& board, uint8_t s) : b(board), square(s), code(board.m_aSquares[s]) { b.m_aSquares[s] = 0; }
+    ~TSquareLift() { b.m_aSquares[square] = code; }
+};
+
+// A promotion of the 7th-rank pawn on `pawn` onto `target` is safe.
+bool IsSafeSeventhRankPromotion(TChessboard& b, uint8_t pawn, uint8_t target) {
+    const bool capture = target != pawn + 8;
+    if (capture ? !IsBlackPiece(b.m_aSquares[target]) || (b.m_aSquares[target] & 0x1F) == PK_KING
+                : b.m_aSquares[target] != 0)
+        return false;
+    if (b.DoesWhiteMoveBreakPin(pawn, target)) return false;
+    if (b.m_nWhiteChecker == 64) return false;
+    if (b.m_nWhiteChecker != kNoSquare && (!capture || b.m_nWhiteChecker != target)) return false;
+    const int8_t f = int8_t(FileOf(target)), r = int8_t(RankOf(target));
+    TSquareLift lift(b, pawn);
+    if (KingDistance(target, b.BlackKingSquare()) == 1 && !b.IsSquareAttackedByWhite(f, r)) return false;
+    uint8_t attacker[2];
+    if (b.FindUnpinnedBlackAttackerExceptKing(f, r, attacker)) return false;
+    if (capture) {
+        uint8_t attackers[64];
+        if (b.ListUnpinnedBlackAttackersWithXRays(f, r, attackers) > 1) return false;
+        b.m_aSquares[pawn] = lift.code;
+        const bool can = b.CanWhitePawnCaptureOnSquare(f, r);
+        b.m_aSquares[pawn] = 0;
+        if (!can) return false;
+    }
+    return true;
+}
+
+// Blocking pawn square White takes at once (node features, algorithm 2).
+bool CanTakeBlockingPawn(TChessboard& b, uint8_t s) {
+    const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
+    const uint8_t king = b.WhiteKingSquare();
+    const bool nextToKing = KingDistance(s, king) == 1;
+    if (b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != s)
+        return nextToKing && !b.IsSquareAttackedByBlackWithSquareEmptied(f, r, king);
+    if (nextToKing && !b.IsSquareAttackedByBlackWithSquareEmptied(f, r, king)) return true;
+    uint8_t attacker[2];
+    if (b.FindUnpinnedWhiteAttackerExceptKing(f, r, attacker)) return true;
+    if (b.m_aSquares[s] != BP || r != 4 || !(b.m_shPliesLeft & 1)) return false;
+    if (b.m_move.m_nTo != s || b.m_move.m_nFrom != s + 16) return false;
+    for (int side = -1; side <= 1; side += 2) {
+        const int pf = f + side;
+        if (pf < 0 || pf > 7 || b.m_aSquares[SquareOf(pf, r)] != WP) continue;
+        const TChessMove capture{SquareOf(pf, r), uint8_t(s + 8), 0, 0};
+        if (!b.DoesWhiteMoveExposeOwnKing(capture)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+uint8_t WhiteQueenSquare(const TChessboard& b) {
+    if (b.m_bPieceSquaresValid && b.m_aWhitePieceSquares[WPS_QUEEN] < 64 &&
+        b.m_aSquares[b.m_aWhitePieceSquares[WPS_QUEEN]] == WQ)
+        return b.m_aWhitePieceSquares[WPS_QUEEN];
+    for (int s = 0; s < 64; ++s)
+        if (b.m_aSquares[s] == WQ) return uint8_t(s);
+    return 255;
+}
+
+uint8_t FindSafeSeventhRankPromotion(TChessboard& b) {
+    for (uint8_t pawn = 48; pawn < 56; ++pawn) {
+        if (b.m_aSquares[pawn] != WP) continue;
+        const int file = FileOf(pawn);
+        if (IsSafeSeventhRankPromotion(b, pawn, uint8_t(pawn + 8))) return pawn;
+        if (file > 0 && IsSafeSeventhRankPromotion(b, pawn, uint8_t(pawn + 7))) return pawn;
+        if (file < 7 && IsSafeSeventhRankPromotion(b, pawn, uint8_t(pawn + 9))) return pawn;
+    }
+    return 0;
+}
+
+void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
+    const uint16_t plies = node.m_shPliesLeft;
+    const uint8_t restriction = node.m_nMoveRestriction & MR_MODE;
+
+    if (f.bBlackPawnRace) {
+        const bool listed = f.otherBlackPawns.m_nCount != 0 && node.m_aPieceCounts[PC_WQ] != 0;
+        uint8_t out[7];
+        f.nBlackPawnAttackSum = node.AnalyseBlackPawnTargets(listed ? &f.classifiedBlackPawns : nullptr, out);
+        f.nAttackedBlackPawns = out[0];
+        f.nWinnableBlackPawns = out[1];
+        f.nUndefendedPawnKingDistance = out[2];
+        f.nUnprotectedPawnKingDistance = out[3];
+        f.nAttackedLowBlackPawns = out[4];
+        f.nWinnableLowBlackPawns = out[5];
+        f.nStuckLowBlackPawns = out[6];
+    }
+    const bool passedPawnListed = f.nBlackPassedPawn < 64 || f.winnableBlackPawns.m_nCount != 0 ||
+                                  f.otherBlackPawns.m_nCount != 0;
+    if (node.m_aPieceCounts[PC_WN] != 0 && node.m_aPieceCounts[PC_WQ] == 0 && node.m_aPieceCounts[PC_WR] == 0 &&
+        passedPawnListed) {
+        for (int s = 0; s < 64; ++s) {
+            if (node.m_aSquares[s] != WN) continue;
+            f.knightRatings[s] =
+                node.RateWhiteKnightAgainstPawns(uint8_t(s), f.nBlackPassedPawn, f.winnableBlackPawns, f.otherBlackPawns);
+            if (f.knightRatings[s] != 0) f.bBlackPawnRacesKnights = false;
+        }
+    }
+
+    f.nMaterialWinMoves = f.nLargeGainMoves = f.nSmallGainMoves = 0;
+    if (plies >= 15 && restriction == 0) f.nMaterialWinMoves = node.FindWhiteMaterialWins(9, f.materialWinMoves, 0);
+    const uint8_t blackOfficers = uint8_t(node.m_aPieceCounts[PC_BQ] + node.m_aPieceCounts[PC_BR] +
+                                          node.m_aPieceCounts[PC_BB] + node.m_aPieceCounts[PC_BN]);
+    if (plies >= 13 && restriction == 0) {
+        if (blackOfficers >= 2 || node.m_aPieceCounts[PC_BQ] + node.m_aPieceCounts[PC_BR] != 0)
+            f.nLargeGainMoves = node.FindWhiteCaptureGains(5, 10, 0, f.largeGainMoves);
+        else if (blackOfficers == 0)
+            f.nSmallGainMoves = node.FindWhiteCaptureGains(5, 1, 0, f.smallGainMoves);
+    }
+    f.nQueenPromotionFollowUp = 3;
+    if (node.m_pParent && node.m_move.PromotionKind() == PK_QUEEN && node.CanWhiteGainMaterial(3, 2, 0))
+        f.nQueenPromotionFollowUp = 1;
+    f.nPromotionDefenderSquare = f.nMaterialWinMoves == 0 ? node.FindLoneGuardOfPromotionSquare() : 255;
+    node.CollectWeakBlockingBlackPawns(f.blockingBlackPawns);
+    f.nTrappedWhitePieces = node.CollectTrappedWhitePieces(nullptr);
+    f.nBishopZoneDistanceBefore = 255;
+    if (plies >= 17 && f.nLoneQueenMode != 0 && f.nBlackMinorSquare < 64 && node.m_aSquares[f.nBlackMinorSquare] == BB)
+        f.nBishopZoneDistanceBefore = node.GetBlackBishopDistanceToKingZone(f.nBlackMinorSquare, WhiteQueenSquare(node));
+    f.nKingWalkBefore = plies >= 17 ? node.GetWhiteKingApproachDistance() : 255;
+    f.nRegionWidthBefore = f.nLoneQueenMode != 0 && plies >= 17 ? node.GetBlackKingRegionWidth()
+                                                                : uint8_t(node.BlackKingEdgeDistance() + 1);
+    const bool loneQueenFree = f.nLoneQueenMode != 0 && !f.bPromotionDecisive && !f.bPromotionNow &&
+                               f.nBishopZoneDistanceBefore == 255;
+    f.bQueenApproachMode = loneQueenFree && f.nKingWalkBefore >= 5;
+    f.bKingWalkMode = restriction == 1 || restriction == 2 || (loneQueenFree && f.nKingWalkBefore <= 4);
+
+    f.bBlockingPawnCapture = false;
+    if (f.bQueenApproachMode)
+        for (int i = 0; i < f.blockingBlackPawns.m_nCount && !f.bBlockingPawnCapture; ++i)
+            f.bBlockingPawnCapture = CanTakeBlockingPawn(node, f.blockingBlackPawns.m_aSquares[i]);
+
+    f.bWhiteCheckCapture = restriction == 0 && node.CanWhiteTakeBlackOfficerSafely();
+    f.nMainPromotingPawnSquare = FindSafeSeventhRankPromotion(node);
+    f.bOneColourTarget = restriction != 0 && node.CanWhiteCaptureBlackPiece();
+}
+
+} // namespace main_loop

@@ -1,0 +1,445 @@
+// Small fixed-depth material searches of the main scoring loop, played by
+// copy-make on the thread's ply stack: White's capture gains, Black winning a
+// piece back, every reply leaving White a gain, winning Black's last officer.
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/chessboard.h"
+#include "search/black_node_replies.h"
+#include "search/filter_main_loop.h"
+#include "search/search_context.h"
+
+namespace {
+
+using main_loop::PieceValue;
+
+uint8_t BlackOfficers(const TChessboard& b) {
+    return uint8_t(b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] +
+                   b.m_aPieceCounts[PC_BN]);
+}
+
+TChessboard& NextSlot(const TChessboard& b) {
+    TChessboard& slot = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
+    slot = b;
+    slot.m_pParent = &b;
+    return slot;
+}
+
+// Black's replies with the pass of one-colour play; a list too long for the
+// array counts as none (every caller then answers the cautious way).
+uint8_t GenerateBlackReplies(TChessboard& b, TChessMove* moves) {
+    const int n = black_node::GenerateAllBlackReplies(b, moves);
+    return uint8_t(n < 0 ? 0 : n);
+}
+
+uint8_t GenerateWhiteCandidates(TChessboard& b, TChessMove* moves) {
+    if (b.m_nWhiteChecker != kNoSquare) return b.GenerateWhiteCheckEvasions(moves);
+    int n = 0;
+    for (int s = 0; s < 64 && n < kMaxMoves - 32; ++s)
+        if (IsWhitePiece(b.m_aSquares[s])) n += b.GenerateWhitePieceMoves(uint8_t(s), moves + n);
+    return uint8_t(n);
+}
+
+// What the move just made on `child` took (en passant included).
+int TakenValue(const TChessboard& child) {
+    const TChessboard& parent = *child.m_pParent;
+    const uint8_t to = child.m_move.m_nTo & 63, from = child.m_move.m_nFrom & 63;
+    const uint8_t taken = parent.m_aSquares[to];
+    if (taken != 0 && from != to) return PieceValue(taken);
+    const uint8_t moved = parent.m_aSquares[from] & 0x1F;
+    if (moved == PK_PAWN && FileOf(from) != FileOf(to)) return 1;
+    return 0;
+}
+
+int PromotionValue(const TChessMove& move, int less) {
+    const uint8_t kind = move.PromotionKind();
+    return kind ? PieceValue(kind) - less : 0;
+}
+
+// The capture-gain search; `gainRules` selects the variant of the
+// follow-up test (promotion worth 3 less, a 7th-rank pawn worth 3 to Black,
+// no officer condition).
+int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TChessMove* out, bool gainRules) {
+    if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
+    TChessMove moves[kMaxMoves];
+    if (plies & 1) {
+        const uint8_t n = GenerateWhiteCandidates(b, moves);
+        int winners = 0;
+        for (int i = 0; i < n; ++i) {
+            TChessboard& c = NextSlot(b);
+            TChessMove move = moves[i];
+            if (!c.MakeWhiteMove(move)) continue;
+            const int g = TakenValue(c) + PromotionValue(move, gainRules ? 3 : 1);
+            bool wins = false;
+            if (g + balance >= threshold) {
+                const int u = std::max<int>(c.GetBlackPawnPromotionGain(), c.GetBlackBestCaptureValue());
+                const int net = g + balance - u;
+                wins = net >= threshold && (gainRules || BlackOfficers(c) == 0 || net >= 11);
+            }
+            if (!wins && plies > 1) wins = CaptureGainSearch(c, plies - 1, threshold, g + balance, nullptr, gainRules) != 0;
+            if (!wins) continue;
+            if (!out) return 1;
+            moves[i].m_nScore = 0;
+            out[winners++] = moves[i];
+        }
+        return winners;
+    }
+    const uint8_t n = GenerateBlackReplies(b, moves);
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(b);
+        TChessMove move = moves[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return 0;
+        any = true;
+        int lost = TakenValue(c) + PromotionValue(move, 1);
+        if (gainRules && c.m_pParent->m_aSquares[move.m_nTo & 63] == WP && RankOf(move.m_nTo) == 6) lost = 3;
+        if (!CaptureGainSearch(c, plies - 1, threshold, balance - lost, nullptr, gainRules)) return 0;
+    }
+    if (!any) return b.m_nBlackChecker != kNoSquare ? 1 : 0;
+    return 1;
+}
+
+} // namespace
+
+uint8_t TChessboard::FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out) {
+    return uint8_t(CaptureGainSearch(*this, plies, threshold, balance, out, false));
+}
+
+bool TChessboard::CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance) {
+    return CaptureGainSearch(*this, plies, threshold, balance, nullptr, true) != 0;
+}
+
+bool TChessboard::CanBlackWinPieceWithin(uint8_t square, uint8_t plies) {
+    const int8_t f = int8_t(FileOf(square)), r = int8_t(RankOf(square));
+    if (plies <= 1 || m_shPliesLeft < 2) {
+        if (KingDistance(BlackKingSquare(), square) == 1 && !IsSquareAttackedByWhite(f, r)) return true;
+        uint8_t attacker[2];
+        return m_nBlackChecker == kNoSquare && FindUnpinnedBlackAttackerExceptKing(f, r, attacker) != 0;
+    }
+    TChessMove replies[kMaxMoves];
+    const uint8_t n = GenerateBlackReplies(*this, replies);
+    for (int i = 0; i < n; ++i) {
+        if ((replies[i].m_nTo & 63) != square || replies[i].IsNull()) continue;
+        TChessboard& c = NextSlot(*this);
+        TChessMove move = replies[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made != 0 && made != 255) return true;
+    }
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(*this);
+        TChessMove move = replies[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return true;
+        TChessMove answers[kMaxMoves];
+        const uint8_t na = GenerateWhiteCandidates(c, answers);
+        bool all = true;
+        for (int j = 0; j < na && all; ++j) {
+            TChessboard& w = NextSlot(c);
+            TChessMove answer = answers[j];
+            if (!w.MakeWhiteMove(answer)) continue;
+            const uint8_t follows = (answer.m_nFrom & 63) == square ? uint8_t(answer.m_nTo & 63) : square;
+            all = w.CanBlackWinPieceWithin(follows, uint8_t(plies - 2));
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+bool TChessboard::DoesEveryReplyAllowWhiteGain() {
+    const TChessboard* node = m_pParent;
+    TChessMove replies[kMaxMoves];
+    const uint8_t n = GenerateBlackReplies(*this, replies);
+    const uint8_t mTo = m_move.m_nTo & 63;
+    const bool tookPawn = node && ((node->m_aSquares[mTo] & 0x1F) == PK_PAWN && IsBlackPiece(node->m_aSquares[mTo]));
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(*this);
+        TChessMove move = replies[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return false;
+        any = true;
+        const uint8_t to = move.m_nTo & 63;
+        const uint8_t taken = m_aSquares[to];
+        if (IsWhitePiece(taken) && (taken & 0x1F) != PK_PAWN && (taken & 0x1F) != PK_KING && !move.IsNull())
+            return false;
+        if ((c.m_aSquares[to] > 131 && c.IsLastMovedPieceWinnable()) || c.CanPassedWhitePawnPromoteInTime()) continue;
+        // The pawn rule: a white pawn below the reply's square may break through.
+        bool pawnBelow = false;
+        for (int r = RankOf(to) - 1; r >= 0; --r) {
+            const uint8_t code = c.m_aSquares[SquareOf(FileOf(to), r)];
+            if (code == 0) continue;
+            pawnBelow = code == WP;
+            break;
+        }
+        if (c.m_shPliesLeft < 3 || !tookPawn || !pawnBelow || std::abs(FileOf(mTo) - c.m_nBlackKingFile) < 2)
+            return false;
+        // No breakthrough moves are listed yet: the reply passes.
+    }
+    if (!any) return m_nBlackChecker != kNoSquare;
+    return true;
+}
+
+bool TChessboard::CanWhiteWinLastBlackOfficer(const TChessMove& move) {
+    const uint8_t to = move.m_nTo & 63, from = move.m_nFrom & 63;
+    const uint8_t king = BlackKingSquare();
+    if (KingDistance(to, king) <= 2 || BlackOfficers(*this) != 1) return false;
+    for (int side = -1; side <= 1 && RankOf(to) > 0; side += 2) {
+        const int f = FileOf(to) + side;
+        if (f < 0 || f > 7) continue;
+        const uint8_t s = SquareOf(f, RankOf(to) - 1);
+        if (IsWhitePiece(m_aSquares[s]) && s != from) return false;
+    }
+    uint8_t o = 255;
+    for (int s = 0; s < 64 && o == 255; ++s) {
+        const uint8_t code = m_aSquares[s];
+        if (IsBlackPiece(code) && code > 131) o = uint8_t(s);
+    }
+    if (o == 255) return false;
+    if (RankOf(o) < 6 && m_aPieceCounts[PC_BP] != 0) {
+        for (int side = -1; side <= 1; side += 2) {
+            const int f = FileOf(o) + side;
+            if (f < 0 || f > 7 || RankOf(o) >= 7) continue;
+            const uint8_t p = SquareOf(f, RankOf(o) + 1);
+            if (m_aSquares[p] == BP && !DoesBlackMoveBreakPin(p, o)) return false;
+        }
+    }
+    uint8_t attackers[64];
+    const uint8_t n = ListWhiteAttackersWithXRays(int8_t(FileOf(o)), int8_t(RankOf(o)), attackers);
+    const bool nextToKing = KingDistance(o, king) == 1;
+    for (int i = 0; i < n; ++i) {
+        if (attackers[i] >= 64) continue; // pinned or behind another piece
+        const uint8_t a = attackers[i];
+        if (nextToKing && ((m_aSquares[a] & 0x1F) == PK_KING || n == 1)) continue;
+        TChessboard& c = NextSlot(*this);
+        TChessMove capture{a, o, uint8_t(m_aSquares[a] == WP && RankOf(o) == 7 ? PK_QUEEN : 0), 0};
+        if (!c.MakeWhiteMove(capture)) continue;
+        uint8_t mover[2];
+        const bool reaches = KingDistance(to, c.BlackKingSquare()) > 3 ||
+                             c.FindLegalWhiteMoverToSquare(int8_t(FileOf(to)), int8_t(RankOf(to)), mover);
+        if (reaches && !c.CanBlackSavePieceOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Black has a legal move (played on the next slot to see).
+bool HasLegalBlackMove(TChessboard& b) {
+    TChessMove replies[kMaxMoves];
+    const uint8_t n = GenerateBlackReplies(b, replies);
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(b);
+        TChessMove move = replies[i];
+        if (c.MakeBlackMove(move, false) != 0) return true;
+    }
+    return false;
+}
+
+// White to move: a 6th-rank pawn that promotes by force next to a black king
+// on the 8th rank, or steps to the 7th rank where Black can stop it no more.
+bool HasSixthRankPromotionPattern(TChessboard& b) {
+    if (b.m_shPliesLeft == 1) return false;
+    const uint8_t king = b.BlackKingSquare();
+    for (uint8_t p = 40; p < 48; ++p) {
+        if (b.m_aSquares[p] != WP) continue;
+        const int pf = FileOf(p);
+        const uint8_t front = uint8_t(p + 8);
+        if (RankOf(king) == 7 && std::abs(FileOf(king) - pf) == 1 && !b.DoesWhiteMoveBreakPin(p, front)) {
+            b.m_aSquares[p] = 0;
+            const bool held = b.IsSquareAttackedByWhite(int8_t(pf), 6) && b.IsSquareAttackedByWhite(int8_t(pf), 7);
+            b.m_aSquares[p] = WP;
+            uint8_t attacker[2];
+            if (held && !b.FindBlackAttackerExceptKing(int8_t(pf), 6, attacker) &&
+                !b.FindBlackAttackerExceptKing(int8_t(pf), 7, attacker))
+                return true;
+        }
+        const int arrivals[3] = {p + 8, pf > 0 ? p + 7 : -1, pf < 7 ? p + 9 : -1};
+        for (int i = 0; i < 3; ++i) {
+            const int a = arrivals[i];
+            if (a < 0) continue;
+            const uint8_t there = b.m_aSquares[a];
+            if (i == 0 ? there != 0 : !IsBlackPiece(there) || (there & 0x1F) == PK_KING) continue;
+            if (b.m_aSquares[a + 8] != 0) continue;
+            if (b.IsSquareAttackedByBlack(int8_t(FileOf(a)), int8_t(RankOf(a)))) continue;
+            TChessboard& c = NextSlot(b);
+            TChessMove step{p, uint8_t(a), 0, 0};
+            if (!c.MakeWhiteMove(step)) continue;
+            const int8_t qf = int8_t(FileOf(a)), qr = 7;
+            if (!c.IsSquareAttackedByBlack(qf, qr) && !c.CanBlackReachSquareLegally(qf, qr) && !HasLegalBlackMove(c))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TChessboard::HasWhitePromotionThreat() {
+    if ((m_shPliesLeft & 1) == 0) {
+        if (m_aPieceCounts[PC_WP] == 0) return false;
+        TChessMove replies[kMaxMoves];
+        const uint8_t n = GenerateBlackReplies(*this, replies);
+        bool any = false;
+        for (int i = 0; i < n; ++i) {
+            TChessboard& c = NextSlot(*this);
+            TChessMove move = replies[i];
+            const uint8_t made = c.MakeBlackMove(move, false);
+            if (made == 0) continue;
+            if (made == 255) return false;
+            any = true;
+            if (!c.CanWhiteForcePromotion()) return false;
+        }
+        return any;
+    }
+    if (main_loop::FindSafeSeventhRankPromotion(*this) != 0) return true;
+    if (m_nWhiteChecker != kNoSquare) return HasUnstoppableWhitePawn();
+    return HasSixthRankPromotionPattern(*this);
+}
+
+namespace {
+
+// White's moves from the listed squares onto `target`; a pawn reaching the
+// 8th rank is listed with each promotion.
+int AppendMovesOnto(const TChessboard& b, uint8_t target, const uint8_t* from, int n, TChessMove* out, int count) {
+    static constexpr uint8_t kPromotions[4] = {PK_QUEEN, PK_ROOK, PK_BISHOP, PK_KNIGHT};
+    for (int i = 0; i < n && count < kMaxMoves - 4; ++i) {
+        const uint8_t s = from[i] & 63;
+        if (b.m_aSquares[s] == WP && RankOf(target) == 7) {
+            for (uint8_t kind : kPromotions) out[count++] = TChessMove{s, target, kind, 0};
+        } else {
+            out[count++] = TChessMove{s, target, 0, 0};
+        }
+    }
+    return count;
+}
+
+bool HasLegalWhiteMover(TChessboard& b, uint8_t target, uint8_t* from, int& n) {
+    n = b.ListLegalWhiteCapturers(int8_t(FileOf(target)), int8_t(RankOf(target)), from);
+    return n != 0;
+}
+
+// White's candidates of the forced material search: moves that help a 7th-rank
+// pawn through, then captures of Black's officers.
+int MaterialWinCandidates(TChessboard& b, TChessMove* out) {
+    int count = 0;
+    uint8_t from[64];
+    for (uint8_t p = 48; p < 56 && count < kMaxMoves - 40; ++p) {
+        if (b.m_aSquares[p] != WP) continue;
+        const uint8_t promotion = uint8_t(p + 8);
+        uint8_t defenders[64];
+        const uint8_t nd = b.ListUnpinnedBlackAttackersWithXRaysExceptKing(int8_t(FileOf(promotion)), 7, defenders);
+        if (nd > 1) continue;
+        int n = 0;
+        if (nd == 1) {
+            const uint8_t d = defenders[0] & 63;
+            if (HasLegalWhiteMover(b, d, from, n)) count = AppendMovesOnto(b, d, from, n, out, count);
+            else count += b.GenerateWhiteMovesExceptPiece(int8_t(FileOf(p)), int8_t(RankOf(p)), out + count);
+        }
+        if (count >= kMaxMoves - 40) break;
+        const uint8_t front = b.m_aSquares[promotion];
+        if (IsWhitePiece(front)) {
+            count += b.GenerateWhitePieceMoves(promotion, out + count);
+        } else if (IsBlackPiece(front)) {
+            if (HasLegalWhiteMover(b, promotion, from, n)) count = AppendMovesOnto(b, promotion, from, n, out, count);
+            else count += b.GenerateWhiteMovesExceptPiece(int8_t(FileOf(p)), int8_t(RankOf(p)), out + count);
+        }
+    }
+    for (int s = 0; s < 64 && count < kMaxMoves - 40; ++s) {
+        const uint8_t code = b.m_aSquares[s];
+        if (!IsBlackPiece(code) || code <= 131) continue;
+        int n = 0;
+        if (HasLegalWhiteMover(b, uint8_t(s), from, n)) count = AppendMovesOnto(b, uint8_t(s), from, n, out, count);
+    }
+    return count;
+}
+
+bool HasWhitePawnOnSeventh(const TChessboard& b) {
+    for (int p = 48; p < 56; ++p)
+        if (b.m_aSquares[p] == WP) return true;
+    return false;
+}
+
+int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
+    if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
+    const bool inner = plies > 1 && !out;
+    TChessMove moves[kMaxMoves];
+    if (plies & 1) {
+        if (inner && balance > 3 && BlackOfficers(b) == 0) return 1;
+        int n;
+        if (b.m_nWhiteChecker == kNoSquare) {
+            if (b.HasPromotingWhitePawnMove()) return inner ? 1 : 0;
+            if (plies == 1) return 0;
+            n = MaterialWinCandidates(b, moves);
+        } else {
+            if (plies == 1 || !HasWhitePawnOnSeventh(b)) return 0;
+            n = b.GenerateWhiteCheckEvasions(moves);
+        }
+        int winners = 0;
+        for (int i = 0; i < n; ++i) {
+            TChessboard& c = NextSlot(b);
+            TChessMove move = moves[i];
+            if (!c.MakeWhiteMove(move)) continue;
+            const int gained = balance + TakenValue(c) + PromotionValue(move, 1);
+            if (!MaterialWinSearch(c, plies - 1, nullptr, gained)) continue;
+            if (!out) return 1;
+            bool listed = false;
+            for (int k = 0; k < winners && !listed; ++k)
+                listed = out[k].m_nFrom == moves[i].m_nFrom && out[k].m_nTo == moves[i].m_nTo &&
+                         out[k].PromotionKind() == moves[i].PromotionKind();
+            if (listed) continue;
+            moves[i].m_nScore = 0;
+            out[winners++] = moves[i];
+        }
+        return winners;
+    }
+    const int n = black_node::GenerateAllBlackReplies(b, moves);
+    if (n < 0) return 0;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(b);
+        TChessMove move = moves[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return 0;
+        const uint8_t taken = move.IsNull() ? 0 : b.m_aSquares[move.m_nTo & 63];
+        const int left = balance - TakenValue(c) - PromotionValue(move, 1);
+        const uint8_t kind = taken & 0x1F;
+        if (IsWhitePiece(taken) && kind != PK_PAWN && kind != PK_KING && (left < 4 || BlackOfficers(c) != 0)) {
+            if (c.m_shPliesLeft == 0 || !c.HasMateInOne()) return 0;
+            continue;
+        }
+        const uint8_t to = move.m_nTo & 63;
+        const bool settled = c.m_nWhiteChecker != kNoSquare && taken == 0 &&
+                             c.m_aPieceCounts[PC_BQ] + c.m_aPieceCounts[PC_BR] == 0 &&
+                             c.CountWhiteKingFlightSquaresKingLifted() >= 4 && !c.CanBlackPieceStopPromotion(to);
+        if (settled) continue;
+        if (!MaterialWinSearch(c, plies - 1, nullptr, left)) return 0;
+    }
+    return 1; // also when Black has no legal reply
+}
+
+} // namespace
+
+uint8_t TChessboard::FindWhiteMaterialWins(uint8_t plies, TChessMove* out, int16_t balance) {
+    return uint8_t(MaterialWinSearch(*this, plies, out, balance));
+}
+
+bool TChessboard::DoesPromotionSurviveEveryReply() {
+    TChessMove replies[kMaxMoves];
+    const int n = black_node::GenerateAllBlackReplies(*this, replies);
+    if (n < 0) return false;
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(*this);
+        TChessMove move = replies[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return false;
+        any = true;
+        if (main_loop::FindSafeSeventhRankPromotion(c) == 0) return false;
+    }
+    return any || m_nBlackChecker != kNoSquare;
+}
