@@ -1903,12 +1903,8 @@ public:
     uint16_t ProbeCustomPrecalculatedData();
     // Services of the earlier filter stages the late terms call (stand-ins in
     // search/filter_late_terms_standins.cpp until their owners land).
-    uint8_t AnalyseBlackPawnTargets(const TSquareList* pPawns, uint8_t* out);
-    uint8_t GetBlackKingRegionWidth();
     // Writes (first step, length) of the white king's route, (-1, -1) none.
     void FindWhiteKingRouteToBlackKing(int8_t* pair);
-    bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t unused1, uint8_t unused2,
-                              uint8_t kingLimit);
 
     // ---- Look-aheads and promotion tests of the reply ordering (board/) ----
     // Can Black, to move at odd `plies`, win `threshold` material (from
@@ -2887,10 +2883,7 @@ public:
     void PrepareZugzwangPosition(TSquareList& record);
     // ---- Tests the piece terms of the node move filter ask; built with the
     // stages that own them, neutral forms meanwhile (search/filter_piece_terms_standins.cpp) ----
-    bool HasBishopInnerStep(uint8_t square);
     bool CanBlackTakeOnSquare(int8_t file, int8_t rank);
-    uint8_t RateWhiteKnightAgainstPawns(uint8_t knight, uint8_t pawn, const TSquareList& winnable,
-                                        const TSquareList& other);
     // ---- Precalculated endgame data (precalc/precalc_make_moves.cpp, precalc/mate_length_probes.cpp) ----
     // Make-moves of the data searches: the board kept exact, castling never
     // made (the data know no castling rights). White: 1 made, 0 refused;

@@ -150,7 +150,7 @@ bool TChessboard::AreBlackPawnsFarAfterKingStep(const TSquareList& pawns, const 
     return false;
 }
 
-bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t kingLimit) {
+bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t) {
     if (!CanSearchBelow(*this)) return false;
     TChessMove replies[kMaxMoves];
     const int n = trial_moves::GenerateBlackMoves(*this, replies);
@@ -166,10 +166,10 @@ bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t k
         madeAny = true;
         int threshold = 2 + (taken == WP && RankOf(reply.m_nTo) == 6 ? 3 : ReplyValue(taken));
         if (reply.PromotionKind()) threshold += ReplyValue(reply.PromotionKind()) - 1;
-        if (child.CanWhiteGainMaterial(plies, int16_t(threshold), 0, 0, 0, kingLimit)) continue;
+        if (child.CanWhiteGainMaterial(plies, int16_t(threshold), 0)) continue;
         const bool retry = plies + 4 < m_shPliesLeft && child.IsLastMovedPieceWinnable() &&
                            (child.m_nWhiteChecker != kNoSquare || reply_services::DoesBlackPieceHitWhiteOfficer(child, reply.m_nTo));
-        if (!retry || !child.CanWhiteGainMaterial(uint8_t(plies + 2), int16_t(threshold), 0, 0, 0, 255)) return false;
+        if (!retry || !child.CanWhiteGainMaterial(uint8_t(plies + 2), int16_t(threshold), 0)) return false;
     }
     return madeAny || m_nBlackChecker != kNoSquare;
 }

@@ -2,8 +2,4 @@
 // filter build: each answer leaves its term out (the ordering only).
 #include "board/chessboard.h"
 
-bool TChessboard::HasBishopInnerStep(uint8_t) { return true; }
 bool TChessboard::CanBlackTakeOnSquare(int8_t, int8_t) { return true; }
-uint8_t TChessboard::RateWhiteKnightAgainstPawns(uint8_t, uint8_t, const TSquareList&, const TSquareList&) {
-    return 0;
-}

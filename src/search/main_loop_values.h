@@ -11,37 +11,6 @@ inline constexpr int kMainLoopMoveListSize = 256;
 // Values of the pre-loop analysis the loop reads (computed by the stages
 // before it).
 struct TMainLoopNodeValuesBorrowed {
-    TSquareList winnableBlackPawns = {};
-    TSquareList otherBlackPawns = {};
-    TSquareList classifiedBlackPawns = {};
-    uint8_t nBlackPassedPawn = 255;
-    bool bBlackPawnRacesKnights = false;
-    uint8_t nBlackMinorSquare = 255;
-    uint8_t nBlackKingEdgeState = 0;
-    uint8_t nLeadingWhitePawn = 255;
-    bool bTwoKnightsEnding = false;
-    uint8_t nRunawayPawnStopSquare = 255;
-    bool bPromotionNow = false;
-    bool bPromotionDecisive = false;
-    bool bPromotionAtStake = false;
-    bool bPawnEndingPromotion = false;
-    bool bLeadingPawnRivalMove = false;
-    bool bOfficerTargetValid = false;
-    uint8_t nOfficerTargetSquare = 255;
-    uint8_t nOfficerTargetKingDistance = 0;
-    bool bOfficerTargetCovered = false;
-    uint8_t nKnightSquare = 255;
-    bool bKnightDefended = false;
-    uint8_t nRookTargetSquare = 255;
-    bool bProofFound = false;
-    TChessMove provenMove = {0, 0, 0, 0};
-    uint8_t nWhiteCheckerPiece = 0;
-    uint8_t nWhiteCheckerFile = 0;
-    uint8_t nWhiteCheckerRank = 0;
-    uint8_t nHeavyPieceEnPriseSquare = 255;
-    uint8_t nHeavyPieceEnPriseValue = 0;
-    int8_t nKingsNearValue = -1;
-    bool bRescored = false;
 };
 
 struct TMainLoopNodeValues : TMainLoopNodeValuesBorrowed {

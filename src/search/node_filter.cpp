@@ -1,8 +1,11 @@
 // The node move filter: its frame and the order of its stages.
 #include "search/node_filter.h"
 
+#include <algorithm>
+
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
+#include "search/filter_main_loop.h"
 #include "search/filter_opening_stages.h"
 #include "search/node_filter_frame.h"
 #include "search/search_context.h"
@@ -22,23 +25,10 @@ private:
     TSearchContext& m_context;
 };
 
-// A stop for every thread: the main loop left early with its input count.
-bool IsStopForAllThreads(const TChessboard& node) {
-    TChessProblem* problem = node.m_pProblem;
-    if (!problem || problem->m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
-    problem->LockRunState();
-    const bool all = problem->m_nRunState.load(std::memory_order_relaxed) > RS_HAND_OVER &&
-                     problem->m_nStopTargetId.load(std::memory_order_relaxed) == -1;
-    problem->UnlockRunState();
-    return all;
-}
-
 } // namespace
 
 int CapWorstWhiteMoves(const TChessboard& node, int kept) {
-    if (!node.HasSpecialHeuristic(SH_SKIPWORSTWHITEMOVES) || kept < 25) return kept;
-    const int capped = 4 * kept / 5;
-    return capped > 25 ? capped : 25;
+    return main_loop::CapKeptMoves(uint8_t(std::min(kept, 255)), node.m_nSpecialHeuristics);
 }
 
 uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& schedulerLevel,
@@ -66,13 +56,13 @@ uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& 
     (void)relaxation; // only a figure watch started by the filter would set it
     ComputeMaterialPatternValues(node, f);
 
+    // Each pass sorts its list and caps it under SH_SKIPWORSTWHITEMOVES
+    // itself (a stop for every thread leaves the main loop's list as it was).
     if (ChooseFirstPass(node, f)) {
         bool toMainPass = false;
         const int n = RunFilterFirstPass(node, f, toMainPass);
-        if (!toMainPass) return uint8_t(CapWorstWhiteMoves(node, n));
+        if (!toMainPass) return uint8_t(n);
     }
     ComputeMainPassPreLoopValues(node, f);
-    const int n = RunFilterMainLoop(node, f);
-    if (IsStopForAllThreads(node)) return uint8_t(n);
-    return uint8_t(CapWorstWhiteMoves(node, n));
+    return uint8_t(RunFilterMainLoop(node, f));
 }

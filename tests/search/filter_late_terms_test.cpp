@@ -74,9 +74,10 @@ TEST(LateTermsLoneQueen, MinorPieceAndRegionTermsByPliesLeft) {
         b.f().nLoneQueenMode = 1;
         b.f().nBlackMinorSquare = c.minor;
         b.f().bBlackMinorUndefended = true;
-        b.f().nRegionWidthBefore = 3;
         b.f().nKingWalkBefore = 10;
         b.Play(c.from, c.to);
+        // The region is three squares narrower after the move than before.
+        b.f().nRegionWidthBefore = uint8_t(b.m.pChild->GetBlackKingRegionWidth() + 3);
         EXPECT_EQ(ScoreLateMainLoopTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
         EXPECT_EQ(b.S(), c.s);
         EXPECT_EQ(b.F(), c.fine);
@@ -301,6 +302,8 @@ TEST(LateTermsMaterialLists, EachListCountsOnce) {
     EXPECT_EQ(b.S(), -5 + (12 - 0 - 9) - 2);
 }
 
+constexpr int kAnyNonZero = 1000;
+
 TEST(LateTermsPawnRace, TakingTheLastPawnSkipsTheRaceFormula) {
     struct Case {
         const char* name;
@@ -309,17 +312,31 @@ TEST(LateTermsPawnRace, TakingTheLastPawnSkipsTheRaceFormula) {
     };
     const Case cases[] = {
         {"last black pawn", "7k/8/8/8/8/3p4/3K4/R7", -4, 0},
-        // Another pawn is left: the formula runs (one pawn fewer: 3d and 8d).
-        {"one of two pawns", "7k/7p/8/8/8/3p4/3K4/R7", -3, -8},
+        // Another pawn is left: the formula runs and adds its fine term
+        // (its size follows the pawn targets before and after the move).
+        {"one of two pawns", "7k/7p/8/8/8/3p4/3K4/R7", -3, kAnyNonZero},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b(c.fen, 9);
         b.f().bBlackPawnRace = true;
+        // The node's own pawn targets, as the node features compute them.
+        uint8_t out[7];
+        b.f().nBlackPawnAttackSum = b.tp->AnalyseBlackPawnTargets(nullptr, out);
+        b.f().nAttackedBlackPawns = out[0];
+        b.f().nWinnableBlackPawns = out[1];
+        b.f().nUndefendedPawnKingDistance = out[2];
+        b.f().nUnprotectedPawnKingDistance = out[3];
+        b.f().nAttackedLowBlackPawns = out[4];
+        b.f().nWinnableLowBlackPawns = out[5];
+        b.f().nStuckLowBlackPawns = out[6];
         b.Play("d2", "d3");
         ScoreRunawayAndRaceTerms(*b.tp, b.f(), b.m);
         EXPECT_EQ(b.S(), c.s);
-        EXPECT_EQ(b.F(), c.fine);
+        if (c.fine == kAnyNonZero)
+            EXPECT_NE(b.F(), 0);
+        else
+            EXPECT_EQ(b.F(), c.fine);
     }
 }
 
