@@ -1301,6 +1301,26 @@ public:
     // 1 or 0; 255 when the king stands on no edge.
     uint8_t IsMoreThanOneAlongBlackKingEdge(uint8_t square) const;
     uint8_t IsMoreThanTwoAlongBlackKingEdge(uint8_t square) const;
+    // ---- Node move filter: first-pass node values and capture test
+    //      (search/filter_first_pass*.cpp) ----
+    // White to move: a candidate of the published list checks and the
+    // checker cannot simply be taken.
+    bool HasSafeCheckAmongCandidates();
+    uint8_t CountUnpinnedWhiteAttackersAroundBlackKing() const;
+    // Empty squares on the line through the square and the black king, both ways.
+    uint8_t CountFreeSquaresOnKingLine(uint8_t square) const;
+    // White's last two moves shuffled rooks: previous to * 256 + last to, else 0.
+    uint16_t DetectRookShuffle() const;
+    bool CanWhiteWinBlackOfficer();
+    // Squares from (file, rank) + step onwards that Black holds at most with
+    // undefended pawns (the king aside).
+    uint8_t CountUncontrolledSquaresOnRay(int8_t file, int8_t rank, int8_t stepFile, int8_t stepRank) const;
+    // Black can legally take the piece on the square.
+    bool CanBlackTakeOnSquare(int8_t file, int8_t rank);
+    // A listed watched figure next to the square is a target and undefended.
+    bool IsUndefendedTargetFigureNear(uint8_t square) const;
+    // Black to move: after the reply the white piece on the square can check again.
+    bool CanPieceCheckAgainAfterReply(uint8_t square, const TChessMove& reply) const;
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none

@@ -450,6 +450,12 @@ struct TSearchThreadData {
     uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move
     // ---- Per-move analysis (search/move_answer_analysis.cpp) ----
     uint16_t m_shLookAhead; // look-ahead plies the last analysis chose
+    // ---- First pass of the node move filter (search/filter_first_pass.cpp) ----
+    // The first pass was chosen; the candidate list it publishes for the
+    // safe-check test (valid only during that filter call).
+    uint8_t m_bFirstPassChosen;
+    uint8_t m_nPublishedMoveCount;
+    TChessMove* m_pPublishedMoves;
 
     // Start values of a fresh thread.
     void InitThreadData();

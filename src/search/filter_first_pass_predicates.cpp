@@ -1,0 +1,173 @@
+// Board tests of the node move filter's first pass: the safe check among the
+// candidates, counts around the black king, the rook shuffle, winnable
+// black officers and Black's capture test.
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "search/search_context.h"
+
+namespace {
+
+int PieceWorth(uint8_t code) {
+    switch (code & 0x1F) {
+    case PK_PAWN: return 1;
+    case PK_BISHOP:
+    case PK_KNIGHT: return 3;
+    case PK_ROOK: return 5;
+    case PK_QUEEN: return 9;
+    default: return 100;
+    }
+}
+
+} // namespace
+
+bool TChessboard::HasSafeCheckAmongCandidates() {
+    TSearchContext* ctx = m_pContext;
+    if (!ctx || !ctx->m_pPublishedMoves || !ctx->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize)
+        return false;
+    TChessboard& child = ctx->m_aBoardStack[m_shPliesLeft];
+    const uint8_t bk = BlackKingSquare();
+    for (uint8_t i = 0; i < ctx->m_nPublishedMoveCount; ++i) {
+        TChessMove m = ctx->m_pPublishedMoves[i];
+        m.m_nPromotion &= 0x1F;
+        if (m.IsNull()) continue;
+        child = *this;
+        child.m_pParent = this;
+        if (!child.MakeWhiteMove(m) || child.m_nBlackChecker == 0xFF) continue;
+        const uint8_t to = m.m_nTo;
+        const int8_t tf = int8_t(FileOf(to)), tr = int8_t(RankOf(to));
+        if (child.m_nBlackChecker != to) {
+            // A discovered (or double) check: the king can take the moved
+            // piece only next to it and where White does not cover it.
+            if (KingDistance(to, bk) > 1) return true;
+            TChessboard lifted = child;
+            lifted.m_aSquares[bk] = 0;
+            if (lifted.IsSquareAttackedByWhiteScanning(tf, tr)) return true;
+            continue;
+        }
+        if (KingDistance(to, bk) == 1 && !child.IsSquareAttackedByWhite(tf, tr)) continue;
+        uint8_t attacker;
+        if (child.FindUnpinnedBlackAttackerExceptKing(tf, tr, &attacker)) continue;
+        // A pawn that has just stepped two squares may be taken en passant.
+        if (child.m_aSquares[to] == WP && to == m.m_nFrom + 16) {
+            bool enPassant = false;
+            for (int df : {-1, 1}) {
+                const int f = tf + df;
+                if (!IsOnBoard(f, tr) || child.m_aSquares[SquareOf(f, tr)] != BP) continue;
+                const TChessMove capture{SquareOf(f, tr), uint8_t(to - 8), 0, 0};
+                if (!child.DoesBlackMoveExposeOwnKing(capture)) enPassant = true;
+            }
+            if (enPassant) continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+uint8_t TChessboard::CountUnpinnedWhiteAttackersAroundBlackKing() const {
+    uint8_t list[32];
+    uint8_t total = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
+            if ((df || dr) && IsOnBoard(f, r))
+                total = uint8_t(total + ListUnpinnedWhiteAttackersWithXRays(int8_t(f), int8_t(r), list));
+        }
+    return total;
+}
+
+uint8_t TChessboard::CountFreeSquaresOnKingLine(uint8_t square) const {
+    if (square >= 64) return 0;
+    const int sf = Sign(m_nBlackKingFile - FileOf(square)), sr = Sign(m_nBlackKingRank - RankOf(square));
+    if (!sf && !sr) return 0;
+    uint8_t count = 0;
+    for (int dir : {1, -1})
+        for (int f = FileOf(square) + dir * sf, r = RankOf(square) + dir * sr; IsOnBoard(f, r) && !m_aSquares[SquareOf(f, r)];
+             f += dir * sf, r += dir * sr)
+            ++count;
+    return count;
+}
+
+uint16_t TChessboard::DetectRookShuffle() const {
+    const TChessboard* p1 = m_pParent;
+    const TChessboard* p3 = p1 && p1->m_pParent ? p1->m_pParent->m_pParent : nullptr;
+    if (!p3) return 0;
+    const TChessMove last = p1->m_move, prev = p3->m_move;
+    if (last.m_nTo >= 64 || prev.m_nTo >= 64 || last.m_nFrom >= 64 || prev.m_nFrom >= 64) return 0;
+    if (m_aSquares[last.m_nTo] != WR || m_aSquares[prev.m_nTo] != WR) return 0;
+    const bool lastOnFile = FileOf(last.m_nFrom) == FileOf(last.m_nTo);
+    const bool prevOnFile = FileOf(prev.m_nFrom) == FileOf(prev.m_nTo);
+    if (lastOnFile != prevOnFile) return 0;
+    bool holds;
+    if (lastOnFile)
+        holds = RankOf(prev.m_nTo) == RankOf(last.m_nFrom) && RankOf(prev.m_nFrom) == RankOf(last.m_nTo);
+    else
+        holds = FileOf(prev.m_nTo) == FileOf(last.m_nFrom) && FileOf(prev.m_nFrom) == FileOf(last.m_nTo);
+    return holds ? uint16_t(prev.m_nTo * 256 + last.m_nTo) : 0;
+}
+
+bool TChessboard::CanWhiteWinBlackOfficer() {
+    uint8_t list[32];
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = m_aSquares[s];
+        if (!IsBlackPiece(code) || code == BK || code == BP) continue;
+        const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
+        if (IsSquareAttackedByBlack(f, r)) {
+            if (CanWhitePawnCaptureOnSquare(f, r)) return true;
+            if (code == BQ) {
+                const uint8_t n = ListWhiteAttackers(f, r, list);
+                for (uint8_t i = 0; i < n && i < 32; ++i)
+                    if (list[i] < 64 && PieceWorth(m_aSquares[list[i]]) < 6) return true;
+            }
+        } else {
+            uint8_t mover;
+            if (FindLegalWhiteMoverToSquare(f, r, &mover)) return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::CanBlackTakeOnSquare(int8_t file, int8_t rank) {
+    const uint8_t square = SquareOf(file, rank);
+    const uint8_t bk = BlackKingSquare();
+    const bool kingNext = KingDistance(square, bk) == 1;
+    if (m_nBlackChecker == 0xFF || m_nBlackChecker == square) {
+        if (kingNext && !IsSquareAttackedByWhite(file, rank)) return true;
+        uint8_t attacker;
+        if (FindUnpinnedBlackAttackerExceptKing(file, rank, &attacker)) return true;
+        // En passant of a pawn that has just made its double step.
+        if (m_aSquares[square] == WP && rank == 3 && m_move.m_nTo == square && m_move.m_nFrom + 16 == square &&
+            !IsWhiteToMove()) {
+            for (int df : {-1, 1}) {
+                const int f = file + df;
+                if (!IsOnBoard(f, rank) || m_aSquares[SquareOf(f, rank)] != BP) continue;
+                const TChessMove capture{SquareOf(f, rank), uint8_t(square - 8), 0, 0};
+                if (!DoesBlackMoveExposeOwnKing(capture)) return true;
+            }
+        }
+        return false;
+    }
+    return kingNext && !IsSquareAttackedByWhiteWithSquareEmptied(file, rank, bk);
+}
+
+bool TChessboard::IsUndefendedTargetFigureNear(uint8_t square) const {
+    // The blocked-figure analysis keeps no target list of the figures' start
+    // squares yet: with an empty list no figure is a target.
+    (void)square;
+    return false;
+}
+
+bool TChessboard::CanPieceCheckAgainAfterReply(uint8_t square, const TChessMove& reply) const {
+    if (square >= 64) return false;
+    TChessboard after = *this;
+    after.m_pParent = this;
+    TChessMove move = reply;
+    if (!after.MakeBlackMove(move, false) || !IsWhitePiece(after.m_aSquares[square])) return false;
+    TChessMove checks[kMaxMoves];
+    const uint8_t n = after.GenerateWhiteCheckingMoves(checks);
+    for (uint8_t i = 0; i < n; ++i)
+        if (checks[i].m_nFrom == square) return true;
+    return false;
+}

@@ -1,0 +1,584 @@
+// The first pass over the moves: the decided bytes (refused, repetition,
+// stalemate, sort indications, known key moves) and the ordinary score, a
+// cost: lower bytes are searched first.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "board/board_geometry.h"
+#include "board/piece_counts.h"
+#include "heuristics/special_heuristics.h"
+#include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/move_notation.h"
+#include "search/filter_first_pass.h"
+#include "search/search_context.h"
+
+namespace {
+
+constexpr uint8_t kMarked = 0x80;
+
+bool IsRootNode(const TChessboard& node) { return node.m_shPliesLeft == node.m_shPliesAtRoot; }
+
+TChessboard* PlayOnNextSlot(TChessboard& node, const TChessMove& move) {
+    TSearchContext* ctx = node.m_pContext;
+    if (!ctx || !ctx->m_aBoardStack || node.m_shPliesLeft < 1 || node.m_shPliesLeft >= kBoardStackSize) return nullptr;
+    TChessboard* child = &ctx->m_aBoardStack[node.m_shPliesLeft];
+    *child = node;
+    child->m_pParent = &node;
+    TChessMove copy = move;
+    copy.m_nPromotion &= 0x1F;
+    return child->MakeWhiteMove(copy) ? child : nullptr;
+}
+
+uint8_t MovedPieceValue(uint8_t code) {
+    switch (code & 0x1F) {
+    case PK_KING: return 10;
+    case PK_QUEEN: return 9;
+    case PK_ROOK: return 5;
+    case PK_BISHOP:
+    case PK_KNIGHT: return 3;
+    case PK_PAWN: return 1;
+    default: return 0;
+    }
+}
+
+uint8_t CaptureClass(const TChessboard& node, uint8_t code) {
+    if (!code) return 0;
+    switch (code & 0x1F) {
+    case PK_PAWN: return 1;
+    case PK_BISHOP:
+    case PK_KNIGHT: {
+        const uint8_t* c = node.m_aPieceCounts;
+        return (c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR]) == 0 ? 3 : 2;
+    }
+    case PK_ROOK: return 3;
+    case PK_QUEEN: return 4;
+    case PK_KING: return 5;
+    default: return 0;
+    }
+}
+
+int WhiteOfficersAndHeavy(const TChessboard& b) { return WhiteOfficers(b); }
+
+// The first entry of the move number (then of move number 0) that the move
+// matches on the position after it.
+const TSortIndication* MatchNodeIndication(TChessboard& child, const TChessMove& move, int16_t moveNumber) {
+    const TChessboard* parent = child.m_pParent;
+    const TChessProblem* problem = child.m_pProblem;
+    if (!parent || !problem) return nullptr;
+    const TSortIndications& rules = problem->m_activeSortIndications;
+    const bool took = parent->m_aSquares[move.m_nTo] != 0 ||
+                      ((child.m_aSquares[move.m_nTo] & 0x1F) == PK_PAWN && FileOf(move.m_nFrom) != FileOf(move.m_nTo));
+    const uint8_t checks = child.m_nBlackChecker == 0xFF ? 0 : child.m_nBlackChecker == 64 ? 2 : 1;
+    for (int16_t number : {moveNumber, int16_t(0)}) {
+        const std::vector<TSortIndication>* entries = problem->FindMoveIndications(number);
+        if (entries)
+            for (const TSortIndication& e : *entries) {
+                if (e.m_nTo != move.m_nTo || (e.m_nFrom != 255 && e.m_nFrom != move.m_nFrom)) continue;
+                if (e.m_nCapture != 255 && (e.m_nCapture == 1) != took) continue;
+                if (e.m_nPiece != 0 && e.m_nPiece != parent->m_aSquares[move.m_nFrom]) continue;
+                if (checks < e.m_nCheck) continue;
+                if (e.m_nPromotion != 0 && e.m_nPromotion != move.PromotionKind()) continue;
+                if (e.m_nFromText && !TChessboard::MatchPredefinedLineRules(rules, moveNumber, child)) continue;
+                if (e.m_pSourceVariant && e.m_shMoveNumber >= 2 &&
+                    !TChessboard::DoesHistoryMatchMoveLine(rules, *e.m_pSourceVariant, *parent,
+                                                          int16_t(2 * e.m_shMoveNumber - 2)))
+                    continue;
+                if (!e.m_sPositionText.empty() && !TChessboard::MatchesFenRowPattern(parent->m_aSquares, e.m_sPositionText))
+                    continue;
+                if (e.m_bStarred && child.CanBlackTakeOnSquare(int8_t(FileOf(move.m_nTo)), int8_t(RankOf(move.m_nTo))))
+                    continue;
+                return &e;
+            }
+        if (number == 0) break;
+    }
+    return nullptr;
+}
+
+// The key white figure may not leave its line to the black king.
+bool LeavesKeyLine(TChessboard& node, TNodeFilterFrame& f, const TChessMove& m) {
+    if (f.nKeyFigureSquare >= 64 || m.m_nFrom != f.nKeyFigureSquare || !node.m_pContext) return false;
+    const int kf = FileOf(f.nKeyFigureSquare), kr = RankOf(f.nKeyFigureSquare);
+    const int dx = node.m_nBlackKingFile - kf, dy = node.m_nBlackKingRank - kr;
+    if (node.m_pContext->m_bKeyFigureOnLines ? (dx != 0 && dy != 0) : std::abs(dx) != std::abs(dy)) return false;
+    const int sx = Sign(dx), sy = Sign(dy);
+    const int tx = Sign(FileOf(m.m_nTo) - kf), ty = Sign(RankOf(m.m_nTo) - kr);
+    const bool leaves = (sx == 0 && tx != 0) || (sy == 0 && ty != 0) || sx * ty != tx * sy;
+    if (!leaves) return false;
+    return !node.HasTwoWhiteLinePiecesOnRay(int8_t(-sx), int8_t(-sy));
+}
+
+void Mark(TFirstPassMove& m, TNodeFilterFrame& f, bool setBit) {
+    if (setBit) m.pMove->m_nPromotion |= kMarked;
+    if (f.pMarkedCount) ++*f.pMarkedCount;
+}
+
+// After the reply, White mates by checks within a few plies. The mate-by-
+// checks search of that depth is not built yet: cautiously no such mate,
+// which leaves the single survivor unpunished.
+bool CanMateByChecksAfterReply(TChessboard&, const TChessMove&) { return true; }
+
+// The most flights the black king has after one of its replies; the reply
+// walk is not built yet, so it answers "some" and its rule stays silent.
+uint8_t MaxBlackKingFlightsAfterReply(TChessboard&) { return 255; }
+
+void Refuse(TNodeFilterFrame& f, uint8_t i) {
+    f.pMoves[i].m_nScore = int8_t(255);
+    f.aRefusedMove[i] = true;
+    ++f.nRefusedMoves;
+}
+
+} // namespace
+
+uint8_t FirstPassScoreByte(int16_t s, uint8_t indicationOffset, bool bTablebaseRanks, uint8_t rank) {
+    int32_t value = int16_t(s + indicationOffset);
+    if (bTablebaseRanks && rank != 255) value *= (rank + 1) >> 2;
+    if (value >= 0) return uint8_t(std::min<int32_t>(value, 253));
+    // A negative score keeps its low byte but never becomes the refused mark.
+    const uint8_t low = uint8_t(value & 0xFF);
+    return low == 255 ? 254 : low;
+}
+
+// ---- Base score ----
+
+EFirstPassScore ScoreFirstPassBase(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
+    TMoveAnalysis& A = m.record;
+    const TChessMove& M = *m.pMove;
+    TChessboard* child = A.m_pChild;
+    int16_t r = m.r;
+    if (r >= 1 && node.m_nWhiteChecker != 0xFF && m.nPiece != WK && M.m_nTo != node.m_nWhiteChecker) ++r;
+    if (r <= 0 && A.m_nReplies == 0 && child && child->m_nBlackChecker == 0xFF &&
+        !(node.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && ((node.m_nMoveRestriction & 3) == 1 ||
+                                                                (node.m_nMoveRestriction & 3) == 2))) {
+        m.pMove->m_nScore = int8_t(254);
+        return FPS_DECIDED;
+    }
+    m.r = r;
+    m.bQueenCheckSettles = m.bSingleSurvivor = false;
+    m.bSingleSurvivorKingFree = true;
+    const uint8_t* c = node.m_aPieceCounts;
+    if (A.m_bForcingCheckLine) {
+        m.pMove->m_nPromotion |= kMarked;
+        m.bMarked = true;
+        if (r >= 2 && f.pMarkedCount) ++*f.pMarkedCount;
+    }
+    if (r <= 1) {
+        m.bMarked = true;
+        if (!A.m_bRegisterMate) m.pMove->m_nPromotion |= kMarked;
+        if (!(A.m_bForcingCheckLine && r >= 2) && f.pMarkedCount) ++*f.pMarkedCount;
+        if (A.m_bGivesCheck && m.nPiece == WQ && child &&
+            (r == 0 || child->CanPieceCheckAgainAfterReply(M.m_nTo, A.m_survivingReply)))
+            m.bQueenCheckSettles = true;
+        if (r == 1) {
+            m.bSingleSurvivor = true;
+            if (node.HasSpecialHeuristic(SH_FINDFORCEDMATE) && node.m_pContext && node.m_pContext->m_nFFMKind <= 3 &&
+                !IsRootNode(node) && c[PC_WR] > 1 && child)
+                m.bSingleSurvivorKingFree = CanMateByChecksAfterReply(*child, A.m_survivingReply);
+        } else {
+            return FPS_LATE;
+        }
+    }
+
+    int s = r + A.m_nSweepingRookMates;
+    if (s == 1 && A.m_nOfficerCaptureReplies && !(node.m_shSearchFlags & 0x20) && c[PC_WR] + c[PC_WQ] <= 1 &&
+        f.nWhiteOfficers < f.nBlackOfficers + 2)
+        s = (child && child->m_move.PromotionKind()) ? 2 : 3;
+    if (f.nPromotingPawnSquare != 255) {
+        const bool few = WhiteOfficersAndHeavy(node) <= 1;
+        if (A.m_bPromotingPawnTaken)
+            s *= few ? 16 : 4;
+        else if (A.m_bPromotingPawnStopped)
+            s *= few ? 6 : 2;
+    }
+    if (A.m_nSweepingRookTargets) s = std::max(0, s - A.m_nSweepingRookTargets);
+
+    int b = s - A.m_nPawnReplies;
+    int pawnReplies = A.m_nPawnReplies;
+    if (A.m_nPromotionReplies) {
+        b += A.m_nSafePromotionReplies - A.m_nPromotionReplies;
+        pawnReplies += (A.m_nPromotionReplies - A.m_nSafePromotionReplies + 3) / 4;
+    }
+    if (!node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && b > A.m_nKingReplies && A.m_nStrongOfficerReplies == 0 &&
+        !(c[PC_WP] == 0 && c[PC_WR] == 1 && f.nWhiteOfficers == 1)) {
+        const int cc = uint8_t(b - A.m_nKingReplies);
+        b -= cc;
+        pawnReplies = std::min(pawnReplies + cc, 3);
+    }
+    A.m_nPawnReplies = uint8_t(pawnReplies);
+    m.nSurvivorTerm = int16_t(b);
+
+    if (node.m_shSearchFlags & 0x4000) {
+        m.nAnalysisScore = int16_t(4 * s);
+        return FPS_GO_ON;
+    }
+    if (A.m_nPawnReplies == 0 && A.m_nKingToEdgeReplies == 1 && b == 1 && (node.m_shStateFlags & STF_EDGE_DISTANCE) &&
+        child && MaxBlackKingFlightsAfterReply(*child) == 0) {
+        m.nAnalysisScore = int16_t(s);
+        m.bNoKingFlightsAfterReplies = true;
+        return FPS_GO_ON;
+    }
+    const bool heavy = (A.m_bGivesCheck && m.nCaptured) || f.nKingZonePressure >= 8 || f.nLiftedKingFlights == 0 ||
+                       (f.nWhiteMaterial + 1 >= 2 * f.nBlackMaterial && WhiteOfficers(node) >= 5);
+    if (heavy) {
+        m.nAnalysisScore = int16_t(4 * (b + A.m_nGuardedPawnReplies) + A.m_nPawnReplies - A.m_nKingToEdgeReplies);
+        return FPS_GO_ON;
+    }
+    const int u = b + A.m_nGuardedPawnReplies - A.m_nKingToEdgeReplies;
+    const int mm = std::min(u, 4);
+    m.nAnalysisScore = int16_t((u - mm) + 4 * mm + 3 * A.m_nKingToEdgeReplies + A.m_nPawnReplies);
+
+    // Queen rule: a quiet queen move that pins a black piece but leaves the
+    // king a way out costs a third more.
+    if (m.nPiece != WQ || m.nCaptured || A.m_bGivesCheck || !child) return FPS_GO_ON;
+    const uint8_t F = M.m_nFrom, T = M.m_nTo;
+    // Walks from a square along its file and rank toward the king: true when
+    // a square next to the king or on the stop line is reached while the
+    // queen cannot be taken.
+    auto reachesKing = [](const TChessboard& b, uint8_t from, bool takeable) {
+        const int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
+        const int ff = FileOf(from), fr = RankOf(from);
+        bool reached = false;
+        if (std::abs(ff - kf) == 1) {
+            const int d = Sign(kr - fr);
+            const int stop = IsOnBoard(0, kr + d) ? kr + d : kr;
+            for (int rk = fr + d; d && rk >= 0 && rk <= 7 && !reached; rk += d) {
+                if ((std::max(std::abs(ff - kf), std::abs(rk - kr)) == 1 || rk == stop) && !takeable) reached = true;
+                if (b.m_aSquares[SquareOf(ff, rk)]) break;
+            }
+        }
+        if (!reached && std::abs(fr - kr) == 1) {
+            const int d = Sign(kf - ff);
+            const int stop = IsOnBoard(kf + d, 0) ? kf + d : kf;
+            for (int fl = ff + d; d && fl >= 0 && fl <= 7 && !reached; fl += d) {
+                if ((std::max(std::abs(fl - kf), std::abs(fr - kr)) == 1 || fl == stop) && !takeable) reached = true;
+                if (b.m_aSquares[SquareOf(fl, fr)]) break;
+            }
+        }
+        return reached;
+    };
+    const uint8_t K = node.BlackKingSquare();
+    const bool nextOnLine = KingDistance(F, K) == 1 && (FileOf(F) == FileOf(K) || RankOf(F) == RankOf(K));
+    if (!nextOnLine) {
+        const bool a = node.CanBlackTakeOnSquare(int8_t(FileOf(F)), int8_t(RankOf(F)));
+        if (!reachesKing(node, F, a)) return FPS_GO_ON;
+    }
+    const uint8_t p = child->GetBlackPiecePinnedBy(T);
+    if (p == 0) return FPS_GO_ON;
+    const uint8_t Kc = child->BlackKingSquare();
+    const bool B = child->CanBlackTakeOnSquare(int8_t(FileOf(T)), int8_t(RankOf(T)));
+    if (!(KingDistance(T, Kc) == 1 && B)) {
+        if (FileOf(T) == FileOf(Kc) || RankOf(T) == RankOf(Kc)) return FPS_GO_ON;
+        if (reachesKing(*child, T, B)) return FPS_GO_ON;
+    }
+    if (p < 64 && child->CanWhiteReachSquareLegally(int8_t(FileOf(p)), int8_t(RankOf(p))) &&
+        !node.CanWhiteReachSquareLegally(int8_t(FileOf(p)), int8_t(RankOf(p))))
+        return FPS_GO_ON;
+    m.nAnalysisScore = int16_t((4 * m.nAnalysisScore) / 3);
+    return FPS_GO_ON;
+}
+
+// ---- Captures, checks, losses and promotions ----
+
+void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
+    TMoveAnalysis& A = m.record;
+    const TChessMove& M = *m.pMove;
+    TChessboard* child = A.m_pChild;
+    const uint8_t T = M.m_nTo;
+    const int8_t tf = int8_t(FileOf(T)), tr = int8_t(RankOf(T));
+    int s = m.nAnalysisScore;
+    int b = m.nSurvivorTerm;
+    const bool whiteInCheck = node.m_nWhiteChecker != 0xFF;
+
+    if (f.bKingMarch && f.nKingRouteStep == -1 && M.m_nFrom == f.kingRouteMove.m_nFrom && T == f.kingRouteMove.m_nTo) {
+        s /= 2;
+        if (m.nCaptured && A.m_nCapturesOfMovedPiece == 0 && child && child->GetWhiteKingRouteStepToBlackKing() != 255) {
+            s /= 2;
+            b = 0;
+        }
+    }
+    if (A.m_bSafeCheckReply && whiteInCheck) s = s + s / 2 + 1;
+    const uint8_t cls = m.nCaptureClass;
+    if (cls) {
+        m.bCapturedPieceMobile = cls == 1 ? true : node.CanBlackPieceMove(tf, tr);
+        bool onToRule5 = false;
+        if (b >= 1) {
+            m.nImmuredCapture = int8_t(node.IsBlackPieceImmured(T));
+            if (m.nImmuredCapture == 0) {
+                s = std::max(0, s - (m.bCapturedPieceMobile ? std::min<int>(cls, 3) : 1));
+                if (cls >= 2) {
+                    if (KingDistance(T, node.BlackKingSquare()) == 1 && node.IsBlackPieceMobile(tf, tr) &&
+                        node.CountBlackOfficersNearBlackKing() < 2)
+                        s /= cls;
+                    if (f.nBlackOfficers == 1 && (f.nLowestBlackPawnSquare == -1 || f.nLowestBlackPawnSquare >= 16)) s /= 4;
+                    onToRule5 = true;
+                }
+            } else if (m.nImmuredCapture >= 2) {
+                s += 1;
+            }
+        }
+        // The checking-capture test of the figure watch is not built in this
+        // pass yet: such captures keep the score they have.
+        (void)onToRule5;
+    }
+    if (f.bFigureWatchStarted && m.nPiece == WK) {
+        s -= 1;
+    } else if (m.nPiece == WP && node.HasSpecialHeuristic(SH_KEYSQUARE) && node.m_pContext &&
+               node.m_pContext->m_nKeySquare < 64 && node.m_aSquares[node.m_pContext->m_nKeySquare] == BK &&
+               FileOf(M.m_nFrom) != FileOf(T)) {
+        s = std::max(s - 6, 0);
+    }
+    if (A.m_bSacrificeAccepted) {
+        s = A.m_bMaterialLoss ? (s + 5 * m.nMovedPieceValue) / 4 : s / 4;
+    } else if (A.m_bMaterialLoss && child) {
+        if (s != 1 || (WhiteOfficers(node) <= 3 && cls <= 1)) {
+            const uint8_t v = child->CanBlackWinLoneWhiteHeavyPiece();
+            const int j = v == 9 ? 4 : v == 5 ? 3 : 0;
+            int w;
+            if (M.PromotionKind())
+                w = 4;
+            else
+                switch (m.nPiece & 0x1F) {
+                case PK_KING: w = 5; break;
+                case PK_QUEEN: w = 4; break;
+                case PK_ROOK: w = 3; break;
+                case PK_PAWN: w = 1; break;
+                default: w = CaptureClass(node, m.nPiece); break;
+                }
+            if (!(cls >= std::max(j, w) || (m.bMarked && child->IsEdgeSquareHeldByBlackKnight(T))))
+                s += 4 * std::max<int>(v, M.PromotionKind() ? 9 : m.nMovedPieceValue);
+        }
+        if (!m.nCaptured && A.m_shMinCaptureReplyControl < f.nKingControlScore - 6) s *= 2;
+    }
+    if (f.bBlackRecapturedLastWhiteMove && !node.IsBlackSliderBehindSquareOnMoveLine(M, node.m_move.m_nTo)) s += 16;
+    if (const uint8_t k = M.PromotionKind(); k && child) {
+        if (child->CanBlackTakeOnSquare(tf, tr)) {
+            if (k != PK_QUEEN) s += 1;
+        } else if (child->m_nBlackChecker != 0xFF || child->CanWhitePieceGiveCheck(T)) {
+            s = k == PK_ROOK ? 3 * s / 4 : k == PK_QUEEN ? s / 3 : 7 * s / 8;
+            if (s < 8 && k != PK_QUEEN) s += 1;
+        } else if (k != PK_QUEEN) {
+            s += 1;
+        }
+    }
+    m.nAnalysisScore = int16_t(s);
+    m.nSurvivorTerm = int16_t(b);
+}
+
+// ---- Terms by piece, line and material ----
+
+EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
+    TMoveAnalysis& A = m.record;
+    const TChessMove& M = *m.pMove;
+    TChessboard* child = A.m_pChild;
+    const uint8_t F = M.m_nFrom, T = M.m_nTo, K = node.BlackKingSquare();
+    const uint8_t* c = node.m_aPieceCounts;
+    int s = m.nAnalysisScore;
+    const int b = m.nSurvivorTerm;
+
+    if (f.nKeyFigureSquare < 64 && F == f.nKeyFigureSquare) {
+        if (!f.bKeyFigureAttacked)
+            s += 4 + (A.m_nCapturesOfMovedPiece ? 18 : 0);
+        else if (A.m_nCapturesOfMovedPiece == 0)
+            s = std::max(s - 4, 0);
+    }
+    if (m.nPiece == WK) {
+        const TChessboard* p1 = node.m_pParent;
+        if (s >= 2 && p1 && p1->m_pParent && p1->m_move.m_nTo == F && KingDistance(T, p1->m_move.m_nFrom) == 1)
+            s = std::max(s - 1, 1);
+    } else if ((node.m_nMoveRestriction & 3) && !m.nCaptured) {
+        s += 10;
+    }
+    if ((M.m_nPromotion & kMarked) && A.m_bIndirectCheck && (m.nPiece & 0x1F) == PK_KNIGHT) {
+        const int d = KingDistance(T, K);
+        if (d >= 4) s += (d - 2) / 2;
+    }
+    if (b != 0 && !m.bNoKingFlightsAfterReplies) s += 8;
+    if (s >= 2 && (m.nPiece & 0x1F) == PK_KNIGHT && (FileOf(T) % 7 == 0 || RankOf(T) % 7 == 0) && A.m_bGivesCheck &&
+        !A.m_bIndirectCheck)
+        s += 1;
+    if (f.bKeySquareRookPlay) {
+        const TChessMove* ref = f.nKeySquareMoveDepth ? &f.keySquareMove : f.nKeySquareWinDepth ? &f.keySquareWinMove : nullptr;
+        if (ref && IsSameMove(*ref, M)) s /= 8;
+    }
+    if (c[PC_WP] == 0 && c[PC_BP] && A.m_nPawnReplies && c[PC_WR] == 1 && f.nWhiteOfficers == 1 &&
+        RankOf(T) >= f.nLowestBlackPawnRank && T != uint8_t(f.nLowestBlackPawnSquare))
+        s += 4;
+    if (f.bUndefendedBlackArrival) {
+        if (T == node.m_move.m_nTo && node.m_pParent && F == node.m_pParent->m_move.m_nTo)
+            s = 1;
+        else
+            s += 1;
+    }
+    if (f.nUnpinnedWhitePieces && A.m_nUnpinnedWhitePieces < f.nUnpinnedWhitePieces)
+        s = std::max(s - (f.nUnpinnedWhitePieces - A.m_nUnpinnedWhitePieces), 0);
+    if (m.bQueenCheckSettles && s >= 1) s -= 1;
+    if (m.nCaptured == BP) {
+        if (f.bLoneWhiteBishop) {
+            // The file below the pawn's square: empty and unguarded by Black.
+            bool clear = true;
+            for (int rk = RankOf(T) - 1; rk >= 0 && clear; --rk)
+                clear = !node.m_aSquares[SquareOf(FileOf(T), rk)] &&
+                        !node.IsSquareAttackedByBlack(int8_t(FileOf(T)), int8_t(rk));
+            if (clear) s /= 4;
+        }
+        if (node.m_nBlackKingRank >= 6 && !A.m_bMaterialLoss && std::abs(FileOf(T) - node.m_nBlackKingFile) <= 1 &&
+            RankOf(T) >= 5)
+            s -= s / 4;
+    }
+    if (A.m_bOnlyReplyUnblocks) s *= 4;
+    if (m.nCaptured == BP && node.m_pProblem && node.m_pProblem->m_pZugzwangMoves &&
+        !node.m_pProblem->m_pZugzwangMoves->empty() && node.m_pParent &&
+        T == node.m_pParent->m_move.m_nTo &&
+        (m.nPiece == WP || (child && !child->IsSquareAttackedByBlackExceptKing(int8_t(FileOf(T)), int8_t(RankOf(T))))))
+        s /= 4;
+    if (node.m_shSearchFlags & 0x4000) {
+        if (M.PromotionKind() && M.PromotionKind() != PK_QUEEN) s /= 2;
+    }
+    if (f.nDiagonalPieceSquare >= 0 && child) {
+        if (T == uint8_t(f.nDiagonalPieceSquare)) {
+            s /= 2;
+        } else {
+            const int n = child->CountFreeSquaresOnKingLine(uint8_t(f.nDiagonalPieceSquare));
+            const int d = n - f.nDiagonalFreeSquares;
+            if (d >= 1)
+                s = d + 244;
+            else if (d < 0)
+                s = n;
+            else if ((m.nPiece & 0x1F) == PK_ROOK && std::abs(FileOf(T) - FileOf(f.nDiagonalPieceSquare)) == 1) {
+                if (Sign(FileOf(T) - FileOf(f.nDiagonalPieceSquare)) ==
+                    Sign(node.m_nBlackKingFile - FileOf(f.nDiagonalPieceSquare)))
+                    s = 8;
+            } else {
+                s = s >= 236 ? 244 : s + 9;
+            }
+        }
+    }
+    if (f.nLoneQueenMode != 0 && m.nCaptured &&
+        (node.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) ||
+         (node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && node.m_pContext && node.m_pContext->m_bStrictKingOnEdge))) {
+        const int v = m.nCaptured == BP ? 2 : 1;
+        if (v < s) s = v;
+        m.pMove->m_nScore = int8_t(uint8_t(std::clamp(s, 0, 253)));
+        return FPS_DECIDED;
+    }
+    m.nAnalysisScore = int16_t(s);
+    return FPS_GO_ON;
+}
+
+// ---- Late terms ----
+
+void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
+    TMoveAnalysis& A = m.record;
+    const TChessMove& M = *m.pMove;
+    TChessboard* child = A.m_pChild;
+    const uint8_t T = M.m_nTo;
+    int s = m.nAnalysisScore;
+    if (m.bSingleSurvivor && !m.bSingleSurvivorKingFree) s = 2 * s + s / 2;
+    if (A.m_bCheckingQueenWon) s *= 2;
+    if (A.m_nWatchedFigureEscapes && !node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) s *= A.m_nWatchedFigureEscapes + 1;
+    if (f.bKingMarch && f.nKingRouteStep >= 0 && f.nKingRouteStep < 64) {
+        if (A.m_bCheckReply)
+            s *= 4;
+        else if (m.nPiece == WK && T == uint8_t(f.nKingRouteStep))
+            s = 0;
+        else
+            s += 1;
+    } else if (f.bKingMarch && f.nKingRouteStep == -1 && !A.m_bGivesCheck) {
+        s *= 2;
+    }
+    if (A.m_bCheckReply) s += 1;
+    if (A.m_bAllRepliesAllowPromotion ||
+        (child && child->m_move.PromotionKind() && !child->CanBlackTakeOnSquare(int8_t(FileOf(T)), int8_t(RankOf(T)))))
+        s /= 2;
+    m.nAnalysisScore = int16_t(std::clamp(s, -32768, 32767));
+}
+
+// ---- The pass ----
+
+void ScoreFirstPassMoves(TChessboard& node, TNodeFilterFrame& f) {
+    TChessMove* moves = f.pMoves;
+    const uint8_t count = f.nMoves;
+    f.nRefusedMoves = 0;
+    f.bRememberedMove = false;
+    std::fill(f.aRefusedMove, f.aRefusedMove + 256, false);
+    const bool root = IsRootNode(node);
+    const bool sweep = node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK);
+    const bool checkFlag = node.m_nWhiteChecker != 0xFF && !f.bCaptureEvasionExists;
+    const TChessProblem* problem = node.m_pProblem;
+    for (uint8_t i = 0; i < count; ++i) {
+        TChessMove& mv = moves[i];
+        if (LeavesKeyLine(node, f, mv)) {
+            bool saved = false;
+            if (f.bUseSortIndications)
+                if (TChessboard* child = PlayOnNextSlot(node, mv)) {
+                    const TSortIndication* e = MatchNodeIndication(*child, mv, int16_t(f.nMoveNumber));
+                    saved = e && !e->m_bNegated && (e->m_sPositionText.empty() || CountLetters(e->m_sPositionText) >= 1);
+                }
+            if (!saved) {
+                if (root)
+                    mv.m_nScore = 127;
+                else
+                    Refuse(f, i);
+                continue;
+            }
+        }
+        TFirstPassMove m;
+        m.pMove = &mv;
+        m.nPiece = node.m_aSquares[mv.m_nFrom];
+        m.nCaptured = mv.IsNull() ? 0 : node.m_aSquares[mv.m_nTo];
+        m.nMovedPieceValue = MovedPieceValue(m.nPiece);
+        m.nCaptureClass = CaptureClass(node, m.nCaptured);
+        TChessMove plain = mv;
+        plain.m_nPromotion &= 0x1F;
+        m.record.Prepare(plain, f.nPromotingPawnSquare, f.bSafeCheckExists ? 1 : 0, f.nKingControlScore);
+        const uint16_t result =
+            sweep ? node.AnalyseCandidateMoveRecording(m.record, f.bKingZoneOpen != 0, f.nUnpinnedWhitePieces != 0, checkFlag)
+                  : node.AnalyseCandidateMove(m.record, f.bKingZoneOpen != 0, f.nUnpinnedWhitePieces != 0, checkFlag);
+        if (result == MA_UNPLAYABLE || !m.record.m_pChild) {
+            Refuse(f, i);
+            continue;
+        }
+        m.r = int16_t(result);
+        if (f.nIndicationOffset != 0 && f.bUseSortIndications) {
+            if (const TSortIndication* e = MatchNodeIndication(*m.record.m_pChild, plain, int16_t(f.nMoveNumber))) {
+                if (e->m_bNegated) {
+                    mv.m_nScore = int8_t(253);
+                    f.bIndicationDecided = true;
+                    continue;
+                }
+                const int k = e->m_sPositionText.empty() ? 1 : CountLetters(e->m_sPositionText);
+                if (k >= 1) {
+                    const int most = problem ? problem->m_activeSortIndications.m_nMostPositionLetters : 0;
+                    mv.m_nScore = int8_t(uint8_t(k == 1 ? 0 : std::clamp(most + 1 - k, 0, 253)));
+                    f.bIndicationDecided = true;
+                    if (m.r <= 1) Mark(m, f, !m.record.m_bRegisterMate);
+                    continue;
+                }
+            }
+        }
+        // The problem keeps no known key move table yet: nothing to match.
+        if (f.bTestRepetitions && m.record.m_bRepetition) {
+            mv.m_nScore = int8_t(254);
+            continue;
+        }
+        const EFirstPassScore base = ScoreFirstPassBase(node, f, m);
+        if (base == FPS_DECIDED) continue;
+        if (base == FPS_LATE) {
+            if (m.record.m_bMates) {
+                f.bRememberedMove = true;
+                f.rememberedMove = plain;
+            }
+            m.nAnalysisScore = m.r;
+            m.nImmuredCapture = -1;
+            m.bSingleSurvivor = false;
+            m.bSingleSurvivorKingFree = true;
+        } else {
+            ScoreFirstPassCaptureTerms(node, f, m);
+            if (ScoreFirstPassPieceTerms(node, f, m) == FPS_DECIDED) continue;
+        }
+        ScoreFirstPassLateTerms(node, f, m);
+        const uint8_t rank = f.bTablebaseRanks ? f.aTablebaseRanks[i] : 255;
+        mv.m_nScore = int8_t(FirstPassScoreByte(m.nAnalysisScore, f.nIndicationOffset, f.bTablebaseRanks, rank));
+    }
+}

@@ -1,0 +1,271 @@
+// The first pass of the node move filter: its fixed bytes (refused,
+// repetition, stalemate, the key figure at and below the root), the score
+// byte, the sort with refused moves last, the head rules and the cap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "heuristics/special_heuristics.h"
+#include "search/filter_first_pass.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/registered_position.h"
+#include "support/test_position.h"
+
+using testing_support::Mv;
+using testing_support::MoveText;
+using testing_support::SearchRoot;
+
+namespace {
+
+TChessMove Scored(const char* from, const char* to, uint8_t score) {
+    TChessMove m = Mv(from, to);
+    m.m_nScore = int8_t(score);
+    return m;
+}
+
+uint8_t Byte(const TChessMove& m) { return uint8_t(m.m_nScore); }
+
+// A root of `plies` plies with no cut-off test in the per-move analysis.
+struct PassRoot : SearchRoot {
+    PassRoot(const std::string& fen, int plies) : SearchRoot(fen, plies) { m_board.m_nRootKind = 2; }
+};
+
+struct PassRun {
+    std::vector<TChessMove> moves;
+    TNodeFilterFrame f;
+    uint8_t marked = 0;
+    int result = 0;
+    bool toMainPass = false;
+
+    PassRun(TChessboard& node, std::vector<TChessMove> list) : moves(std::move(list)) {
+        f.nMoves = uint8_t(moves.size());
+        f.pMoves = moves.data();
+        f.pMarkedCount = &marked;
+        result = RunFilterFirstPass(node, f, toMainPass);
+    }
+    const TChessMove* Find(const char* from, const char* to) const {
+        for (const TChessMove& m : moves)
+            if (IsSameMove(m, Mv(from, to))) return &m;
+        return nullptr;
+    }
+    int IndexOf(const char* from, const char* to) const { return int(Find(from, to) - moves.data()); }
+};
+
+} // namespace
+
+TEST(FilterFirstPass, CapUnderSkipWorstWhiteMoves) {
+    struct Case {
+        int n;
+        int capped;
+    };
+    for (const Case c : {Case{24, 24}, Case{25, 25}, Case{31, 25}, Case{33, 26}, Case{40, 32}, Case{100, 80}}) {
+        EXPECT_EQ(CapKeptMoves(c.n, true), c.capped) << c.n;
+        EXPECT_EQ(CapKeptMoves(c.n, false), c.n) << c.n;
+    }
+}
+
+TEST(FilterFirstPass, ScoreByteConversions) {
+    struct Case {
+        int16_t s;
+        uint8_t offset;
+        bool ranks;
+        uint8_t rank;
+        uint8_t byte;
+    };
+    const Case cases[] = {
+        {-200, 0, false, 255, 56},  // a negative score keeps its low byte
+        {200, 0, false, 255, 200},
+        {300, 0, false, 255, 253},  // clamped below the fixed bytes
+        {10, 3, false, 255, 13},    // the indication offset is added
+        {-1, 0, false, 255, 254},   // never the refused mark
+        {-2, 0, false, 255, 254},
+        {200, 0, true, 0xFF, 200},  // no rank for the move
+        {200, 0, true, 5, 200},     // (5 + 1) >> 2 = 1
+        {200, 0, true, 0, 0},       // ranks 0 to 2 give 0
+        {200, 0, true, 7, 253},     // 400 clamped
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstPassScoreByte(c.s, c.offset, c.ranks, c.rank), c.byte) << c.s << " rank " << int(c.rank);
+}
+
+TEST(FilterFirstPass, RefusedMovesGoLastAndAWrappedByteStaysSearchable) {
+    // The second move scored 255 by a wrapped score, not refused; the fourth
+    // was refused. The result keeps three moves, the wrapped one among them.
+    testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
+    std::vector<TChessMove> moves = {Scored("a1", "a2", 9), Scored("a1", "a3", 255), Scored("a1", "a4", 0),
+                                     Scored("a1", "a5", 255)};
+    TNodeFilterFrame f;
+    f.nMoves = 4;
+    f.pMoves = moves.data();
+    f.aRefusedMove[3] = true;
+    bool toMain = true;
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 3);
+    EXPECT_FALSE(toMain);
+    EXPECT_EQ(f.nRefusedMoves, 1);
+    EXPECT_EQ(MoveText(moves[0]), "a1a4");
+    EXPECT_EQ(MoveText(moves[1]), "a1a2");
+    EXPECT_EQ(MoveText(moves[2]), "a1a3");
+    EXPECT_EQ(MoveText(moves[3]), "a1a5");
+    EXPECT_TRUE(f.aRefusedMove[3]);
+    EXPECT_FALSE(f.aRefusedMove[2]);
+}
+
+TEST(FilterFirstPass, IndicationDecrementLeavesZeroAndRefusedMovesInPlace) {
+    testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
+    std::vector<TChessMove> moves = {Scored("a1", "a2", 0), Scored("a1", "a3", 255), Scored("a1", "a4", 5)};
+    TNodeFilterFrame f;
+    f.nMoves = 3;
+    f.pMoves = moves.data();
+    f.nIndicationOffset = 1;
+    f.aRefusedMove[1] = true;
+    bool toMain = false;
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 2);
+    EXPECT_EQ(Byte(moves[0]), 0);   // 0 does not wrap to 255
+    EXPECT_EQ(Byte(moves[1]), 4);
+    EXPECT_EQ(MoveText(moves[2]), "a1a3");
+    EXPECT_EQ(Byte(moves[2]), 254); // refused, still last
+}
+
+TEST(FilterFirstPass, QueenPairWithTwoMovesReadsNoThirdEntry) {
+    // Two equal queen moves from one square next to a king near the edge;
+    // the list holds exactly these two (a third read would leave the array).
+    testing_support::TestPosition pos("6k1/8/8/5Q2/8/8/8/B3K3", 5);
+    pos->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+    auto moves = std::make_unique<TChessMove[]>(2);
+    moves[0] = Scored("f5", "f7", 7);
+    moves[1] = Scored("f5", "g6", 7);
+    TNodeFilterFrame f;
+    f.nMoves = 2;
+    f.pMoves = moves.get();
+    bool toMain = false;
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 2);
+    // With a refused third entry scoring no higher the filter returns at once.
+    std::vector<TChessMove> three = {Scored("f5", "f7", 7), Scored("f5", "g6", 7), Scored("a1", "b2", 7)};
+    TNodeFilterFrame g;
+    g.nMoves = 3;
+    g.pMoves = three.data();
+    g.aRefusedMove[2] = true;
+    EXPECT_EQ(FinishFirstPass(*pos, g, toMain), 2);
+}
+
+TEST(FilterFirstPass, RememberedMateMovesToTheHead) {
+    testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
+    std::vector<TChessMove> moves = {Scored("a1", "a2", 0), Scored("a1", "a3", 0), Scored("a1", "a8", 0),
+                                     Scored("e1", "d1", 3)};
+    TNodeFilterFrame f;
+    f.nMoves = 4;
+    f.pMoves = moves.data();
+    f.bRememberedMove = true;
+    f.rememberedMove = Mv("a1", "a8");
+    bool toMain = false;
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 4);
+    EXPECT_EQ(MoveText(moves[0]), "a1a8");
+}
+
+TEST(FilterFirstPass, MateFirstStalemateAndIllegalMovesGetTheirFixedBytes) {
+    // Qb7 mates, Qb6 stalemates, Kd6 walks into nothing, Kb7 is illegal.
+    const char* fen = "k7/8/2K5/8/8/8/8/1Q6";
+    PassRoot root(fen, 7);
+    PassRun run(*root, {Mv("b1", "b6"), Mv("c6", "b7"), Mv("c6", "d6"), Mv("b1", "b7")});
+    EXPECT_EQ(run.result, 3);
+    EXPECT_EQ(MoveText(run.moves[0]), "b1b7");
+    EXPECT_EQ(Byte(run.moves[0]), 0);
+    EXPECT_NE(run.moves[0].m_nPromotion & 0x80, 0); // marked
+    // Kd6 leaves Black one reply and is marked too; the stalemate is not.
+    EXPECT_EQ(run.marked, 2);
+    EXPECT_EQ(run.Find("b1", "b6")->m_nPromotion & 0x80, 0);
+    const auto keys = brute_force::FindKeys(fen, 1);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "b1b7"), keys.end());
+    EXPECT_EQ(Byte(*run.Find("b1", "b6")), 254);
+    EXPECT_EQ(run.IndexOf("c6", "b7"), 3); // refused, last
+    EXPECT_EQ(Byte(run.moves[3]), 255);
+    EXPECT_EQ(run.f.nRefusedMoves, 1);
+    EXPECT_LT(run.IndexOf("c6", "d6"), run.IndexOf("b1", "b6"));
+    EXPECT_EQ(root.m_pContext->m_bFirstPassChosen, 1);
+}
+
+namespace {
+
+// The knight shuffle Ng1-f3 Kh8-g8 Nf3-g1 Kg8-h8 from the root.
+struct KnightShuffle : PassRoot {
+    TChessboard* m_aLine[5];
+    KnightShuffle() : PassRoot("7k/8/8/8/8/8/8/K5N1", 9) {
+        m_aLine[0] = &m_board;
+        const TChessMove moves[] = {Mv("g1", "f3"), Mv("h8", "g8"), Mv("f3", "g1"), Mv("g8", "h8")};
+        for (int i = 0; i < 4; ++i) {
+            m_aLine[i + 1] = Play(*m_aLine[i], moves[i]);
+            if (!m_aLine[i + 1]) throw std::runtime_error("line move refused");
+            m_aLine[i + 1]->m_nRootKind = 2;
+        }
+    }
+};
+
+} // namespace
+
+TEST(FilterFirstPass, KnightShuffleRepeatsAndScores254) {
+    KnightShuffle line;
+    TChessboard& node = *line.m_aLine[4];
+    PassRun run(node, {Mv("g1", "f3"), Mv("g1", "e2"), Mv("a1", "b2")});
+    EXPECT_EQ(run.result, 3); // a repetition stays searchable
+    EXPECT_EQ(run.f.bTestRepetitions, 1);
+    EXPECT_EQ(Byte(*run.Find("g1", "f3")), 254);
+    EXPECT_EQ(MoveText(run.moves[2]), "g1f3");
+    EXPECT_LT(Byte(*run.Find("g1", "e2")), 254);
+}
+
+TEST(FilterFirstPass, KeyFigureLeavingItsLineIsRefusedBelowTheRootOnly) {
+    // The rook on a8 is the key figure on the black king's rank (the bishop
+    // on d8 blocks the check); Ra2 leaves the line, Rb8 stays on it.
+    struct Case {
+        bool root;
+        int result;
+        uint8_t leaveByte;
+    };
+    for (const Case c : {Case{true, 3, 127}, Case{false, 2, 255}}) {
+        PassRoot pos("R2B3k/8/8/8/8/2K5/8/8", 7);
+        if (!c.root) pos->m_shPliesAtRoot = 9;
+        pos.m_pContext->m_bKeyFigureOnLines = 1;
+        std::vector<TChessMove> moves = {Mv("a8", "a2"), Mv("a8", "b8"), Mv("c3", "c4")};
+        TNodeFilterFrame f;
+        f.nKeyFigureSquare = testing_support::Sq("a8");
+        f.nMoves = 3;
+        f.pMoves = moves.data();
+        uint8_t marked = 0;
+        f.pMarkedCount = &marked;
+        bool toMain = false;
+        const int result = RunFilterFirstPass(*pos, f, toMain);
+        EXPECT_EQ(result, c.result) << c.root;
+        const auto leave = std::find_if(moves.begin(), moves.end(), [](const TChessMove& m) { return IsSameMove(m, Mv("a8", "a2")); });
+        ASSERT_NE(leave, moves.end());
+        EXPECT_EQ(Byte(*leave), c.leaveByte) << c.root;
+        if (!c.root) EXPECT_EQ(leave - moves.begin(), 2);
+        EXPECT_EQ(f.nRefusedMoves, c.root ? 0 : 1);
+    }
+}
+
+TEST(FilterFirstPass, NodeValuesOfPawnsAndPromotion) {
+    struct Case {
+        const char* fen;
+        int8_t lowestSquare;
+        uint8_t lowestRank;
+        uint8_t promoting;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/8/K7", -1, 8, 255},
+        // b7 is stopped by the knight, g7 promotes safely.
+        {"1n6/1P4P1/8/8/3p4/8/8/K6k", 27, 3, 54},
+    };
+    for (const Case& c : cases) {
+        testing_support::TestPosition pos(c.fen, 7);
+        TNodeFilterFrame f;
+        ComputeFirstPassNodeValuesA(*pos, f);
+        EXPECT_EQ(f.nLowestBlackPawnSquare, c.lowestSquare) << c.fen;
+        EXPECT_EQ(f.nLowestBlackPawnRank, c.lowestRank) << c.fen;
+        EXPECT_EQ(f.nPromotingPawnSquare, c.promoting) << c.fen;
+    }
+}
