@@ -1321,6 +1321,25 @@ public:
     bool IsUndefendedTargetFigureNear(uint8_t square) const;
     // Black to move: after the reply the white piece on the square can check again.
     bool CanPieceCheckAgainAfterReply(uint8_t square, const TChessMove& reply) const;
+    // White's legal checking captures of a black piece, safe for the
+    // capturer, that go to the square, keep it in hand or mate (square -1: any).
+    bool HasSafeCheckingCaptureOn(int8_t square, uint8_t unused);
+    // After the checking capture White attacks the square and Black has no evasion.
+    bool DoesCheckingCaptureHoldSquare(int8_t square, const TChessMove& capture);
+    // Black to move: the most king flights (king lifted) any legal reply leaves; 9 when a reply is refuted.
+    uint8_t MaxBlackKingFlightsAfterReply();
+    // Every square below on the file is empty and not attacked by White.
+    bool IsFileBelowEmptyAndUnguarded(uint8_t square) const;
+    // Black attacks a square of the file from the 7th rank down to the rank above.
+    bool IsFileAboveAttackedByBlack(int8_t file, int8_t rank) const;
+    bool IsNextToWatchedFigure(uint8_t square) const;
+    // Black's officers are the watched ones and one more, each unwatched one a rook next to the king.
+    bool IsOnlyUnwatchedOfficerRookNextToKing() const;
+    // The piece that just moved stands within the distance of the black king and cannot be taken.
+    bool IsMovedPieceSafeNearBlackKing(uint8_t distance);
+    bool HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const;
+    // A white pawn on (file, rank - 1), alone on its rank's neighbours, with nothing to take.
+    bool IsLoneWhitePawnBelow(int8_t file, int8_t rank) const;
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none

@@ -171,3 +171,146 @@ bool TChessboard::CanPieceCheckAgainAfterReply(uint8_t square, const TChessMove&
         if (checks[i].m_nFrom == square) return true;
     return false;
 }
+
+namespace {
+
+TChessboard* NextSlotOf(const TChessboard& b) {
+    TSearchContext* ctx = b.m_pContext;
+    if (!ctx || !ctx->m_aBoardStack || b.m_shPliesLeft < 1 || b.m_shPliesLeft >= kBoardStackSize) return nullptr;
+    return &ctx->m_aBoardStack[b.m_shPliesLeft];
+}
+
+} // namespace
+
+bool TChessboard::DoesCheckingCaptureHoldSquare(int8_t square, const TChessMove& capture) {
+    TChessboard* child = NextSlotOf(*this);
+    if (!child || square < 0 || square >= 64) return false;
+    *child = *this;
+    child->m_pParent = this;
+    TChessMove m = capture;
+    m.m_nPromotion &= 0x1F;
+    if (!child->MakeWhiteMove(m)) return false;
+    const int8_t tf = int8_t(FileOf(m.m_nTo)), tr = int8_t(RankOf(m.m_nTo));
+    if (!child->IsSquareAttackedByWhite(int8_t(FileOf(square)), int8_t(RankOf(square)))) return false;
+    if (child->IsSquareAttackedByBlackExceptKing(tf, tr)) return false;
+    if (KingDistance(m.m_nTo, child->BlackKingSquare()) == 1 && !child->IsSquareAttackedByWhite(tf, tr)) return false;
+    TChessboard* grandChild = NextSlotOf(*child);
+    if (!grandChild) return false;
+    TChessMove evasions[kMaxMoves];
+    const uint8_t n = child->GenerateBlackCheckEvasions(evasions);
+    for (uint8_t i = 0; i < n; ++i) {
+        *grandChild = *child;
+        grandChild->m_pParent = child;
+        if (grandChild->MakeBlackMove(evasions[i], false)) return false; // an evasion exists (or refutes)
+    }
+    return true;
+}
+
+bool TChessboard::HasSafeCheckingCaptureOn(int8_t square, uint8_t) {
+    TChessMove checks[kMaxMoves];
+    uint8_t n = GenerateWhiteCheckingMoves(checks);
+    n = RemoveIllegalWhiteMoves(checks, n);
+    const uint8_t wk = WhiteKingSquare(), bk = BlackKingSquare();
+    uint8_t attackers[32];
+    for (uint8_t i = 0; i < n; ++i) {
+        const TChessMove& m = checks[i];
+        if (m.m_nTo >= 64 || !IsBlackPiece(m_aSquares[m.m_nTo]) || m_aSquares[m.m_nTo] == BK) continue;
+        const int8_t tf = int8_t(FileOf(m.m_nTo)), tr = int8_t(RankOf(m.m_nTo));
+        if (m.m_nFrom == wk) {
+            if (IsSquareAttackedByBlackWithSquareEmptied(tf, tr, wk)) continue;
+        } else {
+            if (IsSquareAttackedByBlackExceptKingWithSquareEmptied(tf, tr, m.m_nFrom)) continue;
+            if (KingDistance(m.m_nTo, bk) == 1 && ListWhiteAttackersWithXRays(tf, tr, attackers) < 2) continue;
+        }
+        if (square < 0 || m.m_nTo == uint8_t(square) || DoesCheckingCaptureHoldSquare(square, m)) return true;
+    }
+    return false;
+}
+
+uint8_t TChessboard::MaxBlackKingFlightsAfterReply() {
+    TChessboard* next = NextSlotOf(*this);
+    if (!next) return 9;
+    TChessMove replies[kMaxMoves];
+    uint8_t n = 0;
+    if (m_nBlackChecker != 0xFF) {
+        n = GenerateBlackCheckEvasions(replies);
+    } else {
+        for (uint8_t s = 0; s < 64 && n < kMaxMoves - 28; ++s)
+            if (IsBlackPiece(m_aSquares[s])) n = uint8_t(n + GenerateBlackPieceMoves(s, replies + n));
+        if (HasSpecialHeuristic(0x8) && (m_nMoveRestriction & 3) && n < kMaxMoves)
+            replies[n++] = TChessMove{BlackKingSquare(), BlackKingSquare(), 0, 0};
+    }
+    n = RemoveIllegalBlackMoves(replies, n);
+    uint8_t most = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        *next = *this;
+        next->m_pParent = this;
+        const uint8_t r = next->MakeBlackMove(replies[i], false);
+        if (r == 255) return 9;
+        if (!r) continue;
+        TChessboard lifted = *next;
+        lifted.m_aSquares[lifted.BlackKingSquare()] = 0;
+        most = std::max(most, lifted.CountBlackKingFlightSquares());
+    }
+    return most;
+}
+
+bool TChessboard::IsFileBelowEmptyAndUnguarded(uint8_t square) const {
+    const int8_t f = int8_t(FileOf(square));
+    for (int r = RankOf(square) - 1; r >= 0; --r)
+        if (m_aSquares[SquareOf(f, r)] || IsSquareAttackedByWhite(f, int8_t(r))) return false;
+    return true;
+}
+
+bool TChessboard::IsFileAboveAttackedByBlack(int8_t file, int8_t rank) const {
+    for (int r = 6; r > rank; --r)
+        if (IsSquareAttackedByBlack(file, int8_t(r))) return true;
+    return false;
+}
+
+bool TChessboard::IsNextToWatchedFigure(uint8_t square) const {
+    if (!HasSpecialHeuristic(0x80) || !m_pContext) return false;
+    const uint8_t n = std::min<uint8_t>(m_pContext->m_nWatchedFigureCount, 8);
+    for (uint8_t i = 0; i < n; ++i)
+        if (m_aWatchedFigures[i] < 64 && KingDistance(m_aWatchedFigures[i], square) <= 1) return true;
+    return false;
+}
+
+bool TChessboard::IsOnlyUnwatchedOfficerRookNextToKing() const {
+    if (!m_pContext) return false;
+    const uint8_t n = std::min<uint8_t>(m_pContext->m_nWatchedFigureCount, 8);
+    int officers = 0;
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = m_aSquares[s];
+        if (!IsBlackPiece(code) || code == BK || code == BP) continue;
+        ++officers;
+        bool watched = false;
+        for (uint8_t i = 0; i < n && !watched; ++i) watched = m_aWatchedFigures[i] == s;
+        if (!watched && (code != BR || KingDistance(s, BlackKingSquare()) != 1)) return false;
+    }
+    return officers == n + 1;
+}
+
+bool TChessboard::IsMovedPieceSafeNearBlackKing(uint8_t distance) {
+    const uint8_t to = m_move.m_nTo;
+    if (to >= 64 || m_move.IsNull() || !IsWhitePiece(m_aSquares[to])) return false;
+    if (KingDistance(to, BlackKingSquare()) > distance) return false;
+    return !CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)));
+}
+
+bool TChessboard::HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const {
+    for (int r = rank + 1; r <= 6; ++r)
+        if (m_aSquares[SquareOf(file, r)] == BP) return true;
+    return false;
+}
+
+bool TChessboard::IsLoneWhitePawnBelow(int8_t file, int8_t rank) const {
+    if (rank < 1 || m_aSquares[SquareOf(file, rank - 1)] != WP) return false;
+    for (int df : {-1, 1}) {
+        const int f = file + df;
+        if (!IsOnBoard(f, rank)) continue;
+        if (IsWhitePiece(m_aSquares[SquareOf(f, rank - 1)])) return false;
+        if (IsBlackPiece(m_aSquares[SquareOf(f, rank)])) return false;
+    }
+    return true;
+}

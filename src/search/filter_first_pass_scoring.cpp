@@ -283,51 +283,89 @@ EFirstPassScore ScoreFirstPassBase(TChessboard& node, TNodeFilterFrame& f, TFirs
 void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
     TMoveAnalysis& A = m.record;
     const TChessMove& M = *m.pMove;
-    TChessboard* child = A.m_pChild;
     const uint8_t T = M.m_nTo;
     const int8_t tf = int8_t(FileOf(T)), tr = int8_t(RankOf(T));
     int s = m.nAnalysisScore;
     int b = m.nSurvivorTerm;
     const bool whiteInCheck = node.m_nWhiteChecker != 0xFF;
+    const bool watch = node.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK);
+    TSearchContext* ctx = node.m_pContext;
 
-    if (f.bKingMarch && f.nKingRouteStep == -1 && M.m_nFrom == f.kingRouteMove.m_nFrom && T == f.kingRouteMove.m_nTo) {
-        s /= 2;
-        if (m.nCaptured && A.m_nCapturesOfMovedPiece == 0 && child && child->GetWhiteKingRouteStepToBlackKing() != 255) {
+    if (f.bKingMarch) {
+        TChessboard* child = A.m_pChild;
+        if (watch && child && child->m_nBlackChecker == T && T < 48 && node.m_aSquares[T + 8] == BP &&
+            !child->CanBlackTakeOnSquare(tf, tr) && node.IsNextToWatchedFigure(uint8_t(T + 8)))
+            s = 3 * s / 4;
+        if (f.nKingRouteStep == -1 && M.m_nFrom == f.kingRouteMove.m_nFrom && T == f.kingRouteMove.m_nTo) {
             s /= 2;
-            b = 0;
+            if (m.nCaptured && A.m_nCapturesOfMovedPiece == 0 && child && child->GetWhiteKingRouteStepToBlackKing() != 255) {
+                s /= 2;
+                b = 0;
+            }
         }
     }
     if (A.m_bSafeCheckReply && whiteInCheck) s = s + s / 2 + 1;
     const uint8_t cls = m.nCaptureClass;
+    const bool checkingCaptureTest = cls >= 2;
     if (cls) {
         m.bCapturedPieceMobile = cls == 1 ? true : node.CanBlackPieceMove(tf, tr);
-        bool onToRule5 = false;
         if (b >= 1) {
             m.nImmuredCapture = int8_t(node.IsBlackPieceImmured(T));
             if (m.nImmuredCapture == 0) {
                 s = std::max(0, s - (m.bCapturedPieceMobile ? std::min<int>(cls, 3) : 1));
                 if (cls >= 2) {
                     if (KingDistance(T, node.BlackKingSquare()) == 1 && node.IsBlackPieceMobile(tf, tr) &&
-                        node.CountBlackOfficersNearBlackKing() < 2)
+                        node.CountBlackOfficersNearBlackKing() < 2) {
                         s /= cls;
+                        TChessboard* child = A.m_pChild;
+                        if (m.nPiece == WP && T >= 40 && child && !child->IsFileAboveAttackedByBlack(tf, tr)) s /= 2;
+                    }
                     if (f.nBlackOfficers == 1 && (f.nLowestBlackPawnSquare == -1 || f.nLowestBlackPawnSquare >= 16)) s /= 4;
-                    onToRule5 = true;
                 }
             } else if (m.nImmuredCapture >= 2) {
                 s += 1;
             }
         }
-        // The checking-capture test of the figure watch is not built in this
-        // pass yet: such captures keep the score they have.
-        (void)onToRule5;
+    }
+    if (checkingCaptureTest && !A.m_nOfficerCaptureReplies && watch && !(ctx && ctx->m_bFigureUnblockFallback) &&
+        m.bCapturedPieceMobile && node.IsBlackPieceImmured(T) == 0) {
+        bool skip = false;
+        TChessboard* child = A.m_pChild;
+        if (m.nPiece == WQ && child && child->m_nBlackChecker == 0xFF && ctx) {
+            // A watched figure that has stood still since the root, taken by the queen.
+            const uint8_t n = std::min<uint8_t>(ctx->m_nWatchedFigureCount, 8);
+            bool found = false;
+            for (uint8_t i = 0; i < n && !found; ++i) found = node.m_aWatchedFigures[i] == T;
+            const TChessboard* rootBoard = ctx->m_pRootBoard;
+            if (found && rootBoard && rootBoard->m_aSquares[T] == node.m_aSquares[T]) {
+                bool visited = false;
+                for (const TChessboard* p = &node; p && p != rootBoard && !visited; p = p->m_pParent)
+                    visited = p->m_move.m_nTo == T && !p->m_move.IsNull();
+                skip = !visited && node.IsOnlyUnwatchedOfficerRookNextToKing();
+            }
+        }
+        if (!skip) {
+            if (A.m_bGivesCheck) {
+                s = 1;
+            } else if (s < 3 || (!whiteInCheck && (A.m_nPromotionReplies || A.m_bCheckReply))) {
+                // no change
+            } else if (whiteInCheck) {
+                s = 2;
+            } else {
+                if (!node.HasSafeCheckingCaptureOn(int8_t(T), 0)) s = 2;
+                // The test used the child's slot: make the child again.
+                TChessboard* again = PlayOnNextSlot(node, M);
+                A.m_pChild = again ? again : A.m_pChild;
+            }
+        }
     }
     if (f.bFigureWatchStarted && m.nPiece == WK) {
         s -= 1;
-    } else if (m.nPiece == WP && node.HasSpecialHeuristic(SH_KEYSQUARE) && node.m_pContext &&
-               node.m_pContext->m_nKeySquare < 64 && node.m_aSquares[node.m_pContext->m_nKeySquare] == BK &&
-               FileOf(M.m_nFrom) != FileOf(T)) {
+    } else if (m.nPiece == WP && node.HasSpecialHeuristic(SH_KEYSQUARE) && ctx && ctx->m_nKeySquare < 64 &&
+               node.m_aSquares[ctx->m_nKeySquare] == BK && FileOf(M.m_nFrom) != FileOf(T)) {
         s = std::max(s - 6, 0);
     }
+    TChessboard* child = A.m_pChild;
     if (A.m_bSacrificeAccepted) {
         s = A.m_bMaterialLoss ? (s + 5 * m.nMovedPieceValue) / 4 : s / 4;
     } else if (A.m_bMaterialLoss && child) {
@@ -350,6 +388,7 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
         }
         if (!m.nCaptured && A.m_shMinCaptureReplyControl < f.nKingControlScore - 6) s *= 2;
     }
+    // The slider test of the recapture rule is the move-line test of the board.
     if (f.bBlackRecapturedLastWhiteMove && !node.IsBlackSliderBehindSquareOnMoveLine(M, node.m_move.m_nTo)) s += 16;
     if (const uint8_t k = M.PromotionKind(); k && child) {
         if (child->CanBlackTakeOnSquare(tf, tr)) {
@@ -367,21 +406,56 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
 
 // ---- Terms by piece, line and material ----
 
+namespace {
+
+// The walk of the rook-shift rule: from F toward the king along one line it
+// reaches a square next to the king before any piece.
+bool RookWalkReachesKingZone(const TChessboard& node, uint8_t F) {
+    const int kf = node.m_nBlackKingFile, kr = node.m_nBlackKingRank;
+    const int ff = FileOf(F), fr = RankOf(F);
+    if (std::max(std::abs(ff - kf), std::abs(fr - kr)) <= 1) return true;
+    int df = 0, dr = 0;
+    if (std::abs(ff - kf) >= 2 && std::abs(fr - kr) <= 1)
+        df = Sign(kf - ff);
+    else if (std::abs(ff - kf) <= 1)
+        dr = Sign(kr - fr);
+    else
+        return false;
+    for (int f = ff + df, r = fr + dr; IsOnBoard(f, r); f += df, r += dr) {
+        if ((df && std::abs(f - kf) <= 1) || (dr && std::abs(r - kr) <= 1)) return true;
+        if (node.m_aSquares[SquareOf(f, r)]) return false;
+    }
+    return false;
+}
+
+bool OnOneLine(uint8_t a, uint8_t b) {
+    return FileOf(a) == FileOf(b) || RankOf(a) == RankOf(b) ||
+           std::abs(FileOf(a) - FileOf(b)) == std::abs(RankOf(a) - RankOf(b));
+}
+
+} // namespace
+
 EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
     TMoveAnalysis& A = m.record;
     const TChessMove& M = *m.pMove;
     TChessboard* child = A.m_pChild;
     const uint8_t F = M.m_nFrom, T = M.m_nTo, K = node.BlackKingSquare();
+    const int8_t tf = int8_t(FileOf(T)), tr = int8_t(RankOf(T));
     const uint8_t* c = node.m_aPieceCounts;
+    const uint8_t kind = m.nPiece & 0x1F;
+    const bool edgeBits = (node.m_shStateFlags & STF_EDGE_DISTANCE) != 0;
+    TSearchContext* ctx = node.m_pContext;
     int s = m.nAnalysisScore;
     const int b = m.nSurvivorTerm;
 
+    // 1. The key white figure.
     if (f.nKeyFigureSquare < 64 && F == f.nKeyFigureSquare) {
         if (!f.bKeyFigureAttacked)
             s += 4 + (A.m_nCapturesOfMovedPiece ? 18 : 0);
         else if (A.m_nCapturesOfMovedPiece == 0)
             s = std::max(s - 4, 0);
     }
+    // 2. King steps and one-colour play.
     if (m.nPiece == WK) {
         const TChessboard* p1 = node.m_pParent;
         if (s >= 2 && p1 && p1->m_pParent && p1->m_move.m_nTo == F && KingDistance(T, p1->m_move.m_nFrom) == 1)
@@ -389,78 +463,227 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
     } else if ((node.m_nMoveRestriction & 3) && !m.nCaptured) {
         s += 10;
     }
-    if ((M.m_nPromotion & kMarked) && A.m_bIndirectCheck && (m.nPiece & 0x1F) == PK_KNIGHT) {
-        const int d = KingDistance(T, K);
-        if (d >= 4) s += (d - 2) / 2;
+    // 3. Discovered check of a marked move.
+    if ((M.m_nPromotion & kMarked) && A.m_bIndirectCheck) {
+        if (kind == PK_KNIGHT) {
+            const int d = KingDistance(T, K);
+            if (d >= 4) s += (d - 2) / 2;
+        } else if (kind == PK_BISHOP && node.m_pParent && node.m_pParent->m_nBlackChecker == F) {
+            const TChessboard* p1 = node.m_pParent;
+            const TChessboard* p2 = p1->m_pParent;
+            const bool quietBefore = p1->m_move.IsNull() || (p2 && p1->m_move.m_nTo < 64 && !p2->m_aSquares[p1->m_move.m_nTo]);
+            const uint8_t pk = p1->BlackKingSquare();
+            if (quietBefore && (std::abs(FileOf(T) - FileOf(pk)) == std::abs(RankOf(T) - RankOf(pk)) || m.nCaptured)) {
+                s -= 1;
+                if (KingDistance(T, K) >= 3 || m.nCaptured) s -= 1;
+                s = std::max(s, 0);
+            }
+        }
     }
-    if (b != 0 && !m.bNoKingFlightsAfterReplies) s += 8;
-    if (s >= 2 && (m.nPiece & 0x1F) == PK_KNIGHT && (FileOf(T) % 7 == 0 || RankOf(T) % 7 == 0) && A.m_bGivesCheck &&
-        !A.m_bIndirectCheck)
+    // 4. The queen under the key-square play.
+    if (f.bKeySquareRookPlay && m.nPiece == WQ && ctx && ctx->m_nKeySquare < 64 && child) {
+        const uint8_t Q = ctx->m_nKeySquare;
+        if (!A.m_bGivesCheck) {
+            if (T == Q && child->GetBlackPiecePinnedBy(T) != 0) s -= 5;
+            if (child->HasBlackSafeCheck()) s += std::max(s, 3);
+        } else if (!edgeBits && A.m_nKingReplies &&
+                   ((FileOf(T) == FileOf(K) && FileOf(K) >= 1 && FileOf(K) <= 6) ||
+                    (RankOf(T) == RankOf(K) && RankOf(K) >= 1 && RankOf(K) <= 6))) {
+            s *= 4;
+        }
+        if (OnOneLine(T, Q)) {
+            s -= 1;
+            if (A.m_bGivesCheck) s += T == Q ? 2 : KingDistance(T, K) >= 4 ? -1 : -2;
+        }
+        // The return of the queen is the two-step route via the king's diagonal.
+        if (F == Q && (!m.nCaptured || m.nCaptured == BP) && KingDistance(F, K) < KingDistance(T, K) &&
+            !node.HasTwoStepRouteViaKingDiagonal(T, Q))
+            s += 1;
+        s = std::max(s, 1);
+    }
+    // 5. The survivor term; free black officers switch on the repetition test.
+    if (b != 0) {
+        if (!m.bNoKingFlightsAfterReplies) s += 8;
+    } else if (c[PC_WP] == 0 && c[PC_WR] == 1 && f.nWhiteOfficers == 1 && !A.m_bGivesCheck && !f.bTestRepetitions &&
+               A.m_nPawnReplies && f.nBlackOfficers && node.m_pProblem) {
+        const TChessboard* start = node.m_pProblem->GetStartPosition();
+        bool startRook = false;
+        for (int q = 0; start && q < 64 && !startRook; ++q) startRook = start->m_aSquares[q] == WR;
+        if (startRook) {
+            const int free = (c[PC_BQ] - node.CountBlockedBlackQueens()) + (c[PC_BR] - node.CountBlockedBlackRooks()) +
+                             (c[PC_BB] - node.CountBlockedBlackBishops()) + (c[PC_BN] - node.CountBlockedBlackKnights());
+            const bool takesOfficer = m.nCaptured && m.nCaptured != BP;
+            if (free >= 2 || (free == 1 && !takesOfficer)) {
+                node.m_shSearchFlags |= 0x200;
+                std::atomic_ref<uint8_t>(node.m_pProblem->m_bRepetitionTest).store(1, std::memory_order_relaxed);
+            }
+        }
+    }
+    // 6. A knight check on the edge.
+    if (s >= 2 && kind == PK_KNIGHT && (FileOf(T) % 7 == 0 || RankOf(T) % 7 == 0) && A.m_bGivesCheck && !A.m_bIndirectCheck)
         s += 1;
+    // 7. The key-square move.
     if (f.bKeySquareRookPlay) {
         const TChessMove* ref = f.nKeySquareMoveDepth ? &f.keySquareMove : f.nKeySquareWinDepth ? &f.keySquareWinMove : nullptr;
         if (ref && IsSameMove(*ref, M)) s /= 8;
     }
+    // 8. A rook against pawns.
     if (c[PC_WP] == 0 && c[PC_BP] && A.m_nPawnReplies && c[PC_WR] == 1 && f.nWhiteOfficers == 1 &&
         RankOf(T) >= f.nLowestBlackPawnRank && T != uint8_t(f.nLowestBlackPawnSquare))
         s += 4;
+    // 9. The answer to an undefended arrival.
     if (f.bUndefendedBlackArrival) {
         if (T == node.m_move.m_nTo && node.m_pParent && F == node.m_pParent->m_move.m_nTo)
             s = 1;
         else
             s += 1;
     }
+    // 10. Pinned white pieces; 11. a queen check that settles.
     if (f.nUnpinnedWhitePieces && A.m_nUnpinnedWhitePieces < f.nUnpinnedWhitePieces)
         s = std::max(s - (f.nUnpinnedWhitePieces - A.m_nUnpinnedWhitePieces), 0);
     if (m.bQueenCheckSettles && s >= 1) s -= 1;
-    if (m.nCaptured == BP) {
-        if (f.bLoneWhiteBishop) {
-            // The file below the pawn's square: empty and unguarded by Black.
-            bool clear = true;
-            for (int rk = RankOf(T) - 1; rk >= 0 && clear; --rk)
-                clear = !node.m_aSquares[SquareOf(FileOf(T), rk)] &&
-                        !node.IsSquareAttackedByBlack(int8_t(FileOf(T)), int8_t(rk));
-            if (clear) s /= 4;
+    // 12. Captures.
+    if (m.nCaptured) {
+        bool toOfficerRule = m.nCaptured != BP;
+        if ((node.m_shSearchFlags & 0x2) && edgeBits && m.nCaptured != BP && f.nWhiteOfficers == 1 &&
+            !node.IsSquareAttackedByBlack(tf, tr)) {
+            if (!(c[PC_WP] >= 2 && node.CountWhitePawnsInWideBlackKingZone() >= 2)) {
+                TChessboard lifted = node;
+                lifted.m_aSquares[K] = 0;
+                const uint8_t last = node.FindLastWhitePawnSquare();
+                if (lifted.CountBlackKingFlightSquares() >= 3 &&
+                    (last == 255 || last < 32 || !node.HasPromotableWhitePawn(nullptr))) {
+                    s = 0;
+                    toOfficerRule = false;
+                }
+            }
         }
-        if (node.m_nBlackKingRank >= 6 && !A.m_bMaterialLoss && std::abs(FileOf(T) - node.m_nBlackKingFile) <= 1 &&
-            RankOf(T) >= 5)
-            s -= s / 4;
+        if (m.nCaptured == BP) {
+            if (f.bLoneWhiteBishop && node.IsFileBelowEmptyAndUnguarded(T)) s /= 4;
+            if (node.m_nBlackKingRank >= 6 && !A.m_bMaterialLoss && std::abs(FileOf(T) - node.m_nBlackKingFile) <= 1 &&
+                RankOf(T) >= 5)
+                s -= s / 4;
+        } else if (toOfficerRule && m.nCaptureClass >= 2 && node.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && ctx &&
+                   node.m_pParent && T == node.m_move.m_nTo) {
+            const uint8_t n = std::min<uint8_t>(ctx->m_nWatchedFigureCount, 8);
+            bool watched = false;
+            for (uint8_t i = 0; i < n && !watched; ++i) watched = node.m_aWatchedFigures[i] == T;
+            const uint8_t from = node.m_move.m_nFrom;
+            if (watched && from < 64 && node.DoesBlackPieceGuardKingZone(tf, tr) &&
+                !node.m_pParent->DoesBlackPieceGuardKingZone(int8_t(FileOf(from)), int8_t(RankOf(from))) && child &&
+                !child->CanBlackTakeOnSquare(tf, tr))
+                s /= 2;
+        }
     }
+    // 13. The only reply unblocks.
     if (A.m_bOnlyReplyUnblocks) s *= 4;
+    // 14. Zugzwang recapture.
     if (m.nCaptured == BP && node.m_pProblem && node.m_pProblem->m_pZugzwangMoves &&
-        !node.m_pProblem->m_pZugzwangMoves->empty() && node.m_pParent &&
-        T == node.m_pParent->m_move.m_nTo &&
-        (m.nPiece == WP || (child && !child->IsSquareAttackedByBlackExceptKing(int8_t(FileOf(T)), int8_t(RankOf(T))))))
+        !node.m_pProblem->m_pZugzwangMoves->empty() && node.m_pParent && T == node.m_pParent->m_move.m_nTo &&
+        (m.nPiece == WP || (child && !child->IsSquareAttackedByBlackExceptKing(tf, tr))))
         s /= 4;
-    if (node.m_shSearchFlags & 0x4000) {
-        if (M.PromotionKind() && M.PromotionKind() != PK_QUEEN) s /= 2;
+    // 15. Target figures.
+    if (ctx && ctx->m_nTargetFigureCount && A.m_nCapturesOfMovedPiece == 0) {
+        if (!m.nCaptured) {
+            if (A.m_bGivesCheck && m.nPiece == WQ && node.IsUndefendedTargetFigureNear(T))
+                s = s >= 5 ? 3 * s / 4 : std::max(s - 1, 0);
+        } else if (node.IsWatchedFigureTargeted(T) ||
+                   (m.nCaptured != BP && node.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) &&
+                    node.IsRecentlyPromotedBlackPiece(T))) {
+            if (A.m_bGivesCheck)
+                s = s >= 4 ? 2 * s / 3 : std::max(s - 2, 0);
+            else
+                s = s >= 5 ? 3 * s / 4 : std::max(s - 1, 0);
+        }
     }
+    // 16. Two rooks against the edge king.
+    if (node.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && c[PC_WR] == 2 && c[PC_WQ] == 0 && c[PC_WB] + c[PC_WN] < 2 &&
+        kind == PK_ROOK && child && node.m_bPieceSquaresValid && child->m_bPieceSquaresValid) {
+        const uint8_t a = node.IsMoreThanOneAlongBlackKingEdge(F);
+        const uint8_t cc = child->IsMoreThanTwoAlongBlackKingEdge(T);
+        auto shareLine = [](const TChessboard& bd) {
+            const uint8_t r1 = bd.m_aWhitePieceSquares[WPS_ROOK1], r2 = bd.m_aWhitePieceSquares[WPS_ROOK2];
+            return r1 < 64 && r2 < 64 && (FileOf(r1) == FileOf(r2) || RankOf(r1) == RankOf(r2));
+        };
+        if (a != 255 && cc != 255) {
+            const int x = (shareLine(node) ? 1 : 0) + (cc == 0 ? 1 : 0);
+            const int y = (shareLine(*child) ? 1 : 0) + (a == 0 ? 1 : 0);
+            if (x != y) s = y < x ? 2 * s : s / 2;
+        }
+    }
+    // 17. The sweeping rook: its checks and its captures of officers on the edge.
+    if (node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && m.nPiece == WR && child) {
+        if (A.m_bGivesCheck && !m.nCaptured) {
+            if (A.m_nKingReplies == 0)
+                s = f.nRookSweepValue >= 1 ? s / 6 : 4 * s;
+            else
+                s *= 2;
+        } else if (m.nCaptured && m.nCaptured != BP) {
+            if (RankOf(T) == 0 && A.m_nCapturesOfMovedPiece == 0)
+                s /= 12;
+            else if (((m.nCaptured & 0x1F) == PK_BISHOP || (m.nCaptured & 0x1F) == PK_KNIGHT) &&
+                     !child->CanBlackTakeOnSquare(tf, tr))
+                s *= 12;
+        } else if (m.nCaptured == BP) {
+            if (node.IsLoneWhitePawnBelow(tf, tr) && c[PC_BP] >= 2) {
+                s *= 2;
+            } else {
+                int lowest = 8;
+                for (int q = 0; q < 64 && lowest == 8; ++q)
+                    if (child->m_aSquares[q] == BP) lowest = RankOf(q);
+                const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
+                if (!quiet && !child->IsMovedWhitePieceEnPrise())
+                    s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6 : s / 10;
+            }
+        }
+    }
+    // 18. Blocked black pawns: under-promotions.
+    if ((node.m_shSearchFlags & 0x4000) && M.PromotionKind() && M.PromotionKind() != PK_QUEEN) s /= 2;
+    // 19. The main diagonal.
     if (f.nDiagonalPieceSquare >= 0 && child) {
-        if (T == uint8_t(f.nDiagonalPieceSquare)) {
+        const uint8_t D = uint8_t(f.nDiagonalPieceSquare);
+        if (T == D) {
             s /= 2;
         } else {
-            const int n = child->CountFreeSquaresOnKingLine(uint8_t(f.nDiagonalPieceSquare));
+            const int n = child->CountFreeSquaresOnKingLine(D);
             const int d = n - f.nDiagonalFreeSquares;
             if (d >= 1)
                 s = d + 244;
             else if (d < 0)
                 s = n;
-            else if ((m.nPiece & 0x1F) == PK_ROOK && std::abs(FileOf(T) - FileOf(f.nDiagonalPieceSquare)) == 1) {
-                if (Sign(FileOf(T) - FileOf(f.nDiagonalPieceSquare)) ==
-                    Sign(node.m_nBlackKingFile - FileOf(f.nDiagonalPieceSquare)))
-                    s = 8;
+            else if (kind == PK_ROOK && std::abs(FileOf(T) - FileOf(D)) == 1) {
+                if (Sign(FileOf(T) - FileOf(D)) == Sign(node.m_nBlackKingFile - FileOf(D))) s = 8;
             } else {
                 s = s >= 236 ? 244 : s + 9;
             }
         }
     }
+    // 20. Lone queen mode: a capture is decided at once.
     if (f.nLoneQueenMode != 0 && m.nCaptured &&
         (node.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) ||
-         (node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && node.m_pContext && node.m_pContext->m_bStrictKingOnEdge))) {
+         (node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && ctx && ctx->m_bStrictKingOnEdge))) {
         const int v = m.nCaptured == BP ? 2 : 1;
         if (v < s) s = v;
         m.pMove->m_nScore = int8_t(uint8_t(std::clamp(s, 0, 253)));
         return FPS_DECIDED;
+    }
+    // 22. A rook shift against many pawns.
+    if (s >= 2 && kind == PK_ROOK && (node.m_shSearchFlags & 0x20) && c[PC_BP] >= 5 && !A.m_bMaterialLoss && child) {
+        const uint8_t r1 = child->ClassifyRookSquare(tf, tr);
+        const uint8_t q1 = r1 & 3;
+        bool go = q1 != 0;
+        if (go && RookWalkReachesKingZone(node, F)) go = q1 == 3 && m.nImmuredCapture < 1;
+        if (go) {
+            const uint8_t r0 = node.ClassifyRookSquare(int8_t(FileOf(F)), int8_t(RankOf(F)));
+            const uint8_t q0 = r0 & 3;
+            if (!(q0 >= q1 || (q1 == 2 && q0 == 1))) {
+                const uint8_t g = uint8_t(r1 & ~r0);
+                if ((r1 & 0x0C) & ~(r0 & 0x0C))
+                    s = std::max((g & 0x30) && (g & 0xC0) ? s / 6 : s / 3, 1);
+                else
+                    s = std::max(s / 2, 1);
+            }
+        }
     }
     m.nAnalysisScore = int16_t(s);
     return FPS_GO_ON;
