@@ -1340,6 +1340,12 @@ public:
     bool HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const;
     // A white pawn on (file, rank - 1), alone on its rank's neighbours, with nothing to take.
     bool IsLoneWhitePawnBelow(int8_t file, int8_t rank) const;
+    // The white piece on the square bears on the black king's zone.
+    bool DoesPieceBearOnBlackKingZone(int8_t file, int8_t rank) const;
+    // Next to the king's file (rank): a white rook or queen backs the square from behind.
+    bool IsLineBackedByWhiteHeavyPiece(int8_t file, int8_t rank) const;
+    // After a king move: a white 7th-rank pawn beside the king promotes unhindered.
+    bool CanPawnPromoteBesideWhiteKing();
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none

@@ -59,3 +59,6 @@ int CapKeptMoves(int n, bool bSkipWorst);
 // Sorts by ascending unsigned score byte, refused moves (by flag) last;
 // stable. The flags follow their moves.
 void SortFirstPassMoves(TChessMove* moves, bool* refused, uint8_t count);
+// On the board's squares alone: the white move was available (path free,
+// no pin broken, a king step to an unattacked square).
+bool CouldWhiteMoveBePlayedOnBoard(const TChessboard& board, const TChessMove& move);

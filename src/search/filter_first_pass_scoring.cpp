@@ -11,6 +11,7 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/move_notation.h"
+#include "search/board_scans.h"
 #include "search/filter_first_pass.h"
 #include "search/search_context.h"
 
@@ -691,28 +692,271 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
 
 // ---- Late terms ----
 
+namespace {
+
+// Black passes on a copy of the child; then White mates quickly.
+// -1: Black cannot pass (in check), 0 no mate, 1 a mate.
+int ThreatAfterBlackPass(TChessboard& child) {
+    TSearchContext* ctx = child.m_pContext;
+    if (!ctx || !ctx->m_aBoardStack || child.m_shPliesLeft < 2 || child.m_shPliesLeft >= kBoardStackSize) return -1;
+    TChessboard& passed = ctx->m_aBoardStack[child.m_shPliesLeft];
+    passed = child;
+    passed.m_pParent = &child;
+    if (!passed.MakeBlackNullMoveIfNotInCheck()) return -1;
+    if (passed.HasMateInOne()) return 1;
+    if (passed.m_shPliesLeft <= 1) return 0;
+    bool mate;
+    if (passed.m_shPliesLeft <= 3) {
+        mate = passed.IsMateInTwo();
+    } else {
+        TChessboard& capped = ctx->m_aBoardStack[passed.m_shPliesLeft];
+        capped = passed;
+        capped.m_shPliesLeft = 3;
+        mate = capped.IsMateInTwo();
+    }
+    return (mate || passed.IsMateInThreeUnderHeuristics() || passed.IsMateInFourUnderHeuristics()) ? 1 : 0;
+}
+
+// The moved piece cannot be taken, or every black reply loses at once.
+bool IsMovedPieceSafe(TChessboard& child, uint8_t T) {
+    return !child.CanBlackTakeOnSquare(int8_t(FileOf(T)), int8_t(RankOf(T))) || child.DoAllBlackRepliesAllowQuickMate(T);
+}
+
+} // namespace
+
+bool CouldWhiteMoveBePlayedOnBoard(const TChessboard& board, const TChessMove& move) {
+    const uint8_t from = move.m_nFrom, to = move.m_nTo;
+    if (from >= 64 || to >= 64 || from == to) return false;
+    const uint8_t code = board.m_aSquares[from];
+    if (!IsWhitePiece(code) || IsWhitePiece(board.m_aSquares[to])) return false;
+    const bool aligned = FileOf(from) == FileOf(to) || RankOf(from) == RankOf(to) ||
+                         std::abs(FileOf(from) - FileOf(to)) == std::abs(RankOf(from) - RankOf(to));
+    if (aligned && (code & 0x1F) != PK_KNIGHT) {
+        const int df = Sign(FileOf(to) - FileOf(from)), dr = Sign(RankOf(to) - RankOf(from));
+        for (int f = FileOf(from) + df, r = RankOf(from) + dr; SquareOf(f, r) != to; f += df, r += dr)
+            if (board.m_aSquares[SquareOf(f, r)]) return false;
+    }
+    if (code == WK) return !board.IsSquareAttackedByBlack(int8_t(FileOf(to)), int8_t(RankOf(to)));
+    const uint8_t wk = board.WhiteKingSquare();
+    const int kf = FileOf(wk), kr = RankOf(wk);
+    const bool onKingLine = FileOf(from) == kf || RankOf(from) == kr ||
+                            std::abs(FileOf(from) - kf) == std::abs(RankOf(from) - kr);
+    if (!onKingLine) return true;
+    // Moving along the line to the king keeps any pin harmless.
+    const bool staysOnLine = Sign(FileOf(to) - kf) * (RankOf(from) - kr) == Sign(RankOf(to) - kr) * (FileOf(from) - kf) &&
+                             Sign(FileOf(to) - kf) == Sign(FileOf(from) - kf) && Sign(RankOf(to) - kr) == Sign(RankOf(from) - kr);
+    if (staysOnLine) return true;
+    return !board.IsPinLineToWhiteKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
+}
+
+bool TChessboard::DoesPieceBearOnBlackKingZone(int8_t file, int8_t rank) const {
+    const uint8_t code = m_aSquares[SquareOf(file, rank)];
+    if (!IsWhitePiece(code)) return false;
+    const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+    const int df = std::abs(file - kf), dr = std::abs(rank - kr);
+    const uint8_t kind = code & 0x1F;
+    if (kind == PK_KNIGHT) return std::max(df, dr) <= 3 && df + dr <= 5;
+    if (kind == PK_ROOK || kind == PK_QUEEN) {
+        if (df <= 1) {
+            if (dr <= 1) return true;
+            const int d = Sign(kr - rank);
+            for (int r = rank + d; r >= 0 && r <= 7; r += d) {
+                if (std::abs(r - kr) <= 1) return true;
+                if (m_aSquares[SquareOf(file, r)]) break;
+            }
+        } else if (dr <= 1) {
+            const int d = Sign(kf - file);
+            for (int f = file + d; f >= 0 && f <= 7; f += d) {
+                if (std::abs(f - kf) <= 1) return true;
+                if (m_aSquares[SquareOf(f, rank)]) break;
+            }
+        }
+        if (kind == PK_ROOK) return false;
+    }
+    if (kind == PK_BISHOP || kind == PK_QUEEN) {
+        if (file == kf) return dr <= 2;
+        if (rank == kr) return df <= 2;
+        if (std::abs(df - dr) > 2) return false;
+        if (std::max(df, dr) <= 2) return true;
+        const int sf = Sign(kf - file), sr = Sign(kr - rank);
+        for (int f = file + sf, r = rank + sr; IsOnBoard(f, r); f += sf, r += sr) {
+            if (std::max(std::abs(f - kf), std::abs(r - kr)) == 1) return true;
+            if (m_aSquares[SquareOf(f, r)]) return false;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool TChessboard::IsLineBackedByWhiteHeavyPiece(int8_t file, int8_t rank) const {
+    const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+    auto backed = [&](int df, int dr) {
+        for (int f = file + df, r = rank + dr; IsOnBoard(f, r); f += df, r += dr) {
+            const uint8_t code = m_aSquares[SquareOf(f, r)];
+            if (!code) continue;
+            return code == WR || code == WQ;
+        }
+        return false;
+    };
+    if (std::abs(file - kf) <= 1 && rank != kr && backed(0, -Sign(kr - rank))) return true;
+    if (std::abs(rank - kr) <= 1 && file != kf && backed(-Sign(kf - file), 0)) return true;
+    return false;
+}
+
+bool TChessboard::CanPawnPromoteBesideWhiteKing() {
+    if (m_nWhiteKingRank < 6) return false;
+    const int kf = m_nWhiteKingFile;
+    const TChessboard* before = m_pParent;
+    TChessMove approach[kMaxMoves];
+    uint8_t attackers[32];
+    for (int df : {-1, 1}) {
+        const int pf = kf + df;
+        if (!IsOnBoard(pf, 6) || m_aSquares[SquareOf(pf, 6)] != WP) continue;
+        const uint8_t p = SquareOf(pf, 7);
+        if (IsWhitePiece(m_aSquares[p])) continue;
+        if (IsOnBoard(pf + df, 7) && IsBlackPiece(m_aSquares[SquareOf(pf + df, 7)])) continue;
+        if (IsBlackPiece(m_aSquares[SquareOf(kf, 7)])) continue;
+        if (before && KingDistance(before->WhiteKingSquare(), p) <= 1) continue;
+        if (IsBlackPiece(m_aSquares[p])) {
+            if (!IsSquareAttackedByBlack(int8_t(pf), 7) && !CanBlackReachSquareLegally(int8_t(pf), 7)) return true;
+        } else if (ListUnpinnedBlackAttackersWithXRays(int8_t(pf), 7, attackers) == 1 && attackers[0] < 64 &&
+                   ListBlackMovesApproachingSquare(int8_t(pf), 7, approach, attackers[0]) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
     TMoveAnalysis& A = m.record;
     const TChessMove& M = *m.pMove;
     TChessboard* child = A.m_pChild;
-    const uint8_t T = M.m_nTo;
+    const uint8_t F = M.m_nFrom, T = M.m_nTo, K = node.BlackKingSquare();
+    const int8_t tf = int8_t(FileOf(T)), tr = int8_t(RankOf(T));
+    const uint8_t* c = node.m_aPieceCounts;
+    const uint8_t kind = m.nPiece & 0x1F;
     int s = m.nAnalysisScore;
+
+    // 1. A quiet move newly possible that threatens mate after a black pass.
+    if (f.nRookShuffle && child && F != uint8_t(f.nRookShuffle & 0xFF) && F != uint8_t(f.nRookShuffle >> 8) &&
+        node.m_pParent && node.m_pParent->m_pParent && !CouldWhiteMoveBePlayedOnBoard(*node.m_pParent->m_pParent, M)) {
+        if (ThreatAfterBlackPass(*child) == 1 && IsMovedPieceSafe(*child, T)) s = std::max(1, s / 6);
+    }
+    // 2. King and bishop moves.
+    if (child && m.nPiece == WK && !A.m_bCheckReply && child->CanPawnPromoteBesideWhiteKing()) {
+        s /= 2;
+    } else if (child && m.nPiece == WB && IsOnLongDiagonal(T) &&
+               ((FileOf(T) + RankOf(T)) & 1) == ((FileOf(K) + RankOf(K)) & 1) && child->DoesPieceBearOnBlackKingZone(tf, tr) &&
+               !child->IsLineBackedByWhiteHeavyPiece(tf, tr)) {
+        const bool j = IsOnLongDiagonal(F) || node.DoesPieceBearOnBlackKingZone(int8_t(FileOf(F)), int8_t(RankOf(F)));
+        const bool officer = m.nCaptured && m.nCaptured != BP;
+        if ((!j || officer) && !node.HasBlackKingMoreFlightsThan(0)) {
+            const int t = ThreatAfterBlackPass(*child);
+            if (t >= 0 && (officer || t == 1) && IsMovedPieceSafe(*child, T))
+                s = t == 1 ? std::max(1, s / 3) : std::max(1, s / 2);
+        }
+    }
+    // 4. The queen on the 8th rank in the pinned-bishop pattern.
+    if (f.bPinnedBishopPattern && node.m_bPieceSquaresValid) {
+        const uint8_t q = node.m_aWhitePieceSquares[WPS_QUEEN];
+        bool applies = false;
+        if (q < 64 && RankOf(q) == 7) {
+            const uint8_t x = node.FindFirstBlackPieceOnLongDiagonal(q);
+            if (x < 64)
+                applies = T == x;
+            else
+                applies = F == q && std::abs(FileOf(T) - FileOf(F)) == std::abs(RankOf(T) - RankOf(F)) &&
+                          KingDistance(F, T) <= 2;
+        } else {
+            applies = T == SquareOf(FileOf(F), 7);
+        }
+        if (applies) s /= 16;
+    }
+    // 6. Bishops against rook pawns.
+    if ((node.HasSpecialHeuristic(SH_KEEPKINGNEARCORNER) || node.m_shPliesLeft == node.m_shPliesAtRoot) &&
+        node.IsBishopsAgainstRookPawnsOnly()) {
+        int pawnFile = -1;
+        for (int q = 0; q < 64 && pawnFile < 0; ++q)
+            if (node.m_aSquares[q] == BP) pawnFile = FileOf(q);
+        uint8_t list[32];
+        if (pawnFile >= 0 && T == pawnFile && m.nPiece == WB &&
+            node.ListUnpinnedWhiteAttackersWithXRaysExceptKing(int8_t(pawnFile), 0, list) >= 3)
+            s /= 2;
+    }
+    // 7. Control around the black king.
+    if (child && (!node.HasSpecialHeuristic(SH_FINDFORCEDMATE) || node.m_nWhiteChecker != 0xFF) &&
+        child->m_nBlackChecker == 0xFF && f.nWhiteOfficers >= 4 && (c[PC_WR] || c[PC_WQ])) {
+        const int d = child->CountUnpinnedWhiteAttackersAroundBlackKing() - f.nUnpinnedAttacksAroundBlackKing;
+        if (d != 0) {
+            if (!child->IsSquareAttackedByBlackExceptKing(tf, tr) &&
+                !(KingDistance(T, K) == 1 && !child->IsSquareAttackedByWhite(tf, tr))) {
+                s = d < 1 ? 5 * s / 4 : std::max(1, 3 * s / 4);
+                if (std::abs(s) >= 2) s = std::max(1, s + d - Sign(d));
+            } else {
+                s = std::max(std::max(1, s / 2), s - d);
+            }
+        }
+    }
+    // 8. A single survivor the king escapes with.
     if (m.bSingleSurvivor && !m.bSingleSurvivorKingFree) s = 2 * s + s / 2;
+    // 9. Double steps of marked moves, and checks that fork Black's only officer.
+    if (m.bMarked && m.nPiece == WP && T == F + 16 && !A.m_bGivesCheck) {
+        const int r = A.m_survivingReply.m_nFrom;
+        const int shift = int(T) - r;
+        if (std::abs(r - int(T)) == 1 && FileOf(F) + shift >= 0 && FileOf(F) + shift <= 7) {
+            const int cs = F + shift;
+            if (node.m_aSquares[cs] == WP && cs + 16 < 64 && !node.m_aSquares[cs + 8] && !node.m_aSquares[cs + 16]) s /= 2;
+        }
+    } else if (A.m_bGivesCheck && child && BlackOfficers(*child) == 1) {
+        uint8_t O = 255;
+        for (uint8_t q = 0; q < 64 && O == 255; ++q) {
+            const uint8_t code = child->m_aSquares[q];
+            if (IsBlackPiece(code) && code != BK && code != BP) O = q;
+        }
+        bool fork = false;
+        if (O < 64) {
+            const int fd = std::abs(FileOf(O) - FileOf(T)), rd = std::abs(RankOf(O) - RankOf(T));
+            const bool straight = fd == 0 || rd == 0, diagonal = fd == rd;
+            switch (child->m_aSquares[T] & 0x1F) {
+            case PK_QUEEN: fork = straight || diagonal; break;
+            case PK_ROOK: fork = straight; break;
+            case PK_BISHOP: fork = diagonal; break;
+            case PK_KNIGHT: fork = fd + rd == 3 && fd && rd; break;
+            case PK_PAWN: fork = child->CanWhitePawnCaptureOnSquare(int8_t(FileOf(O)), int8_t(RankOf(O))); break;
+            default: break;
+            }
+        }
+        uint8_t sq;
+        if (fork && !child->FindUnpinnedBlackAttackerExceptKing(tf, tr, &sq) &&
+            (KingDistance(T, K) != 1 || child->FindWhiteAttacker(tf, tr, &sq)) &&
+            !child->FindUnpinnedBlackAttacker(int8_t(FileOf(O)), int8_t(RankOf(O)), &sq)) {
+            const uint8_t ck = child->BlackKingSquare();
+            const int e = KingDistance(O, ck);
+            if (e >= 3 || (e == 2 && AreCommonNeighboursCoveredByWhite(*child, int8_t(FileOf(O)), int8_t(RankOf(O)),
+                                                                        int8_t(FileOf(ck)), int8_t(RankOf(ck)))))
+                s /= 2;
+        }
+    }
+    // 10. Record terms.
     if (A.m_bCheckingQueenWon) s *= 2;
     if (A.m_nWatchedFigureEscapes && !node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) s *= A.m_nWatchedFigureEscapes + 1;
-    if (f.bKingMarch && f.nKingRouteStep >= 0 && f.nKingRouteStep < 64) {
-        if (A.m_bCheckReply)
+    // 11. The king march.
+    if (f.bKingMarch) {
+        if (child && child->IsMovedPieceSafeNearBlackKing(3)) {
+            s /= 3;
+        } else if (f.nKingRouteStep == -1) {
+            if (!A.m_bGivesCheck) s *= 2;
+        } else if (A.m_bCheckReply) {
             s *= 4;
-        else if (m.nPiece == WK && T == uint8_t(f.nKingRouteStep))
+        } else if (m.nPiece == WK && f.nKingRouteStep >= 0 && T == uint8_t(f.nKingRouteStep)) {
             s = 0;
-        else
+        } else {
             s += 1;
-    } else if (f.bKingMarch && f.nKingRouteStep == -1 && !A.m_bGivesCheck) {
-        s *= 2;
+        }
     }
+    // 13. A checking reply; 14. a promotion kept.
     if (A.m_bCheckReply) s += 1;
-    if (A.m_bAllRepliesAllowPromotion ||
-        (child && child->m_move.PromotionKind() && !child->CanBlackTakeOnSquare(int8_t(FileOf(T)), int8_t(RankOf(T)))))
+    if (A.m_bAllRepliesAllowPromotion || (child && child->m_move.PromotionKind() && !child->CanBlackTakeOnSquare(tf, tr)))
         s /= 2;
     m.nAnalysisScore = int16_t(std::clamp(s, -32768, 32767));
 }

@@ -269,3 +269,61 @@ TEST(FilterFirstPass, NodeValuesOfPawnsAndPromotion) {
         EXPECT_EQ(f.nPromotingPawnSquare, c.promoting) << c.fen;
     }
 }
+
+namespace {
+
+// Every legal white move of the position, in square order.
+std::vector<TChessMove> LegalWhiteMoves(TChessboard& b) {
+    TChessMove buf[kMaxMoves];
+    uint8_t n = 0;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (IsWhitePiece(b.m_aSquares[s])) n = uint8_t(n + b.GenerateWhitePieceMoves(s, buf + n));
+    n = b.RemoveIllegalWhiteMoves(buf, n);
+    return std::vector<TChessMove>(buf, buf + n);
+}
+
+} // namespace
+
+TEST(FilterFirstPass, WholePassCapsTheKeptMovesUnderSkipWorst) {
+    // The opening army has over 25 legal moves; the pinned bishop's
+    // move off the file is refused and not counted.
+    for (const bool skip : {true, false}) {
+        PassRoot root("k3r3/8/8/8/3P4/8/PPP1BPPP/RNBQK1NR", 5);
+        if (skip) root->m_nSpecialHeuristics = SH_SKIPWORSTWHITEMOVES;
+        std::vector<TChessMove> list = LegalWhiteMoves(*root);
+        const int n = int(list.size());
+        ASSERT_GE(n, 26);
+        list.push_back(Mv("e2", "d3")); // the pinned bishop leaves the file
+        PassRun run(*root, list);
+        EXPECT_EQ(run.f.nRefusedMoves, 1);
+        EXPECT_EQ(run.result, skip ? std::max(25, 4 * n / 5) : n) << n;
+        EXPECT_EQ(MoveText(run.moves.back()), "e2d3");
+    }
+}
+
+TEST(FilterFirstPass, BlackCaptureTest) {
+    struct Case {
+        const char* fen;
+        const char* square;
+        bool takes;
+        const char* lastFrom = nullptr; // the last move, for en passant
+        const char* lastTo = nullptr;
+    };
+    const Case cases[] = {
+        {"8/8/8/8/8/5k2/4N3/K7", "e2", true},          // the king takes an undefended knight
+        {"8/8/8/8/8/5k2/4N3/K3R3", "e2", false},       // the rook defends it
+        {"7k/8/8/8/8/8/2N5/K2b4", "c2", true},         // the bishop takes
+        {"7k/8/3N4/4b3/8/8/1Q6/K7", "d6", false},      // the bishop is pinned
+        {"5b1k/6N1/5P2/8/8/8/R7/K7", "g7", true},      // the bishop takes, no check
+        {"5b1k/6N1/5P2/8/8/8/8/K6R", "g7", false},     // in check: only the king, and g7 is covered
+        {"7k/6N1/8/8/8/8/8/K6R", "g7", true},          // in check: the king takes
+        {"7k/8/8/8/3Pp3/8/8/K7", "d4", true, "d2", "d4"}, // en passant
+        {"7k/8/8/8/3Pp3/8/8/K7", "d4", false, "d3", "d4"}, // no double step: no en passant
+    };
+    for (const Case& c : cases) {
+        testing_support::TestPosition pos(c.fen, 6);
+        if (c.lastFrom) pos.SetLastMove(c.lastFrom, c.lastTo);
+        const uint8_t sq = testing_support::Sq(c.square);
+        EXPECT_EQ(pos->CanBlackTakeOnSquare(int8_t(FileOf(sq)), int8_t(RankOf(sq))), c.takes) << c.fen;
+    }
+}
