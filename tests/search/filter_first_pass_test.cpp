@@ -327,3 +327,110 @@ TEST(FilterFirstPass, BlackCaptureTest) {
         EXPECT_EQ(pos->CanBlackTakeOnSquare(int8_t(FileOf(sq)), int8_t(RankOf(sq))), c.takes) << c.fen;
     }
 }
+
+TEST(FilterFirstPass, BaseScoreFromTheAnalysisRecord) {
+    // One rook against two black officers; the record's counts set by hand.
+    struct Case {
+        const char* name;
+        int16_t r;
+        uint8_t officerCaptureReplies;
+        uint8_t pawnReplies;
+        uint16_t searchFlags;
+        bool promotion;
+        int16_t score;
+        int16_t survivor;
+    };
+    const Case cases[] = {
+        {"one survivor, officer captures", 1, 3, 0, 0, false, 12, 3},
+        {"the same, under 0x4000: 4 s", 1, 3, 0, 0x4000, false, 12, 3},
+        {"a promotion counts 2", 1, 3, 0, 0, true, 8, 2},
+        {"bit 0x20 leaves s = 1", 1, 3, 0, 0x20, false, 4, 1},
+        {"pawn replies make b negative", 1, 0, 3, 0, false, -5, -2},
+        {"two survivors", 2, 0, 0, 0, false, 8, 2},
+    };
+    for (const Case& c : cases) {
+        PassRoot root("1b4nk/8/8/8/8/8/6R1/K7", 7);
+        root->m_shSearchFlags = c.searchFlags;
+        TChessboard child = *root;
+        child.m_nBlackChecker = 0xFF;
+        if (c.promotion) child.m_move = TChessMove{52, 60, PK_QUEEN, 0};
+        TChessMove move = Mv("g2", "g3");
+        TNodeFilterFrame f;
+        f.nWhiteOfficers = 1;
+        f.nBlackOfficers = 2;
+        f.nLiftedKingFlights = 2; // the light formula
+        f.nWhiteMaterial = 5;
+        f.nBlackMaterial = 6;
+        uint8_t marked = 0;
+        f.pMarkedCount = &marked;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WR;
+        m.r = c.r;
+        m.record.Prepare(move);
+        m.record.m_pChild = &child;
+        m.record.m_nReplies = uint8_t(c.r);
+        m.record.m_nOfficerCaptureReplies = c.officerCaptureReplies;
+        m.record.m_nPawnReplies = c.pawnReplies;
+        EXPECT_EQ(ScoreFirstPassBase(*root, f, m), FPS_GO_ON) << c.name;
+        EXPECT_EQ(m.nAnalysisScore, c.score) << c.name;
+        EXPECT_EQ(m.nSurvivorTerm, c.survivor) << c.name;
+        EXPECT_EQ(marked, c.r <= 1 ? 1 : 0) << c.name;
+    }
+}
+
+TEST(FilterFirstPass, StalemateScores254UnlessOneColourPlay) {
+    for (const bool oneColour : {false, true}) {
+        PassRoot root("k7/8/2K5/8/8/8/8/1Q6", 7);
+        if (oneColour) {
+            root->m_nSpecialHeuristics = SH_ONECOLORPLAYPOSSIBLE;
+            root->m_nMoveRestriction = 1;
+        }
+        TChessboard child = *root;
+        child.m_nBlackChecker = 0xFF;
+        TChessMove move = Mv("b1", "b6");
+        TNodeFilterFrame f;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WQ;
+        m.r = 0;
+        m.record.Prepare(move);
+        m.record.m_pChild = &child;
+        const EFirstPassScore verdict = ScoreFirstPassBase(*root, f, m);
+        EXPECT_EQ(verdict, oneColour ? FPS_LATE : FPS_DECIDED);
+        if (!oneColour) EXPECT_EQ(Byte(move), 254);
+    }
+}
+
+TEST(FilterFirstPass, SafeCheckingCaptureMustMateOrTakeOnTheSquare) {
+    struct Case {
+        const char* fen;
+        int8_t square; // -1 any
+        bool expected;
+    };
+    const Case cases[] = {
+        // Rxb8+ is a safe checking capture that mates (the king is boxed by the pawns).
+        {"1n5k/6pp/8/8/8/8/8/KR6", int8_t(testing_support::Sq("b5")), true},
+        {"1n5k/6pp/8/8/8/8/8/KR6", -1, true},
+        // The knight on b8 is defended by the knight on d7: the capture is unsafe.
+        {"1n5k/3n2pp/8/8/8/8/8/KR6", -1, false},
+        // No capture gives check.
+        {"7k/6pp/8/8/1n6/8/8/KR6", -1, false},
+    };
+    for (const Case& c : cases) {
+        PassRoot root(c.fen, 7);
+        EXPECT_EQ(root->HasSafeCheckingCaptureOn(c.square, 0), c.expected) << c.fen;
+    }
+    // The mate the first case relies on is a real one.
+    const auto keys = brute_force::FindKeys("1n5k/6pp/8/8/8/8/8/KR6", 1);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "b1b8"), keys.end());
+}
+
+TEST(FilterFirstPass, SmallBoardValues) {
+    // Free squares on the line through a square and the black king.
+    testing_support::TestPosition diag("7k/8/8/8/3B4/8/8/K7", 7);
+    EXPECT_EQ(diag->CountFreeSquaresOnKingLine(testing_support::Sq("d4")), 3 + 2); // e5-g7, c3-b2
+    // Along the h-file: h3-h7 and h1.
+    testing_support::TestPosition file("7k/8/8/8/8/8/7R/K7", 7);
+    EXPECT_EQ(file->CountFreeSquaresOnKingLine(testing_support::Sq("h2")), 5 + 1);
+}
