@@ -1346,6 +1346,18 @@ public:
     bool IsLineBackedByWhiteHeavyPiece(int8_t file, int8_t rank) const;
     // After a king move: a white 7th-rank pawn beside the king promotes unhindered.
     bool CanPawnPromoteBesideWhiteKing();
+    // Two rooks and a minor piece against a minor piece, the black king in a
+    // corner region held by the rooks.
+    bool IsRookMinorEnding();
+    // The rank (A) or file (B) the rooks can close on the black king; 255 none.
+    // The rook that swings in is written to `rookSquare`.
+    uint8_t RookMinorValueA(uint8_t& rookSquare) const;
+    uint8_t RookMinorValueB(uint8_t& rookSquare) const;
+    // How many of the file and the rank the white minor piece reaches (0..2).
+    uint8_t EvaluateRookMinorPlacement(uint8_t file, uint8_t rank) const;
+    // White's rooks holding the black king at its edge in that ending
+    // (search/filter_first_pass_standins.cpp until it is built).
+    uint8_t CountRooksHoldingBlackKing() const;
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none

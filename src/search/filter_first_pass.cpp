@@ -114,8 +114,21 @@ void ComputeFirstPassNodeValuesB(TChessboard& node, TNodeFilterFrame& f) {
         }
     // The king route of one-colour play is not built yet: no route known.
     f.nKingRouteLength = 255;
-    f.bRookMinorAnalysis = false;
+    f.bRookMinorAnalysis = node.IsRookMinorEnding();
     f.nRookMinorA = f.nRookMinorB = f.nRookMinorValue = 0;
+    if (f.bRookMinorAnalysis) {
+        node.m_shStateFlags |= kRookMinorStateFlag;
+        uint8_t shared = 255;
+        f.nRookMinorA = node.RookMinorValueA(shared);
+        f.nRookMinorB = node.RookMinorValueB(shared);
+        auto edge = [](uint8_t v) { return v == 0 || v == 7; };
+        if (!edge(f.nRookMinorA) || !edge(f.nRookMinorB))
+            f.bRookMinorAnalysis = false;
+        else
+            f.nRookMinorValue = node.EvaluateRookMinorPlacement(f.nRookMinorB, f.nRookMinorA);
+    } else {
+        node.m_shStateFlags &= uint16_t(~kRookMinorStateFlag);
+    }
 }
 
 void ComputeFirstPassNodeValuesC(TChessboard& node, TNodeFilterFrame& f) {

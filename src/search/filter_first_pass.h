@@ -25,6 +25,7 @@ struct TFirstPassMove {
     bool bMarked = false;
     int8_t nImmuredCapture = -1;
     bool bCapturedPieceMobile = false;
+    bool bLateFromPinnedRookRule = false; // the late terms start after the king and bishop rules
 };
 
 // How a move's ordinary scoring ended.
@@ -32,6 +33,7 @@ enum EFirstPassScore : uint8_t {
     FPS_GO_ON = 0,   // the next step computes on
     FPS_DECIDED = 1, // the score byte is written: next move
     FPS_LATE = 2,    // no surviving reply: straight to the late terms
+    FPS_RESTART = 3, // the rook-and-minor analysis switched on: score every move again
 };
 
 // Node values (lowest pawn, recapture, promoting pawn, published list).
@@ -50,6 +52,8 @@ EFirstPassScore ScoreFirstPassBase(TChessboard& node, TNodeFilterFrame& f, TFirs
 void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m);
 EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m);
 void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m);
+// The rook-and-minor terms and the rook shift (the last piece terms); may ask for the restart.
+EFirstPassScore ScoreFirstPassRookMinorTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m);
 
 // The score byte of a finished score: the indication offset added, the
 // tablebase rank applied; never the refused mark 255.

@@ -668,6 +668,57 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
         m.pMove->m_nScore = int8_t(uint8_t(std::clamp(s, 0, 253)));
         return FPS_DECIDED;
     }
+    m.nAnalysisScore = int16_t(s);
+    return ScoreFirstPassRookMinorTerms(node, f, m);
+}
+
+EFirstPassScore ScoreFirstPassRookMinorTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassMove& m) {
+    TMoveAnalysis& A = m.record;
+    const TChessMove& M = *m.pMove;
+    TChessboard* child = A.m_pChild;
+    const uint8_t F = M.m_nFrom, T = M.m_nTo;
+    const int8_t tf = int8_t(FileOf(T)), tr = int8_t(RankOf(T));
+    const uint8_t* c = node.m_aPieceCounts;
+    const uint8_t kind = m.nPiece & 0x1F;
+    int s = m.nAnalysisScore;
+    if (!child) return FPS_GO_ON;
+    // 21. The rook-and-minor-piece analysis, or its switch-on (restart).
+    if (f.bRookMinorAnalysis) {
+        const int e = child->EvaluateRookMinorPlacement(f.nRookMinorB, f.nRookMinorA);
+        const int v = f.nRookMinorValue;
+        auto floor1 = [](int x, int old) { return old >= 1 ? std::max(x, 1) : x; };
+        if (e == v - 2)
+            s = 3 * s;
+        else if (e == v - 1)
+            s = 3 * s / 2;
+        else if (e == v + 1)
+            s = floor1(2 * s / 3, s);
+        else if (e == v + 2)
+            s = floor1(s / 3, s);
+        else if (e == v && e == 2 && A.m_bIndirectCheck && m.nPiece == WB &&
+                 (FileOf(F) == f.nRookMinorB || RankOf(F) == f.nRookMinorA) &&
+                 (FileOf(T) == f.nRookMinorB || RankOf(T) == f.nRookMinorA))
+            s = floor1(2 * s / 3, s);
+        if (A.m_bMaterialLoss) s *= 16;
+    } else {
+        auto edgeValue = [](int x) { return std::min(x, 7 - x); };
+        if (!(node.m_shStateFlags & STF_EDGE_DISTANCE) &&
+            std::max(edgeValue(node.m_nBlackKingFile), edgeValue(node.m_nBlackKingRank)) < 2 && c[PC_WR] == 2 &&
+            c[PC_WQ] == 0 && c[PC_WB] + c[PC_WN] == 1 && c[PC_BB] + c[PC_BN] == 1 && c[PC_BR] == 0 && c[PC_BQ] == 0 &&
+            child->IsRookMinorEnding()) {
+            uint8_t shared = 255;
+            const uint8_t a = child->RookMinorValueA(shared);
+            const uint8_t b = child->RookMinorValueB(shared);
+            if ((a == 0 || a == 7) && (b == 0 || b == 7)) {
+                f.bRookMinorAnalysis = true;
+                f.nRookMinorA = a;
+                f.nRookMinorB = b;
+                f.nRookMinorValue = child->EvaluateRookMinorPlacement(b, a);
+                node.m_shStateFlags |= kRookMinorStateFlag;
+                return FPS_RESTART;
+            }
+        }
+    }
     // 22. A rook shift against many pawns.
     if (s >= 2 && kind == PK_ROOK && (node.m_shSearchFlags & 0x20) && c[PC_BP] >= 5 && !A.m_bMaterialLoss && child) {
         const uint8_t r1 = child->ClassifyRookSquare(tf, tr);
@@ -834,16 +885,17 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     const uint8_t F = M.m_nFrom, T = M.m_nTo, K = node.BlackKingSquare();
     const int8_t tf = int8_t(FileOf(T)), tr = int8_t(RankOf(T));
     const uint8_t* c = node.m_aPieceCounts;
-    const uint8_t kind = m.nPiece & 0x1F;
     int s = m.nAnalysisScore;
 
     // 1. A quiet move newly possible that threatens mate after a black pass.
-    if (f.nRookShuffle && child && F != uint8_t(f.nRookShuffle & 0xFF) && F != uint8_t(f.nRookShuffle >> 8) &&
+    const bool early = !m.bLateFromPinnedRookRule;
+    if (early && f.nRookShuffle && child && F != uint8_t(f.nRookShuffle & 0xFF) && F != uint8_t(f.nRookShuffle >> 8) &&
         node.m_pParent && node.m_pParent->m_pParent && !CouldWhiteMoveBePlayedOnBoard(*node.m_pParent->m_pParent, M)) {
         if (ThreatAfterBlackPass(*child) == 1 && IsMovedPieceSafe(*child, T)) s = std::max(1, s / 6);
     }
     // 2. King and bishop moves.
-    if (child && m.nPiece == WK && !A.m_bCheckReply && child->CanPawnPromoteBesideWhiteKing()) {
+    if (!early) {
+    } else if (child && m.nPiece == WK && !A.m_bCheckReply && child->CanPawnPromoteBesideWhiteKing()) {
         s /= 2;
     } else if (child && m.nPiece == WB && IsOnLongDiagonal(T) &&
                ((FileOf(T) + RankOf(T)) & 1) == ((FileOf(K) + RankOf(K)) & 1) && child->DoesPieceBearOnBlackKingZone(tf, tr) &&
@@ -963,7 +1015,10 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
 
 // ---- The pass ----
 
-void ScoreFirstPassMoves(TChessboard& node, TNodeFilterFrame& f) {
+namespace {
+
+// One run of the pass over the moves; true when the run asks for a restart.
+bool RunFirstPassOnce(TChessboard& node, TNodeFilterFrame& f) {
     TChessMove* moves = f.pMoves;
     const uint8_t count = f.nMoves;
     f.nRefusedMoves = 0;
@@ -1040,12 +1095,34 @@ void ScoreFirstPassMoves(TChessboard& node, TNodeFilterFrame& f) {
             m.nImmuredCapture = -1;
             m.bSingleSurvivor = false;
             m.bSingleSurvivorKingFree = true;
+            if (f.bRookMinorAnalysis)
+                m.bLateFromPinnedRookRule = true;
+            else if (ScoreFirstPassRookMinorTerms(node, f, m) == FPS_RESTART)
+                return true;
         } else {
             ScoreFirstPassCaptureTerms(node, f, m);
-            if (ScoreFirstPassPieceTerms(node, f, m) == FPS_DECIDED) continue;
+            const EFirstPassScore piece = ScoreFirstPassPieceTerms(node, f, m);
+            if (piece == FPS_DECIDED) continue;
+            if (piece == FPS_RESTART) return true;
         }
         ScoreFirstPassLateTerms(node, f, m);
         const uint8_t rank = f.bTablebaseRanks ? f.aTablebaseRanks[i] : 255;
         mv.m_nScore = int8_t(FirstPassScoreByte(m.nAnalysisScore, f.nIndicationOffset, f.bTablebaseRanks, rank));
+    }
+    return false;
+}
+
+} // namespace
+
+void ScoreFirstPassMoves(TChessboard& node, TNodeFilterFrame& f) {
+    // A restart scores every move again from the state before the first run.
+    const uint8_t markedAtStart = f.pMarkedCount ? *f.pMarkedCount : 0;
+    const bool decidedAtStart = f.bIndicationDecided;
+    uint8_t byte2[256];
+    for (uint8_t i = 0; i < f.nMoves; ++i) byte2[i] = f.pMoves[i].m_nPromotion;
+    for (int run = 0; run < 2 && RunFirstPassOnce(node, f); ++run) {
+        if (f.pMarkedCount) *f.pMarkedCount = markedAtStart;
+        f.bIndicationDecided = decidedAtStart;
+        for (uint8_t i = 0; i < f.nMoves; ++i) f.pMoves[i].m_nPromotion = byte2[i];
     }
 }

@@ -5,6 +5,9 @@
 
 #include "board/chess_types.h"
 
+// Bit of m_shStateFlags: the rook-and-minor-piece analysis is on.
+inline constexpr uint16_t kRookMinorStateFlag = 0x200;
+
 struct TFirstPassValues {
     // Unpinned white rooks, bishops and knights; the lowest black pawn; the
     // recapture of White's last arrival; the first safely promoting pawn.

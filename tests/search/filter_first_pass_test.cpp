@@ -434,3 +434,63 @@ TEST(FilterFirstPass, SmallBoardValues) {
     testing_support::TestPosition file("7k/8/8/8/8/8/7R/K7", 7);
     EXPECT_EQ(file->CountFreeSquaresOnKingLine(testing_support::Sq("h2")), 5 + 1);
 }
+
+namespace {
+
+// A line of moves played from a root of 9 plies, each position on its slot.
+struct PlayedLine : PassRoot {
+    std::vector<TChessboard*> m_line;
+    PlayedLine(const std::string& fen, std::initializer_list<TChessMove> moves) : PassRoot(fen, 9) {
+        m_line.push_back(&m_board);
+        for (const TChessMove& m : moves) {
+            TChessboard* next = Play(*m_line.back(), m);
+            if (!next) throw std::runtime_error("line move refused");
+            next->m_nRootKind = 2;
+            m_line.push_back(next);
+        }
+    }
+};
+
+} // namespace
+
+TEST(FilterFirstPass, RookShuffleNeedsBlackToReverseItsMove) {
+    // Ra1-a2 Kh8-g8 Rb2-b1 and Black either goes back (Kg8-h8) or not (Kg8-f8).
+    struct Case {
+        const char* blackBack;
+        uint16_t shuffle;
+    };
+    for (const Case c : {Case{"h8", uint16_t(testing_support::Sq("a2") * 256 + testing_support::Sq("b1"))}, Case{"f8", 0}}) {
+        PlayedLine line("7k/8/8/8/8/8/1R6/R3K3",
+                        {Mv("a1", "a2"), Mv("h8", "g8"), Mv("b2", "b1"), Mv("g8", c.blackBack)});
+        TChessboard& node = *line.m_line.back();
+        EXPECT_EQ(node.DetectRookShuffle(), testing_support::Sq("a2") * 256 + testing_support::Sq("b1"));
+        TNodeFilterFrame f;
+        ComputeFirstPassNodeValuesB(node, f);
+        EXPECT_EQ(f.nRookShuffle, c.shuffle) << c.blackBack;
+    }
+    // Without a great-grandparent there is no shuffle.
+    PlayedLine shortLine("7k/8/8/8/8/8/1R6/R3K3", {Mv("a1", "a2"), Mv("h8", "g8")});
+    TNodeFilterFrame f;
+    ComputeFirstPassNodeValuesB(*shortLine.m_line.back(), f);
+    EXPECT_EQ(f.nRookShuffle, 0);
+}
+
+TEST(FilterFirstPass, RookAndMinorPieceValues) {
+    // The rook on c7 swings to c8 (the 8th rank), the one on b3 to a3 (the
+    // a-file); the bishop on d4 sees the a-file, not the 8th rank.
+    testing_support::TestPosition pos("k7/2R5/8/4n3/3B4/1R6/8/4K3", 7);
+    uint8_t shared = 255;
+    EXPECT_EQ(pos->RookMinorValueA(shared), 7);
+    EXPECT_EQ(shared, testing_support::Sq("c7"));
+    EXPECT_EQ(pos->RookMinorValueB(shared), 0);
+    EXPECT_EQ(shared, testing_support::Sq("b3"));
+    EXPECT_EQ(pos->EvaluateRookMinorPlacement(0, 7), 1);
+    testing_support::TestPosition knight("k7/2R5/1N6/4n3/8/1R6/8/4K3", 7);
+    EXPECT_EQ(knight->EvaluateRookMinorPlacement(0, 7), 2);
+    // The analysis is off while no rook is known to hold the king: the state bit is cleared.
+    pos->m_shStateFlags |= kRookMinorStateFlag;
+    TNodeFilterFrame f;
+    ComputeFirstPassNodeValuesB(*pos, f);
+    EXPECT_FALSE(f.bRookMinorAnalysis);
+    EXPECT_EQ(pos->m_shStateFlags & kRookMinorStateFlag, 0);
+}
