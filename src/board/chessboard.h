@@ -1358,6 +1358,13 @@ public:
     // White's rooks holding the black king at its edge in that ending
     // (search/filter_first_pass_standins.cpp until it is built).
     uint8_t CountRooksHoldingBlackKing() const;
+    // Key-square searches deepened 1..n (the last form: 1..3, then the
+    // extended search at 4): the depth of the first success with its move, 0 none.
+    uint8_t DeepenKeySquareSearchA(TChessMove& move, uint8_t n);
+    uint8_t DeepenKeySquareSearchB(TChessMove& move, uint8_t n);
+    uint8_t DeepenKeySquareSearchC(TChessMove& move, uint8_t n);
+    // The key square's only unpinned black attacker is an undefended black pawn: its square, else 0.
+    uint8_t FindLoneKeySquarePawnDefender(uint8_t square) const;
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none

@@ -167,10 +167,31 @@ void ComputeFirstPassNodeValuesC(TChessboard& node, TNodeFilterFrame& f) {
     }
     const uint8_t key = node.m_pContext ? node.m_pContext->m_nKeySquare : 255;
     f.bKeySquareRookPlay = key < 64 && c[PC_BR] > 0;
-    // The key-square mini-searches are not built yet: no key-square move
-    // is known, so the key-square terms stay silent.
     f.nKeySquareMoveDepth = f.nKeySquareWinDepth = 0;
     f.keySquareMove = f.keySquareWinMove = TChessMove{0, 0, 0, 0};
+    if (node.m_shPliesLeft >= 23 && f.bKeySquareRookPlay) {
+        TSearchContext* ctx = node.m_pContext;
+        const int e = std::max(0, c[PC_BP] - c[PC_WP]);
+        const int d = std::clamp((node.m_shPliesLeft - 4 * e - 11) / 2, 0, 9);
+        f.nKeySquareMoveDepth = node.DeepenKeySquareSearchA(f.keySquareMove, uint8_t(d));
+        if (f.nKeySquareMoveDepth == 0) {
+            const uint8_t p = node.FindLoneKeySquarePawnDefender(key);
+            ctx->m_nKeySquareGuardPawn = p;
+            if (p > 0) {
+                TChessMove m1{0, 0, 0, 0}, m2{0, 0, 0, 0};
+                const uint8_t a = node.DeepenKeySquareSearchA(m1, 7);
+                const uint8_t cc = node.DeepenKeySquareSearchB(m2, 7);
+                f.nKeySquareWinDepth = a;
+                f.keySquareWinMove = m1;
+                if (cc != 0 && (a == 0 || cc - a <= 2)) {
+                    f.nKeySquareWinDepth = cc;
+                    f.keySquareWinMove = m2;
+                }
+            } else {
+                f.nKeySquareWinDepth = node.DeepenKeySquareSearchC(f.keySquareWinMove, 4);
+            }
+        }
+    }
 }
 
 // ---- The end of the pass ----

@@ -314,3 +314,41 @@ bool TChessboard::IsLoneWhitePawnBelow(int8_t file, int8_t rank) const {
     }
     return true;
 }
+
+namespace {
+
+template <bool (TChessboard::*Search)(uint8_t)>
+uint8_t DeepenKeySquareSearch(TChessboard& b, TChessMove& move, uint8_t from, uint8_t to) {
+    TSearchContext* ctx = b.m_pContext;
+    if (!ctx || ctx->m_nKeySquare >= 64) return 0;
+    for (uint8_t d = from; d <= to; ++d)
+        if ((b.*Search)(d)) {
+            move = ctx->m_keySquareMove;
+            return d;
+        }
+    return 0;
+}
+
+} // namespace
+
+uint8_t TChessboard::DeepenKeySquareSearchA(TChessMove& move, uint8_t n) {
+    return DeepenKeySquareSearch<&TChessboard::FindKeySquareWin>(*this, move, 1, n);
+}
+
+uint8_t TChessboard::DeepenKeySquareSearchB(TChessMove& move, uint8_t n) {
+    return DeepenKeySquareSearch<&TChessboard::FindKeySquareWinGuardPawn>(*this, move, 1, n);
+}
+
+uint8_t TChessboard::DeepenKeySquareSearchC(TChessMove& move, uint8_t n) {
+    if (const uint8_t d = DeepenKeySquareSearch<&TChessboard::FindKeySquareWin>(*this, move, 1, std::min<uint8_t>(n, 3)))
+        return d;
+    return n >= 4 ? DeepenKeySquareSearch<&TChessboard::FindKeySquareWinExtended>(*this, move, 4, 4) : 0;
+}
+
+uint8_t TChessboard::FindLoneKeySquarePawnDefender(uint8_t square) const {
+    if (square >= 64) return 0;
+    uint8_t list[32];
+    const uint8_t n = ListUnpinnedBlackAttackersWithXRays(int8_t(FileOf(square)), int8_t(RankOf(square)), list);
+    if (n != 1 || list[0] >= 64 || m_aSquares[list[0]] != BP) return 0;
+    return IsSquareAttackedByBlack(int8_t(FileOf(list[0])), int8_t(RankOf(list[0]))) ? 0 : list[0];
+}

@@ -625,21 +625,123 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             else if (((m.nCaptured & 0x1F) == PK_BISHOP || (m.nCaptured & 0x1F) == PK_KNIGHT) &&
                      !child->CanBlackTakeOnSquare(tf, tr))
                 s *= 12;
-        } else if (m.nCaptured == BP) {
-            if (node.IsLoneWhitePawnBelow(tf, tr) && c[PC_BP] >= 2) {
-                s *= 2;
-            } else {
-                int lowest = 8;
-                for (int q = 0; q < 64 && lowest == 8; ++q)
-                    if (child->m_aSquares[q] == BP) lowest = RankOf(q);
-                const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
-                if (!quiet && !child->IsMovedWhitePieceEnPrise())
-                    s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6 : s / 10;
+        } else {
+            if (m.nCaptured == BP) {
+                if (node.IsLoneWhitePawnBelow(tf, tr) && c[PC_BP] >= 2) {
+                    s *= 2;
+                } else {
+                    int lowest = 8;
+                    for (int q = 0; q < 64 && lowest == 8; ++q)
+                        if (child->m_aSquares[q] == BP) lowest = RankOf(q);
+                    const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
+                    if (!quiet && !child->IsMovedWhitePieceEnPrise())
+                        s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6 : s / 10;
+                }
+            }
+            // A defended black officer alone between the rook and the king on its file.
+            if (FileOf(T) == FileOf(K) && !A.m_bGivesCheck && f.nRookSweepValue >= 1) {
+                const int d = Sign(RankOf(K) - RankOf(T));
+                int occupied = 0;
+                uint8_t between = 255;
+                for (int r = RankOf(T) + d; d && r != RankOf(K); r += d)
+                    if (child->m_aSquares[SquareOf(FileOf(T), r)]) {
+                        ++occupied;
+                        between = SquareOf(FileOf(T), r);
+                    }
+                if (occupied == 1) {
+                    const uint8_t code = node.m_aSquares[between];
+                    if (IsBlackPiece(code) && code != BK && code != BP &&
+                        node.IsSquareAttackedByBlack(int8_t(FileOf(between)), int8_t(RankOf(between))))
+                        s *= 4;
+                }
+            }
+            // The black officer that moved last, now under the rook's fire.
+            const uint8_t p = node.FindLastMovedBlackPiece(8);
+            if (p < 64 && p != T && child->DoesPieceAttackSquare(p, T) &&
+                !child->IsBlackPieceImmobilisedByPin(int8_t(FileOf(p)), int8_t(RankOf(p))))
+                s += child->CountBlackPawnMoves() - A.m_nPawnReplies + 1;
+            if (RankOf(K) != 0) {
+                if (!A.m_bMaterialLoss && RankOf(T) == 0 && child->CanRookAttackOfficerBesideBlackKing(T)) s /= 2;
+                if (RankOf(T) != RankOf(K) && FileOf(T) != FileOf(K) && FileOf(T) != FileOf(F) && f.nRookSweepValue >= 0 &&
+                    child->FindRookWinnablePawnAhead(T))
+                    s /= 3;
+                if ((FileOf(F) == FileOf(K) || RankOf(F) == RankOf(K)) && FileOf(T) != FileOf(K) &&
+                    RankOf(T) != RankOf(K) && KingDistance(F, T) == 2) {
+                    s += 1;
+                    if (b < 2) s += 4;
+                }
+            }
+            if (!f.bWinnableBlackOfficer && RankOf(K) != 0 && RankOf(F) < RankOf(K) - 1) {
+                bool blocked = FileOf(F) == FileOf(K);
+                const int d = Sign(FileOf(K) - FileOf(F));
+                for (int fl = FileOf(F) + d; !blocked && d && fl != FileOf(K); fl += d)
+                    blocked = node.m_aSquares[SquareOf(fl, RankOf(F))] != 0;
+                if (!blocked) {
+                    if (s >= 1 && child->FindRookWinnablePawnAhead(T)) s -= 1;
+                    if (RankOf(T) < RankOf(F)) s += 1;
+                }
             }
         }
     }
-    // 18. Blocked black pawns: under-promotions.
-    if ((node.m_shSearchFlags & 0x4000) && M.PromotionKind() && M.PromotionKind() != PK_QUEEN) s /= 2;
+    // 18. Blocked black pawns: under-promotions, and rooks beside a blocked pawn.
+    if (node.m_shSearchFlags & 0x4000) {
+        if (M.PromotionKind() && M.PromotionKind() != PK_QUEEN) {
+            s /= 2;
+        } else if (kind == PK_ROOK) {
+            const int fl = tf, rk = tr;
+            const bool blockedBeside = (fl >= 1 && node.HasBlockedBlackPawnOnFile(int8_t(fl - 1))) ||
+                                       (fl <= 6 && node.HasBlockedBlackPawnOnFile(int8_t(fl + 1)));
+            if (blockedBeside) {
+                s /= 2;
+                bool passed = false;
+                const uint8_t k = node.FindPawnBelowOnFile(tf, tr, passed);
+                if (k != 0) {
+                    s /= 2;
+                    if (passed) s += 1;
+                    if (k < 3) s /= 2;
+                    if (k == 1) s /= 2;
+                }
+                if (rk < 6 && c[PC_BP]) {
+                    const int kf = node.m_nBlackKingFile, kr = node.m_nBlackKingRank;
+                    auto onLine = [&](int pf, int pr) {
+                        return pf == kf || pr == kr || std::abs(pf - kf) == std::abs(pr - kr);
+                    };
+                    bool add = false, decided = false;
+                    if (fl >= 1 && node.m_aSquares[SquareOf(fl - 1, rk + 1)] == BP) {
+                        const int pf = fl - 1, pr = rk + 1;
+                        decided = true;
+                        if (!onLine(pf, pr))
+                            add = true;
+                        else if (fl == 1)
+                            add = !(!edgeBits && pf == kf);
+                        else if (pf - kf == -(pr - kr)) // the diagonal from upper left to lower right
+                            add = true;
+                        else if (!node.IsPinLineToBlackKing(int8_t(pf), int8_t(pr)))
+                            add = true;
+                        else
+                            decided = false; // pinned: the right pawn decides
+                    }
+                    if (!decided && fl != 7 && node.m_aSquares[SquareOf(fl + 1, rk + 1)] == BP) {
+                        const int pf = fl + 1, pr = rk + 1;
+                        if (!onLine(pf, pr))
+                            add = true;
+                        else if (fl == 6)
+                            add = !(!edgeBits && pf == kf);
+                        else if (pf - kf == pr - kr) // the diagonal from lower left to upper right
+                            add = true;
+                        else
+                            add = !node.IsPinLineToBlackKing(int8_t(pf), int8_t(pr));
+                    }
+                    if (add) {
+                        s += 1;
+                        if (rk >= 1 && ((fl >= 1 && IsWhitePiece(node.m_aSquares[SquareOf(fl - 1, rk - 1)])) ||
+                                        (fl <= 6 && IsWhitePiece(node.m_aSquares[SquareOf(fl + 1, rk - 1)]))))
+                            s += 1;
+                    }
+                }
+            }
+        }
+    }
     // 19. The main diagonal.
     if (f.nDiagonalPieceSquare >= 0 && child) {
         const uint8_t D = uint8_t(f.nDiagonalPieceSquare);
