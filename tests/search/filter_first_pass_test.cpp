@@ -494,3 +494,28 @@ TEST(FilterFirstPass, RookAndMinorPieceValues) {
     EXPECT_FALSE(f.bRookMinorAnalysis);
     EXPECT_EQ(pos->m_shStateFlags & kRookMinorStateFlag, 0);
 }
+
+TEST(FilterFirstPass, SafeCheckAmongThePublishedCandidates) {
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/8/K5R1", "g1", "g8", false},       // the king takes the rook
+        {"7k/8/8/8/8/8/8/K5R1", "g1", "h1", true},        // a distant check
+        {"7k/8/8/8/8/8/5n2/K5R1", "g1", "h1", false},     // the knight takes the checker
+        {"6k1/8/8/8/8/8/6B1/K5R1", "g2", "e4", true},     // a discovered check
+        {"7k/8/8/8/8/8/8/K5R1", "g1", "g2", false},       // no check at all
+    };
+    for (const Case& c : cases) {
+        PassRoot root(c.fen, 7);
+        std::vector<TChessMove> moves = {Mv(c.from, c.to)};
+        TNodeFilterFrame f;
+        f.nMoves = 1;
+        f.pMoves = moves.data();
+        ComputeFirstPassNodeValuesA(*root, f); // publishes the list
+        EXPECT_EQ(root->HasSafeCheckAmongCandidates(), c.safe) << c.fen << " " << c.from << c.to;
+    }
+}
