@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
 
 namespace {
@@ -237,7 +238,7 @@ uint8_t TChessboard::MaxBlackKingFlightsAfterReply() {
     } else {
         for (uint8_t s = 0; s < 64 && n < kMaxMoves - 28; ++s)
             if (IsBlackPiece(m_aSquares[s])) n = uint8_t(n + GenerateBlackPieceMoves(s, replies + n));
-        if (HasSpecialHeuristic(0x8) && (m_nMoveRestriction & 3) && n < kMaxMoves)
+        if (HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (m_nMoveRestriction & 3) && n < kMaxMoves)
             replies[n++] = TChessMove{BlackKingSquare(), BlackKingSquare(), 0, 0};
     }
     n = RemoveIllegalBlackMoves(replies, n);
@@ -269,7 +270,7 @@ bool TChessboard::IsFileAboveAttackedByBlack(int8_t file, int8_t rank) const {
 }
 
 bool TChessboard::IsNextToWatchedFigure(uint8_t square) const {
-    if (!HasSpecialHeuristic(0x80) || !m_pContext) return false;
+    if (!HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) || !m_pContext) return false;
     const uint8_t n = std::min<uint8_t>(m_pContext->m_nWatchedFigureCount, 8);
     for (uint8_t i = 0; i < n; ++i)
         if (m_aWatchedFigures[i] < 64 && KingDistance(m_aWatchedFigures[i], square) <= 1) return true;
