@@ -1301,6 +1301,70 @@ public:
     // 1 or 0; 255 when the king stands on no edge.
     uint8_t IsMoreThanOneAlongBlackKingEdge(uint8_t square) const;
     uint8_t IsMoreThanTwoAlongBlackKingEdge(uint8_t square) const;
+    // ---- Node move filter: first-pass node values and capture test
+    //      (search/filter_first_pass*.cpp) ----
+    // White to move: a candidate of the published list checks and the
+    // checker cannot simply be taken.
+    bool HasSafeCheckAmongCandidates();
+    uint8_t CountUnpinnedWhiteAttackersAroundBlackKing() const;
+    // Empty squares on the line through the square and the black king, both ways.
+    uint8_t CountFreeSquaresOnKingLine(uint8_t square) const;
+    // White's last two moves shuffled rooks: previous to * 256 + last to, else 0.
+    uint16_t DetectRookShuffle() const;
+    bool CanWhiteWinBlackOfficer();
+    // Squares from (file, rank) + step onwards that Black holds at most with
+    // undefended pawns (the king aside).
+    uint8_t CountUncontrolledSquaresOnRay(int8_t file, int8_t rank, int8_t stepFile, int8_t stepRank) const;
+    // Black can legally take the piece on the square.
+    bool CanBlackTakeOnSquare(int8_t file, int8_t rank);
+    // A listed watched figure next to the square is a target and undefended.
+    bool IsUndefendedTargetFigureNear(uint8_t square) const;
+    // Black to move: after the reply the white piece on the square can check again.
+    bool CanPieceCheckAgainAfterReply(uint8_t square, const TChessMove& reply) const;
+    // White's legal checking captures of a black piece, safe for the
+    // capturer, that go to the square, keep it in hand or mate (square -1: any).
+    bool HasSafeCheckingCaptureOn(int8_t square, uint8_t unused);
+    // After the checking capture White attacks the square and Black has no evasion.
+    bool DoesCheckingCaptureHoldSquare(int8_t square, const TChessMove& capture);
+    // Black to move: the most king flights (king lifted) any legal reply leaves; 9 when a reply is refuted.
+    uint8_t MaxBlackKingFlightsAfterReply();
+    // Every square below on the file is empty and not attacked by White.
+    bool IsFileBelowEmptyAndUnguarded(uint8_t square) const;
+    // Black attacks a square of the file from the 7th rank down to the rank above.
+    bool IsFileAboveAttackedByBlack(int8_t file, int8_t rank) const;
+    bool IsNextToWatchedFigure(uint8_t square) const;
+    // Black's officers are the watched ones and one more, each unwatched one a rook next to the king.
+    bool IsOnlyUnwatchedOfficerRookNextToKing() const;
+    // The piece that just moved stands within the distance of the black king and cannot be taken.
+    bool IsMovedPieceSafeNearBlackKing(uint8_t distance);
+    bool HasBlackPawnAboveOnFile(int8_t file, int8_t rank) const;
+    // A white pawn on (file, rank - 1), alone on its rank's neighbours, with nothing to take.
+    bool IsLoneWhitePawnBelow(int8_t file, int8_t rank) const;
+    // The white piece on the square bears on the black king's zone.
+    bool DoesPieceBearOnBlackKingZone(int8_t file, int8_t rank) const;
+    // Next to the king's file (rank): a white rook or queen backs the square from behind.
+    bool IsLineBackedByWhiteHeavyPiece(int8_t file, int8_t rank) const;
+    // After a king move: a white 7th-rank pawn beside the king promotes unhindered.
+    bool CanPawnPromoteBesideWhiteKing();
+    // Two rooks and a minor piece against a minor piece, the black king in a
+    // corner region held by the rooks.
+    bool IsRookMinorEnding();
+    // The rank (A) or file (B) the rooks can close on the black king; 255 none.
+    // The rook that swings in is written to `rookSquare`.
+    uint8_t RookMinorValueA(uint8_t& rookSquare) const;
+    uint8_t RookMinorValueB(uint8_t& rookSquare) const;
+    // How many of the file and the rank the white minor piece reaches (0..2).
+    uint8_t EvaluateRookMinorPlacement(uint8_t file, uint8_t rank) const;
+    // White's rooks holding the black king at its edge in that ending
+    // (search/filter_first_pass_standins.cpp until it is built).
+    uint8_t CountRooksHoldingBlackKing() const;
+    // Key-square searches deepened 1..n (the last form: 1..3, then the
+    // extended search at 4): the depth of the first success with its move, 0 none.
+    uint8_t DeepenKeySquareSearchA(TChessMove& move, uint8_t n);
+    uint8_t DeepenKeySquareSearchB(TChessMove& move, uint8_t n);
+    uint8_t DeepenKeySquareSearchC(TChessMove& move, uint8_t n);
+    // The key square's only unpinned black attacker is an undefended black pawn: its square, else 0.
+    uint8_t FindLoneKeySquarePawnDefender(uint8_t square) const;
 
     // ---- Node move filter: pre-loop predicates (search/pre_loop_predicates.cpp) ----
     uint8_t FindPieceCheckingWhiteKing() const; // 255 none

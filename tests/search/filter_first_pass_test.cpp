@@ -1,0 +1,521 @@
+// The first pass of the node move filter: its fixed bytes (refused,
+// repetition, stalemate, the key figure at and below the root), the score
+// byte, the sort with refused moves last, the head rules and the cap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "heuristics/special_heuristics.h"
+#include "search/filter_first_pass.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/registered_position.h"
+#include "support/test_position.h"
+
+using testing_support::Mv;
+using testing_support::MoveText;
+using testing_support::SearchRoot;
+
+namespace {
+
+TChessMove Scored(const char* from, const char* to, uint8_t score) {
+    TChessMove m = Mv(from, to);
+    m.m_nScore = int8_t(score);
+    return m;
+}
+
+uint8_t Byte(const TChessMove& m) { return uint8_t(m.m_nScore); }
+
+// A root of `plies` plies with no cut-off test in the per-move analysis.
+struct PassRoot : SearchRoot {
+    PassRoot(const std::string& fen, int plies) : SearchRoot(fen, plies) { m_board.m_nRootKind = 2; }
+};
+
+struct PassRun {
+    std::vector<TChessMove> moves;
+    TNodeFilterFrame f;
+    uint8_t marked = 0;
+    int result = 0;
+    bool toMainPass = false;
+
+    PassRun(TChessboard& node, std::vector<TChessMove> list) : moves(std::move(list)) {
+        f.nMoves = uint8_t(moves.size());
+        f.pMoves = moves.data();
+        f.pMarkedCount = &marked;
+        result = RunFilterFirstPass(node, f, toMainPass);
+    }
+    const TChessMove* Find(const char* from, const char* to) const {
+        for (const TChessMove& m : moves)
+            if (IsSameMove(m, Mv(from, to))) return &m;
+        return nullptr;
+    }
+    int IndexOf(const char* from, const char* to) const { return int(Find(from, to) - moves.data()); }
+};
+
+} // namespace
+
+TEST(FilterFirstPass, CapUnderSkipWorstWhiteMoves) {
+    struct Case {
+        int n;
+        int capped;
+    };
+    for (const Case c : {Case{24, 24}, Case{25, 25}, Case{31, 25}, Case{33, 26}, Case{40, 32}, Case{100, 80}}) {
+        EXPECT_EQ(CapKeptMoves(c.n, true), c.capped) << c.n;
+        EXPECT_EQ(CapKeptMoves(c.n, false), c.n) << c.n;
+    }
+}
+
+TEST(FilterFirstPass, ScoreByteConversions) {
+    struct Case {
+        int16_t s;
+        uint8_t offset;
+        bool ranks;
+        uint8_t rank;
+        uint8_t byte;
+    };
+    const Case cases[] = {
+        {-200, 0, false, 255, 56},  // a negative score keeps its low byte
+        {200, 0, false, 255, 200},
+        {300, 0, false, 255, 253},  // clamped below the fixed bytes
+        {10, 3, false, 255, 13},    // the indication offset is added
+        {-1, 0, false, 255, 254},   // never the refused mark
+        {-2, 0, false, 255, 254},
+        {200, 0, true, 0xFF, 200},  // no rank for the move
+        {200, 0, true, 5, 200},     // (5 + 1) >> 2 = 1
+        {200, 0, true, 0, 0},       // ranks 0 to 2 give 0
+        {200, 0, true, 7, 253},     // 400 clamped
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstPassScoreByte(c.s, c.offset, c.ranks, c.rank), c.byte) << c.s << " rank " << int(c.rank);
+}
+
+TEST(FilterFirstPass, RefusedMovesGoLastAndAWrappedByteStaysSearchable) {
+    // The second move scored 255 by a wrapped score, not refused; the fourth
+    // was refused. The result keeps three moves, the wrapped one among them.
+    testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
+    std::vector<TChessMove> moves = {Scored("a1", "a2", 9), Scored("a1", "a3", 255), Scored("a1", "a4", 0),
+                                     Scored("a1", "a5", 255)};
+    TNodeFilterFrame f;
+    f.nMoves = 4;
+    f.pMoves = moves.data();
+    f.aRefusedMove[3] = true;
+    bool toMain = true;
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 3);
+    EXPECT_FALSE(toMain);
+    EXPECT_EQ(f.nRefusedMoves, 1);
+    EXPECT_EQ(MoveText(moves[0]), "a1a4");
+    EXPECT_EQ(MoveText(moves[1]), "a1a2");
+    EXPECT_EQ(MoveText(moves[2]), "a1a3");
+    EXPECT_EQ(MoveText(moves[3]), "a1a5");
+    EXPECT_TRUE(f.aRefusedMove[3]);
+    EXPECT_FALSE(f.aRefusedMove[2]);
+}
+
+TEST(FilterFirstPass, IndicationDecrementLeavesZeroAndRefusedMovesInPlace) {
+    testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
+    std::vector<TChessMove> moves = {Scored("a1", "a2", 0), Scored("a1", "a3", 255), Scored("a1", "a4", 5)};
+    TNodeFilterFrame f;
+    f.nMoves = 3;
+    f.pMoves = moves.data();
+    f.nIndicationOffset = 1;
+    f.aRefusedMove[1] = true;
+    bool toMain = false;
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 2);
+    EXPECT_EQ(Byte(moves[0]), 0);   // 0 does not wrap to 255
+    EXPECT_EQ(Byte(moves[1]), 4);
+    EXPECT_EQ(MoveText(moves[2]), "a1a3");
+    EXPECT_EQ(Byte(moves[2]), 254); // refused, still last
+}
+
+TEST(FilterFirstPass, QueenPairWithTwoMovesReadsNoThirdEntry) {
+    // Two equal queen moves from one square next to a king near the edge;
+    // the list holds exactly these two (a third read would leave the array).
+    testing_support::TestPosition pos("6k1/8/8/5Q2/8/8/8/B3K3", 5);
+    pos->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+    auto moves = std::make_unique<TChessMove[]>(2);
+    moves[0] = Scored("f5", "f7", 7);
+    moves[1] = Scored("f5", "g6", 7);
+    TNodeFilterFrame f;
+    f.nMoves = 2;
+    f.pMoves = moves.get();
+    bool toMain = false;
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 2);
+    // With a refused third entry scoring no higher the filter returns at once.
+    std::vector<TChessMove> three = {Scored("f5", "f7", 7), Scored("f5", "g6", 7), Scored("a1", "b2", 7)};
+    TNodeFilterFrame g;
+    g.nMoves = 3;
+    g.pMoves = three.data();
+    g.aRefusedMove[2] = true;
+    EXPECT_EQ(FinishFirstPass(*pos, g, toMain), 2);
+}
+
+TEST(FilterFirstPass, RememberedMateMovesToTheHead) {
+    testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
+    std::vector<TChessMove> moves = {Scored("a1", "a2", 0), Scored("a1", "a3", 0), Scored("a1", "a8", 0),
+                                     Scored("e1", "d1", 3)};
+    TNodeFilterFrame f;
+    f.nMoves = 4;
+    f.pMoves = moves.data();
+    f.bRememberedMove = true;
+    f.rememberedMove = Mv("a1", "a8");
+    bool toMain = false;
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 4);
+    EXPECT_EQ(MoveText(moves[0]), "a1a8");
+}
+
+TEST(FilterFirstPass, MateFirstStalemateAndIllegalMovesGetTheirFixedBytes) {
+    // Qb7 mates, Qb6 stalemates, Kd6 walks into nothing, Kb7 is illegal.
+    const char* fen = "k7/8/2K5/8/8/8/8/1Q6";
+    PassRoot root(fen, 7);
+    PassRun run(*root, {Mv("b1", "b6"), Mv("c6", "b7"), Mv("c6", "d6"), Mv("b1", "b7")});
+    EXPECT_EQ(run.result, 3);
+    EXPECT_EQ(MoveText(run.moves[0]), "b1b7");
+    EXPECT_EQ(Byte(run.moves[0]), 0);
+    EXPECT_NE(run.moves[0].m_nPromotion & 0x80, 0); // marked
+    // Kd6 leaves Black one reply and is marked too; the stalemate is not.
+    EXPECT_EQ(run.marked, 2);
+    EXPECT_EQ(run.Find("b1", "b6")->m_nPromotion & 0x80, 0);
+    const auto keys = brute_force::FindKeys(fen, 1);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "b1b7"), keys.end());
+    EXPECT_EQ(Byte(*run.Find("b1", "b6")), 254);
+    EXPECT_EQ(run.IndexOf("c6", "b7"), 3); // refused, last
+    EXPECT_EQ(Byte(run.moves[3]), 255);
+    EXPECT_EQ(run.f.nRefusedMoves, 1);
+    EXPECT_LT(run.IndexOf("c6", "d6"), run.IndexOf("b1", "b6"));
+    EXPECT_EQ(root.m_pContext->m_bFirstPassChosen, 1);
+}
+
+namespace {
+
+// The knight shuffle Ng1-f3 Kh8-g8 Nf3-g1 Kg8-h8 from the root.
+struct KnightShuffle : PassRoot {
+    TChessboard* m_aLine[5];
+    KnightShuffle() : PassRoot("7k/8/8/8/8/8/8/K5N1", 9) {
+        m_aLine[0] = &m_board;
+        const TChessMove moves[] = {Mv("g1", "f3"), Mv("h8", "g8"), Mv("f3", "g1"), Mv("g8", "h8")};
+        for (int i = 0; i < 4; ++i) {
+            m_aLine[i + 1] = Play(*m_aLine[i], moves[i]);
+            if (!m_aLine[i + 1]) throw std::runtime_error("line move refused");
+            m_aLine[i + 1]->m_nRootKind = 2;
+        }
+    }
+};
+
+} // namespace
+
+TEST(FilterFirstPass, KnightShuffleRepeatsAndScores254) {
+    KnightShuffle line;
+    TChessboard& node = *line.m_aLine[4];
+    PassRun run(node, {Mv("g1", "f3"), Mv("g1", "e2"), Mv("a1", "b2")});
+    EXPECT_EQ(run.result, 3); // a repetition stays searchable
+    EXPECT_EQ(run.f.bTestRepetitions, 1);
+    EXPECT_EQ(Byte(*run.Find("g1", "f3")), 254);
+    EXPECT_EQ(MoveText(run.moves[2]), "g1f3");
+    EXPECT_LT(Byte(*run.Find("g1", "e2")), 254);
+}
+
+TEST(FilterFirstPass, KeyFigureLeavingItsLineIsRefusedBelowTheRootOnly) {
+    // The rook on a8 is the key figure on the black king's rank (the bishop
+    // on d8 blocks the check); Ra2 leaves the line, Rb8 stays on it.
+    struct Case {
+        bool root;
+        int result;
+        uint8_t leaveByte;
+    };
+    for (const Case c : {Case{true, 3, 127}, Case{false, 2, 255}}) {
+        PassRoot pos("R2B3k/8/8/8/8/2K5/8/8", 7);
+        if (!c.root) pos->m_shPliesAtRoot = 9;
+        pos.m_pContext->m_bKeyFigureOnLines = 1;
+        std::vector<TChessMove> moves = {Mv("a8", "a2"), Mv("a8", "b8"), Mv("c3", "c4")};
+        TNodeFilterFrame f;
+        f.nKeyFigureSquare = testing_support::Sq("a8");
+        f.nMoves = 3;
+        f.pMoves = moves.data();
+        uint8_t marked = 0;
+        f.pMarkedCount = &marked;
+        bool toMain = false;
+        const int result = RunFilterFirstPass(*pos, f, toMain);
+        EXPECT_EQ(result, c.result) << c.root;
+        const auto leave = std::find_if(moves.begin(), moves.end(), [](const TChessMove& m) { return IsSameMove(m, Mv("a8", "a2")); });
+        ASSERT_NE(leave, moves.end());
+        EXPECT_EQ(Byte(*leave), c.leaveByte) << c.root;
+        if (!c.root) EXPECT_EQ(leave - moves.begin(), 2);
+        EXPECT_EQ(f.nRefusedMoves, c.root ? 0 : 1);
+    }
+}
+
+TEST(FilterFirstPass, NodeValuesOfPawnsAndPromotion) {
+    struct Case {
+        const char* fen;
+        int8_t lowestSquare;
+        uint8_t lowestRank;
+        uint8_t promoting;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/8/K7", -1, 8, 255},
+        // b7 is stopped by the knight, g7 promotes safely.
+        {"1n6/1P4P1/8/8/3p4/8/8/K6k", 27, 3, 54},
+    };
+    for (const Case& c : cases) {
+        testing_support::TestPosition pos(c.fen, 7);
+        TNodeFilterFrame f;
+        ComputeFirstPassNodeValuesA(*pos, f);
+        EXPECT_EQ(f.nLowestBlackPawnSquare, c.lowestSquare) << c.fen;
+        EXPECT_EQ(f.nLowestBlackPawnRank, c.lowestRank) << c.fen;
+        EXPECT_EQ(f.nPromotingPawnSquare, c.promoting) << c.fen;
+    }
+}
+
+namespace {
+
+// Every legal white move of the position, in square order.
+std::vector<TChessMove> LegalWhiteMoves(TChessboard& b) {
+    TChessMove buf[kMaxMoves];
+    uint8_t n = 0;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (IsWhitePiece(b.m_aSquares[s])) n = uint8_t(n + b.GenerateWhitePieceMoves(s, buf + n));
+    n = b.RemoveIllegalWhiteMoves(buf, n);
+    return std::vector<TChessMove>(buf, buf + n);
+}
+
+} // namespace
+
+TEST(FilterFirstPass, WholePassCapsTheKeptMovesUnderSkipWorst) {
+    // The opening army has over 25 legal moves; the pinned bishop's
+    // move off the file is refused and not counted.
+    for (const bool skip : {true, false}) {
+        PassRoot root("k3r3/8/8/8/3P4/8/PPP1BPPP/RNBQK1NR", 5);
+        if (skip) root->m_nSpecialHeuristics = SH_SKIPWORSTWHITEMOVES;
+        std::vector<TChessMove> list = LegalWhiteMoves(*root);
+        const int n = int(list.size());
+        ASSERT_GE(n, 26);
+        list.push_back(Mv("e2", "d3")); // the pinned bishop leaves the file
+        PassRun run(*root, list);
+        EXPECT_EQ(run.f.nRefusedMoves, 1);
+        EXPECT_EQ(run.result, skip ? std::max(25, 4 * n / 5) : n) << n;
+        EXPECT_EQ(MoveText(run.moves.back()), "e2d3");
+    }
+}
+
+TEST(FilterFirstPass, BlackCaptureTest) {
+    struct Case {
+        const char* fen;
+        const char* square;
+        bool takes;
+        const char* lastFrom = nullptr; // the last move, for en passant
+        const char* lastTo = nullptr;
+    };
+    const Case cases[] = {
+        {"8/8/8/8/8/5k2/4N3/K7", "e2", true},          // the king takes an undefended knight
+        {"8/8/8/8/8/5k2/4N3/K3R3", "e2", false},       // the rook defends it
+        {"7k/8/8/8/8/8/2N5/K2b4", "c2", true},         // the bishop takes
+        {"7k/8/3N4/4b3/8/8/1Q6/K7", "d6", false},      // the bishop is pinned
+        {"5b1k/6N1/5P2/8/8/8/R7/K7", "g7", true},      // the bishop takes, no check
+        {"5b1k/6N1/5P2/8/8/8/8/K6R", "g7", false},     // in check: only the king, and g7 is covered
+        {"7k/6N1/8/8/8/8/8/K6R", "g7", true},          // in check: the king takes
+        {"7k/8/8/8/3Pp3/8/8/K7", "d4", true, "d2", "d4"}, // en passant
+        {"7k/8/8/8/3Pp3/8/8/K7", "d4", false, "d3", "d4"}, // no double step: no en passant
+    };
+    for (const Case& c : cases) {
+        testing_support::TestPosition pos(c.fen, 6);
+        if (c.lastFrom) pos.SetLastMove(c.lastFrom, c.lastTo);
+        const uint8_t sq = testing_support::Sq(c.square);
+        EXPECT_EQ(pos->CanBlackTakeOnSquare(int8_t(FileOf(sq)), int8_t(RankOf(sq))), c.takes) << c.fen;
+    }
+}
+
+TEST(FilterFirstPass, BaseScoreFromTheAnalysisRecord) {
+    // One rook against two black officers; the record's counts set by hand.
+    struct Case {
+        const char* name;
+        int16_t r;
+        uint8_t officerCaptureReplies;
+        uint8_t pawnReplies;
+        uint16_t searchFlags;
+        bool promotion;
+        int16_t score;
+        int16_t survivor;
+    };
+    const Case cases[] = {
+        {"one survivor, officer captures", 1, 3, 0, 0, false, 12, 3},
+        {"the same, under 0x4000: 4 s", 1, 3, 0, 0x4000, false, 12, 3},
+        {"a promotion counts 2", 1, 3, 0, 0, true, 8, 2},
+        {"bit 0x20 leaves s = 1", 1, 3, 0, 0x20, false, 4, 1},
+        {"pawn replies make b negative", 1, 0, 3, 0, false, -5, -2},
+        {"two survivors", 2, 0, 0, 0, false, 8, 2},
+    };
+    for (const Case& c : cases) {
+        PassRoot root("1b4nk/8/8/8/8/8/6R1/K7", 7);
+        root->m_shSearchFlags = c.searchFlags;
+        TChessboard child = *root;
+        child.m_nBlackChecker = 0xFF;
+        if (c.promotion) child.m_move = TChessMove{52, 60, PK_QUEEN, 0};
+        TChessMove move = Mv("g2", "g3");
+        TNodeFilterFrame f;
+        f.nWhiteOfficers = 1;
+        f.nBlackOfficers = 2;
+        f.nLiftedKingFlights = 2; // the light formula
+        f.nWhiteMaterial = 5;
+        f.nBlackMaterial = 6;
+        uint8_t marked = 0;
+        f.pMarkedCount = &marked;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WR;
+        m.r = c.r;
+        m.record.Prepare(move);
+        m.record.m_pChild = &child;
+        m.record.m_nReplies = uint8_t(c.r);
+        m.record.m_nOfficerCaptureReplies = c.officerCaptureReplies;
+        m.record.m_nPawnReplies = c.pawnReplies;
+        EXPECT_EQ(ScoreFirstPassBase(*root, f, m), FPS_GO_ON) << c.name;
+        EXPECT_EQ(m.nAnalysisScore, c.score) << c.name;
+        EXPECT_EQ(m.nSurvivorTerm, c.survivor) << c.name;
+        EXPECT_EQ(marked, c.r <= 1 ? 1 : 0) << c.name;
+    }
+}
+
+TEST(FilterFirstPass, StalemateScores254UnlessOneColourPlay) {
+    for (const bool oneColour : {false, true}) {
+        PassRoot root("k7/8/2K5/8/8/8/8/1Q6", 7);
+        if (oneColour) {
+            root->m_nSpecialHeuristics = SH_ONECOLORPLAYPOSSIBLE;
+            root->m_nMoveRestriction = 1;
+        }
+        TChessboard child = *root;
+        child.m_nBlackChecker = 0xFF;
+        TChessMove move = Mv("b1", "b6");
+        TNodeFilterFrame f;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WQ;
+        m.r = 0;
+        m.record.Prepare(move);
+        m.record.m_pChild = &child;
+        const EFirstPassScore verdict = ScoreFirstPassBase(*root, f, m);
+        EXPECT_EQ(verdict, oneColour ? FPS_LATE : FPS_DECIDED);
+        if (!oneColour) EXPECT_EQ(Byte(move), 254);
+    }
+}
+
+TEST(FilterFirstPass, SafeCheckingCaptureMustMateOrTakeOnTheSquare) {
+    struct Case {
+        const char* fen;
+        int8_t square; // -1 any
+        bool expected;
+    };
+    const Case cases[] = {
+        // Rxb8+ is a safe checking capture that mates (the king is boxed by the pawns).
+        {"1n5k/6pp/8/8/8/8/8/KR6", int8_t(testing_support::Sq("b5")), true},
+        {"1n5k/6pp/8/8/8/8/8/KR6", -1, true},
+        // The knight on b8 is defended by the knight on d7: the capture is unsafe.
+        {"1n5k/3n2pp/8/8/8/8/8/KR6", -1, false},
+        // No capture gives check.
+        {"7k/6pp/8/8/1n6/8/8/KR6", -1, false},
+    };
+    for (const Case& c : cases) {
+        PassRoot root(c.fen, 7);
+        EXPECT_EQ(root->HasSafeCheckingCaptureOn(c.square, 0), c.expected) << c.fen;
+    }
+    // The mate the first case relies on is a real one.
+    const auto keys = brute_force::FindKeys("1n5k/6pp/8/8/8/8/8/KR6", 1);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "b1b8"), keys.end());
+}
+
+TEST(FilterFirstPass, SmallBoardValues) {
+    // Free squares on the line through a square and the black king.
+    testing_support::TestPosition diag("7k/8/8/8/3B4/8/8/K7", 7);
+    EXPECT_EQ(diag->CountFreeSquaresOnKingLine(testing_support::Sq("d4")), 3 + 2); // e5-g7, c3-b2
+    // Along the h-file: h3-h7 and h1.
+    testing_support::TestPosition file("7k/8/8/8/8/8/7R/K7", 7);
+    EXPECT_EQ(file->CountFreeSquaresOnKingLine(testing_support::Sq("h2")), 5 + 1);
+}
+
+namespace {
+
+// A line of moves played from a root of 9 plies, each position on its slot.
+struct PlayedLine : PassRoot {
+    std::vector<TChessboard*> m_line;
+    PlayedLine(const std::string& fen, std::initializer_list<TChessMove> moves) : PassRoot(fen, 9) {
+        m_line.push_back(&m_board);
+        for (const TChessMove& m : moves) {
+            TChessboard* next = Play(*m_line.back(), m);
+            if (!next) throw std::runtime_error("line move refused");
+            next->m_nRootKind = 2;
+            m_line.push_back(next);
+        }
+    }
+};
+
+} // namespace
+
+TEST(FilterFirstPass, RookShuffleNeedsBlackToReverseItsMove) {
+    // Ra1-a2 Kh8-g8 Rb2-b1 and Black either goes back (Kg8-h8) or not (Kg8-f8).
+    struct Case {
+        const char* blackBack;
+        uint16_t shuffle;
+    };
+    for (const Case c : {Case{"h8", uint16_t(testing_support::Sq("a2") * 256 + testing_support::Sq("b1"))}, Case{"f8", 0}}) {
+        PlayedLine line("7k/8/8/8/8/8/1R6/R3K3",
+                        {Mv("a1", "a2"), Mv("h8", "g8"), Mv("b2", "b1"), Mv("g8", c.blackBack)});
+        TChessboard& node = *line.m_line.back();
+        EXPECT_EQ(node.DetectRookShuffle(), testing_support::Sq("a2") * 256 + testing_support::Sq("b1"));
+        TNodeFilterFrame f;
+        ComputeFirstPassNodeValuesB(node, f);
+        EXPECT_EQ(f.nRookShuffle, c.shuffle) << c.blackBack;
+    }
+    // Without a great-grandparent there is no shuffle.
+    PlayedLine shortLine("7k/8/8/8/8/8/1R6/R3K3", {Mv("a1", "a2"), Mv("h8", "g8")});
+    TNodeFilterFrame f;
+    ComputeFirstPassNodeValuesB(*shortLine.m_line.back(), f);
+    EXPECT_EQ(f.nRookShuffle, 0);
+}
+
+TEST(FilterFirstPass, RookAndMinorPieceValues) {
+    // The rook on c7 swings to c8 (the 8th rank), the one on b3 to a3 (the
+    // a-file); the bishop on d4 sees the a-file, not the 8th rank.
+    testing_support::TestPosition pos("k7/2R5/8/4n3/3B4/1R6/8/4K3", 7);
+    uint8_t shared = 255;
+    EXPECT_EQ(pos->RookMinorValueA(shared), 7);
+    EXPECT_EQ(shared, testing_support::Sq("c7"));
+    EXPECT_EQ(pos->RookMinorValueB(shared), 0);
+    EXPECT_EQ(shared, testing_support::Sq("b3"));
+    EXPECT_EQ(pos->EvaluateRookMinorPlacement(0, 7), 1);
+    testing_support::TestPosition knight("k7/2R5/1N6/4n3/8/1R6/8/4K3", 7);
+    EXPECT_EQ(knight->EvaluateRookMinorPlacement(0, 7), 2);
+    // The analysis is off while no rook is known to hold the king: the state bit is cleared.
+    pos->m_shStateFlags |= kRookMinorStateFlag;
+    TNodeFilterFrame f;
+    ComputeFirstPassNodeValuesB(*pos, f);
+    EXPECT_FALSE(f.bRookMinorAnalysis);
+    EXPECT_EQ(pos->m_shStateFlags & kRookMinorStateFlag, 0);
+}
+
+TEST(FilterFirstPass, SafeCheckAmongThePublishedCandidates) {
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/8/K5R1", "g1", "g8", false},       // the king takes the rook
+        {"7k/8/8/8/8/8/8/K5R1", "g1", "h1", true},        // a distant check
+        {"7k/8/8/8/8/8/5n2/K5R1", "g1", "h1", false},     // the knight takes the checker
+        {"6k1/8/8/8/8/8/6B1/K5R1", "g2", "e4", true},     // a discovered check
+        {"7k/8/8/8/8/8/8/K5R1", "g1", "g2", false},       // no check at all
+    };
+    for (const Case& c : cases) {
+        PassRoot root(c.fen, 7);
+        std::vector<TChessMove> moves = {Mv(c.from, c.to)};
+        TNodeFilterFrame f;
+        f.nMoves = 1;
+        f.pMoves = moves.data();
+        ComputeFirstPassNodeValuesA(*root, f); // publishes the list
+        EXPECT_EQ(root->HasSafeCheckAmongCandidates(), c.safe) << c.fen << " " << c.from << c.to;
+    }
+}
