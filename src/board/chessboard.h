@@ -2945,9 +2945,6 @@ public:
     // special heuristic but the surround rule when the black king is nearly
     // boxed in; the record lists the black pawns.
     void PrepareZugzwangPosition(TSquareList& record);
-    // ---- Tests the piece terms of the node move filter ask; built with the
-    // stages that own them, neutral forms meanwhile (search/filter_piece_terms_standins.cpp) ----
-    bool CanBlackTakeOnSquare(int8_t file, int8_t rank);
     // ---- Precalculated endgame data (precalc/precalc_make_moves.cpp, precalc/mate_length_probes.cpp) ----
     // Make-moves of the data searches: the board kept exact, castling never
     // made (the data know no castling rights). White: 1 made, 0 refused;

@@ -292,9 +292,6 @@ public:
     uint16_t m_shSearchPlies = 3;
     uint8_t m_bUseMainVariantAsSortIndications = 0; // 0 no, 1 main variant, 2+ every variant
     // ---- Node move filter: first pass ----
-    // Every candidate is tested for repetition; only ever goes from 0 to 1,
-    // written by any search thread (atomic_ref).
-    uint8_t m_bRepetitionTest = 0;
 
     // Heuristic containers, owned by the special-heuristic set-up.
     TKingRegionCache m_kingRegionCache;

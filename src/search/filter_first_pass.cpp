@@ -57,7 +57,7 @@ void ComputeFirstPassNodeValuesA(TChessboard& node, TNodeFilterFrame& f) {
             f.nLowestBlackPawnRank = uint8_t(RankOf(s));
             break;
         }
-    f.bTestRepetitions = node.m_nRootKind >= 2 ? 1 : (node.m_pProblem ? std::atomic_ref<uint8_t>(node.m_pProblem->m_bRepetitionTest).load(std::memory_order_relaxed) : 0);
+    f.bTestRepetitions = node.m_nRootKind >= 2 ? 1 : (node.m_pProblem ? node.m_pProblem->m_bTestRepetitions.load(std::memory_order_relaxed) : 0);
     const TChessboard* parent = node.m_pParent;
     f.bBlackRecapturedLastWhiteMove = parent && (parent->m_move.m_nPromotion & 0x40) && !node.m_move.IsNull() &&
                                       node.m_move.m_nTo == parent->m_move.m_nTo;

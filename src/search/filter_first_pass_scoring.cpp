@@ -516,7 +516,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             const bool takesOfficer = m.nCaptured && m.nCaptured != BP;
             if (free >= 2 || (free == 1 && !takesOfficer)) {
                 node.m_shSearchFlags |= 0x200;
-                std::atomic_ref<uint8_t>(node.m_pProblem->m_bRepetitionTest).store(1, std::memory_order_relaxed);
+                node.m_pProblem->m_bTestRepetitions.store(1, std::memory_order_relaxed);
             }
         }
     }

@@ -472,9 +472,8 @@ struct TSearchThreadData {
     // ---- Proof by the global register and the register-first refutation search ----
     uint16_t m_shRefutationBudget; // budget of the refutation node entered last
     // ---- First pass of the node move filter (search/filter_first_pass.cpp) ----
-    // The first pass was chosen; the candidate list it publishes for the
-    // safe-check test (valid only during that filter call).
-    uint8_t m_bFirstPassChosen;
+    // The candidate list the first pass publishes for the safe-check test
+    // (valid only during that filter call).
     uint8_t m_nPublishedMoveCount;
     TChessMove* m_pPublishedMoves;
 
