@@ -33,15 +33,7 @@ TChessboard* PlayOnNextSlot(TChessboard& node, const TChessMove& move) {
 }
 
 uint8_t MovedPieceValue(uint8_t code) {
-    switch (code & 0x1F) {
-    case PK_KING: return 10;
-    case PK_QUEEN: return 9;
-    case PK_ROOK: return 5;
-    case PK_BISHOP:
-    case PK_KNIGHT: return 3;
-    case PK_PAWN: return 1;
-    default: return 0;
-    }
+    return g_aPieceValue[code & 0x1F];
 }
 
 uint8_t CaptureClass(const TChessboard& node, uint8_t code) {

@@ -34,15 +34,7 @@ bool IsStopForEveryThread(TChessProblem& problem) {
 }
 
 uint8_t PieceValue(uint8_t code) {
-    switch (code & 0x1F) {
-    case PK_KING: return 10;
-    case PK_PAWN: return 1;
-    case PK_BISHOP: return 3;
-    case PK_ROOK: return 5;
-    case PK_QUEEN: return 9;
-    case PK_KNIGHT: return 3;
-    default: return 0;
-    }
+    return g_aPieceValue[code & 0x1F];
 }
 
 } // namespace main_loop
