@@ -14,8 +14,12 @@
 #include "gui/solving_progress.h"
 #include "gui/variant_commands.h"
 #include "platform/global_objects.h"
+#include "platform/news_fetch.h"
 
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
+    // The HTTP library is set up by the GUI thread, which outlives every
+    // thread that fetches (news, tablebase queries, solving threads).
+    InitHttpLibrary();
     setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle));
     // The client area keeps its size; the window is not resizable and
     // fits the menu bar and the client area. The window paints the client

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "online/lichess_cache.h"
+#include "platform/news_fetch.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
@@ -104,6 +105,8 @@ uint8_t StartLiChessQueryThread(const TChessboard* pPosition, TLiChessCompletion
         TChessboard::CLiChess& client = LiChessClient();
         // No query runs while this starter holds the slot.
         client.Connect(LichessHost);
+        // On this thread, which outlives the query thread.
+        InitHttpLibrary();
         std::thread([&client, fen = std::move(fen), cacheFile = std::move(cacheFile), completion] {
             try {
                 QueryLiChessAnswer(client, fen, cacheFile, g_liChessAnswersLock, g_liChessAnswers, completion);

@@ -78,6 +78,8 @@ struct TCurlDeleter {
 
 } // namespace
 
+void InitHttpLibrary() { InitCurlOnce(); }
+
 std::optional<THostOrigin> HostSettingOrigin(std::string_view hostSetting, bool bAllowHttp) {
     while (!hostSetting.empty() && (hostSetting.front() == ' ' || hostSetting.front() == '\t'))
         hostSetting.remove_prefix(1);

@@ -21,6 +21,11 @@ inline constexpr std::string_view kNewsFilePath = "cfg/config.cfg";
 // The settings key of the maker's host (section "chess").
 inline constexpr std::string_view kNewsHostKey = "NewsHost";
 
+// Sets the HTTP library up once. Call it on a thread that lives as long as
+// the program: the TLS library keeps part of its set-up state with the thread
+// that runs it, and a short-lived thread takes that state away with it.
+void InitHttpLibrary();
+
 struct TNewsFetchOptions {
     long m_nConnectTimeoutMs = 5000;
     long m_nTotalTimeoutMs = 15000;
