@@ -1,0 +1,59 @@
+// The FindForcedMate search: its variants, the search node, the root node,
+// the runner that splits a node over threads and the dispatchers that bring a
+// root call or a worker's work item into its variant.
+//
+// One body serves every variant: the six values of a variant are run-time
+// fields, so a variant is a row of the variant table, not a compiled copy.
+#pragma once
+
+#include <cstdint>
+
+#include "board/chessboard.h"
+
+struct TLevelWorkItem;
+
+// The six values of a FindForcedMate search variant, in the order in which a
+// variant is named: FindMateFFM<kind, verify, log, register, queen cap, bound>.
+struct TFFMVariant {
+    uint8_t m_nKind = 0;        // 0 to 9
+    int8_t m_nVerify = 1;       // VerifyHeuristics: -1, 0 or 1
+    uint8_t m_bLogMoves = 0;    // search-tree log
+    uint8_t m_bRegister = 1;    // temporary register probe and store
+    uint8_t m_bQueenCap = 0;    // move cap 4 after a white queen move
+    int16_t m_shBound = 9;      // quicker-mate bound: 9, 11, 32767; -11, -32767 kind-2 relatives
+
+    friend bool operator==(const TFFMVariant&, const TFFMVariant&) = default;
+};
+
+// The four values of a root variant: FindMateFFMRoot<kind, verify, log, lfqm>.
+struct TFFMRootVariant {
+    uint8_t m_nKind = 0;
+    int8_t m_nVerify = 1;
+    uint8_t m_bLogMoves = 0;
+    uint8_t m_bQuickerMate = 0; // the problem sets a look-for-quicker-mate depth
+
+    friend bool operator==(const TFFMRootVariant&, const TFFMRootVariant&) = default;
+};
+
+// The search node of a variant on a White-to-move position: 1 when White
+// mates within the move cap and the plies left, else 0.
+uint8_t FindMateFFM(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap);
+
+// The root node of a variant for the root move held in the context's
+// m_rootMove: 1 when that move forces mate, else 0.
+uint8_t FindMateFFMRoot(TChessboard& position, const TFFMRootVariant& variant);
+
+// The runner of a variant: splits the node's candidates over the threads of
+// a multithreading level. 1 mate, 0 no mate, 128 not split.
+uint8_t FindMateMultithreadingLevelFFM(TChessboard& node, const TFFMVariant& variant, uint8_t count,
+                                       TChessMove* moves);
+
+// The thread procedure of a FindForcedMate split worker (argument: its
+// TLevelWorkItem).
+void FindMateMultithreadingLevelThreadProcFFM(void* item);
+
+// The thread dispatcher: the work item's six values to their variant, run in
+// worker mode 3 with the move cap 32767. Throws std::runtime_error with a
+// message beginning "Error: no implementation in
+// FindMateMultithreadingLevelThreadProcFFM for" on values no variant has.
+uint8_t DispatchFindMateFFMThread(TChessboard& node, const TLevelWorkItem& item);
