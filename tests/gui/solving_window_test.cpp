@@ -218,8 +218,14 @@ TEST_F(SolvingWindowTest, AStoppedSolveSaysSo) {
     QTimer::singleShot(100, [] { g_nPaintingNesting = 0; });
     m_pWindow->OnCommand(142);
     ASSERT_TRUE(WaitForThreads(50, 10000));
+    // The final status line is posted to the window after the threads end.
+    auto stopped = [] {
+        const std::wstring s = GetStatusMessage();
+        return s.size() >= 10 && s.substr(s.size() - 10) == L" - stopped";
+    };
+    for (int i = 0; i < 1000 && !stopped(); ++i) Pump(5);
     const std::wstring status = GetStatusMessage();
-    EXPECT_EQ(status.substr(status.size() - 10), L" - stopped") << WideToUtf8(status);
+    EXPECT_TRUE(stopped()) << WideToUtf8(status);
     EXPECT_TRUE(Boxes().empty());
 }
 
