@@ -368,6 +368,7 @@ def main():
 
     # Root variants.
     roots = collections.OrderedDict()
+    checked = 0
     for key in sorted(sections):
         owner_line, lines = sections[key]
         block = block_of(key, owner_line, 'root')
@@ -376,6 +377,18 @@ def main():
         for root, search, row in root_members(lines):
             if search != root_search(root):
                 problems.append('%s: search %s' % (root_name(root), name(search)))
+            for t in [six(m) for c in row[1:] for m in RE_SEARCH.findall(c)]:
+                if t == search:
+                    continue
+                if t[0] == 3:
+                    ok = t == partner_of(search)
+                elif t[0] == 2 and t[5] < 0:
+                    ok = t == root_relative(root)
+                else:
+                    ok = False
+                checked += 1
+                if not ok:
+                    problems.append('%s: calls %s' % (root_name(root), name(t)))
             if root not in roots:
                 roots[root] = block
 
@@ -472,6 +485,7 @@ def main():
     out.append('};')
     with open(args.output, 'w', encoding='utf-8') as f:
         f.write('\n'.join(out) + '\n')
+    print('%d names in root rows checked' % checked)
     print('%d search variants in %d blocks, %d roots, %d reached from a root; %d problems' % (
         len(every), len(counts), len(roots), len(reach), len(problems)))
     for b in sorted(counts):

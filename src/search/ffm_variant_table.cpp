@@ -131,6 +131,13 @@ std::string ListFFMVariants() {
     }
     std::snprintf(line, sizeof line, "root variants: %zu\n", std::size(kFFMRootRows));
     out += line;
+    uint16_t rootCounts[32] = {};
+    for (const TFFMRootRow& r : kFFMRootRows) ++rootCounts[r.m_nBlock % 32];
+    for (int b = 0; b < 32; ++b) {
+        if (rootCounts[b] == 0) continue;
+        std::snprintf(line, sizeof line, "root block %2d: %d\n", b, rootCounts[b]);
+        out += line;
+    }
     out += "block root search kind-3-partner fallback-relative\n";
     for (const TFFMRootRow& r : kFFMRootRows) {
         std::snprintf(line, sizeof line, "%d %s %s %s %s\n", r.m_nBlock, FFMRootVariantName(r.m_variant).c_str(),

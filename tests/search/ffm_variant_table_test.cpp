@@ -136,6 +136,16 @@ TEST(FFMVariantTable, RootsPointToTheirSearchVariants) {
             EXPECT_EQ(r.m_nRelative, -1);
     }
     EXPECT_EQ(roots.size(), 120u);
+    // Root instance blocks 1 to 3 hold forty roots each.
+    int perBlock[4] = {};
+    for (const TFFMRootRow& r : FFMRootRows()) {
+        ASSERT_GE(r.m_nBlock, 1);
+        ASSERT_LE(r.m_nBlock, 3);
+        ++perBlock[r.m_nBlock];
+    }
+    EXPECT_EQ(perBlock[1], 40);
+    EXPECT_EQ(perBlock[2], 40);
+    EXPECT_EQ(perBlock[3], 40);
 }
 
 // What a root reaches: its search variant, re-check and relative, and what those call.
