@@ -28,9 +28,9 @@ RE_HEAD = re.compile(r'^# \w+ (\d+)\.(\d+):')
 # The owner line under a heading: '<word>: <owner>. Builds on: ...'.
 RE_OWNER = re.compile(r'^[A-Z]\w+: ')
 
-BOUNDS = (9, 11, 32767)
-# Section names used in the generated file (plain numbers, no document words).
-SEARCH_SECTIONS = {17: 1}          # the template's own instances form block 1
+# The template's own sections hold the instances of search block 1 and of
+# root block 1; their owner lines name no block.
+SEARCH_SECTIONS = {17: 1}
 ROOT_SECTIONS = {18: 1}
 
 
@@ -200,15 +200,16 @@ def product_tables(key, lines):
             combos = [tuple(ints(r[cols[p]])[0] for p in (3, 4, 5)) for r in rows]
     if groups is None or combos is None:
         return []
-    text = ' '.join(lines)
-    m = re.search(r'kind-(\d) search instances', norm(lines[0] if lines else ''))
-    kind_m = re.search(r'FindMateFFM<(\d),', text)
-    kind = int(m[1]) if m else int(kind_m[1])
+    # The block's kind: that of the first member the section names.
+    first = RE_SEARCH.search(' '.join(lines))
+    if first is None:
+        return []
+    kind = int(first[1])
     return [(kind, v, l) + c for v, l in groups for c in combos]
 
 
 def root_members(lines):
-    """(root, search variant, partner, relative) rows of one section's root tables."""
+    """(root, search variant, row cells) of one section's root tables."""
     out = []
     for _, head, rows, _ in tables(lines):
         if not head or not re.match(r'^(root|instance|root instance)$', norm(head[0])):
@@ -316,7 +317,10 @@ def main():
     ap.add_argument('docs')
     ap.add_argument('-o', '--output', default=os.path.join(
         os.path.dirname(os.path.abspath(__file__)), '..', 'src', 'search', 'ffm_variant_table.inc'))
+    ap.add_argument('--force', action='store_true', help='write the table even when checks fail')
     args = ap.parse_args()
+    if not glob.glob(os.path.join(args.docs, '*.md')):
+        ap.error('no *.md files in %s' % args.docs)
     sections = load_sections(args.docs)
     problems = []
 
@@ -483,8 +487,6 @@ def main():
     for b in sorted(counts):
         out.append('    {%d, %d},' % (b, counts[b]))
     out.append('};')
-    with open(args.output, 'w', encoding='utf-8') as f:
-        f.write('\n'.join(out) + '\n')
     print('%d names in root rows checked' % checked)
     print('%d search variants in %d blocks, %d roots, %d reached from a root; %d problems' % (
         len(every), len(counts), len(roots), len(reach), len(problems)))
@@ -495,6 +497,11 @@ def main():
         len(runner_owner), len(runner_extra), ' '.join(name(v) for v in runner_extra)))
     for b in sorted(rcounts):
         print('  runner block %2d: %d' % (b, rcounts[b]))
+    if problems and not args.force:
+        print('table not written (use --force to write it anyway)', file=sys.stderr)
+        return 1
+    with open(args.output, 'w', encoding='utf-8') as f:
+        f.write('\n'.join(out) + '\n')
     return 1 if problems else 0
 
 
