@@ -3,6 +3,7 @@
 //
 //   solve_file FILE.cp [--threads N] [--problem K]... [--stats]
 //   solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]
+//   solve_file --list-ffm-variants   (prints the FindForcedMate variant table)
 //
 // Exit status: 0 when every "Test" passed (and every EPD position got a
 // key), 1 otherwise, 2 for a usage or file error.
@@ -24,6 +25,7 @@
 #include "problem/text_utils.h"
 #include "problem/tags_variants.h"
 #include "platform/settings.h"
+#include "search/ffm_variant_table.h"
 
 namespace {
 
@@ -281,6 +283,10 @@ int main(int argc, char** argv) {
     TOptions options;
     // No settings file is read here: the limits come from this machine.
     ComputeDerivedLimits(GetTotalPhysicalMemory());
+    if (argc == 2 && std::string(argv[1]) == "--list-ffm-variants") {
+        std::fputs(ListFFMVariants().c_str(), stdout);
+        return 0;
+    }
     if (!ParseOptions(argc, argv, options)) return Usage();
     try {
         return options.m_sEpdFile.empty() ? SolveProblemFile(options) : SolveEpdFile(options);
