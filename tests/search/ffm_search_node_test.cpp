@@ -359,3 +359,50 @@ TEST(FFMSearchNode, LineRepetition) {
         EXPECT_FALSE(line_repetition::RepeatsInSearchLine(*at, 4)) << "beyond the search plies";
     }
 }
+
+// The full-search rescue after White took Black's last queen: a reply that the
+// capped recursion does not mate is given to the plain search of the plies
+// left. A rescued reply does not end the node: a later reply that escapes
+// (in the reply order a king move mated only in 3 comes before it) still
+// refutes the capture.
+TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
+    const struct {
+        const char* fen;
+        const char* capture;
+        uint8_t expected;
+    } cases[] = {
+        {"2q5/1B5k/8/6Rp/8/8/4K3/5R2", "b7c8", 1}, // every reply mated within 4 more moves
+        {"8/B1R5/6N1/3k1p2/1K6/8/8/6q1", "a7g1", 0}, // a reply after a rescued one escapes
+    };
+    for (const auto& c : cases) {
+        // No mate within the node's cap of 3 moves: what the node proves, the rescue proves.
+        ASSERT_FALSE(brute_force::MatesWithin(c.fen, 3)) << c.fen;
+        const brute_force::Position start = brute_force::ParsePlacement(c.fen);
+        const std::string capture(c.capture);
+        const brute_force::Move take{Sq(capture.substr(0, 2).c_str()), Sq(capture.substr(2, 2).c_str()), 0};
+        const brute_force::Position after = brute_force::MakeMove(start, take);
+        // A mate claimed is a real one: every reply mated within 4 more moves,
+        // some not within 2.
+        bool allMated = true, needsRescue = false;
+        brute_force::Solver s;
+        for (const brute_force::Move& r : brute_force::LegalMoves(after)) {
+            const brute_force::Position x = brute_force::MakeMove(after, r);
+            if (s.WhiteMates(x, 2)) continue;
+            needsRescue = true;
+            if (!s.WhiteMates(x, 4)) {
+                allMated = false;
+                break;
+            }
+        }
+        ASSERT_TRUE(needsRescue) << c.fen;
+        EXPECT_EQ(allMated, c.expected == 1) << c.fen;
+
+        TestPosition tp(c.fen, 9);
+        tp.m_problem.m_shLFQMDepth = 0;
+        TChessMove only[1] = {Mv(capture.substr(0, 2).c_str(), capture.substr(2, 2).c_str())};
+        tp.m_pContext->m_nWorkerMode = 1;
+        tp.m_pContext->m_nWorkerListCount = 1;
+        tp.m_pContext->m_pWorkerList = only;
+        EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 3), c.expected) << c.fen;
+    }
+}
