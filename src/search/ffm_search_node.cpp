@@ -136,7 +136,8 @@ void NarrowSetForQuickerMate(TChessboard& b, int8_t verify, bool& clearedStrict)
 
 // The quicker-mate step: true with the deepening cap in `cap` when a member
 // proves mate.
-bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, int budget, bool raised, uint16_t& cap) {
+bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRules& rules, int budget, bool raised,
+                        uint16_t& cap) {
     const int p = b.m_shPliesLeft;
     const TSpecialHeuristics savedSet = b.m_nSpecialHeuristics;
     const uint32_t savedWord = b.m_nHeuristicStateWord;
@@ -152,6 +153,9 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, int budget, bool r
     } else if (budget <= 15) {
         c = std::min({budget - 2, p, 11});
         member = MemberOfValue(c);
+    } else if (rules.m_nWideBudgetMember != 0) {
+        member = p == 11 ? 11 : rules.m_nWideBudgetMember;
+        c = std::min(p, member);
     } else if (v.m_shBound == 11) {
         member = 11;
         c = std::min(p, 11);
@@ -387,7 +391,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const
                      b.m_pParent->m_pParent->IsRepetitionApartFromSquare();
     }
 
-    if (v.m_shBound > 0) {
+    if (v.m_shBound > 0 && rules.m_bQuickerMate) {
         if (v.m_shBound == 9 && (p & 31) == 11 && (p == 11 || b.m_shPliesAtRoot - p >= 11)) {
             if (const TSearchObserverCallback observer = GetSearchObserverCallback()) {
                 observer(&b, nullptr);
@@ -395,7 +399,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const
             }
         }
         uint16_t cap = 0;
-        if (RunQuickerMateStep(b, v, budget, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);
+        if (RunQuickerMateStep(b, v, rules, budget, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);
     }
 
     const bool lowKind = v.m_nKind <= 2;
@@ -427,7 +431,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const
     }
     context.m_nWorkerMode = 0;
     // A split's worker searches the shared list in the shared order.
-    if (!shared && std::min(budget, p) >= 13) {
+    if (rules.m_bFilter && !shared && std::min(budget, p) >= 13) {
         uint8_t decided = 0, levelHint = 0, relaxation = 0;
         count = b.FilterNodeMoves(uint8_t(count), list, decided, levelHint, false, relaxation);
         if (decided) return 1;
@@ -462,7 +466,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const
         const TChessMove candidate = list[o];
         if (!child->MakeWhiteMove(list[o])) continue;
         const bool inCheck = child->m_nBlackChecker != kNoSquare;
-        if (v.m_nKind == 0 && !inCheck) continue;
+        if (v.m_nKind == 0 && !inCheck && rules.m_bKindZeroChecksOnly) continue;
         context.m_aMoveIndexByPly[p] = uint8_t(o);
         context.m_aSlotByPly[p] = uint8_t(o);
         if constexpr (Log) child->LogSearchTreeMove(child->m_move, true);
@@ -527,7 +531,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const
             break;
         }
         if (refuted) continue;
-        if (v.m_nKind != 0 && !inCheck && accepted == 0) continue; // stalemate, or every reply refused
+        if (!inCheck && accepted == 0) continue; // stalemate, or every reply refused
         if constexpr (Log) child->LogSearchTreeResult(1);
         return MateExit(b, v, budget);
     }
