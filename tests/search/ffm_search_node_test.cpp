@@ -6,6 +6,7 @@
 
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
+#include "precalc/search_observer.h"
 #include "search/ffm_search.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
@@ -404,5 +405,59 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
         tp.m_pContext->m_nWorkerListCount = 1;
         tp.m_pContext->m_pWorkerList = only;
         EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 3), c.expected) << c.fen;
+    }
+}
+
+// The search observer hears of a node with 11 plies left only in the bound-9
+// instances.
+namespace {
+int g_observed = 0;
+void CountObserved(TChessboard*, std::string*) { ++g_observed; }
+} // namespace
+
+TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
+    for (int bound : {9, 11, 32767}) {
+        g_observed = 0;
+        SetSearchObserverCallback(&CountObserved);
+        TestPosition tp("k7/8/1K6/8/8/8/8/7R", 11);
+        EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, bound), 32766), 1);
+        SetSearchObserverCallback(nullptr);
+        EXPECT_EQ(g_observed, bound == 9 ? 1 : 0) << "bound " << bound;
+    }
+}
+
+// Kinds 7 to 9 reached by White taking Black's queen search the position with
+// kind 2 first (log and queen cap off, same move cap) when the fallback is
+// enabled; other kinds and other captures never do.
+TEST(FFMSearchNode, HeuristicsFallbackAfterTheQueenIsTaken) {
+    const struct {
+        const char* fen;
+        const char* capture;
+        const char* reply;
+        int kind;
+        uint8_t enabled;
+        bool fallback;
+    } cases[] = {
+        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 7, 1, true},
+        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 9, 1, true},
+        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 7, 0, false},
+        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 6, 1, false},
+        {"k7/pp6/8/8/8/8/r7/K6R", "a1a2", "a8b8", 8, 1, false}, // a rook taken
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 7);
+        tp.m_problem.m_shLFQMDepth = 0;
+        tp.m_pContext->m_bHeuristicsFallback = c.enabled;
+        const std::string t(c.capture), r(c.reply);
+        TChessboard* p = tp.Play(*tp, Mv(t.substr(0, 2).c_str(), t.substr(2, 2).c_str()));
+        ASSERT_NE(p, nullptr);
+        TChessboard* n = tp.Play(*p, Mv(r.substr(0, 2).c_str(), r.substr(2, 2).c_str()));
+        ASSERT_NE(n, nullptr);
+        HookScope hook;
+        FindMateFFM(*n, Variant(c.kind, 1, 32767, 1, 1), 300);
+        ASSERT_GE(g_entries.size(), 2u);
+        const bool ranKindTwo = g_entries[1].plies == 5 && g_entries[1].variant == Variant(2, 1, 32767, 1, 0, 0) &&
+                                g_entries[1].moveCap == 300;
+        EXPECT_EQ(ranKindTwo, c.fallback) << c.fen << " kind " << c.kind << " enabled " << int(c.enabled);
     }
 }
