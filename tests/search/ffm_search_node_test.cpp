@@ -11,6 +11,8 @@
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/log_lines.h"
+#include "support/scoped_temp_dir.h"
 #include "support/registered_position.h"
 #include "support/test_position.h"
 
@@ -459,5 +461,36 @@ TEST(FFMSearchNode, HeuristicsFallbackAfterTheQueenIsTaken) {
         const bool ranKindTwo = g_entries[1].plies == 5 && g_entries[1].variant == Variant(2, 1, 32767, 1, 0, 0) &&
                                 g_entries[1].moveCap == 300;
         EXPECT_EQ(ranKindTwo, c.fallback) << c.fen << " kind " << c.kind << " enabled " << int(c.enabled);
+    }
+}
+
+// With the log on the node writes its move lines and results: a mate, the end
+// of the move cap below a capped node, and "doubtful" for a list used up (a
+// node below the root: the root's own result line has no ply).
+TEST(FFMSearchNode, LogLines) {
+    const struct {
+        const char* fen;
+        int plies;
+        int cap;
+        uint8_t expected;
+        const char* line;
+    } cases[] = {
+        {"7k/1p6/6K1/8/8/8/8/1R6", 5, 32766, 1, "mate"},
+        {"8/8/8/8/8/8/8/k3K2Q", 7, 3, 0, "end of FindForcedMate depth"}, // #4
+        {"8/8/8/2k5/8/8/8/K6Q", 7, 32766, 0, "doubtful"},                // no #4
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(brute_force::MatesWithin(c.fen, std::min(c.cap, (c.plies + 1) / 2)), c.expected == 1) << c.fen;
+        TScopedTempDir dir;
+        {
+            TestPosition tp(c.fen, c.plies);
+            tp.m_problem.m_nNumber = 9;
+            tp.m_problem.m_shLFQMDepth = 0;
+            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767, 1, 0, 1), uint16_t(c.cap)), c.expected) << c.fen;
+        } // the context closes its log
+        const std::vector<std::string> lines = ReadLines(dir.Path() / "MovesLogger_problem9_thread0.log");
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(c.line) != std::string::npos; }))
+            << c.fen << ": no line with " << c.line;
     }
 }
