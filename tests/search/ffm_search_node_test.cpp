@@ -494,3 +494,56 @@ TEST(FFMSearchNode, LogLines) {
             << c.fen << ": no line with " << c.line;
     }
 }
+
+// A hand-over served at the loop top re-queues the candidate tried before:
+// mode 1 swaps it with the next one, mode 2 moves it to the end, mode 0 drops
+// it. The hook raises the request while the third candidate is searched.
+namespace {
+TChessProblem* g_pHandOverProblem = nullptr;
+int g_nHandOverAt = -1;
+std::vector<TChessMove> g_candidates;
+bool SameMove(const TChessMove& a, const TChessMove& b) { return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo; }
+void RaiseHandOver(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft != 3) return;
+    const TChessMove m = b.m_pParent->m_move;
+    if (g_candidates.empty() || !SameMove(g_candidates.back(), m)) g_candidates.push_back(m);
+    if (int(g_candidates.size()) == 3 && g_nHandOverAt < 0) {
+        g_nHandOverAt = 2;
+        g_pHandOverProblem->m_nSavedRunState = RS_RUN;
+        g_pHandOverProblem->m_nSavedStopTargetId = -1;
+        g_pHandOverProblem->m_shHandOverMoveNumber = 5;
+        g_pHandOverProblem->m_nStopTargetId = -1;
+        g_pHandOverProblem->m_nRunState = RS_HAND_OVER;
+    }
+}
+} // namespace
+
+TEST(FFMSearchNode, HandOverRequeuesThePreviousCandidate) {
+    const char* fen = "8/8/8/2k5/8/8/8/K6Q"; // no mate in 3: every candidate is searched
+    std::vector<TChessMove> plain;
+    for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+        for (bool handOver : {false, true}) {
+            TestPosition tp(fen, 5);
+            tp.m_problem.m_shLFQMDepth = 0;
+            tp.m_problem.m_nHandOverMode = mode;
+            g_pHandOverProblem = &tp.m_problem;
+            g_nHandOverAt = handOver ? -1 : 99;
+            g_candidates.clear();
+            g_pfnFFMNodeEntryHook = &RaiseHandOver;
+            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), 0);
+            g_pfnFFMNodeEntryHook = nullptr;
+            if (!handOver) {
+                plain = g_candidates;
+                continue;
+            }
+            EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN) << "served";
+            ASSERT_GT(plain.size(), 4u);
+            std::vector<TChessMove> expected = plain;
+            if (mode == 1) expected.insert(expected.begin() + 4, plain[2]);
+            if (mode == 2) expected.push_back(plain[2]);
+            ASSERT_EQ(g_candidates.size(), expected.size()) << "mode " << int(mode);
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_TRUE(SameMove(g_candidates[i], expected[i])) << "mode " << int(mode) << " at " << i;
+        }
+    }
+}
