@@ -6,6 +6,7 @@
 
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
+#include "heuristics/special_heuristics.h"
 #include "precalc/search_observer.h"
 #include "search/ffm_search.h"
 #include "search/line_repetition.h"
@@ -545,5 +546,22 @@ TEST(FFMSearchNode, HandOverRequeuesThePreviousCandidate) {
             for (size_t i = 0; i < expected.size(); ++i)
                 EXPECT_TRUE(SameMove(g_candidates[i], expected[i])) << "mode " << int(mode) << " at " << i;
         }
+    }
+}
+
+// The quicker-mate step changes the heuristic set and the strict edge flag
+// for its own search only: both words and the flag are back afterwards.
+TEST(FFMSearchNode, QuickerMateStepRestoresTheHeuristics) {
+    for (int verify : {-1, 0, 1}) {
+        TestPosition tp("k7/8/1K6/8/8/8/8/5BQ1", 7); // White: queen and bishop
+        tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_FINDFORCEDMATE;
+        tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+        tp.m_pContext->m_bDontLetKingMove = 1;
+        const TSpecialHeuristics set = tp->m_nSpecialHeuristics;
+        const uint32_t word = tp->m_nHeuristicStateWord;
+        FindMateFFM(*tp, Variant(3, int8_t(verify)), 32766);
+        EXPECT_EQ(tp->m_nSpecialHeuristics, set) << "verify " << verify;
+        EXPECT_EQ(tp->m_nHeuristicStateWord, word) << "verify " << verify;
+        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 1) << "verify " << verify;
     }
 }
