@@ -6,6 +6,7 @@
 // fields, so a variant is a row of the variant table, not a compiled copy.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/chessboard.h"
@@ -57,3 +58,9 @@ void FindMateMultithreadingLevelThreadProcFFM(void* item);
 // message beginning "Error: no implementation in
 // FindMateMultithreadingLevelThreadProcFFM for" on values no variant has.
 uint8_t DispatchFindMateFFMThread(TChessboard& node, const TLevelWorkItem& item);
+
+// ---- Test hook of the search node ----
+// Called at the entry of every search node with the variant and move cap it
+// was entered with, when set (tests only; null in the program).
+using TFFMNodeEntryHook = void (*)(const TChessboard& position, const TFFMVariant& variant, uint16_t moveCap);
+extern std::atomic<TFFMNodeEntryHook> g_pfnFFMNodeEntryHook;

@@ -64,4 +64,30 @@ inline bool IsCountedRepetition(const TChessboard& position, uint16_t searchPlie
     }
 }
 
+// The repetition rule of the FindForcedMate searches: the position X repeats
+// an ancestor 4, 6, 8 ... plies up, reached by reversible moves only, with the
+// same squares; where both have Black's king on e8 and a rook in its corner,
+// the earlier one must have lost Black's castling or keep the same. The first
+// match decides: it counts when its plies left lie inside the search (neither
+// 0 nor above searchPlies) and have X's parity.
+inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
+    const TChessboard* newer = &x;
+    for (bool first = true;; first = false) {
+        if (IsIrreversible(*newer)) return false;
+        const TChessboard* mid = newer->m_pParent;
+        if (!mid || IsIrreversible(*mid)) return false;
+        const TChessboard* older = mid->m_pParent;
+        if (!older) return false;
+        newer = older;
+        if (first) continue; // two plies up the other side is to move
+        if (std::memcmp(older->m_aSquares, x.m_aSquares, 64) != 0) continue;
+        if (HasBlackKingAndCornerRook(x) && HasBlackKingAndCornerRook(*older)) {
+            const int earlier = BlackCastlingRights(*older);
+            if (earlier != 0 && earlier != BlackCastlingRights(x)) continue;
+        }
+        const uint16_t e = older->m_shPliesLeft;
+        return e != 0 && e <= searchPlies && ((e ^ x.m_shPliesLeft) & 1) == 0;
+    }
+}
+
 } // namespace line_repetition

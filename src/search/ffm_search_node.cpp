@@ -1,0 +1,559 @@
+// The FindForcedMate search node: White plays only the candidates of the
+// node's kind, Black answers with all his replies, and the node proves that
+// every reply is mated within the plies left. One body serves every variant;
+// the variant's six values are read at run time, only the log is compiled in.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "board/piece_counts.h"
+#include "heuristics/reply_ordering.h"
+#include "precalc/search_observer.h"
+#include "problem/chess_problem.h"
+#include "register/register_keys.h"
+#include "register/short_mate_tests.h"
+#include "register/temporary_register.h"
+#include "search/ffm_search.h"
+#include "search/ffm_search_node.h"
+#include "search/fixed_depth_mates.h"
+#include "search/line_repetition.h"
+#include "search/search_context.h"
+#include "search/search_results.h"
+#include "platform/ticks.h"
+
+std::atomic<TFFMNodeEntryHook> g_pfnFFMNodeEntryHook{nullptr};
+
+namespace {
+
+constexpr uint16_t kSearchFlagWideSplit = 0x0020; // split from 11 plies left
+constexpr uint8_t kLogDepthEnd = 252;              // "end of FindForcedMate depth"
+
+bool IsAcceptedVariant(const TFFMVariant& v) {
+    if (v.m_nKind > 9 || v.m_nVerify < -1 || v.m_nVerify > 1 || v.m_bLogMoves > 1 || v.m_bRegister > 1 ||
+        v.m_bQueenCap > 1)
+        return false;
+    switch (v.m_shBound) {
+    case 9:
+    case 11:
+    case 32767: return true;
+    case -11:
+    case -32767: // the kind-2 relatives of the roots' fallback
+        return v.m_nKind == 2 && v.m_bLogMoves == 0 && v.m_bRegister == 1 && v.m_bQueenCap == 0;
+    default: return false;
+    }
+}
+
+// The members of the quicker-mate deepening by their cap.
+bool RunIterative(TChessboard& b, int cap) {
+    switch (cap) {
+    case 1: return b.FindMateIterative<1>();
+    case 3: return b.FindMateIterative<3>();
+    case 5: return b.FindMateIterative<5>();
+    case 7: return b.FindMateIterative<7>();
+    case 9: return b.FindMateIterative<9>();
+    case 11: return b.FindMateIterative<11>();
+    case 13: return b.FindMateIterative<13>();
+    case 15: return b.FindMateIterative<15>();
+    case 17: return b.FindMateIterative<17>();
+    case 32767: return b.FindMateIterative<32767>();
+    default: return false;
+    }
+}
+
+// The member for a deepening value v (1 to 18: the largest odd cap not above
+// it), 0 for none.
+int MemberOfValue(int v) { return v >= 1 && v <= 18 ? ((v - 1) | 1) : 0; }
+
+// White's previous move took a queen: the position before it held one on
+// the arrival square.
+bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
+    const TChessboard* parent = b.m_pParent;
+    if (!parent || !parent->m_pParent) return false;
+    const uint8_t code = parent->m_pParent->m_aSquares[parent->m_move.m_nTo];
+    return blackQueenOnly ? code == BQ : code != 0 && (code & 0x1F) == PK_QUEEN;
+}
+
+// The bound-9 chain for p of 10 or at least 12: the member's cap, or -1 for
+// the last rule (FindMateIterative<9> with the rook-and-queen probe).
+int ChooseBoundNineMember(TChessboard& b, bool raised) {
+    const int p = b.m_shPliesLeft;
+    if (raised) return 13;
+    if (b.m_aPieceCounts[PC_BQ] == 0 && p != b.m_shPliesAtRoot && PreviousWhiteMoveTookQueen(b, false)) return 13;
+    const uint8_t checker = b.m_nWhiteChecker;
+    if (checker < 64 && b.m_aSquares[checker] == BQ) {
+        const int8_t file = int8_t(FileOf(checker)), rank = int8_t(RankOf(checker));
+        uint8_t list[32];
+        uint8_t n = b.ListWhiteAttackersWithXRays(file, rank, list);
+        if (b.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) TChessboard::KeepWhiteRookEntries(b.m_aSquares, list, n);
+        const uint8_t t = n > 0 ? b.FindCheapestListedPiece(n, list) : 255;
+        if (t < 64) {
+            if (g_aPieceValue[b.m_aSquares[t] & 0x1F] < g_aPieceValue[PK_QUEEN]) return 13;
+            uint8_t out[32];
+            const uint8_t defenders = n == 1 ? b.FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(file, rank, out, t)
+                                             : b.FindUnpinnedBlackAttackerExceptKing(file, rank, out);
+            if (defenders == 0 && (n > 1 || KingDistance(b.BlackKingSquare(), checker) > 1)) return 13;
+        }
+    }
+    if (b.m_nWhiteChecker != kNoSquare) return 11;
+    if (p == b.m_shPliesAtRoot - 2) {
+        const TChessMove& m = b.m_move;
+        const bool fromCorner = m.m_nFrom == 0 || m.m_nFrom == 7 || m.m_nFrom == 56 || m.m_nFrom == 63;
+        const int inner = m.m_nFrom == 0 ? 9 : m.m_nFrom == 7 ? 14 : m.m_nFrom == 56 ? 49 : 54;
+        if (fromCorner && m.m_nTo == inner && b.m_aSquares[m.m_nTo] == BK) return 11;
+    }
+    return -1;
+}
+
+// The heuristic set of the quicker-mate step by VerifyHeuristics; the caller
+// restores both words (and the strict edge flag when cleared).
+void NarrowSetForQuickerMate(TChessboard& b, int8_t verify, bool& clearedStrict) {
+    TSearchContext& c = *b.m_pContext;
+    clearedStrict = false;
+    if (verify == 0) {
+        b.m_nSpecialHeuristics = 0;
+    } else {
+        b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
+        if (c.m_bFFMWholeCycleTwice) b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_ASSERTBLACKKINGSURROUNDED);
+        if (verify < 0 && b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
+            const uint8_t* n = b.m_aPieceCounts;
+            bool surround;
+            if (c.m_bDontLetKingMove) {
+                c.m_bDontLetKingMove = 0;
+                clearedStrict = true;
+                surround = WhiteOfficers(b) == 2 && n[PC_WQ] == 1 && n[PC_WB] == 1;
+            } else {
+                surround = n[PC_WQ] == 0 && n[PC_WR] <= 1 && WhiteOfficers(b) >= 4 &&
+                           KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) > 2;
+            }
+            if (surround) {
+                b.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_KEEPKINGONTHEEDGE);
+                b.m_nSpecialHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
+            }
+        }
+    }
+    b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+}
+
+// The quicker-mate step: true with the deepening cap in `cap` when a member
+// proves mate.
+bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRules& rules, int budget, bool raised,
+                        uint16_t& cap) {
+    const int p = b.m_shPliesLeft;
+    const TSpecialHeuristics savedSet = b.m_nSpecialHeuristics;
+    const uint32_t savedWord = b.m_nHeuristicStateWord;
+    bool clearedStrict = false;
+    NarrowSetForQuickerMate(b, v.m_nVerify, clearedStrict);
+
+    int member = 0, c = 0;
+    bool mate = false;
+    const int16_t lfqm = b.m_pProblem->m_shLFQMDepth;
+    if (v.m_shBound == 32767 && lfqm >= 0) {
+        c = std::min<int>(lfqm, p);
+        member = MemberOfValue(c);
+    } else if (budget <= 15) {
+        c = std::min({budget - 2, p, 11});
+        member = MemberOfValue(c);
+    } else if (rules.m_nWideBudgetMember != 0) {
+        member = p == 11 ? 11 : rules.m_nWideBudgetMember;
+        c = std::min(p, member);
+    } else if (v.m_shBound == 11) {
+        member = 11;
+        c = std::min(p, 11);
+    } else if (v.m_shBound == 32767) {
+        member = p == 11 ? 11 : 32767;
+        c = p == 11 ? 11 : p;
+    } else if (p == 11) {
+        member = c = 11;
+    } else if (p <= 9) {
+        member = 9;
+        c = p;
+    } else {
+        member = ChooseBoundNineMember(b, raised);
+        if (member > 0) {
+            c = member;
+        } else {
+            c = 9;
+            mate = b.FindMateIterative<9>();
+            if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {
+                mate = true;
+                c = 11;
+            }
+        }
+    }
+    if (member > 0) mate = RunIterative(b, member);
+
+    b.m_nSpecialHeuristics = savedSet;
+    b.m_nHeuristicStateWord = savedWord;
+    if (clearedStrict) b.m_pContext->m_bDontLetKingMove = 1;
+    cap = uint16_t(c);
+    return mate;
+}
+
+// The mate exit: with the register the verdict is stored within the smaller
+// of the plies left and the bound (the store keeps its own guards).
+uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
+    if (!v.m_bRegister) return 1;
+    const TSearchContext& c = *b.m_pContext;
+    const int extra = c.m_bMateBeyondIteration ? 2 * int(c.m_shDeepeningExtraMoves) : 0;
+    const int depth = std::min<int>(b.m_shPliesLeft + extra, bound + extra);
+    short_mate_tests::StoreVerdict(b, uint16_t(depth), true);
+    return 1;
+}
+
+// Register probe: 1 or 0 decide the node, anything else searches on.
+uint8_t ProbeRegister(TChessboard& b, int plies) {
+    if (b.m_shPliesAtRoot <= 9 || !b.IsRegisterKeyEligible()) return MR_NO_VERDICT;
+    uint8_t answer;
+    {
+        TMoveRestrictionKeyMarker marker(b);
+        answer = b.m_pProblem->m_tempRegister.Lookup(uint16_t(plies), b, b.m_nSpecialHeuristics,
+                                                     b.m_nHeuristicStateWord);
+    }
+    if (answer == REG_MATE || answer == REG_NO_MATE) return answer;
+    if (answer == MR_DOUBTFUL && b.m_nRootKind < 2 && b.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return 0;
+    return MR_NO_VERDICT;
+}
+
+// Kinds 7 to 9: White's previous move captured Black's queen (not one that
+// was a black pawn promoted since the root) and the fallback is enabled.
+bool IsHeuristicsFallbackDue(const TChessboard& b) {
+    if (!PreviousWhiteMoveTookQueen(b, true)) return false;
+    const TChessboard& g = *b.m_pParent->m_pParent;
+    const uint8_t s = b.m_pParent->m_move.m_nTo;
+    if (int(b.m_shPliesAtRoot) - int(b.m_shPliesLeft) > 2 && g.HasPieceMovedAsBlackPawnSinceRoot(s)) return false;
+    return b.m_pContext->m_bHeuristicsFallback != 0;
+}
+
+uint8_t GenerateCandidates(TChessboard& b, const TFFMVariant& v, int raise, TChessMove* list, bool flag) {
+    const uint8_t kind = uint8_t(v.m_nKind + raise);
+    return v.m_nVerify == 1 ? b.GenerateFFMCandidatesVerifiedByKind(kind, list, flag)
+                            : b.GenerateFFMCandidatesByKind(kind, list, flag);
+}
+
+bool SplitAllowed(const TChessboard& b, const TFFMNodeRules& rules, uint16_t moveCap, uint8_t entryMode, int count) {
+    const TSearchContext& c = *b.m_pContext;
+    const TChessProblem& pr = *b.m_pProblem;
+    const int p = b.m_shPliesLeft;
+    if (!rules.m_bSplit || moveCap <= 16383 || entryMode != 0 || count <= 1) return false;
+    if (!(p >= 13 || (p >= 11 && (b.m_shSearchFlags & kSearchFlagWideSplit)))) return false;
+    const int played = (b.m_shPliesAtRoot - p) / 2;
+    if (played > int(pr.m_nMultithreadingLevels) - (pr.m_bReachedPosition ? 0 : 1)) return false;
+    if (c.m_nDeepeningNesting != 0 || c.m_nMiniSearchNesting != 0 || p == b.m_shPliesAtRoot) return false;
+    if (c.m_shNullMoveProbePlies != 0 || b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) return false;
+    return c.m_nReplyOrderingNesting == 0 && c.m_nFilterNesting == 0;
+}
+
+// White's move took Black's last queen or left his officers stuck, and White
+// keeps enough to mate: the reply position is searched by the white node
+// without FindForcedMate, then with the king rules traded for the
+// figure-keeping ones.
+template <bool Log> bool TryFullSearchRescue(const TChessboard& node, TChessboard& child, TChessboard& g) {
+    if (g.m_shPliesLeft <= 1) return false;
+    const bool tookLastQueen = node.m_aSquares[child.m_move.m_nTo] == BQ && child.m_aPieceCounts[PC_BQ] == 0;
+    if (!tookLastQueen && !child.AreBlackOfficersBlockedAfterCapture()) return false;
+    const int heavy = g.m_aPieceCounts[PC_WQ] + g.m_aPieceCounts[PC_WR];
+    if (heavy == 0) return false;
+    const int kingsClose = KingDistance(g.WhiteKingSquare(), g.BlackKingSquare()) <= 3 ? 1 : 0;
+    if (WhiteOfficers(g) + kingsClose < 3) return false;
+    const int blackOfficers = BlackOfficers(g);
+    if (blackOfficers > 1 || (blackOfficers == 1 && g.CanAnyBlackOfficerMove())) return false;
+
+    g.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
+    if (heavy > 1 && node.m_shPliesLeft > 13) g.m_nSpecialHeuristics |= SH_SKIPWORSTWHITEMOVES;
+    g.m_nHeuristicStateWord = g.ComputeHeuristicStateWord();
+    if (int8_t(g.FindMateWhite<Log ? 1 : 0, 0>(true)) > 0) return true;
+
+    constexpr uint32_t kKingRules = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
+    if (!g.HasSpecialHeuristic(kKingRules)) return false;
+    g.m_nSpecialHeuristics &= ~TSpecialHeuristics(kKingRules);
+    g.m_nSpecialHeuristics |= SH_DONTLETPROMOTEDFIGUREMOVE | SH_SAVEQUEEN_ROOK;
+    uint8_t watched = kNoSquare;
+    if (blackOfficers > 0) {
+        for (int s = 0; s < 64; ++s) {
+            if (g.m_aSquares[s] >= 0x84) {
+                watched = g.AddDontLetFigureUnblockSquare(uint8_t(s));
+                break;
+            }
+        }
+    }
+    g.m_nHeuristicStateWord = g.ComputeHeuristicStateWord();
+    const bool mated = int8_t(g.FindMateWhite<Log ? 1 : 0, 0>(true)) > 0;
+    if (watched != kNoSquare) g.RemoveWatchedFigure(watched, nullptr);
+    return mated;
+}
+
+// A stop aimed at this thread or every thread, confirmed under the lock.
+bool IsStopConfirmed(TChessProblem& pr, const TSearchContext& c) {
+    if (pr.m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
+    pr.LockRunState();
+    const bool stop = pr.m_nRunState.load() >= RS_STOP && IsAimedAt(pr, c);
+    pr.UnlockRunState();
+    return stop;
+}
+
+enum class TLoopTop { Go, ReturnNoMate, ReturnMate };
+
+// The run-state check at the top of the move loop: stop, abandon, pause and
+// the hand-over, which may re-queue the candidate tried before.
+TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool shared) {
+    TChessProblem& pr = *b.m_pProblem;
+    TSearchContext& c = *b.m_pContext;
+    const int p = b.m_shPliesLeft;
+    for (;;) {
+        const uint8_t state = pr.m_nRunState.load(std::memory_order_relaxed);
+        const bool aimed = state != RS_RUN && IsAimedAt(pr, c);
+        if (!aimed && LoadPauseRequest(c) == 0) return TLoopTop::Go;
+        if (aimed && state >= RS_STOP && IsStopConfirmed(pr, c)) return TLoopTop::ReturnNoMate;
+        if (LoadPauseRequest(c) >= 2) return TLoopTop::ReturnNoMate;
+        if (aimed && state == RS_HAND_OVER) {
+            pr.LockRunState();
+            const bool handOver = pr.m_nRunState.load() == RS_HAND_OVER && IsAimedAt(pr, c);
+            pr.UnlockRunState();
+            if (handOver) {
+                const int bound = pr.m_shHandOverMoveNumber;
+                if (p < bound) return bound - p == 1 ? TLoopTop::ReturnMate : TLoopTop::ReturnNoMate;
+                // The shared list of a split hands out its indices itself: its order stays.
+                if (pr.m_nHandOverMode != 0 && o > 0 && !shared) {
+                    if (pr.m_nHandOverMode == 1) {
+                        std::swap(list[o - 1], list[o]);
+                    } else {
+                        const TChessMove moved = list[o - 1];
+                        std::copy(list + o, list + count, list + o - 1);
+                        list[count - 1] = moved;
+                    }
+                    --o;
+                    c.m_aMoveCountByPly[p] = uint8_t(count);
+                    c.m_apMoveListByPly[p] = list;
+                }
+                while (!pr.SetRunState(pr.m_nSavedRunState, pr.m_nSavedStopTargetId)) {
+                    if (IsStopConfirmed(pr, c) || LoadPauseRequest(c) >= 2) return TLoopTop::ReturnNoMate;
+                    std::this_thread::yield();
+                }
+                return TLoopTop::Go;
+            }
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A hand-over aimed at this thread, every thread or one of this node's split
+// whose level lies above this node ends here once the search below returned.
+void ConsumeHandOver(TChessboard& b) {
+    TChessProblem& pr = *b.m_pProblem;
+    const TSearchContext& c = *b.m_pContext;
+    const int p = b.m_shPliesLeft;
+    if (pr.m_nRunState.load() != RS_HAND_OVER || pr.m_shHandOverMoveNumber >= p) return;
+    pr.LockRunState();
+    const int16_t target = pr.m_nStopTargetId.load();
+    if (pr.m_nRunState.load() == RS_HAND_OVER && pr.m_shHandOverMoveNumber < p &&
+        (IsAimedAt(target, c) || b.IsThreadIdInSplitRange(uint16_t(target)))) {
+        pr.m_nRunState = pr.m_nSavedRunState;
+        pr.m_nStopTargetId = pr.m_nSavedStopTargetId;
+    }
+    pr.UnlockRunState();
+}
+
+template <bool Log>
+uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const TFFMNodeRules& rules);
+
+template <bool Log>
+uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const TFFMNodeRules& rules) {
+    if (const TFFMNodeEntryHook hook = g_pfnFFMNodeEntryHook.load(std::memory_order_relaxed)) hook(b, v, moveCap);
+    TSearchContext& context = *b.m_pContext;
+    TChessProblem& problem = *b.m_pProblem;
+
+    const uint8_t workerMode = context.m_nWorkerMode;
+    context.m_nWorkerMode = 0;
+
+    const int p = b.m_shPliesLeft;
+    const int budget = uint16_t(2 * moveCap - 1);
+    if (p == 0) return 0;
+
+    // Short searches of the last three plies.
+    if (p <= 3 || budget <= 3) {
+        uint8_t r;
+        if (std::min(p, budget) != 3) r = b.HasMateInOne() ? 1 : 0;
+        else r = b.HasMateInOne() || fixed_depth_mates::IsMateWithinThreePlies(b) ? 1 : 0;
+        if constexpr (Log) b.LogSearchTreeResult(r == 0 && budget < p ? kLogDepthEnd : r);
+        return r;
+    }
+
+    if (v.m_bRegister && rules.m_bProbe) {
+        const uint8_t answer = ProbeRegister(b, std::min(p, budget));
+        if (answer != MR_NO_VERDICT) return answer;
+    }
+
+    bool raiseByTwo = false, raiseByOne = false;
+    if (p >= 13) {
+        raiseByTwo = b.IsRepetitionApartFromSquare();
+        raiseByOne = !raiseByTwo && b.m_shPliesAtRoot - p >= 6 && b.m_pParent && b.m_pParent->m_pParent &&
+                     b.m_pParent->m_pParent->IsRepetitionApartFromSquare();
+    }
+
+    if (v.m_shBound > 0 && rules.m_bQuickerMate) {
+        if (v.m_shBound == 9 && (p & 31) == 11 && (p == 11 || b.m_shPliesAtRoot - p >= 11)) {
+            if (const TSearchObserverCallback observer = GetSearchObserverCallback()) {
+                observer(&b, nullptr);
+                context.m_nLastProgressTick = TickCount64();
+            }
+        }
+        uint16_t cap = 0;
+        if (RunQuickerMateStep(b, v, rules, budget, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);
+    }
+
+    const bool lowKind = v.m_nKind <= 2;
+    const bool knightCycle = lowKind && b.IsKnightCheckCycleRepetition(8);
+
+    if (v.m_nKind >= 7 && IsHeuristicsFallbackDue(b)) {
+        const TFFMVariant fallback{2, v.m_nVerify, 0, v.m_bRegister, 0, v.m_shBound};
+        if (SearchNode<false>(b, fallback, moveCap, rules)) return 1;
+    }
+
+    // Candidates.
+    TChessMove list[fixed_depth_mates::kListSize];
+    int count = 0;
+    TSharedMoveList* shared = nullptr;
+    if (workerMode == 1 || workerMode == 2) {
+        count = std::min<int>(context.m_nWorkerListCount, kMaxMoves);
+        std::copy(context.m_pWorkerList, context.m_pWorkerList + count, list);
+    } else if (workerMode >= 3) {
+        shared = context.m_pSharedMoveList;
+        std::lock_guard<std::mutex> hold(shared->m_mutex);
+        count = std::min<int>(shared->m_nCount, kMaxMoves);
+        std::copy(shared->m_aMoves, shared->m_aMoves + count, list);
+    } else {
+        const int raise = raiseByTwo ? 2 : raiseByOne ? 1 : 0;
+        count = GenerateCandidates(b, v, raise, list, knightCycle);
+        if constexpr (Log) {
+            if (count == 0) context.m_nCutOffHeuristicBit = SH_FINDFORCEDMATE;
+        }
+    }
+    context.m_nWorkerMode = 0;
+    // A split's worker searches the shared list in the shared order.
+    if (rules.m_bFilter && !shared && std::min(budget, p) >= 13) {
+        uint8_t decided = 0, levelHint = 0, relaxation = 0;
+        count = b.FilterNodeMoves(uint8_t(count), list, decided, levelHint, false, relaxation);
+        if (decided) return 1;
+    }
+
+    if (SplitAllowed(b, rules, moveCap, workerMode, count)) {
+        const uint8_t r = FindMateMultithreadingLevelFFM(b, v, uint8_t(count), list);
+        if (r != MR_NOT_SPLIT) return r != 0 ? 1 : 0;
+    }
+
+    context.m_aMoveCountByPly[p] = uint8_t(count);
+    context.m_apMoveListByPly[p] = list;
+
+    TChessboard* const child = &context.m_aBoardStack[p];
+    TChessboard* const grandchild = &context.m_aBoardStack[p - 1];
+    const uint16_t searchPlies = problem.m_shSearchPlies;
+    // Deeper nodes of a kind-2 relative run with the positive bound.
+    TFFMVariant below = v;
+    if (below.m_shBound < 0) below.m_shBound = int16_t(-below.m_shBound);
+    TFFMVariant recheck = below;
+    recheck.m_nKind = 3;
+
+    for (int o = shared ? int(shared->TakeNextMoveIndex()) : 0; o < count;
+         o = shared ? int(shared->TakeNextMoveIndex()) : o + 1) {
+        switch (CheckRunState(b, list, count, o, shared != nullptr)) {
+        case TLoopTop::ReturnNoMate: return 0;
+        case TLoopTop::ReturnMate: return 1;
+        case TLoopTop::Go: break;
+        }
+        *child = b;
+        child->m_pParent = &b;
+        const TChessMove candidate = list[o];
+        if (!child->MakeWhiteMove(list[o])) continue;
+        const bool inCheck = child->m_nBlackChecker != kNoSquare;
+        if (v.m_nKind == 0 && !inCheck && rules.m_bKindZeroChecksOnly) continue;
+        context.m_aMoveIndexByPly[p] = uint8_t(o);
+        context.m_aSlotByPly[p] = uint8_t(o);
+        if constexpr (Log) child->LogSearchTreeMove(child->m_move, true);
+        if (line_repetition::RepeatsInSearchLine(*child, searchPlies)) continue;
+
+        TChessMove replies[fixed_depth_mates::kListSize];
+        int replyCount;
+        if (inCheck) {
+            if (!child->CanBlackEscapeCheck()) {
+                if constexpr (Log) child->LogSearchTreeResult(1);
+                return MateExit(b, v, budget);
+            }
+            replyCount = child->GenerateBlackCheckEvasions(replies);
+        } else {
+            replyCount = fixed_depth_mates::GenerateBlackReplies(*child, replies);
+        }
+        if (replyCount >= 2 && p >= 4) {
+            replyCount = v.m_nVerify == 1 ? SortBlackReplies<0, 1, Log ? 1 : 0>(child, uint8_t(replyCount), replies)
+                                          : SortBlackReplies<0, 0, Log ? 1 : 0>(child, uint8_t(replyCount), replies);
+            if (replyCount < 0) continue;
+        }
+        context.m_aMoveCountByPly[p - 1] = uint8_t(replyCount);
+        context.m_apMoveListByPly[p - 1] = replies;
+
+        uint16_t childCap = uint16_t(moveCap - 1);
+        if (v.m_bQueenCap && child->m_aSquares[candidate.m_nTo] == WQ && b.CountUnwatchedBlackOfficers() < 3 &&
+            childCap > 4)
+            childCap = 4;
+
+        bool refuted = false;
+        int accepted = 0;
+        for (int i = 0; i < replyCount; ++i) {
+            *grandchild = *child;
+            grandchild->m_pParent = child;
+            const uint8_t made = grandchild->MakeBlackMove(replies[i], false);
+            if (made == 0) continue;
+            if (made != 1) {
+                refuted = true;
+                break;
+            }
+            ++accepted;
+            context.m_aMoveIndexByPly[p - 1] = uint8_t(i);
+            context.m_aSlotByPly[p - 1] = uint8_t(i);
+            if constexpr (Log) grandchild->LogSearchTreeMove(grandchild->m_move, true);
+            if (line_repetition::RepeatsInSearchLine(*grandchild, searchPlies)) {
+                refuted = true;
+                break;
+            }
+            uint8_t r = SearchNode<Log>(*grandchild, below, childCap, rules);
+            if (r == 0 && knightCycle) {
+                const uint8_t savedKind = context.m_nFFMKind;
+                context.m_nFFMKind = 3;
+                grandchild->m_nHeuristicStateWord = grandchild->ComputeHeuristicStateWord();
+                r = SearchNode<Log>(*grandchild, recheck, childCap, rules);
+                context.m_nFFMKind = savedKind;
+            }
+            ConsumeHandOver(b);
+            if (r != 0) continue;
+            // A rescued reply is mated; the replies after it still have to be.
+            if (TryFullSearchRescue<Log>(b, *child, *grandchild)) continue;
+            refuted = true;
+            break;
+        }
+        if (refuted) continue;
+        if (!inCheck && accepted == 0) continue; // stalemate, or every reply refused
+        if constexpr (Log) child->LogSearchTreeResult(1);
+        return MateExit(b, v, budget);
+    }
+    if constexpr (Log) b.LogSearchTreeResult(MR_DOUBTFUL);
+    return 0;
+}
+
+} // namespace
+
+const TFFMNodeRules kFFMTemplateRules{};
+
+uint8_t FindMateFFMWithRules(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap,
+                             const TFFMNodeRules& rules) {
+    if (!position.m_pContext || !position.m_pProblem || moveCap == 0 || !IsAcceptedVariant(variant)) {
+        if (const TFFMNodeEntryHook hook = g_pfnFFMNodeEntryHook.load(std::memory_order_relaxed))
+            hook(position, variant, moveCap);
+        return 0;
+    }
+    return variant.m_bLogMoves ? SearchNode<true>(position, variant, moveCap, rules)
+                               : SearchNode<false>(position, variant, moveCap, rules);
+}
+
+uint8_t FindMateFFM(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap) {
+    return FindMateFFMWithRules(position, variant, moveCap, kFFMTemplateRules);
+}

@@ -1,0 +1,567 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "problem/chess_problem.h"
+#include "heuristics/special_heuristics.h"
+#include "precalc/search_observer.h"
+#include "search/ffm_search.h"
+#include "search/line_repetition.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/log_lines.h"
+#include "support/scoped_temp_dir.h"
+#include "support/registered_position.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+TFFMVariant Variant(int kind, int verify = 1, int bound = 9, int reg = 1, int queenCap = 0, int log = 0) {
+    return TFFMVariant{uint8_t(kind), int8_t(verify), uint8_t(log), uint8_t(reg), uint8_t(queenCap), int16_t(bound)};
+}
+
+// Mates of one to four moves and positions without one.
+const char* const kPositions[] = {
+    "k7/8/1K6/8/8/8/8/7R",     // #1
+    "7k/1p6/6K1/8/8/8/8/1R6",  // #2
+    "7k/5K2/8/6P1/8/8/8/8",    // g6 stalemates
+    "7k/5K2/6P1/8/8/8/8/8",    // #3 by g7
+    "2k5/8/1K6/8/8/8/8/7R",    // #2
+    "8/8/8/8/8/8/8/k3K2Q",     // #4
+    "7k/8/6K1/8/8/8/8/6B1",    // no mate
+    "kb6/p7/8/1K6/8/8/8/2R5",  // a quiet key
+    "6k1/5ppp/8/8/8/8/8/K2R4", // back-rank mate
+    "r5k1/5ppp/8/8/8/8/5PPP/3R2K1",
+};
+
+// Brute force with every White move a check: what a kind-0 search proves.
+struct CheckingSolver {
+    bool WhiteMates(const brute_force::Position& p, int moves) {
+        for (const brute_force::Move& m : brute_force::LegalMoves(p)) {
+            const brute_force::Position q = brute_force::MakeMove(p, m);
+            if (!brute_force::InCheck(q, false)) continue;
+            const std::vector<brute_force::Move> replies = brute_force::LegalMoves(q);
+            if (replies.empty()) return true;
+            if (moves == 1) continue;
+            bool all = true;
+            for (const brute_force::Move& r : replies)
+                if (!WhiteMates(brute_force::MakeMove(q, r), moves - 1)) {
+                    all = false;
+                    break;
+                }
+            if (all) return true;
+        }
+        return false;
+    }
+};
+
+// Records every node entry.
+struct TEntry {
+    TFFMVariant variant;
+    uint16_t moveCap;
+    uint16_t plies;
+};
+std::vector<TEntry> g_entries;
+void RecordEntry(const TChessboard& b, const TFFMVariant& v, uint16_t cap) {
+    g_entries.push_back({v, cap, b.m_shPliesLeft});
+}
+struct HookScope {
+    HookScope() {
+        g_entries.clear();
+        g_pfnFFMNodeEntryHook = &RecordEntry;
+    }
+    ~HookScope() { g_pfnFFMNodeEntryHook = nullptr; }
+};
+
+} // namespace
+
+// With the generators handing out every legal move, kinds 1 to 9 are a full
+// search within the smaller of the move cap and the plies left. Kind 0 plays
+// checks only, but its quicker-mate step and short searches play every move:
+// what it proves is a mate, and a mate by checks alone it always proves. The
+// bound 32767 with LFQMDepth 0 runs no quicker-mate step: there the loops
+// over White's and Black's moves do the whole work.
+TEST(FFMSearchNode, AgreesWithBruteForce) {
+    const struct {
+        int plies;
+        int cap;
+    } bounds[] = {{1, 32766}, {3, 32766}, {5, 32766}, {7, 32766}, {9, 2}, {7, 3}, {5, 1}};
+    const struct {
+        int bound;
+        int lfqm;
+    } steps[] = {{9, -1}, {11, -1}, {32767, 0}, {32767, -1}, {32767, 3}};
+    for (const char* fen : kPositions) {
+        bool within[5], byChecks[5];
+        for (int k = 1; k <= 4; ++k) {
+            within[k] = brute_force::MatesWithin(fen, k);
+            byChecks[k] = CheckingSolver{}.WhiteMates(brute_force::ParsePlacement(fen), k);
+        }
+        for (int kind : {0, 2, 5, 9}) {
+            for (int verify : {1, 0, -1}) {
+                for (const auto& step : steps) {
+                    for (const auto& b : bounds) {
+                        TestPosition tp(fen, b.plies);
+                        tp.m_problem.m_shLFQMDepth = int16_t(step.lfqm);
+                        const TChessboard before = *tp;
+                        const int moves = std::min(b.cap, (b.plies + 1) / 2);
+                        const uint8_t r = FindMateFFM(*tp, Variant(kind, verify, step.bound), uint16_t(b.cap));
+                        const std::string what = std::string(fen) + " kind " + std::to_string(kind) + " verify " +
+                                                 std::to_string(verify) + " bound " + std::to_string(step.bound) +
+                                                 " lfqm " + std::to_string(step.lfqm) + " plies " +
+                                                 std::to_string(b.plies) + " cap " + std::to_string(b.cap);
+                        if (kind == 0 && moves >= 3) {
+                            EXPECT_TRUE(r == 0 || within[moves]) << what;
+                            EXPECT_TRUE(r == 1 || !byChecks[moves]) << what;
+                        } else {
+                            EXPECT_EQ(r, within[moves] ? 1 : 0) << what;
+                        }
+                        EXPECT_TRUE(SameBoard(before, *tp)) << fen;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Inside a long problem the register probe and store run; their answers agree
+// with the full search too, and a second search reads the stored mate.
+TEST(FFMSearchNode, RegisterInstancesAgreeWithBruteForce) {
+    for (const char* fen : kPositions) {
+        const bool expected = brute_force::MatesWithin(fen, 4);
+        for (int reg : {1, 0}) {
+            RegisteredPosition rp(fen, 7, 21);
+            EXPECT_EQ(FindMateFFM(*rp, Variant(3, 1, 9, reg), 32766), expected ? 1 : 0) << fen << " reg " << reg;
+            EXPECT_EQ(FindMateFFM(*rp, Variant(3, 1, 9, reg), 32766), expected ? 1 : 0) << fen << " again";
+        }
+    }
+}
+
+// The short searches: mate in one below 3 plies or a budget below 3, mate in
+// two at 3; with more plies left than the budget a three-ply copy is searched.
+TEST(FFMSearchNode, ShortSearches) {
+    const struct {
+        const char* fen;
+        int plies;
+        int cap;
+        uint8_t expected;
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R", 1, 32766, 1},    // mate in one, whatever the cap
+        {"7k/1p6/6K1/8/8/8/8/1R6", 1, 32766, 0}, // #2 with one ply
+        {"7k/1p6/6K1/8/8/8/8/1R6", 3, 32766, 1},
+        {"7k/1p6/6K1/8/8/8/8/1R6", 9, 2, 1},     // budget 3 on 9 plies
+        {"7k/1p6/6K1/8/8/8/8/1R6", 9, 1, 0},     // budget 1: mate in one only
+        {"7k/5K2/6P1/8/8/8/8/8", 9, 2, 0},       // #3 beyond a budget of 3
+        {"k7/8/1K6/8/8/8/8/7R", 21, 1, 1},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, c.plies);
+        EXPECT_EQ(FindMateFFM(*tp, Variant(3), uint16_t(c.cap)), c.expected)
+            << c.fen << " plies " << c.plies << " cap " << c.cap;
+    }
+}
+
+// Kind 0 passes every non-checking candidate over; kind 3 plays a quiet key.
+TEST(FFMSearchNode, KindZeroPlaysChecksOnly) {
+    const char* fen = "k7/8/8/8/8/K5R1/8/4R3"; // #2 by a quiet key, no mate by checks alone
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 2));
+    ASSERT_FALSE(CheckingSolver{}.WhiteMates(brute_force::ParsePlacement(fen), 3));
+    for (int kind : {0, 3}) {
+        TestPosition tp(fen, 5);
+        tp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step
+        EXPECT_EQ(FindMateFFM(*tp, Variant(kind, 1, 32767), 32766), kind == 0 ? 0 : 1) << "kind " << kind;
+    }
+}
+
+// Values that name no variant answer 0 without searching.
+TEST(FFMSearchNode, UnacceptedVariantsAnswerNoMate) {
+    const TFFMVariant cases[] = {
+        Variant(10), Variant(1, 2), Variant(1, -2), Variant(1, 1, 10), Variant(1, 1, 0), Variant(1, 1, -9),
+        Variant(3, 1, -11),         // negative bounds belong to kind 2
+        Variant(2, 1, -11, 1, 1),   // ... with the queen cap off
+        Variant(2, 1, -32767, 0),   // ... and the register on
+        Variant(1, 1, 9, 2),
+        Variant(1, 1, 9, 1, 2),
+        Variant(1, 1, 9, 1, 0, 2),
+    };
+    for (const TFFMVariant& v : cases) {
+        TestPosition tp("k7/8/1K6/8/8/8/8/7R", 1);
+        EXPECT_EQ(FindMateFFM(*tp, v, 32766), 0) << int(v.m_nKind) << " " << int(v.m_nVerify) << " " << v.m_shBound;
+    }
+    TestPosition tp("k7/8/1K6/8/8/8/8/7R", 1);
+    EXPECT_EQ(FindMateFFM(*tp, Variant(1), 0), 0) << "move cap 0";
+    EXPECT_EQ(FindMateFFM(*tp, Variant(2, 1, -11), 32767), 1);
+    EXPECT_EQ(FindMateFFM(*tp, Variant(2, 0, -32767), 32767), 1);
+}
+
+// The hook sees every node with its variant and move cap: the recursion
+// passes one move less, a kind-2 relative hands its children the positive
+// bound.
+TEST(FFMSearchNode, EntryHookSeesRecursion) {
+    const char* fen = "7k/5K2/6P1/8/8/8/8/8"; // #3
+    for (int16_t bound : {int16_t(-11), int16_t(-32767)}) {
+        HookScope hook;
+        TestPosition tp(fen, 5);
+        EXPECT_EQ(FindMateFFM(*tp, Variant(2, 1, bound), 32767), 1);
+        ASSERT_GE(g_entries.size(), 2u);
+        EXPECT_EQ(g_entries[0].variant, Variant(2, 1, bound));
+        EXPECT_EQ(g_entries[0].moveCap, 32767);
+        for (size_t i = 1; i < g_entries.size(); ++i) {
+            EXPECT_EQ(g_entries[i].variant.m_shBound, -bound);
+            EXPECT_EQ(g_entries[i].moveCap, 32767 - (5 - g_entries[i].plies) / 2);
+        }
+    }
+}
+
+// The queen cap: after White's queen move against fewer than three unwatched
+// black officers off the edge the recursion gets 4 moves, otherwise one less.
+TEST(FFMSearchNode, QueenCapLimitsTheRecursion) {
+    const struct {
+        const char* fen;
+        uint16_t expectedCap;
+    } cases[] = {
+        {"k7/pp6/8/8/8/8/8/K6Q", 4},      // no black officer
+        {"k7/pp6/2bn4/8/8/8/8/K6Q", 4},   // two
+        {"k7/pp6/2bnr3/8/8/8/8/K6Q", 19}, // three
+        {"kbnr4/pp6/8/8/8/8/8/K6Q", 4},   // three on the edge do not count
+    };
+    for (const auto& c : cases) {
+        for (int queenCap : {1, 0}) {
+            HookScope hook;
+            TestPosition tp(c.fen, 5);
+            tp.m_problem.m_shLFQMDepth = 0;
+            TChessMove only[1] = {Mv("h1", "h4")};
+            tp.m_pContext->m_nWorkerMode = 1;
+            tp.m_pContext->m_nWorkerListCount = 1;
+            tp.m_pContext->m_pWorkerList = only;
+            FindMateFFM(*tp, Variant(3, 1, 32767, 1, queenCap), 20);
+            ASSERT_GE(g_entries.size(), 2u) << c.fen;
+            EXPECT_EQ(g_entries[1].moveCap, queenCap ? c.expectedCap : 19) << c.fen << " queen cap " << queenCap;
+        }
+    }
+}
+
+// Worker modes: 1 and 2 take the handed list, 3 the shared list, with its
+// indices taken one by one; every node below sees mode 0.
+TEST(FFMSearchNode, WorkerModes) {
+    const char* fen = "2k5/8/1K6/8/8/8/8/7R"; // #2
+    const std::vector<std::string> keys = brute_force::FindKeys(fen, 2);
+    ASSERT_FALSE(keys.empty());
+    const TChessMove key = Mv(keys[0].substr(0, 2).c_str(), keys[0].substr(2, 2).c_str());
+    const TChessMove quiet = Mv("b6", "a6");
+    for (uint8_t mode : {uint8_t(1), uint8_t(2), uint8_t(3)}) {
+        for (bool withKey : {true, false}) {
+            TestPosition tp(fen, 5);
+            TChessMove list[2] = {quiet, key};
+            TSharedMoveList shared;
+            shared.m_aMoves[0] = quiet;
+            shared.m_aMoves[1] = key;
+            shared.m_nCount = withKey ? 2 : 1;
+            if (mode == 3) {
+                tp.m_pContext->m_pSharedMoveList = &shared;
+            } else {
+                tp.m_pContext->m_pWorkerList = list;
+                tp.m_pContext->m_nWorkerListCount = withKey ? 2 : 1;
+            }
+            tp.m_pContext->m_nWorkerMode = mode;
+            tp.m_problem.m_shLFQMDepth = 0;
+            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), withKey ? 1 : 0) << "mode " << int(mode);
+            EXPECT_EQ(tp.m_pContext->m_nWorkerMode, 0);
+            if (mode == 3 && !withKey) {
+                EXPECT_EQ(shared.m_nNextIndex, shared.m_nCount);
+            }
+        }
+    }
+}
+
+// A shared list index already taken by another worker is not searched here.
+TEST(FFMSearchNode, SharedListWorkerTakesOnlyItsIndices) {
+    const char* fen = "2k5/8/1K6/8/8/8/8/7R";
+    const std::vector<std::string> keys = brute_force::FindKeys(fen, 2);
+    ASSERT_FALSE(keys.empty());
+    TestPosition tp(fen, 5);
+    TSharedMoveList shared;
+    shared.m_aMoves[0] = Mv(keys[0].substr(0, 2).c_str(), keys[0].substr(2, 2).c_str());
+    shared.m_aMoves[1] = Mv("b6", "a6");
+    shared.m_nCount = 2;
+    shared.m_nNextIndex = 1; // another worker took the key
+    tp.m_pContext->m_pSharedMoveList = &shared;
+    tp.m_pContext->m_nWorkerMode = 3;
+    tp.m_problem.m_shLFQMDepth = 0;
+    EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), 0);
+}
+
+// Stops, abandons and hand-overs at the loop top.
+TEST(FFMSearchNode, RunStateAtTheLoopTop) {
+    const char* mate = "7k/5K2/6P1/8/8/8/8/8"; // #3
+    const char* none = "7k/8/6K1/8/8/8/8/6B1";
+    const struct {
+        const char* fen;
+        uint8_t state;
+        int16_t target;
+        uint8_t pause;
+        int16_t handOverBound; // relative to the plies left
+        uint8_t expected;
+    } cases[] = {
+        {mate, RS_STOP, -1, 0, 0, 0},
+        {mate, RS_STOP, 0, 0, 0, 0},
+        {mate, RS_STOP, 7, 0, 0, 1}, // aimed at another thread
+        {mate, RS_RUN, -1, 2, 0, 0}, // abandon
+        {none, RS_HAND_OVER, -1, 0, 1, 1},
+        {mate, RS_HAND_OVER, -1, 0, 3, 0},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 5);
+        tp.m_problem.m_nRunState = c.state;
+        tp.m_problem.m_nStopTargetId = c.target;
+        tp.m_problem.m_shHandOverMoveNumber = int16_t(5 + c.handOverBound);
+        tp.m_pContext->m_nPauseRequest = c.pause;
+        EXPECT_EQ(FindMateFFM(*tp, Variant(3), 32766), c.expected)
+            << c.fen << " state " << int(c.state) << " target " << c.target;
+    }
+}
+
+// A hand-over served at this node: the run state returns to the saved one,
+// and the search goes on to its answer.
+TEST(FFMSearchNode, HandOverAtOrAboveTheBoundIsServed) {
+    TestPosition tp("7k/5K2/6P1/8/8/8/8/8", 5);
+    tp.m_problem.m_nRunState = RS_HAND_OVER;
+    tp.m_problem.m_nStopTargetId = -1;
+    tp.m_problem.m_shHandOverMoveNumber = 5;
+    tp.m_problem.m_nSavedRunState = RS_RUN;
+    tp.m_problem.m_nSavedStopTargetId = -1;
+    EXPECT_EQ(FindMateFFM(*tp, Variant(3), 32766), 1);
+    EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN);
+}
+
+// The line repetition: a position reached again by reversible moves four or
+// more plies later repeats; a pawn move in between ends the walk.
+TEST(FFMSearchNode, LineRepetition) {
+    const struct {
+        const char* fen;
+        const char* moves[4];
+        bool repeats;
+    } cases[] = {
+        {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h1", "b8a8"}, true},
+        {"k7/p7/8/8/8/8/8/K6R", {"h1h2", "a7a6", "h2h1", "a8b8"}, false},
+        {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h3", "b8a8"}, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 9);
+        tp.m_problem.m_shSearchPlies = 9;
+        const TChessboard* at = &*tp;
+        for (const char* m : c.moves) {
+            const std::string t(m);
+            at = tp.Play(*at, Mv(t.substr(0, 2).c_str(), t.substr(2, 2).c_str()));
+            ASSERT_NE(at, nullptr) << m;
+        }
+        EXPECT_EQ(line_repetition::RepeatsInSearchLine(*at, 9), c.repeats) << c.fen;
+        EXPECT_FALSE(line_repetition::RepeatsInSearchLine(*at, 4)) << "beyond the search plies";
+    }
+}
+
+// The full-search rescue after White took Black's last queen: a reply that the
+// capped recursion does not mate is given to the plain search of the plies
+// left. A rescued reply does not end the node: a later reply that escapes
+// (in the reply order a king move mated only in 3 comes before it) still
+// refutes the capture.
+TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
+    const struct {
+        const char* fen;
+        const char* capture;
+        uint8_t expected;
+    } cases[] = {
+        {"2q5/1B5k/8/6Rp/8/8/4K3/5R2", "b7c8", 1}, // every reply mated within 4 more moves
+        {"8/B1R5/6N1/3k1p2/1K6/8/8/6q1", "a7g1", 0}, // a reply after a rescued one escapes
+    };
+    for (const auto& c : cases) {
+        // No mate within the node's cap of 3 moves: what the node proves, the rescue proves.
+        ASSERT_FALSE(brute_force::MatesWithin(c.fen, 3)) << c.fen;
+        const brute_force::Position start = brute_force::ParsePlacement(c.fen);
+        const std::string capture(c.capture);
+        const brute_force::Move take{Sq(capture.substr(0, 2).c_str()), Sq(capture.substr(2, 2).c_str()), 0};
+        const brute_force::Position after = brute_force::MakeMove(start, take);
+        // A mate claimed is a real one: every reply mated within 4 more moves,
+        // some not within 2.
+        bool allMated = true, needsRescue = false;
+        brute_force::Solver s;
+        for (const brute_force::Move& r : brute_force::LegalMoves(after)) {
+            const brute_force::Position x = brute_force::MakeMove(after, r);
+            if (s.WhiteMates(x, 2)) continue;
+            needsRescue = true;
+            if (!s.WhiteMates(x, 4)) {
+                allMated = false;
+                break;
+            }
+        }
+        ASSERT_TRUE(needsRescue) << c.fen;
+        EXPECT_EQ(allMated, c.expected == 1) << c.fen;
+
+        TestPosition tp(c.fen, 9);
+        tp.m_problem.m_shLFQMDepth = 0;
+        TChessMove only[1] = {Mv(capture.substr(0, 2).c_str(), capture.substr(2, 2).c_str())};
+        tp.m_pContext->m_nWorkerMode = 1;
+        tp.m_pContext->m_nWorkerListCount = 1;
+        tp.m_pContext->m_pWorkerList = only;
+        EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 3), c.expected) << c.fen;
+    }
+}
+
+// The search observer hears of a node with 11 plies left only in the bound-9
+// instances.
+namespace {
+int g_observed = 0;
+void CountObserved(TChessboard*, std::string*) { ++g_observed; }
+} // namespace
+
+TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
+    for (int bound : {9, 11, 32767}) {
+        g_observed = 0;
+        SetSearchObserverCallback(&CountObserved);
+        TestPosition tp("k7/8/1K6/8/8/8/8/7R", 11);
+        EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, bound), 32766), 1);
+        SetSearchObserverCallback(nullptr);
+        EXPECT_EQ(g_observed, bound == 9 ? 1 : 0) << "bound " << bound;
+    }
+}
+
+// Kinds 7 to 9 reached by White taking Black's queen search the position with
+// kind 2 first (log and queen cap off, same move cap) when the fallback is
+// enabled; other kinds and other captures never do.
+TEST(FFMSearchNode, HeuristicsFallbackAfterTheQueenIsTaken) {
+    const struct {
+        const char* fen;
+        const char* capture;
+        const char* reply;
+        int kind;
+        uint8_t enabled;
+        bool fallback;
+    } cases[] = {
+        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 7, 1, true},
+        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 9, 1, true},
+        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 7, 0, false},
+        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 6, 1, false},
+        {"k7/pp6/8/8/8/8/r7/K6R", "a1a2", "a8b8", 8, 1, false}, // a rook taken
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 7);
+        tp.m_problem.m_shLFQMDepth = 0;
+        tp.m_pContext->m_bHeuristicsFallback = c.enabled;
+        const std::string t(c.capture), r(c.reply);
+        TChessboard* p = tp.Play(*tp, Mv(t.substr(0, 2).c_str(), t.substr(2, 2).c_str()));
+        ASSERT_NE(p, nullptr);
+        TChessboard* n = tp.Play(*p, Mv(r.substr(0, 2).c_str(), r.substr(2, 2).c_str()));
+        ASSERT_NE(n, nullptr);
+        HookScope hook;
+        FindMateFFM(*n, Variant(c.kind, 1, 32767, 1, 1), 300);
+        ASSERT_GE(g_entries.size(), 2u);
+        const bool ranKindTwo = g_entries[1].plies == 5 && g_entries[1].variant == Variant(2, 1, 32767, 1, 0, 0) &&
+                                g_entries[1].moveCap == 300;
+        EXPECT_EQ(ranKindTwo, c.fallback) << c.fen << " kind " << c.kind << " enabled " << int(c.enabled);
+    }
+}
+
+// With the log on the node writes its move lines and results: a mate, the end
+// of the move cap below a capped node, and "doubtful" for a list used up (a
+// node below the root: the root's own result line has no ply).
+TEST(FFMSearchNode, LogLines) {
+    const struct {
+        const char* fen;
+        int plies;
+        int cap;
+        uint8_t expected;
+        const char* line;
+    } cases[] = {
+        {"7k/1p6/6K1/8/8/8/8/1R6", 5, 32766, 1, "mate"},
+        {"8/8/8/8/8/8/8/k3K2Q", 7, 3, 0, "end of FindForcedMate depth"}, // #4
+        {"8/8/8/2k5/8/8/8/K6Q", 7, 32766, 0, "doubtful"},                // no #4
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(brute_force::MatesWithin(c.fen, std::min(c.cap, (c.plies + 1) / 2)), c.expected == 1) << c.fen;
+        TScopedTempDir dir;
+        {
+            TestPosition tp(c.fen, c.plies);
+            tp.m_problem.m_nNumber = 9;
+            tp.m_problem.m_shLFQMDepth = 0;
+            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767, 1, 0, 1), uint16_t(c.cap)), c.expected) << c.fen;
+        } // the context closes its log
+        const std::vector<std::string> lines = ReadLines(dir.Path() / "MovesLogger_problem9_thread0.log");
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(c.line) != std::string::npos; }))
+            << c.fen << ": no line with " << c.line;
+    }
+}
+
+// A hand-over served at the loop top re-queues the candidate tried before:
+// mode 1 swaps it with the next one, mode 2 moves it to the end, mode 0 drops
+// it. The hook raises the request while the third candidate is searched.
+namespace {
+TChessProblem* g_pHandOverProblem = nullptr;
+int g_nHandOverAt = -1;
+std::vector<TChessMove> g_candidates;
+bool SameMove(const TChessMove& a, const TChessMove& b) { return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo; }
+void RaiseHandOver(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft != 3) return;
+    const TChessMove m = b.m_pParent->m_move;
+    if (g_candidates.empty() || !SameMove(g_candidates.back(), m)) g_candidates.push_back(m);
+    if (int(g_candidates.size()) == 3 && g_nHandOverAt < 0) {
+        g_nHandOverAt = 2;
+        g_pHandOverProblem->m_nSavedRunState = RS_RUN;
+        g_pHandOverProblem->m_nSavedStopTargetId = -1;
+        g_pHandOverProblem->m_shHandOverMoveNumber = 5;
+        g_pHandOverProblem->m_nStopTargetId = -1;
+        g_pHandOverProblem->m_nRunState = RS_HAND_OVER;
+    }
+}
+} // namespace
+
+TEST(FFMSearchNode, HandOverRequeuesThePreviousCandidate) {
+    const char* fen = "8/8/8/2k5/8/8/8/K6Q"; // no mate in 3: every candidate is searched
+    std::vector<TChessMove> plain;
+    for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+        for (bool handOver : {false, true}) {
+            TestPosition tp(fen, 5);
+            tp.m_problem.m_shLFQMDepth = 0;
+            tp.m_problem.m_nHandOverMode = mode;
+            g_pHandOverProblem = &tp.m_problem;
+            g_nHandOverAt = handOver ? -1 : 99;
+            g_candidates.clear();
+            g_pfnFFMNodeEntryHook = &RaiseHandOver;
+            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), 0);
+            g_pfnFFMNodeEntryHook = nullptr;
+            if (!handOver) {
+                plain = g_candidates;
+                continue;
+            }
+            EXPECT_EQ(tp.m_problem.m_nRunState.load(), RS_RUN) << "served";
+            ASSERT_GT(plain.size(), 4u);
+            std::vector<TChessMove> expected = plain;
+            if (mode == 1) expected.insert(expected.begin() + 4, plain[2]);
+            if (mode == 2) expected.push_back(plain[2]);
+            ASSERT_EQ(g_candidates.size(), expected.size()) << "mode " << int(mode);
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_TRUE(SameMove(g_candidates[i], expected[i])) << "mode " << int(mode) << " at " << i;
+        }
+    }
+}
+
+// The quicker-mate step changes the heuristic set and the strict edge flag
+// for its own search only: both words and the flag are back afterwards.
+TEST(FFMSearchNode, QuickerMateStepRestoresTheHeuristics) {
+    for (int verify : {-1, 0, 1}) {
+        TestPosition tp("k7/8/1K6/8/8/8/8/5BQ1", 7); // White: queen and bishop
+        tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_FINDFORCEDMATE;
+        tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+        tp.m_pContext->m_bDontLetKingMove = 1;
+        const TSpecialHeuristics set = tp->m_nSpecialHeuristics;
+        const uint32_t word = tp->m_nHeuristicStateWord;
+        FindMateFFM(*tp, Variant(3, int8_t(verify)), 32766);
+        EXPECT_EQ(tp->m_nSpecialHeuristics, set) << "verify " << verify;
+        EXPECT_EQ(tp->m_nHeuristicStateWord, word) << "verify " << verify;
+        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 1) << "verify " << verify;
+    }
+}
