@@ -396,6 +396,11 @@ bool RequeueBeforeHandOver(TChessMove* moves, uint8_t count, int& index, uint8_t
     return true;
 }
 
+int ChooseFFMRootVerify(const TSearchContext& context) {
+    if (context.m_nVerifyHeuristics == 1 || context.m_bFFMPreliminaryPass || context.m_bFFMWholeCycleTwice) return 1;
+    return context.m_nVerifyHeuristics == 0 ? 0 : -1;
+}
+
 bool IsFFMRootVariant(const TFFMRootVariant& v) {
     return v.m_nKind <= 9 && v.m_nVerify >= -1 && v.m_nVerify <= 1 && v.m_bLogMoves <= 1 && v.m_bQuickerMate <= 1;
 }

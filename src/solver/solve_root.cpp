@@ -20,6 +20,7 @@
 #include "problem/text_utils.h"
 #include "register/temporary_register.h"
 #include "search/ffm_candidates.h"
+#include "search/ffm_root.h"
 #include "search/node_filter.h"
 #include "search/search_context.h"
 #include "solver/admission_test.h"
@@ -47,10 +48,9 @@ namespace {
 
 template <int LogMoves>
 uint8_t DispatchFFMRoot(TChessboard* pPosition) {
-    const TSearchContext& context = *pPosition->m_pContext;
-    if (context.m_nVerifyHeuristics == 1 || context.m_nFFMSavedSet || context.m_bFFMWholeCycleTwice)
-        return DispatchFindMateFFMRoot<1, LogMoves>(pPosition);
-    if (context.m_nVerifyHeuristics == 0) return DispatchFindMateFFMRoot<0, LogMoves>(pPosition);
+    const int verify = ChooseFFMRootVerify(*pPosition->m_pContext);
+    if (verify == 1) return DispatchFindMateFFMRoot<1, LogMoves>(pPosition);
+    if (verify == 0) return DispatchFindMateFFMRoot<0, LogMoves>(pPosition);
     return DispatchFindMateFFMRoot<-1, LogMoves>(pPosition);
 }
 

@@ -14,6 +14,7 @@
 #include "search/ffm_search.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/problem_solving.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
@@ -313,6 +314,26 @@ TEST(FFMRoot, DispatchTable) {
     }
 }
 
+// The drivers' choice of dispatcher: verification, the preliminary pass or
+// the twice-run cycle give 1; 0 gives 0; 255 and any other value -1.
+TEST(FFMRoot, DriversChooseTheDispatcherByVerification) {
+    const struct {
+        int8_t verify;
+        uint8_t preliminary, twice;
+        int expected;
+    } cases[] = {{1, 0, 0, 1}, {0, 0, 0, 0}, {-1, 0, 0, -1}, {-1, 1, 0, 1},
+                 {0, 0, 1, 1},  {2, 0, 0, -1}, {0, 1, 1, 1},  {-1, 0, 1, 1}};
+    TestPosition tp(kMateIn1, 3);
+    for (const auto& c : cases) {
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_nVerifyHeuristics = c.verify;
+        ctx.m_bFFMPreliminaryPass = c.preliminary;
+        ctx.m_bFFMWholeCycleTwice = c.twice;
+        EXPECT_EQ(ChooseFFMRootVerify(ctx), c.expected)
+            << int(c.verify) << " " << int(c.preliminary) << " " << int(c.twice);
+    }
+}
+
 // The six dispatchers on a root move that mates: 1 for kinds 0 to 9 and
 // either quicker-mate setting, 0 for kind 10.
 TEST(FFMRoot, DispatchersRunTheRoot) {
@@ -365,4 +386,23 @@ TEST(FFMRoot, KindZeroCandidateList) {
     const TChessMove illegal = Mv("b6", "b7"); // next to the black king
     const uint8_t m = tp->GenerateFFMRootCandidates(0, true, list, illegal, 0);
     for (uint8_t i = 0; i < m; ++i) EXPECT_NE(MoveText(list[i]), "b6b7");
+}
+
+// A whole solve whose root moves all go through the FindForcedMate root finds
+// exactly the brute force's keys.
+TEST(FFMRoot, WholeSolveThroughTheRoot) {
+    const struct {
+        const char* fen;
+        int moves;
+    } problems[] = {{"7k/1p6/6K1/8/8/8/8/1R6", 3}, {"2k5/8/1K6/8/8/8/8/7R", 3}, {"7k/5K2/6P1/8/8/8/8/8", 3}};
+    for (const auto& pr : problems) {
+        const std::vector<std::string> keys = brute_force::FindKeys(pr.fen, pr.moves);
+        const std::set<std::string> expected(keys.begin(), keys.end());
+        for (uint8_t kind : {0, 3, 7}) {
+            auto problem = MakeProblem(pr.fen, pr.moves);
+            problem->m_nTestFFMKind = kind;
+            const std::set<std::string> found = UciSet(Solve(*problem));
+            EXPECT_EQ(found, expected) << pr.fen << " kind " << int(kind);
+        }
+    }
 }
