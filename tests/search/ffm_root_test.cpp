@@ -244,6 +244,27 @@ TEST(FFMRoot, VerdictStoresOnlyWhenAllowed) {
     }
 }
 
+// A root move that returns to the position 4 plies above it (only king moves
+// between), or whose reply does, is passed over, unless that position lies
+// above the search's start: Kf7 repeats the position at 6 plies left, its only
+// reply Kh7 the one at 5.
+TEST(FFMRoot, RootMoveRepeatingAnEarlierPositionFails) {
+    for (uint16_t searchPlies : {7, 5, 4}) {
+        TestPosition tp("7k/8/5K2/8/8/8/8/R7", 7);
+        PrepareRoot(tp, 3, 7);
+        tp.m_problem.m_shSearchPlies = searchPlies;
+        const TChessboard* p = &*tp;
+        for (const TChessMove& m : {Mv("f6", "f7"), Mv("h8", "h7"), Mv("f7", "f6"), Mv("h7", "h8")}) {
+            p = tp.Play(*p, m);
+            ASSERT_NE(p, nullptr);
+        }
+        TChessboard& root = const_cast<TChessboard&>(*p); // Kf7 mates in two from here
+        ASSERT_EQ(root.m_shPliesLeft, 3);
+        tp.m_pContext->m_rootMove = Mv("f6", "f7");
+        EXPECT_EQ(FindMateFFMRoot(root, TFFMRootVariant{3, 1, 0, 0}), searchPlies == 4 ? 1 : 0) << searchPlies;
+    }
+}
+
 // Kinds 7 to 9: after White's last move took a black queen, the kind-2
 // search decides the stored root move before any list is looked at.
 TEST(FFMRoot, QueenCaptureFallbackOfKindsSevenToNine) {
