@@ -29,19 +29,28 @@ namespace {
 constexpr uint16_t kRootMoveCap = 0x7FFF;  // what a root hands its kind-2 relative
 constexpr uint16_t kReplyMoveCap = 0x7FFE; // what a root hands the search after a reply
 
-inline bool ChecksOnly(uint8_t kind) { return kind == 0; }
-inline bool UsesKnightCycle(uint8_t kind) { return kind <= 2; }
-inline bool HasQueenCaptureFallback(uint8_t kind) { return kind >= 7; }
+inline bool ChecksOnly(uint8_t kind) {
+    return kind == 0;
+}
+inline bool UsesKnightCycle(uint8_t kind) {
+    return kind <= 2;
+}
+inline bool HasQueenCaptureFallback(uint8_t kind) {
+    return kind >= 7;
+}
 
 inline int WhiteOfficers(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN];
+    return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] +
+           b.m_aPieceCounts[PC_WN];
 }
 
 inline int BlackOfficers(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
+    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] +
+           b.m_aPieceCounts[PC_BN];
 }
 
-int OrderReplies(TChessboard& position, uint8_t count, TChessMove* replies, int8_t verify, bool log) {
+int OrderReplies(TChessboard& position, uint8_t count, TChessMove* replies, int8_t verify,
+                 bool log) {
     if (verify == 1)
         return log ? SortBlackReplies<0, 1, 1>(&position, count, replies)
                    : SortBlackReplies<0, 1, 0>(&position, count, replies);
@@ -50,7 +59,8 @@ int OrderReplies(TChessboard& position, uint8_t count, TChessMove* replies, int8
 }
 
 inline bool FindsPlainMate(TChessboard& position, bool log) {
-    return IsMateResult(log ? position.FindMateWhite<1, 0>(true) : position.FindMateWhite<0, 0>(true));
+    return IsMateResult(log ? position.FindMateWhite<1, 0>(true)
+                            : position.FindMateWhite<0, 0>(true));
 }
 
 // The position repeats one 4, 6, 8 ... plies up its line (only reversible
@@ -84,7 +94,8 @@ bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
 }
 
 inline uint32_t LoadAbandonCount(const TSearchContext& context) {
-    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(context.m_nAbortCount)).load(std::memory_order_relaxed);
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(context.m_nAbortCount))
+        .load(std::memory_order_relaxed);
 }
 
 // One call of the root. Lives in the caller's frame; allocates nothing.
@@ -138,8 +149,10 @@ uint8_t TFFMRoot::Run() {
     int i = 0;
     if (mode == 1 || mode == 2) {
         m_nCount = std::min<uint8_t>(m_c.m_nWorkerListCount, kMaxMoves);
-        if (m_nCount && m_c.m_pWorkerList) std::memcpy(m_aList, m_c.m_pWorkerList, sizeof(TChessMove) * m_nCount);
-        else m_nCount = 0;
+        if (m_nCount && m_c.m_pWorkerList)
+            std::memcpy(m_aList, m_c.m_pWorkerList, sizeof(TChessMove) * m_nCount);
+        else
+            m_nCount = 0;
     } else if (mode >= 3 && m_c.m_pSharedMoveList) {
         m_pShared = m_c.m_pSharedMoveList;
         {
@@ -177,7 +190,8 @@ uint8_t TFFMRoot::Run() {
 void TFFMRoot::BuildOwnList() {
     // The knight-cycle flag is read by the lists of kinds 1 and 2 only.
     const uint8_t flag = (m_v.m_nKind == 1 || m_v.m_nKind == 2) && m_bKnightCycle ? 1 : 0;
-    m_nCount = m_b.GenerateFFMRootCandidates(m_v.m_nKind, m_v.m_nVerify == 1, m_aList, m_rootMove, flag);
+    m_nCount =
+        m_b.GenerateFFMRootCandidates(m_v.m_nKind, m_v.m_nVerify == 1, m_aList, m_rootMove, flag);
 }
 
 // Kinds 7 to 9: after White's last move took a black queen (not one promoted
@@ -188,7 +202,8 @@ bool TFFMRoot::QueenCaptureFallback() {
     const TChessboard* grand = parent->m_pParent;
     const uint8_t square = parent->m_move.m_nTo;
     if (square >= 64 || grand->m_aSquares[square] != BQ) return false;
-    if (m_b.m_shPliesAtRoot - m_b.m_shPliesLeft > 2 && grand->HasPieceMovedAsBlackPawnSinceRoot(square))
+    if (m_b.m_shPliesAtRoot - m_b.m_shPliesLeft > 2 &&
+        grand->HasPieceMovedAsBlackPawnSinceRoot(square))
         return false;
     if (!m_c.m_bHeuristicsFallback) return false;
     // The kind-2 search is given the stored root move as its only candidate
@@ -247,6 +262,7 @@ int TFFMRoot::TakeHandOver(int& i) {
     // SetRunState refuses only while the problem is stopped.
     while (!m_pr.SetRunState(resumeState, resumeTarget)) {
         if (IsStopConfirmed(m_pr, m_c) || LoadPauseRequest(m_c) >= 2) return MR_NO_MATE;
+        std::this_thread::yield();
     }
     return kGoOn;
 }
@@ -256,7 +272,8 @@ int TFFMRoot::TakeHandOver(int& i) {
 void TFFMRoot::RestoreAfterReplySearch() {
     if (m_pr.m_nRunState.load(std::memory_order_relaxed) != RS_HAND_OVER) return;
     const int16_t target = m_pr.m_nStopTargetId.load(std::memory_order_relaxed);
-    const bool concerned = IsAimedAt(target, m_c) || (target != -1 && m_b.IsThreadIdInSplitRange(uint16_t(target)));
+    const bool concerned =
+        IsAimedAt(target, m_c) || (target != -1 && m_b.IsThreadIdInSplitRange(uint16_t(target)));
     if (!concerned || m_pr.m_shHandOverMoveNumber >= int(m_b.m_shPliesLeft)) return;
     m_pr.LockRunState();
     m_pr.m_nRunState.store(m_pr.m_nSavedRunState);
@@ -330,13 +347,18 @@ bool TFFMRoot::PlayRootMove() {
 // when Black has lost its defenders and White keeps enough to mate.
 bool TFFMRoot::FallbackFullSearch(const TChessboard& candidate, TChessboard& reply) {
     if (reply.m_shPliesLeft <= 1) return false;
-    const bool tookLastQueen = m_b.m_aSquares[m_rootMove.m_nTo] == BQ && candidate.m_aPieceCounts[PC_BQ] == 0;
-    if (!tookLastQueen && !const_cast<TChessboard&>(candidate).AreBlackOfficersBlockedAfterCapture()) return false;
+    const bool tookLastQueen =
+        m_b.m_aSquares[m_rootMove.m_nTo] == BQ && candidate.m_aPieceCounts[PC_BQ] == 0;
+    if (!tookLastQueen &&
+        !const_cast<TChessboard&>(candidate).AreBlackOfficersBlockedAfterCapture())
+        return false;
     if (reply.m_aPieceCounts[PC_WQ] + reply.m_aPieceCounts[PC_WR] == 0) return false;
-    const int kingsClose = KingDistance(reply.WhiteKingSquare(), reply.BlackKingSquare()) <= 3 ? 1 : 0;
+    const int kingsClose =
+        KingDistance(reply.WhiteKingSquare(), reply.BlackKingSquare()) <= 3 ? 1 : 0;
     if (WhiteOfficers(reply) + kingsClose < 3) return false;
     const int blackOfficers = BlackOfficers(reply);
-    if (!(blackOfficers == 0 || (blackOfficers == 1 && !reply.CanAnyBlackOfficerMove()))) return false;
+    if (!(blackOfficers == 0 || (blackOfficers == 1 && !reply.CanAnyBlackOfficerMove())))
+        return false;
 
     const bool log = m_v.m_bLogMoves != 0;
     reply.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
@@ -345,7 +367,8 @@ bool TFFMRoot::FallbackFullSearch(const TChessboard& candidate, TChessboard& rep
     reply.m_nHeuristicStateWord = reply.ComputeHeuristicStateWord();
     if (FindsPlainMate(reply, log)) return true;
 
-    constexpr uint32_t kKingRules = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
+    constexpr uint32_t kKingRules =
+        SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
     if (!(reply.m_nSpecialHeuristics & kKingRules)) return false;
     reply.m_nSpecialHeuristics &= ~TSpecialHeuristics(kKingRules);
     reply.m_nSpecialHeuristics |= SH_SAVEQUEEN_ROOK | SH_DONTLETPROMOTEDFIGUREMOVE;
@@ -366,8 +389,8 @@ bool TFFMRoot::FallbackFullSearch(const TChessboard& candidate, TChessboard& rep
 // The mate verdict: 1, with the root stored as a mate when its squares
 // identify it and no request to leave is pending.
 uint8_t TFFMRoot::Verdict() {
-    const uint16_t plies =
-        uint16_t(m_b.m_shPliesLeft + (m_c.m_bMateBeyondIteration ? 2 * m_c.m_shDeepeningExtraMoves : 0));
+    const uint16_t plies = uint16_t(
+        m_b.m_shPliesLeft + (m_c.m_bMateBeyondIteration ? 2 * m_c.m_shDeepeningExtraMoves : 0));
     if (m_b.m_shPliesAtRoot <= 9 || m_b.m_shPliesLeft < 3) return MR_MATE;
     if (m_pr.m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
         IsAimedAt(m_pr.m_nStopTargetId.load(std::memory_order_relaxed), m_c))
@@ -397,12 +420,15 @@ bool RequeueBeforeHandOver(TChessMove* moves, uint8_t count, int& index, uint8_t
 }
 
 int ChooseFFMRootVerify(const TSearchContext& context) {
-    if (context.m_nVerifyHeuristics == 1 || context.m_bFFMPreliminaryPass || context.m_bFFMWholeCycleTwice) return 1;
+    if (context.m_nVerifyHeuristics == 1 || context.m_bFFMPreliminaryPass ||
+        context.m_bFFMWholeCycleTwice)
+        return 1;
     return context.m_nVerifyHeuristics == 0 ? 0 : -1;
 }
 
 bool IsFFMRootVariant(const TFFMRootVariant& v) {
-    return v.m_nKind <= 9 && v.m_nVerify >= -1 && v.m_nVerify <= 1 && v.m_bLogMoves <= 1 && v.m_bQuickerMate <= 1;
+    return v.m_nKind <= 9 && v.m_nVerify >= -1 && v.m_nVerify <= 1 && v.m_bLogMoves <= 1 &&
+           v.m_bQuickerMate <= 1;
 }
 
 TFFMVariant FFMRootReplySearchVariant(const TFFMRootVariant& root) {
@@ -411,14 +437,16 @@ TFFMVariant FFMRootReplySearchVariant(const TFFMRootVariant& root) {
 }
 
 TFFMVariant FFMRootRecheckVariant(const TFFMRootVariant& root) {
-    return TFFMVariant{3, root.m_nVerify, root.m_bLogMoves, 1, 0, int16_t(root.m_bQuickerMate ? 32767 : 9)};
+    return TFFMVariant{
+        3, root.m_nVerify, root.m_bLogMoves, 1, 0, int16_t(root.m_bQuickerMate ? 32767 : 9)};
 }
 
 TFFMVariant FFMRootRelativeVariant(const TFFMRootVariant& root) {
     return TFFMVariant{2, root.m_nVerify, 0, 1, 0, int16_t(root.m_bQuickerMate ? -32767 : -11)};
 }
 
-bool SelectFFMRootVariant(const TChessboard& position, int verify, int logMoves, TFFMRootVariant& variant) {
+bool SelectFFMRootVariant(const TChessboard& position, int verify, int logMoves,
+                          TFFMRootVariant& variant) {
     if (verify < -1 || verify > 1 || logMoves < 0 || logMoves > 1) return false;
     if (!position.m_pContext || !position.m_pProblem) return false;
     const uint8_t kind = position.m_pContext->m_nFFMKind;
@@ -429,14 +457,16 @@ bool SelectFFMRootVariant(const TChessboard& position, int verify, int logMoves,
 }
 
 uint8_t FindMateFFMRoot(TChessboard& position, const TFFMRootVariant& variant) {
-    if (!IsFFMRootVariant(variant) || !position.m_pContext || !position.m_pProblem) return MR_NO_MATE;
+    if (!IsFFMRootVariant(variant) || !position.m_pContext || !position.m_pProblem)
+        return MR_NO_MATE;
     TFFMRoot root(position, variant);
     return root.Run();
 }
 
 template <int Verify, int LogMoves> uint8_t DispatchFindMateFFMRoot(TChessboard* pPosition) {
     TFFMRootVariant variant;
-    if (!pPosition || !SelectFFMRootVariant(*pPosition, Verify, LogMoves, variant)) return MR_NO_MATE;
+    if (!pPosition || !SelectFFMRootVariant(*pPosition, Verify, LogMoves, variant))
+        return MR_NO_MATE;
     return FindMateFFMRoot(*pPosition, variant);
 }
 

@@ -13,7 +13,8 @@ struct TSearchContext;
 // log setting reaches on this position: the context's kind and whether the
 // problem sets a look-for-quicker-mate depth. False (no root is called) for a
 // kind above 9 or a verify or log value that no dispatcher has.
-bool SelectFFMRootVariant(const TChessboard& position, int verify, int logMoves, TFFMRootVariant& variant);
+bool SelectFFMRootVariant(const TChessboard& position, int verify, int logMoves,
+                          TFFMRootVariant& variant);
 
 // The VerifyHeuristics of the root dispatcher that a root driver or worker
 // calls: 1 with verification, the preliminary pass or the twice-run cycle;

@@ -17,7 +17,8 @@ inline bool IsListed(const TChessMove* moves, uint8_t count, const TChessMove& m
 // The stored root move, when it is not listed yet, is legal and White then
 // threatens mate: a king walking from afar to two squares from the black king
 // by any mate, every other move by a mate in one.
-uint8_t AppendRootMoveIfThreatening(TChessboard& root, uint8_t count, TChessMove* moves, const TChessMove& rootMove) {
+uint8_t AppendRootMoveIfThreatening(TChessboard& root, uint8_t count, TChessMove* moves,
+                                    const TChessMove& rootMove) {
     if (count >= kMaxMoves || rootMove.m_nFrom >= 64 || rootMove.m_nTo >= 64) return count;
     if (IsListed(moves, count, rootMove)) return count;
     TChessboard& child = root.m_pContext->m_aBoardStack[root.m_shPliesLeft];
@@ -29,7 +30,8 @@ uint8_t AppendRootMoveIfThreatening(TChessboard& root, uint8_t count, TChessMove
     const bool kingApproach = root.m_aSquares[rootMove.m_nFrom] == WK &&
                               KingDistance(rootMove.m_nFrom, blackKing) > 2 &&
                               KingDistance(rootMove.m_nTo, blackKing) == 2;
-    const bool threat = kingApproach ? child.DoesWhiteThreatenMate() : child.DoesWhiteThreatenMateInOne();
+    const bool threat =
+        kingApproach ? child.DoesWhiteThreatenMate() : child.DoesWhiteThreatenMateInOne();
     if (threat) moves[count++] = rootMove;
     return count;
 }
@@ -37,10 +39,13 @@ uint8_t AppendRootMoveIfThreatening(TChessboard& root, uint8_t count, TChessMove
 // Kinds 1 to 9 until their own root lists exist: the kind's generator of the
 // search, then the root's two stages. The set of moves is the one the root
 // lists will hold; only their order differs.
-uint8_t GenerateKindStages(TChessboard& root, uint8_t kind, bool bVerify, TChessMove* moves, uint8_t flag) {
+uint8_t GenerateKindStages(TChessboard& root, uint8_t kind, bool bVerify, TChessMove* moves,
+                           uint8_t flag) {
     const bool f = flag != 0;
-#define QV_FFM_ROOT_KIND(K)                                                                                    \
-    case K: return bVerify ? root.GenerateFFMCandidates<K, true>(moves, f) : root.GenerateFFMCandidates<K, false>(moves, f);
+#define QV_FFM_ROOT_KIND(K)                                                                        \
+    case K:                                                                                        \
+        return bVerify ? root.GenerateFFMCandidates<K, true>(moves, f)                             \
+                       : root.GenerateFFMCandidates<K, false>(moves, f);
     switch (kind) {
         QV_FFM_ROOT_KIND(1)
         QV_FFM_ROOT_KIND(2)
@@ -51,7 +56,8 @@ uint8_t GenerateKindStages(TChessboard& root, uint8_t kind, bool bVerify, TChess
         QV_FFM_ROOT_KIND(7)
         QV_FFM_ROOT_KIND(8)
         QV_FFM_ROOT_KIND(9)
-    default: return 0;
+    default:
+        return 0;
     }
 #undef QV_FFM_ROOT_KIND
 }
@@ -73,7 +79,8 @@ uint8_t TChessboard::GenerateFFMRootCandidates(uint8_t kind, bool bVerify, TChes
     if (count > 0) count = RemoveIllegalWhiteMoves(moves, count);
     if (count < kMaxMoves) count = AppendWhiteThreatOrKingRestrictingMoves(count, moves);
     count = AppendRootMoveIfThreatening(*this, count, moves, stored);
-    if (m_aPieceCounts[PC_WQ] > 1 && count < kMaxMoves) count = AppendWhiteQueenAndCheckerCaptures(count, moves);
+    if (m_aPieceCounts[PC_WQ] > 1 && count < kMaxMoves)
+        count = AppendWhiteQueenAndCheckerCaptures(count, moves);
     if (count < kMaxMoves) count = AppendSortIndicationMove(count, moves);
     return count;
 }

@@ -78,9 +78,15 @@ uint8_t TChessboard::AppendWhiteThreatOrKingRestrictingMoves(uint8_t count, TChe
     return count;
 }
 
-uint8_t TChessboard::AppendWhiteQueenAndCheckerCaptures(uint8_t count, TChessMove*) { return count; }
+uint8_t TChessboard::AppendWhiteQueenAndCheckerCaptures(uint8_t count, TChessMove*) {
+    return count;
+}
 
-uint8_t TChessboard::AppendSortIndicationMove(uint8_t count, TChessMove*) { return count; }
+uint8_t TChessboard::AppendSortIndicationMove(uint8_t count, TChessMove*) {
+    return count;
+}
 
 // Lists the move, as a threat would.
-bool TChessboard::DoesWhiteThreatenMate() { return true; }
+bool TChessboard::DoesWhiteThreatenMate() {
+    return true;
+}

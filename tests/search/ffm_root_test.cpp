@@ -31,12 +31,15 @@ void PrepareRoot(TestPosition& tp, uint8_t kind, int plies) {
     tp.m_problem.m_shSearchPlies = uint16_t(plies);
 }
 
-uint8_t RunRoot(TestPosition& tp, const TChessMove& rootMove, uint8_t kind, int8_t verify = 1, uint8_t quicker = 0) {
+uint8_t RunRoot(TestPosition& tp, const TChessMove& rootMove, uint8_t kind, int8_t verify = 1,
+                uint8_t quicker = 0) {
     tp.m_pContext->m_rootMove = rootMove;
     return FindMateFFMRoot(*tp, TFFMRootVariant{kind, verify, 0, quicker});
 }
 
-TChessMove ToMove(const brute_force::Move& m) { return TChessMove{m.from, m.to, m.promotion, 0}; }
+TChessMove ToMove(const brute_force::Move& m) {
+    return TChessMove{m.from, m.to, m.promotion, 0};
+}
 
 const char* const kMateIn1 = "k7/8/1K6/8/8/8/8/7R"; // Rh8#
 const TChessMove kRh8 = Mv("h1", "h8");
@@ -51,11 +54,9 @@ TEST(FFMRoot, VerdictAgreesWithBruteForce) {
         const char* fen;
         int moves;
     } problems[] = {
-        {"7k/1p6/6K1/8/8/8/8/1R6", 2},
-        {"2k5/8/1K6/8/8/8/8/7R", 2},
+        {"7k/1p6/6K1/8/8/8/8/1R6", 2}, {"2k5/8/1K6/8/8/8/8/7R", 2},
         {"7k/5K2/8/6P1/8/8/8/8", 2}, // g6 stalemates
-        {"7k/5K2/6P1/8/8/8/8/8", 3},
-        {"k7/8/1K6/8/8/8/8/7R", 2},
+        {"7k/5K2/6P1/8/8/8/8/8", 3},   {"k7/8/1K6/8/8/8/8/7R", 2},
     };
     int quietKeys = 0;
     for (const auto& pr : problems) {
@@ -72,8 +73,8 @@ TEST(FFMRoot, VerdictAgreesWithBruteForce) {
                     PrepareRoot(tp, kind, 2 * pr.moves - 1);
                     const bool expected = key && (kind != 0 || check);
                     EXPECT_EQ(RunRoot(tp, ToMove(m), kind, verify), expected ? 1 : 0)
-                        << pr.fen << " " << brute_force::MoveText(m) << " kind " << int(kind) << " verify "
-                        << int(verify);
+                        << pr.fen << " " << brute_force::MoveText(m) << " kind " << int(kind)
+                        << " verify " << int(verify);
                     EXPECT_EQ(tp.m_pContext->m_nFFMKind, kind);
                 }
             }
@@ -85,7 +86,8 @@ TEST(FFMRoot, VerdictAgreesWithBruteForce) {
 // The root plays only the candidate equal to the stored root move, from
 // whatever list it is given; the worker mode is 0 afterwards.
 TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
-    TChessMove withKey[] = {Mv("b6", "c6"), Mv("h1", "h2"), TChessMove{7, 63, 0x20, 99}}; // marks and score ignored
+    TChessMove withKey[] = {Mv("b6", "c6"), Mv("h1", "h2"),
+                            TChessMove{7, 63, 0x20, 99}}; // marks and score ignored
     TChessMove withoutKey[] = {Mv("b6", "c6"), Mv("h1", "h2"), Mv("h1", "h7")};
     const struct {
         uint8_t mode;
@@ -95,9 +97,15 @@ TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
         uint8_t nextIndex;
         uint8_t expected;
     } cases[] = {
-        {1, withKey, 3, false, 0, 1},    {2, withKey, 3, false, 0, 1},  {1, withoutKey, 3, false, 0, 0},
-        {1, withKey, 2, false, 0, 0},    {3, withKey, 3, true, 0, 1},   {3, withKey, 3, true, 3, 0},
-        {3, withoutKey, 3, true, 0, 0},  {4, withKey, 3, true, 2, 1},   {3, nullptr, 0, false, 0, 1},
+        {1, withKey, 3, false, 0, 1},
+        {2, withKey, 3, false, 0, 1},
+        {1, withoutKey, 3, false, 0, 0},
+        {1, withKey, 2, false, 0, 0},
+        {3, withKey, 3, true, 0, 1},
+        {3, withKey, 3, true, 3, 0},
+        {3, withoutKey, 3, true, 0, 0},
+        {4, withKey, 3, true, 2, 1},
+        {3, nullptr, 0, false, 0, 1},
         {0, withoutKey, 3, false, 0, 1}, // own list: every legal move under the interim stages
     };
     for (const auto& c : cases) {
@@ -116,9 +124,11 @@ TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
             ctx.m_pWorkerList = c.list;
             ctx.m_nWorkerListCount = c.count;
         }
-        EXPECT_EQ(RunRoot(tp, kRh8, 3), c.expected) << "mode " << int(c.mode) << " count " << int(c.count);
+        EXPECT_EQ(RunRoot(tp, kRh8, 3), c.expected)
+            << "mode " << int(c.mode) << " count " << int(c.count);
         EXPECT_EQ(ctx.m_nWorkerMode, 0);
-        if (c.shared) EXPECT_EQ(shared.m_nNextIndex, c.count); // every index was taken by this thread
+        if (c.shared)
+            EXPECT_EQ(shared.m_nNextIndex, c.count); // every index was taken by this thread
     }
 }
 
@@ -130,7 +140,7 @@ TEST(FFMRoot, StopPauseAndAbandonBeforeTheRootMove) {
         uint8_t pause;
         uint8_t expected;
     } cases[] = {
-        {RS_STOP, -1, 0, 0}, {RS_STOP, 5, 0, 0}, {RS_STOP, 7, 0, 1}, {RS_PAUSE, 7, 0, 1},
+        {RS_STOP, -1, 0, 0}, {RS_STOP, 5, 0, 0}, {RS_STOP, 7, 0, 1},      {RS_PAUSE, 7, 0, 1},
         {RS_RUN, -1, 2, 0},  {RS_RUN, -1, 3, 0}, {RS_HAND_OVER, 7, 0, 1},
     };
     for (const auto& c : cases) {
@@ -139,8 +149,10 @@ TEST(FFMRoot, StopPauseAndAbandonBeforeTheRootMove) {
         tp.m_problem.m_nRunState = c.state;
         tp.m_problem.m_nStopTargetId = c.target;
         tp.m_pContext->m_nPauseRequest = c.pause;
-        EXPECT_EQ(RunRoot(tp, kRh8, 0), c.expected) << int(c.state) << " " << c.target << " " << int(c.pause);
-        EXPECT_EQ(tp.m_problem.m_nRunState.load(), c.state); // nothing of this is undone by the root
+        EXPECT_EQ(RunRoot(tp, kRh8, 0), c.expected)
+            << int(c.state) << " " << c.target << " " << int(c.pause);
+        EXPECT_EQ(tp.m_problem.m_nRunState.load(),
+                  c.state); // nothing of this is undone by the root
     }
 }
 
@@ -209,15 +221,17 @@ TEST(FFMRoot, RequeueBeforeHandOver) {
         int after;
         std::vector<int> order; // from squares after the re-queue
     } cases[] = {
-        {1, 3, true, 2, {0, 1, 3, 2, 4, 5}}, {2, 3, true, 2, {0, 1, 3, 4, 5, 2}}, {7, 5, true, 4, {0, 1, 2, 3, 5, 4}},
-        {1, 0, false, 0, {0, 1, 2, 3, 4, 5}}, {0, 3, false, 3, {0, 1, 2, 3, 4, 5}},
+        {1, 3, true, 2, {0, 1, 3, 2, 4, 5}},  {2, 3, true, 2, {0, 1, 3, 4, 5, 2}},
+        {7, 5, true, 4, {0, 1, 2, 3, 5, 4}},  {1, 0, false, 0, {0, 1, 2, 3, 4, 5}},
+        {0, 3, false, 3, {0, 1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {
         std::vector<TChessMove> v = list();
         int i = c.index;
         EXPECT_EQ(RequeueBeforeHandOver(v.data(), 6, i, c.mode), c.moved);
         EXPECT_EQ(i, c.after);
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(v[k].m_nFrom, c.order[k]) << "mode " << int(c.mode) << " at " << k;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(v[k].m_nFrom, c.order[k]) << "mode " << int(c.mode) << " at " << k;
     }
 }
 
@@ -237,8 +251,8 @@ TEST(FFMRoot, VerdictStoresOnlyWhenAllowed) {
         tp.m_problem.m_tempRegister.Resize(1u << 12, false);
         const TChessboard before = *tp;
         EXPECT_EQ(RunRoot(tp, kRh8, 0), 1);
-        const uint8_t found =
-            tp.m_problem.m_tempRegister.Lookup(3, *tp, tp->m_nSpecialHeuristics, tp->m_nHeuristicStateWord);
+        const uint8_t found = tp.m_problem.m_tempRegister.Lookup(3, *tp, tp->m_nSpecialHeuristics,
+                                                                 tp->m_nHeuristicStateWord);
         EXPECT_EQ(found == 1, c.stored) << int(found) << " at root " << c.pliesAtRoot;
         EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
     }
@@ -254,14 +268,16 @@ TEST(FFMRoot, RootMoveRepeatingAnEarlierPositionFails) {
         PrepareRoot(tp, 3, 7);
         tp.m_problem.m_shSearchPlies = searchPlies;
         const TChessboard* p = &*tp;
-        for (const TChessMove& m : {Mv("f6", "f7"), Mv("h8", "h7"), Mv("f7", "f6"), Mv("h7", "h8")}) {
+        for (const TChessMove& m :
+             {Mv("f6", "f7"), Mv("h8", "h7"), Mv("f7", "f6"), Mv("h7", "h8")}) {
             p = tp.Play(*p, m);
             ASSERT_NE(p, nullptr);
         }
         TChessboard& root = const_cast<TChessboard&>(*p); // Kf7 mates in two from here
         ASSERT_EQ(root.m_shPliesLeft, 3);
         tp.m_pContext->m_rootMove = Mv("f6", "f7");
-        EXPECT_EQ(FindMateFFMRoot(root, TFFMRootVariant{3, 1, 0, 0}), searchPlies == 4 ? 1 : 0) << searchPlies;
+        EXPECT_EQ(FindMateFFMRoot(root, TFFMRootVariant{3, 1, 0, 0}), searchPlies == 4 ? 1 : 0)
+            << searchPlies;
     }
 }
 
@@ -275,10 +291,12 @@ TEST(FFMRoot, QueenCaptureFallbackOfKindsSevenToNine) {
         TChessMove rootMove;
         uint8_t expected;
     } cases[] = {
-        {"k7/7q/1K6/8/8/8/7R/8", 7, 1, Mv("h7", "h8"), 1}, // the root move mates: 1 with an empty list
+        {"k7/7q/1K6/8/8/8/7R/8", 7, 1, Mv("h7", "h8"),
+         1}, // the root move mates: 1 with an empty list
         {"k7/7q/1K6/8/8/8/7R/8", 8, 1, Mv("h7", "h8"), 1},
         {"k7/7q/1K6/8/8/8/7R/8", 9, 1, Mv("h7", "h8"), 1},
-        {"k7/7q/1K6/8/8/8/7R/8", 7, 1, Mv("b6", "c6"), 0}, // a mate exists, but not by the root move
+        {"k7/7q/1K6/8/8/8/7R/8", 7, 1, Mv("b6", "c6"),
+         0}, // a mate exists, but not by the root move
         {"k7/7q/1K6/8/8/8/7R/8", 7, 0, Mv("h7", "h8"), 0}, // fallback off: the empty list decides
         {"k7/7r/1K6/8/8/8/7R/8", 7, 1, Mv("h7", "h8"), 0}, // a rook taken: no fallback
         {"k7/7q/1K6/8/8/8/7R/8", 6, 1, Mv("h7", "h8"), 0}, // kind 6 has none
@@ -313,7 +331,8 @@ TEST(FFMRoot, DispatchTable) {
                     tp.m_pContext->m_nFFMKind = uint8_t(kind);
                     tp.m_problem.m_shLFQMDepth = depth;
                     TFFMRootVariant v{99, 99, 99, 99};
-                    const bool accepted = verify >= -1 && verify <= 1 && log >= 0 && log <= 1 && kind <= 9;
+                    const bool accepted =
+                        verify >= -1 && verify <= 1 && log >= 0 && log <= 1 && kind <= 9;
                     ASSERT_EQ(SelectFFMRootVariant(*tp, verify, log, v), accepted)
                         << verify << " " << log << " " << kind;
                     if (!accepted) continue;
@@ -324,9 +343,9 @@ TEST(FFMRoot, DispatchTable) {
         }
     }
     // Values that name no root give 0 without a search.
-    for (const TFFMRootVariant& bad : {TFFMRootVariant{10, 1, 0, 0}, TFFMRootVariant{0, 2, 0, 0},
-                                       TFFMRootVariant{0, -2, 0, 0}, TFFMRootVariant{0, 1, 2, 0},
-                                       TFFMRootVariant{0, 1, 0, 2}}) {
+    for (const TFFMRootVariant& bad :
+         {TFFMRootVariant{10, 1, 0, 0}, TFFMRootVariant{0, 2, 0, 0}, TFFMRootVariant{0, -2, 0, 0},
+          TFFMRootVariant{0, 1, 2, 0}, TFFMRootVariant{0, 1, 0, 2}}) {
         TestPosition t(kMateIn1, 3);
         PrepareRoot(t, 0, 3);
         t.m_pContext->m_rootMove = kRh8;
@@ -342,8 +361,8 @@ TEST(FFMRoot, DriversChooseTheDispatcherByVerification) {
         int8_t verify;
         uint8_t preliminary, twice;
         int expected;
-    } cases[] = {{1, 0, 0, 1}, {0, 0, 0, 0}, {-1, 0, 0, -1}, {-1, 1, 0, 1},
-                 {0, 0, 1, 1},  {2, 0, 0, -1}, {0, 1, 1, 1},  {-1, 0, 1, 1}};
+    } cases[] = {{1, 0, 0, 1}, {0, 0, 0, 0},  {-1, 0, 0, -1}, {-1, 1, 0, 1},
+                 {0, 0, 1, 1}, {2, 0, 0, -1}, {0, 1, 1, 1},   {-1, 0, 1, 1}};
     TestPosition tp(kMateIn1, 3);
     for (const auto& c : cases) {
         TSearchContext& ctx = *tp.m_pContext;
@@ -360,9 +379,10 @@ TEST(FFMRoot, DriversChooseTheDispatcherByVerification) {
 TEST(FFMRoot, DispatchersRunTheRoot) {
     TScopedTempDir dir; // the logging roots write their search-tree log here
     using TDispatch = uint8_t (*)(TChessboard*);
-    const TDispatch dispatchers[] = {&DispatchFindMateFFMRoot<1, 0>,  &DispatchFindMateFFMRoot<0, 0>,
-                                     &DispatchFindMateFFMRoot<-1, 0>, &DispatchFindMateFFMRoot<1, 1>,
-                                     &DispatchFindMateFFMRoot<0, 1>,  &DispatchFindMateFFMRoot<-1, 1>};
+    const TDispatch dispatchers[] = {
+        &DispatchFindMateFFMRoot<1, 0>,  &DispatchFindMateFFMRoot<0, 0>,
+        &DispatchFindMateFFMRoot<-1, 0>, &DispatchFindMateFFMRoot<1, 1>,
+        &DispatchFindMateFFMRoot<0, 1>,  &DispatchFindMateFFMRoot<-1, 1>};
     for (TDispatch dispatch : dispatchers) {
         for (uint8_t kind : {0, 4, 9, 10}) {
             for (int16_t depth : {int16_t(-1), int16_t(3)}) {
@@ -401,7 +421,8 @@ TEST(FFMRoot, KindZeroCandidateList) {
     const uint8_t n = tp->GenerateFFMRootCandidates(0, true, list, Mv("h1", "h8"), 0);
     ASSERT_GT(n, 0);
     std::set<std::string> seen;
-    for (uint8_t i = 0; i < n; ++i) EXPECT_TRUE(seen.insert(MoveText(list[i])).second) << MoveText(list[i]);
+    for (uint8_t i = 0; i < n; ++i)
+        EXPECT_TRUE(seen.insert(MoveText(list[i])).second) << MoveText(list[i]);
     EXPECT_TRUE(seen.count("h1h8")); // the check comes first
     EXPECT_EQ(MoveText(list[0]).substr(0, 2), "h1");
     const TChessMove illegal = Mv("b6", "b7"); // next to the black king
@@ -415,7 +436,8 @@ TEST(FFMRoot, WholeSolveThroughTheRoot) {
     const struct {
         const char* fen;
         int moves;
-    } problems[] = {{"7k/1p6/6K1/8/8/8/8/1R6", 3}, {"2k5/8/1K6/8/8/8/8/7R", 3}, {"7k/5K2/6P1/8/8/8/8/8", 3}};
+    } problems[] = {
+        {"7k/1p6/6K1/8/8/8/8/1R6", 3}, {"2k5/8/1K6/8/8/8/8/7R", 3}, {"7k/5K2/6P1/8/8/8/8/8", 3}};
     for (const auto& pr : problems) {
         const std::vector<std::string> keys = brute_force::FindKeys(pr.fen, pr.moves);
         const std::set<std::string> expected(keys.begin(), keys.end());
