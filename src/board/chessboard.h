@@ -1516,6 +1516,18 @@ public:
     // Every legal white move (evasions under check).
     uint8_t GenerateAllLegalWhiteMoves(TChessMove* moves);
 
+    // ---- FindForcedMate root candidate lists (search/ffm_root_candidates*.cpp) ----
+    // The root's candidates of a kind (the verified forms with bVerify): the
+    // list is written from its start, no move twice, the stored root move
+    // added when it is legal and White then threatens mate; the count.
+    uint8_t GenerateFFMRootCandidates(uint8_t kind, bool bVerify, TChessMove* moves, const TChessMove& rootMove,
+                                      uint8_t flag);
+    // The stages of the FindForcedMate generators the root lists use.
+    uint8_t AppendWhiteThreatOrKingRestrictingMoves(uint8_t count, TChessMove* moves);
+    uint8_t AppendWhiteQueenAndCheckerCaptures(uint8_t count, TChessMove* moves);
+    uint8_t AppendSortIndicationMove(uint8_t count, TChessMove* moves);
+    bool DoesWhiteThreatenMate();
+
     // ---- Root-move filter (solver/root_filter.cpp) ----
     uint8_t FilterRootMoves(uint8_t count, TChessMove* moves, int* pDecided);
 

@@ -545,4 +545,8 @@ public:
     // Set by the solve driver for its special solve runs: the filter then
     // skips its promotion proof.
     uint8_t m_bSpecialSolveMode = 0;
+    // ---- FindForcedMate root (search/ffm_root*.cpp) ----
+    // Tests only: a solve from the start position examines its root moves
+    // with the FindForcedMate root of this kind (255: off). Not copied.
+    uint8_t m_nTestFFMKind = 255;
 };

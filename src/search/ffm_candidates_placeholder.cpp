@@ -45,11 +45,6 @@ uint8_t GenerateFFMLevelCandidates(TChessboard& position, TChessMove* moves, uin
     return position.GenerateAllLegalWhiteMoves(moves);
 }
 
-// Empty form until the FindForcedMate root is built: it proves nothing.
-template <int Verify, int LogMoves> uint8_t DispatchFindMateFFMRoot(TChessboard*) {
-    return 0;
-}
-
 #define QV_FFM_KIND(K)                                                                             \
     template uint8_t TChessboard::GenerateFFMCandidates<K, false>(TChessMove*, bool);              \
     template uint8_t TChessboard::GenerateFFMCandidates<K, true>(TChessMove*, bool);               \
@@ -70,10 +65,3 @@ QV_FFM_KIND(7)
 QV_FFM_KIND(8)
 QV_FFM_KIND(9)
 #undef QV_FFM_KIND
-
-template uint8_t DispatchFindMateFFMRoot<-1, 0>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<0, 0>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<1, 0>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<-1, 1>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<0, 1>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<1, 1>(TChessboard*);

@@ -20,6 +20,7 @@
 #include "problem/text_utils.h"
 #include "register/temporary_register.h"
 #include "search/ffm_candidates.h"
+#include "search/ffm_root.h"
 #include "search/node_filter.h"
 #include "search/search_context.h"
 #include "solver/admission_test.h"
@@ -47,10 +48,9 @@ namespace {
 
 template <int LogMoves>
 uint8_t DispatchFFMRoot(TChessboard* pPosition) {
-    const TSearchContext& context = *pPosition->m_pContext;
-    if (context.m_nVerifyHeuristics == 1 || context.m_nFFMSavedSet || context.m_bFFMWholeCycleTwice)
-        return DispatchFindMateFFMRoot<1, LogMoves>(pPosition);
-    if (context.m_nVerifyHeuristics == 0) return DispatchFindMateFFMRoot<0, LogMoves>(pPosition);
+    const int verify = ChooseFFMRootVerify(*pPosition->m_pContext);
+    if (verify == 1) return DispatchFindMateFFMRoot<1, LogMoves>(pPosition);
+    if (verify == 0) return DispatchFindMateFFMRoot<0, LogMoves>(pPosition);
     return DispatchFindMateFFMRoot<-1, LogMoves>(pPosition);
 }
 
@@ -247,6 +247,12 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     problem.m_nRunningWorkers = 0;
     context.m_nThreadId = 0;
     context.m_nThreadsAllowed = 1;
+    // Test switch: the root moves go through the FindForcedMate root.
+    if (problem.m_nTestFFMKind <= 9 && trueRoot) {
+        root.m_nSpecialHeuristics |= SH_FINDFORCEDMATE;
+        context.m_nFFMKind = problem.m_nTestFFMKind;
+        root.m_nHeuristicStateWord = root.ComputeHeuristicStateWord();
+    }
     std::optional<TMovesLogCloser> logCloser;
     if constexpr (LogMoves != 0) logCloser.emplace(TMovesLogCloser{context});
 

@@ -1,0 +1,478 @@
+// The FindForcedMate root node: whether the root move stored in the search
+// context forces mate under SH_FINDFORCEDMATE. One body serves every root
+// variant; the kind groups differ in a few branches:
+//   kind 0      checking root moves only, kind-3 re-check after a failed reply;
+//   kinds 1, 2  quiet root moves too, the same re-check;
+//   kinds 3-6   quiet root moves, no re-check;
+//   kinds 7-9   as 3-6, and the kind-2 search after a captured black queen.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "heuristics/reply_ordering.h"
+#include "heuristics/special_heuristics.h"
+#include "problem/chess_problem.h"
+#include "problem/move_notation.h"
+#include "register/register_keys.h"
+#include "register/temporary_register.h"
+#include "search/ffm_candidates.h"
+#include "search/ffm_root.h"
+#include "search/ffm_search.h"
+#include "search/fixed_depth_mates.h"
+#include "search/line_repetition.h"
+#include "search/search_context.h"
+#include "search/search_results.h"
+
+namespace {
+
+constexpr uint16_t kRootMoveCap = 0x7FFF;  // what a root hands its kind-2 relative
+constexpr uint16_t kReplyMoveCap = 0x7FFE; // what a root hands the search after a reply
+
+inline bool ChecksOnly(uint8_t kind) {
+    return kind == 0;
+}
+inline bool UsesKnightCycle(uint8_t kind) {
+    return kind <= 2;
+}
+inline bool HasQueenCaptureFallback(uint8_t kind) {
+    return kind >= 7;
+}
+
+inline int WhiteOfficers(const TChessboard& b) {
+    return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] +
+           b.m_aPieceCounts[PC_WN];
+}
+
+inline int BlackOfficers(const TChessboard& b) {
+    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] +
+           b.m_aPieceCounts[PC_BN];
+}
+
+int OrderReplies(TChessboard& position, uint8_t count, TChessMove* replies, int8_t verify,
+                 bool log) {
+    if (verify == 1)
+        return log ? SortBlackReplies<0, 1, 1>(&position, count, replies)
+                   : SortBlackReplies<0, 1, 0>(&position, count, replies);
+    return log ? SortBlackReplies<0, 0, 1>(&position, count, replies)
+               : SortBlackReplies<0, 0, 0>(&position, count, replies);
+}
+
+inline bool FindsPlainMate(TChessboard& position, bool log) {
+    return IsMateResult(log ? position.FindMateWhite<1, 0>(true)
+                            : position.FindMateWhite<0, 0>(true));
+}
+
+// The position repeats one 4, 6, 8 ... plies up its line (only reversible
+// moves between) with the same squares and Black's castling rights; the first
+// such position decides, and it must lie inside the search.
+bool RepeatsEarlierPosition(const TChessboard& position, uint16_t searchPlies) {
+    const TChessboard* newer = &position;
+    int rights = -1;
+    for (int up = 2;; up += 2) {
+        if (line_repetition::IsIrreversible(*newer)) return false;
+        const TChessboard* mid = newer->m_pParent;
+        if (!mid || line_repetition::IsIrreversible(*mid)) return false;
+        const TChessboard* older = mid->m_pParent;
+        if (!older) return false;
+        newer = older;
+        if (up < 4 || std::memcmp(older->m_aSquares, position.m_aSquares, 64) != 0) continue;
+        if (rights < 0) rights = line_repetition::BlackCastlingRights(position);
+        if (line_repetition::BlackCastlingRights(*older) != rights) continue;
+        const uint16_t e = older->m_shPliesLeft;
+        return ((e ^ position.m_shPliesLeft) & 1) == 0 && e <= searchPlies && e != 0;
+    }
+}
+
+// A stop (3 or above) aimed at this thread, confirmed under the run-state lock.
+bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
+    if (problem.m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
+    problem.LockRunState();
+    const bool stop = problem.m_nRunState.load() >= RS_STOP && IsAimedAt(problem, context);
+    problem.UnlockRunState();
+    return stop;
+}
+
+inline uint32_t LoadAbandonCount(const TSearchContext& context) {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(context.m_nAbortCount))
+        .load(std::memory_order_relaxed);
+}
+
+// One call of the root. Lives in the caller's frame; allocates nothing.
+class TFFMRoot {
+public:
+    TFFMRoot(TChessboard& root, const TFFMRootVariant& variant)
+        : m_b(root), m_c(*root.m_pContext), m_pr(*root.m_pProblem), m_v(variant) {}
+
+    uint8_t Run();
+
+private:
+    static constexpr int kGoOn = -1;
+
+    TChessboard& m_b;
+    TSearchContext& m_c;
+    TChessProblem& m_pr;
+    const TFFMRootVariant m_v;
+
+    TChessMove m_aList[kMaxMoves];
+    uint8_t m_nCount = 0;
+    TSharedMoveList* m_pShared = nullptr;
+    TChessMove m_rootMove{};
+    bool m_bKnightCycle = false;
+
+    bool QueenCaptureFallback();
+    void BuildOwnList();
+    int WaitBeforeRootMove(int& i);
+    int TakeHandOver(int& i);
+    void RestoreAfterReplySearch();
+    bool PlayRootMove();
+    bool FallbackFullSearch(const TChessboard& candidate, TChessboard& reply);
+    uint8_t Verdict();
+    uint8_t Leave(uint8_t result) {
+        if (m_v.m_bLogMoves) m_b.LogSearchTreeResult(result);
+        return result;
+    }
+};
+
+uint8_t TFFMRoot::Run() {
+    // Entry 1: the worker mode is this node's alone.
+    const uint8_t mode = m_c.m_nWorkerMode;
+    m_c.m_nWorkerMode = 0;
+
+    if (HasQueenCaptureFallback(m_v.m_nKind) && QueenCaptureFallback()) return Leave(MR_MATE);
+
+    // Entry 2 and 3.
+    m_bKnightCycle = UsesKnightCycle(m_v.m_nKind) && m_b.IsKnightCheckCycleRepetition(8);
+    m_rootMove = m_c.m_rootMove;
+
+    // Entry 4: the candidates, always a private copy.
+    int i = 0;
+    if (mode == 1 || mode == 2) {
+        m_nCount = std::min<uint8_t>(m_c.m_nWorkerListCount, kMaxMoves);
+        if (m_nCount && m_c.m_pWorkerList)
+            std::memcpy(m_aList, m_c.m_pWorkerList, sizeof(TChessMove) * m_nCount);
+        else
+            m_nCount = 0;
+    } else if (mode >= 3 && m_c.m_pSharedMoveList) {
+        m_pShared = m_c.m_pSharedMoveList;
+        {
+            std::lock_guard<std::mutex> hold(m_pShared->m_mutex);
+            m_nCount = std::min<uint8_t>(m_pShared->m_nCount, kMaxMoves);
+            std::memcpy(m_aList, m_pShared->m_aMoves, sizeof(TChessMove) * m_nCount);
+        }
+        i = m_pShared->TakeNextMoveIndex();
+    } else {
+        // Mode 0, and a shared mode without its list: the root's own list.
+        BuildOwnList();
+    }
+    if (i >= m_nCount) {
+        // The log shows an empty list as doubtful, decided by SH_FINDFORCEDMATE.
+        if (m_v.m_bLogMoves && m_nCount == 0) {
+            m_c.m_nCutOffHeuristicBit = int32_t(SH_FINDFORCEDMATE);
+            m_b.LogSearchTreeResult(MR_DOUBTFUL);
+            return MR_NO_MATE;
+        }
+        return Leave(MR_NO_MATE);
+    }
+
+    // The candidate loop: only the stored root move is played.
+    for (;;) {
+        if (IsSameMove(m_aList[i], m_rootMove)) {
+            const int r = WaitBeforeRootMove(i);
+            if (r != kGoOn) return Leave(uint8_t(r));
+            if (PlayRootMove()) return Leave(Verdict());
+        }
+        i = m_pShared ? int(m_pShared->TakeNextMoveIndex()) : i + 1;
+        if (i >= m_nCount) return Leave(MR_NO_MATE);
+    }
+}
+
+void TFFMRoot::BuildOwnList() {
+    // The knight-cycle flag is read by the lists of kinds 1 and 2 only.
+    const uint8_t flag = (m_v.m_nKind == 1 || m_v.m_nKind == 2) && m_bKnightCycle ? 1 : 0;
+    m_nCount =
+        m_b.GenerateFFMRootCandidates(m_v.m_nKind, m_v.m_nVerify == 1, m_aList, m_rootMove, flag);
+}
+
+// Kinds 7 to 9: after White's last move took a black queen (not one promoted
+// from a pawn since the start), the stricter kind-2 search on the root itself.
+bool TFFMRoot::QueenCaptureFallback() {
+    const TChessboard* parent = m_b.m_pParent;
+    if (!parent || !parent->m_pParent) return false;
+    const TChessboard* grand = parent->m_pParent;
+    const uint8_t square = parent->m_move.m_nTo;
+    if (square >= 64 || grand->m_aSquares[square] != BQ) return false;
+    if (m_b.m_shPliesAtRoot - m_b.m_shPliesLeft > 2 &&
+        grand->HasPieceMovedAsBlackPawnSinceRoot(square))
+        return false;
+    if (!m_c.m_bHeuristicsFallback) return false;
+    // The kind-2 search is given the stored root move as its only candidate
+    // (a node move list of one): its mate then answers for that move, not for
+    // whichever move of the root mates.
+    TChessMove only = m_c.m_rootMove;
+    const uint8_t savedCount = m_c.m_nWorkerListCount;
+    TChessMove* const savedList = m_c.m_pWorkerList;
+    m_c.m_nWorkerMode = 1;
+    m_c.m_nWorkerListCount = 1;
+    m_c.m_pWorkerList = &only;
+    const uint8_t r = FindMateFFM(m_b, FFMRootRelativeVariant(m_v), kRootMoveCap);
+    m_c.m_nWorkerMode = 0;
+    m_c.m_nWorkerListCount = savedCount;
+    m_c.m_pWorkerList = savedList;
+    return r != 0;
+}
+
+// Run control before the stored root move: kGoOn to play it (the index may
+// have moved one place down), or the root's result.
+int TFFMRoot::WaitBeforeRootMove(int& i) {
+    for (;;) {
+        const uint8_t state = m_pr.m_nRunState.load(std::memory_order_relaxed);
+        const bool aimed = IsAimedAt(m_pr, m_c);
+        const uint8_t pause = LoadPauseRequest(m_c);
+        if (!(state != RS_RUN && aimed) && pause == 0) return kGoOn;
+        if (state >= RS_STOP && IsStopConfirmed(m_pr, m_c)) return MR_NO_MATE;
+        if (pause >= 2) return MR_NO_MATE;
+        if (state == RS_HAND_OVER) {
+            m_pr.LockRunState();
+            const bool taken = m_pr.m_nRunState.load() == RS_HAND_OVER && IsAimedAt(m_pr, m_c);
+            m_pr.UnlockRunState();
+            if (taken) return TakeHandOver(i);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int TFFMRoot::TakeHandOver(int& i) {
+    m_pr.LockRunState();
+    const int bound = m_pr.m_shHandOverMoveNumber;
+    const uint8_t requeue = m_pr.m_nHandOverMode;
+    const uint8_t resumeState = m_pr.m_nSavedRunState;
+    const int16_t resumeTarget = m_pr.m_nSavedStopTargetId;
+    m_pr.UnlockRunState();
+
+    const int plies = m_b.m_shPliesLeft;
+    // Meant for a node above: its caller counts the move leading here as
+    // answered when that node is the root's parent.
+    if (plies < bound) return plies == bound - 1 ? MR_MATE : MR_NO_MATE;
+
+    if (RequeueBeforeHandOver(m_aList, m_nCount, i, requeue)) {
+        m_c.m_aMoveCountByPly[plies] = m_nCount;
+        m_c.m_apMoveListByPly[plies] = m_aList;
+    }
+    // SetRunState refuses only while the problem is stopped.
+    while (!m_pr.SetRunState(resumeState, resumeTarget)) {
+        if (IsStopConfirmed(m_pr, m_c) || LoadPauseRequest(m_c) >= 2) return MR_NO_MATE;
+        std::this_thread::yield();
+    }
+    return kGoOn;
+}
+
+// A hand-over meant for a node below the root (this thread or a thread of a
+// split below it) is over once the reply has been searched.
+void TFFMRoot::RestoreAfterReplySearch() {
+    if (m_pr.m_nRunState.load(std::memory_order_relaxed) != RS_HAND_OVER) return;
+    const int16_t target = m_pr.m_nStopTargetId.load(std::memory_order_relaxed);
+    const bool concerned =
+        IsAimedAt(target, m_c) || (target != -1 && m_b.IsThreadIdInSplitRange(uint16_t(target)));
+    if (!concerned || m_pr.m_shHandOverMoveNumber >= int(m_b.m_shPliesLeft)) return;
+    m_pr.LockRunState();
+    m_pr.m_nRunState.store(m_pr.m_nSavedRunState);
+    m_pr.m_nStopTargetId.store(m_pr.m_nSavedStopTargetId);
+    m_pr.UnlockRunState();
+}
+
+// Plays the stored root move and judges it: true for the mate verdict, false
+// when the move is passed over.
+bool TFFMRoot::PlayRootMove() {
+    const uint8_t kind = m_v.m_nKind;
+    const bool log = m_v.m_bLogMoves != 0;
+    const uint16_t searchPlies = m_pr.m_shSearchPlies;
+
+    TChessboard& candidate = m_c.m_aBoardStack[m_b.m_shPliesLeft];
+    candidate = m_b;
+    candidate.m_pParent = &m_b;
+    TChessMove move = m_rootMove;
+    if (!candidate.MakeWhiteMove(move)) return false;
+    if (log) candidate.LogSearchTreeMove(move, true);
+    const bool inCheck = candidate.m_nBlackChecker != kNoSquare;
+    if (ChecksOnly(kind) && !inCheck) return false;
+    if (RepeatsEarlierPosition(candidate, searchPlies)) return false;
+    if (inCheck && !candidate.CanBlackEscapeCheck()) return true;
+
+    TChessMove replies[fixed_depth_mates::kListSize];
+    int n = fixed_depth_mates::GenerateBlackReplies(candidate, replies);
+    if (n > kMaxMoves) n = kMaxMoves; // the ordering and the per-ply tables hold one list
+    if (n > 1 && m_b.m_shPliesLeft >= 4) {
+        n = OrderReplies(candidate, uint8_t(n), replies, m_v.m_nVerify, log);
+        if (n < 0) return false;
+    }
+    const uint16_t cp = candidate.m_shPliesLeft;
+    m_c.m_aMoveCountByPly[cp] = uint8_t(n);
+    m_c.m_apMoveListByPly[cp] = replies;
+
+    const TFFMVariant search = FFMRootReplySearchVariant(m_v);
+    int played = 0;
+    for (int j = 0; j < n; ++j) {
+        TChessboard& reply = m_c.m_aBoardStack[cp];
+        reply = candidate;
+        reply.m_pParent = &candidate;
+        TChessMove answer = replies[j];
+        const uint8_t made = reply.MakeBlackMove(answer, false);
+        if (made == 0) continue;
+        if (made != 1) return false; // the reply refutes the root move at once
+        ++played;
+        if (log) reply.LogSearchTreeMove(answer, true);
+        m_c.m_aSlotByPly[cp] = m_c.m_aMoveIndexByPly[cp] = uint8_t(j);
+        if (RepeatsEarlierPosition(reply, searchPlies)) return false;
+
+        uint8_t r = FindMateFFM(reply, search, kReplyMoveCap);
+        if (r == 0 && UsesKnightCycle(kind) && m_bKnightCycle) {
+            const uint8_t savedKind = m_c.m_nFFMKind;
+            m_c.m_nFFMKind = 3;
+            reply.m_nHeuristicStateWord = reply.ComputeHeuristicStateWord();
+            r = FindMateFFM(reply, FFMRootRecheckVariant(m_v), kReplyMoveCap);
+            m_c.m_nFFMKind = savedKind;
+        }
+        RestoreAfterReplySearch();
+        if (r != 0) continue;
+        if (!FallbackFullSearch(candidate, reply)) return false;
+        // The full search proved this reply: the verdict follows at once.
+        break;
+    }
+    // A quiet root move after which Black cannot move is a stalemate.
+    return ChecksOnly(kind) || inCheck || played != 0;
+}
+
+// The plain search on a reply that the FindForcedMate search could not prove,
+// when Black has lost its defenders and White keeps enough to mate.
+bool TFFMRoot::FallbackFullSearch(const TChessboard& candidate, TChessboard& reply) {
+    if (reply.m_shPliesLeft <= 1) return false;
+    const bool tookLastQueen =
+        m_b.m_aSquares[m_rootMove.m_nTo] == BQ && candidate.m_aPieceCounts[PC_BQ] == 0;
+    if (!tookLastQueen &&
+        !const_cast<TChessboard&>(candidate).AreBlackOfficersBlockedAfterCapture())
+        return false;
+    if (reply.m_aPieceCounts[PC_WQ] + reply.m_aPieceCounts[PC_WR] == 0) return false;
+    const int kingsClose =
+        KingDistance(reply.WhiteKingSquare(), reply.BlackKingSquare()) <= 3 ? 1 : 0;
+    if (WhiteOfficers(reply) + kingsClose < 3) return false;
+    const int blackOfficers = BlackOfficers(reply);
+    if (!(blackOfficers == 0 || (blackOfficers == 1 && !reply.CanAnyBlackOfficerMove())))
+        return false;
+
+    const bool log = m_v.m_bLogMoves != 0;
+    reply.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
+    if (reply.m_aPieceCounts[PC_WQ] + reply.m_aPieceCounts[PC_WR] > 1 && m_b.m_shPliesLeft > 13)
+        reply.m_nSpecialHeuristics |= SH_SKIPWORSTWHITEMOVES;
+    reply.m_nHeuristicStateWord = reply.ComputeHeuristicStateWord();
+    if (FindsPlainMate(reply, log)) return true;
+
+    constexpr uint32_t kKingRules =
+        SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
+    if (!(reply.m_nSpecialHeuristics & kKingRules)) return false;
+    reply.m_nSpecialHeuristics &= ~TSpecialHeuristics(kKingRules);
+    reply.m_nSpecialHeuristics |= SH_SAVEQUEEN_ROOK | SH_DONTLETPROMOTEDFIGUREMOVE;
+    uint8_t watched = kNoSquare;
+    if (BlackOfficers(reply) > 0) {
+        for (uint8_t s = 0; s < 64; ++s)
+            if (reply.m_aSquares[s] >= 0x84) {
+                watched = reply.AddDontLetFigureUnblockSquare(s);
+                break;
+            }
+    }
+    reply.m_nHeuristicStateWord = reply.ComputeHeuristicStateWord();
+    const bool mated = FindsPlainMate(reply, log);
+    if (watched != kNoSquare) reply.RemoveWatchedFigure(watched, nullptr);
+    return mated;
+}
+
+// The mate verdict: 1, with the root stored as a mate when its squares
+// identify it and no request to leave is pending.
+uint8_t TFFMRoot::Verdict() {
+    const uint16_t plies = uint16_t(
+        m_b.m_shPliesLeft + (m_c.m_bMateBeyondIteration ? 2 * m_c.m_shDeepeningExtraMoves : 0));
+    if (m_b.m_shPliesAtRoot <= 9 || m_b.m_shPliesLeft < 3) return MR_MATE;
+    if (m_pr.m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
+        IsAimedAt(m_pr.m_nStopTargetId.load(std::memory_order_relaxed), m_c))
+        return MR_MATE;
+    if (LoadPauseRequest(m_c) > 1 || LoadAbandonCount(m_c) != 0) return MR_MATE;
+    // En passant and castling rights that the squares do not show.
+    if (m_b.m_pParent && !m_b.IsRegisterKeyEligible()) return MR_MATE;
+    TAggregatedTemporaryChessboardRegister& reg = m_pr.m_tempRegister;
+    TMoveRestrictionKeyMarker marker(m_b);
+    if (reg.HasRoomForInsert()) reg.Insert(plies, m_b, true);
+    return MR_MATE;
+}
+
+} // namespace
+
+bool RequeueBeforeHandOver(TChessMove* moves, uint8_t count, int& index, uint8_t mode) {
+    if (mode == 0 || index <= 0 || index >= count) return false;
+    if (mode == 1) {
+        std::swap(moves[index - 1], moves[index]);
+    } else {
+        const TChessMove earlier = moves[index - 1];
+        std::memmove(moves + index - 1, moves + index, sizeof(TChessMove) * size_t(count - index));
+        moves[count - 1] = earlier;
+    }
+    --index;
+    return true;
+}
+
+int ChooseFFMRootVerify(const TSearchContext& context) {
+    if (context.m_nVerifyHeuristics == 1 || context.m_bFFMPreliminaryPass ||
+        context.m_bFFMWholeCycleTwice)
+        return 1;
+    return context.m_nVerifyHeuristics == 0 ? 0 : -1;
+}
+
+bool IsFFMRootVariant(const TFFMRootVariant& v) {
+    return v.m_nKind <= 9 && v.m_nVerify >= -1 && v.m_nVerify <= 1 && v.m_bLogMoves <= 1 &&
+           v.m_bQuickerMate <= 1;
+}
+
+TFFMVariant FFMRootReplySearchVariant(const TFFMRootVariant& root) {
+    const int16_t bound = root.m_bQuickerMate ? 32767 : (root.m_nKind >= 7 ? 11 : 9);
+    return TFFMVariant{root.m_nKind, root.m_nVerify, root.m_bLogMoves, 1, 0, bound};
+}
+
+TFFMVariant FFMRootRecheckVariant(const TFFMRootVariant& root) {
+    return TFFMVariant{
+        3, root.m_nVerify, root.m_bLogMoves, 1, 0, int16_t(root.m_bQuickerMate ? 32767 : 9)};
+}
+
+TFFMVariant FFMRootRelativeVariant(const TFFMRootVariant& root) {
+    return TFFMVariant{2, root.m_nVerify, 0, 1, 0, int16_t(root.m_bQuickerMate ? -32767 : -11)};
+}
+
+bool SelectFFMRootVariant(const TChessboard& position, int verify, int logMoves,
+                          TFFMRootVariant& variant) {
+    if (verify < -1 || verify > 1 || logMoves < 0 || logMoves > 1) return false;
+    if (!position.m_pContext || !position.m_pProblem) return false;
+    const uint8_t kind = position.m_pContext->m_nFFMKind;
+    if (kind > 9) return false;
+    variant = TFFMRootVariant{kind, int8_t(verify), uint8_t(logMoves),
+                              uint8_t(position.m_pProblem->m_shLFQMDepth >= 0 ? 1 : 0)};
+    return true;
+}
+
+uint8_t FindMateFFMRoot(TChessboard& position, const TFFMRootVariant& variant) {
+    if (!IsFFMRootVariant(variant) || !position.m_pContext || !position.m_pProblem)
+        return MR_NO_MATE;
+    TFFMRoot root(position, variant);
+    return root.Run();
+}
+
+template <int Verify, int LogMoves> uint8_t DispatchFindMateFFMRoot(TChessboard* pPosition) {
+    TFFMRootVariant variant;
+    if (!pPosition || !SelectFFMRootVariant(*pPosition, Verify, LogMoves, variant))
+        return MR_NO_MATE;
+    return FindMateFFMRoot(*pPosition, variant);
+}
+
+template uint8_t DispatchFindMateFFMRoot<-1, 0>(TChessboard*);
+template uint8_t DispatchFindMateFFMRoot<0, 0>(TChessboard*);
+template uint8_t DispatchFindMateFFMRoot<1, 0>(TChessboard*);
+template uint8_t DispatchFindMateFFMRoot<-1, 1>(TChessboard*);
+template uint8_t DispatchFindMateFFMRoot<0, 1>(TChessboard*);
+template uint8_t DispatchFindMateFFMRoot<1, 1>(TChessboard*);

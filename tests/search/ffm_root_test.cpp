@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "heuristics/special_heuristics.h"
+#include "problem/chess_problem.h"
+#include "search/ffm_candidates.h"
+#include "search/ffm_root.h"
+#include "search/ffm_search.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/problem_solving.h"
+#include "support/scoped_temp_dir.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A root position under SH_FINDFORCEDMATE of the given kind.
+void PrepareRoot(TestPosition& tp, uint8_t kind, int plies) {
+    tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+    tp.m_pContext->m_nFFMKind = kind;
+    tp.m_pContext->m_nThreadId = 5;
+    tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+    tp.m_problem.m_shSearchPlies = uint16_t(plies);
+}
+
+uint8_t RunRoot(TestPosition& tp, const TChessMove& rootMove, uint8_t kind, int8_t verify = 1,
+                uint8_t quicker = 0) {
+    tp.m_pContext->m_rootMove = rootMove;
+    return FindMateFFMRoot(*tp, TFFMRootVariant{kind, verify, 0, quicker});
+}
+
+TChessMove ToMove(const brute_force::Move& m) {
+    return TChessMove{m.from, m.to, m.promotion, 0};
+}
+
+const char* const kMateIn1 = "k7/8/1K6/8/8/8/8/7R"; // Rh8#
+const TChessMove kRh8 = Mv("h1", "h8");
+
+} // namespace
+
+// For every root move of small problems, the root's verdict is the brute
+// force's: kind 0 proves only checking keys, every other kind every key; no
+// root proves a move that does not mate.
+TEST(FFMRoot, VerdictAgreesWithBruteForce) {
+    const struct {
+        const char* fen;
+        int moves;
+    } problems[] = {
+        {"7k/1p6/6K1/8/8/8/8/1R6", 2}, {"2k5/8/1K6/8/8/8/8/7R", 2},
+        {"7k/5K2/8/6P1/8/8/8/8", 2}, // g6 stalemates
+        {"7k/5K2/6P1/8/8/8/8/8", 3},   {"k7/8/1K6/8/8/8/8/7R", 2},
+    };
+    int quietKeys = 0;
+    for (const auto& pr : problems) {
+        const brute_force::Position start = brute_force::ParsePlacement(pr.fen);
+        brute_force::Solver solver;
+        for (const brute_force::Move& m : brute_force::LegalMoves(start)) {
+            const brute_force::Position after = brute_force::MakeMove(start, m);
+            const bool key = solver.BlackLoses(after, pr.moves);
+            const bool check = brute_force::InCheck(after, false);
+            if (key && !check) ++quietKeys;
+            for (uint8_t kind : {0, 1, 2, 3, 5, 7, 9}) {
+                for (int8_t verify : {int8_t(1), int8_t(0), int8_t(-1)}) {
+                    TestPosition tp(pr.fen, 2 * pr.moves - 1);
+                    PrepareRoot(tp, kind, 2 * pr.moves - 1);
+                    const bool expected = key && (kind != 0 || check);
+                    EXPECT_EQ(RunRoot(tp, ToMove(m), kind, verify), expected ? 1 : 0)
+                        << pr.fen << " " << brute_force::MoveText(m) << " kind " << int(kind)
+                        << " verify " << int(verify);
+                    EXPECT_EQ(tp.m_pContext->m_nFFMKind, kind);
+                }
+            }
+        }
+    }
+    EXPECT_GT(quietKeys, 0); // the kind-0 check rule is exercised
+}
+
+// The root plays only the candidate equal to the stored root move, from
+// whatever list it is given; the worker mode is 0 afterwards.
+TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
+    TChessMove withKey[] = {Mv("b6", "c6"), Mv("h1", "h2"),
+                            TChessMove{7, 63, 0x20, 99}}; // marks and score ignored
+    TChessMove withoutKey[] = {Mv("b6", "c6"), Mv("h1", "h2"), Mv("h1", "h7")};
+    const struct {
+        uint8_t mode;
+        TChessMove* list;
+        uint8_t count;
+        bool shared;
+        uint8_t nextIndex;
+        uint8_t expected;
+    } cases[] = {
+        {1, withKey, 3, false, 0, 1},
+        {2, withKey, 3, false, 0, 1},
+        {1, withoutKey, 3, false, 0, 0},
+        {1, withKey, 2, false, 0, 0},
+        {3, withKey, 3, true, 0, 1},
+        {3, withKey, 3, true, 3, 0},
+        {3, withoutKey, 3, true, 0, 0},
+        {4, withKey, 3, true, 2, 1},
+        {3, nullptr, 0, false, 0, 1},
+        {0, withoutKey, 3, false, 0, 1}, // own list: every legal move under the interim stages
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(kMateIn1, 3);
+        PrepareRoot(tp, 3, 3);
+        TSharedMoveList shared;
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_nWorkerMode = c.mode;
+        ctx.m_pSharedMoveList = nullptr;
+        if (c.shared) {
+            for (uint8_t i = 0; i < c.count; ++i) shared.m_aMoves[i] = c.list[i];
+            shared.m_nCount = c.count;
+            shared.m_nNextIndex = c.nextIndex;
+            ctx.m_pSharedMoveList = &shared;
+        } else {
+            ctx.m_pWorkerList = c.list;
+            ctx.m_nWorkerListCount = c.count;
+        }
+        EXPECT_EQ(RunRoot(tp, kRh8, 3), c.expected)
+            << "mode " << int(c.mode) << " count " << int(c.count);
+        EXPECT_EQ(ctx.m_nWorkerMode, 0);
+        if (c.shared)
+            EXPECT_EQ(shared.m_nNextIndex, c.count); // every index was taken by this thread
+    }
+}
+
+// Run control before the stored root move.
+TEST(FFMRoot, StopPauseAndAbandonBeforeTheRootMove) {
+    const struct {
+        uint8_t state;
+        int16_t target;
+        uint8_t pause;
+        uint8_t expected;
+    } cases[] = {
+        {RS_STOP, -1, 0, 0}, {RS_STOP, 5, 0, 0}, {RS_STOP, 7, 0, 1},      {RS_PAUSE, 7, 0, 1},
+        {RS_RUN, -1, 2, 0},  {RS_RUN, -1, 3, 0}, {RS_HAND_OVER, 7, 0, 1},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(kMateIn1, 3);
+        PrepareRoot(tp, 0, 3);
+        tp.m_problem.m_nRunState = c.state;
+        tp.m_problem.m_nStopTargetId = c.target;
+        tp.m_pContext->m_nPauseRequest = c.pause;
+        EXPECT_EQ(RunRoot(tp, kRh8, 0), c.expected)
+            << int(c.state) << " " << c.target << " " << int(c.pause);
+        EXPECT_EQ(tp.m_problem.m_nRunState.load(),
+                  c.state); // nothing of this is undone by the root
+    }
+}
+
+// A pause aimed at this thread, or of the thread itself, holds the root until
+// it is lifted.
+TEST(FFMRoot, PausedRootWaitsUntilResumed) {
+    for (bool threadPause : {false, true}) {
+        TestPosition tp(kMateIn1, 3);
+        PrepareRoot(tp, 0, 3);
+        if (threadPause) {
+            tp.m_pContext->m_nPauseRequest = 1;
+        } else {
+            tp.m_problem.m_nRunState = RS_PAUSE;
+            tp.m_problem.m_nStopTargetId = 5;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::thread resume([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            if (threadPause)
+                StorePauseRequest(*tp.m_pContext, 0);
+            else
+                tp.m_problem.SetRunState(RS_RUN, -1);
+        });
+        const uint8_t r = RunRoot(tp, kRh8, 0);
+        resume.join();
+        EXPECT_EQ(r, 1);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    }
+}
+
+// A hand-over meant for a node above the root answers at once (1 when that
+// node is the root's parent); one meant for the root puts the resume values
+// back and plays the move.
+TEST(FFMRoot, HandOverAtTheRoot) {
+    const struct {
+        int bound;
+        uint8_t expected;
+        bool taken; // the resume values are back
+    } cases[] = {{10, 1, false}, {11, 0, false}, {9, 1, true}, {3, 1, true}};
+    for (const auto& c : cases) {
+        TestPosition tp(kMateIn1, 9);
+        PrepareRoot(tp, 3, 9);
+        TChessProblem& pr = tp.m_problem;
+        pr.m_nRunState = RS_HAND_OVER;
+        pr.m_nStopTargetId = 5;
+        pr.m_shHandOverMoveNumber = int16_t(c.bound);
+        pr.m_nSavedRunState = RS_RUN;
+        pr.m_nSavedStopTargetId = -1;
+        pr.m_nHandOverMode = 1;
+        EXPECT_EQ(RunRoot(tp, kRh8, 3), c.expected) << c.bound;
+        EXPECT_EQ(pr.m_nRunState.load(), c.taken ? RS_RUN : RS_HAND_OVER) << c.bound;
+        EXPECT_EQ(pr.m_nStopTargetId.load(), c.taken ? -1 : 5) << c.bound;
+    }
+}
+
+TEST(FFMRoot, RequeueBeforeHandOver) {
+    auto list = [] {
+        std::vector<TChessMove> v;
+        for (uint8_t k = 0; k < 6; ++k) v.push_back(TChessMove{k, uint8_t(k + 8), 0, 0});
+        return v;
+    };
+    const struct {
+        uint8_t mode;
+        int index;
+        bool moved;
+        int after;
+        std::vector<int> order; // from squares after the re-queue
+    } cases[] = {
+        {1, 3, true, 2, {0, 1, 3, 2, 4, 5}},  {2, 3, true, 2, {0, 1, 3, 4, 5, 2}},
+        {7, 5, true, 4, {0, 1, 2, 3, 5, 4}},  {1, 0, false, 0, {0, 1, 2, 3, 4, 5}},
+        {0, 3, false, 3, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TChessMove> v = list();
+        int i = c.index;
+        EXPECT_EQ(RequeueBeforeHandOver(v.data(), 6, i, c.mode), c.moved);
+        EXPECT_EQ(i, c.after);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(v[k].m_nFrom, c.order[k]) << "mode " << int(c.mode) << " at " << k;
+    }
+}
+
+// The verdict stores the root as a mate only for long problems, outside any
+// request to leave and abandon.
+TEST(FFMRoot, VerdictStoresOnlyWhenAllowed) {
+    const struct {
+        uint16_t pliesAtRoot;
+        uint32_t abandons;
+        bool stored;
+    } cases[] = {{11, 0, true}, {9, 0, false}, {11, 1, false}};
+    for (const auto& c : cases) {
+        TestPosition tp(kMateIn1, 3);
+        PrepareRoot(tp, 0, 3);
+        tp->m_shPliesAtRoot = c.pliesAtRoot;
+        tp.m_pContext->m_nAbortCount = c.abandons;
+        tp.m_problem.m_tempRegister.Resize(1u << 12, false);
+        const TChessboard before = *tp;
+        EXPECT_EQ(RunRoot(tp, kRh8, 0), 1);
+        const uint8_t found = tp.m_problem.m_tempRegister.Lookup(3, *tp, tp->m_nSpecialHeuristics,
+                                                                 tp->m_nHeuristicStateWord);
+        EXPECT_EQ(found == 1, c.stored) << int(found) << " at root " << c.pliesAtRoot;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
+    }
+}
+
+// A root move that returns to the position 4 plies above it (only king moves
+// between), or whose reply does, is passed over, unless that position lies
+// above the search's start: Kf7 repeats the position at 6 plies left, its only
+// reply Kh7 the one at 5.
+TEST(FFMRoot, RootMoveRepeatingAnEarlierPositionFails) {
+    for (uint16_t searchPlies : {7, 5, 4}) {
+        TestPosition tp("7k/8/5K2/8/8/8/8/R7", 7);
+        PrepareRoot(tp, 3, 7);
+        tp.m_problem.m_shSearchPlies = searchPlies;
+        const TChessboard* p = &*tp;
+        for (const TChessMove& m :
+             {Mv("f6", "f7"), Mv("h8", "h7"), Mv("f7", "f6"), Mv("h7", "h8")}) {
+            p = tp.Play(*p, m);
+            ASSERT_NE(p, nullptr);
+        }
+        TChessboard& root = const_cast<TChessboard&>(*p); // Kf7 mates in two from here
+        ASSERT_EQ(root.m_shPliesLeft, 3);
+        tp.m_pContext->m_rootMove = Mv("f6", "f7");
+        EXPECT_EQ(FindMateFFMRoot(root, TFFMRootVariant{3, 1, 0, 0}), searchPlies == 4 ? 1 : 0)
+            << searchPlies;
+    }
+}
+
+// Kinds 7 to 9: after White's last move took a black queen, the kind-2
+// search decides the stored root move before any list is looked at.
+TEST(FFMRoot, QueenCaptureFallbackOfKindsSevenToNine) {
+    const struct {
+        const char* fen; // White to move, two plies before the root
+        uint8_t kind;
+        uint8_t fallback;
+        TChessMove rootMove;
+        uint8_t expected;
+    } cases[] = {
+        {"k7/7q/1K6/8/8/8/7R/8", 7, 1, Mv("h7", "h8"),
+         1}, // the root move mates: 1 with an empty list
+        {"k7/7q/1K6/8/8/8/7R/8", 8, 1, Mv("h7", "h8"), 1},
+        {"k7/7q/1K6/8/8/8/7R/8", 9, 1, Mv("h7", "h8"), 1},
+        {"k7/7q/1K6/8/8/8/7R/8", 7, 1, Mv("b6", "c6"),
+         0}, // a mate exists, but not by the root move
+        {"k7/7q/1K6/8/8/8/7R/8", 7, 0, Mv("h7", "h8"), 0}, // fallback off: the empty list decides
+        {"k7/7r/1K6/8/8/8/7R/8", 7, 1, Mv("h7", "h8"), 0}, // a rook taken: no fallback
+        {"k7/7q/1K6/8/8/8/7R/8", 6, 1, Mv("h7", "h8"), 0}, // kind 6 has none
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 3);
+        PrepareRoot(tp, c.kind, 3);
+        TChessboard* afterCapture = tp.Play(*tp, Mv("h2", "h7"));
+        ASSERT_NE(afterCapture, nullptr);
+        TChessboard root = *tp.Play(*afterCapture, Mv("a8", "b8"));
+        // The root lives outside the stack slots its own moves use.
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_bHeuristicsFallback = c.fallback;
+        ctx.m_rootMove = c.rootMove;
+        ctx.m_nWorkerMode = 1; // an empty node list: no candidate of the root's own
+        ctx.m_nWorkerListCount = 0;
+        ctx.m_pWorkerList = nullptr;
+        EXPECT_EQ(FindMateFFMRoot(root, TFFMRootVariant{c.kind, 1, 0, 0}), c.expected)
+            << c.fen << " kind " << int(c.kind) << " fallback " << int(c.fallback);
+        EXPECT_EQ(ctx.m_nWorkerMode, 0);
+    }
+}
+
+// Which root a dispatcher reaches: the context's kind and the problem's
+// quicker-mate depth; kinds above 9 and values no dispatcher has reach none.
+TEST(FFMRoot, DispatchTable) {
+    TestPosition tp(kMateIn1, 3);
+    for (int verify : {-2, -1, 0, 1, 2}) {
+        for (int log : {-1, 0, 1, 2}) {
+            for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 255}) {
+                for (int16_t depth : {int16_t(-1), int16_t(-5), int16_t(0), int16_t(7)}) {
+                    tp.m_pContext->m_nFFMKind = uint8_t(kind);
+                    tp.m_problem.m_shLFQMDepth = depth;
+                    TFFMRootVariant v{99, 99, 99, 99};
+                    const bool accepted =
+                        verify >= -1 && verify <= 1 && log >= 0 && log <= 1 && kind <= 9;
+                    ASSERT_EQ(SelectFFMRootVariant(*tp, verify, log, v), accepted)
+                        << verify << " " << log << " " << kind;
+                    if (!accepted) continue;
+                    EXPECT_EQ(v, (TFFMRootVariant{uint8_t(kind), int8_t(verify), uint8_t(log),
+                                                  uint8_t(depth >= 0 ? 1 : 0)}));
+                }
+            }
+        }
+    }
+    // Values that name no root give 0 without a search.
+    for (const TFFMRootVariant& bad :
+         {TFFMRootVariant{10, 1, 0, 0}, TFFMRootVariant{0, 2, 0, 0}, TFFMRootVariant{0, -2, 0, 0},
+          TFFMRootVariant{0, 1, 2, 0}, TFFMRootVariant{0, 1, 0, 2}}) {
+        TestPosition t(kMateIn1, 3);
+        PrepareRoot(t, 0, 3);
+        t.m_pContext->m_rootMove = kRh8;
+        EXPECT_FALSE(IsFFMRootVariant(bad));
+        EXPECT_EQ(FindMateFFMRoot(*t, bad), 0);
+    }
+}
+
+// The drivers' choice of dispatcher: verification, the preliminary pass or
+// the twice-run cycle give 1; 0 gives 0; 255 and any other value -1.
+TEST(FFMRoot, DriversChooseTheDispatcherByVerification) {
+    const struct {
+        int8_t verify;
+        uint8_t preliminary, twice;
+        int expected;
+    } cases[] = {{1, 0, 0, 1}, {0, 0, 0, 0},  {-1, 0, 0, -1}, {-1, 1, 0, 1},
+                 {0, 0, 1, 1}, {2, 0, 0, -1}, {0, 1, 1, 1},   {-1, 0, 1, 1}};
+    TestPosition tp(kMateIn1, 3);
+    for (const auto& c : cases) {
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_nVerifyHeuristics = c.verify;
+        ctx.m_bFFMPreliminaryPass = c.preliminary;
+        ctx.m_bFFMWholeCycleTwice = c.twice;
+        EXPECT_EQ(ChooseFFMRootVerify(ctx), c.expected)
+            << int(c.verify) << " " << int(c.preliminary) << " " << int(c.twice);
+    }
+}
+
+// The six dispatchers on a root move that mates: 1 for kinds 0 to 9 and
+// either quicker-mate setting, 0 for kind 10.
+TEST(FFMRoot, DispatchersRunTheRoot) {
+    TScopedTempDir dir; // the logging roots write their search-tree log here
+    using TDispatch = uint8_t (*)(TChessboard*);
+    const TDispatch dispatchers[] = {
+        &DispatchFindMateFFMRoot<1, 0>,  &DispatchFindMateFFMRoot<0, 0>,
+        &DispatchFindMateFFMRoot<-1, 0>, &DispatchFindMateFFMRoot<1, 1>,
+        &DispatchFindMateFFMRoot<0, 1>,  &DispatchFindMateFFMRoot<-1, 1>};
+    for (TDispatch dispatch : dispatchers) {
+        for (uint8_t kind : {0, 4, 9, 10}) {
+            for (int16_t depth : {int16_t(-1), int16_t(3)}) {
+                TestPosition tp(kMateIn1, 1); // a move that does not mate at once fails
+                PrepareRoot(tp, kind, 1);
+                tp.m_problem.m_shLFQMDepth = depth;
+                tp.m_pContext->m_rootMove = kRh8;
+                EXPECT_EQ(dispatch(&*tp), kind <= 9 ? 1 : 0) << int(kind) << " " << depth;
+                tp.m_pContext->m_rootMove = Mv("b6", "c6");
+                EXPECT_EQ(dispatch(&*tp), 0) << int(kind) << " " << depth;
+            }
+        }
+    }
+}
+
+// The searches a root runs: the kind's own with depth 9 (kinds 0 to 6) or 11
+// (7 to 9) with the quicker-mate setting off and 32767 with it on; the kind-3
+// re-check at 9 or 32767; the kind-2 relative at -11 or -32767, never logged.
+TEST(FFMRoot, SearchVariantsOfARoot) {
+    EXPECT_EQ(FFMRootReplySearchVariant({0, 1, 0, 0}), (TFFMVariant{0, 1, 0, 1, 0, 9}));
+    EXPECT_EQ(FFMRootReplySearchVariant({6, 0, 1, 0}), (TFFMVariant{6, 0, 1, 1, 0, 9}));
+    EXPECT_EQ(FFMRootReplySearchVariant({7, -1, 0, 0}), (TFFMVariant{7, -1, 0, 1, 0, 11}));
+    EXPECT_EQ(FFMRootReplySearchVariant({9, 1, 1, 1}), (TFFMVariant{9, 1, 1, 1, 0, 32767}));
+    EXPECT_EQ(FFMRootRecheckVariant({1, 1, 0, 0}), (TFFMVariant{3, 1, 0, 1, 0, 9}));
+    EXPECT_EQ(FFMRootRecheckVariant({2, 0, 1, 1}), (TFFMVariant{3, 0, 1, 1, 0, 32767}));
+    EXPECT_EQ(FFMRootRelativeVariant({7, 1, 0, 0}), (TFFMVariant{2, 1, 0, 1, 0, -11}));
+    EXPECT_EQ(FFMRootRelativeVariant({8, 0, 1, 1}), (TFFMVariant{2, 0, 0, 1, 0, -32767}));
+}
+
+// The kind-0 list: checks, then the other stages, the stored root move at
+// most once and only when it is legal.
+TEST(FFMRoot, KindZeroCandidateList) {
+    TestPosition tp("2k5/8/1K6/8/8/8/8/7R", 3);
+    PrepareRoot(tp, 0, 3);
+    TChessMove list[kMaxMoves];
+    const uint8_t n = tp->GenerateFFMRootCandidates(0, true, list, Mv("h1", "h8"), 0);
+    ASSERT_GT(n, 0);
+    std::set<std::string> seen;
+    for (uint8_t i = 0; i < n; ++i)
+        EXPECT_TRUE(seen.insert(MoveText(list[i])).second) << MoveText(list[i]);
+    EXPECT_TRUE(seen.count("h1h8")); // the check comes first
+    EXPECT_EQ(MoveText(list[0]).substr(0, 2), "h1");
+    const TChessMove illegal = Mv("b6", "b7"); // next to the black king
+    const uint8_t m = tp->GenerateFFMRootCandidates(0, true, list, illegal, 0);
+    for (uint8_t i = 0; i < m; ++i) EXPECT_NE(MoveText(list[i]), "b6b7");
+}
+
+// A whole solve whose root moves all go through the FindForcedMate root finds
+// exactly the brute force's keys.
+TEST(FFMRoot, WholeSolveThroughTheRoot) {
+    const struct {
+        const char* fen;
+        int moves;
+    } problems[] = {
+        {"7k/1p6/6K1/8/8/8/8/1R6", 3}, {"2k5/8/1K6/8/8/8/8/7R", 3}, {"7k/5K2/6P1/8/8/8/8/8", 3}};
+    for (const auto& pr : problems) {
+        const std::vector<std::string> keys = brute_force::FindKeys(pr.fen, pr.moves);
+        const std::set<std::string> expected(keys.begin(), keys.end());
+        for (uint8_t kind : {0, 3, 7}) {
+            auto problem = MakeProblem(pr.fen, pr.moves);
+            problem->m_nTestFFMKind = kind;
+            const std::set<std::string> found = UciSet(Solve(*problem));
+            EXPECT_EQ(found, expected) << pr.fen << " kind " << int(kind);
+        }
+    }
+}
