@@ -119,6 +119,7 @@ private:
     TSharedMoveList* m_pShared = nullptr;
     TChessMove m_rootMove{};
     bool m_bKnightCycle = false;
+    bool m_bKind2Replies = false; // the queen-capture fallback's reply search
 
     bool QueenCaptureFallback();
     void BuildOwnList();
@@ -206,20 +207,15 @@ bool TFFMRoot::QueenCaptureFallback() {
         grand->HasPieceMovedAsBlackPawnSinceRoot(square))
         return false;
     if (!m_c.m_bHeuristicsFallback) return false;
-    // The kind-2 search is given the stored root move as its only candidate
-    // (a node move list of one): its mate then answers for that move, not for
-    // whichever move of the root mates.
-    TChessMove only = m_c.m_rootMove;
-    const uint8_t savedCount = m_c.m_nWorkerListCount;
-    TChessMove* const savedList = m_c.m_pWorkerList;
-    m_c.m_nWorkerMode = 1;
-    m_c.m_nWorkerListCount = 1;
-    m_c.m_pWorkerList = &only;
-    const uint8_t r = FindMateFFM(m_b, FFMRootRelativeVariant(m_v), kRootMoveCap);
-    m_c.m_nWorkerMode = 0;
-    m_c.m_nWorkerListCount = savedCount;
-    m_c.m_pWorkerList = savedList;
-    return r != 0;
+    // The kind-2 search below the stored root move, as the relative hands each
+    // reply position on: run on the root itself it would prove whichever root
+    // move mates, and the short searches and the register probe at its own
+    // node answer for the position, not for the move.
+    m_rootMove = m_c.m_rootMove;
+    m_bKind2Replies = true;
+    const bool mate = PlayRootMove();
+    m_bKind2Replies = false;
+    return mate;
 }
 
 // Run control before the stored root move: kGoOn to play it (the index may
@@ -310,7 +306,11 @@ bool TFFMRoot::PlayRootMove() {
     m_c.m_aMoveCountByPly[cp] = uint8_t(n);
     m_c.m_apMoveListByPly[cp] = replies;
 
-    const TFFMVariant search = FFMRootReplySearchVariant(m_v);
+    TFFMVariant search = FFMRootReplySearchVariant(m_v);
+    if (m_bKind2Replies) {
+        search = FFMRootRelativeVariant(m_v);
+        search.m_shBound = int16_t(-search.m_shBound);
+    }
     int played = 0;
     for (int j = 0; j < n; ++j) {
         TChessboard& reply = m_c.m_aBoardStack[cp];
@@ -335,9 +335,9 @@ bool TFFMRoot::PlayRootMove() {
         }
         RestoreAfterReplySearch();
         if (r != 0) continue;
+        // A reply the full search proves mated leaves the later replies to
+        // be searched: leaving here would claim a mate they may refute.
         if (!FallbackFullSearch(candidate, reply)) return false;
-        // The full search proved this reply: the verdict follows at once.
-        break;
     }
     // A quiet root move after which Black cannot move is a stalemate.
     return ChecksOnly(kind) || inCheck || played != 0;
