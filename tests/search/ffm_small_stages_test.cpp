@@ -376,4 +376,73 @@ TEST(FFMSmallStages, MovesAgainstLoneBlackQueen) {
     });
 }
 
+bool Contains(const TChessMove* list, int from, int count, const char* move) {
+    for (int i = from; i < count; ++i)
+        if (MoveText(list[i]) == move) return true;
+    return false;
+}
+
+TEST(FFMSmallStages, ThreatOrKingRestrictingMoves) {
+    // The white king on f7 holds the black king on h8 without a flight.
+    const struct {
+        const char* label;
+        const char* fen;
+        const char* move;
+        bool appended;
+    } cases[] = {
+        // Black's pawn moves are sound: a quiet rook move is no squeeze.
+        {"Black keeps a sound move", "7k/5K1p/8/8/8/8/8/R7", "a1a2", false},
+        // h6-h5 allows Ra8 mate: Black has no sound move left.
+        {"Black has no sound move", "7k/5K1p/7p/8/8/8/8/R7", "a1a2", true},
+        {"the mate itself", "7k/5K1p/7p/8/8/8/8/R7", "a1a8", true},
+        // The king steps away: g7 and g8 are free again.
+        {"the king gives up the squeeze", "7k/5K1p/7p/8/8/8/8/R7", "f7e6", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p(c.fen, 5);
+        TChessMove list[kMaxMoves];
+        const TChessboard before = *p;
+        const uint8_t count = p->AppendWhiteThreatOrKingRestrictingMoves(0, list);
+        EXPECT_TRUE(SameBytes(before, *p));
+        EXPECT_EQ(Contains(list, 0, count, c.move), c.appended) << ListText(list, 0, count);
+        // A listed move is not appended again.
+        list[0] = Mv(std::string(c.move, 2).c_str(), c.move + 2);
+        const uint8_t again = p->AppendWhiteThreatOrKingRestrictingMoves(1, list);
+        EXPECT_FALSE(Contains(list, 1, again, c.move));
+    }
+    // Too few plies after the move for the squeeze.
+    TestPosition shallow("7k/5K1p/7p/8/8/8/8/R7", 3);
+    TChessMove list[kMaxMoves];
+    EXPECT_FALSE(Contains(list, 0, shallow->AppendWhiteThreatOrKingRestrictingMoves(0, list), "a1a2"));
+}
+
+TEST(FFMStagePredicates, CanBlackCaptureMovedWhitePiece) {
+    const struct {
+        const char* label;
+        const char* fen; // Black to move
+        const char* from;
+        const char* to;
+        uint8_t captured;
+        bool expected;
+    } cases[] = {
+        {"a rook on a square the pawn takes", "k7/8/8/8/3p4/4R3/8/K7", "e1", "e3", 0, true},
+        {"a rook out of reach", "k7/8/8/8/3p4/8/4R3/K7", "e1", "e2", 0, false},
+        {"a pawn move", "k7/8/8/8/3p4/4P3/8/K7", "e2", "e3", 0, false},
+        {"a capture of a knight", "k7/8/8/8/3p4/4R3/8/K7", "e1", "e3", BN, false},
+        {"a capture of a pawn away from the king", "k7/8/8/8/3p4/4R3/8/K7", "e1", "e3", BP, true},
+        {"a capture of a pawn next to the king", "8/8/8/8/8/2k5/3R4/K7", "d1", "d2", BP, false},
+        {"a quiet move next to the king", "8/8/8/8/8/2k5/3R4/K7", "d1", "d2", 0, true},
+        {"much white material", "k7/8/8/8/3p4/4R3/8/KQRB4", "e1", "e3", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p(c.fen, 4);
+        p.SetLastMove(c.from, c.to, c.captured);
+        const TChessboard before = *p;
+        EXPECT_EQ(p->CanBlackCaptureMovedWhitePiece(), c.expected);
+        EXPECT_TRUE(SameBytes(before, *p));
+    }
+}
+
 } // namespace
