@@ -28,7 +28,8 @@ std::string ListText(const TChessMove* list, int from, int count) {
     return text;
 }
 
-// Moves given as "e2e4 d1d8q" written into a list.
+// Moves given as "e2e4 d1d8q" written into a list, with the colour bit in
+// byte 2 that the look-up must ignore.
 int FillList(TChessMove* list, const std::string& moves) {
     int n = 0;
     for (size_t i = 0; i + 4 <= moves.size();) {
@@ -295,6 +296,11 @@ TEST(FFMSmallStages, QueenAndCheckerCaptures) {
         {"first only", &B::AppendFirstWhiteQueenOrCheckerCapture, "k7/8/8/3q4/1N6/8/8/K2R4", 3, "", "d1d5"},
         {"first only after a listed one", &B::AppendFirstWhiteQueenOrCheckerCapture, "k7/8/8/3q4/1N6/8/8/K2R4", 3,
          "d1d5", "b4d5"},
+        // Promotions to queen and rook check along the back rank.
+        {"promotions are told apart", &B::AppendWhiteQueenAndCheckerCaptures, "3q3k/2P5/8/8/8/8/R7/K7", 3, "",
+         "c7d8b c7d8n"},
+        {"a listed promotion is skipped", &B::AppendWhiteQueenAndCheckerCaptures, "3q3k/2P5/8/8/8/8/R7/K7", 3, "c7d8b",
+         "c7d8n"},
         // The rook on a2 checks: the king takes it; the knight's capture of
         // the queen leaves the king in check and is refused.
         {"captures of the checker", &B::AppendWhiteQueenAndCheckerCaptures, "7k/8/8/8/8/3q4/rN6/K5R1", 3, "", "a1a2"},
