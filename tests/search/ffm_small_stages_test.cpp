@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "board/brute_force_oracle.h"
 #include "board/chessboard.h"
+#include "problem/move_notation.h"
 #include "search/quicker_mate.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
@@ -160,6 +164,53 @@ TEST(FFMThreatPredicates, LadderAgreesWithBruteForceAfterPass) {
         EXPECT_GT(yes[k], 0) << kLadder[k].name;
         EXPECT_GT(no[k], 0) << kLadder[k].name;
     }
+}
+
+// A random placement with the side not to move out of check and no king on
+// its castling square (the solver would grant castling there).
+std::unique_ptr<TestPosition> RandomPosition(std::mt19937& rng, int men, int plies, std::string& fen) {
+    const oracle::Board b = oracle::RandomBoard(rng, men);
+    if (oracle::InCheck(b, !(plies & 1)) || b[4] == WK || b[60] == BK) return nullptr;
+    fen = oracle::ToFen(b);
+    try {
+        return std::make_unique<TestPosition>(fen, plies);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+TEST(FFMThreatPredicates, RandomPositionsAgreeWithBruteForce) {
+    std::mt19937 rng(20261219);
+    brute_force::Solver solver;
+    int threats = 0;
+    for (int round = 0; round < 700 && !HasFailure(); ++round) {
+        const int plies = 2 + 2 * (round % 3); // up to three white moves after the pass
+        std::string fen;
+        auto p = RandomPosition(rng, 2 + round % 5, plies, fen);
+        if (!p) continue;
+        SCOPED_TRACE(fen + " plies " + std::to_string(plies));
+        const bool inCheck = (*p)->m_nBlackChecker != kNoSquare;
+        brute_force::Position passed = brute_force::ParsePlacement(fen);
+        passed.unmoved = 0;
+        for (const auto& step : kLadder) {
+            SCOPED_TRACE(step.name);
+            const TChessboard before = **p;
+            const bool claimed = ((**p).*step.predicate)();
+            EXPECT_TRUE(SameBytes(before, **p));
+            if (inCheck) {
+                EXPECT_FALSE(claimed);
+                continue;
+            }
+            if (!step.exact && !claimed) continue;
+            threats += claimed;
+            const bool mates = solver.WhiteMates(passed, std::min(step.bound, plies / 2));
+            if (step.exact)
+                EXPECT_EQ(claimed, mates);
+            else
+                EXPECT_TRUE(mates);
+        }
+    }
+    EXPECT_GT(threats, 50);
 }
 
 TEST(FFMThreatPredicates, ByChecksAndFiveFindTheirMates) {
@@ -449,6 +500,76 @@ TEST(FFMStagePredicates, CanBlackCaptureMovedWhitePiece) {
         EXPECT_EQ(p->CanBlackCaptureMovedWhitePiece(), c.expected);
         EXPECT_TRUE(SameBytes(before, *p));
     }
+}
+
+TEST(FFMSmallStages, RandomPositionsKeepTheStageRules) {
+    struct TPair {
+        const char* name;
+        TStage all;
+        TStage first;
+        bool threat;  // every move threatens mate in one after a black pass
+        bool lookUp;  // listed moves are skipped
+    };
+    const TPair pairs[] = {
+        {"queen or checker", &TChessboard::AppendWhiteQueenAndCheckerCaptures,
+         &TChessboard::AppendFirstWhiteQueenOrCheckerCapture, false, true},
+        {"mate-in-one captures", &TChessboard::AppendWhiteMateInOneThreatMoves,
+         &TChessboard::AppendFirstWhiteMateInOneThreatMove, true, true},
+        {"pawn", &TChessboard::AppendWhitePawnMateThreatMoves, &TChessboard::AppendFirstWhitePawnMateThreatMove, true,
+         true},
+        {"bishop", &TChessboard::AppendWhiteBishopMateThreatMoves, &TChessboard::AppendFirstWhiteBishopMateThreatMove,
+         true, false},
+        {"threat or restriction", &TChessboard::AppendWhiteThreatOrKingRestrictingMoves, nullptr, false, true},
+    };
+    std::mt19937 rng(20261220);
+    brute_force::Solver solver;
+    int appended = 0;
+    for (int round = 0; round < 400 && !HasFailure(); ++round) {
+        const int plies = round % 2 ? 3 : 5;
+        std::string fen;
+        auto p = RandomPosition(rng, 3 + round % 6, plies, fen);
+        if (!p) continue;
+        SCOPED_TRACE(fen + " plies " + std::to_string(plies));
+        TChessboard& b = **p;
+        brute_force::Position start = brute_force::ParsePlacement(fen);
+        start.unmoved = 0;
+        const std::vector<brute_force::Move> legal = brute_force::LegalMoves(start);
+        for (const auto& pair : pairs) {
+            SCOPED_TRACE(pair.name);
+            // One entry present before the call: a legal move when there is one.
+            TChessMove list[kMaxMoves];
+            const uint8_t given = legal.empty() ? 0 : 1;
+            if (given) list[0] = TChessMove{legal[0].from, legal[0].to, legal[0].promotion, 0};
+            const TChessboard before = b;
+            const uint8_t count = (b.*pair.all)(given, list);
+            EXPECT_TRUE(SameBytes(before, b));
+            for (uint8_t i = given; i < count; ++i) {
+                ++appended;
+                const TChessMove m = list[i];
+                SCOPED_TRACE(MoveText(m));
+                if (pair.lookUp && given) EXPECT_FALSE(IsSameMove(m, list[0]));
+                const brute_force::Move bm{m.m_nFrom, m.m_nTo, m.PromotionKind()};
+                bool isLegal = false;
+                for (const auto& l : legal)
+                    isLegal = isLegal || (l.from == bm.from && l.to == bm.to && l.promotion == bm.promotion);
+                ASSERT_TRUE(isLegal);
+                if (pair.threat) {
+                    brute_force::Position after = brute_force::MakeMove(start, bm);
+                    EXPECT_FALSE(brute_force::InCheck(after, false));
+                    after.whiteToMove = true;
+                    EXPECT_TRUE(solver.WhiteMates(after, 1));
+                }
+            }
+            if (!pair.first) continue;
+            TChessMove firstList[kMaxMoves];
+            if (given) firstList[0] = list[0];
+            const uint8_t firstCount = (b.*pair.first)(given, firstList);
+            EXPECT_TRUE(SameBytes(before, b));
+            ASSERT_EQ(firstCount, count > given ? given + 1 : given);
+            if (firstCount > given) EXPECT_TRUE(IsSameMove(firstList[given], list[given]));
+        }
+    }
+    EXPECT_GT(appended, 30);
 }
 
 } // namespace
