@@ -452,6 +452,11 @@ TEST(FFMSmallStages, ThreatOrKingRestrictingMoves) {
         // h6-h5 allows Ra8 mate: Black has no sound move left.
         {"Black has no sound move", "7k/5K1p/7p/8/8/8/8/R7", "a1a2", true},
         {"the mate itself", "7k/5K1p/7p/8/8/8/8/R7", "a1a8", true},
+        // Re7 threatens Kb6 and Re8 mate and leaves Black Kb8 alone, after
+        // which White has no mate in two: the one defence of a mate threat.
+        {"one defence against a mate threat", "k7/8/8/1K6/4R3/8/8/8", "e4e7", true},
+        // Re6 leaves a7, b7 and b8: no single defence, no squeeze.
+        {"a quiet move with flights left", "k7/8/8/1K6/4R3/8/8/8", "e4e6", false},
         // The king steps away: g7 and g8 are free again.
         {"the king gives up the squeeze", "7k/5K1p/7p/8/8/8/8/R7", "f7e6", false},
     };
