@@ -2511,6 +2511,41 @@ public:
     // Shared bodies of the plain and the guard-pawn forms.
     uint8_t ScoreBlackRepliesForEscapeImpl(uint8_t count, TChessMove* replies, bool bGuardPawn);
     bool IsBlackReplyDangerousImpl(bool bGuardPawn);
+    // ---- FindForcedMate small stages and mate-threat predicates
+    //      (search/ffm_small_stages.cpp, search/ffm_threat_predicates.cpp) ----
+    // Stages: append behind the first `count` entries the moves of one kind
+    // that pass their test and are not listed yet; the new count. The First
+    // forms stop at the first move appended.
+    uint8_t AppendWhiteQueenAndCheckerCaptures(uint8_t count, TChessMove* list);
+    uint8_t AppendFirstWhiteQueenOrCheckerCapture(uint8_t count, TChessMove* list);
+    uint8_t AppendWhiteMateInOneThreatMoves(uint8_t count, TChessMove* list);
+    uint8_t AppendFirstWhiteMateInOneThreatMove(uint8_t count, TChessMove* list);
+    uint8_t AppendWhitePawnMateThreatMoves(uint8_t count, TChessMove* list);
+    uint8_t AppendFirstWhitePawnMateThreatMove(uint8_t count, TChessMove* list);
+    uint8_t AppendWhiteBishopMateThreatMoves(uint8_t count, TChessMove* list);
+    uint8_t AppendFirstWhiteBishopMateThreatMove(uint8_t count, TChessMove* list);
+    uint8_t AppendCapturesNearBlackKing(uint8_t count, TChessMove* list);
+    uint8_t AppendMovesAgainstLoneBlackQueen(uint8_t count, TChessMove* list);
+    uint8_t AppendWhiteThreatOrKingRestrictingMoves(uint8_t count, TChessMove* list);
+    // Black to move: after a black pass White mates by checks, in three with
+    // a checking second move, in three, in four, in five; false in check.
+    bool DoesWhiteThreatenMateByChecks();
+    bool DoesWhiteThreatenMateInThreeByChecks();
+    bool DoesWhiteThreatenMateInThree();
+    bool DoesWhiteThreatenMate();
+    bool DoesWhiteThreatenMateInFive();
+    // The piece on the square (a black knight, or a rook, bishop or queen of
+    // either colour) attacks a square of the black king's zone along a free line.
+    bool DoesPieceReachBlackKingZone(int8_t file, int8_t rank) const;
+    // After White's move to `to` (taking `captured`), with White ahead: the
+    // lifted black king has no flight (one after winning material), Black's
+    // sound replies fit that, and no white queen or rook hangs
+    // (heuristics/forcing_white_moves.cpp).
+    bool IsBlackKingSqueezedByWhiteMove(uint8_t captured, uint8_t to);
+    // After a white move, Black to move: Black can take the moved piece; false
+    // for pawn and king moves, captures of officers and with much white
+    // material (search/ffm_threat_predicates_position.cpp).
+    bool CanBlackCaptureMovedWhitePiece();
 
     // ---- Forcing look-aheads of the node move filter and of the reply
     //      judgement: check lines, key-square searches, short mates with

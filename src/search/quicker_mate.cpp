@@ -48,7 +48,7 @@ private:
 // The iterations 1, 3, 5, ... up to the bound c on the position, with the
 // null-move probe at most once. The caller holds a TDeepeningScope. Mode 2
 // (and 1) searches with the nodes of the Black-defence analysis.
-template <int Mode> bool Deepen(TChessboard& b, int c) {
+template <int Mode> bool Deepen(TChessboard& b, int c, int first = 1) {
     TSearchContext& ctx = *b.m_pContext;
     const int p = b.m_shPliesLeft;
 
@@ -63,7 +63,7 @@ template <int Mode> bool Deepen(TChessboard& b, int c) {
         ctx.m_pDeepeningOuterBoard = &b;
     }
 
-    for (int i = 1; i <= c; i += 2) {
+    for (int i = first; i <= c; i += 2) {
         if (probeAllowed && b.m_bPieceSquaresValid && (i >= p / 3 || i >= c - 1) && ctx.m_nCutOffTestNesting == 0) {
             probeAllowed = false;
             // The probe searches the real depth outside this deepening.
@@ -448,6 +448,17 @@ template <int Cap, int Mode> bool TChessboard::FindMateIterative() {
     if (Mode == 2 && !(m_pProblem && m_pProblem->m_bLimitQuickerMate)) c = std::max(1, m_shPliesLeft - 2);
     return Deepen<Mode>(*this, c);
 }
+
+template <int Cap> bool FindMateSingleDepth(TChessboard& position) {
+    TDeepeningScope scope(position);
+    const int c = std::min<int>(Cap, position.m_shPliesLeft);
+    if (c < 1) return false;
+    // Only the deepest iteration: the shallower ones cost more than they save
+    // for a yes/no threat test.
+    return Deepen<0>(position, c, c);
+}
+
+template bool FindMateSingleDepth<9>(TChessboard& position);
 
 template bool TChessboard::FindMateIterative<1, 0>();
 template bool TChessboard::FindMateIterative<3, 0>();

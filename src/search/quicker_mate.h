@@ -10,6 +10,11 @@
 #include "search/search_context.h"
 #include "search/search_results.h"
 
+// The deepening routine run once at its cap (the smaller of Cap and the plies
+// left) instead of from one ply up; the position, its plies and the node
+// counter are as before the call. True when White mates.
+template <int Cap> bool FindMateSingleDepth(TChessboard& position);
+
 namespace quicker_mate {
 
 // Bits of m_shSearchFlags read or set here.
