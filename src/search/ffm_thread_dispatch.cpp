@@ -17,10 +17,12 @@ constexpr uint16_t kWorkerMoveCap = 32767;
 int ChooseThreadDispatcher(const TLevelWorkItem& item) {
     const int kind = item.m_nFFMKind;
     if (kind > 9)
-        throw std::runtime_error("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for bAllowExceptions");
+        throw std::runtime_error(
+            "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for bAllowExceptions");
     const int verify = item.m_nVerifyHeuristics;
     if (verify < -1 || verify > 1)
-        throw std::runtime_error("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for VerifyHeuristics");
+        throw std::runtime_error(
+            "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for VerifyHeuristics");
     const int log = item.m_bLogMoves != 0 ? 1 : 0;
     return kind * 6 + (verify + 1) * 2 + (1 - log);
 }

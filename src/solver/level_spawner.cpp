@@ -134,7 +134,8 @@ private:
     }
 };
 
-template <class TItem> bool TLevelSplit<TItem>::CreateWorkers(uint32_t n, TLevelItemFill<TItem> fill, const void* values) {
+template <class TItem>
+bool TLevelSplit<TItem>::CreateWorkers(uint32_t n, TLevelItemFill<TItem> fill, const void* values) {
     m_n = n;
     const uint16_t p = m_node.m_shPliesLeft;
     const size_t stackBytes = std::max(kMinWorkerStack, size_t(m_node.m_shPliesAtRoot) * 2048);

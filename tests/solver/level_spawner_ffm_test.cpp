@@ -60,11 +60,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return std::exchange(m_entries, {});
     }
-    // The first nodes of split workers (worker mode 3 on entry).
+    // The first node of each worker: the first entry on each cloned context.
     std::vector<Entry> TakeWorkers() {
         std::vector<Entry> workers;
+        std::set<const TSearchContext*> seen;
         for (const Entry& e : Take())
-            if (e.workerMode == 3) workers.push_back(e);
+            if (seen.insert(e.context).second) workers.push_back(e);
         return workers;
     }
 
@@ -116,7 +117,8 @@ constexpr TFFMVariant kVariant{0, 1, 0, 1, 0, 9};
 std::vector<TFFMVariant> FirstBlockVariants() {
     std::vector<TFFMVariant> variants;
     for (int8_t verify : {int8_t(1), int8_t(0)}) {
-        for (uint8_t kind = 0; kind <= 9; ++kind) variants.push_back({kind, verify, 0, 1, 0, int16_t(kind <= 6 ? 9 : 11)});
+        for (uint8_t kind = 0; kind <= 9; ++kind)
+            variants.push_back({kind, verify, 0, 1, 0, int16_t(kind <= 6 ? 9 : 11)});
         for (uint8_t kind = 0; kind <= 9; ++kind) variants.push_back({kind, verify, 0, 1, 0, 32767});
         variants.push_back({2, verify, 0, 1, 0, -11});
         variants.push_back({2, verify, 0, 1, 0, -32767});
@@ -147,14 +149,12 @@ TEST(FFMRunner, EveryWorkerRunsTheVariantOfTheSplit) {
             continue;
         }
         ASSERT_EQ(entries.size(), 2u) << VariantText(v);
-        std::set<const TSearchContext*> contexts;
         for (const EntryLog::Entry& e : entries) {
             EXPECT_EQ(e.variant, v) << VariantText(e.variant) << " for " << VariantText(v);
             EXPECT_EQ(e.moveCap, 32767);
+            EXPECT_EQ(e.workerMode, 3);
             EXPECT_NE(e.context, s.m_pContext.get()); // each on its own clone
-            contexts.insert(e.context);
         }
-        EXPECT_EQ(contexts.size(), 2u);
     }
     EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_RUN);
 }
@@ -167,7 +167,7 @@ TEST(FFMRunner, ASplitGivesTheVerdictOfTheFullSearch) {
                 const bool mate = s.BruteForceMate();
                 ASSERT_EQ(mate, root == kMateRoot);
                 if (mateLast) {
-                    // The rook checks on d8 (the only keys) come last.
+                    // The rook check on d8 (the key) comes last.
                     std::stable_partition(s.moves, s.moves + s.count,
                                           [](const TChessMove& m) { return MoveText(m).substr(2) != "d8"; });
                 }
@@ -335,7 +335,8 @@ TEST(FFMThreadDispatch, EveryItemReachesItsVariantOrTheExactError) {
                             }
                             ++reached;
                             ASSERT_FALSE(entries.empty()) << what;
-                            EXPECT_EQ(entries[0].variant, expected) << VariantText(entries[0].variant) << " for " << what;
+                            EXPECT_EQ(entries[0].variant, expected)
+                                << VariantText(entries[0].variant) << " for " << what;
                             EXPECT_EQ(entries[0].moveCap, 32767) << what;
                         }
                     }
