@@ -277,6 +277,8 @@ struct DirectItem {
     EntryLog log;
 
     explicit DirectItem(const TFFMVariant& v) {
+        pos.m_problem.m_shSearchPlies = 1;
+        pos.m_problem.m_tempRegister.Resize(1u << 12, false);
         item.m_pNode = &*pos;
         item.m_pSharedMoveList = &list;
         item.m_nFFMKind = v.m_nKind;
