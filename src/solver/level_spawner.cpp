@@ -1,4 +1,5 @@
-// The split of a white node near the root: its moves go into one shared list,
+// The split of a node near the root, one body for the white nodes of the
+// mate search and the FindForcedMate nodes: its moves go into one shared list,
 // one worker per thread takes the next unsearched move until none is left,
 // and the spawning thread waits, passes stop requests on, stops the others as
 // soon as one worker proves a mate and merges the workers' verdicts. It
@@ -47,19 +48,19 @@ inline TRunRequest ReadRequest(const TChessProblem& problem) {
 inline bool IsStopOfEveryThread(const TRunRequest& r) { return r.m_nState == RS_STOP && r.m_nTarget == -1; }
 
 // Waits until no item of the split runs any more.
-void WaitUntilNoneRuns(std::deque<TDriverLevelWorkItem>& items) {
-    for (TDriverLevelWorkItem& item : items)
+template <class TItem> void WaitUntilNoneRuns(std::deque<TItem>& items) {
+    for (TItem& item : items)
         while (item.m_nState.load() > 0) std::this_thread::yield();
 }
 
 // Cancels the items whose threads exist and waits for those threads.
-void CancelStarted(std::deque<TDriverLevelWorkItem>& items, uint32_t started) {
+template <class TItem> void CancelStarted(std::deque<TItem>& items, uint32_t started) {
     for (uint32_t i = 0; i < started; ++i) items[i].m_nState.exchange(-2);
     for (uint32_t i = 0; i < started; ++i) items[i].m_hThread.Join();
 }
 
 // The worker count of a split of the node over count moves; 0 when none.
-uint32_t WorkerCount(const TChessboard& node, uint8_t count) {
+uint32_t WorkerCount(const TChessboard& node, uint8_t count, const TLevelSplitRules& rules) {
     const TChessProblem& problem = *node.m_pProblem;
     uint64_t n;
     if (problem.m_bReachedPosition) {
@@ -72,21 +73,21 @@ uint32_t WorkerCount(const TChessboard& node, uint8_t count) {
         const uint64_t limit = problem.GetPreviousThreadCount();
         if (limit > 1 && limit < n) n = limit;
     }
-    if (problem.m_bHybridSecondPass) return 2;
+    if (rules.m_bBruteForcePairs && problem.m_bHybridSecondPass) return 2;
     return uint32_t(std::min<uint64_t>(n, kMaxLevelWorkers));
 }
 
 // One split in progress: the spawning thread's side of it.
-class TLevelSplit {
+template <class TItem> class TLevelSplit {
 public:
-    TLevelSplit(TChessboard& node, TSharedMoveList& list, TLevelThreadSignal& signal,
-                std::deque<TDriverLevelWorkItem>& items)
-        : m_node(node), m_context(*node.m_pContext), m_problem(*node.m_pProblem), m_list(list), m_signal(signal),
-          m_items(items), m_nOwnId(int16_t(m_context.m_nThreadId)) {}
+    TLevelSplit(TChessboard& node, const TLevelSplitRules& rules, TSharedMoveList& list, TLevelThreadSignal& signal,
+                std::deque<TItem>& items)
+        : m_node(node), m_context(*node.m_pContext), m_problem(*node.m_pProblem), m_rules(rules), m_list(list),
+          m_signal(signal), m_items(items), m_nOwnId(int16_t(m_context.m_nThreadId)) {}
 
-    // Creates the n workers; false (everything cancelled and joined) when a
-    // worker could not be had.
-    bool CreateWorkers(uint32_t n, uint8_t logMoves, int32_t mode, TLevelWorkerNode runNode);
+    // Creates the n workers, each item with the spawner's own values; false
+    // (everything cancelled and joined) when a worker could not be had.
+    bool CreateWorkers(uint32_t n, TLevelItemFill<TItem> fill, const void* values);
     uint8_t Run();
     // Tells the observer that each worker has ended.
     void ReportEndedWorkers();
@@ -97,9 +98,10 @@ private:
     TChessboard& m_node;
     TSearchContext& m_context;
     TChessProblem& m_problem;
+    const TLevelSplitRules& m_rules;
     TSharedMoveList& m_list;
     TLevelThreadSignal& m_signal;
-    std::deque<TDriverLevelWorkItem>& m_items;
+    std::deque<TItem>& m_items;
     const int16_t m_nOwnId;
     uint32_t m_n = 0;
     // Items still waited for, in creation order.
@@ -123,7 +125,7 @@ private:
     uint8_t MergeAll();
     // Waits for the item to end while the stop aimed at it stays in force;
     // false when someone changed the target meanwhile.
-    bool WaitForStoppedWorker(const TDriverLevelWorkItem& item) const {
+    bool WaitForStoppedWorker(const TItem& item) const {
         while (item.m_nState.load() > 0 && !item.m_hThread.HasEnded()) {
             if (m_problem.m_nStopTargetId.load() != item.m_nThreadId) return false;
             std::this_thread::yield();
@@ -132,7 +134,8 @@ private:
     }
 };
 
-bool TLevelSplit::CreateWorkers(uint32_t n, uint8_t logMoves, int32_t mode, TLevelWorkerNode runNode) {
+template <class TItem>
+bool TLevelSplit<TItem>::CreateWorkers(uint32_t n, TLevelItemFill<TItem> fill, const void* values) {
     m_n = n;
     const uint16_t p = m_node.m_shPliesLeft;
     const size_t stackBytes = std::max(kMinWorkerStack, size_t(m_node.m_shPliesAtRoot) * 2048);
@@ -140,7 +143,7 @@ bool TLevelSplit::CreateWorkers(uint32_t n, uint8_t logMoves, int32_t mode, TLev
     // The record that owns the context; the node itself if none is named.
     const TChessboard* owner = m_context.m_pStartBoard ? m_context.m_pStartBoard : &m_node;
     for (uint32_t i = 0; i < n; ++i) {
-        TDriverLevelWorkItem& item = m_items[i];
+        TItem& item = m_items[i];
         try {
             auto position = std::make_unique<TChessboard>();
             position->ResetWithContext(false);
@@ -162,11 +165,9 @@ bool TLevelSplit::CreateWorkers(uint32_t n, uint8_t logMoves, int32_t mode, TLev
             CancelStarted(m_items, i);
             return false;
         }
-        item.m_bLogMoves = logMoves;
-        item.m_nMode = mode;
-        item.m_pfnRunNode = runNode;
+        fill(item, values);
         item.m_pSharedMoveList = &m_list;
-        if (!item.m_hThread.Start(stackBytes, &FindMateMultithreadingLevelThreadProc, &item, &m_signal)) {
+        if (!item.m_hThread.Start(stackBytes, m_rules.m_pfnThreadProc, &item, &m_signal)) {
             std::fprintf(stderr, "Cannot start a thread for the split of a node: searched on one thread\n");
             CancelStarted(m_items, i);
             return false;
@@ -176,7 +177,7 @@ bool TLevelSplit::CreateWorkers(uint32_t n, uint8_t logMoves, int32_t mode, TLev
     return true;
 }
 
-uint8_t TLevelSplit::Run() {
+template <class TItem> uint8_t TLevelSplit<TItem>::Run() {
     // All workers exist: release them together.
     for (uint32_t i = 0; i < m_n; ++i) m_items[i].m_nState.exchange(1);
     m_nWaiting = m_n;
@@ -192,7 +193,7 @@ uint8_t TLevelSplit::Run() {
     return MergeAll();
 }
 
-TLevelSplit::TEnding TLevelSplit::Wait(uint32_t& mateItem) {
+template <class TItem> typename TLevelSplit<TItem>::TEnding TLevelSplit<TItem>::Wait(uint32_t& mateItem) {
     while (m_nWaiting > 0) {
         int r = -1;
         {
@@ -214,7 +215,7 @@ TLevelSplit::TEnding TLevelSplit::Wait(uint32_t& mateItem) {
         uint8_t x = m_items[j].m_nResult.load();
         const uint16_t d = m_items[j].m_shDepth.load();
         if (!IsMateResult(x)) {
-            for (const TDriverLevelWorkItem& item : m_items)
+            for (const TItem& item : m_items)
                 if (item.m_nState.load() == 0 && IsMateResult(item.m_nResult.load())) x = MR_MATE;
         }
         if (IsMateResult(x)) {
@@ -230,16 +231,21 @@ TLevelSplit::TEnding TLevelSplit::Wait(uint32_t& mateItem) {
 }
 
 // A worker proved the mate: the others are stopped one at a time, each by a
-// stop aimed at its own thread id.
-uint8_t TLevelSplit::StopOthersAfterMate(uint32_t mateItem) {
+// stop aimed at its own thread id. Spawners with serial stops hold
+// g_csLevelStopRequests from aiming a stop until it has been taken back.
+template <class TItem> uint8_t TLevelSplit<TItem>::StopOthersAfterMate(uint32_t mateItem) {
+    const bool serial = m_rules.m_bSerialStops;
+    const auto leaveStops = [serial] {
+        if (serial) g_csLevelStopRequests.unlock();
+    };
     for (uint32_t e = 0; e < m_n; ++e) {
-        const TDriverLevelWorkItem& item = m_items[e];
+        const TItem& item = m_items[e];
         if (e == mateItem) continue;
         for (;;) {
             if (item.m_nState.load() <= 0) break;
             // The lock is taken without blocking: a stop aimed at this thread
             // (its own spawner stopping it) must not wait for it.
-            while (!g_csLevelStopRequests.try_lock()) {
+            while (serial && !g_csLevelStopRequests.try_lock()) {
                 if (IsStopAimedHere()) return PassStopOn();
                 if (IsStopOfEveryThread(ReadRequest(m_problem))) goto waitForAll;
                 std::this_thread::yield();
@@ -247,34 +253,34 @@ uint8_t TLevelSplit::StopOthersAfterMate(uint32_t mateItem) {
             TRunRequest r = ReadRequest(m_problem);
             while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != item.m_nThreadId) {
                 if (r.m_nTarget == m_nOwnId) {
-                    g_csLevelStopRequests.unlock();
+                    leaveStops();
                     return PassStopOn();
                 }
                 std::this_thread::yield();
                 r = ReadRequest(m_problem);
             }
             if (IsStopOfEveryThread(r)) {
-                g_csLevelStopRequests.unlock();
+                leaveStops();
                 goto waitForAll;
             }
             m_problem.LockRunState();
             const uint8_t state = m_problem.m_nRunState.load();
             if (state > RS_STOP || (state == RS_STOP && m_problem.m_nStopTargetId.load() != item.m_nThreadId)) {
                 m_problem.UnlockRunState();
-                g_csLevelStopRequests.unlock();
+                leaveStops();
                 continue;
             }
             m_problem.m_nStopTargetId = item.m_nThreadId;
             m_problem.m_nRunState = RS_STOP;
             m_problem.UnlockRunState();
             if (!WaitForStoppedWorker(item)) {
-                g_csLevelStopRequests.unlock();
+                leaveStops();
                 continue;
             }
             m_problem.LockRunState();
             if (!IsStopOfEveryThread(ReadRequest(m_problem))) m_problem.m_nRunState = RS_RUN;
             m_problem.UnlockRunState();
-            g_csLevelStopRequests.unlock();
+            leaveStops();
             break;
         }
     }
@@ -285,10 +291,10 @@ waitForAll:
 
 // A stop aimed at this thread: each running worker receives it in turn, and
 // it ends aimed at this thread again for the nodes above.
-uint8_t TLevelSplit::PassStopOn() {
+template <class TItem> uint8_t TLevelSplit<TItem>::PassStopOn() {
     int16_t last = m_nOwnId;
     for (uint32_t e = 0; e < m_n; ++e) {
-        const TDriverLevelWorkItem& item = m_items[e];
+        const TItem& item = m_items[e];
         for (;;) {
             if (item.m_nState.load() <= 0) break;
             TRunRequest r = ReadRequest(m_problem);
@@ -322,7 +328,7 @@ restore:
     return MR_NO_MATE;
 }
 
-uint8_t TLevelSplit::MergeAll() {
+template <class TItem> uint8_t TLevelSplit<TItem>::MergeAll() {
     WaitUntilNoneRuns(m_items);
     uint8_t result = m_nMerged;
     for (uint32_t i = 0; i < m_n; ++i) {
@@ -335,7 +341,7 @@ uint8_t TLevelSplit::MergeAll() {
     return result;
 }
 
-void TLevelSplit::ReportEndedWorkers() {
+template <class TItem> void TLevelSplit<TItem>::ReportEndedWorkers() {
     for (uint32_t i = 0; i < m_n; ++i) {
         const TSearchObserverCallback observer = GetSearchObserverCallback();
         if (!observer) continue;
@@ -345,21 +351,27 @@ void TLevelSplit::ReportEndedWorkers() {
     }
 }
 
-// The white node's own stop request, cleared by its worker when it ends;
-// only while it is the request in force.
-void ClearOwnStopRequest(TChessProblem& problem, TSearchContext& context) {
-    if (!context.m_bSelfStopRequested) return;
-    problem.LockRunState();
-    if (problem.m_nRunState.load() == RS_STOP && problem.m_nStopTargetId.load() == int16_t(context.m_nThreadId))
-        problem.m_nRunState = RS_RUN;
-    problem.UnlockRunState();
-    context.m_bSelfStopRequested = 0;
+// The values a driver spawner writes into each of its items.
+struct TDriverValues {
+    uint8_t m_bLogMoves;
+    int32_t m_nMode;
+    TLevelWorkerNode m_pfnRunNode;
+};
+
+void FillDriverItem(TDriverLevelWorkItem& item, const void* values) {
+    const TDriverValues& from = *static_cast<const TDriverValues*>(values);
+    item.m_bLogMoves = from.m_bLogMoves;
+    item.m_nMode = from.m_nMode;
+    item.m_pfnRunNode = from.m_pfnRunNode;
 }
+
+constexpr TLevelSplitRules kDriverSplitRules{&FindMateMultithreadingLevelThreadProc, true, true};
 
 } // namespace
 
-uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChessMove* moves, uint8_t logMoves,
-                                  int32_t mode, TLevelWorkerNode runNode) {
+template <class TItem>
+uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves, const TLevelSplitRules& rules,
+                       TLevelItemFill<TItem> fill, const void* values) {
     if (count == 0) return MR_NO_MATE;
     TChessProblem& problem = *node.m_pProblem;
     const int16_t ownId = int16_t(node.m_pContext->m_nThreadId);
@@ -369,10 +381,10 @@ uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChess
         problem.UnlockRunState();
         if (r.m_nState > RS_HAND_OVER && (r.m_nTarget == -1 || r.m_nTarget == ownId)) return MR_NO_MATE;
     }
-    // A list the shared list cannot hold, a node without a stack slot or no
-    // worker at all: the node searches its moves itself.
-    if (count > kMaxMoves || node.m_shPliesLeft + 1 >= kBoardStackSize || !runNode) return MR_NOT_SPLIT;
-    const uint32_t n = WorkerCount(node, count);
+    // A list the shared list cannot hold or a node without a stack slot: the
+    // node searches its moves itself.
+    if (count > kMaxMoves || node.m_shPliesLeft + 1 >= kBoardStackSize) return MR_NOT_SPLIT;
+    const uint32_t n = WorkerCount(node, count, rules);
     if (n == 0) return MR_NOT_SPLIT;
 
     TSharedMoveList list;
@@ -382,10 +394,10 @@ uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChess
 
     // The signal outlives the items, whose threads report to it.
     TLevelThreadSignal signal;
-    std::deque<TDriverLevelWorkItem> items(n);
-    TLevelSplit split(node, list, signal, items);
+    std::deque<TItem> items(n);
+    TLevelSplit<TItem> split(node, rules, list, signal, items);
     uint8_t result = MR_NOT_SPLIT;
-    if (split.CreateWorkers(n, logMoves, mode, runNode)) {
+    if (split.CreateWorkers(n, fill, values)) {
         result = split.Run();
         split.ReportEndedWorkers();
     }
@@ -393,26 +405,60 @@ uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChess
     return result;
 }
 
-void FindMateMultithreadingLevelThreadProc(void* argument) {
-    TDriverLevelWorkItem& item = *static_cast<TDriverLevelWorkItem*>(argument);
+template uint8_t SplitLevelNode<TDriverLevelWorkItem>(TChessboard&, uint8_t, const TChessMove*,
+                                                      const TLevelSplitRules&, TLevelItemFill<TDriverLevelWorkItem>,
+                                                      const void*);
+template uint8_t SplitLevelNode<TLevelWorkItem>(TChessboard&, uint8_t, const TChessMove*, const TLevelSplitRules&,
+                                                TLevelItemFill<TLevelWorkItem>, const void*);
+
+uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChessMove* moves, uint8_t logMoves,
+                                  int32_t mode, TLevelWorkerNode runNode) {
+    if (!runNode) return count == 0 ? MR_NO_MATE : MR_NOT_SPLIT;
+    const TDriverValues values{logMoves, mode, runNode};
+    return SplitLevelNode<TDriverLevelWorkItem>(node, count, moves, kDriverSplitRules, &FillDriverItem, &values);
+}
+
+bool BeginLevelWorker(TLevelWorkItemBase& item) {
     int8_t state;
     while ((state = item.m_nState.load()) == -1) std::this_thread::yield();
-    if (state == -2) return;
+    if (state == -2) return false;
     item.m_nState.exchange(1);
     item.m_dwThreadId.store(uint32_t(syscall(SYS_gettid)));
 
     TChessboard& node = *item.m_pNode;
     TSearchContext& context = *node.m_pContext;
-    TChessProblem& problem = *node.m_pProblem;
     context.m_nWorkerMode = 3;
     context.m_pSharedMoveList = item.m_pSharedMoveList;
     const TChessboard* root = &node;
     while (root->m_pParent) root = root->m_pParent;
     context.m_pRootBoard = root;
+    return true;
+}
 
+void EndLevelWorker(TLevelWorkItemBase& item, uint8_t result) {
+    TChessboard& node = *item.m_pNode;
+    TSearchContext& context = *node.m_pContext;
+    TChessProblem& problem = *node.m_pProblem;
+    // The white node's own stop request, cleared only while it is the
+    // request in force.
+    if (context.m_bSelfStopRequested) {
+        problem.LockRunState();
+        if (problem.m_nRunState.load() == RS_STOP && problem.m_nStopTargetId.load() == int16_t(context.m_nThreadId))
+            problem.m_nRunState = RS_RUN;
+        problem.UnlockRunState();
+        context.m_bSelfStopRequested = 0;
+    }
+    item.m_shDepth.exchange(uint16_t(context.m_aStopPly[node.m_shPliesLeft]));
+    item.m_nResult.exchange(result);
+    item.m_nState.exchange(0);
+}
+
+void FindMateMultithreadingLevelThreadProc(void* argument) {
+    TDriverLevelWorkItem& item = *static_cast<TDriverLevelWorkItem*>(argument);
+    if (!BeginLevelWorker(item)) return;
     uint8_t result = MR_NO_MATE;
     try {
-        if (item.m_nMode >= 0 && item.m_nMode <= 2 && item.m_pfnRunNode) result = item.m_pfnRunNode(node);
+        if (item.m_nMode >= 0 && item.m_nMode <= 2 && item.m_pfnRunNode) result = item.m_pfnRunNode(*item.m_pNode);
     } catch (const std::exception& e) {
         // The moves this worker took are not decided.
         std::fprintf(stderr, "Split worker %d: %s\n", int(item.m_nThreadId), e.what());
@@ -421,9 +467,5 @@ void FindMateMultithreadingLevelThreadProc(void* argument) {
         std::fprintf(stderr, "Split worker %d: unknown exception\n", int(item.m_nThreadId));
         result = MR_DOUBTFUL;
     }
-
-    ClearOwnStopRequest(problem, context);
-    item.m_shDepth.exchange(uint16_t(context.m_aStopPly[node.m_shPliesLeft]));
-    item.m_nResult.exchange(result);
-    item.m_nState.exchange(0);
+    EndLevelWorker(item, result);
 }

@@ -13,6 +13,36 @@
 // of all spawners follow one another.
 extern std::mutex g_csLevelStopRequests;
 
+// How the spawners of one family differ in their splits.
+struct TLevelSplitRules {
+    void (*m_pfnThreadProc)(void*); // the workers' procedure; its argument is the item
+    bool m_bBruteForcePairs;        // a brute-force run splits every node over two workers
+    // After a mate the stops aimed at the other workers follow those of all
+    // spawners of the family (under g_csLevelStopRequests).
+    bool m_bSerialStops;
+};
+
+// Writes a spawner's own values into one of its items before the item's
+// thread starts.
+template <class TItem> using TLevelItemFill = void (*)(TItem& item, const void* values);
+
+// The split both spawner families share: the count moves of the node go to
+// worker threads (rules.m_pfnThreadProc with the item), each item filled by
+// fill(item, values). Results as SplitNodeOverLevelThreads. Instantiated for
+// TDriverLevelWorkItem and TLevelWorkItem.
+template <class TItem>
+uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves, const TLevelSplitRules& rules,
+                       TLevelItemFill<TItem> fill, const void* values);
+
+// The start and the end of every split worker's thread procedure. Begin
+// waits for the start signal and makes the worker's context a split worker
+// (worker mode 3, the shared list, the outermost position as its root);
+// false when the item was cancelled, which the worker then must not touch.
+// End withdraws the worker's own stop request and reports the interrupt
+// depth, then the result and last the end of the item.
+bool BeginLevelWorker(TLevelWorkItemBase& item);
+void EndLevelWorker(TLevelWorkItemBase& item, uint8_t result);
+
 // Searches the count moves of the node (a white node in slot plies left + 1
 // of its thread's stack) on worker threads that each run runNode, as a split
 // worker, on a copy of the node. Returns 1 when a worker proved a mate, else
