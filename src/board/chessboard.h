@@ -1522,11 +1522,7 @@ public:
     // added when it is legal and White then threatens mate; the count.
     uint8_t GenerateFFMRootCandidates(uint8_t kind, bool bVerify, TChessMove* moves, const TChessMove& rootMove,
                                       uint8_t flag);
-    // The stages of the FindForcedMate generators the root lists use.
-    uint8_t AppendWhiteThreatOrKingRestrictingMoves(uint8_t count, TChessMove* moves);
-    uint8_t AppendWhiteQueenAndCheckerCaptures(uint8_t count, TChessMove* moves);
     uint8_t AppendSortIndicationMove(uint8_t count, TChessMove* moves);
-    bool DoesWhiteThreatenMate();
 
     // ---- Root-move filter (solver/root_filter.cpp) ----
     uint8_t FilterRootMoves(uint8_t count, TChessMove* moves, int* pDecided);

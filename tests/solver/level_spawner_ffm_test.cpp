@@ -23,7 +23,6 @@
 
 // The search node's test hook: told of every entry with the variant and the
 // move cap, before the node reads its worker mode.
-extern void (*g_pfnFindMateFFMEntered)(const TChessboard& node, const TFFMVariant& variant, uint16_t moveCap);
 
 using testing_support::Mv;
 using testing_support::MoveText;
@@ -49,10 +48,10 @@ public:
 
     EntryLog() {
         s_pLog = this;
-        g_pfnFindMateFFMEntered = &Record;
+        g_pfnFFMNodeEntryHook = &Record;
     }
     ~EntryLog() {
-        g_pfnFindMateFFMEntered = nullptr;
+        g_pfnFFMNodeEntryHook = nullptr;
         s_pLog = nullptr;
     }
     // Every entry, in order; the search may enter itself below the first.
