@@ -291,15 +291,18 @@ TEST(QueenCaptureFollowUps, CandidatesAndTheirThreatTest) {
         const char* label;
         const char* fen;
         const char* expected;
+        const char* rejected; // a candidate that some black reply escapes
     };
     const TCase cases[] = {
         // Black cannot move at all; 7th-rank moves are queen promotions, the
         // blocked pushes give nothing, d6-d7 leaves Black without a reply.
-        {"Black without a move", "k6n/p1K1PpP1/P2P1Pp1/6P1/8/8/8/8", "d6d7 e7e8q g7g8q g7h8q"},
+        {"Black without a move", "k6n/p1K1PpP1/P2P1Pp1/6P1/8/8/8/8", "d6d7 e7e8q g7g8q g7h8q", nullptr},
         // e6-e7 is not offered: with the pawn lifted the b8 rook covers e8.
-        {"a covered promotion square", "1r5k/3P1K1p/4P2P/8/8/8/8/8", "d7d8q"},
+        {"a covered promotion square", "1r5k/3P1K1p/4P2P/8/8/8/8/8", "d7d8q", nullptr},
         // The d6 pawn, pinned on the diagonal, may take the pinning bishop.
-        {"a diagonal pin", "7k/4b1p1/3P2P1/8/1K6/8/8/8", "d6e7"},
+        {"a diagonal pin", "7k/4b1p1/3P2P1/8/1K6/8/8/8", "d6e7", nullptr},
+        // After d6-d7 most rook moves are met, but not every one.
+        {"one black reply escapes", "k7/p1K5/P2P4/8/8/8/8/4r3", "", "d6d7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -313,6 +316,20 @@ TEST(QueenCaptureFollowUps, CandidatesAndTheirThreatTest) {
         std::istringstream moves(c.expected);
         for (std::string move; moves >> move;)
             EXPECT_TRUE(KeepsMateInOneThreat(After(c.fen, {move.c_str()}))) << move;
+        if (c.rejected) {
+            const brute_force::Position after = After(c.fen, {c.rejected});
+            EXPECT_FALSE(KeepsMateInOneThreat(after));
+            int answered = 0;
+            for (const brute_force::Move& reply : brute_force::LegalMoves(after)) {
+                const brute_force::Position r = brute_force::MakeMove(after, reply);
+                for (const brute_force::Move& answer : brute_force::LegalMoves(r))
+                    if (ThreatensMate(brute_force::MakeMove(r, answer), 1)) {
+                        ++answered;
+                        break;
+                    }
+            }
+            EXPECT_GT(answered, 0);
+        }
     }
 }
 
@@ -325,18 +342,3 @@ TEST(QueenCaptureFollowUps, ListedCandidatesAreSkipped) {
     EXPECT_EQ(MovesText(moves, 2, n), "d6d7 e7e8q g7h8q");
 }
 
-TEST(Scratch, Print) {
-    const char* env = getenv("FENS");
-    if (!env) GTEST_SKIP();
-    std::istringstream fens(env);
-    for (std::string fen; std::getline(fens, fen, ';');) {
-        TestPosition p(fen, 5);
-        printf("%s QC3: %s\n", fen.c_str(), StageOutput(p, &TChessboard::AppendQueenCaptureFollowUps<3>).c_str());
-        for (const char* m : {"d6d7", "e6e7", "f6f7", "g6g7", "c6c7"}) {
-            bool legal = false;
-            brute_force::Position b = brute_force::ParsePlacement(fen);
-            for (auto& mv : brute_force::LegalMoves(b)) legal |= brute_force::MoveText(mv) == m;
-            if (legal) printf("  %s oracle %d\n", m, KeepsMateInOneThreat(After(fen, {m})));
-        }
-    }
-}
