@@ -197,6 +197,26 @@ TEST(ThreatTestStages, SafeCapturePredicateOrQuietPredicate) {
     }
 }
 
+// An en passant capture takes nothing from its arrival square: it is judged
+// as a quiet move. exd6 opens the e-file for a mate in two after a pass,
+// which only the safe-capture predicate would have seen.
+TEST(ThreatTestStages, EnPassantIsJudgedAsQuiet) {
+    const char* fen = "2r4k/pp3ppp/8/3pP3/8/8/4R3/1K2R3";
+    TestPosition p(fen, 5);
+    p.SetLastMove("d7", "d5");
+    TChessMove all[kMaxMoves];
+    const std::string legal = MovesText(all, 0, p->GenerateAllLegalWhiteMoves(all));
+    ASSERT_NE(legal.find("e5d6"), std::string::npos) << legal;
+    const std::string kept = StageOutput(p, &TChessboard::AppendWhiteMateThreatMoves);
+    EXPECT_EQ(kept.find("e5d6"), std::string::npos) << kept;
+    brute_force::Position b = brute_force::ParsePlacement(fen);
+    b.unmoved = 0;
+    b.epTarget = Sq("d6");
+    b = brute_force::MakeMove(b, brute_force::Move{Sq("e5"), Sq("d6"), 0});
+    EXPECT_FALSE(ThreatensMate(b, 1));
+    EXPECT_TRUE(ThreatensMate(b, 2));
+}
+
 // With more than two plies left after the move and White ahead, a move that
 // stalemates Black, or wins an officer and leaves one flight square while
 // Black keeps a sound reply, is kept without any mate threat.
