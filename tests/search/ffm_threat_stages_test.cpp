@@ -362,3 +362,20 @@ TEST(QueenCaptureFollowUps, ListedCandidatesAreSkipped) {
     EXPECT_EQ(MovesText(moves, 2, n), "d6d7 e7e8q g7h8q");
 }
 
+
+// Black to move after the pawn move: no reply at all passes, but only with
+// at least three plies left.
+TEST(QueenCaptureFollowUps, KeepMateThreatNeedsThreePlies) {
+    for (int plies : {2, 4}) {
+        SCOPED_TRACE(plies);
+        TestPosition p("k7/p1K5/P2P4/8/8/8/8/8", plies);
+        ASSERT_FALSE(p->IsWhiteToMove());
+        const bool expected = plies >= 3;
+        EXPECT_EQ(p->DoesWhiteKeepMateThreat<4>(), expected);
+        EXPECT_EQ(p->DoesWhiteKeepMateThreat<5>(), expected);
+        EXPECT_EQ(p->DoesWhiteKeepMateThreat<6>(), expected);
+        EXPECT_EQ(p->DoesWhiteKeepMateThreat<7>(), expected);
+        EXPECT_EQ(p->DoesWhiteKeepMateThreat<8>(), expected);
+        EXPECT_EQ(p->DoesWhiteKeepMateThreat<9>(), expected);
+    }
+}
