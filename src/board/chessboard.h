@@ -3035,6 +3035,31 @@ public:
     // 3 interrupted or repeated.
     uint8_t FindMateGlobalRegisterFirstWhite(uint16_t budget);
     uint8_t FindMateGlobalRegisterFirstBlack(uint16_t budget);
+    // ---- FindForcedMate threat-test and queen-capture follow-up stages
+    //      (search/ffm_threat_stages.cpp, search/ffm_queen_capture_stages.cpp) ----
+    // White to move: White's moves not among the first `count` entries that
+    // check, leave Black one reply (Verify forms), build a battery, safely win
+    // an active officer near the black king, threaten mate or squeeze Black,
+    // appended in generation order; the new count.
+    uint8_t AppendWhiteMateThreatMoves(uint8_t count, TChessMove* moves);
+    uint8_t AppendWhiteThreatMoves(uint8_t count, TChessMove* moves);
+    uint8_t AppendWhiteThreatMovesVerified(uint8_t count, TChessMove* moves);
+    // Kinds 4, 5, 7, 8 and 9.
+    template <int Kind, bool Verify = false> uint8_t AppendWhiteThreatMovesForKind(uint8_t count, TChessMove* moves);
+    // White to move: White can take the black piece on the square at once.
+    bool CanWhiteCaptureOnSquare(int8_t file, int8_t rank);
+    // After a queen capture (kinds 3 to 9): pawn moves from the 6th and 7th
+    // ranks after which White renews a mate threat against every black reply.
+    template <int Kind> uint8_t AppendQueenCaptureFollowUps(uint8_t count, TChessMove* moves);
+    // Black to move (kinds 4 to 9): every black reply lets White renew the
+    // kind's mate threat.
+    template <int Kind> bool DoesWhiteKeepMateThreat();
+    // Mate threats after a black pass, by growing depth (search/ffm_threat_predicates*.cpp).
+    bool DoesWhiteThreatenMateByChecks();
+    bool DoesWhiteThreatenMateInThreeByChecks();
+    bool DoesWhiteThreatenMateInThree();
+    bool DoesWhiteThreatenMate();
+    bool DoesWhiteThreatenMateInFive();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -106,4 +106,25 @@ inline uint8_t CountBlackKingFlightsKingLifted(TChessboard& b) {
     return n;
 }
 
+// After a white move (`captured` the piece taken on `to`, 0 for none or en
+// passant), with White ahead in material and more than two plies left: the
+// black king (lifted) has no flight square and Black no sound reply, or,
+// after winning an officer (or a pawn with a piece that then stops a
+// promotion), one flight square while Black still has a sound reply; no
+// white queen or rook may hang.
+inline bool IsSqueezeAfterWhiteMove(TChessboard& q, uint8_t captured, uint8_t to) {
+    if (q.m_shPliesLeft <= 2) return false;
+    const uint8_t* c = q.m_aPieceCounts;
+    const int balance = 9 * (c[PC_WQ] - c[PC_BQ]) + 5 * (c[PC_WR] - c[PC_BR]) +
+                        3 * (c[PC_WB] + c[PC_WN] - c[PC_BB] - c[PC_BN]) + (c[PC_WP] - c[PC_BP]);
+    if (balance <= 0) return false;
+    const uint8_t flights = CountBlackKingFlightsKingLifted(q);
+    const uint8_t kind = captured & 0x1F;
+    const bool tookOfficer = captured && kind >= PK_BISHOP;
+    const bool tookPawn = captured && kind == PK_PAWN;
+    const uint8_t gain = (tookOfficer || (tookPawn && q.DoesPieceStopBlackPromotion(to))) ? 1 : 0;
+    if (flights > gain || q.FindWhiteHeavyPieceEnPrise() != kNoSquare) return false;
+    return (q.HasBlackLegalMove() != 0) == (flights != 0);
+}
+
 } // namespace trial_moves

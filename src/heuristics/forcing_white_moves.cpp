@@ -16,51 +16,13 @@ bool AreSameMove(const TChessMove& a, const TChessMove& b) {
 
 // White, before its move, could have taken a black queen at once.
 bool CouldWhiteTakeBlackQueen(TChessboard& p) {
-    const uint8_t whiteKing = p.WhiteKingSquare();
-    const uint8_t checker = p.m_nWhiteChecker;
-    for (uint8_t z = 0; z < 64; ++z) {
-        if (p.m_aSquares[z] != BQ) continue;
-        const int8_t f = int8_t(FileOf(z)), r = int8_t(RankOf(z));
-        const bool kingNext = KingDistance(whiteKing, z) == 1;
-        auto kingTakes = [&]() {
-            if (!kingNext) return false;
-            trial_moves::TLiftedSquare lifted(p, whiteKing);
-            return !p.IsSquareAttackedByBlack(f, r);
-        };
-        if (checker == kNoSquare || checker == z) {
-            uint8_t found;
-            if (kingTakes() || p.FindUnpinnedWhiteAttackerExceptKing(f, r, &found)) return true;
-        } else if (kingTakes()) {
-            return true;
-        }
-    }
+    for (uint8_t z = 0; z < 64; ++z)
+        if (p.m_aSquares[z] == BQ && p.CanWhiteCaptureOnSquare(int8_t(FileOf(z)), int8_t(RankOf(z)))) return true;
     return false;
 }
 
 int BlackOfficers(const TChessboard& b) {
     return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
-}
-
-// White's material less Black's: queen 9, rook 5, bishop and knight 3, pawn 1.
-int MaterialBalance(const TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return 9 * (c[PC_WQ] - c[PC_BQ]) + 5 * (c[PC_WR] - c[PC_BR]) +
-           3 * (c[PC_WB] + c[PC_WN] - c[PC_BB] - c[PC_BN]) + (c[PC_WP] - c[PC_BP]);
-}
-
-// With White ahead in material, a move that leaves the black king (lifted)
-// no flight square and Black no sound reply, or, after winning an officer
-// (or a pawn with a piece that then stops a promotion), one flight square
-// while Black still has a sound reply; no white queen or rook may hang.
-bool IsSqueeze(TChessboard& q, uint8_t captured, uint8_t T) {
-    if (q.m_shPliesLeft <= 2 || MaterialBalance(q) <= 0) return false;
-    const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(q);
-    const uint8_t kind = captured & 0x1F;
-    const bool tookOfficer = captured && kind >= PK_BISHOP;
-    const bool tookPawn = captured && kind == PK_PAWN;
-    const uint8_t gain = (tookOfficer || (tookPawn && q.DoesPieceStopBlackPromotion(T))) ? 1 : 0;
-    if (flights > gain || q.FindWhiteHeavyPieceEnPrise() != kNoSquare) return false;
-    return (q.HasBlackLegalMove() != 0) == (flights != 0);
 }
 
 // Append: after the first n entries, with the battery clause; List: from the
@@ -104,7 +66,7 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
             else
                 forcing = q.IsWhiteCheckSafe(T) ? q.DoesWhiteThreatenMateInTwo() : q.DoesWhiteThreatenMateInOne();
         }
-        if (!forcing) forcing = IsSqueeze(q, captured, T);
+        if (!forcing) forcing = trial_moves::IsSqueezeAfterWhiteMove(q, captured, T);
         if (forcing) list[n++] = candidate;
     }
     return n;
