@@ -21,6 +21,7 @@
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
 #include "precalc/generation.h"
+#include "gui/solving_state.h"
 #include "precalc/global_register.h"
 #include "precalc/position_type.h"
 #include "support/brute_force_solver.h"
@@ -255,6 +256,8 @@ TEST_F(TablebaseDetailsTest, DetailsComeFromThePrecalculatedData) {
     TMainWindow window;
     window.m_mouseInput.bSetupFinished = true;
     window.m_nRightPanelTab = 1;
+    // No solving thread runs: the earlier window tests' threads have all ended.
+    ASSERT_EQ(g_bSolveThreadActive.load(), 0);
     Render(window);
     ASSERT_FALSE(window.DetailsTabRect().isNull());
     const auto entries = window.PositionDetailsEntries();
