@@ -515,8 +515,9 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     // (position setting) or its play-mode counterpart; the piece in hand is
     // framed twice.
     m_rcPaintMovesTab = m_rcPaintDetailsTab = QRect();
-    // Held to the end of the paint.
-    const TGlobalRegisterHolder precalculated(board ? AcquireDetailsRegister(*board) : nullptr);
+    // Held to the end of the paint; only the details of play mode use it (a
+    // board being set up is never probed).
+    const TGlobalRegisterHolder precalculated(board && playMode ? AcquireDetailsRegister(*board) : nullptr);
     const std::shared_ptr<const TLiChessAnswer> answer =
         board && playMode && !precalculated.Get() ? DetailsAnswerOf(*board) : nullptr;
     const bool details = board && playMode && (precalculated.Get() || answer);
