@@ -69,7 +69,10 @@ private:
     bool m_bWindowReady = true;
     void PaintMoveList(QPainter& painter, const class TChessboard& board, bool playMode);
     // The moves of the board with their verdicts from the tablebase answer.
-    void PaintPositionDetails(QPainter& painter, const class TChessboard& board, const struct TLiChessAnswer* answer);
+    // From the precalculated data when `pRegister` is given, else from the
+    // tablebase answer.
+    void PaintPositionDetails(QPainter& painter, const class TChessboard& board, const struct TLiChessAnswer* answer,
+                              class TGlobalRegister* pRegister = nullptr);
     QRect m_rcPaintMovesTab, m_rcPaintDetailsTab;
     std::vector<TPositionDetailsEntry> m_positionDetails; // under the status lock
     const class TChessProblem* m_pPaintedProblem = nullptr;

@@ -33,6 +33,9 @@
 #include "gui/variant_markers.h"
 #include "online/lichess_client.h"
 #include "platform/global_objects.h"
+#include "precalc/global_register.h"
+#include "precalc/precalc_display.h"
+#include "gui/solving_state.h"
 
 namespace {
 
@@ -187,6 +190,45 @@ bool HasPlausibleKingsAndCheckers(const TChessboard& b) {
 
 int MenOnBoard(const TChessboard& b) {
     return int(std::count_if(b.m_aSquares, b.m_aSquares + 64, [](uint8_t s) { return s != 0; }));
+}
+
+// Counts, kings, checkers and the piece-square flag in range: the data may
+// be looked up for the board.
+bool IsPlausibleForPrecalculatedData(const TChessboard& b) {
+    for (uint8_t count : b.m_aPieceCounts)
+        if (count > 64) return false;
+    return HasPlausibleKingsAndCheckers(b) && b.m_bPieceSquaresValid <= 1;
+}
+
+// The precalculated data that judge the board, or null: only while the set
+// counts its uses and no solving thread runs; a board of six or more pieces
+// besides the kings only through the single-queen reduction (which may mark
+// the board).
+TGlobalRegister* AcquireDetailsRegister(const TChessboard& board) {
+    if (g_globalRegisterSet.HasGenerationRunning() || g_bSolveThreadActive.load() != 0) return nullptr;
+    if (!IsPlausibleForPrecalculatedData(board)) return nullptr;
+    int pieces = 0;
+    for (uint8_t count : board.m_aPieceCounts) pieces += count;
+    if (pieces >= 6 && !const_cast<TChessboard&>(board).TrySingleQueenMateReduction()) return nullptr;
+    return GetGlobalRegister(&board);
+}
+
+// The verdict text of a register score and its colour.
+QString RegisterVerdict(int16_t score, int pliesLeft, bool positionHasMate, bool blackHasMaterial, QColor& colour) {
+    if (score == kDisplayUnknown) {
+        colour = Qt::black;
+        return QStringLiteral("n.a.");
+    }
+    if (score >= 1 && score != kDisplayNoMate) {
+        colour = 2 * int(score) - 1 <= pliesLeft ? kMateInTime : kMateLonger;
+        return QStringLiteral("#") + QString::number(score);
+    }
+    if (score < 0) {
+        colour = kLoss;
+        return QStringLiteral("L#") + QString::number(-int(score));
+    }
+    colour = kDraw;
+    return !positionHasMate && blackHasMaterial ? QStringLiteral("No #") : QStringLiteral("Draw");
 }
 
 // The tablebase answer the details tab shows, or null; an answer still
@@ -473,7 +515,12 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     // (position setting) or its play-mode counterpart; the piece in hand is
     // framed twice.
     m_rcPaintMovesTab = m_rcPaintDetailsTab = QRect();
-    const std::shared_ptr<const TLiChessAnswer> details = board && playMode ? DetailsAnswerOf(*board) : nullptr;
+    // Held to the end of the paint; only the details of play mode use it (a
+    // board being set up is never probed).
+    const TGlobalRegisterHolder precalculated(board && playMode ? AcquireDetailsRegister(*board) : nullptr);
+    const std::shared_ptr<const TLiChessAnswer> answer =
+        board && playMode && !precalculated.Get() ? DetailsAnswerOf(*board) : nullptr;
+    const bool details = board && playMode && (precalculated.Get() || answer);
     if (details) {
         painter.fillRect(Sides(429, 30, 623, 85), kPanel);
         m_rcPaintMovesTab = Sides(430, 37, 526, 77);
@@ -558,7 +605,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         for (int index = 0; index < 42; ++index)
             ClearToolTipText(index);
         ClearVariantMarkers();
-        PaintPositionDetails(painter, *board, details.get());
+        PaintPositionDetails(painter, *board, answer.get(), precalculated.Get());
     } else if (board && !solving) {
         PaintMoveList(painter, *board, playMode);
     } else {
@@ -685,32 +732,66 @@ std::vector<TMainWindow::TPositionDetailsEntry> TMainWindow::PositionDetailsEntr
     return m_positionDetails;
 }
 
-void TMainWindow::PaintPositionDetails(QPainter& painter, const TChessboard& board, const TLiChessAnswer* answer) {
-    TTablebaseMoveMap moves;
-    GroupTablebaseMoves(answer, moves, board);
+void TMainWindow::PaintPositionDetails(QPainter& painter, const TChessboard& board, const TLiChessAnswer* answer,
+                                       TGlobalRegister* pRegister) {
     std::vector<TPositionDetailsEntry> entries;
     const int pliesLeft = board.m_shPliesLeft;
     painter.setFont(NormalFont());
     painter.setPen(Qt::black);
-    const auto draw = [&](int16_t key, const TTablebaseMoveEntry& entry) {
-        QColor colour;
-        const QString text =
-            QString::fromStdString(entry.m_sText) + QStringLiteral(" ") + TablebaseVerdict(key, pliesLeft, colour);
+    const auto draw = [&](const std::string& move, const QString& verdict, const QColor& colour, const TChessMove& m) {
+        const QString text = QString::fromStdString(move) + QStringLiteral(" ") + verdict;
         if (colour.isValid()) painter.setPen(colour);
         const int e = int(entries.size());
         const int column = e / 21, row = e % 21;
         const QRect rect = Sides(440 + 96 * column, 130 + 16 * row, 535 + 96 * column, 145 + 16 * row);
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-        entries.push_back({rect, entry.m_move, text});
+        entries.push_back({rect, m, text});
     };
     // Ascending keys for White (its wins last), descending for Black (White's
     // wins first).
-    if (board.IsWhiteToMove()) {
-        for (const auto& [key, list] : moves)
-            for (const TTablebaseMoveEntry& entry : list) draw(key, entry);
+    const bool white = board.IsWhiteToMove();
+    if (pRegister) {
+        // The display works on the board's own stack slots; no solving thread
+        // runs while data are acquired for it.
+        TDisplayMoveMap moves;
+        EvaluateMovesForDisplay(const_cast<TChessboard*>(&board), pRegister, moves);
+        const auto mates = [](int16_t score) { return score >= 1 && score != kDisplayNoMate; };
+        bool hasMate = false;
+        if (white) {
+            for (const auto& [score, list] : moves) hasMate = hasMate || mates(score);
+        } else {
+            hasMate = !moves.empty();
+            for (const auto& [score, list] : moves) hasMate = hasMate && mates(score);
+        }
+        const uint8_t* c = board.m_aPieceCounts;
+        const bool blackMaterial = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] + c[PC_BP] > 0;
+        const auto one = [&](int16_t score, const TDisplayMoveEntry& entry) {
+            QColor colour;
+            const QString verdict = RegisterVerdict(score, pliesLeft, hasMate, blackMaterial, colour);
+            draw(entry.m_sText, verdict, colour, entry.m_move);
+        };
+        if (white) {
+            for (const auto& [score, list] : moves)
+                for (const TDisplayMoveEntry& entry : list) one(score, entry);
+        } else {
+            for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+                for (const TDisplayMoveEntry& entry : it->second) one(it->first, entry);
+        }
     } else {
-        for (auto it = moves.rbegin(); it != moves.rend(); ++it)
-            for (const TTablebaseMoveEntry& entry : it->second) draw(it->first, entry);
+        TTablebaseMoveMap moves;
+        GroupTablebaseMoves(answer, moves, board);
+        const auto one = [&](int16_t key, const TTablebaseMoveEntry& entry) {
+            QColor colour;
+            const QString verdict = TablebaseVerdict(key, pliesLeft, colour);
+            draw(entry.m_sText, verdict, colour, entry.m_move);
+        };
+        if (white) {
+            for (const auto& [key, list] : moves)
+                for (const TTablebaseMoveEntry& entry : list) one(key, entry);
+        } else {
+            for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+                for (const TTablebaseMoveEntry& entry : it->second) one(it->first, entry);
+        }
     }
     if (entries.empty() && pliesLeft < 2) {
         painter.setPen(Qt::black);

@@ -336,7 +336,9 @@ void SolveThreadProc() {
     if (!problem) problem = g_pStartingProblem.load();
     if (!problem) return;
     g_bCurrentProblemAnalysed = 1;
-    const uint8_t savedActive = g_bSolveThreadActive.exchange(1);
+    // Counted, not saved and restored: two solving threads that overlap
+    // would otherwise leave the flag set for good.
+    g_bSolveThreadActive.fetch_add(1);
     const uint8_t variantRun = g_nMainVariantRunState.load();
     const int32_t number = int32_t(problem->m_nNumber);
     try {
@@ -352,7 +354,7 @@ void SolveThreadProc() {
     } catch (...) {
         ShowErrorOfThread(*problem, number, L"Unknown error");
     }
-    g_bSolveThreadActive = savedActive;
+    g_bSolveThreadActive.fetch_sub(1);
 }
 
 // ---- Result reports ----

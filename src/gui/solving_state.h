@@ -27,7 +27,7 @@ extern std::atomic<uint8_t> g_bBlackDefenceSingle;
 // The shown position handed to the mate-search thread.
 extern std::atomic<TChessboard*> g_pMateSearchStart;
 
-// 1 while a main solving thread runs.
+// The number of main solving threads running (non-zero while one runs).
 extern std::atomic<uint8_t> g_bSolveThreadActive;
 // The shown problem has an analysis whose result is not presented yet.
 extern std::atomic<uint8_t> g_bCurrentProblemAnalysed;

@@ -309,11 +309,14 @@ TChessboard::TKnownResultCount* TChessboard::FilterMovesByKnownResults(TKnownRes
         TMoveSet& target = (key > 0 && key <= p) ? a : key == 32767 ? b : c;
         target.insert(set.begin(), set.end());
     }
-    uint8_t kept = count;
+    uint8_t kept = count, known = 0;
     if (!a.empty() || !b.empty()) {
         kept = 0;
-        for (uint8_t i = 0; i < count; ++i)
-            if (a.count(moves[i]) || b.count(moves[i])) moves[kept++] = moves[i];
+        for (uint8_t i = 0; i < count; ++i) {
+            const bool mates = a.count(moves[i]) != 0;
+            if (mates || b.count(moves[i])) moves[kept++] = moves[i];
+            if (mates) ++known;
+        }
         if (!a.empty() && !b.empty())
             std::stable_partition(moves, moves + kept, [&](const TChessMove& m) { return a.count(m) != 0; });
     } else if (!c.empty()) {
@@ -322,7 +325,9 @@ TChessboard::TKnownResultCount* TChessboard::FilterMovesByKnownResults(TKnownRes
             if (!c.count(moves[i])) moves[kept++] = moves[i];
     }
     pOut->m_nCount = kept;
-    pOut->m_nKnown = uint8_t(a.size());
+    // The callers take the first `known` moves as proven mates: a mate the
+    // list no longer holds must not count, or a win of unknown length would.
+    pOut->m_nKnown = known;
     return pOut;
 }
 

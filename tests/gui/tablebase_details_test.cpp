@@ -20,7 +20,14 @@
 #include "problem/fen.h"
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
+#include "precalc/generation.h"
+#include "gui/solving_state.h"
+#include "precalc/global_register.h"
+#include "precalc/position_type.h"
+#include "support/brute_force_solver.h"
 #include "support/local_http_server.h"
+#include "support/scoped_temp_dir.h"
+#include "support/test_position.h"
 #include "window_state_reset.h"
 
 namespace {
@@ -207,6 +214,75 @@ TEST_F(TablebaseDetailsTest, DetailsTabListsTheGroupedMovesAndMakesOnlyAcceptedO
     EXPECT_EQ(shown->m_aSquares[Sq("d6")], WQ);
     EXPECT_EQ(shown->m_aSquares[Sq("h2")], 0);
     EXPECT_EQ(shown->m_shPliesLeft, 2);
+}
+
+// Precalculated data that judge the board are the details' source, with no
+// tablebase answer; the data are given back after the paint.
+TEST_F(TablebaseDetailsTest, DetailsComeFromThePrecalculatedData) {
+    testing_support::TScopedTempDir dir;
+    // Every way out leaves no data behind for the other tests.
+    struct TDataScope {
+        uint64_t budget = g_globalRegisterSet.m_nMemoryBudget.load();
+        uint8_t packed = UseDataPackedForRandomAccess.load();
+        uint8_t disk = GlobalRegisterForceDiskAccess.load();
+        TDataScope() {
+            UseDataPackedForRandomAccess = 0;
+            GlobalRegisterForceDiskAccess = 0;
+            g_globalRegisterSet.ReleaseRegisters(false);
+        }
+        ~TDataScope() {
+            ShowProblem(nullptr, false, true);
+            g_globalRegisterSet.ReleaseRegisters(false);
+            g_globalRegisterSet.m_nMemoryBudget = budget;
+            UseDataPackedForRandomAccess = packed;
+            GlobalRegisterForceDiskAccess = disk;
+        }
+    } scope;
+    {
+        // King and queen against king, generated into the temporary folder.
+        testing_support::TestPosition seed("7k/8/8/8/8/8/8/KQ6");
+        TChessboard* const own = seed.m_problem.m_pStartPosition;
+        seed.m_problem.m_pStartPosition = &*seed;
+        TGlobalRegister generation(PositionTypeCodeOfString("Q"));
+        g_globalRegisterSet.MarkGeneration("Q", true);
+        const uint8_t generated = GeneratePrecalcData(&generation, &seed.m_problem, nullptr, nullptr, 4);
+        g_globalRegisterSet.MarkGeneration("Q", false);
+        seed.m_problem.m_pStartPosition = own;
+        ASSERT_EQ(generated, 1);
+    }
+    g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+
+    const TChessboard* start = Open("k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 5).m_pStartPosition;
+    TMainWindow window;
+    window.m_mouseInput.bSetupFinished = true;
+    window.m_nRightPanelTab = 1;
+    // No solving thread runs: the earlier window tests' threads have all ended.
+    ASSERT_EQ(g_bSolveThreadActive.load(), 0);
+    Render(window);
+    ASSERT_FALSE(window.DetailsTabRect().isNull());
+    const auto entries = window.PositionDetailsEntries();
+    std::vector<std::string> texts;
+    for (const auto& e : entries) texts.push_back(e.text.toStdString());
+    // White to move: the mate in one first, every other move a longer mate,
+    // the two stalemates last (Black has no material: "Draw").
+    ASSERT_EQ(texts.size(), 27u);
+    EXPECT_EQ(texts[0], "Qc1-c8 #1");
+    EXPECT_EQ(texts[1], "Qc1-a1 #2");
+    EXPECT_EQ(texts[24], "Kb6-c5 #5");
+    EXPECT_EQ(texts[25], "Qc1-f4 Draw");
+    EXPECT_EQ(texts[26], "Qc1-c7 Draw");
+    for (size_t i = 1; i < 25; ++i) EXPECT_NE(texts[i].find(" #"), std::string::npos) << texts[i];
+    EXPECT_EQ(entries[24].rect, QRect(QPoint(536, 178), QPoint(631, 193))); // second column
+    // The data's mate in two after Qc1-a1 is one.
+    brute_force::Solver solver;
+    const brute_force::Position afterMove = brute_force::MakeMove(
+        brute_force::ParsePlacement("k7/8/1K6/8/8/8/8/2Q5"), brute_force::Move{uint8_t(Sq("c1")), uint8_t(Sq("a1")), 0});
+    EXPECT_TRUE(solver.BlackLoses(afterMove, 2));
+    EXPECT_FALSE(solver.BlackLoses(afterMove, 1));
+    const TGlobalRegister* data = PeekGlobalRegister(*start);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(g_globalRegisterSet.GetUseCount(const_cast<TGlobalRegister*>(data)), 0);
+
 }
 
 TEST_F(TablebaseDetailsTest, WithoutPliesLeftAClickOnlySaysWhy) {

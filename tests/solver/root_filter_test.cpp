@@ -248,6 +248,9 @@ TEST(RootFilterHelpers, FilterMovesByKnownResults) {
         {{{32767, {a}}, {5, {c}}, {0, {b}}}, {"c1c2", "a1a2"}, 1},
         // Only draws and too long mates: those are removed.
         {{{0, {b}}, {9, {c}}}, {"a1a2", "d1d2"}, 0},
+        // A mate the list does not hold is not counted: the first moves
+        // counted as known are the mates of the list only.
+        {{{5, {c, Mv("e1", "e2")}}, {32767, {a}}}, {"c1c2", "a1a2"}, 1},
         // Negative keys are ignored.
         {{{-32768, {a, b}}}, {"a1a2", "b1b2", "c1c2", "d1d2"}, 0},
     };
