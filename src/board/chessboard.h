@@ -2533,11 +2533,6 @@ public:
     // The piece on the square (a black knight, or a rook, bishop or queen of
     // either colour) attacks a square of the black king's zone along a free line.
     bool DoesPieceReachBlackKingZone(int8_t file, int8_t rank) const;
-    // After White's move to `to` (taking `captured`), with White ahead: the
-    // lifted black king has no flight (one after winning material), Black's
-    // sound replies fit that, and no white queen or rook hangs
-    // (heuristics/forcing_white_moves.cpp).
-    bool IsBlackKingSqueezedByWhiteMove(uint8_t captured, uint8_t to);
     // After a white move, Black to move: Black can take the moved piece; false
     // for pawn and king moves, captures of officers and with much white
     // material (search/ffm_threat_predicates_position.cpp).
@@ -3054,12 +3049,6 @@ public:
     // Black to move (kinds 4 to 9): every black reply lets White renew the
     // kind's mate threat.
     template <int Kind> bool DoesWhiteKeepMateThreat();
-    // Mate threats after a black pass, by growing depth (search/ffm_threat_predicates*.cpp).
-    bool DoesWhiteThreatenMateByChecks();
-    bool DoesWhiteThreatenMateInThreeByChecks();
-    bool DoesWhiteThreatenMateInThree();
-    bool DoesWhiteThreatenMate();
-    bool DoesWhiteThreatenMateInFive();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

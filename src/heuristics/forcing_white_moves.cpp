@@ -99,7 +99,3 @@ bool TChessboard::HasWhiteSafeThreatMove() {
     }
     return false;
 }
-
-bool TChessboard::IsBlackKingSqueezedByWhiteMove(uint8_t captured, uint8_t to) {
-    return IsSqueeze(*this, captured, to);
-}

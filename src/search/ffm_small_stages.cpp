@@ -189,7 +189,7 @@ uint8_t TChessboard::AppendWhiteThreatOrKingRestrictingMoves(uint8_t count, TChe
         if (!child) continue;
         TChessMove defence;
         const bool kept = (child->HasSingleBlackDefence(&defence) && child->DoesWhiteThreatenMate()) ||
-                          child->IsBlackKingSqueezedByWhiteMove(captured, move.m_nTo);
+                          trial_moves::IsSqueezeAfterWhiteMove(*child, captured, move.m_nTo);
         if (kept) list[count++] = move;
     }
     return count;
