@@ -188,7 +188,8 @@ uint8_t TChessboard::AppendWhiteDiscoveredChecks(uint8_t count, TChessMove* move
 uint8_t TChessboard::AppendWhiteEvasionsWithCounterThreat(uint8_t count, TChessMove* moves) {
     const uint8_t listed = count;
     TChessMove evasions[kMaxMoves];
-    const uint8_t n = GenerateWhiteCheckEvasions(evasions);
+    // The evasion generator does not test pins: an evasion must be legal.
+    const uint8_t n = RemoveIllegalWhiteMoves(evasions, GenerateWhiteCheckEvasions(evasions));
     TSearchContext& ctx = *m_pContext;
     for (uint8_t i = 0; i < n; ++i) {
         const TChessMove evasion = evasions[i];

@@ -4,14 +4,19 @@
 // White keeps a candidate. Every list holds only legal, distinct moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "heuristics/reply_ordering.h"
+#include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
+#include "search/black_node_replies.h"
 #include "problem/sort_indications.h"
 #include "support/brute_force_solver.h"
+#include "support/plain_cut_off_scope.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -119,8 +124,8 @@ TEST(FFMCandidateStages, AppendTheirMovesInOrder) {
          &TChessboard::AppendWhiteDiscoveredChecks, {"e3e4", "e3e2", "e3e1"}},
         {"rear piece pinned to its own king", "4k3/8/8/4N1b1/8/4R3/8/2K5",
          &TChessboard::AppendWhiteDiscoveredChecks, {}},
-        {"evasion that checks", "1k6/8/8/8/8/8/1R6/r6K", &TChessboard::AppendWhiteEvasionsWithCounterThreat,
-         {"b2b1"}},
+        {"evasion that checks", "5k2/8/8/8/8/5n2/7K/5Q2", &TChessboard::AppendWhiteEvasionsWithCounterThreat,
+         {"f1f3"}},
     };
     for (const TStageRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -137,11 +142,12 @@ TEST(FFMCandidateStages, AppendTheirMovesInOrder) {
 // After the king's evasion Black passes, and the pawn's safe checking
 // promotion is the threat that keeps the evasion.
 TEST(FFMCandidateStages, EvasionsKeepAPromotionThreat) {
-    TestPosition tp("1k6/6P1/8/8/8/8/1R6/r6K", 9);
+    TestPosition tp("5k2/1P6/8/8/8/5n2/7K/5Q2", 9);
     TChessMove moves[kMaxMoves];
     const uint8_t n = tp->AppendWhiteEvasionsWithCounterThreat(0, moves);
     const std::vector<std::string> texts = Texts(moves, n);
-    EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()), (std::set<std::string>{"b2b1", "h1g2", "h1h2"}));
+    EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()),
+              (std::set<std::string>{"f1f3", "h2g2", "h2g3", "h2h1", "h2h3"}));
     ExpectLegalAndDistinct(*tp, moves, n);
 }
 
@@ -150,7 +156,7 @@ TEST(FFMCandidateStages, EvasionsKeepAPromotionThreat) {
 // position with checks.
 const char* const kGeneratorFens[] = {
     "k7/8/4P3/8/8/8/8/1R2K3",   // few flights, push e6-e7
-    "1k6/6P1/8/8/8/8/1R6/r6K",  // White in check
+    "5k2/1P6/8/8/8/5n2/7K/5Q2", // White in check
     "4k3/8/8/4N3/8/4R3/8/K1b5", // discovered-check battery
     "6k1/5ppp/8/8/8/8/5PPP/3Q2K1",
 };
@@ -334,6 +340,56 @@ TEST(FFMOrderingCandidates, KindZeroChecksOrTheSortIndication) {
     EXPECT_EQ(quiet->GenerateFFMCandidatesByLevel(moves, 0), 0);
     AddIndication(quiet.m_problem, 1, "h2", "h3");
     EXPECT_EQ(Texts(moves, quiet->GenerateFFMCandidatesByLevel(moves, 0)), std::vector<std::string>{"h2h3"});
+}
+
+} // namespace
+
+namespace {
+
+// The reduced orderings under the forced-mate heuristic: the node's set is
+// narrowed for the call and given back, and a reply after which White mates
+// in one is searched later once more than 15 plies are left.
+struct TForcedMateNode : TestPosition {
+    TForcedMateNode(const char* fen, int plies, uint32_t set) : TestPosition(fen, plies) {
+        m_board.m_shSearchFlags = 0;
+        m_board.m_nSpecialHeuristics = set;
+        m_board.m_nHeuristicStateWord = m_board.ComputeHeuristicStateWord();
+        m_pContext->m_pRootBoard = &m_board;
+        m_pContext->m_nFFMKind = 3;
+        m_pContext->m_nVerifyHeuristics = 0;
+    }
+};
+
+int ScoreAfterOrdering(TForcedMateNode& node, const TChessMove& reply) {
+    testing_support::TPlainCutOffScope plain;
+    TChessMove moves[kMaxMoves];
+    const int count = black_node::GenerateAllBlackReplies(*node, moves);
+    const int kept = SortBlackReplies<0, 0, 0>(&*node, uint8_t(count), moves);
+    for (int i = 0; i < kept; ++i)
+        if (moves[i].m_nFrom == reply.m_nFrom && moves[i].m_nTo == reply.m_nTo) return moves[i].m_nScore;
+    ADD_FAILURE() << "reply not kept: " << MoveText(reply);
+    return 1000;
+}
+
+TEST(FFMReplyOrdering, NarrowedSetIsGivenBack) {
+    const uint32_t set = SH_FINDFORCEDMATE | SH_KEYWHITEFIGURE;
+    TForcedMateNode node("7k/p5pp/8/8/8/8/8/4R1K1", 20, set);
+    const uint32_t word = node->m_nHeuristicStateWord;
+    ScoreAfterOrdering(node, Mv("a7", "a6"));
+    EXPECT_EQ(node->m_nSpecialHeuristics, set);
+    EXPECT_EQ(node->m_nHeuristicStateWord, word);
+    EXPECT_EQ(node.m_pContext->m_nReplyOrderingNesting, 0);
+}
+
+TEST(FFMReplyOrdering, MateInOneAfterTheReplyWeighsBeyondFifteenPlies) {
+    // After a7-a6 White mates with Re8; the rule counts only above 15 plies
+    // (Black to move: 16 against 14).
+    TForcedMateNode deep("7k/p5pp/8/8/8/8/8/4R1K1", 16, SH_FINDFORCEDMATE);
+    TForcedMateNode shallow("7k/p5pp/8/8/8/8/8/4R1K1", 14, SH_FINDFORCEDMATE);
+    deep->m_shPliesAtRoot = shallow->m_shPliesAtRoot = 21;
+    const int a = ScoreAfterOrdering(deep, Mv("a7", "a6"));
+    const int b = ScoreAfterOrdering(shallow, Mv("a7", "a6"));
+    EXPECT_EQ(a, std::min(126, b + 24));
 }
 
 } // namespace
