@@ -393,3 +393,28 @@ TEST(FFMReplyOrdering, MateInOneAfterTheReplyWeighsBeyondFifteenPlies) {
 }
 
 } // namespace
+
+namespace {
+
+// A white pawn that can step or take onto a square diagonally in front of
+// the black king from below.
+TEST(FFMReplyOrdering, BlackKingShelterBelow) {
+    const struct {
+        const char* fen;
+        bool expected;
+    } rows[] = {
+        {"8/8/8/8/8/4k3/3P4/K7", false},   // king too low
+        {"8/8/8/4k3/8/3P4/8/K7", true},    // push d3-d4
+        {"8/8/8/4k3/8/8/3P4/K7", true},    // double step d2-d4
+        {"8/8/4k3/8/8/3P4/8/K7", false},   // d3 is too far below d5
+        {"8/8/8/4k3/3n4/2P5/8/K7", true},  // c3 takes d4
+        {"8/8/8/4k3/3n4/3P4/8/K7", false}, // d3 cannot push onto the knight
+        {"8/8/8/4kb2/8/3P4/8/1K6", false}, // d3 pinned to its king by the f5 bishop
+    };
+    for (const auto& row : rows) {
+        TestPosition tp(row.fen, 9);
+        EXPECT_EQ(tp->TestBlackKingShelterBelow(), row.expected) << row.fen;
+    }
+}
+
+} // namespace
