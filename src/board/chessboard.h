@@ -1506,8 +1506,8 @@ public:
     // the last multithreading level).
     bool IsThreadIdInSplitRange(uint16_t threadId) const;
 
-    // ---- FindForcedMate candidate generators, empty forms (search/ffm_candidates_placeholder.cpp) ----
-    // Verify: VerifyHeuristics 1; every form returns all legal white moves.
+    // ---- FindForcedMate candidate generators (search/ffm_generators*.cpp) ----
+    // Verify: VerifyHeuristics 1. The second form's out value is not read.
     template <int Kind, bool Verify = false> uint8_t GenerateFFMCandidates(TChessMove* moves, bool flag = false);
     template <int Kind, bool Verify = false>
     uint8_t GenerateFFMCandidates(TChessMove* moves, uint8_t* pOutValue, bool flag);
@@ -1515,6 +1515,22 @@ public:
     uint8_t GenerateFFMCandidatesVerifiedByKind(uint8_t kind, TChessMove* moves, bool flag);
     // Every legal white move (evasions under check).
     uint8_t GenerateAllLegalWhiteMoves(TChessMove* moves);
+    // ---- FindForcedMate generators: sort indication, reply-ordering members (search/ffm_generators*.cpp) ----
+    // Only whether the count is 0 is used; the second argument is not read.
+    template <int Kind, bool Verify = false>
+    uint8_t GenerateFFMOrderingCandidates(TChessMove* moves, uint8_t unused, uint8_t flag);
+    // ---- FindForcedMate candidate stages (count, list) -> new count ----
+    // Pawn, evasion, discovered-check and promotion stages (search/ffm_generators_stages.cpp).
+    uint8_t AppendWhiteSixthRankPawnMoves(uint8_t count, TChessMove* moves);
+    uint8_t AppendWhiteEvasionsWithCounterThreat(uint8_t count, TChessMove* moves);
+    uint8_t AppendWhiteDiscoveredChecks(uint8_t count, TChessMove* moves);
+    uint8_t AppendWhitePromotionMoves(uint8_t count, TChessMove* moves);
+    // Safe checking promotion of the white pawn on (file, rank) of the 7th
+    // rank onto (to file, to rank) (heuristics/safe_checking_promotion.cpp).
+    bool IsSafeCheckingPromotion(int8_t file, int8_t rank, int8_t toFile, int8_t toRank);
+    // White to move: a white pawn can step or take onto a square diagonally
+    // in front of the black king from below (board/black_king_shelter_below.cpp).
+    bool TestBlackKingShelterBelow();
 
     // ---- FindForcedMate root candidate lists (search/ffm_root_candidates*.cpp) ----
     // The root's candidates of a kind (the verified forms with bVerify): the

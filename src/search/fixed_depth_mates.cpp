@@ -233,27 +233,3 @@ bool TChessboard::FindSeaSnakeMate(uint8_t trackedSquare, uint8_t homeSquare) {
     }
     return false;
 }
-
-uint8_t TChessboard::GenerateFFMCandidatesByLevel(TChessMove* moves, uint8_t count) {
-    const TSearchContext& context = *m_pContext;
-    const bool strict = context.m_nVerifyHeuristics == 1 || context.m_bFFMWholeCycleTwice != 0;
-    // Levels 1 and 2 also see the count of moves already listed.
-    switch (context.m_nFFMKind) {
-    case 0: return GenerateFFMLevelCandidates<0, false>(*this, moves, count, 0);
-#define QV_FFM_LEVEL(L, EXTRA)                                                                                \
-    case L:                                                                                                 \
-        return strict ? GenerateFFMLevelCandidates<L, true>(*this, moves, count, EXTRA)                     \
-                      : GenerateFFMLevelCandidates<L, false>(*this, moves, count, EXTRA);
-        QV_FFM_LEVEL(1, count)
-        QV_FFM_LEVEL(2, count)
-        QV_FFM_LEVEL(3, 0)
-        QV_FFM_LEVEL(4, 0)
-        QV_FFM_LEVEL(5, 0)
-        QV_FFM_LEVEL(6, 0)
-        QV_FFM_LEVEL(7, 0)
-        QV_FFM_LEVEL(8, 0)
-        QV_FFM_LEVEL(9, 0)
-#undef QV_FFM_LEVEL
-    default: return 0;
-    }
-}

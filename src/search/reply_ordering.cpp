@@ -80,11 +80,39 @@ void ReportRefutation(TChessboard& node, const TChessMove& reply) {
     problem->m_pfnResultCallback(value, text, problem->GetNumber(), problem->GetDescription().c_str());
 }
 
+// The orderings with the reduced cut-off test show every rule of a
+// forced-mate node that heuristic alone; the node gets its own set and
+// state word back on every way out.
+class TForcedMateNarrowing {
+public:
+    TForcedMateNarrowing(TChessboard& node, bool reduced) : m_node(node) {
+        if (!reduced || !node.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return;
+        m_bNarrowed = true;
+        m_nSavedSet = node.m_nSpecialHeuristics;
+        m_nSavedWord = node.m_nHeuristicStateWord;
+        node.m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+        node.m_nHeuristicStateWord = node.ComputeHeuristicStateWord();
+    }
+    ~TForcedMateNarrowing() {
+        if (!m_bNarrowed || !m_node.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return;
+        m_node.m_nSpecialHeuristics = m_nSavedSet;
+        m_node.m_nHeuristicStateWord = m_nSavedWord;
+    }
+    TForcedMateNarrowing(const TForcedMateNarrowing&) = delete;
+    TForcedMateNarrowing& operator=(const TForcedMateNarrowing&) = delete;
+
+    TChessboard& m_node;
+    bool m_bNarrowed = false;
+    TSpecialHeuristics m_nSavedSet = 0;
+    uint32_t m_nSavedWord = 0;
+};
+
 template <int Mode, int FullCutOff, int LogMoves>
 class TReplyOrdering {
 public:
-    TReplyOrdering(TChessboard* node, int count, TChessMove* moves)
-        : m_node(*node), m_ctx(*node->m_pContext), m_nCount(count), m_moves(moves), m_nPlies(node->m_shPliesLeft) {}
+    TReplyOrdering(TChessboard* node, int count, TChessMove* moves, const TForcedMateNarrowing& narrowing)
+        : m_node(*node), m_ctx(*node->m_pContext), m_nCount(count), m_moves(moves), m_nPlies(node->m_shPliesLeft),
+          m_narrowing(narrowing) {}
 
     int Run();
 
@@ -96,6 +124,7 @@ private:
     int m_nCount;
     TChessMove* m_moves;
     const uint16_t m_nPlies;
+    const TForcedMateNarrowing& m_narrowing;
     TNodeFacts m_facts;
     bool m_bRepetitionStop = false;
     int16_t m_shHorizonMinimum = kNoHorizon;
@@ -125,6 +154,7 @@ private:
     }
 
     bool ScoringPass();
+    bool ReducedForcedMateCutOff(TChessboard& child, TChessMove& move);
     TStep RepetitionTest(TChessboard& child, int i);
     bool CheckTest(TChessboard& child, int i);
     bool RegisterProbe(TChessboard& child, int i);
@@ -189,6 +219,24 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
     return true;
 }
 
+// Under the forced-mate heuristic the reduced test runs only for the partly
+// verified search in one cycle, on the reply with the node's whole set.
+template <int Mode, int FullCutOff, int LogMoves>
+bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ReducedForcedMateCutOff(TChessboard& child, TChessMove& move) {
+    if (!m_node.HasSpecialHeuristic(SH_FINDFORCEDMATE) || m_ctx.m_nVerifyHeuristics >= 0 ||
+        m_ctx.m_bFFMWholeCycleTwice != 0)
+        return false;
+    const uint32_t childWord = child.m_nHeuristicStateWord;
+    child.m_nSpecialHeuristics = m_narrowing.m_nSavedSet;
+    child.m_nHeuristicStateWord = m_narrowing.m_nSavedWord;
+    const uint8_t watched = child.WatchedFigureIndexIfActive(move.m_nFrom);
+    if (watched < 8) child.m_aWatchedFigures[watched] = move.m_nTo;
+    const bool cut = TestAssertBlackKingSurroundedCutOff<LogMoves>(&child, &move);
+    child.m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+    child.m_nHeuristicStateWord = childWord;
+    return cut;
+}
+
 // True when the register's verdict ends the node (m_nResult set).
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& child, int i) {
@@ -250,8 +298,11 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
                 // which the log-on instance scores from -2.
                 code = int8_t(TestSpecialHeuristicsCutOff<LogMoves>(&child, &move));
                 if (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves) && code < 0) startScore = -2;
-            } else
+            } else if (m_narrowing.m_bNarrowed) {
+                code = ReducedForcedMateCutOff(child, move) ? 1 : 0;
+            } else {
                 code = TestAssertBlackKingSurroundedCutOff<LogMoves>(&child, &move) ? 1 : 0;
+            }
             if (code > 0) {
                 if (code == 3) CopyHorizonUp();
                 if constexpr (Mode == 0) {
@@ -474,7 +525,8 @@ template <int Mode, int FullCutOff, int LogMoves>
 int SortBlackReplies(TChessboard* pPosition, uint8_t count, TChessMove* moves) {
     const TNestingScope nesting(pPosition);
     if (!pPosition->m_pContext) return pPosition->RemoveIllegalBlackMoves(moves, count);
-    TReplyOrdering<Mode, FullCutOff, LogMoves> ordering(pPosition, count, moves);
+    const TForcedMateNarrowing narrowing(*pPosition, FullCutOff == 0);
+    TReplyOrdering<Mode, FullCutOff, LogMoves> ordering(pPosition, count, moves, narrowing);
     return ordering.Run();
 }
 

@@ -610,10 +610,15 @@ void ScoreCapture(TReply& r) {
     r.P -= cls;
     const bool ffm = r.node.HasSpecialHeuristic(SH_FINDFORCEDMATE);
     // The taken piece threatened to win a black piece that is now safe. Under
-    // the forced-mate heuristic the rule needs its state, which is not kept yet.
-    if (!f.m_bShallow && !ffm) {
+    // the forced-mate heuristic only the wider kinds, or those that add the
+    // captures near the black king (then for pieces near it), weigh it.
+    const TSearchContext& ctx = *r.node.m_pContext;
+    const bool ffmNarrow = ctx.m_nFFMKind < 5;
+    const bool reliefOff = ffm && (ctx.m_bFFMPreliminaryPass != 0 || ctx.m_bFFMWholeCycleTwice != 0 ||
+                                   (ctx.m_bFFMAddCapturesNearKing == 0 && ffmNarrow));
+    if (!f.m_bShallow && !reliefOff) {
         const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);
-        if (t < 64 && t != r.from) {
+        if (t < 64 && t != r.from && !(ffm && ffmNarrow && KingDistance(t, r.node.BlackKingSquare()) > 3)) {
             const uint8_t code = c.m_aSquares[t];
             if (IsBlackPiece(code) && KindOf(code) != PK_PAWN && KindOf(code) != PK_KING && !IsBlackEnPrise(c, t))
                 r.P -= Class(c, KindOf(code), f, true);
@@ -1158,6 +1163,44 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
 
 // ---- King, pawn and piece moves ----
 
+// The forced-mate search after a king move: few safe checks left for White
+// make the move dangerous, many make it harmless.
+void ScoreKingMoveUnderForcedMate(TReply& r) {
+    TChessboard& n = r.node;
+    TChessboard& c = r.child;
+    TSearchContext& ctx = *c.m_pContext;
+    int base = r.P;
+    if (c.CountUndefendedWhitePiecesNextToBlackKing() > 513) --base;
+    if (c.m_nWhiteChecker == kNoSquare) {
+        TChessMove checks[kMaxMoves];
+        uint8_t count = c.GenerateWhiteCheckingMoves(checks);
+        if (count) count = c.RemoveIllegalWhiteMoves(checks, count);
+        // The safe-check services read White's checks from the context; the
+        // caller's list is given back afterwards (ours is about to go).
+        TChessMove* const savedList = ctx.m_pCurrentMoveList;
+        const uint8_t savedCount = ctx.m_nCurrentMoveCount;
+        ctx.m_nCurrentMoveCount = count;
+        ctx.m_pCurrentMoveList = checks;
+        const uint8_t safeCount = c.CollectSafeWhiteChecks(255, checks);
+        if (safeCount == 0 || (safeCount == 1 && n.m_aPieceCounts[PC_WQ] == 0 &&
+                               c.CountBlackKingFlightSquaresAfterMove(checks[0]) >= 4)) {
+            r.P = base - (c.TestBlackKingShelterBelow() ? 1 : 3);
+        } else {
+            const bool halved = c.m_aPieceCounts[PC_WQ] + c.m_aPieceCounts[PC_WR] == 0 &&
+                                r.childFlights > r.facts.m_nNodeFlights;
+            r.P = base + (halved ? safeCount / 2 : safeCount);
+            ctx.m_nCurrentMoveCount = safeCount;
+            r.P += c.BestWhiteCaptureClass(255, r.facts.m_nPromotableBlackPawn < 64 ? 1 : 0);
+        }
+        ctx.m_nCurrentMoveCount = savedCount;
+        ctx.m_pCurrentMoveList = savedList;
+    } else {
+        r.P = base + c.CountSafeWhiteChecks(255, 0);
+    }
+    TChessMove pawnMoves[kMaxMoves];
+    if (c.AppendWhiteSixthRankPawnMoves(0, pawnMoves) != 0) r.P += 1;
+}
+
 void ScoreKingMove(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
@@ -1226,6 +1269,7 @@ void ScoreKingMove(TReply& r) {
             if (n.m_aPieceCounts[PC_BQ] == 0) r.S -= 3;
             else r.P -= 2;
         }
+        if (n.HasSpecialHeuristic(SH_FINDFORCEDMATE)) ScoreKingMoveUnderForcedMate(r);
         if (f.m_nNodeFlights > 2 && r.childFlights > 2 && !f.m_bOfficerFork && c.CanWhiteTakeOfficerNextToBlackKing())
             r.S -= 1;
         if (n.m_nRootKind == 2) r.S += (int(r.childFlights) - int(f.m_nNodeFlights)) / -2;
@@ -1859,10 +1903,30 @@ void ScoreLoneBlackOfficer(TReply& r) {
 void ScoreClosingRules(TReply& r) {
     if (r.facts.m_bShallow14) return;
     TChessboard& c = r.child;
-    if (c.MostValuableLosableWhitePieceNearKing() == 0) return;
-    const uint8_t v = c.MostValuableLosableWhitePieceNearKingBySlider();
-    if (v == 0) r.S -= 2;
-    else r.P -= v == 1 ? 1 : 2;
+    TChessboard& n = r.node;
+    const bool ffm = n.HasSpecialHeuristic(SH_FINDFORCEDMATE);
+    if (ffm) {
+        // White left without a move, a mate in one, or no forced-mate
+        // candidate at all after the reply.
+        TChessMove moves[kMaxMoves];
+        if (c.GenerateAllLegalWhiteMoves(moves) == 0) r.P -= 1;
+        if (n.m_shPliesLeft > 15) {
+            if (c.HasMateInOne())
+                r.P += 6;
+            else if (!c.HasWhiteMateThreatMove() &&
+                     c.GenerateFFMCandidatesByLevel(moves, c.IsKnightCheckCycleRepetition(8) ? 1 : 0) == 0)
+                r.P -= 3;
+        }
+    }
+    if (c.MostValuableLosableWhitePieceNearKing() != 0) {
+        const uint8_t v = c.MostValuableLosableWhitePieceNearKingBySlider();
+        if (v == 0) r.S -= 2;
+        else r.P -= v == 1 ? 1 : 2;
+    }
+    // A piece that White can neither check around nor reach.
+    if (ffm && n.m_shPliesLeft > 19 && n.m_pContext->m_nFFMKind < 3 && r.piece != PK_KING &&
+        !c.HasWhiteSafeCheckEx(255, 0) && !c.CanWhiteReachSquareLegally(F(r.to), R(r.to)))
+        r.S -= 14;
 }
 
 // Black's forced material gain is the likeliest refutation: search it early.

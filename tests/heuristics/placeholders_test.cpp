@@ -109,7 +109,7 @@ TEST(ReplyOrderingPlaceholder, KeepsExactlyTheLegalReplies) {
     }
 }
 
-TEST(FindForcedMatePlaceholders, EveryGeneratorReturnsAllLegalWhiteMoves) {
+TEST(FindForcedMatePlaceholders, AllLegalWhiteMovesMatchTheOracle) {
     const char* const fens[] = {
         "4k3/8/8/8/8/8/8/R3K2R",      // castling both ways
         "4k3/8/8/8/8/8/3q4/4K3",      // White in check
@@ -123,17 +123,7 @@ TEST(FindForcedMatePlaceholders, EveryGeneratorReturnsAllLegalWhiteMoves) {
         tp.m_pContext->m_pRootBoard = &tp.m_board;
         const std::set<TMoveKey> expected = OracleMoves(fen, true);
         TChessMove moves[kMaxMoves];
-        uint8_t value = 7;
-
-        EXPECT_EQ(Keys(moves, tp->GenerateFFMCandidates<3>(moves, &value, false)), expected);
-        EXPECT_EQ(value, 0);
-        EXPECT_EQ(Keys(moves, tp->GenerateFFMCandidates<1, true>(moves, true)), expected);
-        EXPECT_EQ(Keys(moves, tp->GenerateFFMCandidatesByKind(4, moves, false)), expected);
-        EXPECT_EQ(Keys(moves, tp->GenerateFFMCandidatesVerifiedByKind(5, moves, false)), expected);
-        EXPECT_EQ(Keys(moves, GenerateFFMLevelCandidates<0, false>(*tp, moves, 0, 0)), expected);
-        EXPECT_EQ(Keys(moves, GenerateFFMLevelCandidates<7, true>(*tp, moves, 0, 0)), expected);
-
-        EXPECT_EQ(int(tp->GenerateAllLegalWhiteMoves(moves)), int(expected.size()));
+        EXPECT_EQ(Keys(moves, tp->GenerateAllLegalWhiteMoves(moves)), expected);
     }
 }
 

@@ -179,18 +179,43 @@ TEST(FixedDepthMates, RegisterOrShortMateProbe) {
 
 TEST(FixedDepthMates, CandidateDispatchCoversEveryKind) {
     TestPosition tp("7k/1p6/6K1/8/8/8/8/1R6", 7);
-    // The generators of this issue hand out every legal move; what counts
-    // here is that every kind reaches a generator and others give nothing.
-    TChessMove moves[kMaxMoves];
-    tp.m_pContext->m_nFFMKind = 0;
-    const uint8_t expected = tp->GenerateFFMCandidatesByLevel(moves, 0);
-    ASSERT_GT(expected, 0);
+    // Every kind reaches its own generator; others give nothing.
+    TChessMove moves[kMaxMoves], direct[kMaxMoves];
+    using TGenerator = uint8_t (TChessboard::*)(TChessMove*, bool);
+    using TOrdering = uint8_t (TChessboard::*)(TChessMove*, uint8_t, uint8_t);
+    const TGenerator search[2][10] = {
+        {&TChessboard::GenerateFFMCandidates<0>, &TChessboard::GenerateFFMCandidates<1>,
+         &TChessboard::GenerateFFMCandidates<2>, &TChessboard::GenerateFFMCandidates<3>,
+         &TChessboard::GenerateFFMCandidates<4>, &TChessboard::GenerateFFMCandidates<5>,
+         &TChessboard::GenerateFFMCandidates<6>, &TChessboard::GenerateFFMCandidates<7>,
+         &TChessboard::GenerateFFMCandidates<8>, &TChessboard::GenerateFFMCandidates<9>},
+        {&TChessboard::GenerateFFMCandidates<0, true>, &TChessboard::GenerateFFMCandidates<1, true>,
+         &TChessboard::GenerateFFMCandidates<2, true>, &TChessboard::GenerateFFMCandidates<3, true>,
+         &TChessboard::GenerateFFMCandidates<4, true>, &TChessboard::GenerateFFMCandidates<5, true>,
+         &TChessboard::GenerateFFMCandidates<6, true>, &TChessboard::GenerateFFMCandidates<7, true>,
+         &TChessboard::GenerateFFMCandidates<8, true>, &TChessboard::GenerateFFMCandidates<9, true>}};
+    const TOrdering ordering[2][10] = {
+        {&TChessboard::GenerateFFMOrderingCandidates<0>, &TChessboard::GenerateFFMOrderingCandidates<1>,
+         &TChessboard::GenerateFFMOrderingCandidates<2>, &TChessboard::GenerateFFMOrderingCandidates<3>,
+         &TChessboard::GenerateFFMOrderingCandidates<4>, &TChessboard::GenerateFFMOrderingCandidates<5>,
+         &TChessboard::GenerateFFMOrderingCandidates<6>, &TChessboard::GenerateFFMOrderingCandidates<7>,
+         &TChessboard::GenerateFFMOrderingCandidates<8>, &TChessboard::GenerateFFMOrderingCandidates<9>},
+        {&TChessboard::GenerateFFMOrderingCandidates<0, true>, &TChessboard::GenerateFFMOrderingCandidates<1, true>,
+         &TChessboard::GenerateFFMOrderingCandidates<2, true>, &TChessboard::GenerateFFMOrderingCandidates<3, true>,
+         &TChessboard::GenerateFFMOrderingCandidates<4, true>, &TChessboard::GenerateFFMOrderingCandidates<5, true>,
+         &TChessboard::GenerateFFMOrderingCandidates<6, true>, &TChessboard::GenerateFFMOrderingCandidates<7, true>,
+         &TChessboard::GenerateFFMOrderingCandidates<8, true>, &TChessboard::GenerateFFMOrderingCandidates<9, true>}};
     for (uint8_t kind = 0; kind <= 9; ++kind) {
         for (int8_t verify : {int8_t(0), int8_t(1)}) {
             tp.m_pContext->m_nFFMKind = kind;
             tp.m_pContext->m_nVerifyHeuristics = verify;
-            EXPECT_EQ(tp->GenerateFFMCandidatesByLevel(moves, 0), expected) << int(kind);
-            EXPECT_EQ(tp->GenerateFFMCandidatesForContext(moves, false), expected) << int(kind);
+            const int v = kind == 0 ? 0 : verify;
+            const uint8_t n = (tp.m_board.*ordering[v][kind])(direct, 0, 0);
+            ASSERT_EQ(tp->GenerateFFMCandidatesByLevel(moves, 0), n) << int(kind);
+            for (uint8_t i = 0; i < n; ++i) EXPECT_EQ(moves[i].m_nTo, direct[i].m_nTo) << int(kind);
+            const uint8_t m = (tp.m_board.*search[v][kind])(direct, false);
+            ASSERT_EQ(tp->GenerateFFMCandidatesForContext(moves, false), m) << int(kind);
+            for (uint8_t i = 0; i < m; ++i) EXPECT_EQ(moves[i].m_nTo, direct[i].m_nTo) << int(kind);
         }
     }
     tp.m_pContext->m_nFFMKind = 10;

@@ -1,0 +1,47 @@
+// Small helpers of the FindForcedMate candidate lists: the listed-move rule
+// and the pin test of a white move.
+#pragma once
+
+#include <cstdint>
+
+#include "board/chessboard.h"
+
+namespace ffm_generators {
+
+// Same from and to squares and the same promotion kind (low five bits).
+inline bool IsSameCandidate(const TChessMove& a, const TChessMove& b) {
+    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && ((a.m_nPromotion ^ b.m_nPromotion) & 0x1F) == 0;
+}
+
+inline bool IsListed(const TChessMove* moves, uint8_t count, const TChessMove& move) {
+    for (uint8_t i = 0; i < count; ++i)
+        if (IsSameCandidate(moves[i], move)) return true;
+    return false;
+}
+
+// The white piece on `from` is pinned to its king and the move to `to`
+// leaves the pin line.
+inline bool LeavesWhitePinLine(const TChessboard& b, uint8_t from, uint8_t to) {
+    const uint8_t wk = b.WhiteKingSquare();
+    if (from == wk || !AreAligned(from, wk)) return false;
+    const int fdf = FileOf(from) - FileOf(wk), fdr = RankOf(from) - RankOf(wk);
+    const int tdf = FileOf(to) - FileOf(wk), tdr = RankOf(to) - RankOf(wk);
+    if (fdf * tdr == fdr * tdf) return false; // stays on the line
+    return b.IsPinLineToWhiteKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
+}
+
+// Every legal white move not listed yet, appended (the cautious form of a
+// stage that is not built).
+inline uint8_t AppendAllLegalWhiteMoves(TChessboard& b, uint8_t count, TChessMove* moves) {
+    TChessMove all[kMaxMoves];
+    const uint8_t n = b.GenerateAllLegalWhiteMoves(all);
+    const uint8_t listed = count;
+    for (uint8_t i = 0; i < n; ++i) {
+        if (IsListed(moves, listed, all[i])) continue;
+        all[i].m_nScore = 0;
+        moves[count++] = all[i];
+    }
+    return count;
+}
+
+} // namespace ffm_generators
