@@ -58,7 +58,7 @@ TEST(FFMRoot, VerdictAgreesWithBruteForce) {
         {"7k/5K2/8/6P1/8/8/8/8", 2}, // g6 stalemates
         {"7k/5K2/6P1/8/8/8/8/8", 3},   {"k7/8/1K6/8/8/8/8/7R", 2},
     };
-    int quietKeys = 0;
+    int quietKeys = 0, proven = 0;
     for (const auto& pr : problems) {
         const brute_force::Position start = brute_force::ParsePlacement(pr.fen);
         brute_force::Solver solver;
@@ -71,16 +71,20 @@ TEST(FFMRoot, VerdictAgreesWithBruteForce) {
                 for (int8_t verify : {int8_t(1), int8_t(0), int8_t(-1)}) {
                     TestPosition tp(pr.fen, 2 * pr.moves - 1);
                     PrepareRoot(tp, kind, 2 * pr.moves - 1);
-                    const bool expected = key && (kind != 0 || check);
-                    EXPECT_EQ(RunRoot(tp, ToMove(m), kind, verify), expected ? 1 : 0)
+                    // The candidate lists narrow White's choice: a key may be
+                    // missed, but a proven move is a key (kind 0: a check).
+                    const uint8_t r = RunRoot(tp, ToMove(m), kind, verify);
+                    EXPECT_TRUE(r == 0 || (key && (kind != 0 || check)))
                         << pr.fen << " " << brute_force::MoveText(m) << " kind " << int(kind)
                         << " verify " << int(verify);
+                    proven += r;
                     EXPECT_EQ(tp.m_pContext->m_nFFMKind, kind);
                 }
             }
         }
     }
     EXPECT_GT(quietKeys, 0); // the kind-0 check rule is exercised
+    EXPECT_GT(proven, 0); // the roots prove keys, not only refuse
 }
 
 // The root plays only the candidate equal to the stored root move, from

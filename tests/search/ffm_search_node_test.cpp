@@ -114,12 +114,11 @@ TEST(FFMSearchNode, AgreesWithBruteForce) {
                                                  std::to_string(verify) + " bound " + std::to_string(step.bound) +
                                                  " lfqm " + std::to_string(step.lfqm) + " plies " +
                                                  std::to_string(b.plies) + " cap " + std::to_string(b.cap);
-                        if (kind == 0 && moves >= 3) {
-                            EXPECT_TRUE(r == 0 || within[moves]) << what;
-                            EXPECT_TRUE(r == 1 || !byChecks[moves]) << what;
-                        } else {
-                            EXPECT_EQ(r, within[moves] ? 1 : 0) << what;
-                        }
+                        // Every mate claimed is real; the short searches of
+                        // the last plies miss none.
+                        EXPECT_TRUE(r == 0 || within[moves]) << what;
+                        if (b.plies <= 3 || b.cap <= 2) EXPECT_EQ(r, within[moves] ? 1 : 0) << what;
+                        if (kind == 0 && moves >= 3) EXPECT_TRUE(r == 1 || !byChecks[moves]) << what;
                         EXPECT_TRUE(SameBoard(before, *tp)) << fen;
                     }
                 }
@@ -530,6 +529,11 @@ TEST(FFMSearchNode, HandOverRequeuesThePreviousCandidate) {
             g_pHandOverProblem = &tp.m_problem;
             g_nHandOverAt = handOver ? -1 : 99;
             g_candidates.clear();
+            // Every legal move as the node's list: the kinds' own lists are short here.
+            TChessMove all[2 * kMaxMoves];
+            tp.m_pContext->m_nWorkerListCount = tp->GenerateAllLegalWhiteMoves(all);
+            tp.m_pContext->m_pWorkerList = all;
+            tp.m_pContext->m_nWorkerMode = 1;
             g_pfnFFMNodeEntryHook = &RaiseHandOver;
             EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), 0);
             g_pfnFFMNodeEntryHook = nullptr;

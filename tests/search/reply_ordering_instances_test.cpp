@@ -148,6 +148,8 @@ TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
         TestPosition pos(c.fen, c.plies);
         pos->m_shSearchFlags = 0;
         pos->m_nSpecialHeuristics = c.heuristics;
+        // The widest forced-mate kind: White keeps candidates after the reply.
+        if (c.heuristics & SH_FINDFORCEDMATE) pos->m_pContext->m_nFFMKind = 9;
         pos.m_problem.m_bSafeMode = c.safeMode;
         pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
         const TOrdered o = order(pos);
