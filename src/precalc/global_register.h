@@ -103,6 +103,16 @@ public:
     // The largest stored value; fills the set (when given) with up to
     // `limit` indexes holding it.
     uint16_t FindMaxMateIndexes(std::set<uint64_t>* pIndexes, uint32_t limit, bool bUseCache);
+    // The index cache of a browsing query: 0xFFFF when there is none.
+    uint16_t ReadMaxMateIndexCache(std::set<uint64_t>& indexes) const;
+    bool WriteMaxMateIndexCache(int16_t value, const std::set<uint64_t>& indexes) const;
+    std::string GetMaxMateIndexCacheFileName() const;
+    // Browsing of the positions holding the maximum (GUI thread only): the
+    // board gets the position, the answer is its mate in moves (0 none);
+    // positions refused by the square list (no black pawn on a listed
+    // square) are skipped and counted. Previous answers 0xFFFF at the start.
+    uint16_t NextMaxMatePosition(TChessboard& board, const TSquareList* pSquares, int64_t* pSkipped);
+    uint16_t PreviousMaxMatePosition(TChessboard& board, const TSquareList* pSquares, int64_t* pSkipped);
     // Largest maximum mate of the types one promotion or one man fewer away.
     uint16_t GetMaxMateOfSubtypes(const TChessboard& board) const;
     // Largest maximum mate of the types left when free black pawns (at their
@@ -173,6 +183,14 @@ private:
     uint8_t m_aLetterCodes[8] = {};
     uint8_t m_nLetters = 0;
 };
+
+// The browsing set of the longest-mate positions and its cursor.
+void ClearMaxMateBrowsing();
+size_t GetMaxMateBrowsingSize();
+// True when the cursor stands after the last (forward) or at the first
+// (backward) position of a non-empty set.
+bool IsMaxMateCursorAtEnd();
+bool IsMaxMateCursorAtStart();
 
 // Maximum mate of the type of the given letters (0 without data); the board
 // lends its problem and context to the scratch position.
@@ -273,6 +291,8 @@ extern std::recursive_mutex g_csRegisterLoader;
 extern std::map<uint64_t, uint64_t> g_mapLoadQueue;
 extern std::mutex g_csLoadQueue;
 extern std::mutex g_csGeneratedTypes;
+// Seek and read of the data files kept on disk, for every register.
+extern std::mutex g_csRegisterDiskRead;
 // The reply to the question about using data from disk: 255 not asked yet.
 extern std::atomic<uint8_t> g_nUseDiskDataAnswer;
 

@@ -14,6 +14,9 @@
 #include "problem/fen.h"
 #include "problem/short_notation.h"
 #include "search/search_context.h"
+#include "platform/gui_log.h"
+#include "platform/running_problems.h"
+#include "precalc/precalc_tools.h"
 
 std::atomic<uint8_t> g_bBatchVerification{0};
 std::atomic<uint64_t> g_nLastVerificationFaults{0};
@@ -222,4 +225,110 @@ std::wstring GlobalRegisterStatusText() {
 
 void ShowGlobalRegisterStatus() {
     WindowHost().ShowInformation(GlobalRegisterStatusText(), BoxCaption(TBoxKind::Information, LanguageId.load()));
+}
+
+namespace {
+
+std::wstring Lang3(const std::wstring& polish, const std::wstring& english, const std::wstring& ukrainian) {
+    const int language = LanguageId.load();
+    return language == 0 ? polish : language == 2 ? ukrainian : english;
+}
+
+std::string TypeStringOf(const TChessboard& board) {
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t code = board.GetRegisterTypeCode(fixed, pawns);
+    if (code & 1) return board.BuildCustomPositionTypeString(fixed, false);
+    return board.BuildPositionTypeString();
+}
+
+// Kings on f8 and h8, the men of the type from a2 on.
+bool BuildTypePosition(TChessboard& board, const std::string& type) {
+    std::memset(board.m_aSquares, 0, 64);
+    board.m_aSquares[61] = WK;
+    board.m_aSquares[63] = BK;
+    static const char kLetters[] = "QRBNPqrbnp";
+    static const uint8_t kCodes[] = {WQ, WR, WB, WN, WP, BQ, BR, BB, BN, BP};
+    uint8_t square = 8;
+    for (char c : type) {
+        const char* at = std::strchr(kLetters, c);
+        if (!at || c == 0 || square >= 61) return false;
+        board.m_aSquares[square++] = kCodes[at - kLetters];
+    }
+    board.m_shPliesLeft = board.m_shPliesAtRoot = 13;
+    // A man on b2 may check the black king: the counters are recounted
+    // before the check is refused, and the type is all that is read.
+    board.TrySetUpFromSquares(true);
+    return true;
+}
+
+} // namespace
+
+void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessProblem* pProblem, unsigned threads,
+                                const std::function<void(const TChessboard&)>& showOnBoard) {
+    bool active = bVerify && !pFrom;
+    const std::string from = pFrom ? TypeStringOf(*pFrom) : std::string();
+    const int language = LanguageId.load();
+    TChessboard board{};
+    if (pFrom) board = *pFrom;
+    else if (pProblem && pProblem->m_pStartPosition) board = *pProblem->m_pStartPosition;
+    for (int k = 6; k <= 15; ++k) {
+        const unsigned men = unsigned(k / 2);
+        const bool pawns = (k & 1) != 0;
+        const unsigned n = men - 2;
+        std::string type(n, 'Q');
+        std::vector<std::string> missing;
+        do {
+            if (pawns && type.find_first_of("Pp") == std::string::npos) continue;
+            if (!BuildTypePosition(board, type)) continue;
+            TGlobalRegister* r = GetGlobalRegisterByMaterial(&board);
+            if (!r) {
+                if (!IsTypeWithoutExpectedData(type)) missing.push_back(type);
+                continue;
+            }
+            if (!active && bVerify && r->m_sType == from) active = true;
+            const std::string checked = r->m_sType;
+            g_globalRegisterSet.ReleaseRegister(r, false);
+            g_globalRegisterSet.UnloadRegister(r, false);
+            if (!active) continue;
+            if (showOnBoard) showOnBoard(board);
+            g_bBatchVerification = 1;
+            const std::string shownType = TypeStringOf(board);
+            WriteGuiLog("Starting verification of precalculated data for position type %s", shownType.c_str());
+            SetCurrentProblemSolving(true);
+            if (pProblem) pProblem->m_nRunState = RS_RUN;
+            g_globalRegisterSet.MarkGeneration(checked, true);
+            const uint64_t faults = VerifyPositionType(pProblem, board, false, 0, threads);
+            g_globalRegisterSet.MarkGeneration(checked, false);
+            SetCurrentProblemSolving(false);
+            const bool stopped = pProblem && pProblem->m_nRunState.load() == RS_STOP;
+            std::string line = "Verification of precalculated data for position type " + shownType + " complete";
+            line += faults ? ": " + std::to_string(faults) + " failure(s) detected" : std::string(" - all OK");
+            if (stopped) line += " but stopped by user.";
+            WriteGuiLog("%s", line.c_str());
+            g_bBatchVerification = 0;
+            if (stopped) return;
+            g_globalRegisterSet.ReleaseRegisters(false);
+        } while (GetNextTypeString(n, type, pawns));
+        if (missing.empty()) continue;
+        std::wstring list;
+        for (const std::string& t : missing) list += (list.empty() ? L"" : L"; ") + std::wstring(t.begin(), t.end());
+        const std::wstring count = std::to_wstring(men);
+        std::wstring text =
+            Lang3(L"Lista brakuj\u0105cych danych dla pozycji " + count + L"-bierkowych " +
+                      (pawns ? L"z pionkami" : L"bez pionk\u00F3w"),
+                  L"List of missing precalculated data for positions with " + count + L" pieces " +
+                      (pawns ? L"with pawns" : L"without pawns"),
+                  L"Список відсутніх попередньо розрахованих даних для посад с " + count + L" шахових фігур(и) " +
+                      (pawns ? L"з пішаками" : L"без пішаків")) +
+            L":\n" + list;
+        if (k == 15) {
+            WindowHost().ShowInformation(text, BoxCaption(TBoxKind::Information, language));
+            return;
+        }
+        text += Lang3(L"\n\nCzy program ma szuka\u0107 brakuj\u0105cych danych dla pozycji z wi\u0119ksz\u0105 liczb\u0105 "
+                      L"bierek?",
+                      L"\n\nShould program look for missing precalculated data for positions with more pieces?",
+                      L"\n\nЧи повинна програма шукати відсутні дані для позицій з більшою кількістю фігур?");
+        if (!WindowHost().AskYesNo(text, BoxCaption(TBoxKind::Information, language))) return;
+    }
 }

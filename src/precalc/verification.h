@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -53,6 +54,15 @@ void VerifyPositionIndex(TVerificationState& state, uint64_t index);
 // the status text. bPartial checks partially generated data.
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
                             unsigned threads, std::string* pStatus = nullptr);
+
+// The check of every data file: walks the types of 3 to 7 men, lists the
+// types without data (asking whether to go on with more men) and, with
+// bVerify, checks each type that has data - from the type of `pFrom` on
+// when it is given. `showOnBoard` puts the position of the type checked on
+// the window's board (may be empty). The problem is marked as being solved
+// while a type is checked; its run state 3 ends the whole run.
+void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessProblem* pProblem, unsigned threads,
+                                const std::function<void(const TChessboard&)>& showOnBoard);
 
 // The status text of the loaded registers, and its message box.
 std::wstring GlobalRegisterStatusText();
