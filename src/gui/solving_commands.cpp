@@ -242,19 +242,19 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
     }
 
     const int language = LanguageId.load();
+    // A generation or verification of precalculated data hands registers
+    // out without counting uses: no solve may probe them meanwhile.
+    if (IsPrecalcJobRunning()) {
+        WindowHost().ShowInformation(PrecalcJobRunningText(), BoxCaption(TBoxKind::Information, language));
+        return;
+    }
+
     if (IsProblemRunning(number, false)) {
         WindowHost().ShowInformation(
             SelectTextByLanguage(std::wstring(L"Poszukiwanie mata bieżącego problemu w toku."),
                                  std::wstring(L"Search for solution of the current problem is pending"),
                                  std::wstring(L"Пошук вирішення поточної проблеми триває")),
             BoxCaption(TBoxKind::Information, language));
-        return;
-    }
-
-    // A generation or verification of precalculated data hands registers
-    // out without counting uses: no solve may probe them meanwhile.
-    if (IsPrecalcJobRunning()) {
-        WindowHost().ShowInformation(PrecalcJobRunningText(), BoxCaption(TBoxKind::Information, language));
         return;
     }
 
