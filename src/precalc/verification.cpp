@@ -72,7 +72,7 @@ void VerifyPositionIndex(TVerificationState& s, uint64_t index) {
                            ? 1
                            : 0;
     const bool fixable = c == 0 || (g > 0 && g < c);
-    const std::string log = "PrecalcFailures" + s.m_sType + (s.m_bSecondPass ? "_pass2" : "") + ".txt";
+    const std::string log = VerificationLogName(s.m_sType, s.m_bSecondPass);
     if (std::FILE* f = std::fopen(log.c_str(), "at")) {
         std::fprintf(f, "%llu,%s,%d,%d\n", static_cast<unsigned long long>(index), fen.c_str(), c, g);
         std::fclose(f);
@@ -96,8 +96,58 @@ void VerifyPositionIndex(TVerificationState& s, uint64_t index) {
     }
 }
 
+std::string VerificationLogName(const std::string& type, bool bSecondPass) {
+    return "PrecalcFailures" + type + (bSecondPass ? "_pass2" : "") + ".txt";
+}
+
+namespace {
+
+// The indexes of the first-pass log as a bit set; false ends the run (the
+// user was told why).
+bool ReadSecondPassSet(const std::string& type, uint64_t count, std::vector<uint32_t>& set, bool& bUseSet) {
+    const std::wstring caption = BoxCaption(TBoxKind::Information, LanguageId.load());
+    bUseSet = true;
+    try {
+        set.assign(size_t((count + 31) / 32), 0);
+    } catch (const std::bad_alloc&) {
+        WindowHost().ShowInformation(L"Not enough memory to run fast second pass - full pass will be run.", caption);
+        bUseSet = false;
+        return true;
+    }
+    const std::string first = VerificationLogName(type, false), second = VerificationLogName(type, true);
+    std::FILE* f = std::fopen(first.c_str(), "rt");
+    if (!f) {
+        WindowHost().ShowInformation(L"Cannot open file " + std::wstring(first.begin(), first.end()), caption);
+        return false;
+    }
+    if (std::FILE* existing = std::fopen(second.c_str(), "rb")) {
+        std::fclose(existing);
+        std::fclose(f);
+        const std::wstring a(second.begin(), second.end()), b(first.begin(), first.end());
+        WindowHost().ShowInformation(
+            LanguageId.load() == 0
+                ? L"Istnieje plik 2-giego passu " + a + L"\n\n Zmerge'uj go r\u0119cznie z plikiem 1-szego passu " + b
+                : L"A second-pass file " + a + L" exists.\n\nMerge it by hand with the first-pass file " + b +
+                      L" and remove it.",
+            caption);
+        return false;
+    }
+    char line[1024];
+    while (std::fgets(line, 1023, f)) {
+        if (!std::strchr(line, ',')) continue;
+        char* end = nullptr;
+        const unsigned long long index = std::strtoull(line, &end, 10);
+        if (end == line || index >= count) continue;
+        set[size_t(index / 32)] |= 1u << (index % 32);
+    }
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
-                            unsigned threads, std::string* pStatus) {
+                            unsigned threads, std::string* pStatus, bool bSecondPass) {
     TChessboard position = shown;
     if (position.m_shPliesLeft < 5) position.m_shPliesLeft = position.m_shPliesAtRoot = 13;
     ReleaseGlobalRegisterOfBoard(position);
@@ -119,8 +169,18 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     const std::filesystem::path data = r->GetFileName(0, false, false);
     const int firstByte = ReadFirstByteOfFile(data);
     s.m_bTwoByte = firstByte >= 0 && (firstByte & 4);
+    std::vector<uint32_t> secondPassSet;
+    if (bSecondPass && !g_bBatchVerification.load()) {
+        bool useSet = false;
+        if (!ReadSecondPassSet(s.m_sType, s.m_nIndexCount, secondPassSet, useSet)) return 0;
+        s.m_bSecondPass = useSet;
+        s.m_pSecondPassSet = useSet ? &secondPassSet : nullptr;
+    }
     if (bPartial) {
         const uint16_t m = r->FindMaxMateIndexes(nullptr, 0, false);
+        if (!g_bBatchVerification.load())
+            WindowHost().ShowInformation(L"Max. mate in the partially generated file is #" + std::to_wstring(m),
+                                         BoxCaption(TBoxKind::Information, LanguageId.load()));
         s.m_nPartialBound = m ? uint16_t(2 * m - 1) : 0;
     }
     if (firstByte != 255 && s.m_nFixMode != 0) {

@@ -52,8 +52,12 @@ void VerifyPositionIndex(TVerificationState& state, uint64_t index);
 // Checks every index of the type of `shown` on `threads` threads: the number
 // of faults found (also in g_nLastVerificationFaults), with the counters in
 // the status text. bPartial checks partially generated data.
+// bSecondPass checks only the indexes of the first-pass log (and those
+// stored as no mate), logging to the second-pass log.
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
-                            unsigned threads, std::string* pStatus = nullptr);
+                            unsigned threads, std::string* pStatus = nullptr, bool bSecondPass = false);
+// The failure log of a type: first pass, or with the flag the second.
+std::string VerificationLogName(const std::string& type, bool bSecondPass);
 
 // The check of every data file: walks the types of 3 to 7 men, lists the
 // types without data (asking whether to go on with more men) and, with

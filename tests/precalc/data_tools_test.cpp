@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -341,6 +342,84 @@ TEST(TypeEnumerationTest, NextTypeStringsAndTypesWithoutData) {
     for (const char* t : {"B", "N", "NN", "Bp", "NNq", "Brp", "Bnr", "Nqq"}) EXPECT_TRUE(IsTypeWithoutExpectedData(t)) << t;
     for (const char* t : {"Q", "R", "P", "BB", "BN", "Bpr", "NP", "NNp", "BNNq"})
         EXPECT_FALSE(IsTypeWithoutExpectedData(t)) << t;
+}
+
+} // namespace
+
+namespace {
+
+// The second pass checks the indexes of the first-pass log and writes its own
+// log; a second-pass log left on disk refuses the run until it is merged.
+TEST_F(DataToolsTest, SecondPassChecksTheLoggedIndexes) {
+    ASSERT_EQ(s_queen, 1);
+    TestPosition p("k7/8/2K5/8/8/8/8/6Q1", 13);
+    uint64_t index;
+    {
+        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+        ASSERT_NE(holder.Get(), nullptr);
+        index = holder.Get()->PositionToIndexTriangle(*p);
+    }
+    g_globalRegisterSet.ReleaseRegisters(false);
+    std::filesystem::remove(s_dir->Path() / "Precalc" / "Q.precalc.lz4");
+    const std::filesystem::path file = DataFile("Q");
+    uint8_t original;
+    {
+        std::ifstream f(file, std::ios::binary);
+        f.seekg(std::streamoff(index));
+        original = uint8_t(f.get());
+    }
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(index));
+        f.put(char(original + 2));
+    }
+    std::ofstream(VerificationLogName("Q", false)) << index << ",k7/8/2K5/8/8/8/8/6Q1,9,3\n";
+    g_globalRegisterSet.ReleaseRegisters(false);
+    p.m_problem.m_nRunState = RS_RUN;
+    std::string status;
+    EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 1, 2, &status, true), 1u) << status;
+    EXPECT_EQ(status, "Complete (1 fault(s) found, 1 fixable, 1 fixed)");
+    ASSERT_TRUE(std::filesystem::exists(VerificationLogName("Q", true)));
+    // Now the second-pass log is there: the next second pass is refused.
+    const size_t before = m_host.Events().size();
+    EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 1, 2, &status, true), 0u);
+    ASSERT_EQ(m_host.Events().size(), before + 1);
+    EXPECT_EQ(m_host.Events().back().m_text.substr(0, 19), L"A second-pass file ");
+    std::filesystem::remove(VerificationLogName("Q", true));
+    std::filesystem::remove(VerificationLogName("Q", false));
+    g_globalRegisterSet.ReleaseRegisters(false);
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// One thread writes the same files as four.
+TEST_F(DataToolsTest, OneThreadWritesTheSameFilesAsFour) {
+    ASSERT_EQ(s_rook, 1);
+    const std::string plain = ReadAll(DataFile("R")), packed = ReadAll(s_dir->Path() / "Precalc" / "R.precalc.lz4");
+    ASSERT_FALSE(plain.empty());
+    g_globalRegisterSet.ReleaseRegisters(false);
+    {
+        TScopedTempDir other;
+        TestPosition start("7k/8/8/8/8/8/8/KR6");
+        TChessboard* const own = start.m_problem.m_pStartPosition;
+        start.m_problem.m_pStartPosition = &*start;
+        TGlobalRegister generation(PositionTypeCodeOfString("R"));
+        g_globalRegisterSet.MarkGeneration("R", true);
+        EXPECT_EQ(GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1), 1);
+        g_globalRegisterSet.MarkGeneration("R", false);
+        start.m_problem.m_pStartPosition = own;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc") == plain);
+        EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc.lz4") == packed);
+    }
+    g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
 }
 
 } // namespace
