@@ -131,6 +131,12 @@ public:
     // Writes the queued (index, mate length) pairs into the update file:
     // the write lists, or with false the pending ones; the lists stay.
     bool WriteBitDataValues(bool bFromWriteList);
+    // The packing offers after a plain file was opened for disk access
+    // (level 3; the setting AskForGlobalRegisterRecompression chooses which).
+    void OfferPacking(const std::filesystem::path& name, int level);
+    // Writes the run-length image of one-byte data (read from disk first
+    // when kept there) after the user agreed to its size.
+    bool PackRunLength(const std::filesystem::path& name);
     bool IsCustomType() const { return !m_setFixedSquares.empty() || m_sType.find('+') != std::string::npos; }
 
     std::filesystem::path m_wsFileName;
@@ -195,6 +201,10 @@ bool IsMaxMateCursorAtStart();
 // Maximum mate of the type of the given letters (0 without data); the board
 // lends its problem and context to the scratch position.
 uint16_t GetMaxMateOfTypeString(const std::string& letters, const TChessboard& board);
+
+// The run-length image of one-byte values (blocks of 2048 positions);
+// false for data holding a value from 128 to 254.
+bool BuildRunLengthImage(const uint8_t* data, uint64_t count, std::vector<uint8_t>& image);
 
 // Whether a directory exists, asked once per path and run.
 bool IsDirectoryCached(const std::filesystem::path& path);
