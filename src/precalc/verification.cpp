@@ -13,6 +13,7 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/short_notation.h"
+#include "problem/text_utils.h"
 #include "search/search_context.h"
 #include "platform/gui_log.h"
 #include "platform/running_problems.h"
@@ -150,6 +151,12 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
                             unsigned threads, std::string* pStatus, bool bSecondPass) {
     TChessboard position = shown;
     if (position.m_shPliesLeft < 5) position.m_shPliesLeft = position.m_shPliesAtRoot = 13;
+    // The run may hold most of the memory; the solve's budget comes back.
+    struct TBudget {
+        uint64_t m_nSaved = g_globalRegisterSet.m_nMemoryBudget.load();
+        ~TBudget() { g_globalRegisterSet.m_nMemoryBudget = m_nSaved; }
+    } budget;
+    g_globalRegisterSet.m_nMemoryBudget = uint64_t(double(GetTotalPhysicalMemory()) * 0.9);
     ReleaseGlobalRegisterOfBoard(position);
     TGlobalRegisterHolder holder(GetGlobalRegisterByMaterialInSearch(&position));
     TGlobalRegister* r = holder.Get();
