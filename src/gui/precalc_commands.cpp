@@ -105,7 +105,8 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
     ResetProblemClock(number);
     SetProblemClockRunning(number, true);
     problem->m_nRunState = RS_RUN;
-    g_globalRegisterSet.MarkGeneration(type, true);
+    // The check of all files marks each type it checks itself.
+    if (!type.empty()) g_globalRegisterSet.MarkGeneration(type, true);
     g_pPrecalcProblem = problem;
     Redraw();
     std::lock_guard<std::mutex> guard(g_precalcThreadLock);
@@ -124,7 +125,7 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
             ReportJobFailure("unknown exception");
         }
         const auto finish = [owner, number, type, done] {
-            g_globalRegisterSet.MarkGeneration(type, false);
+            if (!type.empty()) g_globalRegisterSet.MarkGeneration(type, false);
             SetProblemSolving(false, number);
             ChangeBusyCount(0);
             SetProblemClockRunning(number, false);

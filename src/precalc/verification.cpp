@@ -16,7 +16,6 @@
 #include "problem/text_utils.h"
 #include "search/search_context.h"
 #include "platform/gui_log.h"
-#include "platform/running_problems.h"
 #include "precalc/precalc_tools.h"
 
 std::atomic<uint8_t> g_bBatchVerification{0};
@@ -345,6 +344,7 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
         std::string type(n, 'Q');
         std::vector<std::string> missing;
         do {
+            if (pProblem && pProblem->m_nRunState.load() == RS_STOP) return;
             if (pawns && type.find_first_of("Pp") == std::string::npos) continue;
             if (!BuildTypePosition(board, type)) continue;
             TGlobalRegister* r = GetGlobalRegisterByMaterial(&board);
@@ -361,12 +361,9 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
             g_bBatchVerification = 1;
             const std::string shownType = TypeStringOf(board);
             WriteGuiLog("Starting verification of precalculated data for position type %s", shownType.c_str());
-            SetCurrentProblemSolving(true);
-            if (pProblem) pProblem->m_nRunState = RS_RUN;
             g_globalRegisterSet.MarkGeneration(checked, true);
             const uint64_t faults = VerifyPositionType(pProblem, board, false, 0, threads);
             g_globalRegisterSet.MarkGeneration(checked, false);
-            SetCurrentProblemSolving(false);
             const bool stopped = pProblem && pProblem->m_nRunState.load() == RS_STOP;
             std::string line = "Verification of precalculated data for position type " + shownType + " complete";
             line += faults ? ": " + std::to_string(faults) + " failure(s) detected" : std::string(" - all OK");

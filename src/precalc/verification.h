@@ -63,8 +63,8 @@ std::string VerificationLogName(const std::string& type, bool bSecondPass);
 // types without data (asking whether to go on with more men) and, with
 // bVerify, checks each type that has data - from the type of `pFrom` on
 // when it is given. `showOnBoard` puts the position of the type checked on
-// the window's board (may be empty). The problem is marked as being solved
-// while a type is checked; its run state 3 ends the whole run.
+// the window's board (may be empty). The caller marks the problem as being
+// solved for the whole run; its run state 3 ends it.
 void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessProblem* pProblem, unsigned threads,
                                 const std::function<void(const TChessboard&)>& showOnBoard);
 
