@@ -164,4 +164,23 @@ TEST_F(PrecalcCommandsTest, StoppingTheProblemCancelsTheGeneration) {
     EXPECT_FALSE(Running(1));
 }
 
+// The check of all files without verifying lists the missing types on its
+// worker thread and asks whether to look at more men.
+TEST_F(PrecalcCommandsTest, CheckOfAllFilesListsTheMissingTypes) {
+    std::vector<QString> asked;
+    TMainWindow::s_messageBoxHook = [&asked](const QString& text, const QString&, int, int) {
+        asked.push_back(text);
+        return int(QMessageBox::No);
+    };
+    m_pWindow->OnCommand(189);
+    ASSERT_TRUE(WaitForJob(60000));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith("Should correctness of data be verified?"));
+    const auto texts = Texts(m_host);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), L"List of missing precalculated data for positions with 3 pieces without pawns:\nQ; R\n\n"
+                            L"Should program look for missing precalculated data for positions with more pieces?");
+    EXPECT_FALSE(Running(1));
+}
+
 } // namespace
