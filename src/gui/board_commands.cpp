@@ -1,4 +1,5 @@
 #include "gui/board_commands.h"
+#include "precalc/precalc_jobs.h"
 #include "gui/source_hosts.h"
 
 #include <QCoreApplication>
@@ -290,7 +291,8 @@ void ShowPositionSummary(const TChessboard& diagram) {
         // Shown before a data file may take seconds to load.
         if (s_window) s_window->repaint();
         try {
-            if (MayUsePrecalculatedData(position)) {
+            // No data are read while a generation or verification runs.
+            if (MayUsePrecalculatedData(position) && !IsPrecalcJobRunning()) {
                 TGlobalRegisterHolder holder(GetGlobalRegister(&position));
                 if (TGlobalRegister* reg = holder.Get()) {
                     position.m_shSearchFlags |= 0x800;

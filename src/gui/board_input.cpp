@@ -1,6 +1,7 @@
 // Button releases of the main window. The press only picks a square or a
 // palette piece; everything a click or a drag achieves happens here.
 #include "gui/board_input.h"
+#include "precalc/precalc_jobs.h"
 
 #include <QMessageBox>
 
@@ -97,7 +98,9 @@ int CountMen(const TChessboard& position) {
 std::wstring VerdictAfterBlackMove(TChessboard& position, TChessProblem& problem, bool& unchanged) {
     unchanged = false;
     const bool fewMen = CountMen(position) <= 7 || (position.m_shStateFlags & STF_SINGLE_QUEEN_PATTERN);
-    if (fewMen && position.IsFreeOfCastlingAndEnPassant()) {
+    // A generation or verification unloads registers without waiting for
+    // their users: the board asks no data meanwhile.
+    if (fewMen && position.IsFreeOfCastlingAndEnPassant() && !IsPrecalcJobRunning()) {
         TGlobalRegisterHolder holder(GetGlobalRegister(&position));
         if (const TGlobalRegister* precalculated = holder.Get()) {
             const int r = precalculated->IsMateByIndex(&position);

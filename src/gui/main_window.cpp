@@ -1,4 +1,5 @@
 #include "gui/main_window.h"
+#include "gui/precalc_commands.h"
 
 #include <QLayout>
 #include <QWidget>
@@ -49,6 +50,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     InitClipboardCommands(*this);
     InitNavigationCommands(*this);
     InitVariantCommands(*this);
+    InitPrecalcCommands(*this);
 }
 
 TMainWindow::~TMainWindow() = default;

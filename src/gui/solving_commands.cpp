@@ -2,6 +2,7 @@
 // solver thread for the current problem and steers running solves only by
 // writing the run-control fields of their problems.
 #include "gui/solving_commands.h"
+#include "precalc/precalc_jobs.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -63,6 +64,8 @@ void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::millisec
 void Repaint() { WindowHost().Repaint(); }
 void RefreshMenus() { WindowHost().RefreshMenuState(); }
 
+} // namespace
+
 // The current problem with its owner, looked up so that another thread may
 // ask too.
 std::shared_ptr<TChessProblem> CurrentProblemShared() {
@@ -76,6 +79,8 @@ std::shared_ptr<TChessProblem> CurrentProblemShared() {
         if (problem.get() == current) return problem;
     return nullptr;
 }
+
+namespace {
 
 bool IsStopping(int32_t number) {
     TCriticalSectionLock hold(g_csRunningProblems);
@@ -237,6 +242,13 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
     }
 
     const int language = LanguageId.load();
+    // A generation or verification of precalculated data hands registers
+    // out without counting uses: no solve may probe them meanwhile.
+    if (IsPrecalcJobRunning()) {
+        WindowHost().ShowInformation(PrecalcJobRunningText(), BoxCaption(TBoxKind::Information, language));
+        return;
+    }
+
     if (IsProblemRunning(number, false)) {
         WindowHost().ShowInformation(
             SelectTextByLanguage(std::wstring(L"Poszukiwanie mata bieżącego problemu w toku."),

@@ -4,13 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class TMainWindow;
+class TChessProblem;
 
 // Binds the solving commands of the command table to the window.
 void InitSolvingCommands(TMainWindow& window);
 
 void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode);
+// The current problem with its owner (null without one); any thread.
+std::shared_ptr<TChessProblem> CurrentProblemShared();
 void StopSolving();
 void PauseSolving(bool bOneThread);
 void ResumeSolving();

@@ -29,6 +29,3 @@ bool TChessboard::CanWhiteMateWithinPlies(uint16_t, uint8_t, uint8_t) {
     return false;
 }
 
-// Nothing is stored: the caller finds no entry and goes without a region.
-void TChessProblem::CacheKingRegionAfterMove(TKingRegionCache&, TChessboard&, const int8_t*, uint8_t, uint8_t,
-                                             uint8_t, const std::map<uint8_t, TSquareList>&) {}

@@ -514,6 +514,9 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d podczas kompresowania danych."
                                                       : L"An error occurred during data compression",
                                              BoxCaption(TBoxKind::Information, language));
+        } else {
+            // The finished data are not where the loaders look for them.
+            return 0;
         }
     }
     return 1;

@@ -16,10 +16,10 @@
 
 uint8_t g_nMaxMemRatioForPrecalculatedData = 20;
 
-namespace {
-
 // Seek and read of the disk-access form are one step for all registers.
 std::mutex g_csRegisterDiskRead;
+
+namespace {
 
 int16_t MovesToPlies(uint16_t v) { return v == 0 ? 0 : int16_t(uint16_t(2 * v - 1)); }
 

@@ -103,6 +103,16 @@ public:
     // The largest stored value; fills the set (when given) with up to
     // `limit` indexes holding it.
     uint16_t FindMaxMateIndexes(std::set<uint64_t>* pIndexes, uint32_t limit, bool bUseCache);
+    // The index cache of a browsing query: 0xFFFF when there is none.
+    uint16_t ReadMaxMateIndexCache(std::set<uint64_t>& indexes) const;
+    bool WriteMaxMateIndexCache(int16_t value, const std::set<uint64_t>& indexes) const;
+    std::string GetMaxMateIndexCacheFileName() const;
+    // Browsing of the positions holding the maximum (GUI thread only): the
+    // board gets the position, the answer is its mate in moves (0 none);
+    // positions refused by the square list (no black pawn on a listed
+    // square) are skipped and counted. Previous answers 0xFFFF at the start.
+    uint16_t NextMaxMatePosition(TChessboard& board, const TSquareList* pSquares, int64_t* pSkipped);
+    uint16_t PreviousMaxMatePosition(TChessboard& board, const TSquareList* pSquares, int64_t* pSkipped);
     // Largest maximum mate of the types one promotion or one man fewer away.
     uint16_t GetMaxMateOfSubtypes(const TChessboard& board) const;
     // Largest maximum mate of the types left when free black pawns (at their
@@ -121,6 +131,12 @@ public:
     // Writes the queued (index, mate length) pairs into the update file:
     // the write lists, or with false the pending ones; the lists stay.
     bool WriteBitDataValues(bool bFromWriteList);
+    // The packing offers after a plain file was opened for disk access
+    // (level 3; the setting AskForGlobalRegisterRecompression chooses which).
+    void OfferPacking(const std::filesystem::path& name, int level);
+    // Writes the run-length image of one-byte data (read from disk first
+    // when kept there) after the user agreed to its size.
+    bool PackRunLength(const std::filesystem::path& name);
     bool IsCustomType() const { return !m_setFixedSquares.empty() || m_sType.find('+') != std::string::npos; }
 
     std::filesystem::path m_wsFileName;
@@ -174,9 +190,21 @@ private:
     uint8_t m_nLetters = 0;
 };
 
+// The browsing set of the longest-mate positions and its cursor.
+void ClearMaxMateBrowsing();
+size_t GetMaxMateBrowsingSize();
+// True when the cursor stands after the last (forward) or at the first
+// (backward) position of a non-empty set.
+bool IsMaxMateCursorAtEnd();
+bool IsMaxMateCursorAtStart();
+
 // Maximum mate of the type of the given letters (0 without data); the board
 // lends its problem and context to the scratch position.
 uint16_t GetMaxMateOfTypeString(const std::string& letters, const TChessboard& board);
+
+// The run-length image of one-byte values (blocks of 2048 positions);
+// false for data holding a value from 128 to 254.
+bool BuildRunLengthImage(const uint8_t* data, uint64_t count, std::vector<uint8_t>& image);
 
 // Whether a directory exists, asked once per path and run.
 bool IsDirectoryCached(const std::filesystem::path& path);
@@ -273,6 +301,8 @@ extern std::recursive_mutex g_csRegisterLoader;
 extern std::map<uint64_t, uint64_t> g_mapLoadQueue;
 extern std::mutex g_csLoadQueue;
 extern std::mutex g_csGeneratedTypes;
+// Seek and read of the data files kept on disk, for every register.
+extern std::mutex g_csRegisterDiskRead;
 // The reply to the question about using data from disk: 255 not asked yet.
 extern std::atomic<uint8_t> g_nUseDiskDataAnswer;
 

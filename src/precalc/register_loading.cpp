@@ -281,6 +281,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
         if (m_bBitData) return false;
     }
     m_pDiskFile = std::fopen(file.c_str(), "rb");
+    if (m_pDiskFile && !bGenerationRunning) OfferPacking(file, 3);
     return m_pDiskFile != nullptr;
 }
 

@@ -13,7 +13,10 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/short_notation.h"
+#include "problem/text_utils.h"
 #include "search/search_context.h"
+#include "platform/gui_log.h"
+#include "precalc/precalc_tools.h"
 
 std::atomic<uint8_t> g_bBatchVerification{0};
 std::atomic<uint64_t> g_nLastVerificationFaults{0};
@@ -69,7 +72,7 @@ void VerifyPositionIndex(TVerificationState& s, uint64_t index) {
                            ? 1
                            : 0;
     const bool fixable = c == 0 || (g > 0 && g < c);
-    const std::string log = "PrecalcFailures" + s.m_sType + (s.m_bSecondPass ? "_pass2" : "") + ".txt";
+    const std::string log = VerificationLogName(s.m_sType, s.m_bSecondPass);
     if (std::FILE* f = std::fopen(log.c_str(), "at")) {
         std::fprintf(f, "%llu,%s,%d,%d\n", static_cast<unsigned long long>(index), fen.c_str(), c, g);
         std::fclose(f);
@@ -93,10 +96,66 @@ void VerifyPositionIndex(TVerificationState& s, uint64_t index) {
     }
 }
 
+std::string VerificationLogName(const std::string& type, bool bSecondPass) {
+    return "PrecalcFailures" + type + (bSecondPass ? "_pass2" : "") + ".txt";
+}
+
+namespace {
+
+// The indexes of the first-pass log as a bit set; false ends the run (the
+// user was told why).
+bool ReadSecondPassSet(const std::string& type, uint64_t count, std::vector<uint32_t>& set, bool& bUseSet) {
+    const std::wstring caption = BoxCaption(TBoxKind::Information, LanguageId.load());
+    bUseSet = true;
+    try {
+        set.assign(size_t((count + 31) / 32), 0);
+    } catch (const std::bad_alloc&) {
+        WindowHost().ShowInformation(L"Not enough memory to run fast second pass - full pass will be run.", caption);
+        bUseSet = false;
+        return true;
+    }
+    const std::string first = VerificationLogName(type, false), second = VerificationLogName(type, true);
+    std::FILE* f = std::fopen(first.c_str(), "rt");
+    if (!f) {
+        WindowHost().ShowInformation(L"Cannot open file " + std::wstring(first.begin(), first.end()), caption);
+        return false;
+    }
+    if (std::FILE* existing = std::fopen(second.c_str(), "rb")) {
+        std::fclose(existing);
+        std::fclose(f);
+        const std::wstring a(second.begin(), second.end()), b(first.begin(), first.end());
+        WindowHost().ShowInformation(
+            LanguageId.load() == 0
+                ? L"Istnieje plik 2-giego passu " + a + L"\n\n Zmerge'uj go r\u0119cznie z plikiem 1-szego passu " + b
+                : L"A second-pass file " + a + L" exists.\n\nMerge it by hand with the first-pass file " + b +
+                      L" and remove it.",
+            caption);
+        return false;
+    }
+    char line[1024];
+    while (std::fgets(line, 1023, f)) {
+        if (!std::strchr(line, ',')) continue;
+        char* end = nullptr;
+        const unsigned long long index = std::strtoull(line, &end, 10);
+        if (end == line || index >= count) continue;
+        set[size_t(index / 32)] |= 1u << (index % 32);
+    }
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
-                            unsigned threads, std::string* pStatus) {
+                            unsigned threads, std::string* pStatus, bool bSecondPass) {
     TChessboard position = shown;
     if (position.m_shPliesLeft < 5) position.m_shPliesLeft = position.m_shPliesAtRoot = 13;
+    // The run may hold most of the memory; the solve's budget comes back.
+    struct TBudget {
+        uint64_t m_nSaved = g_globalRegisterSet.m_nMemoryBudget.load();
+        ~TBudget() { g_globalRegisterSet.m_nMemoryBudget = m_nSaved; }
+    } budget;
+    g_globalRegisterSet.m_nMemoryBudget = uint64_t(double(GetTotalPhysicalMemory()) * 0.9);
     ReleaseGlobalRegisterOfBoard(position);
     TGlobalRegisterHolder holder(GetGlobalRegisterByMaterialInSearch(&position));
     TGlobalRegister* r = holder.Get();
@@ -116,8 +175,18 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     const std::filesystem::path data = r->GetFileName(0, false, false);
     const int firstByte = ReadFirstByteOfFile(data);
     s.m_bTwoByte = firstByte >= 0 && (firstByte & 4);
+    std::vector<uint32_t> secondPassSet;
+    if (bSecondPass && !g_bBatchVerification.load()) {
+        bool useSet = false;
+        if (!ReadSecondPassSet(s.m_sType, s.m_nIndexCount, secondPassSet, useSet)) return 0;
+        s.m_bSecondPass = useSet;
+        s.m_pSecondPassSet = useSet ? &secondPassSet : nullptr;
+    }
     if (bPartial) {
         const uint16_t m = r->FindMaxMateIndexes(nullptr, 0, false);
+        if (!g_bBatchVerification.load())
+            WindowHost().ShowInformation(L"Max. mate in the partially generated file is #" + std::to_wstring(m),
+                                         BoxCaption(TBoxKind::Information, LanguageId.load()));
         s.m_nPartialBound = m ? uint16_t(2 * m - 1) : 0;
     }
     if (firstByte != 255 && s.m_nFixMode != 0) {
@@ -222,4 +291,108 @@ std::wstring GlobalRegisterStatusText() {
 
 void ShowGlobalRegisterStatus() {
     WindowHost().ShowInformation(GlobalRegisterStatusText(), BoxCaption(TBoxKind::Information, LanguageId.load()));
+}
+
+namespace {
+
+std::wstring Lang3(const std::wstring& polish, const std::wstring& english, const std::wstring& ukrainian) {
+    const int language = LanguageId.load();
+    return language == 0 ? polish : language == 2 ? ukrainian : english;
+}
+
+std::string TypeStringOf(const TChessboard& board) {
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t code = board.GetRegisterTypeCode(fixed, pawns);
+    if (code & 1) return board.BuildCustomPositionTypeString(fixed, false);
+    return board.BuildPositionTypeString();
+}
+
+// Kings on f8 and h8, the men of the type from a2 on.
+bool BuildTypePosition(TChessboard& board, const std::string& type) {
+    std::memset(board.m_aSquares, 0, 64);
+    board.m_aSquares[61] = WK;
+    board.m_aSquares[63] = BK;
+    static const char kLetters[] = "QRBNPqrbnp";
+    static const uint8_t kCodes[] = {WQ, WR, WB, WN, WP, BQ, BR, BB, BN, BP};
+    uint8_t square = 8;
+    for (char c : type) {
+        const char* at = std::strchr(kLetters, c);
+        if (!at || c == 0 || square >= 61) return false;
+        board.m_aSquares[square++] = kCodes[at - kLetters];
+    }
+    board.m_shPliesLeft = board.m_shPliesAtRoot = 13;
+    // A man on b2 may check the black king: the counters are recounted
+    // before the check is refused, and the type is all that is read.
+    board.TrySetUpFromSquares(true);
+    return true;
+}
+
+} // namespace
+
+void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessProblem* pProblem, unsigned threads,
+                                const std::function<void(const TChessboard&)>& showOnBoard) {
+    bool active = bVerify && !pFrom;
+    const std::string from = pFrom ? TypeStringOf(*pFrom) : std::string();
+    const int language = LanguageId.load();
+    TChessboard board{};
+    if (pFrom) board = *pFrom;
+    else if (pProblem && pProblem->m_pStartPosition) board = *pProblem->m_pStartPosition;
+    for (int k = 6; k <= 15; ++k) {
+        const unsigned men = unsigned(k / 2);
+        const bool pawns = (k & 1) != 0;
+        const unsigned n = men - 2;
+        std::string type(n, 'Q');
+        std::vector<std::string> missing;
+        do {
+            if (pProblem && pProblem->m_nRunState.load() == RS_STOP) return;
+            if (pawns && type.find_first_of("Pp") == std::string::npos) continue;
+            if (!BuildTypePosition(board, type)) continue;
+            TGlobalRegister* r = GetGlobalRegisterByMaterial(&board);
+            if (!r) {
+                if (!IsTypeWithoutExpectedData(type)) missing.push_back(type);
+                continue;
+            }
+            if (!active && bVerify && r->m_sType == from) active = true;
+            const std::string checked = r->m_sType;
+            g_globalRegisterSet.ReleaseRegister(r, false);
+            g_globalRegisterSet.UnloadRegister(r, false);
+            if (!active) continue;
+            if (showOnBoard) showOnBoard(board);
+            g_bBatchVerification = 1;
+            const std::string shownType = TypeStringOf(board);
+            WriteGuiLog("Starting verification of precalculated data for position type %s", shownType.c_str());
+            g_globalRegisterSet.MarkGeneration(checked, true);
+            const uint64_t faults = VerifyPositionType(pProblem, board, false, 0, threads);
+            g_globalRegisterSet.MarkGeneration(checked, false);
+            const bool stopped = pProblem && pProblem->m_nRunState.load() == RS_STOP;
+            std::string line = "Verification of precalculated data for position type " + shownType + " complete";
+            line += faults ? ": " + std::to_string(faults) + " failure(s) detected" : std::string(" - all OK");
+            if (stopped) line += " but stopped by user.";
+            WriteGuiLog("%s", line.c_str());
+            g_bBatchVerification = 0;
+            if (stopped) return;
+            g_globalRegisterSet.ReleaseRegisters(false);
+        } while (GetNextTypeString(n, type, pawns));
+        if (missing.empty()) continue;
+        std::wstring list;
+        for (const std::string& t : missing) list += (list.empty() ? L"" : L"; ") + std::wstring(t.begin(), t.end());
+        const std::wstring count = std::to_wstring(men);
+        std::wstring text =
+            Lang3(L"Lista brakuj\u0105cych danych dla pozycji " + count + L"-bierkowych " +
+                      (pawns ? L"z pionkami" : L"bez pionk\u00F3w"),
+                  L"List of missing precalculated data for positions with " + count + L" pieces " +
+                      (pawns ? L"with pawns" : L"without pawns"),
+                  L"Список відсутніх попередньо розрахованих даних для посад с " + count + L" шахових фігур(и) " +
+                      (pawns ? L"з пішаками" : L"без пішаків")) +
+            L":\n" + list;
+        if (k == 15) {
+            WindowHost().ShowInformation(text, BoxCaption(TBoxKind::Information, language));
+            return;
+        }
+        text += Lang3(L"\n\nCzy program ma szuka\u0107 brakuj\u0105cych danych dla pozycji z wi\u0119ksz\u0105 liczb\u0105 "
+                      L"bierek?",
+                      L"\n\nShould program look for missing precalculated data for positions with more pieces?",
+                      L"\n\nЧи повинна програма шукати відсутні дані для позицій з більшою кількістю фігур?");
+        if (!WindowHost().AskYesNo(text, BoxCaption(TBoxKind::Information, language))) return;
+    }
 }

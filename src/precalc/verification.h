@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,8 +52,21 @@ void VerifyPositionIndex(TVerificationState& state, uint64_t index);
 // Checks every index of the type of `shown` on `threads` threads: the number
 // of faults found (also in g_nLastVerificationFaults), with the counters in
 // the status text. bPartial checks partially generated data.
+// bSecondPass checks only the indexes of the first-pass log (and those
+// stored as no mate), logging to the second-pass log.
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
-                            unsigned threads, std::string* pStatus = nullptr);
+                            unsigned threads, std::string* pStatus = nullptr, bool bSecondPass = false);
+// The failure log of a type: first pass, or with the flag the second.
+std::string VerificationLogName(const std::string& type, bool bSecondPass);
+
+// The check of every data file: walks the types of 3 to 7 men, lists the
+// types without data (asking whether to go on with more men) and, with
+// bVerify, checks each type that has data - from the type of `pFrom` on
+// when it is given. `showOnBoard` puts the position of the type checked on
+// the window's board (may be empty). The caller marks the problem as being
+// solved for the whole run; its run state 3 ends it.
+void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessProblem* pProblem, unsigned threads,
+                                const std::function<void(const TChessboard&)>& showOnBoard);
 
 // The status text of the loaded registers, and its message box.
 std::wstring GlobalRegisterStatusText();

@@ -1,0 +1,432 @@
+#include "gui/precalc_commands.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QPointer>
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "board/chessboard.h"
+#include "gui/board_input.h"
+#include "gui/main_window.h"
+#include "gui/navigation.h"
+#include "gui/solving_commands.h"
+#include "gui/solving_progress.h"
+#include "gui/window_state.h"
+#include "platform/dialogs.h"
+#include "platform/process_control.h"
+#include "platform/running_problems.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
+#include "precalc/precalc_jobs.h"
+#include "precalc/precalc_tools.h"
+#include "precalc/search_observer.h"
+#include "precalc/verification.h"
+#include "problem/chess_problem.h"
+#include "problem/text_utils.h"
+
+namespace {
+
+QPointer<TMainWindow> g_pPrecalcWindow;
+std::mutex g_precalcThreadLock;
+std::thread g_precalcThread;
+// The problem of the running job (kept alive by the job itself).
+std::atomic<TChessProblem*> g_pPrecalcProblem{nullptr};
+std::atomic<bool> g_bPrecalcThreadAlive{false};
+
+std::wstring Lang(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian) {
+    return SelectTextByLanguage(std::wstring(polish), std::wstring(english), std::wstring(ukrainian));
+}
+
+std::wstring Caption(TBoxKind kind) { return BoxCaption(kind, LanguageId.load()); }
+
+void ShowInformation(const std::wstring& text) { WindowHost().ShowInformation(text, Caption(TBoxKind::Information)); }
+
+// A question on the GUI thread through the window's box (its test hook
+// answers in tests); Yes/No/Cancel as QMessageBox buttons.
+int Ask(const std::wstring& text, QMessageBox::StandardButtons buttons) {
+    if (!g_pPrecalcWindow) return QMessageBox::No;
+    return g_pPrecalcWindow->ShowMessageBox(QString::fromStdWString(text),
+                                            QString::fromStdWString(Caption(TBoxKind::Question)),
+                                            QMessageBox::Question, int(buttons));
+}
+
+bool OnGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Widgets only on the GUI thread; elsewhere the repaint is queued.
+void Redraw() {
+    if (g_pPrecalcWindow && OnGuiThread()) g_pPrecalcWindow->RedrawMainWindow(false);
+    else WindowHost().Repaint(false);
+}
+
+TChessboard* ShownBoard() { return WindowState().m_pShownPosition.load(); }
+
+// Refuses a data command while a run goes or a problem is being solved.
+bool RefusedWhileBusy(bool bSolvingToo) {
+    if (IsPrecalcJobRunning()) {
+        ShowInformation(Lang(L"Trwa generowanie lub weryfikacja danych prekalkulowanych.",
+                             L"A generation or verification of precalculated data is running.",
+                             L"Триває генерування або перевірка попередньо обчислених даних."));
+        return true;
+    }
+    if (bSolvingToo && AnyProblemRunning()) {
+        ShowInformation(Lang(L"Rozwi\u0105zywanie w toku.", L"Solving is pending.", L"Розв'язування триває."));
+        return true;
+    }
+    return false;
+}
+
+void ShowToolAnswer(const TPrecalcToolAnswer& answer) {
+    if (answer.m_kind == TPrecalcToolAnswer::EKind::Box) ShowInformation(answer.m_sText);
+    else if (answer.m_kind == TPrecalcToolAnswer::EKind::Status) SetStatusMessage(answer.m_sText);
+}
+
+void ReportJobFailure(const std::string& text) { std::fprintf(stderr, "Precalculated data run: %s\n", text.c_str()); }
+
+// Runs `work` on the worker thread with the problem marked as being solved;
+// `done` then runs on the GUI thread. The thread catches everything.
+void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std::function<void()> work,
+              std::function<void()> done) {
+    TChessProblem* problem = owner.get();
+    const int number = int(problem->m_nNumber);
+    SetProblemSolving(true, number);
+    ChangeBusyCount(1);
+    ResetProblemClock(number);
+    SetProblemClockRunning(number, true);
+    problem->m_nRunState = RS_RUN;
+    // The check of all files marks each type it checks itself.
+    if (!type.empty()) g_globalRegisterSet.MarkGeneration(type, true);
+    g_pPrecalcProblem = problem;
+    Redraw();
+    std::lock_guard<std::mutex> guard(g_precalcThreadLock);
+    if (g_precalcThread.joinable()) g_precalcThread.join();
+    g_bPrecalcThreadAlive = true;
+    g_precalcThread = std::thread([owner, number, type, work = std::move(work), done = std::move(done)] {
+        try {
+            work();
+        } catch (const std::string& text) {
+            ReportJobFailure(text);
+        } catch (const std::wstring& text) {
+            ReportJobFailure(WideToUtf8(text));
+        } catch (const std::exception& e) {
+            ReportJobFailure(e.what());
+        } catch (...) {
+            ReportJobFailure("unknown exception");
+        }
+        const auto finish = [owner, number, type, done] {
+            if (!type.empty()) g_globalRegisterSet.MarkGeneration(type, false);
+            SetProblemSolving(false, number);
+            ChangeBusyCount(0);
+            SetProblemClockRunning(number, false);
+            g_pPrecalcProblem = nullptr;
+            EndPrecalcJob();
+            try {
+                if (done) done();
+            } catch (...) {
+            }
+            Redraw();
+            WindowHost().RefreshMenuState();
+        };
+        // The window finishes the run; without one (closing) it is done here.
+        if (WindowHost().HasWindow() && g_pPrecalcWindow) WindowHost().Post(finish);
+        else finish();
+        g_bPrecalcThreadAlive = false;
+    });
+}
+
+// Settings a run may switch off, given back when it ends.
+struct TSlowSettings {
+    uint8_t m_nPacked = UseDataPackedForRandomAccess.load();
+    uint8_t m_nDisk = GlobalRegisterForceDiskAccess.load();
+    void Restore() const {
+        UseDataPackedForRandomAccess = m_nPacked;
+        GlobalRegisterForceDiskAccess = m_nDisk;
+    }
+};
+
+// The verification's warnings about slow settings and the extra data
+// folder; false when the user ends the run.
+bool AskVerificationSettings() {
+    if (UseDataPackedForRandomAccess.load() != 0) {
+        const int answer = Ask(L"Option to use compressed data \"random access\" (ini: UseDataPackedForRandomAccess) is "
+                               L"on - it slows down data generation process.\nDo you want to continue?\n\nNOTE: Select "
+                               L"CANCEL, to continue with changed setting to force unpack data to memory (for better "
+                               L"performance)",
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::No) return false;
+        if (answer == QMessageBox::Cancel) UseDataPackedForRandomAccess = 0;
+    }
+    if (GlobalRegisterForceDiskAccess.load() != 0) {
+        const int answer = Ask(L"Option to use data from disk (ini: GlobalRegisterForceDiskAccess) without loading to "
+                               L"memory is on - it SIGNIFICANTLY slows down data generation process.\nDo you want to "
+                               L"continue?\n\nNOTE: Select CANCEL to continue wit changed setting (load data to memory "
+                               L"for much better performance)",
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::No) return false;
+        if (answer == QMessageBox::Cancel) GlobalRegisterForceDiskAccess = 0;
+    }
+    if (!PrecalcPath.empty()) {
+        const std::wstring path(PrecalcPath.begin(), PrecalcPath.end());
+        if (Ask(L"There is an additional PrecalcPath = " + path + L"\nDo you want to continue?",
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return false;
+    }
+    return true;
+}
+
+unsigned VerificationThreads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? n : 1;
+}
+
+std::string TypeOf(const TChessboard& board) {
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t code = board.GetRegisterTypeCode(fixed, pawns);
+    return code ? PositionTypeStringOfCode(code) : std::string();
+}
+
+// White pawns on the eighth rank and black ones on the first: the square of
+// the only one, 255 for none, 64 for several.
+uint8_t FindPawnOnPromotionSquare(const TChessboard& board) {
+    uint8_t found = 255;
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        const uint8_t code = board.m_aSquares[sq];
+        if ((code == WP && sq >= 56) || (code == BP && sq < 8)) {
+            if (found != 255) return 64;
+            found = sq;
+        }
+    }
+    return found;
+}
+
+void GenerationProgress(int16_t mate, double percent, uint8_t black, int16_t atLeast) {
+    ReportGenerationProgress(mate, percent, black, atLeast);
+    const std::string text = GetGenerationStatusText();
+    SetStatusMessage(std::wstring(text.begin(), text.end()));
+}
+
+void GenerateCommand() {
+    if (RefusedWhileBusy(true)) return;
+    std::shared_ptr<TChessProblem> owner = CurrentProblemShared();
+    if (!owner || !owner->m_pStartPosition) return;
+    TChessboard& start = *owner->m_pStartPosition;
+    const uint8_t promotion = FindPawnOnPromotionSquare(start);
+    if (promotion == 64) {
+        ShowInformation(L"Only positions with maximum one pawn on promotion square are supported");
+        return;
+    }
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t code = start.GetRegisterTypeCode(fixed, pawns);
+    // Blockade types have no generation of their own yet.
+    if (promotion == 255 && (code == 0 || (code & 1) || fixed.m_nCount != 0)) {
+        ShowInformation(
+            L"Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)");
+        return;
+    }
+    if (!TryBeginPrecalcJob()) return;
+    owner->m_pfnAskHeuristics = AskHeuristicsCallback;
+    SetSearchObserverCallback(nullptr);
+    const std::string type = code ? PositionTypeStringOfCode(code) : std::string();
+    auto result = std::make_shared<uint8_t>(0);
+    TChessProblem* problem = owner.get();
+    const unsigned threads = unsigned(GetThreadCountForLevels(g_nThreadCount.load(), MultithreadingLevels.load()));
+    StartJob(
+        owner, type,
+        [problem, code, promotion, threads, result] {
+            auto reg = code ? std::make_unique<TGlobalRegister>(code) : std::make_unique<TGlobalRegister>();
+            *result = promotion == 255
+                          ? GeneratePrecalcData(reg.get(), problem, nullptr, GenerationProgress, threads ? threads : 1)
+                          : GeneratePromotionSquareTypeData(reg.get(), problem, nullptr, GenerationProgress);
+        },
+        [result] {
+            if (*result == 1) {
+                SetStatusMessage(std::wstring());
+                ShowInformation(Lang(L"Sukces", L"Success", L"Успіх"));
+            } else {
+                SetStatusMessage(*result == 0 ? Lang(L"Niepowodzenie", L"Failure", L"Невдача")
+                                              : Lang(L"Anulowano", L"Cancelled", L"Скасовано"));
+            }
+        });
+}
+
+void VerifyTypeCommand(bool bPartial) {
+    if (RefusedWhileBusy(true)) return;
+    std::shared_ptr<TChessProblem> owner = CurrentProblemShared();
+    TChessboard* shown = ShownBoard();
+    if (!owner || !shown) return;
+    g_bBatchVerification = 0;
+    const TSlowSettings saved;
+    if (!AskVerificationSettings()) {
+        saved.Restore();
+        return;
+    }
+    const int fixAnswer = Ask(L"Should program try to fix data, in case an error is encountered?\n\nNote: select CANCEL "
+                              L"to ask later",
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const int8_t fixMode = fixAnswer == QMessageBox::Yes ? 1 : fixAnswer == QMessageBox::Cancel ? -1 : 0;
+    // A first-pass log left by an earlier run offers the second pass.
+    const std::string log = VerificationLogName(TypeOf(*shown), false);
+    std::error_code error;
+    const bool secondPass =
+        std::filesystem::file_size(log, error) >= 1 && !error &&
+        Ask(Lang(L"Niepusty plik logu ", L"Unempty log file ", L"Непорожній файл журналу ") +
+                std::wstring(log.begin(), log.end()) +
+                Lang(L" ju\u017C istnieje\nCzy zastosowa\u0107 poprawki drugiego przebiegu do danych?",
+                     L" already exists\nApply second-pass fixes to data?",
+                     L" вже існує\nЗастосувати виправлення другого проходу до даних?"),
+            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (!TryBeginPrecalcJob()) {
+        saved.Restore();
+        return;
+    }
+    TChessProblem* problem = owner.get();
+    const TChessboard position = *shown;
+    auto status = std::make_shared<std::string>();
+    StartJob(
+        owner, TypeOf(position),
+        [problem, position, bPartial, fixMode, status, secondPass] {
+            g_globalRegisterSet.ReleaseRegisters(false);
+            VerifyPositionType(problem, position, bPartial, fixMode, VerificationThreads(), status.get(), secondPass);
+        },
+        [status, saved, problem] {
+            saved.Restore();
+            problem->m_nRunState = RS_STOP;
+            SetStatusMessage(std::wstring(status->begin(), status->end()));
+        });
+}
+
+void VerifyFilesCommand(bool bFromShownType) {
+    if (RefusedWhileBusy(true)) return;
+    std::shared_ptr<TChessProblem> owner = CurrentProblemShared();
+    TChessboard* shown = ShownBoard();
+    if (!owner || (bFromShownType && !shown)) return;
+    bool verify = true;
+    if (!bFromShownType)
+        verify = Ask(Lang(L"Czy weryfikowa\u0107 poprawno\u015B\u0107 danych?\n\n(znacznie spowolni to dzia\u0142anie - w "
+                          L"przypadku wykrycia b\u0142\u0119d\u00F3w zostan\u0105 utworzone logi b\u0142\u0119d\u00F3w)",
+                          L"Should correctness of data be verified?\n\n(it would slow down significantly - in case of "
+                          L"error detection, error logs will be created)",
+                          L"Чи перевіряти правильність даних?\n\n(це значно сповільнить роботу - у разі виявлення "
+                          L"помилок буде створено журнали помилок)"),
+                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (!TryBeginPrecalcJob()) return;
+    TChessProblem* problem = owner.get();
+    std::shared_ptr<TChessboard> from = bFromShownType ? std::make_shared<TChessboard>(*shown) : nullptr;
+    const TSlowSettings saved;
+    StartJob(
+        owner, std::string(),
+        [problem, from, verify] {
+            // Every type is checked without questions: slow settings are
+            // switched off for the run.
+            UseDataPackedForRandomAccess = 0;
+            GlobalRegisterForceDiskAccess = 0;
+            const auto show = [](const TChessboard& board) {
+                const std::string type = board.BuildPositionTypeString();
+                SetStatusMessage(L"Verifying " + std::wstring(type.begin(), type.end()) + L"...");
+            };
+            VerifyAllPrecalculatedData(verify, from.get(), problem, VerificationThreads(), show);
+        },
+        [saved] { saved.Restore(); });
+}
+
+void MaxMateCommand(bool bPrevious) {
+    if (RefusedWhileBusy(false)) return;
+    TChessProblem* problem = CurrentProblem();
+    TChessboard* shown = ShownBoard();
+    if (!problem || !shown) return;
+    if (shown->m_shPliesAtRoot != shown->m_shPliesLeft) {
+        ShowInformation(Lang(L"Ta funkcja jest dost\u0119pna tylko w pozycji pocz\u0105tkowej problemu.",
+                             L"This functionality is available only at the starting position of a problem.",
+                             L"Ця функція доступна лише в початковій позиції задачі."));
+        return;
+    }
+    const TPrecalcToolAnswer answer = ShowMaxMatePosition(
+        *shown, bPrevious, [](const std::wstring& text) { return Ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes; });
+    ShowToolAnswer(answer);
+    Redraw();
+}
+
+void PositionInformationCommand() {
+    if (RefusedWhileBusy(false)) return;
+    if (TChessboard* shown = ShownBoard()) ShowToolAnswer(ShowPositionInformation(*shown));
+    Redraw();
+}
+
+void StepPositionCommand(int step) {
+    if (RefusedWhileBusy(false)) return;
+    TChessboard* shown = ShownBoard();
+    if (!shown) return;
+    const TPrecalcToolAnswer answer = StepPositionOfType(*shown, step);
+    if (answer.m_kind != TPrecalcToolAnswer::EKind::Nothing) {
+        ShowToolAnswer(answer);
+        return;
+    }
+    Redraw();
+    ShowToolAnswer(ShowPositionInformation(*shown));
+}
+
+void PasteByIndexCommand() {
+    if (RefusedWhileBusy(false)) return;
+    TChessboard* shown = ShownBoard();
+    std::string text;
+    if (!shown || !GetClipboardTextAnsi(text)) return;
+    try {
+        ShowToolAnswer(PastePositionOfTypeByIndex(*shown, text));
+    } catch (const std::exception& e) {
+        ShowInformation(Utf8ToWide(e.what()));
+    }
+    Redraw();
+}
+
+} // namespace
+
+bool IsPrecalcCommandRunning() { return IsPrecalcJobRunning(); }
+
+void StopPrecalcCommandAndWait() {
+    if (TChessProblem* problem = g_pPrecalcProblem.load()) problem->m_nRunState = RS_STOP;
+    // The run may wait for an answer of the GUI thread: keep it served.
+    while (g_bPrecalcThreadAlive.load()) {
+        if (OnGuiThread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::thread finished;
+    {
+        std::lock_guard<std::mutex> guard(g_precalcThreadLock);
+        finished = std::move(g_precalcThread);
+    }
+    if (finished.joinable()) finished.join();
+}
+
+void InitPrecalcCommands(TMainWindow& window) {
+    g_pPrecalcWindow = &window;
+    window.BindCommand(172, [] { GenerateCommand(); });
+    window.BindCommand(188, [] { VerifyTypeCommand(false); });
+    window.BindCommand(206, [] { VerifyTypeCommand(true); });
+    window.BindCommand(189, [] { VerifyFilesCommand(false); });
+    window.BindCommand(199, [] { VerifyFilesCommand(true); });
+    window.BindCommand(180, [] { ShowGlobalRegisterStatus(); });
+    window.BindCommand(175, [] { PositionInformationCommand(); });
+    window.BindCommand(181, [] { StepPositionCommand(1); });
+    window.BindCommand(182, [] { StepPositionCommand(-1); });
+    window.BindCommand(205, [] { PasteByIndexCommand(); });
+    window.BindCommand(173, [] { MaxMateCommand(false); });
+    window.BindCommand(174, [] { MaxMateCommand(true); });
+    // Closing stops a running generation or verification and waits for it.
+    std::function<bool()> previous = window.m_fnConfirmQuit;
+    window.m_fnConfirmQuit = [previous] {
+        if (previous && !previous()) return false;
+        StopPrecalcCommandAndWait();
+        return true;
+    };
+}

@@ -1,0 +1,186 @@
+// The window's commands over the precalculated data: a generation runs on a
+// worker thread while the window answers and solving is refused, then the
+// data are verified and read by the information tools.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "gui/precalc_commands.h"
+#include "precalc/global_register.h"
+#include "precalc/precalc_jobs.h"
+#include "precalc/verification.h"
+#include "problem/text_utils.h"
+#include "solving_window_fixture.h"
+
+namespace {
+
+constexpr const char* kProblems = R"(UTF-8
+
+1 #2
+{
+	Description: Queen against king
+	FEN: k7/8/2K5/8/8/8/8/6Q1
+}
+)";
+
+// Holds the first question asked on another thread until released.
+class THoldingHost : public THeadlessWindowHost {
+public:
+    THoldingHost() : THeadlessWindowHost(false) {}
+    bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_bAsked = true;
+        m_asked.notify_all();
+        m_release.wait(lock, [this] { return m_bReleased; });
+        return THeadlessWindowHost::AskYesNo(text, caption);
+    }
+    bool WaitUntilAsked(int milliseconds) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_asked.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_bAsked; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bReleased = true;
+        m_release.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_asked, m_release;
+    bool m_bAsked = false, m_bReleased = false;
+};
+
+class PrecalcCommandsTest : public TSolvingWindowFixture {
+protected:
+    PrecalcCommandsTest() : TSolvingWindowFixture(kProblems, "quorvane_precalc_commands_") {}
+    void SetUp() override {
+        TSolvingWindowFixture::SetUp();
+        m_nPacked = UseDataPackedForRandomAccess.load();
+        m_nDisk = GlobalRegisterForceDiskAccess.load();
+        m_nBudget = g_globalRegisterSet.m_nMemoryBudget.load();
+        GlobalRegisterForceDiskAccess = 0;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        Show(1);
+    }
+    void TearDown() override {
+        StopPrecalcCommandAndWait();
+        g_pWindowHost.store(&m_host);
+        g_globalRegisterSet.ReleaseRegisters(false);
+        UseDataPackedForRandomAccess = m_nPacked;
+        GlobalRegisterForceDiskAccess = m_nDisk;
+        g_globalRegisterSet.m_nMemoryBudget = m_nBudget;
+        TSolvingWindowFixture::TearDown();
+    }
+    static bool WaitForJob(int milliseconds) {
+        const auto start = Clock::now();
+        while (IsPrecalcJobRunning()) {
+            if (MsSince(start) > milliseconds) return false;
+            Pump(5);
+        }
+        Pump(20);
+        return true;
+    }
+    static std::vector<std::wstring> Texts(const THeadlessWindowHost& host) {
+        std::vector<std::wstring> texts;
+        for (const auto& e : host.Events()) texts.push_back(e.m_text);
+        return texts;
+    }
+
+    uint8_t m_nPacked = 0, m_nDisk = 0;
+    uint64_t m_nBudget = 0;
+};
+
+TEST_F(PrecalcCommandsTest, TheWindowBindsTheDataCommands) {
+    for (int id : {172, 173, 174, 175, 180, 181, 182, 188, 189, 199, 205, 206})
+        EXPECT_TRUE(m_pWindow->IsCommandBound(id)) << id;
+}
+
+// The generation's first question is held on its worker thread: the window
+// keeps answering, the problem counts as being solved and a solve is refused
+// with the reason; released, the run ends with "Success" and the data serve
+// verification and the information line.
+TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
+    THoldingHost holding;
+    g_pWindowHost.store(&holding);
+    UseDataPackedForRandomAccess = 1; // makes the run ask first
+    m_pWindow->OnCommand(172);
+    ASSERT_TRUE(holding.WaitUntilAsked(5000));
+    EXPECT_TRUE(IsPrecalcJobRunning());
+    EXPECT_TRUE(Running(1));
+    const size_t before = holding.Events().size();
+    m_pWindow->OnCommand(140);
+    const auto texts = Texts(holding);
+    ASSERT_EQ(texts.size(), before + 1);
+    EXPECT_EQ(texts.back(), PrecalcJobRunningText());
+    EXPECT_EQ(CountSolverThreads(-1), 0u);
+    // A second data command is refused as well.
+    m_pWindow->OnCommand(188);
+    EXPECT_EQ(Texts(holding).back(), L"A generation or verification of precalculated data is running.");
+
+    holding.Release();
+    ASSERT_TRUE(WaitForJob(60000));
+    EXPECT_FALSE(Running(1));
+    EXPECT_EQ(Texts(holding).back(), L"Success");
+    EXPECT_EQ(UseDataPackedForRandomAccess.load(), 1); // given back after the run
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Precalc" / "Q.precalc"));
+    g_pWindowHost.store(&m_host);
+    UseDataPackedForRandomAccess = 0;
+
+    // Verification through the window, fixing answered Yes.
+    std::vector<QString> asked;
+    TMainWindow::s_messageBoxHook = [&asked](const QString& text, const QString&, int, int) {
+        asked.push_back(text);
+        return int(QMessageBox::Yes);
+    };
+    m_pWindow->OnCommand(188);
+    ASSERT_TRUE(WaitForJob(60000));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith("Should program try to fix data"));
+    EXPECT_EQ(GetStatusMessage(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+    EXPECT_FALSE(Running(1));
+
+    m_pWindow->OnCommand(175);
+    const std::wstring line = GetStatusMessage();
+    EXPECT_EQ(line.substr(0, 1), L"#");
+    EXPECT_NE(line.find(L" (index of this position: "), std::wstring::npos) << WideToUtf8(line);
+    m_pWindow->OnCommand(180);
+    EXPECT_EQ(Texts(m_host).back().substr(0, 43), L"Current size of global register in memory: ");
+}
+
+// A stop of the problem ends a held generation as cancelled.
+TEST_F(PrecalcCommandsTest, StoppingTheProblemCancelsTheGeneration) {
+    THoldingHost holding;
+    g_pWindowHost.store(&holding);
+    UseDataPackedForRandomAccess = 1;
+    m_pWindow->OnCommand(172);
+    ASSERT_TRUE(holding.WaitUntilAsked(5000));
+    CurrentProblem()->m_nRunState = RS_STOP;
+    holding.Release();
+    ASSERT_TRUE(WaitForJob(60000));
+    EXPECT_EQ(GetStatusMessage(), L"Cancelled");
+    EXPECT_FALSE(Running(1));
+}
+
+// The check of all files without verifying lists the missing types on its
+// worker thread and asks whether to look at more men.
+TEST_F(PrecalcCommandsTest, CheckOfAllFilesListsTheMissingTypes) {
+    std::vector<QString> asked;
+    TMainWindow::s_messageBoxHook = [&asked](const QString& text, const QString&, int, int) {
+        asked.push_back(text);
+        return int(QMessageBox::No);
+    };
+    m_pWindow->OnCommand(189);
+    ASSERT_TRUE(WaitForJob(60000));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith("Should correctness of data be verified?"));
+    const auto texts = Texts(m_host);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), L"List of missing precalculated data for positions with 3 pieces without pawns:\nQ; R\n\n"
+                            L"Should program look for missing precalculated data for positions with more pieces?");
+    EXPECT_FALSE(Running(1));
+}
+
+} // namespace

@@ -1,0 +1,425 @@
+// King and rook against king, and king and queen against king, generated in
+// one folder: the longest mates, the verification of the files (clean, and
+// a value changed by hand found and repaired), the maximum-mate search with
+// its cache, the information tools and the type enumeration.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "board/chessboard.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
+#include "precalc/precalc_tools.h"
+#include "precalc/verification.h"
+#include "problem/chess_problem.h"
+#include "support/brute_force_solver.h"
+#include "support/scoped_temp_dir.h"
+#include "support/test_position.h"
+
+using testing_support::TestPosition;
+using testing_support::TScopedTempDir;
+
+namespace {
+
+class DataToolsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new TScopedTempDir();
+        s_savedBudget = g_globalRegisterSet.m_nMemoryBudget.load();
+        s_savedPacked = UseDataPackedForRandomAccess.load();
+        s_savedDisk = GlobalRegisterForceDiskAccess.load();
+        UseDataPackedForRandomAccess = 0;
+        GlobalRegisterForceDiskAccess = 0;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        for (const char* type : {"Q", "R"}) {
+            TestPosition start(std::string("7k/8/8/8/8/8/8/K") + type + "6");
+            TChessboard* const own = start.m_problem.m_pStartPosition;
+            start.m_problem.m_pStartPosition = &*start;
+            TGlobalRegister generation(PositionTypeCodeOfString(type));
+            g_globalRegisterSet.MarkGeneration(type, true);
+            const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 4);
+            g_globalRegisterSet.MarkGeneration(type, false);
+            start.m_problem.m_pStartPosition = own;
+            (type[0] == 'Q' ? s_queen : s_rook) = result;
+        }
+        g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+    }
+    static void TearDownTestSuite() {
+        g_globalRegisterSet.ReleaseRegisters(false);
+        g_globalRegisterSet.m_nMemoryBudget = s_savedBudget;
+        UseDataPackedForRandomAccess = s_savedPacked;
+        GlobalRegisterForceDiskAccess = s_savedDisk;
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override {
+        m_nLanguage = LanguageId.load();
+        LanguageId = 1;
+        g_pWindowHost.store(&m_host);
+    }
+    void TearDown() override {
+        g_pWindowHost.store(nullptr);
+        LanguageId = m_nLanguage;
+        g_bBatchVerification = 0;
+    }
+    static std::filesystem::path DataFile(const char* type) {
+        return s_dir->Path() / "Precalc" / (std::string(type) + ".precalc");
+    }
+    static int Longest(TGlobalRegister& r) {
+        int longest = 0;
+        for (uint64_t i = 0; i < r.GetIndexCount(); ++i) longest = std::max<int>(longest, r.ReadValueByIndex(i));
+        return longest;
+    }
+
+    THeadlessWindowHost m_host{true};
+    int32_t m_nLanguage = 1;
+    static TScopedTempDir* s_dir;
+    static uint8_t s_queen, s_rook;
+    static uint64_t s_savedBudget;
+    static uint8_t s_savedPacked, s_savedDisk;
+};
+
+TScopedTempDir* DataToolsTest::s_dir = nullptr;
+uint8_t DataToolsTest::s_queen = 0;
+uint8_t DataToolsTest::s_rook = 0;
+uint64_t DataToolsTest::s_savedBudget = 0;
+uint8_t DataToolsTest::s_savedPacked = 0;
+uint8_t DataToolsTest::s_savedDisk = 0;
+
+// The longest mate of king and rook against king is a mate in sixteen; the
+// maximum search agrees with a scan of every stored value, and its first
+// index is a real mate in sixteen.
+TEST_F(DataToolsTest, RookDataHoldMatesUpToSixteenMoves) {
+    ASSERT_EQ(s_rook, 1);
+    TestPosition p("7k/8/8/8/8/8/8/KR6");
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    ASSERT_NE(holder.Get(), nullptr);
+    EXPECT_EQ(Longest(*holder.Get()), 31);
+    std::set<uint64_t> indexes;
+    EXPECT_EQ(holder.Get()->FindMaxMateIndexes(&indexes, 5, false), 16);
+    ASSERT_EQ(indexes.size(), 5u);
+    for (uint64_t index : indexes) EXPECT_EQ(holder.Get()->ReadValueByIndex(index), 31);
+    EXPECT_EQ(holder.Get()->FindMaxMateIndexes(nullptr, 0, false), 16);
+    // A short stored mate of the rook data is what the brute force finds.
+    const char* fen = "k7/8/1K6/8/8/8/8/7R";
+    TestPosition mate(fen);
+    EXPECT_EQ(holder.Get()->IsMateByIndex(&*mate), 1);
+    TestPosition three("2k5/8/2K5/8/8/8/8/7R");
+    const int plies = holder.Get()->IsMateByIndex(&*three);
+    ASSERT_GT(plies, 0);
+    const int n = (plies + 1) / 2;
+    ASSERT_LE(n, 4);
+    EXPECT_TRUE(brute_force::MatesWithin("2k5/8/2K5/8/8/8/8/7R", n));
+    if (n > 1) EXPECT_FALSE(brute_force::MatesWithin("2k5/8/2K5/8/8/8/8/7R", n - 1));
+}
+
+TEST_F(DataToolsTest, QueenDataHoldMatesUpToTenMoves) {
+    ASSERT_EQ(s_queen, 1);
+    TestPosition p("7k/8/8/8/8/8/8/KQ6");
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    ASSERT_NE(holder.Get(), nullptr);
+    EXPECT_EQ(holder.Get()->FindMaxMateIndexes(nullptr, 0, false), 10);
+}
+
+// Data in memory are scanned and write no index cache; a cache on disk is
+// read back as it is, without a scan.
+TEST_F(DataToolsTest, MaximumMateCacheIsReadBackAsWritten) {
+    ASSERT_EQ(s_queen, 1);
+    std::filesystem::create_directories(s_dir->Path() / "MaxMateIndexesCache");
+    TestPosition p("7k/8/8/8/8/8/8/KQ6");
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    TGlobalRegister* r = holder.Get();
+    ASSERT_NE(r, nullptr);
+    std::set<uint64_t> first, second;
+    EXPECT_EQ(r->FindMaxMateIndexes(&first, 2048, true), 10);
+    ASSERT_FALSE(first.empty());
+    EXPECT_FALSE(std::filesystem::exists(r->GetMaxMateIndexCacheFileName()));
+    ASSERT_TRUE(r->WriteMaxMateIndexCache(10, first));
+    EXPECT_EQ(std::filesystem::file_size(r->GetMaxMateIndexCacheFileName()), 8 * (first.size() + 1));
+    EXPECT_EQ(r->ReadMaxMateIndexCache(second), 10);
+    EXPECT_EQ(second, first);
+    // The cache is trusted: a changed first word is what the query answers.
+    ASSERT_TRUE(r->WriteMaxMateIndexCache(9, {5, 7}));
+    second.clear();
+    EXPECT_EQ(r->FindMaxMateIndexes(&second, 2048, true), 9);
+    EXPECT_EQ(second, (std::set<uint64_t>{5, 7}));
+    std::filesystem::remove(r->GetMaxMateIndexCacheFileName());
+    second.clear();
+    EXPECT_EQ(r->ReadMaxMateIndexCache(second), 0xFFFF);
+}
+
+// The finished files verify without a fault on several threads.
+TEST_F(DataToolsTest, VerificationFindsNoFault) {
+    ASSERT_EQ(s_rook, 1);
+    ASSERT_EQ(s_queen, 1);
+    for (const char* fen : {"7k/8/8/8/8/8/8/KQ6", "7k/8/8/8/8/8/8/KR6"}) {
+        SCOPED_TRACE(fen);
+        TestPosition p(fen, 13);
+        p.m_problem.m_nRunState = RS_RUN;
+        std::string status;
+        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 4, &status), 0u);
+        EXPECT_EQ(status, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+        EXPECT_EQ(g_nLastVerificationFaults.load(), 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(s_dir->Path() / "PrecalcFailuresQ.txt"));
+}
+
+// A mate stored too long (or no mate stored) is found, logged and, with
+// fixing on, written back to the file; the next run is clean.
+TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
+    ASSERT_EQ(s_queen, 1);
+    TestPosition p("k7/8/2K5/8/8/8/8/6Q1", 13);
+    uint64_t index;
+    uint8_t original;
+    {
+        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+        ASSERT_NE(holder.Get(), nullptr);
+        index = holder.Get()->PositionToIndexTriangle(*p);
+        const int plies = holder.Get()->IsMateByIndex(&*p);
+        ASSERT_GT(plies, 1);
+        original = uint8_t((plies + 1) / 2);
+    }
+    g_globalRegisterSet.ReleaseRegisters(false);
+    const std::filesystem::path file = DataFile("Q");
+    // The plain file is what verification repairs: the packed one goes.
+    std::filesystem::remove(s_dir->Path() / "Precalc" / "Q.precalc.lz4");
+    auto poke = [&](uint8_t value) {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(index));
+        f.put(char(value));
+    };
+    auto peek = [&] {
+        std::ifstream f(file, std::ios::binary);
+        f.seekg(std::streamoff(index));
+        return uint8_t(f.get());
+    };
+    struct Case {
+        uint8_t stored;
+        const char* why;
+    };
+    const Case cases[] = {{uint8_t(original + 3), "a mate stored too long"}, {0, "no mate stored"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        poke(c.stored);
+        g_globalRegisterSet.ReleaseRegisters(false);
+        p.m_problem.m_nRunState = RS_RUN;
+        std::string status;
+        EXPECT_GE(VerifyPositionType(&p.m_problem, *p, false, 1, 4, &status), 1u);
+        EXPECT_NE(status.find("fixed)"), std::string::npos);
+        EXPECT_EQ(status.find(" 0 fixed"), std::string::npos) << status;
+        EXPECT_EQ(peek(), original);
+        g_globalRegisterSet.ReleaseRegisters(false);
+        p.m_problem.m_nRunState = RS_RUN;
+        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 4, &status), 0u) << status;
+    }
+    // The log names the faulty index first.
+    std::ifstream log(s_dir->Path() / "PrecalcFailuresQ.txt");
+    std::string line;
+    ASSERT_TRUE(std::getline(log, line));
+    EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(index));
+    std::filesystem::remove(s_dir->Path() / "PrecalcFailuresQ.txt");
+    // Without fixing a fault stays in the file.
+    poke(0);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    p.m_problem.m_nRunState = RS_RUN;
+    std::string status;
+    EXPECT_GE(VerifyPositionType(&p.m_problem, *p, false, 0, 2, &status), 1u);
+    EXPECT_EQ(peek(), 0);
+    poke(original);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    std::filesystem::remove(s_dir->Path() / "PrecalcFailuresQ.txt");
+}
+
+// The information line, the steps through the type and the pasted index.
+TEST_F(DataToolsTest, InformationToolsReadTheShownPosition) {
+    ASSERT_EQ(s_queen, 1);
+    TestPosition p("k7/8/1K6/8/8/8/8/6Q1", 3);
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    ASSERT_NE(holder.Get(), nullptr);
+    const uint64_t index = holder.Get()->PositionToIndexTriangle(*p);
+    TPrecalcToolAnswer answer = ShowPositionInformation(*p);
+    EXPECT_EQ(answer.m_kind, TPrecalcToolAnswer::EKind::Status);
+    EXPECT_EQ(answer.m_sText, L"#1 (index of this position: " + std::to_wstring(index) + L")");
+
+    TChessboard board = *p;
+    EXPECT_EQ(StepPositionOfType(board, 1).m_kind, TPrecalcToolAnswer::EKind::Nothing);
+    EXPECT_GT(holder.Get()->PositionToIndexTriangle(board), index);
+    EXPECT_EQ(StepPositionOfType(board, -1).m_kind, TPrecalcToolAnswer::EKind::Nothing);
+    EXPECT_EQ(holder.Get()->PositionToIndexTriangle(board), index);
+
+    TChessboard pasted = *p;
+    EXPECT_EQ(PastePositionOfTypeByIndex(pasted, "  " + std::to_string(index + 1) + " ").m_kind,
+              TPrecalcToolAnswer::EKind::Nothing);
+    TChessboard stepped = *p;
+    StepPositionOfType(stepped, 1);
+    if (holder.Get()->PositionToIndexTriangle(stepped) == index + 1)
+        EXPECT_EQ(std::memcmp(pasted.m_aSquares, stepped.m_aSquares, 64), 0);
+    EXPECT_EQ(PastePositionOfTypeByIndex(pasted, "12a").m_sText, L"Expected a integer number");
+    EXPECT_THROW(PastePositionOfTypeByIndex(pasted, "  "), std::invalid_argument);
+
+    TestPosition black("k7/8/1K6/8/8/8/8/6Q1", 2);
+    EXPECT_EQ(ShowPositionInformation(*black).m_sText, L"No information about positions before Black's move");
+    EXPECT_EQ(StepPositionOfType(*black, 1).m_sText, L"No info about positions before Black's move");
+    TestPosition other("k7/8/1K6/8/8/8/8/5BB1", 3);
+    EXPECT_EQ(ShowPositionInformation(*other).m_sText, L"No information about positions of this type");
+}
+
+// Browsing the longest mates: each shown position is a mate in ten, the
+// counter follows, and after the last one the restart is asked.
+TEST_F(DataToolsTest, LongestMateBrowsingWalksTheSetAndRestarts) {
+    ASSERT_EQ(s_queen, 1);
+    TestPosition p("7k/8/8/8/8/8/8/KQ6", 21);
+    int asked = 0;
+    const auto yes = [&](const std::wstring&) { return ++asked, true; };
+    TPrecalcToolAnswer answer = ShowMaxMatePosition(*p, false, yes);
+    ASSERT_EQ(answer.m_kind, TPrecalcToolAnswer::EKind::Status);
+    const size_t size = GetMaxMateBrowsingSize();
+    ASSERT_GE(size, 2u);
+    EXPECT_EQ(answer.m_sText, L"#10 (1/" + std::to_wstring(size) + L")");
+    {
+        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+        EXPECT_EQ(holder.Get()->IsMateByIndex(&*p), 19);
+    }
+    EXPECT_EQ(ShowMaxMatePosition(*p, false, yes).m_sText, L"#10 (2/" + std::to_wstring(size) + L")");
+    EXPECT_EQ(ShowMaxMatePosition(*p, true, yes).m_sText, L"#10 (1/" + std::to_wstring(size) + L")");
+    EXPECT_EQ(ShowMaxMatePosition(*p, true, yes).m_kind, TPrecalcToolAnswer::EKind::Nothing);
+    for (size_t k = 1; k < size; ++k) ShowMaxMatePosition(*p, false, yes);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(ShowMaxMatePosition(*p, false, yes).m_sText, L"#10 (1/" + std::to_wstring(size) + L")");
+    EXPECT_EQ(asked, 1);
+    ClearMaxMateBrowsing();
+}
+
+// With every verification in batch mode, the check of all files lists the
+// types without data and stops at the first question (answered No).
+TEST_F(DataToolsTest, CheckOfAllFilesListsMissingTypes) {
+    ASSERT_EQ(s_queen, 1);
+    m_host.SetAnswer(false);
+    TestPosition p("7k/8/8/8/8/8/8/KQ6", 13);
+    VerifyAllPrecalculatedData(false, nullptr, &p.m_problem, 2, nullptr);
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_kind, L"question");
+    // Three men without pawns: B and N need no data, Q and R have theirs.
+    EXPECT_EQ(events[0].m_text, L"List of missing precalculated data for positions with 3 pieces with pawns:\nP\n\n"
+                                L"Should program look for missing precalculated data for positions with more pieces?");
+}
+
+TEST(TypeEnumerationTest, NextTypeStringsAndTypesWithoutData) {
+    struct Case {
+        const char* from;
+        bool pawns;
+        const char* next; // null: none
+    };
+    const Case cases[] = {
+        {"Q", false, "R"},   {"N", false, nullptr}, {"N", true, "P"},   {"P", true, nullptr}, {"QQ", false, "QR"},
+        {"QN", false, "Qq"}, {"Qn", false, "RR"},   {"Nn", false, nullptr}, {"Qn", true, "Qp"}, {"Bn", true, "Bp"},
+        {"Qp", true, "RR"},  {"QQp", true, "QRR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        std::string s = c.from;
+        const bool more = GetNextTypeString(unsigned(s.size()), s, c.pawns);
+        EXPECT_EQ(more, c.next != nullptr);
+        if (c.next) EXPECT_EQ(s, c.next);
+    }
+    // Two letters without pawns, in order.
+    std::string s = "QQ";
+    std::vector<std::string> all{s};
+    while (GetNextTypeString(2, s, false)) all.push_back(s);
+    EXPECT_EQ(all.front(), "QQ");
+    EXPECT_EQ(all[4], "Qq");
+    EXPECT_EQ(all.back(), "Nn");
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
+
+    for (const char* t : {"B", "N", "NN", "Bp", "NNq", "Brp", "Bnr", "Nqq"}) EXPECT_TRUE(IsTypeWithoutExpectedData(t)) << t;
+    for (const char* t : {"Q", "R", "P", "BB", "BN", "Bpr", "NP", "NNp", "BNNq"})
+        EXPECT_FALSE(IsTypeWithoutExpectedData(t)) << t;
+}
+
+} // namespace
+
+namespace {
+
+// The second pass checks the indexes of the first-pass log and writes its own
+// log; a second-pass log left on disk refuses the run until it is merged.
+TEST_F(DataToolsTest, SecondPassChecksTheLoggedIndexes) {
+    ASSERT_EQ(s_queen, 1);
+    TestPosition p("k7/8/2K5/8/8/8/8/6Q1", 13);
+    uint64_t index;
+    {
+        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+        ASSERT_NE(holder.Get(), nullptr);
+        index = holder.Get()->PositionToIndexTriangle(*p);
+    }
+    g_globalRegisterSet.ReleaseRegisters(false);
+    std::filesystem::remove(s_dir->Path() / "Precalc" / "Q.precalc.lz4");
+    const std::filesystem::path file = DataFile("Q");
+    uint8_t original;
+    {
+        std::ifstream f(file, std::ios::binary);
+        f.seekg(std::streamoff(index));
+        original = uint8_t(f.get());
+    }
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(index));
+        f.put(char(original + 2));
+    }
+    std::ofstream(VerificationLogName("Q", false)) << index << ",k7/8/2K5/8/8/8/8/6Q1,9,3\n";
+    g_globalRegisterSet.ReleaseRegisters(false);
+    p.m_problem.m_nRunState = RS_RUN;
+    std::string status;
+    EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 1, 2, &status, true), 1u) << status;
+    EXPECT_EQ(status, "Complete (1 fault(s) found, 1 fixable, 1 fixed)");
+    ASSERT_TRUE(std::filesystem::exists(VerificationLogName("Q", true)));
+    // Now the second-pass log is there: the next second pass is refused.
+    const size_t before = m_host.Events().size();
+    EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 1, 2, &status, true), 0u);
+    ASSERT_EQ(m_host.Events().size(), before + 1);
+    EXPECT_EQ(m_host.Events().back().m_text.substr(0, 19), L"A second-pass file ");
+    std::filesystem::remove(VerificationLogName("Q", true));
+    std::filesystem::remove(VerificationLogName("Q", false));
+    g_globalRegisterSet.ReleaseRegisters(false);
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// One thread writes the same files as four.
+TEST_F(DataToolsTest, OneThreadWritesTheSameFilesAsFour) {
+    ASSERT_EQ(s_rook, 1);
+    const std::string plain = ReadAll(DataFile("R")), packed = ReadAll(s_dir->Path() / "Precalc" / "R.precalc.lz4");
+    ASSERT_FALSE(plain.empty());
+    g_globalRegisterSet.ReleaseRegisters(false);
+    {
+        TScopedTempDir other;
+        TestPosition start("7k/8/8/8/8/8/8/KR6");
+        TChessboard* const own = start.m_problem.m_pStartPosition;
+        start.m_problem.m_pStartPosition = &*start;
+        TGlobalRegister generation(PositionTypeCodeOfString("R"));
+        g_globalRegisterSet.MarkGeneration("R", true);
+        EXPECT_EQ(GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1), 1);
+        g_globalRegisterSet.MarkGeneration("R", false);
+        start.m_problem.m_pStartPosition = own;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc") == plain);
+        EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc.lz4") == packed);
+    }
+    g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+}
+
+} // namespace

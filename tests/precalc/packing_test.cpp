@@ -1,0 +1,93 @@
+// The run-length image: its blocks and run bytes, read back by the register
+// and by the maximum search; the packing offers follow the setting.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/global_register.h"
+
+namespace {
+
+std::vector<uint8_t> Runs(const std::vector<uint8_t>& image) {
+    uint32_t blocks;
+    std::memcpy(&blocks, image.data() + 4, 4);
+    return std::vector<uint8_t>(image.begin() + (blocks + 2) * 4, image.end());
+}
+
+uint32_t Word(const std::vector<uint8_t>& image, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, image.data() + at, 4);
+    return v;
+}
+
+TEST(RunLengthImageTest, BlocksAndRunBytes) {
+    std::vector<uint8_t> image;
+    // 2048 equal values: sixteen runs of 128.
+    ASSERT_TRUE(BuildRunLengthImage(std::vector<uint8_t>(2048, 5).data(), 2048, image));
+    EXPECT_EQ(Word(image, 4), 1u);
+    std::vector<uint8_t> expected;
+    for (int k = 0; k < 16; ++k) expected.insert(expected.end(), {5, 0xFE});
+    EXPECT_EQ(Runs(image), expected);
+    EXPECT_EQ(Word(image, 0), image.size());
+    // 2050: a second block at offset 32 with the value and one repeat.
+    ASSERT_TRUE(BuildRunLengthImage(std::vector<uint8_t>(2050, 5).data(), 2050, image));
+    EXPECT_EQ(Word(image, 4), 2u);
+    EXPECT_EQ(Word(image, 8), 0u);
+    EXPECT_EQ(Word(image, 12), 32u);
+    expected.insert(expected.end(), {5, 0x80});
+    EXPECT_EQ(Runs(image), expected);
+    // Two equal values, then unknown ones; a value the runs cannot hold.
+    const std::vector<uint8_t> mixed{3, 3, 255, 7};
+    ASSERT_TRUE(BuildRunLengthImage(mixed.data(), mixed.size(), image));
+    EXPECT_EQ(Runs(image), (std::vector<uint8_t>{3, 0x80, 255, 7}));
+    const std::vector<uint8_t> working{3, 0x85};
+    EXPECT_FALSE(BuildRunLengthImage(working.data(), working.size(), image));
+}
+
+// Whatever the image holds reads back as the plain values did.
+TEST(RunLengthImageTest, RegisterReadsTheImageBack) {
+    TGlobalRegister r(PositionTypeCodeOfString("Q"));
+    const uint64_t count = r.GetIndexCount();
+    std::vector<uint8_t> values(count);
+    for (uint64_t i = 0; i < count; ++i) values[i] = uint8_t((i / 700) % 3 == 0 ? 0 : (i * 7 / 1300) % 11);
+    values[12345] = 30;
+    values[23456] = 30;
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(BuildRunLengthImage(values.data(), count, image));
+    r.m_pData = static_cast<uint8_t*>(std::malloc(image.size()));
+    std::memcpy(r.m_pData, image.data(), image.size());
+    r.m_nRunLengthSize = uint32_t(image.size());
+    r.m_nStorageKind = SK_RUN_LENGTH;
+    for (uint64_t i = 0; i < count; i += 3) {
+        const int expected = values[i] == 0 ? 0 : 2 * values[i] - 1;
+        ASSERT_EQ(r.ReadValueByIndex(i), expected) << i;
+    }
+    std::set<uint64_t> indexes;
+    EXPECT_EQ(r.FindMaxMateIndexes(&indexes, 10, false), 30);
+    EXPECT_EQ(indexes, (std::set<uint64_t>{12345, 23456}));
+}
+
+TEST(PackingOfferTest, OffersFollowTheSetting) {
+    THeadlessWindowHost host(false);
+    g_pWindowHost.store(&host);
+    const uint8_t saved = AskForGlobalRegisterRecompression.load();
+    TGlobalRegister five(PositionTypeCodeOfString("QRq"));
+    TGlobalRegister four(PositionTypeCodeOfString("QR"));
+    AskForGlobalRegisterRecompression = 0;
+    five.OfferPacking("x.precalc", 3);
+    EXPECT_TRUE(host.Events().empty());
+    AskForGlobalRegisterRecompression = 1;
+    four.OfferPacking("x.precalc", 3);
+    EXPECT_TRUE(host.Events().empty());
+    five.OfferPacking("x.precalc", 3);
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(host.Events()[0].m_text.substr(0, 57), L"Should prepare a compressed version (simple for random ac");
+    AskForGlobalRegisterRecompression = saved;
+    g_pWindowHost.store(nullptr);
+}
+
+} // namespace
