@@ -176,6 +176,22 @@ TEST(ForcedFindForcedMateSwitch, ReachesTheRootPassesOfAShortProblem) {
     EXPECT_EQ(solved.m_keys, unforced.m_keys);
 }
 
+TEST(ForcedFindForcedMateSwitch, ThreadedRootDriverKeepsThePlainKeys) {
+    // The longer problems of the quick set on two threads: the threaded driver
+    // takes the switch the same way.
+    const TForcedScope forced(TForcedFindForcedMate{3, 1, 0});
+    int count = 0;
+    for (const TReference& r : QuickReferences()) {
+        if (r.m_nPlies < 5) continue;
+        auto problem = Source().Make(r.m_nNumber);
+        problem->m_nThreads = 2;
+        // (The workers relax their own sets: the root's count says nothing here.)
+        EXPECT_EQ(UciSet(Solve(*problem)), r.m_plain.m_keys) << "problem " << r.m_nNumber;
+        ++count;
+    }
+    EXPECT_GE(count, 5);
+}
+
 TEST(ForcedFindForcedMateSwitch, SetsTheRootAndStaysOffOtherwise) {
     EXPECT_FALSE(GetForcedFindForcedMate().IsOn()); // the program's state
     // Values out of range switch it off.
