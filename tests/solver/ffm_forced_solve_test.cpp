@@ -147,12 +147,16 @@ TEST_P(ForcedFindForcedMate, KeysOfItsOwnPassAreRealKeys) {
     for (const TReference& r : QuickReferences()) {
         if (r.m_nPlies <= 3) continue; // no FindForcedMate root
         const TSolved solved = SolveCopy(Source().Make(r.m_nNumber));
+        std::set<std::string> real;
+        if (r.m_nPlies <= 5 && !solved.m_keys.empty()) { // the brute-force check for the short ones
+            for (const std::string& key : brute_force::FindKeys(r.m_sPlacement, (r.m_nPlies + 1) / 2))
+                real.insert(key);
+        }
         for (const std::string& key : solved.m_keys) {
             EXPECT_TRUE(r.m_plain.m_keys.count(key)) << "problem " << r.m_nNumber << ": " << key;
-            if (r.m_nPlies > 5) continue; // the brute-force check for the short ones
-            const std::vector<std::string> real = brute_force::FindKeys(r.m_sPlacement, (r.m_nPlies + 1) / 2);
-            EXPECT_TRUE(std::set<std::string>(real.begin(), real.end()).count(key))
-                << "problem " << r.m_nNumber << ": " << key;
+            if (r.m_nPlies <= 5) {
+                EXPECT_TRUE(real.count(key)) << "problem " << r.m_nNumber << ": " << key;
+            }
         }
     }
 }
