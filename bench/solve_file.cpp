@@ -5,6 +5,12 @@
 //   solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]
 //   solve_file --list-ffm-variants   (prints the FindForcedMate variant table)
 //
+// Both forms also take --no-heuristics (the plain search), --keys (a "keys:"
+// line per problem of a ".cp" file), --force-ffm KIND[,VERIFY] (FindForcedMate
+// forced on at the root, kind 0-9, VerifyHeuristics -1, 0 or 1, default 1)
+// and --ffm-only (with --force-ffm: no relaxation and no plain pass, so the
+// keys are those the FindForcedMate pass proves).
+//
 // Exit status: 0 when every "Test" passed (and every EPD position got a
 // key), 1 otherwise, 2 for a usage or file error.
 #include <cstdio>
@@ -24,6 +30,7 @@
 #include "problem/solve_problem.h"
 #include "problem/text_utils.h"
 #include "problem/tags_variants.h"
+#include "heuristics/forced_find_forced_mate.h"
 #include "platform/settings.h"
 #include "search/ffm_variant_table.h"
 
@@ -38,6 +45,8 @@ struct TOptions {
     int m_nMatesFrom = 1;
     int m_nMatesTo = 1000;
     long m_nLimit = -1;
+    bool m_bKeys = false;
+    TForcedFindForcedMate m_forcedFFM;
 };
 
 int Usage() {
@@ -45,6 +54,7 @@ int Usage() {
                  "usage: solve_file FILE.cp [--threads N] [--problem K]... [--stats] [--no-heuristics]\n"
                  "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n"
                  "                  [--no-heuristics]\n");
+    std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only]\n");
     return 2;
 }
 
@@ -69,6 +79,20 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
             o.m_bStats = true;
         } else if (a == "--no-heuristics") {
             SpecialHeuristicsOff = 1;
+        } else if (a == "--keys") {
+            o.m_bKeys = true;
+        } else if (a == "--force-ffm" && hasValue) {
+            const std::string spec = argv[++i];
+            const size_t comma = spec.find(',');
+            long kind = 0, verify = 1;
+            if (!ParseInt(spec.substr(0, comma).c_str(), kind) || kind < 0 || kind > 9) return false;
+            if (comma != std::string::npos &&
+                (!ParseInt(spec.substr(comma + 1).c_str(), verify) || verify < -1 || verify > 1))
+                return false;
+            o.m_forcedFFM.m_nKind = int8_t(kind);
+            o.m_forcedFFM.m_nVerify = int8_t(verify);
+        } else if (a == "--ffm-only") {
+            o.m_forcedFFM.m_bOnlyFFMPass = 1;
         } else if (a == "--epd" && hasValue) {
             o.m_sEpdFile = argv[++i];
         } else if (a == "--mates" && hasValue) {
@@ -122,6 +146,8 @@ bool TestFailed(const TChessProblem& problem, const std::vector<TChessMove>& res
              (result[0].m_nPromotion & 0x1F) == (first.m_nPromotion & 0x1F));
 }
 
+std::string UciText(const TChessMove& m);
+
 int SolveProblemFile(const TOptions& o) {
     TProblemMap problems;
     try {
@@ -158,6 +184,11 @@ int SolveProblemFile(const TOptions& o) {
             continue;
         }
         if (TestFailed(problem, result)) anyFailed = true;
+        if (o.m_bKeys) {
+            std::string keys;
+            for (const TChessMove& m : result) keys += " " + UciText(m);
+            std::printf("keys: problem %d%s\n", number, keys.c_str());
+        }
         if (o.m_bStats)
             std::printf("stats: problem %d nodes %llu msec %lld\n", number,
                         static_cast<unsigned long long>(problem.m_nNodeCount.load()), static_cast<long long>(elapsed));
@@ -288,6 +319,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!ParseOptions(argc, argv, options)) return Usage();
+    // The plain search is the reference the forced one is compared with.
+    if (options.m_forcedFFM.IsOn() && SpecialHeuristicsOff.load()) return Usage();
+    if (options.m_forcedFFM.m_bOnlyFFMPass && !options.m_forcedFFM.IsOn()) return Usage();
+    SetForcedFindForcedMate(options.m_forcedFFM);
     try {
         return options.m_sEpdFile.empty() ? SolveProblemFile(options) : SolveEpdFile(options);
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "heuristics/forced_find_forced_mate.h"
 #include "heuristics/heuristic_setup.h"
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
@@ -284,6 +285,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
         } else {
             count = root.FilterRootMoves(count, moves, &decided);
         }
+        if (!reached) ApplyForcedFindForcedMate(root); // test switch, off in the program
         if (!reached) {
             SetRootProgressRounds(problem, root);
         }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "heuristics/forced_find_forced_mate.h"
 #include "heuristics/heuristic_setup.h"
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
@@ -204,6 +205,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
             count = root.ScoreAndSortWhiteMoves(count, moves);
         else
             count = root.FilterRootMoves(count, moves, &decided);
+        if (!reached) ApplyForcedFindForcedMate(root); // test switch, off in the program
         if (problem.m_pSolveSettings && problem.m_pSolveSettings->m_shQuickerMateMoves != 0) {
             const int16_t v = problem.m_pSolveSettings->m_shQuickerMateMoves;
             problem.m_shLFQMDepth = v < 0 ? int16_t(-1) : int16_t(2 * v - 1);
