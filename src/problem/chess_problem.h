@@ -359,7 +359,7 @@ public:
                                 uint8_t squareA, uint8_t squareB, uint8_t target, const TLockedSquareListMap& map);
     static bool BuildKingRegionKey(TKingRegionCache& cache, TKingRegionKey& key, uint8_t squareA, uint8_t squareB,
                                    const TChessboard& position);
-    // Store of the precalculated-data side (cautious form in heuristics/pending_s7h2.cpp).
+    // Store of the precalculated-data side (precalc/king_region_store.cpp).
     static void CacheKingRegionAfterMove(TKingRegionCache& cache, TChessboard& position, const int8_t* table,
                                          uint8_t squareA, uint8_t squareB, uint8_t target,
                                          const std::map<uint8_t, TSquareList>& stepLists);
@@ -545,8 +545,4 @@ public:
     // Set by the solve driver for its special solve runs: the filter then
     // skips its promotion proof.
     uint8_t m_bSpecialSolveMode = 0;
-    // ---- FindForcedMate root (search/ffm_root*.cpp) ----
-    // Tests only: a solve from the start position examines its root moves
-    // with the FindForcedMate root of this kind (255: off). Not copied.
-    uint8_t m_nTestFFMKind = 255;
 };

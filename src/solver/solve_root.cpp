@@ -248,12 +248,6 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     problem.m_nRunningWorkers = 0;
     context.m_nThreadId = 0;
     context.m_nThreadsAllowed = 1;
-    // Test switch: the root moves go through the FindForcedMate root.
-    if (problem.m_nTestFFMKind <= 9 && trueRoot) {
-        root.m_nSpecialHeuristics |= SH_FINDFORCEDMATE;
-        context.m_nFFMKind = problem.m_nTestFFMKind;
-        root.m_nHeuristicStateWord = root.ComputeHeuristicStateWord();
-    }
     std::optional<TMovesLogCloser> logCloser;
     if constexpr (LogMoves != 0) logCloser.emplace(TMovesLogCloser{context});
 

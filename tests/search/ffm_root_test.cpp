@@ -11,6 +11,7 @@
 #include "problem/chess_problem.h"
 #include "search/ffm_candidates.h"
 #include "search/ffm_root.h"
+#include "heuristics/forced_find_forced_mate.h"
 #include "search/ffm_search.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -447,8 +448,9 @@ TEST(FFMRoot, WholeSolveThroughTheRoot) {
         const std::set<std::string> expected(keys.begin(), keys.end());
         for (uint8_t kind : {0, 3, 7}) {
             auto problem = MakeProblem(pr.fen, pr.moves);
-            problem->m_nTestFFMKind = kind;
+            SetForcedFindForcedMate(TForcedFindForcedMate{int8_t(kind), 1, 0});
             const std::set<std::string> found = UciSet(Solve(*problem));
+            SetForcedFindForcedMate(TForcedFindForcedMate{});
             EXPECT_EQ(found, expected) << pr.fen << " kind " << int(kind);
         }
     }
