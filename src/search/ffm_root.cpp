@@ -406,19 +406,6 @@ uint8_t TFFMRoot::Verdict() {
 
 } // namespace
 
-bool RequeueBeforeHandOver(TChessMove* moves, uint8_t count, int& index, uint8_t mode) {
-    if (mode == 0 || index <= 0 || index >= count) return false;
-    if (mode == 1) {
-        std::swap(moves[index - 1], moves[index]);
-    } else {
-        const TChessMove earlier = moves[index - 1];
-        std::memmove(moves + index - 1, moves + index, sizeof(TChessMove) * size_t(count - index));
-        moves[count - 1] = earlier;
-    }
-    --index;
-    return true;
-}
-
 int ChooseFFMRootVerify(const TSearchContext& context) {
     if (context.m_nVerifyHeuristics == 1 || context.m_bFFMPreliminaryPass ||
         context.m_bFFMWholeCycleTwice)

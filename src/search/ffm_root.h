@@ -2,6 +2,8 @@
 // variant-dependent parts of the root that callers and tests look at.
 #pragma once
 
+#include "search/hand_over_requeue.h"
+
 #include <cstdint>
 
 #include "board/chessboard.h"
@@ -32,8 +34,3 @@ TFFMVariant FFMRootRecheckVariant(const TFFMRootVariant& root);
 // The kind-2 relative of the roots of kinds 7 to 9 (never with the log).
 TFFMVariant FFMRootRelativeVariant(const TFFMRootVariant& root);
 
-// A hand-over taken at the stored root move (at index): mode 1 swaps it with
-// the candidate before it, any other non-zero mode moves that candidate to the
-// end of the list; index then points at the stored root move again. False
-// (nothing moved) for mode 0 or index 0.
-bool RequeueBeforeHandOver(TChessMove* moves, uint8_t count, int& index, uint8_t mode);

@@ -15,6 +15,7 @@
 #include "register/temporary_register.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
+#include "search/hand_over_requeue.h"
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
@@ -313,15 +314,7 @@ TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool
                 const int bound = pr.m_shHandOverMoveNumber;
                 if (p < bound) return bound - p == 1 ? TLoopTop::ReturnMate : TLoopTop::ReturnNoMate;
                 // The shared list of a split hands out its indices itself: its order stays.
-                if (pr.m_nHandOverMode != 0 && o > 0 && !shared) {
-                    if (pr.m_nHandOverMode == 1) {
-                        std::swap(list[o - 1], list[o]);
-                    } else {
-                        const TChessMove moved = list[o - 1];
-                        std::copy(list + o, list + count, list + o - 1);
-                        list[count - 1] = moved;
-                    }
-                    --o;
+                if (!shared && RequeueBeforeHandOver(list, uint8_t(count), o, pr.m_nHandOverMode)) {
                     c.m_aMoveCountByPly[p] = uint8_t(count);
                     c.m_apMoveListByPly[p] = list;
                 }

@@ -15,6 +15,7 @@
 #include "register/register_memory.h"
 #include "register/short_mate_tests.h"
 #include "register/temporary_register.h"
+#include "search/hand_over_requeue.h"
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
@@ -192,15 +193,7 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
                         problem.UnlockRunState();
                         return 0;
                     }
-                    if (problem.m_nHandOverMode != 0 && i > 0) {
-                        if (problem.m_nHandOverMode == 1) {
-                            std::swap(moves[i - 1], moves[i]);
-                        } else {
-                            const TChessMove moved = moves[i - 1];
-                            std::copy(moves + i, moves + count, moves + i - 1);
-                            moves[count - 1] = moved;
-                        }
-                        --i;
+                    if (RequeueBeforeHandOver(moves, uint8_t(count), i, problem.m_nHandOverMode)) {
                         c.m_aMoveCountByPly[p] = uint8_t(count);
                         c.m_apMoveListByPly[p] = moves;
                     }

@@ -16,6 +16,7 @@
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
 #include "precalc/search_observer.h"
+#include "search/hand_over_requeue.h"
 #include "search/defence_root.h"
 #include "search/node_filter.h"
 #include "search/search_context.h"
@@ -624,17 +625,7 @@ int TWhiteNode<L, M>::PollRunState(int& i) {
             const int16_t savedTarget = m_pr.m_nSavedStopTargetId;
             m_pr.UnlockRunState();
             // A split worker's indices belong to the shared list: no re-queue.
-            if (mode != 0 && i > 0 && !m_pShared) {
-                if (mode == 1) {
-                    std::swap(m_aList[i - 1], m_aList[i]);
-                } else {
-                    const TChessMove last = m_aList[i - 1];
-                    std::memmove(m_aList + i - 1, m_aList + i, sizeof(TChessMove) * size_t(m_nCount - i));
-                    m_aList[m_nCount - 1] = last;
-                }
-                --i;
-                Publish();
-            }
+            if (!m_pShared && RequeueBeforeHandOver(m_aList, m_nCount, i, mode)) Publish();
             while (!m_pr.SetRunState(savedState, savedTarget)) {
                 if (IsStopInForce(m_pr, m_c) || LoadPauseRequest(m_c) >= 2) return 0;
                 std::this_thread::yield();
