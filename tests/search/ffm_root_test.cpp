@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,6 +16,7 @@
 #include "search/ffm_root.h"
 #include "heuristics/forced_find_forced_mate.h"
 #include "search/ffm_search.h"
+#include "search/ffm_variant_table.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/problem_solving.h"
@@ -454,4 +458,60 @@ TEST(FFMRoot, WholeSolveThroughTheRoot) {
             EXPECT_EQ(found, expected) << pr.fen << " kind " << int(kind);
         }
     }
+}
+
+// Solving a crafted set through every root variant enters only variants that
+// the table marks as reached from a root, and the common ones among them.
+TEST(FFMRoot, RootsEnterOnlyTheVariantsTheTableReaches) {
+    static std::mutex s_mutex;
+    static std::set<std::size_t>* s_pEntered = nullptr;
+    static bool s_bUnknown = false;
+    std::set<std::size_t> entered;
+    s_pEntered = &entered;
+    s_bUnknown = false;
+    g_pfnFFMNodeEntryHook = [](const TChessboard&, const TFFMVariant& v, uint16_t) {
+        std::lock_guard<std::mutex> hold(s_mutex);
+        if (const TFFMVariantRow* row = FindFFMVariant(v)) s_pEntered->insert(FFMVariantRowIndex(*row));
+        else s_bUnknown = true;
+    };
+    const char* const problems[] = {"7k/1p6/6K1/8/8/8/8/1R6", "2k5/8/1K6/8/8/8/8/7R", "7k/5K2/6P1/8/8/8/8/8"};
+    for (const TFFMRootRow& row : FFMRootRows()) {
+        const TFFMRootVariant& v = row.m_variant;
+        for (const char* fen : problems) {
+            const brute_force::Position start = brute_force::ParsePlacement(fen);
+            for (const brute_force::Move& m : brute_force::LegalMoves(start)) {
+                TestPosition tp(fen, 5);
+                PrepareRoot(tp, v.m_nKind, 5);
+                tp.m_problem.m_shLFQMDepth = v.m_bQuickerMate ? 3 : -1;
+                tp.m_pContext->m_rootMove = ToMove(m);
+                FindMateFFMRoot(*tp, v);
+            }
+        }
+        if (v.m_nKind >= 7) {
+            // After White took the black queen the fallback runs the kind-2 search.
+            TestPosition tp("k7/7q/1K6/8/8/8/7R/8", 5);
+            PrepareRoot(tp, v.m_nKind, 5);
+            tp.m_problem.m_shLFQMDepth = v.m_bQuickerMate ? 3 : -1;
+            TChessboard* afterCapture = tp.Play(*tp, Mv("h2", "h7"));
+            ASSERT_NE(afterCapture, nullptr);
+            TChessboard root = *tp.Play(*afterCapture, Mv("a8", "b8"));
+            tp.m_pContext->m_bHeuristicsFallback = 1;
+            tp.m_pContext->m_rootMove = Mv("b6", "c6");
+            FindMateFFMRoot(root, v);
+        }
+    }
+    g_pfnFFMNodeEntryHook = nullptr;
+    EXPECT_FALSE(s_bUnknown) << "a root entered a variant outside the table";
+    size_t reachable = 0;
+    for (const TFFMVariantRow& row : FFMVariantRows()) reachable += row.m_bReachedFromRoot;
+    for (std::size_t i : entered) EXPECT_TRUE(FFMVariantRows()[i].m_bReachedFromRoot) << FFMVariantName(FFMVariantRows()[i].m_variant);
+    // Every root's own reply search is entered (the re-checks need a knight
+    // check cycle, the relatives a captured queen at depth).
+    for (const TFFMRootRow& row : FFMRootRows())
+        EXPECT_TRUE(entered.count(std::size_t(row.m_nSearch))) << FFMRootVariantName(row.m_variant);
+    std::printf("[ reached  ] %zu of %zu variants reachable from a root\n", entered.size(), reachable);
+    if (std::getenv("QUORVANE_LIST_UNREACHED"))
+        for (std::size_t i = 0; i < FFMVariantRows().size(); ++i)
+            if (FFMVariantRows()[i].m_bReachedFromRoot && !entered.count(i))
+                std::printf("  not entered: %s\n", FFMVariantName(FFMVariantRows()[i].m_variant).c_str());
 }
