@@ -289,7 +289,9 @@ TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboar
         }
         {
             std::lock_guard<std::recursive_mutex> guard(m_csUse);
-            m_mapUse[pRegister] = {1, 0};
+            // Uses are not counted while a generation runs, and its release
+            // is skipped then: a count of 1 would stay for good (never freed).
+            m_mapUse[pRegister] = {m_nGenerationsRunning.load() != 0 ? 0 : 1, 0};
         }
         g_csRegisterLoader.unlock();
         bLoaderHeld = false;
