@@ -1,7 +1,8 @@
 // Reply-ordering rules that act only under the forced-mate heuristic: the
 // reduced instances narrow the node's set to that heuristic alone and give
 // it back on every way out; the king-move rule scores a king reply by the
-// safe checks White keeps. Twins without the heuristic show the plain
+// safe checks White keeps; a threat's relief is weighed by kind and distance.
+// Twins without the heuristic show the plain
 // ordering untouched.
 #include <gtest/gtest.h>
 
@@ -111,5 +112,62 @@ TEST(FfmReplyNarrowing, SetRestoredWhenTheNodeEndsEarly) {
     EXPECT_EQ(n.pos->m_nSpecialHeuristics, set);
     EXPECT_EQ(n.pos->m_nHeuristicStateWord, word);
 }
+
+// A pawn takes the knight that threatened a black rook: the plain ordering
+// weighs the rook's relief (a rook's class, 12 in the score). Under the
+// forced-mate heuristic the relief is weighed only by the kinds from 5 on,
+// or by the narrower kinds that add captures near the black king and then
+// for a rook within three squares of it; never in the preliminary pass or
+// when the whole cycle runs twice.
+struct TReliefCase {
+    const char* name;
+    const char* fen; // Black to move
+    const char* from;
+    const char* to;
+    int kind;
+    bool nearKing;
+    bool preliminary;
+    bool twice;
+    bool relief;
+};
+
+void PrintTo(const TReliefCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kFarRook = "r6k/p7/1N6/8/8/8/6P1/K2R4";   // a8: 7 squares from the king
+constexpr const char* kNearRook = "5r1k/5p2/4N3/8/8/8/6PP/K1QR4"; // f8: 2 squares
+
+const TReliefCase kReliefCases[] = {
+    {"far rook, wide kind", kFarRook, "a7", "b6", 9, false, false, false, true},
+    {"far rook, kind 5", kFarRook, "a7", "b6", 5, false, false, false, true},
+    {"far rook, narrow kind with captures near the king", kFarRook, "a7", "b6", 4, true, false, false, false},
+    {"far rook, narrow kind", kFarRook, "a7", "b6", 4, false, false, false, false},
+    {"far rook, preliminary pass", kFarRook, "a7", "b6", 9, false, true, false, false},
+    {"far rook, whole cycle twice", kFarRook, "a7", "b6", 9, false, false, true, false},
+    {"near rook, narrow kind with captures near the king", kNearRook, "f7", "e6", 4, true, false, false, true},
+    {"near rook, narrow kind", kNearRook, "f7", "e6", 4, false, false, false, false},
+    {"near rook, wide kind", kNearRook, "f7", "e6", 9, false, false, false, true},
+};
+
+class FfmThreatReliefTest : public ::testing::TestWithParam<TReliefCase> {};
+
+TEST_P(FfmThreatReliefTest, ReliefUnderForcedMate) {
+    const TReliefCase& c = GetParam();
+    const TChessMove reply = Mv(c.from, c.to);
+    auto score = [&](uint32_t heuristics) {
+        TNode n(c.fen, 14, heuristics);
+        TSearchContext& ctx = *n.pos->m_pContext;
+        ctx.m_nFFMKind = uint8_t(c.kind);
+        ctx.m_bFFMAddCapturesNearKing = c.nearKing;
+        ctx.m_bFFMPreliminaryPass = c.preliminary;
+        ctx.m_bFFMWholeCycleTwice = c.twice;
+        const int s = ScoreOf(OrderWith<0, 1, 0>(n.pos), reply);
+        EXPECT_NE(s, 1000);
+        return s;
+    };
+    const int plain = score(0); // the plain ordering ignores the settings
+    EXPECT_EQ(score(SH_FINDFORCEDMATE) - plain, c.relief ? 0 : 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FfmThreatReliefTest, ::testing::ValuesIn(kReliefCases));
 
 } // namespace
