@@ -2,8 +2,7 @@
 // reduced instances narrow the node's set to that heuristic alone and give
 // it back on every way out; the king-move rule scores a king reply by the
 // safe checks White keeps; a threat's relief is weighed by kind and distance.
-// Twins without the heuristic show the plain
-// ordering untouched.
+// Twins without the heuristic show the plain ordering untouched.
 #include <gtest/gtest.h>
 
 #include <ostream>
