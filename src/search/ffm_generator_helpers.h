@@ -5,17 +5,15 @@
 #include <cstdint>
 
 #include "board/chessboard.h"
+#include "problem/move_notation.h"
 
 namespace ffm_generators {
 
-// Same from and to squares and the same promotion kind (low five bits).
-inline bool IsSameCandidate(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && ((a.m_nPromotion ^ b.m_nPromotion) & 0x1F) == 0;
-}
-
+// A move with the same from and to squares and promotion kind is among the
+// first `count`.
 inline bool IsListed(const TChessMove* moves, uint8_t count, const TChessMove& move) {
     for (uint8_t i = 0; i < count; ++i)
-        if (IsSameCandidate(moves[i], move)) return true;
+        if (IsSameMove(moves[i], move)) return true;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "search/ffm_generator_helpers.h"
 #include "search/search_context.h"
 
 namespace {
@@ -53,14 +54,6 @@ template <int Kind> bool KeepsMateThreat(TChessboard& t) {
     return true;
 }
 
-bool IsListed(const TChessMove* moves, uint8_t count, const TChessMove& move) {
-    for (uint8_t i = 0; i < count; ++i)
-        if (moves[i].m_nFrom == move.m_nFrom && moves[i].m_nTo == move.m_nTo &&
-            moves[i].PromotionKind() == move.PromotionKind())
-            return true;
-    return false;
-}
-
 // The pawn may leave its square along `direction` (0 push, -1 towards the
 // a-file, +1 towards the h-file) without uncovering its own king.
 bool IsPawnStepFreeOfPin(const TChessboard& b, int f, int r, int direction) {
@@ -104,7 +97,7 @@ template <int Kind> uint8_t AppendFollowUps(TChessboard& p, uint8_t count, TChes
     }
     const uint8_t given = count;
     for (int i = 0; i < n && count < kMaxMoves; ++i) {
-        if (IsListed(list, given, candidates[i])) continue;
+        if (ffm_generators::IsListed(list, given, candidates[i])) continue;
         TChessboard& t = trial_moves::ChildSlot(p);
         TChessMove move = candidates[i];
         if (t.MakeWhiteMove(move) && KeepsMateThreat<Kind>(t)) list[count++] = candidates[i];

@@ -84,15 +84,6 @@ bool RepeatsEarlierPosition(const TChessboard& position, uint16_t searchPlies) {
     }
 }
 
-// A stop (3 or above) aimed at this thread, confirmed under the run-state lock.
-bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
-    if (problem.m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
-    problem.LockRunState();
-    const bool stop = problem.m_nRunState.load() >= RS_STOP && IsAimedAt(problem, context);
-    problem.UnlockRunState();
-    return stop;
-}
-
 inline uint32_t LoadAbandonCount(const TSearchContext& context) {
     return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(context.m_nAbortCount))
         .load(std::memory_order_relaxed);

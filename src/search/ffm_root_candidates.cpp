@@ -3,16 +3,11 @@
 // the kind's stages, the threat-or-king-restricting moves and the stored root
 // move itself when White threatens mate after it.
 #include "problem/move_notation.h"
+#include "search/ffm_generator_helpers.h"
 #include "search/ffm_root.h"
 #include "search/search_context.h"
 
 namespace {
-
-inline bool IsListed(const TChessMove* moves, uint8_t count, const TChessMove& move) {
-    for (uint8_t i = 0; i < count; ++i)
-        if (IsSameMove(moves[i], move)) return true;
-    return false;
-}
 
 // The stored root move, when it is not listed yet, is legal and White then
 // threatens mate: a king walking from afar to two squares from the black king
@@ -20,7 +15,7 @@ inline bool IsListed(const TChessMove* moves, uint8_t count, const TChessMove& m
 uint8_t AppendRootMoveIfThreatening(TChessboard& root, uint8_t count, TChessMove* moves,
                                     const TChessMove& rootMove) {
     if (count >= kMaxMoves || rootMove.m_nFrom >= 64 || rootMove.m_nTo >= 64) return count;
-    if (IsListed(moves, count, rootMove)) return count;
+    if (ffm_generators::IsListed(moves, count, rootMove)) return count;
     TChessboard& child = root.m_pContext->m_aBoardStack[root.m_shPliesLeft];
     child = root;
     child.m_pParent = &root;

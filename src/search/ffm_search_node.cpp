@@ -283,15 +283,6 @@ template <bool Log> bool TryFullSearchRescue(const TChessboard& node, TChessboar
     return mated;
 }
 
-// A stop aimed at this thread or every thread, confirmed under the lock.
-bool IsStopConfirmed(TChessProblem& pr, const TSearchContext& c) {
-    if (pr.m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
-    pr.LockRunState();
-    const bool stop = pr.m_nRunState.load() >= RS_STOP && IsAimedAt(pr, c);
-    pr.UnlockRunState();
-    return stop;
-}
-
 enum class TLoopTop { Go, ReturnNoMate, ReturnMate };
 
 // The run-state check at the top of the move loop: stop, abandon, pause and

@@ -10,15 +10,10 @@
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "problem/move_notation.h"
+#include "search/ffm_generator_helpers.h"
 #include "search/search_context.h"
 
 namespace {
-
-bool IsListed(const TChessMove* list, uint8_t count, const TChessMove& move) {
-    for (uint8_t i = 0; i < count; ++i)
-        if (IsSameMove(list[i], move)) return true;
-    return false;
-}
 
 bool HasChildSlot(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 1 && b.m_shPliesLeft < kBoardStackSize;
@@ -59,7 +54,7 @@ uint8_t AppendPairedStage(TChessboard& b, uint8_t count, TChessMove* list) {
                 if (b.m_aSquares[to]) continue;
             }
             if constexpr (Stage == TPairedStage::QueenOrChecker || Stage == TPairedStage::MateInOneCapture) {
-                if (IsListed(list, given, move)) continue;
+                if (ffm_generators::IsListed(list, given, move)) continue;
             }
             TChessboard* child = PlayWhite(b, move);
             if (!child) continue;
@@ -74,7 +69,7 @@ uint8_t AppendPairedStage(TChessboard& b, uint8_t count, TChessMove* list) {
                         !child->IsSquareAttackedByBlack(int8_t(FileOf(to)), int8_t(RankOf(to)))) &&
                        child->DoesWhiteThreatenMateInOne();
             } else if constexpr (Stage == TPairedStage::Pawn) {
-                pass = !IsListed(list, given, move) && child->DoesWhiteThreatenMateInOne();
+                pass = !ffm_generators::IsListed(list, given, move) && child->DoesWhiteThreatenMateInOne();
             } else {
                 pass = child->m_nBlackChecker == kNoSquare &&
                        !child->IsSquareAttackedByBlack(int8_t(FileOf(to)), int8_t(RankOf(to))) &&
@@ -155,7 +150,7 @@ uint8_t TChessboard::AppendCapturesNearBlackKing(uint8_t count, TChessMove* list
                     TChessboard* child = PlayWhite(*this, moves[i]);
                     if (!child || !child->DoesWhiteThreatenMateInThreeByChecks()) continue;
                 }
-                if (IsListed(list, count, moves[i])) continue;
+                if (ffm_generators::IsListed(list, count, moves[i])) continue;
                 list[count++] = moves[i];
             }
         }
@@ -172,7 +167,7 @@ uint8_t TChessboard::AppendMovesAgainstLoneBlackQueen(uint8_t count, TChessMove*
     const uint8_t n = GenerateMovesToSquare(*this, moves, uint8_t(queen - m_aSquares));
     const uint8_t given = count;
     for (uint8_t i = 0; i < n && count < kMaxMoves; ++i)
-        if (!IsListed(list, given, moves[i])) list[count++] = moves[i];
+        if (!ffm_generators::IsListed(list, given, moves[i])) list[count++] = moves[i];
     return count;
 }
 
@@ -183,7 +178,7 @@ uint8_t TChessboard::AppendWhiteThreatOrKingRestrictingMoves(uint8_t count, TChe
     const uint8_t given = count;
     for (int i = 0; i < n && count < kMaxMoves; ++i) {
         const TChessMove move = moves[i];
-        if (IsListed(list, given, move)) continue;
+        if (ffm_generators::IsListed(list, given, move)) continue;
         const uint8_t captured = move.m_nFrom == move.m_nTo ? 0 : m_aSquares[move.m_nTo];
         TChessboard* child = PlayWhite(*this, move);
         if (!child) continue;

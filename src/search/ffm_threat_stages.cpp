@@ -7,6 +7,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "search/ffm_generator_helpers.h"
 #include "search/search_context.h"
 
 namespace {
@@ -16,14 +17,6 @@ namespace {
 enum class TSafeCapture { None, Always, WithHeavyPiece };
 
 using TThreatPredicate = bool (TChessboard::*)();
-
-bool IsListed(const TChessMove* moves, uint8_t count, const TChessMove& move) {
-    for (uint8_t i = 0; i < count; ++i)
-        if (moves[i].m_nFrom == move.m_nFrom && moves[i].m_nTo == move.m_nTo &&
-            moves[i].PromotionKind() == move.PromotionKind())
-            return true;
-    return false;
-}
 
 int BlackOfficers(const TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
@@ -72,7 +65,7 @@ uint8_t AppendThreatMoves(TChessboard& p, uint8_t count, TChessMove* list) {
     const uint8_t given = count;
     for (int i = 0; i < n && count < kMaxMoves; ++i) {
         const TChessMove candidate = generated[i];
-        if (IsListed(list, given, candidate)) continue;
+        if (ffm_generators::IsListed(list, given, candidate)) continue;
         const uint8_t to = candidate.m_nTo;
         const uint8_t c = candidate.m_nFrom == to ? 0 : p.m_aSquares[to];
         TChessboard& t = trial_moves::ChildSlot(p);

@@ -65,11 +65,6 @@ bool IsHandOverConfirmed(TChessProblem& problem, const TSearchContext& context) 
            IsStateConfirmed(problem, context, RS_HAND_OVER);
 }
 
-bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
-    return problem.m_nRunState.load(std::memory_order_relaxed) >= RS_STOP &&
-           IsStateConfirmed(problem, context, RS_STOP);
-}
-
 // A hand-over below the level where the outermost range search started.
 bool LeavesBelowRangeRoot(TChessProblem& problem, const TSearchContext& context) {
     const TChessboard* root = context.m_pShortProbeRoot;

@@ -19,6 +19,16 @@ inline bool IsAimedAt(const TChessProblem& problem, const TSearchContext& contex
     return IsAimedAt(int16_t(problem.m_nStopTargetId.load()), context);
 }
 
+// A stop (run state 3 or above) aimed at this thread or every thread,
+// confirmed under the run-state lock after a fast test without it.
+inline bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
+    if (problem.m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
+    problem.LockRunState();
+    const bool stop = problem.m_nRunState.load() >= RS_STOP && IsAimedAt(problem, context);
+    problem.UnlockRunState();
+    return stop;
+}
+
 // Room for the child slot on the thread's board stack, and no stop aimed at
 // this thread: what a look-ahead checks before it plays a move.
 inline bool CanSearchBelow(const TChessboard& b) {

@@ -515,15 +515,6 @@ int TWhiteNode<L, M>::Split() {
     return r;
 }
 
-// A stop aimed at this thread, confirmed under the run-state lock.
-bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
-    if (problem.m_nRunState.load(std::memory_order_relaxed) < RS_STOP) return false;
-    problem.LockRunState();
-    const bool stop = problem.m_nRunState.load() >= RS_STOP && IsAimedAt(problem, context);
-    problem.UnlockRunState();
-    return stop;
-}
-
 template <int L, int M>
 int TWhiteNode<L, M>::SetUpScheduler() {
     if constexpr (M != 0) return kGoOn;

@@ -36,15 +36,6 @@ std::atomic<uint64_t> g_nRootWorkerThreadsStarted{0};
 
 void SleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A stop aimed at every thread or at this one, confirmed under the lock.
-bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& context) {
-    if (problem.m_nRunState.load() < RS_STOP) return false;
-    problem.LockRunState();
-    const bool stop = problem.m_nRunState.load() >= RS_STOP && IsAimedAt(problem, context);
-    problem.UnlockRunState();
-    return stop;
-}
-
 // Closes the worker's own search-tree log when the logging body ends.
 struct TWorkerLogCloser {
     TSearchContext& m_context;
