@@ -81,16 +81,19 @@ TEST_F(CommandsTest, EveryTableIdReachesItsHandlerAndOthersAreIgnored) {
     EXPECT_EQ(m_reached[1], std::make_tuple(2005, -1, 5));
 }
 
-TEST_F(CommandsTest, UnavailableCommandSaysSoInTheCurrentLanguage) {
+TEST_F(CommandsTest, UnboundCommandSaysSoInTheCurrentLanguage) {
     TMainWindow window;
-    // A command of the table that no part of the window has bound yet.
+    // Every command of the table is bound by now: unbind one to reach the
+    // note a command without a handler shows.
     int unbound = -1;
     for (const TCommandEntry& entry : CommandTable())
-        if (entry.m_action == TCommandAction::NotAvailable && !window.IsCommandBound(entry.m_nId)) {
+        if (entry.m_action == TCommandAction::NotAvailable) {
             unbound = entry.m_nId;
             break;
         }
-    if (unbound == -1) GTEST_SKIP() << "every command of the table is bound";
+    ASSERT_NE(unbound, -1);
+    window.BindCommand(unbound, nullptr);
+    ASSERT_FALSE(window.IsCommandBound(unbound));
     const std::tuple<int, const char*, const wchar_t*> cases[] = {
         {0, "Ta funkcja nie jest jeszcze dostępna.", L"Informacja"},
         {1, "This function is not available yet.", L"Information"},
