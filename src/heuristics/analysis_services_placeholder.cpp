@@ -30,7 +30,6 @@ void TChessboard::ApplyBlockadeAndTriangleRules(uint8_t, TProbeCache*) {}
 uint8_t TChessboard::DetectPawnWedgeNearBlackKing() { return 0; }
 
 
-bool TChessboard::IsQueenOnBlackKingLine(uint8_t) { return false; }
 
 
 
@@ -47,11 +46,6 @@ bool TChessboard::TestPromotedQueenMaterialCase() { return false; }
 bool TChessboard::TestWhiteQueenLines() { return true; }
 void TChessboard::AdjustFindForcedMateForPromotion() {}
 
-// No key-move position: no key figure and no watched figures come from it.
-TChessboard* TChessboard::FindKeyMovePosition() { return nullptr; }
-// Neither 0 nor 1, the two counts on which the closing rules act.
-uint8_t TChessboard::CountWhiteOfficersWithSafeMove() { return 2; }
-void TChessboard::RemoveSeaSnakeSquaresFromWatchedList() {}
 void TChessboard::TuneAssertBlackKingSurrounded() {}
 
 // Cautious forms of set-up services that the endgame stage, the safe-mode
