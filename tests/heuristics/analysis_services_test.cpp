@@ -111,9 +111,27 @@ TEST(AnalysisServices, KeyMovePositionNeedsAForcedLine) {
         EXPECT_EQ(p->CountBlackKingFlightsAfterKeyMove(), 255);
     }
     {
-        // White's king has a single step; Black's king then a single one.
-        TestPosition p("k7/2K5/8/8/8/8/8/8", 5);
-        EXPECT_EQ(p->FindKeyMovePosition(), nullptr) << "White has several moves";
+        // Kg1 is White's only move, Kb8 Black's only answer.
+        TestPosition p("k7/1p6/1P6/8/8/7p/7P/7K", 5);
+        const TChessboard before = *p;
+        const TChessboard* k = p->FindKeyMovePosition();
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->m_aSquares[Sq("b8")], BK);
+        EXPECT_EQ(k->m_aSquares[Sq("g1")], WK);
+        ASSERT_NE(k->m_pParent, nullptr);
+        EXPECT_EQ(MoveText(k->m_pParent->m_move), "h1g1");
+        EXPECT_EQ(k->m_shPliesLeft, 3);
+        EXPECT_EQ(p->CountBlackKingFlightsAfterKeyMove(), 2); // a8 and c8
+        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
+    }
+    {
+        // Three plies still leave White a move after the line.
+        TestPosition p("k7/1p6/1P6/8/8/7p/7P/7K", 3);
+        EXPECT_NE(p->FindKeyMovePosition(), nullptr);
+        TestPosition q("k7/8/1P6/8/8/7p/7P/7K", 5);
+        EXPECT_EQ(q->FindKeyMovePosition(), nullptr) << "Black has two answers";
+        TestPosition r("k7/1p6/1P6/8/8/7p/7P/7K", 2);
+        EXPECT_EQ(r->FindKeyMovePosition(), nullptr) << "Black to move";
     }
 }
 
