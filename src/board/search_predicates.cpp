@@ -203,3 +203,12 @@ bool TChessboard::RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, u
     SortBySignedScore(moves, count);
     return false;
 }
+
+bool TChessboard::IsWhitePawnNextToBlackKing() const {
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
+            if ((df || dr) && IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == WP) return true;
+        }
+    return false;
+}

@@ -81,6 +81,19 @@ bool TChessboard::HasWhitePieceSafeContactCheck(uint8_t square) {
     return false;
 }
 
+bool TChessboard::HasWhiteQueenSafeCheck() {
+    // With Black to move, a queen that already gives check (any queen under a
+    // double check) has no new check to give.
+    const bool blackToMove = (m_shPliesLeft & 1) == 0;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (m_aSquares[s] != WQ) continue;
+        if (blackToMove && (m_nBlackChecker == s || (m_nBlackChecker != kNoSquare && m_nBlackChecker >= 64)))
+            continue;
+        if (HasWhitePieceSafeCheck(s)) return true;
+    }
+    return false;
+}
+
 bool TChessboard::HasWhiteQueenSafeContactCheck() {
     if (m_aPieceCounts[PC_WQ] == 0) return false;
     uint8_t queens[64];

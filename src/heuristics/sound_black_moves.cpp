@@ -175,3 +175,21 @@ uint8_t TChessboard::CountBlackPiecesWithSoundMove() {
     }
     return count;
 }
+
+bool TChessboard::DoesBlackKeepCounterplayAfterEveryWhiteMove() {
+    // Without room for the white move, Black's reply and White's mate below
+    // it, Black is taken to keep counterplay.
+    if (!HasRoom(*this) || m_shPliesLeft < 3) return true;
+    TChessMove moves[kMaxMoves];
+    const int n = trial_moves::GenerateWhiteMoves(*this, moves);
+    if (n < 0) return true;
+    for (int i = 0; i < n; ++i) {
+        TChessboard& child = ChildSlot(*this);
+        TChessMove move = moves[i];
+        if (!child.MakeWhiteMove(move)) continue;
+        const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(child);
+        const bool held = flights == 0 || !child.HasBlackPieceMoveAvoidingMateInOne(child.BlackKingSquare());
+        if (held && child.EvaluateBlackImmediateCapture(1) == 0) return false;
+    }
+    return true;
+}

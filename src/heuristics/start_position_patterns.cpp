@@ -198,8 +198,9 @@ void TChessboard::RemoveWatchedFiguresOnSquares(const uint8_t* pair) {
         squares[0] = pair[0];
         squares[1] = pair[1];
     } else if (m_nSpecialHeuristics & SH_SEASNAKE) {
-        squares[0] = m_pContext->m_seaSnakeParams.m_nApproachSquare;
-        squares[1] = m_pContext->m_seaSnakeParams.m_nTurnBackSquare;
+        // The record's first two bytes: the tracked piece's two squares.
+        squares[0] = m_pContext->m_seaSnakeParams.m_nPendulumSquare2;
+        squares[1] = m_pContext->m_seaSnakeParams.m_nPendulumSquare1;
     } else {
         return;
     }

@@ -44,6 +44,28 @@ TEST(HeuristicAnalysis, FewMenPathTakesTheEndgameWord) {
     EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
 }
 
+// Seven men still take the few-men path; an eighth man sends the position
+// down the many-men path.
+TEST(HeuristicAnalysis, SevenMenAreTheFewMenLimit) {
+    const struct {
+        const char* fen;
+        bool fewMen;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PP1/6K1", true},
+        {"6k1/5ppp/8/8/8/8/5PPP/6K1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        AnalysisRoot p(c.fen);
+        p->m_nSpecialHeuristics = 0;
+        p->m_shSearchFlags = 0;
+        TAnswerCountMap map = MapWith({{0, 1}, {10, 2}});
+        const uint16_t word = p->PrepareHeuristicAnalysis(0, &map);
+        EXPECT_EQ((word & AC_FEW_MEN) != 0, c.fewMen);
+        EXPECT_EQ((word & AC_FEW_ANSWERS) != 0, !c.fewMen) << "only the many-men path reads the answer map";
+    }
+}
+
 TEST(HeuristicAnalysis, ManyMenPathWordAndAnswerMap) {
     const struct {
         const char* fen;

@@ -448,7 +448,7 @@ TEST(FindForcedMateRelaxation, TimeDependentStepFollowsTheInjectedClock) {
         bool logged;
     } cases[] = {
         {"k7/8/8/8/8/8/8/2B1K2R", 2, 999, 255, 4, true},  // no queen: 2 -> 4
-        {"k7/8/8/8/8/8/8/Q1B1K2R", 2, 999, 1, 2, true},   // a white queen keeps kind 2
+        {"k7/8/8/8/8/8/PP6/Q1B1K2R", 2, 999, 1, 2, true}, // a white queen without a check keeps kind 2
         {"k7/8/8/8/8/8/8/2B1K2R", 4, 999, 255, 6, true},
         {"k7/8/8/8/8/8/8/2B1K2R", 1, 999, 255, 2, true},
         {"k7/8/8/8/8/8/8/2B1K2R", 2, 1000, 1, 2, true},   // refused: the cycle ends

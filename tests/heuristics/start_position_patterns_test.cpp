@@ -125,7 +125,8 @@ TEST(StartPositionPatterns, RemoveWatchedFiguresOnSquares) {
 
     watch();
     p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_SEASNAKE;
-    ctx.m_seaSnakeParams.m_nApproachSquare = Sq("c3"); ctx.m_seaSnakeParams.m_nTurnBackSquare = Sq("a2");
+    ctx.m_seaSnakeParams.m_nPendulumSquare2 = Sq("c3"); ctx.m_seaSnakeParams.m_nPendulumSquare1 = Sq("a2");
+    ctx.m_seaSnakeParams.m_nApproachSquare = Sq("d5"); // later bytes of the record do not count
     p->RemoveWatchedFiguresOnSquares(nullptr);
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 1) << "the sea-snake pair";
 }
