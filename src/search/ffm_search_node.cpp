@@ -121,18 +121,13 @@ void NarrowSetForQuickerMate(TChessboard& b, int8_t verify, bool& clearedStrict)
     b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
 }
 
-// The quicker-mate step: true with the deepening cap in `cap` when a member
-// proves mate.
-bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRules& rules, int budget, bool raised,
-                        uint16_t& cap) {
-    const int p = b.m_shPliesLeft;
-    const TSpecialHeuristics savedSet = b.m_nSpecialHeuristics;
-    const uint32_t savedWord = b.m_nHeuristicStateWord;
-    bool clearedStrict = false;
-    NarrowSetForQuickerMate(b, v.m_nVerify, clearedStrict);
+} // namespace
 
+TFFMQuickerMateChoice ChooseFFMQuickerMateMember(TChessboard& b, const TFFMVariant& v, const TFFMNodeRules& rules,
+                                                 uint16_t moveCap, bool raised) {
+    const int p = b.m_shPliesLeft;
+    const int budget = uint16_t(2 * moveCap - 1);
     int member = 0, c = 0;
-    bool mate = false;
     const int16_t lfqm = b.m_pProblem->m_shLFQMDepth;
     if (v.m_shBound == 32767 && lfqm >= 0) {
         c = std::min<int>(lfqm, p);
@@ -156,18 +151,35 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
         c = p;
     } else {
         member = ChooseBoundNineMember(b, raised);
-        if (member > 0) {
-            c = member;
-        } else {
-            c = 9;
-            mate = b.FindMateIterative<9>();
-            if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {
-                mate = true;
-                c = 11;
-            }
+        c = member > 0 ? member : 9;
+    }
+    return {member, c};
+}
+
+namespace {
+
+// The quicker-mate step: true with the deepening cap in `cap` when a member
+// proves mate.
+bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRules& rules, uint16_t moveCap,
+                        bool raised, uint16_t& cap) {
+    const int p = b.m_shPliesLeft;
+    const TSpecialHeuristics savedSet = b.m_nSpecialHeuristics;
+    const uint32_t savedWord = b.m_nHeuristicStateWord;
+    bool clearedStrict = false;
+    NarrowSetForQuickerMate(b, v.m_nVerify, clearedStrict);
+
+    const TFFMQuickerMateChoice choice = ChooseFFMQuickerMateMember(b, v, rules, moveCap, raised);
+    int c = choice.m_nDepth;
+    bool mate = false;
+    if (choice.m_nMember > 0) {
+        mate = RunIterative(b, choice.m_nMember);
+    } else if (choice.m_nMember < 0) {
+        mate = b.FindMateIterative<9>();
+        if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {
+            mate = true;
+            c = 11;
         }
     }
-    if (member > 0) mate = RunIterative(b, member);
 
     b.m_nSpecialHeuristics = savedSet;
     b.m_nHeuristicStateWord = savedWord;
@@ -369,7 +381,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
             }
         }
         uint16_t cap = 0;
-        if (RunQuickerMateStep(b, v, rules, budget, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);
+        if (RunQuickerMateStep(b, v, rules, moveCap, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);
     }
 
     const bool lowKind = v.m_nKind <= 2;
