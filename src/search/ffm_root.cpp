@@ -397,60 +397,9 @@ uint8_t TFFMRoot::Verdict() {
 
 } // namespace
 
-int ChooseFFMRootVerify(const TSearchContext& context) {
-    if (context.m_nVerifyHeuristics == 1 || context.m_bFFMPreliminaryPass ||
-        context.m_bFFMWholeCycleTwice)
-        return 1;
-    return context.m_nVerifyHeuristics == 0 ? 0 : -1;
-}
-
-bool IsFFMRootVariant(const TFFMRootVariant& v) {
-    return v.m_nKind <= 9 && v.m_nVerify >= -1 && v.m_nVerify <= 1 && v.m_bLogMoves <= 1 &&
-           v.m_bQuickerMate <= 1;
-}
-
-TFFMVariant FFMRootReplySearchVariant(const TFFMRootVariant& root) {
-    const int16_t bound = root.m_bQuickerMate ? 32767 : (root.m_nKind >= 7 ? 11 : 9);
-    return TFFMVariant{root.m_nKind, root.m_nVerify, root.m_bLogMoves, 1, 0, bound};
-}
-
-TFFMVariant FFMRootRecheckVariant(const TFFMRootVariant& root) {
-    return TFFMVariant{
-        3, root.m_nVerify, root.m_bLogMoves, 1, 0, int16_t(root.m_bQuickerMate ? 32767 : 9)};
-}
-
-TFFMVariant FFMRootRelativeVariant(const TFFMRootVariant& root) {
-    return TFFMVariant{2, root.m_nVerify, 0, 1, 0, int16_t(root.m_bQuickerMate ? -32767 : -11)};
-}
-
-bool SelectFFMRootVariant(const TChessboard& position, int verify, int logMoves,
-                          TFFMRootVariant& variant) {
-    if (verify < -1 || verify > 1 || logMoves < 0 || logMoves > 1) return false;
-    if (!position.m_pContext || !position.m_pProblem) return false;
-    const uint8_t kind = position.m_pContext->m_nFFMKind;
-    if (kind > 9) return false;
-    variant = TFFMRootVariant{kind, int8_t(verify), uint8_t(logMoves),
-                              uint8_t(position.m_pProblem->m_shLFQMDepth >= 0 ? 1 : 0)};
-    return true;
-}
-
 uint8_t FindMateFFMRoot(TChessboard& position, const TFFMRootVariant& variant) {
     if (!IsFFMRootVariant(variant) || !position.m_pContext || !position.m_pProblem)
         return MR_NO_MATE;
     TFFMRoot root(position, variant);
     return root.Run();
 }
-
-template <int Verify, int LogMoves> uint8_t DispatchFindMateFFMRoot(TChessboard* pPosition) {
-    TFFMRootVariant variant;
-    if (!pPosition || !SelectFFMRootVariant(*pPosition, Verify, LogMoves, variant))
-        return MR_NO_MATE;
-    return FindMateFFMRoot(*pPosition, variant);
-}
-
-template uint8_t DispatchFindMateFFMRoot<-1, 0>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<0, 0>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<1, 0>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<-1, 1>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<0, 1>(TChessboard*);
-template uint8_t DispatchFindMateFFMRoot<1, 1>(TChessboard*);

@@ -15,6 +15,7 @@
 #include "register/temporary_register.h"
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
+#include "search/ffm_variant_table.h"
 #include "search/hand_over_requeue.h"
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
@@ -28,21 +29,6 @@ namespace {
 
 constexpr uint16_t kSearchFlagWideSplit = 0x0020; // split from 11 plies left
 constexpr uint8_t kLogDepthEnd = 252;              // "end of FindForcedMate depth"
-
-bool IsAcceptedVariant(const TFFMVariant& v) {
-    if (v.m_nKind > 9 || v.m_nVerify < -1 || v.m_nVerify > 1 || v.m_bLogMoves > 1 || v.m_bRegister > 1 ||
-        v.m_bQueenCap > 1)
-        return false;
-    switch (v.m_shBound) {
-    case 9:
-    case 11:
-    case 32767: return true;
-    case -11:
-    case -32767: // the kind-2 relatives of the roots' fallback
-        return v.m_nKind == 2 && v.m_bLogMoves == 0 && v.m_bRegister == 1 && v.m_bQueenCap == 0;
-    default: return false;
-    }
-}
 
 // The members of the quicker-mate deepening by their cap.
 bool RunIterative(TChessboard& b, int cap) {
@@ -135,18 +121,13 @@ void NarrowSetForQuickerMate(TChessboard& b, int8_t verify, bool& clearedStrict)
     b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
 }
 
-// The quicker-mate step: true with the deepening cap in `cap` when a member
-// proves mate.
-bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRules& rules, int budget, bool raised,
-                        uint16_t& cap) {
-    const int p = b.m_shPliesLeft;
-    const TSpecialHeuristics savedSet = b.m_nSpecialHeuristics;
-    const uint32_t savedWord = b.m_nHeuristicStateWord;
-    bool clearedStrict = false;
-    NarrowSetForQuickerMate(b, v.m_nVerify, clearedStrict);
+} // namespace
 
+TFFMQuickerMateChoice ChooseFFMQuickerMateMember(TChessboard& b, const TFFMVariant& v, const TFFMNodeRules& rules,
+                                                 uint16_t moveCap, bool raised) {
+    const int p = b.m_shPliesLeft;
+    const int budget = uint16_t(2 * moveCap - 1);
     int member = 0, c = 0;
-    bool mate = false;
     const int16_t lfqm = b.m_pProblem->m_shLFQMDepth;
     if (v.m_shBound == 32767 && lfqm >= 0) {
         c = std::min<int>(lfqm, p);
@@ -170,18 +151,35 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
         c = p;
     } else {
         member = ChooseBoundNineMember(b, raised);
-        if (member > 0) {
-            c = member;
-        } else {
-            c = 9;
-            mate = b.FindMateIterative<9>();
-            if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {
-                mate = true;
-                c = 11;
-            }
+        c = member > 0 ? member : 9;
+    }
+    return {member, c};
+}
+
+namespace {
+
+// The quicker-mate step: true with the deepening cap in `cap` when a member
+// proves mate.
+bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRules& rules, uint16_t moveCap,
+                        bool raised, uint16_t& cap) {
+    const int p = b.m_shPliesLeft;
+    const TSpecialHeuristics savedSet = b.m_nSpecialHeuristics;
+    const uint32_t savedWord = b.m_nHeuristicStateWord;
+    bool clearedStrict = false;
+    NarrowSetForQuickerMate(b, v.m_nVerify, clearedStrict);
+
+    const TFFMQuickerMateChoice choice = ChooseFFMQuickerMateMember(b, v, rules, moveCap, raised);
+    int c = choice.m_nDepth;
+    bool mate = false;
+    if (choice.m_nMember > 0) {
+        mate = RunIterative(b, choice.m_nMember);
+    } else if (choice.m_nMember < 0) {
+        mate = b.FindMateIterative<9>();
+        if (!mate && p >= 16 && b.ProbeRookQueenQuickerMate()) {
+            mate = true;
+            c = 11;
         }
     }
-    if (member > 0) mate = RunIterative(b, member);
 
     b.m_nSpecialHeuristics = savedSet;
     b.m_nHeuristicStateWord = savedWord;
@@ -338,11 +336,11 @@ void ConsumeHandOver(TChessboard& b) {
     pr.UnlockRunState();
 }
 
+// The node of one row of the variant table; the row names the variants the
+// node calls.
 template <bool Log>
-uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const TFFMNodeRules& rules);
-
-template <bool Log>
-uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const TFFMNodeRules& rules) {
+uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, const TFFMNodeRules& rules) {
+    const TFFMVariant& v = row.m_variant;
     if (const TFFMNodeEntryHook hook = g_pfnFFMNodeEntryHook.load(std::memory_order_relaxed)) hook(b, v, moveCap);
     TSearchContext& context = *b.m_pContext;
     TChessProblem& problem = *b.m_pProblem;
@@ -383,15 +381,14 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const
             }
         }
         uint16_t cap = 0;
-        if (RunQuickerMateStep(b, v, rules, budget, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);
+        if (RunQuickerMateStep(b, v, rules, moveCap, raiseByTwo || raiseByOne, cap)) return MateExit(b, v, cap);
     }
 
     const bool lowKind = v.m_nKind <= 2;
     const bool knightCycle = lowKind && b.IsKnightCheckCycleRepetition(8);
 
     if (v.m_nKind >= 7 && IsHeuristicsFallbackDue(b)) {
-        const TFFMVariant fallback{2, v.m_nVerify, 0, v.m_bRegister, 0, v.m_shBound};
-        if (SearchNode<false>(b, fallback, moveCap, rules)) return 1;
+        if (SearchNode<false>(b, FFMVariantRows()[std::size_t(row.m_nFallback)], moveCap, rules)) return 1;
     }
 
     // Candidates.
@@ -433,10 +430,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const
     TChessboard* const grandchild = &context.m_aBoardStack[p - 1];
     const uint16_t searchPlies = problem.m_shSearchPlies;
     // Deeper nodes of a kind-2 relative run with the positive bound.
-    TFFMVariant below = v;
-    if (below.m_shBound < 0) below.m_shBound = int16_t(-below.m_shBound);
-    TFFMVariant recheck = below;
-    recheck.m_nKind = 3;
+    const TFFMVariantRow& below = FFMVariantRows()[std::size_t(row.m_nChild)];
 
     for (int o = shared ? int(shared->TakeNextMoveIndex()) : 0; o < count;
          o = shared ? int(shared->TakeNextMoveIndex()) : o + 1) {
@@ -504,7 +498,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariant& v, uint16_t moveCap, const
                 const uint8_t savedKind = context.m_nFFMKind;
                 context.m_nFFMKind = 3;
                 grandchild->m_nHeuristicStateWord = grandchild->ComputeHeuristicStateWord();
-                r = SearchNode<Log>(*grandchild, recheck, childCap, rules);
+                r = SearchNode<Log>(*grandchild, FFMVariantRows()[std::size_t(row.m_nPartner)], childCap, rules);
                 context.m_nFFMKind = savedKind;
             }
             ConsumeHandOver(b);
@@ -529,13 +523,14 @@ const TFFMNodeRules kFFMTemplateRules{};
 
 uint8_t FindMateFFMWithRules(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap,
                              const TFFMNodeRules& rules) {
-    if (!position.m_pContext || !position.m_pProblem || moveCap == 0 || !IsAcceptedVariant(variant)) {
+    const TFFMVariantRow* row = FindFFMVariant(variant);
+    if (!position.m_pContext || !position.m_pProblem || moveCap == 0 || !row) {
         if (const TFFMNodeEntryHook hook = g_pfnFFMNodeEntryHook.load(std::memory_order_relaxed))
             hook(position, variant, moveCap);
         return 0;
     }
-    return variant.m_bLogMoves ? SearchNode<true>(position, variant, moveCap, rules)
-                               : SearchNode<false>(position, variant, moveCap, rules);
+    return variant.m_bLogMoves ? SearchNode<true>(position, *row, moveCap, rules)
+                               : SearchNode<false>(position, *row, moveCap, rules);
 }
 
 uint8_t FindMateFFM(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap) {

@@ -23,3 +23,14 @@ extern const TFFMNodeRules kFFMTemplateRules;
 // FindMateFFM with the given rules; every node below keeps them.
 uint8_t FindMateFFMWithRules(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap,
                              const TFFMNodeRules& rules);
+
+// The quicker-mate step's choice at a node, read under the heuristic set the
+// step runs with: the member (the cap of FindMateIterative; 0 none; -1
+// FindMateIterative<9>, then the rook-and-queen probe from 16 plies left) and
+// the depth a mate it finds is stored within (11 after the probe).
+struct TFFMQuickerMateChoice {
+    int m_nMember = 0;
+    int m_nDepth = 0;
+};
+TFFMQuickerMateChoice ChooseFFMQuickerMateMember(TChessboard& position, const TFFMVariant& variant,
+                                                 const TFFMNodeRules& rules, uint16_t moveCap, bool raised);

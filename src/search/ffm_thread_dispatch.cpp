@@ -2,10 +2,11 @@
 // runner wrote into the work item lead back to the variant of the node that
 // split. The kind, VerifyHeuristics and LogMoves bytes choose one of sixty
 // dispatchers; the dispatcher completes the choice by the register and
-// queen-cap bytes and the quicker-mate bound.
+// queen-cap bytes and the quicker-mate bound, as a row of the variant table.
 #include <stdexcept>
 
 #include "search/ffm_search.h"
+#include "search/ffm_variant_table.h"
 #include "solver/level_work_items.h"
 
 namespace {
@@ -28,29 +29,31 @@ int ChooseThreadDispatcher(const TLevelWorkItem& item) {
 }
 
 // The dispatcher of one index: its own kind, VerifyHeuristics and LogMoves,
-// the item's register, queen cap and bound.
-uint8_t RunThreadDispatcher(int index, TChessboard& node, const TLevelWorkItem& item) {
+// the item's register, queen cap and bound, and the table's row of these six
+// values. A bound the row set lacks (the kind-2 relatives' negative bounds
+// exist only with the log off, the register on and the queen cap off) is the
+// dispatcher's error.
+const TFFMVariantRow& ChooseVariantRow(int index, const TLevelWorkItem& item) {
     TFFMVariant variant;
     variant.m_nKind = uint8_t(index / 6);
     variant.m_nVerify = int8_t(index % 6 / 2 - 1);
     variant.m_bLogMoves = uint8_t(1 - index % 2);
     variant.m_bRegister = item.m_bUseRegister != 0 ? 1 : 0;
     variant.m_bQueenCap = item.m_bQueenCap != 0 ? 1 : 0;
-    const int16_t bound = item.m_shLookForQuickerMateDepth;
-    const bool ordinary = bound == 9 || bound == 11 || bound == 32767;
-    // The kind-2 relatives exist only with the log off, the register on and
-    // the queen cap off.
-    const bool relative = variant.m_nKind == 2 && !variant.m_bLogMoves && variant.m_bRegister &&
-                          !variant.m_bQueenCap && (bound == -11 || bound == -32767);
-    if (!ordinary && !relative)
+    variant.m_shBound = item.m_shLookForQuickerMateDepth;
+    const TFFMVariantRow* row = FindFFMVariant(variant);
+    if (!row)
         throw std::runtime_error(
             "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for m_shLookForQuickerMateDepth");
-    variant.m_shBound = bound;
-    return FindMateFFM(node, variant, kWorkerMoveCap);
+    return *row;
 }
 
 } // namespace
 
+const TFFMVariantRow& ChooseFFMThreadVariant(const TLevelWorkItem& item) {
+    return ChooseVariantRow(ChooseThreadDispatcher(item), item);
+}
+
 uint8_t DispatchFindMateFFMThread(TChessboard& node, const TLevelWorkItem& item) {
-    return RunThreadDispatcher(ChooseThreadDispatcher(item), node, item);
+    return FindMateFFM(node, ChooseFFMThreadVariant(item).m_variant, kWorkerMoveCap);
 }

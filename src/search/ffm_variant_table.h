@@ -13,6 +13,8 @@
 
 #include "search/ffm_search.h"
 
+struct TLevelWorkItem;
+
 struct TFFMVariantRow {
     TFFMVariant m_variant;
     uint8_t m_nBlock = 0;           // instance block that owns the variant
@@ -58,6 +60,12 @@ const TFFMVariantRow* FindFFMVariant(const TFFMVariant& variant);
 const TFFMRootRow* FindFFMRootVariant(const TFFMRootVariant& variant);
 // Index of a row of FFMVariantRows() (a row pointer from this table).
 std::size_t FFMVariantRowIndex(const TFFMVariantRow& row);
+
+// The row that the thread dispatcher chooses for a split worker's work item.
+// Throws std::runtime_error with the dispatcher's "Error: no implementation
+// in FindMateMultithreadingLevelThreadProcFFM for ..." text on values no
+// variant has.
+const TFFMVariantRow& ChooseFFMThreadVariant(const TLevelWorkItem& item);
 
 // "FindMateFFM<k,v,l,r,q,b>" and "FindMateFFMRoot<k,v,l,on|off>".
 std::string FFMVariantName(const TFFMVariant& variant);

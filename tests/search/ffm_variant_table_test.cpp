@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "search/ffm_root.h"
 #include "search/ffm_variant_table.h"
 
 namespace {
@@ -146,6 +147,27 @@ TEST(FFMVariantTable, RootsPointToTheirSearchVariants) {
     EXPECT_EQ(perBlock[1], 40);
     EXPECT_EQ(perBlock[2], 40);
     EXPECT_EQ(perBlock[3], 40);
+}
+
+// The root's searches are the rows its own row names; the root dispatchers
+// reach every root row and only those.
+TEST(FFMVariantTable, RootsRunTheSearchesOfTheirRows) {
+    for (const TFFMRootRow& r : FFMRootRows()) {
+        const TFFMRootVariant& v = r.m_variant;
+        SCOPED_TRACE(FFMRootVariantName(v));
+        EXPECT_TRUE(IsFFMRootVariant(v));
+        EXPECT_EQ(FFMRootReplySearchVariant(v), Row(r.m_nSearch).m_variant);
+        if (r.m_nPartner >= 0) EXPECT_EQ(FFMRootRecheckVariant(v), Row(r.m_nPartner).m_variant);
+        if (r.m_nRelative >= 0) EXPECT_EQ(FFMRootRelativeVariant(v), Row(r.m_nRelative).m_variant);
+        // A root without a re-check or relative gets values no node accepts.
+        if (r.m_nPartner < 0) EXPECT_EQ(FindFFMVariant(FFMRootRecheckVariant(v)), nullptr);
+        if (r.m_nRelative < 0) EXPECT_EQ(FindFFMVariant(FFMRootRelativeVariant(v)), nullptr);
+    }
+    for (const TFFMRootVariant& v : {TFFMRootVariant{10, 1, 0, 0}, TFFMRootVariant{0, 2, 0, 0},
+                                     TFFMRootVariant{0, 1, 2, 0}, TFFMRootVariant{0, 1, 0, 2}}) {
+        EXPECT_FALSE(IsFFMRootVariant(v));
+        EXPECT_EQ(FindFFMVariant(FFMRootReplySearchVariant(v)), nullptr);
+    }
 }
 
 // What a root reaches: its search variant, re-check and relative, and what those call.

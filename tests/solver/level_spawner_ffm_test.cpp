@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "search/ffm_search.h"
+#include "search/ffm_variant_table.h"
 #include "search/search_results.h"
 #include "solver/level_spawner.h"
 #include "support/brute_force_solver.h"
@@ -112,44 +113,35 @@ const char* const kNoMateRoot = "2r4k/5ppp/8/8/8/8/8/3R3K";
 
 constexpr TFFMVariant kVariant{0, 1, 0, 1, 0, 9};
 
-// The runner instances of the first block: log off, register on.
-std::vector<TFFMVariant> FirstBlockVariants() {
-    std::vector<TFFMVariant> variants;
-    for (int8_t verify : {int8_t(1), int8_t(0)}) {
-        for (uint8_t kind = 0; kind <= 9; ++kind)
-            variants.push_back({kind, verify, 0, 1, 0, int16_t(kind <= 6 ? 9 : 11)});
-        for (uint8_t kind = 0; kind <= 9; ++kind) variants.push_back({kind, verify, 0, 1, 0, 32767});
-        variants.push_back({2, verify, 0, 1, 0, -11});
-        variants.push_back({2, verify, 0, 1, 0, -32767});
-    }
-    for (uint8_t kind = 0; kind <= 6; ++kind) variants.push_back({kind, -1, 0, 1, 0, 9});
-    variants.push_back({2, -1, 0, 1, 0, -11});
-    variants.push_back({0, 0, 0, 1, 1, 0});
-    variants.push_back({3, 0, 0, 1, 1, 0});
-    variants.push_back({3, 0, 0, 1, 0, 3});
-    return variants;
-}
-
 // ---- Runner ----
 
+// Every row of the variant table, and the runner copies whose search no
+// dispatcher names: a split's workers run the row's own variant, found again
+// from the work item's six values; the copies outside the table end with the
+// dispatcher's error.
 TEST(FFMRunner, EveryWorkerRunsTheVariantOfTheSplit) {
-    std::vector<TFFMVariant> variants = FirstBlockVariants();
-    ASSERT_EQ(variants.size(), 55u);
-    variants.push_back({5, -1, 1, 0, 1, 32767}); // later blocks: log on, register off, queen cap on
-    variants.push_back({9, 1, 1, 1, 1, 11});
+    struct Case {
+        TFFMVariant variant;
+        const TFFMVariantRow* row;
+    };
+    std::vector<Case> cases;
+    for (const TFFMVariantRow& r : FFMVariantRows()) cases.push_back({r.m_variant, &r});
+    for (const TFFMRunnerOnlyRow& r : FFMRunnerOnlyRows()) cases.push_back({r.m_variant, nullptr});
+    ASSERT_EQ(cases.size(), 726u + 3u);
     FFMSplit s(kNoMateRoot, 2);
-    for (const TFFMVariant& v : variants) {
+    for (const Case& c : cases) {
+        const TFFMVariant& v = c.variant;
         EXPECT_EQ(s.Split(v), MR_NO_MATE) << VariantText(v);
         const std::vector<EntryLog::Entry> entries = s.log.TakeWorkers();
-        if (v.m_shBound == 0 || v.m_shBound == 3) {
-            // No search carries the short caps' bounds: their workers end
-            // with the dispatcher's error.
+        if (!c.row) {
+            EXPECT_EQ(FindFFMVariant(v), nullptr) << VariantText(v);
             EXPECT_TRUE(entries.empty()) << VariantText(v);
             continue;
         }
         ASSERT_EQ(entries.size(), 2u) << VariantText(v);
         for (const EntryLog::Entry& e : entries) {
             EXPECT_EQ(e.variant, v) << VariantText(e.variant) << " for " << VariantText(v);
+            EXPECT_EQ(FindFFMVariant(e.variant), c.row) << VariantText(v);
             EXPECT_EQ(e.moveCap, 32767);
             EXPECT_EQ(e.workerMode, 3);
             EXPECT_NE(e.context, s.m_pContext.get()); // each on its own clone

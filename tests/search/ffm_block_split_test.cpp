@@ -1,0 +1,89 @@
+// When a search node splits its candidates over the threads of the
+// multithreading levels: by its plies left and the wide-split flag, the full
+// moves played against the levels (one more from a reached position), the
+// root, the move cap and the zugzwang heuristic.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+#include "heuristics/special_heuristics.h"
+#include "problem/chess_problem.h"
+#include "search/ffm_search.h"
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::mutex g_mutex;
+int g_workers = 0;
+TChessProblem* g_pProblem = nullptr;
+int g_stopBelow = 0;
+
+// Counts the split's workers; the first node below the tested one stops the
+// whole search, so that no line is searched out.
+void Watch(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    if (b.m_pContext->m_nWorkerMode == 3) ++g_workers;
+    if (b.m_shPliesLeft < g_stopBelow) g_pProblem->RequestRunState(RS_STOP, -1);
+}
+
+TEST(FFMSplitRules, WhenANodeSplits) {
+    constexpr uint16_t kWideSplit = 0x0020;
+    const struct {
+        const char* what;
+        int plies;
+        bool oneMovePlayed; // else the node is the search's root
+        uint8_t levels;
+        bool reached;
+        uint16_t flags;
+        uint16_t moveCap;
+        TSpecialHeuristics set;
+        bool splits;
+    } cases[] = {
+        {"13 plies, one move played, two levels", 13, true, 2, false, 0, 32767, 0, true},
+        {"one level admits only the root", 13, true, 1, false, 0, 32767, 0, false},
+        {"one level from a reached position", 13, true, 1, true, 0, 32767, 0, true},
+        {"no level", 13, true, 0, false, 0, 32767, 0, false},
+        {"the root never splits", 13, false, 2, false, 0, 32767, 0, false},
+        {"11 plies without the flag", 11, true, 2, false, 0, 32767, 0, false},
+        {"11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, true},
+        {"move cap 16383", 13, true, 2, false, 0, 16383, 0, false},
+        {"move cap 16384", 13, true, 2, false, 0, 16384, 0, true},
+        {"zugzwang triangles", 13, true, 2, false, 0, 32767, SH_ZUGZWANGTRIANGLES, false},
+    };
+    for (const auto& c : cases) {
+        // Rg2-g1 Ka8, then Rg8 mates; the node is searched without the
+        // quicker-mate step (the unbounded bound with depth 0).
+        const int rootPlies = c.oneMovePlayed ? c.plies + 2 : c.plies;
+        TestPosition tp(c.oneMovePlayed ? "1k6/8/1K6/8/8/8/6R1/8" : "k7/8/1K6/8/8/8/8/6R1", rootPlies);
+        tp.m_problem.m_shSearchPlies = uint16_t(rootPlies);
+        tp.m_problem.m_shLFQMDepth = 0;
+        tp.m_problem.m_nMultithreadingLevels = c.levels;
+        tp.m_problem.m_bReachedPosition = c.reached;
+        tp.m_problem.m_tempRegister.Resize(1u << 12, false);
+        tp.m_pContext->m_nThreadsAllowed = 2;
+        TChessboard* node = &*tp;
+        if (c.oneMovePlayed) {
+            TChessboard* afterWhite = tp.Play(*node, Mv("g2", "g1"));
+            ASSERT_NE(afterWhite, nullptr);
+            node = tp.Play(*afterWhite, Mv("b8", "a8"));
+            ASSERT_NE(node, nullptr);
+        }
+        ASSERT_EQ(node->m_shPliesLeft, c.plies);
+        node->m_shSearchFlags = c.flags;
+        node->m_nSpecialHeuristics = c.set;
+        node->m_nHeuristicStateWord = node->ComputeHeuristicStateWord();
+        g_workers = 0;
+        g_pProblem = &tp.m_problem;
+        g_stopBelow = c.plies;
+        g_pfnFFMNodeEntryHook = &Watch;
+        FindMateFFM(*node, TFFMVariant{3, 0, 0, 1, 0, 32767}, c.moveCap);
+        g_pfnFFMNodeEntryHook = nullptr;
+        EXPECT_EQ(g_workers > 0, c.splits) << c.what;
+    }
+}
+
+} // namespace
