@@ -154,6 +154,9 @@ const TClosingCase kClosingCases[] = {
      false},
     {"unreachable square, 19 plies", "4k3/p7/8/8/8/8/7P/7K", "4k3/8/p7/8/8/8/7P/7K", "a7", "a6", {19, 2}, {19, 3},
      0, false},
+    // The same with a white candidate left (the h-pawn's promotion, no check).
+    {"unreachable square, White keeps a candidate", "8/p6P/4k3/8/8/8/8/7K", "8/7P/p3k3/8/8/8/8/7K", "a7", "a6",
+     {20, 2}, {20, 3}, -14, false},
     {"square the knight reaches", "4k3/p7/8/8/1N6/8/7P/7K", "4k3/8/p7/8/1N6/8/7P/7K", "a7", "a6", {20, 2},
      {20, 3}, 0, false},
     {"king move", "4k3/p7/8/8/8/8/7P/7K", "3k4/p7/8/8/8/8/7P/7K", "e8", "d8", {20, 2}, {20, 3}, 0, false},
@@ -171,6 +174,19 @@ TEST_P(FfmClosingRuleTest, ShiftsTheReplyScore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FfmClosingRuleTest, ::testing::ValuesIn(kClosingCases));
+
+// Why both unreachable-square rows shift by the same amount: the no-candidate
+// rule acts alike under kinds 2 and 3, in the first row for both (nothing
+// listed), in the second for neither (the promotion is listed).
+TEST(FfmClosingRuleCandidates, LeftAfterTheUnreachableReplies) {
+    for (int kind : {2, 3}) {
+        TChessMove moves[kMaxMoves];
+        TestPosition bare("4k3/8/p7/8/8/8/7P/7K", 19);
+        EXPECT_EQ(bare->GenerateFFMCandidatesByKind(uint8_t(kind), moves, false), 0) << kind;
+        TestPosition pawn("8/7P/p3k3/8/8/8/8/7K", 19);
+        EXPECT_GT(pawn->GenerateFFMCandidatesByKind(uint8_t(kind), moves, false), 0) << kind;
+    }
+}
 
 // White's queen takes on d5 and the black king steps to g6. With the black
 // queen taken, the a6 pawn's push joins the kind-4 list: whatever Black
