@@ -298,10 +298,9 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
                 // which the log-on instance scores from -2.
                 code = int8_t(TestSpecialHeuristicsCutOff<LogMoves>(&child, &move));
                 if (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves) && code < 0) startScore = -2;
-            } else if (m_narrowing.m_bNarrowed) {
-                code = ReducedForcedMateCutOff(child, move) ? 1 : 0;
             } else {
-                code = TestAssertBlackKingSurroundedCutOff<LogMoves>(&child, &move) ? 1 : 0;
+                // A node outside the forced-mate heuristic runs no reduced test.
+                code = m_narrowing.m_bNarrowed && ReducedForcedMateCutOff(child, move) ? 1 : 0;
             }
             if (code > 0) {
                 if (code == 3) CopyHorizonUp();
