@@ -37,9 +37,10 @@ struct TRootLog {
         m_tp.m_pContext->m_nFFMKind = kind;
         m_tp->m_nHeuristicStateWord = m_tp->ComputeHeuristicStateWord();
     }
-    uint8_t Run(TChessboard& root, const TChessMove& move, int8_t verify = 1) {
+    uint8_t Run(TChessboard& root, const TChessMove& move, int8_t verify = 1, uint8_t quicker = 0) {
         m_tp.m_pContext->m_rootMove = move;
-        return FindMateFFMRoot(root, TFFMRootVariant{m_tp.m_pContext->m_nFFMKind, verify, 1, 0});
+        m_tp.m_problem.m_shLFQMDepth = quicker ? 3 : -1;
+        return FindMateFFMRoot(root, TFFMRootVariant{m_tp.m_pContext->m_nFFMKind, verify, 1, quicker});
     }
     fs::path File() const { return m_dir.Path() / "MovesLogger_problem4_thread0.log"; }
     std::vector<std::string> Lines() {
@@ -116,7 +117,8 @@ TEST(FFMRootLog, DoubtfulLinesOfARootBelowTheStart) {
 }
 
 // A proved quiet key of a #2: its move line, one line per reply made (each
-// before the lines of its search, one TAB deeper), and the mate line last.
+// before the lines of its search, one TAB deeper), and the mate line last;
+// the same lines with the quicker-mate setting on.
 TEST(FFMRootLog, RepliesOfAProvedKey) {
     const char* const fen = "2k5/8/1K6/8/8/8/8/7R";
     const std::vector<std::string> keys = brute_force::FindKeys(fen, 2);
@@ -147,6 +149,9 @@ TEST(FFMRootLog, RepliesOfAProvedKey) {
             }
             EXPECT_EQ(replyLines, replies) << key;
             EXPECT_EQ(rootLines, 2u) << key; // the move line and the mate line
+            TRootLog quicker(fen, 3, kind);
+            ASSERT_EQ(quicker.Run(*quicker.m_tp, move, 1, 1), MR_MATE) << key;
+            EXPECT_EQ(quicker.Lines(), lines) << key;
         }
     }
     EXPECT_TRUE(proved);
