@@ -156,3 +156,27 @@ TEST(FFMRootLog, RepliesOfAProvedKey) {
     }
     EXPECT_TRUE(proved);
 }
+
+// After White took the black queen, the kind-7 root's kind-2 search below the
+// root move leaves no line when it mates; without it the copied empty list
+// ends in a doubtful line whose reason the root does not set.
+TEST(FFMRootLog, QueenCaptureFallbackWritesNothing) {
+    for (uint8_t fallback : {1, 0}) {
+        TRootLog f("k7/7q/1K6/8/8/8/7R/8", 3, 7);
+        TChessboard* afterCapture = f.m_tp.Play(*f.m_tp, Mv("h2", "h7"));
+        ASSERT_NE(afterCapture, nullptr);
+        afterCapture->LogSearchTreeMove(afterCapture->m_move, true); // opens the file
+        TChessboard root = *f.m_tp.Play(*afterCapture, Mv("a8", "b8"));
+        TSearchContext& ctx = *f.m_tp.m_pContext;
+        ctx.m_bHeuristicsFallback = fallback;
+        ctx.m_nWorkerMode = 1; // an empty node list
+        ctx.m_nWorkerListCount = 0;
+        ctx.m_pWorkerList = nullptr;
+        ctx.m_nCutOffHeuristicBit = -1;
+        EXPECT_EQ(f.Run(root, Mv("h7", "h8")), fallback);
+        EXPECT_EQ(ctx.m_nCutOffHeuristicBit, -1);
+        std::vector<std::string> lines = f.Lines();
+        ASSERT_EQ(lines.size(), fallback ? 2u : 3u);
+        if (!fallback) EXPECT_EQ(lines[2], "\t\t1 ...doubtful (-1 (temp.reg.))");
+    }
+}
