@@ -98,8 +98,17 @@ uint8_t ExpectedList(TChessboard& b, TChessMove* m, const TChessMove& extra, boo
 }
 
 template <int Kind, bool Verify>
-void CheckKind(const char* fen, int plies, bool flag, bool nearKing, int step) {
+void CheckKind(const char* fen, int plies, bool flag, bool nearKing, int step,
+               const char* indication = nullptr) {
     TestPosition tp(fen, plies);
+    if (indication) {
+        // A sort indication of move 1, as the user types it.
+        TSortIndication e;
+        e.m_nFrom = Sq(indication);
+        e.m_nTo = Sq(indication + 2);
+        e.m_shMoveNumber = 1;
+        tp.m_problem.m_activeSortIndications.m_indicationsByMoveNumber[1].push_back(e);
+    }
     tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
     tp.m_pContext->m_nFFMKind = Kind;
     tp.m_pContext->m_bFFMAddCapturesNearKing = nearKing ? 1 : 0;
@@ -121,13 +130,13 @@ void CheckKind(const char* fen, int plies, bool flag, bool nearKing, int step) {
 }
 
 // Every step-th legal move serves as the stored root move.
-template <int Kind> void CheckKindBothLists(const char* fen, int plies, int step) {
+template <int Kind> void CheckKindBothLists(const char* fen, int plies, int step, const char* indication) {
     for (bool flag : {false, true})
         for (bool nearKing : {false, true}) {
             // The flag matters to kinds 1 and 2, the check box to kinds 5 to 9.
             if ((flag && Kind > 2) || (nearKing && Kind < 5)) continue;
-            CheckKind<Kind, false>(fen, plies, flag, nearKing, step);
-            CheckKind<Kind, true>(fen, plies, flag, nearKing, step);
+            CheckKind<Kind, false>(fen, plies, flag, nearKing, step, indication);
+            CheckKind<Kind, true>(fen, plies, flag, nearKing, step, indication);
         }
 }
 
@@ -137,13 +146,14 @@ const struct {
     const char* fen;
     int plies;
     int step;
+    const char* indication; // a sort indication of move 1
 } kPositions[] = {
-    {"k7/8/1K6/8/8/8/8/7R", 3, 1},
-    {"2k5/8/1K6/8/8/8/8/7R", 3, 1},
-    {"k7/8/8/8/8/8/8/1R2K2q", 5, 1},
-    {"7k/P7/5K2/8/8/8/8/6R1", 5, 2},
-    {"6k1/8/6K1/8/8/8/1q6/QQ6", 5, 9},
-    {"7k/5p2/5K2/5N2/8/8/8/2B5", 5, 4},
+    {"k7/8/1K6/8/8/8/8/7R", 3, 1, nullptr},
+    {"2k5/8/1K6/8/8/8/8/7R", 3, 1, "b6a5"},
+    {"k7/8/8/8/8/8/8/1R2K2q", 5, 1, nullptr},
+    {"7k/P7/5K2/8/8/8/8/6R1", 5, 2, nullptr},
+    {"6k1/8/6K1/8/8/8/1q6/QQ6", 5, 9, nullptr},
+    {"7k/5p2/5K2/5N2/8/8/8/2B5", 5, 4, "c1a3"},
 };
 
 } // namespace
@@ -151,15 +161,15 @@ const struct {
 TEST(FFMRootCandidates, EveryKindListsItsStagesInOrder) {
     for (const auto& p : kPositions) {
         SCOPED_TRACE(p.fen);
-        CheckKindBothLists<1>(p.fen, p.plies, p.step);
-        CheckKindBothLists<2>(p.fen, p.plies, p.step);
-        CheckKindBothLists<3>(p.fen, p.plies, p.step);
-        CheckKindBothLists<4>(p.fen, p.plies, p.step);
-        CheckKindBothLists<5>(p.fen, p.plies, p.step);
-        CheckKindBothLists<6>(p.fen, p.plies, p.step);
-        CheckKindBothLists<7>(p.fen, p.plies, p.step);
-        CheckKindBothLists<8>(p.fen, p.plies, p.step);
-        CheckKindBothLists<9>(p.fen, p.plies, p.step);
+        CheckKindBothLists<1>(p.fen, p.plies, p.step, p.indication);
+        CheckKindBothLists<2>(p.fen, p.plies, p.step, p.indication);
+        CheckKindBothLists<3>(p.fen, p.plies, p.step, p.indication);
+        CheckKindBothLists<4>(p.fen, p.plies, p.step, p.indication);
+        CheckKindBothLists<5>(p.fen, p.plies, p.step, p.indication);
+        CheckKindBothLists<6>(p.fen, p.plies, p.step, p.indication);
+        CheckKindBothLists<7>(p.fen, p.plies, p.step, p.indication);
+        CheckKindBothLists<8>(p.fen, p.plies, p.step, p.indication);
+        CheckKindBothLists<9>(p.fen, p.plies, p.step, p.indication);
     }
 }
 
