@@ -1,7 +1,8 @@
 // White's FindForcedMate candidates by kind: a fixed run of stages per kind
 // and VerifyHeuristics setting, for the search nodes (every stage adds to
 // the list) and for the reply ordering (which only asks whether the list is
-// empty, so it stops at the first early stage that finds a move). The list
+// empty, so it stops at the first early stage that finds a move), and for
+// the roots (the search list with the root's own stages added). The list
 // ends with the move that the problem's sort indications name here.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
