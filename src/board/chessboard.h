@@ -1539,6 +1539,12 @@ public:
     uint8_t GenerateFFMRootCandidates(uint8_t kind, bool bVerify, TChessMove* moves, const TChessMove& rootMove,
                                       uint8_t flag);
     uint8_t AppendSortIndicationMove(uint8_t count, TChessMove* moves);
+    // ---- FindForcedMate root lists by kind (search/ffm_generators.cpp, search/ffm_root_candidates.cpp) ----
+    // The search list of the kind with the root stages before its closing stages.
+    template <int Kind, bool Verify = false>
+    uint8_t GenerateFFMRootCandidates(TChessMove* moves, const TChessMove& extra, uint8_t flag);
+    // The threat-or-king-restricting moves, then the extra move when White threatens mate after it.
+    uint8_t AppendFFMRootStages(uint8_t count, TChessMove* moves, const TChessMove& extra);
 
     // ---- Root-move filter (solver/root_filter.cpp) ----
     uint8_t FilterRootMoves(uint8_t count, TChessMove* moves, int* pDecided);

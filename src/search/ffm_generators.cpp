@@ -1,7 +1,8 @@
 // White's FindForcedMate candidates by kind: a fixed run of stages per kind
 // and VerifyHeuristics setting, for the search nodes (every stage adds to
 // the list) and for the reply ordering (which only asks whether the list is
-// empty, so it stops at the first early stage that finds a move). The list
+// empty, so it stops at the first early stage that finds a move), and for
+// the roots (the search list with the root's own stages added). The list
 // ends with the move that the problem's sort indications name here.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
@@ -82,9 +83,13 @@ uint8_t ListLegalChecks(TChessboard& b, TChessMove* moves) {
 
 // One body for both uses. Ordering: an early stage that finds a move ends
 // the run at once, and the small stages append only their first move.
-template <int Kind, bool Verify, bool Ordering>
-uint8_t RunCandidateStages(TChessboard& b, TChessMove* moves, bool flag) {
+template <int Kind, bool Verify, bool Ordering, bool Root = false>
+uint8_t RunCandidateStages(TChessboard& b, TChessMove* moves, bool flag, const TChessMove* extra = nullptr) {
     uint8_t count = 0;
+    // The root's own stages come just before the closing stages.
+    auto rootStages = [&] {
+        if constexpr (Root) count = b.AppendFFMRootStages(count, moves, *extra);
+    };
     // An early stage of the ordering starts from an empty list.
     auto early = [&](auto stage) -> bool {
         if constexpr (Ordering) {
@@ -104,6 +109,7 @@ uint8_t RunCandidateStages(TChessboard& b, TChessMove* moves, bool flag) {
     };
     if constexpr (Kind == 0) {
         if (early([&](uint8_t) { return ListLegalChecks(b, moves); })) return count;
+        rootStages();
         queenCaptures();
     } else if constexpr (Kind <= 2) {
         if (early([&](uint8_t) { return ListLegalChecks(b, moves); })) return count;
@@ -132,6 +138,7 @@ uint8_t RunCandidateStages(TChessboard& b, TChessMove* moves, bool flag) {
             return count;
         if (flag)
             count = Verify ? b.AppendWhiteThreatMovesVerified(count, moves) : b.AppendWhiteThreatMoves(count, moves);
+        rootStages();
         queenCaptures();
         if (HasFewWhiteOfficers(b)) count = b.AppendWhitePromotionMoves(count, moves);
     } else {
@@ -145,6 +152,7 @@ uint8_t RunCandidateStages(TChessboard& b, TChessMove* moves, bool flag) {
         if (WasQueenJustCaptured(b) &&
             early([&](uint8_t c) { return b.AppendQueenCaptureFollowUps<Kind>(c, moves); }))
             return count;
+        rootStages();
         queenCaptures();
         if (Kind >= 5 && AreCapturesNearKingAsked(b)) count = b.AppendCapturesNearBlackKing(count, moves);
         if (HasFewWhiteOfficers(b)) count = b.AppendWhitePromotionMoves(count, moves);
@@ -204,6 +212,12 @@ uint8_t TChessboard::GenerateFFMCandidates(TChessMove* moves, uint8_t*, bool fla
 template <int Kind, bool Verify>
 uint8_t TChessboard::GenerateFFMOrderingCandidates(TChessMove* moves, uint8_t, uint8_t flag) {
     return RunCandidateStages<Kind, Kind != 0 && Verify, true>(*this, moves, Kind <= 2 && flag != 0);
+}
+
+template <int Kind, bool Verify>
+uint8_t TChessboard::GenerateFFMRootCandidates(TChessMove* moves, const TChessMove& extra, uint8_t flag) {
+    return RunCandidateStages<Kind, Kind != 0 && Verify, false, true>(*this, moves, Kind <= 2 && flag != 0,
+                                                                      &extra);
 }
 
 namespace {
@@ -279,7 +293,9 @@ uint8_t TChessboard::GenerateAllLegalWhiteMoves(TChessMove* moves) {
     template uint8_t TChessboard::GenerateFFMCandidates<K, false>(TChessMove*, uint8_t*, bool);            \
     template uint8_t TChessboard::GenerateFFMCandidates<K, true>(TChessMove*, uint8_t*, bool);             \
     template uint8_t TChessboard::GenerateFFMOrderingCandidates<K, false>(TChessMove*, uint8_t, uint8_t);  \
-    template uint8_t TChessboard::GenerateFFMOrderingCandidates<K, true>(TChessMove*, uint8_t, uint8_t);
+    template uint8_t TChessboard::GenerateFFMOrderingCandidates<K, true>(TChessMove*, uint8_t, uint8_t);  \
+    template uint8_t TChessboard::GenerateFFMRootCandidates<K, false>(TChessMove*, const TChessMove&, uint8_t); \
+    template uint8_t TChessboard::GenerateFFMRootCandidates<K, true>(TChessMove*, const TChessMove&, uint8_t);
 QV_FFM_KIND(0)
 QV_FFM_KIND(1)
 QV_FFM_KIND(2)

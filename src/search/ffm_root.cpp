@@ -111,6 +111,7 @@ private:
     TChessMove m_rootMove{};
     bool m_bKnightCycle = false;
     bool m_bKind2Replies = false; // the queen-capture fallback's reply search
+    TChessboard* m_pCandidate = nullptr; // the position after the root move
 
     bool QueenCaptureFallback();
     void BuildOwnList();
@@ -120,10 +121,18 @@ private:
     bool PlayRootMove();
     bool FallbackFullSearch(const TChessboard& candidate, TChessboard& reply);
     uint8_t Verdict();
-    uint8_t Leave(uint8_t result) {
-        if (m_v.m_bLogMoves) m_b.LogSearchTreeResult(result);
+    // The log shows mates on the position after the root move and every
+    // other end of the list as doubtful on the root.
+    uint8_t NoMate() {
+        if (m_v.m_bLogMoves) m_b.LogSearchTreeResult(MR_DOUBTFUL);
+        return MR_NO_MATE;
+    }
+    uint8_t Mate() {
+        const uint8_t result = Verdict();
+        if (m_v.m_bLogMoves && m_pCandidate) m_pCandidate->LogSearchTreeResult(MR_MATE);
         return result;
     }
+    bool Logs() const { return m_v.m_bLogMoves != 0 && !m_bKind2Replies; }
 };
 
 uint8_t TFFMRoot::Run() {
@@ -131,7 +140,8 @@ uint8_t TFFMRoot::Run() {
     const uint8_t mode = m_c.m_nWorkerMode;
     m_c.m_nWorkerMode = 0;
 
-    if (HasQueenCaptureFallback(m_v.m_nKind) && QueenCaptureFallback()) return Leave(MR_MATE);
+    // A mate of the queen-capture fallback leaves no trace: no line, no store.
+    if (HasQueenCaptureFallback(m_v.m_nKind) && QueenCaptureFallback()) return MR_MATE;
 
     // Entry 2 and 3.
     m_bKnightCycle = UsesKnightCycle(m_v.m_nKind) && m_b.IsKnightCheckCycleRepetition(8);
@@ -156,26 +166,21 @@ uint8_t TFFMRoot::Run() {
     } else {
         // Mode 0, and a shared mode without its list: the root's own list.
         BuildOwnList();
+        // An empty list is doubtful, decided by SH_FINDFORCEDMATE.
+        if (m_nCount == 0) m_c.m_nCutOffHeuristicBit = int32_t(SH_FINDFORCEDMATE);
     }
-    if (i >= m_nCount) {
-        // The log shows an empty list as doubtful, decided by SH_FINDFORCEDMATE.
-        if (m_v.m_bLogMoves && m_nCount == 0) {
-            m_c.m_nCutOffHeuristicBit = int32_t(SH_FINDFORCEDMATE);
-            m_b.LogSearchTreeResult(MR_DOUBTFUL);
-            return MR_NO_MATE;
-        }
-        return Leave(MR_NO_MATE);
-    }
+    if (i >= m_nCount) return NoMate();
 
     // The candidate loop: only the stored root move is played.
     for (;;) {
         if (IsSameMove(m_aList[i], m_rootMove)) {
+            // A request that ends the root writes no line.
             const int r = WaitBeforeRootMove(i);
-            if (r != kGoOn) return Leave(uint8_t(r));
-            if (PlayRootMove()) return Leave(Verdict());
+            if (r != kGoOn) return uint8_t(r);
+            if (PlayRootMove()) return Mate();
         }
         i = m_pShared ? int(m_pShared->TakeNextMoveIndex()) : i + 1;
-        if (i >= m_nCount) return Leave(MR_NO_MATE);
+        if (i >= m_nCount) return NoMate();
     }
 }
 
@@ -272,17 +277,19 @@ void TFFMRoot::RestoreAfterReplySearch() {
 // when the move is passed over.
 bool TFFMRoot::PlayRootMove() {
     const uint8_t kind = m_v.m_nKind;
-    const bool log = m_v.m_bLogMoves != 0;
+    const bool log = Logs();
     const uint16_t searchPlies = m_pr.m_shSearchPlies;
 
     TChessboard& candidate = m_c.m_aBoardStack[m_b.m_shPliesLeft];
+    m_pCandidate = &candidate;
     candidate = m_b;
     candidate.m_pParent = &m_b;
     TChessMove move = m_rootMove;
     if (!candidate.MakeWhiteMove(move)) return false;
-    if (log) candidate.LogSearchTreeMove(move, true);
     const bool inCheck = candidate.m_nBlackChecker != kNoSquare;
+    // Kind 0 passes over a quiet move before its line is written.
     if (ChecksOnly(kind) && !inCheck) return false;
+    if (log) candidate.LogSearchTreeMove(move, true);
     if (RepeatsEarlierPosition(candidate, searchPlies)) return false;
     if (inCheck && !candidate.CanBlackEscapeCheck()) return true;
 
@@ -351,7 +358,7 @@ bool TFFMRoot::FallbackFullSearch(const TChessboard& candidate, TChessboard& rep
     if (!(blackOfficers == 0 || (blackOfficers == 1 && !reply.CanAnyBlackOfficerMove())))
         return false;
 
-    const bool log = m_v.m_bLogMoves != 0;
+    const bool log = Logs();
     reply.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_FINDFORCEDMATE);
     if (reply.m_aPieceCounts[PC_WQ] + reply.m_aPieceCounts[PC_WR] > 1 && m_b.m_shPliesLeft > 13)
         reply.m_nSpecialHeuristics |= SH_SKIPWORSTWHITEMOVES;

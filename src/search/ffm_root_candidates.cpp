@@ -1,7 +1,8 @@
 // The candidate lists of the FindForcedMate roots. A root plays only the
 // stored root move, so its list decides whether that move is examined at all:
-// the kind's stages, the threat-or-king-restricting moves and the stored root
-// move itself when White threatens mate after it.
+// the search list of the kind, with the threat-or-king-restricting moves and
+// the stored root move itself (when White threatens mate after it) added
+// before the list's closing stages.
 #include "problem/move_notation.h"
 #include "search/ffm_generator_helpers.h"
 #include "search/ffm_root.h"
@@ -31,17 +32,24 @@ uint8_t AppendRootMoveIfThreatening(TChessboard& root, uint8_t count, TChessMove
     return count;
 }
 
-// Kinds 1 to 9 until their own root lists exist: the kind's generator of the
-// search, then the root's two stages. The set of moves is the one the root
-// lists will hold; only their order differs.
-uint8_t GenerateKindStages(TChessboard& root, uint8_t kind, bool bVerify, TChessMove* moves,
-                           uint8_t flag) {
-    const bool f = flag != 0;
+} // namespace
+
+uint8_t TChessboard::AppendFFMRootStages(uint8_t count, TChessMove* moves, const TChessMove& extra) {
+    if (count < kMaxMoves) count = AppendWhiteThreatOrKingRestrictingMoves(count, moves);
+    return AppendRootMoveIfThreatening(*this, count, moves, extra);
+}
+
+uint8_t TChessboard::GenerateFFMRootCandidates(uint8_t kind, bool bVerify, TChessMove* moves,
+                                               const TChessMove& rootMove, uint8_t flag) {
+    if (!m_pContext) return 0;
+    // Taken before the list is written: the caller may pass its own stored move.
+    const TChessMove stored = rootMove;
 #define QV_FFM_ROOT_KIND(K)                                                                        \
     case K:                                                                                        \
-        return bVerify ? root.GenerateFFMCandidates<K, true>(moves, f)                             \
-                       : root.GenerateFFMCandidates<K, false>(moves, f);
+        return bVerify ? GenerateFFMRootCandidates<K, true>(moves, stored, flag)                   \
+                       : GenerateFFMRootCandidates<K, false>(moves, stored, flag);
     switch (kind) {
+        QV_FFM_ROOT_KIND(0)
         QV_FFM_ROOT_KIND(1)
         QV_FFM_ROOT_KIND(2)
         QV_FFM_ROOT_KIND(3)
@@ -55,27 +63,4 @@ uint8_t GenerateKindStages(TChessboard& root, uint8_t kind, bool bVerify, TChess
         return 0;
     }
 #undef QV_FFM_ROOT_KIND
-}
-
-} // namespace
-
-uint8_t TChessboard::GenerateFFMRootCandidates(uint8_t kind, bool bVerify, TChessMove* moves,
-                                               const TChessMove& rootMove, uint8_t flag) {
-    if (kind > 9 || !m_pContext) return 0;
-    // Taken before the list is written: the caller may pass its own stored move.
-    const TChessMove stored = rootMove;
-    if (kind != 0) {
-        uint8_t count = GenerateKindStages(*this, kind, bVerify, moves, flag);
-        if (count < kMaxMoves) count = AppendWhiteThreatOrKingRestrictingMoves(count, moves);
-        return AppendRootMoveIfThreatening(*this, count, moves, stored);
-    }
-    // Kind 0 reads no flag and has no verified form.
-    uint8_t count = GenerateWhiteCheckingMoves(moves);
-    if (count > 0) count = RemoveIllegalWhiteMoves(moves, count);
-    if (count < kMaxMoves) count = AppendWhiteThreatOrKingRestrictingMoves(count, moves);
-    count = AppendRootMoveIfThreatening(*this, count, moves, stored);
-    if (m_aPieceCounts[PC_WQ] > 1 && count < kMaxMoves)
-        count = AppendWhiteQueenAndCheckerCaptures(count, moves);
-    if (count < kMaxMoves) count = AppendSortIndicationMove(count, moves);
-    return count;
 }

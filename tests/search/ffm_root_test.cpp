@@ -115,7 +115,7 @@ TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
         {3, withoutKey, 3, true, 0, 0},
         {4, withKey, 3, true, 2, 1},
         {3, nullptr, 0, false, 0, 1},
-        {0, withoutKey, 3, false, 0, 1}, // own list: every legal move under the interim stages
+        {0, withoutKey, 3, false, 0, 1}, // own list: the kind-3 list holds the mate
     };
     for (const auto& c : cases) {
         TestPosition tp(kMateIn1, 3);
