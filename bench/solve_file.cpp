@@ -10,6 +10,8 @@
 // forced on at the root, kind 0-9, VerifyHeuristics -1, 0 or 1, default 1)
 // and --ffm-only (with --force-ffm: no relaxation and no plain pass, so the
 // keys are those the FindForcedMate pass proves).
+// The "stats:" line counts the search's nodes and, apart, FindForcedMate's
+// ("ffm-nodes"), each at three plies left or fewer.
 //
 // Exit status: 0 when every "Test" passed (and every EPD position got a
 // key), 1 otherwise, 2 for a usage or file error.
@@ -190,8 +192,9 @@ int SolveProblemFile(const TOptions& o) {
             std::printf("keys: problem %d%s\n", number, keys.c_str());
         }
         if (o.m_bStats)
-            std::printf("stats: problem %d nodes %llu msec %lld\n", number,
-                        static_cast<unsigned long long>(problem.m_nNodeCount.load()), static_cast<long long>(elapsed));
+            std::printf("stats: problem %d nodes %llu msec %lld ffm-nodes %llu\n", number,
+                        static_cast<unsigned long long>(problem.m_nNodeCount.load()), static_cast<long long>(elapsed),
+                        static_cast<unsigned long long>(problem.m_nFFMNodeCount.load()));
         std::fflush(stdout);
     }
     return anyFailed ? 1 : 0;
@@ -300,8 +303,9 @@ int SolveEpdFile(const TOptions& o) {
             std::printf("epd: line %d #%d keys%s msec %lld\n", lineNumber, mate, keys.c_str(), msec);
         }
         if (o.m_bStats)
-            std::printf("stats: problem %d nodes %llu msec %lld\n", lineNumber,
-                        static_cast<unsigned long long>(problem.m_nNodeCount.load()), msec);
+            std::printf("stats: problem %d nodes %llu msec %lld ffm-nodes %llu\n", lineNumber,
+                        static_cast<unsigned long long>(problem.m_nNodeCount.load()), msec,
+                        static_cast<unsigned long long>(problem.m_nFFMNodeCount.load()));
         std::fflush(stdout);
     }
     std::printf("%ld passed, %ld failed\n", passed, failed);

@@ -242,6 +242,8 @@ public:
     // ---- Counters ----
     std::atomic<uint64_t> m_nNodeCount{0};      // counted at plies <= 3
     std::atomic<uint64_t> m_nProofNodeCount{0}; // of the Black-defence analysis
+    // ---- FindForcedMate node counter (search/ffm_search_node.cpp) ----
+    std::atomic<uint64_t> m_nFFMNodeCount{0}; // FindForcedMate nodes at plies <= 3
     // Per moves left, the proof counter at a white node's entry and at the
     // start of its current move (Black-defence analysis). Built with the
     // search context, so a problem that is only read costs none of it.

@@ -351,6 +351,8 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
     const int p = b.m_shPliesLeft;
     const int budget = uint16_t(2 * moveCap - 1);
     if (p == 0) return 0;
+    // Counted apart: the main counter (and the search costs built on it) stay as before.
+    if (p <= 3) problem.m_nFFMNodeCount.fetch_add(1, std::memory_order_relaxed);
 
     // Short searches of the last three plies.
     if (p <= 3 || budget <= 3) {

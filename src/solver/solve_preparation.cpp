@@ -32,6 +32,7 @@ void TChessboard::PrepareSolvingStart(uint16_t plies, bool bClearHeuristics, con
     problem.m_fProgressPercent.exchange(0.0f);
     problem.m_nNodeCount.exchange(0);
     problem.m_nProofNodeCount.exchange(0);
+    problem.m_nFFMNodeCount.exchange(0);
 
     uint8_t* m = problem.m_startMaterial;
     TChessboard counted = pMaterial ? *pMaterial : *this;

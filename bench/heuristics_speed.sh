@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Solves the same positions with the heuristics as the analysis chooses them
+# and with every heuristic off, prints per problem and in total the nodes,
+# the FindForcedMate nodes and the time of both runs, and compares the keys.
+#
+#   bench/heuristics_speed.sh [-b BUILD] [-e EPD] [-m 5-7] [-l 12] [-t 1]
+#                             [-c FILE.cp] [-f "KIND[,VERIFY]"] [-o OUT]
+#
+# With -c the ".cp" file is solved instead of the EPD set. With -f the "on" run
+# forces FindForcedMate at the root (relaxed as usual).
+# Exit status 0 when the keys of every problem agree, 1 otherwise.
+set -u
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build="$here/build"
+epd="$here/../shared/data/mates2000.epd"
+mates=5-7
+limit=12
+threads=1
+cpfile=""
+force=""
+out=""
+
+while getopts "b:e:m:l:t:c:f:o:" opt; do
+    case $opt in
+    b) build=$OPTARG ;;
+    e) epd=$OPTARG ;;
+    m) mates=$OPTARG ;;
+    l) limit=$OPTARG ;;
+    t) threads=$OPTARG ;;
+    c) cpfile=$OPTARG ;;
+    f) force=$OPTARG ;;
+    o) out=$OPTARG ;;
+    *) sed -n '2,11p' "$0"; exit 2 ;;
+    esac
+done
+
+solver="$build/solve_file"
+[ -x "$solver" ] || { echo "no $solver (build it first)"; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [ -n "$cpfile" ]; then
+    input=("$cpfile" --keys)
+else
+    [ -f "$epd" ] || { echo "no $epd"; exit 2; }
+    input=(--epd "$epd" --mates "$mates" --limit "$limit")
+fi
+onExtra=()
+[ -n "$force" ] && onExtra=(--force-ffm "$force")
+
+"$solver" "${input[@]}" --threads "$threads" --stats "${onExtra[@]}" >"$work/on" 2>/dev/null
+"$solver" "${input[@]}" --threads "$threads" --stats --no-heuristics >"$work/off" 2>/dev/null
+
+# One line per problem: number, sorted keys, nodes, ffm-nodes, msec.
+summarise() {
+    awk '
+        /^epd: line / {
+            n = $3; k = ""
+            if ($5 == "keys") for (i = 6; i <= NF && $i != "msec"; ++i) k = k " " $i
+            keys[n] = k
+        }
+        /^keys: problem / { n = $3; k = ""; for (i = 4; i <= NF; ++i) k = k " " $i; keys[n] = k }
+        /^stats: problem / { nodes[$3] = $5; msec[$3] = $7; ffm[$3] = ($8 == "ffm-nodes") ? $9 : 0 }
+        END {
+            for (n in nodes) {
+                c = split(keys[n], a, " "); s = ""
+                for (i = 1; i <= c; ++i) for (j = i + 1; j <= c; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+                for (i = 1; i <= c; ++i) s = s (i > 1 ? "," : "") a[i]
+                printf "%d %s %d %d %d\n", n, (s == "" ? "-" : s), nodes[n], ffm[n], msec[n]
+            }
+        }' "$1" | sort
+}
+summarise "$work/on" >"$work/on.s"
+summarise "$work/off" >"$work/off.s"
+
+report=$(join "$work/on.s" "$work/off.s" | sort -n | awk '
+    BEGIN { printf "%8s %12s %10s %9s | %12s %9s | %s\n", "problem", "nodes on", "ffm on", "msec on", "nodes off", "msec off", "keys" }
+    {
+        same = ($2 == $6) ? "equal" : "DIFFER"
+        if (same != "equal") bad = 1
+        printf "%8s %12d %10d %9d | %12d %9d | %s\n", $1, $3, $4, $5, $7, $9, same
+        a += $3; f += $4; b += $5; c += $7; d += $9
+    }
+    END {
+        printf "%8s %12d %10d %9d | %12d %9d | %s\n", "total", a, f, b, c, d, bad ? "DIFFER" : "equal"
+        exit bad ? 1 : 0
+    }')
+status=$?
+[ "$(wc -l <"$work/on.s")" = "$(wc -l <"$work/off.s")" ] || status=1
+echo "$report"
+[ -n "$out" ] && echo "$report" >"$out"
+exit $status
