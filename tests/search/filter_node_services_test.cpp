@@ -49,15 +49,18 @@ TEST(NodeFilterServices, BishopStepToCentre) {
 }
 
 TEST(NodeFilterServices, RunningBlackPawn) {
-    TestPosition none("7k/8/8/8/8/8/8/7K", 31);
-    EXPECT_EQ(none->FindRunningBlackPawn(), kNoSquare);
-    // A pawn above the 4th rank is never looked at.
-    TestPosition high("7k/8/p7/8/8/8/8/7K", 31);
-    EXPECT_EQ(high->FindRunningBlackPawn(), kNoSquare);
-    TestPosition low("7k/8/8/8/8/p7/8/7K", 31);
-    const uint8_t s = low->FindRunningBlackPawn();
-    EXPECT_EQ(s == kNoSquare || s == Sq("a3"), true);
-    EXPECT_EQ(s, low->CanBlackPawnRunUnopposed(0, 2) ? Sq("a3") : kNoSquare);
+    struct Case {
+        const char* fen;
+        const char* square; // null: none
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/7K", nullptr},
+        {"7k/8/p7/8/8/8/8/7K", nullptr},   // above the 4th rank: never looked at
+        {"7k/8/8/8/8/p7/8/7K", "a3"},
+        {"7k/8/8/8/8/p7/8/1K6", nullptr},  // the king stands below it
+        {"7k/8/8/8/7p/p7/8/1K6", "h4"},    // a3 is held, h4 runs
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TestPosition(c.fen, 31)->FindRunningBlackPawn(), c.square ? Sq(c.square) : kNoSquare) << c.fen;
 }
 
 TEST(NodeFilterServices, RooksHoldingTheEdgeKing) {
