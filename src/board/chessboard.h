@@ -3071,6 +3071,16 @@ public:
     // Black to move (kinds 4 to 9): every black reply lets White renew the
     // kind's mate threat.
     template <int Kind> bool DoesWhiteKeepMateThreat();
+    // ---- Node move filter: rook sweep and the white king's route (search/filter_first_pass_sweep_route.cpp) ----
+    // The rook sweep: a black pawn's square, negated when the rook takes on
+    // its own line; 0 nothing found.
+    int8_t AnalyseRookSweep();
+    // Black to move: a black piece other than the one on the square can cover
+    // it, keep the piece and escape a mate by checks.
+    bool CanBlackDefendSquareAfterRookMove(uint8_t square);
+    // The rook win test from a given black pawn on: the follow-up steps of
+    // FindRookWinnablePawnAhead (search/rook_pawn_win_tests.cpp); the pawn's square or 0.
+    uint8_t TryWinPawnWithRook(uint8_t pawnSquare, uint8_t rookSquare);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -547,4 +547,10 @@ public:
     // Set by the solve driver for its special solve runs: the filter then
     // skips its promotion proof.
     uint8_t m_bSpecialSolveMode = 0;
+    // ---- Node move filter: the known key move table (read under bit 0x8000 of a node's search flags) ----
+    // Per from square the expected piece code (0 none) and to square; one
+    // black-king square (255 any).
+    uint8_t m_aKnownKeyPieces[64] = {};
+    uint8_t m_aKnownKeyTargets[64] = {};
+    uint8_t m_nKnownKeyBlackKing = 255;
 };

@@ -101,9 +101,7 @@ void ComputeFirstPassNodeValuesB(TChessboard& node, TNodeFilterFrame& f) {
     const TChessboard* p3 = p2 ? p2->m_pParent : nullptr;
     if (p3 && p2->m_move.m_nFrom == node.m_move.m_nTo && p2->m_move.m_nTo == node.m_move.m_nFrom)
         f.nRookShuffle = node.DetectRookShuffle();
-    // The rook sweep's analysis is not built yet: no sweep value, which
-    // leaves its score terms silent.
-    f.nRookSweepValue = 0;
+    f.nRookSweepValue = node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) ? node.AnalyseRookSweep() : 0;
     f.bWinnableBlackOfficer = node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && node.CanWhiteWinBlackOfficer();
     f.bCaptureEvasionExists = false;
     if (node.m_nWhiteChecker != 0xFF)
@@ -112,8 +110,12 @@ void ComputeFirstPassNodeValuesB(TChessboard& node, TNodeFilterFrame& f) {
             if (m.IsNull() || !node.m_aSquares[m.m_nTo]) continue;
             f.bCaptureEvasionExists = PlayOnNextSlot(node, m) != nullptr;
         }
-    // The king route of one-colour play is not built yet: no route known.
     f.nKingRouteLength = 255;
+    if (node.HasSpecialHeuristic(SH_AREKINGSNEAR) && node.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE)) {
+        int8_t route[2];
+        node.FindWhiteKingRouteToBlackKing(route);
+        if (route[1] >= 0) f.nKingRouteLength = uint8_t(route[1]);
+    }
     f.bRookMinorAnalysis = node.IsRookMinorEnding();
     f.nRookMinorA = f.nRookMinorB = f.nRookMinorValue = 0;
     if (f.bRookMinorAnalysis) {

@@ -148,3 +148,20 @@ uint8_t TChessboard::EvaluateRookMinorPlacement(uint8_t file, uint8_t rank) cons
                        (rank < 8 && std::abs(RankOf(knight) - rank) < 3 ? 1 : 0));
     return 0;
 }
+
+uint8_t TChessboard::CountRooksHoldingBlackKing() const {
+    // A rook holds the king on its edge when it stands on the next line in,
+    // safe from the king.
+    const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+    const uint8_t king = BlackKingSquare();
+    uint8_t count = 0;
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (m_aSquares[s] != WR) continue;
+        const int f = FileOf(s), r = RankOf(s);
+        const bool holds = (kr == 0 && r == 1) || (kr == 7 && r == 6) || (kf == 0 && f == 1) || (kf == 7 && f == 6);
+        if (!holds) continue;
+        if (KingDistance(s, king) <= 1 && !IsSquareAttackedByWhite(int8_t(f), int8_t(r))) continue;
+        ++count;
+    }
+    return count;
+}

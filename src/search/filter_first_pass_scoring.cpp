@@ -13,6 +13,7 @@
 #include "problem/move_notation.h"
 #include "search/board_scans.h"
 #include "search/filter_first_pass.h"
+#include "search/node_filter_predicates.h"
 #include "search/search_context.h"
 
 namespace {
@@ -1018,6 +1019,28 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         }
         if (applies) s /= 16;
     }
+    // 5. One-colour play: the white king's route to the black king.
+    if (node.HasSpecialHeuristic(SH_AREKINGSNEAR) && node.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE)) {
+        s *= 4;
+        if (m.nCaptureClass != 0) {
+            s /= 2;
+        } else if (child) {
+            const int n = int8_t(f.nKingRouteLength);
+            int8_t route[2] = {-1, -1};
+            child->FindWhiteKingRouteToBlackKing(route);
+            const int x = route[0], y = route[1];
+            if (x < 0) {
+                if (n >= 1) s *= 4;
+            } else if (n < 0) {
+                s /= 4;
+            } else if (y < n) {
+                s /= n - y + 1;
+            } else {
+                s *= y - n + 1;
+            }
+        }
+        s = std::clamp(s, -32768, 32767);
+    }
     // 6. Bishops against rook pawns.
     if ((node.HasSpecialHeuristic(SH_KEEPKINGNEARCORNER) || node.m_shPliesLeft == node.m_shPliesAtRoot) &&
         node.IsBishopsAgainstRookPawnsOnly()) {
@@ -1100,6 +1123,17 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
             s += 1;
         }
     }
+    // 12. Quiet bishop and king steps against many black pawns.
+    if (node.m_pContext && node.m_pContext->m_bBishopAgainstPawns) {
+        const uint8_t last = node.m_move.m_nTo;
+        const uint8_t wk = node.WhiteKingSquare();
+        if (m.nPiece == WB && node.m_pParent && T == last && node.m_aSquares[T] == BP) {
+            s /= 4;
+        } else if (m.nPiece == WK && AreOnFileOrRank(wk, K) && KingDistance(wk, K) == 2 && c[PC_WQ] == 0 &&
+                   c[PC_WR] >= 1 && child && KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2) {
+            s /= 2;
+        }
+    }
     // 13. A checking reply; 14. a promotion kept.
     if (A.m_bCheckReply) s += 1;
     if (A.m_bAllRepliesAllowPromotion || (child && child->m_move.PromotionKind() && !child->CanBlackTakeOnSquare(tf, tr)))
@@ -1173,7 +1207,12 @@ bool RunFirstPassOnce(TChessboard& node, TNodeFilterFrame& f) {
                 }
             }
         }
-        // The problem keeps no known key move table yet: nothing to match.
+        if (MatchesKnownKeyMove(node, plain)) {
+            mv.m_nScore = 0;
+            f.bIndicationDecided = true;
+            if (m.r <= 1) Mark(m, f, !m.record.m_bRegisterMate);
+            continue;
+        }
         if (f.bTestRepetitions && m.record.m_bRepetition) {
             mv.m_nScore = int8_t(254);
             continue;

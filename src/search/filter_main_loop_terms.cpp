@@ -342,6 +342,19 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
             AddFine(m, 1);
         ScoreCheckerCaptureTerm(node, f, m);
     }
+
+    // Kings-near distance of one-colour play.
+    if (node.HasSpecialHeuristic(SH_AREKINGSNEAR) && node.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) &&
+        !((node.m_nMoveRestriction & MR_MODE) && f.bOneColourTarget)) {
+        int8_t route[2] = {-1, -1};
+        c.FindWhiteKingRouteToBlackKing(route);
+        const int n = f.nKingsNearValue;
+        if (route[0] < 0) {
+            if (n >= 1) AddFine(m, 8 * (12 - n));
+        } else {
+            AddFine(m, 8 * (route[1] - (n < 0 ? 12 : n)));
+        }
+    }
     m.nCaptureValue = uint8_t(V < 0 ? 0 : V > 255 ? 255 : V);
     return MLS_GO_ON;
 }

@@ -9,6 +9,7 @@
 #include "problem/sort_indications.h"
 #include "search/filter_main_loop.h"
 #include "search/light_promotion_tests.h"
+#include "search/node_filter_predicates.h"
 #include "search/search_context.h"
 
 namespace main_loop {
@@ -162,6 +163,11 @@ bool ScoreDecisiveVerdicts(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove
         }
     }
     if (f.nIndicationOffset != 0 && f.bUseSortIndications && node.m_pProblem && ScoreByIndication(f, m)) return true;
+    if (MatchesKnownKeyMove(node, *m.pMove)) {
+        m.pMove->m_nScore = -128;
+        f.bIndicationDecided = true;
+        return true;
+    }
     return false;
 }
 

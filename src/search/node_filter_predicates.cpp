@@ -429,3 +429,15 @@ uint8_t TChessboard::IsMoreThanOneAlongBlackKingEdge(uint8_t square) const {
 uint8_t TChessboard::IsMoreThanTwoAlongBlackKingEdge(uint8_t square) const {
     return IsFartherAlongBlackKingEdge(*this, square, 2);
 }
+
+bool MatchesKnownKeyMove(const TChessboard& node, const TChessMove& move) {
+    constexpr uint16_t kKnownKeyMove = 0x8000;
+    const TChessProblem* problem = node.m_pProblem;
+    if (!problem || !(node.m_shSearchFlags & kKnownKeyMove)) return false;
+    const uint8_t from = move.m_nFrom & 63;
+    const uint8_t piece = problem->m_aKnownKeyPieces[from];
+    if (piece == 0 || piece != node.m_aSquares[from] || problem->m_aKnownKeyTargets[from] != (move.m_nTo & 63))
+        return false;
+    const uint8_t king = problem->m_nKnownKeyBlackKing;
+    return king == 255 || king == node.BlackKingSquare();
+}

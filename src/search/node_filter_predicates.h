@@ -34,3 +34,6 @@ void CollectBlackPawnTargets(const uint8_t* squares, const TSquareList& source, 
 // white piece or is attacked by Black.
 void CountClosedCommonNeighbours(const TChessboard& board, uint8_t& counter, int8_t fileA, int8_t rankA,
                                  int8_t fileB, int8_t rankB);
+// Under bit 0x8000 of the node's search flags: the move is the problem's
+// known key move (piece, from and to square, the black king where expected).
+bool MatchesKnownKeyMove(const TChessboard& node, const TChessMove& move);

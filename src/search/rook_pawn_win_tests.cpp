@@ -140,7 +140,11 @@ uint8_t TChessboard::FindRookWinnablePawnAhead(uint8_t rookSquare) {
         }
     if (s == kNoSquare || m_aSquares[s] != BP || m_aPieceCounts[PC_WR] == 0) return 0;
     if (IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) return 0;
+    return TryWinPawnWithRook(s, rookSquare);
+}
 
+uint8_t TChessboard::TryWinPawnWithRook(uint8_t s, uint8_t rookSquare) {
+    if (s >= 64 || rookSquare >= 64 || !m_pContext || !m_pContext->m_aBoardStack) return 0;
     const int f = FileOf(s);
     const uint8_t lowest = NextBlackPawn(*this, 0, s);
     bool followUp = lowest != kNoSquare && RankOf(lowest) <= 1;

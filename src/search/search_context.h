@@ -571,6 +571,9 @@ struct TSearchContext : TSearchThreadData {
     // Name of a search-tree log, relative to the start-up directory.
     static std::string MovesLogFileName(uint32_t problemNumber, uint32_t threadId);
 
+    // ---- Node move filter: bishops against many mobile black pawns (written by the heuristic set-up) ----
+    uint8_t m_bBishopAgainstPawns = 0;
+
 private:
     bool m_bOwnsMovesLog = false; // this context opened m_pMovesLog
     void CloseOwnMovesLog();

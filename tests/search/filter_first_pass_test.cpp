@@ -487,12 +487,19 @@ TEST(FilterFirstPass, RookAndMinorPieceValues) {
     EXPECT_EQ(pos->EvaluateRookMinorPlacement(0, 7), 1);
     testing_support::TestPosition knight("k7/2R5/1N6/4n3/8/1R6/8/4K3", 7);
     EXPECT_EQ(knight->EvaluateRookMinorPlacement(0, 7), 2);
-    // The analysis is off while no rook is known to hold the king: the state bit is cleared.
-    pos->m_shStateFlags |= kRookMinorStateFlag;
+    // The rooks on c7 and b3 hold the king on a8: the analysis is on and
+    // sets the state bit.
     TNodeFilterFrame f;
     ComputeFirstPassNodeValuesB(*pos, f);
-    EXPECT_FALSE(f.bRookMinorAnalysis);
-    EXPECT_EQ(pos->m_shStateFlags & kRookMinorStateFlag, 0);
+    EXPECT_TRUE(f.bRookMinorAnalysis);
+    EXPECT_NE(pos->m_shStateFlags & kRookMinorStateFlag, 0);
+    // The king on c8 (file value 2) is out of the corner region: off, the bit cleared.
+    testing_support::TestPosition c8("2k5/R7/8/4n3/3B4/1R6/8/4K3", 7);
+    c8->m_shStateFlags |= kRookMinorStateFlag;
+    TNodeFilterFrame g;
+    ComputeFirstPassNodeValuesB(*c8, g);
+    EXPECT_FALSE(g.bRookMinorAnalysis);
+    EXPECT_EQ(c8->m_shStateFlags & kRookMinorStateFlag, 0);
 }
 
 TEST(FilterFirstPass, SafeCheckAmongThePublishedCandidates) {
