@@ -2,6 +2,7 @@
 // White's pieces, at most one tempo bishop on the white king's route, and
 // the record the candidate generator follows.
 #include <cstring>
+#include <utility>
 #include <map>
 #include <vector>
 
@@ -56,6 +57,31 @@ bool IsKingSquareUsable(TChessboard& b, int s, uint8_t present, uint8_t squareA,
     if (present >= 64 && b.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) return false;
     if (s == squareA || s == squareB || present >= 64) return true;
     return !(PendulumAttacksFrom(b, present, squareA, s) && PendulumAttacksFrom(b, present, squareB, s));
+}
+
+// The white king's shortest route from where it stands to s over the
+// allowed squares; 255 when there is none.
+uint8_t RouteLengthTo(const TChessboard& b, const uint8_t* allowed, int s) {
+    uint8_t route[64];
+    const uint8_t n = b.FindKingRoute(b.m_nWhiteKingFile, b.m_nWhiteKingRank, int8_t(FileOf(s)), int8_t(RankOf(s)),
+                                      allowed, route, 0, nullptr, 255);
+    return n < 128 ? n : kNoSquare;
+}
+
+// The approach square of one strategy: among the squares `pick` accepts,
+// the one the king reaches by the shortest route (square order on a tie).
+template <class Pick>
+uint8_t NearestReachable(const TChessboard& b, const uint8_t* allowed, Pick pick) {
+    uint8_t best = kNoSquare, bestLength = kNoSquare;
+    for (int s = 0; s < 64; ++s) {
+        if (!allowed[s] || !pick(s)) continue;
+        const uint8_t n = RouteLengthTo(b, allowed, s);
+        if (n < bestLength) {
+            best = uint8_t(s);
+            bestLength = n;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -353,6 +379,11 @@ TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, 
     c.m_aSeaSnakeRootPawnSquares = pawnChain;
     c.m_aSeaSnakePawnMateSquares = pawnMates;
     c.m_nSeaSnakeLevel = level;
+    // The march reads the pawns that can no longer act from the block.
+    const uint8_t* block = auxBlock ? auxBlock : c.m_seaSnakeAuxBlock;
+    c.m_aSeaSnakePawnSquares.Clear();
+    if (out.m_nBlackRookSquare == kNoSquare)
+        for (uint8_t i = 0; i < block[129] && i < 8; ++i) c.m_aSeaSnakePawnSquares.Insert(block[130 + i]);
     if (m_pProblem) {
         m_pProblem->m_seaSnakePieces = pieceMap;
         TChessProblem::CacheKingRegionAfterMove(
@@ -406,4 +437,59 @@ TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, 
         }
     }
     return out;
+}
+
+void TChessboard::BuildSeaSnakeAuxBlock(uint8_t* block, TSeaSnakeParameters& record, TSquareList&, uint8_t,
+                                        TSquareList&, TSquareList& pawns, std::map<uint8_t, TSquareList>&) {
+    std::memset(block, 0xFE, 64);
+    std::memset(block + 64, 0, kSeaSnakeAuxBlockSize - 64);
+    const uint8_t s2 = record.m_nPendulumSquare2;
+    if (s2 >= 64 || !IsBlackPiece(m_aSquares[s2])) {
+        record.m_nPendulumSquare2 = kNoSquare;
+        return;
+    }
+    // Without a second square the piece's first move onto an empty square
+    // gives it.
+    if (record.m_nPendulumSquare1 >= 64) {
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = GenerateBlackPieceMoves(s2, moves);
+        for (uint8_t i = 0; i < n && record.m_nPendulumSquare1 >= 64; ++i)
+            if (moves[i].m_nFrom == s2 && moves[i].m_nTo < 64 && m_aSquares[moves[i].m_nTo] == 0)
+                record.m_nPendulumSquare1 = moves[i].m_nTo;
+        if (record.m_nPendulumSquare1 >= 64) {
+            record.m_nPendulumSquare2 = kNoSquare;
+            return;
+        }
+    }
+    const uint8_t s1 = record.m_nPendulumSquare1;
+    // The king's region: squares it may stand on whichever of its two
+    // squares the pendulum holds.
+    uint8_t allowed[64];
+    for (int s = 0; s < 64; ++s)
+        allowed[s] = s != s1 && s != s2 && IsKingSquareUsable(*this, s, s2, s2, s1) ? 1 : 0;
+    allowed[WhiteKingSquare()] = 1;
+    // The king takes the pendulum on a square Black does not cover.
+    const bool takesOnS1 = !AttackedByBlackWithout(*this, s1, s2);
+    const bool takesOnS2 = !AttackedByBlackWithout(*this, s2, s2);
+    auto nextTo = [](int s, uint8_t q) { return KingDistance(uint8_t(s), q) == 1; };
+    uint8_t approach = kNoSquare;
+    // Next to the square the piece swings to, next to the one it stands on,
+    // then one step further out from the first.
+    if (takesOnS1) approach = NearestReachable(*this, allowed, [&](int s) { return nextTo(s, s1); });
+    if (approach == kNoSquare && takesOnS2)
+        approach = NearestReachable(*this, allowed, [&](int s) { return nextTo(s, s2) && !nextTo(s, s1); });
+    if (approach == kNoSquare && takesOnS1)
+        approach = NearestReachable(*this, allowed, [&](int s) { return KingDistance(uint8_t(s), s1) == 2; });
+    if (approach == kNoSquare) {
+        record.m_nPendulumSquare2 = kNoSquare;
+        return;
+    }
+    record.m_nApproachSquare = approach;
+    if (nextTo(approach, s2) && !nextTo(approach, s1)) std::swap(record.m_nPendulumSquare1, record.m_nPendulumSquare2);
+    for (int s = 0; s < 64; ++s) block[s] = allowed[s];
+    block[record.m_nPendulumSquare1] = 0;
+    block[record.m_nPendulumSquare2] = 0;
+    block[approach] = 1;
+    uint8_t& count = block[129];
+    for (uint8_t i = 0; i < pawns.m_nCount && count < 8; ++i) block[130 + count++] = pawns.m_aSquares[i];
 }
