@@ -5,18 +5,8 @@
 #include "heuristics/king_routes.h"
 #include "problem/chess_problem.h"
 
-// No safe square for the rook: the route record stays without its squares.
-uint8_t TChessboard::FindSafeRookLineSquare(uint8_t, const TSquareList&, const TSquareList&) {
-    return 255;
-}
-
-// No route target: the sea-snake route record is left without a route.
-uint8_t TChessboard::FindRouteTargetSquare(uint8_t, uint8_t, const TTrackedPieceRecord&) {
-    return 255;
-}
-uint8_t TChessboard::FindBlackKingGuardSquare() {
-    return 255;
-}
+// No last fallback target: the sea-snake route record is left without a
+// route.
 uint8_t TChessboard::FindRouteTargetSquareFallback(const TSeaSnakeKingRouteRecord&) {
     return 255;
 }

@@ -9,6 +9,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/king_routes.h"
 #include "heuristics/sea_snake_steps.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -439,57 +440,76 @@ TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, 
     return out;
 }
 
-void TChessboard::BuildSeaSnakeAuxBlock(uint8_t* block, TSeaSnakeParameters& record, TSquareList&, uint8_t,
-                                        TSquareList&, TSquareList& pawns, std::map<uint8_t, TSquareList>&) {
+// The route record of the king's walk in the block's layout: square
+// table, route, route length, then up to eight squares of the pawn list.
+void TChessboard::BuildSeaSnakeAuxBlock(uint8_t* block, TSeaSnakeParameters& record, TSquareList& keyWhite,
+                                        uint8_t unused, TSquareList& guards, TSquareList& pawns,
+                                        std::map<uint8_t, TSquareList>& localMap) {
     std::memset(block, 0xFE, 64);
     std::memset(block + 64, 0, kSeaSnakeAuxBlockSize - 64);
-    const uint8_t s2 = record.m_nPendulumSquare2;
-    if (s2 >= 64 || !IsBlackPiece(m_aSquares[s2])) {
+    TTrackedPieceRecord squares = record.AsTrackedPiece();
+    TLockedSquareListMap steps;
+    TSeaSnakeKingRouteRecord route;
+    BuildSeaSnakeKingRouteRecord(route, squares, keyWhite, unused, pawns, guards, &steps);
+    if (squares.m_nFirstSquare < 0 || squares.m_nKingTarget >= 64) {
         record.m_nPendulumSquare2 = kNoSquare;
         return;
     }
-    // Without a second square the piece's first move onto an empty square
-    // gives it.
-    if (record.m_nPendulumSquare1 >= 64) {
-        TChessMove moves[kMaxMoves];
-        const uint8_t n = GenerateBlackPieceMoves(s2, moves);
-        for (uint8_t i = 0; i < n && record.m_nPendulumSquare1 >= 64; ++i)
-            if (moves[i].m_nFrom == s2 && moves[i].m_nTo < 64 && m_aSquares[moves[i].m_nTo] == 0)
-                record.m_nPendulumSquare1 = moves[i].m_nTo;
-        if (record.m_nPendulumSquare1 >= 64) {
-            record.m_nPendulumSquare2 = kNoSquare;
-            return;
-        }
+    record.m_nPendulumSquare2 = uint8_t(squares.m_nFirstSquare);
+    record.m_nPendulumSquare1 = squares.m_nSecondSquare;
+    record.m_nApproachSquare = squares.m_nKingTarget;
+    std::memcpy(block, route.m_aSquareTable, 64);
+    std::memcpy(block + 64, route.m_aRoute, 64);
+    block[128] = route.m_nRouteLength;
+    block[129] = route.m_nListCount < 8 ? route.m_nListCount : 8;
+    std::memcpy(block + 130, route.m_aListed, block[129]);
+    localMap = steps.m_stepLists;
+}
+
+uint8_t TChessboard::FindRouteTargetSquare(uint8_t a, uint8_t b, const TTrackedPieceRecord&) {
+    if (a >= 64 || b >= 64) return kNoSquare;
+    const uint8_t present = IsBlackPiece(m_aSquares[a]) ? a : IsBlackPiece(m_aSquares[b]) ? b : kNoSquare;
+    if (present == kNoSquare) return kNoSquare;
+    uint8_t allowed[64];
+    for (int s = 0; s < 64; ++s) allowed[s] = s != a && s != b && IsKingSquareUsable(*this, s, present, a, b) ? 1 : 0;
+    allowed[WhiteKingSquare()] = 1;
+    // The king must be able to take the piece on the square it approaches.
+    auto takes = [&](uint8_t q) { return !AttackedByBlackWithout(*this, q, present); };
+    auto nextTo = [](int s, uint8_t q) { return KingDistance(uint8_t(s), q) == 1; };
+    // Beside the square the piece swings to first; beside the other one
+    // (the caller then swaps the two) when that fails.
+    if (takes(b)) {
+        const uint8_t c = NearestReachable(*this, allowed, [&](int s) { return nextTo(s, b) && !nextTo(s, a); });
+        if (c != kNoSquare) return c;
     }
-    const uint8_t s1 = record.m_nPendulumSquare1;
-    // The king's region: squares it may stand on whichever of its two
-    // squares the pendulum holds.
+    if (takes(a)) return NearestReachable(*this, allowed, [&](int s) { return nextTo(s, a) && !nextTo(s, b); });
+    return kNoSquare;
+}
+
+uint8_t TChessboard::FindBlackKingGuardSquare() {
+    if (trial_moves::CountBlackKingFlightsKingLifted(*this) != 0) return kNoSquare;
     uint8_t allowed[64];
     for (int s = 0; s < 64; ++s)
-        allowed[s] = s != s1 && s != s2 && IsKingSquareUsable(*this, s, s2, s2, s1) ? 1 : 0;
+        allowed[s] = !IsWhitePiece(m_aSquares[s]) && !IsBlackPiece(m_aSquares[s]) &&
+                             !IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))
+                         ? 1
+                         : 0;
     allowed[WhiteKingSquare()] = 1;
-    // The king takes the pendulum on a square Black does not cover.
-    const bool takesOnS1 = !AttackedByBlackWithout(*this, s1, s2);
-    const bool takesOnS2 = !AttackedByBlackWithout(*this, s2, s2);
-    auto nextTo = [](int s, uint8_t q) { return KingDistance(uint8_t(s), q) == 1; };
-    uint8_t approach = kNoSquare;
-    // Next to the square the piece swings to, next to the one it stands on,
-    // then one step further out from the first.
-    if (takesOnS1) approach = NearestReachable(*this, allowed, [&](int s) { return nextTo(s, s1); });
-    if (approach == kNoSquare && takesOnS2)
-        approach = NearestReachable(*this, allowed, [&](int s) { return nextTo(s, s2) && !nextTo(s, s1); });
-    if (approach == kNoSquare && takesOnS1)
-        approach = NearestReachable(*this, allowed, [&](int s) { return KingDistance(uint8_t(s), s1) == 2; });
-    if (approach == kNoSquare) {
-        record.m_nPendulumSquare2 = kNoSquare;
-        return;
-    }
-    record.m_nApproachSquare = approach;
-    if (nextTo(approach, s2) && !nextTo(approach, s1)) std::swap(record.m_nPendulumSquare1, record.m_nPendulumSquare2);
-    for (int s = 0; s < 64; ++s) block[s] = allowed[s];
-    block[record.m_nPendulumSquare1] = 0;
-    block[record.m_nPendulumSquare2] = 0;
-    block[approach] = 1;
-    uint8_t& count = block[129];
-    for (uint8_t i = 0; i < pawns.m_nCount && count < 8; ++i) block[130 + count++] = pawns.m_aSquares[i];
+    // The nearest square two steps from the black king that the king reaches.
+    const uint8_t blackKing = BlackKingSquare();
+    return NearestReachable(*this, allowed, [&](int s) {
+        return KingDistance(uint8_t(s), blackKing) == 2 && s != WhiteKingSquare();
+    });
+}
+
+uint8_t TChessboard::FindSafeRookLineSquare(uint8_t square, const TSquareList& list, const TSquareList&) {
+    if (square >= 64) return kNoSquare;
+    static constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto& d : kSteps)
+        for (int f = FileOf(square) + d[0], r = RankOf(square) + d[1]; IsOnBoard(f, r); f += d[0], r += d[1]) {
+            const uint8_t s = SquareOf(f, r);
+            if (m_aSquares[s] != 0) break;
+            if (!list.Contains(s) && !IsSquareAttackedByWhite(int8_t(f), int8_t(r))) return s;
+        }
+    return kNoSquare;
 }

@@ -68,16 +68,17 @@ TEST(AnalyseSeaSnakeLine, DetectionTable) {
     }
 }
 
-// The block's square table is the king's region: the approach square and
-// the squares the king walks over are open, the pendulum's squares, squares
-// Black covers and squares the bishop covers from both its squares are shut.
+// The block's square table is the king's region graded square by square:
+// the approach square and the king's walk are open, the pendulum's squares
+// and the squares Black holds are shut.
 TEST(AnalyseSeaSnakeLine, AuxBlockHoldsTheKingsRegion) {
     TestPosition p("6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", 17);
     ASSERT_TRUE(Analyse(p).m_record.IsValid());
     const int8_t* table = reinterpret_cast<const int8_t*>(p.m_pContext->m_seaSnakeAuxBlock);
     for (const char* open : {"e7", "a1", "b2", "f6", "e8", "f8"}) EXPECT_EQ(table[Sq(open)], 1) << open;
-    for (const char* shut : {"g8", "f7", "e6", "g7", "g6", "c5", "d4", "f4", "d5", "e4"})
-        EXPECT_EQ(table[Sq(shut)], 0) << shut;
+    for (const char* shut : {"g8", "f7", "e6", "g7", "g6", "d4", "f4", "d5", "e4"}) EXPECT_EQ(table[Sq(shut)], 0) << shut;
+    // Squares only black pawns cover, which the king may take first.
+    for (const char* pawnRule : {"c5", "e5", "b6"}) EXPECT_EQ(table[Sq(pawnRule)], -1) << pawnRule;
     EXPECT_EQ(p.m_pContext->m_seaSnakeAuxBlock[129], 0); // every white pawn can still act or is blocked ahead
 }
 
