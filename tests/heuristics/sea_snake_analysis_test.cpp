@@ -99,3 +99,29 @@ TEST(AnalyseSeaSnakeLine, RegionIsFoundInTheCache) {
     // The king reaches the approach square from a1.
     EXPECT_GT(region->m_aRouteLength[Sq("a1")], 1);
 }
+
+// Without a cached entry the region is built for the tracked record, stored
+// and handed back, with the white king's route to the approach square.
+TEST(FindOrBuildKingRegion, BuildsAndStoresTheSeaSnakeRegion) {
+    const char* fen = "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7";
+    TestPosition analysed(fen, 17);
+    const TSeaSnakeParameters record = Analyse(analysed).m_record;
+    ASSERT_TRUE(record.IsValid());
+
+    TestPosition p(fen, 17);
+    p.m_pContext->m_seaSnakeParams = record;
+    p.m_pContext->m_trackedPiece = record.AsTrackedPiece();
+    p.m_pContext->m_nSeaSnakeLevel = 0;
+    ASSERT_EQ(TChessProblem::FindKingRegion(p.m_problem.m_kingRegionCache, *p, record.m_nPendulumSquare2,
+                                            record.m_nPendulumSquare1),
+              nullptr);
+    const TKingRegion* built = TChessProblem::FindOrBuildKingRegion(
+        p.m_problem.m_kingRegionCache, *p, record.m_nPendulumSquare2, record.m_nPendulumSquare1);
+    ASSERT_NE(built, nullptr);
+    EXPECT_NE(p.m_pContext->m_trackedPiece.m_nRouteStep, kNoSquare);
+    EXPECT_EQ(built->m_aSquareTable[record.m_nApproachSquare], 1);
+    EXPECT_EQ(built->m_aSquareTable[record.m_nPendulumSquare1], 0);
+    EXPECT_EQ(TChessProblem::FindKingRegion(p.m_problem.m_kingRegionCache, *p, record.m_nPendulumSquare2,
+                                            record.m_nPendulumSquare1),
+              built);
+}
