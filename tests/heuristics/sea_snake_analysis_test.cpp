@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "heuristics/sea_snake.h"
@@ -124,4 +125,39 @@ TEST(FindOrBuildKingRegion, BuildsAndStoresTheSeaSnakeRegion) {
     EXPECT_EQ(TChessProblem::FindKingRegion(p.m_problem.m_kingRegionCache, *p, record.m_nPendulumSquare2,
                                             record.m_nPendulumSquare1),
               built);
+}
+
+// With the record the analysis found, the generator's candidates are the
+// king's march towards the approach square, the step nearest to it first;
+// the rook and the pawn that take no part in it are left out.
+TEST(SeaSnakeGenerator, MarchAfterTheAnalysis) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        std::vector<std::string> moves;
+    };
+    const Case cases[] = {
+        {"king in the corner", "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", {"a1b2", "a1a2", "a1b1"}},
+        {"rook under the spare pawn and a held pawn", "6bk/p6p/R2p3P/3Pp3/1p2P3/8/P7/K7", {"a1b2", "a1b1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPosition p(c.fen, 17);
+        const TSeaSnakeParameters record = Analyse(p).m_record;
+        ASSERT_TRUE(record.IsValid());
+        p.m_pContext->m_seaSnakeParams = record;
+        p.m_pContext->m_trackedPiece = record.AsTrackedPiece();
+        p->m_nSpecialHeuristics |= SH_SEASNAKE;
+        p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
+        TChessMove moves[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 1};
+        p->GenerateHeuristicWhiteCandidates(out, moves);
+        EXPECT_EQ(out.m_bMateFound, 0);
+        std::vector<std::string> got;
+        for (int i = 0; i < out.m_nCount; ++i)
+            got.push_back(std::string{char('a' + FileOf(moves[i].m_nFrom)), char('1' + RankOf(moves[i].m_nFrom)),
+                                      char('a' + FileOf(moves[i].m_nTo)), char('1' + RankOf(moves[i].m_nTo))});
+        EXPECT_EQ(got, c.moves);
+        EXPECT_TRUE(p->HasSpecialHeuristic(SH_SEASNAKE));
+    }
 }
