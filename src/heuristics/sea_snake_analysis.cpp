@@ -2,12 +2,14 @@
 // White's pieces, at most one tempo bishop on the white king's route, and
 // the record the candidate generator follows.
 #include <cstring>
+#include <utility>
 #include <map>
 #include <vector>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/king_routes.h"
 #include "heuristics/sea_snake_steps.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -56,6 +58,31 @@ bool IsKingSquareUsable(TChessboard& b, int s, uint8_t present, uint8_t squareA,
     if (present >= 64 && b.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) return false;
     if (s == squareA || s == squareB || present >= 64) return true;
     return !(PendulumAttacksFrom(b, present, squareA, s) && PendulumAttacksFrom(b, present, squareB, s));
+}
+
+// The white king's shortest route from where it stands to s over the
+// allowed squares; 255 when there is none.
+uint8_t RouteLengthTo(const TChessboard& b, const uint8_t* allowed, int s) {
+    uint8_t route[64];
+    const uint8_t n = b.FindKingRoute(b.m_nWhiteKingFile, b.m_nWhiteKingRank, int8_t(FileOf(s)), int8_t(RankOf(s)),
+                                      allowed, route, 0, nullptr, 255);
+    return n < 128 ? n : kNoSquare;
+}
+
+// The approach square of one strategy: among the squares `pick` accepts,
+// the one the king reaches by the shortest route (square order on a tie).
+template <class Pick>
+uint8_t NearestReachable(const TChessboard& b, const uint8_t* allowed, Pick pick) {
+    uint8_t best = kNoSquare, bestLength = kNoSquare;
+    for (int s = 0; s < 64; ++s) {
+        if (!allowed[s] || !pick(s)) continue;
+        const uint8_t n = RouteLengthTo(b, allowed, s);
+        if (n < bestLength) {
+            best = uint8_t(s);
+            bestLength = n;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -353,6 +380,11 @@ TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, 
     c.m_aSeaSnakeRootPawnSquares = pawnChain;
     c.m_aSeaSnakePawnMateSquares = pawnMates;
     c.m_nSeaSnakeLevel = level;
+    // The march reads the pawns that can no longer act from the block.
+    const uint8_t* block = auxBlock ? auxBlock : c.m_seaSnakeAuxBlock;
+    c.m_aSeaSnakePawnSquares.Clear();
+    if (out.m_nBlackRookSquare == kNoSquare)
+        for (uint8_t i = 0; i < block[129] && i < 8; ++i) c.m_aSeaSnakePawnSquares.Insert(block[130 + i]);
     if (m_pProblem) {
         m_pProblem->m_seaSnakePieces = pieceMap;
         TChessProblem::CacheKingRegionAfterMove(
@@ -406,4 +438,78 @@ TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, 
         }
     }
     return out;
+}
+
+// The route record of the king's walk in the block's layout: square
+// table, route, route length, then up to eight squares of the pawn list.
+void TChessboard::BuildSeaSnakeAuxBlock(uint8_t* block, TSeaSnakeParameters& record, TSquareList& keyWhite,
+                                        uint8_t unused, TSquareList& guards, TSquareList& pawns,
+                                        std::map<uint8_t, TSquareList>& localMap) {
+    std::memset(block, 0xFE, 64);
+    std::memset(block + 64, 0, kSeaSnakeAuxBlockSize - 64);
+    TTrackedPieceRecord squares = record.AsTrackedPiece();
+    TLockedSquareListMap steps;
+    TSeaSnakeKingRouteRecord route;
+    BuildSeaSnakeKingRouteRecord(route, squares, keyWhite, unused, pawns, guards, &steps);
+    if (squares.m_nFirstSquare < 0 || squares.m_nKingTarget >= 64) {
+        record.m_nPendulumSquare2 = kNoSquare;
+        return;
+    }
+    record.m_nPendulumSquare2 = uint8_t(squares.m_nFirstSquare);
+    record.m_nPendulumSquare1 = squares.m_nSecondSquare;
+    record.m_nApproachSquare = squares.m_nKingTarget;
+    std::memcpy(block, route.m_aSquareTable, 64);
+    std::memcpy(block + 64, route.m_aRoute, 64);
+    block[128] = route.m_nRouteLength;
+    block[129] = route.m_nListCount < 8 ? route.m_nListCount : 8;
+    std::memcpy(block + 130, route.m_aListed, block[129]);
+    localMap = steps.m_stepLists;
+}
+
+uint8_t TChessboard::FindRouteTargetSquare(uint8_t a, uint8_t b, const TTrackedPieceRecord&) {
+    if (a >= 64 || b >= 64) return kNoSquare;
+    const uint8_t present = IsBlackPiece(m_aSquares[a]) ? a : IsBlackPiece(m_aSquares[b]) ? b : kNoSquare;
+    if (present == kNoSquare) return kNoSquare;
+    uint8_t allowed[64];
+    for (int s = 0; s < 64; ++s) allowed[s] = s != a && s != b && IsKingSquareUsable(*this, s, present, a, b) ? 1 : 0;
+    allowed[WhiteKingSquare()] = 1;
+    // The king must be able to take the piece on the square it approaches.
+    auto takes = [&](uint8_t q) { return !AttackedByBlackWithout(*this, q, present); };
+    auto nextTo = [](int s, uint8_t q) { return KingDistance(uint8_t(s), q) == 1; };
+    // Beside the square the piece swings to first; beside the other one
+    // (the caller then swaps the two) when that fails.
+    if (takes(b)) {
+        const uint8_t c = NearestReachable(*this, allowed, [&](int s) { return nextTo(s, b) && !nextTo(s, a); });
+        if (c != kNoSquare) return c;
+    }
+    if (takes(a)) return NearestReachable(*this, allowed, [&](int s) { return nextTo(s, a) && !nextTo(s, b); });
+    return kNoSquare;
+}
+
+uint8_t TChessboard::FindBlackKingGuardSquare() {
+    if (trial_moves::CountBlackKingFlightsKingLifted(*this) != 0) return kNoSquare;
+    uint8_t allowed[64];
+    for (int s = 0; s < 64; ++s)
+        allowed[s] = !IsWhitePiece(m_aSquares[s]) && !IsBlackPiece(m_aSquares[s]) &&
+                             !IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))
+                         ? 1
+                         : 0;
+    allowed[WhiteKingSquare()] = 1;
+    // The nearest square two steps from the black king that the king reaches.
+    const uint8_t blackKing = BlackKingSquare();
+    return NearestReachable(*this, allowed, [&](int s) {
+        return KingDistance(uint8_t(s), blackKing) == 2 && s != WhiteKingSquare();
+    });
+}
+
+uint8_t TChessboard::FindSafeRookLineSquare(uint8_t square, const TSquareList& list, const TSquareList&) {
+    if (square >= 64) return kNoSquare;
+    static constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto& d : kSteps)
+        for (int f = FileOf(square) + d[0], r = RankOf(square) + d[1]; IsOnBoard(f, r); f += d[0], r += d[1]) {
+            const uint8_t s = SquareOf(f, r);
+            if (m_aSquares[s] != 0) break;
+            if (!list.Contains(s) && !IsSquareAttackedByWhite(int8_t(f), int8_t(r))) return s;
+        }
+    return kNoSquare;
 }

@@ -1,11 +1,15 @@
 // Square result maps of the white king: every square graded by the king's
 // square test, with the squares whose test needed a king move allowed once
 // that move leads on to the target.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/king_region.h"
 #include "heuristics/king_placement.h"
+#include "problem/chess_problem.h"
 
 namespace {
 
@@ -77,9 +81,31 @@ TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& recor
         }
     }
 
-    // No king-region cache is kept yet, so no cached region gives a first
-    // step of the king's route.
-    record.m_nRouteStep = kNoSquare;
+    // Stored for the position, then the first step of the king's route is
+    // looked up on the stored region, deepened step by step.
+    TChessProblem* const problem = b.m_pProblem;
+    if (!problem) {
+        record.m_nRouteStep = kNoSquare;
+        return table;
+    }
+    TChessProblem::CacheKingRegionAfterMove(problem->m_kingRegionCache, b, table.m_aSquareTable, uint8_t(first),
+                                            uint8_t(second), uint8_t(target), moves);
+    const TKingRegion* entry = TChessProblem::FindKingRegion(problem->m_kingRegionCache, b, uint8_t(first),
+                                                             uint8_t(second));
+    if (!entry) {
+        record.m_nRouteStep = kNoSquare;
+        return table;
+    }
+    const int limit = std::min(b.m_shPliesLeft / 2 + 1, 32);
+    for (int d = 1; d < limit; ++d) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const TSquareList64 scratch{};
+        const uint8_t step = b.FindRouteStepOnDistanceMap(uint16_t(d), uint8_t(target), entry, &scratch,
+                                                          uint8_t(target), nullptr);
+        record.m_nRouteStep = step;
+        if (step != kNoSquare) break;
+        if (d >= 16 && std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(500)) break;
+    }
     return table;
 }
 

@@ -1,0 +1,135 @@
+// Small services of the sea-snake generator and its reply tests: the pawn
+// that takes on a square, Black's checks, the black piece's approach to a
+// square, the king's step onto the pendulum, and the short mates that
+// settle a reply.
+#include <algorithm>
+#include <iterator>
+
+#include "board/board_geometry.h"
+#include "board/chessboard.h"
+#include "board/trial_moves.h"
+#include "heuristics/sea_snake_common.h"
+
+uint8_t TChessboard::FindWhitePawnCapturingOnSquare(int8_t file, int8_t rank) {
+    if (!IsOnBoard(file, rank) || rank < 2) return kNoSquare;
+    uint8_t found = kNoSquare;
+    for (int df = -1; df <= 1; df += 2) {
+        const int f = file + df;
+        if (!IsOnBoard(f, rank - 1)) continue;
+        const uint8_t from = SquareOf(f, rank - 1);
+        if (m_aSquares[from] != WP) continue;
+        TChessMove capture{from, SquareOf(file, rank), 0, 0};
+        if (RemovePinnedWhiteMoves(&capture, 1) == 0) continue;
+        if (found != kNoSquare) return 64;
+        found = from;
+    }
+    return found;
+}
+
+bool TChessboard::HasBlackCheckingMove() {
+    TChessMove checks[kMaxMoves];
+    uint8_t n = GenerateBlackCheckingMoves(checks);
+    if (n == 0) return false;
+    if (m_nBlackChecker == kNoSquare) return RemoveIllegalBlackMoves(checks, n) != 0;
+    // In check only the answers to the check count.
+    TChessMove answers[kMaxMoves];
+    const uint8_t m = GenerateBlackCheckEvasions(answers);
+    for (uint8_t i = 0; i < n; ++i)
+        for (uint8_t j = 0; j < m; ++j)
+            if (checks[i].m_nFrom == answers[j].m_nFrom && checks[i].m_nTo == answers[j].m_nTo &&
+                (checks[i].m_nPromotion & 0x1F) == (answers[j].m_nPromotion & 0x1F))
+                return true;
+    return false;
+}
+
+uint8_t TChessboard::GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves) {
+    if (from >= 64 || target >= 64 || !IsBlackPiece(m_aSquares[from])) return 0;
+    TChessMove all[kMaxMoves];
+    uint8_t n = GenerateBlackPieceMoves(from, all);
+    n = RemoveIllegalBlackMoves(all, n);
+    // The squares strictly between the piece and the target, when aligned.
+    uint64_t between = 0;
+    if (AreAligned(from, target)) {
+        const int step = LineStep(from, target);
+        for (int s = from + step; s != target; s += step) between |= uint64_t(1) << s;
+    }
+    uint8_t count = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        const uint8_t to = all[i].m_nTo;
+        if (all[i].m_nFrom != from || to >= 64) continue;
+        if (KingDistance(to, target) == 1 || (between >> to & 1)) moves[count++] = all[i];
+    }
+    return count;
+}
+
+// The king may step onto the square: Black does not cover it once the king
+// has left its own square (a black piece standing there is taken).
+bool TChessboard::IsSeaSnakeKingSquareSafe(int8_t file, int8_t rank, const TSeaSnakeParameters&, TSquareList*,
+                                           uint8_t) {
+    if (!IsOnBoard(file, rank)) return false;
+    const uint8_t s = SquareOf(file, rank);
+    if (IsWhitePiece(m_aSquares[s]) || KingDistance(s, WhiteKingSquare()) != 1) return false;
+    trial_moves::TLiftedSquare king(*this, WhiteKingSquare());
+    trial_moves::TLiftedSquare taken(*this, s);
+    return !IsSquareAttackedByBlack(file, rank);
+}
+
+// A check that mates at once.
+bool TChessboard::HasDecisiveWhiteCheck(uint8_t, uint8_t) {
+    return m_pContext && m_shPliesLeft >= 1 && HasMateInOne();
+}
+
+// Only a mate found within the bound and the plies left answers true.
+bool TChessboard::CanWhiteMateWithinPlies(uint16_t plies, uint8_t, uint8_t) {
+    if (!m_pContext || m_shPliesLeft == 0 || plies == 0) return false;
+    if (HasMateInOne()) return true;
+    const uint16_t room = plies < m_shPliesLeft ? plies : m_shPliesLeft;
+    if (room < 3) return false;
+    TChessboard& capped = m_pContext->m_aBoardStack[m_shPliesLeft];
+    capped = *this;
+    capped.m_shPliesLeft = room >= 5 ? 5 : 3;
+    return room >= 5 ? capped.IsMateInThree() : capped.IsMateInTwo();
+}
+
+// Shortest king path (breadth first, so the path is also the distance) over
+// free squares that are not barred and that Black does not attack with the
+// white king lifted; the cache keeps each square's attack verdict.
+bool TChessboard::FindKingPathOverSafeSquares(uint8_t depth, uint8_t* path, uint8_t from, uint8_t to,
+                                              uint8_t* attackCache, const uint8_t* barred) {
+    if (from >= 64 || to >= 64 || depth == 0 || depth > 64) return false;
+    uint8_t previous[64];
+    std::fill(std::begin(previous), std::end(previous), uint8_t(255));
+    uint8_t queue[64];
+    int head = 0, tail = 0;
+    queue[tail++] = from;
+    previous[from] = from;
+    const uint8_t king = WhiteKingSquare();
+    trial_moves::TLiftedSquare lifted(*this, king);
+    auto safe = [&](uint8_t s) {
+        if (attackCache[s] == 255)
+            attackCache[s] = IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s))) ? 1 : 0;
+        return attackCache[s] == 0;
+    };
+    while (head < tail && previous[to] == 255) {
+        const uint8_t s = queue[head++];
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = FileOf(s) + df, r = RankOf(s) + dr;
+                if ((df == 0 && dr == 0) || !IsOnBoard(f, r)) continue;
+                const uint8_t q = SquareOf(f, r);
+                if (previous[q] != 255 || (barred && barred[q])) continue;
+                if (q != to && q != king && m_aSquares[q] != 0) continue;
+                if (IsWhitePiece(m_aSquares[q]) || !safe(q)) continue;
+                previous[q] = s;
+                queue[tail++] = q;
+            }
+    }
+    if (previous[to] == 255) return false;
+    uint8_t reversed[64];
+    int n = 0;
+    for (uint8_t s = to; s != from; s = previous[s]) reversed[n++] = s;
+    if (depth - 1 + n >= 64) return false;
+    path[depth - 1] = from;
+    for (int i = 0; i < n; ++i) path[depth + i] = reversed[n - 1 - i];
+    return true;
+}

@@ -1,0 +1,163 @@
+// The whole sea-snake analysis of one position: the record it completes,
+// the king's region it leaves in the auxiliary block and in the cache.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "heuristics/sea_snake.h"
+#include "problem/chess_problem.h"
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Analysis {
+    TSeaSnakeParameters m_record;
+    std::vector<TSeaSnakeRouteStep> m_route;
+};
+
+Analysis Analyse(TestPosition& p) {
+    Analysis a;
+    p->AnalyseSeaSnakeLine(a.m_record, p.m_pContext->m_seaSnakeAuxBlock, a.m_route);
+    return a;
+}
+
+} // namespace
+
+// A black bishop swinging g8-f7 before a blocked pawn chain while the white
+// king walks in; Black keeps a spare pawn move so the position is not a bare
+// stalemate trap.
+TEST(AnalyseSeaSnakeLine, DetectionTable) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* square2; // nullptr: no pattern
+        const char* square1;
+        const char* approach;
+    };
+    const Case cases[] = {
+        {"king walk from a1 against the bishop, spare pawn a7", "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", "g8", "f7", "e7"},
+        {"spare pawn b4 that White's a-pawn holds", "6bk/7p/3p3P/3Pp3/1p2P3/8/P7/K7", "g8", "f7", "e7"},
+        {"king already on the queenside, spare pawn a3", "6bk/7p/3p3P/3Pp3/4P3/p7/8/1K6", "g8", "f7", "f6"},
+        {"no spare move and no cage: Black has only the pendulum", "6bk/7p/3p3P/3Pp3/4P3/8/8/K7", nullptr, nullptr,
+         nullptr},
+        {"the spare pawn is blocked as well", "6bk/p6p/P2p3P/3Pp3/4P3/8/8/K7", nullptr, nullptr, nullptr},
+        {"a black pawn runs to promotion", "6bk/7p/3p3P/3Pp3/4P3/8/p7/2K5", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPosition p(c.fen, 17);
+        const TChessboard before = *p;
+        const Analysis a = Analyse(p);
+        EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*p), sizeof(TChessboard)),
+                  0);
+        if (!c.square2) {
+            EXPECT_FALSE(a.m_record.IsValid());
+            continue;
+        }
+        ASSERT_TRUE(a.m_record.IsValid());
+        EXPECT_EQ(a.m_record.m_nPendulumSquare2, Sq(c.square2));
+        EXPECT_EQ(a.m_record.m_nPendulumSquare1, Sq(c.square1));
+        EXPECT_EQ(a.m_record.m_nApproachSquare, Sq(c.approach));
+        EXPECT_EQ(a.m_record.m_nPendulumPieceCode, BB);
+        EXPECT_EQ(a.m_record.m_nBlackRookSquare, kNoSquare);
+        EXPECT_TRUE(a.m_route.empty());
+    }
+}
+
+// The block's square table is the king's region graded square by square:
+// the approach square and the king's walk are open, the pendulum's squares
+// and the squares Black holds are shut.
+TEST(AnalyseSeaSnakeLine, AuxBlockHoldsTheKingsRegion) {
+    TestPosition p("6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", 17);
+    ASSERT_TRUE(Analyse(p).m_record.IsValid());
+    const int8_t* table = reinterpret_cast<const int8_t*>(p.m_pContext->m_seaSnakeAuxBlock);
+    for (const char* open : {"e7", "a1", "b2", "f6", "e8", "f8"}) EXPECT_EQ(table[Sq(open)], 1) << open;
+    for (const char* shut : {"g8", "f7", "e6", "g7", "g6", "d4", "f4", "d5", "e4"}) EXPECT_EQ(table[Sq(shut)], 0) << shut;
+    // Squares only black pawns cover, which the king may take first.
+    for (const char* pawnRule : {"c5", "e5", "b6"}) EXPECT_EQ(table[Sq(pawnRule)], -1) << pawnRule;
+    EXPECT_EQ(p.m_pContext->m_seaSnakeAuxBlock[129], 0); // every white pawn can still act or is blocked ahead
+}
+
+// The analysis leaves its region in the problem's cache, found again for the
+// position with the king elsewhere on its walk.
+TEST(AnalyseSeaSnakeLine, RegionIsFoundInTheCache) {
+    TestPosition p("6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", 17);
+    const Analysis a = Analyse(p);
+    ASSERT_TRUE(a.m_record.IsValid());
+    p.m_pContext->m_seaSnakeParams = a.m_record;
+    p.m_pContext->m_trackedPiece = a.m_record.AsTrackedPiece();
+    const TKingRegion* region = TChessProblem::FindKingRegion(p.m_problem.m_kingRegionCache, *p,
+                                                              a.m_record.m_nPendulumSquare2,
+                                                              a.m_record.m_nPendulumSquare1);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->m_aSquareTable[Sq("e7")], 1);
+    EXPECT_EQ(region->m_aSquareTable[Sq("f7")], 0);
+    // The king reaches the approach square from a1.
+    EXPECT_GT(region->m_aRouteLength[Sq("a1")], 1);
+}
+
+// Without a cached entry the region is built for the tracked record, stored
+// and handed back, with the white king's route to the approach square.
+TEST(FindOrBuildKingRegion, BuildsAndStoresTheSeaSnakeRegion) {
+    const char* fen = "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7";
+    TestPosition analysed(fen, 17);
+    const TSeaSnakeParameters record = Analyse(analysed).m_record;
+    ASSERT_TRUE(record.IsValid());
+
+    TestPosition p(fen, 17);
+    p.m_pContext->m_seaSnakeParams = record;
+    p.m_pContext->m_trackedPiece = record.AsTrackedPiece();
+    p.m_pContext->m_nSeaSnakeLevel = 0;
+    ASSERT_EQ(TChessProblem::FindKingRegion(p.m_problem.m_kingRegionCache, *p, record.m_nPendulumSquare2,
+                                            record.m_nPendulumSquare1),
+              nullptr);
+    const TKingRegion* built = TChessProblem::FindOrBuildKingRegion(
+        p.m_problem.m_kingRegionCache, *p, record.m_nPendulumSquare2, record.m_nPendulumSquare1);
+    ASSERT_NE(built, nullptr);
+    EXPECT_NE(p.m_pContext->m_trackedPiece.m_nRouteStep, kNoSquare);
+    EXPECT_EQ(built->m_aSquareTable[record.m_nApproachSquare], 1);
+    EXPECT_EQ(built->m_aSquareTable[record.m_nPendulumSquare1], 0);
+    EXPECT_EQ(TChessProblem::FindKingRegion(p.m_problem.m_kingRegionCache, *p, record.m_nPendulumSquare2,
+                                            record.m_nPendulumSquare1),
+              built);
+}
+
+// With the record the analysis found, the generator's candidates are the
+// king's march towards the approach square, the step nearest to it first;
+// the rook and the pawn that take no part in it are left out.
+TEST(SeaSnakeGenerator, MarchAfterTheAnalysis) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        std::vector<std::string> moves;
+    };
+    const Case cases[] = {
+        {"king in the corner", "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", {"a1b2", "a1a2", "a1b1"}},
+        {"rook under the spare pawn and a held pawn", "6bk/p6p/R2p3P/3Pp3/1p2P3/8/P7/K7", {"a1b2", "a1b1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPosition p(c.fen, 17);
+        const TSeaSnakeParameters record = Analyse(p).m_record;
+        ASSERT_TRUE(record.IsValid());
+        p.m_pContext->m_seaSnakeParams = record;
+        p.m_pContext->m_trackedPiece = record.AsTrackedPiece();
+        p->m_nSpecialHeuristics |= SH_SEASNAKE;
+        p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
+        TChessMove moves[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 1};
+        p->GenerateHeuristicWhiteCandidates(out, moves);
+        EXPECT_EQ(out.m_bMateFound, 0);
+        std::vector<std::string> got;
+        for (int i = 0; i < out.m_nCount; ++i)
+            got.push_back(std::string{char('a' + FileOf(moves[i].m_nFrom)), char('1' + RankOf(moves[i].m_nFrom)),
+                                      char('a' + FileOf(moves[i].m_nTo)), char('1' + RankOf(moves[i].m_nTo))});
+        EXPECT_EQ(got, c.moves);
+        EXPECT_TRUE(p->HasSpecialHeuristic(SH_SEASNAKE));
+    }
+}
