@@ -4,6 +4,9 @@
 // its cache, the information tools and the type enumeration.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -461,6 +464,60 @@ TEST_F(DataToolsTest, OneThreadWritesTheSameFilesAsSixteen) {
         g_globalRegisterSet.MarkGeneration("R", true);
         EXPECT_EQ(GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1), 1);
         g_globalRegisterSet.MarkGeneration("R", false);
+        start.m_problem.m_pStartPosition = own;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc") == plain);
+        EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc.lz4") == packed);
+    }
+    g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+}
+
+// A run stopped after a level goes on from the saved level and writes the
+// same files as a run straight through. The stop comes as soon as the saved
+// level reaches a mate in four, wherever the next level then stands.
+TEST_F(DataToolsTest, StoppedRunResumedWritesTheSameFiles) {
+    ASSERT_EQ(s_rook, 1);
+    const std::string plain = ReadAll(DataFile("R")), packed = ReadAll(s_dir->Path() / "Precalc" / "R.precalc.lz4");
+    ASSERT_FALSE(plain.empty());
+    g_globalRegisterSet.ReleaseRegisters(false);
+    {
+        TScopedTempDir other;
+        const std::filesystem::path iter = other.Path() / "Precalc" / "R.precalc.iter";
+        TestPosition start("7k/8/8/8/8/8/8/KR6");
+        TChessboard* const own = start.m_problem.m_pStartPosition;
+        start.m_problem.m_pStartPosition = &*start;
+        auto savedLevel = [&] {
+            const std::string bytes = ReadAll(iter);
+            return bytes.size() == 4 ? int(uint8_t(bytes[0]) | (uint8_t(bytes[1]) << 8)) : 0;
+        };
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            while (!done.load()) {
+                if (savedLevel() >= 7) {
+                    start.m_problem.RequestStop();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        g_globalRegisterSet.MarkGeneration("R", true);
+        TGlobalRegister first(PositionTypeCodeOfString("R"));
+        const uint8_t stopped = GeneratePrecalcData(&first, &start.m_problem, nullptr, nullptr, 1);
+        done = true;
+        watcher.join();
+        EXPECT_EQ(stopped, 255);
+        const int level = savedLevel();
+        EXPECT_GE(level, 7);
+        EXPECT_LT(level, 31);
+        EXPECT_FALSE(std::filesystem::exists(other.Path() / "Precalc" / "R.precalc.lz4"));
+        g_globalRegisterSet.ReleaseRegisters(false);
+
+        start.m_problem.m_nRunState = RS_RUN;
+        const size_t events = m_host.Events().size();
+        TGlobalRegister second(PositionTypeCodeOfString("R"));
+        EXPECT_EQ(GeneratePrecalcData(&second, &start.m_problem, nullptr, nullptr, 16), 1);
+        g_globalRegisterSet.MarkGeneration("R", false);
+        EXPECT_EQ(m_host.Events().size(), events + 1); // the question to go on
         start.m_problem.m_pStartPosition = own;
         g_globalRegisterSet.ReleaseRegisters(false);
         EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc") == plain);
