@@ -11,6 +11,7 @@
 
 #include "fuzz_common.h"
 #include "platform/file_ops.h"
+#include "platform/window_host.h"
 #include "precalc/global_register.h"
 #include "precalc/position_type.h"
 
@@ -45,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return d;
     }();
     static TGlobalRegister reg(PositionTypeCodeOfString("R"));
+    // A host of this run only: the warnings of refused files do not pile up.
+    THeadlessWindowHost host;
+    g_pWindowHost.store(&host);
+    struct TRestore {
+        ~TRestore() { g_pWindowHost.store(nullptr); }
+    } restore;
     const std::string name = reg.GetMaxMateIndexCacheFileName();
     if (!WriteFile(name, data, size)) FuzzFail("cannot write the cache file", name);
     std::set<uint64_t> indexes{0};
