@@ -144,7 +144,11 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
                                                                                  uintptr_t(reg.m_bOmitPawnRanges)));
             } catch (const std::string& text) {
                 // Data of a type the play reaches are missing: the value stays unknown.
-                if (text.rfind(kNoRegisterForTypeText, 0) != 0) throw;
+                if (text.rfind(kNoRegisterForTypeText, 0) != 0) {
+                    WindowHost().ShowInformation(std::wstring(text.begin(), text.end()),
+                                                 BoxCaption(TBoxKind::Information, language));
+                    return 0;
+                }
                 missingData = true;
             }
             if (mate) {

@@ -58,6 +58,33 @@ std::string Placement(const TChessboard& b) {
 
 class CustomGenerationTest : public ::testing::Test {
 protected:
+    static constexpr const char* kBlockade = "7k/R7/8/4p3/8/1p4p1/1P4P1/K6Q";
+    // One run over the blockade's type; the code of its type.
+    static uint8_t Generate(uint64_t& code) {
+        TestPosition start(kBlockade, 9);
+        start.m_pContext->m_nSingleQueenMateKind = 0;
+        TChessboard* const own = start.m_problem.m_pStartPosition;
+        start.m_problem.m_pStartPosition = &*start;
+        TSquareList64 fixed{}, pawns{};
+        code = start->GetRegisterTypeCode(fixed, pawns);
+        TGlobalRegister generation(code);
+        g_globalRegisterSet.MarkGeneration("custom", true);
+        const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1);
+        g_globalRegisterSet.MarkGeneration("custom", false);
+        start.m_problem.m_pStartPosition = own;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        return result;
+    }
+    static std::string ReadAll(const std::filesystem::path& path) {
+        std::string out;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            int c;
+            while ((c = std::fgetc(f)) != EOF) out += char(c);
+            std::fclose(f);
+        }
+        return out;
+    }
+
     void SetUp() override {
         m_nLanguage = LanguageId.load();
         LanguageId = 1;
@@ -84,28 +111,21 @@ protected:
     int32_t m_nLanguage = 1;
     uint64_t m_savedBudget = 0;
     uint8_t m_savedPacked = 0, m_savedDisk = 0;
+    std::filesystem::path m_file;
 };
 
 // King a1, rook a7 and the pawns on b2, b3, g2 and g3 are fixed; queen,
-// black king and the e-pawn are free. Taking the e-pawn or its promotion leads to types without data.
+// black king and the e-pawn are free. Taking the e-pawn or promoting it
+// leads to types without data.
 TEST_F(CustomGenerationTest, MissingSubtypeDataLeavesValuesUnknown) {
-    TestPosition start("7k/R7/8/4p3/8/1p4p1/1P4P1/K6Q", 9);
-    start.m_pContext->m_nSingleQueenMateKind = 0;
-    TChessboard* const own = start.m_problem.m_pStartPosition;
-    start.m_problem.m_pStartPosition = &*start;
-    TSquareList64 fixed{}, pawns{};
-    const uint64_t code = start->GetRegisterTypeCode(fixed, pawns);
+    uint64_t code = 0;
+    ASSERT_EQ(Generate(code), 1);
     ASSERT_EQ(code & 1, 1u);
-    TGlobalRegister generation(code);
-    g_globalRegisterSet.MarkGeneration("custom", true);
-    const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1);
-    g_globalRegisterSet.MarkGeneration("custom", false);
-    start.m_problem.m_pStartPosition = own;
-    ASSERT_EQ(result, 1);
-
+    TestPosition layout(kBlockade);
+    TSquareList64 fixed{}, pawns{};
+    layout->ClassifyPiecesForBlockade(fixed, pawns);
     std::set<int8_t> fixedSet;
     for (int i = 0; i < fixed.m_nCount; ++i) fixedSet.insert(int8_t(fixed.m_aSquares[i]));
-    TestPosition layout("7k/R7/8/4p3/8/1p4p1/1P4P1/K6Q");
     TGlobalRegister reg(code, *layout, fixedSet);
     EXPECT_EQ(reg.m_sType, "Qkp(e7)+Ka1+Ra7+Pb2g2+pb3g3");
     const std::filesystem::path file = reg.GetFileName(0, false, false);
@@ -161,6 +181,33 @@ TEST_F(CustomGenerationTest, MissingSubtypeDataLeavesValuesUnknown) {
     EXPECT_GT(mates, 0u);
     EXPECT_GT(unknown, 0u);
     EXPECT_GT(checked, 10u);
+}
+
+// A second run asks whether to go on and, going on from the next level,
+// keeps the file as it was.
+TEST_F(CustomGenerationTest, SecondRunAsksAndKeepsTheValues) {
+    uint64_t code = 0;
+    ASSERT_EQ(Generate(code), 1);
+    std::set<int8_t> fixedSet;
+    {
+        TestPosition layout(kBlockade);
+        TSquareList64 fixed{}, pawns{};
+        layout->ClassifyPiecesForBlockade(fixed, pawns);
+        for (int i = 0; i < fixed.m_nCount; ++i) fixedSet.insert(int8_t(fixed.m_aSquares[i]));
+        TGlobalRegister reg(code, *layout, fixedSet);
+        m_file = reg.GetFileName(0, false, false);
+    }
+    const std::string first = ReadAll(m_file);
+    ASSERT_FALSE(first.empty());
+    // The questions: the free pawn's ranges, then going on.
+    const size_t before = m_host.Events().size();
+    uint64_t again = 0;
+    EXPECT_EQ(Generate(again), 1);
+    EXPECT_EQ(again, code);
+    ASSERT_EQ(m_host.Events().size(), before + 2);
+    EXPECT_NE(m_host.Events().back().m_text.find(L"The file already exists and contains up to #4."),
+              std::wstring::npos);
+    EXPECT_TRUE(ReadAll(m_file) == first);
 }
 
 } // namespace
