@@ -183,6 +183,19 @@ uint8_t GenerateBlockadeType(TChessProblem* pProblem, void* pWindow, TGeneration
     reg.m_nStorageKind = SK_PLAIN;
     reg.m_nElementSize = 1;
     std::memset(reg.m_pData, 255, size_t(count));
+    // The run sets up every placement on the start position and the level as
+    // the stipulation: both are given back afterwards.
+    struct TRestore {
+        TChessProblem& m_problem;
+        TChessboard& m_start;
+        const TChessboard m_savedStart;
+        const uint16_t m_nPlies, m_nSearchPlies;
+        ~TRestore() {
+            m_start = m_savedStart;
+            m_problem.m_shPlies = m_nPlies;
+            m_problem.m_shSearchPlies = m_nSearchPlies;
+        }
+    } restore{*pProblem, start, start, pProblem->m_shPlies, pProblem->m_shSearchPlies};
     const uint8_t result = GenerateCustomTypeData(&reg, pProblem, pWindow, fixed, pawnList, pfnProgress);
     std::free(reg.m_pData);
     reg.m_pData = nullptr;

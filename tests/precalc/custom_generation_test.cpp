@@ -69,8 +69,14 @@ protected:
         code = start->GetRegisterTypeCode(fixed, pawns);
         TGlobalRegister generation(code);
         g_globalRegisterSet.MarkGeneration("custom", true);
+        uint8_t squares[64];
+        std::memcpy(squares, start->m_aSquares, 64);
+        const uint16_t plies = start.m_problem.m_shPlies;
         const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1);
         g_globalRegisterSet.MarkGeneration("custom", false);
+        // The placements and levels of the run leave the problem as it was.
+        EXPECT_EQ(std::memcmp(squares, start->m_aSquares, 64), 0);
+        EXPECT_EQ(start.m_problem.m_shPlies, plies);
         start.m_problem.m_pStartPosition = own;
         g_globalRegisterSet.ReleaseRegisters(false);
         return result;
