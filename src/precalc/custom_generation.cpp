@@ -110,19 +110,14 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
         for (uint64_t index = 0; index < count; ++index) {
             if (WaitWhilePaused(*pProblem)) return 255;
             if (data[index] != 255) continue;
-            if (level == 255) {
-                data[index] = 0;
-                continue;
-            }
             TChessboard& b = start;
-            if (!reg.IndexToPositionHalfBoardOrCustom(index, b)) {
-                data[index] = 0;
-                continue;
-            }
-            // Two free men on one square leave fewer men than the type has.
+            // Indexes of no placement (a free man on a fixed square, or two
+            // free men on one square: fewer men than the type has) are left.
+            if (!reg.IndexToPositionHalfBoardOrCustom(index, b)) continue;
             unsigned men = 0;
             for (int s = 0; s < 64; ++s) men += b.m_aSquares[s] != 0;
-            if (men != freeMen + fixed.size()) {
+            if (men != freeMen + fixed.size()) continue;
+            if (level == 255) {
                 data[index] = 0;
                 continue;
             }

@@ -149,11 +149,19 @@ TEST_F(CustomGenerationTest, MissingSubtypeDataLeavesValuesUnknown) {
     unsigned mates = 0, unknown = 0, checked = 0;
     for (uint64_t i = 0; i < count; ++i) {
         TChessboard b = *layout;
-        ASSERT_TRUE(reg.IndexToPositionHalfBoardOrCustom(i, b));
+        if (!reg.IndexToPositionHalfBoardOrCustom(i, b)) {
+            EXPECT_EQ(values[i], 255);
+            continue;
+        }
         int men = 0;
         for (int s = 0; s < 64; ++s) men += b.m_aSquares[s] != 0;
-        bool legal = men == 9;
-        if (legal) {
+        // An index of no placement keeps its mark.
+        if (men != 9) {
+            EXPECT_EQ(values[i], 255);
+            continue;
+        }
+        bool legal = true;
+        {
             try {
                 legal = b.TrySetUpFromSquares(true) && b.m_nBlackChecker == kNoSquare;
             } catch (...) {
