@@ -228,8 +228,8 @@ void GenerateCommand() {
     }
     TSquareList64 fixed{}, pawns{};
     const uint64_t code = start.GetRegisterTypeCode(fixed, pawns);
-    // Blockade types have no generation of their own yet.
-    if (promotion == 255 && (code == 0 || (code & 1) || fixed.m_nCount != 0)) {
+    // Odd codes without fixed men name no type; blockade types have fixed men.
+    if (promotion == 255 && (code == 0 || ((code & 1) && fixed.m_nCount == 0))) {
         ShowInformation(
             L"Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)");
         return;
@@ -237,7 +237,8 @@ void GenerateCommand() {
     if (!TryBeginPrecalcJob()) return;
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
-    const std::string type = code ? PositionTypeStringOfCode(code) : std::string();
+    const std::string type =
+        fixed.m_nCount ? start.GetPositionTypeString() : code ? PositionTypeStringOfCode(code) : std::string();
     auto result = std::make_shared<uint8_t>(0);
     TChessProblem* problem = owner.get();
     const unsigned threads = unsigned(GetThreadCountForLevels(g_nThreadCount.load(), MultithreadingLevels.load()));

@@ -12,6 +12,7 @@
 #include "precalc/precalc_mate_search.h"
 
 class TChessboard;
+struct TSquareList64;
 class TChessProblem;
 class TGlobalRegister;
 
@@ -81,6 +82,13 @@ std::string GetGenerationStatusText();
 // run is refused (0) after the set and the heuristics are cleared.
 uint8_t GeneratePromotionSquareTypeData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,
                                         TGenerationProgressCallback pfnProgress);
+
+// Generates the data of a blockade type (men on fixed squares) on the
+// calling thread: 1 written (complete when no value stayed unknown), 0
+// failure, 255 stopped. The register holds the index buffer, filled with 255.
+uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,
+                               const TSquareList64& fixedList, const TSquareList64& pawnList,
+                               TGenerationProgressCallback pfnProgress);
 
 // Generates the data of the type of the problem's start position into
 // files: 1 done, 0 failure, 255 cancelled or stopped.

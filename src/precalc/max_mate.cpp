@@ -11,9 +11,12 @@
 
 #include "board/chessboard.h"
 #include "platform/file_ops.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
 #include "precalc/global_register.h"
 #include "precalc/packed_buffer.h"
 #include "precalc/position_type.h"
+#include "problem/text_utils.h"
 #include "register/register_keys.h"
 
 namespace {
@@ -87,20 +90,48 @@ std::string TGlobalRegister::GetMaxMateIndexCacheFileName() const {
 }
 
 uint16_t TGlobalRegister::ReadMaxMateIndexCache(std::set<uint64_t>& indexes) const {
-    std::FILE* f = std::fopen(GetMaxMateIndexCacheFileName().c_str(), "rb");
+    const std::string name = GetMaxMateIndexCacheFileName();
+    std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) return 0xFFFF;
     uint64_t first = 0;
     if (std::fread(&first, 8, 1, f) != 1) {
         std::fclose(f);
         return 0xFFFF;
     }
-    std::vector<uint64_t> words(kCacheChunkWords);
-    for (;;) {
+    // A cache is used only when it can be one written for this type: a
+    // sign-extended positive maximum, then at least one and at most every
+    // index of the type, strictly ascending, none past the last and none
+    // with both kings on a1. Anything else is reported and a full scan runs.
+    const uint64_t count = GetIndexCount();
+    const int64_t value = int64_t(first);
+    bool sound = value >= 1 && value <= 0x7FFF && count > 1;
+    std::vector<uint64_t> read, words(kCacheChunkWords);
+    while (sound) {
         const size_t n = std::fread(words.data(), 8, words.size(), f);
-        indexes.insert(words.begin(), words.begin() + ptrdiff_t(n));
-        if (n < words.size()) break;
+        for (size_t i = 0; i < n && sound; ++i) {
+            const uint64_t index = words[i];
+            sound = index >= 1 && index < count && (read.empty() || index > read.back());
+            if (sound) read.push_back(index);
+        }
+        if (n < words.size()) {
+            // A trailing part of a word is a damaged file too.
+            sound = sound && std::feof(f) && !std::ferror(f) && std::fgetc(f) == EOF;
+            break;
+        }
+    }
+    if (sound) {
+        long end = 0;
+        sound = std::fseek(f, 0, SEEK_END) == 0 && (end = std::ftell(f)) >= 0 &&
+                uint64_t(end) == 8 * (uint64_t(read.size()) + 1);
     }
     std::fclose(f);
+    if (!sound || read.empty()) {
+        WindowHost().ShowWarning(L"The index cache file seems damaged and is not used:\n\n" +
+                                     std::wstring(name.begin(), name.end()),
+                                 BoxCaption(TBoxKind::Warning, LanguageId.load()));
+        return 0xFFFF;
+    }
+    indexes.insert(read.begin(), read.end());
     return uint16_t(first & 0xFFFF);
 }
 

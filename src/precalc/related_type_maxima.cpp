@@ -65,8 +65,9 @@ uint16_t TGlobalRegister::GetMaxMateOfSubtypes(const TChessboard& board) const {
     return best;
 }
 
-uint16_t TGlobalRegister::GetMaxMateOfCaptureSubtypes(const TChessboard& board,
-                                                      const std::set<int8_t>& squares) const {
+uint16_t TGlobalRegister::GetMaxMateOfCaptureSubtypes(const TChessboard& board, const std::set<int8_t>& squares,
+                                                      bool* pAllFound) const {
+    if (pAllFound) *pAllFound = true;
     std::vector<uint8_t> candidates;
     for (size_t i = 0; i < m_sType.size() && m_sType[i] != '+'; ++i) {
         if (i + 1 < m_sType.size() && m_sType[i + 1] == '(') {
@@ -91,7 +92,9 @@ uint16_t TGlobalRegister::GetMaxMateOfCaptureSubtypes(const TChessboard& board,
             for (unsigned i = 0; i < l; ++i) b.m_aSquares[candidates[pick[i]]] = 0;
             if (!b.TrySetUpFromSquares(false)) continue;
             const bool heldBefore = PeekGlobalRegister(b) != nullptr;
-            best = std::max(best, TakeMaxMate(GetGlobalRegister(&b), heldBefore, true));
+            TGlobalRegister* const found = GetGlobalRegister(&b);
+            if (!found && pAllFound) *pAllFound = false;
+            best = std::max(best, TakeMaxMate(found, heldBefore, true));
         } while (NextCombination(count, l, pick));
     }
     return best;

@@ -4,12 +4,16 @@
 // its cache, the information tools and the type enumeration.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "board/chessboard.h"
 #include "platform/settings.h"
@@ -44,7 +48,7 @@ protected:
             start.m_problem.m_pStartPosition = &*start;
             TGlobalRegister generation(PositionTypeCodeOfString(type));
             g_globalRegisterSet.MarkGeneration(type, true);
-            const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 4);
+            const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, type[0] == 'R' ? 16 : 4);
             g_globalRegisterSet.MarkGeneration(type, false);
             start.m_problem.m_pStartPosition = own;
             (type[0] == 'Q' ? s_queen : s_rook) = result;
@@ -153,6 +157,52 @@ TEST_F(DataToolsTest, MaximumMateCacheIsReadBackAsWritten) {
     std::filesystem::remove(r->GetMaxMateIndexCacheFileName());
     second.clear();
     EXPECT_EQ(r->ReadMaxMateIndexCache(second), 0xFFFF);
+}
+
+// A damaged, truncated or oversized cache is reported and not used: the
+// query scans the data instead.
+TEST_F(DataToolsTest, DamagedMaximumMateCacheIsRefused) {
+    ASSERT_EQ(s_queen, 1);
+    std::filesystem::create_directories(s_dir->Path() / "MaxMateIndexesCache");
+    TestPosition p("7k/8/8/8/8/8/8/KQ6");
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    TGlobalRegister* r = holder.Get();
+    ASSERT_NE(r, nullptr);
+    std::set<uint64_t> scanned;
+    ASSERT_EQ(r->FindMaxMateIndexes(&scanned, 0xFFFFFFFFu, false), 10);
+    const uint64_t count = r->GetIndexCount();
+    const struct {
+        const char* what;
+        std::vector<uint64_t> words;
+        size_t cut; // bytes dropped from the end
+    } cases[] = {
+        {"index past the last", {9, 5, count}, 0},
+        {"index of both kings on a1", {9, 0, 5}, 0},
+        {"indexes not ascending", {9, 7, 5}, 0},
+        {"repeated index", {9, 5, 5}, 0},
+        {"no index", {9}, 0},
+        {"maximum of zero", {0, 5}, 0},
+        {"maximum not sign-extended", {0x10009, 5}, 0},
+        {"negative maximum", {~uint64_t(0), 5}, 0},
+        {"trailing part of a word", {9, 5, 7}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(r->GetMaxMateIndexCacheFileName(), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.words.data()),
+                      std::streamsize(c.words.size() * 8 - c.cut));
+        }
+        const size_t events = m_host.Events().size();
+        std::set<uint64_t> read{42};
+        EXPECT_EQ(r->ReadMaxMateIndexCache(read), 0xFFFF);
+        EXPECT_EQ(read, (std::set<uint64_t>{42}));
+        EXPECT_EQ(m_host.Events().size(), events + 1);
+        std::set<uint64_t> found;
+        EXPECT_EQ(r->FindMaxMateIndexes(&found, 2048, true), 10);
+        EXPECT_EQ(found, scanned);
+    }
+    std::filesystem::remove(r->GetMaxMateIndexCacheFileName());
 }
 
 // The finished files verify without a fault on several threads.
@@ -399,8 +449,8 @@ std::string ReadAll(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// One thread writes the same files as four.
-TEST_F(DataToolsTest, OneThreadWritesTheSameFilesAsFour) {
+// One thread writes the same files as sixteen.
+TEST_F(DataToolsTest, OneThreadWritesTheSameFilesAsSixteen) {
     ASSERT_EQ(s_rook, 1);
     const std::string plain = ReadAll(DataFile("R")), packed = ReadAll(s_dir->Path() / "Precalc" / "R.precalc.lz4");
     ASSERT_FALSE(plain.empty());
@@ -414,6 +464,60 @@ TEST_F(DataToolsTest, OneThreadWritesTheSameFilesAsFour) {
         g_globalRegisterSet.MarkGeneration("R", true);
         EXPECT_EQ(GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1), 1);
         g_globalRegisterSet.MarkGeneration("R", false);
+        start.m_problem.m_pStartPosition = own;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc") == plain);
+        EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc.lz4") == packed);
+    }
+    g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+}
+
+// A run stopped after a level goes on from the saved level and writes the
+// same files as a run straight through. The stop comes as soon as the saved
+// level reaches a mate in four, wherever the next level then stands.
+TEST_F(DataToolsTest, StoppedRunResumedWritesTheSameFiles) {
+    ASSERT_EQ(s_rook, 1);
+    const std::string plain = ReadAll(DataFile("R")), packed = ReadAll(s_dir->Path() / "Precalc" / "R.precalc.lz4");
+    ASSERT_FALSE(plain.empty());
+    g_globalRegisterSet.ReleaseRegisters(false);
+    {
+        TScopedTempDir other;
+        const std::filesystem::path iter = other.Path() / "Precalc" / "R.precalc.iter";
+        TestPosition start("7k/8/8/8/8/8/8/KR6");
+        TChessboard* const own = start.m_problem.m_pStartPosition;
+        start.m_problem.m_pStartPosition = &*start;
+        auto savedLevel = [&] {
+            const std::string bytes = ReadAll(iter);
+            return bytes.size() == 4 ? int(uint8_t(bytes[0]) | (uint8_t(bytes[1]) << 8)) : 0;
+        };
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            while (!done.load()) {
+                if (savedLevel() >= 7) {
+                    start.m_problem.RequestStop();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        g_globalRegisterSet.MarkGeneration("R", true);
+        TGlobalRegister first(PositionTypeCodeOfString("R"));
+        const uint8_t stopped = GeneratePrecalcData(&first, &start.m_problem, nullptr, nullptr, 1);
+        done = true;
+        watcher.join();
+        EXPECT_EQ(stopped, 255);
+        const int level = savedLevel();
+        EXPECT_GE(level, 7);
+        EXPECT_LT(level, 31);
+        EXPECT_FALSE(std::filesystem::exists(other.Path() / "Precalc" / "R.precalc.lz4"));
+        g_globalRegisterSet.ReleaseRegisters(false);
+
+        start.m_problem.m_nRunState = RS_RUN;
+        const size_t events = m_host.Events().size();
+        TGlobalRegister second(PositionTypeCodeOfString("R"));
+        EXPECT_EQ(GeneratePrecalcData(&second, &start.m_problem, nullptr, nullptr, 16), 1);
+        g_globalRegisterSet.MarkGeneration("R", false);
+        EXPECT_EQ(m_host.Events().size(), events + 1); // the question to go on
         start.m_problem.m_pStartPosition = own;
         g_globalRegisterSet.ReleaseRegisters(false);
         EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc") == plain);

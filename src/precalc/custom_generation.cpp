@@ -1,0 +1,195 @@
+// Generation of blockade types: the fixed men never move, the free men are
+// placed in every way, and each open position is decided level by level by
+// the fixed-square search over the data known so far. The data file is saved
+// after every level so that a stopped run can go on.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "board/chessboard.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
+#include "precalc/lz4_codec.h"
+#include "precalc/position_type.h"
+#include "problem/chess_problem.h"
+#include "problem/text_utils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring ResumeQuestion(int language, unsigned longest) {
+    const std::wstring n = std::to_wstring(longest);
+    if (language == 0)
+        return L"Plik ju\u017C istnieje i zawiera maksymalnie #" + n +
+               L".\nAby kontynuowa\u0107 wype\u0142nianie danych od nast\u0119pnego poziomu, wybierz 'Tak', a aby "
+               L"wype\u0142ni\u0107 zawarto\u015B\u0107 od bie\u017C\u0105cego #n, wybierz 'Nie'.";
+    if (language == 2)
+        return L"\u0424\u0430\u0439\u043B \u0443\u0436\u0435 \u0456\u0441\u043D\u0443\u0454 \u0456 "
+               L"\u043C\u0456\u0441\u0442\u0438\u0442\u044C \u0434\u043E #" +
+               n + L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the contents "
+                   L"from the current #n select 'No'.";
+    return L"The file already exists and contains up to #" + n +
+           L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the contents from "
+           L"the current #n select 'No'.";
+}
+
+std::wstring OpenErrorText(int language) {
+    if (language == 0) return L"B\u0142\u0105d otwarcia pliku ";
+    if (language == 2) return L"\u041F\u043E\u043C\u0438\u043B\u043A\u0430 \u0432\u0456\u0434\u043A\u0440\u0438\u0442\u0442\u044F \u0444\u0430\u0439\u043B\u0443 ";
+    return L"Error opening file ";
+}
+
+// The problem's run state: 0 go on, 255 stopped (a pause waits here).
+uint8_t WaitWhilePaused(const TChessProblem& problem) {
+    for (;;) {
+        const uint8_t state = problem.m_nRunState.load();
+        if (state == RS_RUN) return 0;
+        if (state == RS_STOP) return 255;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+} // namespace
+
+uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* /*pWindow*/,
+                               const TSquareList64& /*fixedList*/, const TSquareList64& pawnList,
+                               TGenerationProgressCallback pfnProgress) {
+    if (!pRegister || !pProblem || !pProblem->GetStartPosition() || !pRegister->m_pData) return 0;
+    TGlobalRegister& reg = *pRegister;
+    TChessboard& start = *pProblem->GetStartPosition();
+    const int language = LanguageId.load();
+    const std::set<int8_t>& fixed = reg.m_setFixedSquares;
+    const unsigned freeMen = unsigned(reg.GetManCount()) - unsigned(fixed.size());
+    const uint64_t count = reg.GetIndexCount();
+    if (count == 0 || freeMen == 0 || freeMen > 7 || count > reg.m_nDataIndexCount) return 0;
+    const uint64_t physical = GetTotalPhysicalMemory();
+    if (count > (g_globalRegisterSet.HasGenerationRunning() ? physical / 4 * 3 : physical / 2)) return 0;
+    uint8_t* const data = reg.m_pData;
+
+    const fs::path file = reg.GetFileName(0, false, false);
+    {
+        std::error_code error;
+        fs::create_directories(file.parent_path(), error);
+    }
+    std::set<int8_t> capturable;
+    for (unsigned i = 0; i < pawnList.m_nCount && i < 64; ++i) capturable.insert(int8_t(pawnList.m_aSquares[i]));
+    const TChessboard original = start;
+    // The capture bound counts only when every type reached by captures has
+    // its data: without them a mate through a capture cannot be seen, and
+    // the final pass would store "no mate" where one exists.
+    bool subtypesComplete = true;
+    const uint16_t bound = reg.GetMaxMateOfCaptureSubtypes(start, capturable, &subtypesComplete);
+    uint64_t lastTick = GetTickCount64() - 10000;
+
+    for (uint16_t level = 1; level <= 255;) {
+        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+            const bool whole = std::fread(data, 1, size_t(count), f) == count;
+            std::fclose(f);
+            if (!whole) return 0;
+            if (level == 1) {
+                unsigned longest = 0;
+                for (uint64_t i = 0; i < count; ++i)
+                    if (data[i] != 255 && data[i] > longest) longest = data[i];
+                const bool next = WindowHost().AskYesNo(ResumeQuestion(language, longest),
+                                                        BoxCaption(TBoxKind::Question, language));
+                level = uint16_t(next ? longest + 1 : longest);
+                if (level == 0) level = 1;
+                if (level > 255) return 1;
+            }
+        }
+        uint64_t found = 0;
+        bool allResolved = true, missingData = false;
+        for (uint64_t index = 0; index < count; ++index) {
+            if (WaitWhilePaused(*pProblem)) return 255;
+            if (data[index] != 255) continue;
+            TChessboard& b = start;
+            // Indexes of no placement (a free man on a fixed square, or two
+            // free men on one square: fewer men than the type has) are left.
+            if (!reg.IndexToPositionHalfBoardOrCustom(index, b)) continue;
+            unsigned men = 0;
+            for (int s = 0; s < 64; ++s) men += b.m_aSquares[s] != 0;
+            if (men != freeMen + fixed.size()) continue;
+            if (level == 255) {
+                data[index] = 0;
+                continue;
+            }
+            pProblem->SetMoveCount(level);
+            b.m_shPliesLeft = b.m_shPliesAtRoot = uint16_t(2 * level - 1);
+            bool legal = false;
+            try {
+                legal = b.TrySetUpFromSquares(true);
+            } catch (...) {
+                legal = false;
+            }
+            if (!legal || b.m_nBlackChecker != kNoSquare) {
+                data[index] = 0;
+                continue;
+            }
+            bool mate = false;
+            try {
+                mate = FindMateByGlobalRegister(b, level, fixed, capturable, reinterpret_cast<const void*>(
+                                                                                 uintptr_t(reg.m_bOmitPawnRanges)));
+            } catch (const std::string& text) {
+                // Data of a type the play reaches are missing: the value stays unknown.
+                if (text.rfind(kNoRegisterForTypeText, 0) != 0) {
+                    WindowHost().ShowInformation(std::wstring(text.begin(), text.end()),
+                                                 BoxCaption(TBoxKind::Information, language));
+                    return 0;
+                }
+                missingData = true;
+            }
+            if (mate) {
+                data[index] = uint8_t(level);
+                ++found;
+            } else {
+                allResolved = false;
+            }
+            const uint64_t now = GetTickCount64();
+            if (pfnProgress && now - lastTick >= 1000) {
+                const double percent = 100.0 * double(index) / double(count);
+                pfnProgress(int16_t(level), percent, 0, int16_t(bound));
+                lastTick = now;
+            }
+        }
+
+        // Save the level.
+        std::error_code error;
+        if (fs::exists(file, error)) {
+            fs::path backup = file;
+            backup += ".BAK";
+            fs::remove(backup, error);
+            fs::rename(file, backup, error);
+        }
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        if (!out) {
+            WindowHost().ShowInformation(OpenErrorText(language) + file.wstring(),
+                                         language == 0 ? L"B\u0142\u0105d generowania danych"
+                                                       : L"An error occurred during data generation");
+            return 0;
+        }
+        const bool written = std::fwrite(data, 1, size_t(count), out) == count;
+        if (std::fclose(out) != 0 || !written) return 0;
+        ReleaseGlobalRegisterOfBoard(original);
+
+        if (allResolved && !missingData) {
+            WriteLz4eFile(data, count, reg.GetFileName(1, false, false));
+            return 1;
+        }
+        if (found == 0 && level > bound) {
+            // With data missing below, the open values stay unknown.
+            if (missingData || !subtypesComplete) return 1;
+            level = 255;
+        } else {
+            ++level;
+        }
+    }
+    return 1;
+}

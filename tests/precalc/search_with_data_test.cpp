@@ -1,0 +1,180 @@
+// The data of king and queen, rook, bishop, knight or pawn against king
+// generated in one folder and used by the search: problems whose play enters
+// such an ending keep their keys with fewer nodes, and the proof over the
+// data proves their roots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
+#include "problem/chess_problem.h"
+#include "problem/solution_tree.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/plain_cut_off_scope.h"
+#include "support/problem_solving.h"
+#include "support/scoped_temp_dir.h"
+#include "support/test_position.h"
+
+using testing_support::TestPosition;
+using testing_support::TScopedTempDir;
+
+namespace {
+
+class SearchWithDataTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new TScopedTempDir();
+        s_savedBudget = g_globalRegisterSet.m_nMemoryBudget.load();
+        s_savedPacked = UseDataPackedForRandomAccess.load();
+        s_savedDisk = GlobalRegisterForceDiskAccess.load();
+        UseDataPackedForRandomAccess = 0;
+        GlobalRegisterForceDiskAccess = 0;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        // The pawn's data need those of its promotions.
+        for (const char* type : {"Q", "R", "B", "N", "P"}) {
+            TestPosition start(type[0] == 'P' ? std::string("7k/8/8/8/8/8/P7/K7") : std::string("7k/8/8/8/8/8/8/K") + type + "6");
+            TChessboard* const own = start.m_problem.m_pStartPosition;
+            start.m_problem.m_pStartPosition = &*start;
+            TGlobalRegister generation(PositionTypeCodeOfString(type));
+            g_globalRegisterSet.MarkGeneration(type, true);
+            const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 16);
+            g_globalRegisterSet.MarkGeneration(type, false);
+            start.m_problem.m_pStartPosition = own;
+            g_globalRegisterSet.ReleaseRegisters(false);
+            if (result != 1) s_failed = type;
+        }
+        g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+    }
+    static void TearDownTestSuite() {
+        g_globalRegisterSet.ReleaseRegisters(false);
+        g_globalRegisterSet.m_nMemoryBudget = s_savedBudget;
+        UseDataPackedForRandomAccess = s_savedPacked;
+        GlobalRegisterForceDiskAccess = s_savedDisk;
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override { g_pWindowHost.store(&m_host); }
+    void TearDown() override { g_pWindowHost.store(nullptr); }
+
+    THeadlessWindowHost m_host{true};
+    static TScopedTempDir* s_dir;
+    static std::string s_failed;
+    static uint64_t s_savedBudget;
+    static uint8_t s_savedPacked, s_savedDisk;
+};
+
+TScopedTempDir* SearchWithDataTest::s_dir = nullptr;
+std::string SearchWithDataTest::s_failed;
+uint64_t SearchWithDataTest::s_savedBudget = 0;
+uint8_t SearchWithDataTest::s_savedPacked = 0;
+uint8_t SearchWithDataTest::s_savedDisk = 0;
+
+struct TSolved {
+    std::set<std::string> keys;
+    uint64_t nodes = 0;
+};
+
+TSolved SolveOnce(const char* fen, int moves) {
+    auto problem = testing_support::MakeProblem(fen, moves);
+    TSolved out;
+    out.keys = testing_support::UciSet(testing_support::Solve(*problem));
+    out.nodes = problem->m_nNodeCount.load();
+    return out;
+}
+
+// The registers of the generated types, held in memory for a solve.
+struct THeldData {
+    std::vector<std::unique_ptr<TGlobalRegisterHolder>> m_held;
+    THeldData() {
+        for (const char* fen : {"7k/8/8/8/8/8/8/KQ6", "7k/8/8/8/8/8/8/KR6", "7k/8/8/8/8/8/P7/K7"}) {
+            TestPosition t(fen);
+            m_held.push_back(std::make_unique<TGlobalRegisterHolder>(GetGlobalRegister(&*t)));
+        }
+    }
+    bool Complete() const {
+        for (const auto& h : m_held)
+            if (!h->Get()) return false;
+        return true;
+    }
+};
+
+// Without any data in the set (and none loadable).
+TSolved SolveWithoutData(const char* fen, int moves) {
+    g_globalRegisterSet.ReleaseRegisters(false);
+    const uint64_t budget = g_globalRegisterSet.m_nMemoryBudget.load();
+    g_globalRegisterSet.m_nMemoryBudget = 0;
+    TSolved out = SolveOnce(fen, moves);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    g_globalRegisterSet.m_nMemoryBudget = budget;
+    return out;
+}
+
+// Two rook endings and a pawn that promotes into the queen ending: the keys stay those of the brute-force search
+// and of the solve without data, the nodes near the leaves fall.
+TEST_F(SearchWithDataTest, SolvesKeepTheirKeysWithFewerNodes) {
+    ASSERT_TRUE(s_failed.empty()) << s_failed;
+    const struct {
+        const char* fen;
+        int moves;
+    } cases[] = {
+        {"8/8/8/5R2/8/8/k2K4/8", 5},
+        {"8/1P6/8/8/8/8/8/1k1K4", 5},
+        {"8/8/8/8/8/8/8/k1K2R2", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const TSolved plain = SolveWithoutData(c.fen, c.moves);
+        TSolved with;
+        {
+            THeldData data;
+            ASSERT_TRUE(data.Complete());
+            with = SolveOnce(c.fen, c.moves);
+        }
+        const std::vector<std::string> keys = brute_force::FindKeys(c.fen, c.moves);
+        EXPECT_FALSE(plain.keys.empty());
+        EXPECT_EQ(plain.keys, std::set<std::string>(keys.begin(), keys.end()));
+        EXPECT_EQ(with.keys, plain.keys);
+        EXPECT_LT(with.nodes, plain.nodes);
+    }
+}
+
+// The proof over the data proves the pawn's root a short way down, where the
+// data take over, with a key of the brute-force search; without the data
+// the same depth proves nothing.
+TEST_F(SearchWithDataTest, ProofOverTheDataProvesThePawnRoot) {
+    ASSERT_TRUE(s_failed.empty()) << s_failed;
+    const char* const fen = "8/1P6/8/8/8/8/8/1k1K4";
+    const std::vector<std::string> keys = brute_force::FindKeys(fen, 5);
+    testing_support::TPlainCutOffScope plainScope;
+    auto prove = [&](uint16_t depth, TChessMove& move) {
+        TestPosition pos(fen, 9);
+        pos->m_shSearchFlags |= SF_PRECALCULATED_DATA;
+        TSolutionNode tree;
+        return pos->ProveMateByGlobalRegisterWhite(depth, &move, true, &tree);
+    };
+    {
+        THeldData data;
+        ASSERT_TRUE(data.Complete());
+        TChessMove move{};
+        EXPECT_EQ(prove(1, move), 0);
+        ASSERT_EQ(prove(3, move), 1);
+        EXPECT_NE(std::find(keys.begin(), keys.end(), testing_support::Uci(move)), keys.end());
+    }
+    g_globalRegisterSet.ReleaseRegisters(false);
+    const uint64_t budget = g_globalRegisterSet.m_nMemoryBudget.load();
+    g_globalRegisterSet.m_nMemoryBudget = 0;
+    TChessMove move{};
+    EXPECT_EQ(prove(3, move), 0);
+    g_globalRegisterSet.m_nMemoryBudget = budget;
+}
+
+} // namespace
