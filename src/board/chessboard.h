@@ -2322,7 +2322,7 @@ public:
     uint8_t CountSoundMovesOfBlackPiece(uint8_t square);
     uint8_t CountBlackDefensiveOfficerMoves();
     void ListPieceTargetSquares(uint8_t square, TSquareList& out);
-    // Cautious form until it is built (heuristics/pending_s7h1.cpp).
+    // The analysis' approach-square block (heuristics/sea_snake_analysis.cpp).
     void BuildSeaSnakeAuxBlock(uint8_t* block, struct TSeaSnakeParameters& record, TSquareList& keyWhite,
                                uint8_t unused, TSquareList& guards, TSquareList& pawns,
                                std::map<uint8_t, TSquareList>& localMap);
