@@ -1545,6 +1545,17 @@ public:
     uint8_t GenerateFFMRootCandidates(TChessMove* moves, const TChessMove& extra, uint8_t flag);
     // The threat-or-king-restricting moves, then the extra move when White threatens mate after it.
     uint8_t AppendFFMRootStages(uint8_t count, TChessMove* moves, const TChessMove& extra);
+    // ---- FindForcedMate root: the stored move's membership alone (search/ffm_root_candidates.cpp) ----
+    // The root list with the root stages testing the extra move only.
+    template <int Kind, bool Verify = false>
+    uint8_t ProbeFFMRootCandidates(TChessMove* moves, const TChessMove& extra, uint8_t flag);
+    // The extra move appended when the root stages would list it, unless listed already.
+    uint8_t ProbeFFMRootStages(uint8_t count, TChessMove* moves, const TChessMove& extra);
+    // 1: the root list of the kind holds the stored move once; 0: it does not
+    // and is not empty; -1: it is empty; -2: undecided without the full list.
+    int8_t ProbeFFMRootCandidates(uint8_t kind, bool bVerify, const TChessMove& rootMove, uint8_t flag);
+    // One move of the threat-or-king-restricting stage passes its test.
+    bool IsThreatOrKingRestrictingWhiteMove(const TChessMove& move);
 
     // ---- Root-move filter (solver/root_filter.cpp) ----
     uint8_t FilterRootMoves(uint8_t count, TChessMove* moves, int* pDecided);

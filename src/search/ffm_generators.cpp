@@ -83,12 +83,14 @@ uint8_t ListLegalChecks(TChessboard& b, TChessMove* moves) {
 
 // One body for both uses. Ordering: an early stage that finds a move ends
 // the run at once, and the small stages append only their first move.
-template <int Kind, bool Verify, bool Ordering, bool Root = false>
+template <int Kind, bool Verify, bool Ordering, bool Root = false, bool Probe = false>
 uint8_t RunCandidateStages(TChessboard& b, TChessMove* moves, bool flag, const TChessMove* extra = nullptr) {
     uint8_t count = 0;
-    // The root's own stages come just before the closing stages.
+    // The root's own stages come just before the closing stages; the probe
+    // tests the extra move alone there.
     auto rootStages = [&] {
-        if constexpr (Root) count = b.AppendFFMRootStages(count, moves, *extra);
+        if constexpr (Root && Probe) count = b.ProbeFFMRootStages(count, moves, *extra);
+        else if constexpr (Root) count = b.AppendFFMRootStages(count, moves, *extra);
     };
     // An early stage of the ordering starts from an empty list.
     auto early = [&](auto stage) -> bool {
@@ -220,6 +222,12 @@ uint8_t TChessboard::GenerateFFMRootCandidates(TChessMove* moves, const TChessMo
                                                                       &extra);
 }
 
+template <int Kind, bool Verify>
+uint8_t TChessboard::ProbeFFMRootCandidates(TChessMove* moves, const TChessMove& extra, uint8_t flag) {
+    return RunCandidateStages<Kind, Kind != 0 && Verify, false, true, true>(*this, moves, Kind <= 2 && flag != 0,
+                                                                            &extra);
+}
+
 namespace {
 
 // Raised kinds above 9 use the kind-9 generator; beyond 12 there is none.
@@ -295,7 +303,9 @@ uint8_t TChessboard::GenerateAllLegalWhiteMoves(TChessMove* moves) {
     template uint8_t TChessboard::GenerateFFMOrderingCandidates<K, false>(TChessMove*, uint8_t, uint8_t);  \
     template uint8_t TChessboard::GenerateFFMOrderingCandidates<K, true>(TChessMove*, uint8_t, uint8_t);  \
     template uint8_t TChessboard::GenerateFFMRootCandidates<K, false>(TChessMove*, const TChessMove&, uint8_t); \
-    template uint8_t TChessboard::GenerateFFMRootCandidates<K, true>(TChessMove*, const TChessMove&, uint8_t);
+    template uint8_t TChessboard::GenerateFFMRootCandidates<K, true>(TChessMove*, const TChessMove&, uint8_t); \
+    template uint8_t TChessboard::ProbeFFMRootCandidates<K, false>(TChessMove*, const TChessMove&, uint8_t); \
+    template uint8_t TChessboard::ProbeFFMRootCandidates<K, true>(TChessMove*, const TChessMove&, uint8_t);
 QV_FFM_KIND(0)
 QV_FFM_KIND(1)
 QV_FFM_KIND(2)

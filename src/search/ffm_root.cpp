@@ -113,8 +113,15 @@ private:
     bool m_bKind2Replies = false; // the queen-capture fallback's reply search
     TChessboard* m_pCandidate = nullptr; // the position after the root move
 
+    bool m_bMembershipOnly = false; // the list holds the stored move alone, if listed
+    bool m_bListEmpty = false;
     bool QueenCaptureFallback();
     void BuildOwnList();
+    void BuildFullList();
+    // The knight-cycle flag is read by the lists of kinds 1 and 2 only.
+    uint8_t KnightCycleFlag() const {
+        return (m_v.m_nKind == 1 || m_v.m_nKind == 2) && m_bKnightCycle ? 1 : 0;
+    }
     int WaitBeforeRootMove(int& i);
     int TakeHandOver(int& i);
     void RestoreAfterReplySearch();
@@ -167,7 +174,7 @@ uint8_t TFFMRoot::Run() {
         // Mode 0, and a shared mode without its list: the root's own list.
         BuildOwnList();
         // An empty list is doubtful, decided by SH_FINDFORCEDMATE.
-        if (m_nCount == 0) m_c.m_nCutOffHeuristicBit = int32_t(SH_FINDFORCEDMATE);
+        if (m_bListEmpty) m_c.m_nCutOffHeuristicBit = int32_t(SH_FINDFORCEDMATE);
     }
     if (i >= m_nCount) return NoMate();
 
@@ -185,10 +192,25 @@ uint8_t TFFMRoot::Run() {
 }
 
 void TFFMRoot::BuildOwnList() {
-    // The knight-cycle flag is read by the lists of kinds 1 and 2 only.
-    const uint8_t flag = (m_v.m_nKind == 1 || m_v.m_nKind == 2) && m_bKnightCycle ? 1 : 0;
-    m_nCount =
-        m_b.GenerateFFMRootCandidates(m_v.m_nKind, m_v.m_nVerify == 1, m_aList, m_rootMove, flag);
+    // Only the stored move is played: its membership, without the rest of the
+    // list, is enough until a hand-over needs the list itself.
+    const int8_t probe = m_b.ProbeFFMRootCandidates(m_v.m_nKind, m_v.m_nVerify == 1, m_rootMove,
+                                                    KnightCycleFlag());
+    if (probe == -2) {
+        BuildFullList();
+        return;
+    }
+    m_bMembershipOnly = true;
+    m_bListEmpty = probe == -1;
+    m_nCount = probe == 1 ? 1 : 0;
+    if (probe == 1) m_aList[0] = m_rootMove;
+}
+
+void TFFMRoot::BuildFullList() {
+    m_bMembershipOnly = false;
+    m_nCount = m_b.GenerateFFMRootCandidates(m_v.m_nKind, m_v.m_nVerify == 1, m_aList, m_rootMove,
+                                             KnightCycleFlag());
+    m_bListEmpty = m_nCount == 0;
 }
 
 // Kinds 7 to 9: after White's last move took a black queen (not one promoted
@@ -247,6 +269,13 @@ int TFFMRoot::TakeHandOver(int& i) {
     // answered when that node is the root's parent.
     if (plies < bound) return plies == bound - 1 ? MR_MATE : MR_NO_MATE;
 
+    // The re-queue and the per-ply tables need the whole list.
+    if (m_bMembershipOnly) {
+        BuildFullList();
+        i = 0;
+        while (i < m_nCount && !IsSameMove(m_aList[i], m_rootMove)) ++i;
+        if (i >= m_nCount) return MR_NO_MATE; // cannot happen: the probe found it
+    }
     if (RequeueBeforeHandOver(m_aList, m_nCount, i, requeue)) {
         m_c.m_aMoveCountByPly[plies] = m_nCount;
         m_c.m_apMoveListByPly[plies] = m_aList;

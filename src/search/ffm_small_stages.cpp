@@ -179,13 +179,17 @@ uint8_t TChessboard::AppendWhiteThreatOrKingRestrictingMoves(uint8_t count, TChe
     for (int i = 0; i < n && count < kMaxMoves; ++i) {
         const TChessMove move = moves[i];
         if (ffm_generators::IsListed(list, given, move)) continue;
-        const uint8_t captured = move.m_nFrom == move.m_nTo ? 0 : m_aSquares[move.m_nTo];
-        TChessboard* child = PlayWhite(*this, move);
-        if (!child) continue;
-        TChessMove defence;
-        const bool kept = (child->HasSingleBlackDefence(&defence) && child->DoesWhiteThreatenMate()) ||
-                          trial_moves::IsSqueezeAfterWhiteMove(*child, captured, move.m_nTo);
-        if (kept) list[count++] = move;
+        if (IsThreatOrKingRestrictingWhiteMove(move)) list[count++] = move;
     }
     return count;
+}
+
+bool TChessboard::IsThreatOrKingRestrictingWhiteMove(const TChessMove& move) {
+    if (!HasChildSlot(*this)) return false;
+    const uint8_t captured = move.m_nFrom == move.m_nTo ? 0 : m_aSquares[move.m_nTo];
+    TChessboard* child = PlayWhite(*this, move);
+    if (!child) return false;
+    TChessMove defence;
+    return (child->HasSingleBlackDefence(&defence) && child->DoesWhiteThreatenMate()) ||
+           trial_moves::IsSqueezeAfterWhiteMove(*child, captured, move.m_nTo);
 }

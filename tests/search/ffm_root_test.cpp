@@ -217,6 +217,29 @@ TEST(FFMRoot, HandOverAtTheRoot) {
     }
 }
 
+// The root that tested its stored move alone builds the whole list for a
+// hand-over taken before a move that is not first: the re-queue and the
+// per-ply tables see every move.
+TEST(FFMRoot, HandOverHandsTheWholeListOn) {
+    TestPosition tp(kMateIn1, 9);
+    PrepareRoot(tp, 3, 9);
+    TChessMove full[kMaxMoves];
+    const uint8_t count = tp->GenerateFFMRootCandidates(3, true, full, kRh8, 0);
+    ASSERT_GT(count, 1);
+    const TChessMove last = full[count - 1];
+    TChessProblem& pr = tp.m_problem;
+    pr.m_nRunState = RS_HAND_OVER;
+    pr.m_nStopTargetId = 5;
+    pr.m_shHandOverMoveNumber = 3;
+    pr.m_nSavedRunState = RS_RUN;
+    pr.m_nSavedStopTargetId = -1;
+    pr.m_nHandOverMode = 1;
+    tp.m_pContext->m_aMoveCountByPly[9] = 0;
+    RunRoot(tp, last, 3);
+    EXPECT_EQ(pr.m_nRunState.load(), RS_RUN);
+    EXPECT_EQ(tp.m_pContext->m_aMoveCountByPly[9], count);
+}
+
 TEST(FFMRoot, RequeueBeforeHandOver) {
     auto list = [] {
         std::vector<TChessMove> v;

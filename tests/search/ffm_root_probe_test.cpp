@@ -1,0 +1,97 @@
+// The root's test of its stored move alone against the full root list: the
+// same membership and the same empty list, for every kind and setting.
+#include <gtest/gtest.h>
+
+#include "board/chessboard.h"
+#include "heuristics/special_heuristics.h"
+#include "problem/chess_problem.h"
+#include "problem/move_notation.h"
+#include "search/search_context.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+const struct {
+    const char* fen;
+    int plies;
+    int step; // every step-th legal move serves as the stored root move
+    const char* indication;
+} kPositions[] = {
+    {"k7/8/1K6/8/8/8/8/7R", 3, 1, nullptr},
+    {"2k5/8/1K6/8/8/8/8/7R", 3, 1, "b6a5"},
+    {"k7/8/8/8/8/8/8/1R2K2q", 5, 1, nullptr},
+    {"7k/P7/5K2/8/8/8/8/6R1", 5, 1, nullptr},
+    {"6k1/8/6K1/8/8/8/1q6/QQ6", 5, 3, nullptr},
+    {"7k/5p2/5K2/5N2/8/8/8/2B5", 5, 1, "c1a3"},
+    {"5k2/5p2/4pP2/4P3/8/8/8/R3K2R", 5, 1, nullptr},
+    {"r3k3/1P4P1/8/8/8/8/8/4K3", 5, 1, nullptr},
+    // Many moves.
+    {"7k/8/8/8/3QQ3/3QQ3/8/K7", 5, 13, nullptr},
+    {"k7/2Q5/8/8/3RB3/2N1Q3/8/R3K2R", 7, 19, "e3e8"},
+    {"r5rk/5p1p/5R2/4B3/8/8/7P/7K", 5, 2, nullptr},
+};
+
+int Copies(const TChessMove* moves, uint8_t count, const TChessMove& move) {
+    int n = 0;
+    for (uint8_t i = 0; i < count; ++i) n += IsSameMove(moves[i], move) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(FFMRootProbe, AgreesWithTheFullListForEveryStoredMove) {
+    int decided = 0, listed = 0;
+    for (const auto& p : kPositions) {
+        TestPosition tp(p.fen, p.plies);
+        if (p.indication) {
+            TSortIndication e;
+            e.m_nFrom = Sq(p.indication);
+            e.m_nTo = Sq(p.indication + 2);
+            e.m_shMoveNumber = 1;
+            tp.m_problem.m_activeSortIndications.m_indicationsByMoveNumber[1].push_back(e);
+        }
+        tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+        TChessMove legal[kMaxMoves];
+        const uint8_t n = tp->GenerateAllLegalWhiteMoves(legal);
+        ASSERT_GT(n, 0) << p.fen;
+        for (uint8_t kind = 0; kind <= 9; ++kind) {
+            tp.m_pContext->m_nFFMKind = kind;
+            for (int setting = 0; setting < 8; ++setting) {
+                const bool verify = setting & 1, flag = setting & 2, nearKing = setting & 4;
+                if ((flag && (kind == 0 || kind > 2)) || (nearKing && kind < 5)) continue;
+                tp.m_pContext->m_bFFMAddCapturesNearKing = nearKing ? 1 : 0;
+                for (int i = 0; i < n; i += p.step) {
+                    TChessMove full[kMaxMoves];
+                    const uint8_t count =
+                        tp->GenerateFFMRootCandidates(kind, verify, full, legal[i], flag ? 1 : 0);
+                    const int8_t probe =
+                        tp->ProbeFFMRootCandidates(kind, verify, legal[i], flag ? 1 : 0);
+                    const int copies = Copies(full, count, legal[i]);
+                    const int8_t want = copies == 1 ? 1 : copies > 1 ? -2 : count ? 0 : -1;
+                    if (probe == -2) continue;
+                    ++decided;
+                    listed += probe == 1;
+                    EXPECT_EQ(probe, want) << p.fen << " kind " << int(kind) << " verify " << verify
+                                           << " flag " << flag << " near " << nearKing << " move "
+                                           << MoveText(legal[i]);
+                }
+            }
+        }
+    }
+    // The probe decides on its own in these positions, listed moves and not.
+    EXPECT_GT(listed, 50);
+    EXPECT_GT(decided - listed, 50);
+}
+
+// The stored move the make-move refuses, or one off the board, is never listed.
+TEST(FFMRootProbe, IllegalStoredMoveIsNotListed) {
+    TestPosition tp("k7/8/1K6/8/8/8/8/7R", 3);
+    tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+    for (uint8_t kind = 0; kind <= 9; ++kind) {
+        tp.m_pContext->m_nFFMKind = kind;
+        EXPECT_NE(tp->ProbeFFMRootCandidates(kind, false, Mv("b6", "b7"), 0), 1) << int(kind);
+        EXPECT_NE(tp->ProbeFFMRootCandidates(kind, true, TChessMove{70, 80, 0, 0}, 0), 1) << int(kind);
+    }
+}
