@@ -183,7 +183,7 @@ const TSortIndication* FindApplicableIndication(const TChessboard& b, const TSor
 } // namespace
 
 uint8_t TChessboard::AppendSortIndicationMove(uint8_t count, TChessMove* moves) {
-    if (!m_pProblem) return count;
+    if (!m_pProblem || count >= kMaxMoves) return count;
     const TSortIndications& indications = m_pProblem->m_activeSortIndications;
     if (indications.m_indicationsByMoveNumber.empty()) return count;
     if (m_pContext && m_pContext->m_nDeepeningNesting != 0) return count;

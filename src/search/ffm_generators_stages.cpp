@@ -109,6 +109,7 @@ uint8_t TChessboard::AppendWhiteSixthRankPawnMoves(uint8_t count, TChessMove* mo
         for (int i = 0; i < n; ++i) {
             const TChessMove move = MakeMove(p, targets[i]);
             if (IsListed(moves, listed, move) || !IsSixthRankPawnMoveGood(*this, p, targets[i])) continue;
+            if (count >= kMaxMoves) return count;
             moves[count++] = move;
         }
     }
@@ -128,7 +129,7 @@ uint8_t TChessboard::AppendWhitePromotionMoves(uint8_t count, TChessMove* moves)
         for (int i = 0; i < 3; ++i) {
             if (!present[i] || !IsPromotionKept(*this, p, targets[i], i != 0)) continue;
             const TChessMove move = MakeMove(p, targets[i], PK_QUEEN);
-            if (!IsListed(moves, count, move)) moves[count++] = move;
+            if (count < kMaxMoves && !IsListed(moves, count, move)) moves[count++] = move;
         }
     }
     return count;
@@ -179,6 +180,7 @@ uint8_t TChessboard::AppendWhiteDiscoveredChecks(uint8_t count, TChessMove* move
             if (IsListed(moves, listed, move) || CanBlackCaptureOnSquare(int8_t(f), int8_t(r))) continue;
             // The rear piece may itself be pinned to the white king on another line.
             if (LeavesWhitePinLine(*this, s, u)) continue;
+            if (count >= kMaxMoves) return count;
             moves[count++] = move;
         }
     }
@@ -191,7 +193,7 @@ uint8_t TChessboard::AppendWhiteEvasionsWithCounterThreat(uint8_t count, TChessM
     // The evasion generator does not test pins: an evasion must be legal.
     const uint8_t n = RemoveIllegalWhiteMoves(evasions, GenerateWhiteCheckEvasions(evasions));
     TSearchContext& ctx = *m_pContext;
-    for (uint8_t i = 0; i < n; ++i) {
+    for (uint8_t i = 0; i < n && count < kMaxMoves; ++i) {
         const TChessMove evasion = evasions[i];
         if (IsListed(moves, listed, evasion)) continue;
         TChessboard& child = ctx.m_aBoardStack[m_shPliesLeft];

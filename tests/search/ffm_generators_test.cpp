@@ -136,6 +136,11 @@ TEST(FFMCandidateStages, AppendTheirMovesInOrder) {
         ExpectLegalAndDistinct(*tp, moves, n);
         // A second call on the same list appends nothing.
         EXPECT_EQ((tp.m_board.*row.stage)(n, moves), n);
+        // A full list takes no more (the buffer ends there).
+        TChessMove full[kMaxMoves + 1] = {};
+        full[kMaxMoves] = Mv("a1", "a1");
+        EXPECT_EQ((tp.m_board.*row.stage)(kMaxMoves, full), kMaxMoves);
+        EXPECT_EQ(MoveText(full[kMaxMoves]), "a1a1");
     }
 }
 
@@ -268,6 +273,9 @@ TEST(FFMCandidateGenerators, SortIndicationMoveAtTheStart) {
         const uint8_t n = tp->AppendSortIndicationMove(1, moves);
         EXPECT_EQ(n, row.appended ? 2 : 1);
         if (row.appended) EXPECT_EQ(MoveText(moves[1]), std::string(row.from) + row.to);
+        // A full list takes no more.
+        TChessMove full[kMaxMoves] = {};
+        EXPECT_EQ(tp->AppendSortIndicationMove(kMaxMoves, full), kMaxMoves);
     }
     // A piece pinned to its king does not leave the line, even when named.
     TestPosition pinned("4r1k1/8/8/8/8/8/4B3/4K3", 9);
