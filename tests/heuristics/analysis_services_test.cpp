@@ -10,29 +10,14 @@
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/position_cases.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
 
 namespace {
 
-struct TCase {
-    const char* label;
-    const char* fen;
-    int plies;
-    std::function<int(TChessboard&)> call;
-    int expected;
-};
-
-void RunCases(const std::vector<TCase>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestPosition p(c.fen, c.plies);
-        const TChessboard before = *p;
-        EXPECT_EQ(c.call(*p), c.expected);
-        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
-    }
-}
+using TCase = TPositionCase;
 
 std::function<int(TChessboard&)> Below(const char* sq) {
     return [sq](TChessboard& b) { return int(b.IsWhiteBlockadeBelowSquare(int8_t(sq[0] - 'a'), int8_t(sq[1] - '1'))); };
@@ -54,7 +39,7 @@ int SafeOfficer(TChessboard& b) { return b.CountWhiteOfficersWithSafeMove(); }
 int Counterplay(TChessboard& b) { return b.DoesBlackKeepCounterplayAfterEveryWhiteMove(); }
 
 TEST(AnalysisServices, LinesAndNeighbourhoodOfTheBlackKing) {
-    RunCases({
+    RunPositionCases({
         {"queen check onto a free square", "7k/8/8/8/8/8/8/K2Q4", 1, QueenCheck, 1},
         {"every check line shut", "6rk/6pp/8/8/8/8/8/K1Q5", 1, QueenCheck, 0},
         {"no queen", "7k/8/8/8/8/8/8/K2R4", 1, QueenCheck, 0},
@@ -77,7 +62,7 @@ TEST(AnalysisServices, LinesAndNeighbourhoodOfTheBlackKing) {
 }
 
 TEST(AnalysisServices, WhiteBlockadeBelowASquare) {
-    RunCases({
+    RunPositionCases({
         {"first rank, white king beside", "k7/8/8/8/8/8/8/2K5", 1, Below("d1"), 0},
         {"first rank, white king away", "k7/8/8/8/8/8/8/K7", 1, Below("d1"), 1},
         {"nothing below", "k7/8/8/8/8/8/8/K7", 1, Below("d3"), 1},
@@ -89,7 +74,7 @@ TEST(AnalysisServices, WhiteBlockadeBelowASquare) {
 }
 
 TEST(AnalysisServices, OfficersWithASafeMoveAndCounterplay) {
-    RunCases({
+    RunPositionCases({
         {"a free rook", "k7/8/8/8/8/8/8/K2R4", 1, SafeOfficer, 1},
         {"pawns only", "k7/8/8/8/8/8/P7/K7", 1, SafeOfficer, 0},
         // Rh1+ leaves the cornered king no flight and Black nothing to take.

@@ -6,29 +6,14 @@
 #include <functional>
 
 #include "search/search_context.h"
+#include "support/position_cases.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
 
 namespace {
 
-struct TCase {
-    const char* label;
-    const char* fen;
-    int plies;
-    std::function<int(TChessboard&)> call;
-    int expected;
-};
-
-void RunCases(const std::vector<TCase>& cases) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestPosition p(c.fen, c.plies);
-        const TChessboard before = *p;
-        EXPECT_EQ(c.call(*p), c.expected);
-        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
-    }
-}
+using TCase = TPositionCase;
 
 int Bishops(TChessboard& b) { return b.CountWhiteBishopsReachingBlackKingZone(); }
 int Heavy(TChessboard& b) { return b.CountWhiteQueensReachingBlackKingZone(); }
@@ -41,7 +26,7 @@ int RookPlacement(TChessboard& b) { return b.TestBlackRookPlacement(); }
 int Feasible(TChessboard& b) { return b.IsMatingSetupFeasible(); }
 
 TEST(PlacementPredicates, KingZoneLinesAndChecks) {
-    RunCases({
+    RunPositionCases({
         {"bishop on a free diagonal three away", "7k/8/8/8/4B3/8/8/K7", 1, Bishops, 1},
         {"bishop with a piece on the diagonal", "7k/8/8/5P2/4B3/8/8/K7", 1, Bishops, 0},
         {"knight three and two away", "7k/8/4N3/8/8/8/8/K7", 1, Bishops, 1},
@@ -60,7 +45,7 @@ TEST(PlacementPredicates, KingZoneLinesAndChecks) {
 }
 
 TEST(PlacementPredicates, MaterialRookAndSetUp) {
-    RunCases({
+    RunPositionCases({
         {"lone queen against queen and pawn, king boxed", "k7/7p/1K6/8/8/8/8/3Q3q", 1, LoneQueen, 1},
         {"lone queen against queen and pawn, king free", "8/7p/8/4k3/8/8/8/K2Q3q", 1, LoneQueen, 0},
         {"more white material: always plausible", "8/7p/8/4k3/8/8/8/K2QR2q", 1, LoneQueen, 1},

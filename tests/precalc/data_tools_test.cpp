@@ -24,44 +24,31 @@
 #include "precalc/verification.h"
 #include "problem/chess_problem.h"
 #include "support/brute_force_solver.h"
+#include "support/precalc_generation.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
 using testing_support::TestPosition;
 using testing_support::TScopedTempDir;
+using testing_support::GenerateTypeFromSeed;
+using testing_support::TPrecalcDataScope;
 
 namespace {
 
 class DataToolsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = new TScopedTempDir();
-        s_savedBudget = g_globalRegisterSet.m_nMemoryBudget.load();
-        s_savedPacked = UseDataPackedForRandomAccess.load();
-        s_savedDisk = GlobalRegisterForceDiskAccess.load();
-        UseDataPackedForRandomAccess = 0;
-        GlobalRegisterForceDiskAccess = 0;
-        g_globalRegisterSet.ReleaseRegisters(false);
+        s_scope = new TPrecalcDataScope();
         for (const char* type : {"Q", "R"}) {
-            TestPosition start(std::string("7k/8/8/8/8/8/8/K") + type + "6");
-            TChessboard* const own = start.m_problem.m_pStartPosition;
-            start.m_problem.m_pStartPosition = &*start;
-            TGlobalRegister generation(PositionTypeCodeOfString(type));
-            g_globalRegisterSet.MarkGeneration(type, true);
-            const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, type[0] == 'R' ? 16 : 4);
-            g_globalRegisterSet.MarkGeneration(type, false);
-            start.m_problem.m_pStartPosition = own;
+            const uint8_t result =
+                GenerateTypeFromSeed(std::string("7k/8/8/8/8/8/8/K") + type + "6", type, type[0] == 'R' ? 16 : 4);
             (type[0] == 'Q' ? s_queen : s_rook) = result;
         }
         g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
     }
     static void TearDownTestSuite() {
-        g_globalRegisterSet.ReleaseRegisters(false);
-        g_globalRegisterSet.m_nMemoryBudget = s_savedBudget;
-        UseDataPackedForRandomAccess = s_savedPacked;
-        GlobalRegisterForceDiskAccess = s_savedDisk;
-        delete s_dir;
-        s_dir = nullptr;
+        delete s_scope;
+        s_scope = nullptr;
     }
     void SetUp() override {
         m_nLanguage = LanguageId.load();
@@ -74,7 +61,7 @@ protected:
         g_bBatchVerification = 0;
     }
     static std::filesystem::path DataFile(const char* type) {
-        return s_dir->Path() / "Precalc" / (std::string(type) + ".precalc");
+        return s_scope->Dir().Path() / "Precalc" / (std::string(type) + ".precalc");
     }
     static int Longest(TGlobalRegister& r) {
         int longest = 0;
@@ -84,18 +71,13 @@ protected:
 
     THeadlessWindowHost m_host{true};
     int32_t m_nLanguage = 1;
-    static TScopedTempDir* s_dir;
+    static TPrecalcDataScope* s_scope;
     static uint8_t s_queen, s_rook;
-    static uint64_t s_savedBudget;
-    static uint8_t s_savedPacked, s_savedDisk;
 };
 
-TScopedTempDir* DataToolsTest::s_dir = nullptr;
+TPrecalcDataScope* DataToolsTest::s_scope = nullptr;
 uint8_t DataToolsTest::s_queen = 0;
 uint8_t DataToolsTest::s_rook = 0;
-uint64_t DataToolsTest::s_savedBudget = 0;
-uint8_t DataToolsTest::s_savedPacked = 0;
-uint8_t DataToolsTest::s_savedDisk = 0;
 
 // The longest mate of king and rook against king is a mate in sixteen; the
 // maximum search agrees with a scan of every stored value, and its first
@@ -136,7 +118,7 @@ TEST_F(DataToolsTest, QueenDataHoldMatesUpToTenMoves) {
 // read back as it is, without a scan.
 TEST_F(DataToolsTest, MaximumMateCacheIsReadBackAsWritten) {
     ASSERT_EQ(s_queen, 1);
-    std::filesystem::create_directories(s_dir->Path() / "MaxMateIndexesCache");
+    std::filesystem::create_directories(s_scope->Dir().Path() / "MaxMateIndexesCache");
     TestPosition p("7k/8/8/8/8/8/8/KQ6");
     TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
     TGlobalRegister* r = holder.Get();
@@ -163,7 +145,7 @@ TEST_F(DataToolsTest, MaximumMateCacheIsReadBackAsWritten) {
 // query scans the data instead.
 TEST_F(DataToolsTest, DamagedMaximumMateCacheIsRefused) {
     ASSERT_EQ(s_queen, 1);
-    std::filesystem::create_directories(s_dir->Path() / "MaxMateIndexesCache");
+    std::filesystem::create_directories(s_scope->Dir().Path() / "MaxMateIndexesCache");
     TestPosition p("7k/8/8/8/8/8/8/KQ6");
     TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
     TGlobalRegister* r = holder.Get();
@@ -218,7 +200,7 @@ TEST_F(DataToolsTest, VerificationFindsNoFault) {
         EXPECT_EQ(status, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
         EXPECT_EQ(g_nLastVerificationFaults.load(), 0u);
     }
-    EXPECT_FALSE(std::filesystem::exists(s_dir->Path() / "PrecalcFailuresQ.txt"));
+    EXPECT_FALSE(std::filesystem::exists(s_scope->Dir().Path() / "PrecalcFailuresQ.txt"));
 }
 
 // A mate stored too long (or no mate stored) is found, logged and, with
@@ -239,7 +221,7 @@ TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
     g_globalRegisterSet.ReleaseRegisters(false);
     const std::filesystem::path file = DataFile("Q");
     // The plain file is what verification repairs: the packed one goes.
-    std::filesystem::remove(s_dir->Path() / "Precalc" / "Q.precalc.lz4");
+    std::filesystem::remove(s_scope->Dir().Path() / "Precalc" / "Q.precalc.lz4");
     auto poke = [&](uint8_t value) {
         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(std::streamoff(index));
@@ -270,11 +252,11 @@ TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
         EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 4, &status), 0u) << status;
     }
     // The log names the faulty index first.
-    std::ifstream log(s_dir->Path() / "PrecalcFailuresQ.txt");
+    std::ifstream log(s_scope->Dir().Path() / "PrecalcFailuresQ.txt");
     std::string line;
     ASSERT_TRUE(std::getline(log, line));
     EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(index));
-    std::filesystem::remove(s_dir->Path() / "PrecalcFailuresQ.txt");
+    std::filesystem::remove(s_scope->Dir().Path() / "PrecalcFailuresQ.txt");
     // Without fixing a fault stays in the file.
     poke(0);
     g_globalRegisterSet.ReleaseRegisters(false);
@@ -284,7 +266,7 @@ TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
     EXPECT_EQ(peek(), 0);
     poke(original);
     g_globalRegisterSet.ReleaseRegisters(false);
-    std::filesystem::remove(s_dir->Path() / "PrecalcFailuresQ.txt");
+    std::filesystem::remove(s_scope->Dir().Path() / "PrecalcFailuresQ.txt");
 }
 
 // The information line, the steps through the type and the pasted index.
@@ -410,7 +392,7 @@ TEST_F(DataToolsTest, SecondPassChecksTheLoggedIndexes) {
         index = holder.Get()->PositionToIndexTriangle(*p);
     }
     g_globalRegisterSet.ReleaseRegisters(false);
-    std::filesystem::remove(s_dir->Path() / "Precalc" / "Q.precalc.lz4");
+    std::filesystem::remove(s_scope->Dir().Path() / "Precalc" / "Q.precalc.lz4");
     const std::filesystem::path file = DataFile("Q");
     uint8_t original;
     {
@@ -452,19 +434,12 @@ std::string ReadAll(const std::filesystem::path& path) {
 // One thread writes the same files as sixteen.
 TEST_F(DataToolsTest, OneThreadWritesTheSameFilesAsSixteen) {
     ASSERT_EQ(s_rook, 1);
-    const std::string plain = ReadAll(DataFile("R")), packed = ReadAll(s_dir->Path() / "Precalc" / "R.precalc.lz4");
+    const std::string plain = ReadAll(DataFile("R")), packed = ReadAll(s_scope->Dir().Path() / "Precalc" / "R.precalc.lz4");
     ASSERT_FALSE(plain.empty());
     g_globalRegisterSet.ReleaseRegisters(false);
     {
         TScopedTempDir other;
-        TestPosition start("7k/8/8/8/8/8/8/KR6");
-        TChessboard* const own = start.m_problem.m_pStartPosition;
-        start.m_problem.m_pStartPosition = &*start;
-        TGlobalRegister generation(PositionTypeCodeOfString("R"));
-        g_globalRegisterSet.MarkGeneration("R", true);
-        EXPECT_EQ(GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1), 1);
-        g_globalRegisterSet.MarkGeneration("R", false);
-        start.m_problem.m_pStartPosition = own;
+        EXPECT_EQ(GenerateTypeFromSeed("7k/8/8/8/8/8/8/KR6", "R", 1), 1);
         g_globalRegisterSet.ReleaseRegisters(false);
         EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc") == plain);
         EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc.lz4") == packed);
@@ -477,7 +452,7 @@ TEST_F(DataToolsTest, OneThreadWritesTheSameFilesAsSixteen) {
 // level reaches a mate in four, wherever the next level then stands.
 TEST_F(DataToolsTest, StoppedRunResumedWritesTheSameFiles) {
     ASSERT_EQ(s_rook, 1);
-    const std::string plain = ReadAll(DataFile("R")), packed = ReadAll(s_dir->Path() / "Precalc" / "R.precalc.lz4");
+    const std::string plain = ReadAll(DataFile("R")), packed = ReadAll(s_scope->Dir().Path() / "Precalc" / "R.precalc.lz4");
     ASSERT_FALSE(plain.empty());
     g_globalRegisterSet.ReleaseRegisters(false);
     {

@@ -22,11 +22,14 @@
 #include "problem/short_notation.h"
 #include <cstring>
 #include "support/brute_force_solver.h"
+#include "support/precalc_generation.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
 using testing_support::TestPosition;
 using testing_support::TScopedTempDir;
+using testing_support::GenerateTypeFromSeed;
+using testing_support::TPrecalcDataScope;
 
 namespace {
 
@@ -34,46 +37,24 @@ namespace {
 class QueenGenerationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = new TScopedTempDir();
-        s_savedBudget = g_globalRegisterSet.m_nMemoryBudget.load();
-        s_savedPacked = UseDataPackedForRandomAccess.load();
-        s_savedDisk = GlobalRegisterForceDiskAccess.load();
-        UseDataPackedForRandomAccess = 0;
-        GlobalRegisterForceDiskAccess = 0;
-        g_globalRegisterSet.ReleaseRegisters(false);
-        TestPosition start("7k/8/8/8/8/8/8/KQ6");
-        TChessboard* const own = start.m_problem.m_pStartPosition;
-        start.m_problem.m_pStartPosition = &*start;
-        TGlobalRegister generation(PositionTypeCodeOfString("Q"));
-        g_globalRegisterSet.MarkGeneration("Q", true);
-        s_result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 4);
-        g_globalRegisterSet.MarkGeneration("Q", false);
-        start.m_problem.m_pStartPosition = own; // the problem frees its own
+        s_scope = new TPrecalcDataScope();
+        s_result = GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 4);
         g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
     }
     static void TearDownTestSuite() {
-        g_globalRegisterSet.ReleaseRegisters(false);
-        g_globalRegisterSet.m_nMemoryBudget = s_savedBudget;
-        UseDataPackedForRandomAccess = s_savedPacked;
-        GlobalRegisterForceDiskAccess = s_savedDisk;
-        delete s_dir;
-        s_dir = nullptr;
+        delete s_scope;
+        s_scope = nullptr;
     }
     static std::filesystem::path DataFile(const char* ending) {
-        return s_dir->Path() / "Precalc" / (std::string("Q.precalc") + ending);
+        return s_scope->Dir().Path() / "Precalc" / (std::string("Q.precalc") + ending);
     }
 
-    static TScopedTempDir* s_dir;
+    static TPrecalcDataScope* s_scope;
     static uint8_t s_result;
-    static uint64_t s_savedBudget;
-    static uint8_t s_savedPacked, s_savedDisk;
 };
 
-TScopedTempDir* QueenGenerationTest::s_dir = nullptr;
+TPrecalcDataScope* QueenGenerationTest::s_scope = nullptr;
 uint8_t QueenGenerationTest::s_result = 0;
-uint64_t QueenGenerationTest::s_savedBudget = 0;
-uint8_t QueenGenerationTest::s_savedPacked = 0;
-uint8_t QueenGenerationTest::s_savedDisk = 0;
 
 TEST_F(QueenGenerationTest, RunEndsWithTheFinishedFiles) {
     ASSERT_EQ(s_result, 1);
@@ -257,7 +238,7 @@ TEST_F(QueenGenerationTest, BitDataLevelsMarkTheShortMatesAndWriteTheirLengths) 
     bits.m_bGenerating = 1;
     bits.m_pData = static_cast<uint8_t*>(std::calloc(count / 4, 1));
     bits.m_nDataIndexCount = count;
-    const std::filesystem::path details = s_dir->Path() / "bits.details";
+    const std::filesystem::path details = s_scope->Dir().Path() / "bits.details";
     ASSERT_NE(bits.OpenUpdateFile(details, count), nullptr);
     g_nGenerationIndexCount = count;
     TLoopBoard loop;
@@ -331,7 +312,7 @@ TEST_F(QueenGenerationTest, LoopStopsAtOnceForAStoppedProblemAndFailsOnABadType)
 // A full queue is written as one batch before the next value is queued.
 TEST_F(QueenGenerationTest, FullBitDataQueueIsWrittenBeforeTheNextValue) {
     TGlobalRegister r(PositionTypeCodeOfString("Q"));
-    const std::filesystem::path file = s_dir->Path() / "queue.details";
+    const std::filesystem::path file = s_scope->Dir().Path() / "queue.details";
     ASSERT_NE(r.OpenUpdateFile(file, 40000), nullptr);
     for (uint64_t i = 0; i < 16385; ++i) ASSERT_TRUE(SetBitData(&r, i * 2, uint16_t(1 + i % 100)));
     EXPECT_EQ(r.m_vecPendingIndexes.size(), 1u);
@@ -469,7 +450,7 @@ TEST_F(QueenGenerationTest, IndexCheckFindsAndRepairsFaults) {
     r->SetMateByIndex(a, 0);
     r->SetMateByIndex(b, 6);
     r->SetMateByIndex(c, 1);
-    const std::filesystem::path file = s_dir->Path() / "fix.precalc";
+    const std::filesystem::path file = s_scope->Dir().Path() / "fix.precalc";
     {
         std::vector<uint8_t> bytes(r->GetIndexCount(), 0);
         bytes[a] = 0;

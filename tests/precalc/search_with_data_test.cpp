@@ -21,62 +21,44 @@
 #include "support/brute_force_solver.h"
 #include "support/plain_cut_off_scope.h"
 #include "support/problem_solving.h"
+#include "support/precalc_generation.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
 using testing_support::TestPosition;
-using testing_support::TScopedTempDir;
+using testing_support::GenerateTypeFromSeed;
+using testing_support::TPrecalcDataScope;
 
 namespace {
 
 class SearchWithDataTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = new TScopedTempDir();
-        s_savedBudget = g_globalRegisterSet.m_nMemoryBudget.load();
-        s_savedPacked = UseDataPackedForRandomAccess.load();
-        s_savedDisk = GlobalRegisterForceDiskAccess.load();
-        UseDataPackedForRandomAccess = 0;
-        GlobalRegisterForceDiskAccess = 0;
-        g_globalRegisterSet.ReleaseRegisters(false);
+        s_scope = new TPrecalcDataScope();
         // The pawn's data need those of its promotions.
         for (const char* type : {"Q", "R", "B", "N", "P"}) {
-            TestPosition start(type[0] == 'P' ? std::string("7k/8/8/8/8/8/P7/K7") : std::string("7k/8/8/8/8/8/8/K") + type + "6");
-            TChessboard* const own = start.m_problem.m_pStartPosition;
-            start.m_problem.m_pStartPosition = &*start;
-            TGlobalRegister generation(PositionTypeCodeOfString(type));
-            g_globalRegisterSet.MarkGeneration(type, true);
-            const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 16);
-            g_globalRegisterSet.MarkGeneration(type, false);
-            start.m_problem.m_pStartPosition = own;
+            const uint8_t result = GenerateTypeFromSeed(
+                type[0] == 'P' ? std::string("7k/8/8/8/8/8/P7/K7") : std::string("7k/8/8/8/8/8/8/K") + type + "6", type,
+                16);
             g_globalRegisterSet.ReleaseRegisters(false);
             if (result != 1) s_failed = type;
         }
         g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
     }
     static void TearDownTestSuite() {
-        g_globalRegisterSet.ReleaseRegisters(false);
-        g_globalRegisterSet.m_nMemoryBudget = s_savedBudget;
-        UseDataPackedForRandomAccess = s_savedPacked;
-        GlobalRegisterForceDiskAccess = s_savedDisk;
-        delete s_dir;
-        s_dir = nullptr;
+        delete s_scope;
+        s_scope = nullptr;
     }
     void SetUp() override { g_pWindowHost.store(&m_host); }
     void TearDown() override { g_pWindowHost.store(nullptr); }
 
     THeadlessWindowHost m_host{true};
-    static TScopedTempDir* s_dir;
+    static TPrecalcDataScope* s_scope;
     static std::string s_failed;
-    static uint64_t s_savedBudget;
-    static uint8_t s_savedPacked, s_savedDisk;
 };
 
-TScopedTempDir* SearchWithDataTest::s_dir = nullptr;
+TPrecalcDataScope* SearchWithDataTest::s_scope = nullptr;
 std::string SearchWithDataTest::s_failed;
-uint64_t SearchWithDataTest::s_savedBudget = 0;
-uint8_t SearchWithDataTest::s_savedPacked = 0;
-uint8_t SearchWithDataTest::s_savedDisk = 0;
 
 struct TSolved {
     std::set<std::string> keys;
