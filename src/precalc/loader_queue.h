@@ -1,5 +1,6 @@
 // The background loader of the precalculated data.
 #pragma once
 
-// True while loads of precalculated data are queued.
+// True while a load of precalculated data is in progress (a stop then
+// waits for it).
 bool HasQueuedGlobalRegisterLoads();

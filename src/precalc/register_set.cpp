@@ -7,6 +7,7 @@
 
 #include "board/chessboard.h"
 #include "precalc/global_register.h"
+#include "precalc/loader_queue.h"
 #include "precalc/position_type.h"
 #include "problem/chess_problem.h"
 
@@ -16,6 +17,11 @@ std::map<uint64_t, uint64_t> g_mapLoadQueue;
 std::mutex g_csLoadQueue;
 std::mutex g_csGeneratedTypes;
 std::atomic<uint8_t> g_nUseDiskDataAnswer{255};
+
+bool HasQueuedGlobalRegisterLoads() {
+    std::lock_guard<std::mutex> guard(g_csLoadQueue);
+    return !g_mapLoadQueue.empty();
+}
 
 uint64_t GetTickCount64() {
     using namespace std::chrono;
