@@ -75,7 +75,7 @@ bool SameMaps(const TSeaSnakePieceMap& a, const TSeaSnakePieceMap& b) {
 
 struct TKeptLists {
     TSquareList64 m_ignored;
-    TSquareList m_excluded, m_rootPawns, m_pawnMates;
+    TSquareList m_excluded, m_rootPawns, m_pawnMates, m_idlePawns;
     TSeaSnakePieceMap m_pieces;
 };
 
@@ -226,6 +226,7 @@ uint8_t TChessboard::DetectSeaSnakePattern(uint8_t count, TChessMove* moves) {
         keptLists.m_excluded = c.m_aSeaSnakeExcludedAttackers;
         keptLists.m_rootPawns = c.m_aSeaSnakeRootPawnSquares;
         keptLists.m_pawnMates = c.m_aSeaSnakePawnMateSquares;
+        keptLists.m_idlePawns = c.m_aSeaSnakePawnSquares;
         if (problem) keptLists.m_pieces = problem->m_seaSnakePieces;
         kept = true;
     }
@@ -234,6 +235,10 @@ uint8_t TChessboard::DetectSeaSnakePattern(uint8_t count, TChessMove* moves) {
         c.m_aSeaSnakeExcludedAttackers = keptLists.m_excluded;
         c.m_aSeaSnakeRootPawnSquares = keptLists.m_rootPawns;
         c.m_aSeaSnakePawnMateSquares = keptLists.m_pawnMates;
+        // The king's step choice watches the black pawns beside the pawns
+        // that can no longer act.
+        c.m_aSeaSnakePawnSquares = keptLists.m_idlePawns;
+        c.m_aSeaSnakeSquares = keptLists.m_idlePawns;
         if (problem) problem->m_seaSnakePieces = keptLists.m_pieces;
         ListBlackPawnsBesideBoxedBishops();
     }

@@ -30,6 +30,46 @@ bool IsSoundBlackMove(TChessboard& child) {
 
 bool IsOfficer(uint8_t code) { return IsBlackPiece(code) && code != BK && code != BP; }
 
+// A mate in two within three plies, whatever the plies left; the mating
+// move is left in the context's m_foundMateMove.
+bool IsMateInTwoCapped(TChessboard& b) {
+    TChessboard& capped = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
+    capped = b;
+    capped.m_shPliesLeft = 3;
+    return capped.FindMateInTwoAndStore();
+}
+
+// A white move that neither takes, promotes nor checks, after which every
+// black reply is mated in two. It is left in the context's m_foundMateMove.
+bool FindQuietMoveBeforeMateInTwo(TChessboard& b) {
+    if (!b.IsWhiteToMove() || b.m_nWhiteChecker != kNoSquare || b.m_shPliesLeft < 7) return false;
+    TChessMove moves[kMaxMoves];
+    const int n = trial_moves::GenerateWhiteMoves(b, moves);
+    for (int i = 0; i < n; ++i) {
+        TChessMove move = moves[i];
+        if (move.IsNull() || move.PromotionKind() != 0 || b.m_aSquares[move.m_nTo] != 0) continue;
+        if (b.m_aSquares[move.m_nFrom] == WP && FileOf(move.m_nFrom) != FileOf(move.m_nTo)) continue;
+        TChessboard& quiet = trial_moves::ChildSlot(b);
+        if (!quiet.MakeWhiteMove(move) || quiet.m_nBlackChecker != kNoSquare) continue;
+        TChessMove replies[kMaxMoves];
+        const int nr = trial_moves::GenerateBlackMoves(quiet, replies);
+        if (nr < 0) continue;
+        bool any = false, refuted = false;
+        for (int j = 0; j < nr && !refuted; ++j) {
+            TChessboard& reply = trial_moves::ChildSlot(quiet);
+            const uint8_t made = reply.MakeBlackMove(replies[j], false);
+            if (made == 0) continue;
+            any = true;
+            refuted = made == 255 || !(reply.FindMateInOne() || IsMateInTwoCapped(reply));
+        }
+        // Without a reply it is stalemate, not mate.
+        if (!any || refuted) continue;
+        b.m_pContext->m_foundMateMove = moves[i];
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool TChessboard::FindWhiteMatingMove() {
@@ -59,16 +99,16 @@ bool TChessboard::IsBlackPieceFrozen(uint8_t square, uint8_t depth, TSquareList&
         int8_t used;
         if (child.FindWhiteMatingMove()) {
             used = 0;
-        } else if (depth >= 3 && child.m_shPliesLeft >= 3) {
-            TChessboard& capped = m_pContext->m_aBoardStack[child.m_shPliesLeft];
-            capped = child;
-            capped.m_shPliesLeft = 3;
-            if (!capped.FindMateInTwoAndStore()) return false;
+        } else if (depth >= 3 && child.m_shPliesLeft >= 3 && IsMateInTwoCapped(child)) {
             used = 1;
+        } else if (depth >= 5 && FindQuietMoveBeforeMateInTwo(child)) {
+            used = 2;
         } else {
             return false;
         }
         cls = std::max(cls, used);
+        // A quiet first move mates nothing itself: no squares to record.
+        if (used == 2) continue;
         const TChessMove mate = m_pContext->m_foundMateMove;
         if (mate.m_nFrom >= 64 || mate.m_nTo >= 64 || mate.IsNull()) continue;
         if (mates.m_nCount < 23) mates.Insert(mate.m_nTo);

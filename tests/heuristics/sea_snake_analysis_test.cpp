@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/trial_moves.h"
 #include "heuristics/sea_snake.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -24,6 +25,13 @@ Analysis Analyse(TestPosition& p) {
     Analysis a;
     p->AnalyseSeaSnakeLine(a.m_record, p.m_pContext->m_seaSnakeAuxBlock, a.m_route);
     return a;
+}
+
+bool SameList(const TSquareList& a, const TSquareList& b) {
+    if (a.m_nCount != b.m_nCount) return false;
+    for (int i = 0; i < a.m_nCount; ++i)
+        if (!b.Contains(a.m_aSquares[i])) return false;
+    return true;
 }
 
 } // namespace
@@ -159,5 +167,36 @@ TEST(SeaSnakeGenerator, MarchAfterTheAnalysis) {
                                       char('a' + FileOf(moves[i].m_nTo)), char('1' + RankOf(moves[i].m_nTo))});
         EXPECT_EQ(got, c.moves);
         EXPECT_TRUE(p->HasSpecialHeuristic(SH_SEASNAKE));
+    }
+}
+
+// A detected pattern replaces the squares the king's step choice watches by
+// the kept candidate's pawns that can no longer act; a stale list from an
+// earlier solve does not survive.
+TEST(DetectSeaSnakePattern, FillsTheKingStepSquares) {
+    for (const char* fen : {"6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", "6bk/7p/3p3P/3Pp3/1p2P3/8/P7/K7"}) {
+        SCOPED_TRACE(fen);
+        TestPosition p(fen, 19);
+        TSearchContext& ctx = *p.m_pContext;
+        ctx.m_aSeaSnakeSquares.Clear();
+        ctx.m_aSeaSnakeSquares.Insert(Sq("h1"));
+        ctx.m_bSeaSnakeDirectStep = 0;
+        TChessMove moves[kMaxMoves];
+        const int n = trial_moves::GenerateWhiteMoves(*p, moves);
+        ASSERT_GT(n, 0);
+        ASSERT_EQ(p->DetectSeaSnakePattern(uint8_t(n), moves), 1);
+        ASSERT_FALSE(p.m_problem.m_seaSnakeMoves.empty());
+        EXPECT_FALSE(ctx.m_aSeaSnakeSquares.Contains(Sq("h1")));
+        EXPECT_TRUE(SameList(ctx.m_aSeaSnakeSquares, ctx.m_aSeaSnakePawnSquares));
+        // Replay the kept move: its analysis lists the same pawns.
+        TChessboard& child = trial_moves::ChildSlot(*p);
+        TChessMove keptMove = *p.m_problem.m_seaSnakeMoves.begin();
+        ASSERT_TRUE(child.MakeWhiteMove(keptMove));
+        const TSquareList kept = ctx.m_aSeaSnakeSquares;
+        TSeaSnakeParameters record;
+        std::vector<TSeaSnakeRouteStep> route;
+        child.AnalyseSeaSnakeLine(record, ctx.m_seaSnakeAuxBlock, route);
+        if (record.IsValid()) EXPECT_TRUE(SameList(kept, ctx.m_aSeaSnakePawnSquares));
+        EXPECT_EQ(ctx.m_bSeaSnakeDirectStep, 0); // nothing asks for the direct step
     }
 }
