@@ -6,6 +6,7 @@
 // ends with the move that the problem's sort indications name here.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/trial_moves.h"
 #include "problem/chess_problem.h"
 #include "problem/sort_indications.h"
 #include "search/ffm_generator_helpers.h"
@@ -16,13 +17,7 @@ using ffm_generators::IsListed;
 namespace {
 
 // With the black king lifted, it has at most two flight squares.
-bool HasFewFlights(TChessboard& b) {
-    const uint8_t k = b.BlackKingSquare();
-    b.m_aSquares[k] = 0;
-    const uint8_t flights = b.CountBlackKingFlightSquares();
-    b.m_aSquares[k] = BK;
-    return flights <= 2;
-}
+bool HasFewFlights(TChessboard& b) { return trial_moves::CountBlackKingFlightsKingLifted(b) <= 2; }
 
 bool IsWhiteInCheck(const TChessboard& b) { return b.m_nWhiteChecker != kNoSquare; }
 
