@@ -26,21 +26,9 @@ uint8_t TChessboard::FindWhitePawnCapturingOnSquare(int8_t file, int8_t rank) {
     return found;
 }
 
-bool TChessboard::HasBlackCheckingMove() {
-    TChessMove checks[kMaxMoves];
-    uint8_t n = GenerateBlackCheckingMoves(checks);
-    if (n == 0) return false;
-    if (m_nBlackChecker == kNoSquare) return RemoveIllegalBlackMoves(checks, n) != 0;
-    // In check only the answers to the check count.
-    TChessMove answers[kMaxMoves];
-    const uint8_t m = GenerateBlackCheckEvasions(answers);
-    for (uint8_t i = 0; i < n; ++i)
-        for (uint8_t j = 0; j < m; ++j)
-            if (checks[i].m_nFrom == answers[j].m_nFrom && checks[i].m_nTo == answers[j].m_nTo &&
-                (checks[i].m_nPromotion & 0x1F) == (answers[j].m_nPromotion & 0x1F))
-                return true;
-    return false;
-}
+// The same question as the position core's check test (legal checks only;
+// in check, over the answers to the check).
+bool TChessboard::HasBlackCheckingMove() { return CanBlackGiveCheck(); }
 
 uint8_t TChessboard::GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves) {
     if (from >= 64 || target >= 64 || !IsBlackPiece(m_aSquares[from])) return 0;
