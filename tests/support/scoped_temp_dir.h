@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -15,9 +17,11 @@ namespace testing_support {
 class TScopedTempDir {
 public:
     TScopedTempDir() : m_oldCurrent(std::filesystem::current_path()), m_oldStartup(GetStartupDirectory()) {
+        // The process id keeps parallel test processes apart: under the sanitizers every
+        // process gets the same heap addresses, so an address alone is no unique name.
+        static std::atomic<unsigned> s_next{0};
         m_dir = std::filesystem::temp_directory_path() /
-                ("quorvane_tmp_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 std::to_string(reinterpret_cast<uintptr_t>(this)));
+                ("quorvane_tmp_" + std::to_string(::getpid()) + "_" + std::to_string(s_next.fetch_add(1)));
         std::filesystem::create_directories(m_dir);
         std::filesystem::current_path(m_dir);
         SetStartupDirectory(m_dir);
