@@ -291,6 +291,9 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
 
     start.m_nSpecialHeuristics = 0;
     start.m_nHeuristicStateWord = start.ComputeHeuristicStateWord();
+    // The blockade class of the type comes from the start position itself,
+    // never from an earlier analysis left in its context.
+    if (start.m_pContext) start.DetectSingleQueenMate();
     TSquareList64 fixed{}, pawnList{};
     const uint64_t code = start.GetRegisterTypeCode(fixed, pawnList);
     if (code == 0) return 0;

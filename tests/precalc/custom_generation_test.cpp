@@ -1,15 +1,15 @@
-// Generation of a blockade type whose captures and promotions lead to types
-// without data: the mates it stores are real, and no position where a mate
-// may run through the missing data is stored as "no mate".
+// Generation of blockade types from the window's command: the driver finds
+// the single-queen class on the start position itself, the mates it stores
+// are real, and a start position that is no blockade is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <vector>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "board/chessboard.h"
 #include "platform/settings.h"
@@ -19,11 +19,11 @@
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
-#include "support/scoped_temp_dir.h"
+#include "support/precalc_generation.h"
 #include "support/test_position.h"
 
 using testing_support::TestPosition;
-using testing_support::TScopedTempDir;
+using testing_support::TPrecalcDataScope;
 
 namespace {
 
@@ -33,15 +33,8 @@ std::string Placement(const TChessboard& b) {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
             char c = 0;
-            switch (b.m_aSquares[rank * 8 + file]) {
-            case WK: c = 'K'; break;
-            case WQ: c = 'Q'; break;
-            case WR: c = 'R'; break;
-            case WP: c = 'P'; break;
-            case BK: c = 'k'; break;
-            case BP: c = 'p'; break;
-            default: break;
-            }
+            for (char letter : std::string("KQRBNPkqrbnp"))
+                if (testing_support::CodeOfFenLetter(letter) == b.m_aSquares[rank * 8 + file]) c = letter;
             if (!c) {
                 ++empty;
                 continue;
@@ -56,38 +49,70 @@ std::string Placement(const TChessboard& b) {
     return out;
 }
 
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::vector<uint8_t> out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) out.push_back(uint8_t(c));
+        std::fclose(f);
+    }
+    return out;
+}
+
 class CustomGenerationTest : public ::testing::Test {
 protected:
-    static constexpr const char* kBlockade = "7k/R7/8/4p3/8/1p4p1/1P4P1/K6Q";
-    // One run over the blockade's type; the code of its type.
-    static uint8_t Generate(uint64_t& code) {
-        TestPosition start(kBlockade, 9);
-        start.m_pContext->m_nSingleQueenMateKind = 0;
+    // The bishops a1 and h8 are walled in by the pawns b2 and g7, which the
+    // rook b1 and the white king g6 stop. Queen and black king are free; the
+    // g-pawn counts as free, though it cannot move.
+    static constexpr const char* kBlockade = "6kb/6p1/6K1/8/Q7/8/1p6/bR6";
+
+    struct TRun {
+        uint8_t m_nResult = 0;
+        uint64_t m_nCode = 0;       // the type code the command saw before the run
+        uint8_t m_nClassAfter = 0;  // the start position's single-queen class after it
+    };
+
+    // One run of the window's command over the type of `fen`. `staleClass`
+    // is a single-queen class left in the start position's context by an
+    // earlier analysis (255 for none).
+    static TRun Generate(const char* fen, uint8_t staleClass = 255, int plies = 9) {
+        TRun run;
+        TestPosition start(fen, plies);
+        start.m_pContext->m_nSingleQueenMateKind = staleClass;
         TChessboard* const own = start.m_problem.m_pStartPosition;
         start.m_problem.m_pStartPosition = &*start;
         TSquareList64 fixed{}, pawns{};
-        code = start->GetRegisterTypeCode(fixed, pawns);
-        TGlobalRegister generation(code);
+        run.m_nCode = start->GetRegisterTypeCode(fixed, pawns);
+        TGlobalRegister generation(run.m_nCode);
         g_globalRegisterSet.MarkGeneration("custom", true);
         uint8_t squares[64];
         std::memcpy(squares, start->m_aSquares, 64);
-        const uint16_t plies = start.m_problem.m_shPlies;
-        const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1);
+        const uint16_t problemPlies = start.m_problem.m_shPlies;
+        run.m_nResult = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 1);
         g_globalRegisterSet.MarkGeneration("custom", false);
         // The placements and levels of the run leave the problem as it was.
         EXPECT_EQ(std::memcmp(squares, start->m_aSquares, 64), 0);
-        EXPECT_EQ(start.m_problem.m_shPlies, plies);
+        EXPECT_EQ(start.m_problem.m_shPlies, problemPlies);
+        run.m_nClassAfter = start.m_pContext->m_nSingleQueenMateKind;
         start.m_problem.m_pStartPosition = own;
         g_globalRegisterSet.ReleaseRegisters(false);
-        return result;
+        return run;
     }
-    static std::string ReadAll(const std::filesystem::path& path) {
-        std::string out;
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF) out += char(c);
-            std::fclose(f);
-        }
+
+    // The register of the blockade's type as the loader builds it.
+    static std::unique_ptr<TGlobalRegister> BlockadeRegister(uint64_t code) {
+        TestPosition layout(kBlockade, 9);
+        TSquareList64 fixed{}, pawns{};
+        layout->ClassifyPiecesForBlockade(fixed, pawns);
+        std::set<int8_t> fixedSet;
+        for (int i = 0; i < fixed.m_nCount; ++i) fixedSet.insert(int8_t(fixed.m_aSquares[i]));
+        return std::make_unique<TGlobalRegister>(code, *layout, fixedSet);
+    }
+
+    std::vector<std::filesystem::path> FilesWritten() const {
+        std::vector<std::filesystem::path> out;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_scope.Dir().Path()))
+            if (entry.is_regular_file()) out.push_back(entry.path());
         return out;
     }
 
@@ -95,78 +120,49 @@ protected:
         m_nLanguage = LanguageId.load();
         LanguageId = 1;
         g_pWindowHost.store(&m_host);
-        m_savedBudget = g_globalRegisterSet.m_nMemoryBudget.load();
-        m_savedPacked = UseDataPackedForRandomAccess.load();
-        m_savedDisk = GlobalRegisterForceDiskAccess.load();
-        UseDataPackedForRandomAccess = 0;
-        GlobalRegisterForceDiskAccess = 0;
-        g_globalRegisterSet.ReleaseRegisters(false);
         g_globalRegisterSet.m_nMemoryBudget = 1 << 26;
     }
     void TearDown() override {
-        g_globalRegisterSet.ReleaseRegisters(false);
-        g_globalRegisterSet.m_nMemoryBudget = m_savedBudget;
-        UseDataPackedForRandomAccess = m_savedPacked;
-        GlobalRegisterForceDiskAccess = m_savedDisk;
         g_pWindowHost.store(nullptr);
         LanguageId = m_nLanguage;
     }
 
-    TScopedTempDir m_dir;
+    TPrecalcDataScope m_scope;
     THeadlessWindowHost m_host{true};
     int32_t m_nLanguage = 1;
-    uint64_t m_savedBudget = 0;
-    uint8_t m_savedPacked = 0, m_savedDisk = 0;
-    std::filesystem::path m_file;
 };
 
-// King a1, rook a7 and the pawns on b2, b3, g2 and g3 are fixed; queen,
-// black king and the e-pawn are free. Taking the e-pawn or promoting it
-// leads to types without data.
-TEST_F(CustomGenerationTest, MissingSubtypeDataLeavesValuesUnknown) {
-    uint64_t code = 0;
-    ASSERT_EQ(Generate(code), 1);
-    ASSERT_EQ(code & 1, 1u);
-    TestPosition layout(kBlockade);
-    TSquareList64 fixed{}, pawns{};
-    layout->ClassifyPiecesForBlockade(fixed, pawns);
-    std::set<int8_t> fixedSet;
-    for (int i = 0; i < fixed.m_nCount; ++i) fixedSet.insert(int8_t(fixed.m_aSquares[i]));
-    TGlobalRegister reg(code, *layout, fixedSet);
-    EXPECT_EQ(reg.m_sType, "Qkp(e7)+Ka1+Ra7+Pb2g2+pb3g3");
-    const std::filesystem::path file = reg.GetFileName(0, false, false);
-    ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_FALSE(std::filesystem::exists(reg.GetFileName(1, false, false)));
-    const uint64_t count = reg.GetIndexCount();
-    ASSERT_EQ(std::filesystem::file_size(file), count);
-    std::vector<uint8_t> values(count);
-    {
-        std::FILE* f = std::fopen(file.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fread(values.data(), 1, count, f), count);
-        std::fclose(f);
-    }
-    unsigned mates = 0, unknown = 0, checked = 0;
+// The command's type check alone (no class in the context yet) lets the
+// blockade through; the driver's own detection gives the class the run's
+// searches rely on. Taking the queen or the g-pawn leads to types without
+// data, so values stay unknown and no ".lz4" file is written.
+TEST_F(CustomGenerationTest, DriverFindsTheBlockadeAndStoresRealMates) {
+    const TRun run = Generate(kBlockade);
+    ASSERT_EQ(run.m_nResult, 1);
+    ASSERT_EQ(run.m_nCode & 1, 1u);
+    EXPECT_EQ(run.m_nClassAfter, 0);
+    const auto reg = BlockadeRegister(run.m_nCode);
+    EXPECT_EQ(reg->m_sType, "Qkp(g7)+Kg6+Rb1+ba1h8+pb2");
+    EXPECT_FALSE(std::filesystem::exists(reg->GetFileName(1, false, false)));
+    const uint64_t count = reg->GetIndexCount();
+    const std::vector<uint8_t> values = ReadBytes(reg->GetFileName(0, false, false));
+    ASSERT_EQ(values.size(), count);
+    TestPosition layout(kBlockade, 9);
+    unsigned longest = 0, unknown = 0, checked = 0, checkedOfLength[6] = {};
     for (uint64_t i = 0; i < count; ++i) {
         TChessboard b = *layout;
-        if (!reg.IndexToPositionHalfBoardOrCustom(i, b)) {
-            EXPECT_EQ(values[i], 255);
-            continue;
-        }
+        ASSERT_TRUE(reg->IndexToPositionHalfBoardOrCustom(i, b));
         int men = 0;
         for (int s = 0; s < 64; ++s) men += b.m_aSquares[s] != 0;
         // An index of no placement keeps its mark.
-        if (men != 9) {
+        if (men != 8) {
             EXPECT_EQ(values[i], 255);
             continue;
         }
-        bool legal = true;
-        {
-            try {
-                legal = b.TrySetUpFromSquares(true) && b.m_nBlackChecker == kNoSquare;
-            } catch (...) {
-                legal = false;
-            }
+        bool legal = false;
+        try {
+            legal = b.TrySetUpFromSquares(true) && b.m_nBlackChecker == kNoSquare;
+        } catch (...) {
         }
         // Only positions that are not legal are stored as "no mate".
         if (values[i] == 0) {
@@ -178,50 +174,66 @@ TEST_F(CustomGenerationTest, MissingSubtypeDataLeavesValuesUnknown) {
             ++unknown;
             continue;
         }
-        ++mates;
-        // A stored mate is a real one where the black king cannot reach the
-        // unguarded rook and g-pawn in time: then the fixed men only
-        // restrict White.
-        const int kingSquare = b.BlackKingSquare();
-        auto distance = [&](int file, int rank) {
-            return std::max(std::abs(FileOf(kingSquare) - file), std::abs(RankOf(kingSquare) - rank));
-        };
-        const int far = std::min(distance(6, 1), distance(0, 6));
-        if (values[i] <= 3 && far >= 4 && checked < 40 && i % 5 == 0) {
+        longest = std::max<unsigned>(longest, values[i]);
+        // Fixed men only restrict White as long as the black king cannot
+        // reach the unguarded rook b1 in time: then a stored mate is real.
+        const uint8_t n = values[i];
+        if (n <= 5 && KingDistance(b.BlackKingSquare(), 1) > n && checkedOfLength[n] < 10) {
+            ++checkedOfLength[n];
             ++checked;
-            EXPECT_TRUE(brute_force::MatesWithin(Placement(b), values[i])) << Placement(b) << " #" << int(values[i]);
+            EXPECT_TRUE(brute_force::MatesWithin(Placement(b), n)) << Placement(b) << " #" << int(n);
         }
     }
-    EXPECT_GT(mates, 0u);
+    EXPECT_EQ(checked, 50u);
+    EXPECT_GT(longest, 10u);
     EXPECT_GT(unknown, 0u);
-    EXPECT_GT(checked, 10u);
 }
 
 // A second run asks whether to go on and, going on from the next level,
 // keeps the file as it was.
 TEST_F(CustomGenerationTest, SecondRunAsksAndKeepsTheValues) {
-    uint64_t code = 0;
-    ASSERT_EQ(Generate(code), 1);
-    std::set<int8_t> fixedSet;
-    {
-        TestPosition layout(kBlockade);
-        TSquareList64 fixed{}, pawns{};
-        layout->ClassifyPiecesForBlockade(fixed, pawns);
-        for (int i = 0; i < fixed.m_nCount; ++i) fixedSet.insert(int8_t(fixed.m_aSquares[i]));
-        TGlobalRegister reg(code, *layout, fixedSet);
-        m_file = reg.GetFileName(0, false, false);
-    }
-    const std::string first = ReadAll(m_file);
-    ASSERT_FALSE(first.empty());
+    const TRun first = Generate(kBlockade);
+    ASSERT_EQ(first.m_nResult, 1);
+    const std::filesystem::path file = BlockadeRegister(first.m_nCode)->GetFileName(0, false, false);
+    const std::vector<uint8_t> values = ReadBytes(file);
+    ASSERT_FALSE(values.empty());
+    unsigned longest = 0;
+    for (uint8_t v : values)
+        if (v != 255) longest = std::max<unsigned>(longest, v);
     // The questions: the free pawn's ranges, then going on.
     const size_t before = m_host.Events().size();
-    uint64_t again = 0;
-    EXPECT_EQ(Generate(again), 1);
-    EXPECT_EQ(again, code);
+    const TRun second = Generate(kBlockade);
+    EXPECT_EQ(second.m_nResult, 1);
+    EXPECT_EQ(second.m_nCode, first.m_nCode);
     ASSERT_EQ(m_host.Events().size(), before + 2);
-    EXPECT_NE(m_host.Events().back().m_text.find(L"The file already exists and contains up to #4."),
+    EXPECT_NE(m_host.Events().back().m_text.find(L"The file already exists and contains up to #" +
+                                                   std::to_wstring(longest) + L"."),
               std::wstring::npos);
-    EXPECT_TRUE(ReadAll(m_file) == first);
+    EXPECT_TRUE(ReadBytes(file) == values);
+}
+
+// A start position that is no single-queen blockade is refused by the
+// driver even when the command let it through on a class left over from an
+// earlier analysis: failure, no question, no file.
+TEST_F(CustomGenerationTest, StartPositionThatIsNoBlockadeIsRefused) {
+    const struct {
+        const char* m_sFen;
+        int m_nPlies;
+    } cases[] = {
+        {"7k/R7/8/4p3/8/1p4p1/1P4P1/K6Q", 9}, // no black officer
+        {kBlockade, 7},                       // too short a stipulation
+        {"6kb/6p1/8/5K2/Q7/8/1p6/bR6", 9},    // the g-pawn runs, the white king is loose
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_sFen);
+        const size_t before = m_host.Events().size();
+        const TRun run = Generate(c.m_sFen, 0, c.m_nPlies);
+        ASSERT_EQ(run.m_nCode & 1, 1u); // the command saw a blockade type
+        EXPECT_EQ(run.m_nResult, 0);
+        EXPECT_EQ(run.m_nClassAfter, 255);
+        EXPECT_EQ(m_host.Events().size(), before);
+        EXPECT_TRUE(FilesWritten().empty());
+    }
 }
 
 } // namespace
