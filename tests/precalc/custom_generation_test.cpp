@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -16,6 +17,7 @@
 #include "platform/window_host.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
+#include "precalc/lz4_codec.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -99,9 +101,9 @@ protected:
         return run;
     }
 
-    // The register of the blockade's type as the loader builds it.
-    static std::unique_ptr<TGlobalRegister> BlockadeRegister(uint64_t code) {
-        TestPosition layout(kBlockade, 9);
+    // The register of a blockade's type as the loader builds it.
+    static std::unique_ptr<TGlobalRegister> BlockadeRegister(uint64_t code, const char* fen = kBlockade) {
+        TestPosition layout(fen, 9);
         TSquareList64 fixed{}, pawns{};
         layout->ClassifyPiecesForBlockade(fixed, pawns);
         std::set<int8_t> fixedSet;
@@ -210,6 +212,52 @@ TEST_F(CustomGenerationTest, SecondRunAsksAndKeepsTheValues) {
                                                    std::to_wstring(longest) + L"."),
               std::wstring::npos);
     EXPECT_TRUE(ReadBytes(file) == values);
+}
+
+// Rook a1 and bishop b1 behind the pawns a2 and c2, the white king c1 and
+// the pawn d2: the queen finds no mate in one anywhere, so no longer mate
+// exists either, the final pass marks every open position "no mate" and the
+// finished data go to the ".lz4" file.
+TEST_F(CustomGenerationTest, TypeWithoutMatesEndsWithTheFinalPass) {
+    static constexpr const char* kMateless = "7k/8/8/3Q4/8/8/p1pP4/rbK5";
+    const TRun run = Generate(kMateless);
+    ASSERT_EQ(run.m_nResult, 1);
+    EXPECT_EQ(run.m_nClassAfter, 1);
+    const auto reg = BlockadeRegister(run.m_nCode, kMateless);
+    EXPECT_EQ(reg->m_sType, "Qk+Kc1+Pd2+ra1+bb1+pa2c2");
+    const uint64_t count = reg->GetIndexCount();
+    const std::vector<uint8_t> values = ReadBytes(reg->GetFileName(0, false, false));
+    ASSERT_EQ(values.size(), count);
+    const std::vector<uint8_t> packed = ReadBytes(reg->GetFileName(1, false, false));
+    uint8_t* unpacked = nullptr;
+    uint64_t unpackedSize = 0;
+    const bool decoded = DecompressLz4(packed.data(), packed.size(), &unpacked, &unpackedSize);
+    const std::vector<uint8_t> finished(unpacked, unpacked + (decoded ? unpackedSize : 0));
+    std::free(unpacked);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(finished == values);
+    TestPosition layout(kMateless, 9);
+    unsigned legalCount = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        TChessboard b = *layout;
+        ASSERT_TRUE(reg->IndexToPositionHalfBoardOrCustom(i, b));
+        int men = 0;
+        for (int s = 0; s < 64; ++s) men += b.m_aSquares[s] != 0;
+        if (men != 8) {
+            EXPECT_EQ(values[i], 255);
+            continue;
+        }
+        ASSERT_EQ(values[i], 0) << Placement(b);
+        bool legal = false;
+        try {
+            legal = b.TrySetUpFromSquares(true) && b.m_nBlackChecker == kNoSquare;
+        } catch (...) {
+        }
+        if (!legal) continue;
+        ++legalCount;
+        EXPECT_FALSE(brute_force::MatesWithin(Placement(b), 1)) << Placement(b);
+    }
+    EXPECT_GT(legalCount, 1000u);
 }
 
 // A start position that is no single-queen blockade is refused by the
