@@ -102,6 +102,26 @@ TEST(WatchedAndBlockedFigures, TouchingStuckKnightsAndTheSingleQueenPattern) {
     EXPECT_EQ(in.m_pContext->m_nSingleQueenMateKind, 255);
 }
 
+// The pattern holds with the queen on the board and with a white pawn that
+// promotes safely in its place; a pawn that cannot promote gives none.
+TEST(WatchedAndBlockedFigures, SingleQueenPatternWithTheQueenOrItsPromotion) {
+    const struct {
+        const char* fen;
+        bool found;
+        int kind;
+    } rows[] = {
+        {"6kb/6p1/6K1/8/Q7/8/1p6/bR6", true, 0},
+        {"6kb/2P3p1/6K1/8/8/8/1p6/bR6", true, 0},
+        {"2k4b/2P3p1/6K1/8/8/8/1p6/bR6", false, 255},
+    };
+    for (const auto& r : rows) {
+        TestPosition tp(r.fen, 15);
+        EXPECT_EQ(tp->DetectSingleQueenMate(), r.found) << r.fen;
+        EXPECT_EQ(int(tp.m_pContext->m_nSingleQueenMateKind), r.kind) << r.fen;
+        EXPECT_EQ(tp->HasSpecialHeuristic(SH_SINGLEQUEENMATE), r.found) << r.fen;
+    }
+}
+
 TEST(CandidateGeneratorTests, PawnRunsPromotionsAndThreats) {
     auto run = [](const char* s) {
         return [=](TestPosition& tp) {
