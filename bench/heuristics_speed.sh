@@ -4,10 +4,13 @@
 # the FindForcedMate nodes and the time of both runs, and compares the keys.
 #
 #   bench/heuristics_speed.sh [-b BUILD] [-e EPD] [-m 5-7] [-l 12] [-t 1]
-#                             [-c FILE.cp] [-f "KIND[,VERIFY]"] [-o OUT]
+#                             [-c FILE.cp] [-f "KIND[,VERIFY]"] [-o OUT] [-1]
 #
 # With -c the ".cp" file is solved instead of the EPD set. With -f the "on" run
-# forces FindForcedMate at the root (relaxed as usual).
+# forces FindForcedMate at the root (relaxed as usual). With -1 both runs solve
+# the EPD positions for their first key only; two runs may then find two
+# different keys of a position with duals ("other" below, not a failure:
+# compare with the all-solutions run for those).
 # Exit status 0 when the keys of every problem agree, 1 otherwise.
 set -u
 
@@ -20,8 +23,9 @@ threads=1
 cpfile=""
 force=""
 out=""
+first=0
 
-while getopts "b:e:m:l:t:c:f:o:" opt; do
+while getopts "b:e:m:l:t:c:f:o:1" opt; do
     case $opt in
     b) build=$OPTARG ;;
     e) epd=$OPTARG ;;
@@ -31,7 +35,8 @@ while getopts "b:e:m:l:t:c:f:o:" opt; do
     c) cpfile=$OPTARG ;;
     f) force=$OPTARG ;;
     o) out=$OPTARG ;;
-    *) sed -n '2,11p' "$0"; exit 2 ;;
+    1) first=1 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
     esac
 done
 
@@ -45,6 +50,7 @@ if [ -n "$cpfile" ]; then
 else
     [ -f "$epd" ] || { echo "no $epd"; exit 2; }
     input=(--epd "$epd" --mates "$mates" --limit "$limit")
+    [ "$first" = 1 ] && input+=(--first-solution)
 fi
 onExtra=()
 [ -n "$force" ] && onExtra=(--force-ffm "$force")
@@ -74,11 +80,11 @@ summarise() {
 summarise "$work/on" >"$work/on.s"
 summarise "$work/off" >"$work/off.s"
 
-report=$(join "$work/on.s" "$work/off.s" | sort -n | awk '
+report=$(join "$work/on.s" "$work/off.s" | sort -n | awk -v first="$first" '
     BEGIN { printf "%8s %12s %10s %9s | %12s %9s | %s\n", "problem", "nodes on", "ffm on", "msec on", "nodes off", "msec off", "keys" }
     {
-        same = ($2 == $6) ? "equal" : "DIFFER"
-        if (same != "equal") bad = 1
+        same = ($2 == $6) ? "equal" : (first == 1 && $2 != "-" && $6 != "-") ? "other" : "DIFFER"
+        if (same == "DIFFER") bad = 1
         printf "%8s %12d %10d %9d | %12d %9d | %s\n", $1, $3, $4, $5, $7, $9, same
         a += $3; f += $4; b += $5; c += $7; d += $9
     }

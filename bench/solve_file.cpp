@@ -9,7 +9,9 @@
 // line per problem of a ".cp" file), --force-ffm KIND[,VERIFY] (FindForcedMate
 // forced on at the root, kind 0-9, VerifyHeuristics -1, 0 or 1, default 1)
 // and --ffm-only (with --force-ffm: no relaxation and no plain pass, so the
-// keys are those the FindForcedMate pass proves).
+// keys are those the FindForcedMate pass proves). --first-solution solves the
+// EPD positions for their first key only (the heuristic passes then end at
+// the first key found instead of relaxing down to the plain pass).
 // The "stats:" line counts the search's nodes and, apart, FindForcedMate's
 // ("ffm-nodes"), each at three plies left or fewer.
 //
@@ -48,6 +50,7 @@ struct TOptions {
     int m_nMatesTo = 1000;
     long m_nLimit = -1;
     bool m_bKeys = false;
+    bool m_bFirstSolution = false; // EPD positions without AllSolutions
     TForcedFindForcedMate m_forcedFFM;
 };
 
@@ -55,7 +58,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: solve_file FILE.cp [--threads N] [--problem K]... [--stats] [--no-heuristics]\n"
                  "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n"
-                 "                  [--no-heuristics]\n");
+                 "                  [--no-heuristics] [--first-solution]\n");
     std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only]\n");
     return 2;
 }
@@ -83,6 +86,8 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
             SpecialHeuristicsOff = 1;
         } else if (a == "--keys") {
             o.m_bKeys = true;
+        } else if (a == "--first-solution") {
+            o.m_bFirstSolution = true;
         } else if (a == "--force-ffm" && hasValue) {
             const std::string spec = argv[++i];
             const size_t comma = spec.find(',');
@@ -269,7 +274,7 @@ int SolveEpdFile(const TOptions& o) {
         if (side != 'w' || mate <= 0 || mate < o.m_nMatesFrom || mate > o.m_nMatesTo || enPassant != "-") continue;
 
         const std::string text = "UTF-8\n\n" + std::to_string(lineNumber) + " #" + std::to_string(mate) +
-                                 " AllSolutions\n{\n\tFEN: " + placement + "\n}\n";
+                                 (o.m_bFirstSolution ? "" : " AllSolutions") + "\n{\n\tFEN: " + placement + "\n}\n";
         TProblemMap problems;
         try {
             ParseProblemFileText(text, problems);
