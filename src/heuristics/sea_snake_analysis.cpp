@@ -262,12 +262,15 @@ bool TChessboard::CollectSeaSnakeTempoPieces(const TSeaSnakeParameters& record, 
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
         if (!IsWhitePiece(code) || code == WK) continue;
-        if (RankOf(s) < 7 && m_aSquares[s + 8] == BP) continue;
+        // A pawn with a black pawn in front of it is stuck; a piece is not.
+        if (code == WP && RankOf(s) < 7 && m_aSquares[s + 8] == BP) continue;
         if (keyWhite.Contains(uint8_t(s)) || guards.Contains(uint8_t(s))) continue;
         if (code == WN && KingDistance(s, blackKing) <= 3 &&
             !(std::abs(FileOf(s) - FileOf(blackKing)) == 3 && std::abs(RankOf(s) - RankOf(blackKing)) == 3))
             continue;
-        if (IsWhitePieceBlockedByOwnPieces(uint8_t(s))) continue;
+        // The boxed-in test is one of knights and line pieces; pawns have
+        // their own rule below.
+        if (code != WP && IsWhitePieceBlockedByOwnPieces(uint8_t(s))) continue;
         std::map<uint8_t, TSquareList> duties;
         if (code != WP) {
             if (!CollectSharedTargetSquares(uint8_t(s), loose, duties)) {

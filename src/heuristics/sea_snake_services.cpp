@@ -3,6 +3,7 @@
 // square, the king's step onto the pendulum, and the short mates that
 // settle a reply.
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "board/board_geometry.h"
@@ -50,16 +51,79 @@ uint8_t TChessboard::GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint
     return count;
 }
 
-// The king may step onto the square: Black does not cover it once the king
-// has left its own square (a black piece standing there is taken).
+namespace {
+
+// Black does not cover the square once the white king has left its own
+// square (a black piece standing there is taken).
+bool IsUncoveredForWhiteKing(TChessboard& b, uint8_t s) {
+    trial_moves::TLiftedSquare king(b, b.WhiteKingSquare());
+    trial_moves::TLiftedSquare taken(b, s);
+    return !b.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)));
+}
+
+} // namespace
+
+// The king may step onto the square.
 bool TChessboard::IsSeaSnakeKingSquareSafe(int8_t file, int8_t rank, const TSeaSnakeParameters&, TSquareList*,
                                            uint8_t) {
     if (!IsOnBoard(file, rank)) return false;
     const uint8_t s = SquareOf(file, rank);
     if (IsWhitePiece(m_aSquares[s]) || KingDistance(s, WhiteKingSquare()) != 1) return false;
-    trial_moves::TLiftedSquare king(*this, WhiteKingSquare());
-    trial_moves::TLiftedSquare taken(*this, s);
-    return !IsSquareAttackedByBlack(file, rank);
+    return IsUncoveredForWhiteKing(*this, s);
+}
+
+// The same test for any square of the board: the replacement table grades
+// where the king may walk, not only its next step. Its own square stays open.
+bool TChessboard::IsSeaSnakeKingSquareUsable(int8_t file, int8_t rank, const TSeaSnakeParameters&, TSquareList*,
+                                             uint8_t) {
+    if (!IsOnBoard(file, rank)) return false;
+    const uint8_t s = SquareOf(file, rank);
+    if (s == WhiteKingSquare()) return true;
+    if (IsWhitePiece(m_aSquares[s])) return false;
+    return IsUncoveredForWhiteKing(*this, s);
+}
+
+// The white pawn's way up its file once the black pawn standing on the file
+// has taken on the square: every further square must be empty and covered
+// by no black piece but the frozen ones.
+bool TChessboard::IsPawnPathContested(int8_t pawnFile, int8_t pawnRank, uint8_t square) {
+    if (!m_pContext || !IsOnBoard(pawnFile, pawnRank) || square >= 64) return true;
+    const TSquareList64& frozen = m_pContext->m_aSeaSnakeIgnoredBlackPieces;
+    // The black pawn that leaves the file for the square.
+    uint8_t leaving = kNoSquare;
+    for (int r = pawnRank + 1; r < 8 && leaving == kNoSquare; ++r) {
+        const uint8_t s = SquareOf(pawnFile, r);
+        if (m_aSquares[s] == 0) continue;
+        if (m_aSquares[s] == BP && RankOf(square) == r - 1 && std::abs(FileOf(square) - pawnFile) == 1) leaving = s;
+        break;
+    }
+    if (leaving == kNoSquare) return true;
+    trial_moves::TLiftedSquare lifted(*this, leaving);
+    for (int r = pawnRank + 1; r < 8; ++r) {
+        const uint8_t s = SquareOf(pawnFile, r);
+        if (IsBlackPiece(m_aSquares[s])) return true;
+        uint8_t attackers[16];
+        const uint8_t n = ListUnpinnedBlackAttackers(pawnFile, int8_t(r), attackers);
+        for (uint8_t i = 0; i < n; ++i)
+            if (!frozen.Contains(uint8_t(attackers[i] & 63))) return true;
+    }
+    return false;
+}
+
+// A mate in one, or a mate in two as the short forcing line.
+bool TChessboard::HasWhiteQuickAnswer() {
+    if (!m_pContext || m_shPliesLeft == 0) return false;
+    if (HasMateInOne()) return true;
+    return m_shPliesLeft >= 3 && IsMateInTwo();
+}
+
+// A mate in four by a first move after which every reply allows a mate in
+// three; the move is left for the caller. With less room only the
+// mate-in-three test is asked, which names no move.
+bool TChessboard::FindMoveLeavingOnlyMateInThree() {
+    if (!m_pContext) return false;
+    if (m_shPliesLeft >= 7) return FindMateInFour();
+    return IsMateInThree();
 }
 
 // A check that mates at once.

@@ -49,7 +49,11 @@ TEST(AnalyseSeaSnakeLine, DetectionTable) {
     };
     const Case cases[] = {
         {"king walk from a1 against the bishop, spare pawn a7", "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", "g8", "f7", "e7"},
-        {"spare pawn b4 that White's a-pawn holds", "6bk/7p/3p3P/3Pp3/1p2P3/8/P7/K7", "g8", "f7", "e7"},
+        {"spare pawn a7 with White's a-pawn stuck below it", "6bk/p6p/3p3P/3Pp3/4P3/8/P7/K7", "g8", "f7", "e7"},
+        // White's a-pawn can still advance and guards nothing.
+        {"a white pawn that can still act", "6bk/7p/3p3P/3Pp3/1p2P3/8/P7/K7", nullptr, nullptr, nullptr},
+        // A black pawn in front of a rook does not hold it: it has its rank.
+        {"a rook free along its rank", "6bk/p6p/R2p3P/3Pp3/4P3/8/8/K7", nullptr, nullptr, nullptr},
         {"king already on the queenside, spare pawn a3", "6bk/7p/3p3P/3Pp3/4P3/p7/8/1K6", "g8", "f7", "f6"},
         {"no spare move and no cage: Black has only the pendulum", "6bk/7p/3p3P/3Pp3/4P3/8/8/K7", nullptr, nullptr,
          nullptr},
@@ -146,7 +150,6 @@ TEST(SeaSnakeGenerator, MarchAfterTheAnalysis) {
     };
     const Case cases[] = {
         {"king in the corner", "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", {"a1b2", "a1a2", "a1b1"}},
-        {"rook under the spare pawn and a held pawn", "6bk/p6p/R2p3P/3Pp3/1p2P3/8/P7/K7", {"a1b2", "a1b1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,7 +177,7 @@ TEST(SeaSnakeGenerator, MarchAfterTheAnalysis) {
 // the kept candidate's pawns that can no longer act; a stale list from an
 // earlier solve does not survive.
 TEST(DetectSeaSnakePattern, FillsTheKingStepSquares) {
-    for (const char* fen : {"6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", "6bk/7p/3p3P/3Pp3/1p2P3/8/P7/K7"}) {
+    for (const char* fen : {"6bk/p6p/3p3P/3Pp3/4P3/8/8/K7", "6bk/p6p/3p3P/3Pp3/4P3/8/P7/K7"}) {
         SCOPED_TRACE(fen);
         TestPosition p(fen, 19);
         TSearchContext& ctx = *p.m_pContext;
@@ -188,15 +191,23 @@ TEST(DetectSeaSnakePattern, FillsTheKingStepSquares) {
         ASSERT_FALSE(p.m_problem.m_seaSnakeMoves.empty());
         EXPECT_FALSE(ctx.m_aSeaSnakeSquares.Contains(Sq("h1")));
         EXPECT_TRUE(SameList(ctx.m_aSeaSnakeSquares, ctx.m_aSeaSnakePawnSquares));
-        // Replay the kept move: its analysis lists the same pawns.
-        TChessboard& child = trial_moves::ChildSlot(*p);
-        TChessMove keptMove = *p.m_problem.m_seaSnakeMoves.begin();
-        ASSERT_TRUE(child.MakeWhiteMove(keptMove));
+        // White's a-pawn under the black one can no longer act: it is listed.
+        const bool aPawn = p->m_aSquares[Sq("a2")] == WP;
+        EXPECT_EQ(ctx.m_aSeaSnakeSquares.m_nCount != 0, aPawn);
+        // Some kept move, replayed, lists the same pawns (joined moves may
+        // leave their pawns on other squares).
         const TSquareList kept = ctx.m_aSeaSnakeSquares;
-        TSeaSnakeParameters record;
-        std::vector<TSeaSnakeRouteStep> route;
-        child.AnalyseSeaSnakeLine(record, ctx.m_seaSnakeAuxBlock, route);
-        if (record.IsValid()) EXPECT_TRUE(SameList(kept, ctx.m_aSeaSnakePawnSquares));
+        bool matched = false;
+        for (const TChessMove& m : p.m_problem.m_seaSnakeMoves) {
+            TChessboard& child = trial_moves::ChildSlot(*p);
+            TChessMove keptMove = m;
+            ASSERT_TRUE(child.MakeWhiteMove(keptMove));
+            TSeaSnakeParameters record;
+            std::vector<TSeaSnakeRouteStep> route;
+            child.AnalyseSeaSnakeLine(record, ctx.m_seaSnakeAuxBlock, route);
+            matched = matched || (record.IsValid() && SameList(kept, ctx.m_aSeaSnakePawnSquares));
+        }
+        EXPECT_TRUE(matched);
         EXPECT_EQ(ctx.m_bSeaSnakeDirectStep, 0); // nothing asks for the direct step
     }
 }

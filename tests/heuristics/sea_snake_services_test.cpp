@@ -117,3 +117,103 @@ TEST(CanWhiteMateWithinPlies, AgreesWithNaiveSolver) {
         EXPECT_EQ(p->HasDecisiveWhiteCheck(0, 0), brute_force::MatesWithin(c.fen, 1));
     }
 }
+
+// A move is named only for a real mate in four, and then it is a key: both
+// checked against the naive solver. White's quick answer is a mate in one or
+// two within the plies left.
+TEST(FindMoveLeavingOnlyMateInThree, AgreesWithNaiveSolver) {
+    const char* fens[] = {
+        "7k/8/5K2/8/8/8/8/R7",  // mate in two
+        "7k/8/8/4K3/8/8/8/R7",  // the king walks in first
+        "8/8/8/8/4k3/8/8/R5K1", // too far for four moves
+        "6k1/5ppp/8/8/8/8/8/K3R3",
+        "k7/8/8/8/8/8/6Q1/K7",
+    };
+    int mates = 0;
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TestPosition p(fen, 7);
+        const bool found = p->FindMoveLeavingOnlyMateInThree();
+        ASSERT_EQ(found, brute_force::MatesWithin(fen, 4));
+        if (!found) continue;
+        ++mates;
+        const std::vector<std::string> keys = brute_force::FindKeys(fen, 4);
+        EXPECT_NE(std::find(keys.begin(), keys.end(), MoveText(p.m_pContext->m_foundMateMove)), keys.end())
+            << MoveText(p.m_pContext->m_foundMateMove);
+    }
+    EXPECT_GT(mates, 0);
+    EXPECT_LT(mates, int(std::size(fens)));
+}
+
+TEST(HasWhiteQuickAnswer, MateInOneOrTwoWithinThePliesLeft) {
+    struct Case {
+        const char* fen;
+        int plies;
+    };
+    const Case cases[] = {
+        {"7k/8/6K1/8/8/8/8/R7", 1}, {"7k/8/5K2/8/8/8/8/R7", 3}, {"7k/8/5K2/8/8/8/8/R7", 1},
+        {"7k/8/8/4K3/8/8/8/R7", 5}, {"6k1/5ppp/8/8/8/8/8/K3R3", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));
+        TestPosition p(c.fen, c.plies);
+        EXPECT_EQ(p->HasWhiteQuickAnswer(), brute_force::MatesWithin(c.fen, std::min(2, (c.plies + 1) / 2)));
+    }
+}
+
+// The replacement table's square test: any square the king could walk to,
+// judged with the king off its own square.
+TEST(IsSeaSnakeKingSquareUsable, AnySquareNotJustTheNextStep) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* square;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"far free square", "k7/8/8/8/8/8/8/K7", "e4", true},
+        {"the king's own square", "k7/8/8/8/8/8/8/K7", "a1", true},
+        {"covered by the rook", "k3r3/8/8/8/8/8/8/K7", "e4", false},
+        {"a white piece stands there", "k7/8/8/8/4N3/8/8/K7", "e4", false},
+        {"behind the king on the checking line", "k7/8/8/8/8/8/8/r2K4", "e1", false},
+        {"a black piece there that nothing guards", "k7/8/8/8/4n3/8/8/K7", "e4", true},
+        {"a guarded black piece", "k7/8/8/5p2/4n3/8/8/K7", "e4", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPosition p(c.fen, 9);
+        const TSeaSnakeParameters none = TSeaSnakeParameters::Fresh();
+        EXPECT_EQ(p->IsSeaSnakeKingSquareUsable(int8_t(FileOf(Sq(c.square))), int8_t(RankOf(Sq(c.square))), none,
+                                                nullptr, 0),
+                  c.expected);
+    }
+}
+
+// The white pawn's path up its file after the black pawn in front of it has
+// taken on the square.
+TEST(IsPawnPathContested, PathAfterTheBlackPawnLeaves) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* pawn;
+        const char* square;
+        bool frozenRook; // the rook on the 8th rank counts as frozen
+        bool expected;
+    };
+    const Case cases[] = {
+        {"open file once the pawn takes", "k7/8/8/3p4/3P4/8/8/K7", "d4", "c4", false, false},
+        {"a black piece further up", "k2b4/8/8/3p4/3P4/8/8/K7", "d4", "c4", false, true},
+        {"a rook covers the file", "k7/7r/8/3p4/3P4/8/8/K7", "d4", "e4", false, true},
+        {"the rook is frozen", "k7/7r/8/3p4/3P4/8/8/K7", "d4", "e4", true, false},
+        {"the rook covers the square the pawn leaves", "k7/8/8/3p3r/3P4/8/8/K7", "d4", "c4", false, true},
+        {"the pawn in front does not take there", "k7/8/8/3p4/3P4/8/8/K7", "d4", "d3", false, true},
+        {"two squares below the black pawn", "k7/8/8/3p4/8/3P4/8/K7", "d3", "c4", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPosition p(c.fen, 9);
+        if (c.frozenRook) p.m_pContext->m_aSeaSnakeIgnoredBlackPieces.Insert(Sq("h7"));
+        EXPECT_EQ(p->IsPawnPathContested(int8_t(FileOf(Sq(c.pawn))), int8_t(RankOf(Sq(c.pawn))), Sq(c.square)),
+                  c.expected);
+    }
+}
