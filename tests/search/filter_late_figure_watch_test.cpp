@@ -7,6 +7,7 @@
 
 #include "search/filter_opening_stages.h"
 #include "search/king_march_tree.h"
+#include "search/node_filter_frame.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -149,6 +150,70 @@ TEST(KingMarchLookAhead, BlackToMoveFailsAtDepthZeroAndKeepsTheLineFound) {
     MoveTree second;
     EXPECT_FALSE(other->LookAheadKingMarch(2, second, *target, false));
     EXPECT_TRUE(second.m_records.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Black's king has just gone c8-b8 beside its queen, which its own men shut
+// in; the rook holds the c-file, so the king has no flight.
+struct LateWatchCase {
+    TestPosition pos{"qk6/pp6/8/8/8/8/8/2R4K", 21};
+    TNodeFilterFrame f;
+    uint8_t relaxation = 0;
+
+    LateWatchCase() {
+        pos.SetLastMove("c8", "b8");
+        pos->m_shPliesAtRoot = pos.m_parent.m_shPliesAtRoot;
+        pos->m_shStateFlags |= STF_ROOT_MARK;
+        pos->m_nRootKind = 1;
+        pos->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
+        pos.m_pContext->m_bApplyDLFUDynamically = 1;
+        pos.m_pContext->m_nFilterNesting = 1; // the outermost filter call
+    }
+    void Run() { StartLateFigureWatch(*pos, f, &relaxation); }
+};
+
+TEST(LateFigureWatch, StartsOnTheShutInQueenAndMakesTheKingsSquareKey) {
+    LateWatchCase c;
+    c.Run();
+    ASSERT_TRUE(c.f.bFigureWatchStarted);
+    EXPECT_TRUE(c.pos->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
+    EXPECT_TRUE(c.pos->HasSpecialHeuristic(SH_KEYSQUARE));
+    EXPECT_EQ(SquareName(c.pos.m_pContext->m_nKeySquare), "b8");
+    EXPECT_EQ(c.pos.m_pContext->m_nWatchedFigureCount, 1);
+    EXPECT_EQ(SquareName(c.pos->m_aWatchedFigures[0]), "a8");
+    EXPECT_EQ(c.pos.m_pContext->m_bDLFUAppliedDynamically, 1);
+    // Reported, with the key square that goes with the watch on a search again.
+    EXPECT_EQ(c.relaxation, 3);
+    EXPECT_EQ(c.pos->m_nHeuristicStateWord, c.pos->ComputeHeuristicStateWord());
+}
+
+TEST(LateFigureWatch, NeverStartsAtTheRootInCheckOrInANestedCall) {
+    const struct {
+        void (*spoil)(LateWatchCase&);
+        const char* why;
+    } cases[] = {
+        {[](LateWatchCase& c) { c.pos->m_shPliesAtRoot = c.pos->m_shPliesLeft; }, "at the root"},
+        {[](LateWatchCase& c) { c.pos->m_nWhiteChecker = Sq("a1"); }, "White in check"},
+        {[](LateWatchCase& c) { c.pos.m_pContext->m_nFilterNesting = 2; }, "inside a nested filter call"},
+        {[](LateWatchCase& c) { c.pos.m_pContext->m_nDeepeningNesting = 1; }, "inside the quicker-mate deepening"},
+        {[](LateWatchCase& c) { c.pos.m_pContext->m_bApplyDLFUDynamically = 0; }, "the set-up did not allow it"},
+        {[](LateWatchCase& c) { c.pos->m_nSpecialHeuristics &= ~uint32_t(SH_KEEPKINGONTHEEDGE); },
+         "no confining heuristic"},
+        {[](LateWatchCase& c) { c.pos->m_nRootKind = 0; }, "not an ordinary direct-mate search"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.why);
+        LateWatchCase c;
+        k.spoil(c);
+        const uint32_t heuristics = c.pos->m_nSpecialHeuristics;
+        c.Run();
+        EXPECT_FALSE(c.f.bFigureWatchStarted);
+        EXPECT_EQ(c.pos->m_nSpecialHeuristics, heuristics);
+        EXPECT_EQ(c.relaxation, 0);
+    }
 }
 
 } // namespace
