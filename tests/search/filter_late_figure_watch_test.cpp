@@ -152,6 +152,21 @@ TEST(KingMarchLookAhead, BlackToMoveFailsAtDepthZeroAndKeepsTheLineFound) {
     EXPECT_TRUE(second.m_records.empty());
 }
 
+TEST(KingMarchLookAhead, PassIsTriedFirstOnlyWithTheSingleReplyFlag) {
+    // After a white pass the black king (h8) has no move: the pass succeeds
+    // at once. It needs the flag; without it a queen move is the line.
+    TestPosition target("k7/8/8/8/8/8/8/7K", 20);
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "pass allowed" : "no pass");
+        TestPosition pos("7k/5Q2/8/p7/8/8/8/K7", 21);
+        MoveTree tree;
+        ASSERT_TRUE(pos->LookAheadKingMarch(3, tree, *target, single));
+        ASSERT_FALSE(tree.m_records.empty());
+        const TChessMove first = tree.m_records[0].m_move;
+        EXPECT_EQ(first.m_nFrom == 0 && first.m_nTo == 0, single) << MoveText(first);
+    }
+}
+
 } // namespace
 
 namespace {
