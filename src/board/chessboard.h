@@ -3092,6 +3092,23 @@ public:
     // The rook win test from a given black pawn on: the follow-up steps of
     // FindRookWinnablePawnAhead (search/rook_pawn_win_tests.cpp); the pawn's square or 0.
     uint8_t TryWinPawnWithRook(uint8_t pawnSquare, uint8_t rookSquare);
+    // ---- Node move filter: late figure watch and the king-march look-ahead (search/filter_late_figure_watch.cpp) ----
+    // A white capture of a black officer that Black cannot answer by taking
+    // back and that checks or threatens mate in one.
+    bool CanWhiteWinBlackOfficerWithThreat();
+    // The watched figure of the highest value (first of equals); 255 none.
+    uint8_t FindMostValuableWatchedFigure() const;
+    // Fills the squares the white king's route must avoid (the context's
+    // avoid list) from a queen look-ahead after a white pass.
+    void CollectKingMarchExclusions();
+    // White moves only its queen or passes, Black only its king: can White
+    // force the placement of the target back? The line found goes into tree.
+    bool LookAheadKingMarch(uint16_t depth, struct MoveTree& tree, const TChessboard& target, bool bSingleReply);
+    // Squares Black's officers (and pawns near the king) cover or approach
+    // along the tree's lines, appended to out.
+    void CollectBlackSquaresAlongTree(const struct MoveTree& tree, TSquareList64& out);
+    // ---- Watched list: keeping one figure (heuristics/kept_watched_figure.cpp) ----
+    void KeepWatchedFigure(uint8_t square);
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -553,4 +553,11 @@ public:
     uint8_t m_aKnownKeyPieces[64] = {};
     uint8_t m_aKnownKeyTargets[64] = {};
     uint8_t m_nKnownKeyBlackKing = 255;
+    // ---- Scheduler off (the node move filter's late figure watch) ----
+    // The scheduler-off byte is m_bNodeFilterMark: search threads raise it
+    // while others read it, so both go through atomic access.
+    void SetSchedulerOff() { std::atomic_ref<uint8_t>(m_bNodeFilterMark).store(1, std::memory_order_relaxed); }
+    bool IsSchedulerOff() const {
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_bNodeFilterMark)).load(std::memory_order_relaxed) != 0;
+    }
 };

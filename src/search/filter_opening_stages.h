@@ -27,6 +27,13 @@ void ComputeMoveOrderingValues(TChessboard& node, TNodeFilterFrame& f);
 void ComputeWhiteKingRoute(TChessboard& node, TNodeFilterFrame& f);
 // Officer counts and the trapped-queen correction.
 void ComputeOfficerCounts(TChessboard& node, TNodeFilterFrame& f);
+// Late figure watch: may switch SH_DONTLETFIGUREUNBLOCK (and the key square
+// and the king march) on for the subtree; *pDontLetFigureUnblockSet then gets
+// bit 1, with bit 2 when the key square was switched on here and bit 4 when the
+// king march was.
+void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDontLetFigureUnblockSet);
+// Black pieces other than pawns, the king included, on the king's 3x3 block.
+uint8_t CountBlackPiecesAroundBlackKing(const TChessboard& b);
 // Lone queen, pawn races, the pinned bishop and the rook against pawns.
 void ComputeMaterialPatternValues(TChessboard& node, TNodeFilterFrame& f);
 // True for the first pass, false for the main pass (may clear bit 0x4 of

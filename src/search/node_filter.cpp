@@ -53,7 +53,7 @@ uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& 
     ComputeMoveOrderingValues(node, f);
     ComputeWhiteKingRoute(node, f);
     ComputeOfficerCounts(node, f);
-    (void)relaxation; // only a figure watch started by the filter would set it
+    StartLateFigureWatch(node, f, &relaxation);
     ComputeMaterialPatternValues(node, f);
 
     // Each pass sorts its list and caps it under SH_SKIPWORSTWHITEMOVES

@@ -526,7 +526,7 @@ int TWhiteNode<L, M>::SetUpScheduler() {
     const int upper = 2 * (lv + s) - 2;
     const bool beyond = played > upper;
     if (played <= 2 * lv - 2 || (beyond && !(m_pr.m_bCustomScheduler && m_nFilterLevel > 1))) return kGoOn;
-    if (m_c.m_nDeepeningNesting != 0 || m_pr.m_bNodeFilterMark || m_c.m_bSchedulerOff ||
+    if (m_c.m_nDeepeningNesting != 0 || m_pr.IsSchedulerOff() || m_c.m_bSchedulerOff ||
         m_c.m_nPinningQueenSquare >= 0)
         return kGoOn;
     if (m_b.HasSpecialHeuristic(SH_SINGLEQUEENMATE) && m_b.m_nRootKind < 2 && !m_pr.m_bSafeMode) return kGoOn;
@@ -797,7 +797,7 @@ int TWhiteNode<L, M>::RunScheduled(int& i, TChessboard& child) {
         return r;
     }
     int8_t r = m_pRecord->WaitForCandidate(uint8_t(i));
-    if (i == 0 && (m_pr.m_bNodeFilterMark || m_c.m_bSchedulerOff)) {
+    if (i == 0 && (m_pr.IsSchedulerOff() || m_c.m_bSchedulerOff)) {
         // The scheduler is retired for this list: the first candidate is
         // waited for, the later ones are searched here.
         while (r == kSlotRunning) {
@@ -892,6 +892,9 @@ int TWhiteNode<L, M>::EndOfList(bool& bSecondPass) {
             }
         }
         if (m_nRelaxation && m_b.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
+            // What the filter switched on with the watch goes with it.
+            if (m_nRelaxation & 2) m_b.m_nSpecialHeuristics &= ~uint32_t(SH_KEYSQUARE);
+            if (m_nRelaxation & 4) m_b.m_shStateFlags &= uint16_t(~STF_KEY_SQUARE);
             m_nRelaxation = 0;
             m_b.m_nSpecialHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
             m_b.m_nHeuristicStateWord = m_b.ComputeHeuristicStateWord();
