@@ -345,7 +345,6 @@ public:
     const std::map<uint32_t, int64_t>& GetReplyCostMap() const { return m_replyCostMap; }
     const std::vector<TChessMove>& GetRefutations() const { return m_refutations; }
     void StopRelaxingHeuristics() { m_bStopRelaxing = 1; }
-    void MarkNodeFilter() { m_bNodeFilterMark = 1; }
     // The thread count of the threaded start position before its last change; 0
     // for a plain start position.
     uint32_t GetPreviousThreadCount() const;
