@@ -10,6 +10,8 @@
 #include "heuristics/heuristic_analysis.h"
 #include "heuristics/special_heuristics.h"
 #include "search/filter_first_pass.h"
+#include "search/filter_main_loop.h"
+#include "search/node_filter_frame.h"
 #include "search/quicker_mate.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -251,5 +253,82 @@ TEST(FilterScoringServices, FirstPassPinnedRookLine) {
         t.node->m_shStateFlags = uint16_t(t.node->m_shStateFlags & ~STF_EDGE_DISTANCE);
         t.node.m_pContext->m_nPinningQueenSquare = int8_t(Sq(c.probe));
         EXPECT_EQ(t.Run(8), c.score) << c.name;
+    }
+}
+
+TEST(FilterScoringServices, MainLoopTwoKnightsNetTerm) {
+    // The weighted score with the ending flag against the same move without it.
+    struct Case {
+        const char* fen;
+        uint8_t edgeState;
+        const char* from;
+        const char* to;
+        int term;
+    } cases[] = {
+        {"4k3/8/8/4K3/8/8/8/1N4N1", 0, "e5", "e6", 2},  // the net closes
+        {"4k3/8/8/4K3/8/8/8/1N4N1", 0, "b1", "c3", -2},
+        {"8/4k3/8/8/4K3/8/8/1N4N1", 1, "e4", "e5", 2},
+        {"8/4k3/8/8/4K3/8/8/1N4N1", 1, "b1", "c3", -2},
+        {"8/8/3k4/8/4K3/8/8/1N4N1", 2, "e4", "f4", 0},  // farther from the edge: no term
+    };
+    for (const Case& c : cases) {
+        int scores[2] = {0, 0};
+        for (int ending = 0; ending < 2; ++ending) {
+            TestPosition node(c.fen, 9);
+            TChessMove move = Mv(c.from, c.to);
+            TChessMove played = move;
+            TChessboard* child = node.Play(*node, played);
+            ASSERT_NE(child, nullptr) << c.fen;
+            TNodeFilterFrame f;
+            f.bTwoKnightsEnding = ending != 0;
+            f.nBlackKingEdgeState = c.edgeState;
+            TMainLoopMove m;
+            m.pMove = &move;
+            m.pChild = child;
+            m.nPiece = node->m_aSquares[move.m_nFrom];
+            m.nFromFile = uint8_t(FileOf(move.m_nFrom));
+            m.nFromRank = uint8_t(RankOf(move.m_nFrom));
+            m.nToFile = uint8_t(FileOf(move.m_nTo));
+            m.nToRank = uint8_t(RankOf(move.m_nTo));
+            main_loop::ScoreMaterialAndCommonTerms(*node, f, m);
+            scores[ending] = m.nWeightedScore;
+        }
+        EXPECT_EQ(scores[1] - scores[0], c.term) << c.fen << " " << c.from << c.to;
+    }
+}
+
+TEST(FilterScoringServices, SingleSurvivorFreedWhenChecksMateAfterItsReply) {
+    // Kc3-b3; after Kh8-h7 Ra2-h2 mates, unless the pawn on e2 shuts the rank.
+    struct Case {
+        const char* fen;
+        bool free;
+    } cases[] = {
+        {"7k/8/8/8/8/2K5/R7/6R1", true},
+        {"7k/8/8/8/8/2K5/R3P3/6R1", false},
+    };
+    for (const Case& c : cases) {
+        TestPosition node(c.fen, 9);
+        node->m_shPliesAtRoot = 11; // below the root
+        TChessMove move = Mv("c3", "b3");
+        TChessMove played = move;
+        TChessboard* child = node.Play(*node, played);
+        ASSERT_NE(child, nullptr);
+        node->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+        node.m_pContext->m_nFFMKind = 2;
+        TNodeFilterFrame f;
+        uint8_t marked = 0;
+        f.pMarkedCount = &marked;
+        f.nLiftedKingFlights = 2;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WK;
+        m.r = 1;
+        m.record.Prepare(move);
+        m.record.m_pChild = child;
+        m.record.m_nReplies = 1;
+        m.record.m_survivingReply = Mv("h8", "h7");
+        ScoreFirstPassBase(*node, f, m);
+        EXPECT_TRUE(m.bSingleSurvivor) << c.fen;
+        EXPECT_EQ(m.bSingleSurvivorKingFree, c.free) << c.fen;
     }
 }
