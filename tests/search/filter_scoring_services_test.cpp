@@ -235,22 +235,23 @@ TEST(FilterScoringServices, FirstPassKingMarchAgainstAPawnThatRelievesTheKing) {
 
 TEST(FilterScoringServices, FirstPassPinnedRookLine) {
     // Rg7 threatens Rg8 mate after a pass and the kings keep their distance.
+    constexpr uint16_t kProbe = quicker_mate::kSearchFlagPinnedRookProbe;
     struct Case {
         const char* name;
         uint16_t flags;
         const char* probe;
-        const char* to;
+        uint16_t edgeBits;
         int score;
     } cases[] = {
-        {"on the probe square's file", quicker_mate::kSearchFlagPinnedRookProbe, "g3", "g7", 4},
-        {"off its lines", quicker_mate::kSearchFlagPinnedRookProbe, "b3", "g7", 8},
-        {"no probe bit", 0, "g3", "g7", 8},
-        {"a check", quicker_mate::kSearchFlagPinnedRookProbe, "g3", "g8", 8},
+        {"on the probe square's file", kProbe, "g3", 0, 4},
+        {"off its lines", kProbe, "b3", 0, 8},
+        {"no probe bit", 0, "g3", 0, 8},
+        {"edge bits set", kProbe, "g3", 0x08, 8},
     };
     for (const Case& c : cases) {
-        LateTerms t("k7/8/1K6/8/8/8/8/6R1", 17, "g1", c.to);
+        LateTerms t("k7/8/1K6/8/8/8/8/6R1", 17, "g1", "g7");
         t.node->m_shSearchFlags = uint16_t(t.node->m_shSearchFlags | c.flags);
-        t.node->m_shStateFlags = uint16_t(t.node->m_shStateFlags & ~STF_EDGE_DISTANCE);
+        t.node->m_shStateFlags = uint16_t((t.node->m_shStateFlags & ~STF_EDGE_DISTANCE) | c.edgeBits);
         t.node.m_pContext->m_nPinningQueenSquare = int8_t(Sq(c.probe));
         EXPECT_EQ(t.Run(8), c.score) << c.name;
     }
