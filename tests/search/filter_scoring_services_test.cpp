@@ -333,3 +333,36 @@ TEST(FilterScoringServices, SingleSurvivorFreedWhenChecksMateAfterItsReply) {
         EXPECT_EQ(m.bSingleSurvivorKingFree, c.free) << c.fen;
     }
 }
+
+TEST(FilterScoringServices, BaseScoreWhenNoReplyLeavesTheKingAFlight) {
+    // One king reply to the edge, no pawn replies: the walk over Black's
+    // replies decides. Qc7 leaves no reply at all; after Qh1 Kb8 has c8.
+    struct Case {
+        const char* to;
+        bool noFlights;
+    } cases[] = {{"c7", true}, {"h1", false}};
+    for (const Case& c : cases) {
+        TestPosition node("k7/8/1K6/8/8/8/8/2Q5", 9);
+        node->m_shStateFlags = uint16_t(node->m_shStateFlags | 0x08);
+        TChessMove move = Mv("c1", c.to);
+        TChessMove played = move;
+        TChessboard* child = node.Play(*node, played);
+        ASSERT_NE(child, nullptr);
+        TNodeFilterFrame f;
+        uint8_t marked = 0;
+        f.pMarkedCount = &marked;
+        f.nLiftedKingFlights = 2;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WQ;
+        m.r = 1;
+        m.record.Prepare(move);
+        m.record.m_pChild = child;
+        m.record.m_nReplies = 1;
+        m.record.m_nKingReplies = 1;
+        m.record.m_nKingToEdgeReplies = 1;
+        EXPECT_EQ(ScoreFirstPassBase(*node, f, m), FPS_GO_ON) << c.to;
+        EXPECT_EQ(m.bNoKingFlightsAfterReplies, c.noFlights) << c.to;
+        if (c.noFlights) EXPECT_EQ(m.nAnalysisScore, 1) << c.to;
+    }
+}
