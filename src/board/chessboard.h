@@ -3109,6 +3109,23 @@ public:
     void CollectBlackSquaresAlongTree(const struct MoveTree& tree, TSquareList64& out);
     // ---- Watched list: keeping one figure (heuristics/kept_watched_figure.cpp) ----
     void KeepWatchedFigure(uint8_t square);
+    // ---- Node move filter: scoring tests of the first pass and the main loop (search/node_filter_board_services.cpp) ----
+    // White to move: White mates within the plies by checking moves only, every
+    // black reply answered.
+    bool CanMateByChecksWithin(uint16_t plies);
+    // Black's pawn on the square, next to its king, can move, and the square
+    // it leaves becomes a flight of the king.
+    bool CanBlackPawnRelieveKing(uint8_t square);
+    // A black pawn next to the black king can relieve the king.
+    bool IsBlackPawnNearKingMobile();
+    // Black to move, king on the edge: every reply keeps it on the edge and,
+    // within the plies, White has an answer after each (keeping the kings two
+    // squares apart when asked) that holds it there again.
+    bool CanKeepBlackKingAtEdge(uint16_t plies, bool kingsTwoApart);
+    // Two knights: the black king on the edge resp. one square from it has no
+    // flight that leads farther from the edge.
+    bool IsTwoKnightsNetOnEdge();
+    bool IsTwoKnightsNetNearEdge();
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -99,6 +99,10 @@ void TChessboard::MeasureRootForAnalysis(THeuristicAnalysisRun& run) {
     run.m_nBKFlights = trial_moves::CountBlackKingFlightsKingLifted(*this);
 
     c.m_nRootMobileBlackPieces = CountMobileBlackPieces(true);
+    // The node filter prefers quiet bishop and king steps in long solves
+    // where bishops face many black pawns that can still move.
+    c.m_bBishopAgainstPawns =
+        uint8_t(n[PC_WB] != 0 && m_shPliesLeft > 15 && CountOtherMobileBlackPawns(kNoSquare) > 2);
     UpdateWrongBishopFlag();
     run.m_nWMat = 9 * n[PC_WQ] + 5 * n[PC_WR] + 3 * (n[PC_WB] + n[PC_WN]) + n[PC_WP];
     run.m_nBMat = 9 * n[PC_BQ] + 5 * n[PC_BR] + 3 * (n[PC_BB] + n[PC_BN]) + n[PC_BP];

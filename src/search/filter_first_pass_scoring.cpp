@@ -7,6 +7,7 @@
 
 #include "board/board_geometry.h"
 #include "board/piece_counts.h"
+#include "board/trial_moves.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
@@ -14,6 +15,7 @@
 #include "search/board_scans.h"
 #include "search/filter_first_pass.h"
 #include "search/node_filter_predicates.h"
+#include "search/quicker_mate.h"
 #include "search/search_context.h"
 
 namespace {
@@ -108,14 +110,17 @@ void Mark(TFirstPassMove& m, TNodeFilterFrame& f, bool setBit) {
     if (f.pMarkedCount) ++*f.pMarkedCount;
 }
 
-// After the reply, White mates by checks within a few plies. The mate-by-
-// checks search of that depth is not built yet: cautiously no such mate,
-// which leaves the single survivor unpunished.
-bool CanMateByChecksAfterReply(TChessboard&, const TChessMove&) { return true; }
-
-// The most flights the black king has after one of its replies; the reply
-// walk is not built yet, so it answers "some" and its rule stays silent.
-uint8_t MaxBlackKingFlightsAfterReply(TChessboard&) { return 255; }
+// Black to move: after the reply White mates by checks within three plies.
+// A reply that cannot be played leaves the survivor unpunished.
+bool CanMateByChecksAfterReply(TChessboard& child, const TChessMove& reply) {
+    if (!child.m_pContext || !child.m_pContext->m_aBoardStack || child.m_shPliesLeft < 2 ||
+        child.m_shPliesLeft >= kBoardStackSize)
+        return true;
+    TChessboard& after = trial_moves::ChildSlot(child);
+    TChessMove move = reply;
+    if (after.MakeBlackMove(move, false) != 1) return true;
+    return after.CanMateByChecksWithin(std::min<uint16_t>(3, after.m_shPliesLeft));
+}
 
 void Refuse(TNodeFilterFrame& f, uint8_t i) {
     f.pMoves[i].m_nScore = int8_t(255);
@@ -207,7 +212,7 @@ EFirstPassScore ScoreFirstPassBase(TChessboard& node, TNodeFilterFrame& f, TFirs
         return FPS_GO_ON;
     }
     if (A.m_nPawnReplies == 0 && A.m_nKingToEdgeReplies == 1 && b == 1 && (node.m_shStateFlags & STF_EDGE_DISTANCE) &&
-        child && MaxBlackKingFlightsAfterReply(*child) == 0) {
+        child && child->MaxBlackKingFlightsAfterReply() == 0) {
         m.nAnalysisScore = int16_t(s);
         m.bNoKingFlightsAfterReplies = true;
         return FPS_GO_ON;
@@ -1003,6 +1008,19 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
                 s = t == 1 ? std::max(1, s / 3) : std::max(1, s / 2);
         }
     }
+    // 3. A quiet move onto a line of the pinning queen's probe square that
+    // threatens mate after a pass and keeps the edge king held.
+    const TSearchContext* probeContext = node.m_pContext;
+    if ((node.m_shSearchFlags & quicker_mate::kSearchFlagPinnedRookProbe) && probeContext && child && !A.m_bGivesCheck &&
+        probeContext->m_nPinningQueenSquare >= 0 && probeContext->m_nPinningQueenSquare < 64 &&
+        (node.m_shStateFlags & STF_EDGE_DISTANCE) == 0) {
+        const uint8_t q = uint8_t(probeContext->m_nPinningQueenSquare);
+        uint8_t taker = kNoSquare;
+        if (T != q && AreAligned(T, q) && !child->FindUnpinnedBlackAttackerExceptKing(tf, tr, &taker) &&
+            child->HasMateInOneAfterBlackPass() &&
+            child->CanKeepBlackKingAtEdge(2, KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2))
+            s /= 2;
+    }
     // 4. The queen on the 8th rank in the pinned-bishop pattern.
     if (f.bPinnedBishopPattern && node.m_bPieceSquaresValid) {
         const uint8_t q = node.m_aWhitePieceSquares[WPS_QUEEN];
@@ -1113,14 +1131,18 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     if (f.bKingMarch) {
         if (child && child->IsMovedPieceSafeNearBlackKing(3)) {
             s /= 3;
-        } else if (f.nKingRouteStep == -1) {
-            if (!A.m_bGivesCheck) s *= 2;
-        } else if (A.m_bCheckReply) {
-            s *= 4;
-        } else if (m.nPiece == WK && f.nKingRouteStep >= 0 && T == uint8_t(f.nKingRouteStep)) {
-            s = 0;
         } else {
-            s += 1;
+            // A black pawn beside the king that can give it room costs the march time.
+            if (node.HasSpecialHeuristic(SH_KEYSQUARE) && child && child->IsBlackPawnNearKingMobile()) s *= 2;
+            if (f.nKingRouteStep == -1) {
+                if (!A.m_bGivesCheck) s *= 2;
+            } else if (A.m_bCheckReply) {
+                s *= 4;
+            } else if (m.nPiece == WK && f.nKingRouteStep >= 0 && T == uint8_t(f.nKingRouteStep)) {
+                s = 0;
+            } else {
+                s += 1;
+            }
         }
     }
     // 12. Quiet bishop and king steps against many black pawns.

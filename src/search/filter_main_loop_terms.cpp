@@ -295,6 +295,12 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
         f.provenMove.PromotionKind() == move.PromotionKind())
         AddWeighted(m, -7);
 
+    // Two knights: whether the edge king's net holds after the move.
+    if (f.bTwoKnightsEnding && f.nBlackKingEdgeState <= 1) {
+        const bool net = f.nBlackKingEdgeState == 0 ? c.IsTwoKnightsNetOnEdge() : c.IsTwoKnightsNetNearEdge();
+        AddWeighted(m, net ? 2 : -2);
+    }
+
     // Leading pawn escort: Black would win the leader's square soon.
     if ((node.m_shSearchFlags & 0x08) && IsSquare(f.nLeadingWhitePawn)) {
         const uint8_t s = from == f.nLeadingWhitePawn ? to : f.nLeadingWhitePawn;

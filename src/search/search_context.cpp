@@ -190,6 +190,7 @@ void TSearchContext::AssignThreadData(const TSearchContext& source) {
     }
     m_driverRecords = source.m_driverRecords;
     m_seaSnakeRoute = source.m_seaSnakeRoute;
+    m_bBishopAgainstPawns = source.m_bBishopAgainstPawns;
     // A file of our own is not dropped unclosed when the source's replaces it.
     if (m_bOwnsMovesLog && m_pMovesLog != source.m_pMovesLog) CloseOwnMovesLog();
     AssignThreadData(static_cast<const TSearchThreadData&>(source));
