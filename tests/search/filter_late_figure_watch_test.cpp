@@ -105,6 +105,7 @@ TEST(KingMarchExclusions, NothingCollectedOutsideTheirCase) {
         {"7k/8/8/8/8/8/8/K5R1", 21, "no white queen"},
         {"7k/8/8/8/8/8/1q6/K5Q1", 21, "White in check"},
         {"8/8/8/4k3/8/8/8/K5Q1", 21, "the black king has several moves after a pass"},
+        {"k7/2Q5/8/8/8/8/8/K7", 21, "the black king has no move after a pass"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
