@@ -336,7 +336,7 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
         f.bKingMarch = true;
         node.CollectKingMarchExclusions();
         f.nKingRouteStep = int8_t(node.GetWhiteKingRouteStepToBlackKing());
-        if ((!ctx.m_pParentThreadData || ctx.m_shWorkerLevel != 0) && node.m_pProblem)
+        if ((!ctx.m_pParentThreadData || ctx.m_nWorkerMode != 0) && node.m_pProblem)
             node.m_pProblem->SetSchedulerOff();
         if (pDontLetFigureUnblockSet) *pDontLetFigureUnblockSet = uint8_t(1 | (keySquareHere ? 2 : 0) | marchHere);
         return;

@@ -3,7 +3,10 @@
 // the highest value, the king-march look-ahead and its move tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "search/filter_opening_stages.h"
 #include "search/king_march_tree.h"
@@ -102,6 +105,7 @@ TEST(KingMarchExclusions, NothingCollectedOutsideTheirCase) {
         {"7k/8/8/8/8/8/8/K5R1", 21, "no white queen"},
         {"7k/8/8/8/8/8/1q6/K5Q1", 21, "White in check"},
         {"8/8/8/4k3/8/8/8/K5Q1", 21, "the black king has several moves after a pass"},
+        {"k7/2Q5/8/8/8/8/8/K7", 21, "the black king has no move after a pass"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -174,12 +178,13 @@ namespace {
 // Black's king has just gone c8-b8 beside its queen, which its own men shut
 // in; the rook holds the c-file, so the king has no flight.
 struct LateWatchCase {
-    TestPosition pos{"qk6/pp6/8/8/8/8/8/2R4K", 21};
+    TestPosition pos;
     TNodeFilterFrame f;
     uint8_t relaxation = 0;
 
-    LateWatchCase() {
-        pos.SetLastMove("c8", "b8");
+    explicit LateWatchCase(const char* fen = "qk6/pp6/8/8/8/8/8/2R4K", const char* from = "c8", const char* to = "b8")
+        : pos(fen, 21) {
+        pos.SetLastMove(from, to);
         pos->m_shPliesAtRoot = pos.m_parent.m_shPliesAtRoot;
         pos->m_shStateFlags |= STF_ROOT_MARK;
         pos->m_nRootKind = 1;
@@ -229,6 +234,86 @@ TEST(LateFigureWatch, NeverStartsAtTheRootInCheckOrInANestedCall) {
         EXPECT_EQ(c.pos->m_nSpecialHeuristics, heuristics);
         EXPECT_EQ(c.relaxation, 0);
     }
+}
+
+// Kc7-b8 beside the shut-in queen; the white king on c2 is far enough away
+// to march. After a white pass the king's only move is Kxc8; White passes
+// again and every king move from c8 is mated at once, so the look-ahead holds.
+constexpr const char* kMarchFen = "qkN5/1p1p4/pP5Q/8/4P3/8/2K5/8";
+
+TEST(LateFigureWatch, KingMarchSwitchedOnWithTheSquaresToAvoid) {
+    LateWatchCase c(kMarchFen, "c7", "b8");
+    c.Run();
+    ASSERT_TRUE(c.f.bFigureWatchStarted);
+    EXPECT_TRUE(c.f.bKingMarch);
+    EXPECT_TRUE(c.pos->m_shStateFlags & 0x4000);
+    EXPECT_EQ(c.relaxation, 1 | 2 | 4) << "reported with the key square and the march";
+    EXPECT_TRUE(c.pos.m_problem.IsSchedulerOff());
+
+    // Along the line (pass, Kxc8, pass): what the queen on a8 and the pawns
+    // near the king cover (b8 a7 a6 b7, c6 e6, b5), and the far squares they
+    // come closer to: Qb8 towards f4 g3 h2, the pawns towards b4 c4 e4.
+    std::vector<std::string> excluded;
+    const TSquareList64& list = c.pos.m_pContext->m_whiteKingAvoidSquares;
+    for (uint8_t i = 0; i < list.m_nCount; ++i) excluded.push_back(SquareName(list.m_aSquares[i]));
+    std::sort(excluded.begin(), excluded.end());
+    const std::vector<std::string> expected = {"a6", "a7", "b4", "b5", "b7", "b8", "c4",
+                                               "c6", "e4", "e6", "f4", "g3", "h2"};
+    EXPECT_EQ(excluded, expected);
+    // The route step is taken with those squares avoided.
+    EXPECT_EQ(SquareName(uint8_t(c.f.nKingRouteStep)), "c3");
+    EXPECT_EQ(c.f.nKingRouteStep, int8_t(c.pos->GetWhiteKingRouteStepToBlackKing()));
+}
+
+TEST(LateFigureWatch, SchedulerTurnedOffOutsideSplitWorkers) {
+    static TSearchThreadData launcher{};
+    const struct {
+        bool hasParent;
+        uint8_t workerMode;
+        bool off;
+        const char* why;
+    } cases[] = {
+        {false, 0, true, "the solving thread"},
+        {true, 0, false, "a split worker below its first node"},
+        {true, 3, true, "a worker whose byte is still set"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.why);
+        LateWatchCase c(kMarchFen, "c7", "b8");
+        c.pos.m_pContext->m_pParentThreadData = k.hasParent ? &launcher : nullptr;
+        c.pos.m_pContext->m_nWorkerMode = k.workerMode;
+        c.Run();
+        ASSERT_TRUE(c.f.bKingMarch);
+        EXPECT_EQ(c.pos.m_problem.IsSchedulerOff(), k.off);
+        EXPECT_EQ(c.relaxation & 1, 1);
+    }
+}
+
+TEST(LateFigureWatch, WithdrawnWhenTheMarchIsOneMoveAway) {
+    // Ka8-a7 beside the queen on a6; a check brings the march within reach,
+    // so the watch and the key square it brought are taken back.
+    LateWatchCase c("4R3/kp6/qp6/pp1Q4/8/8/K7/8", "a8", "a7");
+    TSearchContext& ctx = *c.pos.m_pContext;
+    ctx.m_nWatchedFigureCount = 5; // stale values that the withdrawal must clear
+    for (uint8_t i = 0; i < 8; ++i) ctx.m_aWatchedFigureRootSquares[i] = i;
+    c.pos->m_nHeuristicStateWord = 0xDEAD;
+    c.relaxation = 0xEE;
+    const uint32_t heuristics = c.pos->m_nSpecialHeuristics;
+    c.Run();
+    EXPECT_FALSE(c.f.bFigureWatchStarted);
+    EXPECT_FALSE(c.f.bKingMarch);
+    EXPECT_EQ(c.relaxation, 0xEE) << "the caller is not told";
+    EXPECT_EQ(c.pos->m_nSpecialHeuristics, heuristics);
+    EXPECT_FALSE(c.pos->m_shStateFlags & 0x4000);
+    EXPECT_EQ(ctx.m_bDLFUAppliedDynamically, 0);
+    EXPECT_EQ(ctx.m_nWatchedFigureCount, 0);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(c.pos->m_aWatchedFigures[i], kNoSquare);
+        EXPECT_EQ(ctx.m_aWatchedFigureSquares[i], kNoSquare);
+        EXPECT_EQ(ctx.m_aWatchedFigureRootSquares[i], kNoSquare);
+    }
+    EXPECT_EQ(c.pos->m_nHeuristicStateWord, c.pos->ComputeHeuristicStateWord());
+    EXPECT_FALSE(c.pos.m_problem.IsSchedulerOff());
 }
 
 } // namespace
