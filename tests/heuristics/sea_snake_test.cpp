@@ -3,22 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "heuristics/heuristic_analysis.h"
 #include "heuristics/sea_snake.h"
 #include "heuristics/sea_snake_steps.h"
+#include "platform/settings.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/plain_cut_off_scope.h"
+#include "support/problem_solving.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
 
 namespace {
-
-bool SameBoard(const TChessboard& a, const TChessboard& b) {
-    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(TChessboard)) == 0;
-}
 
 struct PendulumResult {
     TSeaSnakeParameters m_record;
@@ -40,6 +42,10 @@ PendulumResult RunPendulumSearch(TestPosition& p) {
 // pawn h7, pawns d6 and e5 blocked. The bishop can only swing g8-f7: e6 and
 // d5 are guarded by White's pawn chain.
 constexpr const char* kBishopPendulum = "6bk/7p/3p3P/3Pp3/4P3/8/8/K7";
+
+// The same bishop swinging g8-f7 in a mate in 8 with a white knight on c5 and
+// the king on c6; Kc6xd6 is the only key the brute-force solver finds.
+constexpr const char* kSwingingBishopMateIn8 = "6bk/7p/2Kp3P/2NPp3/4P3/8/8/8";
 
 } // namespace
 
@@ -315,4 +321,41 @@ TEST(ShouldForceSafeMode, PendulumPositionIsSolvedSafely) {
     TestPosition p(kBishopPendulum, 17);
     EXPECT_TRUE(p->ShouldForceSafeMode(false, nullptr));
     EXPECT_EQ(p.m_problem.m_bSafeMode.load(), 1);
+}
+
+// The solves get register room as in the program (1 GiB machine).
+class SeaSnakeSolve : public ::testing::Test {
+protected:
+    void SetUp() override { ComputeDerivedLimits(uint64_t(1) << 30); }
+    void TearDown() override {
+        TempRegisterLimitMiB = m_nTempLimit;
+        SchedulerThreadCap = m_nThreadCap;
+        PrecalcMemoryLimitBytes = m_nPrecalcLimit;
+    }
+    uint32_t m_nTempLimit = TempRegisterLimitMiB.load(), m_nThreadCap = SchedulerThreadCap.load();
+    uint64_t m_nPrecalcLimit = PrecalcMemoryLimitBytes.load();
+};
+
+// The start-position analysis sees the pendulum in a real long problem, and
+// the solve that follows it keeps the plain search's key.
+TEST_F(SeaSnakeSolve, PendulumProblemKeepsThePlainSearchKey) {
+    RegisteredPosition root(kSwingingBishopMateIn8, 15, 15);
+    root->m_nSpecialHeuristics = 0;
+    root->m_shSearchFlags = 0;
+    TAnswerCountMap answers;
+    root->PrepareHeuristicAnalysis(0, &answers);
+    EXPECT_TRUE(root->HasSpecialHeuristic(SH_SEASNAKE));
+    EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumSquare2, Sq("g8"));
+    EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumSquare1, Sq("f7"));
+    EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumPieceCode, BB);
+
+    // One key: the first-solution solves are enough.
+    const std::set<std::string> withHeuristics = UciSet(Solve(*MakeProblem(kSwingingBishopMateIn8, 8, false)));
+    std::set<std::string> plain;
+    {
+        TPlainCutOffScope plainSearch;
+        plain = UciSet(Solve(*MakeProblem(kSwingingBishopMateIn8, 8, false)));
+    }
+    EXPECT_EQ(plain, UciSet({"c6d6"}));
+    EXPECT_EQ(withHeuristics, plain);
 }
