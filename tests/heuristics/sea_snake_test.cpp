@@ -43,10 +43,6 @@ PendulumResult RunPendulumSearch(TestPosition& p) {
 // d5 are guarded by White's pawn chain.
 constexpr const char* kBishopPendulum = "6bk/7p/3p3P/3Pp3/4P3/8/8/K7";
 
-// The same bishop swinging g8-f7 in a mate in 8 with a white knight on c5 and
-// the king on c6; Kc6xd6 is the only key the brute-force solver finds.
-constexpr const char* kSwingingBishopMateIn8 = "6bk/7p/2Kp3P/2NPp3/4P3/8/8/8";
-
 } // namespace
 
 TEST(SeaSnakeParameters, FreshRecordAndTrackedView) {
@@ -336,26 +332,39 @@ protected:
     uint64_t m_nPrecalcLimit = PrecalcMemoryLimitBytes.load();
 };
 
-// The start-position analysis sees the pendulum in a real long problem, and
-// the solve that follows it keeps the plain search's key.
-TEST_F(SeaSnakeSolve, PendulumProblemKeepsThePlainSearchKey) {
-    RegisteredPosition root(kSwingingBishopMateIn8, 15, 15);
-    root->m_nSpecialHeuristics = 0;
-    root->m_shSearchFlags = 0;
-    TAnswerCountMap answers;
-    root->PrepareHeuristicAnalysis(0, &answers);
-    EXPECT_TRUE(root->HasSpecialHeuristic(SH_SEASNAKE));
-    EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumSquare2, Sq("g8"));
-    EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumSquare1, Sq("f7"));
-    EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumPieceCode, BB);
+// The start-position analysis sees the pendulum in real long problems, and
+// the solves that follow it keep the plain search's key. Each key is the only
+// one the brute-force solver finds.
+TEST_F(SeaSnakeSolve, PendulumProblemsKeepThePlainSearchKey) {
+    const struct {
+        const char* what;
+        const char* fen;
+        int moves;
+        const char* key;
+    } cases[] = {
+        {"king and knight take the blocked pawn", "6bk/7p/2Kp3P/2NPp3/4P3/8/8/8", 8, "c6d6"},
+        {"king already inside, pawns only", "6bk/4K2p/3p1p1P/3Pp3/4P3/5P2/8/8", 8, "e7d6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegisteredPosition root(c.fen, 2 * c.moves - 1, 2 * c.moves - 1);
+        root->m_nSpecialHeuristics = 0;
+        root->m_shSearchFlags = 0;
+        TAnswerCountMap answers;
+        root->PrepareHeuristicAnalysis(0, &answers);
+        EXPECT_TRUE(root->HasSpecialHeuristic(SH_SEASNAKE));
+        EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumSquare2, Sq("g8"));
+        EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumSquare1, Sq("f7"));
+        EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumPieceCode, BB);
 
-    // One key: the first-solution solves are enough.
-    const std::set<std::string> withHeuristics = UciSet(Solve(*MakeProblem(kSwingingBishopMateIn8, 8, false)));
-    std::set<std::string> plain;
-    {
-        TPlainCutOffScope plainSearch;
-        plain = UciSet(Solve(*MakeProblem(kSwingingBishopMateIn8, 8, false)));
+        // One key: the first-solution solves are enough.
+        const std::set<std::string> withHeuristics = UciSet(Solve(*MakeProblem(c.fen, c.moves, false)));
+        std::set<std::string> plain;
+        {
+            TPlainCutOffScope plainSearch;
+            plain = UciSet(Solve(*MakeProblem(c.fen, c.moves, false)));
+        }
+        EXPECT_EQ(plain, UciSet({c.key}));
+        EXPECT_EQ(withHeuristics, plain);
     }
-    EXPECT_EQ(plain, UciSet({"c6d6"}));
-    EXPECT_EQ(withHeuristics, plain);
 }
