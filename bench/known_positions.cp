@@ -28,3 +28,17 @@ UTF-8
 	FEN: K7/6p1/2Q3Pb/6p1/6Pp/2Pb3p/6pr/4B2k
 	Answer:  Ka8-b8
 }
+
+5 #8 UsePredefinedSettings
+{
+	Description: Composed: bishop swinging g8-f7 while the white king takes the blocked pawns
+	FEN: 6bk/7p/2Kp3P/2NPp3/4P3/8/8/8
+	Answer:  Kc6:d6
+}
+
+6 #8 UsePredefinedSettings
+{
+	Description: Composed: bishop swinging g8-f7, the white king already beside the blocked pawns
+	FEN: 6bk/4K2p/3p1p1P/3Pp3/4P3/5P2/8/8
+	Answer:  Ke7:d6
+}

@@ -3,22 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "heuristics/heuristic_analysis.h"
 #include "heuristics/sea_snake.h"
 #include "heuristics/sea_snake_steps.h"
+#include "platform/settings.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/plain_cut_off_scope.h"
+#include "support/problem_solving.h"
+#include "support/registered_position.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
 
 namespace {
-
-bool SameBoard(const TChessboard& a, const TChessboard& b) {
-    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(TChessboard)) == 0;
-}
 
 struct PendulumResult {
     TSeaSnakeParameters m_record;
@@ -315,4 +317,54 @@ TEST(ShouldForceSafeMode, PendulumPositionIsSolvedSafely) {
     TestPosition p(kBishopPendulum, 17);
     EXPECT_TRUE(p->ShouldForceSafeMode(false, nullptr));
     EXPECT_EQ(p.m_problem.m_bSafeMode.load(), 1);
+}
+
+// The solves get register room as in the program (1 GiB machine).
+class SeaSnakeSolve : public ::testing::Test {
+protected:
+    void SetUp() override { ComputeDerivedLimits(uint64_t(1) << 30); }
+    void TearDown() override {
+        TempRegisterLimitMiB = m_nTempLimit;
+        SchedulerThreadCap = m_nThreadCap;
+        PrecalcMemoryLimitBytes = m_nPrecalcLimit;
+    }
+    uint32_t m_nTempLimit = TempRegisterLimitMiB.load(), m_nThreadCap = SchedulerThreadCap.load();
+    uint64_t m_nPrecalcLimit = PrecalcMemoryLimitBytes.load();
+};
+
+// The start-position analysis sees the pendulum in real long problems, and
+// the solves that follow it keep the plain search's key. Each key is the only
+// one the brute-force solver finds.
+TEST_F(SeaSnakeSolve, PendulumProblemsKeepThePlainSearchKey) {
+    const struct {
+        const char* what;
+        const char* fen;
+        int moves;
+        const char* key;
+    } cases[] = {
+        {"king and knight take the blocked pawn", "6bk/7p/2Kp3P/2NPp3/4P3/8/8/8", 8, "c6d6"},
+        {"king already inside, pawns only", "6bk/4K2p/3p1p1P/3Pp3/4P3/5P2/8/8", 8, "e7d6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegisteredPosition root(c.fen, 2 * c.moves - 1, 2 * c.moves - 1);
+        root->m_nSpecialHeuristics = 0;
+        root->m_shSearchFlags = 0;
+        TAnswerCountMap answers;
+        root->PrepareHeuristicAnalysis(0, &answers);
+        EXPECT_TRUE(root->HasSpecialHeuristic(SH_SEASNAKE));
+        EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumSquare2, Sq("g8"));
+        EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumSquare1, Sq("f7"));
+        EXPECT_EQ(root.m_pContext->m_seaSnakeParams.m_nPendulumPieceCode, BB);
+
+        // One key: the first-solution solves are enough.
+        const std::set<std::string> withHeuristics = UciSet(Solve(*MakeProblem(c.fen, c.moves, false)));
+        std::set<std::string> plain;
+        {
+            TPlainCutOffScope plainSearch;
+            plain = UciSet(Solve(*MakeProblem(c.fen, c.moves, false)));
+        }
+        EXPECT_EQ(plain, UciSet({c.key}));
+        EXPECT_EQ(withHeuristics, plain);
+    }
 }
