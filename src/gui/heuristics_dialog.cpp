@@ -774,6 +774,8 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     // 26: sea snake.
     if (p.m_seaSnakeMoves.empty()) SetBit(b, SH_SEASNAKE, Checked(1360));
     c.m_bSeaSnakeParamsGiven = Checked(1360);
+    // The user asked for the sea snake: the search detects it later, also after "only after" moves.
+    c.m_bSeaSnakeDetection = Checked(1360);
     if (Checked(1360)) {
         const uint8_t approach = ReadPieceSquareField(1362, "Sea snake - approach square", false);
         const uint8_t turnBack = ReadPieceSquareField(1366, "Sea snake - turn back square", true);

@@ -163,6 +163,19 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
          both(both(tick({1600}), text(1631, "2")), [](THeuristicsDialog& d) { d.SetChecked(1608, false); }),
          L"Note: relaxation of heuristics is off, so setting for FFM (2 time(s)) will be ignored",
          [](HeuristicsDialogTest& t) { EXPECT_EQ(t.Context().m_nFFMRelaxTimes, 2); }},
+        {"sea snake with its squares",
+         both(tick({1360}), [](THeuristicsDialog& d) {
+             d.Edit(1362)->setText(QStringLiteral("d6"));
+             d.Edit(1375)->setText(QStringLiteral("g8"));
+             d.Edit(1376)->setText(QStringLiteral("f7"));
+         }),
+         L"",
+         [](HeuristicsDialogTest& t) {
+             EXPECT_TRUE(t.Start().m_nSpecialHeuristics & SH_SEASNAKE);
+             EXPECT_EQ(t.Context().m_bSeaSnakeParamsGiven, 1);
+             EXPECT_EQ(t.Context().m_bSeaSnakeDetection, 1);
+             EXPECT_EQ(t.Context().m_seaSnakeParams.m_nPendulumSquare1, 62);
+         }},
         {"depth 7", text(1626, "7"), L"", [](HeuristicsDialogTest& t) { EXPECT_EQ(t.m_problem->m_shLFQMDepth, 13); }},
         {"depth 17", text(1626, "17"), L"Value of depth for quicker mate is out of range.", nullptr},
     };
