@@ -47,10 +47,11 @@ uint8_t LiftedKingFlights(TChessboard& b) {
 bool HasBlackKingFlightFromItsSquare(TChessboard& b) { return b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank); }
 
 // White's short mate by the plies left, from five plies on on a five-ply copy.
+// The callers have already found no mate in one, so the last ply is settled.
 bool RunMateLadder(TChessboard& b) {
     const int p = b.m_shPliesLeft;
     const bool check = b.m_nWhiteChecker != kNoSquare;
-    if (p <= 1) return p == 1 && b.HasMateInOne();
+    if (p <= 1) return false;
     if (p <= 3) return check ? b.IsMateInTwo() : b.IsMateInTwoNearBlackKing();
     if (p <= 5) return check ? b.IsMateInThreeByChecks() : b.ShortMateSearchWithRegisterNode();
     if (!b.m_pContext || p >= kBoardStackSize) return true; // no room: assume the mate

@@ -47,6 +47,18 @@ constexpr TGuardedRule kGuardedRules[] = {
     {SH_ONECOLORPLAYPOSSIBLE, SH_ONECOLORPLAYPOSSIBLE, cut_off_rule::OneColorPlay},
 };
 
+constexpr std::size_t kRuleCount = sizeof kGuardedRules / sizeof kGuardedRules[0];
+
+// Guard bits of each rule and of all rules after it: the chain stops where
+// the set holds none of them.
+constexpr auto kLaterGuards = [] {
+    struct TMasks {
+        uint32_t m_aBits[kRuleCount + 1] = {};
+    } masks;
+    for (std::size_t i = kRuleCount; i-- > 0;) masks.m_aBits[i] = masks.m_aBits[i + 1] | kGuardedRules[i].m_nGuard;
+    return masks;
+}();
+
 // Keeps the nesting count raised for the life of the call, whatever exit it takes.
 class TCutOffNesting {
 public:
@@ -101,7 +113,9 @@ template <int LogMoves> uint8_t TestSpecialHeuristicsCutOff(TChessboard* pPositi
         return 2;
 
     if (b.m_nSpecialHeuristics != 0 && b.m_shPliesLeft != 0) {
-        for (const TGuardedRule& rule : kGuardedRules) {
+        for (std::size_t i = 0; i < kRuleCount; ++i) {
+            if ((b.m_nSpecialHeuristics & kLaterGuards.m_aBits[i]) == 0) break;
+            const TGuardedRule& rule = kGuardedRules[i];
             if ((b.m_nSpecialHeuristics & rule.m_nGuard) == 0) continue;
             call.m_nRecorded = rule.m_nRecorded;
             const uint8_t r = ResultOf(rule.m_pRule(b, call));

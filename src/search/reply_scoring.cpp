@@ -1495,6 +1495,18 @@ int SliderZoneDifference(TReply& r) {
     return d;
 }
 
+// The node's counts from the mover's square, shared by the replies of one piece.
+int NodeLineFree(TReply& r) {
+    uint8_t& cached = r.facts.m_aNodeLineFree[r.from];
+    if (cached == 0xFF) cached = CountFreeLineSquares(r.node, r.from);
+    return cached;
+}
+int NodeDiagonalFree(TReply& r) {
+    uint8_t& cached = r.facts.m_aNodeDiagonalFree[r.from];
+    if (cached == 0xFF) cached = CountFreeDiagonalSquares(r.node, r.from);
+    return cached;
+}
+
 void ScoreRookLines(TReply& r) {
     TChessboard& n = r.node;
     if (n.m_shSearchFlags & kFlagHeavyPenalties) {
@@ -1506,7 +1518,7 @@ void ScoreRookLines(TReply& r) {
         r.P -= 3;
         return;
     }
-    r.S -= (CountFreeLineSquares(r.child, r.to) - CountFreeLineSquares(n, r.from)) / 4;
+    r.S -= (CountFreeLineSquares(r.child, r.to) - NodeLineFree(r)) / 4;
     const uint8_t wk = n.WhiteKingSquare();
     const auto onKingLine = [wk](uint8_t s) { return FileOf(s) == FileOf(wk) || RankOf(s) == RankOf(wk) ? 1 : 0; };
     r.S += onKingLine(r.from) - onKingLine(r.to) - 1;
@@ -1609,7 +1621,7 @@ bool ScoreQueenLoss(TReply& r) {
 // A quiet queen move scored by the squares she commands before and after.
 void ScoreQueenMobility(TReply& r) {
     if (r.captured) return;
-    const int m0 = CountFreeDiagonalSquares(r.node, r.from) + CountFreeLineSquares(r.node, r.from);
+    const int m0 = NodeDiagonalFree(r) + NodeLineFree(r);
     const int m1 = CountFreeDiagonalSquares(r.child, r.to) + CountFreeLineSquares(r.child, r.to);
     const int k = (m1 - m0) / (m0 < 4 ? 4 : 6);
     if (k != 0) {
@@ -2014,6 +2026,8 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
     facts.m_bEnPriseCache = false;
     std::memset(facts.m_aWhiteZone, kNoSquare, sizeof facts.m_aWhiteZone);
     std::memset(facts.m_aBlackZone, kNoSquare, sizeof facts.m_aBlackZone);
+    std::memset(facts.m_aNodeLineFree, 0xFF, sizeof facts.m_aNodeLineFree);
+    std::memset(facts.m_aNodeDiagonalFree, 0xFF, sizeof facts.m_aNodeDiagonalFree);
     facts.m_nLeadingPawn = kNoSquare;
     facts.m_bLeadingPawnAttacked = facts.m_bLeadingFrontAttacked = false;
     if ((node.m_shSearchFlags & kFlagLeadingPawn) || facts.m_nWhiteOfficers == 0) {

@@ -56,6 +56,9 @@ struct TNodeFacts {
     // Slider squares near the white (black) king by from square, 255 unknown.
     uint8_t m_aWhiteZone[64] = {};
     uint8_t m_aBlackZone[64] = {};
+    // Free line and diagonal squares from the node's squares, 255 unknown.
+    uint8_t m_aNodeLineFree[64] = {};
+    uint8_t m_aNodeDiagonalFree[64] = {};
     // Black pieces White may win, listed at entry of deep nodes, with their
     // gain marks; count 0 in shallower nodes.
     uint8_t m_nWinnableCount = 0;
