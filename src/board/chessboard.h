@@ -3126,6 +3126,16 @@ public:
     // flight that leads farther from the edge.
     bool IsTwoKnightsNetOnEdge();
     bool IsTwoKnightsNetNearEdge();
+    // ---- Single black move legality and the main-loop scoring services (board/black_move_legality.cpp, search/filter_main_loop_services.cpp) ----
+    // The black piece on `from` has a legal move to `to` (castling, en passant
+    // and promotions included; check and pins respected).
+    bool IsBlackMoveLegal(uint8_t from, uint8_t to);
+    // White's pawn moves on the file and its two neighbours (all of them go
+    // towards promotion, captures included), legal ones only; the count.
+    uint8_t FindPawnBreakthroughMoves(int8_t file, TChessMove* moves);
+    // Black's first queen attacks the square the last move reached, or pins a
+    // white rook, bishop or queen against the white king.
+    bool HasBlackQueenCounterThreat() const;
 };
 
 // Black pawns on the two lowest ranks that can step or take to promote.

@@ -142,12 +142,7 @@ uint8_t TChessboard::ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t
 bool TChessboard::CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank) {
     const uint8_t t = SquareOf(file, rank);
     TChessMove moves[kMaxMoves];
-    auto legalTo = [&](uint8_t from) {
-        const uint8_t n = LegalBlackPieceMoves(*this, from, moves);
-        for (uint8_t i = 0; i < n; ++i)
-            if (moves[i].m_nTo == t) return true;
-        return false;
-    };
+    auto legalTo = [&](uint8_t from) { return IsBlackMoveLegal(from, t); };
     const int king = BlackKingSquare(), kf = m_nBlackKingFile;
     for (uint8_t i = 0; i < 64; ++i) {
         const uint8_t code = m_aSquares[i];

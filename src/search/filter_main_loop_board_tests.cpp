@@ -218,17 +218,30 @@ uint8_t TChessboard::FindWinnableWhitePiece() const {
         const uint8_t nd = ListUnpinnedWhiteAttackers(f, r, defenders);
         bool defendedOnlyByKing = nd == 1 && (m_aSquares[defenders[0] & 63] & 0x1F) == PK_KING;
         const bool undefended = nd == 0 || (defendedOnlyByKing && na >= 2);
+        // A minor piece is let go while the lone black queen has a threat of
+        // its own, unless the queen itself is the attacker.
+        const bool minor = kind == PK_BISHOP || kind == PK_KNIGHT;
+        const bool queenMatters = minor && m_aPieceCounts[PC_BQ] == 1 && (m_shPliesLeft & 1) == 0;
+        int counterThreat = -1;
+        auto report = [&](uint8_t a) {
+            if (!queenMatters || a == PK_QUEEN) return true;
+            if (counterThreat < 0) counterThreat = HasBlackQueenCounterThreat() ? 1 : 0;
+            return counterThreat == 0;
+        };
         for (int i = 0; i < na; ++i) {
             const uint8_t a = m_aSquares[attackers[i] & 63] & 0x1F;
-            if (a == PK_PAWN) return true;
-            if (a == PK_KING) {
-                if (!IsSquareAttackedByWhite(f, r)) return true;
-                continue;
+            bool qualifies;
+            if (a == PK_PAWN)
+                qualifies = true;
+            else if (a == PK_KING)
+                qualifies = !IsSquareAttackedByWhite(f, r);
+            else {
+                const bool lesser = kind == PK_QUEEN   ? a != PK_QUEEN
+                                    : kind == PK_ROOK ? (a == PK_BISHOP || a == PK_KNIGHT)
+                                                      : false;
+                qualifies = lesser || undefended;
             }
-            const bool lesser = kind == PK_QUEEN   ? a != PK_QUEEN
-                                : kind == PK_ROOK ? (a == PK_BISHOP || a == PK_KNIGHT)
-                                                  : false;
-            if (lesser || undefended) return true;
+            if (qualifies && report(a)) return true;
         }
         return false;
     };

@@ -168,16 +168,25 @@ bool TChessboard::DoesEveryReplyAllowWhiteGain() {
             return false;
         if ((c.m_aSquares[to] > 131 && c.IsLastMovedPieceWinnable()) || c.CanPassedWhitePawnPromoteInTime()) continue;
         // The pawn rule: a white pawn below the reply's square may break through.
-        bool pawnBelow = false;
+        int pawn = -1;
         for (int r = RankOf(to) - 1; r >= 0; --r) {
-            const uint8_t code = c.m_aSquares[SquareOf(FileOf(to), r)];
-            if (code == 0) continue;
-            pawnBelow = code == WP;
+            const uint8_t q = SquareOf(FileOf(to), r);
+            if (c.m_aSquares[q] == 0) continue;
+            if (c.m_aSquares[q] == WP) pawn = q;
             break;
         }
-        if (c.m_shPliesLeft < 3 || !tookPawn || !pawnBelow || std::abs(FileOf(mTo) - c.m_nBlackKingFile) < 2)
+        if (c.m_shPliesLeft < 3 || !tookPawn || pawn < 0 || std::abs(FileOf(mTo) - c.m_nBlackKingFile) < 2)
             return false;
-        // No breakthrough moves are listed yet: the reply passes.
+        TChessMove breaks[kMaxMoves];
+        const uint8_t nb = c.FindPawnBreakthroughMoves(int8_t(FileOf(mTo)), breaks);
+        for (uint8_t k = 0; k < nb; ++k) {
+            const uint8_t from = breaks[k].m_nFrom & 63, bto = breaks[k].m_nTo & 63;
+            // En passant is not played by the in-place move; it is left out.
+            if (FileOf(from) != FileOf(bto) && c.m_aSquares[bto] == 0) continue;
+            const TTemporaryMove played(&c, from, bto, breaks[k].PromotionKind());
+            const uint8_t at = from == pawn ? bto : uint8_t(pawn);
+            if (c.IsWhitePawnPassedAndFree(int8_t(FileOf(at)), int8_t(RankOf(at)))) return true;
+        }
     }
     if (!any) return m_nBlackChecker != kNoSquare;
     return true;
