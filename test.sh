@@ -6,4 +6,10 @@ cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure
+# The tests that time how fast a stop ends a solve run on their own after the
+# rest: beside a full parallel run their timings measure the load.
+timed='Stop.*(Quickly|AtOnce|Within[0-9])'
+status=0
+ctest --test-dir build -j"$jobs" --output-on-failure -E "$timed" || status=$?
+ctest --test-dir build --output-on-failure -R "$timed" || status=$?
+exit $status

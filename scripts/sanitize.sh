@@ -26,7 +26,15 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initia
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
-ctest --test-dir "$build" -j"$jobs" --output-on-failure "$@" || status=$?
+if [ $# -eq 0 ]; then
+    # The tests that time how fast a stop ends a solve run on their own after
+    # the rest: beside a full parallel run their timings measure the load.
+    timed='Stop.*(Quickly|AtOnce|Within[0-9])'
+    ctest --test-dir "$build" -j"$jobs" --output-on-failure -E "$timed" || status=$?
+    ctest --test-dir "$build" --output-on-failure -R "$timed" || status=$?
+else
+    ctest --test-dir "$build" -j"$jobs" --output-on-failure "$@" || status=$?
+fi
 if compgen -G "$reports/*" > /dev/null; then
     echo "Sanitizer reports:" >&2
     for report in "$reports"/*; do

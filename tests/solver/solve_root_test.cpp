@@ -16,6 +16,7 @@
 #include "solver/quick_proof.h"
 #include "solver/solve_preparation.h"
 #include "solver/solve_root.h"
+#include "support/sanitized_build.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
 
@@ -199,7 +200,7 @@ TEST(SolveRoot, StopFromAnotherThreadEndsTheSolveQuickly) {
         const bool ended = solve.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
         EXPECT_TRUE(ended) << "the stop did not end the solve, option " << int(option);
         if (!ended) solve.wait();
-        EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::milliseconds(100)) << int(option);
+        EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::milliseconds(100 * kSanitizerSlowdown)) << int(option);
         EXPECT_EQ(solve.get(), 0) << int(option);
         EXPECT_TRUE(keys.empty()) << int(option);
     }
