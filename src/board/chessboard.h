@@ -3107,8 +3107,6 @@ public:
     // Squares Black's officers (and pawns near the king) cover or approach
     // along the tree's lines, appended to out.
     void CollectBlackSquaresAlongTree(const struct MoveTree& tree, TSquareList64& out);
-    // ---- Watched list: keeping one figure (heuristics/kept_watched_figure.cpp) ----
-    void KeepWatchedFigure(uint8_t square);
     // ---- Node move filter: scoring tests of the first pass and the main loop (search/node_filter_board_services.cpp) ----
     // White to move: White mates within the plies by checking moves only, every
     // black reply answered.

@@ -7,6 +7,7 @@
 #include "board/board_geometry.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_test.h"
+#include "heuristics/relaxation_steps.h"
 #include "problem/chess_problem.h"
 #include "search/filter_opening_stages.h"
 #include "search/king_march_tree.h"
@@ -70,10 +71,6 @@ bool HasBlackHeavyPieceInList(const TChessboard& b, uint8_t count, const uint8_t
     for (uint8_t i = 0; i < count; ++i)
         if (squares[i] < 64 && IsBlackStraightSlider(b.m_aSquares[squares[i]])) return true;
     return false;
-}
-
-int Material(const uint8_t* c, int side) {
-    return 9 * c[PC_WQ + side] + 5 * c[PC_WR + side] + 3 * (c[PC_WB + side] + c[PC_WN + side]) + c[PC_WP + side];
 }
 
 bool IsBlackOfficer(uint8_t code) {
@@ -288,7 +285,7 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
         return;
     const uint8_t* c = node.m_aPieceCounts;
     if (c[PC_WQ] + c[PC_WR] > 2) return;
-    if (c[PC_BQ] == 0 && Material(c, 1) <= Material(c, 0)) return;
+    if (c[PC_BQ] == 0 && relaxation::BlackMaterial(node) <= relaxation::WhiteMaterial(node)) return;
     const TChessboard* parent = node.m_pParent;
     if (node.m_shPliesLeft == node.m_shPliesAtRoot || !parent || node.m_nWhiteChecker != kNoSquare) return;
     if (ctx.m_nFilterNesting != ctx.m_bRootFilterActive + 1 || ctx.m_nDeepeningNesting != 0 ||
@@ -324,7 +321,7 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
         if (s != kNoSquare && node.DoesPieceAttackSquare(king, s)) {
             node.m_nSpecialHeuristics |= SH_KEYSQUARE;
             ctx.m_nKeySquare = king;
-            if (c[PC_WN] == 0) node.KeepWatchedFigure(s);
+            if (c[PC_WN] == 0) node.KeepOnlyWatchedFigure(s);
             node.m_nHeuristicStateWord = node.ComputeHeuristicStateWord();
             keySquareHere = true;
         }

@@ -82,7 +82,7 @@ TEST(WatchedFigures, MostValuableFirstOfEqualsAndKeepingOne) {
     ASSERT_TRUE(pos->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
     EXPECT_EQ(SquareName(pos->FindMostValuableWatchedFigure()), "b5");
 
-    pos->KeepWatchedFigure(Sq("g3"));
+    pos->KeepOnlyWatchedFigure(Sq("g3"));
     TSearchContext& ctx = *pos.m_pContext;
     EXPECT_EQ(ctx.m_nWatchedFigureCount, 1);
     EXPECT_EQ(SquareName(pos->m_aWatchedFigures[0]), "g3");
