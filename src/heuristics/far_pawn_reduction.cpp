@@ -80,9 +80,10 @@ bool TChessboard::CanWhiteStalemateBlack() {
                 n = m_bPieceSquaresValid ? GenerateWhiteMovesToSquareByPieceList(moves, mobile[0])
                                          : GenerateWhiteMovesToSquare(moves, mobile[0]);
             } else {
+                // Every move of every piece: the stalemating move is mostly quiet.
                 for (int s = 0; s < 64; ++s)
                     if (IsWhitePiece(m_aSquares[s]) && n <= kMaxMoves - trial_moves::kPieceRoom)
-                        n += GenerateWhitePiecePseudoMoves(uint8_t(s), moves + n);
+                        n += GenerateWhitePieceMoves(uint8_t(s), moves + n);
             }
             if (AnyStalemate(*this, moves, n)) return true;
             // The pinning moves of the last piece that can be pinned.

@@ -158,13 +158,37 @@ TEST(FarPawnReduction, RemovesOnlyFarPawnsThatShieldNothing) {
     EXPECT_EQ(shield->m_aSquares[Sq("c6")], BP);
 }
 
+// White has a legal move after which Black, not in check, has none.
+bool HasStalematingMove(const char* fen) {
+    const brute_force::Position p = brute_force::ParsePlacement(fen);
+    for (const brute_force::Move& m : brute_force::LegalMoves(p)) {
+        const brute_force::Position q = brute_force::MakeMove(p, m);
+        if (!brute_force::InCheck(q, false) && brute_force::LegalMoves(q).empty()) return true;
+    }
+    return false;
+}
+
 TEST(FarPawnReduction, WhiteStalematesBlack) {
-    TestPosition yes("k7/8/1K6/8/8/8/8/2Q5", 3);
-    const TChessboard before = *yes;
-    EXPECT_TRUE(yes->CanWhiteStalemateBlack()) << "Qc7 leaves the king no move";
-    EXPECT_TRUE(SameBoard(before, *yes));
-    TestPosition no("k7/8/8/8/8/8/8/K6R", 3);
-    EXPECT_FALSE(no->CanWhiteStalemateBlack());
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } rows[] = {
+        {"Qc7 leaves the lone king no move", "k7/8/1K6/8/8/8/8/2Q5", true},
+        {"a lone rook cannot", "k7/8/8/8/8/8/8/K6R", false},
+        // Two pinned knights and a pawn that can still step: only the quiet
+        // Ka4 blocks the pawn.
+        {"a quiet king move blocks the last mobile pawn", "7k/4N1nn/8/p7/3B4/1K6/8/7R", true},
+        {"the king cannot reach a4", "7k/4N1nn/8/p7/3B4/8/2K5/7R", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition p(row.fen, 3);
+        const TChessboard before = *p;
+        EXPECT_EQ(p->CanWhiteStalemateBlack(), row.expected);
+        EXPECT_TRUE(SameBoard(before, *p));
+        EXPECT_EQ(HasStalematingMove(row.fen), row.expected);
+    }
 }
 
 TEST(CutOffLatePredicates, CheckingMateWithOnlyReplies) {
