@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "search/search_context.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -103,6 +104,13 @@ TEST(BlockadeSquareTests, SafeWhiteMoveForcingMate) {
         // The only capture leaves the queen en prise.
         TestPosition p("k7/1r6/8/8/8/8/8/K6Q", 7);
         EXPECT_FALSE(p->FindSafeWhiteMoveForcingMate());
+    }
+    {
+        // No capture at all: the quiet Rh8 mates.
+        TestPosition p("k7/8/1K6/8/8/8/8/7R", 1);
+        EXPECT_TRUE(p->FindSafeWhiteMoveForcingMate());
+        EXPECT_EQ(MoveText(p.m_pContext->m_foundMateMove), "h1h8");
+        EXPECT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/7R", 1));
     }
 }
 
