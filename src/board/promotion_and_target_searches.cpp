@@ -53,7 +53,8 @@ bool TChessboard::CanWhiteForcePromotingMove() {
         for (int s = 0; s < 64; ++s) {
             if (!IsWhitePiece(m_aSquares[s])) continue;
             TChessMove pseudo[kListSize];
-            const uint8_t k = GenerateWhitePiecePseudoMoves(uint8_t(s), pseudo);
+            // Every move of the piece: a quiet move may prepare the promotion.
+            const uint8_t k = GenerateWhitePieceMoves(uint8_t(s), pseudo);
             for (uint8_t i = 0; i < k && n < kMaxMoves; ++i) {
                 bool seen = false;
                 for (uint8_t j = 0; j < listed && !seen; ++j) seen = IsSameMove(list[j], pseudo[i]);

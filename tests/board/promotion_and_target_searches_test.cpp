@@ -52,6 +52,7 @@ TEST(PromotionSearches, ForcedPromotingMove) {
         {"the rook takes the advanced pawn", "7k/8/1P6/8/8/8/1r6/7K", 3, false},
         {"a pawn too far back", "7k/8/8/1P6/8/8/8/K7", 3, false},
         {"the black king stops b8", "2k5/1P6/8/8/8/8/8/K7", 3, false},
+        {"the quiet Bc8 shuts the rook off b8", "7r/1P6/4B3/8/8/8/K6k/8", 3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
