@@ -148,11 +148,10 @@ uint8_t TChessboard::ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, i
         }
         bool covers;
         {
-            // The move played in place, the black piece lifted: does White
-            // then guard s2?
+            // The moving piece itself (or the line it opens) must guard s2;
+            // a guard already standing would make every move an answer.
             trial_moves::TLiftedSquare lifted(*this, s1);
-            TTemporaryMove played(this, m.m_nFrom, d, m.PromotionKind());
-            covers = IsSquareAttackedByWhite(targetFile, targetRank);
+            covers = DoesWhiteMoveCoverSquare(m, s2);
         }
         if (covers) {
             bool undone = false;

@@ -47,6 +47,14 @@ TEST(WhiteStopLists, PawnAboutToPromote) {
         // The king takes on e2; Kd2, covering e1, steps into the bishop's
         // diagonal and is not listed.
         {"8/8/8/b7/8/3K2k1/4p3/8", {{"d3e2", 0}}},
+        // The rook on a1 guards e1 already: only moves that guard it
+        // themselves count, not every knight move.
+        {"7K/8/2k5/8/7N/8/4p3/R7",
+         {{"a1b1", 0}, {"a1c1", 0}, {"a1d1", 0}, {"a1e1", 0}, {"a1f1", 0}, {"a1g1", 0}, {"a1h1", 0}, {"h4f3", 0},
+          {"h4g2", 0}, {"a1a6", 2}}},
+        // The twin with the knight on c1: each of its moves opens the
+        // rook's guard of e1.
+        {"7K/8/2k5/8/8/8/4p3/R1N5", {{"c1a2", 0}, {"c1b3", 0}, {"c1d3", 0}, {"c1e2", 0}, {"a1a6", 2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
