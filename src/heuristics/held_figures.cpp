@@ -52,7 +52,8 @@ bool FindAnsweringCapture(TChessboard& m) {
     TChessMove moves[kMaxMoves];
     for (uint8_t s = 0; s < 64; ++s) {
         if (!IsWhitePiece(m.m_aSquares[s])) continue;
-        const uint8_t n = m.GenerateWhitePiecePseudoMoves(s, moves);
+        // All the piece's moves: a quiet check may be the answer.
+        const uint8_t n = m.GenerateWhitePieceMoves(s, moves);
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t to = moves[i].m_nTo, captured = m.m_aSquares[to];
             TChessboard& w = trial_moves::ChildSlot(m);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -34,6 +35,9 @@ TEST(HeldFigures, EveryMoveAnswered) {
         {"no rook: the knight is free", "kn6/pp6/8/8/8/8/8/7K", 4, "b8", false, "h2", 0},
         {"pinned figure: the pinning rook holds it", "4k3/4b3/8/8/8/8/8/4R2K", 4, "e7", true, "h2 e1", 0},
         {"pinned on a diagonal by the queen", "7k/6n1/8/8/8/8/1Q6/7K", 4, "g7", true, "h2 b2", 0},
+        // Bb2 is met only by the quiet check Rh5+, the start of a rook
+        // ladder mate in four; White has no capture that counts.
+        {"answered by a quiet check", "8/8/8/1k6/6R1/2p4R/8/b6K", 8, "a1", true, "h2 h3", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -50,6 +54,9 @@ TEST(HeldFigures, EveryMoveAnswered) {
         EXPECT_EQ(kind, c.kind);
         EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
     }
+    // The ladder is a real mate in four after Bb2, and none in three.
+    EXPECT_TRUE(brute_force::MatesWithin("8/8/8/1k6/6R1/2p4R/1b6/7K", 4));
+    EXPECT_FALSE(brute_force::MatesWithin("8/8/8/1k6/6R1/2p4R/1b6/7K", 3));
 }
 
 TEST(HeldFigures, AnswerKindIsNeverLowered) {
