@@ -2829,7 +2829,7 @@ public:
     bool CanWhiteCaptureAndForcePromotion(uint8_t square);
     bool CanWhiteForcePromotionWithoutPiece(uint8_t square);
     bool HasSafePromotionAfterEveryBlackReply();
-    // ---- Forcing checks (board/forcing_check_mates.cpp) ----
+    // ---- Forcing checks (board/forcing_check_mates.cpp): TryWhiteCheckForMate in other forms ----
     bool DoesCheckForceMateAt(int8_t fromFile, int8_t fromRank, int8_t toFile, int8_t toRank);
     bool DoesCheckForceMate(uint8_t from, uint8_t to);
     bool DoesCheckForceMateWithPromotion(uint8_t from, uint8_t to, uint8_t promotion);

@@ -5,6 +5,7 @@
 
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "search/light_promotion_tests.h"
 
 namespace {
 
@@ -18,48 +19,6 @@ bool HasBlackOfficer(const TChessboard& b) {
 bool HasWhiteOfficer(const TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] != 0;
-}
-
-// Can Black take a piece arriving on `target` (the promoting pawn already
-// lifted)? The king only where White does not guard.
-bool CanBlackTakeNewPiece(const TChessboard& b, uint8_t target) {
-    const int8_t f = int8_t(FileOf(target)), r = int8_t(RankOf(target));
-    if (KingDistance(b.BlackKingSquare(), target) <= 1 && !b.IsSquareAttackedByWhite(f, r)) return true;
-    uint8_t attacker;
-    return b.FindUnpinnedBlackAttackerExceptKing(f, r, &attacker) != 0;
-}
-
-// The white pawn on `from` stepping to `to` keeps its own king covered.
-bool PawnMoveKeepsKingCovered(const TChessboard& b, uint8_t from, uint8_t to) {
-    const int df = FileOf(from) - b.m_nWhiteKingFile, dr = RankOf(from) - b.m_nWhiteKingRank;
-    if (df != 0 && dr != 0 && df != dr && df != -dr) return true;
-    const int step = to - from;
-    const bool leavesLine = step == 8 ? df != 0 : step == 7 ? dr != -df : dr != df;
-    if (!leavesLine) return true;
-    return !b.IsPinLineToWhiteKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
-}
-
-// A white pawn may take on (f, r): one stands diagonally below and the
-// capture does not leave a pin line to the white king.
-bool CanWhitePawnTakeOn(const TChessboard& b, int f, int r) {
-    if (r < 2 || b.m_aPieceCounts[PC_WP] == 0) return false;
-    const uint8_t target = SquareOf(f, r);
-    for (int pf = f - 1; pf <= f + 1; pf += 2) {
-        if (pf < 0 || pf > 7) continue;
-        const uint8_t pawn = SquareOf(pf, r - 1);
-        if (b.m_aSquares[pawn] == WP && !b.DoesWhiteMoveBreakPin(pawn, target)) return true;
-    }
-    return false;
-}
-
-// A capture onto the 8th rank that Black can answer still holds when the
-// pawn two files away covers the square too and Black has a single taker.
-// The promoting pawn is lifted by the caller.
-bool IsCaptureBackedBySecondPawn(TChessboard& b, uint8_t target, uint8_t secondPawn) {
-    if (!CanWhitePawnTakeOn(b, FileOf(target), RankOf(target))) return false;
-    TLiftedSquare lifted(b, secondPawn);
-    uint8_t list[64];
-    return b.ListUnpinnedBlackAttackersWithXRays(int8_t(FileOf(target)), int8_t(RankOf(target)), list) <= 1;
 }
 
 } // namespace
@@ -167,50 +126,9 @@ bool TChessboard::DoesWhiteKingMoveReleaseBlackPawn(uint8_t square) {
 
 // ---- Safe promotion test ----
 
-bool TChessboard::HasSafeWhitePromotion() {
-    for (uint8_t b = 48; b < 56; ++b) {
-        if (m_aSquares[b] != WP) continue;
-        const int f = FileOf(b);
-
-        if (m_nWhiteChecker != kNoSquare) {
-            // Only taking a single checker on the 8th rank answers the check.
-            const uint8_t checker = m_nWhiteChecker;
-            const bool takesChecker = (checker == b + 7 && f > 0) || (checker == b + 9 && f < 7);
-            if (checker == 64 || !takesChecker) continue;
-            bool taken;
-            {
-                TLiftedSquare lifted(*this, b);
-                taken = CanBlackTakeNewPiece(*this, checker);
-            }
-            if (!taken && PawnMoveKeepsKingCovered(*this, b, checker)) return true;
-            continue;
-        }
-
-        // Each target is judged with the pawn lifted; the pin test needs it back.
-        const auto safeAndLegal = [&](uint8_t t) {
-            bool taken;
-            {
-                TLiftedSquare lifted(*this, b);
-                taken = CanBlackTakeNewPiece(*this, t);
-            }
-            return !taken && PawnMoveKeepsKingCovered(*this, b, t);
-        };
-        const auto backedCapture = [&](uint8_t t, uint8_t secondPawn) {
-            TLiftedSquare lifted(*this, b);
-            return CanBlackTakeNewPiece(*this, t) && IsCaptureBackedBySecondPawn(*this, t, secondPawn);
-        };
-        if (m_aSquares[b + 8] == 0 && safeAndLegal(uint8_t(b + 8))) return true;
-        if (f > 0 && IsBlackPiece(m_aSquares[b + 7])) {
-            if (safeAndLegal(uint8_t(b + 7))) return true;
-            if (f > 1 && backedCapture(uint8_t(b + 7), uint8_t(b - 2))) return true;
-        }
-        if (f < 7 && IsBlackPiece(m_aSquares[b + 9])) {
-            if (safeAndLegal(uint8_t(b + 9))) return true;
-            if (f < 6 && backedCapture(uint8_t(b + 9), uint8_t(b + 2))) return true;
-        }
-    }
-    return false;
-}
+// White to move Black is never in check, so the reply orderings' test asks
+// exactly this.
+bool TChessboard::HasSafeWhitePromotion() { return light_promotion::FindSafeWhitePromotion(*this) != 0; }
 
 bool TChessboard::HasWhiteNewQueenOrSafePromotion(int) {
     if (m_aPieceCounts[PC_WQ] >= 1 && (m_shStateFlags & STF_WHITE_QUEEN_PROMOTED)) return true;

@@ -50,10 +50,9 @@ bool HasWhitePawnInPromotionBand(const TChessboard& b, int w) {
 }
 
 // Which closing rule the material balance decides: 0 none, else the rule's
-// negative number. The heuristic judgements (result 1) are asked only when
-// `judgements` is set: without an active heuristic the plain search must
-// never lose a mate to them.
-int FindClosingRule(TChessboard& b, bool judgements) {
+// negative number. The heuristic judgements (result 1) run with the proofs:
+// the final pass, which decides the answer, never asks the cut-off test.
+int FindClosingRule(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     const int Q = c[PC_WQ], R = c[PC_WR], B = c[PC_WB], N = c[PC_WN], P = c[PC_WP];
     const int bQ = c[PC_BQ], bR = c[PC_BR], bP = c[PC_BP];
@@ -78,14 +77,12 @@ int FindClosingRule(TChessboard& b, bool judgements) {
             if (!(bP > 0 && b.CountBlackPawnsNearBlackKing(uint8_t(b.m_shPliesLeft / 2)) != 0) &&
                 (blackOfficers == 0 || b.CountBlackOfficersNextToBlackKing() == 0))
                 return -3;
-            if (judgements) {
-                const int F = trial_moves::CountBlackKingFlightsKingLifted(b);
-                if (E != 0 && F > (D == 3 ? 5 : 4)) return -4;
-                TSquareList queens;
-                if (blackOfficers > 0 && !b.AreBlackOfficersBoxedIn(queens) &&
-                    !IsCorner(b.m_nBlackKingFile, b.m_nBlackKingRank) && F >= 3)
-                    return -5;
-            }
+            const int F = trial_moves::CountBlackKingFlightsKingLifted(b);
+            if (E != 0 && F > (D == 3 ? 5 : 4)) return -4;
+            TSquareList queens;
+            if (blackOfficers > 0 && !b.AreBlackOfficersBoxedIn(queens) &&
+                !IsCorner(b.m_nBlackKingFile, b.m_nBlackKingRank) && F >= 3)
+                return -5;
         }
         if (B <= 2 && N <= 1 && E >= W && !b.IsBlackPieceNearBlackKing(uint8_t(W)) &&
             b.CountWhitePawnsNearBlackKing(uint8_t(W + 1)) == 0 && !bandPawn)
@@ -99,14 +96,13 @@ int FindClosingRule(TChessboard& b, bool judgements) {
     if (P + R > 0) return 0;
     if (Q == 0) {
         if (N == 1 && B == 1 && E >= 1 && b.CountBlackMenNextToBlackKing() <= 1 && D + E > W) return -10;
-        if (!judgements) return 0;
         if (B == 2 && N == 0 && bP <= 1 && E >= W) return -11;
         if (N + B == 2 && bR > 0 && E != 0 && bP <= 1 && b.CountBlackMenNextToBlackKing() == 0 &&
             b.TestBlackRookPlacement())
             return -12;
         return 0;
     }
-    if (Q == 1 && judgements && N == 0 && B == 0 && bQ >= 1 && D >= 4) {
+    if (Q == 1 && N == 0 && B == 0 && bQ >= 1 && D >= 4) {
         uint8_t y = 0;
         while (y < 64 && b.m_aSquares[y] != BQ) ++y;
         if (y == 64) return 0;
@@ -181,7 +177,7 @@ bool TChessboard::IsBlackQueenWithoutSafeSquare(uint8_t square) {
 namespace cut_off_rule {
 
 ECutOffVerdict ClosingRules(TChessboard& position, TCutOffCall& call) {
-    const int rule = FindClosingRule(position, position.m_nSpecialHeuristics != 0);
+    const int rule = FindClosingRule(position);
     if (rule == 0) return ECutOffVerdict::Pass;
     call.m_nRecorded = rule;
     switch (rule) {

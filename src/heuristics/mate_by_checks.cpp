@@ -301,6 +301,14 @@ TPreFilter PreFilter(TChessboard& b) {
 using mate_by_checks::TPreFilter;
 using mate_by_checks::PreFilter;
 
+namespace {
+
+bool HasChildSlot(const TChessboard& b) {
+    return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft >= 1 && b.m_shPliesLeft < kBoardStackSize;
+}
+
+} // namespace
+
 bool TChessboard::IsSquareDefendedByBlack(int8_t file, int8_t rank) const {
     if (KingDistance(BlackKingSquare(), SquareOf(file, rank)) == 1 && !IsSquareAttackedByWhite(file, rank)) return true;
     uint8_t out = kNoSquare;
@@ -308,6 +316,8 @@ bool TChessboard::IsSquareDefendedByBlack(int8_t file, int8_t rank) const {
 }
 
 bool TChessboard::TryWhiteCheckForMate(TChessMove move) {
+    // Without room on the stack no mate is claimed.
+    if (!HasChildSlot(*this)) return false;
     TChessboard& child = trial_moves::ChildSlot(*this);
     if (!child.MakeWhiteMove(move)) return false;
     const uint8_t checker = child.m_nBlackChecker;
@@ -332,9 +342,7 @@ bool TChessboard::ForEachWhiteCheckCandidate(bool (TChessboard::*test)(TChessMov
 namespace {
 
 bool SearchMateByChecks(TChessboard& b, bool (TChessboard::*test)(TChessMove)) {
-    // Without room on the stack no mate is claimed.
-    if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft < 1 || b.m_shPliesLeft >= kBoardStackSize)
-        return false;
+    if (!HasChildSlot(b)) return false;
     if (b.m_nWhiteChecker != kNoSquare) {
         TChessMove moves[kMaxMoves];
         const uint8_t n = b.GenerateWhiteCheckEvasions(moves);

@@ -13,6 +13,7 @@
 #include "problem/chess_problem.h"
 #include "problem/move_notation.h"
 #include "search/board_scans.h"
+#include "search/filter_main_loop.h"
 #include "search/search_context.h"
 #include "solver/root_filter.h"
 
@@ -198,11 +199,6 @@ void ComputeFirstPassNodeValuesC(TChessboard& node, TNodeFilterFrame& f) {
 
 // ---- The end of the pass ----
 
-int CapKeptMoves(int n, bool bSkipWorst) {
-    if (bSkipWorst && n >= 25) return std::max(25, 4 * n / 5);
-    return n;
-}
-
 void SortFirstPassMoves(TChessMove* moves, bool* refused, uint8_t count) {
     // A counting sort on (refused, byte): stable and free of allocation.
     uint16_t start[513] = {};
@@ -318,8 +314,8 @@ int FinishFirstPass(TChessboard& node, TNodeFilterFrame& f, bool& toMainPass) {
     f.nRefusedMoves = refused;
     const int n = count - refused;
     SortFirstPassMoves(mv, f.aRefusedMove, count);
-    const bool skipWorst = node.HasSpecialHeuristic(SH_SKIPWORSTWHITEMOVES);
-    if (n < 2) return CapKeptMoves(n, skipWorst);
+    const auto capped = [&] { return int(main_loop::CapKeptMoves(uint8_t(n), node.m_nSpecialHeuristics)); };
+    if (n < 2) return capped();
 
     if (mv[1].m_nScore == 0 && f.bRememberedMove) {
         for (int i = 1; i < n && mv[i].m_nScore == 0; ++i)
@@ -328,7 +324,7 @@ int FinishFirstPass(TChessboard& node, TNodeFilterFrame& f, bool& toMainPass) {
                 break;
             }
     } else if (!ApplyQueenPairRule(node, f, n)) {
-        return CapKeptMoves(n, skipWorst);
+        return capped();
     }
     ApplyTieAnalysis(node, f, n);
 
@@ -339,7 +335,7 @@ int FinishFirstPass(TChessboard& node, TNodeFilterFrame& f, bool& toMainPass) {
             return n;
         }
     }
-    return CapKeptMoves(n, skipWorst);
+    return capped();
 }
 
 int RunFilterFirstPass(TChessboard& node, TNodeFilterFrame& f, bool& toMainPass) {

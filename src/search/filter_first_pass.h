@@ -58,8 +58,6 @@ EFirstPassScore ScoreFirstPassRookMinorTerms(TChessboard& node, TNodeFilterFrame
 // The score byte of a finished score: the indication offset added, the
 // tablebase rank applied; never the refused mark 255.
 uint8_t FirstPassScoreByte(int16_t s, uint8_t indicationOffset, bool bTablebaseRanks, uint8_t rank);
-// The count to search of n kept moves under SH_SKIPWORSTWHITEMOVES.
-int CapKeptMoves(int n, bool bSkipWorst);
 // Sorts by ascending unsigned score byte, refused moves (by flag) last;
 // stable. The flags follow their moves.
 void SortFirstPassMoves(TChessMove* moves, bool* refused, uint8_t count);

@@ -20,7 +20,8 @@ inline constexpr int8_t kMatesScore = -127;
 // (255 none) around 5.
 int8_t AssembleScoreByte(int8_t weighted, uint8_t fine, uint8_t offset, bool tablebaseRanks, uint8_t rank);
 
-// Moves kept after the cap on long lists under SH_SKIPWORSTWHITEMOVES.
+// Moves kept after the cap on long lists under SH_SKIPWORSTWHITEMOVES; both
+// passes of the node filter end with it.
 uint8_t CapKeptMoves(uint8_t kept, TSpecialHeuristics heuristics);
 
 // A stop for every thread is raised (checked again under the run-state lock).

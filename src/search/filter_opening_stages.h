@@ -40,9 +40,6 @@ void ComputeMaterialPatternValues(TChessboard& node, TNodeFilterFrame& f);
 // the search flags after a black heavy promotion).
 bool ChooseFirstPass(TChessboard& node, TNodeFilterFrame& f);
 
-// The cap of long lists under SH_SKIPWORSTWHITEMOVES.
-int CapWorstWhiteMoves(const TChessboard& node, int kept);
-
 // Tablebase move map services.
 int16_t LiChessMateKey(int8_t result, int16_t dtm, bool bWhiteToMove);
 // Every jump square on the board holds a black piece other than the king.

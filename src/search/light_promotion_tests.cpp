@@ -17,13 +17,6 @@ enum class TTargets : uint8_t {
     CheckerOnly, // only the capture of the checker
 };
 
-// A target counts: Black cannot take there and no pin keeps the pawn off it.
-// The pawn is lifted by the caller.
-bool IsTargetSafe(TChessboard& b, uint8_t pawn, uint8_t target, bool checking) {
-    if (checking && !SeesAlongLine(b, target, b.BlackKingSquare())) return false;
-    return !CanBlackTakeOn(b, target) && !IsPromotionPinned(b, pawn, target);
-}
-
 // A capture on `target` backed by the second pawn two files away: Black
 // has at most one attacker there, x-rays counted, with both pawns lifted.
 bool IsCaptureSupported(TChessboard& b, uint8_t target, uint8_t secondPawn) {
@@ -36,6 +29,21 @@ bool IsCaptureSupported(TChessboard& b, uint8_t target, uint8_t secondPawn) {
     return n <= 1;
 }
 
+// A target counts when Black cannot take there and no pin keeps the pawn
+// off it; a capture Black can take still counts when the pawn on
+// `secondPawn` (kNoSquare: no backing) backs it. The pawn is lifted by the caller.
+bool DoesTargetCount(TChessboard& b, uint8_t pawn, uint8_t target, bool checking, uint8_t secondPawn) {
+    if (checking && !SeesAlongLine(b, target, b.BlackKingSquare())) return false;
+    if (!CanBlackTakeOn(b, target)) return !IsPromotionPinned(b, pawn, target);
+    return secondPawn != kNoSquare && IsCaptureSupported(b, target, secondPawn);
+}
+
+// The pawn two files from `pawn` on the side of `target`, which could also take there.
+uint8_t SecondPawnSquare(uint8_t pawn, uint8_t target) {
+    const int file = 2 * FileOf(target) - FileOf(pawn);
+    return file >= 0 && file <= 7 ? SquareOf(file, RankOf(pawn)) : kNoSquare;
+}
+
 // backedChecker: the capture of a checker may be backed by a second pawn too.
 bool TestPawn(TChessboard& b, uint8_t p, TTargets mode, bool checking, bool backedChecker = false) {
     const int file = FileOf(p);
@@ -44,26 +52,26 @@ bool TestPawn(TChessboard& b, uint8_t p, TTargets mode, bool checking, bool back
         if (checker >= 64 || checker < 56) return false;
         if (!((file > 0 && checker == p + 7) || (file < 7 && checker == p + 9))) return false;
         b.m_aSquares[p] = 0;
-        const bool ok = IsTargetSafe(b, p, checker, checking) ||
-                        (backedChecker && !checking && IsCaptureSupported(b, checker, uint8_t(2 * checker - 16 - p)));
+        const bool ok =
+            DoesTargetCount(b, p, checker, checking, backedChecker && !checking ? SecondPawnSquare(p, checker) : kNoSquare);
         b.m_aSquares[p] = WP;
         return ok;
     }
     b.m_aSquares[p] = 0;
-    bool ok = b.m_aSquares[p + 8] == 0 && IsTargetSafe(b, p, uint8_t(p + 8), checking);
+    bool ok = b.m_aSquares[p + 8] == 0 && DoesTargetCount(b, p, uint8_t(p + 8), checking, kNoSquare);
     for (int side = -1; side <= 1 && !ok; side += 2) {
         if ((side < 0 && file == 0) || (side > 0 && file == 7)) continue;
         const uint8_t t = uint8_t(p + 8 + side);
         if (!IsBlackPiece(b.m_aSquares[t])) continue;
-        ok = IsTargetSafe(b, p, t, checking) || (!checking && IsCaptureSupported(b, t, uint8_t(p + 2 * side)));
+        ok = DoesTargetCount(b, p, t, checking, checking ? kNoSquare : SecondPawnSquare(p, t));
     }
     b.m_aSquares[p] = WP;
     return ok;
 }
 
-uint8_t Scan(TChessboard& b, bool checking) {
+uint8_t Scan(TChessboard& b, bool checking, bool backedChecker = false) {
     for (uint8_t p = 48; p < 56; ++p)
-        if (b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, checking)) return p;
+        if (b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, checking, backedChecker)) return p;
     return 0;
 }
 
@@ -110,7 +118,9 @@ bool IsPromotionPinned(const TChessboard& b, uint8_t p, uint8_t t) {
     return b.IsPinLineToWhiteKing(int8_t(fp), int8_t(rp));
 }
 
-uint8_t FindSafeWhitePromotion(TChessboard& b) { return Scan(b, false); }
+uint8_t FindSafeWhitePromotion(TChessboard& b, bool backedCaptureOfChecker) {
+    return Scan(b, false, backedCaptureOfChecker);
+}
 
 bool HasSafeWhitePromotionFrom(TChessboard& b, uint8_t p, bool backedCaptureOfChecker) {
     return RankOf(p) == 6 && b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, false, backedCaptureOfChecker);
@@ -133,7 +143,5 @@ bool FindSafeWhitePromotionPastCheck(TChessboard& b) {
 
 // A square the new queen keeps is kept by any lesser piece too.
 uint8_t TChessboard::BestWhitePromotionValue() {
-    for (uint8_t p = 48; p < 56; ++p)
-        if (light_promotion::HasSafeWhitePromotionFrom(*this, p, true)) return 9;
-    return 0;
+    return light_promotion::FindSafeWhitePromotion(*this, true) != 0 ? 9 : 0;
 }

@@ -1,6 +1,7 @@
-// Safe promotions of White's 7th-rank pawns, as the light reply ordering
-// asks about them after every reply. The tests lift a pawn while they look
-// and put it back before they return; piece counts are left alone.
+// Safe promotions of White's 7th-rank pawns: the one test behind the safe
+// promotion service of the position and the reply orderings' questions after
+// every reply. The tests lift a pawn while they look and put it back before
+// they return; piece counts are left alone.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,10 @@ bool CanWhiteTakeOn(TChessboard& position, uint8_t square);
 // The pawn on `pawn` may not move to `target` because a black slider pins it
 // against the white king off that line.
 bool IsPromotionPinned(const TChessboard& position, uint8_t pawn, uint8_t target);
-// The first pawn (lowest square) with a safe promotion, 0 when none.
-uint8_t FindSafeWhitePromotion(TChessboard& position);
-// The pawn on `pawn` can promote safely. The full reply ordering also lets a
-// second pawn back the capture of a checker.
+// The first pawn (lowest square) with a safe promotion, 0 when none. The
+// full reply ordering also lets a second pawn back the capture of a checker.
+uint8_t FindSafeWhitePromotion(TChessboard& position, bool backedCaptureOfChecker = false);
+// The pawn on `pawn` can promote safely.
 bool HasSafeWhitePromotionFrom(TChessboard& position, uint8_t pawn, bool backedCaptureOfChecker = false);
 // As FindSafeWhitePromotion, the new queen also giving check.
 uint8_t FindSafeCheckingWhitePromotion(TChessboard& position);

@@ -12,6 +12,7 @@
 #include "heuristics/special_heuristics.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
+#include "search/light_promotion_tests.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "search/search_results.h"
@@ -815,44 +816,5 @@ bool TChessboard::IsWatchedFigureTargeted(uint8_t square) const {
 }
 
 bool TChessboard::CanWhitePawnOnSquarePromoteSafely(uint8_t square) {
-    if (square < 48 || square >= 56 || m_aSquares[square] != WP) return false;
-    const int file = FileOf(square);
-    const uint8_t code = m_aSquares[square];
-    // Lifted for the tests; put back before the pin tests.
-    auto canBlackTake = [&](uint8_t target) {
-        m_aSquares[square] = 0;
-        const bool takes = CanBlackCaptureOnSquare(int8_t(FileOf(target)), int8_t(RankOf(target)));
-        m_aSquares[square] = code;
-        return takes;
-    };
-    if (m_nWhiteChecker != kNoSquare) {
-        const uint8_t checker = m_nWhiteChecker;
-        if (checker >= 64) return false;
-        const bool diagonalFront = (checker == square + 7 && file > 0) || (checker == square + 9 && file < 7);
-        return diagonalFront && !canBlackTake(checker) && KeepsWhiteKingCovered(*this, square, checker);
-    }
-    const uint8_t front = uint8_t(square + 8);
-    if (m_aSquares[front] == 0 && !canBlackTake(front) && KeepsWhiteKingCovered(*this, square, front)) return true;
-    for (int side = 0; side < 2; ++side) {
-        if ((side == 0 && file == 0) || (side == 1 && file == 7)) continue;
-        const uint8_t target = uint8_t(square + (side == 0 ? 7 : 9));
-        if (!IsBlackPiece(m_aSquares[target])) continue;
-        if (!canBlackTake(target)) {
-            if (KeepsWhiteKingCovered(*this, square, target)) return true;
-            continue;
-        }
-        // A second pawn two files away supports the capture square.
-        const int other = side == 0 ? file - 2 : file + 2;
-        if (other < 0 || other > 7 || m_aSquares[SquareOf(other, 6)] != WP) continue;
-        if (!CanWhitePawnCaptureOnSquare(int8_t(FileOf(target)), int8_t(RankOf(target)))) continue;
-        const uint8_t second = SquareOf(other, 6);
-        m_aSquares[square] = 0;
-        m_aSquares[second] = 0;
-        uint8_t out[40];
-        const uint8_t n = ListUnpinnedBlackAttackersWithXRays(int8_t(FileOf(target)), int8_t(RankOf(target)), out);
-        m_aSquares[square] = code;
-        m_aSquares[second] = WP;
-        if (n <= 1) return true;
-    }
-    return false;
+    return light_promotion::HasSafeWhitePromotionFrom(*this, square);
 }

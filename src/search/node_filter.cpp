@@ -27,10 +27,6 @@ private:
 
 } // namespace
 
-int CapWorstWhiteMoves(const TChessboard& node, int kept) {
-    return main_loop::CapKeptMoves(uint8_t(std::min(kept, 255)), node.m_nSpecialHeuristics);
-}
-
 uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& schedulerLevel,
                                      bool light, uint8_t& relaxation) {
     decided = 0;

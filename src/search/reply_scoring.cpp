@@ -587,7 +587,7 @@ void ScoreHeavyCaptureOfInstance(TReply& r, bool ffm) {
             return;
         }
     } else if (ffm && onlyHeavy) {
-        if (!CanWhitePromoteSafely(r.child, false)) {
+        if (light_promotion::FindSafeWhitePromotion(r.child, false) == 0) {
             r.P -= (k[PC_WP] != 0 || k[PC_WB] + k[PC_WN] > 1) ? 7 : 11;
             return;
         }
@@ -657,7 +657,7 @@ void ScoreCapture(TReply& r) {
         if (f.m_bInstanceRules) {
             ScoreHeavyCaptureOfInstance(r, ffm);
         } else if (ffm && r.captured == PK_QUEEN) {
-            if (!CanWhitePromoteSafely(c)) {
+            if (light_promotion::FindSafeWhitePromotion(c, true) == 0) {
                 const uint8_t* k = c.m_aPieceCounts;
                 r.P -= (k[PC_WP] != 0 || k[PC_WB] + k[PC_WN] > 1) ? 7 : 11;
             }
@@ -677,7 +677,7 @@ void ScoreCapture(TReply& r) {
         (r.node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
         ((r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) || ffm) && f.m_nBlackOfficers >= 4 &&
          Material(r.node, 0) - r.node.m_aPieceCounts[PC_WP] < Material(r.node, 1) - r.node.m_aPieceCounts[PC_BP]);
-    if (compensation && !CanWhitePromoteSafely(c, !f.m_bInstanceRules)) {
+    if (compensation && light_promotion::FindSafeWhitePromotion(c, !f.m_bInstanceRules) == 0) {
         r.P -= cls;
         if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && Officers(c, 0) <= 3 &&
             KingDistance(r.node.BlackKingSquare(), r.to) <= 2)
@@ -1644,7 +1644,7 @@ void ScorePromotableWhitePawn(TReply& r) {
     TNodeFacts& f = r.facts;
     if (!f.m_bHasPromotableWhitePawn) {
         if (f.m_bShallow) return;
-        const bool safe = CanWhitePromoteSafely(c, !f.m_bInstanceRules);
+        const bool safe = light_promotion::FindSafeWhitePromotion(c, !f.m_bInstanceRules) != 0;
         // The instances with rules of their own count White's queens after the reply.
         const uint8_t queens = (f.m_bInstanceRules ? c : r.node).m_aPieceCounts[PC_WQ];
         if (safe) r.P += queens == 0 ? 2 : 1;
@@ -1657,7 +1657,7 @@ void ScorePromotableWhitePawn(TReply& r) {
             r.P += 1;
         return;
     }
-    if (CanWhitePromoteSafely(c, !f.m_bInstanceRules)) return;
+    if (light_promotion::FindSafeWhitePromotion(c, !f.m_bInstanceRules) != 0) return;
     const uint8_t w = f.m_nPromotableWhitePawn, checker = c.m_nWhiteChecker;
     // The promotion is still held when White answers the check and a pawn
     // then goes through.
@@ -1694,7 +1694,7 @@ uint8_t FindWhiteQueen(const TChessboard& b) {
 // own have a sixth-rank rule of their own and no backed capture of a checker.
 bool HasQueenCompensation(TChessboard& c, bool instanceRules) {
     return forced_promotion::CanWhiteToMoveForcePromotion(
-        c, CanWhitePromoteSafely(c, !instanceRules),
+        c, light_promotion::FindSafeWhitePromotion(c, !instanceRules) != 0,
         instanceRules ? forced_promotion::kQueenCompensationRule : forced_promotion::kFullOrderingRule);
 }
 
@@ -1974,16 +1974,6 @@ void ScoreDefenceRoot(TReply& r) {
 
 } // namespace
 
-bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square, bool backedCaptureOfChecker) {
-    return light_promotion::HasSafeWhitePromotionFrom(position, square, backedCaptureOfChecker);
-}
-
-bool CanWhitePromoteSafely(TChessboard& position, bool backedCaptureOfChecker) {
-    for (int f = 0; f < 8; ++f)
-        if (CanWhitePawnPromoteSafely(position, SquareOf(f, 6), backedCaptureOfChecker)) return true;
-    return false;
-}
-
 void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
     facts.m_nWhiteOfficers = Officers(node, 0);
     facts.m_nBlackOfficers = Officers(node, 1);
@@ -2011,16 +2001,8 @@ void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
 }
 
 void StartPass(TChessboard& node, TNodeFacts& facts) {
-    facts.m_bHasPromotableWhitePawn = false;
-    facts.m_nPromotableWhitePawn = 0;
-    for (int f = 0; f < 8; ++f) {
-        const uint8_t s = SquareOf(f, 6);
-        if (CanWhitePawnPromoteSafely(node, s)) {
-            facts.m_bHasPromotableWhitePawn = true;
-            facts.m_nPromotableWhitePawn = s;
-            break;
-        }
-    }
+    facts.m_nPromotableWhitePawn = light_promotion::FindSafeWhitePromotion(node, true);
+    facts.m_bHasPromotableWhitePawn = facts.m_nPromotableWhitePawn != 0;
     facts.m_nKingReplies = 0;
     facts.m_nEnPriseCacheFrom = kNoSquare;
     facts.m_bEnPriseCache = false;

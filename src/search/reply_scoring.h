@@ -97,11 +97,4 @@ inline int8_t ClampScore(int primary, int secondary) {
     return int8_t(v);
 }
 
-// Safe promotion of a white pawn standing on the 7th rank at `square`. The
-// common rules let a second pawn back the capture of a checker; the
-// instances with rules of their own (`backedCaptureOfChecker` false) do not.
-bool CanWhitePawnPromoteSafely(TChessboard& position, uint8_t square, bool backedCaptureOfChecker = true);
-// Some white pawn on the 7th rank can promote safely (a7 to h7).
-bool CanWhitePromoteSafely(TChessboard& position, bool backedCaptureOfChecker = true);
-
 } // namespace reply_scoring

@@ -1,7 +1,8 @@
-// The closing rules of the cut-off test act in the plain search too, so they
-// must never give up a reply after which White still mates: each firing with
-// no heuristic set is checked against the brute-force solver, on chosen
-// positions and on random ones with little material.
+// The closing rules of the cut-off test act in the plain search too (from
+// six plies at the root): their proofs must never give up a reply after
+// which White still mates, checked against the brute-force solver on chosen
+// positions and on random ones with little material. Their judgements may
+// be wrong; only the search passes before the final one ask them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -31,9 +32,8 @@ Fired RunClosingRules(TestPosition& p) {
 }
 
 // The position after a black reply: White to move with `moves` moves left.
-Fired Closing(const std::string& fen, int moves, uint32_t heuristics = 0) {
+Fired Closing(const std::string& fen, int moves) {
     TestPosition p(fen, 2 * moves - 1);
-    p->m_nSpecialHeuristics = heuristics;
     return RunClosingRules(p);
 }
 
@@ -42,55 +42,78 @@ TEST(CutOffClosingRules, DecideByMaterial) {
         const char* name;
         const char* fen;
         int moves;
-        uint32_t heuristics;
         ECutOffVerdict verdict;
         int rule;
     } rows[] = {
         // Rook against a bare king two lines from the edge: D + 2(E - 1) = 5 > 2.
-        {"rook, king far from the edge", "8/8/8/2k5/8/8/R7/K7", 2, 0, ECutOffVerdict::Proven, -2},
-        {"rook, kings far apart", "1k6/8/8/8/8/8/R7/K7", 2, 0, ECutOffVerdict::Proven, -2},
-        {"rook, king on the edge in opposition", "1k6/8/1K6/8/8/8/R7/8", 2, 0, ECutOffVerdict::Pass, 0},
-        {"rook, a black piece near the king", "8/8/3n4/2k5/8/8/R7/K7", 2, 0, ECutOffVerdict::Pass, 0},
-        {"rook and a pawn about to queen", "8/1P6/8/2k5/8/8/R7/K7", 2, 0, ECutOffVerdict::Pass, 0},
+        {"rook, king far from the edge", "8/8/8/2k5/8/8/R7/K7", 2, ECutOffVerdict::Proven, -2},
+        {"rook, kings far apart", "1k6/8/8/8/8/8/R7/K7", 2, ECutOffVerdict::Proven, -2},
+        {"rook, king on the edge in opposition", "1k6/8/1K6/8/8/8/R7/8", 2, ECutOffVerdict::Pass, 0},
+        {"rook, a black piece near the king", "8/8/3n4/2k5/8/8/R7/K7", 2, ECutOffVerdict::Pass, 0},
+        {"rook and a pawn about to queen", "8/1P6/8/2k5/8/8/R7/K7", 2, ECutOffVerdict::Pass, 0},
         // Knight and bishop: E = 1 < W, so not rule -6, but D + E = 4 > 2.
-        {"knight and bishop, king on the second line", "8/8/8/8/8/4K3/1k6/4B1N1", 2, 0, ECutOffVerdict::Proven, -10},
-        {"a lone bishop, nothing near the king", "8/8/8/3k4/8/8/8/K1B5", 3, 0, ECutOffVerdict::Proven, -3},
-        {"a lone bishop, a black knight next to the king", "8/8/3n4/3k4/8/8/8/K1B5", 3, 0, ECutOffVerdict::Pass, 0},
-        {"the same with a heuristic: many flights", "8/8/3n4/3k4/8/8/8/K1B5", 3, 0x4, ECutOffVerdict::Refutes, -4},
-        {"two knights, kings far apart", "7k/8/8/8/8/8/8/KNN5", 2, 0, ECutOffVerdict::Proven, -9},
-        {"queen and rook: no rule", "7k/8/8/8/8/8/8/KQR5", 2, 0, ECutOffVerdict::Pass, 0},
+        {"knight and bishop, king on the second line", "8/8/8/8/8/4K3/1k6/4B1N1", 2, ECutOffVerdict::Proven, -10},
+        {"a lone bishop, nothing near the king", "8/8/8/3k4/8/8/8/K1B5", 3, ECutOffVerdict::Proven, -3},
+        {"two knights, kings far apart", "7k/8/8/8/8/8/8/KNN5", 2, ECutOffVerdict::Proven, -9},
+        {"queen and rook: no rule", "7k/8/8/8/8/8/8/KQR5", 2, ECutOffVerdict::Pass, 0},
         // Seven plies: W = 4.
-        {"rook, seven plies, king in the centre", "8/8/8/3k4/8/8/R7/K7", 4, 0, ECutOffVerdict::Proven, -2},
-        {"rook, seven plies, kings close by the edge", "8/1k6/8/1K6/8/8/R7/8", 4, 0, ECutOffVerdict::Pass, 0},
-        {"knight and bishop, seven plies, king in the centre", "8/8/8/3k4/8/8/8/K1B1N3", 4, 0,
+        {"rook, seven plies, king in the centre", "8/8/8/3k4/8/8/R7/K7", 4, ECutOffVerdict::Proven, -2},
+        {"rook, seven plies, kings close by the edge", "8/1k6/8/1K6/8/8/R7/8", 4, ECutOffVerdict::Pass, 0},
+        {"knight and bishop, seven plies, king in the centre", "8/8/8/3k4/8/8/8/K1B1N3", 4,
          ECutOffVerdict::Proven, -10},
-        {"knight and bishop, seven plies, kings close", "8/1k6/8/1K6/8/8/8/2B1N3", 4, 0, ECutOffVerdict::Pass, 0},
+        {"knight and bishop, seven plies, kings close", "8/1k6/8/1K6/8/8/8/2B1N3", 4, ECutOffVerdict::Pass, 0},
         // A pawn that can queen within the moves left silences the rules.
-        {"rook, a pawn five steps from queening", "8/8/8/3k4/8/P7/R7/K7", 4, 0, ECutOffVerdict::Proven, -2},
-        {"rook, a pawn four steps from queening", "8/8/8/3k4/P7/8/R7/K7", 4, 0, ECutOffVerdict::Pass, 0},
-        // Heuristic judgements only with a heuristic set.
-        {"two bishops, king in the centre", "8/8/8/3k4/8/8/8/KBB5", 2, 0, ECutOffVerdict::Proven, -6},
-        {"two bishops, a pawn by the king, no heuristic", "8/8/3p4/3k4/8/8/8/KBB5", 2, 0, ECutOffVerdict::Pass, 0},
-        {"two bishops, a pawn by the king, a heuristic", "8/8/3p4/3k4/8/8/8/KBB5", 2, 0x4, ECutOffVerdict::Refutes, -11},
-        {"queen against queen, no heuristic", "8/8/8/2k5/5q2/8/8/KQ6", 2, 0, ECutOffVerdict::Pass, 0},
-        {"queen against queen on a diagonal with its king", "8/8/8/2k5/8/4q3/8/KQ6", 2, 0x4, ECutOffVerdict::Pass, 0},
+        {"rook, a pawn five steps from queening", "8/8/8/3k4/8/P7/R7/K7", 4, ECutOffVerdict::Proven, -2},
+        {"rook, a pawn four steps from queening", "8/8/8/3k4/P7/8/R7/K7", 4, ECutOffVerdict::Pass, 0},
+        {"two bishops, king in the centre", "8/8/8/3k4/8/8/8/KBB5", 2, ECutOffVerdict::Proven, -6},
+        {"queen against queen on a diagonal with its king", "8/8/8/2k5/8/4q3/8/KQ6", 2, ECutOffVerdict::Pass, 0},
     };
     for (const auto& row : rows) {
-        const Fired f = Closing(row.fen, row.moves, row.heuristics);
+        const Fired f = Closing(row.fen, row.moves);
         EXPECT_EQ(f.verdict, row.verdict) << row.name;
         EXPECT_EQ(f.rule, row.rule) << row.name;
     }
 }
 
+// The judgements (result 1) run with no heuristic set once the root has six
+// plies, and not below. Each position is White to move with three moves left.
+TEST(CutOffClosingRules, JudgementsFromSixPliesAtTheRoot) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int rule;
+    } rows[] = {
+        // The knight beside the king stops rule -3; seven flights.
+        {"a lone bishop, a black knight next to the king", "8/8/3n4/3k4/8/8/8/K1B5", -4},
+        // On the edge (E = 0) with four flights and a free knight.
+        {"a lone bishop, the king on the edge beside its knight", "4k3/3n4/8/8/8/8/8/K1B5", -5},
+        {"two bishops, a pawn by the king", "8/8/3p4/3k4/8/8/8/KBB5", -11},
+        // E = 1 < W keeps rule -11 off; the rook stands free of the king.
+        {"two bishops against king and rook", "7K/8/8/3r4/8/8/1k6/5BB1", -12},
+        {"queen against queen beside its king", "8/8/8/3kq3/8/8/8/KQ6", -13},
+        {"queen against queen off the king's lines", "8/8/8/2k5/5q2/8/8/KQ6", -13},
+    };
+    for (const auto& row : rows) {
+        for (const int atRoot : {5, 6}) {
+            TestPosition p(row.fen, 5);
+            p->m_shPliesAtRoot = uint16_t(atRoot);
+            p->m_pContext->m_nCutOffHeuristicBit = 0;
+            const TChessboard before = *p;
+            const uint8_t r = TestSpecialHeuristicsCutOff<1>(&*p, nullptr);
+            EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+            EXPECT_EQ(r, atRoot >= 6 ? 1 : 0) << row.name << " at " << atRoot;
+            EXPECT_EQ(p->m_pContext->m_nCutOffHeuristicBit, atRoot >= 6 ? row.rule : 0) << row.name << " at " << atRoot;
+        }
+    }
+}
+
 // Rule -11 judges two bishops against a king one line from the edge; here
-// the king's own men wall it in and Bd4 mates at once. The judgement stays
-// with the heuristics; the plain search must keep the mate.
-TEST(CutOffClosingRules, JudgementsOnlyUnderAHeuristic) {
+// the king's own men wall it in and Bd4 mates at once. A judgement, never a
+// proof: the final pass, which does not ask the cut-off test, keeps the mate.
+TEST(CutOffClosingRules, AJudgementIsNoProof) {
     const char* walled = "7K/8/8/8/8/bb6/pkb2B2/rbr4B";
     ASSERT_TRUE(brute_force::MatesWithin(walled, 1));
-    const Fired plain = Closing(walled, 1);
-    EXPECT_EQ(plain.verdict, ECutOffVerdict::Pass);
-    const Fired judged = Closing(walled, 1, 0x4);
+    const Fired judged = Closing(walled, 1);
     EXPECT_EQ(judged.verdict, ECutOffVerdict::Refutes);
     EXPECT_EQ(judged.rule, -11);
 }
@@ -151,17 +174,21 @@ bool BruteForceMates(const std::string& fen, int moves) {
     return solver.WhiteMates(pos, moves);
 }
 
-// Checks one position: when a closing rule fires without a heuristic, White
-// has no mate within the moves left. Returns whether a rule fired.
-// The whole test runs them in a problem of four moves or more: whatever it
-// answers there without a heuristic must be sound too.
+// Checks one position: when a closing rule proves with no heuristic set
+// that White has no mate within the moves left, the brute-force solver
+// agrees. Returns whether a rule fired. The whole test runs them in a problem
+// of four moves or more: whatever it proves there must be sound too.
 bool CheckSound(const std::string& fen, int moves) {
     TestPosition p(fen, 2 * moves - 1);
     const Fired f = RunClosingRules(p);
     p->m_shPliesAtRoot = 7;
     const int whole = TestSpecialHeuristicsCutOff<0>(&*p, nullptr);
-    if (f.verdict != ECutOffVerdict::Pass) EXPECT_NE(whole, 0) << fen;
-    if (f.verdict == ECutOffVerdict::Pass && whole == 0) return false;
+    if (f.verdict == ECutOffVerdict::Proven) {
+        EXPECT_EQ(whole, 2) << fen;
+    } else if (f.verdict == ECutOffVerdict::Refutes) {
+        EXPECT_NE(whole, 0) << fen;
+    }
+    if (whole != 2) return f.verdict != ECutOffVerdict::Pass;
     EXPECT_FALSE(BruteForceMates(fen, moves))
         << "rule " << f.rule << " (whole test " << whole << ") gave up a mate in " << moves << ": " << fen;
     return true;

@@ -58,17 +58,6 @@ struct PassRun {
 
 } // namespace
 
-TEST(FilterFirstPass, CapUnderSkipWorstWhiteMoves) {
-    struct Case {
-        int n;
-        int capped;
-    };
-    for (const Case c : {Case{24, 24}, Case{25, 25}, Case{31, 25}, Case{33, 26}, Case{40, 32}, Case{100, 80}}) {
-        EXPECT_EQ(CapKeptMoves(c.n, true), c.capped) << c.n;
-        EXPECT_EQ(CapKeptMoves(c.n, false), c.n) << c.n;
-    }
-}
-
 TEST(FilterFirstPass, ScoreByteConversions) {
     struct Case {
         int16_t s;

@@ -243,6 +243,8 @@ TEST(MoveAnswerAnalysis, SafePromotionOfASeventhRankPawn) {
         {"8/r1P4K/8/8/8/8/8/4k3", "c7", false},  // pinned along the rank
         {"1b2k3/P7/8/8/8/8/7K/8", "a7", true},   // in check: the pawn takes the checker
         {"1br1k3/P7/8/8/8/8/7K/8", "a7", false}, // in check: the checker's square is defended
+        // The queen takes on c8 and pins d7, which cannot back b7xc8.
+        {"2r1q2k/1P1P4/8/8/K7/8/8/8", "b7", false},
     };
     for (const Case& c : cases) {
         AnalysisRoot root(c.fen, 7);

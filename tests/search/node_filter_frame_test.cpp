@@ -58,15 +58,6 @@ std::string ListText(const TChessMove* moves, int n) {
     return t;
 }
 
-TEST(NodeFilterFrame, CapOfLongListsUnderSkipWorstMoves) {
-    TestPosition pos("k7/8/1K6/8/8/8/8/7Q", 13);
-    pos->m_nSpecialHeuristics = SH_SKIPWORSTWHITEMOVES;
-    const int cases[][2] = {{0, 0}, {24, 24}, {25, 25}, {30, 25}, {31, 25}, {32, 25}, {33, 26}, {40, 32}, {100, 80}};
-    for (const auto& c : cases) EXPECT_EQ(CapWorstWhiteMoves(*pos, c[0]), c[1]) << c[0];
-    pos->m_nSpecialHeuristics = 0;
-    EXPECT_EQ(CapWorstWhiteMoves(*pos, 40), 40);
-}
-
 TEST(NodeFilterFrame, PlainSearchAndEmptyListPassThroughWithNestingRestored) {
     SettingsGuard settings;
     LichessLevels = -1;

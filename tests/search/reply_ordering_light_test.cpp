@@ -172,6 +172,10 @@ TEST(LightPromotionTests, SafePromotionOfOnePawn) {
         // White in check from d8: only the capture of the checker counts.
         {"capture of the checker", "3r3k/2P5/8/8/8/8/8/3K4", "c7", true},
         {"pawn not touching the checker", "3r3k/1P6/8/8/8/8/8/3K4", "b7", false},
+        // The bishop on d8 pins c7 to the king on a5: nothing guards b8, yet
+        // the pawn may not take there, and the a7 pawn's backing does not help.
+        // The rook guards d8, so c7xd8 fails too.
+        {"a pinned pawn's capture gets no backing", "1n1br3/P1P5/8/K7/8/8/8/7k", "c7", false},
     };
     for (const PromotionCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -202,7 +202,7 @@ TEST(ReplyScoringPromotion, BothOrderingsOnOnePawn) {
     for (const TPawnCase& c : cases) {
         SCOPED_TRACE(c.name);
         TestPosition pos(c.fen, 9);
-        EXPECT_EQ(reply_scoring::CanWhitePawnPromoteSafely(*pos, Sq(c.pawn)), c.full);
+        EXPECT_EQ(light_promotion::HasSafeWhitePromotionFrom(*pos, Sq(c.pawn), true), c.full);
         EXPECT_EQ(light_promotion::HasSafeWhitePromotionFrom(*pos, Sq(c.pawn)), c.light);
         EXPECT_EQ(pos->m_aSquares[Sq(c.pawn)], WP);
     }

@@ -66,31 +66,4 @@ TEST_P(ReplyRuleTest, ScoreOfTheReply) {
 
 INSTANTIATE_TEST_SUITE_P(SquareRules, ReplyRuleTest, ::testing::ValuesIn(kRuleCases));
 
-struct TPromotionCase {
-    const char* name;
-    const char* fen;
-    const char* pawn;
-    bool safe;
-};
-
-TEST(ReplyScoringPromotion, SafePromotionOfOnePawn) {
-    const TPromotionCase cases[] = {
-        // The king cannot take on a guarded a8.
-        {"push next to the king onto a guarded square", "8/Pk6/8/8/8/8/8/R5K1", "a7", true},
-        {"push next to the king onto a free square", "8/Pk6/8/8/8/8/8/6K1", "a7", false},
-        // c8 blocked; d8 guarded once: the e7 pawn backs the capture.
-        {"capture backed by the second pawn", "2Br4/2P1Pn1k/8/8/8/8/8/7K", "c7", true},
-        {"capture guarded twice", "2Br4/2P1Pn1k/1b6/8/8/8/8/7K", "c7", false},
-        // White in check from d8: only the capture of the checker counts.
-        {"capture of the checker", "3r3k/2P5/8/8/8/8/8/3K4", "c7", true},
-        {"pawn not touching the checker", "3r3k/1P6/8/8/8/8/8/3K4", "b7", false},
-    };
-    for (const TPromotionCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestPosition pos(c.fen, 9);
-        EXPECT_EQ(reply_scoring::CanWhitePawnPromoteSafely(*pos, Sq(c.pawn)), c.safe);
-        EXPECT_EQ(pos->m_aSquares[Sq(c.pawn)], WP);
-    }
-}
-
 } // namespace
