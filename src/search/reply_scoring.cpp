@@ -1921,7 +1921,7 @@ void ScoreClosingRules(TReply& r) {
         // White left without a move, a mate in one, or no forced-mate
         // candidate at all after the reply.
         TChessMove moves[kMaxMoves];
-        if (c.GenerateAllLegalWhiteMoves(moves) == 0) r.P -= 1;
+        if (!c.CanWhiteMove()) r.P -= 1;
         if (n.m_shPliesLeft > 15) {
             if (c.HasMateInOne())
                 r.P += 6;
