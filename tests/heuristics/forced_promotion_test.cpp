@@ -72,29 +72,32 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
     using namespace forced_promotion;
     const struct {
         const char* fen;
-        bool forced, light, full, root, queen;
+        bool forced, light, full, root, queen, lightFull;
     } cases[] = {
         // f7 blocked by a black pawn, f7 and f8 covered with the pawn lifted:
         // only the forced-promotion test asks for an empty path.
-        {"6k1/5p2/5PN1/8/8/8/8/4KR2", false, true, false, true, true},
+        {"6k1/5p2/5PN1/8/8/8/8/4KR2", false, true, false, true, true, true},
         // The f1 rook covers f7 and f8 only through the lifted pawn.
-        {"6k1/8/5P2/8/8/8/8/4KR2", true, true, false, true, true},
+        {"6k1/8/5P2/8/8/8/8/4KR2", true, true, false, true, true, true},
         // King beside, f8 uncovered, but fxe7 reaches e8 and leaves Black
         // without a move: the root filter does not try the step once the
         // king stands beside.
-        {"6k1/4n3/5P2/6N1/8/8/8/B1K5", true, true, true, false, true},
+        {"6k1/4n3/5P2/6N1/8/8/8/B1K5", true, true, true, false, true, true},
         // b8 taken by a black bishop that b7 shuts in with Black's last moves:
         // b7 counts only where the promotion square need not be empty.
-        {"1b5k/p1p5/PPP2N1K/8/8/8/8/8", false, false, true, false, false},
+        {"1b5k/p1p5/PPP2N1K/8/8/8/8/8", false, false, true, false, false, false},
         // The a6 pawn is stuck, c7 is no 6th-rank pawn; h6 goes through, found
         // by every caller past the pawns before it.
-        {"k7/p1P5/P1K4P/8/8/8/8/8", true, true, true, true, true},
+        {"k7/p1P5/P1K4P/8/8/8/8/8", true, true, true, true, true, true},
+        // b7 leaves the lone black king its moves but no check: only the
+        // light ordering's full cut-off instances count the step.
+        {"7k/8/1P6/8/8/8/8/K7", false, false, false, false, false, true},
     };
-    const TSixthRankRule* rules[] = {&kForcedPromotionRule, &kLightOrderingRule, &kFullOrderingRule, &kRootFilterRule,
-                                     &kQueenCompensationRule};
+    const TSixthRankRule* rules[] = {&kForcedPromotionRule,   &kLightOrderingRule,    &kFullOrderingRule,
+                                     &kRootFilterRule,        &kQueenCompensationRule, &kLightFullCutOffRule};
     for (const auto& c : cases) {
-        const bool expected[] = {c.forced, c.light, c.full, c.root, c.queen};
-        for (int i = 0; i < 5; ++i) {
+        const bool expected[] = {c.forced, c.light, c.full, c.root, c.queen, c.lightFull};
+        for (int i = 0; i < 6; ++i) {
             TestPosition tp(c.fen, 3);
             const TChessboard before = *tp;
             EXPECT_EQ(HasSixthRankPawnThrough(*tp, *rules[i]), expected[i]) << c.fen << " rule " << i;
