@@ -1,15 +1,49 @@
-// Two questions the reply orderings, the promotion tests and the mate probes
-// ask without making moves: can Black strike back with a check, and can White
-// take on a square without the piece being taken back at once. Pieces lifted
-// during a test are put back before returning.
+// Two questions the promotion tests, the king routes, the cut-off rules and
+// the reply orderings ask without making moves: has the side to move a legal
+// move at all, and can White take on a square without the piece being taken
+// back at once. Pieces lifted during a test are put back before returning.
 #include <cstdlib>
 
 #include "board/chessboard.h"
 
-// Black, to move, has a legal checking move (in check: a checking answer).
-// A false answer does not mean that Black is mated or stalemated.
+namespace {
+
+// One piece's moves at a time through the shared legality filter: the first
+// piece with a legal move answers, no full list is built. The king comes
+// last, its steps cost attack tests.
+template <bool W>
+bool HasLegalMoveOutOfCheck(TChessboard& b) {
+    const uint8_t king = W ? b.WhiteKingSquare() : b.BlackKingSquare();
+    TChessMove moves[kMaxMoves];
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (s == king || !(W ? IsWhitePiece(b.m_aSquares[s]) : IsBlackPiece(b.m_aSquares[s]))) continue;
+        const uint8_t n = W ? b.GenerateWhitePieceMoves(s, moves) : b.GenerateBlackPieceMoves(s, moves);
+        if (n != 0 && (W ? b.RemoveIllegalWhiteMoves(moves, n) : b.RemoveIllegalBlackMoves(moves, n)) != 0) return true;
+    }
+    const uint8_t n = W ? b.GenerateWhitePieceMoves(king, moves) : b.GenerateBlackPieceMoves(king, moves);
+    return n != 0 && (W ? b.RemoveIllegalWhiteMoves(moves, n) : b.RemoveIllegalBlackMoves(moves, n)) != 0;
+}
+
+} // namespace
+
 bool TChessboard::CanBlackMove() {
-    return m_nBlackChecker != kNoSquare ? CanBlackGiveCheckInCheck() : CanBlackGiveCheck();
+    if (m_nBlackChecker != kNoSquare) return CanBlackMoveInCheck();
+    // Under a move restriction Black may pass, as the legal-move list lets it.
+    if (m_nMoveRestriction & MR_MODE) return true;
+    return HasLegalMoveOutOfCheck<false>(*this);
+}
+
+bool TChessboard::CanWhiteMove() {
+    if (m_nWhiteChecker != kNoSquare) return CanWhiteMoveInCheck();
+    return HasLegalMoveOutOfCheck<true>(*this);
+}
+
+bool TChessboard::CanBlackMoveInCheck() { return CanBlackEscapeCheck(); }
+
+bool TChessboard::CanWhiteMoveInCheck() {
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = GenerateWhiteCheckEvasions(moves);
+    return n != 0 && RemoveIllegalWhiteMoves(moves, n) != 0;
 }
 
 namespace {

@@ -1669,7 +1669,12 @@ public:
     // Services the root-move filter needs of other subsystems.
     bool CanWhitePawnCaptureOnSquare(int8_t file, int8_t rank) const;
     bool CanBlackReachSquareLegally(int8_t file, int8_t rank);
+    // The side to move has at least one legal move (false: mate or
+    // stalemate); stops at the first piece with one.
     bool CanBlackMove();
+    bool CanWhiteMove();
+    bool CanBlackMoveInCheck();
+    bool CanWhiteMoveInCheck();
     // Sort-indication rules on the line of play. `after` is the position
     // after White's move of the move number; the earlier White moves must
     // match the rules of their own move numbers.

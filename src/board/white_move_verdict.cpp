@@ -39,15 +39,25 @@ bool MayBlackPieceMove(const TChessboard& b, uint8_t from, uint8_t to) {
     return !b.IsPinLineToBlackKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
 }
 
-// The black pawn that can take on s under the pin rule (the left one
-// first), or 255.
-uint8_t BlackPawnCapturer(const TChessboard& b, uint8_t s) {
-    if (b.m_aPieceCounts[PC_BP] == 0 || RankOf(s) >= 6) return kNoSquare;
+// A black pawn may take on s under the pin rule: the left one, or when
+// that one is missing or pinned, the right one.
+bool CanBlackPawnTakeOn(const TChessboard& b, uint8_t s) {
+    if (b.m_aPieceCounts[PC_BP] == 0 || RankOf(s) >= 6) return false;
     for (int df = -1; df <= 1; df += 2) {
         const int f = FileOf(s) + df, r = RankOf(s) + 1;
         if (!IsOnBoard(f, r)) continue;
         const uint8_t p = SquareOf(f, r);
-        if (b.m_aSquares[p] == BP) return MayBlackPieceMove(b, p, s) ? p : kNoSquare;
+        if (b.m_aSquares[p] == BP && MayBlackPieceMove(b, p, s)) return true;
+    }
+    return false;
+}
+
+// The black pawn beside s whose file the rook test walks: the left one
+// when it stands there (pinned or not), else the right one; 255 for none.
+uint8_t BlackPawnFileBeside(const TChessboard& b, uint8_t s) {
+    for (int df = -1; df <= 1; df += 2) {
+        const int f = FileOf(s) + df, r = RankOf(s) + 1;
+        if (IsOnBoard(f, r) && b.m_aSquares[SquareOf(f, r)] == BP) return SquareOf(f, r);
     }
     return kNoSquare;
 }
@@ -67,8 +77,9 @@ void TChessboard::AnalyseWhiteMoveForFilter(TMoveAnalysis& A, TChessboard& Q) {
     if (D >= 5) {
         uint8_t list[40];
         const uint8_t L = Q.ListBlackAttackersWithXRays(int8_t(FileOf(T)), int8_t(RankOf(T)), list);
-        // Only a direct attacker can take: an x-ray entry stands behind a piece.
-        if (L == 1 && !(list[0] & 0xC0)) {
+        // A lone entry is never an x-ray; a pinned one is judged by playing
+        // its capture, which the pin refuses.
+        if (L == 1) {
             const uint8_t K = list[0] & 0x3F;
             const bool gained = !AttackedByWhite(*this, K) && AttackedByWhite(Q, K);
             if (KingDistance(K, bk) <= 3 && gained && Material(*this, 0) >= 20 && Material(*this, 1) >= 20 &&
@@ -100,8 +111,8 @@ void TChessboard::AnalyseWhiteMoveForFilter(TMoveAnalysis& A, TChessboard& Q) {
     if (v <= 1) return;
     if (D >= 3) {
         if (RankOf(bk) != 7 || RankOf(T) == 6 || m_aPieceCounts[PC_WR] == 0 || Officers(*this, 0) < 3) return;
-        const uint8_t pawn = BlackPawnCapturer(Q, T);
-        if (pawn == kNoSquare) return;
+        if (!CanBlackPawnTakeOn(Q, T)) return;
+        const uint8_t pawn = BlackPawnFileBeside(Q, T);
         // The rook or queen behind the capturing pawn's file.
         uint8_t first = kNoSquare;
         for (int r = RankOf(pawn) - 1; r >= 0; --r)

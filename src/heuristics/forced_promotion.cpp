@@ -41,15 +41,16 @@ bool KingBesidePawnWalksIn(TChessboard& b, uint8_t q, const forced_promotion::TS
 }
 
 // The pawn on q steps to the 7th-rank square m; the promotion square ahead
-// stays out of Black's reach and Black is left without a checking move.
-bool AdvanceReachesPromotion(TChessboard& b, uint8_t q, uint8_t m, bool blackWithoutMove) {
+// stays out of Black's reach and Black is left without a move (or a check).
+bool AdvanceReachesPromotion(TChessboard& b, uint8_t q, uint8_t m, const forced_promotion::TSixthRankRule& rule) {
     const int8_t mf = int8_t(FileOf(m));
     if (b.IsSquareAttackedByBlack(mf, 6)) return false;
     TChessboard& child = trial_moves::ChildSlot(b);
     TChessMove step{q, m, 0, 0};
     if (!child.MakeWhiteMove(step)) return false;
     if (child.IsSquareAttackedByBlack(mf, 7) || child.CanBlackReachSquareLegally(mf, 7)) return false;
-    return !blackWithoutMove || !child.CanBlackMove();
+    if (!rule.m_bBlackWithoutMove) return true;
+    return rule.m_bOnlyChecksCount ? !child.CanBlackGiveCheck() : !child.CanBlackMove();
 }
 
 // A black piece other than the king that the pawn on q may take on `to`.
@@ -70,13 +71,13 @@ bool HasSixthRankPawnThrough(TChessboard& b, const TSixthRankRule& rule) {
         }
         const bool needEmpty = rule.m_bEmptyPromotionSquare;
         if (f > 0 && IsPawnPrey(b, uint8_t(q + 7)) && (!needEmpty || b.m_aSquares[q + 15] == 0) &&
-            AdvanceReachesPromotion(b, q, uint8_t(q + 7), rule.m_bBlackWithoutMove))
+            AdvanceReachesPromotion(b, q, uint8_t(q + 7), rule))
             return true;
         if (f < 7 && IsPawnPrey(b, uint8_t(q + 9)) && (!needEmpty || b.m_aSquares[q + 17] == 0) &&
-            AdvanceReachesPromotion(b, q, uint8_t(q + 9), rule.m_bBlackWithoutMove))
+            AdvanceReachesPromotion(b, q, uint8_t(q + 9), rule))
             return true;
         if (b.m_aSquares[q + 8] == 0 && (!needEmpty || b.m_aSquares[q + 16] == 0) &&
-            AdvanceReachesPromotion(b, q, uint8_t(q + 8), rule.m_bBlackWithoutMove))
+            AdvanceReachesPromotion(b, q, uint8_t(q + 8), rule))
             return true;
     }
     return false;

@@ -14,12 +14,15 @@ struct TSixthRankRule {
     bool m_bEmptyPromotionSquare;     // a step counts only when the promotion square in front is empty
     bool m_bKingBesideDecides;        // with the black king beside, the pawn's steps are not tried
     bool m_bBlackWithoutMove = true;  // a step counts only when Black is then left without a move
+    bool m_bOnlyChecksCount = false;  // ... where only a checking move of Black's counts as one
 };
 
 inline constexpr TSixthRankRule kForcedPromotionRule{true, true, true, false};
 // The second form of the forced-promotion test (the relaxation's).
 inline constexpr TSixthRankRule kForcedPromotionRule2{true, true, true, false, false};
 inline constexpr TSixthRankRule kLightOrderingRule{false, true, true, false};
+// The light ordering's instances with the full cut-off test.
+inline constexpr TSixthRankRule kLightFullCutOffRule{false, true, true, false, true, true};
 inline constexpr TSixthRankRule kFullOrderingRule{false, false, false, false};
 inline constexpr TSixthRankRule kRootFilterRule{false, true, true, true};
 // The reply ordering instances with rules of their own, for a trapped
@@ -29,7 +32,8 @@ inline constexpr TSixthRankRule kQueenCompensationRule{false, true, true, false}
 
 // A white pawn on the 6th rank gets through: the black king beside its path
 // cannot stop both squares, or one step to the 7th rank leaves Black no way
-// onto the promotion square and no check. White to move, not in check.
+// onto the promotion square and no move (or no check, as the rule says).
+// White to move, not in check.
 bool HasSixthRankPawnThrough(TChessboard& b, const TSixthRankRule& rule);
 
 // White to move forces a promotion: `promotesNow` (the caller's own safe

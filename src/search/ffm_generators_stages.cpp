@@ -63,11 +63,13 @@ bool IsSixthRankPawnMoveGood(TChessboard& b, uint8_t p, uint8_t a) {
         if (b.FindUnpinnedBlackAttackerExceptKing(af, ar, out) != 0) return false;
         if (KingDistance(bk, a) == 1 && b.FindWhiteAttacker(af, ar, out) == 0) return false;
     }
+    // Any of the promotion squares will do: one that exists but fails does
+    // not stop the next.
     const uint8_t up = uint8_t(a + 8);
-    if (b.m_aSquares[up] == 0) return IsCheckingPromotionSquare(b, p, a, up);
-    if (af > 0 && IsBlackNonKing(b.m_aSquares[a + 7])) return IsCheckingPromotionSquare(b, p, a, uint8_t(a + 7));
-    if (af < 7 && IsBlackNonKing(b.m_aSquares[a + 9])) return IsCheckingPromotionSquare(b, p, a, uint8_t(a + 9));
-    return false;
+    if (b.m_aSquares[up] == 0 && IsCheckingPromotionSquare(b, p, a, up)) return true;
+    if (af > 0 && IsBlackNonKing(b.m_aSquares[a + 7]) && IsCheckingPromotionSquare(b, p, a, uint8_t(a + 7)))
+        return true;
+    return af < 7 && IsBlackNonKing(b.m_aSquares[a + 9]) && IsCheckingPromotionSquare(b, p, a, uint8_t(a + 9));
 }
 
 // Whether the queen promotion p -> a may be kept (check rule and the

@@ -236,18 +236,6 @@ bool TChessboard::CanWhiteWinLastBlackOfficer(const TChessMove& move) {
 
 namespace {
 
-// Black has a legal move (played on the next slot to see).
-bool HasLegalBlackMove(TChessboard& b) {
-    TChessMove replies[kMaxMoves];
-    const uint8_t n = GenerateBlackReplies(b, replies);
-    for (int i = 0; i < n; ++i) {
-        TChessboard& c = NextSlot(b);
-        TChessMove move = replies[i];
-        if (c.MakeBlackMove(move, false) != 0) return true;
-    }
-    return false;
-}
-
 // White to move: a 6th-rank pawn that promotes by force next to a black king
 // on the 8th rank, or steps to the 7th rank where Black can stop it no more.
 bool HasSixthRankPromotionPattern(TChessboard& b) {
@@ -278,7 +266,7 @@ bool HasSixthRankPromotionPattern(TChessboard& b) {
             TChessMove step{p, uint8_t(a), 0, 0};
             if (!c.MakeWhiteMove(step)) continue;
             const int8_t qf = int8_t(FileOf(a)), qr = 7;
-            if (!c.IsSquareAttackedByBlack(qf, qr) && !c.CanBlackReachSquareLegally(qf, qr) && !HasLegalBlackMove(c))
+            if (!c.IsSquareAttackedByBlack(qf, qr) && !c.CanBlackReachSquareLegally(qf, qr) && !c.CanBlackMove())
                 return true;
         }
     }

@@ -331,8 +331,9 @@ void ScoreTrappedQueen(TReply& r, uint8_t q) {
     if (child.CanWhiteQueenEscapeFromSquare(q)) return;
     bool compensation;
     if (child.m_shPliesLeft & 1) {
-        compensation = forced_promotion::CanWhiteToMoveForcePromotion(child, FindSafeWhitePromotion(child) != 0,
-                                                                      forced_promotion::kLightOrderingRule);
+        compensation = forced_promotion::CanWhiteToMoveForcePromotion(
+            child, FindSafeWhitePromotion(child) != 0,
+            r.facts.m_bFullCutOff ? forced_promotion::kLightFullCutOffRule : forced_promotion::kLightOrderingRule);
     } else {
         compensation = child.CanWhiteForcePromotion(); // every black move leaves one
     }

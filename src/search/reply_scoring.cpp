@@ -152,6 +152,29 @@ bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square) {
     return result;
 }
 
+// The black pawn on s (3rd rank) steps to the 2nd rank, straight or taking
+// a white piece, onto a square White does not attack, and leaves White with
+// no move at all and the promotion square below unguarded.
+bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s) {
+    if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return false;
+    const int f = FileOf(s);
+    for (int tf : {f - 1, f + 1, f}) {
+        if (tf < 0 || tf > 7) continue;
+        const uint8_t step = SquareOf(tf, 1), promotion = SquareOf(tf, 0);
+        const uint8_t there = b.m_aSquares[step];
+        if (b.m_aSquares[promotion] != 0) continue;
+        if (tf == f ? there != 0 : !IsWhitePiece(there) || there == WK) continue;
+        if (b.IsSquareAttackedByWhite(F(step), R(step))) continue;
+        TChessboard& child = trial_moves::ChildSlot(b);
+        TChessMove move{s, step, 0, 0};
+        if (child.MakeBlackMove(move, false) == 0) continue;
+        if (!child.IsSquareAttackedByWhite(F(promotion), R(promotion)) && !child.CanWhiteMove() &&
+            !child.HasWhiteMoveExceptPiece(F(promotion), R(promotion)))
+            return true;
+    }
+    return false;
+}
+
 uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
     for (int f = 0; f < 8; ++f) {
         const uint8_t s = SquareOf(f, 1);
@@ -175,6 +198,7 @@ uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
                 !b.FindWhiteAttackerExceptKing(int8_t(f), 0, &out))
                 return s;
         }
+        if (DoesBlackPawnStepLeaveWhiteNoMove(b, s)) return s;
     }
     return kNoSquare;
 }
@@ -1921,7 +1945,7 @@ void ScoreClosingRules(TReply& r) {
         // White left without a move, a mate in one, or no forced-mate
         // candidate at all after the reply.
         TChessMove moves[kMaxMoves];
-        if (c.GenerateAllLegalWhiteMoves(moves) == 0) r.P -= 1;
+        if (!c.CanWhiteMove()) r.P -= 1;
         if (n.m_shPliesLeft > 15) {
             if (c.HasMateInOne())
                 r.P += 6;

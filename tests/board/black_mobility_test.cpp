@@ -1,10 +1,11 @@
-// Black's checking counter-moves and White's lasting captures: named
+// Legal-move existence for either side and White's lasting captures: named
 // positions, each asked once with the position checked unchanged afterwards.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "board/chessboard.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -23,27 +24,44 @@ struct Case {
     const char* lastTo = nullptr;
 };
 
-TEST(BlackMobility, BlackCanStrikeBackWithCheck) {
-    const Case cases[] = {
-        {"stalemate", "k7/8/1Q6/8/8/8/8/7K", false},
-        {"checkmate", "k7/1Q6/1K6/8/8/8/8/8", false},
-        {"free king moves that never check", "k7/p7/8/8/8/8/8/7K", false},
-        {"rook check along the first rank", "k7/8/8/8/8/8/r7/7K", true},
-        {"pawn push next to the king", "k7/8/3p4/8/4K3/8/8/8", true},
-        {"double step next to the king", "k7/3p4/8/8/4K3/8/8/8", true},
-        {"in check: taking the checker gives check", "R6k/2K5/1n6/8/8/8/8/8", true},
-        {"in check: only quiet king moves", "R6k/2K5/8/8/8/8/8/8", false},
-        {"short castling checks along the back rank", "2K1k2r/3ppp2/8/8/8/8/8/8", true},
-        {"castling through an attacked square", "2K1k2r/3ppp2/7N/8/8/8/8/8", false},
-        {"en passant lands next to the king", "k7/8/8/8/2pP4/8/4K3/8", true, nullptr, "d2", "d4"},
-        {"en passant would bare the own king", "8/8/8/8/k1pP3R/8/4K3/8", false, nullptr, "d2", "d4"},
+// Both sides: positions with moves but no check, stalemates, mates, pins
+// along and across the pin line, answers to a check and en passant. Every
+// expectation is checked against the brute-force move generator as well.
+TEST(BlackMobility, SideToMoveHasALegalMove) {
+    struct SideCase {
+        Case c;
+        int plies;
     };
-    for (const Case& c : cases) {
+    const SideCase cases[] = {
+        {{"black: king moves, none of them checks", "k7/p7/8/8/8/8/8/7K", true}, kBlackToMove},
+        {{"black: stalemate", "k7/8/1Q6/8/8/8/8/7K", false}, kBlackToMove},
+        {{"black: mate", "k7/1Q6/1K6/8/8/8/8/8", false}, kBlackToMove},
+        {{"black: the pinned rook moves along the pin", "k7/r1K5/8/8/8/8/8/Q7", true}, kBlackToMove},
+        {{"black: the pinned knight cannot move", "k7/n1K5/8/8/8/8/8/Q7", false}, kBlackToMove},
+        {{"black: only en passant", "k1N5/2K5/8/8/2pP4/2P5/8/8", true, nullptr, "d2", "d4"}, kBlackToMove},
+        {{"black: no double step, no en passant", "k1N5/2K5/8/8/2pP4/2P5/8/8", false}, kBlackToMove},
+        {{"black in check: the knight interposes", "k6R/pp6/4n3/8/8/8/8/7K", true}, kBlackToMove},
+        {{"black in check: back-rank mate", "k6R/pp6/8/8/8/8/8/7K", false}, kBlackToMove},
+        {{"white: king and pawn moves, none of them checks", "k7/8/8/8/8/8/P7/7K", true}, kWhiteToMove},
+        {{"white: stalemate", "8/8/8/8/8/1q6/8/K6k", false}, kWhiteToMove},
+        {{"white: mate", "8/8/8/8/8/2k5/1q6/K7", false}, kWhiteToMove},
+        {{"white: the pinned rook moves along the pin", "q7/8/8/8/8/8/R1k5/K7", true}, kWhiteToMove},
+        {{"white: the pinned knight cannot move", "q7/8/8/8/8/8/N1k5/K7", false}, kWhiteToMove},
+        {{"white in check: the knight interposes", "7k/8/8/8/8/4N3/PP6/K6r", true}, kWhiteToMove},
+        {{"white in check: back-rank mate", "7k/8/8/8/8/8/PP6/K6r", false}, kWhiteToMove},
+    };
+    for (const SideCase& sc : cases) {
+        const Case& c = sc.c;
         SCOPED_TRACE(c.label);
-        TestPosition tp(c.fen, kBlackToMove);
+        brute_force::Position bf = brute_force::ParsePlacement(c.fen);
+        bf.whiteToMove = sc.plies == kWhiteToMove;
+        if (c.lastFrom) bf.epTarget = uint8_t((Sq(c.lastFrom) + Sq(c.lastTo)) / 2);
+        ASSERT_EQ(c.expected, !brute_force::LegalMoves(bf).empty()) << "the table is wrong";
+
+        TestPosition tp(c.fen, sc.plies);
         if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
         const TChessboard before = *tp;
-        EXPECT_EQ(c.expected, tp->CanBlackMove());
+        EXPECT_EQ(c.expected, sc.plies == kWhiteToMove ? tp->CanWhiteMove() : tp->CanBlackMove());
         EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << "position changed";
     }
 }

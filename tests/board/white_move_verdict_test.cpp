@@ -58,3 +58,33 @@ TEST(WhiteMoveVerdict, QuietMoveLosesNothing) {
     EXPECT_EQ(rec.m_bMaterialLoss, 0);
     EXPECT_EQ(rec.m_bSacrificeAccepted, 0);
 }
+
+TEST(WhiteMoveVerdict, PinnedBlackPiecesStillCount) {
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+        int materialLoss;
+        int counterChance;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"7k/6r1/8/8/q7/2R5/3Q3K/Br1bR3", "c3", "c7", 0, 1,
+         "the rook opens the a1 bishop's pin on the lone black attacker, Black's only officer near its king"},
+        {"7k/8/8/4p1p1/8/8/6N1/BK2R3", "g2", "f4", 0, 1,
+         "the left pawn is pinned, the right one takes; the rook below the left pawn's file answers"},
+    };
+    for (const Case& c : cases) {
+        SearchRoot p(c.fen, 7);
+        TChessboard& child = p.m_pContext->m_aBoardStack[7];
+        child = *p;
+        child.m_pParent = &*p;
+        TChessMove move = testing_support::Mv(c.from, c.to);
+        ASSERT_TRUE(child.MakeWhiteMove(move)) << c.fen;
+        TMoveAnalysis rec;
+        rec.Prepare(testing_support::Mv(c.from, c.to));
+        p->AnalyseWhiteMoveForFilter(rec, child);
+        EXPECT_EQ(rec.m_bMaterialLoss, c.materialLoss) << c.why;
+        EXPECT_EQ(rec.m_bSacrificeAccepted, c.counterChance) << c.why;
+    }
+}

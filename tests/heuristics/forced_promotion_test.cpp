@@ -44,8 +44,10 @@ TEST(ForcedPromotion, HandPositions) {
         {"6k1/5p2/5PN1/8/8/8/8/4KR2", 3, false},
         // The a8 rook guards f8, the king guards f7.
         {"r5k1/8/5P2/8/8/8/8/4KR2", 3, false},
-        // b7 leaves b8 free and the lone black king has no check to delay it.
-        {"7k/8/1P6/8/8/8/8/K7", 3, true},
+        // b7 leaves b8 free, but the lone black king still has a move.
+        {"7k/8/1P6/8/8/8/8/K7", 3, false},
+        // The same with the black king stalemated once b7 is played.
+        {"7k/5K2/1P4P1/8/8/8/8/8", 3, true},
         // Black to move: every king step leaves a8 safe.
         {"8/P7/8/7k/8/8/8/2K5", 4, true},
         {"8/P7/8/7k/8/8/8/2K5", 2, true},
@@ -70,28 +72,32 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
     using namespace forced_promotion;
     const struct {
         const char* fen;
-        bool forced, light, full, root, queen;
+        bool forced, light, full, root, queen, lightFull;
     } cases[] = {
         // f7 blocked by a black pawn, f7 and f8 covered with the pawn lifted:
         // only the forced-promotion test asks for an empty path.
-        {"6k1/5p2/5PN1/8/8/8/8/4KR2", false, true, false, true, true},
+        {"6k1/5p2/5PN1/8/8/8/8/4KR2", false, true, false, true, true, true},
         // The f1 rook covers f7 and f8 only through the lifted pawn.
-        {"6k1/8/5P2/8/8/8/8/4KR2", true, true, false, true, true},
-        // King beside, f8 uncovered, but fxe7 reaches e8 unopposed: the
-        // root filter does not try the step once the king stands beside.
-        {"6k1/4n3/5P2/6N1/8/8/8/K7", true, true, true, false, true},
-        // b8 taken by a black bishop: b7 counts only where the promotion square
-        // need not be empty.
-        {"1b5k/8/1P6/8/8/8/8/7K", false, false, true, false, false},
-        // The a6 pawn is stuck, c7 (beside the king) is no 6th-rank pawn; h6 goes
-        // through, found by every caller past the pawns before it.
-        {"3k4/p1P5/P6P/8/8/8/8/7K", true, true, true, true, true},
+        {"6k1/8/5P2/8/8/8/8/4KR2", true, true, false, true, true, true},
+        // King beside, f8 uncovered, but fxe7 reaches e8 and leaves Black
+        // without a move: the root filter does not try the step once the
+        // king stands beside.
+        {"6k1/4n3/5P2/6N1/8/8/8/B1K5", true, true, true, false, true, true},
+        // b8 taken by a black bishop that b7 shuts in with Black's last moves:
+        // b7 counts only where the promotion square need not be empty.
+        {"1b5k/p1p5/PPP2N1K/8/8/8/8/8", false, false, true, false, false, false},
+        // The a6 pawn is stuck, c7 is no 6th-rank pawn; h6 goes through, found
+        // by every caller past the pawns before it.
+        {"k7/p1P5/P1K4P/8/8/8/8/8", true, true, true, true, true, true},
+        // b7 leaves the lone black king its moves but no check: only the
+        // light ordering's full cut-off instances count the step.
+        {"7k/8/1P6/8/8/8/8/K7", false, false, false, false, false, true},
     };
-    const TSixthRankRule* rules[] = {&kForcedPromotionRule, &kLightOrderingRule, &kFullOrderingRule, &kRootFilterRule,
-                                     &kQueenCompensationRule};
+    const TSixthRankRule* rules[] = {&kForcedPromotionRule,   &kLightOrderingRule,    &kFullOrderingRule,
+                                     &kRootFilterRule,        &kQueenCompensationRule, &kLightFullCutOffRule};
     for (const auto& c : cases) {
-        const bool expected[] = {c.forced, c.light, c.full, c.root, c.queen};
-        for (int i = 0; i < 5; ++i) {
+        const bool expected[] = {c.forced, c.light, c.full, c.root, c.queen, c.lightFull};
+        for (int i = 0; i < 6; ++i) {
             TestPosition tp(c.fen, 3);
             const TChessboard before = *tp;
             EXPECT_EQ(HasSixthRankPawnThrough(*tp, *rules[i]), expected[i]) << c.fen << " rule " << i;
@@ -110,15 +116,15 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
 }
 
 TEST(ForcedPromotion, SecondFormLetsBlackKeepAMove) {
-    // e6-e7 leaves e8 unguarded and out of Black's reach, but Black can still
-    // check with the knight (Nc2+): only the second form counts the step.
+    // e6-e7 leaves e8 unguarded and out of Black's reach, but Black still has
+    // moves: only the second form counts the step.
     TestPosition tp("k7/8/4P3/8/8/4n3/8/K7", 3);
     const TChessboard before = *tp;
     EXPECT_FALSE(tp->CanWhiteForcePromotion());
     EXPECT_TRUE(tp->CanWhiteForcePromotion(2));
     EXPECT_TRUE(SameBytes(before, *tp));
-    // Without the knight both forms agree.
-    TestPosition bare("k7/8/4P3/8/8/8/8/K7", 3);
+    // With Black left without a move both forms agree.
+    TestPosition bare("k7/3N4/1K2P3/8/8/8/8/8", 3);
     EXPECT_TRUE(bare->CanWhiteForcePromotion());
     EXPECT_TRUE(bare->CanWhiteForcePromotion(2));
 }

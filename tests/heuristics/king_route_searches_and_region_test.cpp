@@ -42,27 +42,27 @@ TEST(WhiteKingRouteTopLevel, LengthsAndNoLimitAtTheTop) {
 }
 
 TEST(WhiteKingRouteTopLevel, FirstStepThatLeavesBlackWithoutAnAnswerIsChosen) {
-    // The search walks f6-e7-e8. On e7 the knight checks from c6; on f7
-    // Black has no check, so f7 becomes the first step.
+    // The search walks f6-e7-e8. After Ke7 Black still has Kg8; after Kf7
+    // Black has no move at all, so f7 becomes the first step.
     uint8_t allowed[64];
     std::memset(allowed, 1, sizeof(allowed));
     uint8_t route[64];
-    TestPosition tp("7k/7p/5K1P/n7/8/8/8/8", 15);
+    TestPosition tp("7k/7p/5K1P/8/8/8/8/8", 15);
     const TChessboard before = *tp;
     ASSERT_EQ(WhiteRoute(tp, "f6", "e8", allowed, route), 3);
     EXPECT_EQ(route[1], Sq("f7"));
     EXPECT_EQ(route[2], Sq("e8"));
     EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp), sizeof(TChessboard)), 0);
     // From an empty start square the king is carried there for the trial.
-    TestPosition lifted("7k/7p/7P/n7/8/8/8/K7", 15);
+    TestPosition lifted("7k/7p/7P/8/8/8/8/K7", 15);
     const TChessboard liftedBefore = *lifted;
     ASSERT_EQ(WhiteRoute(lifted, "f6", "e8", allowed, route), 3);
     EXPECT_EQ(route[1], Sq("f7"));
     EXPECT_EQ(std::memcmp(static_cast<const void*>(&liftedBefore), static_cast<const void*>(&*lifted),
                           sizeof(TChessboard)), 0);
-    // Without the knight the first alternative already qualifies.
-    TestPosition quiet("7k/7p/5K1P/8/8/8/8/8", 15);
-    ASSERT_EQ(WhiteRoute(quiet, "f6", "e8", allowed, route), 3);
+    // With the a2 bishop covering g8 the first alternative already qualifies.
+    TestPosition covered("7k/7p/5K1P/8/8/8/B7/8", 15);
+    ASSERT_EQ(WhiteRoute(covered, "f6", "e8", allowed, route), 3);
     EXPECT_EQ(route[1], Sq("e7"));
 }
 

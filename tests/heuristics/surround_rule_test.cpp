@@ -119,6 +119,19 @@ TEST(DoubleCheckConfiningKing, Cases) {
     });
 }
 
+TEST(WhiteKingApproach, LeavesBlackWithoutAnyMove) {
+    // Kd6-c7 takes b7 and b8 from the cornered king; the a7 pawn is stuck.
+    brute_force::Position after = brute_force::ParsePlacement("k7/p1K5/P7/8/8/8/8/8");
+    after.whiteToMove = false;
+    ASSERT_TRUE(brute_force::LegalMoves(after).empty()) << "Kc7 must stalemate";
+    const auto test = [](TChessboard& b) { return int(b.HasWhiteKingApproachLeavingBlackNoMove()); };
+    RunRows({
+        {"k7/p7/P2K4/8/8/8/8/8", 3, "Kc7 stalemates", test, 1},
+        // A free black pawn keeps a move, though none of its moves checks.
+        {"k7/p7/P2K4/7p/8/8/8/8", 3, "a free pawn move", test, 0},
+    });
+}
+
 TEST(DoubleCheckConfiningKing, WhiteInDoubleCheck) {
     RegisteredPosition tp("4k3/8/6K1/8/4N3/8/8/4R3", 3);
     tp->m_nWhiteChecker = 64;

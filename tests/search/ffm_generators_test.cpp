@@ -109,6 +109,8 @@ TEST(FFMCandidateStages, AppendTheirMovesInOrder) {
         {"promotion square covered by a rook", "k6r/8/4P3/8/8/8/8/4K3",
          &TChessboard::AppendWhiteSixthRankPawnMoves, {}},
         {"no push in check", "k7/8/4P3/8/8/8/8/r3K3", &TChessboard::AppendWhiteSixthRankPawnMoves, {}},
+        {"the square ahead is blocked from the king, the capture beyond checks", "k1n5/8/3P4/8/8/8/8/7K",
+         &TChessboard::AppendWhiteSixthRankPawnMoves, {"d6d7"}},
         {"promotion next to the king, uncovered", "5k2/8/4P3/8/8/8/8/K7",
          &TChessboard::AppendWhiteSixthRankPawnMoves, {}},
         {"promotion next to the king, covered", "5k2/8/4P3/8/8/8/8/K3R3",

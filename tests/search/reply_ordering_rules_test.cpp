@@ -3,9 +3,11 @@
 // bishop, and the safe-promotion test of a white pawn.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 
 #include "search/reply_scoring.h"
+#include "support/brute_force_solver.h"
 #include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
 
@@ -65,5 +67,28 @@ TEST_P(ReplyRuleTest, ScoreOfTheReply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SquareRules, ReplyRuleTest, ::testing::ValuesIn(kRuleCases));
+
+// A black pawn on the 3rd rank counts when its step leaves White no move.
+TEST(ReplyScoringPromotion, BlackPawnStepThatLeavesWhiteNoMove) {
+    brute_force::Position after = brute_force::ParsePlacement("7k/8/8/8/8/p7/P1p5/K7");
+    ASSERT_TRUE(brute_force::LegalMoves(after).empty()) << "c3-c2 must stalemate White";
+    const struct {
+        const char* name;
+        const char* fen; // Black to move
+        uint8_t expected;
+    } cases[] = {
+        {"c3-c2 stalemates the cornered king", "7k/8/8/8/8/p1p5/P7/K7", Sq("c3")},
+        {"the knight keeps White a move", "7k/8/8/8/8/p1p4N/P7/K7", kNoSquare},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 4);
+        const TChessboard before = *pos;
+        reply_scoring::TNodeFacts facts;
+        reply_scoring::ComputeNodeFacts(*pos, facts);
+        EXPECT_EQ(facts.m_nPromotableBlackPawn, c.expected);
+        EXPECT_EQ(std::memcmp(&before, &*pos, sizeof(TChessboard)), 0) << "position changed";
+    }
+}
 
 } // namespace
