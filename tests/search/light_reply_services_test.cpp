@@ -1,6 +1,9 @@
 // The services the reply orderings ask about the position after a reply.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "search/reply_ordering_common.h"
 #include "search/reply_services.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
@@ -155,6 +158,33 @@ TEST(LightReplyServices, ScoresNextToTheWhiteKing) {
     // Nothing next to the king: the order stays.
     auto none = run("7k/8/8/8/3K4/8/8/7r", {mv("h1", "h2", 3), mv("h1", "g1", -3)});
     EXPECT_EQ(MoveText(none[0]), "h1h2");
+}
+
+TEST(LightReplyServices, AllMovesByOnePiece) {
+    // Rook on d4, knight on g8, pawn on h7.
+    TestPosition pos("6nk/7p/8/8/3r4/8/8/K7", 12);
+    auto mv = [](const char* from, const char* to, int score) {
+        TChessMove m = Mv(from, to);
+        m.m_nScore = int8_t(score);
+        return m;
+    };
+    const struct {
+        const char* name;
+        std::vector<TChessMove> moves;
+        bool expected;
+    } cases[] = {
+        {"one rook", {mv("d4", "d5", -3), mv("d4", "a4", 0), mv("g8", "f6", 127)}, true},
+        {"a knight reply among them", {mv("d4", "d5", -3), mv("g8", "f6", 0)}, false},
+        {"pawn first", {mv("h7", "h6", 0), mv("h7", "h5", 2)}, false},
+        {"nothing but refusals", {mv("d4", "d5", 127)}, false},
+        // The list is read up to its first refusal only.
+        {"refusal first", {mv("g8", "f6", 127), mv("d4", "d5", 0), mv("d4", "d6", 1)}, false},
+        {"another piece behind a refusal", {mv("d4", "d5", 0), mv("d4", "d1", 127), mv("g8", "f6", 3)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reply_ordering::AreAllMovesByOnePiece(*pos, c.moves.data(), int(c.moves.size())), c.expected);
+    }
 }
 
 TEST(LightReplyServices, ShortMateRangeLeavesTheNestingAsItFoundIt) {
