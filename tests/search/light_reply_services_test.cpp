@@ -53,6 +53,12 @@ TEST(LightReplyServices, HitTests) {
         // The white king is no officer.
         {"7k/8/8/8/8/8/2n5/K7", "c2", false, false},
         {"7k/8/8/8/8/8/2n5/K7", "h8", false, false},
+        // A diagonal passes the white pawn to the bishop on a1.
+        {"7k/8/8/8/3b4/2P5/8/B6K", "d4", true, false},
+        // The white king two steps from the black king counts only there.
+        {"8/8/8/8/8/8/7k/r4K2", "a1", false, true},
+        // Black's own knight ends the ray.
+        {"7k/8/8/8/8/8/8/r1n2R1K", "a1", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
