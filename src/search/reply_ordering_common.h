@@ -133,17 +133,13 @@ inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChe
     return result;
 }
 
-// Every reply not refused starts on one square, which holds no black pawn.
+// The replies before the first refused one all start on one square, which
+// holds no black pawn; the list is read only up to that refusal.
 inline bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* moves, int count) {
-    uint8_t from = kNoSquare;
-    for (int i = 0; i < count; ++i) {
-        if (moves[i].m_nScore == kRefusedScore) continue;
-        if (from == kNoSquare)
-            from = moves[i].m_nFrom;
-        else if (moves[i].m_nFrom != from)
-            return false;
-    }
-    return from != kNoSquare && node.m_aSquares[from] != BP;
+    if (count <= 0 || moves[0].m_nScore == kRefusedScore || node.m_aSquares[moves[0].m_nFrom] == BP) return false;
+    for (int i = 1; i < count && moves[i].m_nScore != kRefusedScore; ++i)
+        if (moves[i].m_nFrom != moves[0].m_nFrom) return false;
+    return true;
 }
 
 // Edge class of a black king position: 1 - d off the edge (d its edge

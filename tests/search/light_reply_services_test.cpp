@@ -1,6 +1,9 @@
 // The services the reply orderings ask about the position after a reply.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "search/reply_ordering_common.h"
 #include "search/reply_services.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
@@ -50,6 +53,12 @@ TEST(LightReplyServices, HitTests) {
         // The white king is no officer.
         {"7k/8/8/8/8/8/2n5/K7", "c2", false, false},
         {"7k/8/8/8/8/8/2n5/K7", "h8", false, false},
+        // A diagonal passes the white pawn to the bishop on a1.
+        {"7k/8/8/8/3b4/2P5/8/B6K", "d4", true, false},
+        // The white king two steps from the black king counts only there.
+        {"8/8/8/8/8/8/7k/r4K2", "a1", false, true},
+        // Black's own knight ends the ray.
+        {"7k/8/8/8/8/8/8/r1n2R1K", "a1", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -155,6 +164,33 @@ TEST(LightReplyServices, ScoresNextToTheWhiteKing) {
     // Nothing next to the king: the order stays.
     auto none = run("7k/8/8/8/3K4/8/8/7r", {mv("h1", "h2", 3), mv("h1", "g1", -3)});
     EXPECT_EQ(MoveText(none[0]), "h1h2");
+}
+
+TEST(LightReplyServices, AllMovesByOnePiece) {
+    // Rook on d4, knight on g8, pawn on h7.
+    TestPosition pos("6nk/7p/8/8/3r4/8/8/K7", 12);
+    auto mv = [](const char* from, const char* to, int score) {
+        TChessMove m = Mv(from, to);
+        m.m_nScore = int8_t(score);
+        return m;
+    };
+    const struct {
+        const char* name;
+        std::vector<TChessMove> moves;
+        bool expected;
+    } cases[] = {
+        {"one rook", {mv("d4", "d5", -3), mv("d4", "a4", 0), mv("g8", "f6", 127)}, true},
+        {"a knight reply among them", {mv("d4", "d5", -3), mv("g8", "f6", 0)}, false},
+        {"pawn first", {mv("h7", "h6", 0), mv("h7", "h5", 2)}, false},
+        {"nothing but refusals", {mv("d4", "d5", 127)}, false},
+        // The list is read up to its first refusal only.
+        {"refusal first", {mv("g8", "f6", 127), mv("d4", "d5", 0), mv("d4", "d6", 1)}, false},
+        {"another piece behind a refusal", {mv("d4", "d5", 0), mv("d4", "d1", 127), mv("g8", "f6", 3)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reply_ordering::AreAllMovesByOnePiece(*pos, c.moves.data(), int(c.moves.size())), c.expected);
+    }
 }
 
 TEST(LightReplyServices, ShortMateRangeLeavesTheNestingAsItFoundIt) {
