@@ -517,15 +517,6 @@ public:
     // may differ. Instantiated for TMoveSet.
     template <class TMoveSet>
     bool FindMoveTowardStoredPosition(const TChessboard& target, const TSquareList& blackPawns, TMoveSet& moves);
-    uint8_t CompareWhiteMenWithTarget(const TChessboard& target, const TSquareList& blackPawns,
-                                      TSquareList& out) const;
-    uint8_t CompareBlackMenWithTarget(const TChessboard& target, const TSquareList& blackPawns,
-                                      TSquareList& out) const;
-    bool MatchesTargetPosition(const uint8_t* target, const TSquareList& blackPawns) const;
-    void OrderWhiteMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target,
-                                     const TSquareList& blackPawns);
-    bool CanReachTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& blackPawns, bool checksOnly,
-                                bool quickerMate);
     // Watched and blocked black figures (watched_and_blocked_figures.cpp).
     void RemoveFarthestBlackKnight(uint8_t* list, uint8_t* pCount);
     bool IsSquareTouchedByListedPiece(uint8_t square, const uint8_t* map) const;
