@@ -517,15 +517,6 @@ public:
     // may differ. Instantiated for TMoveSet.
     template <class TMoveSet>
     bool FindMoveTowardStoredPosition(const TChessboard& target, const TSquareList& blackPawns, TMoveSet& moves);
-    uint8_t CompareWhiteMenWithTarget(const TChessboard& target, const TSquareList& blackPawns,
-                                      TSquareList& out) const;
-    uint8_t CompareBlackMenWithTarget(const TChessboard& target, const TSquareList& blackPawns,
-                                      TSquareList& out) const;
-    bool MatchesTargetPosition(const uint8_t* target, const TSquareList& blackPawns) const;
-    void OrderWhiteMovesTowardTarget(TChessMove* moves, uint8_t count, const uint8_t* target,
-                                     const TSquareList& blackPawns);
-    bool CanReachTargetPosition(uint16_t plies, const uint8_t* target, const TSquareList& blackPawns, bool checksOnly,
-                                bool quickerMate);
     // Watched and blocked black figures (watched_and_blocked_figures.cpp).
     void RemoveFarthestBlackKnight(uint8_t* list, uint8_t* pCount);
     bool IsSquareTouchedByListedPiece(uint8_t square, const uint8_t* map) const;
@@ -676,15 +667,14 @@ public:
     // Squares next to the black king from which a white rook is the first
     // piece seen along the rank or file (heuristics/king_neighbour_rook_lines.cpp).
     uint8_t CountKingNeighboursOnWhiteRookLines();
-    // Services of the late rules built elsewhere; cautious forms until then
-    // (heuristics/analysis_services_placeholder.cpp).
+    // Services of the late rules; the thin ones answer constants in their
+    // owners' files.
     bool DetectSurroundedKingPattern(uint8_t flag);
     uint8_t DetectQueenAgainstPawnShield();
     bool TestPromotedQueenMaterialCase();
     bool TestPromotedQueenPawnCase();
     bool TestWhiteQueenLines();
     bool CanWhiteKingMarchToBlackKing(uint8_t flag);
-    void AdjustFindForcedMateForPromotion();
     void ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, struct TProbeCache* cache);
     bool DetectBlackPawnBarrier();
     TChessboard* FindKeyMovePosition();
@@ -936,8 +926,7 @@ public:
     uint16_t WhiteMobilityScore() const;
     uint16_t BlackMobilityScore();
     bool IsWhiteMobilityDominant();
-    // Services of other parts of the set-up the stages above call (pending
-    // forms in heuristics/analysis_services_placeholder.cpp until they are built).
+    // Services of other parts of the set-up the stages above call.
     bool TryHeuristicSet(uint32_t set, TProbeCache* pCache, uint8_t plyBound);
     bool TryKeepKingOnTheEdge(uint8_t dontLetKingMove, uint8_t exceptions, uint8_t withPromotedQueenRule,
                               TProbeCache* pCache);
@@ -978,7 +967,7 @@ public:
     bool HasSafeWhitePromotion();
     bool HasWhiteNewQueenOrSafePromotion(int unused);
     bool HasWhiteJustPromotedOrSafePromotion();
-    // Heuristic predicates used above (heuristics/threat_and_promotion_forms.cpp).
+    // Heuristic predicates used above.
     bool HasMateInOneAfterBlackPass();
     uint8_t GetBestBlackPromotionGain();
 
@@ -2342,8 +2331,7 @@ public:
     void BuildSeaSnakeAuxBlock(uint8_t* block, struct TSeaSnakeParameters& record, TSquareList& keyWhite,
                                uint8_t unused, TSquareList& guards, TSquareList& pawns,
                                std::map<uint8_t, TSquareList>& localMap);
-    // Services of other set-up parts, cautious forms until they are built
-    // (heuristics/analysis_services_placeholder.cpp).
+    // Services of other set-up parts.
     bool PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t blackMaterial, uint8_t flights);
     bool IsBlackHeavyPieceHemmedIn();
     bool HasForcedMateByFilteredMoves(uint16_t moves, uint8_t mode);
@@ -2717,9 +2705,6 @@ public:
     // than two squares from the black king.
     bool IsKeySquareFarFromBlackKing(uint32_t packedKey) const;
     bool IsWhiteForceLight() const;
-    // Safe mode when White has one man besides the king and none of the
-    // heuristics that need the fast mode is set; returns the safe-mode byte.
-    uint8_t SetSafeModeForSingleWhiteMan();
     // The rule stages and the endgame stage of the analysis, each in its own file.
     void ApplyMaterialRules(THeuristicAnalysisRun& run);
     // 0: SH_DONTLETBLACKQUEENCHECKTWICE is not worth keeping.
@@ -2803,8 +2788,7 @@ public:
     uint8_t CountUnblockedBlackOfficers() const;
     uint8_t AddCheckingWhiteOfficers(TSquareList& list); // appends; the count
     void ApplyBlackKingConfinementRules(THeuristicAnalysisRun& run, TProbeCache* pCache);
-    // Services of other parts of the set-up the black-king rules ask
-    // (cautious forms in heuristics/analysis_services_placeholder.cpp until they are built).
+    // Services of other parts of the set-up the black-king rules ask.
     bool IsBlackKingBoxedOnOneSide();
     bool IsBlackKingFortified(uint8_t flag);
     uint8_t CountBlackKingFlightsAfterKeyMove(); // 255: no key-move position
@@ -2932,8 +2916,7 @@ public:
     uint8_t FindSafeSquareForBlackSlider(uint8_t square, const TSquareList* pExclusion, const TSquareList& skip);
     uint8_t FindApproachSquareNearBlackKing();
     // Sea-snake reply tests: true when Black has a defence.
-    // Services of other subsystems these ask (cautious forms in
-    // heuristics/pending_s7h2.cpp until they are built).
+    // Services of other subsystems these ask.
     uint8_t FindSafeRookLineSquare(uint8_t square, const TSquareList& list, const TSquareList& further);
     uint8_t FindRouteTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
     uint8_t FindBlackKingGuardSquare();

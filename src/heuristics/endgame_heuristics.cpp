@@ -475,3 +475,11 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     return bKeep800 ? uint16_t(word | 0x800) : word;
 }
+
+// The walls of the bishop's area have no rule to build from: without them
+// the mode would take the bishop, and Black's spare moves inside its area,
+// off the board, so the restriction never applies.
+bool TChessboard::BuildSeparatedBishopRestriction(int8_t, int8_t, TSquareList64&, uint8_t, TSquareList&,
+                                                  TSquareList64&) {
+    return false;
+}

@@ -154,3 +154,7 @@ uint8_t TChessboard::GetRookApproachToBlackKing(uint8_t square) const {
     }
     return 0;
 }
+
+// The queen-line test has no rule to build from; true keeps the
+// rook-behind-the-defender rule from firing.
+bool TChessboard::TestWhiteQueenLines() { return true; }

@@ -193,14 +193,13 @@ bool TChessboard::IsWhiteForceLight() const {
     return pawns == 0 && n[PC_BB] + n[PC_BN] == 0 && n[PC_WQ] + n[PC_WR] == 0 && n[PC_WB] + n[PC_WN] <= 3;
 }
 
-uint8_t TChessboard::SetSafeModeForSingleWhiteMan() {
-    if (!m_pProblem) return 0;
-    const uint8_t* n = m_aPieceCounts;
-    const int whiteMen = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] + n[PC_WP];
-    if (!HasSpecialHeuristic(SH_REDUCTIONTOGLOBREGPOS | SH_SINGLEQUEENMATE | SH_DONTLETFIGUREUNBLOCK) &&
-        whiteMen == 1)
-        m_pProblem->m_bSafeMode = 1;
-    return m_pProblem->m_bSafeMode.load();
+// The further blockade, triangle-square and single-queen rules are not
+// settled, so none of them fires; the safe-mode detector runs here, with the
+// late rules' sea-snake count and trial cache, or with neither on the
+// few-men path.
+void TChessboard::ApplyBlockadeAndTriangleRules(uint8_t seaSnakeCount, TProbeCache* pCache) {
+    if (!m_pProblem) return;
+    ShouldForceSafeMode(seaSnakeCount != 0, pCache);
 }
 
 uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
@@ -289,7 +288,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
     if (UsePredefinedIndications.load() != 0 || (problem && problem->m_bUsePredefinedSettings))
         ApplyPredefinedAdditionalHeuristics(*this);
     const bool mainPath = run.m_nMen > 7;
-    if (mainPath && problem && problem->m_bSafeMode.load() == 0) SetSafeModeForSingleWhiteMan();
+    if (mainPath && problem && problem->m_bSafeMode.load() == 0) ForceSafeModeForSingleWhiteMan();
     if (problem && problem->m_pPassRecord && problem->m_pPassRecord->m_nPlainSearchPasses > 0) {
         m_nSpecialHeuristics = 0;
         m_nHeuristicStateWord = 0;

@@ -260,6 +260,10 @@ void InitSquareListTable(std::vector<TSquareList>& table) {
     for (TSquareList& list : table) list.m_nCount = 0;
 }
 
+// The last fallback target has no rule to build from: no target, so the
+// record is left without a route.
+uint8_t TChessboard::FindRouteTargetSquareFallback(const TSeaSnakeKingRouteRecord&) { return 255; }
+
 TSeaSnakeKingRouteRecord& TChessboard::BuildSeaSnakeKingRouteRecord(TSeaSnakeKingRouteRecord& out,
                                                                      TTrackedPieceRecord& squares,
                                                                      const TSquareList& list, uint8_t,

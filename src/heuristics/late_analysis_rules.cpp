@@ -244,7 +244,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     }
     // 25
     if (Has(*this, SH_FINDFORCEDMATE) && ctx.m_nVerifyHeuristics != 1 && ctx.m_bFFMPreliminaryPass == 0)
-        AdjustFindForcedMateForPromotion();
+        DecideDoubleFFMCycle();
     // 26
     if (problem.m_bSafeMode.load() == 0) {
         const bool hadEdge = Has(*this, SH_KEEPKINGONTHEEDGE);
@@ -366,3 +366,7 @@ bool TChessboard::IsStrictExtendedEdgeCase() {
     if (c[PC_WQ] == 0 || c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] < 4 || BlackKingEdgeDistance() != 1) return false;
     return trial_moves::CountBlackKingFlightsKingLifted(*this) < 3;
 }
+
+// The tuning of the surrounded-king heuristic has no rule to build from, so
+// it leaves the heuristic as the rules chose it.
+void TChessboard::TuneAssertBlackKingSurrounded() {}

@@ -12,3 +12,6 @@ bool TChessboard::TestPromotedQueenPawnCase() {
     }
     return false;
 }
+
+// The material case has no rule to build from: never a promoted-queen ending.
+bool TChessboard::TestPromotedQueenMaterialCase() { return false; }

@@ -200,6 +200,35 @@ TEST(LateAnalysisRules, KingWithoutFlightEndsOnTheEdgeStrictly) {
     EXPECT_EQ(p->m_pContext->m_bDontLetKingMoveExceptions, 0);
 }
 
+// FindForcedMate without verification against a king held on the edge near
+// White's king: the late rules let the relaxation run its cycle of kinds
+// twice; a verified FindForcedMate keeps one cycle.
+TEST(LateAnalysisRules, FindForcedMateCycleRunsTwiceNearTheEdge) {
+    const struct {
+        int8_t verify;
+        uint8_t twice;
+    } cases[] = {{-1, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.verify));
+        TestPosition p("7k/8/5K2/8/8/8/R7/1Q6", 15);
+        TSearchContext& ctx = *p->m_pContext;
+        p->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+        ctx.m_nVerifyHeuristics = c.verify;
+        ctx.m_bFFMPreliminaryPass = 0;
+        ctx.m_bFFMCycleTwice = 0;
+        ctx.m_nFFMRelaxSteps = 2;
+        ctx.m_nFFMFirstCycleSteps = 0;
+        THeuristicAnalysisRun q;
+        q.m_nBKEdgeDist = 0;
+        q.m_nKingDist = 2;
+        p->ApplyLateRules(q);
+        ASSERT_EQ(p->m_nSpecialHeuristics & (SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE),
+                  uint32_t(SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE));
+        EXPECT_EQ(ctx.m_bFFMCycleTwice, c.twice);
+        EXPECT_EQ(ctx.m_nFFMFirstCycleSteps, c.twice ? 2 : 0);
+    }
+}
+
 TEST(LateAnalysisRules, ZugzwangMovesAndHeuristicConflicts) {
     TestPosition p("k7/8/8/8/8/8/8/6QK", 13);
     if (!p.m_problem.m_pZugzwangMoves) p.m_problem.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();

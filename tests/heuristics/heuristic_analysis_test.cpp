@@ -170,9 +170,29 @@ TEST(HeuristicAnalysis, SmallPredicates) {
     EXPECT_TRUE(p->IsKeySquareFarFromBlackKing((((255u << 8) | Sq("g7")) << 8) | Sq("a1")));
     EXPECT_FALSE(p->IsKeySquareFarFromBlackKing(255));
     EXPECT_TRUE(p->IsWhiteForceLight()) << "one officer";
-    p.m_problem.m_bSafeMode = 0;
-    EXPECT_EQ(p->SetSafeModeForSingleWhiteMan(), 1);
-    AnalysisRoot q("7k/8/8/8/8/8/8/K5QQ");
-    q.m_problem.m_bSafeMode = 0;
-    EXPECT_EQ(q->SetSafeModeForSingleWhiteMan(), 0);
+}
+
+// Quick mode can overlook solutions against a lone black officer that White
+// far outweighs; the analysis switches safe mode on for such long problems on
+// both of its paths, but not when too few plies are left.
+TEST(HeuristicAnalysis, LoneBlackOfficerAgainstHeavyForceForcesSafeMode) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool safe;
+        const char* why;
+    } cases[] = {
+        {"7k/8/8/3r4/8/8/8/K2QR3", 15, true, "few men: queen and rook against a lone rook"},
+        {"7k/8/8/3r4/8/8/8/K2QR3", 11, false, "too few plies left"},
+        {"6k1/8/8/3r4/8/8/PPPP4/3QRK2", 15, true, "many men: the late rules ask the same"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        AnalysisRoot p(c.fen, c.plies);
+        p.m_problem.m_bSafeMode = 0;
+        p->m_shSearchFlags = 0;
+        TAnswerCountMap map = MapWith({{0, 1}, {10, 2}});
+        p->PrepareHeuristicAnalysis(0, &map);
+        EXPECT_EQ(p.m_problem.m_bSafeMode.load() != 0, c.safe);
+    }
 }

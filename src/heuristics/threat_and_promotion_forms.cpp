@@ -1,2 +1,0 @@
-#include "board/chessboard.h"
-
