@@ -44,3 +44,9 @@ using TKingMoveListMap = std::map<uint8_t, TSquareList>;
 template <int K>
 TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& record,
                                       TKingMoveListMap& moves);
+// The same with the squares of the followed sea-snake pieces allowed; the
+// table is stored as it is. BuildSquareResultMap falls back on it when it
+// finds no route step and the problem follows such pieces.
+template <int K>
+TKingRegionTable BuildSquareResultMapWithSeaSnake(TChessboard& b, TTrackedPieceRecord& record,
+                                                  TKingMoveListMap& moves);
