@@ -538,6 +538,10 @@ public:
     bool CanBlackPawnRunUnopposed(int8_t file, int8_t rank);
     bool HasWhiteKingMoveForcingQuickMate();
     uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);
+    // The destination of a white king move: free or a black pawn's (or the
+    // tracked piece's second square), unattacked, and every black reply loses.
+    bool EvaluateWhiteKingTargetSquare(int8_t file, int8_t rank, const TTrackedPieceRecord& record,
+                                       TSquareList* pScratch);
     // White mobility after a black pass (white_mobility_counts.cpp).
     uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
     uint8_t CountMobileWhitePiecesAfterBlackPass();
@@ -2403,6 +2407,10 @@ public:
     // Target square of the white king near the tracked piece's squares A and
     // B; 255 none (heuristics/king_target_square.cpp).
     uint8_t FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
+    // The white king put on the square (a piece there taken off), Black to
+    // move: every black reply loses (heuristics/king_placement.cpp).
+    bool AreBlackRepliesMatedWithWhiteKingOn(int8_t file, int8_t rank, const TTrackedPieceRecord& record,
+                                             TSquareList* pScratch);
 
     // ---- Start-position pattern counts (heuristics/start_position_patterns.cpp) ----
     uint8_t CountWhitePawnsOnSeventhRank() const;

@@ -12,7 +12,7 @@
 // 1: the square is safe and its evaluation succeeds. 0 otherwise; with pOut
 // given, *pOut = 1 tells that only black pawns attack the square, the king
 // could take them first, and the square succeeds once they are gone.
-// K = 0..3.
+// K = 0..4 (4 evaluates as AreBlackRepliesMatedWithWhiteKingOn does).
 template <int K>
 uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
                             const TTrackedPieceRecord& record, TSquareList* pList, uint8_t* pOut);
