@@ -2120,6 +2120,9 @@ public:
     uint8_t ClassifyWhiteMoveSafety(const TChessMove& move);
     uint8_t IsWhiteMovePieceTakeable(const TChessMove& move);
     bool DoesWhiteMoveCoverSquare(const TChessMove& move, uint8_t square);
+    // The black moves toward (file, rank), the piece on `excluded` left out,
+    // after which White still does not cover the square.
+    uint8_t ListBlackApproachMovesToUncoveredSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
     // A white slider behind the white king on a line toward (file, rank):
     // the king's steps off that line to squares Black does not attack.
     uint8_t ListWhiteKingMovesUnmaskingSquare(int8_t file, int8_t rank, TChessMove* moves);
