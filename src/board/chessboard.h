@@ -2609,6 +2609,12 @@ public:
     // Quick-mate tests of the quicker-mate driver (heuristics/quick_mate_candidates.cpp).
     bool DoesWhiteMoveForceQuickMate(TChessMove move);
     bool HasWhiteKingOppositionMoveForcingMate();
+    // White's moves that check or would mate quickly if Black passed, and
+    // the squeezes that leave Black's king without room.
+    uint8_t CollectWhiteThreatMoves(TChessMove* out);
+    // The safe captures on the square after which White threatens mate in
+    // two, appended unless listed.
+    uint8_t AppendWhiteCapturesThreateningMate(uint8_t square, uint8_t count, TChessMove* moves);
     // White moves only its queen (and may pass once, bTryPass) to bring back
     // the target squares with the other side to move, or to win the black
     // queen; the proof is appended to `nodes` (heuristics/queen_tempo_proof.cpp).
