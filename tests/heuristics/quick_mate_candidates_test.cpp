@@ -94,8 +94,10 @@ TEST(AppendWhiteCapturesThreateningMate, SafeCapturesOnTheSquare) {
         TestPosition tp(row.fen, 5);
         TChessMove moves[kMaxMoves];
         uint8_t n = 0;
-        for (const std::string& m : row.given)
-            moves[n++] = Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str(), m.size() > 4 ? (m[4] == 'q' ? PK_QUEEN : PK_KNIGHT) : 0);
+        for (const std::string& m : row.given) {
+            const uint8_t promotion = m.size() > 4 ? (m[4] == 'q' ? PK_QUEEN : PK_KNIGHT) : 0;
+            moves[n++] = Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str(), promotion);
+        }
         n = tp->AppendWhiteCapturesThreateningMate(Sq(row.square), n, moves);
         EXPECT_EQ(Texts(moves, n), row.expected);
     }
