@@ -529,6 +529,10 @@ public:
     bool CanBlackPawnRunUnopposed(int8_t file, int8_t rank);
     bool HasWhiteKingMoveForcingQuickMate();
     uint8_t AppendQuietWhiteThreatMoves(uint8_t square, uint8_t count, TChessMove* moves);
+    // The destination of a white king move: free or a black pawn's (or the
+    // tracked piece's second square), unattacked, and every black reply loses.
+    bool EvaluateWhiteKingTargetSquare(int8_t file, int8_t rank, const TTrackedPieceRecord& record,
+                                       TSquareList* pScratch);
     // White mobility after a black pass (white_mobility_counts.cpp).
     uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
     uint8_t CountMobileWhitePiecesAfterBlackPass();
@@ -2110,6 +2114,9 @@ public:
     uint8_t ClassifyWhiteMoveSafety(const TChessMove& move);
     uint8_t IsWhiteMovePieceTakeable(const TChessMove& move);
     bool DoesWhiteMoveCoverSquare(const TChessMove& move, uint8_t square);
+    // The black moves toward (file, rank), the piece on `excluded` left out,
+    // after which White still does not cover the square.
+    uint8_t ListBlackApproachMovesToUncoveredSquare(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
     // A white slider behind the white king on a line toward (file, rank):
     // the king's steps off that line to squares Black does not attack.
     uint8_t ListWhiteKingMovesUnmaskingSquare(int8_t file, int8_t rank, TChessMove* moves);
@@ -2396,6 +2403,10 @@ public:
     // Target square of the white king near the tracked piece's squares A and
     // B; 255 none (heuristics/king_target_square.cpp).
     uint8_t FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB, const TTrackedPieceRecord& record);
+    // The white king put on the square (a piece there taken off), Black to
+    // move: every black reply loses (heuristics/king_placement.cpp).
+    bool AreBlackRepliesMatedWithWhiteKingOn(int8_t file, int8_t rank, const TTrackedPieceRecord& record,
+                                             TSquareList* pScratch);
 
     // ---- Start-position pattern counts (heuristics/start_position_patterns.cpp) ----
     uint8_t CountWhitePawnsOnSeventhRank() const;
@@ -2591,6 +2602,12 @@ public:
     // Quick-mate tests of the quicker-mate driver (heuristics/quick_mate_candidates.cpp).
     bool DoesWhiteMoveForceQuickMate(TChessMove move);
     bool HasWhiteKingOppositionMoveForcingMate();
+    // White's moves that check or would mate quickly if Black passed, and
+    // the squeezes that leave Black's king without room.
+    uint8_t CollectWhiteThreatMoves(TChessMove* out);
+    // The safe captures on the square after which White threatens mate in
+    // two, appended unless listed.
+    uint8_t AppendWhiteCapturesThreateningMate(uint8_t square, uint8_t count, TChessMove* moves);
     // White moves only its queen (and may pass once, bTryPass) to bring back
     // the target squares with the other side to move, or to win the black
     // queen; the proof is appended to `nodes` (heuristics/queen_tempo_proof.cpp).

@@ -1,11 +1,13 @@
 // Tests the heuristic candidate generator asks while it builds White's
 // candidate moves: a black pawn's free run, promotable black pawns, white
-// king moves that force a quick mate, and quiet moves threatening mate.
+// king moves that force a quick mate, a white king target square, and quiet
+// moves threatening mate.
 #include <algorithm>
 #include <cstdlib>
 
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/king_placement.h"
 #include "search/search_context.h"
 #include "search/search_results.h"
 
@@ -113,6 +115,13 @@ bool TChessboard::CanBlackPawnRunUnopposed(int8_t file, int8_t rank) {
             if (considered && IsTrappedWhiteOfficer(*this, s)) return false;
         }
     return true;
+}
+
+// The king square test without the pawn-capture verdict, judged by the
+// evaluation of AreBlackRepliesMatedWithWhiteKingOn.
+bool TChessboard::EvaluateWhiteKingTargetSquare(int8_t file, int8_t rank, const TTrackedPieceRecord& record,
+                                                TSquareList* pScratch) {
+    return TestWhiteKingSquare<4>(*this, file, rank, record, pScratch, nullptr) != 0;
 }
 
 uint8_t CountPromotableBlackPawns(const uint8_t* squares) {

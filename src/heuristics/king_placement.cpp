@@ -175,7 +175,8 @@ bool EvaluateWhiteKingPlacement(TChessboard& b, int8_t file, int8_t rank,
 template <int K>
 uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
                             const TTrackedPieceRecord& record, TSquareList* pList, uint8_t* pOut) {
-    static_assert(K >= 0 && K <= 3);
+    // Instance 4 serves the candidate generator's king target square.
+    static_assert(K >= 0 && K <= 4);
     TChessboard* pos = AfterWhitePass(b);
     if (pOut) *pOut = 0;
     if (!pos || !IsOnBoard(file, rank)) return 0;
@@ -237,6 +238,8 @@ template uint8_t TestWhiteKingSquare<2>(TChessboard&, int8_t, int8_t, const TTra
                                         TSquareList*, uint8_t*);
 template uint8_t TestWhiteKingSquare<3>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&,
                                         TSquareList*, uint8_t*);
+template uint8_t TestWhiteKingSquare<4>(TChessboard&, int8_t, int8_t, const TTrackedPieceRecord&,
+                                        TSquareList*, uint8_t*);
 template bool EvaluateWhiteKingPlacement<0>(TChessboard&, int8_t, int8_t,
                                             const TTrackedPieceRecord&, TSquareList*);
 template bool EvaluateWhiteKingPlacement<1>(TChessboard&, int8_t, int8_t,
@@ -247,3 +250,8 @@ template bool EvaluateWhiteKingPlacement<3>(TChessboard&, int8_t, int8_t,
                                             const TTrackedPieceRecord&, TSquareList*);
 template bool EvaluateWhiteKingPlacement<4>(TChessboard&, int8_t, int8_t,
                                             const TTrackedPieceRecord&, TSquareList*);
+
+bool TChessboard::AreBlackRepliesMatedWithWhiteKingOn(int8_t file, int8_t rank, const TTrackedPieceRecord& record,
+                                                      TSquareList* pScratch) {
+    return EvaluateWhiteKingPlacement<4>(*this, file, rank, record, pScratch);
+}

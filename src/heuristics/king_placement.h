@@ -12,7 +12,7 @@
 // 1: the square is safe and its evaluation succeeds. 0 otherwise; with pOut
 // given, *pOut = 1 tells that only black pawns attack the square, the king
 // could take them first, and the square succeeds once they are gone.
-// K = 0..3.
+// K = 0..4 (4 evaluates as AreBlackRepliesMatedWithWhiteKingOn does).
 template <int K>
 uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
                             const TTrackedPieceRecord& record, TSquareList* pList, uint8_t* pOut);
@@ -44,3 +44,9 @@ using TKingMoveListMap = std::map<uint8_t, TSquareList>;
 template <int K>
 TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& record,
                                       TKingMoveListMap& moves);
+// The same with the squares of the followed sea-snake pieces allowed; the
+// table is stored as it is. BuildSquareResultMap falls back on it when it
+// finds no route step and the problem follows such pieces.
+template <int K>
+TKingRegionTable BuildSquareResultMapWithSeaSnake(TChessboard& b, TTrackedPieceRecord& record,
+                                                  TKingMoveListMap& moves);

@@ -426,9 +426,10 @@ bool TChessboard::CanPendulumPieceCheckWhiteKing(uint8_t square) {
             }
         return n == 1 && white;
     };
+    // The meeting square may hold a white piece: the pendulum piece takes it.
     auto reaches = [&](uint8_t meet) {
         if (meet == square || meet == king || IsBlackPiece(m_aSquares[meet])) return false;
-        return IsLineBetweenEmpty(square, meet) && m_aSquares[meet] == 0 && IsLineBetweenEmpty(meet, king);
+        return IsLineBetweenEmpty(square, meet) && IsLineBetweenEmpty(meet, king);
     };
     if (straight) {
         if (AreOnFileOrRank(square, king)) return oneWhiteBetween(square, king);

@@ -34,11 +34,11 @@ bool ReachesTarget(const TChessboard& b, const TSquareList& list, uint8_t target
     return false;
 }
 
-} // namespace
-
-template <int K>
-TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& record,
-                                      TKingMoveListMap& moves) {
+// One body for both builds: the second one (WithSeaSnake) also allows the
+// squares of the followed sea-snake pieces, stores its table as it stands and
+// never starts a further build.
+template <int K, bool WithSeaSnake>
+TKingRegionTable BuildMap(TChessboard& b, TTrackedPieceRecord& record, TKingMoveListMap& moves) {
     static_assert(K >= 1 && K <= 3);
     TKingRegionTable table;
     std::memset(&table, 0, sizeof(table));
@@ -50,10 +50,18 @@ TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& recor
     if (IsBoardSquare(first)) table.m_aSquareTable[first] = 0;
     if (IsBoardSquare(second)) table.m_aSquareTable[second] = 0;
 
+    TSquareList seaSnakeSquares{};
+    if constexpr (WithSeaSnake)
+        if (b.m_pProblem && !b.m_pProblem->m_seaSnakePieces.empty()) b.CollectSeaSnakePieceSquares(seaSnakeSquares);
+
     TKingMoveListMap pending;
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) {
             const int s = i + 8 * j;
+            if (seaSnakeSquares.Contains(uint8_t(s))) {
+                table.m_aSquareTable[s] = 1;
+                continue;
+            }
             if (s == target || s == first || s == second) continue;
             TSquareList list{};
             uint8_t out = 0;
@@ -88,8 +96,15 @@ TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& recor
         record.m_nRouteStep = kNoSquare;
         return table;
     }
-    TChessProblem::CacheKingRegionAfterMove(problem->m_kingRegionCache, b, table.m_aSquareTable, uint8_t(first),
-                                            uint8_t(second), uint8_t(target), moves);
+    if constexpr (WithSeaSnake) {
+        TLockedSquareListMap stored;
+        stored.m_stepLists = moves;
+        TChessProblem::StoreKingRegion(problem->m_kingRegionCache, b, table.m_aSquareTable, uint8_t(first),
+                                       uint8_t(second), uint8_t(target), stored);
+    } else {
+        TChessProblem::CacheKingRegionAfterMove(problem->m_kingRegionCache, b, table.m_aSquareTable,
+                                                uint8_t(first), uint8_t(second), uint8_t(target), moves);
+    }
     const TKingRegion* entry = TChessProblem::FindKingRegion(problem->m_kingRegionCache, b, uint8_t(first),
                                                              uint8_t(second));
     if (!entry) {
@@ -106,7 +121,25 @@ TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& recor
         if (step != kNoSquare) break;
         if (d >= 16 && std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(500)) break;
     }
+    // No route step: try again with the followed sea-snake pieces' squares allowed.
+    if constexpr (!WithSeaSnake)
+        if (record.m_nRouteStep == kNoSquare && !problem->m_seaSnakePieces.empty())
+            return BuildMap<K, true>(b, record, moves);
     return table;
+}
+
+} // namespace
+
+template <int K>
+TKingRegionTable BuildSquareResultMap(TChessboard& b, TTrackedPieceRecord& record,
+                                      TKingMoveListMap& moves) {
+    return BuildMap<K, false>(b, record, moves);
+}
+
+template <int K>
+TKingRegionTable BuildSquareResultMapWithSeaSnake(TChessboard& b, TTrackedPieceRecord& record,
+                                                  TKingMoveListMap& moves) {
+    return BuildMap<K, true>(b, record, moves);
 }
 
 template TKingRegionTable BuildSquareResultMap<1>(TChessboard&, TTrackedPieceRecord&,
@@ -115,3 +148,9 @@ template TKingRegionTable BuildSquareResultMap<2>(TChessboard&, TTrackedPieceRec
                                                   TKingMoveListMap&);
 template TKingRegionTable BuildSquareResultMap<3>(TChessboard&, TTrackedPieceRecord&,
                                                   TKingMoveListMap&);
+template TKingRegionTable BuildSquareResultMapWithSeaSnake<1>(TChessboard&, TTrackedPieceRecord&,
+                                                              TKingMoveListMap&);
+template TKingRegionTable BuildSquareResultMapWithSeaSnake<2>(TChessboard&, TTrackedPieceRecord&,
+                                                              TKingMoveListMap&);
+template TKingRegionTable BuildSquareResultMapWithSeaSnake<3>(TChessboard&, TTrackedPieceRecord&,
+                                                              TKingMoveListMap&);

@@ -1,7 +1,8 @@
 // Single white moves judged for a defence against a black threat aimed at
 // two squares: is the move safe to use unplayed, can Black take the moved
-// piece, does it cover a square, and White's check evasions that also look
-// after the two squares. Lifted pieces are put back before returning.
+// piece, does it cover a square, White's check evasions that also look
+// after the two squares, and the black moves toward a square White leaves
+// uncovered. Lifted pieces are put back before returning.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -167,4 +168,24 @@ uint8_t TChessboard::ListWhiteEvasionsGuardingSquares(int8_t a, int8_t b, int8_t
     std::sort(moves, moves + n,
               [](const TChessMove& x, const TChessMove& y) { return uint8_t(x.m_nScore) < uint8_t(y.m_nScore); });
     return n;
+}
+
+uint8_t TChessboard::ListBlackApproachMovesToUncoveredSquare(int8_t file, int8_t rank, TChessMove* moves,
+                                                             uint8_t excluded) {
+    const uint8_t t = SquareOf(file, rank);
+    const uint8_t n = ListBlackMovesApproachingSquare(file, rank, moves, excluded);
+    const bool kingNext = KingDistance(WhiteKingSquare(), t) == 1;
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < n; ++i) {
+        bool covered;
+        {
+            // The mover may have stood in a white line toward the square.
+            TLiftedSquare mover(*this, moves[i].m_nFrom);
+            uint8_t attacker[64];
+            covered = FindUnpinnedWhiteAttackerExceptKing(file, rank, attacker) != 0 ||
+                      (kingNext && !IsSquareAttackedByBlack(file, rank));
+        }
+        if (!covered) moves[kept++] = moves[i];
+    }
+    return kept;
 }

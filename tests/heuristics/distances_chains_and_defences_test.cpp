@@ -330,6 +330,33 @@ TEST(WhiteDefensiveMoves, KingStepsUnmaskingASquare) {
 
 // ---- Escapes after a pass and white mobility ----
 
+TEST(WhiteDefensiveMoves, BlackApproachMovesToUncoveredSquare) {
+    // Target d5; the black rook on e6 reaches it by Rd6 or Re5.
+    struct Case {
+        const char* fen;
+        const char* excluded;
+        std::string expected;
+    } cases[] = {
+        {"7k/8/4r3/8/8/8/8/6K1", nullptr, "e6d6 e6e5"},
+        {"7k/8/4r3/8/8/8/8/6K1", "e6", ""},
+        {"7k/5B2/4r3/8/8/8/8/6K1", nullptr, ""},     // the rook's move opens the bishop's line
+        {"7k/8/4r3/8/2K5/8/8/8", nullptr, ""},       // the white king guards d5
+        {"7k/8/4rn2/8/2K5/8/8/8", nullptr, "e6d6 e6e5"}, // not while the knight covers d5 too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + (c.excluded ? c.excluded : ""));
+        TestPosition tp(c.fen, 2);
+        const TChessboard before = *tp;
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = tp->ListBlackApproachMovesToUncoveredSquare(
+            int8_t(FileOf(Sq("d5"))), int8_t(RankOf(Sq("d5"))), moves, c.excluded ? Sq(c.excluded) : kNoSquare);
+        std::string got;
+        for (uint8_t i = 0; i < n; ++i) got += (i ? " " : "") + MoveText(moves[i]);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_TRUE(Unchanged(before, *tp));
+    }
+}
+
 TEST(BlackEscapes, CapturesOnlyWithoutCapture) {
     TestPosition tp("k7/8/8/8/8/8/6r1/4K3", 4);
     EXPECT_FALSE(tp->HasBlackPieceReplyAvoidingMateInOne(Sq("g2"), true));

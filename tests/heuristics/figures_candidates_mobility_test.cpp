@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "search/search_context.h"
+#include "heuristics/tracked_piece.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -223,6 +225,50 @@ TEST(CandidateGeneratorTests, MovesMatingAllRepliesAndTheStepBack) {
     back.SetLastMove("g8", "h8");
     const std::vector<std::string> withBack = MatingAll(back);
     EXPECT_GE(withBack.size(), moves.size());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CandidateGeneratorTests, WhiteKingTargetSquare) {
+    // With the king on g6 and the rook on a7, Kg8 is met by Ra8 mate.
+    const char* lone = "7k/R7/8/8/4K3/8/8/8";
+    const char* knight = "7k/R7/6n1/8/4K3/8/8/8";
+    TTrackedPieceRecord none{};
+    none.m_nFirstSquare = -1;
+    none.m_nSecondSquare = kNoSquare;
+    TTrackedPieceRecord onG6 = none;
+    onG6.m_nSecondSquare = Sq("g6");
+    onG6.m_nPieceCode = BN;
+    struct Case {
+        const char* fen;
+        const char* square;
+        const TTrackedPieceRecord* record;
+        bool expected;
+    } cases[] = {
+        {lone, "g6", &none, true},
+        {lone, "g7", &none, false},   // next to the black king
+        {lone, "a7", &none, false},   // White's own rook stands there
+        {lone, "c3", &none, false},   // Kg8 escapes
+        {knight, "g6", &onG6, true},  // the tracked piece's second square: taken
+        {knight, "g6", &none, false}, // any other black knight keeps the king out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.square);
+        TestPosition tp(c.fen, 3);
+        const TChessboard before = *tp;
+        TSquareList scratch{};
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(tp->EvaluateWhiteKingTargetSquare(int8_t(FileOf(s)), int8_t(RankOf(s)), *c.record, &scratch),
+                  c.expected);
+        EXPECT_EQ(std::memcmp(&before, &*tp, sizeof(TChessboard)), 0);
+    }
+    // The true verdict is a real loss for Black: every reply is mated at once.
+    brute_force::Position p = brute_force::ParsePlacement("7k/R7/6K1/8/8/8/8/8");
+    p.whiteToMove = false;
+    brute_force::Solver solver;
+    EXPECT_TRUE(solver.BlackLoses(p, 2));
 }
 
 } // namespace

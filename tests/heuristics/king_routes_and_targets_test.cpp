@@ -219,6 +219,33 @@ TEST(BuildSquareResultMap, WithoutTargetEveryPendingSquareIsAllowed) {
     }
 }
 
+TEST(BuildSquareResultMap, WithoutRouteStepTheSeaSnakePiecesSquaresAreAllowed) {
+    // No route step is found here; when the problem follows sea-snake pieces
+    // the second build allows their squares, ahead of the tracked squares.
+    struct Row {
+        const char* followed; // nullptr: the problem follows no piece
+        const char* square;
+        int8_t expected;
+    } rows[] = {
+        {nullptr, "h1", 0}, // the queen's own square is no king square
+        {"h1", "h1", 1},
+        {"a2", "a2", 1},   // a tracked square, allowed all the same
+        {"h1", "a2", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.followed ? row.followed : "-") + " " + row.square);
+        TestPosition tp("k7/8/8/8/8/8/r7/1R2K2Q", 4);
+        if (row.followed) tp.m_problem.m_seaSnakePieces[Sq(row.followed)] = {};
+        TTrackedPieceRecord record = Tracked(int8_t(Sq("a2")), Sq("a3"), BR, Sq("b3"));
+        TKingMoveListMap moves;
+        const TChessboard before = *tp;
+        const TKingRegionTable t = BuildSquareResultMap<3>(*tp, record, moves);
+        EXPECT_TRUE(Unchanged(before, *tp));
+        EXPECT_EQ(record.m_nRouteStep, kNoSquare);
+        EXPECT_EQ(t.m_aSquareTable[Sq(row.square)], row.expected);
+    }
+}
+
 } // namespace
 
 namespace {
