@@ -1250,9 +1250,6 @@ public:
     bool IsWhiteBishopTrappedByPawns(uint8_t square);
     uint8_t MeasureBlackKingRegion();
     uint8_t MeasureBlackKingRegionAfterMove(uint8_t from, uint8_t to);
-    // Under SH_SINGLEQUEENMATE appends the key moves of its staged search;
-    // the empty form finds none.
-    template <class TMoveVector> bool CollectSingleQueenMateMoves(TMoveVector&&) { return false; }
 
     // ---- Node move filter: board scans, capture analyses, state tests and
     //      the white king's route (search/board_scans.cpp, capture_analyses.cpp,
@@ -1265,6 +1262,13 @@ public:
     uint8_t FindLeadingWhitePawn() const;
     bool DoAllWhitePieceMovesStalemate(uint8_t square);
     uint8_t CountBlackPawnsOnWatchedSquares() const;
+    // Under SH_SINGLEQUEENMATE (precalculated data not consulted) runs the
+    // staged target search and appends its keys to `keys` (no duplicates).
+    // True: keys found, the position keeps SH_SINGLEQUEENMATE alone; false:
+    // the position's set on entry without SH_SINGLEQUEENMATE. A root worker
+    // passes bWorker: it shares the register with other workers, so it
+    // protects the doubtful entries of its set and gives back each stage's.
+    bool CollectSingleQueenMateMoves(std::vector<TChessMove>& keys, bool bWorker = false);
     // First step of the white king toward the black king: the strict route,
     // else one over squares whose threats a white promotion answers; 255 none.
     uint8_t GetWhiteKingRouteStepToBlackKing();
