@@ -1472,6 +1472,9 @@ public:
     // the plies (written to out when given; otherwise 1 at the first).
     uint8_t FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out);
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance);
+    // White, to move here, makes up the deficit within the plies: the capture
+    // gains of at least the deficit from the balance.
+    bool IsWinWithMaterialDeficit(uint8_t plies, int16_t deficit, int16_t balance);
     // White's first moves that promote or win Black's officers by force within
     // the plies (written to out; the count; with no array 0 or 1).
     uint8_t FindWhiteMaterialWins(uint8_t plies, TChessMove* out, int16_t balance);
