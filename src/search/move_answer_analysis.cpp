@@ -520,6 +520,17 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
             if (h < 48 || !B.CanWhitePawnOnSquarePromoteSafely(h)) A.m_bPromotingPawnStopped = 1;
         }
     }
+    // A mate longer than the look-ahead that the exact table already knows.
+    TChessProblem* problem = N.m_pProblem;
+    if (m_nP != m_nR && problem && !problem->m_bReachedPositionSearch && short_mate_tests::ProbeConditionsHold(B)) {
+        uint16_t mate = 0, noMate = 0;
+        bool known;
+        {
+            TMoveRestrictionKeyMarker marker(B);
+            known = problem->m_tempRegister.FindExactEntry(B, mate, noMate);
+        }
+        if (known && mate > 3 && B.m_shPliesLeft >= mate) A.m_bRegisterMate = 1;
+    }
 }
 
 // The moved piece wins the white queen that gave check: the queen cannot

@@ -294,21 +294,32 @@ void ExpectReplyMatesInThreeOnly() {
 
 } // namespace
 
-// The mate search of a reached position takes a mate the temporary register
-// knows for the reply position as an answer; other searches leave the reply
-// to the look-ahead.
-TEST(MoveAnswerAnalysis, RegisterMateAnswersTheReplyInAReachedPositionSearch) {
+// The mate search of a reached position takes a mate in three that the
+// temporary register knows for the reply position as an answer. Otherwise
+// the reply survives the look-ahead; below the root it is marked as a
+// longer mate the register knows.
+TEST(MoveAnswerAnalysis, RegisterMatesOfTheReplyPosition) {
     ExpectReplyMatesInThreeOnly();
-    for (uint8_t reached : {uint8_t(0), uint8_t(1)}) {
+    const struct {
+        uint16_t rootPlies;
+        uint8_t reached;
+        uint16_t survivors;
+        uint8_t marked;
+    } cases[] = {
+        {11, 0, 1, 0}, // at the root nothing is marked
+        {11, 1, 0, 1},
+        {13, 0, 1, 1},
+        {13, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
         AnalysisRoot root(kRookLongMate, 11);
-        root->m_shPliesAtRoot = 11;
-        root.m_problem.m_bReachedPositionSearch = reached;
+        root->m_shPliesAtRoot = c.rootPlies;
+        root.m_problem.m_bReachedPositionSearch = c.reached;
         testing_support::TestPosition stored(kRookLongMateReply, 9);
         root.m_problem.m_tempRegister.Insert(5, *stored, true);
         TMoveAnalysis rec;
-        const uint16_t result = Analyse(*root, Mv("d1", "d7"), rec, false);
-        EXPECT_EQ(result, reached ? 0 : 1) << int(reached);
-        EXPECT_EQ(rec.m_bRegisterMate, reached) << int(reached);
+        EXPECT_EQ(Analyse(*root, Mv("d1", "d7"), rec, false), c.survivors) << c.rootPlies << " " << int(c.reached);
+        EXPECT_EQ(rec.m_bRegisterMate, c.marked) << c.rootPlies << " " << int(c.reached);
         EXPECT_EQ(rec.m_nReplies, 1);
     }
 }
