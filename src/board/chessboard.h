@@ -1243,9 +1243,6 @@ public:
     bool IsWhiteBishopTrappedByPawns(uint8_t square);
     uint8_t MeasureBlackKingRegion();
     uint8_t MeasureBlackKingRegionAfterMove(uint8_t from, uint8_t to);
-    // Under SH_SINGLEQUEENMATE appends the key moves of its staged search;
-    // the empty form finds none.
-    template <class TMoveVector> bool CollectSingleQueenMateMoves(TMoveVector&&) { return false; }
 
     // ---- Node move filter: board scans, capture analyses, state tests and
     //      the white king's route (search/board_scans.cpp, capture_analyses.cpp,
@@ -1258,6 +1255,13 @@ public:
     uint8_t FindLeadingWhitePawn() const;
     bool DoAllWhitePieceMovesStalemate(uint8_t square);
     uint8_t CountBlackPawnsOnWatchedSquares() const;
+    // Under SH_SINGLEQUEENMATE (precalculated data not consulted) runs the
+    // staged target search and appends its keys to `keys` (no duplicates).
+    // True: keys found, the position keeps SH_SINGLEQUEENMATE alone; false:
+    // the position's set on entry without SH_SINGLEQUEENMATE. A root worker
+    // passes bWorker: it shares the register with other workers, so it
+    // protects the doubtful entries of its set and gives back each stage's.
+    bool CollectSingleQueenMateMoves(std::vector<TChessMove>& keys, bool bWorker = false);
     // First step of the white king toward the black king: the strict route,
     // else one over squares whose threats a white promotion answers; 255 none.
     uint8_t GetWhiteKingRouteStepToBlackKing();
@@ -1461,6 +1465,9 @@ public:
     // the plies (written to out when given; otherwise 1 at the first).
     uint8_t FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out);
     bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance);
+    // White, to move here, makes up the deficit within the plies: the capture
+    // gains of at least the deficit from the balance.
+    bool IsWinWithMaterialDeficit(uint8_t plies, int16_t deficit, int16_t balance);
     // White's first moves that promote or win Black's officers by force within
     // the plies (written to out; the count; with no array 0 or 1).
     uint8_t FindWhiteMaterialWins(uint8_t plies, TChessMove* out, int16_t balance);
@@ -1786,8 +1793,8 @@ public:
     // judge the shown position; sets SH_SINGLEQUEENMATE and the context's
     // single-queen mode (0, 1, or 255 none) as the detection does.
     bool TrySingleQueenMateReduction();
-    // ---- Position services: single-queen candidate (board/single_queen_candidate_placeholder.cpp) ----
-    // Empty form: false (the reduction never applies through it).
+    // ---- Position services: single-queen candidate (heuristics/single_queen_mate.cpp) ----
+    // Always false: the reduction never applies through it.
     bool IsSingleQueenMateCandidate();
 
     // ---- predicates after a black reply (board/) ----

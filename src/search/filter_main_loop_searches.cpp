@@ -107,6 +107,10 @@ uint8_t TChessboard::FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int
     return uint8_t(CaptureGainSearch(*this, plies, threshold, balance, out, false));
 }
 
+bool TChessboard::IsWinWithMaterialDeficit(uint8_t plies, int16_t deficit, int16_t balance) {
+    return CaptureGainSearch(*this, plies, deficit, balance, nullptr, false) != 0;
+}
+
 bool TChessboard::CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance) {
     return CaptureGainSearch(*this, plies, threshold, balance, nullptr, true) != 0;
 }
@@ -360,12 +364,28 @@ bool HasWhitePawnOnSeventh(const TChessboard& b) {
     return false;
 }
 
+// At an inner White node: the balance wins outright, or Black's officers are
+// few and light enough that a short capture search making up the deficit
+// settles it.
+bool WinsAtInnerNode(TChessboard& b, int balance) {
+    const int officers = BlackOfficers(b);
+    if (balance > 3 && officers == 0) return true;
+    const int d = 4 - balance;
+    if (d >= 10) return false;
+    bool tried = d < 1;
+    if (d == 1) tried = officers == 1 || (officers == 0 && b.m_aPieceCounts[PC_BP] != 0);
+    else if (d == 2 || d == 3) tried = officers == 1;
+    else if (d == 4 || d == 5) tried = officers == 1 && (b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR]) == 1;
+    else if (d >= 6) tried = officers == 1 && b.m_aPieceCounts[PC_BQ] == 1;
+    return tried && b.IsWinWithMaterialDeficit(3, int16_t(d), 0);
+}
+
 int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
     if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
     const bool inner = plies > 1 && !out;
     TChessMove moves[kMaxMoves];
     if (plies & 1) {
-        if (inner && balance > 3 && BlackOfficers(b) == 0) return 1;
+        if (inner && WinsAtInnerNode(b, balance)) return 1;
         int n;
         if (b.m_nWhiteChecker == kNoSquare) {
             if (b.HasPromotingWhitePawnMove()) return inner ? 1 : 0;
@@ -405,6 +425,7 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
         const int left = balance - TakenValue(c) - PromotionValue(move, 1);
         const uint8_t kind = taken & 0x1F;
         if (IsWhitePiece(taken) && kind != PK_PAWN && kind != PK_KING && (left < 4 || BlackOfficers(c) != 0)) {
+            if (plies > 2 && WinsAtInnerNode(c, left)) continue;
             if (c.m_shPliesLeft == 0 || !c.HasMateInOne()) return 0;
             continue;
         }

@@ -1,6 +1,6 @@
 // State tests of the special heuristics and the problem's stored move sets:
 // the zugzwang-triangle pattern, the watched black figures, stalemate, the
-// zugzwang move map.
+// zugzwang move map; the keys of the single-queen target search.
 #include <cstring>
 
 #include "board/chessboard.h"
@@ -8,8 +8,10 @@
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
 #include "problem/move_notation.h"
+#include "register/temporary_register.h"
 #include "search/node_filter.h"
 #include "search/search_context.h"
+#include "solver/solve_root.h"
 
 namespace {
 
@@ -176,4 +178,46 @@ uint8_t TChessboard::ListStoredProblemMoves(TChessMove* moves) {
         moves[n++] = move;
     }
     return n;
+}
+
+bool TChessboard::CollectSingleQueenMateMoves(std::vector<TChessMove>& keys, bool bWorker) {
+    if (!HasSpecialHeuristic(SH_SINGLEQUEENMATE) || (m_shSearchFlags & SF_PRECALCULATED_DATA) || !m_pContext ||
+        !m_pProblem)
+        return false;
+    TSearchContext& c = *m_pContext;
+    TChessProblem& problem = *m_pProblem;
+    TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
+    const uint32_t entrySet = m_nSpecialHeuristics;
+    if (bWorker) reg.ProtectDoubtful(entrySet, m_nHeuristicStateWord);
+    // The context may have served an earlier solve (another orientation of
+    // the problem): its keys are not this solve's.
+    c.m_aTargetSearchKeys.clear();
+    m_nSpecialHeuristics = SH_SINGLEQUEENMATE;
+    m_nHeuristicStateWord = ComputeHeuristicStateWord();
+    bool found = false;
+    for (uint8_t stage = 0; stage < 4; ++stage) {
+        // m_nSingleQueenMateKind non-zero: no targets set up yet.
+        if (uint8_t(c.m_nSingleQueenTargets >> (8 * stage)) == kNoSquare && c.m_nSingleQueenMateKind == 0) break;
+        c.m_nSingleQueenTargetIndex = stage;
+        m_nHeuristicStateWord = ComputeHeuristicStateWord();
+        const uint8_t r = FindMateToKingTarget(stage);
+        if (bWorker) reg.RemoveDoubtful(m_nSpecialHeuristics, m_nHeuristicStateWord);
+        if (r == 1) {
+            found = true;
+            break;
+        }
+        if (c.m_nSingleQueenMateKind != 0) break;
+    }
+    if (!found) {
+        m_nSpecialHeuristics = TSpecialHeuristics(entrySet & ~uint32_t(SH_SINGLEQUEENMATE));
+        m_nHeuristicStateWord = ComputeHeuristicStateWord();
+        return false;
+    }
+    for (const TChessMove& key : c.m_aTargetSearchKeys)
+        if (!IsMoveInVector(keys, key.m_nFrom, key.m_nTo, key.m_nPromotion)) keys.push_back(key);
+    if (problem.m_nSolveMode & SM_ALL_SOLUTIONS) {
+        if (problem.GetStopRelaxHeuristicsOnFirstSolution()) problem.StopRelaxingHeuristics();
+        for (const TChessMove& key : keys) ReportRootSolution(problem, *this, key, problem.GetDescription().c_str());
+    }
+    return true;
 }

@@ -12,6 +12,9 @@
 #include "heuristics/special_heuristics.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
+#include "register/register_keys.h"
+#include "register/short_mate_tests.h"
+#include "register/temporary_register.h"
 #include "search/light_promotion_tests.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
@@ -243,6 +246,8 @@ private:
     bool Prepare(TChessboard& C);
     uint8_t ChooseLookAhead(TChessboard& C, uint8_t replyCount);
     bool IsReplyMated(TChessboard& C, TChessboard& B, const TChessMove& reply, uint8_t& dPrime);
+    bool IsMateInRegister(TChessboard& B);
+    void RecordMated(const TChessboard& B, const TChessMove& reply);
     void RecordSurvivor(TChessboard& C, TChessboard& B, const TChessMove& reply, uint8_t index,
                         uint8_t capturedValue);
     uint16_t Conclude(TChessboard& C, const TChessMove* replies, uint8_t count);
@@ -407,6 +412,33 @@ bool TMoveAnalyser<F>::IsReplyMated(TChessboard& C, TChessboard& B, const TChess
     return DeepMate<F>(WithPlies(B, C, std::min<uint16_t>(left, dPrime)));
 }
 
+// The mate search of a reached position reads the temporary register for
+// the reply position before any look-ahead.
+template <class F> bool TMoveAnalyser<F>::IsMateInRegister(TChessboard& B) {
+    TChessProblem* problem = N.m_pProblem;
+    if (!problem || !problem->m_bReachedPositionSearch || !short_mate_tests::ProbeConditionsHold(B)) return false;
+    uint8_t answer;
+    {
+        TMoveRestrictionKeyMarker marker(B);
+        answer = problem->m_tempRegister.Lookup(B.m_shPliesLeft, B, B.m_nSpecialHeuristics, B.m_nHeuristicStateWord);
+    }
+    if (answer != REG_MATE) return false;
+    A.m_bRegisterMate = 1;
+    return true;
+}
+
+template <class F> void TMoveAnalyser<F>::RecordMated(const TChessboard& B, const TChessMove& reply) {
+    if (!reply.IsNull() && reply.m_nTo == A.m_move.m_nTo && KingDistance(reply.m_nTo, N.BlackKingSquare()) > 1)
+        Bump(A.m_nDistantCapturesOfMovedPiece);
+    if (!N.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) return;
+    const uint8_t rook = N.m_pContext->m_sweepingRookSquares[0];
+    const uint8_t target = N.m_pContext->m_sweepingRookSquares[1];
+    const uint8_t king = B.BlackKingSquare();
+    if (rook < 8 && B.m_aSquares[rook] == WR && RankOf(rook) != RankOf(king) && FileOf(rook) != FileOf(king) &&
+        target >= 8 && target < 64 && B.m_aSquares[target] == 0)
+        Bump(A.m_nSweepingRookMates);
+}
+
 template <class F>
 void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChessMove& reply, uint8_t index,
                                       uint8_t capturedValue) {
@@ -488,6 +520,17 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
                    !B.IsSquareAttackedByWhite(int8_t(FileOf(h + 8)), int8_t(RankOf(h + 8)))) {
             if (h < 48 || !B.CanWhitePawnOnSquarePromoteSafely(h)) A.m_bPromotingPawnStopped = 1;
         }
+    }
+    // A mate longer than the look-ahead that the exact table already knows.
+    TChessProblem* problem = N.m_pProblem;
+    if (m_nP != m_nR && problem && !problem->m_bReachedPositionSearch && short_mate_tests::ProbeConditionsHold(B)) {
+        uint16_t mate = 0, noMate = 0;
+        bool known;
+        {
+            TMoveRestrictionKeyMarker marker(B);
+            known = problem->m_tempRegister.FindExactEntry(B, mate, noMate);
+        }
+        if (known && mate > 3 && B.m_shPliesLeft >= mate) A.m_bRegisterMate = 1;
     }
 }
 
@@ -724,7 +767,6 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
     A.m_bAllRepliesAllowPromotion = 1;
 
     TChessboard& B = ctx->m_aBoardStack[m_nP - 1];
-    const uint8_t nodeKing = N.BlackKingSquare();
     for (uint8_t i = 0; i < count; ++i) {
         const TChessMove reply = replies[i];
         B = C;
@@ -743,7 +785,9 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
             A.m_bAllRepliesAllowPromotion = 0;
         const bool stopped = IsStopRequested(N);
         // Precalculated data knows the reply position.
-        if (!stopped && (B.m_shSearchFlags & SF_PRECALCULATED_DATA) && B.IsFreeOfCastlingAndEnPassant()) {
+        // The defence analysis records search costs, which the data would hide.
+        if (!stopped && (B.m_shSearchFlags & SF_PRECALCULATED_DATA) && !(N.m_pProblem && N.m_pProblem->m_bDefenceAnalysis) &&
+            B.IsFreeOfCastlingAndEnPassant()) {
             TGlobalRegisterHolder holder(B.GetNodeGlobalRegister());
             if (TGlobalRegister* reg = holder.Get()) {
                 const int16_t v = reg->IsMateByIndex(&B);
@@ -767,9 +811,8 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
         }
         uint8_t dPrime = m_nD;
         // A stop leaves every further reply unanswered.
-        if (!stopped && IsReplyMated(C, B, reply, dPrime)) {
-            if (!reply.IsNull() && reply.m_nTo == to && KingDistance(reply.m_nTo, nodeKing) > 1)
-                Bump(A.m_nDistantCapturesOfMovedPiece);
+        if (!stopped && (IsMateInRegister(B) || IsReplyMated(C, B, reply, dPrime))) {
+            RecordMated(B, reply);
             continue;
         }
         RecordSurvivor(C, B, reply, i, capturedValue);

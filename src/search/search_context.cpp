@@ -28,6 +28,7 @@ void TSearchThreadData::InitThreadData() {
     m_nKeyFigureBlockerSquare = kNoSquare;
     m_nSingleQueenTargets = 0xFFFFFFFFu;
     m_nSingleQueenMateKind = 255;
+    std::memset(m_sweepingRookSquares, 255, sizeof(m_sweepingRookSquares));
     m_nCapturableHeavyPieceSquare = kNoSquare;
     m_nExaminedWatchedFigure = kNoSquare;
     m_shMoveCap = 0xFFFF;

@@ -462,6 +462,9 @@ struct TSearchThreadData {
     uint8_t m_bExtraWatchedWithPawnMove; // extra watched figures chosen while Black has a pawn move
     // ---- Per-move analysis (search/move_answer_analysis.cpp) ----
     uint16_t m_shLookAhead; // look-ahead plies the last analysis chose
+    // Rook square and target square of the sweeping white rook, 255 none; no
+    // service sets them yet, so mated replies are not counted for the rook.
+    uint8_t m_sweepingRookSquares[2];
     // ---- Node move filter: main-pass entry and the root proof (search/filter_pre_loop*.cpp) ----
     uint8_t m_bFirstPassChosen;    // the last filter call took the first-pass road
     uint8_t m_bNoRootProof;        // skip the root proof (the find dialog's heuristic search)

@@ -179,41 +179,10 @@ bool SolveRootWorker(TRootWorker& worker) {
 
     // 4: the single-queen target search may settle the problem at once; each
     // worker searches its own share of White's first moves.
-    if (board.HasSpecialHeuristic(SH_SINGLEQUEENMATE) && !(board.m_shSearchFlags & SF_PRECALCULATED_DATA)) {
-        TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
-        reg.ProtectDoubtful(startHeuristics, board.m_nHeuristicStateWord);
-        board.m_nSpecialHeuristics = SH_SINGLEQUEENMATE;
-        board.m_nHeuristicStateWord = board.ComputeHeuristicStateWord();
-        bool keyed = false;
-        for (uint8_t stage = 0; stage < 4; ++stage) {
-            // The target flag is m_nSingleQueenMateKind (non-zero: not set up).
-            if (uint8_t(context.m_nSingleQueenTargets >> (8 * stage)) == kNoSquare &&
-                context.m_nSingleQueenMateKind == 0)
-                break;
-            context.m_nSingleQueenTargetIndex = stage;
-            board.m_nHeuristicStateWord = board.ComputeHeuristicStateWord();
-            const uint8_t r = board.FindMateToKingTarget(stage);
-            reg.RemoveDoubtful(board.m_nSpecialHeuristics, board.m_nHeuristicStateWord);
-            if (r == 1) {
-                keyed = true;
-                break;
-            }
-            if (context.m_nSingleQueenMateKind != 0) break;
-        }
-        if (keyed) {
-            for (const TChessMove& key : context.m_aTargetSearchKeys) worker.AddFoundMove(key);
-            worker.m_nResult.store(1, std::memory_order_release);
-            if (problem.m_nSolveMode & SM_ALL_SOLUTIONS) {
-                if (problem.GetStopRelaxHeuristicsOnFirstSolution()) problem.StopRelaxingHeuristics();
-                for (const TChessMove& key : context.m_aTargetSearchKeys)
-                    ReportRootSolution(problem, board, key, problem.GetDescription().c_str());
-            }
-            return true;
-        }
-        board.m_nSpecialHeuristics = startHeuristics;
-        board.m_nHeuristicStateWord = board.ComputeHeuristicStateWord();
-        board.m_nSpecialHeuristics &= ~uint32_t(SH_SINGLEQUEENMATE);
-        board.m_nHeuristicStateWord = board.ComputeHeuristicStateWord();
+    if (std::vector<TChessMove> keys; board.CollectSingleQueenMateMoves(keys, true)) {
+        for (const TChessMove& key : keys) worker.AddFoundMove(key);
+        worker.m_nResult.store(1, std::memory_order_release);
+        return true;
     }
 
     // 5: the register keeps the doubtful entries of this heuristic set.

@@ -301,7 +301,12 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
         }
         if (bPrepareOnly) return 255;
 
-        if (pSolutions && root.CollectSingleQueenMateMoves(*pSolutions) && solveMode1) return 1;
+        {
+            // Without a solution vector the keys are dropped, but the heuristic
+            // set changes all the same.
+            std::vector<TChessMove> dropped;
+            if (root.CollectSingleQueenMateMoves(pSolutions ? *pSolutions : dropped) && solveMode1) return 1;
+        }
 
         const uint8_t marked = CountMarkedScoredMoves(root, count, moves);
         if (nPlies > 13 && marked > 1 && bMayRequestThreads && !context.m_bNoThreadRequest &&

@@ -543,6 +543,27 @@ TEST(MainLoopSearches, MaterialWinsListCapturesOfOfficers) {
     EXPECT_EQ(pawn->FindWhiteMaterialWins(9, found, 0), 0);
 }
 
+// Too few plies to take both officers, but after Rxe4 the short capture
+// search wins the shut-in knight that is Black's last officer; with a second
+// officer left the deficit is not tried.
+TEST(MainLoopSearches, MaterialWinsMakeUpADeficitAgainstALastOfficer) {
+    const struct {
+        const char* fen;
+        bool listed;
+    } cases[] = {
+        {"n6k/2p5/1pP5/1P6/4b3/8/8/R3R1K1", true},
+        {"n5bk/2p5/1pP5/1P6/4b3/8/8/R3R1K1", false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 9);
+        TChessMove found[kMaxMoves];
+        const uint8_t n = tp->FindWhiteMaterialWins(5, found, 0);
+        const bool listed =
+            std::any_of(found, found + n, [](const TChessMove& m) { return MoveText(m) == "e1e4"; });
+        EXPECT_EQ(listed, c.listed) << c.fen;
+    }
+}
+
 } // namespace
 
 #include "problem/sort_indications.h"

@@ -1,11 +1,16 @@
 // State tests of the special heuristics and the problem's stored move sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "problem/chess_problem.h"
 #include "search/node_filter.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -181,3 +186,104 @@ TEST(ProblemMoveMap, StoredMovesTowardTheMapsPositions) {
 }
 
 } // namespace
+
+// ---- Keys of the single-queen target search ----
+
+namespace {
+
+// Lone queens that mate in three. The staged search finds its keys among the
+// queen's moves in the first; in the second no stage reaches a mate.
+constexpr const char* kStagedMate = "k7/p7/P7/8/3K4/8/8/7Q";
+constexpr const char* kNoStagedMate = "k7/8/8/2K5/8/8/8/7Q";
+
+std::set<std::string> KeyTexts(const std::vector<TChessMove>& moves) {
+    std::set<std::string> out;
+    for (const TChessMove& m : moves) out.insert(MoveText(m));
+    return out;
+}
+
+struct TSingleQueenSolve {
+    TestPosition tp;
+    explicit TSingleQueenSolve(const char* fen, uint8_t mode = SM_ALL_SOLUTIONS) : tp(fen, 5) {
+        tp.m_problem.m_nSolveMode = mode;
+        tp->m_nSpecialHeuristics = TSpecialHeuristics(SH_SINGLEQUEENMATE | SH_KEEPKINGONTHEEDGE);
+    }
+};
+
+std::vector<std::string> g_reported;
+
+} // namespace
+
+// Found keys are real mates (the brute force agrees); the position keeps
+// SH_SINGLEQUEENMATE alone. Without success the bit goes and the rest of the
+// set stays.
+TEST(SingleQueenMateMoves, KeysAreMatesAndTheSetFollowsTheOutcome) {
+    {
+        TSingleQueenSolve s(kStagedMate);
+        std::vector<TChessMove> keys;
+        ASSERT_TRUE(s.tp->CollectSingleQueenMateMoves(keys));
+        ASSERT_FALSE(keys.empty());
+        const std::vector<std::string> brute = brute_force::FindKeys(kStagedMate, 3);
+        for (const std::string& k : KeyTexts(keys)) EXPECT_NE(std::find(brute.begin(), brute.end(), k), brute.end()) << k;
+        EXPECT_EQ(keys.size(), KeyTexts(keys).size());
+        EXPECT_EQ(uint32_t(s.tp->m_nSpecialHeuristics), uint32_t(SH_SINGLEQUEENMATE));
+    }
+    {
+        ASSERT_TRUE(brute_force::MatesWithin(kNoStagedMate, 3));
+        TSingleQueenSolve s(kNoStagedMate);
+        std::vector<TChessMove> keys;
+        EXPECT_FALSE(s.tp->CollectSingleQueenMateMoves(keys));
+        EXPECT_TRUE(keys.empty());
+        EXPECT_EQ(uint32_t(s.tp->m_nSpecialHeuristics), uint32_t(SH_KEEPKINGONTHEEDGE));
+        EXPECT_EQ(s.tp->m_nHeuristicStateWord, s.tp->ComputeHeuristicStateWord());
+    }
+    // Precalculated data in use: nothing is tried and the set is kept.
+    TSingleQueenSolve s(kStagedMate);
+    s.tp->m_shSearchFlags |= SF_PRECALCULATED_DATA;
+    std::vector<TChessMove> keys;
+    EXPECT_FALSE(s.tp->CollectSingleQueenMateMoves(keys));
+    EXPECT_EQ(uint32_t(s.tp->m_nSpecialHeuristics), uint32_t(SH_SINGLEQUEENMATE | SH_KEEPKINGONTHEEDGE));
+}
+
+// A key the vector already holds is not added twice, and in all-solutions
+// mode every move of the vector is reported, the one held before included.
+TEST(SingleQueenMateMoves, VectorStaysUniqueAndIsReportedWhole) {
+    std::set<std::string> found;
+    {
+        TSingleQueenSolve s(kStagedMate);
+        std::vector<TChessMove> keys;
+        ASSERT_TRUE(s.tp->CollectSingleQueenMateMoves(keys));
+        found = KeyTexts(keys);
+    }
+    const std::string held = *found.begin();
+    TSingleQueenSolve s(kStagedMate);
+    g_reported.clear();
+    s.tp.m_problem.m_pfnResultCallback = [](uint32_t, const char* text, uint32_t, const wchar_t*) {
+        g_reported.push_back(text ? text : "");
+    };
+    const TChessMove other = Mv("d4", "e5");
+    std::vector<TChessMove> keys = {Mv(held.substr(0, 2).c_str(), held.substr(2, 2).c_str()), other};
+    ASSERT_TRUE(s.tp->CollectSingleQueenMateMoves(keys));
+    std::set<std::string> expected = found;
+    expected.insert("d4e5");
+    EXPECT_EQ(KeyTexts(keys), expected);
+    EXPECT_EQ(keys.size(), expected.size());
+    EXPECT_EQ(g_reported.size(), keys.size());
+    // First-solution mode reports nothing: the driver does.
+    TSingleQueenSolve first(kStagedMate, SM_FIRST_SOLUTION);
+    g_reported.clear();
+    first.tp.m_problem.m_pfnResultCallback = s.tp.m_problem.m_pfnResultCallback;
+    std::vector<TChessMove> one;
+    ASSERT_TRUE(first.tp->CollectSingleQueenMateMoves(one));
+    EXPECT_EQ(one.size(), 1u);
+    EXPECT_TRUE(g_reported.empty());
+}
+
+// Keys left in the context by an earlier solve are not taken for this one's.
+TEST(SingleQueenMateMoves, KeysOfAnEarlierSolveDoNotCount) {
+    TSingleQueenSolve s(kNoStagedMate);
+    s.tp.m_pContext->m_aTargetSearchKeys.push_back(Mv("h1", "h8"));
+    std::vector<TChessMove> keys;
+    EXPECT_FALSE(s.tp->CollectSingleQueenMateMoves(keys));
+    EXPECT_TRUE(keys.empty());
+}

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "precalc/global_register.h"
+#include "problem/chess_problem.h"
 #include "search/move_analysis.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/precalc_generation.h"
 #include "support/registered_position.h"
 #include "support/test_position.h"
 
@@ -272,5 +275,107 @@ TEST(MoveAnswerAnalysis, LookAheadDepthFollowsTheRules) {
         TMoveAnalysis rec;
         Analyse(*root, Mv(c.from, c.to), rec, c.quick);
         EXPECT_EQ(root.m_pContext->m_shLookAhead, c.lookAhead) << c.fen << " " << c.from << c.to;
+    }
+}
+
+// ---- Registers and the sweeping rook ----
+
+namespace {
+
+// After Rd1-d7 Black's only reply Ka8-b8 leaves a mate in three, beyond the
+// look-ahead of a mate in two.
+constexpr const char* kRookLongMate = "k7/8/2K5/8/8/8/8/3R4";
+constexpr const char* kRookLongMateReply = "1k6/3R4/2K5/8/8/8/8/8";
+
+void ExpectReplyMatesInThreeOnly() {
+    brute_force::Solver solver;
+    const auto reply = brute_force::ParsePlacement(kRookLongMateReply);
+    EXPECT_TRUE(solver.WhiteMates(reply, 3));
+    EXPECT_FALSE(solver.WhiteMates(reply, 2));
+}
+
+} // namespace
+
+// The mate search of a reached position takes a mate in three that the
+// temporary register knows for the reply position as an answer. Otherwise
+// the reply survives the look-ahead; below the root it is marked as a
+// longer mate the register knows.
+TEST(MoveAnswerAnalysis, RegisterMatesOfTheReplyPosition) {
+    ExpectReplyMatesInThreeOnly();
+    const struct {
+        uint16_t rootPlies;
+        uint8_t reached;
+        uint16_t survivors;
+        uint8_t marked;
+    } cases[] = {
+        {11, 0, 1, 0}, // at the root nothing is marked
+        {11, 1, 0, 1},
+        {13, 0, 1, 1},
+        {13, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        AnalysisRoot root(kRookLongMate, 11);
+        root->m_shPliesAtRoot = c.rootPlies;
+        root.m_problem.m_bReachedPositionSearch = c.reached;
+        testing_support::TestPosition stored(kRookLongMateReply, 9);
+        root.m_problem.m_tempRegister.Insert(5, *stored, true);
+        TMoveAnalysis rec;
+        EXPECT_EQ(Analyse(*root, Mv("d1", "d7"), rec, false), c.survivors) << c.rootPlies << " " << int(c.reached);
+        EXPECT_EQ(rec.m_bRegisterMate, c.marked) << c.rootPlies << " " << int(c.reached);
+        EXPECT_EQ(rec.m_nReplies, 1);
+    }
+}
+
+// A mated reply counts for the sweeping rook when the rook stands on its
+// square of the first rank off the black king's lines and its target square
+// is free of the first rank and empty.
+TEST(MoveAnswerAnalysis, MatedRepliesCountForTheSweepingRook) {
+    // Rd1-d2 leaves Black Ka8-b8 alone, mated by Rd8 or Rh8.
+    const char* fen = "k7/8/1K6/8/8/8/8/3R3R";
+    ASSERT_TRUE(IsBruteForceKey(fen, Mv("d1", "d2"), 2));
+    const struct {
+        const char* rook;
+        const char* target;
+        bool heuristic;
+        uint8_t counted;
+    } cases[] = {
+        {"h1", "h5", true, 1},
+        {"h1", "h5", false, 0}, // no sweeping-rook heuristic
+        {"h1", "b6", true, 0},  // target occupied
+        {"h1", "e1", true, 0},  // target on the first rank
+        {"d1", "h5", true, 0},  // no rook on its square any more
+        {nullptr, nullptr, true, 0},
+    };
+    for (const auto& c : cases) {
+        AnalysisRoot root(fen, 7);
+        if (c.heuristic) root->m_nSpecialHeuristics = TSpecialHeuristics(SH_SWEEPINGWHITEROOK);
+        root.m_pContext->m_sweepingRookSquares[0] = c.rook ? Sq(c.rook) : 255;
+        root.m_pContext->m_sweepingRookSquares[1] = c.target ? Sq(c.target) : 255;
+        TMoveAnalysis rec;
+        EXPECT_EQ(Analyse(*root, Mv("d1", "d2"), rec, false), 0);
+        EXPECT_EQ(rec.m_nSweepingRookMates, c.counted) << (c.rook ? c.rook : "-") << " " << (c.target ? c.target : "-");
+    }
+}
+
+// Precalculated data answer a reply, except while the Black-defence analysis
+// records its search costs: the reply goes to the look-ahead then.
+TEST(MoveAnswerAnalysis, DefenceAnalysisDoesNotAskThePrecalculatedData) {
+    testing_support::TPrecalcDataScope scope;
+    ASSERT_EQ(testing_support::GenerateTypeFromSeed("7k/8/8/8/8/8/8/KR6", "R", 4), 1);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+    // Held in memory: the node gate would not load data this close to the end.
+    testing_support::TestPosition seed("7k/8/8/8/8/8/8/KR6");
+    TGlobalRegisterHolder held(GetGlobalRegister(&*seed));
+    ASSERT_NE(held.Get(), nullptr);
+    ExpectReplyMatesInThreeOnly();
+    for (uint8_t defence : {uint8_t(0), uint8_t(1)}) {
+        AnalysisRoot root(kRookLongMate, 11);
+        root->m_shPliesAtRoot = 11;
+        root->m_shSearchFlags |= SF_PRECALCULATED_DATA;
+        root.m_problem.m_bDefenceAnalysis = defence;
+        TMoveAnalysis rec;
+        EXPECT_EQ(Analyse(*root, Mv("d1", "d7"), rec, false), defence ? 1 : 0) << int(defence);
+        EXPECT_EQ(rec.m_bRegisterMate, 0);
     }
 }

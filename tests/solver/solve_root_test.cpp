@@ -16,6 +16,7 @@
 #include "solver/quick_proof.h"
 #include "solver/solve_preparation.h"
 #include "solver/solve_root.h"
+#include "support/brute_force_solver.h"
 #include "support/sanitized_build.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
@@ -263,4 +264,64 @@ TEST(GetLowestActiveRootMoveLevel, TakesTheLowestOpenLevelLessItsSearchers) {
     EXPECT_EQ(GetLowestActiveRootMoveLevel(t), 3);
     t.m_aRootMoveResult = {1, 0, 0};
     EXPECT_EQ(GetLowestActiveRootMoveLevel(t), 255);
+}
+
+// ---- The single-queen target search at the root ----
+
+namespace {
+
+// Lone queens' mates in three. In the first the staged search finds Qh1-a1
+// alone among the brute force's many keys; in the second it finds keys in
+// every worker's share of the queen's moves, but none of the king's.
+constexpr const char* kSingleQueenMate = "1k6/8/2K5/8/8/8/8/7Q";
+constexpr const char* kSingleQueenManyKeys = "k7/p7/P7/8/3K4/8/7Q/8";
+
+void PrepareSingleQueen(TestPosition& tp, uint8_t mode) {
+    tp.m_problem.m_nSolveMode = mode;
+    tp->PrepareSolvingStart(5, true);
+    tp->m_nSpecialHeuristics = TSpecialHeuristics(SH_SINGLEQUEENMATE);
+    tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+}
+
+void ExpectRealKeys(const char* fen, const std::set<std::string>& keys) {
+    const std::vector<std::string> brute = brute_force::FindKeys(fen, 3);
+    for (const std::string& k : keys) EXPECT_NE(std::find(brute.begin(), brute.end(), k), brute.end()) << fen << " " << k;
+}
+
+} // namespace
+
+// The one-thread driver takes the staged keys before its passes: in
+// first-solution mode it ends with them.
+TEST(SolveRoot, SingleQueenStagedKeysEndTheSolve) {
+    TestPosition tp(kSingleQueenMate, 5);
+    PrepareSingleQueen(tp, SM_FIRST_SOLUTION);
+    std::vector<TChessMove> keys;
+    EXPECT_EQ(SolveRoot<0>(&tp.m_board, 5, &keys, false, false, true, false, false, 1), 1);
+    const std::set<std::string> staged = Texts(tp.m_pContext->m_aTargetSearchKeys);
+    ASSERT_FALSE(staged.empty());
+    EXPECT_EQ(Texts(keys), staged);
+    ExpectRealKeys(kSingleQueenMate, staged);
+}
+
+// The threaded driver's workers each search their share of the queen's
+// moves and end with the keys found, taking no root move: together they
+// give what one staged search gives, none of the full search's king moves.
+TEST(SolveRootThreaded, WorkersTakeTheStagedKeys) {
+    std::set<std::string> staged;
+    {
+        TestPosition tp(kSingleQueenManyKeys, 5);
+        PrepareSingleQueen(tp, SM_ALL_SOLUTIONS);
+        std::vector<TChessMove> keys;
+        ASSERT_TRUE(tp->CollectSingleQueenMateMoves(keys));
+        staged = Texts(keys);
+    }
+    ExpectRealKeys(kSingleQueenManyKeys, staged);
+    for (uint8_t threads : {uint8_t(2), uint8_t(3)}) {
+        TestPosition tp(kSingleQueenManyKeys, 5);
+        PrepareSingleQueen(tp, SM_ALL_SOLUTIONS);
+        tp.m_problem.m_nThreadCount = threads;
+        std::vector<TChessMove> keys;
+        EXPECT_EQ((SolveRootThreaded<0, 0>(&tp.m_board, 5, &keys, false)), 1) << int(threads);
+        EXPECT_EQ(Texts(keys), staged) << int(threads) << " threads";
+    }
 }
