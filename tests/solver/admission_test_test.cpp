@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "../support/test_position.h"
 #include "solver/admission_test.h"
+#include "support/brute_force_solver.h"
 
 using testing_support::Mv;
 using testing_support::Sq;
@@ -170,7 +175,6 @@ TEST(GetZugzwangTriangleQueenMoves, MovesTowardsTheBoxSquares) {
     } cases[] = {
         {"a1", box[2], 1, "d4", nullptr}, // on S1: to S4
         {"h1", box[2], 1, "a1", nullptr}, // elsewhere: to S1
-        {"d4", box[2], 2, "c3", "b2"},    // on S4: S3, then S2
         {"d4", 255, 1, "b2", nullptr},    // S3 unset
     };
     for (const Case& c : cases) {
@@ -196,5 +200,29 @@ TEST(GetZugzwangTriangleQueenMoves, WithoutOneQueenAndABlackRookTheRuleIsDropped
         TChessMove moves[2];
         EXPECT_EQ(tp->GetZugzwangTriangleQueenMoves(moves, box), 0) << fen;
         EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE)) << fen;
+    }
+}
+
+// On S4 with two targets the queen-move probe decides which comes first: the
+// move that forces the mate, whichever of S3 and S2 it goes to.
+TEST(GetZugzwangTriangleQueenMoves, ProbeOrdersTheTwoMovesFromS4) {
+    // The rook on g7 is pinned, h7 is covered: Qd5 takes g8 and mates next
+    // move, after Qa1 no reply allows a mate in one.
+    const char* fen = "7k/6r1/7K/p7/8/8/1B6/3Q4";
+    const std::vector<std::string> keys = brute_force::FindKeys(fen, 2);
+    ASSERT_NE(std::find(keys.begin(), keys.end(), "d1d5"), keys.end());
+    for (const char* reply : {"6k1/6r1/7K/p7/8/8/1B6/Q7", "7k/6r1/7K/8/p7/8/1B6/Q7"})
+        ASSERT_FALSE(brute_force::MatesWithin(reply, 1)) << reply;
+
+    for (bool forcingOnS3 : {true, false}) {
+        TestPosition tp(fen, 3);
+        const uint8_t s3 = Sq(forcingOnS3 ? "d5" : "a1"), s2 = Sq(forcingOnS3 ? "a1" : "d5");
+        const uint8_t box[4] = {Sq("h1"), s2, s3, Sq("d1")};
+        TChessMove moves[2];
+        ASSERT_EQ(tp->GetZugzwangTriangleQueenMoves(moves, box), 2) << forcingOnS3;
+        EXPECT_EQ(moves[0].m_nTo, Sq("d5")) << forcingOnS3;
+        EXPECT_EQ(moves[1].m_nTo, Sq("a1")) << forcingOnS3;
+        EXPECT_EQ(moves[0].m_nFrom, Sq("d1"));
+        EXPECT_EQ(moves[1].m_nFrom, Sq("d1"));
     }
 }
