@@ -1100,8 +1100,6 @@ public:
     // SH_ZUGZWANGTRIANGLES queen moves towards the box squares S1..S4 (255
     // none) of the context's record (solver/admission_test.cpp).
     uint8_t GetZugzwangTriangleQueenMoves(TChessMove* moves, const uint8_t* boxSquares);
-    // Service it calls: the queen-move probe (board/zugzwang_triangle_probe.cpp).
-    bool TestZugzwangTriangleQueenMove(TChessMove move);
 
     // ---- Mate search: the FindMate nodes and their satellites (search/) ----
     // Results are TMateResult bytes: 1..127 mate, 0 none, 255 doubtful,

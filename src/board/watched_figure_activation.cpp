@@ -5,27 +5,53 @@
 #include "board/chessboard.h"
 #include "search/search_context.h"
 
+namespace {
+
+// Where the piece now on the square stood at the root: the parent chain is
+// walked back, each move arriving on the square handing it its from square.
+uint8_t RootSquareOf(const TChessboard& b, uint8_t square) {
+    if (b.m_shPliesLeft == b.m_shPliesAtRoot) return square;
+    for (const TChessboard* p = &b; p->m_pParent; p = p->m_pParent)
+        if (p->m_move.m_nTo == square) square = p->m_move.m_nFrom;
+    return square;
+}
+
+} // namespace
+
 void TChessboard::ActivateDontLetFigureUnblock() {
     m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
     std::memset(m_aWatchedFigures, 255, sizeof(m_aWatchedFigures));
     if (TSearchContext* ctx = m_pContext) {
         // The lists hold 8 squares: a longer count is cut to them.
-        const uint8_t count = std::min<uint8_t>(ctx->m_nWatchedFigureCount, 8);
-        ctx->m_nWatchedFigureCount = count;
+        uint8_t count = std::min<uint8_t>(ctx->m_nWatchedFigureCount, 8);
         const bool atRoot = m_shPliesLeft == m_shPliesAtRoot;
-        uint8_t pawns = 0;
+        uint8_t pawns = 0, minors = 0;
+        auto countKind = [&](uint8_t square) {
+            if (square >= 64) return;
+            const uint8_t code = m_aSquares[square];
+            if (code == BN || code == BB) ++minors;
+            if (code == BP) ++pawns;
+        };
         for (uint8_t i = 0; i < count; ++i) {
-            const uint8_t square = ctx->m_aWatchedFigureSquares[i];
-            m_aWatchedFigures[i] = square;
-            if (square >= 64) continue;
-            if (m_aSquares[square] == BP) ++pawns;
-            // Root square: where the piece on the square stood at the root.
-            uint8_t root = square;
-            if (!atRoot)
-                for (const TChessboard* p = this; p->m_pParent; p = p->m_pParent)
-                    if (p->m_move.m_nTo == root) root = p->m_move.m_nFrom;
-            ctx->m_aWatchedFigureRootSquares[i] = root;
+            m_aWatchedFigures[i] = ctx->m_aWatchedFigureSquares[i];
+            countKind(m_aWatchedFigures[i]);
         }
+        // The set-up's further figures join while the list has room.
+        const TSquareList& extra = ctx->m_extraWatchedFigures;
+        const uint8_t extraCount = std::min<uint8_t>(extra.m_nCount, sizeof(extra.m_aSquares));
+        for (uint8_t j = 0; j < extraCount && count < 8; ++j) {
+            const uint8_t square = extra.m_aSquares[j];
+            if (FindWatchedFigureIndex(square) != kNoSquare) continue;
+            ctx->m_aWatchedFigureSquares[count] = square;
+            m_aWatchedFigures[count] = square;
+            ctx->m_aWatchedFigureRootSquares[count] = RootSquareOf(*this, square);
+            ++count;
+            countKind(square);
+        }
+        ctx->m_nWatchedFigureCount = count;
+        ctx->m_nWatchedMinorFigureCount = minors;
+        for (uint8_t i = 0; i < count; ++i)
+            if (m_aWatchedFigures[i] < 64) ctx->m_aWatchedFigureRootSquares[i] = RootSquareOf(*this, m_aWatchedFigures[i]);
         ctx->m_bWatchSetAtRoot = atRoot ? 1 : 0;
         ctx->m_shWatchStartPlies = m_shPliesLeft;
         if (atRoot) ctx->m_bWatchedBlackPawns = pawns != 0 ? 1 : 0;

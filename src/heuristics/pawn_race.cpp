@@ -41,11 +41,18 @@ bool CanBlackTake(TChessboard& b, int s) {
     return IsBlackInCheckFromElsewhere(b, s) ? CanBlackKingTake(b, s) : CanBlackTakeNormally(b, s);
 }
 
-// A black kind is out of play when Black has none of it. While figures are
-// held in place, every one of them being blocked would also do; until the
-// blocked-figure counts exist a present kind stays in play, which only ever
-// finds fewer forced promotions.
-bool IsKindOutOfPlay(const TChessboard& b, int countIndex) { return b.m_aPieceCounts[countIndex] == 0; }
+// A black kind is out of play when Black has none of it, or, while the
+// figure watch holds pieces in place, when every one of them is blocked.
+bool IsKindOutOfPlay(TChessboard& b, int countIndex) {
+    const uint8_t count = b.m_aPieceCounts[countIndex];
+    if (!b.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) return count == 0;
+    switch (countIndex) {
+    case PC_BQ: return b.CountBlockedBlackQueens() == count;
+    case PC_BR: return b.CountBlockedBlackRooks() == count;
+    case PC_BB: return b.CountBlockedBlackBishops() == count;
+    default: return count == 0;
+    }
+}
 
 // The promotion square q of the pawn on p, the pawn lifted: Black does not
 // guard it, or only its king does while White still guards it.

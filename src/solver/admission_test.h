@@ -1,15 +1,10 @@
 // The test every white move passes before its child position is searched in
-// the heuristic pass: under the active special heuristics it refuses moves
-// not worth searching and adjusts two markers of the child.
+// the heuristic pass: the post-move rules of the special heuristics (the one
+// body the white nodes use too) refuse moves not worth searching and adjust
+// two markers of the child.
 #pragma once
 
 #include "board/chessboard.h"
-
-// Heuristics whose rules the test runs.
-constexpr uint32_t kAdmissionTestHeuristics = SH_SWEEPINGWHITEROOK | SH_KEEPKINGONTHEEDGE |
-                                              SH_DONTLEAVEMAINDIAGONAL | SH_DONTLETFIGUREUNBLOCK |
-                                              SH_DONTLETPROMOTEDQUEENMOVE | SH_ASSERTBLACKKINGSURROUNDED |
-                                              SH_DONTLETPROMOTEDFIGUREMOVE;
 
 // On the child after MakeWhiteMove (its parent is the position before the
 // move). True: search it; false: the caller counts the move as open. May

@@ -353,7 +353,12 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         context.m_nTargetFigureCount = 0;
         TSquareList blocked{};
         const uint8_t n = std::min<uint8_t>(FindBlockedBlackFigures(blocked, 0), 8);
-        for (uint8_t i = 0; i < n; ++i) m_aWatchedFigures[i] = blocked.m_aSquares[i];
+        // The context's list is what an activation of the watch copies.
+        std::memset(m_aWatchedFigures, kNoSquare, sizeof(m_aWatchedFigures));
+        for (uint8_t i = 0; i < n; ++i) {
+            context.m_aWatchedFigureSquares[i] = blocked.m_aSquares[i];
+            m_aWatchedFigures[i] = blocked.m_aSquares[i];
+        }
         context.m_nWatchedFigureCount = n;
     }
 

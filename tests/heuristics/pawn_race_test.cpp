@@ -120,3 +120,32 @@ TEST(PawnCounts, AheadNearKingAndDistance) {
 }
 
 } // namespace
+// Under the figure watch a black kind whose pieces are all blocked is out of
+// play as if Black had none: the rook walled in on h8 leaves the b-pawn's
+// path test to run, the same rook with h7 open does not.
+TEST(PawnRace, BlockedRookUnderTheFigureWatchIsOutOfPlay) {
+    const struct {
+        const char* label;
+        const char* fen;
+        int plies; // 4: Black passes first and the counts are taken below the root
+        bool watch;
+        uint8_t expected;
+    } cases[] = {
+        {"walled-in rook, no watch", "6nr/7p/8/1P6/8/8/8/k6K", 3, false, 255},
+        {"walled-in rook, watched, at the root", "6nr/7p/8/1P6/8/8/8/k6K", 3, true, 3},
+        {"walled-in rook, watched, below the root", "6nr/7p/8/1P6/8/8/8/k6K", 4, true, 3},
+        {"rook free on the h-file, watched", "6nr/8/8/1P6/8/8/8/k6K", 3, true, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p(c.fen, c.plies);
+        if (c.watch) {
+            TSquareList blocked{};
+            const uint8_t n = p->FindBlockedBlackFigures(blocked, 0);
+            p->SetDontLetFigureUnblockList(n, blocked.m_aSquares);
+        }
+        const TChessboard before = *p;
+        EXPECT_EQ(p->CountWhiteMovesToForcedPromotion(true), c.expected);
+        EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
+    }
+}

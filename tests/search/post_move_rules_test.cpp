@@ -26,22 +26,26 @@ TChessboard* PlayArmed(TestPosition& tp, TChessMove move, uint32_t heuristics) {
 
 struct RookCase {
     const char* fen;
+    const char* from;
+    const char* to;
     int deepening;
     bool keep;
 };
 
-TEST(PostMoveRules, SweepingRookQuietMoveAgainstBlackPawns) {
+TEST(PostMoveRules, SweepingRookRefusals) {
     const RookCase cases[] = {
-        {"7k/8/7n/8/6p1/8/8/R3K3", 0, true},   // first pawn above the rook's rank
-        {"7k/8/7n/8/8/8/6p1/R3K3", 0, false},  // first pawn on the 2nd rank
-        {"7k/8/7n/8/8/8/6p1/R3K3", 1, true},   // in deepening only edge-line rooks are examined
-        {"7k/8/8/8/8/8/6p1/R3K3", 0, true},    // Black has no officer, White has one
-        {"7k/8/8/2b5/6p1/8/8/R3K3", 0, false}, // the bishop can take the rook
+        {"7k/8/7n/8/6p1/8/8/R3K3", "a1", "a3", 0, true},   // first pawn above the rook's rank
+        {"7k/8/7n/8/8/8/6p1/R3K3", "a1", "a3", 0, false},  // first pawn on the 2nd rank
+        {"7k/8/7n/8/8/8/6p1/R3K3", "a1", "a3", 1, true},   // in deepening only edge-line rooks are examined
+        {"7k/8/8/8/8/8/6p1/R3K3", "a1", "a3", 0, true},    // Black has no officer, White has one
+        {"7k/8/8/2b5/6p1/8/8/R3K3", "a1", "a3", 0, false}, // the bishop can take the rook
+        {"4k3/8/8/8/8/8/8/K2R3n", "d1", "d7", 0, false},   // next to the king, White does not cover d7
+        {"4k3/8/2K5/8/8/8/8/3R3n", "d1", "d7", 0, true},   // the white king covers d7
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kNodePlies);
         tp.m_pContext->m_nDeepeningNesting = uint8_t(c.deepening);
-        TChessboard* child = PlayArmed(tp, Mv("a1", "a3"), SH_SWEEPINGWHITEROOK);
+        TChessboard* child = PlayArmed(tp, Mv(c.from, c.to), SH_SWEEPINGWHITEROOK);
         ASSERT_NE(child, nullptr) << c.fen;
         EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << c.fen << " deepening " << c.deepening;
     }
@@ -67,6 +71,7 @@ TEST(PostMoveRules, SafeCaptureOfAnOfficerEndsTheSweepingRookRule) {
         {"1b5k/8/8/n7/8/8/8/R3K3", "a1", "a5", true},  // rook takes, nobody retakes
         {"1b5k/8/8/n7/8/1N6/8/4K3", "b3", "a5", true}, // any piece counts
         {"7k/2b5/8/n7/8/1N6/8/4K3", "b3", "a5", false}, // the bishop retakes
+        {"1n5k/8/8/3p4/8/8/8/K2R4", "d1", "d5", false}, // a pawn is no officer
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kNodePlies);
@@ -122,12 +127,14 @@ TEST(PostMoveRules, WatchedFiguresMustStayOnTheirSquares) {
         uint8_t count;
         uint8_t childSquare;
         bool rulesOn;
+        bool marked; // Black's last move carries the cut-off test's mark
         bool keep;
-    } cases[] = {{1, 20, true, true}, {1, 21, true, false}, {0, 21, true, true}, {1, 21, false, true}, {1, 255, true, true}};
+    } cases[] = {{1, 20, true, true, true},  {1, 21, true, true, false}, {0, 21, true, true, true},
+                 {1, 21, false, true, true}, {1, 255, true, true, true}, {1, 21, true, false, true}};
     for (const auto& c : cases) {
         TestPosition tp("7k/8/8/8/8/8/r7/4K3", kNodePlies);
         tp.SetLastMove("a8", "a2");
-        tp->m_move.m_nPromotion |= kCutOffReplyMark;
+        if (c.marked) tp->m_move.m_nPromotion |= kCutOffReplyMark;
         TSearchContext& ctx = *tp.m_pContext;
         ctx.m_bPromotedFigureRules = c.rulesOn;
         ctx.m_nWatchedFigureCount = c.count;
@@ -135,7 +142,8 @@ TEST(PostMoveRules, WatchedFiguresMustStayOnTheirSquares) {
         TChessboard* child = PlayArmed(tp, Mv("e1", "f1"), SH_DONTLETFIGUREUNBLOCK);
         ASSERT_NE(child, nullptr);
         child->m_aWatchedFigures[0] = c.childSquare;
-        EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << int(c.count) << " " << int(c.childSquare);
+        EXPECT_EQ(child->ApplyPostMoveRules(), c.keep)
+            << int(c.count) << " " << int(c.childSquare) << " marked " << c.marked;
     }
 }
 
@@ -162,6 +170,16 @@ TEST(PostMoveRules, PromotedQueenMustNotMove) {
         child->m_shStateFlags |= 1; // one black promotion so far
         EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << c.fen << " gate " << int(c.gate);
     }
+}
+
+TEST(PostMoveRules, DoubleCheckPassesTheSurroundRule) {
+    // Rd7-e7 checks and uncovers the bishop on a4: double check on e8.
+    TestPosition tp("4k3/3R4/8/8/B7/8/8/K7", kNodePlies);
+    TChessboard* child = PlayArmed(tp, Mv("d7", "e7"), SH_ASSERTBLACKKINGSURROUNDED);
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->m_nBlackChecker, 64);
+    tp.m_pContext->m_bEdgeFlightsOnce = 0;
+    EXPECT_TRUE(child->ApplyPostMoveRules());
 }
 
 TEST(PostMoveRules, SurroundLimit) {

@@ -304,3 +304,19 @@ TEST(RootFilterStages, PromotionTest) {
         EXPECT_EQ(root_filter::HasUsablePromotion(*tp), c.usable) << c.fen;
     }
 }
+
+// The blocked black figures found at the start become the watched list that
+// the figure watch switches on with.
+TEST(FilterRootMoves, WatchedListHoldsTheBlockedFigures) {
+    // Both black bishops are shut in by their own pawns and knight.
+    TestPosition tp("3k4/2pPp1n1/2K1p2b/1p2P1p1/bP1N1pP1/1p3Pp1/1P4P1/6B1", 9);
+    Filter(tp, 5);
+    ASSERT_TRUE(tp->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
+    const TSearchContext& ctx = *tp.m_pContext;
+    ASSERT_EQ(ctx.m_nWatchedFigureCount, 2);
+    const std::set<uint8_t> expected{testing_support::Sq("a4"), testing_support::Sq("h6")};
+    EXPECT_EQ(std::set<uint8_t>(tp->m_aWatchedFigures, tp->m_aWatchedFigures + 2), expected);
+    EXPECT_EQ(std::set<uint8_t>(ctx.m_aWatchedFigureSquares, ctx.m_aWatchedFigureSquares + 2), expected);
+    EXPECT_EQ(std::set<uint8_t>(ctx.m_aWatchedFigureRootSquares, ctx.m_aWatchedFigureRootSquares + 2), expected);
+    for (int i = 2; i < 8; ++i) EXPECT_EQ(tp->m_aWatchedFigures[i], kNoSquare) << i;
+}
