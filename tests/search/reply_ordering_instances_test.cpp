@@ -133,9 +133,10 @@ const TInstanceCase kInstanceCases[] = {
     // Nc6 hits the queen and uncovers the rook's check. The plain instance
     // lets the a4 bishop take the knight (no charge); the others let only
     // the king take it: the attack costs S -= 2 and the check, which leaves
-    // her no safe move, P -= 3 and 1 more with two officers. The twin's rook
-    // on f8 gives no check.
-    {"knight hits the queen with a discovered check", "k3r3/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 18},
+    // her no safe move, P -= 3 and 1 more with two officers; the knight
+    // hitting her with the check costs P -= 4 more (she does not hit it, which
+    // the plain instance asks). The twin's rook on f8 gives no check.
+    {"knight hits the queen with a discovered check", "k3r3/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 34},
     {"knight hits the queen, no check", "k4r2/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 0},
 };
 

@@ -98,8 +98,9 @@ const TTwinCase kTwinCases[] = {
     // The bishop attacks the lone queen and uncovers the rook's check. She
     // may take the rook only while nothing takes back on e8: the knight on
     // d6 does, so she has no safe move (P -= 2, and 1 more for White's one
-    // officer). In the twin the knight stands on a6.
-    {"lone queen, check without a safe queen move", "k3r3/8/3n4/7Q/4b3/8/3n4/4K3", 14, "k3r3/8/n7/7Q/4b3/8/3n4/4K3", 14, "e4", "f3", -21, -12},
+    // officer). In the twin the knight stands on a6. In both she bears on
+    // the discovering bishop (P -= 4).
+    {"lone queen, check without a safe queen move", "k3r3/8/3n4/7Q/4b3/8/3n4/4K3", 14, "k3r3/8/n7/7Q/4b3/8/3n4/4K3", 14, "e4", "f3", -37, -12},
     // The rook already hit the lone queen down the a-file: Ra4+ is no new
     // attack and takes nothing, so neither the attack nor its check costs
     // anything. The twin's queen on b1 is not attacked at all.
@@ -410,7 +411,8 @@ TEST(ReplyOrderingQueenLoss, DefenceRootWithMatingMaterialTaken) {
 
 // Far ahead in material, a queen that takes an officer is not lost when
 // Black covers her square behind White's one taker (the d8 rook); the twin's
-// rook on a8 does not, and the loss costs P += 5.
+// rook on a8 does not, and the loss costs P += 5. The covered checking queen
+// also hits the bishop: P -= 5 more.
 TEST(ReplyOrderingQueenLoss, OfficerTakenFarAheadIsSafe) {
     int score[2] = {};
     const char* fens[2] = {"2br3k/8/8/8/3q4/5B2/6PP/3N2K1", "r1b4k/8/8/8/3q4/5B2/6PP/3N2K1"};
