@@ -138,6 +138,16 @@ const TInstanceCase kInstanceCases[] = {
     // the plain instance asks). The twin's rook on f8 gives no check.
     {"knight hits the queen with a discovered check", "k3r3/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 34},
     {"knight hits the queen, no check", "k4r2/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 0},
+    // Nc4 uncovers the rook's check on a square the queen bears on (b3-c4)
+    // while the knight does not hit her: the plain instance charges P -= 4.
+    // With a third white officer (the twin's knights) neither does.
+    {"queen bears on the discovering knight", "k3r3/8/8/4n3/8/1Q6/6PP/4K3", 14, "e5", "c4", 0, -16},
+    {"queen bears on the discovering knight, three officers", "k3r3/8/8/4n3/8/1Q6/6PP/1NN1K3", 14, "e5", "c4", 0, 0},
+    // Qd4+ by the strong side hits the bishop on b4 from a square White
+    // does not attack (P -= 5): in a shallow node only the plain instance
+    // asks; deeper every instance does.
+    {"strong check hitting an officer, shallow", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 6, "d6", "d4", 0, -20},
+    {"strong check hitting an officer", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 14, "d6", "d4", 0, 0},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
@@ -166,6 +176,64 @@ TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnRules, ReplyInstanceTest, ::testing::ValuesIn(kInstanceCases));
+
+// Under the king-surrounding heuristic a capture two squares from the black
+// king, after which White cannot promote, costs P -= 5 even when the capture
+// asked no promotion test before; the instances with their own rules leave a
+// taken pawn out. The twin's king stands three squares away. (The reduced
+// instance: the full cut-off test ends these nodes.)
+TEST(ReplyInstanceSurrounded, CaptureNearTheKingWithoutPromotion) {
+    struct TCase {
+        const char* near;
+        const char* far;
+        int share;
+    };
+    const TCase cases[] = {
+        {"7R/8/8/3k4/8/2N5/8/K2n4", "7R/8/3k4/8/8/2N5/8/K2n4", -20},
+        {"7R/8/8/3k4/8/2B5/8/K2n4", "7R/8/3k4/8/8/2B5/8/K2n4", -20},
+        {"7R/8/8/3k4/8/2P5/8/K2n4", "7R/8/3k4/8/8/2P5/8/K2n4", 0},
+    };
+    auto score = [](const char* fen) {
+        testing_support::TPlainCutOffScope plain;
+        TestPosition pos(fen, 14);
+        pos->m_shSearchFlags = 0;
+        pos->m_nSpecialHeuristics = SH_ASSERTBLACKKINGSURROUNDED;
+        pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+        return ScoreOf(OrderWith<0, 0, 0>(pos), Mv("d1", "c3"));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.near);
+        const int near = score(c.near), far = score(c.far);
+        ASSERT_NE(near, 1000);
+        ASSERT_NE(far, 1000);
+        EXPECT_EQ(near - far, c.share);
+    }
+}
+
+// The strong side (search flag 0x100) pays a capture's class again when
+// White cannot promote after it: the plain instance for every capture, the
+// others from a bishop or knight on (the flag's share, both instances).
+TEST(ReplyInstanceStrongSide, CaptureCountsAgainWithoutPromotion) {
+    struct TCase {
+        const char* fen;
+        int plainShare, ownShare;
+    };
+    const TCase cases[] = {
+        {"7R/8/8/3k4/8/2P5/8/K2n4", -4, 0},
+        {"7R/8/8/3k4/8/2N5/8/K2n4", -8, -8},
+    };
+    auto score = [](const char* fen, uint16_t flags, auto order) {
+        testing_support::TPlainCutOffScope plain;
+        TestPosition pos(fen, 14);
+        pos->m_shSearchFlags = flags;
+        return ScoreOf(order(pos), Mv("d1", "c3"));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EXPECT_EQ(score(c.fen, 0x100, OrderWith<0, 1, 0>) - score(c.fen, 0, OrderWith<0, 1, 0>), c.plainShare);
+        EXPECT_EQ(score(c.fen, 0x100, OrderWith<0, 0, 0>) - score(c.fen, 0, OrderWith<0, 0, 0>), c.ownShare);
+    }
+}
 
 int g_reports = 0;
 void CountReport(uint32_t, const char*, uint32_t, const wchar_t*) { ++g_reports; }
