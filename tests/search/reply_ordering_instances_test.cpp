@@ -4,8 +4,12 @@
 // the instances agreeing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "support/brute_force_solver.h"
 #include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
 
@@ -232,6 +236,38 @@ TEST(ReplyInstanceStrongSide, CaptureCountsAgainWithoutPromotion) {
         SCOPED_TRACE(c.fen);
         EXPECT_EQ(score(c.fen, 0x100, OrderWith<0, 1, 0>) - score(c.fen, 0, OrderWith<0, 1, 0>), c.plainShare);
         EXPECT_EQ(score(c.fen, 0x100, OrderWith<0, 0, 0>) - score(c.fen, 0, OrderWith<0, 0, 0>), c.ownShare);
+    }
+}
+
+// Ra1+ on White's back rank: White can block with either rook but not
+// escape a mate in two more black moves. From 29 plies on the mate in two is
+// asked near a boxed-in king: the instances with their own rules look at the
+// white king's room (f1 and h1), the plain instance at the black king's
+// (three squares; none in the twin, where every instance ends the node).
+TEST(ReplyInstanceCheck, MateInTwoByTheBoxedInKing) {
+    struct TCase {
+        const char* fen;
+        const char* flipped; // colours swapped, White to move
+        bool plainEnds;
+    };
+    const TCase cases[] = {
+        {"rr5k/8/8/8/8/8/3RRPPP/6K1", "6k1/3rrppp/8/8/8/8/8/RR5K", false},
+        {"rr5k/6pp/8/8/8/8/3RRPPP/6K1", "6k1/3rrppp/8/8/8/8/6PP/RR5K", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const std::vector<std::string> keys = brute_force::FindKeys(c.flipped, 3);
+        ASSERT_NE(std::find(keys.begin(), keys.end(), "a1a8"), keys.end());
+        auto result = [&](auto order) {
+            TestPosition pos(c.fen, 30);
+            pos->m_shSearchFlags = 0;
+            return order(pos).result;
+        };
+        EXPECT_EQ((result(OrderWith<0, 1, 1>)), -2);
+        EXPECT_EQ((result(OrderWith<0, 0, 0>)), -2);
+        const int plain = result(OrderWith<0, 1, 0>);
+        if (c.plainEnds) EXPECT_EQ(plain, -2);
+        else EXPECT_GT(plain, 0);
     }
 }
 
