@@ -206,8 +206,14 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
     if (!doubleCheck && !queenClose && m_node.CountWhiteKingFlightSquaresKingLifted() > 3) return false;
     const bool capture = m_node.m_aSquares[m_moves[i].m_nTo] != 0;
     if (!doubleCheck && !capture && CanWhiteTakeChecker(child, checker)) return false;
+    // The mate in two is asked near a boxed-in king: the instances with their
+    // own rules count the white king's room, the others the black king's.
+    auto boxedIn = [&] {
+        return m_facts.m_bInstanceRules ? m_node.CountWhiteKingFlightSquaresKingLifted() <= 2
+                                        : m_facts.m_nNodeFlights <= 2;
+    };
     const bool refutes = !child.HasWhiteMoveAvoidingBlackMateInOne() ||
-                         (m_nPlies >= 29 && m_facts.m_nNodeFlights <= 2 && !child.HasWhiteMoveAvoidingBlackMateInTwo());
+                         (m_nPlies >= 29 && boxedIn() && !child.HasWhiteMoveAvoidingBlackMateInTwo());
     if (!refutes) return false;
     if constexpr (Mode == 1) {
         if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);
@@ -413,10 +419,12 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     const TChessboard& n = m_node;
     constexpr uint32_t kExcluded = SH_SEASNAKE | SH_USEBLOCKBLACKPAWNSLEVEL | SH_ZUGZWANGTRIANGLES |
                                    SH_ONECOLORPLAYPOSSIBLE | SH_SWEEPINGWHITEROOK;
-    // Under the forced-mate heuristic the probe needs that search's state,
-    // which is not kept yet: it is left out there.
-    if (m_nPlies <= 13 || m_ctx.m_nFilterNesting != 0 || n.HasSpecialHeuristic(kExcluded) ||
-        n.HasSpecialHeuristic(SH_FINDFORCEDMATE))
+    // Under the forced-mate heuristic only the initial edge pass, the
+    // verifying search and the doubled cycle probe here.
+    const bool ffm = n.HasSpecialHeuristic(SH_FINDFORCEDMATE);
+    const bool ffmProbes =
+        m_ctx.m_bFFMPreliminaryPass != 0 || m_ctx.m_nVerifyHeuristics > 0 || m_ctx.m_bFFMWholeCycleTwice != 0;
+    if (m_nPlies <= 13 || m_ctx.m_nFilterNesting != 0 || n.HasSpecialHeuristic(kExcluded) || (ffm && !ffmProbes))
         return last + 1;
     const uint8_t* c = n.m_aPieceCounts;
     const bool surrounded = n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && c[PC_WQ] + c[PC_WR] == 0 &&
@@ -447,7 +455,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     if constexpr (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves))
         checked = blackLast ? blackLast->m_pParent : nullptr;
     all = all || (telling(blackEarlier) && checked && checked->m_nBlackChecker != kNoSquare);
-    const uint16_t upper = m_nPlies < 21 ? 6 : 8;
+    const uint16_t upper = m_nPlies < 21 || ffm ? 6 : 8;
     const uint16_t lower = uint16_t(probeBound + 2);
     if (lower > upper) return last + 1;
     for (int i = lower == upper ? 1 : 0; i <= last; ++i) {

@@ -107,9 +107,6 @@ inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChe
     const TChessboard* earlier = FindEarlierRepetition(child);
     if (!earlier) return result;
     const uint16_t r = earlier->m_shPliesLeft;
-    // The search's own root is left to its driver: a repetition of it ends
-    // no node (its caller would read the deferral as an interrupted search).
-    if (r >= node.m_shPliesAtRoot) return result;
     result.m_shPlies = r;
     if (direct) {
         result.m_verdict = TRepetitionVerdict::EndNode;

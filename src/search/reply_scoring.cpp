@@ -343,9 +343,19 @@ void ScoreChecksAndQuietReplies(TReply& r) {
     const uint8_t wk = r.node.WhiteKingSquare();
     if (r.discovered) {
         const bool besideKing = KingDistance(r.to, wk) == 1;
-        if (besideKing && !c.IsSquareAttackedByBlack(F(r.to), R(r.to))) r.discovered = false;
-        else if (f.m_nWhiteOfficers <= 2 && r.captured) r.S -= Class(c, r.captured, f, false);
+        if (besideKing && !c.IsSquareAttackedByBlack(F(r.to), R(r.to))) {
+            r.discovered = false;
+        } else if (f.m_nWhiteOfficers <= 2) {
+            if (r.captured) r.S -= Class(c, r.captured, f, false);
+            // White's queen (or rook) and the moved piece meet: the instances
+            // with their own rules ask whether the piece hits her, the others
+            // whether she bears on the piece.
+            const uint8_t q = GetWhiteQueenOrRookSquare(c);
+            if (q < 64 && (f.m_bInstanceRules ? c.DoesPieceAttackSquare(q, r.to) : c.DoesPieceAttackSquare(r.to, q)))
+                r.P -= Class(c, KindOf(c.m_aSquares[q]), f, false);
+        }
     }
+    uint8_t skewered = kNoSquare;
     if (!f.m_bShallow) {
         const uint8_t k = c.FindSkeweredWhitePiece();
         if (k < 64 && !c.CanBlockCheckOnWhiteKing()) {
@@ -382,10 +392,16 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                 r.P -= fewOfficers ? 2 : 1;
             }
         }
-        if (f.m_bStrongBlack && k < 64 && !c.CanWhitePawnCaptureOnSquare(F(r.to), R(r.to)) &&
-            (!c.IsSquareAttackedByWhite(F(r.to), R(r.to)) || c.IsSquareAttackedByBlackExceptKing(F(r.to), R(r.to))))
-            r.P -= 5;
+        skewered = k;
     }
+    // A check by the strong side on a skewer, or hitting a white officer, on
+    // a square White cannot simply take. The instances with their own rules
+    // skip it in shallow nodes.
+    if (f.m_bStrongBlack && !(f.m_bInstanceRules && f.m_bShallow) &&
+        (skewered < 64 || reply_services::DoesBlackPieceHitWhiteOfficer(c, r.to)) &&
+        !c.CanWhitePawnCaptureOnSquare(F(r.to), R(r.to)) &&
+        (!c.IsSquareAttackedByWhite(F(r.to), R(r.to)) || c.IsSquareAttackedByBlackExceptKing(F(r.to), R(r.to))))
+        r.P -= 5;
     // A check that lets the white king fork two officers costs Black.
     if (!f.m_bShallow14 && c.CanWhiteKingForkBlackOfficers()) r.P += 2;
 }
@@ -701,11 +717,18 @@ void ScoreCapture(TReply& r) {
         (r.node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
         ((r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) || ffm) && f.m_nBlackOfficers >= 4 &&
          Material(r.node, 0) - r.node.m_aPieceCounts[PC_WP] < Material(r.node, 1) - r.node.m_aPieceCounts[PC_BP]);
-    if (compensation && light_promotion::FindSafeWhitePromotion(c, !f.m_bInstanceRules) == 0) {
-        r.P -= cls;
-        if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && Officers(c, 0) <= 3 &&
-            KingDistance(r.node.BlackKingSquare(), r.to) <= 2)
-            r.P -= 5;
+    // The instances with their own rules leave a taken pawn out.
+    if (!f.m_bInstanceRules || cls >= 2) {
+        int promotes = -1; // not asked
+        if (compensation) {
+            promotes = light_promotion::FindSafeWhitePromotion(c, !f.m_bInstanceRules) != 0;
+            if (!promotes) r.P -= cls;
+        }
+        if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && f.m_nWhiteOfficers <= 3 &&
+            KingDistance(r.node.BlackKingSquare(), r.to) <= 2) {
+            if (promotes < 0) promotes = light_promotion::FindSafeWhitePromotion(c, !f.m_bInstanceRules) != 0;
+            if (!promotes) r.P -= 5;
+        }
     }
     // A capture White cannot answer on that square, by a king that stays on
     // the edge with room to run.

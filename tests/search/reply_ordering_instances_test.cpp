@@ -4,8 +4,12 @@
 // the instances agreeing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "support/brute_force_solver.h"
 #include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
 
@@ -133,10 +137,21 @@ const TInstanceCase kInstanceCases[] = {
     // Nc6 hits the queen and uncovers the rook's check. The plain instance
     // lets the a4 bishop take the knight (no charge); the others let only
     // the king take it: the attack costs S -= 2 and the check, which leaves
-    // her no safe move, P -= 3 and 1 more with two officers. The twin's rook
-    // on f8 gives no check.
-    {"knight hits the queen with a discovered check", "k3r3/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 18},
+    // her no safe move, P -= 3 and 1 more with two officers; the knight
+    // hitting her with the check costs P -= 4 more (she does not hit it, which
+    // the plain instance asks). The twin's rook on f8 gives no check.
+    {"knight hits the queen with a discovered check", "k3r3/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 34},
     {"knight hits the queen, no check", "k4r2/8/8/4n3/B2Q4/8/6PP/4K3", 14, "e5", "c6", 0, 0},
+    // Nc4 uncovers the rook's check on a square the queen bears on (b3-c4)
+    // while the knight does not hit her: the plain instance charges P -= 4.
+    // With a third white officer (the twin's knights) neither does.
+    {"queen bears on the discovering knight", "k3r3/8/8/4n3/8/1Q6/6PP/4K3", 14, "e5", "c4", 0, -16},
+    {"queen bears on the discovering knight, three officers", "k3r3/8/8/4n3/8/1Q6/6PP/1NN1K3", 14, "e5", "c4", 0, 0},
+    // Qd4+ by the strong side hits the bishop on b4 from a square White
+    // does not attack (P -= 5): in a shallow node only the plain instance
+    // asks; deeper every instance does.
+    {"strong check hitting an officer, shallow", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 6, "d6", "d4", 0, -20},
+    {"strong check hitting an officer", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 14, "d6", "d4", 0, 0},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
@@ -165,6 +180,96 @@ TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnRules, ReplyInstanceTest, ::testing::ValuesIn(kInstanceCases));
+
+// Under the king-surrounding heuristic a capture two squares from the black
+// king, after which White cannot promote, costs P -= 5 even when the capture
+// asked no promotion test before; the instances with their own rules leave a
+// taken pawn out. The twin's king stands three squares away. (The reduced
+// instance: the full cut-off test ends these nodes.)
+TEST(ReplyInstanceSurrounded, CaptureNearTheKingWithoutPromotion) {
+    struct TCase {
+        const char* near;
+        const char* far;
+        int share;
+    };
+    const TCase cases[] = {
+        {"7R/8/8/3k4/8/2N5/8/K2n4", "7R/8/3k4/8/8/2N5/8/K2n4", -20},
+        {"7R/8/8/3k4/8/2B5/8/K2n4", "7R/8/3k4/8/8/2B5/8/K2n4", -20},
+        {"7R/8/8/3k4/8/2P5/8/K2n4", "7R/8/3k4/8/8/2P5/8/K2n4", 0},
+    };
+    auto score = [](const char* fen) {
+        testing_support::TPlainCutOffScope plain;
+        TestPosition pos(fen, 14);
+        pos->m_shSearchFlags = 0;
+        pos->m_nSpecialHeuristics = SH_ASSERTBLACKKINGSURROUNDED;
+        pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+        return ScoreOf(OrderWith<0, 0, 0>(pos), Mv("d1", "c3"));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.near);
+        const int near = score(c.near), far = score(c.far);
+        ASSERT_NE(near, 1000);
+        ASSERT_NE(far, 1000);
+        EXPECT_EQ(near - far, c.share);
+    }
+}
+
+// The strong side (search flag 0x100) pays a capture's class again when
+// White cannot promote after it: the plain instance for every capture, the
+// others from a bishop or knight on (the flag's share, both instances).
+TEST(ReplyInstanceStrongSide, CaptureCountsAgainWithoutPromotion) {
+    struct TCase {
+        const char* fen;
+        int plainShare, ownShare;
+    };
+    const TCase cases[] = {
+        {"7R/8/8/3k4/8/2P5/8/K2n4", -4, 0},
+        {"7R/8/8/3k4/8/2N5/8/K2n4", -8, -8},
+    };
+    auto score = [](const char* fen, uint16_t flags, auto order) {
+        testing_support::TPlainCutOffScope plain;
+        TestPosition pos(fen, 14);
+        pos->m_shSearchFlags = flags;
+        return ScoreOf(order(pos), Mv("d1", "c3"));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EXPECT_EQ(score(c.fen, 0x100, OrderWith<0, 1, 0>) - score(c.fen, 0, OrderWith<0, 1, 0>), c.plainShare);
+        EXPECT_EQ(score(c.fen, 0x100, OrderWith<0, 0, 0>) - score(c.fen, 0, OrderWith<0, 0, 0>), c.ownShare);
+    }
+}
+
+// Ra1+ on White's back rank: White can block with either rook but not
+// escape a mate in two more black moves. From 29 plies on the mate in two is
+// asked near a boxed-in king: the instances with their own rules look at the
+// white king's room (f1 and h1), the plain instance at the black king's
+// (three squares; none in the twin, where every instance ends the node).
+TEST(ReplyInstanceCheck, MateInTwoByTheBoxedInKing) {
+    struct TCase {
+        const char* fen;
+        const char* flipped; // colours swapped, White to move
+        bool plainEnds;
+    };
+    const TCase cases[] = {
+        {"rr5k/8/8/8/8/8/3RRPPP/6K1", "6k1/3rrppp/8/8/8/8/8/RR5K", false},
+        {"rr5k/6pp/8/8/8/8/3RRPPP/6K1", "6k1/3rrppp/8/8/8/8/6PP/RR5K", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const std::vector<std::string> keys = brute_force::FindKeys(c.flipped, 3);
+        ASSERT_NE(std::find(keys.begin(), keys.end(), "a1a8"), keys.end());
+        auto result = [&](auto order) {
+            TestPosition pos(c.fen, 30);
+            pos->m_shSearchFlags = 0;
+            return order(pos).result;
+        };
+        EXPECT_EQ((result(OrderWith<0, 1, 1>)), -2);
+        EXPECT_EQ((result(OrderWith<0, 0, 0>)), -2);
+        const int plain = result(OrderWith<0, 1, 0>);
+        if (c.plainEnds) EXPECT_EQ(plain, -2);
+        else EXPECT_GT(plain, 0);
+    }
+}
 
 int g_reports = 0;
 void CountReport(uint32_t, const char*, uint32_t, const wchar_t*) { ++g_reports; }

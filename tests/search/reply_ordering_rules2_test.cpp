@@ -98,8 +98,9 @@ const TTwinCase kTwinCases[] = {
     // The bishop attacks the lone queen and uncovers the rook's check. She
     // may take the rook only while nothing takes back on e8: the knight on
     // d6 does, so she has no safe move (P -= 2, and 1 more for White's one
-    // officer). In the twin the knight stands on a6.
-    {"lone queen, check without a safe queen move", "k3r3/8/3n4/7Q/4b3/8/3n4/4K3", 14, "k3r3/8/n7/7Q/4b3/8/3n4/4K3", 14, "e4", "f3", -21, -12},
+    // officer). In the twin the knight stands on a6. In both she bears on
+    // the discovering bishop (P -= 4).
+    {"lone queen, check without a safe queen move", "k3r3/8/3n4/7Q/4b3/8/3n4/4K3", 14, "k3r3/8/n7/7Q/4b3/8/3n4/4K3", 14, "e4", "f3", -37, -12},
     // The rook already hit the lone queen down the a-file: Ra4+ is no new
     // attack and takes nothing, so neither the attack nor its check costs
     // anything. The twin's queen on b1 is not attacked at all.
@@ -240,24 +241,37 @@ TEST(ReplyOrderingRepetition, SafeModeLeavesShallowRepetitionsAlone) {
     EXPECT_GT(OrderAfterLine(shuffle, true), 0);
 }
 
-TEST(ReplyOrderingRepetition, TheSearchRootIsNotARepetition) {
+// Knight out and back on both sides: the node's reply repeats the root (11
+// plies left). A repetition of the solve's start ends the node; a position
+// from before the start (the solve starting at 9 plies) never counts.
+TEST(ReplyOrderingRepetition, TheSearchRootCountsNotWhatCameBefore) {
     testing_support::TPlainCutOffScope plain;
-    // Knight out and back on both sides: the node's reply repeats the root.
-    TestPosition pos("4k3/1n6/8/8/8/7N/8/1K6", 11);
-    pos.m_problem.m_shSearchPlies = 11;
-    const TChessboard* at = &*pos;
-    for (const char* m : {"h3g1", "b7d6", "g1h3"}) {
-        const std::string text(m);
-        at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
-        ASSERT_NE(at, nullptr);
+    for (const int searchPlies : {11, 9}) {
+        SCOPED_TRACE(searchPlies);
+        TestPosition pos("4k3/1n6/8/8/8/7N/8/1K6", 11);
+        pos.m_problem.m_shSearchPlies = uint16_t(searchPlies);
+        const TChessboard* at = &*pos;
+        for (const char* m : {"h3g1", "b7d6", "g1h3"}) {
+            const std::string text(m);
+            at = pos.Play(*at, Mv(text.substr(0, 2).c_str(), text.substr(2, 2).c_str()));
+            ASSERT_NE(at, nullptr);
+        }
+        TChessboard& node = const_cast<TChessboard&>(*at);
+        TChessMove moves[kMaxMoves];
+        const int count = black_node::GenerateAllBlackReplies(node, moves);
+        const int full = SortBlackReplies<0, 1, 0>(&node, uint8_t(count), moves);
+        TChessMove light[kMaxMoves];
+        const uint8_t n = node.GenerateLegalBlackMoves(light);
+        const int lightResult = SortBlackRepliesLight<1, 0>(&node, n, light);
+        if (searchPlies == 11) {
+            EXPECT_EQ(full, -3);
+            EXPECT_EQ(lightResult, -3);
+            EXPECT_EQ(pos.m_pContext->m_aStopPly[node.m_shPliesLeft - 1], 11);
+        } else {
+            EXPECT_GT(full, 0);
+            EXPECT_GT(lightResult, 0);
+        }
     }
-    TChessboard& node = const_cast<TChessboard&>(*at);
-    TChessMove moves[kMaxMoves];
-    const int count = black_node::GenerateAllBlackReplies(node, moves);
-    EXPECT_GT((SortBlackReplies<0, 1, 0>(&node, uint8_t(count), moves)), 0);
-    TChessMove light[kMaxMoves];
-    const uint8_t n = node.GenerateLegalBlackMoves(light);
-    EXPECT_GT((SortBlackRepliesLight<1, 0>(&node, n, light)), 0);
 }
 
 // One black piece makes every reply that is not refused: the second pass
@@ -410,7 +424,8 @@ TEST(ReplyOrderingQueenLoss, DefenceRootWithMatingMaterialTaken) {
 
 // Far ahead in material, a queen that takes an officer is not lost when
 // Black covers her square behind White's one taker (the d8 rook); the twin's
-// rook on a8 does not, and the loss costs P += 5.
+// rook on a8 does not, and the loss costs P += 5. The covered checking queen
+// also hits the bishop: P -= 5 more.
 TEST(ReplyOrderingQueenLoss, OfficerTakenFarAheadIsSafe) {
     int score[2] = {};
     const char* fens[2] = {"2br3k/8/8/8/3q4/5B2/6PP/3N2K1", "r1b4k/8/8/8/3q4/5B2/6PP/3N2K1"};
@@ -420,7 +435,7 @@ TEST(ReplyOrderingQueenLoss, OfficerTakenFarAheadIsSafe) {
         score[k] = ScoreOf(Order<0>(pos), Mv("d4", "d1"));
         ASSERT_NE(score[k], 1000);
     }
-    EXPECT_EQ(score[0] - score[1], -4 * 5);
+    EXPECT_EQ(score[0] - score[1], -4 * 5 - 4 * 5);
 }
 
 } // namespace
