@@ -1791,9 +1791,6 @@ public:
     // judge the shown position; sets SH_SINGLEQUEENMATE and the context's
     // single-queen mode (0, 1, or 255 none) as the detection does.
     bool TrySingleQueenMateReduction();
-    // ---- Position services: single-queen candidate (heuristics/single_queen_mate.cpp) ----
-    // Always false: the reduction never applies through it.
-    bool IsSingleQueenMateCandidate();
 
     // ---- predicates after a black reply (board/) ----
     bool CanWhiteCaptureChecker();

@@ -27,7 +27,3 @@ bool TChessboard::DetectSingleQueenMate() {
     ctx.m_nSingleQueenMateKind = 255;
     return false;
 }
-
-// Constant: which white pawn structures admit the reduction is not laid down,
-// so no position is claimed for it and the window falls back to its other sources.
-bool TChessboard::IsSingleQueenMateCandidate() { return false; }

@@ -325,6 +325,28 @@ TEST_F(TablebaseDetailsTest, SingleQueenReductionAsksForAnUncheckedBlackKing) {
     EXPECT_EQ(context.m_nSingleQueenMateKind, 255);
 }
 
+TEST_F(TablebaseDetailsTest, SingleQueenReductionTakesTheStrictlyLockedPosition) {
+    // Only the strict blockade holds (b6 is empty), so the mode tells which test let it in.
+    const struct {
+        const char* label;
+        const char* fen;
+        bool reduced;
+    } cases[] = {
+        {"two walled bishops", "b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", true},
+        {"a single walled bishop", "6k1/1p6/8/1p6/b7/1p6/1K6/3Q4 w - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TChessboard& board = *Open(c.fen, 9).m_pStartPosition;
+        TSearchContext& context = *board.m_pContext;
+        board.m_nSpecialHeuristics &= ~uint32_t(SH_SINGLEQUEENMATE);
+        context.m_nSingleQueenMateKind = 0;
+        EXPECT_EQ(board.TrySingleQueenMateReduction(), c.reduced);
+        EXPECT_EQ(context.m_nSingleQueenMateKind, c.reduced ? 1 : 255);
+        EXPECT_EQ(board.HasSpecialHeuristic(SH_SINGLEQUEENMATE), c.reduced);
+    }
+}
+
 TEST(TablebaseOnClose, ClosingTheWindowEndsTheTablebaseRequests) {
     testing_support::TLocalHttpServer server(
         [](const std::string&) { return testing_support::HttpReply(200, "{}"); });

@@ -176,19 +176,22 @@ TEST(DoubleFindForcedMateCycle, Decisions) {
     }
 }
 
-TEST(SingleQueenMateLock, FalseCasesLeaveThePosition) {
+TEST(SingleQueenMateLock, AnswerLeavesThePosition) {
     const struct {
         const char* label;
         const char* fen;
+        bool locked;
     } cases[] = {
-        {"Black with a single officer", "4k3/8/3p4/3P4/8/8/7r/Q3K3"},
-        {"White with two queens", "4k2r/8/3p4/3P4/8/8/7r/QQ2K3"},
+        {"Black with a single officer", "4k3/8/3p4/3P4/8/8/7r/Q3K3", false},
+        {"White with two queens", "4k2r/8/3p4/3P4/8/8/7r/QQ2K3", false},
+        // The pawn walks end on b3 and the white king; the a4 bishop guards b3.
+        {"walled bishops, king behind a guarded pawn, one queen", "b5k1/1p6/8/1p6/b7/1p6/1K6/3Q4", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TestPosition tp(c.fen, 9);
         const TChessboard before = *tp;
-        EXPECT_FALSE(tp->IsLockedForSingleQueenMate(0));
+        EXPECT_EQ(tp->IsLockedForSingleQueenMate(0), c.locked);
         EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
     }
 }
