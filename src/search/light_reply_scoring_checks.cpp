@@ -116,23 +116,7 @@ void ScoreHeuristics(TReply& r) {
     }
     if (set & SH_SEASNAKE) {
         if (r.check) r.a -= 12;
-        const TTrackedPieceRecord& record = node.m_pContext->m_trackedPiece;
-        if (record.m_nFirstSquare >= 0) {
-            const uint8_t a = uint8_t(record.m_nFirstSquare), b = record.m_nSecondSquare;
-            const uint8_t king = node.WhiteKingSquare();
-            // The pendulum swinging while the king is away from its square.
-            if (king != record.m_nKingTarget && (r.from == a || r.from == b) && (r.to == a || r.to == b))
-                r.a -= 10;
-            // A pawn step down from beside the king out of the king's region.
-            if (KingDistance(r.from, king) == 1 && r.to + 8 == r.from &&
-                !node.IsSquareAttackedByBlack(int8_t(FileOf(r.from)), int8_t(RankOf(r.from))) && node.m_pProblem) {
-                const TKingRegion* entry =
-                    TChessProblem::FindKingRegion(node.m_pProblem->m_kingRegionCache, node, a, b);
-                if (entry && entry->m_aSquareTable[r.from] >= 1 &&
-                    (KingDistance(r.to, king) > 1 || entry->m_aSquareTable[r.to] < 1))
-                    r.a -= 20;
-            }
-        }
+        r.a += SeaSnakeSwingTerm(node, r.from, r.to);
         if (r.captured >= PK_BISHOP) r.a -= 20;
     }
     if (set & SH_SWEEPINGWHITEROOK) {

@@ -142,6 +142,28 @@ inline bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* mov
     return true;
 }
 
+// The sea-snake pendulum in a reply: the piece swinging between its two
+// squares while the white king is away from its square (-10), and a step
+// straight down from beside the white king out of the king's region (-20).
+// The change of the primary score; 0 without a pendulum.
+inline int SeaSnakeSwingTerm(TChessboard& node, uint8_t from, uint8_t to) {
+    if (!node.m_pContext) return 0;
+    const TTrackedPieceRecord& record = node.m_pContext->m_trackedPiece;
+    if (record.m_nFirstSquare < 0) return 0;
+    const uint8_t a = uint8_t(record.m_nFirstSquare), b = record.m_nSecondSquare;
+    const uint8_t king = node.WhiteKingSquare();
+    int term = 0;
+    if (king != record.m_nKingTarget && (from == a || from == b) && (to == a || to == b)) term -= 10;
+    if (KingDistance(from, king) == 1 && to + 8 == from &&
+        !node.IsSquareAttackedByBlack(int8_t(FileOf(from)), int8_t(RankOf(from))) && node.m_pProblem) {
+        const TKingRegion* entry = TChessProblem::FindKingRegion(node.m_pProblem->m_kingRegionCache, node, a, b);
+        if (entry && entry->m_aSquareTable[from] >= 1 &&
+            (KingDistance(to, king) > 1 || entry->m_aSquareTable[to] < 1))
+            term -= 20;
+    }
+    return term;
+}
+
 // Edge class of a black king position: 1 - d off the edge (d its edge
 // distance), else a weight by the search flags of the node, higher in a corner.
 inline int KingEdgeClass(const TChessboard& x, uint16_t nodeSearchFlags) {

@@ -807,6 +807,8 @@ void ScoreWatchedFigures(TReply& r) {
         if (r.captured && !c.IsSquareAttackedByWhite(F(r.to), R(r.to))) value -= 1;
     }
     if ((n.m_shStateFlags & STF_KEY_SQUARE) && !r.facts.m_bShallow14) {
+        // The white king has lost its way to the black king.
+        if (c.GetWhiteKingRouteStepToBlackKing() & 0x80) r.P -= 4;
         if (c.HasBlackPawnLostProtectionNearKing(3)) r.P += 2;
         if (n.HasSpecialHeuristic(SH_KEYSQUARE) &&
             (r.piece == PK_KING || n.IsWatchedFigureSquare(r.from) ||
@@ -846,6 +848,7 @@ void ScoreSpecialHeuristics(TReply& r) {
     }
     if (n.HasSpecialHeuristic(SH_SEASNAKE)) {
         if (r.checks) r.P -= 12;
+        r.P += reply_ordering::SeaSnakeSwingTerm(n, r.from, r.to);
         if (r.captured && r.captured != PK_PAWN) r.P -= 20;
     }
     // The instances with rules of their own count White's heavy pieces after the reply.

@@ -1,0 +1,96 @@
+// Special-heuristic rules of the full reply ordering: each row a reply on
+// which a rule fires or must stay quiet, scored with and without the
+// heuristic; the ordering instances with their own rules side by side.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "heuristics/reply_ordering.h"
+#include "search/black_node_replies.h"
+#include "support/plain_cut_off_scope.h"
+#include "support/reply_ordering_fixture.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kNone = 1000; // the light ordering is not compared
+
+struct THeuristicCase {
+    const char* name;
+    const char* fen; // Black to move
+    int plies;
+    uint32_t heuristics;
+    uint16_t stateFlags;
+    const char* track[3]; // tracked pair and the white king's target, or null
+    const char* from;
+    const char* to;
+    int share;        // the heuristics' share of the score, common instances
+    int instanceShare; // the same in the instances with their own rules
+    int lightShare;    // the light ordering's share, kNone when not compared
+};
+
+void PrintTo(const THeuristicCase& c, std::ostream* os) { *os << c.name; }
+
+void Prepare(TestPosition& pos, const THeuristicCase& c, bool on) {
+    pos->m_shSearchFlags = 0;
+    // Root kind 2 keeps the closing mate probes of deep nodes out of the way.
+    pos->m_nRootKind = 2;
+    pos->m_nSpecialHeuristics = on ? c.heuristics : 0;
+    pos->m_shStateFlags = uint16_t(on ? pos->m_shStateFlags | c.stateFlags : pos->m_shStateFlags & ~c.stateFlags);
+    pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+    TTrackedPieceRecord& record = pos.m_pContext->m_trackedPiece;
+    record.m_nFirstSquare = c.track[0] ? int8_t(Sq(c.track[0])) : int8_t(-1);
+    record.m_nSecondSquare = c.track[1] ? Sq(c.track[1]) : kNoSquare;
+    record.m_nKingTarget = c.track[2] ? Sq(c.track[2]) : kNoSquare;
+}
+
+template <int FullCutOff>
+int FullScore(const THeuristicCase& c, bool on) {
+    TestPosition pos(c.fen, c.plies);
+    Prepare(pos, c, on);
+    TPlainCutOffScope plain;
+    TChessMove moves[kMaxMoves];
+    const int count = black_node::GenerateAllBlackReplies(*pos, moves);
+    const int kept = SortBlackReplies<0, FullCutOff, 0>(&*pos, uint8_t(count), moves);
+    for (int i = 0; i < kept; ++i)
+        if (reply_fixture::SameReply(moves[i], Mv(c.from, c.to))) return moves[i].m_nScore;
+    ADD_FAILURE() << "reply not kept, result " << kept << " of " << count;
+    return kNone;
+}
+
+int LightScore(const THeuristicCase& c, bool on) {
+    reply_fixture::LightNode node(c.fen, c.plies);
+    Prepare(node, c, on);
+    return reply_fixture::ScoreOf(node, Mv(c.from, c.to));
+}
+
+const THeuristicCase kCases[] = {
+    // The white king's way to the black king (its diagonal) cut by the reply.
+    {"knight cuts the king's way", "7k/8/8/8/8/8/8/K5n1", 14, SH_DONTLETFIGUREUNBLOCK, STF_KEY_SQUARE, {},
+     "g1", "f3", -16, -16, kNone},
+    {"the king's way stays open", "7k/8/8/8/8/8/8/K5n1", 14, SH_DONTLETFIGUREUNBLOCK, STF_KEY_SQUARE, {},
+     "h8", "g8", 0, 0, kNone},
+    // The sea-snake pendulum swings while the white king is away from its
+    // square, and not once it stands there.
+    {"pendulum swings", "1b5k/8/8/3K4/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, "b8", "a7", -40, -40,
+     -40},
+    {"pendulum, king on its square", "1b5k/8/2K5/8/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, "b8", "a7",
+     0, 0, 0},
+    {"piece leaves the pendulum", "1b5k/8/8/3K4/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, "b8", "c7", 0,
+     0, 0},
+};
+
+class FullOrderingHeuristicTest : public ::testing::TestWithParam<THeuristicCase> {};
+
+TEST_P(FullOrderingHeuristicTest, ShareOfTheRule) {
+    const THeuristicCase& c = GetParam();
+    EXPECT_EQ(FullScore<1>(c, true) - FullScore<1>(c, false), c.share) << "common instance";
+    EXPECT_EQ(FullScore<0>(c, true) - FullScore<0>(c, false), c.instanceShare) << "instance with its own rules";
+    if (c.lightShare != kNone) EXPECT_EQ(LightScore(c, true) - LightScore(c, false), c.lightShare) << "light";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FullOrderingHeuristicTest, ::testing::ValuesIn(kCases));
+
+} // namespace
