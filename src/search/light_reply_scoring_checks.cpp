@@ -235,12 +235,7 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
     std::fill(std::begin(f.m_aWhiteKingZone), std::end(f.m_aWhiteKingZone), uint8_t(255));
     std::fill(std::begin(f.m_aBlackKingZone), std::end(f.m_aBlackKingZone), uint8_t(255));
     f.m_nPromotablePawn = FindSafeWhitePromotion(node);
-    f.m_nDiagonalSquare = kNoSquare;
-    if (node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL)) {
-        const uint8_t root = node.m_pContext->m_nMainDiagonalSquare;
-        const uint8_t g = root < 64 ? node.TrackSquareSinceRoot(root) : kNoSquare;
-        if (g < 64 && AreOnDiagonal(g, node.BlackKingSquare())) f.m_nDiagonalSquare = g;
-    }
+    f.m_nDiagonalSquare = FindDiagonalFigure(node);
     f.m_nLastPawnFile = 7;
     f.m_nLastPawnRank = -1;
     f.m_nLastPawnDistance = 0;
@@ -266,10 +261,7 @@ void ScoreChecksPinsCapturesAndHeuristics(TReply& r) {
         !(RankOf(r.to) == 0 && node.m_aSquares[r.to + 8] == BP))
         r.b -= 7;
     if (node.m_nSpecialHeuristics != 0) ScoreHeuristics(r);
-    if (r.facts.m_nDiagonalSquare != kNoSquare && r.from == r.facts.m_nDiagonalSquare) {
-        if (r.captured) r.a -= ValueClass(node, r.captured);
-        if (!AreOnDiagonal(r.to, node.BlackKingSquare())) r.a -= 20;
-    }
+    r.a += DiagonalFigureTerm(node, r.facts.m_nDiagonalSquare, r.from, r.to, r.captured);
     if (r.captured) ScoreCapture(r);
 }
 

@@ -164,6 +164,24 @@ inline int SeaSnakeSwingTerm(TChessboard& node, uint8_t from, uint8_t to) {
     return term;
 }
 
+// The figure kept on the black king's diagonals, followed from the root:
+// its square while it stands on one of them, else 255.
+inline uint8_t FindDiagonalFigure(const TChessboard& node) {
+    if (!node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL) || !node.m_pContext) return kNoSquare;
+    const uint8_t root = node.m_pContext->m_nMainDiagonalSquare;
+    const uint8_t g = root < 64 ? node.TrackSquareSinceRoot(root) : kNoSquare;
+    return g < 64 && AreOnDiagonal(g, node.BlackKingSquare()) ? g : kNoSquare;
+}
+
+// A reply of that figure: it counts its capture, and leaving the king's
+// diagonals costs it most. The change of the primary score.
+inline int DiagonalFigureTerm(const TChessboard& node, uint8_t figure, uint8_t from, uint8_t to, uint8_t captured) {
+    if (figure == kNoSquare || from != figure) return 0;
+    int term = captured ? -ValueClass(node, captured) : 0;
+    if (!AreOnDiagonal(to, node.BlackKingSquare())) term -= 20;
+    return term;
+}
+
 // Edge class of a black king position: 1 - d off the edge (d its edge
 // distance), else a weight by the search flags of the node, higher in a corner.
 inline int KingEdgeClass(const TChessboard& x, uint16_t nodeSearchFlags) {

@@ -2037,6 +2037,7 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
     std::memset(facts.m_aBlackZone, kNoSquare, sizeof facts.m_aBlackZone);
     std::memset(facts.m_aNodeLineFree, 0xFF, sizeof facts.m_aNodeLineFree);
     std::memset(facts.m_aNodeDiagonalFree, 0xFF, sizeof facts.m_aNodeDiagonalFree);
+    facts.m_nDiagonalFigure = reply_ordering::FindDiagonalFigure(node);
     facts.m_nLeadingPawn = kNoSquare;
     facts.m_bLeadingPawnAttacked = facts.m_bLeadingFrontAttacked = false;
     if ((node.m_shSearchFlags & kFlagLeadingPawn) || facts.m_nWhiteOfficers == 0) {
@@ -2073,6 +2074,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     ScorePins(r);
     ScorePromotionSquareUnmasked(r);
     if (node.m_nSpecialHeuristics != 0) ScoreSpecialHeuristics(r);
+    r.P += reply_ordering::DiagonalFigureTerm(node, facts.m_nDiagonalFigure, r.from, r.to, r.captured);
     ScoreCapture(r);
     ScoreClosingIn(r);
     ScorePromotion(r);

@@ -69,6 +69,8 @@ struct TNodeFacts {
     uint8_t m_nLeadingPawn = kNoSquare;
     bool m_bLeadingPawnAttacked = false;
     bool m_bLeadingFrontAttacked = false;
+    // The figure kept on the black king's diagonals (255 none), per pass.
+    uint8_t m_nDiagonalFigure = kNoSquare;
 };
 
 // The mode-0 instances with the search-tree log or the reduced cut-off test

@@ -24,6 +24,7 @@ struct THeuristicCase {
     uint32_t heuristics;
     uint16_t stateFlags;
     const char* track[3]; // tracked pair and the white king's target, or null
+    const char* diagonal; // the figure kept on the king's diagonals, or null
     const char* from;
     const char* to;
     int share;        // the heuristics' share of the score, common instances
@@ -44,6 +45,7 @@ void Prepare(TestPosition& pos, const THeuristicCase& c, bool on) {
     record.m_nFirstSquare = c.track[0] ? int8_t(Sq(c.track[0])) : int8_t(-1);
     record.m_nSecondSquare = c.track[1] ? Sq(c.track[1]) : kNoSquare;
     record.m_nKingTarget = c.track[2] ? Sq(c.track[2]) : kNoSquare;
+    pos.m_pContext->m_nMainDiagonalSquare = c.diagonal ? Sq(c.diagonal) : kNoSquare;
 }
 
 template <int FullCutOff>
@@ -68,18 +70,26 @@ int LightScore(const THeuristicCase& c, bool on) {
 
 const THeuristicCase kCases[] = {
     // The white king's way to the black king (its diagonal) cut by the reply.
-    {"knight cuts the king's way", "7k/8/8/8/8/8/8/K5n1", 14, SH_DONTLETFIGUREUNBLOCK, STF_KEY_SQUARE, {},
+    {"knight cuts the king's way", "7k/8/8/8/8/8/8/K5n1", 14, SH_DONTLETFIGUREUNBLOCK, STF_KEY_SQUARE, {}, nullptr,
      "g1", "f3", -16, -16, kNone},
-    {"the king's way stays open", "7k/8/8/8/8/8/8/K5n1", 14, SH_DONTLETFIGUREUNBLOCK, STF_KEY_SQUARE, {},
+    {"the king's way stays open", "7k/8/8/8/8/8/8/K5n1", 14, SH_DONTLETFIGUREUNBLOCK, STF_KEY_SQUARE, {}, nullptr,
      "h8", "g8", 0, 0, kNone},
     // The sea-snake pendulum swings while the white king is away from its
     // square, and not once it stands there.
-    {"pendulum swings", "1b5k/8/8/3K4/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, "b8", "a7", -40, -40,
+    {"pendulum swings", "1b5k/8/8/3K4/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, nullptr, "b8", "a7", -40, -40,
      -40},
-    {"pendulum, king on its square", "1b5k/8/2K5/8/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, "b8", "a7",
+    {"pendulum, king on its square", "1b5k/8/2K5/8/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, nullptr, "b8", "a7",
      0, 0, 0},
-    {"piece leaves the pendulum", "1b5k/8/8/3K4/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, "b8", "c7", 0,
+    {"piece leaves the pendulum", "1b5k/8/8/3K4/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, nullptr, "b8", "c7", 0,
      0, 0},
+    // The figure kept on the black king's diagonals (b2 on the long one).
+    {"diagonal figure leaves", "7k/8/8/8/8/8/1b6/4K3", 4, SH_DONTLEAVEMAINDIAGONAL, 0, {}, "b2", "b2", "a3", -80,
+     -80, -80},
+    {"diagonal figure takes on it", "7k/R7/8/8/3N4/8/1b6/4K3", 4, SH_DONTLEAVEMAINDIAGONAL, 0, {}, "b2", "b2", "d4",
+     -8, -8, -8},
+    {"diagonal figure stays on it", "7k/8/8/8/8/8/1b6/4K3", 4, SH_DONTLEAVEMAINDIAGONAL, 0, {}, "b2", "b2", "e5", 0,
+     0, 0},
+    {"another piece", "7k/8/n7/8/8/8/1b6/4K3", 4, SH_DONTLEAVEMAINDIAGONAL, 0, {}, "b2", "a6", "c5", 0, 0, 0},
 };
 
 class FullOrderingHeuristicTest : public ::testing::TestWithParam<THeuristicCase> {};
