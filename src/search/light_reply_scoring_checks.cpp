@@ -240,13 +240,10 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
     f.m_nLastPawnRank = -1;
     f.m_nLastPawnDistance = 0;
     if (node.m_shStateFlags & 0x800) {
-        for (int s = 63; s >= 0; --s)
-            if (node.m_aSquares[s] == WP) {
-                f.m_nLastPawnFile = int8_t(FileOf(s));
-                f.m_nLastPawnRank = int8_t(RankOf(s));
-                break;
-            }
-        f.m_nLastPawnDistance = int8_t(node.GetBlackKingDistanceScore(f.m_nLastPawnFile, f.m_nLastPawnRank));
+        const TPawnDistanceMeasure m = MeasurePawnDistance(node, true);
+        f.m_nLastPawnFile = m.m_nFile;
+        f.m_nLastPawnRank = m.m_nRank;
+        f.m_nLastPawnDistance = m.m_nDistance;
     }
     f.m_bLoneHeavyEnPrise = node.m_nRootKind == 2 && node.IsLoneWhiteHeavyPieceEnPrise();
     f.m_nKingMoves = 0;

@@ -182,6 +182,31 @@ inline int DiagonalFigureTerm(const TChessboard& node, uint8_t figure, uint8_t f
     return term;
 }
 
+// Under the wrong-bishop mark the black king is measured against one white
+// pawn: the first from a1, or the last (the highest square). No pawn stands
+// for file 7 below the 1st rank.
+struct TPawnDistanceMeasure {
+    int8_t m_nFile = 7;
+    int8_t m_nRank = -1;
+    int8_t m_nDistance = 0; // the node's distance score
+};
+inline TPawnDistanceMeasure MeasurePawnDistance(const TChessboard& node, bool lastPawn) {
+    TPawnDistanceMeasure m;
+    for (int i = 0; i < 64; ++i) {
+        const int s = lastPawn ? 63 - i : i;
+        if (node.m_aSquares[s] != WP) continue;
+        m.m_nFile = int8_t(FileOf(s));
+        m.m_nRank = int8_t(RankOf(s));
+        break;
+    }
+    m.m_nDistance = int8_t(node.GetBlackKingDistanceScore(m.m_nFile, m.m_nRank));
+    return m;
+}
+// The change of that measure by a king reply (the primary score).
+inline int PawnDistanceTerm(const TChessboard& child, int8_t file, int8_t rank, int8_t nodeDistance) {
+    return int8_t(child.GetBlackKingDistanceScore(file, rank)) - nodeDistance;
+}
+
 // Edge class of a black king position: 1 - d off the edge (d its edge
 // distance), else a weight by the search flags of the node, higher in a corner.
 inline int KingEdgeClass(const TChessboard& x, uint16_t nodeSearchFlags) {

@@ -1234,6 +1234,9 @@ void ScoreKingMove(TReply& r) {
     TNodeFacts& f = r.facts;
     ++f.m_nKingReplies;
     if (r.centreScored) return;
+    if (n.m_shStateFlags & STF_WRONG_BISHOP)
+        r.P += reply_ordering::PawnDistanceTerm(c, f.m_nPawnMeasureFile, f.m_nPawnMeasureRank,
+                                                f.m_nPawnMeasureDistance);
     const uint8_t k0 = r.from, k1 = r.to;
     if (n.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !n.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
         if (EdgeDistance(k0) < EdgeDistance(k1))
@@ -2038,6 +2041,14 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
     std::memset(facts.m_aNodeLineFree, 0xFF, sizeof facts.m_aNodeLineFree);
     std::memset(facts.m_aNodeDiagonalFree, 0xFF, sizeof facts.m_aNodeDiagonalFree);
     facts.m_nDiagonalFigure = reply_ordering::FindDiagonalFigure(node);
+    if (node.m_shStateFlags & STF_WRONG_BISHOP) {
+        // The instances with their own rules measure against the last pawn.
+        const reply_ordering::TPawnDistanceMeasure m =
+            reply_ordering::MeasurePawnDistance(node, facts.m_bInstanceRules);
+        facts.m_nPawnMeasureFile = m.m_nFile;
+        facts.m_nPawnMeasureRank = m.m_nRank;
+        facts.m_nPawnMeasureDistance = m.m_nDistance;
+    }
     facts.m_nLeadingPawn = kNoSquare;
     facts.m_bLeadingPawnAttacked = facts.m_bLeadingFrontAttacked = false;
     if ((node.m_shSearchFlags & kFlagLeadingPawn) || facts.m_nWhiteOfficers == 0) {

@@ -71,6 +71,11 @@ struct TNodeFacts {
     bool m_bLeadingFrontAttacked = false;
     // The figure kept on the black king's diagonals (255 none), per pass.
     uint8_t m_nDiagonalFigure = kNoSquare;
+    // Under the wrong-bishop mark: the white pawn the black king's distance
+    // score is taken from and the node's score, per pass.
+    int8_t m_nPawnMeasureFile = 7;
+    int8_t m_nPawnMeasureRank = -1;
+    int8_t m_nPawnMeasureDistance = 0;
 };
 
 // The mode-0 instances with the search-tree log or the reduced cut-off test

@@ -27,7 +27,7 @@ struct THeuristicCase {
     const char* diagonal; // the figure kept on the king's diagonals, or null
     const char* from;
     const char* to;
-    int share;        // the heuristics' share of the score, common instances
+    int share;         // the share of the heuristics and state flags, common instances
     int instanceShare; // the same in the instances with their own rules
     int lightShare;    // the light ordering's share, kNone when not compared
 };
@@ -90,6 +90,12 @@ const THeuristicCase kCases[] = {
     {"diagonal figure stays on it", "7k/8/8/8/8/8/1b6/4K3", 4, SH_DONTLEAVEMAINDIAGONAL, 0, {}, "b2", "b2", "e5", 0,
      0, 0},
     {"another piece", "7k/8/n7/8/8/8/1b6/4K3", 4, SH_DONTLEAVEMAINDIAGONAL, 0, {}, "b2", "a6", "c5", 0, 0, 0},
+    // Under the wrong-bishop mark a king move is measured against a white
+    // pawn: the first from a1 in the common instances (a2), the last (a5) in
+    // the instances with their own rules and in the light ordering.
+    {"king nears the first pawn", "8/8/8/P7/2k5/8/P7/7K", 4, 0, STF_WRONG_BISHOP, {}, nullptr, "c4", "b4", -4, 0,
+     0},
+    {"king leaves both pawns", "8/8/8/P7/2k5/8/P7/7K", 4, 0, STF_WRONG_BISHOP, {}, nullptr, "c4", "d3", 8, 48, 48},
 };
 
 class FullOrderingHeuristicTest : public ::testing::TestWithParam<THeuristicCase> {};
