@@ -788,7 +788,17 @@ bool IsOnWatchList(const TChessboard& n, uint8_t square) {
 void ScoreWatchedFigures(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
-    if (!n.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) || n.m_shPliesLeft < 3 || !n.m_pContext) return;
+    // The reduced instances keep the rule for a forced-mate node narrowed
+    // from a set that watched figures, and move the figure's entry first.
+    const bool narrowed = r.facts.m_bWatchedBeforeNarrowing && n.HasSpecialHeuristic(SH_FINDFORCEDMATE);
+    if ((!n.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && !narrowed) || n.m_shPliesLeft < 3 || !n.m_pContext)
+        return;
+    if (narrowed && !n.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK))
+        for (uint8_t& entry : c.m_aWatchedFigures)
+            if (entry == r.from) {
+                entry = r.to;
+                break;
+            }
     int value = 0;
     const int v = n.DoesMoveUnblockWatchedFigure(r.from, r.to);
     if (v != 0) {

@@ -16,6 +16,9 @@ struct TNodeFacts {
     // short searches that only the full cut-off test's instances run.
     bool m_bInstanceRules = false;
     bool m_bFullCutOff = true;
+    // The node's set held SH_DONTLETFIGUREUNBLOCK before the forced-mate
+    // narrowing of the reduced instances.
+    bool m_bWatchedBeforeNarrowing = false;
     bool m_bShallow = false;
     bool m_bShallow14 = false;
     bool m_bOnePiecePass = false;

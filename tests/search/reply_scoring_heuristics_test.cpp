@@ -30,6 +30,7 @@ struct THeuristicCase {
     int share;         // the share of the heuristics and state flags, common instances
     int instanceShare; // the same in the instances with their own rules
     int lightShare;    // the light ordering's share, kNone when not compared
+    uint32_t base = 0; // heuristics of both runs
 };
 
 void PrintTo(const THeuristicCase& c, std::ostream* os) { *os << c.name; }
@@ -38,7 +39,7 @@ void Prepare(TestPosition& pos, const THeuristicCase& c, bool on) {
     pos->m_shSearchFlags = 0;
     // Root kind 2 keeps the closing mate probes of deep nodes out of the way.
     pos->m_nRootKind = 2;
-    pos->m_nSpecialHeuristics = on ? c.heuristics : 0;
+    pos->m_nSpecialHeuristics = c.base | (on ? c.heuristics : 0);
     pos->m_shStateFlags = uint16_t(on ? pos->m_shStateFlags | c.stateFlags : pos->m_shStateFlags & ~c.stateFlags);
     pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
     TTrackedPieceRecord& record = pos.m_pContext->m_trackedPiece;
@@ -74,6 +75,12 @@ const THeuristicCase kCases[] = {
      "g1", "f3", -16, -16, kNone},
     {"the king's way stays open", "7k/8/8/8/8/8/8/K5n1", 14, SH_DONTLETFIGUREUNBLOCK, STF_KEY_SQUARE, {}, nullptr,
      "h8", "g8", 0, 0, kNone},
+    // The same in a forced-mate node: the reduced instances narrow its set
+    // to that heuristic and keep the rule.
+    {"forced mate, the king's way cut", "7k/8/8/8/8/8/8/K5n1", 14, SH_DONTLETFIGUREUNBLOCK, STF_KEY_SQUARE, {},
+     nullptr, "g1", "f3", -16, -16, kNone, SH_FINDFORCEDMATE},
+    {"forced mate, the king's way open", "7k/8/8/8/8/8/8/K5n1", 14, SH_DONTLETFIGUREUNBLOCK, STF_KEY_SQUARE, {},
+     nullptr, "h8", "g8", 0, 0, kNone, SH_FINDFORCEDMATE},
     // The sea-snake pendulum swings while the white king is away from its
     // square, and not once it stands there.
     {"pendulum swings", "1b5k/8/8/3K4/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, nullptr, "b8", "a7", -40, -40,
