@@ -1858,6 +1858,8 @@ void ScoreLeadingWhitePawn(TReply& r) {
     const TNodeFacts& f = r.facts;
     const uint8_t l = f.m_nLeadingPawn;
     if (l >= 56) return;
+    // Without officers White's leading pawn is watched only by the common instances.
+    if (f.m_bInstanceRules && !(r.node.m_shSearchFlags & kFlagLeadingPawn)) return;
     TChessboard& c = r.child;
     if (c.m_aSquares[l] != WP) {
         if (r.node.m_aPieceCounts[PC_WP] == 1) r.P -= 10;

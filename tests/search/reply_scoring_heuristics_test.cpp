@@ -116,4 +116,51 @@ TEST_P(FullOrderingHeuristicTest, ShareOfTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, FullOrderingHeuristicTest, ::testing::ValuesIn(kCases));
 
+// Rules that the instances with their own rules leave out: the score of
+// the common instances minus theirs.
+struct TInstanceCase {
+    const char* name;
+    const char* fen; // Black to move
+    int plies;
+    uint16_t searchFlags;
+    const char* from;
+    const char* to;
+    int difference;
+};
+
+void PrintTo(const TInstanceCase& c, std::ostream* os) { *os << c.name; }
+
+template <int FullCutOff>
+int InstanceScore(const TInstanceCase& c) {
+    const THeuristicCase h{c.name, c.fen, c.plies, 0, 0, {}, nullptr, c.from, c.to, 0, 0, kNone};
+    TestPosition pos(c.fen, c.plies);
+    Prepare(pos, h, false);
+    pos->m_shSearchFlags = c.searchFlags;
+    TPlainCutOffScope plain;
+    TChessMove moves[kMaxMoves];
+    const int count = black_node::GenerateAllBlackReplies(*pos, moves);
+    const int kept = SortBlackReplies<0, FullCutOff, 0>(&*pos, uint8_t(count), moves);
+    for (int i = 0; i < kept; ++i)
+        if (reply_fixture::SameReply(moves[i], Mv(c.from, c.to))) return moves[i].m_nScore;
+    ADD_FAILURE() << "reply not kept, result " << kept << " of " << count;
+    return kNone;
+}
+
+const TInstanceCase kInstanceCases[] = {
+    // White without officers: the knight covers the square in front of the
+    // leading pawn e4; the instances watch that pawn only under flag 8.
+    {"knight covers e5", "k7/7p/8/8/4P3/8/1n6/7K", 4, 0, "b2", "c4", -9},
+    {"knight covers e5, flag 8", "k7/7p/8/8/4P3/8/1n6/7K", 4, 0x8, "b2", "c4", 0},
+    {"pawn far away", "k7/7p/8/8/4P3/8/1n6/7K", 4, 0, "h7", "h6", 0},
+};
+
+class FullOrderingInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
+
+TEST_P(FullOrderingInstanceTest, CommonMinusOwnRules) {
+    const TInstanceCase& c = GetParam();
+    EXPECT_EQ(InstanceScore<1>(c) - InstanceScore<0>(c), c.difference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FullOrderingInstanceTest, ::testing::ValuesIn(kInstanceCases));
+
 } // namespace
