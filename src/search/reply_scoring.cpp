@@ -154,8 +154,9 @@ bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square) {
 
 // The black pawn on s (3rd rank) steps to the 2nd rank, straight or taking
 // a white piece, onto a square White does not attack, and leaves White with
-// no move at all and the promotion square below unguarded.
-bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s) {
+// no move at all (and, for the instances with their own rules, the
+// promotion square below unguarded).
+bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s, bool instanceRules) {
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return false;
     const int f = FileOf(s);
     for (int tf : {f - 1, f + 1, f}) {
@@ -168,7 +169,7 @@ bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s) {
         TChessboard& child = trial_moves::ChildSlot(b);
         TChessMove move{s, step, 0, 0};
         if (child.MakeBlackMove(move, false) == 0) continue;
-        if (!child.IsSquareAttackedByWhite(F(promotion), R(promotion)) && !child.CanWhiteMove() &&
+        if ((!instanceRules || !child.IsSquareAttackedByWhite(F(promotion), R(promotion))) && !child.CanWhiteMove() &&
             !child.HasWhiteMoveExceptPiece(F(promotion), R(promotion)))
             return true;
     }
@@ -182,7 +183,6 @@ uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
     }
     if (b.m_nBlackChecker != kNoSquare) return b.FindUnstoppableBlackPawn();
     if (b.m_shPliesLeft <= 1) return kNoSquare;
-    (void)facts;
     const uint8_t wk = b.WhiteKingSquare();
     for (int f = 0; f < 8; ++f) {
         const uint8_t s = SquareOf(f, 2);
@@ -198,7 +198,7 @@ uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
                 !b.FindWhiteAttackerExceptKing(int8_t(f), 0, &out))
                 return s;
         }
-        if (DoesBlackPawnStepLeaveWhiteNoMove(b, s)) return s;
+        if (DoesBlackPawnStepLeaveWhiteNoMove(b, s, facts.m_bInstanceRules)) return s;
     }
     return kNoSquare;
 }

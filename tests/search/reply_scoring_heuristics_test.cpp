@@ -7,6 +7,8 @@
 
 #include "heuristics/reply_ordering.h"
 #include "search/black_node_replies.h"
+#include "search/reply_scoring.h"
+#include "support/brute_force_solver.h"
 #include "support/plain_cut_off_scope.h"
 #include "support/reply_ordering_fixture.h"
 #include "support/test_position.h"
@@ -162,5 +164,21 @@ TEST_P(FullOrderingInstanceTest, CommonMinusOwnRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FullOrderingInstanceTest, ::testing::ValuesIn(kInstanceCases));
+
+// A 3rd-rank black pawn whose step stalemates White: the instances with
+// their own rules also want the promotion square unguarded (here by the
+// pinned bishop on a3).
+TEST(FullOrderingPromotablePawn, StalematingStepOntoAGuardedSquare) {
+    brute_force::Position after = brute_force::ParsePlacement("r6k/8/8/8/8/Bp1n4/2p5/K7");
+    ASSERT_TRUE(brute_force::LegalMoves(after).empty()) << "c3-c2 must stalemate White";
+    for (const bool instanceRules : {false, true}) {
+        SCOPED_TRACE(instanceRules ? "own rules" : "common");
+        TestPosition pos("r6k/8/8/8/8/Bppn4/8/K7", 4);
+        reply_scoring::TNodeFacts facts;
+        facts.m_bInstanceRules = instanceRules;
+        reply_scoring::ComputeNodeFacts(*pos, facts);
+        EXPECT_EQ(facts.m_nPromotableBlackPawn, instanceRules ? kNoSquare : Sq("c3"));
+    }
+}
 
 } // namespace
