@@ -1045,7 +1045,9 @@ void ScorePawnSets(TReply& r) {
                 ScoreGuardedPromotionSquare(r, q);
         }
     }
-    if (r.piece != PK_KING && r.piece != PK_PAWN && RankOf(r.to) < 7 && f.m_setOne.Contains(uint8_t(r.to + 8)))
+    // The instances with their own rules count the king's moves too.
+    if ((r.piece != PK_KING || f.m_bInstanceRules) && r.piece != PK_PAWN && RankOf(r.to) < 7 &&
+        f.m_setOne.Contains(uint8_t(r.to + 8)))
         r.S += 1;
 }
 

@@ -154,6 +154,10 @@ const TInstanceCase kInstanceCases[] = {
     {"knight covers e5", "k7/7p/8/8/4P3/8/1n6/7K", 4, 0, "b2", "c4", -9},
     {"knight covers e5, flag 8", "k7/7p/8/8/4P3/8/1n6/7K", 4, 0x8, "b2", "c4", 0},
     {"pawn far away", "k7/7p/8/8/4P3/8/1n6/7K", 4, 0, "h7", "h6", 0},
+    // A king move under a pawn of the first set: the instances with their
+    // own rules block it like any other piece's move.
+    {"king below the e4 pawn", "7K/8/8/8/4p3/8/3k4/R7", 10, 0, "d2", "e3", -1},
+    {"king beside the pawn", "7K/8/8/8/4p3/8/3k4/R7", 10, 0, "d2", "d3", 0},
 };
 
 class FullOrderingInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
