@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "heuristics/king_routes.h"
 #include "heuristics/reply_ordering.h"
 #include "search/black_node_replies.h"
 #include "search/reply_scoring.h"
@@ -33,6 +34,7 @@ struct THeuristicCase {
     int instanceShare; // the same in the instances with their own rules
     int lightShare;    // the light ordering's share, kNone when not compared
     uint32_t base = 0; // heuristics of both runs
+    const char* region = nullptr; // squares of the white king's region, stored in the cache
 };
 
 void PrintTo(const THeuristicCase& c, std::ostream* os) { *os << c.name; }
@@ -49,6 +51,13 @@ void Prepare(TestPosition& pos, const THeuristicCase& c, bool on) {
     record.m_nSecondSquare = c.track[1] ? Sq(c.track[1]) : kNoSquare;
     record.m_nKingTarget = c.track[2] ? Sq(c.track[2]) : kNoSquare;
     pos.m_pContext->m_nMainDiagonalSquare = c.diagonal ? Sq(c.diagonal) : kNoSquare;
+    if (c.region) {
+        int8_t table[64] = {};
+        for (const char* s = c.region; s[0] && s[1]; s += s[2] ? 3 : 2) table[Sq(s)] = 1;
+        TLockedSquareListMap map;
+        TChessProblem::StoreKingRegion(pos.m_problem.m_kingRegionCache, *pos, table, uint8_t(record.m_nFirstSquare),
+                                       record.m_nSecondSquare, record.m_nKingTarget, map);
+    }
 }
 
 template <int FullCutOff>
@@ -91,6 +100,12 @@ const THeuristicCase kCases[] = {
      0, 0, 0},
     {"piece leaves the pendulum", "1b5k/8/8/3K4/8/8/8/8", 4, SH_SEASNAKE, 0, {"b8", "a7", "c6"}, nullptr, "b8", "c7", 0,
      0, 0},
+    // A step straight down from beside the white king, out of its region;
+    // the twin's region holds the arrival square too.
+    {"step down out of the region", "7k/8/8/8/3pK3/8/8/8", 4, SH_SEASNAKE, 0, {"a8", "b8", "c6"}, nullptr, "d4",
+     "d3", -80, -80, -80, 0, "d4 e4 e5"},
+    {"step down within the region", "7k/8/8/8/3pK3/8/8/8", 4, SH_SEASNAKE, 0, {"a8", "b8", "c6"}, nullptr, "d4",
+     "d3", 0, 0, 0, 0, "d4 d3 e4 e5"},
     // The figure kept on the black king's diagonals (b2 on the long one).
     {"diagonal figure leaves", "7k/8/8/8/8/8/1b6/4K3", 4, SH_DONTLEAVEMAINDIAGONAL, 0, {}, "b2", "b2", "a3", -80,
      -80, -80},
