@@ -116,23 +116,7 @@ void ScoreHeuristics(TReply& r) {
     }
     if (set & SH_SEASNAKE) {
         if (r.check) r.a -= 12;
-        const TTrackedPieceRecord& record = node.m_pContext->m_trackedPiece;
-        if (record.m_nFirstSquare >= 0) {
-            const uint8_t a = uint8_t(record.m_nFirstSquare), b = record.m_nSecondSquare;
-            const uint8_t king = node.WhiteKingSquare();
-            // The pendulum swinging while the king is away from its square.
-            if (king != record.m_nKingTarget && (r.from == a || r.from == b) && (r.to == a || r.to == b))
-                r.a -= 10;
-            // A pawn step down from beside the king out of the king's region.
-            if (KingDistance(r.from, king) == 1 && r.to + 8 == r.from &&
-                !node.IsSquareAttackedByBlack(int8_t(FileOf(r.from)), int8_t(RankOf(r.from))) && node.m_pProblem) {
-                const TKingRegion* entry =
-                    TChessProblem::FindKingRegion(node.m_pProblem->m_kingRegionCache, node, a, b);
-                if (entry && entry->m_aSquareTable[r.from] >= 1 &&
-                    (KingDistance(r.to, king) > 1 || entry->m_aSquareTable[r.to] < 1))
-                    r.a -= 20;
-            }
-        }
+        r.a += SeaSnakeSwingTerm(node, r.from, r.to);
         if (r.captured >= PK_BISHOP) r.a -= 20;
     }
     if (set & SH_SWEEPINGWHITEROOK) {
@@ -251,23 +235,15 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
     std::fill(std::begin(f.m_aWhiteKingZone), std::end(f.m_aWhiteKingZone), uint8_t(255));
     std::fill(std::begin(f.m_aBlackKingZone), std::end(f.m_aBlackKingZone), uint8_t(255));
     f.m_nPromotablePawn = FindSafeWhitePromotion(node);
-    f.m_nDiagonalSquare = kNoSquare;
-    if (node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL)) {
-        const uint8_t root = node.m_pContext->m_nMainDiagonalSquare;
-        const uint8_t g = root < 64 ? node.TrackSquareSinceRoot(root) : kNoSquare;
-        if (g < 64 && AreOnDiagonal(g, node.BlackKingSquare())) f.m_nDiagonalSquare = g;
-    }
+    f.m_nDiagonalSquare = FindDiagonalFigure(node);
     f.m_nLastPawnFile = 7;
     f.m_nLastPawnRank = -1;
     f.m_nLastPawnDistance = 0;
     if (node.m_shStateFlags & 0x800) {
-        for (int s = 63; s >= 0; --s)
-            if (node.m_aSquares[s] == WP) {
-                f.m_nLastPawnFile = int8_t(FileOf(s));
-                f.m_nLastPawnRank = int8_t(RankOf(s));
-                break;
-            }
-        f.m_nLastPawnDistance = int8_t(node.GetBlackKingDistanceScore(f.m_nLastPawnFile, f.m_nLastPawnRank));
+        const TPawnDistanceMeasure m = MeasurePawnDistance(node, true);
+        f.m_nLastPawnFile = m.m_nFile;
+        f.m_nLastPawnRank = m.m_nRank;
+        f.m_nLastPawnDistance = m.m_nDistance;
     }
     f.m_bLoneHeavyEnPrise = node.m_nRootKind == 2 && node.IsLoneWhiteHeavyPieceEnPrise();
     f.m_nKingMoves = 0;
@@ -282,10 +258,7 @@ void ScoreChecksPinsCapturesAndHeuristics(TReply& r) {
         !(RankOf(r.to) == 0 && node.m_aSquares[r.to + 8] == BP))
         r.b -= 7;
     if (node.m_nSpecialHeuristics != 0) ScoreHeuristics(r);
-    if (r.facts.m_nDiagonalSquare != kNoSquare && r.from == r.facts.m_nDiagonalSquare) {
-        if (r.captured) r.a -= ValueClass(node, r.captured);
-        if (!AreOnDiagonal(r.to, node.BlackKingSquare())) r.a -= 20;
-    }
+    r.a += DiagonalFigureTerm(node, r.facts.m_nDiagonalSquare, r.from, r.to, r.captured);
     if (r.captured) ScoreCapture(r);
 }
 

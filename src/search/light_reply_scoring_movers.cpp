@@ -94,7 +94,7 @@ void ScoreKingMove(TReply& r) {
     const uint16_t flags = node.m_shSearchFlags;
     ++f.m_nKingMoves;
     if (node.m_shStateFlags & 0x800)
-        r.a += int8_t(child.GetBlackKingDistanceScore(f.m_nLastPawnFile, f.m_nLastPawnRank)) - f.m_nLastPawnDistance;
+        r.a += PawnDistanceTerm(child, f.m_nLastPawnFile, f.m_nLastPawnRank, f.m_nLastPawnDistance);
     if (node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
         if (child.BlackKingEdgeDistance() != 0)
             r.b -= 4 + kEdgeDistance[FileOf(r.from)] + kEdgeDistance[RankOf(r.from)];

@@ -489,6 +489,8 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     const uint16_t p = m_nPlies;
     m_facts.m_bInstanceRules = reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves);
     m_facts.m_bFullCutOff = FullCutOff != 0;
+    m_facts.m_bWatchedBeforeNarrowing =
+        m_narrowing.m_bNarrowed && (m_narrowing.m_nSavedSet & SH_DONTLETFIGUREUNBLOCK) != 0;
     m_facts.m_bShallow = p < 8 || ShortMateProbeRuns() || m_ctx.m_nFilterNesting != 0;
     m_facts.m_bShallow14 = p < 14 || ShortMateProbeRuns() || m_ctx.m_nFilterNesting != 0;
     reply_scoring::ComputeNodeFacts(m_node, m_facts);

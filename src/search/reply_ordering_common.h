@@ -139,6 +139,71 @@ inline bool AreAllMovesByOnePiece(const TChessboard& node, const TChessMove* mov
     return true;
 }
 
+// The sea-snake pendulum in a reply: the piece swinging between its two
+// squares while the white king is away from its square (-10), and a step
+// straight down from beside the white king out of the king's region (-20).
+// The change of the primary score; 0 without a pendulum.
+inline int SeaSnakeSwingTerm(TChessboard& node, uint8_t from, uint8_t to) {
+    if (!node.m_pContext) return 0;
+    const TTrackedPieceRecord& record = node.m_pContext->m_trackedPiece;
+    if (record.m_nFirstSquare < 0) return 0;
+    const uint8_t a = uint8_t(record.m_nFirstSquare), b = record.m_nSecondSquare;
+    const uint8_t king = node.WhiteKingSquare();
+    int term = 0;
+    if (king != record.m_nKingTarget && (from == a || from == b) && (to == a || to == b)) term -= 10;
+    if (KingDistance(from, king) == 1 && to + 8 == from &&
+        !node.IsSquareAttackedByBlack(int8_t(FileOf(from)), int8_t(RankOf(from))) && node.m_pProblem) {
+        const TKingRegion* entry = TChessProblem::FindKingRegion(node.m_pProblem->m_kingRegionCache, node, a, b);
+        if (entry && entry->m_aSquareTable[from] >= 1 &&
+            (KingDistance(to, king) > 1 || entry->m_aSquareTable[to] < 1))
+            term -= 20;
+    }
+    return term;
+}
+
+// The figure kept on the black king's diagonals, followed from the root:
+// its square while it stands on one of them, else 255.
+inline uint8_t FindDiagonalFigure(const TChessboard& node) {
+    if (!node.HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL) || !node.m_pContext) return kNoSquare;
+    const uint8_t root = node.m_pContext->m_nMainDiagonalSquare;
+    const uint8_t g = root < 64 ? node.TrackSquareSinceRoot(root) : kNoSquare;
+    return g < 64 && AreOnDiagonal(g, node.BlackKingSquare()) ? g : kNoSquare;
+}
+
+// A reply of that figure: it counts its capture, and leaving the king's
+// diagonals costs it most. The change of the primary score.
+inline int DiagonalFigureTerm(const TChessboard& node, uint8_t figure, uint8_t from, uint8_t to, uint8_t captured) {
+    if (figure == kNoSquare || from != figure) return 0;
+    int term = captured ? -ValueClass(node, captured) : 0;
+    if (!AreOnDiagonal(to, node.BlackKingSquare())) term -= 20;
+    return term;
+}
+
+// Under the wrong-bishop mark the black king is measured against one white
+// pawn: the first from a1, or the last (the highest square). No pawn stands
+// for file 7 below the 1st rank.
+struct TPawnDistanceMeasure {
+    int8_t m_nFile = 7;
+    int8_t m_nRank = -1;
+    int8_t m_nDistance = 0; // the node's distance score
+};
+inline TPawnDistanceMeasure MeasurePawnDistance(const TChessboard& node, bool lastPawn) {
+    TPawnDistanceMeasure m;
+    for (int i = 0; i < 64; ++i) {
+        const int s = lastPawn ? 63 - i : i;
+        if (node.m_aSquares[s] != WP) continue;
+        m.m_nFile = int8_t(FileOf(s));
+        m.m_nRank = int8_t(RankOf(s));
+        break;
+    }
+    m.m_nDistance = int8_t(node.GetBlackKingDistanceScore(m.m_nFile, m.m_nRank));
+    return m;
+}
+// The change of that measure by a king reply (the primary score).
+inline int PawnDistanceTerm(const TChessboard& child, int8_t file, int8_t rank, int8_t nodeDistance) {
+    return int8_t(child.GetBlackKingDistanceScore(file, rank)) - nodeDistance;
+}
+
 // Edge class of a black king position: 1 - d off the edge (d its edge
 // distance), else a weight by the search flags of the node, higher in a corner.
 inline int KingEdgeClass(const TChessboard& x, uint16_t nodeSearchFlags) {

@@ -154,8 +154,9 @@ bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square) {
 
 // The black pawn on s (3rd rank) steps to the 2nd rank, straight or taking
 // a white piece, onto a square White does not attack, and leaves White with
-// no move at all and the promotion square below unguarded.
-bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s) {
+// no move at all (and, for the instances with their own rules, the
+// promotion square below unguarded).
+bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s, bool instanceRules) {
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return false;
     const int f = FileOf(s);
     for (int tf : {f - 1, f + 1, f}) {
@@ -168,7 +169,7 @@ bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s) {
         TChessboard& child = trial_moves::ChildSlot(b);
         TChessMove move{s, step, 0, 0};
         if (child.MakeBlackMove(move, false) == 0) continue;
-        if (!child.IsSquareAttackedByWhite(F(promotion), R(promotion)) && !child.CanWhiteMove() &&
+        if ((!instanceRules || !child.IsSquareAttackedByWhite(F(promotion), R(promotion))) && !child.CanWhiteMove() &&
             !child.HasWhiteMoveExceptPiece(F(promotion), R(promotion)))
             return true;
     }
@@ -182,7 +183,6 @@ uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
     }
     if (b.m_nBlackChecker != kNoSquare) return b.FindUnstoppableBlackPawn();
     if (b.m_shPliesLeft <= 1) return kNoSquare;
-    (void)facts;
     const uint8_t wk = b.WhiteKingSquare();
     for (int f = 0; f < 8; ++f) {
         const uint8_t s = SquareOf(f, 2);
@@ -198,7 +198,7 @@ uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
                 !b.FindWhiteAttackerExceptKing(int8_t(f), 0, &out))
                 return s;
         }
-        if (DoesBlackPawnStepLeaveWhiteNoMove(b, s)) return s;
+        if (DoesBlackPawnStepLeaveWhiteNoMove(b, s, facts.m_bInstanceRules)) return s;
     }
     return kNoSquare;
 }
@@ -811,7 +811,17 @@ bool IsOnWatchList(const TChessboard& n, uint8_t square) {
 void ScoreWatchedFigures(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
-    if (!n.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) || n.m_shPliesLeft < 3 || !n.m_pContext) return;
+    // The reduced instances keep the rule for a forced-mate node narrowed
+    // from a set that watched figures, and move the figure's entry first.
+    const bool narrowed = r.facts.m_bWatchedBeforeNarrowing && n.HasSpecialHeuristic(SH_FINDFORCEDMATE);
+    if ((!n.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && !narrowed) || n.m_shPliesLeft < 3 || !n.m_pContext)
+        return;
+    if (narrowed && !n.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK))
+        for (uint8_t& entry : c.m_aWatchedFigures)
+            if (entry == r.from) {
+                entry = r.to;
+                break;
+            }
     int value = 0;
     const int v = n.DoesMoveUnblockWatchedFigure(r.from, r.to);
     if (v != 0) {
@@ -830,6 +840,8 @@ void ScoreWatchedFigures(TReply& r) {
         if (r.captured && !c.IsSquareAttackedByWhite(F(r.to), R(r.to))) value -= 1;
     }
     if ((n.m_shStateFlags & STF_KEY_SQUARE) && !r.facts.m_bShallow14) {
+        // The white king has lost its way to the black king.
+        if (c.GetWhiteKingRouteStepToBlackKing() & 0x80) r.P -= 4;
         if (c.HasBlackPawnLostProtectionNearKing(3)) r.P += 2;
         if (n.HasSpecialHeuristic(SH_KEYSQUARE) &&
             (r.piece == PK_KING || n.IsWatchedFigureSquare(r.from) ||
@@ -869,6 +881,7 @@ void ScoreSpecialHeuristics(TReply& r) {
     }
     if (n.HasSpecialHeuristic(SH_SEASNAKE)) {
         if (r.checks) r.P -= 12;
+        r.P += reply_ordering::SeaSnakeSwingTerm(n, r.from, r.to);
         if (r.captured && r.captured != PK_PAWN) r.P -= 20;
     }
     // The instances with rules of their own count White's heavy pieces after the reply.
@@ -1055,7 +1068,9 @@ void ScorePawnSets(TReply& r) {
                 ScoreGuardedPromotionSquare(r, q);
         }
     }
-    if (r.piece != PK_KING && r.piece != PK_PAWN && RankOf(r.to) < 7 && f.m_setOne.Contains(uint8_t(r.to + 8)))
+    // The instances with their own rules count the king's moves too.
+    if ((r.piece != PK_KING || f.m_bInstanceRules) && r.piece != PK_PAWN && RankOf(r.to) < 7 &&
+        f.m_setOne.Contains(uint8_t(r.to + 8)))
         r.S += 1;
 }
 
@@ -1254,6 +1269,9 @@ void ScoreKingMove(TReply& r) {
     TNodeFacts& f = r.facts;
     ++f.m_nKingReplies;
     if (r.centreScored) return;
+    if (n.m_shStateFlags & STF_WRONG_BISHOP)
+        r.P += reply_ordering::PawnDistanceTerm(c, f.m_nPawnMeasureFile, f.m_nPawnMeasureRank,
+                                                f.m_nPawnMeasureDistance);
     const uint8_t k0 = r.from, k1 = r.to;
     if (n.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && !n.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE)) {
         if (EdgeDistance(k0) < EdgeDistance(k1))
@@ -1865,6 +1883,8 @@ void ScoreLeadingWhitePawn(TReply& r) {
     const TNodeFacts& f = r.facts;
     const uint8_t l = f.m_nLeadingPawn;
     if (l >= 56) return;
+    // Without officers White's leading pawn is watched only by the common instances.
+    if (f.m_bInstanceRules && !(r.node.m_shSearchFlags & kFlagLeadingPawn)) return;
     TChessboard& c = r.child;
     if (c.m_aSquares[l] != WP) {
         if (r.node.m_aPieceCounts[PC_WP] == 1) r.P -= 10;
@@ -2057,6 +2077,15 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
     std::memset(facts.m_aBlackZone, kNoSquare, sizeof facts.m_aBlackZone);
     std::memset(facts.m_aNodeLineFree, 0xFF, sizeof facts.m_aNodeLineFree);
     std::memset(facts.m_aNodeDiagonalFree, 0xFF, sizeof facts.m_aNodeDiagonalFree);
+    facts.m_nDiagonalFigure = reply_ordering::FindDiagonalFigure(node);
+    if (node.m_shStateFlags & STF_WRONG_BISHOP) {
+        // The instances with their own rules measure against the last pawn.
+        const reply_ordering::TPawnDistanceMeasure m =
+            reply_ordering::MeasurePawnDistance(node, facts.m_bInstanceRules);
+        facts.m_nPawnMeasureFile = m.m_nFile;
+        facts.m_nPawnMeasureRank = m.m_nRank;
+        facts.m_nPawnMeasureDistance = m.m_nDistance;
+    }
     facts.m_nLeadingPawn = kNoSquare;
     facts.m_bLeadingPawnAttacked = facts.m_bLeadingFrontAttacked = false;
     if ((node.m_shSearchFlags & kFlagLeadingPawn) || facts.m_nWhiteOfficers == 0) {
@@ -2093,6 +2122,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     ScorePins(r);
     ScorePromotionSquareUnmasked(r);
     if (node.m_nSpecialHeuristics != 0) ScoreSpecialHeuristics(r);
+    r.P += reply_ordering::DiagonalFigureTerm(node, facts.m_nDiagonalFigure, r.from, r.to, r.captured);
     ScoreCapture(r);
     ScoreClosingIn(r);
     ScorePromotion(r);

@@ -16,6 +16,9 @@ struct TNodeFacts {
     // short searches that only the full cut-off test's instances run.
     bool m_bInstanceRules = false;
     bool m_bFullCutOff = true;
+    // The node's set held SH_DONTLETFIGUREUNBLOCK before the forced-mate
+    // narrowing of the reduced instances.
+    bool m_bWatchedBeforeNarrowing = false;
     bool m_bShallow = false;
     bool m_bShallow14 = false;
     bool m_bOnePiecePass = false;
@@ -69,6 +72,13 @@ struct TNodeFacts {
     uint8_t m_nLeadingPawn = kNoSquare;
     bool m_bLeadingPawnAttacked = false;
     bool m_bLeadingFrontAttacked = false;
+    // The figure kept on the black king's diagonals (255 none), per pass.
+    uint8_t m_nDiagonalFigure = kNoSquare;
+    // Under the wrong-bishop mark: the white pawn the black king's distance
+    // score is taken from and the node's score, per pass.
+    int8_t m_nPawnMeasureFile = 7;
+    int8_t m_nPawnMeasureRank = -1;
+    int8_t m_nPawnMeasureDistance = 0;
 };
 
 // The mode-0 instances with the search-tree log or the reduced cut-off test

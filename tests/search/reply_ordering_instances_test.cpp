@@ -114,9 +114,10 @@ const TInstanceCase kInstanceCases[] = {
     {"checker out of reach frees the promotion", "4r3/1P6/8/7k/8/7N/8/6K1", 14, "e8", "e1", 0, 0},
     // Nc8+ checks; the h8 rook guards c8. The plain instance lets d7 back
     // b7's capture of the checker (a safe promotion, P += 2 without a queen);
-    // the others do not. The twin has no backing pawn.
-    {"checker taken by a backed pawn", "7r/nP1P4/3K4/8/7k/8/8/8", 10, "a7", "c8", 0, 8},
-    {"checker taken by an unbacked pawn", "7r/nP6/3K4/8/7k/8/8/8", 10, "a7", "c8", 0, 0},
+    // the others do not. The twin has no backing pawn. (The knight on h1
+    // keeps the leading-pawn rule of officerless White out of the rows.)
+    {"checker taken by a backed pawn", "7r/nP1P4/3K4/8/7k/8/8/7N", 10, "a7", "c8", 0, 8},
+    {"checker taken by an unbacked pawn", "7r/nP6/3K4/8/7k/8/8/7N", 10, "a7", "c8", 0, 0},
     // Rxh1 takes White's queen and leaves b8 free: a safe promotion. The
     // plain instance counts the node's queen (P += 1), the others the reply
     // position's (none: P += 2). The twin keeps a second queen.
