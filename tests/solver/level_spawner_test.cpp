@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "precalc/search_observer.h"
 #include "solver/level_spawner.h"
 #include "support/test_position.h"
@@ -117,6 +121,7 @@ struct Script {
     std::atomic<int> taken[kMaxMoves] = {};
     std::atomic<int> entered{0};
     std::atomic<int> faults{0};
+    std::atomic<int> nice[64] = {}; // each worker's nice value while it searches
     std::mutex idsMutex;
     std::set<int> ids;
 };
@@ -140,6 +145,7 @@ uint8_t ScriptedWorker(TChessboard& node) {
         ++s.faults;
         return 0;
     }
+    s.nice[k] = ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
     if (s.takeMoves) {
         TSharedMoveList& list = *c.m_pSharedMoveList;
         for (uint8_t i; (i = list.TakeNextMoveIndex()) < list.m_nCount;) ++s.taken[i];
@@ -380,14 +386,31 @@ TEST(LevelSpawner, WorkerCountFollowsTheThreadSettings) {
 TEST(LevelSpawner, ARefusedThreadLeavesTheNodeUnsplit) {
     ScriptedSplit s(5);
     TLevelThread::s_nStartsBeforeRefusal = 2; // the third creation fails
+    testing::internal::CaptureStderr();
     EXPECT_EQ(s.Split(), MR_NOT_SPLIT);
     TLevelThread::s_nStartsBeforeRefusal = -1;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a refused thread is no message";
     EXPECT_EQ(s.Workers(), 0); // the two started were cancelled unstarted
     EXPECT_EQ(g_endedReports.load(), 0);
     for (int i = 0; i < s.count; ++i) EXPECT_EQ(s.script.taken[i].load(), 0);
     // The next split goes through.
     EXPECT_EQ(s.Split(), MR_NO_MATE);
     EXPECT_EQ(s.Workers(), 5);
+}
+
+TEST(LevelSpawner, WorkersRunAtTheSolvesThreadPriorityNeverAboveTheStart) {
+    const int start = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+    const struct {
+        int32_t priority;
+        int nice;
+    } cases[] = {{-1, std::min(start + 5, 19)}, {-2, std::min(start + 10, 19)}, {0, start}, {2, start}};
+    for (const auto& c : cases) {
+        ScriptedSplit s(3);
+        s.m_problem.m_nWorkerPriority = c.priority;
+        EXPECT_EQ(s.Split(), MR_NO_MATE);
+        ASSERT_EQ(s.Workers(), 3);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(s.script.nice[k].load(), c.nice) << c.priority << " worker " << k;
+    }
 }
 
 // ---- Real searches ----
