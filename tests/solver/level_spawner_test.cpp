@@ -113,6 +113,9 @@ struct Script {
     uint16_t depths[64] = {};
     bool block[64] = {};    // wait for a stop aimed at this worker (or every thread)
     bool selfStop[64] = {}; // place a stop aimed at itself, as a white node does
+    // Once stopped, place its own stop as well (the white node of a solved
+    // root move does), which its end takes back.
+    bool selfStopWhenStopped[64] = {};
     // After its own stop: another request that replaced it meanwhile (state
     // 255 none), as the window or another thread may place it.
     uint8_t laterState = 255;
@@ -156,7 +159,10 @@ uint8_t ScriptedWorker(TChessboard& node) {
         for (;;) {
             const bool stopped = problem.m_nRunState.load() == RS_STOP &&
                                  (problem.m_nStopTargetId.load() == -1 || problem.m_nStopTargetId.load() == id);
-            if (stopped) return 0;
+            if (stopped) {
+                if (s.selfStopWhenStopped[k] && problem.RequestRunState(RS_STOP, id)) c.m_bSelfStopRequested = 1;
+                return 0;
+            }
             if (Clock::now() > deadline) {
                 ++s.faults;
                 return 0;
@@ -317,6 +323,21 @@ TEST(LevelSpawner, AStopAimedAtTheSpawnerIsPassedToEachWorkerAndStaysInForce) {
     for (int k = 0; k < 6; ++k) s.script.block[k] = true;
     const int16_t own = int16_t(s.m_pContext->m_nThreadId);
     std::thread stopper(StopWhenAllEntered, std::ref(s), 6, own);
+    EXPECT_EQ(s.Split(), MR_NO_MATE);
+    stopper.join();
+    EXPECT_EQ(s.script.faults.load(), 0);
+    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
+    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
+}
+
+TEST(LevelSpawner, AStopPassedOnStaysInForceWhenTheLastWorkerTakesItsOwnStopBack) {
+    // The last worker's end lowers the stop aimed at it: the spawner still
+    // leaves its own stop standing, or its thread would search on.
+    ScriptedSplit s(3);
+    for (int k = 0; k < 3; ++k) s.script.block[k] = true;
+    s.script.selfStopWhenStopped[2] = true;
+    const int16_t own = int16_t(s.m_pContext->m_nThreadId);
+    std::thread stopper(StopWhenAllEntered, std::ref(s), 3, own);
     EXPECT_EQ(s.Split(), MR_NO_MATE);
     stopper.join();
     EXPECT_EQ(s.script.faults.load(), 0);
