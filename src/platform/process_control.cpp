@@ -1,5 +1,6 @@
 #include "platform/process_control.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <dirent.h>
@@ -81,29 +82,42 @@ TPriorityClass PriorityClassOfNiceValue(int niceValue) {
     return TPriorityClass::Idle;
 }
 
-void ApplyOwnThreadPriority(int32_t priority) {
-    int nice;
-    switch (priority) {
-    case 15: nice = -15; break;
-    case 2: nice = -10; break;
-    case 1: nice = -5; break;
-    case -1: nice = 5; break;
-    case -2: nice = 10; break;
-    case -15: nice = 19; break;
-    default: nice = 0; break;
-    }
-    const id_t tid = id_t(syscall(SYS_gettid));
+namespace {
+
+// The nice value of a thread or of the process (its main thread); `fallback`
+// when it cannot be read.
+int ReadNiceValue(id_t id, int fallback) {
     errno = 0;
-    const int current = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0 && current == nice) return;
+    const int nice = ::getpriority(PRIO_PROCESS, id);
+    return nice == -1 && errno != 0 ? fallback : nice;
+}
+
+// What the process was started with: no thread of ours is set above it.
+const int g_nStartNiceValue = ReadNiceValue(id_t(::getpid()), 0);
+
+} // namespace
+
+void ApplyOwnThreadPriority(int32_t priority) {
+    // Thread priorities are steps from the class in force for the process.
+    int step;
+    switch (priority) {
+    case 15: step = -15; break;
+    case 2: step = -10; break;
+    case 1: step = -5; break;
+    case -1: step = 5; break;
+    case -2: step = 10; break;
+    case -15: step = 39; break; // idle: the lowest there is
+    default: step = 0; break;
+    }
+    const int base = ReadNiceValue(id_t(::getpid()), g_nStartNiceValue);
+    const int nice = std::clamp(base + step, g_nStartNiceValue, 19);
+    const id_t tid = id_t(syscall(SYS_gettid));
+    if (ReadNiceValue(tid, nice + 1) == nice) return;
     (void)setpriority(PRIO_PROCESS, tid, nice);
 }
 
 TPriorityClass GetProcessPriorityClass() {
-    errno = 0;
-    int nice = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
-    if (nice == -1 && errno != 0) nice = 0;
-    return PriorityClassOfNiceValue(nice);
+    return PriorityClassOfNiceValue(ReadNiceValue(id_t(::getpid()), 0));
 }
 
 TProcessControlResult SetProcessPriorityClass(TPriorityClass priorityClass) {

@@ -15,8 +15,9 @@ int NiceValueOfPriorityClass(TPriorityClass priorityClass);
 TPriorityClass PriorityClassOfNiceValue(int niceValue);
 
 // Gives the calling thread the nice value of a thread priority on the
-// scale -15 (idle) .. 15 (time critical). A raise that the process may not
-// make is left undone.
+// scale -15 (idle) .. 15 (time critical), taken from the process's class in
+// force. The thread never runs above the priority the process was started
+// with, and a raise that the process may not make is left undone.
 void ApplyOwnThreadPriority(int32_t priority);
 
 // The class in force for the process (its main thread's nice value).

@@ -167,8 +167,9 @@ bool TLevelSplit<TItem>::CreateWorkers(uint32_t n, TLevelItemFill<TItem> fill, c
         }
         fill(item, values);
         item.m_pSharedMoveList = &m_list;
-        if (!item.m_hThread.Start(stackBytes, m_rules.m_pfnThreadProc, &item, &m_signal)) {
-            std::fprintf(stderr, "Cannot start a thread for the split of a node: searched on one thread\n");
+        if (!item.m_hThread.Start(stackBytes, m_problem.m_nWorkerPriority, m_rules.m_pfnThreadProc, &item,
+                                  &m_signal)) {
+            // No message and no log line: the node just searches its moves itself.
             CancelStarted(m_items, i);
             return false;
         }

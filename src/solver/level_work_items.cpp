@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/process_control.h"
 #include "problem/chess_problem.h"
 
 std::atomic<int> TLevelThread::s_nStartsBeforeRefusal{-1};
@@ -14,12 +15,14 @@ constexpr int kStartTries = 3;
 
 } // namespace
 
-bool TLevelThread::Start(size_t stackBytes, void (*proc)(void*), void* arg, TLevelThreadSignal* signal) {
+bool TLevelThread::Start(size_t stackBytes, int32_t priority, void (*proc)(void*), void* arg,
+                         TLevelThreadSignal* signal) {
     if (m_bStarted) return false;
     int left = s_nStartsBeforeRefusal.load();
     while (left >= 0 && !s_nStartsBeforeRefusal.compare_exchange_weak(left, left - 1)) {
     }
     if (left == 0) return false;
+    m_nPriority = priority;
     m_pfnProc = proc;
     m_pArg = arg;
     m_pSignal = signal;
@@ -43,6 +46,9 @@ bool TLevelThread::Start(size_t stackBytes, void (*proc)(void*), void* arg, TLev
 
 void* TLevelThread::Entry(void* p) {
     TLevelThread* self = static_cast<TLevelThread*>(p);
+    // Before the procedure waits for its start: a low-priority solve keeps
+    // its split workers low as well.
+    ApplyOwnThreadPriority(self->m_nPriority);
     self->m_pfnProc(self->m_pArg); // the procedure catches everything itself
     std::lock_guard<std::mutex> lock(self->m_pSignal->m_mutex);
     self->m_bEnded.store(true, std::memory_order_release);

@@ -30,9 +30,10 @@ public:
     TLevelThread& operator=(const TLevelThread&) = delete;
     ~TLevelThread() { Join(); }
 
-    // Starts proc(arg); a refused creation is retried a few times. False
-    // when no thread could be had.
-    bool Start(size_t stackBytes, void (*proc)(void*), void* arg, TLevelThreadSignal* signal);
+    // Starts proc(arg) at the given thread priority (the problem's, on the
+    // scale of ApplyOwnThreadPriority); a refused creation is retried a few
+    // times. False when no thread could be had.
+    bool Start(size_t stackBytes, int32_t priority, void (*proc)(void*), void* arg, TLevelThreadSignal* signal);
     bool IsStarted() const { return m_bStarted; }
     bool HasEnded() const { return m_bEnded.load(std::memory_order_acquire); }
     // Waits for the thread (at once when it has ended) and forgets it.
@@ -48,6 +49,7 @@ private:
     pthread_t m_thread{};
     bool m_bStarted = false;
     std::atomic<bool> m_bEnded{false};
+    int32_t m_nPriority = 0;
     void (*m_pfnProc)(void*) = nullptr;
     void* m_pArg = nullptr;
     TLevelThreadSignal* m_pSignal = nullptr;

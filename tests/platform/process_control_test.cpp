@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sched.h>
 #include <sys/resource.h>
@@ -99,6 +100,40 @@ TEST(ProcessPriority, NiceValuesReadBackAsTheirClass) {
     for (TPriorityClass c : {TPriorityClass::High, TPriorityClass::AboveNormal, TPriorityClass::Normal,
                              TPriorityClass::BelowNormal, TPriorityClass::Idle})
         EXPECT_EQ(PriorityClassOfNiceValue(NiceValueOfPriorityClass(c)), c);
+}
+
+// The nice value a new thread ends with after applying a thread priority.
+int NiceAfterApplying(int32_t priority) {
+    int nice = 100;
+    std::thread([&] {
+        ApplyOwnThreadPriority(priority);
+        nice = ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+    }).join();
+    return nice;
+}
+
+TEST(ThreadPriority, StepsFromTheClassInForceAndNeverAboveTheStart) {
+    // In a child: the class is changed on the way. The start is the nice
+    // value the child inherited.
+    int code = RunInChild([] {
+        const int start = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+        if (start > 5) return 0; // no room below to look at
+        const struct {
+            int32_t priority;
+            int nice; // expected, from the start at the normal class
+        } cases[] = {{15, start}, {2, start}, {1, start}, {0, start}, {-1, start + 5}, {-2, start + 10}, {-15, 19}};
+        for (const auto& c : cases)
+            if (NiceAfterApplying(c.priority) != c.nice) return 10 + int(&c - cases);
+        // Under a lower class the steps start from it; a raise still stops
+        // at the start.
+        if (SetProcessPriorityClass(TPriorityClass::BelowNormal) != TProcessControlResult::Applied) return 2;
+        const int base = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+        if (NiceAfterApplying(-1) != std::min(base + 5, 19)) return 3;
+        if (NiceAfterApplying(0) != base) return 4;
+        if (NiceAfterApplying(2) != start) return 5;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST(ProcessAffinity, SubsetAndBackReachEveryThread) {

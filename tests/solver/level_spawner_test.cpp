@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "precalc/search_observer.h"
 #include "solver/level_spawner.h"
 #include "support/test_position.h"
@@ -109,6 +113,9 @@ struct Script {
     uint16_t depths[64] = {};
     bool block[64] = {};    // wait for a stop aimed at this worker (or every thread)
     bool selfStop[64] = {}; // place a stop aimed at itself, as a white node does
+    // Once stopped, place its own stop as well (the white node of a solved
+    // root move does), which its end takes back.
+    bool selfStopWhenStopped[64] = {};
     // After its own stop: another request that replaced it meanwhile (state
     // 255 none), as the window or another thread may place it.
     uint8_t laterState = 255;
@@ -117,6 +124,7 @@ struct Script {
     std::atomic<int> taken[kMaxMoves] = {};
     std::atomic<int> entered{0};
     std::atomic<int> faults{0};
+    std::atomic<int> nice[64] = {}; // each worker's nice value while it searches
     std::mutex idsMutex;
     std::set<int> ids;
 };
@@ -140,6 +148,7 @@ uint8_t ScriptedWorker(TChessboard& node) {
         ++s.faults;
         return 0;
     }
+    s.nice[k] = ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
     if (s.takeMoves) {
         TSharedMoveList& list = *c.m_pSharedMoveList;
         for (uint8_t i; (i = list.TakeNextMoveIndex()) < list.m_nCount;) ++s.taken[i];
@@ -150,7 +159,10 @@ uint8_t ScriptedWorker(TChessboard& node) {
         for (;;) {
             const bool stopped = problem.m_nRunState.load() == RS_STOP &&
                                  (problem.m_nStopTargetId.load() == -1 || problem.m_nStopTargetId.load() == id);
-            if (stopped) return 0;
+            if (stopped) {
+                if (s.selfStopWhenStopped[k] && problem.RequestRunState(RS_STOP, id)) c.m_bSelfStopRequested = 1;
+                return 0;
+            }
             if (Clock::now() > deadline) {
                 ++s.faults;
                 return 0;
@@ -318,6 +330,21 @@ TEST(LevelSpawner, AStopAimedAtTheSpawnerIsPassedToEachWorkerAndStaysInForce) {
     EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
 }
 
+TEST(LevelSpawner, AStopPassedOnStaysInForceWhenTheLastWorkerTakesItsOwnStopBack) {
+    // The last worker's end lowers the stop aimed at it: the spawner still
+    // leaves its own stop standing, or its thread would search on.
+    ScriptedSplit s(3);
+    for (int k = 0; k < 3; ++k) s.script.block[k] = true;
+    s.script.selfStopWhenStopped[2] = true;
+    const int16_t own = int16_t(s.m_pContext->m_nThreadId);
+    std::thread stopper(StopWhenAllEntered, std::ref(s), 3, own);
+    EXPECT_EQ(s.Split(), MR_NO_MATE);
+    stopper.join();
+    EXPECT_EQ(s.script.faults.load(), 0);
+    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
+    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
+}
+
 TEST(LevelSpawner, NothingStartsForAnEmptyListOrAStopInForce) {
     {
         ScriptedSplit s(4);
@@ -380,14 +407,31 @@ TEST(LevelSpawner, WorkerCountFollowsTheThreadSettings) {
 TEST(LevelSpawner, ARefusedThreadLeavesTheNodeUnsplit) {
     ScriptedSplit s(5);
     TLevelThread::s_nStartsBeforeRefusal = 2; // the third creation fails
+    testing::internal::CaptureStderr();
     EXPECT_EQ(s.Split(), MR_NOT_SPLIT);
     TLevelThread::s_nStartsBeforeRefusal = -1;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a refused thread is no message";
     EXPECT_EQ(s.Workers(), 0); // the two started were cancelled unstarted
     EXPECT_EQ(g_endedReports.load(), 0);
     for (int i = 0; i < s.count; ++i) EXPECT_EQ(s.script.taken[i].load(), 0);
     // The next split goes through.
     EXPECT_EQ(s.Split(), MR_NO_MATE);
     EXPECT_EQ(s.Workers(), 5);
+}
+
+TEST(LevelSpawner, WorkersRunAtTheSolvesThreadPriorityNeverAboveTheStart) {
+    const int start = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+    const struct {
+        int32_t priority;
+        int nice;
+    } cases[] = {{-1, std::min(start + 5, 19)}, {-2, std::min(start + 10, 19)}, {0, start}, {2, start}};
+    for (const auto& c : cases) {
+        ScriptedSplit s(3);
+        s.m_problem.m_nWorkerPriority = c.priority;
+        EXPECT_EQ(s.Split(), MR_NO_MATE);
+        ASSERT_EQ(s.Workers(), 3);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(s.script.nice[k].load(), c.nice) << c.priority << " worker " << k;
+    }
 }
 
 // ---- Real searches ----
