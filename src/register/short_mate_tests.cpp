@@ -1,6 +1,7 @@
 #include "register/short_mate_tests.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
@@ -158,6 +159,9 @@ bool StoreConditionsHold(const TChessboard& position) {
     const TSearchContext& context = *position.m_pContext;
     if (IsStopAimedAtThisThread(*position.m_pProblem, context)) return false;
     if (LoadPauseRequest(context) >= 2 || context.m_bNoRegisterStore) return false;
+    // A search the scheduler cancelled proves nothing worth keeping.
+    if (std::atomic_ref<uint32_t>(const_cast<uint32_t&>(context.m_nAbortCount)).load(std::memory_order_relaxed) != 0)
+        return false;
     return position.IsRegisterKeyEligible();
 }
 

@@ -14,8 +14,8 @@ namespace short_mate_tests {
 // inside quicker-mate deepening with extra moves), eligible key.
 bool ProbeConditionsHold(const TChessboard& position);
 // May a verdict be stored: long problem, more than 2 plies left, no stop or
-// hand-over aimed at this thread, no pause to leave the move, stores allowed,
-// eligible key.
+// hand-over aimed at this thread, no pause to leave the move, no cancel by
+// the scheduler, stores allowed, eligible key.
 bool StoreConditionsHold(const TChessboard& position);
 
 // The exact table's verdict for a test of the given depth: 1 mate, 0 no mate,

@@ -28,18 +28,4 @@ inline bool LeavesWhitePinLine(const TChessboard& b, uint8_t from, uint8_t to) {
     return b.IsPinLineToWhiteKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
 }
 
-// Every legal white move not listed yet, appended (the cautious form of a
-// stage that is not built).
-inline uint8_t AppendAllLegalWhiteMoves(TChessboard& b, uint8_t count, TChessMove* moves) {
-    TChessMove all[kMaxMoves];
-    const uint8_t n = b.GenerateAllLegalWhiteMoves(all);
-    const uint8_t listed = count;
-    for (uint8_t i = 0; i < n; ++i) {
-        if (IsListed(moves, listed, all[i])) continue;
-        all[i].m_nScore = 0;
-        moves[count++] = all[i];
-    }
-    return count;
-}
-
 } // namespace ffm_generators

@@ -19,6 +19,7 @@
 #include "search/ffm_candidates.h"
 #include "search/ffm_root.h"
 #include "search/ffm_search.h"
+#include "search/ffm_search_node.h"
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
@@ -124,7 +125,6 @@ private:
     }
     int WaitBeforeRootMove(int& i);
     int TakeHandOver(int& i);
-    void RestoreAfterReplySearch();
     bool PlayRootMove();
     bool FallbackFullSearch(const TChessboard& candidate, TChessboard& reply);
     uint8_t Verdict();
@@ -288,20 +288,6 @@ int TFFMRoot::TakeHandOver(int& i) {
     return kGoOn;
 }
 
-// A hand-over meant for a node below the root (this thread or a thread of a
-// split below it) is over once the reply has been searched.
-void TFFMRoot::RestoreAfterReplySearch() {
-    if (m_pr.m_nRunState.load(std::memory_order_relaxed) != RS_HAND_OVER) return;
-    const int16_t target = m_pr.m_nStopTargetId.load(std::memory_order_relaxed);
-    const bool concerned =
-        IsAimedAt(target, m_c) || (target != -1 && m_b.IsThreadIdInSplitRange(uint16_t(target)));
-    if (!concerned || m_pr.m_shHandOverMoveNumber >= int(m_b.m_shPliesLeft)) return;
-    m_pr.LockRunState();
-    m_pr.m_nRunState.store(m_pr.m_nSavedRunState);
-    m_pr.m_nStopTargetId.store(m_pr.m_nSavedStopTargetId);
-    m_pr.UnlockRunState();
-}
-
 // Plays the stored root move and judges it: true for the mate verdict, false
 // when the move is passed over.
 bool TFFMRoot::PlayRootMove() {
@@ -360,7 +346,7 @@ bool TFFMRoot::PlayRootMove() {
             r = FindMateFFM(reply, FFMRootRecheckVariant(m_v), kReplyMoveCap);
             m_c.m_nFFMKind = savedKind;
         }
-        RestoreAfterReplySearch();
+        WithdrawUntakenHandOver(m_b);
         if (r != 0) continue;
         // A reply the full search proves mated leaves the later replies to
         // be searched: leaving here would claim a mate they may refute.

@@ -24,6 +24,8 @@
 #include "platform/ticks.h"
 
 std::atomic<TFFMNodeEntryHook> g_pfnFFMNodeEntryHook{nullptr};
+std::atomic<TFFMWithdrawalHook> g_pfnFFMWithdrawalHook{nullptr};
+std::atomic<TFFMSplitHook> g_pfnFFMSplitHook{nullptr};
 
 namespace {
 
@@ -319,23 +321,6 @@ TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool
     }
 }
 
-// A hand-over aimed at this thread, every thread or one of this node's split
-// whose level lies above this node ends here once the search below returned.
-void ConsumeHandOver(TChessboard& b) {
-    TChessProblem& pr = *b.m_pProblem;
-    const TSearchContext& c = *b.m_pContext;
-    const int p = b.m_shPliesLeft;
-    if (pr.m_nRunState.load() != RS_HAND_OVER || pr.m_shHandOverMoveNumber >= p) return;
-    pr.LockRunState();
-    const int16_t target = pr.m_nStopTargetId.load();
-    if (pr.m_nRunState.load() == RS_HAND_OVER && pr.m_shHandOverMoveNumber < p &&
-        (IsAimedAt(target, c) || b.IsThreadIdInSplitRange(uint16_t(target)))) {
-        pr.m_nRunState = pr.m_nSavedRunState;
-        pr.m_nStopTargetId = pr.m_nSavedStopTargetId;
-    }
-    pr.UnlockRunState();
-}
-
 // The node of one row of the variant table; the row names the variants the
 // node calls.
 template <bool Log>
@@ -421,7 +406,10 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
     }
 
     if (SplitAllowed(b, rules, moveCap, workerMode, count)) {
-        const uint8_t r = FindMateMultithreadingLevelFFM(b, v, uint8_t(count), list);
+        const TFFMSplitHook hook = g_pfnFFMSplitHook.load(std::memory_order_relaxed);
+        const uint8_t r = hook ? hook(b, uint8_t(count)) : FindMateMultithreadingLevelFFM(b, v, uint8_t(count), list);
+        // A stopped split leaves its threads' largest interrupt level one slot below.
+        if (r == MR_STOPPED) context.m_aStopPly[p] = context.m_aStopPly[p - 1];
         if (r != MR_NOT_SPLIT) return r != 0 ? 1 : 0;
     }
 
@@ -503,7 +491,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
                 r = SearchNode<Log>(*grandchild, FFMVariantRows()[std::size_t(row.m_nPartner)], childCap, rules);
                 context.m_nFFMKind = savedKind;
             }
-            ConsumeHandOver(b);
+            WithdrawUntakenHandOver(b);
             if (r != 0) continue;
             // A rescued reply is mated; the replies after it still have to be.
             if (TryFullSearchRescue<Log>(b, *child, *grandchild)) continue;
@@ -520,6 +508,25 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 }
 
 } // namespace
+
+// A hand-over aimed at this thread, every thread or one of this node's split
+// whose level lies above this node ends here once the search below returned.
+// The state is tested again under the lock: a stop posted meanwhile stays.
+void WithdrawUntakenHandOver(TChessboard& b) {
+    TChessProblem& pr = *b.m_pProblem;
+    const TSearchContext& c = *b.m_pContext;
+    const int p = b.m_shPliesLeft;
+    if (pr.m_nRunState.load() != RS_HAND_OVER || pr.m_shHandOverMoveNumber >= p) return;
+    if (const TFFMWithdrawalHook hook = g_pfnFFMWithdrawalHook.load(std::memory_order_relaxed)) hook(b);
+    pr.LockRunState();
+    const int16_t target = pr.m_nStopTargetId.load();
+    if (pr.m_nRunState.load() == RS_HAND_OVER && pr.m_shHandOverMoveNumber < p &&
+        (IsAimedAt(target, c) || b.IsThreadIdInSplitRange(uint16_t(target)))) {
+        pr.m_nRunState = pr.m_nSavedRunState;
+        pr.m_nStopTargetId = pr.m_nSavedStopTargetId;
+    }
+    pr.UnlockRunState();
+}
 
 const TFFMNodeRules kFFMTemplateRules{};
 

@@ -1,7 +1,9 @@
 // The search node's switches beyond its variant, for the mate-in-n searches
-// that run the node without the register probe or a split.
+// that run the node without the register probe or a split, and the hand-over
+// withdrawal that the root shares with the node.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "search/ffm_search.h"
@@ -34,3 +36,15 @@ struct TFFMQuickerMateChoice {
 };
 TFFMQuickerMateChoice ChooseFFMQuickerMateMember(TChessboard& position, const TFFMVariant& variant,
                                                  const TFFMNodeRules& rules, uint16_t moveCap, bool raised);
+
+// Withdraws a hand-over request that no node below `position` took once the
+// search below it has returned; the root and the search node share it.
+void WithdrawUntakenHandOver(TChessboard& position);
+
+// ---- Test hooks (null in the program) ----
+// Called by the withdrawal after its unlocked test, before it takes the lock.
+using TFFMWithdrawalHook = void (*)(const TChessboard& position);
+extern std::atomic<TFFMWithdrawalHook> g_pfnFFMWithdrawalHook;
+// Called in place of the runner by a node that splits; its answer is the runner's.
+using TFFMSplitHook = uint8_t (*)(TChessboard& node, uint8_t count);
+extern std::atomic<TFFMSplitHook> g_pfnFFMSplitHook;

@@ -10,6 +10,7 @@
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
 #include "search/ffm_search.h"
+#include "search/ffm_search_node.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
 
@@ -83,6 +84,50 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         FindMateFFM(*node, TFFMVariant{3, 0, 0, 1, 0, 32767}, c.moveCap);
         g_pfnFFMNodeEntryHook = nullptr;
         EXPECT_EQ(g_workers > 0, c.splits) << c.what;
+    }
+}
+
+uint8_t g_runnerAnswer = 0;
+int g_runnerCalls = 0;
+
+// A runner that answers as told and leaves its threads' largest interrupt
+// level, 17, in the slot below the node.
+uint8_t AnswerAsTold(TChessboard& node, uint8_t) {
+    ++g_runnerCalls;
+    node.m_pContext->m_aStopPly[node.m_shPliesLeft - 1] = 17;
+    return g_runnerAnswer;
+}
+
+// The runner's answer decides the node; a stopped split hands the interrupt
+// level up to the node's own slot.
+TEST(FFMSplitRules, RunnerAnswerDecidesTheNode) {
+    const struct {
+        uint8_t answer;
+        uint8_t result;
+        int16_t stopPly; // in the node's slot afterwards
+    } cases[] = {{MR_STOPPED, 1, 17}, {MR_MATE, 1, 0}, {MR_NO_MATE, 0, 0}};
+    for (const auto& c : cases) {
+        TestPosition tp("1k6/8/1K6/8/8/8/6R1/8", 15);
+        tp.m_problem.m_shSearchPlies = 15;
+        tp.m_problem.m_shLFQMDepth = 0;
+        tp.m_problem.m_nMultithreadingLevels = 2;
+        tp.m_problem.m_tempRegister.Resize(1u << 12, false);
+        tp.m_pContext->m_nThreadsAllowed = 2;
+        TChessboard* afterWhite = tp.Play(*tp, Mv("g2", "g1"));
+        ASSERT_NE(afterWhite, nullptr);
+        TChessboard* node = tp.Play(*afterWhite, Mv("b8", "a8"));
+        ASSERT_NE(node, nullptr);
+        node->m_nHeuristicStateWord = node->ComputeHeuristicStateWord();
+        const int p = node->m_shPliesLeft;
+        tp.m_pContext->m_aStopPly[p] = 0;
+        g_runnerAnswer = c.answer;
+        g_runnerCalls = 0;
+        g_pfnFFMSplitHook = &AnswerAsTold;
+        const uint8_t r = FindMateFFM(*node, TFFMVariant{3, 0, 0, 1, 0, 32767}, 32767);
+        g_pfnFFMSplitHook = nullptr;
+        EXPECT_EQ(g_runnerCalls, 1) << int(c.answer);
+        EXPECT_EQ(r, c.result) << int(c.answer);
+        EXPECT_EQ(tp.m_pContext->m_aStopPly[p], c.stopPly) << int(c.answer);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "search/ffm_root.h"
 #include "heuristics/forced_find_forced_mate.h"
 #include "search/ffm_search.h"
+#include "search/ffm_search_node.h"
 #include "search/ffm_variant_table.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -214,6 +215,52 @@ TEST(FFMRoot, HandOverAtTheRoot) {
         EXPECT_EQ(RunRoot(tp, kRh8, 3), c.expected) << c.bound;
         EXPECT_EQ(pr.m_nRunState.load(), c.taken ? RS_RUN : RS_HAND_OVER) << c.bound;
         EXPECT_EQ(pr.m_nStopTargetId.load(), c.taken ? -1 : 5) << c.bound;
+    }
+}
+
+namespace {
+
+bool g_postStopInWindow = false;
+int g_windows = 0;
+
+// The first node below the root posts a hand-over meant for a level between
+// it and the root, which no node takes.
+void PostHandOverBelowTheRoot(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    TChessProblem& pr = *b.m_pProblem;
+    if (pr.m_nRunState.load() != RS_RUN) return;
+    pr.m_nSavedRunState = RS_RUN;
+    pr.m_nSavedStopTargetId = -1;
+    pr.m_shHandOverMoveNumber = int16_t(b.m_shPliesLeft + 1);
+    pr.SetRunState(RS_HAND_OVER, b.m_pContext->m_nThreadId);
+}
+
+// A stop arrives between the withdrawal's first look and its lock.
+void StopInTheWindow(const TChessboard& b) {
+    ++g_windows;
+    if (g_postStopInWindow) b.m_pProblem->RequestRunState(RS_STOP, -1);
+}
+
+} // namespace
+
+// After a reply's search the root withdraws the hand-over nobody took; a stop
+// posted while it reaches for the lock survives the withdrawal.
+TEST(FFMRoot, WithdrawalOfAnUntakenHandOverKeepsALateStop) {
+    const char* const kMateIn2 = "k7/8/1K6/8/8/8/8/6R1"; // Rg7 Kb8 Rg8#
+    ASSERT_TRUE(brute_force::MatesWithin(kMateIn2, 2));
+    for (bool stop : {false, true}) {
+        TestPosition tp(kMateIn2, 3);
+        PrepareRoot(tp, 3, 3);
+        g_postStopInWindow = stop;
+        g_windows = 0;
+        g_pfnFFMNodeEntryHook = &PostHandOverBelowTheRoot;
+        g_pfnFFMWithdrawalHook = &StopInTheWindow;
+        const uint8_t r = RunRoot(tp, Mv("g1", "g7"), 3);
+        g_pfnFFMNodeEntryHook = nullptr;
+        g_pfnFFMWithdrawalHook = nullptr;
+        EXPECT_EQ(r, 1) << stop;
+        EXPECT_GE(g_windows, 1) << stop;
+        EXPECT_EQ(tp.m_problem.m_nRunState.load(), stop ? RS_STOP : RS_RUN) << stop;
+        EXPECT_EQ(tp.m_problem.m_nStopTargetId.load(), -1) << stop;
     }
 }
 

@@ -140,6 +140,28 @@ TEST(FFMSearchNode, RegisterInstancesAgreeWithBruteForce) {
     }
 }
 
+// A proved mate is stored unless the scheduler cancelled the search (its
+// pause byte already lowered again) or the thread is told to leave the move.
+TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
+    const char* const kMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6";
+    ASSERT_TRUE(brute_force::MatesWithin(kMateInTwo, 2));
+    const struct {
+        uint32_t cancels;
+        uint8_t pause;
+        bool stored;
+    } cases[] = {{0, 0, true}, {1, 0, false}, {0, 2, false}};
+    for (const auto& c : cases) {
+        RegisteredPosition rp(kMateInTwo, 7);
+        rp.m_problem.m_shSearchPlies = 7;
+        rp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the node itself proves the mate
+        rp.m_pContext->m_nAbortCount = c.cancels;
+        rp.m_pContext->m_nPauseRequest = c.pause;
+        const uint8_t r = FindMateFFM(*rp, Variant(3, 1, 32767), 32766);
+        if (c.pause == 0) EXPECT_EQ(r, 1) << c.cancels;
+        EXPECT_EQ(rp.Lookup(7) == REG_MATE, c.stored) << c.cancels << " " << int(c.pause);
+    }
+}
+
 // The short searches: mate in one below 3 plies or a budget below 3, mate in
 // two at 3; with more plies left than the budget a three-ply copy is searched.
 TEST(FFMSearchNode, ShortSearches) {

@@ -3,13 +3,17 @@
 // plain search, and every key its own pass proves is a real key.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -20,9 +24,11 @@
 #include "problem/fen.h"
 #include "problem/problem_file.h"
 #include "problem/solve_problem.h"
+#include "search/ffm_search.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/problem_solving.h"
+#include "support/sanitized_build.h"
 
 using namespace testing_support;
 
@@ -229,6 +235,65 @@ TEST(ForcedFindForcedMateSwitch, SetsTheRootAndStaysOffOtherwise) {
         root.m_shPliesLeft = 1; // too short for FindForcedMate
         root.m_nSpecialHeuristics = 0;
         EXPECT_FALSE(ApplyForcedFindForcedMate(root));
+    }
+}
+
+// ---- Stop ----
+
+std::atomic<int> g_ffmNodes{0};
+
+struct TNodeCountScope {
+    static void Count(const TChessboard&, const TFFMVariant&, uint16_t) { g_ffmNodes.fetch_add(1); }
+    TNodeCountScope() { g_pfnFFMNodeEntryHook = &Count; }
+    ~TNodeCountScope() { g_pfnFFMNodeEntryHook = nullptr; }
+};
+
+// A stop posted at any moment of a solve under FindForcedMate (the FFM pass
+// only, on one thread and on two) ends it within 100 ms (more in a sanitized
+// build). The moments are drawn from a fixed seed; the #9 lasts far longer.
+TEST(ForcedFindForcedMateStop, StopAtRandomMomentsEndsTheSolveWithin100Milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    const char* const kLongNineMover = "1k2n2r/pbp3b1/1p3ppq/8/PN3nP1/1P2pP2/2Q1PN2/1B1RB1K1";
+    const TForcedScope forced(TForcedFindForcedMate{3, 1, 1});
+    const TNodeCountScope counting;
+    std::mt19937 random(20261227);
+    std::uniform_int_distribution<int> moment(0, 400);
+    for (int threads : {1, 2}) {
+        for (int k = 0; k < 3; ++k) {
+            const int delay = moment(random);
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", stop after " + std::to_string(delay) + " ms");
+            auto problem = MakeProblem(kLongNineMover, 9, true, 1, threads);
+            g_ffmNodes = 0;
+            std::atomic<bool> done{false};
+            Clock::time_point end;
+            std::string error;
+            std::thread solve([&] {
+                try {
+                    Solve(*problem);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                end = Clock::now();
+                done = true;
+            });
+            std::this_thread::sleep_for(milliseconds(delay));
+            const bool endedEarly = done.load();
+            const Clock::time_point requested = Clock::now();
+            problem->m_bStoppedFromOutside = 1;
+            problem->RequestStop();
+            for (int i = 0; i < 500 && !done.load(); ++i) std::this_thread::sleep_for(milliseconds(10));
+            if (!done.load()) {
+                solve.detach(); // a hang: fail without blocking the run
+                FAIL() << "the solve did not end within 5 s of the stop";
+            }
+            solve.join();
+            EXPECT_TRUE(error.empty()) << error;
+            EXPECT_FALSE(endedEarly) << "the solve ended before the stop";
+            if (delay >= 50) EXPECT_GT(g_ffmNodes.load(), 0) << "no FindForcedMate node ran";
+            if (!endedEarly)
+                EXPECT_LT(std::chrono::duration_cast<milliseconds>(end - requested).count(), 100 * kSanitizerSlowdown);
+        }
     }
 }
 
