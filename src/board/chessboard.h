@@ -2707,7 +2707,6 @@ public:
     // Black to move: the one reply that escapes White's mates in one, two,
     // three and four moves (as far as the plies left reach); a reply that
     // refutes at once escapes. False unless exactly one reply escapes.
-    bool FindOnlyReplyAvoidingShortMate(TChessMove& outMove);
     // White to move, `move` mating within the plies left: after it some Black
     // reply leaves White exactly one mating move, and so on down to the mate.
     bool HasUniqueMateLine(const TChessMove& move);

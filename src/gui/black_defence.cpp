@@ -306,7 +306,7 @@ void BlackDefenceThreadProc() {
         if (!single) {
             b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
             TChessMove only{};
-            if (b.FindOnlyReplyAvoidingShortMate(only)) {
+            if (b.FindUniqueBlackDefence(only)) {
                 s = only;
                 single = true;
                 onlyAvoidsShortMate = true;

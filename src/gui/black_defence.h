@@ -62,8 +62,9 @@ struct TRankedReply {
 TChessMove ChooseShownReply(TChessboard& position, std::vector<TRankedReply>& ranked);
 
 // Queen promotion instead of an equally ranked minor promotion of the same
-// pawn move; answers the first entry after the exchange.
-TChessMove PreferQueenPromotionReply(std::vector<TRankedReply>& ranked);
+// pawn move, when that one is acceptable (not a mere threat, unless the
+// first is one too); answers the first entry after the exchange.
+TChessMove PreferQueenPromotionDefence(std::vector<TRankedReply>& ranked);
 
 // The thread's answer handed to the report.
 struct TBlackDefenceAnswer {

@@ -380,7 +380,7 @@ TChessMove TChessboard::FindReplyWithFewestMates(TChessMove& outMove, uint16_t d
     return outMove;
 }
 
-TChessMove PreferQueenPromotionReply(std::vector<TRankedReply>& ranked) {
+TChessMove PreferQueenPromotionDefence(std::vector<TRankedReply>& ranked) {
     if (ranked.empty()) return TChessMove{};
     const TRankedReply& first = ranked.front();
     const uint8_t kind = first.m_move.PromotionKind();
@@ -448,7 +448,7 @@ TChessMove ChooseShownReply(TChessboard& b, std::vector<TRankedReply>& ranked) {
         }
     }
     const uint8_t kind = answer.PromotionKind();
-    if (kind != 0 && kind != (WQ & 0x1F)) answer = PreferQueenPromotionReply(ranked);
+    if (kind != 0 && kind != (WQ & 0x1F)) answer = PreferQueenPromotionDefence(ranked);
     return answer;
 }
 

@@ -113,22 +113,3 @@ void EngineMoveThreadProc() {
     SetStatusMessage(bMoved ? moveText : std::wstring());
     WindowHost().Repaint(false);
 }
-
-std::pair<TChessMove, std::string> PreferQueenPromotionDefence(std::vector<TDefenceCandidate>& defences) {
-    if (defences.empty()) return {TChessMove{0, 0, 0, 0}, std::string()};
-    TDefenceCandidate& first = defences.front();
-    const uint8_t kind = first.m_move.m_nPromotion & 0x1F;
-    if (kind != 0 && kind != PK_QUEEN) {
-        for (size_t i = 1; i < defences.size(); ++i) {
-            const TDefenceCandidate& other = defences[i];
-            if (other.m_move.m_nFrom != first.m_move.m_nFrom || other.m_move.m_nTo != first.m_move.m_nTo ||
-                (other.m_move.m_nPromotion & 0x1F) != PK_QUEEN)
-                continue;
-            if (first.m_nFlag != 0 || other.m_nFlag == 0) {
-                std::swap(defences[0], defences[i]);
-                break;
-            }
-        }
-    }
-    return {defences.front().m_move, defences.front().m_sText};
-}

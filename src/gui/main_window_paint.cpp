@@ -23,6 +23,7 @@
 #include "platform/running_problems.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
+#include "solver/solve_status.h"
 #include "problem/move_entry.h"
 #include "problem/short_notation.h"
 #include "solver/processor_count.h"
@@ -105,9 +106,9 @@ bool IsLightSquare(int file, int rank) { return ((file + rank) & 1) != 0; }
 // The picture's code for a board byte: a marked black pawn shows as a black
 // pawn, anything else that is no piece as an empty square.
 uint8_t DisplayedCode(uint8_t code) {
-    if (code == (BP | MARK))
-        return BP;
-    return TPieceSet::IsPieceCode(code) ? code : 0;
+    if (!IsDrawablePieceCode(code))
+        return 0;
+    return code == (BP | MARK) ? BP : code;
 }
 
 // The Part's rectangles store inclusive right and bottom edges: (l, t)-(r, b).

@@ -93,6 +93,20 @@ struct TSafeModeForcing {
     TSafeModeForcing& operator=(const TSafeModeForcing&) = delete;
 };
 
+// Marks the problem's trial search while one runs, also through an exception.
+struct TTrialSearchMark {
+    TChessProblem* m_pProblem;
+    uint8_t m_nSaved;
+    explicit TTrialSearchMark(TChessProblem* pProblem) : m_pProblem(pProblem), m_nSaved(0) {
+        if (m_pProblem) m_nSaved = m_pProblem->m_bHeuristicTrialSearch.exchange(1);
+    }
+    ~TTrialSearchMark() {
+        if (m_pProblem) m_pProblem->m_bHeuristicTrialSearch = m_nSaved;
+    }
+    TTrialSearchMark(const TTrialSearchMark&) = delete;
+    TTrialSearchMark& operator=(const TTrialSearchMark&) = delete;
+};
+
 // The edge parameters of a trial, put back afterwards.
 struct TEdgeParameters {
     TChessboard& m_board;
@@ -125,7 +139,11 @@ bool TChessboard::TestHeuristicSetWithinBound(TProbeCache* pCache, uint8_t bound
         const auto it = pCache->find(key);
         if (it != pCache->end() && it->second.m_nPlyBound >= bound) return it->second.m_bRefuted == 0;
     }
-    const uint8_t result = reply_services::FindShortestMateInRange(*this, 2, bound, true);
+    uint8_t result;
+    {
+        TTrialSearchMark trial(m_pProblem);
+        result = reply_services::FindShortestMateInRange(*this, 2, bound, true);
+    }
     m_pContext->m_nLastTrialPlyBound = bound;
     if (pCache) {
         TProbeVerdict& entry = (*pCache)[key];

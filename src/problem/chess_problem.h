@@ -281,6 +281,8 @@ public:
     // under the name m_bSeaSnakeRelaxed; both names are this one byte.
     std::atomic<uint8_t> m_bSafeMode{0};
     std::atomic<uint8_t>& m_bSeaSnakeRelaxed = m_bSafeMode;
+    // Set while the special-heuristic set-up runs its trial searches; never copied.
+    std::atomic<uint8_t> m_bHeuristicTrialSearch{0};
     uint8_t m_nSchedulerLevelsInUse = 0;
     uint8_t m_bCustomScheduler = 0;
     uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node

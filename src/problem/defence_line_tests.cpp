@@ -74,37 +74,7 @@ bool FindOnlyMatingMove(TChessboard& position, TChessMove& only) {
     return mating == 1;
 }
 
-// White to move after Black's reply, with the plies left of the position
-// before the reply: mated in one, or in two, three or four moves where that
-// position had more than 3, 5 or 7 plies left.
-bool AllowsShortMate(TChessboard& position, uint16_t pliesBeforeReply) {
-    if (position.HasMateInOne()) return true;
-    if (pliesBeforeReply > 3 && position.IsMateInTwo()) return true;
-    if (pliesBeforeReply > 5 && position.IsMateInThree()) return true;
-    return pliesBeforeReply > 7 && position.IsMateInFour();
-}
-
 } // namespace
-
-bool TChessboard::FindOnlyReplyAvoidingShortMate(TChessMove& outMove) {
-    // Black to move only: an even, non-zero number of plies left.
-    if (!CanMakeChild(*this) || (m_shPliesLeft & 1) != 0) return false;
-    TChessMove replies[kMaxMoves];
-    const uint8_t count = GenerateLegalBlackMoves(replies);
-    int escaping = 0;
-    TChessMove escape{};
-    for (uint8_t i = 0; i < count; ++i) {
-        TChessboard& after = ChildSlot(*this);
-        const uint8_t made = after.MakeBlackMove(replies[i], false);
-        if (made == kRefused) continue;
-        if (made == kMade && AllowsShortMate(after, m_shPliesLeft)) continue;
-        if (++escaping > 1) return false;
-        escape = replies[i];
-    }
-    if (escaping != 1) return false;
-    outMove = escape;
-    return true;
-}
 
 bool TChessboard::HasUniqueMateLine(const TChessMove& move) {
     if (!CanMakeChild(*this)) return false;

@@ -427,7 +427,8 @@ bool ChooseEngineMove(TChessboard& position, TMoveVector& out) {
 // ---- Black's only defence ----
 
 bool TChessboard::FindUniqueBlackDefence(TChessMove& outMove) {
-    if (!m_pContext) return false;
+    // Black to move only: an even, non-zero number of plies left.
+    if (!m_pContext || m_shPliesLeft == 0 || (m_shPliesLeft & 1) != 0) return false;
     TChessMove replies[kListSize];
     const int count = GenerateBlackReplies(*this, replies);
     TChessboard* const child = &m_pContext->m_aBoardStack[m_shPliesLeft];

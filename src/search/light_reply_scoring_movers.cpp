@@ -262,8 +262,8 @@ void ScorePawnMove(TReply& r) {
         r.a -= 1;
         if (!node.HasFlightSquareFrom(node.m_nBlackKingFile, node.m_nBlackKingRank)) r.a -= 1;
     }
-    const bool safeMode = node.m_pProblem && node.m_pProblem->m_bSafeMode.load(std::memory_order_relaxed);
-    if (doubleStep && node.m_nRootKind < 2 && !safeMode) r.b += 2;
+    const bool trial = node.m_pProblem && node.m_pProblem->m_bHeuristicTrialSearch.load(std::memory_order_relaxed);
+    if (doubleStep && node.m_nRootKind < 2 && !trial) r.b += 2;
     if ((node.m_shSearchFlags & 0x200) && file == rank) r.a -= 1;
     if (node.m_pParent && node.m_aSquares[node.m_move.m_nTo] == WK && f.m_nWhiteOfficers >= 3 &&
         f.m_nBlackOfficers >= 3)

@@ -167,7 +167,7 @@ template <int Mode, int FullCutOff, int LogMoves>
 typename TReplyOrdering<Mode, FullCutOff, LogMoves>::TStep
 TReplyOrdering<Mode, FullCutOff, LogMoves>::RepetitionTest(TChessboard& child, int i) {
     using reply_ordering::TRepetitionVerdict;
-    const reply_ordering::TRepetitionResult repetition = reply_ordering::TestReplyRepetition(m_node, child);
+    const reply_ordering::TRepetitionResult repetition = reply_ordering::TestReplyRepetition(m_node, child, m_facts.m_bInstanceRules);
     switch (repetition.m_verdict) {
     case TRepetitionVerdict::None: return TStep::Scored;
     case TRepetitionVerdict::Refute: m_moves[i].m_nScore = -128; return TStep::Next;

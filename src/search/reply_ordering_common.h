@@ -96,13 +96,22 @@ inline void RaiseStopPly(TSearchContext& ctx, uint16_t nodePlies, uint16_t plies
     if (entry < int16_t(plies)) entry = int16_t(plies);
 }
 
+// Root kinds 0 and 1 outside the set-up's trial searches; the instances with
+// rules of their own (`instanceRules`) read safe mode instead.
+inline bool IsDirectRepetitionMode(const TChessboard& node, bool instanceRules) {
+    if (node.m_nRootKind >= 2) return false;
+    const TChessProblem* problem = node.m_pProblem;
+    if (!problem) return true;
+    return (instanceRules ? problem->m_bSafeMode : problem->m_bHeuristicTrialSearch).load(std::memory_order_relaxed) == 0;
+}
+
 // The repetition test of a reply: `child` is the position after it, made in
 // the stack slot above `node`. Repetitions end the node at once in the
-// direct modes (root kinds 0 and 1 outside safe mode); elsewhere a close one
-// defers the node and a far one that is confirmed marks the reply.
-inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChessboard& child) {
+// direct modes; elsewhere a close one defers the node and a far one that is
+// confirmed marks the reply.
+inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChessboard& child, bool instanceRules) {
     TRepetitionResult result;
-    const bool direct = node.m_nRootKind < 2 && !(node.m_pProblem && node.m_pProblem->m_bSafeMode.load(std::memory_order_relaxed));
+    const bool direct = IsDirectRepetitionMode(node, instanceRules);
     if (!direct && node.m_shPliesLeft <= 13) return result;
     const TChessboard* earlier = FindEarlierRepetition(child);
     if (!earlier) return result;

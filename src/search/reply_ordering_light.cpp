@@ -47,7 +47,7 @@ struct TLightOrderingScope {
         m_nSavedSet = m_node.m_nSpecialHeuristics;
         m_nSavedWord = m_node.m_nHeuristicStateWord;
         const int32_t k = 8 * (m_ctx.m_bApplyDLFUDynamically != 0) + int32_t(m_ctx.m_nFFMKind);
-        const int32_t saved = int32_t(m_ctx.m_nFFMSavedSet);
+        const int32_t saved = int32_t(m_ctx.m_bFFMSavedSet);
         const int32_t word = m_ctx.m_bFFMWholeCycleTwice ? 16 * k - 18 + saved
                                                          : 2 * (8 * k + int32_t(m_ctx.m_nVerifyHeuristics)) - 28 + saved;
         m_nNarrowedWord = uint32_t(word);
@@ -104,7 +104,7 @@ int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* mov
                 return 1;
             }
 
-            const TRepetitionResult repetition = TestReplyRepetition(node, *child);
+            const TRepetitionResult repetition = TestReplyRepetition(node, *child, false);
             switch (repetition.m_verdict) {
             case TRepetitionVerdict::EndNode: RaiseStopPly(ctx, plies, repetition.m_shPlies); return -3;
             case TRepetitionVerdict::Refute: moves[i].m_nScore = -128; continue;

@@ -1463,8 +1463,7 @@ void ScorePawnMove(TReply& r) {
         }
     }
     // The instances with their own rules give it only in quick mode.
-    const bool quick = !f.m_bInstanceRules || !n.m_pProblem ||
-                       !n.m_pProblem->m_bSafeMode.load(std::memory_order_relaxed);
+    const bool quick = !n.m_pProblem || (f.m_bInstanceRules ? n.m_pProblem->m_bSafeMode : n.m_pProblem->m_bHeuristicTrialSearch).load() == 0;
     if (doubleStep && !HasPawnPlay(f) && n.m_nRootKind <= 1 && quick) r.S += 2;
     if ((n.m_shSearchFlags & kFlagLongDiagonal) && FileOf(r.to) == RankOf(r.to)) r.P -= 1;
     if (n.m_pParent && (n.m_pParent->m_aSquares[n.m_move.m_nFrom] & 0x1F) == PK_KING && f.m_nWhiteOfficers > 2 &&

@@ -79,7 +79,6 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_rootMove.m_nFrom = m_rootMove.m_nTo = m_rootMove.m_nPromotion = 0; // its score stays
     m_nFFMKind = 2;
     m_nVerifyHeuristics = -1; // partially
-    m_nFFMSavedSet = 0;
     m_nRootHeuristics = 0;
     m_bRunFinalPass = 1;
     m_bLetRelaxHeuristics = 1;

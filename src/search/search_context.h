@@ -154,7 +154,12 @@ struct TSearchThreadData {
         uint8_t m_nMainDiagonalSquare;
         uint8_t m_nMainDiagonalPieceSquare;
     };
-    uint8_t m_bFFMPreliminaryPass;
+    // The preliminary FindForcedMate pass runs with the real set saved in
+    // m_nSavedSpecialHeuristics: its flag is also the saved-set flag.
+    union {
+        uint8_t m_bFFMPreliminaryPass;
+        uint8_t m_bFFMSavedSet;
+    };
     TSeaSnakeParameters m_seaSnakeParams;
     int8_t m_nSeaSnakeLevel;
     uint8_t m_bAutoRelaxEdgeHeuristics;
@@ -216,7 +221,6 @@ struct TSearchThreadData {
         uint8_t m_bFFMCycleTwice;
         uint8_t m_bFFMWholeCycleTwice;
     };
-    uint8_t m_nFFMSavedSet;
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;

@@ -64,6 +64,7 @@ TEST(HeuristicSetTrials, TrialsRestoreEverything) {
     EXPECT_EQ(c.m_bDontLetKingMove, 0);
     EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 0);
     EXPECT_EQ(p.m_problem.m_bSafeMode.load(), 0);
+    EXPECT_EQ(p.m_problem.m_bHeuristicTrialSearch.load(), 0);
     // Each trial ran under its own set: the cache has the keys of the sets tried.
     EXPECT_GE(cache.size(), 3u);
     bool sawKeyFigureKept = false;

@@ -53,7 +53,7 @@ const TOnlyReplyCase kOnlyReplyCases[] = {
 
 } // namespace
 
-TEST(FindOnlyReplyAvoidingShortMate, NamesTheSingleReplyThatEscapesTheShortMates) {
+TEST(FindUniqueBlackDefence, NamesTheSingleReplyThatEscapesTheShortMates) {
     for (const TOnlyReplyCase& c : kOnlyReplyCases) {
         const std::vector<std::string> escaping = EscapingReplies(c.fen, c.plies / 2);
         const std::string expected = escaping.size() == 1 ? escaping[0] : "";
@@ -62,7 +62,7 @@ TEST(FindOnlyReplyAvoidingShortMate, NamesTheSingleReplyThatEscapesTheShortMates
         TestPosition tp(c.fen, c.plies);
         const TChessboard before = *tp;
         TChessMove only{};
-        const bool found = tp->FindOnlyReplyAvoidingShortMate(only);
+        const bool found = tp->FindUniqueBlackDefence(only);
         EXPECT_EQ(found, *c.only != 0) << c.fen << " plies " << c.plies;
         if (found) {
             EXPECT_EQ(MoveText(only), c.only) << c.fen << " plies " << c.plies;
@@ -71,23 +71,23 @@ TEST(FindOnlyReplyAvoidingShortMate, NamesTheSingleReplyThatEscapesTheShortMates
     }
 }
 
-TEST(FindOnlyReplyAvoidingShortMate, ReplyThatRefutesAtOnceEscapesWithoutTests) {
+TEST(FindUniqueBlackDefence, ReplyThatRefutesAtOnceEscapesWithoutTests) {
     // Black's pawn takes White's only piece: the make-move itself refutes.
     TestPosition tp("7k/8/7K/8/8/5p2/4Q3/8", 4);
     uint8_t result = 0;
     tp.Play(*tp, Mv("f3", "e2"), &result);
     EXPECT_EQ(result, 255);
     TChessMove only{};
-    ASSERT_TRUE(tp->FindOnlyReplyAvoidingShortMate(only));
+    ASSERT_TRUE(tp->FindUniqueBlackDefence(only));
     EXPECT_EQ(MoveText(only), "f3e2");
 }
 
-TEST(FindOnlyReplyAvoidingShortMate, WhiteToMoveOrNoPliesLeftNamesNoMove) {
+TEST(FindUniqueBlackDefence, WhiteToMoveOrNoPliesLeftNamesNoMove) {
     TChessMove only{};
     TestPosition white("k7/2R5/8/7K/6R1/p1p5/8/8", 3);
-    EXPECT_FALSE(white->FindOnlyReplyAvoidingShortMate(only));
+    EXPECT_FALSE(white->FindUniqueBlackDefence(only));
     TestPosition none("k7/2R5/8/7K/6R1/p1p5/8/8", 0);
-    EXPECT_FALSE(none->FindOnlyReplyAvoidingShortMate(only));
+    EXPECT_FALSE(none->FindUniqueBlackDefence(only));
 }
 
 namespace {

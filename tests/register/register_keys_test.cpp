@@ -282,13 +282,14 @@ TEST(HeuristicStateWord, FoldsTheParametersOfTheActiveRules) {
              c.m_nVerifyHeuristics = -1;
          },
          (40u - 1u) * 2u - 28u},
-        {"FindForcedMate cycle twice", SH_FINDFORCEDMATE,
+        // The preliminary pass (its set saved) keys apart from the later ones.
+        {"FindForcedMate cycle twice, preliminary pass", SH_FINDFORCEDMATE,
          [](TSearchContext& c, TChessboard&) {
              c.m_nFFMKind = 5;
              c.m_bFFMWholeCycleTwice = 1;
-             c.m_nFFMSavedSet = 3;
+             c.m_bFFMPreliminaryPass = 1;
          },
-         40u * 2u - 18u + 3u},
+         40u * 2u - 18u + 1u},
         // Root has a rook (a1) and a knight (b2): n = 2, activated at the
         // root: 1 << 3; the knight's square has one black piece below it:
         // bit 1; then the dynamic-application flag (0).

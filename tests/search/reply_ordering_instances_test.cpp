@@ -37,6 +37,7 @@ struct TInstanceCase {
     int share; // score of the plain instance minus the score of the others
     uint32_t heuristics = 0;
     bool safeMode = false;
+    bool trialSearch = false;
 };
 
 void PrintTo(const TInstanceCase& c, std::ostream* os) { *os << c.name; }
@@ -98,8 +99,10 @@ const TInstanceCase kInstanceCases[] = {
     // (S -= 1).
     {"pawn step, stop further down", "4k3/4p3/8/8/8/8/8/R3K3", 14, "e7", "e6", 0, -5},
     // The double-step bonus without pawn play, S += 2: the others give it
-    // only in quick mode.
+    // only in quick mode, the plain instance only outside the set-up's
+    // trial searches.
     {"double step, safe mode", "7k/1p6/8/8/8/8/8/R1B3NK", 12, "b7", "b5", 0, 2, 0, true},
+    {"double step, trial search", "7k/1p6/8/8/8/8/8/R1B3NK", 12, "b7", "b5", 0, -2, 0, false, true},
     {"double step, quick mode", "7k/1p6/8/8/8/8/8/R1B3NK", 12, "b7", "b5", 0, 0},
     {"promotion square not asked", "7k/8/8/8/8/7K/1p6/4R3", 13, "b2", "b1", PK_QUEEN, 0},
     // Rc8+ lets b7 take the checker and promote (P += 2, no white queen).
@@ -167,6 +170,7 @@ TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
         // The widest forced-mate kind: White keeps candidates after the reply.
         if (c.heuristics & SH_FINDFORCEDMATE) pos->m_pContext->m_nFFMKind = 9;
         pos.m_problem.m_bSafeMode = c.safeMode;
+        pos.m_problem.m_bHeuristicTrialSearch = c.trialSearch;
         pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
         const TOrdered o = order(pos);
         const int s = ScoreOf(o, reply);

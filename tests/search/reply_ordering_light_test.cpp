@@ -161,6 +161,20 @@ struct PromotionCase {
     bool safe;
 };
 
+// The double-step bonus (S += 2) goes outside the set-up's trial searches
+// only; safe mode does not take it away.
+TEST(LightReplyOrdering, DoubleStepBonusOutsideTrialSearches) {
+    auto score = [](bool safeMode, bool trialSearch) {
+        LightNode node("7k/1p6/8/8/8/8/8/R1B3NK", 12);
+        node.m_problem.m_bSafeMode = safeMode;
+        node.m_problem.m_bHeuristicTrialSearch = trialSearch;
+        return ScoreOf(node, Mv("b7", "b5"));
+    };
+    const int plain = score(false, false);
+    EXPECT_EQ(plain, score(true, false));
+    EXPECT_EQ(plain - score(false, true), 2);
+}
+
 TEST(LightPromotionTests, SafePromotionOfOnePawn) {
     const PromotionCase cases[] = {
         // The king cannot take on a guarded a8.
@@ -176,6 +190,9 @@ TEST(LightPromotionTests, SafePromotionOfOnePawn) {
         // the pawn may not take there, and the a7 pawn's backing does not help.
         // The rook guards d8, so c7xd8 fails too.
         {"a pinned pawn's capture gets no backing", "1n1br3/P1P5/8/K7/8/8/8/7k", "c7", false},
+        // The same pin without the rook: the pinned capture onto b8 goes on
+        // to the capture of the pinner, which stays on the pin line.
+        {"a pinned capture goes on to the next one", "1n1b4/P1P5/8/K7/8/8/8/7k", "c7", true},
     };
     for (const PromotionCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -214,12 +214,15 @@ TEST(ReplyScoringPromotion, BothOrderingsOnOnePawn) {
 namespace {
 
 // Plays the line of `c` from its root and orders the node's replies with the
-// repeating reply first.
-int OrderAfterLine(const TLineCase& c, bool safeMode) {
+// repeating reply first, by the ordering `kind` names.
+enum class TOrderingKind { Template, Instance, Light };
+
+int OrderAfterLine(const TLineCase& c, TOrderingKind kind, bool safeMode, bool trialSearch) {
     testing_support::TPlainCutOffScope plain;
     TestPosition pos(c.root, 11);
     pos.m_problem.m_shSearchPlies = 11;
     pos.m_problem.m_bSafeMode = safeMode ? 1 : 0;
+    pos.m_problem.m_bHeuristicTrialSearch = trialSearch ? 1 : 0;
     const TChessboard* at = &*pos;
     for (const char* m : c.moves) {
         const std::string text(m);
@@ -228,17 +231,44 @@ int OrderAfterLine(const TLineCase& c, bool safeMode) {
     }
     TChessboard& node = const_cast<TChessboard&>(*at);
     TChessMove moves[kMaxMoves];
-    const int count = black_node::GenerateAllBlackReplies(node, moves);
+    const int count = kind == TOrderingKind::Light ? node.GenerateLegalBlackMoves(moves)
+                                                   : black_node::GenerateAllBlackReplies(node, moves);
     for (int i = 0; i < count; ++i)
         if (reply_fixture::SameReply(moves[i], Mv(c.reply[0], c.reply[1]))) std::swap(moves[0], moves[i]);
-    return SortBlackReplies<0, 1, 0>(&node, uint8_t(count), moves);
+    switch (kind) {
+    case TOrderingKind::Template: return SortBlackReplies<0, 1, 0>(&node, uint8_t(count), moves);
+    case TOrderingKind::Instance: return SortBlackReplies<0, 0, 0>(&node, uint8_t(count), moves);
+    case TOrderingKind::Light: return SortBlackRepliesLight<1, 0>(&node, uint8_t(count), moves);
+    }
+    return 1000;
 }
 
-TEST(ReplyOrderingRepetition, SafeModeLeavesShallowRepetitionsAlone) {
+// A shallow node (6 plies) looks for repetitions only in the direct mode:
+// the template orderings leave it during the set-up's trial searches, the
+// instance with rules of its own in safe mode.
+TEST(ReplyOrderingRepetition, ShallowRepetitionsOnlyInTheDirectMode) {
+    struct TModeCase {
+        const char* name;
+        TOrderingKind kind;
+        bool safeMode, trialSearch, ends;
+    } const cases[] = {
+        {"template", TOrderingKind::Template, false, false, true},
+        {"template, safe mode", TOrderingKind::Template, true, false, true},
+        {"template, trial search", TOrderingKind::Template, false, true, false},
+        {"instance", TOrderingKind::Instance, false, false, true},
+        {"instance, safe mode", TOrderingKind::Instance, true, false, false},
+        {"instance, trial search", TOrderingKind::Instance, false, true, true},
+        {"light", TOrderingKind::Light, false, false, true},
+        {"light, safe mode", TOrderingKind::Light, true, false, true},
+        {"light, trial search", TOrderingKind::Light, false, true, false},
+    };
     const TLineCase& shuffle = kLineCases[2];
-    EXPECT_EQ(OrderAfterLine(shuffle, false), -3);
-    // In safe mode a node with 13 plies or fewer does not look for repetitions.
-    EXPECT_GT(OrderAfterLine(shuffle, true), 0);
+    for (const TModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int result = OrderAfterLine(shuffle, c.kind, c.safeMode, c.trialSearch);
+        if (c.ends) EXPECT_EQ(result, -3);
+        else EXPECT_GT(result, 0);
+    }
 }
 
 // Knight out and back on both sides: the node's reply repeats the root (11

@@ -43,7 +43,6 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_rootMove = TChessMove{12, 28, 0x84, 7};
     c.m_nFFMKind = 6;
     c.m_nVerifyHeuristics = 1;
-    c.m_nFFMSavedSet = 1;
     c.m_nPauseRequest = 2;
     c.m_bLetRelaxHeuristics = 0;
     c.m_bHeuristicsFallback = 0;
@@ -102,7 +101,6 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_rootMove.m_nScore, 7) << "the score of the root move stays";
     EXPECT_EQ(c.m_nFFMKind, 2);
     EXPECT_EQ(c.m_nVerifyHeuristics, -1);
-    EXPECT_EQ(c.m_nFFMSavedSet, 0);
     EXPECT_EQ(c.m_nPauseRequest, 0);
     EXPECT_EQ(c.m_bLetRelaxHeuristics, 1);
     EXPECT_EQ(c.m_bHeuristicsFallback, 1);
