@@ -654,7 +654,9 @@ TEST_F(DataToolsTest, DecodedLz4ImageIsWrittenOnlyWhenAsked) {
         TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
         ASSERT_NE(holder.Get(), nullptr);
         ASSERT_EQ(std::filesystem::exists(copy), c.written);
-        if (c.written) EXPECT_EQ(ReadAll(copy), ReadAll(DataFile("R")));
+        if (c.written) {
+            EXPECT_EQ(ReadAll(copy), ReadAll(DataFile("R")));
+        }
     }
     CustomizedVersion = customized;
     m_host.SetControlAndShiftDown(false);
