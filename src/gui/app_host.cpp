@@ -2,6 +2,7 @@
 #include "gui/message_box.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
 
@@ -29,6 +30,16 @@ bool TAppHost::IsGuiThread() const {
 }
 
 bool TAppHost::HasWindow() const { return !m_window.isNull(); }
+
+bool TAppHost::AreControlAndShiftDown() {
+    bool down = false;
+    Invoke([&] {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+        const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+        down = keys.testFlag(Qt::ControlModifier) && keys.testFlag(Qt::ShiftModifier);
+    });
+    return down;
+}
 
 void TAppHost::Post(std::function<void()> task) {
     if (!task || m_bShuttingDown) return;

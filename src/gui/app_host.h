@@ -45,6 +45,7 @@ public:
     void Invoke(std::function<void()> task) override;
     bool IsGuiThread() const override;
     bool HasWindow() const override;
+    bool AreControlAndShiftDown() override;
 
 private:
     QPointer<QWidget> m_window;

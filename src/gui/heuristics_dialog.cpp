@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
@@ -224,7 +225,9 @@ const std::pair<int, const char*> kTips[] = {
     {1360, "A dual zugzwang with a black pendulum piece (a piece with only two squares) and a white king walking a "
            "triangle to lose a tempo. Works reliably only when detected by the engine."},
     {1600, "Only white moves that check or threaten mate are considered, with built-in exceptions."},
-    {1622, "The pragmatic default: the other heuristics are considered only near the end of the analysis."},
+    {1622, "'Partially with other heuristics' means that these additional heuristics will be considered only near the "
+           "end of the analysis (when making first moves of the analysis, only FindForcedMate heuristics will be "
+           "applied)"},
     {1623, "A first FindForcedMate run with a selected set of heuristics, then relaxed into the \"partially\" run."},
     {1631, "Use this field to instruct the engine how many FindForcedMate runs are needed. For example if #1 is selected "
            "and this field specifies to perform 2 relaxations, also passes FFM#1+ and FFM#2 will be run. After last FFM "
@@ -445,6 +448,16 @@ void THeuristicsDialog::FillHeuristicsDialog() {
     SetChecked(1110, s & SH_DONTLETBLACKQUEENCHECKTWICE);
     SetChecked(1120, s & SH_DONTLETFIGUREUNBLOCK);
     SetChecked(1170, s & SH_SINGLEQUEENMATE);
+    if (c && (s & SH_SINGLEQUEENMATE)) {
+        // Up to four target squares, one per byte; the first empty one ends the list.
+        QStringList targets;
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t square = uint8_t(c->m_nSingleQueenTargets >> (8 * i));
+            if (square >= 64) break;
+            targets << SquareText(square, true);
+        }
+        m_labels[1172]->setText(targets.join(QStringLiteral(", ")));
+    }
     SetChecked(1178, s & SH_REDUCTIONTOGLOBREGPOS);
     SetChecked(1180, s & SH_3MOVESTOMATE);
     SetChecked(1190, s & SH_KEYWHITEFIGURE);

@@ -210,6 +210,9 @@ uint8_t FindPawnOnPromotionSquare(const TChessboard& board) {
     return found;
 }
 
+// Any thread: the status text is locked and the repaint is queued.
+void ShowVerificationProgress(const std::string& text) { SetStatusMessage(std::wstring(text.begin(), text.end())); }
+
 void GenerationProgress(int16_t mate, double percent, uint8_t black, int16_t atLeast) {
     ReportGenerationProgress(mate, percent, black, atLeast);
     const std::string text = GetGenerationStatusText();
@@ -223,15 +226,19 @@ void GenerateCommand() {
     TChessboard& start = *owner->m_pStartPosition;
     const uint8_t promotion = FindPawnOnPromotionSquare(start);
     if (promotion == 64) {
-        ShowInformation(L"Only positions with maximum one pawn on promotion square are supported");
+        ShowInformation(Lang(L"Obs\u0142ugiwane s\u0105 pozycje z maksymalnie jednym pionkiem na polu promocji",
+                             L"Only positions with maximum one pawn on promotion square are supported",
+                             L"Підтримуються позиції з максимум однією пішаком на полі просування"));
         return;
     }
     TSquareList64 fixed{}, pawns{};
     const uint64_t code = start.GetRegisterTypeCode(fixed, pawns);
     // Odd codes without fixed men name no type; blockade types have fixed men.
     if (promotion == 255 && (code == 0 || ((code & 1) && fixed.m_nCount == 0))) {
-        ShowInformation(
-            L"Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)");
+        ShowInformation(Lang(
+            L"Obs\u0142ugiwane s\u0105 pozycje od 3 do 6 bierek (oraz pozycje zgodne z SH_SINGLEQUEENMATE)",
+            L"Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)",
+            L"Підтримуються позиції від 3 до 6 шахових фігур (і позиції відповідно до SH_SINGLEQUEENMATE)"));
         return;
     }
     if (!TryBeginPrecalcJob()) return;
@@ -298,7 +305,8 @@ void VerifyTypeCommand(bool bPartial) {
         owner, TypeOf(position),
         [problem, position, bPartial, fixMode, status, secondPass] {
             g_globalRegisterSet.ReleaseRegisters(false);
-            VerifyPositionType(problem, position, bPartial, fixMode, VerificationThreads(), status.get(), secondPass);
+            VerifyPositionType(problem, position, bPartial, fixMode, VerificationThreads(), status.get(), secondPass,
+                               ShowVerificationProgress);
         },
         [status, saved, problem] {
             saved.Restore();
@@ -336,7 +344,8 @@ void VerifyFilesCommand(bool bFromShownType) {
                 const std::string type = board.BuildPositionTypeString();
                 SetStatusMessage(L"Verifying " + std::wstring(type.begin(), type.end()) + L"...");
             };
-            VerifyAllPrecalculatedData(verify, from.get(), problem, VerificationThreads(), show);
+            VerifyAllPrecalculatedData(verify, from.get(), problem, VerificationThreads(), show,
+                                       ShowVerificationProgress);
         },
         [saved] { saved.Restore(); });
 }

@@ -43,6 +43,8 @@ public:
     virtual bool IsGuiThread() const = 0;
     // True once the main window exists.
     virtual bool HasWindow() const = 0;
+    // True while both Ctrl and Shift are held down (any thread).
+    virtual bool AreControlAndShiftDown() { return false; }
 };
 
 // A host without a window: boxes go to the standard error stream (or are
@@ -77,6 +79,7 @@ public:
     }
     bool IsGuiThread() const override { return true; }
     bool HasWindow() const override { return false; }
+    bool AreControlAndShiftDown() override { return m_bControlAndShiftDown.load(); }
 
     struct TEvent {
         std::wstring m_kind; // "question", "information", "warning"
@@ -92,6 +95,7 @@ public:
         return m_title;
     }
     void SetAnswer(bool answer) { m_bAnswer = answer; }
+    void SetControlAndShiftDown(bool down) { m_bControlAndShiftDown = down; }
 
     std::atomic<int> m_nRepaints{0};
     std::atomic<int> m_nMenuRefreshes{0};
@@ -104,6 +108,7 @@ private:
     }
 
     std::atomic<bool> m_bAnswer;
+    std::atomic<bool> m_bControlAndShiftDown{false};
     bool m_bEcho;
     mutable std::mutex m_mutex;
     std::vector<TEvent> m_events;

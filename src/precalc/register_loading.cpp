@@ -2,6 +2,8 @@
 // the whole-file LZ4 image and the packed forms, the memory reservation with
 // eviction of unused registers, and the update file of a generation. Every
 // size read from a file is checked before it is used.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -311,6 +313,15 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
     m_nElementSize = 1;
     m_nDataIndexCount = outSize;
     m_nStorageKind = SK_PLAIN;
+    // A developer's copy of the decoded image (never more than was decoded).
+    if (CustomizedVersion.load() && WindowHost().AreControlAndShiftDown()) {
+        std::filesystem::path copy = path;
+        copy += ".unpacked";
+        if (std::FILE* f = std::fopen(copy.c_str(), "wb")) {
+            std::fwrite(out, 1, size_t(std::min(count, outSize)), f);
+            std::fclose(f);
+        }
+    }
     return true;
 }
 

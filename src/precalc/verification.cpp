@@ -23,16 +23,28 @@ std::atomic<uint64_t> g_nLastVerificationFaults{0};
 
 namespace {
 
-TChessboard* SlotOfThisThread(TVerificationState& s) {
+constexpr uint64_t kProgressStep = 500000;
+
+// The calling thread's position; none when every slot is taken, and then
+// the index is kept for the check after the loop, so no index is lost.
+TChessboard* SlotOfThisThread(TVerificationState& s, uint64_t index) {
     const std::thread::id me = std::this_thread::get_id();
-    std::lock_guard<std::mutex> guard(s.m_csSlots);
-    for (const auto& [id, slot] : s.m_slotEntries)
-        if (id == me && slot >= 0) return s.m_slots[size_t(slot)];
-    const unsigned slot = s.m_nNextSlot.fetch_add(1);
-    // No slot left: the index is not checked rather than sharing a position.
-    if (slot >= s.m_slots.size()) return nullptr;
-    s.m_slotEntries.emplace_back(me, int(slot));
-    return s.m_slots[slot];
+    {
+        std::lock_guard<std::mutex> guard(s.m_csSlots);
+        for (const auto& [id, slot] : s.m_slotEntries)
+            if (id == me && slot >= 0) return s.m_slots[size_t(slot)];
+        if (s.m_slotEntries.size() < s.m_slots.size()) {
+            const unsigned slot = s.m_nNextSlot.fetch_add(1);
+            s.m_slotEntries.emplace_back(me, int(slot));
+            return s.m_slots[slot];
+        }
+        s.m_deferredIndexes.push_back(index);
+    }
+    // Once per run: a box per index would stop the run for every index.
+    if (!s.m_bSlotWarningShown.exchange(true))
+        WindowHost().ShowInformation(L"Too many threads spawned by concurrency::parallel_for...",
+                                     BoxCaption(TBoxKind::Information, LanguageId.load()));
+    return nullptr;
 }
 
 void WaitWhileNotRunning(const TChessProblem* problem) {
@@ -45,55 +57,104 @@ void WaitWhileNotRunning(const TChessProblem* problem) {
     }
 }
 
-} // namespace
-
-void VerifyPositionIndex(TVerificationState& s, uint64_t index) {
-    s.m_nProcessed.fetch_add(1);
-    WaitWhileNotRunning(s.m_pProblem);
-    TGlobalRegister& r = *s.m_pRegister;
-    const int c = r.ReadValueByIndex(index);
-    if (s.m_bSecondPass && s.m_pSecondPassSet && c != 0) {
-        const std::vector<uint32_t>& set = *s.m_pSecondPassSet;
-        if (index / 32 >= set.size() || !(set[index / 32] & (1u << (index % 32)))) return;
+void ReportProgress(TVerificationState& s) {
+    const uint64_t processed = s.m_nProcessed.load();
+    if (processed - s.m_nLastProgress.load() < kProgressStep) return;
+    std::lock_guard<std::mutex> progress(s.m_csProgress);
+    if (processed - s.m_nLastProgress.load() < kProgressStep) return;
+    s.m_nLastProgress = processed;
+    uint64_t faults, fixable, fixed;
+    {
+        std::lock_guard<std::mutex> guard(s.m_csFaults);
+        faults = s.m_nFaults;
+        fixable = s.m_nFixable;
+        fixed = s.m_nFixed;
     }
-    TChessboard* p = SlotOfThisThread(s);
-    if (!p) return;
+    if (s.m_fnProgress) s.m_fnProgress(VerificationProgressText(processed, s.m_nIndexCount, faults, fixable, fixed));
+    WindowHost().Repaint(false);
+}
+
+// The check of one index on position `p`, from the decoding on.
+void CheckIndexOn(TVerificationState& s, uint64_t index, int c, TChessboard* p) {
+    TGlobalRegister& r = *s.m_pRegister;
     const bool decoded = s.m_bHalfBoard ? r.IndexToPositionHalfBoard(index, *p) : r.IndexToPositionTriangle(index, *p);
     if (!decoded) return;
     p->m_shPliesLeft = p->m_shPliesAtRoot = 13;
     if (!UpdateCheckState(*p) || p->m_nBlackChecker != kNoSquare) return;
     const int g = p->GetMateLengthFromSuccessors(&r);
-    if (g == c || (s.m_nPartialBound != 0 && c == 0 && g >= s.m_nPartialBound)) return;
+    if (g == c || (s.m_nPartialBound != 0 && c == 0 && g >= s.m_nPartialBound)) {
+        ReportProgress(s);
+        return;
+    }
 
     const std::string fen = ToFENString(*p, true);
-    std::lock_guard<std::mutex> guard(s.m_csFaults);
-    if (s.m_nFixMode == -1 && c == 0)
-        s.m_nFixMode = WindowHost().AskYesNo(L"Error encountered. Try fix?", BoxCaption(TBoxKind::Question, LanguageId.load()))
-                           ? 1
-                           : 0;
-    const bool fixable = c == 0 || (g > 0 && g < c);
-    const std::string log = VerificationLogName(s.m_sType, s.m_bSecondPass);
-    if (std::FILE* f = std::fopen(log.c_str(), "at")) {
-        std::fprintf(f, "%llu,%s,%d,%d\n", static_cast<unsigned long long>(index), fen.c_str(), c, g);
-        std::fclose(f);
-    }
-    ++s.m_nFaults;
-    if (fixable) ++s.m_nFixable;
-    const uint16_t v = uint16_t(g / 2 + 1);
-    if (s.m_nFixMode == 1 && fixable && s.m_pDataFile) {
-        const unsigned width = s.m_bTwoByte ? 2 : 1;
-        if (fseeko(s.m_pDataFile, off_t(index * width), SEEK_SET) == 0) {
-            const uint8_t bytes[2] = {uint8_t(v & 0xFF), uint8_t(v >> 8)};
-            if (std::fwrite(bytes, 1, width, s.m_pDataFile) == width) ++s.m_nFixed;
-            std::fflush(s.m_pDataFile);
+    {
+        std::lock_guard<std::mutex> guard(s.m_csFaults);
+        if (s.m_nFixMode == -1 && c == 0)
+            s.m_nFixMode =
+                WindowHost().AskYesNo(L"Error encountered. Try fix?", BoxCaption(TBoxKind::Question, LanguageId.load()))
+                    ? 1
+                    : 0;
+        const bool fixable = c == 0 || (g > 0 && g < c);
+        const std::string log = VerificationLogName(s.m_sType, s.m_bSecondPass);
+        if (std::FILE* f = std::fopen(log.c_str(), "at")) {
+            std::fprintf(f, "%llu,%s,%d,%d\n", static_cast<unsigned long long>(index), fen.c_str(), c, g);
+            std::fclose(f);
+        }
+        ++s.m_nFaults;
+        if (fixable) ++s.m_nFixable;
+        const uint16_t v = uint16_t(g / 2 + 1);
+        if (s.m_nFixMode == 1 && fixable && s.m_pDataFile) {
+            const unsigned width = s.m_bTwoByte ? 2 : 1;
+            if (fseeko(s.m_pDataFile, off_t(index * width), SEEK_SET) == 0) {
+                const uint8_t bytes[2] = {uint8_t(v & 0xFF), uint8_t(v >> 8)};
+                if (std::fwrite(bytes, 1, width, s.m_pDataFile) == width) ++s.m_nFixed;
+                std::fflush(s.m_pDataFile);
+            }
+        }
+        if (fixable) {
+            try {
+                r.SetMateByIndex(index, int16_t(v));
+            } catch (const std::string&) {
+            }
         }
     }
-    if (fixable) {
-        try {
-            r.SetMateByIndex(index, int16_t(v));
-        } catch (const std::string&) {
-        }
+    ReportProgress(s);
+}
+
+} // namespace
+
+void VerifyPositionIndex(TVerificationState& s, uint64_t index) {
+    s.m_nProcessed.fetch_add(1);
+    WaitWhileNotRunning(s.m_pProblem);
+    const int c = s.m_pRegister->ReadValueByIndex(index);
+    if (s.m_bSecondPass && s.m_pSecondPassSet && c != 0) {
+        const std::vector<uint32_t>& set = *s.m_pSecondPassSet;
+        if (index / 32 >= set.size() || !(set[index / 32] & (1u << (index % 32)))) return;
     }
+    if (TChessboard* p = SlotOfThisThread(s, index)) CheckIndexOn(s, index, c, p);
+}
+
+void VerifyDeferredIndexes(TVerificationState& s) {
+    if (s.m_slots.empty()) return;
+    std::vector<uint64_t> deferred;
+    {
+        std::lock_guard<std::mutex> guard(s.m_csSlots);
+        deferred.swap(s.m_deferredIndexes);
+    }
+    for (const uint64_t index : deferred) {
+        WaitWhileNotRunning(s.m_pProblem);
+        CheckIndexOn(s, index, s.m_pRegister->ReadValueByIndex(index), s.m_slots[0]);
+    }
+}
+
+std::string VerificationProgressText(uint64_t processed, uint64_t indexCount, uint64_t faults, uint64_t fixable,
+                                     uint64_t fixed) {
+    char text[128];
+    const double percent = indexCount ? double(processed) * 100.0 / double(indexCount) : 0.0;
+    std::snprintf(text, sizeof text, "%0.1f%% (%zd fault(s) found, %zd fixable, %zd fixed)", percent,
+                  static_cast<ssize_t>(faults), static_cast<ssize_t>(fixable), static_cast<ssize_t>(fixed));
+    return text;
 }
 
 std::string VerificationLogName(const std::string& type, bool bSecondPass) {
@@ -101,6 +162,21 @@ std::string VerificationLogName(const std::string& type, bool bSecondPass) {
 }
 
 namespace {
+
+std::wstring CannotOpenForUpdateText(const std::wstring& name) {
+    return SelectTextByLanguage(
+        L"Nie mo\u017Cna otworzy\u0107 pliku " + name +
+            L" do aktualizacji.\nWykryte niesp\u00F3jno\u015Bci nie zostan\u0105 poprawione.\n\nU\u017Cyj opcji ini "
+            L"AskIfSaveAfterDecompressAllToMem, aby utworzy\u0107 rozpakowany plik danych prekalkulowanych, kt\u00F3ry "
+            L"mo\u017Cna aktualizowa\u0107.",
+        L"Cannot open file " + name +
+            L" for update.\nAny detected incoherencies will not be fixed.\n\nUse ini option "
+            L"AskIfSaveAfterDecompressAllToMem in order to create updatable uncompressed precalc file.",
+        L"Неможливо відкрити файл " + name +
+            L" для оновлення.\nВиявлені невідповідності не буде виправлено.\n\nВикористайте параметр ini "
+            L"AskIfSaveAfterDecompressAllToMem, щоб створити нестиснений файл попередньо обчислених даних, який можна "
+            L"оновлювати.");
+}
 
 // The indexes of the first-pass log as a bit set; false ends the run (the
 // user was told why).
@@ -147,7 +223,8 @@ bool ReadSecondPassSet(const std::string& type, uint64_t count, std::vector<uint
 } // namespace
 
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
-                            unsigned threads, std::string* pStatus, bool bSecondPass) {
+                            unsigned threads, std::string* pStatus, bool bSecondPass,
+                            const std::function<void(const std::string&)>& progress) {
     TChessboard position = shown;
     if (position.m_shPliesLeft < 5) position.m_shPliesLeft = position.m_shPliesAtRoot = 13;
     // The run may hold most of the memory; the solve's budget comes back.
@@ -172,6 +249,7 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     s.m_nFixMode = g_bBatchVerification.load() ? 0 : fixMode;
     s.m_sType = r->m_sType;
     s.m_nIndexCount = r->GetIndexCount();
+    s.m_fnProgress = progress;
     const std::filesystem::path data = r->GetFileName(0, false, false);
     const int firstByte = ReadFirstByteOfFile(data);
     s.m_bTwoByte = firstByte >= 0 && (firstByte & 4);
@@ -191,7 +269,11 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     }
     if (firstByte != 255 && s.m_nFixMode != 0) {
         s.m_pDataFile = std::fopen(data.c_str(), "rb+");
-        if (!s.m_pDataFile) s.m_nFixMode = 0;
+        if (!s.m_pDataFile) {
+            s.m_nFixMode = 0;
+            WindowHost().ShowInformation(CannotOpenForUpdateText(data.wstring()),
+                                         BoxCaption(TBoxKind::Information, LanguageId.load()));
+        }
     }
 
     // One working position per thread, set up from the shown one.
@@ -233,6 +315,14 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
             });
         for (std::thread& t : workers) t.join();
     }
+    if (failure.empty()) {
+        try {
+            VerifyDeferredIndexes(s);
+        } catch (const std::string& text) {
+            failure = text;
+            if (pProblem) pProblem->m_nRunState = RS_STOP;
+        }
+    }
     if (!failure.empty() && !g_bBatchVerification.load()) {
         const std::string text = failure == "Break loop" ? "Cancelled by user" : failure;
         WindowHost().ShowInformation(L"Check failed because of the following reason:\n" +
@@ -257,22 +347,26 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
 }
 
 std::wstring GlobalRegisterStatusText() {
-    const bool polish = LanguageId.load() == 0;
-    std::wstring text = (polish ? L"Bie\u017C\u0105cy rozmiar globalnego rejestru w pami\u0119ci: "
-                                : L"Current size of global register in memory: ") +
+    const auto pick = [](const std::wstring& polish, const std::wstring& english, const std::wstring& ukrainian) {
+        return SelectTextByLanguage(polish, english, ukrainian);
+    };
+    std::wstring text = pick(L"Bie\u017C\u0105cy rozmiar globalnego rejestru w pami\u0119ci: ",
+                             L"Current size of global register in memory: ",
+                             L"Поточний розмір глобального реєстру в пам'яті: ") +
                         std::to_wstring(g_globalRegisterSet.GetTotalMemoryUsage() / 1048576) + L" MB";
     size_t pending;
     {
         std::lock_guard<std::mutex> guard(g_csLoadQueue);
         pending = g_mapLoadQueue.size();
     }
+    // The Ukrainian line starts on a line of its own, as the others do.
     if (pending)
-        text += (polish ? L"\n\u0141adowanie " : L"\nLoading ") + std::to_wstring(pending) +
-                (polish ? L" rejestru/\u00F3w w toku." : L" register(s) pending.");
+        text += pick(L"\n\u0141adowanie ", L"\nLoading ", L"\nЗавантаження ") + std::to_wstring(pending) +
+                pick(L" rejestru/\u00F3w w toku.", L" register(s) pending.", L"регістри/ів в очікуванні.");
     std::map<std::string, TRegisterSnapshotRecord> snapshot;
     g_globalRegisterSet.GetSnapshot(snapshot);
     if (snapshot.empty()) return text;
-    text += polish ? L"\n\nSzczeg\u00F3\u0142y:\n" : L"\n\nDetails:\n";
+    text += pick(L"\n\nSzczeg\u00F3\u0142y:\n", L"\n\nDetails:\n", L"\n\nДеталі:\n");
     const uint64_t now = GetTickCount64();
     for (const auto& [type, record] : snapshot) {
         if (record.m_nMemory == -1) continue;
@@ -284,8 +378,9 @@ std::wstring GlobalRegisterStatusText() {
     for (const auto& [type, record] : snapshot)
         if (record.m_nMemory == -1)
             text += std::wstring(type.begin(), type.end()) + L" -" +
-                    (polish ? L" niedost\u0119pny/zb\u0119dny/za ma\u0142o pami\u0119ci\n"
-                            : L" unavailable/redundant/not enough memory\n");
+                    pick(L" niedost\u0119pny/zb\u0119dny/za ma\u0142o pami\u0119ci\n",
+                         L" unavailable/redundant/not enough memory\n",
+                         L" недоступний/зайвий/недостатньо пам'яті\n");
     return text;
 }
 
@@ -330,7 +425,8 @@ bool BuildTypePosition(TChessboard& board, const std::string& type) {
 } // namespace
 
 void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessProblem* pProblem, unsigned threads,
-                                const std::function<void(const TChessboard&)>& showOnBoard) {
+                                const std::function<void(const TChessboard&)>& showOnBoard,
+                                const std::function<void(const std::string&)>& progress) {
     bool active = bVerify && !pFrom;
     const std::string from = pFrom ? TypeStringOf(*pFrom) : std::string();
     const int language = LanguageId.load();
@@ -362,7 +458,7 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
             const std::string shownType = TypeStringOf(board);
             WriteGuiLog("Starting verification of precalculated data for position type %s", shownType.c_str());
             g_globalRegisterSet.MarkGeneration(checked, true);
-            const uint64_t faults = VerifyPositionType(pProblem, board, false, 0, threads);
+            const uint64_t faults = VerifyPositionType(pProblem, board, false, 0, threads, nullptr, false, progress);
             g_globalRegisterSet.MarkGeneration(checked, false);
             const bool stopped = pProblem && pProblem->m_nRunState.load() == RS_STOP;
             std::string line = "Verification of precalculated data for position type " + shownType + " complete";

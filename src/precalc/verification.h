@@ -43,19 +43,34 @@ struct TVerificationState {
     std::FILE* m_pDataFile = nullptr;
     bool m_bTwoByte = false;
     std::atomic<uint64_t> m_nLastProgress{0};
+    std::mutex m_csProgress;
     uint64_t m_nIndexCount = 0;
+    // The progress line every 500,000 indexes (may be empty).
+    std::function<void(const std::string&)> m_fnProgress;
+    // Indexes met by a thread that found no slot left, checked after the
+    // loop (guarded by m_csSlots).
+    std::vector<uint64_t> m_deferredIndexes;
+    std::atomic<bool> m_bSlotWarningShown{false};
 };
 
 // Checks one index; throws "Break loop" when the run is stopped.
 void VerifyPositionIndex(TVerificationState& state, uint64_t index);
+// Checks the deferred indexes on the first slot; only once no other thread
+// checks indexes of the run.
+void VerifyDeferredIndexes(TVerificationState& state);
+// The progress line of a run.
+std::string VerificationProgressText(uint64_t processed, uint64_t indexCount, uint64_t faults, uint64_t fixable,
+                                     uint64_t fixed);
 
 // Checks every index of the type of `shown` on `threads` threads: the number
 // of faults found (also in g_nLastVerificationFaults), with the counters in
 // the status text. bPartial checks partially generated data.
 // bSecondPass checks only the indexes of the first-pass log (and those
 // stored as no mate), logging to the second-pass log.
+// `progress` receives the progress line during the run.
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
-                            unsigned threads, std::string* pStatus = nullptr, bool bSecondPass = false);
+                            unsigned threads, std::string* pStatus = nullptr, bool bSecondPass = false,
+                            const std::function<void(const std::string&)>& progress = {});
 // The failure log of a type: first pass, or with the flag the second.
 std::string VerificationLogName(const std::string& type, bool bSecondPass);
 
@@ -66,7 +81,8 @@ std::string VerificationLogName(const std::string& type, bool bSecondPass);
 // the window's board (may be empty). The caller marks the problem as being
 // solved for the whole run; its run state 3 ends it.
 void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessProblem* pProblem, unsigned threads,
-                                const std::function<void(const TChessboard&)>& showOnBoard);
+                                const std::function<void(const TChessboard&)>& showOnBoard,
+                                const std::function<void(const std::string&)>& progress = {});
 
 // The status text of the loaded registers, and its message box.
 std::wstring GlobalRegisterStatusText();

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
@@ -226,6 +227,34 @@ TEST_F(HeuristicsDialogTest, FillShowsTheParameters) {
     m_boxes.clear();
     const std::wstring listing = d->OnShow();
     EXPECT_EQ(listing.rfind(L"Pass 1: SH_AREKINGSNEAR", 0), 0u) << std::string(listing.begin(), listing.end());
+}
+
+// The single-queen targets: one square per byte in lower case, up to the
+// first empty byte, and only with the heuristics on.
+TEST_F(HeuristicsDialogTest, SingleQueenTargetsAreListed) {
+    const struct {
+        uint32_t heuristics, targets;
+        const char* shown;
+    } cases[] = {
+        {SH_SINGLEQUEENMATE, 0xFF3F001Cu, "e4, a1, h8"},
+        {SH_SINGLEQUEENMATE, 0x07060504u, "e1, f1, g1, h1"},
+        {SH_SINGLEQUEENMATE, 0x001C00FFu, ""},
+        {0, 0xFF3F001Cu, ""},
+    };
+    for (const auto& c : cases) {
+        Start().m_nSpecialHeuristics = c.heuristics;
+        Context().m_nSingleQueenTargets = c.targets;
+        auto d = std::make_unique<THeuristicsDialog>(*m_window, Start(), uint8_t(0), nullptr);
+        EXPECT_EQ(d->Label(1172)->text().toStdString(), c.shown) << std::hex << c.targets;
+    }
+}
+
+TEST_F(HeuristicsDialogTest, PartiallyExplainsWhenTheOtherHeuristicsCount) {
+    auto d = Dialog();
+    EXPECT_EQ(d->Button(1622)->toolTip(),
+              QStringLiteral("'Partially with other heuristics' means that these additional heuristics will be "
+                             "considered only near the end of the analysis (when making first moves of the analysis, "
+                             "only FindForcedMate heuristics will be applied)"));
 }
 
 TEST_F(HeuristicsDialogTest, SolvingThreadsShareOneDialog) {

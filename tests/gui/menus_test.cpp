@@ -104,6 +104,8 @@ TEST(MenuTables, TextsAreThoseOfTheirLanguage) {
         {174, 2, "Вкажіть max #n для позицій цього типу - попередня позиція\tCtrl+Shift+M"},
         {192, 0, "&Powiększ/zmniejsz informację o postępie"},
         {149, 3, "Skip analysis of current move and go to the &next one"},
+        {172, 0, "&Prekalkulacja danych (Nalimov tablebases) dla pozycji tego typu"},
+        {172, 2, "Попередньо обчислити дані (бази таблиць Налімова) для цього типу позиції"},
     };
     for (const Case& c : cases) {
         const TMenuEntry* found = nullptr;

@@ -98,6 +98,35 @@ TEST_F(PrecalcCommandsTest, TheWindowBindsTheDataCommands) {
         EXPECT_TRUE(m_pWindow->IsCommandBound(id)) << id;
 }
 
+// Positions the generation cannot handle are refused in the user's language
+// before any run starts.
+TEST_F(PrecalcCommandsTest, GenerationRefusesPositionsItCannotHandle) {
+    const std::wstring pawns[] = {L"Obs\u0142ugiwane s\u0105 pozycje z maksymalnie jednym pionkiem na polu promocji",
+                                  L"Only positions with maximum one pawn on promotion square are supported",
+                                  L"Підтримуються позиції з максимум однією пішаком на полі просування"};
+    const std::wstring men[] = {
+        L"Obs\u0142ugiwane s\u0105 pozycje od 3 do 6 bierek (oraz pozycje zgodne z SH_SINGLEQUEENMATE)",
+        L"Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)",
+        L"Підтримуються позиції від 3 до 6 шахових фігур (і позиції відповідно до SH_SINGLEQUEENMATE)"};
+    TChessboard& start = *CurrentProblem()->m_pStartPosition;
+    const TChessboard original = start;
+    for (int language = 0; language < 3; ++language) {
+        LanguageId = language;
+        start = original;
+        start.m_aSquares[59] = start.m_aSquares[60] = WP; // d8, e8
+        start.TrySetUpFromSquares(true);
+        m_pWindow->OnCommand(172);
+        EXPECT_EQ(Texts(m_host).back(), pawns[language]) << language;
+        start = original;
+        start.m_aSquares[6] = 0; // the queen goes: two kings only
+        start.TrySetUpFromSquares(true);
+        m_pWindow->OnCommand(172);
+        EXPECT_EQ(Texts(m_host).back(), men[language]) << language;
+        EXPECT_FALSE(IsPrecalcJobRunning());
+    }
+    start = original;
+}
+
 // The generation's first question is held on its worker thread: the window
 // keeps answering, the problem counts as being solved and a solve is refused
 // with the reason; released, the run ends with "Success" and the data serve

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -499,6 +500,168 @@ TEST_F(DataToolsTest, StoppedRunResumedWritesTheSameFiles) {
         EXPECT_TRUE(ReadAll(other.Path() / "Precalc" / "R.precalc.lz4") == packed);
     }
     g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+}
+
+} // namespace
+
+namespace {
+
+// A run over the queen data checked by hand, index by index, with one slot
+// position: the index of a mate in a few moves stored as no mate in memory.
+class QueenRunTest : public DataToolsTest {
+protected:
+    void SetUp() override {
+        DataToolsTest::SetUp();
+        ASSERT_EQ(s_queen, 1);
+        g_globalRegisterSet.ReleaseRegisters(false);
+        m_pHolder = std::make_unique<TGlobalRegisterHolder>(GetGlobalRegister(&*m_faulty));
+        TGlobalRegister* r = m_pHolder->Get();
+        ASSERT_NE(r, nullptr);
+        m_nFaulty = r->PositionToIndexTriangle(*m_faulty);
+        m_nGood = r->PositionToIndexTriangle(*m_good);
+        ASSERT_GT(r->ReadValueByIndex(m_nFaulty), 0);
+        ASSERT_GT(r->ReadValueByIndex(m_nGood), 0);
+        r->SetMateByIndex(m_nFaulty, 0);
+        m_faulty.m_problem.m_nRunState = RS_RUN;
+        m_run.m_pProblem = &m_faulty.m_problem;
+        m_run.m_pRegister = r;
+        m_run.m_sType = r->m_sType;
+        m_run.m_nIndexCount = r->GetIndexCount();
+        m_run.m_slots.push_back(&*m_slot);
+        m_run.m_fnProgress = [this](const std::string& line) { m_lines.push_back(line); };
+    }
+    void TearDown() override {
+        m_pHolder.reset();
+        // The register in memory holds the changed value: it goes.
+        g_globalRegisterSet.ReleaseRegisters(false);
+        std::filesystem::remove(VerificationLogName("Q", false));
+        DataToolsTest::TearDown();
+    }
+    // Checks `index` on a thread of its own.
+    void CheckOnOtherThread(uint64_t index) {
+        std::thread([&] { VerifyPositionIndex(m_run, index); }).join();
+    }
+    size_t SlotWarnings() const {
+        size_t n = 0;
+        for (const auto& e : m_host.Events())
+            n += e.m_text == L"Too many threads spawned by concurrency::parallel_for...";
+        return n;
+    }
+
+    TestPosition m_faulty{"k7/8/2K5/8/8/8/8/6Q1", 13};
+    TestPosition m_good{"k7/8/1K6/8/8/8/8/6Q1", 13};
+    TestPosition m_slot{"k7/8/1K6/8/8/8/8/6Q1", 13};
+    std::unique_ptr<TGlobalRegisterHolder> m_pHolder;
+    TVerificationState m_run;
+    std::vector<std::string> m_lines;
+    uint64_t m_nFaulty = 0, m_nGood = 0;
+};
+
+// A thread that finds every slot taken warns once and keeps its indexes for
+// the check after the loop: the fault it met is found then, not lost.
+TEST_F(QueenRunTest, ThreadWithoutSlotWarnsAndLosesNoIndex) {
+    VerifyPositionIndex(m_run, m_nGood); // this thread takes the only slot
+    CheckOnOtherThread(m_nFaulty);
+    CheckOnOtherThread(m_nGood);
+    EXPECT_EQ(SlotWarnings(), 1u);
+    EXPECT_EQ(m_run.m_nFaults, 0u);
+    VerifyDeferredIndexes(m_run);
+    EXPECT_EQ(m_run.m_nFaults, 1u);
+    EXPECT_EQ(m_run.m_nFixable, 1u);
+    EXPECT_TRUE(m_run.m_deferredIndexes.empty());
+    // The slot position was never shared: its own thread still finds it.
+    VerifyPositionIndex(m_run, m_nGood);
+    EXPECT_EQ(m_run.m_nFaults, 1u);
+    EXPECT_EQ(SlotWarnings(), 1u);
+}
+
+// The progress line comes when 500,000 indexes have been processed since
+// the last one, with the counters as they stand, and not before.
+TEST_F(QueenRunTest, ProgressLineEveryHalfMillionIndexes) {
+    m_run.m_nProcessed = 499998;
+    VerifyPositionIndex(m_run, m_nGood);
+    EXPECT_TRUE(m_lines.empty());
+    VerifyPositionIndex(m_run, m_nFaulty);
+    ASSERT_EQ(m_lines.size(), 1u);
+    EXPECT_EQ(m_lines[0], VerificationProgressText(500000, m_run.m_nIndexCount, 1, 1, 0));
+    VerifyPositionIndex(m_run, m_nGood);
+    EXPECT_EQ(m_lines.size(), 1u);
+    EXPECT_EQ(m_run.m_nLastProgress.load(), 500000u);
+}
+
+TEST(VerificationProgressTextTest, PercentAndCounters) {
+    struct Case {
+        uint64_t processed, count, faults, fixable, fixed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {500000, 2000000, 3, 2, 1, "25.0% (3 fault(s) found, 2 fixable, 1 fixed)"},
+        {1000000, 3000000, 0, 0, 0, "33.3% (0 fault(s) found, 0 fixable, 0 fixed)"},
+        {12000000000ull, 12000000000ull, 5000000000ull, 1, 0, "100.0% (5000000000 fault(s) found, 1 fixable, 0 fixed)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VerificationProgressText(c.processed, c.count, c.faults, c.fixable, c.fixed), c.text);
+}
+
+// Without a plain data file to update, a run asked to fix says so and
+// checks without fixing; a run not asked to fix says nothing.
+TEST_F(DataToolsTest, DataFileThatCannotBeUpdatedIsAnnounced) {
+    ASSERT_EQ(s_rook, 1);
+    const std::filesystem::path file = DataFile("R"), away = file.string() + ".away";
+    ASSERT_TRUE(std::filesystem::exists(file.string() + ".lz4"));
+    g_globalRegisterSet.ReleaseRegisters(false);
+    std::filesystem::rename(file, away);
+    const std::wstring expected = L"Cannot open file " + file.wstring() +
+                                  L" for update.\nAny detected incoherencies will not be fixed.\n\nUse ini option "
+                                  L"AskIfSaveAfterDecompressAllToMem in order to create updatable uncompressed "
+                                  L"precalc file.";
+    for (const int8_t fixMode : {int8_t(1), int8_t(0)}) {
+        SCOPED_TRACE(int(fixMode));
+        TestPosition p("7k/8/8/8/8/8/8/KR6", 13);
+        p.m_problem.m_nRunState = RS_RUN;
+        const size_t before = m_host.Events().size();
+        std::string status;
+        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, fixMode, 2, &status), 0u);
+        EXPECT_EQ(status, "Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+        const auto events = m_host.Events();
+        size_t announced = 0;
+        for (size_t i = before; i < events.size(); ++i) announced += events[i].m_text == expected;
+        EXPECT_EQ(announced, fixMode ? 1u : 0u);
+        g_globalRegisterSet.ReleaseRegisters(false);
+    }
+    std::filesystem::rename(away, file);
+}
+
+// With the developer setting on and Ctrl and Shift held, loading an LZ4 data
+// file also writes the decoded image beside it: the plain file's bytes.
+TEST_F(DataToolsTest, DecodedLz4ImageIsWrittenOnlyWhenAsked) {
+    ASSERT_EQ(s_rook, 1);
+    const std::filesystem::path lz4 = DataFile("R").string() + ".lz4", copy = lz4.string() + ".unpacked";
+    ASSERT_TRUE(std::filesystem::exists(lz4));
+    const uint8_t customized = CustomizedVersion.load();
+    struct Case {
+        uint8_t customized;
+        bool keys, written;
+    };
+    const Case cases[] = {{1, true, true}, {0, true, false}, {1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.customized) << c.keys);
+        std::filesystem::remove(copy);
+        g_globalRegisterSet.ReleaseRegisters(false);
+        CustomizedVersion = c.customized;
+        m_host.SetControlAndShiftDown(c.keys);
+        TestPosition p("7k/8/8/8/8/8/8/KR6", 13);
+        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+        ASSERT_NE(holder.Get(), nullptr);
+        ASSERT_EQ(std::filesystem::exists(copy), c.written);
+        if (c.written) {
+            EXPECT_EQ(ReadAll(copy), ReadAll(DataFile("R")));
+        }
+    }
+    CustomizedVersion = customized;
+    m_host.SetControlAndShiftDown(false);
+    std::filesystem::remove(copy);
+    g_globalRegisterSet.ReleaseRegisters(false);
 }
 
 } // namespace

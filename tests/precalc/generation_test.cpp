@@ -523,6 +523,20 @@ TEST_F(QueenGenerationTest, StatusTextListsLoadedRegisters) {
     ASSERT_NE(holder.Get(), nullptr);
     const std::wstring text = GlobalRegisterStatusText();
     EXPECT_NE(text.find(L"\n\nDetails:\nQ 0 MB"), std::wstring::npos) << std::string(text.begin(), text.end());
+    // Every language has its own lines.
+    const struct {
+        int32_t language;
+        const wchar_t *size, *details;
+    } languages[] = {
+        {0, L"Bie\u017C\u0105cy rozmiar globalnego rejestru w pami\u0119ci: 0 MB", L"\n\nSzczeg\u00F3\u0142y:\nQ 0 MB"},
+        {2, L"Поточний розмір глобального реєстру в пам'яті: 0 MB", L"\n\nДеталі:\nQ 0 MB"},
+    };
+    for (const auto& l : languages) {
+        LanguageId = l.language;
+        const std::wstring shown = GlobalRegisterStatusText();
+        EXPECT_EQ(shown.rfind(l.size, 0), 0u) << l.language;
+        EXPECT_NE(shown.find(l.details), std::wstring::npos) << l.language;
+    }
     LanguageId = language;
 }
 
