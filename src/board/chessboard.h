@@ -2532,9 +2532,11 @@ public:
     // Every reply but the quiet moves of one piece (the sea snake's, else the
     // move's) is mated quickly.
     bool AreOtherBlackRepliesMated(const TChessMove* pMove);
-    // White to move: some white move leaves Black nothing but the given reply
-    // (from * 256 + to); with a list, the destinations of such king moves.
-    bool HasWhiteMoveForcingGivenReply(uint16_t reply, TSquareList* pKingSquares, const TChessMove* pExempt);
+    // White to move: a quick mate, a white move that leaves Black nothing but
+    // the given reply (from * 256 + to), or an officer capture after which
+    // only the tracked piece's quiet moves escape a quick mate; with a list,
+    // the destinations of such king moves.
+    bool HasWhiteMoveForcingGivenReply(uint16_t reply, TSquareList* pKingSquares, const TTrackedPieceRecord* pTracked);
     // Threat, en-prise and reply-scoring tests (heuristics/threat_and_en_prise_tests.cpp).
     // Black to move, not in check: White would mate in one (two) moves if
     // Black passed; false when Black is in check.

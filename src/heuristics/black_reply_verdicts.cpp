@@ -4,6 +4,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/tracked_piece.h"
 #include "search/search_context.h"
 
 namespace {
@@ -162,25 +163,30 @@ bool TChessboard::AreOtherBlackRepliesMated(const TChessMove* pMove) {
     return true;
 }
 
-bool TChessboard::HasWhiteMoveForcingGivenReply(uint16_t reply, TSquareList* pKingSquares, const TChessMove* pExempt) {
-    (void)reply;
-    (void)pKingSquares;
+bool TChessboard::HasWhiteMoveForcingGivenReply(uint16_t reply, TSquareList* pKingSquares,
+                                                 const TTrackedPieceRecord* pTracked) {
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize) return false;
     if (IsMatedShort(*this)) return true;
     if (m_pParent && m_move.m_nTo != m_move.m_nFrom && m_move.m_nTo < 64 && m_pParent->m_aSquares[m_move.m_nTo] != 0)
         return false;
     if (m_shPliesLeft < 3) return false;
+    TChessMove exempt{};
+    if (pTracked) exempt = TrackedSquaresAsMove(*pTracked);
+    const uint8_t king = WhiteKingSquare();
     TChessMove moves[kMaxMoves];
     const int n = trial_moves::GenerateWhiteMoves(*this, moves);
+    bool forcing = false;
     for (int i = 0; i < n; ++i) {
         const uint8_t captured = m_aSquares[moves[i].m_nTo];
         TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove played = moves[i];
         if (!child.MakeWhiteMove(played)) continue;
-        if (IsBlackPiece(captured) && (captured & 0x1F) > 3 && child.AreOtherBlackRepliesMated(pExempt)) return true;
-        // Whether Black is left with the given reply alone is not asked: the
-        // test of the other replies' escapes is not available, so no move
-        // counts as forcing that reply.
+        if (IsBlackPiece(captured) && (captured & 0x1F) > 3 && child.AreOtherBlackRepliesMated(pTracked ? &exempt : nullptr))
+            return true;
+        if (child.HasBlackReplyEscapingExcept(reply)) continue;
+        if (!pKingSquares) return true;
+        forcing = true;
+        if (moves[i].m_nFrom == king) pKingSquares->Insert(moves[i].m_nTo);
     }
-    return false;
+    return forcing;
 }

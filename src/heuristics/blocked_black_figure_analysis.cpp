@@ -426,6 +426,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
         }
         ctx->m_nBlockedFigureCount = uint8_t(std::min(blockedCount, 255));
         ctx->m_nUnblockedBlackOfficers = uint8_t(std::max(blackOfficers - blockedCount, 0));
+        ctx->m_nMobileBlackOfficersAtRoot = ctx->m_nUnblockedBlackOfficers;
         ctx->m_nImmobileWhiteOfficers = CountImmobileWhiteFigures();
         ChooseAdditionalWatchedFigures(out.m_aSquares, listed);
     }

@@ -73,13 +73,19 @@ bool TChessboard::HasBlackReplyEscapingExcept(uint16_t excluded) {
     TChessMove replies[kMaxMoves];
     const int n = trial_moves::GenerateBlackMoves(*this, replies);
     if (n < 0) return true;
+    bool accepted = false;
+    int excludedIndex = -1;
     for (int i = 0; i < n; ++i) {
         const TChessMove reply = replies[i];
-        if (reply.m_nFrom == xFrom && reply.m_nTo == xTo) continue;
+        if (reply.m_nFrom == xFrom && reply.m_nTo == xTo) {
+            excludedIndex = i;
+            continue;
+        }
         TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove played = reply;
         const uint8_t made = child.MakeBlackMove(played, false);
         if (made == 0) continue;
+        accepted = true;
         if (made == 255) return true;
         if (child.HasMateInOne()) continue;
         if (child.m_nWhiteChecker == kNoSquare) return true;
@@ -89,5 +95,11 @@ bool TChessboard::HasBlackReplyEscapingExcept(uint16_t excluded) {
                                                       : child.HasBlackMoveAvoidingQuickMate();
         if (escapes) return true;
     }
-    return false;
+    // A stalemate is a draw, not a loss: Black escapes when it has no legal
+    // move at all, the excluded one included.
+    if (accepted || m_nBlackChecker != kNoSquare) return false;
+    if (excludedIndex < 0) return true;
+    TChessboard& child = trial_moves::ChildSlot(*this);
+    TChessMove played = replies[excludedIndex];
+    return child.MakeBlackMove(played, false) == 0;
 }

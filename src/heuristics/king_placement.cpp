@@ -75,6 +75,9 @@ uint8_t TrackedSquare(const TChessboard& b, const TTrackedPieceRecord& record) {
     return found < 64 ? found : kNoSquare;
 }
 
+uint8_t FromOfBlackMove(uint32_t move) { return uint8_t(move & 0xFF); }
+uint8_t ToOfBlackMove(uint32_t move) { return uint8_t((move >> 8) & 0xFF); }
+
 // The decisive-move test of instance K after Black's move X (position d).
 template <int K>
 bool DoesWhiteStillWin(TChessboard& d, uint32_t blackMove, TSquareList* pList,
@@ -89,9 +92,9 @@ bool DoesWhiteStillWin(TChessboard& d, uint32_t blackMove, TSquareList* pList,
         return tracked ? d.HasWhiteDecisiveMove<3>(blackMove, pList, &record)
                        : d.HasWhiteDecisiveMove<2>(blackMove, pList, &record);
     } else if constexpr (K == 3) {
-        // The forcing-move test for a given reply is not available yet: with
-        // a tracked piece the square is not credited.
-        return tracked ? false : d.HasWhiteDecisiveMove<3>(blackMove, pList, &record);
+        if (!tracked) return d.HasWhiteDecisiveMove<3>(blackMove, pList, &record);
+        const uint16_t reply = uint16_t((FromOfBlackMove(blackMove) << 8) | ToOfBlackMove(blackMove));
+        return d.HasWhiteMoveForcingGivenReply(reply, pList, &record);
     } else {
         return d.HasWhiteDecisiveMove<0>(blackMove, pList, &record);
     }

@@ -331,7 +331,7 @@ bool TChessboard::CanKingMeetPendulumSwing(int8_t file, int8_t rank) {
         const uint8_t r = after.MakeBlackMove(m, false);
         if (r == 255) return false;
         if (r == 0) continue;
-        if (!swung.HasWhiteMoveForcingGivenReply(uint16_t(m.m_nFrom | (m.m_nTo << 8)), nullptr, nullptr)) return false;
+        if (!swung.HasWhiteMoveForcingGivenReply(uint16_t((m.m_nFrom << 8) | m.m_nTo), nullptr, nullptr)) return false;
     }
     return true;
 }

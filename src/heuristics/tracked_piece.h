@@ -17,3 +17,11 @@ struct TTrackedPieceRecord {
     TSquareList m_candidates;
 };
 static_assert(sizeof(TTrackedPieceRecord) == 31);
+
+// The record's two squares as the move whose piece a reply verdict exempts:
+// the verdict takes the first square when it holds a black piece, else the
+// second, the way the record itself is read.
+inline TChessMove TrackedSquaresAsMove(const TTrackedPieceRecord& record) {
+    const uint8_t first = record.m_nFirstSquare < 0 ? uint8_t(255) : uint8_t(record.m_nFirstSquare);
+    return TChessMove{first, record.m_nSecondSquare, 0, 0};
+}

@@ -491,15 +491,15 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
                                    (!B.IsSquareAttackedByWhite(f, r) || B.IsSquareAttackedByBlack(f, r)))))
             Bump(A.m_nStrongOfficerReplies);
     }
-    // A watched figure that gets away to a square White cannot reach. The
-    // watch keeps no "may step" option yet: the figure must stay on its
-    // start square.
+    // A watched figure that gets away to a square White cannot reach; with
+    // the "may step" option a step next to its start square is no escape.
     if (!pass && N.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
         const uint8_t index = C.FindWatchedFigureIndex(from);
         const uint8_t count = std::min<uint8_t>(N.m_pContext->m_nWatchedFigureCount, 8);
         if (index < count) {
             const uint8_t start = N.m_pContext->m_aWatchedFigureSquares[index];
-            if (to != start && !B.CanWhiteReachSquareLegally(int8_t(FileOf(to)), int8_t(RankOf(to))))
+            const bool away = N.m_pContext->m_bWatchedFigureMayStep ? KingDistance(to, start) > 1 : to != start;
+            if (away && !B.CanWhiteReachSquareLegally(int8_t(FileOf(to)), int8_t(RankOf(to))))
                 Bump(A.m_nWatchedFigureEscapes);
         }
     }

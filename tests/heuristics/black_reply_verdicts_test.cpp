@@ -1,11 +1,13 @@
 // Verdicts over all of Black's replies: the only defence, the only reply
-// against a mate in one, and whether every reply is mated quickly.
+// against a mate in one, whether every reply is mated quickly, and whether
+// White can force a given reply.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "board/chessboard.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -108,19 +110,73 @@ TEST(BlackReplyVerdicts, OtherRepliesMatedExemptsOnePieceQuietMoves) {
 TEST(BlackReplyVerdicts, WhiteMoveForcingGivenReply) {
     // A mate in one at once answers true.
     TestPosition mateNow("k7/8/1K6/8/8/8/8/7R", 5);
-    EXPECT_TRUE(mateNow->HasWhiteMoveForcingGivenReply(0, nullptr, nullptr));
+    EXPECT_TRUE(mateNow->HasWhiteMoveForcingGivenReply(0xFFFF, nullptr, nullptr));
     // No mate in two, but Rxc7 takes the checking bishop and every reply
     // is then mated within two moves.
     TestPosition quiet("5R2/2b5/2R5/4K3/8/7k/8/8", 5);
     quiet.SetLastMove("b8", "c7");
     const TChessboard before = *quiet;
     EXPECT_FALSE(quiet->IsMateInTwo());
-    EXPECT_TRUE(quiet->HasWhiteMoveForcingGivenReply(0, nullptr, nullptr));
+    EXPECT_TRUE(quiet->HasWhiteMoveForcingGivenReply(0xFFFF, nullptr, nullptr));
     EXPECT_TRUE(SameBytes(before, *quiet));
     // The same after a black move that took a piece: false.
     TestPosition afterCapture("5R2/2b5/2R5/4K3/8/7k/8/8", 5);
     afterCapture.SetLastMove("b8", "c7", WN);
-    EXPECT_FALSE(afterCapture->HasWhiteMoveForcingGivenReply(0, nullptr, nullptr));
+    EXPECT_FALSE(afterCapture->HasWhiteMoveForcingGivenReply(0xFFFF, nullptr, nullptr));
+}
+
+// A white move after which every black reply but the given one loses at once
+// forces that reply; with a list every such king move is collected. Each
+// forcing move named here is checked by the naive solver: every other reply
+// is mated within two moves.
+TEST(BlackReplyVerdicts, WhiteMoveForcesTheGivenReplyOnly) {
+    // Qh6+ leaves Kf7 the only defence (there is no mate in three); after
+    // Kd6 only g6-g5 avoids a mate in one.
+    constexpr const char* kQueenCheck = "7R/6k1/P7/8/r7/8/2K4Q/8";
+    constexpr const char* kKingStep = "5k2/7Q/6p1/2K5/6P1/8/8/8";
+    const struct {
+        const char* fen;
+        const char* reply; // nullptr: no reply is given
+        bool list;
+        bool forced;
+        const char* forcing; // a white move that forces it
+        const char* listed;  // the king destinations collected
+    } cases[] = {
+        {kQueenCheck, "g7f7", false, true, "h2h6", ""},
+        {kQueenCheck, "g7f7", true, true, "h2h6", ""},
+        {kQueenCheck, "g7g8", false, false, nullptr, ""},
+        {kQueenCheck, nullptr, false, false, nullptr, ""},
+        {kKingStep, "g6g5", true, true, "c5d6", "d6"},
+        {kKingStep, nullptr, true, false, nullptr, ""},
+        // Rd2 leaves Black no move at all: a stalemate forces nothing.
+        {"8/8/1B1R4/1K6/8/8/8/7k", nullptr, false, false, nullptr, ""},
+    };
+    brute_force::Solver solver;
+    EXPECT_FALSE(brute_force::MatesWithin(kQueenCheck, 3));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + (c.reply ? c.reply : "-"));
+        TestPosition tp(c.fen, 5);
+        const TChessboard before = *tp;
+        const uint16_t reply = c.reply ? uint16_t((Sq(c.reply) << 8) | Sq(c.reply + 2)) : uint16_t(0xFFFF);
+        TSquareList list{};
+        EXPECT_EQ(tp->HasWhiteMoveForcingGivenReply(reply, c.list ? &list : nullptr, nullptr), c.forced);
+        EXPECT_TRUE(SameBytes(before, *tp));
+        std::string listed;
+        for (uint8_t i = 0; i < list.m_nCount; ++i) listed += (i ? " " : "") + SquareName(list.m_aSquares[i]);
+        EXPECT_EQ(listed, c.listed);
+        if (!c.forcing) continue;
+        const brute_force::Position start = brute_force::ParsePlacement(c.fen);
+        bool found = false;
+        for (const brute_force::Move& w : brute_force::LegalMoves(start)) {
+            if (brute_force::MoveText(w) != c.forcing) continue;
+            found = true;
+            const brute_force::Position after = brute_force::MakeMove(start, w);
+            for (const brute_force::Move& r : brute_force::LegalMoves(after))
+                if (brute_force::MoveText(r) != c.reply)
+                    EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(after, r), 2)) << brute_force::MoveText(r);
+        }
+        EXPECT_TRUE(found);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "heuristics/special_heuristics.h"
@@ -142,6 +143,32 @@ TEST(BlockedBlackFigures, NoBlackOfficers) {
     EXPECT_EQ(c.m_nBlockedFigureCount, 0);
     EXPECT_EQ(c.m_nUnblockedBlackOfficers, 0);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(c.m_aBlockedAtRoot[k], 0);
+}
+
+// At the root the analysis records how many black officers it did not find
+// blocked (the later rules ask whether that is 0); below the root the record
+// stays as the solve's reset left it.
+TEST(BlockedBlackFigures, RootRecordOfTheMobileOfficers) {
+    const struct {
+        const char* fen;
+        bool atRoot;
+        uint8_t mobile;
+    } rows[] = {
+        {"rn5k/p7/8/8/8/8/8/7K", true, 1},  // the hemmed rook is blocked, the knight is not
+        {"r6k/8/8/8/8/8/8/n6K", true, 2},
+        {"7k/pp6/8/8/8/8/8/7K", true, 0},   // no black officer
+        {"rn5k/p7/8/8/8/8/8/7K", false, 255},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.fen) + (row.atRoot ? " at the root" : " below the root"));
+        TestPosition p(row.fen, 2);
+        TSearchContext& c = *p->m_pContext;
+        c.ResetForSolve(true);
+        if (!row.atRoot) p->m_shPliesAtRoot = 4;
+        TSquareList out{};
+        p->FindBlockedBlackFigures(out, 0);
+        EXPECT_EQ(c.m_nMobileBlackOfficersAtRoot, row.mobile);
+    }
 }
 
 TEST(BlockedBlackFigures, AfterReplyLeavesTheWatchedListAlone) {

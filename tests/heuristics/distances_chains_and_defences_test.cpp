@@ -383,6 +383,13 @@ TEST(BlackEscapes, OnlyReplyIsTheExcludedOne) {
     const uint16_t only = uint16_t(replies[0].m_nFrom * 256 + replies[0].m_nTo);
     EXPECT_FALSE(tp->HasBlackReplyEscapingExcept(only));
     EXPECT_TRUE(tp->HasBlackReplyEscapingExcept(0));
+    // Stalemated, Ka8 has no move at all: a draw is an escape, whichever
+    // move is excluded; mated, it is none.
+    TestPosition stalemate("k7/2Q5/1K6/8/8/8/8/8", 2);
+    EXPECT_TRUE(stalemate->HasBlackReplyEscapingExcept(0xFFFF));
+    EXPECT_TRUE(stalemate->HasBlackReplyEscapingExcept(uint16_t(Sq("a8") * 256 + Sq("b8"))));
+    TestPosition mated("k7/1Q6/1K6/8/8/8/8/8", 2);
+    EXPECT_FALSE(mated->HasBlackReplyEscapingExcept(0xFFFF));
 }
 
 TEST(WhiteMobilityAfterPass, BlackInCheckStillPasses) {

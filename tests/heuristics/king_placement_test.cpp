@@ -7,6 +7,7 @@
 #include "heuristics/king_placement.h"
 #include "heuristics/tracked_piece.h"
 #include "search/search_context.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -235,3 +236,57 @@ TEST(WhiteKingPlacement, KingWithinReachOfABlackPieceFails) {
 }
 
 } // namespace
+
+namespace {
+
+// The weakest placement test with a tracked piece asks whether White can
+// force matters after each black move. White: Ka1, Qe4, Rb6, Ba4, Bg8;
+// Black: Kg5 and the knight on h2. With the king on e3 Black's only move
+// other than the knight's, Kh5, is not mated in one but loses by force; the
+// untracked test also asks the knight's moves, which escape; on c6 the king
+// cuts the rook's rank and frees g6 and h6.
+TEST(WhiteKingPlacement, TrackedPieceAsksTheForcingMoveTest) {
+    constexpr const char* kFen = "6B1/8/1R6/6k1/B3Q3/8/7n/K7";
+    const TTrackedPieceRecord none = NoTrackedPiece();
+    TTrackedPieceRecord knight = none;
+    knight.m_nFirstSquare = int8_t(Sq("h2"));
+    knight.m_nSecondSquare = Sq("h2");
+    knight.m_nPieceCode = BN;
+    const struct {
+        const char* square;
+        bool tracked;
+        bool credited;
+        const char* placed; // the position with the king on the square
+    } rows[] = {
+        {"e3", true, true, "6B1/8/1R6/6k1/B3Q3/4K3/7n/8"},
+        {"e3", false, false, nullptr},
+        {"c6", true, false, nullptr},
+    };
+    brute_force::Solver solver;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.square) + (row.tracked ? " tracked" : " untracked"));
+        TestPosition tp(kFen, 6);
+        const TChessboard before = *tp;
+        const uint8_t s = Sq(row.square);
+        EXPECT_EQ(EvaluateWhiteKingPlacement<3>(*tp, int8_t(FileOf(s)), int8_t(RankOf(s)),
+                                                row.tracked ? knight : none, nullptr),
+                  row.credited);
+        EXPECT_TRUE(Unchanged(before, *tp));
+        if (!row.placed) continue;
+        // Every black move but the knight's loses within three moves, and
+        // some is not mated in one: only the forcing test credits it.
+        brute_force::Position placed = brute_force::ParsePlacement(row.placed);
+        placed.whiteToMove = false;
+        bool someSurvivesOneMove = false;
+        for (const brute_force::Move& x : brute_force::LegalMoves(placed)) {
+            if (x.from == Sq("h2")) continue;
+            const brute_force::Position d = brute_force::MakeMove(placed, x);
+            EXPECT_TRUE(solver.WhiteMates(d, 3)) << brute_force::MoveText(x);
+            someSurvivesOneMove = someSurvivesOneMove || !solver.WhiteMates(d, 1);
+        }
+        EXPECT_TRUE(someSurvivesOneMove);
+    }
+}
+
+} // namespace
+

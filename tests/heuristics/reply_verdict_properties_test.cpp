@@ -101,6 +101,8 @@ TEST(ReplyVerdictProperties, BlackToMoveVerdictsClaimRealMates) {
     EXPECT_GT(deepClaims, 2);
 }
 
+// With no reply given (0xFFFF) a forcing move must leave every reply mated:
+// the verdict is then a mate in three.
 TEST(ReplyVerdictProperties, ForcingMoveTestClaimsRealMates) {
     std::mt19937 rng(18012);
     int positions = 0, claims = 0;
@@ -113,7 +115,7 @@ TEST(ReplyVerdictProperties, ForcingMoveTestClaimsRealMates) {
         ++positions;
         TChessboard& b = **tp;
         const bool forced = Unchanged(b, "HasWhiteMoveForcingGivenReply",
-                                      [&] { return b.HasWhiteMoveForcingGivenReply(0, nullptr, nullptr); });
+                                      [&] { return b.HasWhiteMoveForcingGivenReply(0xFFFF, nullptr, nullptr); });
         if (forced) {
             ++claims;
             EXPECT_TRUE(solver.WhiteMates(brute_force::ParsePlacement(fen), 3));

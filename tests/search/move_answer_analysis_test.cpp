@@ -379,3 +379,40 @@ TEST(MoveAnswerAnalysis, DefenceAnalysisDoesNotAskThePrecalculatedData) {
         EXPECT_EQ(rec.m_bRegisterMate, 0);
     }
 }
+
+// A watched figure's reply counts as an escape when White cannot take it on
+// its arrival square; with the "may step" option a step next to its start
+// square is allowed. The rook on a8 (hemmed in by its own knight) has Rb8
+// (one step) and Rc8 (two steps); the queen on a6 covers c8.
+TEST(MoveAnswerAnalysis, WatchedFigureEscapesHonourTheMayStepOption) {
+    const struct {
+        const char* fen;
+        bool watched;
+        uint8_t mayStep;
+        uint8_t escapes;
+    } cases[] = {
+        {"r2n4/p7/8/7k/8/8/8/K3Q3", true, 0, 2},
+        {"r2n4/p7/8/7k/8/8/8/K3Q3", true, 1, 1},
+        {"r2n4/p7/Q7/7k/8/8/8/K7", true, 0, 1},
+        {"r2n4/p7/Q7/7k/8/8/8/K7", true, 1, 0},
+        {"r2n4/p7/8/7k/8/8/8/K3Q3", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " may step " + std::to_string(c.mayStep));
+        AnalysisRoot root(c.fen, 7);
+        TSearchContext& ctx = *root.m_pContext;
+        if (c.watched) {
+            root->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+            std::fill(std::begin(root->m_aWatchedFigures), std::end(root->m_aWatchedFigures), uint8_t(255));
+            root->m_aWatchedFigures[0] = Sq("a8");
+            ctx.m_nWatchedFigureCount = 1;
+            ctx.m_aWatchedFigureSquares[0] = Sq("a8");
+        }
+        ctx.m_bWatchedFigureMayStep = c.mayStep;
+        TMoveAnalysis rec;
+        const uint16_t result = Analyse(*root, Mv("a1", "b1"), rec, false);
+        EXPECT_GT(result, 0);
+        EXPECT_LT(result, MA_CUT_OFF);
+        EXPECT_EQ(rec.m_nWatchedFigureEscapes, c.escapes);
+    }
+}
