@@ -160,8 +160,7 @@ bool StoreConditionsHold(const TChessboard& position) {
     if (IsStopAimedAtThisThread(*position.m_pProblem, context)) return false;
     if (LoadPauseRequest(context) >= 2 || context.m_bNoRegisterStore) return false;
     // A search the scheduler cancelled proves nothing worth keeping.
-    if (std::atomic_ref<uint32_t>(const_cast<uint32_t&>(context.m_nAbortCount)).load(std::memory_order_relaxed) != 0)
-        return false;
+    if (IsSearchCancelled(context)) return false;
     return position.IsRegisterKeyEligible();
 }
 

@@ -3,7 +3,6 @@
 // let the examined watched figure get away? 1 mate, 2 mate except against
 // such tolerated replies, 0 neither. A known mate in the temporary register
 // answers at once; a proven absence of a mate in two is stored.
-#include <atomic>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
@@ -54,13 +53,6 @@ TVerdict JudgeReplies(TChessboard& child, TChessMove* replies, int count, bool b
     return tolerated ? V_TOLERATED : V_MATES;
 }
 
-// The store conditions of the register plus the scheduler's abandon count.
-bool MayStore(const TChessboard& position) {
-    const uint32_t abandoned =
-        std::atomic_ref<uint32_t>(const_cast<uint32_t&>(position.m_pContext->m_nAbortCount)).load(std::memory_order_relaxed);
-    return abandoned == 0;
-}
-
 uint8_t RunUnblockingTest(TChessboard& position, TFirstMoves firstMoves, uint16_t depth, bool bSecondCheck,
                           bool bStoreNoMate) {
     const uint16_t plies = position.m_shPliesLeft;
@@ -101,7 +93,7 @@ uint8_t RunUnblockingTest(TChessboard& position, TFirstMoves firstMoves, uint16_
     if (marked) return 2;
     // The first level was complete: no mate in two, unless a heuristic
     // refuted a reply that a plain search would have had to answer.
-    if (bStoreNoMate && !heuristicDefeat && MayStore(position)) StoreVerdict(position, 3, false);
+    if (bStoreNoMate && !heuristicDefeat) StoreVerdict(position, 3, false);
     return 0;
 }
 

@@ -85,11 +85,6 @@ bool RepeatsEarlierPosition(const TChessboard& position, uint16_t searchPlies) {
     }
 }
 
-inline uint32_t LoadAbandonCount(const TSearchContext& context) {
-    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(context.m_nAbortCount))
-        .load(std::memory_order_relaxed);
-}
-
 // One call of the root. Lives in the caller's frame; allocates nothing.
 class TFFMRoot {
 public:
@@ -408,7 +403,7 @@ uint8_t TFFMRoot::Verdict() {
     if (m_pr.m_nRunState.load(std::memory_order_relaxed) >= RS_HAND_OVER &&
         IsAimedAt(m_pr.m_nStopTargetId.load(std::memory_order_relaxed), m_c))
         return MR_MATE;
-    if (LoadPauseRequest(m_c) > 1 || LoadAbandonCount(m_c) != 0) return MR_MATE;
+    if (LoadPauseRequest(m_c) > 1 || IsSearchCancelled(m_c)) return MR_MATE;
     // En passant and castling rights that the squares do not show.
     if (m_b.m_pParent && !m_b.IsRegisterKeyEligible()) return MR_MATE;
     TAggregatedTemporaryChessboardRegister& reg = m_pr.m_tempRegister;

@@ -3,7 +3,6 @@
 // reaches the budget is granted to White? The precalculated data answer
 // first, then the temporary register; the special heuristics prune.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -71,16 +70,9 @@ bool LeavesBelowRangeRoot(TChessProblem& problem, const TSearchContext& context)
     return root && IsHandOverConfirmed(problem, context) && int(root->m_shPliesLeft) < int(problem.m_shHandOverMoveNumber);
 }
 
-// The scheduler made the context abandon a move: nothing may be stored.
-bool HasAbandoned(const TSearchContext& context) {
-    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(context.m_nAbortCount)).load(std::memory_order_relaxed) != 0;
-}
-
-bool MayStore(const TChessboard& b) { return short_mate_tests::StoreConditionsHold(b) && !HasAbandoned(*b.m_pContext); }
-
 // Stores of the white node go to the heuristic sub-register of its key.
 void StoreWhiteVerdict(TChessboard& b, uint16_t plies, bool bNoMate) {
-    if (!MayStore(b)) return;
+    if (!short_mate_tests::StoreConditionsHold(b)) return;
     TMoveRestrictionKeyMarker marker(b);
     b.m_pProblem->m_tempRegister.InsertDoubtfulVerdict(plies, b, b.m_nSpecialHeuristics, b.m_nHeuristicStateWord,
                                                        bNoMate);
@@ -309,7 +301,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstBlack(uint16_t budget) {
             }
             refutation = c;
         }
-        if (MayStore(child)) {
+        if (short_mate_tests::StoreConditionsHold(child)) {
             TMoveRestrictionKeyMarker marker(child);
             problem.m_tempRegister.InsertDoubtful(child.m_shPliesLeft, child, child.m_nSpecialHeuristics,
                                                   child.m_nHeuristicStateWord);

@@ -3,7 +3,6 @@
 // precalculated data and of the temporary register end lines early; they are
 // judged against the node's full plies left.
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 
 #include "heuristics/reply_ordering.h"
@@ -84,10 +83,6 @@ void DropLastChild(TSolutionNode* node) {
     if (!node || node->m_children.empty()) return;
     delete node->m_children.back();
     node->m_children.pop_back();
-}
-
-bool HasAbandoned(const TSearchContext& context) {
-    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(context.m_nAbortCount)).load(std::memory_order_relaxed) != 0;
 }
 
 } // namespace
@@ -254,8 +249,7 @@ bool TChessboard::ProveMateByGlobalRegisterBlack(uint16_t d, bool bVerify, TSolu
 
 void TChessboard::StoreProofVerdictInTemporaryRegister(uint16_t d, uint8_t verdict) {
     if (!m_pProblem || !m_pContext) return;
-    if (!short_mate_tests::StoreConditionsHold(*this) || HasAbandoned(*m_pContext)) return;
-    if (LoadPauseRequest(*m_pContext) > 1) return;
+    if (!short_mate_tests::StoreConditionsHold(*this)) return;
     TSearchContext& ctx = *m_pContext;
     TAggregatedTemporaryChessboardRegister& reg = m_pProblem->m_tempRegister;
     TMoveRestrictionKeyMarker marker(*this);

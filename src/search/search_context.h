@@ -508,6 +508,11 @@ inline uint8_t LoadPauseRequest(const TSearchThreadData& data) {
 inline void StorePauseRequest(TSearchThreadData& data, uint8_t value) {
     std::atomic_ref<uint8_t>(data.m_nPauseRequest).store(value, std::memory_order_release);
 }
+// The scheduler cancelled this search (its abort count is raised from another
+// thread); the count stays raised after the pause byte is lowered again.
+inline bool IsSearchCancelled(const TSearchThreadData& data) {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(data.m_nAbortCount)).load(std::memory_order_relaxed) != 0;
+}
 
 // The context whose log receives the shared lines of the search-tree log, and
 // the mutex that guards it.

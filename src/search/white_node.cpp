@@ -103,12 +103,14 @@ bool HasRecentPromotionOrOfficerCapture(const TChessboard& b) {
 }
 
 // Store conditions of the node: long problems, nodes with 3 or more plies,
-// no stop, hand-over or pause for this thread, stores allowed, key eligible.
+// no stop, hand-over, pause or cancel for this thread, stores allowed, key
+// eligible.
 bool CanStore(const TChessboard& b) {
     const TSearchContext& c = *b.m_pContext;
     const TChessProblem& pr = *b.m_pProblem;
     if (b.m_shPliesAtRoot < 10 || b.m_shPliesLeft < 3) return false;
     if (IsLeaveRequested(pr, c) || LoadPauseRequest(c) > 1 || c.m_bNoRegisterStore) return false;
+    if (IsSearchCancelled(c)) return false;
     return b.IsRegisterKeyEligible();
 }
 

@@ -116,11 +116,33 @@ TEST(WhiteNode, StoresItsVerdictOnTheWayOutAndAnswersFromTheRegister) {
     }
 }
 
-TEST(WhiteNode, ShortProblemsNeitherProbeNorStore) {
-    Root tp("7k/8/5K2/8/8/8/8/6R1", 3);
-    tp->m_shPliesAtRoot = 9;
-    EXPECT_EQ(Solve(*tp), 1);
-    EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount(), 0u);
+// Only a long problem's search that the scheduler has not cancelled stores; a
+// cancelled one stays silent even after its pause byte is lowered again.
+TEST(WhiteNode, StoresOnlyInLongProblemsThatWereNotCancelled) {
+    struct StoreCase {
+        int pliesAtRoot;
+        uint32_t abortCount;
+        bool stores;
+    };
+    const StoreCase cases[] = {
+        {11, 0, true},
+        {10, 0, true},
+        {9, 0, false},  // short problem
+        {11, 1, false}, // cancelled
+        {10, 3, false},
+    };
+    for (const Case& c : {Case{"7k/8/5K2/8/8/8/8/6R1", 1}, Case{"7k/8/6K1/8/8/8/8/6B1", 0}}) {
+        for (const StoreCase& sc : cases) {
+            Root tp(c.fen, 3);
+            tp->m_shPliesAtRoot = uint16_t(sc.pliesAtRoot);
+            tp.m_pContext->m_nAbortCount = sc.abortCount;
+            StorePauseRequest(*tp.m_pContext, 0);
+            const uint8_t answer = Solve(*tp);
+            if (sc.abortCount == 0) EXPECT_EQ(answer, c.moves) << c.fen << " at root " << sc.pliesAtRoot;
+            EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount() != 0, sc.stores)
+                << c.fen << " at root " << sc.pliesAtRoot << ", abort count " << sc.abortCount;
+        }
+    }
 }
 
 // A move that recreates the position four plies up is skipped and taints the
