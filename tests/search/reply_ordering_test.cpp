@@ -127,6 +127,116 @@ TEST(ReplyOrderingTest, LoggingInstanceWritesTheReplyThatEndsTheNode) {
     EXPECT_EQ(lines, expected);
 }
 
+// The move lines of the search-tree log of problem 0, thread 0.
+std::vector<std::string> ReadLogLines(const TScopedTempDir& dir) {
+    std::ifstream in(dir.Path() / "MovesLogger_problem0_thread0.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line != std::string(52, '-')) lines.push_back(line);
+    return lines;
+}
+
+struct TDefenceLogCase {
+    const char* name;
+    const char* fen; // Black to move
+    int plies;
+    int lines; // log lines of Ra8-a1, the only reply that can mate
+};
+
+const TDefenceLogCase kDefenceLogCases[] = {
+    {"unanswerable check, cut off", "r6k/8/8/8/8/8/6PP/7K", 14, 2},
+    {"unanswerable check, no escape from the mate in one, cut off", "r6k/8/8/8/8/8/6PP/7K", 18, 3},
+    {"no refuting reply", "r6k/8/8/8/8/8/6PP/5R1K", 18, 0},
+};
+
+void PrintTo(const TDefenceLogCase& c, std::ostream* os) { *os << c.name; }
+
+// The defence root's logging instance: the same answer, order and scores as
+// its twin without log; a line for each refuting event it goes on after, in
+// the order of the events (the unanswerable check, in deep nodes the failed
+// mate-in-one test, then the cut-off test that sees White mated), none for a
+// reply without an event.
+class DefenceRootLogTest : public ::testing::TestWithParam<TDefenceLogCase> {};
+
+TEST_P(DefenceRootLogTest, LinesOfTheRefutingEvents) {
+    const TDefenceLogCase& c = GetParam();
+    testing_support::TPlainCutOffScope plain;
+    const TScopedTempDir dir;
+    TestPosition twin(c.fen, c.plies);
+    TestPosition node(c.fen, c.plies);
+    twin->m_shPliesAtRoot = node->m_shPliesAtRoot = uint16_t(c.plies + 1); // one white move above
+    TChessMove plain0[kMaxMoves], logged[kMaxMoves];
+    const int count = black_node::GenerateAllBlackReplies(*twin, plain0);
+    ASSERT_EQ(black_node::GenerateAllBlackReplies(*node, logged), count);
+    const int expected = SortBlackReplies<1, 1, 0>(&*twin, uint8_t(count), plain0);
+    ASSERT_TRUE(ReadLogLines(dir).empty());
+    const int result = SortBlackReplies<1, 1, 1>(&*node, uint8_t(count), logged);
+    node.m_pContext->CloseMovesLog();
+
+    ASSERT_EQ(result, expected);
+    ASSERT_GT(result, 1); // the defence root goes on ordering
+    for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(reply_fixture::SameReply(logged[i], plain0[i])) << i;
+        EXPECT_EQ(logged[i].m_nScore, plain0[i].m_nScore) << i;
+    }
+    TChessboard after{};
+    FillSquares(after, c.fen);
+    after.m_aSquares[Sq("a1")] = after.m_aSquares[Sq("a8")];
+    after.m_aSquares[Sq("a8")] = 0;
+    const std::string line = "\t\t1 ... Ra8-a1 " + ToAlphanum6(TChessboardId(after.m_aSquares));
+    EXPECT_EQ(ReadLogLines(dir), std::vector<std::string>(size_t(c.lines), line));
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, DefenceRootLogTest, ::testing::ValuesIn(kDefenceLogCases));
+
+// Kb8-a8 brings back the position of three moves before: the defence root
+// ends the node as its twin does and writes no line for the repetition.
+TEST(ReplyOrderingTest, DefenceRootLogsNoRepetition) {
+    testing_support::TPlainCutOffScope plain;
+    const TScopedTempDir dir;
+    int results[2] = {};
+    for (int logged = 0; logged < 2; ++logged) {
+        TestPosition line("k7/1p6/8/8/8/8/7R/2K5", 19); // White to move
+        line.m_problem.m_shSearchPlies = 19;
+        TChessboard* b = line.Play(*line, Mv("c1", "d1"));
+        ASSERT_NE(b, nullptr);
+        TChessboard* c = line.Play(*b, Mv("a8", "b8"));
+        ASSERT_NE(c, nullptr);
+        TChessboard* node = line.Play(*c, Mv("d1", "c1"));
+        ASSERT_NE(node, nullptr);
+        TChessMove moves[kMaxMoves];
+        const int count = black_node::GenerateAllBlackReplies(*node, moves);
+        results[logged] = logged ? SortBlackReplies<1, 1, 1>(node, uint8_t(count), moves)
+                                 : SortBlackReplies<1, 1, 0>(node, uint8_t(count), moves);
+        line.m_pContext->CloseMovesLog();
+    }
+    EXPECT_EQ(results[0], -3);
+    EXPECT_EQ(results[1], -3);
+    EXPECT_TRUE(ReadLogLines(dir).empty());
+}
+
+// The temporary register knows the position after Kh8-g8 as no mate: both
+// defence-root instances end the node, and the logging one writes no line.
+TEST(ReplyOrderingTest, DefenceRootLogsNoRegisterAnswer) {
+    testing_support::TPlainCutOffScope plain;
+    const TScopedTempDir dir;
+    for (int logged = 0; logged < 2; ++logged) {
+        TestPosition node("r6k/8/8/8/8/8/6PP/5R1K", 14);
+        node->m_shPliesAtRoot = 15;
+        node.m_problem.m_tempRegister.Resize(0x4000, true);
+        TChessboard* after = node.Play(*node, Mv("h8", "g8"));
+        ASSERT_NE(after, nullptr);
+        node.m_problem.m_tempRegister.Insert(after->m_shPliesLeft, *after, false);
+        TChessMove moves[kMaxMoves];
+        const int count = black_node::GenerateAllBlackReplies(*node, moves);
+        const int result = logged ? SortBlackReplies<1, 1, 1>(&*node, uint8_t(count), moves)
+                                  : SortBlackReplies<1, 1, 0>(&*node, uint8_t(count), moves);
+        node.m_pContext->CloseMovesLog();
+        EXPECT_EQ(result, -2) << logged;
+    }
+    EXPECT_TRUE(ReadLogLines(dir).empty());
+}
+
 TEST(ReplyOrderingTest, EmptyListAndNestingCounter) {
     TestPosition pos("7k/8/8/8/8/8/8/6RK", 2);
     TChessMove none[1];
