@@ -78,9 +78,10 @@ bool OnGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// Widgets only on the GUI thread; elsewhere the repaint is queued.
+// Widgets (and the window pointer) only on the GUI thread; elsewhere the
+// repaint is queued.
 void Redraw() {
-    if (g_pPrecalcWindow && OnGuiThread()) g_pPrecalcWindow->RedrawMainWindow(false);
+    if (OnGuiThread() && g_pPrecalcWindow) g_pPrecalcWindow->RedrawMainWindow(false);
     else WindowHost().Repaint(false);
 }
 
