@@ -53,4 +53,6 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     InitPrecalcCommands(*this);
 }
 
-TMainWindow::~TMainWindow() = default;
+// A generation or verification thread calls the window host: it ends
+// before the window does.
+TMainWindow::~TMainWindow() { EndPrecalcCommands(); }

@@ -41,6 +41,20 @@ std::thread g_precalcThread;
 // The problem of the running job (kept alive by the job itself).
 std::atomic<TChessProblem*> g_pPrecalcProblem{nullptr};
 std::atomic<bool> g_bPrecalcThreadAlive{false};
+// Cleared when the window goes: nothing more is posted to it.
+std::atomic<bool> g_bPrecalcWindowAlive{false};
+// The end of the last run, run once: by the window's queue or by the stop.
+std::mutex g_pendingFinishLock;
+std::function<void()> g_pendingFinish;
+
+void RunPendingFinish() {
+    std::function<void()> finish;
+    {
+        std::lock_guard<std::mutex> guard(g_pendingFinishLock);
+        finish.swap(g_pendingFinish);
+    }
+    if (finish) finish();
+}
 
 std::wstring Lang(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian) {
     return SelectTextByLanguage(std::wstring(polish), std::wstring(english), std::wstring(ukrainian));
@@ -64,9 +78,10 @@ bool OnGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// Widgets only on the GUI thread; elsewhere the repaint is queued.
+// Widgets (and the window pointer) only on the GUI thread; elsewhere the
+// repaint is queued.
 void Redraw() {
-    if (g_pPrecalcWindow && OnGuiThread()) g_pPrecalcWindow->RedrawMainWindow(false);
+    if (OnGuiThread() && g_pPrecalcWindow) g_pPrecalcWindow->RedrawMainWindow(false);
     else WindowHost().Repaint(false);
 }
 
@@ -138,9 +153,16 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
             Redraw();
             WindowHost().RefreshMenuState();
         };
-        // The window finishes the run; without one (closing) it is done here.
-        if (WindowHost().HasWindow() && g_pPrecalcWindow) WindowHost().Post(finish);
-        else finish();
+        {
+            std::lock_guard<std::mutex> guard(g_pendingFinishLock);
+            g_pendingFinish = finish;
+        }
+        // The window finishes the run. Once it goes, the stop that joins
+        // this thread does, so the host is never called after it.
+        if (g_bPrecalcWindowAlive.load()) {
+            if (WindowHost().HasWindow()) WindowHost().Post(RunPendingFinish);
+            else RunPendingFinish();
+        }
         g_bPrecalcThreadAlive = false;
     });
 }
@@ -416,10 +438,18 @@ void StopPrecalcCommandAndWait() {
         finished = std::move(g_precalcThread);
     }
     if (finished.joinable()) finished.join();
+    // A finish still queued to the window is done now, before it goes.
+    RunPendingFinish();
+}
+
+void EndPrecalcCommands() {
+    g_bPrecalcWindowAlive = false;
+    StopPrecalcCommandAndWait();
 }
 
 void InitPrecalcCommands(TMainWindow& window) {
     g_pPrecalcWindow = &window;
+    g_bPrecalcWindowAlive = true;
     window.BindCommand(172, [] { GenerateCommand(); });
     window.BindCommand(188, [] { VerifyTypeCommand(false); });
     window.BindCommand(206, [] { VerifyTypeCommand(true); });
@@ -432,9 +462,16 @@ void InitPrecalcCommands(TMainWindow& window) {
     window.BindCommand(205, [] { PasteByIndexCommand(); });
     window.BindCommand(173, [] { MaxMateCommand(false); });
     window.BindCommand(174, [] { MaxMateCommand(true); });
-    // Closing stops a running generation or verification and waits for it.
+    // Closing asks about a running generation or verification before
+    // anything else: the unsaved-changes question may revert the problem the
+    // run works on. Once agreed the run stops (its partial level is dropped,
+    // the saved levels stay for a later resume) and is waited for.
     std::function<bool()> previous = window.m_fnConfirmQuit;
     window.m_fnConfirmQuit = [previous] {
+        if (IsPrecalcJobRunning()) {
+            if (!ConfirmQuitWhileSolving()) return false;
+            StopPrecalcCommandAndWait();
+        }
         if (previous && !previous()) return false;
         StopPrecalcCommandAndWait();
         return true;

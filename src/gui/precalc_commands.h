@@ -14,3 +14,6 @@ bool IsPrecalcCommandRunning();
 // Asks a running generation or verification to stop and waits until its
 // thread has ended (the window's close calls it).
 void StopPrecalcCommandAndWait();
+// The window goes: the run is stopped and joined, and nothing is posted to
+// the window any more.
+void EndPrecalcCommands();

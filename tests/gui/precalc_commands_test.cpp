@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QThread>
+#include <QTimer>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -26,11 +29,19 @@ constexpr const char* kProblems = R"(UTF-8
 }
 )";
 
-// Holds the first question asked on another thread until released.
+// Holds the questions asked on another thread until released; those of the
+// GUI thread get the fixed answer at once. The run it serves is stopped and
+// joined before it goes.
 class THoldingHost : public THeadlessWindowHost {
 public:
-    THoldingHost() : THeadlessWindowHost(false) {}
+    explicit THoldingHost(bool answer = false) : THeadlessWindowHost(answer) {}
+    ~THoldingHost() override {
+        Release();
+        StopPrecalcCommandAndWait();
+    }
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            return THeadlessWindowHost::AskYesNo(text, caption);
         std::unique_lock<std::mutex> lock(m_lock);
         m_bAsked = true;
         m_asked.notify_all();
@@ -191,6 +202,70 @@ TEST_F(PrecalcCommandsTest, StoppingTheProblemCancelsTheGeneration) {
     ASSERT_TRUE(WaitForJob(60000));
     EXPECT_EQ(GetStatusMessage(), L"Cancelled");
     EXPECT_FALSE(Running(1));
+}
+
+// The window goes while a generation is held on its worker thread: the run
+// is stopped and joined before the window is gone, and its end (the
+// "Cancelled" line) is done then, so nothing calls the host afterwards.
+TEST_F(PrecalcCommandsTest, TheRunEndsBeforeTheWindowGoes) {
+    THoldingHost holding;
+    g_pWindowHost.store(&holding);
+    UseDataPackedForRandomAccess = 1;
+    m_pWindow->OnCommand(172);
+    ASSERT_TRUE(holding.WaitUntilAsked(5000));
+    // The question is answered once the window's wait serves events.
+    QTimer::singleShot(50, [&holding] { holding.Release(); });
+    delete m_pWindow;
+    m_pWindow = nullptr;
+    EXPECT_FALSE(IsPrecalcCommandRunning());
+    EXPECT_EQ(GetStatusMessage(), L"Cancelled");
+    EXPECT_FALSE(Running(1));
+    const int calls = holding.m_nRepaints.load() + holding.m_nMenuRefreshes.load();
+    Pump(100);
+    EXPECT_EQ(holding.m_nRepaints.load() + holding.m_nMenuRefreshes.load(), calls);
+}
+
+// Closing the window with unsaved changes while a generation runs: the
+// quit question comes first, the run is stopped before the changes are
+// asked about (answered No, which reverts the problem), and nothing half
+// written stays: a later generation of the type runs to the end.
+TEST_F(PrecalcCommandsTest, ClosingDuringAGenerationAsksFirstAndStopsIt) {
+    THoldingHost holding(true);
+    g_pWindowHost.store(&holding);
+    UseDataPackedForRandomAccess = 1;
+    WindowState().m_editCopy.m_description += L" changed";
+    ASSERT_TRUE(IsProblemModified());
+    const TChessboard start = *CurrentProblem()->m_pStartPosition;
+    m_pWindow->OnCommand(172);
+    ASSERT_TRUE(holding.WaitUntilAsked(5000));
+    const size_t before = holding.Events().size();
+
+    std::vector<bool> runningAtSaveQuestion;
+    TMainWindow::s_messageBoxHook = [&runningAtSaveQuestion](const QString&, const QString&, int, int) {
+        runningAtSaveQuestion.push_back(IsPrecalcCommandRunning());
+        return int(QMessageBox::No);
+    };
+    QTimer::singleShot(50, [&holding] { holding.Release(); });
+    EXPECT_TRUE(m_pWindow->close());
+
+    const auto events = holding.Events();
+    ASSERT_GT(events.size(), before);
+    EXPECT_EQ(events[before].m_text, L"Search for solution is pending for 1 problem(s).\nAre you sure you want to quit?");
+    EXPECT_EQ(runningAtSaveQuestion, std::vector<bool>{false});
+    EXPECT_FALSE(IsPrecalcCommandRunning());
+    EXPECT_FALSE(Running(1));
+    EXPECT_EQ(GetStatusMessage(), L"Cancelled");
+    EXPECT_EQ(std::memcmp(CurrentProblem()->m_pStartPosition->m_aSquares, start.m_aSquares, 64), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir))
+        EXPECT_NE(entry.path().extension(), ".SAVE_PENDING") << entry.path();
+
+    TMainWindow::s_messageBoxHook = nullptr;
+    g_pWindowHost.store(&m_host);
+    UseDataPackedForRandomAccess = 0;
+    m_pWindow->OnCommand(172);
+    ASSERT_TRUE(WaitForJob(60000));
+    EXPECT_EQ(Texts(m_host).back(), L"Success");
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Precalc" / "Q.precalc"));
 }
 
 // The check of all files without verifying lists the missing types on its
