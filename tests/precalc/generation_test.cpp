@@ -5,6 +5,7 @@
 // data prove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -650,8 +651,8 @@ TEST(GenerationProgressTest, StatusLineOfALevel) {
 }
 
 namespace {
-std::vector<double> g_progressPercents;
-void RecordProgress(int16_t, double percent, uint8_t, int16_t) { g_progressPercents.push_back(percent); }
+std::vector<int16_t> g_progressMates;
+void RecordProgress(int16_t mate, double, uint8_t, int16_t) { g_progressMates.push_back(mate); }
 
 // One run of the king-and-queen type, every question answered Yes; the
 // run's result, and no message other than the questions.
@@ -680,17 +681,20 @@ std::string WholeFile(const std::filesystem::path& path) {
 
 // The default access setting keeps data files on disk; a generation the
 // user lets go on with it, fresh or resumed, must still finish, with the
-// same data as a run that loads everything into memory.
+// same data as a run that loads everything into memory, and show its
+// progress level by level.
 TEST(GenerationDiskAccessTest, DefaultDiskAccessGivesTheSameData) {
     std::string data[2];
     for (const uint8_t disk : {uint8_t(1), uint8_t(0)}) {
         TPrecalcDataScope scope;
         GlobalRegisterForceDiskAccess = disk;
-        g_progressPercents.clear();
+        g_progressMates.clear();
         const std::filesystem::path file = scope.Dir().Path() / "Precalc" / "Q.precalc";
         EXPECT_EQ(RunQueenGenerationAnsweringYes(), 1) << "disk access " << int(disk);
         EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), disk); // restored after the run
-        EXPECT_FALSE(g_progressPercents.empty());
+        // The status line follows the levels, however quick each one is.
+        ASSERT_FALSE(g_progressMates.empty());
+        EXPECT_GT(*std::max_element(g_progressMates.begin(), g_progressMates.end()), g_progressMates.front());
         data[disk] = WholeFile(file);
         if (disk) {
             // Resumed after the first level: the set hands out the saved file.
