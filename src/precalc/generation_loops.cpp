@@ -143,7 +143,15 @@ uint8_t Generate_MainLoop2(TGlobalRegister* pDecoder, TChessProblem* pProblem, T
     constexpr bool kBits = Storage == D::BitData;
     const uint64_t count = g_nGenerationIndexCount.load();
     if (step == 0) step = 1;
+    auto report = [&](uint64_t d, uint64_t now) {
+        pfnProgress(int16_t((plies - 1) / 2 + 1), double(d) * 100.0 / double(count), kWhite ? 0 : 1,
+                    int16_t(int16_t(promotionBound) < 0 ? -1 : promotionBound / 2 + 1));
+        pLastTick->store(now, std::memory_order_relaxed);
+    };
     try {
+        // Every pass shows itself once: a small type runs whole levels
+        // between two timed reports.
+        if (pfnProgress && pLastTick && count && first == 0) report(0, GetTickCount64());
         InitForGenerator(*pBoard, pTarget->m_sType);
         // The final pass turns the unknown marks into "no mate" and drops the
         // Black marks, leaving finished values.
@@ -195,11 +203,7 @@ uint8_t Generate_MainLoop2(TGlobalRegister* pDecoder, TChessProblem* pProblem, T
             }
             if (pfnProgress && (d & 1023) == 0 && pLastTick && count) {
                 const uint64_t now = GetTickCount64();
-                if (now - pLastTick->load(std::memory_order_relaxed) >= 1000) {
-                    pfnProgress(int16_t((plies - 1) / 2 + 1), double(d) * 100.0 / double(count), kWhite ? 0 : 1,
-                                int16_t(int16_t(promotionBound) < 0 ? -1 : promotionBound / 2 + 1));
-                    pLastTick->store(now, std::memory_order_relaxed);
-                }
+                if (now - pLastTick->load(std::memory_order_relaxed) >= 1000) report(d, now);
             }
         }
         return 1;

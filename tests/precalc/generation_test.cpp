@@ -5,6 +5,7 @@
 // data prove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -647,4 +648,61 @@ TEST(NodeGateTest, PliesLeftMaterialAndHeuristicsDecideTheLoad) {
 TEST(GenerationProgressTest, StatusLineOfALevel) {
     EXPECT_EQ(GenerationProgressText(3, 12.5, 1, 5), "Searching for #3 (b) (of at least #5) : 12.50%");
     EXPECT_EQ(GenerationProgressText(1, 0.0, 0, -1), "Searching for #1: 0.00%");
+}
+
+namespace {
+std::vector<int16_t> g_progressMates;
+void RecordProgress(int16_t mate, double, uint8_t, int16_t) { g_progressMates.push_back(mate); }
+
+// One run of the king-and-queen type, every question answered Yes; the
+// run's result, and no message other than the questions.
+uint8_t RunQueenGenerationAnsweringYes() {
+    THeadlessWindowHost host(true);
+    g_pWindowHost = &host;
+    TestPosition start("7k/8/8/8/8/8/8/KQ6");
+    TChessboard* const own = start.m_problem.m_pStartPosition;
+    start.m_problem.m_pStartPosition = &*start;
+    TGlobalRegister generation(PositionTypeCodeOfString("Q"));
+    g_globalRegisterSet.MarkGeneration("Q", true);
+    const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, RecordProgress, 2);
+    g_globalRegisterSet.MarkGeneration("Q", false);
+    start.m_problem.m_pStartPosition = own;
+    g_pWindowHost = nullptr;
+    for (const auto& e : host.Events())
+        EXPECT_EQ(e.m_kind, L"question") << std::string(e.m_text.begin(), e.m_text.end());
+    return result;
+}
+
+std::string WholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+} // namespace
+
+// The default access setting keeps data files on disk; a generation the
+// user lets go on with it, fresh or resumed, must still finish, with the
+// same data as a run that loads everything into memory, and show its
+// progress level by level.
+TEST(GenerationDiskAccessTest, DefaultDiskAccessGivesTheSameData) {
+    std::string data[2];
+    for (const uint8_t disk : {uint8_t(1), uint8_t(0)}) {
+        TPrecalcDataScope scope;
+        GlobalRegisterForceDiskAccess = disk;
+        g_progressMates.clear();
+        const std::filesystem::path file = scope.Dir().Path() / "Precalc" / "Q.precalc";
+        EXPECT_EQ(RunQueenGenerationAnsweringYes(), 1) << "disk access " << int(disk);
+        EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), disk); // restored after the run
+        // The status line follows the levels, however quick each one is.
+        ASSERT_FALSE(g_progressMates.empty());
+        EXPECT_GT(*std::max_element(g_progressMates.begin(), g_progressMates.end()), g_progressMates.front());
+        data[disk] = WholeFile(file);
+        if (disk) {
+            // Resumed after the first level: the set hands out the saved file.
+            { std::ofstream iter(file.string() + ".iter", std::ios::binary); iter.write("\1\0\0\0", 4); }
+            EXPECT_EQ(RunQueenGenerationAnsweringYes(), 1) << "resumed";
+            EXPECT_TRUE(WholeFile(file) == data[1]) << "the resumed run changed the data";
+        }
+    }
+    ASSERT_FALSE(data[0].empty());
+    EXPECT_TRUE(data[1] == data[0]) << "the two runs stored different data";
 }
