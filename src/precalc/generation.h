@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -94,3 +95,7 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
 // files: 1 done, 0 failure, 255 cancelled or stopped.
 uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,
                             TGenerationProgressCallback pfnProgress, unsigned threadCount);
+
+// Test hook: called with the level half-way through writing a level's data
+// file; a test throws from it to stand for the process being killed there.
+void SetLevelWriteHookForTests(std::function<void(uint16_t level)> hook);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/generation.h"
@@ -59,16 +60,84 @@ bool RenameRetrying(const fs::path& from, const fs::path& to) {
     return false;
 }
 
-bool WriteWhole(const fs::path& path, const void* data, uint64_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size_t(size), f) == size;
-    return std::fclose(f) == 0 && ok;
+std::function<void(uint16_t)> g_levelWriteHook;
+
+// Writes the file aside and renames it into place, so that a kill leaves the
+// old file or the new one whole. `opened` tells whether the file was created.
+bool WriteWholeAtomically(const fs::path& path, const void* data, uint64_t size, uint16_t level = 0,
+                          bool* opened = nullptr) {
+    if (opened) *opened = false;
+    return ReplaceFileAtomically(path, [&](std::FILE* f) {
+        if (opened) *opened = true;
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        const size_t half = size_t(size / 2);
+        if (std::fwrite(bytes, 1, half, f) != half) return false;
+        if (level && g_levelWriteHook) g_levelWriteHook(level);
+        return std::fwrite(bytes + half, 1, size_t(size) - half, f) == size_t(size) - half;
+    });
 }
 
 bool WriteLevelFile(const fs::path& iter, uint16_t level) {
     const uint8_t bytes[4] = {uint8_t(level & 0xFF), uint8_t(level >> 8), 0, 0};
-    return WriteWhole(iter, bytes, 4);
+    return WriteWholeAtomically(iter, bytes, 4);
+}
+
+// The level of an ".iter" file or of a save marker; -1 when unreadable.
+int ReadLevelFile(const fs::path& path) {
+    uint8_t bytes[4];
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    const bool read = std::fread(bytes, 1, 4, f) == 4;
+    std::fclose(f);
+    return read ? int16_t(bytes[0] | (bytes[1] << 8)) : -1;
+}
+
+bool HasSize(const fs::path& path, uint64_t size) {
+    std::error_code error;
+    const uint64_t bytes = fs::file_size(path, error);
+    return !error && bytes == size;
+}
+
+// A save that was cut off (its marker names the level being saved): keeps
+// the saved level when its files are all written, else goes back to the
+// level the ".iter" file names, whose data the ".BAK" file holds (it is
+// made before the marker). False when the files do not tell which level is
+// whole; the marker then stays.
+bool RecoverCutSave(const fs::path& data, const fs::path& iter, const fs::path& marker, uint64_t size) {
+    const int saving = ReadLevelFile(marker);
+    if (saving < 1) return false;
+    const int stored = ReadLevelFile(iter);
+    const fs::path backup = WithSuffix(data, ".BAK");
+    if (stored == saving && HasSize(data, size)) {
+        // Done but for the marker.
+    } else if (saving == 1 && stored < 1) {
+        Remove(data);
+        Remove(iter);
+    } else if (stored >= 1 && stored < saving && HasSize(backup, size)) {
+        if (!RenameReplacing(backup, data)) return false;
+    } else {
+        return false;
+    }
+    // The temporaries that the killed save left beside the files.
+    const std::string prefix = data.filename().string();
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.find(".new-") != std::string::npos) Remove(entry.path());
+    }
+    Remove(marker);
+    return true;
+}
+
+// The data file before a save as the ".BAK" file; a link keeps the data
+// file in place, so a cut save always finds one of the two whole.
+void KeepBackup(const fs::path& data) {
+    const fs::path backup = WithSuffix(data, ".BAK");
+    Remove(backup);
+    if (!Exists(data)) return;
+    std::error_code error;
+    fs::create_hard_link(data, backup, error);
+    if (error) fs::copy_file(data, backup, fs::copy_options::overwrite_existing, error);
 }
 
 // The values of the update file from one byte to two bytes each, the old
@@ -204,6 +273,8 @@ uint8_t GenerateBlockadeType(TChessProblem* pProblem, void* pWindow, TGeneration
 }
 
 } // namespace
+
+void SetLevelWriteHookForTests(std::function<void(uint16_t)> hook) { g_levelWriteHook = std::move(hook); }
 
 void PrepareGenerationRun(const uint8_t* /*pPawnFlags*/, uint64_t indexCount) {
     g_nGenerationIndexCount.store(indexCount);
@@ -341,7 +412,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         std::error_code error;
         fs::create_directories(data.parent_path(), error);
     }
-    if (Exists(marker)) {
+    if (Exists(marker) && !RecoverCutSave(data, iter, marker, size)) {
         WindowHost().ShowInformation(L"The following file exists: " + marker.wstring() +
                                          L"\n\nThis indicates a failure during save.\nGeneration cannot be continued.",
                                      BoxCaption(TBoxKind::Information, language));
@@ -363,6 +434,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     const uint16_t lastLevel = bitMode ? 32767 : 255;
     const uint8_t typeFlags = uint8_t((gen->m_bGroupsIndexed ? 2 : 0) | (gen->m_bHalfBoard && gen->m_bPawnsOn48Squares ? 1 : 0));
     uint16_t level = 1;
+    bool finalPassDone = false;
     TGlobalRegister* target = gen;
 
     // Resume from the files of an earlier run.
@@ -379,6 +451,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                                       L".\nTo continue filling in the data from the next level, select 'Yes'.";
         if (!WindowHost().AskYesNo(question, BoxCaption(TBoxKind::Question, language))) return 255;
         level = uint16_t(stored + 1);
+        // A run cut after its final pass only lacks the finished files.
+        finalPassDone = !bitMode && stored == lastLevel;
         std::free(gen->m_pData);
         gen->m_pData = nullptr;
         if (gen->m_pUpdateFile) {
@@ -455,17 +529,14 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             if (target->m_pUpdateFile) std::fflush(target->m_pUpdateFile);
         }
 
-        // Save the level.
+        // Save the level: the data file and then the ".iter" file are each
+        // replaced whole, the marker naming the level until both are written.
+        KeepBackup(data);
+        if (!WriteLevelFile(marker, level)) return 0;
         if (bitMode) {
-            Remove(WithSuffix(data, ".BAK"));
-            if (!WriteWhole(marker, "", 0)) return 0;
-            if (Exists(data)) RenameRetrying(data, WithSuffix(data, ".BAK"));
-            bool ok = WriteLevelFile(iter, level);
-            if (ok) {
-                uint8_t& firstByte = target->m_pData[0];
-                firstByte = uint8_t((firstByte & ~3u) | typeFlags);
-                ok = WriteWhole(data, target->m_pData, size);
-            }
+            uint8_t& firstByte = target->m_pData[0];
+            firstByte = uint8_t((firstByte & ~3u) | typeFlags);
+            bool ok = WriteWholeAtomically(data, target->m_pData, size, level) && WriteLevelFile(iter, level);
             if (ok && target->m_nElementSize == 1 && (level == 509 || level == 510)) {
                 if (target->m_pUpdateFile) std::fclose(target->m_pUpdateFile);
                 target->m_pUpdateFile = nullptr;
@@ -483,23 +554,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             Remove(marker);
             if (!ok) return 0;
         } else {
-            if (Exists(data)) {
-                Remove(WithSuffix(data, ".BAK"));
-                RenameRetrying(data, WithSuffix(data, ".BAK"));
-            }
-            if (!WriteWhole(marker, "", 0)) return 0;
             target->m_pData[0] = typeFlags;
-            std::FILE* f = std::fopen(data.c_str(), "wb");
-            if (!f) {
+            bool opened = false;
+            const bool ok = WriteWholeAtomically(data, target->m_pData, size, level, &opened);
+            if (!ok || !WriteLevelFile(iter, level)) {
                 Remove(marker);
-                WindowHost().ShowInformation(L"Cannot open file to write: " + data.wstring(),
-                                             BoxCaption(TBoxKind::Error, language));
-                return 0;
-            }
-            const bool ok = std::fwrite(target->m_pData, 1, size_t(size), f) == size;
-            if (std::fclose(f) != 0 || !ok || !WriteLevelFile(iter, level)) {
-                Remove(marker);
-                WindowHost().ShowInformation(L"Error writing to file: " + data.wstring(),
+                WindowHost().ShowInformation((opened ? L"Error writing to file: " : L"Cannot open file to write: ") +
+                                                 data.wstring(),
                                              BoxCaption(TBoxKind::Error, language));
                 return 0;
             }
@@ -535,7 +596,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         target->m_bGenerating = 1;
 
         if (allResolved.load() && level == 255) {
-            finish = true;
+            finish = finalPassDone = true;
         } else {
             if (found.load() == 0 && int(level) > int(bound) + 2) {
                 if (bitMode) finish = true;
@@ -546,7 +607,6 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     }
 
     // Finished files.
-    const bool finalPassDone = allResolved.load() && level == 255;
     if (finalPassDone && men < 6 && !bitMode) {
         if (!WriteLz4eFile(target->m_pData, count, gen->GetFileName(1, false, false))) return 0;
     }

@@ -1,0 +1,146 @@
+// Saving of generation levels when the run is killed: a save cut at any
+// moment leaves files from which the next run goes on, and the resumed run
+// ends with the data of an uninterrupted run and its finished files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/file_ops.h"
+#include "platform/window_host.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
+#include "precalc/lz4_codec.h"
+#include "support/precalc_generation.h"
+#include "support/test_position.h"
+
+using testing_support::TestPosition;
+using testing_support::TPrecalcDataScope;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+struct TKilled {};
+
+Bytes ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path DataFile(const TPrecalcDataScope& scope, const char* ending) {
+    return scope.Dir().Path() / "Precalc" / (std::string("Q.precalc") + ending);
+}
+
+// One run of the queen type, the resume question answered "Yes"; 254 when a
+// hook killed it.
+uint8_t RunQueenType() {
+    THeadlessWindowHost host(true);
+    g_pWindowHost = &host;
+    TestPosition start("7k/8/8/8/8/8/8/KQ6");
+    TChessboard* const own = start.m_problem.m_pStartPosition;
+    start.m_problem.m_pStartPosition = &*start;
+    uint8_t result = 254;
+    g_globalRegisterSet.MarkGeneration("Q", true);
+    try {
+        TGlobalRegister generation(PositionTypeCodeOfString("Q"));
+        result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 4);
+    } catch (const TKilled&) {
+        // A killed process keeps nothing in memory.
+        g_globalRegisterSet.ReleaseRegisters(false);
+    }
+    g_globalRegisterSet.MarkGeneration("Q", false);
+    start.m_problem.m_pStartPosition = own; // the problem frees its own
+    g_pWindowHost = nullptr;
+    return result;
+}
+
+class LevelSaveTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TPrecalcDataScope scope;
+        ASSERT_EQ(RunQueenType(), 1);
+        s_reference = new Bytes(ReadBytes(DataFile(scope, "")));
+    }
+    static void TearDownTestSuite() {
+        delete s_reference;
+        s_reference = nullptr;
+    }
+    void TearDown() override {
+        SetLevelWriteHookForTests(nullptr);
+        SetFileRenameHookForTests(nullptr);
+    }
+
+    // The run ended with the reference data, its ".lz4" file decoding to
+    // them and neither marker nor temporaries left.
+    static void ExpectFinishedFiles(const TPrecalcDataScope& scope) {
+        EXPECT_EQ(ReadBytes(DataFile(scope, "")), *s_reference);
+        EXPECT_FALSE(fs::exists(DataFile(scope, ".SAVE_PENDING")));
+        for (const fs::directory_entry& entry : fs::directory_iterator(DataFile(scope, "").parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+        const Bytes packed = ReadBytes(DataFile(scope, ".lz4"));
+        uint8_t* decoded = nullptr;
+        uint64_t decodedSize = 0;
+        ASSERT_TRUE(DecompressLz4(packed.data(), packed.size(), &decoded, &decodedSize));
+        EXPECT_EQ(Bytes(decoded, decoded + decodedSize), *s_reference);
+        std::free(decoded);
+    }
+
+    static Bytes* s_reference;
+};
+
+Bytes* LevelSaveTest::s_reference = nullptr;
+
+// The moments of a save at which the process dies; every one must leave
+// files the next run goes on from.
+TEST_F(LevelSaveTest, RunKilledDuringASaveGoesOnFromTheLastWholeLevel) {
+    enum class EMoment { HalfOfTheData, BeforeTheDataTakesItsName, BeforeTheLevelFileTakesItsName };
+    struct TCase {
+        EMoment moment;
+        uint16_t level;
+    };
+    const TCase cases[] = {
+        {EMoment::HalfOfTheData, 7},
+        {EMoment::BeforeTheDataTakesItsName, 6},
+        {EMoment::BeforeTheLevelFileTakesItsName, 1},
+        {EMoment::HalfOfTheData, 255}, // the final pass follows a jump over the empty levels
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("moment " + std::to_string(int(c.moment)) + ", level " + std::to_string(c.level));
+        TPrecalcDataScope scope;
+        int saves = 0;
+        if (c.moment == EMoment::HalfOfTheData) {
+            SetLevelWriteHookForTests([&](uint16_t level) {
+                if (level == c.level) throw TKilled{};
+            });
+        } else {
+            const std::string name = c.moment == EMoment::BeforeTheDataTakesItsName ? "Q.precalc" : "Q.precalc.iter";
+            SetFileRenameHookForTests([&saves, name, level = c.level](const fs::path&, const fs::path& to) {
+                if (to.filename() == name && ++saves == level) throw TKilled{};
+            });
+        }
+        ASSERT_EQ(RunQueenType(), 254);
+        ASSERT_TRUE(fs::exists(DataFile(scope, ".SAVE_PENDING")));
+        SetLevelWriteHookForTests(nullptr);
+        SetFileRenameHookForTests(nullptr);
+        ASSERT_EQ(RunQueenType(), 1);
+        ExpectFinishedFiles(scope);
+    }
+}
+
+// Killed after the final level was saved but before the ".lz4" file: the
+// resumed run writes it.
+TEST_F(LevelSaveTest, RunKilledAfterTheLastLevelWritesTheFinishedFile) {
+    TPrecalcDataScope scope;
+    ASSERT_EQ(RunQueenType(), 1);
+    fs::remove(DataFile(scope, ".lz4"));
+    ASSERT_EQ(RunQueenType(), 1);
+    ExpectFinishedFiles(scope);
+}
+
+} // namespace
