@@ -250,6 +250,10 @@ public:
     void ApplyWhitePromotionHeuristics(const TChessMove& move);
     void UpdatePrecalculatedDataFlag(const TChessMove& move);
     bool IsWhiteCheckerSafe(uint8_t square);
+    // After White's capture (plies and checker updated): false when only
+    // knights are left to White and they cannot mate the black king as it
+    // stands.
+    bool PassesKnightsOnlyMateTest();
 
     // ---- White's passes, piece history and watch list ----
     bool MakeWhiteNullMove();
@@ -286,6 +290,9 @@ public:
     // The material verdicts and the wrong-bishop rule of Black's move: 255
     // when White cannot mate any more, else 1.
     uint8_t ApplyEndingVerdicts(bool bThisMoveCaptured);
+    // The material verdicts alone, as the data searches and the data display
+    // ask them: at every ply, pawns always in play. 255 or 1 as above.
+    uint8_t ApplyMaterialVerdictsOfData(bool bThisMoveCaptured);
 
     // ---- Mate in one ----
     bool HasMateInOne();
