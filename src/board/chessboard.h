@@ -3031,9 +3031,10 @@ public:
     // boxed in; the record lists the black pawns.
     void PrepareZugzwangPosition(TSquareList& record);
     // ---- Precalculated endgame data (precalc/precalc_make_moves.cpp, precalc/mate_length_probes.cpp) ----
-    // Make-moves of the data searches: the board kept exact, castling never
-    // made (the data know no castling rights). White: 1 made, 0 refused;
-    // Black: 1 made, 0 illegal, 255 made but White can no longer win.
+    // Make-moves of the data searches: the board kept exact, no heuristic or
+    // register work. White: 1 made, 0 refused (also a capture that leaves
+    // knights no mate); Black: 1 made, 0 illegal, 255 made but White can no
+    // longer win.
     uint8_t MakeWhiteMoveForPrecalc(TChessMove& move);
     uint8_t MakeBlackMoveForPrecalc(TChessMove& move, uint8_t nUnused = 0);
     // White to move: plies of the quickest mate judged from the stored values
