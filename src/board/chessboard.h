@@ -250,6 +250,10 @@ public:
     void ApplyWhitePromotionHeuristics(const TChessMove& move);
     void UpdatePrecalculatedDataFlag(const TChessMove& move);
     bool IsWhiteCheckerSafe(uint8_t square);
+    // After White's capture (plies and checker updated): false when only
+    // knights are left to White and they cannot mate the black king as it
+    // stands.
+    bool PassesKnightsOnlyMateTest();
 
     // ---- White's passes, piece history and watch list ----
     bool MakeWhiteNullMove();
@@ -286,6 +290,9 @@ public:
     // The material verdicts and the wrong-bishop rule of Black's move: 255
     // when White cannot mate any more, else 1.
     uint8_t ApplyEndingVerdicts(bool bThisMoveCaptured);
+    // The material verdicts alone, as the data searches and the data display
+    // ask them: at every ply, pawns always in play. 255 or 1 as above.
+    uint8_t ApplyMaterialVerdictsOfData(bool bThisMoveCaptured);
 
     // ---- Mate in one ----
     bool HasMateInOne();
@@ -3025,9 +3032,10 @@ public:
     // boxed in; the record lists the black pawns.
     void PrepareZugzwangPosition(TSquareList& record);
     // ---- Precalculated endgame data (precalc/precalc_make_moves.cpp, precalc/mate_length_probes.cpp) ----
-    // Make-moves of the data searches: the board kept exact, castling never
-    // made (the data know no castling rights). White: 1 made, 0 refused;
-    // Black: 1 made, 0 illegal, 255 made but White can no longer win.
+    // Make-moves of the data searches: the board kept exact, no heuristic or
+    // register work. White: 1 made, 0 refused (also a capture that leaves
+    // knights no mate); Black: 1 made, 0 illegal, 255 made but White can no
+    // longer win.
     uint8_t MakeWhiteMoveForPrecalc(TChessMove& move);
     uint8_t MakeBlackMoveForPrecalc(TChessMove& move, uint8_t nUnused = 0);
     // White to move: plies of the quickest mate judged from the stored values

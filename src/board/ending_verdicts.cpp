@@ -49,10 +49,11 @@ bool AreWhiteBishopsOneColoured(const TChessboard& b) {
     return true;
 }
 
-// Mate within two moves from the position, on a capped copy when more than
-// three plies are left.
+// Mate within two moves from the position (within one with a single ply
+// left), on a capped copy when more than three plies are left.
 bool ProbeMateInTwo(TChessboard& b) {
-    if (b.m_shPliesLeft == 3) return b.IsMateInTwo();
+    if (b.m_shPliesLeft <= 1) return b.HasMateInOne();
+    if (b.m_shPliesLeft <= 3) return b.IsMateInTwo();
     TChessboard& copy = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
     copy = b;
     copy.m_shPliesLeft = 3;
@@ -61,9 +62,12 @@ bool ProbeMateInTwo(TChessboard& b) {
 }
 
 // The material verdicts: 255 when White's material cannot mate in time.
+// kData: the form of the data searches, which judge every ply and leave the
+// pace of White's pawns to the data.
+template <bool kData>
 uint8_t ApplyMaterialVerdicts(TChessboard& b, bool bThisMoveCaptured) {
     const uint8_t* c = b.m_aPieceCounts;
-    if (b.m_shPliesLeft < 3 || c[PC_WQ] || c[PC_WR] || c[PC_WB] + c[PC_WN] > 2) return 1;
+    if ((!kData && b.m_shPliesLeft < 3) || c[PC_WQ] || c[PC_WR] || c[PC_WB] + c[PC_WN] > 2) return 1;
     const int edge = b.BlackKingEdgeDistance();
     const int bkf = b.m_nBlackKingFile, bkr = b.m_nBlackKingRank;
 
@@ -84,7 +88,7 @@ uint8_t ApplyMaterialVerdicts(TChessboard& b, bool bThisMoveCaptured) {
         return 1;
     }
     if (c[PC_WN] == 0 && c[PC_WB] == 0) {
-        if (c[PC_WP] == 0 || b.AreWhitePawnsOutOfPlay()) return 255;
+        if (c[PC_WP] == 0 || (!kData && b.AreWhitePawnsOutOfPlay())) return 255;
         return 1;
     }
     if (c[PC_WB] + c[PC_WN] != 1 || c[PC_WP]) return 1;
@@ -207,6 +211,10 @@ bool TChessboard::AreWhitePawnsOutOfPlay() const {
 }
 
 uint8_t TChessboard::ApplyEndingVerdicts(bool bThisMoveCaptured) {
-    if (ApplyMaterialVerdicts(*this, bThisMoveCaptured) == 255) return 255;
+    if (ApplyMaterialVerdicts<false>(*this, bThisMoveCaptured) == 255) return 255;
     return ApplyWrongBishopRule(*this);
+}
+
+uint8_t TChessboard::ApplyMaterialVerdictsOfData(bool bThisMoveCaptured) {
+    return ApplyMaterialVerdicts<true>(*this, bThisMoveCaptured);
 }

@@ -90,27 +90,9 @@ bool TChessboard::ApplyWhiteCaptureHeuristics(const TChessMove& move, uint8_t ca
 
     UpdatePrecalculatedDataFlag(move);
 
-    // Knights alone mate only with the black king already caught.
-    const uint8_t* const c = m_aPieceCounts;
-    if (m_shPliesLeft >= 2 && (c[PC_WP] | c[PC_BP] | c[PC_WB] | c[PC_WR] | c[PC_WQ]) == 0 && c[PC_WN] <= 2 &&
-        (c[PC_BB] | c[PC_BN]) == 0) {
-        const bool inCheck = m_nBlackChecker != kNoSquare;
-        const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
-        if ((c[PC_BQ] | c[PC_BR]) == 0) {
-            if (c[PC_WN] != 2 || BlackKingEdgeDistance() != 0 || !inCheck || HasFlightSquareFrom(int8_t(kf), int8_t(kr)))
-                return false;
-        } else {
-            const bool corner = (kf == 0 || kf == 7) && (kr == 0 || kr == 7);
-            int flight = -1; // evaluated once, when first needed
-            auto hasFlight = [&] {
-                if (flight < 0) flight = HasFlightSquareFrom(int8_t(kf), int8_t(kr)) ? 1 : 0;
-                return flight == 1;
-            };
-            const bool kept = c[PC_BR] ? corner && !hasFlight() : corner && inCheck;
-            if (!kept && !(inCheck && !hasFlight() && IsWhiteCheckerSafe(m_nBlackChecker))) return false;
-        }
-    }
+    if (!PassesKnightsOnlyMateTest()) return false;
 
+    const uint8_t* const c = m_aPieceCounts;
     if (!ctx.m_bAutoRelaxEdgeHeuristics || (captured & 0x1F) == PK_PAWN) return true;
     uint32_t rules = m_nSpecialHeuristics;
     if (!(rules & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED))) {
@@ -242,6 +224,30 @@ void TChessboard::UpdatePrecalculatedDataFlag(const TChessMove& move) {
         m_shSearchFlags |= SF_PRECALCULATED_DATA;
     else
         clear();
+}
+
+bool TChessboard::PassesKnightsOnlyMateTest() {
+    // Knights alone mate only with the black king already caught.
+    const uint8_t* const c = m_aPieceCounts;
+    if (m_shPliesLeft >= 2 && (c[PC_WP] | c[PC_BP] | c[PC_WB] | c[PC_WR] | c[PC_WQ]) == 0 && c[PC_WN] <= 2 &&
+        (c[PC_BB] | c[PC_BN]) == 0) {
+        const bool inCheck = m_nBlackChecker != kNoSquare;
+        const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
+        if ((c[PC_BQ] | c[PC_BR]) == 0) {
+            if (c[PC_WN] != 2 || BlackKingEdgeDistance() != 0 || !inCheck || HasFlightSquareFrom(int8_t(kf), int8_t(kr)))
+                return false;
+        } else {
+            const bool corner = (kf == 0 || kf == 7) && (kr == 0 || kr == 7);
+            int flight = -1; // evaluated once, when first needed
+            auto hasFlight = [&] {
+                if (flight < 0) flight = HasFlightSquareFrom(int8_t(kf), int8_t(kr)) ? 1 : 0;
+                return flight == 1;
+            };
+            const bool kept = c[PC_BR] ? corner && !hasFlight() : corner && inCheck;
+            if (!kept && !(inCheck && !hasFlight() && IsWhiteCheckerSafe(m_nBlackChecker))) return false;
+        }
+    }
+    return true;
 }
 
 bool TChessboard::IsWhiteCheckerSafe(uint8_t square) {

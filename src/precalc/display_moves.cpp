@@ -141,7 +141,11 @@ uint8_t EvaluateMovesForDisplay(TChessboard* pBoard, TGlobalRegister* pRegister,
         if (!child || !child->MakeBlackMoveOutsideSearch(move)) continue;
         bool nomate = false, unknown = false;
         int h = 0;
-        if (child->IsFreeOfCastlingAndEnPassant()) {
+        // What White has left may settle the move without the data.
+        const bool captured = move.m_nFrom != move.m_nTo && b.m_aSquares[move.m_nTo] != 0;
+        if (child->ApplyMaterialVerdictsOfData(captured) == 255) {
+            nomate = true;
+        } else if (child->IsFreeOfCastlingAndEnPassant()) {
             const uint16_t probe = ProbeGlobalRegisterMate(child);
             if (probe == 0xFFFF) {
                 if (child->HasMateInOne()) h = 1;

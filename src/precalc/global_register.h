@@ -318,6 +318,9 @@ uint64_t GetProcessWorkingSetSize();
 
 extern TGlobalRegisterSet g_globalRegisterSet;
 
+// The board's search is in a step of the quicker-mate deepening: the
+// lookups then load the data into memory whatever the disk setting.
+bool IsQuickerMateDeepeningStep(const TChessboard& board);
 TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition);
 // The register the process-wide set holds for the position's piece set, or
 // null; nothing is loaded and no use is counted, so it is never released.

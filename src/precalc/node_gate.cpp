@@ -51,12 +51,13 @@ TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChess
     const TSearchContext* ctx = pPosition->m_pContext;
     if (ctx && ctx->m_nFilterNesting != 0) {
         // Inside a move filter only small data, packed data only when read
-        // at random.
+        // at random. The node filter and the root-move filter both count in
+        // this one nesting byte.
         if (men >= 6 || (men >= 5 && UseDataPackedForRandomAccess.load() <= 1)) return nullptr;
     } else if (men >= 8 && fixed.m_nCount == 0) {
         return nullptr;
     }
-    return pSet->LookUpOrLoad(key, *pPosition, fixed, false);
+    return pSet->LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition));
 }
 
 uint16_t ProbeGlobalRegisterMate(const TChessboard* pBoard) {

@@ -118,6 +118,10 @@ int LookUpWhiteMate(const TChessboard& b) {
 
 bool IsBlackInCheck(const TChessboard& b) { return b.m_nBlackChecker != kNoSquare; }
 
+bool IsBlackCastling(const TChessboard& b, const TChessMove& m) {
+    return b.m_aSquares[m.m_nFrom] == BK && m.m_nFrom == 60 && (m.m_nTo == 58 || m.m_nTo == 62);
+}
+
 // The lone-minor rules of a promotion to a bishop or knight that leaves the
 // new piece as White's only man: 1 wins, 0 fails, -1 not decided here.
 int LoneMinorPromotionVerdict(TChessboard& child, uint8_t kind) {
@@ -253,6 +257,8 @@ bool BlackSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies, uint64_t /*
             }
             for (unsigned i = 0; i < count; ++i) {
                 TChessMove move = moves[i];
+                // The data know no castling rights.
+                if (IsBlackCastling(p, move)) continue;
                 TChessboard& child = ChildOf(p);
                 const uint8_t made = child.MakeBlackMoveForPrecalc(move);
                 if (made == 0) continue;
@@ -418,7 +424,7 @@ bool FindMateByGlobalRegisterBlackFixedSquares(TChessboard& p, uint16_t moves, c
     for (unsigned i = 0; i < count; ++i) {
         TChessMove move = list[i];
         if (IsBlocked(move, fixed, capturable)) continue;
-        if (p.m_aSquares[move.m_nFrom] == BK && move.m_nFrom == 60 && (move.m_nTo == 58 || move.m_nTo == 62)) continue;
+        if (IsBlackCastling(p, move)) continue;
         TChessboard& child = ChildOf(p);
         const uint8_t made = child.MakeBlackMoveForPrecalc(move);
         if (made == 0) continue;

@@ -10,6 +10,7 @@
 #include "precalc/loader_queue.h"
 #include "precalc/position_type.h"
 #include "problem/chess_problem.h"
+#include "search/search_context.h"
 
 TGlobalRegisterSet g_globalRegisterSet;
 std::recursive_mutex g_csRegisterLoader;
@@ -337,12 +338,17 @@ TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboar
     return result;
 }
 
+bool IsQuickerMateDeepeningStep(const TChessboard& board) {
+    const TSearchContext* ctx = board.m_pContext;
+    return ctx && ctx->m_nDeepeningNesting != 0 && ctx->m_shDeepeningCutMoves != 0;
+}
+
 TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition) {
     if (!pPosition) return nullptr;
     TSquareList64 fixed{}, pawns{};
     const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
     if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
-    return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, false);
+    return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition));
 }
 
 TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition) {
@@ -351,7 +357,9 @@ TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition) {
 }
 
 TGlobalRegister* GetGlobalRegisterByMaterialInSearch(const TChessboard* pPosition) {
-    return GetGlobalRegisterByMaterial(pPosition);
+    if (!pPosition || MenCount(*pPosition) > 7) return nullptr;
+    return g_globalRegisterSet.LookUpOrLoad(pPosition->GetPositionTypeCode(), *pPosition, TSquareList64{},
+                                            IsQuickerMateDeepeningStep(*pPosition));
 }
 
 void ReleaseGlobalRegisterOfBoard(const TChessboard& board) {

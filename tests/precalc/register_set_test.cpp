@@ -97,6 +97,44 @@ TEST_F(RegisterSetTest, PlainFileLoadsOnDemandInMemoryOrOnDisk) {
     }
 }
 
+// With the disk setting on, a search in a step of the quicker-mate deepening
+// has its data loaded into memory by every search lookup; outside it, and by
+// the lookup of the tools, the data stay on disk.
+TEST_F(RegisterSetTest, DeepeningStepLoadsIntoMemoryDespiteTheDiskSetting) {
+    GlobalRegisterForceDiskAccess = 1;
+    WriteFile(DataFile("Q"), QImage(4));
+    using TLookup = TGlobalRegister* (*)(const TChessboard*);
+    const struct {
+        const char* name;
+        TLookup lookup;
+        bool followsDeepening;
+    } lookups[] = {
+        {"GetGlobalRegister", GetGlobalRegister, true},
+        {"GetGlobalRegisterForNode",
+         [](const TChessboard* b) { return GetGlobalRegisterForNode(&g_globalRegisterSet, b); }, true},
+        {"GetGlobalRegisterByMaterialInSearch", GetGlobalRegisterByMaterialInSearch, true},
+        {"GetGlobalRegisterByMaterial", GetGlobalRegisterByMaterial, false},
+    };
+    const struct {
+        uint8_t nesting;
+        uint16_t cut;
+        bool deepening;
+    } states[] = {{0, 0, false}, {1, 0, false}, {1, 3, true}, {2, 1, true}};
+    for (const auto& l : lookups)
+        for (const auto& st : states) {
+            SCOPED_TRACE(std::string(l.name) + " nesting " + std::to_string(st.nesting) + " cut " +
+                         std::to_string(st.cut));
+            g_globalRegisterSet.ReleaseRegisters(false);
+            TestPosition p(kQPosition, 21); // plies enough for the node gate
+            p.m_pContext->m_nDeepeningNesting = st.nesting;
+            p.m_pContext->m_shDeepeningCutMoves = st.cut;
+            TGlobalRegisterHolder holder(l.lookup(&*p));
+            ASSERT_NE(holder.Get(), nullptr);
+            EXPECT_EQ(holder.Get()->UsesDiskAccess(), !(st.deepening && l.followsDeepening));
+            EXPECT_EQ(holder.Get()->IsMateByIndex(&*p), 7);
+        }
+}
+
 TEST_F(RegisterSetTest, MissingDataIsTriedOnceAndTheSearchFindsNothing) {
     TestPosition p(kQPosition);
     EXPECT_EQ(GetGlobalRegister(&*p), nullptr);

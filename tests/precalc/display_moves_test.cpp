@@ -1,0 +1,53 @@
+// The display of the data: Black's moves after which White's material
+// cannot mate are settled as no mate without the data; the others are left
+// to the data (none here, so they stay unknown unless a mate in one shows).
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "board/chessboard.h"
+#include "precalc/precalc_display.h"
+#include "support/precalc_generation.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+int ScoreOf(const TDisplayMoveMap& map, const char* from, const char* to) {
+    for (const auto& [score, entries] : map)
+        for (const TDisplayMoveEntry& e : entries)
+            if (e.m_move.m_nFrom == Sq(from) && e.m_move.m_nTo == Sq(to)) return score;
+    return -1;
+}
+
+} // namespace
+
+TEST(DisplayMoves, BlackMovesSettledByWhitesMaterial) {
+    TPrecalcDataScope scope; // an empty data folder
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool settled;
+        const char* why;
+    } cases[] = {
+        {"8/8/8/4k3/5B2/8/2NN4/7K", "e5", "f4", true, "two knights against the bare king off the edge"},
+        {"8/8/8/3k4/8/8/2NN4/7K", "d5", "e5", true, "the same after a quiet move"},
+        {"8/8/8/4k3/3N4/8/8/1B5K", "e5", "d4", true, "lone bishop, no black man beside the king"},
+        {"6Nk/7p/8/8/8/8/8/1B5K", "h8", "g8", false, "lone bishop, king on g8 with a pawn beside it"},
+        {"8/8/8/4k3/3B4/8/8/2N4K", "e5", "d4", true, "lone knight against the bare king"},
+        {"8/8/8/8/8/3k4/2N5/7K", "d3", "c2", true, "nothing left to White"},
+        {"8/8/8/8/8/3k4/2N4P/7K", "d3", "c2", false, "White keeps a pawn"},
+        {"7Q/8/8/8/8/3k4/2N5/7K", "d3", "c2", false, "White keeps a queen"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 6);
+        TDisplayMoveMap map;
+        EvaluateMovesForDisplay(&*tp, nullptr, map);
+        const int score = ScoreOf(map, c.from, c.to);
+        ASSERT_NE(score, -1) << c.fen << " " << c.from << c.to;
+        EXPECT_EQ(score == kDisplayNoMate, c.settled) << c.fen << " " << c.from << c.to << ": " << c.why << ", score "
+                                                      << score;
+    }
+}
