@@ -22,7 +22,8 @@ namespace {
 const QColor kBackground(173, 216, 230);
 const QColor kTextColour(96, 96, 255);
 const QColor kLinkColour(0, 0, 255);
-const QRect kTextArea(QPoint(340, 10), QPoint(645, 519));
+// From (340, 10) to (645, 519), the far edges outside.
+const QRect kTextArea(340, 10, 305, 509);
 constexpr int kPictureWidth = 332;
 constexpr int kPictureHeight = 480;
 
@@ -96,14 +97,42 @@ std::vector<QRect> LayoutTextSegments(const QFontMetrics& metrics, const QRect& 
         const QRect r = metrics.boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap,
                                              QString::fromStdWString(segment));
         const int w = r.width(), s = r.height();
+        // Corners as the hot test reads them: the right edge outside the box.
         boxes.emplace_back(QPoint(area.left(), area.top() + y),
-                           QPoint(std::min(area.left() + w, area.right()), area.top() + y + s));
+                           QPoint(std::min(area.left() + w, area.left() + area.width()), area.top() + y + s));
         y += s - h;
     }
     return boxes;
 }
 
-TAboutWindow::TAboutWindow(TMainWindow& owner) : QWidget(&owner, Qt::Window) {
+bool PaintAboutText(QPainter& p, const std::wstring& text, std::vector<TAboutLink>& links) {
+    const std::vector<std::wstring> segments = SplitTextAtLinks(text);
+    const std::vector<QRect> boxes = LayoutTextSegments(p.fontMetrics(), kTextArea, segments);
+    p.save();
+    p.setPen(kTextColour);
+    // Not clipped: a long address may run past its box and the area.
+    p.drawText(kTextArea, Qt::TextWordWrap | Qt::TextDontClip, QString::fromStdWString(text));
+    if (boxes.empty()) {
+        p.restore();
+        return false;
+    }
+    links.clear();
+    p.setPen(QPen(kLinkColour, 1));
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (!StartsWithAddress(segments[i])) continue;
+        p.fillRect(boxes[i], kBackground);
+        p.drawText(boxes[i], Qt::TextWordWrap | Qt::TextDontClip, QString::fromStdWString(segments[i]));
+        p.drawLine(boxes[i].bottomLeft(), boxes[i].bottomRight());
+        links.push_back({boxes[i], segments[i]});
+    }
+    p.restore();
+    return true;
+}
+
+TAboutWindow::TAboutWindow(TMainWindow& owner)
+    // A caption with the system menu and its close button, nothing to resize.
+    : QWidget(&owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("aboutWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdWString(
@@ -116,22 +145,7 @@ TAboutWindow::TAboutWindow(TMainWindow& owner) : QWidget(&owner, Qt::Window) {
 void TAboutWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), kBackground);
-    const std::wstring text = BuildAboutText();
-    const std::vector<std::wstring> segments = SplitTextAtLinks(text);
-    const std::vector<QRect> boxes = LayoutTextSegments(p.fontMetrics(), kTextArea, segments);
-    p.setPen(kTextColour);
-    p.drawText(kTextArea, Qt::TextWordWrap, QString::fromStdWString(text));
-    if (!boxes.empty()) {
-        m_links.clear();
-        p.setPen(QPen(kLinkColour, 1));
-        for (size_t i = 0; i < segments.size(); ++i) {
-            if (!StartsWithAddress(segments[i])) continue;
-            p.fillRect(boxes[i], kBackground);
-            p.drawText(boxes[i], Qt::TextWordWrap, QString::fromStdWString(segments[i]));
-            p.drawLine(boxes[i].bottomLeft(), boxes[i].bottomRight());
-            m_links.push_back({boxes[i], segments[i]});
-        }
-    }
+    PaintAboutText(p, s_textHook ? s_textHook() : BuildAboutText(), m_links);
     p.drawImage(0, 0, AboutPicture());
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(16);

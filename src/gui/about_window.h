@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ std::vector<std::wstring> SplitTextAtLinks(const std::wstring& text);
 std::vector<QRect> LayoutTextSegments(const QFontMetrics& metrics, const QRect& area,
                                       const std::vector<std::wstring>& segments);
 
+// Draws the text in the text area with its addresses as links; when there is
+// a segment, the links replace the list's entries. False when nothing was laid out.
+bool PaintAboutText(QPainter& painter, const std::wstring& text, std::vector<TAboutLink>& links);
+
 class TAboutWindow : public QWidget {
     Q_OBJECT
 
@@ -34,6 +39,8 @@ public:
     bool OpenAboutLinkAt(const QPoint& point);
     const std::vector<TAboutLink>& Links() const { return m_links; }
     bool IsHot() const { return m_bHot; }
+    // Tests put their own text in place of the about text.
+    static inline std::function<std::wstring()> s_textHook;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
