@@ -65,6 +65,17 @@ bool TAppHost::AskYesNo(const std::wstring& text, const std::wstring& caption) {
     return yes;
 }
 
+TAnswer TAppHost::AskYesNoCancel(const std::wstring& text, const std::wstring& caption) {
+    // Cancel when no box could be shown (shutting down): nothing is changed.
+    TAnswer answer = TAnswer::Cancel;
+    Invoke([&] {
+        const int button = RunBox(m_window.data(), QMessageBox::Question, text, caption,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        answer = button == QMessageBox::Yes ? TAnswer::Yes : button == QMessageBox::No ? TAnswer::No : TAnswer::Cancel;
+    });
+    return answer;
+}
+
 void TAppHost::ShowInformation(const std::wstring& text, const std::wstring& caption) {
     Invoke([&] { RunBox(m_window.data(), QMessageBox::Information, text, caption, QMessageBox::Ok); });
 }

@@ -18,6 +18,9 @@
 // The three caption kinds of the message boxes.
 enum class TBoxKind { Information, Question, Warning, Error };
 
+// The answers of a three-way question.
+enum class TAnswer { Yes, No, Cancel };
+
 class TWindowHost : public TSolveWindow {
 public:
     // Inherited from TSolveWindow (all callable from any thread):
@@ -28,6 +31,8 @@ public:
     // A warning box (the exclamation icon); blocks until closed. `owned`
     // false makes a box without owner window (start-up boxes).
     virtual void ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned = true) = 0;
+    // A Yes/No/Cancel question (question icon); blocks until answered.
+    virtual TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) = 0;
     // Repaints the main window (queued; returns at once).
     virtual void Repaint(bool erase = false) = 0;
     // Refreshes the checked and enabled state of menus and toolbar (queued).
@@ -60,6 +65,14 @@ public:
     }
     void ShowInformation(const std::wstring& text, const std::wstring& caption) override {
         Record(L"information", text, caption);
+    }
+    // Without a set three-way answer, Yes follows the Yes/No answer and No
+    // becomes Cancel, so that nothing is changed unasked.
+    TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) override {
+        Record(L"question", text, caption);
+        const int set = m_nThreeWayAnswer.load();
+        if (set >= 0) return TAnswer(set);
+        return m_bAnswer.load() ? TAnswer::Yes : TAnswer::Cancel;
     }
     void PrepareProblemForDisplay(TChessProblem&) override {}
     void ShowWarning(const std::wstring& text, const std::wstring& caption, bool) override {
@@ -95,6 +108,7 @@ public:
         return m_title;
     }
     void SetAnswer(bool answer) { m_bAnswer = answer; }
+    void SetThreeWayAnswer(TAnswer answer) { m_nThreeWayAnswer = int(answer); }
     void SetControlAndShiftDown(bool down) { m_bControlAndShiftDown = down; }
 
     std::atomic<int> m_nRepaints{0};
@@ -108,6 +122,7 @@ private:
     }
 
     std::atomic<bool> m_bAnswer;
+    std::atomic<int> m_nThreeWayAnswer{-1};
     std::atomic<bool> m_bControlAndShiftDown{false};
     bool m_bEcho;
     mutable std::mutex m_mutex;

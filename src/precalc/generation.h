@@ -99,3 +99,5 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
 // Test hook: called with the level half-way through writing a level's data
 // file; a test throws from it to stand for the process being killed there.
 void SetLevelWriteHookForTests(std::function<void(uint16_t level)> hook);
+// Test hook: the register of a resumed run fails to load as if memory ran out.
+void SetResumeLoadFailsForTests(bool fails);

@@ -61,6 +61,7 @@ bool RenameRetrying(const fs::path& from, const fs::path& to) {
 }
 
 std::function<void(uint16_t)> g_levelWriteHook;
+bool g_bResumeLoadFailsForTests = false;
 
 // Writes the file aside and renames it into place, so that a kill leaves the
 // old file or the new one whole. `opened` tells whether the file was created.
@@ -198,6 +199,57 @@ TWorker MakeWorker(TChessProblem* problem, const TChessboard& start) {
     return w;
 }
 
+void ShowRegisterReadError(int language) {
+    WindowHost().ShowInformation(
+        L"Error reading register data from disk (not enough memory? UseDataPackedForRandomAccess off?)",
+        BoxCaption(TBoxKind::Information, language));
+}
+
+// Only Yes goes on: filling a saved level again on its own results would
+// count positions of that level as shorter mates, so No leaves the files as
+// Cancel does.
+std::wstring ResumeQuestion(int language, int longest) {
+    const std::wstring n = std::to_wstring(longest);
+    if (language == 0)
+        return L"Plik ju\u017C istnieje i zawiera maksymalnie #" + n +
+               L".\nAby kontynuowa\u0107 wype\u0142nianie danych od nast\u0119pnego poziomu, wybierz 'Tak'.";
+    if (language == 2)
+        return L"\u0424\u0430\u0439\u043B \u0443\u0436\u0435 \u0456\u0441\u043D\u0443\u0454 \u0456 "
+               L"\u043C\u0456\u0441\u0442\u0438\u0442\u044C \u0434\u043E #" +
+               n +
+               L".\n\u0429\u043E\u0431 \u043F\u0440\u043E\u0434\u043E\u0432\u0436\u0438\u0442\u0438 "
+               L"\u0437\u0430\u043F\u043E\u0432\u043D\u0435\u043D\u043D\u044F \u0434\u0430\u043D\u0438\u0445 "
+               L"\u0437 \u043D\u0430\u0441\u0442\u0443\u043F\u043D\u043E\u0433\u043E \u0440\u0456\u0432\u043D\u044F, "
+               L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u0422\u0430\u043A'.";
+    return L"File already exists and contains up to #" + n +
+           L".\nTo continue filling in the data from the next level, select 'Yes'.";
+}
+
+// Asked when the saved data cannot be resumed, so that a user can still
+// get the type without deleting its files by hand.
+std::wstring StartAgainQuestion(int language) {
+    if (language == 0)
+        return L"Nie mo\u017Cna kontynuowa\u0107 generowania z zapisanych danych.\n"
+               L"Czy usun\u0105\u0107 dane tego typu z dysku i wygenerowa\u0107 je od pocz\u0105tku?";
+    if (language == 2)
+        return L"\u041D\u0435 \u0432\u0434\u0430\u043B\u043E\u0441\u044F \u043F\u0440\u043E\u0434\u043E\u0432\u0436\u0438\u0442\u0438 "
+               L"\u0433\u0435\u043D\u0435\u0440\u0430\u0446\u0456\u044E \u0437 \u0437\u0431\u0435\u0440\u0435\u0436\u0435\u043D\u0438\u0445 "
+               L"\u0434\u0430\u043D\u0438\u0445.\n\u0412\u0438\u0434\u0430\u043B\u0438\u0442\u0438 \u0434\u0430\u043D\u0456 "
+               L"\u0446\u044C\u043E\u0433\u043E \u0442\u0438\u043F\u0443 \u0437 \u0434\u0438\u0441\u043A\u0430 \u0456 "
+               L"\u0437\u0433\u0435\u043D\u0435\u0440\u0443\u0432\u0430\u0442\u0438 \u0457\u0445 \u0437\u043D\u043E\u0432\u0443?";
+    return L"Generation cannot be continued from the saved data.\n"
+           L"Should the data of this type be removed from disk and generated again?";
+}
+
+// Every file a run or an earlier finished run left for the type.
+void RemoveTypeFiles(const TGlobalRegister& reg, const fs::path& data, const fs::path& details) {
+    for (const fs::path& file :
+         {data, details, WithSuffix(data, ".iter"), WithSuffix(data, ".SAVE_PENDING"), WithSuffix(data, ".BAK"),
+          WithSuffix(details, ".BAK"), WithSuffix(data, ".BIT_DATA"), reg.GetFileName(1, false, false),
+          reg.GetFileName(2, false, false), reg.GetFileName(3, false, false)})
+        Remove(file);
+}
+
 uint8_t FailureReport(uint16_t level, bool bitMode, const fs::path& data, const fs::path& details) {
     std::wstring first;
     {
@@ -275,6 +327,7 @@ uint8_t GenerateBlockadeType(TChessProblem* pProblem, void* pWindow, TGeneration
 } // namespace
 
 void SetLevelWriteHookForTests(std::function<void(uint16_t)> hook) { g_levelWriteHook = std::move(hook); }
+void SetResumeLoadFailsForTests(bool fails) { g_bResumeLoadFailsForTests = fails; }
 
 void PrepareGenerationRun(const uint8_t* /*pPawnFlags*/, uint64_t indexCount) {
     g_nGenerationIndexCount.store(indexCount);
@@ -447,9 +500,9 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         if (it) std::fclose(it);
         if (!complete || !levelRead) return 0;
         const int16_t stored = int16_t(bytes[0] | (bytes[1] << 8));
-        const std::wstring question = L"File already exists and contains up to #" + std::to_wstring(stored / 2 + 1) +
-                                      L".\nTo continue filling in the data from the next level, select 'Yes'.";
-        if (!WindowHost().AskYesNo(question, BoxCaption(TBoxKind::Question, language))) return 255;
+        const TAnswer answer =
+            WindowHost().AskYesNoCancel(ResumeQuestion(language, stored / 2 + 1), BoxCaption(TBoxKind::Question, language));
+        if (answer != TAnswer::Yes) return 255;
         level = uint16_t(stored + 1);
         // A run cut after its final pass only lacks the finished files.
         finalPassDone = !bitMode && stored == lastLevel;
@@ -459,13 +512,25 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             std::fclose(gen->m_pUpdateFile);
             gen->m_pUpdateFile = nullptr;
         }
-        target = GetGlobalRegister(&start);
+        target = g_bResumeLoadFailsForTests ? nullptr : GetGlobalRegister(&start);
         if (target && !target->m_pData) {
             g_globalRegisterSet.ReleaseRegister(target, false);
             ReleaseGlobalRegisterOfBoard(start);
-            return 0;
+            target = nullptr;
         }
-        if (!target) return 0;
+        if (!target) {
+            ShowRegisterReadError(language);
+            if (!WindowHost().AskYesNo(StartAgainQuestion(language), BoxCaption(TBoxKind::Question, language)))
+                return 0;
+            RemoveTypeFiles(*gen, data, details);
+            gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
+            if (!gen->m_pData) return 0;
+            std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
+            if (bitMode && !gen->OpenUpdateFile(details, count)) return 0;
+            level = 1;
+            finalPassDone = false;
+            target = gen;
+        }
         target->m_bGenerating = 1;
     }
 
@@ -588,9 +653,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             target = nullptr;
         }
         if (!target) {
-            WindowHost().ShowInformation(
-                L"Error reading register data from disk (not enough memory? UseDataPackedForRandomAccess off?)",
-                BoxCaption(TBoxKind::Information, language));
+            ShowRegisterReadError(language);
             return 0;
         }
         target->m_bGenerating = 1;

@@ -37,11 +37,11 @@ fs::path DataFile(const TPrecalcDataScope& scope, const char* ending) {
     return scope.Dir().Path() / "Precalc" / (std::string("Q.precalc") + ending);
 }
 
-// One run of the queen type, the resume question answered "Yes"; 254 when a
-// hook killed it.
-uint8_t RunQueenType() {
-    THeadlessWindowHost host(true);
-    g_pWindowHost = &host;
+// One run of the queen type, the questions answered by `host` ("Yes" when
+// none is given); 254 when a hook killed it.
+uint8_t RunQueenType(THeadlessWindowHost* pHost = nullptr) {
+    THeadlessWindowHost yes(true);
+    g_pWindowHost = pHost ? pHost : &yes;
     TestPosition start("7k/8/8/8/8/8/8/KQ6");
     TChessboard* const own = start.m_problem.m_pStartPosition;
     start.m_problem.m_pStartPosition = &*start;
@@ -74,6 +74,7 @@ protected:
     void TearDown() override {
         SetLevelWriteHookForTests(nullptr);
         SetFileRenameHookForTests(nullptr);
+        SetResumeLoadFailsForTests(false);
     }
 
     // The run ended with the reference data, its ".lz4" file decoding to
@@ -141,6 +142,60 @@ TEST_F(LevelSaveTest, RunKilledAfterTheLastLevelWritesTheFinishedFile) {
     fs::remove(DataFile(scope, ".lz4"));
     ASSERT_EQ(RunQueenType(), 1);
     ExpectFinishedFiles(scope);
+}
+
+// The answers to the resume question of a run killed after level 6: every
+// answer ends with whole data or leaves the files as they were (redoing a
+// saved level on its own results gave wrong data), and a run
+// whose saved data cannot be loaded says so and can start the type again.
+TEST_F(LevelSaveTest, ResumeQuestionAnswersEndWithWholeDataOrUntouchedFiles) {
+    struct TCase {
+        const char* name;
+        TAnswer answer;
+        bool loadFails;
+        bool startAgain;
+        uint8_t result;
+    };
+    const TCase cases[] = {
+        {"next level", TAnswer::Yes, false, false, 1},
+        {"no", TAnswer::No, false, false, 255},
+        {"cancel", TAnswer::Cancel, false, false, 255},
+        {"load fails, files kept", TAnswer::Yes, true, false, 0},
+        {"load fails, start again", TAnswer::Yes, true, true, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrecalcDataScope scope;
+        SetLevelWriteHookForTests([](uint16_t level) {
+            if (level == 7) throw TKilled{};
+        });
+        ASSERT_EQ(RunQueenType(), 254);
+        SetLevelWriteHookForTests(nullptr);
+        const Bytes data = ReadBytes(DataFile(scope, "")), backup = ReadBytes(DataFile(scope, ".BAK"));
+        const Bytes level = ReadBytes(DataFile(scope, ".iter"));
+
+        SetResumeLoadFailsForTests(c.loadFails);
+        THeadlessWindowHost host(c.startAgain);
+        host.SetThreeWayAnswer(c.answer);
+        EXPECT_EQ(RunQueenType(&host), c.result);
+        SetResumeLoadFailsForTests(false);
+
+        bool readError = false, resumeAsked = false;
+        for (const THeadlessWindowHost::TEvent& e : host.Events()) {
+            readError |= e.m_kind == L"information" &&
+                         e.m_text.find(L"Error reading register data from disk") != std::wstring::npos;
+            resumeAsked |= e.m_text.find(L"contains up to #") != std::wstring::npos;
+        }
+        EXPECT_TRUE(resumeAsked);
+        EXPECT_EQ(readError, c.loadFails);
+        if (c.result == 1) {
+            ExpectFinishedFiles(scope);
+        } else {
+            EXPECT_EQ(ReadBytes(DataFile(scope, "")), data);
+            EXPECT_EQ(ReadBytes(DataFile(scope, ".BAK")), backup);
+            EXPECT_EQ(ReadBytes(DataFile(scope, ".iter")), level);
+        }
+    }
 }
 
 } // namespace
