@@ -1006,6 +1006,9 @@ public:
     // is never touched and the precalculated data are decided only by the
     // single-queen pattern. 1 made, 0 refused.
     uint8_t MakeBlackMoveForVariantReplay(TChessMove& move);
+    // Black has taken `captured` on `captureSquare`: its count goes down and
+    // the first three losses are recorded in the context. Its count index.
+    int CountWhiteLoss(uint8_t captured, uint8_t captureSquare);
 
 private:
     // The body of both black make-moves above; the switch runs the wrong-bishop

@@ -282,14 +282,7 @@ bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
     }
 
     if (captured) {
-        const int index = CountIndexOfCode(captured);
-        if (index >= 0) --m_aPieceCounts[index];
-        const int losses = (m_nMoveRestriction & MR_WHITE_LOSSES) >> 2;
-        if (losses < 3) {
-            ctx.m_aBlackCapturedPieces[losses] = captured;
-            ctx.m_aBlackCaptureSquares[losses] = captureSquare;
-            m_nMoveRestriction = uint8_t(m_nMoveRestriction + 4);
-        }
+        const int index = CountWhiteLoss(captured, captureSquare);
         if (captured > WP) {
             if (!m_bPieceSquaresValid) {
                 if (m_aPieceCounts[PC_WQ] < 2 && m_aPieceCounts[PC_WR] <= 2 &&
@@ -363,4 +356,16 @@ bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
         (capturedOnArrival || parentPromotion || WasParentMoveCapture(m_pParent)))
         ApplySingleQueenMatePattern(m_move);
     return true;
+}
+
+int TChessboard::CountWhiteLoss(uint8_t captured, uint8_t captureSquare) {
+    const int index = CountIndexOfCode(captured);
+    if (index >= 0) --m_aPieceCounts[index];
+    const int losses = (m_nMoveRestriction & MR_WHITE_LOSSES) >> 2;
+    if (losses < 3) {
+        m_pContext->m_aBlackCapturedPieces[losses] = captured;
+        m_pContext->m_aBlackCaptureSquares[losses] = captureSquare;
+        m_nMoveRestriction = uint8_t(m_nMoveRestriction + 4);
+    }
+    return index;
 }

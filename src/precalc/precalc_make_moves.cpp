@@ -165,14 +165,7 @@ uint8_t TChessboard::MakeBlackMoveForPrecalc(TChessMove& move, uint8_t /*nUnused
     }
 
     if (captured) {
-        const int index = CountIndexOfCode(captured);
-        if (index >= 0) --m_aPieceCounts[index];
-        const int losses = (m_nMoveRestriction & MR_WHITE_LOSSES) >> 2;
-        if (losses < 3) {
-            m_pContext->m_aBlackCapturedPieces[losses] = captured;
-            m_pContext->m_aBlackCaptureSquares[losses] = captureSquare;
-            m_nMoveRestriction = uint8_t(m_nMoveRestriction + 4);
-        }
+        const int index = CountWhiteLoss(captured, captureSquare);
         if (captured > WP) DropWhitePieceSquare(*this, captured, to, index);
     }
 
