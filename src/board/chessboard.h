@@ -1009,6 +1009,9 @@ public:
     // Black has taken `captured` on `captureSquare`: its count goes down and
     // the first three losses are recorded in the context. Its count index.
     int CountWhiteLoss(uint8_t captured, uint8_t captureSquare);
+    // The piece-square cache after that loss: rebuilt when it was not valid
+    // (and still can be), else the taken piece's entry dropped.
+    void DropTakenWhitePieceSquare(uint8_t captured, uint8_t to, int index);
 
 private:
     // The body of both black make-moves above; the switch runs the wrong-bishop

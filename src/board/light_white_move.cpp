@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -77,15 +78,7 @@ bool TChessboard::MakeWhiteMoveRestrictedOutsideSearch(TChessMove& move) {
         if (!IsOwnKingSafeAfterMove(move)) return false;
         break;
     default: {
-        int first = -1;
-        switch (moving) {
-        case WB: first = WPS_BISHOP1; break;
-        case WR: first = WPS_ROOK1; break;
-        case WN: first = WPS_KNIGHT1; break;
-        case WQ: m_aWhitePieceSquares[WPS_QUEEN] = to; break;
-        default: break;
-        }
-        if (first >= 0) m_aWhitePieceSquares[m_aWhitePieceSquares[first] == from ? first : first + 1] = to;
+        MoveWhiteOfficerSquare(*this, moving, from, to);
         if (!IsOwnKingSafeAfterMove(move)) return false;
         break;
     }

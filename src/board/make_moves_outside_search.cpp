@@ -149,25 +149,7 @@ uint8_t TChessboard::MakeWhiteMoveOutsideSearch(TChessMove& move) {
             captured = BP;
             m_aSquares[SquareOf(FileOf(to), RankOf(from))] = 0;
         } else if (moving != WP) {
-            int first = -1;
-            switch (moving) {
-            case WB:
-                first = WPS_BISHOP1;
-                break;
-            case WR:
-                first = WPS_ROOK1;
-                break;
-            case WN:
-                first = WPS_KNIGHT1;
-                break;
-            case WQ:
-                m_aWhitePieceSquares[WPS_QUEEN] = to;
-                break;
-            default:
-                break;
-            }
-            if (first >= 0)
-                m_aWhitePieceSquares[m_aWhitePieceSquares[first] == from ? first : first + 1] = to;
+            MoveWhiteOfficerSquare(*this, moving, from, to);
         }
         if (!IsOwnKingSafeAfterMove(move)) return 0;
     }
@@ -284,21 +266,7 @@ bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
     if (captured) {
         const int index = CountWhiteLoss(captured, captureSquare);
         if (captured > WP) {
-            if (!m_bPieceSquaresValid) {
-                if (m_aPieceCounts[PC_WQ] < 2 && m_aPieceCounts[PC_WR] <= 2 &&
-                    m_aPieceCounts[PC_WB] <= 2 && m_aPieceCounts[PC_WN] <= 2 &&
-                    !AreWhiteBishopsOnSameColour())
-                    UpdateWhitePieceSquares();
-            } else {
-                const uint8_t kind = captured & 0x1F;
-                const int first = kind == PK_BISHOP   ? WPS_BISHOP1
-                                  : kind == PK_ROOK   ? WPS_ROOK1
-                                  : kind == PK_KNIGHT ? WPS_KNIGHT1
-                                                      : -1;
-                if (first >= 0 && index >= 0 && m_aWhitePieceSquares[first] == to &&
-                    m_aPieceCounts[index] > 0)
-                    m_aWhitePieceSquares[first] = m_aWhitePieceSquares[first + 1];
-            }
+            DropTakenWhitePieceSquare(captured, to, index);
             if ((captured & PK_ROOK) && (move.m_nPromotion & kCutOffMark) &&
                 HasSpecialHeuristic(SH_SAVEQUEEN_ROOK)) {
                 m_shStateFlags |= ctx.m_shSaveQueenRookMarker == 0 ? STF_SAVE_QUEEN_ROOK_B
@@ -368,4 +336,17 @@ int TChessboard::CountWhiteLoss(uint8_t captured, uint8_t captureSquare) {
         m_nMoveRestriction = uint8_t(m_nMoveRestriction + 4);
     }
     return index;
+}
+
+void TChessboard::DropTakenWhitePieceSquare(uint8_t captured, uint8_t to, int index) {
+    const uint8_t* c = m_aPieceCounts;
+    if (!m_bPieceSquaresValid) {
+        if (c[PC_WQ] < 2 && c[PC_WR] <= 2 && c[PC_WB] <= 2 && c[PC_WN] <= 2 && !AreWhiteBishopsOnSameColour())
+            UpdateWhitePieceSquares();
+        return;
+    }
+    const uint8_t kind = captured & 0x1F;
+    const int first = kind == PK_BISHOP ? WPS_BISHOP1 : kind == PK_ROOK ? WPS_ROOK1 : kind == PK_KNIGHT ? WPS_KNIGHT1 : -1;
+    if (first >= 0 && index >= 0 && m_aWhitePieceSquares[first] == to && c[index] > 0)
+        m_aWhitePieceSquares[first] = m_aWhitePieceSquares[first + 1];
 }

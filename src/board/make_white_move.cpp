@@ -5,6 +5,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -184,15 +185,7 @@ bool MakeWhiteMoveImpl(TChessboard& b, TChessMove& move) {
         }
         break;
     default: {
-        int first = -1;
-        switch (moving) {
-        case WB: first = WPS_BISHOP1; break;
-        case WR: first = WPS_ROOK1; break;
-        case WN: first = WPS_KNIGHT1; break;
-        case WQ: b.m_aWhitePieceSquares[WPS_QUEEN] = to; break;
-        default: break;
-        }
-        if (first >= 0) b.m_aWhitePieceSquares[b.m_aWhitePieceSquares[first] == from ? first : first + 1] = to;
+        MoveWhiteOfficerSquare(b, moving, from, to);
         if (inCheck ? IsWhiteKingAttacked(b) : DoesVacatedSquareExposeWhiteKing(b, from)) return false;
         break;
     }

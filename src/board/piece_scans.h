@@ -20,3 +20,17 @@ inline uint8_t FirstWhiteBishopSquare(const TChessboard& b) {
 }
 
 inline uint8_t FirstWhitePawnSquare(const TChessboard& b) { return FirstSquareHolding(b, WP); }
+
+// The officer table after White's officer moved from `from` to `to` (pawns
+// and the king have no entry).
+inline void MoveWhiteOfficerSquare(TChessboard& b, uint8_t moving, uint8_t from, uint8_t to) {
+    int first;
+    switch (moving) {
+    case WB: first = WPS_BISHOP1; break;
+    case WR: first = WPS_ROOK1; break;
+    case WN: first = WPS_KNIGHT1; break;
+    case WQ: b.m_aWhitePieceSquares[WPS_QUEEN] = to; return;
+    default: return;
+    }
+    b.m_aWhitePieceSquares[b.m_aWhitePieceSquares[first] == from ? first : first + 1] = to;
+}

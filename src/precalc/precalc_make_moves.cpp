@@ -5,6 +5,7 @@
 // adds the one pruning rule of its side that the data searches rely on: the
 // knights-only capture refusal for White, the material verdicts for Black.
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -26,33 +27,6 @@ bool IsCastlingStep(uint8_t from, uint8_t to, uint8_t home) {
     return from == home && (to == home + 2 || to == home - 2);
 }
 
-// The piece-square entry of White's officer that left `from` (pawns have none).
-void MoveWhitePieceSquare(TChessboard& b, uint8_t moving, uint8_t from, uint8_t to) {
-    int first;
-    switch (moving) {
-    case WB: first = WPS_BISHOP1; break;
-    case WR: first = WPS_ROOK1; break;
-    case WN: first = WPS_KNIGHT1; break;
-    case WQ: b.m_aWhitePieceSquares[WPS_QUEEN] = to; return;
-    default: return;
-    }
-    b.m_aWhitePieceSquares[b.m_aWhitePieceSquares[first] == from ? first : first + 1] = to;
-}
-
-// Black took a white officer on `to`: the table is rebuilt when it was
-// invalid and the counts now fit, else the pair's second entry moves up.
-void DropWhitePieceSquare(TChessboard& b, uint8_t captured, uint8_t to, int index) {
-    const uint8_t* c = b.m_aPieceCounts;
-    if (!b.m_bPieceSquaresValid) {
-        if (c[PC_WQ] < 2 && c[PC_WR] <= 2 && c[PC_WB] <= 2 && c[PC_WN] <= 2 && !b.AreWhiteBishopsOnSameColour())
-            b.UpdateWhitePieceSquares();
-        return;
-    }
-    const uint8_t kind = captured & 0x1F;
-    const int first = kind == PK_BISHOP ? WPS_BISHOP1 : kind == PK_ROOK ? WPS_ROOK1 : kind == PK_KNIGHT ? WPS_KNIGHT1 : -1;
-    if (first >= 0 && index >= 0 && b.m_aWhitePieceSquares[first] == to && c[index] > 0)
-        b.m_aWhitePieceSquares[first] = b.m_aWhitePieceSquares[first + 1];
-}
 
 } // namespace
 
@@ -91,7 +65,7 @@ uint8_t TChessboard::MakeWhiteMoveForPrecalc(TChessMove& move) {
             captured = BP;
             m_aSquares[SquareOf(FileOf(to), RankOf(from))] = 0;
         } else {
-            MoveWhitePieceSquare(*this, moving, from, to);
+            MoveWhiteOfficerSquare(*this, moving, from, to);
         }
         if (!IsOwnKingSafeAfterMove(move)) return 0;
     }
@@ -166,7 +140,7 @@ uint8_t TChessboard::MakeBlackMoveForPrecalc(TChessMove& move, uint8_t /*nUnused
 
     if (captured) {
         const int index = CountWhiteLoss(captured, captureSquare);
-        if (captured > WP) DropWhitePieceSquare(*this, captured, to, index);
+        if (captured > WP) DropTakenWhitePieceSquare(captured, to, index);
     }
 
     if (kingMove) {
