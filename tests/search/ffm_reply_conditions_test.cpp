@@ -230,3 +230,55 @@ TEST_P(FfmQueenTakenTest, FollowUpAfterTheQueenIsTaken) {
 INSTANTIATE_TEST_SUITE_P(Rows, FfmQueenTakenTest, ::testing::ValuesIn(kQueenTakenCases));
 
 } // namespace
+
+// The wider short-mate probe of the full ordering under the forced-mate
+// heuristic: Kxf2, Black's only reply, takes the rook and leaves White
+// stalemated, so the probe ends the node with the refutation. Under the
+// forced-mate heuristic only the preliminary pass, the verifying search and
+// the doubled cycle probe here; an excluded heuristic beside it or a
+// shallow node keeps the probe off.
+namespace {
+
+constexpr const char* kStalemateCapture = "8/8/8/8/4ppp1/4nkrp/5R1P/7K";
+
+struct TSecondProbeCase {
+    const char* name;
+    TSettings settings;
+    bool preliminary;
+    int plies;
+    bool probes;
+};
+
+void PrintTo(const TSecondProbeCase& c, std::ostream* os) { *os << c.name; }
+
+const TSecondProbeCase kSecondProbeCases[] = {
+    {"forced mate, partly verified search", {SH_FINDFORCEDMATE, 9, -1, false, 0}, false, 14, false},
+    {"forced mate, verification 0", {SH_FINDFORCEDMATE, 9, 0, false, 0}, false, 14, false},
+    {"forced mate, verifying search", {SH_FINDFORCEDMATE, 9, 1, false, 0}, false, 14, true},
+    {"forced mate, whole cycle twice", {SH_FINDFORCEDMATE, 9, -1, true, 0}, false, 14, true},
+    {"forced mate, preliminary pass", {SH_FINDFORCEDMATE, 9, -1, false, 0}, true, 14, true},
+    {"verifying search, sea snake beside it", {SH_FINDFORCEDMATE | SH_SEASNAKE, 9, 1, false, 0}, false, 14, false},
+    {"verifying search, one colour's play beside it", {SH_FINDFORCEDMATE | SH_ONECOLORPLAYPOSSIBLE, 9, 1, false, 0},
+     false, 14, false},
+    {"too few plies left", {SH_FINDFORCEDMATE, 9, 1, false, 0}, false, 12, false},
+};
+
+class SecondShortMateProbeTest : public ::testing::TestWithParam<TSecondProbeCase> {};
+
+TEST_P(SecondShortMateProbeTest, RunsOnlyWhereItMay) {
+    const TSecondProbeCase& c = GetParam();
+    TestPosition pos(kStalemateCapture, c.plies);
+    Prepare(pos, c.settings);
+    pos->m_pContext->m_bFFMPreliminaryPass = c.preliminary;
+    TChessMove moves[kMaxMoves];
+    ASSERT_EQ(pos->GenerateLegalBlackMoves(moves), 1);
+    ASSERT_EQ(MoveText(moves[0]), "f3f2");
+    const int count = black_node::GenerateAllBlackReplies(*pos, moves);
+    testing_support::TPlainCutOffScope plain;
+    const int result = SortBlackReplies<0, 1, 0>(&*pos, uint8_t(count), moves);
+    EXPECT_EQ(result, c.probes ? -2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SecondShortMateProbeTest, ::testing::ValuesIn(kSecondProbeCases));
+
+} // namespace
