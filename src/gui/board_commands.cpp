@@ -3,11 +3,9 @@
 #include "gui/source_hosts.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
-#include <QUrl>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -17,6 +15,7 @@
 #include "gui/main_window.h"
 #include "gui/problem_file_paths.h"
 #include "gui/problem_files.h"
+#include "gui/problem_links.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
@@ -138,13 +137,6 @@ void RunStartPositionTransform(Transform transform) {
     PushUndoSnapshot(*start, true, nullptr, nullptr);
     transform(*problem);
     RepaintAndRefresh();
-}
-
-bool OpenWebAddress(const std::string& address) {
-    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(address), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return false;
-    if (g_openUrlHook) return g_openUrlHook(url);
-    return QDesktopServices::openUrl(url);
 }
 
 // The position of the list of moves at a ply index, or null.
@@ -422,7 +414,12 @@ void LookUpPositionInDatabase(char cDatabase) {
     const TChessboard* shown = WindowState().m_pShownPosition.load();
     if (!shown) return;
     const std::string url = BuildDatabaseLookUpUrl(shown->m_aSquares, cDatabase);
-    if (!url.empty()) OpenWebAddress(url);
+    if (url.empty() || OpenWebAddress(url)) return;
+    // Without a browser the lookup would fail without a word.
+    ShowInformationBox(Tr(L"Nie można uruchomić przeglądarki internetowej dla adresu: ",
+                          L"No web browser could be started for the address: ",
+                          L"Не вдалося запустити веб-браузер для адреси: ") +
+                       Utf8ToWide(url));
 }
 
 bool StartProgramInstance(const std::string& argument) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-class QUrl;
 class TChessboard;
 class TMainWindow;
 
@@ -66,8 +65,7 @@ bool ToggleProgressPanelSize(bool bToggle);
 // Outer window height of the panel form (before the frame extra).
 int ProgressPanelWindowHeight(bool extended, int pliesAtRoot);
 
-// Test hooks: an address that is not opened and a process that is not
-// started (return the result the real call would give).
-inline std::function<bool(const QUrl&)> g_openUrlHook;
+// Test hook: a process that is not started (return the result the real
+// call would give).
 inline std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>
     g_startProcessHook;

@@ -177,11 +177,14 @@ bool TMainWindow::OpenLocalFile(const QString& path) {
 bool TMainWindow::OpenProgramFile(const char* name) {
     const std::filesystem::path path = FindProgramFile(name);
     std::error_code error;
-    const bool opened =
-        std::filesystem::is_regular_file(path, error) && OpenLocalFile(QString::fromStdString(path.string()));
-    if (!opened)
-        ShowMessageBox(QString::fromStdWString(CannotOpenFileText(path.wstring())), Caption(TBoxKind::Error),
-                       QMessageBox::Warning, QMessageBox::Ok);
+    const bool exists = std::filesystem::is_regular_file(path, error);
+    const bool opened = exists && OpenLocalFile(QString::fromStdString(path.string()));
+    if (!opened) {
+        // A file that is there but has no viewer is not a missing file.
+        const std::wstring text = exists ? NoViewerForFileText(path.wstring()) : CannotOpenFileText(path.wstring());
+        ShowMessageBox(QString::fromStdWString(text), Caption(TBoxKind::Error), QMessageBox::Warning,
+                       QMessageBox::Ok);
+    }
     return opened;
 }
 

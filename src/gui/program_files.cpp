@@ -14,6 +14,9 @@ std::filesystem::path FindProgramFile(const std::string& name) {
     if (QCoreApplication::instance()) {
         const fs::path program = QCoreApplication::applicationDirPath().toStdString();
         candidates.push_back(program / name);
+        // The build copies them into "samples" beside the program; a build
+        // folder inside the source tree also finds the originals.
+        candidates.push_back(program / "samples" / name);
         candidates.push_back(program.parent_path() / "samples" / name);
     }
     for (const fs::path& candidate : candidates) {
@@ -26,5 +29,12 @@ std::filesystem::path FindProgramFile(const std::string& name) {
 std::wstring CannotOpenFileText(const std::wstring& path) {
     return SelectTextByLanguage(std::wstring(L"Nie można otworzyć pliku: "), std::wstring(L"Cannot open file: "),
                                 std::wstring(L"Не вдалося відкрити файл: ")) +
+           path;
+}
+
+std::wstring NoViewerForFileText(const std::wstring& path) {
+    return SelectTextByLanguage(std::wstring(L"Brak programu, który otworzyłby plik: "),
+                                std::wstring(L"No program is available to open the file: "),
+                                std::wstring(L"Немає програми, яка відкрила б файл: ")) +
            path;
 }

@@ -10,6 +10,8 @@
 
 #include "board/chessboard.h"
 #include "gui/board_commands.h"
+#include "gui/problem_links.h"
+#include "problem/text_utils.h"
 #include "gui/main_window.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
@@ -268,9 +270,9 @@ protected:
             m_boxes.push_back(text.toStdWString());
             return int(buttons & QMessageBox::Cancel ? m_confirmAnswer : QMessageBox::Ok);
         };
-        g_openUrlHook = [this](const QUrl& url) {
-            m_urls.push_back(url.toString(QUrl::FullyEncoded).toStdString());
-            return true;
+        g_openWebAddressHook = [this](const std::string& url) {
+            m_urls.push_back(url);
+            return m_browserStarts;
         };
         g_startProcessHook = [this](const std::string&, const std::vector<std::string>& arguments) {
             m_started = arguments;
@@ -281,7 +283,7 @@ protected:
     void TearDown() override {
         m_window.reset();
         TMainWindow::s_messageBoxHook = nullptr;
-        g_openUrlHook = nullptr;
+        g_openWebAddressHook = nullptr;
         g_startProcessHook = nullptr;
         g_nMainVariantRunState = 0;
         ResetWindowState();
@@ -315,6 +317,7 @@ protected:
     int m_confirmAnswer = QMessageBox::Ok;
     std::vector<std::wstring> m_boxes;
     std::vector<std::string> m_urls;
+    bool m_browserStarts = true;
     std::vector<std::string> m_started;
 };
 
@@ -482,6 +485,13 @@ TEST_F(BoardCommandsTest, LookUpOpensTheAddressAndNewInstanceGetsATempFile) {
     m_window->OnCommand(233);
     ASSERT_EQ(m_urls.size(), 1u);
     EXPECT_EQ(m_urls[0], "https://www.yacpdb.org/#q/Matrix(%22wKe1%20wQd1%20bKe8%22)/1");
+    EXPECT_TRUE(m_boxes.empty());
+    // Without a browser the user is told, with the address.
+    m_browserStarts = false;
+    m_window->OnCommand(233);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], L"No web browser could be started for the address: " + Utf8ToWide(m_urls[1]));
+    m_boxes.clear();
 
     g_nContextMenuPlyIndex = -1;
     m_window->OnCommand(252);

@@ -221,23 +221,26 @@ TEST_F(CommandsTest, HelpFilesShipWithTheProgramAndAFailureIsReported) {
     std::ofstream(startup / "readme.txt") << "own copy\n";
     EXPECT_EQ(FindProgramFile("readme.txt"), startup / "readme.txt");
     EXPECT_EQ(FindProgramFile("no_such_file.txt"), startup / "no_such_file.txt");
-    // A file that cannot be opened is reported in the user's language.
+    // A file that cannot be opened is reported in the user's language: one
+    // that is there but has no program to show it apart from a missing one.
     TMainWindow::s_openLocalFileHook = [](const QString&) { return false; };
     const QString readme = QString::fromStdString((startup / "readme.txt").string());
     const struct {
         int language;
-        const char* text;
+        const char* noViewer;
+        const char* missing;
         const char* caption;
-    } cases[] = {{0, "Nie można otworzyć pliku: ", "Błąd"},
-                 {1, "Cannot open file: ", "Error"},
-                 {2, "Не вдалося відкрити файл: ", "Помилка"}};
+    } cases[] = {{0, "Brak programu, który otworzyłby plik: ", "Nie można otworzyć pliku: ", "Błąd"},
+                 {1, "No program is available to open the file: ", "Cannot open file: ", "Error"},
+                 {2, "Немає програми, яка відкрила б файл: ", "Не вдалося відкрити файл: ", "Помилка"}};
     for (const auto& c : cases) {
         LanguageId = c.language;
         m_boxes.clear();
         EXPECT_FALSE(window.OpenReadme());
         ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].text, QString::fromUtf8(c.text) + readme);
+        EXPECT_EQ(m_boxes[0].text, QString::fromUtf8(c.noViewer) + readme);
         EXPECT_EQ(m_boxes[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(QString::fromStdWString(CannotOpenFileText(L"x.txt")), QString::fromUtf8(c.missing) + "x.txt");
     }
     SetStartupDirectory(savedStartup);
     fs::remove_all(startup);
