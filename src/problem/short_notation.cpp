@@ -133,39 +133,56 @@ uint8_t IsCheckmate(const TChessboard& position, bool classify) {
     return classify ? uint8_t(ClassifyMate(position) + 1) : uint8_t(1);
 }
 
+// 0 plain, 1 model, 2 ideal. A model mate is pure (every square of the
+// king's field denied once, and a square a black man blocks not guarded as
+// well) and economical (every white piece but the king and pawns takes part,
+// by guarding or by a pin that keeps Black from parrying the check); an ideal
+// mate is a model mate in which every man on the board takes part.
 uint8_t ClassifyMate(const TChessboard& position) {
     const int king = position.BlackKingSquare();
     const int kf = FileOf(king), kr = RankOf(king);
     TChessboard lifted = position;
     lifted.m_aSquares[king] = 0;
 
-    uint64_t participants = 0;
+    uint64_t participants = 0, field = 0;
     for (int df = -1; df <= 1; ++df) {
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = kf + df, r = kr + dr;
             if (!IsOnBoard(f, r)) continue;
             const bool own = df == 0 && dr == 0;
-            if (!own && (position.m_aSquares[SquareOf(f, r)] & BLACK)) continue;
+            field |= uint64_t(1) << SquareOf(f, r);
             uint8_t attackers[64];
             const uint8_t n = lifted.ListWhiteAttackers(int8_t(f), int8_t(r), attackers);
+            if (!own && (position.m_aSquares[SquareOf(f, r)] & BLACK)) {
+                if (n != 0) return 0; // a block that is also guarded
+                continue;
+            }
             if (!own && n > 1) return 0;
             for (uint8_t i = 0; i < n; ++i) participants |= uint64_t(1) << (attackers[i] & 63);
         }
     }
 
-    int whiteMen = 1;
-    for (int i = PC_WQ; i <= PC_WP; i += 2) whiteMen += position.m_aPieceCounts[i];
-    int members = 0;
-    for (uint64_t bits = participants; bits; bits &= bits - 1) ++members;
-    if (members == whiteMen) return 2;
-    if (position.m_nBlackChecker >= 64) return 1; // double check (or none at all)
-
+    bool everyManTakesPart = true;
+    const bool doubleCheck = position.m_nBlackChecker >= 64;
     for (int s = 0; s < 64; ++s) {
-        if (!(position.m_aSquares[s] & WHITE) || (participants >> s) & 1) continue;
-        if (!position.GetBlackPiecePinnedBy(uint8_t(s), true)) return 1;
-        if (!DoesPinMatter(position, uint8_t(s), position.m_nBlackChecker)) return 1;
+        const uint8_t piece = position.m_aSquares[s];
+        if (s == king || piece == 0) continue;
+        if (piece & BLACK) {
+            // A black man takes part by blocking a flight or by being pinned.
+            if (!((field >> s) & 1) && !position.IsPinLineToBlackKing(int8_t(FileOf(s)), int8_t(RankOf(s))))
+                everyManTakesPart = false;
+            continue;
+        }
+        if ((participants >> s) & 1) continue;
+        // A pin takes part only against a single check.
+        const bool pins = !doubleCheck && position.GetBlackPiecePinnedBy(uint8_t(s), true) &&
+                          DoesPinMatter(position, uint8_t(s), position.m_nBlackChecker);
+        if (pins) continue;
+        const uint8_t kind = piece & 0x1F;
+        if (kind != PK_KING && kind != PK_PAWN) return 0; // an idle white piece
+        everyManTakesPart = false;
     }
-    return 2;
+    return everyManTakesPart ? 2 : 1;
 }
 
 uint8_t GetCheckKind(const TChessboard& position) {
