@@ -16,6 +16,8 @@
 #include "board/chessboard.h"
 #include "gui/inplace_editors.h"
 #include "gui/main_window.h"
+#include "gui/menu_state_source.h"
+#include "gui/menus.h"
 #include "gui/navigation.h"
 #include "gui/solving_progress.h"
 #include "gui/window_state.h"
@@ -477,6 +479,27 @@ TEST_F(NavigationTest, TagEntryAddsAndRemovesTagsOfTheProblemAndOfTheFile) {
         EXPECT_EQ(TagSelectorBox() != nullptr, c.open);
         EXPECT_EQ(WindowState().m_undo.size() - undoBefore, c.undoAdded);
     }
+}
+
+// The tags of the problem are shown in the tooltip of the tags button, and
+// follow an added tag at once.
+TEST_F(NavigationTest, TheTagsButtonShowsTheProblemsTags) {
+    m_window->m_fnMenuStateSource = [](TMenuStateInput& input) { FillMenuStateFromWindowState(input); };
+    m_window->AllowMenuState();
+    m_window->CreateToolTips();
+    m_window->show();
+    m_window->grab();
+    const QPoint button(514, 109);
+    EXPECT_TRUE(m_window->ToolTipTextAt(button).endsWith("Tags")) << m_window->ToolTipTextAt(button).toStdString();
+    AddToAllTagNames(L"Zugzwang");
+    m_window->OnCommand(161);
+    QComboBox* box = TagSelectorBox();
+    ASSERT_NE(box, nullptr);
+    box->setEditText("Zugzwang");
+    Key(box, Qt::Key_Return);
+    m_window->grab();
+    EXPECT_TRUE(m_window->ToolTipTextAt(button).endsWith("Tags: Zugzwang"))
+        << m_window->ToolTipTextAt(button).toStdString();
 }
 
 // ---- Closing and the clipboard ----
