@@ -400,7 +400,9 @@ bool ParseDefaultClause(TTextCursor& c, TDefaultClauseMap& defaults) {
 bool ParseMoveLexem(const TChessboard&, TTextCursor& c, TChessMove& move, bool whiteToMove) {
     const TTextCursor saved = c;
     const std::string token = GetNextLexemNoCR(c, true, false);
-    if (token != "0" && token.size() != 2 && token.size() != 3) {
+    // A character beyond ASCII is one character, whatever its bytes.
+    const bool oneCharacter = !token.empty() && static_cast<unsigned char>(token[0]) >= 0x80;
+    if (token != "0" && (oneCharacter || (token.size() != 2 && token.size() != 3))) {
         c = saved;
         return false;
     }

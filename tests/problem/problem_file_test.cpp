@@ -311,6 +311,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {w + "MOVES: e2-e4 SWM: d2-d4 }", "Invalid 'from' position: SWM"},
         {w + "MOVES: e2 e4 }", "Invalid lexem encountered: e4"},
         {w + "MOVES: e2-x9 }", "Invalid 'to' position: x9"},
+        {"UTF-8\n" + w + "MOVES: e2-e4 \xC5\xBC }", "Closing bracket expected."},
         {w + "MOVES: 0 0 }", "Hyphen expected."},
         {w + "MOVES: 0-1 }", "Incorrect castling symbol: 1"},
         {w + "MOVES: e2-e4 e7-e5 Ng1-f3 Nb8-c6 Bf1-c4 Ng8-f6 0-0-1 }", "Incorrect castling symbol: 1"},
