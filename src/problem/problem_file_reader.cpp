@@ -827,7 +827,8 @@ void CheckIsText(std::string_view text) {
     const size_t sample = std::min<size_t>(text.size(), 4096);
     for (size_t i = 0; i < sample; ++i)
         if (text[i] == '\0') ++zeros[i % 2];
-    if (mark || std::max(zeros[0], zeros[1]) * 3 >= sample) {
+    const size_t most = std::max(zeros[0], zeros[1]), fewest = std::min(zeros[0], zeros[1]);
+    if (mark || (most * 3 >= sample && fewest * 4 <= most)) {
         Fail(SelectTextByLanguage(
             "Plik jest zapisany w kodowaniu UTF-16; plik zadań to tekst UTF-8 (lub Windows-1250). Zapisz go jako UTF-8.",
             "The file is in UTF-16; a problem file is UTF-8 (or Windows-1250) text. Save it as UTF-8.",

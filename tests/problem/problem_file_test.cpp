@@ -297,6 +297,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
                                                             "Windows-1250) text. Save it as UTF-8."},
         {std::string("1\0 \0#\0" "2\0 \0{\0", 12), "The file is in UTF-16; a problem file is UTF-8 (or "
                                                      "Windows-1250) text. Save it as UTF-8."},
+        {std::string(64, '\0'), "The file holds binary data (a zero byte at line 1), not the text of a problem file."},
         {std::string("1 #2 { W: Ke1 B: Ke8 }\n\n2 #2\0\x03\x7F", 30),
          "The file holds binary data (a zero byte at line 3), not the text of a problem file."},
         {"1 #2 { W: Kz1 }", "White figure position is invalid: Kz1"},
