@@ -36,11 +36,183 @@ size_t FindKey(std::string_view body, std::string_view name, size_t from, size_t
     return at == kNotFound ? kNotFound : at + name.size() + 3;
 }
 
+// ---- The shape of the body ----
+
+// The service's answer nests three deep (object, move list, move); far more
+// than that is no answer, and the check never recurses.
+constexpr int kMaxJsonDepth = 8;
+
+bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Moves `i` past the string that opens at it; false when it is not one.
+bool SkipJsonString(std::string_view body, size_t& i) {
+    ++i;
+    while (i < body.size()) {
+        const auto c = static_cast<unsigned char>(body[i]);
+        if (c == '"') {
+            ++i;
+            return true;
+        }
+        if (c < 0x20) return false;
+        if (c != '\\') {
+            ++i;
+            continue;
+        }
+        if (++i >= body.size()) return false;
+        const char e = body[i];
+        if (e == 'u') {
+            for (int k = 1; k <= 4; ++k)
+                if (i + k >= body.size() || !IsHexDigit(body[i + k])) return false;
+            i += 5;
+        } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool SkipJsonNumber(std::string_view body, size_t& i) {
+    if (i < body.size() && body[i] == '-') ++i;
+    if (i >= body.size() || !IsDigit(body[i])) return false;
+    if (body[i] == '0') {
+        ++i;
+    } else {
+        while (i < body.size() && IsDigit(body[i])) ++i;
+    }
+    if (i < body.size() && body[i] == '.') {
+        if (++i >= body.size() || !IsDigit(body[i])) return false;
+        while (i < body.size() && IsDigit(body[i])) ++i;
+    }
+    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        ++i;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+        if (i >= body.size() || !IsDigit(body[i])) return false;
+        while (i < body.size() && IsDigit(body[i])) ++i;
+    }
+    return true;
+}
+
+// What the key search below relies on: the body is one JSON object, and its
+// own "moves" key holds a list of objects.
+struct TJsonShape {
+    bool m_bWellFormed = false;
+    size_t m_nMovesKey = kNotFound; // the opening quote of the object's own "moves" key
+    size_t m_nMoveEntries = 0;
+    bool m_bMovesAreObjects = true;
+};
+
+TJsonShape CheckJsonShape(std::string_view body) {
+    TJsonShape shape;
+    enum class TExpect { Value, ValueOrClose, Key, KeyOrClose, Colon, CommaOrClose };
+    char open[kMaxJsonDepth]; // '{' or '[' per level
+    int depth = 0;
+    bool inMoves = false;    // inside the list of the object's own "moves" key
+    bool movesValue = false; // the next value is that key's
+    TExpect expect = TExpect::Value;
+    size_t i = 0;
+    for (;;) {
+        while (i < body.size() && IsJsonBlank(body[i])) ++i;
+        if (i >= body.size()) return shape;
+        const char c = body[i];
+        if (depth == 0 && c != '{') return shape;
+        bool close = false;
+        switch (expect) {
+        case TExpect::KeyOrClose:
+            if (c == '}') {
+                close = true;
+                break;
+            }
+            [[fallthrough]];
+        case TExpect::Key: {
+            if (c != '"') return shape;
+            const size_t start = i;
+            if (!SkipJsonString(body, i)) return shape;
+            if (depth == 1 && body.substr(start, i - start) == "\"moves\"") {
+                // A second list would not be the one the key search reads.
+                if (shape.m_nMovesKey != kNotFound) return shape;
+                shape.m_nMovesKey = start;
+                movesValue = true;
+            }
+            expect = TExpect::Colon;
+            break;
+        }
+        case TExpect::Colon:
+            if (c != ':') return shape;
+            ++i;
+            expect = TExpect::Value;
+            break;
+        case TExpect::ValueOrClose:
+            if (c == ']') {
+                close = true;
+                break;
+            }
+            [[fallthrough]];
+        case TExpect::Value:
+            if (movesValue && c != '[') return shape;
+            if (inMoves && depth == 2) {
+                ++shape.m_nMoveEntries;
+                if (c != '{') shape.m_bMovesAreObjects = false;
+            }
+            if (c == '{' || c == '[') {
+                if (depth == kMaxJsonDepth) return shape;
+                open[depth++] = c;
+                if (movesValue) inMoves = true;
+                movesValue = false;
+                ++i;
+                expect = c == '{' ? TExpect::KeyOrClose : TExpect::ValueOrClose;
+                break;
+            }
+            movesValue = false;
+            if (c == '"') {
+                if (!SkipJsonString(body, i)) return shape;
+            } else if (c == '-' || IsDigit(c)) {
+                if (!SkipJsonNumber(body, i)) return shape;
+            } else if (body.substr(i, 4) == "true" || body.substr(i, 4) == "null") {
+                i += 4;
+            } else if (body.substr(i, 5) == "false") {
+                i += 5;
+            } else {
+                return shape;
+            }
+            expect = TExpect::CommaOrClose;
+            break;
+        case TExpect::CommaOrClose:
+            if (c == ',') {
+                ++i;
+                expect = open[depth - 1] == '{' ? TExpect::Key : TExpect::Value;
+            } else if (c == (open[depth - 1] == '{' ? '}' : ']')) {
+                close = true;
+            } else {
+                return shape;
+            }
+            break;
+        }
+        if (!close) continue;
+        ++i;
+        if (--depth == 1) inMoves = false;
+        if (depth == 0) {
+            while (i < body.size() && IsJsonBlank(body[i])) ++i;
+            shape.m_bWellFormed = i == body.size();
+            return shape;
+        }
+        expect = TExpect::CommaOrClose;
+    }
+}
+
+// ---- Values ----
+
 bool IsNullValue(std::string_view value) {
     return !value.empty() && (value.front() == ',' || value.substr(0, 4) == "null");
 }
 
 // An optional minus and at least one digit; saturated far beyond 16 bits.
+// A fraction or an exponent makes it no integer.
 std::optional<int32_t> LeadingInteger(std::string_view text) {
     size_t i = 0;
     const bool negative = i < text.size() && text[i] == '-';
@@ -49,7 +221,15 @@ std::optional<int32_t> LeadingInteger(std::string_view text) {
     int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         value = std::min<int64_t>(value * 10 + (text[i] - '0'), 1'000'000'000);
+    if (i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E')) return std::nullopt;
     return int32_t(negative ? -value : value);
+}
+
+// An integer within [low, high]; anything else is refused, not clamped.
+std::optional<int32_t> IntegerWithin(std::string_view text, int32_t low, int32_t high) {
+    const std::optional<int32_t> n = LeadingInteger(text);
+    if (!n || *n < low || *n > high) return std::nullopt;
+    return n;
 }
 
 uint8_t SquareOfText(char file, char rank) {
@@ -67,7 +247,8 @@ std::optional<int8_t> ReadResult(std::string_view body, size_t from, size_t limi
         const std::string_view value = SkipBlanks(body.substr(wdl));
         if (!value.empty()) {
             if (IsNullValue(value)) return LICHESS_UNKNOWN;
-            const std::optional<int32_t> n = LeadingInteger(value);
+            // The service's scale runs from -2 to 2.
+            const std::optional<int32_t> n = IntegerWithin(value, -2, 2);
             if (!n) return std::nullopt;
             return int8_t(Sign(*n));
         }
@@ -78,24 +259,28 @@ std::optional<int8_t> ReadResult(std::string_view body, size_t from, size_t limi
     return ParseLiChessCategory(body.substr(category));
 }
 
-// Distance to mate: nullopt when the key or its value is missing or not a
-// number. Kept off the "unknown" mark and within 16 bits.
+// Distance to mate: nullopt when the key or its value is missing or not an
+// integer of 16 bits other than the "unknown" mark.
 std::optional<int16_t> ReadDtm(std::string_view body, size_t from, size_t limit) {
     const size_t key = FindKey(body, "dtm", from, limit);
     if (key == kNotFound) return std::nullopt;
     const std::string_view value = SkipBlanks(body.substr(key));
     if (value.empty()) return std::nullopt;
     if (IsNullValue(value)) return kLiChessNoDtm;
-    const std::optional<int32_t> n = LeadingInteger(value);
+    const std::optional<int32_t> n = IntegerWithin(value, -32767, 32767);
     if (!n) return std::nullopt;
-    return int16_t(std::clamp<int32_t>(*n, -32767, 32767));
+    return int16_t(*n);
 }
 
-uint8_t ReadDtz(std::string_view body, size_t from, size_t limit) {
+// Distance to zeroing: unknown without the key; nullopt when its value is
+// not an integer of 16 bits.
+std::optional<uint8_t> ReadDtz(std::string_view body, size_t from, size_t limit) {
     const size_t key = FindKey(body, "dtz", from, limit);
     if (key == kNotFound) return kLiChessNoDtz;
     const std::string_view value = SkipBlanks(body.substr(key));
-    return value.empty() ? kLiChessNoDtz : ParseLiChessDtz(value);
+    if (value.empty() || IsNullValue(value)) return kLiChessNoDtz;
+    if (!IntegerWithin(value, -32768, 32767)) return std::nullopt;
+    return ParseLiChessDtz(value);
 }
 
 TLiChessAnswer UnknownAnswer() { return TLiChessAnswer{}; }
@@ -126,7 +311,9 @@ bool ReadMove(std::string_view body, size_t keyEnd, size_t entryStart, size_t en
     const std::optional<int16_t> dtm = ReadDtm(body, entryStart, entryEnd);
     if (!dtm) return false;
     move.m_shDtm = *dtm;
-    move.m_nDtz = ReadDtz(body, entryStart, entryEnd);
+    const std::optional<uint8_t> dtz = ReadDtz(body, entryStart, entryEnd);
+    if (!dtz) return false;
+    move.m_nDtz = *dtz;
     return true;
 }
 
@@ -160,6 +347,9 @@ uint8_t ParseLiChessDtz(std::string_view text) {
 
 TLiChessAnswer ReadLiChessAnswer(std::string_view body) {
     TLiChessAnswer answer;
+    // Keys are searched, not parsed: only a well-formed body is searched.
+    const TJsonShape shape = CheckJsonShape(body);
+    if (!shape.m_bWellFormed) return UnknownAnswer();
     answer.m_shMoveCount = 0;
     const size_t moves = FindKey(body, "moves", 0, body.size());
     // The position's own values stand before its move list; a key inside the
@@ -173,9 +363,12 @@ TLiChessAnswer ReadLiChessAnswer(std::string_view body) {
     const std::optional<int16_t> dtm = ReadDtm(body, 0, ownEnd);
     if (!dtm) return UnknownAnswer();
     answer.m_shDtm = *dtm;
-    answer.m_nDtz = ReadDtz(body, 0, ownEnd);
+    const std::optional<uint8_t> dtz = ReadDtz(body, 0, ownEnd);
+    if (!dtz) return UnknownAnswer();
+    answer.m_nDtz = *dtz;
 
-    if (moves == kNotFound) {
+    // The first "moves" key must be the object's own, its list one of moves.
+    if (moves == kNotFound || moves != shape.m_nMovesKey + 8 || !shape.m_bMovesAreObjects) {
         answer.m_shMoveCount = -1;
         return answer;
     }
@@ -192,6 +385,13 @@ TLiChessAnswer ReadLiChessAnswer(std::string_view body) {
         }
         answer.m_moves.push_back(move);
         entry = next;
+    }
+    // One "uci" per entry of the list; and the side to move wins only with a
+    // move to make.
+    if (answer.m_moves.size() != shape.m_nMoveEntries || (answer.m_nWdl == LICHESS_WIN && answer.m_moves.empty())) {
+        answer.m_moves.clear();
+        answer.m_shMoveCount = -1;
+        return answer;
     }
     answer.m_shMoveCount = int16_t(answer.m_moves.size());
     return answer;

@@ -1,7 +1,7 @@
 // The online tablebase's answer for one position and its reader. The body is
-// read by looking for quoted keys, not by a JSON parser, but every value is
-// bounded and checked: a body that does not read cleanly is "unreadable"
-// (count -1), never a guess.
+// read by looking for quoted keys once a bounded, non-recursive check has
+// found it well-formed JSON; every value is bounded and checked: a body that
+// does not read cleanly is "unreadable" (count -1), never a guess.
 #pragma once
 
 #include <cstdint>
@@ -60,11 +60,13 @@ int8_t ParseLiChessCategory(std::string_view text);
 uint8_t ParseLiChessDtz(std::string_view text);
 
 // Reads the service's answer body. Unknown answer (wdl -2, dtm and dtz
-// unknown, count -1) when the position's result or distance to mate is
-// missing; count -1 with the values read so far when the move list is
-// missing or any move entry does not read cleanly (a bad square, a bad
-// promotion letter, a missing result or distance, more than
-// kLiChessMaxMoves entries).
+// unknown, count -1) when the body is not one well-formed JSON object (at
+// most a few levels deep) or the position's result or distances are missing
+// or out of range; count -1 with the values read so far when the object's
+// own move list is missing or is not a list of moves, when any move entry
+// does not read cleanly (a bad square, a bad promotion letter, a missing or
+// out-of-range result or distance, more than kLiChessMaxMoves entries), or
+// when a win comes with no move.
 TLiChessAnswer ReadLiChessAnswer(std::string_view body);
 
 // The test an answer passes before it is stored or after it is read from a

@@ -121,8 +121,9 @@ void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std:
 
 bool ParseDefaultClause(TTextCursor& cursor, TDefaultClauseMap& defaults);
 // Reads one problem into a freshly constructed problem; returns the cursor
-// after its "}". Throws a std::string.
-TTextCursor ParseProblem(TChessProblem& problem, TTextCursor cursor, bool utf8, const TDefaultClauseMap& defaults);
+// after its "}". The text is UTF-8 (the file reader decodes a Windows-1250
+// file before). Throws a std::string.
+TTextCursor ParseProblem(TChessProblem& problem, TTextCursor cursor, const TDefaultClauseMap& defaults);
 bool ParseMoveLexem(const TChessboard& position, TTextCursor& cursor, TChessMove& move, bool whiteToMove);
 
 // Most half-moves of a game section.

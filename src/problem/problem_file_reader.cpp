@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iconv.h>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "board/chessboard.h"
@@ -109,8 +110,23 @@ uint64_t LeadingNumber(std::string_view token, uint64_t limit) {
 
 std::string TokenForMessage(std::string_view token) {
     constexpr size_t kShown = 200;
-    if (token.size() <= kShown) return std::string(token);
-    return std::string(token.substr(0, kShown)) + "...";
+    size_t shown = std::min(token.size(), kShown);
+    // Not inside a character: the message stays UTF-8.
+    if (shown < token.size())
+        while (shown > 0 && (static_cast<unsigned char>(token[shown]) & 0xC0) == 0x80) --shown;
+    std::string out;
+    for (const char c : token.substr(0, shown)) {
+        // Control characters would not show in a message box.
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof(code), "<0x%02X>", unsigned(static_cast<unsigned char>(c)));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    if (shown < token.size()) out += "...";
+    return out;
 }
 
 uint8_t SquareFromText(char file, char rank) {
@@ -134,20 +150,61 @@ bool StartsWithNoCase(const char* p, const char* end, std::string_view prefix) {
 
 inline bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == char(0xA0); }
 
+// The length of the valid UTF-8 sequence at p, or 0 (overlong forms,
+// surrogates and code points above U+10FFFF are not valid).
+size_t Utf8SequenceLength(const char* at, const char* stop) {
+    const auto* p = reinterpret_cast<const unsigned char*>(at);
+    const auto* end = reinterpret_cast<const unsigned char*>(stop);
+    const unsigned char b = p[0];
+    if (b < 0x80) return 1;
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (size_t(end - p) < length) return 0;
+    if (p[1] < low || p[1] > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+    return length;
+}
+
+// The bytes of the blank at p (a UTF-8 no-break space is one), or 0.
+size_t BlankLength(const char* p, const char* end) {
+    if (IsBlank(*p)) return 1;
+    return *p == char(0xC2) && end - p >= 2 && p[1] == char(0xA0) ? 2 : 0;
+}
+
+void SkipBlanks(TTextCursor& c) {
+    while (c.m_p < c.m_pEnd)
+        if (const size_t n = BlankLength(c.m_p, c.m_pEnd)) c.m_p += n;
+        else break;
+}
+
 std::string CutAtCR(std::string token) {
     size_t cr = token.find('\r');
     if (cr != std::string::npos) token.resize(cr);
     return token;
 }
 
-// Windows-1250 bytes to wide text; bytes the code page leaves undefined
-// become U+FFFD.
-std::wstring Cp1250ToWide(std::string_view text) {
+// Windows-1250 bytes to UTF-8; bytes the code page leaves undefined become
+// U+FFFD. Line ends and ASCII stay where they were.
+std::string Cp1250ToUtf8(std::string_view text) {
     std::string utf8;
     iconv_t cd = iconv_open("UTF-8", "WINDOWS-1250");
-    if (cd == iconv_t(-1)) return Utf8ToWide(text);
-    utf8.reserve(text.size() * 2 + 4);
-    char out[1024];
+    if (cd == iconv_t(-1)) throw std::runtime_error("No Windows-1250 converter (iconv)");
+    utf8.reserve(text.size() + text.size() / 8 + 4);
+    char out[4096];
     const char* in = text.data();
     size_t inLeft = text.size();
     while (inLeft > 0) {
@@ -163,10 +220,8 @@ std::wstring Cp1250ToWide(std::string_view text) {
         }
     }
     iconv_close(cd);
-    return Utf8ToWide(utf8);
+    return utf8;
 }
-
-std::wstring DecodeText(std::string_view text, bool utf8) { return utf8 ? Utf8ToWide(text) : Cp1250ToWide(text); }
 
 // The square of a two-character text, or 255.
 uint8_t SquareOfText(std::string_view text) {
@@ -193,7 +248,7 @@ thread_local const char* t_pLastTokenStart = nullptr;
 
 std::string GetNextLexem(TTextCursor& c, bool required, bool specialLines) {
     for (;;) {
-        while (c.m_p < c.m_pEnd && IsBlank(*c.m_p)) ++c.m_p;
+        SkipBlanks(c);
         t_pLastTokenStart = c.m_p;
         if (c.m_p >= c.m_pEnd) {
             if (required) Fail("Unexpected end of file.");
@@ -207,8 +262,10 @@ std::string GetNextLexem(TTextCursor& c, bool required, bool specialLines) {
             return std::string(start, p);
         }
         if (*start != '/') {
-            ++c.m_p;
-            return std::string(1, *start);
+            // A character beyond ASCII is one token, all its bytes together.
+            const size_t length = std::max<size_t>(1, Utf8SequenceLength(start, c.m_pEnd));
+            c.m_p += length;
+            return std::string(start, length);
         }
         if (start + 1 < c.m_pEnd && start[1] == '*') {
             const char* p = start + 2;
@@ -250,13 +307,13 @@ std::string GetIdentifier(TTextCursor& c) {
 }
 
 std::string GetWord(TTextCursor& c) {
-    while (c.m_p < c.m_pEnd && IsBlank(*c.m_p)) ++c.m_p;
+    SkipBlanks(c);
     t_pLastTokenStart = c.m_p;
     if (c.m_p >= c.m_pEnd) Fail("Unexpected end of file.");
     const char* start = c.m_p;
     while (c.m_p < c.m_pEnd && (IsAsciiAlnum(*c.m_p) || *c.m_p == '/')) ++c.m_p;
     std::string word(start, c.m_p);
-    while (c.m_p < c.m_pEnd && IsBlank(*c.m_p)) ++c.m_p;
+    SkipBlanks(c);
     if (c.m_p >= c.m_pEnd) Fail("Unexpected end of file.");
     return word;
 }
@@ -343,7 +400,9 @@ bool ParseDefaultClause(TTextCursor& c, TDefaultClauseMap& defaults) {
 bool ParseMoveLexem(const TChessboard&, TTextCursor& c, TChessMove& move, bool whiteToMove) {
     const TTextCursor saved = c;
     const std::string token = GetNextLexemNoCR(c, true, false);
-    if (token != "0" && token.size() != 2 && token.size() != 3) {
+    // A character beyond ASCII is one character, whatever its bytes.
+    const bool oneCharacter = !token.empty() && static_cast<unsigned char>(token[0]) >= 0x80;
+    if (token != "0" && (oneCharacter || (token.size() != 2 && token.size() != 3))) {
         c = saved;
         return false;
     }
@@ -574,12 +633,7 @@ void ReadHeuristicClause(TChessProblem& problem, uint32_t bit, const std::string
     const std::string next = GetNextLexem(c, true, false);
     if (next == "(") {
         std::string& params = problem.m_heuristicParams[bit];
-        for (std::string t = GetNextLexem(c, true, false); t != ")"; t = GetNextLexem(c, true, false)) {
-            // The lexer takes the byte A0 for a blank; of a UTF-8 no-break
-            // space (C2 A0) its lead byte would be left: a blank too.
-            if (t == "\xC2" && c.m_p < c.m_pEnd && *c.m_p == char(0xA0)) continue;
-            params += t;
-        }
+        for (std::string t = GetNextLexem(c, true, false); t != ")"; t = GetNextLexem(c, true, false)) params += t;
     } else if (EqualsNoCase(next, "OFF")) {
         problem.m_heuristicParams[bit] = "OFF";
     } else {
@@ -592,7 +646,7 @@ void ReadHeuristicClause(TChessProblem& problem, uint32_t bit, const std::string
 
 // ---- One problem ----
 
-TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, bool utf8, const TDefaultClauseMap& defaults) {
+TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultClauseMap& defaults) {
     TChessboard* start = problem.m_pStartPosition;
 
     const std::string numberText = GetIdentifier(c);
@@ -641,13 +695,13 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, bool utf8, const
 
     if (token == "//#TAGS") {
         for (token = GetNextLexemNoCR(c, true, true); StartsWith(token, "//#"); token = GetNextLexemNoCR(c, true, true))
-            problem.m_tags.insert(DecodeText(std::string_view(token).substr(3), utf8));
+            problem.m_tags.insert(Utf8ToWide(std::string_view(token).substr(3)));
     }
     if (token == "//!VARIANTS") {
         for (token = GetNextLexemNoCR(c, true, true); StartsWith(token, "//!") && token != "//!ENDVARIANTS";
              token = GetNextLexemNoCR(c, true, true)) {
             TProblemVariant variant;
-            ParseVariantText(variant, DecodeText(std::string_view(token).substr(3), utf8), false);
+            ParseVariantText(variant, Utf8ToWide(std::string_view(token).substr(3)), false);
             std::wstring name = variant.m_sName;
             problem.m_variants[name] = std::move(variant);
         }
@@ -664,18 +718,31 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, bool utf8, const
         if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after description identifier.");
         const char* lineEnd = static_cast<const char*>(std::memchr(c.m_p, '\n', size_t(c.m_pEnd - c.m_p)));
         if (!lineEnd) Fail("Invalid data");
-        problem.m_description = StripBlanks(DecodeText(std::string_view(c.m_p, size_t(lineEnd - c.m_p)), utf8));
+        problem.m_description = StripBlanks(Utf8ToWide(std::string_view(c.m_p, size_t(lineEnd - c.m_p))));
         c.m_p = lineEnd + 1;
         keyword = ToUpperAscii(GetIdentifier(c));
     }
 
+    // The further fields of a whole FEN after the placement, if any.
+    std::string fenFields;
     if (keyword != "W" && keyword != "WH" && keyword != "WHITE") {
         if (keyword != "FEN") Fail("White figures identifier expected (W, WH or WHITE).");
         if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after FEN identifier.");
         const std::string fen = GetFenWord(c);
         bool castling = false, enPassant = false;
         if (fen.empty() || !SetupFromFEN(*start, fen, castling, enPassant)) Fail("Improper FEN code");
+        const char* fenEnd = c.m_p;
         token = GetNextLexem(c, true, false);
+        // A side to move on the placement's line: a whole FEN was pasted.
+        const char* next = t_pLastTokenStart;
+        if ((token == "w" || token == "b") && !std::memchr(fenEnd, '\n', size_t(next - fenEnd))) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(next, '\n', size_t(c.m_pEnd - next)));
+            fenFields = std::string(next, lineEnd ? lineEnd : c.m_pEnd);
+            while (!fenFields.empty() && IsBlank(fenFields.back())) fenFields.pop_back();
+            // A "}" on the same line closes the body; it is no FEN field.
+            if (!fenFields.empty() && fenFields.back() == '}') fenFields.pop_back();
+            while (!fenFields.empty() && IsBlank(fenFields.back())) fenFields.pop_back();
+        }
     } else {
         if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after white figures identifier.");
         token = IsClosingBracketNext(c) ? GetNextLexem(c, true, false) : ReadPieceList(c, start->m_aSquares, 0x40);
@@ -703,7 +770,17 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, bool utf8, const
         ReadAnswerMoves(c, problem.m_expectedSortWhiteMoves.m_moves);
         token = "}";
     }
-    if (token != "}") Fail("Closing bracket expected.");
+    if (token != "}") {
+        if (!fenFields.empty())
+            Fail("Closing bracket expected.\n" +
+                 SelectTextByLanguage("Pole FEN zawiera tylko rozstawienie bierek: usuń \"" +
+                                          TokenForMessage(fenFields) + "\" za nim.",
+                                      "The FEN field holds the piece placement only: remove \"" +
+                                          TokenForMessage(fenFields) + "\" after it.",
+                                      "Поле FEN містить лише розстановку фігур: видаліть \"" +
+                                          TokenForMessage(fenFields) + "\" після неї."));
+        Fail("Closing bracket expected.");
+    }
 
     start->TrySetUpFromSquares(true);
     problem.m_solvedRegister.SetProblemPosition(start, &problem);
@@ -716,33 +793,6 @@ namespace {
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
 
-// The length of the valid UTF-8 sequence at p, or 0 (overlong forms,
-// surrogates and code points above U+10FFFF are not valid).
-size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
-    const unsigned char b = p[0];
-    if (b < 0x80) return 1;
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        if (b == 0xE0) low = 0xA0;
-        if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        if (b == 0xF0) low = 0x90;
-        if (b == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (size_t(end - p) < length) return 0;
-    if (p[1] < low || p[1] > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-    return length;
-}
-
 size_t LineOf(std::string_view text, const char* at) {
     if (!at || at < text.data() || at > text.data() + text.size()) return 0;
     return 1 + size_t(std::count(text.data(), at, '\n'));
@@ -751,12 +801,12 @@ size_t LineOf(std::string_view text, const char* at) {
 // A file that says it is UTF-8 but is not would be read with replacement
 // characters, which a save would make permanent.
 void CheckUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
+    const char* p = text.data();
+    const char* end = p + text.size();
     while (p < end) {
         const size_t length = Utf8SequenceLength(p, end);
         if (length == 0) {
-            const std::string line = std::to_string(LineOf(text, reinterpret_cast<const char*>(p)));
+            const std::string line = std::to_string(LineOf(text, p));
             Fail(SelectTextByLanguage("Plik oznaczony jako UTF-8 zawiera niepoprawny tekst UTF-8 w wierszu " + line + ".",
                                       "The file says UTF-8 but holds invalid UTF-8 at line " + line + ".",
                                       "Файл позначено як UTF-8, але він містить недійсний UTF-8 у рядку " + line +
@@ -764,6 +814,44 @@ void CheckUtf8(std::string_view text) {
         }
         p += length;
     }
+}
+
+// No problem file holds a zero byte: a UTF-16 text or a binary file would
+// otherwise fail at some odd token with a message that names no reason.
+void CheckIsText(std::string_view text) {
+    const size_t zero = text.find('\0');
+    const bool mark = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+    if (zero == std::string_view::npos && !mark) return;
+    // UTF-16 of mostly ASCII text: every other byte is zero.
+    size_t zeros[2] = {0, 0};
+    const size_t sample = std::min<size_t>(text.size(), 4096);
+    for (size_t i = 0; i < sample; ++i)
+        if (text[i] == '\0') ++zeros[i % 2];
+    const size_t most = std::max(zeros[0], zeros[1]), fewest = std::min(zeros[0], zeros[1]);
+    if (mark || (most * 3 >= sample && fewest * 4 <= most)) {
+        Fail(SelectTextByLanguage(
+            "Plik jest zapisany w kodowaniu UTF-16; plik zadań to tekst UTF-8 (lub Windows-1250). Zapisz go jako UTF-8.",
+            "The file is in UTF-16; a problem file is UTF-8 (or Windows-1250) text. Save it as UTF-8.",
+            "Файл збережено в кодуванні UTF-16; файл задач — це текст UTF-8 (або Windows-1250). Збережіть його як "
+            "UTF-8."));
+    }
+    const std::string line = std::to_string(LineOf(text, text.data() + zero));
+    Fail(SelectTextByLanguage("Plik zawiera dane binarne (bajt zerowy w wierszu " + line +
+                                  "), a nie tekst pliku zadań.",
+                              "The file holds binary data (a zero byte at line " + line +
+                                  "), not the text of a problem file.",
+                              "Файл містить двійкові дані (нульовий байт у рядку " + line +
+                                  "), а не текст файлу задач."));
+}
+
+std::string ByteOrderMarkHint() {
+    return SelectTextByLanguage(
+        "Plik zaczyna się znacznikiem kolejności bajtów UTF-8 (BOM): zapisz go bez znacznika (plik zadań w UTF-8 "
+        "zaczyna się wierszem \"UTF-8\").",
+        "The file begins with a UTF-8 byte-order mark: save it without the mark (a UTF-8 problem file begins with the "
+        "line \"UTF-8\").",
+        "Файл починається з мітки порядку байтів UTF-8 (BOM): збережіть його без мітки (файл задач у UTF-8 "
+        "починається рядком \"UTF-8\").");
 }
 
 // "Problem n, line l" (or "Line l" before a problem number was read).
@@ -777,20 +865,31 @@ std::string PlaceText(int64_t number, size_t line) {
 
 // Reads the problems of a file text into `staged`; nothing else changes.
 // On an error `place` tells where the reading stopped.
-void ParseAllProblems(std::string_view text, std::vector<std::shared_ptr<TChessProblem>>& staged,
+void ParseAllProblems(std::string_view fileText, std::vector<std::shared_ptr<TChessProblem>>& staged,
                       std::string& place) {
-    TTextCursor c(text);
-    while (c.m_p < c.m_pEnd && (*c.m_p == ' ' || *c.m_p == '\t')) ++c.m_p;
-    bool utf8 = false;
-    if (StartsWith(std::string_view(c.m_p, size_t(c.m_pEnd - c.m_p)), "UTF-8")) {
-        utf8 = true;
-        c.m_p += 5;
-        CheckUtf8(text);
+    CheckIsText(fileText);
+    size_t first = 0;
+    while (first < fileText.size() && (fileText[first] == ' ' || fileText[first] == '\t')) ++first;
+    const bool utf8 = fileText.substr(first).starts_with("UTF-8");
+    // The parser reads UTF-8 only: a Windows-1250 file is decoded once, as a
+    // whole, so that no field keeps bytes a save under "UTF-8" would spoil.
+    std::string decoded;
+    std::string_view text = fileText;
+    if (utf8) {
+        CheckUtf8(fileText);
     } else {
-        c.m_p = text.data();
+        decoded = Cp1250ToUtf8(fileText);
+        text = decoded;
     }
+    TTextCursor c(text);
+    if (utf8) c.m_p += first + 5;
+    const bool byteOrderMark = fileText.starts_with("\xEF\xBB\xBF");
     int64_t number = -1;
     t_pLastTokenStart = nullptr;
+    auto notePlace = [&] {
+        const size_t line = LineOf(text, t_pLastTokenStart);
+        if (line > 0) place = PlaceText(number, line);
+    };
     try {
         TDefaultClauseMap defaults;
         while (ParseDefaultClause(c, defaults)) {
@@ -803,7 +902,7 @@ void ParseAllProblems(std::string_view text, std::vector<std::shared_ptr<TChessP
             constexpr uint32_t kNoNumber = UINT32_MAX;
             problem->m_nNumber = kNoNumber;
             try {
-                c = ParseProblem(*problem, c, utf8, defaults);
+                c = ParseProblem(*problem, c, defaults);
             } catch (...) {
                 if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
                 throw;
@@ -813,9 +912,12 @@ void ParseAllProblems(std::string_view text, std::vector<std::shared_ptr<TChessP
             TTextCursor probe = c;
             if (GetNextLexem(probe, false, false).empty()) break;
         }
+    } catch (const std::string& message) {
+        notePlace();
+        if (byteOrderMark && t_pLastTokenStart == text.data()) throw message + "\n" + ByteOrderMarkHint();
+        throw;
     } catch (...) {
-        const size_t line = LineOf(text, t_pLastTokenStart);
-        if (line > 0) place = PlaceText(number, line);
+        notePlace();
         throw;
     }
 }

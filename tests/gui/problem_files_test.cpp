@@ -248,6 +248,46 @@ TEST_F(ProblemFilesTest, AFileThatCannotBeReadLeavesTheOpenFileAsItWas) {
     }
 }
 
+// The box of a file that cannot be read says what is wrong and where, in the
+// language of the window.
+TEST_F(ProblemFilesTest, AFileThatCannotBeReadSaysWhatIsWrongAndWhere) {
+    const fs::path ok = Write("ok.cp", FileText({{1, 2, kF1, "one"}}));
+    const std::string wholeFen = "UTF-8\n1 #2\n{\n\tFEN: " + std::string(kF1) + "\n}\n\n2 #2\n{\n\tFEN: " + kF2 +
+                                 " w - - 0 1\n}\n";
+    const struct {
+        const char* name;
+        int language;
+        std::string bytes;
+        std::wstring reason; // the box text up to "\nwhen loading file "
+    } cases[] = {
+        {"whole FEN", 1, wholeFen,
+         L"Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after "
+         L"it.\nProblem 2, line 9"},
+        {"whole FEN, Polish", 0, wholeFen,
+         L"Closing bracket expected.\nPole FEN zawiera tylko rozstawienie bierek: usuń \"w - - 0 1\" za "
+         L"nim.\nZadanie 2, wiersz 9"},
+        {"UTF-16", 1, std::string("\xFF\xFE" "1\0 \0#\0" "2\0\n\0", 10),
+         L"The file is in UTF-16; a problem file is UTF-8 (or Windows-1250) text. Save it as UTF-8."},
+        {"binary", 2, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+         L"Файл містить двійкові дані (нульовий байт у рядку 3), а не текст файлу задач."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LanguageId = 1;
+        Open(ok);
+        LanguageId = c.language;
+        const fs::path bad = Write("bad.cp", c.bytes);
+        m_dialogPath = bad.wstring();
+        m_window->OnCommand(122);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, c.reason + L"\nwhen loading file " + bad.wstring());
+        EXPECT_EQ(Numbers(), (std::vector<int>{1}));
+        EXPECT_EQ(WindowState().m_collection.m_path, ok.wstring());
+        m_boxes.clear();
+    }
+    LanguageId = 1;
+}
+
 TEST_F(ProblemFilesTest, UnsavedChangesAreAskedForAndCancelKeepsTheOpenFile) {
     const fs::path first = Write("first.cp", FileText({{1, 2, kF1, "one"}}));
     const fs::path second = Write("second.cp", FileText({{1, 2, kF2, "two"}}));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "platform/settings.h"
 #include "support/local_http_server.h"
 #include "support/sanitized_build.h"
+#include "support/scoped_temp_dir.h"
 
 using namespace testing_support;
 
@@ -91,7 +94,7 @@ TEST(LiChessAnswer, TableOfServerAnswers) {
         {"maybe-win with dtm null is refused", JsonOk(Position("maybe-win", "null", "3", kOneMove)), 0, U, N, 3, 1},
         {"unknown category with a known dtm", JsonOk(Position("syzygy-win", "9", "3", kOneMove)), 1, U, 9, 3, 1},
         {"winning is no category", JsonOk(Position("winning", "null", "3", kOneMove)), 0, U, N, 3, 1},
-        {"wdl 2", JsonOk("{\"wdl\":2,\"dtz\":1,\"dtm\":5,\"moves\":[]}"), 1, 1, 5, 1, 0},
+        {"wdl 2", JsonOk("{\"wdl\":2,\"dtz\":1,\"dtm\":5,\"moves\":[" + kOneMove + "]}"), 1, 1, 5, 1, 1},
         {"wdl -2 with blanks", JsonOk("{\"wdl\": -2, \"dtz\": -3, \"dtm\": -8, \"moves\": []}"), 1, -1, -8, 3, 0},
         {"wdl null", JsonOk("{\"wdl\":null,\"dtz\":null,\"dtm\":12,\"moves\":[]}"), 1, U, 12, 255, 0},
         {"dtz null", JsonOk(Position("win", "5", "null", kOneMove)), 1, 1, 5, 255, 1},
@@ -151,6 +154,65 @@ TEST(LiChessAnswer, TableOfServerAnswers) {
         ASSERT_EQ(map.begin()->first, kKey);
         // A refused answer leaves the placeholder, so the position is not asked again.
         EXPECT_EQ(*map.begin()->second, row.result == 1 ? answer : LiChessPlaceholderAnswer());
+    }
+}
+
+// Bodies that are no well-formed answer: none is read as an answer, stored
+// or written to the cache file; a valid one beside them is.
+TEST(LiChessAnswer, MalformedAnswersAreRefusedAndNeverCached) {
+    const std::string deep(200000, '[');
+    const std::string deepClosed = deep + std::string(200000, ']');
+    const struct {
+        const char* name;
+        std::string body;
+        bool valid;
+    } rows[] = {
+        {"a valid answer", Position("win", "5", "1", kOneMove), true},
+        {"a move list of nested lists only", Position("win", "5", "1", deepClosed), false},
+        {"nesting that never closes", "{\"dtm\":5,\"category\":\"win\",\"moves\":" + deep, false},
+        {"nesting before the result", deepClosed + Position("win", "5", "1", kOneMove), false},
+        {"a win without a move", Position("win", "5", "1", ""), false},
+        {"dtm beyond 16 bits", Position("win", "99999", "1", kOneMove), false},
+        {"dtm the unknown mark", Position("win", "-32768", "1", kOneMove), false},
+        {"dtm with a fraction", Position("win", "5.5", "1", kOneMove), false},
+        {"dtm with an exponent", Position("win", "5e3", "1", kOneMove), false},
+        {"dtz beyond 16 bits", Position("win", "5", "70000", kOneMove), false},
+        {"wdl beyond the scale", "{\"wdl\":7,\"dtz\":1,\"dtm\":5,\"moves\":[" + kOneMove + "]}", false},
+        {"a move's dtm beyond 16 bits", Position("win", "5", "1", Move("e7e8q", "loss", "-40000", "-2")), false},
+        {"a move's dtz beyond 16 bits", Position("win", "5", "1", Move("e7e8q", "loss", "-4", "-99999")), false},
+        {"a move list that is an object",
+         "{\"dtm\":5,\"category\":\"win\",\"moves\":" + Move("e7e8q", "loss", "-4", "-2") + "}", false},
+        {"an entry that is no object", Position("win", "5", "1", kOneMove + ",1"), false},
+        {"an entry without uci", Position("win", "5", "1", kOneMove + ",{\"category\":\"loss\",\"dtm\":-4}"), false},
+        {"a nested moves key before the own one",
+         "{\"x\":{\"moves\":[]},\"dtm\":5,\"category\":\"win\",\"moves\":[" + kOneMove + "]}", false},
+        {"two moves keys", "{\"dtm\":5,\"category\":\"win\",\"moves\":[" + kOneMove + "],\"moves\":[]}", false},
+        {"text after the object", Position("win", "5", "1", kOneMove) + "x", false},
+        {"an array around the object", "[" + Position("win", "5", "1", kOneMove) + "]", false},
+        {"a bad escape", Position("win", "5", "1", kOneMove).insert(1, "\"a\\x\":1,"), false},
+        {"a line end inside a string", Position("win", "5", "1", kOneMove).insert(1, "\"a\n\":1,"), false},
+        {"a missing comma", "{\"dtm\":5 \"category\":\"win\",\"moves\":[" + kOneMove + "]}", false},
+    };
+    TScopedTempDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto start = std::chrono::steady_clock::now();
+        const TLiChessAnswer read = ReadLiChessAnswer(row.body);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kSanitizerSlowdown));
+        EXPECT_EQ(IsValidLiChessAnswer(read, true), row.valid) << read.m_shMoveCount;
+
+        TLocalHttpServer server([&](const std::string&) { return JsonOk(row.body); });
+        ASSERT_TRUE(server.IsRunning());
+        auto client = ClientOf(server);
+        const std::filesystem::path cache = dir.Path() / "answers.lichess";
+        std::filesystem::remove(cache);
+        TLiChessAnswerMap map;
+        std::mutex lock;
+        ASSERT_TRUE(AcquireLiChessQuerySlot(0));
+        EXPECT_EQ(QueryLiChessAnswer(*client, kFen, cache, lock, map, nullptr), row.valid ? 1 : 0);
+        ASSERT_EQ(map.size(), 1u);
+        EXPECT_EQ(*map.begin()->second == LiChessPlaceholderAnswer(), !row.valid);
+        EXPECT_EQ(std::filesystem::exists(cache), row.valid);
     }
 }
 

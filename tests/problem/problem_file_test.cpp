@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -274,10 +275,31 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { FEN k7 }", "Colon ':' expected after FEN identifier."},
         {"1 #2 { FEN:\n k7/8/1K6/8/8/8/8/7R }", "Improper FEN code"},
         {"1 #2 { FEN: k7/8/1K6/8/8/8/8/7X }", "Improper FEN code"},
-        {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 w - - 0 1 }", "Closing bracket expected."},
+        // A whole FEN: the further fields are named, with or without "}" on their line.
+        {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 w - - 0 1 }",
+         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after it."},
+        {"1 #2 {\n FEN: 8/8/8/8/8/1Q6/8/k1K5 b KQ e3 0 12\n}",
+         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"b KQ e3 0 12\" after it."},
+        // Another word after the placement, or a side letter on the next line, is no FEN field.
+        {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 x }", "Closing bracket expected."},
+        {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5\n w }", "Closing bracket expected."},
         {"1 #2 { X: Ke1 }", "White figures identifier expected (W, WH or WHITE)."},
         {"1 #2 { W Ke1 }", "Colon ':' expected after white figures identifier."},
         {"1 #2 { W: Ke1x }", "White figure description is invalid: Ke1x"},
+        // A control character shows as its code, a character beyond ASCII whole.
+        {"1 #2 \x01 {", "Opening bracket expected { or unrecognized option encountered: <0x01>"},
+        {"UTF-8\n1 #2 \xC5\xBC {", "Opening bracket expected { or unrecognized option encountered: \xC5\xBC"},
+        {"1 #2 \xBF {", "Opening bracket expected { or unrecognized option encountered: \xC5\xBC"},
+        // UTF-16 (with or without its mark, either byte order) and binary files.
+        {std::string("\xFF\xFE" "1\0 \0#\0" "2\0", 8), "The file is in UTF-16; a problem file is UTF-8 (or "
+                                                          "Windows-1250) text. Save it as UTF-8."},
+        {std::string("\xFE\xFF" "\0" "1\0 \0#\0" "2", 8), "The file is in UTF-16; a problem file is UTF-8 (or "
+                                                            "Windows-1250) text. Save it as UTF-8."},
+        {std::string("1\0 \0#\0" "2\0 \0{\0", 12), "The file is in UTF-16; a problem file is UTF-8 (or "
+                                                     "Windows-1250) text. Save it as UTF-8."},
+        {std::string(64, '\0'), "The file holds binary data (a zero byte at line 1), not the text of a problem file."},
+        {std::string("1 #2 { W: Ke1 B: Ke8 }\n\n2 #2\0\x03\x7F", 30),
+         "The file holds binary data (a zero byte at line 3), not the text of a problem file."},
         {"1 #2 { W: Kz1 }", "White figure position is invalid: Kz1"},
         {"1 #2 { W: Ke1, Ke1 }", "Square e1 already occupied."},
         {"1 #2 { W: Ke1 X: Ke8 }", "Black figures identifier expected (B, BL or BLACK)."},
@@ -290,6 +312,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {w + "MOVES: e2-e4 SWM: d2-d4 }", "Invalid 'from' position: SWM"},
         {w + "MOVES: e2 e4 }", "Invalid lexem encountered: e4"},
         {w + "MOVES: e2-x9 }", "Invalid 'to' position: x9"},
+        {"UTF-8\n" + w + "MOVES: e2-e4 \xC5\xBC }", "Closing bracket expected."},
         {w + "MOVES: 0 0 }", "Hyphen expected."},
         {w + "MOVES: 0-1 }", "Incorrect castling symbol: 1"},
         {w + "MOVES: e2-e4 e7-e5 Ng1-f3 Nb8-c6 Bf1-c4 Ng8-f6 0-0-1 }", "Incorrect castling symbol: 1"},
@@ -364,6 +387,10 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n{ }", "Alphanumeric identifier expected. Found: {\nLine 4"},
         {"UTF-8\n//!default  #2 AllSolutions\n", "Incorrect 'default' clause.\nLine 2"},
         {"UTF-8\n7 #2 THREADS 0 {", "THREADS needs a thread count from 1 to 127: 0\nProblem 7, line 2"},
+        {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n2 #2\n{\n  FEN: k7/8/1K6/8/8/8/8/7R w - - 0 1\n}\n",
+         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after it.\n"
+         "Problem 2, line 6"},
+        {"1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\xFF\xFE", "Alphanumeric identifier expected. Found: \xCB\x99\nLine 2"},
     };
     for (const auto& c : cases) {
         WriteBytes(path, c.text);
@@ -377,12 +404,33 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
         EXPECT_TRUE(problems.empty());
     }
     // The texts of the other languages.
-    WriteBytes(path, "UTF-8\n7 #2 THREADS 0 {");
-    const std::pair<int, std::string> languages[] = {
-        {0, "THREADS wymaga liczby wątków od 1 do 127: 0\nZadanie 7, wiersz 2"},
-        {2, "THREADS потребує кількості потоків від 1 до 127: 0\nЗадача 7, рядок 2"},
+    const struct {
+        int language;
+        std::string text, message;
+    } languages[] = {
+        {0, "UTF-8\n7 #2 THREADS 0 {", "THREADS wymaga liczby wątków od 1 do 127: 0\nZadanie 7, wiersz 2"},
+        {2, "UTF-8\n7 #2 THREADS 0 {", "THREADS потребує кількості потоків від 1 до 127: 0\nЗадача 7, рядок 2"},
+        {0, "UTF-8\n7 #2 { FEN: k7/8/1K6/8/8/8/8/7R w - - 0 1 }",
+         "Closing bracket expected.\nPole FEN zawiera tylko rozstawienie bierek: usuń \"w - - 0 1\" za nim.\n"
+         "Zadanie 7, wiersz 2"},
+        {2, "UTF-8\n7 #2 { FEN: k7/8/1K6/8/8/8/8/7R w - - 0 1 }",
+         "Closing bracket expected.\nПоле FEN містить лише розстановку фігур: видаліть \"w - - 0 1\" після неї.\n"
+         "Задача 7, рядок 2"},
+        {0, std::string("\xFF\xFE" "7\0", 4),
+         "Plik jest zapisany w kodowaniu UTF-16; plik zadań to tekst UTF-8 (lub Windows-1250). Zapisz go jako UTF-8."},
+        {2, std::string("\xFF\xFE" "7\0", 4),
+         "Файл збережено в кодуванні UTF-16; файл задач — це текст UTF-8 (або Windows-1250). Збережіть його як UTF-8."},
+        {0, std::string("7 #2\0", 5), "Plik zawiera dane binarne (bajt zerowy w wierszu 1), a nie tekst pliku zadań."},
+        {2, std::string("7 #2\0", 5), "Файл містить двійкові дані (нульовий байт у рядку 1), а не текст файлу задач."},
+        {0, "\xEF\xBB\xBF" "7 #2 {",
+         "Alphanumeric identifier expected. Found: \xC4\x8F\nPlik zaczyna się znacznikiem kolejności bajtów UTF-8 "
+         "(BOM): zapisz go bez znacznika (plik zadań w UTF-8 zaczyna się wierszem \"UTF-8\").\nWiersz 1"},
+        {2, "\xEF\xBB\xBF" "7 #2 {",
+         "Alphanumeric identifier expected. Found: \xC4\x8F\nФайл починається з мітки порядку байтів UTF-8 (BOM): "
+         "збережіть його без мітки (файл задач у UTF-8 починається рядком \"UTF-8\").\nРядок 1"},
     };
-    for (const auto& [language, message] : languages) {
+    for (const auto& [language, text, message] : languages) {
+        WriteBytes(path, text);
         LanguageId = language;
         TProblemMap problems;
         try {
@@ -477,6 +525,67 @@ TEST_F(ProblemFileTest, Windows1250FileIsDecoded) {
 TEST_F(ProblemFileTest, ByteOrderMarkIsNotTakenForUtf8) {
     const std::string message = ParseError("\xEF\xBB\xBFUTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }");
     EXPECT_EQ(message.rfind("Alphanumeric identifier expected. Found: ", 0), 0u) << message;
+    EXPECT_NE(message.find("\nThe file begins with a UTF-8 byte-order mark: save it without the mark"),
+              std::string::npos)
+        << message;
+}
+
+// A file without the "UTF-8" line is decoded once: every text it gives is
+// UTF-8, so the file saved under "UTF-8" opens again and saves the same.
+TEST_F(ProblemFileTest, Windows1250FileSavedAsUtf8Reopens) {
+    // The description "été" in the file's encoding.
+    auto body = [](const std::string& header) {
+        const bool utf8 = header.rfind("UTF-8", 0) == 0;
+        return std::string("\n{ D: ") + (utf8 ? "\xC3\xA9t\xC3\xA9" : "\xE9t\xE9") + "\n FEN: k7/8/1K6/8/8/8/8/7R }\n";
+    };
+    auto heuristic = [](const TChessProblem& p) {
+        return p.m_heuristicParams.empty() ? std::string() : p.m_heuristicParams.begin()->second;
+    };
+    auto required = [](const TChessProblem& p) { return p.m_requires.empty() ? "" : *p.m_requires.begin(); };
+    auto allRequires = [](const TChessProblem& p) {
+        return p.m_allSolutionsRequires.empty() ? "" : *p.m_allSolutionsRequires.begin();
+    };
+    const struct {
+        const char* name;
+        std::string header; // problem header with the option, in the file's bytes
+        std::function<std::string(const TChessProblem&)> field;
+        std::string expected; // UTF-8
+    } cases[] = {
+        {"heuristic argument", "1 #2 SH_KEEPKINGONTHEEDGE ( \xE9 )", heuristic, "\xC3\xA9"},
+        // Its UTF-8 ends in the byte A0, which alone is a blank.
+        {"heuristic argument with S caron", "1 #2 SH_KEEPKINGONTHEEDGE ( a\x8A b )", heuristic, "a\xC5\xA0" "b"},
+        {"no-break space in a heuristic argument", "1 #2 SH_KEEPKINGONTHEEDGE ( c6\xA0" "f3 )", heuristic, "c6f3"},
+        {"required name", "1 #2 Requires \x86", required, "\xE2\x80\xA0"},
+        {"all-solutions required name", "1 #2 AllSolutionsRequires \xB9", allRequires, "\xC4\x85"},
+        {"UTF-8 file", "UTF-8\n1 #2 SH_KEEPKINGONTHEEDGE ( a\xC5\xA0 b )", heuristic, "a\xC5\xA0" "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path original = m_dir / "original.cp", saved = m_dir / "saved.cp";
+        WriteBytes(original, c.header + body(c.header));
+        TProblemMap problems;
+        try {
+            LoadProblemFile(original, problems, false);
+        } catch (const std::string& message) {
+            ADD_FAILURE() << message;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(c.field(*problems.at(1)), c.expected);
+        EXPECT_EQ(problems.at(1)->m_description, L"\u00e9t\u00e9");
+        WriteProblemFile(saved, problems);
+        TProblemMap reopened;
+        try {
+            LoadProblemFile(saved, reopened, false);
+        } catch (const std::string& message) {
+            ADD_FAILURE() << message;
+            continue;
+        }
+        EXPECT_EQ(c.field(*reopened.at(1)), c.expected);
+        const std::string first = ReadBytes(saved);
+        WriteProblemFile(saved, reopened);
+        EXPECT_EQ(ReadBytes(saved), first);
+    }
 }
 
 TEST_F(ProblemFileTest, TruncatedAndBinaryFilesGiveMessages) {
@@ -492,6 +601,12 @@ TEST_F(ProblemFileTest, TruncatedAndBinaryFilesGiveMessages) {
     }
     EXPECT_NE(ParseError(binary), "");
     EXPECT_NE(ParseError("1 #2 { D: x\n FEN: " + std::string(1 << 20, '8') + " }"), "");
+    // A long token is cut for its message between two characters.
+    std::string line = "//!default #2 ";
+    for (int i = 0; i < 150; ++i) line += "\xC5\xBC";
+    const std::string message = ParseError("UTF-8\n" + line + "\n1 #2 {");
+    ASSERT_EQ(message.rfind("Unrecognizable option: ", 0), 0u) << message;
+    EXPECT_EQ(WideToUtf8(Utf8ToWide(message)), message);
 }
 
 // ---- Every option survives read, write and read ----
