@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -96,8 +97,15 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
 uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,
                             TGenerationProgressCallback pfnProgress, unsigned threadCount);
 
+// The one-byte values of a 2-bit run's ".details" file as two bytes each,
+// index 0 marked wide (flag bit 2): written aside and renamed into place, so
+// a kill leaves the one-byte file or the whole wide one; the one-byte file
+// stays as `backup`. `level` is the level whose save widens (for the hook).
+bool WidenFileToWords(const std::filesystem::path& path, const std::filesystem::path& backup, uint16_t level);
+
 // Test hook: called with the level half-way through writing a level's data
-// file; a test throws from it to stand for the process being killed there.
+// file (or widening the ".details" file); a test throws from it to stand for
+// the process being killed there.
 void SetLevelWriteHookForTests(std::function<void(uint16_t level)> hook);
 // Test hook: the register of a resumed run fails to load as if memory ran out.
 void SetResumeLoadFailsForTests(bool fails);

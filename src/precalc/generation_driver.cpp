@@ -130,39 +130,15 @@ bool RecoverCutSave(const fs::path& data, const fs::path& iter, const fs::path& 
     return true;
 }
 
-// The data file before a save as the ".BAK" file; a link keeps the data
-// file in place, so a cut save always finds one of the two whole.
-void KeepBackup(const fs::path& data) {
-    const fs::path backup = WithSuffix(data, ".BAK");
+// A file before it is replaced as its backup (the data file before a save
+// as the ".BAK" file); a link keeps the file in place, so a cut save always
+// finds one of the two whole.
+void KeepBackup(const fs::path& file, const fs::path& backup) {
     Remove(backup);
-    if (!Exists(data)) return;
+    if (!Exists(file)) return;
     std::error_code error;
-    fs::create_hard_link(data, backup, error);
-    if (error) fs::copy_file(data, backup, fs::copy_options::overwrite_existing, error);
-}
-
-// The values of the update file from one byte to two bytes each, the old
-// file kept as the ".BAK" copy.
-bool WidenFileToWords(const fs::path& path) {
-    const fs::path backup = WithSuffix(path, ".BAK");
-    Remove(backup);
-    if (!RenameRetrying(path, backup)) return false;
-    std::FILE* in = std::fopen(backup.c_str(), "rb");
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    bool ok = in && out;
-    std::vector<uint8_t> bytes(1 << 16), words(2 << 16);
-    while (ok) {
-        const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
-        if (n == 0) break;
-        for (size_t i = 0; i < n; ++i) {
-            words[2 * i] = bytes[i];
-            words[2 * i + 1] = 0;
-        }
-        ok = std::fwrite(words.data(), 1, 2 * n, out) == 2 * n;
-    }
-    if (in) std::fclose(in);
-    if (out && std::fclose(out) != 0) ok = false;
-    return ok;
+    fs::create_hard_link(file, backup, error);
+    if (error) fs::copy_file(file, backup, fs::copy_options::overwrite_existing, error);
 }
 
 // Settings a run changes, restored on every return.
@@ -328,6 +304,49 @@ uint8_t GenerateBlockadeType(TChessProblem* pProblem, void* pWindow, TGeneration
 
 void SetLevelWriteHookForTests(std::function<void(uint16_t)> hook) { g_levelWriteHook = std::move(hook); }
 void SetResumeLoadFailsForTests(bool fails) { g_bResumeLoadFailsForTests = fails; }
+
+bool WidenFileToWords(const fs::path& path, const fs::path& backup, uint16_t level) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    std::error_code error;
+    const uint64_t size = fs::file_size(path, error);
+    if (error) {
+        std::fclose(in);
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = ReplaceFileAtomically(
+            path,
+            [&](std::FILE* out) {
+                std::vector<uint8_t> bytes(1 << 16), words(2 << 16);
+                uint64_t done = 0;
+                bool cutShown = false;
+                for (;;) {
+                    const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
+                    if (n == 0) return std::ferror(in) == 0 && done == size;
+                    for (size_t i = 0; i < n; ++i) {
+                        words[2 * i] = bytes[i];
+                        words[2 * i + 1] = 0;
+                    }
+                    // Index 0 holds the flags: the wide file says it is wide.
+                    if (done == 0) words[0] |= 4;
+                    if (std::fwrite(words.data(), 1, 2 * n, out) != 2 * n) return false;
+                    done += n;
+                    if (!cutShown && level && g_levelWriteHook && done >= size / 2) {
+                        cutShown = true;
+                        g_levelWriteHook(level);
+                    }
+                }
+            },
+            [&] { KeepBackup(path, backup); });
+    } catch (...) {
+        std::fclose(in);
+        throw;
+    }
+    std::fclose(in);
+    return ok;
+}
 
 void PrepareGenerationRun(const uint8_t* /*pPawnFlags*/, uint64_t indexCount) {
     g_nGenerationIndexCount.store(indexCount);
@@ -596,7 +615,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
 
         // Save the level: the data file and then the ".iter" file are each
         // replaced whole, the marker naming the level until both are written.
-        KeepBackup(data);
+        KeepBackup(data, WithSuffix(data, ".BAK"));
         if (!WriteLevelFile(marker, level)) return 0;
         if (bitMode) {
             uint8_t& firstByte = target->m_pData[0];
@@ -605,15 +624,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             if (ok && target->m_nElementSize == 1 && (level == 509 || level == 510)) {
                 if (target->m_pUpdateFile) std::fclose(target->m_pUpdateFile);
                 target->m_pUpdateFile = nullptr;
-                ok = WidenFileToWords(details);
+                // The wide file carries the width flag in index 0 when it takes its name.
+                ok = WidenFileToWords(details, WithSuffix(details, ".BAK"), level);
                 target->m_pUpdateFile = ok ? std::fopen(details.c_str(), "r+b") : nullptr;
                 ok = target->m_pUpdateFile != nullptr;
                 if (ok) {
                     target->m_nUpdateFilePos = 0;
                     target->m_nElementSize = 2;
-                    const uint8_t flags[2] = {uint8_t(typeFlags | 4), 0};
-                    ok = std::fwrite(flags, 1, 2, target->m_pUpdateFile) == 2 && std::fflush(target->m_pUpdateFile) == 0;
-                    target->m_nUpdateFilePos = 2;
                 }
             }
             Remove(marker);

@@ -123,6 +123,10 @@ public:
 
     // ---- Loading ----
     bool Load(bool bGenerationRunning, bool bQuickerMateDeepening);
+    // The files of an ordinary type say its generation has not ended: a save
+    // marker, a level file short of the final pass (byte types) or the
+    // values file a 2-bit run renames only at its end.
+    bool HasUnfinishedGeneration() const;
     bool LoadLz4File(const std::filesystem::path& path);
     bool LoadPackedLzwFile(const std::filesystem::path& path, bool bKeepOnDisk, bool bSkipQuota);
     // The packed file unpacked whole into a plain array (the packed buffer is
@@ -261,6 +265,8 @@ public:
 
     void MarkGeneration(const std::string& typeString, bool bBegin);
     bool HasGenerationRunning() const { return m_nGenerationsRunning.load() != 0; }
+    // A generation or verification of this type is running.
+    bool IsTypeGenerating(const std::string& typeString);
 
     uint64_t GetTotalMemoryUsage();
     // Caller holds m_csSet and the load-queue lock.

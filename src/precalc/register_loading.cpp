@@ -81,7 +81,65 @@ bool ReadPackedFileHeader(const std::filesystem::path& path, TPackedFileHeader& 
     return true;
 }
 
+// Said when the data of a type look unfinished; `used` tells whether they
+// are used all the same (unknown values of blockade types stay unknown).
+std::wstring IncompleteDataText(const std::string& type, bool used, int language) {
+    const std::wstring t = Wide(type);
+    if (language == 0)
+        return L"Dane dla pozycji typu " + t + L" wygl\u0105daj\u0105 na nie do ko\u0144ca wygenerowane." +
+               (used ? L"" : L"\nNie s\u0105 u\u017Cywane, dop\u00F3ki ich generowanie nie zostanie uko\u0144czone.");
+    if (language == 2)
+        return L"\u0414\u0430\u043D\u0456 \u0434\u043B\u044F \u043F\u043E\u0437\u0438\u0446\u0456\u0439 "
+               L"\u0442\u0438\u043F\u0443 " +
+               t +
+               L" \u0432\u0438\u0433\u043B\u044F\u0434\u0430\u044E\u0442\u044C \u043D\u0435 "
+               L"\u043F\u043E\u0432\u043D\u0456\u0441\u0442\u044E "
+               L"\u0437\u0433\u0435\u043D\u0435\u0440\u043E\u0432\u0430\u043D\u0438\u043C\u0438." +
+               (used ? L""
+                     : L"\n\u0412\u043E\u043D\u0438 \u043D\u0435 \u0432\u0438\u043A\u043E\u0440\u0438\u0441"
+                       L"\u0442\u043E\u0432\u0443\u044E\u0442\u044C\u0441\u044F, \u0434\u043E\u043A\u0438 "
+                       L"\u0457\u0445 \u0433\u0435\u043D\u0435\u0440\u0443\u0432\u0430\u043D\u043D\u044F "
+                       L"\u043D\u0435 \u0437\u0430\u0432\u0435\u0440\u0448\u0435\u043D\u043E.");
+    return L"The data for positions of type " + t + L" look incompletely generated." +
+           (used ? L"" : L"\nThey are not used until their generation is complete.");
+}
+
+void ShowIncompleteData(const std::string& type, bool used) {
+    const int language = LanguageId.load();
+    WindowHost().ShowInformation(IncompleteDataText(type, used, language), BoxCaption(TBoxKind::Warning, language));
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
+    std::filesystem::path out = path;
+    out += suffix;
+    return out;
+}
+
 } // namespace
+
+bool TGlobalRegister::HasUnfinishedGeneration() const {
+    // Blockade data keep 255 (unknown) for what a run has not settled.
+    if (IsCustomType() || m_sType.empty()) return false;
+    const bool bitMode = GetManCount() >= 6 || m_sType == "PPp";
+    for (const bool alternative : {false, true}) {
+        const std::filesystem::path data = GetFileName(0, false, alternative);
+        if (data.empty()) continue;
+        if (FileExists(WithSuffix(data, ".SAVE_PENDING"))) return true;
+        if (bitMode) {
+            if (FileExists(GetFileName(0, true, alternative))) return true;
+            continue;
+        }
+        const std::filesystem::path iter = WithSuffix(data, ".iter");
+        if (!FileExists(iter)) continue;
+        uint8_t bytes[4];
+        std::FILE* f = std::fopen(iter.c_str(), "rb");
+        const bool read = f && std::fread(bytes, 1, 4, f) == 4;
+        if (f) std::fclose(f);
+        // Working values (127 unknown, bit 7 a pass mark) stay until the final pass.
+        if (!read || int16_t(bytes[0] | (bytes[1] << 8)) < 255) return true;
+    }
+    return false;
+}
 
 bool ReserveRegisterMemory(uint64_t size, uint64_t typeCode) {
     TGlobalRegisterSet& set = g_globalRegisterSet;
@@ -138,6 +196,14 @@ bool ReserveRegisterMemory(uint64_t size, uint64_t typeCode) {
 
 bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) {
     if (m_sType.empty()) return false;
+    // Unfinished data would answer "no mate" or a wrong length where the run
+    // has not reached yet: the type stays without data, except for the run
+    // that generates or checks it.
+    const bool bOwnRun = g_globalRegisterSet.IsTypeGenerating(m_sType);
+    if (!bOwnRun && HasUnfinishedGeneration()) {
+        ShowIncompleteData(m_sType, false);
+        return false;
+    }
     const std::filesystem::path plain = GetFileName(0, false, false), plainAlt = GetFileName(0, false, true);
     const std::filesystem::path lz4 = GetFileName(1, false, false), lz4Alt = GetFileName(1, false, true);
     const std::filesystem::path lzw = GetFileName(2, false, false), lzwAlt = GetFileName(2, false, true);
@@ -275,11 +341,18 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
             // Probes stop at the end of what the file holds.
             const uint64_t held = m_bBitData ? size * 4 : size / m_nElementSize;
             m_nDataIndexCount = std::min(held, GetIndexCount());
-            if (!m_bBitData && !bGenerationRunning && size > 1 && m_nElementSize == 1 &&
-                std::memchr(data + 1, 255, size_t(size - 1)))
-                WindowHost().ShowInformation(Wide("Dane dla pozycji typu " + m_sType) +
-                                                 L" wyglądają na nie do końca wygenerowane.",
-                                             BoxCaption(TBoxKind::Warning, LanguageId.load()));
+            // Finished ordinary data never hold 255: the file is a run's working copy.
+            const bool custom = IsCustomType();
+            if (!m_bBitData && (custom ? !bGenerationRunning : !bOwnRun) && size > 1 && m_nElementSize == 1 &&
+                std::memchr(data + 1, 255, size_t(size - 1))) {
+                ShowIncompleteData(m_sType, custom);
+                if (!custom) {
+                    std::free(m_pData);
+                    m_pData = nullptr;
+                    m_nDataIndexCount = 0;
+                    return false;
+                }
+            }
             return true;
         }
         std::fclose(f);

@@ -181,6 +181,11 @@ void TGlobalRegisterSet::MarkGeneration(const std::string& typeString, bool bBeg
     if (it != m_mapGeneratedTypes.end() && --it->second == 0) m_mapGeneratedTypes.erase(it);
 }
 
+bool TGlobalRegisterSet::IsTypeGenerating(const std::string& typeString) {
+    std::lock_guard<std::mutex> guard(g_csGeneratedTypes);
+    return m_mapGeneratedTypes.count(typeString) != 0;
+}
+
 uint64_t TGlobalRegisterSet::GetTotalMemoryUsage() {
     uint64_t total = 0;
     {

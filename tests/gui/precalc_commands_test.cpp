@@ -287,4 +287,79 @@ TEST_F(PrecalcCommandsTest, CheckOfAllFilesListsTheMissingTypes) {
     EXPECT_FALSE(Running(1));
 }
 
+constexpr const char* kRookProblem = R"(UTF-8
+
+1 #3
+{
+	Description: Rook against king
+	FEN: 8/8/8/3k4/8/8/8/R3K3
+}
+)";
+
+// The window's commands with the settings a new user has (packed random
+// access 2, data read from disk), every question answered Yes so that they
+// stay on for the runs.
+class PrecalcDefaultSettingsTest : public TSolvingWindowFixture {
+protected:
+    PrecalcDefaultSettingsTest() : TSolvingWindowFixture(kRookProblem, "quorvane_precalc_defaults_") {}
+    void SetUp() override {
+        TSolvingWindowFixture::SetUp();
+        m_nPacked = UseDataPackedForRandomAccess.load();
+        m_nDisk = GlobalRegisterForceDiskAccess.load();
+        m_nBudget = g_globalRegisterSet.m_nMemoryBudget.load();
+        UseDataPackedForRandomAccess = 2;
+        GlobalRegisterForceDiskAccess = 1;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        m_host.SetAnswer(true);
+        TMainWindow::s_messageBoxHook = [](const QString&, const QString&, int, int) { return int(QMessageBox::Yes); };
+        Show(1);
+    }
+    void TearDown() override {
+        StopPrecalcCommandAndWait();
+        g_globalRegisterSet.ReleaseRegisters(false);
+        UseDataPackedForRandomAccess = m_nPacked;
+        GlobalRegisterForceDiskAccess = m_nDisk;
+        g_globalRegisterSet.m_nMemoryBudget = m_nBudget;
+        TSolvingWindowFixture::TearDown();
+    }
+    static bool WaitForJob(int milliseconds) {
+        const auto start = Clock::now();
+        while (IsPrecalcJobRunning()) {
+            if (MsSince(start) > milliseconds) return false;
+            Pump(5);
+        }
+        Pump(20);
+        return true;
+    }
+
+    uint8_t m_nPacked = 0, m_nDisk = 0;
+    uint64_t m_nBudget = 0;
+};
+
+// Generation from the window with those settings ends with "Success", its
+// data hold the rook's longest mate, 16, with the settings still on, and the
+// verification from the window finds no fault.
+TEST_F(PrecalcDefaultSettingsTest, GenerationAndVerificationWorkWithTheDefaultSettings) {
+    m_pWindow->OnCommand(172);
+    ASSERT_TRUE(WaitForJob(60000));
+    ASSERT_FALSE(m_host.Events().empty());
+    EXPECT_EQ(m_host.Events().back().m_text, L"Success");
+    EXPECT_EQ(UseDataPackedForRandomAccess.load(), 2);
+    EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), 1);
+    for (const auto& e : m_host.Events())
+        EXPECT_EQ(e.m_text.find(L"Error reading register data"), std::wstring::npos);
+    {
+        g_globalRegisterSet.ReleaseRegisters(false);
+        TGlobalRegisterHolder held(GetGlobalRegister(CurrentProblem()->m_pStartPosition));
+        ASSERT_NE(held.Get(), nullptr);
+        EXPECT_EQ(held.Get()->FindMaxMateIndexes(nullptr, 0, false), 16);
+    }
+    g_globalRegisterSet.ReleaseRegisters(false);
+
+    m_pWindow->OnCommand(188);
+    ASSERT_TRUE(WaitForJob(60000));
+    EXPECT_EQ(GetStatusMessage(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+    EXPECT_FALSE(Running(1));
+}
+
 } // namespace

@@ -1,0 +1,175 @@
+// Data of a type whose generation has not ended are never used: the loader
+// refuses them and says so in the user's language, and a solve entering that
+// ending finds the keys it finds without data. Finished, the data serve.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/settings.h"
+#include "platform/window_host.h"
+#include "precalc/generation.h"
+#include "precalc/global_register.h"
+#include "problem/text_utils.h"
+#include "support/brute_force_solver.h"
+#include "support/precalc_generation.h"
+#include "support/problem_solving.h"
+#include "support/test_position.h"
+
+using testing_support::TestPosition;
+using testing_support::TPrecalcDataScope;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TKilled {};
+
+constexpr const char* kRookEnding = "8/8/8/5R2/8/8/k2K4/8";
+constexpr int kRookMoves = 5;
+
+// One run of the rook type answering every question with Yes; killed (254)
+// while the level `killAt` is saved, when given.
+uint8_t RunRookType(uint16_t killAt) {
+    THeadlessWindowHost yes(true);
+    TWindowHost* const previous = g_pWindowHost.load();
+    g_pWindowHost = &yes;
+    SetLevelWriteHookForTests([killAt](uint16_t level) {
+        if (level == killAt) throw TKilled{};
+    });
+    TestPosition start("7k/8/8/8/8/8/8/KR6");
+    TChessboard* const own = start.m_problem.m_pStartPosition;
+    start.m_problem.m_pStartPosition = &*start;
+    uint8_t result = 254;
+    g_globalRegisterSet.MarkGeneration("R", true);
+    try {
+        TGlobalRegister generation(PositionTypeCodeOfString("R"));
+        result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 4);
+    } catch (const TKilled&) {
+        g_globalRegisterSet.ReleaseRegisters(false);
+    }
+    g_globalRegisterSet.MarkGeneration("R", false);
+    start.m_problem.m_pStartPosition = own; // the problem frees its own
+    SetLevelWriteHookForTests(nullptr);
+    g_pWindowHost = previous;
+    return result;
+}
+
+struct TSolved {
+    std::set<std::string> keys;
+    uint64_t nodes = 0;
+};
+
+// The search reads the data the set holds: the rook data are taken (when
+// the loader gives them) for the solve.
+TSolved SolveRookEnding() {
+    g_globalRegisterSet.ReleaseRegisters(false);
+    TestPosition position("7k/8/8/8/8/8/8/KR6", 9);
+    TGlobalRegisterHolder held(GetGlobalRegister(&*position));
+    auto problem = testing_support::MakeProblem(kRookEnding, kRookMoves);
+    TSolved out;
+    out.keys = testing_support::UciSet(testing_support::Solve(*problem));
+    out.nodes = problem->m_nNodeCount.load();
+    return out;
+}
+
+// Whether the loader hands out the rook data; the host records what it said.
+bool RookDataServe() {
+    g_globalRegisterSet.ReleaseRegisters(false);
+    TestPosition position("7k/8/8/8/8/8/8/KR6", 9);
+    TGlobalRegisterHolder held(GetGlobalRegister(&*position));
+    const bool served = held.Get() != nullptr;
+    return served;
+}
+
+size_t CountIncompleteReports(const THeadlessWindowHost& host) {
+    size_t n = 0;
+    for (const THeadlessWindowHost::TEvent& e : host.Events())
+        n += e.m_text == L"The data for positions of type R look incompletely generated.\n"
+                         L"They are not used until their generation is complete.";
+    return n;
+}
+
+class UnfinishedDataTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TPrecalcDataScope empty;
+        s_plain = new TSolved(SolveRookEnding());
+    }
+    static void TearDownTestSuite() {
+        delete s_plain;
+        s_plain = nullptr;
+    }
+    void SetUp() override { g_pWindowHost.store(&m_host); }
+    void TearDown() override {
+        g_pWindowHost.store(nullptr);
+        LanguageId = 1;
+    }
+
+    THeadlessWindowHost m_host{true};
+    static TSolved* s_plain;
+};
+
+TSolved* UnfinishedDataTest::s_plain = nullptr;
+
+// Runs cut or stopped part-way, once or after a resume: the files left are
+// refused with a report, and the solve keeps the keys of the solve without
+// data (those of the brute-force search). Resumed to the end, the data serve
+// with the same keys and fewer nodes.
+TEST_F(UnfinishedDataTest, UnfinishedDataAreRefusedAndTheSolveKeepsItsKeys) {
+    const std::vector<std::string> expected = brute_force::FindKeys(kRookEnding, kRookMoves);
+    ASSERT_EQ(s_plain->keys, std::set<std::string>(expected.begin(), expected.end()));
+    enum class EState { CutSave, CutSaveAfterResume, StoppedAfterALevel };
+    for (const EState state : {EState::CutSave, EState::CutSaveAfterResume, EState::StoppedAfterALevel}) {
+        SCOPED_TRACE(int(state));
+        TPrecalcDataScope scope;
+        const fs::path data = scope.Dir().Path() / "Precalc" / "R.precalc";
+        ASSERT_EQ(RunRookType(8), 254);
+        if (state == EState::CutSaveAfterResume) {
+            ASSERT_EQ(RunRookType(14), 254);
+        }
+        if (state == EState::StoppedAfterALevel) {
+            // What a stop after level 7 leaves: the level's files, no marker.
+            fs::remove(fs::path(data) += ".SAVE_PENDING");
+            for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path()))
+                if (entry.path().filename().string().find(".new-") != std::string::npos) fs::remove(entry.path());
+        }
+        ASSERT_TRUE(fs::exists(data));
+
+        const size_t reports = CountIncompleteReports(m_host);
+        EXPECT_FALSE(RookDataServe());
+        EXPECT_EQ(CountIncompleteReports(m_host), reports + 1);
+        EXPECT_EQ(SolveRookEnding().keys, s_plain->keys);
+        if (state != EState::CutSave) continue;
+
+        ASSERT_EQ(RunRookType(0), 1);
+        EXPECT_TRUE(RookDataServe());
+        const TSolved with = SolveRookEnding();
+        EXPECT_EQ(with.keys, s_plain->keys);
+        EXPECT_LT(with.nodes, s_plain->nodes);
+    }
+}
+
+// The report follows the language setting.
+TEST_F(UnfinishedDataTest, TheReportFollowsTheLanguage) {
+    TPrecalcDataScope scope;
+    ASSERT_EQ(RunRookType(8), 254);
+    const std::wstring beginnings[] = {
+        L"Dane dla pozycji typu R wygl\u0105daj\u0105 na nie do ko\u0144ca wygenerowane.",
+        L"The data for positions of type R look incompletely generated.",
+        L"\u0414\u0430\u043D\u0456 \u0434\u043B\u044F \u043F\u043E\u0437\u0438\u0446\u0456\u0439 \u0442\u0438\u043F\u0443 R "
+        L"\u0432\u0438\u0433\u043B\u044F\u0434\u0430\u044E\u0442\u044C"};
+    for (int language = 0; language < 3; ++language) {
+        SCOPED_TRACE(language);
+        LanguageId = language;
+        EXPECT_FALSE(RookDataServe());
+        ASSERT_FALSE(m_host.Events().empty());
+        const THeadlessWindowHost::TEvent e = m_host.Events().back();
+        EXPECT_EQ(e.m_text.rfind(beginnings[language], 0), 0u) << WideToUtf8(e.m_text);
+        EXPECT_EQ(e.m_caption, BoxCaption(TBoxKind::Warning, language));
+    }
+}
+
+} // namespace
