@@ -126,7 +126,7 @@ void CompleteShown(TRun& run) {
         WindowHost().RefreshMenuState();
         if (g_nMainVariantRunState.load() == 1 && IsCurrent(run.m_nNumber)) {
             const TChessboard* shown = WindowState().m_pShownPosition.load();
-            if (shown && shown->m_shPliesLeft > 0) {
+            if (MainVariantRunGoesOn(shown)) {
                 problem.m_shSearchPlies = problem.m_shPlies;
                 Pause(100);
                 StartSolving(false, 0);
