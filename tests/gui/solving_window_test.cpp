@@ -39,6 +39,7 @@
 #include "problem/text_utils.h"
 #include "solver/processor_count.h"
 #include "heuristics/special_heuristic_names.h"
+#include "gui/heuristics_dialog.h"
 #include "register_dump_fixture.h"
 #include "window_state_reset.h"
 
@@ -65,6 +66,12 @@ constexpr const char* kProblems = R"(UTF-8
 {
 	Description: Three king keys, all asked by the file
 	FEN: 7k/8/8/6K1/8/8/8/R7
+}
+
+40 #4
+{
+	Description: Long enough for the root-move filter
+	FEN: 1B5b/1p1N4/1Pp5/2P3p1/K1pk3p/2N5/2nP1p2/1b3B2
 }
 
 50 #6
@@ -136,6 +143,34 @@ TEST_F(SolvingWindowTest, AProblemThatAsksForAllSolutionsGetsThemFromEitherComma
         for (const wchar_t* key : {L"Kg5-h6", L"Kg5-g6", L"Kg5-f6"}) found += status.find(key) != std::wstring::npos;
         EXPECT_EQ(found, c.keys) << WideToUtf8(status);
     }
+}
+
+// ---- Asking for the heuristics ----
+
+TEST_F(SolvingWindowTest, SelectHeuristicsOpensTheDialogOnceWithoutThePromptSetting) {
+    const uint8_t prompt = PromptHeuristics.load();
+    PromptHeuristics = 0;
+    ResetSolveHeuristicSettings();
+    int shown = 0;
+    g_fnRunDialog = [&shown](QDialog& d) {
+        if (!dynamic_cast<THeuristicsDialog*>(&d)) return 0;
+        ++shown;
+        static_cast<THeuristicsDialog&>(d).OnCancel();
+        return 2;
+    };
+    // Ctrl+F5 on a problem the root-move filter serves: the dialog opens,
+    // Cancel ends the solve and the request is spent.
+    Show(40);
+    SolveWith(677, 40);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(g_bAskHeuristicsOnStart.load(), 0);
+    // A #2 never reaches that filter: no dialog, and the request does not
+    // outlive its solve to open the dialog at a later start.
+    Show(7);
+    SolveWith(677, 7);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(g_bAskHeuristicsOnStart.load(), 0);
+    PromptHeuristics = prompt;
 }
 
 // ---- The thread-count button ----
