@@ -74,6 +74,12 @@ constexpr const char* kProblems = R"(UTF-8
 	FEN: 1B5b/1p1N4/1Pp5/2P3p1/K1pk3p/2N5/2nP1p2/1b3B2
 }
 
+60 #7
+{
+	Description: Long enough for the solved-positions record
+	FEN: 8/8/8/8/8/2k5/8/K6Q
+}
+
 50 #6
 {
 	Description: No mate at all
@@ -171,6 +177,36 @@ TEST_F(SolvingWindowTest, SelectHeuristicsOpensTheDialogOnceWithoutThePromptSett
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(g_bAskHeuristicsOnStart.load(), 0);
     PromptHeuristics = prompt;
+}
+
+// ---- What a solve keeps ----
+
+TEST_F(SolvingWindowTest, ASolvesAnswerAndItsDateOutliveTheLoadedProblem) {
+    const uint8_t lookUp = g_bLookUpSolvedPositions.load();
+    g_bLookUpSolvedPositions = 0;
+    Show(60);
+    SolveWith(140, 60);
+    // The position has several keys: the one found is the one kept.
+    const std::wstring first = GetStatusMessage();
+    const std::wstring key = first.substr(0, first.find(L" ("));
+    ASSERT_EQ(key.size(), 6u) << WideToUtf8(first);
+    size_t records = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir / "SolvedProblemsDB"))
+        records += entry.path().extension() == ".cpdb";
+    EXPECT_EQ(records, 1u);
+
+    // The problem read afresh from its file text: the stored answer is found.
+    delete m_pWindow;
+    ResetWindowState();
+    ParseProblemFileText(kProblems, WindowState().m_collection.m_problems);
+    m_pWindow = new TMainWindow;
+    g_bLookUpSolvedPositions = 1;
+    Show(60);
+    SolveWith(140, 60);
+    const std::wstring status = GetStatusMessage();
+    EXPECT_EQ(status.substr(0, key.size()), key) << WideToUtf8(status);
+    EXPECT_NE(status.find(L" (20"), std::wstring::npos) << "the date of the stored solve: " << WideToUtf8(status);
+    g_bLookUpSolvedPositions = lookUp;
 }
 
 // ---- The thread-count button ----
