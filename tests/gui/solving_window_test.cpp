@@ -412,13 +412,13 @@ TEST_F(SolvingWindowTest, UntilTheWindowIsReadyOnlyTheBannerIsPainted) {
     const QPoint belowTitle(2, 40 + m_pWindow->PaintOriginY());
     m_pWindow->SetWindowReady(false);
     EXPECT_EQ(m_pWindow->grab().toImage().pixelColor(belowTitle), QColor(173, 216, 230));
-    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 4..."));
+    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 6..."));
     LanguageId = 0;
-    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Inicjalizacja... 4..."));
+    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Inicjalizacja... 6..."));
     LanguageId = 1;
     // The count follows the problems read so far.
     WindowState().m_collection.m_problems.erase(50);
-    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 3..."));
+    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 5..."));
 
     m_pWindow->SetWindowReady(true);
     Show(7);
