@@ -13,6 +13,7 @@
 #include "board/chessboard.h"
 #include "gui/clipboard_commands.h"
 #include "gui/main_window.h"
+#include "gui/navigation.h"
 #include "gui/problem_file_paths.h"
 #include "gui/problem_files.h"
 #include "gui/problem_links.h"
@@ -118,8 +119,25 @@ bool MayUsePrecalculatedData(TChessboard& position) {
     return true;
 }
 
-template <class Transform>
-void RunStartPositionTransform(Transform transform) {
+// Whether shifting the squares by the step would push a piece off the board.
+bool ShiftDropsPiece(const uint8_t* squares, int8_t step) {
+    for (int square = 0; square < 64; ++square) {
+        if ((squares[square] & 0xC0) == 0) continue;
+        const int file = square & 7, rank = square >> 3;
+        if (step == 8 || step == -8) {
+            const int toRank = rank + step / 8;
+            if (toRank < 0 || toRank > 7) return true;
+        } else if (file + step < 0 || file + step > 7) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `refused` (problem) -> true when it has refused the transform (with its
+// own message); asked once no analysis runs.
+template <class Refused, class Transform>
+void RunStartPositionTransform(Refused refused, Transform transform) {
     TChessProblem* problem = CurrentProblem();
     if (!problem || !problem->m_pStartPosition) return;
     if (IsCurrentProblemBeingSolved() || g_nMainVariantRunState.load() != 0 ||
@@ -127,6 +145,7 @@ void RunStartPositionTransform(Transform transform) {
         ShowAnalysisPendingMessage();
         return;
     }
+    if (refused(*problem)) return;
     TChessboard* start = problem->m_pStartPosition;
     if (WindowState().m_pShownPosition.load() != start) {
         if (!ConfirmStartPositionOperation()) return;
@@ -136,6 +155,12 @@ void RunStartPositionTransform(Transform transform) {
     ClearFoundMoves(int(problem->m_nNumber));
     PushUndoSnapshot(*start, true, nullptr, nullptr);
     transform(*problem);
+    // A diagram that cannot be solved (a pawn turned onto its first or last
+    // rank) stays in position setting, which it leaves only once mended.
+    if (!CheckSetUpSquares(*problem, start->m_aSquares, false) && !IsPositionSettingMode()) {
+        ShowProblem(start, false, true);
+        EnterPositionSettingMode();
+    }
     RepaintAndRefresh();
 }
 
@@ -358,15 +383,25 @@ bool ConfirmStartPositionOperation() {
 }
 
 void ShiftPositionCommand(int8_t step) {
-    RunStartPositionTransform([step](TChessProblem& problem) { problem.ShiftPosition(step); });
+    // Pieces pushed off would be lost, a king among them: the shift is refused.
+    auto refused = [step](const TChessProblem& problem) {
+        if (!ShiftDropsPiece(problem.m_pStartPosition->m_aSquares, step)) return false;
+        ShowInformationBox(Tr(L"Przesunięcie niemożliwe - bierka opuściłaby szachownicę.",
+                              L"The position cannot be shifted - a piece would leave the board",
+                              L"Зсув неможливий - фігура залишила б дошку"));
+        return true;
+    };
+    RunStartPositionTransform(refused, [step](TChessProblem& problem) { problem.ShiftPosition(step); });
 }
 
 void RotatePositionCommand() {
-    RunStartPositionTransform([](TChessProblem& problem) { problem.RotatePosition(); });
+    RunStartPositionTransform([](const TChessProblem&) { return false; },
+                              [](TChessProblem& problem) { problem.RotatePosition(); });
 }
 
 void SwapColoursCommand() {
-    RunStartPositionTransform([](TChessProblem& problem) { problem.SwapColours(); });
+    RunStartPositionTransform([](const TChessProblem&) { return false; },
+                              [](TChessProblem& problem) { problem.SwapColours(); });
 }
 
 std::string BuildDatabaseLookUpUrl(const uint8_t* squares, char cDatabase) {

@@ -74,12 +74,13 @@ void TMainWindow::UpdateMenuState() {
         for (int id = 200; id <= 204; ++id) m_pMenus->SetChecked(id, id == m_nMenuPriorityItem);
     }
 
+    // Only direct mates are solved: the other two types cannot be chosen.
+    m_pMenus->SetEnabled(196, false);
+    m_pMenus->SetEnabled(197, false);
     if (!state.hasBoardAndProblem) return;
 
     m_pMenus->SetChecked(195, state.problemType == 1);
     m_pMenus->SetChecked(196, state.problemType == 2);
-    m_pMenus->SetInert(196, true);
-    m_pMenus->SetInert(197, true);
 
     for (const auto& [id, enabled] : ComputeMenuItemStates(state)) m_pMenus->SetEnabled(id, enabled);
 

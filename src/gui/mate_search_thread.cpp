@@ -126,7 +126,7 @@ void CompleteShown(TRun& run) {
         WindowHost().RefreshMenuState();
         if (g_nMainVariantRunState.load() == 1 && IsCurrent(run.m_nNumber)) {
             const TChessboard* shown = WindowState().m_pShownPosition.load();
-            if (shown && shown->m_shPliesLeft > 0) {
+            if (MainVariantRunGoesOn(shown)) {
                 problem.m_shSearchPlies = problem.m_shPlies;
                 Pause(100);
                 StartSolving(false, 0);
@@ -323,6 +323,9 @@ void MateSearchThreadProc() {
     run.m_nNumber = run.m_pProblem->m_nNumber;
     try {
         RunMateSearch(run);
+        // Searches from a reached position never run the root-move filter:
+        // an unused request ends with the search that was asked for.
+        g_bAskHeuristicsOnStart = 0;
         TChessProblem& problem = *run.m_pProblem;
         EndProblemRun(problem);
         TChessboard& P = *run.m_pP;

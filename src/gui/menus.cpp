@@ -531,11 +531,6 @@ QAction* TMenus::AddItem(QMenu* menu, const TMenuEntry& entry, std::map<int, QAc
 }
 
 void TMenus::OnTriggered(QAction* action) {
-    if (action->property("inert").toBool()) {
-        // Checkable items toggle on a click; the mark follows the program state only.
-        if (action->isCheckable()) action->setChecked(!action->isChecked());
-        return;
-    }
     emit commandTriggered(action->data().toInt());
 }
 
@@ -663,18 +658,11 @@ void TMenus::SetChecked(int id, bool checked) {
     }
 }
 
-void TMenus::SetInert(int id, bool inert) {
-    for (QAction* action : Actions(id)) {
-        action->setProperty("inert", inert);
-        action->setEnabled(true);
-    }
-}
-
 bool TMenus::IsCommandEnabled(int id) const {
     const std::vector<QAction*> actions = Actions(id);
     if (actions.empty()) return true;
     for (QAction* action : actions)
-        if (action->isEnabled() && !action->property("inert").toBool()) return true;
+        if (action->isEnabled()) return true;
     return false;
 }
 

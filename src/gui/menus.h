@@ -199,8 +199,6 @@ public:
     // Enables or grays every action of the id.
     void SetEnabled(int id, bool enabled);
     void SetChecked(int id, bool checked);
-    // Shown as selectable but sends no command.
-    void SetInert(int id, bool inert);
     // A command id that some menu holds and that is enabled there; ids no
     // menu holds count as enabled (their handlers guard themselves).
     bool IsCommandEnabled(int id) const;

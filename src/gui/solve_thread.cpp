@@ -208,7 +208,7 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
         ShowKeyOnBoard(problem, keys[0], regression ? 100 : 800);
         if (variantRunAtStart == 1 && g_nMainVariantRunState.load() == 1 && IsStillCurrent(number)) {
             const TChessboard* shown = WindowState().m_pShownPosition.load();
-            if (shown && shown->m_shPliesLeft > 0) {
+            if (MainVariantRunGoesOn(shown)) {
                 SleepMs(100);
                 StartSolving(false, 0);
                 return;
@@ -354,6 +354,9 @@ void SolveThreadProc() {
     } catch (...) {
         ShowErrorOfThread(*problem, number, L"Unknown error");
     }
+    // A solve too short for the root-move filter leaves the request unused:
+    // it must not open the dialog at some later, unrelated start.
+    g_bAskHeuristicsOnStart = 0;
     g_bSolveThreadActive.fetch_sub(1);
 }
 

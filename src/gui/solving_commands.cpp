@@ -316,6 +316,12 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
     }
 }
 
+bool MainVariantRunGoesOn(const TChessboard* shown) {
+    if (!shown || shown->m_shPliesLeft == 0) return false;
+    TChessboard position = *shown;
+    return position.CanBlackMove();
+}
+
 void StopSolving() {
     if (g_nMainVariantRunState.load() != 0 || g_nVariantAnimationState.load() != 0) {
         g_nMainVariantRunState = 0;

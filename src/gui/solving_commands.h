@@ -8,6 +8,7 @@
 
 class TMainWindow;
 class TChessProblem;
+class TChessboard;
 
 // Binds the solving commands of the command table to the window.
 void InitSolvingCommands(TMainWindow& window);
@@ -16,6 +17,10 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode);
 // The current problem with its owner (null without one); any thread.
 std::shared_ptr<TChessProblem> CurrentProblemShared();
 void StopSolving();
+// Whether a whole-main-variant run goes on from the shown position after
+// White's move: plies are left and Black has a move (a mate before the
+// stipulation's end closes the run).
+bool MainVariantRunGoesOn(const TChessboard* shown);
 void PauseSolving(bool bOneThread);
 void ResumeSolving();
 void ChangeAnalysedMove(uint16_t nPlyBound, uint16_t nTargetId, uint8_t nRequeueMode, int8_t nSkipCount);

@@ -15,7 +15,6 @@ std::atomic<int32_t> g_nSolveTimeLimit{-1};
 std::atomic<uint8_t> g_bFoundMoveShowing{0};
 std::atomic<int8_t> g_nHighlightedSquare{-1};
 std::atomic<uint64_t> g_nHeuristicsDialogMs{0};
-std::atomic<uint8_t> g_bAskHeuristicsOnStart{0};
 
 std::atomic<int64_t> g_nBlackDefenceThreads{0};
 std::atomic<int64_t> g_nMateSearchThreads{0};

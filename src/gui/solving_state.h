@@ -41,8 +41,10 @@ extern std::atomic<uint8_t> g_bFoundMoveShowing;
 extern std::atomic<int8_t> g_nHighlightedSquare;
 // Milliseconds spent in the heuristics dialog during this solve.
 extern std::atomic<uint64_t> g_nHeuristicsDialogMs;
-// One-shot request to offer the heuristics dialog.
-extern std::atomic<uint8_t> g_bAskHeuristicsOnStart;
+// One-shot request to offer the heuristics dialog: the very request that the
+// root-move filter consumes, so the window's commands reach the solve.
+extern std::atomic<uint8_t> g_nRootFilterState;
+inline std::atomic<uint8_t>& g_bAskHeuristicsOnStart = g_nRootFilterState;
 
 // Running Black-defence and mate-search threads, and found moves being
 // played on the board; the two analysis threads never overlap.

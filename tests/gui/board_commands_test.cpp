@@ -13,6 +13,7 @@
 #include "gui/problem_links.h"
 #include "problem/text_utils.h"
 #include "gui/main_window.h"
+#include "gui/navigation.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
@@ -402,9 +403,45 @@ TEST_F(BoardCommandsTest, UndoAndRedoWalkTheHistoryOfTransforms) {
     EXPECT_EQ(problem.m_description, L"B&Wh.swapped: Rotated 90\u00B0: Problem");
     // A new change after an undo empties the redo side.
     m_window->OnCommand(208);
-    m_window->OnCommand(305);
+    m_window->OnCommand(297);
     EXPECT_TRUE(WindowState().m_redo.empty());
     EXPECT_TRUE(IsProblemModified());
+}
+
+TEST_F(BoardCommandsTest, AShiftThatWouldPushAPieceOffIsRefused) {
+    // Black king a8, White king b6, queen h1: every direction but one has a
+    // piece on its edge.
+    const std::string placement = "k7/8/1K6/8/8/8/8/7Q";
+    for (int command : {295, 296, 297, 305}) { // left, right, up, down
+        SCOPED_TRACE(command);
+        TChessProblem& problem = AddProblem(1, placement, 3);
+        m_boxes.clear();
+        m_window->OnCommand(command);
+        EXPECT_EQ(Placement(*problem.m_pStartPosition), placement);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0], L"The position cannot be shifted - a piece would leave the board");
+        EXPECT_TRUE(WindowState().m_undo.empty());
+    }
+    // Away from the edges the shift is made.
+    TChessProblem& problem = AddProblem(1, "8/1k6/8/8/8/8/1K5Q/8", 3);
+    m_boxes.clear();
+    m_window->OnCommand(305);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "8/8/1k6/8/8/8/8/1K5Q");
+}
+
+TEST_F(BoardCommandsTest, ATransformThatLeavesNoSolvablePositionStaysInPositionSetting) {
+    // The rotation turns the pawn of a2 onto b8.
+    TChessProblem& problem = AddProblem(1, "4k3/8/8/8/8/8/P7/4K3", 3);
+    if (IsPositionSettingMode()) m_window->OnCommand(137);
+    ASSERT_FALSE(IsPositionSettingMode());
+    m_window->OnCommand(139);
+    EXPECT_EQ(Placement(*problem.m_pStartPosition), "1P6/8/8/8/K6k/8/8/8");
+    EXPECT_TRUE(IsPositionSettingMode());
+    const size_t warnings = m_host.Events().size();
+    m_window->OnCommand(137); // leaving is refused with the reason
+    EXPECT_TRUE(IsPositionSettingMode());
+    EXPECT_EQ(m_host.Events().size(), warnings + 1);
 }
 
 TEST_F(BoardCommandsTest, TransformsRefuseDuringAnalysisAndAskAwayFromTheStart) {

@@ -296,9 +296,11 @@ TEST_F(MenusTest, MarksAndGrayingFollowTheProgramState) {
     window.AllowMenuState();
     EXPECT_TRUE(menus.MenuBarAction(196)->isChecked());
     EXPECT_FALSE(menus.MenuBarAction(195)->isChecked());
-    // Self- and helpmate items look selectable but send nothing.
-    EXPECT_TRUE(menus.MenuBarAction(197)->isEnabled());
-    EXPECT_FALSE(window.IsMenuCommandEnabled(197));
+    // Only direct mates are solved: self- and helpmate cannot be chosen, whatever the type shown.
+    for (int id : {196, 197}) {
+        EXPECT_FALSE(menus.MenuBarAction(id)->isEnabled()) << id;
+        EXPECT_FALSE(window.IsMenuCommandEnabled(id)) << id;
+    }
     EXPECT_FALSE(Enabled(menus, 140));
     EXPECT_TRUE(Enabled(menus, 152));
     EXPECT_TRUE(Enabled(menus, 153));

@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
+#include "problem/fen.h"
 #include "problem/problem_file.h"
 #include "problem/sort_indications.h"
 #include "search/search_context.h"
@@ -221,6 +222,30 @@ TEST_F(SolvingCommandsTest, PausingAMainVariantRunPausesTheRunAndResumingGoesOn)
     EXPECT_EQ(g_nMainVariantRunState.load(), 1);
     EXPECT_EQ(Problem().m_nRunState.load(), RS_RUN) << "its own solve goes on";
     EXPECT_TRUE(m_host.Events().empty());
+}
+
+TEST_F(SolvingCommandsTest, AMainVariantRunEndsWithWhitesMateEvenBeforeTheStipulationsEnd) {
+    struct Case {
+        const char* fen; // Black to move after White's move
+        uint16_t pliesLeft;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"R5k1/8/6K1/8/8/8/8/8 b - - 0 1", 2, false}, // mated with a move to spare
+        {"6k1/R7/6K1/8/8/8/8/8 b - - 0 1", 2, true},  // Black still has a reply
+        {"6k1/R7/6K1/8/8/8/8/8 b - - 0 1", 0, false}, // no plies left
+        {"7k/8/6QK/8/8/8/8/8 b - - 0 1", 2, false},   // stalemated: nothing to defend
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + std::to_string(c.pliesLeft));
+        TChessboard board = *Problem().m_pStartPosition;
+        board.m_shPliesAtRoot = 5;
+        board.m_shPliesLeft = c.pliesLeft;
+        bool castling = false, enPassant = false;
+        ASSERT_TRUE(SetupFromFEN(board, c.fen, castling, enPassant));
+        EXPECT_EQ(MainVariantRunGoesOn(&board), c.goesOn);
+    }
+    EXPECT_FALSE(MainVariantRunGoesOn(nullptr));
 }
 
 TEST_F(SolvingCommandsTest, StartIsRefusedWhileRunningAndIgnoredWhileStopping) {

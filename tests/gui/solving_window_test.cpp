@@ -39,6 +39,7 @@
 #include "problem/text_utils.h"
 #include "solver/processor_count.h"
 #include "heuristics/special_heuristic_names.h"
+#include "gui/heuristics_dialog.h"
 #include "register_dump_fixture.h"
 #include "window_state_reset.h"
 
@@ -65,6 +66,18 @@ constexpr const char* kProblems = R"(UTF-8
 {
 	Description: Three king keys, all asked by the file
 	FEN: 7k/8/8/6K1/8/8/8/R7
+}
+
+40 #4
+{
+	Description: Long enough for the root-move filter
+	FEN: 1B5b/1p1N4/1Pp5/2P3p1/K1pk3p/2N5/2nP1p2/1b3B2
+}
+
+60 #7
+{
+	Description: Long enough for the solved-positions record
+	FEN: 8/8/8/8/8/2k5/8/K6Q
 }
 
 50 #6
@@ -136,6 +149,64 @@ TEST_F(SolvingWindowTest, AProblemThatAsksForAllSolutionsGetsThemFromEitherComma
         for (const wchar_t* key : {L"Kg5-h6", L"Kg5-g6", L"Kg5-f6"}) found += status.find(key) != std::wstring::npos;
         EXPECT_EQ(found, c.keys) << WideToUtf8(status);
     }
+}
+
+// ---- Asking for the heuristics ----
+
+TEST_F(SolvingWindowTest, SelectHeuristicsOpensTheDialogOnceWithoutThePromptSetting) {
+    const uint8_t prompt = PromptHeuristics.load();
+    PromptHeuristics = 0;
+    ResetSolveHeuristicSettings();
+    int shown = 0;
+    g_fnRunDialog = [&shown](QDialog& d) {
+        if (!dynamic_cast<THeuristicsDialog*>(&d)) return 0;
+        ++shown;
+        static_cast<THeuristicsDialog&>(d).OnCancel();
+        return 2;
+    };
+    // Ctrl+F5 on a problem the root-move filter serves: the dialog opens,
+    // Cancel ends the solve and the request is spent.
+    Show(40);
+    SolveWith(677, 40);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(g_bAskHeuristicsOnStart.load(), 0);
+    // A #2 never reaches that filter: no dialog, and the request does not
+    // outlive its solve to open the dialog at a later start.
+    Show(7);
+    SolveWith(677, 7);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(g_bAskHeuristicsOnStart.load(), 0);
+    PromptHeuristics = prompt;
+}
+
+// ---- What a solve keeps ----
+
+TEST_F(SolvingWindowTest, ASolvesAnswerAndItsDateOutliveTheLoadedProblem) {
+    const uint8_t lookUp = g_bLookUpSolvedPositions.load();
+    g_bLookUpSolvedPositions = 0;
+    Show(60);
+    SolveWith(140, 60);
+    // The position has several keys: the one found is the one kept.
+    const std::wstring first = GetStatusMessage();
+    const std::wstring key = first.substr(0, first.find(L" ("));
+    ASSERT_EQ(key.size(), 6u) << WideToUtf8(first);
+    size_t records = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir / "SolvedProblemsDB"))
+        records += entry.path().extension() == ".cpdb";
+    EXPECT_EQ(records, 1u);
+
+    // The problem read afresh from its file text: the stored answer is found.
+    delete m_pWindow;
+    ResetWindowState();
+    ParseProblemFileText(kProblems, WindowState().m_collection.m_problems);
+    m_pWindow = new TMainWindow;
+    g_bLookUpSolvedPositions = 1;
+    Show(60);
+    SolveWith(140, 60);
+    const std::wstring status = GetStatusMessage();
+    EXPECT_EQ(status.substr(0, key.size()), key) << WideToUtf8(status);
+    EXPECT_NE(status.find(L" (20"), std::wstring::npos) << "the date of the stored solve: " << WideToUtf8(status);
+    g_bLookUpSolvedPositions = lookUp;
 }
 
 // ---- The thread-count button ----
@@ -341,13 +412,13 @@ TEST_F(SolvingWindowTest, UntilTheWindowIsReadyOnlyTheBannerIsPainted) {
     const QPoint belowTitle(2, 40 + m_pWindow->PaintOriginY());
     m_pWindow->SetWindowReady(false);
     EXPECT_EQ(m_pWindow->grab().toImage().pixelColor(belowTitle), QColor(173, 216, 230));
-    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 4..."));
+    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 6..."));
     LanguageId = 0;
-    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Inicjalizacja... 4..."));
+    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Inicjalizacja... 6..."));
     LanguageId = 1;
     // The count follows the problems read so far.
     WindowState().m_collection.m_problems.erase(50);
-    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 3..."));
+    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 5..."));
 
     m_pWindow->SetWindowReady(true);
     Show(7);
