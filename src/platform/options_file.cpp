@@ -119,6 +119,7 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
 
     NewsHost = r.Text("NewsHost");
     LichessHost = r.Text("LichessHost", kDefaultLichessHost);
+    AllowPlainHttp = r.Flag("AllowPlainHttp", 0);
 
     AskIfSaveAfterDecompressAllToMem = r.Flag("AskIfSaveAfterDecompressAllToMem", 0);
 

@@ -78,6 +78,7 @@ TEST_F(OptionsTest, WithoutAFileEverySettingTakesItsDefault) {
     GlobalRegisterForceDiskAccess = 0;
     PrecalcPath = "old";
     LichessHost = "old";
+    AllowPlainHttp = 1;
     AskIfSaveAfterDecompressAllToMem = 1;
     MultithreadingLevels = 0;
     LogToFileTmpRegLoad = 1;
@@ -116,6 +117,7 @@ TEST_F(OptionsTest, WithoutAFileEverySettingTakesItsDefault) {
     EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), 1);
     EXPECT_EQ(PrecalcPath, "");
     EXPECT_EQ(LichessHost, kDefaultLichessHost);
+    EXPECT_EQ(AllowPlainHttp.load(), 0);
     EXPECT_EQ(AskIfSaveAfterDecompressAllToMem.load(), 0);
     EXPECT_EQ(MultithreadingLevels.load(), 1);
     EXPECT_EQ(LogToFileTmpRegLoad.load(), 0);
@@ -151,6 +153,7 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
           "AskForGlobalRegisterRecompression=3\n"
           "PrecalcPath=\"/data/precalc\"\n"
           "LichessHost=http://127.0.0.1:8080\n"
+          "allowplainhttp=3\n"
           "MultithreadingLevels=2\n"
           "UsePredefinedIndications=-3\n"
           "AutoSaveMinutes=-5\n"
@@ -172,6 +175,7 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
     EXPECT_EQ(AskForGlobalRegisterRecompression.load(), 3);
     EXPECT_EQ(PrecalcPath, "/data/precalc");
     EXPECT_EQ(LichessHost, "http://127.0.0.1:8080");
+    EXPECT_EQ(AllowPlainHttp.load(), 1);
     EXPECT_EQ(MultithreadingLevels.load(), 1);
     EXPECT_EQ(UsePredefinedIndications.load(), 253);
     EXPECT_EQ(AutoSaveMinutes.load(), -5);

@@ -1,0 +1,96 @@
+// The tablebase connection's scheme: plain HTTP only with its own setting,
+// and a log line either way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "online/http_connect.h"
+#include "platform/gui_log.h"
+#include "platform/settings.h"
+#include "support/local_http_server.h"
+#include "support/log_lines.h"
+#include "support/scoped_temp_dir.h"
+
+using namespace testing_support;
+
+namespace {
+
+class PlainHttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedAllow = AllowPlainHttp.load();
+        m_savedLog = GetGuiLogPath();
+        SetGuiLogPath(m_dir.Path() / "chessGUI.log");
+    }
+    void TearDown() override {
+        AllowPlainHttp = m_savedAllow;
+        SetGuiLogPath(m_savedLog);
+    }
+    std::vector<std::string> LogLines() const { return ReadLines(m_dir.Path() / "chessGUI.log"); }
+
+    TScopedTempDir m_dir;
+    uint8_t m_savedAllow = 0;
+    std::filesystem::path m_savedLog;
+};
+
+size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {
+    size_t n = 0;
+    for (const std::string& line : lines) n += line.find(part) != std::string::npos;
+    return n;
+}
+
+} // namespace
+
+TEST_F(PlainHttpTest, AnHttpServerSettingIsRefusedUnlessPlainHttpIsAllowed) {
+    const struct {
+        const char* setting;
+        uint8_t allow;
+        const char* origin; // empty: no connection
+    } cases[] = {
+        {"http://127.0.0.1:8080", 0, ""},
+        {"HTTP://127.0.0.1:8080", 0, ""},
+        {"  hTtP://tablebase.example.org/", 0, ""},
+        {"http://127.0.0.1:8080", 1, "http://127.0.0.1:8080"},
+        {"HTTP://127.0.0.1:8080", 1, "http://127.0.0.1:8080"},
+        {"tablebase.example.org", 0, "https://tablebase.example.org"},
+        {"https://tablebase.example.org", 1, "https://tablebase.example.org"},
+        {"tablebase.example.org", 1, "https://tablebase.example.org"},
+    };
+    for (const auto& c : cases) {
+        AllowPlainHttp = c.allow;
+        HTTPConnect client(c.setting);
+        EXPECT_EQ(client.ServerOrigin(), c.origin) << c.setting << " allow " << int(c.allow);
+    }
+}
+
+TEST_F(PlainHttpTest, RefusalAndPlainUseAreLoggedOncePerSetting) {
+    AllowPlainHttp = 0;
+    HTTPConnect client("");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(client.Connect("http://127.0.0.1:8080"));
+    EXPECT_EQ(CountContaining(LogLines(), "Plain HTTP refused for the server \"http://127.0.0.1:8080\""), 1u);
+
+    AllowPlainHttp = 1;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(client.Connect("http://127.0.0.1:8080"));
+    EXPECT_EQ(CountContaining(LogLines(), "127.0.0.1:8080 go over plain HTTP"), 1u);
+
+    // HTTPS leaves the log alone.
+    const size_t before = LogLines().size();
+    EXPECT_TRUE(client.Connect("127.0.0.1:8443"));
+    EXPECT_EQ(LogLines().size(), before);
+}
+
+TEST_F(PlainHttpTest, NoRequestReachesAPlainServerWithoutTheSetting) {
+    TLocalHttpServer server([](const std::string&) { return JsonOk("{}"); });
+    ASSERT_TRUE(server.IsRunning());
+    AllowPlainHttp = 0; // the server opted in; take it back
+    HTTPConnect client(server.Origin());
+    EXPECT_EQ(client.GetHTMLPage("standard?fen=x"), "");
+    EXPECT_EQ(server.RequestCount(), 0u);
+
+    AllowPlainHttp = 1;
+    ASSERT_TRUE(client.Connect(server.Origin()));
+    EXPECT_EQ(client.GetHTMLPage("standard?fen=x"), "{}");
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
