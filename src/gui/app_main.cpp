@@ -121,9 +121,10 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
 
     SetProcessPriorityClass(TPriorityClass::BelowNormal);
 
-    ReadOptions();
     bool twoLevels = false;
     g_nThreadsPerLevel = DefaultThreadsPerSplit(g_nPhysicalCoreCount, g_nLogicalProcessorCount, twoLevels);
+    // A saved thread count replaces the one chosen from the processors.
+    ReadOptions();
     if (twoLevels) MultithreadingLevels = 2;
 
     SetGuiLogPath(GetStartupDirectory() / "chessGUI.log");
