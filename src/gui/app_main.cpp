@@ -17,6 +17,7 @@
 #include "gui/main_window.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
+#include "online/lichess_client.h"
 #include "platform/file_ops.h"
 #include "platform/global_objects.h"
 #include "platform/gui_log.h"
@@ -136,6 +137,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     std::srand(unsigned(std::random_device{}()));
     // Finished workers hand the progress panel back to their launcher.
     g_pfnProgressContextSwap = SwapProgressContext;
+    g_pfnLiChessUnreachable = OnLiChessUnreachable;
 
     // Our own pictures are drawn, so this fails only when drawing fails;
     // the program runs on with what it has.

@@ -96,7 +96,26 @@ TNewsFetchResult HTTPConnect::Fetch(const std::string& relativePath) {
         result.m_body.clear();
     }
     if (!result.m_bOk && m_bStop.load()) result.m_error = "stopped";
+    {
+        // A stop is ours, not the server's; any HTTP status means it answered.
+        const bool unreachable = !result.m_bOk && result.m_nHttpStatus == 0 && result.m_error != "stopped";
+        std::lock_guard hold(m_mutex);
+        if (!unreachable) {
+            m_bUnreachable = m_bUnreachableTaken = false;
+        } else if (!m_bUnreachable) {
+            m_bUnreachable = true;
+            m_unreachableError = result.m_error;
+        }
+    }
     return result;
+}
+
+bool HTTPConnect::TakeUnreachableNote(std::string* error) {
+    std::lock_guard hold(m_mutex);
+    if (!m_bUnreachable || m_bUnreachableTaken) return false;
+    m_bUnreachableTaken = true;
+    if (error) *error = m_unreachableError;
+    return true;
 }
 
 std::string HTTPConnect::GetHTMLPage(const std::string& relativePath) {

@@ -42,6 +42,12 @@ public:
     // The same with the failure's reason in m_error.
     TNewsFetchResult Fetch(const std::string& relativePath);
 
+    // True once per outage: the last request got no answer from the server
+    // (no connection, timeout) and the outage before it was not taken yet;
+    // a request that reaches the server ends the outage. `error` gets the
+    // failure's reason.
+    bool TakeUnreachableNote(std::string* error = nullptr);
+
     // Ends a request that runs soon and refuses new ones until ClearStop.
     void RequestStop() { m_bStop = true; }
     void ClearStop() { m_bStop = false; }
@@ -50,6 +56,9 @@ private:
     mutable std::mutex m_mutex; // guards the target and the options
     std::string m_origin;
     std::string m_loggedSetting; // the setting whose verdict the log last got
+    bool m_bUnreachable = false;      // the last request got no answer
+    bool m_bUnreachableTaken = false; // that outage was taken by TakeUnreachableNote
+    std::string m_unreachableError;
     TNewsFetchOptions m_options;
     std::atomic<bool> m_bStop{false};
 };

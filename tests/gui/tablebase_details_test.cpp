@@ -364,3 +364,25 @@ TEST(TablebaseOnClose, ClosingTheWindowEndsTheTablebaseRequests) {
     client.ClearStop();
     client.SetTimeouts(HTTPConnect::kConnectTimeoutMs, HTTPConnect::kTotalTimeoutMs);
 }
+
+TEST(TablebaseUnreachable, TheStatusSaysTheServiceCannotBeReached) {
+    THeadlessWindowHost host;
+    g_pWindowHost.store(&host);
+    const int32_t language = LanguageId.load();
+    LanguageId = 1;
+    const uint8_t allow = AllowPlainHttp.exchange(1);
+    const TLiChessUnreachableHandler saved = g_pfnLiChessUnreachable.exchange(OnLiChessUnreachable);
+    SetStatusMessage(L"");
+    TChessboard::CLiChess client("http://127.0.0.1:1");
+    client.SetTimeouts(500, 1000);
+    client.Query("8/4P1k1/8/8/8/8/8/4K3_w_-_-_0_64");
+    EXPECT_EQ(GetStatusMessage(), L"The online tablebase cannot be reached: http://127.0.0.1:1");
+    // Said once: a later status is not overwritten by the next query.
+    SetStatusMessage(L"other");
+    client.Query("8/4P1k1/8/8/8/8/8/4K2R_w_-_-_0_64");
+    EXPECT_EQ(GetStatusMessage(), L"other");
+    g_pfnLiChessUnreachable = saved;
+    AllowPlainHttp = allow;
+    LanguageId = language;
+    g_pWindowHost.store(nullptr);
+}

@@ -1,12 +1,14 @@
-// The tablebase connection's scheme: plain HTTP only with its own setting,
-// and a log line either way.
+// The tablebase connection: plain HTTP only with its own setting, and a
+// log line either way; an unreachable service is said once per outage.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "online/http_connect.h"
+#include "online/lichess_client.h"
 #include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "support/local_http_server.h"
@@ -93,4 +95,50 @@ TEST_F(PlainHttpTest, NoRequestReachesAPlainServerWithoutTheSetting) {
     ASSERT_TRUE(client.Connect(server.Origin()));
     EXPECT_EQ(client.GetHTMLPage("standard?fen=x"), "{}");
     EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+namespace {
+
+std::atomic<int> g_nUnreachableCalls{0};
+std::string g_lastUnreachableOrigin;
+void CountUnreachable(const std::string& origin) {
+    g_lastUnreachableOrigin = origin;
+    ++g_nUnreachableCalls;
+}
+
+} // namespace
+
+TEST_F(PlainHttpTest, AnUnreachableTablebaseIsSaidOncePerOutage) {
+    AllowPlainHttp = 1;
+    g_nUnreachableCalls = 0;
+    const TLiChessUnreachableHandler saved = g_pfnLiChessUnreachable.exchange(CountUnreachable);
+    const std::string key = "8/4P1k1/8/8/8/8/8/4K3_w_-_-_0_64";
+    const std::string closed = "http://127.0.0.1:1"; // nothing listens on port 1
+    TChessboard::CLiChess client(closed);
+    client.SetTimeouts(500, 1000);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Query(key).m_shMoveCount, -1);
+    EXPECT_EQ(g_nUnreachableCalls.load(), 1);
+    EXPECT_EQ(g_lastUnreachableOrigin, closed);
+    EXPECT_EQ(CountContaining(LogLines(), "The online tablebase cannot be reached: " + closed), 1u);
+
+    // An answer of any kind ends the outage; the next one is said again.
+    {
+        TLocalHttpServer server([](const std::string&) { return HttpReply(503, "busy"); });
+        ASSERT_TRUE(client.Connect(server.Origin()));
+        client.Query(key);
+        EXPECT_EQ(server.RequestCount(), 1u);
+    }
+    EXPECT_EQ(g_nUnreachableCalls.load(), 1);
+    ASSERT_TRUE(client.Connect(closed));
+    client.Query(key);
+    client.Query(key);
+    EXPECT_EQ(g_nUnreachableCalls.load(), 2);
+    EXPECT_EQ(CountContaining(LogLines(), "cannot be reached"), 2u);
+
+    // A stop of our own is no outage.
+    client.RequestStop();
+    client.Query(key);
+    client.ClearStop();
+    EXPECT_EQ(g_nUnreachableCalls.load(), 2);
+    g_pfnLiChessUnreachable = saved;
 }
