@@ -199,7 +199,11 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
 
     // A stored 2 reads back as 1: the file keeps a flag here; 0 levels
     // would leave the first move without threads, so it reads as 1.
-    MultithreadingLevels = uint8_t(SettingRange("MultithreadingLevels").Clamp(r.Flag("MultithreadingLevels", 1)));
+    MultithreadingLevels = r.Flag("MultithreadingLevels", 1);
+    if (MultithreadingLevels.load() == 0) {
+        WriteGuiLog("options.ini: %s", "MultithreadingLevels=0 is out of range, 1 used");
+        MultithreadingLevels = uint8_t(SettingRange("MultithreadingLevels").m_nMin);
+    }
     // Absent: the count chosen from the processors at start-up stays.
     g_nThreadsPerLevel = uint64_t(
         r.Int(kThreadsKey, int32_t(SettingRange(kThreadsKey).Clamp(int64_t(std::min<uint64_t>(g_nThreadsPerLevel.load(), 64))))));

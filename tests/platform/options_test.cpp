@@ -408,6 +408,7 @@ TEST_F(OptionsTest, AbsurdValuesAreReadAsTheirNearestBoundAndLogged) {
         {"AutoSaveMinutes=99999999999999999999", "AutoSaveMinutes", 2147483647},
         {"Threads=1000", "Threads", 64},
         {"Threads=0", "Threads", 1},
+        {"MultithreadingLevels=0", "MultithreadingLevels", 1},
     };
     auto current = [](std::string_view key) -> int64_t {
         if (key == "MaxMemRatioForTempReg") return MaxMemRatioForTempReg.load();
@@ -417,6 +418,7 @@ TEST_F(OptionsTest, AbsurdValuesAreReadAsTheirNearestBoundAndLogged) {
         if (key == "MinimizeToTray") return MinimizeToTray.load();
         if (key == "WarnAboutSecondInstanceOfProgram") return WarnAboutSecondInstanceOfProgram.load();
         if (key == "AutoSaveMinutes") return AutoSaveMinutes.load();
+        if (key == "MultithreadingLevels") return MultithreadingLevels.load();
         return int64_t(g_nThreadsPerLevel.load());
     };
     for (const auto& c : cases) {
