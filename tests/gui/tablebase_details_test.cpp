@@ -14,6 +14,7 @@
 #include "gui/tablebase_moves.h"
 #include "gui/window_state.h"
 #include "online/lichess_client.h"
+#include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
@@ -366,6 +367,9 @@ TEST(TablebaseOnClose, ClosingTheWindowEndsTheTablebaseRequests) {
 }
 
 TEST(TablebaseUnreachable, TheStatusSaysTheServiceCannotBeReached) {
+    testing_support::TScopedTempDir dir;
+    const std::filesystem::path savedLog = GetGuiLogPath();
+    SetGuiLogPath(dir.Path() / "chessGUI.log");
     THeadlessWindowHost host;
     g_pWindowHost.store(&host);
     const int32_t language = LanguageId.load();
@@ -385,4 +389,5 @@ TEST(TablebaseUnreachable, TheStatusSaysTheServiceCannotBeReached) {
     AllowPlainHttp = allow;
     LanguageId = language;
     g_pWindowHost.store(nullptr);
+    SetGuiLogPath(savedLog);
 }
