@@ -17,6 +17,7 @@
 #include "gui/main_window.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
+#include "online/lichess_client.h"
 #include "platform/file_ops.h"
 #include "platform/global_objects.h"
 #include "platform/gui_log.h"
@@ -121,9 +122,10 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
 
     SetProcessPriorityClass(TPriorityClass::BelowNormal);
 
-    ReadOptions();
     bool twoLevels = false;
     g_nThreadsPerLevel = DefaultThreadsPerSplit(g_nPhysicalCoreCount, g_nLogicalProcessorCount, twoLevels);
+    // A saved thread count replaces the one chosen from the processors.
+    ReadOptions();
     if (twoLevels) MultithreadingLevels = 2;
 
     SetGuiLogPath(GetStartupDirectory() / "chessGUI.log");
@@ -135,6 +137,7 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     std::srand(unsigned(std::random_device{}()));
     // Finished workers hand the progress panel back to their launcher.
     g_pfnProgressContextSwap = SwapProgressContext;
+    g_pfnLiChessUnreachable = OnLiChessUnreachable;
 
     // Our own pictures are drawn, so this fails only when drawing fails;
     // the program runs on with what it has.

@@ -32,12 +32,12 @@
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
 #include "problem/position_analysis.h"
+#include "platform/options_file.h"
 #include "problem/short_notation.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
 #include "solver/processor_count.h"
 
-std::atomic<uint32_t> g_nThreadCount{1};
 std::atomic<uint8_t> g_bStopClickInProgress{0};
 
 namespace {
@@ -162,7 +162,7 @@ uint32_t NextThreadCount(uint32_t current, bool up, unsigned levels) {
     } else {
         c -= 1;
     }
-    return uint32_t(std::clamp<int64_t>(c, 1, 32));
+    return uint32_t(SettingRange(kThreadsKey).Clamp(c));
 }
 
 uint8_t PromotionKindAtPoint(int x, int y) {
@@ -173,8 +173,6 @@ uint8_t PromotionKindAtPoint(int x, int y) {
 }
 
 void InitBoardInputCommands(TMainWindow& window) {
-    const uint64_t cores = GetProcessorCount(false, true);
-    g_nThreadCount = uint32_t(std::clamp<uint64_t>(cores, 1, 32));
     const std::pair<int, int8_t> stipulation[] = {{CMD_STIPULATION_PLUS_1, 1},
                                                   {CMD_STIPULATION_MINUS_1, -1},
                                                   {CMD_STIPULATION_PLUS_10, 10},
@@ -356,7 +354,11 @@ void TMainWindow::ClickThreadCount(int y, const QRect& button) {
     if (!problem || IsCurrentProblemBeingSolved() || board != problem->GetStartPosition() || !board->IsWhiteToMove())
         return;
     const bool up = y - button.top() <= (button.bottom() - button.top()) / 2;
-    g_nThreadCount = NextThreadCount(g_nThreadCount.load(), up, MultithreadingLevels.load());
+    const uint32_t before = uint32_t(std::min<uint64_t>(g_nThreadCount.load(), 0xFFFFFFFF));
+    const uint32_t after = NextThreadCount(before, up, MultithreadingLevels.load());
+    g_nThreadCount = after;
+    // The choice is kept for the next start.
+    if (after != before) WriteOptionsInt(kThreadsKey, int32_t(after));
     update(button.translated(0, PaintOriginY()));
 }
 

@@ -7,20 +7,22 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/global_objects.h"
+
 class TMainWindow;
 
 // Binds the stipulation commands (+1, -1, +10, -10 moves) to the window.
 void InitBoardInputCommands(TMainWindow& window);
 
-// Threads for the analysis of the first moves, kept within 1..32; set at
-// start-up to the number of physical cores.
-extern std::atomic<uint32_t> g_nThreadCount;
+// Threads for the analysis of the first moves: the one thread setting that
+// the options dialog edits too (saved in "options.ini").
+inline std::atomic<uint64_t>& g_nThreadCount = g_nThreadsPerLevel;
 // A Stop started by the Start/stop button is running.
 extern std::atomic<uint8_t> g_bStopClickInProgress;
 
 // The thread count after a click on the upper (up) or lower half of its
 // button: one more only while c + c^2 + ... + c^levels stays below 32,767;
-// the result stays within 1..32.
+// the result stays within the thread setting's range.
 uint32_t NextThreadCount(uint32_t current, bool up, unsigned levels);
 
 // The promotion piece kind chosen by the quarter of the 50-pixel square that

@@ -464,14 +464,14 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
 
     // 1, 2: memory ratios.
     uint32_t ratio = 0;
-    if (!ReadUnsignedFromControl(m_edits[969], ratio) || ratio > 100)
+    if (!ReadUnsignedFromControl(m_edits[969], ratio) || !SettingRange("MaxMemRatioForPrecalculatedData").Contains(ratio))
         return refuse(Pick({"Niepoprawna informacja w polu z ilością pamięci dla danych prekalkulowanych.",
                             "Improper value in field with memory ratio for precalculated data.",
                             "Неправильне значення в полі частки пам'яті для попередньо обчислених даних."}),
                       false);
     MaxMemRatioForPrecalculatedData = uint8_t(ratio);
     ComputeDerivedLimits(physical);
-    if (!ReadUnsignedFromControl(m_edits[951], ratio) || ratio > 100)
+    if (!ReadUnsignedFromControl(m_edits[951], ratio) || !SettingRange("MaxMemRatioForTempReg").Contains(ratio))
         return refuse(Pick({"Niepoprawna informacja w polu z ilością pamięci dla rejestru tymczasowego.",
                             "Improper value in field with memory ratio for temporary data.",
                             "Неправильне значення в полі частки пам'яті для тимчасових даних."}),
@@ -482,35 +482,40 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
     // 3: scheduler levels.
     bool zero = false, empty = false;
     int value = LeadingInteger(m_edits[925], 14, &zero, &empty);
-    if (empty || value < 0 || value > 9 || (value == 0 && !zero))
+    const TSettingRange& schedulerRange = SettingRange("SchedulerLevels");
+    if (empty || !schedulerRange.Contains(value) || (value == 0 && !zero))
         return refuse(Pick({"Niepoprawna wartość ilości poziomów schedulera (min=0, max=",
                             "Invalid number of scheduler levels (min=0, max=",
                             "Неправильна кількість рівнів планувальника (min=0, max ="}) +
-                          QStringLiteral("9)."),
+                          QString::number(schedulerRange.m_nMax) + QStringLiteral(")."),
                       false);
     SchedulerLevels = int16_t(value);
 
     // 4: online-tablebase levels.
     value = LeadingInteger(m_edits[987], 14, &zero, &empty);
-    if (empty || value < -1 || value > 255 || (value == 0 && !zero))
+    const TSettingRange& lichessRange = SettingRange("LichessLevels");
+    if (empty || !lichessRange.Contains(value) || (value == 0 && !zero))
         return refuse(Pick({"Niepoprawna ilość poziomów analizy z rozwiązaniami pobieranymi z",
                             "Invalid number of levels of analysis with solutions dowanloaded from",
                             "Неправильна кількість рівнів аналізу з розв'язками, завантаженими з"}) +
-                          QLatin1Char(' ') + TablebaseAddress() + QStringLiteral(" (min=-1, max=255)."),
+                          QLatin1Char(' ') + TablebaseAddress() +
+                          QStringLiteral(" (min=%1, max=%2).").arg(lichessRange.m_nMin).arg(lichessRange.m_nMax),
                       false);
     LichessLevels = int16_t(value);
 
     // 5, 6: threads and levels.
+    const TSettingRange& threadRange = SettingRange(kThreadsKey);
+    const TSettingRange& levelRange = SettingRange("MultithreadingLevels");
     long long threads = LeadingInteger(m_edits[861], 254);
-    if (threads > 64 || threads < 0) threads = 64;
-    if (threads == 0) threads = 1;
+    if (threads > threadRange.m_nMax || threads < 0) threads = threadRange.m_nMax;
+    if (threads < threadRange.m_nMin) threads = threadRange.m_nMin;
     long long levels = 1;
     if (threads != 1) {
         levels = LeadingInteger(m_edits[866], 254);
         if (levels < 0) {
-            levels = 1;
-        } else if (levels == 0 || levels > 64) {
-            levels = levels == 0 ? 1 : 64;
+            levels = levelRange.m_nMin;
+        } else if (!levelRange.Contains(levels)) {
+            levels = levelRange.Clamp(levels);
             Message(QStringLiteral("Improper value in multithreading levels option: value truncated/adjusted"), false);
         }
     }
@@ -556,7 +561,8 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
         const std::string t = TrimSpaces(e->text().toStdString());
         return t.empty() || t == "0";
     };
-    if (minutes < 0 || megabytes < 0 || (minutes == 0 && !exactZeroOrEmpty(m_edits[229])) ||
+    if (!SettingRange("AutoSaveMinutes").Contains(minutes) || !SettingRange("AutoSaveMB").Contains(megabytes) ||
+        (minutes == 0 && !exactZeroOrEmpty(m_edits[229])) ||
         (megabytes == 0 && !exactZeroOrEmpty(m_edits[230])))
         return refuse(Pick({"Nieprawidłowe wartości dla opcji autozapisu danych", "Invalid settings for auto save",
                             "Неправильні налаштування автозбереження"}),
@@ -601,11 +607,6 @@ void TOptionsDialog::OnOk() {
 void TOptionsDialog::OnSaveSettings() {
     bool threadsChanged = false;
     if (!Apply(threadsChanged)) return;
-    if (threadsChanged)
-        Message(Pick({"Uwaga: Zmiana w ustawieniach ilości wątków nie zostanie zapisana",
-                      "Note that thread settings will not be saved",
-                      "Зверніть увагу: зміна кількості потоків не буде збережена"}),
-                false);
     if (!WriteOptions())
         Message(Pick({"Nie udało się zapisać ustawień.", "The settings could not be saved.",
                       "Не вдалося зберегти налаштування."}),

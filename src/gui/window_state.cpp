@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/solving_progress.h"
 #include "online/lichess_client.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -447,6 +448,17 @@ void OnLiChessAnswer(const char* text, int flag) {
     const size_t underscore = answer.rfind('_');
     const size_t n = underscore == std::string::npos ? answer.size() : underscore;
     if (fen.size() >= n && answer.compare(0, n, fen, 0, n) == 0) WindowHost().Repaint(false);
+}
+
+void OnLiChessUnreachable(const std::string& origin) {
+    const std::wstring text = SelectTextByLanguage(std::wstring(L"Baza końcówek online jest nieosiągalna: "),
+                                                   std::wstring(L"The online tablebase cannot be reached: "),
+                                                   std::wstring(L"Онлайн-база ендшпілів недоступна: ")) +
+                              Utf8ToWide(origin);
+    WindowHost().Post([text] {
+        SetStatusMessage(text);
+        WindowHost().Repaint(false);
+    });
 }
 
 void SwapProgressContext(TSearchThreadData* oldContext, TSearchThreadData* newContext) {

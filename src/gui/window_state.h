@@ -200,4 +200,6 @@ void ShowErrorText(void* window, const std::string& text);
 // Callbacks (see each for its thread).
 void OnProblemPositionReset(TChessProblem* problem);
 void OnLiChessAnswer(const char* text, int flag);
+// The status says that the online tablebase cannot be reached (any thread).
+void OnLiChessUnreachable(const std::string& origin);
 void SwapProgressContext(TSearchThreadData* oldContext, TSearchThreadData* newContext);

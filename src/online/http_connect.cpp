@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "platform/gui_log.h"
+#include "platform/settings.h"
+
 namespace {
 
 // Characters a request path may hold as they are; anything else (blanks,
@@ -24,10 +27,22 @@ HTTPConnect::HTTPConnect(std::string_view serverName) {
 }
 
 bool HTTPConnect::Connect(std::string_view serverName) {
-    const std::optional<THostOrigin> origin = HostSettingOrigin(serverName, true);
+    const bool plainAllowed = AllowPlainHttp.load() != 0;
+    const std::optional<THostOrigin> origin = HostSettingOrigin(serverName, plainAllowed);
     std::lock_guard hold(m_mutex);
     m_origin.clear();
-    if (!origin) return false;
+    // Connect runs before every query: one log line per setting, not per query.
+    const std::string setting = std::string(serverName) + (plainAllowed ? "\n1" : "\n0");
+    const bool logIt = setting != m_loggedSetting;
+    m_loggedSetting = setting;
+    if (!origin) {
+        if (logIt && !plainAllowed && HostSettingOrigin(serverName, true))
+            WriteGuiLog("Plain HTTP refused for the server \"%s\" (AllowPlainHttp=1 in options.ini allows it)",
+                        std::string(serverName).c_str());
+        return false;
+    }
+    if (logIt && origin->m_scheme == "http")
+        WriteGuiLog("Queries to %s go over plain HTTP, unencrypted (AllowPlainHttp=1)", origin->m_host.c_str());
     m_origin = origin->m_scheme + "://" + origin->m_host;
     m_options.m_protocols = origin->m_scheme;
     return true;
@@ -81,7 +96,26 @@ TNewsFetchResult HTTPConnect::Fetch(const std::string& relativePath) {
         result.m_body.clear();
     }
     if (!result.m_bOk && m_bStop.load()) result.m_error = "stopped";
+    {
+        // A stop is ours, not the server's; any HTTP status means it answered.
+        const bool unreachable = !result.m_bOk && result.m_nHttpStatus == 0 && result.m_error != "stopped";
+        std::lock_guard hold(m_mutex);
+        if (!unreachable) {
+            m_bUnreachable = m_bUnreachableTaken = false;
+        } else if (!m_bUnreachable) {
+            m_bUnreachable = true;
+            m_unreachableError = result.m_error;
+        }
+    }
     return result;
+}
+
+bool HTTPConnect::TakeUnreachableNote(std::string* error) {
+    std::lock_guard hold(m_mutex);
+    if (!m_bUnreachable || m_bUnreachableTaken) return false;
+    m_bUnreachableTaken = true;
+    if (error) *error = m_unreachableError;
+    return true;
 }
 
 std::string HTTPConnect::GetHTMLPage(const std::string& relativePath) {

@@ -1,7 +1,8 @@
 // The minimal HTTP client of the online tablebase: one server, one GET of a
-// relative path at a time, through the program's one libcurl layer. HTTPS
-// unless the server setting names plain http; no redirects, bounded time and
-// size, the proxy from the environment, no credentials.
+// relative path at a time, through the program's one libcurl layer. HTTPS;
+// plain http only when the server setting names it and AllowPlainHttp is
+// set (both logged); no redirects, bounded time and size, the proxy from the
+// environment, no credentials.
 #pragma once
 
 #include <atomic>
@@ -18,8 +19,9 @@ public:
     static constexpr size_t kMaxBodyBytes = 1024 * 1024;
 
     // `serverName` is a host setting ("host", "host:port",
-    // "https://host[:port]" or "http://host[:port]"); an empty or refused
-    // one leaves the object without a connection.
+    // "https://host[:port]" or "http://host[:port]", the latter only with
+    // AllowPlainHttp); an empty or refused one leaves the object without a
+    // connection.
     explicit HTTPConnect(std::string_view serverName);
     virtual ~HTTPConnect() = default;
     HTTPConnect(const HTTPConnect&) = delete;
@@ -40,6 +42,12 @@ public:
     // The same with the failure's reason in m_error.
     TNewsFetchResult Fetch(const std::string& relativePath);
 
+    // True once per outage: the last request got no answer from the server
+    // (no connection, timeout) and the outage before it was not taken yet;
+    // a request that reaches the server ends the outage. `error` gets the
+    // failure's reason.
+    bool TakeUnreachableNote(std::string* error = nullptr);
+
     // Ends a request that runs soon and refuses new ones until ClearStop.
     void RequestStop() { m_bStop = true; }
     void ClearStop() { m_bStop = false; }
@@ -47,6 +55,10 @@ public:
 private:
     mutable std::mutex m_mutex; // guards the target and the options
     std::string m_origin;
+    std::string m_loggedSetting; // the setting whose verdict the log last got
+    bool m_bUnreachable = false;      // the last request got no answer
+    bool m_bUnreachableTaken = false; // that outage was taken by TakeUnreachableNote
+    std::string m_unreachableError;
     TNewsFetchOptions m_options;
     std::atomic<bool> m_bStop{false};
 };

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "online/lichess_cache.h"
+#include "platform/gui_log.h"
 #include "platform/news_fetch.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
@@ -49,9 +50,20 @@ void Complete(TLiChessCompletion completion, const std::string& key, uint8_t res
 
 } // namespace
 
+std::atomic<TLiChessUnreachableHandler> g_pfnLiChessUnreachable{nullptr};
+
 TLiChessAnswer TChessboard::CLiChess::Query(const std::string& key) {
     std::string body = "No internet connection";
-    if (IsConnected() && IsKeyText(key)) body = GetHTMLPage("standard?fen=" + key);
+    if (IsConnected() && IsKeyText(key)) {
+        body = GetHTMLPage("standard?fen=" + key);
+        std::string error;
+        // Said once per outage, not at every position asked.
+        if (TakeUnreachableNote(&error)) {
+            const std::string origin = ServerOrigin();
+            WriteGuiLog("The online tablebase cannot be reached: %s", (origin + " (" + error + ")").c_str());
+            if (TLiChessUnreachableHandler handler = g_pfnLiChessUnreachable.load()) handler(origin);
+        }
+    }
     return ReadLiChessAnswer(body);
 }
 

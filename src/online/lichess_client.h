@@ -37,6 +37,11 @@ extern std::atomic<int32_t> g_nLiChessQueriesInFlight;
 // starts. Never destroyed: a detached query may still use it at exit.
 TChessboard::CLiChess& LiChessClient();
 
+// Called on the query thread, once per outage, when a query got no answer
+// from the service (the log has its line already); the window shows it.
+using TLiChessUnreachableHandler = void (*)(const std::string& origin);
+extern std::atomic<TLiChessUnreachableHandler> g_pfnLiChessUnreachable;
+
 // Called on the query thread with the key and the query's result (0, 1, 2).
 using TLiChessCompletion = void (*)(const char* key, uint8_t result);
 

@@ -1,8 +1,12 @@
 #include "platform/options_file.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/file_ops.h"
+#include "platform/global_objects.h"
+#include "platform/gui_log.h"
 #include "platform/ini_file.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -25,6 +29,48 @@ std::string CutToCharacters(const std::string& text, size_t maxChars) {
     return text;
 }
 
+constexpr int64_t kInt32Max = 2147483647;
+
+constexpr TSettingRange kSettingRanges[] = {
+    {"SchedulerLevels", 0, 9},
+    {"ObserverLevels", -32768, 32767},
+    {"LichessLevels", -1, 255},
+    {"WarnAboutSecondInstanceOfProgram", 0, 2},
+    {"MaxMemRatioForTempReg", 0, 100},
+    {"MaxMemRatioForPrecalculatedData", 0, 100},
+    {"MinimizeToTray", 0, 2},
+    {"AskForGlobalRegisterRecompression", 0, 255},
+    {"UseDataPackedForRandomAccess", 0, 255},
+    {"UsePredefinedIndications", 0, 2},
+    {"MultithreadingLevels", 1, 64},
+    {kThreadsKey, 1, 64},
+    {"AutoSaveMinutes", 0, kInt32Max},
+    {"AutoSaveMB", 0, kInt32Max},
+};
+
+constexpr TSettingRange kFullRange{"", -kInt32Max - 1, kInt32Max};
+
+// A leading decimal integer; far too large values saturate instead of
+// wrapping, so that the range check sees them as too large.
+std::optional<int64_t> ParseSettingInteger(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t value = 0;
+    size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(1) << 40);
+    if (digits == 0) return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::string TrimmedText(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // Keys of one loaded file, read the way a private-profile file reads them.
 class TOptionsReader {
 public:
@@ -32,12 +78,28 @@ public:
         // An unreadable file reads as an empty one.
         if (!m_ini.Load(path)) m_ini = TIniFile();
     }
-    int32_t Int(std::string_view key, int32_t defaultValue) const {
+    // The stored value within the key's range: absent or not a number gives
+    // the default, a value outside the range its nearest bound (logged).
+    // `offset` is added to the stored value first (the setting's units).
+    int32_t Int(std::string_view key, int32_t defaultValue, int32_t offset = 0) const {
         std::optional<std::string> text = m_ini.Get(kOptionsSection, key);
         if (!text) return defaultValue;
-        return ParseIniInt(*text).value_or(defaultValue);
+        const std::optional<int64_t> stored = ParseSettingInteger(*text);
+        if (!stored) return defaultValue;
+        const TSettingRange& range = SettingRange(key);
+        const int64_t value = *stored + offset;
+        if (range.Contains(value)) return int32_t(value);
+        const int64_t bound = range.Clamp(value);
+        const std::string note = std::string(key) + "=" + TrimmedText(*text) + " is out of range, " +
+                                 std::to_string(bound - offset) + " used";
+        WriteGuiLog("options.ini: %s", note.c_str());
+        return int32_t(bound);
     }
-    uint8_t Flag(std::string_view key, int32_t defaultValue) const { return Int(key, defaultValue) != 0 ? 1 : 0; }
+    uint8_t Flag(std::string_view key, int32_t defaultValue) const {
+        std::optional<std::string> text = m_ini.Get(kOptionsSection, key);
+        const std::optional<int64_t> stored = text ? ParseSettingInteger(*text) : std::nullopt;
+        return (stored ? *stored != 0 : defaultValue != 0) ? 1 : 0;
+    }
     uint8_t Byte(std::string_view key, int32_t defaultValue) const { return uint8_t(Int(key, defaultValue)); }
     int16_t Int16(std::string_view key, int32_t defaultValue) const { return int16_t(Int(key, defaultValue)); }
     std::string Text(std::string_view key, std::string_view defaultValue = {}) const {
@@ -65,6 +127,12 @@ std::string ThreeValued(uint8_t value) { return value == 0 ? "0" : value == 1 ? 
 
 } // namespace
 
+const TSettingRange& SettingRange(std::string_view key) {
+    for (const TSettingRange& range : kSettingRanges)
+        if (range.m_key == key) return range;
+    return kFullRange;
+}
+
 fs::path GetOptionsIniPath() { return GetStartupDirectory() / "options.ini"; }
 
 void ReadOptions() { ReadOptions(GetOptionsIniPath(), GetTotalPhysicalMemory()); }
@@ -76,7 +144,7 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
     QuickMode = r.Flag("QuickMode", 1);
     WarningOnLichessDataRepetition = r.Flag("WarningOnLichessDataRepetition", 0);
     // The file holds the levels below the first; the setting counts it.
-    SchedulerLevels = int16_t(r.Int("SchedulerLevels", 5) + 1);
+    SchedulerLevels = int16_t(r.Int("SchedulerLevels", 6, 1));
     CheckTempRegCoherency = r.Flag("CheckTempRegCoherency", 1);
     CustomScheduler = r.Flag("CustomScheduler", 1);
     ObserverLevels = r.Int16("ObserverLevels", 0);
@@ -119,6 +187,7 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
 
     NewsHost = r.Text("NewsHost");
     LichessHost = r.Text("LichessHost", kDefaultLichessHost);
+    AllowPlainHttp = r.Flag("AllowPlainHttp", 0);
 
     AskIfSaveAfterDecompressAllToMem = r.Flag("AskIfSaveAfterDecompressAllToMem", 0);
 
@@ -128,8 +197,16 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
                            L"Program has been opened with the option to write log of full analysis - this option "
                            L"is not recommended (it makes solving last much longer and produces large log files)");
 
-    // A stored 2 reads back as 1: the file keeps a flag here.
+    // A stored 2 reads back as 1: the file keeps a flag here; 0 levels
+    // would leave the first move without threads, so it reads as 1.
     MultithreadingLevels = r.Flag("MultithreadingLevels", 1);
+    if (MultithreadingLevels.load() == 0) {
+        WriteGuiLog("options.ini: %s", "MultithreadingLevels=0 is out of range, 1 used");
+        MultithreadingLevels = uint8_t(SettingRange("MultithreadingLevels").m_nMin);
+    }
+    // Absent: the count chosen from the processors at start-up stays.
+    g_nThreadsPerLevel = uint64_t(
+        r.Int(kThreadsKey, int32_t(SettingRange(kThreadsKey).Clamp(int64_t(std::min<uint64_t>(g_nThreadsPerLevel.load(), 64))))));
     LogToFileTmpRegLoad = r.Flag("LogToFileTmpRegLoad", 0);
     CustomizedVersion = r.Flag("CustomizedVersion", 0);
     EnableManualEngineControl = r.Flag("EnableManualEngineControl", 0);
@@ -169,6 +246,7 @@ bool WriteOptions(const fs::path& path) {
     set("TryRelaxSpecialHeuristicsLog", FlagText(TryRelaxSpecialHeuristicsLog));
     set("MinimizeToTray", Decimal(MinimizeToTray.load()));
     set("MultithreadingLevels", Decimal(MultithreadingLevels.load()));
+    set(kThreadsKey, Decimal(int32_t(g_nThreadsPerLevel.load())));
     set("EnableManualEngineControl", FlagText(EnableManualEngineControl));
     set("UsePredefinedIndications", ThreeValued(predefined));
     set("AutoSaveMinutes", Decimal(AutoSaveMinutes.load()));

@@ -16,6 +16,25 @@ inline constexpr std::string_view kOptionsSection = "chess";
 // Text settings longer than this many characters are cut.
 inline constexpr size_t kMaxOptionsTextLength = 254;
 
+// The values a numeric setting may hold, in the setting's own units (the
+// scheduler levels as the options dialog shows them, one more than the
+// file). ReadOptions keeps a stored value within them (the nearest bound,
+// logged) and the options dialog accepts only values within them.
+struct TSettingRange {
+    std::string_view m_key;
+    int64_t m_nMin;
+    int64_t m_nMax;
+    bool Contains(int64_t value) const { return value >= m_nMin && value <= m_nMax; }
+    int64_t Clamp(int64_t value) const { return value < m_nMin ? m_nMin : value > m_nMax ? m_nMax : value; }
+};
+// The range of a key of the table; a key outside it has the full range of
+// a 32-bit integer.
+const TSettingRange& SettingRange(std::string_view key);
+
+// The key of the one thread setting (threads of the first moves, per
+// multithreading level): the thread-count button and the options dialog.
+inline constexpr std::string_view kThreadsKey = "Threads";
+
 // The start-up directory followed by "options.ini"; later changes of the
 // current directory do not move it.
 std::filesystem::path GetOptionsIniPath();

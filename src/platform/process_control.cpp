@@ -121,7 +121,11 @@ TPriorityClass GetProcessPriorityClass() {
 }
 
 TProcessControlResult SetProcessPriorityClass(TPriorityClass priorityClass) {
-    const int nice = NiceValueOfPriorityClass(priorityClass);
+    int nice = NiceValueOfPriorityClass(priorityClass);
+    // Lowering never lands above the priority the program was started with
+    // (started at nice 19, "below normal" stays at 19).
+    if (priorityClass == TPriorityClass::BelowNormal || priorityClass == TPriorityClass::Idle)
+        nice = std::max(nice, g_nStartNiceValue);
     bool applied = false;
     for (pid_t id : ProcessThreadIds()) {
         if (::setpriority(PRIO_PROCESS, id_t(id), nice) == 0) {

@@ -27,6 +27,7 @@ std::atomic<uint8_t> GlobalRegisterForceDiskAccess{1};
 std::string PrecalcPath;
 std::string NewsHost;
 std::string LichessHost = kDefaultLichessHost;
+std::atomic<uint8_t> AllowPlainHttp{0};
 std::atomic<uint8_t> AskIfSaveAfterDecompressAllToMem{0};
 std::atomic<uint8_t> MultithreadingLevels{1};
 std::atomic<uint8_t> LogToFileTmpRegLoad{0};

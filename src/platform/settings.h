@@ -44,6 +44,9 @@ extern std::string NewsHost;
 // "http://" in front); empty: no queries. Written only at start-up.
 inline constexpr const char* kDefaultLichessHost = "tablebase.lichess.ovh";
 extern std::string LichessHost;
+// 1: a host setting that names "http://" is used as plain HTTP; 0 (the
+// default): such a setting is refused, so no query goes out unencrypted.
+extern std::atomic<uint8_t> AllowPlainHttp;
 extern std::atomic<uint8_t> AskIfSaveAfterDecompressAllToMem;
 extern std::atomic<uint8_t> MultithreadingLevels;
 extern std::atomic<uint8_t> LogToFileTmpRegLoad;

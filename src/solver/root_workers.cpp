@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "heuristics/special_heuristics.h"
+#include "platform/process_control.h"
 #include "platform/settings.h"
 #include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
@@ -392,14 +393,9 @@ void* SolveRootWorkerThreadProc(void* pArgument) {
     TRootWorker& worker = *static_cast<TRootWorker*>(pArgument);
     TStartPosition& owner = *worker.m_pOwner;
     try {
-        if (worker.m_nPriority != -1) {
-            // Windows-style priority: positive values run before the default.
-            const id_t thread = id_t(syscall(SYS_gettid));
-            errno = 0;
-            const int nice = getpriority(PRIO_PROCESS, thread);
-            if (errno == 0)
-                setpriority(PRIO_PROCESS, thread, std::clamp(nice - int(worker.m_nPriority), -20, 19));
-        }
+        // -1: the thread keeps the priority it inherited. The platform's
+        // setter never takes a thread above the start priority.
+        if (worker.m_nPriority != -1) ApplyOwnThreadPriority(worker.m_nPriority);
         if (LogMoves.load())
             SolveRootWorker<1>(worker);
         else

@@ -306,8 +306,9 @@ TEST_F(BoardInputTest, ThreadCountStepsWithinItsBounds) {
         unsigned levels;
         uint32_t expected;
     } const cases[] = {
-        {4, true, 1, 5},   {31, true, 1, 32},  {32, true, 1, 32}, {32, true, 2, 32}, {30, true, 3, 31},
-        {31, true, 3, 31}, {5, false, 1, 4},   {1, false, 1, 1},  {0, true, 1, 1},   {40, false, 1, 32},
+        {4, true, 1, 5},   {31, true, 1, 32},  {32, true, 1, 33}, {63, true, 1, 64}, {64, true, 1, 64},
+        {32, true, 2, 33}, {30, true, 3, 31},  {31, true, 3, 31}, {5, false, 1, 4},  {1, false, 1, 1},
+        {0, true, 1, 1},   {40, false, 1, 39}, {70, false, 1, 64},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(NextThreadCount(c.current, c.up, c.levels), c.expected)

@@ -11,6 +11,9 @@
 #include <QRadioButton>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@
 #include "gui/options_dialog.h"
 #include "gui/small_dialogs.h"
 #include "platform/global_objects.h"
+#include "platform/gui_log.h"
+#include "platform/options_file.h"
 #include "platform/settings.h"
 #include "platform/enter_move_dialog.h"
 #include "problem/chess_problem.h"
@@ -190,6 +195,34 @@ TEST_F(DialogsTest, OptionsThreadsAndLevels) {
             EXPECT_EQ(changed, c.wantThreads != 4 || c.wantLevels != 1);
         }
     }
+}
+
+TEST_F(DialogsTest, OptionsReadFromAnAbsurdFileAreAcceptedAsLoaded) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("quorvane_absurd_options_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "options.ini";
+    std::ofstream(path) << "[chess]\nMaxMemRatioForTempReg=500\nMaxMemRatioForPrecalculatedData=300\n"
+                           "SchedulerLevels=50\nLichessLevels=999\nAutoSaveMinutes=-5\nAutoSaveMB=-1\n"
+                           "Threads=1000\n";
+    const std::filesystem::path savedLog = GetGuiLogPath();
+    SetGuiLogPath(dir / "chessGUI.log");
+    ReadOptions(path, kSixteenGiB);
+    SetGuiLogPath(savedLog);
+    std::filesystem::remove_all(dir);
+
+    TOptionsDialog dialog(*m_window);
+    EXPECT_EQ(dialog.Edit(951)->text(), QStringLiteral("100"));
+    EXPECT_EQ(dialog.Edit(969)->text(), QStringLiteral("100"));
+    EXPECT_EQ(dialog.Edit(925)->text(), QStringLiteral("9"));
+    EXPECT_EQ(dialog.Edit(987)->text(), QStringLiteral("255"));
+    EXPECT_EQ(dialog.Edit(861)->text(), QStringLiteral("64"));
+    bool changed = false;
+    EXPECT_TRUE(dialog.Apply(changed));
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].toStdString();
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(MaxMemRatioForTempReg.load(), 100);
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 16384u);
 }
 
 TEST_F(DialogsTest, OptionsRefusedApplyPutsEverythingBack) {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "gui/problem_files.h"
 #include "gui/register_files.h"
 #include "gui/main_window.h"
+#include "gui/options_dialog.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
@@ -31,6 +33,8 @@
 #include "gui/window_state.h"
 #include "platform/file_ops.h"
 #include "platform/gui_log.h"
+#include "platform/ini_file.h"
+#include "platform/options_file.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -84,6 +88,12 @@ constexpr const char* kProblems = R"(UTF-8
 {
 	Description: No mate at all
 	FEN: r2qk2r/ppp2ppp/2n5/8/8/2N5/PPP2PPP/R2QK2R
+}
+
+61 #2
+{
+	Description: Ten white queens and pawns: the solve asks first
+	FEN: 7k/8/5K2/8/QQ6/8/PPPPPPPP/6R1
 }
 )";
 
@@ -237,6 +247,72 @@ TEST_F(SolvingWindowTest, TheThreadCountButtonShowsChangesAndSetsTheThreadsOfASo
     const std::wstring status = GetStatusMessage();
     EXPECT_EQ(status.rfind(L"Kf6-f7 (", 0), 0u) << WideToUtf8(status);
     EXPECT_EQ(status.substr(status.size() - 11), L" - finished") << WideToUtf8(status);
+}
+
+TEST_F(SolvingWindowTest, TheButtonAndTheOptionsDialogShareOneSavedThreadSetting) {
+    Show(7);
+    const QRect button(562, 93 + m_pWindow->PaintOriginY(), 28, 33);
+    auto buttonImage = [&] { return m_pWindow->grab().toImage().copy(button); };
+    g_nThreadCount = 5;
+    const QImage five = buttonImage();
+    g_nThreadCount = 1;
+    m_pWindow->OnMainWindowLButtonUp(575, 95, false, false, false);
+    ASSERT_EQ(g_nThreadCount.load(), 2u);
+    // Kept for the next start at once.
+    EXPECT_EQ(ReadIniInt(m_dir / "options.ini", "chess", "Threads", 0), 2);
+
+    {
+        TOptionsDialog dialog(*m_pWindow);
+        EXPECT_EQ(dialog.Edit(861)->text(), QStringLiteral("2"));
+        dialog.Edit(861)->setText(QStringLiteral("5"));
+        bool changed = false;
+        ASSERT_TRUE(dialog.Apply(changed));
+        EXPECT_TRUE(changed);
+    }
+    EXPECT_EQ(g_nThreadCount.load(), 5u);
+    EXPECT_TRUE(buttonImage() == five) << "the button shows the dialog's count";
+
+    // "Save settings" writes the same key, and the next start reads it.
+    {
+        TOptionsDialog dialog(*m_pWindow);
+        dialog.OnSaveSettings();
+    }
+    EXPECT_EQ(ReadIniInt(m_dir / "options.ini", "chess", "Threads", 0), 5);
+    g_nThreadCount = 3;
+    ReadOptions(m_dir / "options.ini", uint64_t(16) << 30);
+    EXPECT_EQ(g_nThreadCount.load(), 5u);
+    for (const auto& e : m_host.Events()) EXPECT_EQ(e.m_text.find(L"will not be saved"), std::wstring::npos);
+}
+
+// A host that notes whether the problem's clock ran while a question waited.
+class TClockWatchingHost : public THeadlessWindowHost {
+public:
+    explicit TClockWatchingHost(int32_t number) : m_nNumber(number) {}
+    bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
+        const int32_t before = GetProblemClockSeconds(m_nNumber);
+        m_bClockRanDuringQuestion = m_bClockRanDuringQuestion || IsProblemClockRunning(m_nNumber);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        m_nSecondsCountedDuringQuestion = GetProblemClockSeconds(m_nNumber) - before;
+        ++m_nQuestions;
+        return THeadlessWindowHost::AskYesNo(text, caption);
+    }
+    int32_t m_nNumber;
+    std::atomic<bool> m_bClockRanDuringQuestion{false};
+    std::atomic<int32_t> m_nSecondsCountedDuringQuestion{0};
+    std::atomic<int> m_nQuestions{0};
+};
+
+TEST_F(SolvingWindowTest, TheProblemClockStandsWhileTheSolveWaitsForAnAnswer) {
+    TClockWatchingHost host(61);
+    g_pWindowHost.store(&host);
+    Show(61);
+    m_pWindow->OnCommand(140);
+    const bool ended = WaitForThreads(61, 10000);
+    g_pWindowHost.store(&m_host);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(host.m_nQuestions.load(), 1) << "the queen-and-pawn question";
+    EXPECT_FALSE(host.m_bClockRanDuringQuestion.load());
+    EXPECT_EQ(host.m_nSecondsCountedDuringQuestion.load(), 0);
 }
 
 // ---- Progress figures and the final status ----
@@ -412,13 +488,13 @@ TEST_F(SolvingWindowTest, UntilTheWindowIsReadyOnlyTheBannerIsPainted) {
     const QPoint belowTitle(2, 40 + m_pWindow->PaintOriginY());
     m_pWindow->SetWindowReady(false);
     EXPECT_EQ(m_pWindow->grab().toImage().pixelColor(belowTitle), QColor(173, 216, 230));
-    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 6..."));
+    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 7..."));
     LanguageId = 0;
-    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Inicjalizacja... 6..."));
+    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Inicjalizacja... 7..."));
     LanguageId = 1;
     // The count follows the problems read so far.
     WindowState().m_collection.m_problems.erase(50);
-    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 5..."));
+    EXPECT_EQ(TMainWindow::BannerText(), QStringLiteral("Initialization... 6..."));
 
     m_pWindow->SetWindowReady(true);
     Show(7);

@@ -14,6 +14,7 @@
 #include "gui/tablebase_moves.h"
 #include "gui/window_state.h"
 #include "online/lichess_client.h"
+#include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
@@ -363,4 +364,30 @@ TEST(TablebaseOnClose, ClosingTheWindowEndsTheTablebaseRequests) {
     EXPECT_EQ(client.GetHTMLPage("standard?fen=x"), "");
     client.ClearStop();
     client.SetTimeouts(HTTPConnect::kConnectTimeoutMs, HTTPConnect::kTotalTimeoutMs);
+}
+
+TEST(TablebaseUnreachable, TheStatusSaysTheServiceCannotBeReached) {
+    testing_support::TScopedTempDir dir;
+    const std::filesystem::path savedLog = GetGuiLogPath();
+    SetGuiLogPath(dir.Path() / "chessGUI.log");
+    THeadlessWindowHost host;
+    g_pWindowHost.store(&host);
+    const int32_t language = LanguageId.load();
+    LanguageId = 1;
+    const uint8_t allow = AllowPlainHttp.exchange(1);
+    const TLiChessUnreachableHandler saved = g_pfnLiChessUnreachable.exchange(OnLiChessUnreachable);
+    SetStatusMessage(L"");
+    TChessboard::CLiChess client("http://127.0.0.1:1");
+    client.SetTimeouts(500, 1000);
+    client.Query("8/4P1k1/8/8/8/8/8/4K3_w_-_-_0_64");
+    EXPECT_EQ(GetStatusMessage(), L"The online tablebase cannot be reached: http://127.0.0.1:1");
+    // Said once: a later status is not overwritten by the next query.
+    SetStatusMessage(L"other");
+    client.Query("8/4P1k1/8/8/8/8/8/4K2R_w_-_-_0_64");
+    EXPECT_EQ(GetStatusMessage(), L"other");
+    g_pfnLiChessUnreachable = saved;
+    AllowPlainHttp = allow;
+    LanguageId = language;
+    g_pWindowHost.store(nullptr);
+    SetGuiLogPath(savedLog);
 }

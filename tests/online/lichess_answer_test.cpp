@@ -277,7 +277,7 @@ TEST(HttpConnect, ServerSettingsAndTheirOrigins) {
     } cases[] = {
         {"tablebase.lichess.ovh", "https://tablebase.lichess.ovh"},
         {"https://tablebase.lichess.ovh/", "https://tablebase.lichess.ovh"},
-        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://127.0.0.1:8080", ""}, // plain HTTP needs its own setting
         {"127.0.0.1:8080", "https://127.0.0.1:8080"},
         {"", ""},
         {"ftp://tablebase.lichess.ovh", ""},

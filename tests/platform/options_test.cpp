@@ -5,8 +5,11 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/global_objects.h"
+#include "platform/gui_log.h"
 #include "platform/ini_file.h"
 #include "platform/options_file.h"
 #include "platform/settings.h"
@@ -28,12 +31,17 @@ protected:
         fs::create_directories(m_dir);
         m_path = m_dir / "options.ini";
         m_savedStartup = GetStartupDirectory();
+        m_savedLog = GetGuiLogPath();
+        SetGuiLogPath(m_dir / "chessGUI.log");
+        m_nSavedThreads = g_nThreadsPerLevel.load();
         g_pWindowHost = &m_host;
     }
     void TearDown() override {
         // Later tests of this process start from the defaults again.
         g_pWindowHost = nullptr;
         ReadOptions(m_dir / "absent.ini", 0);
+        g_nThreadsPerLevel = m_nSavedThreads;
+        SetGuiLogPath(m_savedLog);
         SetStartupDirectory(m_savedStartup);
         std::error_code ec;
         fs::remove_all(m_dir, ec);
@@ -44,7 +52,14 @@ protected:
     }
     void Write(const std::string& text) const { std::ofstream(m_path, std::ios::binary) << text; }
 
-    fs::path m_dir, m_path, m_savedStartup;
+    std::vector<std::string> LogLines() const {
+        std::ifstream in(m_dir / "chessGUI.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    fs::path m_dir, m_path, m_savedStartup, m_savedLog;
+    uint64_t m_nSavedThreads = 1;
     THeadlessWindowHost m_host;
 };
 
@@ -78,6 +93,7 @@ TEST_F(OptionsTest, WithoutAFileEverySettingTakesItsDefault) {
     GlobalRegisterForceDiskAccess = 0;
     PrecalcPath = "old";
     LichessHost = "old";
+    AllowPlainHttp = 1;
     AskIfSaveAfterDecompressAllToMem = 1;
     MultithreadingLevels = 0;
     LogToFileTmpRegLoad = 1;
@@ -116,6 +132,7 @@ TEST_F(OptionsTest, WithoutAFileEverySettingTakesItsDefault) {
     EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), 1);
     EXPECT_EQ(PrecalcPath, "");
     EXPECT_EQ(LichessHost, kDefaultLichessHost);
+    EXPECT_EQ(AllowPlainHttp.load(), 0);
     EXPECT_EQ(AskIfSaveAfterDecompressAllToMem.load(), 0);
     EXPECT_EQ(MultithreadingLevels.load(), 1);
     EXPECT_EQ(LogToFileTmpRegLoad.load(), 0);
@@ -140,7 +157,7 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
           "QUICKMODE=0\n"
           "SchedulerLevels=0\n"
           "CustomScheduler=5\n"             // any non-zero flag is 1
-          "ObserverLevels=65537\n"          // 16-bit setting: low bits
+          "ObserverLevels=65537\n"          // 16-bit setting: its bound, not the low bits
           "LichessLevels=-1\n"
           "WarnAboutSecondInstanceOfProgram=258\n"
           "MaxMemRatioForTempReg=50\n"
@@ -151,10 +168,11 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
           "AskForGlobalRegisterRecompression=3\n"
           "PrecalcPath=\"/data/precalc\"\n"
           "LichessHost=http://127.0.0.1:8080\n"
+          "allowplainhttp=3\n"
           "MultithreadingLevels=2\n"
           "UsePredefinedIndications=-3\n"
           "AutoSaveMinutes=-5\n"
-          "AutoSaveMB=4294967297\n"         // 32-bit setting: low bits
+          "AutoSaveMB=4294967297\n"         // 32-bit setting: its bound, not the low bits
           "[other]\n"
           "QuickMode=1\n");                 // not section "chess"
     ReadOptions(m_path, uint64_t(1000) << 20);
@@ -163,7 +181,7 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
     EXPECT_EQ(QuickMode.load(), 0);
     EXPECT_EQ(SchedulerLevels.load(), 1);
     EXPECT_EQ(CustomScheduler.load(), 1);
-    EXPECT_EQ(ObserverLevels.load(), 1);
+    EXPECT_EQ(ObserverLevels.load(), 32767);
     EXPECT_EQ(LichessLevels.load(), -1);
     EXPECT_EQ(WarnAboutSecondInstanceOfProgram.load(), 2);
     EXPECT_EQ(UseMainVariantAsSortIndications.load(), 2);
@@ -172,10 +190,11 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
     EXPECT_EQ(AskForGlobalRegisterRecompression.load(), 3);
     EXPECT_EQ(PrecalcPath, "/data/precalc");
     EXPECT_EQ(LichessHost, "http://127.0.0.1:8080");
+    EXPECT_EQ(AllowPlainHttp.load(), 1);
     EXPECT_EQ(MultithreadingLevels.load(), 1);
-    EXPECT_EQ(UsePredefinedIndications.load(), 253);
-    EXPECT_EQ(AutoSaveMinutes.load(), -5);
-    EXPECT_EQ(AutoSaveMB.load(), 1);
+    EXPECT_EQ(UsePredefinedIndications.load(), 0);
+    EXPECT_EQ(AutoSaveMinutes.load(), 0);
+    EXPECT_EQ(AutoSaveMB.load(), 2147483647);
     EXPECT_EQ(TempRegisterLimitMiB.load(), 500u);
     EXPECT_EQ(SchedulerThreadCap.load(), 200u);
     EXPECT_EQ(PrecalcMemoryLimitBytes.load(), 0u);
@@ -285,6 +304,7 @@ TEST_F(OptionsTest, WritesTheEditableKeysInOrderAndForm) {
     MultithreadingLevels = 2;
     UsePredefinedIndications = 7;
     PromptHeuristics = 3; // a flag set outside the reader still writes "1"
+    g_nThreadsPerLevel = 6;
     ASSERT_TRUE(WriteOptions(m_path));
     EXPECT_EQ(Read(),
               "[chess]\n"
@@ -308,6 +328,7 @@ TEST_F(OptionsTest, WritesTheEditableKeysInOrderAndForm) {
               "TryRelaxSpecialHeuristicsLog=0\n"
               "MinimizeToTray=2\n"
               "MultithreadingLevels=2\n"
+              "Threads=6\n"
               "EnableManualEngineControl=0\n"
               "UsePredefinedIndications=2\n"
               "AutoSaveMinutes=240\n"
@@ -368,4 +389,76 @@ TEST_F(OptionsTest, TempRegisterLimitIsPassedOnOnlyWhenItChanges) {
     EXPECT_TRUE(RecomputeTempRegisterLimit(problems, uint64_t(100) << 20));
     EXPECT_EQ(TempRegisterLimitMiB.load(), 20u);
     EXPECT_EQ(problem.m_tempRegister.m_nMemoryLimit, uint64_t(20) << 20);
+}
+
+TEST_F(OptionsTest, AbsurdValuesAreReadAsTheirNearestBoundAndLogged) {
+    const struct {
+        const char* line;
+        std::string_view key;
+        int64_t value; // the setting afterwards
+    } cases[] = {
+        {"MaxMemRatioForTempReg=500", "MaxMemRatioForTempReg", 100},
+        {"MaxMemRatioForPrecalculatedData=-20", "MaxMemRatioForPrecalculatedData", 0},
+        {"SchedulerLevels=40", "SchedulerLevels", 9},
+        {"SchedulerLevels=-7", "SchedulerLevels", 0},
+        {"LichessLevels=-300", "LichessLevels", -1},
+        {"LichessLevels=70000", "LichessLevels", 255},
+        {"MinimizeToTray=258", "MinimizeToTray", 2},
+        {"WarnAboutSecondInstanceOfProgram=-1", "WarnAboutSecondInstanceOfProgram", 0},
+        {"AutoSaveMinutes=99999999999999999999", "AutoSaveMinutes", 2147483647},
+        {"Threads=1000", "Threads", 64},
+        {"Threads=0", "Threads", 1},
+        {"MultithreadingLevels=0", "MultithreadingLevels", 1},
+    };
+    auto current = [](std::string_view key) -> int64_t {
+        if (key == "MaxMemRatioForTempReg") return MaxMemRatioForTempReg.load();
+        if (key == "MaxMemRatioForPrecalculatedData") return MaxMemRatioForPrecalculatedData.load();
+        if (key == "SchedulerLevels") return SchedulerLevels.load();
+        if (key == "LichessLevels") return LichessLevels.load();
+        if (key == "MinimizeToTray") return MinimizeToTray.load();
+        if (key == "WarnAboutSecondInstanceOfProgram") return WarnAboutSecondInstanceOfProgram.load();
+        if (key == "AutoSaveMinutes") return AutoSaveMinutes.load();
+        if (key == "MultithreadingLevels") return MultithreadingLevels.load();
+        return int64_t(g_nThreadsPerLevel.load());
+    };
+    for (const auto& c : cases) {
+        fs::remove(m_dir / "chessGUI.log");
+        Write(std::string("[chess]\n") + c.line + "\n");
+        ReadOptions(m_path, k16GiB);
+        EXPECT_EQ(current(c.key), c.value) << c.line;
+        EXPECT_TRUE(SettingRange(c.key).Contains(current(c.key))) << c.line;
+        const std::vector<std::string> log = LogLines();
+        ASSERT_EQ(log.size(), 1u) << c.line;
+        EXPECT_NE(log[0].find(std::string("options.ini: ") + c.line + " is out of range"), std::string::npos)
+            << log[0];
+    }
+    // The limits follow the bounded ratio: all of the memory, never more.
+    Write("[chess]\nMaxMemRatioForTempReg=500\nMaxMemRatioForPrecalculatedData=500\n");
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 16384u);
+    EXPECT_EQ(PrecalcMemoryLimitBytes.load(), k16GiB);
+
+    // Values within range are taken as they are, without a word.
+    fs::remove(m_dir / "chessGUI.log");
+    Write("[chess]\nMaxMemRatioForTempReg=100\nLichessLevels=-1\nThreads=12\nSchedulerLevels=8\n");
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(MaxMemRatioForTempReg.load(), 100);
+    EXPECT_EQ(LichessLevels.load(), -1);
+    EXPECT_EQ(g_nThreadsPerLevel.load(), 12u);
+    EXPECT_EQ(SchedulerLevels.load(), 9);
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(OptionsTest, TheThreadSettingIsKeptAcrossAWriteAndARead) {
+    g_nThreadsPerLevel = 5;
+    Write("[chess]\n");
+    ASSERT_TRUE(WriteOptions(m_path));
+    g_nThreadsPerLevel = 3; // what the processors would give at the next start
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(g_nThreadsPerLevel.load(), 5u);
+    // Without the key the start-up choice stays.
+    Write("[chess]\n");
+    g_nThreadsPerLevel = 3;
+    ReadOptions(m_path, k16GiB);
+    EXPECT_EQ(g_nThreadsPerLevel.load(), 3u);
 }

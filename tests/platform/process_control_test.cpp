@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <atomic>
 #include <sched.h>
 #include <sys/resource.h>
@@ -18,6 +20,29 @@ namespace {
 template <class Body> int RunInChild(Body body) {
     pid_t child = ::fork();
     if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// The niceness this test process was started with.
+const int g_nTestStartNice = ::getpriority(PRIO_PROCESS, 0);
+
+// The name of the variable that marks a run of this binary started by
+// RunTestAtNice.
+constexpr const char* kNiceRunVariable = "QUORVANE_TEST_STARTED_AT_NICE";
+
+// Runs this test binary again with only `test` selected, started at the given
+// niceness (as `nice -n` would), and returns its exit code (0: passed).
+int RunTestAtNice(int nice, const char* test) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setpriority(PRIO_PROCESS, 0, nice);
+        ::setenv(kNiceRunVariable, "1", 1);
+        const std::string filter = std::string("--gtest_filter=") + test;
+        ::execl("/proc/self/exe", "tests_platform", filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
@@ -65,9 +90,10 @@ TEST(ProcessPriority, LoweringReachesEveryThreadAndIsShown) {
     int code = RunInChild([] {
         TParkedThread other;
         if (SetProcessPriorityClass(TPriorityClass::BelowNormal) != TProcessControlResult::Applied) return 1;
-        if (GetProcessPriorityClass() != TPriorityClass::BelowNormal) return 2;
-        if (::getpriority(PRIO_PROCESS, id_t(other.m_tid.load())) != NiceValueOfPriorityClass(TPriorityClass::BelowNormal))
-            return 3;
+        if (GetProcessPriorityClass() != PriorityClassOfNiceValue(std::max(5, g_nTestStartNice))) return 2;
+        // Never above the niceness the process was started with.
+        const int expected = std::max(NiceValueOfPriorityClass(TPriorityClass::BelowNormal), g_nTestStartNice);
+        if (::getpriority(PRIO_PROCESS, id_t(other.m_tid.load())) != expected) return 3;
         if (SetProcessPriorityClass(TPriorityClass::Idle) != TProcessControlResult::Applied) return 4;
         return GetProcessPriorityClass() == TPriorityClass::Idle ? 0 : 5;
     });
@@ -78,9 +104,10 @@ TEST(ProcessPriority, RaisingWithoutPrivilegeIsReportedAndNotClaimed) {
     int code = RunInChild([] {
         if (!DropPrivilege()) return 1;
         if (SetProcessPriorityClass(TPriorityClass::BelowNormal) != TProcessControlResult::Applied) return 2;
+        const TPriorityClass lowered = GetProcessPriorityClass();
         for (TPriorityClass higher : {TPriorityClass::Normal, TPriorityClass::AboveNormal, TPriorityClass::High}) {
             if (SetProcessPriorityClass(higher) != TProcessControlResult::Refused) return 3;
-            if (GetProcessPriorityClass() != TPriorityClass::BelowNormal) return 4;
+            if (GetProcessPriorityClass() != lowered) return 4;
         }
         return 0;
     });
@@ -134,6 +161,26 @@ TEST(ThreadPriority, StepsFromTheClassInForceAndNeverAboveTheStart) {
         return 0;
     });
     EXPECT_EQ(code, 0);
+}
+
+TEST(ProcessPriority, LoweringNeverRaisesAStartAtLowPriority) {
+    if (!std::getenv(kNiceRunVariable)) {
+        EXPECT_EQ(RunTestAtNice(19, "ProcessPriority.LoweringNeverRaisesAStartAtLowPriority"), 0);
+        return;
+    }
+    // Here the process was started at nice 19 (or as low as it was allowed).
+    const int start = g_nTestStartNice;
+    ASSERT_GE(start, 10);
+    TParkedThread other;
+    SetProcessPriorityClass(TPriorityClass::BelowNormal);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(::getpid())), start);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(other.m_tid.load())), start);
+    EXPECT_EQ(GetProcessPriorityClass(), PriorityClassOfNiceValue(start));
+    SetProcessPriorityClass(TPriorityClass::Idle);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(::getpid())), start);
+    // Threads that raise their own priority stop at the start too.
+    for (int32_t priority : {15, 2, 1, 0, -1})
+        EXPECT_EQ(NiceAfterApplying(priority), start) << priority;
 }
 
 TEST(ProcessAffinity, SubsetAndBackReachEveryThread) {

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/settings.h"
+
 namespace testing_support {
 
 inline const bool g_bProxiesClosed = [] {
@@ -56,6 +58,8 @@ public:
 
     explicit TLocalHttpServer(THandler handler, std::chrono::milliseconds lifetime = std::chrono::seconds(10))
         : m_handler(std::move(handler)), m_deadline(std::chrono::steady_clock::now() + lifetime) {
+        // This server speaks plain HTTP: the test opts in while it runs.
+        m_nSavedAllowPlainHttp = AllowPlainHttp.exchange(1);
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -72,6 +76,7 @@ public:
         m_bStop = true;
         if (m_thread.joinable()) m_thread.join();
         if (m_listen >= 0) ::close(m_listen);
+        AllowPlainHttp = m_nSavedAllowPlainHttp;
     }
     TLocalHttpServer(const TLocalHttpServer&) = delete;
     TLocalHttpServer& operator=(const TLocalHttpServer&) = delete;
@@ -138,6 +143,7 @@ private:
     std::atomic<bool> m_bStop{false};
     int m_listen = -1;
     uint16_t m_nPort = 0;
+    uint8_t m_nSavedAllowPlainHttp = 0;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
