@@ -59,6 +59,7 @@ struct TOptions {
     TForcedFindForcedMate m_forcedFFM;
     uint32_t m_nRegisterLimitMiB = 0; // 0: the share of this machine's memory
     long m_nStopAfterMs = -1;         // >= 0: stop each EPD solve after that many ms
+    long m_nPausedMs = 0;             // > 0: pause that long before the stop
 };
 
 int Usage() {
@@ -67,7 +68,7 @@ int Usage() {
                  "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n"
                  "                  [--no-heuristics] [--first-solution]\n");
     std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only] [--register-limit MIB]\n"
-                 "       --epd only: [--stop-after MS] (prints how long each stop took)\n");
+                 "       --epd only: [--stop-after MS [--paused MS]] (prints how long each stop took)\n");
     return 2;
 }
 
@@ -130,6 +131,9 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         } else if (a == "--stop-after" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;
             o.m_nStopAfterMs = v;
+        } else if (a == "--paused" && hasValue) {
+            if (!ParseInt(argv[++i], v) || v < 0) return false;
+            o.m_nPausedMs = v;
         } else if (a == "--limit" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;
             o.m_nLimit = v;
@@ -221,16 +225,21 @@ int SolveProblemFile(const TOptions& o) {
 
 // ---- EPD ----
 
-// Asks a running solve to stop after a delay, as the window's Stop does, and
-// keeps the moment it asked.
+// Asks a running solve to stop after a delay, as the window's Stop does (after
+// a pause of pausedMs when that is not 0), and keeps the moment it asked.
 class TDelayedStop {
 public:
     using Clock = std::chrono::steady_clock;
-    TDelayedStop(TChessProblem& problem, long delayMs) {
+    TDelayedStop(TChessProblem& problem, long delayMs, long pausedMs) {
         if (delayMs < 0) return;
-        m_thread = std::thread([this, &problem, delayMs] {
+        m_thread = std::thread([this, &problem, delayMs, pausedMs] {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_cv.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return m_bSolveOver; })) return;
+            auto over = [this] { return m_bSolveOver; };
+            if (m_cv.wait_for(lock, std::chrono::milliseconds(delayMs), over)) return;
+            if (pausedMs > 0) {
+                problem.RequestRunState(RS_PAUSE, -1);
+                if (m_cv.wait_for(lock, std::chrono::milliseconds(pausedMs), over)) return;
+            }
             m_requested = Clock::now();
             m_bAsked = true;
             problem.RequestOutsideStop();
@@ -348,7 +357,7 @@ int SolveEpdFile(const TOptions& o) {
         long long stopTook = -1;
         try {
             problem.PrepareForSolving(0);
-            TDelayedStop stop(problem, o.m_nStopAfterMs);
+            TDelayedStop stop(problem, o.m_nStopAfterMs, o.m_nPausedMs);
             SolveProblem(problem, result, &window, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
             stopTook = stop.Finish();
         } catch (const std::exception& e) {

@@ -5,7 +5,9 @@
 # with `stress -c 50` beside it) to compare.
 #
 #   bench/stop_latency.sh [-b BUILD] [-e EPD] [-m 8-10] [-l 12] [-t "1 16"]
-#                         [-d "150 400 900 1700"]
+#                         [-d "150 400 900 1700"] [-p PAUSED_MS]
+#
+# With -p each solve is paused that long before the stop.
 set -u
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,8 +18,9 @@ mates=8-10
 limit=12
 threads="1 16"
 delays="150 400 900 1700"
+paused=0
 
-while getopts "b:e:m:l:t:d:" opt; do
+while getopts "b:e:m:l:t:d:p:" opt; do
     case $opt in
     b) build=$OPTARG ;;
     e) epd=$OPTARG ;;
@@ -25,6 +28,7 @@ while getopts "b:e:m:l:t:d:" opt; do
     l) limit=$OPTARG ;;
     t) threads=$OPTARG ;;
     d) delays=$OPTARG ;;
+    p) paused=$OPTARG ;;
     *) exit 2 ;;
     esac
 done
@@ -32,7 +36,7 @@ done
 for t in $threads; do
     all=$(mktemp)
     for d in $delays; do
-        "$build/solve_file" --epd "$epd" --mates "$mates" --limit "$limit" --threads "$t" --stop-after "$d" |
+        "$build/solve_file" --epd "$epd" --mates "$mates" --limit "$limit" --threads "$t" --stop-after "$d" --paused "$paused" |
             awk '/^stop: .* took/ {print $(NF-1)}' >>"$all"
     done
     sort -n "$all" | awk -v t="$t" '{v[NR] = $1}
