@@ -33,10 +33,12 @@ while getopts "b:e:m:l:t:d:p:" opt; do
     esac
 done
 
+pause_args=()
+[ "$paused" -gt 0 ] && pause_args=(--paused "$paused")
 for t in $threads; do
     all=$(mktemp)
     for d in $delays; do
-        "$build/solve_file" --epd "$epd" --mates "$mates" --limit "$limit" --threads "$t" --stop-after "$d" --paused "$paused" |
+        "$build/solve_file" --epd "$epd" --mates "$mates" --limit "$limit" --threads "$t" --stop-after "$d" "${pause_args[@]}" |
             awk '/^stop: .* took/ {print $(NF-1)}' >>"$all"
     done
     sort -n "$all" | awk -v t="$t" '{v[NR] = $1}
