@@ -17,14 +17,19 @@
 //
 // Exit status: 0 when every "Test" passed (and every EPD position got a
 // key), 1 otherwise, 2 for a usage or file error.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/chessboard.h"
@@ -52,6 +57,9 @@ struct TOptions {
     bool m_bKeys = false;
     bool m_bFirstSolution = false; // EPD positions without AllSolutions
     TForcedFindForcedMate m_forcedFFM;
+    uint32_t m_nRegisterLimitMiB = 0; // 0: the share of this machine's memory
+    long m_nStopAfterMs = -1;         // >= 0: stop each EPD solve after that many ms
+    long m_nPausedMs = 0;             // > 0: pause that long before the stop
 };
 
 int Usage() {
@@ -59,7 +67,8 @@ int Usage() {
                  "usage: solve_file FILE.cp [--threads N] [--problem K]... [--stats] [--no-heuristics]\n"
                  "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n"
                  "                  [--no-heuristics] [--first-solution]\n");
-    std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only]\n");
+    std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only] [--register-limit MIB]\n"
+                 "       --epd only: [--stop-after MS [--paused MS]] (prints how long each stop took)\n");
     return 2;
 }
 
@@ -116,6 +125,15 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
             if (from < 1 || to < from) return false;
             o.m_nMatesFrom = int(from);
             o.m_nMatesTo = int(to);
+        } else if (a == "--register-limit" && hasValue) {
+            if (!ParseInt(argv[++i], v) || v < 1) return false;
+            o.m_nRegisterLimitMiB = uint32_t(v);
+        } else if (a == "--stop-after" && hasValue) {
+            if (!ParseInt(argv[++i], v) || v < 0) return false;
+            o.m_nStopAfterMs = v;
+        } else if (a == "--paused" && hasValue) {
+            if (!ParseInt(argv[++i], v) || v < 0) return false;
+            o.m_nPausedMs = v;
         } else if (a == "--limit" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;
             o.m_nLimit = v;
@@ -207,6 +225,52 @@ int SolveProblemFile(const TOptions& o) {
 
 // ---- EPD ----
 
+// Asks a running solve to stop after a delay, as the window's Stop does (after
+// a pause of pausedMs when that is not 0), and keeps the moment it asked.
+class TDelayedStop {
+public:
+    using Clock = std::chrono::steady_clock;
+    TDelayedStop(TChessProblem& problem, long delayMs, long pausedMs) {
+        if (delayMs < 0) return;
+        m_thread = std::thread([this, &problem, delayMs, pausedMs] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            auto over = [this] { return m_bSolveOver; };
+            if (m_cv.wait_for(lock, std::chrono::milliseconds(delayMs), over)) return;
+            if (pausedMs > 0) {
+                problem.RequestRunState(RS_PAUSE, -1);
+                if (m_cv.wait_for(lock, std::chrono::milliseconds(pausedMs), over)) return;
+            }
+            m_requested = Clock::now();
+            m_bAsked = true;
+            problem.RequestOutsideStop();
+        });
+    }
+    ~TDelayedStop() { Finish(); }
+    // Called when the solve has returned; answers the ms from the request to
+    // now, or -1 when the solve ended before the request.
+    long long Finish() {
+        const Clock::time_point end = Clock::now();
+        if (!m_thread.joinable()) return m_nTook;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bSolveOver = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+        if (m_bAsked) m_nTook = std::chrono::duration_cast<std::chrono::milliseconds>(end - m_requested).count();
+        return m_nTook;
+    }
+
+private:
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bSolveOver = false;
+    bool m_bAsked = false;
+    Clock::time_point m_requested;
+    long long m_nTook = -1;
+};
+
 // A window that asks nothing: the EPD lines replace the result lines.
 class TQuietWindow : public TSolveWindow {
 public:
@@ -290,12 +354,23 @@ int SolveEpdFile(const TOptions& o) {
         SetThreads(problem, o);
         std::vector<TChessMove> result;
         int64_t elapsed = 0;
+        long long stopTook = -1;
         try {
             problem.PrepareForSolving(0);
+            TDelayedStop stop(problem, o.m_nStopAfterMs, o.m_nPausedMs);
             SolveProblem(problem, result, &window, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
+            stopTook = stop.Finish();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "epd: line %d: %s\n", lineNumber, e.what());
             result.clear();
+        }
+        if (o.m_nStopAfterMs >= 0) {
+            if (stopTook >= 0)
+                std::printf("stop: line %d after %ld ms took %lld ms\n", lineNumber, o.m_nStopAfterMs, stopTook);
+            else
+                std::printf("stop: line %d ended before the stop\n", lineNumber);
+            std::fflush(stdout);
+            continue;
         }
         const long long msec = elapsed;
         if (result.empty()) {
@@ -328,6 +403,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!ParseOptions(argc, argv, options)) return Usage();
+    if (options.m_nRegisterLimitMiB) TempRegisterLimitMiB = options.m_nRegisterLimitMiB;
     // The plain search is the reference the forced one is compared with.
     if (options.m_forcedFFM.IsOn() && SpecialHeuristicsOff.load()) return Usage();
     if (options.m_forcedFFM.m_bOnlyFFMPass && !options.m_forcedFFM.IsOn()) return Usage();

@@ -59,7 +59,8 @@ bool ShouldStop(const TChessboard& b) {
         }
         // A hand-over concerns the move being analysed, not this short search.
         if (state == RS_HAND_OVER) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Short naps while paused: a stop then ends the wait at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

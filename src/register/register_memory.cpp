@@ -65,9 +65,9 @@ void TChessboardRegister<bool>::SetMemoryLimit() {
 
 bool TAggregatedTemporaryChessboardRegister::HasRoomForInsert() {
     const uint32_t capacity = GetCapacity();
-    if (capacity == 0 || GetElementCount() < capacity) return true;
+    if (capacity == 0 || GetReckonedElementCount() < capacity) return true;
     if (!EmptySomeDataWhenRegisterFull(false)) return true;
-    return GetElementCount() < GetCapacity();
+    return GetReckonedElementCount() < GetCapacity();
 }
 
 void TAggregatedTemporaryChessboardRegister::WriteRegisterLog(const char* message, int a, int b) {
@@ -123,7 +123,7 @@ bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
         return true;
     }
     const int64_t capacity = GetCapacity();
-    auto freeRoom = [&]() { return capacity - int64_t(GetElementCount()); };
+    auto freeRoom = [&]() { return capacity - int64_t(GetReckonedElementCount()); };
     if (bWorkerRequest && freeRoom() >= capacity / 4) return true;
 
     if (m_pProblem)

@@ -112,17 +112,26 @@ void ReturnVector(TRegisterSortedVector* v, size_t threshold) {
     if (!g_vectorPool.Push(v, g_nPoolLimit.load(std::memory_order_relaxed))) delete v;
 }
 
-// Releases one bucket to the pools; answers the entries it held.
-uint64_t ReleaseBucket(TRegisterBucket& bucket, size_t threshold) {
+// Heap bytes of one bucket's storage.
+constexpr int64_t kBlockBytes = int64_t(sizeof(TRegisterInlineBlock));
+int64_t VectorBytes(const TRegisterSortedVector& v) {
+    return int64_t(sizeof(TRegisterSortedVector) + v.capacity() * sizeof(TRegisterEntry));
+}
+
+// Releases one bucket to the pools; answers the entries it held and adds
+// the bytes it held to `bytes`.
+uint64_t ReleaseBucket(TRegisterBucket& bucket, size_t threshold, int64_t& bytes) {
     if (bucket.IsEmpty()) return 0;
     uint64_t n;
     if (bucket.IsVector()) {
         auto* v = static_cast<TRegisterSortedVector*>(bucket.Pointer());
         n = v->size();
+        bytes += VectorBytes(*v);
         ReturnVector(v, threshold);
     } else {
         auto* block = static_cast<TRegisterInlineBlock*>(bucket.Pointer());
         n = block->m_nCount;
+        bytes += kBlockBytes;
         ReturnBlock(block);
     }
     bucket.Set(nullptr, false);
@@ -150,23 +159,26 @@ void InsertSorted(TRegisterSortedVector& v, const TRegisterEntry& entry) {
     v.insert(it, entry);
 }
 
-// Adds a new entry; throws std::bad_alloc with the bucket unchanged.
-void AddToBucket(TRegisterBucket& bucket, const TRegisterEntry& entry) {
+// Adds a new entry; answers the change of the bucket's heap bytes. Throws
+// std::bad_alloc with the bucket unchanged.
+int64_t AddToBucket(TRegisterBucket& bucket, const TRegisterEntry& entry) {
     if (bucket.IsEmpty()) {
         TRegisterInlineBlock* block = TakeBlock();
         block->m_aEntries[0] = entry;
         block->m_nCount = 1;
         bucket.Set(block, false);
-        return;
+        return kBlockBytes;
     }
     if (bucket.IsVector()) {
-        InsertSorted(*static_cast<TRegisterSortedVector*>(bucket.Pointer()), entry);
-        return;
+        auto& v = *static_cast<TRegisterSortedVector*>(bucket.Pointer());
+        const int64_t before = VectorBytes(v);
+        InsertSorted(v, entry);
+        return VectorBytes(v) - before;
     }
     auto* block = static_cast<TRegisterInlineBlock*>(bucket.Pointer());
     if (block->m_nCount < TRegisterInlineBlock::kCapacity) {
         block->m_aEntries[block->m_nCount++] = entry;
-        return;
+        return 0;
     }
     // A ninth position: the bucket becomes a sorted vector (tried twice).
     for (int attempt = 0;; ++attempt) {
@@ -183,7 +195,7 @@ void AddToBucket(TRegisterBucket& bucket, const TRegisterEntry& entry) {
         }
         bucket.Set(v, true);
         ReturnBlock(block);
-        return;
+        return VectorBytes(*v) - kBlockBytes;
     }
 }
 
@@ -269,9 +281,20 @@ void SetRegisterMessageHook(TRegisterMessageHook hook) { g_pfnMessage.store(hook
 void TRegisterCombinedMap::SwapWith(TRegisterCombinedMap& other) {
     std::swap(m_pBuckets, other.m_pBuckets);
     std::swap(m_nBucketCount, other.m_nBucketCount);
+    const int64_t mine = m_nHeldBytes.load(), theirs = other.m_nHeldBytes.load();
+    AddHeldBytes(theirs - mine);
+    other.AddHeldBytes(mine - theirs);
     const uint32_t cursor = m_nCleanupCursor.load();
     m_nCleanupCursor.store(other.m_nCleanupCursor.load());
     other.m_nCleanupCursor.store(cursor);
+}
+
+void TRegisterCombinedMap::SetByteSink(std::atomic<int64_t>* sink) {
+    if (sink == m_pByteSink) return;
+    const int64_t held = m_nHeldBytes.load();
+    if (m_pByteSink) m_pByteSink->fetch_sub(held);
+    if (sink) sink->fetch_add(held);
+    m_pByteSink = sink;
 }
 
 bool TRegisterCombinedMap::Find(const uint8_t* key, uint32_t hash, uint16_t& movesMate,
@@ -313,13 +336,14 @@ bool TRegisterCombinedMap::Store(const uint8_t* key, uint32_t hash, uint16_t pli
     std::memcpy(entry.m_aSquares, key, 64);
     entry.MovesMate = bMate ? plies : 0;
     entry.MovesNoMate = bMate ? 0 : plies;
-    AddToBucket(bucket, entry);
+    AddHeldBytes(AddToBucket(bucket, entry));
     return true;
 }
 
 uint32_t TRegisterCombinedMap::RemoveMatching(uint16_t a, uint16_t b) {
     if (!HasBuckets()) return 0;
     uint32_t removed = 0;
+    int64_t freed = 0;
     const uint32_t start = m_nCleanupCursor.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < m_nBucketCount; ++i) {
         TBucketLockGuard lock(m_pBuckets, m_nBucketCount, start + i);
@@ -333,7 +357,22 @@ uint32_t TRegisterCombinedMap::RemoveMatching(uint16_t a, uint16_t b) {
             if (gone == 0) continue;
             removed += uint32_t(gone);
             v->erase(end, v->end());
-            if (v->empty() && v->capacity() > 32) TRegisterSortedVector().swap(*v);
+            freed += VectorBytes(*v);
+            if (v->empty() && v->capacity() > 32) {
+                TRegisterSortedVector().swap(*v);
+            } else if (v->capacity() > 32 && v->capacity() > 2 * v->size()) {
+                // The storage shrinks with the bucket (to 1.5 times what is
+                // kept), so that removal frees room; without memory the
+                // bucket keeps its storage.
+                try {
+                    TRegisterSortedVector kept;
+                    kept.reserve(std::max<size_t>(8, v->size() + v->size() / 2));
+                    kept.assign(v->begin(), v->end());
+                    v->swap(kept);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            freed -= VectorBytes(*v);
         } else {
             auto* block = static_cast<TRegisterInlineBlock*>(bucket.Pointer());
             uint64_t kept = 0;
@@ -344,8 +383,12 @@ uint32_t TRegisterCombinedMap::RemoveMatching(uint16_t a, uint16_t b) {
             }
             removed += uint32_t(block->m_nCount - kept);
             block->m_nCount = kept;
+            // An empty block goes back to the pool, so that the room it held
+            // is room again.
+            if (kept == 0) ReleaseBucket(bucket, kUnbounded, freed);
         }
     }
+    AddHeldBytes(-freed);
     return removed;
 }
 
@@ -363,6 +406,7 @@ bool TRegisterCombinedMap::AllocateBuckets(uint32_t count) {
     m_pBuckets = new (std::nothrow) TRegisterBucket[count]();
     if (!m_pBuckets) return false;
     m_nBucketCount = count;
+    AddHeldBytes(int64_t(count) * int64_t(sizeof(TRegisterBucket)));
     m_nCleanupCursor.store(0);
     return true;
 }
@@ -370,11 +414,17 @@ bool TRegisterCombinedMap::AllocateBuckets(uint32_t count) {
 uint64_t TRegisterCombinedMap::ReleaseAll(size_t threshold, const std::function<void(uint64_t)>& progress,
                                           const std::function<size_t()>& thresholdNow) {
     uint64_t released = 0;
+    int64_t freed = 0;
     for (uint32_t i = 0; i < m_nBucketCount; ++i) {
         if (thresholdNow && (i & 1023) == 0) threshold = thresholdNow();
-        released += ReleaseBucket(m_pBuckets[i], threshold);
-        if (progress && (i & 1023) == 1023) progress(released);
+        released += ReleaseBucket(m_pBuckets[i], threshold, freed);
+        if ((i & 1023) == 1023) {
+            AddHeldBytes(-freed);
+            freed = 0;
+            if (progress) progress(released);
+        }
     }
+    AddHeldBytes(-freed);
     return released;
 }
 
@@ -382,6 +432,7 @@ uint64_t TRegisterCombinedMap::FreeBuckets(size_t threshold) {
     if (!m_pBuckets) return 0;
     const uint64_t released = ReleaseAll(threshold);
     delete[] m_pBuckets;
+    AddHeldBytes(-int64_t(m_nBucketCount) * int64_t(sizeof(TRegisterBucket)));
     m_pBuckets = nullptr;
     m_nBucketCount = 0;
     m_nCleanupCursor.store(0);
@@ -411,13 +462,15 @@ bool TRegisterCombinedMap::Rehash(uint32_t count) {
             for (size_t k = 0; k < n; ++k) {
                 const TRegisterEntry& e = entries[k];
                 TBucketLockGuard lock(fresh.m_pBuckets, fresh.m_nBucketCount, ComputeRegisterHash(e.m_aSquares));
-                AddToBucket(lock.Bucket(), e);
+                fresh.AddHeldBytes(AddToBucket(lock.Bucket(), e));
             }
         }
     } catch (const std::bad_alloc&) {
         return false; // `fresh` releases what it got
     }
-    for (uint32_t i = 0; i < m_nBucketCount; ++i) ReleaseBucket(m_pBuckets[i], 64);
+    int64_t freed = 0;
+    for (uint32_t i = 0; i < m_nBucketCount; ++i) ReleaseBucket(m_pBuckets[i], 64, freed);
+    AddHeldBytes(-freed);
     SwapWith(fresh);
     fresh.m_nCleanupCursor.store(0);
     m_nCleanupCursor.store(0);
@@ -492,6 +545,15 @@ bool TTemporaryChessboardRegister<N>::StoreWithRule(uint16_t plies, const TChess
     const uint32_t hash = position.ComputeRegisterHash();
     TInsertHold hold(m_tableLock);
     try {
+        // A sub-register emptied by a clean-up gave its array back; the next
+        // store under its key makes it again.
+        if (N == 1 && m_pOwner && !m_table.HasBuckets()) {
+            const uint32_t count = m_pOwner->GetBucketCount();
+            if (count != 0 && !m_table.AllocateBuckets(count)) {
+                hold.Release();
+                return false;
+            }
+        }
         if (m_table.Store(position.m_aSquares, hash, plies, bMate, rule, outContradiction)) {
             m_nEntries.fetch_add(1);
             if (pAdded) *pAdded = true;
@@ -599,13 +661,23 @@ template class TTemporaryChessboardRegister<1>;
 
 TAggregatedTemporaryChessboardRegister::TAggregatedTemporaryChessboardRegister() {
     m_pOwner = nullptr;
+    m_table.SetByteSink(&m_nTotalHeldBytes);
     m_nLastCleanupTick.store(TickCount64() - 100);
 }
 
-TAggregatedTemporaryChessboardRegister::~TAggregatedTemporaryChessboardRegister() { Clear(0, true); }
+TAggregatedTemporaryChessboardRegister::~TAggregatedTemporaryChessboardRegister() {
+    Clear(0, true);
+    m_table.SetByteSink(nullptr); // the total goes before the base's table
+}
 
 uint32_t TAggregatedTemporaryChessboardRegister::GetElementCount() {
     return m_nEntries.load() + DoubtfulElementsIn.load() + ElementsIn.load();
+}
+
+uint32_t TAggregatedTemporaryChessboardRegister::GetReckonedElementCount() {
+    const uint32_t entries = GetElementCount();
+    const uint64_t byBytes = GetHeldBytes() / kRegisterEntryBytes;
+    return byBytes > entries ? uint32_t(std::min<uint64_t>(byBytes, UINT32_MAX)) : entries;
 }
 
 TTemporaryChessboardRegister<1>* TAggregatedTemporaryChessboardRegister::SubRegisterLocked(int64_t key) const {
@@ -709,7 +781,7 @@ void TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t plies, cons
 void TAggregatedTemporaryChessboardRegister::InsertDoubtfulVerdict(uint16_t plies, const TChessboard& position,
                                                                    uint32_t set, uint32_t state, bool bNoMate) {
     const uint32_t capacity = GetCapacity();
-    if (GetElementCount() >= capacity) {
+    if (GetReckonedElementCount() >= capacity) {
         if (capacity == 0) return;
         EmptySomeDataWhenRegisterFull(false);
     }
@@ -741,6 +813,7 @@ void TAggregatedTemporaryChessboardRegister::InsertIntoSubRegister(uint16_t plie
             try {
                 auto sub = std::make_unique<TTemporaryChessboardRegister<1>>();
                 sub->m_pOwner = this;
+                sub->m_table.SetByteSink(&m_nTotalHeldBytes);
                 sub->ResizeTable(m_nSubBucketCount.load(), true);
                 m_subRegisters.emplace(key, std::move(sub));
             } catch (const std::bad_alloc&) {
@@ -775,7 +848,9 @@ uint32_t TAggregatedTemporaryChessboardRegister::RemoveDoubtful(uint32_t set, ui
         } else if (TTemporaryChessboardRegister<1>* sub = SubRegisterLocked(key)) {
             removed = sub->GetElementCount();
             SaturatingSubtract(DoubtfulElementsIn, removed);
-            EmptySubRegister(*sub, kUnbounded, true, false);
+            // The array goes too: with many heuristic keys the arrays alone
+            // would fill the budget.
+            EmptySubRegister(*sub, kUnbounded, true, true);
         }
     }
     WriteRegisterLog("RemoveDoubtful complete.", int(set), int(state));
@@ -851,6 +926,8 @@ void TAggregatedTemporaryChessboardRegister::SwapTables(TAggregatedTemporaryChes
     TPairHold tables(m_tableLock, other.m_tableLock);
     m_table.SwapWith(other.m_table);
     m_subRegisters.swap(other.m_subRegisters);
+    for (auto& [key, sub] : m_subRegisters) sub->m_table.SetByteSink(&m_nTotalHeldBytes);
+    for (auto& [key, sub] : other.m_subRegisters) sub->m_table.SetByteSink(&other.m_nTotalHeldBytes);
     m_protectionCounts.swap(other.m_protectionCounts);
     SwapAtomic(m_nEntries, other.m_nEntries);
     SwapAtomic(DoubtfulElementsIn, other.DoubtfulElementsIn);

@@ -98,12 +98,24 @@ public:
     TRegisterBucket* m_pBuckets = nullptr;
     uint32_t m_nBucketCount = 0;
     std::atomic<uint32_t> m_nCleanupCursor{0};
+    // Heap bytes this table holds: its bucket array, inline blocks and sorted
+    // vectors (pooled spares not included). Changes are also added to the
+    // sink, the total of the register the table belongs to.
+    std::atomic<int64_t> m_nHeldBytes{0};
+    std::atomic<int64_t>* m_pByteSink = nullptr;
 
     TRegisterCombinedMap() = default;
     ~TRegisterCombinedMap() { FreeBuckets(64); }
     TRegisterCombinedMap(const TRegisterCombinedMap&) = delete;
     TRegisterCombinedMap& operator=(const TRegisterCombinedMap&) = delete;
+    // Swaps the arrays; each table keeps its sink, which follows the bytes.
     void SwapWith(TRegisterCombinedMap& other);
+    // Moves the held bytes from the old sink to the new one.
+    void SetByteSink(std::atomic<int64_t>* sink);
+    uint64_t GetHeldBytes() const {
+        const int64_t n = m_nHeldBytes.load(std::memory_order_relaxed);
+        return n > 0 ? uint64_t(n) : 0;
+    }
 
     bool HasBuckets() const { return m_pBuckets != nullptr && m_nBucketCount != 0; }
 
@@ -156,6 +168,13 @@ public:
     bool Rehash(uint32_t count);
     // Capacities of the sorted vectors: capacity -> number of vectors.
     void AddVectorCapacities(std::map<size_t, uint64_t>& histogram) const;
+
+private:
+    void AddHeldBytes(int64_t delta) {
+        if (delta == 0) return;
+        m_nHeldBytes.fetch_add(delta, std::memory_order_relaxed);
+        if (m_pByteSink) m_pByteSink->fetch_add(delta, std::memory_order_relaxed);
+    }
 };
 
 // The register base with one hash table. <0> is the exact table of the
@@ -224,6 +243,15 @@ public:
     TAggregatedTemporaryChessboardRegister& operator=(const TAggregatedTemporaryChessboardRegister&) = delete;
 
     uint32_t GetElementCount() override;
+    // The count the room check compares with the capacity: the entries, or
+    // the heap bytes of the exact table and every sub-register reckoned at
+    // the entry size, whichever is larger. Sparse buckets cost a whole
+    // inline block per entry, and every sub-register has its own array.
+    uint32_t GetReckonedElementCount();
+    uint64_t GetHeldBytes() const {
+        const int64_t n = m_nTotalHeldBytes.load(std::memory_order_relaxed);
+        return n > 0 ? uint64_t(n) : 0;
+    }
     uint32_t GetDoubtfulElementCount() override { return DoubtfulElementsIn.load(); }
     uint32_t RemoveAllDoubtful() override;
 
@@ -288,4 +316,5 @@ private:
     std::recursive_mutex m_csLog;
     std::recursive_mutex m_csSubRegisters;
     std::atomic<uint32_t> m_nSubBucketCount{0};
+    std::atomic<int64_t> m_nTotalHeldBytes{0};
 };

@@ -154,7 +154,8 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
             const uint8_t state = problem.m_nRunState.load(std::memory_order_relaxed);
             if (state == RS_RUN || !IsAimedAt(problem, ctx)) break;
             if (state > RS_PAUSE) return RF_STOPPED;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Short naps while paused: a stop then ends the wait at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
 
         const TChessMove move = moves[i];

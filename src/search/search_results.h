@@ -29,6 +29,13 @@ inline bool IsStopConfirmed(TChessProblem& problem, const TSearchContext& contex
     return stop;
 }
 
+// A stop of every thread, read without the run-state lock: the cheap poll of
+// the short exhaustive tests, which end early only when the whole solve ends.
+inline bool IsStopOfEveryThread(const TChessProblem* problem) {
+    return problem && problem->m_nRunState.load(std::memory_order_relaxed) == RS_STOP &&
+           problem->m_nStopTargetId.load(std::memory_order_relaxed) == -1;
+}
+
 // Room for the child slot on the thread's board stack, and no stop aimed at
 // this thread: what a look-ahead checks before it plays a move.
 inline bool CanSearchBelow(const TChessboard& b) {

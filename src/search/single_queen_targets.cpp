@@ -203,7 +203,8 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
                 }
                 problem.UnlockRunState();
                 if (!aimed || confirmed != RS_PAUSE) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                // Short naps while paused: a stop then ends the wait at once.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             *child = b;
             child->m_pParent = &b;

@@ -637,7 +637,8 @@ int TWhiteNode<L, M>::PollRunState(int& i) {
             }
             return kGoOn;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Short naps while paused: a stop then ends the wait at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

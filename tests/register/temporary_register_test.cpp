@@ -369,13 +369,85 @@ TEST_F(TemporaryRegisterTest, RoomCheckFreesSpaceWhenFull) {
     uint32_t stored = 0;
     for (uint32_t i = 0; stored < capacity; ++i) {
         reg.Insert(i % 2 ? 5 : 21, MakeBoard(i), false);
-        stored = reg.GetElementCount();
+        stored = reg.GetReckonedElementCount();
     }
     EXPECT_TRUE(reg.HasRoomForInsert());
-    EXPECT_LT(reg.GetElementCount(), capacity);
+    EXPECT_LT(reg.GetReckonedElementCount(), capacity);
     // Only the short results went.
     for (uint32_t i = 0; i < 200; i += 2) ASSERT_EQ(reg.Lookup(21, MakeBoard(i), 0, 0), 0) << i;
     EXPECT_GE(GetLastRemovedPlyCount(), 5);
+}
+
+// The room check counts what the register really holds: the arrays of the
+// sub-registers and the blocks of sparse buckets, not only the entries. With
+// a 1 MiB budget (765,460 usable bytes), twelve unprotected heuristic keys of
+// one doubtful result each hold twelve 128 KiB arrays besides the exact
+// table's: the check cleans them up until at most four arrays are left.
+TEST_F(TemporaryRegisterTest, RoomCheckCountsTheSubRegistersHeldBytes) {
+    TempRegisterLimitMiB.store(1); // usable 765,460 bytes
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.Resize(0x4000, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(70)); // past the clean-up throttle
+    constexpr uint32_t kKeys = 12;
+    for (uint32_t k = 1; k <= kKeys; ++k) {
+        reg.ProtectDoubtful(k, 0);
+        reg.RemoveDoubtful(k, 0); // the protection is used up: the key is unprotected now
+        reg.InsertDoubtful(9, MakeBoard(k), k, 0);
+    }
+    reg.Insert(21, MakeBoard(999), false);
+    ASSERT_LT(reg.GetElementCount(), 100u); // far below the 7,973 entries of the capacity
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    EXPECT_TRUE(reg.HasRoomForInsert());
+    uint32_t kept = 0;
+    for (uint32_t k = 1; k <= kKeys; ++k)
+        if (reg.LookupDoubtful(9, 9, MakeBoard(k), k, 0) == REG_NO_MATE) ++kept;
+    EXPECT_LE(kept, 4u);
+    EXPECT_LE(reg.GetHeldBytes(), 765460u);
+    EXPECT_EQ(reg.Lookup(21, MakeBoard(999), 0, 0), REG_NO_MATE); // exact results do not go first
+
+    // An emptied key stores again.
+    reg.InsertDoubtful(9, MakeBoard(1), 1, 0);
+    EXPECT_EQ(reg.LookupDoubtful(9, 9, MakeBoard(1), 1, 0), REG_NO_MATE);
+
+    // Everything given back is counted back.
+    reg.Clear(0, true);
+    EXPECT_EQ(reg.GetHeldBytes(), 0u);
+}
+
+// The held bytes follow every change of the tables: stores into sparse and
+// full buckets, removals that empty blocks and shrink vectors, resizes and
+// swaps; they come back to the bare arrays once the entries have gone.
+TEST_F(TemporaryRegisterTest, HeldBytesFollowStoresRemovalsResizesAndSwaps) {
+    TAggregatedTemporaryChessboardRegister reg, other;
+    reg.Resize(16, true);
+    const uint64_t bareArray = 16 * sizeof(TRegisterBucket);
+    EXPECT_EQ(reg.GetHeldBytes(), bareArray);
+    // 40 entries per bucket: sorted vectors.
+    for (uint32_t i = 0; i < 640; ++i) reg.Insert(i < 600 ? 5 : 21, MakeBoard(i), false);
+    for (uint32_t i = 0; i < 64; ++i) reg.InsertDoubtful(9, MakeBoard(i), 7, 0);
+    const uint64_t full = reg.GetHeldBytes();
+    EXPECT_GE(full, bareArray * 2 + 704 * sizeof(TRegisterEntry));
+    EXPECT_GE(reg.GetReckonedElementCount(), full / kRegisterEntryBytes);
+
+    reg.RemoveNMovers(5); // 600 exact results go; the vectors shrink
+    const uint64_t afterRemoval = reg.GetHeldBytes();
+    EXPECT_LT(afterRemoval, full - 600 * sizeof(TRegisterEntry) / 2);
+    for (uint32_t i = 600; i < 640; ++i) ASSERT_EQ(reg.Lookup(21, MakeBoard(i), 0, 0), REG_NO_MATE) << i;
+
+    reg.Resize(64, true); // rehash keeps the entries
+    for (uint32_t i = 600; i < 640; ++i) ASSERT_EQ(reg.Lookup(21, MakeBoard(i), 0, 0), REG_NO_MATE) << i;
+    EXPECT_GE(reg.GetHeldBytes(), 2 * 64 * sizeof(TRegisterBucket));
+
+    other.Resize(8, true);
+    reg.Swap(other);
+    EXPECT_EQ(reg.GetHeldBytes(), 8 * sizeof(TRegisterBucket));
+    other.RemoveNMovers(255); // every entry goes, the blocks with them (small empty vectors stay)
+    EXPECT_EQ(other.GetElementCount(), 0u);
+    EXPECT_LE(other.GetHeldBytes(), 2 * 64 * sizeof(TRegisterBucket) +
+                                        4 * (sizeof(TRegisterSortedVector) + 32 * sizeof(TRegisterEntry)));
+    other.Clear(0, true);
+    EXPECT_EQ(other.GetHeldBytes(), 0u);
 }
 
 // ---- Concurrency ----

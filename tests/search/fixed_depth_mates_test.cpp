@@ -145,6 +145,41 @@ TEST(FixedDepthMates, ExactTableAnswersAndStores) {
     }
 }
 
+// A stop of the whole solve ends the exhaustive tests at once, without a
+// mate and without a stored verdict; a stop aimed at another thread does not,
+// and once the stop is spent the tests answer as before.
+TEST(FixedDepthMates, StopOfEveryThreadEndsTheTestsWithoutAVerdict) {
+    const struct {
+        const char* fen;
+        int plies;
+        int moves;
+    } cases[] = {
+        {"8/8/8/8/8/8/8/k3K2Q", 7, 4}, // mate in 4, none shorter
+        {"7k/5K2/6P1/8/8/8/8/8", 5, 3}, // mate in 3
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_TRUE(brute_force::MatesWithin(c.fen, c.moves));
+        RegisteredPosition p(c.fen, c.plies);
+        auto test = [&] { return c.plies == 7 ? p->IsMateInFour() : p->IsMateInThree(); };
+        TChessProblem& problem = *p->m_pProblem;
+
+        problem.m_nStopTargetId = int16_t(p.m_pContext->m_nThreadId + 1);
+        problem.m_nRunState = RS_STOP;
+        EXPECT_TRUE(test()) << "a stop of another thread ended the test";
+        p.Register().Clear(0, true);
+        p.Register().Resize(0x4000, false);
+
+        problem.m_nStopTargetId = -1;
+        EXPECT_FALSE(test());
+        EXPECT_EQ(p.Lookup(uint16_t(c.plies)), 254) << "a stopped test stored a verdict";
+
+        problem.m_nRunState = RS_RUN;
+        EXPECT_TRUE(test());
+        EXPECT_EQ(p.Lookup(uint16_t(c.plies)), 1);
+    }
+}
+
 TEST(FixedDepthMates, RegisterOrShortMateProbe) {
     const char* const kKingsOnly = "7k/8/6K1/8/8/8/8/8";
     {
