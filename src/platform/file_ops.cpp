@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -15,6 +20,83 @@ namespace {
 std::mutex g_startupDirectoryLock;
 fs::path g_startupDirectory;
 TFileRenameHook g_renameHook;
+TFileWriteHook g_writeHook;
+
+// The temporaries this process is writing now (device and inode), so that
+// the sweep of stale ones never takes one from a concurrent save. The lock
+// also covers the sweep and the creation of a temporary.
+std::mutex g_replacementLock;
+std::set<std::pair<dev_t, ino_t>> g_replacementsInFlight;
+
+constexpr std::string_view kReplacementInfix = ".new-";
+constexpr size_t kReplacementSuffixLength = 6; // what mkstemp puts for "XXXXXX"
+
+bool IsReplacementNameOf(const std::string& name, const std::string& target) {
+    if (name.size() != target.size() + kReplacementInfix.size() + kReplacementSuffixLength) return false;
+    if (name.compare(0, target.size(), target) != 0) return false;
+    if (name.compare(target.size(), kReplacementInfix.size(), kReplacementInfix) != 0) return false;
+    for (size_t i = name.size() - kReplacementSuffixLength; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// Removes what killed saves of `path` left beside it: only regular files
+// named "<name of path>.new-XXXXXX" in its folder, none that this process is
+// writing and none that another process holds locked (it is still writing
+// it). Called with g_replacementLock held.
+void RemoveStaleReplacements(const fs::path& path) {
+    const std::string target = path.filename().string();
+    if (target.empty()) return;
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path candidate = it->path();
+        if (!IsReplacementNameOf(candidate.filename().string(), target)) continue;
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            !g_replacementsInFlight.count({opened.st_dev, opened.st_ino}) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Still the file we checked under that name.
+            struct stat named {};
+            if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+                named.st_ino == opened.st_ino)
+                ::unlink(candidate.c_str());
+        }
+        ::close(fd);
+    }
+}
+
+// A temporary being written: listed in g_replacementsInFlight and locked
+// (a second descriptor keeps the lock once the stream is closed) until the
+// save is over, whichever way it ends.
+class TReplacementInFlight {
+public:
+    explicit TReplacementInFlight(int fd) {
+        struct stat made {};
+        if (::fstat(fd, &made) == 0) {
+            m_id = {made.st_dev, made.st_ino};
+            m_bListed = g_replacementsInFlight.insert(m_id).second;
+        }
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        m_nLockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
+    ~TReplacementInFlight() {
+        std::lock_guard<std::mutex> lock(g_replacementLock);
+        if (m_bListed) g_replacementsInFlight.erase(m_id);
+        if (m_nLockFd >= 0) ::close(m_nLockFd);
+    }
+    TReplacementInFlight(const TReplacementInFlight&) = delete;
+    TReplacementInFlight& operator=(const TReplacementInFlight&) = delete;
+
+private:
+    std::pair<dev_t, ino_t> m_id{};
+    bool m_bListed = false;
+    int m_nLockFd = -1;
+};
 
 void BeforeRename(const fs::path& from, const fs::path& to) {
     if (g_renameHook) g_renameHook(from, to);
@@ -47,6 +129,7 @@ mode_t ProcessUmask() {
 } // namespace
 
 void SetFileRenameHookForTests(TFileRenameHook hook) { g_renameHook = std::move(hook); }
+void SetFileWriteHookForTests(TFileWriteHook hook) { g_writeHook = std::move(hook); }
 
 bool RenameReplacing(const fs::path& from, const fs::path& to) {
     BeforeRename(from, to);
@@ -60,8 +143,15 @@ bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::F
     fs::path pattern = path;
     pattern += ".new-XXXXXX";
     std::string name = pattern.string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
+    int fd = -1;
+    std::optional<TReplacementInFlight> inFlight;
+    {
+        std::lock_guard<std::mutex> lock(g_replacementLock);
+        RemoveStaleReplacements(path);
+        fd = ::mkstemp(name.data());
+        if (fd < 0) return false;
+        inFlight.emplace(fd);
+    }
     const fs::path temp(name);
     // mkstemp makes the file private: the replacement keeps the rights of the
     // file it replaces, a new file gets the usual ones.
@@ -84,6 +174,15 @@ bool ReplaceFileAtomically(const fs::path& path, const std::function<bool(std::F
         std::fclose(file);
         ::unlink(temp.c_str());
         throw;
+    }
+    if (ok && g_writeHook) {
+        try {
+            g_writeHook(path, file);
+        } catch (...) {
+            // The temporary stays, as a killed process leaves it.
+            std::fclose(file);
+            throw;
+        }
     }
     ok = ok && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
     ok = std::fclose(file) == 0 && ok;

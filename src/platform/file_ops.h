@@ -18,7 +18,9 @@ bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::p
 // in the same folder (false when it failed), the file is flushed to the disk,
 // `beforeReplace` runs (a backup of the old file), and the temporary takes the
 // name. False when anything failed; `path` is then unchanged and the
-// temporary gone.
+// temporary gone. The temporary is "<path>.new-XXXXXX"; ones of that form
+// that killed saves of `path` left are removed first, but never one that a
+// save still running (in this process or, locked, in another) is writing.
 bool ReplaceFileAtomically(const std::filesystem::path& path, const std::function<bool(std::FILE*)>& write,
                            const std::function<void()>& beforeReplace = {});
 
@@ -26,6 +28,12 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, const std::functio
 // throws from it to stand for the process being killed at that moment.
 using TFileRenameHook = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
 void SetFileRenameHookForTests(TFileRenameHook hook);
+
+// Test hook: called by ReplaceFileAtomically once the new bytes are in the
+// temporary (`written`, not yet flushed); a test cuts the file and throws to
+// stand for the process being killed while writing. The temporary stays.
+using TFileWriteHook = std::function<void(const std::filesystem::path& target, std::FILE* written)>;
+void SetFileWriteHookForTests(TFileWriteHook hook);
 
 // The current directory the program had when it started. Taken from the
 // current directory on the first call unless set before; later changes of

@@ -10,7 +10,10 @@
 #include <system_error>
 
 #include "board/chessboard.h"
+#include "platform/file_ops.h"
+#include "platform/gui_log.h"
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 #include "register/temporary_register.h"
@@ -60,21 +63,55 @@ uint32_t Get32(const uint8_t* p) {
 }
 TChessMove GetMove(const uint8_t* p) { return TChessMove{p[0], p[1], p[2], int8_t(p[3])}; }
 
-bool ReadFileBytes(const fs::path& path, size_t maxSize, std::vector<uint8_t>& out) {
-    if (path.empty()) return false;
+enum class TFileRead { Missing, Read, Unreadable };
+
+TFileRead ReadFileBytes(const fs::path& path, size_t maxSize, std::vector<uint8_t>& out) {
+    if (path.empty()) return TFileRead::Missing;
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::is_regular_file(st)) return false;
+    if (ec || !fs::is_regular_file(st)) return TFileRead::Missing;
     const uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > maxSize) return false;
+    // Larger than any register may hold: not a file our writer made.
+    if (ec || size > maxSize) return TFileRead::Unreadable;
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return TFileRead::Unreadable;
     out.resize(size_t(size));
     const size_t got = size ? std::fread(out.data(), 1, out.size(), f) : 0;
     // A file that grew or shrank since it was sized is read as it was sized.
     std::fclose(f);
     out.resize(got);
-    return true;
+    return TFileRead::Read;
+}
+
+fs::path BackupNameOf(const fs::path& path) {
+    fs::path backup = path;
+    backup += ".BAK";
+    return backup;
+}
+
+// A damaged store goes to the log and, without waiting, to the window.
+void ReportDamagedStore(const fs::path& path, bool bBackupLoaded) {
+    const std::string name = path.string();
+    WriteGuiLog(bBackupLoaded ? "Damaged file %s: its .BAK copy was read instead."
+                              : "Damaged file %s: not read, no whole .BAK copy.",
+                name.c_str());
+    const std::wstring wide = Utf8ToWide(name);
+    std::wstring text = bBackupLoaded
+        ? SelectTextByLanguage(L"Plik " + wide + L" jest uszkodzony; wczytano jego kopi\u0119 zapasow\u0105 (.BAK).",
+                               L"The file " + wide + L" is damaged; its backup copy (.BAK) was read instead.",
+                               L"\u0424\u0430\u0439\u043B " + wide +
+                                   L" \u043F\u043E\u0448\u043A\u043E\u0434\u0436\u0435\u043D\u043E; "
+                                   L"\u0437\u0430\u0432\u0430\u043D\u0442\u0430\u0436\u0435\u043D\u043E "
+                                   L"\u0439\u043E\u0433\u043E \u0440\u0435\u0437\u0435\u0440\u0432\u043D\u0443 "
+                                   L"\u043A\u043E\u043F\u0456\u044E (.BAK).")
+        : SelectTextByLanguage(L"Plik " + wide + L" jest uszkodzony i nie zosta\u0142 wczytany.",
+                               L"The file " + wide + L" is damaged and was not read.",
+                               L"\u0424\u0430\u0439\u043B " + wide +
+                                   L" \u043F\u043E\u0448\u043A\u043E\u0434\u0436\u0435\u043D\u043E, "
+                                   L"\u0439\u043E\u0433\u043E \u043D\u0435 "
+                                   L"\u0437\u0430\u0432\u0430\u043D\u0442\u0430\u0436\u0435\u043D\u043E.");
+    const std::wstring caption = BoxCaption(TBoxKind::Warning, LanguageId.load());
+    WindowHost().Post([text = std::move(text), caption] { WindowHost().ShowWarning(text, caption); });
 }
 
 } // namespace
@@ -106,6 +143,9 @@ size_t TChessboardRegister<bool>::GetRecordCount() {
 }
 
 void TChessboardRegister<bool>::BuildFileNames() {
+    // What the last read found damaged was about the old names.
+    m_bSolvedPositionsFileDamaged.store(false);
+    m_bProblemRecordFileDamaged.store(false);
     if (m_problemId.m_shBitCount == 0) {
         m_cspdbFileName.clear();
         m_cpdbFileName.clear();
@@ -365,6 +405,7 @@ bool TChessboardRegister<bool>::LoadSolvedPositions(std::span<const uint8_t> byt
     if (bytes.size() / kSolvedPositionRecordSize > kMaxSolvedPositionRecords) return false;
     for (size_t at = 0; at < bytes.size(); at += kSolvedPositionRecordSize) {
         if (bytes[at + 72] > 1) return false; // a verdict is 0 or 1
+        if (Get16(bytes.data() + at + 66) != kSolvedRegisterVersion) return false;
     }
     // Fill a fresh register without pruning (entries of the file may dominate
     // one another), then take its contents; a contradiction fails the load.
@@ -391,30 +432,60 @@ bool TChessboardRegister<bool>::LoadSolvedPositions(std::span<const uint8_t> byt
     return true;
 }
 
-bool TChessboardRegister<bool>::ReadSolvedPositions() {
-    if (m_bNoFiles) return false;
+bool TChessboardRegister<bool>::ReadStoreFile(const fs::path& path, size_t maxBytes, TStoreLoader load,
+                                              std::atomic<bool>& bDamaged) {
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(m_cspdbFileName, kMaxSolvedPositionRecords * kSolvedPositionRecordSize, bytes))
+    const TFileRead read = ReadFileBytes(path, maxBytes, bytes);
+    if (read == TFileRead::Missing) {
+        bDamaged.store(false);
         return false;
-    return LoadSolvedPositions(bytes);
+    }
+    const fs::path backup = BackupNameOf(path);
+    std::error_code ec;
+    // A save cut before its first byte left an empty file beside the .BAK.
+    const bool bCutEmpty = bytes.empty() && fs::is_regular_file(backup, ec);
+    if (read == TFileRead::Read && !bCutEmpty && (this->*load)(bytes)) {
+        bDamaged.store(false);
+        return true;
+    }
+    // Damaged: the next save must not put it over the .BAK read here.
+    bDamaged.store(true);
+    std::vector<uint8_t> saved;
+    const bool bRestored = ReadFileBytes(backup, maxBytes, saved) == TFileRead::Read && (this->*load)(saved);
+    ReportDamagedStore(path, bRestored);
+    return bRestored;
 }
 
-bool TChessboardRegister<bool>::StoreBytes(const fs::path& path, const std::vector<uint8_t>& bytes) const {
+bool TChessboardRegister<bool>::ReadSolvedPositions() {
+    if (m_bNoFiles) return false;
+    return ReadStoreFile(m_cspdbFileName, kMaxSolvedPositionRecords * kSolvedPositionRecordSize,
+                         &TChessboardRegister::LoadSolvedPositions, m_bSolvedPositionsFileDamaged);
+}
+
+bool TChessboardRegister<bool>::StoreBytes(const fs::path& path, const std::vector<uint8_t>& bytes,
+                                           std::atomic<bool>& bDamaged) {
     if (path.empty()) return false;
     std::error_code ec;
     // The folder may not exist yet on a fresh installation.
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    BackupFileToBAK(path.string(), true);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    // Written aside and renamed over the old file, which becomes the .BAK
+    // (a link, so the name never goes missing): a kill at any moment leaves
+    // a whole file under the name. A file read as damaged is not backed up,
+    // the .BAK stays the whole copy.
+    const bool bSaved = ReplaceFileAtomically(
+        path,
+        [&bytes](std::FILE* f) { return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); },
+        [&] {
+            if (!bDamaged.load()) BackupWideFileToBAK(Utf8ToWide(path.string()), true);
+        });
+    if (bSaved) bDamaged.store(false);
+    return bSaved;
 }
 
 bool TChessboardRegister<bool>::WriteSolvedPositions() {
     if (m_bNoFiles) return false;
-    return StoreBytes(m_cspdbFileName, SaveSolvedPositions());
+    std::lock_guard<std::mutex> saving(m_fileSaveLock);
+    return StoreBytes(m_cspdbFileName, SaveSolvedPositions(), m_bSolvedPositionsFileDamaged);
 }
 
 // ---- ".cpdb" ----
@@ -492,13 +563,12 @@ bool TChessboardRegister<bool>::LoadProblemRecord(std::span<const uint8_t> bytes
 
 bool TChessboardRegister<bool>::ReadProblemRecordFile() {
     if (m_bNoFiles) return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(m_cpdbFileName, kProblemRecordHeaderSize + 4 * size_t(kMaxProblemRecordKeyMoves), bytes))
-        return false;
-    return LoadProblemRecord(bytes);
+    return ReadStoreFile(m_cpdbFileName, kProblemRecordHeaderSize + 4 * size_t(kMaxProblemRecordKeyMoves),
+                         &TChessboardRegister::LoadProblemRecord, m_bProblemRecordFileDamaged);
 }
 
 bool TChessboardRegister<bool>::WriteProblemRecordFile() {
     if (m_bNoFiles) return false;
-    return StoreBytes(m_cpdbFileName, SaveProblemRecord());
+    std::lock_guard<std::mutex> saving(m_fileSaveLock);
+    return StoreBytes(m_cpdbFileName, SaveProblemRecord(), m_bProblemRecordFileDamaged);
 }

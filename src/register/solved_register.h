@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -106,8 +107,10 @@ public:
     void RecordFirstSolution(const TChessMove* keyMove, uint16_t plies, uint32_t milliseconds);
     bool RecordAllSolutions(const TMoveVector& keyMoves, uint16_t plies, uint32_t milliseconds);
 
-    // The ".cspdb" file. A truncated or corrupt file answers false and leaves
-    // the register as it was.
+    // The ".cspdb" file. A truncated or corrupt file is reported (log and
+    // window) and its ".BAK" read instead; when that does not load either,
+    // the answer is false and the register stays as it was. A save replaces
+    // the file whole or not at all.
     bool ReadSolvedPositions();
     bool WriteSolvedPositions();
     // The ".cpdb" file, with the same rule.
@@ -154,6 +157,13 @@ protected:
     void ClearSolvedContents();
 
 private:
+    using TStoreLoader = bool (TChessboardRegister::*)(std::span<const uint8_t>);
+    // Set by a read that found the file damaged, until a save replaced it.
+    std::atomic<bool> m_bSolvedPositionsFileDamaged{false};
+    std::atomic<bool> m_bProblemRecordFileDamaged{false};
+    // One save at a time, so that an older snapshot never replaces a newer.
+    std::mutex m_fileSaveLock;
+
     template <bool bMate>
     void InsertEntry(uint16_t plies, const TChessboardRegisterItem& key, bool verdict, const TChessMove* move,
                      bool bWriteFile);
@@ -162,5 +172,7 @@ private:
     TAggregatedTemporaryChessboardRegister* OwningAggregate();
     std::vector<uint8_t> SerializeSolvedPositions() const;
     std::vector<uint8_t> SerializeProblemRecord() const;
-    bool StoreBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) const;
+    bool ReadStoreFile(const std::filesystem::path& path, size_t maxBytes, TStoreLoader load,
+                       std::atomic<bool>& bDamaged);
+    bool StoreBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::atomic<bool>& bDamaged);
 };

@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "board/chessboard.h"
+#include "platform/file_ops.h"
+#include "platform/gui_log.h"
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/chessboard_id.h"
 #include "register/solved_register.h"
@@ -65,8 +71,15 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         fs::current_path(m_dir);
+        m_oldLog = GetGuiLogPath();
+        SetGuiLogPath(m_dir / "chessGUI.log");
+        g_pWindowHost.store(&m_host);
     }
     void TearDown() override {
+        SetFileRenameHookForTests(nullptr);
+        SetFileWriteHookForTests(nullptr);
+        g_pWindowHost.store(nullptr);
+        SetGuiLogPath(m_oldLog);
         // SOLVED_REGISTER_SEED_DIR collects the written files as fuzz seeds.
         if (const char* seeds = std::getenv("SOLVED_REGISTER_SEED_DIR")) {
             std::error_code ec;
@@ -80,8 +93,38 @@ protected:
         fs::current_path(m_oldDir);
         fs::remove_all(m_dir);
     }
-    fs::path m_oldDir, m_dir;
+    // The warnings the register gave the window, from the `from`-th event on.
+    std::vector<std::wstring> Warnings(size_t from = 0) const {
+        std::vector<std::wstring> texts;
+        const auto events = m_host.Events();
+        for (size_t i = from; i < events.size(); ++i)
+            if (events[i].m_kind == L"warning") texts.push_back(events[i].m_text);
+        return texts;
+    }
+    std::string Log() const {
+        std::ifstream in(m_dir / "chessGUI.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path m_oldDir, m_dir, m_oldLog;
+    THeadlessWindowHost m_host;
 };
+
+fs::path WithBak(const fs::path& path) {
+    fs::path backup = path;
+    backup += ".BAK";
+    return backup;
+}
+
+// The temporaries of saves left beside a file.
+std::vector<fs::path> TemporariesBeside(const fs::path& file) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+        if (e.path().filename().string().rfind(file.filename().string() + ".new-", 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+struct TKilled {};
 
 } // namespace
 
@@ -471,4 +514,201 @@ TEST_F(SolvedRegisterFiles, TruncatedOrCorruptProblemRecordFilesLeaveTheRecord) 
     TRegister reg;
     EXPECT_TRUE(reg.LoadProblemRecord(good));
     EXPECT_EQ(reg.SaveProblemRecord(), good);
+}
+
+// ---- Saves that are killed, stores that are damaged ----
+
+// A kill at any moment of a save leaves the old store whole under its name;
+// the next save puts the new one in place, the old one as its ".BAK", and
+// removes what the killed save left.
+TEST_F(SolvedRegisterFiles, AKilledSaveLeavesTheOldStoreWhole) {
+    enum class EMoment { HalfOfTheBytesWritten, AtTheFirstRename };
+    enum class EStore { SolvedPositions, ProblemRecord };
+    const struct {
+        EStore store;
+        EMoment moment;
+    } cases[] = {
+        {EStore::SolvedPositions, EMoment::HalfOfTheBytesWritten},
+        {EStore::SolvedPositions, EMoment::AtTheFirstRename},
+        {EStore::ProblemRecord, EMoment::HalfOfTheBytesWritten},
+        {EStore::ProblemRecord, EMoment::AtTheFirstRename},
+    };
+    const TChessboard p = Board(kProblemPlacement);
+    const TChessMove key = Mv("b1", "b8");
+    TMoveVector moves;
+    moves.m_moves = {Mv("b1", "b8"), Mv("g6", "f6")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.store) * 10 + int(c.moment));
+        fs::remove_all("SolvedProblemsDB");
+        const bool bPositions = c.store == EStore::SolvedPositions;
+        TRegister reg;
+        reg.SetProblemPosition(&p);
+        const fs::path store = bPositions ? reg.GetSolvedPositionsFileName() : reg.GetProblemRecordFileName();
+        // The old store, written whole.
+        if (bPositions) {
+            reg.Insert(3, NumberedBoard(1), true, nullptr, true);
+            reg.Insert(3, NumberedBoard(2), true, nullptr, true);
+        } else {
+            reg.RecordFirstSolution(&key, 3, 5);
+        }
+        const std::vector<uint8_t> old = ReadBytes(store);
+        ASSERT_FALSE(old.empty());
+
+        if (c.moment == EMoment::HalfOfTheBytesWritten) {
+            SetFileWriteHookForTests([](const fs::path&, std::FILE* f) {
+                std::fflush(f);
+                ASSERT_EQ(::ftruncate(::fileno(f), std::ftell(f) / 2), 0);
+                throw TKilled{};
+            });
+        } else {
+            SetFileRenameHookForTests([](const fs::path&, const fs::path&) { throw TKilled{}; });
+        }
+        bool bKilled = false;
+        try {
+            if (bPositions) reg.Insert(3, NumberedBoard(3), true, nullptr, true);
+            else reg.RecordAllSolutions(moves, 3, 10);
+        } catch (const TKilled&) {
+            bKilled = true;
+        }
+        SetFileWriteHookForTests(nullptr);
+        SetFileRenameHookForTests(nullptr);
+        EXPECT_TRUE(bKilled);
+        EXPECT_EQ(ReadBytes(store), old) << "the old store under its name, whole";
+
+        TRegister reread;
+        reread.SetProblemPosition(&p);
+        if (bPositions) {
+            EXPECT_EQ(reread.GetRecordCount(), 2u);
+        } else {
+            EXPECT_TRUE(reread.GetSolvedProblemRecord().m_bFirstSolutionValid);
+            EXPECT_FALSE(reread.GetSolvedProblemRecord().m_bAllSolutionsValid);
+        }
+        EXPECT_TRUE(Warnings().empty()) << "nothing damaged, nothing to report";
+
+        // The next save.
+        if (bPositions) reg.Insert(3, NumberedBoard(4), true, nullptr, true);
+        else EXPECT_TRUE(reg.RecordAllSolutions(moves, 3, 10));
+        EXPECT_EQ(ReadBytes(WithBak(store)), old);
+        EXPECT_TRUE(TemporariesBeside(store).empty());
+        TRegister after;
+        after.SetProblemPosition(&p);
+        if (bPositions) EXPECT_EQ(after.GetRecordCount(), 4u);
+        else EXPECT_EQ(after.GetSolvedProblemRecord().m_keyMoves.m_moves.size(), 2u);
+    }
+}
+
+// A cut or damaged store (an older version's kill, a broken disk) is
+// reported and its ".BAK" read; the next save keeps that ".BAK".
+TEST_F(SolvedRegisterFiles, ADamagedStoreIsReportedAndItsBackupRead) {
+    const TChessboard p = Board(kProblemPlacement);
+    TRegister source;
+    source.m_bNoFiles = 1;
+    source.Insert(3, NumberedBoard(1), true, nullptr, false);
+    source.Insert(5, NumberedBoard(2), false, nullptr, false);
+    const std::vector<uint8_t> positions = source.SaveSolvedPositions();
+    const TChessMove key = Mv("b1", "b8");
+    source.RecordFirstSolution(&key, 3, 5);
+    const std::vector<uint8_t> record = source.SaveProblemRecord();
+    std::vector<uint8_t> longer = positions;
+    longer.insert(longer.end(), positions.begin(), positions.begin() + kSolvedPositionRecordSize);
+    longer[2 * kSolvedPositionRecordSize] = 9; // a third position
+
+    auto cut = [](const std::vector<uint8_t>& b, size_t size) { return std::vector<uint8_t>(b.begin(), b.begin() + size); };
+    auto otherVersion = [&] {
+        auto b = longer;
+        b[kSolvedPositionRecordSize + 66] = 0x12;
+        return b;
+    };
+    const struct {
+        const char* what;
+        bool bPositions;
+        std::vector<uint8_t> damaged;
+    } cases[] = {
+        {"positions cut inside a record", true, cut(longer, longer.size() - 30)},
+        {"positions empty beside the backup", true, {}},
+        {"a record of another version", true, otherVersion()},
+        {"problem record cut in the header", false, cut(record, 20)},
+        {"problem record empty", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("SolvedProblemsDB");
+        std::remove((m_dir / "chessGUI.log").c_str());
+        const size_t seen = m_host.Events().size();
+        TRegister reg;
+        reg.SetProblemPosition(&p);
+        const fs::path store = c.bPositions ? reg.GetSolvedPositionsFileName() : reg.GetProblemRecordFileName();
+        const std::vector<uint8_t>& backup = c.bPositions ? positions : record;
+        WriteBytes(store, c.damaged);
+        WriteBytes(WithBak(store), backup);
+
+        EXPECT_TRUE(c.bPositions ? reg.ReadSolvedPositions() : reg.ReadProblemRecordFile());
+        if (c.bPositions) {
+            EXPECT_EQ(reg.SaveSolvedPositions(), positions);
+        } else {
+            EXPECT_EQ(reg.SaveProblemRecord(), record);
+        }
+        const std::vector<std::wstring> warnings = Warnings(seen);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(store.filename().wstring()), std::wstring::npos) << "the box names the file";
+        EXPECT_NE(Log().find(store.filename().string()), std::string::npos) << "the log names the file";
+
+        // The next save replaces the damaged store, not the good backup.
+        if (c.bPositions) {
+            reg.Insert(7, NumberedBoard(3), true, nullptr, true);
+        } else {
+            TMoveVector moves;
+            moves.m_moves = {key};
+            EXPECT_TRUE(reg.RecordAllSolutions(moves, 3, 9));
+        }
+        EXPECT_EQ(ReadBytes(WithBak(store)), backup);
+        TRegister after;
+        after.SetProblemPosition(&p);
+        if (c.bPositions) EXPECT_EQ(after.GetRecordCount(), 3u);
+        else EXPECT_TRUE(after.GetSolvedProblemRecord().m_bAllSolutionsValid);
+        EXPECT_EQ(Warnings(seen).size(), 1u) << "the saved store reads without a word";
+    }
+
+    // Without a whole backup the damage is reported and nothing is read.
+    fs::remove_all("SolvedProblemsDB");
+    const size_t seen = m_host.Events().size();
+    TRegister reg;
+    reg.SetProblemPosition(&p);
+    reg.Insert(3, NumberedBoard(7), true, nullptr, false);
+    WriteBytes(reg.GetSolvedPositionsFileName(), cut(positions, 100));
+    WriteBytes(WithBak(reg.GetSolvedPositionsFileName()), cut(positions, 90));
+    EXPECT_FALSE(reg.ReadSolvedPositions());
+    EXPECT_EQ(reg.FindMate(3, NumberedBoard(7)), 1) << "the register stays as it was";
+    EXPECT_EQ(Warnings(seen).size(), 1u);
+}
+
+// Two analyses that record and save at once: the save that took the older
+// contents never replaces the newer file.
+TEST_F(SolvedRegisterFiles, AnOlderSaveNeverReplacesANewerOne) {
+    const TChessboard p = Board(kProblemPlacement);
+    TRegister reg;
+    reg.SetProblemPosition(&p);
+    std::promise<void> firstWriting, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> writes{0};
+    SetFileWriteHookForTests([&](const fs::path&, std::FILE*) {
+        if (writes++ == 0) {
+            firstWriting.set_value();
+            released.wait();
+        }
+    });
+    std::thread first([&] { reg.Insert(3, NumberedBoard(1), true, nullptr, true); });
+    firstWriting.get_future().wait();
+    std::future<void> second =
+        std::async(std::launch::async, [&] { reg.Insert(3, NumberedBoard(2), true, nullptr, true); });
+    // Room for the second save to finish, were it not kept waiting.
+    second.wait_for(std::chrono::milliseconds(200));
+    release.set_value();
+    first.join();
+    second.get();
+    SetFileWriteHookForTests(nullptr);
+
+    TRegister back;
+    back.SetProblemPosition(&p);
+    EXPECT_EQ(back.GetRecordCount(), 2u);
 }

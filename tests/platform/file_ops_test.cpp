@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/file_ops.h"
+#include "support/scoped_temp_dir.h"
+
+namespace fs = std::filesystem;
+using testing_support::TScopedTempDir;
+
+namespace {
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool SaveText(const fs::path& path, const std::string& text) {
+    return ReplaceFileAtomically(
+        path, [&text](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); });
+}
+
+std::vector<std::string> TemporariesOf(const fs::path& dir, const std::string& target) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(target + ".new-", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+struct TKilled {};
+
+} // namespace
+
+// A save removes the temporaries that killed saves of the same file left,
+// and nothing that only looks like one.
+TEST(ReplaceFileAtomically, RemovesTheTemporariesKilledSavesLeft) {
+    TScopedTempDir dir;
+    const fs::path target = dir.Path() / "p.cspdb";
+    WriteText(target, "old");
+    // A save killed while writing leaves its temporary.
+    SetFileWriteHookForTests([](const fs::path&, std::FILE*) { throw TKilled{}; });
+    EXPECT_THROW(SaveText(target, "cut"), TKilled);
+    SetFileWriteHookForTests(nullptr);
+    ASSERT_EQ(TemporariesOf(dir.Path(), "p.cspdb").size(), 1u);
+    WriteText(dir.Path() / "p.cspdb.new-Ab3xYz", "left by an older kill");
+
+    const char* const kept[] = {
+        "p.cspdb.new-Ab3xY",      // too short for a temporary
+        "p.cspdb.new-Ab3xYz7",    // too long
+        "p.cspdb.new-Ab3-Yz",     // not what the temporary names hold
+        "q.cspdb.new-Ab3xYz",     // another file's
+        "xp.cspdb.new-Ab3xYz",    // another file's
+        "p.cspdb.BAK",
+    };
+    for (const char* name : kept) WriteText(dir.Path() / name, name);
+    fs::create_directory(dir.Path() / "p.cspdb.new-Folder");
+    fs::create_directory(dir.Path() / "sub");
+    WriteText(dir.Path() / "sub" / "p.cspdb.new-Ab3xYz", "another folder");
+    // A link of that name is not followed, nor removed.
+    WriteText(dir.Path() / "outside", "outside");
+    fs::create_symlink(dir.Path() / "outside", dir.Path() / "p.cspdb.new-Link00");
+
+    ASSERT_TRUE(SaveText(target, "new"));
+    EXPECT_EQ(ReadText(target), "new");
+    const std::vector<std::string> left = TemporariesOf(dir.Path(), "p.cspdb");
+    EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+              (std::set<std::string>{"p.cspdb.new-Ab3xY", "p.cspdb.new-Ab3xYz7", "p.cspdb.new-Ab3-Yz",
+                                     "p.cspdb.new-Folder", "p.cspdb.new-Link00"}));
+    for (const char* name : kept) EXPECT_EQ(ReadText(dir.Path() / name), name) << name;
+    EXPECT_TRUE(fs::exists(dir.Path() / "sub" / "p.cspdb.new-Ab3xYz"));
+    EXPECT_EQ(ReadText(dir.Path() / "outside"), "outside");
+}
+
+// A temporary that a save still running is writing stays: one of this
+// process (two saves of one file at once) and one locked by another process.
+TEST(ReplaceFileAtomically, KeepsTheTemporaryOfASaveStillRunning) {
+    TScopedTempDir dir;
+    const fs::path target = dir.Path() / "p.cpdb";
+    WriteText(target, "old");
+
+    // Another process writing: its temporary is locked.
+    const fs::path foreign = dir.Path() / "p.cpdb.new-Other1";
+    WriteText(foreign, "another process writes this");
+    const int foreignFd = ::open(foreign.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(foreignFd, 0);
+    ASSERT_EQ(::flock(foreignFd, LOCK_EX), 0);
+
+    // A save of this process, held in the middle of its write.
+    std::promise<void> writing, goOn;
+    std::future<void> goOnSignal = goOn.get_future();
+    std::future<bool> first = std::async(std::launch::async, [&] {
+        return ReplaceFileAtomically(target, [&](std::FILE* f) {
+            std::fputs("first", f);
+            std::fflush(f);
+            writing.set_value();
+            goOnSignal.wait();
+            return true;
+        });
+    });
+    writing.get_future().wait();
+    EXPECT_EQ(TemporariesOf(dir.Path(), "p.cpdb").size(), 2u);
+    EXPECT_TRUE(SaveText(target, "second"));
+    EXPECT_TRUE(fs::exists(foreign));
+    goOn.set_value();
+    EXPECT_TRUE(first.get()) << "the concurrent save kept its temporary";
+    EXPECT_EQ(ReadText(target), "first");
+
+    // Once the other process is gone (its lock with it), the next save
+    // removes what it left.
+    ::close(foreignFd);
+    EXPECT_TRUE(SaveText(target, "third"));
+    EXPECT_TRUE(TemporariesOf(dir.Path(), "p.cpdb").empty());
+}
