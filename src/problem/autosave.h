@@ -20,7 +20,8 @@ std::filesystem::path GetAutoSaveProblemPath();
 std::filesystem::path GetAutoSaveRetiredPath();
 
 // The autosaved problem file: the whole problem with its options, and the
-// mode of its solve (HybridBruteForce, else AllSolutions) among them.
+// mode of its solve (HybridBruteForce, else AllSolutions) among them; empty
+// when it cannot be formed.
 std::string AutoSaveProblemText(const TChessProblem& problem);
 // Writes the nine keys of the settings file and, with a problem path, the
 // problem file (skipped when it cannot be opened): the text the solve took
