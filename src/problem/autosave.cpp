@@ -1,5 +1,6 @@
 #include "problem/autosave.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "problem/problem_file.h"
 #include "problem/text_utils.h"
 #include "register/register_dump.h"
 #include "register/register_memory.h"
@@ -23,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSection = "AutoSave";
+
+std::atomic<uint32_t> g_nAutoSaveIntervalForTests{0};
 
 fs::path WithSuffix(fs::path path, const char* suffix) {
     path += suffix;
@@ -58,6 +62,19 @@ fs::path GetAutoSaveSettingsPath() { return WithSuffix(GetAutoSaveRegisterPath()
 fs::path GetAutoSaveProblemPath() { return GetAutoSaveFolder() / "AutoSave.cp"; }
 fs::path GetAutoSaveRetiredPath() { return WithSuffix(GetAutoSaveRegisterPath(), ".BAK"); }
 
+std::string AutoSaveProblemText(const TChessProblem& problem) {
+    if (!problem.m_pStartPosition) return std::string();
+    const bool allSolutions = problem.m_nHybridStage >= 2 || (problem.m_nSolveMode & SM_ALL_SOLUTIONS) != 0;
+    const uint32_t mode = problem.m_nHybridStage != 0 ? OF_HYBRIDBRUTEFORCE : allSolutions ? OF_ALLSOLUTIONS : 0;
+    // Runs at every solve start and on search threads: a text that cannot be
+    // formed means no problem file, never a failed solve.
+    try {
+        return SingleProblemFileText(problem, mode);
+    } catch (...) {
+        return std::string();
+    }
+}
+
 void WriteAutoSave(const TChessProblem& problem, const fs::path& settingsPath, const fs::path& problemPath) {
     const TChessboard* position = ShownPosition(problem);
     const std::string fen = position ? ToFENString(*position, true) : std::string();
@@ -79,12 +96,12 @@ void WriteAutoSave(const TChessProblem& problem, const fs::path& settingsPath, c
     ini.Save(settingsPath);
 
     if (problemPath.empty()) return;
-    const char* mode = problem.m_nHybridStage != 0 ? "HybridBruteForce" : allSolutions ? "AllSolutions" : "";
+    // The whole problem: a resumed solve runs with the problem's own options.
+    const std::string text =
+        problem.m_sAutoSaveProblemText.empty() ? AutoSaveProblemText(problem) : problem.m_sAutoSaveProblemText;
+    if (text.empty()) return;
     ReplaceFileAtomically(problemPath, [&](std::FILE* file) {
-        std::fprintf(file, "1 #%u %s\n", moves, mode);
-        std::fputs("{", file);
-        std::fprintf(file, "  FEN: %s\n", fen.c_str());
-        return std::fputs("}\n", file) >= 0;
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });
 }
 
@@ -169,10 +186,14 @@ bool AutoSaveIfDue(TAggregatedTemporaryChessboardRegister& reg) {
     if (!problem) return false;
     const int32_t minutes = AutoSaveMinutes.load();
     if (minutes <= 0 || AutoSaveMB.load() <= 0 || !problem->m_bAutoSaveAllowed) return false;
+    const uint32_t testInterval = g_nAutoSaveIntervalForTests.load();
+    const uint64_t interval = testInterval != 0 ? testInterval : uint64_t(uint32_t(minutes)) * 60000u;
     const uint32_t elapsed = TickCount32() - problem->m_nLastAutoSaveTick;
-    if (uint64_t(elapsed) <= uint64_t(uint32_t(minutes)) * 60000u) return false;
+    if (uint64_t(elapsed) <= interval) return false;
     RunAutoSave(*problem);
     return true;
 }
 
 void InstallAutoSaveHook() { SetRegisterAutoSaveHook(&AutoSaveIfDue); }
+
+void SetAutoSaveIntervalForTests(uint32_t milliseconds) { g_nAutoSaveIntervalForTests.store(milliseconds); }

@@ -19,8 +19,13 @@ std::filesystem::path GetAutoSaveSettingsPath();
 std::filesystem::path GetAutoSaveProblemPath();
 std::filesystem::path GetAutoSaveRetiredPath();
 
+// The autosaved problem file: the whole problem with its options, and the
+// mode of its solve (HybridBruteForce, else AllSolutions) among them; empty
+// when it cannot be formed.
+std::string AutoSaveProblemText(const TChessProblem& problem);
 // Writes the nine keys of the settings file and, with a problem path, the
-// problem file (skipped when it cannot be opened).
+// problem file (skipped when it cannot be opened): the text the solve took
+// at its start, else AutoSaveProblemText now.
 void WriteAutoSave(const TChessProblem& problem, const std::filesystem::path& settingsPath,
                    const std::filesystem::path& problemPath);
 
@@ -43,13 +48,18 @@ bool IsInterruptedAutoSavePending();
 // file (resuming takes the autosave over).
 bool ClaimAutoSave();
 
-// The autosave step of the register clean-up: when the register belongs to
-// a problem whose solve allows it, AutoSaveMinutes and AutoSaveMB are not 0
-// and the interval has passed, dumps the register and rotates the files.
-// True when an autosave was made (also when its dump failed).
+// The autosave step of the register clean-up, also asked for by the solve
+// every second (a register that never fills up must be saved too): when the
+// register belongs to a problem whose solve allows it, AutoSaveMinutes and
+// AutoSaveMB are not 0 and the interval has passed, dumps the register and
+// rotates the files. True when an autosave was made (also when its dump
+// failed).
 bool AutoSaveIfDue(TAggregatedTemporaryChessboardRegister& reg);
 // The same without the interval and settings checks (the problem's files).
 void RunAutoSave(TChessProblem& problem);
 // Lets the register clean-up run AutoSaveIfDue. The program calls it once at
 // start; until then no autosave is written.
 void InstallAutoSaveHook();
+// Test hook: an interval in milliseconds in place of AutoSaveMinutes (0:
+// the setting holds again).
+void SetAutoSaveIntervalForTests(uint32_t milliseconds);

@@ -198,6 +198,9 @@ public:
     std::map<uint32_t, int64_t> m_replyCostMap;
     int16_t m_shGuiCheckDepth = 0;
     uint32_t m_nLastAutoSaveTick = 0;
+    // The problem file an autosave writes, taken when the solve starts: the
+    // search changes the start position meanwhile (one-colour reduction).
+    std::string m_sAutoSaveProblemText;
     TSolveSettings* m_pSolveSettings = nullptr; // not owned
     TMoveVector m_foundSolutions;               // changed under the AddSolution lock
     TChessboard* m_pKeyMovePosition = nullptr;  // not owned

@@ -138,8 +138,12 @@ constexpr uintmax_t kMaxProblemFileBytes = 256u << 20;
 
 // The whole file text of `problems` (UTF-8), with or without variant comments.
 std::string ProblemFileText(const TProblemMap& problems, bool withComments = true);
-// The ".cp" text of one problem as the file holds it (header to "}\n").
-std::string ProblemFileEntryText(const TChessProblem& problem, bool withComments = true);
+// The ".cp" text of one problem as the file holds it (header to "}\n"),
+// with `extraOptionFlags` (OF_ bits) written as if the problem had them.
+std::string ProblemFileEntryText(const TChessProblem& problem, bool withComments = true,
+                                 uint32_t extraOptionFlags = 0);
+// A whole file that holds only this problem (as ProblemFileEntryText).
+std::string SingleProblemFileText(const TChessProblem& problem, uint32_t extraOptionFlags = 0);
 // Saves every problem; throws the std::string "Error opening file: " and the path.
 void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& problems);
 // askMode: 0 never replace an existing file, 1 ask (no window here: treated

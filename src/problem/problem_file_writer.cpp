@@ -90,7 +90,8 @@ bool IsIdentifierText(const char* text) {
     return true;
 }
 
-std::string OptionsText(const TChessProblem& p) {
+// `flags`: the problem's option flags, with any the caller adds.
+std::string OptionsText(const TChessProblem& p, uint32_t flags) {
     std::string text;
     for (const TOptionKeyword& option : GetOptionKeywords()) {
         if (option.m_bAlias) continue;
@@ -98,7 +99,7 @@ std::string OptionsText(const TChessProblem& p) {
         switch (option.m_kind) {
         case TOptionKind::Flag:
         case TOptionKind::UseMainVariant:
-            if (p.m_nOptionFlags & option.m_nFlag) text += written;
+            if (flags & option.m_nFlag) text += written;
             break;
         case TOptionKind::StopOn4Sol:
             if (p.m_bStopOn4Sol) text += written;
@@ -107,7 +108,7 @@ std::string OptionsText(const TChessProblem& p) {
             if (p.m_bUsePredefinedSettings) text += written;
             break;
         case TOptionKind::GuiCheck:
-            if (p.m_nOptionFlags & option.m_nFlag) {
+            if (flags & option.m_nFlag) {
                 text += written;
                 if (p.m_shGuiCheckDepth > 1) text += Format(" %lld", p.m_shGuiCheckDepth);
             }
@@ -177,6 +178,8 @@ std::string PositionText(const TChessboard& start) {
     return "\tWhite: " + lists[0] + "\n\tBlack: " + lists[1] + "\n";
 }
 
+const std::string kUtf8FileHeader = "UTF-8\n\n";
+
 bool HasSortIndicationItems(const TSortIndications& indications) {
     for (const auto& [number, items] : indications.m_indicationsByMoveNumber)
         if (!items.empty()) return true;
@@ -193,7 +196,7 @@ std::filesystem::path SetCommentFileSuffix(const std::filesystem::path& path, bo
     return std::filesystem::path(text);
 }
 
-std::string ProblemFileEntryText(const TChessProblem& p, bool withComments) {
+std::string ProblemFileEntryText(const TChessProblem& p, bool withComments, uint32_t extraOptionFlags) {
     const TChessboard& start = *p.m_pStartPosition;
     std::string out = "\n";
     const long long number = p.m_nNumber;
@@ -203,7 +206,7 @@ std::string ProblemFileEntryText(const TChessProblem& p, bool withComments) {
         out += Format("%lld ", number);
     else
         out += Format("%lld #", number) + Format("%lld", (p.m_shPlies + 1) / 2);
-    out += OptionsText(p);
+    out += OptionsText(p, p.m_nOptionFlags | extraOptionFlags);
     out += "\n";
 
     if (!p.m_tags.empty()) {
@@ -240,10 +243,14 @@ std::string ProblemFileEntryText(const TChessProblem& p, bool withComments) {
 }
 
 std::string ProblemFileText(const TProblemMap& problems, bool withComments) {
-    std::string text = "UTF-8\n\n";
+    std::string text = kUtf8FileHeader;
     for (const auto& [number, problem] : problems)
         if (problem) text += ProblemFileEntryText(*problem, withComments);
     return text;
+}
+
+std::string SingleProblemFileText(const TChessProblem& problem, uint32_t extraOptionFlags) {
+    return kUtf8FileHeader + ProblemFileEntryText(problem, true, extraOptionFlags);
 }
 
 void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& problems) {

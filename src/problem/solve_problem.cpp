@@ -84,7 +84,7 @@ private:
 // the driver writes its own). Lives exactly as long as one root-driver call.
 class TWatcher {
 public:
-    explicit TWatcher(bool bQuiet) : m_bQuiet(bQuiet) { Start(); }
+    TWatcher(TChessProblem& problem, bool bQuiet) : m_problem(problem), m_bQuiet(bQuiet) { Start(); }
     ~TWatcher() { Stop(); }
     TWatcher(const TWatcher&) = delete;
     TWatcher& operator=(const TWatcher&) = delete;
@@ -110,7 +110,13 @@ private:
             std::unique_lock<std::mutex> hold(m_mutex);
             while (!m_bDone) {
                 const bool woken = m_wake.wait_for(hold, std::chrono::seconds(1), [this] { return m_bDone != 0; });
-                if (woken || m_bQuiet || m_bDone) continue;
+                if (woken || m_bDone) continue;
+                // A register that never fills up never runs the clean-up
+                // that autosaves, so the interval is watched here too.
+                hold.unlock();
+                m_problem.m_tempRegister.AutoSaveWhenDue();
+                hold.lock();
+                if (m_bQuiet || m_bDone) continue;
                 const int seconds = g_nWatcherSeconds.fetch_add(1) + 1;
                 PrintSolveSecondsLine(int(g_nProblemBeingSolved.load()), g_bMirroredPassMarker.load() != 0, seconds);
             }
@@ -121,6 +127,7 @@ private:
         }
     }
 
+    TChessProblem& m_problem;
     const bool m_bQuiet;
     uint8_t m_bDone = 1; // written under m_mutex
     std::mutex m_mutex;
@@ -494,6 +501,11 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
     problem.m_triedHeuristicCombinations.clear();
     ResetLastRemovedPlyCount();
     problem.m_nLastAutoSaveTick = TickCount32();
+    problem.m_sAutoSaveProblemText = AutoSaveProblemText(problem);
+    struct TForgetAutoSaveText {
+        TChessProblem& m_problem;
+        ~TForgetAutoSaveText() { m_problem.m_sAutoSaveProblemText.clear(); }
+    } forgetAutoSaveText{problem};
     if (g_bSkipAutoSaveRetirement.exchange(0) == 0) RetireOwnAutoSave(true);
     problem.ClearPositionCostMap();
     problem.m_tempRegister.Resize(TemporaryRegisterBucketCount(problem.m_shPlies, TempRegisterLimitMiB.load()), true);
@@ -602,7 +614,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             problem.m_sStatusText = "initial position check pending...";
             // The threaded driver writes the per-second line itself; a second
             // writer would print it twice and count two seconds a second.
-            TWatcher watcher(window != nullptr || problem.m_nThreadCount >= 2);
+            TWatcher watcher(problem, window != nullptr || problem.m_nThreadCount >= 2);
             const uint8_t savedFilterState = g_nRootFilterState.load();
             rootResult = RunRootDriver(problem, start, found, allowRenegotiation, window != nullptr);
             if (int8_t(rootResult) >= 0 || IsStopForEveryThread(problem)) break;

@@ -129,12 +129,14 @@ bool SaveRound(TAggregatedTemporaryChessboardRegister& reg, TDumpSink& sink, uin
     sink.Header(0);
     if (!SaveTableRound<0>(reg, sink, n)) return false;
     // Sub-registers may be created meanwhile by the search threads: walk a
-    // copy of the list taken under the creation lock. They are deleted only
-    // while no search runs.
-    for (const auto& [key, sub] : reg.SubRegisterSnapshot()) {
+    // copy of the list of keys. A clear of the search may delete them while
+    // an autosave runs beside it, so each is written under the register lock.
+    for (const auto& [key, unused] : reg.SubRegisterSnapshot()) {
         if (sink.Full()) return false;
         sink.Header(key);
-        if (!SaveTableRound(*sub, sink, n)) return false;
+        bool fitted = true;
+        reg.VisitSubRegister(key, [&](TTemporaryChessboardRegister<1>& sub) { fitted = SaveTableRound(sub, sink, n); });
+        if (!fitted) return false;
     }
     return true;
 }

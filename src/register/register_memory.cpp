@@ -107,6 +107,21 @@ uint32_t TAggregatedTemporaryChessboardRegister::RemoveNMovers(uint16_t n) {
     return removed;
 }
 
+bool TAggregatedTemporaryChessboardRegister::AutoSaveWhenDue() {
+    if (!m_pProblem) return false;
+    const TRegisterAutoSaveHook autosave = g_pfnAutoSave.load();
+    if (!autosave || g_bCleanupBusy.load()) return false;
+    // Under the clean-up's guard: one autosave at a time, never beside a
+    // clean-up (which writes its own when due).
+    std::unique_lock<std::recursive_mutex> cs(g_csCleanup, std::try_to_lock);
+    if (!cs.owns_lock()) return false;
+    struct TBusy {
+        uint8_t m_nSaved = g_bCleanupBusy.exchange(1);
+        ~TBusy() { g_bCleanupBusy.store(m_nSaved); }
+    } busy;
+    return autosave(*this);
+}
+
 bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool bWorkerRequest) {
     WriteRegisterLog("EmptySomeDataWhenRegisterFull started", bWorkerRequest ? 1 : 0, 0);
     // A second caller does not wait for a running clean-up.

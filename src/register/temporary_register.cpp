@@ -974,6 +974,15 @@ TAggregatedTemporaryChessboardRegister::SubRegisterSnapshot() {
     return list;
 }
 
+bool TAggregatedTemporaryChessboardRegister::VisitSubRegister(
+    int64_t key, const std::function<void(TTemporaryChessboardRegister<1>&)>& visit) {
+    TSharedLockGuard hold(m_registerLock);
+    TTemporaryChessboardRegister<1>* sub = SubRegisterLocked(key);
+    if (!sub) return false;
+    visit(*sub);
+    return true;
+}
+
 TTemporaryChessboardRegister<1>* TAggregatedTemporaryChessboardRegister::FindSubRegister(uint32_t set,
                                                                                          uint32_t state) {
     TSharedLockGuard hold(m_registerLock);

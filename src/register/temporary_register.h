@@ -288,10 +288,16 @@ public:
     // that deletes sub-registers, which runs only while no search runs).
     std::vector<std::pair<int64_t, TTemporaryChessboardRegister<1>*>> SubRegisterSnapshot();
     TTemporaryChessboardRegister<1>* FindSubRegister(uint32_t set, uint32_t state);
+    // Runs `visit` on the sub-register of `key` while no clear can delete it
+    // (a dump beside the search); false when there is none.
+    bool VisitSubRegister(int64_t key, const std::function<void(TTemporaryChessboardRegister<1>&)>& visit);
 
     // ---- Memory control and clean-up (register_memory.cpp) ----
     bool HasRoomForInsert();
     bool EmptySomeDataWhenRegisterFull(bool bWorkerRequest);
+    // The clean-up's autosave step alone, for a solve whose register does
+    // not fill up; skipped while a clean-up runs. True when one was made.
+    bool AutoSaveWhenDue();
     uint32_t RemoveNMovers(uint16_t n);
     void WriteRegisterLog(const char* message, int a, int b);
 

@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <signal.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "board/chessboard.h"
@@ -25,10 +28,15 @@
 #include "gui/window_state.h"
 #include "window_state_reset.h"
 #include "platform/file_ops.h"
+#include "platform/ini_file.h"
 #include "platform/global_objects.h"
 #include "platform/settings.h"
 #include "platform/single_instance.h"
+#include "problem/autosave.h"
 #include "problem/chess_problem.h"
+#include "problem/problem_file.h"
+#include "problem/solve_problem.h"
+#include "register/register_dump.h"
 
 namespace fs = std::filesystem;
 
@@ -311,3 +319,53 @@ TEST(ProgramAcceptanceSecondInstance, NoteIsShownWhileAnotherHolderHasTheLock) {
 }
 
 } // namespace
+
+// The solving process of an analysis that is killed: a child that solves a
+// long problem with its autosave due after a tenth of a second.
+[[noreturn]] static void SolveUntilKilled() {
+    std::freopen("/dev/null", "w", stdout);
+    AutoSaveMinutes = 1;
+    AutoSaveMB = 16;
+    SetAutoSaveIntervalForTests(100);
+    InstallAutoSaveHook();
+    TProblemMap problems;
+    ParseProblemFileText("UTF-8\n\n1 #8 AllSolutions THREADS 1\n{\n\tFEN: 1B1rN3/p6q/5pp1/PPk4b/R1P1Pp1r/2pP1Bn1/2N1P2p/4KR2\n}\n",
+                         problems);
+    TChessProblem& problem = *problems.begin()->second;
+    problem.m_solvedRegister.m_bNoFiles = 1;
+    std::vector<TChessMove> keys;
+    SolveProblem(problem, keys, nullptr, nullptr, false, nullptr, nullptr, 0, 0, nullptr);
+    ::_exit(0);
+}
+
+TEST_F(ProgramAcceptance, AnAnalysisKilledWhileSolvingIsOfferedForResumingAtTheNextStart) {
+    std::fflush(nullptr);
+    const pid_t solver = ::fork();
+    ASSERT_GE(solver, 0);
+    if (solver == 0) SolveUntilKilled();
+    // Its files, written while its register is far from full.
+    bool saved = false;
+    for (int waited = 0; waited < 8000 && !saved; waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        saved = fs::is_regular_file(GetAutoSaveRegisterPath()) && fs::is_regular_file(GetAutoSaveProblemPath()) &&
+                ReadIniInt(GetAutoSaveSettingsPath(), "AutoSave", "ProcessId", 0) == int32_t(solver);
+    }
+    ::kill(solver, SIGKILL);
+    ::waitpid(solver, nullptr, 0);
+    ASSERT_TRUE(saved) << "no autosave within 8 s of solving";
+
+    TBoxAnswerer answerer; // answers No: the program starts without resuming
+    ASSERT_TRUE(RunUntilStarted({}, [](TMainWindow&) {}));
+    const std::wstring question = InterruptedAnalysisQuestionText(GetAutoSaveRegisterPath().wstring());
+    ASSERT_FALSE(answerer.m_boxes.empty());
+    EXPECT_EQ(answerer.m_boxes.front().text.toStdWString(), question);
+    EXPECT_EQ(answerer.m_boxes.front().caption.toStdWString(), BoxCaption(TBoxKind::Information, LanguageId.load()));
+    // What it offers can be loaded: the killed solve's problem and dump.
+    TProblemMap problems;
+    LoadProblemFile(GetAutoSaveProblemPath(), problems, false);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.begin()->second->m_shPlies, 15);
+    TRegisterLoadStatistics statistics;
+    EXPECT_TRUE(LoadTemporaryRegisterFile(problems.begin()->second->m_tempRegister, GetAutoSaveRegisterPath(), 0,
+                                          &statistics));
+}

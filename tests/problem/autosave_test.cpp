@@ -17,6 +17,7 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/problem_file.h"
+#include "problem/sort_indications.h"
 #include "register/register_memory.h"
 #include "register/temporary_register.h"
 #include "platform/ticks.h"
@@ -90,25 +91,29 @@ TEST_F(AutoSaveTest, PathsLieInTheFolderBelowTheStartupDirectory) {
 }
 
 TEST_F(AutoSaveTest, SettingsAndProblemFileContents) {
-    TChessProblem problem;
-    SetUpMateInTwo(problem);
+    // A problem with options of its own: the autosave keeps all of them.
+    TProblemMap source;
+    ParseProblemFileText("UTF-8\n\n7 #2 StopOnDual THREADS 3^2 SH_KEYSQUARE (e4, f5)\n//#TAGS\n//#Miniature\n"
+                         "//@SortIndications: Rg8\n{\n\tFEN: 7k/8/5K2/8/8/8/8/6R1\n}\n",
+                         source);
+    ASSERT_EQ(source.size(), 1u);
+    TChessProblem& problem = *source.begin()->second;
     problem.m_description = L"Test \u0142\u00f3d\u017a";
     struct Case {
         uint8_t hybridStage, solveMode;
-        const char* firstLine;
+        uint32_t modeFlags; // the solve's mode among the options read back
         const char* allSolutions;
     } cases[] = {
-        {0, SM_FIRST_SOLUTION, "1 #2 \n", "0"},
-        {0, SM_ALL_SOLUTIONS, "1 #2 AllSolutions\n", "1"},
-        {1, SM_FIRST_SOLUTION, "1 #2 HybridBruteForce\n", "0"},
-        {2, SM_FIRST_SOLUTION, "1 #2 HybridBruteForce\n", "1"},
+        {0, SM_FIRST_SOLUTION, 0, "0"},
+        {0, SM_ALL_SOLUTIONS, OF_ALLSOLUTIONS, "1"},
+        {1, SM_FIRST_SOLUTION, OF_HYBRIDBRUTEFORCE, "0"},
+        {2, SM_FIRST_SOLUTION, OF_HYBRIDBRUTEFORCE, "1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.firstLine);
+        SCOPED_TRACE(c.modeFlags);
         problem.m_nHybridStage = c.hybridStage;
         problem.m_nSolveMode = c.solveMode;
         WriteAutoSave(problem, GetAutoSaveSettingsPath(), GetAutoSaveProblemPath());
-        EXPECT_EQ(ReadAll(GetAutoSaveProblemPath()), std::string(c.firstLine) + "{  FEN: 7k/8/5K2/8/8/8/8/6R1\n}\n");
         TIniFile ini;
         ASSERT_TRUE(ini.Load(GetAutoSaveSettingsPath()));
         EXPECT_EQ(ini.Get("AutoSave", "FEN"), "7k/8/5K2/8/8/8/8/6R1");
@@ -121,19 +126,45 @@ TEST_F(AutoSaveTest, SettingsAndProblemFileContents) {
         EXPECT_EQ(ini.Get("AutoSave", "MaxMemRatioPerProblem"), std::to_string(MaxMemRatioForTempReg.load()));
         EXPECT_EQ(ini.Get("AutoSave", "ProcessId"), std::to_string(::getpid()));
         EXPECT_EQ(ini.Get("AutoSave", "ProcessFileName"), fs::read_symlink("/proc/self/exe").string());
+
+        // The problem file reads back as the whole problem, with the mode
+        // of the solve among its options.
+        TProblemMap problems;
+        LoadProblemFile(GetAutoSaveProblemPath(), problems, false);
+        ASSERT_EQ(problems.size(), 1u);
+        const TChessProblem& read = *problems.begin()->second;
+        EXPECT_EQ(read.m_shPlies, 3);
+        EXPECT_EQ(ToFENString(*read.m_pStartPosition, true), "7k/8/5K2/8/8/8/8/6R1");
+        EXPECT_EQ(read.m_nOptionFlags, problem.m_nOptionFlags | c.modeFlags);
+        EXPECT_TRUE(read.m_nOptionFlags & OF_STOPONDUAL);
+        EXPECT_EQ(read.m_nThreads, 3);
+        EXPECT_EQ(read.m_nThreadLevels, 2);
+        EXPECT_EQ(read.m_heuristicParams, problem.m_heuristicParams);
+        EXPECT_FALSE(read.m_heuristicParams.empty());
+        EXPECT_EQ(read.m_tags, problem.m_tags);
+        EXPECT_EQ(SortIndicationsToText(read.m_sortIndications), "Rg8");
+        EXPECT_EQ(read.m_description, problem.m_description);
     }
-    // The problem file reads back as the problem it describes.
-    TProblemMap problems;
-    LoadProblemFile(GetAutoSaveProblemPath(), problems, false);
-    ASSERT_EQ(problems.size(), 1u);
-    const TChessProblem& read = *problems.begin()->second;
-    EXPECT_EQ(read.m_shPlies, 3);
-    EXPECT_EQ(ToFENString(*read.m_pStartPosition, true), "7k/8/5K2/8/8/8/8/6R1");
 
     // Without a problem path only the settings are written.
     fs::remove(GetAutoSaveProblemPath());
     WriteAutoSave(problem, GetAutoSaveSettingsPath(), fs::path());
     EXPECT_FALSE(fs::exists(GetAutoSaveProblemPath()));
+}
+
+// The file a solve writes is the problem as the solve found it: the search
+// changes the start position meanwhile (the one-colour reduction takes a
+// bishop off it).
+TEST_F(AutoSaveTest, TheProblemFileIsTheProblemAsItsSolveStarted) {
+    TChessProblem problem;
+    SetUpMateInTwo(problem);
+    problem.m_sAutoSaveProblemText = AutoSaveProblemText(problem);
+    problem.m_pStartPosition->m_aSquares[SquareOf(6, 0)] = 0; // the rook is gone meanwhile
+    WriteAutoSave(problem, GetAutoSaveSettingsPath(), GetAutoSaveProblemPath());
+    TProblemMap problems;
+    LoadProblemFile(GetAutoSaveProblemPath(), problems, false);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(ToFENString(*problems.begin()->second->m_pStartPosition, true), "7k/8/5K2/8/8/8/8/6R1");
 }
 
 TEST_F(AutoSaveTest, RenameWithRetriesNeverReplaces) {
