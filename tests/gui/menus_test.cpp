@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -404,4 +405,25 @@ TEST(MenuState, PriorityMarks) {
     for (const Case& c : {Case{0, true, 200}, Case{-20, false, 200}, Case{-5, false, 201}, Case{0, false, 202},
                           Case{5, false, 203}, Case{19, false, 204}})
         EXPECT_EQ(PriorityMenuItemFor(c.nice, c.realTime), c.item) << c.nice;
+}
+
+// The Polish and Ukrainian titles are longer than the English ones: at the
+// window's default width every title must still stand in the bar itself,
+// none pushed into the overflow.
+TEST_F(MenusTest, TheMenuBarShowsEveryTitleAtTheDefaultWidthInEveryLanguage) {
+    for (int language : {0, 1, 2}) {
+        LanguageId = language;
+        TMainWindow window;
+        window.AllowMenuState();
+        window.show();
+        QApplication::processEvents();
+        QMenuBar* bar = window.menuBar();
+        ASSERT_GE(bar->actions().size(), kLanguagePopupPosition + 1);
+        for (QAction* title : bar->actions()) {
+            const QRect item = bar->actionGeometry(title);
+            EXPECT_FALSE(item.isEmpty()) << title->text().toStdString() << " in " << language;
+            EXPECT_LE(item.right(), bar->width()) << title->text().toStdString() << " in " << language;
+        }
+        EXPECT_GE(window.centralWidget()->width(), TMainWindow::kClientWidth);
+    }
 }
