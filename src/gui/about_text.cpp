@@ -1,7 +1,9 @@
 #include "gui/about_text.h"
 
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
+#include <QtGlobal>
 
 #include "gui/about_window.h"
 #include "gui/main_window.h"
@@ -13,7 +15,9 @@ namespace {
 constexpr int kVersionMajor = 7;
 constexpr int kVersionMinor = 7;
 constexpr int kRevision = 991;
-constexpr const char* kOldestWindows = "Vista";
+// The oldest system this build runs on: Linux with the Qt it was built
+// against (no Windows version applies here).
+constexpr const char* kOldestSystem = "Linux, Qt " QT_VERSION_STR;
 
 // Lines the distributor supplies (web addresses on lines of their own);
 // this build names none.
@@ -31,7 +35,7 @@ std::wstring BuildAboutText() {
     narrow += "\n";
     narrow += "Ver. " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + " rev. " +
               std::to_string(kRevision) + " " + std::to_string(sizeof(void*) * 8) + "bit for (at least) " +
-              kOldestWindows + " (" + __DATE__ + " " + __TIME__ + ")\n\n";
+              kOldestSystem + " (" + __DATE__ + " " + __TIME__ + ")\n\n";
     std::wstring text = narrow.empty() ? std::wstring() : AnsiStringToWide(narrow);
     text += kDistributorWebAddress;
     text += L"\n";
@@ -63,6 +67,11 @@ int ShowAboutMessageBox(TMainWindow& window) {
 int ShowAboutWindow(TMainWindow& window) {
     // Not modal: each command opens a window of its own.
     auto* about = new TAboutWindow(window);
+    // Over the middle of the main window: a window system's default place
+    // may be a corner of the screen.
+    QRect place(QPoint(0, 0), about->size());
+    place.moveCenter(window.frameGeometry().center());
+    about->move(place.topLeft());
     about->show();
     return 0;
 }

@@ -526,7 +526,7 @@ bool ToggleProgressPanelSize(bool bToggle) {
     const int height = ProgressPanelWindowHeight(extended.load() != 0, shown ? shown->m_shPliesAtRoot : 0);
     if (s_window && s_window->centralWidget()) {
         // Qt adds the frame itself: the client grows by the outer difference.
-        s_window->centralWidget()->setFixedSize(TMainWindow::kClientWidth,
+        s_window->centralWidget()->setFixedSize(s_window->ClientWidth(),
                                                 TMainWindow::kClientHeight + height - kBaseWindowHeight);
         s_window->update();
     }

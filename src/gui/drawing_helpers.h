@@ -8,8 +8,11 @@
 #include <string>
 
 #include <QColor>
+#include <QFont>
 
 class QPainter;
+class QRect;
+class QString;
 class QWidget;
 
 // Right is exclusive and bottom inclusive in the point test.
@@ -26,6 +29,11 @@ struct TRect {
     void DeflateRectByOne();
     bool RectsDiffer(const TRect& other) const;
 };
+
+// The font, made smaller one pixel at a time down to the minimum pixel size,
+// in which the text laid out with the flags fits the area; the minimum when
+// nothing larger fits.
+QFont FitFontToArea(QFont font, const QRect& area, int flags, const QString& text, int minimumPixelSize);
 
 // Every other segment of a 2-pixel frame in the pen colour, walking the
 // perimeter clockwise from (left + startOffset, top); odd segments are drawn.

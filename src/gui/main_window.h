@@ -86,6 +86,9 @@ public:
     // Fixed size of the client area in pixels (below the menu bar).
     static constexpr int kClientWidth = 640;
     static constexpr int kClientHeight = 508;
+    // The client width that lets the menu bar show every title in the
+    // current language: the fixed width, or wider for longer titles.
+    int ClientWidth() const;
     // Every command ends here: menus, accelerators, buttons, popups.
     void OnCommand(int id);
     // A message box owned by the window. `icon` is a QMessageBox::Icon,

@@ -2,6 +2,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <sched.h>
 #include <sys/resource.h>
@@ -32,10 +33,14 @@ void TMainWindow::BuildMenus() {
     }
     m_pMenus->RewriteTexts(languageId);
     menuBar()->update();
+    // Longer titles widen the window rather than go into an overflow.
+    if (QWidget* client = centralWidget()) client->setFixedWidth(ClientWidth());
     UpdateEngineControlMenuItems();
     for (int tool = 0; tool < kMainToolCount; ++tool)
         m_menuToolTipTitles[size_t(tool)] = ToolTipTitle(TMainTool(tool), languageId);
 }
+
+int TMainWindow::ClientWidth() const { return std::max(kClientWidth, MenuBarFullWidth(*menuBar())); }
 
 void TMainWindow::UpdateEngineControlMenuItems() {
     if (m_pMenus) m_pMenus->RewriteEngineControlItems(LanguageId.load(), EnableManualEngineControl.load() != 0);

@@ -66,6 +66,9 @@ QFont SmallFont() {
     return font;
 }
 
+// The help text shrinks no further than this to fit its box.
+constexpr int kSmallestHelpPixelSize = 8;
+
 // Window texts: Polish, English, Ukrainian.
 struct TPaintText {
     const char* pl;
@@ -486,9 +489,11 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         painter.setPen(QPen(kHelpText, 1));
         const TRect frame = ToTRect(435, 130, 610, 447);
         DrawDashedFrame(painter, frame, ChooseFrameDashLength(frame), 0);
-        painter.setFont(SmallFont());
-        const QRect textArea = inner.adjusted(1, 1, -1, -1);
+        // Clear of the two-pixel dashed frame; the longer translations get
+        // a smaller font rather than run over the frame or out of the box.
+        const QRect textArea = inner.adjusted(3, 3, -4, -4);
         const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+        painter.setFont(FitFontToArea(SmallFont(), textArea, flags, Text(kSetupHelp), kSmallestHelpPixelSize));
         const QRect measured = painter.boundingRect(textArea, flags, Text(kSetupHelp));
         QRect block = textArea;
         block.moveTop(textArea.top() + std::max(0, (textArea.height() - measured.height()) / 2));

@@ -1,12 +1,15 @@
 #include "gui/menus.h"
 #include "platform/process_control.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 
 namespace {
 
@@ -676,4 +679,16 @@ TMenuLanguageState::TDecision TMenuLanguageState::Next(int languageId) {
         decision.languageChanged = true;
     }
     return decision;
+}
+
+int MenuBarFullWidth(const QMenuBar& bar) {
+    // The bar places every item in a row even when it shows only some of
+    // them (the rest go into its overflow): the last item's right edge is
+    // what a row of all of them needs.
+    QStyle* style = bar.style();
+    int right = 0;
+    for (QAction* action : bar.actions())
+        if (action->isVisible()) right = std::max(right, bar.actionGeometry(action).right() + 1);
+    return right + style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, &bar) +
+           style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, &bar);
 }

@@ -47,6 +47,9 @@ enum class TPopupMenu { Tray = 105, Progress = 110, MainVariantButton = 115, Mov
 const char* MenuTextIn(const char* en, const char* pl, const char* ua, int languageId);
 
 const std::vector<TMenuBarPopup>& MenuBarTable();
+// The width the menu bar needs to show every visible title on one row,
+// measured the way the bar lays its items out.
+int MenuBarFullWidth(const QMenuBar& bar);
 const std::vector<TMenuEntry>& PopupMenuTable(TPopupMenu popup);
 const std::vector<TPopupMenu>& AllPopupMenus();
 

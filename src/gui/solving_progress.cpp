@@ -54,6 +54,10 @@ std::map<int32_t, std::map<uint64_t, int16_t>> g_mapProgressLines;
 std::map<int32_t, TMoveSet> g_mapFoundMoves;
 std::map<int32_t, std::wstring> g_mapFoundText;
 std::atomic<uint64_t> g_nLastProgressTick{0};
+// The line the panel shows: the key of the thread that filled it and when.
+// Guarded by the panel's status lock.
+uint64_t g_nShownLineKey = 0;
+uint64_t g_nShownLineTick = 0;
 
 // Clocks count running time: the seconds shown are the time the problem's
 // clock has run since its last reset.
@@ -192,10 +196,20 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
     try {
         if (!position) {
             const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(keyText));
-            std::lock_guard status(g_progressPanelData.m_statusLock);
-            std::lock_guard maps(g_csProgressMaps);
-            auto it = g_mapProgressLines.find(CurrentNumber());
-            if (it != g_mapProgressLines.end()) it->second.erase(key);
+            bool bEnded = false;
+            {
+                std::lock_guard status(g_progressPanelData.m_statusLock);
+                std::lock_guard maps(g_csProgressMaps);
+                auto it = g_mapProgressLines.find(CurrentNumber());
+                if (it != g_mapProgressLines.end()) it->second.erase(key);
+                // The line of a thread that has ended tells nothing any more.
+                if (key != 0 && key == g_nShownLineKey && !g_aProgressLine.empty()) {
+                    g_aProgressLine.clear();
+                    g_nShownLineKey = 0;
+                    bEnded = true;
+                }
+            }
+            if (bEnded) RedrawProgressPanel(nullptr);
             return;
         }
         TChessProblem* problem = position->m_pProblem;
@@ -248,6 +262,8 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         }
         TProgressPanelData& d = g_progressPanelData;
         position->FillProgressLine();
+        g_nShownLineKey = key;
+        g_nShownLineTick = now;
         d.m_pFiguresProblem = problem;
         d.m_nHeuristics = position->m_nSpecialHeuristics;
         for (int b = 0; b < 32; ++b) {
@@ -367,9 +383,36 @@ int32_t GetProblemClockSeconds(int32_t problemNumber) {
     return int32_t(it->second.ElapsedMs(TickCount64()) / 1000);
 }
 
+bool RefreshProgressFigures(uint64_t now) {
+    const TChessProblem* problem = ProblemOfNumber(CurrentNumber());
+    if (!problem) return false;
+    bool bChanged = false;
+    {
+        std::lock_guard status(g_progressPanelData.m_statusLock);
+        TProgressPanelData& d = g_progressPanelData;
+        if (d.m_pFiguresProblem == problem) {
+            const double percent = double(problem->m_fProgressPercent.load());
+            const uint64_t nodes = problem->m_nNodeCount.load();
+            bChanged = percent != d.m_fPercent || nodes != d.m_nNodeCount;
+            d.m_fPercent = percent;
+            d.m_nNodeCount = nodes;
+        }
+        if (!g_aProgressLine.empty() && now > g_nShownLineTick + kStaleProgressLineMs) {
+            g_aProgressLine.clear();
+            g_nShownLineKey = 0;
+            bChanged = true;
+        }
+    }
+    if (bChanged) RedrawProgressPanel(nullptr);
+    return bChanged;
+}
+
 void ClockTimerProc() {
     const int32_t number = CurrentNumber();
     if (!IsProblemClockRunning(number)) return;
+    // Long passes may reach no progress point for minutes: the figures
+    // follow the problem and an old line goes.
+    RefreshProgressFigures(TickCount64());
     if (GetProblemClockSeconds(number) == g_nLastDrawnClockSeconds.load()) return;
     OnWindowThread([](TMainWindow* window) { UpdateClockBox(window); });
 }

@@ -179,3 +179,18 @@ TEST_F(AboutWindowTest, LinksSwitchTheCursorAndOpenOnClick) {
 }
 
 } // namespace
+
+// Wherever the main window stands, the about window opens over its middle.
+TEST_F(AboutWindowTest, OpensCentredOverTheMainWindow) {
+    for (const QPoint at : {QPoint(0, 0), QPoint(300, 200)}) {
+        m_window->move(at);
+        m_window->show();
+        QCoreApplication::processEvents();
+        TAboutWindow* about = Open(L"text");
+        ASSERT_NE(about, nullptr);
+        const QPoint offset = about->frameGeometry().center() - m_window->frameGeometry().center();
+        EXPECT_LE(std::abs(offset.x()), 2) << offset.x() << "," << offset.y();
+        EXPECT_LE(std::abs(offset.y()), 2) << offset.x() << "," << offset.y();
+        about->close();
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -406,4 +407,71 @@ TEST(MenuState, PriorityMarks) {
     for (const Case& c : {Case{0, true, 200}, Case{-20, false, 200}, Case{-5, false, 201}, Case{0, false, 202},
                           Case{5, false, 203}, Case{19, false, 204}})
         EXPECT_EQ(PriorityMenuItemFor(c.nice, c.realTime), c.item) << c.nice;
+}
+
+// The Polish and Ukrainian titles are longer than the English ones: at the
+// window's default width every title must still stand in the bar itself,
+// none pushed into the overflow.
+TEST_F(MenusTest, TheMenuBarShowsEveryTitleAtTheDefaultWidthInEveryLanguage) {
+    for (int language : {0, 1, 2}) {
+        LanguageId = language;
+        TMainWindow window;
+        window.AllowMenuState();
+        window.show();
+        QApplication::processEvents();
+        QMenuBar* bar = window.menuBar();
+        ASSERT_GE(bar->actions().size(), kLanguagePopupPosition + 1);
+        for (QAction* title : bar->actions()) {
+            const QRect item = bar->actionGeometry(title);
+            EXPECT_FALSE(item.isEmpty()) << title->text().toStdString() << " in " << language;
+            EXPECT_LE(item.right(), bar->width()) << title->text().toStdString() << " in " << language;
+        }
+        EXPECT_GE(window.centralWidget()->width(), TMainWindow::kClientWidth);
+    }
+}
+
+namespace {
+
+bool HasPolishLetter(const QString& text) {
+    for (const QChar c : QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ"))
+        if (text.contains(c)) return true;
+    return false;
+}
+bool HasCyrillicLetter(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x400 && c.unicode() <= 0x4FF) return true;
+    return false;
+}
+
+// The text of one language carries no letters of the other two alphabets'
+// languages: Polish letters only in the Polish text, Cyrillic only in the
+// Ukrainian one. The language menu's title and items are one text for all.
+void CheckLanguagesApart(const char* en, const char* pl, const char* ua, const std::string& where) {
+    const QString e = QString::fromUtf8(en), p = QString::fromUtf8(pl), u = QString::fromUtf8(ua);
+    if (e.contains(QStringLiteral("Język"))) return;
+    EXPECT_FALSE(HasPolishLetter(e) || HasCyrillicLetter(e)) << where << " English: " << en;
+    EXPECT_FALSE(HasCyrillicLetter(p)) << where << " Polish: " << pl;
+    EXPECT_FALSE(HasPolishLetter(u)) << where << " Ukrainian: " << ua;
+}
+
+} // namespace
+
+TEST(MenuTexts, EachLanguageKeepsToItsOwnLetters) {
+    for (const TMenuBarPopup& popup : MenuBarTable()) {
+        CheckLanguagesApart(popup.en, popup.pl, popup.ua, "title");
+        for (const TMenuEntry& entry : popup.entries)
+            if ((entry.kind == TMenuEntryKind::Item && !IsFixedTextMenuItem(entry.id)) ||
+                entry.kind == TMenuEntryKind::SubmenuBegin)
+                CheckLanguagesApart(entry.en, entry.pl, entry.ua, "item " + std::to_string(entry.id));
+    }
+    for (TPopupMenu popup : AllPopupMenus())
+        for (const TMenuEntry& entry : PopupMenuTable(popup))
+            if (entry.kind == TMenuEntryKind::Item)
+                CheckLanguagesApart(entry.en, entry.pl, entry.ua, "popup item " + std::to_string(entry.id));
+    for (int tool = 0; tool < kMainToolCount; ++tool) {
+        const QString en = ToolTipTitle(TMainTool(tool), 1), ua = ToolTipTitle(TMainTool(tool), 2);
+        EXPECT_FALSE(HasPolishLetter(en) || HasCyrillicLetter(en)) << "tooltip " << tool;
+        EXPECT_FALSE(HasPolishLetter(ua)) << "tooltip " << tool;
+        EXPECT_TRUE(ToolTipTitle(TMainTool(tool), 0).isEmpty()) << "tooltip " << tool;
+    }
 }

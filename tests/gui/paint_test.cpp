@@ -322,3 +322,29 @@ TEST_F(PaintStateTest, TitleIsGreenForKnownCompositionsWhenMarkingIsOn) {
     EXPECT_EQ(greenInTitle(window), 0);
     UsePredefinedIndications = saved;
 }
+
+// The position-setting help stands inside its framed rectangle in every
+// language: no glyph on or next to the dashed frame and nothing below it.
+TEST_F(PaintStateTest, PositionSettingHelpFitsItsRectangleInEveryLanguage) {
+    const int savedLanguage = LanguageId.load();
+    const QColor inner(195, 227, 235), panel(255, 255, 255);
+    for (int language : {0, 1, 2}) {
+        LanguageId = language;
+        TMainWindow window;
+        const QImage shot = RenderWindow(window);
+        const int y0 = window.PaintOriginY();
+        ASSERT_EQ(QColor(shot.pixel(440, 135 + y0)).rgb() & 0xFFFFFF, inner.rgb() & 0xFFFFFF) << "not in setting mode";
+        // The dashed frame is two pixels deep: columns 435-436 and 608-609,
+        // rows 130-131 and 445-446. The pixels just inside it stay blank.
+        int touching = 0, below = 0;
+        for (int y = 132; y <= 444; ++y)
+            for (int x : {437, 607}) touching += QColor(shot.pixel(x, y + y0)) != inner;
+        for (int x = 437; x <= 607; ++x) {
+            for (int y : {132, 444}) touching += QColor(shot.pixel(x, y + y0)) != inner;
+            for (int y = 448; y <= 466; ++y) below += QColor(shot.pixel(x, y + y0)) != panel;
+        }
+        EXPECT_EQ(touching, 0) << "language " << language;
+        EXPECT_EQ(below, 0) << "language " << language;
+    }
+    LanguageId = savedLanguage;
+}

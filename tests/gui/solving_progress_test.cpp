@@ -11,6 +11,7 @@
 #include "gui/solving_state.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
+#include "platform/ticks.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/move_lists.h"
@@ -263,3 +264,65 @@ TEST(SolvingProgress, QueenPromotionIsPreferredWhenAcceptable) {
 }
 
 } // namespace
+
+// A long pass may reach no progress point for minutes: the window's clock
+// tick brings the problem's percentage and nodes to the panel, and a line
+// whose thread has ended, or that no report refreshed for long, goes.
+TEST_F(SolvingProgressTest, ThePanelFollowsTheProblemWhenNoLineArrives) {
+    TChessProblem& shown = Open("8/Q7/8/8/8/8/8/2k1K2R", 2, 1);
+    shown.m_nMultithreadingLevels = 1;
+    g_nSelectedProgressLine = -1;
+    TChessboard* start = shown.m_pStartPosition;
+    TChessboard& child = start->m_pContext->m_aBoardStack[start->m_shPliesLeft];
+    child = *start;
+    child.m_pParent = start;
+    TChessMove move = MakeMove(SquareOf(0, 6), SquareOf(5, 1));
+    ASSERT_NE(child.MakeWhiteMoveOutsideSearch(move), 0);
+    const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(start->m_pContext->m_aBoardStack));
+    std::string* keyArgument = reinterpret_cast<std::string*>(static_cast<uintptr_t>(key));
+    const auto report = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(510));
+        EngineProgressCallback(&child, nullptr);
+        // The line's text is the builder's; one entry stands for it here.
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        if (g_aProgressLine.empty()) g_aProgressLine.resize(1);
+        return g_progressPanelData.m_pFiguresProblem == &shown;
+    };
+    const auto figures = [] {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        return std::make_pair(g_progressPanelData.m_fPercent, g_progressPanelData.m_nNodeCount);
+    };
+    shown.m_fProgressPercent = 20.5f;
+    ASSERT_TRUE(report());
+    ASSERT_EQ(figures().first, 20.5);
+
+    // The search goes on without a report: the clock tick shows its figures.
+    shown.m_fProgressPercent = 57.25f;
+    shown.m_nNodeCount = 123456789;
+    SetProblemClockRunning(1, true);
+    ClockTimerProc();
+    EXPECT_EQ(figures(), std::make_pair(57.25, uint64_t(123456789)));
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        EXPECT_FALSE(g_aProgressLine.empty()) << "a fresh line stays";
+    }
+    // A line nobody refreshed for long is cleared.
+    EXPECT_TRUE(RefreshProgressFigures(TickCount64() + kStaleProgressLineMs + 1000));
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        EXPECT_TRUE(g_aProgressLine.empty());
+    }
+    // The line of a thread that ends goes with it; another key's end keeps it.
+    ASSERT_TRUE(report());
+    EngineProgressCallback(nullptr, reinterpret_cast<std::string*>(static_cast<uintptr_t>(key + 8)));
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        EXPECT_FALSE(g_aProgressLine.empty());
+    }
+    EngineProgressCallback(nullptr, keyArgument);
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        EXPECT_TRUE(g_aProgressLine.empty());
+    }
+    SetProblemClockRunning(1, false);
+}

@@ -331,7 +331,9 @@ TEST_F(VariantCommandsTest, WindowCommandsReachTheVariantsAboutAndLinks) {
     TMainWindow::s_messageBoxHook = nullptr;
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Quorvane - Ostravel\n")));
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Ver. 7.7 rev. 991 64bit for (at least) Vista (")));
+    // The system it names is this one's, not a Windows version.
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Ver. 7.7 rev. 991 64bit for (at least) Linux, Qt " QT_VERSION_STR " (")));
+    EXPECT_FALSE(boxes[0].contains(QStringLiteral("Vista")));
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("Engine robustness validated with Drumlet\n")));
 
     // The link menu opens the address of the right-clicked area only.
