@@ -304,6 +304,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
 
     // 15-16: launch; workers take moves while later ones are being created.
     problem.m_nRunningWorkers = 0;
+    problem.m_nIdleSplitThreads = 0;
     start.m_apWorkers.assign(size_t(workerCount), nullptr);
     TWorkerSet workerSet(start, problem);
     const size_t stackBytes = std::max<size_t>(size_t(1) << 20, size_t(root.m_shPliesAtRoot) * 2048);
@@ -409,7 +410,9 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         }
     }
 
-    // 19: clean-up (the worker set frees the workers when it goes).
+    // 19: clean-up (the worker set frees the workers when it goes). Every
+    // split has ended with its worker: no idle thread is lent out any more.
+    problem.m_nIdleSplitThreads = 0;
     context.m_aMoveCountByPly[plies] = 0;
     context.m_apMoveListByPly[plies] = nullptr;
     if (problem.m_pfnResultCallback)
