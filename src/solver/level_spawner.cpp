@@ -437,7 +437,10 @@ template uint8_t SplitLevelNode<TLevelWorkItem>(TChessboard&, uint8_t, const TCh
 
 uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChessMove* moves, uint8_t logMoves,
                                   int32_t mode, TLevelWorkerNode runNode, uint32_t lentThreads) {
-    if (!runNode) return count == 0 ? MR_NO_MATE : MR_NOT_SPLIT;
+    if (!runNode) {
+        ReturnIdleSplitThreads(*node.m_pProblem, lentThreads);
+        return count == 0 ? MR_NO_MATE : MR_NOT_SPLIT;
+    }
     const TDriverValues values{logMoves, mode, runNode};
     return SplitLevelNode<TDriverLevelWorkItem>(node, count, moves, kDriverSplitRules, &FillDriverItem, &values,
                                                 lentThreads);

@@ -119,6 +119,8 @@ public:
             if (worker && worker->m_bThreadStarted && !worker->m_bJoined) running = true;
         if (running) m_problem.RequestStop();
         JoinAll();
+        // Every split has ended with its worker: no idle thread is lent out.
+        m_problem.m_nIdleSplitThreads = 0;
         for (TRootWorker*& worker : m_start.m_apWorkers) {
             DestroyRootWorker(worker);
             worker = nullptr;
@@ -410,9 +412,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         }
     }
 
-    // 19: clean-up (the worker set frees the workers when it goes). Every
-    // split has ended with its worker: no idle thread is lent out any more.
-    problem.m_nIdleSplitThreads = 0;
+    // 19: clean-up (the worker set frees the workers when it goes).
     context.m_aMoveCountByPly[plies] = 0;
     context.m_apMoveListByPly[plies] = nullptr;
     if (problem.m_pfnResultCallback)
