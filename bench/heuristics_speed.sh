@@ -100,7 +100,7 @@ status=$?
 busy=$(for run in on off; do
     read -r wall user <"$work/$run.t"
     awk -v r="$run" -v w="$wall" -v u="$user" -v l="$(cut -d' ' -f1 /proc/loadavg 2>/dev/null)" \
-        'BEGIN { printf "%-3s wall %8.2f s  user %9.2f s  cores busy %5.2f  (load %s)\n", r, w, u, w > 0 ? u / w : 0, l }'
+        'BEGIN { printf "%-3s wall %8.2f s  user %9.2f s  cores busy %5.2f  (load %s)\n", r, w, u, (w > 0 ? u / w : 0), l }'
 done)
 report="$report
 $busy"
