@@ -169,6 +169,9 @@ public:
     uint8_t m_nMultithreadingLevels = 1;
     uint8_t m_nThreadSlots = 1; // threads the start position was built for
     std::atomic<uint8_t> m_nRunningWorkers{0};
+    // Cores that root workers left when they ran out of root moves: white
+    // nodes near the root take them for splits of their moves and give them back.
+    std::atomic<int32_t> m_nIdleSplitThreads{0};
     TMoveVector m_answerMoves;
     TMoveVector m_expectedSortWhiteMoves;
     uint8_t m_bMirrorPass = 0;

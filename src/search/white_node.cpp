@@ -181,6 +181,7 @@ private:
         m_c.m_apMoveListByPly[m_p] = m_aList;
     }
     int Split();
+    bool IsIdleSplitNode(int played) const;
     int SetUpScheduler();
     void RetireRecord();
     int SearchList();
@@ -502,16 +503,38 @@ int TWhiteNode<L, M>::BuildCandidates() {
 }
 
 template <int L, int M>
+bool TWhiteNode<L, M>::IsIdleSplitNode(int played) const {
+    if (m_p < kIdleSplitMinPlies || played / 2 > kIdleSplitMaxLevel || m_pr.m_bReachedPosition) return false;
+    if (m_pr.m_nIdleSplitThreads.load(std::memory_order_relaxed) <= 0) return false;
+    // The worker ids of the level below must stay within the 16-bit ids.
+    const uint64_t b = m_c.m_nThreadsAllowed;
+    uint64_t reach = b;
+    for (int k = 0; k < played / 2; ++k) reach *= b + 1;
+    return reach <= 0x7FFF;
+}
+
+template <int L, int M>
 int TWhiteNode<L, M>::Split() {
     const int played = m_b.m_shPliesAtRoot - m_p;
     const int levels = int(m_pr.m_nMultithreadingLevels) - (m_pr.m_bReachedPosition ? 0 : 1);
     const bool deepEnough = m_p >= 13 || (m_p >= 11 && (m_b.m_shSearchFlags & SF_WIDE_SPLIT));
-    if (!deepEnough || played / 2 > levels || m_c.m_nDeepeningNesting != 0 || m_c.m_nMiniSearchNesting != 0 ||
-        played == 0 || m_nEntryWorkerMode != 0 || m_nCount < 2 || m_bBatch || m_c.m_shMoveCap != 0xFFFF ||
-        m_b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) || m_c.m_nFilterNesting != 0 ||
-        m_c.m_nReplyOrderingNesting != 0 || m_pr.m_bDefenceAnalysis)
+    if (m_c.m_nDeepeningNesting != 0 || m_c.m_nMiniSearchNesting != 0 || played == 0 || m_nEntryWorkerMode != 0 ||
+        m_nCount < 2 || m_bBatch || m_c.m_shMoveCap != 0xFFFF || m_b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) ||
+        m_c.m_nFilterNesting != 0 || m_c.m_nReplyOrderingNesting != 0 || m_pr.m_bDefenceAnalysis)
         return kGoOn;
-    const uint8_t r = FindMateMultithreadingLevel<L, M>(m_b, m_nCount, m_aList, m_bProbe || m_bNoProbe);
+    uint32_t taken = 0;
+    if (!deepEnough || played / 2 > levels) {
+        // Outside the configured levels only the cores of root workers that
+        // ran out of moves are used, so that the last root moves of a solve
+        // do not run on one core while the others wait.
+        if (!IsIdleSplitNode(played)) return kGoOn;
+        const uint32_t useful = std::min<uint32_t>(m_nCount, m_c.m_nThreadsAllowed);
+        taken = useful > 1 ? TakeIdleSplitThreads(m_pr, useful - 1) : 0;
+        if (taken == 0) return kGoOn;
+    }
+    // The node's own thread only waits while the split runs: its core is the
+    // one worker more. The split gives the threads back.
+    const uint8_t r = FindMateMultithreadingLevel<L, M>(m_b, m_nCount, m_aList, m_bProbe || m_bNoProbe, taken);
     if (r == MR_NOT_SPLIT) return kGoOn;
     if (r == MR_STOPPED) m_c.m_aStopPly[m_p] = m_c.m_aStopPly[m_p - 1];
     return r;

@@ -60,21 +60,22 @@ template <class TItem> void CancelStarted(std::deque<TItem>& items, uint32_t sta
 }
 
 // The worker count of a split of the node over count moves; 0 when none.
-uint32_t WorkerCount(const TChessboard& node, uint8_t count, const TLevelSplitRules& rules) {
+uint32_t WorkerCount(const TChessboard& node, uint8_t count, const TLevelSplitRules& rules, uint32_t lentThreads) {
     const TChessProblem& problem = *node.m_pProblem;
+    const uint64_t cap = lentThreads ? std::min<uint64_t>(lentThreads + 1, kMaxLevelWorkers) : kMaxLevelWorkers;
     uint64_t n;
     if (problem.m_bReachedPosition) {
         // Workers beyond the moves find the list empty and end at once.
         n = std::min<uint64_t>(g_nThreadsPerLevel.load(), 255);
-        return uint32_t(std::min<uint64_t>(n, kMaxLevelWorkers));
+        return uint32_t(std::min<uint64_t>(n, cap));
     }
     n = std::min<uint64_t>(count, node.m_pContext->m_nThreadsAllowed);
     if (problem.m_nThreadCount > 1 && problem.m_pStartPosition) {
         const uint64_t limit = problem.GetPreviousThreadCount();
         if (limit > 1 && limit < n) n = limit;
     }
-    if (rules.m_bBruteForcePairs && problem.m_bHybridSecondPass) return 2;
-    return uint32_t(std::min<uint64_t>(n, kMaxLevelWorkers));
+    if (rules.m_bBruteForcePairs && problem.m_bHybridSecondPass) return uint32_t(std::min<uint64_t>(2, cap));
+    return uint32_t(std::min<uint64_t>(n, cap));
 }
 
 // One split in progress: the spawning thread's side of it.
@@ -91,6 +92,9 @@ public:
     uint8_t Run();
     // Tells the observer that each worker has ended.
     void ReportEndedWorkers();
+    // The idle split threads lent to this split; those beyond the running
+    // workers (less the spawner's own core) go back to the problem at once.
+    void LendIdleThreads(uint32_t* pLent) { m_pLent = pLent; }
 
 private:
     enum class TEnding { AllEnded, Mate, StopAimedHere };
@@ -109,6 +113,15 @@ private:
     uint32_t m_nWaiting = 0;
     uint8_t m_nMerged = MR_NO_MATE;
     uint16_t m_shLargestDepth = 0;
+    uint32_t* m_pLent = nullptr;
+
+    void GiveBackIdleThreads(uint32_t running) {
+        if (!m_pLent) return;
+        const uint32_t keep = running > 0 ? running - 1 : 0;
+        if (*m_pLent <= keep) return;
+        ReturnIdleSplitThreads(m_problem, *m_pLent - keep);
+        *m_pLent = keep;
+    }
 
     bool IsStopAimedHere() const {
         const TRunRequest r = ReadRequest(m_problem);
@@ -180,6 +193,7 @@ bool TLevelSplit<TItem>::CreateWorkers(uint32_t n, TLevelItemFill<TItem> fill, c
 
 template <class TItem> uint8_t TLevelSplit<TItem>::Run() {
     // All workers exist: release them together.
+    GiveBackIdleThreads(m_n);
     for (uint32_t i = 0; i < m_n; ++i) m_items[i].m_nState.exchange(1);
     m_nWaiting = m_n;
     uint32_t mateItem = 0;
@@ -227,6 +241,7 @@ template <class TItem> typename TLevelSplit<TItem>::TEnding TLevelSplit<TItem>::
         m_nMerged = SignedMin(m_nMerged, x);
         std::copy(m_aWaiting + r + 1, m_aWaiting + m_nWaiting, m_aWaiting + r);
         --m_nWaiting;
+        GiveBackIdleThreads(m_nWaiting);
     }
     return TEnding::AllEnded;
 }
@@ -372,9 +387,16 @@ constexpr TLevelSplitRules kDriverSplitRules{&FindMateMultithreadingLevelThreadP
 
 template <class TItem>
 uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves, const TLevelSplitRules& rules,
-                       TLevelItemFill<TItem> fill, const void* values) {
-    if (count == 0) return MR_NO_MATE;
+                       TLevelItemFill<TItem> fill, const void* values, uint32_t lentThreads) {
     TChessProblem& problem = *node.m_pProblem;
+    // What the split has not given back yet goes back when it ends.
+    uint32_t lent = lentThreads;
+    struct TGiveBack {
+        TChessProblem& m_problem;
+        uint32_t& m_nLent;
+        ~TGiveBack() { ReturnIdleSplitThreads(m_problem, m_nLent); }
+    } giveBack{problem, lent};
+    if (count == 0) return MR_NO_MATE;
     const int16_t ownId = int16_t(node.m_pContext->m_nThreadId);
     if (problem.m_nRunState.load() == RS_STOP) {
         problem.LockRunState();
@@ -385,7 +407,7 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
     // A list the shared list cannot hold or a node without a stack slot: the
     // node searches its moves itself.
     if (count > kMaxMoves || node.m_shPliesLeft + 1 >= kBoardStackSize) return MR_NOT_SPLIT;
-    const uint32_t n = WorkerCount(node, count, rules);
+    const uint32_t n = WorkerCount(node, count, rules, lentThreads);
     if (n == 0) return MR_NOT_SPLIT;
 
     TSharedMoveList list;
@@ -397,6 +419,7 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
     TLevelThreadSignal signal;
     std::deque<TItem> items(n);
     TLevelSplit<TItem> split(node, rules, list, signal, items);
+    if (lentThreads) split.LendIdleThreads(&lent);
     uint8_t result = MR_NOT_SPLIT;
     if (split.CreateWorkers(n, fill, values)) {
         result = split.Run();
@@ -408,15 +431,34 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
 
 template uint8_t SplitLevelNode<TDriverLevelWorkItem>(TChessboard&, uint8_t, const TChessMove*,
                                                       const TLevelSplitRules&, TLevelItemFill<TDriverLevelWorkItem>,
-                                                      const void*);
+                                                      const void*, uint32_t);
 template uint8_t SplitLevelNode<TLevelWorkItem>(TChessboard&, uint8_t, const TChessMove*, const TLevelSplitRules&,
-                                                TLevelItemFill<TLevelWorkItem>, const void*);
+                                                TLevelItemFill<TLevelWorkItem>, const void*, uint32_t);
 
 uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChessMove* moves, uint8_t logMoves,
-                                  int32_t mode, TLevelWorkerNode runNode) {
-    if (!runNode) return count == 0 ? MR_NO_MATE : MR_NOT_SPLIT;
+                                  int32_t mode, TLevelWorkerNode runNode, uint32_t lentThreads) {
+    if (!runNode) {
+        ReturnIdleSplitThreads(*node.m_pProblem, lentThreads);
+        return count == 0 ? MR_NO_MATE : MR_NOT_SPLIT;
+    }
     const TDriverValues values{logMoves, mode, runNode};
-    return SplitLevelNode<TDriverLevelWorkItem>(node, count, moves, kDriverSplitRules, &FillDriverItem, &values);
+    return SplitLevelNode<TDriverLevelWorkItem>(node, count, moves, kDriverSplitRules, &FillDriverItem, &values,
+                                                lentThreads);
+}
+
+uint32_t TakeIdleSplitThreads(TChessProblem& problem, uint32_t wanted) {
+    std::atomic<int32_t>& idle = problem.m_nIdleSplitThreads;
+    int32_t now = idle.load(std::memory_order_relaxed);
+    for (;;) {
+        if (now <= 0 || wanted == 0) return 0;
+        const int32_t take = int32_t(std::min<uint32_t>(uint32_t(now), wanted));
+        if (idle.compare_exchange_weak(now, now - take, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return uint32_t(take);
+    }
+}
+
+void ReturnIdleSplitThreads(TChessProblem& problem, uint32_t taken) {
+    if (taken) problem.m_nIdleSplitThreads.fetch_add(int32_t(taken), std::memory_order_acq_rel);
 }
 
 bool BeginLevelWorker(TLevelWorkItemBase& item) {

@@ -30,9 +30,12 @@ template <class TItem> using TLevelItemFill = void (*)(TItem& item, const void* 
 // worker threads (rules.m_pfnThreadProc with the item), each item filled by
 // fill(item, values). Results as SplitNodeOverLevelThreads. Instantiated for
 // TDriverLevelWorkItem and TLevelWorkItem.
+// lentThreads: idle split threads the caller took for this split (0: none);
+// then at most lentThreads + 1 workers run, and the lent threads go back to
+// the problem one by one as the workers end, the rest when the split ends.
 template <class TItem>
 uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves, const TLevelSplitRules& rules,
-                       TLevelItemFill<TItem> fill, const void* values);
+                       TLevelItemFill<TItem> fill, const void* values, uint32_t lentThreads = 0);
 
 // The start and the end of every split worker's thread procedure. Begin
 // waits for the start signal and makes the worker's context a split worker
@@ -48,9 +51,20 @@ void EndLevelWorker(TLevelWorkItemBase& item, uint8_t result);
 // worker, on a copy of the node. Returns 1 when a worker proved a mate, else
 // the smallest worker result read as signed (253 stopped before 255 doubtful
 // before 0); 0 also when a stop for this thread is in force; 128 when the
-// split could not be set up (nothing was searched).
+// split could not be set up (nothing was searched). lentThreads as for
+// SplitLevelNode.
 uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChessMove* moves, uint8_t logMoves,
-                                  int32_t mode, TLevelWorkerNode runNode);
+                                  int32_t mode, TLevelWorkerNode runNode, uint32_t lentThreads = 0);
+
+// Idle-thread splits: a white node this many full moves below the root at
+// most, with at least kIdleSplitMinPlies plies left, may hand its moves to
+// the cores that root workers left idle. Deeper levels would leave the
+// 16-bit thread ids of the level numbering.
+inline constexpr int kIdleSplitMaxLevel = 2;
+inline constexpr int kIdleSplitMinPlies = 9;
+// Takes up to `wanted` of the problem's idle split threads; the number taken.
+uint32_t TakeIdleSplitThreads(TChessProblem& problem, uint32_t wanted);
+void ReturnIdleSplitThreads(TChessProblem& problem, uint32_t taken);
 
 // The thread procedure of a split worker (the argument is its
 // TDriverLevelWorkItem).
@@ -65,7 +79,7 @@ template <int LogMoves, int Mode> uint8_t RunLevelWorkerNode(TChessboard& node) 
 // white node does.
 template <int LogMoves, int Mode>
 inline uint8_t FindMateMultithreadingLevel(TChessboard& position, uint8_t count, TChessMove* moves,
-                                           bool /*probeRegister*/) {
+                                           bool /*probeRegister*/, uint32_t lentThreads = 0) {
     return SplitNodeOverLevelThreads(position, count, moves, uint8_t(LogMoves), Mode,
-                                     &RunLevelWorkerNode<LogMoves, Mode>);
+                                     &RunLevelWorkerNode<LogMoves, Mode>, lentThreads);
 }

@@ -438,6 +438,8 @@ void* SolveRootWorkerThreadProc(void* pArgument) {
     }
     std::this_thread::yield();
 
+    // The core this worker leaves goes to the splits of the others' nodes.
+    if (TChessProblem* problem = worker.m_pPosition->m_pProblem) problem->m_nIdleSplitThreads.fetch_add(1);
     {
         std::lock_guard<std::mutex> hold(owner.m_finishLock);
         worker.m_bFinished = true;

@@ -119,6 +119,8 @@ public:
             if (worker && worker->m_bThreadStarted && !worker->m_bJoined) running = true;
         if (running) m_problem.RequestStop();
         JoinAll();
+        // Every split has ended with its worker: no idle thread is lent out.
+        m_problem.m_nIdleSplitThreads = 0;
         for (TRootWorker*& worker : m_start.m_apWorkers) {
             DestroyRootWorker(worker);
             worker = nullptr;
@@ -304,6 +306,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
 
     // 15-16: launch; workers take moves while later ones are being created.
     problem.m_nRunningWorkers = 0;
+    problem.m_nIdleSplitThreads = 0;
     start.m_apWorkers.assign(size_t(workerCount), nullptr);
     TWorkerSet workerSet(start, problem);
     const size_t stackBytes = std::max<size_t>(size_t(1) << 20, size_t(root.m_shPliesAtRoot) * 2048);

@@ -18,6 +18,7 @@
 
 #include "precalc/search_observer.h"
 #include "solver/level_spawner.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using testing_support::Mv;
@@ -127,6 +128,9 @@ struct Script {
     std::atomic<int> nice[64] = {}; // each worker's nice value while it searches
     std::mutex idsMutex;
     std::set<int> ids;
+    // Worker 0 waits until the problem holds this many idle split threads
+    // (-1: it does not wait).
+    int waitForIdle = -1;
 };
 Script* g_script = nullptr;
 
@@ -154,6 +158,16 @@ uint8_t ScriptedWorker(TChessboard& node) {
         for (uint8_t i; (i = list.TakeNextMoveIndex()) < list.m_nCount;) ++s.taken[i];
     }
     ++s.entered;
+    if (k == 0 && s.waitForIdle >= 0) {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (problem.m_nIdleSplitThreads.load() < s.waitForIdle) {
+            if (Clock::now() > deadline) {
+                ++s.faults;
+                return 0;
+            }
+            std::this_thread::yield();
+        }
+    }
     if (s.block[k]) {
         const auto deadline = Clock::now() + std::chrono::seconds(5);
         for (;;) {
@@ -211,7 +225,9 @@ struct ScriptedSplit : SplitRoot {
         SetSearchObserverCallback(nullptr);
         g_script = nullptr;
     }
-    uint8_t Split() { return SplitNodeOverLevelThreads(*node, count, moves, 0, 0, &ScriptedWorker); }
+    uint8_t Split(uint32_t lentThreads = 0) {
+        return SplitNodeOverLevelThreads(*node, count, moves, 0, 0, &ScriptedWorker, lentThreads);
+    }
     int Workers() { return int(script.ids.size()); }
 };
 
@@ -404,6 +420,59 @@ TEST(LevelSpawner, WorkerCountFollowsTheThreadSettings) {
     }
 }
 
+TEST(LevelSpawner, IdleThreadsAreTakenAndGivenBackWhole) {
+    ScriptedSplit s(16);
+    std::atomic<int32_t>& idle = s.m_problem.m_nIdleSplitThreads;
+    idle = 5;
+    EXPECT_EQ(TakeIdleSplitThreads(s.m_problem, 3), 3u);
+    EXPECT_EQ(idle.load(), 2);
+    EXPECT_EQ(TakeIdleSplitThreads(s.m_problem, 3), 2u) << "no more than there are";
+    EXPECT_EQ(TakeIdleSplitThreads(s.m_problem, 3), 0u);
+    EXPECT_EQ(idle.load(), 0);
+    idle = -1; // lent out beyond the count for a moment
+    EXPECT_EQ(TakeIdleSplitThreads(s.m_problem, 3), 0u);
+    EXPECT_EQ(idle.load(), -1);
+
+    struct Case {
+        const char* what;
+        uint32_t lent;
+        int workers;
+    } cases[] = {
+        {"the spawner's core and each lent thread run a worker", 3, 4},
+        {"no more workers than the thread settings allow", 40, 16},
+    };
+    for (const Case& c : cases) {
+        ScriptedSplit t(16);
+        ASSERT_GT(t.count, 16);
+        t.m_problem.m_nIdleSplitThreads = 7;
+        EXPECT_EQ(t.Split(c.lent), MR_NO_MATE) << c.what;
+        EXPECT_EQ(t.Workers(), c.workers) << c.what;
+        EXPECT_EQ(t.m_problem.m_nIdleSplitThreads.load(), int32_t(7 + c.lent)) << c.what;
+        for (int i = 0; i < t.count; ++i) EXPECT_EQ(t.script.taken[i].load(), 1) << c.what;
+    }
+}
+
+TEST(LevelSpawner, ASplitThatNeverRanGivesEveryLentThreadBack) {
+    ScriptedSplit s(5);
+    s.m_problem.m_nIdleSplitThreads = 0;
+    TLevelThread::s_nStartsBeforeRefusal = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(s.Split(4), MR_NOT_SPLIT);
+    testing::internal::GetCapturedStderr();
+    TLevelThread::s_nStartsBeforeRefusal = -1;
+    EXPECT_EQ(s.m_problem.m_nIdleSplitThreads.load(), 4);
+}
+
+TEST(LevelSpawner, LentThreadsGoBackAsTheirWorkersEnd) {
+    // Worker 0 goes on until the threads of the three others are back.
+    ScriptedSplit s(4);
+    s.script.waitForIdle = 3;
+    EXPECT_EQ(s.Split(3), MR_NO_MATE);
+    EXPECT_EQ(s.Workers(), 4);
+    EXPECT_EQ(s.script.faults.load(), 0) << "the ended workers' threads stayed lent";
+    EXPECT_EQ(s.m_problem.m_nIdleSplitThreads.load(), 3);
+}
+
 TEST(LevelSpawner, ARefusedThreadLeavesTheNodeUnsplit) {
     ScriptedSplit s(5);
     TLevelThread::s_nStartsBeforeRefusal = 2; // the third creation fails
@@ -488,6 +557,40 @@ TEST(LevelSpawner, SplitNodesGiveTheKeysOfTheUnsplitSearch) {
         EXPECT_EQ(KeysThroughNodes(root, true, split), expected) << threads;
         // Node by node the same verdicts: no move of a split node was lost.
         EXPECT_EQ(split, unsplit) << threads;
+    }
+}
+
+TEST(LevelSpawner, AWhiteNodeHandsItsMovesToIdleRootThreads) {
+    // One full move into a #6 (Kb6-c6 Kc8-b8 of problem 31): White mates in 2,
+    // not in 1.
+    const char* node = "1k6/8/2K5/8/8/8/8/7R";
+    ASSERT_TRUE(brute_force::MatesWithin(node, 2));
+    ASSERT_FALSE(brute_force::MatesWithin(node, 1));
+    struct Case {
+        const char* what;
+        int32_t idle;
+        uint8_t levels;
+        bool split;
+    } cases[] = {
+        {"no idle thread", 0, 1, false},
+        {"idle threads beyond the configured levels", 5, 1, true},
+        {"idle threads within the configured levels", 5, 2, true},
+    };
+    for (const Case& c : cases) {
+        SplitRoot root("2k5/8/1K6/8/8/8/8/7R", 11, 16);
+        root.m_problem.m_nMultithreadingLevels = c.levels;
+        root.m_problem.m_nIdleSplitThreads = c.idle;
+        TChessboard* white = root.After(Mv("b6", "c6"), Mv("c8", "b8"));
+        ASSERT_NE(white, nullptr);
+        ASSERT_EQ(white->m_shPliesLeft, 9);
+        g_endedReports = 0;
+        SetSearchObserverCallback(&CountEndedWorkers);
+        const uint8_t verdict = white->FindMateWhite<0, 0>(true);
+        SetSearchObserverCallback(nullptr);
+        EXPECT_EQ(verdict, MR_MATE) << c.what;
+        EXPECT_EQ(g_endedReports.load() > 0, c.split) << c.what;
+        EXPECT_LE(g_endedReports.load(), c.split ? c.idle + 1 : 0) << c.what;
+        EXPECT_EQ(root.m_problem.m_nIdleSplitThreads.load(), c.idle) << c.what << ": every lent thread is back";
     }
 }
 

@@ -105,6 +105,8 @@ TEST_P(ThreadedDirectMateFile, GivesTheAnswerKeysOnEveryThreadCount) {
         const std::vector<TChessMove> result = Solve(*problem);
         EXPECT_EQ(UciSet(result), UciSet(problem->m_answerMoves.m_moves)) << "problem " << number;
         EXPECT_EQ(result.size(), UciSet(result).size()) << "problem " << number << ": a key listed twice";
+        // The cores of ended root workers are lent to splits during the solve only.
+        EXPECT_EQ(problem->m_nIdleSplitThreads.load(), 0) << "problem " << number;
     }
     if (threads > 1)
         EXPECT_GT(RootWorkerThreadsStarted(), started);
