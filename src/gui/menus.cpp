@@ -1,6 +1,7 @@
 #include "gui/menus.h"
 #include "platform/process_control.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QIcon>
 #include <QImage>
@@ -593,6 +594,9 @@ void TMenus::SetItemPicture(int id, const QImage& picture) {
 void TMenus::BuildAffinityItems(int processorCount) {
     uint64_t process = 0, system = 0;
     const bool known = GetProcessAffinityMask(process, system);
+    // The count is of the processors the process may use: one started on a
+    // single processor of several still gets an item for each of them.
+    if (known) processorCount = std::max(processorCount, __builtin_popcountll(system));
     BuildAffinityItems(processorCount, known, system, process);
 }
 
