@@ -291,8 +291,9 @@ TEST(ForcedFindForcedMateStop, StopAtRandomMomentsEndsTheSolveWithin100Milliseco
             EXPECT_TRUE(error.empty()) << error;
             EXPECT_FALSE(endedEarly) << "the solve ended before the stop";
             if (delay >= 50) EXPECT_GT(g_ffmNodes.load(), 0) << "no FindForcedMate node ran";
-            if (!endedEarly)
-                EXPECT_LT(std::chrono::duration_cast<milliseconds>(end - requested).count(), 100 * kSanitizerSlowdown);
+            if (!endedEarly) {
+                EXPECT_LT(std::chrono::duration_cast<milliseconds>(end - requested).count(), 100 * TimingScale());
+            }
         }
     }
 }
