@@ -35,13 +35,15 @@ if [ "${1:-}" = thread ]; then
     status=0
     # One process per binary: a process start under the sanitizer is slow.
     # Tests find their data from the source root.
+    pids=()
     for target in $targets; do
         (cd "$root" && "$build/$target" "$@" > "$reports/$target.out" 2>&1; echo $? > "$reports/$target.rc") &
+        pids+=($!)
         while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
     done
-    wait
+    for pid in "${pids[@]}"; do wait "$pid" || true; done
     for target in $targets; do
-        rc=$(cat "$reports/$target.rc")
+        rc=$(cat "$reports/$target.rc" 2>/dev/null || echo missing)
         tail -n 3 "$reports/$target.out" | sed "s|^|$target: |"
         if [ "$rc" != 0 ]; then
             echo "$target failed ($rc):" >&2
