@@ -47,8 +47,9 @@ private:
 } // namespace
 
 void TAppHost::customEvent(QEvent* event) {
-    if (event->type() != kInvokeEventType) return QObject::customEvent(event);
+    // Before anything of the event is read, its type included.
     HandOverAcquire();
+    if (event->type() != kInvokeEventType) return QObject::customEvent(event);
     (*static_cast<TInvokeEvent*>(event)->m_pTask)();
 }
 
@@ -100,8 +101,9 @@ void TAppHost::Invoke(std::function<void()> task) {
     // ordering is one the sanitizers see. The wait ends when the event is
     // destroyed, run or dropped unrun.
     auto done = std::make_shared<TInvokeDone>();
+    auto* event = new TInvokeEvent(&task, done);
     HandOverRelease();
-    QCoreApplication::postEvent(this, new TInvokeEvent(&task, done));
+    QCoreApplication::postEvent(this, event);
     std::unique_lock<std::mutex> hold(done->m_lock);
     done->m_ended.wait(hold, [&] { return done->m_bEnded; });
 }

@@ -19,7 +19,6 @@
 #include "board/chessboard.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
-#include "gui/queued_hand_over.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_state.h"
 #include "gui/window_resources.h"
@@ -97,16 +96,7 @@ void OnWindowThread(F task) {
     if (IsQtGuiThread())
         task(window);
     else
-    {
-        HandOverRelease();
-        QMetaObject::invokeMethod(
-            window,
-            [task, window] {
-                HandOverAcquire();
-                task(window);
-            },
-            Qt::QueuedConnection);
-    }
+        QMetaObject::invokeMethod(window, [task, window] { task(window); }, Qt::QueuedConnection);
 }
 
 int32_t CurrentNumber() { return g_nCurrentProblemNumber.load(); }
