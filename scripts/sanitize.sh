@@ -3,6 +3,10 @@
 # UndefinedBehaviorSanitizer in build-asan and runs every test there; fails
 # on a failing test or on any sanitizer report.
 #   scripts/sanitize.sh [ctest arguments...]   e.g. -R WindowState
+# With "thread" first: ThreadSanitizer in build-tsan, over the test binaries
+# named in TSAN_TARGETS (default: the engine's), each run whole; Qt's own
+# internals are suppressed by scripts/tsan-suppressions.txt.
+#   scripts/sanitize.sh thread [gtest arguments...]
 # JOBS=N limits the parallel compiles and tests (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +17,47 @@ build=$root/build-asan
 
 # Relative paths in the compiler cache: other checkouts hit it too.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+
+if [ "${1:-}" = thread ]; then
+    shift
+    build=${TSAN_BUILD:-$root/build-tsan}
+    targets=${TSAN_TARGETS:-"tests_board tests_problem tests_register tests_search tests_heuristics tests_solver tests_precalc tests_online tests_platform"}
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_SANITIZE=thread
+    # shellcheck disable=SC2086
+    cmake --build "$build" -j"$jobs" --target $targets
+    reports=$build/sanitizer-reports
+    rm -rf "$reports"
+    mkdir -p "$reports"
+    # Every race is reported (not only the first) and fails the run.
+    export TSAN_OPTIONS="suppressions=$root/scripts/tsan-suppressions.txt:halt_on_error=0:log_path=$reports/tsan"
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+    export QUORVANE_DATA_DIR=${QUORVANE_DATA_DIR:-$root/../shared/data}
+    status=0
+    # One process per binary: a process start under the sanitizer is slow.
+    # Tests find their data from the source root.
+    pids=()
+    for target in $targets; do
+        (cd "$root" && "$build/$target" "$@" > "$reports/$target.out" 2>&1; echo $? > "$reports/$target.rc") &
+        pids+=($!)
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || true; done
+    for target in $targets; do
+        rc=$(cat "$reports/$target.rc" 2>/dev/null || echo missing)
+        tail -n 3 "$reports/$target.out" | sed "s|^|$target: |"
+        if [ "$rc" != 0 ]; then
+            echo "$target failed ($rc):" >&2
+            grep -A8 -E '^\[  FAILED|Failure$' "$reports/$target.out" | head -n 60 >&2 || true
+            status=1
+        fi
+    done
+    if compgen -G "$reports/tsan*" > /dev/null; then
+        echo "ThreadSanitizer reports:" >&2
+        cat "$reports"/tsan* >&2
+        exit 1
+    fi
+    exit "$status"
+fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_SANITIZE=ON
 cmake --build "$build" -j"$jobs"
 

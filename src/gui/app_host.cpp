@@ -1,10 +1,16 @@
 #include "gui/app_host.h"
 #include "gui/message_box.h"
+#include "gui/queued_hand_over.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -15,7 +21,37 @@ QMessageBox::StandardButton RunBox(QWidget* owner, QMessageBox::Icon icon, const
     return QMessageBox::StandardButton(box.exec());
 }
 
+struct TInvokeDone {
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_bEnded = false;
+};
+
+const QEvent::Type kInvokeEventType = QEvent::Type(QEvent::registerEventType());
+
+class TInvokeEvent : public QEvent {
+public:
+    TInvokeEvent(std::function<void()>* task, std::shared_ptr<TInvokeDone> done)
+        : QEvent(kInvokeEventType), m_pTask(task), m_done(std::move(done)) {}
+    ~TInvokeEvent() override {
+        std::lock_guard<std::mutex> hold(m_done->m_lock);
+        m_done->m_bEnded = true;
+        m_done->m_ended.notify_all();
+    }
+    std::function<void()>* m_pTask;
+
+private:
+    std::shared_ptr<TInvokeDone> m_done;
+};
+
 } // namespace
+
+void TAppHost::customEvent(QEvent* event) {
+    // Before anything of the event is read, its type included.
+    HandOverAcquire();
+    if (event->type() != kInvokeEventType) return QObject::customEvent(event);
+    (*static_cast<TInvokeEvent*>(event)->m_pTask)();
+}
 
 TAppHost::TAppHost(QObject* parent) : QObject(parent) {}
 
@@ -43,7 +79,14 @@ bool TAppHost::AreControlAndShiftDown() {
 
 void TAppHost::Post(std::function<void()> task) {
     if (!task || m_bShuttingDown) return;
-    QMetaObject::invokeMethod(this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+    HandOverRelease();
+    QMetaObject::invokeMethod(
+        this,
+        [task = std::move(task)] {
+            HandOverAcquire();
+            task();
+        },
+        Qt::QueuedConnection);
 }
 
 void TAppHost::Invoke(std::function<void()> task) {
@@ -53,7 +96,16 @@ void TAppHost::Invoke(std::function<void()> task) {
         return;
     }
     if (m_bShuttingDown) return;
-    QMetaObject::invokeMethod(this, [&task] { task(); }, Qt::BlockingQueuedConnection);
+    // Posted as our own event, waited for on our own lock rather than Qt's
+    // blocking hand-over: the event always ends on the GUI thread, and the
+    // ordering is one the sanitizers see. The wait ends when the event is
+    // destroyed, run or dropped unrun.
+    auto done = std::make_shared<TInvokeDone>();
+    auto* event = new TInvokeEvent(&task, done);
+    HandOverRelease();
+    QCoreApplication::postEvent(this, event);
+    std::unique_lock<std::mutex> hold(done->m_lock);
+    done->m_ended.wait(hold, [&] { return done->m_bEnded; });
 }
 
 bool TAppHost::AskYesNo(const std::wstring& text, const std::wstring& caption) {

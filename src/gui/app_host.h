@@ -48,6 +48,10 @@ public:
     bool HasWindow() const override;
     bool AreControlAndShiftDown() override;
 
+protected:
+    // Runs the task of an Invoke from another thread.
+    void customEvent(QEvent* event) override;
+
 private:
     QPointer<QWidget> m_window;
     std::atomic<bool> m_bShuttingDown{false};

@@ -43,7 +43,7 @@
 
 std::atomic<bool> g_bHeuristicsDialogOpen{false};
 std::atomic<uint64_t> g_nLastHeuristicsDialogMs{0};
-THeuristicSettings g_solveHeuristicSettings;
+TSolveHeuristicSettings g_solveHeuristicSettings;
 
 namespace {
 
@@ -281,7 +281,23 @@ void SetBit(TChessboard& b, uint32_t bit, bool on) {
 
 } // namespace
 
-void ResetSolveHeuristicSettings() { g_solveHeuristicSettings = THeuristicSettings{}; }
+THeuristicSettings TSolveHeuristicSettings::Get(uint32_t problem) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto it = m_byProblem.find(problem);
+    return it == m_byProblem.end() ? THeuristicSettings{} : it->second;
+}
+
+void TSolveHeuristicSettings::Set(uint32_t problem, const THeuristicSettings& settings) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_byProblem[problem] = settings;
+}
+
+void TSolveHeuristicSettings::Reset(uint32_t problem) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_byProblem.erase(problem);
+}
+
+void ResetSolveHeuristicSettings(uint32_t problem) { g_solveHeuristicSettings.Reset(problem); }
 
 void SetHeuristicsDialogOwner(TMainWindow* owner) { g_pHeuristicsDialogOwner = owner; }
 
@@ -1026,12 +1042,14 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
         if (g_bHeuristicsDialogOpen.compare_exchange_strong(expected, true)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!g_solveHeuristicSettings.IsEmpty()) {
-        g_solveHeuristicSettings.WriteTo(*position);
+    TChessProblem* problem = position->m_pProblem;
+    const uint32_t key = problem ? problem->m_nNumber : 0;
+    const THeuristicSettings kept = g_solveHeuristicSettings.Get(key);
+    if (!kept.IsEmpty()) {
+        kept.WriteTo(*position);
         g_bHeuristicsDialogOpen = false;
         return 1;
     }
-    TChessProblem* problem = position->m_pProblem;
     const int number = problem ? int(problem->m_nNumber) : -1;
     const bool clock = problem && IsProblemClockRunning(number);
     const bool busy = g_nRunningTasks.load() != 0;
@@ -1074,7 +1092,7 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
     if (result == 1) {
         THeuristicSettings accepted;
         accepted.ReadFrom(*position, problem && problem->m_bReachedPosition);
-        g_solveHeuristicSettings = accepted;
+        g_solveHeuristicSettings.Set(key, accepted);
     }
     g_bHeuristicsDialogOpen = false;
     if (busy) ChangeBusyCount(1);

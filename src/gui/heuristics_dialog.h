@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "board/chess_types.h"
@@ -25,11 +26,23 @@ class TMainWindow;
 extern std::atomic<bool> g_bHeuristicsDialogOpen;
 // Milliseconds from opening to OK or Cancel of the last dialog.
 extern std::atomic<uint64_t> g_nLastHeuristicsDialogMs;
-// The settings accepted for the current solve (empty: none yet); later
-// passes and other threads of the solve take them without asking.
-extern THeuristicSettings g_solveHeuristicSettings;
-// A new solve asks again.
-void ResetSolveHeuristicSettings();
+// The settings accepted for the current solve of each problem (empty: none
+// yet); later passes and other threads of the solve take them without asking.
+// Kept per problem number and locked: several problems solve at once, and
+// one's start must not clear or tear another's record.
+class TSolveHeuristicSettings {
+public:
+    THeuristicSettings Get(uint32_t problem) const;
+    void Set(uint32_t problem, const THeuristicSettings& settings);
+    void Reset(uint32_t problem);
+
+private:
+    mutable std::mutex m_lock;
+    std::map<uint32_t, THeuristicSettings> m_byProblem;
+};
+extern TSolveHeuristicSettings g_solveHeuristicSettings;
+// A new solve of the problem asks again.
+void ResetSolveHeuristicSettings(uint32_t problem);
 // The window the dialog belongs to (set when the window binds its commands).
 void SetHeuristicsDialogOwner(TMainWindow* owner);
 

@@ -395,7 +395,8 @@ uint64_t TMainWindow::ShownAffinityMask(unsigned count) const {
 void TMainWindow::OnProcessorAffinityCommand(int index) {
     if (index < 0 || index > 63) return;
     const unsigned count = unsigned(std::min<uint64_t>(GetProcessorCount(true, true), 64));
-    const TAffinityToggleResult result = ToggleProcessorAffinity(unsigned(index), ShownAffinityMask(count), count);
+    // Every item: under a restricted start the checked ones lie above the count.
+    const TAffinityToggleResult result = ToggleProcessorAffinity(unsigned(index), ShownAffinityMask(64), count);
     if (result == TAffinityToggleResult::Unavailable) return;
     UpdateMenuState();
     if (result == TAffinityToggleResult::ChangedOutside)

@@ -202,7 +202,7 @@ void RunMateSearch(TRun& run) {
 
     problem.m_pfnAskHeuristics = AskHeuristicsCallback;
     // A new solve asks for its heuristics again.
-    ResetSolveHeuristicSettings();
+    ResetSolveHeuristicSettings(problem.m_nNumber);
     SetSearchObserverCallback(EngineProgressCallback);
     problem.m_pfnResultCallback = FoundMoveCallback;
     FoundMoveCallback(0, nullptr, run.m_nNumber, nullptr);

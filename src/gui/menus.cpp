@@ -591,6 +591,9 @@ void TMenus::SetItemPicture(int id, const QImage& picture) {
 void TMenus::BuildAffinityItems(int processorCount) {
     uint64_t process = 0, system = 0;
     const bool known = GetProcessAffinityMask(process, system);
+    // The count is of the processors the process may use: one started on a
+    // single processor of several still gets an item for each of them.
+    if (known) processorCount = std::max(processorCount, __builtin_popcountll(system));
     BuildAffinityItems(processorCount, known, system, process);
 }
 

@@ -298,7 +298,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     FoundMoveCallback(0, nullptr, problem.m_nNumber, nullptr);
     problem.m_pfnAskHeuristics = AskHeuristicsCallback;
     // A new solve asks for its heuristics again.
-    ResetSolveHeuristicSettings();
+    ResetSolveHeuristicSettings(problem.m_nNumber);
     problem.m_solvedRegister.SetProblemPosition(start, &problem);
     TSolveStatistics stats;
 

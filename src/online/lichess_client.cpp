@@ -86,15 +86,24 @@ bool IsLiChessQueryAllowed(const TChessboard& board) {
 }
 
 bool AcquireLiChessQuerySlot(int waitLimitMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto limit = std::chrono::milliseconds(std::max(0, waitLimitMs));
     int yields = 0;
     int waited = 0;
     for (;;) {
         int32_t expected = 0;
         if (g_nLiChessQueriesInFlight.compare_exchange_strong(expected, 1)) return true;
-        if (yields < 4097) {
+        // On a loaded machine each yield can give the processor away for a
+        // whole time slice: the yields count against the limit too.
+        if (yields < 4097 && Clock::now() - start < limit) {
             ++yields;
             std::this_thread::yield();
             continue;
+        }
+        if (yields < 4097) {
+            yields = 4097;
+            waited = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
         }
         if (waited >= waitLimitMs) return false;
         const int step = std::min(50, waitLimitMs - waited);

@@ -168,7 +168,10 @@ TAffinityToggleResult ToggleProcessorAffinity(unsigned index, uint64_t shownMask
                                               uint64_t* newMask) {
     uint64_t process = 0, system = 0;
     if (!GetProcessAffinityMask(process, system)) return TAffinityToggleResult::Unavailable;
-    const unsigned count = processorCount > 64 ? 64 : processorCount;
+    // Items are numbered by processor: a process started on some of them
+    // (taskset) counts fewer than its highest number, so widen to the system's.
+    const unsigned width = system ? 64u - unsigned(__builtin_clzll(system)) : 0u;
+    const unsigned count = std::max(processorCount > 64 ? 64u : processorCount, width);
     const uint64_t countMask = count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
     const uint64_t shown = shownMask & countMask;
     const uint64_t flipped = index < count ? shown ^ (uint64_t(1) << index) : shown;

@@ -49,8 +49,9 @@ enum class TAffinityToggleResult : uint8_t {
 };
 
 // Flips processor `index` in the mask the menu shows (`shownMask`, bits 0
-// to processorCount - 1) and sets the result, provided the shown mask still
-// is the process mask. `newMask` (when not null) gets the mask asked for.
+// to processorCount - 1, or to the highest processor of the system when that
+// is higher) and sets the result, provided the shown mask still is the
+// process mask. `newMask` (when not null) gets the mask asked for.
 TAffinityToggleResult ToggleProcessorAffinity(unsigned index, uint64_t shownMask, unsigned processorCount,
                                               uint64_t* newMask = nullptr);
 

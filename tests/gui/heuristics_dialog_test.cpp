@@ -50,13 +50,13 @@ public:
         start.PrepareSolvingStart(9, true);
         start.m_nSpecialHeuristics = 0;
         m_window = std::make_unique<TMainWindow>();
-        ResetSolveHeuristicSettings();
+        ResetSolveHeuristicSettings(m_problem->m_nNumber);
     }
     void TearDown() override {
         m_window.reset();
         TMainWindow::s_messageBoxHook = nullptr;
         g_fnRunDialog = nullptr;
-        ResetSolveHeuristicSettings();
+        ResetSolveHeuristicSettings(m_problem->m_nNumber);
         LanguageId = m_language;
     }
     TChessboard& Start() { return *m_problem->m_pStartPosition; }
@@ -293,13 +293,55 @@ TEST_F(HeuristicsDialogTest, SolvingThreadsShareOneDialog) {
     EXPECT_FALSE(g_bHeuristicsDialogOpen.load());
 
     // Cancel ends with 2 and keeps no settings for the solve.
-    ResetSolveHeuristicSettings();
+    ResetSolveHeuristicSettings(m_problem->m_nNumber);
     g_fnRunDialog = [](QDialog& d) {
         static_cast<THeuristicsDialog&>(d).OnCancel();
         return 2;
     };
     EXPECT_EQ(AskHeuristicsCallback(&Start(), 0, nullptr), 2);
-    EXPECT_TRUE(g_solveHeuristicSettings.IsEmpty());
+    EXPECT_TRUE(g_solveHeuristicSettings.Get(m_problem->m_nNumber).IsEmpty());
+}
+
+TEST_F(HeuristicsDialogTest, AnotherProblemsSolveKeepsTheAcceptedSettings) {
+    std::atomic<int> shown{0};
+    g_fnRunDialog = [&](QDialog& d) {
+        ++shown;
+        auto& dialog = static_cast<THeuristicsDialog&>(d);
+        dialog.SetChecked(1050, true);
+        dialog.Edit(1420)->setText(QStringLiteral("0"));
+        dialog.Edit(1440)->setText(QStringLiteral("0"));
+        dialog.Edit(1631)->setText(QStringLiteral("0"));
+        EXPECT_TRUE(dialog.OnOk());
+        return 1;
+    };
+    m_problem->m_nNumber = 1;
+    ASSERT_EQ(AskHeuristicsCallback(&Start(), 0, nullptr), 1);
+    ASSERT_EQ(shown.load(), 1);
+    // A later pass of problem 1 while problem 2 starts its solve: problem 1
+    // keeps what its dialog accepted and asks no more.
+    auto laterPassTakesTheSettings = [&] {
+        TChessboard later = Start();
+        later.m_nSpecialHeuristics = 0;
+        return AskHeuristicsCallback(&later, 0, nullptr) == 1 && (later.m_nSpecialHeuristics & SH_AREKINGSNEAR);
+    };
+    ResetSolveHeuristicSettings(2);
+    EXPECT_TRUE(laterPassTakesTheSettings());
+    EXPECT_EQ(shown.load(), 1);
+
+    // The same while problem 2's solving thread starts solves all along.
+    std::atomic<bool> done{false};
+    std::atomic<int> resets{0};
+    std::thread other([&] {
+        while (!done.load()) {
+            ResetSolveHeuristicSettings(2);
+            ++resets;
+        }
+    });
+    while (resets.load() == 0) std::this_thread::yield();
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(laterPassTakesTheSettings()) << i;
+    done = true;
+    other.join();
+    EXPECT_EQ(shown.load(), 1);
 }
 
 } // namespace

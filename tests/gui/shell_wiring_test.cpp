@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "gui/app_startup.h"
 #include "gui/app_window_hooks.h"
@@ -23,6 +24,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/tags_variants.h"
+#include "solver/processor_count.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +124,36 @@ TEST_F(ShellWiringTest, MenuStateFollowsTheWindowStateAndTheRealAffinity) {
         EXPECT_EQ(after, process);
         EXPECT_EQ(CheckedAffinity(window), process);
     }
+}
+
+TEST_F(ShellWiringTest, AProcessHeldToOneProcessorStillGetsAnItemForEach) {
+    uint64_t original = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(original, system));
+    if (__builtin_popcountll(original) < 2) GTEST_SKIP() << "needs two processors";
+    const int highest = 63 - __builtin_clzll(original);
+    const int lowest = __builtin_ctzll(original);
+    const uint64_t high = uint64_t(1) << highest;
+    ASSERT_EQ(SetProcessAffinityMask(high), TProcessControlResult::Applied);
+    LanguageId = 1;
+    {
+        TMainWindow window;
+        // As at start-up: the count of the processors the process may use.
+        window.Menus()->BuildAffinityItems(int(GetProcessorCount(true, false)));
+        EXPECT_EQ(CheckedAffinity(window), high);
+        EXPECT_TRUE(Enabled(window, kAffinityItemBase));
+        std::vector<QString> boxes;
+        TMainWindow::s_messageBoxHook = [&boxes](const QString& text, const QString&, int, int) {
+            boxes.push_back(text);
+            return int(QMessageBox::Ok);
+        };
+        window.OnCommand(kAffinityItemBase + lowest);
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].toStdString());
+        uint64_t now = 0;
+        ASSERT_TRUE(GetProcessAffinityMask(now, system));
+        EXPECT_EQ(now, high | uint64_t(1) << lowest);
+        TMainWindow::s_messageBoxHook = nullptr;
+    }
+    ASSERT_EQ(SetProcessAffinityMask(original), TProcessControlResult::Applied);
 }
 
 TEST_F(ShellWiringTest, AffinityItemsFollowTheSystemAndProcessMasks) {

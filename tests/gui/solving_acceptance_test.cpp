@@ -27,6 +27,7 @@
 #include "problem/chess_problem.h"
 #include "problem/problem_file.h"
 #include "problem/text_utils.h"
+#include "support/sanitized_build.h"
 #include "window_state_reset.h"
 
 namespace fs = std::filesystem;
@@ -134,7 +135,7 @@ TEST_F(SolvingAcceptanceTest, StopActsWithinASecondEvenBeforeTheSearchHasBegun) 
     QTimer::singleShot(150, [] { g_nPaintingNesting = 0; });
     const auto start = Clock::now();
     m_pWindow->OnCommand(142);
-    EXPECT_LT(MsSince(start), 1150);
+    EXPECT_LT(MsSince(start), 150 + 1000 * TimingScale());
     EXPECT_EQ(g_nPaintingNesting.load(), 0) << "events were handled while waiting";
     EXPECT_FALSE(Running(21));
     EXPECT_EQ(ProblemOf(21).m_bPassIdle.load(), 1) << "the stop returns once the driver has returned";

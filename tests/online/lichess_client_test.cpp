@@ -2,6 +2,7 @@
 // map's prefix look-ups and a whole query from start to cache file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include "online/lichess_client.h"
 #include "platform/settings.h"
@@ -158,7 +163,9 @@ TEST_F(LiChessClientTest, QueryStoresTheAnswerAppendsItAndAsksOnce) {
 TEST_F(LiChessClientTest, SecondStartWaitsBoundedlyWhileAQueryIsInFlight) {
     TLocalHttpServer server([](const std::string&) { return NeverAnswer(); });
     LichessHost = server.Origin();
-    LiChessClient().SetTimeouts(200, 400);
+    // The first query outlasts the second start's wait however slow the run.
+    const int scale = TimingScale();
+    LiChessClient().SetTimeouts(200 * scale, 400 * scale);
     TestPosition first("8/4P1k1/8/8/8/8/8/4K3");
     TestPosition second("8/4P1k1/8/8/8/8/8/3K4");
 
@@ -167,7 +174,7 @@ TEST_F(LiChessClientTest, SecondStartWaitsBoundedlyWhileAQueryIsInFlight) {
     EXPECT_EQ(StartLiChessQueryThread(&*second, Record, 150), 255);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(140));
-    EXPECT_LT(waited, std::chrono::seconds(2 * kSanitizerSlowdown));
+    EXPECT_LT(waited, std::chrono::seconds(2 * scale));
     EXPECT_EQ(g_nLiChessQueriesInFlight.load(), 1);
 
     // The first query ends by its timeout: no answer, the placeholder stays.
@@ -178,6 +185,36 @@ TEST_F(LiChessClientTest, SecondStartWaitsBoundedlyWhileAQueryIsInFlight) {
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->m_shMoveCount, -1);
     EXPECT_FALSE(FindLiChessAnswer(&*second));
+}
+
+// Busy threads on the waiting thread's processor make each of its yields
+// last a time slice: the wait for a running query still ends near its limit.
+TEST(LiChessQuerySlot, WaitForARunningQueryKeepsItsLimitOnABusyProcessor) {
+    ASSERT_TRUE(AcquireLiChessQuerySlot(0)); // a query in flight
+    cpu_set_t saved;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 2; ++i)
+        busy.emplace_back([&] {
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    const auto start = std::chrono::steady_clock::now();
+    const bool acquired = AcquireLiChessQuerySlot(150);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    stop = true;
+    for (std::thread& t : busy) t.join();
+    pthread_setaffinity_np(pthread_self(), sizeof saved, &saved);
+    g_nLiChessQueriesInFlight = 0;
+    EXPECT_FALSE(acquired);
+    EXPECT_GE(waited, std::chrono::milliseconds(140));
+    EXPECT_LT(waited, std::chrono::milliseconds(150 + 500 * TimingScale()));
 }
 
 TEST(LiChessQuerySlot, ReleaseNeverGoesBelowZero) {

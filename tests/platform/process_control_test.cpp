@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/process_control.h"
 
@@ -85,6 +86,15 @@ uint64_t AffinityOf(pid_t tid) {
 }
 
 } // namespace
+
+// The lower classes a process started at `startNice` can go to without
+// privilege, highest first (under `nice -n 19` only the idle class).
+std::vector<TPriorityClass> ClassesAtOrBelow(int startNice) {
+    std::vector<TPriorityClass> lower;
+    for (TPriorityClass c : {TPriorityClass::BelowNormal, TPriorityClass::Idle})
+        if (NiceValueOfPriorityClass(c) >= startNice) lower.push_back(c);
+    return lower;
+}
 
 TEST(ProcessPriority, LoweringReachesEveryThreadAndIsShown) {
     int code = RunInChild([] {
@@ -223,10 +233,15 @@ TEST(ProcessAffinity, ToggleFlipsOneProcessorOnlyWhileTheMenuMatches) {
     ASSERT_TRUE(GetProcessAffinityMask(now, system));
     EXPECT_EQ(now, lowest);
 
-    // A menu that no longer shows the real mask changes nothing.
-    EXPECT_EQ(ToggleProcessorAffinity(lowestIndex, original, count), TAffinityToggleResult::ChangedOutside);
-    ASSERT_TRUE(GetProcessAffinityMask(now, system));
-    EXPECT_EQ(now, lowest);
+    // A menu that no longer shows the real mask changes nothing (a process
+    // started on one processor: a stale mark of another of the system).
+    const uint64_t others = (original != lowest ? original : system) & ~lowest;
+    if (others != 0) {
+        const uint64_t stale = lowest | (others & (~others + 1));
+        EXPECT_EQ(ToggleProcessorAffinity(lowestIndex, stale, count), TAffinityToggleResult::ChangedOutside);
+        ASSERT_TRUE(GetProcessAffinityMask(now, system));
+        EXPECT_EQ(now, lowest);
+    }
 
     const uint64_t second = original & ~lowest;
     if (second != 0) {
@@ -235,6 +250,29 @@ TEST(ProcessAffinity, ToggleFlipsOneProcessorOnlyWhileTheMenuMatches) {
         ASSERT_TRUE(GetProcessAffinityMask(now, system));
         EXPECT_EQ(now, lowest | uint64_t(1) << secondIndex);
     }
+    ASSERT_EQ(SetProcessAffinityMask(original), TProcessControlResult::Applied);
+}
+
+// The window passes how many processors the process may use; on a process
+// held to its highest processor that count is 1, below the item's number.
+TEST(ProcessAffinity, ToggleOnARestrictedProcessKeepsItsHigherProcessors) {
+    uint64_t original = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(original, system));
+    if (__builtin_popcountll(original) < 2) GTEST_SKIP() << "needs two processors";
+    const unsigned lowIndex = unsigned(__builtin_ctzll(original));
+    const uint64_t high = uint64_t(1) << (63 - __builtin_clzll(original));
+    const uint64_t low = uint64_t(1) << lowIndex;
+    ASSERT_EQ(SetProcessAffinityMask(high), TProcessControlResult::Applied);
+    const unsigned usable = unsigned(__builtin_popcountll(high));
+    uint64_t asked = 0, now = 0;
+    EXPECT_EQ(ToggleProcessorAffinity(lowIndex, high, usable, &asked), TAffinityToggleResult::Applied);
+    EXPECT_EQ(asked, high | low);
+    ASSERT_TRUE(GetProcessAffinityMask(now, system));
+    EXPECT_EQ(now, high | low);
+    // The stale picture of one processor is seen as changed outside.
+    EXPECT_EQ(ToggleProcessorAffinity(lowIndex, high, usable), TAffinityToggleResult::ChangedOutside);
+    ASSERT_TRUE(GetProcessAffinityMask(now, system));
+    EXPECT_EQ(now, high | low);
     ASSERT_EQ(SetProcessAffinityMask(original), TProcessControlResult::Applied);
 }
 

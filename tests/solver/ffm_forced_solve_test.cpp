@@ -290,9 +290,13 @@ TEST(ForcedFindForcedMateStop, StopAtRandomMomentsEndsTheSolveWithin100Milliseco
             solve.join();
             EXPECT_TRUE(error.empty()) << error;
             EXPECT_FALSE(endedEarly) << "the solve ended before the stop";
-            if (delay >= 50) EXPECT_GT(g_ffmNodes.load(), 0) << "no FindForcedMate node ran";
-            if (!endedEarly)
-                EXPECT_LT(std::chrono::duration_cast<milliseconds>(end - requested).count(), 100 * kSanitizerSlowdown);
+            // A slow build or machine may still be setting the solve up.
+            if (delay >= 50 * TimingScale()) {
+                EXPECT_GT(g_ffmNodes.load(), 0) << "no FindForcedMate node ran";
+            }
+            if (!endedEarly) {
+                EXPECT_LT(std::chrono::duration_cast<milliseconds>(end - requested).count(), 100 * TimingScale());
+            }
         }
     }
 }

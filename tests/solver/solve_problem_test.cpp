@@ -159,7 +159,7 @@ void ExpectEndWithin100Milliseconds(TBackgroundSolve& solve, Clock::time_point r
     solve.Join();
     EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(solve.m_end - requested).count(),
-              100 * kSanitizerSlowdown);
+              100 * TimingScale());
 }
 
 TEST(SolveProblemControl, StopRequestEndsARunningSolveWithin100Milliseconds) {

@@ -201,7 +201,7 @@ TEST(SolveRoot, StopFromAnotherThreadEndsTheSolveQuickly) {
         const bool ended = solve.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
         EXPECT_TRUE(ended) << "the stop did not end the solve, option " << int(option);
         if (!ended) solve.wait();
-        EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::milliseconds(100 * kSanitizerSlowdown)) << int(option);
+        EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::milliseconds(100 * TimingScale())) << int(option);
         EXPECT_EQ(solve.get(), 0) << int(option);
         EXPECT_TRUE(keys.empty()) << int(option);
     }

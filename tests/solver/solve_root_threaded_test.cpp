@@ -183,7 +183,7 @@ TEST(ThreadedSolve, StopRequestEndsASolveQuickly) {
         problem->RequestStop();
         for (int i = 0; i < 500 && !solve.m_bDone.load(); ++i) std::this_thread::sleep_for(milliseconds(5));
         ASSERT_TRUE(solve.m_bDone.load()) << "the solve did not end within 2.5 s of the stop request";
-        EXPECT_LT(Clock::now() - requested, milliseconds(500 * kSanitizerSlowdown))
+        EXPECT_LT(Clock::now() - requested, milliseconds(500 * TimingScale()))
             << (allSolutions ? "all" : "first") << " solutions";
         EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
     }
