@@ -166,7 +166,8 @@ TEST_F(SolvingWindowTest, AProblemThatAsksForAllSolutionsGetsThemFromEitherComma
 TEST_F(SolvingWindowTest, SelectHeuristicsOpensTheDialogOnceWithoutThePromptSetting) {
     const uint8_t prompt = PromptHeuristics.load();
     PromptHeuristics = 0;
-    ResetSolveHeuristicSettings();
+    ResetSolveHeuristicSettings(40);
+    ResetSolveHeuristicSettings(7);
     int shown = 0;
     g_fnRunDialog = [&shown](QDialog& d) {
         if (!dynamic_cast<THeuristicsDialog*>(&d)) return 0;
