@@ -47,10 +47,30 @@ private:
 } // namespace
 
 void TAppHost::customEvent(QEvent* event) {
-    // Before anything of the event is read, its type included.
-    HandOverAcquire();
+    if (RunQueuedTask(event)) return;
     if (event->type() != kInvokeEventType) return QObject::customEvent(event);
     (*static_cast<TInvokeEvent*>(event)->m_pTask)();
+}
+
+namespace {
+
+class TGuiTaskReceiver : public QObject {
+protected:
+    void customEvent(QEvent* event) override {
+        if (!RunQueuedTask(event)) QObject::customEvent(event);
+    }
+};
+
+} // namespace
+
+QObject* GuiThreadTaskReceiver() {
+    // Made on whatever thread asks first, then handed to the GUI thread.
+    static QObject* receiver = [] {
+        auto* r = new TGuiTaskReceiver;
+        if (QCoreApplication* app = QCoreApplication::instance()) r->moveToThread(app->thread());
+        return r;
+    }();
+    return receiver;
 }
 
 TAppHost::TAppHost(QObject* parent) : QObject(parent) {}
@@ -79,14 +99,7 @@ bool TAppHost::AreControlAndShiftDown() {
 
 void TAppHost::Post(std::function<void()> task) {
     if (!task || m_bShuttingDown) return;
-    HandOverRelease();
-    QMetaObject::invokeMethod(
-        this,
-        [task = std::move(task)] {
-            HandOverAcquire();
-            task();
-        },
-        Qt::QueuedConnection);
+    PostQueuedTask(this, std::move(task));
 }
 
 void TAppHost::Invoke(std::function<void()> task) {

@@ -1,4 +1,5 @@
 #include "gui/heuristics_dialog.h"
+#include "gui/queued_hand_over.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -1063,8 +1064,8 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
         // The dialog runs on the GUI thread; this thread waits, and gives up
         // (Cancel) when the problem is stopped meanwhile.
         auto request = std::make_shared<TDialogRequest>();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+        PostQueuedTask(
+            GuiThreadTaskReceiver(),
             [request, position, count, moves] {
                 {
                     std::lock_guard<std::mutex> hold(request->m_lock);
@@ -1075,8 +1076,7 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
                 request->m_nResult = r;
                 request->m_bFinished = true;
                 request->m_done.notify_all();
-            },
-            Qt::QueuedConnection);
+            });
         std::unique_lock<std::mutex> hold(request->m_lock);
         while (!request->m_bFinished) {
             request->m_done.wait_for(hold, std::chrono::milliseconds(100));

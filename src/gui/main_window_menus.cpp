@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "gui/main_window.h"
+#include "gui/queued_hand_over.h"
 #include "gui/menus.h"
 #include "platform/options_file.h"
 #include "platform/settings.h"
@@ -55,7 +56,7 @@ void TMainWindow::UpdateMenuState() {
     // Solver threads hand the refresh to the GUI thread; that also keeps two
     // refreshes from overlapping.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { UpdateMenuState(); }, Qt::QueuedConnection);
+        PostQueuedTask(this, [this] { UpdateMenuState(); });
         return;
     }
     if (!m_pMenus || m_bInMenuStateUpdate) return;

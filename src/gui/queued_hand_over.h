@@ -34,3 +34,41 @@ inline void HandOverAcquire() {
     __tsan_acquire(&g_queuedHandOverKey);
 #endif
 }
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <functional>
+
+// A task handed to the GUI thread as our own event: the task is built before
+// the release and read after the acquire, so the sanitizer sees the order
+// (Qt's own queued calls copy their functor after any mark we could set).
+class TQueuedTaskEvent : public QEvent {
+public:
+    explicit TQueuedTaskEvent(std::function<void()> task) : QEvent(EventType()), m_task(std::move(task)) {}
+    static QEvent::Type EventType() {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    std::function<void()> m_task;
+};
+
+// Queues `task` for `receiver`'s thread; the receiver's event handler passes
+// the event to RunQueuedTask. A receiver destroyed first drops the task unrun.
+inline void PostQueuedTask(QObject* receiver, std::function<void()> task) {
+    auto* event = new TQueuedTaskEvent(std::move(task));
+    HandOverRelease();
+    QCoreApplication::postEvent(receiver, event);
+}
+
+// True when the event was a queued task (it has then run).
+inline bool RunQueuedTask(QEvent* event) {
+    // Before anything of the event is read, its type included.
+    HandOverAcquire();
+    if (event->type() != TQueuedTaskEvent::EventType()) return false;
+    if (auto& task = static_cast<TQueuedTaskEvent*>(event)->m_task) task();
+    return true;
+}
+
+// A receiver on the GUI thread for tasks that belong to no window.
+QObject* GuiThreadTaskReceiver();

@@ -1,4 +1,5 @@
 #include "gui/solving_progress.h"
+#include "gui/queued_hand_over.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -100,7 +101,7 @@ void OnWindowThread(F task) {
     if (IsQtGuiThread())
         task(window);
     else
-        QMetaObject::invokeMethod(window, [task, window] { task(window); }, Qt::QueuedConnection);
+        PostQueuedTask(window, [task, window] { task(window); });
 }
 
 int32_t CurrentNumber() { return g_nCurrentProblemNumber.load(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "heuristics/special_heuristics.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
 #include "register/register_keys.h"
@@ -178,6 +179,10 @@ uint8_t ProbeExactTable(TChessboard& position, uint16_t testDepth) {
 
 void StoreVerdict(TChessboard& position, uint16_t plies, bool bMate) {
     if (!StoreConditionsHold(position)) return;
+    // With Black's pawn moves refused at the blocking ply, a mate found below
+    // may rest on a defence that was never tried: not a proof for the exact
+    // table, which the plain search reads.
+    if (bMate && position.HasSpecialHeuristic(SH_USEBLOCKBLACKPAWNSLEVEL)) return;
     TAggregatedTemporaryChessboardRegister& reg = position.m_pProblem->m_tempRegister;
     TMoveRestrictionKeyMarker marker(position);
     if (reg.HasRoomForInsert()) reg.Insert(plies, position, bMate);

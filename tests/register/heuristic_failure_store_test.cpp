@@ -72,3 +72,24 @@ TEST(HeuristicFailureStore, HeuristicFailureGoesToItsSubRegister) {
     EXPECT_TRUE(doubtful == 255 || doubtful == 254) << int(doubtful) << ": a doubtful no mate or nothing";
     EXPECT_NE(doubtful, 0) << "never an exact no mate";
 }
+
+// The other way round: under the pawn-blocking heuristic Black's pawn moves
+// are refused at the blocking ply, so Ng6+ looks like mate though hxg6
+// holds. The test may say so inside the restricted pass, but no exact mate
+// may be stored for the plain search to read; without the heuristic the
+// same test fails and stores its exact "no mate".
+TEST(HeuristicFailureStore, MateThatRestsOnRefusedPawnMovesIsNotStoredExact) {
+    const char* fen = "3n2rk/6pp/8/4N3/8/8/8/K7";
+    ASSERT_FALSE(brute_force::MatesWithin(fen, 2)) << "hxg6 holds";
+    {
+        RegisteredPosition p(fen, 3, 13);
+        p->m_nSpecialHeuristics = SH_USEBLOCKBLACKPAWNSLEVEL;
+        p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
+        p->m_pContext->m_shBlockBlackPawnsPly = 2;
+        EXPECT_TRUE(p->IsMateInTwo()) << "the blocked pawn cannot take";
+        EXPECT_EQ(p.Lookup(3), 254) << "nothing exact was stored";
+    }
+    RegisteredPosition p(fen, 3, 13);
+    EXPECT_FALSE(p->IsMateInTwo());
+    EXPECT_EQ(p.Lookup(3), 0);
+}
