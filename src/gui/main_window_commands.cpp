@@ -14,7 +14,6 @@
 
 #include "gui/commands.h"
 #include "gui/main_window.h"
-#include "gui/queued_hand_over.h"
 #include "gui/message_box.h"
 #include "gui/problem_file_paths.h"
 #include "gui/solving_commands.h"
@@ -234,7 +233,6 @@ void TMainWindow::OnAccelerator(int id) {
 // ---- Scaling warning and the end of a paint ----
 
 bool TMainWindow::event(QEvent* e) {
-    if (RunQueuedTask(e)) return true;
     if (e->type() != QEvent::Paint) ShowScalingWarningIfDue();
     return QMainWindow::event(e);
 }

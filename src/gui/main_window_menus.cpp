@@ -9,6 +9,8 @@
 
 #include "gui/main_window.h"
 #include "gui/queued_hand_over.h"
+
+#include <QPointer>
 #include "gui/menus.h"
 #include "platform/options_file.h"
 #include "platform/settings.h"
@@ -56,7 +58,9 @@ void TMainWindow::UpdateMenuState() {
     // Solver threads hand the refresh to the GUI thread; that also keeps two
     // refreshes from overlapping.
     if (QThread::currentThread() != thread()) {
-        PostQueuedTask(this, [this] { UpdateMenuState(); });
+        PostQueuedTask(GuiThreadTaskReceiver(), [target = QPointer<TMainWindow>(this)] {
+            if (target) target->UpdateMenuState();
+        });
         return;
     }
     if (!m_pMenus || m_bInMenuStateUpdate) return;

@@ -101,7 +101,11 @@ void OnWindowThread(F task) {
     if (IsQtGuiThread())
         task(window);
     else
-        PostQueuedTask(window, [task, window] { task(window); });
+        // Through the task receiver: the window's event filters would read
+        // the event before the hand-over mark. A window gone by then is skipped.
+        PostQueuedTask(GuiThreadTaskReceiver(), [task, target = QPointer<TMainWindow>(window)] {
+            if (target) task(target.data());
+        });
 }
 
 int32_t CurrentNumber() { return g_nCurrentProblemNumber.load(); }
