@@ -83,9 +83,11 @@ TEST_F(SolvingAcceptanceTest, TheSolveCommandFindsTheKeysAndShowsTheFirstOnTheBo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         Show(c.number);
-        TChessboard* start = ProblemOf(c.number).m_pStartPosition;
         m_pWindow->OnCommand(c.command);
         ASSERT_TRUE(WaitForThreads(c.number, 10000));
+        // Read after the solve: its preparation may build the start position
+        // anew (another thread count or processor count than before).
+        TChessboard* start = ProblemOf(c.number).m_pStartPosition;
         EXPECT_FALSE(Running(c.number));
         const std::wstring status = GetStatusMessage();
         for (const wchar_t* key : c.keys) EXPECT_NE(status.find(key), std::wstring::npos) << WideToUtf8(status);
