@@ -34,20 +34,18 @@ std::vector<std::shared_ptr<TSolverThreadRecord>> g_liveThreads;
 void Finish(TSolverThreadRecord* record) {
     // The driver no longer runs once its thread is over.
     if (record->m_keepAlive) record->m_pProblem->m_bPassIdle = 1;
-    std::shared_ptr<TSolverThreadRecord> last; // released outside the lock
     bool lastOfProblem = false;
     {
+        // Marked ended first, left in the list until its last use of the
+        // problem and the window: whoever waits for the count to drop may
+        // free both at once. Of two threads of one problem ending together,
+        // the one that marks itself last sees none left.
         std::lock_guard<std::mutex> hold(g_threadsMutex);
         record->m_bEnded = true;
-        auto it = std::find_if(g_liveThreads.begin(), g_liveThreads.end(),
-                               [record](const auto& r) { return r.get() == record; });
-        if (it != g_liveThreads.end()) {
-            last = std::move(*it);
-            g_liveThreads.erase(it);
-        }
         lastOfProblem = record->m_keepAlive &&
-                        std::none_of(g_liveThreads.begin(), g_liveThreads.end(),
-                                     [record](const auto& r) { return r->m_pProblem == record->m_pProblem; });
+                        std::none_of(g_liveThreads.begin(), g_liveThreads.end(), [record](const auto& r) {
+                            return r.get() != record && !r->m_bEnded && r->m_pProblem == record->m_pProblem;
+                        });
     }
     // The drivers end their workers with a stop for every thread, which
     // stays in force after the solve. With no thread of the problem left it
@@ -61,6 +59,16 @@ void Finish(TSolverThreadRecord* record) {
         }
         problem.UnlockRunState();
         WindowHost().Repaint();
+    }
+    std::shared_ptr<TSolverThreadRecord> last; // released outside the lock
+    {
+        std::lock_guard<std::mutex> hold(g_threadsMutex);
+        auto it = std::find_if(g_liveThreads.begin(), g_liveThreads.end(),
+                               [record](const auto& r) { return r.get() == record; });
+        if (it != g_liveThreads.end()) {
+            last = std::move(*it);
+            g_liveThreads.erase(it);
+        }
     }
     g_threadEnded.notify_all();
 }
@@ -153,7 +161,7 @@ void ReassertSolverThreadStops(int32_t number, bool markUser) {
     {
         std::lock_guard<std::mutex> hold(g_threadsMutex);
         for (const auto& r : g_liveThreads)
-            if ((number < 0 || r->m_nNumber == number) && r->m_keepAlive) matching.push_back(r);
+            if ((number < 0 || r->m_nNumber == number) && r->m_keepAlive && !r->m_bEnded) matching.push_back(r);
     }
     for (const auto& r : matching) {
         TChessProblem& problem = *r->m_pProblem;
