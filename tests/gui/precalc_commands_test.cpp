@@ -64,17 +64,16 @@ private:
     bool m_bAsked = false, m_bReleased = false;
 };
 
-class PrecalcCommandsTest : public TSolvingWindowFixture {
+// Saves and gives back the data settings a test changes, and waits for the
+// window's data job.
+class TPrecalcWindowFixture : public TSolvingWindowFixture {
 protected:
-    PrecalcCommandsTest() : TSolvingWindowFixture(kProblems, "quorvane_precalc_commands_") {}
+    using TSolvingWindowFixture::TSolvingWindowFixture;
     void SetUp() override {
         TSolvingWindowFixture::SetUp();
         m_nPacked = UseDataPackedForRandomAccess.load();
         m_nDisk = GlobalRegisterForceDiskAccess.load();
         m_nBudget = g_globalRegisterSet.m_nMemoryBudget.load();
-        GlobalRegisterForceDiskAccess = 0;
-        g_globalRegisterSet.ReleaseRegisters(false);
-        Show(1);
     }
     void TearDown() override {
         StopPrecalcCommandAndWait();
@@ -94,14 +93,25 @@ protected:
         Pump(20);
         return true;
     }
+
+    uint8_t m_nPacked = 0, m_nDisk = 0;
+    uint64_t m_nBudget = 0;
+};
+
+class PrecalcCommandsTest : public TPrecalcWindowFixture {
+protected:
+    PrecalcCommandsTest() : TPrecalcWindowFixture(kProblems, "quorvane_precalc_commands_") {}
+    void SetUp() override {
+        TPrecalcWindowFixture::SetUp();
+        GlobalRegisterForceDiskAccess = 0;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        Show(1);
+    }
     static std::vector<std::wstring> Texts(const THeadlessWindowHost& host) {
         std::vector<std::wstring> texts;
         for (const auto& e : host.Events()) texts.push_back(e.m_text);
         return texts;
     }
-
-    uint8_t m_nPacked = 0, m_nDisk = 0;
-    uint64_t m_nBudget = 0;
 };
 
 TEST_F(PrecalcCommandsTest, TheWindowBindsTheDataCommands) {
@@ -299,14 +309,11 @@ constexpr const char* kRookProblem = R"(UTF-8
 // The window's commands with the settings a new user has (packed random
 // access 2, data read from disk), every question answered Yes so that they
 // stay on for the runs.
-class PrecalcDefaultSettingsTest : public TSolvingWindowFixture {
+class PrecalcDefaultSettingsTest : public TPrecalcWindowFixture {
 protected:
-    PrecalcDefaultSettingsTest() : TSolvingWindowFixture(kRookProblem, "quorvane_precalc_defaults_") {}
+    PrecalcDefaultSettingsTest() : TPrecalcWindowFixture(kRookProblem, "quorvane_precalc_defaults_") {}
     void SetUp() override {
-        TSolvingWindowFixture::SetUp();
-        m_nPacked = UseDataPackedForRandomAccess.load();
-        m_nDisk = GlobalRegisterForceDiskAccess.load();
-        m_nBudget = g_globalRegisterSet.m_nMemoryBudget.load();
+        TPrecalcWindowFixture::SetUp();
         UseDataPackedForRandomAccess = 2;
         GlobalRegisterForceDiskAccess = 1;
         g_globalRegisterSet.ReleaseRegisters(false);
@@ -314,26 +321,6 @@ protected:
         TMainWindow::s_messageBoxHook = [](const QString&, const QString&, int, int) { return int(QMessageBox::Yes); };
         Show(1);
     }
-    void TearDown() override {
-        StopPrecalcCommandAndWait();
-        g_globalRegisterSet.ReleaseRegisters(false);
-        UseDataPackedForRandomAccess = m_nPacked;
-        GlobalRegisterForceDiskAccess = m_nDisk;
-        g_globalRegisterSet.m_nMemoryBudget = m_nBudget;
-        TSolvingWindowFixture::TearDown();
-    }
-    static bool WaitForJob(int milliseconds) {
-        const auto start = Clock::now();
-        while (IsPrecalcJobRunning()) {
-            if (MsSince(start) > milliseconds) return false;
-            Pump(5);
-        }
-        Pump(20);
-        return true;
-    }
-
-    uint8_t m_nPacked = 0, m_nDisk = 0;
-    uint64_t m_nBudget = 0;
 };
 
 // Generation from the window with those settings ends with "Success", its
