@@ -43,20 +43,13 @@ fs::path DataFile(const TPrecalcDataScope& scope, const char* ending) {
 uint8_t RunQueenType(THeadlessWindowHost* pHost = nullptr) {
     THeadlessWindowHost yes(true);
     g_pWindowHost = pHost ? pHost : &yes;
-    TestPosition start("7k/8/8/8/8/8/8/KQ6");
-    TChessboard* const own = start.m_problem.m_pStartPosition;
-    start.m_problem.m_pStartPosition = &*start;
     uint8_t result = 254;
-    g_globalRegisterSet.MarkGeneration("Q", true);
     try {
-        TGlobalRegister generation(PositionTypeCodeOfString("Q"));
-        result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 4);
+        result = testing_support::GenerateTypeFromSeed("7k/8/8/8/8/8/8/KQ6", "Q", 4);
     } catch (const TKilled&) {
         // A killed process keeps nothing in memory.
         g_globalRegisterSet.ReleaseRegisters(false);
     }
-    g_globalRegisterSet.MarkGeneration("Q", false);
-    start.m_problem.m_pStartPosition = own; // the problem frees its own
     g_pWindowHost = nullptr;
     return result;
 }

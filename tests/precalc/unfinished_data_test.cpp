@@ -39,19 +39,12 @@ uint8_t RunRookType(uint16_t killAt) {
     SetLevelWriteHookForTests([killAt](uint16_t level) {
         if (level == killAt) throw TKilled{};
     });
-    TestPosition start("7k/8/8/8/8/8/8/KR6");
-    TChessboard* const own = start.m_problem.m_pStartPosition;
-    start.m_problem.m_pStartPosition = &*start;
     uint8_t result = 254;
-    g_globalRegisterSet.MarkGeneration("R", true);
     try {
-        TGlobalRegister generation(PositionTypeCodeOfString("R"));
-        result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, 4);
+        result = testing_support::GenerateTypeFromSeed("7k/8/8/8/8/8/8/KR6", "R", 4);
     } catch (const TKilled&) {
         g_globalRegisterSet.ReleaseRegisters(false);
     }
-    g_globalRegisterSet.MarkGeneration("R", false);
-    start.m_problem.m_pStartPosition = own; // the problem frees its own
     SetLevelWriteHookForTests(nullptr);
     g_pWindowHost = previous;
     return result;

@@ -43,17 +43,24 @@ private:
 };
 
 // Generates `type` from the seed position with `threads` threads; the
-// generation's own result (1 = complete).
+// generation's own result (1 = complete). An exception thrown by a test hook
+// (a simulated kill) passes through with the marks and the problem restored.
 inline uint8_t GenerateTypeFromSeed(const std::string& fen, const char* type, int threads) {
     TestPosition start(fen);
-    TChessboard* const own = start.m_problem.m_pStartPosition;
+    struct TRestore {
+        TestPosition& start;
+        TChessboard* own;
+        const char* type;
+        ~TRestore() {
+            g_globalRegisterSet.MarkGeneration(type, false);
+            start.m_problem.m_pStartPosition = own; // the problem frees its own
+        }
+    };
+    g_globalRegisterSet.MarkGeneration(type, true);
+    TRestore restore{start, start.m_problem.m_pStartPosition, type};
     start.m_problem.m_pStartPosition = &*start;
     TGlobalRegister generation(PositionTypeCodeOfString(type));
-    g_globalRegisterSet.MarkGeneration(type, true);
-    const uint8_t result = GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, threads);
-    g_globalRegisterSet.MarkGeneration(type, false);
-    start.m_problem.m_pStartPosition = own; // the problem frees its own
-    return result;
+    return GeneratePrecalcData(&generation, &start.m_problem, nullptr, nullptr, threads);
 }
 
 } // namespace testing_support
