@@ -60,18 +60,24 @@ void Prepare(TestPosition& pos, const THeuristicCase& c, bool on) {
     }
 }
 
+// The score the full ordering gives the reply from-to; kNone when it is not kept.
 template <int FullCutOff>
-int FullScore(const THeuristicCase& c, bool on) {
-    TestPosition pos(c.fen, c.plies);
-    Prepare(pos, c, on);
+int OrderedScore(TestPosition& pos, const char* from, const char* to) {
     TPlainCutOffScope plain;
     TChessMove moves[kMaxMoves];
     const int count = black_node::GenerateAllBlackReplies(*pos, moves);
     const int kept = SortBlackReplies<0, FullCutOff, 0>(&*pos, uint8_t(count), moves);
     for (int i = 0; i < kept; ++i)
-        if (reply_fixture::SameReply(moves[i], Mv(c.from, c.to))) return moves[i].m_nScore;
+        if (reply_fixture::SameReply(moves[i], Mv(from, to))) return moves[i].m_nScore;
     ADD_FAILURE() << "reply not kept, result " << kept << " of " << count;
     return kNone;
+}
+
+template <int FullCutOff>
+int FullScore(const THeuristicCase& c, bool on) {
+    TestPosition pos(c.fen, c.plies);
+    Prepare(pos, c, on);
+    return OrderedScore<FullCutOff>(pos, c.from, c.to);
 }
 
 int LightScore(const THeuristicCase& c, bool on) {
@@ -153,14 +159,7 @@ int InstanceScore(const TInstanceCase& c) {
     TestPosition pos(c.fen, c.plies);
     Prepare(pos, h, false);
     pos->m_shSearchFlags = c.searchFlags;
-    TPlainCutOffScope plain;
-    TChessMove moves[kMaxMoves];
-    const int count = black_node::GenerateAllBlackReplies(*pos, moves);
-    const int kept = SortBlackReplies<0, FullCutOff, 0>(&*pos, uint8_t(count), moves);
-    for (int i = 0; i < kept; ++i)
-        if (reply_fixture::SameReply(moves[i], Mv(c.from, c.to))) return moves[i].m_nScore;
-    ADD_FAILURE() << "reply not kept, result " << kept << " of " << count;
-    return kNone;
+    return OrderedScore<FullCutOff>(pos, c.from, c.to);
 }
 
 const TInstanceCase kInstanceCases[] = {
