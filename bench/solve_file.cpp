@@ -68,7 +68,7 @@ int Usage() {
                  "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n"
                  "                  [--no-heuristics] [--first-solution]\n");
     std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only] [--register-limit MIB]\n"
-                 "       --epd only: [--stop-after MS [--paused MS]] (prints how long each stop took)\n");
+                 "       --epd only: [--stop-after MS [--paused MS]] (prints how long each stop took, then the result)\n");
     return 2;
 }
 
@@ -369,8 +369,6 @@ int SolveEpdFile(const TOptions& o) {
                 std::printf("stop: line %d after %ld ms took %lld ms\n", lineNumber, o.m_nStopAfterMs, stopTook);
             else
                 std::printf("stop: line %d ended before the stop\n", lineNumber);
-            std::fflush(stdout);
-            continue;
         }
         const long long msec = elapsed;
         if (result.empty()) {
