@@ -167,6 +167,10 @@ bool TLevelSplit<TItem>::CreateWorkers(uint32_t n, TLevelItemFill<TItem> fill, c
             clone->m_pParentThreadData = &m_context;
             clone->m_pParentBoardStack = m_context.m_aBoardStack;
             clone->m_nThreadId = uint16_t(first + int16_t(i));
+            // A split on lent cores may lie where the scheduler works (the
+            // configured splits never do): its workers search without it,
+            // since scheduler records of one node in two workers mix.
+            if (m_pLent) clone->m_bSchedulerOff = 1;
             item.m_nThreadId = int16_t(first + int16_t(i));
             // The worker's copy of the node; the stack copy holds it already
             // when the node lies in its slot.

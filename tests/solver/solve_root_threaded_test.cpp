@@ -230,4 +230,21 @@ TEST(ThreadedSolve, WorkerExceptionsAreCaughtAndReported) {
     EXPECT_EQ(SettledThreadCount(before), before);
 }
 
+// mates2000: #9, key Rb5-g5. A root worker that runs out of moves lends its
+// core to a split one move in, where the scheduler works: the split once
+// lost the mates there and the solve ended with no key.
+TEST(ThreadedSolve, ASplitOnALentCoreKeepsTheKey) {
+    TSettingScope<uint8_t, int> plain(SpecialHeuristicsOff, 1);
+    // The scheduler's threads, as the program's limits allow them.
+    TSettingScope<uint32_t, uint32_t> schedulerThreads(SchedulerThreadCap, 200u);
+    for (bool all : {false, true}) {
+        auto problem = MakeProblem("8/2P3PP/7b/1R6/B7/kP6/p7/K7", 9, all, 1, 2);
+        TQuietWindow window;
+        problem->PrepareForSolving(0);
+        EXPECT_EQ(UciSet(Solve(*problem, &window)), UciSet({"b5g5"})) << (all ? "every key" : "first key");
+        EXPECT_EQ(problem->m_nIdleSplitThreads.load(), 0);
+    }
+}
+
 } // namespace
+
