@@ -84,15 +84,21 @@ summarise "$work/on" >"$work/on.s"
 summarise "$work/off" >"$work/off.s"
 
 report=$(join "$work/on.s" "$work/off.s" | sort -n | awk -v first="$first" '
-    BEGIN { printf "%8s %12s %10s %9s | %12s %9s | %s\n", "problem", "nodes on", "ffm on", "msec on", "nodes off", "msec off", "keys" }
+    BEGIN { printf "%8s %12s %10s %9s | %12s %9s | %6s | %s\n", "problem", "nodes on", "ffm on", "msec on", "nodes off", "msec off", "on/off", "keys" }
     {
         same = ($2 == $6) ? "equal" : (first == 1 && $2 != "-" && $6 != "-") ? "other" : "DIFFER"
         if (same == "DIFFER") bad = 1
-        printf "%8s %12d %10d %9d | %12d %9d | %s\n", $1, $3, $4, $5, $7, $9, same
+        # Time ratio; a millisecond floor keeps instant solves finite.
+        q = ($5 > 0 ? $5 : 1) / ($9 > 0 ? $9 : 1)
+        printf "%8s %12d %10d %9d | %12d %9d | %6.2f | %s\n", $1, $3, $4, $5, $7, $9, q, same
         a += $3; f += $4; b += $5; c += $7; d += $9
+        if (q > worst) { worst = q; worstAt = $1 }
+        # Solves of 100 ms or more, where the ratio is not timer noise.
+        if (($5 >= 100 || $9 >= 100) && q > worstLong) { worstLong = q; worstLongAt = $1 }
     }
     END {
-        printf "%8s %12d %10d %9d | %12d %9d | %s\n", "total", a, f, b, c, d, bad ? "DIFFER" : "equal"
+        printf "%8s %12d %10d %9d | %12d %9d | %6.2f | %s\n", "total", a, f, b, c, d, (d > 0 ? b / d : 0), bad ? "DIFFER" : "equal"
+        printf "worst on/off %.2f (problem %s); of solves from 100 ms: %.2f (problem %s)\n", worst, worstAt, worstLong, (worstLongAt == "" ? "-" : worstLongAt)
         exit bad ? 1 : 0
     }')
 status=$?
