@@ -470,6 +470,15 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
             }
             const TChessMove move = moves[k];
 
+            // Decided moves keep their exact result in every later pass, the
+            // FindForcedMate cycle included: a key proved under one state word
+            // is not searched again under the next (the workers never take a
+            // decided move again either).
+            if (!(results[k] & 0x80)) {
+                if (kind >= 1) problem.IncrementProgress();
+                continue;
+            }
+
             // 15.2: the FindForcedMate root and the SH_ZUGZWANG move list.
             if (kind >= 1) {
                 if (root.HasSpecialHeuristic(SH_FINDFORCEDMATE) && nPlies > 3) {
@@ -500,12 +509,6 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                     problem.IncrementProgress();
                     continue;
                 }
-            }
-
-            // 15.3: decided moves.
-            if (!(results[k] & 0x80)) {
-                if (kind >= 1) problem.IncrementProgress();
-                continue;
             }
 
             // 15.4: the child.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,8 +28,10 @@
 #include "search/ffm_search.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/log_lines.h"
 #include "support/problem_solving.h"
 #include "support/sanitized_build.h"
+#include "support/scoped_temp_dir.h"
 
 using namespace testing_support;
 
@@ -398,3 +401,43 @@ TEST(ForcedFindForcedMateData, ComposedAndMates2000GiveThePlainKeys) {
 }
 
 } // namespace
+
+
+namespace {
+
+// Root lines of the search-tree log: the move (as UCI squares) and its pass text.
+std::vector<std::pair<std::string, std::string>> RootLogLines(const fs::path& dir) {
+    static const std::regex root(R"(\t1\.[KQRBN]?([a-h][1-8])[-:]([a-h][1-8])[QRBN]? \S+ Pass (\S+).*)");
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        for (const std::string& line : ReadLines(entry.path())) {
+            std::smatch m;
+            if (std::regex_match(line, m, root)) out.emplace_back(m[1].str() + m[2].str(), m[3].str());
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ForcedFindForcedMateSwitch, DecidedRootMovesAreNotSearchedAgain) {
+    // The quick-proof pass proves every key of this #3; the FindForcedMate
+    // pass and the final pass then search only the other moves.
+    TScopedTempDir dir;
+    const uint8_t savedLog = LogMoves.load();
+    LogMoves = 1;
+    std::set<std::string> keys;
+    {
+        const TForcedScope forced(TForcedFindForcedMate{3, 0, 0});
+        keys = SolveCopy(Source().Make(20)).m_keys;
+    }
+    LogMoves = savedLog;
+    ASSERT_EQ(keys.size(), 12u);
+    std::set<std::string> quickPass, laterPasses;
+    for (const auto& [move, pass] : RootLogLines(dir.Path())) (pass == "0" ? quickPass : laterPasses).insert(move);
+    for (const std::string& key : keys) {
+        EXPECT_TRUE(quickPass.count(key)) << key;
+        EXPECT_FALSE(laterPasses.count(key)) << key << " searched again after its proof";
+    }
+    EXPECT_FALSE(laterPasses.empty());
+}
