@@ -122,14 +122,24 @@ uint64_t HashCaptureLogs(uint64_t h, const TChessboard& b, const TSearchThreadDa
     return h;
 }
 
-// For every square: the piece there has moved as a black pawn, traced up the
-// line from `p` (the trace of a position below that reaches `p` goes on as
-// this one does).
-uint64_t PawnHistoryMask(const TChessboard& p) {
+// For every square a black man stands on: the man has moved as a black
+// pawn. Below these searches only White's capture bookkeeping asks, for the
+// black piece it takes, from a position with White to move: its trace
+// follows that piece's own moves, so it reaches this position (White to
+// move too) on the square the piece stands on here, and goes on from there
+// as this one does.
+uint64_t PawnHistoryMask(const TChessboard& b) {
     uint64_t mask = 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if (p.HasPieceMovedAsBlackPawnSinceRoot(s)) mask |= 1ull << s;
+        if (IsBlackPiece(b.m_aSquares[s]) && b.HasPieceMovedAsBlackPawnSinceRoot(s)) mask |= 1ull << s;
     return mask;
+}
+
+// A black pawn (marked or not) stands on the board.
+bool HasBlackPawn(const TChessboard& b) {
+    for (int s = 8; s < 56; ++s)
+        if (IsBlackPiece(b.m_aSquares[s]) && (b.m_aSquares[s] & 0x1F) == PK_PAWN) return true;
+    return false;
 }
 
 // The facts of the line above the position that the searches read: the
@@ -164,15 +174,12 @@ bool HashLine(uint64_t& h, const TChessboard& b, const TSearchThreadData& c) {
         h = HashBytes(h, top->m_aPieceCounts, sizeof(top->m_aPieceCounts));
     }
 
-    // A black promotion count below three lets White's captures ask the
-    // pawn history, from positions of either parity below this one.
-    if ((b.m_shStateFlags & STF_BLACK_PROMOTIONS) != STF_BLACK_PROMOTIONS) {
-        if (b.m_shPliesLeft == b.m_shPliesAtRoot) return false;
+    // A black promotion count of one or two (or none yet, with a black pawn
+    // to promote) lets White's captures ask the pawn history.
+    const int promotions = b.m_shStateFlags & STF_BLACK_PROMOTIONS;
+    if (promotions == 1 || promotions == 2 || (promotions == 0 && HasBlackPawn(b))) {
+        if (!b.IsWhiteToMove() || b.m_shPliesLeft == b.m_shPliesAtRoot) return false;
         h = Mix(h, PawnHistoryMask(b));
-        if (parent) {
-            if (parent->m_shPliesLeft == parent->m_shPliesAtRoot) return false;
-            h = Mix(h, PawnHistoryMask(*parent));
-        }
     }
     return true;
 }
