@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <memory>
 
 #include "board/chessboard.h"
@@ -16,18 +15,13 @@
 
 namespace mini_search_memo {
 
-// One remembered search: its verdict byte and the mating first move, plus
-// what it left in the context's found-move slot.
+// The answer of one search: its verdict byte (0 no mate) and the mating
+// first move.
 struct TAnswer {
     uint8_t m_nVerdict = 0;
     TChessMove m_move{};
 };
 
-class TMemo;
-
-namespace detail {
-struct TKey;
-}
 
 // Runs `search` (TChessboard& -> TAnswer) through the thread's memo: the
 // answer comes from the memo when the same question was answered before,

@@ -79,6 +79,12 @@ TEST(MiniSearchMemo, RememberedAnswerIsTheSearchsOwn) {
                 EXPECT_EQ(fromMemo.mate, searched.mate);
                 EXPECT_TRUE(SameMove(fromMemo.found, searched.found))
                     << MoveText(fromMemo.found) << " against " << MoveText(searched.found);
+                // The checking switch runs the search again behind a memo
+                // answer and stops the program on any difference.
+                mini_search_memo::SetVerifying(true);
+                const TAsked checked = Ask(*remembering, s, secondSlot);
+                mini_search_memo::SetVerifying(false);
+                EXPECT_EQ(checked.mate, searched.mate);
                 if (searched.mate) {
                     EXPECT_TRUE(brute_force::MatesWithin(fen, s.moves));
                 }
