@@ -34,7 +34,7 @@ struct TRange {
 
 // Context fields no short mate search reads before writing them: the
 // per-ply tables, the found-move slot (handled on its own), the capture
-// logs (their live entries are hashed apart), scratch lists and outputs of
+// logs (their live entries are part of the key), scratch lists and outputs of
 // other tests, and the run controls, which these searches do not consult.
 const std::array<TRange, 28> kSkipped = {
     MEMBER_RANGE(m_aStopPly),        MEMBER_RANGE(m_aSlotByPly),       MEMBER_RANGE(m_aMoveIndexByPly),
@@ -44,22 +44,24 @@ const std::array<TRange, 28> kSkipped = {
     MEMBER_RANGE(m_nCutOffHeuristicBit), MEMBER_RANGE(m_nLastProgressTick), MEMBER_RANGE(m_nPauseRequest),
     MEMBER_RANGE(m_nAbortCount),     MEMBER_RANGE(m_pCurrentMoveList), MEMBER_RANGE(m_nCurrentMoveCount),
     MEMBER_RANGE(m_pPublishedMoves), MEMBER_RANGE(m_nPublishedMoveCount),
-    // Read only by the search's own nodes, the root drivers and the log.
+    // Read only by the main search's own nodes, the root drivers, the
+    // relaxation and the log (or only written).
     MEMBER_RANGE(m_rootMove), MEMBER_RANGE(m_nFFMRootMove), MEMBER_RANGE(m_nRelaxationStep),
     MEMBER_RANGE(m_shLookAhead), MEMBER_RANGE(m_bFirstPassChosen), MEMBER_RANGE(m_shDeepeningStartPlies),
     MEMBER_RANGE(m_pMiniSearchOuterBoard),
-    // Read only by the register-backed reply judgement and a cut-off rule,
-    // never below these searches.
+    // The outer boards of the nestings, a new one at every node: read only
+    // by the register-backed reply judgement and a cut-off rule, never below
+    // these searches.
     MEMBER_RANGE(m_pReplyOrderingOuterBoard), MEMBER_RANGE(m_pDeepeningOuterBoard),
 };
 
 #undef MEMBER_RANGE
 
-// The hashed stretches of the plain block: everything between the skipped fields.
-struct THashedRanges {
+// The compared stretches of the plain block: everything between the skipped fields.
+struct TComparedRanges {
     std::array<TRange, kSkipped.size() + 1> m_ranges{};
     size_t m_nCount = 0;
-    THashedRanges() {
+    TComparedRanges() {
         auto skipped = kSkipped;
         std::sort(skipped.begin(), skipped.end(), [](const TRange& a, const TRange& b) { return a.m_nBegin < b.m_nBegin; });
         size_t at = 0;
@@ -71,55 +73,28 @@ struct THashedRanges {
     }
 };
 
-const THashedRanges& HashedRanges() {
-    static const THashedRanges ranges;
+const TComparedRanges& ComparedRanges() {
+    static const TComparedRanges ranges;
     return ranges;
 }
 
-inline uint64_t Mix(uint64_t h, uint64_t w) {
-    h ^= w * 0x9E3779B97F4A7C15ull;
-    h = (h << 31) | (h >> 33);
-    return h * 0xC2B2AE3D27D4EB4Full;
-}
-
-inline uint64_t Finish(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 33);
-}
-
-uint64_t HashBytes(uint64_t h, const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = Mix(h, w);
+// True when the context matches the view in every compared stretch.
+bool MatchesData(const TSearchThreadData& c, const TSearchThreadData& v) {
+    const auto* cb = reinterpret_cast<const unsigned char*>(&c);
+    const auto* vb = reinterpret_cast<const unsigned char*>(&v);
+    const TComparedRanges& ranges = ComparedRanges();
+    for (size_t i = 0; i < ranges.m_nCount; ++i) {
+        const TRange& r = ranges.m_ranges[i];
+        if (std::memcmp(cb + r.m_nBegin, vb + r.m_nBegin, r.m_nEnd - r.m_nBegin) != 0) return false;
     }
-    uint64_t tail = 0;
-    for (size_t k = 0; i < size; ++i, ++k) tail |= uint64_t(p[i]) << (8 * k);
-    return Mix(h, tail ^ (uint64_t(size) << 56));
+    return true;
 }
 
-uint64_t HashContext(uint64_t h, const TSearchThreadData& c) {
-    const auto* base = reinterpret_cast<const unsigned char*>(&c);
-    const THashedRanges& ranges = HashedRanges();
-    for (size_t i = 0; i < ranges.m_nCount; ++i)
-        h = HashBytes(h, base + ranges.m_ranges[i].m_nBegin, ranges.m_ranges[i].m_nEnd - ranges.m_ranges[i].m_nBegin);
-    return h;
-}
-
-// Capture-log entries below the loss counts belong to the line; those above
-// are left over from other lines and are written before they are read.
-uint64_t HashCaptureLogs(uint64_t h, const TChessboard& b, const TSearchThreadData& c) {
-    const int black = (b.m_nMoveRestriction & MR_BLACK_LOSSES) >> 4;
-    const int white = (b.m_nMoveRestriction & MR_WHITE_LOSSES) >> 2;
-    for (int i = 0; i < black && i < 3; ++i) h = Mix(h, uint64_t(c.m_aCapturedPieces[i]) << 8 | c.m_aCaptureSquares[i]);
-    for (int i = 0; i < white && i < 3; ++i)
-        h = Mix(h, uint64_t(c.m_aBlackCapturedPieces[i]) << 8 | c.m_aBlackCaptureSquares[i] | 1ull << 20);
-    return h;
+// The line's top position (the chain's parentless first board).
+const TChessboard* LineTop(const TChessboard& b) {
+    const TChessboard* top = &b;
+    while (top->m_pParent) top = top->m_pParent;
+    return top;
 }
 
 // For every square a black man stands on: the man has moved as a black
@@ -142,56 +117,87 @@ bool HasBlackPawn(const TChessboard& b) {
     return false;
 }
 
-// The facts of the line above the position that the searches read: the
-// parent's existence and the grandparent's, the square the last move
-// arrived on as it stood before, the castling squares' history, the pawn
-// history of promoted pieces, and the boards the history tests compare with.
-// False when a fact cannot be covered.
-bool HashLine(uint64_t& h, const TChessboard& b, const TSearchThreadData& c) {
+// Fills the line facts; false when a fact cannot be covered.
+bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLineFacts& f) {
     const TChessboard* parent = b.m_pParent;
     const TChessboard* grand = parent ? parent->m_pParent : nullptr;
-    const uint8_t arrivedOn = parent && b.m_move.m_nFrom != b.m_move.m_nTo ? parent->m_aSquares[b.m_move.m_nTo] : 0;
-    h = Mix(h, (parent ? 1u : 0u) | (grand ? 2u : 0u) | uint64_t(arrivedOn) << 8);
+    f.m_nChain = uint8_t((parent ? 1u : 0u) | (grand ? 2u : 0u));
+    f.m_nArrivedOn = parent && b.m_move.m_nFrom != b.m_move.m_nTo ? parent->m_aSquares[b.m_move.m_nTo] : 0;
 
     const TChessboard* root = c.m_pRootBoard;
-    uint64_t castling = 0;
+    f.m_nCastling = 0;
     for (int i = 0; i < 6; ++i) {
         const uint8_t s = kCastlingSquares[i];
         // A man that came to the square with no move arriving there (above
         // the chain's top) leaves its history unknown once it moves away.
         if (root && root->m_aSquares[s] == 0 && b.m_aSquares[s] != 0) return false;
-        if (b.IsSquareUntouchedSinceRoot(uint8_t(s))) castling |= 1u << i;
+        if (b.IsSquareUntouchedSinceRoot(uint8_t(s))) f.m_nCastling |= uint8_t(1u << i);
     }
-    h = Mix(h, castling);
-    if (root) {
-        h = HashBytes(h, root->m_aSquares, sizeof(root->m_aSquares));
-        h = HashBytes(h, root->m_aPieceCounts, sizeof(root->m_aPieceCounts));
+
+    // Capture-log entries below the loss counts belong to the line; those
+    // above are left over from other lines and are written before they are read.
+    const int black = (b.m_nMoveRestriction & MR_BLACK_LOSSES) >> 4;
+    const int white = (b.m_nMoveRestriction & MR_WHITE_LOSSES) >> 2;
+    for (int i = 0; i < black && i < 3; ++i) {
+        f.m_aBlackLog[i][0] = c.m_aCapturedPieces[i];
+        f.m_aBlackLog[i][1] = c.m_aCaptureSquares[i];
     }
-    if (b.m_pProblem && b.m_pProblem->m_bReachedPosition) {
-        const TChessboard* top = &b;
-        while (top->m_pParent) top = top->m_pParent;
-        h = HashBytes(h, top->m_aSquares, sizeof(top->m_aSquares));
-        h = HashBytes(h, top->m_aPieceCounts, sizeof(top->m_aPieceCounts));
+    for (int i = 0; i < white && i < 3; ++i) {
+        f.m_aWhiteLog[i][0] = c.m_aBlackCapturedPieces[i];
+        f.m_aWhiteLog[i][1] = c.m_aBlackCaptureSquares[i];
     }
 
     // A black promotion count of one or two (or none yet, with a black pawn
     // to promote) lets White's captures ask the pawn history.
     const int promotions = b.m_shStateFlags & STF_BLACK_PROMOTIONS;
+    f.m_nPawnHistory = 0;
     if (promotions == 1 || promotions == 2 || (promotions == 0 && HasBlackPawn(b))) {
         if (!b.IsWhiteToMove() || b.m_shPliesLeft == b.m_shPliesAtRoot) return false;
-        h = Mix(h, PawnHistoryMask(b));
+        f.m_nPawnHistory = PawnHistoryMask(b);
     }
     return true;
 }
 
-inline detail::TEntry& Slot(detail::TMemo& memo, const detail::TKey& key) {
-    return memo.m_aEntries[key.m_nHash & (detail::TMemo::kEntries - 1)];
+// Only places an entry: a hit still compares the whole key.
+uint32_t SlotIndex(const detail::TKey& key) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&key);
+    uint64_t h = 0x51ED270B1C3Aull;
+    size_t i = 0;
+    for (; i + 8 <= sizeof key; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < sizeof key; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    h *= 0xC2B2AE3D27D4EB4Full;
+    return uint32_t(h >> 40) & (detail::TMemo::kEntries - 1);
+}
+
+inline detail::TEntry& Slot(detail::TMemo& memo, const detail::TKey& key) { return memo.m_aEntries[SlotIndex(key)]; }
+
+// The squares and counts of a board, or zeros without one.
+void CopySquares(const TChessboard* b, uint8_t* squares, uint8_t* counts) {
+    if (b) {
+        std::memcpy(squares, b->m_aSquares, 64);
+        std::memcpy(counts, b->m_aPieceCounts, sizeof(b->m_aPieceCounts));
+    } else {
+        std::memset(squares, 0, 64);
+        std::memset(counts, 0, sizeof(TChessboard::m_aPieceCounts));
+    }
+}
+
+bool SameSquares(const TChessboard* b, const uint8_t* squares, const uint8_t* counts) {
+    uint8_t s[64], n[sizeof(TChessboard::m_aPieceCounts)];
+    CopySquares(b, s, n);
+    return std::memcmp(s, squares, 64) == 0 && std::memcmp(n, counts, sizeof n) == 0;
 }
 
 detail::TMemo& MemoOf(TSearchContext& context) {
     if (!context.m_pMiniSearchMemo) {
         auto memo = std::make_unique<detail::TMemo>();
         memo->m_aEntries = std::make_unique<detail::TEntry[]>(detail::TMemo::kEntries);
+        memo->m_aViews = std::make_unique<detail::TContextView[]>(detail::TMemo::kViews);
         context.m_pMiniSearchMemo = std::move(memo);
     }
     return *context.m_pMiniSearchMemo;
@@ -227,19 +233,45 @@ TCounts CountsOf(const TSearchContext& context) {
 
 namespace detail {
 
+namespace {
+
+// The epoch of the view the context matches, a new view when none does.
+uint32_t ViewEpoch(TSearchContext& c, const TChessboard& b) {
+    detail::TMemo& memo = MemoOf(c);
+    const TChessboard* top = b.m_pProblem && b.m_pProblem->m_bReachedPosition ? LineTop(b) : nullptr;
+    for (uint32_t i = 0; i < detail::TMemo::kViews; ++i) {
+        const detail::TContextView& v = memo.m_aViews[i];
+        if (v.m_bUsed && MatchesData(c, v.m_data) && SameSquares(c.m_pRootBoard, v.m_aRootSquares, v.m_aRootCounts) &&
+            SameSquares(top, v.m_aTopSquares, v.m_aTopCounts))
+            return v.m_nEpoch;
+    }
+    detail::TContextView& v = memo.m_aViews[memo.m_nNextView];
+    memo.m_nNextView = (memo.m_nNextView + 1) % detail::TMemo::kViews;
+    std::memcpy(static_cast<void*>(&v.m_data), static_cast<const TSearchThreadData*>(&c), sizeof(TSearchThreadData));
+    CopySquares(c.m_pRootBoard, v.m_aRootSquares, v.m_aRootCounts);
+    CopySquares(top, v.m_aTopSquares, v.m_aTopCounts);
+    // Epochs are never reused within a memo, so no entry of the view this
+    // one replaces can match it.
+    v.m_nEpoch = ++memo.m_nLastEpoch;
+    v.m_bUsed = 1;
+    ++memo.m_counts.m_nViews;
+    return v.m_nEpoch;
+}
+
+} // namespace
+
 bool BuildKey(const TChessboard& b, uint8_t testId, TKey& key) {
-    const TSearchContext& c = *b.m_pContext;
+    TSearchContext& c = *b.m_pContext;
     // From ten plies on the black make-move may set up the single-queen
     // pattern in the context; the key-figure trial walks the whole line.
     if (b.m_shPliesLeft > 11 || b.m_shPliesLeft == 0) return false;
     if (b.m_nSpecialHeuristics & SH_KEYWHITEFIGURE) return false;
-    uint64_t h = Mix(0x51ED270B1C3Aull, testId);
-    if (!HashLine(h, b, c)) return false;
-    h = HashContext(h, c);
-    h = HashCaptureLogs(h, b, c);
+    std::memset(static_cast<void*>(&key), 0, sizeof key);
+    if (!ReadLineFacts(b, c, key.m_facts)) return false;
     std::memcpy(static_cast<void*>(&key.m_board), &b, sizeof(TChessboard));
     key.m_board.m_pParent = nullptr;
-    key.m_nHash = Finish(HashBytes(h, &key.m_board, sizeof(TChessboard)));
+    key.m_nTestId = testId;
+    key.m_nEpoch = ViewEpoch(c, b);
     return true;
 }
 
@@ -247,8 +279,7 @@ bool Find(TSearchContext& context, const TKey& key, const TChessMove& foundBefor
           TChessMove& foundAfter) {
     detail::TMemo& memo = MemoOf(context);
     const TEntry& e = Slot(memo, key);
-    if (!e.m_bUsed || e.m_nHash != key.m_nHash ||
-        std::memcmp(&e.m_board, &key.m_board, sizeof(TChessboard)) != 0) {
+    if (!e.m_bUsed || std::memcmp(&e.m_key, &key, sizeof key) != 0) {
         ++memo.m_counts.m_nMisses;
         return false;
     }
@@ -285,8 +316,7 @@ void Keep(TSearchContext& context, const TKey& key, const TAnswer& answer, const
         return;
     }
     TEntry& e = Slot(memo, key);
-    std::memcpy(static_cast<void*>(&e.m_board), &key.m_board, sizeof(TChessboard));
-    e.m_nHash = key.m_nHash;
+    std::memcpy(static_cast<void*>(&e.m_key), &key, sizeof key);
     e.m_answer = answer;
     e.m_found = marked;
     e.m_nFoundKind = marked.m_nFrom == kMarkSquare ? 0 : marked.m_nScore == kMarkScore ? 1 : 2;
@@ -309,11 +339,11 @@ void Verify(TChessboard& position, const TKey&, const TAnswer& remembered, const
         ReportMismatch("the mating move", position);
     if (std::memcmp(&foundRemembered, &foundComputed, sizeof(TChessMove)) != 0)
         ReportMismatch("the found move", position);
-    // What the search wrote into the hashed part of the context a memo
+    // What the search wrote into the compared part of the context a memo
     // answer would not write.
     const auto* before = static_cast<const unsigned char*>(contextBefore);
     const auto* now = reinterpret_cast<const unsigned char*>(static_cast<const TSearchThreadData*>(position.m_pContext));
-    const THashedRanges& ranges = HashedRanges();
+    const TComparedRanges& ranges = ComparedRanges();
     for (size_t i = 0; i < ranges.m_nCount; ++i)
         for (size_t k = ranges.m_ranges[i].m_nBegin; k < ranges.m_ranges[i].m_nEnd; ++k)
             if (before[k] != now[k]) {

@@ -1,10 +1,12 @@
 // A per-thread memo of the answers of the short fixed mate searches that the
 // cut-off test and the reply ordering ask again and again for the same
-// position. An answer is kept only under a key that covers every input the
-// search reads: the position value, the thread's search context (without its
-// per-ply tables and scratch outputs), the facts of the line above the
-// position that the make-moves consult, and the test. Searches that read the
-// shared register, or that ran while a stop was pending, are not kept.
+// position. An answer is kept only under a key that holds every input the
+// search reads, compared exactly: the position value, the facts of the line
+// above the position that the make-moves consult, the test, and the epoch of
+// the thread's search context (without its per-ply tables and scratch
+// outputs), which changes whenever one of the context's bytes does. Searches
+// that read the shared register, or that ran while a stop was pending, are
+// not kept.
 #pragma once
 
 #include <cstdint>
@@ -39,19 +41,37 @@ bool IsVerifying();
 void SetVerifying(bool bOn);
 
 // Counts of this thread's memo since the context was made (for tests and
-// measurements): answers given, searches run, searches not kept.
+// measurements): answers given, searches run, searches not kept, context
+// views made.
 struct TCounts {
     uint64_t m_nHits = 0;
     uint64_t m_nMisses = 0;
     uint64_t m_nNotKept = 0;
+    uint64_t m_nViews = 0;
 };
 TCounts CountsOf(const TSearchContext& context);
 
 namespace detail {
 
+// The facts of the line above the position that the searches read, held
+// exactly: the parent's and the grandparent's existence, the square the last
+// move arrived on as it stood before, the castling squares' history, the
+// live capture-log entries and the pawn history of the black men.
+struct TLineFacts {
+    uint64_t m_nPawnHistory;
+    uint8_t m_nChain;      // bit 0 parent, bit 1 grandparent
+    uint8_t m_nArrivedOn;
+    uint8_t m_nCastling;
+    uint8_t m_aBlackLog[3][2];
+    uint8_t m_aWhiteLog[3][2];
+};
+
+// Compared byte for byte, padding included: a key is zeroed before it is filled.
 struct TKey {
     TChessboard m_board; // the position value, parent pointer zeroed
-    uint64_t m_nHash;    // context, line facts and test
+    TLineFacts m_facts;
+    uint32_t m_nEpoch;   // the context view the question was asked under
+    uint8_t m_nTestId;
 };
 
 // False when the position's search reads something the key cannot cover.
@@ -77,11 +97,21 @@ void Verify(TChessboard& position, const TKey& key, const TAnswer& remembered, c
 const void* SnapshotContext(const TSearchContext& context);
 
 struct TEntry {
-    TChessboard m_board;
-    uint64_t m_nHash;
+    TKey m_key;
     TAnswer m_answer;
     TChessMove m_found;  // what the search left in the found-move slot
     uint8_t m_nFoundKind; // 0 untouched, 1 squares written (score byte kept), 2 whole move written
+    uint8_t m_bUsed;
+};
+
+// A context as the searches see it: the plain block (its compared stretches)
+// and the root position's and the line top's squares and counts. Each view
+// has its epoch; a context that matches no view gets a new one.
+struct TContextView {
+    TSearchThreadData m_data;
+    uint8_t m_aRootSquares[64], m_aRootCounts[sizeof(TChessboard::m_aPieceCounts)];
+    uint8_t m_aTopSquares[64], m_aTopCounts[sizeof(TChessboard::m_aPieceCounts)];
+    uint32_t m_nEpoch;
     uint8_t m_bUsed;
 };
 
@@ -89,7 +119,11 @@ struct TEntry {
 // question after that.
 struct TMemo {
     static constexpr uint32_t kEntries = 4096;
+    static constexpr uint32_t kViews = 8; // contexts the deepenings and nestings alternate between
     std::unique_ptr<TEntry[]> m_aEntries;
+    std::unique_ptr<TContextView[]> m_aViews;
+    uint32_t m_nNextView = 0;
+    uint32_t m_nLastEpoch = 0;
     TCounts m_counts;
 };
 

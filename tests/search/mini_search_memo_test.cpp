@@ -154,3 +154,61 @@ TEST(MiniSearchMemo, KeyCoversWhatTheSearchReads) {
         EXPECT_EQ(misses(), m + (c.asked ? 1 : 0)) << c.name;
     }
 }
+
+// The context is compared byte for byte against the views the memo keeps: a
+// context that differs in one byte gets its own epoch, and a context that
+// changes back finds its earlier answers again. The root position's squares
+// belong to the view.
+TEST(MiniSearchMemo, ContextViewsAreExact) {
+    auto p = Below("7k/6pp/7n/3B4/8/8/R7/2K5", 5);
+    TChessboard& b = *(*p);
+    TChessboard root = b;
+    root.m_pParent = nullptr;
+    auto& ctx = *p->m_pContext;
+    ctx.m_pRootBoard = &root;
+    auto counts = [&] { return mini_search_memo::CountsOf(ctx); };
+
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    const auto first = counts();
+    // A byte of the context that these searches read, changed and changed
+    // back: a new view first, the old one again after.
+    const uint16_t kept = ctx.m_shBlockBlackPawnsPly;
+    ctx.m_shBlockBlackPawnsPly = uint16_t(kept + 1);
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nMisses, first.m_nMisses + 1);
+    EXPECT_EQ(counts().m_nViews, first.m_nViews + 1);
+    ctx.m_shBlockBlackPawnsPly = kept;
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nHits, first.m_nHits + 1) << "the first view's answer";
+    EXPECT_EQ(counts().m_nViews, first.m_nViews + 1) << "no view made for a context seen before";
+
+    // The root position's squares: an empty square filled there.
+    const auto before = counts();
+    root.m_aSquares[Sq("a1")] = WP;
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nMisses, before.m_nMisses + 1);
+    root.m_aSquares[Sq("a1")] = 0;
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nHits, before.m_nHits + 1);
+    EXPECT_TRUE(brute_force::MatesWithin("7k/6pp/7n/3B4/8/8/R7/2K5", 3));
+}
+
+// More contexts than the memo keeps views for: the oldest view goes, and a
+// question asked under it is searched again, never answered from another
+// context's entries.
+TEST(MiniSearchMemo, ReplacedViewAnswersNothing) {
+    auto p = Below("7k/6pp/7n/3B4/8/8/R7/2K5", 5);
+    TChessboard& b = *(*p);
+    auto& ctx = *p->m_pContext;
+    auto counts = [&] { return mini_search_memo::CountsOf(ctx); };
+    const uint16_t kept = ctx.m_shBlockBlackPawnsPly;
+    for (uint32_t i = 0; i <= mini_search_memo::detail::TMemo::kViews; ++i) {
+        ctx.m_shBlockBlackPawnsPly = uint16_t(kept + i);
+        ASSERT_TRUE(b.IsMateInThreeByChecks());
+    }
+    ctx.m_shBlockBlackPawnsPly = kept;
+    const auto before = counts();
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nMisses, before.m_nMisses + 1);
+    EXPECT_EQ(counts().m_nViews, before.m_nViews + 1);
+}
