@@ -239,12 +239,17 @@ namespace {
 uint32_t ViewEpoch(TSearchContext& c, const TChessboard& b) {
     detail::TMemo& memo = MemoOf(c);
     const TChessboard* top = b.m_pProblem && b.m_pProblem->m_bReachedPosition ? LineTop(b) : nullptr;
-    for (uint32_t i = 0; i < detail::TMemo::kViews; ++i) {
+    // The view matched last is the likeliest.
+    for (uint32_t k = 0; k < detail::TMemo::kViews; ++k) {
+        const uint32_t i = (memo.m_nLastView + k) % detail::TMemo::kViews;
         const detail::TContextView& v = memo.m_aViews[i];
         if (v.m_bUsed && MatchesData(c, v.m_data) && SameSquares(c.m_pRootBoard, v.m_aRootSquares, v.m_aRootCounts) &&
-            SameSquares(top, v.m_aTopSquares, v.m_aTopCounts))
+            SameSquares(top, v.m_aTopSquares, v.m_aTopCounts)) {
+            memo.m_nLastView = i;
             return v.m_nEpoch;
+        }
     }
+    memo.m_nLastView = memo.m_nNextView;
     detail::TContextView& v = memo.m_aViews[memo.m_nNextView];
     memo.m_nNextView = (memo.m_nNextView + 1) % detail::TMemo::kViews;
     std::memcpy(static_cast<void*>(&v.m_data), static_cast<const TSearchThreadData*>(&c), sizeof(TSearchThreadData));

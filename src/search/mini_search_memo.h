@@ -122,7 +122,8 @@ struct TMemo {
     static constexpr uint32_t kViews = 8; // contexts the deepenings and nestings alternate between
     std::unique_ptr<TEntry[]> m_aEntries;
     std::unique_ptr<TContextView[]> m_aViews;
-    uint32_t m_nNextView = 0;
+    uint32_t m_nNextView = 0; // the view a new context replaces
+    uint32_t m_nLastView = 0; // the view matched last
     uint32_t m_nLastEpoch = 0;
     TCounts m_counts;
 };
