@@ -6,6 +6,7 @@
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "register/short_mate_tests.h"
+#include "search/mini_search_memo.h"
 #include "search/search_context.h"
 
 namespace {
@@ -123,11 +124,12 @@ int JudgeFirstMove(TChessboard& c, TSecondStage stage) {
     return deeper ? 2 : 1;
 }
 
-bool RunStoredShortMate(TChessboard& b, TSecondStage stage) {
-    if (!HasStackRoom(b)) return false;
+// The search itself: verdict 0 no mate, 1 every reply mated at once, 2
+// deeper, with the first move.
+mini_search_memo::TAnswer SearchStoredShortMate(TChessboard& b, TSecondStage stage) {
     TChessMove firsts[kListSize];
     const int n = trial_moves::GenerateWhiteMoves(b, firsts);
-    if (n < 0) return false;
+    if (n < 0) return {};
     for (int i = 0; i < n; ++i) {
         TChessboard* c = PlayOn(b, firsts[i]);
         if (!c) continue;
@@ -138,13 +140,24 @@ bool RunStoredShortMate(TChessboard& b, TSecondStage stage) {
         } else {
             verdict = JudgeFirstMove(*c, stage);
         }
-        if (verdict == 0) continue;
-        b.StoreShortMateVerdict(verdict == 2 ? 5 : 3, true);
-        b.m_pContext->m_foundMateMove = firsts[i];
-        return true;
+        if (verdict != 0) return {uint8_t(verdict), firsts[i]};
     }
-    b.StoreShortMateVerdict(3, false);
-    return false;
+    return {};
+}
+
+bool RunStoredShortMate(TChessboard& b, TSecondStage stage) {
+    if (!HasStackRoom(b)) return false;
+    // The register has no room for what these searches find out short of
+    // a mate: the same question comes back, and the memo answers it.
+    const mini_search_memo::TAnswer answer = mini_search_memo::Remembered(
+        b, uint8_t(stage), [stage](TChessboard& p) { return SearchStoredShortMate(p, stage); });
+    if (answer.m_nVerdict == 0) {
+        b.StoreShortMateVerdict(3, false);
+        return false;
+    }
+    b.StoreShortMateVerdict(answer.m_nVerdict == 2 ? 5 : 3, true);
+    b.m_pContext->m_foundMateMove = answer.m_move;
+    return true;
 }
 
 } // namespace

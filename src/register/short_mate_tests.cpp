@@ -8,6 +8,7 @@
 #include "problem/chess_problem.h"
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
+#include "search/mini_search_memo.h"
 #include "search/search_context.h"
 
 namespace short_mate_tests {
@@ -200,16 +201,12 @@ void StoreNoMateVerdict(TChessboard& position, uint16_t plies) {
         reg.InsertDoubtfulVerdict(plies, position, position.m_nSpecialHeuristics, position.m_nHeuristicStateWord, true);
 }
 
-bool RunShortMateTest(TChessboard& position, const TShortMateTest& test) {
+namespace {
+
+// The candidates' search: verdict 0 no mate, 1 every reply mated at once, 2
+// some reply needed the second check.
+mini_search_memo::TAnswer SearchShortMate(TChessboard& position, const TShortMateTest& test) {
     const uint16_t plies = position.m_shPliesLeft;
-    if (plies == 0 || !position.m_pContext) return false;
-
-    if (test.m_bRegister && ProbeConditionsHold(position)) {
-        const uint8_t known = ProbeExactTable(position, test.m_shDepth);
-        if (known == 1) return true;
-        if (known == 0) return false;
-    }
-
     TChessMove candidates[kListSize];
     int count = 0;
     switch (test.m_source) {
@@ -230,10 +227,33 @@ bool RunShortMateTest(TChessboard& position, const TShortMateTest& test) {
         } else {
             verdict = JudgeCandidate(*child, test.m_bSecondCheck);
         }
-        if (verdict != 0) {
-            if (test.m_bRegister) StoreVerdict(position, verdict == 2 ? 5 : 3, true);
-            return true;
-        }
+        if (verdict != 0) return {uint8_t(verdict), candidates[i]};
+    }
+    return {};
+}
+
+// Tells the tests apart in the memo, clear of the storing searches' stages.
+uint8_t MemoTestId(const TShortMateTest& test) {
+    return uint8_t(0x80 | (uint8_t(test.m_source) << 1) | (test.m_bSecondCheck ? 1 : 0));
+}
+
+} // namespace
+
+bool RunShortMateTest(TChessboard& position, const TShortMateTest& test) {
+    const uint16_t plies = position.m_shPliesLeft;
+    if (plies == 0 || !position.m_pContext) return false;
+
+    if (test.m_bRegister && ProbeConditionsHold(position)) {
+        const uint8_t known = ProbeExactTable(position, test.m_shDepth);
+        if (known == 1) return true;
+        if (known == 0) return false;
+    }
+
+    const mini_search_memo::TAnswer answer = mini_search_memo::Remembered(
+        position, MemoTestId(test), [&test](TChessboard& p) { return SearchShortMate(p, test); });
+    if (answer.m_nVerdict != 0) {
+        if (test.m_bRegister) StoreVerdict(position, answer.m_nVerdict == 2 ? 5 : 3, true);
+        return true;
     }
     if (test.m_bRegister && test.m_bStoreNoMate) StoreNoMateVerdict(position, 3);
     return false;

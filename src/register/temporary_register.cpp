@@ -12,6 +12,7 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "register/register_memory.h"
+#include "search/search_context.h"
 #include "platform/ticks.h"
 
 namespace {
@@ -586,6 +587,8 @@ void TTemporaryChessboardRegister<N>::Insert(uint16_t plies, const TChessboard& 
 template <int N>
 bool TTemporaryChessboardRegister<N>::FindExactEntry(const TChessboard& position, uint16_t& movesMate,
                                                      uint16_t& movesNoMate) {
+    // The short-search memo keeps no answer the register helped to.
+    if (position.m_pContext) ++position.m_pContext->m_nTemporaryRegisterReads;
     const uint32_t hash = position.ComputeRegisterHash();
     TSharedLockGuard hold(m_tableLock);
     return m_table.Find(position.m_aSquares, hash, movesMate, movesNoMate);

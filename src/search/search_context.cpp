@@ -8,6 +8,7 @@
 #include "platform/file_ops.h"
 #include "problem/chess_problem.h"
 #include "problem/move_notation.h"
+#include "search/mini_search_memo.h"
 
 TSearchContext* g_pSharedMovesLogOwner = nullptr;
 std::mutex g_sharedMovesLogOwnerMutex;
@@ -49,6 +50,7 @@ void TSearchThreadData::ResetPlyTables() {
 
 void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     ResetPlyTables();
+    m_nMiniSearchMemoEpoch = mini_search_memo::NewEpoch();
     std::memset(m_aStopPly, 0, sizeof(m_aStopPly));
     m_nCutOffTestNesting = 0;
     // Quicker-mate deepening and the short refutation probes.

@@ -29,6 +29,9 @@ enum : uint8_t {
 };
 
 struct TSchedulerRecord; // the scheduler's per-depth record, owned by node frames
+namespace mini_search_memo::detail {
+struct TMemo;
+}
 struct TSearchContext;
 
 // The moves of a node split over threads. Every worker takes its moves only
@@ -487,6 +490,11 @@ struct TSearchThreadData {
     uint8_t m_nPublishedMoveCount;
     TChessMove* m_pPublishedMoves;
 
+    // ---- Memo of the short mate searches (search/mini_search_memo.cpp) ----
+    // Drawn afresh at each solve start, so that no answer outlives the
+    // positions and settings it was found for.
+    uint32_t m_nMiniSearchMemoEpoch;
+
     // Start values of a fresh thread.
     void InitThreadData();
     // The per-ply tables: slot and move index 255, counts 0, lists null.
@@ -588,6 +596,13 @@ struct TSearchContext : TSearchThreadData {
 
     // ---- Node move filter: bishops against many mobile black pawns (written by the heuristic set-up) ----
     uint8_t m_bBishopAgainstPawns = 0;
+
+    // ---- Memo of the short mate searches (search/mini_search_memo.cpp) ----
+    // This thread's memo (made on first use, never copied) and its count of
+    // temporary-register lookups: a search that looked up the register is
+    // not remembered, as the register grows while the search runs.
+    std::unique_ptr<mini_search_memo::detail::TMemo> m_pMiniSearchMemo;
+    uint64_t m_nTemporaryRegisterReads = 0;
 
 private:
     bool m_bOwnsMovesLog = false; // this context opened m_pMovesLog

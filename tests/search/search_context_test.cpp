@@ -404,6 +404,9 @@ TEST(SearchContext, SolveResetRestoresEveryPerSolveField) {
     std::memcpy(theirs, static_cast<const void*>(&fresh), sizeof theirs);
     auto& m = *reinterpret_cast<TSearchThreadData*>(mine);
     m.m_rootMove.m_nScore = 0; // the one value the reset leaves
+    // Each solve start draws its own memo epoch.
+    EXPECT_NE(m.m_nMiniSearchMemoEpoch, fresh.m_nMiniSearchMemoEpoch);
+    m.m_nMiniSearchMemoEpoch = fresh.m_nMiniSearchMemoEpoch;
     EXPECT_EQ(std::memcmp(mine, theirs, sizeof mine), 0);
 }
 
@@ -445,5 +448,7 @@ TEST(SearchContext, BoardMateSearchResetKeepsTheRootAnalysisCounts) {
     std::memcpy(theirs.m_aRootMobileBlackOfficerCounts, mine.m_aRootMobileBlackOfficerCounts, 4);
     theirs.m_nMobileBlackOfficersAtRoot = mine.m_nMobileBlackOfficersAtRoot;
     theirs.m_nBlackHeavyPiecesAtRoot = mine.m_nBlackHeavyPiecesAtRoot;
+    EXPECT_NE(theirs.m_nMiniSearchMemoEpoch, mine.m_nMiniSearchMemoEpoch);
+    theirs.m_nMiniSearchMemoEpoch = mine.m_nMiniSearchMemoEpoch;
     EXPECT_EQ(std::memcmp(static_cast<const void*>(&mine), static_cast<const void*>(&theirs), sizeof mine), 0);
 }

@@ -1,0 +1,362 @@
+#include "search/mini_search_memo.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "heuristics/special_heuristics.h"
+#include "problem/chess_problem.h"
+
+namespace mini_search_memo {
+
+namespace {
+
+std::atomic<uint32_t> g_nNextEpoch{1};
+
+std::atomic<int> g_nVerifying{-1}; // -1 not read from the environment yet
+
+constexpr uint8_t kMarkSquare = 255;
+constexpr int8_t kMarkScore = -91; // made moves write 0 or 1
+
+// The squares whose history the castling tests read.
+constexpr uint8_t kCastlingSquares[6] = {0, 4, 7, 56, 60, 63};
+
+struct TRange {
+    size_t m_nBegin, m_nEnd;
+};
+
+#define MEMBER_RANGE(m) TRange{offsetof(TSearchThreadData, m), offsetof(TSearchThreadData, m) + sizeof(TSearchThreadData::m)}
+
+// Context fields no short mate search reads before writing them: the
+// per-ply tables, the found-move slot (handled on its own), the capture
+// logs (their live entries are part of the key), scratch lists and outputs of
+// other tests, and the run controls, which these searches do not consult.
+const std::array<TRange, 28> kSkipped = {
+    MEMBER_RANGE(m_aStopPly),        MEMBER_RANGE(m_aSlotByPly),       MEMBER_RANGE(m_aMoveIndexByPly),
+    MEMBER_RANGE(m_aMoveCountByPly), MEMBER_RANGE(m_apMoveListByPly),  MEMBER_RANGE(m_foundMateMove),
+    MEMBER_RANGE(m_aCapturedPieces), MEMBER_RANGE(m_aCaptureSquares),  MEMBER_RANGE(m_aBlackCapturedPieces),
+    MEMBER_RANGE(m_aBlackCaptureSquares), MEMBER_RANGE(m_aBlackKingFlightSquares),
+    MEMBER_RANGE(m_nCutOffHeuristicBit), MEMBER_RANGE(m_nLastProgressTick), MEMBER_RANGE(m_nPauseRequest),
+    MEMBER_RANGE(m_nAbortCount),     MEMBER_RANGE(m_pCurrentMoveList), MEMBER_RANGE(m_nCurrentMoveCount),
+    MEMBER_RANGE(m_pPublishedMoves), MEMBER_RANGE(m_nPublishedMoveCount),
+    // Read only by the main search's own nodes, the root drivers, the
+    // relaxation and the log (or only written).
+    MEMBER_RANGE(m_rootMove), MEMBER_RANGE(m_nFFMRootMove), MEMBER_RANGE(m_nRelaxationStep),
+    MEMBER_RANGE(m_shLookAhead), MEMBER_RANGE(m_bFirstPassChosen), MEMBER_RANGE(m_shDeepeningStartPlies),
+    MEMBER_RANGE(m_pMiniSearchOuterBoard),
+    // The outer boards of the nestings, a new one at every node: read only
+    // by the register-backed reply judgement and a cut-off rule, never below
+    // these searches.
+    MEMBER_RANGE(m_pReplyOrderingOuterBoard), MEMBER_RANGE(m_pDeepeningOuterBoard),
+};
+
+#undef MEMBER_RANGE
+
+// The compared stretches of the plain block: everything between the skipped fields.
+struct TComparedRanges {
+    std::array<TRange, kSkipped.size() + 1> m_ranges{};
+    size_t m_nCount = 0;
+    TComparedRanges() {
+        auto skipped = kSkipped;
+        std::sort(skipped.begin(), skipped.end(), [](const TRange& a, const TRange& b) { return a.m_nBegin < b.m_nBegin; });
+        size_t at = 0;
+        for (const TRange& r : skipped) {
+            if (r.m_nBegin > at) m_ranges[m_nCount++] = TRange{at, r.m_nBegin};
+            at = std::max(at, r.m_nEnd);
+        }
+        if (at < sizeof(TSearchThreadData)) m_ranges[m_nCount++] = TRange{at, sizeof(TSearchThreadData)};
+    }
+};
+
+const TComparedRanges& ComparedRanges() {
+    static const TComparedRanges ranges;
+    return ranges;
+}
+
+// True when the context matches the view in every compared stretch.
+bool MatchesData(const TSearchThreadData& c, const TSearchThreadData& v) {
+    const auto* cb = reinterpret_cast<const unsigned char*>(&c);
+    const auto* vb = reinterpret_cast<const unsigned char*>(&v);
+    const TComparedRanges& ranges = ComparedRanges();
+    for (size_t i = 0; i < ranges.m_nCount; ++i) {
+        const TRange& r = ranges.m_ranges[i];
+        if (std::memcmp(cb + r.m_nBegin, vb + r.m_nBegin, r.m_nEnd - r.m_nBegin) != 0) return false;
+    }
+    return true;
+}
+
+// The line's top position (the chain's parentless first board).
+const TChessboard* LineTop(const TChessboard& b) {
+    const TChessboard* top = &b;
+    while (top->m_pParent) top = top->m_pParent;
+    return top;
+}
+
+// For every square a black man stands on: the man has moved as a black
+// pawn. Below these searches only White's capture bookkeeping asks, for the
+// black piece it takes, from a position with White to move: its trace
+// follows that piece's own moves, so it reaches this position (White to
+// move too) on the square the piece stands on here, and goes on from there
+// as this one does.
+uint64_t PawnHistoryMask(const TChessboard& b) {
+    uint64_t mask = 0;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (IsBlackPiece(b.m_aSquares[s]) && b.HasPieceMovedAsBlackPawnSinceRoot(s)) mask |= 1ull << s;
+    return mask;
+}
+
+// A black pawn (marked or not) stands on the board.
+bool HasBlackPawn(const TChessboard& b) {
+    for (int s = 8; s < 56; ++s)
+        if (IsBlackPiece(b.m_aSquares[s]) && (b.m_aSquares[s] & 0x1F) == PK_PAWN) return true;
+    return false;
+}
+
+// Fills the line facts; false when a fact cannot be covered.
+bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLineFacts& f) {
+    const TChessboard* parent = b.m_pParent;
+    const TChessboard* grand = parent ? parent->m_pParent : nullptr;
+    f.m_nChain = uint8_t((parent ? 1u : 0u) | (grand ? 2u : 0u));
+    f.m_nArrivedOn = parent && b.m_move.m_nFrom != b.m_move.m_nTo ? parent->m_aSquares[b.m_move.m_nTo] : 0;
+
+    const TChessboard* root = c.m_pRootBoard;
+    f.m_nCastling = 0;
+    for (int i = 0; i < 6; ++i) {
+        const uint8_t s = kCastlingSquares[i];
+        // A man that came to the square with no move arriving there (above
+        // the chain's top) leaves its history unknown once it moves away.
+        if (root && root->m_aSquares[s] == 0 && b.m_aSquares[s] != 0) return false;
+        if (b.IsSquareUntouchedSinceRoot(uint8_t(s))) f.m_nCastling |= uint8_t(1u << i);
+    }
+
+    // Capture-log entries below the loss counts belong to the line; those
+    // above are left over from other lines and are written before they are read.
+    const int black = (b.m_nMoveRestriction & MR_BLACK_LOSSES) >> 4;
+    const int white = (b.m_nMoveRestriction & MR_WHITE_LOSSES) >> 2;
+    for (int i = 0; i < black && i < 3; ++i) {
+        f.m_aBlackLog[i][0] = c.m_aCapturedPieces[i];
+        f.m_aBlackLog[i][1] = c.m_aCaptureSquares[i];
+    }
+    for (int i = 0; i < white && i < 3; ++i) {
+        f.m_aWhiteLog[i][0] = c.m_aBlackCapturedPieces[i];
+        f.m_aWhiteLog[i][1] = c.m_aBlackCaptureSquares[i];
+    }
+
+    // A black promotion count of one or two (or none yet, with a black pawn
+    // to promote) lets White's captures ask the pawn history.
+    const int promotions = b.m_shStateFlags & STF_BLACK_PROMOTIONS;
+    f.m_nPawnHistory = 0;
+    if (promotions == 1 || promotions == 2 || (promotions == 0 && HasBlackPawn(b))) {
+        if (!b.IsWhiteToMove() || b.m_shPliesLeft == b.m_shPliesAtRoot) return false;
+        f.m_nPawnHistory = PawnHistoryMask(b);
+    }
+    return true;
+}
+
+// Only places an entry: a hit still compares the whole key.
+uint32_t SlotIndex(const detail::TKey& key) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&key);
+    uint64_t h = 0x51ED270B1C3Aull;
+    size_t i = 0;
+    for (; i + 8 <= sizeof key; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < sizeof key; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    h *= 0xC2B2AE3D27D4EB4Full;
+    return uint32_t(h >> 40) & (detail::TMemo::kEntries - 1);
+}
+
+inline detail::TEntry& Slot(detail::TMemo& memo, const detail::TKey& key) { return memo.m_aEntries[SlotIndex(key)]; }
+
+// The squares and counts of a board, or zeros without one.
+void CopySquares(const TChessboard* b, uint8_t* squares, uint8_t* counts) {
+    if (b) {
+        std::memcpy(squares, b->m_aSquares, 64);
+        std::memcpy(counts, b->m_aPieceCounts, sizeof(b->m_aPieceCounts));
+    } else {
+        std::memset(squares, 0, 64);
+        std::memset(counts, 0, sizeof(TChessboard::m_aPieceCounts));
+    }
+}
+
+bool SameSquares(const TChessboard* b, const uint8_t* squares, const uint8_t* counts) {
+    uint8_t s[64], n[sizeof(TChessboard::m_aPieceCounts)];
+    CopySquares(b, s, n);
+    return std::memcmp(s, squares, 64) == 0 && std::memcmp(n, counts, sizeof n) == 0;
+}
+
+detail::TMemo& MemoOf(TSearchContext& context) {
+    if (!context.m_pMiniSearchMemo) {
+        auto memo = std::make_unique<detail::TMemo>();
+        memo->m_aEntries = std::make_unique<detail::TEntry[]>(detail::TMemo::kEntries);
+        memo->m_aViews = std::make_unique<detail::TContextView[]>(detail::TMemo::kViews);
+        context.m_pMiniSearchMemo = std::move(memo);
+    }
+    return *context.m_pMiniSearchMemo;
+}
+
+[[noreturn]] void ReportMismatch(const char* what, const TChessboard& b) {
+    std::fprintf(stderr, "mini-search memo: %s differs from the search run again (plies %u, set %08x)\n", what,
+                 unsigned(b.m_shPliesLeft), unsigned(b.m_nSpecialHeuristics));
+    std::abort();
+}
+
+} // namespace
+
+using detail::TEntry;
+
+uint32_t NewEpoch() { return g_nNextEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+bool IsVerifying() {
+    int v = g_nVerifying.load(std::memory_order_relaxed);
+    if (v < 0) {
+        const char* env = std::getenv("QUORVANE_VERIFY_MEMO");
+        v = env && env[0] == '1' ? 1 : 0;
+        g_nVerifying.store(v, std::memory_order_relaxed);
+    }
+    return v == 1;
+}
+
+void SetVerifying(bool bOn) { g_nVerifying.store(bOn ? 1 : 0, std::memory_order_relaxed); }
+
+TCounts CountsOf(const TSearchContext& context) {
+    return context.m_pMiniSearchMemo ? context.m_pMiniSearchMemo->m_counts : TCounts{};
+}
+
+namespace detail {
+
+namespace {
+
+// The epoch of the view the context matches, a new view when none does.
+uint32_t ViewEpoch(TSearchContext& c, const TChessboard& b) {
+    detail::TMemo& memo = MemoOf(c);
+    const TChessboard* top = b.m_pProblem && b.m_pProblem->m_bReachedPosition ? LineTop(b) : nullptr;
+    // The view matched last is the likeliest.
+    for (uint32_t k = 0; k < detail::TMemo::kViews; ++k) {
+        const uint32_t i = (memo.m_nLastView + k) % detail::TMemo::kViews;
+        const detail::TContextView& v = memo.m_aViews[i];
+        if (v.m_bUsed && MatchesData(c, v.m_data) && SameSquares(c.m_pRootBoard, v.m_aRootSquares, v.m_aRootCounts) &&
+            SameSquares(top, v.m_aTopSquares, v.m_aTopCounts)) {
+            memo.m_nLastView = i;
+            return v.m_nEpoch;
+        }
+    }
+    memo.m_nLastView = memo.m_nNextView;
+    detail::TContextView& v = memo.m_aViews[memo.m_nNextView];
+    memo.m_nNextView = (memo.m_nNextView + 1) % detail::TMemo::kViews;
+    std::memcpy(static_cast<void*>(&v.m_data), static_cast<const TSearchThreadData*>(&c), sizeof(TSearchThreadData));
+    CopySquares(c.m_pRootBoard, v.m_aRootSquares, v.m_aRootCounts);
+    CopySquares(top, v.m_aTopSquares, v.m_aTopCounts);
+    // Epochs are never reused within a memo, so no entry of the view this
+    // one replaces can match it.
+    v.m_nEpoch = ++memo.m_nLastEpoch;
+    v.m_bUsed = 1;
+    ++memo.m_counts.m_nViews;
+    return v.m_nEpoch;
+}
+
+} // namespace
+
+bool BuildKey(const TChessboard& b, uint8_t testId, TKey& key) {
+    TSearchContext& c = *b.m_pContext;
+    // From ten plies on the black make-move may set up the single-queen
+    // pattern in the context; the key-figure trial walks the whole line.
+    if (b.m_shPliesLeft > 11 || b.m_shPliesLeft == 0) return false;
+    if (b.m_nSpecialHeuristics & SH_KEYWHITEFIGURE) return false;
+    std::memset(static_cast<void*>(&key), 0, sizeof key);
+    if (!ReadLineFacts(b, c, key.m_facts)) return false;
+    std::memcpy(static_cast<void*>(&key.m_board), &b, sizeof(TChessboard));
+    key.m_board.m_pParent = nullptr;
+    key.m_nTestId = testId;
+    key.m_nEpoch = ViewEpoch(c, b);
+    return true;
+}
+
+bool Find(TSearchContext& context, const TKey& key, const TChessMove& foundBefore, TAnswer& answer,
+          TChessMove& foundAfter) {
+    detail::TMemo& memo = MemoOf(context);
+    const TEntry& e = Slot(memo, key);
+    if (!e.m_bUsed || std::memcmp(&e.m_key, &key, sizeof key) != 0) {
+        ++memo.m_counts.m_nMisses;
+        return false;
+    }
+    answer = e.m_answer;
+    foundAfter = foundBefore;
+    if (e.m_nFoundKind == 2) {
+        foundAfter = e.m_found;
+    } else if (e.m_nFoundKind == 1) {
+        foundAfter.m_nFrom = e.m_found.m_nFrom;
+        foundAfter.m_nTo = e.m_found.m_nTo;
+        foundAfter.m_nPromotion = e.m_found.m_nPromotion;
+    }
+    ++memo.m_counts.m_nHits;
+    return true;
+}
+
+TChessMove FoundMoveMark(const TChessMove&) { return TChessMove{kMarkSquare, kMarkSquare, 0, kMarkScore}; }
+
+TChessMove FoundMoveAfter(const TChessMove& before, const TChessMove& marked) {
+    if (marked.m_nFrom == kMarkSquare) return before;
+    TChessMove after = marked;
+    if (marked.m_nScore == kMarkScore) after.m_nScore = before.m_nScore;
+    return after;
+}
+
+void Keep(TSearchContext& context, const TKey& key, const TAnswer& answer, const TChessMove& marked,
+          uint64_t registerReadsBefore) {
+    detail::TMemo& memo = MemoOf(context);
+    // An answer the register helped to is only as good as the register was
+    // then; a search under a pause or a cancel may be cut short.
+    if (context.m_nTemporaryRegisterReads != registerReadsBefore || LoadPauseRequest(context) != 0 ||
+        IsSearchCancelled(context)) {
+        ++memo.m_counts.m_nNotKept;
+        return;
+    }
+    TEntry& e = Slot(memo, key);
+    std::memcpy(static_cast<void*>(&e.m_key), &key, sizeof key);
+    e.m_answer = answer;
+    e.m_found = marked;
+    e.m_nFoundKind = marked.m_nFrom == kMarkSquare ? 0 : marked.m_nScore == kMarkScore ? 1 : 2;
+    e.m_bUsed = 1;
+}
+
+uint64_t RegisterReads(const TSearchContext& context) { return context.m_nTemporaryRegisterReads; }
+
+const void* SnapshotContext(const TSearchContext& context) {
+    thread_local TSearchThreadData snapshot;
+    std::memcpy(static_cast<void*>(&snapshot), static_cast<const TSearchThreadData*>(&context),
+                sizeof(TSearchThreadData));
+    return &snapshot;
+}
+
+void Verify(TChessboard& position, const TKey&, const TAnswer& remembered, const TChessMove& foundRemembered,
+            const TAnswer& computed, const TChessMove& foundComputed, const void* contextBefore) {
+    if (remembered.m_nVerdict != computed.m_nVerdict) ReportMismatch("the verdict", position);
+    if (computed.m_nVerdict != 0 && std::memcmp(&remembered.m_move, &computed.m_move, sizeof(TChessMove)) != 0)
+        ReportMismatch("the mating move", position);
+    if (std::memcmp(&foundRemembered, &foundComputed, sizeof(TChessMove)) != 0)
+        ReportMismatch("the found move", position);
+    // What the search wrote into the compared part of the context a memo
+    // answer would not write.
+    const auto* before = static_cast<const unsigned char*>(contextBefore);
+    const auto* now = reinterpret_cast<const unsigned char*>(static_cast<const TSearchThreadData*>(position.m_pContext));
+    const TComparedRanges& ranges = ComparedRanges();
+    for (size_t i = 0; i < ranges.m_nCount; ++i)
+        for (size_t k = ranges.m_ranges[i].m_nBegin; k < ranges.m_ranges[i].m_nEnd; ++k)
+            if (before[k] != now[k]) {
+                std::fprintf(stderr, "mini-search memo: context byte %zu changed by the search\n", k);
+                std::abort();
+            }
+}
+
+} // namespace detail
+
+} // namespace mini_search_memo

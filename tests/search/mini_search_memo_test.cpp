@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "board/chessboard.h"
+#include "search/mini_search_memo.h"
+#include "search/search_context.h"
+#include "support/brute_force_solver.h"
+#include "support/test_position.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Nine plies at the root: the temporary register stays out of these searches.
+constexpr uint16_t kRootPlies = 9;
+
+struct TSearchCall {
+    const char* name;
+    bool (TChessboard::*call)();
+    int moves; // the brute-force bound a mate claim must meet
+};
+
+const TSearchCall kSearches[] = {
+    {"mate in two", &TChessboard::IsMateInTwo, 2},
+    {"mate in three by checks", &TChessboard::IsMateInThreeByChecks, 3},
+    {"storing mate in two", &TChessboard::FindMateInTwoAndStore, 2},
+    {"storing forcing mate in three", &TChessboard::FindMateInThreeByForcingMovesAndStore, 3},
+};
+
+const char* const kPositions[] = {
+    "7k/1p6/6K1/8/8/8/8/1R6",       // a rook's mate in two
+    "7k/5K2/8/6P1/8/8/8/8",         // 1.g6 stalemates: no mate in two
+    "7k/6pp/7n/3B4/8/8/R7/2K5",     // 1.Ra8+ Ng8 2.Rxg8#
+    "6rk/5Npp/8/8/8/8/1Q6/6K1",     // knight and queen against the cornered king
+    "r5k1/5ppp/8/8/8/8/5PPP/3R2K1", // the back rank, guarded by Black's rook
+};
+
+struct TAsked {
+    bool mate;
+    TChessMove found;
+};
+
+// A fresh position below the root with the found-move slot preset.
+TAsked Ask(TestPosition& p, const TSearchCall& s, const TChessMove& slot) {
+    p.m_pContext->m_foundMateMove = slot;
+    const bool mate = ((*p).*s.call)();
+    return {mate, p.m_pContext->m_foundMateMove};
+}
+
+std::unique_ptr<TestPosition> Below(const char* fen, int plies) {
+    auto p = std::make_unique<TestPosition>(fen, plies);
+    p->m_board.m_shPliesAtRoot = kRootPlies;
+    return p;
+}
+
+bool SameMove(const TChessMove& a, const TChessMove& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+// An answer from the memo is the search's own: the verdict, and what the
+// search leaves in the found-move slot (whatever stood there before).
+TEST(MiniSearchMemo, RememberedAnswerIsTheSearchsOwn) {
+    const TChessMove firstSlot{1, 2, 0, 0}, secondSlot{9, 10, 0, 7};
+    for (const auto& s : kSearches) {
+        for (const char* fen : kPositions) {
+            for (int plies : {3, 5}) {
+                SCOPED_TRACE(std::string(s.name) + " " + fen + " plies " + std::to_string(plies));
+                auto remembering = Below(fen, plies);
+                Ask(*remembering, s, firstSlot);
+                const auto counts = mini_search_memo::CountsOf(*remembering->m_pContext);
+                const TAsked fromMemo = Ask(*remembering, s, secondSlot);
+                EXPECT_EQ(mini_search_memo::CountsOf(*remembering->m_pContext).m_nHits, counts.m_nHits + 1);
+
+                auto fresh = Below(fen, plies);
+                const TAsked searched = Ask(*fresh, s, secondSlot);
+                EXPECT_EQ(fromMemo.mate, searched.mate);
+                EXPECT_TRUE(SameMove(fromMemo.found, searched.found))
+                    << MoveText(fromMemo.found) << " against " << MoveText(searched.found);
+                // The checking switch runs the search again behind a memo
+                // answer and stops the program on any difference.
+                mini_search_memo::SetVerifying(true);
+                const TAsked checked = Ask(*remembering, s, secondSlot);
+                mini_search_memo::SetVerifying(false);
+                EXPECT_EQ(checked.mate, searched.mate);
+                if (searched.mate) {
+                    EXPECT_TRUE(brute_force::MatesWithin(fen, s.moves));
+                }
+            }
+        }
+    }
+}
+
+// Inputs outside the position value: the castling squares' history, the
+// context fields the make-moves read, and the solve start. Scratch tables
+// of the context are no input.
+TEST(MiniSearchMemo, KeyCoversWhatTheSearchReads) {
+    const char* const fen = "k7/7p/8/8/8/8/8/1N2K2R";
+    // Black to move, eight plies left: two lines of the same length reach
+    // one position value, the second with the rook moved and back.
+    auto p = Below(fen, 8);
+    TChessboard& root = *(*p);
+    p->m_pContext->m_pRootBoard = &root;
+    auto play = [&](std::initializer_list<const char*> line) -> TChessboard& {
+        const TChessboard* at = &root;
+        for (const char* m : line) {
+            const std::string t(m);
+            at = p->Play(*at, Mv(t.substr(0, 2).c_str(), t.substr(2, 2).c_str()));
+            EXPECT_NE(at, nullptr) << m;
+        }
+        return const_cast<TChessboard&>(*at);
+    };
+
+    auto& ctx = *p->m_pContext;
+    auto misses = [&] { return mini_search_memo::CountsOf(ctx).m_nMisses; };
+    auto hits = [&] { return mini_search_memo::CountsOf(ctx).m_nHits; };
+
+    TChessboard& knightLine = play({"a8b8", "b1c3", "b8a8", "c3b1", "h7h6"});
+    ASSERT_TRUE(knightLine.IsSquareUntouchedSinceRoot(Sq("h1")));
+    TChessboard knightValue = knightLine;
+    knightLine.IsMateInTwo();
+    const uint64_t h = hits();
+    knightLine.IsMateInTwo();
+    EXPECT_EQ(hits(), h + 1) << "the same question";
+    const uint64_t before = misses();
+
+    TChessboard& rookLine = play({"a8b8", "h1h2", "b8a8", "h2h1", "h7h6"});
+    ASSERT_FALSE(rookLine.IsSquareUntouchedSinceRoot(Sq("h1")));
+    TChessboard rookValue = rookLine;
+    knightValue.m_pParent = rookValue.m_pParent = nullptr;
+    ASSERT_EQ(std::memcmp(static_cast<void*>(&knightValue), static_cast<void*>(&rookValue), sizeof knightValue), 0)
+        << "the two lines must reach one position value";
+    TChessboard& movedKey = rookLine;
+    movedKey.IsMateInTwo();
+    EXPECT_EQ(misses(), before + 1) << "the rook's history is part of the key";
+
+    const struct {
+        const char* name;
+        void (*change)(TSearchContext&);
+        bool asked;
+    } changes[] = {
+        {"a per-ply stop entry", [](TSearchContext& c) { c.m_aStopPly[1] = 7; }, false},
+        {"the black pawns' blocked ply", [](TSearchContext& c) { c.m_shBlockBlackPawnsPly = 2; }, true},
+        {"the deepening nesting", [](TSearchContext& c) { c.m_nDeepeningNesting = 1; }, true},
+        {"a new solve", [](TSearchContext& c) { c.ResetForSolve(true); }, true},
+    };
+    for (const auto& c : changes) {
+        movedKey.IsMateInTwo(); // remembered under the current context
+        const uint64_t m = misses();
+        c.change(ctx);
+        movedKey.IsMateInTwo();
+        EXPECT_EQ(misses(), m + (c.asked ? 1 : 0)) << c.name;
+    }
+}
+
+// The context is compared byte for byte against the views the memo keeps: a
+// context that differs in one byte gets its own epoch, and a context that
+// changes back finds its earlier answers again. The root position's squares
+// belong to the view.
+TEST(MiniSearchMemo, ContextViewsAreExact) {
+    auto p = Below("7k/6pp/7n/3B4/8/8/R7/2K5", 5);
+    TChessboard& b = *(*p);
+    TChessboard root = b;
+    root.m_pParent = nullptr;
+    auto& ctx = *p->m_pContext;
+    ctx.m_pRootBoard = &root;
+    auto counts = [&] { return mini_search_memo::CountsOf(ctx); };
+
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    const auto first = counts();
+    // A byte of the context that these searches read, changed and changed
+    // back: a new view first, the old one again after.
+    const uint16_t kept = ctx.m_shBlockBlackPawnsPly;
+    ctx.m_shBlockBlackPawnsPly = uint16_t(kept + 1);
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nMisses, first.m_nMisses + 1);
+    EXPECT_EQ(counts().m_nViews, first.m_nViews + 1);
+    ctx.m_shBlockBlackPawnsPly = kept;
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nHits, first.m_nHits + 1) << "the first view's answer";
+    EXPECT_EQ(counts().m_nViews, first.m_nViews + 1) << "no view made for a context seen before";
+
+    // The root position's squares: an empty square filled there.
+    const auto before = counts();
+    root.m_aSquares[Sq("a1")] = WP;
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nMisses, before.m_nMisses + 1);
+    root.m_aSquares[Sq("a1")] = 0;
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nHits, before.m_nHits + 1);
+    EXPECT_TRUE(brute_force::MatesWithin("7k/6pp/7n/3B4/8/8/R7/2K5", 3));
+}
+
+// More contexts than the memo keeps views for: the oldest view goes, and a
+// question asked under it is searched again, never answered from another
+// context's entries.
+TEST(MiniSearchMemo, ReplacedViewAnswersNothing) {
+    auto p = Below("7k/6pp/7n/3B4/8/8/R7/2K5", 5);
+    TChessboard& b = *(*p);
+    auto& ctx = *p->m_pContext;
+    auto counts = [&] { return mini_search_memo::CountsOf(ctx); };
+    const uint16_t kept = ctx.m_shBlockBlackPawnsPly;
+    for (uint32_t i = 0; i <= mini_search_memo::detail::TMemo::kViews; ++i) {
+        ctx.m_shBlockBlackPawnsPly = uint16_t(kept + i);
+        ASSERT_TRUE(b.IsMateInThreeByChecks());
+    }
+    ctx.m_shBlockBlackPawnsPly = kept;
+    const auto before = counts();
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nMisses, before.m_nMisses + 1);
+    EXPECT_EQ(counts().m_nViews, before.m_nViews + 1);
+}
