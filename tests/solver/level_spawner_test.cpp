@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "heuristics/special_heuristics.h"
 #include "precalc/search_observer.h"
 #include "solver/level_spawner.h"
 #include "support/brute_force_solver.h"
@@ -592,6 +593,37 @@ TEST(LevelSpawner, AWhiteNodeHandsItsMovesToIdleRootThreads) {
         EXPECT_LE(g_endedReports.load(), c.split ? c.idle + 1 : 0) << c.what;
         EXPECT_EQ(root.m_problem.m_nIdleSplitThreads.load(), c.idle) << c.what << ": every lent thread is back";
     }
+}
+
+// A light node under a king-on-the-edge rule generates its moves one piece
+// at a time; each batch goes to the idle threads, and the verdict is the
+// one of the serial search.
+TEST(LevelSpawner, ABatchNodeHandsEachBatchToIdleRootThreads) {
+    const char* node = "1k6/8/2K5/8/8/8/8/7R"; // as above: White mates in 2, not in 1
+    ASSERT_TRUE(brute_force::MatesWithin(node, 2));
+    uint8_t serial = 0;
+    for (int32_t idle : {0, 5}) {
+        SplitRoot root("2k5/8/1K6/8/8/8/8/7R", 11, 16);
+        root.m_problem.m_nIdleSplitThreads = idle;
+        TChessboard* white = root.After(Mv("b6", "c6"), Mv("c8", "b8"));
+        ASSERT_NE(white, nullptr);
+        white->m_nRootKind = 1;
+        white->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
+        white->m_nHeuristicStateWord = white->ComputeHeuristicStateWord();
+        g_endedReports = 0;
+        SetSearchObserverCallback(&CountEndedWorkers);
+        const uint8_t verdict = white->FindMateWhite<0, 0>(true);
+        SetSearchObserverCallback(nullptr);
+        if (idle == 0) {
+            serial = verdict;
+            EXPECT_EQ(g_endedReports.load(), 0);
+        } else {
+            EXPECT_EQ(verdict, serial) << "split and serial verdicts differ";
+            EXPECT_GT(g_endedReports.load(), 0) << "no batch was split";
+        }
+        EXPECT_EQ(root.m_problem.m_nIdleSplitThreads.load(), idle) << "every lent thread is back";
+    }
+    EXPECT_EQ(serial, MR_MATE);
 }
 
 } // namespace
