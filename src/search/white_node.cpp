@@ -508,6 +508,9 @@ template <int L, int M>
 bool TWhiteNode<L, M>::IsIdleSplitNode(int played) const {
     if (m_p < kIdleSplitMinPlies || played / 2 > kIdleSplitMaxLevel || m_pr.m_bReachedPosition) return false;
     if (m_pr.m_nIdleSplitThreads.load(std::memory_order_relaxed) <= 0) return false;
+    // A scheduler candidate's search is paused and abandoned through its own
+    // context, which split workers would not see.
+    if (m_c.m_shLaunchingNodePlies != 0) return false;
     // The worker ids of the level below must stay within the 16-bit ids.
     const uint64_t b = m_c.m_nThreadsAllowed;
     uint64_t reach = b;

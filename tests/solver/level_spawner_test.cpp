@@ -572,15 +572,18 @@ TEST(LevelSpawner, AWhiteNodeHandsItsMovesToIdleRootThreads) {
         int32_t idle;
         uint8_t levels;
         bool split;
+        bool candidate = false; // the search of a scheduler candidate
     } cases[] = {
         {"no idle thread", 0, 1, false},
         {"idle threads beyond the configured levels", 5, 1, true},
         {"idle threads within the configured levels", 5, 2, true},
+        {"a scheduler candidate, whose pause its split workers would miss", 5, 1, false, true},
     };
     for (const Case& c : cases) {
         SplitRoot root("2k5/8/1K6/8/8/8/8/7R", 11, 16);
         root.m_problem.m_nMultithreadingLevels = c.levels;
         root.m_problem.m_nIdleSplitThreads = c.idle;
+        if (c.candidate) root.m_pContext->m_shLaunchingNodePlies = 11;
         TChessboard* white = root.After(Mv("b6", "c6"), Mv("c8", "b8"));
         ASSERT_NE(white, nullptr);
         ASSERT_EQ(white->m_shPliesLeft, 9);
