@@ -19,11 +19,6 @@ namespace {
 
 constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 
-// Exact-table and sub-register inserts hold their table lock exclusively:
-// the lookups of the other threads then never see a bucket half-changed by a
-// conversion, whatever the bucket lock covers.
-constexpr bool kExclusiveInsertHold = true;
-
 // ---- Pools ----
 
 class TByteSpinLock {
@@ -489,29 +484,6 @@ void TRegisterCombinedMap::AddVectorCapacities(std::map<size_t, uint64_t>& histo
 
 // ---- TTemporaryChessboardRegister<N> ----
 
-namespace {
-
-// The insert's hold of the table lock.
-class TInsertHold {
-public:
-    explicit TInsertHold(TReadWriteSpinLock& lock) {
-        if (kExclusiveInsertHold)
-            lock.LockExclusive(m_exclusive);
-        else
-            lock.LockShared(m_shared);
-    }
-    void Release() {
-        m_exclusive.Release();
-        m_shared.Release();
-    }
-
-private:
-    TExclusiveLockGuard m_exclusive;
-    TSharedLockGuard m_shared;
-};
-
-} // namespace
-
 template <int N>
 TTemporaryChessboardRegister<N>::TTemporaryChessboardRegister() {
     m_bNoFiles = 1;
@@ -544,23 +516,24 @@ bool TTemporaryChessboardRegister<N>::StoreWithRule(uint16_t plies, const TChess
                                                     bool* pAdded) {
     if (!KeepsShortEntries() && plies <= 3) return true;
     const uint32_t hash = position.ComputeRegisterHash();
-    TInsertHold hold(m_tableLock);
+    // A single insert holds the table lock shared: the bucket lock guards the
+    // bucket, and the other threads' lookups go on meanwhile. Only a
+    // sub-register emptied by a clean-up, which gave its array back, makes it
+    // again under the exclusive hold.
+    TSharedLockGuard shared(m_tableLock);
+    TExclusiveLockGuard exclusive;
     try {
-        // A sub-register emptied by a clean-up gave its array back; the next
-        // store under its key makes it again.
         if (N == 1 && m_pOwner && !m_table.HasBuckets()) {
+            shared.Release();
+            m_tableLock.LockExclusive(exclusive);
             const uint32_t count = m_pOwner->GetBucketCount();
-            if (count != 0 && !m_table.AllocateBuckets(count)) {
-                hold.Release();
-                return false;
-            }
+            if (!m_table.HasBuckets() && count != 0 && !m_table.AllocateBuckets(count)) return false;
         }
         if (m_table.Store(position.m_aSquares, hash, plies, bMate, rule, outContradiction)) {
             m_nEntries.fetch_add(1);
             if (pAdded) *pAdded = true;
         }
     } catch (const std::bad_alloc&) {
-        hold.Release();
         return false;
     }
     return true;

@@ -168,7 +168,7 @@ private:
     uint64_t m_nProofAtEntry = 0;
     TSchedulerRecord* m_pRecord = nullptr;
 
-    enum : int { kGoOn = -1 };
+    enum : int { kGoOn = -1, kRestSearched = -2 };
 
     int ProbePrecalculatedData();
     int ProbeRegister();
@@ -181,6 +181,8 @@ private:
         m_c.m_apMoveListByPly[m_p] = m_aList;
     }
     int Split();
+    int SplitRest(int from);
+    bool MaySplit(int played) const;
     bool IsIdleSplitNode(int played) const;
     int SetUpScheduler();
     void RetireRecord();
@@ -506,6 +508,9 @@ template <int L, int M>
 bool TWhiteNode<L, M>::IsIdleSplitNode(int played) const {
     if (m_p < kIdleSplitMinPlies || played / 2 > kIdleSplitMaxLevel || m_pr.m_bReachedPosition) return false;
     if (m_pr.m_nIdleSplitThreads.load(std::memory_order_relaxed) <= 0) return false;
+    // A scheduler candidate's search is paused and abandoned through its own
+    // context, which split workers would not see.
+    if (m_c.m_shLaunchingNodePlies != 0) return false;
     // The worker ids of the level below must stay within the 16-bit ids.
     const uint64_t b = m_c.m_nThreadsAllowed;
     uint64_t reach = b;
@@ -513,15 +518,20 @@ bool TWhiteNode<L, M>::IsIdleSplitNode(int played) const {
     return reach <= 0x7FFF;
 }
 
+// What every split of the node's list asks, whoever lends the threads.
+template <int L, int M>
+bool TWhiteNode<L, M>::MaySplit(int played) const {
+    return m_c.m_nDeepeningNesting == 0 && m_c.m_nMiniSearchNesting == 0 && played != 0 && m_nEntryWorkerMode == 0 &&
+           m_nCount >= 2 && m_c.m_shMoveCap == 0xFFFF && !m_b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) &&
+           m_c.m_nFilterNesting == 0 && m_c.m_nReplyOrderingNesting == 0 && !m_pr.m_bDefenceAnalysis;
+}
+
 template <int L, int M>
 int TWhiteNode<L, M>::Split() {
     const int played = m_b.m_shPliesAtRoot - m_p;
     const int levels = int(m_pr.m_nMultithreadingLevels) - (m_pr.m_bReachedPosition ? 0 : 1);
     const bool deepEnough = m_p >= 13 || (m_p >= 11 && (m_b.m_shSearchFlags & SF_WIDE_SPLIT));
-    if (m_c.m_nDeepeningNesting != 0 || m_c.m_nMiniSearchNesting != 0 || played == 0 || m_nEntryWorkerMode != 0 ||
-        m_nCount < 2 || m_bBatch || m_c.m_shMoveCap != 0xFFFF || m_b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES) ||
-        m_c.m_nFilterNesting != 0 || m_c.m_nReplyOrderingNesting != 0 || m_pr.m_bDefenceAnalysis)
-        return kGoOn;
+    if (m_bBatch || !MaySplit(played)) return kGoOn;
     uint32_t taken = 0;
     if (!deepEnough || played / 2 > levels) {
         // Outside the configured levels only the cores of root workers that
@@ -538,6 +548,38 @@ int TWhiteNode<L, M>::Split() {
     if (r == MR_NOT_SPLIT) return kGoOn;
     if (r == MR_STOPPED) m_c.m_aStopPly[m_p] = m_c.m_aStopPly[m_p - 1];
     return r;
+}
+
+// The moves from `from` on go to the cores that root workers left idle,
+// also in the middle of the list and for each batch of a batch node (the
+// configured levels split only a whole list): kGoOn when the node goes on
+// itself, kRestSearched when the split refuted or counted them, else the
+// node's result. A batch node generates its next batch only after the split
+// of this one, so a mate still spares the rest of the generation.
+template <int L, int M>
+int TWhiteNode<L, M>::SplitRest(int from) {
+    const int played = m_b.m_shPliesAtRoot - m_p;
+    // A node without entry probes records its mating move itself.
+    if (m_nCount - from < 2 || m_bNoProbe || !IsIdleSplitNode(played) || !MaySplit(played)) return kGoOn;
+    const uint32_t useful = std::min<uint32_t>(uint32_t(m_nCount - from), m_c.m_nThreadsAllowed);
+    const uint32_t taken = useful > 1 ? TakeIdleSplitThreads(m_pr, useful - 1) : 0;
+    if (taken == 0) return kGoOn;
+    const uint8_t r = FindMateMultithreadingLevel<L, M>(m_b, uint8_t(m_nCount - from), m_aList + from,
+                                                        m_bProbe || m_bNoProbe, taken);
+    if (r == MR_NOT_SPLIT) return kGoOn;
+    if (IsMateResult(r)) return r;
+    if (r == MR_DOUBTFUL) {
+        ++m_nDoubtful;
+    } else if (r == MR_STOPPED) {
+        // The split left the depth it depends on one ply up, as a child does.
+        if (IsStopInForce(m_pr, m_c)) {
+            m_c.m_aStopPly[m_p] = int16_t(m_b.m_shPliesAtRoot);
+            return MR_STOPPED;
+        }
+        RaiseStopPly(m_p, m_c.m_aStopPly[m_p - 1]);
+        ++m_nStopped;
+    }
+    return kRestSearched;
 }
 
 template <int L, int M>
@@ -969,6 +1011,12 @@ int TWhiteNode<L, M>::SearchList() {
         for (;;) { // batches
             int i = m_pShared ? m_nFirstIndex : 0;
             while (i < m_nCount) {
+                // A split worker's indices belong to the shared list.
+                if (!m_pShared && !m_pRecord) {
+                    const int r = SplitRest(i);
+                    if (r == kRestSearched) break;
+                    if (r != kGoOn) return r;
+                }
                 if constexpr (M != 0)
                     ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtMoveStart) = int64_t(m_pr.m_nProofNodeCount.load());
                 if (int r = PollRunState(i); r != kGoOn) return r;

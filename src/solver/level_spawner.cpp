@@ -136,6 +136,13 @@ private:
     uint8_t StopOthersAfterMate(uint32_t mateItem);
     uint8_t PassStopOn();
     uint8_t MergeAll();
+    // Takes back a stop aimed at an ended worker, unless every thread stops.
+    void WithdrawStopAimedAt(int16_t id) {
+        m_problem.LockRunState();
+        if (m_problem.m_nRunState.load() == RS_STOP && m_problem.m_nStopTargetId.load() == id)
+            m_problem.m_nRunState = RS_RUN;
+        m_problem.UnlockRunState();
+    }
     // Waits for the item to end while the stop aimed at it stays in force;
     // false when someone changed the target meanwhile.
     bool WaitForStoppedWorker(const TItem& item) const {
@@ -261,17 +268,28 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopOthersAfterMate(uint32_t 
     for (uint32_t e = 0; e < m_n; ++e) {
         const TItem& item = m_items[e];
         if (e == mateItem) continue;
+        bool aimed = false; // this spawner aimed a stop at the item
         for (;;) {
-            if (item.m_nState.load() <= 0) break;
+            if (item.m_nState.load() <= 0) {
+                // A worker that split its own node passes the stop on to its
+                // workers and aims it back at itself; once it has ended, the
+                // stop aimed at it would hold every other spawner's stop.
+                if (aimed) WithdrawStopAimedAt(item.m_nThreadId);
+                break;
+            }
             // The lock is taken without blocking: a stop aimed at this thread
             // (its own spawner stopping it) must not wait for it.
-            while (serial && !g_csLevelStopRequests.try_lock()) {
+            bool locked = !serial;
+            while (!locked && !(locked = g_csLevelStopRequests.try_lock())) {
                 if (IsStopAimedHere()) return PassStopOn();
                 if (IsStopOfEveryThread(ReadRequest(m_problem))) goto waitForAll;
+                if (item.m_nState.load() <= 0) break;
                 std::this_thread::yield();
             }
+            if (!locked) continue;
             TRunRequest r = ReadRequest(m_problem);
-            while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != item.m_nThreadId) {
+            while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != item.m_nThreadId &&
+                   item.m_nState.load() > 0) {
                 if (r.m_nTarget == m_nOwnId) {
                     leaveStops();
                     return PassStopOn();
@@ -285,7 +303,8 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopOthersAfterMate(uint32_t 
             }
             m_problem.LockRunState();
             const uint8_t state = m_problem.m_nRunState.load();
-            if (state > RS_STOP || (state == RS_STOP && m_problem.m_nStopTargetId.load() != item.m_nThreadId)) {
+            if (item.m_nState.load() <= 0 || state > RS_STOP ||
+                (state == RS_STOP && m_problem.m_nStopTargetId.load() != item.m_nThreadId)) {
                 m_problem.UnlockRunState();
                 leaveStops();
                 continue;
@@ -293,6 +312,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopOthersAfterMate(uint32_t 
             m_problem.m_nStopTargetId = item.m_nThreadId;
             m_problem.m_nRunState = RS_STOP;
             m_problem.UnlockRunState();
+            aimed = true;
             if (!WaitForStoppedWorker(item)) {
                 leaveStops();
                 continue;

@@ -513,6 +513,39 @@ TEST_F(TemporaryRegisterTest, StressSixteenThreadsUnderCleanUp) {
     EXPECT_EQ(reg.GetDoubtfulElementCount(), subEntries);
 }
 
+// A lookup in progress holds the table lock shared; an insert of another
+// thread must not wait for it, or every search thread queues behind each
+// store. A sub-register whose array a clean-up freed is made again.
+TEST_F(TemporaryRegisterTest, InsertsRunBesideAHeldLookup) {
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.Resize(256, true);
+    reg.InsertDoubtful(21, MakeBoard(7), 0x4, 1);
+    reg.RemoveDoubtful(0x4, 1); // frees the sub-register's array
+    auto insertsFinish = [&](TReadWriteSpinLock& held, auto insert) {
+        std::atomic<bool> done{false};
+        TSharedLockGuard lookup(held);
+        std::thread writer([&] {
+            insert();
+            done.store(true);
+        });
+        for (int waited = 0; waited < 2000 && !done.load(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool finished = done.load();
+        lookup.Release();
+        writer.join();
+        return finished;
+    };
+    EXPECT_TRUE(insertsFinish(reg.m_tableLock, [&] { reg.Insert(19, MakeBoard(1), true); }));
+    EXPECT_EQ(reg.Lookup(19, MakeBoard(1), 0, 0), 1);
+    reg.InsertDoubtful(21, MakeBoard(2), 0x4, 1); // makes the array again
+    TTemporaryChessboardRegister<1>* sub = nullptr;
+    for (auto& [key, entry] : reg.SubRegisterSnapshot()) sub = entry;
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(insertsFinish(sub->m_tableLock, [&] { reg.InsertDoubtful(21, MakeBoard(3), 0x4, 1); }));
+    EXPECT_EQ(reg.LookupDoubtful(21, 0, MakeBoard(2), 0x4, 1), 0);
+    EXPECT_EQ(reg.LookupDoubtful(21, 0, MakeBoard(3), 0x4, 1), 0);
+}
+
 namespace {
 std::atomic<int> g_nAutoSaves{0};
 bool CountAutoSave(TAggregatedTemporaryChessboardRegister&) {

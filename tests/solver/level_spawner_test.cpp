@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "heuristics/special_heuristics.h"
 #include "precalc/search_observer.h"
 #include "solver/level_spawner.h"
 #include "support/brute_force_solver.h"
@@ -121,6 +122,10 @@ struct Script {
     // 255 none), as the window or another thread may place it.
     uint8_t laterState = 255;
     int16_t laterTarget = -1;
+    // Once stopped, pass the stop on as a worker that split its own node does
+    // (aimed at one of its workers, then back at itself), and end.
+    bool passOn[64] = {};
+    std::atomic<bool> passedOn{false}, lockHeld{false}, passOnEnded{false};
     bool takeMoves = true;
     std::atomic<int> taken[kMaxMoves] = {};
     std::atomic<int> entered{0};
@@ -175,6 +180,20 @@ uint8_t ScriptedWorker(TChessboard& node) {
                                  (problem.m_nStopTargetId.load() == -1 || problem.m_nStopTargetId.load() == id);
             if (stopped) {
                 if (s.selfStopWhenStopped[k] && problem.RequestRunState(RS_STOP, id)) c.m_bSelfStopRequested = 1;
+                if (s.passOn[k]) {
+                    auto aimAt = [&](int16_t target) {
+                        problem.LockRunState();
+                        problem.m_nStopTargetId = target;
+                        problem.m_nRunState = RS_STOP;
+                        problem.UnlockRunState();
+                    };
+                    aimAt(999);
+                    s.passedOn = true;
+                    const auto wait = Clock::now() + std::chrono::milliseconds(50);
+                    while (!s.lockHeld.load() && Clock::now() < wait) std::this_thread::yield();
+                    aimAt(id);
+                    s.passOnEnded = true;
+                }
                 return 0;
             }
             if (Clock::now() > deadline) {
@@ -320,6 +339,47 @@ void StopWhenAllEntered(ScriptedSplit& s, int workers, int16_t target) {
         s.m_problem.RequestStop();
     else
         s.m_problem.RequestRunState(RS_STOP, target);
+}
+
+TEST(LevelSpawner, AStopLeftAimedAtAnEndedWorkerIsTakenBack) {
+    // Worker 1 passes the spawner's stop on and ends with it aimed at itself;
+    // another spawner that takes the stop lock meanwhile waits for that stop
+    // to go. Whether it gets the lock first is up to the threads: the case is
+    // run a few times.
+    for (int round = 0; round < 20; ++round) {
+        ScriptedSplit s(2);
+        s.script.results[0] = MR_MATE;
+        s.script.block[1] = true;
+        s.script.passOn[1] = true;
+        const int16_t worker = int16_t(s.script.first.load() + 1);
+        std::atomic<bool> held{false}, withdrawn{false};
+        // A few threads compete with the spawner for the lock; the first to
+        // hold it is the other spawner.
+        auto compete = [&] {
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (!s.script.passedOn.load() && Clock::now() < deadline) std::this_thread::yield();
+            while (!g_csLevelStopRequests.try_lock()) {
+                if (held.load() || s.script.passOnEnded.load() || Clock::now() > deadline) return;
+            }
+            if (s.script.passOnEnded.load() || held.exchange(true)) {
+                g_csLevelStopRequests.unlock();
+                return;
+            }
+            s.script.lockHeld = true;
+            while (!s.script.passOnEnded.load() && Clock::now() < deadline) std::this_thread::yield();
+            const auto patience = Clock::now() + std::chrono::seconds(2);
+            while (Clock::now() < patience && !withdrawn.load()) {
+                withdrawn = !(s.m_problem.m_nRunState.load() == RS_STOP && s.m_problem.m_nStopTargetId.load() == worker);
+                std::this_thread::yield();
+            }
+            g_csLevelStopRequests.unlock();
+        };
+        std::thread others[3] = {std::thread(compete), std::thread(compete), std::thread(compete)};
+        EXPECT_EQ(s.Split(), MR_MATE);
+        for (std::thread& other : others) other.join();
+        if (held.load()) EXPECT_TRUE(withdrawn.load()) << "the stop aimed at the ended worker held the other spawner";
+        EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_RUN);
+    }
 }
 
 TEST(LevelSpawner, AStopOfEveryThreadEndsTheWorkers) {
@@ -571,15 +631,18 @@ TEST(LevelSpawner, AWhiteNodeHandsItsMovesToIdleRootThreads) {
         int32_t idle;
         uint8_t levels;
         bool split;
+        bool candidate = false; // the search of a scheduler candidate
     } cases[] = {
         {"no idle thread", 0, 1, false},
         {"idle threads beyond the configured levels", 5, 1, true},
         {"idle threads within the configured levels", 5, 2, true},
+        {"a scheduler candidate, whose pause its split workers would miss", 5, 1, false, true},
     };
     for (const Case& c : cases) {
         SplitRoot root("2k5/8/1K6/8/8/8/8/7R", 11, 16);
         root.m_problem.m_nMultithreadingLevels = c.levels;
         root.m_problem.m_nIdleSplitThreads = c.idle;
+        if (c.candidate) root.m_pContext->m_shLaunchingNodePlies = 11;
         TChessboard* white = root.After(Mv("b6", "c6"), Mv("c8", "b8"));
         ASSERT_NE(white, nullptr);
         ASSERT_EQ(white->m_shPliesLeft, 9);
@@ -592,6 +655,37 @@ TEST(LevelSpawner, AWhiteNodeHandsItsMovesToIdleRootThreads) {
         EXPECT_LE(g_endedReports.load(), c.split ? c.idle + 1 : 0) << c.what;
         EXPECT_EQ(root.m_problem.m_nIdleSplitThreads.load(), c.idle) << c.what << ": every lent thread is back";
     }
+}
+
+// A light node under a king-on-the-edge rule generates its moves one piece
+// at a time; each batch goes to the idle threads, and the verdict is the
+// one of the serial search.
+TEST(LevelSpawner, ABatchNodeHandsEachBatchToIdleRootThreads) {
+    const char* node = "1k6/8/2K5/8/8/8/8/7R"; // as above: White mates in 2, not in 1
+    ASSERT_TRUE(brute_force::MatesWithin(node, 2));
+    uint8_t serial = 0;
+    for (int32_t idle : {0, 5}) {
+        SplitRoot root("2k5/8/1K6/8/8/8/8/7R", 11, 16);
+        root.m_problem.m_nIdleSplitThreads = idle;
+        TChessboard* white = root.After(Mv("b6", "c6"), Mv("c8", "b8"));
+        ASSERT_NE(white, nullptr);
+        white->m_nRootKind = 1;
+        white->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
+        white->m_nHeuristicStateWord = white->ComputeHeuristicStateWord();
+        g_endedReports = 0;
+        SetSearchObserverCallback(&CountEndedWorkers);
+        const uint8_t verdict = white->FindMateWhite<0, 0>(true);
+        SetSearchObserverCallback(nullptr);
+        if (idle == 0) {
+            serial = verdict;
+            EXPECT_EQ(g_endedReports.load(), 0);
+        } else {
+            EXPECT_EQ(verdict, serial) << "split and serial verdicts differ";
+            EXPECT_GT(g_endedReports.load(), 0) << "no batch was split";
+        }
+        EXPECT_EQ(root.m_problem.m_nIdleSplitThreads.load(), idle) << "every lent thread is back";
+    }
+    EXPECT_EQ(serial, MR_MATE);
 }
 
 } // namespace
