@@ -1,7 +1,9 @@
 // Mate in one for White at the last ply. Out of check, only moves that can
 // give check are tried, piece by piece in square order, each at once; White's
 // full move list is never generated.
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/queen_check_tables.h"
 #include "board/single_move_mates.h"
@@ -404,6 +406,32 @@ template <bool Store> bool DiscoveredChecks(TChessboard& board, uint8_t square, 
     return false;
 }
 
+// The mating checks of the white piece `code` on `square`, its own and the lines it uncovers.
+template <bool Store> bool PieceMates(TChessboard& board, uint8_t square, uint8_t code) {
+    switch (code) {
+    case WK:
+        if (KingChecks<Store>(board, square)) return true;
+        break;
+    case WP:
+        if (PawnChecks<Store>(board, square)) return true;
+        break;
+    case WN:
+        if (KnightChecks<Store>(board, square)) return true;
+        break;
+    case WB:
+        if (BishopChecks<Store>(board, square)) return true;
+        break;
+    case WR:
+        if (RookChecks<Store>(board, square)) return true;
+        break;
+    case WQ:
+        return QueenChecks<Store>(board, square); // a queen uncovers no line of another piece
+    default:
+        return false;
+    }
+    return DiscoveredChecks<Store>(board, square, code);
+}
+
 template <bool Store> bool MateInOne(TChessboard& board) {
     if (board.m_nWhiteChecker != 0xFF) {
         TChessMove moves[kMaxMoves];
@@ -415,34 +443,19 @@ template <bool Store> bool MateInOne(TChessboard& board) {
 
     const TCandidates candidates = ChooseCandidates(board);
     if (candidates == TCandidates::None) return false;
-    for (int s = 0; s < 64; ++s) {
-        const uint8_t code = board.m_aSquares[s];
-        if (!IsWhitePiece(code)) continue;
-        if (candidates == TCandidates::PawnsAndKing && code != WP && code != WK) continue;
-        const uint8_t square = uint8_t(s);
-        switch (code) {
-        case WK:
-            if (KingChecks<Store>(board, square)) return true;
-            break;
-        case WP:
-            if (PawnChecks<Store>(board, square)) return true;
-            break;
-        case WN:
-            if (KnightChecks<Store>(board, square)) return true;
-            break;
-        case WB:
-            if (BishopChecks<Store>(board, square)) return true;
-            break;
-        case WR:
-            if (RookChecks<Store>(board, square)) return true;
-            break;
-        case WQ:
-            if (QueenChecks<Store>(board, square)) return true;
-            continue; // a queen uncovers no line of another piece
-        default:
-            continue;
+    // The white pieces in square order, read eight squares a word: this runs
+    // at every leaf of the search.
+    static_assert(std::endian::native == std::endian::little, "square s is byte s of its word");
+    for (int first = 0; first < 64; first += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, board.m_aSquares + first, sizeof eight);
+        for (uint64_t white = eight & 0x4040404040404040ull; white != 0; white &= white - 1) {
+            const uint8_t square = uint8_t(first + (std::countr_zero(white) >> 3));
+            const uint8_t code = board.m_aSquares[square];
+            if (!IsWhitePiece(code)) continue;
+            if (candidates == TCandidates::PawnsAndKing && code != WP && code != WK) continue;
+            if (PieceMates<Store>(board, square, code)) return true;
         }
-        if (DiscoveredChecks<Store>(board, square, code)) return true;
     }
     return false;
 }
