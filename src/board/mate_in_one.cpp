@@ -394,6 +394,11 @@ template <bool Store> bool DiscoveredChecks(TChessboard& board, uint8_t square, 
     }
     for (int i = 0; i < count; ++i) {
         const TChessMove& move = moves[i];
+        // A king step along the line uncovers nothing and a king gives no
+        // check: it cannot mate, so it is not played.
+        if (code == WK && KingDistance(move.m_nFrom, move.m_nTo) == 1 &&
+            (FileOf(move.m_nTo) - kf) * dy == (RankOf(move.m_nTo) - kr) * dx)
+            continue;
         if (board.IsWhiteMoveMateWithPromotion(move.m_nFrom, move.m_nTo,
                                                move.m_nPromotion & 0x1F)) {
             // Generators leave the score byte unwritten; keep a defined one.
