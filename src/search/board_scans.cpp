@@ -13,10 +13,17 @@ constexpr int kLineSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 // Empty squares along the rays, plus the first piece when it is of the
 // counted colour.
 uint8_t CountAlongRays(const TChessboard& b, uint8_t square, const int (&steps)[4][2], bool countWhite) {
+    const int file = FileOf(square), rank = RankOf(square);
     uint8_t n = 0;
-    for (const auto& st : steps)
-        for (int f = FileOf(square) + st[0], r = RankOf(square) + st[1]; IsOnBoard(f, r); f += st[0], r += st[1]) {
-            const uint8_t code = b.m_aSquares[SquareOf(f, r)];
+    for (const auto& st : steps) {
+        // The ray's length to the edge, walked by square index.
+        const int byFile = st[0] > 0 ? 7 - file : st[0] < 0 ? file : 8;
+        const int byRank = st[1] > 0 ? 7 - rank : st[1] < 0 ? rank : 8;
+        const int step = 8 * st[1] + st[0];
+        int s = square;
+        for (int k = byFile < byRank ? byFile : byRank; k > 0; --k) {
+            s += step;
+            const uint8_t code = b.m_aSquares[s];
             if (code == 0) {
                 ++n;
                 continue;
@@ -24,6 +31,7 @@ uint8_t CountAlongRays(const TChessboard& b, uint8_t square, const int (&steps)[
             if (IsWhitePiece(code) == countWhite) ++n;
             break;
         }
+    }
     return n;
 }
 
