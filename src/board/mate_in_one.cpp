@@ -3,8 +3,8 @@
 // full move list is never generated.
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 
+#include "board/piece_scans.h"
 #include "board/queen_check_tables.h"
 #include "board/single_move_mates.h"
 #include "search/search_context.h"
@@ -448,19 +448,13 @@ template <bool Store> bool MateInOne(TChessboard& board) {
 
     const TCandidates candidates = ChooseCandidates(board);
     if (candidates == TCandidates::None) return false;
-    // The white pieces in square order, read eight squares a word: this runs
-    // at every leaf of the search.
-    static_assert(std::endian::native == std::endian::little, "square s is byte s of its word");
-    for (int first = 0; first < 64; first += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, board.m_aSquares + first, sizeof eight);
-        for (uint64_t white = eight & 0x4040404040404040ull; white != 0; white &= white - 1) {
-            const uint8_t square = uint8_t(first + (std::countr_zero(white) >> 3));
-            const uint8_t code = board.m_aSquares[square];
-            if (!IsWhitePiece(code)) continue;
-            if (candidates == TCandidates::PawnsAndKing && code != WP && code != WK) continue;
-            if (PieceMates<Store>(board, square, code)) return true;
-        }
+    // The white pieces in square order; this runs at every leaf of the search.
+    // Every try puts the position back, so the set stays true.
+    for (uint64_t white = SquaresOfColour(board, WHITE); white != 0; white &= white - 1) {
+        const uint8_t square = uint8_t(std::countr_zero(white));
+        const uint8_t code = board.m_aSquares[square];
+        if (candidates == TCandidates::PawnsAndKing && code != WP && code != WK) continue;
+        if (PieceMates<Store>(board, square, code)) return true;
     }
     return false;
 }
