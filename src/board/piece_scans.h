@@ -1,5 +1,5 @@
-// Small scans of the board for one piece, shared by the make-moves and the
-// ending verdicts.
+// Small scans of the board for one piece or one colour, shared by the
+// make-moves, the ending verdicts, the mate-in-one test and the reply generators.
 #pragma once
 
 #include <bit>
