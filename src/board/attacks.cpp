@@ -78,16 +78,14 @@ bool ListedPieceReaches(const TChessboard& b, int target, int piece, bool straig
     bool onStraight = df == 0 || dr == 0;
     bool onDiagonal = df == dr || df == -dr;
     if (!((straight && onStraight) || (diagonal && onDiagonal))) return false;
-    int stepF = Sign(df), stepR = Sign(dr);
-    int f = FileOf(target) + stepF, r = RankOf(target) + stepR;
+    // Aligned squares: walk by square index from the target to the piece.
+    const int step = 8 * Sign(dr) + Sign(df);
     int passed = 0;
-    while (SquareOf(f, r) != piece) {
-        uint8_t c = b.m_aSquares[SquareOf(f, r)];
+    for (int s = target + step; s != piece; s += step) {
+        const uint8_t c = b.m_aSquares[s];
         if (c) {
             if (!xray || IsBlackPiece(c) || c == WP || ++passed > 1) return false;
         }
-        f += stepF;
-        r += stepR;
     }
     return true;
 }

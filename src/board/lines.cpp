@@ -86,17 +86,43 @@ bool ImmobilisedByPin(const TChessboard& b, int f, int r) {
     return behind != kNoSquare && (b.m_aSquares[behind] & mask) == mask;
 }
 
-} // namespace
+// Square step from a towards b along their common line; 0 when they share
+// none (or are the same square). The mate tests ask this at every leaf.
+struct TLineSteps {
+    int8_t m_aStep[64][64];
+    constexpr TLineSteps() : m_aStep{} {
+        for (int a = 0; a < 64; ++a)
+            for (int b = 0; b < 64; ++b) {
+                const int df = FileOf(b) - FileOf(a), dr = RankOf(b) - RankOf(a);
+                if (a != b && (df == 0 || dr == 0 || df == dr || df == -dr))
+                    m_aStep[a][b] = int8_t(8 * Sign(dr) + Sign(df));
+            }
+    }
+};
+constexpr TLineSteps kLineSteps;
 
-bool TChessboard::IsLineBetweenEmpty(uint8_t a, uint8_t b) const {
+// A square outside the board (a caller's "none"): the walk stops at the edge.
+bool IsLineBetweenEmptyOffBoard(const uint8_t* squares, uint8_t a, uint8_t b) {
     if (!AreAligned(a, b)) return false;
     const int stepF = Sign(FileOf(b) - FileOf(a)), stepR = Sign(RankOf(b) - RankOf(a));
     int f = FileOf(a) + stepF, r = RankOf(a) + stepR;
     while (IsOnBoard(f, r) && SquareOf(f, r) != b) {
-        if (m_aSquares[SquareOf(f, r)]) return false;
+        if (squares[SquareOf(f, r)]) return false;
         f += stepF;
         r += stepR;
     }
+    return true;
+}
+
+} // namespace
+
+bool TChessboard::IsLineBetweenEmpty(uint8_t a, uint8_t b) const {
+    if ((a | b) >= 64) return IsLineBetweenEmptyOffBoard(m_aSquares, a, b);
+    if (a == b) return true;
+    const int step = kLineSteps.m_aStep[a][b];
+    if (step == 0) return false;
+    for (int s = a + step; s != b; s += step)
+        if (m_aSquares[s]) return false;
     return true;
 }
 

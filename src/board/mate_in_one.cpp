@@ -1,8 +1,10 @@
 // Mate in one for White at the last ply. Out of check, only moves that can
 // give check are tried, piece by piece in square order, each at once; White's
 // full move list is never generated.
+#include <bit>
 #include <cstdlib>
 
+#include "board/piece_scans.h"
 #include "board/queen_check_tables.h"
 #include "board/single_move_mates.h"
 #include "search/search_context.h"
@@ -392,6 +394,11 @@ template <bool Store> bool DiscoveredChecks(TChessboard& board, uint8_t square, 
     }
     for (int i = 0; i < count; ++i) {
         const TChessMove& move = moves[i];
+        // A king step along the line uncovers nothing and a king gives no
+        // check: it cannot mate, so it is not played.
+        if (code == WK && KingDistance(move.m_nFrom, move.m_nTo) == 1 &&
+            (FileOf(move.m_nTo) - kf) * dy == (RankOf(move.m_nTo) - kr) * dx)
+            continue;
         if (board.IsWhiteMoveMateWithPromotion(move.m_nFrom, move.m_nTo,
                                                move.m_nPromotion & 0x1F)) {
             // Generators leave the score byte unwritten; keep a defined one.
@@ -402,6 +409,32 @@ template <bool Store> bool DiscoveredChecks(TChessboard& board, uint8_t square, 
         }
     }
     return false;
+}
+
+// The mating checks of the white piece `code` on `square`, its own and the lines it uncovers.
+template <bool Store> bool PieceMates(TChessboard& board, uint8_t square, uint8_t code) {
+    switch (code) {
+    case WK:
+        if (KingChecks<Store>(board, square)) return true;
+        break;
+    case WP:
+        if (PawnChecks<Store>(board, square)) return true;
+        break;
+    case WN:
+        if (KnightChecks<Store>(board, square)) return true;
+        break;
+    case WB:
+        if (BishopChecks<Store>(board, square)) return true;
+        break;
+    case WR:
+        if (RookChecks<Store>(board, square)) return true;
+        break;
+    case WQ:
+        return QueenChecks<Store>(board, square); // a queen uncovers no line of another piece
+    default:
+        return false;
+    }
+    return DiscoveredChecks<Store>(board, square, code);
 }
 
 template <bool Store> bool MateInOne(TChessboard& board) {
@@ -415,34 +448,13 @@ template <bool Store> bool MateInOne(TChessboard& board) {
 
     const TCandidates candidates = ChooseCandidates(board);
     if (candidates == TCandidates::None) return false;
-    for (int s = 0; s < 64; ++s) {
-        const uint8_t code = board.m_aSquares[s];
-        if (!IsWhitePiece(code)) continue;
+    // The white pieces in square order; this runs at every leaf of the search.
+    // Every try puts the position back, so the set stays true.
+    for (uint64_t white = SquaresOfColour(board, WHITE); white != 0; white &= white - 1) {
+        const uint8_t square = uint8_t(std::countr_zero(white));
+        const uint8_t code = board.m_aSquares[square];
         if (candidates == TCandidates::PawnsAndKing && code != WP && code != WK) continue;
-        const uint8_t square = uint8_t(s);
-        switch (code) {
-        case WK:
-            if (KingChecks<Store>(board, square)) return true;
-            break;
-        case WP:
-            if (PawnChecks<Store>(board, square)) return true;
-            break;
-        case WN:
-            if (KnightChecks<Store>(board, square)) return true;
-            break;
-        case WB:
-            if (BishopChecks<Store>(board, square)) return true;
-            break;
-        case WR:
-            if (RookChecks<Store>(board, square)) return true;
-            break;
-        case WQ:
-            if (QueenChecks<Store>(board, square)) return true;
-            continue; // a queen uncovers no line of another piece
-        default:
-            continue;
-        }
-        if (DiscoveredChecks<Store>(board, square, code)) return true;
+        if (PieceMates<Store>(board, square, code)) return true;
     }
     return false;
 }

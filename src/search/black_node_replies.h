@@ -4,6 +4,7 @@
 #pragma once
 
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 
 namespace black_node {
 
@@ -25,8 +26,8 @@ inline void AppendPass(const TChessboard& position, TChessMove* moves, int& coun
 inline int GenerateAllBlackReplies(TChessboard& position, TChessMove* moves) {
     if (position.m_nBlackChecker != kNoSquare) return position.GenerateBlackCheckEvasions(moves);
     int count = 0;
-    for (int s = 0; s < 64; ++s) {
-        if (!IsBlackPiece(position.m_aSquares[s])) continue;
+    for (uint64_t black = SquaresOfColour(position, BLACK); black != 0; black &= black - 1) {
+        const int s = std::countr_zero(black);
         // Pseudo-legal lists of crowded positions can outgrow the array;
         // dropping the illegal moves early keeps every legal one.
         if (count > kMaxMoves - kPieceRoom - 1) {
@@ -48,11 +49,15 @@ inline int NextReplyBatch(TChessboard& node, TChessMove* replies, uint8_t& nextS
     moreBatches = false;
     if (inCheck) return node.GenerateBlackCheckEvasions(replies);
     int count = 0;
-    while (nextSquare < 64) {
-        const uint8_t s = nextSquare++;
-        if (!IsBlackPiece(node.m_aSquares[s])) continue;
-        count = node.GenerateBlackPieceMoves(s, replies);
-        if (count > 0) break;
+    uint64_t black = nextSquare < 64 ? SquaresOfColour(node, BLACK) & (~0ull << nextSquare) : 0;
+    nextSquare = 64;
+    for (; black != 0; black &= black - 1) {
+        const int s = std::countr_zero(black);
+        count = node.GenerateBlackPieceMoves(uint8_t(s), replies);
+        if (count > 0) {
+            nextSquare = uint8_t(s + 1);
+            break;
+        }
     }
     moreBatches = nextSquare < 64;
     if (!moreBatches && HasOneColourPass(node)) AppendPass(node, replies, count);

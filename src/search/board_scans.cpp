@@ -8,23 +8,35 @@
 namespace {
 
 constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-constexpr int kLineSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 
-// Empty squares along the rays, plus the first piece when it is of the
-// counted colour.
-uint8_t CountAlongRays(const TChessboard& b, uint8_t square, const int (&steps)[4][2], bool countWhite) {
+// Empty squares along one ray, plus the first piece when it is of the
+// counted colour. The steps are constants of each instance: this runs for
+// most replies of the full ordering.
+template <int StepFile, int StepRank>
+inline uint8_t CountAlongRay(const uint8_t* squares, int file, int rank, bool countWhite) {
     uint8_t n = 0;
-    for (const auto& st : steps)
-        for (int f = FileOf(square) + st[0], r = RankOf(square) + st[1]; IsOnBoard(f, r); f += st[0], r += st[1]) {
-            const uint8_t code = b.m_aSquares[SquareOf(f, r)];
-            if (code == 0) {
-                ++n;
-                continue;
-            }
-            if (IsWhitePiece(code) == countWhite) ++n;
-            break;
+    for (int f = file + StepFile, r = rank + StepRank; IsOnBoard(f, r); f += StepFile, r += StepRank) {
+        const uint8_t code = squares[SquareOf(f, r)];
+        if (code == 0) {
+            ++n;
+            continue;
         }
+        if (IsWhitePiece(code) == countWhite) ++n;
+        break;
+    }
     return n;
+}
+
+uint8_t CountAlongDiagonals(const TChessboard& b, uint8_t square, bool countWhite) {
+    const int f = FileOf(square), r = RankOf(square);
+    return uint8_t(CountAlongRay<-1, -1>(b.m_aSquares, f, r, countWhite) + CountAlongRay<-1, 1>(b.m_aSquares, f, r, countWhite) +
+                   CountAlongRay<1, -1>(b.m_aSquares, f, r, countWhite) + CountAlongRay<1, 1>(b.m_aSquares, f, r, countWhite));
+}
+
+uint8_t CountAlongLines(const TChessboard& b, uint8_t square, bool countWhite) {
+    const int f = FileOf(square), r = RankOf(square);
+    return uint8_t(CountAlongRay<1, 0>(b.m_aSquares, f, r, countWhite) + CountAlongRay<-1, 0>(b.m_aSquares, f, r, countWhite) +
+                   CountAlongRay<0, 1>(b.m_aSquares, f, r, countWhite) + CountAlongRay<0, -1>(b.m_aSquares, f, r, countWhite));
 }
 
 } // namespace
@@ -59,16 +71,16 @@ uint8_t GetWhiteQueenOrRookSquare(const TChessboard& board) {
 }
 
 uint8_t CountFreeDiagonalSquaresForWhite(const TChessboard& board, uint8_t square) {
-    return CountAlongRays(board, square, kDiagonalSteps, false);
+    return CountAlongDiagonals(board, square, false);
 }
 uint8_t CountFreeDiagonalSquares(const TChessboard& board, uint8_t square) {
-    return CountAlongRays(board, square, kDiagonalSteps, true);
+    return CountAlongDiagonals(board, square, true);
 }
 uint8_t CountFreeLineSquaresForWhite(const TChessboard& board, uint8_t square) {
-    return CountAlongRays(board, square, kLineSteps, false);
+    return CountAlongLines(board, square, false);
 }
 uint8_t CountFreeLineSquares(const TChessboard& board, uint8_t square) {
-    return CountAlongRays(board, square, kLineSteps, true);
+    return CountAlongLines(board, square, true);
 }
 
 uint8_t FillOtherPromotionKinds(uint8_t pieceCode, uint8_t* pOut) {

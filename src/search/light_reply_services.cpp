@@ -132,12 +132,18 @@ bool DoesBlackPieceHitWhiteNearBlackKing(const TChessboard& b, uint8_t square) {
 }
 
 bool DoesLineHitUndefendedWhiteMinor(const TChessboard& b, uint8_t square) {
-    static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (const auto& st : kSteps) {
-        for (int f = FileOf(square) + st[0], r = RankOf(square) + st[1]; IsOnBoard(f, r); f += st[0], r += st[1]) {
-            const uint8_t c = b.m_aSquares[SquareOf(f, r)];
+    if (b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN] == 0) return false;
+    // Right, left, up, down, walked by square index to the edge.
+    const int file = FileOf(square), rank = RankOf(square);
+    const int steps[4] = {1, -1, 8, -8};
+    const int lengths[4] = {7 - file, file, 7 - rank, rank};
+    for (int d = 0; d < 4; ++d) {
+        int s = square;
+        for (int k = lengths[d]; k > 0; --k) {
+            s += steps[d];
+            const uint8_t c = b.m_aSquares[s];
             if (c == 0) continue;
-            if ((c == WB || c == WN) && !b.IsSquareAttackedByWhite(int8_t(f), int8_t(r))) return true;
+            if ((c == WB || c == WN) && !b.IsSquareAttackedByWhite(int8_t(FileOf(s)), int8_t(RankOf(s)))) return true;
             break;
         }
     }

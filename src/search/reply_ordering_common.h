@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "board/piece_counts.h"
 #include "board/chessboard.h"
@@ -64,9 +65,7 @@ inline const TChessboard* FindEarlierRepetition(const TChessboard& b) {
         }
         plies += 2;
         if (plies < 4) continue;
-        bool same = true;
-        for (int s = 0; s < 64 && same; ++s) same = cur->m_aSquares[s] == b.m_aSquares[s];
-        if (!same) continue;
+        if (std::memcmp(cur->m_aSquares, b.m_aSquares, sizeof b.m_aSquares) != 0) continue;
         if (rights < 0) rights = line_repetition::BlackCastlingRights(b);
         if (line_repetition::BlackCastlingRights(*cur) != rights) continue;
         const uint16_t r = cur->m_shPliesLeft;

@@ -13,6 +13,7 @@
 #include "register/register_keys.h"
 #include "register/register_memory.h"
 #include "register/temporary_register.h"
+#include "search/black_node_replies.h"
 #include "search/search_context.h"
 #include "support/scoped_temp_dir.h"
 #include "support/test_position.h"
@@ -82,6 +83,34 @@ TEST(BlackNode, AfterKeyAndNonKeyOfMatesInThree) {
         TestPosition tp(c.fen, 5);
         EXPECT_EQ(RunBlackNode<0>(tp, c), c.expected) << Describe(c);
     }
+}
+
+// The light path's batches: one black piece at a time in square order, a
+// piece without a move passed over, and no batch left after the last piece
+// (h8 included).
+TEST(BlackNode, ReplyBatchesComePieceByPieceInSquareOrder) {
+    TestPosition tp("1n5k/8/8/8/8/8/p7/K7", 2); // a2 blocked, Nb8, Kh8
+    TChessMove replies[kMaxMoves];
+    uint8_t next = 0;
+    bool more = false;
+    const int knight = black_node::NextReplyBatch(*tp, replies, next, false, more);
+    ASSERT_EQ(knight, 3);
+    for (int i = 0; i < knight; ++i) EXPECT_EQ(replies[i].m_nFrom, Sq("b8"));
+    EXPECT_EQ(next, Sq("b8") + 1);
+    EXPECT_TRUE(more);
+    const int king = black_node::NextReplyBatch(*tp, replies, next, false, more);
+    ASSERT_EQ(king, 3); // g8, g7, h7
+    for (int i = 0; i < king; ++i) EXPECT_EQ(replies[i].m_nFrom, Sq("h8"));
+    EXPECT_EQ(next, 64);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(black_node::NextReplyBatch(*tp, replies, next, false, more), 0);
+    EXPECT_FALSE(more);
+
+    // All replies at once: the same pieces, in the same order.
+    const int all = black_node::GenerateAllBlackReplies(*tp, replies);
+    ASSERT_EQ(all, knight + king);
+    EXPECT_EQ(replies[0].m_nFrom, Sq("b8"));
+    EXPECT_EQ(replies[all - 1].m_nFrom, Sq("h8"));
 }
 
 TEST(BlackNode, DecidedWithoutReplies) {
