@@ -377,7 +377,9 @@ TEST(LevelSpawner, AStopLeftAimedAtAnEndedWorkerIsTakenBack) {
         std::thread others[3] = {std::thread(compete), std::thread(compete), std::thread(compete)};
         EXPECT_EQ(s.Split(), MR_MATE);
         for (std::thread& other : others) other.join();
-        if (held.load()) EXPECT_TRUE(withdrawn.load()) << "the stop aimed at the ended worker held the other spawner";
+        if (held.load()) {
+            EXPECT_TRUE(withdrawn.load()) << "the stop aimed at the ended worker held the other spawner";
+        }
         EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_RUN);
     }
 }
