@@ -2,6 +2,7 @@
 // are skipped by the counts before any square is read.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
@@ -79,7 +80,7 @@ bool ListedPieceReaches(const TChessboard& b, int target, int piece, bool straig
     bool onDiagonal = df == dr || df == -dr;
     if (!((straight && onStraight) || (diagonal && onDiagonal))) return false;
     // Aligned squares: walk by square index from the target to the piece.
-    const int step = 8 * Sign(dr) + Sign(df);
+    const int step = LineStep(target, piece);
     int passed = 0;
     for (int s = target + step; s != piece; s += step) {
         const uint8_t c = b.m_aSquares[s];
