@@ -176,7 +176,7 @@ bool SolveRootWorker(TRootWorker& worker) {
     const uint16_t plies = board.m_shPliesLeft;
     const bool trueRoot = board.m_shPliesLeft == board.m_shPliesAtRoot;
 
-    // 1-3: root, precalculated data, heuristics at the start.
+    // Root, precalculated data, heuristics at the start.
     if (trueRoot) context.m_pRootBoard = &board;
     worker.m_nResult = 0;
     if (DecideRootPrecalculatedData(board, trueRoot))
@@ -186,7 +186,7 @@ bool SolveRootWorker(TRootWorker& worker) {
     const uint32_t startHeuristics = board.m_nSpecialHeuristics;
     context.m_nRootHeuristics = startHeuristics;
 
-    // 4: the single-queen target search may settle the problem at once; each
+    // The single-queen target search may settle the problem at once; each
     // worker searches its own share of White's first moves.
     if (std::vector<TChessMove> keys; board.CollectSingleQueenMateMoves(keys, true)) {
         for (const TChessMove& key : keys) worker.AddFoundMove(key);
@@ -194,7 +194,7 @@ bool SolveRootWorker(TRootWorker& worker) {
         return true;
     }
 
-    // 5: the register keeps the doubtful entries of this heuristic set.
+    // The register keeps the doubtful entries of this heuristic set.
     if (board.m_nSpecialHeuristics)
         problem.m_tempRegister.ProtectDoubtful(board.m_nSpecialHeuristics, board.m_nHeuristicStateWord);
 
@@ -204,7 +204,7 @@ bool SolveRootWorker(TRootWorker& worker) {
     const size_t moveCount = owner.m_aRootMoves.size();
 
     for (;;) {
-        // 7: selection of the open move of the lowest level this worker may take.
+        // Selection of the open move of the lowest level this worker may take.
         int k = -1;
         uint8_t takenLevel = 255;
         uint8_t searchers = 0;
@@ -238,7 +238,7 @@ bool SolveRootWorker(TRootWorker& worker) {
             --owner.m_aRootMoveSearchers[index];
         };
 
-        // 8: relax up to the level of the move.
+        // Relax up to the level of the move.
         bool gaveBack = false;
         while (takenLevel > level) {
             problem.m_tempRegister.RemoveDoubtful(board.m_nSpecialHeuristics, board.m_nHeuristicStateWord);
@@ -273,7 +273,7 @@ bool SolveRootWorker(TRootWorker& worker) {
             continue;
         }
 
-        // 9: the final pass may be switched off; requests of the window.
+        // The final pass may be switched off; requests of the window.
         // Leaving here keeps the move open with its raised counts.
         if (board.m_nRootKind == 2 && !context.m_bRunFinalPass) break;
         const uint8_t state = problem.m_nRunState.load();
@@ -303,7 +303,7 @@ bool SolveRootWorker(TRootWorker& worker) {
             }
         }
 
-        // 10: the search of the move.
+        // The search of the move.
         const uint8_t kind = board.m_nRootKind;
         const uint8_t openValue = kind == 2 ? 0 : 255;
         bool key = false;
@@ -365,7 +365,7 @@ bool SolveRootWorker(TRootWorker& worker) {
             }
         }
 
-        // 11: a key.
+        // A key.
         if (key) {
             found = true;
             worker.AddFoundMove(move);
@@ -387,7 +387,7 @@ bool SolveRootWorker(TRootWorker& worker) {
         problem.IncrementProgress();
     }
 
-    // 12: end.
+    // End.
     worker.m_nResult.store(found ? 1 : 2, std::memory_order_release);
     return found;
 }

@@ -228,7 +228,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     const bool trueRoot = root.m_shPliesLeft == root.m_shPliesAtRoot;
     const uint16_t plies = uint16_t(nPlies);
 
-    // 1-3: context, register.
+    // Context, register.
     if (trueRoot) {
         if (!reached) context.ResetForSolve(true);
         context.m_pRootBoard = pRoot;
@@ -238,7 +238,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     const uint32_t bucketCount = RegisterBucketCount(problem, root);
     problem.m_tempRegister.Resize(bucketCount, true);
 
-    // 4: start of state.
+    // Start of state.
     problem.m_foundSolutions.m_moves.clear();
     context.m_bKeyWhiteFigureRelaxed = 0;
     root.m_shPliesLeft = plies;
@@ -251,23 +251,23 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     std::optional<TMovesLogCloser> logCloser;
     if constexpr (LogMoves != 0) logCloser.emplace(TMovesLogCloser{context});
 
-    // 5: precalculated data.
+    // Precalculated data.
     if (DecidePrecalculatedData(root, trueRoot))
         root.m_shSearchFlags |= SF_PRECALCULATED_DATA;
     else
         root.m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
 
-    // 6: early thread request.
+    // Early thread request.
     if (bMayRequestThreads && plies >= 13 && (root.m_shSearchFlags & 0x20) && pSolutions && pSolutions->size() >= 4 &&
         !((*pSolutions)[0].m_nPromotion & 0x40))
         return 252;
 
-    // 7: root moves.
+    // Root moves.
     TChessMove moves[kMaxMoves + 64];
     uint8_t count = uint8_t(GenerateRootMoves(root, nPlies, moves, int(std::size(moves))));
     const bool solveMode1 = (problem.m_nSolveMode & SM_FIRST_SOLUTION) != 0;
 
-    // 8: filter and preparations at the true root.
+    // Filter and preparations at the true root.
     if (nPlies > 3 && trueRoot) {
         int decided = 0;
         if (reached) {
@@ -344,7 +344,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     // A prepare-only call never searches, whatever the depth.
     if (bPrepareOnly) return 255;
 
-    // 9-12: pass set-up.
+    // Pass set-up.
     uint8_t results[kMaxMoves + 64];
     std::memset(results, 255, sizeof(results));
     int openCount = count;
@@ -374,7 +374,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     };
 
     uint8_t result = 0;
-    // 17: records move k; true when the solve ends here.
+    // Records move k; true when the solve ends here.
     auto record = [&](const TChessMove& move) -> bool {
         result = 1;
         if (root.m_nRootKind >= 1 && trueRoot) problem.SaveHeuristicSettings(root);
@@ -386,10 +386,10 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
         return StopRulesHold(problem, pSolutions->size());
     };
 
-    // 13: first kind.
+    // First kind.
     if (!(firstKind == 1 && root.m_nSpecialHeuristics == 0 && root.m_nRootKind == 2)) root.m_nRootKind = firstKind;
 
-    // 14: passes.
+    // Passes.
     while (root.m_nRootKind <= 2) {
         if (nFirstRootKind == 2 && root.m_nRootKind == 1) root.m_nRootKind = 2;
         if (root.m_nRootKind == 2) {
@@ -421,7 +421,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
 
         const uint8_t kind = root.m_nRootKind;
         for (int i = 0; i < count; ++i) {
-            // 15.1: requests of the window.
+            // Requests of the window.
             int k = i;
             const uint8_t state = problem.m_nRunState.load();
             if (state != RS_RUN && IsAimedAt(problem, context)) {
@@ -479,7 +479,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                 continue;
             }
 
-            // 15.2: the FindForcedMate root and the SH_ZUGZWANG move list.
+            // The FindForcedMate root and the SH_ZUGZWANG move list.
             if (kind >= 1) {
                 if (root.HasSpecialHeuristic(SH_FINDFORCEDMATE) && nPlies > 3) {
                     context.m_nFFMRootMove = move;
@@ -511,7 +511,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                 }
             }
 
-            // 15.4: the child.
+            // The child.
             TChessboard* const child = &context.m_aBoardStack[plies];
             *child = root;
             child->m_pParent = &root;
@@ -526,7 +526,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
             if constexpr (LogMoves != 0) child->LogSearchTreeMove(move, true);
 
             if (kind == 0 && nPlies >= 2) {
-                // 15.5 / 16: quick proof.
+                // Quick proof.
                 if (!QuickProveRootMove(*child)) continue;
                 results[k] = 1;
                 if (record(move)) {
@@ -534,7 +534,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                     return 1;
                 }
             } else {
-                // 15.6: admission test and the full search.
+                // Admission test and the full search.
                 if (!AdmitWhiteMove<LogMoves != 0>(*child)) {
                     ++openCount;
                     if (kind >= 1) problem.IncrementProgress();
@@ -560,7 +560,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                 }
             }
 
-            // 18: bookkeeping after the move.
+            // Bookkeeping after the move.
             if (results[k] & 0x80) ++openCount;
             if (pSolutions) {
                 if (TSearchObserverCallback observer = GetSearchObserverCallback()) {
@@ -576,7 +576,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
         ++root.m_nRootKind;
     }
 
-    // 19: end.
+    // End.
     if (root.m_nRootKind > 2) root.m_nRootKind = 2;
     if (bReportEnd && problem.m_pfnResultCallback)
         problem.m_pfnResultCallback(count ? MoveToUint32(moves[0]) : 0, nullptr, problem.GetNumber(), nullptr);

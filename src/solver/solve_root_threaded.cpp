@@ -173,7 +173,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     const uint16_t plies = root.m_shPliesLeft;
     const bool firstSolutionMode = (problem.m_nSolveMode & SM_FIRST_SOLUTION) != 0;
 
-    // 1-2: state, context and register.
+    // State, context and register.
     // A pause or a stop the user asked for while the solve was starting holds.
     problem.EnterRunStateAtDriverStart();
     problem.m_bTimedOut = 0;
@@ -194,14 +194,14 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     const int32_t timeLimit = g_nSolveTimeLimitSeconds.load();
     const bool timeLimitSet = timeLimit != -1;
 
-    // 3: root moves.
+    // Root moves.
     TChessMove moves[kMaxMoves + 64];
     uint8_t count = GenerateThreadedRootMoves(root, moves, int(std::size(moves)));
     root.m_nRootKind = 1;
     const int configuredThreads = ConfiguredWorkerThreads(problem, root);
 
     if (nPlies > 3) {
-        // 4: filter.
+        // Filter.
         int decided = 0;
         if (nPlies <= 5)
             count = root.ScoreAndSortWhiteMoves(count, moves);
@@ -217,7 +217,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         }
         if (root.m_nSpecialHeuristics == 0 && !bMayRequestThreads) root.m_nRootKind = 2;
 
-        // 5: keys proved by the filter.
+        // Keys proved by the filter.
         if (decided > 0) {
             for (int i = 0; i < decided && i < count; ++i) AppendUnique(solutions, moves[i]);
             if (firstSolutionMode) return 1;
@@ -231,7 +231,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
             count = RemoveMovesInVector(&root, count, moves, solutions);
         }
 
-        // 6: a different thread count.
+        // A different thread count.
         if (nPlies >= 14 && bMayRequestThreads && !context.m_bNoThreadRequest && !problem.m_bThreadCountRenegotiated) {
             const int n = ThreadRequestCount(root, count, moves, configuredThreads);
             if (n > 0) {
@@ -240,7 +240,6 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
             }
         }
 
-        // 7-8.
         problem.m_nSolveStartTick = TickCount64();
         if (problem.m_nMultithreadingLevels > 1 && root.m_nRootKind < 2 && !problem.m_bSafeMode.load() &&
             IsLoneQueenAgainstOneMobileRook(root, context))
@@ -248,7 +247,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         if (context.m_bFFMSavedSet && root.HasSpecialHeuristic(SH_FINDFORCEDMATE))
             root.RelaxKeepKingOnTheEdgeForFindForcedMate();
 
-        // 9-10: the one-colour step on this thread; the workers then go on
+        // The one-colour step on this thread; the workers then go on
         // with the unreduced position and the remaining moves.
         context.m_aMoveCountByPly[plies] = count;
         context.m_apMoveListByPly[plies] = moves;
@@ -263,7 +262,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
             }
         }
 
-        // 11: pinned-rook probe.
+        // Pinned-rook probe.
         if (root.m_shPliesLeft >= 21) {
             context.m_zugzwangMateMove = TChessMove{0, 0, 0, 0};
             TChessMove probeMove{0, 0, 0, 0};
@@ -280,7 +279,6 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         }
     }
 
-    // 12-13.
     uint8_t result = 0;
     problem.m_fProgressPercent.exchange(0.0f);
     root.m_shStateFlags |= STF_ROOT_MARK;
@@ -291,7 +289,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     if (workerCount <= 1) problem.m_nMultithreadingLevels = 1;
     if (workerCount < 1) return 0;
 
-    // 14: publication of the root moves.
+    // Publication of the root moves.
     TStartPosition start;
     start.m_pPosition = &root;
     start.m_nWorkerThreads = int16_t(workerCount);
@@ -304,7 +302,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     context.m_aMoveCountByPly[plies] = count;
     context.m_apMoveListByPly[plies] = moves;
 
-    // 15-16: launch; workers take moves while later ones are being created.
+    // Launch; workers take moves while later ones are being created.
     problem.m_nRunningWorkers = 0;
     problem.m_nIdleSplitThreads = 0;
     start.m_apWorkers.assign(size_t(workerCount), nullptr);
@@ -344,7 +342,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
 
     const uint32_t total = uint32_t(workerCount);
     if (problem.m_nSolveMode != 2 && problem.m_nSolveMode != 6) {
-        // 17: first solution: the first worker with a key ends the solve.
+        // First solution: the first worker with a key ends the solve.
         std::unique_lock<std::mutex> hold(start.m_finishLock);
         uint32_t seen = 0;
         bool keyFound = false;
@@ -383,7 +381,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         }
         workerSet.JoinAll();
     } else {
-        // 18: all solutions: every worker runs until no move is left for it.
+        // All solutions: every worker runs until no move is left for it.
         for (;;) {
             {
                 std::unique_lock<std::mutex> hold(start.m_finishLock);
@@ -412,7 +410,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         }
     }
 
-    // 19: clean-up (the worker set frees the workers when it goes).
+    // Clean-up (the worker set frees the workers when it goes).
     context.m_aMoveCountByPly[plies] = 0;
     context.m_apMoveListByPly[plies] = nullptr;
     if (problem.m_pfnResultCallback)
