@@ -12,6 +12,9 @@
 // keys are those the FindForcedMate pass proves). --first-solution solves the
 // EPD positions for their first key only (the heuristic passes then end at
 // the first key found instead of relaxing down to the plain pass).
+// --confirm (EPD form, needs a key) checks the first key with the plain
+// search: every Black reply to it must leave a mate in N-1 that the search
+// without heuristics finds ("confirm:" line per position).
 // The "stats:" line counts the search's nodes and, apart, FindForcedMate's
 // ("ffm-nodes"), each at three plies left or fewer.
 //
@@ -35,6 +38,8 @@
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "problem/move_entry.h"
+#include "problem/move_notation.h"
 #include "problem/problem_file.h"
 #include "problem/solve_problem.h"
 #include "problem/text_utils.h"
@@ -60,6 +65,7 @@ struct TOptions {
     uint32_t m_nRegisterLimitMiB = 0; // 0: the share of this machine's memory
     long m_nStopAfterMs = -1;         // >= 0: stop each EPD solve after that many ms
     long m_nPausedMs = 0;             // > 0: pause that long before the stop
+    bool m_bConfirm = false;          // check the first key of each EPD line with the plain search
 };
 
 int Usage() {
@@ -68,7 +74,8 @@ int Usage() {
                  "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n"
                  "                  [--no-heuristics] [--first-solution]\n");
     std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only] [--register-limit MIB]\n"
-                 "       --epd only: [--stop-after MS [--paused MS]] (prints how long each stop took, then the result)\n");
+                 "       --epd only: [--stop-after MS [--paused MS]] (prints how long each stop took, then the result)\n"
+                 "                   [--confirm] (every Black reply to the first key solved as #N-1 without heuristics)\n");
     return 2;
 }
 
@@ -134,6 +141,8 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         } else if (a == "--paused" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;
             o.m_nPausedMs = v;
+        } else if (a == "--confirm") {
+            o.m_bConfirm = true;
         } else if (a == "--limit" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;
             o.m_nLimit = v;
@@ -320,6 +329,63 @@ bool ParseEpdLine(const std::string& line, std::string& placement, char& side, s
     return true;
 }
 
+std::string LongMoveText(const TChessboard& position, const TChessMove& move) {
+    char text[kMoveTextSize];
+    MoveToText(move, text, position.m_aSquares[move.m_nFrom], position.m_aSquares[move.m_nTo] != 0);
+    return text;
+}
+
+// The placements after the key and each of Black's legal replies; false when
+// the key cannot be played. A position without a Black reply gives none.
+bool PlacementsAfterKey(const TChessboard& start, const TChessMove& key, std::vector<std::string>& placements) {
+    const TChessboard* afterKey = MakeMove(start, LongMoveText(start, key));
+    if (!afterKey) return false;
+    TChessboard copy = *afterKey;
+    TChessMove replies[kMaxMoves];
+    const uint8_t count = copy.GenerateLegalBlackMoves(replies);
+    const TChessboard keyPosition = *afterKey;
+    for (uint8_t i = 0; i < count; ++i) {
+        const TChessboard* afterReply = MakeMove(keyPosition, LongMoveText(keyPosition, replies[i]));
+        if (!afterReply) return false;
+        placements.push_back(ToFENString(*afterReply, true));
+    }
+    return true;
+}
+
+// Solves each placement as a White-to-move mate in `mate` with the plain
+// search; answers how many gave no key (every one for an empty list, which
+// a key of a mate in more than one never leaves).
+size_t CountUnconfirmedReplies(const std::vector<std::string>& placements, int mate, const TOptions& o,
+                               TSolveWindow& window) {
+    if (placements.empty() || mate < 1) return placements.empty() ? 1 : placements.size();
+    const int savedOff = SpecialHeuristicsOff.load();
+    SpecialHeuristicsOff = 1;
+    size_t failed = 0;
+    for (const std::string& placement : placements) {
+        const std::string text = "UTF-8\n\n1 #" + std::to_string(mate) + "\n{\n\tFEN: " + placement + "\n}\n";
+        TProblemMap problems;
+        std::vector<TChessMove> result;
+        try {
+            ParseProblemFileText(text, problems);
+            if (problems.size() != 1) throw std::runtime_error("unreadable placement");
+            TChessProblem& problem = *problems.begin()->second;
+            SetThreads(problem, o);
+            problem.PrepareForSolving(0);
+            int64_t elapsed = 0;
+            SolveProblem(problem, result, &window, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "confirm: %s: %s\n", placement.c_str(), e.what());
+            result.clear();
+        }
+        if (result.empty()) {
+            ++failed;
+            std::printf("confirm: no mate in %d after %s\n", mate, placement.c_str());
+        }
+    }
+    SpecialHeuristicsOff = savedOff;
+    return failed;
+}
+
 int SolveEpdFile(const TOptions& o) {
     std::ifstream in(o.m_sEpdFile);
     if (!in) {
@@ -327,7 +393,7 @@ int SolveEpdFile(const TOptions& o) {
         return 2;
     }
     TQuietWindow window;
-    long passed = 0, failed = 0, solved = 0;
+    long passed = 0, failed = 0, solved = 0, unconfirmedKeys = 0;
     std::string line;
     for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
         if (o.m_nLimit >= 0 && solved >= o.m_nLimit) break;
@@ -384,10 +450,22 @@ int SolveEpdFile(const TOptions& o) {
             std::printf("stats: problem %d nodes %llu msec %lld ffm-nodes %llu\n", lineNumber,
                         static_cast<unsigned long long>(problem.m_nNodeCount.load()), msec,
                         static_cast<unsigned long long>(problem.m_nFFMNodeCount.load()));
+        if (o.m_bConfirm && !result.empty()) {
+            const auto begin = std::chrono::steady_clock::now();
+            std::vector<std::string> placements;
+            const bool played = PlacementsAfterKey(*problem.m_pStartPosition, result.front(), placements);
+            const size_t unconfirmed = played ? CountUnconfirmedReplies(placements, mate - 1, o, window) : 1;
+            const long long took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - begin).count();
+            if (unconfirmed) ++unconfirmedKeys;
+            std::printf("confirm: line %d key %s replies %zu %s msec %lld\n", lineNumber,
+                        UciText(result.front()).c_str(), placements.size(), unconfirmed ? "FAILED" : "confirmed", took);
+        }
         std::fflush(stdout);
     }
+    if (o.m_bConfirm) std::printf("%ld keys not confirmed\n", unconfirmedKeys);
     std::printf("%ld passed, %ld failed\n", passed, failed);
-    return failed ? 1 : 0;
+    return failed || unconfirmedKeys ? 1 : 0;
 }
 
 } // namespace

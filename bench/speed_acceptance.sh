@@ -8,6 +8,8 @@
 #   first16  first key, 16 threads: every White-to-move #8 to #12 position
 #            that the reference times (mates2000-chest.tsv) list with a time,
 #            each stopped after 60 s; counts those within max(2 s, that time)
+#            and the keys the plain search confirms (every Black reply to the
+#            key solved as a mate in N-1 without heuristics)
 #   plain    every key, 1 thread, heuristics off: the every1 sets against the
 #            solve_file of another build (-v BUILD), nodes and time
 #
@@ -83,11 +85,12 @@ for section in "${sections[@]}"; do
         limits="$out/first-key-set.tsv"
         awk -F'\t' 'NR > 1 && $2 >= 8 && $2 <= 12 && $3 != ""' "$chest" >"$limits"
         awk -F'\t' 'NR == FNR { want[$1] = 1; next } (FNR in want)' "$limits" "$epd" >"$set812"
-        "$build/solve_file" --epd "$set812" --mates 8-12 --threads 16 --first-solution --stop-after 60000 \
+        "$build/solve_file" --epd "$set812" --mates 8-12 --threads 16 --first-solution --stop-after 60000 --confirm \
             >"$out/first16.txt" 2>&1
         # The set's lines follow the table's order: the k-th solve is the k-th row.
         awk -F'\t' 'NR == FNR { line[FNR] = $1; n[FNR] = $2; ref[FNR] = $3; rows = FNR; next }
             /^epd: line / { split($0, f, " "); k = f[3]; ms[k] = f[NF]; ok[k] = (f[5] == "keys") }
+            /^confirm: line / { if ($8 == "confirmed") confirmed++; else { unconfirmed++; print "  not confirmed: " $0 } }
             END {
                 for (k = 1; k <= rows; ++k) {
                     limit = ref[k] * 1000; if (limit < 2000) limit = 2000
@@ -95,8 +98,8 @@ for section in "${sections[@]}"; do
                     else printf "  over: line %d #%d reference %s s, ours %s\n", line[k], n[k], ref[k], (k in ms) ? (ok[k] ? ms[k] " ms" : "no key") : "-"
                     if ((k in ms) && ok[k] && ms[k] <= 60000) minute++
                 }
-                printf "first t16 #8-#12: %d positions, %d (%.1f %%) within max(2 s, reference), %d within 60 s\n",
-                    rows, within, 100 * within / rows, minute
+                printf "first t16 #8-#12: %d positions, %d (%.1f %%) within max(2 s, reference), %d within 60 s, %d keys confirmed, %d not\n",
+                    rows, within, 100 * within / rows, minute, confirmed, unconfirmed
             }' "$limits" "$out/first16.txt"
         ;;
     plain)
