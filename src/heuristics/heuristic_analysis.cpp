@@ -19,7 +19,7 @@ bool IsCornerSquare(int file, int rank) { return (file == 0 || file == 7) && (ra
 
 bool AreOnOneDiagonal(int f1, int r1, int f2, int r2) { return std::abs(f1 - f2) == std::abs(r1 - r2); }
 
-// Step 13: some root moves leave Black few answers.
+// Some root moves leave Black few answers.
 bool HasRootMovesWithFewAnswers(const TAnswerCountMap& map) {
     const int limit = map.rbegin()->first / 5;
     size_t sum = 0;

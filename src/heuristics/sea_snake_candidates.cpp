@@ -40,7 +40,7 @@ bool IsLineBetweenEmptyOrAdjacent(const TChessboard& b, uint8_t a, uint8_t c) {
     return b.IsLineBetweenEmpty(a, c);
 }
 
-// Step 7.2: the pawn-capture qualification of a capture of a loose piece.
+// The pawn-capture qualification of a capture of a loose piece.
 bool DoesPawnCaptureQualify(TChessboard& b, const TChessMove& capture) {
     const TSearchContext& c = *b.m_pContext;
     const uint8_t to = capture.m_nTo;

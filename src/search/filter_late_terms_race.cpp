@@ -45,7 +45,7 @@ bool CanWhiteRetakePromotion(TChessboard& child, uint8_t q) {
     return child.FindUnpinnedWhiteAttackerExceptKing(F8(q), R8(q), &taker) != 0;
 }
 
-// Step 1: the move lets a black pawn run free.
+// The move lets a black pawn run free.
 void ScoreNewRunawayPawn(TNodeFilterFrame& f, TMainLoopMove& m) {
     const uint8_t passed = f.nBlackPassedPawn;
     if (passed < 24) return;
@@ -79,7 +79,7 @@ void ScoreNewRunawayPawn(TNodeFilterFrame& f, TMainLoopMove& m) {
     }
 }
 
-// Step 3: after a queen promotion every black reply loses at once.
+// After a queen promotion every black reply loses at once.
 void ScorePromotionProof(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) {
     if ((node.m_nMoveRestriction & MR_MODE) != 0 || f.bWhiteCheckCapture) return;
     if (node.m_pProblem && node.m_pProblem->m_bSpecialSolveMode) return;
@@ -160,7 +160,7 @@ void ScoreRaceFormula(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) 
     AddFine(m, t);
 }
 
-// Step 4.7: the white rook on its first rank holds Black's pawns on file fR.
+// The white rook on its first rank holds Black's pawns on file fR.
 void ScoreFirstRankRook(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) {
     const int fR = f.nRookCutFile;
     if (fR == 0 || fR > 7) return;

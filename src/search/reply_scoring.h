@@ -88,7 +88,7 @@ constexpr bool FollowsInstanceRules(int mode, int fullCutOff, int logMoves) {
     return mode == 0 && (fullCutOff == 0 || logMoves != 0);
 }
 
-// Node facts of the set-up (step 1) and of the start of every pass.
+// Node facts of the set-up and of the start of every pass.
 void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts);
 void StartPass(TChessboard& node, TNodeFacts& facts);
 

@@ -90,7 +90,7 @@ private:
     uint8_t m_nRook, m_nTarget, m_nTargetCode, m_nEntry;
 };
 
-// Step 3 of the rook test: the rook stands on S; can White follow up with a
+// The rook test, last stage: the rook stands on S; can White follow up with a
 // mating attack? S, or 0.
 uint8_t FollowUp(TChessboard& p, uint8_t s) {
     const uint8_t king = p.BlackKingSquare();

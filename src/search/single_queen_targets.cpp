@@ -51,7 +51,7 @@ void StoreExact(TChessboard& b, uint16_t plies, bool bMate) {
     if (reg.HasRoomForInsert()) reg.Insert(plies, b, bMate);
 }
 
-// Step 1: precalculated endgame data. -1 no answer.
+// First the precalculated endgame data. -1 no answer.
 int ProbePrecalculatedData(TChessboard& b) {
     const TChessProblem& problem = *b.m_pProblem;
     // The search-cost map runs only inside the Black-defence analysis.

@@ -73,15 +73,15 @@ TEST(FindForcedMateClassifier, ClassWordsOfTheMaterialCases) {
         {"white in check against queen and rook", "q3r2k/8/8/8/8/8/R7/4K3",
          [](TChessboard& b) { return b.ClassifyForFindForcedMate(5, 14, LiftedFlights(b)); }, 4},
         // Three minor pieces against equal material, the king walled in:
-        // step 3 asks the second evaluator, which gives 2 (no promotion).
+        // the walled-in king sends it to the second evaluator, which gives 2 (no promotion).
         {"three minors, walled king, equal material", "6nk/6pp/8/8/p7/b7/8/K1BBN3",
          [](TChessboard& b) { return b.ClassifyForFindForcedMate(9, 9, LiftedFlights(b)); }, 3},
-        // With a flight the material edge decides; the bishops reach step 8.
+        // With a flight the material edge decides; the bishops reach the bishop rule.
         {"the same with a flight square, through the material edge", "6nk/7p/8/8/p7/b7/8/K1BBN3",
          [](TChessboard& b) { return b.ClassifyForFindForcedMate(9, 9, LiftedFlights(b)); }, 3},
         {"the flight case without a bishop", "6nk/7p/8/8/p7/b7/8/K2NNN2",
          [](TChessboard& b) { return b.ClassifyForFindForcedMate(9, 9, LiftedFlights(b)); }, 0},
-        // White far ahead: the first evaluator gives up and no bishop is left for step 8.
+        // White far ahead: the first evaluator gives up and no bishop is left for the bishop rule.
         {"a lone rook far ahead", "7k/8/8/8/8/8/8/R3K3",
          [](TChessboard& b) { return b.ClassifyForFindForcedMate(5, 0, LiftedFlights(b)); }, 0},
     });
