@@ -89,8 +89,8 @@ for section in "${sections[@]}"; do
             >"$out/first16.txt" 2>&1
         # The set's lines follow the table's order: the k-th solve is the k-th row.
         awk -F'\t' 'NR == FNR { line[FNR] = $1; n[FNR] = $2; ref[FNR] = $3; rows = FNR; next }
-            /^epd: line / { split($0, f, " "); k = f[3]; ms[k] = f[NF]; ok[k] = (f[5] == "keys") }
-            /^confirm: line / { if ($8 == "confirmed") confirmed++; else { unconfirmed++; print "  not confirmed: " $0 } }
+            /^epd: line / { nf = split($0, f, " "); k = f[3]; ms[k] = f[nf]; ok[k] = (f[5] == "keys") }
+            /^confirm: line / { split($0, f, " "); if (f[8] == "confirmed") confirmed++; else { unconfirmed++; print "  not confirmed: " $0 } }
             END {
                 for (k = 1; k <= rows; ++k) {
                     limit = ref[k] * 1000; if (limit < 2000) limit = 2000
