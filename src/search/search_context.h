@@ -323,6 +323,13 @@ struct TSearchThreadData {
     uint16_t m_shQuickerMateLimit;  // cap written by the node move filter's analyses
     // Black queens, rooks, bishops, knights of the root not found blocked.
     uint8_t m_aRootMobileBlackOfficerCounts[4];
+    // What this thread added to the problem's node counter: a probe whose
+    // nodes must not count takes back its own, never another thread's.
+    uint64_t m_nCountedNodes;
+    void CountNodes(std::atomic<uint64_t>& counter, uint64_t n) {
+        counter.fetch_add(n, std::memory_order_relaxed);
+        m_nCountedNodes += n;
+    }
 
     // ---- Root-move filter (solver/) ----
     uint8_t m_bRootFilterActive;    // 1 while the root-move filter runs

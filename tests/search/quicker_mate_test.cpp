@@ -3,8 +3,10 @@
 // the rook-or-queen probe.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -106,6 +108,32 @@ TEST(QuickerMate, NestedCallGivesBackWhatItAdded) {
     EXPECT_EQ(ctx.m_shDeepeningCutMoves, 5);
     EXPECT_EQ(ctx.m_shDeepeningExtraMoves, 3);
     EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore);
+}
+
+// Threads share the problem's node counter: a deepening takes back only the
+// nodes of its own thread, never those another thread counted meanwhile.
+TEST(QuickerMate, DeepeningKeepsTheNodesOfOtherThreads) {
+    Root tp(kMateInThree, 7);
+    TestPosition other(kMateInTwo, 3);
+    TSearchContext& otherContext = *other.m_pContext;
+    constexpr uint64_t kOtherNodes = 200000;
+    std::atomic<bool> started{false}, done{false};
+    std::thread counting([&] {
+        while (!started.load()) std::this_thread::yield();
+        for (uint64_t i = 0; i < kOtherNodes; ++i) otherContext.CountNodes(tp.m_problem.m_nNodeCount, 1);
+        done.store(true);
+    });
+    int calls = 0;
+    bool mates = true;
+    while (!done.load() || calls < 20) {
+        started.store(true);
+        mates = mates && tp->FindMateIterative<5>();
+        ++calls;
+    }
+    counting.join();
+    EXPECT_TRUE(mates);
+    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore + kOtherNodes) << calls << " deepenings";
+    EXPECT_EQ(otherContext.m_nCountedNodes, kOtherNodes);
 }
 
 TEST(QuickerMate, ExtraMovesAreGrantedSixPliesBelowTheBound) {
