@@ -78,10 +78,7 @@ public:
     }
     ~TNodeCountScope() {
         if (!m_pProblem || m_bKeep) return;
-        if (m_pContext) {
-            m_pProblem->m_nNodeCount.fetch_sub(m_pContext->m_nCountedNodes - m_nSaved, std::memory_order_relaxed);
-            m_pContext->m_nCountedNodes = m_nSaved;
-        }
+        if (m_pContext) m_pContext->TakeBackCountedNodes(m_pProblem->m_nNodeCount, m_nSaved);
         if (m_bProofCount) m_pProblem->m_nProofNodeCount.exchange(m_nSavedProof);
     }
     void LeaveUntouched() { m_bKeep = true; }
