@@ -182,8 +182,8 @@ bool TestFailed(const TChessProblem& problem, const std::vector<TChessMove>& res
 
 std::string UciText(const TChessMove& m);
 
-int SolveProblemFile(const TOptions& o) {
-    TProblemMap problems;
+// The problems solved last stay with the caller (see main).
+int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
     try {
         LoadProblemFile(o.m_sFile, problems, false);
     } catch (const std::string& message) {
@@ -386,7 +386,7 @@ size_t CountUnconfirmedReplies(const std::vector<std::string>& placements, int m
     return failed;
 }
 
-int SolveEpdFile(const TOptions& o) {
+int SolveEpdFile(const TOptions& o, TProblemMap& last) {
     std::ifstream in(o.m_sEpdFile);
     if (!in) {
         std::fprintf(stderr, "Cannot open %s\n", o.m_sEpdFile.c_str());
@@ -403,6 +403,8 @@ int SolveEpdFile(const TOptions& o) {
         if (!ParseEpdLine(line, placement, side, castling, enPassant, mate)) continue;
         if (side != 'w' || mate <= 0 || mate < o.m_nMatesFrom || mate > o.m_nMatesTo || enPassant != "-") continue;
 
+        // The problem solved before goes now, outside the timed solves.
+        last.clear();
         const std::string text = "UTF-8\n\n" + std::to_string(lineNumber) + " #" + std::to_string(mate) +
                                  (o.m_bFirstSolution ? "" : " AllSolutions") + "\n{\n\tFEN: " + placement + "\n}\n";
         TProblemMap problems;
@@ -412,7 +414,8 @@ int SolveEpdFile(const TOptions& o) {
             continue; // a placement the problem files cannot hold
         }
         if (problems.size() != 1) continue;
-        TChessProblem& problem = *problems.begin()->second;
+        last = std::move(problems);
+        TChessProblem& problem = *last.begin()->second;
         // A ".cp" position has the castling rights its placement shows.
         if (CastlingRightsOf(*problem.m_pStartPosition) != CastlingBits(castling)) continue;
 
@@ -484,10 +487,16 @@ int main(int argc, char** argv) {
     if (options.m_forcedFFM.IsOn() && SpecialHeuristicsOff.load()) return Usage();
     if (options.m_forcedFFM.m_bOnlyFFMPass && !options.m_forcedFFM.IsOn()) return Usage();
     SetForcedFindForcedMate(options.m_forcedFFM);
+    TProblemMap last;
+    int status = 2;
     try {
-        return options.m_sEpdFile.empty() ? SolveProblemFile(options) : SolveEpdFile(options);
+        status = options.m_sEpdFile.empty() ? SolveProblemFile(options, last) : SolveEpdFile(options, last);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 2;
     }
+    // Freeing the registers of a long solve entry by entry took seconds of one
+    // thread after the last result line; the process gives its memory back
+    // at once. Nothing of the problems is written when they are freed.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

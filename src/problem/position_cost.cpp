@@ -6,8 +6,17 @@
 #include <new>
 
 #include "problem/chess_problem.h"
+#include "search/search_context.h"
 
 namespace {
+
+// Charged to the thread's own share too, so a probe's scope takes it back.
+void CountLookedUpNodes(std::atomic<uint64_t>& counter, const TChessboard& position, int64_t cost) {
+    if (position.m_pContext)
+        position.m_pContext->CountNodes(counter, uint64_t(cost));
+    else
+        counter.fetch_add(uint64_t(cost));
+}
 
 uint64_t CostKey(uint32_t set, uint32_t stateWord) { return (uint64_t(stateWord) << 32) | set; }
 
@@ -51,7 +60,7 @@ int64_t TChessProblem::FindPositionCost(const TChessboard& position, uint32_t se
 bool TChessProblem::LookupPositionCost(uint16_t, const TChessboard& position, uint32_t set, uint32_t stateWord) {
     const int64_t cost = FindPositionCost(position, set, stateWord);
     if (cost == 0) return false; // nothing recorded: the caller searches
-    m_nNodeCount.fetch_add(uint64_t(cost));
+    CountLookedUpNodes(m_nNodeCount, position, cost);
     m_nProofNodeCount.fetch_add(uint64_t(cost));
     return true;
 }
@@ -60,6 +69,6 @@ bool TChessProblem::LookupPositionCostForNodes(uint16_t, const TChessboard& posi
                                                uint32_t stateWord) {
     const int64_t cost = FindPositionCost(position, set, stateWord);
     if (cost == 0) return false;
-    m_nNodeCount.fetch_add(uint64_t(cost));
+    CountLookedUpNodes(m_nNodeCount, position, cost);
     return true;
 }

@@ -90,6 +90,18 @@ bool MatchesData(const TSearchThreadData& c, const TSearchThreadData& v) {
     return true;
 }
 
+// Copies the compared stretches only: the skipped fields include the pause
+// byte and the abort count, which other threads write while this one runs.
+void CopyComparedData(const TSearchThreadData& c, TSearchThreadData& v) {
+    const auto* cb = reinterpret_cast<const unsigned char*>(&c);
+    auto* vb = reinterpret_cast<unsigned char*>(&v);
+    const TComparedRanges& ranges = ComparedRanges();
+    for (size_t i = 0; i < ranges.m_nCount; ++i) {
+        const TRange& r = ranges.m_ranges[i];
+        std::memcpy(vb + r.m_nBegin, cb + r.m_nBegin, r.m_nEnd - r.m_nBegin);
+    }
+}
+
 // The line's top position (the chain's parentless first board).
 const TChessboard* LineTop(const TChessboard& b) {
     const TChessboard* top = &b;
@@ -252,7 +264,7 @@ uint32_t ViewEpoch(TSearchContext& c, const TChessboard& b) {
     memo.m_nLastView = memo.m_nNextView;
     detail::TContextView& v = memo.m_aViews[memo.m_nNextView];
     memo.m_nNextView = (memo.m_nNextView + 1) % detail::TMemo::kViews;
-    std::memcpy(static_cast<void*>(&v.m_data), static_cast<const TSearchThreadData*>(&c), sizeof(TSearchThreadData));
+    CopyComparedData(c, v.m_data);
     CopySquares(c.m_pRootBoard, v.m_aRootSquares, v.m_aRootCounts);
     CopySquares(top, v.m_aTopSquares, v.m_aTopCounts);
     // Epochs are never reused within a memo, so no entry of the view this

@@ -64,21 +64,21 @@ inline TChessboard& ChildSlot(const TChessboard& from) {
     return child;
 }
 
-// Probe nodes never count: the problem's node counter (and, for the searches
-// of the Black-defence analysis, its proof counter) goes back to its value at
-// construction when the scope ends.
+// Probe nodes never count: the nodes this thread added to the problem's node
+// counter within the scope are taken off again when it ends (other threads
+// count into the same counter meanwhile); for the searches of the
+// Black-defence analysis the proof counter goes back to its value at
+// construction.
 class TNodeCountScope {
 public:
     explicit TNodeCountScope(const TChessboard& b, bool bProofCount = false)
-        : m_pProblem(b.m_pProblem), m_bProofCount(bProofCount) {
-        if (m_pProblem) {
-            m_nSaved = m_pProblem->m_nNodeCount.load();
-            if (m_bProofCount) m_nSavedProof = m_pProblem->m_nProofNodeCount.load();
-        }
+        : m_pProblem(b.m_pProblem), m_pContext(b.m_pContext), m_bProofCount(bProofCount) {
+        if (m_pContext) m_nSaved = m_pContext->m_nCountedNodes;
+        if (m_pProblem && m_bProofCount) m_nSavedProof = m_pProblem->m_nProofNodeCount.load();
     }
     ~TNodeCountScope() {
         if (!m_pProblem || m_bKeep) return;
-        m_pProblem->m_nNodeCount.exchange(m_nSaved);
+        if (m_pContext) m_pContext->TakeBackCountedNodes(m_pProblem->m_nNodeCount, m_nSaved);
         if (m_bProofCount) m_pProblem->m_nProofNodeCount.exchange(m_nSavedProof);
     }
     void LeaveUntouched() { m_bKeep = true; }
@@ -87,6 +87,7 @@ public:
 
 private:
     TChessProblem* m_pProblem;
+    TSearchContext* m_pContext;
     bool m_bProofCount;
     uint64_t m_nSaved = 0;
     uint64_t m_nSavedProof = 0;

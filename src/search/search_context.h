@@ -597,6 +597,43 @@ struct TSearchContext : TSearchThreadData {
     // ---- Node move filter: bishops against many mobile black pawns (written by the heuristic set-up) ----
     uint8_t m_bBishopAgainstPawns = 0;
 
+    // ---- Node counts (search/) ----
+    // What this thread counted into a problem's node counter, and the part
+    // not added there yet: a probe whose nodes must not count takes back its
+    // own, never another thread's. Root workers and split workers add in
+    // batches (one counter written by every thread at every node held up a
+    // 16-thread solve) and add the rest when their search ends. Not copied by
+    // clones, nor saved with the per-thread part.
+    static constexpr uint64_t kNodeCountBatch = 4096;
+    uint64_t m_nCountedNodes = 0;
+    uint64_t m_nUnaddedNodes = 0;
+    uint8_t m_bBatchedNodeCount = 0;
+    void CountNodes(std::atomic<uint64_t>& counter, uint64_t n) {
+        m_nCountedNodes += n;
+        if (!m_bBatchedNodeCount) {
+            counter.fetch_add(n, std::memory_order_relaxed);
+            return;
+        }
+        m_nUnaddedNodes += n;
+        if (m_nUnaddedNodes >= kNodeCountBatch) AddCountedNodes(counter);
+    }
+    void AddCountedNodes(std::atomic<uint64_t>& counter) {
+        if (m_nUnaddedNodes == 0) return;
+        counter.fetch_add(m_nUnaddedNodes, std::memory_order_relaxed);
+        m_nUnaddedNodes = 0;
+    }
+    // Back to `saved` counted nodes, what was added already included.
+    void TakeBackCountedNodes(std::atomic<uint64_t>& counter, uint64_t saved) {
+        const uint64_t surplus = m_nCountedNodes - saved;
+        m_nCountedNodes = saved;
+        if (surplus <= m_nUnaddedNodes) {
+            m_nUnaddedNodes -= surplus;
+            return;
+        }
+        counter.fetch_sub(surplus - m_nUnaddedNodes, std::memory_order_relaxed);
+        m_nUnaddedNodes = 0;
+    }
+
     // ---- Memo of the short mate searches (search/mini_search_memo.cpp) ----
     // This thread's memo (made on first use, never copied) and its count of
     // temporary-register lookups: a search that looked up the register is

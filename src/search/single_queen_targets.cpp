@@ -137,7 +137,7 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
 
     // 5. Last ply.
     if (p == 1) {
-        problem.m_nNodeCount.fetch_add(1);
+        b.m_pContext->CountNodes(problem.m_nNodeCount, 1);
         problem.m_nProofNodeCount.fetch_add(1);
         return b.HasMateInOne() ? 1 : 0;
     }

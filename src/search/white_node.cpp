@@ -237,7 +237,7 @@ uint8_t TWhiteNode<L, M>::Run() {
     // 4. Node counter and the last ply.
     if constexpr (M != 0) ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtEntry) = int64_t(m_pr.m_nProofNodeCount.load());
     if (m_p <= 3) {
-        m_pr.m_nNodeCount.fetch_add(1, std::memory_order_relaxed);
+        m_c.CountNodes(m_pr.m_nNodeCount, 1);
         if constexpr (M != 0) m_pr.m_nProofNodeCount.fetch_add(1, std::memory_order_relaxed);
     }
     if (m_p <= 1 && m_bNoProbe) {

@@ -132,6 +132,15 @@ private:
             if (m_items[m_aWaiting[r]].m_hThread.HasEnded()) return int(r);
         return -1;
     }
+    bool m_bAbandonPassed = false;
+    // A search asked to leave through this thread's pause byte (its root
+    // move was decided by another root worker) takes its split workers along:
+    // they would not see the byte of this context.
+    void PassAbandonOn() {
+        if (m_bAbandonPassed || LoadPauseRequest(m_context) < 2) return;
+        m_bAbandonPassed = true;
+        for (uint32_t i = 0; i < m_n; ++i) StorePauseRequest(*m_items[i].m_pPosition->m_pContext, 2);
+    }
     TEnding Wait(uint32_t& mateItem);
     uint8_t StopOthersAfterMate(uint32_t mateItem);
     uint8_t PassStopOn();
@@ -174,6 +183,7 @@ bool TLevelSplit<TItem>::CreateWorkers(uint32_t n, TLevelItemFill<TItem> fill, c
             clone->m_pParentThreadData = &m_context;
             clone->m_pParentBoardStack = m_context.m_aBoardStack;
             clone->m_nThreadId = uint16_t(first + int16_t(i));
+            clone->m_bBatchedNodeCount = 1; // added up when the worker ends
             // A split on lent cores may lie where the scheduler works (the
             // configured splits never do): its workers search without it,
             // since scheduler records of one node in two workers mix.
@@ -235,6 +245,7 @@ template <class TItem> typename TLevelSplit<TItem>::TEnding TLevelSplit<TItem>::
                 r = FindEnded();
                 if (r >= 0) break;
                 if (IsStopAimedHere()) return TEnding::StopAimedHere;
+                PassAbandonOn();
             }
         }
         const uint32_t j = m_aWaiting[r];
@@ -515,6 +526,8 @@ void EndLevelWorker(TLevelWorkItemBase& item, uint8_t result) {
         problem.UnlockRunState();
         context.m_bSelfStopRequested = 0;
     }
+    // The spawner's node sees every node of its split counted.
+    context.AddCountedNodes(problem.m_nNodeCount);
     item.m_shDepth.exchange(uint16_t(context.m_aStopPly[node.m_shPliesLeft]));
     item.m_nResult.exchange(result);
     item.m_nState.exchange(0);

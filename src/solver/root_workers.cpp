@@ -85,6 +85,28 @@ void WaitWhileLevelZeroOpen(TStartPosition& owner, TChessProblem& problem, const
     }
 }
 
+// A move closed for good (key or refuted) leaves nothing to the other
+// workers searching it at other levels: their answers would be dropped, so
+// their searches are asked to leave at once and the cores take the next
+// moves. The caller holds the owner's m_rootMoveLock.
+void AbandonOtherSearchesOf(TStartPosition& owner, const TRootWorker& closer, int index) {
+    for (TRootWorker* other : owner.m_apWorkers) {
+        if (!other || other == &closer || other->m_nSearchedIndex != index || other->m_bAbandoned) continue;
+        other->m_bAbandoned = true;
+        StorePauseRequest(*other->m_pPosition->m_pContext, 2);
+    }
+}
+
+// The end of this worker's search of its move, under the owner's lock:
+// true when the search was abandoned (its answer then counts for nothing).
+bool EndSearchOfMove(TRootWorker& worker, TSearchContext& context) {
+    worker.m_nSearchedIndex = -1;
+    if (!worker.m_bAbandoned) return false;
+    worker.m_bAbandoned = false;
+    StorePauseRequest(context, 0);
+    return true;
+}
+
 } // namespace
 
 // ---- Start position and worker objects ----
@@ -122,6 +144,7 @@ TRootWorker* CreateRootWorker(TStartPosition& owner, uint64_t index) {
     // The clone inherits the driver's log file; the worker writes (and
     // closes) a file of its own instead.
     worker->m_pPosition->m_pContext->m_pMovesLog = nullptr;
+    worker->m_pPosition->m_pContext->m_bBatchedNodeCount = 1;
     return worker.release();
 }
 
@@ -226,6 +249,7 @@ bool SolveRootWorker(TRootWorker& worker) {
                 move = owner.m_aRootMoves[size_t(k)];
                 ++owner.m_aRootMoveLevel[size_t(k)];
                 searchers = ++owner.m_aRootMoveSearchers[size_t(k)];
+                worker.m_nSearchedIndex = k;
             }
         }
         if (k < 0) break;
@@ -234,8 +258,19 @@ bool SolveRootWorker(TRootWorker& worker) {
         // Closes the move unless another worker decided it meanwhile.
         auto closeMove = [&](uint8_t value) {
             std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
-            if (owner.m_aRootMoveResult[index] & 0x80) owner.m_aRootMoveResult[index] = value;
+            const bool abandoned = EndSearchOfMove(worker, context);
+            if (!abandoned && (owner.m_aRootMoveResult[index] & 0x80)) {
+                owner.m_aRootMoveResult[index] = value;
+                if (!(value & 0x80)) AbandonOtherSearchesOf(owner, worker, k);
+            }
             --owner.m_aRootMoveSearchers[index];
+        };
+        // A key of an abandoned search is none: the move was closed already.
+        auto isAbandonedKey = [&]() {
+            std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
+            if (!EndSearchOfMove(worker, context)) return false;
+            --owner.m_aRootMoveSearchers[index];
+            return true;
         };
 
         // Relax up to the level of the move.
@@ -262,6 +297,7 @@ bool SolveRootWorker(TRootWorker& worker) {
             if (searchers > 1) {
                 // Another worker searches this move: give it back.
                 std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
+                EndSearchOfMove(worker, context);
                 --owner.m_aRootMoveLevel[index];
                 --owner.m_aRootMoveSearchers[index];
                 gaveBack = true;
@@ -366,6 +402,7 @@ bool SolveRootWorker(TRootWorker& worker) {
         }
 
         // A key.
+        if (key && isAbandonedKey()) key = false;
         if (key) {
             found = true;
             worker.AddFoundMove(move);
@@ -423,6 +460,7 @@ void* SolveRootWorkerThreadProc(void* pArgument) {
         TChessboard& board = *worker.m_pPosition;
         TSearchContext& context = *board.m_pContext;
         TChessProblem& problem = *board.m_pProblem;
+        context.AddCountedNodes(problem.m_nNodeCount);
         context.TSearchThreadData::ResetPlyTables();
         problem.m_nRunningWorkers.fetch_add(1);
         if (context.m_bSelfStopRequested) {

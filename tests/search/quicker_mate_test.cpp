@@ -3,8 +3,10 @@
 // the rook-or-queen probe.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -106,6 +108,58 @@ TEST(QuickerMate, NestedCallGivesBackWhatItAdded) {
     EXPECT_EQ(ctx.m_shDeepeningCutMoves, 5);
     EXPECT_EQ(ctx.m_shDeepeningExtraMoves, 3);
     EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore);
+}
+
+// Threads share the problem's node counter: a deepening takes back only the
+// nodes of its own thread, never those another thread counted meanwhile,
+// whether the threads add their counts at once or in batches.
+TEST(QuickerMate, DeepeningKeepsTheNodesOfOtherThreads) {
+    for (uint8_t batched : {0, 1}) {
+        Root tp(kMateInThree, 7);
+        TestPosition other(kMateInTwo, 3);
+        TSearchContext& otherContext = *other.m_pContext;
+        tp.m_pContext->m_bBatchedNodeCount = batched;
+        otherContext.m_bBatchedNodeCount = batched;
+        constexpr uint64_t kOtherNodes = 200000;
+        std::atomic<bool> started{false}, done{false};
+        std::thread counting([&] {
+            while (!started.load()) std::this_thread::yield();
+            for (uint64_t i = 0; i < kOtherNodes; ++i) otherContext.CountNodes(tp.m_problem.m_nNodeCount, 1);
+            otherContext.AddCountedNodes(tp.m_problem.m_nNodeCount);
+            done.store(true);
+        });
+        int calls = 0;
+        bool mates = true;
+        while (!done.load() || calls < 20) {
+            started.store(true);
+            mates = mates && tp->FindMateIterative<5>();
+            ++calls;
+        }
+        counting.join();
+        tp.m_pContext->AddCountedNodes(tp.m_problem.m_nNodeCount);
+        EXPECT_TRUE(mates);
+        EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore + kOtherNodes)
+            << calls << " deepenings, batched " << int(batched);
+        EXPECT_EQ(otherContext.m_nCountedNodes, kOtherNodes);
+    }
+}
+
+// A batch that fills up inside the deepening is added to the counter there;
+// the deepening's nodes come off the counter again when it ends.
+TEST(QuickerMate, DeepeningTakesBackNodesAddedInItsBatch) {
+    Root tp(kMateInThree, 7);
+    TSearchContext& ctx = *tp.m_pContext;
+    ctx.m_bBatchedNodeCount = 1;
+    const uint64_t waiting = TSearchContext::kNodeCountBatch - 1;
+    ctx.CountNodes(tp.m_problem.m_nNodeCount, waiting);
+    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << "a batch not full yet";
+    EXPECT_TRUE(tp->FindMateIterative<5>());
+    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore + waiting);
+    EXPECT_EQ(ctx.m_nUnaddedNodes, 0u);
+    EXPECT_EQ(ctx.m_nCountedNodes, waiting);
+    ctx.CountNodes(tp.m_problem.m_nNodeCount, 1);
+    ctx.AddCountedNodes(tp.m_problem.m_nNodeCount);
+    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore + waiting + 1);
 }
 
 TEST(QuickerMate, ExtraMovesAreGrantedSixPliesBelowTheBound) {
