@@ -249,8 +249,9 @@ public:
     bool AcquireUse(TGlobalRegister* pRegister);
     // Gives back a register taken by a lookup.
     void ReleaseRegister(TGlobalRegister* pRegister, bool bForce);
-    // Looks a piece-set code up under the set's lock without loading it or
-    // counting a use; null when the set holds no register for it.
+    // Looks a piece-set code up without loading it or counting a use (under
+    // the set's lock when the code may be held); null when the set holds no
+    // register for it.
     TGlobalRegister* PeekGlobalRegister(uint64_t typeCode);
     // Enters (or replaces) the register of a piece-set code without a use
     // entry, so lookups that count uses do not hand it out.
@@ -297,10 +298,18 @@ public:
 
 private:
     friend void ReleaseGlobalRegisterOfBoard(const TChessboard& board);
-    void UpdateCount() { m_nRegisterCount.store(m_mapRegisters.size(), std::memory_order_release); }
-    // Registers in the map: the search peeks at every node, so an empty set
-    // answers without taking the lock.
-    std::atomic<size_t> m_nRegisterCount{0};
+    // One bit per piece-set code that has a register in the map (codes share
+    // bits): the search peeks at most nodes, and a code whose bit is clear is
+    // answered without the lock. A load recorded as no register (a null
+    // entry) sets no bit, so types without data stay lock-free too.
+    static uint64_t PresenceBit(uint64_t typeCode) { return uint64_t(1) << ((typeCode * 0x9E3779B97F4A7C15ull) >> 58); }
+    void UpdatePresentCodes() {
+        uint64_t present = 0;
+        for (const auto& entry : m_mapRegisters)
+            if (entry.second) present |= PresenceBit(entry.first);
+        m_nPresentCodes.store(present, std::memory_order_release);
+    }
+    std::atomic<uint64_t> m_nPresentCodes{0};
 };
 
 // At most one register is constructed at a time.

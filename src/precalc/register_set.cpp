@@ -67,7 +67,7 @@ int32_t TGlobalRegisterSet::GetUseCount(TGlobalRegister* pRegister) {
 }
 
 TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t typeCode) {
-    if (m_nRegisterCount.load(std::memory_order_acquire) == 0) return nullptr;
+    if ((m_nPresentCodes.load(std::memory_order_acquire) & PresenceBit(typeCode)) == 0) return nullptr;
     std::lock_guard<std::recursive_mutex> guard(m_csSet);
     const auto it = m_mapRegisters.find(typeCode);
     return it == m_mapRegisters.end() ? nullptr : it->second;
@@ -76,7 +76,7 @@ TGlobalRegister* TGlobalRegisterSet::PeekGlobalRegister(uint64_t typeCode) {
 void TGlobalRegisterSet::PutRegister(uint64_t typeCode, TGlobalRegister* pRegister) {
     std::lock_guard<std::recursive_mutex> guard(m_csSet);
     m_mapRegisters[typeCode] = pRegister;
-    UpdateCount();
+    UpdatePresentCodes();
 }
 
 void TGlobalRegisterSet::UnloadRegister(TGlobalRegister* pRegister, bool bForce) {
@@ -89,7 +89,7 @@ void TGlobalRegisterSet::UnloadRegister(TGlobalRegister* pRegister, bool bForce)
                 m_mapRegisters.erase(it);
                 break;
             }
-        UpdateCount();
+        UpdatePresentCodes();
     }
     if (m_nGenerationsRunning.load() == 0 || bForce) {
         for (;;) {
@@ -149,7 +149,7 @@ void TGlobalRegisterSet::ReleaseRegisters(bool bOnlyUnused) {
             if (p) taken.push_back(p);
             it = m_mapRegisters.erase(it);
         }
-        UpdateCount();
+        UpdatePresentCodes();
     }
     // A register still in use is freed by the release of its last user.
     std::vector<TGlobalRegister*> freed;
@@ -311,7 +311,7 @@ TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboar
             pRegister->m_bLoaded = 1;
             std::lock_guard<std::recursive_mutex> guard(m_csSet);
             m_mapRegisters[key] = pRegister;
-            UpdateCount();
+            UpdatePresentCodes();
             result = pRegister;
         } else {
             {
@@ -322,7 +322,7 @@ TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboar
             pRegister = nullptr;
             std::lock_guard<std::recursive_mutex> guard(m_csSet);
             m_mapRegisters[key] = nullptr;
-            UpdateCount();
+            UpdatePresentCodes();
         }
     } catch (...) {
         if (bLoaderHeld) g_csRegisterLoader.unlock();
@@ -335,7 +335,7 @@ TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboar
         }
         std::lock_guard<std::recursive_mutex> guard(m_csSet);
         m_mapRegisters[key] = nullptr;
-        UpdateCount();
+        UpdatePresentCodes();
         result = nullptr;
     }
     std::lock_guard<std::mutex> guard(g_csLoadQueue);
@@ -379,7 +379,7 @@ void ReleaseGlobalRegisterOfBoard(const TChessboard& board) {
         pRegister = it->second;
         if (!pRegister) {
             set.m_mapRegisters.erase(it);
-            set.UpdateCount();
+            set.UpdatePresentCodes();
             return;
         }
     }

@@ -24,6 +24,25 @@ TEST(PrecalculatedDataPeek, ExactLookupOfThePieceSetCode) {
     EXPECT_EQ(set.PeekGlobalRegister(17), nullptr);
 }
 
+// Many codes answered without the lock share bits with a held one: each still
+// gets its own entry's answer, null entries (loads that found no data) included.
+TEST(PrecalculatedDataPeek, CodesBesideAHeldOneAnswerForThemselves) {
+    TGlobalRegisterSet set;
+    TGlobalRegister a, b;
+    set.PutRegister(17, &a);
+    for (uint64_t code = 0; code < 1000; ++code) EXPECT_EQ(set.PeekGlobalRegister(code), code == 17 ? &a : nullptr) << code;
+    for (uint64_t code = 0; code < 1000; ++code)
+        if (code != 17) set.PutRegister(code, nullptr);
+    set.PutRegister(400, &b);
+    for (uint64_t code = 0; code < 1000; ++code) {
+        TGlobalRegister* const expected = code == 17 ? &a : code == 400 ? &b : nullptr;
+        EXPECT_EQ(set.PeekGlobalRegister(code), expected) << code;
+    }
+    set.PutRegister(17, nullptr);
+    EXPECT_EQ(set.PeekGlobalRegister(17), nullptr);
+    EXPECT_EQ(set.PeekGlobalRegister(400), &b);
+}
+
 TEST(PrecalculatedDataPeek, PositionFormUsesTheProcessWideSet) {
     TestPosition tp("4k3/8/8/8/8/8/8/R3K3");
     const uint64_t code = tp->GetPositionTypeCode();

@@ -665,3 +665,34 @@ TEST(MainLoopPromotion, PromotionSurvivesEveryReply) {
 }
 
 } // namespace
+
+namespace {
+
+// Positions where White's candidate sources overlap (two 7th-rank pawns each
+// list every other move) and Black's answers include captures of a white
+// officer: each winning first move is listed once, in generation order, and
+// the position is left as it was.
+TEST(MainLoopSearches, MaterialWinsWithOverlappingCandidates) {
+    const struct {
+        const char* fen;
+        const char* listed; // the winning first moves, space separated
+    } cases[] = {
+        // Rd8+ Rxd8 cxd8=Q+ wins the rook; the black queen's captures of the
+        // e1 rook do not save Black.
+        {"n1r4k/P1P3pp/8/8/8/8/1q6/3RR1K1", "d1d8"},
+        // With a bishop instead, Black keeps an officer whatever White does.
+        {"n1r4k/P1P3pp/8/8/1b6/8/8/3R2K1", ""},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 19);
+        const TChessboard before = *tp;
+        TChessMove found[kMaxMoves];
+        const uint8_t n = tp->FindWhiteMaterialWins(9, found, 0);
+        std::string text;
+        for (uint8_t i = 0; i < n; ++i) text += (i ? " " : "") + MoveText(found[i]);
+        EXPECT_EQ(text, c.listed) << c.fen;
+        EXPECT_EQ(std::memcmp(&before, &*tp, sizeof(TChessboard)), 0) << c.fen;
+    }
+}
+
+} // namespace
