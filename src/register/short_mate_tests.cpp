@@ -121,23 +121,33 @@ namespace {
 
 // Judges White's candidate after it was made (`child`, Black to move):
 // 0 fails, 1 every reply is mated at once (or Black is checkmated), 2 some
-// reply needed the second check.
-int JudgeCandidate(TChessboard& child, bool bSecondCheck) {
+// reply needed the second check. The verdict does not depend on the order
+// of the replies, so the reply that refuted the previous candidate
+// (`refuter`, updated here) is tried first: it often refutes this one too.
+int JudgeCandidate(TChessboard& child, bool bSecondCheck, TChessMove& refuter) {
     TChessMove replies[kListSize];
     const int replyCount = GenerateBlackReplies(child, replies);
     if (replyCount < 0) return 0;
+    PutFirst(replies, replyCount, refuter);
     TChessboard* const grandchild = &child.m_pContext->m_aBoardStack[child.m_shPliesLeft];
     bool anyReply = false;
     int verdict = 1;
     for (int i = 0; i < replyCount; ++i) {
         *grandchild = child;
         grandchild->m_pParent = &child;
+        const TChessMove reply = replies[i];
         const uint8_t result = grandchild->MakeBlackMove(replies[i], false);
         if (result == 0) continue;
-        if (result & 0x80) return 0;
+        if (result & 0x80) {
+            refuter = reply;
+            return 0;
+        }
         anyReply = true;
         if (grandchild->HasMateInOne()) continue;
-        if (!bSecondCheck || !IsMatedAfterSecondCheck(*grandchild)) return 0;
+        if (!bSecondCheck || !IsMatedAfterSecondCheck(*grandchild)) {
+            refuter = reply;
+            return 0;
+        }
         verdict = 2;
     }
     if (anyReply) return verdict;
@@ -216,6 +226,7 @@ mini_search_memo::TAnswer SearchShortMate(TChessboard& position, const TShortMat
     }
 
     TChessboard* const child = &position.m_pContext->m_aBoardStack[plies];
+    TChessMove refuter = kNoRefuter;
     for (int i = 0; i < count; ++i) {
         *child = position;
         child->m_pParent = &position;
@@ -225,7 +236,7 @@ mini_search_memo::TAnswer SearchShortMate(TChessboard& position, const TShortMat
             // No room for a reply and a second move: only a mate at once.
             verdict = child->m_nBlackChecker != kNoSquare && !child->CanBlackEscapeCheck() ? 1 : 0;
         } else {
-            verdict = JudgeCandidate(*child, test.m_bSecondCheck);
+            verdict = JudgeCandidate(*child, test.m_bSecondCheck, refuter);
         }
         if (verdict != 0) return {uint8_t(verdict), candidates[i]};
     }
