@@ -67,5 +67,12 @@ TEST(MateInTwo, AnswersAgreeWithBruteForceWhateverReplyRefutes) {
         EXPECT_EQ(plain->IsMateInTwo(), expected) << fen;
         TestPosition stored(fen, 3);
         EXPECT_EQ(stored->FindMateInTwoAndStore(), expected) << fen;
+        // The narrower three-move searches claim only real mates.
+        TestPosition checks(fen, 5);
+        TestPosition forcing(fen, 5);
+        const bool byChecks = checks->IsMateInThreeByChecks();
+        const bool byForcing = forcing->FindMateInThreeByForcingMovesAndStore();
+        if (byChecks || byForcing) EXPECT_TRUE(brute_force::MatesWithin(fen, 3)) << fen;
+        if (expected) EXPECT_TRUE(byChecks && byForcing) << fen << ": a mate in two is found by both";
     }
 }
