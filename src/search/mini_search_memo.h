@@ -56,14 +56,14 @@ namespace detail {
 // The facts of the line above the position that the searches read, held
 // exactly: the parent's and the grandparent's existence, the square the last
 // move arrived on as it stood before, the castling squares' history, the
-// live capture-log entries and the pawn history of the black men.
+// live entries of the log of Black's losses and the pawn history of the
+// black men.
 struct TLineFacts {
     uint64_t m_nPawnHistory;
     uint8_t m_nChain;      // bit 0 parent, bit 1 grandparent
     uint8_t m_nArrivedOn;
     uint8_t m_nCastling;
     uint8_t m_aBlackLog[3][2];
-    uint8_t m_aWhiteLog[3][2];
 };
 
 // Compared byte for byte, padding included: a key is zeroed before it is filled.
