@@ -39,14 +39,18 @@ int LegalBlackReplies(TChessboard& b, TChessMove* moves) {
 }
 
 // Every reply is played and mated at once; a refuting reply (255) fails.
-bool AreRepliesMatedAtOnce(TChessboard& e, const TChessMove* replies, int n) {
+// The answer does not depend on the order: the reply that escaped last time
+// (`refuter`, updated here) is tried first.
+bool AreRepliesMatedAtOnce(TChessboard& e, TChessMove* replies, int n, TChessMove& refuter) {
+    short_mate_tests::PutFirst(replies, n, refuter);
     for (int i = 0; i < n; ++i) {
         uint8_t result = 0;
         TChessboard* f = PlayOn(e, replies[i], &result);
-        if (result == 255) return false;
+        if (result == 255 || (f && !f->HasMateInOne())) {
+            refuter = replies[i];
+            return false;
+        }
         // A reply the make-move refuses is not a move.
-        if (!f) continue;
-        if (!f->HasMateInOne()) return false;
     }
     return true;
 }
@@ -80,6 +84,7 @@ bool PassesQuietFilter(const TChessboard& d, TChessboard& e, const TChessMove& w
 // Second stage of the three-move searches for a reply position D (White to
 // move) not mated at once.
 bool IsAnsweredBySecondMove(TChessboard& d, TSecondStage stage) {
+    TChessMove refuter = short_mate_tests::kNoRefuter;
     TChessMove candidates[kListSize];
     const int count = stage == TSecondStage::Checks ? d.GenerateWhiteCheckingMoves(candidates)
                                                      : ForcingCandidates(d, candidates);
@@ -97,28 +102,37 @@ bool IsAnsweredBySecondMove(TChessboard& d, TSecondStage stage) {
             continue;
         }
         if (n > 2 && (stage == TSecondStage::Checks || check)) continue;
-        if (AreRepliesMatedAtOnce(*e, replies, n)) return true;
+        if (AreRepliesMatedAtOnce(*e, replies, n, refuter)) return true;
     }
     return false;
 }
 
 // 0 the first move fails, 1 it mates with every reply mated at once, 2 it
-// mates and some reply needed the second stage.
-int JudgeFirstMove(TChessboard& c, TSecondStage stage) {
+// mates and some reply needed the second stage. The verdict does not depend
+// on the order of the replies: the one that refuted the previous first move
+// (`refuter`, updated here) is tried first.
+int JudgeFirstMove(TChessboard& c, TSecondStage stage, TChessMove& refuter) {
     TChessMove replies[kListSize];
     const int n = trial_moves::GenerateBlackMoves(c, replies);
     if (n < 0) return 0;
+    short_mate_tests::PutFirst(replies, n, refuter);
     bool someReply = false, deeper = false;
     for (int i = 0; i < n; ++i) {
+        const TChessMove reply = replies[i];
         uint8_t result = 0;
-        TChessboard* d = PlayOn(c, replies[i], &result);
+        TChessboard* d = PlayOn(c, reply, &result);
         if (!d) continue;
         someReply = true;
-        if (result == 255) return 0;
-        if (d->HasMateInOne()) continue;
-        if (stage == TSecondStage::None || d->m_shPliesLeft <= 1) return 0;
-        deeper = true;
-        if (!IsAnsweredBySecondMove(*d, stage)) return 0;
+        if (result != 255 && d->HasMateInOne()) continue;
+        bool refutes = result == 255 || stage == TSecondStage::None || d->m_shPliesLeft <= 1;
+        if (!refutes) {
+            deeper = true;
+            refutes = !IsAnsweredBySecondMove(*d, stage);
+        }
+        if (refutes) {
+            refuter = reply;
+            return 0;
+        }
     }
     if (!someReply && c.m_nBlackChecker == kNoSquare) return 0; // stalemate
     return deeper ? 2 : 1;
@@ -130,6 +144,7 @@ mini_search_memo::TAnswer SearchStoredShortMate(TChessboard& b, TSecondStage sta
     TChessMove firsts[kListSize];
     const int n = trial_moves::GenerateWhiteMoves(b, firsts);
     if (n < 0) return {};
+    TChessMove refuter = short_mate_tests::kNoRefuter;
     for (int i = 0; i < n; ++i) {
         TChessboard* c = PlayOn(b, firsts[i]);
         if (!c) continue;
@@ -138,7 +153,7 @@ mini_search_memo::TAnswer SearchStoredShortMate(TChessboard& b, TSecondStage sta
             // No room for a reply and a second move: only a mate at once.
             verdict = c->m_nBlackChecker != kNoSquare && !c->CanBlackEscapeCheck() ? 1 : 0;
         } else {
-            verdict = JudgeFirstMove(*c, stage);
+            verdict = JudgeFirstMove(*c, stage, refuter);
         }
         if (verdict != 0) return {uint8_t(verdict), firsts[i]};
     }
@@ -188,6 +203,7 @@ bool IsMatedWithinThreePlies(TChessboard& f) {
 // The second white move of the forcing search for reply position D; with
 // `bCaptureChecker` every white move is a candidate.
 bool IsAnsweredByForcingMove(TChessboard& d, bool bCaptureChecker) {
+    TChessMove refuter = short_mate_tests::kNoRefuter;
     TChessMove candidates[kListSize];
     const int count = bCaptureChecker ? trial_moves::GenerateWhiteMoves(d, candidates) : ForcingCandidates(d, candidates);
     for (int i = 0; i < count; ++i) {
@@ -203,7 +219,7 @@ bool IsAnsweredByForcingMove(TChessboard& d, bool bCaptureChecker) {
             continue;
         }
         if (n <= 2) {
-            if (AreRepliesMatedAtOnce(*e, replies, n)) return true;
+            if (AreRepliesMatedAtOnce(*e, replies, n, refuter)) return true;
             continue;
         }
         if (check) continue;

@@ -119,25 +119,63 @@ bool IsMatedAfterSecondCheck(TChessboard& position) {
 
 namespace {
 
+// What the previous refuter does against this candidate.
+enum class TRefuterTry : uint8_t { NotTried, Refutes, Refused, MatedAtOnce, MatedAfterCheck };
+
+// Out of check the replies are every piece's moves, so the moves of the
+// refuter's piece alone tell whether it is still a reply; it is then tried
+// before the whole list is made.
+TRefuterTry TryRefuter(TChessboard& child, TChessboard& grandchild, bool bSecondCheck, const TChessMove& refuter) {
+    if (refuter.m_nFrom >= 64 || child.m_nBlackChecker != kNoSquare || !IsBlackPiece(child.m_aSquares[refuter.m_nFrom]))
+        return TRefuterTry::NotTried;
+    TChessMove moves[kMaxMoves];
+    const int n = child.GenerateBlackPieceMoves(refuter.m_nFrom, moves);
+    const TChessMove* found = std::find_if(moves, moves + n, [&](const TChessMove& m) { return IsSameMoveKind(m, refuter); });
+    if (found == moves + n) return TRefuterTry::NotTried;
+    TChessMove reply = *found;
+    grandchild = child;
+    grandchild.m_pParent = &child;
+    const uint8_t result = grandchild.MakeBlackMove(reply, false);
+    if (result == 0) return TRefuterTry::Refused;
+    if (result & 0x80) return TRefuterTry::Refutes;
+    if (grandchild.HasMateInOne()) return TRefuterTry::MatedAtOnce;
+    return bSecondCheck && IsMatedAfterSecondCheck(grandchild) ? TRefuterTry::MatedAfterCheck : TRefuterTry::Refutes;
+}
+
 // Judges White's candidate after it was made (`child`, Black to move):
 // 0 fails, 1 every reply is mated at once (or Black is checkmated), 2 some
-// reply needed the second check.
-int JudgeCandidate(TChessboard& child, bool bSecondCheck) {
+// reply needed the second check. The verdict does not depend on the order
+// of the replies, so the reply that refuted the previous candidate
+// (`refuter`, updated here) is tried first: it often refutes this one too.
+int JudgeCandidate(TChessboard& child, bool bSecondCheck, TChessMove& refuter) {
+    TChessboard* const grandchild = &child.m_pContext->m_aBoardStack[child.m_shPliesLeft];
+    const TRefuterTry tried = TryRefuter(child, *grandchild, bSecondCheck, refuter);
+    if (tried == TRefuterTry::Refutes) return 0;
     TChessMove replies[kListSize];
     const int replyCount = GenerateBlackReplies(child, replies);
     if (replyCount < 0) return 0;
-    TChessboard* const grandchild = &child.m_pContext->m_aBoardStack[child.m_shPliesLeft];
-    bool anyReply = false;
-    int verdict = 1;
+    // A tried refuter is settled: the loop leaves it out.
+    const bool skipRefuter = tried != TRefuterTry::NotTried;
+    if (!skipRefuter) PutFirst(replies, replyCount, refuter);
+    bool anyReply = tried == TRefuterTry::MatedAtOnce || tried == TRefuterTry::MatedAfterCheck;
+    int verdict = tried == TRefuterTry::MatedAfterCheck ? 2 : 1;
     for (int i = 0; i < replyCount; ++i) {
+        if (skipRefuter && IsSameMoveKind(replies[i], refuter)) continue;
         *grandchild = child;
         grandchild->m_pParent = &child;
+        const TChessMove reply = replies[i];
         const uint8_t result = grandchild->MakeBlackMove(replies[i], false);
         if (result == 0) continue;
-        if (result & 0x80) return 0;
+        if (result & 0x80) {
+            refuter = reply;
+            return 0;
+        }
         anyReply = true;
         if (grandchild->HasMateInOne()) continue;
-        if (!bSecondCheck || !IsMatedAfterSecondCheck(*grandchild)) return 0;
+        if (!bSecondCheck || !IsMatedAfterSecondCheck(*grandchild)) {
+            refuter = reply;
+            return 0;
+        }
         verdict = 2;
     }
     if (anyReply) return verdict;
@@ -216,6 +254,7 @@ mini_search_memo::TAnswer SearchShortMate(TChessboard& position, const TShortMat
     }
 
     TChessboard* const child = &position.m_pContext->m_aBoardStack[plies];
+    TChessMove refuter = kNoRefuter;
     for (int i = 0; i < count; ++i) {
         *child = position;
         child->m_pParent = &position;
@@ -225,7 +264,7 @@ mini_search_memo::TAnswer SearchShortMate(TChessboard& position, const TShortMat
             // No room for a reply and a second move: only a mate at once.
             verdict = child->m_nBlackChecker != kNoSquare && !child->CanBlackEscapeCheck() ? 1 : 0;
         } else {
-            verdict = JudgeCandidate(*child, test.m_bSecondCheck);
+            verdict = JudgeCandidate(*child, test.m_bSecondCheck, refuter);
         }
         if (verdict != 0) return {uint8_t(verdict), candidates[i]};
     }

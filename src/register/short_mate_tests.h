@@ -60,6 +60,23 @@ inline constexpr TShortMateTest kMateInThreeByChecksNearKing{5, TCandidateSource
 // The same search as kMateInTwo by trial alone, for the evaluation by material.
 inline constexpr TShortMateTest kMateInTwoByTrial{3, TCandidateSource::AllMoves, false, false, false};
 
+// The reply that refuted a search's previous candidate, tried first with the
+// next one; kNoRefuter before any (squares no move has).
+inline constexpr TChessMove kNoRefuter{255, 255, 0, 0};
+// Swaps the entry with the squares and promotion kind of `move` to the front.
+inline void PutFirst(TChessMove* moves, int count, const TChessMove& move) {
+    if (move.m_nFrom == kNoRefuter.m_nFrom) return;
+    for (int i = 1; i < count; ++i) {
+        if (moves[i].m_nFrom != move.m_nFrom || moves[i].m_nTo != move.m_nTo ||
+            moves[i].PromotionKind() != move.PromotionKind())
+            continue;
+        const TChessMove first = moves[0];
+        moves[0] = moves[i];
+        moves[i] = first;
+        return;
+    }
+}
+
 // White to move: probe, then search the candidates. With fewer than 3 plies
 // left only a move that mates at once counts.
 bool RunShortMateTest(TChessboard& position, const TShortMateTest& test);

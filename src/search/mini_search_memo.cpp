@@ -34,8 +34,9 @@ struct TRange {
 
 // Context fields no short mate search reads before writing them: the
 // per-ply tables, the found-move slot (handled on its own), the capture
-// logs (their live entries are part of the key), scratch lists and outputs of
-// other tests, and the run controls, which these searches do not consult.
+// logs (the live entries of Black's losses are part of the key; White's are
+// never read), scratch lists and outputs of other tests, and the run
+// controls, which these searches do not consult.
 const std::array<TRange, 28> kSkipped = {
     MEMBER_RANGE(m_aStopPly),        MEMBER_RANGE(m_aSlotByPly),       MEMBER_RANGE(m_aMoveIndexByPly),
     MEMBER_RANGE(m_aMoveCountByPly), MEMBER_RANGE(m_apMoveListByPly),  MEMBER_RANGE(m_foundMateMove),
@@ -146,17 +147,14 @@ bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLi
         if (b.IsSquareUntouchedSinceRoot(uint8_t(s))) f.m_nCastling |= uint8_t(1u << i);
     }
 
-    // Capture-log entries below the loss counts belong to the line; those
-    // above are left over from other lines and are written before they are read.
+    // Entries of the log of Black's losses below the loss count belong to
+    // the line; those above are left over from other lines and are written
+    // before they are read. The log of White's losses is only ever written:
+    // two lines that took White's men differently ask the same question.
     const int black = (b.m_nMoveRestriction & MR_BLACK_LOSSES) >> 4;
-    const int white = (b.m_nMoveRestriction & MR_WHITE_LOSSES) >> 2;
     for (int i = 0; i < black && i < 3; ++i) {
         f.m_aBlackLog[i][0] = c.m_aCapturedPieces[i];
         f.m_aBlackLog[i][1] = c.m_aCaptureSquares[i];
-    }
-    for (int i = 0; i < white && i < 3; ++i) {
-        f.m_aWhiteLog[i][0] = c.m_aBlackCapturedPieces[i];
-        f.m_aWhiteLog[i][1] = c.m_aBlackCaptureSquares[i];
     }
 
     // A black promotion count of one or two (or none yet, with a black pawn

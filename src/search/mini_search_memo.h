@@ -56,14 +56,14 @@ namespace detail {
 // The facts of the line above the position that the searches read, held
 // exactly: the parent's and the grandparent's existence, the square the last
 // move arrived on as it stood before, the castling squares' history, the
-// live capture-log entries and the pawn history of the black men.
+// live entries of the log of Black's losses and the pawn history of the
+// black men.
 struct TLineFacts {
     uint64_t m_nPawnHistory;
     uint8_t m_nChain;      // bit 0 parent, bit 1 grandparent
     uint8_t m_nArrivedOn;
     uint8_t m_nCastling;
     uint8_t m_aBlackLog[3][2];
-    uint8_t m_aWhiteLog[3][2];
 };
 
 // Compared byte for byte, padding included: a key is zeroed before it is filled.
@@ -118,7 +118,9 @@ struct TContextView {
 // Direct-mapped, allocated on first use; nothing is allocated or locked per
 // question after that.
 struct TMemo {
-    static constexpr uint32_t kEntries = 4096;
+    // 3 MiB a thread: with 4096 a forcing search's answer was often pushed
+    // out by the cheaper tests' before its question came back.
+    static constexpr uint32_t kEntries = 16384;
     static constexpr uint32_t kViews = 8; // contexts the deepenings and nestings alternate between
     std::unique_ptr<TEntry[]> m_aEntries;
     std::unique_ptr<TContextView[]> m_aViews;

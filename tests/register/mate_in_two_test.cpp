@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/chessboard.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -43,4 +44,35 @@ TEST(MateInTwo, WhiteInCheckAnswersWithEvasions) {
     TestPosition escape("1R2r2k/7p/8/8/8/8/8/4K3", 1);
     ASSERT_EQ(escape->m_nWhiteChecker, Sq("e8"));
     EXPECT_FALSE(escape->IsMateInTwo());
+}
+
+// The searches try first the reply that refuted the previous candidate; the
+// answers must stay those of every reply in turn. Defences that refute many
+// candidates stand late in square order here (the h-file and the eighth rank).
+TEST(MateInTwo, AnswersAgreeWithBruteForceWhateverReplyRefutes) {
+    const char* const fens[] = {
+        "6k1/5ppp/8/8/8/8/5PPP/3R2K1",  // back rank: Rd8 mates at once
+        "6k1/5pp1/7p/8/8/8/5PPP/3R2K1", // h6 gives the king air: no mate in two
+        "r5k1/5ppp/8/8/8/8/5PPP/3RR1K1", // the a8 rook takes every check
+        "r5k1/5pp1/7p/8/8/8/5PPP/3RR1K1",
+        "7k/1p6/6K1/8/8/8/8/1R6",          // Rc1 and Rc8
+        "7k/6p1/6K1/8/8/8/8/1R6",
+        "k7/p7/1p6/8/8/8/5Q2/4K2R",
+        "4k3/8/4K3/8/8/8/8/R6r",          // the h1 rook takes or checks
+        "2k5/8/2K5/8/8/8/1R6/7q",
+    };
+    for (const char* fen : fens) {
+        const bool expected = brute_force::MatesWithin(fen, 2);
+        TestPosition plain(fen, 3);
+        EXPECT_EQ(plain->IsMateInTwo(), expected) << fen;
+        TestPosition stored(fen, 3);
+        EXPECT_EQ(stored->FindMateInTwoAndStore(), expected) << fen;
+        // The narrower three-move searches claim only real mates.
+        TestPosition checks(fen, 5);
+        TestPosition forcing(fen, 5);
+        const bool byChecks = checks->IsMateInThreeByChecks();
+        const bool byForcing = forcing->FindMateInThreeByForcingMovesAndStore();
+        if (byChecks || byForcing) EXPECT_TRUE(brute_force::MatesWithin(fen, 3)) << fen;
+        if (expected) EXPECT_TRUE(byChecks && byForcing) << fen << ": a mate in two is found by both";
+    }
 }

@@ -155,6 +155,25 @@ TEST(MiniSearchMemo, KeyCoversWhatTheSearchReads) {
     }
 }
 
+// Two lines that reach one position with Black's captures of White's men
+// logged differently ask one question: nothing reads that log.
+TEST(MiniSearchMemo, LogOfWhitesLossesIsNoInput) {
+    auto p = Below("k7/7p/6P1/8/8/8/8/1N2K2R", 8);
+    TChessboard& root = *(*p);
+    p->m_pContext->m_pRootBoard = &root;
+    TChessboard* taken = p->Play(root, Mv("h7", "g6"));
+    ASSERT_NE(taken, nullptr);
+    ASSERT_NE(taken->m_nMoveRestriction & MR_WHITE_LOSSES, 0) << "the line has taken a white man";
+    auto& ctx = *p->m_pContext;
+    const bool mate = taken->IsMateInTwo();
+    const auto counts = mini_search_memo::CountsOf(ctx);
+    ctx.m_aBlackCapturedPieces[0] = WN;
+    ctx.m_aBlackCaptureSquares[0] = Sq("b1");
+    EXPECT_EQ(taken->IsMateInTwo(), mate);
+    EXPECT_EQ(mini_search_memo::CountsOf(ctx).m_nHits, counts.m_nHits + 1);
+    EXPECT_EQ(mini_search_memo::CountsOf(ctx).m_nMisses, counts.m_nMisses);
+}
+
 // The context is compared byte for byte against the views the memo keeps: a
 // context that differs in one byte gets its own epoch, and a context that
 // changes back finds its earlier answers again. The root position's squares
