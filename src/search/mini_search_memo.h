@@ -118,9 +118,7 @@ struct TContextView {
 // Direct-mapped, allocated on first use; nothing is allocated or locked per
 // question after that.
 struct TMemo {
-    // 3 MiB a thread: with 4096 a forcing search's answer was often pushed
-    // out by the cheaper tests' before its question came back.
-    static constexpr uint32_t kEntries = 16384;
+    static constexpr uint32_t kEntries = 4096;
     static constexpr uint32_t kViews = 8; // contexts the deepenings and nestings alternate between
     std::unique_ptr<TEntry[]> m_aEntries;
     std::unique_ptr<TContextView[]> m_aViews;
