@@ -8,6 +8,7 @@
 #include "search/black_node_replies.h"
 #include "search/filter_main_loop.h"
 #include "search/search_context.h"
+#include "search/search_results.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ int PromotionValue(const TChessMove& move, int less) {
 // no officer condition).
 int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TChessMove* out, bool gainRules) {
     if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
+    // The deep forms take hundreds of milliseconds: a stop of this thread
+    // ends them with the cautious answer (no gain).
+    if (plies >= 3 && !CanSearchBelow(b)) return 0;
     TChessMove moves[kMaxMoves];
     if (plies & 1) {
         const uint8_t n = GenerateWhiteCandidates(b, moves);
