@@ -6,6 +6,7 @@
 #include "heuristics/special_heuristics.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
+#include "problem/move_notation.h"
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
 #include "search/mini_search_memo.h"
@@ -57,10 +58,6 @@ int GenerateBlackReplies(TChessboard& position, TChessMove* moves) {
 
 namespace {
 
-bool IsSameMoveKind(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && (a.m_nPromotion & 0x1F) == (b.m_nPromotion & 0x1F);
-}
-
 // Checks first, king moves to distance two from the black king when the
 // kings are close, then moves of pieces that reach the black king's zone.
 int GenerateNearKingCandidates(TChessboard& position, TChessMove* moves) {
@@ -80,7 +77,7 @@ int GenerateNearKingCandidates(TChessboard& position, TChessMove* moves) {
     int total = count;
     for (int i = 0; i < pseudoCount && total < kListSize; ++i) {
         const bool listed = std::any_of(moves, moves + firstPart,
-                                        [&](const TChessMove& m) { return IsSameMoveKind(m, pseudo[i]); });
+                                        [&](const TChessMove& m) { return IsSameMove(m, pseudo[i]); });
         if (!listed) moves[total++] = pseudo[i];
     }
     return total;
@@ -130,7 +127,7 @@ TRefuterTry TryRefuter(TChessboard& child, TChessboard& grandchild, bool bSecond
         return TRefuterTry::NotTried;
     TChessMove moves[kMaxMoves];
     const int n = child.GenerateBlackPieceMoves(refuter.m_nFrom, moves);
-    const TChessMove* found = std::find_if(moves, moves + n, [&](const TChessMove& m) { return IsSameMoveKind(m, refuter); });
+    const TChessMove* found = std::find_if(moves, moves + n, [&](const TChessMove& m) { return IsSameMove(m, refuter); });
     if (found == moves + n) return TRefuterTry::NotTried;
     TChessMove reply = *found;
     grandchild = child;
@@ -160,7 +157,7 @@ int JudgeCandidate(TChessboard& child, bool bSecondCheck, TChessMove& refuter) {
     bool anyReply = tried == TRefuterTry::MatedAtOnce || tried == TRefuterTry::MatedAfterCheck;
     int verdict = tried == TRefuterTry::MatedAfterCheck ? 2 : 1;
     for (int i = 0; i < replyCount; ++i) {
-        if (skipRefuter && IsSameMoveKind(replies[i], refuter)) continue;
+        if (skipRefuter && IsSameMove(replies[i], refuter)) continue;
         *grandchild = child;
         grandchild->m_pParent = &child;
         const TChessMove reply = replies[i];

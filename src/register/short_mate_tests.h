@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/chessboard.h"
+#include "problem/move_notation.h"
 
 namespace short_mate_tests {
 
@@ -67,9 +68,7 @@ inline constexpr TChessMove kNoRefuter{255, 255, 0, 0};
 inline void PutFirst(TChessMove* moves, int count, const TChessMove& move) {
     if (move.m_nFrom == kNoRefuter.m_nFrom) return;
     for (int i = 1; i < count; ++i) {
-        if (moves[i].m_nFrom != move.m_nFrom || moves[i].m_nTo != move.m_nTo ||
-            moves[i].PromotionKind() != move.PromotionKind())
-            continue;
+        if (!IsSameMove(moves[i], move)) continue;
         const TChessMove first = moves[0];
         moves[0] = moves[i];
         moves[i] = first;

@@ -5,6 +5,7 @@
 
 #include "board/chessboard.h"
 #include "problem/chess_problem.h"
+#include "problem/move_notation.h"
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
@@ -20,10 +21,6 @@ namespace {
 inline bool IsEdgeSquare(int square) {
     const int f = FileOf(square), r = RankOf(square);
     return f == 0 || f == 7 || r == 0 || r == 7;
-}
-
-inline bool IsSameMoveKind(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
 }
 
 // q repeats a position 4, 6, 8, ... plies up its line with only reversible
@@ -82,10 +79,10 @@ uint8_t TChessboard::MergeStoredProblemMoves(TChessMove* moves, uint8_t count, c
     for (const TChessMove& element : set) {
         if (count >= kMaxMoves) break; // the node's list is full
         bool listed = false;
-        for (int k = 0; k < count && !listed; ++k) listed = IsSameMoveKind(moves[k], element);
+        for (int k = 0; k < count && !listed; ++k) listed = IsSameMove(moves[k], element);
         if (listed) continue;
         for (int k = 0; k < n; ++k) {
-            if (!IsSameMoveKind(generated[k], element)) continue;
+            if (!IsSameMove(generated[k], element)) continue;
             // Generated moves may still leave the king in check.
             TChessMove move = generated[k];
             if (RemoveIllegalWhiteMoves(&move, 1) == 1) {
