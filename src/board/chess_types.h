@@ -140,6 +140,12 @@ inline TChessMove MakeMove(uint8_t from, uint8_t to, uint8_t promotion = 0) {
     return TChessMove{from, to, promotion, 0};
 }
 
+// Same from, to and promotion kind; the score byte and the marks are ignored.
+inline bool IsSameMove(const TChessMove& a, const TChessMove& b) {
+    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
+}
+inline bool IsDifferentMove(const TChessMove& a, const TChessMove& b) { return !IsSameMove(a, b); }
+
 // Up to 23 squares and a count; callers keep within the capacity.
 struct TSquareList {
     uint8_t m_aSquares[23];

@@ -55,10 +55,6 @@ int MaterialOfOfficers(const uint8_t* c, bool white) {
                  : 3 * (c[PC_BB] + c[PC_BN]) + 5 * c[PC_BR] + 9 * c[PC_BQ];
 }
 
-inline bool SameMove(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
-}
-
 // The code of a list sorted by ascending score.
 uint8_t CodeOfList(const TChessMove* list, int n) {
     if (list[0].m_nScore == 0) return 1;
@@ -193,7 +189,7 @@ uint8_t TChessboard::AnalyseBlackPromotionOnFile(int8_t file, int mode) {
     for (int j = 0; j < counts[0]; ++j) {
         bool everywhere = true;
         for (int i = 1; i < t && everywhere; ++i)
-            everywhere = std::any_of(lists[i], lists[i] + counts[i], [&](const TChessMove& m) { return SameMove(m, lists[0][j]); });
+            everywhere = std::any_of(lists[i], lists[i] + counts[i], [&](const TChessMove& m) { return IsSameMove(m, lists[0][j]); });
         if (everywhere) lists[0][kept++] = lists[0][j];
     }
     if (kept == 0) return 0;

@@ -6,10 +6,6 @@
 
 namespace {
 
-bool SameMoveKind(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
-}
-
 int CheckLevel(const TChessboard& position) {
     if (position.m_nBlackChecker == kNoSquare) return 0;
     return position.m_nBlackChecker == 64 ? 2 : 1;
@@ -97,7 +93,7 @@ bool TChessboard::DoesHistoryMatchMoveLine(const TSortIndications&, const TProbl
     const TChessboard* p = &position;
     for (int i = count - 1; i >= 0; --i) {
         if (!p) return false;
-        if (!SameMoveKind(p->m_move, variant.m_moves[size_t(i)].m_move)) return false;
+        if (!IsSameMove(p->m_move, variant.m_moves[size_t(i)].m_move)) return false;
         p = p->m_pParent;
     }
     return true;

@@ -10,10 +10,6 @@
 
 namespace {
 
-bool AreSameMove(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
-}
-
 // White, before its move, could have taken a black queen at once.
 bool CouldWhiteTakeBlackQueen(TChessboard& p) {
     for (uint8_t z = 0; z < 64; ++z)
@@ -39,7 +35,7 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
         const TChessMove candidate = candidates[i];
         if constexpr (Mode == TForcing::Append) {
             bool listed = false;
-            for (uint8_t j = 0; j < given && !listed; ++j) listed = AreSameMove(list[j], candidate);
+            for (uint8_t j = 0; j < given && !listed; ++j) listed = IsSameMove(list[j], candidate);
             if (listed) continue;
         }
         const uint8_t S = candidate.m_nFrom, T = candidate.m_nTo;

@@ -9,10 +9,6 @@ namespace {
 
 constexpr uint8_t kFailedMark = 64;
 
-bool SameMoveKind(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
-}
-
 uint8_t MirrorFile(uint8_t square) { return uint8_t(square - FileOf(square) + (7 - FileOf(square))); }
 
 } // namespace
@@ -40,7 +36,7 @@ void TChessProblem::CheckExpectedSortWhiteMoves(const TChessMove* moves, uint8_t
             wanted.m_nFrom = MirrorFile(wanted.m_nFrom);
             wanted.m_nTo = MirrorFile(wanted.m_nTo);
         }
-        if (i < count && SameMoveKind(wanted, moves[i])) continue;
+        if (i < count && IsSameMove(wanted, moves[i])) continue;
         m_nExpectedSortVerdict = 2;
         if (entry.m_nFrom < kFailedMark) entry.m_nFrom = uint8_t(entry.m_nFrom + kFailedMark);
         if (entry.m_nTo < kFailedMark) entry.m_nTo = uint8_t(entry.m_nTo + kFailedMark);

@@ -10,12 +10,6 @@
 constexpr size_t kMoveTextSize = 7;        // MoveToText: "Ng1:f3", "e7-e8Q", "0-0-0"
 constexpr size_t kMoveTextOnBoardSize = 8; // MoveToTextOnBoard: a stray promotion byte may follow "Ke7-e8"
 
-// Same from, to and promotion kind; the score byte and the marks are ignored.
-inline bool IsSameMove(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo &&
-           (a.m_nPromotion & 0x1F) == (b.m_nPromotion & 0x1F);
-}
-inline bool IsDifferentMove(const TChessMove& a, const TChessMove& b) { return !IsSameMove(a, b); }
 
 // Comparison functions for qsort over TChessMove arrays: lowest score first,
 // the score read as a signed or as an unsigned byte.

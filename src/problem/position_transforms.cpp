@@ -20,11 +20,11 @@ uint16_t CountMatchingVariantMoves(const TChessboard* shown, const std::vector<T
     const std::vector<TVariantMove>& moves = variant.m_moves;
     size_t i = 0;
     for (const TChessMove& move : CollectLineMoves(shown)) {
-        if (i >= moves.size() || !IsSameVariantMove(moves[i].m_move, move)) return uint16_t(i);
+        if (i >= moves.size() || !IsSameMove(moves[i].m_move, move)) return uint16_t(i);
         ++i;
     }
     for (auto it = foundMoves.rbegin(); it != foundMoves.rend(); ++it) {
-        if (i >= moves.size() || !IsSameVariantMove(moves[i].m_move, it->m_move)) break;
+        if (i >= moves.size() || !IsSameMove(moves[i].m_move, it->m_move)) break;
         ++i;
     }
     return uint16_t(std::min<size_t>(i, 0xFFFF));
@@ -67,7 +67,7 @@ bool TChessProblem::IsAtMainVariantEnd() const {
     const TChessboard* p = current;
     for (size_t i = main->m_moves.size(); i-- > 0;) {
         if (!p || !p->m_pParent) return false;
-        if (!IsSameVariantMove(p->m_move, main->m_moves[i].m_move)) return false;
+        if (!IsSameMove(p->m_move, main->m_moves[i].m_move)) return false;
         p = p->m_pParent;
     }
     return true;
@@ -91,7 +91,7 @@ void ClassifyVariantsAlongLine(const TChessProblem& problem, const TChessboard* 
         const TChessMove& move = line[e]->m_move;
         TVariantPtrSet leavingHere;
         for (const TProblemVariant* v : remaining)
-            if (v->m_moves.size() > e && !IsSameVariantMove(v->m_moves[e].m_move, move)) leavingHere.insert(v);
+            if (v->m_moves.size() > e && !IsSameMove(v->m_moves[e].m_move, move)) leavingHere.insert(v);
         if (leavingHere.empty()) continue;
         following[before] = remaining;
         for (const TProblemVariant* v : leavingHere) {

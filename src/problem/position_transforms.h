@@ -23,11 +23,6 @@ using TVariantPtrSet = std::set<const TProblemVariant*, TVariantPtrNameLess>;
 using TVariantsByPosition = std::map<const TChessboard*, TVariantPtrSet>;
 using TVariantsByMoveText = std::map<std::string, TVariantPtrSet>;
 
-// Moves equal by from, to and promotion kind (flags bits 0-4).
-inline bool IsSameVariantMove(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && (a.m_nPromotion & 0x1F) == (b.m_nPromotion & 0x1F);
-}
-
 // The moves of the line from its root (the position without a parent) to
 // `shown`, first move first.
 std::vector<TChessMove> CollectLineMoves(const TChessboard* shown);

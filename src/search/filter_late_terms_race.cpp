@@ -26,13 +26,9 @@ int WhiteOfficerCount(const TChessboard& b) {
     return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
 }
 
-bool SameMove(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
-}
-
 bool IsListed(const TChessMove* list, uint8_t count, const TChessMove& move) {
     for (int i = 0; i < count && i < kMaxMoves; ++i)
-        if (SameMove(list[i], move)) return true;
+        if (IsSameMove(list[i], move)) return true;
     return false;
 }
 

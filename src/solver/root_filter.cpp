@@ -23,10 +23,6 @@ namespace {
 
 constexpr uint8_t kFrontMark = 0x40; // promoted to the front as an interference move
 
-bool SameKind(const TChessMove& a, const TChessMove& b) {
-    return a.m_nFrom == b.m_nFrom && a.m_nTo == b.m_nTo && a.PromotionKind() == b.PromotionKind();
-}
-
 bool IsEdgeSquare(int square) {
     const int f = FileOf(square), r = RankOf(square);
     return f == 0 || f == 7 || r == 0 || r == 7;
@@ -209,7 +205,7 @@ void ApplyIndicationsToList(TChessboard& root, TChessMove* list, uint8_t count,
         if (!e) continue;
         if (!e->m_bNegated && !e->m_sPositionText.empty() && CountLetters(e->m_sPositionText) == 0) continue;
         for (uint8_t j = 0; j < count; ++j)
-            if (SameKind(list[j], move)) {
+            if (IsSameMove(list[j], move)) {
                 Relocate(list, count, j, !e->m_bNegated);
                 break;
             }
@@ -248,7 +244,7 @@ int LeadingEqualScoreRun(const TChessMove* moves, int count) {
 int GetAnswerCountFromMap(const TChessMove& move, const TAnswerCountMap& map) {
     for (const auto& [key, list] : map)
         for (const TChessMove& m : list)
-            if (SameKind(m, move)) return key;
+            if (IsSameMove(m, move)) return key;
     throw std::runtime_error("Error in GetAnswerCountFromMap!");
 }
 
@@ -614,7 +610,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     for (uint8_t i = 0; i < count && group0 != keyMap.end(); ++i) {
         if (!(moves[i].m_nPromotion & kRootFilterMark)) continue;
         const bool inGroup = std::any_of(group0->second.begin(), group0->second.end(),
-                                         [&](const TChessMove& m) { return SameKind(m, moves[i]); });
+                                         [&](const TChessMove& m) { return IsSameMove(m, moves[i]); });
         if (!inGroup) continue;
         const TChessMove m = moves[i];
         std::memmove(moves + k + 1, moves + k, (i - k) * sizeof(TChessMove));

@@ -349,8 +349,8 @@ TEST_F(BoardCommandsTest, RedoAndMoveBackWalkTheLineAndKeepTheRedoList) {
     EXPECT_TRUE(m_window->m_mouseInput.bSetupFinished); // play mode at the start
     const std::vector<TAnnotatedMove> redo = GetFoundMoves(1);
     ASSERT_EQ(redo.size(), 3u);
-    EXPECT_TRUE(IsSameVariantMove(redo.back().m_move, Move("h1h7")));
-    EXPECT_TRUE(IsSameVariantMove(redo.front().m_move, Move("h7b7")));
+    EXPECT_TRUE(IsSameMove(redo.back().m_move, Move("h1h7")));
+    EXPECT_TRUE(IsSameMove(redo.front().m_move, Move("h7b7")));
 
     // Two plies forward, then back to the start keeping or emptying the list.
     RedoMoveOnBoard(true);
