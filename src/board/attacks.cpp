@@ -2,6 +2,9 @@
 // are skipped by the counts before any square is read.
 #include <cstdlib>
 
+#include <bit>
+
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 
@@ -22,10 +25,9 @@ inline uint8_t FirstCodeOnRay(const uint8_t* sq, int f, int r, int df, int dr) {
 }
 
 inline bool KnightAttacks(const uint8_t* sq, int target, uint8_t knight) {
-    const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[target]];
-    int hits = 0;
-    for (int i = 0; i < 8; ++i) hits += sq[target + jumps[i]] == knight;
-    return hits != 0;
+    for (uint64_t jumps = attack_tables::kKnightZone[target]; jumps; jumps &= jumps - 1)
+        if (sq[std::countr_zero(jumps)] == knight) return true;
+    return false;
 }
 
 template <bool White>
@@ -108,6 +110,35 @@ bool WhiteListedSlidersAttack(const TChessboard& b, int f, int r, bool xray) {
     return false;
 }
 
+// ListedPieceReaches without x-ray, by the line tables: only the squares
+// between are read. `lines` holds kOnFileOrRank and/or kOnDiagonal. An entry
+// off the board takes the walk.
+inline bool ListedPieceReachesByTable(const TChessboard& b, int target, int piece, uint8_t lines) {
+    using namespace attack_tables;
+    if (piece >= 64) return ListedPieceReaches(b, target, piece, lines & kOnFileOrRank, lines & kOnDiagonal, false);
+    if (!(kLines.relation[target][piece] & lines)) return false;
+    for (uint64_t between = kLines.between[target][piece]; between; between &= between - 1)
+        if (b.m_aSquares[std::countr_zero(between)]) return false;
+    return true;
+}
+
+bool WhiteListedSlidersAttackByTable(const TChessboard& b, int target) {
+    using namespace attack_tables;
+    const uint8_t* ps = b.m_aWhitePieceSquares;
+    const uint8_t* counts = b.m_aPieceCounts;
+    if (counts[PC_WQ] && ListedPieceReachesByTable(b, target, ps[WPS_QUEEN], kOnFileOrRank | kOnDiagonal))
+        return true;
+    if (counts[PC_WR]) {
+        if (ListedPieceReachesByTable(b, target, ps[WPS_ROOK1], kOnFileOrRank)) return true;
+        if (counts[PC_WR] >= 2 && ListedPieceReachesByTable(b, target, ps[WPS_ROOK2], kOnFileOrRank)) return true;
+    }
+    if (counts[PC_WB]) {
+        if (ListedPieceReachesByTable(b, target, ps[WPS_BISHOP1], kOnDiagonal)) return true;
+        if (counts[PC_WB] >= 2 && ListedPieceReachesByTable(b, target, ps[WPS_BISHOP2], kOnDiagonal)) return true;
+    }
+    return false;
+}
+
 // Scanning x-ray ray: matching white slider hits; black pieces and white
 // pawns end the ray; other white pieces are passed over.
 bool XRayRayHits(const uint8_t* sq, int f, int r, int df, int dr, uint8_t mask) {
@@ -153,7 +184,44 @@ bool TChessboard::IsSquareAttackedByWhiteScanning(int8_t file, int8_t rank) cons
 bool TChessboard::IsSquareAttackedByWhite(int8_t file, int8_t rank) const {
     if (WhiteShortRangeAttacks(*this, file, rank)) return true;
     if (!m_bPieceSquaresValid) return SlidersAttack<true>(*this, file, rank);
-    return WhiteListedSlidersAttack(*this, file, rank, false);
+    if (!IsOnBoard(file, rank)) return WhiteListedSlidersAttack(*this, file, rank, false);
+    return WhiteListedSlidersAttackByTable(*this, SquareOf(file, rank));
+}
+
+// The same answers as IsSquareAttackedByWhite square by square, with the
+// cheap attackers taken off the whole set first. Only single bytes are read:
+// the callers have just written some, and a wide read would wait for them.
+bool TChessboard::IsAnySquareFreeOfWhiteAttack(uint64_t squares) const {
+    using namespace attack_tables;
+    const uint8_t* sq = m_aSquares;
+    if (IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank)) {
+        squares &= ~(kKingZone[WhiteKingSquare()] | Bit(WhiteKingSquare()));
+    } else {
+        for (uint64_t left = squares; left; left &= left - 1) {
+            const int s = std::countr_zero(left);
+            if (std::abs(m_nWhiteKingFile - FileOf(s)) <= 1 && std::abs(m_nWhiteKingRank - RankOf(s)) <= 1)
+                squares &= ~Bit(s);
+        }
+    }
+    for (uint64_t left = squares & ~uint64_t(0xFFFF); left; left &= left - 1) {
+        const int s = std::countr_zero(left);
+        if ((FileOf(s) > 0 && sq[s - 9] == WP) || (FileOf(s) < 7 && sq[s - 7] == WP)) squares &= ~Bit(s);
+    }
+    if (!squares) return false;
+    if (m_aPieceCounts[PC_WN]) {
+        for (uint64_t left = squares; left; left &= left - 1) {
+            const int s = std::countr_zero(left);
+            if (KnightAttacks(sq, s, WN)) squares &= ~Bit(s);
+        }
+        if (!squares) return false;
+    }
+    for (; squares; squares &= squares - 1) {
+        const int s = std::countr_zero(squares);
+        const bool sliders = m_bPieceSquaresValid ? WhiteListedSlidersAttackByTable(*this, s)
+                                                  : SlidersAttack<true>(*this, FileOf(s), RankOf(s));
+        if (!sliders) return true;
+    }
+    return false;
 }
 
 bool TChessboard::IsSquareAttackedByWhiteWithXRay(int8_t file, int8_t rank) const {

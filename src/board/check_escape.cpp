@@ -1,8 +1,10 @@
 // Check escape: whether Black, in check, has at least one legal reply. This
 // is the mate test of the engine, so it looks for one reply of each kind and
 // stops at the first; it never generates a move list.
+#include <bit>
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 
@@ -35,17 +37,15 @@ bool FindBlackSliderOnRay(const TChessboard& b, int tf, int tr, int df, int dr, 
     return false;
 }
 
-// The king steps of the test, in their order.
-constexpr int8_t kKingSteps[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
-
+// A neighbour square without a black piece that White does not attack.
 bool HasFreeKingStep(const TChessboard& b, int kf, int kr) {
-    for (const auto& step : kKingSteps) {
-        const int f = kf + step[0], r = kr + step[1];
-        if (!IsOnBoard(f, r)) continue;
-        if (IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) continue;
-        if (!b.IsSquareAttackedByWhite(int8_t(f), int8_t(r))) return true;
+    if (!IsOnBoard(kf, kr)) return false;
+    uint64_t steps = 0;
+    for (uint64_t zone = attack_tables::kKingZone[SquareOf(kf, kr)]; zone; zone &= zone - 1) {
+        const int s = std::countr_zero(zone);
+        if (!IsBlackPiece(b.m_aSquares[s])) steps |= attack_tables::Bit(s);
     }
-    return false;
+    return steps && b.IsAnySquareFreeOfWhiteAttack(steps);
 }
 
 } // namespace

@@ -120,6 +120,8 @@ public:
     bool IsSquareAttackedByWhite(int8_t file, int8_t rank) const;
     bool IsSquareAttackedByWhiteScanning(int8_t file, int8_t rank) const;
     bool IsSquareAttackedByWhiteWithXRay(int8_t file, int8_t rank) const;
+    // Some square of the set (bit s = square s) is not attacked by White.
+    bool IsAnySquareFreeOfWhiteAttack(uint64_t squares) const;
     bool IsSquareAttackedByBlackWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
     bool IsSquareAttackedByBlackExceptKingWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
     bool IsSquareAttackedByWhiteWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "board/chessboard.h"
+#include "brute_force_oracle.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -182,4 +185,48 @@ TEST(LinesAndPins, CanWhitePieceMoveToSquareAndPaths) {
     EXPECT_EQ(b.m_aSquares[Sq("c2")], WB);
     EXPECT_TRUE(b.IsPathClearWithSquareEmptied(7, 7, 0, 0, 1, 2)) << "a knight jump";
     EXPECT_FALSE(b.IsPathClearWithSquareEmptied(7, 7, 0, 0, 4, 3)) << "not on one line";
+}
+
+// The set form of the white attack test answers as the square-by-square test
+// and as the rules model, for single squares and for random sets, with the
+// officer table and without it.
+TEST(AttackTests, SquareSetFormAgreesWithSquareTestAndRulesModel) {
+    std::mt19937 rng(2027);
+    int tables = 0, freeSets = 0, attackedSets = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const oracle::Board board = oracle::RandomBoard(rng, 2 + round % 20);
+        const std::string fen = oracle::ToFen(board);
+        SCOPED_TRACE(fen);
+        TChessboard listed{};
+        FillSquares(listed, fen);
+        if (!listed.TrySetUpFromSquares(true)) continue;
+        TChessboard scanned = listed;
+        scanned.m_bPieceSquaresValid = 0;
+        tables += listed.m_bPieceSquaresValid;
+        for (const TChessboard* b : {&listed, &scanned}) {
+            for (int s = 0; s < 64; ++s) {
+                const bool attacked = b->IsSquareAttackedByWhite(FileOf(s), RankOf(s));
+                ASSERT_EQ(b->IsAnySquareFreeOfWhiteAttack(uint64_t(1) << s), !attacked) << "square " << s;
+                if (board[s] != WK) ASSERT_EQ(attacked, oracle::IsAttackedBy(board, s, true)) << "square " << s;
+            }
+            for (int trial = 0; trial < 8; ++trial) {
+                const uint64_t set = uint64_t(rng()) << 32 ^ rng() ^ (trial % 2 ? uint64_t(rng()) << 17 : 0);
+                const uint64_t sparse = set & (uint64_t(rng()) << 32 | rng()) & (uint64_t(rng()) << 32 | rng());
+                uint64_t kingSteps = 0; // the sets the check-escape test asks about
+                const int king = oracle::KingSquare(board, false);
+                for (int s = 0; s < 64; ++s)
+                    if (KingDistance(s, king) == 1 && !oracle::IsBlack(board[s]) && (set >> s & 1)) kingSteps |= uint64_t(1) << s;
+                for (uint64_t squares : {set, sparse, kingSteps}) {
+                    bool expected = false;
+                    for (int s = 0; s < 64; ++s)
+                        if ((squares >> s & 1) && !b->IsSquareAttackedByWhite(FileOf(s), RankOf(s))) expected = true;
+                    ASSERT_EQ(b->IsAnySquareFreeOfWhiteAttack(squares), expected) << std::hex << squares;
+                    (expected ? freeSets : attackedSets)++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(tables, 1000);
+    EXPECT_GT(freeSets, 1000);
+    EXPECT_GT(attackedSets, 1000);
 }

@@ -1,0 +1,116 @@
+// Square sets and line tables of the attack tests, computed at compile time,
+// and the 64-bit square sets read from the board in one pass. Bit s stands
+// for square s (a1 = bit 0).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "board/chess_types.h"
+
+namespace attack_tables {
+
+constexpr uint64_t Bit(int square) { return uint64_t(1) << square; }
+
+// Squares reached from each square by the given steps, one step each.
+constexpr std::array<uint64_t, 64> StepSets(const int (&steps)[8][2]) {
+    std::array<uint64_t, 64> sets{};
+    for (int s = 0; s < 64; ++s)
+        for (const auto& step : steps) {
+            const int f = FileOf(s) + step[0], r = RankOf(s) + step[1];
+            if (IsOnBoard(f, r)) sets[s] |= Bit(SquareOf(f, r));
+        }
+    return sets;
+}
+
+constexpr int kKingStepOffsets[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
+constexpr int kKnightStepOffsets[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+
+inline constexpr std::array<uint64_t, 64> kKingZone = StepSets(kKingStepOffsets);
+inline constexpr std::array<uint64_t, 64> kKnightZone = StepSets(kKnightStepOffsets);
+
+// The squares a white pawn attacks the square from. The attack tests read
+// pawns only for targets on the third rank and above.
+inline constexpr std::array<uint64_t, 64> kWhitePawnAttackers = [] {
+    std::array<uint64_t, 64> sets{};
+    for (int s = 16; s < 64; ++s) {
+        if (FileOf(s) > 0) sets[s] |= Bit(s - 9);
+        if (FileOf(s) < 7) sets[s] |= Bit(s - 7);
+    }
+    return sets;
+}();
+
+enum : uint8_t { kNotAligned = 0, kOnFileOrRank = 1, kOnDiagonal = 2 };
+
+struct TLineTables {
+    uint8_t relation[64][64];  // kNotAligned for a square and itself
+    uint64_t between[64][64];  // squares strictly between two aligned squares
+};
+
+inline constexpr TLineTables kLines = [] {
+    TLineTables t{};
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) {
+            const int df = FileOf(b) - FileOf(a), dr = RankOf(b) - RankOf(a);
+            if (a == b) continue;
+            const bool straight = df == 0 || dr == 0, diagonal = df == dr || df == -dr;
+            if (!straight && !diagonal) continue;
+            t.relation[a][b] = straight ? kOnFileOrRank : kOnDiagonal;
+            const int step = 8 * Sign(dr) + Sign(df);
+            for (int s = a + step; s != b; s += step) t.between[a][b] |= Bit(s);
+        }
+    return t;
+}();
+
+// The occupied squares and those holding a black piece.
+struct TSquareSets {
+    uint64_t occupied;
+    uint64_t black; // codes with the black colour bit
+};
+
+#if defined(__SSE2__)
+inline uint64_t MaskOf(__m128i eq0, __m128i eq1, __m128i eq2, __m128i eq3) {
+    return uint64_t(uint16_t(_mm_movemask_epi8(eq0))) | uint64_t(uint16_t(_mm_movemask_epi8(eq1))) << 16 |
+           uint64_t(uint16_t(_mm_movemask_epi8(eq2))) << 32 | uint64_t(uint16_t(_mm_movemask_epi8(eq3))) << 48;
+}
+#endif
+
+inline TSquareSets ReadSquareSets(const uint8_t* squares) {
+#if defined(__SSE2__)
+    const __m128i* p = reinterpret_cast<const __m128i*>(squares);
+    const __m128i q0 = _mm_loadu_si128(p), q1 = _mm_loadu_si128(p + 1), q2 = _mm_loadu_si128(p + 2),
+                  q3 = _mm_loadu_si128(p + 3);
+    const __m128i zero = _mm_setzero_si128();
+    const uint64_t empty =
+        MaskOf(_mm_cmpeq_epi8(q0, zero), _mm_cmpeq_epi8(q1, zero), _mm_cmpeq_epi8(q2, zero), _mm_cmpeq_epi8(q3, zero));
+    return {~empty, MaskOf(q0, q1, q2, q3)};
+#else
+    TSquareSets sets{0, 0};
+    for (int s = 0; s < 64; ++s) {
+        if (squares[s]) sets.occupied |= Bit(s);
+        if (squares[s] & 0x80) sets.black |= Bit(s);
+    }
+    return sets;
+#endif
+}
+
+inline uint64_t SquaresHolding(const uint8_t* squares, uint8_t code) {
+#if defined(__SSE2__)
+    const __m128i* p = reinterpret_cast<const __m128i*>(squares);
+    const __m128i c = _mm_set1_epi8(char(code));
+    return MaskOf(_mm_cmpeq_epi8(_mm_loadu_si128(p), c), _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), c),
+                  _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), c), _mm_cmpeq_epi8(_mm_loadu_si128(p + 3), c));
+#else
+    uint64_t set = 0;
+    for (int s = 0; s < 64; ++s)
+        if (squares[s] == code) set |= Bit(s);
+    return set;
+#endif
+}
+
+} // namespace attack_tables
