@@ -139,6 +139,13 @@ bool WhiteListedSlidersAttackByTable(const TChessboard& b, int target) {
     return false;
 }
 
+inline bool WhiteAttacks(const TChessboard& b, int f, int r) {
+    if (WhiteShortRangeAttacks(b, f, r)) return true;
+    if (!b.m_bPieceSquaresValid) return SlidersAttack<true>(b, f, r);
+    if (!IsOnBoard(f, r)) return WhiteListedSlidersAttack(b, f, r, false);
+    return WhiteListedSlidersAttackByTable(b, SquareOf(f, r));
+}
+
 // Scanning x-ray ray: matching white slider hits; black pieces and white
 // pawns end the ray; other white pieces are passed over.
 bool XRayRayHits(const uint8_t* sq, int f, int r, int df, int dr, uint8_t mask) {
@@ -182,44 +189,18 @@ bool TChessboard::IsSquareAttackedByWhiteScanning(int8_t file, int8_t rank) cons
 }
 
 bool TChessboard::IsSquareAttackedByWhite(int8_t file, int8_t rank) const {
-    if (WhiteShortRangeAttacks(*this, file, rank)) return true;
-    if (!m_bPieceSquaresValid) return SlidersAttack<true>(*this, file, rank);
-    if (!IsOnBoard(file, rank)) return WhiteListedSlidersAttack(*this, file, rank, false);
-    return WhiteListedSlidersAttackByTable(*this, SquareOf(file, rank));
+    return WhiteAttacks(*this, file, rank);
 }
 
-// The same answers as IsSquareAttackedByWhite square by square, with the
-// cheap attackers taken off the whole set first. Only single bytes are read:
-// the callers have just written some, and a wide read would wait for them.
+// The same answers as IsSquareAttackedByWhite square by square, stopping at
+// the first free square; the white king's squares go first, as a set.
 bool TChessboard::IsAnySquareFreeOfWhiteAttack(uint64_t squares) const {
     using namespace attack_tables;
-    const uint8_t* sq = m_aSquares;
-    if (IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank)) {
+    if (IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank))
         squares &= ~(kKingZone[WhiteKingSquare()] | Bit(WhiteKingSquare()));
-    } else {
-        for (uint64_t left = squares; left; left &= left - 1) {
-            const int s = std::countr_zero(left);
-            if (std::abs(m_nWhiteKingFile - FileOf(s)) <= 1 && std::abs(m_nWhiteKingRank - RankOf(s)) <= 1)
-                squares &= ~Bit(s);
-        }
-    }
-    for (uint64_t left = squares & ~uint64_t(0xFFFF); left; left &= left - 1) {
-        const int s = std::countr_zero(left);
-        if ((FileOf(s) > 0 && sq[s - 9] == WP) || (FileOf(s) < 7 && sq[s - 7] == WP)) squares &= ~Bit(s);
-    }
-    if (!squares) return false;
-    if (m_aPieceCounts[PC_WN]) {
-        for (uint64_t left = squares; left; left &= left - 1) {
-            const int s = std::countr_zero(left);
-            if (KnightAttacks(sq, s, WN)) squares &= ~Bit(s);
-        }
-        if (!squares) return false;
-    }
     for (; squares; squares &= squares - 1) {
         const int s = std::countr_zero(squares);
-        const bool sliders = m_bPieceSquaresValid ? WhiteListedSlidersAttackByTable(*this, s)
-                                                  : SlidersAttack<true>(*this, FileOf(s), RankOf(s));
-        if (!sliders) return true;
+        if (!WhiteAttacks(*this, FileOf(s), RankOf(s))) return true;
     }
     return false;
 }
