@@ -67,49 +67,40 @@ inline constexpr TLineTables kLines = [] {
     return t;
 }();
 
-// The occupied squares and those holding a black piece.
+// The board read as square sets in one pass.
 struct TSquareSets {
     uint64_t occupied;
-    uint64_t black; // codes with the black colour bit
+    uint64_t black;       // codes with the black colour bit
+    uint64_t whitePawns;  // exactly WP
+    uint64_t whiteKnights; // exactly WN
 };
 
 #if defined(__SSE2__)
-inline uint64_t MaskOf(__m128i eq0, __m128i eq1, __m128i eq2, __m128i eq3) {
-    return uint64_t(uint16_t(_mm_movemask_epi8(eq0))) | uint64_t(uint16_t(_mm_movemask_epi8(eq1))) << 16 |
-           uint64_t(uint16_t(_mm_movemask_epi8(eq2))) << 32 | uint64_t(uint16_t(_mm_movemask_epi8(eq3))) << 48;
+inline uint64_t MaskOf(__m128i q0, __m128i q1, __m128i q2, __m128i q3) {
+    return uint64_t(uint16_t(_mm_movemask_epi8(q0))) | uint64_t(uint16_t(_mm_movemask_epi8(q1))) << 16 |
+           uint64_t(uint16_t(_mm_movemask_epi8(q2))) << 32 | uint64_t(uint16_t(_mm_movemask_epi8(q3))) << 48;
+}
+
+inline uint64_t EqualMask(const __m128i (&q)[4], __m128i c) {
+    return MaskOf(_mm_cmpeq_epi8(q[0], c), _mm_cmpeq_epi8(q[1], c), _mm_cmpeq_epi8(q[2], c), _mm_cmpeq_epi8(q[3], c));
 }
 #endif
 
 inline TSquareSets ReadSquareSets(const uint8_t* squares) {
 #if defined(__SSE2__)
     const __m128i* p = reinterpret_cast<const __m128i*>(squares);
-    const __m128i q0 = _mm_loadu_si128(p), q1 = _mm_loadu_si128(p + 1), q2 = _mm_loadu_si128(p + 2),
-                  q3 = _mm_loadu_si128(p + 3);
-    const __m128i zero = _mm_setzero_si128();
-    const uint64_t empty =
-        MaskOf(_mm_cmpeq_epi8(q0, zero), _mm_cmpeq_epi8(q1, zero), _mm_cmpeq_epi8(q2, zero), _mm_cmpeq_epi8(q3, zero));
-    return {~empty, MaskOf(q0, q1, q2, q3)};
+    const __m128i q[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
+    return {~EqualMask(q, _mm_setzero_si128()), MaskOf(q[0], q[1], q[2], q[3]), EqualMask(q, _mm_set1_epi8(char(WP))),
+            EqualMask(q, _mm_set1_epi8(char(WN)))};
 #else
-    TSquareSets sets{0, 0};
+    TSquareSets sets{0, 0, 0, 0};
     for (int s = 0; s < 64; ++s) {
         if (squares[s]) sets.occupied |= Bit(s);
         if (squares[s] & 0x80) sets.black |= Bit(s);
+        if (squares[s] == WP) sets.whitePawns |= Bit(s);
+        if (squares[s] == WN) sets.whiteKnights |= Bit(s);
     }
     return sets;
-#endif
-}
-
-inline uint64_t SquaresHolding(const uint8_t* squares, uint8_t code) {
-#if defined(__SSE2__)
-    const __m128i* p = reinterpret_cast<const __m128i*>(squares);
-    const __m128i c = _mm_set1_epi8(char(code));
-    return MaskOf(_mm_cmpeq_epi8(_mm_loadu_si128(p), c), _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), c),
-                  _mm_cmpeq_epi8(_mm_loadu_si128(p + 2), c), _mm_cmpeq_epi8(_mm_loadu_si128(p + 3), c));
-#else
-    uint64_t set = 0;
-    for (int s = 0; s < 64; ++s)
-        if (squares[s] == code) set |= Bit(s);
-    return set;
 #endif
 }
 

@@ -192,15 +192,40 @@ bool TChessboard::IsSquareAttackedByWhite(int8_t file, int8_t rank) const {
     return WhiteAttacks(*this, file, rank);
 }
 
-// The same answers as IsSquareAttackedByWhite square by square, stopping at
-// the first free square; the white king's squares go first, as a set.
-bool TChessboard::IsAnySquareFreeOfWhiteAttack(uint64_t squares) const {
+// Square by square the same answers as IsSquareAttackedByWhite, stopping at
+// the first open square, with the board read once as square sets: the king,
+// pawn and knight tests become set look-ups and a listed line piece one
+// table look-up.
+bool TChessboard::IsAnySquareOpenToBlackKing(uint64_t squares) const {
     using namespace attack_tables;
-    if (IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank))
-        squares &= ~(kKingZone[WhiteKingSquare()] | Bit(WhiteKingSquare()));
+    const TSquareSets sets = ReadSquareSets(m_aSquares);
+    squares &= ~sets.black;
+    if (!m_bPieceSquaresValid || !IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank)) {
+        for (; squares; squares &= squares - 1) {
+            const int s = std::countr_zero(squares);
+            if (!WhiteAttacks(*this, FileOf(s), RankOf(s))) return true;
+        }
+        return false;
+    }
+    squares &= ~(kKingZone[WhiteKingSquare()] | Bit(WhiteKingSquare()));
+    const uint64_t knights = m_aPieceCounts[PC_WN] ? sets.whiteKnights : 0;
+    const uint8_t* ps = m_aWhitePieceSquares;
+    const uint8_t* counts = m_aPieceCounts;
+    const auto reaches = [&](int target, int piece, uint8_t lines) {
+        if (piece >= 64) return ListedPieceReaches(*this, target, piece, lines & kOnFileOrRank, lines & kOnDiagonal, false);
+        return (kLines.relation[target][piece] & lines) && !(kLines.between[target][piece] & sets.occupied);
+    };
     for (; squares; squares &= squares - 1) {
         const int s = std::countr_zero(squares);
-        if (!WhiteAttacks(*this, FileOf(s), RankOf(s))) return true;
+        if ((kWhitePawnAttackers[s] & sets.whitePawns) || (kKnightZone[s] & knights)) continue;
+        if (counts[PC_WQ] && reaches(s, ps[WPS_QUEEN], kOnFileOrRank | kOnDiagonal)) continue;
+        if (counts[PC_WR] &&
+            (reaches(s, ps[WPS_ROOK1], kOnFileOrRank) || (counts[PC_WR] >= 2 && reaches(s, ps[WPS_ROOK2], kOnFileOrRank))))
+            continue;
+        if (counts[PC_WB] &&
+            (reaches(s, ps[WPS_BISHOP1], kOnDiagonal) || (counts[PC_WB] >= 2 && reaches(s, ps[WPS_BISHOP2], kOnDiagonal))))
+            continue;
+        return true;
     }
     return false;
 }

@@ -1,7 +1,6 @@
 // Check escape: whether Black, in check, has at least one legal reply. This
 // is the mate test of the engine, so it looks for one reply of each kind and
 // stops at the first; it never generates a move list.
-#include <bit>
 #include <cstdlib>
 
 #include "board/attack_tables.h"
@@ -39,13 +38,7 @@ bool FindBlackSliderOnRay(const TChessboard& b, int tf, int tr, int df, int dr, 
 
 // A neighbour square without a black piece that White does not attack.
 bool HasFreeKingStep(const TChessboard& b, int kf, int kr) {
-    if (!IsOnBoard(kf, kr)) return false;
-    uint64_t steps = 0;
-    for (uint64_t zone = attack_tables::kKingZone[SquareOf(kf, kr)]; zone; zone &= zone - 1) {
-        const int s = std::countr_zero(zone);
-        if (!IsBlackPiece(b.m_aSquares[s])) steps |= attack_tables::Bit(s);
-    }
-    return steps && b.IsAnySquareFreeOfWhiteAttack(steps);
+    return IsOnBoard(kf, kr) && b.IsAnySquareOpenToBlackKing(attack_tables::kKingZone[SquareOf(kf, kr)]);
 }
 
 } // namespace

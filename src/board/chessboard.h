@@ -120,8 +120,9 @@ public:
     bool IsSquareAttackedByWhite(int8_t file, int8_t rank) const;
     bool IsSquareAttackedByWhiteScanning(int8_t file, int8_t rank) const;
     bool IsSquareAttackedByWhiteWithXRay(int8_t file, int8_t rank) const;
-    // Some square of the set (bit s = square s) is not attacked by White.
-    bool IsAnySquareFreeOfWhiteAttack(uint64_t squares) const;
+    // Some square of the set (bit s = square s) holds no black piece and is
+    // not attacked by White: a square the black king may step to.
+    bool IsAnySquareOpenToBlackKing(uint64_t squares) const;
     bool IsSquareAttackedByBlackWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
     bool IsSquareAttackedByBlackExceptKingWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
     bool IsSquareAttackedByWhiteWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);

@@ -187,9 +187,9 @@ TEST(LinesAndPins, CanWhitePieceMoveToSquareAndPaths) {
     EXPECT_FALSE(b.IsPathClearWithSquareEmptied(7, 7, 0, 0, 4, 3)) << "not on one line";
 }
 
-// The set form of the white attack test answers as the square-by-square test
-// and as the rules model, for single squares and for random sets, with the
-// officer table and without it.
+// The set form of the white attack test (open squares for the black king)
+// answers as the square-by-square test and as the rules model, for single
+// squares and for random sets, with the officer table and without it.
 TEST(AttackTests, SquareSetFormAgreesWithSquareTestAndRulesModel) {
     std::mt19937 rng(2027);
     int tables = 0, freeSets = 0, attackedSets = 0;
@@ -206,7 +206,8 @@ TEST(AttackTests, SquareSetFormAgreesWithSquareTestAndRulesModel) {
         for (const TChessboard* b : {&listed, &scanned}) {
             for (int s = 0; s < 64; ++s) {
                 const bool attacked = b->IsSquareAttackedByWhite(FileOf(s), RankOf(s));
-                ASSERT_EQ(b->IsAnySquareFreeOfWhiteAttack(uint64_t(1) << s), !attacked) << "square " << s;
+                const bool open = !attacked && !oracle::IsBlack(board[s]);
+                ASSERT_EQ(b->IsAnySquareOpenToBlackKing(uint64_t(1) << s), open) << "square " << s;
                 if (board[s] != WK) ASSERT_EQ(attacked, oracle::IsAttackedBy(board, s, true)) << "square " << s;
             }
             for (int trial = 0; trial < 8; ++trial) {
@@ -215,12 +216,14 @@ TEST(AttackTests, SquareSetFormAgreesWithSquareTestAndRulesModel) {
                 uint64_t kingSteps = 0; // the sets the check-escape test asks about
                 const int king = oracle::KingSquare(board, false);
                 for (int s = 0; s < 64; ++s)
-                    if (KingDistance(s, king) == 1 && !oracle::IsBlack(board[s]) && (set >> s & 1)) kingSteps |= uint64_t(1) << s;
+                    if (KingDistance(s, king) == 1 && (set >> s & 1)) kingSteps |= uint64_t(1) << s;
                 for (uint64_t squares : {set, sparse, kingSteps}) {
                     bool expected = false;
                     for (int s = 0; s < 64; ++s)
-                        if ((squares >> s & 1) && !b->IsSquareAttackedByWhite(FileOf(s), RankOf(s))) expected = true;
-                    ASSERT_EQ(b->IsAnySquareFreeOfWhiteAttack(squares), expected) << std::hex << squares;
+                        if ((squares >> s & 1) && !oracle::IsBlack(board[s]) &&
+                            !b->IsSquareAttackedByWhite(FileOf(s), RankOf(s)))
+                            expected = true;
+                    ASSERT_EQ(b->IsAnySquareOpenToBlackKing(squares), expected) << std::hex << squares;
                     (expected ? freeSets : attackedSets)++;
                 }
             }
