@@ -2,9 +2,14 @@
 // test: hand-made positions plus cross-checks against the naive rules model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "brute_force_oracle.h"
 #include "support/test_position.h"
@@ -271,3 +276,105 @@ TEST(FlightSquare, AgreesWithTheRulesModel) {
 }
 
 } // namespace
+
+namespace {
+
+oracle::Board BoardOf(const TChessboard& b) {
+    oracle::Board board;
+    std::memcpy(board.data(), b.m_aSquares, 64);
+    return board;
+}
+
+// A few placements of mates2000 (every 40th line) when the data folder is
+// there; the perft positions always.
+std::vector<std::pair<std::string, bool>> WalkStarts() {
+    std::vector<std::pair<std::string, bool>> starts = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", true},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", true},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8", true},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1", true},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R", true},
+    };
+    const char* dir = std::getenv("QUORVANE_DATA_DIR");
+    std::ifstream in(std::string(dir ? dir : "../shared/data") + "/mates2000.epd");
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n) {
+        if (n % 40) continue;
+        const size_t space = line.find(' ');
+        if (space == std::string::npos || space + 1 >= line.size()) continue;
+        starts.emplace_back(line.substr(0, space), line[space + 1] == 'w');
+    }
+    return starts;
+}
+
+} // namespace
+
+// Positions reached by the engine's own generators and make-moves (so with
+// the officer table kept up move by move): the king-step set test and the
+// check-escape test against the rules model at every ply.
+TEST(CheckEscape, AgreesWithTheRulesModelAlongPlayedLines) {
+    std::mt19937 rng(5150);
+    int positions = 0, inCheck = 0;
+    for (const auto& [fen, whiteToMove] : WalkStarts()) {
+        for (int game = 0; game < 12 && !HasFailure(); ++game) {
+            TestPosition tp(fen, whiteToMove ? 101 : 100);
+            TChessboard* pos = &*tp;
+            for (int ply = 0; ply < 14 && !HasFailure(); ++ply) {
+                const oracle::Board board = BoardOf(*pos);
+                SCOPED_TRACE(oracle::ToFen(board) + " ply " + std::to_string(ply));
+                // The king-step sets, with the king on its square and lifted.
+                const int king = pos->BlackKingSquare();
+                oracle::Board lifted = board;
+                lifted[king] = 0;
+                bool open = false, openLifted = false;
+                for (int s = 0; s < 64; ++s) {
+                    if (KingDistance(s, king) != 1 || oracle::IsBlack(board[s])) continue;
+                    open = open || !oracle::IsAttackedBy(board, s, true);
+                    openLifted = openLifted || !oracle::IsAttackedBy(lifted, s, true);
+                }
+                uint64_t zone = 0;
+                for (int s = 0; s < 64; ++s)
+                    if (KingDistance(s, king) == 1) zone |= uint64_t(1) << s;
+                ASSERT_EQ(pos->IsAnySquareOpenToBlackKing(zone), open);
+                pos->m_aSquares[king] = 0;
+                const bool gotLifted = pos->IsAnySquareOpenToBlackKing(zone);
+                pos->m_aSquares[king] = BK;
+                ASSERT_EQ(gotLifted, openLifted);
+                ++positions;
+
+                if (!pos->IsWhiteToMove() && pos->m_nBlackChecker != kNoSquare) {
+                    const TChessMove& last = pos->m_move;
+                    const int ep = board[last.m_nTo] == WP && last.m_nTo == last.m_nFrom + 16 ? last.m_nTo - 8 : -1;
+                    const bool expected = !oracle::LegalMoves(board, false, ep).empty();
+                    const TChessboard before = *pos;
+                    ASSERT_EQ(pos->CanBlackEscapeCheck(), expected);
+                    ASSERT_EQ(0, std::memcmp(&before, pos, sizeof(TChessboard)));
+                    ++inCheck;
+                }
+
+                // One random move made by the engine.
+                TChessMove moves[kMaxMoves];
+                int count = 0;
+                if (!pos->IsWhiteToMove())
+                    count = pos->GenerateLegalBlackMoves(moves);
+                else if (pos->m_nWhiteChecker != kNoSquare)
+                    count = pos->GenerateWhiteCheckEvasions(moves);
+                else
+                    for (int s = 0; s < 64; ++s)
+                        if (IsWhitePiece(pos->m_aSquares[s])) count += pos->GenerateWhitePieceMoves(uint8_t(s), moves + count);
+                std::shuffle(moves, moves + count, rng);
+                TChessboard* child = &pos->m_pContext->m_aBoardStack[pos->m_shPliesLeft];
+                bool made = false;
+                for (int i = 0; i < count && !made; ++i) {
+                    *child = *pos;
+                    child->m_pParent = pos;
+                    made = pos->IsWhiteToMove() ? child->MakeWhiteMove(moves[i]) : child->MakeBlackMove(moves[i], false) != 0;
+                }
+                if (!made) break;
+                pos = child;
+            }
+        }
+    }
+    EXPECT_GT(positions, 1000);
+    EXPECT_GT(inCheck, 50);
+}
