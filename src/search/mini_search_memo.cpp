@@ -37,7 +37,7 @@ struct TRange {
 // logs (the live entries of Black's losses are part of the key; White's are
 // never read), scratch lists and outputs of other tests, and the run
 // controls, which these searches do not consult.
-const std::array<TRange, 28> kSkipped = {
+const std::array<TRange, 29> kSkipped = {
     MEMBER_RANGE(m_aStopPly),        MEMBER_RANGE(m_aSlotByPly),       MEMBER_RANGE(m_aMoveIndexByPly),
     MEMBER_RANGE(m_aMoveCountByPly), MEMBER_RANGE(m_apMoveListByPly),  MEMBER_RANGE(m_foundMateMove),
     MEMBER_RANGE(m_aCapturedPieces), MEMBER_RANGE(m_aCaptureSquares),  MEMBER_RANGE(m_aBlackCapturedPieces),
@@ -50,6 +50,10 @@ const std::array<TRange, 28> kSkipped = {
     MEMBER_RANGE(m_rootMove), MEMBER_RANGE(m_nFFMRootMove), MEMBER_RANGE(m_nRelaxationStep),
     MEMBER_RANGE(m_shLookAhead), MEMBER_RANGE(m_bFirstPassChosen), MEMBER_RANGE(m_shDeepeningStartPlies),
     MEMBER_RANGE(m_pMiniSearchOuterBoard),
+    // The FindForcedMate kind: the passes of its cycle differ in it alone,
+    // and no search kept here reads it (only its candidate lists, scoring
+    // and filters do, and the state word, which only keys the register).
+    MEMBER_RANGE(m_nFFMKind),
     // The outer boards of the nestings, a new one at every node: read only
     // by the register-backed reply judgement and a cut-off rule, never below
     // these searches.
@@ -285,6 +289,9 @@ bool BuildKey(const TChessboard& b, uint8_t testId, TKey& key) {
     if (!ReadLineFacts(b, c, key.m_facts)) return false;
     std::memcpy(static_cast<void*>(&key.m_board), &b, sizeof(TChessboard));
     key.m_board.m_pParent = nullptr;
+    // Only register keys read the state word, and a search that read the
+    // register is not kept.
+    key.m_board.m_nHeuristicStateWord = 0;
     key.m_nTestId = testId;
     key.m_nEpoch = ViewEpoch(c, b);
     return true;
