@@ -173,7 +173,7 @@ bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLi
 }
 
 // Only places an entry: a hit still compares the whole key.
-uint32_t SlotIndex(const detail::TKey& key) {
+uint32_t SlotIndex(const detail::TKey& key, uint32_t entries) {
     const auto* p = reinterpret_cast<const unsigned char*>(&key);
     uint64_t h = 0x51ED270B1C3Aull;
     size_t i = 0;
@@ -185,10 +185,12 @@ uint32_t SlotIndex(const detail::TKey& key) {
     }
     for (; i < sizeof key; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
     h *= 0xC2B2AE3D27D4EB4Full;
-    return uint32_t(h >> 40) & (detail::TMemo::kEntries - 1);
+    return uint32_t(h >> 40) & (entries - 1);
 }
 
-inline detail::TEntry& Slot(detail::TMemo& memo, const detail::TKey& key) { return memo.m_aEntries[SlotIndex(key)]; }
+inline detail::TEntry& Slot(detail::TMemo& memo, const detail::TKey& key) {
+    return memo.m_aEntries[SlotIndex(key, memo.m_nEntries)];
+}
 
 // The squares and counts of a board, or zeros without one.
 void CopySquares(const TChessboard* b, uint8_t* squares, uint8_t* counts) {
@@ -211,6 +213,7 @@ detail::TMemo& MemoOf(TSearchContext& context) {
     if (!context.m_pMiniSearchMemo) {
         auto memo = std::make_unique<detail::TMemo>();
         memo->m_aEntries = std::make_unique<detail::TEntry[]>(detail::TMemo::kEntries);
+        memo->m_nEntries = detail::TMemo::kEntries;
         memo->m_aViews = std::make_unique<detail::TContextView[]>(detail::TMemo::kViews);
         context.m_pMiniSearchMemo = std::move(memo);
     }
@@ -240,6 +243,17 @@ bool IsVerifying() {
 }
 
 void SetVerifying(bool bOn) { g_nVerifying.store(bOn ? 1 : 0, std::memory_order_relaxed); }
+
+void Reserve(TSearchContext& context, uint32_t entries) {
+    detail::TMemo& memo = MemoOf(context);
+    if (entries <= memo.m_nEntries || (entries & (entries - 1)) != 0) return;
+    memo.m_aEntries = std::make_unique<detail::TEntry[]>(entries);
+    memo.m_nEntries = entries;
+}
+
+uint32_t CapacityOf(const TSearchContext& context) {
+    return context.m_pMiniSearchMemo ? context.m_pMiniSearchMemo->m_nEntries : 0;
+}
 
 TCounts CountsOf(const TSearchContext& context) {
     return context.m_pMiniSearchMemo ? context.m_pMiniSearchMemo->m_counts : TCounts{};
