@@ -22,6 +22,7 @@
 #include "search/ffm_search_node.h"
 #include "search/fixed_depth_mates.h"
 #include "search/line_repetition.h"
+#include "search/mini_search_memo.h"
 #include "search/search_context.h"
 #include "search/search_results.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr uint16_t kRootMoveCap = 0x7FFF;  // what a root hands its kind-2 relative
 constexpr uint16_t kReplyMoveCap = 0x7FFE; // what a root hands the search after a reply
+constexpr uint32_t kCycleMemoEntries = 1u << 15; // short-search memo room of a thread that runs the cycle
 
 inline bool ChecksOnly(uint8_t kind) {
     return kind == 0;
@@ -417,6 +419,9 @@ uint8_t TFFMRoot::Verdict() {
 uint8_t FindMateFFMRoot(TChessboard& position, const TFFMRootVariant& variant) {
     if (!IsFFMRootVariant(variant) || !position.m_pContext || !position.m_pProblem)
         return MR_NO_MATE;
+    // The next pass of the kind cycle asks most of this pass's short
+    // questions again: room for a pass's worth of answers.
+    mini_search_memo::Reserve(*position.m_pContext, kCycleMemoEntries);
     TFFMRoot root(position, variant);
     return root.Run();
 }

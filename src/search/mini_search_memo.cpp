@@ -37,7 +37,7 @@ struct TRange {
 // logs (the live entries of Black's losses are part of the key; White's are
 // never read), scratch lists and outputs of other tests, and the run
 // controls, which these searches do not consult.
-const std::array<TRange, 28> kSkipped = {
+const std::array<TRange, 29> kSkipped = {
     MEMBER_RANGE(m_aStopPly),        MEMBER_RANGE(m_aSlotByPly),       MEMBER_RANGE(m_aMoveIndexByPly),
     MEMBER_RANGE(m_aMoveCountByPly), MEMBER_RANGE(m_apMoveListByPly),  MEMBER_RANGE(m_foundMateMove),
     MEMBER_RANGE(m_aCapturedPieces), MEMBER_RANGE(m_aCaptureSquares),  MEMBER_RANGE(m_aBlackCapturedPieces),
@@ -50,6 +50,10 @@ const std::array<TRange, 28> kSkipped = {
     MEMBER_RANGE(m_rootMove), MEMBER_RANGE(m_nFFMRootMove), MEMBER_RANGE(m_nRelaxationStep),
     MEMBER_RANGE(m_shLookAhead), MEMBER_RANGE(m_bFirstPassChosen), MEMBER_RANGE(m_shDeepeningStartPlies),
     MEMBER_RANGE(m_pMiniSearchOuterBoard),
+    // The FindForcedMate kind: the passes of its cycle differ in it alone,
+    // and no search kept here reads it (only its candidate lists, scoring
+    // and filters do, and the state word, which only keys the register).
+    MEMBER_RANGE(m_nFFMKind),
     // The outer boards of the nestings, a new one at every node: read only
     // by the register-backed reply judgement and a cut-off rule, never below
     // these searches.
@@ -169,7 +173,7 @@ bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLi
 }
 
 // Only places an entry: a hit still compares the whole key.
-uint32_t SlotIndex(const detail::TKey& key) {
+uint32_t SlotIndex(const detail::TKey& key, uint32_t entries) {
     const auto* p = reinterpret_cast<const unsigned char*>(&key);
     uint64_t h = 0x51ED270B1C3Aull;
     size_t i = 0;
@@ -181,10 +185,12 @@ uint32_t SlotIndex(const detail::TKey& key) {
     }
     for (; i < sizeof key; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
     h *= 0xC2B2AE3D27D4EB4Full;
-    return uint32_t(h >> 40) & (detail::TMemo::kEntries - 1);
+    return uint32_t(h >> 40) & (entries - 1);
 }
 
-inline detail::TEntry& Slot(detail::TMemo& memo, const detail::TKey& key) { return memo.m_aEntries[SlotIndex(key)]; }
+inline detail::TEntry& Slot(detail::TMemo& memo, const detail::TKey& key) {
+    return memo.m_aEntries[SlotIndex(key, memo.m_nEntries)];
+}
 
 // The squares and counts of a board, or zeros without one.
 void CopySquares(const TChessboard* b, uint8_t* squares, uint8_t* counts) {
@@ -207,6 +213,7 @@ detail::TMemo& MemoOf(TSearchContext& context) {
     if (!context.m_pMiniSearchMemo) {
         auto memo = std::make_unique<detail::TMemo>();
         memo->m_aEntries = std::make_unique<detail::TEntry[]>(detail::TMemo::kEntries);
+        memo->m_nEntries = detail::TMemo::kEntries;
         memo->m_aViews = std::make_unique<detail::TContextView[]>(detail::TMemo::kViews);
         context.m_pMiniSearchMemo = std::move(memo);
     }
@@ -236,6 +243,17 @@ bool IsVerifying() {
 }
 
 void SetVerifying(bool bOn) { g_nVerifying.store(bOn ? 1 : 0, std::memory_order_relaxed); }
+
+void Reserve(TSearchContext& context, uint32_t entries) {
+    detail::TMemo& memo = MemoOf(context);
+    if (entries <= memo.m_nEntries || (entries & (entries - 1)) != 0) return;
+    memo.m_aEntries = std::make_unique<detail::TEntry[]>(entries);
+    memo.m_nEntries = entries;
+}
+
+uint32_t CapacityOf(const TSearchContext& context) {
+    return context.m_pMiniSearchMemo ? context.m_pMiniSearchMemo->m_nEntries : 0;
+}
 
 TCounts CountsOf(const TSearchContext& context) {
     return context.m_pMiniSearchMemo ? context.m_pMiniSearchMemo->m_counts : TCounts{};
@@ -285,6 +303,9 @@ bool BuildKey(const TChessboard& b, uint8_t testId, TKey& key) {
     if (!ReadLineFacts(b, c, key.m_facts)) return false;
     std::memcpy(static_cast<void*>(&key.m_board), &b, sizeof(TChessboard));
     key.m_board.m_pParent = nullptr;
+    // Only register keys read the state word, and a search that read the
+    // register is not kept.
+    key.m_board.m_nHeuristicStateWord = 0;
     key.m_nTestId = testId;
     key.m_nEpoch = ViewEpoch(c, b);
     return true;

@@ -40,6 +40,14 @@ uint32_t NewEpoch();
 bool IsVerifying();
 void SetVerifying(bool bOn);
 
+// Gives the thread's memo room for at least `entries` answers (a power of
+// two), dropping what it held when it grows. The passes of the
+// FindForcedMate kind cycle ask the same short questions again one pass
+// later, more of them than the default room keeps; only the contexts that
+// run those passes grow theirs.
+void Reserve(TSearchContext& context, uint32_t entries);
+uint32_t CapacityOf(const TSearchContext& context);
+
 // Counts of this thread's memo since the context was made (for tests and
 // measurements): answers given, searches run, searches not kept, context
 // views made.
@@ -118,9 +126,10 @@ struct TContextView {
 // Direct-mapped, allocated on first use; nothing is allocated or locked per
 // question after that.
 struct TMemo {
-    static constexpr uint32_t kEntries = 4096;
+    static constexpr uint32_t kEntries = 4096; // the room a context starts with
     static constexpr uint32_t kViews = 8; // contexts the deepenings and nestings alternate between
     std::unique_ptr<TEntry[]> m_aEntries;
+    uint32_t m_nEntries = 0; // a power of two
     std::unique_ptr<TContextView[]> m_aViews;
     uint32_t m_nNextView = 0; // the view a new context replaces
     uint32_t m_nLastView = 0; // the view matched last

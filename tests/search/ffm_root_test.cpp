@@ -18,6 +18,7 @@
 #include "search/ffm_search.h"
 #include "search/ffm_search_node.h"
 #include "search/ffm_variant_table.h"
+#include "search/mini_search_memo.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/problem_solving.h"
@@ -584,4 +585,51 @@ TEST(FFMRoot, RootsEnterOnlyTheVariantsTheTableReaches) {
         for (std::size_t i = 0; i < FFMVariantRows().size(); ++i)
             if (FFMVariantRows()[i].m_bReachedFromRoot && !entered.count(i))
                 std::printf("  not entered: %s\n", FFMVariantName(FFMVariantRows()[i].m_variant).c_str());
+}
+
+// The passes of the kind cycle play the same root move again with the next
+// kind: the short questions that the earlier pass answered (the threat
+// tests of the candidate stages, the short searches at the leaves) are
+// answered from the thread's memo, and every verdict is the one a fresh
+// thread reaches. The memo's answers are checked against the searches run
+// again.
+TEST(FFMRoot, KindCycleAsksItsShortQuestionsOnce) {
+    const struct {
+        const char* fen;
+        int moves;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"7k/5K2/6P1/8/8/8/8/8", 3, "g6", "g7"},    // 1.g7+ Kh7 2.g8=Q+ Kh6 3.Qg6#
+        {"7k/6pp/7n/3B4/8/8/R7/2K5", 3, "a2", "a8"}, // 1.Ra8+ Ng8 2.Rxg8#
+        {"6k1/5ppp/8/8/8/8/8/R5K1", 3, "g1", "f2"},  // a quiet king move first
+    };
+    mini_search_memo::SetVerifying(true); // a differing answer stops the program
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const int plies = 2 * c.moves - 1;
+        const brute_force::Position start = brute_force::ParsePlacement(c.fen);
+        bool keyMates = false;
+        for (const brute_force::Move& m : brute_force::LegalMoves(start)) {
+            if (!IsSameMove(ToMove(m), Mv(c.from, c.to))) continue;
+            brute_force::Solver solver;
+            keyMates = solver.BlackLoses(brute_force::MakeMove(start, m), c.moves);
+        }
+        TestPosition cycle(c.fen, plies);
+        uint64_t laterHits = 0;
+        for (uint8_t kind = 2; kind <= 6; ++kind) {
+            PrepareRoot(cycle, kind, plies);
+            const uint64_t hits = mini_search_memo::CountsOf(*cycle.m_pContext).m_nHits;
+            const uint8_t r = RunRoot(cycle, Mv(c.from, c.to), kind, -1);
+            if (kind > 2) laterHits += mini_search_memo::CountsOf(*cycle.m_pContext).m_nHits - hits;
+            TestPosition fresh(c.fen, plies);
+            PrepareRoot(fresh, kind, plies);
+            EXPECT_EQ(r, RunRoot(fresh, Mv(c.from, c.to), kind, -1)) << "kind " << int(kind);
+            if (r != 0) {
+                EXPECT_TRUE(keyMates) << "kind " << int(kind);
+            }
+        }
+        EXPECT_GT(laterHits, 0u);
+    }
+    mini_search_memo::SetVerifying(false);
 }

@@ -231,3 +231,68 @@ TEST(MiniSearchMemo, ReplacedViewAnswersNothing) {
     EXPECT_EQ(counts().m_nMisses, before.m_nMisses + 1);
     EXPECT_EQ(counts().m_nViews, before.m_nViews + 1);
 }
+
+// The passes of a FindForcedMate cycle differ only in the kind, and so in
+// the state word: the short searches read neither, so a question asked
+// again in the next pass is answered from the memo, with the search's own
+// answer. The heuristic set itself is read (by the make-moves) and keeps
+// the questions apart.
+TEST(MiniSearchMemo, FindForcedMateCycleAsksOneQuestion) {
+    const char* const fen = "7k/6pp/7n/3B4/8/8/R7/2K5";
+    auto p = Below(fen, 5);
+    TChessboard& b = *(*p);
+    auto& ctx = *p->m_pContext;
+    auto counts = [&] { return mini_search_memo::CountsOf(ctx); };
+    auto setKind = [&](uint8_t kind) {
+        ctx.m_nFFMKind = kind;
+        b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+    };
+    b.m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE;
+    setKind(2);
+    const uint32_t firstWord = b.m_nHeuristicStateWord;
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    for (uint8_t kind = 3; kind <= 6; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        setKind(kind);
+        ASSERT_NE(b.m_nHeuristicStateWord, firstWord) << "the kind must show in the state word";
+        const auto before = counts();
+        mini_search_memo::SetVerifying(true); // a differing answer stops the program
+        EXPECT_TRUE(b.IsMateInThreeByChecks());
+        mini_search_memo::SetVerifying(false);
+        EXPECT_EQ(counts().m_nHits, before.m_nHits + 1);
+        EXPECT_EQ(counts().m_nMisses, before.m_nMisses);
+    }
+    const auto before = counts();
+    b.m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+    b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+    EXPECT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nMisses, before.m_nMisses + 1) << "another heuristic set";
+    EXPECT_TRUE(brute_force::MatesWithin(fen, 3));
+}
+
+// A memo given more room starts empty and answers as before; it never
+// shrinks, and a size that is no power of two leaves it as it is.
+TEST(MiniSearchMemo, MoreRoomStartsEmptyAndStaysExact) {
+    const char* const fen = "7k/6pp/7n/3B4/8/8/R7/2K5";
+    auto p = Below(fen, 5);
+    TChessboard& b = *(*p);
+    auto& ctx = *p->m_pContext;
+    auto counts = [&] { return mini_search_memo::CountsOf(ctx); };
+    ASSERT_TRUE(b.IsMateInThreeByChecks());
+    const uint32_t first = mini_search_memo::CapacityOf(ctx);
+    ASSERT_GT(first, 0u);
+    for (uint32_t asked : {first / 2, first, 3 * first}) {
+        mini_search_memo::Reserve(ctx, asked);
+        EXPECT_EQ(mini_search_memo::CapacityOf(ctx), first) << asked;
+    }
+    const auto before = counts();
+    mini_search_memo::Reserve(ctx, 4 * first);
+    EXPECT_EQ(mini_search_memo::CapacityOf(ctx), 4 * first);
+    EXPECT_TRUE(b.IsMateInThreeByChecks());
+    EXPECT_EQ(counts().m_nMisses, before.m_nMisses + 1) << "the grown memo starts empty";
+    mini_search_memo::SetVerifying(true);
+    EXPECT_TRUE(b.IsMateInThreeByChecks());
+    mini_search_memo::SetVerifying(false);
+    EXPECT_EQ(counts().m_nHits, before.m_nHits + 1);
+    EXPECT_TRUE(brute_force::MatesWithin(fen, 3));
+}
