@@ -446,7 +446,10 @@ bool ReleasesPin(TReply& r) {
 
 void ScorePins(TReply& r) {
     if (r.piece != PK_ROOK && r.piece != PK_BISHOP && r.piece != PK_QUEEN) return;
-    if (ReleasesPin(r)) return;
+    // The node and the square tell: once for all the replies of one piece.
+    uint8_t& releases = r.facts.m_aReleasesPin[r.from];
+    if (releases == 0xFF) releases = ReleasesPin(r) ? 1 : 0;
+    if (releases) return;
     TChessboard& c = r.child;
     TNodeFacts& f = r.facts;
     if (f.m_bStrongBlack) {
@@ -2086,6 +2089,7 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
     std::memset(facts.m_aBlackZone, kNoSquare, sizeof facts.m_aBlackZone);
     std::memset(facts.m_aNodeLineFree, 0xFF, sizeof facts.m_aNodeLineFree);
     std::memset(facts.m_aNodeDiagonalFree, 0xFF, sizeof facts.m_aNodeDiagonalFree);
+    std::memset(facts.m_aReleasesPin, 0xFF, sizeof facts.m_aReleasesPin);
     facts.m_nDiagonalFigure = reply_ordering::FindDiagonalFigure(node);
     if (node.m_shStateFlags & STF_WRONG_BISHOP) {
         // The instances with their own rules measure against the last pawn.
