@@ -2128,11 +2128,13 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
              childFlights};
     r.P = r.S = start;
 
-    ScorePromotableBlackPawn(r);
-    ScoreMovedOfficer(r);
+    // The rules' first tests, made here, spare most replies the calls.
+    const bool slider = r.piece == PK_ROOK || r.piece == PK_BISHOP || r.piece == PK_QUEEN;
+    if (facts.m_nPromotableBlackPawn < 64 && r.from != facts.m_nPromotableBlackPawn) ScorePromotableBlackPawn(r);
+    if (slider || r.piece == PK_KNIGHT) ScoreMovedOfficer(r);
     ScoreCorneredWhiteKing(r);
     ScoreChecksAndQuietReplies(r);
-    ScorePins(r);
+    if (slider) ScorePins(r);
     ScorePromotionSquareUnmasked(r);
     if (node.m_nSpecialHeuristics != 0) ScoreSpecialHeuristics(r);
     r.P += reply_ordering::DiagonalFigureTerm(node, facts.m_nDiagonalFigure, r.from, r.to, r.captured);
