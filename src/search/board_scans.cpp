@@ -12,9 +12,11 @@ constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 // Empty squares along one ray, plus the first piece when it is of the
 // counted colour. The steps are constants of each instance: this runs for
 // most replies of the full ordering.
+// With `end`, the square of that first piece (kNoSquare for none) is kept.
 template <int StepFile, int StepRank>
-inline uint8_t CountAlongRay(const uint8_t* squares, int file, int rank, bool countWhite) {
+inline uint8_t CountAlongRay(const uint8_t* squares, int file, int rank, bool countWhite, uint8_t* end = nullptr) {
     uint8_t n = 0;
+    if (end) *end = kNoSquare;
     for (int f = file + StepFile, r = rank + StepRank; IsOnBoard(f, r); f += StepFile, r += StepRank) {
         const uint8_t code = squares[SquareOf(f, r)];
         if (code == 0) {
@@ -22,6 +24,7 @@ inline uint8_t CountAlongRay(const uint8_t* squares, int file, int rank, bool co
             continue;
         }
         if (IsWhitePiece(code) == countWhite) ++n;
+        if (end) *end = SquareOf(f, r);
         break;
     }
     return n;
@@ -33,10 +36,12 @@ uint8_t CountAlongDiagonals(const TChessboard& b, uint8_t square, bool countWhit
                    CountAlongRay<1, -1>(b.m_aSquares, f, r, countWhite) + CountAlongRay<1, 1>(b.m_aSquares, f, r, countWhite));
 }
 
-uint8_t CountAlongLines(const TChessboard& b, uint8_t square, bool countWhite) {
+uint8_t CountAlongLines(const TChessboard& b, uint8_t square, bool countWhite, uint8_t* ends = nullptr) {
     const int f = FileOf(square), r = RankOf(square);
-    return uint8_t(CountAlongRay<1, 0>(b.m_aSquares, f, r, countWhite) + CountAlongRay<-1, 0>(b.m_aSquares, f, r, countWhite) +
-                   CountAlongRay<0, 1>(b.m_aSquares, f, r, countWhite) + CountAlongRay<0, -1>(b.m_aSquares, f, r, countWhite));
+    return uint8_t(CountAlongRay<1, 0>(b.m_aSquares, f, r, countWhite, ends) +
+                   CountAlongRay<-1, 0>(b.m_aSquares, f, r, countWhite, ends ? ends + 1 : nullptr) +
+                   CountAlongRay<0, 1>(b.m_aSquares, f, r, countWhite, ends ? ends + 2 : nullptr) +
+                   CountAlongRay<0, -1>(b.m_aSquares, f, r, countWhite, ends ? ends + 3 : nullptr));
 }
 
 } // namespace
@@ -81,6 +86,9 @@ uint8_t CountFreeLineSquaresForWhite(const TChessboard& board, uint8_t square) {
 }
 uint8_t CountFreeLineSquares(const TChessboard& board, uint8_t square) {
     return CountAlongLines(board, square, true);
+}
+uint8_t CountFreeLineSquares(const TChessboard& board, uint8_t square, uint8_t ends[4]) {
+    return CountAlongLines(board, square, true, ends);
 }
 
 uint8_t FillOtherPromotionKinds(uint8_t pieceCode, uint8_t* pOut) {

@@ -27,6 +27,9 @@ uint8_t CountFreeDiagonalSquaresForWhite(const TChessboard& board, uint8_t squar
 uint8_t CountFreeDiagonalSquares(const TChessboard& board, uint8_t square);
 uint8_t CountFreeLineSquaresForWhite(const TChessboard& board, uint8_t square);
 uint8_t CountFreeLineSquares(const TChessboard& board, uint8_t square);
+// The same count, with the first piece met on each line (right, left, up,
+// down) in `ends`, kNoSquare where the line runs free to the edge.
+uint8_t CountFreeLineSquares(const TChessboard& board, uint8_t square, uint8_t ends[4]);
 
 // The squares next to both a and b (king distance 2 apart), each once; the
 // list is emptied first.

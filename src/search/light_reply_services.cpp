@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/trial_moves.h"
+#include "search/board_scans.h"
 #include "search/light_promotion_tests.h"
 #include "search/reply_services.h"
 #include "search/search_context.h"
@@ -133,19 +134,18 @@ bool DoesBlackPieceHitWhiteNearBlackKing(const TChessboard& b, uint8_t square) {
 
 bool DoesLineHitUndefendedWhiteMinor(const TChessboard& b, uint8_t square) {
     if (b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN] == 0) return false;
-    // Right, left, up, down, walked by square index to the edge.
-    const int file = FileOf(square), rank = RankOf(square);
-    const int steps[4] = {1, -1, 8, -8};
-    const int lengths[4] = {7 - file, file, 7 - rank, rank};
+    uint8_t ends[4];
+    CountFreeLineSquares(b, square, ends);
+    return IsLineEndUndefendedWhiteMinor(b, ends);
+}
+
+bool IsLineEndUndefendedWhiteMinor(const TChessboard& b, const uint8_t ends[4]) {
+    if (b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN] == 0) return false;
     for (int d = 0; d < 4; ++d) {
-        int s = square;
-        for (int k = lengths[d]; k > 0; --k) {
-            s += steps[d];
-            const uint8_t c = b.m_aSquares[s];
-            if (c == 0) continue;
-            if ((c == WB || c == WN) && !b.IsSquareAttackedByWhite(int8_t(FileOf(s)), int8_t(RankOf(s)))) return true;
-            break;
-        }
+        const uint8_t s = ends[d];
+        if (s >= 64) continue;
+        const uint8_t c = b.m_aSquares[s];
+        if ((c == WB || c == WN) && !b.IsSquareAttackedByWhite(int8_t(FileOf(s)), int8_t(RankOf(s)))) return true;
     }
     return false;
 }

@@ -446,7 +446,10 @@ bool ReleasesPin(TReply& r) {
 
 void ScorePins(TReply& r) {
     if (r.piece != PK_ROOK && r.piece != PK_BISHOP && r.piece != PK_QUEEN) return;
-    if (ReleasesPin(r)) return;
+    // The node and the square tell: once for all the replies of one piece.
+    uint8_t& releases = r.facts.m_aReleasesPin[r.from];
+    if (releases == 0xFF) releases = ReleasesPin(r) ? 1 : 0;
+    if (releases) return;
     TChessboard& c = r.child;
     TNodeFacts& f = r.facts;
     if (f.m_bStrongBlack) {
@@ -558,21 +561,28 @@ void ScorePromotableBlackPawn(TReply& r) {
 
 // ---- Material ----
 
-void ScoreMovedOfficer(TReply& r) {
-    if (r.piece == PK_KING || r.piece == PK_PAWN || r.piece == 0) return;
-    if (r.checks && r.discovered) return;
+// The moved piece stood en prise in the node; worked out only for a rule
+// that reads it, once for all the replies of one piece.
+bool WasEnPrise(TReply& r) {
     TNodeFacts& f = r.facts;
     if (f.m_nEnPriseCacheFrom != r.from) {
         f.m_nEnPriseCacheFrom = r.from;
         f.m_bEnPriseCache = IsBlackEnPrise(r.node, r.from);
     }
+    return f.m_bEnPriseCache;
+}
+
+void ScoreMovedOfficer(TReply& r) {
+    if (r.piece == PK_KING || r.piece == PK_PAWN || r.piece == 0) return;
+    if (r.checks && r.discovered) return;
+    TNodeFacts& f = r.facts;
     // Another officer White could win: a reply that saves it scores by its
     // class, unless this piece was en prise and is worth as much.
     const uint8_t w = f.m_nWinnableOfficer;
     TChessboard& c = r.child;
     if (w < 64 && w != r.from) {
         const uint8_t wKind = KindOf(c.m_aSquares[w]);
-        const bool escapes = f.m_bEnPriseCache && g_aPieceValue[r.piece] >= g_aPieceValue[wKind];
+        const bool escapes = g_aPieceValue[r.piece] >= g_aPieceValue[wKind] && WasEnPrise(r);
         if (!escapes) {
             if (!IsBlackPiece(c.m_aSquares[w]) || IsBlackEnPrise(c, w)) return;
             uint8_t out = kNoSquare;
@@ -586,10 +596,9 @@ void ScoreMovedOfficer(TReply& r) {
             return;
         }
     }
-    if (!f.m_bEnPriseCache || f.m_bOnePiecePass) return;
     // A retreat from an en prise square to safety, unless it opened a line
     // for a white slider onto a black piece.
-    if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) return;
+    if (f.m_bOnePiecePass || r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) || !WasEnPrise(r)) return;
     if (!IsBlackEnPrise(r.child, r.to) && r.child.FindWhiteSliderUnmaskedByLastMove() == kNoSquare)
         r.S -= Class(r.child, r.piece, f, true);
 }
@@ -969,19 +978,21 @@ bool HasCounterplay(TChessboard& b) {
     return trial_moves::CountBlackKingFlightsKingLifted(b) >= 3;
 }
 
+// Counterplay is read only together with a pawn of the sets, so it is
+// worked out only when a set holds one (false otherwise).
 void ComputePawnSets(TChessboard& node, TNodeFacts& f) {
     f.m_setOne.Clear();
     f.m_setTwo.Clear();
     f.m_bSetsClassified = false;
-    f.m_bCounterplay = HasCounterplay(node);
+    f.m_bCounterplay = false;
     if (f.m_bShallow || node.HasSpecialHeuristic(SH_FINDFORCEDMATE)) return;
-    if (f.m_bShallow14 || f.m_nWhiteOfficers > 2) {
-        node.CollectBlackPawnsByMobility(f.m_setOne, f.m_aSetOneMarks, f.m_setTwo);
-        return;
-    }
-    node.ClassifyBlackPawns(f.m_setOne, f.m_aSetOneMarks, f.m_setTwo);
-    f.m_bSetsClassified = true;
-    if (f.m_bCounterplay)
+    const bool classify = !f.m_bShallow14 && f.m_nWhiteOfficers <= 2;
+    if (classify) node.ClassifyBlackPawns(f.m_setOne, f.m_aSetOneMarks, f.m_setTwo);
+    else node.CollectBlackPawnsByMobility(f.m_setOne, f.m_aSetOneMarks, f.m_setTwo);
+    f.m_bSetsClassified = classify;
+    if (f.m_setOne.m_nCount == 0 && f.m_setTwo.m_nCount == 0) return;
+    f.m_bCounterplay = HasCounterplay(node);
+    if (classify && f.m_bCounterplay)
         for (int i = 0; i < f.m_setOne.m_nCount; ++i)
             if (f.m_aSetOneMarks[i] == 1) f.m_aSetOneMarks[i] = 0;
 }
@@ -1515,7 +1526,7 @@ void ScoreBishopMove(TReply& r) {
 void ScoreKnightMove(TReply& r) {
     TChessboard& n = r.node;
     TNodeFacts& f = r.facts;
-    if (reply_ordering::ValueClassOfKind(r.captured) <= 1 && !r.checks && !(f.m_nEnPriseCacheFrom == r.from && f.m_bEnPriseCache)) {
+    if (reply_ordering::ValueClassOfKind(r.captured) <= 1 && !r.checks && !WasEnPrise(r)) {
         const auto centre = [](int s) { return std::max(CentreDistance(FileOf(s)), CentreDistance(RankOf(s))); };
         r.S += centre(r.to) - centre(r.from);
         if (n.m_shSearchFlags & kFlagHeavyPenalties) {
@@ -1582,11 +1593,13 @@ void ScoreRookLines(TReply& r) {
         r.P -= 3;
         return;
     }
-    r.S -= (CountFreeLineSquares(r.child, r.to) - NodeLineFree(r)) / 4;
+    // One walk of the rook's lines serves the count and the minor test.
+    uint8_t ends[4];
+    r.S -= (CountFreeLineSquares(r.child, r.to, ends) - NodeLineFree(r)) / 4;
     const uint8_t wk = n.WhiteKingSquare();
     const auto onKingLine = [wk](uint8_t s) { return FileOf(s) == FileOf(wk) || RankOf(s) == RankOf(wk) ? 1 : 0; };
     r.S += onKingLine(r.from) - onKingLine(r.to) - 1;
-    if (!reply_services::DoesLineHitUndefendedWhiteMinor(r.child, r.to)) r.S += 1;
+    if (!reply_services::IsLineEndUndefendedWhiteMinor(r.child, ends)) r.S += 1;
     if (r.child.m_aPieceCounts[PC_BQ] != 0) r.S += SliderZoneDifference(r);
 }
 
@@ -2076,6 +2089,7 @@ void StartPass(TChessboard& node, TNodeFacts& facts) {
     std::memset(facts.m_aBlackZone, kNoSquare, sizeof facts.m_aBlackZone);
     std::memset(facts.m_aNodeLineFree, 0xFF, sizeof facts.m_aNodeLineFree);
     std::memset(facts.m_aNodeDiagonalFree, 0xFF, sizeof facts.m_aNodeDiagonalFree);
+    std::memset(facts.m_aReleasesPin, 0xFF, sizeof facts.m_aReleasesPin);
     facts.m_nDiagonalFigure = reply_ordering::FindDiagonalFigure(node);
     if (node.m_shStateFlags & STF_WRONG_BISHOP) {
         // The instances with their own rules measure against the last pawn.
@@ -2114,11 +2128,13 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
              childFlights};
     r.P = r.S = start;
 
-    ScorePromotableBlackPawn(r);
-    ScoreMovedOfficer(r);
+    // The rules' first tests, made here, spare most replies the calls.
+    const bool slider = r.piece == PK_ROOK || r.piece == PK_BISHOP || r.piece == PK_QUEEN;
+    if (facts.m_nPromotableBlackPawn < 64 && r.from != facts.m_nPromotableBlackPawn) ScorePromotableBlackPawn(r);
+    if (slider || r.piece == PK_KNIGHT) ScoreMovedOfficer(r);
     ScoreCorneredWhiteKing(r);
     ScoreChecksAndQuietReplies(r);
-    ScorePins(r);
+    if (slider) ScorePins(r);
     ScorePromotionSquareUnmasked(r);
     if (node.m_nSpecialHeuristics != 0) ScoreSpecialHeuristics(r);
     r.P += reply_ordering::DiagonalFigureTerm(node, facts.m_nDiagonalFigure, r.from, r.to, r.captured);

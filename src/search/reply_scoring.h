@@ -62,6 +62,8 @@ struct TNodeFacts {
     // Free line and diagonal squares from the node's squares, 255 unknown.
     uint8_t m_aNodeLineFree[64] = {};
     uint8_t m_aNodeDiagonalFree[64] = {};
+    // Whether a slider's reply from the square releases a pin on White, 255 unknown.
+    uint8_t m_aReleasesPin[64] = {};
     // Black pieces White may win, listed at entry of deep nodes, with their
     // gain marks; count 0 in shallower nodes.
     uint8_t m_nWinnableCount = 0;

@@ -32,6 +32,9 @@ bool DoesBlackPieceHitWhiteNearBlackKing(const TChessboard& position, uint8_t sq
 // The first piece along the rank or file from `square` is an undefended
 // white bishop or knight.
 bool DoesLineHitUndefendedWhiteMinor(const TChessboard& position, uint8_t square);
+// The same test on the first pieces of the four lines, as the free-line
+// count lists them.
+bool IsLineEndUndefendedWhiteMinor(const TChessboard& position, const uint8_t ends[4]);
 
 
 } // namespace reply_services

@@ -60,6 +60,9 @@ TEST(MateInTwo, AnswersAgreeWithBruteForceWhateverReplyRefutes) {
         "k7/p7/1p6/8/8/8/5Q2/4K2R",
         "4k3/8/4K3/8/8/8/8/R6r",          // the h1 rook takes or checks
         "2k5/8/2K5/8/8/8/1R6/7q",
+        // 1.Rfe7+ Kd8 2.Rd7+ leaves two replies: Ke8, which refuted an
+        // earlier second move and is now mated by Re7, and Kc8, which escapes.
+        "r3k1K1/5RR1/5r2/8/8/8/8/8",
     };
     for (const char* fen : fens) {
         const bool expected = brute_force::MatesWithin(fen, 2);

@@ -57,13 +57,16 @@ TEST(BoardScans, FreeSquareCountsByColourOfTheBlockingPiece) {
         const char* fen;
         const char* square;
         int diagonalForWhite, diagonal, lineForWhite, line;
+        const char* lineEnds[4]; // right, left, up, down; nullptr: free to the edge
     } cases[] = {
         // Bishop in a corner, a black piece two squares away: b2 and c3 for
         // White; the white king on h1 ends the first rank.
-        {"7k/8/8/8/8/2p5/8/B6K", "a1", 2, 1, 13, 14},
-        {"7k/8/8/8/8/2N5/8/B6K", "a1", 1, 2, 13, 14},
+        {"7k/8/8/8/8/2p5/8/B6K", "a1", 2, 1, 13, 14, {"h1", nullptr, nullptr, nullptr}},
+        {"7k/8/8/8/8/2N5/8/B6K", "a1", 1, 2, 13, 14, {"h1", nullptr, nullptr, nullptr}},
         // A black rook on d7, a white pawn on b4 and the white king on h4.
-        {"8/3r3k/8/8/1P1Q3K/8/8/8", "d4", 13, 13, 10, 11},
+        {"8/3r3k/8/8/1P1Q3K/8/8/8", "d4", 13, 13, 10, 11, {"h4", "b4", "d7", nullptr}},
+        // Men right next to the square end its lines at once.
+        {"7k/8/8/3p4/2PQr3/3N4/8/K7", "d4", 12, 12, 2, 2, {"e4", "c4", "d5", "d3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -73,6 +76,10 @@ TEST(BoardScans, FreeSquareCountsByColourOfTheBlockingPiece) {
         EXPECT_EQ(CountFreeDiagonalSquares(*pos, s), c.diagonal);
         EXPECT_EQ(CountFreeLineSquaresForWhite(*pos, s), c.lineForWhite);
         EXPECT_EQ(CountFreeLineSquares(*pos, s), c.line);
+        uint8_t ends[4] = {0, 0, 0, 0};
+        EXPECT_EQ(CountFreeLineSquares(*pos, s, ends), c.line);
+        for (int d = 0; d < 4; ++d)
+            EXPECT_EQ(ends[d], c.lineEnds[d] ? Sq(c.lineEnds[d]) : kNoSquare) << "line " << d;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "search/board_scans.h"
 #include "search/reply_ordering_common.h"
 #include "search/reply_services.h"
 #include "search/search_context.h"
@@ -76,6 +77,9 @@ TEST(LightReplyServices, HitTests) {
         SCOPED_TRACE(c.fen);
         TestPosition pos(c.fen, 9);
         EXPECT_EQ(DoesLineHitUndefendedWhiteMinor(*pos, Sq(c.square)), c.expected);
+        uint8_t ends[4];
+        CountFreeLineSquares(*pos, Sq(c.square), ends);
+        EXPECT_EQ(IsLineEndUndefendedWhiteMinor(*pos, ends), c.expected) << "from the line ends";
     }
 }
 
