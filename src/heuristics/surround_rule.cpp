@@ -117,7 +117,7 @@ bool HasQueenResource(TChessboard& b) {
                 if (b.m_aSquares[s] == WQ && b.TestPieceGuardingBlackKingZone(uint8_t(s))) return true;
         }
     }
-    if (b.CountBlackOfficerGuardsAroundKing() != 0 || b.m_aPieceCounts[PC_WQ] < 1) return false;
+    if (b.m_aPieceCounts[PC_WQ] < 1 || b.CountBlackOfficerGuardsAroundKing() != 0) return false;
     const uint8_t square =
         b.m_bPieceSquaresValid ? b.FindWhiteQueenWinningCapture() : b.FindWhiteQueenWinningCaptureScanning();
     return square != kNoSquare;
