@@ -46,7 +46,9 @@ struct TFlights {
 
 // The king is lifted: a neighbour without a black piece is a flight unless
 // White reaches it, x-rays through his own pieces included.
-bool IsReachedByWhite(const TChessboard& b, int f, int r) { return b.IsSquareAttackedByWhiteWithXRay(int8_t(f), int8_t(r)); }
+bool IsReachedByWhite(const TChessboard& b, int f, int r) {
+    return b.IsSquareAttackedByWhiteWithXRay(int8_t(f), int8_t(r));
+}
 
 TFlights CollectFlights(const TChessboard& b) {
     TFlights out;
