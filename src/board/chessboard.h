@@ -2965,6 +2965,8 @@ public:
     // (heuristics/surround_rule.cpp) ----
     uint8_t CountBlackKingFlightsForSurround(uint8_t limit, uint8_t mode);
     uint8_t CountBlackKingFlightsForSurroundEdgeHalf(uint8_t limit, uint8_t mode);
+    // False when both counts above are sure to come out at most `limit`.
+    bool CanSurroundFlightsExceed(uint8_t limit);
     bool HasWhiteDoubleCheckConfiningKing(uint8_t flag);
     bool HasWhiteKingApproachLeavingBlackNoMove();
     // Services of other position services the rule asks (cautious forms in

@@ -44,13 +44,17 @@ struct TFlights {
     int m_nEdge = 0;
 };
 
-// The king is lifted: neighbours without a black piece that White does not
-// reach, x-rays through his own pieces included.
+// The king is lifted: a neighbour without a black piece is a flight unless
+// White reaches it, x-rays through his own pieces included.
+bool IsReachedByWhite(const TChessboard& b, int f, int r) {
+    return b.IsSquareAttackedByWhiteWithXRay(int8_t(f), int8_t(r));
+}
+
 TFlights CollectFlights(const TChessboard& b) {
     TFlights out;
     ForEachNeighbour(b.m_nBlackKingFile, b.m_nBlackKingRank, [&](int f, int r) {
         if (IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) return;
-        if (b.IsSquareAttackedByWhiteWithXRay(int8_t(f), int8_t(r))) return;
+        if (IsReachedByWhite(b, f, r)) return;
         out.m_aSquares[out.m_nFlights++] = SquareOf(f, r);
         if (IsEdgeSquare(f, r)) ++out.m_nEdge;
     });
@@ -353,6 +357,24 @@ uint8_t TChessboard::CountBlackKingFlightsForSurround(uint8_t limit, uint8_t mod
 
 uint8_t TChessboard::CountBlackKingFlightsForSurroundEdgeHalf(uint8_t limit, uint8_t mode) {
     return CountFlightsWithPatterns<true, true>(*this, limit, mode);
+}
+
+bool TChessboard::CanSurroundFlightsExceed(uint8_t limit) {
+    // The counts only look further when their first count is above the
+    // limit, and the edge-half count is never above the plain one: the
+    // attack tests stop once the squares left cannot lift it over.
+    TLiftedBlackKing lifted(*this);
+    uint8_t open[8];
+    int n = 0;
+    ForEachNeighbour(m_nBlackKingFile, m_nBlackKingRank, [&](int f, int r) {
+        if (!IsBlackPiece(m_aSquares[SquareOf(f, r)])) open[n++] = SquareOf(f, r);
+    });
+    int flights = 0;
+    for (int i = 0; i < n; ++i) {
+        if (flights + (n - i) <= limit) return false;
+        if (!IsReachedByWhite(*this, FileOf(open[i]), RankOf(open[i])) && ++flights > limit) return true;
+    }
+    return false;
 }
 
 bool TChessboard::HasBlackKingCentralFlight() {

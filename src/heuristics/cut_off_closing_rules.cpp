@@ -60,11 +60,12 @@ int FindClosingRule(TChessboard& b) {
     const int W = (b.m_shPliesLeft + 1) / 2;
     const int E = b.BlackKingEdgeDistance();
     const int D = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
-    const bool bandPawn = HasWhitePawnInPromotionBand(b, W);
+    // Read only by the groups without a queen: the scan waits until one asks.
+    const auto bandPawn = [&b, W] { return HasWhitePawnInPromotionBand(b, W); };
 
     // Group R: at most a rook and pawns.
     bool groupM = true;
-    if (R <= 1 && B + N + Q == 0 && !bandPawn) {
+    if (R <= 1 && B + N + Q == 0 && !bandPawn()) {
         if (!b.IsBlackPieceNearBlackKing(uint8_t(W)) && b.CountWhitePawnsNearBlackKing(uint8_t(W + 1)) <= 1 &&
             D + 2 * (E - 1) > W)
             return -2;
@@ -85,9 +86,9 @@ int FindClosingRule(TChessboard& b) {
                 return -5;
         }
         if (B <= 2 && N <= 1 && E >= W && !b.IsBlackPieceNearBlackKing(uint8_t(W)) &&
-            b.CountWhitePawnsNearBlackKing(uint8_t(W + 1)) == 0 && !bandPawn)
+            b.CountWhitePawnsNearBlackKing(uint8_t(W + 1)) == 0 && !bandPawn())
             return -6;
-        if (B == 0 && N == 2 && b.CountWhitePawnsNearBlackKing(uint8_t(W + 1)) == 0 && !bandPawn &&
+        if (B == 0 && N == 2 && b.CountWhitePawnsNearBlackKing(uint8_t(W + 1)) == 0 && !bandPawn() &&
             b.CountBlackPiecesNextToBlackKing() + b.CountBlackPawnsWithinTwoOfBlackKing() <= 1 && D > W + 1)
             return -9;
     }

@@ -117,7 +117,7 @@ bool HasQueenResource(TChessboard& b) {
                 if (b.m_aSquares[s] == WQ && b.TestPieceGuardingBlackKingZone(uint8_t(s))) return true;
         }
     }
-    if (b.CountBlackOfficerGuardsAroundKing() != 0 || b.m_aPieceCounts[PC_WQ] < 1) return false;
+    if (b.m_aPieceCounts[PC_WQ] < 1 || b.CountBlackOfficerGuardsAroundKing() != 0) return false;
     const uint8_t square =
         b.m_bPieceSquaresValid ? b.FindWhiteQueenWinningCapture() : b.FindWhiteQueenWinningCaptureScanning();
     return square != kNoSquare;
@@ -145,7 +145,8 @@ ECutOffVerdict SearchFlagForm(TChessboard& b) {
     if (b.m_shSearchFlags & SF_BARE_BLACK_KING) return ECutOffVerdict::Pass;
     const uint8_t* c = b.m_aPieceCounts;
     const uint8_t mode = c[PC_WQ] + c[PC_WR] >= 1 && WhiteOfficers(b) >= 3 ? 1 : 0;
-    if (b.CountBlackKingFlightsForSurround(3, mode) <= 3) return ECutOffVerdict::Pass;
+    if (!b.CanSurroundFlightsExceed(3) || b.CountBlackKingFlightsForSurround(3, mode) <= 3)
+        return ECutOffVerdict::Pass;
     if (IsRookOrQueenCode(CapturedBy(b.m_pParent))) return ECutOffVerdict::Pass;
     return b.HasWhiteDoubleCheckConfiningKing(0) ? ECutOffVerdict::Pass : ECutOffVerdict::Refutes;
 }
@@ -166,13 +167,10 @@ ECutOffVerdict NormalForm(TChessboard& b) {
     // when the kings are close.
     int limit = 3;
     if (nB == 0 && nW >= 3) limit = (lastTook ? 5 : 4) + (kings <= 3 ? 1 : 0);
-    uint8_t n;
-    if (q >= 3) {
-        if (nW < 5) ++limit;
-        n = b.CountBlackKingFlightsForSurroundEdgeHalf(uint8_t(limit), 255);
-    } else {
-        n = b.CountBlackKingFlightsForSurround(uint8_t(limit), 255);
-    }
+    if (q >= 3 && nW < 5) ++limit;
+    if (!b.CanSurroundFlightsExceed(uint8_t(limit))) return V::Pass;
+    const uint8_t n = q >= 3 ? b.CountBlackKingFlightsForSurroundEdgeHalf(uint8_t(limit), 255)
+                             : b.CountBlackKingFlightsForSurround(uint8_t(limit), 255);
     if (n <= limit) return V::Pass;
     if (b.CanLastMovedPieceBeWon()) return V::Pass;
 

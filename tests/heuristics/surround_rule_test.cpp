@@ -96,6 +96,39 @@ TEST(SurroundFlightCounts, ModeDispatch) {
     });
 }
 
+// The early test before the counts: it says "above the limit" exactly when
+// the counts' first count is, and when it says no, both counts stay within
+// the limit, whatever the limit.
+TEST(SurroundFlightCounts, ExceedTestMatchesTheFirstCount) {
+    struct Case {
+        const char* fen;
+        int flights; // the lifted king's neighbours without a black man that White does not reach
+    };
+    const Case cases[] = {
+        {"kn6/8/1K6/8/8/8/8/8", 0},     // b8 own knight, a7 and b7 the white king's
+        {"k7/8/1K6/8/8/8/8/8", 1},      // b8
+        {"7K/8/8/8/3B4/8/8/k7", 2},     // a2, b1 (b2 the bishop's)
+        {"8/5K2/8/4k3/8/4N3/8/R7", 4},  // d4, e4, f4, d6
+        {"8/1k6/8/8/8/8/8/K6R", 8},     // nothing near the king
+        {"8/1k6/1p6/8/8/8/8/K6R", 7},   // b6 own pawn
+    };
+    for (const Case& c : cases) {
+        for (int limit = 0; limit <= 8; ++limit) {
+            SCOPED_TRACE(std::string(c.fen) + " limit " + std::to_string(limit));
+            RegisteredPosition tp(c.fen, 3);
+            const TChessboard before = *tp;
+            const bool exceeds = tp->CanSurroundFlightsExceed(uint8_t(limit));
+            EXPECT_EQ(exceeds, c.flights > limit);
+            EXPECT_TRUE(SameBoard(before, *tp)) << "the position changed";
+            if (exceeds) continue;
+            for (uint8_t mode : {0, 1, 255}) {
+                EXPECT_LE(tp->CountBlackKingFlightsForSurround(uint8_t(limit), mode), limit);
+                EXPECT_LE(tp->CountBlackKingFlightsForSurroundEdgeHalf(uint8_t(limit), mode), limit);
+            }
+        }
+    }
+}
+
 TEST(DoubleCheckConfiningKing, Cases) {
     const auto test = [](TChessboard& b) { return b.HasWhiteDoubleCheckConfiningKing(0); };
     RunRows({
