@@ -784,13 +784,19 @@ void TAggregatedTemporaryChessboardRegister::InsertIntoSubRegister(uint16_t plie
                     break;
                 }
             }
-            TExclusiveLockGuard hold(m_registerLock);
-            if (SubRegisterLocked(key)) continue;
+            // The new table is allocated and cleared before the exclusive
+            // hold: every search thread's lookups would wait for it (some
+            // milliseconds on a long problem's register).
             try {
                 auto sub = std::make_unique<TTemporaryChessboardRegister<1>>();
                 sub->m_pOwner = this;
                 sub->m_table.SetByteSink(&m_nTotalHeldBytes);
-                sub->ResizeTable(m_nSubBucketCount.load(), true);
+                const uint32_t buckets = m_nSubBucketCount.load();
+                sub->ResizeTable(buckets, true);
+                TExclusiveLockGuard hold(m_registerLock);
+                if (SubRegisterLocked(key)) continue;
+                // A resize of the register meanwhile sizes the new table too.
+                if (const uint32_t now = m_nSubBucketCount.load(); now != buckets) sub->ResizeTable(now, true);
                 m_subRegisters.emplace(key, std::move(sub));
             } catch (const std::bad_alloc&) {
                 failed = true;
