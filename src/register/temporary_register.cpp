@@ -769,28 +769,38 @@ void TAggregatedTemporaryChessboardRegister::InsertIntoSubRegister(uint16_t plie
                                                                    uint32_t set, uint32_t state, bool bMate) {
     const int64_t key = MakeHeuristicKey(set, state);
     bool failed = false;
-    {
+    // Lookups walk the map under a shared hold of the register lock: a new
+    // sub-register enters it under the exclusive hold, and the insert runs
+    // under a shared hold, so no clear can delete it meanwhile. The buckets
+    // carry their own locks, so only the creation of a sub-register is
+    // serialised: with every insert in the critical section, the threads of
+    // a long problem's restricted passes queued there for whole cores' worth.
+    auto storeInExisting = [&]() {
+        TSharedLockGuard hold(m_registerLock);
+        TTemporaryChessboardRegister<1>* sub = SubRegisterLocked(key);
+        if (!sub) return false;
+        bool added = false;
+        failed = !sub->StoreWithRule(plies, position, bMate, TRegisterStoreRule::Largest, nullptr, &added);
+        if (added) DoubtfulElementsIn.fetch_add(1);
+        return true;
+    };
+    if (!storeInExisting()) {
         std::lock_guard<std::recursive_mutex> cs(m_csSubRegisters);
-        // Lookups walk the map under a shared hold of the register lock: a new
-        // sub-register enters it under the exclusive hold, and the insert runs
-        // under a shared hold, so no clear can delete it meanwhile.
         for (int round = 0; round < 2 && !failed; ++round) {
-            {
-                TSharedLockGuard hold(m_registerLock);
-                if (TTemporaryChessboardRegister<1>* sub = SubRegisterLocked(key)) {
-                    bool added = false;
-                    failed = !sub->StoreWithRule(plies, position, bMate, TRegisterStoreRule::Largest, nullptr, &added);
-                    if (added) DoubtfulElementsIn.fetch_add(1);
-                    break;
-                }
-            }
-            TExclusiveLockGuard hold(m_registerLock);
-            if (SubRegisterLocked(key)) continue;
+            if (storeInExisting()) break;
+            // The new table is allocated and cleared before the exclusive
+            // hold: every search thread's lookups would wait for it (some
+            // milliseconds on a long problem's register).
             try {
                 auto sub = std::make_unique<TTemporaryChessboardRegister<1>>();
                 sub->m_pOwner = this;
                 sub->m_table.SetByteSink(&m_nTotalHeldBytes);
-                sub->ResizeTable(m_nSubBucketCount.load(), true);
+                const uint32_t buckets = m_nSubBucketCount.load();
+                sub->ResizeTable(buckets, true);
+                TExclusiveLockGuard hold(m_registerLock);
+                if (SubRegisterLocked(key)) continue;
+                // A resize of the register meanwhile sizes the new table too.
+                if (const uint32_t now = m_nSubBucketCount.load(); now != buckets) sub->ResizeTable(now, true);
                 m_subRegisters.emplace(key, std::move(sub));
             } catch (const std::bad_alloc&) {
                 failed = true;

@@ -59,9 +59,12 @@ uint8_t SplitNodeOverLevelThreads(TChessboard& node, uint8_t count, const TChess
 // Idle-thread splits: a white node this many full moves below the root at
 // most, with at least kIdleSplitMinPlies plies left, may hand its moves to
 // the cores that root workers left idle. Deeper levels would leave the
-// 16-bit thread ids of the level numbering.
+// 16-bit thread ids of the level numbering. Seven plies reach one full move
+// into a mate in 5, whose last root moves would otherwise run on one core
+// each; a split there lasts a few milliseconds against about 0.1 ms to set
+// up, while five-ply nodes cost more to split than they give.
 inline constexpr int kIdleSplitMaxLevel = 2;
-inline constexpr int kIdleSplitMinPlies = 9;
+inline constexpr int kIdleSplitMinPlies = 7;
 // Takes up to `wanted` of the problem's idle split threads; the number taken.
 uint32_t TakeIdleSplitThreads(TChessProblem& problem, uint32_t wanted);
 void ReturnIdleSplitThreads(TChessProblem& problem, uint32_t taken);

@@ -634,20 +634,23 @@ TEST(LevelSpawner, AWhiteNodeHandsItsMovesToIdleRootThreads) {
         uint8_t levels;
         bool split;
         bool candidate = false; // the search of a scheduler candidate
+        uint16_t rootPlies = 11;
     } cases[] = {
         {"no idle thread", 0, 1, false},
         {"idle threads beyond the configured levels", 5, 1, true},
         {"idle threads within the configured levels", 5, 2, true},
         {"a scheduler candidate, whose pause its split workers would miss", 5, 1, false, true},
+        // The last root moves of a #5 would otherwise run on one core each.
+        {"one full move into a mate in 5", 5, 1, true, false, 9},
     };
     for (const Case& c : cases) {
-        SplitRoot root("2k5/8/1K6/8/8/8/8/7R", 11, 16);
+        SplitRoot root("2k5/8/1K6/8/8/8/8/7R", c.rootPlies, 16);
         root.m_problem.m_nMultithreadingLevels = c.levels;
         root.m_problem.m_nIdleSplitThreads = c.idle;
-        if (c.candidate) root.m_pContext->m_shLaunchingNodePlies = 11;
+        if (c.candidate) root.m_pContext->m_shLaunchingNodePlies = c.rootPlies;
         TChessboard* white = root.After(Mv("b6", "c6"), Mv("c8", "b8"));
         ASSERT_NE(white, nullptr);
-        ASSERT_EQ(white->m_shPliesLeft, 9);
+        ASSERT_EQ(white->m_shPliesLeft, c.rootPlies - 2);
         g_endedReports = 0;
         SetSearchObserverCallback(&CountEndedWorkers);
         const uint8_t verdict = white->FindMateWhite<0, 0>(true);
