@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/attack_tables.h"
+#include "board/attacker_scan.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 
@@ -109,20 +110,17 @@ bool TChessboard::CanBlackEscapeCheck() {
 
     const int xf = FileOf(checker), xr = RankOf(checker);
 
-    // 2. Capture of the checker by a piece other than the king.
-    uint8_t pairs[32];
-    for (auto& p : pairs) p = 0xFF;
-    uint64_t count = 0;
-    ComputeBlackCheckerCode(int8_t(xf), int8_t(xr), pairs, &count);
-    if (count > 16) count = 16;
-    for (uint64_t i = 0; i < count; ++i) {
-        const int cf = pairs[2 * i], cr = pairs[2 * i + 1];
+    // 2. Capture of the checker by a piece other than the king; the scan
+    // stops at the first capturer that is free to take.
+    const bool captures = attacker_scan::ScanAttackers<false>(*this, xf, xr, [&](int cf, int cr, bool listed) {
+        if (!listed) return false;
         const int dkf = cf - kf, dkr = cr - kr;
         if (dkf != 0 && dkr != 0 && std::abs(dkf) != std::abs(dkr)) return true;
         if (CannotBePinnedFromEdge(*this, cf, cr)) return true;
         if (dkf * (cr - xr) == (cf - xf) * dkr) return true; // stays on the checking line
-        if (!IsPinLineToBlackKing(int8_t(cf), int8_t(cr))) return true;
-    }
+        return !IsPinLineToBlackKing(int8_t(cf), int8_t(cr));
+    });
+    if (captures) return true;
 
     // 3. Interposition on the squares between a distant line checker and the king.
     const int dxf = xf - kf, dxr = xr - kr;

@@ -2,6 +2,7 @@
 // derived fields.
 #include <cstring>
 
+#include "board/attacker_scan.h"
 #include "board/chessboard.h"
 #include "problem/chess_exception.h"
 
@@ -110,73 +111,20 @@ bool SetUp(TChessboard& b, bool bClearHeuristics) {
     return true;
 }
 
-// One attacker found: the code becomes its square, or 64 for a second one.
-inline void NoteAttacker(uint8_t& code, int file, int rank, uint8_t* pPairs, uint64_t* pCount,
-                         bool listed) {
-    code = code == 255 ? SquareOf(file, rank) : 64;
-    if (listed && pPairs && pCount) {
-        pPairs[2 * *pCount] = uint8_t(file);
-        pPairs[2 * *pCount + 1] = uint8_t(rank);
-        ++*pCount;
-    }
-}
-
-// The checker code of (f, r) for the pieces of one colour: king, pawns,
-// knights, diagonals, lines, in that order.
+// The checker code of (f, r) for the pieces of one colour: the attacker's
+// square, 64 for a second one, 255 for none.
 template <bool White>
 uint8_t CheckerCode(const TChessboard& b, int f, int r, uint8_t* pPairs, uint64_t* pCount) {
-    constexpr uint8_t kPawn = White ? WP : BP;
-    constexpr uint8_t kKnight = White ? WN : BN;
-    constexpr uint8_t kDiagonalMask = White ? 0x44 : 0x84;
-    constexpr uint8_t kStraightMask = White ? 0x48 : 0x88;
-    constexpr int kSide = White ? 0 : 1;
-    constexpr int kPawnRankStep = White ? -1 : 1;
-    const uint8_t* sq = b.m_aSquares;
     uint8_t code = 255;
-
-    int kf = White ? b.m_nWhiteKingFile : b.m_nBlackKingFile;
-    int kr = White ? b.m_nWhiteKingRank : b.m_nBlackKingRank;
-    if (std::abs(kf - f) <= 1 && std::abs(kr - r) <= 1) NoteAttacker(code, kf, kr, pPairs, pCount, false);
-
-    int pr = r + kPawnRankStep;
-    if (pr >= 0 && pr < 8) {
-        if (f > 0 && sq[SquareOf(f - 1, pr)] == kPawn) NoteAttacker(code, f - 1, pr, pPairs, pCount, true);
-        if (f < 7 && sq[SquareOf(f + 1, pr)] == kPawn) NoteAttacker(code, f + 1, pr, pPairs, pCount, true);
-    }
-
-    if (b.m_aPieceCounts[PC_WN + kSide]) {
-        static constexpr int8_t df[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
-        static constexpr int8_t dr[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
-        for (int i = 0; i < 8; ++i) {
-            int nf = f + df[i], nr = r + dr[i];
-            if (IsOnBoard(nf, nr) && sq[SquareOf(nf, nr)] == kKnight) NoteAttacker(code, nf, nr, pPairs, pCount, true);
+    attacker_scan::ScanAttackers<White>(b, f, r, [&](int file, int rank, bool listed) {
+        code = code == 255 ? SquareOf(file, rank) : 64;
+        if (listed && pPairs && pCount) {
+            pPairs[2 * *pCount] = uint8_t(file);
+            pPairs[2 * *pCount + 1] = uint8_t(rank);
+            ++*pCount;
         }
-    }
-
-    auto ray = [&](int stepF, int stepR, uint8_t mask) {
-        int nf = f + stepF, nr = r + stepR;
-        while (IsOnBoard(nf, nr)) {
-            uint8_t c = sq[SquareOf(nf, nr)];
-            if (c) {
-                if ((c & mask) == mask) NoteAttacker(code, nf, nr, pPairs, pCount, true);
-                return;
-            }
-            nf += stepF;
-            nr += stepR;
-        }
-    };
-    if (b.m_aPieceCounts[PC_WB + kSide] + b.m_aPieceCounts[PC_WQ + kSide]) {
-        ray(1, 1, kDiagonalMask);
-        ray(1, -1, kDiagonalMask);
-        ray(-1, 1, kDiagonalMask);
-        ray(-1, -1, kDiagonalMask);
-    }
-    if (b.m_aPieceCounts[PC_WR + kSide] + b.m_aPieceCounts[PC_WQ + kSide]) {
-        ray(0, -1, kStraightMask);
-        ray(0, 1, kStraightMask);
-        ray(-1, 0, kStraightMask);
-        ray(1, 0, kStraightMask);
-    }
+        return false;
+    });
     return code;
 }
 
