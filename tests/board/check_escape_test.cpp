@@ -42,6 +42,9 @@ TEST(CheckEscape, HandMadePositions) {
         {"rook check: nothing beyond the checker", "3rkr2/3p1p2/8/4R3/8/8/8/7K", nullptr, nullptr, false},
         {"pinned bishop may not take the checker", "R3k3/4pp2/1Nb5/8/B7/8/7K/8", nullptr, nullptr, false},
         {"unpinned bishop takes the checker", "R3k3/4pp2/1Nb5/8/8/8/7K/8", nullptr, nullptr, true},
+        {"pawn pinned on the file, a knight later in the scan takes", "3rkb2/3ppp2/3N4/1n6/8/8/8/4R2K", nullptr,
+         nullptr, true},
+        {"pawn pinned on the file, no other capturer", "3rkb2/3ppp2/3N4/8/8/8/8/4R2K", nullptr, nullptr, false},
         {"interposition by a pawn's double step", "8/2p5/1R6/R6k/1R6/8/8/K7", nullptr, nullptr, true},
         {"no interposition without the pawn", "8/8/1R6/R6k/1R6/8/8/K7", nullptr, nullptr, false},
         {"en passant takes the checking pawn", "8/8/4ppp1/5kp1/2NpPpp1/8/8/4RR1K", "e2", "e4", true},
@@ -341,6 +344,31 @@ TEST(CheckEscape, AgreesWithTheRulesModelAlongPlayedLines) {
                 pos->m_aSquares[king] = BK;
                 ASSERT_EQ(gotLifted, openLifted);
                 ++positions;
+
+                // The attacker scan behind the checker codes, every square, both colours.
+                for (int white = 0; white < 2; ++white) {
+                    const int ownKing = oracle::KingSquare(board, white != 0);
+                    for (int target = 0; target < 64; ++target) {
+                        if (target == ownKing) continue;
+                        uint8_t expected = kNoSquare;
+                        std::vector<int> listed;
+                        for (int s = 0; s < 64; ++s) {
+                            if (!oracle::IsColour(board[s], white != 0) || !oracle::Attacks(board, s, target)) continue;
+                            expected = expected == kNoSquare ? uint8_t(s) : 64;
+                            if (s != ownKing) listed.push_back(s);
+                        }
+                        uint8_t pairs[64];
+                        uint64_t count = 0;
+                        const uint8_t code =
+                            white ? pos->ComputeWhiteCheckerCode(int8_t(FileOf(target)), int8_t(RankOf(target)), pairs, &count)
+                                  : pos->ComputeBlackCheckerCode(int8_t(FileOf(target)), int8_t(RankOf(target)), pairs, &count);
+                        std::vector<int> got;
+                        for (uint64_t i = 0; i < count; ++i) got.push_back(SquareOf(pairs[2 * i], pairs[2 * i + 1]));
+                        std::sort(got.begin(), got.end());
+                        ASSERT_EQ(code, expected) << "target " << target << " white " << white;
+                        ASSERT_EQ(got, listed) << "target " << target << " white " << white;
+                    }
+                }
 
                 if (!pos->IsWhiteToMove() && pos->m_nBlackChecker != kNoSquare) {
                     const TChessMove& last = pos->m_move;
