@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/piece_scans.h"
 #include "board/queen_check_tables.h"
 #include "board/single_move_mates.h"
@@ -55,6 +56,12 @@ bool IsLineOpenWithout(const TChessboard& board, uint8_t a, uint8_t b, uint8_t v
     for (int s = a + step; s != b; s += step)
         if (s != vacated && board.m_aSquares[s] != 0) return false;
     return true;
+}
+
+// The squares strictly between two aligned squares are empty, read from the
+// occupied set taken once per test (every try puts the board back).
+inline bool IsClearBetween(uint64_t occupied, uint8_t a, uint8_t b) {
+    return (attack_tables::kLines.between[a][b] & occupied) == 0;
 }
 
 // Which white pieces can still mate: every piece, the pawns and the king, or none.
@@ -256,7 +263,7 @@ template <uint8_t PieceCode, bool Store> bool CaptureOnKingLine(TChessboard& boa
                                             int8_t(RankOf(hit)));
 }
 
-template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square) {
+template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square, uint64_t occupied) {
     const uint8_t blackKing = board.BlackKingSquare();
     if (SquareColour(square) != SquareColour(blackKing)) return false;
     const int f = FileOf(square), r = RankOf(square);
@@ -275,7 +282,7 @@ template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square) {
             const uint8_t target = SquareOf(tf, tr);
             const uint8_t code = board.m_aSquares[target];
             if (AreOnDiagonal(target, blackKing)) {
-                if (!IsWhitePiece(code) && board.IsLineBetweenEmpty(target, blackKing) &&
+                if (!IsWhitePiece(code) && IsClearBetween(occupied, target, blackKing) &&
                     PieceCheckMate<WB, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
                     return true;
                 break;
@@ -286,15 +293,15 @@ template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square) {
     return false;
 }
 
-template <bool Store> bool RookChecks(TChessboard& board, uint8_t square) {
+template <bool Store> bool RookChecks(TChessboard& board, uint8_t square, uint64_t occupied) {
     const int f = FileOf(square), r = RankOf(square);
     const int kf = board.m_nBlackKingFile, kr = board.m_nBlackKingRank;
     if (f == kf || r == kr) return CaptureOnKingLine<WR, Store>(board, f, r);
     const uint8_t blackKing = board.BlackKingSquare();
     const uint8_t corners[2] = {SquareOf(f, kr), SquareOf(kf, r)};
     for (uint8_t target : corners) {
-        if (!IsWhitePiece(board.m_aSquares[target]) && board.IsLineBetweenEmpty(square, target) &&
-            board.IsLineBetweenEmpty(target, blackKing) &&
+        if (!IsWhitePiece(board.m_aSquares[target]) && IsClearBetween(occupied, square, target) &&
+            IsClearBetween(occupied, target, blackKing) &&
             PieceCheckMate<WR, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(target)),
                                       int8_t(RankOf(target))))
             return true;
@@ -302,7 +309,7 @@ template <bool Store> bool RookChecks(TChessboard& board, uint8_t square) {
     return false;
 }
 
-template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square) {
+template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint64_t occupied) {
     const uint8_t* sq = board.m_aSquares;
     const uint8_t blackKing = board.BlackKingSquare();
     const uint16_t entry = g_aQueenCheckSquareIndex[blackKing * 64 + square];
@@ -331,11 +338,11 @@ template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square) {
         }
         if (rayBlocked) continue;
         const uint8_t code = sq[target];
-        if (IsWhitePiece(code) || !board.IsLineBetweenEmpty(previous, target)) {
+        if (IsWhitePiece(code) || !IsClearBetween(occupied, previous, target)) {
             rayBlocked = true;
             continue;
         }
-        if (board.IsLineBetweenEmpty(target, blackKing) && TryMove<Store>(board, square, target))
+        if (IsClearBetween(occupied, target, blackKing) && TryMove<Store>(board, square, target))
             return true;
         if (code != 0)
             rayBlocked = true;
@@ -412,7 +419,7 @@ template <bool Store> bool DiscoveredChecks(TChessboard& board, uint8_t square, 
 }
 
 // The mating checks of the white piece `code` on `square`, its own and the lines it uncovers.
-template <bool Store> bool PieceMates(TChessboard& board, uint8_t square, uint8_t code) {
+template <bool Store> bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied) {
     switch (code) {
     case WK:
         if (KingChecks<Store>(board, square)) return true;
@@ -424,13 +431,13 @@ template <bool Store> bool PieceMates(TChessboard& board, uint8_t square, uint8_
         if (KnightChecks<Store>(board, square)) return true;
         break;
     case WB:
-        if (BishopChecks<Store>(board, square)) return true;
+        if (BishopChecks<Store>(board, square, occupied)) return true;
         break;
     case WR:
-        if (RookChecks<Store>(board, square)) return true;
+        if (RookChecks<Store>(board, square, occupied)) return true;
         break;
     case WQ:
-        return QueenChecks<Store>(board, square); // a queen uncovers no line of another piece
+        return QueenChecks<Store>(board, square, occupied); // a queen uncovers no line of another piece
     default:
         return false;
     }
@@ -450,11 +457,12 @@ template <bool Store> bool MateInOne(TChessboard& board) {
     if (candidates == TCandidates::None) return false;
     // The white pieces in square order; this runs at every leaf of the search.
     // Every try puts the position back, so the set stays true.
+    const uint64_t occupied = attack_tables::ReadSquareSets(board.m_aSquares).occupied;
     for (uint64_t white = SquaresOfColour(board, WHITE); white != 0; white &= white - 1) {
         const uint8_t square = uint8_t(std::countr_zero(white));
         const uint8_t code = board.m_aSquares[square];
         if (candidates == TCandidates::PawnsAndKing && code != WP && code != WK) continue;
-        if (PieceMates<Store>(board, square, code)) return true;
+        if (PieceMates<Store>(board, square, code, occupied)) return true;
     }
     return false;
 }
