@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -711,4 +712,45 @@ TEST(MateInOneCrossCheck, MatesCollection) {
         ++checked;
     }
     EXPECT_GT(checked, 500);
+}
+
+// Lines played at random by the engine's own generators and make-moves from
+// collection positions (so with the officer table kept up move by move): the
+// mate-in-one tests against the brute force at every White move, where most
+// answers are "no mate".
+TEST(MateInOneCrossCheck, AlongPlayedLines) {
+    const std::vector<TEpdLine> lines = ReadEpd(std::string(DataDir()) + "/mate-in-2.epd");
+    if (lines.empty()) GTEST_SKIP() << "no data in " << DataDir();
+    std::mt19937 rng(4411);
+    int positions = 0, mates = 0;
+    for (size_t i = 0; i < lines.size(); i += 10) {
+        if (lines[i].side != "w") continue;
+        for (int game = 0; game < 4; ++game) {
+            TestPosition tp(lines[i].placement, 21);
+            ApplyEnPassant(tp, lines[i].enPassant);
+            if (HasUnrecordedWhiteCastling(lines[i], *tp)) break;
+            TChessboard* pos = &*tp;
+            for (int ply = 0; ply < 10; ++ply) {
+                TChessMove moves[kMaxMoves];
+                int count;
+                if (pos->IsWhiteToMove()) {
+                    const std::string where = FenOf(pos->m_aSquares) + " from " + lines[i].placement;
+                    CrossCheck(tp, *pos, where);
+                    if (HasFatalFailure()) return;
+                    ++positions;
+                    mates += pos->HasMateInOne();
+                    count = LegalWhiteMoves(*pos, moves);
+                } else {
+                    count = pos->GenerateLegalBlackMoves(moves);
+                }
+                std::shuffle(moves, moves + count, rng);
+                TChessboard* child = nullptr;
+                for (int m = 0; m < count && !child; ++m) child = tp.Play(*pos, moves[m]);
+                if (!child) break;
+                pos = child;
+            }
+        }
+    }
+    EXPECT_GT(positions, 8000);
+    EXPECT_GT(mates, 300);
 }
