@@ -251,13 +251,14 @@ template <bool Store> bool KnightChecks(TChessboard& board, uint8_t square) {
 
 // A rook or bishop on the king's line checks only by taking the single black
 // piece between them.
-template <uint8_t PieceCode, bool Store> bool CaptureOnKingLine(TChessboard& board, int f, int r) {
+template <uint8_t PieceCode, bool Store>
+bool CaptureOnKingLine(TChessboard& board, int f, int r, uint64_t occupied) {
     const uint8_t blackKing = board.BlackKingSquare();
     const uint8_t hit =
         board.FirstPieceOnRay(int8_t(f), int8_t(r), int8_t(Sign(board.m_nBlackKingFile - f)),
                               int8_t(Sign(board.m_nBlackKingRank - r)));
     if (hit == kNoSquare || hit == blackKing || !IsBlackPiece(board.m_aSquares[hit]) ||
-        !board.IsLineBetweenEmpty(hit, blackKing))
+        !IsClearBetween(occupied, hit, blackKing))
         return false;
     return PieceCheckMate<PieceCode, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(hit)),
                                             int8_t(RankOf(hit)));
@@ -268,7 +269,7 @@ template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square, uint
     if (SquareColour(square) != SquareColour(blackKing)) return false;
     const int f = FileOf(square), r = RankOf(square);
     const int dx = board.m_nBlackKingFile - f, dy = board.m_nBlackKingRank - r;
-    if (std::abs(dx) == std::abs(dy)) return CaptureOnKingLine<WB, Store>(board, f, r);
+    if (std::abs(dx) == std::abs(dy)) return CaptureOnKingLine<WB, Store>(board, f, r, occupied);
 
     // The two rays that approach the king along its longer distance.
     int steps[2][2];
@@ -296,7 +297,7 @@ template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square, uint
 template <bool Store> bool RookChecks(TChessboard& board, uint8_t square, uint64_t occupied) {
     const int f = FileOf(square), r = RankOf(square);
     const int kf = board.m_nBlackKingFile, kr = board.m_nBlackKingRank;
-    if (f == kf || r == kr) return CaptureOnKingLine<WR, Store>(board, f, r);
+    if (f == kf || r == kr) return CaptureOnKingLine<WR, Store>(board, f, r, occupied);
     const uint8_t blackKing = board.BlackKingSquare();
     const uint8_t corners[2] = {SquareOf(f, kr), SquareOf(kf, r)};
     for (uint8_t target : corners) {
@@ -353,7 +354,8 @@ template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint6
 }
 
 // Moves of the piece that uncover a white line piece onto the black king.
-template <bool Store> bool DiscoveredChecks(TChessboard& board, uint8_t square, uint8_t code) {
+template <bool Store>
+bool DiscoveredChecks(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied) {
     const int f = FileOf(square), r = RankOf(square);
     const int kf = board.m_nBlackKingFile, kr = board.m_nBlackKingRank;
     const int dx = f - kf, dy = r - kr;
@@ -373,7 +375,7 @@ template <bool Store> bool DiscoveredChecks(TChessboard& board, uint8_t square, 
         return false;
     }
     const uint8_t blackKing = board.BlackKingSquare();
-    if (!board.IsLineBetweenEmpty(square, blackKing)) return false;
+    if (!IsClearBetween(occupied, square, blackKing)) return false;
     const uint8_t behind =
         board.FirstPieceOnRay(int8_t(f), int8_t(r), int8_t(Sign(dx)), int8_t(Sign(dy)));
     if (behind == kNoSquare || (board.m_aSquares[behind] & mask) != mask) return false;
@@ -441,7 +443,7 @@ template <bool Store> bool PieceMates(TChessboard& board, uint8_t square, uint8_
     default:
         return false;
     }
-    return DiscoveredChecks<Store>(board, square, code);
+    return DiscoveredChecks<Store>(board, square, code, occupied);
 }
 
 template <bool Store> bool MateInOne(TChessboard& board) {
