@@ -104,4 +104,15 @@ inline TSquareSets ReadSquareSets(const uint8_t* squares) {
 #endif
 }
 
+// The occupied squares alone, for tests that read no piece kinds.
+inline uint64_t ReadOccupied(const uint8_t* squares) {
+#if defined(__SSE2__)
+    const __m128i* p = reinterpret_cast<const __m128i*>(squares);
+    const __m128i q[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
+    return ~EqualMask(q, _mm_setzero_si128());
+#else
+    return ReadSquareSets(squares).occupied;
+#endif
+}
+
 } // namespace attack_tables

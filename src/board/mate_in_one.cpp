@@ -459,7 +459,7 @@ template <bool Store> bool MateInOne(TChessboard& board) {
     if (candidates == TCandidates::None) return false;
     // The white pieces in square order; this runs at every leaf of the search.
     // Every try puts the position back, so the set stays true.
-    const uint64_t occupied = attack_tables::ReadSquareSets(board.m_aSquares).occupied;
+    const uint64_t occupied = attack_tables::ReadOccupied(board.m_aSquares);
     for (uint64_t white = SquaresOfColour(board, WHITE); white != 0; white &= white - 1) {
         const uint8_t square = uint8_t(std::countr_zero(white));
         const uint8_t code = board.m_aSquares[square];
