@@ -36,7 +36,8 @@ inline bool ScanAttackers(const TChessboard& b, int f, int r, Visit&& visit) {
         static constexpr int8_t dr[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
         for (int i = 0; i < 8; ++i) {
             const int nf = f + df[i], nr = r + dr[i];
-            if (IsOnBoard(nf, nr) && sq[SquareOf(nf, nr)] == kKnight && visit(nf, nr, true)) return true;
+            if (IsOnBoard(nf, nr) && sq[SquareOf(nf, nr)] == kKnight && visit(nf, nr, true))
+                return true;
         }
     }
 

@@ -421,7 +421,8 @@ bool DiscoveredChecks(TChessboard& board, uint8_t square, uint8_t code, uint64_t
 }
 
 // The mating checks of the white piece `code` on `square`, its own and the lines it uncovers.
-template <bool Store> bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied) {
+template <bool Store>
+bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied) {
     switch (code) {
     case WK:
         if (KingChecks<Store>(board, square)) return true;
@@ -439,7 +440,8 @@ template <bool Store> bool PieceMates(TChessboard& board, uint8_t square, uint8_
         if (RookChecks<Store>(board, square, occupied)) return true;
         break;
     case WQ:
-        return QueenChecks<Store>(board, square, occupied); // a queen uncovers no line of another piece
+        return QueenChecks<Store>(board, square,
+                                  occupied); // a queen uncovers no line of another piece
     default:
         return false;
     }
