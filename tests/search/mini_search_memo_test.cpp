@@ -296,3 +296,42 @@ TEST(MiniSearchMemo, MoreRoomStartsEmptyAndStaysExact) {
     EXPECT_EQ(counts().m_nHits, before.m_nHits + 1);
     EXPECT_TRUE(brute_force::MatesWithin(fen, 3));
 }
+
+// Questions that meet in one bucket: the second is kept beside the first,
+// a third replaces the one used less recently, and an equal hash never
+// answers a different key.
+TEST(MiniSearchMemo, BucketKeepsTheMoreRecentAnswers) {
+    namespace d = mini_search_memo::detail;
+    auto p = Below("7k/6pp/7n/3B4/8/8/R7/2K5", 5);
+    TChessboard& b = *(*p);
+    auto& ctx = *p->m_pContext;
+    d::TKey base;
+    ASSERT_TRUE(d::BuildKey(b, 1, base));
+    // Keys alike in all but the test byte, placed together by one hash.
+    auto keyOf = [&](uint8_t testId) {
+        d::TKey k = base;
+        k.m_nTestId = testId;
+        return k;
+    };
+    const d::TKey a = keyOf(200), bKey = keyOf(201), c = keyOf(202);
+    const TChessMove slot{3, 4, 0, 0};
+    auto keep = [&](const d::TKey& k, uint8_t verdict) {
+        d::Keep(ctx, k, mini_search_memo::TAnswer{verdict, TChessMove{}}, d::FoundMoveMark(slot),
+                d::RegisterReads(ctx));
+    };
+    auto found = [&](const d::TKey& k) -> int {
+        mini_search_memo::TAnswer answer;
+        TChessMove after;
+        return d::Find(ctx, k, slot, answer, after) ? answer.m_nVerdict : -1;
+    };
+    keep(a, 1);
+    EXPECT_EQ(found(bKey), -1) << "same hash, another key";
+    keep(bKey, 2);
+    EXPECT_EQ(found(a), 1);
+    EXPECT_EQ(found(bKey), 2);
+    EXPECT_EQ(found(a), 1); // now the more recent of the two
+    keep(c, 3);
+    EXPECT_EQ(found(a), 1);
+    EXPECT_EQ(found(c), 3);
+    EXPECT_EQ(found(bKey), -1) << "the less recent answer made room";
+}
