@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "board/piece_scans.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
 
@@ -120,17 +121,19 @@ const TChessboard* LineTop(const TChessboard& b) {
 // follows that piece's own moves, so it reaches this position (White to
 // move too) on the square the piece stands on here, and goes on from there
 // as this one does.
-uint64_t PawnHistoryMask(const TChessboard& b) {
+uint64_t PawnHistoryMask(const TChessboard& b, uint64_t black) {
     uint64_t mask = 0;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackPiece(b.m_aSquares[s]) && b.HasPieceMovedAsBlackPawnSinceRoot(s)) mask |= 1ull << s;
+    for (; black; black &= black - 1) {
+        const uint8_t s = uint8_t(__builtin_ctzll(black));
+        if (b.HasPieceMovedAsBlackPawnSinceRoot(s)) mask |= 1ull << s;
+    }
     return mask;
 }
 
 // A black pawn (marked or not) stands on the board.
-bool HasBlackPawn(const TChessboard& b) {
-    for (int s = 8; s < 56; ++s)
-        if (IsBlackPiece(b.m_aSquares[s]) && (b.m_aSquares[s] & 0x1F) == PK_PAWN) return true;
+bool HasBlackPawn(const TChessboard& b, uint64_t black) {
+    for (black &= 0x00FFFFFFFFFFFF00ull; black; black &= black - 1)
+        if ((b.m_aSquares[__builtin_ctzll(black)] & 0x1F) == PK_PAWN) return true;
     return false;
 }
 
@@ -142,13 +145,18 @@ bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLi
     f.m_nArrivedOn = parent && b.m_move.m_nFrom != b.m_move.m_nTo ? parent->m_aSquares[b.m_move.m_nTo] : 0;
 
     const TChessboard* root = c.m_pRootBoard;
+    // The squares the line's moves arrived on, gathered in one walk for the
+    // six untouched-since-the-root tests.
+    uint64_t arrived = 0;
+    for (const TChessboard* p = &b; p->m_pParent; p = p->m_pParent)
+        if (p->m_move.m_nTo < 64) arrived |= 1ull << p->m_move.m_nTo;
     f.m_nCastling = 0;
     for (int i = 0; i < 6; ++i) {
         const uint8_t s = kCastlingSquares[i];
         // A man that came to the square with no move arriving there (above
         // the chain's top) leaves its history unknown once it moves away.
         if (root && root->m_aSquares[s] == 0 && b.m_aSquares[s] != 0) return false;
-        if (b.IsSquareUntouchedSinceRoot(uint8_t(s))) f.m_nCastling |= uint8_t(1u << i);
+        if (root && root->m_aSquares[s] == b.m_aSquares[s] && !(arrived >> s & 1)) f.m_nCastling |= uint8_t(1u << i);
     }
 
     // Entries of the log of Black's losses below the loss count belong to
@@ -165,9 +173,11 @@ bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLi
     // to promote) lets White's captures ask the pawn history.
     const int promotions = b.m_shStateFlags & STF_BLACK_PROMOTIONS;
     pawnHistory = 0;
-    if (promotions == 1 || promotions == 2 || (promotions == 0 && HasBlackPawn(b))) {
+    if (promotions == 1 || promotions == 2 || promotions == 0) {
+        const uint64_t black = SquaresOfColour(b, BLACK);
+        if (promotions == 0 && !HasBlackPawn(b, black)) return true;
         if (!b.IsWhiteToMove() || b.m_shPliesLeft == b.m_shPliesAtRoot) return false;
-        pawnHistory = PawnHistoryMask(b);
+        pawnHistory = PawnHistoryMask(b, black);
     }
     return true;
 }

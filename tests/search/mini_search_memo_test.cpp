@@ -335,3 +335,20 @@ TEST(MiniSearchMemo, BucketKeepsTheMoreRecentAnswers) {
     EXPECT_EQ(found(c), 3);
     EXPECT_EQ(found(bKey), -1) << "the less recent answer made room";
 }
+
+// White's captures ask whether the black man they take has moved as a black
+// pawn: the key holds that for every black man, read along the line.
+TEST(MiniSearchMemo, KeyHoldsWhichBlackMenWerePawns) {
+    auto p = Below("K7/7R/8/4k3/8/8/3p4/8", 7);
+    TChessboard& root = *(*p);
+    p->m_pContext->m_pRootBoard = &root;
+    const TChessboard* at = &root;
+    for (const TChessMove m : {Mv("h7", "h6"), Mv("d2", "d1", PK_QUEEN), Mv("h6", "h7"), Mv("d1", "d4")}) {
+        at = p->Play(*at, m);
+        ASSERT_NE(at, nullptr) << MoveText(m);
+    }
+    ASSERT_TRUE(at->IsWhiteToMove());
+    mini_search_memo::detail::TKey key;
+    ASSERT_TRUE(mini_search_memo::detail::BuildKey(*at, 1, key));
+    EXPECT_EQ(key.m_nPawnHistory, 1ull << Sq("d4")) << "the queen came from a pawn, the king did not";
+}
