@@ -198,19 +198,20 @@ uint32_t HashOf(const detail::TKey& key) {
     return uint32_t(h >> 32);
 }
 
-// The first of the key's two bucket entries.
+// The first of the key's bucket entries.
 inline detail::TEntry* Bucket(detail::TMemo& memo, const detail::TKey& key) {
-    return &memo.m_aEntries[(key.m_nHash & (memo.m_nEntries - 1)) & ~1u];
+    return &memo.m_aEntries[(key.m_nHash & (memo.m_nEntries - 1)) & ~(detail::TMemo::kWays - 1)];
 }
 
 inline bool Holds(const detail::TEntry& e, const detail::TKey& key) {
-    return e.m_nState != 0 && e.m_key.m_nHash == key.m_nHash && std::memcmp(&e.m_key, &key, sizeof key) == 0;
+    return e.m_nLastUse != 0 && e.m_key.m_nHash == key.m_nHash && std::memcmp(&e.m_key, &key, sizeof key) == 0;
 }
 
-// Marks `way` of the bucket as the one used last.
-inline void Touch(detail::TEntry* bucket, int way) {
-    bucket[way].m_nState = 2;
-    if (bucket[way ^ 1].m_nState != 0) bucket[way ^ 1].m_nState = 1;
+// Marks the entry as the one of its bucket used last.
+inline void Touch(detail::TMemo& memo, detail::TEntry& e) {
+    // Past the wrap only the choice of the entry to replace suffers.
+    if (++memo.m_nUseClock == 0) memo.m_nUseClock = 1;
+    e.m_nLastUse = memo.m_nUseClock;
 }
 
 // The squares and counts of a board, or zeros without one.
@@ -342,12 +343,17 @@ bool Find(TSearchContext& context, const TKey& key, const TChessMove& foundBefor
           TChessMove& foundAfter) {
     detail::TMemo& memo = MemoOf(context);
     TEntry* const bucket = Bucket(memo, key);
-    const int way = Holds(bucket[0], key) ? 0 : Holds(bucket[1], key) ? 1 : -1;
+    int way = -1;
+    for (uint32_t w = 0; w < detail::TMemo::kWays; ++w)
+        if (Holds(bucket[w], key)) {
+            way = int(w);
+            break;
+        }
     if (way < 0) {
         ++memo.m_counts.m_nMisses;
         return false;
     }
-    Touch(bucket, way);
+    Touch(memo, bucket[way]);
     const TEntry& e = bucket[way];
     answer = e.m_answer;
     foundAfter = foundBefore;
@@ -382,14 +388,16 @@ void Keep(TSearchContext& context, const TKey& key, const TAnswer& answer, const
         return;
     }
     TEntry* const bucket = Bucket(memo, key);
-    // An empty entry first, else the one used less recently.
-    const int way = bucket[0].m_nState == 0 ? 0 : bucket[1].m_nState == 0 ? 1 : bucket[0].m_nState == 1 ? 0 : 1;
-    TEntry& e = bucket[way];
+    // An empty entry first (use 0), else the one used least recently.
+    TEntry* victim = bucket;
+    for (uint32_t w = 1; w < detail::TMemo::kWays; ++w)
+        if (bucket[w].m_nLastUse < victim->m_nLastUse) victim = &bucket[w];
+    TEntry& e = *victim;
     std::memcpy(static_cast<void*>(&e.m_key), &key, sizeof key);
     e.m_answer = answer;
     e.m_found = marked;
     e.m_nFoundKind = marked.m_nFrom == kMarkSquare ? 0 : marked.m_nScore == kMarkScore ? 1 : 2;
-    Touch(bucket, way);
+    Touch(memo, e);
 }
 
 uint64_t RegisterReads(const TSearchContext& context) { return context.m_nTemporaryRegisterReads; }

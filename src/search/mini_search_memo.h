@@ -112,7 +112,7 @@ struct TEntry {
     TAnswer m_answer;
     TChessMove m_found;  // what the search left in the found-move slot
     uint8_t m_nFoundKind; // 0 untouched, 1 squares written (score byte kept), 2 whole move written
-    uint8_t m_nState;    // 0 empty, 1 kept, 2 kept and used more recently than its bucket's other entry
+    uint32_t m_nLastUse; // the memo's use clock when last kept or answered, 0 empty
 };
 
 // A context as the searches see it: the plain block (its compared stretches)
@@ -126,11 +126,12 @@ struct TContextView {
     uint8_t m_bUsed;
 };
 
-// Buckets of two entries, the one used less recently replaced first;
+// Buckets of a few entries, the one used least recently replaced first;
 // allocated on first use, nothing is allocated or locked per question after
 // that.
 struct TMemo {
     static constexpr uint32_t kEntries = 4096; // the room a context starts with
+    static constexpr uint32_t kWays = 4; // entries of a bucket (a power of two)
     static constexpr uint32_t kViews = 8; // contexts the deepenings and nestings alternate between
     std::unique_ptr<TEntry[]> m_aEntries;
     uint32_t m_nEntries = 0; // a power of two
@@ -138,6 +139,7 @@ struct TMemo {
     uint32_t m_nNextView = 0; // the view a new context replaces
     uint32_t m_nLastView = 0; // the view matched last
     uint32_t m_nLastEpoch = 0;
+    uint32_t m_nUseClock = 0;
     TCounts m_counts;
 };
 

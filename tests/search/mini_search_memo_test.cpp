@@ -297,43 +297,43 @@ TEST(MiniSearchMemo, MoreRoomStartsEmptyAndStaysExact) {
     EXPECT_TRUE(brute_force::MatesWithin(fen, 3));
 }
 
-// Questions that meet in one bucket: the second is kept beside the first,
-// a third replaces the one used less recently, and an equal hash never
-// answers a different key.
+// Questions that meet in one bucket: each is kept beside the others until
+// the bucket is full, then the one used least recently makes room; an equal
+// hash never answers a different key.
 TEST(MiniSearchMemo, BucketKeepsTheMoreRecentAnswers) {
     namespace d = mini_search_memo::detail;
+    constexpr uint8_t kWays = uint8_t(d::TMemo::kWays);
     auto p = Below("7k/6pp/7n/3B4/8/8/R7/2K5", 5);
     TChessboard& b = *(*p);
     auto& ctx = *p->m_pContext;
     d::TKey base;
     ASSERT_TRUE(d::BuildKey(b, 1, base));
     // Keys alike in all but the test byte, placed together by one hash.
-    auto keyOf = [&](uint8_t testId) {
+    auto keyOf = [&](int i) {
         d::TKey k = base;
-        k.m_nTestId = testId;
+        k.m_nTestId = uint8_t(200 + i);
         return k;
     };
-    const d::TKey a = keyOf(200), bKey = keyOf(201), c = keyOf(202);
     const TChessMove slot{3, 4, 0, 0};
-    auto keep = [&](const d::TKey& k, uint8_t verdict) {
-        d::Keep(ctx, k, mini_search_memo::TAnswer{verdict, TChessMove{}}, d::FoundMoveMark(slot),
+    auto keep = [&](int i) {
+        d::Keep(ctx, keyOf(i), mini_search_memo::TAnswer{uint8_t(i + 1), TChessMove{}}, d::FoundMoveMark(slot),
                 d::RegisterReads(ctx));
     };
-    auto found = [&](const d::TKey& k) -> int {
+    auto found = [&](int i) -> int {
         mini_search_memo::TAnswer answer;
         TChessMove after;
-        return d::Find(ctx, k, slot, answer, after) ? answer.m_nVerdict : -1;
+        return d::Find(ctx, keyOf(i), slot, answer, after) ? answer.m_nVerdict - 1 : -1;
     };
-    keep(a, 1);
-    EXPECT_EQ(found(bKey), -1) << "same hash, another key";
-    keep(bKey, 2);
-    EXPECT_EQ(found(a), 1);
-    EXPECT_EQ(found(bKey), 2);
-    EXPECT_EQ(found(a), 1); // now the more recent of the two
-    keep(c, 3);
-    EXPECT_EQ(found(a), 1);
-    EXPECT_EQ(found(c), 3);
-    EXPECT_EQ(found(bKey), -1) << "the less recent answer made room";
+    keep(0);
+    EXPECT_EQ(found(1), -1) << "same hash, another key";
+    for (int i = 1; i < kWays; ++i) keep(i);
+    for (int i = 0; i < kWays; ++i) EXPECT_EQ(found(i), i) << "all kept side by side";
+    EXPECT_EQ(found(0), 0); // the first is now the one used last
+    keep(kWays);
+    EXPECT_EQ(found(kWays), kWays);
+    EXPECT_EQ(found(0), 0);
+    EXPECT_EQ(found(1), -1) << "the least recently used answer made room";
+    for (int i = 2; i < kWays; ++i) EXPECT_EQ(found(i), i);
 }
 
 // White's captures ask whether the black man they take has moved as a black
