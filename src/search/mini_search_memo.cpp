@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "board/piece_scans.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
 
@@ -120,35 +121,42 @@ const TChessboard* LineTop(const TChessboard& b) {
 // follows that piece's own moves, so it reaches this position (White to
 // move too) on the square the piece stands on here, and goes on from there
 // as this one does.
-uint64_t PawnHistoryMask(const TChessboard& b) {
+uint64_t PawnHistoryMask(const TChessboard& b, uint64_t black) {
     uint64_t mask = 0;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackPiece(b.m_aSquares[s]) && b.HasPieceMovedAsBlackPawnSinceRoot(s)) mask |= 1ull << s;
+    for (; black; black &= black - 1) {
+        const uint8_t s = uint8_t(__builtin_ctzll(black));
+        if (b.HasPieceMovedAsBlackPawnSinceRoot(s)) mask |= 1ull << s;
+    }
     return mask;
 }
 
 // A black pawn (marked or not) stands on the board.
-bool HasBlackPawn(const TChessboard& b) {
-    for (int s = 8; s < 56; ++s)
-        if (IsBlackPiece(b.m_aSquares[s]) && (b.m_aSquares[s] & 0x1F) == PK_PAWN) return true;
+bool HasBlackPawn(const TChessboard& b, uint64_t black) {
+    for (black &= 0x00FFFFFFFFFFFF00ull; black; black &= black - 1)
+        if ((b.m_aSquares[__builtin_ctzll(black)] & 0x1F) == PK_PAWN) return true;
     return false;
 }
 
 // Fills the line facts; false when a fact cannot be covered.
-bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLineFacts& f) {
+bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLineFacts& f, uint64_t& pawnHistory) {
     const TChessboard* parent = b.m_pParent;
     const TChessboard* grand = parent ? parent->m_pParent : nullptr;
     f.m_nChain = uint8_t((parent ? 1u : 0u) | (grand ? 2u : 0u));
     f.m_nArrivedOn = parent && b.m_move.m_nFrom != b.m_move.m_nTo ? parent->m_aSquares[b.m_move.m_nTo] : 0;
 
     const TChessboard* root = c.m_pRootBoard;
+    // The squares the line's moves arrived on, gathered in one walk for the
+    // six untouched-since-the-root tests.
+    uint64_t arrived = 0;
+    for (const TChessboard* p = &b; p->m_pParent; p = p->m_pParent)
+        if (p->m_move.m_nTo < 64) arrived |= 1ull << p->m_move.m_nTo;
     f.m_nCastling = 0;
     for (int i = 0; i < 6; ++i) {
         const uint8_t s = kCastlingSquares[i];
         // A man that came to the square with no move arriving there (above
         // the chain's top) leaves its history unknown once it moves away.
         if (root && root->m_aSquares[s] == 0 && b.m_aSquares[s] != 0) return false;
-        if (b.IsSquareUntouchedSinceRoot(uint8_t(s))) f.m_nCastling |= uint8_t(1u << i);
+        if (root && root->m_aSquares[s] == b.m_aSquares[s] && !(arrived >> s & 1)) f.m_nCastling |= uint8_t(1u << i);
     }
 
     // Entries of the log of Black's losses below the loss count belong to
@@ -164,32 +172,46 @@ bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLi
     // A black promotion count of one or two (or none yet, with a black pawn
     // to promote) lets White's captures ask the pawn history.
     const int promotions = b.m_shStateFlags & STF_BLACK_PROMOTIONS;
-    f.m_nPawnHistory = 0;
-    if (promotions == 1 || promotions == 2 || (promotions == 0 && HasBlackPawn(b))) {
+    pawnHistory = 0;
+    if (promotions == 1 || promotions == 2 || promotions == 0) {
+        const uint64_t black = SquaresOfColour(b, BLACK);
+        if (promotions == 0 && !HasBlackPawn(b, black)) return true;
         if (!b.IsWhiteToMove() || b.m_shPliesLeft == b.m_shPliesAtRoot) return false;
-        f.m_nPawnHistory = PawnHistoryMask(b);
+        pawnHistory = PawnHistoryMask(b, black);
     }
     return true;
 }
 
-// Only places an entry: a hit still compares the whole key.
-uint32_t SlotIndex(const detail::TKey& key, uint32_t entries) {
+// Over the key's bytes with the hash field still zero; a hit still compares
+// the whole key.
+uint32_t HashOf(const detail::TKey& key) {
     const auto* p = reinterpret_cast<const unsigned char*>(&key);
     uint64_t h = 0x51ED270B1C3Aull;
-    size_t i = 0;
-    for (; i + 8 <= sizeof key; i += 8) {
+    static_assert(sizeof(detail::TKey) % 8 == 0);
+    for (size_t i = 0; i < sizeof key; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
         h = (h ^ w) * 0x9E3779B97F4A7C15ull;
         h ^= h >> 29;
     }
-    for (; i < sizeof key; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
     h *= 0xC2B2AE3D27D4EB4Full;
-    return uint32_t(h >> 40) & (entries - 1);
+    return uint32_t(h >> 32);
 }
 
-inline detail::TEntry& Slot(detail::TMemo& memo, const detail::TKey& key) {
-    return memo.m_aEntries[SlotIndex(key, memo.m_nEntries)];
+// The first of the key's bucket entries.
+inline detail::TEntry* Bucket(detail::TMemo& memo, const detail::TKey& key) {
+    return &memo.m_aEntries[(key.m_nHash & (memo.m_nEntries - 1)) & ~(detail::TMemo::kWays - 1)];
+}
+
+inline bool Holds(const detail::TEntry& e, const detail::TKey& key) {
+    return e.m_nLastUse != 0 && e.m_key.m_nHash == key.m_nHash && std::memcmp(&e.m_key, &key, sizeof key) == 0;
+}
+
+// Marks the entry as the one of its bucket used last.
+inline void Touch(detail::TMemo& memo, detail::TEntry& e) {
+    // Past the wrap only the choice of the entry to replace suffers.
+    if (++memo.m_nUseClock == 0) memo.m_nUseClock = 1;
+    e.m_nLastUse = memo.m_nUseClock;
 }
 
 // The squares and counts of a board, or zeros without one.
@@ -204,9 +226,10 @@ void CopySquares(const TChessboard* b, uint8_t* squares, uint8_t* counts) {
 }
 
 bool SameSquares(const TChessboard* b, const uint8_t* squares, const uint8_t* counts) {
-    uint8_t s[64], n[sizeof(TChessboard::m_aPieceCounts)];
-    CopySquares(b, s, n);
-    return std::memcmp(s, squares, 64) == 0 && std::memcmp(n, counts, sizeof n) == 0;
+    if (b) return std::memcmp(b->m_aSquares, squares, 64) == 0 && std::memcmp(b->m_aPieceCounts, counts, sizeof(b->m_aPieceCounts)) == 0;
+    static constexpr uint8_t kZeros[64] = {};
+    static_assert(sizeof(TChessboard::m_aPieceCounts) <= 64);
+    return std::memcmp(kZeros, squares, 64) == 0 && std::memcmp(kZeros, counts, sizeof(TChessboard::m_aPieceCounts)) == 0;
 }
 
 detail::TMemo& MemoOf(TSearchContext& context) {
@@ -229,6 +252,10 @@ detail::TMemo& MemoOf(TSearchContext& context) {
 } // namespace
 
 using detail::TEntry;
+
+// Every scheduler candidate's context holds a memo: the hash and the bucket
+// state live in room the entry had as padding.
+static_assert(sizeof(TEntry) <= 192);
 
 uint32_t NewEpoch() { return g_nNextEpoch.fetch_add(1, std::memory_order_relaxed); }
 
@@ -300,7 +327,7 @@ bool BuildKey(const TChessboard& b, uint8_t testId, TKey& key) {
     if (b.m_shPliesLeft > 11 || b.m_shPliesLeft == 0) return false;
     if (b.m_nSpecialHeuristics & SH_KEYWHITEFIGURE) return false;
     std::memset(static_cast<void*>(&key), 0, sizeof key);
-    if (!ReadLineFacts(b, c, key.m_facts)) return false;
+    if (!ReadLineFacts(b, c, key.m_facts, key.m_nPawnHistory)) return false;
     std::memcpy(static_cast<void*>(&key.m_board), &b, sizeof(TChessboard));
     key.m_board.m_pParent = nullptr;
     // Only register keys read the state word, and a search that read the
@@ -308,17 +335,26 @@ bool BuildKey(const TChessboard& b, uint8_t testId, TKey& key) {
     key.m_board.m_nHeuristicStateWord = 0;
     key.m_nTestId = testId;
     key.m_nEpoch = ViewEpoch(c, b);
+    key.m_nHash = HashOf(key);
     return true;
 }
 
 bool Find(TSearchContext& context, const TKey& key, const TChessMove& foundBefore, TAnswer& answer,
           TChessMove& foundAfter) {
     detail::TMemo& memo = MemoOf(context);
-    const TEntry& e = Slot(memo, key);
-    if (!e.m_bUsed || std::memcmp(&e.m_key, &key, sizeof key) != 0) {
+    TEntry* const bucket = Bucket(memo, key);
+    int way = -1;
+    for (uint32_t w = 0; w < detail::TMemo::kWays; ++w)
+        if (Holds(bucket[w], key)) {
+            way = int(w);
+            break;
+        }
+    if (way < 0) {
         ++memo.m_counts.m_nMisses;
         return false;
     }
+    Touch(memo, bucket[way]);
+    const TEntry& e = bucket[way];
     answer = e.m_answer;
     foundAfter = foundBefore;
     if (e.m_nFoundKind == 2) {
@@ -351,12 +387,17 @@ void Keep(TSearchContext& context, const TKey& key, const TAnswer& answer, const
         ++memo.m_counts.m_nNotKept;
         return;
     }
-    TEntry& e = Slot(memo, key);
+    TEntry* const bucket = Bucket(memo, key);
+    // An empty entry first (use 0), else the one used least recently.
+    TEntry* victim = bucket;
+    for (uint32_t w = 1; w < detail::TMemo::kWays; ++w)
+        if (bucket[w].m_nLastUse < victim->m_nLastUse) victim = &bucket[w];
+    TEntry& e = *victim;
     std::memcpy(static_cast<void*>(&e.m_key), &key, sizeof key);
     e.m_answer = answer;
     e.m_found = marked;
     e.m_nFoundKind = marked.m_nFrom == kMarkSquare ? 0 : marked.m_nScore == kMarkScore ? 1 : 2;
-    e.m_bUsed = 1;
+    Touch(memo, e);
 }
 
 uint64_t RegisterReads(const TSearchContext& context) { return context.m_nTemporaryRegisterReads; }

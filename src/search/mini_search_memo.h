@@ -63,22 +63,25 @@ namespace detail {
 
 // The facts of the line above the position that the searches read, held
 // exactly: the parent's and the grandparent's existence, the square the last
-// move arrived on as it stood before, the castling squares' history, the
-// live entries of the log of Black's losses and the pawn history of the
-// black men.
+// move arrived on as it stood before, the castling squares' history and the
+// live entries of the log of Black's losses (the pawn history of the black
+// men is in the key beside them).
 struct TLineFacts {
-    uint64_t m_nPawnHistory;
     uint8_t m_nChain;      // bit 0 parent, bit 1 grandparent
     uint8_t m_nArrivedOn;
     uint8_t m_nCastling;
     uint8_t m_aBlackLog[3][2];
 };
 
-// Compared byte for byte, padding included: a key is zeroed before it is filled.
+// Compared byte for byte, padding included: a key is zeroed before it is
+// filled. The hash of the other bytes sits in the key's padding room, so a
+// slot whose hash differs is passed over without the full compare.
 struct TKey {
     TChessboard m_board; // the position value, parent pointer zeroed
-    TLineFacts m_facts;
+    uint64_t m_nPawnHistory; // the black men that have moved as black pawns
     uint32_t m_nEpoch;   // the context view the question was asked under
+    uint32_t m_nHash;
+    TLineFacts m_facts;
     uint8_t m_nTestId;
 };
 
@@ -109,7 +112,7 @@ struct TEntry {
     TAnswer m_answer;
     TChessMove m_found;  // what the search left in the found-move slot
     uint8_t m_nFoundKind; // 0 untouched, 1 squares written (score byte kept), 2 whole move written
-    uint8_t m_bUsed;
+    uint32_t m_nLastUse; // the memo's use clock when last kept or answered, 0 empty
 };
 
 // A context as the searches see it: the plain block (its compared stretches)
@@ -123,10 +126,12 @@ struct TContextView {
     uint8_t m_bUsed;
 };
 
-// Direct-mapped, allocated on first use; nothing is allocated or locked per
-// question after that.
+// Buckets of a few entries, the one used least recently replaced first;
+// allocated on first use, nothing is allocated or locked per question after
+// that.
 struct TMemo {
     static constexpr uint32_t kEntries = 4096; // the room a context starts with
+    static constexpr uint32_t kWays = 4; // entries of a bucket (a power of two)
     static constexpr uint32_t kViews = 8; // contexts the deepenings and nestings alternate between
     std::unique_ptr<TEntry[]> m_aEntries;
     uint32_t m_nEntries = 0; // a power of two
@@ -134,6 +139,7 @@ struct TMemo {
     uint32_t m_nNextView = 0; // the view a new context replaces
     uint32_t m_nLastView = 0; // the view matched last
     uint32_t m_nLastEpoch = 0;
+    uint32_t m_nUseClock = 0;
     TCounts m_counts;
 };
 

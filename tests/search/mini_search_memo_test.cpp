@@ -296,3 +296,59 @@ TEST(MiniSearchMemo, MoreRoomStartsEmptyAndStaysExact) {
     EXPECT_EQ(counts().m_nHits, before.m_nHits + 1);
     EXPECT_TRUE(brute_force::MatesWithin(fen, 3));
 }
+
+// Questions that meet in one bucket: each is kept beside the others until
+// the bucket is full, then the one used least recently makes room; an equal
+// hash never answers a different key.
+TEST(MiniSearchMemo, BucketKeepsTheMoreRecentAnswers) {
+    namespace d = mini_search_memo::detail;
+    constexpr uint8_t kWays = uint8_t(d::TMemo::kWays);
+    auto p = Below("7k/6pp/7n/3B4/8/8/R7/2K5", 5);
+    TChessboard& b = *(*p);
+    auto& ctx = *p->m_pContext;
+    d::TKey base;
+    ASSERT_TRUE(d::BuildKey(b, 1, base));
+    // Keys alike in all but the test byte, placed together by one hash.
+    auto keyOf = [&](int i) {
+        d::TKey k = base;
+        k.m_nTestId = uint8_t(200 + i);
+        return k;
+    };
+    const TChessMove slot{3, 4, 0, 0};
+    auto keep = [&](int i) {
+        d::Keep(ctx, keyOf(i), mini_search_memo::TAnswer{uint8_t(i + 1), TChessMove{}}, d::FoundMoveMark(slot),
+                d::RegisterReads(ctx));
+    };
+    auto found = [&](int i) -> int {
+        mini_search_memo::TAnswer answer;
+        TChessMove after;
+        return d::Find(ctx, keyOf(i), slot, answer, after) ? answer.m_nVerdict - 1 : -1;
+    };
+    keep(0);
+    EXPECT_EQ(found(1), -1) << "same hash, another key";
+    for (int i = 1; i < kWays; ++i) keep(i);
+    for (int i = 0; i < kWays; ++i) EXPECT_EQ(found(i), i) << "all kept side by side";
+    EXPECT_EQ(found(0), 0); // the first is now the one used last
+    keep(kWays);
+    EXPECT_EQ(found(kWays), kWays);
+    EXPECT_EQ(found(0), 0);
+    EXPECT_EQ(found(1), -1) << "the least recently used answer made room";
+    for (int i = 2; i < kWays; ++i) EXPECT_EQ(found(i), i);
+}
+
+// White's captures ask whether the black man they take has moved as a black
+// pawn: the key holds that for every black man, read along the line.
+TEST(MiniSearchMemo, KeyHoldsWhichBlackMenWerePawns) {
+    auto p = Below("K7/7R/8/4k3/8/8/3p4/8", 7);
+    TChessboard& root = *(*p);
+    p->m_pContext->m_pRootBoard = &root;
+    const TChessboard* at = &root;
+    for (const TChessMove m : {Mv("h7", "h6"), Mv("d2", "d1", PK_QUEEN), Mv("h6", "h7"), Mv("d1", "d4")}) {
+        at = p->Play(*at, m);
+        ASSERT_NE(at, nullptr) << MoveText(m);
+    }
+    ASSERT_TRUE(at->IsWhiteToMove());
+    mini_search_memo::detail::TKey key;
+    ASSERT_TRUE(mini_search_memo::detail::BuildKey(*at, 1, key));
+    EXPECT_EQ(key.m_nPawnHistory, 1ull << Sq("d4")) << "the queen came from a pawn, the king did not";
+}
