@@ -200,7 +200,8 @@ void TSearchContext::AssignThreadData(const TSearchContext& source) {
 }
 
 TSearchThreadData TSearchContext::CopyThreadDataForAnalysis() const {
-    TSearchThreadData copy = *this;
+    TSearchThreadData copy;
+    CopyThreadData(copy, *this);
     for (auto& p : copy.m_apMoveListByPly) p = nullptr;
     return copy;
 }

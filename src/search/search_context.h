@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -522,6 +524,25 @@ inline bool IsSearchCancelled(const TSearchThreadData& data) {
     return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(data.m_nAbortCount)).load(std::memory_order_relaxed) != 0;
 }
 
+// Copies the per-thread block while other threads may write the source's or
+// the target's pause byte and abort count: those two go atomically, the rest
+// byte for byte.
+inline void CopyThreadData(TSearchThreadData& to, const TSearchThreadData& from) {
+    constexpr size_t pause = offsetof(TSearchThreadData, m_nPauseRequest);
+    constexpr size_t abort = offsetof(TSearchThreadData, m_nAbortCount);
+    static_assert(pause + sizeof(uint8_t) <= abort);
+    auto* dst = reinterpret_cast<unsigned char*>(&to);
+    const auto* src = reinterpret_cast<const unsigned char*>(&from);
+    std::memcpy(dst, src, pause);
+    std::memcpy(dst + pause + 1, src + pause + 1, abort - pause - 1);
+    std::memcpy(dst + abort + sizeof(uint32_t), src + abort + sizeof(uint32_t),
+                sizeof(TSearchThreadData) - abort - sizeof(uint32_t));
+    StorePauseRequest(to, LoadPauseRequest(from));
+    std::atomic_ref<uint32_t>(to.m_nAbortCount)
+        .store(std::atomic_ref<uint32_t>(const_cast<uint32_t&>(from.m_nAbortCount)).load(std::memory_order_relaxed),
+               std::memory_order_relaxed);
+}
+
 // The context whose log receives the shared lines of the search-tree log, and
 // the mutex that guards it.
 extern TSearchContext* g_pSharedMovesLogOwner;
@@ -562,10 +583,12 @@ struct TSearchContext : TSearchThreadData {
 
     // Saves the plain per-thread part, byte for byte, and puts it back; the
     // heuristic relaxation count leaves the context as it found it this way.
-    TSearchThreadData CopyConstructThreadData() const { return *this; }
-    void AssignThreadData(const TSearchThreadData& source) {
-        static_cast<TSearchThreadData&>(*this) = source;
+    TSearchThreadData CopyConstructThreadData() const {
+        TSearchThreadData copy;
+        CopyThreadData(copy, *this);
+        return copy;
     }
+    void AssignThreadData(const TSearchThreadData& source) { CopyThreadData(*this, source); }
     static void DestroyThreadData(TSearchThreadData&) {}
     // The whole per-thread part of another context: the driver data, a copy
     // of its scheduler-record map (records shared) and the plain block.

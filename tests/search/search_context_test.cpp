@@ -173,6 +173,34 @@ TEST(SearchContext, CloneRepointsEveryStackedPositionAndCopiesThePerThreadPart) 
     EXPECT_EQ(clone->m_nPrivateCounter, 0u);
 }
 
+// A root worker that closes a root move writes the pause byte of the workers
+// still searching it while a split below clones their context: the copy must
+// take the pause byte and the abort count atomically (ThreadSanitizer sees the
+// plain copy) and still carry every other field.
+TEST(SearchContext, CopiesThePerThreadPartWhileAnotherThreadWritesThePauseByte) {
+    TestPosition tp("4k3/8/8/8/8/8/4P3/4K3", 5);
+    TSearchContext& source = *tp.m_pContext;
+    source.m_nThreadId = 11;
+    source.m_aStopPly[4] = 6;
+    source.m_nAbortCount = 3;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (uint8_t v = 0; !done.load(); ++v) StorePauseRequest(source, uint8_t(v & 3));
+    });
+    TChessboard newRoot = *tp;
+    for (int i = 0; i < 200; ++i) {
+        const TSearchThreadData saved = source.CopyConstructThreadData();
+        EXPECT_EQ(saved.m_nThreadId, 11);
+        EXPECT_EQ(saved.m_aStopPly[4], 6);
+        EXPECT_LE(saved.m_nPauseRequest, 3);
+        std::unique_ptr<TSearchContext> clone(source.Clone(&newRoot));
+        EXPECT_EQ(clone->m_nThreadId, 11);
+        EXPECT_TRUE(IsSearchCancelled(*clone));
+    }
+    done = true;
+    writer.join();
+}
+
 TEST(SearchContext, SharedMoveListHandsOutEachIndexOnce) {
     TSharedMoveList list;
     list.m_nCount = 3;
