@@ -392,6 +392,11 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     // Passes.
     while (root.m_nRootKind <= 2) {
         if (nFirstRootKind == 2 && root.m_nRootKind == 1) root.m_nRootKind = 2;
+        // With every heuristic switched off the heuristic pass would only
+        // run the reply ordering's cut-offs and leave its answers doubtful:
+        // the reference search is the final pass alone, as on several threads.
+        if (root.m_nRootKind == 1 && root.m_nSpecialHeuristics == 0 && SpecialHeuristicsOff.load() != 0)
+            root.m_nRootKind = 2;
         if (root.m_nRootKind == 2) {
             if (bStopBeforeFinalPass && !root.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED))
                 break;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/settings.h"
+#include "precalc/search_observer.h"
 #include "problem/chess_exception.h"
 #include "solver/quick_proof.h"
 #include "solver/solve_preparation.h"
@@ -171,6 +172,34 @@ TEST(SolveRoot, ReportsKeysAndTheEndThroughTheResultCallback) {
     EXPECT_EQ(SolveRoot<0>(&tp.m_board, 1, &keys, false, false, true, false, true, 1), 1);
     std::sort(s_lines.begin(), s_lines.end());
     EXPECT_EQ(s_lines, (std::vector<std::string>{"<end>", "Ra1-a8", "Re1-e8"}));
+}
+
+namespace {
+
+// Root kinds the driver reported a searched move under.
+std::atomic<uint32_t> g_observedKinds{0};
+void RecordRootKind(TChessboard* pPosition, std::string*) {
+    if (pPosition && pPosition->m_nRootKind < 32) g_observedKinds |= 1u << pPosition->m_nRootKind;
+}
+
+} // namespace
+
+TEST(SolveRoot, EveryHeuristicOffSearchesTheFinalPassAlone) {
+    // A caller that may ask for threads runs the heuristic pass even with an
+    // empty heuristic set; with every heuristic switched off only the final
+    // pass runs after the quick proofs, and it still finds every key.
+    const uint8_t savedOff = SpecialHeuristicsOff.exchange(1);
+    SetSearchObserverCallback(&RecordRootKind);
+    g_observedKinds = 0;
+    TestPosition tp("7k/8/8/6K1/8/8/8/R7", 5);
+    tp.m_problem.m_nSolveMode = SM_ALL_SOLUTIONS;
+    tp->PrepareSolvingStart(5, true);
+    std::vector<TChessMove> keys;
+    EXPECT_EQ(SolveRoot<0>(&tp.m_board, 5, &keys, false, true, true, false, false, 1), 1);
+    SetSearchObserverCallback(nullptr);
+    SpecialHeuristicsOff = savedOff;
+    EXPECT_EQ(Texts(keys), (std::set<std::string>{"g5h6", "g5g6", "g5f6"}));
+    EXPECT_EQ(g_observedKinds & ~1u, 1u << 2);
 }
 
 TEST(SolveRoot, PrepareOnlyReturns255WithoutSearching) {
