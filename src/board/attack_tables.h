@@ -86,6 +86,28 @@ inline uint64_t EqualMask(const __m128i (&q)[4], __m128i c) {
 }
 #endif
 
+// The squares whose code has bit `bit` set (6 white, 7 black).
+inline uint64_t ReadColourSet(const uint8_t* squares, int bit) {
+#if defined(__SSE2__)
+    const __m128i* p = reinterpret_cast<const __m128i*>(squares);
+    __m128i q[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
+    // The byte mask reads bit 7: one 16-bit shift brings bit 6 there in both bytes.
+    if (bit == 6)
+        for (__m128i& v : q) v = _mm_slli_epi16(v, 1);
+    return MaskOf(q[0], q[1], q[2], q[3]);
+#else
+    uint64_t set = 0;
+    for (int word = 0; word < 8; ++word) {
+        uint64_t eight;
+        std::memcpy(&eight, squares + 8 * word, sizeof eight);
+        // One bit per byte (square s is byte s of its word), gathered into the word's eight low bits.
+        const uint64_t bits = (eight >> bit) & 0x0101010101010101ull;
+        set |= ((bits * 0x0102040810204080ull) >> 56) << (8 * word);
+    }
+    return set;
+#endif
+}
+
 inline TSquareSets ReadSquareSets(const uint8_t* squares) {
 #if defined(__SSE2__)
     const __m128i* p = reinterpret_cast<const __m128i*>(squares);
@@ -93,10 +115,9 @@ inline TSquareSets ReadSquareSets(const uint8_t* squares) {
     return {~EqualMask(q, _mm_setzero_si128()), MaskOf(q[0], q[1], q[2], q[3]), EqualMask(q, _mm_set1_epi8(char(WP))),
             EqualMask(q, _mm_set1_epi8(char(WN)))};
 #else
-    TSquareSets sets{0, 0, 0, 0};
+    TSquareSets sets{0, ReadColourSet(squares, 7), 0, 0};
     for (int s = 0; s < 64; ++s) {
         if (squares[s]) sets.occupied |= Bit(s);
-        if (squares[s] & 0x80) sets.black |= Bit(s);
         if (squares[s] == WP) sets.whitePawns |= Bit(s);
         if (squares[s] == WN) sets.whiteKnights |= Bit(s);
     }

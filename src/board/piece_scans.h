@@ -6,23 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "board/attack_tables.h"
 #include "board/chessboard.h"
 
 // The squares whose code has the colour bit (WHITE or BLACK) as a 64-bit
 // set, bit s for square s: the scans that run at every node read the board
-// eight squares a word instead of square by square.
+// sixteen squares at a time instead of square by square.
 inline uint64_t SquaresOfColour(const TChessboard& b, uint8_t colour) {
     static_assert(std::endian::native == std::endian::little, "square s is byte s of its word");
-    const int shift = colour == WHITE ? 6 : 7;
-    uint64_t set = 0;
-    for (int word = 0; word < 8; ++word) {
-        uint64_t eight;
-        std::memcpy(&eight, b.m_aSquares + 8 * word, sizeof eight);
-        // One bit per byte, gathered into the word's eight low bits.
-        const uint64_t bits = (eight >> shift) & 0x0101010101010101ull;
-        set |= ((bits * 0x0102040810204080ull) >> 56) << (8 * word);
-    }
-    return set;
+    return attack_tables::ReadColourSet(b.m_aSquares, colour == WHITE ? 6 : 7);
 }
 
 // First square (from a1) holding exactly `code`; 255 when none does.

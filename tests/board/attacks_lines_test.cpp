@@ -4,7 +4,9 @@
 #include <random>
 #include <string>
 
+#include "board/attack_tables.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "brute_force_oracle.h"
 #include "support/test_position.h"
 
@@ -232,4 +234,32 @@ TEST(AttackTests, SquareSetFormAgreesWithSquareTestAndRulesModel) {
     EXPECT_GT(tables, 1000);
     EXPECT_GT(freeSets, 1000);
     EXPECT_GT(attackedSets, 1000);
+}
+
+TEST(AttackTests, BoardReadAsSquareSetsAgreesSquareBySquare) {
+    // Every piece code on every square, the extra bits of the code included:
+    // the word-wise and vector readings must each see exactly their bit.
+    std::mt19937 rng(44);
+    const uint8_t codes[] = {0, WP, WN, WB, WR, WQ, WK, BP, BN, BB, BR, BQ, BK, uint8_t(BB | 0x04), uint8_t(WP | 0x20)};
+    for (int round = 0; round < 400; ++round) {
+        TChessboard b{};
+        for (int s = 0; s < 64; ++s) b.m_aSquares[s] = codes[rng() % std::size(codes)];
+        uint64_t white = 0, black = 0, occupied = 0, pawns = 0, knights = 0;
+        for (int s = 0; s < 64; ++s) {
+            const uint8_t c = b.m_aSquares[s];
+            if (c & WHITE) white |= uint64_t(1) << s;
+            if (c & BLACK) black |= uint64_t(1) << s;
+            if (c) occupied |= uint64_t(1) << s;
+            if (c == WP) pawns |= uint64_t(1) << s;
+            if (c == WN) knights |= uint64_t(1) << s;
+        }
+        ASSERT_EQ(SquaresOfColour(b, WHITE), white) << round;
+        ASSERT_EQ(SquaresOfColour(b, BLACK), black) << round;
+        const attack_tables::TSquareSets sets = attack_tables::ReadSquareSets(b.m_aSquares);
+        ASSERT_EQ(sets.occupied, occupied) << round;
+        ASSERT_EQ(sets.black, black) << round;
+        ASSERT_EQ(sets.whitePawns, pawns) << round;
+        ASSERT_EQ(sets.whiteKnights, knights) << round;
+        ASSERT_EQ(attack_tables::ReadOccupied(b.m_aSquares), occupied) << round;
+    }
 }
