@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "board/piece_scans.h"
 #include "heuristics/special_heuristics.h"
@@ -232,13 +234,64 @@ bool SameSquares(const TChessboard* b, const uint8_t* squares, const uint8_t* co
     return std::memcmp(kZeros, squares, 64) == 0 && std::memcmp(kZeros, counts, sizeof(TChessboard::m_aPieceCounts)) == 0;
 }
 
+// Memos of ended threads, kept for the next threads: a root worker's memo
+// is several megabytes, and freeing sixteen of them one after another where
+// a solve ends took longer than the stop itself; making them again cleared
+// as many pages at the next start. A kept memo's answers stay valid: every
+// entry belongs to a context view of its own epoch, and a new thread's views
+// match only a context equal byte for byte, under which the answers hold.
+class TSpareMemos {
+public:
+    static TSpareMemos& Get() {
+        static TSpareMemos* spares = new TSpareMemos; // lives to the end: contexts die at exit too
+        return *spares;
+    }
+    // A kept memo of at least `entries` answers, the smallest such; none when no memo qualifies.
+    detail::TMemo* Take(uint32_t entries) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto best = m_memos.end();
+        for (auto it = m_memos.begin(); it != m_memos.end(); ++it)
+            if ((*it)->m_nEntries >= entries && (best == m_memos.end() || (*it)->m_nEntries < (*best)->m_nEntries)) best = it;
+        if (best == m_memos.end()) return nullptr;
+        detail::TMemo* memo = *best;
+        m_nBytes -= BytesOf(*memo);
+        *best = m_memos.back();
+        m_memos.pop_back();
+        memo->m_counts = TCounts{}; // counted per context
+        return memo;
+    }
+    void Put(detail::TMemo* memo) {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_nBytes + BytesOf(*memo) <= kMaxBytes && m_memos.size() < kMaxMemos) {
+                m_nBytes += BytesOf(*memo);
+                m_memos.push_back(memo);
+                return;
+            }
+        }
+        delete memo;
+    }
+
+private:
+    static constexpr size_t kMaxBytes = size_t(160) << 20; // sixteen root workers' memos and the splits' beside them
+    static constexpr size_t kMaxMemos = 512;
+    static size_t BytesOf(const detail::TMemo& memo) { return size_t(memo.m_nEntries) * sizeof(detail::TEntry); }
+    std::mutex m_lock;
+    std::vector<detail::TMemo*> m_memos;
+    size_t m_nBytes = 0;
+};
+
 detail::TMemo& MemoOf(TSearchContext& context) {
     if (!context.m_pMiniSearchMemo) {
-        auto memo = std::make_unique<detail::TMemo>();
-        memo->m_aEntries = std::make_unique<detail::TEntry[]>(detail::TMemo::kEntries);
-        memo->m_nEntries = detail::TMemo::kEntries;
-        memo->m_aViews = std::make_unique<detail::TContextView[]>(detail::TMemo::kViews);
-        context.m_pMiniSearchMemo = std::move(memo);
+        if (detail::TMemo* kept = TSpareMemos::Get().Take(detail::TMemo::kEntries)) {
+            context.m_pMiniSearchMemo.reset(kept);
+        } else {
+            std::unique_ptr<detail::TMemo, detail::TMemoReturn> memo(new detail::TMemo);
+            memo->m_aEntries = std::make_unique<detail::TEntry[]>(detail::TMemo::kEntries);
+            memo->m_nEntries = detail::TMemo::kEntries;
+            memo->m_aViews = std::make_unique<detail::TContextView[]>(detail::TMemo::kViews);
+            context.m_pMiniSearchMemo = std::move(memo);
+        }
     }
     return *context.m_pMiniSearchMemo;
 }
@@ -272,6 +325,8 @@ bool IsVerifying() {
 void SetVerifying(bool bOn) { g_nVerifying.store(bOn ? 1 : 0, std::memory_order_relaxed); }
 
 void Reserve(TSearchContext& context, uint32_t entries) {
+    if (!context.m_pMiniSearchMemo && (entries & (entries - 1)) == 0)
+        if (detail::TMemo* kept = TSpareMemos::Get().Take(entries)) context.m_pMiniSearchMemo.reset(kept);
     detail::TMemo& memo = MemoOf(context);
     if (entries <= memo.m_nEntries || (entries & (entries - 1)) != 0) return;
     memo.m_aEntries = std::make_unique<detail::TEntry[]>(entries);
@@ -287,6 +342,15 @@ TCounts CountsOf(const TSearchContext& context) {
 }
 
 namespace detail {
+
+void TMemoReturn::operator()(TMemo* pMemo) const noexcept {
+    if (!pMemo) return;
+    try {
+        TSpareMemos::Get().Put(pMemo);
+    } catch (...) {
+        delete pMemo;
+    }
+}
 
 namespace {
 

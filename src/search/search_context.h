@@ -33,6 +33,10 @@ enum : uint8_t {
 struct TSchedulerRecord; // the scheduler's per-depth record, owned by node frames
 namespace mini_search_memo::detail {
 struct TMemo;
+// Hands a thread's memo back to the shared spare store (search/mini_search_memo.cpp).
+struct TMemoReturn {
+    void operator()(TMemo* pMemo) const noexcept;
+};
 }
 struct TSearchContext;
 
@@ -661,7 +665,7 @@ struct TSearchContext : TSearchThreadData {
     // This thread's memo (made on first use, never copied) and its count of
     // temporary-register lookups: a search that looked up the register is
     // not remembered, as the register grows while the search runs.
-    std::unique_ptr<mini_search_memo::detail::TMemo> m_pMiniSearchMemo;
+    std::unique_ptr<mini_search_memo::detail::TMemo, mini_search_memo::detail::TMemoReturn> m_pMiniSearchMemo;
     uint64_t m_nTemporaryRegisterReads = 0;
 
 private:

@@ -352,3 +352,29 @@ TEST(MiniSearchMemo, KeyHoldsWhichBlackMenWerePawns) {
     ASSERT_TRUE(mini_search_memo::detail::BuildKey(*at, 1, key));
     EXPECT_EQ(key.m_nPawnHistory, 1ull << Sq("d4")) << "the queen came from a pawn, the king did not";
 }
+
+// A memo that an ended thread hands back serves the next context as its own
+// room, and what it remembered from the earlier solve answers nothing there.
+TEST(MiniSearchMemo, MemoOfAnEndedContextServesTheNextWithoutItsAnswers) {
+    constexpr uint32_t kRoom = 1u << 14; // no other test reserves this room
+    const char* const fen = "7k/1p6/6K1/8/8/8/8/1R6";
+    const mini_search_memo::detail::TMemo* handedBack = nullptr;
+    bool mate = false;
+    {
+        auto first = Below(fen, 3);
+        mini_search_memo::Reserve(*first->m_pContext, kRoom);
+        handedBack = first->m_pContext->m_pMiniSearchMemo.get();
+        mate = (*first)->IsMateInTwo();
+        (*first)->IsMateInTwo();
+        ASSERT_EQ(mini_search_memo::CountsOf(*first->m_pContext).m_nHits, 1u);
+    }
+    auto next = Below(fen, 3);
+    next->m_pContext->ResetForSolve(true);
+    mini_search_memo::Reserve(*next->m_pContext, kRoom);
+    EXPECT_EQ(next->m_pContext->m_pMiniSearchMemo.get(), handedBack) << "the room was made again";
+    EXPECT_EQ(mini_search_memo::CapacityOf(*next->m_pContext), kRoom);
+    EXPECT_EQ(mini_search_memo::CountsOf(*next->m_pContext).m_nHits, 0u) << "counts belong to the context";
+    EXPECT_EQ((*next)->IsMateInTwo(), mate);
+    EXPECT_EQ(mini_search_memo::CountsOf(*next->m_pContext).m_nMisses, 1u) << "an earlier solve's answer was taken";
+    EXPECT_EQ(mini_search_memo::CountsOf(*next->m_pContext).m_nHits, 0u);
+}
