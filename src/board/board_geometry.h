@@ -6,6 +6,16 @@
 
 #include "board/chess_types.h"
 
+// The knight's eight jumps as (file, rank) steps, one table per order the
+// scans walk them in: scans that stop at the first square found or fill a
+// list depend on the order, so each keeps its own.
+// Clockwise from (1, 2).
+inline constexpr int kKnightJumpsClockwise[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                                    {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+// By ascending square offset, from (-1, -2).
+inline constexpr int kKnightJumpsAscending[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1},
+                                                    {-2, 1},  {2, 1},  {-1, 2},  {1, 2}};
+
 inline bool IsEdgeCoordinate(int coordinate) { return coordinate == 0 || coordinate == 7; }
 
 // Square step from a towards b; the two squares are aligned (0 when equal).

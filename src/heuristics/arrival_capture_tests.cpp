@@ -151,8 +151,7 @@ bool TChessboard::CanWhitePieceTakeBlackOfficer(uint8_t square) {
     }
     if (code == WN) {
         if (AreAligned(square, WhiteKingSquare()) && IsPinLineToWhiteKing(Fi(square), Ra(square))) return false;
-        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (const auto& j : kJumps) {
+        for (const auto& j : kKnightJumpsClockwise) {
             if (!IsOnBoard(f + j[0], r + j[1])) continue;
             const uint8_t t = SquareOf(f + j[0], r + j[1]);
             if (IsBlackOfficerCode(m_aSquares[t]) && WinsOfficer(*this, square, t)) return true;

@@ -14,7 +14,6 @@ inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 
 constexpr int kQueenSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
 constexpr int kBishopSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-constexpr int kKnightSteps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
 
 // Next to the white king, the square needs a black guard other than the
 // piece whose distances are wanted.
@@ -108,7 +107,7 @@ bool TChessboard::DoesWhiteWinMovedPiece(int8_t file, int8_t rank, uint8_t from,
 bool TChessboard::CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous) {
     const int pawn = SquareOf(pawnFile, pawnRank);
     const int distance = KingDistance(knight, pawn);
-    for (const auto& step : kKnightSteps) {
+    for (const auto& step : kKnightJumpsAscending) {
         const int f = FileOf(knight) + step[0], r = RankOf(knight) + step[1];
         if (!IsOnBoard(f, r)) continue;
         const uint8_t off = uint8_t(SquareOf(f, r));

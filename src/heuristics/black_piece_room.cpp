@@ -2,6 +2,7 @@
 // pins against the black king, and for the line pieces a little more than
 // one free square, so that a piece shut in a one-square pocket counts as
 // immobile. No move is generated.
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
@@ -78,9 +79,8 @@ bool TChessboard::CanBlackPieceOnSquareMove(int8_t file, int8_t rank) {
 }
 
 bool TChessboard::CanBlackKnightMove(int8_t file, int8_t rank) {
-    static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     bool anyFree = false;
-    for (const auto& j : kJumps) anyFree |= IsFreeForBlack(*this, file + j[0], rank + j[1]);
+    for (const auto& j : kKnightJumpsClockwise) anyFree |= IsFreeForBlack(*this, file + j[0], rank + j[1]);
     if (!anyFree) return false;
     // A knight never moves along the line to its king: any pin holds it.
     const uint8_t square = SquareOf(file, rank), king = BlackKingSquare();

@@ -60,8 +60,7 @@ uint8_t TChessboard::GenerateLegalWhiteMovesOntoSquare(uint8_t target, TChessMov
             return AddKingStep(*this, target, moves);
     }
     uint8_t n = 0;
-    static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = tf + j[0], r = tr + j[1];
         if (!IsOnBoard(f, r) || m_aSquares[SquareOf(f, r)] != WN) continue;
         if (!IsWhitePieceImmobilisedByPin(int8_t(f), int8_t(r))) PutMove(moves + n++, SquareOf(f, r), target);

@@ -97,12 +97,11 @@ bool TChessboard::IsBlackMoveForced(const TChessMove& move) {
     }
     if (m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BN] == 0)
         return true;
-    static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
         if (!IsBlackPiece(code) || code < BB) continue;
         if (code == BN) {
-            for (const auto& j : kJumps) {
+            for (const auto& j : kKnightJumpsClockwise) {
                 const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];
                 if (!IsOnBoard(f, r)) continue;
                 const int t = SquareOf(f, r);

@@ -6,12 +6,6 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 
-namespace {
-
-constexpr int8_t kKnightSteps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-
-} // namespace
-
 uint8_t TChessboard::ListWhiteInterposersForSquare(int8_t file, int8_t rank, uint8_t* pairs) const {
     const int s = SquareOf(file, rank);
     const int king = WhiteKingSquare();
@@ -42,7 +36,7 @@ uint8_t TChessboard::ListWhiteInterposersForSquare(int8_t file, int8_t rank, uin
                 if (p < 64 && IsKnightJump(p, s)) add(p);
             }
         } else {
-            for (const auto& j : kKnightSteps) {
+            for (const auto& j : kKnightJumpsAscending) {
                 const int f = file + j[0], r = rank + j[1];
                 if (IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == WN) add(SquareOf(f, r));
             }
@@ -81,7 +75,7 @@ uint8_t TChessboard::GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, 
     if ((d & 1) != 0 || d > 6) return 0;
     const int from = SquareOf(file, rank), king = WhiteKingSquare();
     uint8_t n = 0;
-    for (const auto& j : kKnightSteps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = file + j[0], r = rank + j[1];
         if (!IsOnBoard(f, r)) continue;
         const int to = SquareOf(f, r);
@@ -92,7 +86,7 @@ uint8_t TChessboard::GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, 
 }
 
 bool TChessboard::AreKnightSquaresHeldByBlack(int8_t file, int8_t rank, uint8_t allowKing) const {
-    for (const auto& j : kKnightSteps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = file + j[0], r = rank + j[1];
         if (!IsOnBoard(f, r)) continue;
         const uint8_t code = m_aSquares[SquareOf(f, r)];

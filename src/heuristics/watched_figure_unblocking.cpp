@@ -3,6 +3,7 @@
 // the freedom gate and the distance tests before any line walk.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
 
@@ -23,10 +24,9 @@ int CountOpenDirections(const uint8_t* squares, int square, bool straight, bool 
 }
 
 int CountKnightExits(const uint8_t* squares, int square) {
-    static constexpr int8_t kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     const int f = FileOf(square), r = RankOf(square);
     int exits = 0;
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int jf = f + j[0], jr = r + j[1];
         if (IsOnBoard(jf, jr) && !IsBlackPiece(squares[SquareOf(jf, jr)]) && ++exits >= 2) break;
     }
