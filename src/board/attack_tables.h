@@ -29,9 +29,7 @@ constexpr std::array<uint64_t, 64> StepSets(const int (&steps)[8][2]) {
     return sets;
 }
 
-constexpr int kKingStepOffsets[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
-
-inline constexpr std::array<uint64_t, 64> kKingZone = StepSets(kKingStepOffsets);
+inline constexpr std::array<uint64_t, 64> kKingZone = StepSets(kKingStepsBelowAbove);
 inline constexpr std::array<uint64_t, 64> kKnightZone = StepSets(kKnightJumpsClockwise);
 
 // The squares a white pawn attacks the square from. The attack tests read

@@ -12,7 +12,6 @@ namespace {
 inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
 inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 
-constexpr int kQueenSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
 constexpr int kBishopSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
 // Next to the white king, the square needs a black guard other than the
@@ -64,7 +63,7 @@ bool DoesJumpStopPawn(int w, int pawnRank, int arrival) {
 } // namespace
 
 uint8_t TChessboard::ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare) {
-    return ExpandDistanceMap(*this, map, frontier, ownSquare, kQueenSteps, [&](uint8_t idx) {
+    return ExpandDistanceMap(*this, map, frontier, ownSquare, kKingStepsByFile, [&](uint8_t idx) {
         return !CanWhiteTakeArrivingBlackPiece(Fi(idx), Ra(idx), kNoSquare) && IsKingStepCovered(*this, idx, ownSquare);
     });
 }

@@ -270,9 +270,8 @@ bool TChessboard::CanBlackPieceStep(uint8_t square) {
                 return true;
         return false;
     }
-    static constexpr int kSteps[8][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     int first = 0, last = 8;
-    const int(*steps)[2] = kSteps;
+    const int(*steps)[2] = kKingStepsDiagonalFirst;
     switch (code) {
     case BB: last = 4; break;
     case BR: first = 4; break;
@@ -296,11 +295,10 @@ bool TChessboard::CanBlackPieceStep(uint8_t square) {
 
 bool TChessboard::HasMovableBlackBlocker(uint8_t square) {
     if (square >= 64) return false;
-    static constexpr int kSteps[8][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     const uint8_t code = m_aSquares[square];
     const int file = FileOf(square), rank = RankOf(square);
     int first = 0, last = 8;
-    const int(*steps)[2] = kSteps;
+    const int(*steps)[2] = kKingStepsDiagonalFirst;
     switch (code) {
     case BB: last = 4; break;
     case BR: first = 4; break;

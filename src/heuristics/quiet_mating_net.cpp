@@ -27,9 +27,9 @@ bool IsHeldByPin(const TChessboard& b, int from, int to) {
 // A black slider on s can take a white piece along one of the directions,
 // by a move other than the reply.
 bool CanSliderCaptureElsewhere(const TChessboard& b, int s, bool diagonal, const TChessMove& reply) {
-    static constexpr int kSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (int d = diagonal ? 4 : 0; d < (diagonal ? 8 : 4); ++d) {
-        const uint8_t t = FirstOccupiedSquare(b.m_aSquares, FileOf(s), RankOf(s), kSteps[d][0], kSteps[d][1]);
+        const auto& step = kKingStepsStraightFirstPlus[d];
+        const uint8_t t = FirstOccupiedSquare(b.m_aSquares, FileOf(s), RankOf(s), step[0], step[1]);
         if (t == kNoSquare || !IsWhitePiece(b.m_aSquares[t])) continue;
         if (!IsHeldByPin(b, s, t) && !IsMove(reply, s, t)) return true;
     }

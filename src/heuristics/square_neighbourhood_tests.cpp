@@ -58,8 +58,7 @@ uint8_t TChessboard::ListWhiteInterposersForSquare(int8_t file, int8_t rank, uin
         return n;
     }
     // Without the table: the first piece along each line from the square.
-    static constexpr int8_t kLines[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (const auto& l : kLines) {
+    for (const auto& l : kKingStepsStraightFirst) {
         const uint8_t p = FirstOccupiedSquare(m_aSquares, file, rank, l[0], l[1]);
         if (p == kNoSquare) continue;
         const uint8_t code = m_aSquares[p];
@@ -98,12 +97,11 @@ bool TChessboard::AreKnightSquaresHeldByBlack(int8_t file, int8_t rank, uint8_t 
 namespace {
 
 uint8_t CountStepsOfPiece(const uint8_t* squares, uint8_t square, bool diagonal) {
-    static constexpr int8_t kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     const uint8_t colour = squares[square] & 0xC0;
     const int f = FileOf(square), r = RankOf(square);
     uint8_t n = 0;
     for (int i = diagonal ? 4 : 0; i < (diagonal ? 8 : 4); ++i) {
-        const int nf = f + kSteps[i][0], nr = r + kSteps[i][1];
+        const int nf = f + kKingStepsStraightFirst[i][0], nr = r + kKingStepsStraightFirst[i][1];
         if (IsOnBoard(nf, nr) && (squares[SquareOf(nf, nr)] & colour) == 0) ++n;
     }
     return n;

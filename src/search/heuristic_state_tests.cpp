@@ -33,7 +33,6 @@ template <int N> bool AreStepsShut(const TChessboard& b, uint8_t square, const i
 
 constexpr int kDiagonal[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 constexpr int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-constexpr int kAround[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
 
 // The stored analysis bytes of a map entry read as its square list; a count
 // beyond the list's room is cut to it.
@@ -97,7 +96,7 @@ bool TChessboard::AreListedBlackFiguresStillBlocked() {
         switch (m_aSquares[s]) {
         case BB: shut = AreStepsShut(*this, s, kDiagonal); break;
         case BR: shut = AreStepsShut(*this, s, kStraight); break;
-        case BQ: shut = AreStepsShut(*this, s, kAround); break;
+        case BQ: shut = AreStepsShut(*this, s, kKingStepsByFile); break;
         case BN: shut = AreStepsShut(*this, s, kKnightJumpsClockwise); break;
         default: break;
         }

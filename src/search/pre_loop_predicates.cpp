@@ -38,8 +38,7 @@ uint8_t TChessboard::FindPieceCheckingWhiteKing() const {
         if (kf > 0 && m_aSquares[SquareOf(kf - 1, kr + 1)] == BP) return SquareOf(kf - 1, kr + 1);
         if (kf < 7 && m_aSquares[SquareOf(kf + 1, kr + 1)] == BP) return SquareOf(kf + 1, kr + 1);
     }
-    static constexpr int kLines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    for (const auto& l : kLines) {
+    for (const auto& l : kKingStepsStraightFirstPlus) {
         const uint8_t mask = l[0] && l[1] ? 0x84 : 0x88;
         for (int f = kf + l[0], r = kr + l[1]; IsOnBoard(f, r); f += l[0], r += l[1]) {
             const uint8_t c = m_aSquares[SquareOf(f, r)];
