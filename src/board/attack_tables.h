@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "board/board_geometry.h"
 #include "board/chess_types.h"
 
 namespace attack_tables {
@@ -28,11 +29,8 @@ constexpr std::array<uint64_t, 64> StepSets(const int (&steps)[8][2]) {
     return sets;
 }
 
-constexpr int kKingStepOffsets[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
-constexpr int kKnightStepOffsets[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-
-inline constexpr std::array<uint64_t, 64> kKingZone = StepSets(kKingStepOffsets);
-inline constexpr std::array<uint64_t, 64> kKnightZone = StepSets(kKnightStepOffsets);
+inline constexpr std::array<uint64_t, 64> kKingZone = StepSets(kKingStepsBelowAbove);
+inline constexpr std::array<uint64_t, 64> kKnightZone = StepSets(kKnightJumpsClockwise);
 
 // The squares a white pawn attacks the square from. The attack tests read
 // pawns only for targets on the third rank and above.

@@ -6,6 +6,44 @@
 
 #include "board/chess_types.h"
 
+// The knight's eight jumps as (file, rank) steps, one table per order the
+// scans walk them in: scans that stop at the first square found or fill a
+// list depend on the order, so each keeps its own.
+// Clockwise from (1, 2).
+inline constexpr int kKnightJumpsClockwise[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                                    {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+// By ascending square offset, from (-1, -2).
+inline constexpr int kKnightJumpsAscending[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1},
+                                                    {-2, 1},  {2, 1},  {-1, 2},  {1, 2}};
+
+// The king's eight steps, which are also the eight line directions, in the
+// orders the scans walk them in.
+// Clockwise round the square from (-1, -1).
+inline constexpr int kKingStepsClockwise[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1},
+                                                  {1, 1},   {1, 0},  {1, -1}, {0, -1}};
+// By file step, then rank step, each ascending.
+inline constexpr int kKingStepsByFile[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                               {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+// The rank below, the rank above (each from the middle square), then the
+// two sides.
+inline constexpr int kKingStepsBelowAbove[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1},
+                                                   {-1, 1}, {1, 1},   {-1, 0}, {1, 0}};
+// The file steps, then the rank steps, minus before plus, then the diagonals
+// by ascending square offset.
+inline constexpr int kKingStepsStraightFirst[8][2] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
+                                                      {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+// The file steps, then the rank steps, plus before minus, then the diagonals
+// by file step, then rank step, each descending.
+inline constexpr int kKingStepsStraightFirstPlus[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                                          {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+// The diagonals by file step, then rank step, each ascending, then the file
+// steps and the rank steps, minus before plus.
+inline constexpr int kKingStepsDiagonalFirst[8][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1},
+                                                      {-1, 0},  {1, 0},  {0, -1}, {0, 1}};
+// The same with every step reversed.
+inline constexpr int kKingStepsDiagonalFirstPlus[8][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1},
+                                                          {1, 0}, {-1, 0}, {0, 1},  {0, -1}};
+
 inline bool IsEdgeCoordinate(int coordinate) { return coordinate == 0 || coordinate == 7; }
 
 // Square step from a towards b; the two squares are aligned (0 when equal).

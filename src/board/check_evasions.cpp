@@ -21,9 +21,7 @@ inline void AddPair(uint8_t* pairs, uint8_t& n, int square) {
 
 // Knights of one exact code a jump away from the square, ascending offsets.
 inline void AddKnights(const uint8_t* b, int file, int rank, uint8_t knight, uint8_t* pairs, uint8_t& n) {
-    static constexpr int8_t kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1},
-                                            {-2, 1},  {2, 1},  {-1, 2}, {1, 2}};
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         int f = file + j[0], r = rank + j[1];
         if (IsOnBoard(f, r) && b[r * 8 + f] == knight) AddPair(pairs, n, r * 8 + f);
     }

@@ -182,11 +182,10 @@ uint8_t TChessboard::CountListedSquaresNearBlackKing(const TSquareList& list) co
 }
 
 bool TChessboard::IsSquareNextToDoublyGuardedByQueen(int8_t file, int8_t rank) const {
-    static constexpr int8_t kSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
     const uint8_t queen = m_aWhitePieceSquares[WPS_QUEEN];
     // A stale table entry must not pass for the queen.
     if (!m_aPieceCounts[PC_WQ] || queen >= 64 || m_aSquares[queen] != WQ) return false;
-    for (const auto& step : kSteps) {
+    for (const auto& step : kKingStepsClockwise) {
         const int f = file + step[0], r = rank + step[1];
         if (!IsOnBoard(f, r)) continue;
         uint8_t defender;

@@ -115,8 +115,7 @@ static bool CanSliderEscapeWithCheck(TChessboard& b, uint8_t o, bool diagonal) {
 
 static bool CanKnightEscapeWithCheck(TChessboard& b, uint8_t o) {
     const uint8_t wk = b.WhiteKingSquare();
-    static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsClockwise) {
         const int f = FileOf(o) + j[0], r = RankOf(o) + j[1];
         if (!IsOnBoard(f, r)) continue;
         const uint8_t x = SquareOf(f, r);

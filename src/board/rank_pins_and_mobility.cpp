@@ -2,6 +2,7 @@
 // the post-move rules and the per-node hooks of the search.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
@@ -76,8 +77,7 @@ bool TChessboard::CanBlackPieceMove(int8_t file, int8_t rank) {
         return false;
     }
     case BN: {
-        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (const auto& j : kJumps)
+        for (const auto& j : kKnightJumpsClockwise)
             if (IsFreeForBlack(*this, file + j[0], rank + j[1])) return true;
         return false;
     }

@@ -142,8 +142,7 @@ bool TChessboard::CanWhitePieceMoveIgnoringCheck(uint8_t square) {
         return step(f - 1, r - 1) || step(f - 1, r + 1) || step(f + 1, r - 1) || step(f + 1, r + 1);
     case WN: {
         if (IsWhitePieceImmobilisedByPin(int8_t(f), int8_t(r))) return false;
-        static constexpr int8_t kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (const auto& j : kJumps)
+        for (const auto& j : kKnightJumpsClockwise)
             if (IsOnBoard(f + j[0], r + j[1]) && !IsWhitePiece(m_aSquares[SquareOf(f + j[0], r + j[1])])) return true;
         return false;
     }

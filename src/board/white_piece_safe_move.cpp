@@ -3,6 +3,7 @@
 // are weighed by a short exchange estimate.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
@@ -83,8 +84,6 @@ bool HasPawnSafeMove(TChessboard& b, uint8_t s) {
     return false;
 }
 
-constexpr int kDirections[8][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-
 // A black piece the slider takes at once, whatever guards it.
 bool IsWorthTakingAtOnce(uint8_t mover, uint8_t victim) {
     switch (mover) {
@@ -99,15 +98,16 @@ bool HasSliderSafeMove(TChessboard& b, uint8_t s, uint8_t code) {
     const int f = FileOf(s), r = RankOf(s);
     bool legal[8] = {};
     for (int d = first; d < last; ++d) {
-        const int tf = f + kDirections[d][0], tr = r + kDirections[d][1];
+        const auto& step = kKingStepsDiagonalFirstPlus[d];
+        const int tf = f + step[0], tr = r + step[1];
         legal[d] = IsOnBoard(tf, tr) && !b.DoesWhiteMoveBreakPin(s, SquareOf(tf, tr));
     }
     b.LiftPiece(s);
     bool found = false;
     for (int d = first; d < last && !found; ++d) {
         if (!legal[d]) continue;
-        for (int tf = f + kDirections[d][0], tr = r + kDirections[d][1]; IsOnBoard(tf, tr);
-             tf += kDirections[d][0], tr += kDirections[d][1]) {
+        const auto& step = kKingStepsDiagonalFirstPlus[d];
+        for (int tf = f + step[0], tr = r + step[1]; IsOnBoard(tf, tr); tf += step[0], tr += step[1]) {
             const uint8_t t = SquareOf(tf, tr);
             const uint8_t victim = b.m_aSquares[t];
             if (IsWhitePiece(victim)) break;

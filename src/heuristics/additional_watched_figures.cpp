@@ -12,8 +12,6 @@ namespace {
 inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
 inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 
-constexpr int kKnightJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-
 bool Contains(const uint8_t* squares, uint8_t count, uint8_t square) {
     for (uint8_t i = 0; i < count; ++i)
         if (squares[i] == square) return true;
@@ -110,7 +108,7 @@ bool TChessboard::CanBlackFigureReachGuardedSquare(uint8_t square) {
         return false;
     }
     if (code == BN) {
-        for (const auto& j : kKnightJumps) {
+        for (const auto& j : kKnightJumpsAscending) {
             const int f = file + j[0], r = rank + j[1];
             if (IsOnBoard(f, r) && !IsBlackPiece(m_aSquares[SquareOf(f, r)]) && usable(f, r)) return true;
         }

@@ -13,8 +13,6 @@ inline bool AreOnOneLine(int a, int b) {
     return df == 0 || dr == 0 || df == dr;
 }
 
-inline constexpr int8_t kKnightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-
 // The squares as they stand once a white move is made (the board itself is
 // not touched): the start square empty, the arrival square taken, castling
 // with its rook and en passant with the taken pawn.

@@ -133,10 +133,9 @@ bool TChessboard::CanWhitePieceTakeBlackOfficer(uint8_t square) {
         return false;
     }
     if (code == WB || code == WR || code == WQ) {
-        static constexpr int kDirs[8][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
         const int first = code == WR ? 4 : 0, last = code == WB ? 4 : 8;
         for (int d = first; d < last; ++d) {
-            const int df = kDirs[d][0], dr = kDirs[d][1];
+            const int df = kKingStepsDiagonalFirstPlus[d][0], dr = kKingStepsDiagonalFirstPlus[d][1];
             if (LeavesPinLine(*this, square, df, dr)) continue;
             int tf = f + df, tr = r + dr;
             while (IsOnBoard(tf, tr) && m_aSquares[SquareOf(tf, tr)] == 0) {
@@ -151,8 +150,7 @@ bool TChessboard::CanWhitePieceTakeBlackOfficer(uint8_t square) {
     }
     if (code == WN) {
         if (AreAligned(square, WhiteKingSquare()) && IsPinLineToWhiteKing(Fi(square), Ra(square))) return false;
-        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (const auto& j : kJumps) {
+        for (const auto& j : kKnightJumpsClockwise) {
             if (!IsOnBoard(f + j[0], r + j[1])) continue;
             const uint8_t t = SquareOf(f + j[0], r + j[1]);
             if (IsBlackOfficerCode(m_aSquares[t]) && WinsOfficer(*this, square, t)) return true;

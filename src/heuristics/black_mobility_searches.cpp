@@ -254,8 +254,7 @@ uint8_t TChessboard::CountUnwatchedBlackOfficersWithSafeMove() {
 namespace {
 
 bool CanBlackKnightJump(const TChessboard& b, int s) {
-    static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];
         if (!IsOnBoard(f, r)) continue;
         const uint8_t to = SquareOf(f, r);

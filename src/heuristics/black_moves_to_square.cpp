@@ -16,9 +16,7 @@ uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove*
     }
     if (others) {
         if (m_aPieceCounts[PC_BN]) {
-            static constexpr int8_t kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1},
-                                                    {-2, 1},  {2, 1},  {-1, 2},  {1, 2}};
-            for (const auto& j : kJumps) {
+            for (const auto& j : kKnightJumpsAscending) {
                 const int jf = f + j[0], jr = r + j[1];
                 if (IsOnBoard(jf, jr) && m_aSquares[SquareOf(jf, jr)] == BN &&
                     !IsBlackPieceImmobilisedByPin(int8_t(jf), int8_t(jr)))

@@ -12,9 +12,7 @@ namespace {
 inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
 inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 
-constexpr int kQueenSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
 constexpr int kBishopSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-constexpr int kKnightSteps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
 
 // Next to the white king, the square needs a black guard other than the
 // piece whose distances are wanted.
@@ -65,7 +63,7 @@ bool DoesJumpStopPawn(int w, int pawnRank, int arrival) {
 } // namespace
 
 uint8_t TChessboard::ExpandBlackQueenDistanceMap(int8_t* map, TSquareList64& frontier, uint8_t ownSquare) {
-    return ExpandDistanceMap(*this, map, frontier, ownSquare, kQueenSteps, [&](uint8_t idx) {
+    return ExpandDistanceMap(*this, map, frontier, ownSquare, kKingStepsByFile, [&](uint8_t idx) {
         return !CanWhiteTakeArrivingBlackPiece(Fi(idx), Ra(idx), kNoSquare) && IsKingStepCovered(*this, idx, ownSquare);
     });
 }
@@ -108,7 +106,7 @@ bool TChessboard::DoesWhiteWinMovedPiece(int8_t file, int8_t rank, uint8_t from,
 bool TChessboard::CanBlackKnightCatchWhitePawn(uint8_t knight, int8_t pawnFile, int8_t pawnRank, uint8_t previous) {
     const int pawn = SquareOf(pawnFile, pawnRank);
     const int distance = KingDistance(knight, pawn);
-    for (const auto& step : kKnightSteps) {
+    for (const auto& step : kKnightJumpsAscending) {
         const int f = FileOf(knight) + step[0], r = RankOf(knight) + step[1];
         if (!IsOnBoard(f, r)) continue;
         const uint8_t off = uint8_t(SquareOf(f, r));

@@ -2,6 +2,7 @@
 // pins against the black king, and for the line pieces a little more than
 // one free square, so that a piece shut in a one-square pocket counts as
 // immobile. No move is generated.
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
@@ -20,7 +21,6 @@ constexpr int kStraight[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 constexpr int kDiagonal[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
 // Queen order: file offset outer, rank offset inner.
-constexpr int kAll[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
 
 // The line piece on P stepping to its free neighbour N has somewhere to go
 // beyond the pocket: another free neighbour of P, or a free neighbour of N
@@ -78,9 +78,8 @@ bool TChessboard::CanBlackPieceOnSquareMove(int8_t file, int8_t rank) {
 }
 
 bool TChessboard::CanBlackKnightMove(int8_t file, int8_t rank) {
-    static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     bool anyFree = false;
-    for (const auto& j : kJumps) anyFree |= IsFreeForBlack(*this, file + j[0], rank + j[1]);
+    for (const auto& j : kKnightJumpsClockwise) anyFree |= IsFreeForBlack(*this, file + j[0], rank + j[1]);
     if (!anyFree) return false;
     // A knight never moves along the line to its king: any pin holds it.
     const uint8_t square = SquareOf(file, rank), king = BlackKingSquare();
@@ -113,7 +112,7 @@ bool TChessboard::HasBlackBishopRoom(int8_t file, int8_t rank) {
 }
 
 bool TChessboard::HasBlackQueenRoom(int8_t file, int8_t rank) {
-    for (const auto& d : kAll) {
+    for (const auto& d : kKingStepsByFile) {
         const int f = file + d[0], r = rank + d[1];
         if (!IsFreeForBlack(*this, f, r) || !PinAllows(*this, file, rank, f, r)) continue;
         return HasQueenRoomBeyondNeighbour(file, rank, int8_t(f), int8_t(r));
@@ -130,12 +129,11 @@ bool TChessboard::HasBishopRoomBeyondNeighbour(int8_t file, int8_t rank, int8_t 
 }
 
 bool TChessboard::HasQueenRoomBeyondNeighbour(int8_t file, int8_t rank, int8_t nFile, int8_t nRank) {
-    return HasRoomBeyond(*this, kAll, file, rank, nFile, nRank);
+    return HasRoomBeyond(*this, kKingStepsByFile, file, rank, nFile, nRank);
 }
 
 bool TChessboard::HasNonBlackNeighbourSquare(int8_t file, int8_t rank) const {
-    static constexpr int kOrder[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (const auto& d : kOrder)
+    for (const auto& d : kKingStepsStraightFirst)
         if (IsFreeForBlack(*this, file + d[0], rank + d[1])) return true;
     return false;
 }

@@ -20,8 +20,6 @@ inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 
 inline bool IsBlackOfficerCode(uint8_t code) { return code == BB || code == BR || code == BQ || code == BN; }
 
-constexpr int kKnightJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-
 inline bool IsCornerSquare(int s) { return IsEdgeCoordinate(FileOf(s)) && IsEdgeCoordinate(RankOf(s)); }
 
 int16_t Material(const TChessboard& b, bool black) {
@@ -95,7 +93,7 @@ bool TChessboard::IsGuardedByBlockedBlackFigure(int8_t file, int8_t rank, const 
             const bool diagonal = df && dr;
             if (diagonal ? (code & 0x04) && code != BN : (code & 0x08) && code != BN) return true;
         }
-    for (const auto& j : kKnightJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = file + j[0], r = rank + j[1];
         if (IsOnBoard(f, r) && blocked[SquareOf(f, r)] && m_aSquares[SquareOf(f, r)] == BN) return true;
     }
@@ -290,7 +288,7 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
             if (!isBlocked && !exempt(s)) ++mobileBishops;
         } else if (code == BN) {
             bool isBlocked = true;
-            for (const auto& j : kKnightJumps) {
+            for (const auto& j : kKnightJumpsAscending) {
                 const int f = file + j[0], r = rank + j[1];
                 if (IsOnBoard(f, r) && !IsBlackPiece(m_aSquares[SquareOf(f, r)])) isBlocked = false;
             }

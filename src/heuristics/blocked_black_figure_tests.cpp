@@ -270,15 +270,13 @@ bool TChessboard::CanBlackPieceStep(uint8_t square) {
                 return true;
         return false;
     }
-    static constexpr int kSteps[8][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     int first = 0, last = 8;
-    const int(*steps)[2] = kSteps;
+    const int(*steps)[2] = kKingStepsDiagonalFirst;
     switch (code) {
     case BB: last = 4; break;
     case BR: first = 4; break;
     case BQ: break;
-    case BN: steps = kJumps; break;
+    case BN: steps = kKnightJumpsAscending; break;
     default: return false;
     }
     for (int i = first; i < last; ++i) {
@@ -297,17 +295,15 @@ bool TChessboard::CanBlackPieceStep(uint8_t square) {
 
 bool TChessboard::HasMovableBlackBlocker(uint8_t square) {
     if (square >= 64) return false;
-    static constexpr int kSteps[8][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     const uint8_t code = m_aSquares[square];
     const int file = FileOf(square), rank = RankOf(square);
     int first = 0, last = 8;
-    const int(*steps)[2] = kSteps;
+    const int(*steps)[2] = kKingStepsDiagonalFirst;
     switch (code) {
     case BB: last = 4; break;
     case BR: first = 4; break;
     case BQ: break;
-    case BN: steps = kJumps; break;
+    case BN: steps = kKnightJumpsAscending; break;
     default: return false;
     }
     for (int i = first; i < last; ++i) {

@@ -3,6 +3,7 @@
 // counts of the watched black figures that are still blocked.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "search/search_context.h"
@@ -14,16 +15,14 @@ inline bool IsBlockingCode(uint8_t code) { return IsBlackPiece(code) && code != 
 // Every neighbour of the officer in its own directions (knight: its jump
 // squares) that lies on the board holds a blocking piece.
 bool PassesNeighbourTest(const uint8_t* squares, uint8_t square) {
-    static constexpr int kSteps[8][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     const int file = FileOf(square), rank = RankOf(square);
     int first = 0, last = 8;
-    const int(*steps)[2] = kSteps;
+    const int(*steps)[2] = kKingStepsDiagonalFirst;
     switch (squares[square]) {
     case BB: last = 4; break;
     case BR: first = 4; break;
     case BQ: break;
-    case BN: steps = kJumps; break;
+    case BN: steps = kKnightJumpsClockwise; break;
     default: return false;
     }
     for (int i = first; i < last; ++i) {

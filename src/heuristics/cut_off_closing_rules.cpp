@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_rules.h"
@@ -32,7 +33,6 @@ bool IsBoxWall(const TChessboard& b, int f, int r) {
 
 constexpr int kDiagonalSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 constexpr int kStraightSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-constexpr int kKnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
 template <size_t N> bool AreStepsWalled(const TChessboard& b, int s, const int (&steps)[N][2]) {
     for (const auto& d : steps)
@@ -150,7 +150,7 @@ bool TChessboard::AreBlackOfficersBoxedIn(TSquareList& queens) const {
             if (!AreStepsWalled(*this, s, kDiagonalSteps) || !AreStepsWalled(*this, s, kStraightSteps)) return false;
             break;
         case BN:
-            if (!AreStepsWalled(*this, s, kKnightSteps)) return false;
+            if (!AreStepsWalled(*this, s, kKnightJumpsClockwise)) return false;
             break;
         default: break;
         }

@@ -277,10 +277,9 @@ uint8_t TChessboard::ListWhiteKingDiscoveringSteps(uint8_t* out) {
     const int df = Sign(FileOf(wk) - FileOf(bk)), dr = Sign(RankOf(wk) - RankOf(bk));
     const uint8_t behind = FirstOccupiedSquare(m_aSquares, FileOf(wk), RankOf(wk), df, dr);
     if (behind == kNoSquare || !IsWhiteDiagonalSlider(m_aSquares[behind])) return 0;
-    static constexpr int kSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
     uint8_t n = 0;
     m_aSquares[wk] = 0;
-    for (const auto& step : kSteps) {
+    for (const auto& step : kKingStepsClockwise) {
         if ((step[0] == df && step[1] == dr) || (step[0] == -df && step[1] == -dr)) continue;
         const int f = FileOf(wk) + step[0], r = RankOf(wk) + step[1];
         if (!IsOnBoard(f, r) || IsWhitePiece(m_aSquares[SquareOf(f, r)])) continue;

@@ -153,8 +153,7 @@ bool TChessboard::TestBlackFigureActivity(uint32_t move) {
     // Two free runs (jumps) and the figure is active enough.
     int free = 0;
     if (kind == PK_KNIGHT) {
-        static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-        for (const auto& j : kJumps) {
+        for (const auto& j : kKnightJumpsAscending) {
             const int f = f0 + j[0], r = r0 + j[1];
             if (IsOnBoard(f, r) && !IsBlackPiece(m_aSquares[SquareOf(f, r)]) && ++free == 2) return false;
         }

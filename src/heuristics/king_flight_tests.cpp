@@ -1,6 +1,7 @@
 // Whether the white king still has a square to step to. The in-place form
 // lets the king shield a square behind it on a black line; the lifted form
 // does not.
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
@@ -10,10 +11,8 @@ bool IsWhiteKingFlight(const TChessboard& b, int f, int r) {
            !b.IsSquareAttackedByBlack(int8_t(f), int8_t(r));
 }
 
-constexpr int kKingSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
-
 bool HasWhiteKingFlightInPlace(const TChessboard& b) {
-    for (const auto& step : kKingSteps)
+    for (const auto& step : kKingStepsClockwise)
         if (IsWhiteKingFlight(b, b.m_nWhiteKingFile + step[0], b.m_nWhiteKingRank + step[1])) return true;
     return false;
 }

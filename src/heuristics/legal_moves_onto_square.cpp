@@ -60,8 +60,7 @@ uint8_t TChessboard::GenerateLegalWhiteMovesOntoSquare(uint8_t target, TChessMov
             return AddKingStep(*this, target, moves);
     }
     uint8_t n = 0;
-    static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = tf + j[0], r = tr + j[1];
         if (!IsOnBoard(f, r) || m_aSquares[SquareOf(f, r)] != WN) continue;
         if (!IsWhitePieceImmobilisedByPin(int8_t(f), int8_t(r))) PutMove(moves + n++, SquareOf(f, r), target);
@@ -76,9 +75,9 @@ uint8_t TChessboard::GenerateLegalWhiteMovesOntoSquare(uint8_t target, TChessMov
             if (ReachesAlongLine(*this, m_aWhitePieceSquares[WPS_ROOK1 + i], target, true, false))
                 PutMove(moves + n++, m_aWhitePieceSquares[WPS_ROOK1 + i], target);
     } else {
-        static constexpr int kRays[8][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         for (int i = 0; i < 8; ++i) {
-            const uint8_t p = FirstOccupiedSquare(m_aSquares, tf, tr, kRays[i][0], kRays[i][1]);
+            const auto& ray = kKingStepsDiagonalFirst[i];
+            const uint8_t p = FirstOccupiedSquare(m_aSquares, tf, tr, ray[0], ray[1]);
             if (p == kNoSquare) continue;
             const uint8_t code = m_aSquares[p];
             if (!(i < 4 ? IsWhiteDiagonalSlider(code) : IsWhiteStraightSlider(code))) continue;

@@ -1,6 +1,7 @@
 // Line-of-sight scope of both sides weighted toward the black king's
 // neighbourhood, the balance the start analysis draws from it, and the
 // census of men on the board.
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
 
@@ -28,13 +29,12 @@ uint16_t SumRays(const TChessboard& b, int file, int rank, bool white, const int
 
 constexpr int kStraight[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 constexpr int kDiagonal[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-constexpr int kKnightJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
 
 uint16_t KnightScope(const TChessboard& b, int square, bool white) {
     const uint8_t own = white ? WHITE : BLACK;
     const int king = b.BlackKingSquare();
     uint16_t sum = 0;
-    for (const auto& j : kKnightJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = FileOf(square) + j[0], r = RankOf(square) + j[1];
         if (!IsOnBoard(f, r)) continue;
         const int s = SquareOf(f, r);

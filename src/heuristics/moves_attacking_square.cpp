@@ -24,9 +24,8 @@ inline bool IsOnDiagonalWith(int x, int t) {
 
 // The squares next to both a and b, in the king-step order around a.
 int CommonNeighbours(int a, int b, uint8_t* out) {
-    static constexpr int8_t kSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
     int n = 0;
-    for (const auto& s : kSteps) {
+    for (const auto& s : kKingStepsClockwise) {
         const int f = FileOf(a) + s[0], r = RankOf(a) + s[1];
         if (IsOnBoard(f, r) && KingDistance(SquareOf(f, r), b) == 1) out[n++] = SquareOf(f, r);
     }

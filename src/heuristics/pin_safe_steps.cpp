@@ -1,5 +1,6 @@
 // Whether a black piece can step at all, whether it is boxed in by its own
 // men, and the squares any piece reaches or guards; no move is generated.
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "heuristics/pin_safe_step.h"
 
@@ -7,7 +8,6 @@ namespace {
 
 constexpr int kStraightSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-constexpr int kKnightJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
 
 bool HasSafeBlackStep(const TChessboard& b, int file, int rank, const int (*steps)[2]) {
     const int s = SquareOf(file, rank);
@@ -53,7 +53,7 @@ bool TChessboard::CanBlackBishopMove(int8_t file, int8_t rank) const {
 bool TChessboard::IsBlackPieceBoxedIn(int8_t file, int8_t rank) const {
     const uint8_t code = m_aSquares[SquareOf(file, rank)];
     if (code == BN) {
-        for (const auto& j : kKnightJumps) {
+        for (const auto& j : kKnightJumpsAscending) {
             const int f = file + j[0], r = rank + j[1];
             if (IsOnBoard(f, r) && !IsBlackPiece(m_aSquares[SquareOf(f, r)])) return false;
         }
@@ -103,7 +103,7 @@ void TChessboard::ListSquaresReachedByPiece(uint8_t square, TSquareList& list) c
         if (white ? IsWhitePieceImmobilisedByPin(int8_t(file), int8_t(rank))
                   : IsBlackPieceImmobilisedByPin(int8_t(file), int8_t(rank)))
             return;
-        for (const auto& j : kKnightJumps)
+        for (const auto& j : kKnightJumpsAscending)
             if (IsOnBoard(file + j[0], rank + j[1])) InsertReached(list, SquareOf(file + j[0], rank + j[1]));
         return;
     }

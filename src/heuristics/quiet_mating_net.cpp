@@ -27,9 +27,9 @@ bool IsHeldByPin(const TChessboard& b, int from, int to) {
 // A black slider on s can take a white piece along one of the directions,
 // by a move other than the reply.
 bool CanSliderCaptureElsewhere(const TChessboard& b, int s, bool diagonal, const TChessMove& reply) {
-    static constexpr int kSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (int d = diagonal ? 4 : 0; d < (diagonal ? 8 : 4); ++d) {
-        const uint8_t t = FirstOccupiedSquare(b.m_aSquares, FileOf(s), RankOf(s), kSteps[d][0], kSteps[d][1]);
+        const auto& step = kKingStepsStraightFirstPlus[d];
+        const uint8_t t = FirstOccupiedSquare(b.m_aSquares, FileOf(s), RankOf(s), step[0], step[1]);
         if (t == kNoSquare || !IsWhitePiece(b.m_aSquares[t])) continue;
         if (!IsHeldByPin(b, s, t) && !IsMove(reply, s, t)) return true;
     }
@@ -97,12 +97,11 @@ bool TChessboard::IsBlackMoveForced(const TChessMove& move) {
     }
     if (m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BN] == 0)
         return true;
-    static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
         if (!IsBlackPiece(code) || code < BB) continue;
         if (code == BN) {
-            for (const auto& j : kJumps) {
+            for (const auto& j : kKnightJumpsClockwise) {
                 const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];
                 if (!IsOnBoard(f, r)) continue;
                 const int t = SquareOf(f, r);

@@ -63,8 +63,7 @@ uint8_t TChessboard::ListWhiteMenInReachOf(uint8_t square, uint8_t* out) {
     } else if (kind == PK_KNIGHT) {
         const bool pinned = white ? IsWhitePieceImmobilisedByPin(int8_t(f), int8_t(r))
                                   : IsBlackPieceImmobilisedByPin(int8_t(f), int8_t(r));
-        static const int8_t kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-        for (const auto& j : kJumps) add(f + j[0], r + j[1], pinned ? 64 : 0);
+        for (const auto& j : kKnightJumpsAscending) add(f + j[0], r + j[1], pinned ? 64 : 0);
     } else if (kind == PK_KING) {
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr)

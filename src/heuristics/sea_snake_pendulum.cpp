@@ -267,8 +267,7 @@ bool TChessboard::HasBlackPieceFreeNeighbourSquare(uint8_t square) const {
         return IsOnBoard(nf, nr) && !IsBlackPiece(m_aSquares[SquareOf(nf, nr)]);
     };
     if (code == BN) {
-        static const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (auto& j : jumps)
+        for (auto& j : kKnightJumpsClockwise)
             if (free(f + j[0], r + j[1])) return true;
         return false;
     }
@@ -468,8 +467,7 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
                 }
                 if (squares.m_nCount == 1 && HasBlackPieceFreeNeighbourSquare(uint8_t(s))) AddOnce(loose, uint8_t(s));
             } else if (code == BN) {
-                static const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-                for (auto& j : jumps) {
+                for (auto& j : kKnightJumpsClockwise) {
                     const int nf = f + j[0], nr = r + j[1];
                     if (!IsOnBoard(nf, nr) || IsBlackPiece(m_aSquares[SquareOf(nf, nr)]) ||
                         CanWhitePawnCaptureOnSquare(int8_t(nf), int8_t(nr)))

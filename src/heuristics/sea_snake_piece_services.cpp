@@ -4,6 +4,7 @@
 // mating move. Each answers so that nothing is claimed it did not verify.
 #include <algorithm>
 
+#include "board/board_geometry.h"
 #include "heuristics/sea_snake_common.h"
 
 namespace {
@@ -187,7 +188,6 @@ void TChessboard::ListPieceTargetSquares(uint8_t square, TSquareList& out) {
             if (m_aSquares[SquareOf(tf, tr)]) break;
         }
     };
-    static const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     switch (kind) {
     case PK_PAWN: {
         const int dr = white ? 1 : -1;
@@ -196,7 +196,7 @@ void TChessboard::ListPieceTargetSquares(uint8_t square, TSquareList& out) {
         break;
     }
     case PK_KNIGHT:
-        for (auto& j : jumps) add(f + j[0], r + j[1]);
+        for (auto& j : kKnightJumpsClockwise) add(f + j[0], r + j[1]);
         break;
     case PK_KING:
         for (int df = -1; df <= 1; ++df)

@@ -1,10 +1,9 @@
 // A white bishop or knight on the first rank that black pawns on the second
 // rank shut in: the material rules count it out of White's minor force.
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
-
-constexpr int kKnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
 // Every square the piece could step to is occupied, and the black men among
 // the occupants are all pawns of the second rank, at least one of them.
@@ -20,7 +19,7 @@ bool IsShutInByBlackPawns(const TChessboard& b, int file, bool knight) {
         return true;
     };
     if (knight) {
-        for (const auto& s : kKnightSteps)
+        for (const auto& s : kKnightJumpsClockwise)
             if (!check(file + s[0], s[1])) return false;
     } else {
         // From the first rank a bishop only leaves upwards.

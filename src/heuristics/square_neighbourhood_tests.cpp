@@ -6,12 +6,6 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 
-namespace {
-
-constexpr int8_t kKnightSteps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
-
-} // namespace
-
 uint8_t TChessboard::ListWhiteInterposersForSquare(int8_t file, int8_t rank, uint8_t* pairs) const {
     const int s = SquareOf(file, rank);
     const int king = WhiteKingSquare();
@@ -42,7 +36,7 @@ uint8_t TChessboard::ListWhiteInterposersForSquare(int8_t file, int8_t rank, uin
                 if (p < 64 && IsKnightJump(p, s)) add(p);
             }
         } else {
-            for (const auto& j : kKnightSteps) {
+            for (const auto& j : kKnightJumpsAscending) {
                 const int f = file + j[0], r = rank + j[1];
                 if (IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == WN) add(SquareOf(f, r));
             }
@@ -64,8 +58,7 @@ uint8_t TChessboard::ListWhiteInterposersForSquare(int8_t file, int8_t rank, uin
         return n;
     }
     // Without the table: the first piece along each line from the square.
-    static constexpr int8_t kLines[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (const auto& l : kLines) {
+    for (const auto& l : kKingStepsStraightFirst) {
         const uint8_t p = FirstOccupiedSquare(m_aSquares, file, rank, l[0], l[1]);
         if (p == kNoSquare) continue;
         const uint8_t code = m_aSquares[p];
@@ -81,7 +74,7 @@ uint8_t TChessboard::GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, 
     if ((d & 1) != 0 || d > 6) return 0;
     const int from = SquareOf(file, rank), king = WhiteKingSquare();
     uint8_t n = 0;
-    for (const auto& j : kKnightSteps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = file + j[0], r = rank + j[1];
         if (!IsOnBoard(f, r)) continue;
         const int to = SquareOf(f, r);
@@ -92,7 +85,7 @@ uint8_t TChessboard::GenerateBlackKnightCheckingMoves(int8_t file, int8_t rank, 
 }
 
 bool TChessboard::AreKnightSquaresHeldByBlack(int8_t file, int8_t rank, uint8_t allowKing) const {
-    for (const auto& j : kKnightSteps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = file + j[0], r = rank + j[1];
         if (!IsOnBoard(f, r)) continue;
         const uint8_t code = m_aSquares[SquareOf(f, r)];
@@ -104,12 +97,11 @@ bool TChessboard::AreKnightSquaresHeldByBlack(int8_t file, int8_t rank, uint8_t 
 namespace {
 
 uint8_t CountStepsOfPiece(const uint8_t* squares, uint8_t square, bool diagonal) {
-    static constexpr int8_t kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     const uint8_t colour = squares[square] & 0xC0;
     const int f = FileOf(square), r = RankOf(square);
     uint8_t n = 0;
     for (int i = diagonal ? 4 : 0; i < (diagonal ? 8 : 4); ++i) {
-        const int nf = f + kSteps[i][0], nr = r + kSteps[i][1];
+        const int nf = f + kKingStepsStraightFirst[i][0], nr = r + kKingStepsStraightFirst[i][1];
         if (IsOnBoard(nf, nr) && (squares[SquareOf(nf, nr)] & colour) == 0) ++n;
     }
     return n;

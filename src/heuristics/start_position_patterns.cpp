@@ -12,10 +12,8 @@
 
 namespace {
 
-constexpr int kNeighbourSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
-
 template <class Visit> void ForEachNeighbour(int f, int r, Visit visit) {
-    for (const auto& step : kNeighbourSteps)
+    for (const auto& step : kKingStepsClockwise)
         if (IsOnBoard(f + step[0], r + step[1])) visit(f + step[0], r + step[1]);
 }
 
@@ -122,7 +120,7 @@ TSquareList& TChessboard::ListWhiteLineGuardsOfBlackKingZone(TSquareList& list, 
 TSquareList& TChessboard::FindCapturableSoleGuardOfBlackKingZone(TSquareList& list, uint8_t) {
     list.Clear();
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
-    for (const auto& step : kNeighbourSteps) {
+    for (const auto& step : kKingStepsClockwise) {
         const int f = kf + step[0], r = kr + step[1];
         if (!IsOnBoard(f, r)) continue;
         uint8_t attackers[32];

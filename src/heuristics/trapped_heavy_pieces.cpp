@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 
 namespace {
@@ -57,8 +58,7 @@ bool IsWhitePieceOnLineCovered(TChessboard& b, uint8_t square, uint8_t lifted) {
 template <bool Rook>
 uint8_t CountOpenLines(TChessboard& b, uint8_t s, int ef, int er) {
     static constexpr int kRookDirs[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
-    static constexpr int kQueenDirs[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-    const int(*dirs)[2] = Rook ? kRookDirs : kQueenDirs;
+    const int(*dirs)[2] = Rook ? kRookDirs : kKingStepsByFile;
     const int n = Rook ? 4 : 8;
     uint8_t count = 0;
     for (int i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 // safe black moves.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
 
@@ -55,9 +56,8 @@ bool TChessboard::IsSquareTouchedByListedPiece(uint8_t square, const uint8_t* ma
 }
 
 bool TChessboard::IsBlackKnightStuckOn(int8_t file, int8_t rank) {
-    static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     const uint8_t from = SquareOf(file, rank);
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = file + j[0], r = rank + j[1];
         if (!IsOnBoard(f, r)) continue;
         const uint8_t to = SquareOf(f, r), code = m_aSquares[to];

@@ -3,6 +3,7 @@
 // the freedom gate and the distance tests before any line walk.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
 
@@ -11,22 +12,20 @@ namespace {
 // Directions (file, rank) in which the piece on the square has the next two
 // squares empty; stops counting at 2.
 int CountOpenDirections(const uint8_t* squares, int square, bool straight, bool diagonal) {
-    static constexpr int8_t kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     const int f = FileOf(square), r = RankOf(square);
     int open = 0;
     for (int i = straight ? 0 : 4; i < (diagonal ? 8 : 4) && open < 2; ++i) {
-        const int f1 = f + kSteps[i][0], r1 = r + kSteps[i][1];
-        const int f2 = f1 + kSteps[i][0], r2 = r1 + kSteps[i][1];
+        const int f1 = f + kKingStepsStraightFirst[i][0], r1 = r + kKingStepsStraightFirst[i][1];
+        const int f2 = f1 + kKingStepsStraightFirst[i][0], r2 = r1 + kKingStepsStraightFirst[i][1];
         if (IsOnBoard(f2, r2) && !squares[SquareOf(f1, r1)] && !squares[SquareOf(f2, r2)]) ++open;
     }
     return open;
 }
 
 int CountKnightExits(const uint8_t* squares, int square) {
-    static constexpr int8_t kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     const int f = FileOf(square), r = RankOf(square);
     int exits = 0;
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int jf = f + j[0], jr = r + j[1];
         if (IsOnBoard(jf, jr) && !IsBlackPiece(squares[SquareOf(jf, jr)]) && ++exits >= 2) break;
     }

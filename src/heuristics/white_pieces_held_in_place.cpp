@@ -17,7 +17,6 @@ inline bool IsBlackOfficerCode(uint8_t code) { return code == BB || code == BR |
 inline bool IsWhiteOfficerCode(uint8_t code) { return IsWhitePiece(code) && code > 0x43; }
 
 // Jumps in ascending order of the square offset: -17, -15, -10, -6, +6, +10, +15, +17.
-constexpr int kKnightJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
 
 // A black pawn diagonally above the square may take on it without leaving a
 // pin line to its king.
@@ -90,7 +89,7 @@ bool TChessboard::IsWhiteOfficerImmobile(uint8_t square) {
     if (IsWhitePieceBlockedByOwnPieces(square)) return true;
     if (m_aSquares[square] != WN) return false;
     const int file = FileOf(square), rank = RankOf(square);
-    for (const auto& j : kKnightJumps) {
+    for (const auto& j : kKnightJumpsAscending) {
         const int f = file + j[0], r = rank + j[1];
         if (!IsOnBoard(f, r)) continue;
         const int t = SquareOf(f, r);

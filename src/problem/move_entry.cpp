@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/board_geometry.h"
 #include "problem/chess_exception.h"
 #include "problem/move_notation.h"
 #include "problem/tags_variants.h"
@@ -255,8 +256,7 @@ uint8_t FindPosFrom(const TChessboard& position, uint8_t piece, uint8_t target, 
             addDiagonalPawns(code, behind);
         }
     } else if (kind == PK_KNIGHT) {
-        static constexpr int8_t kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (const auto& j : kJumps) {
+        for (const auto& j : kKnightJumpsClockwise) {
             const int f = tf + j[0], r = tr + j[1];
             if (IsOnBoard(f, r) && sq[SquareOf(f, r)] == code) add(SquareOf(f, r));
         }

@@ -3,8 +3,7 @@
 #include "board/chessboard.h"
 
 bool TChessboard::IsBlackKnightBoxedIn(int8_t file, int8_t rank) const {
-    static constexpr int8_t kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsClockwise) {
         const int f = file + j[0], r = rank + j[1];
         if (!IsOnBoard(f, r)) continue;
         const uint8_t code = m_aSquares[SquareOf(f, r)];

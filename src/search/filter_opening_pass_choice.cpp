@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "search/filter_opening_stages.h"
 
 namespace {
@@ -163,8 +164,7 @@ bool IsBishopAndRookPawnFirstPass(const TChessboard& b) {
 } // namespace
 
 bool IsBlackKnightWalledIn(const TChessboard& board, uint8_t square) {
-    static const int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-    for (const auto& j : kJumps) {
+    for (const auto& j : kKnightJumpsClockwise) {
         const int f = FileOf(square) + j[0], r = RankOf(square) + j[1];
         if (!IsOnBoard(f, r)) continue;
         const uint8_t code = board.m_aSquares[SquareOf(f, r)];
@@ -176,7 +176,6 @@ bool IsBlackKnightWalledIn(const TChessboard& board, uint8_t square) {
 bool TChessboard::IsLockedPositionWithSingleFlight() {
     const uint8_t* c = m_aPieceCounts;
     if (c[PC_BP] == 0 || c[PC_WQ] || c[PC_BQ] || c[PC_WR] || c[PC_BR]) return false;
-    static const int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
         if (code == WP) {
@@ -189,7 +188,7 @@ bool TChessboard::IsLockedPositionWithSingleFlight() {
             }
         } else if (code == WN) {
             if (HasBlackPawnInFront(*this, s)) continue;
-            for (const auto& j : kJumps) {
+            for (const auto& j : kKnightJumpsClockwise) {
                 const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];
                 if (IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] != WP) return false;
             }

@@ -3,6 +3,7 @@
 // zugzwang move map; the keys of the single-queen target search.
 #include <cstring>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "heuristics/move_set.h"
 #include "heuristics/special_heuristics.h"
@@ -32,8 +33,6 @@ template <int N> bool AreStepsShut(const TChessboard& b, uint8_t square, const i
 
 constexpr int kDiagonal[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 constexpr int kStraight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-constexpr int kAround[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-constexpr int kKnight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
 // The stored analysis bytes of a map entry read as its square list; a count
 // beyond the list's room is cut to it.
@@ -97,8 +96,8 @@ bool TChessboard::AreListedBlackFiguresStillBlocked() {
         switch (m_aSquares[s]) {
         case BB: shut = AreStepsShut(*this, s, kDiagonal); break;
         case BR: shut = AreStepsShut(*this, s, kStraight); break;
-        case BQ: shut = AreStepsShut(*this, s, kAround); break;
-        case BN: shut = AreStepsShut(*this, s, kKnight); break;
+        case BQ: shut = AreStepsShut(*this, s, kKingStepsByFile); break;
+        case BN: shut = AreStepsShut(*this, s, kKnightJumpsClockwise); break;
         default: break;
         }
         if (!shut) return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "heuristics/forced_promotion.h"
 #include "problem/chess_problem.h"
 #include "search/board_scans.h"
@@ -18,8 +19,6 @@ using namespace reply_ordering;
 using namespace light_promotion;
 
 namespace {
-
-constexpr int kKnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
 uint8_t FindPiece(const TChessboard& b, uint8_t code) {
     for (uint8_t s = 0; s < 64; ++s)
@@ -178,7 +177,7 @@ void ScoreKnightMove(TReply& r) {
         if (node.m_shSearchFlags & 0x2) r.b += (KingDistance(r.to, king) - KingDistance(r.from, king)) / 2;
     }
     if (r.facts.m_nWhiteOfficers <= 2 && r.facts.m_nBlackOfficers >= 2) {
-        for (const auto& st : kKnightSteps) {
+        for (const auto& st : kKnightJumpsClockwise) {
             const int f = FileOf(r.to) + st[0], rk = RankOf(r.to) + st[1];
             if (!IsOnBoard(f, rk)) continue;
             const uint8_t code = r.child.m_aSquares[SquareOf(f, rk)];

@@ -59,8 +59,7 @@ bool TChessboard::DoesBlackPieceGuardKingZone(int8_t file, int8_t rank) const {
     };
     if (code == BN) {
         if (std::max(df, dr) > 3 || (df > 2 && dr > 2)) return false;
-        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (const auto& j : kJumps)
+        for (const auto& j : kKnightJumpsClockwise)
             if (openZoneSquare(file + j[0], rank + j[1])) return true;
         return false;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
 #include "search/node_filter_predicates.h"
@@ -11,8 +12,6 @@
 namespace {
 
 bool IsWhiteOfficer(uint8_t code) { return IsWhitePiece(code) && (code & 0x1F) >= PK_BISHOP; }
-
-constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
 // 16 x king distance + rank difference + file difference.
 uint8_t DistanceKey(uint8_t a, uint8_t b) {
@@ -39,8 +38,7 @@ uint8_t TChessboard::FindPieceCheckingWhiteKing() const {
         if (kf > 0 && m_aSquares[SquareOf(kf - 1, kr + 1)] == BP) return SquareOf(kf - 1, kr + 1);
         if (kf < 7 && m_aSquares[SquareOf(kf + 1, kr + 1)] == BP) return SquareOf(kf + 1, kr + 1);
     }
-    static constexpr int kLines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    for (const auto& l : kLines) {
+    for (const auto& l : kKingStepsStraightFirstPlus) {
         const uint8_t mask = l[0] && l[1] ? 0x84 : 0x88;
         for (int f = kf + l[0], r = kr + l[1]; IsOnBoard(f, r); f += l[0], r += l[1]) {
             const uint8_t c = m_aSquares[SquareOf(f, r)];
@@ -49,7 +47,7 @@ uint8_t TChessboard::FindPieceCheckingWhiteKing() const {
             break;
         }
     }
-    for (const auto& j : kJumps)
+    for (const auto& j : kKnightJumpsClockwise)
         if (IsOnBoard(kf + j[0], kr + j[1]) && m_aSquares[SquareOf(kf + j[0], kr + j[1])] == BN)
             return SquareOf(kf + j[0], kr + j[1]);
     return kNoSquare;
@@ -120,7 +118,7 @@ bool TChessboard::CanWhiteOfficerStopBlackPawn(uint8_t pawn) {
             case WN:
                 stops = s == target || IsKnightJump(s, target);
                 for (int k = 0; k < 8 && !stops && j >= 1; ++k) {
-                    const int f = FileOf(s) + kJumps[k][0], r = RankOf(s) + kJumps[k][1];
+                    const int f = FileOf(s) + kKnightJumpsClockwise[k][0], r = RankOf(s) + kKnightJumpsClockwise[k][1];
                     if (!IsOnBoard(f, r)) continue;
                     const uint8_t via = SquareOf(f, r);
                     stops = !IsWhitePiece(m_aSquares[via]) && !IsSquareAttackedByBlack(int8_t(f), int8_t(r)) &&
@@ -246,7 +244,7 @@ bool TChessboard::IsBlackPawnChainDefended(uint8_t square) const {
                 for (int dr = -1; dr <= 1; dr += 2)
                     if (holds(f + df, r + dr, BB, BQ)) return true;
         if (straight && (holds(f - 1, r, BR, BQ) || holds(f + 1, r, BR, BQ) || holds(f, r + 1, BR, BQ))) return true;
-        for (const auto& j : kJumps)
+        for (const auto& j : kKnightJumpsClockwise)
             if (holds(f + j[0], r + j[1], BN, BN)) return true;
     }
     return false;

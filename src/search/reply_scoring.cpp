@@ -1144,8 +1144,7 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
             stepAdded = 0;
         }
     };
-    static constexpr int kDirs[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-    for (const auto& d : kDirs) {
+    for (const auto& d : kKingStepsByFile) {
         const int qf = FileOf(r.to) + d[0], qr = RankOf(r.to) + d[1];
         if (IsOnBoard(qf, qr)) {
             const uint8_t q = SquareOf(qf, qr);

@@ -79,7 +79,5 @@ private:
 
 inline uint8_t PieceValue(uint8_t code) { return g_aPieceValue[code & 0x1F]; }
 
-inline constexpr int8_t kKnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-
 } // namespace reply_tests
 

@@ -3,6 +3,7 @@
 // saved by a check; and how many king-zone squares a line piece covers.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "search/reply_tests_b.h"
 
 using reply_tests::ChildSlot;
@@ -68,7 +69,7 @@ uint8_t TChessboard::EvaluateWhiteKnightFork(uint8_t square) {
         const bool heavy = (code & 0x1F) == PK_ROOK || (code & 0x1F) == PK_QUEEN;
         return blackOfficers == 1 || (heavy && blackHeavy == 1);
     };
-    for (const auto& j : reply_tests::kKnightSteps) {
+    for (const auto& j : kKnightJumpsClockwise) {
         const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];
         if (!IsOnBoard(f, r)) continue;
         const int d = SquareOf(f, r);

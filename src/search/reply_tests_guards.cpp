@@ -2,6 +2,7 @@
 // attack it, or it steps off a line and uncovers a slider behind it.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "search/reply_tests_b.h"
 
 using reply_tests::MayWhitePieceGoTo;
@@ -64,7 +65,7 @@ bool PawnRule(TChessboard& b, int s, int t) {
 }
 
 bool KnightRule(const TChessboard& b, int s, int t) {
-    for (const auto& j : reply_tests::kKnightSteps) {
+    for (const auto& j : kKnightJumpsClockwise) {
         const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];
         if (!IsOnBoard(f, r)) continue;
         const int x = SquareOf(f, r);

@@ -4,14 +4,13 @@
 // square (also after a supposed white move).
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "search/reply_tests_b.h"
 
 using reply_tests::PieceValue;
 using reply_tests::TLiftedPiece;
 
 namespace {
-
-constexpr int8_t kKingSteps[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
 
 bool IsWhiteOfficer(uint8_t code) { return code == WB || code == WR || code == WQ || code == WN; }
 
@@ -73,7 +72,7 @@ bool TChessboard::IsLastMovedPieceEnPrise() const {
 uint16_t TChessboard::CountUndefendedWhitePiecesNextToBlackKing() const {
     uint8_t officers[8], defenderCount[8], soleDefender[8];
     uint8_t n = 0;
-    for (const auto& st : kKingSteps) {
+    for (const auto& st : kKingStepsBelowAbove) {
         const int f = m_nBlackKingFile + st[0], r = m_nBlackKingRank + st[1];
         if (IsOnBoard(f, r) && IsWhiteOfficer(m_aSquares[SquareOf(f, r)])) officers[n++] = SquareOf(f, r);
     }

@@ -2,6 +2,7 @@
 // by White, and the black or white line piece a move has uncovered.
 #include <cstdlib>
 
+#include "board/board_geometry.h"
 #include "search/reply_tests_b.h"
 
 using reply_tests::MayBlackPieceGoTo;
@@ -84,7 +85,7 @@ bool TChessboard::IsSquareCoveredByWhitePiece(int8_t file, int8_t rank) const {
         if (file < 7 && m_aSquares[s - 7] == WP) return true;
     }
     if (m_aPieceCounts[PC_WN]) {
-        for (const auto& j : reply_tests::kKnightSteps) {
+        for (const auto& j : kKnightJumpsClockwise) {
             const int f = file + j[0], r = rank + j[1];
             if (IsOnBoard(f, r) && m_aSquares[SquareOf(f, r)] == WN) return true;
         }

@@ -27,8 +27,7 @@ bool TChessboard::CanWhitePlayToSquare(uint8_t square, int /*value*/) {
             if (f > 0 && m_aSquares[t - 9] == WP) PutMove(&moves[n++], t - 9, t, promotion);
             if (f < 7 && m_aSquares[t - 7] == WP) PutMove(&moves[n++], t - 7, t, promotion);
         }
-        static constexpr int8_t kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (const auto& j : kJumps)
+        for (const auto& j : kKnightJumpsClockwise)
             if (IsOnBoard(f + j[0], r + j[1]) && m_aSquares[SquareOf(f + j[0], r + j[1])] == WN)
                 PutMove(&moves[n++], SquareOf(f + j[0], r + j[1]), t);
         static constexpr int8_t kSteps[8][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};

@@ -1,6 +1,7 @@
 // The root-move filter of long problems: every root move is analysed once,
 // gets an ordering key (lower first) and marks, moves that cannot be played
 // are dropped, and a flat ordering is handed to the node move filter.
+#include "board/board_geometry.h"
 #include "problem/position_analysis.h"
 #include "solver/root_filter.h"
 
@@ -261,12 +262,12 @@ namespace {
 // Squares a white line piece reaches from `square`: empty squares and a black
 // piece (not the king) that ends the line.
 int LineMobility(const TChessboard& b, uint8_t square, bool diagonals, bool straight) {
-    static constexpr int8_t kSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     int n = 0;
     for (int d = 0; d < 8; ++d) {
         if ((d < 4 && !straight) || (d >= 4 && !diagonals)) continue;
-        int f = FileOf(square) + kSteps[d][0], r = RankOf(square) + kSteps[d][1];
-        for (; IsOnBoard(f, r); f += kSteps[d][0], r += kSteps[d][1]) {
+        const auto& step = kKingStepsStraightFirstPlus[d];
+        int f = FileOf(square) + step[0], r = RankOf(square) + step[1];
+        for (; IsOnBoard(f, r); f += step[0], r += step[1]) {
             const uint8_t code = b.m_aSquares[SquareOf(f, r)];
             if (code == 0) {
                 ++n;
