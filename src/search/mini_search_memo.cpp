@@ -272,6 +272,16 @@ public:
         delete memo;
     }
 
+    void FreeAll() {
+        std::vector<detail::TMemo*> memos;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            memos.swap(m_memos);
+            m_nBytes = 0;
+        }
+        for (detail::TMemo* memo : memos) delete memo;
+    }
+
 private:
     static constexpr size_t kMaxBytes = size_t(160) << 20; // sixteen root workers' memos and the splits' beside them
     static constexpr size_t kMaxMemos = 512;
@@ -332,6 +342,8 @@ void Reserve(TSearchContext& context, uint32_t entries) {
     memo.m_aEntries = std::make_unique<detail::TEntry[]>(entries);
     memo.m_nEntries = entries;
 }
+
+void FreeSpareMemos() { TSpareMemos::Get().FreeAll(); }
 
 uint32_t CapacityOf(const TSearchContext& context) {
     return context.m_pMiniSearchMemo ? context.m_pMiniSearchMemo->m_nEntries : 0;

@@ -48,6 +48,10 @@ void SetVerifying(bool bOn);
 void Reserve(TSearchContext& context, uint32_t entries);
 uint32_t CapacityOf(const TSearchContext& context);
 
+// The memos of ended contexts are kept for the next contexts (see the .cpp);
+// this frees the ones kept now.
+void FreeSpareMemos();
+
 // Counts of this thread's memo since the context was made (for tests and
 // measurements): answers given, searches run, searches not kept, context
 // views made.

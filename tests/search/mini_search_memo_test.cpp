@@ -356,7 +356,8 @@ TEST(MiniSearchMemo, KeyHoldsWhichBlackMenWerePawns) {
 // A memo that an ended thread hands back serves the next context as its own
 // room, and what it remembered from the earlier solve answers nothing there.
 TEST(MiniSearchMemo, MemoOfAnEndedContextServesTheNextWithoutItsAnswers) {
-    constexpr uint32_t kRoom = 1u << 14; // no other test reserves this room
+    constexpr uint32_t kRoom = 1u << 14;
+    mini_search_memo::FreeSpareMemos(); // earlier tests of this process handed theirs back
     const char* const fen = "7k/1p6/6K1/8/8/8/8/1R6";
     const mini_search_memo::detail::TMemo* handedBack = nullptr;
     bool mate = false;
