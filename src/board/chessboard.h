@@ -217,6 +217,9 @@ public:
     // chain (this one and each ancestor that has a parent) was reached by a
     // move ending on `square`.
     bool IsSquareUntouchedSinceRoot(uint8_t square) const;
+    // The squares of the set (bit s for square s) that hold what they held at
+    // the root and that no move of the line arrived on.
+    uint64_t SquaresUntouchedSinceRoot(uint64_t squares) const;
 
     // ---- Check evasions and legality filters ----
     uint8_t GenerateWhiteCheckEvasions(TChessMove* moves);

@@ -273,10 +273,18 @@ bool TChessboard::IsPathClearWithSquareEmptied(int8_t file, int8_t rank, int8_t 
 }
 
 bool TChessboard::IsSquareUntouchedSinceRoot(uint8_t square) const {
+    return square < 64 && SquaresUntouchedSinceRoot(uint64_t(1) << square) != 0;
+}
+
+uint64_t TChessboard::SquaresUntouchedSinceRoot(uint64_t squares) const {
     // A start position whose search context is not made yet is its own root.
     const TChessboard* root = m_pContext ? m_pContext->m_pRootBoard : (m_pParent ? nullptr : this);
-    if (!root || root->m_aSquares[square] != m_aSquares[square]) return false;
-    for (const TChessboard* p = this; p && p->m_pParent; p = p->m_pParent)
-        if (p->m_move.m_nTo == square) return false;
-    return true;
+    if (!root) return 0;
+    for (uint64_t left = squares; left; left &= left - 1) {
+        const int s = __builtin_ctzll(left);
+        if (root->m_aSquares[s] != m_aSquares[s]) squares &= ~(uint64_t(1) << s);
+    }
+    for (const TChessboard* p = this; squares && p && p->m_pParent; p = p->m_pParent)
+        if (p->m_move.m_nTo < 64) squares &= ~(uint64_t(1) << p->m_move.m_nTo);
+    return squares;
 }

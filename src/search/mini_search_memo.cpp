@@ -147,18 +147,17 @@ bool ReadLineFacts(const TChessboard& b, const TSearchThreadData& c, detail::TLi
     f.m_nArrivedOn = parent && b.m_move.m_nFrom != b.m_move.m_nTo ? parent->m_aSquares[b.m_move.m_nTo] : 0;
 
     const TChessboard* root = c.m_pRootBoard;
-    // The squares the line's moves arrived on, gathered in one walk for the
-    // six untouched-since-the-root tests.
-    uint64_t arrived = 0;
-    for (const TChessboard* p = &b; p->m_pParent; p = p->m_pParent)
-        if (p->m_move.m_nTo < 64) arrived |= 1ull << p->m_move.m_nTo;
+    // The six castling squares tested in one walk up the line.
+    uint64_t castlingSquares = 0;
+    for (const uint8_t s : kCastlingSquares) castlingSquares |= uint64_t(1) << s;
+    const uint64_t untouched = b.SquaresUntouchedSinceRoot(castlingSquares);
     f.m_nCastling = 0;
     for (int i = 0; i < 6; ++i) {
         const uint8_t s = kCastlingSquares[i];
         // A man that came to the square with no move arriving there (above
         // the chain's top) leaves its history unknown once it moves away.
         if (root && root->m_aSquares[s] == 0 && b.m_aSquares[s] != 0) return false;
-        if (root && root->m_aSquares[s] == b.m_aSquares[s] && !(arrived >> s & 1)) f.m_nCastling |= uint8_t(1u << i);
+        if (untouched >> s & 1) f.m_nCastling |= uint8_t(1u << i);
     }
 
     // Entries of the log of Black's losses below the loss count belong to

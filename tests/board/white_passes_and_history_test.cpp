@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board/chessboard.h"
@@ -237,5 +238,34 @@ TEST(HeuristicRelaxation, CountingLeavesPositionProblemAndContextAsTheyWere) {
         EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&tp.m_problem), problemBefore.data(), sizeof(TChessProblem)));
         EXPECT_EQ(0, std::memcmp(static_cast<const void*>(static_cast<TSearchThreadData*>(&ctx)), contextBefore.data(),
                                  sizeof(TSearchThreadData)));
+    }
+}
+
+// The castling history as a set: a square counts while it holds its root
+// piece and no move of the line arrived on it, whatever left it meanwhile.
+TEST(CastlingHistory, SquareSetFormAgreesWithTheSquareTestAlongALine) {
+    TestPosition tp("r3k2r/8/8/8/8/8/8/R3K2R", 9);
+    TChessboard& root = *tp;
+    tp.m_pContext->m_pRootBoard = &root;
+    const char* const line[] = {"h1h2", "a8a7", "h2h1", "e8d8", "a1b1"};
+    const TChessboard* at = &root;
+    const uint64_t corners = (1ull << Sq("a1")) | (1ull << Sq("e1")) | (1ull << Sq("h1")) | (1ull << Sq("a8")) |
+                             (1ull << Sq("e8")) | (1ull << Sq("h8"));
+    const uint64_t expectedAfter[] = {
+        corners & ~(1ull << Sq("h1")),
+        corners & ~(1ull << Sq("h1")) & ~(1ull << Sq("a8")),
+        corners & ~(1ull << Sq("h1")) & ~(1ull << Sq("a8")), // the rook is back, but a move arrived on h1
+        corners & ~(1ull << Sq("h1")) & ~(1ull << Sq("a8")) & ~(1ull << Sq("e8")),
+        corners & ~(1ull << Sq("h1")) & ~(1ull << Sq("a8")) & ~(1ull << Sq("e8")) & ~(1ull << Sq("a1")),
+    };
+    for (size_t i = 0; i < std::size(line); ++i) {
+        const std::string m(line[i]);
+        at = tp.Play(*at, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str()));
+        ASSERT_NE(at, nullptr) << m;
+        EXPECT_EQ(at->SquaresUntouchedSinceRoot(corners), expectedAfter[i]) << "after " << m;
+        uint64_t one = 0;
+        for (int s = 0; s < 64; ++s)
+            if (at->IsSquareUntouchedSinceRoot(uint8_t(s))) one |= 1ull << s;
+        EXPECT_EQ(at->SquaresUntouchedSinceRoot(~0ull), one) << "after " << m;
     }
 }
