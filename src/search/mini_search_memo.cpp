@@ -334,10 +334,11 @@ bool IsVerifying() {
 void SetVerifying(bool bOn) { g_nVerifying.store(bOn ? 1 : 0, std::memory_order_relaxed); }
 
 void Reserve(TSearchContext& context, uint32_t entries) {
-    if (!context.m_pMiniSearchMemo && (entries & (entries - 1)) == 0)
+    if (entries == 0 || (entries & (entries - 1)) != 0) return;
+    if (!context.m_pMiniSearchMemo)
         if (detail::TMemo* kept = TSpareMemos::Get().Take(entries)) context.m_pMiniSearchMemo.reset(kept);
     detail::TMemo& memo = MemoOf(context);
-    if (entries <= memo.m_nEntries || (entries & (entries - 1)) != 0) return;
+    if (entries <= memo.m_nEntries) return;
     memo.m_aEntries = std::make_unique<detail::TEntry[]>(entries);
     memo.m_nEntries = entries;
 }
