@@ -13,6 +13,7 @@
 
 #include "board/chessboard.h"
 #include "problem/worker_position.h"
+#include "search/search_context.h"
 
 struct TRootWorker;
 
@@ -28,6 +29,8 @@ struct TStartPosition {
     std::vector<uint8_t> m_aRootMoveSearchers;
     std::vector<uint8_t> m_aRootMoveLevel;
     std::vector<TRootWorker*> m_apWorkers; // entries set under m_rootMoveLock while workers run
+    // Per move, the Black replies its searches proved mated (under m_rootMoveLock).
+    std::vector<TRootReplyMates> m_aRootReplyMates;
     // Guards the four per-move vectors (and the workers' searched moves)
     // while the workers run.
     std::mutex m_rootMoveLock;
