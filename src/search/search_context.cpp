@@ -192,13 +192,20 @@ void TRootReplyMates::Add(const TChessMove& move) {
     if (m_nCount < kMaxMoves && !Contains(move)) m_aMoves[m_nCount++] = move;
 }
 
+void TRootReplyMates::AddAll(const TRootReplyMates& other) {
+    for (uint16_t i = 0; i < other.m_nCount; ++i) Add(other.m_aMoves[i]);
+}
+
 bool MayCarryReplyMates(const TChessboard& root, const TChessboard& child) {
     return !root.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (root.m_nMoveRestriction & MR_MODE) == 0 &&
            (child.m_nMoveRestriction & MR_MODE) == 0;
 }
 
-TRootReplyMatesInUse::TRootReplyMatesInUse(TSearchContext& context, TRootReplyMates& mates) : m_context(context) {
-    m_context.m_pRootReplyMates = &mates;
+TRootReplyMatesInUse::TRootReplyMatesInUse(TSearchContext& context, TRootReplyMates* pMates,
+                                           const TChessboard& child)
+    : m_context(context) {
+    if (pMates) pMates->m_pNode = &child;
+    m_context.m_pRootReplyMates = pMates;
 }
 
 TRootReplyMatesInUse::~TRootReplyMatesInUse() { m_context.m_pRootReplyMates = nullptr; }

@@ -50,16 +50,18 @@ struct TRootReplyMates {
 
     bool Contains(const TChessMove& move) const;
     void Add(const TChessMove& move);
+    void AddAll(const TRootReplyMates& other);
 };
 
 // One-colour play takes Black's bishop off or cages it, so its mates are
 // no mates of the real position: such passes neither keep nor take them.
 bool MayCarryReplyMates(const TChessboard& root, const TChessboard& child);
 
-// Lends a root move's proved replies to the context for one search of it.
+// Lends a root move's proved replies to the context for one search of the
+// move's child, which the record then names; null lends none.
 class TRootReplyMatesInUse {
 public:
-    TRootReplyMatesInUse(TSearchContext& context, TRootReplyMates& mates);
+    TRootReplyMatesInUse(TSearchContext& context, TRootReplyMates* pMates, const TChessboard& child);
     ~TRootReplyMatesInUse();
     TRootReplyMatesInUse(const TRootReplyMatesInUse&) = delete;
     TRootReplyMatesInUse& operator=(const TRootReplyMatesInUse&) = delete;

@@ -383,24 +383,22 @@ bool SolveRootWorker(TRootWorker& worker) {
                     if (!allowed) {
                         closeMove(openValue);
                     } else {
-                        uint8_t r;
-                        if (MayCarryReplyMates(board, *child) && index < owner.m_aRootReplyMates.size()) {
-                            // A copy of what earlier searches of the move proved, merged back after.
-                            TRootReplyMates known;
-                            {
-                                std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
-                                known = owner.m_aRootReplyMates[index];
-                            }
-                            known.m_pNode = child;
-                            {
-                                const TRootReplyMatesInUse inUse(context, known);
-                                r = child->FindMateBlack<LogMoves, 0>();
-                            }
+                        // A copy of what earlier searches of the move proved, merged back after.
+                        const bool carry =
+                            MayCarryReplyMates(board, *child) && index < owner.m_aRootReplyMates.size();
+                        TRootReplyMates known;
+                        if (carry) {
                             std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
-                            TRootReplyMates& kept = owner.m_aRootReplyMates[index];
-                            for (uint16_t j = 0; j < known.m_nCount; ++j) kept.Add(known.m_aMoves[j]);
-                        } else {
+                            known = owner.m_aRootReplyMates[index];
+                        }
+                        uint8_t r;
+                        {
+                            const TRootReplyMatesInUse inUse(context, carry ? &known : nullptr, *child);
                             r = child->FindMateBlack<LogMoves, 0>();
+                        }
+                        if (carry) {
+                            std::lock_guard<std::mutex> hold(owner.m_rootMoveLock);
+                            owner.m_aRootReplyMates[index].AddAll(known);
                         }
                         if (r >= 1 && r <= 127) r = 1;
                         if (r == 1) {

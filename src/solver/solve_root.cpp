@@ -560,13 +560,14 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
                     }
                 }
                 if (kind == 1 && reached) child->ApplyOneColorReduction();
-                uint8_t r;
+                TRootReplyMates* mates = nullptr;
                 if (MayCarryReplyMates(root, *child)) {
                     if (replyMates.empty()) replyMates.resize(size_t(count));
-                    replyMates[size_t(k)].m_pNode = child;
-                    const TRootReplyMatesInUse inUse(context, replyMates[size_t(k)]);
-                    r = child->FindMateBlack<LogMoves, 0>();
-                } else {
+                    mates = &replyMates[size_t(k)];
+                }
+                uint8_t r;
+                {
+                    const TRootReplyMatesInUse inUse(context, mates, *child);
                     r = child->FindMateBlack<LogMoves, 0>();
                 }
                 if (r >= 1 && r <= 127) r = 1;

@@ -153,9 +153,9 @@ TEST(BlackNode, RepliesProvedMatedAreRecordedAndTakenOnlyAtTheirNode) {
         TestPosition tp(key.fen, 5);
         TChessboard* child = tp.Play(*tp, Mv(key.from, key.to));
         ASSERT_NE(child, nullptr);
-        proved.m_pNode = child;
         {
-            const TRootReplyMatesInUse inUse(*child->m_pContext, proved);
+            const TRootReplyMatesInUse inUse(*child->m_pContext, &proved, *child);
+            EXPECT_EQ(proved.m_pNode, child);
             EXPECT_EQ((child->FindMateBlack<0, 0>()), 1);
         }
         EXPECT_EQ(child->m_pContext->m_pRootReplyMates, nullptr);
@@ -173,8 +173,7 @@ TEST(BlackNode, RepliesProvedMatedAreRecordedAndTakenOnlyAtTheirNode) {
         const int count = black_node::GenerateAllBlackReplies(*child, replies);
         ASSERT_EQ(count, 3); // Ka7, Kb7 and Kb8
         for (int i = 0; i < count; ++i) record.Add(replies[i]);
-        record.m_pNode = named ? child : &*tp;
-        const TRootReplyMatesInUse inUse(*child->m_pContext, record);
+        const TRootReplyMatesInUse inUse(*child->m_pContext, &record, named ? *child : *tp);
         EXPECT_EQ((child->FindMateBlack<0, 0>()), named ? 1 : 0) << (named ? "named" : "another node");
     }
 }
