@@ -138,11 +138,14 @@ bool SurroundRuleKeeps(TChessboard& b, uint8_t captured) {
                               : b.HasBlackKingMoreFlightsThan(limit);
         return !more;
     }
+    if (b.m_nBlackChecker == kNoSquare && BlackOfficers(b) == 0 && WhiteOfficers(b) > 2) {
+        ++limit;
+        if (captured == BP) ++limit;
+    }
+    // The pattern counts give back their first count when it stays within
+    // the limit; most moves end here, after the fewest attack tests.
+    if (!b.CanSurroundFlightsExceed(limit)) return true;
     if (b.m_nBlackChecker == kNoSquare) {
-        if (BlackOfficers(b) == 0 && WhiteOfficers(b) > 2) {
-            ++limit;
-            if (captured == BP) ++limit;
-        }
         const int heavy = c[PC_WQ] + (c[PC_WR] ? 1 : 0);
         const uint8_t flag = heavy >= 2 ? 1 : heavy == 1 ? (b.CanWhitePawnPromoteSafely() ? 1 : 0) : 0;
         const uint8_t n = b.CountBlackKingFlightsWithPatterns(limit, flag);
