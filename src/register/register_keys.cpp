@@ -125,6 +125,16 @@ uint32_t CurrentRegisterThreadId() {
     return id;
 }
 
+TReadWriteSpinLock::TReaderSlot* TReadWriteSpinLock::MakeReaderSlots() {
+    // A writer that read "none" before the exchange below finds the reader
+    // in its writer flag after it: the reader counts first, then looks.
+    TReaderSlot* made = new TReaderSlot[kReaderSlots];
+    TReaderSlot* expected = nullptr;
+    if (m_pReaders.compare_exchange_strong(expected, made)) return made;
+    delete[] made;
+    return expected;
+}
+
 void TReadWriteSpinLock::WaitLockShared(TSharedLockGuard& guard) {
     const uint32_t me = CurrentRegisterThreadId();
     bool direct = m_nWaitingWriters.load() + m_nWriter.load() == 0 ||
@@ -145,12 +155,14 @@ void TReadWriteSpinLock::WaitLockShared(TSharedLockGuard& guard) {
             }
         }
         direct = false;
-        m_nReaders.fetch_add(1);
+        std::atomic<int32_t>& slot = ReaderSlot(me);
+        slot.fetch_add(1);
         if (m_nWriter.load() == 0 || m_nOwnerThreadId.load() == me) {
             guard.m_pLock = this;
+            guard.m_pReaderSlot = &slot;
             return;
         }
-        m_nReaders.fetch_sub(1);
+        slot.fetch_sub(1);
         while (m_nWriter.load() > 0) backoff.Sleep();
     }
 }
@@ -176,7 +188,7 @@ void TReadWriteSpinLock::LockExclusive(TExclusiveLockGuard& guard) {
             std::this_thread::yield();
     }
     m_nWaitingWriters.fetch_add(1);
-    for (int spins = 0; m_nReaders.load() > 0; ++spins) {
+    for (int spins = 0; ReaderCount() > 0; ++spins) {
         if (spins < kSpinTries)
             RegisterSpinPause();
         else

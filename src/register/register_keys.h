@@ -95,6 +95,7 @@ public:
     TSharedLockGuard& operator=(const TSharedLockGuard&) = delete;
     void Release();
     TReadWriteSpinLock* m_pLock = nullptr;
+    std::atomic<int32_t>* m_pReaderSlot = nullptr; // the count this hold raised
 };
 
 class TExclusiveLockGuard {
@@ -109,41 +110,71 @@ public:
 };
 
 // Reader/writer spin lock. Writers are re-entrant, and a thread that holds
-// the exclusive hold may also take shared holds on the same lock.
+// the exclusive hold may also take shared holds on the same lock. Every
+// register lookup takes shared holds, so the readers count on cache lines
+// of their own, spread by thread: one shared counter made the solving
+// threads queue for its line. A writer sums the lines. The lines are made
+// at the first shared hold, so that a lock never read (the register of a
+// problem that is only read from its file) stays small.
 class TReadWriteSpinLock {
 public:
+    static constexpr uint32_t kReaderSlots = 32;
+    struct alignas(64) TReaderSlot {
+        std::atomic<int32_t> m_nCount{0};
+    };
+
     std::atomic<int32_t> m_nWriter{0};
     std::atomic<uint32_t> m_nRecursion{0}; // changed by the owner only
     std::atomic<int32_t> m_nWaitingWriters{0};
-    std::atomic<int32_t> m_nReaders{0};
     std::atomic<uint32_t> m_nOwnerThreadId{0};
+    std::atomic<TReaderSlot*> m_pReaders{nullptr};
 
     TReadWriteSpinLock() = default;
+    ~TReadWriteSpinLock() { delete[] m_pReaders.load(); }
     TReadWriteSpinLock(const TReadWriteSpinLock&) = delete;
     TReadWriteSpinLock& operator=(const TReadWriteSpinLock&) = delete;
 
+    // The reader count of thread `me`.
+    std::atomic<int32_t>& ReaderSlot(uint32_t me) {
+        TReaderSlot* lines = m_pReaders.load();
+        if (!lines) lines = MakeReaderSlots();
+        return lines[me % kReaderSlots].m_nCount;
+    }
+    TReaderSlot* MakeReaderSlots();
+
     void LockShared(TSharedLockGuard& guard) {
+        const uint32_t me = CurrentRegisterThreadId();
+        std::atomic<int32_t>& slot = ReaderSlot(me);
         if (m_nWaitingWriters.load() + m_nWriter.load() == 0) {
-            m_nReaders.fetch_add(1);
-            if (m_nWriter.load() == 0 || m_nOwnerThreadId.load() == CurrentRegisterThreadId()) {
+            slot.fetch_add(1);
+            if (m_nWriter.load() == 0 || m_nOwnerThreadId.load() == me) {
                 guard.m_pLock = this;
+                guard.m_pReaderSlot = &slot;
                 return;
             }
-            m_nReaders.fetch_sub(1);
+            slot.fetch_sub(1);
         }
         WaitLockShared(guard);
     }
     void WaitLockShared(TSharedLockGuard& guard);
     void UnlockShared(TSharedLockGuard& guard) {
         if (guard.m_pLock) {
-            guard.m_pLock->m_nReaders.fetch_sub(1);
+            guard.m_pReaderSlot->fetch_sub(1);
             guard.m_pLock = nullptr;
+            guard.m_pReaderSlot = nullptr;
         }
     }
     void LockExclusive(TExclusiveLockGuard& guard);
     void UnlockExclusive(TExclusiveLockGuard& guard);
 
-    bool IsFree() const { return m_nWriter.load() == 0 && m_nReaders.load() == 0; }
+    // Shared holds now, over every thread.
+    int32_t ReaderCount() const {
+        const TReaderSlot* lines = m_pReaders.load();
+        int32_t n = 0;
+        for (uint32_t i = 0; lines && i < kReaderSlots; ++i) n += lines[i].m_nCount.load();
+        return n;
+    }
+    bool IsFree() const { return m_nWriter.load() == 0 && ReaderCount() == 0; }
 };
 
 inline TSharedLockGuard::TSharedLockGuard(TReadWriteSpinLock& lock) { lock.LockShared(*this); }

@@ -205,7 +205,7 @@ TEST(RegisterLocks, ExclusiveHoldIsReentrantAndAllowsOwnSharedHolds) {
     {
         TSharedLockGuard s1(lock);
         TSharedLockGuard s2(lock);
-        EXPECT_EQ(lock.m_nReaders.load(), 2);
+        EXPECT_EQ(lock.ReaderCount(), 2);
     }
     EXPECT_TRUE(lock.IsFree());
 }
@@ -228,6 +228,38 @@ TEST(RegisterLocks, OtherThreadsWaitForTheWriter) {
     reader.join();
     writer.join();
     EXPECT_EQ(stage.load(), 11);
+    EXPECT_TRUE(lock.IsFree());
+}
+
+// Readers on many threads, each counted on its own line, made by whichever
+// comes first, and a writer: no shared hold ever overlaps the exclusive one.
+TEST(RegisterLocks, WriterNeverOverlapsReadersOfAnyThread) {
+    TReadWriteSpinLock lock;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    long value = 0; // written under the exclusive hold only
+    std::atomic<long> seen{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50000; ++i) {
+                TSharedLockGuard s(lock);
+                inside.fetch_add(1);
+                seen.fetch_add(value, std::memory_order_relaxed);
+                inside.fetch_sub(1);
+            }
+        });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 5000; ++i) {
+            TExclusiveLockGuard w(lock);
+            if (inside.load() != 0) overlaps.fetch_add(1);
+            ++value;
+        }
+    });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(value, 5000);
+    EXPECT_EQ(lock.ReaderCount(), 0);
     EXPECT_TRUE(lock.IsFree());
 }
 
