@@ -136,12 +136,30 @@ uint64_t ReleaseBucket(TRegisterBucket& bucket, size_t threshold, int64_t& bytes
 
 bool EntryKeyLess(const TRegisterEntry& e, const uint8_t* key) { return IsChessboardKeyLess(e.m_aSquares, key); }
 
+// std::lower_bound over a bucket's sorted entries, without branches and
+// with both possible next probes fetched ahead: the buckets of a long solve
+// hold hundreds of entries, and the search waited on one cache miss after
+// the other.
+TRegisterEntry* LowerBound(TRegisterSortedVector& v, const uint8_t* key) {
+    TRegisterEntry* base = v.data();
+    size_t n = v.size();
+    if (n == 0) return base;
+    while (n > 1) {
+        const size_t half = n / 2;
+        __builtin_prefetch(base + half / 2);
+        __builtin_prefetch(base + half + half / 2);
+        base = EntryKeyLess(base[half], key) ? base + half : base;
+        n -= half;
+    }
+    return base + (EntryKeyLess(*base, key) ? 1 : 0);
+}
+
 TRegisterEntry* FindInBucket(const TRegisterBucket& bucket, const uint8_t* key) {
     if (bucket.IsEmpty()) return nullptr;
     if (bucket.IsVector()) {
         auto* v = static_cast<TRegisterSortedVector*>(bucket.Pointer());
-        auto it = std::lower_bound(v->begin(), v->end(), key, EntryKeyLess);
-        if (it != v->end() && !IsChessboardKeyLess(key, it->m_aSquares)) return &*it;
+        TRegisterEntry* it = LowerBound(*v, key);
+        if (it != v->data() + v->size() && !IsChessboardKeyLess(key, it->m_aSquares)) return it;
         return nullptr;
     }
     auto* block = static_cast<TRegisterInlineBlock*>(bucket.Pointer());
@@ -151,8 +169,7 @@ TRegisterEntry* FindInBucket(const TRegisterBucket& bucket, const uint8_t* key) 
 }
 
 void InsertSorted(TRegisterSortedVector& v, const TRegisterEntry& entry) {
-    auto it = std::lower_bound(v.begin(), v.end(), entry.m_aSquares, EntryKeyLess);
-    v.insert(it, entry);
+    v.insert(v.begin() + (LowerBound(v, entry.m_aSquares) - v.data()), entry);
 }
 
 // Adds a new entry; answers the change of the bucket's heap bytes. Throws
