@@ -237,7 +237,9 @@ TEST(RegisterLocks, WriterNeverOverlapsReadersOfAnyThread) {
     TReadWriteSpinLock lock;
     std::atomic<int> inside{0};
     std::atomic<int> overlaps{0};
-    long value = 0; // written under the exclusive hold only
+    // Written under the exclusive hold and read under the shared ones, so a
+    // hold that let both in at once is also a race for ThreadSanitizer.
+    long value = 0;
     std::atomic<long> seen{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
