@@ -136,6 +136,23 @@ uint64_t ReleaseBucket(TRegisterBucket& bucket, size_t threshold, int64_t& bytes
 
 bool EntryKeyLess(const TRegisterEntry& e, const uint8_t* key) { return IsChessboardKeyLess(e.m_aSquares, key); }
 
+// The key filter's word and its two bits; the bucket hash is a plain sum
+// whose bits are too alike to place filter bits, so the key is mixed anew.
+struct TKeyFilterSlot {
+    uint32_t m_nWord;
+    uint64_t m_nBits;
+};
+TKeyFilterSlot KeyFilterSlot(const uint8_t* key, uint32_t words) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 8; ++i) {
+        uint64_t w;
+        std::memcpy(&w, key + 8 * i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    return {uint32_t(h >> 20) & (words - 1), (uint64_t(1) << (h & 63)) | (uint64_t(1) << ((h >> 6) & 63))};
+}
+
 // std::lower_bound over a bucket's sorted entries, without branches and
 // with both possible next probes fetched ahead: the buckets of a long solve
 // hold hundreds of entries, and the search waited on one cache miss after
@@ -291,9 +308,56 @@ void SetRegisterMessageHook(TRegisterMessageHook hook) { g_pfnMessage.store(hook
 
 // ---- TRegisterCombinedMap ----
 
+uint32_t TRegisterCombinedMap::KeyFilterWords(uint32_t bucketCount) {
+    return bucketCount <= (uint32_t(1) << 14) ? bucketCount * 64 : 0;
+}
+
+bool TRegisterCombinedMap::MayHoldKey(const uint8_t* key) const {
+    if (!m_bKeyFilterReady.load(std::memory_order_acquire)) return true;
+    const std::atomic<uint64_t>* words = m_pKeyFilter.load(std::memory_order_relaxed);
+    const TKeyFilterSlot slot = KeyFilterSlot(key, KeyFilterWords(m_nBucketCount));
+    return (words[slot.m_nWord].load(std::memory_order_relaxed) & slot.m_nBits) == slot.m_nBits;
+}
+
+void TRegisterCombinedMap::BuildKeyFilter() {
+    const uint32_t n = KeyFilterWords(m_nBucketCount);
+    if (n == 0 || m_pKeyFilter.load(std::memory_order_acquire) || !HasBuckets()) return;
+    auto* words = new (std::nothrow) std::atomic<uint64_t>[n];
+    if (!words) return;
+    for (uint32_t i = 0; i < n; ++i) words[i].store(0, std::memory_order_relaxed);
+    std::atomic<uint64_t>* none = nullptr;
+    if (!m_pKeyFilter.compare_exchange_strong(none, words, std::memory_order_acq_rel)) {
+        delete[] words;
+        return;
+    }
+    // From here on every store sets its own bits (it reads the pointer under
+    // its bucket lock); the walk takes each bucket lock after the pointer went
+    // out, so it sees every key stored before.
+    ForEachBucketLocked([&](const TRegisterEntry* entries, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const TKeyFilterSlot slot = KeyFilterSlot(entries[i].m_aSquares, n);
+            words[slot.m_nWord].fetch_or(slot.m_nBits, std::memory_order_relaxed);
+        }
+        return true;
+    });
+    m_bKeyFilterReady.store(true, std::memory_order_release);
+}
+
+void TRegisterCombinedMap::DropKeyFilter() {
+    m_bKeyFilterReady.store(false, std::memory_order_relaxed);
+    delete[] m_pKeyFilter.exchange(nullptr, std::memory_order_relaxed);
+}
+
 void TRegisterCombinedMap::SwapWith(TRegisterCombinedMap& other) {
     std::swap(m_pBuckets, other.m_pBuckets);
     std::swap(m_nBucketCount, other.m_nBucketCount);
+    // The filters go with their keys.
+    std::atomic<uint64_t>* filter = m_pKeyFilter.load();
+    m_pKeyFilter.store(other.m_pKeyFilter.load());
+    other.m_pKeyFilter.store(filter);
+    const bool ready = m_bKeyFilterReady.load();
+    m_bKeyFilterReady.store(other.m_bKeyFilterReady.load());
+    other.m_bKeyFilterReady.store(ready);
     const int64_t mine = m_nHeldBytes.load(), theirs = other.m_nHeldBytes.load();
     AddHeldBytes(theirs - mine);
     other.AddHeldBytes(mine - theirs);
@@ -312,7 +376,7 @@ void TRegisterCombinedMap::SetByteSink(std::atomic<int64_t>* sink) {
 
 bool TRegisterCombinedMap::Find(const uint8_t* key, uint32_t hash, uint16_t& movesMate,
                                 uint16_t& movesNoMate) const {
-    if (!HasBuckets()) return false;
+    if (!HasBuckets() || !MayHoldKey(key)) return false;
     TBucketLockGuard lock(m_pBuckets, m_nBucketCount, hash);
     const TRegisterEntry* e = FindInBucket(lock.Bucket(), key);
     if (!e) return false;
@@ -324,6 +388,15 @@ bool TRegisterCombinedMap::Find(const uint8_t* key, uint32_t hash, uint16_t& mov
 bool TRegisterCombinedMap::Store(const uint8_t* key, uint32_t hash, uint16_t plies, bool bMate,
                                  TRegisterStoreRule rule, TRegisterEntry* outContradiction) {
     if (!HasBuckets()) return false;
+    const bool added = StoreInBucket(key, hash, plies, bMate, rule, outContradiction);
+    if (added && !m_pKeyFilter.load(std::memory_order_relaxed) &&
+        m_nHeldBytes.load(std::memory_order_relaxed) >= int64_t(m_nBucketCount) * kKeyFilterStartBytesPerBucket)
+        BuildKeyFilter();
+    return added;
+}
+
+bool TRegisterCombinedMap::StoreInBucket(const uint8_t* key, uint32_t hash, uint16_t plies, bool bMate,
+                                         TRegisterStoreRule rule, TRegisterEntry* outContradiction) {
     TBucketLockGuard lock(m_pBuckets, m_nBucketCount, hash);
     TRegisterBucket& bucket = lock.Bucket();
     if (TRegisterEntry* e = FindInBucket(bucket, key)) {
@@ -349,6 +422,10 @@ bool TRegisterCombinedMap::Store(const uint8_t* key, uint32_t hash, uint16_t pli
     std::memcpy(entry.m_aSquares, key, 64);
     entry.MovesMate = bMate ? plies : 0;
     entry.MovesNoMate = bMate ? 0 : plies;
+    if (std::atomic<uint64_t>* words = m_pKeyFilter.load(std::memory_order_acquire)) {
+        const TKeyFilterSlot slot = KeyFilterSlot(key, KeyFilterWords(m_nBucketCount));
+        words[slot.m_nWord].fetch_or(slot.m_nBits, std::memory_order_relaxed);
+    }
     AddHeldBytes(AddToBucket(bucket, entry));
     return true;
 }
@@ -426,6 +503,7 @@ bool TRegisterCombinedMap::AllocateBuckets(uint32_t count) {
 
 uint64_t TRegisterCombinedMap::ReleaseAll(size_t threshold, const std::function<void(uint64_t)>& progress,
                                           const std::function<size_t()>& thresholdNow) {
+    DropKeyFilter();
     uint64_t released = 0;
     int64_t freed = 0;
     for (uint32_t i = 0; i < m_nBucketCount; ++i) {

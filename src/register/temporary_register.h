@@ -103,9 +103,25 @@ public:
     // sink, the total of the register the table belongs to.
     std::atomic<int64_t> m_nHeldBytes{0};
     std::atomic<int64_t>* m_pByteSink = nullptr;
+    // Two bits per key stored: a lookup that finds either bit clear misses
+    // without the bucket's lock and search. Most lookups of a long solve
+    // miss, and in a table of hundreds of entries a bucket, each miss walked
+    // a binary search of cache misses. Only tables of at most 16,384 buckets
+    // get one (with more buckets the buckets stay short), once they hold
+    // kKeyFilterStartBytesPerBucket a bucket; it is filled with what the
+    // table holds then, and is an eighth of that size. Removals leave their
+    // bits set: a set bit only says "maybe". Words are read and set without
+    // order; a store sets its bits under its bucket lock before the entry
+    // goes in.
+    static constexpr int64_t kKeyFilterStartBytesPerBucket = 4096;
+    std::atomic<std::atomic<uint64_t>*> m_pKeyFilter{nullptr};
+    std::atomic<bool> m_bKeyFilterReady{false}; // every stored key's bits are set
 
     TRegisterCombinedMap() = default;
-    ~TRegisterCombinedMap() { FreeBuckets(64); }
+    ~TRegisterCombinedMap() {
+        FreeBuckets(64);
+        DropKeyFilter();
+    }
     TRegisterCombinedMap(const TRegisterCombinedMap&) = delete;
     TRegisterCombinedMap& operator=(const TRegisterCombinedMap&) = delete;
     // Swaps the arrays; each table keeps its sink, which follows the bytes.
@@ -169,7 +185,21 @@ public:
     // Capacities of the sorted vectors: capacity -> number of vectors.
     void AddVectorCapacities(std::map<size_t, uint64_t>& histogram) const;
 
+    // False only when the key is surely not stored (see m_pKeyFilter).
+    bool MayHoldKey(const uint8_t* key) const;
+    bool HasKeyFilter() const { return m_bKeyFilterReady.load(std::memory_order_acquire); }
+    // Words of the filter of a table of `bucketCount` buckets (0: none).
+    static uint32_t KeyFilterWords(uint32_t bucketCount);
+
 private:
+    // Makes the filter and sets the bits of every key the table holds; does
+    // nothing when another thread made it or memory runs out. Holds no lock
+    // when called.
+    void BuildKeyFilter();
+    // Whole-table work only.
+    void DropKeyFilter();
+    bool StoreInBucket(const uint8_t* key, uint32_t hash, uint16_t plies, bool bMate, TRegisterStoreRule rule,
+                       TRegisterEntry* outContradiction);
     void AddHeldBytes(int64_t delta) {
         if (delta == 0) return;
         m_nHeldBytes.fetch_add(delta, std::memory_order_relaxed);

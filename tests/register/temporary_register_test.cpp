@@ -600,3 +600,60 @@ TEST_F(TemporaryRegisterTest, RegisterLogLines) {
               "RemoveDoubtful start., msg params: 5, 6\n\t\t\tElementsIn= 0, DoubtfulElementsIn=1\n"
               "RemoveDoubtful complete., msg params: 5, 6\n\t\t\tElementsIn= 0, DoubtfulElementsIn=1\n");
 }
+
+// A table of 1,024 buckets makes its key filter at 4 MB: the stores of four
+// threads run while one of them makes it, and afterwards every key stored is
+// found and the keys never stored are not; removals, a rehash and a release
+// keep the answers those of the buckets.
+TEST(RegisterKeyFilter, LookupsAnswerAsTheBucketsAcrossItsMaking) {
+    constexpr uint32_t kBuckets = 1024, kPerThread = 40000, kThreads = 4;
+    auto key = [](uint32_t id) {
+        TChessboard b = MakeBoard(id);
+        b.m_aSquares[40] = uint8_t(id >> 24); // ids above 2^24 are the keys never stored
+        return b;
+    };
+    auto find = [&](const TRegisterCombinedMap& map, uint32_t id) {
+        const TChessboard b = key(id);
+        uint16_t mate = 0, noMate = 0;
+        return map.Find(b.m_aSquares, b.ComputeRegisterHash(), mate, noMate);
+    };
+    TRegisterCombinedMap map;
+    ASSERT_TRUE(map.AllocateBuckets(kBuckets));
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 0; i < kPerThread; ++i) {
+                const uint32_t id = t * kPerThread + i;
+                const TChessboard b = key(id);
+                // Odd ids: no mate within 3 plies, removed below.
+                map.Store(b.m_aSquares, b.ComputeRegisterHash(), id % 2 ? 3 : 9, false,
+                          TRegisterStoreRule::Largest);
+            }
+        });
+    for (auto& th : threads) th.join();
+    const uint32_t stored = kThreads * kPerThread;
+    ASSERT_TRUE(map.HasKeyFilter());
+    uint32_t rejected = 0;
+    for (uint32_t id = 0; id < stored; ++id) {
+        ASSERT_TRUE(find(map, id)) << id;
+        const TChessboard never = key(id | (1u << 24));
+        EXPECT_FALSE(find(map, id | (1u << 24)));
+        if (!map.MayHoldKey(never.m_aSquares)) ++rejected;
+    }
+    EXPECT_GT(rejected, stored * 9 / 10); // the filter does spare the searches
+
+    EXPECT_EQ(map.RemoveMatching(0, 3), stored / 2);
+    for (uint32_t id = 0; id < stored; ++id) EXPECT_EQ(find(map, id), id % 2 == 0) << id;
+
+    ASSERT_TRUE(map.Rehash(kBuckets / 2));
+    for (uint32_t id = 0; id < stored; ++id) EXPECT_EQ(find(map, id), id % 2 == 0) << id;
+    const TChessboard late = key(stored);
+    map.Store(late.m_aSquares, late.ComputeRegisterHash(), 9, false, TRegisterStoreRule::Largest);
+    EXPECT_TRUE(map.HasKeyFilter()); // made again for the new array
+    EXPECT_TRUE(find(map, stored));
+    EXPECT_TRUE(find(map, 0));
+
+    map.ReleaseAll(0);
+    EXPECT_FALSE(map.HasKeyFilter());
+    EXPECT_FALSE(find(map, 0));
+}
