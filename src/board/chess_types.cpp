@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "board/chessboard.h"
 
 const uint8_t g_aPieceValue[32] = {0, 10, 1, 0, 3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 3};
@@ -110,11 +114,58 @@ uint8_t String2Square(const std::string& text) {
     throw std::runtime_error("Error in String2Square() " + text);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// A list of 16 to 64 moves put in place by rank: a move's place is the count
+// of smaller scores plus the count of equal scores before it, counted over
+// sixteen lanes at once. The reply orderings sort lists of 20 to 40 moves at
+// most nodes, where the insertion sort's branches went wrong at every step.
+void SortByRank(TChessMove* first, int n) {
+    alignas(16) int8_t scores[64];
+    alignas(16) static constexpr int8_t kIndex[64] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+    for (int i = 0; i < n; ++i) scores[i] = first[i].m_nScore;
+    const int blocks = (n + 15) / 16;
+    for (int i = n; i < blocks * 16; ++i) scores[i] = 127; // never smaller; equal ones come after
+    __m128i lanes[4], index[4];
+    for (int b = 0; b < blocks; ++b) {
+        lanes[b] = _mm_load_si128(reinterpret_cast<const __m128i*>(scores + 16 * b));
+        index[b] = _mm_load_si128(reinterpret_cast<const __m128i*>(kIndex + 16 * b));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    TChessMove sorted[64];
+    for (int i = 0; i < n; ++i) {
+        const __m128i mine = _mm_set1_epi8(scores[i]), place = _mm_set1_epi8(int8_t(i));
+        __m128i count = zero; // a lane counts at most one per block
+        for (int b = 0; b < blocks; ++b) {
+            const __m128i smaller = _mm_cmpgt_epi8(mine, lanes[b]);
+            const __m128i equalBefore = _mm_and_si128(_mm_cmpeq_epi8(mine, lanes[b]), _mm_cmpgt_epi8(place, index[b]));
+            count = _mm_sub_epi8(_mm_sub_epi8(count, smaller), equalBefore);
+        }
+        const __m128i sums = _mm_sad_epu8(count, zero);
+        sorted[_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8))] = first[i];
+    }
+    std::memcpy(first, sorted, sizeof(TChessMove) * size_t(n));
+}
+#endif
+
+} // namespace
+
 void SortMovesByScore(TChessMove* first, TChessMove* last) {
-    // Insertion sort below 32 moves, merging of sorted runs above; stable and
-    // without allocation for lists up to the move-list capacity.
+    // 16 to 64 moves by rank where the processor compares sixteen scores at
+    // once; else insertion sort below 32 moves, merging of sorted runs above.
+    // Stable and without allocation for lists up to the move-list capacity.
     const std::ptrdiff_t n = last - first;
     if (n < 2) return;
+#if defined(__SSE2__)
+    if (n >= 16 && n <= 64) {
+        SortByRank(first, int(n));
+        return;
+    }
+#endif
     auto insertionSort = [](TChessMove* a, TChessMove* b) {
         for (TChessMove* i = a + 1; i < b; ++i) {
             TChessMove m = *i;
