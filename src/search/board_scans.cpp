@@ -1,6 +1,10 @@
 #include "search/board_scans.h"
 
+#include <bit>
 #include <cstdlib>
+
+#include "board/attack_tables.h"
+#include "board/board_geometry.h"
 
 #include "heuristics/special_heuristics.h"
 #include "search/node_filter.h"
@@ -9,39 +13,55 @@ namespace {
 
 constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
+// The squares beyond `square` in each of the eight directions, nearest
+// first in square order for the four that raise the index.
+struct TRayTables {
+    uint64_t ray[8][64];
+};
+constexpr int kRaySteps[8][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}, {-1, 0}, {0, -1}, {-1, -1}, {1, -1}};
+inline constexpr TRayTables kRays = [] {
+    TRayTables t{};
+    for (int d = 0; d < 8; ++d)
+        for (int s = 0; s < 64; ++s)
+            for (int f = FileOf(s) + kRaySteps[d][0], r = RankOf(s) + kRaySteps[d][1]; IsOnBoard(f, r);
+                 f += kRaySteps[d][0], r += kRaySteps[d][1])
+                t.ray[d][s] |= uint64_t(1) << SquareOf(f, r);
+    return t;
+}();
+
 // Empty squares along one ray, plus the first piece when it is of the
-// counted colour. The steps are constants of each instance: this runs for
-// most replies of the full ordering.
-// With `end`, the square of that first piece (kNoSquare for none) is kept.
-template <int StepFile, int StepRank>
-inline uint8_t CountAlongRay(const uint8_t* squares, int file, int rank, bool countWhite, uint8_t* end = nullptr) {
-    uint8_t n = 0;
-    if (end) *end = kNoSquare;
-    for (int f = file + StepFile, r = rank + StepRank; IsOnBoard(f, r); f += StepFile, r += StepRank) {
-        const uint8_t code = squares[SquareOf(f, r)];
-        if (code == 0) {
-            ++n;
-            continue;
-        }
-        if (IsWhitePiece(code) == countWhite) ++n;
-        if (end) *end = SquareOf(f, r);
-        break;
+// counted colour; the first piece is found in the occupied set at once, as
+// this runs for most replies of the full ordering. With `end`, the square of
+// that first piece (kNoSquare for none) is kept.
+template <int Direction>
+inline uint8_t CountAlongRay(const uint8_t* squares, uint64_t occupied, int square, bool countWhite,
+                             uint8_t* end = nullptr) {
+    const uint64_t ray = kRays.ray[Direction][square];
+    const uint64_t blockers = ray & occupied;
+    if (blockers == 0) {
+        if (end) *end = kNoSquare;
+        return uint8_t(std::popcount(ray));
     }
-    return n;
+    const int first = Direction < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+    if (end) *end = uint8_t(first);
+    const int empty = KingDistance(uint8_t(square), uint8_t(first)) - 1;
+    return uint8_t(empty + (IsWhitePiece(squares[first]) == countWhite ? 1 : 0));
 }
 
 uint8_t CountAlongDiagonals(const TChessboard& b, uint8_t square, bool countWhite) {
-    const int f = FileOf(square), r = RankOf(square);
-    return uint8_t(CountAlongRay<-1, -1>(b.m_aSquares, f, r, countWhite) + CountAlongRay<-1, 1>(b.m_aSquares, f, r, countWhite) +
-                   CountAlongRay<1, -1>(b.m_aSquares, f, r, countWhite) + CountAlongRay<1, 1>(b.m_aSquares, f, r, countWhite));
+    const uint64_t occupied = attack_tables::ReadOccupied(b.m_aSquares);
+    const uint8_t* q = b.m_aSquares;
+    return uint8_t(CountAlongRay<6>(q, occupied, square, countWhite) + CountAlongRay<3>(q, occupied, square, countWhite) +
+                   CountAlongRay<7>(q, occupied, square, countWhite) + CountAlongRay<2>(q, occupied, square, countWhite));
 }
 
 uint8_t CountAlongLines(const TChessboard& b, uint8_t square, bool countWhite, uint8_t* ends = nullptr) {
-    const int f = FileOf(square), r = RankOf(square);
-    return uint8_t(CountAlongRay<1, 0>(b.m_aSquares, f, r, countWhite, ends) +
-                   CountAlongRay<-1, 0>(b.m_aSquares, f, r, countWhite, ends ? ends + 1 : nullptr) +
-                   CountAlongRay<0, 1>(b.m_aSquares, f, r, countWhite, ends ? ends + 2 : nullptr) +
-                   CountAlongRay<0, -1>(b.m_aSquares, f, r, countWhite, ends ? ends + 3 : nullptr));
+    const uint64_t occupied = attack_tables::ReadOccupied(b.m_aSquares);
+    const uint8_t* q = b.m_aSquares;
+    return uint8_t(CountAlongRay<0>(q, occupied, square, countWhite, ends) +
+                   CountAlongRay<4>(q, occupied, square, countWhite, ends ? ends + 1 : nullptr) +
+                   CountAlongRay<1>(q, occupied, square, countWhite, ends ? ends + 2 : nullptr) +
+                   CountAlongRay<5>(q, occupied, square, countWhite, ends ? ends + 3 : nullptr));
 }
 
 } // namespace
