@@ -30,12 +30,57 @@ inline bool KnightAttacks(const uint8_t* sq, int target, uint8_t knight) {
     return false;
 }
 
+#if defined(__SSE2__)
+// The squares on a square's diagonals and on its file and rank.
+struct TLineSets {
+    uint64_t diagonal[64], straight[64];
+};
+inline constexpr TLineSets kLineSets = [] {
+    TLineSets t{};
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) {
+            if (attack_tables::kLines.relation[a][b] == attack_tables::kOnDiagonal) t.diagonal[a] |= attack_tables::Bit(b);
+            if (attack_tables::kLines.relation[a][b] == attack_tables::kOnFileOrRank) t.straight[a] |= attack_tables::Bit(b);
+        }
+    return t;
+}();
+
+// The squares whose code has every bit of `mask`.
+inline uint64_t MaskedSet(const __m128i (&q)[4], uint8_t mask) {
+    const __m128i m = _mm_set1_epi8(char(mask));
+    return attack_tables::MaskOf(_mm_cmpeq_epi8(_mm_and_si128(q[0], m), m), _mm_cmpeq_epi8(_mm_and_si128(q[1], m), m),
+                                 _mm_cmpeq_epi8(_mm_and_si128(q[2], m), m), _mm_cmpeq_epi8(_mm_and_si128(q[3], m), m));
+}
+#endif
+
 template <bool White>
 bool SlidersAttack(const TChessboard& b, int f, int r) {
     constexpr int kSide = White ? 0 : 1;
     constexpr uint8_t kDiagonalMask = White ? 0x44 : 0x84;
     constexpr uint8_t kStraightMask = White ? 0x48 : 0x88;
     const uint8_t* sq = b.m_aSquares;
+#if defined(__SSE2__)
+    // The line pieces on the square's lines, each tested for a clear way:
+    // a piece reaches the square exactly when it is the first man met from
+    // the square along that line. Reads the board once instead of walking
+    // eight rays.
+    {
+        const bool diagonal = b.m_aPieceCounts[PC_WB + kSide] + b.m_aPieceCounts[PC_WQ + kSide] != 0;
+        const bool straight = b.m_aPieceCounts[PC_WR + kSide] + b.m_aPieceCounts[PC_WQ + kSide] != 0;
+        if (!diagonal && !straight) return false;
+        const int target = SquareOf(f, r);
+        const __m128i* p = reinterpret_cast<const __m128i*>(sq);
+        const __m128i q[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2),
+                              _mm_loadu_si128(p + 3)};
+        const uint64_t occupied = ~attack_tables::EqualMask(q, _mm_setzero_si128());
+        uint64_t pieces = 0;
+        if (diagonal) pieces |= MaskedSet(q, kDiagonalMask) & kLineSets.diagonal[target];
+        if (straight) pieces |= MaskedSet(q, kStraightMask) & kLineSets.straight[target];
+        for (; pieces; pieces &= pieces - 1)
+            if ((attack_tables::kLines.between[target][std::countr_zero(pieces)] & occupied) == 0) return true;
+        return false;
+    }
+#endif
     if (b.m_aPieceCounts[PC_WB + kSide] + b.m_aPieceCounts[PC_WQ + kSide]) {
         if ((FirstCodeOnRay(sq, f, r, 1, 1) & kDiagonalMask) == kDiagonalMask) return true;
         if ((FirstCodeOnRay(sq, f, r, -1, 1) & kDiagonalMask) == kDiagonalMask) return true;
