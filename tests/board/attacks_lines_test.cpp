@@ -56,6 +56,30 @@ TEST(AttackTests, SlidersScanningAndOfficerTableAgree) {
     }
 }
 
+// The attack tests of both colours against the plain geometry, on random
+// positions with and without the officer table, every square a target.
+TEST(AttackTests, AgreeWithPlainGeometryOnRandomPositions) {
+    std::mt19937 rng(20261228);
+    for (int round = 0; round < 1500; ++round) {
+        const oracle::Board b = oracle::RandomBoard(rng, 4 + round % 16);
+        if (oracle::InCheck(b, true) || oracle::InCheck(b, false)) continue;
+        TestPosition tp(oracle::ToFen(b));
+        if (round % 2) tp->m_bPieceSquaresValid = 0;
+        for (int t = 0; t < 64; ++t) {
+            SCOPED_TRACE(oracle::ToFen(b) + " target " + oracle::SquareName(t));
+            const int8_t f = int8_t(FileOf(t)), r = int8_t(RankOf(t));
+            ASSERT_EQ(tp->IsSquareAttackedByBlack(f, r), oracle::IsAttackedBy(b, t, false) || b[t] == BK);
+            // Without the king, but the king still blocks lines.
+            bool exceptKing = false;
+            for (int s = 0; s < 64 && !exceptKing; ++s)
+                exceptKing = b[s] != BK && oracle::IsColour(b[s], false) && oracle::Attacks(b, s, t);
+            ASSERT_EQ(tp->IsSquareAttackedByBlackExceptKing(f, r), exceptKing);
+            ASSERT_EQ(tp->IsSquareAttackedByWhiteScanning(f, r), oracle::IsAttackedBy(b, t, true) || b[t] == WK);
+            ASSERT_EQ(tp->IsSquareAttackedByWhite(f, r), oracle::IsAttackedBy(b, t, true) || b[t] == WK);
+        }
+    }
+}
+
 TEST(AttackTests, EmptiedSquareWrappers) {
     TChessboard b = Position("4k3/8/8/8/8/8/4N3/4RK2");
     EXPECT_FALSE(ByWhite(b, "e4"));
