@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -66,6 +67,37 @@ inline constexpr TLineTables kLines = [] {
 }();
 
 // The board read as square sets in one pass.
+// The squares beyond a square in each of eight directions: 0 east, 1 north,
+// 2 north-east, 3 north-west (raising the index: the nearest square is the
+// lowest), 4 west, 5 south, 6 south-west, 7 south-east (the nearest is the
+// highest).
+inline constexpr int kRaySteps[8][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}, {-1, 0}, {0, -1}, {-1, -1}, {1, -1}};
+struct TRayTables {
+    uint64_t ray[8][64];
+};
+inline constexpr TRayTables kRays = [] {
+    TRayTables t{};
+    for (int d = 0; d < 8; ++d)
+        for (int s = 0; s < 64; ++s)
+            for (int f = FileOf(s) + kRaySteps[d][0], r = RankOf(s) + kRaySteps[d][1]; IsOnBoard(f, r);
+                 f += kRaySteps[d][0], r += kRaySteps[d][1])
+                t.ray[d][s] |= Bit(SquareOf(f, r));
+    return t;
+}();
+
+// The direction of a step of -1, 0 or 1 on file and rank (not both 0).
+inline int RayDirection(int fileStep, int rankStep) {
+    static constexpr int8_t kByStep[9] = {6, 4, 3, 5, -1, 1, 7, 0, 2}; // index (fileStep + 1) * 3 + rankStep + 1
+    return kByStep[(fileStep + 1) * 3 + rankStep + 1];
+}
+
+// The first occupied square of a ray, or -1.
+inline int FirstOnRay(int direction, int square, uint64_t occupied) {
+    const uint64_t blockers = kRays.ray[direction][square] & occupied;
+    if (!blockers) return -1;
+    return direction < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+}
+
 struct TSquareSets {
     uint64_t occupied;
     uint64_t black;       // codes with the black colour bit

@@ -13,22 +13,6 @@ namespace {
 
 constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
-// The squares beyond `square` in each of the eight directions, nearest
-// first in square order for the four that raise the index.
-struct TRayTables {
-    uint64_t ray[8][64];
-};
-constexpr int kRaySteps[8][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}, {-1, 0}, {0, -1}, {-1, -1}, {1, -1}};
-inline constexpr TRayTables kRays = [] {
-    TRayTables t{};
-    for (int d = 0; d < 8; ++d)
-        for (int s = 0; s < 64; ++s)
-            for (int f = FileOf(s) + kRaySteps[d][0], r = RankOf(s) + kRaySteps[d][1]; IsOnBoard(f, r);
-                 f += kRaySteps[d][0], r += kRaySteps[d][1])
-                t.ray[d][s] |= uint64_t(1) << SquareOf(f, r);
-    return t;
-}();
-
 // Empty squares along one ray, plus the first piece when it is of the
 // counted colour; the first piece is found in the occupied set at once, as
 // this runs for most replies of the full ordering. With `end`, the square of
@@ -36,13 +20,11 @@ inline constexpr TRayTables kRays = [] {
 template <int Direction>
 inline uint8_t CountAlongRay(const uint8_t* squares, uint64_t occupied, int square, bool countWhite,
                              uint8_t* end = nullptr) {
-    const uint64_t ray = kRays.ray[Direction][square];
-    const uint64_t blockers = ray & occupied;
-    if (blockers == 0) {
+    const int first = attack_tables::FirstOnRay(Direction, square, occupied);
+    if (first < 0) {
         if (end) *end = kNoSquare;
-        return uint8_t(std::popcount(ray));
+        return uint8_t(std::popcount(attack_tables::kRays.ray[Direction][square]));
     }
-    const int first = Direction < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
     if (end) *end = uint8_t(first);
     const int empty = KingDistance(uint8_t(square), uint8_t(first)) - 1;
     return uint8_t(empty + (IsWhitePiece(squares[first]) == countWhite ? 1 : 0));

@@ -3,6 +3,7 @@
 // saved by a check; and how many king-zone squares a line piece covers.
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "search/reply_tests_b.h"
 
@@ -40,16 +41,18 @@ uint8_t SquareOfWhitePiece(const TChessboard& b, int entry, uint8_t code) {
 
 // A walk from p by the steps, adding the squares near k; stops after the
 // first occupied square. A zero step looks at p itself.
-void WalkNearKing(const TChessboard& b, int p, int k, int fs, int rs, uint64_t& seen) {
+// The ray's squares come from the occupied set at once: the reply orderings
+// ask this for most replies of a line piece.
+void WalkNearKing(uint64_t occupied, int p, int k, int fs, int rs, uint64_t& seen) {
+    using namespace attack_tables;
+    const uint64_t near = kKingZone[k] | Bit(k);
     if (fs == 0 && rs == 0) {
-        if (KingDistance(p, k) <= 1) seen |= uint64_t(1) << p;
+        seen |= Bit(p) & near;
         return;
     }
-    for (int f = FileOf(p) + fs, r = RankOf(p) + rs; IsOnBoard(f, r); f += fs, r += rs) {
-        const int x = SquareOf(f, r);
-        if (KingDistance(x, k) <= 1) seen |= uint64_t(1) << x;
-        if (b.m_aSquares[x]) break;
-    }
+    const int d = RayDirection(fs, rs);
+    const int first = FirstOnRay(d, p, occupied);
+    seen |= (first < 0 ? kRays.ray[d][p] : kLines.between[p][first] | Bit(first)) & near;
 }
 
 } // namespace
@@ -145,9 +148,10 @@ uint8_t TChessboard::ListSliderSquaresNearKing(const TChessboard& position, uint
     const int k = king, p = piece;
     const int dfile = FileOf(p) - FileOf(k), drank = RankOf(p) - RankOf(k);
     uint64_t seen = 0;
+    const uint64_t occupied = attack_tables::ReadOccupied(position.m_aSquares);
     if (code & PK_ROOK) {
-        if (std::abs(dfile) <= 1) WalkNearKing(position, p, k, 0, -Sign(drank), seen);
-        if (std::abs(drank) <= 1) WalkNearKing(position, p, k, -Sign(dfile), 0, seen);
+        if (std::abs(dfile) <= 1) WalkNearKing(occupied, p, k, 0, -Sign(drank), seen);
+        if (std::abs(drank) <= 1) WalkNearKing(occupied, p, k, -Sign(dfile), 0, seen);
     }
     if (code & PK_BISHOP) {
         const int f = -Sign(dfile), g = -Sign(drank);
@@ -161,8 +165,8 @@ uint8_t TChessboard::ListSliderSquaresNearKing(const TChessboard& position, uint
             second[0] = f;
             second[1] = -f;
         }
-        if (std::abs(dfile - drank) <= 2) WalkNearKing(position, p, k, first[0], first[1], seen);
-        if (std::abs(dfile + drank) <= 2) WalkNearKing(position, p, k, second[0], second[1], seen);
+        if (std::abs(dfile - drank) <= 2) WalkNearKing(occupied, p, k, first[0], first[1], seen);
+        if (std::abs(dfile + drank) <= 2) WalkNearKing(occupied, p, k, second[0], second[1], seen);
     }
     uint8_t count = 0;
     for (; seen; seen &= seen - 1) ++count;
