@@ -85,6 +85,19 @@ inline constexpr TRayTables kRays = [] {
     return t;
 }();
 
+// The squares on a square's diagonals, and on its file and rank.
+struct TLineSets {
+    uint64_t diagonal[64], straight[64];
+};
+inline constexpr TLineSets kLineSets = [] {
+    TLineSets t{};
+    for (int s = 0; s < 64; ++s) {
+        t.straight[s] = kRays.ray[0][s] | kRays.ray[1][s] | kRays.ray[4][s] | kRays.ray[5][s];
+        t.diagonal[s] = kRays.ray[2][s] | kRays.ray[3][s] | kRays.ray[6][s] | kRays.ray[7][s];
+    }
+    return t;
+}();
+
 // The direction of a step of -1, 0 or 1 on file and rank (not both 0).
 inline int RayDirection(int fileStep, int rankStep) {
     static constexpr int8_t kByStep[9] = {6, 4, 3, 5, -1, 1, 7, 0, 2}; // index (fileStep + 1) * 3 + rankStep + 1

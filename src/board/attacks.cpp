@@ -31,20 +31,6 @@ inline bool KnightAttacks(const uint8_t* sq, int target, uint8_t knight) {
 }
 
 #if defined(__SSE2__)
-// The squares on a square's diagonals and on its file and rank.
-struct TLineSets {
-    uint64_t diagonal[64], straight[64];
-};
-inline constexpr TLineSets kLineSets = [] {
-    TLineSets t{};
-    for (int a = 0; a < 64; ++a)
-        for (int b = 0; b < 64; ++b) {
-            if (attack_tables::kLines.relation[a][b] == attack_tables::kOnDiagonal) t.diagonal[a] |= attack_tables::Bit(b);
-            if (attack_tables::kLines.relation[a][b] == attack_tables::kOnFileOrRank) t.straight[a] |= attack_tables::Bit(b);
-        }
-    return t;
-}();
-
 // The squares whose code has every bit of `mask`.
 inline uint64_t MaskedSet(const __m128i (&q)[4], uint8_t mask) {
     const __m128i m = _mm_set1_epi8(char(mask));
@@ -74,8 +60,8 @@ bool SlidersAttack(const TChessboard& b, int f, int r) {
                               _mm_loadu_si128(p + 3)};
         const uint64_t occupied = ~attack_tables::EqualMask(q, _mm_setzero_si128());
         uint64_t pieces = 0;
-        if (diagonal) pieces |= MaskedSet(q, kDiagonalMask) & kLineSets.diagonal[target];
-        if (straight) pieces |= MaskedSet(q, kStraightMask) & kLineSets.straight[target];
+        if (diagonal) pieces |= MaskedSet(q, kDiagonalMask) & attack_tables::kLineSets.diagonal[target];
+        if (straight) pieces |= MaskedSet(q, kStraightMask) & attack_tables::kLineSets.straight[target];
         for (; pieces; pieces &= pieces - 1)
             if ((attack_tables::kLines.between[target][std::countr_zero(pieces)] & occupied) == 0) return true;
         return false;
