@@ -237,6 +237,8 @@ TEST(ReplyTestsForks, ListSliderSquaresNearKing) {
         {"7k/8/8/8/3PK3/8/3R4/8", "e4", "d2", 2}, // stops on d4
         {"7k/8/8/8/4K3/8/2B5/8", "e4", "c2", 2}, // d3 and the king's square
         {"7k/8/8/8/4K3/8/4Q3/8", "e4", "e2", 4}, // e3, e4, d3, f3
+        {"7k/3R4/8/8/4K3/8/8/8", "e4", "d7", 3}, // down the file: d5, d4, d3
+        {"7k/3R4/8/8/3pK3/8/3N4/8", "e4", "d7", 2}, // stops on d4, the nearer man
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, kPlies);
