@@ -279,6 +279,50 @@ bool TChessboard::IsSquareAttackedByWhiteWithXRay(int8_t file, int8_t rank) cons
     return false;
 }
 
+uint64_t TChessboard::WhiteXRayAttackedSquares(uint64_t squares) const {
+    using namespace attack_tables;
+    const uint8_t* ps = m_aWhitePieceSquares;
+    const uint8_t* counts = m_aPieceCounts;
+    // The listed line pieces this test reads; an entry off the board takes the square-by-square test.
+    const bool listed = m_bPieceSquaresValid && IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank) &&
+                        !(counts[PC_WQ] && ps[WPS_QUEEN] >= 64) &&
+                        !(counts[PC_WR] && (ps[WPS_ROOK1] >= 64 || (counts[PC_WR] >= 2 && ps[WPS_ROOK2] >= 64))) &&
+                        !(counts[PC_WB] && (ps[WPS_BISHOP1] >= 64 || (counts[PC_WB] >= 2 && ps[WPS_BISHOP2] >= 64)));
+    uint64_t attacked = 0;
+    if (!listed) {
+        for (; squares; squares &= squares - 1) {
+            const int s = std::countr_zero(squares);
+            if (IsSquareAttackedByWhiteWithXRay(int8_t(FileOf(s)), int8_t(RankOf(s)))) attacked |= Bit(s);
+        }
+        return attacked;
+    }
+    const TSquareSets sets = ReadSquareSets(m_aSquares);
+    attacked = squares & (kKingZone[WhiteKingSquare()] | Bit(WhiteKingSquare()));
+    squares &= ~attacked;
+    const uint64_t knights = counts[PC_WN] ? sets.whiteKnights : 0;
+    // A way is open when no black man or white pawn stands between and at
+    // most one other white man does.
+    const uint64_t stoppers = sets.black | sets.whitePawns;
+    const auto reaches = [&](int target, int piece, uint8_t lines) {
+        if (!(kLines.relation[target][piece] & lines)) return false;
+        const uint64_t between = kLines.between[target][piece];
+        const uint64_t passed = between & sets.occupied;
+        return !(between & stoppers) && (passed & (passed - 1)) == 0;
+    };
+    for (; squares; squares &= squares - 1) {
+        const int s = std::countr_zero(squares);
+        const bool hit =
+            (kWhitePawnAttackers[s] & sets.whitePawns) || (kKnightZone[s] & knights) ||
+            (counts[PC_WQ] && reaches(s, ps[WPS_QUEEN], kOnFileOrRank | kOnDiagonal)) ||
+            (counts[PC_WR] &&
+             (reaches(s, ps[WPS_ROOK1], kOnFileOrRank) || (counts[PC_WR] >= 2 && reaches(s, ps[WPS_ROOK2], kOnFileOrRank)))) ||
+            (counts[PC_WB] &&
+             (reaches(s, ps[WPS_BISHOP1], kOnDiagonal) || (counts[PC_WB] >= 2 && reaches(s, ps[WPS_BISHOP2], kOnDiagonal))));
+        if (hit) attacked |= Bit(s);
+    }
+    return attacked;
+}
+
 bool TChessboard::IsSquareAttackedByBlackWithSquareEmptied(int8_t file, int8_t rank, uint8_t square) {
     return WithSquareEmptied(*this, square, [&] { return IsSquareAttackedByBlack(file, rank); });
 }

@@ -120,6 +120,9 @@ public:
     bool IsSquareAttackedByWhite(int8_t file, int8_t rank) const;
     bool IsSquareAttackedByWhiteScanning(int8_t file, int8_t rank) const;
     bool IsSquareAttackedByWhiteWithXRay(int8_t file, int8_t rank) const;
+    // The squares of the set (bit s = square s) that IsSquareAttackedByWhiteWithXRay
+    // finds attacked, with the board read once.
+    uint64_t WhiteXRayAttackedSquares(uint64_t squares) const;
     // Some square of the set (bit s = square s) holds no black piece and is
     // not attacked by White: a square the black king may step to.
     bool IsAnySquareOpenToBlackKing(uint64_t squares) const;

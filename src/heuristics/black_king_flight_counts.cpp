@@ -4,6 +4,7 @@
 // undefended neighbours taken off) on the position itself; every change is
 // undone before returning.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "board/board_geometry.h"
@@ -44,17 +45,23 @@ struct TFlights {
     int m_nEdge = 0;
 };
 
-// The king is lifted: a neighbour without a black piece is a flight unless
-// White reaches it, x-rays through his own pieces included.
-bool IsReachedByWhite(const TChessboard& b, int f, int r) {
-    return b.IsSquareAttackedByWhiteWithXRay(int8_t(f), int8_t(r));
+// The king's neighbours without a black piece.
+uint64_t OpenNeighbours(const TChessboard& b) {
+    uint64_t open = 0;
+    ForEachNeighbour(b.m_nBlackKingFile, b.m_nBlackKingRank, [&](int f, int r) {
+        if (!IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) open |= uint64_t(1) << SquareOf(f, r);
+    });
+    return open;
 }
 
+// The king is lifted: an open neighbour is a flight unless White reaches it,
+// x-rays through his own pieces included.
 TFlights CollectFlights(const TChessboard& b) {
     TFlights out;
+    const uint64_t reached = b.WhiteXRayAttackedSquares(OpenNeighbours(b));
     ForEachNeighbour(b.m_nBlackKingFile, b.m_nBlackKingRank, [&](int f, int r) {
         if (IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) return;
-        if (IsReachedByWhite(b, f, r)) return;
+        if (reached >> SquareOf(f, r) & 1) return;
         out.m_aSquares[out.m_nFlights++] = SquareOf(f, r);
         if (IsEdgeSquare(f, r)) ++out.m_nEdge;
     });
@@ -361,20 +368,11 @@ uint8_t TChessboard::CountBlackKingFlightsForSurroundEdgeHalf(uint8_t limit, uin
 
 bool TChessboard::CanSurroundFlightsExceed(uint8_t limit) {
     // The counts only look further when their first count is above the
-    // limit, and the edge-half count is never above the plain one: the
-    // attack tests stop once the squares left cannot lift it over.
+    // limit, and the edge-half count is never above the plain one.
     TLiftedBlackKing lifted(*this);
-    uint8_t open[8];
-    int n = 0;
-    ForEachNeighbour(m_nBlackKingFile, m_nBlackKingRank, [&](int f, int r) {
-        if (!IsBlackPiece(m_aSquares[SquareOf(f, r)])) open[n++] = SquareOf(f, r);
-    });
-    int flights = 0;
-    for (int i = 0; i < n; ++i) {
-        if (flights + (n - i) <= limit) return false;
-        if (!IsReachedByWhite(*this, FileOf(open[i]), RankOf(open[i])) && ++flights > limit) return true;
-    }
-    return false;
+    const uint64_t open = OpenNeighbours(*this);
+    if (std::popcount(open) <= limit) return false;
+    return std::popcount(open & ~WhiteXRayAttackedSquares(open)) > limit;
 }
 
 bool TChessboard::HasBlackKingCentralFlight() {

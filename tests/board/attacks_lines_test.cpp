@@ -77,6 +77,15 @@ TEST(AttackTests, AgreeWithPlainGeometryOnRandomPositions) {
             ASSERT_EQ(tp->IsSquareAttackedByWhiteScanning(f, r), oracle::IsAttackedBy(b, t, true) || b[t] == WK);
             ASSERT_EQ(tp->IsSquareAttackedByWhite(f, r), oracle::IsAttackedBy(b, t, true) || b[t] == WK);
         }
+        // The set form of the x-ray test answers as the square-by-square one,
+        // on the whole board and on a random part of it.
+        uint64_t xrayed = 0;
+        for (int t = 0; t < 64; ++t)
+            if (tp->IsSquareAttackedByWhiteWithXRay(int8_t(FileOf(t)), int8_t(RankOf(t)))) xrayed |= uint64_t(1) << t;
+        const uint64_t part = (uint64_t(rng()) << 32) | rng();
+        SCOPED_TRACE(oracle::ToFen(b) + (tp->m_bPieceSquaresValid ? " listed" : " scanning"));
+        ASSERT_EQ(tp->WhiteXRayAttackedSquares(~uint64_t(0)), xrayed);
+        ASSERT_EQ(tp->WhiteXRayAttackedSquares(part), xrayed & part);
     }
 }
 
