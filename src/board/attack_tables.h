@@ -74,14 +74,17 @@ inline constexpr TLineTables kLines = [] {
 inline constexpr int kRaySteps[8][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}, {-1, 0}, {0, -1}, {-1, -1}, {1, -1}};
 struct TRayTables {
     uint64_t ray[8][64];
+    uint8_t length[8][64]; // the squares of each ray
 };
 inline constexpr TRayTables kRays = [] {
     TRayTables t{};
     for (int d = 0; d < 8; ++d)
         for (int s = 0; s < 64; ++s)
             for (int f = FileOf(s) + kRaySteps[d][0], r = RankOf(s) + kRaySteps[d][1]; IsOnBoard(f, r);
-                 f += kRaySteps[d][0], r += kRaySteps[d][1])
+                 f += kRaySteps[d][0], r += kRaySteps[d][1]) {
                 t.ray[d][s] |= Bit(SquareOf(f, r));
+                ++t.length[d][s];
+            }
     return t;
 }();
 

@@ -23,7 +23,7 @@ inline uint8_t CountAlongRay(const uint8_t* squares, uint64_t occupied, int squa
     const int first = attack_tables::FirstOnRay(Direction, square, occupied);
     if (first < 0) {
         if (end) *end = kNoSquare;
-        return uint8_t(std::popcount(attack_tables::kRays.ray[Direction][square]));
+        return attack_tables::kRays.length[Direction][square];
     }
     if (end) *end = uint8_t(first);
     const int empty = KingDistance(uint8_t(square), uint8_t(first)) - 1;
