@@ -91,6 +91,8 @@ bool BlackCanTake(TChessboard& b, uint8_t sq) {
 
 // The black piece on sq is en prise.
 bool IsBlackEnPrise(TChessboard& b, uint8_t sq) {
+    // Most squares asked about are not attacked at all: the list would be empty.
+    if (!b.IsSquareAttackedByWhiteScanning(F(sq), R(sq))) return false;
     uint8_t list[32];
     uint8_t n = b.ListWhiteAttackersWithXRays(F(sq), R(sq), list);
     if (b.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) TChessboard::KeepWhiteRookEntries(b.m_aSquares, list, n);
