@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "heuristics/king_flight_patterns.h"
@@ -47,6 +48,8 @@ struct TFlights {
 
 // The king's neighbours without a black piece.
 uint64_t OpenNeighbours(const TChessboard& b) {
+    if (IsOnBoard(b.m_nBlackKingFile, b.m_nBlackKingRank))
+        return attack_tables::kKingZone[b.BlackKingSquare()] & ~attack_tables::ReadColourSet(b.m_aSquares, 7);
     uint64_t open = 0;
     ForEachNeighbour(b.m_nBlackKingFile, b.m_nBlackKingRank, [&](int f, int r) {
         if (!IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) open |= uint64_t(1) << SquareOf(f, r);
