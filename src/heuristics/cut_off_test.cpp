@@ -6,6 +6,7 @@
 
 #include "platform/settings.h"
 
+#include <bit>
 #include <cstddef>
 
 #include "heuristics/cut_off_rules.h"
@@ -49,15 +50,27 @@ constexpr TGuardedRule kGuardedRules[] = {
 
 constexpr std::size_t kRuleCount = sizeof kGuardedRules / sizeof kGuardedRules[0];
 
-// Guard bits of each rule and of all rules after it: the chain stops where
-// the set holds none of them.
-constexpr auto kLaterGuards = [] {
-    struct TMasks {
-        uint32_t m_aBits[kRuleCount + 1] = {};
-    } masks;
-    for (std::size_t i = kRuleCount; i-- > 0;) masks.m_aBits[i] = masks.m_aBits[i + 1] | kGuardedRules[i].m_nGuard;
-    return masks;
+static_assert(kRuleCount <= 32, "the active rules are a 32-bit set");
+
+// For each byte of a heuristic set and each value of it, the rules (bit i =
+// rule i) with a guard bit among those: four look-ups give the rules a set
+// switches on, in the fixed order of their indexes.
+struct TRuleMasks {
+    uint32_t m_aByByte[4][256] = {};
+};
+constexpr TRuleMasks kRuleMasks = [] {
+    TRuleMasks t;
+    for (int k = 0; k < 4; ++k)
+        for (uint32_t v = 0; v < 256; ++v)
+            for (std::size_t i = 0; i < kRuleCount; ++i)
+                if ((kGuardedRules[i].m_nGuard >> (8 * k)) & v) t.m_aByByte[k][v] |= uint32_t(1) << i;
+    return t;
 }();
+
+inline uint32_t ActiveRules(uint32_t set) {
+    return kRuleMasks.m_aByByte[0][set & 0xFF] | kRuleMasks.m_aByByte[1][(set >> 8) & 0xFF] |
+           kRuleMasks.m_aByByte[2][(set >> 16) & 0xFF] | kRuleMasks.m_aByByte[3][set >> 24];
+}
 
 // Keeps the nesting count raised for the life of the call, whatever exit it takes.
 class TCutOffNesting {
@@ -113,13 +126,20 @@ template <int LogMoves> uint8_t TestSpecialHeuristicsCutOff(TChessboard* pPositi
         return 2;
 
     if (b.m_nSpecialHeuristics != 0 && b.m_shPliesLeft != 0) {
-        for (std::size_t i = 0; i < kRuleCount; ++i) {
-            if ((b.m_nSpecialHeuristics & kLaterGuards.m_aBits[i]) == 0) break;
+        uint32_t set = b.m_nSpecialHeuristics;
+        uint32_t active = ActiveRules(set);
+        while (active) {
+            const int i = std::countr_zero(active);
+            active &= active - 1;
             const TGuardedRule& rule = kGuardedRules[i];
-            if ((b.m_nSpecialHeuristics & rule.m_nGuard) == 0) continue;
             call.m_nRecorded = rule.m_nRecorded;
             const uint8_t r = ResultOf(rule.m_pRule(b, call));
             if (r != kGoOn) return Fired<LogMoves>(b, call, r);
+            // A rule that changed the set changes which of the later rules run.
+            if (b.m_nSpecialHeuristics != set) {
+                set = b.m_nSpecialHeuristics;
+                active = ActiveRules(set) & ~((uint32_t(2) << i) - 1);
+            }
         }
     }
 
