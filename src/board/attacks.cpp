@@ -39,6 +39,36 @@ inline uint64_t MaskedSet(const __m128i (&q)[4], uint8_t mask) {
 }
 #endif
 
+#if defined(__SSE2__)
+inline void LoadBoard(const uint8_t* sq, __m128i (&q)[4]) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(sq);
+    q[0] = _mm_loadu_si128(p);
+    q[1] = _mm_loadu_si128(p + 1);
+    q[2] = _mm_loadu_si128(p + 2);
+    q[3] = _mm_loadu_si128(p + 3);
+}
+
+// The line pieces on the square's lines, each tested for a clear way: a
+// piece reaches the square exactly when it is the first man met from the
+// square along that line. Reads the board once instead of walking eight rays.
+template <bool White>
+bool SlidersAttackOnLoadedBoard(const TChessboard& b, const __m128i (&q)[4], int target) {
+    constexpr int kSide = White ? 0 : 1;
+    constexpr uint8_t kDiagonalMask = White ? 0x44 : 0x84;
+    constexpr uint8_t kStraightMask = White ? 0x48 : 0x88;
+    const bool diagonal = b.m_aPieceCounts[PC_WB + kSide] + b.m_aPieceCounts[PC_WQ + kSide] != 0;
+    const bool straight = b.m_aPieceCounts[PC_WR + kSide] + b.m_aPieceCounts[PC_WQ + kSide] != 0;
+    if (!diagonal && !straight) return false;
+    const uint64_t occupied = ~attack_tables::EqualMask(q, _mm_setzero_si128());
+    uint64_t pieces = 0;
+    if (diagonal) pieces |= MaskedSet(q, kDiagonalMask) & attack_tables::kLineSets.diagonal[target];
+    if (straight) pieces |= MaskedSet(q, kStraightMask) & attack_tables::kLineSets.straight[target];
+    for (; pieces; pieces &= pieces - 1)
+        if ((attack_tables::kLines.between[target][std::countr_zero(pieces)] & occupied) == 0) return true;
+    return false;
+}
+#endif
+
 template <bool White>
 bool SlidersAttack(const TChessboard& b, int f, int r) {
     constexpr int kSide = White ? 0 : 1;
@@ -46,25 +76,13 @@ bool SlidersAttack(const TChessboard& b, int f, int r) {
     constexpr uint8_t kStraightMask = White ? 0x48 : 0x88;
     const uint8_t* sq = b.m_aSquares;
 #if defined(__SSE2__)
-    // The line pieces on the square's lines, each tested for a clear way:
-    // a piece reaches the square exactly when it is the first man met from
-    // the square along that line. Reads the board once instead of walking
-    // eight rays.
     {
-        const bool diagonal = b.m_aPieceCounts[PC_WB + kSide] + b.m_aPieceCounts[PC_WQ + kSide] != 0;
-        const bool straight = b.m_aPieceCounts[PC_WR + kSide] + b.m_aPieceCounts[PC_WQ + kSide] != 0;
+        const int diagonal = b.m_aPieceCounts[PC_WB + kSide] + b.m_aPieceCounts[PC_WQ + kSide];
+        const int straight = b.m_aPieceCounts[PC_WR + kSide] + b.m_aPieceCounts[PC_WQ + kSide];
         if (!diagonal && !straight) return false;
-        const int target = SquareOf(f, r);
-        const __m128i* p = reinterpret_cast<const __m128i*>(sq);
-        const __m128i q[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2),
-                              _mm_loadu_si128(p + 3)};
-        const uint64_t occupied = ~attack_tables::EqualMask(q, _mm_setzero_si128());
-        uint64_t pieces = 0;
-        if (diagonal) pieces |= MaskedSet(q, kDiagonalMask) & attack_tables::kLineSets.diagonal[target];
-        if (straight) pieces |= MaskedSet(q, kStraightMask) & attack_tables::kLineSets.straight[target];
-        for (; pieces; pieces &= pieces - 1)
-            if ((attack_tables::kLines.between[target][std::countr_zero(pieces)] & occupied) == 0) return true;
-        return false;
+        __m128i q[4];
+        LoadBoard(sq, q);
+        return SlidersAttackOnLoadedBoard<White>(b, q, SquareOf(f, r));
     }
 #endif
     if (b.m_aPieceCounts[PC_WB + kSide] + b.m_aPieceCounts[PC_WQ + kSide]) {
@@ -89,7 +107,18 @@ bool BlackAttacks(const TChessboard& b, int f, int r, bool withKing) {
         if (f > 0 && (sq[SquareOf(f - 1, r + 1)] & 0x82) == 0x82) return true;
         if (f < 7 && (sq[SquareOf(f + 1, r + 1)] & 0x82) == 0x82) return true;
     }
+#if defined(__SSE2__)
+    // The board read once serves the knights and the line pieces.
+    if (b.m_aPieceCounts[PC_BN]) {
+        __m128i q[4];
+        LoadBoard(sq, q);
+        const int target = SquareOf(f, r);
+        if (attack_tables::EqualMask(q, _mm_set1_epi8(char(BN))) & attack_tables::kKnightZone[target]) return true;
+        return SlidersAttackOnLoadedBoard<false>(b, q, target);
+    }
+#else
     if (b.m_aPieceCounts[PC_BN] && KnightAttacks(sq, SquareOf(f, r), BN)) return true;
+#endif
     return SlidersAttack<false>(b, f, r);
 }
 
