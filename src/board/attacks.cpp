@@ -130,7 +130,15 @@ bool WhiteShortRangeAttacks(const TChessboard& b, int f, int r) {
         if (f > 0 && sq[SquareOf(f - 1, r - 1)] == WP) return true;
         if (f < 7 && sq[SquareOf(f + 1, r - 1)] == WP) return true;
     }
-    return b.m_aPieceCounts[PC_WN] && KnightAttacks(sq, SquareOf(f, r), WN);
+    if (!b.m_aPieceCounts[PC_WN]) return false;
+#if defined(__SSE2__)
+    // One read of the board as a set instead of a walk over the jump squares.
+    __m128i q[4];
+    LoadBoard(sq, q);
+    return (attack_tables::EqualMask(q, _mm_set1_epi8(char(WN))) & attack_tables::kKnightZone[SquareOf(f, r)]) != 0;
+#else
+    return KnightAttacks(sq, SquareOf(f, r), WN);
+#endif
 }
 
 // Whether the listed white line piece on `piece` reaches `target`. With
