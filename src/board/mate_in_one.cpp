@@ -64,6 +64,12 @@ inline bool IsClearBetween(uint64_t occupied, uint8_t a, uint8_t b) {
     return (attack_tables::kLines.between[a][b] & occupied) == 0;
 }
 
+// The first man from `square` (excluded) along a ray, read from the occupied set.
+inline uint8_t FirstManOnRay(uint64_t occupied, uint8_t square, int fileStep, int rankStep) {
+    const int first = attack_tables::FirstOnRay(attack_tables::RayDirection(fileStep, rankStep), square, occupied);
+    return first < 0 ? kNoSquare : uint8_t(first);
+}
+
 // Which white pieces can still mate: every piece, the pawns and the king, or none.
 enum class TCandidates { None, PawnsAndKing, All };
 
@@ -254,9 +260,8 @@ template <bool Store> bool KnightChecks(TChessboard& board, uint8_t square) {
 template <uint8_t PieceCode, bool Store>
 bool CaptureOnKingLine(TChessboard& board, int f, int r, uint64_t occupied) {
     const uint8_t blackKing = board.BlackKingSquare();
-    const uint8_t hit =
-        board.FirstPieceOnRay(int8_t(f), int8_t(r), int8_t(Sign(board.m_nBlackKingFile - f)),
-                              int8_t(Sign(board.m_nBlackKingRank - r)));
+    const uint8_t hit = FirstManOnRay(occupied, SquareOf(f, r), Sign(board.m_nBlackKingFile - f),
+                                      Sign(board.m_nBlackKingRank - r));
     if (hit == kNoSquare || hit == blackKing || !IsBlackPiece(board.m_aSquares[hit]) ||
         !IsClearBetween(occupied, hit, blackKing))
         return false;
@@ -318,11 +323,9 @@ template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint6
 
     if (entry & kQueenCheckAligned) {
         // The queen checks by taking the one black piece that screens the king.
-        const uint8_t hit = board.FirstPieceOnRay(int8_t(FileOf(square)), int8_t(RankOf(square)),
-                                                  int8_t(Sign(FileOf(blackKing) - FileOf(square))),
-                                                  int8_t(Sign(RankOf(blackKing) - RankOf(square))));
-        if (hit != kNoSquare && hit != blackKing && IsBlackPiece(sq[hit]) &&
-            board.IsLineBetweenEmpty(hit, blackKing) && !board.DoesWhiteMoveBreakPin(square, hit) &&
+        const uint8_t hit = FirstManOnRay(occupied, square, Sign(FileOf(blackKing) - FileOf(square)),
+                                          Sign(RankOf(blackKing) - RankOf(square)));
+        if (hit != kNoSquare && hit != blackKing && IsBlackPiece(sq[hit]) && IsClearBetween(occupied, hit, blackKing) && !board.DoesWhiteMoveBreakPin(square, hit) &&
             TryMove<Store>(board, square, hit))
             return true;
     }
@@ -376,8 +379,7 @@ bool DiscoveredChecks(TChessboard& board, uint8_t square, uint8_t code, uint64_t
     }
     const uint8_t blackKing = board.BlackKingSquare();
     if (!IsClearBetween(occupied, square, blackKing)) return false;
-    const uint8_t behind =
-        board.FirstPieceOnRay(int8_t(f), int8_t(r), int8_t(Sign(dx)), int8_t(Sign(dy)));
+    const uint8_t behind = FirstManOnRay(occupied, square, Sign(dx), Sign(dy));
     if (behind == kNoSquare || (board.m_aSquares[behind] & mask) != mask) return false;
 
     TChessMove moves[kMaxMoves];
