@@ -1,8 +1,10 @@
 // Checking-move generators: the moves of one side that give check, worked out
 // from the geometry of each piece and the enemy king instead of generating
 // every move and testing it. Pseudo-legal apart from castling.
+#include <bit>
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/chessboard.h"
 #include "board/line_leaving_moves.h"
 #include "problem/move_notation.h"
@@ -340,7 +342,9 @@ int PutPieceCheckingMoves(TChessboard& b, int sq, TChessMove* moves, int n) {
 template <bool W>
 uint8_t GenerateCheckingMoves(TChessboard& b, TChessMove* moves) {
     int n = 0;
-    for (int sq = 0; sq < 64; ++sq) n = PutPieceCheckingMoves<W>(b, sq, moves, n);
+    // The side's men in square order, the empty and enemy squares skipped.
+    for (uint64_t own = attack_tables::ReadColourSet(b.m_aSquares, W ? 6 : 7); own; own &= own - 1)
+        n = PutPieceCheckingMoves<W>(b, std::countr_zero(own), moves, n);
     return uint8_t(n);
 }
 
