@@ -325,8 +325,8 @@ template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint6
         // The queen checks by taking the one black piece that screens the king.
         const uint8_t hit = FirstManOnRay(occupied, square, Sign(FileOf(blackKing) - FileOf(square)),
                                           Sign(RankOf(blackKing) - RankOf(square)));
-        if (hit != kNoSquare && hit != blackKing && IsBlackPiece(sq[hit]) && IsClearBetween(occupied, hit, blackKing) && !board.DoesWhiteMoveBreakPin(square, hit) &&
-            TryMove<Store>(board, square, hit))
+        if (hit != kNoSquare && hit != blackKing && IsBlackPiece(sq[hit]) && IsClearBetween(occupied, hit, blackKing) &&
+            !board.DoesWhiteMoveBreakPin(square, hit) && TryMove<Store>(board, square, hit))
             return true;
     }
 
