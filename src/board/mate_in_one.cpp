@@ -65,7 +65,10 @@ inline bool IsClearBetween(uint64_t occupied, uint8_t a, uint8_t b) {
 }
 
 // The first man from `square` (excluded) along a ray, read from the occupied set.
+// No step at all (king fields that name the piece's own square) gives the
+// square itself when it is occupied, as a walk that never moves would.
 inline uint8_t FirstManOnRay(uint64_t occupied, uint8_t square, int fileStep, int rankStep) {
+    if (fileStep == 0 && rankStep == 0) return (occupied >> square & 1) ? square : kNoSquare;
     const int first = attack_tables::FirstOnRay(attack_tables::RayDirection(fileStep, rankStep), square, occupied);
     return first < 0 ? kNoSquare : uint8_t(first);
 }
