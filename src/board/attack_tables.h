@@ -66,7 +66,6 @@ inline constexpr TLineTables kLines = [] {
     return t;
 }();
 
-// The board read as square sets in one pass.
 // The squares beyond a square in each of eight directions: 0 east, 1 north,
 // 2 north-east, 3 north-west (raising the index: the nearest square is the
 // lowest), 4 west, 5 south, 6 south-west, 7 south-east (the nearest is the
@@ -74,7 +73,7 @@ inline constexpr TLineTables kLines = [] {
 inline constexpr int kRaySteps[8][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}, {-1, 0}, {0, -1}, {-1, -1}, {1, -1}};
 struct TRayTables {
     uint64_t ray[8][64];
-    uint8_t length[8][64]; // the squares of each ray
+    uint8_t length[8][64]; // how many squares each ray holds
 };
 inline constexpr TRayTables kRays = [] {
     TRayTables t{};
@@ -114,6 +113,7 @@ inline int FirstOnRay(int direction, int square, uint64_t occupied) {
     return direction < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
 }
 
+// The board read as square sets in one pass.
 struct TSquareSets {
     uint64_t occupied;
     uint64_t black;       // codes with the black colour bit
