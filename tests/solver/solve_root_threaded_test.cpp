@@ -123,20 +123,16 @@ INSTANTIATE_TEST_SUITE_P(ThreadCounts, ThreadedDirectMateFile,
 TEST(ThreadedSolve, FirstSolutionModeGivesOneOfTheKeysAndJoinsEveryThread) {
     // A warm-up solve first: a sanitizer starts a helper thread of its own.
     Solve(*MakeProblem(kThreeKeys, 3, false, 1, 2));
-    const size_t before = ThreadCount();
+    const size_t before = SettledThreadCount();
     for (int threads : {2, 8}) {
         auto problem = MakeProblem(kThreeKeys, 3, false, 1, threads);
         const std::vector<TChessMove> result = Solve(*problem);
         ASSERT_EQ(result.size(), 1u) << threads << " threads";
         EXPECT_TRUE(UciSet({"g5h6", "g5g6", "g5f6"}).count(Uci(result[0]))) << Uci(result[0]);
         // A joined thread may linger in /proc for a moment while the kernel
-        // finishes its exit.
-        size_t now = ThreadCount();
-        for (int i = 0; i < 200 && now != before; ++i) {
-            std::this_thread::sleep_for(milliseconds(5));
-            now = ThreadCount();
-        }
-        EXPECT_EQ(now, before) << threads << " threads: a thread outlived the solve";
+        // finishes its exit; one of the warm-up's may even end only now, so
+        // the count may fall below the first reading but never exceed it.
+        EXPECT_LE(SettledThreadCount(before), before) << threads << " threads: a thread outlived the solve";
     }
 }
 
@@ -227,7 +223,7 @@ TEST(ThreadedSolve, WorkerExceptionsAreCaughtAndReported) {
     const std::string err = testing::internal::GetCapturedStderr();
     SetSearchObserverCallback(nullptr);
     EXPECT_NE(err.find("observer failed"), std::string::npos) << err;
-    EXPECT_EQ(SettledThreadCount(before), before);
+    EXPECT_LE(SettledThreadCount(before), before) << "a thread outlived the solve";
 }
 
 // mates2000: #9, key Rb5-g5. A root worker that runs out of moves lends its
