@@ -260,42 +260,72 @@ bool TChessboard::IsSquareAttackedByWhite(int8_t file, int8_t rank) const {
     return WhiteAttacks(*this, file, rank);
 }
 
-// Square by square the same answers as IsSquareAttackedByWhite, stopping at
-// the first open square, with the board read once as square sets: the king,
-// pawn and knight tests become set look-ups and a listed line piece one
-// table look-up.
-bool TChessboard::IsAnySquareOpenToBlackKing(uint64_t squares) const {
+namespace {
+
+// Square by square the same answers as IsSquareAttackedByWhite, with the board
+// read once as square sets: the king, pawn and knight tests become set
+// look-ups and a listed line piece one table look-up per square of its lines.
+// With Any, only whether the set is empty counts.
+template <bool Any> uint64_t OpenSquares(const TChessboard& b, uint64_t squares) {
     using namespace attack_tables;
-    const TSquareSets sets = ReadSquareSets(m_aSquares);
+    const TSquareSets sets = ReadSquareSets(b.m_aSquares);
     squares &= ~sets.black;
-    if (!m_bPieceSquaresValid || !IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank)) {
+    if (!b.m_bPieceSquaresValid || !IsOnBoard(b.m_nWhiteKingFile, b.m_nWhiteKingRank)) {
+        uint64_t open = 0;
         for (; squares; squares &= squares - 1) {
             const int s = std::countr_zero(squares);
-            if (!WhiteAttacks(*this, FileOf(s), RankOf(s))) return true;
+            if (!WhiteAttacks(b, FileOf(s), RankOf(s))) {
+                if constexpr (Any) return 1;
+                open |= Bit(s);
+            }
         }
-        return false;
+        return open;
     }
-    squares &= ~(kKingZone[WhiteKingSquare()] | Bit(WhiteKingSquare()));
-    const uint64_t knights = m_aPieceCounts[PC_WN] ? sets.whiteKnights : 0;
-    const uint8_t* ps = m_aWhitePieceSquares;
-    const uint8_t* counts = m_aPieceCounts;
-    const auto reaches = [&](int target, int piece, uint8_t lines) {
-        if (piece >= 64) return ListedPieceReaches(*this, target, piece, lines & kOnFileOrRank, lines & kOnDiagonal, false);
-        return (kLines.relation[target][piece] & lines) && !(kLines.between[target][piece] & sets.occupied);
+    squares &= ~(kKingZone[b.WhiteKingSquare()] | Bit(b.WhiteKingSquare()));
+    // Pawns take squares from the third rank up, as kWhitePawnAttackers reads them.
+    constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
+    const uint64_t pawns = sets.whitePawns;
+    squares &= ~((((pawns & ~kFileA) << 7) | ((pawns & ~kFileH) << 9)) & ~uint64_t(0xFFFF));
+    const uint8_t* counts = b.m_aPieceCounts;
+    if (counts[PC_WN])
+        for (uint64_t knights = sets.whiteKnights; knights != 0 && squares != 0; knights &= knights - 1)
+            squares &= ~kKnightZone[std::countr_zero(knights)];
+    // A listed line piece takes the squares of its lines with nothing between.
+    const auto strike = [&](int piece, bool straight, bool diagonal) {
+        if (piece >= 64) {
+            for (uint64_t left = squares; left != 0; left &= left - 1) {
+                const int s = std::countr_zero(left);
+                if (ListedPieceReaches(b, s, piece, straight, diagonal, false)) squares &= ~Bit(s);
+            }
+            return;
+        }
+        const uint64_t lines = (straight ? kLineSets.straight[piece] : 0) | (diagonal ? kLineSets.diagonal[piece] : 0);
+        for (uint64_t reached = squares & lines; reached != 0; reached &= reached - 1) {
+            const int s = std::countr_zero(reached);
+            if (!(kLines.between[s][piece] & sets.occupied)) squares &= ~Bit(s);
+        }
     };
-    for (; squares; squares &= squares - 1) {
-        const int s = std::countr_zero(squares);
-        if ((kWhitePawnAttackers[s] & sets.whitePawns) || (kKnightZone[s] & knights)) continue;
-        if (counts[PC_WQ] && reaches(s, ps[WPS_QUEEN], kOnFileOrRank | kOnDiagonal)) continue;
-        if (counts[PC_WR] &&
-            (reaches(s, ps[WPS_ROOK1], kOnFileOrRank) || (counts[PC_WR] >= 2 && reaches(s, ps[WPS_ROOK2], kOnFileOrRank))))
-            continue;
-        if (counts[PC_WB] &&
-            (reaches(s, ps[WPS_BISHOP1], kOnDiagonal) || (counts[PC_WB] >= 2 && reaches(s, ps[WPS_BISHOP2], kOnDiagonal))))
-            continue;
-        return true;
+    const uint8_t* ps = b.m_aWhitePieceSquares;
+    if (counts[PC_WQ] && squares) strike(ps[WPS_QUEEN], true, true);
+    if (counts[PC_WR] && squares) {
+        strike(ps[WPS_ROOK1], true, false);
+        if (counts[PC_WR] >= 2 && squares) strike(ps[WPS_ROOK2], true, false);
     }
-    return false;
+    if (counts[PC_WB] && squares) {
+        strike(ps[WPS_BISHOP1], false, true);
+        if (counts[PC_WB] >= 2 && squares) strike(ps[WPS_BISHOP2], false, true);
+    }
+    return squares;
+}
+
+} // namespace
+
+bool TChessboard::IsAnySquareOpenToBlackKing(uint64_t squares) const {
+    return OpenSquares<true>(*this, squares) != 0;
+}
+
+uint64_t TChessboard::SquaresOpenToBlackKing(uint64_t squares) const {
+    return OpenSquares<false>(*this, squares);
 }
 
 bool TChessboard::IsSquareAttackedByWhiteWithXRay(int8_t file, int8_t rank) const {

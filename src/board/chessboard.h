@@ -126,6 +126,8 @@ public:
     // Some square of the set (bit s = square s) holds no black piece and is
     // not attacked by White: a square the black king may step to.
     bool IsAnySquareOpenToBlackKing(uint64_t squares) const;
+    // All such squares of the set.
+    uint64_t SquaresOpenToBlackKing(uint64_t squares) const;
     bool IsSquareAttackedByBlackWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
     bool IsSquareAttackedByBlackExceptKingWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);
     bool IsSquareAttackedByWhiteWithSquareEmptied(int8_t file, int8_t rank, uint8_t square);

@@ -222,8 +222,8 @@ TEST(LinesAndPins, CanWhitePieceMoveToSquareAndPaths) {
     EXPECT_FALSE(b.IsPathClearWithSquareEmptied(7, 7, 0, 0, 4, 3)) << "not on one line";
 }
 
-// The set form of the white attack test (open squares for the black king)
-// answers as the square-by-square test and as the rules model, for single
+// The set forms of the white attack test (open squares for the black king)
+// answer as the square-by-square test and as the rules model, for single
 // squares and for random sets, with the officer table and without it.
 TEST(AttackTests, SquareSetFormAgreesWithSquareTestAndRulesModel) {
     std::mt19937 rng(2027);
@@ -253,12 +253,14 @@ TEST(AttackTests, SquareSetFormAgreesWithSquareTestAndRulesModel) {
                 for (int s = 0; s < 64; ++s)
                     if (KingDistance(s, king) == 1 && (set >> s & 1)) kingSteps |= uint64_t(1) << s;
                 for (uint64_t squares : {set, sparse, kingSteps}) {
-                    bool expected = false;
+                    uint64_t open = 0;
                     for (int s = 0; s < 64; ++s)
                         if ((squares >> s & 1) && !oracle::IsBlack(board[s]) &&
                             !b->IsSquareAttackedByWhite(FileOf(s), RankOf(s)))
-                            expected = true;
+                            open |= uint64_t(1) << s;
+                    const bool expected = open != 0;
                     ASSERT_EQ(b->IsAnySquareOpenToBlackKing(squares), expected) << std::hex << squares;
+                    ASSERT_EQ(b->SquaresOpenToBlackKing(squares), open) << std::hex << squares;
                     (expected ? freeSets : attackedSets)++;
                 }
             }
