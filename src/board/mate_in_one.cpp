@@ -73,6 +73,47 @@ inline uint8_t FirstManOnRay(uint64_t occupied, uint8_t square, int fileStep, in
     return first < 0 ? kNoSquare : uint8_t(first);
 }
 
+// The black king's steps that no white man takes now, read with the king
+// lifted off its square so that a line through it counts as open. A plain
+// move of a knight, bishop, rook or queen changes the attacks on such a step
+// only by the piece itself from its new square and by lines through the
+// square it leaves, so a check that takes none of them away cannot mate and
+// need not be played. Read once, at the first check asked about.
+class TFlights {
+public:
+    explicit TFlights(TChessboard& board) : m_board(board) {}
+
+    // Black surely keeps a step after `code` moves from `from` to `to`.
+    bool Survive(uint8_t code, uint8_t from, uint8_t to, uint64_t occupied) {
+        using namespace attack_tables;
+        if (!m_bRead) Read();
+        // A line through the vacated square may open onto a step in line with it.
+        uint64_t left = m_open & ~Bit(to) & ~(kLineSets.straight[from] | kLineSets.diagonal[from]);
+        if (left == 0) return false;
+        if (code == WN) return (left & ~kKnightZone[to]) != 0;
+        const uint64_t lines = (code != WB ? kLineSets.straight[to] : 0) | (code != WR ? kLineSets.diagonal[to] : 0);
+        if ((left & ~lines) != 0) return true;
+        const uint64_t after = (occupied & ~Bit(from) & ~Bit(m_board.BlackKingSquare())) | Bit(to);
+        for (; left != 0; left &= left - 1)
+            if (kLines.between[std::countr_zero(left)][to] & after) return true;
+        return false;
+    }
+
+private:
+    void Read() {
+        const uint8_t king = m_board.BlackKingSquare();
+        const uint8_t saved = m_board.m_aSquares[king];
+        m_board.m_aSquares[king] = 0;
+        m_open = m_board.SquaresOpenToBlackKing(attack_tables::kKingZone[king]);
+        m_board.m_aSquares[king] = saved;
+        m_bRead = true;
+    }
+
+    TChessboard& m_board;
+    uint64_t m_open = 0;
+    bool m_bRead = false;
+};
+
 // Which white pieces can still mate: every piece, the pawns and the king, or none.
 enum class TCandidates { None, PawnsAndKing, All };
 
@@ -208,7 +249,7 @@ template <bool Store> bool PawnChecks(TChessboard& board, uint8_t square) {
     return false;
 }
 
-template <bool Store> bool KnightChecks(TChessboard& board, uint8_t square) {
+template <bool Store> bool KnightChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
     const int f = FileOf(square), r = RankOf(square);
     const int dx = board.m_nBlackKingFile - f, dy = board.m_nBlackKingRank - r;
     const int sx = Sign(dx), sy = Sign(dy);
@@ -252,6 +293,7 @@ template <bool Store> bool KnightChecks(TChessboard& board, uint8_t square) {
     for (int i = 0; i < count; ++i) {
         const int tf = to[i][0], tr = to[i][1];
         if (!IsOnBoard(tf, tr) || IsWhitePiece(board.m_aSquares[SquareOf(tf, tr)])) continue;
+        if (flights.Survive(WN, square, SquareOf(tf, tr), occupied)) continue;
         if (PieceCheckMate<WN, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
             return true;
     }
@@ -261,23 +303,23 @@ template <bool Store> bool KnightChecks(TChessboard& board, uint8_t square) {
 // A rook or bishop on the king's line checks only by taking the single black
 // piece between them.
 template <uint8_t PieceCode, bool Store>
-bool CaptureOnKingLine(TChessboard& board, int f, int r, uint64_t occupied) {
+bool CaptureOnKingLine(TChessboard& board, int f, int r, uint64_t occupied, TFlights& flights) {
     const uint8_t blackKing = board.BlackKingSquare();
     const uint8_t hit = FirstManOnRay(occupied, SquareOf(f, r), Sign(board.m_nBlackKingFile - f),
                                       Sign(board.m_nBlackKingRank - r));
     if (hit == kNoSquare || hit == blackKing || !IsBlackPiece(board.m_aSquares[hit]) ||
-        !IsClearBetween(occupied, hit, blackKing))
+        !IsClearBetween(occupied, hit, blackKing) || flights.Survive(PieceCode, SquareOf(f, r), hit, occupied))
         return false;
     return PieceCheckMate<PieceCode, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(hit)),
                                             int8_t(RankOf(hit)));
 }
 
-template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square, uint64_t occupied) {
+template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
     const uint8_t blackKing = board.BlackKingSquare();
     if (SquareColour(square) != SquareColour(blackKing)) return false;
     const int f = FileOf(square), r = RankOf(square);
     const int dx = board.m_nBlackKingFile - f, dy = board.m_nBlackKingRank - r;
-    if (std::abs(dx) == std::abs(dy)) return CaptureOnKingLine<WB, Store>(board, f, r, occupied);
+    if (std::abs(dx) == std::abs(dy)) return CaptureOnKingLine<WB, Store>(board, f, r, occupied, flights);
 
     // The two rays that approach the king along its longer distance.
     int steps[2][2];
@@ -292,6 +334,7 @@ template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square, uint
             const uint8_t code = board.m_aSquares[target];
             if (AreOnDiagonal(target, blackKing)) {
                 if (!IsWhitePiece(code) && IsClearBetween(occupied, target, blackKing) &&
+                    !flights.Survive(WB, square, target, occupied) &&
                     PieceCheckMate<WB, Store>(board, int8_t(f), int8_t(r), int8_t(tf), int8_t(tr)))
                     return true;
                 break;
@@ -302,15 +345,15 @@ template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square, uint
     return false;
 }
 
-template <bool Store> bool RookChecks(TChessboard& board, uint8_t square, uint64_t occupied) {
+template <bool Store> bool RookChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
     const int f = FileOf(square), r = RankOf(square);
     const int kf = board.m_nBlackKingFile, kr = board.m_nBlackKingRank;
-    if (f == kf || r == kr) return CaptureOnKingLine<WR, Store>(board, f, r, occupied);
+    if (f == kf || r == kr) return CaptureOnKingLine<WR, Store>(board, f, r, occupied, flights);
     const uint8_t blackKing = board.BlackKingSquare();
     const uint8_t corners[2] = {SquareOf(f, kr), SquareOf(kf, r)};
     for (uint8_t target : corners) {
         if (!IsWhitePiece(board.m_aSquares[target]) && IsClearBetween(occupied, square, target) &&
-            IsClearBetween(occupied, target, blackKing) &&
+            IsClearBetween(occupied, target, blackKing) && !flights.Survive(WR, square, target, occupied) &&
             PieceCheckMate<WR, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(target)),
                                       int8_t(RankOf(target))))
             return true;
@@ -318,7 +361,7 @@ template <bool Store> bool RookChecks(TChessboard& board, uint8_t square, uint64
     return false;
 }
 
-template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint64_t occupied) {
+template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
     const uint8_t* sq = board.m_aSquares;
     const uint8_t blackKing = board.BlackKingSquare();
     const uint16_t entry = g_aQueenCheckSquareIndex[blackKing * 64 + square];
@@ -329,7 +372,8 @@ template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint6
         const uint8_t hit = FirstManOnRay(occupied, square, Sign(FileOf(blackKing) - FileOf(square)),
                                           Sign(RankOf(blackKing) - RankOf(square)));
         if (hit != kNoSquare && hit != blackKing && IsBlackPiece(sq[hit]) && IsClearBetween(occupied, hit, blackKing) &&
-            !board.DoesWhiteMoveBreakPin(square, hit) && TryMove<Store>(board, square, hit))
+            !flights.Survive(WQ, square, hit, occupied) && !board.DoesWhiteMoveBreakPin(square, hit) &&
+            TryMove<Store>(board, square, hit))
             return true;
     }
 
@@ -349,7 +393,8 @@ template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint6
             rayBlocked = true;
             continue;
         }
-        if (IsClearBetween(occupied, target, blackKing) && TryMove<Store>(board, square, target))
+        if (IsClearBetween(occupied, target, blackKing) && !flights.Survive(WQ, square, target, occupied) &&
+            TryMove<Store>(board, square, target))
             return true;
         if (code != 0)
             rayBlocked = true;
@@ -427,7 +472,7 @@ bool DiscoveredChecks(TChessboard& board, uint8_t square, uint8_t code, uint64_t
 
 // The mating checks of the white piece `code` on `square`, its own and the lines it uncovers.
 template <bool Store>
-bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied) {
+bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied, TFlights& flights) {
     switch (code) {
     case WK:
         if (KingChecks<Store>(board, square)) return true;
@@ -436,17 +481,16 @@ bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occup
         if (PawnChecks<Store>(board, square)) return true;
         break;
     case WN:
-        if (KnightChecks<Store>(board, square)) return true;
+        if (KnightChecks<Store>(board, square, occupied, flights)) return true;
         break;
     case WB:
-        if (BishopChecks<Store>(board, square, occupied)) return true;
+        if (BishopChecks<Store>(board, square, occupied, flights)) return true;
         break;
     case WR:
-        if (RookChecks<Store>(board, square, occupied)) return true;
+        if (RookChecks<Store>(board, square, occupied, flights)) return true;
         break;
     case WQ:
-        return QueenChecks<Store>(board, square,
-                                  occupied); // a queen uncovers no line of another piece
+        return QueenChecks<Store>(board, square, occupied, flights); // a queen uncovers no line of another piece
     default:
         return false;
     }
@@ -467,11 +511,12 @@ template <bool Store> bool MateInOne(TChessboard& board) {
     // The white pieces in square order; this runs at every leaf of the search.
     // Every try puts the position back, so the set stays true.
     const uint64_t occupied = attack_tables::ReadOccupied(board.m_aSquares);
+    TFlights flights(board);
     for (uint64_t white = SquaresOfColour(board, WHITE); white != 0; white &= white - 1) {
         const uint8_t square = uint8_t(std::countr_zero(white));
         const uint8_t code = board.m_aSquares[square];
         if (candidates == TCandidates::PawnsAndKing && code != WP && code != WK) continue;
-        if (PieceMates<Store>(board, square, code, occupied)) return true;
+        if (PieceMates<Store>(board, square, code, occupied, flights)) return true;
     }
     return false;
 }
