@@ -154,7 +154,8 @@ inline uint64_t ReadColourSet(const uint8_t* squares, int bit) {
 #endif
 }
 
-inline TSquareSets ReadSquareSets(const uint8_t* squares) {
+// Always inlined: a call returns the four sets through memory.
+[[gnu::always_inline]] inline TSquareSets ReadSquareSets(const uint8_t* squares) {
 #if defined(__SSE2__)
     const __m128i* p = reinterpret_cast<const __m128i*>(squares);
     const __m128i q[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};

@@ -264,8 +264,8 @@ namespace {
 
 // Square by square the same answers as IsSquareAttackedByWhite, with the board
 // read once as square sets: the king, pawn and knight tests become set
-// look-ups and a listed line piece one table look-up per square of its lines.
-// With Any, only whether the set is empty counts.
+// look-ups and a listed line piece one table look-up. With Any, only whether
+// some square is open counts.
 template <bool Any> uint64_t OpenSquares(const TChessboard& b, uint64_t squares) {
     using namespace attack_tables;
     const TSquareSets sets = ReadSquareSets(b.m_aSquares);
@@ -282,11 +282,35 @@ template <bool Any> uint64_t OpenSquares(const TChessboard& b, uint64_t squares)
         return open;
     }
     squares &= ~(kKingZone[b.WhiteKingSquare()] | Bit(b.WhiteKingSquare()));
+    const uint8_t* counts = b.m_aPieceCounts;
+    const uint8_t* ps = b.m_aWhitePieceSquares;
+    if constexpr (Any) {
+        // Square by square: the first open square usually comes early, before
+        // every piece has been read.
+        const uint64_t knights = counts[PC_WN] ? sets.whiteKnights : 0;
+        const auto reaches = [&](int target, int piece, uint8_t lines) {
+            if (piece >= 64) return ListedPieceReaches(b, target, piece, lines & kOnFileOrRank, lines & kOnDiagonal, false);
+            return (kLines.relation[target][piece] & lines) && !(kLines.between[target][piece] & sets.occupied);
+        };
+        for (; squares; squares &= squares - 1) {
+            const int s = std::countr_zero(squares);
+            if ((kWhitePawnAttackers[s] & sets.whitePawns) || (kKnightZone[s] & knights)) continue;
+            if (counts[PC_WQ] && reaches(s, ps[WPS_QUEEN], kOnFileOrRank | kOnDiagonal)) continue;
+            if (counts[PC_WR] && (reaches(s, ps[WPS_ROOK1], kOnFileOrRank) ||
+                                  (counts[PC_WR] >= 2 && reaches(s, ps[WPS_ROOK2], kOnFileOrRank))))
+                continue;
+            if (counts[PC_WB] && (reaches(s, ps[WPS_BISHOP1], kOnDiagonal) ||
+                                  (counts[PC_WB] >= 2 && reaches(s, ps[WPS_BISHOP2], kOnDiagonal))))
+                continue;
+            return 1;
+        }
+        return 0;
+    }
+    // The whole set: each man takes its squares at once.
     // Pawns take squares from the third rank up, as kWhitePawnAttackers reads them.
     constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
     const uint64_t pawns = sets.whitePawns;
     squares &= ~((((pawns & ~kFileA) << 7) | ((pawns & ~kFileH) << 9)) & ~uint64_t(0xFFFF));
-    const uint8_t* counts = b.m_aPieceCounts;
     if (counts[PC_WN])
         for (uint64_t knights = sets.whiteKnights; knights != 0 && squares != 0; knights &= knights - 1)
             squares &= ~kKnightZone[std::countr_zero(knights)];
@@ -305,7 +329,6 @@ template <bool Any> uint64_t OpenSquares(const TChessboard& b, uint64_t squares)
             if (!(kLines.between[s][piece] & sets.occupied)) squares &= ~Bit(s);
         }
     };
-    const uint8_t* ps = b.m_aWhitePieceSquares;
     if (counts[PC_WQ] && squares) strike(ps[WPS_QUEEN], true, true);
     if (counts[PC_WR] && squares) {
         strike(ps[WPS_ROOK1], true, false);
