@@ -501,8 +501,10 @@ template <bool Store> bool MateInOne(TChessboard& board) {
     if (board.m_nWhiteChecker != 0xFF) {
         TChessMove moves[kMaxMoves];
         const int count = board.GenerateWhiteCheckEvasions(moves);
+        // Only an evasion that checks can mate; the geometric test is much
+        // cheaper than playing the move on a copy.
         for (int i = 0; i < count; ++i)
-            if (TryMove<Store>(board, moves[i])) return true;
+            if (board.DoesWhiteMoveGiveCheck(moves[i]) && TryMove<Store>(board, moves[i])) return true;
         return false;
     }
 
