@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
@@ -11,17 +12,19 @@
 namespace {
 
 // Flight squares around `centre` as the board stands (the caller decides
-// whether the black king is lifted).
+// whether the black king is lifted), listed file by file.
 uint8_t CountFlightSquaresAround(const TChessboard& b, int centre, uint8_t* out = nullptr) {
+    const uint64_t open = b.SquaresOpenToBlackKing(attack_tables::kKingZone[centre]);
     uint8_t count = 0;
+    if (!out) {
+        for (uint64_t left = open; left != 0; left &= left - 1) ++count;
+        return count;
+    }
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = FileOf(centre) + df, r = RankOf(centre) + dr;
-            if ((!df && !dr) || !IsOnBoard(f, r)) continue;
-            if (b.m_aSquares[SquareOf(f, r)] & BLACK) continue;
-            if (b.IsSquareAttackedByWhite(int8_t(f), int8_t(r))) continue;
-            if (out) out[count] = SquareOf(f, r);
-            ++count;
+            if ((!df && !dr) || !IsOnBoard(f, r) || !(open >> SquareOf(f, r) & 1)) continue;
+            out[count++] = SquareOf(f, r);
         }
     return count;
 }
