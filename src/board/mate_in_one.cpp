@@ -470,9 +470,44 @@ bool DiscoveredChecks(TChessboard& board, uint8_t square, uint8_t code, uint64_t
     return false;
 }
 
+// The white men that stand alone between a listed white line piece and the
+// black king: only their moves can uncover a check. Every square when the
+// officer table cannot tell.
+uint64_t FindDiscoverers(const TChessboard& board, uint64_t occupied) {
+    using namespace attack_tables;
+    constexpr uint64_t kUnknown = ~uint64_t(0);
+    if (!board.m_bPieceSquaresValid) return kUnknown;
+    const uint8_t king = board.BlackKingSquare();
+    const uint8_t* ps = board.m_aWhitePieceSquares;
+    const uint8_t* counts = board.m_aPieceCounts;
+    uint64_t found = 0;
+    bool known = true;
+    const auto add = [&](uint8_t piece, uint8_t lines) {
+        if (piece >= 64) {
+            known = false;
+            return;
+        }
+        if (!(kLines.relation[piece][king] & lines)) return;
+        const uint64_t between = kLines.between[piece][king] & occupied;
+        if (between != 0 && (between & (between - 1)) == 0 && IsWhitePiece(board.m_aSquares[std::countr_zero(between)]))
+            found |= between;
+    };
+    if (counts[PC_WQ]) add(ps[WPS_QUEEN], kOnFileOrRank | kOnDiagonal);
+    if (counts[PC_WR]) {
+        add(ps[WPS_ROOK1], kOnFileOrRank);
+        if (counts[PC_WR] >= 2) add(ps[WPS_ROOK2], kOnFileOrRank);
+    }
+    if (counts[PC_WB]) {
+        add(ps[WPS_BISHOP1], kOnDiagonal);
+        if (counts[PC_WB] >= 2) add(ps[WPS_BISHOP2], kOnDiagonal);
+    }
+    return known ? found : kUnknown;
+}
+
 // The mating checks of the white piece `code` on `square`, its own and the lines it uncovers.
 template <bool Store>
-bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied, TFlights& flights) {
+bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied, TFlights& flights,
+                uint64_t discoverers) {
     switch (code) {
     case WK:
         if (KingChecks<Store>(board, square)) return true;
@@ -494,7 +529,7 @@ bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occup
     default:
         return false;
     }
-    return DiscoveredChecks<Store>(board, square, code, occupied);
+    return (discoverers >> square & 1) != 0 && DiscoveredChecks<Store>(board, square, code, occupied);
 }
 
 template <bool Store> bool MateInOne(TChessboard& board) {
@@ -514,11 +549,12 @@ template <bool Store> bool MateInOne(TChessboard& board) {
     // Every try puts the position back, so the set stays true.
     const uint64_t occupied = attack_tables::ReadOccupied(board.m_aSquares);
     TFlights flights(board);
+    const uint64_t discoverers = FindDiscoverers(board, occupied);
     for (uint64_t white = SquaresOfColour(board, WHITE); white != 0; white &= white - 1) {
         const uint8_t square = uint8_t(std::countr_zero(white));
         const uint8_t code = board.m_aSquares[square];
         if (candidates == TCandidates::PawnsAndKing && code != WP && code != WK) continue;
-        if (PieceMates<Store>(board, square, code, occupied, flights)) return true;
+        if (PieceMates<Store>(board, square, code, occupied, flights, discoverers)) return true;
     }
     return false;
 }
