@@ -1069,6 +1069,8 @@ public:
     uint8_t LiftPiece(uint8_t square);
     uint8_t CountBlackKingFlightSquares() const;
     uint8_t ListBlackKingFlightSquares() const;
+    // The black king's flight squares were it on (file, rank), itself lifted.
+    uint8_t CountBlackKingFlightSquaresAt(int8_t file, int8_t rank);
     uint8_t CountBlackKingFlightSquaresAtWithoutPiece(int8_t file, int8_t rank, uint8_t square);
     uint8_t CountBlackKingFlightSquaresAfterMove(const TChessMove& move) const;
     uint8_t GetMaxBlackKingFlightSquaresAfterReply();
@@ -1086,7 +1088,6 @@ public:
     uint8_t ListBlackPiecesReachingSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
     uint8_t ListWhitePiecesReachingSquare(int8_t file, int8_t rank, uint8_t* pairs) const;
     bool CanBlackQueenGiveCheck(uint8_t square) const;
-    uint8_t CountBlackKingFlightSquaresAt(int8_t file, int8_t rank);
 
     // ---- Position services: post-move rules and per-node hooks (board/) ----
     // Post-move rules of the white node (search/post_move_rules.cpp): false

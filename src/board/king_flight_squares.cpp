@@ -2,6 +2,7 @@
 // piece lifted, after a move or after each black reply, and a few distance
 // and guard measures of the reply ordering. Whatever is lifted is put back.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "board/attack_tables.h"
@@ -11,15 +12,23 @@
 
 namespace {
 
+// The squares next to (file, rank), a square that may lie off the board.
+uint64_t NeighbourSquares(int file, int rank) {
+    if (IsOnBoard(file, rank)) return attack_tables::kKingZone[SquareOf(file, rank)];
+    uint64_t squares = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr)
+            if ((df || dr) && IsOnBoard(file + df, rank + dr))
+                squares |= attack_tables::Bit(SquareOf(file + df, rank + dr));
+    return squares;
+}
+
 // Flight squares around `centre` as the board stands (the caller decides
 // whether the black king is lifted), listed file by file.
 uint8_t CountFlightSquaresAround(const TChessboard& b, int centre, uint8_t* out = nullptr) {
     const uint64_t open = b.SquaresOpenToBlackKing(attack_tables::kKingZone[centre]);
+    if (!out) return uint8_t(std::popcount(open));
     uint8_t count = 0;
-    if (!out) {
-        for (uint64_t left = open; left != 0; left &= left - 1) ++count;
-        return count;
-    }
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = FileOf(centre) + df, r = RankOf(centre) + dr;
@@ -31,11 +40,7 @@ uint8_t CountFlightSquaresAround(const TChessboard& b, int centre, uint8_t* out 
 
 // The count around the black king of a position with the king lifted.
 uint8_t CountWithKingLifted(TChessboard& b) {
-    const int king = b.BlackKingSquare();
-    b.m_aSquares[king] = 0;
-    const uint8_t count = CountFlightSquaresAround(b, king);
-    b.m_aSquares[king] = BK;
-    return count;
+    return b.CountBlackKingFlightSquaresAt(b.m_nBlackKingFile, b.m_nBlackKingRank);
 }
 
 // The ply-stack slot that receives the trial moves from `b`.
@@ -57,6 +62,15 @@ uint8_t TChessboard::CountBlackKingFlightSquares() const { return CountFlightSqu
 
 uint8_t TChessboard::ListBlackKingFlightSquares() const {
     return CountFlightSquaresAround(*this, BlackKingSquare(), m_pContext->m_aBlackKingFlightSquares);
+}
+
+uint8_t TChessboard::CountBlackKingFlightSquaresAt(int8_t file, int8_t rank) {
+    const uint8_t king = BlackKingSquare();
+    m_aSquares[king] = 0;
+    const uint8_t count =
+        uint8_t(std::popcount(SquaresOpenToBlackKing(NeighbourSquares(file, rank))));
+    m_aSquares[king] = BK;
+    return count;
 }
 
 uint8_t TChessboard::CountBlackKingFlightSquaresAtWithoutPiece(int8_t file, int8_t rank, uint8_t square) {

@@ -1,8 +1,6 @@
 // Small one-piece tests of the heuristic predicates that the checking-move
-// tests lean on: moves off a line, pieces reaching an empty square, the black
-// queen's checks and the black king's flight squares around a given square.
-// Every test respects the pins against the mover's own king.
-#include "board/attack_tables.h"
+// tests lean on: moves off a line, pieces reaching an empty square and the
+// black queen's checks. Every test respects the pins against the mover's own king.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 
@@ -183,24 +181,3 @@ bool TChessboard::CanBlackQueenGiveCheck(uint8_t square) const {
 }
 
 bool TChessboard::CanBlackQueenGiveSafeCheck(uint8_t square) { return CanQueenCheckFrom<true>(*this, square); }
-
-uint8_t TChessboard::CountBlackKingFlightSquaresAt(int8_t file, int8_t rank) {
-    const uint8_t king = BlackKingSquare();
-    m_aSquares[king] = 0;
-    uint8_t count = 0;
-    if (IsOnBoard(file, rank)) {
-        for (uint64_t open = SquaresOpenToBlackKing(attack_tables::kKingZone[SquareOf(file, rank)]); open != 0;
-             open &= open - 1)
-            ++count;
-    } else {
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr) {
-                const int f = file + df, r = rank + dr;
-                if ((!df && !dr) || !IsOnBoard(f, r)) continue;
-                if (m_aSquares[SquareOf(f, r)] & BLACK) continue;
-                if (!IsSquareAttackedByWhite(int8_t(f), int8_t(r))) ++count;
-            }
-    }
-    m_aSquares[king] = BK;
-    return count;
-}

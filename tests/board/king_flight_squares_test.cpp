@@ -18,18 +18,23 @@ namespace {
 constexpr int kWhiteToMove = 3;
 constexpr int kBlackToMove = 2;
 
-// Model: free squares around `centre` in the loop order of the queries.
-std::vector<int> ModelFlights(const oracle::Board& b, int centre) {
+// Model: free squares around (file, rank), which may lie off the board, in
+// the loop order of the queries.
+std::vector<int> ModelFlightsAt(const oracle::Board& b, int file, int rank) {
     std::vector<int> out;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
-            const int f = FileOf(centre) + df, r = RankOf(centre) + dr;
+            const int f = file + df, r = rank + dr;
             if ((!df && !dr) || !IsOnBoard(f, r)) continue;
             const int s = SquareOf(f, r);
             // The white king's own square is never free (its reach counts it).
             if (!oracle::IsBlack(b[s]) && b[s] != WK && !oracle::IsAttackedBy(b, s, true)) out.push_back(s);
         }
     return out;
+}
+
+std::vector<int> ModelFlights(const oracle::Board& b, int centre) {
+    return ModelFlightsAt(b, FileOf(centre), RankOf(centre));
 }
 
 oracle::Board WithoutBlackKing(oracle::Board b) {
@@ -58,6 +63,12 @@ TEST(KingFlightSquares, CountsAgreeWithTheRulesModel) {
         const int centre = int(rng() % 64);
         ASSERT_EQ(tp->CountBlackKingFlightSquaresAt(int8_t(FileOf(centre)), int8_t(RankOf(centre))),
                   ModelFlights(WithoutBlackKing(b), centre).size());
+        // A centre just off the board: only its neighbours on the board count.
+        const int offFile = int(rng() % 10) - 1;
+        const int offRank = offFile < 0 || offFile > 7 ? int(rng() % 10) - 1 : (rng() % 2 ? -1 : 8);
+        ASSERT_EQ(tp->CountBlackKingFlightSquaresAt(int8_t(offFile), int8_t(offRank)),
+                  ModelFlightsAt(WithoutBlackKing(b), offFile, offRank).size())
+            << offFile << "," << offRank;
         ASSERT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
         ++cases;
         lifted += free.size() != now.size();
