@@ -122,6 +122,15 @@ struct TSquareSets {
 };
 
 #if defined(__SSE2__)
+// The 64 squares as four 16-byte vectors.
+inline void LoadSquares(const uint8_t* squares, __m128i (&q)[4]) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(squares);
+    q[0] = _mm_loadu_si128(p);
+    q[1] = _mm_loadu_si128(p + 1);
+    q[2] = _mm_loadu_si128(p + 2);
+    q[3] = _mm_loadu_si128(p + 3);
+}
+
 inline uint64_t MaskOf(__m128i q0, __m128i q1, __m128i q2, __m128i q3) {
     return uint64_t(uint16_t(_mm_movemask_epi8(q0))) | uint64_t(uint16_t(_mm_movemask_epi8(q1))) << 16 |
            uint64_t(uint16_t(_mm_movemask_epi8(q2))) << 32 | uint64_t(uint16_t(_mm_movemask_epi8(q3))) << 48;
@@ -135,8 +144,8 @@ inline uint64_t EqualMask(const __m128i (&q)[4], __m128i c) {
 // The squares whose code has bit `bit` set (6 white, 7 black).
 inline uint64_t ReadColourSet(const uint8_t* squares, int bit) {
 #if defined(__SSE2__)
-    const __m128i* p = reinterpret_cast<const __m128i*>(squares);
-    __m128i q[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
+    __m128i q[4];
+    LoadSquares(squares, q);
     // The byte mask reads bit 7: one 16-bit shift brings bit 6 there in both bytes.
     if (bit == 6)
         for (__m128i& v : q) v = _mm_slli_epi16(v, 1);
@@ -157,8 +166,8 @@ inline uint64_t ReadColourSet(const uint8_t* squares, int bit) {
 // Always inlined: a call returns the four sets through memory.
 [[gnu::always_inline]] inline TSquareSets ReadSquareSets(const uint8_t* squares) {
 #if defined(__SSE2__)
-    const __m128i* p = reinterpret_cast<const __m128i*>(squares);
-    const __m128i q[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
+    __m128i q[4];
+    LoadSquares(squares, q);
     return {~EqualMask(q, _mm_setzero_si128()), MaskOf(q[0], q[1], q[2], q[3]), EqualMask(q, _mm_set1_epi8(char(WP))),
             EqualMask(q, _mm_set1_epi8(char(WN)))};
 #else
@@ -175,8 +184,8 @@ inline uint64_t ReadColourSet(const uint8_t* squares, int bit) {
 // The occupied squares alone, for tests that read no piece kinds.
 inline uint64_t ReadOccupied(const uint8_t* squares) {
 #if defined(__SSE2__)
-    const __m128i* p = reinterpret_cast<const __m128i*>(squares);
-    const __m128i q[4] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)};
+    __m128i q[4];
+    LoadSquares(squares, q);
     return ~EqualMask(q, _mm_setzero_si128());
 #else
     return ReadSquareSets(squares).occupied;

@@ -40,14 +40,6 @@ inline uint64_t MaskedSet(const __m128i (&q)[4], uint8_t mask) {
 #endif
 
 #if defined(__SSE2__)
-inline void LoadBoard(const uint8_t* sq, __m128i (&q)[4]) {
-    const __m128i* p = reinterpret_cast<const __m128i*>(sq);
-    q[0] = _mm_loadu_si128(p);
-    q[1] = _mm_loadu_si128(p + 1);
-    q[2] = _mm_loadu_si128(p + 2);
-    q[3] = _mm_loadu_si128(p + 3);
-}
-
 // The line pieces on the square's lines, each tested for a clear way: a
 // piece reaches the square exactly when it is the first man met from the
 // square along that line. Reads the board once instead of walking eight rays.
@@ -81,7 +73,7 @@ bool SlidersAttack(const TChessboard& b, int f, int r) {
         const int straight = b.m_aPieceCounts[PC_WR + kSide] + b.m_aPieceCounts[PC_WQ + kSide];
         if (!diagonal && !straight) return false;
         __m128i q[4];
-        LoadBoard(sq, q);
+        attack_tables::LoadSquares(sq, q);
         return SlidersAttackOnLoadedBoard<White>(b, q, SquareOf(f, r));
     }
 #endif
@@ -111,7 +103,7 @@ bool BlackAttacks(const TChessboard& b, int f, int r, bool withKing) {
     // The board read once serves the knights and the line pieces.
     if (b.m_aPieceCounts[PC_BN]) {
         __m128i q[4];
-        LoadBoard(sq, q);
+        attack_tables::LoadSquares(sq, q);
         const int target = SquareOf(f, r);
         if (attack_tables::EqualMask(q, _mm_set1_epi8(char(BN))) & attack_tables::kKnightZone[target]) return true;
         return SlidersAttackOnLoadedBoard<false>(b, q, target);
@@ -134,7 +126,7 @@ bool WhiteShortRangeAttacks(const TChessboard& b, int f, int r) {
 #if defined(__SSE2__)
     // One read of the board as a set instead of a walk over the jump squares.
     __m128i q[4];
-    LoadBoard(sq, q);
+    attack_tables::LoadSquares(sq, q);
     return (attack_tables::EqualMask(q, _mm_set1_epi8(char(WN))) & attack_tables::kKnightZone[SquareOf(f, r)]) != 0;
 #else
     return KnightAttacks(sq, SquareOf(f, r), WN);
