@@ -281,8 +281,11 @@ template <bool Any> uint64_t OpenSquares(const TChessboard& b, uint64_t squares)
         // every piece has been read.
         const uint64_t knights = counts[PC_WN] ? sets.whiteKnights : 0;
         const auto reaches = [&](int target, int piece, uint8_t lines) {
-            if (piece >= 64) return ListedPieceReaches(b, target, piece, lines & kOnFileOrRank, lines & kOnDiagonal, false);
-            return (kLines.relation[target][piece] & lines) && !(kLines.between[target][piece] & sets.occupied);
+            if (piece >= 64)
+                return ListedPieceReaches(b, target, piece, lines & kOnFileOrRank,
+                                          lines & kOnDiagonal, false);
+            return (kLines.relation[target][piece] & lines) &&
+                   !(kLines.between[target][piece] & sets.occupied);
         };
         for (; squares; squares &= squares - 1) {
             const int s = std::countr_zero(squares);
@@ -304,7 +307,8 @@ template <bool Any> uint64_t OpenSquares(const TChessboard& b, uint64_t squares)
     const uint64_t pawns = sets.whitePawns;
     squares &= ~((((pawns & ~kFileA) << 7) | ((pawns & ~kFileH) << 9)) & ~uint64_t(0xFFFF));
     if (counts[PC_WN])
-        for (uint64_t knights = sets.whiteKnights; knights != 0 && squares != 0; knights &= knights - 1)
+        for (uint64_t knights = sets.whiteKnights; knights != 0 && squares != 0;
+             knights &= knights - 1)
             squares &= ~kKnightZone[std::countr_zero(knights)];
     // A listed line piece takes the squares of its lines with nothing between.
     const auto strike = [&](int piece, bool straight, bool diagonal) {
@@ -315,7 +319,8 @@ template <bool Any> uint64_t OpenSquares(const TChessboard& b, uint64_t squares)
             }
             return;
         }
-        const uint64_t lines = (straight ? kLineSets.straight[piece] : 0) | (diagonal ? kLineSets.diagonal[piece] : 0);
+        const uint64_t lines =
+            (straight ? kLineSets.straight[piece] : 0) | (diagonal ? kLineSets.diagonal[piece] : 0);
         for (uint64_t reached = squares & lines; reached != 0; reached &= reached - 1) {
             const int s = std::countr_zero(reached);
             if (!(kLines.between[s][piece] & sets.occupied)) squares &= ~Bit(s);

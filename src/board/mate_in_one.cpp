@@ -91,7 +91,8 @@ public:
         uint64_t left = m_open & ~Bit(to) & ~(kLineSets.straight[from] | kLineSets.diagonal[from]);
         if (left == 0) return false;
         if (code == WN) return (left & ~kKnightZone[to]) != 0;
-        const uint64_t lines = (code != WB ? kLineSets.straight[to] : 0) | (code != WR ? kLineSets.diagonal[to] : 0);
+        const uint64_t lines =
+            (code != WB ? kLineSets.straight[to] : 0) | (code != WR ? kLineSets.diagonal[to] : 0);
         if ((left & ~lines) != 0) return true;
         const uint64_t after = (occupied & ~Bit(from) & ~Bit(m_board.BlackKingSquare())) | Bit(to);
         for (; left != 0; left &= left - 1)
@@ -249,7 +250,8 @@ template <bool Store> bool PawnChecks(TChessboard& board, uint8_t square) {
     return false;
 }
 
-template <bool Store> bool KnightChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
+template <bool Store>
+bool KnightChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
     const int f = FileOf(square), r = RankOf(square);
     const int dx = board.m_nBlackKingFile - f, dy = board.m_nBlackKingRank - r;
     const int sx = Sign(dx), sy = Sign(dy);
@@ -308,18 +310,21 @@ bool CaptureOnKingLine(TChessboard& board, int f, int r, uint64_t occupied, TFli
     const uint8_t hit = FirstManOnRay(occupied, SquareOf(f, r), Sign(board.m_nBlackKingFile - f),
                                       Sign(board.m_nBlackKingRank - r));
     if (hit == kNoSquare || hit == blackKing || !IsBlackPiece(board.m_aSquares[hit]) ||
-        !IsClearBetween(occupied, hit, blackKing) || flights.Survive(PieceCode, SquareOf(f, r), hit, occupied))
+        !IsClearBetween(occupied, hit, blackKing) ||
+        flights.Survive(PieceCode, SquareOf(f, r), hit, occupied))
         return false;
     return PieceCheckMate<PieceCode, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(hit)),
                                             int8_t(RankOf(hit)));
 }
 
-template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
+template <bool Store>
+bool BishopChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
     const uint8_t blackKing = board.BlackKingSquare();
     if (SquareColour(square) != SquareColour(blackKing)) return false;
     const int f = FileOf(square), r = RankOf(square);
     const int dx = board.m_nBlackKingFile - f, dy = board.m_nBlackKingRank - r;
-    if (std::abs(dx) == std::abs(dy)) return CaptureOnKingLine<WB, Store>(board, f, r, occupied, flights);
+    if (std::abs(dx) == std::abs(dy))
+        return CaptureOnKingLine<WB, Store>(board, f, r, occupied, flights);
 
     // The two rays that approach the king along its longer distance.
     int steps[2][2];
@@ -345,7 +350,8 @@ template <bool Store> bool BishopChecks(TChessboard& board, uint8_t square, uint
     return false;
 }
 
-template <bool Store> bool RookChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
+template <bool Store>
+bool RookChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
     const int f = FileOf(square), r = RankOf(square);
     const int kf = board.m_nBlackKingFile, kr = board.m_nBlackKingRank;
     if (f == kf || r == kr) return CaptureOnKingLine<WR, Store>(board, f, r, occupied, flights);
@@ -353,7 +359,8 @@ template <bool Store> bool RookChecks(TChessboard& board, uint8_t square, uint64
     const uint8_t corners[2] = {SquareOf(f, kr), SquareOf(kf, r)};
     for (uint8_t target : corners) {
         if (!IsWhitePiece(board.m_aSquares[target]) && IsClearBetween(occupied, square, target) &&
-            IsClearBetween(occupied, target, blackKing) && !flights.Survive(WR, square, target, occupied) &&
+            IsClearBetween(occupied, target, blackKing) &&
+            !flights.Survive(WR, square, target, occupied) &&
             PieceCheckMate<WR, Store>(board, int8_t(f), int8_t(r), int8_t(FileOf(target)),
                                       int8_t(RankOf(target))))
             return true;
@@ -361,7 +368,8 @@ template <bool Store> bool RookChecks(TChessboard& board, uint8_t square, uint64
     return false;
 }
 
-template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
+template <bool Store>
+bool QueenChecks(TChessboard& board, uint8_t square, uint64_t occupied, TFlights& flights) {
     const uint8_t* sq = board.m_aSquares;
     const uint8_t blackKing = board.BlackKingSquare();
     const uint16_t entry = g_aQueenCheckSquareIndex[blackKing * 64 + square];
@@ -371,9 +379,10 @@ template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint6
         // The queen checks by taking the one black piece that screens the king.
         const uint8_t hit = FirstManOnRay(occupied, square, Sign(FileOf(blackKing) - FileOf(square)),
                                           Sign(RankOf(blackKing) - RankOf(square)));
-        if (hit != kNoSquare && hit != blackKing && IsBlackPiece(sq[hit]) && IsClearBetween(occupied, hit, blackKing) &&
-            !flights.Survive(WQ, square, hit, occupied) && !board.DoesWhiteMoveBreakPin(square, hit) &&
-            TryMove<Store>(board, square, hit))
+        if (hit != kNoSquare && hit != blackKing && IsBlackPiece(sq[hit]) &&
+            IsClearBetween(occupied, hit, blackKing) &&
+            !flights.Survive(WQ, square, hit, occupied) &&
+            !board.DoesWhiteMoveBreakPin(square, hit) && TryMove<Store>(board, square, hit))
             return true;
     }
 
@@ -393,8 +402,8 @@ template <bool Store> bool QueenChecks(TChessboard& board, uint8_t square, uint6
             rayBlocked = true;
             continue;
         }
-        if (IsClearBetween(occupied, target, blackKing) && !flights.Survive(WQ, square, target, occupied) &&
-            TryMove<Store>(board, square, target))
+        if (IsClearBetween(occupied, target, blackKing) &&
+            !flights.Survive(WQ, square, target, occupied) && TryMove<Store>(board, square, target))
             return true;
         if (code != 0)
             rayBlocked = true;
@@ -489,7 +498,8 @@ uint64_t FindDiscoverers(const TChessboard& board, uint64_t occupied) {
         }
         if (!(kLines.relation[piece][king] & lines)) return;
         const uint64_t between = kLines.between[piece][king] & occupied;
-        if (between != 0 && (between & (between - 1)) == 0 && IsWhitePiece(board.m_aSquares[std::countr_zero(between)]))
+        if (between != 0 && (between & (between - 1)) == 0 &&
+            IsWhitePiece(board.m_aSquares[std::countr_zero(between)]))
             found |= between;
     };
     if (counts[PC_WQ]) add(ps[WPS_QUEEN], kOnFileOrRank | kOnDiagonal);
@@ -506,8 +516,8 @@ uint64_t FindDiscoverers(const TChessboard& board, uint64_t occupied) {
 
 // The mating checks of the white piece `code` on `square`, its own and the lines it uncovers.
 template <bool Store>
-bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied, TFlights& flights,
-                uint64_t discoverers) {
+bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occupied,
+                TFlights& flights, uint64_t discoverers) {
     switch (code) {
     case WK:
         if (KingChecks<Store>(board, square)) return true;
@@ -525,11 +535,13 @@ bool PieceMates(TChessboard& board, uint8_t square, uint8_t code, uint64_t occup
         if (RookChecks<Store>(board, square, occupied, flights)) return true;
         break;
     case WQ:
-        return QueenChecks<Store>(board, square, occupied, flights); // a queen uncovers no line of another piece
+        return QueenChecks<Store>(board, square, occupied,
+                                  flights); // a queen uncovers no line of another piece
     default:
         return false;
     }
-    return (discoverers >> square & 1) != 0 && DiscoveredChecks<Store>(board, square, code, occupied);
+    return (discoverers >> square & 1) != 0 &&
+           DiscoveredChecks<Store>(board, square, code, occupied);
 }
 
 template <bool Store> bool MateInOne(TChessboard& board) {
@@ -539,7 +551,8 @@ template <bool Store> bool MateInOne(TChessboard& board) {
         // Only an evasion that checks can mate; the geometric test is much
         // cheaper than playing the move on a copy.
         for (int i = 0; i < count; ++i)
-            if (board.DoesWhiteMoveGiveCheck(moves[i]) && TryMove<Store>(board, moves[i])) return true;
+            if (board.DoesWhiteMoveGiveCheck(moves[i]) && TryMove<Store>(board, moves[i]))
+                return true;
         return false;
     }
 

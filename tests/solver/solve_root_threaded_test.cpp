@@ -132,7 +132,8 @@ TEST(ThreadedSolve, FirstSolutionModeGivesOneOfTheKeysAndJoinsEveryThread) {
         // A joined thread may linger in /proc for a moment while the kernel
         // finishes its exit; one of the warm-up's may even end only now, so
         // the count may fall below the first reading but never exceed it.
-        EXPECT_LE(SettledThreadCount(before), before) << threads << " threads: a thread outlived the solve";
+        EXPECT_LE(SettledThreadCount(before), before)
+            << threads << " threads: a thread outlived the solve";
     }
 }
 
