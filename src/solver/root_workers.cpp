@@ -93,7 +93,7 @@ void AbandonOtherSearchesOf(TStartPosition& owner, const TRootWorker& closer, in
     for (TRootWorker* other : owner.m_apWorkers) {
         if (!other || other == &closer || other->m_nSearchedIndex != index || other->m_bAbandoned) continue;
         other->m_bAbandoned = true;
-        StorePauseRequest(*other->m_pPosition->m_pContext, 2);
+        StorePauseRequest(*other->m_pContext, 2);
     }
 }
 
@@ -139,6 +139,7 @@ TRootWorker* CreateRootWorker(TStartPosition& owner, uint64_t index) {
     auto worker = std::make_unique<TRootWorker>();
     CreateWorkerPosition(worker->m_holder, *owner.m_pPosition);
     worker->m_pPosition = worker->m_holder.m_pBoard.get();
+    worker->m_pContext = worker->m_pPosition->m_pContext;
     worker->m_pOwner = &owner;
     worker->m_nIndex = index;
     // The clone inherits the driver's log file; the worker writes (and

@@ -48,6 +48,10 @@ struct TStartPosition {
 struct TRootWorker {
     TWorkerPosition m_holder;            // owns the position copy and its context
     TChessboard* m_pPosition = nullptr;  // = m_holder.m_pBoard
+    // The position's context, fixed at creation. Other workers reach the
+    // context through this field: the position itself is rewritten in place
+    // by its own search (trial flips restored by copy).
+    TSearchContext* m_pContext = nullptr;
     TStartPosition* m_pOwner = nullptr;
     uint64_t m_nIndex = 0;
     // 0 while running, 1 when the worker recorded a key, 2 when it ended
