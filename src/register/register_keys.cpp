@@ -3,14 +3,49 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "search/search_context.h"
 
 // ---- Keys ----
 
+namespace {
+
+// The weights (square index + 1) squared, as 16-bit lanes.
+struct TSquareWeights {
+    alignas(16) int16_t w[64];
+    constexpr TSquareWeights() : w{} {
+        for (int i = 0; i < 64; ++i) w[i] = int16_t((i + 1) * (i + 1));
+    }
+};
+constexpr TSquareWeights kSquareWeights;
+
+} // namespace
+
 uint32_t ComputeRegisterHash(const uint8_t* squares) {
+#if defined(__SSE2__)
+    // Every probe and store hashes its key. No sum can wrap here (255 times the
+    // weights is below 2^25), so the pairwise 16-bit products give the sum exactly.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i* weights = reinterpret_cast<const __m128i*>(kSquareWeights.w);
+    __m128i sum = zero;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(squares + 16 * i));
+        sum = _mm_add_epi32(
+            sum, _mm_madd_epi16(_mm_unpacklo_epi8(codes, zero), _mm_load_si128(weights + 2 * i)));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpackhi_epi8(codes, zero),
+                                                _mm_load_si128(weights + 2 * i + 1)));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return uint32_t(_mm_cvtsi128_si32(sum));
+#else
     uint32_t hash = 0;
     for (uint32_t i = 0; i < 64; ++i) hash += uint32_t(squares[i]) * ((i + 1) * (i + 1));
     return hash;
+#endif
 }
 
 uint32_t TChessboard::ComputeRegisterHash() const { return ::ComputeRegisterHash(m_aSquares); }

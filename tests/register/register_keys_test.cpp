@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "register/register_keys.h"
@@ -45,6 +46,16 @@ TEST(RegisterKeys, HashIsTheWeightedSumOfTheSquares) {
     uint64_t sum = 0;
     for (uint64_t i = 1; i <= 64; ++i) sum += 0x90 * i * i;
     EXPECT_EQ(ComputeRegisterHash(squares), uint32_t(sum));
+    // Random codes on every square, against the formula.
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        uint64_t expected = 0;
+        for (int i = 0; i < 64; ++i) {
+            squares[i] = uint8_t(random());
+            expected += uint64_t(squares[i]) * uint64_t((i + 1) * (i + 1));
+        }
+        EXPECT_EQ(ComputeRegisterHash(squares), uint32_t(expected)) << "round " << round;
+    }
 }
 
 TEST(RegisterKeys, OrderComparesSignedWordsFromTheFirst) {
