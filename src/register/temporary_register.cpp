@@ -154,17 +154,21 @@ TKeyFilterSlot KeyFilterSlot(const uint8_t* key, uint32_t words) {
 }
 
 // std::lower_bound over a bucket's sorted entries, without branches and
-// with both possible next probes fetched ahead: the buckets of a long solve
-// hold hundreds of entries, and the search waited on one cache miss after
-// the other.
+// with the possible probes of the next two steps fetched ahead: the buckets
+// of a long solve hold dozens to hundreds of entries, and the search waited
+// on one cache miss after the other.
 TRegisterEntry* LowerBound(TRegisterSortedVector& v, const uint8_t* key) {
     TRegisterEntry* base = v.data();
     size_t n = v.size();
     if (n == 0) return base;
     while (n > 1) {
         const size_t half = n / 2;
-        __builtin_prefetch(base + half / 2);
-        __builtin_prefetch(base + half + half / 2);
+        const size_t next = (n - half) / 2, after = (n - half - next) / 2;
+        for (const size_t first : {size_t(0), half})
+            for (const size_t second : {size_t(0), next})
+                __builtin_prefetch(base + first + second + after);
+        __builtin_prefetch(base + next);
+        __builtin_prefetch(base + half + next);
         base = EntryKeyLess(base[half], key) ? base + half : base;
         n -= half;
     }
