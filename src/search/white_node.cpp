@@ -76,17 +76,20 @@ inline bool IsOfficerCode(uint8_t code) {
 }
 
 // The nearest position above `from` (same side to move, only reversible moves
-// in between) that `target` repeats; null when none.
-const TChessboard* FindRepeatedAbove(const TChessboard* from, const TChessboard& target, uint8_t targetCastling) {
+// in between) that `target` repeats; null when none. The castling states walk
+// the line up to the root, so they are read only for equal squares.
+const TChessboard* FindRepeatedAbove(const TChessboard* from, const TChessboard& target) {
     const TChessboard* cur = from;
+    int targetCastling = -1;
     for (;;) {
         const TChessboard* a = cur->m_pParent;
         if (!a || IsIrreversible(*cur)) return nullptr;
         const TChessboard* b = a->m_pParent;
         if (!b || IsIrreversible(*a)) return nullptr;
         cur = b;
-        if (std::memcmp(cur->m_aSquares, target.m_aSquares, 64) == 0 && CastlingState(*cur) == targetCastling)
-            return cur;
+        if (std::memcmp(cur->m_aSquares, target.m_aSquares, 64) != 0) continue;
+        if (targetCastling < 0) targetCastling = CastlingState(target);
+        if (CastlingState(*cur) == targetCastling) return cur;
     }
 }
 
@@ -728,8 +731,7 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
     pChild = &child;
 
     // Repetition of an earlier position of the line.
-    const uint8_t castling = CastlingState(child);
-    const TChessboard* earlier = FindRepeatedAbove(&child, child, castling);
+    const TChessboard* earlier = FindRepeatedAbove(&child, child);
     bool cut = false;
     int earlierPlies = 0;
     if (earlier) {
@@ -747,7 +749,7 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
                         cut = true;
                         earlierPlies = std::max(earlierPlies, re);
                     }
-                    rep = FindRepeatedAbove(rep, *rep, CastlingState(*rep));
+                    rep = FindRepeatedAbove(rep, *rep);
                 }
             }
         }
