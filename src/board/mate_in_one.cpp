@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "board/attack_tables.h"
+#include "board/flights_after_move.h"
 #include "board/piece_scans.h"
 #include "board/queen_check_tables.h"
 #include "board/single_move_mates.h"
 #include "search/search_context.h"
 
 using namespace single_move_mates;
+using king_flights::TFlights;
 
 namespace {
 
@@ -72,48 +74,6 @@ inline uint8_t FirstManOnRay(uint64_t occupied, uint8_t square, int fileStep, in
     const int first = attack_tables::FirstOnRay(attack_tables::RayDirection(fileStep, rankStep), square, occupied);
     return first < 0 ? kNoSquare : uint8_t(first);
 }
-
-// The black king's steps that no white man takes now, read with the king
-// lifted off its square so that a line through it counts as open. A plain
-// move of a knight, bishop, rook or queen changes the attacks on such a step
-// only by the piece itself from its new square and by lines through the
-// square it leaves, so a check that takes none of them away cannot mate and
-// need not be played. Read once, at the first check asked about.
-class TFlights {
-public:
-    explicit TFlights(TChessboard& board) : m_board(board) {}
-
-    // Black surely keeps a step after `code` moves from `from` to `to`.
-    bool Survive(uint8_t code, uint8_t from, uint8_t to, uint64_t occupied) {
-        using namespace attack_tables;
-        if (!m_bRead) Read();
-        // A line through the vacated square may open onto a step in line with it.
-        uint64_t left = m_open & ~Bit(to) & ~(kLineSets.straight[from] | kLineSets.diagonal[from]);
-        if (left == 0) return false;
-        if (code == WN) return (left & ~kKnightZone[to]) != 0;
-        const uint64_t lines =
-            (code != WB ? kLineSets.straight[to] : 0) | (code != WR ? kLineSets.diagonal[to] : 0);
-        if ((left & ~lines) != 0) return true;
-        const uint64_t after = (occupied & ~Bit(from) & ~Bit(m_board.BlackKingSquare())) | Bit(to);
-        for (; left != 0; left &= left - 1)
-            if (kLines.between[std::countr_zero(left)][to] & after) return true;
-        return false;
-    }
-
-private:
-    void Read() {
-        const uint8_t king = m_board.BlackKingSquare();
-        const uint8_t saved = m_board.m_aSquares[king];
-        m_board.m_aSquares[king] = 0;
-        m_open = m_board.SquaresOpenToBlackKing(attack_tables::kKingZone[king]);
-        m_board.m_aSquares[king] = saved;
-        m_bRead = true;
-    }
-
-    TChessboard& m_board;
-    uint64_t m_open = 0;
-    bool m_bRead = false;
-};
 
 // Which white pieces can still mate: every piece, the pawns and the king, or none.
 enum class TCandidates { None, PawnsAndKing, All };

@@ -1,0 +1,56 @@
+// Whether a move of a white knight, bishop, rook or queen surely leaves the
+// black king a flight, judged from the position before the move.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "board/attack_tables.h"
+#include "board/chessboard.h"
+
+namespace king_flights {
+
+// The black king's steps that no white man takes now, read with the king
+// lifted off its square so that a line through it counts as open. A plain
+// move of a knight, bishop, rook or queen changes the attacks on such a step
+// only by the piece itself from its new square and by lines through the
+// square it leaves, so a move that takes none of them away leaves the king a
+// flight (a check that cannot mate, a quiet move that threatens no net).
+// Read once, at the first move asked about.
+class TFlights {
+public:
+    explicit TFlights(TChessboard& board) : m_board(board) {}
+
+    // Black surely keeps a step after `code` moves from `from` to `to`.
+    bool Survive(uint8_t code, uint8_t from, uint8_t to, uint64_t occupied) {
+        using namespace attack_tables;
+        if (!m_bRead) Read();
+        // A line through the vacated square may open onto a step in line with it.
+        uint64_t left = m_open & ~Bit(to) & ~(kLineSets.straight[from] | kLineSets.diagonal[from]);
+        if (left == 0) return false;
+        if (code == WN) return (left & ~kKnightZone[to]) != 0;
+        const uint64_t lines =
+            (code != WB ? kLineSets.straight[to] : 0) | (code != WR ? kLineSets.diagonal[to] : 0);
+        if ((left & ~lines) != 0) return true;
+        const uint64_t after = (occupied & ~Bit(from) & ~Bit(m_board.BlackKingSquare())) | Bit(to);
+        for (; left != 0; left &= left - 1)
+            if (kLines.between[std::countr_zero(left)][to] & after) return true;
+        return false;
+    }
+
+private:
+    void Read() {
+        const uint8_t king = m_board.BlackKingSquare();
+        const uint8_t saved = m_board.m_aSquares[king];
+        m_board.m_aSquares[king] = 0;
+        m_open = m_board.SquaresOpenToBlackKing(attack_tables::kKingZone[king]);
+        m_board.m_aSquares[king] = saved;
+        m_bRead = true;
+    }
+
+    TChessboard& m_board;
+    uint64_t m_open = 0;
+    bool m_bRead = false;
+};
+
+} // namespace king_flights
