@@ -232,11 +232,8 @@ TEST(AttackTests, SquareSetFormAgreesWithSquareTestAndRulesModel) {
         const oracle::Board board = oracle::RandomBoard(rng, 2 + round % 20);
         const std::string fen = oracle::ToFen(board);
         SCOPED_TRACE(fen);
-        TChessboard listed{};
-        FillSquares(listed, fen);
-        if (!listed.TrySetUpFromSquares(true)) continue;
-        TChessboard scanned = listed;
-        scanned.m_bPieceSquaresValid = 0;
+        TChessboard listed, scanned;
+        if (!SetUpWithAndWithoutTable(fen, listed, scanned)) continue;
         tables += listed.m_bPieceSquaresValid;
         for (const TChessboard* b : {&listed, &scanned}) {
             for (int s = 0; s < 64; ++s) {

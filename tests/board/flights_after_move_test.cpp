@@ -9,7 +9,7 @@
 #include "brute_force_oracle.h"
 #include "support/test_position.h"
 
-using testing_support::FillSquares;
+using testing_support::SetUpWithAndWithoutTable;
 
 namespace {
 
@@ -36,11 +36,8 @@ TEST(FlightsAfterMove, AFlightSaidToSurviveIsAFlightAfterTheMove) {
         if (oracle::InCheck(board, false)) continue; // White to move
         const std::string fen = oracle::ToFen(board);
         SCOPED_TRACE(fen);
-        TChessboard listed{};
-        FillSquares(listed, fen);
-        if (!listed.TrySetUpFromSquares(true)) continue;
-        TChessboard scanned = listed;
-        scanned.m_bPieceSquaresValid = 0;
+        TChessboard listed, scanned;
+        if (!SetUpWithAndWithoutTable(fen, listed, scanned)) continue;
         const uint64_t occupied = attack_tables::ReadOccupied(listed.m_aSquares);
         for (TChessboard* b : {&listed, &scanned}) {
             const TChessboard before = *b;

@@ -57,6 +57,19 @@ inline void FillSquares(TChessboard& board, const std::string& fen) {
     }
 }
 
+// The squares of `fen` set up with the officer table (`listed`), and the same
+// position with the table marked invalid (`scanned`), which the square scans
+// then serve; false when the set-up refuses the position.
+inline bool SetUpWithAndWithoutTable(const std::string& fen, TChessboard& listed,
+                                     TChessboard& scanned) {
+    listed = TChessboard{};
+    FillSquares(listed, fen);
+    if (!listed.TrySetUpFromSquares(true)) return false;
+    scanned = listed;
+    scanned.m_bPieceSquaresValid = 0;
+    return true;
+}
+
 // A root position with its own problem and search context. The side to move
 // comes from the plies left (odd: White).
 class TestPosition {
