@@ -3,10 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "board/attack_tables.h"
 #include "search/search_context.h"
 
 // ---- Keys ----
@@ -30,9 +27,11 @@ uint32_t ComputeRegisterHash(const uint8_t* squares) {
     // weights is below 2^25), so the pairwise 16-bit products give the sum exactly.
     const __m128i zero = _mm_setzero_si128();
     const __m128i* weights = reinterpret_cast<const __m128i*>(kSquareWeights.w);
+    __m128i q[4];
+    attack_tables::LoadSquares(squares, q);
     __m128i sum = zero;
     for (int i = 0; i < 4; ++i) {
-        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(squares + 16 * i));
+        const __m128i codes = q[i];
         sum = _mm_add_epi32(
             sum, _mm_madd_epi16(_mm_unpacklo_epi8(codes, zero), _mm_load_si128(weights + 2 * i)));
         sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpackhi_epi8(codes, zero),
