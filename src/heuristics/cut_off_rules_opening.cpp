@@ -32,20 +32,17 @@ int CountMen(const TChessboard& b) {
 
 bool ThreeMovesGroupOne(TChessboard& b, int heavy) {
     if (b.m_shPliesLeft != 5 || b.m_bPieceSquaresValid != 1 || heavy > 1 || !b.m_pParent) return false;
+    // The flights the king needs now and before the last move, by its edge
+    // distance; the cheap tests first, the flights counted only where they decide.
+    const int e = b.BlackKingEdgeDistance();
+    if (e == 0 || (heavy == 1 && e == 1 && b.m_aPieceCounts[PC_WQ] != 0)) return false;
+    const int need = heavy == 0 ? (e >= 2 ? 5 : 6) : (e >= 2 ? 6 : 7);
+    const int needBefore = heavy == 0 ? 5 : 6;
     for (int s = 32; s < 56; ++s)
         if (b.m_aSquares[s] == WP) return false;
-    const int e = b.BlackKingEdgeDistance();
-    const int f = LiftedKingFlights(b);
+    if (LiftedKingFlights(b) < need) return false;
     TChessboard parent = *b.m_pParent;
-    const int fp = LiftedKingFlights(parent);
-    if (heavy == 0) {
-        if (e >= 2) return f >= 5 && fp >= 5;
-        if (e == 1) return f >= 6 && fp >= 5;
-        return false;
-    }
-    if (e >= 2) return f >= 6 && fp >= 6;
-    if (e == 1 && b.m_aPieceCounts[PC_WQ] == 0) return f >= 7 && fp >= 6;
-    return false;
+    return LiftedKingFlights(parent) >= needBefore;
 }
 
 bool ThreeMovesFormA(TChessboard& b, int heavy, int minor) {
@@ -65,8 +62,10 @@ bool ThreeMovesFormA(TChessboard& b, int heavy, int minor) {
         if (b.CountWhitePawnsInWideBlackKingZone() != 0) return false;
         return noPawns || b.MinWhitePawnPromotionDistance() > w + 1;
     }
-    if (b.CountBlackPiecesNextToBlackKing() > 1 || b.CountWhitePawnsInBlackKingZone() > 1 || LiftedKingFlights(b) < 5) return false;
-    if (b.CountBlackKingOuterRingFreeSquares() < 12 || w > d + e - 2) return false;
+    if (w > d + e - 2) return false; // the cheap test first: every test here is pure
+    if (b.CountBlackPiecesNextToBlackKing() > 1 || b.CountWhitePawnsInBlackKingZone() > 1 ||
+        LiftedKingFlights(b) < 5 || b.CountBlackKingOuterRingFreeSquares() < 12)
+        return false;
     return noPawns || w < b.MinWhitePawnPromotionDistance() + 3;
 }
 
