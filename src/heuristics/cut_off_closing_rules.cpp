@@ -61,13 +61,14 @@ int FindClosingRule(TChessboard& b) {
     const int E = b.BlackKingEdgeDistance();
     const int D = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
     // Read only by the groups without a queen: the scan waits until one asks.
-    const auto bandPawn = [&b, W] { return HasWhitePawnInPromotionBand(b, W); };
+    const auto bandPawn = [&b, W, P] { return P != 0 && HasWhitePawnInPromotionBand(b, W); };
 
     // Group R: at most a rook and pawns.
     bool groupM = true;
     if (R <= 1 && B + N + Q == 0 && !bandPawn()) {
-        if (!b.IsBlackPieceNearBlackKing(uint8_t(W)) && b.CountWhitePawnsNearBlackKing(uint8_t(W + 1)) <= 1 &&
-            D + 2 * (E - 1) > W)
+        // The kings' distances first: the scans near the king cost far more.
+        if (D + 2 * (E - 1) > W && !b.IsBlackPieceNearBlackKing(uint8_t(W)) &&
+            b.CountWhitePawnsNearBlackKing(uint8_t(W + 1)) <= 1)
             return -2;
         groupM = false;
     }
