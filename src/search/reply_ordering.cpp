@@ -126,6 +126,7 @@ private:
     const uint16_t m_nPlies;
     const TForcedMateNarrowing& m_narrowing;
     TNodeFacts m_facts;
+    reply_ordering::TRepetitionAncestors m_repetitionAncestors{m_node};
     bool m_bRepetitionStop = false;
     int16_t m_shHorizonMinimum = kNoHorizon;
     int m_nResult = 0;
@@ -167,7 +168,8 @@ template <int Mode, int FullCutOff, int LogMoves>
 typename TReplyOrdering<Mode, FullCutOff, LogMoves>::TStep
 TReplyOrdering<Mode, FullCutOff, LogMoves>::RepetitionTest(TChessboard& child, int i) {
     using reply_ordering::TRepetitionVerdict;
-    const reply_ordering::TRepetitionResult repetition = reply_ordering::TestReplyRepetition(m_node, child, m_facts.m_bInstanceRules);
+    const reply_ordering::TRepetitionResult repetition = reply_ordering::TestReplyRepetition(
+        m_node, child, m_facts.m_bInstanceRules, &m_repetitionAncestors);
     switch (repetition.m_verdict) {
     case TRepetitionVerdict::None: return TStep::Scored;
     case TRepetitionVerdict::Refute: m_moves[i].m_nScore = -128; return TStep::Next;

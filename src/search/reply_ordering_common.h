@@ -75,6 +75,65 @@ inline const TChessboard* FindEarlierRepetition(const TChessboard& b) {
     }
 }
 
+// The positions a reply of one node can repeat: 3, 5, 7 ... plies above the
+// node, each reached over reversible moves only. Every reply of the node
+// shares them, so an ordering collects them once instead of walking the line
+// again for each reply.
+class TRepetitionAncestors {
+public:
+    explicit TRepetitionAncestors(const TChessboard& node) : m_node(node) {}
+    TRepetitionAncestors(const TRepetitionAncestors&) = delete;
+    TRepetitionAncestors& operator=(const TRepetitionAncestors&) = delete;
+
+    // FindEarlierRepetition(child) for a position made from the node.
+    const TChessboard* FindEarlierRepetition(const TChessboard& child) {
+        if (child.m_pParent != &m_node) return reply_ordering::FindEarlierRepetition(child);
+        if (line_repetition::IsIrreversible(child)) return nullptr;
+        if (!m_bCollected) Collect();
+        if (m_bOverflow) return reply_ordering::FindEarlierRepetition(child);
+        int rights = -1;
+        for (int i = 0; i < m_nCount; ++i) {
+            const TChessboard* cur = m_aAncestors[i];
+            if (std::memcmp(cur->m_aSquares, child.m_aSquares, sizeof child.m_aSquares) != 0)
+                continue;
+            if (rights < 0) rights = line_repetition::BlackCastlingRights(child);
+            if (line_repetition::BlackCastlingRights(*cur) != rights) continue;
+            const uint16_t r = cur->m_shPliesLeft;
+            if (((r ^ child.m_shPliesLeft) & 1) != 0 || r == 0) return nullptr;
+            if (child.m_pProblem && r > child.m_pProblem->m_shSearchPlies) return nullptr;
+            return cur;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr int kCapacity = 32;
+
+    void Collect() {
+        m_bCollected = true;
+        const TChessboard* cur = &m_node;
+        if (line_repetition::IsIrreversible(*cur)) return;
+        cur = cur->m_pParent;
+        for (;;) {
+            for (int k = 0; k < 2; ++k) {
+                if (line_repetition::IsIrreversible(*cur)) return;
+                cur = cur->m_pParent;
+            }
+            if (m_nCount == kCapacity) {
+                m_bOverflow = true;
+                return;
+            }
+            m_aAncestors[m_nCount++] = cur;
+        }
+    }
+
+    const TChessboard& m_node;
+    const TChessboard* m_aAncestors[kCapacity];
+    int m_nCount = 0;
+    bool m_bCollected = false;
+    bool m_bOverflow = false;
+};
+
 enum class TRepetitionVerdict : uint8_t {
     None,     // no repetition that counts
     EndNode,  // the node ends at once with -3 (stop ply raised)
@@ -108,11 +167,15 @@ inline bool IsDirectRepetitionMode(const TChessboard& node, bool instanceRules) 
 // the stack slot above `node`. Repetitions end the node at once in the
 // direct modes; elsewhere a close one defers the node and a far one that is
 // confirmed marks the reply.
-inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChessboard& child, bool instanceRules) {
+// `ancestors` (optional) holds the node's earlier positions.
+inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChessboard& child,
+                                             bool instanceRules,
+                                             TRepetitionAncestors* ancestors = nullptr) {
     TRepetitionResult result;
     const bool direct = IsDirectRepetitionMode(node, instanceRules);
     if (!direct && node.m_shPliesLeft <= 13) return result;
-    const TChessboard* earlier = FindEarlierRepetition(child);
+    const TChessboard* earlier =
+        ancestors ? ancestors->FindEarlierRepetition(child) : FindEarlierRepetition(child);
     if (!earlier) return result;
     const uint16_t r = earlier->m_shPliesLeft;
     result.m_shPlies = r;
