@@ -28,6 +28,7 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/tags_variants.h"
+#include "support/scoped_temp_dir.h"
 #include "window_state_reset.h"
 
 namespace {
@@ -52,6 +53,9 @@ const TProblemEntry kProblems[] = {
 
 class NavigationTest : public ::testing::Test {
 protected:
+    // The tag names the window saves go to a directory of the test's own.
+    testing_support::TScopedTempDir m_startupDir;
+
     void SetUp() override {
         m_language = LanguageId.load();
         m_showMainVariant = ShowMainVariant.load();
