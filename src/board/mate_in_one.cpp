@@ -509,10 +509,18 @@ template <bool Store> bool MateInOne(TChessboard& board) {
         TChessMove moves[kMaxMoves];
         const int count = board.GenerateWhiteCheckEvasions(moves);
         // Only an evasion that checks can mate; the geometric test is much
-        // cheaper than playing the move on a copy.
-        for (int i = 0; i < count; ++i)
+        // cheaper than playing the move on a copy. Most evasions are king
+        // steps, which check only by uncovering a line: the discoverers,
+        // found once, rule most of them out.
+        const uint64_t discoverers =
+            FindDiscoverers(board, attack_tables::ReadOccupied(board.m_aSquares));
+        for (int i = 0; i < count; ++i) {
+            const uint8_t from = moves[i].m_nFrom;
+            if (from < 64 && board.m_aSquares[from] == WK && (discoverers >> from & 1) == 0)
+                continue;
             if (board.DoesWhiteMoveGiveCheck(moves[i]) && TryMove<Store>(board, moves[i]))
                 return true;
+        }
         return false;
     }
 

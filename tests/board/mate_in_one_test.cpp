@@ -122,6 +122,9 @@ const TMateCase kMateCases[] = {
      "e7", 0, 0, 0},
     {"mating evasion", "r5k1/5ppp/8/8/4Q3/8/8/K7", kNoMove, kNoMove, true, "e4", "a8", 0, 0,
      kInCheck},
+    // The pawn's check is answered by a king step off the long diagonal.
+    {"in check, a king step uncovers the mate", "7k/4N2p/3p4/4K3/8/8/8/B7", kNoMove, kNoMove, true,
+     "e5", "e4", 0, 0, kInCheck},
     {"in check, the mate is illegal", "r5k1/5ppp/8/8/8/8/8/KR6", kNoMove, kNoMove, false, kNoMove,
      kNoMove, 0, 0, kInCheck},
     {"stalemated black", "k7/P7/1K6/8/8/8/8/8", kNoMove, kNoMove, false, kNoMove, kNoMove, 0, 0, 0},
