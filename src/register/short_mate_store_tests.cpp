@@ -56,10 +56,8 @@ bool AreRepliesMatedAtOnce(TChessboard& e, TChessMove* replies, int n, TChessMov
 }
 
 // White's forcing second moves: checks, then the captures of every piece.
-// `checks` receives the length of the checks' part.
-int ForcingCandidates(TChessboard& d, TChessMove* moves, int& checks) {
+int ForcingCandidates(TChessboard& d, TChessMove* moves) {
     int count = d.GenerateWhiteCheckingMoves(moves);
-    checks = count;
     for (int s = 0; s < 64 && count <= kListSize - trial_moves::kPieceRoom; ++s)
         if (IsWhitePiece(d.m_aSquares[s])) count += d.GenerateWhitePiecePseudoMoves(uint8_t(s), moves + count);
     return count;
@@ -83,30 +81,18 @@ bool PassesQuietFilter(const TChessboard& d, TChessboard& e, const TChessMove& w
     return e.FindUnpinnedBlackAttackerExceptKing(tf, tr, &attacker) == 0;
 }
 
-// Past the checks' part of the forcing candidates, a move that checks was
-// tried already with the same outcome (the checks' list holds every checking
-// move), so only a move that can pass the quiet filter is worth playing: a
-// capture or a queen promotion.
-bool IsWorthPlayingAfterChecks(const TChessboard& d, const TChessMove& w2) {
-    return (d.m_aSquares[w2.m_nTo] != 0 && !w2.IsNull()) || w2.PromotionKind() == PK_QUEEN;
-}
-
 // Second stage of the three-move searches for a reply position D (White to
 // move) not mated at once.
 bool IsAnsweredBySecondMove(TChessboard& d, TSecondStage stage) {
     TChessMove refuter = short_mate_tests::kNoRefuter;
     TChessMove candidates[kListSize];
-    int checks = 0;
-    const int count = stage == TSecondStage::Checks
-                          ? (checks = d.GenerateWhiteCheckingMoves(candidates))
-                          : ForcingCandidates(d, candidates, checks);
+    const int count = stage == TSecondStage::Checks ? d.GenerateWhiteCheckingMoves(candidates)
+                                                     : ForcingCandidates(d, candidates);
     for (int i = 0; i < count; ++i) {
-        if (i >= checks && !IsWorthPlayingAfterChecks(d, candidates[i])) continue;
         TChessboard* e = PlayOn(d, candidates[i]);
         if (!e) continue;
         const bool check = e->m_nBlackChecker != kNoSquare;
         if (stage == TSecondStage::Checks && !check) continue;
-        if (i >= checks && check) continue;
         if (!check && !PassesQuietFilter(d, *e, candidates[i])) continue;
         TChessMove replies[kMaxMoves];
         const int n = LegalBlackReplies(*e, replies);
@@ -219,16 +205,11 @@ bool IsMatedWithinThreePlies(TChessboard& f) {
 bool IsAnsweredByForcingMove(TChessboard& d, bool bCaptureChecker) {
     TChessMove refuter = short_mate_tests::kNoRefuter;
     TChessMove candidates[kListSize];
-    // With `bCaptureChecker` every move is a candidate in its own right.
-    int checks = 0;
-    const int count = bCaptureChecker ? (checks = trial_moves::GenerateWhiteMoves(d, candidates))
-                                      : ForcingCandidates(d, candidates, checks);
+    const int count = bCaptureChecker ? trial_moves::GenerateWhiteMoves(d, candidates) : ForcingCandidates(d, candidates);
     for (int i = 0; i < count; ++i) {
-        if (i >= checks && !IsWorthPlayingAfterChecks(d, candidates[i])) continue;
         TChessboard* e = PlayOn(d, candidates[i]);
         if (!e) continue;
         const bool check = e->m_nBlackChecker != kNoSquare;
-        if (i >= checks && check) continue;
         if (!check && !bCaptureChecker && !PassesQuietFilter(d, *e, candidates[i])) continue;
         TChessMove replies[kMaxMoves];
         const int n = LegalBlackReplies(*e, replies);
