@@ -2,8 +2,11 @@
 // problem's temporary register: mate in two, mate in three whose second move
 // checks (or is forcing), and the forcing mate of up to nine plies. On
 // success the first white move is left in the context's found-move slot.
+#include <bit>
+
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "board/trial_moves.h"
 #include "register/short_mate_tests.h"
 #include "search/mini_search_memo.h"
@@ -58,8 +61,10 @@ bool AreRepliesMatedAtOnce(TChessboard& e, TChessMove* replies, int n, TChessMov
 // White's forcing second moves: checks, then the captures of every piece.
 int ForcingCandidates(TChessboard& d, TChessMove* moves) {
     int count = d.GenerateWhiteCheckingMoves(moves);
-    for (int s = 0; s < 64 && count <= kListSize - trial_moves::kPieceRoom; ++s)
-        if (IsWhitePiece(d.m_aSquares[s])) count += d.GenerateWhitePiecePseudoMoves(uint8_t(s), moves + count);
+    // The white pieces in square order, from the colour set.
+    for (uint64_t white = SquaresOfColour(d, WHITE);
+         white != 0 && count <= kListSize - trial_moves::kPieceRoom; white &= white - 1)
+        count += d.GenerateWhitePiecePseudoMoves(uint8_t(std::countr_zero(white)), moves + count);
     return count;
 }
 
