@@ -50,10 +50,27 @@ inline int BlackTotal(const TChessboard& b) {
     return c[PC_BP] + 3 * (c[PC_BB] + c[PC_BN]) + 5 * c[PC_BR] + 9 * c[PC_BQ];
 }
 
+// An earlier position of the line has the squares of `b` and its black
+// castling rights (`rights`: those of `b`, read at the first need).
+inline bool HasSamePlacement(const TChessboard& b, const TChessboard& earlier, int& rights) {
+    if (std::memcmp(earlier.m_aSquares, b.m_aSquares, sizeof b.m_aSquares) != 0) return false;
+    if (rights < 0) rights = line_repetition::BlackCastlingRights(b);
+    return line_repetition::BlackCastlingRights(earlier) == rights;
+}
+
+// The earlier position of the same placement when its repetition counts;
+// null when it does not (other parity, beyond the search's plies, or 0
+// plies left).
+inline const TChessboard* CountedRepetition(const TChessboard& b, const TChessboard& earlier) {
+    const uint16_t r = earlier.m_shPliesLeft;
+    if (((r ^ b.m_shPliesLeft) & 1) != 0 || r == 0) return nullptr;
+    if (b.m_pProblem && r > b.m_pProblem->m_shSearchPlies) return nullptr;
+    return &earlier;
+}
+
 // The first earlier position, 4, 6, 8 ... plies above `b` over reversible
 // moves only, with the same squares and black castling rights; null when
-// there is none or it does not count (other parity, beyond the search's
-// plies, or 0 plies left).
+// there is none or it does not count.
 inline const TChessboard* FindEarlierRepetition(const TChessboard& b) {
     const TChessboard* cur = &b;
     int plies = 0;
@@ -64,14 +81,8 @@ inline const TChessboard* FindEarlierRepetition(const TChessboard& b) {
             cur = cur->m_pParent;
         }
         plies += 2;
-        if (plies < 4) continue;
-        if (std::memcmp(cur->m_aSquares, b.m_aSquares, sizeof b.m_aSquares) != 0) continue;
-        if (rights < 0) rights = line_repetition::BlackCastlingRights(b);
-        if (line_repetition::BlackCastlingRights(*cur) != rights) continue;
-        const uint16_t r = cur->m_shPliesLeft;
-        if (((r ^ b.m_shPliesLeft) & 1) != 0 || r == 0) return nullptr;
-        if (b.m_pProblem && r > b.m_pProblem->m_shSearchPlies) return nullptr;
-        return cur;
+        if (plies < 4 || !HasSamePlacement(b, *cur, rights)) continue;
+        return CountedRepetition(b, *cur);
     }
 }
 
@@ -92,17 +103,9 @@ public:
         if (!m_bCollected) Collect();
         if (m_bOverflow) return reply_ordering::FindEarlierRepetition(child);
         int rights = -1;
-        for (int i = 0; i < m_nCount; ++i) {
-            const TChessboard* cur = m_aAncestors[i];
-            if (std::memcmp(cur->m_aSquares, child.m_aSquares, sizeof child.m_aSquares) != 0)
-                continue;
-            if (rights < 0) rights = line_repetition::BlackCastlingRights(child);
-            if (line_repetition::BlackCastlingRights(*cur) != rights) continue;
-            const uint16_t r = cur->m_shPliesLeft;
-            if (((r ^ child.m_shPliesLeft) & 1) != 0 || r == 0) return nullptr;
-            if (child.m_pProblem && r > child.m_pProblem->m_shSearchPlies) return nullptr;
-            return cur;
-        }
+        for (int i = 0; i < m_nCount; ++i)
+            if (HasSamePlacement(child, *m_aAncestors[i], rights))
+                return CountedRepetition(child, *m_aAncestors[i]);
         return nullptr;
     }
 
