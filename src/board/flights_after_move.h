@@ -1,9 +1,10 @@
-// Whether a move of a white knight, bishop, rook or queen surely leaves the
-// black king a flight, judged from the position before the move.
+// Whether a white move surely leaves the black king a flight, judged from
+// the position before the move.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 
 #include "board/attack_tables.h"
 #include "board/chessboard.h"
@@ -12,11 +13,12 @@ namespace king_flights {
 
 // The black king's steps that no white man takes now, read with the king
 // lifted off its square so that a line through it counts as open. A plain
-// move of a knight, bishop, rook or queen changes the attacks on such a step
-// only by the piece itself from its new square and by lines through the
-// square it leaves, so a move that takes none of them away leaves the king a
-// flight (a check that cannot mate, a quiet move that threatens no net).
-// Read once, at the first move asked about.
+// move changes the attacks on such a step only by the man itself from its
+// new square and by lines through the square it leaves, so a move that takes
+// none of them away leaves the king a flight (a check that cannot mate, a
+// quiet move that threatens no net). Castling, en passant and promotions
+// change more and are never judged safe. Read once, at the first move asked
+// about.
 class TFlights {
 public:
     explicit TFlights(TChessboard& board) : m_board(board) {}
@@ -29,6 +31,16 @@ public:
         uint64_t left = m_open & ~Bit(to) & ~(kLineSets.straight[from] | kLineSets.diagonal[from]);
         if (left == 0) return false;
         if (code == WN) return (left & ~kKnightZone[to]) != 0;
+        if (code == WK)
+            return std::abs(FileOf(to) - FileOf(from)) <= 1 && (left & ~kKingZone[to]) != 0;
+        if (code == WP) {
+            if (RankOf(to) == 7 || (FileOf(to) != FileOf(from) && m_board.m_aSquares[to] == 0))
+                return false;
+            const uint64_t attacks =
+                (FileOf(to) > 0 ? Bit(to + 7) : 0) | (FileOf(to) < 7 ? Bit(to + 9) : 0);
+            return (left & ~attacks) != 0;
+        }
+        if (code != WB && code != WR && code != WQ) return false;
         const uint64_t lines =
             (code != WB ? kLineSets.straight[to] : 0) | (code != WR ? kLineSets.diagonal[to] : 0);
         if ((left & ~lines) != 0) return true;

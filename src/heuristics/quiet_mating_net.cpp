@@ -45,13 +45,12 @@ bool TChessboard::HasQuietMateThreatSequence() {
         return false;
     TChessMove moves[kMaxMoves];
     const int count = trial_moves::GenerateWhiteMoves(*this, moves);
-    // Most moves leave the king a flight: those of the pieces are told without playing them.
+    // Most moves leave the king a flight: they are told without playing them.
     king_flights::TFlights flights(*this);
     const uint64_t occupied = attack_tables::ReadOccupied(m_aSquares);
     for (int i = 0; i < count; ++i) {
-        const uint8_t code = m_aSquares[moves[i].m_nFrom];
-        if ((code == WN || code == WB || code == WR || code == WQ) &&
-            flights.Survive(code, moves[i].m_nFrom, moves[i].m_nTo, occupied))
+        const uint8_t from = moves[i].m_nFrom;
+        if (from < 64 && flights.Survive(m_aSquares[from], from, moves[i].m_nTo, occupied))
             continue;
         TChessboard& child = ChildSlot(*this);
         TChessMove played = moves[i];

@@ -44,7 +44,6 @@ TEST(FlightsAfterMove, AFlightSaidToSurviveIsAFlightAfterTheMove) {
             king_flights::TFlights flights(*b);
             for (const oracle::Move& m : oracle::LegalMoves(board, true, -1)) {
                 const uint8_t code = board[m.from];
-                if (code != WN && code != WB && code != WR && code != WQ) continue;
                 if (!flights.Survive(code, uint8_t(m.from), uint8_t(m.to), occupied)) {
                     ++notSurvived;
                     continue;
