@@ -23,24 +23,14 @@ class TFlights {
 public:
     explicit TFlights(TChessboard& board) : m_board(board) {}
 
-    // Black surely keeps a step after `code` moves from `from` to `to`.
+    // Black surely keeps a step after the knight, bishop, rook or queen
+    // `code` moves from `from` to `to`. Kept small: the mate-in-one test
+    // calls it with a constant code at every leaf.
     bool Survive(uint8_t code, uint8_t from, uint8_t to, uint64_t occupied) {
         using namespace attack_tables;
-        if (!m_bRead) Read();
-        // A line through the vacated square may open onto a step in line with it.
-        uint64_t left = m_open & ~Bit(to) & ~(kLineSets.straight[from] | kLineSets.diagonal[from]);
+        uint64_t left = StepsLeft(from, to);
         if (left == 0) return false;
         if (code == WN) return (left & ~kKnightZone[to]) != 0;
-        if (code == WK)
-            return std::abs(FileOf(to) - FileOf(from)) <= 1 && (left & ~kKingZone[to]) != 0;
-        if (code == WP) {
-            if (RankOf(to) == 7 || (FileOf(to) != FileOf(from) && m_board.m_aSquares[to] == 0))
-                return false;
-            const uint64_t attacks =
-                (FileOf(to) > 0 ? Bit(to + 7) : 0) | (FileOf(to) < 7 ? Bit(to + 9) : 0);
-            return (left & ~attacks) != 0;
-        }
-        if (code != WB && code != WR && code != WQ) return false;
         const uint64_t lines =
             (code != WB ? kLineSets.straight[to] : 0) | (code != WR ? kLineSets.diagonal[to] : 0);
         if ((left & ~lines) != 0) return true;
@@ -50,7 +40,32 @@ public:
         return false;
     }
 
+    // The same for a move of any white man: pawn steps and captures and king
+    // steps are told as well.
+    bool SurviveAnyMove(uint8_t code, uint8_t from, uint8_t to, uint64_t occupied) {
+        using namespace attack_tables;
+        if (code == WN || code == WB || code == WR || code == WQ)
+            return Survive(code, from, to, occupied);
+        if (code == WK)
+            return std::abs(FileOf(to) - FileOf(from)) <= 1 &&
+                   (StepsLeft(from, to) & ~kKingZone[to]) != 0;
+        if (code != WP || RankOf(to) == 7 ||
+            (FileOf(to) != FileOf(from) && m_board.m_aSquares[to] == 0))
+            return false;
+        const uint64_t attacks =
+            (FileOf(to) > 0 ? Bit(to + 7) : 0) | (FileOf(to) < 7 ? Bit(to + 9) : 0);
+        return (StepsLeft(from, to) & ~attacks) != 0;
+    }
+
 private:
+    // The open steps that neither the new square nor a line through the
+    // vacated square (which may open onto a step in line with it) touches.
+    uint64_t StepsLeft(uint8_t from, uint8_t to) {
+        using namespace attack_tables;
+        if (!m_bRead) Read();
+        return m_open & ~Bit(to) & ~(kLineSets.straight[from] | kLineSets.diagonal[from]);
+    }
+
     void Read() {
         const uint8_t king = m_board.BlackKingSquare();
         const uint8_t saved = m_board.m_aSquares[king];

@@ -50,7 +50,7 @@ bool TChessboard::HasQuietMateThreatSequence() {
     const uint64_t occupied = attack_tables::ReadOccupied(m_aSquares);
     for (int i = 0; i < count; ++i) {
         const uint8_t from = moves[i].m_nFrom;
-        if (from < 64 && flights.Survive(m_aSquares[from], from, moves[i].m_nTo, occupied))
+        if (from < 64 && flights.SurviveAnyMove(m_aSquares[from], from, moves[i].m_nTo, occupied))
             continue;
         TChessboard& child = ChildSlot(*this);
         TChessMove played = moves[i];

@@ -44,7 +44,7 @@ TEST(FlightsAfterMove, AFlightSaidToSurviveIsAFlightAfterTheMove) {
             king_flights::TFlights flights(*b);
             for (const oracle::Move& m : oracle::LegalMoves(board, true, -1)) {
                 const uint8_t code = board[m.from];
-                if (!flights.Survive(code, uint8_t(m.from), uint8_t(m.to), occupied)) {
+                if (!flights.SurviveAnyMove(code, uint8_t(m.from), uint8_t(m.to), occupied)) {
                     ++notSurvived;
                     continue;
                 }
