@@ -169,11 +169,11 @@ inline bool IsDirectRepetitionMode(const TChessboard& node, bool instanceRules) 
 // The repetition test of a reply: `child` is the position after it, made in
 // the stack slot above `node`. Repetitions end the node at once in the
 // direct modes; elsewhere a close one defers the node and a far one that is
-// confirmed marks the reply.
-// `ancestors` (optional) holds the node's earlier positions.
-inline TRepetitionResult TestReplyRepetition(const TChessboard& node, const TChessboard& child,
-                                             bool instanceRules,
-                                             TRepetitionAncestors* ancestors = nullptr) {
+// confirmed marks the reply. `ancestors` (optional) holds the node's
+// earlier positions. Always inlined: most calls end at the first test.
+[[gnu::always_inline]] inline TRepetitionResult
+TestReplyRepetition(const TChessboard& node, const TChessboard& child, bool instanceRules,
+                    TRepetitionAncestors* ancestors = nullptr) {
     TRepetitionResult result;
     const bool direct = IsDirectRepetitionMode(node, instanceRules);
     if (!direct && node.m_shPliesLeft <= 13) return result;
