@@ -474,19 +474,67 @@ uint8_t TChessboard::FirstPieceOnRay(int8_t file, int8_t rank, int8_t fileStep, 
     return kNoSquare;
 }
 
-bool TChessboard::CanWhiteKingStepOut() {
-    const int f = m_nWhiteKingFile, r = m_nWhiteKingRank;
+namespace {
+
+// The king's neighbours one by one, the king lifted: the form for positions
+// whose king fields lie off the board or whose king a reply has taken (set-up
+// positions with White in check), which keep the answers they always had.
+bool WhiteKingStepsOutByWalk(TChessboard& b) {
+    const int f = b.m_nWhiteKingFile, r = b.m_nWhiteKingRank;
     const uint8_t kingSquare = SquareOf(f, r);
-    m_aSquares[kingSquare] = 0;
-    static constexpr int8_t df[8] = {0, -1, 1, 0, -1, 1, -1, 1};
-    static constexpr int8_t dr[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+    b.m_aSquares[kingSquare] = 0;
     bool result = false;
-    for (int i = 0; i < 8 && !result; ++i) {
-        int nf = f + df[i], nr = r + dr[i];
+    for (const auto& step : kKingStepsClockwise) {
+        const int nf = f + step[0], nr = r + step[1];
         if (!IsOnBoard(nf, nr)) continue;
-        if (!IsWhitePiece(m_aSquares[SquareOf(nf, nr)]) && !IsSquareAttackedByBlack(int8_t(nf), int8_t(nr)))
+        if (!IsWhitePiece(b.m_aSquares[SquareOf(nf, nr)]) &&
+            !b.IsSquareAttackedByBlack(int8_t(nf), int8_t(nr))) {
             result = true;
+            break;
+        }
     }
-    m_aSquares[kingSquare] = WK;
+    b.m_aSquares[kingSquare] = WK;
     return result;
+}
+
+} // namespace
+
+bool TChessboard::CanWhiteKingStepOut() {
+    if (!IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank) ||
+        !IsOnBoard(m_nBlackKingFile, m_nBlackKingRank) || m_aSquares[WhiteKingSquare()] != WK)
+        return WhiteKingStepsOutByWalk(*this);
+#if defined(__SSE2__)
+    // The board read once as sets: asked after every check of White in the
+    // heuristic passes, where the square-by-square test read it per square.
+    using namespace attack_tables;
+    const int king = WhiteKingSquare();
+    const int blackKing = BlackKingSquare();
+    __m128i q[4];
+    LoadSquares(m_aSquares, q);
+    const uint64_t occupied = ~EqualMask(q, _mm_setzero_si128()) & ~Bit(king);
+    uint64_t squares = kKingZone[king] & ~ReadColourSet(m_aSquares, 6);
+    squares &= ~(kKingZone[blackKing] | Bit(blackKing));
+    // Black pawns take the squares diagonally below them, from the seventh rank down.
+    constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7, kRank8 = 0xFFULL << 56;
+    const uint64_t pawns = EqualMask(q, _mm_set1_epi8(char(BP))) & ~kRank8;
+    squares &= ~(((pawns & ~kFileA) >> 9) | ((pawns & ~kFileH) >> 7));
+    if (squares == 0) return false;
+    const uint64_t knights = m_aPieceCounts[PC_BN] ? EqualMask(q, _mm_set1_epi8(char(BN))) : 0;
+    const bool diagonal = m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BQ] != 0;
+    const bool straight = m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BQ] != 0;
+    const uint64_t diagonals = diagonal ? MaskedSet(q, 0x84) : 0;
+    const uint64_t straights = straight ? MaskedSet(q, 0x88) : 0;
+    for (; squares; squares &= squares - 1) {
+        const int s = std::countr_zero(squares);
+        if (kKnightZone[s] & knights) continue;
+        uint64_t lines = (diagonals & kLineSets.diagonal[s]) | (straights & kLineSets.straight[s]);
+        bool attacked = false;
+        for (; lines && !attacked; lines &= lines - 1)
+            attacked = (kLines.between[s][std::countr_zero(lines)] & occupied) == 0;
+        if (!attacked) return true;
+    }
+    return false;
+#else
+    return WhiteKingStepsOutByWalk(*this);
+#endif
 }

@@ -22,9 +22,5 @@ bool HasWhiteKingFlightInPlace(const TChessboard& b) {
 bool TChessboard::HasWhiteKingFreeNeighbour() const { return HasWhiteKingFlightInPlace(*this); }
 
 bool TChessboard::HasWhiteKingFlightSquare() {
-    const uint8_t king = WhiteKingSquare();
-    m_aSquares[king] = 0;
-    const bool found = HasWhiteKingFlightInPlace(*this);
-    m_aSquares[king] = WK;
-    return found;
+    return CanWhiteKingStepOut();
 }

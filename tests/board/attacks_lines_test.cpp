@@ -89,6 +89,36 @@ TEST(AttackTests, AgreeWithPlainGeometryOnRandomPositions) {
     }
 }
 
+// The king's way out against the plain geometry, White in check or not:
+// a neighbour free of white men and, with the king lifted, not attacked.
+TEST(AttackTests, KingStepOutAgreesWithPlainGeometry) {
+    std::mt19937 rng(20261229);
+    int checks = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const oracle::Board b = oracle::RandomBoard(rng, 3 + round % 18);
+        if (oracle::InCheck(b, false)) continue;
+        TestPosition tp(oracle::ToFen(b));
+        if (round % 2) tp->m_bPieceSquaresValid = 0;
+        oracle::Board lifted = b;
+        const int king = oracle::KingSquare(b, true);
+        lifted[king] = 0;
+        bool expected = false;
+        for (int s = 0; s < 64 && !expected; ++s)
+            expected = KingDistance(s, king) == 1 && !oracle::IsColour(lifted[s], true) &&
+                       !oracle::IsAttackedBy(lifted, s, false) &&
+                       KingDistance(s, oracle::KingSquare(b, false)) > 1;
+        checks += oracle::InCheck(b, true);
+        const TChessboard before = *tp;
+        SCOPED_TRACE(oracle::ToFen(b));
+        ASSERT_EQ(tp->CanWhiteKingStepOut(), expected);
+        ASSERT_EQ(tp->HasWhiteKingFlightSquare(), expected);
+        ASSERT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp),
+                              sizeof before),
+                  0);
+    }
+    EXPECT_GT(checks, 100);
+}
+
 TEST(AttackTests, EmptiedSquareWrappers) {
     TChessboard b = Position("4k3/8/8/8/8/8/4N3/4RK2");
     EXPECT_FALSE(ByWhite(b, "e4"));
