@@ -2,6 +2,7 @@
 // heavy pieces en prise, pawn captures, pawns on one rook file, pawns on a file.
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/chessboard.h"
 
 bool TChessboard::IsWhiteHeavyPieceEnPrise(uint8_t excludedSquare) {
@@ -49,17 +50,10 @@ bool TChessboard::HasWhitePawnCapture() const {
 
 bool TChessboard::AreWhitePawnsOnOneRookFile() const {
     if (m_aPieceCounts[PC_WP] == 0) return true;
-    int file = -1;
-    for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != WP) continue;
-        if (file < 0) {
-            file = FileOf(s);
-            if (file != 0 && file != 7) return false;
-        } else if (FileOf(s) != file) {
-            return false;
-        }
-    }
-    return true;
+    // The pawns as a square set: every make-move of a pawn ending asks this.
+    constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
+    const uint64_t pawns = attack_tables::ReadSquareSets(m_aSquares).whitePawns;
+    return (pawns & ~kFileA) == 0 || (pawns & ~kFileH) == 0;
 }
 
 bool TChessboard::HasBlackPawnOnFile(int8_t file) const {

@@ -178,13 +178,13 @@ bool TChessboard::HasKingEdgeHeuristic(bool bWithSurround) const {
 }
 
 uint8_t TChessboard::FindLeadingWhitePawn() const {
-    uint8_t last = kNoSquare, previous = kNoSquare;
-    for (uint8_t s = 0; s < 64; ++s)
-        if (m_aSquares[s] == WP) {
-            previous = last;
-            last = s;
-        }
-    if (last == kNoSquare) return kNoSquare;
+    // The two highest pawns from the square set: the reply ordering asks
+    // this at every node of a pawn ending.
+    const uint64_t pawns = attack_tables::ReadSquareSets(m_aSquares).whitePawns;
+    if (pawns == 0) return kNoSquare;
+    const uint8_t last = uint8_t(63 - std::countl_zero(pawns));
+    const uint64_t below = pawns & ~(uint64_t(1) << last);
+    const uint8_t previous = below != 0 ? uint8_t(63 - std::countl_zero(below)) : kNoSquare;
     if (previous == kNoSquare || RankOf(previous) < RankOf(last)) return last;
     const int top = RankOf(last);
     const uint8_t bk = BlackKingSquare();

@@ -172,6 +172,7 @@ TEST(BoardScans, LeadingWhitePawn) {
         {"8/8/1P4P1/8/8/8/8/k6K", Sq("g6")},    // a tie keeps the right-hand pawn
         {"6N1/8/1P4P1/8/8/8/8/k6K", Sq("b6")},  // White's own piece in front counts 1
         {"8/6k1/1P4P1/8/8/8/8/7K", Sq("b6")},   // the king next to g7 and g8 controls them
+        {"k7/8/8/8/3P4/8/8/7K", Sq("d4")},      // a lone pawn
         {"8/8/8/8/8/8/8/k6K", kNoSquare},
     };
     for (const auto& c : cases) {
