@@ -19,9 +19,17 @@ inline uint64_t SquaresOfColour(const TChessboard& b, uint8_t colour) {
 
 // First square (from a1) holding exactly `code`; 255 when none does.
 inline uint8_t FirstSquareHolding(const TChessboard& b, uint8_t code) {
+#if defined(__SSE2__)
+    // The ending verdicts ask this at every make-move of an ending.
+    __m128i q[4];
+    attack_tables::LoadSquares(b.m_aSquares, q);
+    const uint64_t holding = attack_tables::EqualMask(q, _mm_set1_epi8(char(code)));
+    return holding != 0 ? uint8_t(std::countr_zero(holding)) : kNoSquare;
+#else
     for (uint8_t s = 0; s < 64; ++s)
         if (b.m_aSquares[s] == code) return s;
     return kNoSquare;
+#endif
 }
 
 // White's first bishop: the officer table's first entry when the table is

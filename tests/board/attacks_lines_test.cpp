@@ -305,7 +305,9 @@ TEST(AttackTests, BoardReadAsSquareSetsAgreesSquareBySquare) {
     const uint8_t codes[] = {0, WP, WN, WB, WR, WQ, WK, BP, BN, BB, BR, BQ, BK, uint8_t(BB | 0x04), uint8_t(WP | 0x20)};
     for (int round = 0; round < 400; ++round) {
         TChessboard b{};
-        for (int s = 0; s < 64; ++s) b.m_aSquares[s] = codes[rng() % std::size(codes)];
+        // Odd rounds are sparse, so that a code's first square lies anywhere.
+        for (int s = 0; s < 64; ++s)
+            b.m_aSquares[s] = (round % 2 && rng() % 8) ? 0 : codes[rng() % std::size(codes)];
         uint64_t white = 0, black = 0, occupied = 0, pawns = 0, knights = 0;
         for (int s = 0; s < 64; ++s) {
             const uint8_t c = b.m_aSquares[s];
@@ -323,5 +325,11 @@ TEST(AttackTests, BoardReadAsSquareSetsAgreesSquareBySquare) {
         ASSERT_EQ(sets.whitePawns, pawns) << round;
         ASSERT_EQ(sets.whiteKnights, knights) << round;
         ASSERT_EQ(attack_tables::ReadOccupied(b.m_aSquares), occupied) << round;
+        for (const uint8_t code : codes) {
+            uint8_t first = kNoSquare;
+            for (int s = 63; s >= 0; --s)
+                if (b.m_aSquares[s] == code) first = uint8_t(s);
+            ASSERT_EQ(FirstSquareHolding(b, code), first) << round << " code " << int(code);
+        }
     }
 }
