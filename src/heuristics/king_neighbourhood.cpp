@@ -2,27 +2,28 @@
 // the rejection stage of the mate-in-one tests.
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 
 namespace {
 
-// The 3 x 3 block around the black king: cell 3 * (file offset + 1) +
-// (rank offset + 1), the king's own cell being 4.
+// The 3 x 3 block around the black king as the set of its open neighbour
+// squares; cell 3 * (file offset + 1) + (rank offset + 1) in the answer, the
+// king's own cell being 4. The mate-in-one test asks this at its leaves.
 class TKingBlock {
 public:
-    explicit TKingBlock(const TChessboard& b) : m_board(b), m_kf(b.m_nBlackKingFile), m_kr(b.m_nBlackKingRank) {
-        for (int fo = -1; fo <= 1; ++fo)
-            for (int ro = -1; ro <= 1; ++ro)
-                m_aCells[Index(fo, ro)] = IsOnBoard(m_kf + fo, m_kr + ro) ? 1 : 0;
-    }
+    explicit TKingBlock(const TChessboard& b)
+        : m_board(b), m_kf(b.m_nBlackKingFile), m_kr(b.m_nBlackKingRank),
+          m_nOpen(IsOnBoard(m_kf, m_kr) ? attack_tables::kKingZone[SquareOf(m_kf, m_kr)] : 0) {}
 
     static int Index(int fo, int ro) { return 3 * (fo + 1) + ro + 1; }
 
     // Clears the cell of (f, r) when it is a neighbour of the king.
     void Clear(int f, int r) {
-        const int fo = f - m_kf, ro = r - m_kr;
-        if (std::abs(fo) <= 1 && std::abs(ro) <= 1 && (fo || ro)) m_aCells[Index(fo, ro)] = 0;
+        if (IsOnBoard(f, r)) m_nOpen &= ~attack_tables::Bit(SquareOf(f, r));
     }
+    void ClearSet(uint64_t squares) { m_nOpen &= ~squares; }
 
     bool IsEmpty(int f, int r) const { return m_board.m_aSquares[SquareOf(f, r)] == 0; }
 
@@ -37,7 +38,7 @@ public:
 
     const TChessboard& m_board;
     int m_kf, m_kr;
-    uint8_t m_aCells[9];
+    uint64_t m_nOpen;
 };
 
 void ClearRookCells(TKingBlock& block, const TChessboard& b, int s) {
@@ -93,48 +94,43 @@ uint8_t TChessboard::AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
     const uint8_t* table = m_aWhitePieceSquares;
 
-    for (int f = kf - 1; f <= kf + 1; ++f)
-        for (int r = kr - 1; r <= kr + 1; ++r)
-            if (IsOnBoard(f, r) && IsBlackPiece(m_aSquares[SquareOf(f, r)])) block.Clear(f, r);
+    block.ClearSet(SquaresOfColour(*this, BLACK));
 
     for (int i = 0; i < m_aPieceCounts[PC_WR] && i < 2; ++i)
         if (table[WPS_ROOK1 + i] < 64) ClearRookCells(block, *this, table[WPS_ROOK1 + i]);
 
-    if (KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 2) {
-        for (int f = m_nWhiteKingFile - 1; f <= m_nWhiteKingFile + 1; ++f)
-            for (int r = m_nWhiteKingRank - 1; r <= m_nWhiteKingRank + 1; ++r) block.Clear(f, r);
-    }
+    if (IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank) &&
+        KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 2)
+        block.ClearSet(attack_tables::kKingZone[WhiteKingSquare()] |
+                       attack_tables::Bit(WhiteKingSquare()));
 
     for (int i = 0; i < m_aPieceCounts[PC_WN] && i < 2; ++i) {
         const int s = table[WPS_KNIGHT1 + i];
         if (s >= 64) continue;
         const int nf = FileOf(s), nr = RankOf(s);
         if (std::abs(nf - kf) > 3 || std::abs(nr - kr) > 3) continue;
-        for (int f = kf - 1; f <= kf + 1; ++f)
-            for (int r = kr - 1; r <= kr + 1; ++r)
-                if (std::abs(f - nf) * std::abs(r - nr) == 2) block.Clear(f, r);
+        block.ClearSet(attack_tables::kKnightZone[s]);
     }
 
     for (int i = 0; i < m_aPieceCounts[PC_WB] && i < 2; ++i)
         if (table[WPS_BISHOP1 + i] < 64) ClearBishopCells(block, table[WPS_BISHOP1 + i]);
 
     if (m_aPieceCounts[PC_WP]) {
-        for (int r = kr - 2; r <= kr; ++r) {
-            if (r < 0) continue;
-            for (int f = kf - 2; f <= kf + 2; ++f) {
-                if (f < 0 || f > 7 || m_aSquares[SquareOf(f, r)] != WP) continue;
-                block.Clear(f - 1, r + 1);
-                block.Clear(f + 1, r + 1);
-            }
-        }
+        // The squares the white pawns take.
+        constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
+        const uint64_t pawns = attack_tables::ReadSquareSets(m_aSquares).whitePawns;
+        block.ClearSet(((pawns & ~kFileA) << 7) | ((pawns & ~kFileH) << 9));
     }
 
-    // The king's own cell is never cleared, so the free neighbours are the
-    // other eight cells.
+    // The free neighbours in the cells' order.
     int free[8];
     uint8_t count = 0;
-    for (int i = 0; i < 9; ++i)
-        if (i != 4 && block.m_aCells[i]) free[count++] = i;
+    for (int fo = -1; fo <= 1; ++fo)
+        for (int ro = -1; ro <= 1; ++ro) {
+            const int f = kf + fo, r = kr + ro;
+            if (IsOnBoard(f, r) && (block.m_nOpen & attack_tables::Bit(SquareOf(f, r))))
+                free[count++] = TKingBlock::Index(fo, ro);
+        }
 
     if (count == 2) {
         const int d = free[1] - free[0];
