@@ -194,8 +194,11 @@ bool TChessboard::DoesBlackKingHoldWrongBishopPawn() const {
 bool TChessboard::AreWhitePawnsOutOfPlay() const {
     const int w = (m_shPliesLeft + 1) / 2;
     const int bkf = m_nBlackKingFile, bkr = m_nBlackKingRank;
-    for (int s = 8; s < 56; ++s) {
-        if (m_aSquares[s] != WP) continue;
+    // The pawns of the second to seventh ranks, from a2 upward, as a set.
+    constexpr uint64_t kMiddleRanks = 0x00FFFFFFFFFFFF00ULL;
+    for (uint64_t pawns = attack_tables::ReadSquareSets(m_aSquares).whitePawns & kMiddleRanks;
+         pawns != 0; pawns &= pawns - 1) {
+        const int s = std::countr_zero(pawns);
         const int pf = FileOf(s), pr = RankOf(s);
         if (pr == 1 ? w >= 5 : w >= 7 - pr) return false;
         if (std::abs(bkf - pf) > w + 1) continue;
