@@ -33,6 +33,16 @@ constexpr std::array<uint64_t, 64> StepSets(const int (&steps)[8][2]) {
 inline constexpr std::array<uint64_t, 64> kKingZone = StepSets(kKingStepsBelowAbove);
 inline constexpr std::array<uint64_t, 64> kKnightZone = StepSets(kKnightJumpsClockwise);
 
+inline constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
+
+// The squares the white pawns of a set take, and those the black pawns take.
+constexpr uint64_t WhitePawnTakes(uint64_t pawns) {
+    return ((pawns & ~kFileA) << 7) | ((pawns & ~kFileH) << 9);
+}
+constexpr uint64_t BlackPawnTakes(uint64_t pawns) {
+    return ((pawns & ~kFileA) >> 9) | ((pawns & ~kFileH) >> 7);
+}
+
 // The squares a white pawn attacks the square from. The attack tests read
 // pawns only for targets on the third rank and above.
 inline constexpr std::array<uint64_t, 64> kWhitePawnAttackers = [] {

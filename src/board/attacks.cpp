@@ -303,9 +303,7 @@ template <bool Any> uint64_t OpenSquares(const TChessboard& b, uint64_t squares)
     }
     // The whole set: each man takes its squares at once.
     // Pawns take squares from the third rank up, as kWhitePawnAttackers reads them.
-    constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
-    const uint64_t pawns = sets.whitePawns;
-    squares &= ~((((pawns & ~kFileA) << 7) | ((pawns & ~kFileH) << 9)) & ~uint64_t(0xFFFF));
+    squares &= ~(WhitePawnTakes(sets.whitePawns) & ~uint64_t(0xFFFF));
     if (counts[PC_WN])
         for (uint64_t knights = sets.whiteKnights; knights != 0 && squares != 0;
              knights &= knights - 1)
@@ -515,9 +513,8 @@ bool TChessboard::CanWhiteKingStepOut() {
     uint64_t squares = kKingZone[king] & ~ReadColourSet(m_aSquares, 6);
     squares &= ~(kKingZone[blackKing] | Bit(blackKing));
     // Black pawns take the squares diagonally below them, from the seventh rank down.
-    constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7, kRank8 = 0xFFULL << 56;
-    const uint64_t pawns = EqualMask(q, _mm_set1_epi8(char(BP))) & ~kRank8;
-    squares &= ~(((pawns & ~kFileA) >> 9) | ((pawns & ~kFileH) >> 7));
+    constexpr uint64_t kRank8 = 0xFFULL << 56;
+    squares &= ~BlackPawnTakes(EqualMask(q, _mm_set1_epi8(char(BP))) & ~kRank8);
     if (squares == 0) return false;
     const uint64_t knights = m_aPieceCounts[PC_BN] ? EqualMask(q, _mm_set1_epi8(char(BN))) : 0;
     const bool diagonal = m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BQ] != 0;

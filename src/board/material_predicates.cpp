@@ -51,9 +51,8 @@ bool TChessboard::HasWhitePawnCapture() const {
 bool TChessboard::AreWhitePawnsOnOneRookFile() const {
     if (m_aPieceCounts[PC_WP] == 0) return true;
     // The pawns as a square set: every make-move of a pawn ending asks this.
-    constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
     const uint64_t pawns = attack_tables::ReadSquareSets(m_aSquares).whitePawns;
-    return (pawns & ~kFileA) == 0 || (pawns & ~kFileH) == 0;
+    return (pawns & ~attack_tables::kFileA) == 0 || (pawns & ~attack_tables::kFileH) == 0;
 }
 
 bool TChessboard::HasBlackPawnOnFile(int8_t file) const {

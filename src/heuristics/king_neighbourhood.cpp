@@ -117,9 +117,8 @@ uint8_t TChessboard::AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t
 
     if (m_aPieceCounts[PC_WP]) {
         // The squares the white pawns take.
-        constexpr uint64_t kFileA = 0x0101010101010101ULL, kFileH = kFileA << 7;
-        const uint64_t pawns = attack_tables::ReadSquareSets(m_aSquares).whitePawns;
-        block.ClearSet(((pawns & ~kFileA) << 7) | ((pawns & ~kFileH) << 9));
+        block.ClearSet(
+            attack_tables::WhitePawnTakes(attack_tables::ReadSquareSets(m_aSquares).whitePawns));
     }
 
     // The free neighbours in the cells' order.
