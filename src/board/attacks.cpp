@@ -39,6 +39,14 @@ inline uint64_t MaskedSet(const __m128i (&q)[4], uint8_t mask) {
 }
 #endif
 
+// Whether one of the line pieces has nothing between it and the target.
+inline bool HasClearWay(uint64_t pieces, int target, uint64_t occupied) {
+    for (; pieces; pieces &= pieces - 1)
+        if ((attack_tables::kLines.between[target][std::countr_zero(pieces)] & occupied) == 0)
+            return true;
+    return false;
+}
+
 #if defined(__SSE2__)
 // The line pieces on the square's lines, each tested for a clear way: a
 // piece reaches the square exactly when it is the first man met from the
@@ -55,9 +63,7 @@ bool SlidersAttackOnLoadedBoard(const TChessboard& b, const __m128i (&q)[4], int
     uint64_t pieces = 0;
     if (diagonal) pieces |= MaskedSet(q, kDiagonalMask) & attack_tables::kLineSets.diagonal[target];
     if (straight) pieces |= MaskedSet(q, kStraightMask) & attack_tables::kLineSets.straight[target];
-    for (; pieces; pieces &= pieces - 1)
-        if ((attack_tables::kLines.between[target][std::countr_zero(pieces)] & occupied) == 0) return true;
-    return false;
+    return HasClearWay(pieces, target, occupied);
 }
 #endif
 
@@ -524,11 +530,9 @@ bool TChessboard::CanWhiteKingStepOut() {
     for (; squares; squares &= squares - 1) {
         const int s = std::countr_zero(squares);
         if (kKnightZone[s] & knights) continue;
-        uint64_t lines = (diagonals & kLineSets.diagonal[s]) | (straights & kLineSets.straight[s]);
-        bool attacked = false;
-        for (; lines && !attacked; lines &= lines - 1)
-            attacked = (kLines.between[s][std::countr_zero(lines)] & occupied) == 0;
-        if (!attacked) return true;
+        const uint64_t lines =
+            (diagonals & kLineSets.diagonal[s]) | (straights & kLineSets.straight[s]);
+        if (!HasClearWay(lines, s, occupied)) return true;
     }
     return false;
 #else
