@@ -2,6 +2,7 @@
 // bookkeeping that depends on Black's move.
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "search/search_context.h"
@@ -10,37 +11,49 @@ namespace {
 
 constexpr uint8_t kA8 = 56, kD8 = 59, kF8 = 61, kH8 = 63;
 
+// The first man on the line from square k through the aligned square v, or 255.
+inline uint8_t FirstManFromThrough(int k, int v, uint64_t occupied) {
+    const int s = attack_tables::FirstOnRay(
+        attack_tables::RayDirection(Sign(FileOf(v) - FileOf(k)), Sign(RankOf(v) - RankOf(k))), k,
+        occupied);
+    return s < 0 ? kNoSquare : uint8_t(s);
+}
+
+// The squares between two aligned squares hold no man.
+inline bool IsWayClear(const uint8_t* squares, int a, int b) {
+    return !(attack_tables::kLines.between[a][b] & attack_tables::ReadOccupied(squares));
+}
+
 // The black piece `code` on square s attacks the white king on w.
 inline bool DoesBlackPieceCheck(const uint8_t* squares, uint8_t code, int s, int w) {
-    int df = FileOf(w) - FileOf(s), dr = RankOf(w) - RankOf(s);
+    const uint8_t line = attack_tables::kLines.relation[s][w];
     switch (code & 0x1F) {
-    case PK_PAWN: return dr == -1 && (df == 1 || df == -1);
-    case PK_KNIGHT: return std::abs(df * dr) == 2;
-    case PK_BISHOP: return (df == dr || df == -dr) && IsBetweenEmpty(squares, s, w);
-    case PK_ROOK: return (df == 0 || dr == 0) && IsBetweenEmpty(squares, s, w);
+    case PK_PAWN:
+        return (attack_tables::BlackPawnTakes(attack_tables::Bit(s)) >> w) & 1;
+    case PK_KNIGHT:
+        return (attack_tables::kKnightZone[s] >> w) & 1;
+    case PK_BISHOP:
+        return line == attack_tables::kOnDiagonal && IsWayClear(squares, s, w);
+    case PK_ROOK:
+        return line == attack_tables::kOnFileOrRank && IsWayClear(squares, s, w);
     case PK_QUEEN:
-        return (df == 0 || dr == 0 || df == dr || df == -dr) && IsBetweenEmpty(squares, s, w);
+        return line != attack_tables::kNotAligned && IsWayClear(squares, s, w);
     default: return false;
     }
 }
 
-// The black line piece that now attacks the white king through the vacated
-// square v, or 255. The piece on `moved` (the mover) never counts: whatever it
-// does is the direct test's business.
-inline uint8_t LineCheckerThrough(const TChessboard& b, int v, int moved, bool straightPieces, bool diagonalPieces) {
-    int wf = b.m_nWhiteKingFile, wr = b.m_nWhiteKingRank;
-    int df = FileOf(v) - wf, dr = RankOf(v) - wr;
-    bool straight = df == 0 || dr == 0;
-    if (straight) {
-        if (!straightPieces) return kNoSquare;
-    } else if (df != dr && df != -dr) {
-        return kNoSquare;
-    } else if (!diagonalPieces) {
-        return kNoSquare;
-    }
-    uint8_t s = FirstOccupiedSquare(b.m_aSquares, wf, wr, Sign(df), Sign(dr));
+// The black line piece that now attacks the white king on w through the
+// vacated square v, or 255. The piece on `moved` (the mover) never counts:
+// whatever it does is the direct test's business.
+inline uint8_t LineCheckerThrough(const TChessboard& b, int w, int v, int moved,
+                                  bool straightPieces, bool diagonalPieces) {
+    const uint8_t line = attack_tables::kLines.relation[w][v];
+    if (line == attack_tables::kNotAligned) return kNoSquare;
+    const bool straight = line == attack_tables::kOnFileOrRank;
+    if (!(straight ? straightPieces : diagonalPieces)) return kNoSquare;
+    const uint8_t s = FirstManFromThrough(w, v, attack_tables::ReadOccupied(b.m_aSquares));
     if (s == kNoSquare || s == moved) return kNoSquare;
-    uint8_t code = b.m_aSquares[s];
+    const uint8_t code = b.m_aSquares[s];
     return (straight ? IsBlackStraightSlider(code) : IsBlackDiagonalSlider(code)) ? s : kNoSquare;
 }
 
@@ -54,8 +67,10 @@ inline void AddChecker(uint8_t& checker, uint8_t square) {
 
 // Who checks the white king after Black's move from -> to. `direct` is the
 // square of the piece tested for a direct check (the rook after castling),
-// `epSquare` the square of a pawn taken en passant or 255.
+// `epSquare` the square of a pawn taken en passant or 255. A board without
+// its white king on a square (a test's set-up) has no checker.
 uint8_t ComputeWhiteChecker(const TChessboard& b, uint8_t from, uint8_t to, uint8_t direct, uint8_t epSquare) {
+    if (!IsOnBoard(b.m_nWhiteKingFile, b.m_nWhiteKingRank)) return kNoSquare;
     const uint8_t* squares = b.m_aSquares;
     const int w = b.WhiteKingSquare();
     uint8_t checker = kNoSquare;
@@ -65,33 +80,36 @@ uint8_t ComputeWhiteChecker(const TChessboard& b, uint8_t from, uint8_t to, uint
     const bool diagonalPieces = (b.m_aPieceCounts[PC_BB] | b.m_aPieceCounts[PC_BQ]) != 0;
     if (!straightPieces && !diagonalPieces) return checker;
 
-    if (epSquare != kNoSquare) AddChecker(checker, LineCheckerThrough(b, epSquare, to, straightPieces, diagonalPieces));
+    if (epSquare != kNoSquare)
+        AddChecker(checker, LineCheckerThrough(b, w, epSquare, to, straightPieces, diagonalPieces));
 
+    if (attack_tables::kLines.relation[w][from] == attack_tables::kNotAligned) return checker;
     // A piece that keeps to the line from its square towards the king opens nothing.
     int lf = Sign(FileOf(w) - FileOf(from)), lr = Sign(RankOf(w) - RankOf(from));
     int mf = Sign(FileOf(to) - FileOf(from)), mr = Sign(RankOf(to) - RankOf(from));
     bool staysOnLine = mf == lf && mr == lr;
     if (staysOnLine && (squares[to] & 0x1F) == PK_KNIGHT && lf != 0 && lr != 0) staysOnLine = false;
-    if (!staysOnLine) AddChecker(checker, LineCheckerThrough(b, from, to, straightPieces, diagonalPieces));
+    if (!staysOnLine)
+        AddChecker(checker, LineCheckerThrough(b, w, from, to, straightPieces, diagonalPieces));
     return checker;
 }
 
 // Moving the piece off square v uncovers a white line piece onto the black
 // king (v is empty now).
 inline bool DoesVacatedSquareExposeBlackKing(const TChessboard& b, int v) {
-    int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
-    int df = FileOf(v) - kf, dr = RankOf(v) - kr;
-    bool straight = df == 0 || dr == 0;
+    if (!IsOnBoard(b.m_nBlackKingFile, b.m_nBlackKingRank)) return false;
+    const int k = b.BlackKingSquare();
+    const uint8_t line = attack_tables::kLines.relation[k][v];
+    if (line == attack_tables::kNotAligned) return false;
+    const bool straight = line == attack_tables::kOnFileOrRank;
     if (straight) {
         if ((b.m_aPieceCounts[PC_WR] | b.m_aPieceCounts[PC_WQ]) == 0) return false;
-    } else if (df != dr && df != -dr) {
-        return false;
     } else if ((b.m_aPieceCounts[PC_WB] | b.m_aPieceCounts[PC_WQ]) == 0) {
         return false;
     }
-    uint8_t s = FirstOccupiedSquare(b.m_aSquares, kf, kr, Sign(df), Sign(dr));
+    const uint8_t s = FirstManFromThrough(k, v, attack_tables::ReadOccupied(b.m_aSquares));
     if (s == kNoSquare) return false;
-    uint8_t code = b.m_aSquares[s];
+    const uint8_t code = b.m_aSquares[s];
     return straight ? IsWhiteStraightSlider(code) : IsWhiteDiagonalSlider(code);
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "board/chessboard.h"
+#include "brute_force_oracle.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
 
@@ -266,6 +268,49 @@ TEST(MakeBlackMove, WhiteCheckerDirectDiscoveredAndDouble) {
         EXPECT_EQ(child->m_nBlackChecker, 255);
         EXPECT_EQ(child->m_shPliesLeft, 3);
     }
+}
+
+// Every pseudo-legal black move of random positions: refused (0) exactly when
+// it leaves the black king attacked, and once made (1, or 255 for an ending
+// verdict) the checker byte names the one black man that attacks the white
+// king (64 for two, 255 for none).
+TEST(MakeBlackMove, LegalityAndWhiteCheckerAgreeWithPlainGeometry) {
+    std::mt19937 rng(20261230);
+    int checks = 0, doubles = 0, refused = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const oracle::Board b = oracle::RandomBoard(rng, 3 + round % 20);
+        if (oracle::InCheck(b, true)) continue;
+        TestPosition tp(oracle::ToFen(b), 4);
+        const int wk = oracle::KingSquare(b, true);
+        for (const oracle::Move& m : oracle::PseudoMoves(b, false, -1)) {
+            if ((b[m.from] & 0x1F) == PK_PAWN && RankOf(m.to) == 0) continue;
+            const oracle::Board after = oracle::Apply(b, m);
+            SCOPED_TRACE(oracle::ToFen(b) + " " + oracle::SquareName(m.from) +
+                         oracle::SquareName(m.to));
+            TChessboard* child;
+            TChessMove move = {uint8_t(m.from), uint8_t(m.to), 0, 0};
+            const bool legal = !oracle::InCheck(after, false);
+            ASSERT_EQ(PlayBlack(*tp, move, child) != 0, legal);
+            if (!legal) {
+                ++refused;
+                continue;
+            }
+            int count = 0;
+            uint8_t expected = 255;
+            for (int s = 0; s < 64; ++s)
+                if (oracle::IsBlack(after[s]) && oracle::Attacks(after, s, wk)) {
+                    ++count;
+                    expected = uint8_t(s);
+                }
+            if (count > 1) expected = 64;
+            checks += count == 1;
+            doubles += count > 1;
+            ASSERT_EQ(child->m_nWhiteChecker, expected);
+        }
+    }
+    EXPECT_GT(checks, 200);
+    EXPECT_GT(doubles, 5);
+    EXPECT_GT(refused, 200);
 }
 
 TEST(MakeBlackMove, OfficerTableAfterCaptures) {
