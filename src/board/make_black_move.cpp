@@ -11,19 +11,6 @@ namespace {
 
 constexpr uint8_t kA8 = 56, kD8 = 59, kF8 = 61, kH8 = 63;
 
-// The first man on the line from square k through the aligned square v, or 255.
-inline uint8_t FirstManFromThrough(int k, int v, uint64_t occupied) {
-    const int s = attack_tables::FirstOnRay(
-        attack_tables::RayDirection(Sign(FileOf(v) - FileOf(k)), Sign(RankOf(v) - RankOf(k))), k,
-        occupied);
-    return s < 0 ? kNoSquare : uint8_t(s);
-}
-
-// The squares between two aligned squares hold no man.
-inline bool IsWayClear(const uint8_t* squares, int a, int b) {
-    return !(attack_tables::kLines.between[a][b] & attack_tables::ReadOccupied(squares));
-}
-
 // The black piece `code` on square s attacks the white king on w.
 inline bool DoesBlackPieceCheck(const uint8_t* squares, uint8_t code, int s, int w) {
     const uint8_t line = attack_tables::kLines.relation[s][w];
@@ -33,11 +20,11 @@ inline bool DoesBlackPieceCheck(const uint8_t* squares, uint8_t code, int s, int
     case PK_KNIGHT:
         return (attack_tables::kKnightZone[s] >> w) & 1;
     case PK_BISHOP:
-        return line == attack_tables::kOnDiagonal && IsWayClear(squares, s, w);
+        return line == attack_tables::kOnDiagonal && IsBetweenEmpty(squares, s, w);
     case PK_ROOK:
-        return line == attack_tables::kOnFileOrRank && IsWayClear(squares, s, w);
+        return line == attack_tables::kOnFileOrRank && IsBetweenEmpty(squares, s, w);
     case PK_QUEEN:
-        return line != attack_tables::kNotAligned && IsWayClear(squares, s, w);
+        return line != attack_tables::kNotAligned && IsBetweenEmpty(squares, s, w);
     default: return false;
     }
 }
@@ -51,7 +38,8 @@ inline uint8_t LineCheckerThrough(const TChessboard& b, int w, int v, int moved,
     if (line == attack_tables::kNotAligned) return kNoSquare;
     const bool straight = line == attack_tables::kOnFileOrRank;
     if (!(straight ? straightPieces : diagonalPieces)) return kNoSquare;
-    const uint8_t s = FirstManFromThrough(w, v, attack_tables::ReadOccupied(b.m_aSquares));
+    const uint8_t s = FirstOccupiedSquare(b.m_aSquares, FileOf(w), RankOf(w),
+                                          Sign(FileOf(v) - FileOf(w)), Sign(RankOf(v) - RankOf(w)));
     if (s == kNoSquare || s == moved) return kNoSquare;
     const uint8_t code = b.m_aSquares[s];
     return (straight ? IsBlackStraightSlider(code) : IsBlackDiagonalSlider(code)) ? s : kNoSquare;
@@ -97,19 +85,19 @@ uint8_t ComputeWhiteChecker(const TChessboard& b, uint8_t from, uint8_t to, uint
 // Moving the piece off square v uncovers a white line piece onto the black
 // king (v is empty now).
 inline bool DoesVacatedSquareExposeBlackKing(const TChessboard& b, int v) {
-    if (!IsOnBoard(b.m_nBlackKingFile, b.m_nBlackKingRank)) return false;
-    const int k = b.BlackKingSquare();
-    const uint8_t line = attack_tables::kLines.relation[k][v];
-    if (line == attack_tables::kNotAligned) return false;
-    const bool straight = line == attack_tables::kOnFileOrRank;
+    int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
+    int df = FileOf(v) - kf, dr = RankOf(v) - kr;
+    bool straight = df == 0 || dr == 0;
     if (straight) {
         if ((b.m_aPieceCounts[PC_WR] | b.m_aPieceCounts[PC_WQ]) == 0) return false;
+    } else if (df != dr && df != -dr) {
+        return false;
     } else if ((b.m_aPieceCounts[PC_WB] | b.m_aPieceCounts[PC_WQ]) == 0) {
         return false;
     }
-    const uint8_t s = FirstManFromThrough(k, v, attack_tables::ReadOccupied(b.m_aSquares));
+    uint8_t s = FirstOccupiedSquare(b.m_aSquares, kf, kr, Sign(df), Sign(dr));
     if (s == kNoSquare) return false;
-    const uint8_t code = b.m_aSquares[s];
+    uint8_t code = b.m_aSquares[s];
     return straight ? IsWhiteStraightSlider(code) : IsWhiteDiagonalSlider(code);
 }
 

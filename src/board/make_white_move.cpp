@@ -3,6 +3,7 @@
 // the lean one skips the heuristic bookkeeping and the per-ply tables.
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/piece_scans.h"
@@ -43,25 +44,30 @@ inline void AddChecker(uint8_t& checker, uint8_t square) {
 
 // Who checks the black king after White's move from -> to. `direct` is the
 // square of the piece tested for a direct check (the rook after castling, 255
-// for a plain king move); `epSquare` the square of a pawn taken en passant or 255.
+// for a plain king move); `epSquare` the square of a pawn taken en passant or
+// 255. A board without its black king on a square (a test's set-up) has no
+// checker.
 uint8_t ComputeBlackChecker(const TChessboard& b, uint8_t from, uint8_t to, uint8_t direct, uint8_t epSquare,
                             bool knightMoved) {
-    const uint8_t* squares = b.m_aSquares;
+    using attack_tables::kLines;
     const int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
+    if (!IsOnBoard(kf, kr)) return kNoSquare;
+    const uint8_t* squares = b.m_aSquares;
     const int k = SquareOf(kf, kr);
     uint8_t checker = kNoSquare;
 
     if (direct != kNoSquare) {
         const uint8_t kind = squares[direct] & 0x1F;
-        const int df = kf - FileOf(direct), dr = kr - RankOf(direct);
         if (kind == PK_KNIGHT) {
-            if (std::abs(df * dr) == 2) checker = direct;
+            if ((attack_tables::kKnightZone[direct] >> k) & 1) checker = direct;
         } else if (kind == PK_PAWN) {
-            if (dr == 1 && (df == 1 || df == -1)) checker = direct;
+            if ((attack_tables::WhitePawnTakes(attack_tables::Bit(direct)) >> k) & 1)
+                checker = direct;
         } else if (kind & (PK_BISHOP | PK_ROOK)) {
-            const bool straight = df == 0 || dr == 0;
-            const bool diagonal = df == dr || df == -dr;
-            if (((straight && (kind & PK_ROOK)) || (diagonal && (kind & PK_BISHOP))) && IsBetweenEmpty(squares, direct, k))
+            const uint8_t line = kLines.relation[direct][k];
+            if (((line == attack_tables::kOnFileOrRank && (kind & PK_ROOK)) ||
+                 (line == attack_tables::kOnDiagonal && (kind & PK_BISHOP))) &&
+                IsBetweenEmpty(squares, direct, k))
                 checker = direct;
         }
     }
@@ -72,27 +78,28 @@ uint8_t ComputeBlackChecker(const TChessboard& b, uint8_t from, uint8_t to, uint
 
     if (epSquare != kNoSquare && checker == kNoSquare) {
         const int df = FileOf(epSquare) - kf, dr = RankOf(epSquare) - kr;
-        if (df == 0 || dr == 0) {
+        const uint8_t line = kLines.relation[k][epSquare];
+        if (line == attack_tables::kOnFileOrRank) {
             if (straightPieces) {
                 uint8_t s = FirstOccupiedSquare(squares, kf, kr, Sign(df), Sign(dr));
                 // Both pawns left the rank: the from square opens the same line.
                 if (s != kNoSquare && s != to && IsWhiteStraightSlider(squares[s])) return s;
             }
-        } else if ((df == dr || df == -dr) && diagonalPieces) {
+        } else if (line == attack_tables::kOnDiagonal && diagonalPieces) {
             uint8_t s = FirstOccupiedSquare(squares, kf, kr, Sign(df), Sign(dr));
             if (s != kNoSquare && s != to && IsWhiteDiagonalSlider(squares[s])) checker = s;
         }
     }
 
-    const int df = FileOf(from) - kf, dr = RankOf(from) - kr;
+    const uint8_t line = kLines.relation[k][from];
     uint8_t mask = 0;
-    if (df == 0 || dr == 0) {
+    if (line == attack_tables::kOnFileOrRank) {
         if (straightPieces) mask = 0x48;
-    } else if (df == dr || df == -dr) {
+    } else if (line == attack_tables::kOnDiagonal) {
         if (diagonalPieces) mask = 0x44;
     }
     if (!mask) return checker;
-    const int sf = Sign(df), sr = Sign(dr);
+    const int sf = Sign(FileOf(from) - kf), sr = Sign(RankOf(from) - kr);
     // Nothing can stand behind a from square on the edge of the ray.
     if (!IsOnBoard(FileOf(from) + sf, RankOf(from) + sr)) return checker;
     // A piece that moved along the line towards the king still blocks it; a
