@@ -32,6 +32,27 @@ inline uint8_t FirstSquareHolding(const TChessboard& b, uint8_t code) {
 #endif
 }
 
+// First square (from a1) holding a piece of the colour (WHITE or BLACK) that
+// is neither its king nor a pawn; 255 when none does.
+inline uint8_t FirstOfficerSquare(const TChessboard& b, uint8_t colour) {
+#if defined(__SSE2__)
+    // The reply orderings ask this at the start of most nodes.
+    __m128i q[4], kinds[4];
+    attack_tables::LoadSquares(b.m_aSquares, q);
+    for (int i = 0; i < 4; ++i) kinds[i] = _mm_and_si128(q[i], _mm_set1_epi8(0x1F));
+    const uint64_t kingsAndPawns = attack_tables::EqualMask(kinds, _mm_set1_epi8(char(PK_KING))) |
+                                   attack_tables::EqualMask(kinds, _mm_set1_epi8(char(PK_PAWN)));
+    const uint64_t officers = SquaresOfColour(b, colour) & ~kingsAndPawns;
+    return officers != 0 ? uint8_t(std::countr_zero(officers)) : kNoSquare;
+#else
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t c = b.m_aSquares[s];
+        if ((c & colour) && (c & 0x1F) != PK_KING && (c & 0x1F) != PK_PAWN) return s;
+    }
+    return kNoSquare;
+#endif
+}
+
 // White's first bishop: the officer table's first entry when the table is
 // complete, else the first white bishop from a1; 255 when there is none.
 inline uint8_t FirstWhiteBishopSquare(const TChessboard& b) {

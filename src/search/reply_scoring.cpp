@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/board_geometry.h"
+#include "board/piece_scans.h"
 #include "board/trial_moves.h"
 #include "heuristics/forced_promotion.h"
 #include "problem/chess_problem.h"
@@ -209,11 +210,7 @@ void ComputeLoneOfficer(TChessboard& b, TNodeFacts& facts) {
     facts.m_nLoneOfficer = kNoSquare;
     facts.m_nLoneOfficerTakeKind = 0;
     if (facts.m_nBlackOfficers != 1 || facts.m_nPromotableBlackPawn < 64) return;
-    uint8_t sq = kNoSquare;
-    for (int s = 0; s < 64 && sq == kNoSquare; ++s) {
-        const uint8_t c = b.m_aSquares[s];
-        if (IsBlackPiece(c) && KindOf(c) != PK_KING && KindOf(c) != PK_PAWN) sq = uint8_t(s);
-    }
+    const uint8_t sq = FirstOfficerSquare(b, BLACK);
     if (sq == kNoSquare) return;
     facts.m_nLoneOfficer = sq;
     uint8_t out = kNoSquare;
@@ -233,11 +230,7 @@ void ComputeLoneOfficer(TChessboard& b, TNodeFacts& facts) {
 void ComputeMaterialGainMove(TChessboard& b, TNodeFacts& facts) {
     facts.m_nGainMoves = 0;
     if (facts.m_bShallow14 || facts.m_nWhiteOfficers != 1) return;
-    uint8_t sq = kNoSquare;
-    for (int s = 0; s < 64 && sq == kNoSquare; ++s) {
-        const uint8_t c = b.m_aSquares[s];
-        if (IsWhitePiece(c) && KindOf(c) != PK_KING && KindOf(c) != PK_PAWN) sq = uint8_t(s);
-    }
+    const uint8_t sq = FirstOfficerSquare(b, WHITE);
     if (sq == kNoSquare) return;
     uint8_t out = kNoSquare;
     if (KingDistance(b.BlackKingSquare(), sq) == 1 && !b.IsSquareAttackedByWhite(F(sq), R(sq))) return;

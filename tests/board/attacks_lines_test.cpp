@@ -331,5 +331,14 @@ TEST(AttackTests, BoardReadAsSquareSetsAgreesSquareBySquare) {
                 if (b.m_aSquares[s] == code) first = uint8_t(s);
             ASSERT_EQ(FirstSquareHolding(b, code), first) << round << " code " << int(code);
         }
+        for (const uint8_t colour : {WHITE, BLACK}) {
+            uint8_t first = kNoSquare;
+            for (int s = 63; s >= 0; --s) {
+                const uint8_t c = b.m_aSquares[s];
+                if ((c & colour) && (c & 0x1F) != PK_KING && (c & 0x1F) != PK_PAWN)
+                    first = uint8_t(s);
+            }
+            ASSERT_EQ(FirstOfficerSquare(b, colour), first) << round << " colour " << int(colour);
+        }
     }
 }
