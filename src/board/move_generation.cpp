@@ -8,6 +8,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -342,8 +343,9 @@ bool TChessboard::GenerateNextWhitePieceMoves(TChessMove* moves, uint8_t& count,
         count = uint8_t(count + GenerateWhiteCheckEvasions(moves));
         return false;
     }
-    for (int s = square; s < 64; ++s) {
-        if (!IsWhitePiece(m_aSquares[s])) continue;
+    const uint64_t from = square < 64 ? ~uint64_t(0) << square : 0;
+    for (uint64_t white = SquaresOfColour(*this, WHITE) & from; white != 0; white &= white - 1) {
+        const int s = std::countr_zero(white);
         uint8_t n = GenerateWhitePieceMoves(uint8_t(s), moves);
         if (n) {
             count = n;

@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -161,9 +162,10 @@ uint8_t TChessboard::FindSoleDefendedWhitePiece(uint8_t square) const {
 
 uint16_t TChessboard::CountBlackFreeMaterial() const {
     uint16_t sum = 0;
-    for (int s = 0; s < 64; ++s) {
+    for (uint64_t black = SquaresOfColour(*this, BLACK); black != 0; black &= black - 1) {
+        const int s = std::countr_zero(black);
         const uint8_t code = m_aSquares[s];
-        if (!IsBlackPiece(code) || IsKingCode(code)) continue;
+        if (IsKingCode(code)) continue;
         if (code == BP) {
             ++sum;
             continue;

@@ -5,6 +5,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "search/search_context.h"
 
 namespace trial_moves {
@@ -41,8 +42,8 @@ inline TChessboard& ChildSlot(const TChessboard& b) {
 inline int GenerateWhiteMoves(TChessboard& b, TChessMove* moves) {
     if (b.m_nWhiteChecker != kNoSquare) return b.GenerateWhiteCheckEvasions(moves);
     int count = 0;
-    for (int s = 0; s < 64; ++s) {
-        if (!IsWhitePiece(b.m_aSquares[s])) continue;
+    for (uint64_t white = SquaresOfColour(b, WHITE); white != 0; white &= white - 1) {
+        const int s = std::countr_zero(white);
         if (count > kMaxMoves - kPieceRoom) {
             count = b.RemoveIllegalWhiteMoves(moves, uint8_t(count));
             if (count > kMaxMoves - kPieceRoom) return -1;
@@ -57,8 +58,8 @@ inline int GenerateWhiteMoves(TChessboard& b, TChessMove* moves) {
 inline int GenerateBlackMoves(TChessboard& b, TChessMove* moves) {
     if (b.m_nBlackChecker != kNoSquare) return b.GenerateBlackCheckEvasions(moves);
     int count = 0;
-    for (int s = 0; s < 64; ++s) {
-        if (!IsBlackPiece(b.m_aSquares[s])) continue;
+    for (uint64_t black = SquaresOfColour(b, BLACK); black != 0; black &= black - 1) {
+        const int s = std::countr_zero(black);
         if (count > kMaxMoves - kPieceRoom - 1) {
             count = b.RemoveIllegalBlackMoves(moves, uint8_t(count));
             if (count > kMaxMoves - kPieceRoom - 1) return -1;

@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "board/trial_moves.h"
 #include "search/search_context.h"
 
@@ -64,12 +65,6 @@ namespace {
 
 inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
 inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
-
-uint8_t FirstSquareHolding(const TChessboard& b, uint8_t code) {
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == code) return s;
-    return kNoSquare;
-}
 
 uint8_t WhiteQueenSquare(const TChessboard& b) {
     if (b.m_bPieceSquaresValid) {

@@ -469,9 +469,7 @@ void ScorePins(TReply& r) {
 void ScoreQueenWinnableByCheck(TReply& r) {
     TChessboard& c = r.child;
     if (r.facts.m_bShallow14 || c.m_aPieceCounts[PC_BQ] != 1 || r.childFlights < 3) return;
-    uint8_t q = kNoSquare;
-    for (int s = 0; s < 64 && q == kNoSquare; ++s)
-        if (c.m_aSquares[s] == BQ) q = uint8_t(s);
+    const uint8_t q = FirstSquareHolding(c, BQ);
     if (q == kNoSquare) return;
     uint8_t list[32];
     const uint8_t n = c.ListWhiteAttackers(F(q), R(q), list);
