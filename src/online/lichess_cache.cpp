@@ -22,9 +22,10 @@ namespace {
 std::mutex g_liChessFileLock;
 
 // The file the writer last failed to open; a second failure on it is not
-// shown again.
+// shown again. Never destroyed: the query thread may write while the
+// process exits.
 std::mutex g_lastFailedWriteLock;
-std::string g_lastFailedWrite;
+std::string& g_lastFailedWrite = *new std::string;
 
 constexpr size_t kBlockBytes = 16384;
 

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 std::mutex g_startupDirectoryLock;
-fs::path g_startupDirectory;
+// Never destroyed: a detached query thread may still log while the process exits.
+fs::path& g_startupDirectory = *new fs::path;
 TFileRenameHook g_renameHook;
 TFileWriteHook g_writeHook;
 

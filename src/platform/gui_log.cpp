@@ -10,7 +10,8 @@
 namespace {
 
 std::mutex g_pathLock;
-std::filesystem::path g_logPath;
+// Never destroyed: a detached query thread may still log while the process exits.
+std::filesystem::path& g_logPath = *new std::filesystem::path;
 bool g_bPathSet = false;
 
 } // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
+#include "platform/file_ops.h"
 #include "platform/gui_log.h"
 
 namespace {
@@ -50,6 +54,28 @@ TEST(GuiLogTest, LinesAreAppendedWithTimeAndProcessId) {
     WriteGuiLog("x", nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     std::filesystem::remove_all(dir);
+}
+
+// A detached thread (the tablebase query) may still log while the process
+// exits: the paths it reads must survive the exit handlers. The sanitizer
+// build reports the use after free this guards against.
+TEST(GuiLogTest, PathsOutliveTheExitForALoggingThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> running{false};
+            SetGuiLogPath(std::filesystem::temp_directory_path() / "quorvane_exit_test.log");
+            std::thread([] {
+                for (;;) {
+                    const std::filesystem::path log = GetGuiLogPath();
+                    const std::filesystem::path start = GetStartupDirectory();
+                    running = !log.empty() && !start.empty();
+                }
+            }).detach();
+            while (!running) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
