@@ -32,25 +32,37 @@ inline uint8_t FirstSquareHolding(const TChessboard& b, uint8_t code) {
 #endif
 }
 
-// First square (from a1) holding a piece of the colour (WHITE or BLACK) that
-// is neither its king nor a pawn; 255 when none does.
-inline uint8_t FirstOfficerSquare(const TChessboard& b, uint8_t colour) {
+// The squares of the colour (WHITE or BLACK) holding a piece that is neither
+// its king nor a pawn, as a 64-bit set.
+inline uint64_t OfficerSquares(const TChessboard& b, uint8_t colour) {
 #if defined(__SSE2__)
-    // The reply orderings ask this at the start of most nodes.
-    __m128i q[4], kinds[4];
+    // The reply orderings ask this at the start of most nodes: one read of the board.
+    __m128i q[4], kinds[4], colourBit[4];
     attack_tables::LoadSquares(b.m_aSquares, q);
-    for (int i = 0; i < 4; ++i) kinds[i] = _mm_and_si128(q[i], _mm_set1_epi8(0x1F));
+    for (int i = 0; i < 4; ++i) {
+        kinds[i] = _mm_and_si128(q[i], _mm_set1_epi8(0x1F));
+        // The byte mask reads bit 7; one 16-bit shift brings the white bit 6 there.
+        colourBit[i] = colour == WHITE ? _mm_slli_epi16(q[i], 1) : q[i];
+    }
     const uint64_t kingsAndPawns = attack_tables::EqualMask(kinds, _mm_set1_epi8(char(PK_KING))) |
                                    attack_tables::EqualMask(kinds, _mm_set1_epi8(char(PK_PAWN)));
-    const uint64_t officers = SquaresOfColour(b, colour) & ~kingsAndPawns;
-    return officers != 0 ? uint8_t(std::countr_zero(officers)) : kNoSquare;
+    return attack_tables::MaskOf(colourBit[0], colourBit[1], colourBit[2], colourBit[3]) &
+           ~kingsAndPawns;
 #else
+    uint64_t officers = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t c = b.m_aSquares[s];
-        if ((c & colour) && (c & 0x1F) != PK_KING && (c & 0x1F) != PK_PAWN) return s;
+        if ((c & colour) && (c & 0x1F) != PK_KING && (c & 0x1F) != PK_PAWN)
+            officers |= uint64_t(1) << s;
     }
-    return kNoSquare;
+    return officers;
 #endif
+}
+
+// First square (from a1) of such a piece; 255 when there is none.
+inline uint8_t FirstOfficerSquare(const TChessboard& b, uint8_t colour) {
+    const uint64_t officers = OfficerSquares(b, colour);
+    return officers != 0 ? uint8_t(std::countr_zero(officers)) : kNoSquare;
 }
 
 // White's first bishop: the officer table's first entry when the table is

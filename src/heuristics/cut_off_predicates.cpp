@@ -3,11 +3,13 @@
 // line, did White promote lately, does a chain of safe checks mate, and
 // which white king steps discover check.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "board/trial_moves.h"
 #include "search/search_context.h"
 
@@ -264,11 +266,11 @@ bool TChessboard::HasForcedMateBySafeChecks(uint16_t depth) {
 }
 
 uint8_t TChessboard::FindNextBlackOfficerSquare(uint8_t square) const {
-    for (int s = square == kNoSquare ? 0 : square + 1; s < 64; ++s) {
-        const uint8_t code = m_aSquares[s];
-        if (IsBlackPiece(code) && code != BK && code != BP) return uint8_t(s);
-    }
-    return kNoSquare;
+    const uint64_t after = square == kNoSquare ? ~uint64_t(0)
+                           : square < 63       ? ~uint64_t(0) << (square + 1)
+                                               : 0;
+    const uint64_t officers = OfficerSquares(*this, BLACK) & after;
+    return officers != 0 ? uint8_t(std::countr_zero(officers)) : kNoSquare;
 }
 
 uint8_t TChessboard::ListWhiteKingDiscoveringSteps(uint8_t* out) {

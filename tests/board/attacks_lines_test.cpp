@@ -333,11 +333,15 @@ TEST(AttackTests, BoardReadAsSquareSetsAgreesSquareBySquare) {
         }
         for (const uint8_t colour : {WHITE, BLACK}) {
             uint8_t first = kNoSquare;
+            uint64_t officers = 0;
             for (int s = 63; s >= 0; --s) {
                 const uint8_t c = b.m_aSquares[s];
-                if ((c & colour) && (c & 0x1F) != PK_KING && (c & 0x1F) != PK_PAWN)
+                if ((c & colour) && (c & 0x1F) != PK_KING && (c & 0x1F) != PK_PAWN) {
                     first = uint8_t(s);
+                    officers |= uint64_t(1) << s;
+                }
             }
+            ASSERT_EQ(OfficerSquares(b, colour), officers) << round << " colour " << int(colour);
             ASSERT_EQ(FirstOfficerSquare(b, colour), first) << round << " colour " << int(colour);
         }
     }
