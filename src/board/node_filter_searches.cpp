@@ -8,6 +8,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "board/trial_moves.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -38,16 +39,6 @@ bool IsBlackOfficer(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) >
 // white king.
 bool IsKingHeldOnEdge(const TChessboard& b, bool twoApart) {
     return b.BlackKingEdgeDistance() == 0 && (!twoApart || KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) == 2);
-}
-
-uint8_t WhiteQueenSquare(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid) {
-        const uint8_t q = b.m_aWhitePieceSquares[WPS_QUEEN];
-        if (q < 64 && b.m_aSquares[q] == WQ) return q;
-    }
-    for (int s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WQ) return uint8_t(s);
-    return kNoSquare;
 }
 
 // After White took a black officer: the white queen stands where Black

@@ -73,6 +73,14 @@ inline uint8_t FirstWhiteBishopSquare(const TChessboard& b) {
 
 inline uint8_t FirstWhitePawnSquare(const TChessboard& b) { return FirstSquareHolding(b, WP); }
 
+// White's queen: its table entry when the table is complete and the entry
+// still holds the queen, else the first white queen from a1; 255 when none.
+inline uint8_t WhiteQueenSquare(const TChessboard& b) {
+    const uint8_t q = b.m_aWhitePieceSquares[WPS_QUEEN];
+    if (b.m_bPieceSquaresValid && q < 64 && b.m_aSquares[q] == WQ) return q;
+    return FirstSquareHolding(b, WQ);
+}
+
 // The officer table after White's officer moved from `from` to `to` (pawns
 // and the king have no entry).
 inline void MoveWhiteOfficerSquare(TChessboard& b, uint8_t moving, uint8_t from, uint8_t to) {

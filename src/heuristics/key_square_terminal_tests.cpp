@@ -66,14 +66,6 @@ namespace {
 inline int8_t Fi(int s) { return int8_t(FileOf(s)); }
 inline int8_t Ra(int s) { return int8_t(RankOf(s)); }
 
-uint8_t WhiteQueenSquare(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid) {
-        const uint8_t q = b.m_aWhitePieceSquares[WPS_QUEEN];
-        if (q < 64 && b.m_aSquares[q] == WQ) return q;
-    }
-    return FirstSquareHolding(b, WQ);
-}
-
 bool IsCorner(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "heuristics/reply_ordering.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
@@ -21,12 +22,6 @@
 namespace {
 
 using namespace black_node;
-
-uint8_t FindFirstPiece(const TChessboard& position, uint8_t code) {
-    for (uint8_t s = 0; s < 64; ++s)
-        if (position.m_aSquares[s] == code) return s;
-    return kNoSquare;
-}
 
 int ColourOf(uint8_t square) { return (FileOf(square) + RankOf(square)) & 1; }
 
@@ -42,7 +37,7 @@ void TryOneColourReduction(const TChessboard& node, TChessboard& child) {
     if (c[PC_BB] != 1 || c[PC_WB] != 1 || child.m_nWhiteChecker != kNoSquare) return;
 
     const uint8_t whiteBishop = child.m_aWhitePieceSquares[WPS_BISHOP1];
-    const uint8_t blackBishop = FindFirstPiece(child, BB);
+    const uint8_t blackBishop = FirstSquareHolding(child, BB);
     if (whiteBishop >= 64 || blackBishop >= 64) return;
     const int colour = ColourOf(whiteBishop);
     if (ColourOf(blackBishop) == colour) return;
@@ -340,7 +335,7 @@ bool TChessboard::IsHeuristicsFallbackPosition() {
     if (c[PC_WB] > 1 || !m_bPieceSquaresValid) return false;
     if (c[PC_WB] == 1 && c[PC_BB] == 1) {
         const uint8_t whiteBishop = m_aWhitePieceSquares[WPS_BISHOP1];
-        const uint8_t blackBishop = FindFirstPiece(*this, BB);
+        const uint8_t blackBishop = FirstSquareHolding(*this, BB);
         if (whiteBishop >= 64 || blackBishop >= 64 || ColourOf(whiteBishop) == ColourOf(blackBishop)) return false;
     }
     return !HasFlightSquareFrom(kingFile, kingRank);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/board_geometry.h"
+#include "board/piece_scans.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_test.h"
 #include "heuristics/relaxation_steps.h"
@@ -24,12 +25,6 @@ bool HasSlot(const TChessboard& b) {
 
 bool SamePlacement(const TChessboard& a, const TChessboard& b) {
     return std::memcmp(a.m_aSquares, b.m_aSquares, 64) == 0;
-}
-
-uint8_t FirstWhiteQueen(const TChessboard& b) {
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WQ) return s;
-    return kNoSquare;
 }
 
 bool IsCoveredByWhite(const TChessboard& b, uint8_t s) {
@@ -205,7 +200,7 @@ bool TChessboard::LookAheadKingMarch(uint16_t depth, MoveTree& tree, const TChes
     if (!HasSlot(*this)) return false;
     if (depth & 1) {
         if (SamePlacement(*this, target)) return true;
-        const uint8_t q = FirstWhiteQueen(*this);
+        const uint8_t q = FirstSquareHolding(*this, WQ);
         if (q == kNoSquare) return false;
 
         if (bSingleReply && m_nWhiteChecker == kNoSquare && IsQueenSafe(*this, q)) {

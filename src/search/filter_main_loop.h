@@ -45,9 +45,6 @@ bool ScoreDecisiveVerdicts(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove
 EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m);
 EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m);
 
-// The white queen's square (the first one), 255 none.
-uint8_t WhiteQueenSquare(const TChessboard& b);
-
 // The first white pawn on the 7th rank with a safe promotion; 0 none.
 uint8_t FindSafeSeventhRankPromotion(TChessboard& b);
 

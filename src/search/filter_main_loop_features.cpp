@@ -1,6 +1,8 @@
 // Node features of the main scoring loop, computed once before the loop so
 // that each move's stages only compare the child with them.
 #include "search/filter_main_loop.h"
+
+#include "board/piece_scans.h"
 #include "search/search_context.h"
 
 namespace main_loop {
@@ -63,15 +65,6 @@ bool CanTakeBlockingPawn(TChessboard& b, uint8_t s) {
 }
 
 } // namespace
-
-uint8_t WhiteQueenSquare(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid && b.m_aWhitePieceSquares[WPS_QUEEN] < 64 &&
-        b.m_aSquares[b.m_aWhitePieceSquares[WPS_QUEEN]] == WQ)
-        return b.m_aWhitePieceSquares[WPS_QUEEN];
-    for (int s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WQ) return uint8_t(s);
-    return 255;
-}
 
 uint8_t FindSafeSeventhRankPromotion(TChessboard& b) {
     for (uint8_t pawn = 48; pawn < 56; ++pawn) {

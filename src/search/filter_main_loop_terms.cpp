@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/piece_scans.h"
 #include "search/filter_main_loop.h"
 #include "search/light_promotion_tests.h"
 #include "search/search_context.h"

@@ -3,6 +3,7 @@
 // file, a rook holding back pawns about to promote.
 #include <cstdlib>
 
+#include "board/piece_scans.h"
 #include "search/filter_opening_stages.h"
 #include "search/search_context.h"
 
@@ -27,19 +28,6 @@ int CountBlackKingNeighbours(const TChessboard& b) {
 }
 
 bool IsCornerSquare(int s) { return s == 0 || s == 7 || s == 56 || s == 63; }
-
-uint8_t FindFirstPiece(const TChessboard& b, uint8_t code) {
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == code) return s;
-    return kNoSquare;
-}
-
-uint8_t WhiteQueenSquare(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid && b.m_aWhitePieceSquares[WPS_QUEEN] < 64 &&
-        b.m_aSquares[b.m_aWhitePieceSquares[WPS_QUEEN]] == WQ)
-        return b.m_aWhitePieceSquares[WPS_QUEEN];
-    return FindFirstPiece(b, WQ);
-}
 
 // A black piece on the line to its own king that it may not leave.
 bool IsPinnedToBlackKing(const TChessboard& b, uint8_t square) {
@@ -199,7 +187,7 @@ bool TChessboard::IsRookAgainstPawnsPattern() const {
     if (m_bPieceSquaresValid && m_aWhitePieceSquares[WPS_ROOK1] < 64 && m_aSquares[m_aWhitePieceSquares[WPS_ROOK1]] == WR)
         rook = m_aWhitePieceSquares[WPS_ROOK1];
     else
-        rook = FindFirstPiece(*this, WR);
+        rook = FirstSquareHolding(*this, WR);
     if (rook >= 64 || RankOf(rook) != 0) return false;
     for (int side = -1; side <= 1; side += 2) {
         const int f = FileOf(rook) + side;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/piece_counts.h"
+#include "board/piece_scans.h"
 #include "search/filter_pre_loop_stages.h"
 #include "search/node_filter_predicates.h"
 #include "search/search_context.h"
@@ -26,19 +27,6 @@ bool LeavesKingLine(uint8_t square, uint8_t to, uint8_t king) {
 bool SharesEdgeLine(uint8_t square, uint8_t king) {
     const int f = FileOf(square), r = RankOf(square);
     return ((f == 0 || f == 7) && FileOf(king) == f) || ((r == 0 || r == 7) && RankOf(king) == r);
-}
-
-uint8_t FirstSquareHolding(const TChessboard& b, uint8_t code) {
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == code) return s;
-    return kNoSquare;
-}
-
-uint8_t WhiteQueenSquare(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid && b.m_aPieceCounts[PC_WQ] && b.m_aWhitePieceSquares[WPS_QUEEN] < 64 &&
-        b.m_aSquares[b.m_aWhitePieceSquares[WPS_QUEEN]] == WQ)
-        return b.m_aWhitePieceSquares[WPS_QUEEN];
-    return FirstSquareHolding(b, WQ);
 }
 
 void ComputeLoneQueenTargets(TChessboard& node, TNodeFilterFrame& f) {

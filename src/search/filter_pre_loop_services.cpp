@@ -4,15 +4,10 @@
 #include <cstring>
 
 #include "board/piece_counts.h"
+#include "board/piece_scans.h"
 #include "search/filter_pre_loop_stages.h"
 
 namespace {
-
-uint8_t FirstSquareHolding(const TChessboard& b, uint8_t code) {
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == code) return s;
-    return kNoSquare;
-}
 
 bool HasWhitePieceBelowOnFile(const TChessboard& b, uint8_t square) {
     for (int s = square - 8; s >= 0; s -= 8)

@@ -3,8 +3,9 @@
 // the candidate or adjust the child's heuristic state for its subtree. The
 // white node runs them behind its own gate; the other white nodes ask
 // TChessboard::IsWhiteMoveRefusedByHeuristics.
-#include "board/piece_counts.h"
 #include "search/post_move_rules.h"
+#include "board/piece_counts.h"
+#include "board/piece_scans.h"
 
 #include <algorithm>
 
@@ -24,12 +25,6 @@ bool IsWhiteOfficer(uint8_t code) { return code == WQ || code == WR || code == W
 uint8_t CapturedByWhite(const TChessboard& child) {
     const uint8_t to = child.m_move.m_nTo;
     return child.m_pParent && to < 64 ? child.m_pParent->m_aSquares[to] : 0;
-}
-
-uint8_t FirstBlackPawn(const TChessboard& b) {
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == BP) return s;
-    return kNoSquare;
 }
 
 bool HasWhitePawnOnSeventh(const TChessboard& b) {
@@ -75,7 +70,7 @@ bool SweepingRookRuleKeeps(TChessboard& b, uint8_t captured) {
     if (b.FindPinnedBlackPieceOnRank(to) != 0) return true;
 
     const int8_t toFile = int8_t(FileOf(to)), toRank = int8_t(RankOf(to));
-    const uint8_t firstPawn = FirstBlackPawn(b);
+    const uint8_t firstPawn = FirstSquareHolding(b, BP);
     if (captured == 0 && firstPawn != kNoSquare && RankOf(firstPawn) <= toRank) {
         const bool excused = toRank == b.m_nBlackKingRank && !b.IsMovedWhitePieceEnPrise() && deepening &&
                              (b.m_nBlackChecker != kNoSquare || b.HasMateInOneAfterBlackPass());

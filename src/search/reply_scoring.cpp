@@ -1751,14 +1751,6 @@ void ScorePromotableWhitePawn(TReply& r) {
     if (c.m_aPieceCounts[PC_WQ] == 0) r.P -= 1;
 }
 
-uint8_t FindWhiteQueen(const TChessboard& b) {
-    const uint8_t s = b.m_aWhitePieceSquares[WPS_QUEEN];
-    if (b.m_bPieceSquaresValid && s < 64 && b.m_aSquares[s] == WQ) return s;
-    for (int i = 0; i < 64; ++i)
-        if (b.m_aSquares[i] == WQ) return uint8_t(i);
-    return kNoSquare;
-}
-
 // A pawn makes up for the trapped queen. The instances with rules of their
 // own have a sixth-rank rule of their own and no backed capture of a checker.
 bool HasQueenCompensation(TChessboard& c, bool instanceRules) {
@@ -1788,7 +1780,7 @@ bool WasQueenExposed(TChessboard& n, uint8_t q) {
 void ScoreLoneWhiteQueen(TReply& r) {
     TChessboard& c = r.child;
     if (c.m_aPieceCounts[PC_WQ] != 1 || r.captured == PK_QUEEN) return;
-    const uint8_t q = FindWhiteQueen(c);
+    const uint8_t q = WhiteQueenSquare(c);
     if (q >= 64) return;
     const TNodeFacts& f = r.facts;
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;

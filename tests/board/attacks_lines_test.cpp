@@ -346,3 +346,31 @@ TEST(AttackTests, BoardReadAsSquareSetsAgreesSquareBySquare) {
         }
     }
 }
+
+TEST(AttackTests, WhiteQueenSquareTrustsTheTableOnlyWhileItHoldsTheQueen) {
+    // Queens on d1 and h8: the table names h8, the scan from a1 finds d1.
+    struct Case {
+        bool valid;
+        uint8_t entry;
+        bool queenOnH8, queenOnD1;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {true, 63, true, true, 63},       // a complete table is read as it stands
+        {true, 63, false, true, 3},       // a stale entry falls back to the scan
+        {false, 63, true, true, 3},       // an incomplete table is not read
+        {true, kNoSquare, true, true, 3}, // no entry: the scan
+        {true, kNoSquare, false, false, kNoSquare},
+    };
+    for (const Case& c : cases) {
+        TChessboard b{};
+        if (c.queenOnD1) b.m_aSquares[3] = WQ;
+        if (c.queenOnH8) b.m_aSquares[63] = WQ;
+        b.m_aSquares[4] = WK;
+        b.m_aSquares[60] = BK;
+        b.m_bPieceSquaresValid = c.valid;
+        b.m_aWhitePieceSquares[WPS_QUEEN] = c.entry;
+        EXPECT_EQ(WhiteQueenSquare(b), c.expected)
+            << c.valid << " " << int(c.entry) << " " << c.queenOnH8;
+    }
+}
