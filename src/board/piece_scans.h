@@ -73,12 +73,18 @@ inline uint8_t FirstWhiteBishopSquare(const TChessboard& b) {
 
 inline uint8_t FirstWhitePawnSquare(const TChessboard& b) { return FirstSquareHolding(b, WP); }
 
+// Out of line: the table answers nearly every call, and the callers in the
+// reply scoring keep their own inlining.
+[[gnu::noinline]] inline uint8_t ScanForWhiteQueen(const TChessboard& b) {
+    return FirstSquareHolding(b, WQ);
+}
+
 // White's queen: its table entry when the table is complete and the entry
 // still holds the queen, else the first white queen from a1; 255 when none.
 inline uint8_t WhiteQueenSquare(const TChessboard& b) {
     const uint8_t q = b.m_aWhitePieceSquares[WPS_QUEEN];
     if (b.m_bPieceSquaresValid && q < 64 && b.m_aSquares[q] == WQ) return q;
-    return FirstSquareHolding(b, WQ);
+    return ScanForWhiteQueen(b);
 }
 
 // The officer table after White's officer moved from `from` to `to` (pawns
