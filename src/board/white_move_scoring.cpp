@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "board/chessboard.h"
+#include "board/piece_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -28,13 +29,6 @@ bool CanBlackTakeOn(TChessboard& b, uint8_t square) {
     const bool attacked = b.IsSquareAttackedByWhiteScanning(f, r);
     b.m_aSquares[king] = BK;
     return !attacked;
-}
-
-uint8_t FindWhiteQueen(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid) return b.m_aWhitePieceSquares[WPS_QUEEN];
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WQ) return s;
-    return kNoSquare;
 }
 
 // The child slot of `parent`, holding a copy of it with the move made.
@@ -95,7 +89,7 @@ uint8_t TChessboard::ScoreAndSortWhiteMovesForMate(TChessMove* moves, uint8_t co
                 move.m_nScore = -64;
                 continue;
             }
-            const uint8_t queen = FindWhiteQueen(*child);
+            const uint8_t queen = WhiteQueenSquare(*child);
             if (queen < 64 && !CanBlackTakeOn(*child, queen)) {
                 move.m_nScore = -64;
                 continue;

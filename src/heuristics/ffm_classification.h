@@ -16,8 +16,6 @@ int MenOnBoard(const TChessboard& b);
 uint8_t CountInBox(const TChessboard& b, uint8_t centre, int radius, bool (*test)(uint8_t));
 // Black pieces in the box around the black king, the king lifted.
 uint8_t CountBlackPiecesAroundLiftedKing(const TChessboard& b, int radius);
-// The white queen: the table's square when valid, else the first on the board.
-uint8_t FindWhiteQueenSquare(const TChessboard& b);
 // Up to two white rooks: the table's squares when valid, else the plain
 // white rooks in square order; returns how many were found.
 int FindWhiteRookSquares(const TChessboard& b, uint8_t out[2]);

@@ -7,6 +7,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
+#include "board/piece_scans.h"
 #include "heuristics/ffm_classification.h"
 #include "search/search_context.h"
 
@@ -33,13 +34,6 @@ uint8_t CountInBox(const TChessboard& b, uint8_t centre, int radius, bool (*test
 uint8_t CountBlackPiecesAroundLiftedKing(const TChessboard& b, int radius) {
     // The king's own square counts as empty: it is lifted for the count.
     return uint8_t(CountInBox(b, b.BlackKingSquare(), radius, [](uint8_t c) { return IsBlackPiece(c); }) - 1);
-}
-
-uint8_t FindWhiteQueenSquare(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid) return b.m_aWhitePieceSquares[WPS_QUEEN];
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WQ) return s;
-    return kNoSquare;
 }
 
 int FindWhiteRookSquares(const TChessboard& b, uint8_t out[2]) {
@@ -124,7 +118,7 @@ uint16_t ClassifyByCounterplay(TChessboard& b, int16_t whiteAdjusted, int16_t bl
                 return 2;
         }
         if (N <= O || n[PC_WQ] != 1) return 0;
-        const uint8_t queen = FindWhiteQueenSquare(b);
+        const uint8_t queen = WhiteQueenSquare(b);
         uint8_t lostToChecker = 0;
         const uint16_t trapped = b.IsWhiteQueenTrapped(&lostToChecker) ? 1 : 0;
         if (queen < 64 && KingDistance(queen, b.BlackKingSquare()) == 2 && !b.HasWhitePieceSafeCheck(queen))

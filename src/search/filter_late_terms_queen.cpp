@@ -4,6 +4,8 @@
 
 #include "search/filter_late_terms.h"
 
+#include "board/piece_scans.h"
+
 namespace {
 
 int8_t F8(int s) { return int8_t(FileOf(s)); }
@@ -47,17 +49,10 @@ void ScoreQueenAgainstRunawayPawn(TChessboard& node, TNodeFilterFrame& f, TMainL
     }
 }
 
-// The white queen's square after the move: its table entry when valid.
-uint8_t QueenSquare(const TChessboard& b) {
-    if (b.m_bPieceSquaresValid && b.m_aWhitePieceSquares[WPS_QUEEN] < 64) return b.m_aWhitePieceSquares[WPS_QUEEN];
-    for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aSquares[s] == WQ) return s;
-    return kNoSquare;
-}
-
 // The undefended minor piece on `minor` counts as won after the move.
 bool IsMinorPieceWon(TChessboard& after, uint8_t minor) {
-    const uint8_t q = QueenSquare(after), c = after.m_nBlackChecker, bk = after.BlackKingSquare();
+    const uint8_t q = WhiteQueenSquare(after), c = after.m_nBlackChecker,
+                  bk = after.BlackKingSquare();
     if (q >= 64) return false;
     const bool byCheck = q == c && AreAligned(q, minor);
     const bool checkAndAttack = c != kNoSquare && WhiteAttacks(after, minor);
