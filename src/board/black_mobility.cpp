@@ -62,21 +62,6 @@ bool CanWhiteKingTakeOn(TChessboard& b, uint8_t target) {
     return !covered;
 }
 
-// The piece on `from` leaves a line to the black king and a white slider of
-// the line's kind stands first behind it; `dest` off that line.
-bool DoesLeavingDiscoverCheck(const TChessboard& b, uint8_t from, uint8_t dest) {
-    const int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
-    const int df = FileOf(from) - kf, dr = RankOf(from) - kr;
-    if (df != 0 && dr != 0 && df != dr && df != -dr) return false;
-    if ((FileOf(dest) - kf) * dr == (RankOf(dest) - kr) * df) return false; // stays on the line
-    if (!b.IsLineBetweenEmpty(b.BlackKingSquare(), from)) return false;
-    const uint8_t behind = b.FirstPieceOnRay(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(Sign(df)),
-                                             int8_t(Sign(dr)));
-    if (behind == kNoSquare) return false;
-    const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
-    return (b.m_aSquares[behind] & mask) == mask;
-}
-
 // With the lifted squares emptied (kNoSquare entries are ignored), no black
 // piece other than the king can take on `dest`.
 bool IsFreeOfBlackRecapture(TChessboard& b, uint8_t dest, uint8_t liftA, uint8_t liftB) {
@@ -145,7 +130,7 @@ bool TChessboard::CanWhiteReachSquareLegally(int8_t file, int8_t rank) {
         if (p >= 64) continue;
         const bool discovers = (m_aSquares[p] == WP && m_aSquares[s] == 0)
                                    ? DoesWhiteMoveDiscoverCheck(MakeMove(p, s))
-                                   : DoesLeavingDiscoverCheck(*this, p, s);
+                                   : DoesWhitePieceLeavingDiscoverCheck(p, s);
         if (!discovers && !IsFreeOfBlackRecapture(*this, s, p, kNoSquare)) continue;
         if (n >= 2 || !kingNext) return true;
         // Only the king can take back: it may not when White still covers s.

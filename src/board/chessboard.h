@@ -147,6 +147,10 @@ public:
     bool DoesWhiteMoveExposeOwnKing(const TChessMove& move);
     bool DoesBlackMoveExposeOwnKing(const TChessMove& move);
     bool DoesWhiteMoveDiscoverCheck(const TChessMove& move);
+    // The white piece on `from` leaves a line to the black king for `dest`
+    // (off that line; not en passant), and a white slider of the line's kind
+    // stands first behind it.
+    bool DoesWhitePieceLeavingDiscoverCheck(uint8_t from, uint8_t dest) const;
     bool CanWhitePieceMoveToSquare(uint8_t pieceSquare, uint8_t target) const;
     bool IsPathClearWithSquareEmptied(int8_t file, int8_t rank, int8_t fromFile, int8_t fromRank,
                                       int8_t toFile, int8_t toRank);

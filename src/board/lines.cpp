@@ -189,6 +189,15 @@ bool TChessboard::DoesWhiteMoveExposeOwnKing(const TChessMove& move) { return En
 
 bool TChessboard::DoesBlackMoveExposeOwnKing(const TChessMove& move) { return EnPassantExposesKing<false>(*this, move); }
 
+bool TChessboard::DoesWhitePieceLeavingDiscoverCheck(uint8_t from, uint8_t dest) const {
+    const int king = BlackKingSquare();
+    const int df = FileOf(from) - FileOf(king), dr = RankOf(from) - RankOf(king);
+    if (df != 0 && dr != 0 && df != dr && df != -dr) return false;
+    // Staying on the line keeps it closed.
+    if ((FileOf(dest) - FileOf(king)) * dr == (RankOf(dest) - RankOf(king)) * df) return false;
+    return PinLineBehind<false>(*this, from, king, false);
+}
+
 bool TChessboard::DoesWhiteMoveDiscoverCheck(const TChessMove& move) {
     const int from = move.m_nFrom, to = move.m_nTo;
     const int captured = SquareOf(FileOf(to), RankOf(from));

@@ -18,22 +18,6 @@ bool CanWhiteKingTake(TChessboard& b, int tf, int tr) {
     return !attacked;
 }
 
-// The capture from `from` to `dest` (not en passant) opens a white line onto
-// the black king.
-bool DoesCaptureDiscoverCheck(const TChessboard& b, uint8_t from, uint8_t dest) {
-    const int kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
-    const int df = FileOf(from) - kf, dr = RankOf(from) - kr;
-    if (df != 0 && dr != 0 && df != dr && df != -dr) return false;
-    // Staying on the line keeps it closed.
-    if ((FileOf(dest) - kf) * dr == (RankOf(dest) - kr) * df) return false;
-    if (!b.IsLineBetweenEmpty(b.BlackKingSquare(), from)) return false;
-    const uint8_t behind = b.FirstPieceOnRay(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(Sign(df)),
-                                             int8_t(Sign(dr)));
-    if (behind == kNoSquare) return false;
-    const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
-    return (b.m_aSquares[behind] & mask) == mask;
-}
-
 // Whether White still covers `dest` once the capturer has left its square and
 // the black king has left its own to take back there.
 bool IsDestinationCoveredAgainstKing(TChessboard& b, uint8_t capturer, uint8_t epVictim, uint8_t dest) {
@@ -62,7 +46,7 @@ bool IsCaptureSafe(TChessboard& b, uint8_t capturer, uint8_t target) {
     const bool kingNextToDest = KingDistance(b.BlackKingSquare(), dest) <= 1;
 
     const bool discovers = enPassant ? b.DoesWhiteMoveDiscoverCheck(MakeMove(capturer, dest))
-                                     : DoesCaptureDiscoverCheck(b, capturer, dest);
+                                     : b.DoesWhitePieceLeavingDiscoverCheck(capturer, dest);
     if (discovers) {
         // Black must answer the check: only the king can take back, and only
         // on a square White no longer covers.

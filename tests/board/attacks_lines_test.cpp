@@ -218,6 +218,29 @@ TEST(LinesAndPins, PinLinesAndBreakingPins) {
     EXPECT_FALSE(notEdge.DoesWhiteMoveBreakPin(Sq("d1"), Sq("e2")));
 }
 
+TEST(LinesAndPins, LeavingPieceDiscoversCheckOnlyForTheLinesKind) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool discovers;
+    };
+    const Case cases[] = {
+        {"knight leaves the file, rook behind", "4k3/8/8/4N3/8/8/8/K3R3", "e5", "c6", true},
+        {"the piece stays on the file", "4k3/8/8/4R3/8/8/8/K3R3", "e5", "e3", false},
+        {"a bishop behind on a file", "4k3/8/8/4N3/8/8/8/K3B3", "e5", "c6", false},
+        {"a black piece shields the king", "4k3/4p3/8/4N3/8/8/8/K3R3", "e5", "c6", false},
+        {"knight leaves the diagonal, queen behind", "4k3/8/2N5/8/Q7/8/8/K7", "c6", "d4", true},
+        {"a rook behind on a diagonal", "4k3/8/2N5/8/R7/8/8/K7", "c6", "d4", false},
+        {"the piece is on no line with the king", "4k3/8/8/8/8/2N5/8/K3R3", "c3", "d5", false},
+    };
+    for (const Case& c : cases) {
+        TChessboard b = Position(c.fen);
+        EXPECT_EQ(b.DoesWhitePieceLeavingDiscoverCheck(Sq(c.from), Sq(c.to)), c.discovers) << c.name;
+    }
+}
+
 TEST(LinesAndPins, EnPassantExposureAndDiscovery) {
     // White king a5, pawn b5, black pawn c5 just from c7, black rook h5.
     TestPosition exposed("4k3/8/8/KPp4r/8/8/8/8", 1);
