@@ -191,8 +191,8 @@ bool TChessboard::DoesBlackMoveExposeOwnKing(const TChessMove& move) { return En
 
 bool TChessboard::DoesWhitePieceLeavingDiscoverCheck(uint8_t from, uint8_t dest) const {
     const int king = BlackKingSquare();
+    if (!AreAligned(from, king)) return false;
     const int df = FileOf(from) - FileOf(king), dr = RankOf(from) - RankOf(king);
-    if (df != 0 && dr != 0 && df != dr && df != -dr) return false;
     // Staying on the line keeps it closed.
     if ((FileOf(dest) - FileOf(king)) * dr == (RankOf(dest) - RankOf(king)) * df) return false;
     return PinLineBehind<false>(*this, from, king, false);
