@@ -19,6 +19,20 @@ namespace attack_tables {
 
 constexpr uint64_t Bit(int square) { return uint64_t(1) << square; }
 
+// Squares in a set. Without the POPCNT instruction std::popcount calls into
+// libgcc; the flight counts run it in every restricted node, so the bit
+// count is done in place.
+constexpr int CountSquares(uint64_t set) {
+#if defined(__POPCNT__)
+    return std::popcount(set);
+#else
+    set -= (set >> 1) & 0x5555555555555555ULL;
+    set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+    set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((set * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 // Squares reached from each square by the given steps, one step each.
 constexpr std::array<uint64_t, 64> StepSets(const int (&steps)[8][2]) {
     std::array<uint64_t, 64> sets{};

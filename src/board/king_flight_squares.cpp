@@ -27,7 +27,7 @@ uint64_t NeighbourSquares(int file, int rank) {
 // whether the black king is lifted), listed file by file.
 uint8_t CountFlightSquaresAround(const TChessboard& b, int centre, uint8_t* out = nullptr) {
     const uint64_t open = b.SquaresOpenToBlackKing(attack_tables::kKingZone[centre]);
-    if (!out) return uint8_t(std::popcount(open));
+    if (!out) return uint8_t(attack_tables::CountSquares(open));
     uint8_t count = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
@@ -68,7 +68,7 @@ uint8_t TChessboard::CountBlackKingFlightSquaresAt(int8_t file, int8_t rank) {
     const uint8_t king = BlackKingSquare();
     m_aSquares[king] = 0;
     const uint8_t count =
-        uint8_t(std::popcount(SquaresOpenToBlackKing(NeighbourSquares(file, rank))));
+        uint8_t(attack_tables::CountSquares(SquaresOpenToBlackKing(NeighbourSquares(file, rank))));
     m_aSquares[king] = BK;
     return count;
 }

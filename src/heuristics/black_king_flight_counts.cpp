@@ -374,8 +374,8 @@ bool TChessboard::CanSurroundFlightsExceed(uint8_t limit) {
     // limit, and the edge-half count is never above the plain one.
     TLiftedBlackKing lifted(*this);
     const uint64_t open = OpenNeighbours(*this);
-    if (std::popcount(open) <= limit) return false;
-    return std::popcount(open & ~WhiteXRayAttackedSquares(open)) > limit;
+    if (attack_tables::CountSquares(open) <= limit) return false;
+    return attack_tables::CountSquares(open & ~WhiteXRayAttackedSquares(open)) > limit;
 }
 
 bool TChessboard::HasBlackKingCentralFlight() {

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
@@ -410,7 +411,7 @@ TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, 
             AddOnce(region, uint8_t(s));
             files |= uint8_t(1u << FileOf(s));
             ranks |= uint8_t(1u << RankOf(s));
-            wide = __builtin_popcount(files) > 2 && __builtin_popcount(ranks) > 2;
+            wide = attack_tables::CountSquares(files) > 2 && attack_tables::CountSquares(ranks) > 2;
         };
         join(out.m_nPendulumSquare2);
         if (out.m_nPendulumSquare1 < 64) join(out.m_nPendulumSquare1);

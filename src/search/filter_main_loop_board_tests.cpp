@@ -4,6 +4,7 @@
 // Whatever a test lifts or moves it puts back before returning.
 #include <cstring>
 
+#include "board/attack_tables.h"
 #include "board/chessboard.h"
 #include "search/filter_main_loop.h"
 #include "search/search_context.h"
@@ -109,7 +110,7 @@ uint8_t TChessboard::GetBlackKingRegionWidth() {
         files |= uint8_t(1u << FileOf(region.m_aSquares[i]));
         ranks |= uint8_t(1u << RankOf(region.m_aSquares[i]));
     }
-    const int nf = __builtin_popcount(files), nr = __builtin_popcount(ranks);
+    const int nf = attack_tables::CountSquares(files), nr = attack_tables::CountSquares(ranks);
     return uint8_t(nf < nr ? nf : nr);
 }
 

@@ -325,6 +325,9 @@ TEST(AttackTests, BoardReadAsSquareSetsAgreesSquareBySquare) {
     // Every piece code on every square, the extra bits of the code included:
     // the word-wise and vector readings must each see exactly their bit.
     std::mt19937 rng(44);
+    EXPECT_EQ(attack_tables::CountSquares(0), 0);
+    EXPECT_EQ(attack_tables::CountSquares(~uint64_t(0)), 64);
+    EXPECT_EQ(attack_tables::CountSquares(uint64_t(1) << 63), 1);
     const uint8_t codes[] = {0, WP, WN, WB, WR, WQ, WK, BP, BN, BB, BR, BQ, BK, uint8_t(BB | 0x04), uint8_t(WP | 0x20)};
     for (int round = 0; round < 400; ++round) {
         TChessboard b{};
@@ -348,6 +351,9 @@ TEST(AttackTests, BoardReadAsSquareSetsAgreesSquareBySquare) {
         ASSERT_EQ(sets.whitePawns, pawns) << round;
         ASSERT_EQ(sets.whiteKnights, knights) << round;
         ASSERT_EQ(attack_tables::ReadOccupied(b.m_aSquares), occupied) << round;
+        int pieces = 0;
+        for (int s = 0; s < 64; ++s) pieces += b.m_aSquares[s] != 0;
+        ASSERT_EQ(attack_tables::CountSquares(occupied), pieces) << round;
         for (const uint8_t code : codes) {
             uint8_t first = kNoSquare;
             for (int s = 63; s >= 0; --s)
