@@ -4,8 +4,9 @@
 # on a failing test or on any sanitizer report.
 #   scripts/sanitize.sh [ctest arguments...]   e.g. -R WindowState
 # With "thread" first: ThreadSanitizer in build-tsan, over the test binaries
-# named in TSAN_TARGETS (default: the engine's), each run whole; Qt's own
-# internals are suppressed by scripts/tsan-suppressions.txt.
+# named in TSAN_TARGETS (default: the engine's), each split into TSAN_SHARDS
+# processes (default 6) by gtest's sharding; Qt's own internals are
+# suppressed by scripts/tsan-suppressions.txt.
 #   scripts/sanitize.sh thread [gtest arguments...]
 # JOBS=N limits the parallel compiles and tests (default: every processor).
 set -euo pipefail
@@ -21,7 +22,9 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 if [ "${1:-}" = thread ]; then
     shift
     build=${TSAN_BUILD:-$root/build-tsan}
-    targets=${TSAN_TARGETS:-"tests_board tests_problem tests_register tests_search tests_heuristics tests_solver tests_precalc tests_online tests_platform"}
+    # The slowest binaries first, so that their shards do not start last.
+    targets=${TSAN_TARGETS:-"tests_solver tests_precalc tests_heuristics tests_search tests_board tests_register tests_online tests_problem tests_platform"}
+    shards=${TSAN_SHARDS:-6}
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_SANITIZE=thread
     # shellcheck disable=SC2086
     cmake --build "$build" -j"$jobs" --target $targets
@@ -33,23 +36,31 @@ if [ "${1:-}" = thread ]; then
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
     export QUORVANE_DATA_DIR=${QUORVANE_DATA_DIR:-$root/../shared/data}
     status=0
-    # One process per binary: a process start under the sanitizer is slow.
+    # A few processes per binary rather than one per test: a process start
+    # under the sanitizer is slow, and one whole binary took most of the stage.
     # Tests find their data from the source root.
     pids=()
     for target in $targets; do
-        (cd "$root" && "$build/$target" "$@" > "$reports/$target.out" 2>&1; echo $? > "$reports/$target.rc") &
-        pids+=($!)
-        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+        for ((shard = 0; shard < shards; ++shard)); do
+            run=$target.$shard
+            (cd "$root" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "$build/$target" "$@" \
+                > "$reports/$run.out" 2>&1; echo $? > "$reports/$run.rc") &
+            pids+=($!)
+            while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+        done
     done
     for pid in "${pids[@]}"; do wait "$pid" || true; done
     for target in $targets; do
-        rc=$(cat "$reports/$target.rc" 2>/dev/null || echo missing)
-        tail -n 3 "$reports/$target.out" | sed "s|^|$target: |"
-        if [ "$rc" != 0 ]; then
-            echo "$target failed ($rc):" >&2
-            grep -A8 -E '^\[  FAILED|Failure$' "$reports/$target.out" | head -n 60 >&2 || true
-            status=1
-        fi
+        for ((shard = 0; shard < shards; ++shard)); do
+            run=$target.$shard
+            rc=$(cat "$reports/$run.rc" 2>/dev/null || echo missing)
+            tail -n 3 "$reports/$run.out" | sed "s|^|$run: |"
+            if [ "$rc" != 0 ]; then
+                echo "$run failed ($rc):" >&2
+                grep -A8 -E '^\[  FAILED|Failure$' "$reports/$run.out" | head -n 60 >&2 || true
+                status=1
+            fi
+        done
     done
     if compgen -G "$reports/tsan*" > /dev/null; then
         echo "ThreadSanitizer reports:" >&2
