@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/chess_types.h"
+#include "support/fen_letters.h"
 
 namespace oracle {
 
@@ -144,26 +145,7 @@ inline std::vector<Move> LegalMoves(const Board& b, bool white, int epTarget) {
 }
 
 inline std::string ToFen(const Board& b) {
-    const char* letters = "KPBRQNkpbrqn";
-    const uint8_t codes[] = {WK, WP, WB, WR, WQ, WN, BK, BP, BB, BR, BQ, BN};
-    std::string fen;
-    for (int r = 7; r >= 0; --r) {
-        int empty = 0;
-        for (int f = 0; f < 8; ++f) {
-            const uint8_t c = b[SquareOf(f, r)];
-            if (!c) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            for (int i = 0; i < 12; ++i)
-                if (codes[i] == c) fen += letters[i];
-        }
-        if (empty) fen += char('0' + empty);
-        if (r) fen += '/';
-    }
-    return fen;
+    return testing_support::PlacementOf(b.data());
 }
 
 inline std::string SquareName(int s) { return {char('a' + FileOf(s)), char('1' + RankOf(s))}; }

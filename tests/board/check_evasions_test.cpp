@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fen_letters.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -396,27 +397,6 @@ Strings FilteredFullWhiteList(TChessboard& b) {
     return Sorted(Texts(moves, b.RemoveIllegalWhiteMoves(moves, uint8_t(n))));
 }
 
-std::string Fen(const uint8_t* sq) {
-    std::string fen;
-    for (int r = 7; r >= 0; --r) {
-        int empty = 0;
-        for (int f = 0; f < 8; ++f) {
-            uint8_t c = sq[r * 8 + f];
-            if (!c) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            char letter = "?KP?B???R???Q???N"[c & 0x1F];
-            fen += (c & BLACK) ? char(letter - 'A' + 'a') : letter;
-        }
-        if (empty) fen += char('0' + empty);
-        if (r) fen += '/';
-    }
-    return fen;
-}
-
 void ExpectEngineMatchesReference(const std::string& fen, bool white, const char* lastFrom = nullptr,
                                   const char* lastTo = nullptr) {
     TestPosition tp(fen, white ? 1 : 2);
@@ -519,7 +499,7 @@ TEST(LegalityFilters, RandomPositionsMatchTheReference) {
                 break;
             }
         }
-        ExpectEngineMatchesReference(Fen(sq), white, lastFrom, lastTo);
+        ExpectEngineMatchesReference(testing_support::PlacementOf(sq), white, lastFrom, lastTo);
         if (::testing::Test::HasFailure()) return;
         ++tested;
     }

@@ -12,6 +12,7 @@
 
 #include "board/chessboard.h"
 #include "problem/chess_exception.h"
+#include "support/fen_letters.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -178,27 +179,6 @@ struct RandomPosition {
     bool whiteToMove;
     int lastFrom = -1, lastTo = -1;
 };
-
-std::string Fen(const uint8_t* s) {
-    std::string fen;
-    for (int r = 7; r >= 0; --r) {
-        int empty = 0;
-        for (int f = 0; f < 8; ++f) {
-            const uint8_t c = s[SquareOf(f, r)];
-            if (!c) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += char('0' + empty), empty = 0;
-            const char* letters = "?KP?B???R???Q???N";
-            char letter = letters[c & 0x1F];
-            fen += IsWhitePiece(c) ? letter : char(letter + 32);
-        }
-        if (empty) fen += char('0' + empty);
-        if (r) fen += '/';
-    }
-    return fen;
-}
 
 std::string SquareText(int sq) { return std::string{char('a' + FileOf(sq)), char('1' + RankOf(sq))}; }
 
@@ -536,7 +516,7 @@ TEST(CheckingMoves, AgreeWithTheRefereeOnRandomPositions) {
     for (int attempt = 0; attempt < 20000 && tested < 3000; ++attempt) {
         RandomPosition p;
         if (!generator.Make(p)) continue;
-        const std::string fen = Fen(p.squares);
+        const std::string fen = testing_support::PlacementOf(p.squares);
         try {
             TestPosition tp(fen, p.whiteToMove ? 1 : 2);
             if (p.lastFrom >= 0) tp.SetLastMove(SquareText(p.lastFrom).c_str(), SquareText(p.lastTo).c_str());

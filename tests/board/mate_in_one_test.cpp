@@ -12,6 +12,7 @@
 
 #include "board/chessboard.h"
 #include "board/queen_check_tables.h"
+#include "support/fen_letters.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -516,28 +517,6 @@ int CrossCheckTwoPliesDeep(const TEpdLine& line) {
     return positions;
 }
 
-std::string FenOf(const uint8_t* squares) {
-    std::string fen;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const uint8_t code = squares[SquareOf(file, rank)];
-            if (!code) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            const char* letters = "?KP?B???R???Q???N";
-            const char letter = letters[code & 0x1F];
-            fen += IsBlackPiece(code) ? char(letter - 'A' + 'a') : letter;
-        }
-        if (empty) fen += char('0' + empty);
-        if (rank) fen += '/';
-    }
-    return fen;
-}
-
 } // namespace
 
 // A mate in two has no mate in one; after its key every black reply allows
@@ -672,12 +651,12 @@ TEST(MateInOneCrossCheck, SparseMaterialAroundTheKing) {
                 squares[SquareOf(of, orank)] = df && dr ? WB : WR;
             }
         }
-        if (FenOf(squares).find('K') == std::string::npos) {
+        if (testing_support::PlacementOf(squares).find('K') == std::string::npos) {
             placeWhite(WK, 0, 7);
             if (const uint8_t officer = whiteOfficers[next(8)]) placeWhite(officer, 0, 7);
         }
         for (int pawns = next(4); pawns > 0; --pawns) placeWhite(WP, 1, next(6) == 0 ? 6 : 5);
-        const std::string fen = FenOf(squares);
+        const std::string fen = testing_support::PlacementOf(squares);
         if (fen.find('K') == std::string::npos) continue;
         std::unique_ptr<TestPosition> tp;
         try {
@@ -737,7 +716,8 @@ TEST(MateInOneCrossCheck, AlongPlayedLines) {
                 TChessMove moves[kMaxMoves];
                 int count;
                 if (pos->IsWhiteToMove()) {
-                    const std::string where = FenOf(pos->m_aSquares) + " from " + lines[i].placement;
+                    const std::string where = testing_support::PlacementOf(pos->m_aSquares) +
+                                              " from " + lines[i].placement;
                     CrossCheck(tp, *pos, where);
                     if (HasFatalFailure()) return;
                     ++positions;

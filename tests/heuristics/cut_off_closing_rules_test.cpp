@@ -12,6 +12,7 @@
 #include "heuristics/cut_off_rules.h"
 #include "heuristics/cut_off_test.h"
 #include "support/brute_force_solver.h"
+#include "support/fen_letters.h"
 #include "support/registered_position.h"
 
 using namespace testing_support;
@@ -145,25 +146,7 @@ TEST(CutOffClosingRules, QueenWithoutSafeSquare) {
 // ---- Soundness against the brute-force solver ----
 
 std::string FenOf(const std::array<uint8_t, 64>& squares) {
-    std::string fen;
-    for (int r = 7; r >= 0; --r) {
-        int empty = 0;
-        for (int f = 0; f < 8; ++f) {
-            const uint8_t code = squares[SquareOf(f, r)];
-            if (!code) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            const char letters[] = " kp b   r   q   n";
-            char c = letters[code & 0x1F];
-            fen += (code & WHITE) ? char(c - 'a' + 'A') : c;
-        }
-        if (empty) fen += char('0' + empty);
-        if (r) fen += '/';
-    }
-    return fen;
+    return testing_support::PlacementOf(squares.data());
 }
 
 // White mates within the moves, by the brute-force solver (no castling).

@@ -21,6 +21,7 @@
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/fen_letters.h"
 #include "support/precalc_generation.h"
 #include "support/test_position.h"
 
@@ -30,25 +31,7 @@ using testing_support::TPrecalcDataScope;
 namespace {
 
 std::string Placement(const TChessboard& b) {
-    std::string out;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            char c = 0;
-            for (char letter : std::string("KQRBNPkqrbnp"))
-                if (testing_support::CodeOfFenLetter(letter) == b.m_aSquares[rank * 8 + file]) c = letter;
-            if (!c) {
-                ++empty;
-                continue;
-            }
-            if (empty) out += char('0' + empty);
-            empty = 0;
-            out += c;
-        }
-        if (empty) out += char('0' + empty);
-        if (rank) out += '/';
-    }
-    return out;
+    return testing_support::PlacementOf(b.m_aSquares);
 }
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {

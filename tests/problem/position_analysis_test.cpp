@@ -8,6 +8,7 @@
 #include "problem/position_analysis.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/fen_letters.h"
 #include "support/registered_position.h"
 #include "support/test_position.h"
 
@@ -17,24 +18,7 @@ namespace {
 
 // FEN placement of a position's squares, for the brute force.
 std::string Placement(const TChessboard& b) {
-    std::string out;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const uint8_t code = b.m_aSquares[SquareOf(file, rank)];
-            if (!code) {
-                ++empty;
-                continue;
-            }
-            if (empty) out += char('0' + empty), empty = 0;
-            const char* letters = " kp b   r   q   n";
-            char c = letters[code & 0x1F];
-            out += (code & WHITE) ? char(c - 'a' + 'A') : c;
-        }
-        if (empty) out += char('0' + empty);
-        if (rank) out += '/';
-    }
-    return out;
+    return testing_support::PlacementOf(b.m_aSquares);
 }
 
 } // namespace

@@ -13,9 +13,10 @@
 #include "heuristics/reply_ordering.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
-#include "search/black_node_replies.h"
 #include "problem/sort_indications.h"
+#include "search/black_node_replies.h"
 #include "support/brute_force_solver.h"
+#include "support/fen_letters.h"
 #include "support/plain_cut_off_scope.h"
 #include "support/test_position.h"
 
@@ -31,31 +32,9 @@ std::vector<std::string> Texts(const TChessMove* moves, int count) {
     return texts;
 }
 
-char LetterOfCode(uint8_t code) {
-    for (char c : std::string("KPBRQNkpbrqn"))
-        if (CodeOfFenLetter(c) == code) return c;
-    return '?';
-}
-
 std::set<TMoveKey> OracleMoves(const TChessboard& b) {
-    brute_force::Position p{};
-    std::string placement;
-    for (int r = 7; r >= 0; --r) {
-        int empty = 0;
-        for (int f = 0; f < 8; ++f) {
-            const uint8_t code = b.m_aSquares[SquareOf(f, r)];
-            if (!code) {
-                ++empty;
-                continue;
-            }
-            if (empty) placement += char('0' + empty);
-            empty = 0;
-            placement += LetterOfCode(code);
-        }
-        if (empty) placement += char('0' + empty);
-        if (r) placement += '/';
-    }
-    p = brute_force::ParsePlacement(placement);
+    brute_force::Position p =
+        brute_force::ParsePlacement(testing_support::PlacementOf(b.m_aSquares));
     p.whiteToMove = true;
     std::set<TMoveKey> keys;
     for (const brute_force::Move& m : brute_force::LegalMoves(p)) keys.insert({m.from, m.to, m.promotion});
