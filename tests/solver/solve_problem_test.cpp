@@ -29,6 +29,7 @@
 #include "register/solved_register.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/fen_letters.h"
 #include "support/problem_solving.h"
 #include "support/sanitized_build.h"
 #include "support/test_position.h"
@@ -734,6 +735,13 @@ TEST_P(MateInTwoData, KeysMateInTwoAndNothingMatesInOne) {
 
 INSTANTIATE_TEST_SUITE_P(Chunks, MateInTwoData, ::testing::Range(0, kEpdChunks));
 
+// The FEN placement field of a board of piece letters (0 = empty), a1 first.
+std::string PlacementText(const char (&board)[64]) {
+    uint8_t codes[64];
+    for (int s = 0; s < 64; ++s) codes[s] = testing_support::CodeOfFenLetter(board[s]);
+    return testing_support::PlacementOf(codes);
+}
+
 // Random positions with a few men, White to move and Black not in check,
 // solved with all solutions and compared with the independent brute force.
 std::string RandomPlacement(std::mt19937& rng) {
@@ -755,22 +763,7 @@ std::string RandomPlacement(std::mt19937& rng) {
         if (std::abs(wk % 8 - bk % 8) <= 1 && std::abs(wk / 8 - bk / 8) <= 1) continue;
         for (int n = 1 + int(rng() % 3); n > 0; --n) place(kWhite[rng() % (sizeof(kWhite) - 1)]);
         for (int n = int(rng() % 3); n > 0; --n) place(kBlack[rng() % (sizeof(kBlack) - 1)]);
-        std::string placement;
-        for (int rank = 7; rank >= 0; --rank) {
-            int empty = 0;
-            for (int file = 0; file < 8; ++file) {
-                const char c = board[rank * 8 + file];
-                if (!c) {
-                    ++empty;
-                    continue;
-                }
-                if (empty) placement += char('0' + empty);
-                empty = 0;
-                placement += c;
-            }
-            if (empty) placement += char('0' + empty);
-            if (rank) placement += '/';
-        }
+        const std::string placement = PlacementText(board);
         if (!brute_force::InCheck(brute_force::ParsePlacement(placement), false)) return placement;
     }
 }
@@ -798,51 +791,48 @@ TEST_P(RandomPositions, KeysAgreeWithTheBruteForce) {
 INSTANTIATE_TEST_SUITE_P(Mates, RandomPositions, ::testing::Values(1, 2, 3, 4));
 
 // Long problems (the temporary register is probed and filled from 11 plies
-// on) with little material, where the brute force stays cheap.
-TEST(RandomPositions, LongMatesWithLittleMaterialAgreeWithTheBruteForce) {
-    std::mt19937 rng(61217u);
-    static const char* const kSets[] = {"KQk", "KRk", "KRkp", "KQkp", "KBBk"};
-    for (int i = 0; i < 5; ++i) {
-        const std::string set = kSets[i % 5];
-        std::string placement;
-        for (;;) {
-            char board[64] = {};
-            bool ok = true;
-            for (char piece : set) {
-                int sq;
-                do sq = int(rng() % 64);
-                while (board[sq] || (piece == 'p' && (sq < 8 || sq >= 56)));
-                board[sq] = piece;
-            }
-            int wk = 0, bk = 0;
-            for (int sq = 0; sq < 64; ++sq) {
-                if (board[sq] == 'K') wk = sq;
-                if (board[sq] == 'k') bk = sq;
-            }
-            ok = std::abs(wk % 8 - bk % 8) > 1 || std::abs(wk / 8 - bk / 8) > 1;
-            if (!ok) continue;
-            placement.clear();
-            for (int rank = 7; rank >= 0; --rank) {
-                int empty = 0;
-                for (int file = 0; file < 8; ++file) {
-                    const char c = board[rank * 8 + file];
-                    if (!c) { ++empty; continue; }
-                    if (empty) placement += char('0' + empty);
-                    empty = 0;
-                    placement += c;
-                }
-                if (empty) placement += char('0' + empty);
-                if (rank) placement += '/';
-            }
-            if (!brute_force::InCheck(brute_force::ParsePlacement(placement), false)) break;
+// on) with little material, where the brute force stays cheap. One position
+// of each set per instance, drawn from one stream: the slowest solves run in
+// parallel processes.
+constexpr const char* kLittleMaterialSets[] = {"KQk", "KRk", "KRkp", "KQkp", "KBBk"};
+
+std::string LittleMaterialPlacement(std::mt19937& rng, const std::string& set) {
+    for (;;) {
+        char board[64] = {};
+        for (char piece : set) {
+            int sq;
+            do sq = int(rng() % 64);
+            while (board[sq] || (piece == 'p' && (sq < 8 || sq >= 56)));
+            board[sq] = piece;
         }
-        std::set<std::string> expected;
-        for (const std::string& key : brute_force::FindKeys(placement, 6)) expected.insert(key);
-        TTestWindow window;
-        auto problem = MakeProblem(placement, 6);
-        problem->PrepareForSolving(0);
-        EXPECT_EQ(UciSet(Solve(*problem, &window)), expected) << placement << " #6";
+        int wk = 0, bk = 0;
+        for (int sq = 0; sq < 64; ++sq) {
+            if (board[sq] == 'K') wk = sq;
+            if (board[sq] == 'k') bk = sq;
+        }
+        if (std::abs(wk % 8 - bk % 8) <= 1 && std::abs(wk / 8 - bk / 8) <= 1) continue;
+        const std::string placement = PlacementText(board);
+        if (!brute_force::InCheck(brute_force::ParsePlacement(placement), false)) return placement;
     }
 }
+
+class LongMatesWithLittleMaterial : public ::testing::TestWithParam<int> {};
+
+TEST_P(LongMatesWithLittleMaterial, KeysAgreeWithTheBruteForce) {
+    const int index = GetParam();
+    std::mt19937 rng(61217u);
+    std::string placement;
+    for (int i = 0; i <= index; ++i)
+        placement = LittleMaterialPlacement(rng, kLittleMaterialSets[i]);
+    std::set<std::string> expected;
+    for (const std::string& key : brute_force::FindKeys(placement, 6)) expected.insert(key);
+    TTestWindow window;
+    auto problem = MakeProblem(placement, 6);
+    problem->PrepareForSolving(0);
+    EXPECT_EQ(UciSet(Solve(*problem, &window)), expected) << placement << " #6";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, LongMatesWithLittleMaterial,
+                         ::testing::Range(0, int(std::size(kLittleMaterialSets))));
 
 } // namespace
