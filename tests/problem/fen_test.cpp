@@ -4,6 +4,7 @@
 #include <string>
 
 #include "problem/fen.h"
+#include "support/fen_letters.h"
 #include "support/test_position.h"
 
 using testing_support::Mv;
@@ -46,6 +47,22 @@ TEST(Fen, InitialArray) {
     EXPECT_EQ(ToFENString(*tp, true), kInitial);
     char buffer[kFenBufferSize];
     EXPECT_STREQ(ToFEN(*tp, buffer, false, 12), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 12");
+}
+
+// The tests' own placement writer, which their brute-force checks read back,
+// writes what the product writes; a set-up mark does not change a man's letter.
+TEST(Fen, TestPlacementWriterAgreesWithTheProducts) {
+    for (const char* placement : {kInitial, "8/8/8/8/8/8/8/K6k", "1n2k2r/3P4/8/pP6/8/5q2/6b1/R3K2N",
+                                  "7k/8/8/8/8/8/8/N3K3"}) {
+        TestPosition tp(placement, 3);
+        EXPECT_EQ(testing_support::PlacementOf(tp->m_aSquares), ToFENString(*tp, true))
+            << placement;
+        EXPECT_EQ(testing_support::PlacementOf(tp->m_aSquares), placement);
+    }
+    uint8_t squares[64] = {};
+    squares[Sq("a2")] = uint8_t(BP | MARK);
+    squares[Sq("h8")] = WK;
+    EXPECT_EQ(testing_support::PlacementOf(squares), "7K/8/8/8/8/8/p7/8");
 }
 
 TEST(Fen, EnPassantAndMoveNumberFollowTheLine) {
