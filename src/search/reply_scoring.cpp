@@ -4,9 +4,11 @@
 #include "search/reply_scoring.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/piece_scans.h"
 #include "board/trial_moves.h"
@@ -1505,7 +1507,7 @@ void ScoreBishopMove(TReply& r) {
     // White knights in a corner: the bishop squares that cover their exits.
     static constexpr uint8_t kCorner[4] = {0, 7, 56, 63};
     static constexpr uint8_t kExits[4][2] = {{3, 24}, {4, 31}, {32, 59}, {60, 39}};
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4 && n.m_aPieceCounts[PC_WN] != 0; ++k) {
         if (n.m_aSquares[kCorner[k]] != WN) continue;
         for (uint8_t s : kExits[k]) {
             if (r.to == s) r.P -= 2;
@@ -1528,14 +1530,10 @@ void ScoreKnightMove(TReply& r) {
         if (!f.m_bShallow14 && r.child.CanLastMovedPieceBeWon() && r.child.CanWhitePlayToSquare(r.to, 0)) r.S += 1;
     }
     if (f.m_nWhiteOfficers <= 2 && f.m_nBlackOfficers > 1) {
-        for (int df : {-2, -1, 1, 2})
-            for (int dr : {-2, -1, 1, 2}) {
-                if (std::abs(df) == std::abs(dr)) continue;
-                const int tf = FileOf(r.to) + df, tr = RankOf(r.to) + dr;
-                if (!IsOnBoard(tf, tr)) continue;
-                const uint8_t code = n.m_aSquares[SquareOf(tf, tr)];
-                if (code == WB || code == WR || code == WQ) r.S -= 1;
-            }
+        for (uint64_t jumps = attack_tables::kKnightZone[r.to]; jumps != 0; jumps &= jumps - 1) {
+            const uint8_t code = n.m_aSquares[std::countr_zero(jumps)];
+            if (code == WB || code == WR || code == WQ) r.S -= 1;
+        }
     }
     // A knight White can win is searched later, unless White's only officer
     // is itself lost while Black is not behind in material.
