@@ -2132,7 +2132,8 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     case PK_QUEEN: ScoreQueenMove(r); break;
     default: break;
     }
-    ScorePawnSets(r);
+    if (facts.m_setOne.m_nCount != 0 || facts.m_setTwo.m_nCount != 0 || facts.m_bSetsClassified)
+        ScorePawnSets(r);
     ScoreLoneWhiteQueen(r);
     ScoreLeadingWhitePawn(r);
     ScorePromotableWhitePawn(r);
