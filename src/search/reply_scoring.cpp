@@ -1507,13 +1507,14 @@ void ScoreBishopMove(TReply& r) {
     // White knights in a corner: the bishop squares that cover their exits.
     static constexpr uint8_t kCorner[4] = {0, 7, 56, 63};
     static constexpr uint8_t kExits[4][2] = {{3, 24}, {4, 31}, {32, 59}, {60, 39}};
-    for (int k = 0; k < 4 && n.m_aPieceCounts[PC_WN] != 0; ++k) {
-        if (n.m_aSquares[kCorner[k]] != WN) continue;
-        for (uint8_t s : kExits[k]) {
-            if (r.to == s) r.P -= 2;
-            if (r.from == s) r.P += 2;
+    if (n.m_aPieceCounts[PC_WN] != 0)
+        for (int k = 0; k < 4; ++k) {
+            if (n.m_aSquares[kCorner[k]] != WN) continue;
+            for (uint8_t s : kExits[k]) {
+                if (r.to == s) r.P -= 2;
+                if (r.from == s) r.P += 2;
+            }
         }
-    }
     if (!r.facts.m_bShallow14 && Material(n, 0) < Material(n, 1)) r.S += SliderZoneDifference(r) / 2;
 }
 
