@@ -163,6 +163,14 @@ inline uint64_t MaskOf(__m128i q0, __m128i q1, __m128i q2, __m128i q3) {
 inline uint64_t EqualMask(const __m128i (&q)[4], __m128i c) {
     return MaskOf(_mm_cmpeq_epi8(q[0], c), _mm_cmpeq_epi8(q[1], c), _mm_cmpeq_epi8(q[2], c), _mm_cmpeq_epi8(q[3], c));
 }
+
+// The squares whose code has every bit of `mask`.
+inline uint64_t MaskedSet(const __m128i (&q)[4], uint8_t mask) {
+    const __m128i m = _mm_set1_epi8(char(mask));
+    return MaskOf(
+        _mm_cmpeq_epi8(_mm_and_si128(q[0], m), m), _mm_cmpeq_epi8(_mm_and_si128(q[1], m), m),
+        _mm_cmpeq_epi8(_mm_and_si128(q[2], m), m), _mm_cmpeq_epi8(_mm_and_si128(q[3], m), m));
+}
 #endif
 
 // The squares whose code has bit `bit` set (6 white, 7 black).

@@ -30,15 +30,6 @@ inline bool KnightAttacks(const uint8_t* sq, int target, uint8_t knight) {
     return false;
 }
 
-#if defined(__SSE2__)
-// The squares whose code has every bit of `mask`.
-inline uint64_t MaskedSet(const __m128i (&q)[4], uint8_t mask) {
-    const __m128i m = _mm_set1_epi8(char(mask));
-    return attack_tables::MaskOf(_mm_cmpeq_epi8(_mm_and_si128(q[0], m), m), _mm_cmpeq_epi8(_mm_and_si128(q[1], m), m),
-                                 _mm_cmpeq_epi8(_mm_and_si128(q[2], m), m), _mm_cmpeq_epi8(_mm_and_si128(q[3], m), m));
-}
-#endif
-
 // Whether one of the line pieces has nothing between it and the target.
 inline bool HasClearWay(uint64_t pieces, int target, uint64_t occupied) {
     for (; pieces; pieces &= pieces - 1)
@@ -61,8 +52,12 @@ bool SlidersAttackOnLoadedBoard(const TChessboard& b, const __m128i (&q)[4], int
     if (!diagonal && !straight) return false;
     const uint64_t occupied = ~attack_tables::EqualMask(q, _mm_setzero_si128());
     uint64_t pieces = 0;
-    if (diagonal) pieces |= MaskedSet(q, kDiagonalMask) & attack_tables::kLineSets.diagonal[target];
-    if (straight) pieces |= MaskedSet(q, kStraightMask) & attack_tables::kLineSets.straight[target];
+    if (diagonal)
+        pieces |=
+            attack_tables::MaskedSet(q, kDiagonalMask) & attack_tables::kLineSets.diagonal[target];
+    if (straight)
+        pieces |=
+            attack_tables::MaskedSet(q, kStraightMask) & attack_tables::kLineSets.straight[target];
     return HasClearWay(pieces, target, occupied);
 }
 #endif

@@ -1,8 +1,10 @@
 // Static capture tests asked after a black reply: who can take what, and
 // what White gains. Nothing is played; lifted pieces are always put back.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/won_target_rule.h"
@@ -259,24 +261,53 @@ uint8_t TChessboard::FindWhiteSliderUnmaskedByLastMove() {
     const uint8_t a = m_move.m_nFrom;
     const int af = FileOf(a), ar = RankOf(a);
     const uint8_t wk = WhiteKingSquare();
+    // The white line piece on s, first from the vacated square by the step
+    // (df, dr), against the first man the other way (t): the black piece it wins, or 255.
+    const auto wins = [&](uint8_t s, int df, int dr, uint8_t t) -> uint8_t {
+        const uint8_t slider = m_aSquares[s];
+        if ((slider & 0x4C) < 0x44 || !IsWhitePiece(slider)) return kNoSquare;
+        if ((slider & ((df != 0 && dr != 0) ? 0x04 : 0x08)) == 0) return kNoSquare;
+        // A pinned slider cannot take along the opened line, unless that
+        // line is its own line to the king.
+        if (s != wk && AreAligned(s, wk) && LineStep(s, wk) != LineStep(s, a) &&
+            LineStep(s, wk) != -LineStep(s, a) &&
+            IsPinLineToWhiteKing(int8_t(FileOf(s)), int8_t(RankOf(s))))
+            return kNoSquare;
+        if (t == kNoSquare || m_aSquares[t] < BB) return kNoSquare;
+        if (ValueOf(slider) < ValueOf(m_aSquares[t]) ||
+            !CanBlackCaptureWithPieceRemoved(int8_t(FileOf(t)), int8_t(RankOf(t)), s))
+            return t;
+        return kNoSquare;
+    };
+#if defined(__SSE2__)
+    if (a < 64) {
+        // Read as square sets, only the white line pieces on the vacated
+        // square's lines are judged; after most replies there is none.
+        using namespace attack_tables;
+        __m128i q[4];
+        LoadSquares(m_aSquares, q);
+        uint64_t pieces =
+            (MaskedSet(q, WB) & kLineSets.diagonal[a]) | (MaskedSet(q, WR) & kLineSets.straight[a]);
+        if (pieces == 0) return kNoSquare;
+        const uint64_t occupied = ~EqualMask(q, _mm_setzero_si128());
+        for (; pieces; pieces &= pieces - 1) {
+            const uint8_t s = uint8_t(std::countr_zero(pieces));
+            if (kLines.between[a][s] & occupied) continue;
+            const int df = Sign(FileOf(s) - af), dr = Sign(RankOf(s) - ar);
+            const int t = FirstOnRay(RayDirection(-df, -dr), a, occupied);
+            const uint8_t won = wins(s, df, dr, t < 0 ? kNoSquare : uint8_t(t));
+            if (won != kNoSquare) return won;
+        }
+        return kNoSquare;
+    }
+#endif
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             if (df == 0 && dr == 0) continue;
             const uint8_t s = FirstOccupiedSquare(m_aSquares, af, ar, df, dr);
             if (s == kNoSquare) continue;
-            const uint8_t slider = m_aSquares[s];
-            if ((slider & 0x4C) < 0x44 || !IsWhitePiece(slider)) continue;
-            if ((slider & ((df != 0 && dr != 0) ? 0x04 : 0x08)) == 0) continue;
-            // A pinned slider cannot take along the opened line, unless that
-            // line is its own line to the king.
-            if (s != wk && AreAligned(s, wk) && LineStep(s, wk) != LineStep(s, a) && LineStep(s, wk) != -LineStep(s, a) &&
-                IsPinLineToWhiteKing(int8_t(FileOf(s)), int8_t(RankOf(s))))
-                continue;
-            const uint8_t t = FirstOccupiedSquare(m_aSquares, af, ar, -df, -dr);
-            if (t == kNoSquare || m_aSquares[t] < BB) continue;
-            if (ValueOf(slider) < ValueOf(m_aSquares[t]) ||
-                !CanBlackCaptureWithPieceRemoved(int8_t(FileOf(t)), int8_t(RankOf(t)), s))
-                return t;
+            const uint8_t won = wins(s, df, dr, FirstOccupiedSquare(m_aSquares, af, ar, -df, -dr));
+            if (won != kNoSquare) return won;
         }
     return kNoSquare;
 }

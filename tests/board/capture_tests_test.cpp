@@ -68,6 +68,10 @@ TEST(CaptureTests, FindWhiteSliderUnmaskedByLastMove) {
         {"rook onto a rook that Black retakes", "8/8/8/5nk1/R6r/8/8/K7", nullptr},
         {"rook onto an undefended rook", "7k/8/8/5n2/R5r1/8/8/K7", "g4"},
         {"bishop cannot use a rank", "8/8/8/5nk1/B6q/8/8/K7", nullptr},
+        {"rook from above the line's far end", "8/8/8/5nk1/q6R/8/8/7K", "a4"},
+        {"queen unmasked along a diagonal", "7k/8/5r2/5n2/8/8/8/Q5K1", "f6"},
+        {"a white pawn in front masks the queen", "7k/8/5r2/5n2/8/8/1P6/Q5K1", nullptr},
+        {"rook pinned along its file stays", "r6k/8/8/5n2/R6q/8/8/K7", nullptr},
     };
     for (const auto& c : cases) {
         TestPosition pos(c.fen, 3);
