@@ -116,7 +116,7 @@ bool BlackAttacks(const TChessboard& b, int f, int r, bool withKing) {
 }
 
 // King, pawns and knights of White.
-bool WhiteShortRangeAttacks(const TChessboard& b, int f, int r) {
+[[gnu::always_inline]] inline bool WhiteShortRangeAttacks(const TChessboard& b, int f, int r) {
     const uint8_t* sq = b.m_aSquares;
     if (std::abs(b.m_nWhiteKingFile - f) <= 1 && std::abs(b.m_nWhiteKingRank - r) <= 1) return true;
     if (r >= 2) {
@@ -183,7 +183,8 @@ inline bool ListedPieceReachesByTable(const TChessboard& b, int target, int piec
     return true;
 }
 
-bool WhiteListedSlidersAttackByTable(const TChessboard& b, int target) {
+[[gnu::always_inline]] inline bool WhiteListedSlidersAttackByTable(const TChessboard& b,
+                                                                   int target) {
     using namespace attack_tables;
     const uint8_t* ps = b.m_aWhitePieceSquares;
     const uint8_t* counts = b.m_aPieceCounts;
@@ -200,7 +201,7 @@ bool WhiteListedSlidersAttackByTable(const TChessboard& b, int target) {
     return false;
 }
 
-inline bool WhiteAttacks(const TChessboard& b, int f, int r) {
+[[gnu::always_inline]] inline bool WhiteAttacks(const TChessboard& b, int f, int r) {
     if (WhiteShortRangeAttacks(b, f, r)) return true;
     if (!b.m_bPieceSquaresValid) return SlidersAttack<true>(b, f, r);
     if (!IsOnBoard(f, r)) return WhiteListedSlidersAttack(b, f, r, false);

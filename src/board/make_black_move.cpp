@@ -12,7 +12,8 @@ namespace {
 constexpr uint8_t kA8 = 56, kD8 = 59, kF8 = 61, kH8 = 63;
 
 // The black piece `code` on square s attacks the white king on w.
-inline bool DoesBlackPieceCheck(const uint8_t* squares, uint8_t code, int s, int w) {
+[[gnu::always_inline]] inline bool DoesBlackPieceCheck(const uint8_t* squares, uint8_t code, int s,
+                                                       int w) {
     const uint8_t line = attack_tables::kLines.relation[s][w];
     switch (code & 0x1F) {
     case PK_PAWN:
@@ -56,8 +57,11 @@ inline void AddChecker(uint8_t& checker, uint8_t square) {
 // Who checks the white king after Black's move from -> to. `direct` is the
 // square of the piece tested for a direct check (the rook after castling),
 // `epSquare` the square of a pawn taken en passant or 255. A board without
-// its white king on a square (a test's set-up) has no checker.
-uint8_t ComputeWhiteChecker(const TChessboard& b, uint8_t from, uint8_t to, uint8_t direct, uint8_t epSquare) {
+// its white king on a square (a test's set-up) has no checker. Inlined, as
+// every black move made asks it.
+[[gnu::always_inline]] inline uint8_t ComputeWhiteChecker(const TChessboard& b, uint8_t from,
+                                                          uint8_t to, uint8_t direct,
+                                                          uint8_t epSquare) {
     if (!IsOnBoard(b.m_nWhiteKingFile, b.m_nWhiteKingRank)) return kNoSquare;
     const uint8_t* squares = b.m_aSquares;
     const int w = b.WhiteKingSquare();

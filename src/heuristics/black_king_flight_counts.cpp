@@ -47,7 +47,7 @@ struct TFlights {
 };
 
 // The king's neighbours without a black piece.
-uint64_t OpenNeighbours(const TChessboard& b) {
+[[gnu::always_inline]] inline uint64_t OpenNeighbours(const TChessboard& b) {
     if (IsOnBoard(b.m_nBlackKingFile, b.m_nBlackKingRank))
         return attack_tables::kKingZone[b.BlackKingSquare()] & ~attack_tables::ReadColourSet(b.m_aSquares, 7);
     uint64_t open = 0;

@@ -97,7 +97,7 @@ public:
     TRepetitionAncestors& operator=(const TRepetitionAncestors&) = delete;
 
     // FindEarlierRepetition(child) for a position made from the node.
-    const TChessboard* FindEarlierRepetition(const TChessboard& child) {
+    [[gnu::always_inline]] const TChessboard* FindEarlierRepetition(const TChessboard& child) {
         if (child.m_pParent != &m_node) return reply_ordering::FindEarlierRepetition(child);
         if (line_repetition::IsIrreversible(child)) return nullptr;
         if (!m_bCollected) Collect();

@@ -2121,9 +2121,9 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     ScorePromotionSquareUnmasked(r);
     if (node.m_nSpecialHeuristics != 0) ScoreSpecialHeuristics(r);
     r.P += reply_ordering::DiagonalFigureTerm(node, facts.m_nDiagonalFigure, r.from, r.to, r.captured);
-    ScoreCapture(r);
+    if (r.captured) ScoreCapture(r);
     ScoreClosingIn(r);
-    ScorePromotion(r);
+    if (reply.PromotionKind() != 0) ScorePromotion(r);
     switch (r.piece) {
     case PK_KING: ScoreKingMove(r); break;
     case PK_PAWN: ScorePawnMove(r); break;
@@ -2140,7 +2140,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     ScorePromotableWhitePawn(r);
     ScoreEdgeKeeping(r);
     ScoreLoneBlackOfficer(r);
-    ScoreClosingRules(r);
+    if (!facts.m_bShallow14) ScoreClosingRules(r);
     ScoreMaterialGainMove(r);
     ScoreDefenceRoot(r);
     endCode = r.endCode;

@@ -43,7 +43,8 @@ uint8_t SquareOfWhitePiece(const TChessboard& b, int entry, uint8_t code) {
 // first occupied square. A zero step looks at p itself.
 // The ray's squares come from the occupied set at once: the reply orderings
 // ask this for most replies of a line piece.
-void WalkNearKing(uint64_t occupied, int p, int k, int fs, int rs, uint64_t& seen) {
+[[gnu::always_inline]] inline void WalkNearKing(uint64_t occupied, int p, int k, int fs, int rs,
+                                                uint64_t& seen) {
     using namespace attack_tables;
     const uint64_t near = kKingZone[k] | Bit(k);
     if (fs == 0 && rs == 0) {

@@ -34,7 +34,7 @@ bool IsPinnedPawnGraded(const TChessboard& b, int q, int a) {
 }
 
 // 0 no pin by the last mover, else the pinned piece's square + 1.
-int FindPinnedWhitePiece(const TChessboard& b) {
+[[gnu::always_inline]] inline int FindPinnedWhitePiece(const TChessboard& b) {
     const int a = b.m_move.m_nTo, k = b.WhiteKingSquare();
     if (a == k || !AreAligned(a, k)) return 0;
     const uint8_t pinner = b.m_aSquares[a];
