@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "gui/black_defence.h"
 #include "platform/global_objects.h"
 #include "platform/settings.h"
@@ -76,10 +77,6 @@ void AddUnique(std::vector<TAnnotatedMove>& list, const TChessMove& move, std::s
     for (const TAnnotatedMove& m : list)
         if (IsSameMove(m.m_move, move)) return;
     list.push_back({move, std::move(text)});
-}
-
-int CountMen(const TChessboard& b) {
-    return int(std::count_if(b.m_aSquares, b.m_aSquares + 64, [](uint8_t c) { return c != 0; }));
 }
 
 bool RunIterative(TChessboard& p, uint16_t cap) {

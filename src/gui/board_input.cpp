@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "gui/board_commands.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
@@ -24,6 +25,7 @@
 #include "gui/variant_animation_state.h"
 #include "gui/variant_markers.h"
 #include "gui/window_state.h"
+#include "platform/options_file.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
@@ -32,7 +34,6 @@
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
 #include "problem/position_analysis.h"
-#include "platform/options_file.h"
 #include "problem/short_notation.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
@@ -87,10 +88,6 @@ std::wstring VerdictAfterWhiteMove(TChessboard& position, const TChessProblem& p
     if (!text.empty()) return text;
     if (const uint8_t kind = IsCheckmate(position, true)) return AnsiStringToWide(GetMateQualitySuffix(kind));
     return LastMoveAnalysisText(position);
-}
-
-int CountMen(const TChessboard& position) {
-    return int(std::count_if(position.m_aSquares, position.m_aSquares + 64, [](uint8_t s) { return s != 0; }));
 }
 
 // Status text after Black's move (White to move in `position`); `unchanged`

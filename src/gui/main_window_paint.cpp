@@ -11,23 +11,24 @@
 #include <string>
 
 #include "board/chessboard.h"
-#include "gui/board_input.h"
+#include "board/piece_counts.h"
 #include "gui/app_startup.h"
+#include "gui/board_input.h"
 #include "gui/commands.h"
 #include "gui/description_fitting.h"
 #include "gui/drawing_helpers.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
-#include "gui/solving_progress.h"
 #include "gui/piece_set.h"
+#include "gui/solving_progress.h"
+#include "gui/window_state.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
-#include "solver/solve_status.h"
 #include "problem/move_entry.h"
 #include "problem/short_notation.h"
 #include "solver/processor_count.h"
-#include "gui/window_state.h"
+#include "solver/solve_status.h"
 
 #include "gui/progress_panel.h"
 #include "gui/tablebase_moves.h"
@@ -192,10 +193,6 @@ bool HasPlausibleKingsAndCheckers(const TChessboard& b) {
            checker(b.m_nWhiteChecker) && checker(b.m_nBlackChecker);
 }
 
-int MenOnBoard(const TChessboard& b) {
-    return int(std::count_if(b.m_aSquares, b.m_aSquares + 64, [](uint8_t s) { return s != 0; }));
-}
-
 // Counts, kings, checkers and the piece-square flag in range: the data may
 // be looked up for the board.
 bool IsPlausibleForPrecalculatedData(const TChessboard& b) {
@@ -238,7 +235,7 @@ QString RegisterVerdict(int16_t score, int pliesLeft, bool positionHasMate, bool
 // The tablebase answer the details tab shows, or null; an answer still
 // asked for (or not read) counts as none.
 std::shared_ptr<const TLiChessAnswer> DetailsAnswerOf(const TChessboard& board) {
-    if (MenOnBoard(board) > 7 || !HasPlausibleKingsAndCheckers(board)) return nullptr;
+    if (CountMen(board) > 7 || !HasPlausibleKingsAndCheckers(board)) return nullptr;
     std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&board);
     return answer && answer->m_shMoveCount >= 0 ? answer : nullptr;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "gui/commands.h"
 #include "gui/fen_check.h"
 #include "gui/main_window.h"
@@ -81,12 +82,6 @@ bool ClauseHasData(const std::string& clause) {
 
 void Log(const TChessProblem& problem, const std::string& text) { AppendRegressionLog(problem, text); }
 
-int MenOnBoard(const TChessboard& position) {
-    int men = 0;
-    for (uint8_t square : position.m_aSquares) men += square != 0;
-    return men;
-}
-
 bool IsCoveredByTablebases(const TChessProblem& problem) {
     if (LichessLevels.load() < 1 && problem.m_shLichessLevels < 1) return true;
     const TChessboard* start = problem.m_pStartPosition;
@@ -95,7 +90,7 @@ bool IsCoveredByTablebases(const TChessProblem& problem) {
         g_globalRegisterSet.ReleaseRegister(reg, false);
         return true;
     }
-    if (MenOnBoard(*start) > 7) return true;
+    if (CountMen(*start) > 7) return true;
     return FindLiChessAnswer(start) != nullptr;
 }
 

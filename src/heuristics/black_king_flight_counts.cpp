@@ -10,6 +10,7 @@
 #include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "heuristics/king_flight_patterns.h"
 #include "heuristics/queen_zone_reach.h"
 #include "problem/chess_problem.h"
@@ -76,12 +77,8 @@ int CountOf(const TFlights& flights) {
     return EdgeHalf ? flights.m_nFlights - flights.m_nEdge / 2 : flights.m_nFlights;
 }
 
-int WhiteHeavy(const TChessboard& b) { return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR]; }
-int WhiteOfficers(const TChessboard& b) {
-    return WhiteHeavy(b) + b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN];
-}
-int BlackOfficers(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
+int WhiteHeavy(const TChessboard& b) {
+    return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR];
 }
 
 // A white rook on r closes the flights' line at s (the king is lifted): on

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_rules.h"
 #include "search/search_context.h"
@@ -24,15 +25,6 @@ int8_t R(int s) { return int8_t(RankOf(s)); }
 bool IsCorner(int file, int rank) { return (file == 0 || file == 7) && (rank == 0 || rank == 7); }
 bool OnKingDiagonal(const TChessboard& b, int s) {
     return std::abs(RankOf(s) - b.m_nBlackKingRank) == std::abs(FileOf(s) - b.m_nBlackKingFile);
-}
-
-int WhiteOfficers(const TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
-}
-int BlackOfficers(const TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
 }
 
 // Ladder L: a mate in one with one ply left, else a mate in two.

@@ -8,6 +8,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_test.h"
 #include "problem/chess_problem.h"
@@ -18,12 +19,6 @@ namespace {
 
 bool HasRoom(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft > 0 && b.m_shPliesLeft < kBoardStackSize;
-}
-
-int CountMen(const TChessboard& b) {
-    int n = 0;
-    for (uint8_t c : b.m_aSquares) n += c != 0;
-    return n;
 }
 
 bool HasBlackOfficerMove(TChessboard& b) {

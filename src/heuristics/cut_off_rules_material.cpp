@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "heuristics/cut_off_rules.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
@@ -14,16 +15,6 @@
 namespace {
 
 using V = ECutOffVerdict;
-
-int WhiteOfficers(const TChessboard& b) {
-    const uint8_t* n = b.m_aPieceCounts;
-    return n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
-}
-
-int BlackOfficers(const TChessboard& b) {
-    const uint8_t* n = b.m_aPieceCounts;
-    return n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
-}
 
 bool IsCorner(int f, int r) { return (f == 0 || f == 7) && (r == 0 || r == 7); }
 bool IsBlackKingInCorner(const TChessboard& b) { return IsCorner(b.m_nBlackKingFile, b.m_nBlackKingRank); }

@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "heuristics/cut_off_rules.h"
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
@@ -22,12 +23,6 @@ uint8_t LiftedKingFlights(TChessboard& b) {
 
 int KingsDistance(const TChessboard& b) {
     return std::max(std::abs(b.m_nWhiteKingFile - b.m_nBlackKingFile), std::abs(b.m_nWhiteKingRank - b.m_nBlackKingRank));
-}
-
-int CountMen(const TChessboard& b) {
-    int n = 0;
-    for (uint8_t c : b.m_aSquares) n += c != 0;
-    return n;
 }
 
 bool ThreeMovesGroupOne(TChessboard& b, int heavy) {

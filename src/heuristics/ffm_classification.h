@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 
 namespace ffm_class {
 
 bool IsBlackKingInCorner(const TChessboard& b);
-// All men on the board, both kings included.
-int MenOnBoard(const TChessboard& b);
 // Squares of the box of the radius around the centre (clipped to the board)
 // whose code passes the test.
 uint8_t CountInBox(const TChessboard& b, uint8_t centre, int radius, bool (*test)(uint8_t));

@@ -17,12 +17,6 @@ bool IsBlackKingInCorner(const TChessboard& b) {
     return IsEdgeCoordinate(b.m_nBlackKingFile) && IsEdgeCoordinate(b.m_nBlackKingRank);
 }
 
-int MenOnBoard(const TChessboard& b) {
-    int men = 2;
-    for (int i = 0; i < 10; ++i) men += b.m_aPieceCounts[i];
-    return men;
-}
-
 uint8_t CountInBox(const TChessboard& b, uint8_t centre, int radius, bool (*test)(uint8_t)) {
     uint8_t count = 0;
     for (int f = FileOf(centre) - radius; f <= FileOf(centre) + radius; ++f)

@@ -5,6 +5,7 @@
 // candidate is tried on the child slot of the ply stack.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "search/search_context.h"
 
@@ -15,10 +16,6 @@ bool CouldWhiteTakeBlackQueen(TChessboard& p) {
     for (uint8_t z = 0; z < 64; ++z)
         if (p.m_aSquares[z] == BQ && p.CanWhiteCaptureOnSquare(int8_t(FileOf(z)), int8_t(RankOf(z)))) return true;
     return false;
-}
-
-int BlackOfficers(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
 }
 
 // Append: after the first n entries, with the battery clause; List: from the

@@ -109,7 +109,7 @@ uint8_t FindForcedMateStep(TChessboard& b, uint8_t step) {
             return relaxation::UsualEnd(b);
         }
     }
-    const int officers = relaxation::WhiteOfficers(b);
+    const int officers = WhiteOfficers(b);
     if (officers > 2 || (officers == 2 && !n[PC_WQ])) {
         const bool quietKing =
             relaxation::IsBlackKingInCorner(b) && officers > 3 && b.HasSafeWhiteHeavyPieceNextToBlackKing() &&
@@ -205,7 +205,7 @@ uint8_t RelaxWhiteToMove(TChessboard& b, uint8_t step, bool bFigureUnblockRestor
     if (c.m_bBlockedListFromSecondPass && figureUnblockActive && c.m_nUnblockedBlackOfficers >= 3)
         return ReleaseStep(b);
     if (IsOn(b, SH_DONTLEAVEMAINDIAGONAL)) return DropAndEnd(b, SH_DONTLEAVEMAINDIAGONAL);
-    if (IsOn(b, SH_KEYWHITEFIGURE) && relaxation::WhiteOfficers(b) >= 2 && relaxation::IsBlackKingInCorner(b) &&
+    if (IsOn(b, SH_KEYWHITEFIGURE) && WhiteOfficers(b) >= 2 && relaxation::IsBlackKingInCorner(b) &&
         b.IsBlackKingSurroundedByOwnPieces()) {
         DropKeyWhiteFigure(b);
         return relaxation::UsualEnd(b);
@@ -235,7 +235,8 @@ uint8_t RelaxWhiteToMove(TChessboard& b, uint8_t step, bool bFigureUnblockRestor
                 return DropAndEnd(b, SH_DONTLOSEANYFIGURES);
         // No pawn gets through: a minor-piece attack keeps the rule while
         // the surround rule goes first.
-        if (!(IsOn(b, SH_ASSERTBLACKKINGSURROUNDED) && !n[PC_WQ] && !n[PC_WR] && relaxation::WhiteOfficers(b) <= 3))
+        if (!(IsOn(b, SH_ASSERTBLACKKINGSURROUNDED) && !n[PC_WQ] && !n[PC_WR] &&
+              WhiteOfficers(b) <= 3))
             return DropAndEnd(b, SH_DONTLOSEANYFIGURES);
     }
     if (IsOn(b, SH_ASSERTBLACKKINGSURROUNDED)) {
@@ -354,7 +355,7 @@ bool TChessboard::IsLoneQueenAgainstBlockedFigures() {
     const uint8_t* n = m_aPieceCounts;
     if (n[PC_WQ] != 1 || n[PC_WR] || n[PC_WB] || n[PC_WN]) return false;
     if (BlackKingEdgeDistance() != 0) return false;
-    if (relaxation::BlackOfficers(*this) != m_pContext->m_nBlockedFigureCount) return false;
+    if (BlackOfficers(*this) != m_pContext->m_nBlockedFigureCount) return false;
     return !CanWhiteForcePromotion();
 }
 

@@ -3,6 +3,7 @@
 // context and the problem as it found them; verdicts are memoised per run.
 #include <algorithm>
 
+#include "board/piece_counts.h"
 #include "heuristics/heuristic_analysis.h"
 #include "problem/chess_problem.h"
 #include "search/reply_services.h"
@@ -13,15 +14,9 @@ namespace {
 int CountWhiteOfficers(const uint8_t* c) { return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN]; }
 int CountBlackOfficers(const uint8_t* c) { return c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]; }
 
-int CountMen(const TChessboard& b) {
-    int men = 2;
-    for (int k = 0; k < 10; ++k) men += b.m_aPieceCounts[k];
-    return men;
-}
-
 // With few men two pawns a step from promotion make deeper trials useless.
 bool HasLatePromotions(const TChessboard& b) {
-    if (CountMen(b) > 7) return false;
+    if (MenOnBoard(b) > 7) return false;
     int n = 0;
     for (int f = 0; f < 8; ++f) {
         n += b.m_aSquares[SquareOf(f, 6)] == WP;

@@ -6,6 +6,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/relaxation_steps.h"
 #include "search/search_context.h"
@@ -60,8 +61,10 @@ void AddExtEdge(TChessboard& b) {
 bool MayAllowStrictEdgeExceptions(TChessboard& b) {
     const uint8_t* n = b.m_aPieceCounts;
     const bool loneQueen = n[PC_WQ] == 1 && !n[PC_WR] && !n[PC_WB] && !n[PC_WN];
-    if (loneQueen && relaxation::BlackOfficers(b) >= 2 && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) == 2 &&
-        b.BlackKingEdgeDistance() == 0 && b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank) &&
+    if (loneQueen && BlackOfficers(b) >= 2 &&
+        KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) == 2 &&
+        b.BlackKingEdgeDistance() == 0 &&
+        b.HasFlightSquareFrom(b.m_nBlackKingFile, b.m_nBlackKingRank) &&
         !b.HasBlackKingSecondStepFlight())
         return true;
     const int neighbours = CountBlackNeighbours(b);
@@ -69,8 +72,7 @@ bool MayAllowStrictEdgeExceptions(TChessboard& b) {
     if (n[PC_WQ] && b.CountWhiteOfficerGuardsOfBlackKingZone() >= 2 &&
         b.CountWhitePieceSafeChecks(FirstWhiteQueen(b)) >= 2)
         return true;
-    if (relaxation::BlackOfficers(b) + relaxation::WhiteOfficers(b) <= 3 && neighbours == NeighboursLess(b, 2))
-        return true;
+    if (BlackOfficers(b) + WhiteOfficers(b) <= 3 && neighbours == NeighboursLess(b, 2)) return true;
     TSquareList mobile;
     mobile.Clear();
     if (b.ListMobileBlackPieces(0, &mobile) == 1 && mobile.m_nCount >= 1) {
@@ -104,10 +106,6 @@ int CountWhitePawnsInKingBox(const TChessboard& b) {
         for (int r = r0; r <= std::min(kr + 3, 7); ++r)
             if (b.m_aSquares[SquareOf(f, r)] == WP) ++count;
     return count;
-}
-
-int CountMen(const TChessboard& b) {
-    return int(std::count_if(std::begin(b.m_aSquares), std::end(b.m_aSquares), [](uint8_t c) { return c != 0; }));
 }
 
 // One square of the quarter's centre: a locked pawn pair, or a white pawn

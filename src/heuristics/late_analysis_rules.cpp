@@ -5,9 +5,10 @@
 // figures.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
-#include "heuristics/special_heuristics.h"
 #include "heuristics/heuristic_analysis.h"
+#include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 
@@ -23,11 +24,6 @@ inline void Clear(TChessboard& b, uint32_t bits) { b.m_nSpecialHeuristics &= ~bi
 constexpr uint32_t kKingBits = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED;
 constexpr uint32_t kEdgeBits = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE;
 constexpr uint32_t kPromotedBits = SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE;
-
-int WhiteOfficers(const TChessboard& b) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
-}
 
 // Lone black queen: the only free black figure, not attacked by White.
 bool IsLoneFreeBlackQueen(TChessboard& b) {

@@ -4,18 +4,10 @@
 #include <cstdint>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 
 namespace relaxation {
 
-// White's queens, rooks, bishops and knights.
-inline int WhiteOfficers(const TChessboard& b) {
-    const uint8_t* n = b.m_aPieceCounts;
-    return n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
-}
-inline int BlackOfficers(const TChessboard& b) {
-    const uint8_t* n = b.m_aPieceCounts;
-    return n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
-}
 // Queen 9, rook 5, bishop and knight 3, pawn 1.
 inline int WhiteMaterial(const TChessboard& b) {
     const uint8_t* n = b.m_aPieceCounts;

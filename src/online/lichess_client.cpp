@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "board/piece_counts.h"
 #include "online/lichess_cache.h"
 #include "platform/gui_log.h"
 #include "platform/news_fetch.h"
@@ -23,10 +24,6 @@ void ReleaseQuerySlot() {
     int32_t count = g_nLiChessQueriesInFlight.load();
     while (count > 0 && !g_nLiChessQueriesInFlight.compare_exchange_weak(count, count - 1)) {
     }
-}
-
-int CountMen(const TChessboard& board) {
-    return int(std::count_if(board.m_aSquares, board.m_aSquares + 64, [](uint8_t s) { return s != 0; }));
 }
 
 // FEN characters only: the key becomes part of the request path.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -11,12 +12,6 @@ namespace {
 
 // Piece counters in type order: white Q R B N P, then black q r b n p.
 constexpr int kCounterOfTypeDigit[10] = {PC_WQ, PC_WR, PC_WB, PC_WN, PC_WP, PC_BQ, PC_BR, PC_BB, PC_BN, PC_BP};
-
-int CountMen(const TChessboard& b) {
-    int n = 0;
-    for (int i = 0; i < 10; ++i) n += b.m_aPieceCounts[i];
-    return n;
-}
 
 void AppendSquareName(std::string& out, int square) {
     out += char('a' + FileOf(square));
@@ -39,7 +34,7 @@ void ForEachBlackPawnByFile(const TChessboard& b, F&& f) {
 }
 
 uint64_t RegisterTypeCode(const TChessboard& b, TSquareList64& fixed, TSquareList64& pawns, bool bAtNode) {
-    if (CountMen(b) <= 5) return b.GetPositionTypeCode();
+    if (MenOnBoard(b) <= 7) return b.GetPositionTypeCode();
     const bool singleQueenMate =
         (b.m_pProblem && b.m_pProblem->m_bReachedPosition && b.HasSpecialHeuristic(SH_SINGLEQUEENMATE)) ||
         (b.m_pContext && b.m_pContext->m_nSingleQueenMateKind <= 1);
@@ -121,7 +116,7 @@ std::string GetNextWord(const std::string& text, const char*& cursor) {
 }
 
 uint64_t TChessboard::GetPositionTypeCode() const {
-    if (CountMen(*this) > 5) return 0;
+    if (MenOnBoard(*this) > 7) return 0;
     uint64_t code = 0;
     for (int d = 0; d < 10; ++d)
         for (int n = m_aPieceCounts[kCounterOfTypeDigit[d]]; n > 0; --n) code = code * 16 + uint64_t(d + 1);
@@ -158,7 +153,7 @@ uint8_t TChessboard::GetBlackPawnRangeTop(uint8_t square, const TSquareList64& f
 }
 
 uint64_t TChessboard::GetCustomPositionTypeCode(const TSquareList64& fixed, const TSquareList64& pawns) const {
-    const uint8_t freeMen = uint8_t(CountMen(*this) + 2 - fixed.m_nCount);
+    const uint8_t freeMen = uint8_t(MenOnBoard(*this) - fixed.m_nCount);
     if (freeMen > 7) return 0;
     uint64_t code = fixed.m_nCount;
     const uint8_t whiteKing = WhiteKingSquare();

@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "online/lichess_client.h"
 #include "platform/settings.h"
+#include "platform/ticks.h"
 #include "precalc/global_register.h"
 #include "precalc/search_observer.h"
 #include "problem/autosave.h"
@@ -30,7 +32,6 @@
 #include "solver/root_filter.h"
 #include "solver/solve_root.h"
 #include "solver/solve_status.h"
-#include "platform/ticks.h"
 
 std::atomic<int32_t> g_nProblemBeingSolved{0};
 std::atomic<uint8_t> g_bMirroredPassMarker{0};
@@ -158,12 +159,6 @@ const TProblemVariant* FindMainVariant(const TChessProblem& problem) {
 }
 
 bool SameMoveKind(const TChessMove& a, const TChessMove& b) { return IsSameMove(a, b); }
-
-int MenOnBoard(const TChessboard& position) {
-    int men = 2;
-    for (uint8_t count : position.m_aPieceCounts) men += count;
-    return men;
-}
 
 // The online tablebase may answer the root before the search starts; waits
 // at most 1.5 s for the answer.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "board/piece_counts.h"
 #include "heuristics/special_heuristics.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
@@ -315,10 +316,6 @@ bool TChessboard::IsKnownMateInRegister() {
 }
 
 namespace {
-
-int CountMen(const TChessboard& position) {
-    return int(std::count_if(position.m_aSquares, position.m_aSquares + 64, [](uint8_t c) { return c != 0; }));
-}
 
 // Precalculated data for a reply position: 1 mated within the bound, 0 not,
 // 255 no answer.

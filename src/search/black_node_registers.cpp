@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
 #include "register/register_keys.h"
@@ -29,10 +30,6 @@ public:
 private:
     TGlobalRegister* m_pRegister;
 };
-
-int CountMen(const TChessboard& position) {
-    return int(std::count_if(position.m_aSquares, position.m_aSquares + 64, [](uint8_t c) { return c != 0; }));
-}
 
 enum class TReplyVerdict { Mated, Escapes, Undecided };
 

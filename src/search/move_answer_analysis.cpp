@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_test.h"
 #include "heuristics/special_heuristics.h"
@@ -56,20 +57,6 @@ inline bool IsPawnCode(uint8_t code) { return (code & 0x1F) == PK_PAWN; }
 inline bool IsOfficerCode(uint8_t code) { return (code & 0x1F) >= PK_BISHOP; }
 inline void Bump(uint8_t& counter) {
     if (counter < 255) ++counter;
-}
-
-int WhiteOfficers(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_WQ] + b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN];
-}
-int BlackOfficers(const TChessboard& b) {
-    return b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
-}
-
-int CountMen(const TChessboard& b) {
-    int n = 0;
-    for (uint8_t code : b.m_aSquares)
-        if (code) ++n;
-    return n;
 }
 
 int CountBlackPiecesNextToKing(const TChessboard& b) {

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "board/piece_counts.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
 #include "search/search_results.h"
@@ -23,15 +23,6 @@ constexpr uint16_t kSearchFlagHalfCap = 0x0080;
 constexpr uint16_t kSearchFlagPinnedRookProbe = 0x0200;
 // Bit of m_shStateFlags that caps the automatic deepening at 11 plies.
 constexpr uint16_t kStateFlagCapEleven = 0x0200;
-
-
-
-// Men of both sides, kings included.
-inline int MenOnBoard(const TChessboard& b) {
-    int n = 2;
-    for (uint8_t c : b.m_aPieceCounts) n += c;
-    return n;
-}
 
 // A stop or hand-over aimed at this thread (or at every thread).
 inline bool IsLeaveRequested(const TChessboard& b) {

@@ -1,9 +1,10 @@
 // The root-move filter of long problems: every root move is analysed once,
 // gets an ordering key (lower first) and marks, moves that cannot be played
 // are dropped, and a flat ordering is handed to the node move filter.
-#include "board/board_geometry.h"
-#include "problem/position_analysis.h"
 #include "solver/root_filter.h"
+#include "board/board_geometry.h"
+#include "board/piece_counts.h"
+#include "problem/position_analysis.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,13 +53,6 @@ uint16_t Material(const TChessboard& b, int side) {
     const uint8_t* c = b.m_aPieceCounts;
     return uint16_t((c[PC_WN + side] + c[PC_WB + side]) * 3 + c[PC_WP + side] + c[PC_WQ + side] * 9 +
                     c[PC_WR + side] * 5);
-}
-
-int CountMen(const TChessboard& b) {
-    int n = 0;
-    for (uint8_t code : b.m_aSquares)
-        if (code) ++n;
-    return n;
 }
 
 enum class TPrecalc { Consult, TypeLookup, Clear };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/piece_counts.h"
 #include "heuristics/forced_promotion.h"
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
@@ -14,13 +15,6 @@ namespace {
 int Officers(const TChessboard& b, int side) {
     const uint8_t* c = b.m_aPieceCounts;
     return c[PC_WQ + side] + c[PC_WR + side] + c[PC_WB + side] + c[PC_WN + side];
-}
-
-int CountMen(const TChessboard& b) {
-    int n = 0;
-    for (uint8_t code : b.m_aSquares)
-        if (code) ++n;
-    return n;
 }
 
 uint8_t FindWhitePiece(const TChessboard& b, uint8_t code) {

@@ -18,18 +18,19 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "board/piece_counts.h"
 #include "heuristics/special_heuristics.h"
 #include "platform/process_control.h"
 #include "platform/settings.h"
+#include "platform/ticks.h"
 #include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "register/temporary_register.h"
 #include "search/search_context.h"
+#include "search/search_results.h"
 #include "solver/admission_test.h"
 #include "solver/solve_preparation.h"
 #include "solver/solve_root.h"
-#include "platform/ticks.h"
-#include "search/search_results.h"
 
 namespace {
 
@@ -50,13 +51,6 @@ struct TWorkerLogCloser {
     TSearchContext& m_context;
     ~TWorkerLogCloser() { m_context.CloseMovesLog(); }
 };
-
-int CountMen(const TChessboard& position) {
-    int men = 0;
-    for (uint8_t code : position.m_aSquares)
-        if (code) ++men;
-    return men;
-}
 
 bool HasPieceOnRank(const TChessboard& position, bool bWhite, int rank) {
     for (int file = 0; file < 8; ++file) {
