@@ -4,15 +4,23 @@
 #include "board/attack_tables.h"
 #include "board/chessboard.h"
 
-// Queens, rooks, bishops and knights of one side.
-inline int WhiteOfficers(const TChessboard& b) {
+// Queens, rooks, bishops and knights of one side (0 White, 1 Black).
+inline int Officers(const TChessboard& b, int side) {
     const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
+    return c[PC_WQ + side] + c[PC_WR + side] + c[PC_WB + side] + c[PC_WN + side];
+}
+inline int WhiteOfficers(const TChessboard& b) {
+    return Officers(b, 0);
+}
+inline int BlackOfficers(const TChessboard& b) {
+    return Officers(b, 1);
 }
 
-inline int BlackOfficers(const TChessboard& b) {
+// Material of one side: queen 9, rook 5, bishop and knight 3, pawn 1.
+inline int Material(const TChessboard& b, int side) {
     const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
+    return 9 * c[PC_WQ + side] + 5 * c[PC_WR + side] + 3 * (c[PC_WB + side] + c[PC_WN + side]) +
+           c[PC_WP + side];
 }
 
 // Men of both sides by the count table, kings included.

@@ -4,21 +4,12 @@
 // capture evaluation.
 #include <algorithm>
 
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "search/move_analysis.h"
 #include "search/search_context.h"
 
 namespace {
-
-int Officers(const TChessboard& b, int side) {
-    return b.m_aPieceCounts[PC_WQ + side] + b.m_aPieceCounts[PC_WR + side] + b.m_aPieceCounts[PC_WB + side] +
-           b.m_aPieceCounts[PC_WN + side];
-}
-
-int Material(const TChessboard& b, int side) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return 3 * (c[PC_WB + side] + c[PC_WN + side]) + 5 * c[PC_WR + side] + 9 * c[PC_WQ + side] + c[PC_WP + side];
-}
 
 bool IsBlackOfficer(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP; }
 

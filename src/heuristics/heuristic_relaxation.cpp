@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/relaxation_steps.h"
 #include "platform/file_ops.h"
@@ -99,8 +100,8 @@ uint8_t FindForcedMateStep(TChessboard& b, uint8_t step) {
         return relaxation::UsualEnd(b);
     }
     if (c.m_nVerifyHeuristics == 1) {
-        const int16_t white = int16_t(uint8_t(relaxation::WhiteMaterial(b)));
-        const int16_t black = int16_t(uint8_t(relaxation::BlackMaterial(b)));
+        const int16_t white = int16_t(uint8_t(Material(b, 0)));
+        const int16_t black = int16_t(uint8_t(Material(b, 1)));
         const uint16_t classWord = b.ClassifyForFindForcedMate(white, black, trial_moves::CountBlackKingFlightsKingLifted(b));
         // Without a class nothing would change and the same pass would run
         // again for ever: the cycle goes on to its end instead.
@@ -115,8 +116,7 @@ uint8_t FindForcedMateStep(TChessboard& b, uint8_t step) {
             relaxation::IsBlackKingInCorner(b) && officers > 3 && b.HasSafeWhiteHeavyPieceNextToBlackKing() &&
             b.CountWhitePiecesWithinFourOfBlackKing() <= 1;
         const uint8_t watched = quietKing ? 0 : b.SumWatchedFigureValuesAttackingSquare(b.BlackKingSquare());
-        const bool watchedGuards =
-            watched != 0 && relaxation::BlackMaterial(b) - watched < relaxation::WhiteMaterial(b);
+        const bool watchedGuards = watched != 0 && Material(b, 1) - watched < Material(b, 0);
         const bool queenAttack = !quietKing && !watchedGuards && n[PC_WQ] && officers >= 3 &&
                                  b.HasWhiteQueenSafeCheck() && b.HasWhiteMoveThreateningMateInOne();
         uint8_t result = 0;

@@ -226,9 +226,9 @@ bool TChessboard::IsKingWithinExtEdgeUseful() {
     if ((pieces + pawns <= 12 || whitePieces + whitePawns <= 5) && CountWhitePiecesNearBlackKing() < 3)
         materialTests = n[PC_WQ] || n[PC_WR] || CanWhiteForcePromotion();
     if (materialTests) {
-        if (relaxation::WhiteMaterial(*this) > relaxation::BlackMaterial(*this) || !n[PC_BQ] ||
-            trial_moves::CountBlackKingFlightsKingLifted(*this) < 2 || CountBlackKingOuterRingFreeSquaresInPlace() < 4 ||
-            CountBlackNeighbours(*this) <= 1)
+        if (Material(*this, 0) > Material(*this, 1) || !n[PC_BQ] ||
+            trial_moves::CountBlackKingFlightsKingLifted(*this) < 2 ||
+            CountBlackKingOuterRingFreeSquaresInPlace() < 4 || CountBlackNeighbours(*this) <= 1)
             return true;
     }
     if (whitePieces > 3 || n[PC_WQ] || n[PC_WR]) return false;

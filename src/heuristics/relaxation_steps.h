@@ -8,15 +8,6 @@
 
 namespace relaxation {
 
-// Queen 9, rook 5, bishop and knight 3, pawn 1.
-inline int WhiteMaterial(const TChessboard& b) {
-    const uint8_t* n = b.m_aPieceCounts;
-    return 9 * n[PC_WQ] + 5 * n[PC_WR] + 3 * (n[PC_WB] + n[PC_WN]) + n[PC_WP];
-}
-inline int BlackMaterial(const TChessboard& b) {
-    const uint8_t* n = b.m_aPieceCounts;
-    return 9 * n[PC_BQ] + 5 * n[PC_BR] + 3 * (n[PC_BB] + n[PC_BN]) + n[PC_BP];
-}
 inline bool IsBlackKingInCorner(const TChessboard& b) {
     return (b.m_nBlackKingFile == 0 || b.m_nBlackKingFile == 7) && (b.m_nBlackKingRank == 0 || b.m_nBlackKingRank == 7);
 }

@@ -7,6 +7,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_rules.h"
 #include "heuristics/special_heuristics.h"
@@ -24,11 +25,6 @@ enum class EFigure : uint8_t { Next, Fire, Harmless };
 // of the examined figure that the test leaves open.
 enum EProbeResult : uint8_t { kNoMate = 0, kMate = 1, kOpen = 2 };
 enum class EProbe : uint8_t { MateInTwo, MateInTwoByCheck, MateInThreeByChecks };
-
-int Officers(const TChessboard& b, int colour) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ + colour] + c[PC_WR + colour] + c[PC_WB + colour] + c[PC_WN + colour];
-}
 
 bool IsCornerSquare(int s) { return IsEdgeCoordinate(FileOf(s)) && IsEdgeCoordinate(RankOf(s)); }
 

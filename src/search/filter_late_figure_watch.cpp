@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/board_geometry.h"
+#include "board/piece_counts.h"
 #include "board/piece_scans.h"
 #include "board/trial_moves.h"
 #include "heuristics/cut_off_test.h"
@@ -280,7 +281,7 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
         return;
     const uint8_t* c = node.m_aPieceCounts;
     if (c[PC_WQ] + c[PC_WR] > 2) return;
-    if (c[PC_BQ] == 0 && relaxation::BlackMaterial(node) <= relaxation::WhiteMaterial(node)) return;
+    if (c[PC_BQ] == 0 && Material(node, 1) <= Material(node, 0)) return;
     const TChessboard* parent = node.m_pParent;
     if (node.m_shPliesLeft == node.m_shPliesAtRoot || !parent || node.m_nWhiteChecker != kNoSquare) return;
     if (ctx.m_nFilterNesting != ctx.m_bRootFilterActive + 1 || ctx.m_nDeepeningNesting != 0 ||

@@ -10,6 +10,7 @@
 
 #include "board/attack_tables.h"
 #include "board/board_geometry.h"
+#include "board/piece_counts.h"
 #include "board/piece_scans.h"
 #include "board/trial_moves.h"
 #include "heuristics/forced_promotion.h"
@@ -48,17 +49,6 @@ int Class(const TChessboard& b, uint8_t kind, const TNodeFacts& facts, bool pawn
     const int c = reply_ordering::ValueClassOfKind(kind);
     if (c == 2 && NoHeavyPieces(b) && !(pawnTerm && facts.m_nPromotableBlackPawn < 64)) return 3;
     return c;
-}
-
-int Officers(const TChessboard& b, int colour) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ + colour] + c[PC_WR + colour] + c[PC_WB + colour] + c[PC_WN + colour];
-}
-
-int Material(const TChessboard& b, int colour) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return 3 * (c[PC_WB + colour] + c[PC_WN + colour]) + 9 * c[PC_WQ + colour] + 5 * c[PC_WR + colour] +
-           c[PC_WP + colour];
 }
 
 bool BlackCoversWithWhiteKingLifted(TChessboard& b, uint8_t sq) {

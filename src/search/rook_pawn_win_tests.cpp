@@ -4,6 +4,7 @@
 // as they found it.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "problem/chess_problem.h"
 #include "search/fixed_depth_mates.h"
@@ -24,11 +25,6 @@ int PieceValue(uint8_t code) {
     case PK_PAWN: return 1;
     default: return 0;
     }
-}
-
-int Material(const TChessboard& b, int side) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WP + side] + 3 * (c[PC_WN + side] + c[PC_WB + side]) + 5 * c[PC_WR + side] + 9 * c[PC_WQ + side];
 }
 
 // Black, to move in `b`, can legally take the piece on the square.

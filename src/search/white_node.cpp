@@ -11,21 +11,22 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
+#include "platform/ticks.h"
 #include "precalc/global_register.h"
+#include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "register/register_keys.h"
 #include "register/temporary_register.h"
-#include "precalc/search_observer.h"
-#include "search/hand_over_requeue.h"
 #include "search/defence_root.h"
+#include "search/hand_over_requeue.h"
+#include "search/line_repetition.h"
 #include "search/node_filter.h"
 #include "search/search_context.h"
+#include "search/search_results.h"
 #include "search/white_node_satellites.h"
 #include "solver/level_spawner.h"
 #include "solver/thread_scheduler.h"
-#include "platform/ticks.h"
-#include "search/line_repetition.h"
-#include "search/search_results.h"
 
 using line_repetition::CastlingState;
 using line_repetition::IsIrreversible;
@@ -63,11 +64,6 @@ inline bool IsLeaveRequested(const TChessProblem& problem, const TSearchContext&
 inline bool IsEdgeSquare(int square) {
     const int f = FileOf(square), r = RankOf(square);
     return f == 0 || f == 7 || r == 0 || r == 7;
-}
-
-inline int Officers(const TChessboard& b, int colour) {
-    return b.m_aPieceCounts[PC_WQ + colour] + b.m_aPieceCounts[PC_WR + colour] + b.m_aPieceCounts[PC_WB + colour] +
-           b.m_aPieceCounts[PC_WN + colour];
 }
 
 inline bool IsOfficerCode(uint8_t code) {

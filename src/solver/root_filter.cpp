@@ -49,12 +49,6 @@ private:
     uint8_t m_nSaved;
 };
 
-uint16_t Material(const TChessboard& b, int side) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return uint16_t((c[PC_WN + side] + c[PC_WB + side]) * 3 + c[PC_WP + side] + c[PC_WQ + side] * 9 +
-                    c[PC_WR + side] * 5);
-}
-
 enum class TPrecalc { Consult, TypeLookup, Clear };
 
 // The register lookup of the precalculated-data decision.

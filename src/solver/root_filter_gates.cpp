@@ -12,11 +12,6 @@
 
 namespace {
 
-int Officers(const TChessboard& b, int side) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ + side] + c[PC_WR + side] + c[PC_WB + side] + c[PC_WN + side];
-}
-
 uint8_t FindWhitePiece(const TChessboard& b, uint8_t code) {
     for (uint8_t s = 0; s < 64; ++s)
         if (b.m_aSquares[s] == code) return s;
