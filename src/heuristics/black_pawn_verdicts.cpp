@@ -7,6 +7,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/special_heuristics.h"
 
@@ -29,13 +30,7 @@ inline int8_t F(int s) { return int8_t(FileOf(s)); }
 inline int8_t R(int s) { return int8_t(RankOf(s)); }
 
 int OfficerMaterial(const TChessboard& b, int colour) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return 3 * (c[PC_WB + colour] + c[PC_WN + colour]) + 5 * c[PC_WR + colour] + 9 * c[PC_WQ + colour];
-}
-
-int OfficerCount(const TChessboard& b, int colour) {
-    const uint8_t* c = b.m_aPieceCounts;
-    return c[PC_WQ + colour] + c[PC_WR + colour] + c[PC_WB + colour] + c[PC_WN + colour];
+    return Material(b, colour) - b.m_aPieceCounts[PC_WP + colour];
 }
 
 // Whether a white piece on a path square stops the pawn only by force: the
@@ -43,15 +38,15 @@ int OfficerCount(const TChessboard& b, int colour) {
 // pieces or Black has counterplay.
 bool IsWideJudgement(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
-    const int whiteOfficers = OfficerCount(b, 0);
+    const int whiteOfficers = Officers(b, 0);
     const int whiteHeavy = c[PC_WQ] + c[PC_WR];
     if (whiteOfficers == 1) return true;
     if (whiteOfficers == 2 && whiteHeavy == 0) return true;
     if (whiteOfficers == 2) {
         const int blackHeavy = c[PC_BQ] + c[PC_BR];
-        if (OfficerCount(b, 1) + (blackHeavy >= 2 ? 1 : 0) >= 4) return true;
+        if (Officers(b, 1) + (blackHeavy >= 2 ? 1 : 0) >= 4) return true;
     }
-    const int blackOfficers = OfficerCount(b, 1);
+    const int blackOfficers = Officers(b, 1);
     if (b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && blackOfficers > 0 && b.CountBlackPawnsNearPromotion(true) >= 3)
         return true;
     if (OfficerMaterial(b, 1) < 11) return false;
@@ -173,7 +168,7 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
                               Sign(RankOf(s) - RankOf(wkSq)) == Sign(RankOf(attacker) - RankOf(wkSq));
         if (!alongPin) return 1;
     }
-    if (b.m_aSquares[s] != BP || OfficerCount(b, 0) != 1) {
+    if (b.m_aSquares[s] != BP || Officers(b, 0) != 1) {
         stop = threat;
         return taken;
     }

@@ -5,6 +5,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
@@ -45,11 +46,6 @@ uint8_t CountReaching(const TChessboard& b, uint8_t code) {
         return false;
     });
     return n;
-}
-
-int Material(const uint8_t* c, bool white) {
-    const int o = white ? 0 : 1;
-    return 9 * c[PC_WQ + o] + 5 * c[PC_WR + o] + 3 * (c[PC_WB + o] + c[PC_WN + o]) + c[PC_WP + o];
 }
 
 bool IsCorner(int s) { return s == 0 || s == 7 || s == 56 || s == 63; }
@@ -225,7 +221,7 @@ bool TChessboard::IsMatingSetupFeasible() {
             }
         }
     }
-    if (c[PC_WQ] + c[PC_WR] >= 2 && Material(c, true) > Material(c, false)) return false;
+    if (c[PC_WQ] + c[PC_WR] >= 2 && Material(*this, 0) > Material(*this, 1)) return false;
     if (IsCorner(king) && whiteOfficers >= 4 && HasSafeWhiteHeavyPieceNextToBlackKing()) return false;
     return trial_moves::CountBlackKingFlightsKingLifted(*this) < 3;
 }

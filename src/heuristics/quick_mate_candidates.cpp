@@ -5,6 +5,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "board/piece_counts.h"
 #include "board/trial_moves.h"
 #include "search/search_context.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 bool HasRoom(const TChessboard& b) {
     return b.m_pContext && b.m_pContext->m_aBoardStack && b.m_shPliesLeft > 0 && b.m_shPliesLeft < kBoardStackSize;
-}
-
-int Material(const uint8_t* counts, bool white) {
-    if (white) return 9 * counts[PC_WQ] + 5 * counts[PC_WR] + 3 * (counts[PC_WB] + counts[PC_WN]) + counts[PC_WP];
-    return 9 * counts[PC_BQ] + 5 * counts[PC_BR] + 3 * (counts[PC_BB] + counts[PC_BN]) + counts[PC_BP];
 }
 
 bool IsListed(const TChessMove* moves, uint8_t count, const TChessMove& m) {
@@ -55,7 +51,7 @@ bool DoesMoveThreatenMate(TChessboard& b, TChessboard& child, const TChessMove& 
 // has a flight.
 bool IsSqueeze(TChessboard& child, uint8_t allowed) {
     if (child.m_shPliesLeft < 3) return false;
-    if (Material(child.m_aPieceCounts, true) <= Material(child.m_aPieceCounts, false)) return false;
+    if (Material(child, 0) <= Material(child, 1)) return false;
     uint8_t flights;
     {
         trial_moves::TLiftedSquare king(child, child.BlackKingSquare());

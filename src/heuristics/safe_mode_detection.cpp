@@ -10,11 +10,6 @@
 
 namespace {
 
-uint16_t SideMaterial(const uint8_t* c, int side) {
-    return uint16_t(uint8_t(9 * c[PC_WQ + side]) + uint8_t(5 * c[PC_WR + side]) + uint8_t(3 * c[PC_WB + side]) +
-                    uint8_t(3 * c[PC_WN + side]) + c[PC_WP + side]);
-}
-
 bool IsWatched(const TChessboard& b, uint8_t square) {
     for (uint8_t s : b.m_aWatchedFigures)
         if (s == square) return true;
@@ -82,7 +77,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
     const int wOff = WhiteOfficers(*this), bOff = BlackOfficers(*this);
     if (c[PC_WP] == 1 && wOff == 0) return false;
     if (HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) return safe();
-    const uint16_t w = SideMaterial(c, 0), b = SideMaterial(c, 1);
+    const int w = Material(*this, 0), b = Material(*this, 1);
     if (c[PC_BP] == 0 && bOff == 1 && 2 * b < w) return safe();
 
     const bool whiteInCheck = m_nWhiteChecker != kNoSquare;
