@@ -116,6 +116,27 @@ uint8_t String2Square(const std::string& text) {
 
 namespace {
 
+// Moves put in place by counting: the orderings' scores lie within a few
+// dozen values, apart from the extremes -128 and 127 (refuted and refused
+// replies, scores clamped at either end), which get a count of their own.
+// A count per score and one pass over the list sort it; equal scores keep
+// their order.
+void SortByCounting(TChessMove* first, int n, int lowest, int highest) {
+    const int last = highest - lowest + 2; // the count of 127
+    auto place = [&](int score) { return std::clamp(score - lowest + 1, 0, last); };
+    uint16_t next[256];
+    std::memset(next, 0, sizeof(uint16_t) * size_t(last + 1));
+    for (int i = 0; i < n; ++i) ++next[place(first[i].m_nScore)];
+    for (int k = 0, start = 0; k <= last; ++k) {
+        const int count = next[k];
+        next[k] = uint16_t(start);
+        start += count;
+    }
+    TChessMove sorted[kMaxMoves];
+    for (int i = 0; i < n; ++i) sorted[next[place(first[i].m_nScore)]++] = first[i];
+    std::memcpy(first, sorted, sizeof(TChessMove) * size_t(n));
+}
+
 #if defined(__SSE2__)
 // A list of 16 to 64 moves put in place by rank: a move's place is the count
 // of smaller scores plus the count of equal scores before it, counted over
@@ -155,11 +176,27 @@ void SortByRank(TChessMove* first, int n) {
 } // namespace
 
 void SortMovesByScore(TChessMove* first, TChessMove* last) {
-    // 16 to 64 moves by rank where the processor compares sixteen scores at
-    // once; else insertion sort below 32 moves, merging of sorted runs above.
+    // By counting where the scores' range is narrow; else 16 to 64 moves by
+    // rank where the processor compares sixteen scores at once, insertion
+    // sort below 32 moves, merging of sorted runs above.
     // Stable and without allocation for lists up to the move-list capacity.
     const std::ptrdiff_t n = last - first;
     if (n < 2) return;
+    if (n >= 8 && n <= kMaxMoves) {
+        int lowest = 127, highest = -128; // of the scores between the extremes
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            const int score = first[i].m_nScore;
+            if (score == -128 || score == 127) continue;
+            lowest = std::min(lowest, score);
+            highest = std::max(highest, score);
+        }
+        if (lowest > highest) lowest = highest = 0;
+        // A wide range costs more to count over than the sorts below.
+        if (highest - lowest < 2 * n + 32) {
+            SortByCounting(first, int(n), lowest, highest);
+            return;
+        }
+    }
 #if defined(__SSE2__)
     if (n >= 16 && n <= 64) {
         SortByRank(first, int(n));

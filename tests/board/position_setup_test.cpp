@@ -67,26 +67,37 @@ TEST(ChessTypes, SortMovesByScoreAscendingAndStable) {
     const int8_t expected[5] = {-128, -3, 0, 5, 127};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(moves[i].m_nScore, expected[i]);
 
-    // Every length up to beyond the move-list capacity, with many equal
-    // scores and the extreme ones (127 is also what a short list is padded
-    // with), against the library's stable sort.
-    for (int n : {2, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 200, 248}) {
-        TChessMove many[248];
-        for (int i = 0; i < n; ++i) {
-            const int8_t score = i % 7 == 0 ? int8_t(127) : i % 5 == 0 ? int8_t(-128) : int8_t((i * 37) % 11 - 5);
-            many[i] = TChessMove{uint8_t(i % 64), uint8_t(i / 64), 0, score};
+    // Every length up to beyond the move-list capacity against the library's
+    // stable sort, with many equal scores: a narrow range with the extreme
+    // ones (127 is also what a short list is padded with), the same range
+    // without them, as the orderings give it, and scores spread over most of
+    // the range.
+    enum { kExtremes, kNarrow, kSpread };
+    for (const int kind : {kExtremes, kNarrow, kSpread})
+        for (int n : {2, 7, 8, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 200, 248}) {
+            TChessMove many[248];
+            for (int i = 0; i < n; ++i) {
+                const int8_t near = int8_t((i * 37) % 11 - 5);
+                const int8_t score = kind == kNarrow   ? int8_t(near - 100)
+                                     : kind == kSpread ? int8_t((i * 73) % 201 - 100)
+                                     : i % 7 == 0      ? int8_t(127)
+                                     : i % 5 == 0      ? int8_t(-128)
+                                                       : near;
+                many[i] = TChessMove{uint8_t(i % 64), uint8_t(i / 64), 0, score};
+            }
+            TChessMove expected[248];
+            std::copy(many, many + n, expected);
+            std::stable_sort(expected, expected + n, [](const TChessMove& a, const TChessMove& b) {
+                return a.m_nScore < b.m_nScore;
+            });
+            SortMovesByScore(many, many + n);
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(many[i].m_nScore, expected[i].m_nScore) << kind << " " << n << " " << i;
+                ASSERT_EQ(many[i].m_nFrom, expected[i].m_nFrom)
+                    << n << " " << i << ": equal scores keep their order";
+                ASSERT_EQ(many[i].m_nTo, expected[i].m_nTo) << n << " " << i;
+            }
         }
-        TChessMove expected[248];
-        std::copy(many, many + n, expected);
-        std::stable_sort(expected, expected + n,
-                         [](const TChessMove& a, const TChessMove& b) { return a.m_nScore < b.m_nScore; });
-        SortMovesByScore(many, many + n);
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(many[i].m_nScore, expected[i].m_nScore) << n << " " << i;
-            ASSERT_EQ(many[i].m_nFrom, expected[i].m_nFrom) << n << " " << i << ": equal scores keep their order";
-            ASSERT_EQ(many[i].m_nTo, expected[i].m_nTo) << n << " " << i;
-        }
-    }
 }
 
 TEST(ChessTypes, SquareLists) {
