@@ -3,6 +3,7 @@
 // settings, so each variant is as lean as a hand-written loop.
 #include <cstdlib>
 
+#include "board/attack_tables.h"
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 
@@ -68,23 +69,21 @@ uint8_t SearchAttackers(const TChessboard& b, int tf, int tr, uint8_t* out) {
         }
         return emit(uint8_t(s | bits));
     };
-    // Walks from (f, r) by the steps: the first matching line piece is the
+    // Goes from (f, r) by the steps: the first matching line piece is the
     // front attacker, the ones behind it (x-ray variants only) its battery.
+    // Each next man on the ray comes from the occupied squares at once.
+    const bool lines = counts[PC_WB + kSide] + counts[PC_WR + kSide] + counts[PC_WQ + kSide] != 0;
+    const uint64_t occupied = lines ? attack_tables::ReadOccupied(sq) : 0;
     auto ray = [&](int f, int r, int df, int dr, uint8_t mask, bool front) -> bool {
-        f += df;
-        r += dr;
-        while (IsOnBoard(f, r)) {
-            const uint8_t c = sq[SquareOf(f, r)];
-            if (c) {
-                if ((c & mask) != mask) return false;
-                if (take(SquareOf(f, r), front ? 0 : kXRayBit)) return true;
-                if constexpr (!XRays) return false;
-                front = false;
-            }
-            f += df;
-            r += dr;
+        const int direction = attack_tables::RayDirection(df, dr);
+        for (int s = SquareOf(f, r);;) {
+            s = attack_tables::FirstOnRay(direction, s, occupied);
+            if (s < 0) return false;
+            if ((sq[s] & mask) != mask) return false;
+            if (take(s, front ? 0 : kXRayBit)) return true;
+            if constexpr (!XRays) return false;
+            front = false;
         }
-        return false;
     };
 
     if constexpr (WithKing) {
