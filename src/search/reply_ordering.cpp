@@ -391,9 +391,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
                 waiting.Add(child, i, childFlights, startScore);
                 continue;
             }
-            if (waiting.Count() != 0) {
-                ScoreWaiting(waiting);
-            }
+            ScoreWaiting(waiting);
         }
         int endCode = 0;
         const int8_t score = int8_t(reply_scoring::ScoreReply(m_node, child, m_moves[i], childFlights, m_facts, endCode, startScore));

@@ -255,7 +255,7 @@ TEST(ReplyOrderingTest, WaitingScoresEqualScoresTakenAtOnce) {
         {"5rk1/5ppp/8/8/8/8/5PPP/3QR1K1", 14, SH_3MOVESTOMATE | SH_DONTLETPROMOTEDQUEENMOVE},
         {"1k6/ppp5/8/8/8/8/8/K2R3R", 16, SH_KEEPKINGONTHEEDGE},
         {"4k3/8/4K3/8/8/8/8/3Q4", 13, SH_SINGLEQUEENMATE},
-        // b1=Q+ Rd1 Qxd1 mates: the node ends on the promotion.
+        // b1=Q+ Rd1 Qxd1 mates: the node ends at once.
         {"6k1/3R1ppp/8/8/8/8/1p4PP/n6K", 15, SH_DONTLETBLACKQUEENCHECKTWICE},
     };
     for (const TCase& c : cases) {
@@ -272,6 +272,8 @@ TEST(ReplyOrderingTest, WaitingScoresEqualScoresTakenAtOnce) {
                 SortBlackReplies<0, 1, 0>(&*node, uint8_t(count), ordered[atOnce].moves);
             if (!atOnce) {
                 ASSERT_GT(count, 2);
+                // The replies did wait, and the pool was given back.
+                EXPECT_NE(node.m_pContext->m_pWaitingReplies, nullptr);
                 EXPECT_EQ(node.m_pContext->m_nWaitingRepliesUsed, 0);
             }
         }
