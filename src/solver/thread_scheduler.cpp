@@ -232,6 +232,21 @@ bool TSchedulerRecord::IsOnActivePath() {
     return true;
 }
 
+namespace {
+// The root position of the thread that searches the candidate: the worker is
+// cloned from its context, whose stack holds the candidate's line. A split
+// worker's m_pRootBoard is the solve root, which the spawning thread's
+// context owns; a clone of that context would search that thread's stale
+// positions in the candidate's place.
+const TChessboard* ThreadRootOf(const TChessboard& candidatePosition) {
+    const TSearchContext* own = candidatePosition.m_pContext;
+    if (!own) return nullptr;
+    for (const TChessboard* root : {own->m_pStartBoard, own->m_pRootBoard})
+        if (root && root->m_pContext == own) return root;
+    return nullptr;
+}
+} // namespace
+
 TChessboard* TSchedulerRecord::CreateCandidateWorker(const TChessboard& sourceRoot, bool bFirstSlot) {
     TSearchContext* source = sourceRoot.m_pContext;
     if (!source) return nullptr;
@@ -302,7 +317,7 @@ TSchedulerThreadHandle* TSchedulerRecord::LaunchCandidate(TChessboard& candidate
         }
     }
 
-    const TChessboard* threadRoot = candidatePosition.m_pContext ? candidatePosition.m_pContext->m_pRootBoard : nullptr;
+    const TChessboard* threadRoot = ThreadRootOf(candidatePosition);
     if (!threadRoot || candidatePosition.m_shPliesLeft + 1 >= kBoardStackSize) return nullptr;
     TChessboard* worker = CreateCandidateWorker(*threadRoot, slot == 0);
     if (!worker) return nullptr;

@@ -243,5 +243,34 @@ TEST(ThreadedSolve, ASplitOnALentCoreKeepsTheKey) {
     }
 }
 
+// mates2000 line 1807 after Rc7-c8 Qb8xc8 c6-c7+ Ka8-a7: White has no mate
+// in 10. Two multithreading levels (the program's layout on many cores) split
+// the nodes one move in and put the scheduler two moves in, inside the split
+// workers. Their candidates were cloned from the spawning thread's context and
+// searched the positions that thread's stack held: a false key (Qh1-g1), or a
+// solve that never ended.
+TEST(ThreadedSolve, SchedulerCandidatesOfSplitWorkersSearchTheirOwnPositions) {
+    TSettingScope<uint8_t, int> plain(SpecialHeuristicsOff, 1);
+    TSettingScope<uint32_t, uint32_t> schedulerThreads(SchedulerThreadCap, 200u);
+    const struct { int levels, threads; } layouts[] = {{1, 1}, {2, 1}, {2, 2}};
+    for (const auto& layout : layouts) {
+        TSettingScope<uint8_t, int> levels(MultithreadingLevels, layout.levels);
+        auto problem = MakeProblem("2q5/k1P5/8/K7/8/8/1p6/7Q", 10, true, 1, layout.threads);
+        problem->PrepareForSolving(0);
+        ASSERT_EQ(problem->m_nMultithreadingLevels, layout.levels);
+        TBackgroundSolve solve(*problem);
+        const int limit = 60000 * TimingScale();
+        for (int waited = 0; waited < limit && !solve.m_bDone.load(); waited += 10)
+            std::this_thread::sleep_for(milliseconds(10));
+        const bool ended = solve.m_bDone.load();
+        if (!ended) problem->RequestStop();
+        ASSERT_TRUE(ended) << layout.levels << " levels, " << layout.threads
+                           << " threads: the solve did not end";
+        EXPECT_EQ(UciSet(solve.m_result), UciSet({}))
+            << layout.levels << " levels, " << layout.threads << " threads";
+        EXPECT_TRUE(solve.m_sError.empty()) << solve.m_sError;
+    }
+}
+
 } // namespace
 
