@@ -14,7 +14,9 @@
 // the first key found instead of relaxing down to the plain pass).
 // --confirm (EPD form, needs a key) checks the first key with the plain
 // search: every Black reply to it must leave a mate in N-1 that the search
-// without heuristics finds ("confirm:" line per position).
+// without heuristics finds ("confirm:" line per position). --levels L sets the
+// multithreading levels (default 1; the program takes 2 on machines with more
+// than 7 physical cores, with --threads then the threads of each level).
 // The "stats:" line counts the search's nodes and, apart, FindForcedMate's
 // ("ffm-nodes"), each at three plies left or fewer.
 //
@@ -54,6 +56,7 @@ struct TOptions {
     std::string m_sFile;
     std::string m_sEpdFile;
     int m_nThreads = 0; // 0: the problem's own THREADS option, else 1
+    int m_nLevels = 0;  // 0: the setting's multithreading levels
     std::set<int> m_problems;
     bool m_bStats = false;
     int m_nMatesFrom = 1;
@@ -73,9 +76,13 @@ int Usage() {
                  "usage: solve_file FILE.cp [--threads N] [--problem K]... [--stats] [--no-heuristics]\n"
                  "       solve_file --epd FILE.epd [--mates A-B] [--limit K] [--threads N] [--stats]\n"
                  "                  [--no-heuristics] [--first-solution]\n");
-    std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only] [--register-limit MIB]\n"
-                 "       --epd only: [--stop-after MS [--paused MS]] (prints how long each stop took, then the result)\n"
-                 "                   [--confirm] (every Black reply to the first key solved as #N-1 without heuristics)\n");
+    std::fprintf(stderr, "       both forms: [--keys] [--force-ffm KIND[,VERIFY]] [--ffm-only] "
+                         "[--register-limit MIB]\n"
+                         "                   [--levels L] (multithreading levels, 1 to 4)\n"
+                         "       --epd only: [--stop-after MS [--paused MS]] (prints how long each "
+                         "stop took, then the result)\n"
+                         "                   [--confirm] (every Black reply to the first key "
+                         "solved as #N-1 without heuristics)\n");
     return 2;
 }
 
@@ -93,6 +100,9 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         if (a == "--threads" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 1 || v > 254) return false;
             o.m_nThreads = int(v);
+        } else if (a == "--levels" && hasValue) {
+            if (!ParseInt(argv[++i], v) || v < 1 || v > 4) return false;
+            o.m_nLevels = int(v);
         } else if (a == "--problem" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;
             o.m_problems.insert(int(v));
@@ -483,6 +493,7 @@ int main(int argc, char** argv) {
     }
     if (!ParseOptions(argc, argv, options)) return Usage();
     if (options.m_nRegisterLimitMiB) TempRegisterLimitMiB = options.m_nRegisterLimitMiB;
+    if (options.m_nLevels) MultithreadingLevels = uint8_t(options.m_nLevels);
     // The plain search is the reference the forced one is compared with.
     if (options.m_forcedFFM.IsOn() && SpecialHeuristicsOff.load()) return Usage();
     if (options.m_forcedFFM.m_bOnlyFFMPass && !options.m_forcedFFM.IsOn()) return Usage();
