@@ -160,7 +160,10 @@ mini_search_memo::TAnswer SearchStoredShortMate(TChessboard& b, TSecondStage sta
         } else {
             verdict = JudgeFirstMove(*c, stage, refuter);
         }
-        if (verdict != 0) return {uint8_t(verdict), firsts[i]};
+        // The generators leave the score byte unwritten: the answer holds the move alone.
+        if (verdict != 0)
+            return {uint8_t(verdict),
+                    MakeMove(firsts[i].m_nFrom, firsts[i].m_nTo, firsts[i].m_nPromotion)};
     }
     return {};
 }

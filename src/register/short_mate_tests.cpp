@@ -264,7 +264,10 @@ mini_search_memo::TAnswer SearchShortMate(TChessboard& position, const TShortMat
         } else {
             verdict = JudgeCandidate(*child, test.m_bSecondCheck, refuter);
         }
-        if (verdict != 0) return {uint8_t(verdict), candidates[i]};
+        // The generators leave the score byte unwritten: the answer holds the move alone.
+        if (verdict != 0)
+            return {uint8_t(verdict), MakeMove(candidates[i].m_nFrom, candidates[i].m_nTo,
+                                               candidates[i].m_nPromotion)};
     }
     return {};
 }
