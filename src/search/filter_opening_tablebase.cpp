@@ -187,6 +187,9 @@ bool RunTablebaseStage(TChessboard& node, TNodeFilterFrame& f) {
     if (!answer) return false;
     TKnownResultMap map;
     node.FillAnswerMapFromTablebase(answer.get(), map);
+    // The generators leave the score byte unwritten: a move the answer gives
+    // no zeroing byte (an answer without a winning move) has no rank.
+    for (int i = 0; i < f.nMoves; ++i) f.pMoves[i].m_nScore = int8_t(0xFF);
     f.nMoves = node.KeepLiChessWinningMoves(f.pMoves, f.nMoves, map);
     for (int i = 0; i < f.nMoves; ++i) f.aTablebaseRanks[i] = uint8_t(f.pMoves[i].m_nScore);
     f.bTablebaseRanks = true;

@@ -3,7 +3,9 @@
 // the material patterns and the choice of the pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "online/lichess_client.h"
@@ -185,6 +187,48 @@ TEST(TablebaseStage, MatesInTimeDecideTheNode) {
             EXPECT_EQ(decided, 0) << k.pliesLeft;
             EXPECT_EQ(n, 5);
         }
+        ClearLiChessAnswerMap();
+    }
+}
+
+// An answer without a winning move keeps the list, and its moves get no
+// rank: the score bytes the filter was handed (never written by the move
+// generators) must not become ranks that scale the filter's scores.
+TEST(TablebaseStage, AnswerWithoutAWinGivesNoRanks) {
+    SettingsGuard settings;
+    MaxMemRatioForPrecalculatedData = 0;
+    LichessLevels = 1;
+    const TChessMove moves[] = {Mv("d1", "d2"), Mv("d1", "h5"), Mv("d1", "a4"), Mv("d1", "d5"),
+                                Mv("c6", "b6")};
+    std::string order;
+    for (const int8_t handed : {int8_t(0), int8_t(90), int8_t(-3)}) {
+        SCOPED_TRACE(int(handed));
+        TestPosition pos("k7/8/2K5/8/8/8/8/3Q4", 13);
+        StoreAnswer(*pos, {Entry("d1", "d2", LICHESS_DRAW, kLiChessNoDtm, 0),
+                           Entry("d1", "h5", LICHESS_DRAW, kLiChessNoDtm, 0)});
+        TChessMove list[5];
+        std::copy(std::begin(moves), std::end(moves), list);
+        for (TChessMove& m : list) m.m_nScore = handed;
+        TNodeFilterFrame f;
+        uint8_t decided = 0, marked = 0;
+        f.nMoves = 5;
+        f.pMoves = list;
+        f.pDecided = &decided;
+        f.pMarkedCount = &marked;
+        EXPECT_FALSE(RunTablebaseStage(*pos, f));
+        ASSERT_EQ(f.nMoves, 5);
+        EXPECT_TRUE(f.bTablebaseRanks);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(f.aTablebaseRanks[i], 255) << i;
+
+        // The whole filter orders the list alike, whatever bytes it was handed.
+        std::copy(std::begin(moves), std::end(moves), list);
+        for (TChessMove& m : list) m.m_nScore = handed;
+        uint8_t relaxation = 0;
+        const uint8_t n = pos->FilterNodeMoves(5, list, decided, marked, false, relaxation);
+        std::string text = ListText(list, n);
+        for (int i = 0; i < n; ++i) text += " " + std::to_string(list[i].m_nScore);
+        if (order.empty()) order = text;
+        EXPECT_EQ(text, order);
         ClearLiChessAnswerMap();
     }
 }
