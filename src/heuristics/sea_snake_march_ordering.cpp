@@ -105,8 +105,9 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
                                 uint8_t route[64];
                                 uint8_t allowed[64];
                                 for (int q = 0; q < 64; ++q) allowed[q] = table[q] > 0 ? 1 : 0;
-                                uint8_t r = b.FindKingRoute(int8_t(FileOf(a)), int8_t(RankOf(a)), int8_t(FileOf(p)),
-                                                            int8_t(RankOf(p)), allowed, route, 1, nullptr, 255);
+                                uint8_t r = b.FindKingRoute(int8_t(FileOf(a)), int8_t(RankOf(a)),
+                                                            int8_t(FileOf(p)), int8_t(RankOf(p)),
+                                                            allowed, route, 0, nullptr, 255);
                                 if (r >= 128) r = 127;
                                 if (S2 >= W || int(r) - 1 < nearest.m_nByte) {
                                     s = -127;
@@ -298,8 +299,8 @@ bool CanWhiteKingBeCaughtOnAnOmbrel(TChessboard& b, int8_t file, int8_t rank) {
                 uint8_t allowed[64], route[64];
                 for (int q = 0; q < 64; ++q) allowed[q] = region->m_aSquareTable[q] > 0 ? 1 : 0;
                 caught = after.FindKingRoute(file, rank, int8_t(FileOf(sp.m_nApproachSquare)),
-                                             int8_t(RankOf(sp.m_nApproachSquare)), allowed, route, 1, nullptr,
-                                             255) == 255;
+                                             int8_t(RankOf(sp.m_nApproachSquare)), allowed, route,
+                                             0, nullptr, 255) == 255;
             }
         }
     }
@@ -358,8 +359,8 @@ uint8_t TChessboard::KingRouteLengthViaPawn(uint8_t from, uint8_t pawn, uint8_t 
     if (!r1) return 255;
     uint8_t allowed[64], route1[64], route2[64];
     for (int q = 0; q < 64; ++q) allowed[q] = r1->m_aSquareTable[q] > 0 ? 1 : 0;
-    uint8_t l1 = FindKingRoute(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(FileOf(pawn)), int8_t(RankOf(pawn)),
-                               allowed, route1, 1, nullptr, 255);
+    uint8_t l1 = FindKingRoute(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(FileOf(pawn)),
+                               int8_t(RankOf(pawn)), allowed, route1, 0, nullptr, 255);
     if (l1 == 0 || l1 == 255) return 255;
     const TChessboard saved = *this;
     m_aSquares[pawn] = 0;
@@ -374,8 +375,9 @@ uint8_t TChessboard::KingRouteLengthViaPawn(uint8_t from, uint8_t pawn, uint8_t 
     *this = saved;
     if (!r2) return 255;
     for (int q = 0; q < 64; ++q) allowed[q] = r2->m_aSquareTable[q] > 0 ? 1 : 0;
-    const uint8_t l2 = FindKingRoute(int8_t(FileOf(pawn)), int8_t(RankOf(pawn)), int8_t(FileOf(target)),
-                                     int8_t(RankOf(target)), allowed, route2, 1, nullptr, 255);
+    const uint8_t l2 =
+        FindKingRoute(int8_t(FileOf(pawn)), int8_t(RankOf(pawn)), int8_t(FileOf(target)),
+                      int8_t(RankOf(target)), allowed, route2, 0, nullptr, 255);
     if (l2 == 0 || l2 == 255) return 255;
     int best = 255;
     const int steps = std::min(m_shPliesLeft / 2 + 1, 32);
@@ -410,8 +412,9 @@ uint8_t TChessboard::LongestRouteAfterBlackPawnStep(uint8_t square) {
                     continue;
                 uint8_t allowed[64], route[64];
                 for (int q = 0; q < 64; ++q) allowed[q] = region->m_aSquareTable[q] > 0 ? 1 : 0;
-                const uint8_t len = FindKingRoute(int8_t(FileOf(square)), int8_t(RankOf(square)), int8_t(FileOf(e)),
-                                                  int8_t(RankOf(e)), allowed, route, 1, nullptr, 255);
+                const uint8_t len =
+                    FindKingRoute(int8_t(FileOf(square)), int8_t(RankOf(square)), int8_t(FileOf(e)),
+                                  int8_t(RankOf(e)), allowed, route, 0, nullptr, 255);
                 if (len != 255 && len > 0) value = len - 1;
                 else if (best >= 0) failedAfterValue = true;
             }
