@@ -192,12 +192,17 @@ TEST(DiagramRecognition, SmallAndMalformedPicturesFailOrGiveAnEmptyBoard) {
     }
     QImage white(400, 400, QImage::Format_RGB32);
     white.fill(Qt::white);
-    for (const QImage& image : {seven, white, board.copy(0, 0, 400, 1), board.copy(0, 0, 1, 400), QImage(1, 1, QImage::Format_RGB32),
-                                QImage(), QImage(0, 0, QImage::Format_ARGB32)}) {
+    // Filled: a fresh image's pixels are whatever the allocator left.
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::black);
+    for (const QImage& image : {seven, white, board.copy(0, 0, 400, 1), board.copy(0, 0, 1, 400),
+                                pixel, QImage(), QImage(0, 0, QImage::Format_ARGB32)}) {
         EXPECT_FALSE(RecognizeDiagram(image).has_value()) << image.width() << "x" << image.height();
     }
     // Too wide for the recogniser's sizes.
-    EXPECT_FALSE(RecognizeDiagram(QImage(kMaxDiagramSide + 1, 1, QImage::Format_Mono)).has_value());
+    QImage wide(kMaxDiagramSide + 1, 1, QImage::Format_Mono);
+    wide.fill(0);
+    EXPECT_FALSE(RecognizeDiagram(wide).has_value());
 }
 
 TEST(DiagramRecognition, EveryImageFormatIsReadWithoutHarm) {
