@@ -93,6 +93,32 @@ TEST(MiniSearchMemo, RememberedAnswerIsTheSearchsOwn) {
     }
 }
 
+// Fills a stretch of the stack below the caller with one byte, so that what
+// a search leaves unwritten shows up as that byte.
+[[gnu::noinline]] void FillStack(uint8_t value) {
+    volatile uint8_t stretch[96 * 1024];
+    for (auto& b : stretch) b = value;
+}
+
+// The found move is the same whatever the stack held before the search: no
+// byte of it is left unwritten (the move generators write no score byte).
+TEST(MiniSearchMemo, FoundMoveHoldsNoStackBytes) {
+    for (const auto& s : kSearches) {
+        for (const char* fen : kPositions) {
+            SCOPED_TRACE(std::string(s.name) + " " + fen);
+            TAsked answers[2];
+            for (int k = 0; k < 2; ++k) {
+                auto p = Below(fen, 5);
+                FillStack(k == 0 ? 0x00 : 0x5A);
+                answers[k] = Ask(*p, s, TChessMove{});
+            }
+            EXPECT_EQ(answers[0].mate, answers[1].mate);
+            EXPECT_TRUE(SameMove(answers[0].found, answers[1].found))
+                << int(answers[0].found.m_nScore) << " against " << int(answers[1].found.m_nScore);
+        }
+    }
+}
+
 // Inputs outside the position value: the castling squares' history, the
 // context fields the make-moves read, and the solve start. Scratch tables
 // of the context are no input.
