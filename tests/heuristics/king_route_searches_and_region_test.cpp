@@ -10,6 +10,7 @@
 
 #include "board/king_region.h"
 #include "heuristics/king_routes.h"
+#include "heuristics/sea_snake.h"
 #include "heuristics/tracked_piece.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -356,6 +357,49 @@ TEST(TrackedPawnFreePath, NeedsAFreeFileAndNoBlackPawnBeside) {
     beside.m_pContext->m_aSeaSnakeTrackedSquares.Insert(Sq("d2"));
     beside.m_pContext->m_pRootBoard = &*beside;
     EXPECT_FALSE(beside->HasTrackedPawnWithFreePathNearFile(Sq("d5")));
+}
+
+// Fills a stretch of the stack below the caller with one byte, so that a
+// route buffer read before it is written shows that byte.
+[[gnu::noinline]] void FillStack(uint8_t value) {
+    volatile uint8_t stretch[64 * 1024];
+    for (auto& b : stretch) b = value;
+}
+
+// The longest route after a black pawn step counts the king's steps from the
+// square to the step target over the region, whatever the stack held: the
+// route starts at its first entry.
+TEST(SeaSnakeKingRoutes, RouteAfterABlackPawnStepCountsTheKingsSteps) {
+    TestPosition tp("7k/8/8/4p3/8/8/8/K7", 31);
+    TSeaSnakeParameters& sp = tp.m_pContext->m_seaSnakeParams;
+    sp = TSeaSnakeParameters::Fresh();
+    sp.m_nApproachSquare = Sq("e1");
+    tp.m_pContext->m_trackedPiece = sp.AsTrackedPiece();
+    tp.m_pContext->m_trackedPiece.m_nFirstSquare = -1;
+    // The region of the position after e5-e4, every square allowed.
+    TChessboard stepped = *tp;
+    stepped.m_aSquares[Sq("e5")] = 0;
+    stepped.m_aSquares[Sq("e4")] = BP;
+    int8_t table[64];
+    std::memset(table, 1, sizeof(table));
+    TLockedSquareListMap map;
+    TChessProblem::StoreKingRegion(tp.m_problem.m_kingRegionCache, stepped, table, kNoSquare,
+                                   kNoSquare, Sq("e1"), map);
+    const TKingRegion* region = TChessProblem::FindKingRegion(tp.m_problem.m_kingRegionCache,
+                                                              stepped, kNoSquare, kNoSquare);
+    ASSERT_NE(region, nullptr);
+    uint8_t target = kNoSquare;
+    for (uint16_t j = 1; j < 16 && target == kNoSquare; ++j)
+        if (stepped.FindRouteStepOnDistanceMap(j, Sq("e1"), region, nullptr, kNoSquare, &target) ==
+            255)
+            target = kNoSquare;
+    ASSERT_LT(target, 64);
+    // Squares of the straight route from a1 as the stale first byte.
+    for (const uint8_t stale : {uint8_t(0), Sq("b2"), Sq("c3"), Sq("b1")}) {
+        FillStack(stale);
+        EXPECT_EQ(tp->LongestRouteAfterBlackPawnStep(Sq("a1")), KingDistance(Sq("a1"), target))
+            << int(stale);
+    }
 }
 
 } // namespace
