@@ -14,6 +14,7 @@
 #include "heuristics/tracked_piece.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
+#include "support/stack_fill.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -357,13 +358,6 @@ TEST(TrackedPawnFreePath, NeedsAFreeFileAndNoBlackPawnBeside) {
     beside.m_pContext->m_aSeaSnakeTrackedSquares.Insert(Sq("d2"));
     beside.m_pContext->m_pRootBoard = &*beside;
     EXPECT_FALSE(beside->HasTrackedPawnWithFreePathNearFile(Sq("d5")));
-}
-
-// Fills a stretch of the stack below the caller with one byte, so that a
-// route buffer read before it is written shows that byte.
-[[gnu::noinline]] void FillStack(uint8_t value) {
-    volatile uint8_t stretch[64 * 1024];
-    for (auto& b : stretch) b = value;
 }
 
 // The longest route after a black pawn step counts the king's steps from the

@@ -8,6 +8,7 @@
 #include "search/mini_search_memo.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
+#include "support/stack_fill.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -91,13 +92,6 @@ TEST(MiniSearchMemo, RememberedAnswerIsTheSearchsOwn) {
             }
         }
     }
-}
-
-// Fills a stretch of the stack below the caller with one byte, so that what
-// a search leaves unwritten shows up as that byte.
-[[gnu::noinline]] void FillStack(uint8_t value) {
-    volatile uint8_t stretch[96 * 1024];
-    for (auto& b : stretch) b = value;
 }
 
 // The found move is the same whatever the stack held before the search: no
