@@ -160,10 +160,7 @@ mini_search_memo::TAnswer SearchStoredShortMate(TChessboard& b, TSecondStage sta
         } else {
             verdict = JudgeFirstMove(*c, stage, refuter);
         }
-        // The generators leave the score byte unwritten: the answer holds the move alone.
-        if (verdict != 0)
-            return {uint8_t(verdict),
-                    MakeMove(firsts[i].m_nFrom, firsts[i].m_nTo, firsts[i].m_nPromotion)};
+        if (verdict != 0) return {uint8_t(verdict), short_mate_tests::AnswerMove(firsts[i])};
     }
     return {};
 }

@@ -264,10 +264,7 @@ mini_search_memo::TAnswer SearchShortMate(TChessboard& position, const TShortMat
         } else {
             verdict = JudgeCandidate(*child, test.m_bSecondCheck, refuter);
         }
-        // The generators leave the score byte unwritten: the answer holds the move alone.
-        if (verdict != 0)
-            return {uint8_t(verdict), MakeMove(candidates[i].m_nFrom, candidates[i].m_nTo,
-                                               candidates[i].m_nPromotion)};
+        if (verdict != 0) return {uint8_t(verdict), AnswerMove(candidates[i])};
     }
     return {};
 }

@@ -76,6 +76,12 @@ inline void PutFirst(TChessMove* moves, int count, const TChessMove& move) {
     }
 }
 
+// A generated candidate as a search's answer: the generators leave the score
+// byte unwritten, so the answer holds the squares and promotion byte alone.
+inline TChessMove AnswerMove(const TChessMove& candidate) {
+    return MakeMove(candidate.m_nFrom, candidate.m_nTo, candidate.m_nPromotion);
+}
+
 // White to move: probe, then search the candidates. With fewer than 3 plies
 // left only a move that mates at once counts.
 bool RunShortMateTest(TChessboard& position, const TShortMateTest& test);

@@ -96,8 +96,12 @@ TEST(MiniSearchMemo, RememberedAnswerIsTheSearchsOwn) {
 
 // The found move is the same whatever the stack held before the search: no
 // byte of it is left unwritten (the move generators write no score byte).
+// Only the storing searches write the found-move slot.
 TEST(MiniSearchMemo, FoundMoveHoldsNoStackBytes) {
     for (const auto& s : kSearches) {
+        if (s.call != &TChessboard::FindMateInTwoAndStore &&
+            s.call != &TChessboard::FindMateInThreeByForcingMovesAndStore)
+            continue;
         for (const char* fen : kPositions) {
             SCOPED_TRACE(std::string(s.name) + " " + fen);
             TAsked answers[2];
