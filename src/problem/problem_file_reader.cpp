@@ -511,12 +511,18 @@ void ReadGameMoves(TChessProblem& problem, TTextCursor& c) {
     }
 }
 
-// One answer list up to "}" into `list`.
-void ReadAnswerMoves(TTextCursor& c, std::vector<TChessMove>& list) {
+bool IsGameMovesWord(const std::string& token) {
+    return ToUpperAscii(token) == "MOVES";
+}
+
+// One answer list up to "}" into `list`; true when it ends at a game's
+// "MOVES" section instead, which the writer puts after the answer.
+bool ReadAnswerMoves(TTextCursor& c, std::vector<TChessMove>& list) {
     if (GetNextLexemNoCR(c, true, false) != ":") Fail("Colon expected after correct answer identifier.");
     std::string token = GetNextLexemNoCR(c, true, false);
     for (;;) {
-        if (token == "}") return;
+        if (token == "}") return false;
+        if (IsGameMovesWord(token)) return true;
         if (token == ",") {
             token = GetNextLexemNoCR(c, true, false);
             continue;
@@ -557,7 +563,7 @@ void ReadAnswerMoves(TTextCursor& c, std::vector<TChessMove>& list) {
             move.m_nTo = SquareOf(6, 0);
         }
         list.push_back(move);
-        if (token != "}" && token != ",")
+        if (token != "}" && token != "," && !IsGameMovesWord(token))
             Fail("Comma should separate various solutions of the problem, but encountered: " + TokenForMessage(token));
     }
 }
@@ -752,7 +758,8 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         token = IsClosingBracketNext(c) ? GetNextLexem(c, true, false) : ReadPieceList(c, start->m_aSquares, 0x80);
     }
 
-    if (ToUpperAscii(token) == "MOVES") {
+    const bool movesFirst = IsGameMovesWord(token);
+    if (movesFirst) {
         ReadGameMoves(problem, c);
         token = GetNextLexem(c, true, false);
     }
@@ -760,15 +767,22 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
     problem.m_nOptionFlags &= ~uint32_t(OF_ANSWER);
     problem.m_answerMoves.m_moves.clear();
     const std::string answer = ToUpperAscii(token);
+    bool movesAfter = false;
     if (answer == "SOLUTION" || answer == "ANSWER" || answer == "A") {
         problem.m_nOptionFlags |= OF_ANSWER;
-        ReadAnswerMoves(c, problem.m_answerMoves.m_moves);
+        movesAfter = ReadAnswerMoves(c, problem.m_answerMoves.m_moves);
         token = "}";
     } else if (answer == "EXPECTEDSORTWHITEMOVES" || answer == "SWM" || answer == "EXPECTEDSORTWHITEMOVESONLY") {
         problem.m_nOptionFlags |= OF_EXPECTEDSORTWHITEMOVES;
         if (answer == "EXPECTEDSORTWHITEMOVESONLY") problem.m_nOptionFlags |= OF_EXPECTEDSORTWHITEMOVESONLY;
-        ReadAnswerMoves(c, problem.m_expectedSortWhiteMoves.m_moves);
+        movesAfter = ReadAnswerMoves(c, problem.m_expectedSortWhiteMoves.m_moves);
         token = "}";
+    }
+    // A game written with its answer: the moves follow the answer list.
+    if (movesAfter) {
+        if (movesFirst) Fail("Closing bracket expected.");
+        ReadGameMoves(problem, c);
+        token = GetNextLexem(c, true, false);
     }
     if (token != "}") {
         if (!fenFields.empty())
