@@ -123,10 +123,6 @@ void FillHeuristicList(QComboBox* box) {
     box->setCurrentIndex(-1);
 }
 
-bool IsNeutral(const TCountRange& r, const TCountRange& neutral) {
-    return r.m_nFrom == neutral.m_nFrom && r.m_nTo == neutral.m_nTo;
-}
-
 } // namespace
 
 int ReadIntOrDefault(const std::wstring& text, int defaultValue) {
