@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "board/chessboard.h"
@@ -24,6 +25,19 @@ std::atomic<uint64_t> g_nLastVerificationFaults{0};
 namespace {
 
 constexpr uint64_t kProgressStep = 500000;
+
+// The text of the exception being handled, for the failure message.
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::string& text) {
+        return text;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
 
 // The calling thread's position; none when every slot is taken, and then
 // the index is kept for the check after the loop, so no index is lost.
@@ -301,26 +315,34 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     }
     std::string failure;
     std::mutex failureLock;
+    // The first failure ends the run; every thread stops at its next index.
+    auto fail = [&](const std::string& text) {
+        std::lock_guard<std::mutex> guard(failureLock);
+        if (failure.empty()) failure = text;
+        if (pProblem) pProblem->m_nRunState = RS_STOP;
+    };
     {
         std::vector<std::thread> workers;
-        for (unsigned k = 0; k < n; ++k)
-            workers.emplace_back([&, k] {
-                try {
-                    for (uint64_t i = k; i < s.m_nIndexCount; i += n) VerifyPositionIndex(s, i);
-                } catch (const std::string& text) {
-                    std::lock_guard<std::mutex> guard(failureLock);
-                    if (failure.empty()) failure = text;
-                    if (pProblem) pProblem->m_nRunState = RS_STOP;
-                }
-            });
+        try {
+            for (unsigned k = 0; k < n; ++k)
+                workers.emplace_back([&, k] {
+                    try {
+                        for (uint64_t i = k; i < s.m_nIndexCount; i += n) VerifyPositionIndex(s, i);
+                    } catch (...) {
+                        fail(CurrentExceptionText());
+                    }
+                });
+        } catch (...) {
+            // No thread more: the started ones see the stop and end.
+            fail(CurrentExceptionText());
+        }
         for (std::thread& t : workers) t.join();
     }
     if (failure.empty()) {
         try {
             VerifyDeferredIndexes(s);
-        } catch (const std::string& text) {
-            failure = text;
-            if (pProblem) pProblem->m_nRunState = RS_STOP;
+        } catch (...) {
+            fail(CurrentExceptionText());
         }
     }
     if (!failure.empty() && !g_bBatchVerification.load()) {

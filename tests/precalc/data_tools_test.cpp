@@ -6,14 +6,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/chessboard.h"
@@ -63,6 +64,17 @@ protected:
     }
     static std::filesystem::path DataFile(const char* type) {
         return s_scope->Dir().Path() / "Precalc" / (std::string(type) + ".precalc");
+    }
+    // One byte of the plain queen file, written and read behind the register's back.
+    static void PokeQueenFile(uint64_t index, uint8_t value) {
+        std::fstream f(DataFile("Q"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(index));
+        f.put(char(value));
+    }
+    static uint8_t PeekQueenFile(uint64_t index) {
+        std::ifstream f(DataFile("Q"), std::ios::binary);
+        f.seekg(std::streamoff(index));
+        return uint8_t(f.get());
     }
     static int Longest(TGlobalRegister& r) {
         int longest = 0;
@@ -220,19 +232,10 @@ TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
         original = uint8_t((plies + 1) / 2);
     }
     g_globalRegisterSet.ReleaseRegisters(false);
-    const std::filesystem::path file = DataFile("Q");
     // The plain file is what verification repairs: the packed one goes.
     std::filesystem::remove(s_scope->Dir().Path() / "Precalc" / "Q.precalc.lz4");
-    auto poke = [&](uint8_t value) {
-        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(std::streamoff(index));
-        f.put(char(value));
-    };
-    auto peek = [&] {
-        std::ifstream f(file, std::ios::binary);
-        f.seekg(std::streamoff(index));
-        return uint8_t(f.get());
-    };
+    auto poke = [&](uint8_t value) { PokeQueenFile(index, value); };
+    auto peek = [&] { return PeekQueenFile(index); };
     struct Case {
         uint8_t stored;
         const char* why;
@@ -268,6 +271,44 @@ TEST_F(DataToolsTest, ValueChangedByHandIsFoundAndRepaired) {
     poke(original);
     g_globalRegisterSet.ReleaseRegisters(false);
     std::filesystem::remove(s_scope->Dir().Path() / "PrecalcFailuresQ.txt");
+}
+
+// A checking thread that meets an exception of any kind ends the run with
+// its text in the failure message; the program goes on.
+TEST_F(DataToolsTest, ExceptionInACheckingThreadEndsTheRunWithItsText) {
+    ASSERT_EQ(s_queen, 1);
+    struct TThrowingHost : THeadlessWindowHost {
+        bool AskYesNo(const std::wstring&, const std::wstring&) override {
+            throw std::runtime_error("the question could not be shown");
+        }
+    } host;
+    g_pWindowHost.store(&host);
+    TestPosition p("k7/8/2K5/8/8/8/8/6Q1", 13);
+    uint64_t index;
+    {
+        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+        ASSERT_NE(holder.Get(), nullptr);
+        index = holder.Get()->PositionToIndexTriangle(*p);
+    }
+    g_globalRegisterSet.ReleaseRegisters(false);
+    std::filesystem::remove(s_scope->Dir().Path() / "Precalc" / "Q.precalc.lz4");
+    const uint8_t original = PeekQueenFile(index);
+    // A fault, so that the first one asks whether to fix (fix mode -1).
+    PokeQueenFile(index, 0);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    p.m_problem.m_nRunState = RS_RUN;
+    std::string status;
+    VerifyPositionType(&p.m_problem, *p, false, -1, 4, &status);
+    EXPECT_EQ(status, "Cancelled");
+    const auto events = host.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().m_text,
+              L"Check failed because of the following reason:\nthe question could not be shown");
+    EXPECT_EQ(PeekQueenFile(index), 0); // nothing fixed
+    PokeQueenFile(index, original);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    std::filesystem::remove(s_scope->Dir().Path() / "PrecalcFailuresQ.txt");
+    g_pWindowHost.store(&m_host);
 }
 
 // The information line, the steps through the type and the pasted index.
