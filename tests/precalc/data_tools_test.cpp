@@ -65,6 +65,19 @@ protected:
     static std::filesystem::path DataFile(const char* type) {
         return s_scope->Dir().Path() / "Precalc" / (std::string(type) + ".precalc");
     }
+    // The index of the queen position in the plain file, which the check then
+    // reads and repairs: the packed file goes.
+    static uint64_t PlainQueenFileIndex(TChessboard& position) {
+        uint64_t index = 0;
+        {
+            TGlobalRegisterHolder holder(GetGlobalRegister(&position));
+            EXPECT_NE(holder.Get(), nullptr);
+            if (holder.Get()) index = holder.Get()->PositionToIndexTriangle(position);
+        }
+        g_globalRegisterSet.ReleaseRegisters(false);
+        std::filesystem::remove(s_scope->Dir().Path() / "Precalc" / "Q.precalc.lz4");
+        return index;
+    }
     // One byte of the plain queen file, written and read behind the register's back.
     static void PokeQueenFile(uint64_t index, uint8_t value) {
         std::fstream f(DataFile("Q"), std::ios::in | std::ios::out | std::ios::binary);
@@ -284,14 +297,7 @@ TEST_F(DataToolsTest, ExceptionInACheckingThreadEndsTheRunWithItsText) {
     } host;
     g_pWindowHost.store(&host);
     TestPosition p("k7/8/2K5/8/8/8/8/6Q1", 13);
-    uint64_t index;
-    {
-        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
-        ASSERT_NE(holder.Get(), nullptr);
-        index = holder.Get()->PositionToIndexTriangle(*p);
-    }
-    g_globalRegisterSet.ReleaseRegisters(false);
-    std::filesystem::remove(s_scope->Dir().Path() / "Precalc" / "Q.precalc.lz4");
+    const uint64_t index = PlainQueenFileIndex(*p);
     const uint8_t original = PeekQueenFile(index);
     // A fault, so that the first one asks whether to fix (fix mode -1).
     PokeQueenFile(index, 0);
@@ -427,26 +433,9 @@ namespace {
 TEST_F(DataToolsTest, SecondPassChecksTheLoggedIndexes) {
     ASSERT_EQ(s_queen, 1);
     TestPosition p("k7/8/2K5/8/8/8/8/6Q1", 13);
-    uint64_t index;
-    {
-        TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
-        ASSERT_NE(holder.Get(), nullptr);
-        index = holder.Get()->PositionToIndexTriangle(*p);
-    }
-    g_globalRegisterSet.ReleaseRegisters(false);
-    std::filesystem::remove(s_scope->Dir().Path() / "Precalc" / "Q.precalc.lz4");
-    const std::filesystem::path file = DataFile("Q");
-    uint8_t original;
-    {
-        std::ifstream f(file, std::ios::binary);
-        f.seekg(std::streamoff(index));
-        original = uint8_t(f.get());
-    }
-    {
-        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(std::streamoff(index));
-        f.put(char(original + 2));
-    }
+    const uint64_t index = PlainQueenFileIndex(*p);
+    const uint8_t original = PeekQueenFile(index);
+    PokeQueenFile(index, uint8_t(original + 2));
     std::ofstream(VerificationLogName("Q", false)) << index << ",k7/8/2K5/8/8/8/8/6Q1,9,3\n";
     g_globalRegisterSet.ReleaseRegisters(false);
     p.m_problem.m_nRunState = RS_RUN;
