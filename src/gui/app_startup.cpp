@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 #include "board/chessboard.h"
@@ -246,7 +247,13 @@ void TStartupThread::Start(TStartupOptions options, TStartupHooks hooks, TWindow
     m_bFinished = false;
     m_thread = std::thread([this, options = std::move(options), hooks = std::move(hooks), &host,
                             title = std::move(windowTitle)]() mutable {
-        Run(std::move(options), std::move(hooks), host, std::move(title));
+        // Nothing may leave the thread: the start-up then ends where it failed.
+        try {
+            Run(std::move(options), std::move(hooks), host, std::move(title));
+        } catch (...) {
+            std::fprintf(stderr, "Start-up: %s\n",
+                         WideToUtf8(ExceptionText(std::current_exception())).c_str());
+        }
         m_bFinished = true;
     });
 }

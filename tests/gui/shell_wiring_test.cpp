@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -230,6 +231,24 @@ TEST_F(ShellWiringTest, StartupIndexesTheThemeTable) {
     EXPECT_EQ(g_problemThemes[0][2], L"pendulum");
     EXPECT_EQ(g_aThemeNameSets[0].count(L"wahadło"), 1u);
     EXPECT_EQ(g_aThemeNameSets[2].count(L"pendulum"), 1u);
+}
+
+// An exception on the start-up thread ends the start-up there, not the program.
+TEST_F(ShellWiringTest, StartupThreadEndsWhereAnExceptionStopsIt) {
+    TStartupOptions options;
+    options.m_commandLine = m_path;
+    options.m_startupDirectory = m_dir;
+    TStartupHooks hooks;
+    hooks.m_startBanner = [] { throw std::runtime_error("no banner"); };
+    bool shown = false;
+    hooks.m_showFile = [&shown](TStartupFile&) { shown = true; };
+    TStartupThread startup;
+    startup.Start(options, hooks, m_host, L"title");
+    for (int i = 0; i < 5000 && !startup.Finished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    startup.Join();
+    EXPECT_TRUE(startup.Finished());
+    EXPECT_FALSE(shown);
 }
 
 } // namespace
