@@ -286,11 +286,9 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"//!default #0 AllSolutions\n", "Error in 'default' clause."},
         {"//!default #2 NoMirror\n1 #2 {", "Unrecognizable option: NoMirror"},
         {"1 #2 Bogus {", "Opening bracket expected { or unrecognized option encountered: Bogus"},
-        {"1 #2\n//!default #2 AllSolutions\n{",
-         "Opening bracket expected { or unrecognized option encountered: "
-         "//!default #2 AllSolutions"},
-        {"1 #2 SH_KEYSQUARE e4 {",
-         "Unexpected lexem after SH_KEYSQUARE: e4 (expected opening bracket or OFF)"},
+        {"1 #2\n//!default #2 AllSolutions\n{", "Opening bracket expected { or unrecognized option encountered: "
+                                                 "//!default #2 AllSolutions"},
+        {"1 #2 SH_KEYSQUARE e4 {", "Unexpected lexem after SH_KEYSQUARE: e4 (expected opening bracket or OFF)"},
         {"1 #2\n//!VARIANTS\n//!ENDVARIANTS\n//#TAGS\n{", "Opening bracket expected."},
         {"1 #2\n//@sortindications: e4\n{", "Opening bracket expected."},
         {"1 #2 { D x\n", "Colon ':' expected after description identifier."},
@@ -300,11 +298,9 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { FEN: k7/8/1K6/8/8/8/8/7X }", "Improper FEN code"},
         // A whole FEN: the further fields are named, with or without "}" on their line.
         {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 w - - 0 1 }",
-         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - "
-         "0 1\" after it."},
+         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after it."},
         {"1 #2 {\n FEN: 8/8/8/8/8/1Q6/8/k1K5 b KQ e3 0 12\n}",
-         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"b KQ "
-         "e3 0 12\" after it."},
+         "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"b KQ e3 0 12\" after it."},
         // Another word after the placement, or a side letter on the next line, is no FEN field.
         {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 x }", "Closing bracket expected."},
         {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5\n w }", "Closing bracket expected."},
@@ -313,30 +309,16 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #2 { W: Ke1x }", "White figure description is invalid: Ke1x"},
         // A control character shows as its code, a character beyond ASCII whole.
         {"1 #2 \x01 {", "Opening bracket expected { or unrecognized option encountered: <0x01>"},
-        {"UTF-8\n1 #2 \xC5\xBC {",
-         "Opening bracket expected { or unrecognized option encountered: \xC5\xBC"},
+        {"UTF-8\n1 #2 \xC5\xBC {", "Opening bracket expected { or unrecognized option encountered: \xC5\xBC"},
         {"1 #2 \xBF {", "Opening bracket expected { or unrecognized option encountered: \xC5\xBC"},
         // UTF-16 (with or without its mark, either byte order) and binary files.
-        {std::string("\xFF\xFE"
-                     "1\0 \0#\0"
-                     "2\0",
-                     8),
-         "The file is in UTF-16; a problem file is UTF-8 (or "
-         "Windows-1250) text. Save it as UTF-8."},
-        {std::string("\xFE\xFF"
-                     "\0"
-                     "1\0 \0#\0"
-                     "2",
-                     8),
-         "The file is in UTF-16; a problem file is UTF-8 (or "
-         "Windows-1250) text. Save it as UTF-8."},
-        {std::string("1\0 \0#\0"
-                     "2\0 \0{\0",
-                     12),
-         "The file is in UTF-16; a problem file is UTF-8 (or "
-         "Windows-1250) text. Save it as UTF-8."},
-        {std::string(64, '\0'),
-         "The file holds binary data (a zero byte at line 1), not the text of a problem file."},
+        {std::string("\xFF\xFE" "1\0 \0#\0" "2\0", 8), "The file is in UTF-16; a problem file is UTF-8 (or "
+                                                          "Windows-1250) text. Save it as UTF-8."},
+        {std::string("\xFE\xFF" "\0" "1\0 \0#\0" "2", 8), "The file is in UTF-16; a problem file is UTF-8 (or "
+                                                            "Windows-1250) text. Save it as UTF-8."},
+        {std::string("1\0 \0#\0" "2\0 \0{\0", 12), "The file is in UTF-16; a problem file is UTF-8 (or "
+                                                     "Windows-1250) text. Save it as UTF-8."},
+        {std::string(64, '\0'), "The file holds binary data (a zero byte at line 1), not the text of a problem file."},
         {std::string("1 #2 { W: Ke1 B: Ke8 }\n\n2 #2\0\x03\x7F", 30),
          "The file holds binary data (a zero byte at line 3), not the text of a problem file."},
         {"1 #2 { W: Kz1 }", "White figure position is invalid: Kz1"},
@@ -354,8 +336,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"UTF-8\n" + w + "MOVES: e2-e4 \xC5\xBC }", "Closing bracket expected."},
         {w + "MOVES: 0 0 }", "Hyphen expected."},
         {w + "MOVES: 0-1 }", "Incorrect castling symbol: 1"},
-        {w + "MOVES: e2-e4 e7-e5 Ng1-f3 Nb8-c6 Bf1-c4 Ng8-f6 0-0-1 }",
-         "Incorrect castling symbol: 1"},
+        {w + "MOVES: e2-e4 e7-e5 Ng1-f3 Nb8-c6 Bf1-c4 Ng8-f6 0-0-1 }", "Incorrect castling symbol: 1"},
         {w + "Solution e2-e4 }", "Colon expected after correct answer identifier."},
         {w + "Solution: z9-e4 }", "Invalid correct answer ('from' element): z9"},
         {w + "Solution: ) }", "Invalid correct answer ('from' element): )"},
@@ -365,8 +346,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {w + "Solution: e7-e8X }", "Unknown figure letter: X"},
         {w + "Solution: 0-1 }", "Invalid correct answer: 1"},
         {w + "Solution: 0-0-1 }", "Invalid correct answer: 1"},
-        {w + "Solution: 0-0 e2-e4 }",
-         "Comma should separate various solutions of the problem, but encountered: e2"},
+        {w + "Solution: 0-0 e2-e4 }", "Comma should separate various solutions of the problem, but encountered: e2"},
         {w + "Junk }", "Closing bracket expected."},
         {w + "MOVES: e2-e4 Solution: d2-d4 MOVES: e7-e5 }", "Closing bracket expected."},
         {w + "Solution: e2-e4 } 2 #2 { W: Ke1 B: Ke8 A: e2-e4 SWM: d2-d4 }",
@@ -395,8 +375,7 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"UTF-8\n1 #2 { D: x\xF4\x90\x80\x80\n FEN: k7/8/1K6/8/8/8/8/7R }",
          "The file says UTF-8 but holds invalid UTF-8 at line 2."},
         {"UTF-8\n1 #2 { D: cut \xC5", "The file says UTF-8 but holds invalid UTF-8 at line 2."},
-        {"UTF-8\n1 #2 THREADS 127^0 { D: \xC5\x82\xF0\x9F\x98\x80\n FEN: k7/8/1K6/8/8/8/8/7R }",
-         ""},
+        {"UTF-8\n1 #2 THREADS 127^0 { D: \xC5\x82\xF0\x9F\x98\x80\n FEN: k7/8/1K6/8/8/8/8/7R }", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.message) << "text: " << c.text;
 }
