@@ -243,11 +243,11 @@ TEST_F(ShellWiringTest, StartupThreadEndsWhereAnExceptionStopsIt) {
     bool shown = false;
     hooks.m_showFile = [&shown](TStartupFile&) { shown = true; };
     TStartupThread startup;
+    testing::internal::CaptureStderr();
     startup.Start(options, hooks, m_host, L"title");
-    for (int i = 0; i < 5000 && !startup.Finished(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     startup.Join();
-    EXPECT_TRUE(startup.Finished());
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("Start-up: no banner"), std::string::npos) << logged;
     EXPECT_FALSE(shown);
 }
 

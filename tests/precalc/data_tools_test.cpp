@@ -299,6 +299,18 @@ TEST_F(DataToolsTest, ExceptionInACheckingThreadEndsTheRunWithItsText) {
     TestPosition p("k7/8/2K5/8/8/8/8/6Q1", 13);
     const uint64_t index = PlainQueenFileIndex(*p);
     const uint8_t original = PeekQueenFile(index);
+    // The data and the host come back whatever the assertions say.
+    struct TRestore {
+        uint64_t index;
+        uint8_t value;
+        THeadlessWindowHost* host;
+        ~TRestore() {
+            PokeQueenFile(index, value);
+            g_globalRegisterSet.ReleaseRegisters(false);
+            std::filesystem::remove(s_scope->Dir().Path() / "PrecalcFailuresQ.txt");
+            g_pWindowHost.store(host);
+        }
+    } restore{index, original, &m_host};
     // A fault, so that the first one asks whether to fix (fix mode -1).
     PokeQueenFile(index, 0);
     g_globalRegisterSet.ReleaseRegisters(false);
@@ -311,10 +323,6 @@ TEST_F(DataToolsTest, ExceptionInACheckingThreadEndsTheRunWithItsText) {
     EXPECT_EQ(events.back().m_text,
               L"Check failed because of the following reason:\nthe question could not be shown");
     EXPECT_EQ(PeekQueenFile(index), 0); // nothing fixed
-    PokeQueenFile(index, original);
-    g_globalRegisterSet.ReleaseRegisters(false);
-    std::filesystem::remove(s_scope->Dir().Path() / "PrecalcFailuresQ.txt");
-    g_pWindowHost.store(&m_host);
 }
 
 // The information line, the steps through the type and the pasted index.
