@@ -340,6 +340,9 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     ChangeBusyCount(0);
     const bool stopped = problem.m_bStoppedFromOutside.load() != 0;
     const uint8_t mode = SolveLogMode(problem, bruteForce);
+    // The brute-force phase may have built the start position anew.
+    start = problem.m_pStartPosition;
+    if (!start) throw std::string("No start position.");
 
     if (!IsStillCurrent(number))
         ReportWhileAway(problem, *start, keys, mode, stopped);

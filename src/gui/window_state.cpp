@@ -433,10 +433,25 @@ void ShowErrorText(void* window, const std::string& text) {
 }
 
 void OnProblemPositionReset(TChessProblem* problem) {
-    TMainWindowState& state = WindowState();
-    if (!problem || problem != state.m_pCurrentProblem.load()) return;
-    state.m_pShownPosition.store(problem->m_pStartPosition);
-    if (state.m_hooks.m_pfnInstallProgressCallback) state.m_hooks.m_pfnInstallProgressCallback();
+    // The old start board is freed when this returns: the switch runs on the
+    // window's thread, between its events, so no paint or handler still
+    // holds the old board or one of its contexts.
+    bool ran = false;
+    auto reset = [problem, &ran] {
+        ran = true;
+        {
+            std::lock_guard<std::mutex> guard(g_progressContextMutex);
+            g_pProgressContext.store(nullptr);
+        }
+        TMainWindowState& state = WindowState();
+        if (!problem || problem != state.m_pCurrentProblem.load()) return;
+        state.m_pShownPosition.store(problem->m_pStartPosition);
+        if (state.m_hooks.m_pfnInstallProgressCallback)
+            state.m_hooks.m_pfnInstallProgressCallback();
+    };
+    WindowHost().Invoke(reset);
+    // A host that no longer runs its loop answers without running the task.
+    if (!ran) reset();
 }
 
 void OnLiChessAnswer(const char* text, int flag) {

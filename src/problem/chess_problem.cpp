@@ -90,13 +90,17 @@ void TChessProblem::BuildStartPosition(uint8_t threads, uint32_t cores) {
     m_pStartPosition = threads < 2 ? static_cast<TChessboard*>(plain.release()) : threaded.release();
 }
 
+void TChessProblem::DeleteStartBoard(TChessboard* board, bool threaded) {
+    board->FreeSearchContext();
+    if (threaded)
+        delete static_cast<TThreadedPosition*>(board);
+    else
+        delete board;
+}
+
 void TChessProblem::FreeStartPosition() {
     if (!m_pStartPosition) return;
-    m_pStartPosition->FreeSearchContext();
-    if (m_bThreadedStart)
-        delete static_cast<TThreadedPosition*>(m_pStartPosition);
-    else
-        delete m_pStartPosition;
+    DeleteStartBoard(m_pStartPosition, m_bThreadedStart);
     if (m_pCurrentPosition == m_pStartPosition) m_pCurrentPosition = nullptr;
     m_pStartPosition = nullptr;
     m_bThreadedStart = false;
@@ -439,14 +443,23 @@ void TChessProblem::SetThreadCount(uint8_t wanted) {
     TSquareBytes squares{};
     if (m_pStartPosition) std::memcpy(squares.data(), m_pStartPosition->m_aSquares, 64);
     const uint8_t mode = m_nSolveMode;
-    FreeStartPosition();
-    m_nThreadSlots = uint8_t(n);
+    // The old board goes only after the new one is in place: the window may
+    // show it (a solving thread prepares its problem while it is displayed).
+    TChessboard* const old = m_pStartPosition;
+    const bool oldThreaded = m_bThreadedStart;
     BuildStartPosition(uint8_t(n), GetProcessorCount(false, true));
+    m_nThreadSlots = uint8_t(n);
     m_pCurrentPosition = m_pStartPosition;
     m_pStartPosition->m_shPliesLeft = m_shPlies;
     m_pStartPosition->m_shPliesAtRoot = m_shPlies;
     std::memcpy(m_pStartPosition->m_aSquares, squares.data(), 64);
     m_nSolveMode = uint8_t(mode | (n > 1 ? SM_THREADED : 0));
+    // It pointed into the old board's stack.
+    m_pKeyMovePosition = nullptr;
+    if (old) {
+        if (m_pfnWindowCallback) m_pfnWindowCallback(this);
+        DeleteStartBoard(old, oldThreaded);
+    }
 }
 
 void TChessProblem::EnsureSearchContext() {

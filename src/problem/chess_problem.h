@@ -452,6 +452,7 @@ private:
 
     void BuildStartPosition(uint8_t threads, uint32_t cores);
     void FreeStartPosition();
+    static void DeleteStartBoard(TChessboard* board, bool threaded);
 
 public:
     // ---- Solve start (solver/) ----

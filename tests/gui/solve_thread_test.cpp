@@ -16,6 +16,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/solve_problem.h"
+#include "solver/processor_count.h"
 #include "window_state_reset.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,30 @@ TEST_F(SolveThreadTest, SolveRecordsTheKeyShowsItAndWritesTheLogLine) {
     EXPECT_EQ(g_nRunningTasks.load(), 0);
     EXPECT_EQ(g_bSolveThreadActive.load(), 0);
     EXPECT_EQ(g_bCurrentProblemAnalysed.load(), 0);
+}
+
+// The brute-force phase of a hybrid solve runs on half the logical cores and
+// builds the start position anew: the report uses the new board.
+TEST_F(SolveThreadTest, HybridSolveReportsOnTheStartPositionOfItsSecondPhase) {
+    if (GetProcessorCount(true, true) / 2 < 2)
+        GTEST_SKIP() << "the brute-force phase would keep one thread";
+    TChessProblem& problem = Add(kMateInTwo, 2, 1);
+    problem.m_nThreadsRequested = 1;
+    Show(problem);
+    const TChessboard* first = problem.m_pStartPosition;
+    g_nBruteForceMode = 2;
+    RunSolve(problem);
+    g_nBruteForceMode = 0;
+
+    ASSERT_NE(problem.m_pStartPosition, first);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("8/Q7/8/8/8/8/8/2k1K2R #2 (HybridForce) : Engine has completed: Qa7-f2 ("),
+              std::string::npos)
+        << log;
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->m_pParent, problem.m_pStartPosition);
+    EXPECT_EQ(shown->m_move.m_nTo, SquareOf(5, 1));
 }
 
 TEST_F(SolveThreadTest, ResultBoxesOfSeveralKeysAndOfNone) {

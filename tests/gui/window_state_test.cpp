@@ -13,6 +13,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
+#include "search/search_context.h"
 #include "window_state_reset.h"
 
 namespace {
@@ -288,6 +289,25 @@ TEST_F(WindowStateTest, ShowProblemMakesThePositionShownAndClearsThePendingFlag)
     TChessProblem stranger;
     OnProblemPositionReset(&stranger);
     EXPECT_EQ(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
+}
+
+// A solving thread that prepares its problem with another thread count
+// builds the start position anew: the window must be on the new board, and
+// off the old board's contexts, before the old one is freed.
+TEST_F(WindowStateTest, StartPositionBuiltAnewOnASolvingThreadIsShownBeforeTheOldOneGoes) {
+    TChessProblem& problem = AddProblem(1);
+    MakeCurrent(problem);
+    const TChessboard* old = problem.m_pStartPosition;
+    problem.EnsureSearchContext();
+    g_pProgressContext.store(old->m_pContext);
+    const uint8_t threads = problem.m_nThreadSlots == 2 ? 3 : 2;
+    std::thread solver([&] { problem.PrepareForSolving(threads); });
+    solver.join();
+    ASSERT_NE(problem.m_pStartPosition, old);
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
+    EXPECT_EQ(problem.m_pCurrentPosition, problem.m_pStartPosition);
+    EXPECT_EQ(g_pProgressContext.load(), nullptr);
+    EXPECT_EQ(problem.m_nThreadSlots, threads);
 }
 
 TEST_F(WindowStateTest, TablebaseAnswerRepaintsOnlyForTheShownPosition) {
