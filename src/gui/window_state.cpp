@@ -239,7 +239,9 @@ bool RevertProblemEdits() {
     if (start != state.m_pShownPosition.load()) ShowProblem(start, false, false);
     start->m_shPliesLeft = uint16_t(copy.m_shMoves * 2 - 1);
     start->m_shPliesAtRoot = start->m_shPliesLeft;
-    start->SetUpFromSquares(true);
+    // A file may hold a position that is no legal set-up (a study in
+    // progress): it comes back as it was, as the reader left it.
+    start->TrySetUpFromSquares(true);
     return false;
 }
 

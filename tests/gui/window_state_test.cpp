@@ -109,6 +109,34 @@ TEST_F(WindowStateTest, ModificationIsDetectedAndReverted) {
     EXPECT_TRUE(IsProblemModified());
 }
 
+// A problem whose position is no legal set-up (as a file may hold it) gets
+// its squares back too, without an error out of the navigation.
+TEST_F(WindowStateTest, RevertingAProblemWithAnIllegalPositionRestoresItsSquares) {
+    struct TCase {
+        const char* m_sWhat;
+        int m_nSquare;
+        uint8_t m_nPiece;
+    };
+    const TCase cases[] = {
+        {"white pawn on the 8th rank", SquareOf(2, 7), 0x42},
+        {"second black king", SquareOf(7, 3), kBlackKing},
+    };
+    for (const TCase& c : cases) {
+        Reset();
+        TChessProblem& problem = AddProblem(1);
+        problem.m_pStartPosition->m_aSquares[c.m_nSquare] = c.m_nPiece;
+        MakeCurrent(problem);
+        problem.m_description += L" edited";
+        problem.m_pStartPosition->m_aSquares[c.m_nSquare] = 0;
+        bool dropped = true;
+        EXPECT_NO_THROW(dropped = RevertProblemEdits()) << c.m_sWhat;
+        EXPECT_FALSE(dropped) << c.m_sWhat;
+        EXPECT_EQ(problem.m_description, L"Problem 1") << c.m_sWhat;
+        EXPECT_EQ(problem.m_pStartPosition->m_aSquares[c.m_nSquare], c.m_nPiece) << c.m_sWhat;
+        EXPECT_FALSE(IsProblemModified()) << c.m_sWhat;
+    }
+}
+
 TEST_F(WindowStateTest, DroppingTheOnlyNewProblemEmptiesTheCollection) {
     TChessProblem& problem = AddProblem(1);
     MakeCurrent(problem);
