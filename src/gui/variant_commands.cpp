@@ -19,6 +19,7 @@
 #include "gui/description_fitting.h"
 #include "gui/main_window.h"
 #include "gui/progress_panel.h"
+#include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
 #include "platform/gui_log.h"
 #include "platform/running_problems.h"
@@ -72,6 +73,12 @@ std::wstring Caption(TBoxKind kind) { return BoxCaption(kind, LanguageId.load())
 
 // The current problem as other threads may read it.
 TChessProblem* SharedCurrentProblem() { return WindowState().m_pCurrentProblem.load(); }
+
+// The animation's thread holds the problem it plays: the window may drop it
+// meanwhile (a new problem reverted, the file reloaded).
+std::shared_ptr<TChessProblem> AnimatedProblemOwner(bool animate) {
+    return animate ? CurrentProblemShared() : nullptr;
+}
 
 bool IsRoot(const TChessboard* position) {
     return position && (!position->m_pParent || position->m_shPliesLeft == position->m_shPliesAtRoot);
@@ -354,18 +361,22 @@ void SaveMovesAsMainVariant() {
 }
 
 bool PlayMainVariant(bool force, bool stepBackAfter, bool animate, bool resetProgress) {
-    TChessProblem* problem = animate ? SharedCurrentProblem() : CurrentProblem();
+    const std::shared_ptr<TChessProblem> owner = AnimatedProblemOwner(animate);
+    TChessProblem* problem = owner ? owner.get() : CurrentProblem();
     if (!problem || !problem->m_pStartPosition) return false;
     std::shared_ptr<TProblemVariant> mainVariant;
     bool eligible = force;
     WindowHost().Invoke([&] {
+        // The window may have left the problem before this task ran.
+        if (animate && SharedCurrentProblem() != problem) return;
         if (!force) {
             const TChessboard* shown = WindowState().m_pShownPosition.load();
             eligible = (shown == problem->m_pStartPosition || IsRoot(shown)) &&
                        GetFoundMoves(int(problem->m_nNumber)).empty();
         }
         const auto it = problem->m_variants.find(MainVariantName(LanguageId.load()));
-        if (it != problem->m_variants.end()) mainVariant = std::make_shared<TProblemVariant>(it->second);
+        if (it != problem->m_variants.end())
+            mainVariant = std::make_shared<TProblemVariant>(it->second);
     });
     if (!eligible || !mainVariant) return false;
     return PlayVariantOnBoard(*mainVariant, stepBackAfter, animate, resetProgress);
@@ -373,12 +384,17 @@ bool PlayMainVariant(bool force, bool stepBackAfter, bool animate, bool resetPro
 
 bool PlayVariantOnBoard(const TProblemVariant& variant, bool stepBackAfter, bool animate, bool resetProgress) {
     TShowCount count;
-    TChessProblem* problem = animate ? SharedCurrentProblem() : CurrentProblem();
+    const std::shared_ptr<TChessProblem> owner = AnimatedProblemOwner(animate);
+    TChessProblem* problem = owner ? owner.get() : CurrentProblem();
     if (!problem || !problem->m_pStartPosition) return false;
     bool prepared = true;
     // Taking the board back and the immediate replay run where the window's
     // own commands run.
     WindowHost().Invoke([&] {
+        if (animate && SharedCurrentProblem() != problem) {
+            prepared = false;
+            return;
+        }
         if (resetProgress) ResetProgressForReplay(int32_t(problem->m_nNumber));
         StepBackToStart(*problem);
         ClearFoundMoves(int(problem->m_nNumber));

@@ -5,19 +5,25 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <tuple>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "board/chessboard.h"
 #include "gui/about_text.h"
 #include "gui/commands.h"
-#include "gui/main_window.h"
 #include "gui/description_fitting.h"
+#include "gui/main_window.h"
 #include "gui/problem_links.h"
+#include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
 #include "gui/variant_commands.h"
 #include "gui/window_services.h"
@@ -206,6 +212,64 @@ TEST_F(VariantCommandsTest, AnimationPlaysTheMainVariantOnItsThread) {
     JoinVariantAnimation();
     EXPECT_LT(LineToShown().size(), kMainLine.size());
     EXPECT_EQ(g_nVariantShowsInProgress.load(), 0);
+}
+
+// Holds the first task another thread hands to the window until released,
+// so that the window's own work comes first.
+class TGateHost : public THeadlessWindowHost {
+public:
+    explicit TGateHost(std::thread::id gui) : THeadlessWindowHost(true), m_gui(gui) {}
+    void Invoke(std::function<void()> task) override {
+        if (std::this_thread::get_id() != m_gui) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_bHeld = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_bOpen; });
+        }
+        THeadlessWindowHost::Invoke(std::move(task));
+    }
+    bool WaitUntilHeld() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_bHeld; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bOpen = true;
+        m_changed.notify_all();
+    }
+
+private:
+    const std::thread::id m_gui;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bHeld = false, m_bOpen = false;
+};
+
+// The window drops a new problem (its edits reverted) while the animation of
+// its main variant is on its way to the window: the animation ends without
+// touching the freed problem.
+TEST_F(VariantCommandsTest, AnimationOfAProblemDroppedMeanwhileEnds) {
+    Play(kMainLine);
+    SaveMovesAsMainVariant();
+    PlayMainVariant(true, true, false, true);
+    std::weak_ptr<TChessProblem> watched = CurrentProblemShared();
+    ASSERT_FALSE(watched.expired());
+
+    TGateHost gate(std::this_thread::get_id());
+    g_pWindowHost.store(&gate);
+    g_bRegressionTestRunning = 1;
+    ASSERT_TRUE(StartVariantAnimation(nullptr));
+    ASSERT_TRUE(gate.WaitUntilHeld());
+    WindowState().m_editCopy.m_bNew = true;
+    EXPECT_TRUE(RevertProblemEdits());
+    EXPECT_EQ(CurrentProblem(), nullptr);
+    gate.Open();
+    JoinVariantAnimation();
+    g_pWindowHost.store(&m_host);
+
+    EXPECT_EQ(g_nVariantAnimationState.load(), 0);
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST_F(VariantCommandsTest, ReplayStopsAtBadOrOverlongVariants) {
