@@ -38,6 +38,7 @@
 #include "platform/window_host.h"
 #include "precalc/loader_queue.h"
 #include "problem/chess_problem.h"
+#include "problem/move_entry.h"
 #include "problem/text_utils.h"
 #include "solver/processor_count.h"
 
@@ -317,7 +318,7 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
 }
 
 bool MainVariantRunGoesOn(const TChessboard* shown) {
-    if (!shown || shown->m_shPliesLeft == 0) return false;
+    if (!shown || shown->m_shPliesLeft == 0 || !IsPositionPlayable(*shown)) return false;
     TChessboard position = *shown;
     return position.CanBlackMove();
 }

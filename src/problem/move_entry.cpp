@@ -98,6 +98,7 @@ bool TryMove(const TChessboard& position, const TChessMove& move) {
     if (move.m_nFrom >= 64 || move.m_nTo >= 64) return false;
     const bool white = position.IsWhiteToMove();
     if (!(position.m_aSquares[move.m_nFrom] & (white ? WHITE : BLACK))) return false;
+    if (!IsPositionPlayable(position)) return false;
     // The generators are not const; they run on a copy with the same history.
     TChessboard copy = position;
     TChessMove moves[kMaxMoves];
@@ -468,6 +469,10 @@ bool HasSaneFields(const TChessboard& p) {
     return p.m_nWhiteKingFile >= 0 && p.m_nWhiteKingFile < 8 && p.m_nWhiteKingRank >= 0 && p.m_nWhiteKingRank < 8 &&
            p.m_nBlackKingFile >= 0 && p.m_nBlackKingFile < 8 && p.m_nBlackKingRank >= 0 && p.m_nBlackKingRank < 8 &&
            saneChecker(p.m_nWhiteChecker) && saneChecker(p.m_nBlackChecker) && p.m_bPieceSquaresValid <= 1;
+}
+
+bool IsPositionPlayable(const TChessboard& position) {
+    return FindUnpromotedPawn(position.m_aSquares) == kNoSquare && HasSaneFields(position);
 }
 
 uint8_t FindUnpromotedPawn(const uint8_t* squares) {

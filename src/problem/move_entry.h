@@ -79,6 +79,10 @@ uint8_t ColumnToPiece(int column);
 uint8_t PieceToColumn(uint8_t selectedKind);
 
 bool HasSaneFields(const TChessboard& position);
+// Whether moves can be generated in the position: the window may show one
+// that is no legal set-up (a file or the clipboard holds one), and the
+// generators take a pawn on its promotion rank to have a square beyond it.
+bool IsPositionPlayable(const TChessboard& position);
 // A pawn on its promotion rank or a black pawn on rank 1: 255 none, its
 // square, 64 for several.
 uint8_t FindUnpromotedPawn(const uint8_t* squares);

@@ -244,6 +244,9 @@ TEST_F(SolvingCommandsTest, AMainVariantRunEndsWithWhitesMateEvenBeforeTheStipul
         bool castling = false, enPassant = false;
         ASSERT_TRUE(SetupFromFEN(board, c.fen, castling, enPassant));
         EXPECT_EQ(MainVariantRunGoesOn(&board), c.goesOn);
+        // The shown board edited into no legal set-up: a black pawn on rank 1.
+        board.m_aSquares[0] = BP;
+        EXPECT_FALSE(MainVariantRunGoesOn(&board));
     }
     EXPECT_FALSE(MainVariantRunGoesOn(nullptr));
 }

@@ -369,6 +369,35 @@ TEST(MoveEntryTest, InitialArrayAndSmallHelpers) {
     EXPECT_THROW(PieceToColumn(3), std::runtime_error);
 }
 
+// A position the window shows may be no legal set-up: with a pawn on its
+// promotion rank (White's on rank 8, Black's on rank 1) no move is made,
+// neither of the pawn (the generators would look beyond the board) nor of
+// another piece.
+TEST(MoveEntryTest, NoMoveInAPositionWithAPawnOnItsPromotionRank) {
+    struct TCase {
+        int plies; // odd: White to move
+        const char* pawnSquare;
+        uint8_t pawn;
+        const char* kingMove;
+        TChessMove pawnMove;
+    };
+    const TCase cases[] = {
+        {5, "c8", WP, "Ke1-d1", Mv("c8", "c7")},
+        {4, "c1", BP, "Ke8-d8", Mv("c1", "c2")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.pawnSquare);
+        TestPosition tp("4k3/8/8/8/8/8/8/4K3", c.plies);
+        ASSERT_NE(MakeMove(*tp, c.kingMove), nullptr);
+        tp->m_aSquares[Sq(c.pawnSquare)] = c.pawn;
+        EXPECT_FALSE(IsPositionPlayable(*tp));
+        EXPECT_EQ(MakeMove(*tp, c.kingMove), nullptr);
+        EXPECT_FALSE(TryMove(*tp, c.pawnMove));
+    }
+    TestPosition legal(kInitial, 5);
+    EXPECT_TRUE(IsPositionPlayable(*legal));
+}
+
 TEST(MoveEntryTest, SaneFieldsAndLineHelpers) {
     TestPosition tp(kInitial, 5);
     EXPECT_TRUE(HasSaneFields(*tp));
