@@ -173,7 +173,9 @@ bool TChessboard::MirrorFiles() {
         (m_aSquares[60] == BK || m_aSquares[59] == BK) && (m_aSquares[56] == BR || m_aSquares[63] == BR);
     for (int rank = 0; rank < 8; ++rank)
         for (int file = 0; file < 4; ++file) std::swap(m_aSquares[8 * rank + file], m_aSquares[8 * rank + 7 - file]);
-    SetUpFromSquares(true);
+    // The image of a position that is no legal set-up is one too: it stays
+    // as it stands, as the reader keeps such a position.
+    TrySetUpFromSquares(true);
     if (m_pProblem) {
         m_pProblem->m_solvedRegister.SetProblemPosition(this, m_pProblem);
         auto mirror = [](uint8_t& square) {

@@ -51,6 +51,22 @@ TEST(PositionAnalysis, MirrorFilesReportsCastlingPosition) {
     EXPECT_EQ(quiet->m_aSquares[Sq("g1")], WR);
 }
 
+// A position that is no legal set-up (the regression test mirrors whatever
+// the file holds) is mirrored as it stands, without an error, and back.
+TEST(PositionAnalysis, MirrorFilesOfAnIllegalPositionKeepsItAsItStands) {
+    TestPosition tp("7k/8/8/8/8/8/8/KR6", 3);
+    tp->m_aSquares[Sq("c8")] = WP;
+    bool kept = false;
+    EXPECT_NO_THROW(kept = tp->MirrorFiles());
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(tp->m_aSquares[Sq("f8")], WP);
+    EXPECT_EQ(tp->m_aSquares[Sq("a8")], BK);
+    EXPECT_EQ(tp->m_aSquares[Sq("h1")], WK);
+    EXPECT_NO_THROW(tp->MirrorFiles());
+    EXPECT_EQ(tp->m_aSquares[Sq("c8")], WP);
+    EXPECT_EQ(tp->m_aSquares[Sq("h8")], BK);
+}
+
 TEST(PositionAnalysis, ThreatsOfBlackToMovePosition) {
     {
         // Black to move: after a pass White mates with Rh8.
