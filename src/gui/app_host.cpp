@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,9 @@ struct TInvokeDone {
     std::mutex m_lock;
     std::condition_variable m_ended;
     bool m_bEnded = false;
+    // What the task threw, for the waiting thread: nothing may leave an
+    // event handler into Qt's loop.
+    std::exception_ptr m_error;
 };
 
 const QEvent::Type kInvokeEventType = QEvent::Type(QEvent::registerEventType());
@@ -40,6 +44,15 @@ public:
     }
     std::function<void()>* m_pTask;
 
+    void Run() {
+        try {
+            (*m_pTask)();
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(m_done->m_lock);
+            m_done->m_error = std::current_exception();
+        }
+    }
+
 private:
     std::shared_ptr<TInvokeDone> m_done;
 };
@@ -49,7 +62,7 @@ private:
 void TAppHost::customEvent(QEvent* event) {
     if (RunQueuedTask(event)) return;
     if (event->type() != kInvokeEventType) return QObject::customEvent(event);
-    (*static_cast<TInvokeEvent*>(event)->m_pTask)();
+    static_cast<TInvokeEvent*>(event)->Run();
 }
 
 namespace {
@@ -119,6 +132,7 @@ void TAppHost::Invoke(std::function<void()> task) {
     QCoreApplication::postEvent(this, event);
     std::unique_lock<std::mutex> hold(done->m_lock);
     done->m_ended.wait(hold, [&] { return done->m_bEnded; });
+    if (done->m_error) std::rethrow_exception(done->m_error);
 }
 
 bool TAppHost::AskYesNo(const std::wstring& text, const std::wstring& caption) {

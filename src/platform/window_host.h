@@ -42,7 +42,8 @@ public:
     // Runs `task` on the GUI thread and returns at once.
     virtual void Post(std::function<void()> task) = 0;
     // Runs `task` on the GUI thread and waits for it (runs directly when
-    // called on the GUI thread).
+    // called on the GUI thread); what the task throws is thrown again on
+    // the calling thread.
     virtual void Invoke(std::function<void()> task) = 0;
     // True on the GUI thread (for a headless host: always true).
     virtual bool IsGuiThread() const = 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -19,10 +20,11 @@
 #include "gui/app_reload.h"
 #include "gui/app_startup.h"
 #include "gui/app_window_hooks.h"
-#include "gui/window_state.h"
 #include "gui/main_window.h"
+#include "gui/window_state.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
+#include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 
 namespace {
@@ -185,6 +187,25 @@ TEST(AppHost, WorkerRequestsRunOnTheGuiThread) {
     worker.join();
     EXPECT_TRUE(ranOnGui);
     EXPECT_TRUE(answer);
+
+    // What a task throws comes back to the waiting thread, not into the
+    // GUI thread's event loop.
+    std::string caught;
+    done = false;
+    std::thread thrower([&] {
+        try {
+            host.Invoke([] { throw ChessException("Illegal number of kings."); });
+        } catch (const ChessException& e) {
+            caught = e.what();
+        }
+        done = true;
+    });
+    for (int i = 0; i < 5000 && !done; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    thrower.join();
+    EXPECT_EQ(caught, "Illegal number of kings.");
     EXPECT_TRUE(host.IsGuiThread());
 
     // After shut-down began, a waiting request no longer blocks.
