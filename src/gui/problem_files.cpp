@@ -409,11 +409,13 @@ bool SaveProblemFileAs(TMainWindow& window) {
 }
 
 void RemoveProblemsFoundInFile(TMainWindow& window) {
-    const std::optional<int> remembered = CurrentProblemNumber();
     const std::wstring path = PrepareOtherFileCommand(window);
     if (path.empty()) return;
     TProblemMap other;
     if (!ReadOtherFile(window, path, other)) return;
+    // Read only now: the questions and the dialog above let the window run
+    // queued tasks, which may make another problem current.
+    const std::optional<int> remembered = CurrentProblemNumber();
     TMainWindowState& state = WindowState();
     TProblemMap& problems = state.m_collection.m_problems;
     TSamePositionIndex index(problems);
@@ -456,11 +458,11 @@ void RemoveProblemsFoundInFile(TMainWindow& window) {
 }
 
 void AppendProblemsFromFile(TMainWindow& window) {
-    const std::optional<int> remembered = CurrentProblemNumber();
     const std::wstring path = PrepareOtherFileCommand(window);
     if (path.empty()) return;
     TProblemMap other;
     if (!ReadOtherFile(window, path, other)) return;
+    const std::optional<int> remembered = CurrentProblemNumber();
     TMainWindowState& state = WindowState();
     TProblemMap& problems = state.m_collection.m_problems;
     TSamePositionIndex index(problems);

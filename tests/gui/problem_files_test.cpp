@@ -457,6 +457,25 @@ TEST_F(ProblemFilesTest, RemoveKeepsTheCurrentProblemAndNoPutsTheOthersBack) {
     }
 }
 
+// The window runs queued tasks while its dialogs are open (a solving
+// thread shows its key, the regression test moves on): the problem current
+// when the other file has been read is the one kept.
+TEST_F(ProblemFilesTest, RemoveKeepsTheProblemThatIsCurrentWhenTheOtherFileIsRead) {
+    Open(Write("open.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}})));
+    const std::wstring other = Write("other.cp", FileText({{9, 2, kF2, "y"}})).wstring();
+    g_fileDialogHook = [other](bool, const std::wstring&) {
+        SetCurrentProblemByNumber(2);
+        return other;
+    };
+    m_window->OnCommand(128);
+    ASSERT_NE(CurrentProblem(), nullptr);
+    EXPECT_EQ(CurrentProblem()->m_nNumber, 2u);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text,
+              L"Removed problems: 0\nWarning: the current problem cannot be removed.");
+}
+
 TEST_F(ProblemFilesTest, AnUnreadableOtherFileLeavesTheCollection) {
     Open(Write("open.cp", FileText({{1, 2, kF1, "one"}, {2, 2, kF2, "two"}})));
     m_dialogPath = (m_dir / "missing.cp").wstring();
