@@ -37,6 +37,7 @@
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/loader_queue.h"
+#include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
 #include "problem/text_utils.h"
@@ -53,6 +54,9 @@ constexpr int kPositionSettingCommand = 137;
 constexpr uint16_t kWholeProblemPlyBound = 599;
 // How long a start waits for the previous main thread to take its problem.
 constexpr uint32_t kStartHandOverWaitMs = 2000;
+// A solver thread of the problem that has reported its end gets this long to
+// leave before a new solve of the problem is refused.
+constexpr uint32_t kOtherThreadEndWaitMs = 2000;
 // How long closing the window waits for the stopped solver threads.
 constexpr uint32_t kQuitStopWaitMs = 5000;
 
@@ -115,6 +119,17 @@ bool EndPositionSettingMode(const TChessProblem& problem, const TChessboard* sho
         }
     });
     return accepted;
+}
+
+// Why the position is no legal set-up; empty when it is one.
+std::string SetUpFault(const TChessboard& position) {
+    TChessboard copy = position;
+    try {
+        copy.SetUpFromSquares(false);
+    } catch (const ChessException& e) {
+        return e.what();
+    }
+    return {};
 }
 
 std::wstring CannotStartText() {
@@ -250,7 +265,10 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
         return;
     }
 
-    if (IsProblemRunning(number, false)) {
+    // Two solves of one problem would share its boards: the running-problem
+    // mark alone is dropped by whichever of them ends first.
+    if (IsProblemRunning(number, false) ||
+        IsProblemInOtherSolverThread(problem, kOtherThreadEndWaitMs)) {
         WindowHost().ShowInformation(
             SelectTextByLanguage(std::wstring(L"Poszukiwanie mata bieżącego problemu w toku."),
                                  std::wstring(L"Search for solution of the current problem is pending"),
@@ -262,6 +280,16 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
     TChessboard* shown = ShownPositionOf(*problem);
     if (!shown) return;
     if (!EndPositionSettingMode(*problem, shown)) return;
+    // The threads below search the shown position as it stands (the main
+    // solve of the start position checks its set-up itself): one the editor
+    // left no legal set-up is refused with the reader's reason.
+    if (shown != problem->m_pStartPosition || problem->m_nProblemType == 4) {
+        const std::string fault = SetUpFault(*shown);
+        if (!fault.empty()) {
+            WindowHost().ShowWarning(Utf8ToWide(fault), BoxCaption(TBoxKind::Error, language));
+            return;
+        }
+    }
 
     if (problem->m_nProblemType == 4) {
         LaunchSolverThread(TSolverThreadKind::EngineMove, EngineMoveThreadProc, owner, *problem, problem->m_shPlies,

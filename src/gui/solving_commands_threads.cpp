@@ -74,10 +74,12 @@ void Finish(TSolverThreadRecord* record) {
 }
 
 thread_local TChessProblem* t_pThreadProblem = nullptr;
+thread_local TSolverThreadRecord* t_pThreadRecord = nullptr;
 
 void* SolverThreadEntry(void* argument) {
     TSolverThreadRecord* record = static_cast<TSolverThreadRecord*>(argument);
     t_pThreadProblem = record->m_pProblem;
+    t_pThreadRecord = record;
     // The procedures report their own errors; this only keeps an escaped one
     // from ending the process.
     try {
@@ -154,6 +156,27 @@ size_t CountSolverThreads(TSolverThreadKind kind) {
     std::lock_guard<std::mutex> hold(g_threadsMutex);
     return size_t(std::count_if(g_liveThreads.begin(), g_liveThreads.end(),
                                 [kind](const auto& r) { return r->m_kind == kind; }));
+}
+
+bool IsProblemInOtherSolverThread(const TChessProblem* problem, uint32_t waitMs) {
+    TSolverThreadRecord* const own = t_pThreadRecord;
+    if (own) own->m_bHandedOver = true;
+    const auto busy = [problem, own] {
+        std::lock_guard<std::mutex> hold(g_threadsMutex);
+        return std::any_of(g_liveThreads.begin(), g_liveThreads.end(),
+                           [problem, own](const auto& r) {
+                               return r.get() != own && r->m_pProblem == problem && !r->m_bEnded &&
+                                      !r->m_bHandedOver;
+                           });
+    };
+    // A thread that has just reported its end may still be on its way out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (busy()) {
+        if (std::chrono::steady_clock::now() >= deadline) return true;
+        PumpWindowEvents();
+        WaitForSolverThreadEvent(5);
+    }
+    return false;
 }
 
 void ReassertSolverThreadStops(int32_t number, bool markUser) {

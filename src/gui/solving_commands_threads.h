@@ -20,6 +20,9 @@ struct TSolverThreadRecord {
     void (*m_pfnProc)() = nullptr;
     int32_t m_nPriority = 0;
     std::atomic<bool> m_bEnded{false};
+    // The thread has handed its problem to the next solve of a run and only
+    // ends from then on.
+    std::atomic<bool> m_bHandedOver{false};
 };
 
 // The problem the calling solver thread was started for (null on other
@@ -43,6 +46,12 @@ void ReassertSolverThreadStops(int32_t number, bool markUser);
 
 // Live solver threads of the kind.
 size_t CountSolverThreads(TSolverThreadKind kind);
+
+// Whether a solver thread other than the calling one still works on the
+// problem; it waits (pumping the window) up to the milliseconds for such a
+// thread to end first. Called from a solver thread it marks that thread as
+// handed over.
+bool IsProblemInOtherSolverThread(const TChessProblem* problem, uint32_t waitMs);
 
 // Lets the window handle its pending events when called on the GUI thread.
 void PumpWindowEvents();

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/analysis_settings.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/solving_commands.h"
+#include "gui/solving_commands_threads.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
@@ -301,6 +306,56 @@ TEST_F(SolvingCommandsTest, AReachedPositionWithoutPliesLeftStartsNothing) {
     EXPECT_FALSE(Running(Number()));
     EXPECT_EQ(CountSolverThreads(-1), 0u);
     EXPECT_TRUE(m_host.Events().empty());
+}
+
+std::atomic<bool> g_bHoldStandIn{false};
+
+// A solver thread of the problem that works until it is let go.
+void HeldStandInSolver() {
+    while (g_bHoldStandIn.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// A thread of the problem still searching refuses a second solve even when
+// the problem's running mark has gone (whichever thread ends first drops it):
+// two solves would share the problem's boards.
+TEST_F(SolvingCommandsTest, StartIsRefusedWhileAnotherThreadOfTheProblemWorks) {
+    auto record = std::make_shared<TSolverThreadRecord>();
+    record->m_kind = TSolverThreadKind::BlackDefence;
+    record->m_nNumber = Number();
+    record->m_pProblem = &Problem();
+    record->m_pfnProc = &HeldStandInSolver;
+    g_bHoldStandIn = true;
+    ASSERT_TRUE(StartSolverThread(record, size_t(1) << 20, 1));
+    ASSERT_FALSE(Running(Number()));
+    StartSolving(false, 0);
+    EXPECT_EQ(CountSolverThreads(-1), 1u);
+    ASSERT_EQ(m_host.Events().size(), 1u);
+    EXPECT_EQ(m_host.Events()[0].m_text, L"Search for solution of the current problem is pending");
+    g_bHoldStandIn = false;
+    for (int i = 0; i < 2000 && CountSolverThreads(-1) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(CountSolverThreads(-1), 0u);
+}
+
+// The analyses of a reached position search it as it stands: one the editor
+// left no legal set-up is refused with the reason.
+TEST_F(SolvingCommandsTest, AReachedPositionThatIsNoLegalSetUpStartsNothing) {
+    TChessProblem& p = Problem();
+    TChessboard* start = p.m_pStartPosition;
+    TChessboard& reached = start->m_pContext->m_aBoardStack[start->m_shPliesLeft - 1];
+    reached = *start;
+    reached.m_pParent = start;
+    reached.m_shPliesLeft = uint16_t(start->m_shPliesLeft - 1);
+    reached.m_aSquares[0] = BP;
+    ShowProblem(&reached, false, true);
+    ASSERT_EQ(ShownBoardOf(p), &reached);
+    StartSolving(false, 0);
+    EXPECT_EQ(CountSolverThreads(-1), 0u);
+    EXPECT_FALSE(Running(Number()));
+    ASSERT_EQ(m_host.Events().size(), 1u);
+    EXPECT_EQ(m_host.Events()[0].m_kind, L"warning");
+    EXPECT_EQ(m_host.Events()[0].m_text,
+              L"Pawns cannot occupy 1st nor 8th line of the chessboard.");
 }
 
 TEST_F(SolvingCommandsTest, StopOfADriverThatIsIdleEndsAtOnce) {
