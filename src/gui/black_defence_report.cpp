@@ -112,10 +112,9 @@ std::wstring FormatBlackDefenceText(TChessboard& b, const TBlackDefenceAnswer& a
 
 bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b, const TBlackDefenceAnswer& a) {
     TMainWindowState& state = WindowState();
-    const auto isCurrent = [&] {
-        const TChessProblem* current = state.m_pCurrentProblem.load();
-        return current && current->m_nNumber == number;
-    };
+    // The problem itself: a new problem may have taken the number of one the
+    // window dropped meanwhile.
+    const auto isCurrent = [&] { return state.m_pCurrentProblem.load() == &problem; };
     const std::wstring information = BoxCaption(TBoxKind::Information, LanguageId.load());
 
     if (IsNothingToShow(a.m_moves)) {

@@ -82,7 +82,7 @@ void EngineMoveThreadProc() {
             const TChessMove move = moves.m_moves.front();
             // Read before the move is played: the piece and the capture.
             moveText = MoveText(move, shown->m_aSquares);
-            if (g_nCurrentProblemNumber.load() == number) {
+            if (WindowState().m_pCurrentProblem.load() == problem) {
                 PlayMoveOnBoard(move, g_bRegressionTestRunning.load() ? 100 : 800);
                 bMoved = true;
             } else {
@@ -93,7 +93,7 @@ void EngineMoveThreadProc() {
                          L"Розроблено хід на шаховій дошці задачі № ") +
                         std::to_wstring(number));
             }
-        } else if (g_nCurrentProblemNumber.load() != number) {
+        } else if (WindowState().m_pCurrentProblem.load() != problem) {
             WindowHost().ShowWarning(Lang(L"Nie znaleziono ruchu na szachownicy problemu nr ",
                                           L"No move found on chessboard of problemm no ",
                                           L"Не знайдено ходу на шаховій дошці задачі № ") +

@@ -130,6 +130,26 @@ TEST_F(SolveThreadTest, HybridSolveReportsOnTheStartPositionOfItsSecondPhase) {
     EXPECT_EQ(shown->m_move.m_nTo, SquareOf(5, 1));
 }
 
+// The window dropped the problem while it was solved (a new problem's edits
+// reverted) and a new problem took its number: the solve reports as for a
+// problem not shown and leaves the board to the new problem.
+TEST_F(SolveThreadTest, SolveOfADroppedProblemLeavesTheBoardToTheProblemWithItsNumber) {
+    TChessProblem& dropped = Add(kMateInTwo, 2, 1);
+    const std::shared_ptr<TChessProblem> keep = WindowState().m_collection.m_problems.at(1);
+    Show(dropped);
+    TChessProblem& other = Add("7k/8/5K2/8/8/8/8/6R1", 2, 1);
+    Show(other);
+    RunSolve(dropped);
+
+    const TChessboard* shown = WindowState().m_pShownPosition.load();
+    EXPECT_EQ(shown, other.m_pStartPosition);
+    EXPECT_EQ(CurrentProblem(), &other);
+    EXPECT_NE(
+        LogText().find("Engine has completed: 1 solution(s) found of the problem 1. : Qa7-f2"),
+        std::string::npos)
+        << LogText();
+}
+
 TEST_F(SolveThreadTest, ResultBoxesOfSeveralKeysAndOfNone) {
     struct TCase {
         const char* m_sPlacement;
