@@ -13,6 +13,7 @@
 #include "board/chessboard.h"
 #include "gui/commands.h"
 #include "gui/solve_thread.h"
+#include "gui/solving_commands_threads.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
@@ -243,9 +244,13 @@ void BlackDefenceThreadProc() {
     const TAnalysisGuard guard(TAnalysisKind::BlackDefence);
 
     TMainWindowState& state = WindowState();
-    TChessProblem* pProblem = state.m_pCurrentProblem.load();
+    // The problem the thread was started for, which its record keeps alive:
+    // the window may have moved to another one (and dropped it) since.
+    TChessProblem* pProblem = CurrentSolverThreadProblem();
+    if (!pProblem) pProblem = state.m_pCurrentProblem.load();
     TChessboard* pBoard = state.m_pShownPosition.load();
-    if (!pProblem || !pBoard || !pBoard->m_pContext) {
+    if (!pProblem || !pBoard || !pBoard->m_pContext ||
+        (pBoard->m_pProblem && pBoard->m_pProblem != pProblem)) {
         g_bCurrentProblemAnalysed = 0;
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "board/chessboard.h"
 #include "gui/commands.h"
+#include "gui/solving_commands_threads.h"
 #include "gui/solving_progress.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
@@ -62,7 +63,9 @@ void ReportEngineMoveError(int32_t number, TErrorKind kind, const std::wstring& 
 
 void EngineMoveThreadProc() {
     if (g_bEngineMoveRunning.exchange(1) != 0) return;
-    TChessProblem* problem = WindowState().m_pCurrentProblem.load();
+    // The problem the thread was started for (its record keeps it alive).
+    TChessProblem* problem = CurrentSolverThreadProblem();
+    if (!problem) problem = WindowState().m_pCurrentProblem.load();
     const int32_t number = problem ? int32_t(problem->m_nNumber) : -1;
     SetCurrentProblemSolving(true);
     bool bMoved = false;
@@ -71,6 +74,8 @@ void EngineMoveThreadProc() {
         SetStatusMessage(Lang(L"...poczekaj...", L"...wait...", L"...чекай..."));
         WindowHost().Repaint(true);
         TChessboard* shown = WindowState().m_pShownPosition.load();
+        // Only a board of the thread's own problem.
+        if (shown && shown->m_pProblem && shown->m_pProblem != problem) shown = nullptr;
         TMoveVector moves;
         bool bChosen = false;
         if (problem && shown) {

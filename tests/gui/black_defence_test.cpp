@@ -2,6 +2,8 @@
 // headless host, the register-judging members and the repetition test.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "board/chessboard.h"
 #include "gui/black_defence.h"
 #include "gui/commands.h"
+#include "gui/solving_commands_threads.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
@@ -104,6 +107,30 @@ TEST_F(BlackDefenceTest, ThreadShowsBestLookingReplyOrRefutation) {
         TearDown();
         SetUp();
     }
+}
+
+// The window moved to another problem between the start and the thread's
+// first step: the thread leaves that problem and its board alone.
+TEST_F(BlackDefenceTest, ThreadWorksOnlyOnTheProblemItWasStartedFor) {
+    TChessboard* reached = Reach(kTwoMover, 2, "Qh5-h1");
+    ASSERT_NE(reached, nullptr);
+    auto started = testing_support::MakeProblem(kTwoMover, 2, false);
+    auto record = std::make_shared<TSolverThreadRecord>();
+    record->m_kind = TSolverThreadKind::BlackDefence;
+    record->m_nNumber = 2;
+    record->m_pProblem = started.get();
+    record->m_keepAlive = started;
+    record->m_pfnProc = &BlackDefenceThreadProc;
+    m_problem->m_nNodeCount.store(12345);
+    g_bBlackDefenceSingle = 1;
+    ASSERT_TRUE(StartSolverThread(record, size_t(8) << 20, 1));
+    record.reset();
+    for (int i = 0; i < 5000 && CountSolverThreads(-1) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(CountSolverThreads(-1), 0u);
+    EXPECT_EQ(m_problem->m_nNodeCount.load(), 12345u);
+    EXPECT_TRUE(m_problem->m_refutations.empty());
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), reached);
 }
 
 TEST_F(BlackDefenceTest, RegisterJudgesRepliesAndSingleReplyLoss) {
