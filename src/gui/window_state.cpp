@@ -445,8 +445,11 @@ void OnProblemPositionReset(TChessProblem* problem) {
             std::lock_guard<std::mutex> guard(g_progressContextMutex);
             g_pProgressContext.store(nullptr);
         }
+        if (!problem) return;
+        // A position the window showed meanwhile lies on the old board too.
+        problem->m_pCurrentPosition = problem->m_pStartPosition;
         TMainWindowState& state = WindowState();
-        if (!problem || problem != state.m_pCurrentProblem.load()) return;
+        if (problem != state.m_pCurrentProblem.load()) return;
         state.m_pShownPosition.store(problem->m_pStartPosition);
         if (state.m_hooks.m_pfnInstallProgressCallback)
             state.m_hooks.m_pfnInstallProgressCallback();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
@@ -336,6 +337,35 @@ TEST_F(WindowStateTest, StartPositionBuiltAnewOnASolvingThreadIsShownBeforeTheOl
     EXPECT_EQ(problem.m_pCurrentPosition, problem.m_pStartPosition);
     EXPECT_EQ(g_pProgressContext.load(), nullptr);
     EXPECT_EQ(problem.m_nThreadSlots, threads);
+}
+
+// Runs a window event that was queued before the task first.
+class TEarlierEventHost : public THeadlessWindowHost {
+public:
+    void Invoke(std::function<void()> task) override {
+        if (auto earlier = std::exchange(m_earlier, nullptr)) earlier();
+        THeadlessWindowHost::Invoke(std::move(task));
+    }
+    std::function<void()> m_earlier;
+};
+
+// The window showed the old start board once more (an event that had read it
+// before the switch) just before it moved to the new one: the problem's
+// current position must not stay on the board that goes next.
+TEST_F(WindowStateTest, StartPositionBuiltAnewLeavesNoCurrentPositionOnTheOldBoard) {
+    TChessProblem& problem = AddProblem(1);
+    MakeCurrent(problem);
+    TChessboard* old = problem.m_pStartPosition;
+    TEarlierEventHost host;
+    host.m_earlier = [old] { ShowProblem(old, false, true); };
+    g_pWindowHost.store(&host);
+    const uint8_t threads = problem.m_nThreadSlots == 2 ? 3 : 2;
+    std::thread solver([&] { problem.PrepareForSolving(threads); });
+    solver.join();
+    g_pWindowHost.store(&m_host);
+    ASSERT_NE(problem.m_pStartPosition, old);
+    EXPECT_EQ(problem.m_pCurrentPosition, problem.m_pStartPosition);
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), problem.m_pStartPosition);
 }
 
 TEST_F(WindowStateTest, TablebaseAnswerRepaintsOnlyForTheShownPosition) {
