@@ -288,6 +288,13 @@ void BlackDefenceThreadProc() {
     bool nextRunStarted = false;
 
     try {
+        // The shown position is searched as it stands: one the editor left no
+        // legal set-up ends here with its reason, before any move of it is
+        // generated (the set-up below comes after the first generation).
+        {
+            TChessboard check = b;
+            check.SetUpFromSquares(false);
+        }
         const uint32_t buckets = RegisterBuckets(problem);
         privateRegister.Resize(buckets, true);
         problem.m_tempRegister.Resize(buckets, true);

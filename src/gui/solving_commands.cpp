@@ -37,7 +37,6 @@
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/loader_queue.h"
-#include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
 #include "problem/text_utils.h"
@@ -119,17 +118,6 @@ bool EndPositionSettingMode(const TChessProblem& problem, const TChessboard* sho
         }
     });
     return accepted;
-}
-
-// Why the position is no legal set-up; empty when it is one.
-std::string SetUpFault(const TChessboard& position) {
-    TChessboard copy = position;
-    try {
-        copy.SetUpFromSquares(false);
-    } catch (const ChessException& e) {
-        return e.what();
-    }
-    return {};
 }
 
 std::wstring CannotStartText() {
@@ -280,16 +268,6 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
     TChessboard* shown = ShownPositionOf(*problem);
     if (!shown) return;
     if (!EndPositionSettingMode(*problem, shown)) return;
-    // The threads below search the shown position as it stands (the main
-    // solve of the start position checks its set-up itself): one the editor
-    // left no legal set-up is refused with the reader's reason.
-    if (shown != problem->m_pStartPosition || problem->m_nProblemType == 4) {
-        const std::string fault = SetUpFault(*shown);
-        if (!fault.empty()) {
-            WindowHost().ShowWarning(Utf8ToWide(fault), BoxCaption(TBoxKind::Error, language));
-            return;
-        }
-    }
 
     if (problem->m_nProblemType == 4) {
         LaunchSolverThread(TSolverThreadKind::EngineMove, EngineMoveThreadProc, owner, *problem, problem->m_shPlies,

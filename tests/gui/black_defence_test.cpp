@@ -133,6 +133,27 @@ TEST_F(BlackDefenceTest, ThreadWorksOnlyOnTheProblemItWasStartedFor) {
     EXPECT_EQ(WindowState().m_pShownPosition.load(), reached);
 }
 
+// The board shows a reached position the editor left no legal set-up (a
+// black pawn on a1): the analysis ends with the reason before it generates a
+// move of it. The position sits in the first slot of its stack, so a pawn
+// move generated below a1 would read outside the stack.
+TEST_F(BlackDefenceTest, ReachedPositionThatIsNoLegalSetUpEndsWithTheReason) {
+    const TChessboard* played = Reach(kTwoMover, 2, "Qh5-a5");
+    ASSERT_NE(played, nullptr);
+    TChessboard& reached = m_problem->m_pStartPosition->m_pContext->m_aBoardStack[0];
+    reached = *played;
+    reached.m_aSquares[0] = BP;
+    ShowProblem(&reached, false, true);
+    g_bBlackDefenceSingle = 1;
+    BlackDefenceThreadProc();
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_kind, L"warning");
+    EXPECT_EQ(events[0].m_text, L"Pawns cannot occupy 1st nor 8th line of the chessboard.");
+    EXPECT_EQ(WindowState().m_pShownPosition.load(), &reached);
+    EXPECT_EQ(g_nBlackDefenceThreads.load(), 0);
+}
+
 TEST_F(BlackDefenceTest, RegisterJudgesRepliesAndSingleReplyLoss) {
     // #3: after White's first move Black has 4 plies; what the temporary
     // register knows after one reply decides the answers.

@@ -337,27 +337,6 @@ TEST_F(SolvingCommandsTest, StartIsRefusedWhileAnotherThreadOfTheProblemWorks) {
     EXPECT_EQ(CountSolverThreads(-1), 0u);
 }
 
-// The analyses of a reached position search it as it stands: one the editor
-// left no legal set-up is refused with the reason.
-TEST_F(SolvingCommandsTest, AReachedPositionThatIsNoLegalSetUpStartsNothing) {
-    TChessProblem& p = Problem();
-    TChessboard* start = p.m_pStartPosition;
-    TChessboard& reached = start->m_pContext->m_aBoardStack[start->m_shPliesLeft - 1];
-    reached = *start;
-    reached.m_pParent = start;
-    reached.m_shPliesLeft = uint16_t(start->m_shPliesLeft - 1);
-    reached.m_aSquares[0] = BP;
-    ShowProblem(&reached, false, true);
-    ASSERT_EQ(ShownBoardOf(p), &reached);
-    StartSolving(false, 0);
-    EXPECT_EQ(CountSolverThreads(-1), 0u);
-    EXPECT_FALSE(Running(Number()));
-    ASSERT_EQ(m_host.Events().size(), 1u);
-    EXPECT_EQ(m_host.Events()[0].m_kind, L"warning");
-    EXPECT_EQ(m_host.Events()[0].m_text,
-              L"Pawns cannot occupy 1st nor 8th line of the chessboard.");
-}
-
 TEST_F(SolvingCommandsTest, StopOfADriverThatIsIdleEndsAtOnce) {
     const int n = Number();
     SetProblemSolving(true, n);
