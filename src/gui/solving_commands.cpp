@@ -31,6 +31,7 @@
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/variant_animation_state.h"
+#include "gui/variant_commands.h"
 #include "gui/window_state.h"
 #include "platform/enter_move_dialog.h"
 #include "platform/running_problems.h"
@@ -244,6 +245,10 @@ void StartSolving(bool bAllSolutions, uint8_t nBruteForceMode) {
         }
         Repaint();
     }
+    // An animation plays on the start position's line with the position's
+    // heuristics put aside, and the solve may build that board anew: the
+    // animation ends first.
+    if (g_nVariantAnimationState.load() != 0) StopVariantAnimation();
 
     const int language = LanguageId.load();
     // A generation or verification of precalculated data hands registers

@@ -455,6 +455,11 @@ void JoinVariantAnimation() {
     if (s_animationThread.joinable()) s_animationThread.join();
 }
 
+void StopVariantAnimation() {
+    g_bStopVariantAnimation.store(1);
+    JoinVariantAnimation();
+}
+
 bool CommitVariantListEditor(const std::wstring& typed) {
     TChessProblem* problem = CurrentProblem();
     const std::wstring rawText = typed.substr(0, 511);

@@ -57,6 +57,8 @@ void AnimateVariantThreadProc();
 bool StartVariantAnimation(const TProblemVariant* variant);
 // Waits for the animation thread to end (closing, tests).
 void JoinVariantAnimation();
+// Asks a playing or paused animation to end and waits for its thread.
+void StopVariantAnimation();
 
 // Enter in the variant list editor: acts by g_nVariantEditorMode on the
 // text; true when the editor closes.

@@ -19,6 +19,7 @@
 
 #include "board/chessboard.h"
 #include "gui/about_text.h"
+#include "gui/board_input.h"
 #include "gui/commands.h"
 #include "gui/description_fitting.h"
 #include "gui/main_window.h"
@@ -270,6 +271,27 @@ TEST_F(VariantCommandsTest, AnimationOfAProblemDroppedMeanwhileEnds) {
     EXPECT_EQ(g_nVariantAnimationState.load(), 0);
     EXPECT_EQ(Shown(), nullptr);
     EXPECT_TRUE(watched.expired());
+}
+
+// A solve started while an animation plays: the animation has put the start
+// position's heuristics aside and writes them back when it ends, and the
+// solve may build that board anew for its thread count. The start ends the
+// animation before the solve takes the board.
+TEST_F(VariantCommandsTest, SolveStartedDuringAnAnimationEndsTheAnimationFirst) {
+    const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0};
+    const TProblemVariant line = MakeVariant(L"line", {a7, g8, a8}, kMainLine);
+    const uint32_t threads = g_nThreadCount.load();
+    g_nThreadCount = Problem().m_nThreadCount == 2 ? 3 : 2;
+    g_bRegressionTestRunning = 1;
+    ASSERT_TRUE(StartVariantAnimation(&line));
+    ASSERT_NE(g_nVariantAnimationState.load(), 0);
+    StartSolving(false, 0);
+    EXPECT_EQ(g_nVariantAnimationState.load(), 0);
+    for (int i = 0; i < 10000 && CountSolverThreads(-1) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_nThreadCount = threads;
+    EXPECT_EQ(CountSolverThreads(-1), 0u);
+    EXPECT_FALSE(Problem().m_foundSolutions.m_moves.empty());
 }
 
 TEST_F(VariantCommandsTest, ReplayStopsAtBadOrOverlongVariants) {
