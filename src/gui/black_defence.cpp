@@ -514,7 +514,7 @@ void BlackDefenceThreadProc() {
             leaveAnalysis();
             swapBack();
             SetStatusMessage(L"");
-            if (state.m_pCurrentProblem.load() == &problem) {
+            if (IsProblemCurrent(&problem)) {
                 WindowHost().Repaint(false);
                 WindowHost().ShowWarning(wide.empty() ? AnsiStringToWide(narrow) : wide, L"An error occurred");
             } else if (wide.empty()) {

@@ -112,9 +112,7 @@ std::wstring FormatBlackDefenceText(TChessboard& b, const TBlackDefenceAnswer& a
 
 bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b, const TBlackDefenceAnswer& a) {
     TMainWindowState& state = WindowState();
-    // The problem itself: a new problem may have taken the number of one the
-    // window dropped meanwhile.
-    const auto isCurrent = [&] { return state.m_pCurrentProblem.load() == &problem; };
+    const auto isCurrent = [&] { return IsProblemCurrent(&problem); };
     const std::wstring information = BoxCaption(TBoxKind::Information, LanguageId.load());
 
     if (IsNothingToShow(a.m_moves)) {

@@ -87,7 +87,7 @@ void EngineMoveThreadProc() {
             const TChessMove move = moves.m_moves.front();
             // Read before the move is played: the piece and the capture.
             moveText = MoveText(move, shown->m_aSquares);
-            if (WindowState().m_pCurrentProblem.load() == problem) {
+            if (IsProblemCurrent(problem)) {
                 PlayMoveOnBoard(move, g_bRegressionTestRunning.load() ? 100 : 800);
                 bMoved = true;
             } else {

@@ -46,12 +46,6 @@ uint32_t RegisterBuckets(uint16_t rootPlies) {
     return 0x400000;
 }
 
-// The problem itself, not its number: a new problem may have taken the
-// number of one the window dropped meanwhile.
-bool IsCurrent(const TChessProblem* problem) {
-    return problem && WindowState().m_pCurrentProblem.load() == problem;
-}
-
 std::wstring FromRegisterText() {
     return SelectTextByLanguage(std::wstring(L" (z rejestru)"), std::wstring(L" (from register)"),
                                 std::wstring(L" (з реєстру)"));
@@ -125,7 +119,7 @@ void CompleteShown(TRun& run) {
         RemoveFoundMove(key, int(run.m_nNumber));
         WindowHost().Repaint();
         WindowHost().RefreshMenuState();
-        if (g_nMainVariantRunState.load() == 1 && IsCurrent(run.m_pProblem)) {
+        if (g_nMainVariantRunState.load() == 1 && IsProblemCurrent(run.m_pProblem)) {
             const TChessboard* shown = WindowState().m_pShownPosition.load();
             if (MainVariantRunGoesOn(shown)) {
                 problem.m_shSearchPlies = problem.m_shPlies;
@@ -273,7 +267,7 @@ void ReportError(TRun& run, const std::wstring& text, bool wide, const std::stri
         run.m_pProblem->m_shSearchPlies = run.m_pProblem->m_shPlies;
     }
     SetStatusMessage(L"");
-    if (IsCurrent(run.m_pProblem) || !run.m_pProblem) {
+    if (IsProblemCurrent(run.m_pProblem) || !run.m_pProblem) {
         WindowHost().Repaint();
         WindowHost().ShowWarning(text, SelectTextByLanguage(std::wstring(L"Wystąpił błąd"),
                                                             std::wstring(L"An error occurred"),
@@ -333,7 +327,7 @@ void MateSearchThreadProc() {
         P.m_shPliesAtRoot = OddStipulationPlies(problem.m_shPlies);
         P.m_shPliesLeft = run.m_nQ;
         P.m_pContext->m_pRootBoard = RootOf(P);
-        if (IsCurrent(run.m_pProblem))
+        if (IsProblemCurrent(run.m_pProblem))
             CompleteShown(run);
         else CompleteHidden(run);
         problem.m_shSearchPlies = problem.m_shPlies;

@@ -49,12 +49,6 @@ void WaitForPaintingToEnd() {
     while (g_nPaintingNesting.load() != 0) SleepMs(1);
 }
 
-// The problem itself, not its number: a problem the window dropped while its
-// solve ran may see a new problem take its number.
-bool IsStillCurrent(const TChessProblem& problem) {
-    return WindowState().m_pCurrentProblem.load() == &problem;
-}
-
 // The stack slot for the child of `position`, its parent set; null when
 // the position has no stack.
 TChessboard* ChildCopy(const TChessboard& position) {
@@ -97,7 +91,7 @@ uint8_t BruteForceKind(const TChessProblem& problem) {
 void PrepareProblemDisplay(TChessProblem& problem) {
     TChessboard* start = problem.PrepareForSolving(0);
     const int32_t number = int32_t(problem.m_nNumber);
-    if (start && IsStillCurrent(problem)) ShowProblem(start, true, true);
+    if (start && IsProblemCurrent(&problem)) ShowProblem(start, true, true);
     WaitForPaintingToEnd();
     ClearProgressLines(number);
     g_nSelectedProgressLine = -1;
@@ -138,7 +132,7 @@ bool ResetClockOfProblem(uint32_t number) { return ResetProblemClock(int32_t(num
 
 void ShowErrorOfThread(TChessProblem& problem, int32_t number, const std::wstring& text) {
     SetStatusMessage(std::wstring());
-    if (IsStillCurrent(problem)) {
+    if (IsProblemCurrent(&problem)) {
         SetCurrentProblemSolving(false);
         g_bCurrentProblemAnalysed = 0;
         WindowHost().Repaint(true);
@@ -182,7 +176,7 @@ void ShowKeyOnBoard(TChessProblem& problem, const TChessMove& key, uint32_t paus
     SleepMs(pauseMs);
     g_nHighlightedSquare = int8_t(key.m_nTo);
     TChessboard* shown = const_cast<TChessboard*>(ShownBoardOf(problem));
-    if (shown && IsStillCurrent(problem)) {
+    if (shown && IsProblemCurrent(&problem)) {
         if (TChessboard* copy = MakeKeyOnCopy(*shown, key)) ShowProblem(copy, false, true);
         RemoveFoundMove(key, -1);
     }
@@ -229,7 +223,7 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
             WindowHost().ShowInformation(MoreSolutionsText(problem, keys.size()), MateSearchResultCaption());
         ShowKeyOnBoard(problem, keys[0], regression ? 100 : 800);
         if (variantRunAtStart == 1 && g_nMainVariantRunState.load() == 1 &&
-            IsStillCurrent(problem)) {
+            IsProblemCurrent(&problem)) {
             const TChessboard* shown = WindowState().m_pShownPosition.load();
             if (MainVariantRunGoesOn(shown)) {
                 SleepMs(100);
@@ -290,7 +284,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     }
     TChessboard* start = problem.PrepareForSolving(0);
     if (!start) throw std::string("No start position.");
-    if (IsStillCurrent(problem))
+    if (IsProblemCurrent(&problem))
         ShowProblem(start, true, true);
     else
         g_mainWindowFlags.m_bSolveStartPending.store(0);
@@ -349,7 +343,7 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     start = problem.m_pStartPosition;
     if (!start) throw std::string("No start position.");
 
-    if (!IsStillCurrent(problem))
+    if (!IsProblemCurrent(&problem))
         ReportWhileAway(problem, *start, keys, mode, stopped);
     else
         ReportWhileShown(problem, *start, keys, elapsed, stats, stopped, mode, variantRunAtStart);

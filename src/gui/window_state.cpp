@@ -124,6 +124,10 @@ void AnswerKey(const char* key, uint8_t result) { OnLiChessAnswer(key, result); 
 
 } // namespace
 
+bool IsProblemCurrent(const TChessProblem* problem) {
+    return problem && WindowState().m_pCurrentProblem.load() == problem;
+}
+
 TChessProblem* CurrentProblem() {
     TMainWindowState& state = WindowState();
     if (state.m_currentProblem == state.m_collection.m_problems.end()) return nullptr;

@@ -142,6 +142,10 @@ extern std::atomic<TSearchThreadData*> g_pProgressContext;
 
 // Current problem, or null.
 TChessProblem* CurrentProblem();
+// The problem itself is the shown one, not just its number: a problem the
+// window dropped while a thread worked on it may see a new problem take its
+// number. Safe off the GUI thread.
+bool IsProblemCurrent(const TChessProblem* problem);
 // Makes the entry current (the collection's end: none) and keeps the
 // running-problem registry's current number.
 void SetCurrentProblem(TProblemMap::iterator it);
