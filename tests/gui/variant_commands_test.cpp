@@ -65,8 +65,7 @@ protected:
         Open();
     }
     void TearDown() override {
-        g_bStopVariantAnimation = 1;
-        JoinVariantAnimation();
+        StopVariantAnimation();
         g_bRegressionTestRunning = 0;
         g_variantListEditorHook = nullptr;
         ResetWindowState();
@@ -280,7 +279,11 @@ TEST_F(VariantCommandsTest, AnimationOfAProblemDroppedMeanwhileEnds) {
 TEST_F(VariantCommandsTest, SolveStartedDuringAnAnimationEndsTheAnimationFirst) {
     const TChessMove a7{0, 48, 0, 0}, g8{63, 62, 0, 0}, a8{48, 56, 0, 0};
     const TProblemVariant line = MakeVariant(L"line", {a7, g8, a8}, kMainLine);
-    const uint32_t threads = g_nThreadCount.load();
+    // Another thread count than the problem's makes the solve build its start board anew.
+    struct TThreadCountBack {
+        uint32_t m_nCount = g_nThreadCount.load();
+        ~TThreadCountBack() { g_nThreadCount = m_nCount; }
+    } countBack;
     g_nThreadCount = Problem().m_nThreadCount == 2 ? 3 : 2;
     g_bRegressionTestRunning = 1;
     ASSERT_TRUE(StartVariantAnimation(&line));
@@ -289,7 +292,6 @@ TEST_F(VariantCommandsTest, SolveStartedDuringAnAnimationEndsTheAnimationFirst) 
     EXPECT_EQ(g_nVariantAnimationState.load(), 0);
     for (int i = 0; i < 10000 && CountSolverThreads(-1) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    g_nThreadCount = threads;
     EXPECT_EQ(CountSolverThreads(-1), 0u);
     EXPECT_FALSE(Problem().m_foundSolutions.m_moves.empty());
 }
