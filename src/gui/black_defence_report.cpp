@@ -112,11 +112,10 @@ std::wstring FormatBlackDefenceText(TChessboard& b, const TBlackDefenceAnswer& a
 
 bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b, const TBlackDefenceAnswer& a) {
     TMainWindowState& state = WindowState();
-    const auto isCurrent = [&] { return IsProblemCurrent(&problem); };
     const std::wstring information = BoxCaption(TBoxKind::Information, LanguageId.load());
 
     if (IsNothingToShow(a.m_moves)) {
-        if (isCurrent()) {
+        if (IsProblemCurrent(&problem)) {
             g_nMainVariantRunState = 0;
             WindowHost().ShowInformation(ByLanguage(L"Nie znaleziono żadnego ruchu", L"No valid move found",
                                                     L"Не знайдено жодного дійсного ходу "),
@@ -125,7 +124,7 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
         return false;
     }
 
-    if (isCurrent()) {
+    if (IsProblemCurrent(&problem)) {
         SetStatusMessage(FormatBlackDefenceText(b, a));
         WindowHost().Repaint(true);
 
@@ -149,7 +148,7 @@ bool ReportBlackDefence(TChessProblem& problem, uint32_t number, TChessboard& b,
                 information);
             return false;
         }
-        if (g_nMainVariantRunState.load() == 1 && isCurrent()) {
+        if (g_nMainVariantRunState.load() == 1 && IsProblemCurrent(&problem)) {
             shown = state.m_pShownPosition.load();
             if (shown && shown->m_shPliesLeft > 0) {
                 WindowHost().Repaint(false);

@@ -98,7 +98,7 @@ void EngineMoveThreadProc() {
                          L"Розроблено хід на шаховій дошці задачі № ") +
                         std::to_wstring(number));
             }
-        } else if (WindowState().m_pCurrentProblem.load() != problem) {
+        } else if (problem && !IsProblemCurrent(problem)) {
             WindowHost().ShowWarning(Lang(L"Nie znaleziono ruchu na szachownicy problemu nr ",
                                           L"No move found on chessboard of problemm no ",
                                           L"Не знайдено ходу на шаховій дошці задачі № ") +
