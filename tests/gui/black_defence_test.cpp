@@ -25,6 +25,7 @@
 #include "register/temporary_register.h"
 #include "search/fixed_depth_mates.h"
 #include "search/search_context.h"
+#include "window_state_reset.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ protected:
         g_bRegressionTestRunning = true; // short pauses while the reply is played
     }
     void TearDown() override {
+        WaitForTablebaseQueries();
         TMainWindowState& state = WindowState();
         state.m_pShownPosition.store(nullptr);
         {

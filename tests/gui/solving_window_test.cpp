@@ -422,7 +422,9 @@ TEST_F(SolvingWindowTest, TheTemporaryRegisterIsSavedToItsDefaultFileOrAChosenOn
     std::vector<std::string> dialogs;
     g_fnRunDialog = [&](QDialog& d) {
         dialogs.push_back(d.objectName().toStdString());
-        if (sizeAnswer == 1) EXPECT_TRUE(static_cast<TOneFieldDialog&>(d).OnOk());
+        if (sizeAnswer == 1) {
+            EXPECT_TRUE(static_cast<TOneFieldDialog&>(d).OnOk());
+        }
         return sizeAnswer;
     };
     Show(21);

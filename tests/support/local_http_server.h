@@ -1,8 +1,8 @@
 // A small HTTP server on 127.0.0.1 for the tablebase client's tests: one
 // connection at a time, each answered by the test's handler. It stops by
 // itself after its lifetime, so a failing test cannot leave it running.
-// Loading this header also points every proxy variable of the process at a
-// closed local port (local addresses excepted): no test reaches outside.
+// Every test binary points the proxies at a closed local port
+// (support/no_network.cpp): local addresses only.
 #pragma once
 
 #include <arpa/inet.h>
@@ -23,14 +23,6 @@
 #include "platform/settings.h"
 
 namespace testing_support {
-
-inline const bool g_bProxiesClosed = [] {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-        ::setenv(name, "http://127.0.0.1:9", 1);
-    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
-    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-    return true;
-}();
 
 struct THttpReply {
     std::string m_raw;          // sent as it is; then the connection is closed
