@@ -2,23 +2,14 @@
 // the window tests that open problems.
 #pragma once
 
-#include <chrono>
-#include <thread>
-
 #include "gui/window_state.h"
-#include "online/lichess_client.h"
-
-// A shown position starts a tablebase query on a thread of its own. It must
-// end before a test removes its folder (the thread logs the failed query
-// there) or takes its window host away.
-inline void WaitForTablebaseQueries() {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_nLiChessQueriesInFlight.load() != 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+#include "support/tablebase_queries.h"
 
 inline void ResetWindowState() {
-    WaitForTablebaseQueries();
+    // A shown position starts a tablebase query. It must end before a test
+    // removes its folder (the thread logs the failed query there) or takes
+    // its window host away.
+    WaitForNoQuery();
     TMainWindowState& state = WindowState();
     state.m_pShownPosition.store(nullptr);
     state.m_pLastTablebaseProblem = nullptr;

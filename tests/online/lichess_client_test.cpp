@@ -20,6 +20,7 @@
 #include "support/local_http_server.h"
 #include "support/sanitized_build.h"
 #include "support/scoped_temp_dir.h"
+#include "support/tablebase_queries.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -48,15 +49,6 @@ bool WaitForCompletions(size_t count) {
     std::unique_lock hold(g_completions.mutex);
     return g_completions.changed.wait_for(hold, std::chrono::seconds(5 * kSanitizerSlowdown),
                                           [&] { return g_completions.calls.size() >= count; });
-}
-
-bool WaitForNoQuery() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5 * kSanitizerSlowdown);
-    while (g_nLiChessQueriesInFlight.load() != 0) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 class LiChessClientTest : public ::testing::Test {
