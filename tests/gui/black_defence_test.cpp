@@ -41,7 +41,7 @@ protected:
         g_bRegressionTestRunning = true; // short pauses while the reply is played
     }
     void TearDown() override {
-        WaitForNoQuery();
+        EXPECT_TRUE(WaitForNoQuery()) << "a tablebase query still runs";
         TMainWindowState& state = WindowState();
         state.m_pShownPosition.store(nullptr);
         {

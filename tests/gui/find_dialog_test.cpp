@@ -79,7 +79,7 @@ protected:
         std::filesystem::current_path(m_dir);
     }
     void TearDown() override {
-        WaitForNoQuery();
+        EXPECT_TRUE(WaitForNoQuery()) << "a tablebase query still runs";
         std::filesystem::current_path(m_previous);
         std::filesystem::remove_all(m_dir);
         m_window.reset();

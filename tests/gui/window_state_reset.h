@@ -2,6 +2,8 @@
 // the window tests that open problems.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "gui/window_state.h"
 #include "support/tablebase_queries.h"
 
@@ -9,7 +11,7 @@ inline void ResetWindowState() {
     // A shown position starts a tablebase query. It must end before a test
     // removes its folder (the thread logs the failed query there) or takes
     // its window host away.
-    WaitForNoQuery();
+    EXPECT_TRUE(WaitForNoQuery()) << "a tablebase query still runs";
     TMainWindowState& state = WindowState();
     state.m_pShownPosition.store(nullptr);
     state.m_pLastTablebaseProblem = nullptr;

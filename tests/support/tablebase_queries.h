@@ -9,7 +9,7 @@
 #include "support/sanitized_build.h"
 
 // False when a query still runs after the time limit.
-inline bool WaitForNoQuery() {
+[[nodiscard]] inline bool WaitForNoQuery() {
     const auto end =
         std::chrono::steady_clock::now() + std::chrono::seconds(5 * kSanitizerSlowdown);
     while (g_nLiChessQueriesInFlight.load() != 0) {
