@@ -112,10 +112,10 @@ bool IsLightSquare(int file, int rank) { return ((file + rank) & 1) != 0; }
 uint8_t DisplayedCode(uint8_t code) {
     if (!IsDrawablePieceCode(code))
         return 0;
-    return code == (BP | MARK) ? BP : code;
+    return code == (BP | MARK) ? uint8_t(BP) : code;
 }
 
-// The Part's rectangles store inclusive right and bottom edges: (l, t)-(r, b).
+// Rectangles given by inclusive right and bottom edges: (l, t)-(r, b).
 QRect Sides(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); }
 
 // A type without a stipulation text leaves the title with the number only.

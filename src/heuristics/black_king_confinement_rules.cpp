@@ -124,7 +124,8 @@ void TConfinementRules::EdgeOffTheEdge() {
         if (b.FindCapturableSoleGuardOfBlackKingZone(weak, 1).m_nCount) return;
         // Almost strict: Black's officers have nothing useful to do.
         if (EnoughPlies() && b.HasBlackOfficerSafeMove() == 0 && ExceptionsProbe()) {
-            Change(SH_KEEPKINGONTHEEDGE, m.m_nBKFlights > 1 ? SH_ASSERTBLACKKINGSURROUNDED : 0);
+            Change(SH_KEEPKINGONTHEEDGE,
+                   m.m_nBKFlights > 1 ? uint32_t(SH_ASSERTBLACKKINGSURROUNDED) : 0u);
             ctx.m_bDontLetKingMove = 1;
             ctx.m_bDontLetKingMoveExceptions = 1;
             m.m_bNotEdge = false;

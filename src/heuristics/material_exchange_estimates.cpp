@@ -294,7 +294,8 @@ bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
             const TChessMove capture{from, s, uint8_t(promotes ? PK_QUEEN : 0), 0};
             bool exposed = false;
             for (uint8_t t = 0; t < 64 && !exposed; ++t) {
-                const uint8_t code = t == s ? (promotes ? WQ : m_aSquares[from]) : (t == from ? 0 : m_aSquares[t]);
+                const uint8_t code = t == s ? (promotes ? uint8_t(WQ) : m_aSquares[from])
+                                            : (t == from ? 0 : m_aSquares[t]);
                 if (code == WB || code == WR || code == WQ || code == WN) exposed = CanBlackTakePieceAfterWhiteMove(t, capture);
             }
             if (!exposed) return true;

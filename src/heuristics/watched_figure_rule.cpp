@@ -119,13 +119,14 @@ uint8_t Probe(TFigureCheck& c, EProbe kind) {
     capped.m_shPliesLeft = kind == EProbe::MateInThreeByChecks ? 5 : 3;
     switch (kind) {
     case EProbe::MateInTwo:
-        return tolerant ? capped.TestMateInTwoAgainstUnblocking() : capped.IsMateInTwo() ? kMate : kNoMate;
+        return tolerant ? capped.TestMateInTwoAgainstUnblocking()
+                        : uint8_t(capped.IsMateInTwo() ? kMate : kNoMate);
     case EProbe::MateInTwoByCheck:
         return tolerant ? capped.TestMateInTwoByCheckAgainstUnblocking()
-                        : capped.IsMateInTwoByCheckWithOneReply() ? kMate : kNoMate;
+                        : uint8_t(capped.IsMateInTwoByCheckWithOneReply() ? kMate : kNoMate);
     case EProbe::MateInThreeByChecks:
         return tolerant ? capped.TestMateInThreeAgainstUnblocking()
-                        : capped.IsMateInThreeByChecks() ? kMate : kNoMate;
+                        : uint8_t(capped.IsMateInThreeByChecks() ? kMate : kNoMate);
     }
     return kNoMate;
 }

@@ -65,7 +65,9 @@ fs::path GetAutoSaveRetiredPath() { return WithSuffix(GetAutoSaveRegisterPath(),
 std::string AutoSaveProblemText(const TChessProblem& problem) {
     if (!problem.m_pStartPosition) return std::string();
     const bool allSolutions = problem.m_nHybridStage >= 2 || (problem.m_nSolveMode & SM_ALL_SOLUTIONS) != 0;
-    const uint32_t mode = problem.m_nHybridStage != 0 ? OF_HYBRIDBRUTEFORCE : allSolutions ? OF_ALLSOLUTIONS : 0;
+    const uint32_t mode = problem.m_nHybridStage != 0 ? uint32_t(OF_HYBRIDBRUTEFORCE)
+                          : allSolutions              ? uint32_t(OF_ALLSOLUTIONS)
+                                                      : 0u;
     // Runs at every solve start and on search threads: a text that cannot be
     // formed means no problem file, never a failed solve.
     try {

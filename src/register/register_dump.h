@@ -50,7 +50,7 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                               uint32_t maxSizeMB = 0);
 
 // The round-n records of the whole register (headers included) written to
-// the file. False when the limit was reached; throws the Part's text (a
+// the file. False when the limit was reached; throws the error text (a
 // std::string) when a write fails.
 bool SaveExact(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint64_t limit, uint64_t& count,
                uint16_t n);
@@ -62,7 +62,7 @@ std::string DumpStreamToString(TAggregatedTemporaryChessboardRegister& reg, uint
 
 // Reads a dump into the register. `fileLength` is the file's size. True when
 // every record was valid; false when some record held an impossible piece
-// code, in which case nothing was stored. Throws a std::string (the Part's
+// code, in which case nothing was stored. Throws a std::string (the error
 // text) for a file that is empty, cut short or otherwise unreadable; the
 // register is then left as it was. With bLogging (setting
 // LogToFileTmpRegLoad) the unpacked stream goes to

@@ -662,7 +662,7 @@ template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TCh
                 if (v == 255 || !scratch.HasMateInOne()) failed = true;
             } else if (!immobileMoved) {
                 // Only a black officer counts as a figure that can move.
-                const uint8_t code = r.IsNull() ? BK : C.m_aSquares[r.m_nFrom];
+                const uint8_t code = r.IsNull() ? uint8_t(BK) : C.m_aSquares[r.m_nFrom];
                 immobileMoved = code == BK || !IsOfficerCode(code) ||
                                 !C.IsBlackPieceMobile(int8_t(FileOf(r.m_nFrom)), int8_t(RankOf(r.m_nFrom)));
             }

@@ -293,7 +293,9 @@ TEST(AttackTests, SquareSetFormAgreesWithSquareTestAndRulesModel) {
                 const bool attacked = b->IsSquareAttackedByWhite(FileOf(s), RankOf(s));
                 const bool open = !attacked && !oracle::IsBlack(board[s]);
                 ASSERT_EQ(b->IsAnySquareOpenToBlackKing(uint64_t(1) << s), open) << "square " << s;
-                if (board[s] != WK) ASSERT_EQ(attacked, oracle::IsAttackedBy(board, s, true)) << "square " << s;
+                if (board[s] != WK) {
+                    ASSERT_EQ(attacked, oracle::IsAttackedBy(board, s, true)) << "square " << s;
+                }
             }
             for (int trial = 0; trial < 8; ++trial) {
                 const uint64_t set = uint64_t(rng()) << 32 ^ rng() ^ (trial % 2 ? uint64_t(rng()) << 17 : 0);

@@ -98,7 +98,9 @@ TEST(PawnPromotionPredicates, WeakBlockingBlackPawns) {
         list.m_nCount = 7; // emptied first
         tp->CollectWeakBlockingBlackPawns(list);
         ASSERT_EQ(list.m_nCount, c.count);
-        if (c.count) EXPECT_EQ(list.m_aSquares[0], Sq(c.first));
+        if (c.count) {
+            EXPECT_EQ(list.m_aSquares[0], Sq(c.first));
+        }
         ExpectUnchanged(before, *tp);
     }
 }

@@ -61,7 +61,9 @@ TEST(PromotionSearches, ForcedPromotingMove) {
         const bool promotes = tp->CanWhiteForcePromotingMove();
         EXPECT_EQ(promotes, c.expected);
         EXPECT_EQ(std::memcmp(&before, &*tp, sizeof before), 0);
-        if (promotes) EXPECT_TRUE(BruteForcesPromotion(c.fen));
+        if (promotes) {
+            EXPECT_TRUE(BruteForcesPromotion(c.fen));
+        }
     }
 }
 

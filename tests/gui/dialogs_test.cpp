@@ -318,7 +318,10 @@ TEST_F(DialogsTest, OptionsTextsInEveryLanguage) {
         bool changed = false;
         EXPECT_FALSE(dialog.Apply(changed));
         ASSERT_EQ(m_boxes.size(), 1u);
-        if (c.language == 0) EXPECT_TRUE(m_boxes[0].startsWith(QString::fromUtf8("Niepoprawna wartość ilości poziomów schedulera")));
+        if (c.language == 0) {
+            EXPECT_TRUE(m_boxes[0].startsWith(
+                QString::fromUtf8("Niepoprawna wartość ilości poziomów schedulera")));
+        }
     }
 }
 
@@ -373,7 +376,9 @@ TEST_F(DialogsTest, EnterMoveDialog) {
         } else {
             EXPECT_EQ(move.m_nFrom, move.m_nTo) << c.text;
             ASSERT_EQ(m_boxes.size(), 1u) << c.text;
-            if (*c.message) EXPECT_EQ(m_boxes[0], QString::fromUtf8(c.message));
+            if (*c.message) {
+                EXPECT_EQ(m_boxes[0], QString::fromUtf8(c.message));
+            }
         }
     }
 }

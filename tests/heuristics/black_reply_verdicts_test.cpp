@@ -172,8 +172,10 @@ TEST(BlackReplyVerdicts, WhiteMoveForcesTheGivenReplyOnly) {
             found = true;
             const brute_force::Position after = brute_force::MakeMove(start, w);
             for (const brute_force::Move& r : brute_force::LegalMoves(after))
-                if (brute_force::MoveText(r) != c.reply)
-                    EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(after, r), 2)) << brute_force::MoveText(r);
+                if (brute_force::MoveText(r) != c.reply) {
+                    EXPECT_TRUE(solver.WhiteMates(brute_force::MakeMove(after, r), 2))
+                        << brute_force::MoveText(r);
+                }
         }
         EXPECT_TRUE(found);
     }

@@ -207,7 +207,9 @@ TEST(CutOffLatePredicates, CheckingMateWithOnlyReplies) {
         const bool mates = p->HasCheckingMateWithOnlyReplies(5);
         EXPECT_TRUE(SameBoard(before, *p)) << row.fen;
         // A "mate" answer must be a real mate within the plies left.
-        if (mates) EXPECT_TRUE(brute_force::MatesWithin(row.fen, (row.plies + 1) / 2)) << row.fen;
+        if (mates) {
+            EXPECT_TRUE(brute_force::MatesWithin(row.fen, (row.plies + 1) / 2)) << row.fen;
+        }
     }
     TestPosition back("6k1/5ppp/8/8/8/8/8/R5K1", 3);
     EXPECT_TRUE(back->HasCheckingMateWithOnlyReplies(5)) << "Ra8 mates";

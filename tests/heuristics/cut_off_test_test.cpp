@@ -304,7 +304,8 @@ TEST(CutOffRules, DontLetBlackQueenCheckTwice) {
         TChessboard* d = c ? p.Play(*c, Mv("e1", row.to)) : nullptr;
         ASSERT_NE(d, nullptr) << row.name;
         d->m_nSpecialHeuristics = SH_DONTLETBLACKQUEENCHECKTWICE;
-        ExpectOutcome(*d, row.expected, row.expected ? SH_DONTLETBLACKQUEENCHECKTWICE : 0, row.name);
+        ExpectOutcome(*d, row.expected, row.expected ? int32_t(SH_DONTLETBLACKQUEENCHECKTWICE) : 0,
+                      row.name);
     }
 }
 
@@ -395,7 +396,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
         TChessboard* c = b ? root.Play(*b, Mv("c4", row.to)) : nullptr;
         ASSERT_NE(c, nullptr) << row.name;
         c->m_nSpecialHeuristics = SH_SWEEPINGWHITEROOK;
-        ExpectOutcome(*c, row.expected, row.expected ? SH_SWEEPINGWHITEROOK : 0, row.name);
+        ExpectOutcome(*c, row.expected, row.expected ? int32_t(SH_SWEEPINGWHITEROOK) : 0, row.name);
     }
 
     // One-colour play: a piece crowned on the line moves on (fires); a
@@ -432,7 +433,8 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
         (*p).m_aWatchedFigures[0] = Sq("h1");
         p.m_parent.m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
         p.m_parent.m_aWatchedFigures[0] = Sq("h1");
-        ExpectOutcome(*p, row.expected, row.expected ? SH_DONTLETFIGUREUNBLOCK : 0, row.name);
+        ExpectOutcome(*p, row.expected, row.expected ? int32_t(SH_DONTLETFIGUREUNBLOCK) : 0,
+                      row.name);
     }
 }
 

@@ -128,7 +128,9 @@ TEST(KeySquareSearches, QuickSuccessWithOneMove) {
                                : form == 1 ? p->FindKeySquareWinGuardPawn(1)
                                            : p->FindKeySquareWinExtended(1);
             EXPECT_EQ(found, row.found) << form;
-            if (found && row.move) EXPECT_EQ(MoveText(p.m_pContext->m_keySquareMove), row.move) << form;
+            if (found && row.move) {
+                EXPECT_EQ(MoveText(p.m_pContext->m_keySquareMove), row.move) << form;
+            }
             EXPECT_TRUE(SameBoard(before, *p)) << form;
         }
     }

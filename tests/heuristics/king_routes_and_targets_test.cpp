@@ -178,8 +178,9 @@ TEST(BuildSquareResultMap, TrackedSquaresAndTarget) {
         uint8_t out = 0;
         const uint8_t v =
             TestWhiteKingSquare<3>(*tp, int8_t(FileOf(s)), int8_t(RankOf(s)), record, &list, &out);
-        if (list.m_nCount == 0)
+        if (list.m_nCount == 0) {
             EXPECT_EQ(t.m_aSquareTable[s], v == 1 ? 1 : (out ? -1 : 0)) << square;
+        }
     }
     EXPECT_EQ(t.m_aSquareTable[Sq("d4")], 1)
         << "the queen and rook win with the king in the centre";

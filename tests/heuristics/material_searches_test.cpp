@@ -97,7 +97,9 @@ TEST(MaterialSearches, GainMatchesTheMovesOnRandomPositions) {
             expected = expected || gain >= 2;
         }
         const TChessboard before = **tp;
-        if ((*tp)->CanWhiteForceMaterialGain(1, 0)) EXPECT_TRUE(expected) << oracle::ToFen(b);
+        if ((*tp)->CanWhiteForceMaterialGain(1, 0)) {
+            EXPECT_TRUE(expected) << oracle::ToFen(b);
+        }
         EXPECT_EQ(std::memcmp(&before, &**tp, sizeof before), 0);
         positives += expected;
         ++checked;

@@ -59,8 +59,10 @@ TEST(PawnRaceAndWatchedOfficers, RandomLegalPositions) {
         ASSERT_TRUE(SameBytes(watched, b));
         EXPECT_LE(left, all);
         if (n < 8 || b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] +
-                             b.m_aPieceCounts[PC_BN] <= 8)
+                             b.m_aPieceCounts[PC_BN] <=
+                         8) {
             EXPECT_EQ(left, 0);
+        }
     }
     EXPECT_GT(tried, 250);
 }

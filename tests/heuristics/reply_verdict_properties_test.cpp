@@ -77,7 +77,9 @@ TEST(ReplyVerdictProperties, BlackToMoveVerdictsClaimRealMates) {
         EXPECT_EQ(quick, second);
         // The deeper test refutes more replies: one escape found by it is
         // one of the quick form's escapes or there were none left there.
-        if (quick == 2) EXPECT_EQ(deepVerdict, 2);
+        if (quick == 2) {
+            EXPECT_EQ(deepVerdict, 2);
+        }
         if (others) {
             ++claims;
             EXPECT_TRUE(EveryReplyMated(solver, fen, 2)) << "other replies mated";
@@ -92,7 +94,9 @@ TEST(ReplyVerdictProperties, BlackToMoveVerdictsClaimRealMates) {
             const TChessMove exempt{uint8_t(s), uint8_t(s), 0, 0};
             const bool withExempt =
                 Unchanged(b, "AreOtherBlackRepliesMated exempt", [&] { return b.AreOtherBlackRepliesMated(&exempt); });
-            if (others) EXPECT_TRUE(withExempt);
+            if (others) {
+                EXPECT_TRUE(withExempt);
+            }
             break;
         }
     }
@@ -192,10 +196,14 @@ TEST(ReplyVerdictProperties, StopListsListLegalMovesInOrder) {
             });
             ++lists;
             for (int i = 0; i < n; ++i) {
-                if (i > 0) EXPECT_LE(moves[i - 1].m_nScore, moves[i].m_nScore);
+                if (i > 0) {
+                    EXPECT_LE(moves[i - 1].m_nScore, moves[i].m_nScore);
+                }
                 EXPECT_GE(moves[i].m_nScore, 0);
                 EXPECT_LE(moves[i].m_nScore, 2);
-                if (!careful) EXPECT_NE(moves[i].m_nScore, 1) << MoveText(moves[i]);
+                if (!careful) {
+                    EXPECT_NE(moves[i].m_nScore, 1) << MoveText(moves[i]);
+                }
                 bool isLegal = false;
                 for (const oracle::Move& m : legal) isLegal |= m.from == moves[i].m_nFrom && m.to == moves[i].m_nTo;
                 EXPECT_TRUE(isLegal) << MoveText(moves[i]);

@@ -76,7 +76,9 @@ TEST(IsBlackPieceFrozen, AgreesWithNaiveSolver) {
         EXPECT_EQ(p->IsBlackPieceFrozen(Sq(c.square), 9, key, mates, pawnMates, level), c.level >= 0);
         EXPECT_EQ(level, c.level);
         // A quiet first move is no mating move: nothing is recorded for it.
-        if (c.level == 2) EXPECT_EQ(mates.m_nCount, 0);
+        if (c.level == 2) {
+            EXPECT_EQ(mates.m_nCount, 0);
+        }
         // The naive solver: every move of the piece is mated within the depth.
         brute_force::Position b;
         for (int s = 0; s < 64; ++s) b.squares[s] = p->m_aSquares[s];
@@ -85,7 +87,11 @@ TEST(IsBlackPieceFrozen, AgreesWithNaiveSolver) {
         bool all = true;
         for (const brute_force::Move& m : brute_force::LegalMoves(b))
             if (m.from == Sq(c.square) && !solver.WhiteMates(brute_force::MakeMove(b, m), c.moves)) all = false;
-        if (c.level >= 0) EXPECT_TRUE(all);
-        if (c.plies >= 7) EXPECT_EQ(all, c.level >= 0);
+        if (c.level >= 0) {
+            EXPECT_TRUE(all);
+        }
+        if (c.plies >= 7) {
+            EXPECT_EQ(all, c.level >= 0);
+        }
     }
 }

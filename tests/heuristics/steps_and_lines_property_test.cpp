@@ -98,7 +98,9 @@ TEST(StepsAndLinesProperties, RandomLegalPositions) {
             uint8_t first = 0;
             const bool found = b.FindFirstWhiteAttackerExceptKing(f, r, &first);
             EXPECT_EQ(attacked, found) << SquareName(s);
-            if (found) EXPECT_TRUE(oracle::Attacks(board, first & 63, s)) << SquareName(s);
+            if (found) {
+                EXPECT_TRUE(oracle::Attacks(board, first & 63, s)) << SquareName(s);
+            }
 
             // The reach set of a piece off its own king's lines is what it attacks.
             const uint8_t code = board[s];
@@ -111,7 +113,10 @@ TEST(StepsAndLinesProperties, RandomLegalPositions) {
                     for (int t = 0; t < 64; ++t) {
                         if (!oracle::Attacks(board, s, t)) continue;
                         ++expected;
-                        if (list.m_nCount < 23) EXPECT_TRUE(list.Contains(uint8_t(t))) << SquareName(s) << SquareName(t);
+                        if (list.m_nCount < 23) {
+                            EXPECT_TRUE(list.Contains(uint8_t(t)))
+                                << SquareName(s) << SquareName(t);
+                        }
                     }
                     EXPECT_EQ(std::min(expected, 23), int(list.m_nCount)) << SquareName(s);
                 }
@@ -161,8 +166,12 @@ TEST(StepsAndLinesProperties, RandomLegalPositions) {
                     (FileOf(m.from) == FileOf(m.to) || RankOf(m.from) == RankOf(m.to) ? straight : diagonal) = true;
                 }
                 const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
-                if (code & PK_ROOK) EXPECT_EQ(straight, b.CanBlackRookMove(f, r)) << SquareName(s);
-                if (code & PK_BISHOP) EXPECT_EQ(diagonal, b.CanBlackBishopMove(f, r)) << SquareName(s);
+                if (code & PK_ROOK) {
+                    EXPECT_EQ(straight, b.CanBlackRookMove(f, r)) << SquareName(s);
+                }
+                if (code & PK_BISHOP) {
+                    EXPECT_EQ(diagonal, b.CanBlackBishopMove(f, r)) << SquareName(s);
+                }
             }
         }
 

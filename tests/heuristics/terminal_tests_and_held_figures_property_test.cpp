@@ -83,12 +83,15 @@ TEST(TerminalTestsAndHeldFiguresProperty, PositionsUnchangedAndMatesReal) {
         (void)b.CountBlockedWhitePieces();
         b.ListFreeWhiteFigures(free);
         const uint8_t lost = b.FindWhiteHeavyPieceEnPrise();
-        if (lost != kNoSquare) EXPECT_TRUE(IsWhitePiece(b.m_aSquares[lost]) && b.m_aSquares[lost] != WP);
+        if (lost != kNoSquare) {
+            EXPECT_TRUE(IsWhitePiece(b.m_aSquares[lost]) && b.m_aSquares[lost] != WP);
+        }
         for (uint8_t s = 0; s < 64; ++s) {
             uint8_t mover = kNoSquare;
             if (IsWhitePiece(b.m_aSquares[s])) (void)b.DoesPieceStopBlackPromotion(s);
-            if (b.FindLegalWhiteMoverToSquare(int8_t(FileOf(s)), int8_t(RankOf(s)), &mover))
+            if (b.FindLegalWhiteMoverToSquare(int8_t(FileOf(s)), int8_t(RankOf(s)), &mover)) {
                 EXPECT_TRUE(IsWhitePiece(b.m_aSquares[mover]));
+            }
         }
         ASSERT_TRUE(SameBytes(before, b)) << "blocked and free figures, piece en prise";
         for (uint8_t i = 0; i < free.m_nCount; ++i) EXPECT_TRUE(IsWhitePiece(b.m_aSquares[free.m_aSquares[i]]));
@@ -108,12 +111,18 @@ TEST(TerminalTestsAndHeldFiguresProperty, PositionsUnchangedAndMatesReal) {
         std::memcpy(start.squares.data(), b.m_aSquares, 64);
         start.whiteToMove = false;
         const bool inCheck = b.m_nBlackChecker != kNoSquare;
-        if (brute_force::LegalMoves(start).empty() && inCheck) EXPECT_TRUE(quick) << "a mate is a quick win";
-        if (quick && !inCheck) EXPECT_TRUE(b.m_aPieceCounts[PC_BR] == 0 && b.m_aPieceCounts[PC_WQ] > 0);
+        if (brute_force::LegalMoves(start).empty() && inCheck) {
+            EXPECT_TRUE(quick) << "a mate is a quick win";
+        }
+        if (quick && !inCheck) {
+            EXPECT_TRUE(b.m_aPieceCounts[PC_BR] == 0 && b.m_aPieceCounts[PC_WQ] > 0);
+        }
         for (uint16_t moves = 1; moves <= 3; ++moves) {
             const bool lose = b.DoesEveryBlackReplyLose(moves);
             ASSERT_TRUE(SameBytes(before, b)) << "DoesEveryBlackReplyLose";
-            if (brute_force::LegalMoves(start).empty()) EXPECT_EQ(lose, inCheck);
+            if (brute_force::LegalMoves(start).empty()) {
+                EXPECT_EQ(lose, inCheck);
+            }
         }
 
         // The key square on a white piece that has just arrived there.

@@ -26,7 +26,9 @@ std::map<std::string, int> StopsOfE2Pawn(TestPosition& tp) {
     EXPECT_TRUE(SameBytes(before, *tp));
     std::map<std::string, int> marks;
     for (int i = 0; i < n; ++i) {
-        if (i > 0) EXPECT_LE(moves[i - 1].m_nScore, moves[i].m_nScore);
+        if (i > 0) {
+            EXPECT_LE(moves[i - 1].m_nScore, moves[i].m_nScore);
+        }
         marks[MoveText(moves[i])] = moves[i].m_nScore;
     }
     return marks;

@@ -129,7 +129,9 @@ TEST_F(DataToolsTest, RookDataHoldMatesUpToSixteenMoves) {
     const int n = (plies + 1) / 2;
     ASSERT_LE(n, 4);
     EXPECT_TRUE(brute_force::MatesWithin("2k5/8/2K5/8/8/8/8/7R", n));
-    if (n > 1) EXPECT_FALSE(brute_force::MatesWithin("2k5/8/2K5/8/8/8/8/7R", n - 1));
+    if (n > 1) {
+        EXPECT_FALSE(brute_force::MatesWithin("2k5/8/2K5/8/8/8/8/7R", n - 1));
+    }
 }
 
 TEST_F(DataToolsTest, QueenDataHoldMatesUpToTenMoves) {
@@ -347,8 +349,9 @@ TEST_F(DataToolsTest, InformationToolsReadTheShownPosition) {
               TPrecalcToolAnswer::EKind::Nothing);
     TChessboard stepped = *p;
     StepPositionOfType(stepped, 1);
-    if (holder.Get()->PositionToIndexTriangle(stepped) == index + 1)
+    if (holder.Get()->PositionToIndexTriangle(stepped) == index + 1) {
         EXPECT_EQ(std::memcmp(pasted.m_aSquares, stepped.m_aSquares, 64), 0);
+    }
     EXPECT_EQ(PastePositionOfTypeByIndex(pasted, "12a").m_sText, L"Expected a integer number");
     EXPECT_THROW(PastePositionOfTypeByIndex(pasted, "  "), std::invalid_argument);
 
@@ -416,7 +419,9 @@ TEST(TypeEnumerationTest, NextTypeStringsAndTypesWithoutData) {
         std::string s = c.from;
         const bool more = GetNextTypeString(unsigned(s.size()), s, c.pawns);
         EXPECT_EQ(more, c.next != nullptr);
-        if (c.next) EXPECT_EQ(s, c.next);
+        if (c.next) {
+            EXPECT_EQ(s, c.next);
+        }
     }
     // Two letters without pawns, in order.
     std::string s = "QQ";

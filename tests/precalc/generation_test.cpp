@@ -91,10 +91,14 @@ TEST_F(QueenGenerationTest, StoredLengthsAgreeWithBruteForce) {
         ASSERT_GT(plies, 0);
         EXPECT_EQ(plies % 2, 1);
         const int n = (plies + 1) / 2;
-        if (c.moves) EXPECT_EQ(n, c.moves);
+        if (c.moves) {
+            EXPECT_EQ(n, c.moves);
+        }
         if (n <= 4) {
             EXPECT_TRUE(brute_force::MatesWithin(c.fen, n));
-            if (n > 1) EXPECT_FALSE(brute_force::MatesWithin(c.fen, n - 1));
+            if (n > 1) {
+                EXPECT_FALSE(brute_force::MatesWithin(c.fen, n - 1));
+            }
         }
     }
 }

@@ -42,7 +42,9 @@ void CheckMappingRoundTrip(uint64_t expectedCount, uint64_t stride) {
         const uint8_t* row = m->GetSetByIndex(i);
         for (unsigned j = 0; j < K; ++j) {
             set[j] = uint8_t(row[j] + Offset);
-            if (j) ASSERT_LT(row[j - 1], row[j]);
+            if (j) {
+                ASSERT_LT(row[j - 1], row[j]);
+            }
             ASSERT_LT(row[j], N);
         }
         ASSERT_EQ(m->GetIndexOfSet(set), i);

@@ -105,7 +105,11 @@ TEST(PrecalcMakeMoves, BoardAsExactAsOutsideTheSearch) {
                                         {WPS_BISHOP2, c[PC_WB] > 1}, {WPS_KNIGHT1, c[PC_WN] > 0},
                                         {WPS_KNIGHT2, c[PC_WN] > 1}, {WPS_QUEEN, c[PC_WQ] > 0}};
                 for (const auto& u : used)
-                    if (u[1]) EXPECT_EQ(data->m_aWhitePieceSquares[u[0]], outside.m_aWhitePieceSquares[u[0]]) << where;
+                    if (u[1]) {
+                        EXPECT_EQ(data->m_aWhitePieceSquares[u[0]],
+                                  outside.m_aWhitePieceSquares[u[0]])
+                            << where;
+                    }
             }
         }
         EXPECT_GT(compared, 10u) << p.fen;

@@ -259,7 +259,9 @@ TEST_F(RegisterSetTest, PackedFileAsBufferOnDiskOrUnpacked) {
             EXPECT_EQ(r->ReadValueByIndex(1), 0);
             EXPECT_EQ(r->IsPacked(), c.packed);
             ASSERT_EQ(r->m_pPackedBuffer != nullptr, c.packed);
-            if (c.packed) EXPECT_EQ(r->m_pPackedBuffer->IsOnDisk(), c.onDisk);
+            if (c.packed) {
+                EXPECT_EQ(r->m_pPackedBuffer->IsOnDisk(), c.onDisk);
+            }
             EXPECT_GT(r->GetMemoryUsage(), 0u);
         }
         g_globalRegisterSet.ReleaseRegisters(false);

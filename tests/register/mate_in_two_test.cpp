@@ -75,7 +75,11 @@ TEST(MateInTwo, AnswersAgreeWithBruteForceWhateverReplyRefutes) {
         TestPosition forcing(fen, 5);
         const bool byChecks = checks->IsMateInThreeByChecks();
         const bool byForcing = forcing->FindMateInThreeByForcingMovesAndStore();
-        if (byChecks || byForcing) EXPECT_TRUE(brute_force::MatesWithin(fen, 3)) << fen;
-        if (expected) EXPECT_TRUE(byChecks && byForcing) << fen << ": a mate in two is found by both";
+        if (byChecks || byForcing) {
+            EXPECT_TRUE(brute_force::MatesWithin(fen, 3)) << fen;
+        }
+        if (expected) {
+            EXPECT_TRUE(byChecks && byForcing) << fen << ": a mate in two is found by both";
+        }
     }
 }

@@ -40,7 +40,9 @@ TEST(ShortMateStore, MateInTwoVerdictsAndFoundMove) {
         EXPECT_EQ(p->FindMateInTwoAndStore(), c.mates) << c.fen;
         EXPECT_TRUE(SameBoard(before, *p)) << c.fen;
         EXPECT_EQ(p.Lookup(3), c.mates ? 1 : 0) << c.fen;
-        if (c.mates) EXPECT_TRUE(IsKey(c.fen, 2, p.m_pContext->m_foundMateMove)) << c.fen;
+        if (c.mates) {
+            EXPECT_TRUE(IsKey(c.fen, 2, p.m_pContext->m_foundMateMove)) << c.fen;
+        }
     }
 }
 

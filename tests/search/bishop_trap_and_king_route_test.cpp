@@ -67,7 +67,9 @@ TEST(WhiteKingRoute, StrictStepFirstThenPromotionAnsweredThreats) {
         const uint8_t strict = pos->GetWhiteKingRouteStepOverSafeSquares();
         const uint8_t step = pos->GetWhiteKingRouteStepToBlackKing();
         EXPECT_EQ(step, c.expected ? Sq(c.expected) : kNoSquare);
-        if (strict < 64) EXPECT_EQ(step, strict);
+        if (strict < 64) {
+            EXPECT_EQ(step, strict);
+        }
     }
 }
 

@@ -179,7 +179,9 @@ TEST(FFMQuickerMateStep, AMateOfTheMemberEndsTheNode) {
         EXPECT_EQ(r, c.result) << what;
         const int plies = std::min<int>(c.plies, 2 * c.moveCap - 1);
         EXPECT_EQ(brute_force::MatesWithin(c.fen, (plies + 1) / 2), c.result != 0) << what;
-        if (c.alone >= 0) EXPECT_EQ(s_entries == 1, c.alone == 1) << what;
+        if (c.alone >= 0) {
+            EXPECT_EQ(s_entries == 1, c.alone == 1) << what;
+        }
     }
 }
 

@@ -65,7 +65,9 @@ TEST_P(FfmKindFiveStageTest, WideStageCloseToTheRootOfLongProblems) {
     const auto six = Candidates(kOfficers, {6, c.plies, c.pliesAtRoot, false});
     EXPECT_EQ(five == six, c.wide);
     // The kind-5 stage itself lists fewer threats here.
-    if (!c.wide) EXPECT_LT(five.size(), six.size());
+    if (!c.wide) {
+        EXPECT_LT(five.size(), six.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FfmKindFiveStageTest, ::testing::ValuesIn(kStageCases));

@@ -253,7 +253,9 @@ TEST(FFMCandidateGenerators, SortIndicationMoveAtTheStart) {
         moves[0] = Mv("d1", "d8");
         const uint8_t n = tp->AppendSortIndicationMove(1, moves);
         EXPECT_EQ(n, row.appended ? 2 : 1);
-        if (row.appended) EXPECT_EQ(MoveText(moves[1]), std::string(row.from) + row.to);
+        if (row.appended) {
+            EXPECT_EQ(MoveText(moves[1]), std::string(row.from) + row.to);
+        }
         // A full list takes no more.
         TChessMove full[kMaxMoves] = {};
         EXPECT_EQ(tp->AppendSortIndicationMove(kMaxMoves, full), kMaxMoves);

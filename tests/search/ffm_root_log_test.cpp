@@ -177,6 +177,8 @@ TEST(FFMRootLog, QueenCaptureFallbackWritesNothing) {
         EXPECT_EQ(ctx.m_nCutOffHeuristicBit, -1);
         std::vector<std::string> lines = f.Lines();
         ASSERT_EQ(lines.size(), fallback ? 2u : 3u);
-        if (!fallback) EXPECT_EQ(lines[2], "\t\t1 ...doubtful (-1 (temp.reg.))");
+        if (!fallback) {
+            EXPECT_EQ(lines[2], "\t\t1 ...doubtful (-1 (temp.reg.))");
+        }
     }
 }

@@ -138,8 +138,9 @@ TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
         EXPECT_EQ(RunRoot(tp, kRh8, 3), c.expected)
             << "mode " << int(c.mode) << " count " << int(c.count);
         EXPECT_EQ(ctx.m_nWorkerMode, 0);
-        if (c.shared)
-            EXPECT_EQ(shared.m_nNextIndex, c.count); // every index was taken by this thread
+        if (c.shared) {
+            EXPECT_EQ(shared.m_nNextIndex, c.count);
+        } // every index was taken by this thread
     }
 }
 

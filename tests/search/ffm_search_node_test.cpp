@@ -117,8 +117,12 @@ TEST(FFMSearchNode, AgreesWithBruteForce) {
                         // Every mate claimed is real; the short searches of
                         // the last plies miss none.
                         EXPECT_TRUE(r == 0 || within[moves]) << what;
-                        if (b.plies <= 3 || b.cap <= 2) EXPECT_EQ(r, within[moves] ? 1 : 0) << what;
-                        if (kind == 0 && moves >= 3) EXPECT_TRUE(r == 1 || !byChecks[moves]) << what;
+                        if (b.plies <= 3 || b.cap <= 2) {
+                            EXPECT_EQ(r, within[moves] ? 1 : 0) << what;
+                        }
+                        if (kind == 0 && moves >= 3) {
+                            EXPECT_TRUE(r == 1 || !byChecks[moves]) << what;
+                        }
                         EXPECT_TRUE(SameBoard(before, *tp)) << fen;
                     }
                 }
@@ -157,7 +161,9 @@ TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
         rp.m_pContext->m_nAbortCount = c.cancels;
         rp.m_pContext->m_nPauseRequest = c.pause;
         const uint8_t r = FindMateFFM(*rp, Variant(3, 1, 32767), 32766);
-        if (c.pause == 0) EXPECT_EQ(r, 1) << c.cancels;
+        if (c.pause == 0) {
+            EXPECT_EQ(r, 1) << c.cancels;
+        }
         EXPECT_EQ(rp.Lookup(7) == REG_MATE, c.stored) << c.cancels << " " << int(c.pause);
     }
 }

@@ -552,7 +552,9 @@ TEST(FFMSmallStages, RandomPositionsKeepTheStageRules) {
                 ++appended;
                 const TChessMove m = list[i];
                 SCOPED_TRACE(MoveText(m));
-                if (pair.lookUp && given) EXPECT_FALSE(IsSameMove(m, list[0]));
+                if (pair.lookUp && given) {
+                    EXPECT_FALSE(IsSameMove(m, list[0]));
+                }
                 const brute_force::Move bm{m.m_nFrom, m.m_nTo, m.PromotionKind()};
                 bool isLegal = false;
                 for (const auto& l : legal)
@@ -571,7 +573,9 @@ TEST(FFMSmallStages, RandomPositionsKeepTheStageRules) {
             const uint8_t firstCount = (b.*pair.first)(given, firstList);
             EXPECT_TRUE(SameBytes(before, b));
             ASSERT_EQ(firstCount, count > given ? given + 1 : given);
-            if (firstCount > given) EXPECT_TRUE(IsSameMove(firstList[given], list[given]));
+            if (firstCount > given) {
+                EXPECT_TRUE(IsSameMove(firstList[given], list[given]));
+            }
         }
     }
     EXPECT_GT(appended, 30);

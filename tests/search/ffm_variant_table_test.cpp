@@ -157,11 +157,19 @@ TEST(FFMVariantTable, RootsRunTheSearchesOfTheirRows) {
         SCOPED_TRACE(FFMRootVariantName(v));
         EXPECT_TRUE(IsFFMRootVariant(v));
         EXPECT_EQ(FFMRootReplySearchVariant(v), Row(r.m_nSearch).m_variant);
-        if (r.m_nPartner >= 0) EXPECT_EQ(FFMRootRecheckVariant(v), Row(r.m_nPartner).m_variant);
-        if (r.m_nRelative >= 0) EXPECT_EQ(FFMRootRelativeVariant(v), Row(r.m_nRelative).m_variant);
+        if (r.m_nPartner >= 0) {
+            EXPECT_EQ(FFMRootRecheckVariant(v), Row(r.m_nPartner).m_variant);
+        }
+        if (r.m_nRelative >= 0) {
+            EXPECT_EQ(FFMRootRelativeVariant(v), Row(r.m_nRelative).m_variant);
+        }
         // A root without a re-check or relative gets values no node accepts.
-        if (r.m_nPartner < 0) EXPECT_EQ(FindFFMVariant(FFMRootRecheckVariant(v)), nullptr);
-        if (r.m_nRelative < 0) EXPECT_EQ(FindFFMVariant(FFMRootRelativeVariant(v)), nullptr);
+        if (r.m_nPartner < 0) {
+            EXPECT_EQ(FindFFMVariant(FFMRootRecheckVariant(v)), nullptr);
+        }
+        if (r.m_nRelative < 0) {
+            EXPECT_EQ(FindFFMVariant(FFMRootRelativeVariant(v)), nullptr);
+        }
     }
     for (const TFFMRootVariant& v : {TFFMRootVariant{10, 1, 0, 0}, TFFMRootVariant{0, 2, 0, 0},
                                      TFFMRootVariant{0, 1, 2, 0}, TFFMRootVariant{0, 1, 0, 2}}) {

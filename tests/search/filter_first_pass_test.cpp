@@ -232,7 +232,9 @@ TEST(FilterFirstPass, KeyFigureLeavingItsLineIsRefusedBelowTheRootOnly) {
         const auto leave = std::find_if(moves.begin(), moves.end(), [](const TChessMove& m) { return IsSameMove(m, Mv("a8", "a2")); });
         ASSERT_NE(leave, moves.end());
         EXPECT_EQ(Byte(*leave), c.leaveByte) << c.root;
-        if (!c.root) EXPECT_EQ(leave - moves.begin(), 2);
+        if (!c.root) {
+            EXPECT_EQ(leave - moves.begin(), 2);
+        }
         EXPECT_EQ(f.nRefusedMoves, c.root ? 0 : 1);
     }
 }
@@ -387,7 +389,9 @@ TEST(FilterFirstPass, StalemateScores254UnlessOneColourPlay) {
         m.record.m_pChild = &child;
         const EFirstPassScore verdict = ScoreFirstPassBase(*root, f, m);
         EXPECT_EQ(verdict, oneColour ? FPS_LATE : FPS_DECIDED);
-        if (!oneColour) EXPECT_EQ(Byte(move), 254);
+        if (!oneColour) {
+            EXPECT_EQ(Byte(move), 254);
+        }
     }
 }
 

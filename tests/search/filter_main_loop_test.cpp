@@ -86,8 +86,12 @@ TEST(MainLoopRun, RefusedMovesSortLastOutsideTheCount) {
         ASSERT_EQ(run.result, 5) << int(offset);
         for (int i = 0; i < 8; ++i) {
             EXPECT_EQ(IsRefused(run.moves[i]), i >= 5) << i << " " << MoveText(run.moves[i]);
-            if (i >= 5) EXPECT_EQ(run.moves[i].m_nScore, offset ? 126 : 127);
-            if (i > 0) EXPECT_LE(run.moves[i - 1].m_nScore, run.moves[i].m_nScore);
+            if (i >= 5) {
+                EXPECT_EQ(run.moves[i].m_nScore, offset ? 126 : 127);
+            }
+            if (i > 0) {
+                EXPECT_LE(run.moves[i - 1].m_nScore, run.moves[i].m_nScore);
+            }
         }
     }
     EXPECT_EQ(RunLoop(p, {}).result, 0);
@@ -618,9 +622,13 @@ TEST(MainLoopVerdicts, SortIndicationsDecideTheirMoves) {
         ASSERT_EQ(RunFilterMainLoop(*p, f), 4) << c.text;
         EXPECT_EQ(f.bIndicationDecided, c.score != 1000) << c.text;
         for (const TChessMove& m : list)
-            if (MoveText(m) == c.move && c.score != 1000) EXPECT_EQ(m.m_nScore, c.score) << c.text << " " << c.pattern;
+            if (MoveText(m) == c.move && c.score != 1000) {
+                EXPECT_EQ(m.m_nScore, c.score) << c.text << " " << c.pattern;
+            }
         const std::string expectedAt = c.score == 125 ? MoveText(list.back()) : MoveText(list.front());
-        if (c.score != 1000) EXPECT_EQ(expectedAt, c.move) << c.text;
+        if (c.score != 1000) {
+            EXPECT_EQ(expectedAt, c.move) << c.text;
+        }
     }
 }
 

@@ -363,6 +363,8 @@ TEST(FilterScoringServices, BaseScoreWhenNoReplyLeavesTheKingAFlight) {
         m.record.m_nKingToEdgeReplies = 1;
         EXPECT_EQ(ScoreFirstPassBase(*node, f, m), FPS_GO_ON) << c.to;
         EXPECT_EQ(m.bNoKingFlightsAfterReplies, c.noFlights) << c.to;
-        if (c.noFlights) EXPECT_EQ(m.nAnalysisScore, 1) << c.to;
+        if (c.noFlights) {
+            EXPECT_EQ(m.nAnalysisScore, 1) << c.to;
+        }
     }
 }

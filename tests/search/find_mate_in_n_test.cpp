@@ -59,8 +59,14 @@ TEST(FindMateInN, EntriesAgreeWithBruteForce) {
                 // The candidate generators narrow White's moves: a mate found
                 // is a real one, and a mate by one check is never missed.
                 const uint8_t answer = ((*tp).*e.entry)(uint16_t(b.n));
-                if (answer) EXPECT_TRUE(expected) << e.name << " " << fen << " n " << b.n << " plies " << b.plies;
-                if (within[1]) EXPECT_EQ(answer, 1) << e.name << " " << fen << " n " << b.n << " plies " << b.plies;
+                if (answer) {
+                    EXPECT_TRUE(expected)
+                        << e.name << " " << fen << " n " << b.n << " plies " << b.plies;
+                }
+                if (within[1]) {
+                    EXPECT_EQ(answer, 1)
+                        << e.name << " " << fen << " n " << b.n << " plies " << b.plies;
+                }
                 EXPECT_TRUE(SameBoard(before, *tp)) << e.name << " " << fen;
             }
         }

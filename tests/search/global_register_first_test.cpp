@@ -45,9 +45,13 @@ TEST(GlobalRegisterFirst, RefutationsAreRealAndFullBudgetIsExact) {
             const uint8_t code = pos->FindMateGlobalRegisterFirstWhite(uint16_t(budget));
             EXPECT_LE(code, 2) << "budget " << budget;
             // A refutation claims that White has no mate.
-            if (code != 0) EXPECT_FALSE(mate) << "budget " << budget << " code " << int(code);
+            if (code != 0) {
+                EXPECT_FALSE(mate) << "budget " << budget << " code " << int(code);
+            }
             // With the whole plies as budget nothing is granted.
-            if (budget == c.plies) EXPECT_EQ(code != 0, !mate);
+            if (budget == c.plies) {
+                EXPECT_EQ(code != 0, !mate);
+            }
         }
     }
 }

@@ -32,7 +32,9 @@ TEST(HeuristicShortMates, MatesAreRealAndAgreeWithoutHeuristics) {
             // The closing rules of the cut-off test may make a move doubtful:
             // then "no mate", never a false mate.
             TestPosition three(fen, 5);
-            if (three->IsMateInThreeUnderHeuristics()) EXPECT_TRUE(within3);
+            if (three->IsMateInThreeUnderHeuristics()) {
+                EXPECT_TRUE(within3);
+            }
         }
         TPlainCutOffScope plain;
         TestPosition three(fen, 5);

@@ -42,7 +42,9 @@ TEST(PawnHunt, LastPlyTests) {
         SCOPED_TRACE(c.name);
         TestPosition tp(c.fen, c.plies);
         EXPECT_EQ(tp->CanWhitePieceWinBlackPawn(Sq(c.target), Sq(c.hunter), uint8_t(c.plies)), c.expected);
-        if (c.expected && c.capture) EXPECT_TRUE(BruteWins(c.fen, Sq(c.target), Sq(c.hunter), c.plies));
+        if (c.expected && c.capture) {
+            EXPECT_TRUE(BruteWins(c.fen, Sq(c.target), Sq(c.hunter), c.plies));
+        }
     }
 }
 
@@ -65,7 +67,9 @@ TEST(PawnHunt, SearchesFollowThePawnAndTheHunter) {
         const TChessboard before = *tp;
         EXPECT_EQ(tp->CanWhitePieceWinBlackPawn(Sq(c.target), Sq(c.hunter), uint8_t(c.plies)), c.expected);
         EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
-        if (c.expected && c.capture) EXPECT_TRUE(BruteWins(c.fen, Sq(c.target), Sq(c.hunter), c.plies));
+        if (c.expected && c.capture) {
+            EXPECT_TRUE(BruteWins(c.fen, Sq(c.target), Sq(c.hunter), c.plies));
+        }
     }
 }
 

@@ -134,7 +134,9 @@ TEST_P(FullOrderingHeuristicTest, ShareOfTheRule) {
     const THeuristicCase& c = GetParam();
     EXPECT_EQ(FullScore<1>(c, true) - FullScore<1>(c, false), c.share) << "common instance";
     EXPECT_EQ(FullScore<0>(c, true) - FullScore<0>(c, false), c.instanceShare) << "instance with its own rules";
-    if (c.lightShare != kNone) EXPECT_EQ(LightScore(c, true) - LightScore(c, false), c.lightShare) << "light";
+    if (c.lightShare != kNone) {
+        EXPECT_EQ(LightScore(c, true) - LightScore(c, false), c.lightShare) << "light";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FullOrderingHeuristicTest, ::testing::ValuesIn(kCases));

@@ -138,7 +138,9 @@ TEST(WhiteNode, StoresOnlyInLongProblemsThatWereNotCancelled) {
             tp.m_pContext->m_nAbortCount = sc.abortCount;
             StorePauseRequest(*tp.m_pContext, 0);
             const uint8_t answer = Solve(*tp);
-            if (sc.abortCount == 0) EXPECT_EQ(answer, c.moves) << c.fen << " at root " << sc.pliesAtRoot;
+            if (sc.abortCount == 0) {
+                EXPECT_EQ(answer, c.moves) << c.fen << " at root " << sc.pliesAtRoot;
+            }
             EXPECT_EQ(tp.m_problem.m_tempRegister.GetElementCount() != 0, sc.stores)
                 << c.fen << " at root " << sc.pliesAtRoot << ", abort count " << sc.abortCount;
         }
