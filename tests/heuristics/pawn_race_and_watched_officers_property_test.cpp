@@ -58,9 +58,9 @@ TEST(PawnRaceAndWatchedOfficers, RandomLegalPositions) {
         const uint8_t left = b.CountUnwatchedBlackOfficersWithSafeMove();
         ASSERT_TRUE(SameBytes(watched, b));
         EXPECT_LE(left, all);
-        if (n < 8 || b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] + b.m_aPieceCounts[PC_BB] +
-                             b.m_aPieceCounts[PC_BN] <=
-                         8) {
+        const int blackOfficers = b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] +
+                                  b.m_aPieceCounts[PC_BB] + b.m_aPieceCounts[PC_BN];
+        if (n < 8 || blackOfficers <= 8) {
             EXPECT_EQ(left, 0);
         }
     }

@@ -139,8 +139,8 @@ TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
             << "mode " << int(c.mode) << " count " << int(c.count);
         EXPECT_EQ(ctx.m_nWorkerMode, 0);
         if (c.shared) {
-            EXPECT_EQ(shared.m_nNextIndex, c.count);
-        } // every index was taken by this thread
+            EXPECT_EQ(shared.m_nNextIndex, c.count); // every index was taken by this thread
+        }
     }
 }
 
