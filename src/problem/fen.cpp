@@ -10,6 +10,7 @@
 #include "problem/chess_exception.h"
 #include "problem/move_notation.h"
 #include "problem/scratch_board.h"
+#include "problem/text_utils.h"
 #include "search/search_context.h"
 
 namespace {
@@ -294,8 +295,72 @@ bool SetupFromFEN(TChessboard& board, const std::string& text, bool& bCastlingFl
 
 namespace {
 
+std::string SquareName(int square) { return {char('a' + FileOf(square)), char('1' + RankOf(square))}; }
 
 } // namespace
+
+std::string IllegalPositionRule(const uint8_t squares[64], bool whiteToMove) {
+    int kings[2] = {}, men[2] = {};
+    for (int square = 0; square < 64; ++square) {
+        const uint8_t code = squares[square];
+        switch (code) {
+        case WK: case WQ: case WR: case WB: case WN: case WP:
+        case BK: case BQ: case BR: case BB: case BN: case BP: break;
+        default: continue; // the set-up skips marked pieces too
+        }
+        const int side = (code & WHITE) ? 0 : 1;
+        ++men[side];
+        if ((code & 0x1F) == PK_KING) ++kings[side];
+        if ((code == WP || code == BP) && (RankOf(square) == 0 || RankOf(square) == 7)) {
+            const std::string at = SquareName(square);
+            return SelectTextByLanguage("Pion na pierwszej lub ósmej linii: " + at + ".",
+                                        "A pawn on the first or eighth rank: " + at + ".",
+                                        "Пішак на першій або восьмій горизонталі: " + at + ".");
+        }
+    }
+    if (kings[0] == 0) return SelectTextByLanguage("Brak białego króla.", "No white king.", "Немає білого короля.");
+    if (kings[0] > 1)
+        return SelectTextByLanguage("Więcej niż jeden biały król.", "More than one white king.",
+                                    "Більше ніж один білий король.");
+    if (kings[1] == 0) return SelectTextByLanguage("Brak czarnego króla.", "No black king.", "Немає чорного короля.");
+    if (kings[1] > 1)
+        return SelectTextByLanguage("Więcej niż jeden czarny król.", "More than one black king.",
+                                    "Більше ніж один чорний король.");
+    TScratchBoard scratch;
+    std::memcpy(scratch.board.m_aSquares, squares, 64);
+    if (!scratch.board.TrySetUpFromSquares(true))
+        return SelectTextByLanguage("Oba króle są szachowane.", "Both kings are in check.",
+                                    "Обидва королі під шахом.");
+    if (whiteToMove && scratch.board.m_nBlackChecker != 255)
+        return SelectTextByLanguage("Czarny król jest szachowany, a ruch mają białe.",
+                                    "The black king is in check with White to move.",
+                                    "Чорний король під шахом, а хід білих.");
+    if (!whiteToMove && scratch.board.m_nWhiteChecker != 255)
+        return SelectTextByLanguage("Biały król jest szachowany, a ruch mają czarne.",
+                                    "The white king is in check with Black to move.",
+                                    "Білий король під шахом, а хід чорних.");
+    for (int side = 0; side < 2; ++side) {
+        if (men[side] <= 16) continue;
+        const std::string count = std::to_string(men[side]);
+        return side == 0 ? SelectTextByLanguage("Białe mają więcej niż 16 bierek: " + count + ".",
+                                                "White has more than 16 men: " + count + ".",
+                                                "У білих більше ніж 16 фігур: " + count + ".")
+                         : SelectTextByLanguage("Czarne mają więcej niż 16 bierek: " + count + ".",
+                                                "Black has more than 16 men: " + count + ".",
+                                                "У чорних більше ніж 16 фігур: " + count + ".");
+    }
+    return {};
+}
+
+std::string FenPositionRule(const std::string& text, bool whiteToMove) {
+    uint8_t squares[64];
+    try {
+        if (!ReadPlacement(text.substr(0, text.find(' ')), squares)) return {};
+    } catch (...) {
+        return {};
+    }
+    return IllegalPositionRule(squares, whiteToMove);
+}
 
 std::string FenRefusalReason(const std::string& text) {
     const std::string placement = text.substr(0, text.find(' '));

@@ -39,6 +39,16 @@ bool IsValidFEN(const std::string& text);
 inline constexpr const char* kImproperFenCode = "Improper FEN code";
 std::string FenRefusalReason(const std::string& text);
 
+// The first rule of a legal chess position that the 64 squares break, in the
+// language of the user interface, or empty when none: a pawn on the first or
+// eighth rank, a king count other than one of each colour, both kings in
+// check, the side not to move in check, more than 16 men of one colour. The
+// first three are those the set-up refuses, checked in its order.
+std::string IllegalPositionRule(const uint8_t squares[64], bool whiteToMove);
+// IllegalPositionRule of a placement's position; empty when the placement
+// cannot be read or breaks no rule.
+std::string FenPositionRule(const std::string& text, bool whiteToMove);
+
 // How many pieces stand differently from the placement; with bTryTransforms
 // also against the mirrored and shifted placement (plus their cost).
 uint8_t PlacementDistance(const TChessboard& board, const std::string& placement, bool bTryTransforms);

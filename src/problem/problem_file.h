@@ -111,19 +111,42 @@ std::string ReadPieceList(TTextCursor& cursor, uint8_t* squares, uint8_t colourB
 // Move count -> option texts of the "//!default" clauses.
 using TDefaultClauseMap = std::map<int, std::set<std::string>>;
 
+// A problem whose text reads but whose position the set-up refuses: the
+// reader leaves it out of the collection and the writer keeps its text.
+struct TSkippedProblem {
+    int64_t m_nNumber = -1;
+    size_t m_nLine = 0;     // the line of its position
+    std::string m_sReason;  // "Improper FEN code" and the rule it breaks
+    std::string m_sText;    // its text as read (UTF-8), header to "}"
+};
+using TSkippedProblems = std::vector<TSkippedProblem>;
+
 // Reads the problems of a ".cp" file into `problems`. A missing file is
 // created first with `createIfMissing`. Throws a UTF-8 std::string naming the
-// file; after an error `problems` is as it was.
+// file; after an error `problems` is as it was. With `pSkipped` a problem
+// whose position is refused is listed there and the others are read; without
+// it the refusal stops the reading like any other error.
 void LoadProblemFile(const std::filesystem::path& path, TProblemMap& problems, bool createIfMissing,
-                     std::mutex* pCollectionLock = nullptr);
+                     std::mutex* pCollectionLock = nullptr, TSkippedProblems* pSkipped = nullptr);
 // The same on a whole file text in memory; errors carry no file name.
-void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock = nullptr);
+void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock = nullptr,
+                          TSkippedProblems* pSkipped = nullptr);
+// One line per skipped problem: "Problem n, line l: " and its reason.
+std::string SkippedProblemsText(const TSkippedProblems& skipped);
+
+// Why a problem's position was refused and where its text names it.
+struct TPositionRefusal {
+    std::string m_sReason;
+    const char* m_pAt = nullptr;
+};
 
 bool ParseDefaultClause(TTextCursor& cursor, TDefaultClauseMap& defaults);
 // Reads one problem into a freshly constructed problem; returns the cursor
 // after its "}". The text is UTF-8 (the file reader decodes a Windows-1250
-// file before). Throws a std::string.
-TTextCursor ParseProblem(TChessProblem& problem, TTextCursor cursor, const TDefaultClauseMap& defaults);
+// file before). Throws a std::string. With `pRefusal`, a FEN position that
+// the set-up refuses is reported there and the rest of the problem is read.
+TTextCursor ParseProblem(TChessProblem& problem, TTextCursor cursor, const TDefaultClauseMap& defaults,
+                         TPositionRefusal* pRefusal = nullptr);
 bool ParseMoveLexem(const TChessboard& position, TTextCursor& cursor, TChessMove& move, bool whiteToMove);
 
 // Most half-moves of a game section.
@@ -136,8 +159,10 @@ constexpr uintmax_t kMaxProblemFileBytes = 256u << 20;
 
 // ---- Writer ----
 
-// The whole file text of `problems` (UTF-8), with or without variant comments.
-std::string ProblemFileText(const TProblemMap& problems, bool withComments = true);
+// The whole file text of `problems` (UTF-8), with or without variant
+// comments; the texts of `pKept` follow as they were read.
+std::string ProblemFileText(const TProblemMap& problems, bool withComments = true,
+                            const TSkippedProblems* pKept = nullptr);
 // The ".cp" text of one problem as the file holds it (header to "}\n"),
 // with `extraOptionFlags` (OF_ bits) written as if the problem had them.
 std::string ProblemFileEntryText(const TChessProblem& problem, bool withComments = true,
@@ -145,7 +170,8 @@ std::string ProblemFileEntryText(const TChessProblem& problem, bool withComments
 // A whole file that holds only this problem (as ProblemFileEntryText).
 std::string SingleProblemFileText(const TChessProblem& problem, uint32_t extraOptionFlags = 0);
 // Saves every problem; throws the std::string "Error opening file: " and the path.
-void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& problems);
+void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& problems,
+                      const TSkippedProblems* pKept = nullptr);
 // askMode: 0 never replace an existing file, 1 ask (no window here: treated
 // as 0), other values replace. True when every file was written.
 bool CreateNewProblemFile(const std::filesystem::path& path, int askMode = 2);

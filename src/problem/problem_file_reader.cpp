@@ -652,7 +652,8 @@ void ReadHeuristicClause(TChessProblem& problem, uint32_t bit, const std::string
 
 // ---- One problem ----
 
-TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultClauseMap& defaults) {
+TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultClauseMap& defaults,
+                         TPositionRefusal* pRefusal) {
     TChessboard* start = problem.m_pStartPosition;
 
     const std::string numberText = GetIdentifier(c);
@@ -734,9 +735,20 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
     if (keyword != "W" && keyword != "WH" && keyword != "WHITE") {
         if (keyword != "FEN") Fail("White figures identifier expected (W, WH or WHITE).");
         if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after FEN identifier.");
+        const char* fenAt = c.m_p;
         const std::string fen = GetFenWord(c);
         bool castling = false, enPassant = false;
-        if (fen.empty() || !SetupFromFEN(*start, fen, castling, enPassant)) Fail("Improper FEN code");
+        if (fen.empty() || !SetupFromFEN(*start, fen, castling, enPassant)) {
+            const std::string rule = fen.empty() ? std::string() : FenPositionRule(fen, (start->m_shPliesLeft & 1) != 0);
+            if (rule.empty()) Fail(kImproperFenCode);
+            const std::string reason = std::string(kImproperFenCode) + "\n" + rule;
+            if (!pRefusal) {
+                t_pLastTokenStart = fenAt;
+                Fail(reason);
+            }
+            pRefusal->m_sReason = reason;
+            pRefusal->m_pAt = fenAt;
+        }
         const char* fenEnd = c.m_p;
         token = GetNextLexem(c, true, false);
         // A side to move on the placement's line: a whole FEN was pasted.
@@ -796,6 +808,8 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         Fail("Closing bracket expected.");
     }
 
+    // A refused position is never solved: it gets no register.
+    if (pRefusal && !pRefusal->m_sReason.empty()) return c;
     start->TrySetUpFromSquares(true);
     problem.m_solvedRegister.SetProblemPosition(start, &problem);
     return c;
@@ -880,7 +894,7 @@ std::string PlaceText(int64_t number, size_t line) {
 // Reads the problems of a file text into `staged`; nothing else changes.
 // On an error `place` tells where the reading stopped.
 void ParseAllProblems(std::string_view fileText, std::vector<std::shared_ptr<TChessProblem>>& staged,
-                      std::string& place) {
+                      std::string& place, TSkippedProblems* pSkipped) {
     CheckIsText(fileText);
     size_t first = 0;
     while (first < fileText.size() && (fileText[first] == ' ' || fileText[first] == '\t')) ++first;
@@ -915,14 +929,25 @@ void ParseAllProblems(std::string_view fileText, std::vector<std::shared_ptr<TCh
             auto problem = std::make_shared<TChessProblem>();
             constexpr uint32_t kNoNumber = UINT32_MAX;
             problem->m_nNumber = kNoNumber;
+            const char* problemStart = c.m_p;
+            while (problemStart < c.m_pEnd && IsBlank(*problemStart)) ++problemStart;
+            TPositionRefusal refusal;
             try {
-                c = ParseProblem(*problem, c, defaults);
+                c = ParseProblem(*problem, c, defaults, pSkipped ? &refusal : nullptr);
             } catch (...) {
                 if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
                 throw;
             }
-            problem->ReleaseSearchContext();
-            staged.push_back(std::move(problem));
+            if (!refusal.m_sReason.empty()) {
+                TSkippedProblem& skipped = pSkipped->emplace_back();
+                skipped.m_nNumber = int64_t(problem->m_nNumber);
+                skipped.m_nLine = LineOf(text, refusal.m_pAt);
+                skipped.m_sReason = std::move(refusal.m_sReason);
+                skipped.m_sText.assign(problemStart, size_t(std::max(c.m_p, problemStart) - problemStart));
+            } else {
+                problem->ReleaseSearchContext();
+                staged.push_back(std::move(problem));
+            }
             TTextCursor probe = c;
             if (GetNextLexem(probe, false, false).empty()) break;
         }
@@ -979,26 +1004,40 @@ void WithFileMessage(const std::string& suffix, Body body) {
 namespace {
 
 // The reading of a file text; on an error `place` tells where it stopped.
-void ParseText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock, std::string& place) {
+void ParseText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock, std::string& place,
+               TSkippedProblems* pSkipped) {
     // Text mode: CR LF reads as LF.
     std::string text;
     text.reserve(fileText.size());
     for (size_t i = 0; i < fileText.size(); ++i)
         if (!(fileText[i] == '\r' && i + 1 < fileText.size() && fileText[i + 1] == '\n')) text += fileText[i];
     std::vector<std::shared_ptr<TChessProblem>> staged;
-    WithFileMessage(std::string(), [&] { ParseAllProblems(text, staged, place); });
+    TSkippedProblems skipped;
+    WithFileMessage(std::string(), [&] { ParseAllProblems(text, staged, place, pSkipped ? &skipped : nullptr); });
     CommitProblems(staged, problems, pCollectionLock);
+    if (pSkipped) pSkipped->insert(pSkipped->end(), skipped.begin(), skipped.end());
 }
 
 } // namespace
 
-void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock) {
+void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock,
+                          TSkippedProblems* pSkipped) {
     std::string place;
-    ParseText(fileText, problems, pCollectionLock, place);
+    ParseText(fileText, problems, pCollectionLock, place, pSkipped);
+}
+
+std::string SkippedProblemsText(const TSkippedProblems& skipped) {
+    std::string text;
+    for (const TSkippedProblem& problem : skipped) {
+        std::string reason = problem.m_sReason;
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        text += PlaceText(problem.m_nNumber, problem.m_nLine) + ": " + reason + "\n";
+    }
+    return text;
 }
 
 void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& problems, bool createIfMissing,
-                     std::mutex* pCollectionLock) {
+                     std::mutex* pCollectionLock, TSkippedProblems* pSkipped) {
     std::filesystem::path path = requested;
     if (CommentCompatibilityMode.load()) path = SetCommentFileSuffix(path, true);
     std::error_code folderError;
@@ -1030,7 +1069,7 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
     file.close();
     std::string place;
     try {
-        ParseText(text, problems, pCollectionLock, place);
+        ParseText(text, problems, pCollectionLock, place, pSkipped);
     } catch (const std::string& message) {
         throw message + (place.empty() ? std::string() : "\n" + place) + suffix;
     }

@@ -155,6 +155,8 @@ std::string OptionsText(const TChessProblem& p, uint32_t flags) {
 // The position part of the body. Piece lists are read without a validity
 // test but a FEN placement is not, so a position the FEN reader would refuse
 // is written as piece lists; otherwise the saved file could not be read.
+// The white list cannot be empty: without white men the placement is
+// written, which the reader skips and keeps instead of stopping at it.
 std::string PositionText(const TChessboard& start) {
     const std::string placement = ToFENString(start, true);
     if (IsValidFEN(placement)) return "\tFEN: " + placement + "\n";
@@ -175,6 +177,7 @@ std::string PositionText(const TChessboard& start) {
         if (!list.empty()) list += ", ";
         list += piece;
     }
+    if (lists[0].empty()) return "\tFEN: " + placement + "\n";
     return "\tWhite: " + lists[0] + "\n\tBlack: " + lists[1] + "\n";
 }
 
@@ -242,10 +245,12 @@ std::string ProblemFileEntryText(const TChessProblem& p, bool withComments, uint
     return out;
 }
 
-std::string ProblemFileText(const TProblemMap& problems, bool withComments) {
+std::string ProblemFileText(const TProblemMap& problems, bool withComments, const TSkippedProblems* pKept) {
     std::string text = kUtf8FileHeader;
     for (const auto& [number, problem] : problems)
         if (problem) text += ProblemFileEntryText(*problem, withComments);
+    if (pKept)
+        for (const TSkippedProblem& kept : *pKept) text += "\n" + kept.m_sText + "\n";
     return text;
 }
 
@@ -253,11 +258,11 @@ std::string SingleProblemFileText(const TChessProblem& problem, uint32_t extraOp
     return kUtf8FileHeader + ProblemFileEntryText(problem, true, extraOptionFlags);
 }
 
-void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& problems) {
+void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& problems, const TSkippedProblems* pKept) {
     const bool twoFiles = CommentCompatibilityMode.load() != 0;
     for (int pass = 0; pass < (twoFiles ? 2 : 1); ++pass) {
         const std::filesystem::path target = twoFiles ? SetCommentFileSuffix(path, pass == 0) : path;
-        const std::string text = ProblemFileText(problems, pass == 0);
+        const std::string text = ProblemFileText(problems, pass == 0, pKept);
         // A crash or a full disk during the save leaves the old file whole:
         // the backup is made only once the new text is safely on the disk.
         const bool written = ReplaceFileAtomically(

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/settings.h"
 #include "problem/fen.h"
 #include "support/fen_letters.h"
 #include "support/test_position.h"
@@ -293,3 +294,51 @@ TEST(Fen, CountLetters) {
 }
 
 } // namespace
+
+namespace {
+
+// The rule a placement breaks, with the side to move, in one language.
+std::string RuleOf(const std::string& placement, bool whiteToMove, int language = 1) {
+    const int saved = LanguageId.load();
+    LanguageId = language;
+    const std::string rule = FenPositionRule(placement, whiteToMove);
+    LanguageId = saved;
+    return rule;
+}
+
+} // namespace
+
+// Each refusal names the rule it breaks; the set-up's three rules come in the
+// set-up's order (the first edge pawn from a1, then the kings, then checks).
+TEST(Fen, IllegalPositionNamesItsRule) {
+    const struct {
+        const char* placement;
+        bool whiteToMove;
+        const char* rule;
+    } cases[] = {
+        {"P3k3/8/8/8/8/8/8/K3K3", true, "A pawn on the first or eighth rank: a8."},
+        {"4k3/8/8/8/8/8/8/3pK3", true, "A pawn on the first or eighth rank: d1."},
+        {"p3k3/8/8/8/8/8/8/4K2P", false, "A pawn on the first or eighth rank: h1."},
+        {"4k3/8/8/8/8/8/8/8", true, "No white king."},
+        {"4k3/8/8/8/8/8/8/K3K3", true, "More than one white king."},
+        {"8/8/8/8/8/8/8/4K2R", true, "No black king."},
+        {"k6k/8/8/8/8/8/8/4K3", true, "More than one black king."},
+        {"8/8/8/8/8/8/4k3/4K3", true, "Both kings are in check."},
+        {"R3k3/8/8/8/8/8/8/4K3", true, "The black king is in check with White to move."},
+        {"4k3/8/8/8/8/8/8/r3K3", false, "The white king is in check with Black to move."},
+        {"7k/8/8/8/8/P7/PPPPPPPP/RNBQKBNR", true, "White has more than 16 men: 17."},
+        {"rnbqkbnr/pppppppp/8/8/8/8/8/b3K3", true, "Black has more than 16 men: 17."},
+        // Legal ones, among them a check of the side to move.
+        {"R3k3/8/8/8/8/8/8/4K3", false, ""},
+        {"4k3/8/8/8/8/8/8/r3K3", true, ""},
+        {"7k/8/8/8/8/8/PPPPPPPP/RNBQKBNR", true, ""},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", true, ""},
+        // An unreadable placement is no position at all.
+        {"4k3/8/8/8/8/8/8/4K2X", true, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RuleOf(c.placement, c.whiteToMove), c.rule) << c.placement;
+    EXPECT_EQ(RuleOf("8/8/8/8/8/8/8/4K2R", true, 0), "Brak czarnego króla.");
+    EXPECT_EQ(RuleOf("8/8/8/8/8/8/8/4K2R", true, 2), "Немає чорного короля.");
+    EXPECT_EQ(RuleOf("R3k3/8/8/8/8/8/8/4K3", true, 0), "Czarny król jest szachowany, a ruch mają białe.");
+    EXPECT_EQ(RuleOf("4k3/8/8/8/8/8/8/3pK3", true, 2), "Пішак на першій або восьмій горизонталі: d1.");
+}

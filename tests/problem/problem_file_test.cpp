@@ -413,6 +413,9 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
          "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after it.\n"
          "Problem 2, line 6"},
         {"1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\xFF\xFE", "Alphanumeric identifier expected. Found: \xCB\x99\nLine 2"},
+        // A refused position names its rule and the line of its placement.
+        {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n2 #2\n{\n  FEN: 8/8/1K6/8/8/8/8/7R\n}\n",
+         "Improper FEN code\nNo black king.\nProblem 2, line 6"},
     };
     for (const auto& c : cases) {
         WriteBytes(path, c.text);
@@ -879,3 +882,96 @@ TEST_F(ProblemFileTest, FailedPasteLeavesEverythingAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+// A file of two good problems around two whose positions are refused.
+const std::string kFileWithRefusedPositions =
+    "UTF-8\n\n1 #2\n{\n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n"
+    "\n2 #3 NoMirror\n//#TAGS\n//#kept\n{\n\tD: no king\n\tFEN: 8/8/1K6/8/8/8/8/7R\n\tAnswer: h1-h8\n}\n"
+    "\n3 #2 { FEN: k7/8/1K6/8/8/8/8/P6R }\n"
+    "\n4 #2\n{\n\tFEN: k7/8/1K6/8/8/8/8/6R1\n}\n";
+
+} // namespace
+
+// Each refused FEN position names the rule it breaks after the reader's own
+// text; a placement that cannot be read keeps the text alone.
+TEST_F(ProblemFileTest, RefusedFenPositionNamesItsRule) {
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"1 #2 { FEN: 8/8/1K6/8/8/8/8/7R }", "Improper FEN code\nNo black king."},
+        {"1 #2 { FEN: k7/8/8/8/8/8/8/7R }", "Improper FEN code\nNo white king."},
+        {"1 #2 { FEN: k6k/8/1K6/8/8/8/8/7R }", "Improper FEN code\nMore than one black king."},
+        {"1 #2 { FEN: k7/8/1K6/8/8/8/8/P6R }", "Improper FEN code\nA pawn on the first or eighth rank: a1."},
+        {"1 #2 { FEN: 8/8/8/8/8/8/4k3/4K3 }", "Improper FEN code\nBoth kings are in check."},
+        {"1 #2 { FEN: k7/8/1K6/8/8/8/8/7X }", "Improper FEN code"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.message) << c.text;
+    LanguageId = 0;
+    EXPECT_EQ(ParseError(cases[0].text), "Improper FEN code\nBrak czarnego króla.");
+    LanguageId = 2;
+    EXPECT_EQ(ParseError(cases[0].text), "Improper FEN code\nНемає чорного короля.");
+    LanguageId = 1;
+}
+
+// With a list for them, problems whose positions are refused are left out
+// and named; the others load, and a save writes the left-out texts back.
+TEST_F(ProblemFileTest, RefusedPositionsAreSkippedAndKeptOnSave) {
+    const fs::path path = m_dir / "mixed.cp";
+    WriteBytes(path, kFileWithRefusedPositions);
+    TProblemMap problems;
+    TSkippedProblems skipped;
+    LoadProblemFile(path, problems, false, nullptr, &skipped);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_TRUE(problems.count(1) && problems.count(4));
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].m_nNumber, 2);
+    EXPECT_EQ(skipped[0].m_nLine, 13u);
+    EXPECT_EQ(skipped[0].m_sReason, "Improper FEN code\nNo black king.");
+    EXPECT_EQ(skipped[0].m_sText,
+              "2 #3 NoMirror\n//#TAGS\n//#kept\n{\n\tD: no king\n\tFEN: 8/8/1K6/8/8/8/8/7R\n\tAnswer: h1-h8\n}");
+    EXPECT_EQ(skipped[1].m_nNumber, 3);
+    EXPECT_EQ(skipped[1].m_sText, "3 #2 { FEN: k7/8/1K6/8/8/8/8/P6R }");
+    EXPECT_EQ(SkippedProblemsText(skipped),
+              "Problem 2, line 13: Improper FEN code No black king.\n"
+              "Problem 3, line 17: Improper FEN code A pawn on the first or eighth rank: a1.\n");
+
+    // Saved and read again: the same problems load and the same texts stay.
+    WriteProblemFile(path, problems, &skipped);
+    TProblemMap again;
+    TSkippedProblems skippedAgain;
+    LoadProblemFile(path, again, false, nullptr, &skippedAgain);
+    EXPECT_EQ(again.size(), 2u);
+    ASSERT_EQ(skippedAgain.size(), 2u);
+    EXPECT_EQ(skippedAgain[0].m_sText, skipped[0].m_sText);
+    EXPECT_EQ(skippedAgain[1].m_sText, skipped[1].m_sText);
+
+    // Without a list the first refusal stops the reading as before.
+    TProblemMap stopped;
+    try {
+        LoadProblemFile(path, stopped, false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::string& message) {
+        EXPECT_EQ(message.rfind("Improper FEN code\nNo black king.\nProblem 2, line ", 0), 0u) << message;
+    }
+}
+
+// A position without white men cannot be written as piece lists (the white
+// list must hold a piece): its placement is written, so the file still reads.
+TEST_F(ProblemFileTest, PositionWithoutWhiteMenKeepsTheFileReadable) {
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 { W: Ke1 B: Ke8, Qd8 }\n2 #2 { FEN: k7/8/1K6/8/8/8/8/7R }", problems);
+    ASSERT_EQ(problems.size(), 2u);
+    problems.at(1)->m_pStartPosition->m_aSquares[Sq("e1")] = 0;
+    const std::string text = ProblemFileText(problems);
+    EXPECT_NE(text.find("\tFEN: 3qk3/8/8/8/8/8/8/8\n"), std::string::npos) << text;
+    TProblemMap again;
+    TSkippedProblems skipped;
+    ParseProblemFileText(text, again, nullptr, &skipped);
+    EXPECT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again.count(2));
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].m_sReason, "Improper FEN code\nNo white king.");
+}
