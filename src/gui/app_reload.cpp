@@ -30,7 +30,7 @@ void PumpMainWindowMessages() {
 }
 
 bool ReloadProblemFile(TProblemMap& problems, const std::filesystem::path& path, const TReloadHooks& hooks,
-                       TWindowHost& host, int languageId) {
+                       TWindowHost& host, int languageId, TSkippedProblems* pSkipped) {
     if (hooks.m_setStatus)
         hooks.m_setStatus(ByLanguage(languageId, L"Otwieranie pliku...", L"Opening file...", L"Відкриття файлу..."));
     host.Repaint(false);
@@ -39,8 +39,15 @@ bool ReloadProblemFile(TProblemMap& problems, const std::filesystem::path& path,
     if (hooks.m_clearFileLists) hooks.m_clearFileLists();
     std::wstring error;
     try {
-        LoadProblemFile(path, problems, false);
+        TSkippedProblems skipped;
+        LoadProblemFile(path, problems, false, nullptr, pSkipped ? &skipped : nullptr);
         if (problems.empty()) throw std::string("File cannot be empty.");
+        if (pSkipped) {
+            *pSkipped = std::move(skipped);
+            if (!pSkipped->empty())
+                host.ShowInformation(Utf8ToWide(SkippedProblemsText(*pSkipped)),
+                                     BoxCaption(TBoxKind::Information, languageId));
+        }
         if (hooks.m_rewatch) hooks.m_rewatch();
         if (hooks.m_showFirst) hooks.m_showFirst(*problems.begin()->second);
         if (hooks.m_setStatus) hooks.m_setStatus(FileOpenedStatusText(problems.size(), languageId));

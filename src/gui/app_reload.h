@@ -25,11 +25,12 @@ struct TReloadHooks {
     std::function<void()> m_rewatch;                        // start watching the file again
 };
 
-// Reads the open file again into `problems`. On failure the old problems
-// are put back, the current problem counts as modified and the error is
-// shown. True on success.
+// Reads the open file again into `problems` (and its left-out problems into
+// `pSkipped`, which are then shown). On failure the old problems are put
+// back, the current problem counts as modified and the error is shown. True
+// on success.
 bool ReloadProblemFile(TProblemMap& problems, const std::filesystem::path& path, const TReloadHooks& hooks,
-                       TWindowHost& host, int languageId);
+                       TWindowHost& host, int languageId, TSkippedProblems* pSkipped = nullptr);
 
 // The question (or, with unsaved edits, only the warning) after an outside
 // change; true when the user wants the reload.

@@ -197,14 +197,14 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
     try {
         TPublishLoading publish(file.m_problems);
         if (!options.m_commandLine.empty()) {
-            LoadProblemFile(options.m_commandLine, file.m_problems, false, &g_startupLoadLock);
+            LoadProblemFile(options.m_commandLine, file.m_problems, false, &g_startupLoadLock, &file.m_skipped);
             file.m_path = options.m_commandLine;
             file.m_title = windowTitle + L" - " + options.m_commandLine.wstring();
         } else {
             const std::filesystem::path path = options.m_bResume
                                                    ? GetAutoSaveProblemPath()
                                                    : options.m_startupDirectory / "myChessProblems.cp";
-            LoadProblemFile(path, file.m_problems, true, &g_startupLoadLock);
+            LoadProblemFile(path, file.m_problems, true, &g_startupLoadLock, &file.m_skipped);
             file.m_path = path;
             if (options.m_bResume && !file.m_problems.empty()) {
                 PrepareResume(*file.m_problems.begin()->second);
@@ -214,11 +214,15 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
     } catch (...) {
         const std::wstring message = ExceptionText(std::current_exception());
         file.m_problems.clear();
+        file.m_skipped.clear();
         file.m_path.clear();
         file.m_title.clear();
         file.m_bResumed = false;
         host.ShowWarning(message, L"An error occurred", true);
     }
+    if (!file.m_skipped.empty())
+        host.ShowInformation(Utf8ToWide(SkippedProblemsText(file.m_skipped)),
+                             BoxCaption(TBoxKind::Information, options.m_nLanguageId));
     if (!file.m_problems.empty()) {
         file.m_statusText = StartupStatusText(file.m_problems.size(),
                                               options.m_nWarnAboutSecondInstance == 1 && options.m_bSecondInstance,

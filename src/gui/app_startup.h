@@ -55,6 +55,7 @@ struct TStartupOptions {
 
 struct TStartupFile {
     TProblemMap m_problems;             // the open collection
+    TSkippedProblems m_skipped;         // the file's problems left out on reading
     std::filesystem::path m_path;       // empty for the default problem
     bool m_bDefaultProblem = false;     // the collection was empty: kings only
     bool m_bResumed = false;            // problem 1 continues an interrupted analysis

@@ -55,7 +55,7 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     // The window's state takes over the collection and shows its first problem.
     hooks.m_showFile = [target](TStartupFile& file) {
         TMainWindowState& state = WindowState();
-        state.m_collection.Replace(std::move(file.m_problems));
+        state.m_collection.Replace(std::move(file.m_problems), std::move(file.m_skipped));
         {
             TCriticalSectionLock hold(state.m_collectionLock);
             state.m_collection.m_path = file.m_path.wstring();

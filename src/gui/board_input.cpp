@@ -293,7 +293,8 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
         return true;
     }
     if (InRect(tool(TMainTool::Save), x, y)) {
-        if (IsProblemModified() && !SaveProblemFile(*this))
+        bool keptEditing = false;
+        if (IsProblemModified() && !SaveProblemFile(*this, &keptEditing) && !keptEditing)
             ShowMessageBox(QString::fromStdWString(ByLanguage(L"Błąd zapisu do pliku", L"Error saving to file",
                                                               L"Помилка запису файлу")),
                            Caption(TBoxKind::Error), QMessageBox::Warning, QMessageBox::Ok);

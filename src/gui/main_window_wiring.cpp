@@ -103,7 +103,7 @@ bool TMainWindow::ReloadOpenFile() {
     hooks.m_rewatch = [this, path] { WatchOpenFile(path); };
     const bool loaded =
         ReloadProblemFile(state.m_collection.m_problems, std::filesystem::path(path), hooks, WindowHost(),
-                          LanguageId.load());
+                          LanguageId.load(), &state.m_collection.m_skipped);
     UpdateMenuState();
     update();
     return loaded;

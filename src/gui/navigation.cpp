@@ -182,7 +182,9 @@ uint8_t AskSaveChangesForNavigation(bool keepRunning) {
                                QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok) return 1;
     }
-    if (SaveProblemFile(*g_pWindow)) return 0;
+    bool keptEditing = false;
+    if (SaveProblemFile(*g_pWindow, &keptEditing)) return 0;
+    if (keptEditing) return 1;
     Box(Tr(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
         Caption(TBoxKind::Error), QMessageBox::Warning, QMessageBox::Ok);
     return 1;

@@ -48,7 +48,8 @@ int MateLengthOf(const TChessProblem& problem) { return (int(problem.m_shPlies) 
 
 void TProblemCollection::Clear() { Replace(TProblemMap{}); }
 
-void TProblemCollection::Replace(TProblemMap problems) {
+void TProblemCollection::Replace(TProblemMap problems, TSkippedProblems skipped) {
+    m_skipped = std::move(skipped);
     if (!IsWindowCollection(this)) {
         m_problems.swap(problems);
         return;

@@ -33,6 +33,7 @@
 #include "platform/window_host.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
+#include "problem/fen.h"
 #include "problem/move_lists.h"
 #include "problem/problem_file.h"
 #include "problem/text_utils.h"
@@ -63,6 +64,11 @@ bool AskYesNo(TMainWindow& window, const std::wstring& text) {
 
 void ShowWarningBox(TMainWindow& window, const std::wstring& text, const std::wstring& caption) {
     Box(window, text, caption, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+std::wstring SaveAnywayQuestion() {
+    return Tr(L"\n\nCzy mimo to chcesz zapisać zmiany?", L"\n\nDo you want to save changes anyway?",
+              L"\n\nВи все одно хочете зберегти зміни? ");
 }
 
 std::wstring SaveChangesQuestion() {
@@ -288,7 +294,9 @@ uint8_t AskSaveChanges(TMainWindow& window) {
         save = answer == QMessageBox::Yes;
     }
     if (save) {
-        if (SaveProblemFile(window)) return 0;
+        bool keptEditing = false;
+        if (SaveProblemFile(window, &keptEditing)) return 0;
+        if (keptEditing) return 1;
         ShowWarningBox(window, Tr(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
                        Caption(TBoxKind::Error));
         return 1;
@@ -309,6 +317,7 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
     // The file is read aside: a file that cannot be read leaves the open
     // collection, its lists and its title as they are.
     TProblemMap loaded;
+    TSkippedProblems skipped;
     std::set<std::wstring> knownTags;
     try {
         if (newFile) CreateNewFile(window, path);
@@ -320,7 +329,7 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
             std::lock_guard<std::mutex> hold(g_allTagNamesLock);
             knownTags.swap(g_allTagNames);
         }
-        LoadProblemFile(WidePath(path), loaded, false);
+        LoadProblemFile(WidePath(path), loaded, false, nullptr, &skipped);
     } catch (...) {
         const std::wstring error = CurrentErrorText();
         {
@@ -337,7 +346,8 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
     ClearFileLists();
     DropOpenProblems();
     // Taken over at once: the banner may read the collection meanwhile.
-    state.m_collection.Replace(std::move(loaded));
+    const std::wstring skippedNotice = Utf8ToWide(SkippedProblemsText(skipped));
+    state.m_collection.Replace(std::move(loaded), std::move(skipped));
     try {
         state.m_collection.SetFilePath(path);
         ShowFirstProblem();
@@ -346,6 +356,8 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
     } catch (...) {
         ShowWarningBox(window, CurrentErrorText(), ErrorOccurredCaption());
     }
+    if (!skippedNotice.empty())
+        Box(window, skippedNotice, Caption(TBoxKind::Information), QMessageBox::Information, QMessageBox::Ok);
     window.update();
     if (state.m_collection.m_problems.empty()) ShowDefaultProblem(window);
     window.UpdateMenuState();
@@ -353,7 +365,7 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
 
 void NewProblemFile(TMainWindow& window) { OpenProblemFile(window, std::wstring(), true); }
 
-bool SaveProblemFile(TMainWindow& window) {
+bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing) {
     TMainWindowState& state = WindowState();
     TProblemCollection& collection = state.m_collection;
     bool watchClosed = false;
@@ -366,15 +378,31 @@ bool SaveProblemFile(TMainWindow& window) {
                              L"The same position already exists in this file as the following problem:\n",
                              L"Така сама позиція вже існує в цьому файлі, як і така проблема:\n") +
                               same +
-                              Tr(L"\n\nCzy mimo to chcesz zapisać zmiany?", L"\n\nDo you want to save changes anyway?",
-                                 L"\n\nВи все одно хочете зберегти зміни? ")))
+                              SaveAnywayQuestion()))
                 return true;
         }
         if (collection.m_path.empty()) return SaveProblemFileAs(window);
+        // An illegal position is saved only when the user wants it so; else
+        // the edits stay in the window to be mended.
+        if (const TChessProblem* problem = CurrentProblem(); problem && problem->m_pStartPosition) {
+            const TChessboard& start = *problem->m_pStartPosition;
+            const std::string rule = IllegalPositionRule(start.m_aSquares, (start.m_shPliesLeft & 1) != 0);
+            if (!rule.empty() &&
+                Box(window,
+                    Tr(L"Pozycja tego problemu jest nieprawidłowa:\n", L"The position of this problem is illegal:\n",
+                       L"Позиція цієї проблеми неправильна:\n") +
+                        Utf8ToWide(rule) +
+                        SaveAnywayQuestion(),
+                    Caption(TBoxKind::Question), QMessageBox::Question,
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+                if (pKeptEditing) *pKeptEditing = true;
+                return false;
+            }
+        }
         // The own write is not an outside change.
         collection.CloseWatch();
         watchClosed = true;
-        WriteProblemFile(WidePath(collection.m_path), collection.m_problems);
+        WriteProblemFile(WidePath(collection.m_path), collection.m_problems, &collection.m_skipped);
         collection.WatchFile();
         watchClosed = false;
         LoadProblemEditCopy(false);

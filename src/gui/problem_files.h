@@ -33,7 +33,9 @@ uint8_t AskSaveChanges(TMainWindow& window);
 void OpenProblemFile(TMainWindow& window, const std::wstring& path, bool newFile);
 void NewProblemFile(TMainWindow& window);
 // True when written or when the user declined to save over a duplicate.
-bool SaveProblemFile(TMainWindow& window);
+// False on an error, or when the user chose to keep editing an illegal
+// position (`*pKeptEditing` is then set and no error box is due).
+bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing = nullptr);
 bool SaveProblemFileAs(TMainWindow& window);
 void RemoveProblemsFoundInFile(TMainWindow& window);
 void AppendProblemsFromFile(TMainWindow& window);

@@ -29,6 +29,8 @@ struct TSearchThreadData;
 // The open file's problems (keyed by number) with the file's path.
 struct TProblemCollection {
     TProblemMap m_problems;
+    // Problems of the file left out on reading; saving writes them back.
+    TSkippedProblems m_skipped;
     std::wstring m_path;
     uint64_t m_nLastWriteTime = 0;
     std::wstring m_directory;
@@ -39,9 +41,9 @@ struct TProblemCollection {
     // position, current problem and tablebase problem, all of which point
     // into them (gui/problem_collection.cpp).
     void Clear();
-    // Takes over other problems in place of the open ones, as Clear does;
-    // no problem is current afterwards.
-    void Replace(TProblemMap problems);
+    // Takes over other problems (and the file's skipped ones) in place of the
+    // open ones, as Clear does; no problem is current afterwards.
+    void Replace(TProblemMap problems, TSkippedProblems skipped = {});
     // Names the file and starts watching it (gui/problem_collection.cpp).
     void SetFilePath(const std::wstring& path);
     // Records the file's last-write time, directory and name; the window's

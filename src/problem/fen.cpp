@@ -362,6 +362,11 @@ std::string FenPositionRule(const std::string& text, bool whiteToMove) {
     return IllegalPositionRule(squares, whiteToMove);
 }
 
+std::string ImproperFenText(const std::string& text, bool whiteToMove) {
+    const std::string rule = FenPositionRule(text, whiteToMove);
+    return rule.empty() ? std::string(kImproperFenCode) : std::string(kImproperFenCode) + "\n" + rule;
+}
+
 std::string FenRefusalReason(const std::string& text) {
     const std::string placement = text.substr(0, text.find(' '));
     try {
@@ -372,7 +377,8 @@ std::string FenRefusalReason(const std::string& text) {
         scratch.board.SetUpFromSquares(true);
         return {};
     } catch (const ChessException& e) {
-        return e.Message();
+        const std::string rule = FenPositionRule(placement, true);
+        return rule.empty() ? e.Message() : e.Message() + "\n" + rule;
     } catch (const std::string& reason) {
         return reason;
     } catch (...) {

@@ -35,7 +35,8 @@ bool IsValidFEN(const std::string& text);
 
 // Why SetupFromFEN refuses the placement of `text`: kImproperFenCode for an
 // unreadable placement, else the set-up's own reason ("Illegal number of
-// kings." and the like); empty when the placement is taken.
+// kings." and the like) and on a line of its own the rule in the language of
+// the user interface ("No black king."); empty when the placement is taken.
 inline constexpr const char* kImproperFenCode = "Improper FEN code";
 std::string FenRefusalReason(const std::string& text);
 
@@ -48,6 +49,9 @@ std::string IllegalPositionRule(const uint8_t squares[64], bool whiteToMove);
 // IllegalPositionRule of a placement's position; empty when the placement
 // cannot be read or breaks no rule.
 std::string FenPositionRule(const std::string& text, bool whiteToMove);
+// The readers' refusal of a FEN word: kImproperFenCode, then on a line of its
+// own the rule its position breaks, when it can be read at all.
+std::string ImproperFenText(const std::string& text, bool whiteToMove);
 
 // How many pieces stand differently from the placement; with bTryTransforms
 // also against the mirrored and shifted placement (plus their cost).

@@ -87,7 +87,8 @@ std::wstring ReadText(TChessboard& position, const std::string& text) {
         if (GetNextLexemNoCR(c, true, false) != ":") throw std::string("Colon ':' expected after FEN identifier.");
         const std::string placement = GetWord(c);
         bool castling = false, enPassant = false;
-        if (!SetupFromFEN(position, placement, castling, enPassant)) throw std::string("Improper FEN code");
+        if (!SetupFromFEN(position, placement, castling, enPassant))
+            throw ImproperFenText(placement, (position.m_shPliesLeft & 1) != 0);
         token = GetNextLexemNoCR(c, true, false);
     } else {
         if (keyword != "W" && keyword != "WH" && keyword != "WHITE")

@@ -131,7 +131,8 @@ void LoadProblemFile(const std::filesystem::path& path, TProblemMap& problems, b
 // The same on a whole file text in memory; errors carry no file name.
 void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock = nullptr,
                           TSkippedProblems* pSkipped = nullptr);
-// One line per skipped problem: "Problem n, line l: " and its reason.
+// The notice of skipped problems: a heading, then one line per problem
+// ("Problem n, line l: " and its reason); empty when there is none.
 std::string SkippedProblemsText(const TSkippedProblems& skipped);
 
 // Why a problem's position was refused and where its text names it.

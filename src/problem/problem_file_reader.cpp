@@ -739,9 +739,10 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         const std::string fen = GetFenWord(c);
         bool castling = false, enPassant = false;
         if (fen.empty() || !SetupFromFEN(*start, fen, castling, enPassant)) {
-            const std::string rule = fen.empty() ? std::string() : FenPositionRule(fen, (start->m_shPliesLeft & 1) != 0);
-            if (rule.empty()) Fail(kImproperFenCode);
-            const std::string reason = std::string(kImproperFenCode) + "\n" + rule;
+            const std::string reason = fen.empty() ? std::string(kImproperFenCode)
+                                                   : ImproperFenText(fen, (start->m_shPliesLeft & 1) != 0);
+            // Only a placement that reads names a position the problem can be skipped for.
+            if (reason == kImproperFenCode) Fail(reason);
             if (!pRefusal) {
                 t_pLastTokenStart = fenAt;
                 Fail(reason);
@@ -1027,7 +1028,14 @@ void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std:
 }
 
 std::string SkippedProblemsText(const TSkippedProblems& skipped) {
-    std::string text;
+    if (skipped.empty()) return {};
+    std::string text = SelectTextByLanguage(
+        "Tych problemów nie wczytano, bo ich pozycje są niepoprawne; przy zapisie ich teksty zostają w pliku bez "
+        "zmian:\n",
+        "These problems were not loaded because their positions are refused; saving keeps their texts in the file "
+        "as they are:\n",
+        "Ці задачі не завантажено, бо їхні позиції неправильні; під час збереження їхні тексти залишаються у файлі "
+        "без змін:\n");
     for (const TSkippedProblem& problem : skipped) {
         std::string reason = problem.m_sReason;
         std::replace(reason.begin(), reason.end(), '\n', ' ');

@@ -162,6 +162,33 @@ TEST(AppStartup, CommandLineFileAndItsFailure) {
     std::filesystem::remove_all(dir);
 }
 
+// A problem whose position is refused leaves the others of the start-up
+// file loaded; the warning names it and the file keeps it.
+TEST(AppStartup, CommandLineFileWithARefusedProblemLoadsTheOthers) {
+    const auto dir = FreshDirectory("refused");
+    const auto path = dir / "three.cp";
+    std::ofstream(path) << "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n2 #2\n{\n\tFEN: 8/8/1K6/8/8/8/8/7R\n}\n"
+                        << "3 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n";
+    THeadlessWindowHost host;
+    TStartupOptions options;
+    options.m_startupDirectory = dir;
+    options.m_commandLine = path;
+    options.m_nLanguageId = 1;
+    TStartupFile file = OpenStartupFile(options, host, L"Quorvane");
+    EXPECT_FALSE(file.m_bDefaultProblem);
+    ASSERT_EQ(file.m_problems.size(), 2u);
+    EXPECT_TRUE(file.m_problems.count(1) && file.m_problems.count(3));
+    ASSERT_EQ(file.m_skipped.size(), 1u);
+    EXPECT_EQ(file.m_skipped[0].m_nNumber, 2);
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(host.Events()[0].m_kind, L"information");
+    EXPECT_EQ(host.Events()[0].m_caption, L"Information");
+    EXPECT_NE(host.Events()[0].m_text.find(L"Problem 2, line 8: Improper FEN code No black king."),
+              std::wstring::npos)
+        << host.Events()[0].m_text;
+    std::filesystem::remove_all(dir);
+}
+
 // ---- The host on the GUI thread ----
 
 TEST(AppHost, WorkerRequestsRunOnTheGuiThread) {
@@ -348,6 +375,31 @@ TEST(AppReload, FailedReloadKeepsTheOldProblemsAndMarksThemModified) {
     EXPECT_EQ(marked, 1);
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status[1], FileOpenedStatusText(2, 0));
+    std::filesystem::remove_all(dir);
+}
+
+// A reload reads past a refused problem and names it; a failed reload
+// leaves the list of left-out problems as it was.
+TEST(AppReload, RefusedProblemIsListedAndNamed) {
+    const auto dir = FreshDirectory("reload_refused");
+    const auto path = dir / "file.cp";
+    std::ofstream(path) << "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n2 #2\n{\n\tFEN: k7/8/1K6/8/8/8/8/P6R\n}\n";
+    TProblemMap problems;
+    TSkippedProblems skipped;
+    THeadlessWindowHost host;
+    EXPECT_TRUE(ReloadProblemFile(problems, path, TReloadHooks{}, host, 1, &skipped));
+    EXPECT_EQ(problems.size(), 1u);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].m_nNumber, 2);
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_NE(host.Events()[0].m_text.find(L"Problem 2, line 8: Improper FEN code A pawn on the first or eighth "
+                                           L"rank: a1."),
+              std::wstring::npos)
+        << host.Events()[0].m_text;
+
+    std::ofstream(path, std::ios::trunc).flush();
+    EXPECT_FALSE(ReloadProblemFile(problems, path, TReloadHooks{}, host, 1, &skipped));
+    EXPECT_EQ(skipped.size(), 1u);
     std::filesystem::remove_all(dir);
 }
 

@@ -343,17 +343,19 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         {"1. e2-e5", L"Operation failed:\n"},
         {"{ FEN: 8/8/8 }", L"Operation failed:\n"},
         {"", L"Operation failed"},
-        // A FEN the reader refuses says why; a number at the end of the line
-        // is no database identifier of a problem.
+        // A FEN the reader refuses says why, and which rule its position
+        // breaks; a number at the end of the line is no database identifier
+        // of a problem.
         {"8/8/8/8/8/8/8/9 w - - 0 1", L"Operation failed:\nImproper FEN code"},
-        {"8/8/8/8/8/8/8/8 w - - 0 1", L"Operation failed:\nIllegal number of kings."},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", L"Operation failed:\nIllegal number of kings.\nNo white king."},
         {"4k3/8/8/8/8/8/8/3XK3 w - - 0 1", L"Operation failed:\nUnknown figure letter: X"},
-        {"kkk5/8/8/8/8/8/8/4K3", L"Operation failed:\nIllegal number of kings."},
+        {"kkk5/8/8/8/8/8/8/4K3", L"Operation failed:\nIllegal number of kings.\nMore than one black king."},
         {"hello world", L"Operation failed:\nInvalid chessboard definition"},
         {"The Problemist 1", L"Operation failed:\nInvalid chessboard definition"},
         // A listing whose placement cannot be set up.
         {"Smith, John\n#2\n4k2P/8/8/8/8/8/8/4K3",
-         L"Operation failed:\nPawns cannot occupy 1st nor 8th line of the chessboard."},
+         L"Operation failed:\nPawns cannot occupy 1st nor 8th line of the chessboard.\nA pawn on the first or eighth "
+         L"rank: h8."},
     };
     for (const auto& c : cases) {
         TChessProblem& problem = AddProblem(1, kGame, 3, L"game");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -37,9 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Placements of four different positions.
-constexpr const char* kF1 = "k7/8/1K6/8/8/8/8/7Q";
-constexpr const char* kF2 = "7k/8/6K1/8/8/8/8/Q7";
+// Placements of four different legal positions (saving asks about an
+// illegal one, such as Black in check with White to move).
+constexpr const char* kF1 = "k7/8/1K6/8/8/8/8/6Q1";
+constexpr const char* kF2 = "7k/8/6K1/8/8/8/8/1Q6";
 constexpr const char* kF3 = "k7/8/2K5/8/8/8/8/1R6";
 constexpr const char* kF4 = "7k/8/5K2/8/8/8/8/6R1";
 
@@ -349,6 +351,102 @@ TEST_F(ProblemFilesTest, ASamePositionElsewhereIsAskedForAndNoWritesNothing) {
                                L"seven\n\nDo you want to save changes anyway?");
     EXPECT_EQ(ReadText(file), before);
     EXPECT_TRUE(IsProblemModified());
+}
+
+// Saving an illegal position warns with the rule it breaks; No keeps the
+// edits in the window and the file as it was, Yes saves them.
+TEST_F(ProblemFilesTest, SavingAnIllegalPositionNamesItsRuleAndNoKeepsEditing) {
+    // kF3: black king a8, white king c6, white rook b1.
+    const struct {
+        const char* name;
+        std::function<void(uint8_t*)> edit;
+        std::wstring rule;
+    } cases[] = {
+        {"no black king", [](uint8_t* sq) { sq[56] = 0; }, L"No black king."},
+        {"pawn on a1", [](uint8_t* sq) { sq[0] = WP; }, L"A pawn on the first or eighth rank: a1."},
+        {"black in check", [](uint8_t* sq) { std::swap(sq[0], sq[1]); },
+         L"The black king is in check with White to move."},
+        {"kings side by side", [](uint8_t* sq) { std::swap(sq[56], sq[49]); }, L"Both kings are in check."},
+        {"eighteen white men", [](uint8_t* sq) { std::memset(sq + 8, WP, 16); }, L"White has more than 16 men: 18."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = Write("illegal.cp", FileText({{1, 2, kF3, "one"}}));
+        m_answers = {QMessageBox::No}; // the edits of the case before are dropped
+        Open(file);
+        const std::string before = ReadText(file);
+        c.edit(CurrentProblem()->m_pStartPosition->m_aSquares);
+        ASSERT_TRUE(IsProblemModified());
+        m_answers = {QMessageBox::No};
+        m_window->OnCommand(123);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, L"The position of this problem is illegal:\n" + c.rule +
+                                       L"\n\nDo you want to save changes anyway?");
+        EXPECT_EQ(m_boxes[0].caption, L"Question");
+        EXPECT_EQ(m_boxes[0].buttons, int(QMessageBox::Yes | QMessageBox::No));
+        EXPECT_EQ(ReadText(file), before);
+        EXPECT_TRUE(IsProblemModified());
+        m_boxes.clear();
+    }
+
+    // Yes saves, and the saved file opens again with the edited position.
+    const fs::path file = Write("illegal.cp", FileText({{1, 2, kF3, "one"}}));
+    m_answers = {QMessageBox::No};
+    Open(file);
+    CurrentProblem()->m_pStartPosition->m_aSquares[56] = 0;
+    m_answers = {QMessageBox::Yes};
+    m_window->OnCommand(123);
+    EXPECT_FALSE(IsProblemModified());
+    TProblemMap again;
+    LoadProblemFile(file, again, false);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(ToFENString(*again.at(1)->m_pStartPosition, true), "8/8/2K5/8/8/8/8/1R6");
+
+    // Through the unsaved-changes question: keeping on editing ends the
+    // command without an error box and without losing the edits.
+    const fs::path other = Write("other.cp", FileText({{1, 2, kF4, "four"}}));
+    CurrentProblem()->m_pStartPosition->m_aSquares[0] = WP;
+    m_boxes.clear();
+    m_dialogPath = other.wstring();
+    m_answers = {QMessageBox::Yes, QMessageBox::No};
+    m_window->OnCommand(122);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].text, L"There are changes in the current problem.\nDo you want to save them?");
+    EXPECT_NE(m_boxes[1].text.find(L"A pawn on the first or eighth rank: a1."), std::wstring::npos);
+    EXPECT_EQ(WindowState().m_collection.m_path, file.wstring());
+    EXPECT_TRUE(IsProblemModified());
+    EXPECT_EQ(CurrentProblem()->m_pStartPosition->m_aSquares[0], WP);
+}
+
+// A problem whose position the reader refuses does not block the file: the
+// others open, one box names it, and saving keeps its text in the file.
+TEST_F(ProblemFilesTest, ARefusedProblemIsLeftOutNamedAndKeptOnSave) {
+    const std::string refused = "5 #3\n{\n\tDescription: no black king\n\tFEN: 8/8/1K6/8/8/8/8/7R\n}";
+    const fs::path file =
+        Write("mixed.cp", FileText({{1, 2, kF1, "one"}}) + "\n" + refused + "\n" + FileText({{9, 2, kF2, "nine"}}).substr(6));
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 9}));
+    EXPECT_EQ(WindowState().m_collection.m_path, file.wstring());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, L"These problems were not loaded because their positions are refused; saving keeps "
+                               L"their texts in the file as they are:\nProblem 5, line 11: Improper FEN code No "
+                               L"black king.\n");
+    EXPECT_EQ(m_boxes[0].caption, L"Information");
+    m_boxes.clear();
+
+    CurrentProblem()->m_description = L"edited";
+    m_window->OnCommand(123);
+    EXPECT_TRUE(m_boxes.empty());
+    const std::string saved = ReadText(file);
+    EXPECT_NE(saved.find("edited"), std::string::npos);
+    EXPECT_NE(saved.find(refused), std::string::npos) << saved;
+
+    // Opened again: the same problems, the same note.
+    m_window->OnCommand(122);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 9}));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find(L"Problem 5, line "), std::wstring::npos);
 }
 
 TEST_F(ProblemFilesTest, SaveAsWritesTheNewFileAndFollowsIt) {

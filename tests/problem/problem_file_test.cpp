@@ -858,6 +858,7 @@ TEST_F(ProblemFileTest, FailedPasteLeavesEverythingAsItWas) {
         {"1 #2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 }", "Invalid chessboard definition"},
         {"#2 { FEN: 8/8/8/8/8/1Q6/8/k1K5 w }", "Closing bracket expected."},
         {"#2 { FEN: 8/8/8/8/8/1Q6/8/k1K9 }", "Improper FEN code"},
+        {"#2 { FEN: 8/8/8/8/8/1Q6/8/k7 }", "Improper FEN code\nNo white king."},
         {"#2 { D: no line end", "Invalid data"},
         {"#2 { W: Ke1 B: }", "Alphanumeric identifier expected. Found: }"},
         {"#4\n//#TAGS\n//#other\n{ W: Ke1, Ke2 B: Ke8 }", "Illegal number of kings."},
@@ -935,8 +936,12 @@ TEST_F(ProblemFileTest, RefusedPositionsAreSkippedAndKeptOnSave) {
     EXPECT_EQ(skipped[1].m_nNumber, 3);
     EXPECT_EQ(skipped[1].m_sText, "3 #2 { FEN: k7/8/1K6/8/8/8/8/P6R }");
     EXPECT_EQ(SkippedProblemsText(skipped),
+              "These problems were not loaded because their positions are refused; saving keeps their texts in the "
+              "file as they are:\n"
               "Problem 2, line 13: Improper FEN code No black king.\n"
               "Problem 3, line 17: Improper FEN code A pawn on the first or eighth rank: a1.\n");
+
+    EXPECT_EQ(SkippedProblemsText({}), "");
 
     // Saved and read again: the same problems load and the same texts stay.
     WriteProblemFile(path, problems, &skipped);
