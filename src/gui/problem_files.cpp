@@ -220,7 +220,11 @@ void SetTitleWithPath(TMainWindow& window, const std::wstring& path) {
 // Reads another file for removing or appending; false after the error box.
 bool ReadOtherFile(TMainWindow& window, const std::wstring& path, TProblemMap& problems) {
     try {
-        LoadProblemFile(WidePath(path), problems, false);
+        TSkippedProblems skipped;
+        LoadProblemFile(WidePath(path), problems, false, nullptr, &skipped);
+        if (!skipped.empty())
+            Box(window, Utf8ToWide(SkippedProblemsText(skipped, false)), Caption(TBoxKind::Information),
+                QMessageBox::Information, QMessageBox::Ok);
         return true;
     } catch (...) {
         ShowWarningBox(window, CurrentErrorText(), ErrorOccurredCaption());

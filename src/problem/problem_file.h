@@ -131,9 +131,10 @@ void LoadProblemFile(const std::filesystem::path& path, TProblemMap& problems, b
 // The same on a whole file text in memory; errors carry no file name.
 void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock = nullptr,
                           TSkippedProblems* pSkipped = nullptr);
-// The notice of skipped problems: a heading, then one line per problem
-// ("Problem n, line l: " and its reason); empty when there is none.
-std::string SkippedProblemsText(const TSkippedProblems& skipped);
+// The notice of skipped problems: a heading (of the open file, whose save
+// keeps them, or of another file read for its problems), then one line per
+// problem ("Problem n, line l: " and its reason); empty when there is none.
+std::string SkippedProblemsText(const TSkippedProblems& skipped, bool openFile = true);
 
 // Why a problem's position was refused and where its text names it.
 struct TPositionRefusal {

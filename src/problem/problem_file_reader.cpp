@@ -1027,15 +1027,20 @@ void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std:
     ParseText(fileText, problems, pCollectionLock, place, pSkipped);
 }
 
-std::string SkippedProblemsText(const TSkippedProblems& skipped) {
+std::string SkippedProblemsText(const TSkippedProblems& skipped, bool openFile) {
     if (skipped.empty()) return {};
-    std::string text = SelectTextByLanguage(
-        "Tych problemów nie wczytano, bo ich pozycje są niepoprawne; przy zapisie ich teksty zostają w pliku bez "
-        "zmian:\n",
-        "These problems were not loaded because their positions are refused; saving keeps their texts in the file "
-        "as they are:\n",
-        "Ці задачі не завантажено, бо їхні позиції неправильні; під час збереження їхні тексти залишаються у файлі "
-        "без змін:\n");
+    std::string text =
+        openFile
+            ? SelectTextByLanguage("Tych problemów nie wczytano, bo ich pozycje są niepoprawne; przy zapisie ich "
+                                   "teksty zostają w pliku bez zmian:\n",
+                                   "These problems were not loaded because their positions are refused; saving "
+                                   "keeps their texts in the file as they are:\n",
+                                   "Ці задачі не завантажено, бо їхні позиції неправильні; під час збереження їхні "
+                                   "тексти залишаються у файлі без змін:\n")
+            : SelectTextByLanguage("Tych problemów drugiego pliku nie wczytano, bo ich pozycje są niepoprawne:\n",
+                                   "These problems of the other file were not read because their positions are "
+                                   "refused:\n",
+                                   "Ці задачі іншого файлу не прочитано, бо їхні позиції неправильні:\n");
     for (const TSkippedProblem& problem : skipped) {
         std::string reason = problem.m_sReason;
         std::replace(reason.begin(), reason.end(), '\n', ' ');

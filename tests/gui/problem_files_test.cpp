@@ -422,8 +422,8 @@ TEST_F(ProblemFilesTest, SavingAnIllegalPositionNamesItsRuleAndNoKeepsEditing) {
 // others open, one box names it, and saving keeps its text in the file.
 TEST_F(ProblemFilesTest, ARefusedProblemIsLeftOutNamedAndKeptOnSave) {
     const std::string refused = "5 #3\n{\n\tDescription: no black king\n\tFEN: 8/8/1K6/8/8/8/8/7R\n}";
-    const fs::path file =
-        Write("mixed.cp", FileText({{1, 2, kF1, "one"}}) + "\n" + refused + "\n" + FileText({{9, 2, kF2, "nine"}}).substr(6));
+    const std::string last = FileText({{9, 2, kF2, "nine"}}).substr(6); // without its "UTF-8" line
+    const fs::path file = Write("mixed.cp", FileText({{1, 2, kF1, "one"}}) + "\n" + refused + "\n" + last);
     m_dialogPath = file.wstring();
     m_window->OnCommand(122);
     EXPECT_EQ(Numbers(), (std::vector<int>{1, 9}));
@@ -535,6 +535,21 @@ TEST_F(ProblemFilesTest, AppendingOnlyKnownPositionsIsAnInformation) {
               L"Appended problems: 0\nMoreover some problems differ only by stipulation (#n): \n12 #3 vs. #4");
     EXPECT_EQ(m_boxes[0].caption, L"Information");
     EXPECT_EQ(Numbers(), (std::vector<int>{12}));
+}
+
+// A refused problem of the other file is named and the others are appended.
+TEST_F(ProblemFilesTest, AppendingReadsPastARefusedProblemOfTheOtherFile) {
+    Open(Write("open.cp", FileText({{1, 2, kF1, "one"}})));
+    m_dialogPath = Write("other.cp", FileText({{1, 2, kF2, "two"}, {2, 2, "8/8/8/8/8/8/8/K6R", "no kings"},
+                                               {3, 2, kF3, "three"}}))
+                       .wstring();
+    m_answers = {QMessageBox::Ok, QMessageBox::No};
+    m_window->OnCommand(126);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].text, L"These problems of the other file were not read because their positions are "
+                               L"refused:\nProblem 2, line 10: Improper FEN code No black king.\n");
+    EXPECT_EQ(m_boxes[0].caption, L"Information");
+    EXPECT_EQ(m_boxes[1].text.rfind(L"Appended problems: 2", 0), 0u) << m_boxes[1].text;
 }
 
 TEST_F(ProblemFilesTest, RemoveKeepsTheCurrentProblemAndNoPutsTheOthersBack) {
