@@ -299,7 +299,12 @@ bool TFindDialog::OnOk() {
     c.m_sText = m_edits[710]->text().left(254).toStdWString();
     const std::string fen = TrimSpaces(WideToAnsi(m_edits[825]->text().left(254).toStdWString()));
     c.m_sFen = fen;
-    if (!fen.empty() && !IsValidFEN(fen)) return info(Pick("Nieprawidłowy kod FEN.", "Improper FEN code.", "Недійсний код FEN."));
+    if (!fen.empty() && !IsValidFEN(fen)) {
+        // A placement that reads is refused for the rule its position breaks.
+        const std::string rule = FenPositionRule(fen, true);
+        return info(Pick("Nieprawidłowy kod FEN.", "Improper FEN code.", "Недійсний код FEN.") +
+                    (rule.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(rule)));
+    }
     // 3
     c.m_bCaseSensitive = m_checks[730]->isChecked();
     c.m_bRegex = m_checks[735]->isChecked();

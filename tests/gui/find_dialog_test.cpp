@@ -185,6 +185,7 @@ TEST_F(FindDialogTest, FieldChecksKeepTheDialogOpen) {
         {773, "1", L""},
         {758, "300", L"Improper number of pieces on chessboard."},
         {825, "kk/99", L"Improper FEN code."},
+        {825, "4k3/8/8/8/8/8/8/K3K3", L"Improper FEN code.\nMore than one white king."},
     };
     for (const TCase& c : cases) {
         m_boxes.clear();
