@@ -15,10 +15,16 @@
 #include "problem/autosave.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/problem_file.h"
 #include "problem/solve_problem.h"
 #include "problem/text_utils.h"
 
 namespace {
+
+// The map the start-up reads into, published for the banner's count.
+std::mutex g_startupLoadLock;
+const TProblemMap* g_pStartupLoading = nullptr;
 
 const wchar_t* ByLanguage(int languageId, const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian) {
     return languageId == 0 ? polish : languageId == 2 ? ukrainian : english;
@@ -63,6 +69,44 @@ void PrepareResume(TChessProblem& problem) {
         TProblemMap none;
         RecomputeTempRegisterLimit(none);
     }
+}
+
+// The problem of the autosaved file, matched by its start position.
+bool IsSameStartPosition(const TChessProblem& a, const TChessProblem& b) {
+    const TChessboard* x = a.m_pStartPosition;
+    const TChessboard* y = b.m_pStartPosition;
+    return x && y && x->m_shPliesAtRoot == y->m_shPliesAtRoot && ToFENString(*x, true) == ToFENString(*y, true);
+}
+
+// The interrupted analysis resumes on its own problem: in the named file
+// when it holds that problem, else in the autosaved problem file (another
+// problem of the named file must not take its register and description).
+void ResumeBesideCommandLineFile(TStartupFile& file) {
+    TProblemMap autosaved;
+    try {
+        LoadProblemFile(GetAutoSaveProblemPath(), autosaved, false);
+    } catch (...) {
+        // An unreadable autosave leaves the named file open, not resumed.
+        return;
+    }
+    if (autosaved.empty()) return;
+    const TChessProblem& analysed = *autosaved.begin()->second;
+    for (auto& [number, problem] : file.m_problems) {
+        if (!IsSameStartPosition(*problem, analysed)) continue;
+        file.m_nResumedNumber = number;
+        PrepareResume(*problem);
+        file.m_bResumed = true;
+        return;
+    }
+    {
+        std::lock_guard hold(g_startupLoadLock);
+        file.m_problems = std::move(autosaved);
+    }
+    file.m_path = GetAutoSaveProblemPath();
+    file.m_title.clear();
+    file.m_nResumedNumber = file.m_problems.begin()->first;
+    PrepareResume(*file.m_problems.begin()->second);
+    file.m_bResumed = true;
 }
 
 } // namespace
@@ -167,9 +211,6 @@ std::shared_ptr<TChessProblem> MakeDefaultProblem() {
 
 namespace {
 
-// The map the start-up reads into, published for the banner's count.
-std::mutex g_startupLoadLock;
-const TProblemMap* g_pStartupLoading = nullptr;
 
 class TPublishLoading {
 public:
@@ -200,6 +241,7 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
             LoadProblemFile(options.m_commandLine, file.m_problems, false, &g_startupLoadLock);
             file.m_path = options.m_commandLine;
             file.m_title = windowTitle + L" - " + options.m_commandLine.wstring();
+            if (options.m_bResume) ResumeBesideCommandLineFile(file);
         } else {
             const std::filesystem::path path = options.m_bResume
                                                    ? GetAutoSaveProblemPath()
@@ -207,6 +249,7 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
             LoadProblemFile(path, file.m_problems, true, &g_startupLoadLock);
             file.m_path = path;
             if (options.m_bResume && !file.m_problems.empty()) {
+                file.m_nResumedNumber = file.m_problems.begin()->first;
                 PrepareResume(*file.m_problems.begin()->second);
                 file.m_bResumed = true;
             }
@@ -217,6 +260,7 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
         file.m_path.clear();
         file.m_title.clear();
         file.m_bResumed = false;
+        file.m_nResumedNumber = 0;
         host.ShowWarning(message, L"An error occurred", true);
     }
     if (!file.m_problems.empty()) {
@@ -281,7 +325,8 @@ void TStartupThread::Run(TStartupOptions options, TStartupHooks hooks, TWindowHo
     IndexThemeTable(g_problemThemes, g_aThemeNameSets);
 
     TStartupFile file = OpenStartupFile(options, host, windowTitle);
-    std::shared_ptr<TChessProblem> first = file.m_problems.begin()->second;
+    std::shared_ptr<TChessProblem> first =
+        file.m_bResumed ? file.m_problems.at(file.m_nResumedNumber) : file.m_problems.begin()->second;
     const bool resumed = file.m_bResumed;
     onGui(hooks.m_stopBanner);
     if (hooks.m_showFile && !m_bStop) host.Invoke([&] { hooks.m_showFile(file); });

@@ -57,7 +57,8 @@ struct TStartupFile {
     TProblemMap m_problems;             // the open collection
     std::filesystem::path m_path;       // empty for the default problem
     bool m_bDefaultProblem = false;     // the collection was empty: kings only
-    bool m_bResumed = false;            // problem 1 continues an interrupted analysis
+    bool m_bResumed = false;            // a problem continues an interrupted analysis
+    int m_nResumedNumber = 0;           // its number (shown first)
     std::wstring m_statusText;          // empty with the default problem
     std::wstring m_title;               // empty: keep the window's title
 };

@@ -63,7 +63,9 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
             state.m_collection.m_fileName = file.m_path.filename().wstring();
         }
         if (!state.m_collection.m_problems.empty()) {
-            const int first = state.m_collection.m_problems.begin()->first;
+            const int first = file.m_bResumed && state.m_collection.m_problems.count(file.m_nResumedNumber)
+                                  ? file.m_nResumedNumber
+                                  : state.m_collection.m_problems.begin()->first;
             SetCurrentProblemByNumber(first);
             if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, true);
             LoadProblemEditCopy(false);
