@@ -179,6 +179,9 @@ void SetStatusMessage(const std::wstring& text) {
     g_progressPanelData.m_bPlainTextMode = false;
     g_progressPanelData.m_sStatusText = text;
     g_aProgressLine.clear();
+    // The figures of the last report belong to the old text: a running
+    // solve's next report brings them back, an ended solve leaves none.
+    g_progressPanelData.m_pFiguresProblem = nullptr;
 }
 
 std::wstring GetStatusMessage() {
