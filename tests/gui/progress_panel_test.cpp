@@ -59,6 +59,8 @@ protected:
         d.m_fPercent = 12.5;
         d.m_nNodeCount = 1234;
         d.m_nGlobalRegisterMemory = 0;
+        // An earlier solve in this process may have left parameter texts.
+        for (std::string& parameters : d.m_aHeuristicParameters) parameters.clear();
     }
     std::vector<std::string> Paint(const QRect& rect = QRect(0, 0, 400, 200)) {
         QImage image(640, 508, QImage::Format_RGB32);
