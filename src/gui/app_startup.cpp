@@ -19,6 +19,7 @@
 #include "problem/problem_file.h"
 #include "problem/solve_problem.h"
 #include "problem/text_utils.h"
+#include "problem/ui_texts.h"
 
 namespace {
 
@@ -151,6 +152,31 @@ std::wstring StartupStatusText(size_t problemCount, bool warnSecondInstance, int
     return AppendOpeningTip(std::move(text), problemCount, languageId);
 }
 
+// The hint line of a new file tells where to click to write a description;
+// taken for the description it would be saved as one.
+void DropDescriptionHint(TProblemMap& problems) {
+    for (auto& [number, problem] : problems) {
+        for (int language = 0; language < 3; ++language) {
+            const std::wstring line = Utf8ToWide(UiTextIn(TUiText::NewProblemDescriptionHint, language));
+            const size_t colon = line.find(L':');
+            const size_t first = line.find_first_not_of(L" \t", colon + 1);
+            const size_t last = line.find_last_not_of(L" \t\r\n");
+            if (colon == std::wstring::npos || first == std::wstring::npos || last < first) continue;
+            if (problem->m_description == line.substr(first, last - first + 1)) problem->m_description.clear();
+        }
+    }
+}
+
+std::wstring OpeningStatusInLanguage(const std::wstring& text, size_t problemCount, bool warnSecondInstance,
+                                     int languageId) {
+    for (int language = 0; language < 3; ++language) {
+        if (text == StartupStatusText(problemCount, warnSecondInstance, language))
+            return StartupStatusText(problemCount, warnSecondInstance, languageId);
+        if (text == FileOpenedStatusText(problemCount, language)) return FileOpenedStatusText(problemCount, languageId);
+    }
+    return text;
+}
+
 std::wstring SecondInstanceNoteText(int languageId) {
     return ByLanguage(
         languageId,
@@ -263,6 +289,7 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
         file.m_nResumedNumber = 0;
         host.ShowWarning(message, L"An error occurred", true);
     }
+    DropDescriptionHint(file.m_problems);
     if (!file.m_problems.empty()) {
         file.m_statusText = StartupStatusText(file.m_problems.size(),
                                               options.m_nWarnAboutSecondInstance == 1 && options.m_bSecondInstance,

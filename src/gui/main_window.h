@@ -169,8 +169,9 @@ public:
     void RedrawMainWindow(bool erase);
     // False for a command whose menu items are all grayed.
     bool IsMenuCommandEnabled(int id) const;
-    // Title and body of a tool's tooltip (a TMainTool); empty when the body
-    // is empty.
+    // A tool's tooltip (a TMainTool) in the window's language: the body in
+    // Polish, else the title (with the tags body under it); empty when the
+    // body is empty.
     QString MainToolTipText(int tool) const;
     // Fills the program state the menus follow (the window state sets it).
     std::function<void(struct TMenuStateInput&)> m_fnMenuStateSource;

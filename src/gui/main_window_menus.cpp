@@ -122,5 +122,10 @@ QString TMainWindow::MainToolTipText(int tool) const {
     const QString& body = m_menuToolTipBodies[size_t(tool)];
     if (body.isEmpty()) return {};
     const QString& title = m_menuToolTipTitles[size_t(tool)];
-    return title.isEmpty() ? body : title + QLatin1Char('\n') + body;
+    if (title.isEmpty()) return body;
+    // The bodies are Polish and the title says the same in English or
+    // Ukrainian: one language per tooltip. Only the tags body is in the
+    // window's language (the tag names), so it stays under its title.
+    if (tool == int(TMainTool::Tags)) return title + QLatin1Char('\n') + body;
+    return title;
 }

@@ -36,7 +36,6 @@
 #include "problem/move_lists.h"
 #include "problem/problem_file.h"
 #include "problem/text_utils.h"
-#include "problem/ui_texts.h"
 
 namespace {
 
@@ -300,24 +299,6 @@ uint8_t AskSaveChanges(TMainWindow& window) {
     return dropped ? 255 : 0;
 }
 
-namespace {
-
-// The hint line of a new file tells where to click to write a description;
-// taken for the description it would be saved as one.
-void DropNewFileHint(TProblemMap& problems) {
-    for (auto& [number, problem] : problems) {
-        for (int language = 0; language < 3; ++language) {
-            const std::wstring line = Utf8ToWide(UiTextIn(TUiText::NewProblemDescriptionHint, language));
-            const size_t colon = line.find(L':');
-            const size_t first = line.find_first_not_of(L" \t", colon + 1);
-            const size_t last = line.find_last_not_of(L" \t\r\n");
-            if (colon == std::wstring::npos || first == std::wstring::npos || last < first) continue;
-            if (problem->m_description == line.substr(first, last - first + 1)) problem->m_description.clear();
-        }
-    }
-}
-
-} // namespace
 
 void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool newFile) {
     if (!StopSolvingBeforeFileChange(window, true)) return;
@@ -341,7 +322,7 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
             knownTags.swap(g_allTagNames);
         }
         LoadProblemFile(WidePath(path), loaded, false);
-        if (newFile) DropNewFileHint(loaded);
+        DropDescriptionHint(loaded);
     } catch (...) {
         const std::wstring error = CurrentErrorText();
         {

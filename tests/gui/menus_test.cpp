@@ -388,14 +388,37 @@ TEST(MenuState, ToolTips) {
     }
 }
 
-TEST_F(MenusTest, ToolTipCarriesTheTitleOfTheLanguageAndThePolishBody) {
-    LanguageId = 2;
-    TMainWindow window;
-    window.m_fnMenuStateSource = [](TMenuStateInput& input) { input.hasBoardAndProblem = true; };
-    window.AllowMenuState();
-    EXPECT_EQ(window.MainToolTipText(int(TMainTool::Save)), QString());
-    EXPECT_EQ(window.MainToolTipText(int(TMainTool::PositionSetting)),
-              QString("Початок/фініш встановлення позиції\nZacznij/zakończ ustawianie pozycji"));
+// One language per tooltip: the Polish body in Polish, the title of the
+// language elsewhere (the thread button said English and Polish at once);
+// the tags keep their names under the title. A hidden body hides it all.
+TEST_F(MenusTest, ToolTipSpeaksTheLanguageOfTheWindow) {
+    const struct {
+        int language;
+        const char* threads;
+        const char* positionSetting;
+        const char* tags;
+    } cases[] = {
+        {0, "Kliknij u dołu/u góry, by zmniejszyć/zwiększyć ilość wątków (dotyczy tylko analizy pierwszego ruchu)",
+         "Zacznij/zakończ ustawianie pozycji", "Tagi: x"},
+        {1, "Click at the bottom/top of icon to decrease/increase number of engine threads (applies to 1st move)",
+         "Start/stop position setting", "Click to add a tag to the problem\nTags: x"},
+        {2, "Клацніть внизу/вгорі, щоб зменшити/збільшити кількість потоків (стосується аналізу першого ходу)",
+         "Початок/фініш встановлення позиції", "Натисніть, щоб додати тег (мітку)\nМітки: x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        TMainWindow window;
+        window.m_fnMenuStateSource = [](TMenuStateInput& input) {
+            input.hasBoardAndProblem = true;
+            input.tags = {L"x"};
+        };
+        window.AllowMenuState();
+        EXPECT_EQ(window.MainToolTipText(int(TMainTool::Save)), QString());
+        EXPECT_EQ(window.MainToolTipText(int(TMainTool::ThreadCount)), QString::fromUtf8(c.threads));
+        EXPECT_EQ(window.MainToolTipText(int(TMainTool::PositionSetting)), QString::fromUtf8(c.positionSetting));
+        EXPECT_EQ(window.MainToolTipText(int(TMainTool::Tags)), QString::fromUtf8(c.tags));
+    }
 }
 
 TEST(MenuState, PriorityMarks) {

@@ -26,6 +26,7 @@
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "gui/solving_commands.h"
+#include "gui/solving_progress.h"
 #include "gui/window_state.h"
 #include "window_state_reset.h"
 #include "platform/file_ops.h"
@@ -242,6 +243,9 @@ TEST_F(ProgramAcceptance, LanguageCommandsRebuildEveryMenuWriteTheLanguageOnceAn
             }
             for (int id : {285, 286, 287})
                 EXPECT_EQ(menus.MenuBarAction(id)->isChecked(), id == c.command) << id;
+            // The opening status follows; the title is the same in every language.
+            EXPECT_EQ(GetStatusMessage(), StartupStatusText(2, false, c.language));
+            EXPECT_EQ(window.windowTitle(), QString::fromStdWString(L"Quorvane - Ostravel - " + file.wstring()));
             const std::string written = FileText(ini);
             EXPECT_EQ(CountOccurrences(written, "LanguageId="), 1) << written;
             EXPECT_NE(written.find("LanguageId=" + std::to_string(c.language)), std::string::npos) << written;
