@@ -440,6 +440,12 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                     packed = nullptr;
                 }
                 std::vector<uint8_t>().swap(buffer);
+                // Packing a large register takes a while: a stop meanwhile
+                // still ends the autosave before it writes.
+                if (bQuiet && IsStopOfEveryThread(&problem)) {
+                    std::free(packed);
+                    return false;
+                }
                 if (packed && packedSize > 0) {
                     const size_t put = std::fwrite(packed, 1, size_t(packedSize), file);
                     std::free(packed);
