@@ -371,8 +371,9 @@ uint64_t g_nTmpRegLoadLines = 0;
 // ---- Dump ----
 
 bool SaveExact(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint64_t limit, uint64_t& count,
-               uint16_t n) {
+               uint16_t n, const TChessProblem* stopWatch) {
     TDumpSink sink(file, limit, count);
+    sink.AbandonWhenStopped(stopWatch);
     return SaveRound(reg, sink, n);
 }
 
@@ -462,14 +463,12 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
             }
             if (!written) {
                 uint64_t count = 0;
-                TDumpSink sink(file, limit, count);
-                if (bQuiet) sink.AbandonWhenStopped(&problem);
                 for (int n = firstRound; n >= 1; n -= 2)
-                    if (!SaveRound(reg, sink, uint16_t(n))) {
+                    if (!SaveExact(reg, file, limit, count, uint16_t(n), bQuiet ? &problem : nullptr)) {
                         stoppedAt = n;
                         break;
                     }
-                if (sink.Abandoned()) return false;
+                if (bQuiet && IsStopOfEveryThread(&problem)) return false;
             }
         } catch (const std::string&) {
             writeFailed = true;
