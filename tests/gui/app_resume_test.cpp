@@ -29,17 +29,47 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A start-up directory of its own with its autosave folder; what a resume
+// changes is put back at the end.
+class TAutoSaveFolder {
+public:
+    explicit TAutoSaveFolder(const char* name)
+        : m_dir(fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()))),
+          m_previousStartup(GetStartupDirectory()), m_clearBefore(ClearRegisterOnStartSolving.load()) {
+        fs::remove_all(m_dir);
+        SetStartupDirectory(m_dir);
+        fs::create_directories(GetAutoSaveFolder());
+    }
+    ~TAutoSaveFolder() {
+        g_pWindowHost.store(nullptr);
+        g_bAcceptThreadRequestOnce = 0;
+        g_bSolveAfterFirstPaint = false;
+        ClearRegisterOnStartSolving = m_clearBefore;
+        SetStartupDirectory(m_previousStartup);
+        ResetWindowState();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    TAutoSaveFolder(const TAutoSaveFolder&) = delete;
+    TAutoSaveFolder& operator=(const TAutoSaveFolder&) = delete;
+    const fs::path& Dir() const { return m_dir; }
+
+private:
+    fs::path m_dir, m_previousStartup;
+    uint8_t m_clearBefore;
+};
+
+} // namespace
+
 TEST(AppResume, InterruptedAnalysisComesBackWithItsRegister) {
-    const fs::path dir = fs::temp_directory_path() / ("quorvane_resume_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const fs::path previousStartup = GetStartupDirectory();
-    SetStartupDirectory(dir);
-    fs::create_directories(GetAutoSaveFolder());
+    const TAutoSaveFolder folder("quorvane_resume_");
+    const fs::path& dir = folder.Dir();
     fs::copy_file(fs::path(QUORVANE_SOURCE_DIR) / "samples" / "myChessProblems.cp",
                   GetAutoSaveProblemPath());
     ASSERT_EQ(WriteSmallRegisterDump(GetAutoSaveRegisterPath()), 1);
     WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "Description", "Analysis of the long key");
-    const uint8_t clearBefore = ClearRegisterOnStartSolving.load();
     ClearRegisterOnStartSolving = 1;
 
     THeadlessWindowHost host(true);
@@ -66,13 +96,6 @@ TEST(AppResume, InterruptedAnalysisComesBackWithItsRegister) {
         EXPECT_TRUE(host.Events().empty());
         g_bSolveAfterFirstPaint = false;
     }
-
-    g_pWindowHost.store(nullptr);
-    ClearRegisterOnStartSolving = clearBefore;
-    SetStartupDirectory(previousStartup);
-    ResetWindowState();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 namespace {
@@ -108,12 +131,8 @@ bool SameMoves(const std::vector<TChessMove>& a, const std::vector<TChessMove>& 
 // options included, and the register it had saves the resumed solve its
 // work: fewer nodes than a solve from nothing, the same keys.
 TEST(AppResume, TheAutosavedRegisterServesTheResumedSolveOfTheWholeProblem) {
-    const fs::path dir = fs::temp_directory_path() / ("quorvane_resume_nodes_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const fs::path previousStartup = GetStartupDirectory();
-    SetStartupDirectory(dir);
-    fs::create_directories(GetAutoSaveFolder());
-    const uint8_t clearBefore = ClearRegisterOnStartSolving.load();
+    const TAutoSaveFolder folder("quorvane_resume_nodes_");
+    const fs::path& dir = folder.Dir();
     const uint32_t limitBefore = TempRegisterLimitMiB.load();
     TempRegisterLimitMiB = 256;
 
@@ -163,29 +182,17 @@ TEST(AppResume, TheAutosavedRegisterServesTheResumedSolveOfTheWholeProblem) {
     EXPECT_TRUE(SameMoves(SolveInWindow(*again.begin()->second), keys));
     EXPECT_EQ(again.begin()->second->m_nNodeCount.load(), freshNodes);
 
-    g_pWindowHost.store(nullptr);
     g_bSkipAutoSaveRetirement = 0;
-    g_bAcceptThreadRequestOnce = 0;
-    ClearRegisterOnStartSolving = clearBefore;
     TempRegisterLimitMiB = limitBefore;
-    SetStartupDirectory(previousStartup);
-    ResetWindowState();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 namespace {
 
 // An autosave of the mate in 2 "Kb6 Qa1 / Kb8" left by a killed process, in
 // a start-up directory of its own.
-class TInterruptedAutoSave {
+class TInterruptedAutoSave : public TAutoSaveFolder {
 public:
-    explicit TInterruptedAutoSave(const char* name)
-        : m_dir(fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()))),
-          m_previousStartup(GetStartupDirectory()), m_clearBefore(ClearRegisterOnStartSolving.load()) {
-        fs::remove_all(m_dir);
-        SetStartupDirectory(m_dir);
-        fs::create_directories(GetAutoSaveFolder());
+    explicit TInterruptedAutoSave(const char* name) : TAutoSaveFolder(name) {
         std::ofstream(GetAutoSaveProblemPath()) << "1 #2 \n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
         EXPECT_EQ(WriteSmallRegisterDump(GetAutoSaveRegisterPath()), 1);
         const pid_t writer = ::fork();
@@ -195,20 +202,6 @@ public:
         WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "Description", "Interrupted");
         ClearRegisterOnStartSolving = 1;
     }
-    ~TInterruptedAutoSave() {
-        g_bAcceptThreadRequestOnce = 0;
-        g_bSolveAfterFirstPaint = false;
-        ClearRegisterOnStartSolving = m_clearBefore;
-        SetStartupDirectory(m_previousStartup);
-        ResetWindowState();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    const fs::path& Dir() const { return m_dir; }
-
-private:
-    fs::path m_dir, m_previousStartup;
-    uint8_t m_clearBefore;
 };
 
 } // namespace
