@@ -39,8 +39,8 @@ std::string EnvironmentValue(const char* name) {
     return value ? value : "";
 }
 
-// An analysis that ended without closing: tell the user, or offer to resume
-// it. True when the user wants to resume.
+} // namespace
+
 bool AskAboutInterruptedAnalysis(TWindowHost& host) {
     std::error_code error;
     const std::filesystem::path registerPath = GetAutoSaveRegisterPath();
@@ -54,10 +54,12 @@ bool AskAboutInterruptedAnalysis(TWindowHost& host) {
         host.ShowInformation(InterruptedAnalysisInfoText(registerPath.wstring()), caption);
         return false;
     }
-    return host.AskYesNo(InterruptedAnalysisQuestionText(registerPath.wstring()), caption);
+    if (host.AskYesNo(InterruptedAnalysisQuestionText(registerPath.wstring()), caption)) return true;
+    // Declined: the dump becomes the retired one, so the question does not
+    // come back at every start.
+    RetireOwnAutoSave(false);
+    return false;
 }
-
-} // namespace
 
 bool IsDisplayAvailable(std::string& reason) {
     const std::string platform = EnvironmentValue("QT_QPA_PLATFORM");

@@ -7,11 +7,17 @@
 #include <string>
 
 class TMainWindow;
+class TWindowHost;
 
 // Whether a window system can be reached, judged from the environment
 // before any Qt object exists (Qt aborts the process when it cannot open
 // its platform). `reason` names what is missing.
 bool IsDisplayAvailable(std::string& reason);
+
+// An analysis that ended without closing: tells the user, or offers to
+// resume it. True when the user wants to resume; a declined analysis is
+// retired.
+bool AskAboutInterruptedAnalysis(TWindowHost& host);
 
 // The whole program run; returns the exit code.
 int RunApplication(int argc, char** argv);

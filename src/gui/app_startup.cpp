@@ -15,10 +15,17 @@
 #include "problem/autosave.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
+#include "problem/fen.h"
+#include "problem/problem_file.h"
 #include "problem/solve_problem.h"
 #include "problem/text_utils.h"
+#include "problem/ui_texts.h"
 
 namespace {
+
+// The map the start-up reads into, published for the banner's count.
+std::mutex g_startupLoadLock;
+const TProblemMap* g_pStartupLoading = nullptr;
 
 const wchar_t* ByLanguage(int languageId, const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian) {
     return languageId == 0 ? polish : languageId == 2 ? ukrainian : english;
@@ -65,6 +72,44 @@ void PrepareResume(TChessProblem& problem) {
     }
 }
 
+// The problem of the autosaved file, matched by its start position.
+bool IsSameStartPosition(const TChessProblem& a, const TChessProblem& b) {
+    const TChessboard* x = a.m_pStartPosition;
+    const TChessboard* y = b.m_pStartPosition;
+    return x && y && x->m_shPliesAtRoot == y->m_shPliesAtRoot && ToFENString(*x, true) == ToFENString(*y, true);
+}
+
+// The interrupted analysis resumes on its own problem: in the named file
+// when it holds that problem, else in the autosaved problem file (another
+// problem of the named file must not take its register and description).
+void ResumeBesideCommandLineFile(TStartupFile& file) {
+    TProblemMap autosaved;
+    try {
+        LoadProblemFile(GetAutoSaveProblemPath(), autosaved, false);
+    } catch (...) {
+        // An unreadable autosave leaves the named file open, not resumed.
+        return;
+    }
+    if (autosaved.empty()) return;
+    const TChessProblem& analysed = *autosaved.begin()->second;
+    for (auto& [number, problem] : file.m_problems) {
+        if (!IsSameStartPosition(*problem, analysed)) continue;
+        file.m_nResumedNumber = number;
+        PrepareResume(*problem);
+        file.m_bResumed = true;
+        return;
+    }
+    {
+        std::lock_guard hold(g_startupLoadLock);
+        file.m_problems = std::move(autosaved);
+    }
+    file.m_path = GetAutoSaveProblemPath();
+    file.m_title.clear();
+    file.m_nResumedNumber = file.m_problems.begin()->first;
+    PrepareResume(*file.m_problems.begin()->second);
+    file.m_bResumed = true;
+}
+
 } // namespace
 
 std::wstring AppendOpeningTip(std::wstring text, size_t problemCount, int languageId) {
@@ -105,6 +150,31 @@ std::wstring StartupStatusText(size_t problemCount, bool warnSecondInstance, int
                        L"Кількість шахових задач у файлі: ");
     text += std::to_wstring(problemCount);
     return AppendOpeningTip(std::move(text), problemCount, languageId);
+}
+
+// The hint line of a new file tells where to click to write a description;
+// taken for the description it would be saved as one.
+void DropDescriptionHint(TProblemMap& problems) {
+    for (auto& [number, problem] : problems) {
+        for (int language = 0; language < 3; ++language) {
+            const std::wstring line = Utf8ToWide(UiTextIn(TUiText::NewProblemDescriptionHint, language));
+            const size_t colon = line.find(L':');
+            const size_t first = line.find_first_not_of(L" \t", colon + 1);
+            const size_t last = line.find_last_not_of(L" \t\r\n");
+            if (colon == std::wstring::npos || first == std::wstring::npos || last < first) continue;
+            if (problem->m_description == line.substr(first, last - first + 1)) problem->m_description.clear();
+        }
+    }
+}
+
+std::wstring OpeningStatusInLanguage(const std::wstring& text, size_t problemCount, bool warnSecondInstance,
+                                     int languageId) {
+    for (int language = 0; language < 3; ++language) {
+        if (text == StartupStatusText(problemCount, warnSecondInstance, language))
+            return StartupStatusText(problemCount, warnSecondInstance, languageId);
+        if (text == FileOpenedStatusText(problemCount, language)) return FileOpenedStatusText(problemCount, languageId);
+    }
+    return text;
 }
 
 std::wstring SecondInstanceNoteText(int languageId) {
@@ -167,9 +237,6 @@ std::shared_ptr<TChessProblem> MakeDefaultProblem() {
 
 namespace {
 
-// The map the start-up reads into, published for the banner's count.
-std::mutex g_startupLoadLock;
-const TProblemMap* g_pStartupLoading = nullptr;
 
 class TPublishLoading {
 public:
@@ -200,6 +267,7 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
             LoadProblemFile(options.m_commandLine, file.m_problems, false, &g_startupLoadLock, &file.m_skipped);
             file.m_path = options.m_commandLine;
             file.m_title = windowTitle + L" - " + options.m_commandLine.wstring();
+            if (options.m_bResume) ResumeBesideCommandLineFile(file);
         } else {
             const std::filesystem::path path = options.m_bResume
                                                    ? GetAutoSaveProblemPath()
@@ -207,6 +275,7 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
             LoadProblemFile(path, file.m_problems, true, &g_startupLoadLock, &file.m_skipped);
             file.m_path = path;
             if (options.m_bResume && !file.m_problems.empty()) {
+                file.m_nResumedNumber = file.m_problems.begin()->first;
                 PrepareResume(*file.m_problems.begin()->second);
                 file.m_bResumed = true;
             }
@@ -218,11 +287,13 @@ TStartupFile OpenStartupFile(const TStartupOptions& options, TWindowHost& host, 
         file.m_path.clear();
         file.m_title.clear();
         file.m_bResumed = false;
+        file.m_nResumedNumber = 0;
         host.ShowWarning(message, L"An error occurred", true);
     }
     if (!file.m_skipped.empty())
         host.ShowInformation(Utf8ToWide(SkippedProblemsText(file.m_skipped)),
                              BoxCaption(TBoxKind::Information, options.m_nLanguageId));
+    DropDescriptionHint(file.m_problems);
     if (!file.m_problems.empty()) {
         file.m_statusText = StartupStatusText(file.m_problems.size(),
                                               options.m_nWarnAboutSecondInstance == 1 && options.m_bSecondInstance,
@@ -285,7 +356,8 @@ void TStartupThread::Run(TStartupOptions options, TStartupHooks hooks, TWindowHo
     IndexThemeTable(g_problemThemes, g_aThemeNameSets);
 
     TStartupFile file = OpenStartupFile(options, host, windowTitle);
-    std::shared_ptr<TChessProblem> first = file.m_problems.begin()->second;
+    std::shared_ptr<TChessProblem> first =
+        file.m_bResumed ? file.m_problems.at(file.m_nResumedNumber) : file.m_problems.begin()->second;
     const bool resumed = file.m_bResumed;
     onGui(hooks.m_stopBanner);
     if (hooks.m_showFile && !m_bStop) host.Invoke([&] { hooks.m_showFile(file); });

@@ -23,6 +23,13 @@ std::wstring FileOpenedStatusText(size_t problemCount, int languageId);
 // The status after the file is opened; with the second-instance warning
 // in front when `warnSecondInstance`.
 std::wstring StartupStatusText(size_t problemCount, bool warnSecondInstance, int languageId);
+// An opening status (start-up or file opened, in any language) in the
+// language `languageId`; any other text is returned unchanged.
+std::wstring OpeningStatusInLanguage(const std::wstring& text, size_t problemCount, bool warnSecondInstance,
+                                     int languageId);
+// Clears a description that is the hint line of a new file (in any
+// language): it says where to click, it is no description.
+void DropDescriptionHint(TProblemMap& problems);
 // The note shown when another instance runs.
 std::wstring SecondInstanceNoteText(int languageId);
 // The two boxes about an analysis that ended without closing (English only).
@@ -58,7 +65,8 @@ struct TStartupFile {
     TSkippedProblems m_skipped;         // the file's problems left out on reading
     std::filesystem::path m_path;       // empty for the default problem
     bool m_bDefaultProblem = false;     // the collection was empty: kings only
-    bool m_bResumed = false;            // problem 1 continues an interrupted analysis
+    bool m_bResumed = false;            // a problem continues an interrupted analysis
+    int m_nResumedNumber = 0;           // its number (shown first)
     std::wstring m_statusText;          // empty with the default problem
     std::wstring m_title;               // empty: keep the window's title
 };

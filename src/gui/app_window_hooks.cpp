@@ -14,10 +14,12 @@
 #include "gui/navigation.h"
 #include "gui/progress_panel.h"
 #include "gui/register_files.h"
+#include "gui/solving_progress.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "platform/global_objects.h"
 #include "platform/settings.h"
+#include "platform/single_instance.h"
 #include "problem/autosave.h"
 #include "problem/chess_problem.h"
 
@@ -45,7 +47,15 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
     QPointer<TMainWindow> target(&window);
     // The menus follow the window state, and the open problems the language.
     window.m_fnMenuStateSource = [](TMenuStateInput& input) { FillMenuStateFromWindowState(input); };
-    window.m_fnMenuLanguageChanged = [](int languageId) { TranslateOpenProblems(languageId); };
+    window.m_fnMenuLanguageChanged = [](int languageId) {
+        TranslateOpenProblems(languageId);
+        // The opening status follows the language until another text replaces it.
+        const std::wstring status = GetStatusMessage();
+        const std::wstring translated = OpeningStatusInLanguage(
+            status, WindowState().m_collection.Count(),
+            g_bSecondInstance.load() != 0 && WarnAboutSecondInstanceOfProgram.load() == 1, languageId);
+        if (translated != status) SetStatusMessage(translated);
+    };
     hooks.m_startBanner = [target] {
         if (target) target->StartBannerTimer();
     };
@@ -63,7 +73,9 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
             state.m_collection.m_fileName = file.m_path.filename().wstring();
         }
         if (!state.m_collection.m_problems.empty()) {
-            const int first = state.m_collection.m_problems.begin()->first;
+            const int first = file.m_bResumed && state.m_collection.m_problems.count(file.m_nResumedNumber)
+                                  ? file.m_nResumedNumber
+                                  : state.m_collection.m_problems.begin()->first;
             SetCurrentProblemByNumber(first);
             if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, true);
             LoadProblemEditCopy(false);

@@ -311,6 +311,7 @@ uint8_t AskSaveChanges(TMainWindow& window) {
     return dropped ? 255 : 0;
 }
 
+
 void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool newFile) {
     if (!StopSolvingBeforeFileChange(window, true)) return;
     if (AskSaveChanges(window) != 0) return;
@@ -334,6 +335,7 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
             knownTags.swap(g_allTagNames);
         }
         LoadProblemFile(WidePath(path), loaded, false, nullptr, &skipped);
+        DropDescriptionHint(loaded);
     } catch (...) {
         const std::wstring error = CurrentErrorText();
         {

@@ -53,6 +53,7 @@ bool IsStoppingAll(TChessProblem& problem) {
 void ForgetProgressFigures() {
     std::lock_guard lock(g_progressPanelData.m_statusLock);
     g_progressPanelData.m_pFiguresProblem = nullptr;
+    g_progressPanelData.m_pReportProblem = nullptr;
 }
 
 void SetProgressPanelPlainText(const std::wstring& text) {

@@ -360,7 +360,7 @@ bool StillOpen(const TChessProblem* problem) {
 }
 
 void ReportFailure(const std::string& text) {
-    WriteGuiLog("Regression test: %s", text.c_str());
+    WriteDebugLog("Regression test: %s", text.c_str());
 }
 
 // ---- Commands ----

@@ -179,6 +179,10 @@ void SetStatusMessage(const std::wstring& text) {
     g_progressPanelData.m_bPlainTextMode = false;
     g_progressPanelData.m_sStatusText = text;
     g_aProgressLine.clear();
+    // The figures of the last report belong to the old text: a running
+    // solve brings them back (RefreshProgressFigures), an ended one leaves
+    // none after its final status.
+    g_progressPanelData.m_pFiguresProblem = nullptr;
 }
 
 std::wstring GetStatusMessage() {
@@ -270,6 +274,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         g_nShownLineKey = key;
         g_nShownLineTick = now;
         d.m_pFiguresProblem = problem;
+        d.m_pReportProblem = problem;
         d.m_nHeuristics = position->m_nSpecialHeuristics;
         for (int b = 0; b < 32; ++b) {
             const uint32_t bit = uint32_t(1) << b;
@@ -395,10 +400,17 @@ bool RefreshProgressFigures(uint64_t now) {
     {
         std::lock_guard status(g_progressPanelData.m_statusLock);
         TProgressPanelData& d = g_progressPanelData;
+        // Checked under the status lock: a solve stops its clock before it
+        // sets its final status.
+        if (!d.m_pFiguresProblem && d.m_pReportProblem == problem &&
+            IsProblemClockRunning(int32_t(problem->m_nNumber))) {
+            d.m_pFiguresProblem = problem;
+            bChanged = true;
+        }
         if (d.m_pFiguresProblem == problem) {
             const double percent = double(problem->m_fProgressPercent.load());
             const uint64_t nodes = problem->m_nNodeCount.load();
-            bChanged = percent != d.m_fPercent || nodes != d.m_nNodeCount;
+            bChanged = bChanged || percent != d.m_fPercent || nodes != d.m_nNodeCount;
             d.m_fPercent = percent;
             d.m_nNodeCount = nodes;
         }

@@ -280,7 +280,7 @@ void RunAnimationThread(void (*procedure)()) {
 }
 
 // Every way out of an animation thread comes here; nothing escapes it.
-void LogAnimationError(const std::string& text) { WriteGuiLog("Variant animation: %s", text.c_str()); }
+void LogAnimationError(const std::string& text) { WriteDebugLog("Variant animation: %s", text.c_str()); }
 
 // Every way out of an animation thread comes here; nothing escapes it.
 template <class F> void GuardedAnimation(F&& body) {

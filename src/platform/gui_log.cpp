@@ -51,15 +51,25 @@ std::string FormatGuiLogMessage(const char* format, const char* text) {
     return message;
 }
 
-void WriteGuiLog(const char* format, const char* text) {
+namespace {
+
+void WriteLogLine(std::FILE* file, const char* format, const char* text) {
     const std::string message = FormatGuiLogMessage(format, text);
     char timeText[128];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     if (std::strftime(timeText, sizeof(timeText), "%Y-%m-%d %H:%M:%S", &local) == 0) timeText[0] = 0;
+    std::fprintf(file, "%s, %d: %s\n", timeText, int(CurrentProcessId()), message.c_str());
+}
+
+} // namespace
+
+void WriteGuiLog(const char* format, const char* text) {
     std::FILE* file = std::fopen(GetGuiLogPath().c_str(), "a");
     if (!file) return;
-    std::fprintf(file, "%s, %d: %s\n", timeText, int(CurrentProcessId()), message.c_str());
+    WriteLogLine(file, format, text);
     std::fclose(file);
 }
+
+void WriteDebugLog(const char* format, const char* text) { WriteLogLine(stderr, format, text); }

@@ -17,5 +17,9 @@ std::filesystem::path GetGuiLogPath();
 // be written.
 void WriteGuiLog(const char* format, const char* text = nullptr);
 
+// The same line for developers, on the standard error stream: faults the
+// program caught and went on from, which no user needs in "chessGUI.log".
+void WriteDebugLog(const char* format, const char* text = nullptr);
+
 // The message part of a line as WriteGuiLog forms it (for the tests).
 std::string FormatGuiLogMessage(const char* format, const char* text);

@@ -150,6 +150,7 @@ inline std::wstring BoxCaption(TBoxKind kind, int languageId) {
     case TBoxKind::Question:
         return languageId == 0 ? L"Pytanie" : languageId == 2 ? L"Питання" : L"Question";
     case TBoxKind::Warning:
+        return languageId == 0 ? L"Ostrze\u017Cenie" : languageId == 2 ? L"\u0423\u0432\u0430\u0433\u0430" : L"Warning";
     case TBoxKind::Error:
         return languageId == 0 ? L"Błąd" : languageId == 2 ? L"Помилка" : L"Error";
     }

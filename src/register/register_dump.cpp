@@ -19,6 +19,7 @@
 #include "problem/fen.h"
 #include "problem/text_utils.h"
 #include "register/register_keys.h"
+#include "search/search_results.h"
 #include "register/temporary_register.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,13 @@ public:
         return !Full();
     }
     bool Full() const { return m_nLimit < kDumpRecordSize || m_nCount >= m_nLimit - (kDumpRecordSize - 1); }
+    // An autosave gives up once its solve is stopped: the program may be
+    // closing, and the previous dump is whole.
+    void AbandonWhenStopped(const TChessProblem* problem) { m_pStopWatch = problem; }
+    bool Abandoned() {
+        if (!m_bAbandoned && m_pStopWatch && IsStopOfEveryThread(m_pStopWatch)) m_bAbandoned = true;
+        return m_bAbandoned;
+    }
 
 private:
     void Put(const uint8_t* bytes, size_t size, const char* error) {
@@ -102,6 +110,8 @@ private:
     std::vector<uint8_t>* m_pBuffer = nullptr;
     uint64_t m_nLimit;
     uint64_t& m_nCount;
+    const TChessProblem* m_pStopWatch = nullptr;
+    bool m_bAbandoned = false;
 };
 
 // The round-n records of one hash table in bucket order, each bucket under
@@ -113,6 +123,10 @@ bool SaveTableRound(TTemporaryChessboardRegister<N>& table, TDumpSink& sink, uin
     TSharedLockGuard hold(table.m_tableLock);
     bool full = false;
     table.ExactTable().ForEachBucketLocked([&](const TRegisterEntry* entries, size_t count) {
+        if (sink.Abandoned()) {
+            full = true;
+            return false;
+        }
         for (size_t i = 0; i < count && !full; ++i) {
             const TRegisterEntry& e = entries[i];
             if (!BelongsToRound(e.MovesMate, e.MovesNoMate, n)) continue;
@@ -357,8 +371,9 @@ uint64_t g_nTmpRegLoadLines = 0;
 // ---- Dump ----
 
 bool SaveExact(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint64_t limit, uint64_t& count,
-               uint16_t n) {
+               uint16_t n, const TChessProblem* stopWatch) {
     TDumpSink sink(file, limit, count);
+    sink.AbandonWhenStopped(stopWatch);
     return SaveRound(reg, sink, n);
 }
 
@@ -398,11 +413,13 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                 try {
                     buffer.reserve(size_t(std::min<uint64_t>(bufferLimit, 64 * kMiB)));
                     TDumpSink sink(buffer, bufferLimit, count);
+                    if (bQuiet) sink.AbandonWhenStopped(&problem);
                     for (int n = firstRound; n >= 1; n -= 2)
                         if (!SaveRound(reg, sink, uint16_t(n))) {
                             stoppedAt = n;
                             break;
                         }
+                    if (sink.Abandoned()) return false;
                 } catch (const std::bad_alloc&) {
                     haveBuffer = false;
                 } catch (const std::length_error&) {
@@ -424,6 +441,12 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                     packed = nullptr;
                 }
                 std::vector<uint8_t>().swap(buffer);
+                // Packing a large register takes a while: a stop meanwhile
+                // still ends the autosave before it writes.
+                if (bQuiet && IsStopOfEveryThread(&problem)) {
+                    std::free(packed);
+                    return false;
+                }
                 if (packed && packedSize > 0) {
                     const size_t put = std::fwrite(packed, 1, size_t(packedSize), file);
                     std::free(packed);
@@ -441,10 +464,11 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
             if (!written) {
                 uint64_t count = 0;
                 for (int n = firstRound; n >= 1; n -= 2)
-                    if (!SaveExact(reg, file, limit, count, uint16_t(n))) {
+                    if (!SaveExact(reg, file, limit, count, uint16_t(n), bQuiet ? &problem : nullptr)) {
                         stoppedAt = n;
                         break;
                     }
+                if (bQuiet && IsStopOfEveryThread(&problem)) return false;
             }
         } catch (const std::string&) {
             writeFailed = true;

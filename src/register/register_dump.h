@@ -50,10 +50,11 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                               uint32_t maxSizeMB = 0);
 
 // The round-n records of the whole register (headers included) written to
-// the file. False when the limit was reached; throws the error text (a
+// the file. False when the limit was reached, or when `stopWatch` is given
+// and its solve is stopped for every thread; throws the error text (a
 // std::string) when a write fails.
 bool SaveExact(TAggregatedTemporaryChessboardRegister& reg, std::FILE* file, uint64_t limit, uint64_t& count,
-               uint16_t n);
+               uint16_t n, const TChessProblem* stopWatch = nullptr);
 // The whole uncompressed stream of the register as bytes, at most `limit`
 // bytes by the rule of the files (for tests and the compressed dump).
 // bComplete tells whether every round fitted.

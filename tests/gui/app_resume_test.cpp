@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "board/chessboard.h"
+#include "gui/app_main.h"
 #include "gui/app_startup.h"
 #include "gui/app_window_hooks.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
+#include "gui/window_state.h"
 #include "platform/file_ops.h"
 #include "platform/ini_file.h"
 #include "platform/settings.h"
@@ -26,17 +29,47 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A start-up directory of its own with its autosave folder; what a resume
+// changes is put back at the end.
+class TAutoSaveFolder {
+public:
+    explicit TAutoSaveFolder(const char* name)
+        : m_dir(fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()))),
+          m_previousStartup(GetStartupDirectory()), m_clearBefore(ClearRegisterOnStartSolving.load()) {
+        fs::remove_all(m_dir);
+        SetStartupDirectory(m_dir);
+        fs::create_directories(GetAutoSaveFolder());
+    }
+    ~TAutoSaveFolder() {
+        g_pWindowHost.store(nullptr);
+        g_bAcceptThreadRequestOnce = 0;
+        g_bSolveAfterFirstPaint = false;
+        ClearRegisterOnStartSolving = m_clearBefore;
+        SetStartupDirectory(m_previousStartup);
+        ResetWindowState();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    TAutoSaveFolder(const TAutoSaveFolder&) = delete;
+    TAutoSaveFolder& operator=(const TAutoSaveFolder&) = delete;
+    const fs::path& Dir() const { return m_dir; }
+
+private:
+    fs::path m_dir, m_previousStartup;
+    uint8_t m_clearBefore;
+};
+
+} // namespace
+
 TEST(AppResume, InterruptedAnalysisComesBackWithItsRegister) {
-    const fs::path dir = fs::temp_directory_path() / ("quorvane_resume_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const fs::path previousStartup = GetStartupDirectory();
-    SetStartupDirectory(dir);
-    fs::create_directories(GetAutoSaveFolder());
+    const TAutoSaveFolder folder("quorvane_resume_");
+    const fs::path& dir = folder.Dir();
     fs::copy_file(fs::path(QUORVANE_SOURCE_DIR) / "samples" / "myChessProblems.cp",
                   GetAutoSaveProblemPath());
     ASSERT_EQ(WriteSmallRegisterDump(GetAutoSaveRegisterPath()), 1);
     WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "Description", "Analysis of the long key");
-    const uint8_t clearBefore = ClearRegisterOnStartSolving.load();
     ClearRegisterOnStartSolving = 1;
 
     THeadlessWindowHost host(true);
@@ -63,13 +96,6 @@ TEST(AppResume, InterruptedAnalysisComesBackWithItsRegister) {
         EXPECT_TRUE(host.Events().empty());
         g_bSolveAfterFirstPaint = false;
     }
-
-    g_pWindowHost.store(nullptr);
-    ClearRegisterOnStartSolving = clearBefore;
-    SetStartupDirectory(previousStartup);
-    ResetWindowState();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 namespace {
@@ -105,12 +131,8 @@ bool SameMoves(const std::vector<TChessMove>& a, const std::vector<TChessMove>& 
 // options included, and the register it had saves the resumed solve its
 // work: fewer nodes than a solve from nothing, the same keys.
 TEST(AppResume, TheAutosavedRegisterServesTheResumedSolveOfTheWholeProblem) {
-    const fs::path dir = fs::temp_directory_path() / ("quorvane_resume_nodes_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const fs::path previousStartup = GetStartupDirectory();
-    SetStartupDirectory(dir);
-    fs::create_directories(GetAutoSaveFolder());
-    const uint8_t clearBefore = ClearRegisterOnStartSolving.load();
+    const TAutoSaveFolder folder("quorvane_resume_nodes_");
+    const fs::path& dir = folder.Dir();
     const uint32_t limitBefore = TempRegisterLimitMiB.load();
     TempRegisterLimitMiB = 256;
 
@@ -160,13 +182,98 @@ TEST(AppResume, TheAutosavedRegisterServesTheResumedSolveOfTheWholeProblem) {
     EXPECT_TRUE(SameMoves(SolveInWindow(*again.begin()->second), keys));
     EXPECT_EQ(again.begin()->second->m_nNodeCount.load(), freshNodes);
 
-    g_pWindowHost.store(nullptr);
     g_bSkipAutoSaveRetirement = 0;
-    g_bAcceptThreadRequestOnce = 0;
-    ClearRegisterOnStartSolving = clearBefore;
     TempRegisterLimitMiB = limitBefore;
-    SetStartupDirectory(previousStartup);
-    ResetWindowState();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+}
+
+namespace {
+
+// An autosave of the mate in 2 "Kb6 Qa1 / Kb8" left by a killed process, in
+// a start-up directory of its own.
+class TInterruptedAutoSave : public TAutoSaveFolder {
+public:
+    explicit TInterruptedAutoSave(const char* name) : TAutoSaveFolder(name) {
+        std::ofstream(GetAutoSaveProblemPath()) << "1 #2 \n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
+        EXPECT_EQ(WriteSmallRegisterDump(GetAutoSaveRegisterPath()), 1);
+        const pid_t writer = ::fork();
+        if (writer == 0) ::_exit(0);
+        ::waitpid(writer, nullptr, 0);
+        WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "ProcessId", std::to_string(writer));
+        WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "Description", "Interrupted");
+        ClearRegisterOnStartSolving = 1;
+    }
+};
+
+} // namespace
+
+// A program started with a file resumes the killed solve on the analysed
+// problem: in the named file when it holds it, else in the autosaved file;
+// never on another problem of the named file.
+TEST(AppResume, StartWithAFileResumesTheAnalysedProblem) {
+    struct TCase {
+        const char* file;
+        size_t problems;     // in the collection opened
+        int resumed;         // number of the resumed problem
+        bool namedFileOpen;  // the named file (its title) stays open
+    } cases[] = {
+        {"1 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n2 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n"
+         "3 #3\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n",
+         3, 2, true},
+        {"1 #2\n{\n\tWhite: Kc6, Qa1\n\tBlack: Kc8\n}\n", 1, 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        TInterruptedAutoSave autosave("quorvane_resume_file_");
+        const fs::path named = autosave.Dir() / "named.cp";
+        std::ofstream(named) << c.file;
+        THeadlessWindowHost host(true);
+        g_pWindowHost.store(&host);
+        ASSERT_TRUE(AskAboutInterruptedAnalysis(host));
+
+        TStartupOptions options;
+        options.m_startupDirectory = autosave.Dir();
+        options.m_commandLine = named;
+        options.m_bResume = true;
+        TStartupFile file = OpenStartupFile(options, host, L"Title");
+        ASSERT_TRUE(file.m_bResumed);
+        EXPECT_EQ(file.m_problems.size(), c.problems);
+        ASSERT_EQ(file.m_nResumedNumber, c.resumed);
+        EXPECT_EQ(!file.m_title.empty(), c.namedFileOpen);
+        EXPECT_EQ(file.m_path, c.namedFileOpen ? named : GetAutoSaveProblemPath());
+        TChessProblem& resumed = *file.m_problems.at(c.resumed);
+        EXPECT_EQ(resumed.m_shPlies, 3);
+        EXPECT_EQ(resumed.m_pStartPosition->m_aSquares[SquareOf(1, 5)], uint8_t(WHITE) | uint8_t(PK_KING));
+        EXPECT_EQ(resumed.m_description, L"Interrupted");
+        EXPECT_EQ(ClearRegisterOnStartSolving.load(), 0);
+        // The other problems of the named file keep what they were.
+        for (const auto& [number, problem] : file.m_problems) {
+            if (number != c.resumed) {
+                EXPECT_NE(problem->m_description, L"Interrupted");
+            }
+        }
+
+        TMainWindow window;
+        MakeStartupHooks(window).m_showFile(file);
+        ASSERT_NE(CurrentProblem(), nullptr);
+        EXPECT_EQ(CurrentProblem()->m_nNumber, c.resumed);
+        MakeStartupHooks(window).m_resume(resumed);
+        EXPECT_EQ(resumed.m_tempRegister.GetElementCount(), 2u);
+        EXPECT_TRUE(g_bSolveAfterFirstPaint.load());
+        g_pWindowHost.store(nullptr);
+    }
+}
+
+// No drops the interrupted analysis: its dump is retired and the question
+// does not come back at the next start.
+TEST(AppResume, DeclinedAnalysisIsNotOfferedAgain) {
+    TInterruptedAutoSave autosave("quorvane_resume_no_");
+    THeadlessWindowHost host(false);
+    EXPECT_FALSE(AskAboutInterruptedAnalysis(host));
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(host.Events()[0].m_kind, L"question");
+    EXPECT_FALSE(fs::exists(GetAutoSaveRegisterPath()));
+    EXPECT_TRUE(fs::exists(GetAutoSaveRetiredPath()));
+
+    EXPECT_FALSE(AskAboutInterruptedAnalysis(host));
+    EXPECT_EQ(host.Events().size(), 1u);
 }

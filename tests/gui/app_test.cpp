@@ -129,6 +129,8 @@ TEST(AppStartup, EmptyDirectoryGivesProblemOneWithTwoKings) {
     ASSERT_EQ(file.m_problems.size(), 1u);
     EXPECT_EQ(file.m_problems.begin()->first, 1);
     ExpectOnlyKings(*file.m_problems.begin()->second);
+    // The created file's hint line is no description.
+    EXPECT_EQ(file.m_problems.begin()->second->m_description, L"");
     EXPECT_TRUE(file.m_title.empty());
     EXPECT_TRUE(host.Events().empty());
     std::filesystem::remove_all(dir);

@@ -489,6 +489,26 @@ TEST_F(ProblemFilesTest, NewFileWritesTheOneProblemFileAndOpensIt) {
     EXPECT_EQ(PlacementOf(1), "4k3/8/8/8/8/8/8/4K3");
 }
 
+// The new file's hint line says where to click: in no language does it
+// become the problem's description, nor is it saved as one.
+TEST_F(ProblemFilesTest, NewFileHintIsNoDescription) {
+    const int32_t language = LanguageId.load();
+    for (int32_t id : {0, 1, 2}) {
+        SCOPED_TRACE(id);
+        LanguageId = id;
+        const fs::path created = m_dir / ("new" + std::to_string(id) + ".cp");
+        m_dialogPath = created.wstring();
+        m_window->OnCommand(125);
+        ASSERT_NE(CurrentProblem(), nullptr);
+        EXPECT_EQ(CurrentProblem()->m_description, L"");
+        EXPECT_FALSE(IsProblemModified());
+        CurrentProblem()->m_nThreads = 2;
+        m_window->OnCommand(638);
+        EXPECT_EQ(ReadText(created).find("Desc"), std::string::npos) << ReadText(created);
+    }
+    LanguageId = language;
+}
+
 // ---- Appending and removing ----
 
 TEST_F(ProblemFilesTest, AppendNumbersNewPositionsAfterTheHighestAndListsOtherLengths) {

@@ -25,6 +25,8 @@
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/menus.h"
+#include "gui/solving_commands.h"
+#include "gui/solving_progress.h"
 #include "gui/window_state.h"
 #include "window_state_reset.h"
 #include "platform/file_ops.h"
@@ -49,16 +51,16 @@ struct TSeenBox {
     QString text, caption;
 };
 
-// Answers every box the program shows (No where it asks, else OK) and
+// Answers every box the program shows (No, or Yes, where it asks, else OK) and
 // records it, so that no run waits for a user.
 class TBoxAnswerer {
 public:
-    TBoxAnswerer() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+    explicit TBoxAnswerer(bool yes = false) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, yes] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
             m_boxes.push_back({box->text(), box->windowTitle()});
-            QAbstractButton* button = box->button(QMessageBox::No);
+            QAbstractButton* button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
             if (!button) button = box->button(QMessageBox::Ok);
             if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
             if (button) button->click();
@@ -241,6 +243,9 @@ TEST_F(ProgramAcceptance, LanguageCommandsRebuildEveryMenuWriteTheLanguageOnceAn
             }
             for (int id : {285, 286, 287})
                 EXPECT_EQ(menus.MenuBarAction(id)->isChecked(), id == c.command) << id;
+            // The opening status follows; the title is the same in every language.
+            EXPECT_EQ(GetStatusMessage(), StartupStatusText(2, false, c.language));
+            EXPECT_EQ(window.windowTitle(), QString::fromStdWString(L"Quorvane - Ostravel - " + file.wstring()));
             const std::string written = FileText(ini);
             EXPECT_EQ(CountOccurrences(written, "LanguageId="), 1) << written;
             EXPECT_NE(written.find("LanguageId=" + std::to_string(c.language)), std::string::npos) << written;
@@ -322,6 +327,8 @@ TEST(ProgramAcceptanceSecondInstance, NoteIsShownWhileAnotherHolderHasTheLock) {
 
 // The solving process of an analysis that is killed: a child that solves a
 // long problem with its autosave due after a tenth of a second.
+constexpr const char* kKilledSolveFen = "1B1rN3/p6q/5pp1/PPk4b/R1P1Pp1r/2pP1Bn1/2N1P2p/4KR2";
+
 [[noreturn]] static void SolveUntilKilled() {
     std::freopen("/dev/null", "w", stdout);
     AutoSaveMinutes = 1;
@@ -329,7 +336,7 @@ TEST(ProgramAcceptanceSecondInstance, NoteIsShownWhileAnotherHolderHasTheLock) {
     SetAutoSaveIntervalForTests(100);
     InstallAutoSaveHook();
     TProblemMap problems;
-    ParseProblemFileText("UTF-8\n\n1 #8 AllSolutions THREADS 1\n{\n\tFEN: 1B1rN3/p6q/5pp1/PPk4b/R1P1Pp1r/2pP1Bn1/2N1P2p/4KR2\n}\n",
+    ParseProblemFileText(std::string("UTF-8\n\n1 #8 AllSolutions THREADS 1\n{\n\tFEN: ") + kKilledSolveFen + "\n}\n",
                          problems);
     TChessProblem& problem = *problems.begin()->second;
     problem.m_solvedRegister.m_bNoFiles = 1;
@@ -338,10 +345,11 @@ TEST(ProgramAcceptanceSecondInstance, NoteIsShownWhileAnotherHolderHasTheLock) {
     ::_exit(0);
 }
 
-TEST_F(ProgramAcceptance, AnAnalysisKilledWhileSolvingIsOfferedForResumingAtTheNextStart) {
+// A solve killed once its autosave is on disk; false when none came.
+bool KillASolveAfterItsAutosave() {
     std::fflush(nullptr);
     const pid_t solver = ::fork();
-    ASSERT_GE(solver, 0);
+    if (solver < 0) return false;
     if (solver == 0) SolveUntilKilled();
     // Its files, written while its register is far from full.
     bool saved = false;
@@ -352,7 +360,11 @@ TEST_F(ProgramAcceptance, AnAnalysisKilledWhileSolvingIsOfferedForResumingAtTheN
     }
     ::kill(solver, SIGKILL);
     ::waitpid(solver, nullptr, 0);
-    ASSERT_TRUE(saved) << "no autosave within 8 s of solving";
+    return saved;
+}
+
+TEST_F(ProgramAcceptance, AnAnalysisKilledWhileSolvingIsOfferedForResumingAtTheNextStart) {
+    ASSERT_TRUE(KillASolveAfterItsAutosave()) << "no autosave within 8 s of solving";
 
     TBoxAnswerer answerer; // answers No: the program starts without resuming
     ASSERT_TRUE(RunUntilStarted({}, [](TMainWindow&) {}));
@@ -365,7 +377,43 @@ TEST_F(ProgramAcceptance, AnAnalysisKilledWhileSolvingIsOfferedForResumingAtTheN
     LoadProblemFile(GetAutoSaveProblemPath(), problems, false);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems.begin()->second->m_shPlies, 15);
+    // No retired the dump: it is kept under the retired name and the next
+    // start asks nothing.
+    EXPECT_FALSE(fs::exists(GetAutoSaveRegisterPath()));
     TRegisterLoadStatistics statistics;
-    EXPECT_TRUE(LoadTemporaryRegisterFile(problems.begin()->second->m_tempRegister, GetAutoSaveRegisterPath(), 0,
+    EXPECT_TRUE(LoadTemporaryRegisterFile(problems.begin()->second->m_tempRegister, GetAutoSaveRetiredPath(), 0,
                                           &statistics));
+    TBoxAnswerer again;
+    ASSERT_TRUE(RunUntilStarted({}, [](TMainWindow&) {}));
+    EXPECT_TRUE(again.m_boxes.empty()) << again.m_boxes.front().text.toStdString();
+}
+
+// Started with a problem file (as run.sh starts it), Yes resumes the killed
+// solve on its own problem of that file.
+TEST_F(ProgramAcceptance, AKilledSolveResumesWhenTheProgramStartsWithAFile) {
+    ASSERT_TRUE(KillASolveAfterItsAutosave()) << "no autosave within 8 s of solving";
+    const fs::path file = m_dir / "composer.cp";
+    std::ofstream(file) << "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n2 #8\n{\n\tFEN: " << kKilledSolveFen
+                        << "\n}\n";
+    TBoxAnswerer answerer(true);
+    bool solving = false;
+    int32_t current = 0;
+    RunProgram(file, [&](TMainWindow& window) {
+        auto* poll = new QTimer(&window);
+        auto ticks = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, ticks] {
+            solving = CountSolverThreads(2) != 0;
+            if (!solving && ++*ticks < 800) return;
+            poll->stop();
+            if (const TChessProblem* problem = CurrentProblem()) current = int32_t(problem->GetNumber());
+            window.close();
+            QCoreApplication::quit();
+        });
+        poll->start(10);
+    });
+    ASSERT_FALSE(answerer.m_boxes.empty());
+    EXPECT_EQ(answerer.m_boxes.front().text.toStdWString(),
+              InterruptedAnalysisQuestionText(GetAutoSaveRegisterPath().wstring()));
+    EXPECT_TRUE(solving) << "the resumed solve did not start";
+    EXPECT_EQ(current, 2);
 }

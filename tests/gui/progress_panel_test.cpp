@@ -11,6 +11,7 @@
 
 #include "gui/drawing_helpers.h"
 #include "gui/progress_panel.h"
+#include "gui/solving_progress.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
 #include "solver/solve_status.h"
@@ -58,6 +59,8 @@ protected:
         d.m_fPercent = 12.5;
         d.m_nNodeCount = 1234;
         d.m_nGlobalRegisterMemory = 0;
+        // An earlier solve in this process may have left parameter texts.
+        for (std::string& parameters : d.m_aHeuristicParameters) parameters.clear();
     }
     std::vector<std::string> Paint(const QRect& rect = QRect(0, 0, 400, 200)) {
         QImage image(640, 508, QImage::Format_RGB32);
@@ -178,6 +181,22 @@ TEST_F(ProgressPanelTest, DrawsTheStateInOrder) {
     const TRect pass = panel.PassTextRect();
     EXPECT_EQ(pass.top, 0);
     EXPECT_GT(pass.left, 0);
+}
+
+// A new status text (the end of the solve, a paste, a generation) stands
+// alone: no pass, percentage or node count of the last report after it.
+TEST_F(ProgressPanelTest, ANewStatusTextDropsTheFiguresOfTheLastReport) {
+    for (const wchar_t* status : {L"1 solution(s) found of the problem 1. : Qa1-a7 - finished", L"3+2",
+                                  L"Searching for #7 (of at least #16) : 0.00%"}) {
+        SCOPED_TRACE(QString::fromWCharArray(status).toStdString());
+        {
+            std::lock_guard lock(g_progressPanelData.m_statusLock);
+            g_progressPanelData.m_pFiguresProblem = &problem;
+        }
+        SetStatusMessage(status);
+        const std::vector<std::string> expected = {QString::fromWCharArray(status).toStdString() + "... "};
+        EXPECT_EQ(Paint(), expected);
+    }
 }
 
 TEST_F(ProgressPanelTest, StatusWithALineBreakPutsThePassTextBelow) {

@@ -4,6 +4,8 @@
 // menu.
 #include <gtest/gtest.h>
 
+#include "platform/ticks.h"
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -346,9 +348,18 @@ TEST_F(SolvingWindowTest, TheFiguresOfASearchStayWithItsProblem) {
     Show(7);
     SetStatusMessage(L"Other problem");
     EXPECT_FALSE(figuresDrawn());
+    // Back on 21, its figures come back while its solve runs (not after its
+    // end: they would stand beside the final status).
     Show(21);
     SetStatusMessage(L"Back again");
+    EXPECT_FALSE(figuresDrawn());
+    SetProblemClockRunning(21, true);
+    EXPECT_TRUE(RefreshProgressFigures(TickCount64()));
     EXPECT_TRUE(figuresDrawn());
+    SetProblemClockRunning(21, false);
+    SetStatusMessage(L"Mate in 2 - finished");
+    RefreshProgressFigures(TickCount64());
+    EXPECT_FALSE(figuresDrawn());
     // Nor does a problem of the next file opened, whatever its number.
     const fs::path other = m_dir / "other.cp";
     std::ofstream(other) << kProblems;

@@ -154,6 +154,8 @@ TEST_F(UnfinishedDataTest, TheReportFollowsTheLanguage) {
         L"The data for positions of type R look incompletely generated.",
         L"\u0414\u0430\u043D\u0456 \u0434\u043B\u044F \u043F\u043E\u0437\u0438\u0446\u0456\u0439 \u0442\u0438\u043F\u0443 R "
         L"\u0432\u0438\u0433\u043B\u044F\u0434\u0430\u044E\u0442\u044C"};
+    // A note with an information icon: its caption says "Warning", not "Error".
+    const std::wstring captions[] = {L"Ostrze\u017Cenie", L"Warning", L"\u0423\u0432\u0430\u0433\u0430"};
     for (int language = 0; language < 3; ++language) {
         SCOPED_TRACE(language);
         LanguageId = language;
@@ -161,7 +163,8 @@ TEST_F(UnfinishedDataTest, TheReportFollowsTheLanguage) {
         ASSERT_FALSE(m_host.Events().empty());
         const THeadlessWindowHost::TEvent e = m_host.Events().back();
         EXPECT_EQ(e.m_text.rfind(beginnings[language], 0), 0u) << WideToUtf8(e.m_text);
-        EXPECT_EQ(e.m_caption, BoxCaption(TBoxKind::Warning, language));
+        EXPECT_EQ(e.m_kind, L"information");
+        EXPECT_EQ(e.m_caption, captions[language]);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "problem/chess_problem.h"
 #include "register/register_dump.h"
 #include "register/temporary_register.h"
+#include "solver/solve_status.h"
 
 namespace fs = std::filesystem;
 
@@ -265,6 +266,27 @@ TEST_F(RegisterDumpTest, SizeLimitEndsTheDumpAndReportsTheRounds) {
     AutoSaveMB = 1;
     ASSERT_EQ(DumpTemporaryRegister({}, problem, path, false, true, 1000), 1);
     EXPECT_EQ(fs::file_size(path), 12u + 68u * 15420u);
+}
+
+// An autosave of a solve that is being stopped (the program is closing)
+// gives up at once and leaves no file behind; a user's save still writes.
+TEST_F(RegisterDumpTest, AutosaveOfAStoppedSolveLeavesNoFile) {
+    TChessProblem problem;
+    problem.m_shPlies = 7;
+    problem.m_tempRegister.Resize(0x80000, true);
+    for (uint32_t i = 0; i < 16000; ++i) problem.m_tempRegister.Insert(7, MakePosition(i, &problem), false);
+    problem.m_nRunState = RS_STOP;
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress);
+        const fs::path path = m_dir / (compress ? "stopped_packed.tmp" : "stopped.tmp");
+        EXPECT_EQ(DumpTemporaryRegister({}, problem, path, compress, true), 0);
+        EXPECT_FALSE(fs::exists(path));
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            EXPECT_NE(entry.path().filename().string().rfind(path.filename().string(), 0), 0u) << entry.path();
+        EXPECT_NE(DumpTemporaryRegister({}, problem, path, compress, false, 1000), 0);
+        EXPECT_GT(fs::file_size(path), 12u);
+    }
+    problem.m_nRunState = RS_RUN;
 }
 
 TEST_F(RegisterDumpTest, FilesOfZeroToThreeBytesAreEmpty) {
