@@ -405,6 +405,15 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     TChessboard& start = *pProblem->GetStartPosition();
     const int language = LanguageId.load();
     const TRunSettings saved;
+    // A stop of the run (from the window: every thread, from outside) ends
+    // this run only; the next solve of the problem starts running.
+    struct TSpendStop {
+        TChessProblem& m_problem;
+        ~TSpendStop() {
+            m_problem.SpendStopAtSolveEnd();
+            m_problem.ClearAnsweredOutsideStop();
+        }
+    } spendStop{*pProblem};
     g_globalRegisterSet.ReleaseRegisters(false);
     pProblem->m_tempRegister.Resize(0x4000, true);
 
@@ -479,6 +488,9 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
 
     const fs::path data = gen->GetFileName(0, false, false), details = gen->GetFileName(0, true, false);
+    // The positions of the longest mates cached for browsing belong to the
+    // data this run replaces.
+    Remove(gen->GetMaxMateIndexCacheFileName());
     const fs::path marker = WithSuffix(data, ".SAVE_PENDING"), iter = WithSuffix(data, ".iter");
     {
         std::error_code error;

@@ -200,6 +200,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
     // has not reached yet: the type stays without data, except for the run
     // that generates or checks it.
     const bool bOwnRun = g_globalRegisterSet.IsTypeGenerating(m_sType);
+    m_bLoadedForOwnRun = bOwnRun ? 1 : 0;
     if (!bOwnRun && HasUnfinishedGeneration()) {
         ShowIncompleteData(m_sType, false);
         return false;

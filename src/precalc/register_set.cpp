@@ -151,6 +151,11 @@ void TGlobalRegisterSet::ReleaseRegisters(bool bOnlyUnused) {
         }
         UpdatePresentCodes();
     }
+    FreeTakenRegisters(taken);
+    g_csRegisterLoader.unlock();
+}
+
+void TGlobalRegisterSet::FreeTakenRegisters(const std::vector<TGlobalRegister*>& taken) {
     // A register still in use is freed by the release of its last user.
     std::vector<TGlobalRegister*> freed;
     {
@@ -166,19 +171,52 @@ void TGlobalRegisterSet::ReleaseRegisters(bool bOnlyUnused) {
         }
     }
     for (TGlobalRegister* p : freed) delete p;
-    g_csRegisterLoader.unlock();
 }
 
 void TGlobalRegisterSet::MarkGeneration(const std::string& typeString, bool bBegin) {
-    std::lock_guard<std::mutex> guard(g_csGeneratedTypes);
     if (bBegin) {
+        std::lock_guard<std::mutex> guard(g_csGeneratedTypes);
         ++m_nGenerationsRunning;
         ++m_mapGeneratedTypes[typeString];
         return;
     }
-    if (m_nGenerationsRunning.load() > 0) --m_nGenerationsRunning;
-    const auto it = m_mapGeneratedTypes.find(typeString);
-    if (it != m_mapGeneratedTypes.end() && --it->second == 0) m_mapGeneratedTypes.erase(it);
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> guard(g_csGeneratedTypes);
+        if (m_nGenerationsRunning.load() > 0) --m_nGenerationsRunning;
+        const auto it = m_mapGeneratedTypes.find(typeString);
+        if (it != m_mapGeneratedTypes.end() && --it->second == 0) {
+            m_mapGeneratedTypes.erase(it);
+            ended = true;
+        }
+    }
+    // The run loaded its type's files whatever their state, and a stopped or
+    // failed run leaves them unfinished: nothing it loaded may serve a solve.
+    // A finished type is loaded again from its files when next asked for.
+    if (ended) DropRegistersOfType(typeString);
+}
+
+void TGlobalRegisterSet::DropRegistersOfType(const std::string& typeString) {
+    // A load begun during the run would put its register in afterwards.
+    EnterLoaderWhenIdle();
+    std::vector<TGlobalRegister*> taken;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_csSet);
+        for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end();) {
+            TGlobalRegister* p = it->second;
+            const bool ofRun = p ? p->m_sType == typeString && (p->m_bLoadedForOwnRun || p->m_bGenerating)
+                                 : PositionTypeStringOfCode(it->first) == typeString;
+            if (!ofRun) {
+                ++it;
+                continue;
+            }
+            if (p) taken.push_back(p);
+            it = m_mapRegisters.erase(it);
+        }
+        UpdatePresentCodes();
+    }
+    FreeTakenRegisters(taken);
+    g_csRegisterLoader.unlock();
 }
 
 bool TGlobalRegisterSet::IsTypeGenerating(const std::string& typeString) {

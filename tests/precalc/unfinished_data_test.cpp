@@ -165,4 +165,28 @@ TEST_F(UnfinishedDataTest, TheReportFollowsTheLanguage) {
     }
 }
 
+// A run stopped from the window part-way, then a solve in the same process:
+// what the run loaded is not read (the keys are those without data), and the
+// stop ended the run only, so the solve of the run's own problem answers.
+TEST_F(UnfinishedDataTest, AStoppedRunLeavesNothingTheNextSolveReads) {
+    TPrecalcDataScope scope;
+    // The run works on the problem of the ending, as the window's command
+    // does; the window's stop while level 4 is saved ends the next level.
+    auto problem = testing_support::MakeProblem(kRookEnding, kRookMoves);
+    TChessProblem* const running = problem.get();
+    SetLevelWriteHookForTests([running](uint16_t level) {
+        if (level == 4) running->RequestOutsideStop();
+    });
+    g_globalRegisterSet.MarkGeneration("R", true);
+    TGlobalRegister generation(PositionTypeCodeOfString("R"));
+    const uint8_t result = GeneratePrecalcData(&generation, running, nullptr, nullptr, 4);
+    g_globalRegisterSet.MarkGeneration("R", false);
+    SetLevelWriteHookForTests(nullptr);
+    ASSERT_EQ(result, 255);
+
+    auto fresh = testing_support::MakeProblem(kRookEnding, kRookMoves);
+    EXPECT_EQ(testing_support::UciSet(testing_support::Solve(*fresh)), s_plain->keys);
+    EXPECT_EQ(testing_support::UciSet(testing_support::Solve(*problem)), s_plain->keys);
+}
+
 } // namespace
