@@ -338,7 +338,11 @@ void VerifyTypeCommand(bool bPartial) {
         [status, saved, problem] {
             saved.Restore();
             problem->m_nRunState = RS_STOP;
-            SetStatusMessage(std::wstring(status->begin(), status->end()));
+            const std::wstring result(status->begin(), status->end());
+            SetStatusMessage(result);
+            // The result is reported, not only left in the status line that
+            // the next progress text overwrites.
+            if (!result.empty()) ShowInformation(result);
         });
 }
 
