@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -307,9 +308,10 @@ public:
 
 private:
     friend void ReleaseGlobalRegisterOfBoard(const TChessboard& board);
-    // Frees registers already out of the set, or leaves those in use to
-    // their last release.
-    void FreeTakenRegisters(const std::vector<TGlobalRegister*>& taken);
+    // Takes the entries the predicate chooses out of the set (once no load
+    // is in progress) and frees their registers, one still in use at its
+    // last release.
+    void TakeOutRegisters(const std::function<bool(uint64_t, TGlobalRegister*)>& taken);
     // One bit per piece-set code that has a register in the map (codes share
     // bits): the search peeks at most nodes, and a code whose bit is clear is
     // answered without the lock. A load recorded as no register (a null

@@ -503,9 +503,12 @@ bool TGlobalRegister::LoadUnpackedFromPackedFile(const std::filesystem::path& lz
         if (WindowHost().AskYesNo(L"Save full decompressed data file " + target.wstring() + L"?",
                                   BoxCaption(TBoxKind::Question, language))) {
             const uint64_t size = unpacked.second * m_pPackedBuffer->GetElementSize();
+            RemoveDataChecksum(target);
             std::FILE* out = std::fopen(target.c_str(), "wb");
             bool saved = out && std::fwrite(m_pData, 1, size_t(size), out) == size;
             if (out) saved = std::fclose(out) == 0 && saved;
+            // Unpacked from a file that passed its check: the copy gets its record.
+            saved = saved && WriteDataChecksum(target);
             if (saved)
                 WindowHost().ShowInformation(L"File saved.", L"Info");
             else

@@ -2,6 +2,7 @@
 // counts, unloading and the memory totals the loader's quota works with.
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -133,34 +134,35 @@ void EnterLoaderWhenIdle() {
 } // namespace
 
 void TGlobalRegisterSet::ReleaseRegisters(bool bOnlyUnused) {
+    TakeOutRegisters([this, bOnlyUnused](uint64_t, TGlobalRegister* p) {
+        if (!bOnlyUnused) return true;
+        const auto use = p ? m_mapUse.find(p) : m_mapUse.end();
+        return p && (use == m_mapUse.end() || use->second.m_nUseCount <= 0);
+    });
+}
+
+void TGlobalRegisterSet::TakeOutRegisters(const std::function<bool(uint64_t, TGlobalRegister*)>& taken) {
+    // A load in progress would put its register in afterwards.
     EnterLoaderWhenIdle();
-    std::vector<TGlobalRegister*> taken;
+    std::vector<TGlobalRegister*> out;
     {
         std::lock_guard<std::recursive_mutex> setGuard(m_csSet);
         std::lock_guard<std::recursive_mutex> useGuard(m_csUse);
         for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end();) {
-            TGlobalRegister* p = it->second;
-            const auto use = p ? m_mapUse.find(p) : m_mapUse.end();
-            const bool unused = use == m_mapUse.end() || use->second.m_nUseCount <= 0;
-            if (bOnlyUnused && (!p || !unused)) {
+            if (!taken(it->first, it->second)) {
                 ++it;
                 continue;
             }
-            if (p) taken.push_back(p);
+            if (it->second) out.push_back(it->second);
             it = m_mapRegisters.erase(it);
         }
         UpdatePresentCodes();
     }
-    FreeTakenRegisters(taken);
-    g_csRegisterLoader.unlock();
-}
-
-void TGlobalRegisterSet::FreeTakenRegisters(const std::vector<TGlobalRegister*>& taken) {
     // A register still in use is freed by the release of its last user.
     std::vector<TGlobalRegister*> freed;
     {
         std::lock_guard<std::recursive_mutex> guard(m_csUse);
-        for (TGlobalRegister* p : taken) {
+        for (TGlobalRegister* p : out) {
             const auto it = m_mapUse.find(p);
             if (it != m_mapUse.end() && it->second.m_nUseCount > 0 && m_nGenerationsRunning.load() == 0) {
                 m_setOrphans.insert(p);
@@ -171,6 +173,7 @@ void TGlobalRegisterSet::FreeTakenRegisters(const std::vector<TGlobalRegister*>&
         }
     }
     for (TGlobalRegister* p : freed) delete p;
+    g_csRegisterLoader.unlock();
 }
 
 void TGlobalRegisterSet::MarkGeneration(const std::string& typeString, bool bBegin) {
@@ -197,26 +200,10 @@ void TGlobalRegisterSet::MarkGeneration(const std::string& typeString, bool bBeg
 }
 
 void TGlobalRegisterSet::DropRegistersOfType(const std::string& typeString) {
-    // A load begun during the run would put its register in afterwards.
-    EnterLoaderWhenIdle();
-    std::vector<TGlobalRegister*> taken;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_csSet);
-        for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end();) {
-            TGlobalRegister* p = it->second;
-            const bool ofRun = p ? p->m_sType == typeString && (p->m_bLoadedForOwnRun || p->m_bGenerating)
-                                 : PositionTypeStringOfCode(it->first) == typeString;
-            if (!ofRun) {
-                ++it;
-                continue;
-            }
-            if (p) taken.push_back(p);
-            it = m_mapRegisters.erase(it);
-        }
-        UpdatePresentCodes();
-    }
-    FreeTakenRegisters(taken);
-    g_csRegisterLoader.unlock();
+    TakeOutRegisters([&typeString](uint64_t code, TGlobalRegister* p) {
+        return p ? p->m_sType == typeString && (p->m_bLoadedForOwnRun || p->m_bGenerating)
+                 : PositionTypeStringOfCode(code) == typeString;
+    });
 }
 
 bool TGlobalRegisterSet::IsTypeGenerating(const std::string& typeString) {
