@@ -141,6 +141,11 @@ void StartJob(std::shared_ptr<TChessProblem> owner, const std::string& type, std
         }
         const auto finish = [owner, number, type, done] {
             if (!type.empty()) g_globalRegisterSet.MarkGeneration(type, false);
+            // The stop of the run ends the run only; the positions browsed
+            // may belong to data the run changed or left unfinished.
+            owner->SpendStopAtSolveEnd();
+            owner->ClearAnsweredOutsideStop();
+            ClearMaxMateBrowsing();
             SetProblemSolving(false, number);
             ChangeBusyCount(0);
             SetProblemClockRunning(number, false);
@@ -333,7 +338,11 @@ void VerifyTypeCommand(bool bPartial) {
         [status, saved, problem] {
             saved.Restore();
             problem->m_nRunState = RS_STOP;
-            SetStatusMessage(std::wstring(status->begin(), status->end()));
+            const std::wstring result(status->begin(), status->end());
+            SetStatusMessage(result);
+            // The result is reported, not only left in the status line that
+            // the next progress text overwrites.
+            if (!result.empty()) ShowInformation(result);
         });
 }
 

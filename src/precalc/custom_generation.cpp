@@ -14,6 +14,7 @@
 #include "board/chessboard.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
+#include "precalc/data_checksum.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/lz4_codec.h"
@@ -168,6 +169,8 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
             fs::remove(backup, error);
             fs::rename(file, backup, error);
         }
+        // The file holds a level's working values until the run ends.
+        RemoveDataChecksum(file);
         std::FILE* out = std::fopen(file.c_str(), "wb");
         if (!out) {
             WindowHost().ShowInformation(OpenErrorText(language) + file.wstring(),
@@ -180,7 +183,9 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
         ReleaseGlobalRegisterOfBoard(original);
 
         if (allResolved && !missingData) {
-            WriteLz4eFile(data, count, reg.GetFileName(1, false, false));
+            const fs::path lz4 = reg.GetFileName(1, false, false);
+            WriteDataChecksum(file);
+            if (WriteLz4eFile(data, count, lz4)) WriteDataChecksum(lz4);
             return 1;
         }
         if (found == 0 && level > bound) {

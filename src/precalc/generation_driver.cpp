@@ -14,6 +14,7 @@
 #include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
+#include "precalc/data_checksum.h"
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/lz4_codec.h"
@@ -222,8 +223,10 @@ void RemoveTypeFiles(const TGlobalRegister& reg, const fs::path& data, const fs:
     for (const fs::path& file :
          {data, details, WithSuffix(data, ".iter"), WithSuffix(data, ".SAVE_PENDING"), WithSuffix(data, ".BAK"),
           WithSuffix(details, ".BAK"), WithSuffix(data, ".BIT_DATA"), reg.GetFileName(1, false, false),
-          reg.GetFileName(2, false, false), reg.GetFileName(3, false, false)})
+          reg.GetFileName(2, false, false), reg.GetFileName(3, false, false)}) {
         Remove(file);
+        RemoveDataChecksum(file);
+    }
 }
 
 uint8_t FailureReport(uint16_t level, bool bitMode, const fs::path& data, const fs::path& details) {
@@ -405,6 +408,15 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     TChessboard& start = *pProblem->GetStartPosition();
     const int language = LanguageId.load();
     const TRunSettings saved;
+    // A stop of the run (from the window: every thread, from outside) ends
+    // this run only; the next solve of the problem starts running.
+    struct TSpendStop {
+        TChessProblem& m_problem;
+        ~TSpendStop() {
+            m_problem.SpendStopAtSolveEnd();
+            m_problem.ClearAnsweredOutsideStop();
+        }
+    } spendStop{*pProblem};
     g_globalRegisterSet.ReleaseRegisters(false);
     pProblem->m_tempRegister.Resize(0x4000, true);
 
@@ -479,6 +491,10 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
 
     const fs::path data = gen->GetFileName(0, false, false), details = gen->GetFileName(0, true, false);
+    // The positions of the longest mates cached for browsing belong to the
+    // data this run replaces.
+    Remove(gen->GetMaxMateIndexCacheFileName());
+    for (int kind = 0; kind < 4; ++kind) RemoveDataChecksum(gen->GetFileName(kind, false, false));
     const fs::path marker = WithSuffix(data, ".SAVE_PENDING"), iter = WithSuffix(data, ".iter");
     {
         std::error_code error;
@@ -688,7 +704,10 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
 
     // Finished files.
     if (finalPassDone && men < 6 && !bitMode) {
-        if (!WriteLz4eFile(target->m_pData, count, gen->GetFileName(1, false, false))) return 0;
+        const fs::path lz4 = gen->GetFileName(1, false, false);
+        if (!WriteLz4eFile(target->m_pData, count, lz4)) return 0;
+        // The records let the loader refuse a file damaged later on.
+        if (!WriteDataChecksum(data) || !WriteDataChecksum(lz4)) return 0;
     }
     if (target != gen) g_globalRegisterSet.ReleaseRegister(target, false);
     ReleaseGlobalRegisterOfBoard(start);
@@ -709,6 +728,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 ok = buffer->PackFile(packed, source, bytes / (wide ? 2 : 1), uint16_t(flags));
                 std::fclose(source);
             }
+            ok = ok && WriteDataChecksum(data) && WriteDataChecksum(packed);
             if (!ok)
                 WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d podczas kompresowania danych."
                                                       : L"An error occurred during data compression",

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -160,6 +161,9 @@ public:
     std::vector<uint64_t> m_anGroupCombinations;
     std::FILE* m_pDiskFile = nullptr;
     uint8_t m_bGenerating = 0;
+    // Loaded while a run of the type went on, so possibly from unfinished
+    // files: the end of the run takes it out of the set.
+    uint8_t m_bLoadedForOwnRun = 0;
     uint8_t m_bBitData = 0;
     std::FILE* m_pUpdateFile = nullptr;
     std::mutex m_csUpdate;
@@ -264,7 +268,13 @@ public:
     // in use is freed when its last user gives it back.
     void ReleaseRegisters(bool bOnlyUnused);
 
+    // Counts a generation or verification of a type in or out; when the last
+    // run of a type ends, what the runs loaded of it leaves the set.
     void MarkGeneration(const std::string& typeString, bool bBegin);
+    // Takes the registers of the type that its run loaded or wrote (and a
+    // failed load of it) out of the set and frees them once their users have
+    // given them back.
+    void DropRegistersOfType(const std::string& typeString);
     bool HasGenerationRunning() const { return m_nGenerationsRunning.load() != 0; }
     // A generation or verification of this type is running.
     bool IsTypeGenerating(const std::string& typeString);
@@ -298,6 +308,10 @@ public:
 
 private:
     friend void ReleaseGlobalRegisterOfBoard(const TChessboard& board);
+    // Takes the entries the predicate chooses out of the set (once no load
+    // is in progress) and frees their registers, one still in use at its
+    // last release.
+    void TakeOutRegisters(const std::function<bool(uint64_t, TGlobalRegister*)>& taken);
     // One bit per piece-set code that has a register in the map (codes share
     // bits): the search peeks at most nodes, and a code whose bit is clear is
     // answered without the lock. A load recorded as no register (a null

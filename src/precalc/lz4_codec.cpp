@@ -1,4 +1,5 @@
 #include "precalc/lz4_codec.h"
+#include "precalc/data_checksum.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -467,6 +468,8 @@ bool DecompressLz4(const uint8_t* pSrc, uint64_t nSrcSize, uint8_t** ppOut, uint
 }
 
 bool WriteLz4eFile(const uint8_t* pData, uint64_t nSize, const std::filesystem::path& path) {
+    // A record of the file it replaces would refuse the new one.
+    RemoveDataChecksum(path);
     uint8_t* block = nullptr;
     uint64_t blockSize = 0;
     if (!CompressLz4eBlock(pData, nSize, &block, &blockSize, true) || blockSize == 0) {

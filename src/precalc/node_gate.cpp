@@ -4,6 +4,7 @@
 #include "board/chessboard.h"
 #include "platform/settings.h"
 #include "precalc/global_register.h"
+#include "precalc/packed_buffer.h"
 #include "precalc/precalc_display.h"
 #include "problem/chess_problem.h"
 #include "search/search_context.h"
@@ -63,7 +64,11 @@ TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChess
 uint16_t ProbeGlobalRegisterMate(const TChessboard* pBoard) {
     TGlobalRegister* r = GetGlobalRegister(pBoard);
     if (!r) return 0xFFFF;
-    const uint16_t v = uint16_t(r->IsMateByIndex(pBoard));
+    uint16_t v = uint16_t(r->IsMateByIndex(pBoard));
+    // One-byte values hold mates of at most 126 moves: 127 and the marks
+    // above it are a run's working values, 2-bit states are no lengths.
+    const unsigned width = r->GetPackedBuffer() ? r->GetPackedBuffer()->GetElementSize() : r->m_nElementSize;
+    if (r->m_bBitData || (width == 1 && v != 0xFFFF && v > 2 * 126 - 1)) v = 0xFFFF;
     g_globalRegisterSet.ReleaseRegister(r, false);
     return v;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/settings.h"
 #include "platform/window_host.h"
+#include "precalc/data_checksum.h"
 #include "precalc/global_register.h"
 #include "precalc/lz4_codec.h"
 #include "precalc/packed_buffer.h"
@@ -94,7 +95,8 @@ bool TGlobalRegister::PackRunLength(const std::filesystem::path& name) {
     if (!WindowHost().AskYesNo(std::wstring(question, question + std::strlen(question)), Caption(TBoxKind::Question)))
         return false;
     std::filesystem::path target;
-    if (!GetPackedFileName(name, target, false) || !WriteLz4eFile(image.data(), image.size(), target)) {
+    if (!GetPackedFileName(name, target, false) || !WriteLz4eFile(image.data(), image.size(), target) ||
+        !WriteDataChecksum(target)) {
         WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d" : L"An error occurred",
                                      Caption(TBoxKind::Information));
         return false;
@@ -128,6 +130,7 @@ void TGlobalRegister::OfferPacking(const std::filesystem::path& name, int level)
         else packer = std::make_unique<RandomAccessLZWBuffer::CPackedWriter8>();
         std::filesystem::path target;
         bool ok = GetPackedFileName(name, target, true);
+        if (ok) RemoveDataChecksum(target);
         if (ok && !m_pDiskFile) {
             ok = m_pData && m_nDataIndexCount >= count && packer->PackFromData(count, m_pData) &&
                  packer->SaveToFile(target, true, flags);
@@ -135,6 +138,7 @@ void TGlobalRegister::OfferPacking(const std::filesystem::path& name, int level)
             std::lock_guard<std::mutex> guard(g_csRegisterDiskRead);
             ok = fseeko(m_pDiskFile, 0, SEEK_SET) == 0 && packer->PackFile(target, m_pDiskFile, count, flags);
         }
+        ok = ok && WriteDataChecksum(target);
         if (!ok)
             WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d." : L"An error occurred.",
                                          Caption(TBoxKind::Information));
@@ -147,9 +151,10 @@ void TGlobalRegister::OfferPacking(const std::filesystem::path& name, int level)
         std::filesystem::path target;
         bool ok = GetPackedFileName(name, target, false);
         if (ok) {
+            RemoveDataChecksum(target);
             std::lock_guard<std::mutex> guard(g_csRegisterDiskRead);
             ok = fseeko(m_pDiskFile, 0, SEEK_SET) == 0 &&
-                 PackFileLz4eBuckets(target, m_pDiskFile, count * m_nElementSize, flags);
+                 PackFileLz4eBuckets(target, m_pDiskFile, count * m_nElementSize, flags) && WriteDataChecksum(target);
         }
         if (!ok)
             WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d." : L"An error occurred.",

@@ -10,6 +10,7 @@
 
 #include "platform/settings.h"
 #include "platform/window_host.h"
+#include "precalc/data_checksum.h"
 #include "precalc/global_register.h"
 #include "precalc/lz4_codec.h"
 #include "precalc/packed_buffer.h"
@@ -200,6 +201,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
     // has not reached yet: the type stays without data, except for the run
     // that generates or checks it.
     const bool bOwnRun = g_globalRegisterSet.IsTypeGenerating(m_sType);
+    m_bLoadedForOwnRun = bOwnRun ? 1 : 0;
     if (!bOwnRun && HasUnfinishedGeneration()) {
         ShowIncompleteData(m_sType, false);
         return false;
@@ -267,6 +269,8 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
     }
 
     // ---- The plain file ----
+    // The run of the type reads its own working files, which have no record.
+    if (!bOwnRun && !IsDataFileIntact(file)) return false;
     const int flags = ReadFirstByteOfFile(file);
     const bool ordinaryWide = !IsCustomType() && m_sType.size() >= 4;
     if (ordinaryWide) {
@@ -364,6 +368,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
 }
 
 bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
+    if (!g_globalRegisterSet.IsTypeGenerating(m_sType) && !IsDataFileIntact(path)) return false;
     const uint64_t count = GetIndexCount();
     const uint64_t limit = PhysicalLimit(g_globalRegisterSet.HasGenerationRunning());
     if (count == 0 || count > limit || !ReserveRegisterMemory(count, m_nTypeCode)) return false;
@@ -373,17 +378,22 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
     std::vector<uint8_t> image;
     // A compressed image is never larger than the plain one by more than
     // the coding's worst case.
-    if (!ReadFileImage(path, count + count / 128 + (1u << 20), image) || image.size() < 16) return false;
+    // A file that does not decode is reported, never dropped unseen.
+    const auto damaged = [&path] {
+        ReportDamagedDataFile(path);
+        return false;
+    };
+    if (!ReadFileImage(path, count + count / 128 + (1u << 20), image) || image.size() < 16) return damaged();
     const bool container = image[0] == 'l' && image[1] == 'z' && image[2] == '4' && (image[3] == ' ' || image[3] == 'e');
-    if (!container && !(image[0] == 'L' && image[1] == 'Z' && image[2] == '4')) return false;
+    if (!container && !(image[0] == 'L' && image[1] == 'Z' && image[2] == '4')) return damaged();
     const uint64_t declared = ReadU32(image.data() + (!container && image[3] == '2' ? 12 : 4));
     // The image of this type's plain file: a larger declared size is a damaged file.
-    if (declared == 0 || declared > count) return false;
+    if (declared == 0 || declared > count) return damaged();
     uint8_t* out = nullptr;
     uint64_t outSize = 0;
     if (!DecompressLz4(image.data(), image.size(), &out, &outSize) || outSize != declared) {
         std::free(out);
-        return false;
+        return damaged();
     }
     m_pData = out;
     m_nElementSize = 1;
@@ -403,8 +413,12 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
 
 bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool bKeepOnDisk, bool bSkipQuota) {
     using namespace RandomAccessLZWBuffer;
+    if (!g_globalRegisterSet.IsTypeGenerating(m_sType) && !IsDataFileIntact(path)) return false;
     TPackedFileHeader h;
-    if (!ReadPackedFileHeader(path, h)) return false;
+    if (!ReadPackedFileHeader(path, h)) {
+        ReportDamagedDataFile(path);
+        return false;
+    }
     const bool plain = (h.m_nSize & kPackedPlainBit) != 0;
     const uint64_t size = h.m_nSize & ~kPackedPlainBit;
     const uint64_t count = h.m_nCount;
@@ -489,9 +503,12 @@ bool TGlobalRegister::LoadUnpackedFromPackedFile(const std::filesystem::path& lz
         if (WindowHost().AskYesNo(L"Save full decompressed data file " + target.wstring() + L"?",
                                   BoxCaption(TBoxKind::Question, language))) {
             const uint64_t size = unpacked.second * m_pPackedBuffer->GetElementSize();
+            RemoveDataChecksum(target);
             std::FILE* out = std::fopen(target.c_str(), "wb");
             bool saved = out && std::fwrite(m_pData, 1, size_t(size), out) == size;
             if (out) saved = std::fclose(out) == 0 && saved;
+            // Unpacked from a file that passed its check: the copy gets its record.
+            saved = saved && WriteDataChecksum(target);
             if (saved)
                 WindowHost().ShowInformation(L"File saved.", L"Info");
             else

@@ -2,6 +2,7 @@
 // counts, unloading and the memory totals the loader's quota works with.
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -133,20 +134,26 @@ void EnterLoaderWhenIdle() {
 } // namespace
 
 void TGlobalRegisterSet::ReleaseRegisters(bool bOnlyUnused) {
+    TakeOutRegisters([this, bOnlyUnused](uint64_t, TGlobalRegister* p) {
+        if (!bOnlyUnused) return true;
+        const auto use = p ? m_mapUse.find(p) : m_mapUse.end();
+        return p && (use == m_mapUse.end() || use->second.m_nUseCount <= 0);
+    });
+}
+
+void TGlobalRegisterSet::TakeOutRegisters(const std::function<bool(uint64_t, TGlobalRegister*)>& taken) {
+    // A load in progress would put its register in afterwards.
     EnterLoaderWhenIdle();
-    std::vector<TGlobalRegister*> taken;
+    std::vector<TGlobalRegister*> out;
     {
         std::lock_guard<std::recursive_mutex> setGuard(m_csSet);
         std::lock_guard<std::recursive_mutex> useGuard(m_csUse);
         for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end();) {
-            TGlobalRegister* p = it->second;
-            const auto use = p ? m_mapUse.find(p) : m_mapUse.end();
-            const bool unused = use == m_mapUse.end() || use->second.m_nUseCount <= 0;
-            if (bOnlyUnused && (!p || !unused)) {
+            if (!taken(it->first, it->second)) {
                 ++it;
                 continue;
             }
-            if (p) taken.push_back(p);
+            if (it->second) out.push_back(it->second);
             it = m_mapRegisters.erase(it);
         }
         UpdatePresentCodes();
@@ -155,7 +162,7 @@ void TGlobalRegisterSet::ReleaseRegisters(bool bOnlyUnused) {
     std::vector<TGlobalRegister*> freed;
     {
         std::lock_guard<std::recursive_mutex> guard(m_csUse);
-        for (TGlobalRegister* p : taken) {
+        for (TGlobalRegister* p : out) {
             const auto it = m_mapUse.find(p);
             if (it != m_mapUse.end() && it->second.m_nUseCount > 0 && m_nGenerationsRunning.load() == 0) {
                 m_setOrphans.insert(p);
@@ -170,15 +177,33 @@ void TGlobalRegisterSet::ReleaseRegisters(bool bOnlyUnused) {
 }
 
 void TGlobalRegisterSet::MarkGeneration(const std::string& typeString, bool bBegin) {
-    std::lock_guard<std::mutex> guard(g_csGeneratedTypes);
     if (bBegin) {
+        std::lock_guard<std::mutex> guard(g_csGeneratedTypes);
         ++m_nGenerationsRunning;
         ++m_mapGeneratedTypes[typeString];
         return;
     }
-    if (m_nGenerationsRunning.load() > 0) --m_nGenerationsRunning;
-    const auto it = m_mapGeneratedTypes.find(typeString);
-    if (it != m_mapGeneratedTypes.end() && --it->second == 0) m_mapGeneratedTypes.erase(it);
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> guard(g_csGeneratedTypes);
+        if (m_nGenerationsRunning.load() > 0) --m_nGenerationsRunning;
+        const auto it = m_mapGeneratedTypes.find(typeString);
+        if (it != m_mapGeneratedTypes.end() && --it->second == 0) {
+            m_mapGeneratedTypes.erase(it);
+            ended = true;
+        }
+    }
+    // The run loaded its type's files whatever their state, and a stopped or
+    // failed run leaves them unfinished: nothing it loaded may serve a solve.
+    // A finished type is loaded again from its files when next asked for.
+    if (ended) DropRegistersOfType(typeString);
+}
+
+void TGlobalRegisterSet::DropRegistersOfType(const std::string& typeString) {
+    TakeOutRegisters([&typeString](uint64_t code, TGlobalRegister* p) {
+        return p ? p->m_sType == typeString && (p->m_bLoadedForOwnRun || p->m_bGenerating)
+                 : PositionTypeStringOfCode(code) == typeString;
+    });
 }
 
 bool TGlobalRegisterSet::IsTypeGenerating(const std::string& typeString) {

@@ -10,6 +10,7 @@
 #include "board/chessboard.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
+#include "precalc/data_checksum.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
@@ -248,6 +249,15 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     } budget;
     g_globalRegisterSet.m_nMemoryBudget = uint64_t(double(GetTotalPhysicalMemory()) * 0.9);
     ReleaseGlobalRegisterOfBoard(position);
+    // The check reads the files whatever their records say; what it loaded
+    // leaves the set when it ends.
+    struct TOwnRun {
+        std::string m_sType;
+        explicit TOwnRun(std::string type) : m_sType(std::move(type)) {
+            g_globalRegisterSet.MarkGeneration(m_sType, true);
+        }
+        ~TOwnRun() { g_globalRegisterSet.MarkGeneration(m_sType, false); }
+    } ownRun(PositionTypeStringOfCode(position.GetPositionTypeCode()));
     TGlobalRegisterHolder holder(GetGlobalRegisterByMaterialInSearch(&position));
     TGlobalRegister* r = holder.Get();
     if (!r) {
@@ -351,7 +361,11 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
                                          std::wstring(text.begin(), text.end()),
                                      BoxCaption(TBoxKind::Error, LanguageId.load()));
     }
-    if (s.m_pDataFile) std::fclose(s.m_pDataFile);
+    if (s.m_pDataFile) {
+        std::fclose(s.m_pDataFile);
+        // The fixed file is the finished data now: its record follows it.
+        if (s.m_nFixed && CheckDataChecksum(data) != TChecksumVerdict::Missing) WriteDataChecksum(data);
+    }
     if (pStatus) {
         if (pProblem && pProblem->m_nRunState.load() == RS_STOP) {
             *pStatus = "Cancelled";
@@ -361,6 +375,13 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
                           static_cast<unsigned long long>(s.m_nFaults), static_cast<unsigned long long>(s.m_nFixable),
                           static_cast<unsigned long long>(s.m_nFixed));
             *pStatus = text;
+            // A record that no longer matches its file: the loader refuses it.
+            for (int kind = 0; kind < 4; ++kind) {
+                const std::filesystem::path file = r->GetFileName(kind, false, false);
+                std::error_code error;
+                if (std::filesystem::exists(file, error) && CheckDataChecksum(file) == TChecksumVerdict::Mismatch)
+                    *pStatus += ", checksum differs: " + file.string();
+            }
         }
     }
     contexts.clear();

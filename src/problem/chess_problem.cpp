@@ -172,6 +172,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
       m_bStoppedFromOutside(s.m_bStoppedFromOutside.load()),
       m_bAutoSaveAllowed(s.m_bAutoSaveAllowed),
       m_bThreadCountRenegotiated(s.m_bThreadCountRenegotiated),
+      m_bThreadRequestMade(s.m_bThreadRequestMade),
       m_nRunState(s.m_nRunState.load()),
       m_nStopTargetId(s.m_nStopTargetId.load()),
       m_shHandOverMoveNumber(s.m_shHandOverMoveNumber),

@@ -230,6 +230,9 @@ public:
     std::atomic<uint8_t> m_bStoppedFromOutside{0};
     uint8_t m_bAutoSaveAllowed = 0;
     uint8_t m_bThreadCountRenegotiated = 0;
+    // A root driver has asked for another thread count: it asks once per
+    // problem, not at every solve.
+    uint8_t m_bThreadRequestMade = 0;
 
     // ---- Run state ----
     // m_nRunState and m_nStopTargetId change only under m_bRunStateLock;

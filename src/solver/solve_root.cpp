@@ -258,9 +258,11 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
         root.m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
 
     // Early thread request.
-    if (bMayRequestThreads && plies >= 13 && (root.m_shSearchFlags & 0x20) && pSolutions && pSolutions->size() >= 4 &&
-        !((*pSolutions)[0].m_nPromotion & 0x40))
+    if (bMayRequestThreads && !problem.m_bThreadRequestMade && plies >= 13 && (root.m_shSearchFlags & 0x20) &&
+        pSolutions && pSolutions->size() >= 4 && !((*pSolutions)[0].m_nPromotion & 0x40)) {
+        problem.m_bThreadRequestMade = 1;
         return 252;
+    }
 
     // Root moves.
     TChessMove moves[kMaxMoves + 64];
@@ -310,8 +312,9 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
 
         const uint8_t marked = CountMarkedScoredMoves(root, count, moves);
         if (nPlies > 13 && marked > 1 && bMayRequestThreads && !context.m_bNoThreadRequest &&
-            !problem.m_bThreadCountRenegotiated) {
+            !problem.m_bThreadCountRenegotiated && !problem.m_bThreadRequestMade) {
             problem.m_bThreadCountRenegotiated = 1;
+            problem.m_bThreadRequestMade = 1;
             return uint8_t(256 - std::min<int>(marked, 127));
         }
 

@@ -232,10 +232,12 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         }
 
         // A different thread count.
-        if (nPlies >= 14 && bMayRequestThreads && !context.m_bNoThreadRequest && !problem.m_bThreadCountRenegotiated) {
+        if (nPlies >= 14 && bMayRequestThreads && !context.m_bNoThreadRequest && !problem.m_bThreadCountRenegotiated &&
+            !problem.m_bThreadRequestMade) {
             const int n = ThreadRequestCount(root, count, moves, configuredThreads);
             if (n > 0) {
                 problem.m_bThreadCountRenegotiated = 1;
+                problem.m_bThreadRequestMade = 1;
                 return uint8_t(256 - n);
             }
         }

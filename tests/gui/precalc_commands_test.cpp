@@ -190,6 +190,9 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].startsWith("Should program try to fix data"));
     EXPECT_EQ(GetStatusMessage(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+    // The result is reported in a box too.
+    ASSERT_FALSE(Texts(m_host).empty());
+    EXPECT_EQ(Texts(m_host).back(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
     EXPECT_FALSE(Running(1));
 
     m_pWindow->OnCommand(175);

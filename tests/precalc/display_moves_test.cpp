@@ -3,9 +3,13 @@
 // to the data (none here, so they stay unknown unless a mate in one shows).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "board/chessboard.h"
+#include "precalc/global_register.h"
 #include "precalc/precalc_display.h"
 #include "support/precalc_generation.h"
 #include "support/test_position.h"
@@ -50,4 +54,31 @@ TEST(DisplayMoves, BlackMovesSettledByWhitesMaterial) {
         EXPECT_EQ(score == kDisplayNoMate, c.settled) << c.fen << " " << c.from << c.to << ": " << c.why << ", score "
                                                       << score;
     }
+}
+
+// Data a run is still filling hold 127 for a length not known yet: the
+// display calls such a move unknown, never a mate in more than 127 moves.
+TEST(DisplayMoves, WorkingValuesOfARunShowAsUnknown) {
+    TPrecalcDataScope scope;
+    const std::filesystem::path dir = scope.Dir().Path() / "Precalc";
+    std::filesystem::create_directories(dir);
+    {
+        std::vector<char> values(10 * 64 * 64, char(127));
+        values[0] = 0;
+        std::ofstream(dir / "R.precalc", std::ios::binary).write(values.data(), std::streamsize(values.size()));
+    }
+    g_globalRegisterSet.MarkGeneration("R", true);
+    // White to move with odd plies, Black with even ones.
+    for (const int plies : {9, 8}) {
+        SCOPED_TRACE(plies);
+        TestPosition tp("8/8/8/4k3/8/8/8/KR6", plies);
+        TDisplayMoveMap map;
+        EvaluateMovesForDisplay(&*tp, nullptr, map);
+        ASSERT_FALSE(map.empty());
+        for (const auto& [score, entries] : map)
+            EXPECT_TRUE(score == kDisplayUnknown || score == kDisplayNoMate || (score <= 127 && score >= -127))
+                << score;
+        EXPECT_TRUE(map.count(kDisplayUnknown));
+    }
+    g_globalRegisterSet.MarkGeneration("R", false);
 }

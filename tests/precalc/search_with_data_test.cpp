@@ -16,6 +16,7 @@
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
+#include "problem/problem_file.h"
 #include "problem/solution_tree.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -126,6 +127,34 @@ TEST_F(SearchWithDataTest, SolvesKeepTheirKeysWithFewerNodes) {
         EXPECT_EQ(plain.keys, std::set<std::string>(keys.begin(), keys.end()));
         EXPECT_EQ(with.keys, plain.keys);
         EXPECT_LT(with.nodes, plain.nodes);
+    }
+}
+
+// Every problem of the direct-mate file, some of whose play enters the
+// endings generated here: the keys with the data are the keys without them
+// and the file's answers.
+TEST_F(SearchWithDataTest, DirectMateFileKeepsItsKeysWithTheData) {
+    ASSERT_TRUE(s_failed.empty()) << s_failed;
+    TProblemMap problems;
+    LoadProblemFile(std::filesystem::path(QUORVANE_SOURCE_DIR) / "tests" / "data" / "direct_mates.cp", problems, false);
+    ASSERT_FALSE(problems.empty());
+    for (const auto& [number, problem] : problems) {
+        SCOPED_TRACE(number);
+        problem->m_nThreads = 1;
+        problem->m_solvedRegister.m_bNoFiles = 1;
+        g_globalRegisterSet.ReleaseRegisters(false);
+        const uint64_t budget = g_globalRegisterSet.m_nMemoryBudget.load();
+        g_globalRegisterSet.m_nMemoryBudget = 0;
+        const std::set<std::string> plain = testing_support::UciSet(testing_support::Solve(*problem));
+        g_globalRegisterSet.m_nMemoryBudget = budget;
+        std::set<std::string> with;
+        {
+            THeldData data;
+            ASSERT_TRUE(data.Complete());
+            with = testing_support::UciSet(testing_support::Solve(*problem));
+        }
+        EXPECT_EQ(plain, testing_support::UciSet(problem->m_answerMoves.m_moves));
+        EXPECT_EQ(with, plain);
     }
 }
 

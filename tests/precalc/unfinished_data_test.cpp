@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,6 +167,77 @@ TEST_F(UnfinishedDataTest, TheReportFollowsTheLanguage) {
         EXPECT_EQ(e.m_text.rfind(beginnings[language], 0), 0u) << WideToUtf8(e.m_text);
         EXPECT_EQ(e.m_kind, L"information");
         EXPECT_EQ(e.m_caption, captions[language]);
+    }
+}
+
+// A run stopped from the window part-way, then a solve in the same process:
+// what the run loaded is not read (the keys are those without data), and the
+// stop ended the run only, so the solve of the run's own problem answers.
+TEST_F(UnfinishedDataTest, AStoppedRunLeavesNothingTheNextSolveReads) {
+    TPrecalcDataScope scope;
+    // The run works on the problem of the ending, as the window's command
+    // does; the window's stop while level 4 is saved ends the next level.
+    auto problem = testing_support::MakeProblem(kRookEnding, kRookMoves);
+    TChessProblem* const running = problem.get();
+    SetLevelWriteHookForTests([running](uint16_t level) {
+        if (level == 4) running->RequestOutsideStop();
+    });
+    g_globalRegisterSet.MarkGeneration("R", true);
+    TGlobalRegister generation(PositionTypeCodeOfString("R"));
+    const uint8_t result = GeneratePrecalcData(&generation, running, nullptr, nullptr, 4);
+    g_globalRegisterSet.MarkGeneration("R", false);
+    SetLevelWriteHookForTests(nullptr);
+    ASSERT_EQ(result, 255);
+
+    auto fresh = testing_support::MakeProblem(kRookEnding, kRookMoves);
+    EXPECT_EQ(testing_support::UciSet(testing_support::Solve(*fresh)), s_plain->keys);
+    EXPECT_EQ(testing_support::UciSet(testing_support::Solve(*problem)), s_plain->keys);
+}
+
+// Finished files carry a checksum record. A flipped bit, a cut file and a
+// file of garbage are each refused with a report naming the file, and the
+// solve keeps its keys; files without a record are used as before.
+TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
+    enum class EDamage { FlippedBit, Cut, Garbage, NoRecord };
+    for (const EDamage damage : {EDamage::FlippedBit, EDamage::Cut, EDamage::Garbage, EDamage::NoRecord}) {
+        SCOPED_TRACE(int(damage));
+        TPrecalcDataScope scope;
+        ASSERT_EQ(RunRookType(0), 1);
+        const fs::path plain = scope.Dir().Path() / "Precalc" / "R.precalc";
+        const fs::path lz4 = fs::path(plain) += ".lz4";
+        for (const fs::path& file : {plain, lz4}) {
+            ASSERT_TRUE(fs::exists(fs::path(file) += ".fnv")) << file;
+            std::vector<char> bytes;
+            {
+                std::ifstream in(file, std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            ASSERT_GT(bytes.size(), 64u);
+            switch (damage) {
+            case EDamage::FlippedBit: bytes[bytes.size() / 2] ^= 0x10; break;
+            case EDamage::Cut: bytes.resize(bytes.size() - 7); break;
+            case EDamage::Garbage:
+                for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 37 + 11);
+                break;
+            case EDamage::NoRecord: fs::remove(fs::path(file) += ".fnv"); break;
+            }
+            std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        const size_t before = m_host.Events().size();
+        const bool served = RookDataServe();
+        size_t reports = 0;
+        const auto events = m_host.Events();
+        for (size_t i = before; i < events.size(); ++i)
+            reports += events[i].m_text.find(L"The data file " + lz4.wstring() + L" is damaged") == 0 ||
+                       events[i].m_text.find(L"The data file " + plain.wstring() + L" is damaged") == 0;
+        if (damage == EDamage::NoRecord) {
+            EXPECT_TRUE(served);
+            EXPECT_EQ(reports, 0u);
+            continue;
+        }
+        EXPECT_FALSE(served);
+        EXPECT_GE(reports, 1u);
+        EXPECT_EQ(SolveRookEnding().keys, s_plain->keys);
     }
 }
 

@@ -195,6 +195,39 @@ TEST(SolveProblemControl, StopRequestedAtTheStartEndsTheSolveAtOnce) {
     EXPECT_EQ(UciSet(Solve(*problem)), std::set<std::string>{"f6f7"});
 }
 
+// The engine's wish for another thread count is put to the user once per
+// problem: a later solve of the problem goes on without asking again.
+TEST(SolveProblemWindow, ThreadCountQuestionComesOncePerProblem) {
+    // Stops the solve as it answers No, so that no solve searches long.
+    class TStoppingWindow : public TTestWindow {
+    public:
+        TChessProblem* m_pProblem = nullptr;
+        bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
+            m_pProblem->RequestOutsideStop();
+            return TTestWindow::AskYesNo(text, caption);
+        }
+    } window;
+    window.m_bAnswer = false;
+    auto problem = MakeProblem(kLongNineMover, 9, true, 1, 255);
+    window.m_pProblem = problem.get();
+    for (int solve = 0; solve < 3; ++solve) {
+        SCOPED_TRACE(solve);
+        problem->PrepareForSolving(2);
+        ASSERT_EQ(problem->m_nThreadCount, 2);
+        // A solve that does not ask searches on: it is stopped after a while.
+        std::thread stopper([&problem] {
+            std::this_thread::sleep_for(milliseconds(300));
+            problem->RequestOutsideStop();
+        });
+        std::vector<TChessMove> result;
+        SolveProblem(*problem, result, &window, nullptr, false, nullptr, nullptr, 0, 0, nullptr);
+        stopper.join();
+        problem->SpendStopAtSolveEnd();
+        ASSERT_EQ(window.m_questions.size(), 1u);
+    }
+    EXPECT_EQ(window.m_questions[0].rfind(L"Engine wants to force a different number of threads (", 0), 0u);
+}
+
 TEST(SolveProblemControl, PauseHoldsTheSearchAndResumeGivesTheSameKeys) {
     auto problem = MakeProblem(kLongerSixMover, 6);
     TBackgroundSolve solve(*problem);
