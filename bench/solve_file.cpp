@@ -19,7 +19,8 @@
 // than 7 physical cores, with --threads then the threads of each level).
 // The "stats:" line counts the search's nodes and, apart, FindForcedMate's
 // ("ffm-nodes"), each at three plies left or fewer, then every node of every
-// thread at every depth, FindForcedMate's included ("all-nodes"). A "pass:"
+// thread at every depth: the white nodes, FindForcedMate's included, and the
+// black nodes of the search ("all-nodes"). A "pass:"
 // line per pass follows: its kind (other: the root's analysis and the work
 // between passes), heuristic set, state word and relaxation step, its nodes
 // (at every depth), the processor time of its threads, the wall time from

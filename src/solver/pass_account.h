@@ -1,5 +1,6 @@
 // What each pass of a solve cost: the nodes every thread searched in it (each
-// white-to-move node, FindForcedMate's included, at every depth) and the
+// white-to-move node, FindForcedMate's included, and each black-to-move node
+// of the search, at every depth) and the
 // processor time of those threads. A thread counts into its own context and
 // adds to the problem's account at the end of each root-move search, each
 // split or scheduler worker, and each pass of the one-thread driver.
