@@ -56,9 +56,9 @@ fi
 onExtra=()
 [ -n "$force" ] && onExtra=(--force-ffm "$force")
 
-# Wall and user seconds of each run; user / wall is the number of cores the
-# solve kept busy (lower on a loaded machine: compare with the load).
-TIMEFORMAT='%R %U'
+# Wall, user and system seconds of each run; (user + sys) / wall is the number
+# of cores the solve kept busy (lower on a loaded machine: compare with the load).
+TIMEFORMAT='%R %U %S'
 { time "$solver" "${input[@]}" --threads "$threads" --stats "${onExtra[@]}" >"$work/on" 2>/dev/null; } 2>"$work/on.t"
 { time "$solver" "${input[@]}" --threads "$threads" --stats --no-heuristics >"$work/off" 2>/dev/null; } 2>"$work/off.t"
 
@@ -105,9 +105,10 @@ report=$(join "$work/on.s" "$work/off.s" | sort -n | awk -v first="$first" '
 status=$?
 [ "$(wc -l <"$work/on.s")" = "$(wc -l <"$work/off.s")" ] || status=1
 busy=$(for run in on off; do
-    read -r wall user <"$work/$run.t"
-    awk -v r="$run" -v w="$wall" -v u="$user" -v l="$(cut -d' ' -f1 /proc/loadavg 2>/dev/null)" \
-        'BEGIN { printf "%-3s wall %8.2f s  user %9.2f s  cores busy %5.2f  (load %s)\n", r, w, u, (w > 0 ? u / w : 0), l }'
+    read -r wall user sys <"$work/$run.t"
+    awk -v r="$run" -v w="$wall" -v u="$user" -v s="$sys" -v l="$(cut -d' ' -f1 /proc/loadavg 2>/dev/null)" \
+        'BEGIN { printf "%-3s wall %8.2f s  user %9.2f s  sys %8.2f s  cores busy %5.2f  (load %s)\n", r, w, u, s,
+                 (w > 0 ? (u + s) / w : 0), l }'
 done)
 # The pass account summed over the problems, per pass kind (the "other" row:
 # the root analysis and the work between passes), and the final pass of the
