@@ -526,14 +526,6 @@ struct TSearchThreadData {
     uint8_t m_nPublishedMoveCount;
     TChessMove* m_pPublishedMoves;
 
-    // ---- Pass account (solver/pass_account.cpp) ----
-    // Every node this thread searched and has not yet added to the problem's
-    // pass account, the entry they go to (clones inherit it) and the
-    // thread's processor clock at the last addition (0: none on this thread).
-    uint64_t m_nPassNodes = 0;
-    int16_t m_nPassSlot = 0;
-    uint64_t m_nPassCpuMark = 0;
-
     // ---- Memo of the short mate searches (search/mini_search_memo.cpp) ----
     // Drawn afresh at each solve start, so that no answer outlives the
     // positions and settings it was found for.
@@ -706,6 +698,14 @@ struct TSearchContext : TSearchThreadData {
         counter.fetch_sub(surplus - m_nUnaddedNodes, std::memory_order_relaxed);
         m_nUnaddedNodes = 0;
     }
+
+    // ---- Pass account (solver/pass_account.cpp) ----
+    // Every node this thread searched and has not yet added to the problem's
+    // pass account, the entry they go to (clones inherit it) and the
+    // thread's processor clock at the last addition (0: none on this thread).
+    uint64_t m_nPassNodes = 0;
+    int16_t m_nPassSlot = 0;
+    uint64_t m_nPassCpuMark = 0;
 
     // ---- Memo of the short mate searches (search/mini_search_memo.cpp) ----
     // This thread's memo (made on first use, never copied) and its count of
