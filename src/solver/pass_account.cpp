@@ -26,9 +26,7 @@ EPassKind PassKindOf(const TChessboard& root) {
 void TPassAccount::Clear() {
     std::lock_guard<std::mutex> hold(m_lock);
     for (TEntry& e : m_aEntries) {
-        e.m_kind = EPassKind::Other;
-        e.m_nSet = e.m_nWord = 0;
-        e.m_nStep = 0;
+        e.m_key = TPassKey{};
         e.m_nNodes = 0;
         e.m_nCpuNs = 0;
         e.m_nFirstNs = 0;
@@ -40,10 +38,10 @@ void TPassAccount::Clear() {
 int TPassAccount::Slot(EPassKind kind, uint32_t set, uint32_t word, uint8_t step) {
     std::lock_guard<std::mutex> hold(m_lock);
     const int count = m_nCount.load(std::memory_order_relaxed);
+    const TPassKey key{kind, set, word, step};
     int slot = -1;
     for (int i = 1; i < count; ++i) {
-        const TEntry& e = m_aEntries[i];
-        if (e.m_kind == kind && e.m_nSet == set && e.m_nWord == word && e.m_nStep == step) {
+        if (m_aEntries[i].m_key == key) {
             slot = i;
             break;
         }
@@ -51,11 +49,7 @@ int TPassAccount::Slot(EPassKind kind, uint32_t set, uint32_t word, uint8_t step
     if (slot < 0) {
         if (count < kEntries) {
             slot = count;
-            TEntry& e = m_aEntries[slot];
-            e.m_kind = kind;
-            e.m_nSet = set;
-            e.m_nWord = word;
-            e.m_nStep = step;
+            m_aEntries[slot].m_key = key;
             m_nCount.store(count + 1, std::memory_order_release);
         } else {
             slot = kEntries - 1;
@@ -86,10 +80,7 @@ std::vector<TPassAccountRow> TPassAccount::Rows() const {
     for (int i = 0; i < count; ++i) {
         const TEntry& e = m_aEntries[i];
         TPassAccountRow row;
-        row.m_kind = e.m_kind;
-        row.m_nSet = e.m_nSet;
-        row.m_nWord = e.m_nWord;
-        row.m_nStep = e.m_nStep;
+        static_cast<TPassKey&>(row) = e.m_key;
         row.m_nNodes = e.m_nNodes.load();
         row.m_nCpuNs = e.m_nCpuNs.load();
         const uint64_t first = e.m_nFirstNs.load(), last = e.m_nLastNs.load();

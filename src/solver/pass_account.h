@@ -27,11 +27,16 @@ const char* PassKindName(EPassKind kind);
 // The kind of the pass the root is set up for.
 EPassKind PassKindOf(const TChessboard& root);
 
-struct TPassAccountRow {
+// What names a pass in the account.
+struct TPassKey {
     EPassKind m_kind = EPassKind::Other;
     uint32_t m_nSet = 0;  // special heuristics of the pass
     uint32_t m_nWord = 0; // heuristic state word
     uint8_t m_nStep = 0;  // relaxation steps before the pass
+    bool operator==(const TPassKey&) const = default;
+};
+
+struct TPassAccountRow : TPassKey {
     uint64_t m_nNodes = 0;
     uint64_t m_nCpuNs = 0;  // processor time of every thread in the pass
     uint64_t m_nWallNs = 0; // from the first thread's start to the last one's end
@@ -56,10 +61,7 @@ public:
 
 private:
     struct TEntry {
-        EPassKind m_kind = EPassKind::Other;
-        uint32_t m_nSet = 0;
-        uint32_t m_nWord = 0;
-        uint8_t m_nStep = 0;
+        TPassKey m_key;
         std::atomic<uint64_t> m_nNodes{0};
         std::atomic<uint64_t> m_nCpuNs{0};
         std::atomic<uint64_t> m_nFirstNs{0};
