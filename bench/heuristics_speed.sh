@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Solves the same positions with the heuristics as the analysis chooses them
 # and with every heuristic off, prints per problem and in total the nodes,
-# the FindForcedMate nodes and the time of both runs, and compares the keys.
+# the FindForcedMate nodes and the time of both runs, and compares the keys;
+# then the pass account of both runs summed per pass kind.
 #
 #   bench/heuristics_speed.sh [-b BUILD] [-e EPD] [-m 5-7] [-l 12] [-t 1]
 #                             [-c FILE.cp] [-f "KIND[,VERIFY]"] [-o OUT] [-1]
@@ -55,9 +56,9 @@ fi
 onExtra=()
 [ -n "$force" ] && onExtra=(--force-ffm "$force")
 
-# Wall and user seconds of each run; user / wall is the number of cores the
-# solve kept busy (lower on a loaded machine: compare with the load).
-TIMEFORMAT='%R %U'
+# Wall, user and system seconds of each run; (user + sys) / wall is the number
+# of cores the solve kept busy (lower on a loaded machine: compare with the load).
+TIMEFORMAT='%R %U %S'
 { time "$solver" "${input[@]}" --threads "$threads" --stats "${onExtra[@]}" >"$work/on" 2>/dev/null; } 2>"$work/on.t"
 { time "$solver" "${input[@]}" --threads "$threads" --stats --no-heuristics >"$work/off" 2>/dev/null; } 2>"$work/off.t"
 
@@ -104,12 +105,34 @@ report=$(join "$work/on.s" "$work/off.s" | sort -n | awk -v first="$first" '
 status=$?
 [ "$(wc -l <"$work/on.s")" = "$(wc -l <"$work/off.s")" ] || status=1
 busy=$(for run in on off; do
-    read -r wall user <"$work/$run.t"
-    awk -v r="$run" -v w="$wall" -v u="$user" -v l="$(cut -d' ' -f1 /proc/loadavg 2>/dev/null)" \
-        'BEGIN { printf "%-3s wall %8.2f s  user %9.2f s  cores busy %5.2f  (load %s)\n", r, w, u, (w > 0 ? u / w : 0), l }'
+    read -r wall user sys <"$work/$run.t"
+    awk -v r="$run" -v w="$wall" -v u="$user" -v s="$sys" -v l="$(cut -d' ' -f1 /proc/loadavg 2>/dev/null)" \
+        'BEGIN { printf "%-3s wall %8.2f s  user %9.2f s  sys %8.2f s  cores busy %5.2f  (load %s)\n", r, w, u, s,
+                 (w > 0 ? (u + s) / w : 0), l }'
 done)
+# The pass account summed over the problems, per pass kind (the "other" row:
+# the root analysis and the work between passes), and the final pass of the
+# "on" run against the plain search: nodes at every depth, processor time of
+# every thread, time per node.
+passes=$(awk '
+    /^pass: / { run = (FILENAME ~ /off$/) ? "off" : "on"; k = run " " $5
+        n[k] += $13; c[k] += $15; w[k] += $17; seen[k] = 1 }
+    END {
+        for (k in seen) printf "pass %-16s nodes %12d  cpu-ms %11.1f  wall-ms %10.1f  ns-per-node %6.0f\n",
+            k, n[k], c[k], w[k], (n[k] > 0 ? c[k] * 1e6 / n[k] : 0)
+        f = "on final"; p = "off final"
+        if ((f in seen) && (p in seen) && n[p] > 0 && c[p] > 0)
+            printf "final pass against the plain search: nodes %.2f, cpu %.2f, per node %.2f\n",
+                n[f] / n[p], c[f] / c[p], (n[f] > 0 ? (c[f] / n[f]) / (c[p] / n[p]) : 0)
+        r = "on restricted"
+        if ((r in seen) && (p in seen) && n[r] > 0 && n[p] > 0)
+            printf "restricted passes against the plain search: nodes %.2f, cpu %.2f, per node %.2f\n",
+                n[r] / n[p], c[r] / c[p], (c[r] / n[r]) / (c[p] / n[p])
+    }' "$work/on" "$work/off" | sort)
+passes=$(grep '^pass' <<<"$passes"; grep -v '^pass' <<<"$passes")
 report="$report
-$busy"
+$busy
+$passes"
 echo "$report"
 [ -n "$out" ] && echo "$report" >"$out"
 exit $status

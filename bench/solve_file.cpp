@@ -18,7 +18,14 @@
 // multithreading levels (default 1; the program takes 2 on machines with more
 // than 7 physical cores, with --threads then the threads of each level).
 // The "stats:" line counts the search's nodes and, apart, FindForcedMate's
-// ("ffm-nodes"), each at three plies left or fewer.
+// ("ffm-nodes"), each at three plies left or fewer, then every node of every
+// thread at every depth: the white nodes, FindForcedMate's included, and the
+// black nodes of the search ("all-nodes"). A "pass:"
+// line per pass follows: its kind (other: the root's analysis and the work
+// between passes), heuristic set, state word and relaxation step, its nodes
+// (at every depth), the processor time of its threads, the wall time from
+// its first thread's start to its last one's end, and the processor time
+// per node.
 //
 // Exit status: 0 when every "Test" passed (and every EPD position got a
 // key), 1 otherwise, 2 for a usage or file error.
@@ -192,6 +199,21 @@ bool TestFailed(const TChessProblem& problem, const std::vector<TChessMove>& res
 
 std::string UciText(const TChessMove& m);
 
+void PrintStats(int number, const TChessProblem& problem, long long msec) {
+    std::printf("stats: problem %d nodes %llu msec %lld ffm-nodes %llu all-nodes %llu\n", number,
+                static_cast<unsigned long long>(problem.m_nNodeCount.load()), msec,
+                static_cast<unsigned long long>(problem.m_nFFMNodeCount.load()),
+                static_cast<unsigned long long>(problem.m_passAccount.TotalNodes()));
+    for (const TPassAccountRow& row : problem.m_passAccount.Rows()) {
+        if (row.m_nNodes == 0 && row.m_nCpuNs == 0) continue;
+        std::printf("pass: problem %d kind %s set 0x%x word 0x%x step %u nodes %llu cpu-ms %.1f wall-ms %.1f "
+                    "ns-per-node %.0f\n",
+                    number, PassKindName(row.m_kind), row.m_nSet, row.m_nWord, unsigned(row.m_nStep),
+                    static_cast<unsigned long long>(row.m_nNodes), double(row.m_nCpuNs) / 1e6,
+                    double(row.m_nWallNs) / 1e6, row.m_nNodes ? double(row.m_nCpuNs) / double(row.m_nNodes) : 0.0);
+    }
+}
+
 // The problems solved last stay with the caller (see main).
 int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
     try {
@@ -233,10 +255,7 @@ int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
             for (const TChessMove& m : result) keys += " " + UciText(m);
             std::printf("keys: problem %d%s\n", number, keys.c_str());
         }
-        if (o.m_bStats)
-            std::printf("stats: problem %d nodes %llu msec %lld ffm-nodes %llu\n", number,
-                        static_cast<unsigned long long>(problem.m_nNodeCount.load()), static_cast<long long>(elapsed),
-                        static_cast<unsigned long long>(problem.m_nFFMNodeCount.load()));
+        if (o.m_bStats) PrintStats(number, problem, elapsed);
         std::fflush(stdout);
     }
     return anyFailed ? 1 : 0;
@@ -459,10 +478,7 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
             for (const TChessMove& m : result) keys += " " + UciText(m);
             std::printf("epd: line %d #%d keys%s msec %lld\n", lineNumber, mate, keys.c_str(), msec);
         }
-        if (o.m_bStats)
-            std::printf("stats: problem %d nodes %llu msec %lld ffm-nodes %llu\n", lineNumber,
-                        static_cast<unsigned long long>(problem.m_nNodeCount.load()), msec,
-                        static_cast<unsigned long long>(problem.m_nFFMNodeCount.load()));
+        if (o.m_bStats) PrintStats(lineNumber, problem, msec);
         if (o.m_bConfirm && !result.empty()) {
             const auto begin = std::chrono::steady_clock::now();
             std::vector<std::string> placements;

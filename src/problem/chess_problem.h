@@ -25,6 +25,7 @@
 #include "problem/tags_variants.h"
 #include "register/solved_register.h"
 #include "register/temporary_register.h"
+#include "solver/pass_account.h"
 
 class TChessProblem;
 
@@ -253,6 +254,8 @@ public:
     std::atomic<uint64_t> m_nProofNodeCount{0}; // of the Black-defence analysis
     // ---- FindForcedMate node counter (search/ffm_search_node.cpp) ----
     std::atomic<uint64_t> m_nFFMNodeCount{0}; // FindForcedMate nodes at plies <= 3
+    // ---- Nodes and processor time per pass, every depth and thread (solver/pass_account.cpp) ----
+    TPassAccount m_passAccount;
     // Per moves left, the proof counter at a white node's entry and at the
     // start of its current move (Black-defence analysis). Built with the
     // search context, so a problem that is only read costs none of it.

@@ -77,6 +77,7 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
     TSearchContext& ctx = *m_pContext;
     TChessProblem& problem = *m_pProblem;
     const uint16_t p = m_shPliesLeft;
+    ++ctx.m_nPassNodes;
 
     if (!WaitWhilePaused(problem, ctx)) return MR_NO_MATE;
 

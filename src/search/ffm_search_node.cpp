@@ -329,6 +329,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
     if (const TFFMNodeEntryHook hook = g_pfnFFMNodeEntryHook.load(std::memory_order_relaxed)) hook(b, v, moveCap);
     TSearchContext& context = *b.m_pContext;
     TChessProblem& problem = *b.m_pProblem;
+    ++context.m_nPassNodes;
 
     const uint8_t workerMode = context.m_nWorkerMode;
     context.m_nWorkerMode = 0;

@@ -242,6 +242,7 @@ TSearchContext* TSearchContext::Clone(const TChessboard* pNewRoot) const {
     clone->AssignThreadData(*this);
     clone->m_pStartBoard = pNewRoot;
     clone->m_pRootBoard = pNewRoot;
+    clone->m_nPassSlot = m_nPassSlot;
     return clone.release();
 }
 

@@ -699,6 +699,14 @@ struct TSearchContext : TSearchThreadData {
         m_nUnaddedNodes = 0;
     }
 
+    // ---- Pass account (solver/pass_account.cpp) ----
+    // Every node this thread searched and has not yet added to the problem's
+    // pass account, the entry they go to (clones inherit it) and the
+    // thread's processor clock at the last addition (0: none on this thread).
+    uint64_t m_nPassNodes = 0;
+    int16_t m_nPassSlot = 0;
+    uint64_t m_nPassCpuMark = 0;
+
     // ---- Memo of the short mate searches (search/mini_search_memo.cpp) ----
     // This thread's memo (made on first use, never copied) and its count of
     // temporary-register lookups: a search that looked up the register is

@@ -224,6 +224,7 @@ private:
 template <int L, int M>
 uint8_t TWhiteNode<L, M>::Run() {
     // 1. Entry.
+    ++m_c.m_nPassNodes;
     m_nEntryWorkerMode = m_c.m_nWorkerMode;
     if constexpr (M != 0) m_nProofAtEntry = m_pr.m_nProofNodeCount.load(std::memory_order_relaxed);
 

@@ -507,6 +507,7 @@ bool BeginLevelWorker(TLevelWorkItemBase& item) {
     TSearchContext& context = *node.m_pContext;
     context.m_nWorkerMode = 3;
     context.m_pSharedMoveList = item.m_pSharedMoveList;
+    StartPassCountOnThread(context);
     const TChessboard* root = &node;
     while (root->m_pParent) root = root->m_pParent;
     context.m_pRootBoard = root;
@@ -528,6 +529,7 @@ void EndLevelWorker(TLevelWorkItemBase& item, uint8_t result) {
     }
     // The spawner's node sees every node of its split counted.
     context.AddCountedNodes(problem.m_nNodeCount);
+    AddPassCount(context, problem);
     item.m_shDepth.exchange(uint16_t(context.m_aStopPly[node.m_shPliesLeft]));
     item.m_nResult.exchange(result);
     item.m_nState.exchange(0);

@@ -336,6 +336,9 @@ bool SolveRootWorker(TRootWorker& worker) {
 
         // The search of the move.
         const uint8_t kind = board.m_nRootKind;
+        SwitchPassCount(context, problem,
+                        problem.m_passAccount.Slot(PassKindOf(board), board.m_nSpecialHeuristics,
+                                                   board.m_nHeuristicStateWord, level));
         const uint8_t openValue = kind == 2 ? 0 : 255;
         bool key = false;
         if (board.HasSpecialHeuristic(SH_FINDFORCEDMATE) && board.m_shPliesLeft > 1) {
@@ -432,6 +435,7 @@ bool SolveRootWorker(TRootWorker& worker) {
                 context.m_nLastProgressTick = TickCount64();
             }
         }
+        SwitchPassCount(context, problem, 0);
         problem.IncrementProgress();
     }
 
@@ -452,6 +456,7 @@ void* SolveRootWorkerThreadProc(void* pArgument) {
         // -1: the thread keeps the priority it inherited. The platform's
         // setter never takes a thread above the start priority.
         if (worker.m_nPriority != -1) ApplyOwnThreadPriority(worker.m_nPriority);
+        StartPassCountOnThread(*worker.m_pContext);
         if (LogMoves.load())
             SolveRootWorker<1>(worker);
         else
@@ -472,6 +477,7 @@ void* SolveRootWorkerThreadProc(void* pArgument) {
         TSearchContext& context = *board.m_pContext;
         TChessProblem& problem = *board.m_pProblem;
         context.AddCountedNodes(problem.m_nNodeCount);
+        AddPassCount(context, problem);
         context.TSearchThreadData::ResetPlyTables();
         problem.m_nRunningWorkers.fetch_add(1);
         if (context.m_bSelfStopRequested) {

@@ -111,6 +111,7 @@ void RunCandidate(TSchedulerThread& thread) {
     worker.m_pSearchRoot = top;
 
     uint8_t result;
+    StartPassCountOnThread(worker);
     try {
         result = SearchCandidate(p, worker);
     } catch (const std::exception& e) {
@@ -121,6 +122,7 @@ void RunCandidate(TSchedulerThread& thread) {
         result = MR_DOUBTFUL;
     }
     const bool stopIssued = worker.m_bStopIssued != 0;
+    if (p.m_pProblem) AddPassCount(worker, *p.m_pProblem);
     r.PublishResult(s, result);
     if (TProgressContextSwap swap = g_pfnProgressContextSwap.load()) swap(&worker, launcherIsWorker ? nullptr : launcher);
     worker.ResetPlyTables();

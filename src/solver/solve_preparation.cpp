@@ -7,6 +7,7 @@
 #include "board/chessboard.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
+#include "search/search_context.h"
 
 void TChessboard::PrepareSolvingStart(uint16_t plies, bool bClearHeuristics, const TChessboard* pMaterial) {
     m_shPliesLeft = plies;
@@ -33,6 +34,11 @@ void TChessboard::PrepareSolvingStart(uint16_t plies, bool bClearHeuristics, con
     problem.m_nNodeCount.exchange(0);
     problem.m_nProofNodeCount.exchange(0);
     problem.m_nFFMNodeCount.exchange(0);
+    problem.m_passAccount.Clear();
+    if (m_pContext) {
+        m_pContext->m_nPassSlot = 0;
+        StartPassCountOnThread(*m_pContext);
+    }
 
     uint8_t* m = problem.m_startMaterial;
     TChessboard counted = pMaterial ? *pMaterial : *this;

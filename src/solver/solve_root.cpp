@@ -250,6 +250,8 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     context.m_nThreadsAllowed = 1;
     std::optional<TMovesLogCloser> logCloser;
     if constexpr (LogMoves != 0) logCloser.emplace(TMovesLogCloser{context});
+    const TPassCountSpan passCount(context, problem);
+    uint8_t restrictedPasses = 0; // the relaxation steps of the account
 
     // Precalculated data.
     if (DecidePrecalculatedData(root, trueRoot))
@@ -430,6 +432,10 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
         if (root.m_nRootKind >= 1) openCount = 0;
 
         const uint8_t kind = root.m_nRootKind;
+        SwitchPassCount(context, problem,
+                        problem.m_passAccount.Slot(PassKindOf(root), root.m_nSpecialHeuristics,
+                                                   root.m_nHeuristicStateWord, restrictedPasses));
+        if (kind == 1) ++restrictedPasses;
         for (int i = 0; i < count; ++i) {
             // Requests of the window.
             int k = i;
@@ -596,6 +602,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
 
         if (problem.m_nRunState.load() == RS_HAND_OVER && ConfirmRequest(problem, context, RS_HAND_OVER))
             problem.ClearMoveRequest();
+        SwitchPassCount(context, problem, 0);
         ++root.m_nRootKind;
     }
 

@@ -177,6 +177,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     // A pause or a stop the user asked for while the solve was starting holds.
     problem.EnterRunStateAtDriverStart();
     problem.m_bTimedOut = 0;
+    const TPassCountSpan passCount(context, problem);
     if (trueRoot) {
         if (!reached) context.ResetForSolve(true);
         context.m_pRootBoard = pRoot;
