@@ -659,6 +659,12 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
         ClearToolTipText(index);
     int lastWhiteRowTop = -1;
     if (layout.bShown) {
+        // The comments come from the main variant while it matches the line,
+        // then from the best matching variant.
+        const TProblemVariant* mainVariant = problem ? problem->GetMainVariant() : nullptr;
+        const TProblemVariant* bestVariant = nullptr;
+        const int mainMatch = problem ? problem->CountMainVariantMatch(&board, found) : 0;
+        const int bestMatch = problem ? problem->FindBestMatchingVariant(&board, found, &bestVariant) : 0;
         const int h = layout.nRowHeight;
         const int top = layout.nTopPosition;
         const bool cut = int(found.size()) > layout.nRedoListed;
@@ -710,6 +716,13 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
             }
             const QRect rect(475 + 80 * column, 130 + h * row, 75, h);
             painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            const TProblemVariant* commented = ply < mainMatch ? mainVariant : ply < bestMatch ? bestVariant : nullptr;
+            if (commented) {
+                std::wstring comment;
+                commented->GetMoveComment(uint16_t(rootPlies), uint16_t(rootPlies - ply), comment);
+                if (!comment.empty())
+                    painter.drawImage(rect.left() - 18, rect.top(), GetPieceSet().Picture(TPicture::CommentMark));
+            }
             if (!redo) markers.MarkMoveCell(painter, rect, position, ply);
             if (column == 0) {
                 painter.setPen(kMoveMade);
@@ -720,12 +733,14 @@ void TMainWindow::PaintMoveList(QPainter& painter, const TChessboard& board, boo
         }
         m_nPaintFirstListedRow = (board.m_shPliesAtRoot - earliestPliesLeft) / 2;
     }
-    // The main-variant mark beside the last made move in White's column; the
-    // marks for a main variant reached or left need the variants' matching.
+    // The main-variant mark beside the last made move in White's column.
     SetToolArea(int(TMainTool::MainVariant), QRect());
-    if (problem && &board == problem->GetStartPosition()) {
+    if (problem) {
         const int markTop = lastWhiteRowTop >= 0 ? lastWhiteRowTop + 1 : 131;
-        painter.drawImage(607, markTop, GetPieceSet().Picture(TPicture::MarkStart));
+        const TPicture mark = &board == problem->GetStartPosition() ? TPicture::MarkStart
+                              : problem->IsAtMainVariantEnd()      ? TPicture::MarkReached
+                                                                   : TPicture::MarkLeft;
+        painter.drawImage(607, markTop, GetPieceSet().Picture(mark));
         SetToolArea(int(TMainTool::MainVariant), QRect(607, markTop, 16, 16));
     }
 }

@@ -435,11 +435,8 @@ std::wstring FormatElapsedSeconds(int64_t ms) {
     std::wstring text = L" (" + std::to_wstring(ms / 1000);
     int64_t fraction = ms % 1000;
     for (int i = digits; i < 3; ++i) fraction /= 10;
-    if (digits > 0 && fraction != 0) {
-        wchar_t buffer[8];
-        std::swprintf(buffer, 8, L".%0*d", digits, int(fraction));
-        text += buffer;
-    }
+    if (digits > 0 && fraction != 0)
+        text += L"." + Utf8ToWide(IntToZeroPaddedString(uint32_t(fraction), uint16_t(digits)));
     return text + L" sec.)";
 }
 

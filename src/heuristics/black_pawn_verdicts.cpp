@@ -111,7 +111,8 @@ uint8_t BlockadeThreatVerdict(TChessboard& b, int a) {
         return 0;
     if (b.IsSquareAttackedByWhite(int8_t(a), 0)) return 0;
     // White can still bring another guard to the blockade square.
-    if (b.HasWhiteMoveAttackingSquare(int8_t(a), 0)) return 0;
+    TChessMove guards[2 * kMaxMoves];
+    if (b.GenerateWhiteMovesAttackingSquare(int8_t(a), 0, guards) != 0) return 0;
     return 255;
 }
 
@@ -157,17 +158,9 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
         stop = threat;
         return taken;
     }
+    // The first attacker pinned against its king (marked) leaves the pawn standing.
     uint8_t attacker = kNoSquare;
-    if (!b.FindWhiteAttackerExceptKing(a, rank, &attacker) || attacker >= 64) return 1;
-    // The first attacker pinned against its king (and not taking along the
-    // pin line) leaves the pawn standing.
-    const uint8_t wkSq = wk;
-    if (AreAligned(attacker, wkSq) && b.IsPinLineToWhiteKing(F(attacker), R(attacker))) {
-        const bool alongPin = AreAligned(s, wkSq) &&
-                              Sign(FileOf(s) - FileOf(wkSq)) == Sign(FileOf(attacker) - FileOf(wkSq)) &&
-                              Sign(RankOf(s) - RankOf(wkSq)) == Sign(RankOf(attacker) - RankOf(wkSq));
-        if (!alongPin) return 1;
-    }
+    if (!b.FindFirstWhiteAttackerExceptKing(a, rank, &attacker) || attacker >= 64) return 1;
     if (b.m_aSquares[s] != BP || Officers(b, 0) != 1) {
         stop = threat;
         return taken;

@@ -16,23 +16,10 @@ bool BreaksPin(const TChessboard& b, int from, int to) {
     return W ? b.DoesWhiteMoveBreakPin(uint8_t(from), uint8_t(to)) : b.DoesBlackMoveBreakPin(uint8_t(from), uint8_t(to));
 }
 
-// A knight has a jump to a square without a piece of its own colour and is
-// not pinned (a jump never stays on the pin line).
-template <bool W>
-bool CanKnightMove(const TChessboard& b, int square) {
-    const uint8_t own = W ? WHITE : BLACK;
-    const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[square]];
-    for (int i = 0; i < 8; ++i) {
-        const int to = square + jumps[i];
-        if (!(b.m_aSquares[to] & own)) return !BreaksPin<W>(b, square, to);
-    }
-    return false;
-}
-
 // The shared body of the two off-line tests; the king step's attack test
 // differs by colour and is passed in.
 template <bool W, typename KingStepSafe>
-bool HasMoveOffLine(const TChessboard& b, int file, int rank, int dx, int dy, KingStepSafe kingStepSafe) {
+bool HasMoveOffLine(TChessboard& b, int file, int rank, int dx, int dy, KingStepSafe kingStepSafe) {
     const uint8_t own = W ? WHITE : BLACK, enemy = W ? BLACK : WHITE;
     const int s = SquareOf(file, rank);
     const uint8_t code = b.m_aSquares[s];
@@ -60,7 +47,8 @@ bool HasMoveOffLine(const TChessboard& b, int file, int rank, int dx, int dy, Ki
         }
         return false;
     }
-    if (kind == PK_KNIGHT) return CanKnightMove<W>(b, s);
+    if (kind == PK_KNIGHT)
+        return W ? b.CanWhiteKnightMove(int8_t(file), int8_t(rank)) : b.CanBlackKnightMove(int8_t(file), int8_t(rank));
     const bool diagonal = (kind & PK_BISHOP) != 0, straight = (kind & PK_ROOK) != 0;
     for (int fs = -1; fs <= 1; ++fs)
         for (int rs = -1; rs <= 1; ++rs) {

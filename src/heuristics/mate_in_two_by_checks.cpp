@@ -59,7 +59,8 @@ bool TryCheck(TChessboard& b, const TChessMove& move, bool bDirectAllowed) {
     const bool castling = code == WK && from == 4 && (to == 6 || to == 2);
     const bool discovered =
         !castling && b.DoesWhiteMoveDiscoverCheck(move) && !IsSkippedEdgeDiscovery(b, from);
-    if (discovered || castling || move.PromotionKind() != 0)
+    if (castling) return bDirectAllowed && b.DoesWhiteCastlingMateInOneOrTwo(from, from, to);
+    if (discovered || move.PromotionKind() != 0)
         return (bDirectAllowed || discovered || code == WP) &&
                b.DoesWhiteFlaggedMoveMateInOneOrTwo(from, to, move.m_nPromotion);
     if (!bDirectAllowed && code != WP) return false;

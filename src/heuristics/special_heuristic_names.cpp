@@ -1,10 +1,12 @@
 #include "heuristics/special_heuristic_names.h"
 
 #include <algorithm>
+#include <set>
 
 #include "board/chessboard.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
+#include "problem/worker_position.h"
 #include "search/search_context.h"
 
 namespace {
@@ -201,9 +203,9 @@ std::string ShownSpecialHeuristic(uint32_t bit, const std::string& parameters) {
 
 std::string& SpecialHeuristicsToText(std::string& out, const TChessboard& position, int quickMode) {
     out.clear();
-    for (int index = 0; index < 32; ++index) {
-        const uint32_t bit = uint32_t(1) << index;
-        if (!(position.m_nSpecialHeuristics & bit)) continue;
+    std::set<uint32_t> bits;
+    SplitBitsIntoSet(position.m_nSpecialHeuristics, bits);
+    for (const uint32_t bit : bits) {
         if (!out.empty()) out += ", ";
         out += ShownSpecialHeuristic(bit, GetSpecialHeuristicParameterText(bit, &position));
     }

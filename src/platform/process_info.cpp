@@ -1,19 +1,14 @@
 #include "platform/process_info.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+#include "problem/text_utils.h"
 
 namespace {
-std::string ImagePathOf(uint32_t processId) {
-    std::error_code ec;
-    fs::path image = fs::read_symlink(fs::path("/proc") / std::to_string(processId) / "exe", ec);
-    return ec ? std::string() : image.string();
-}
+std::string ImagePathOf(uint32_t processId) { return WideToUtf8(GetProcessImagePath(processId)); }
 } // namespace
 
 uint32_t CurrentProcessId() { return uint32_t(::getpid()); }

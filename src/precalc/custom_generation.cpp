@@ -35,8 +35,14 @@ std::wstring ResumeQuestion(int language, unsigned longest) {
     if (language == 2)
         return L"\u0424\u0430\u0439\u043B \u0443\u0436\u0435 \u0456\u0441\u043D\u0443\u0454 \u0456 "
                L"\u043C\u0456\u0441\u0442\u0438\u0442\u044C \u0434\u043E #" +
-               n + L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the contents "
-                   L"from the current #n select 'No'.";
+               n +
+               L".\n\u0429\u043E\u0431 \u043F\u0440\u043E\u0434\u043E\u0432\u0436\u0438\u0442\u0438 "
+               L"\u0437\u0430\u043F\u043E\u0432\u043D\u0435\u043D\u043D\u044F \u0434\u0430\u043D\u0438\u0445 "
+               L"\u0437 \u043D\u0430\u0441\u0442\u0443\u043F\u043D\u043E\u0433\u043E \u0440\u0456\u0432\u043D\u044F, "
+               L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u0422\u0430\u043A', \u0430\u0431\u043E "
+               L"\u0449\u043E\u0431 \u0437\u0430\u043F\u043E\u0432\u043D\u0438\u0442\u0438 "
+               L"\u0432\u043C\u0456\u0441\u0442 \u0437 \u043F\u043E\u0442\u043E\u0447\u043D\u043E\u0433\u043E #n, "
+               L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u041D\u0456'.";
     return L"The file already exists and contains up to #" + n +
            L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the contents from "
            L"the current #n select 'No'.";
@@ -99,9 +105,10 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
                 unsigned longest = 0;
                 for (uint64_t i = 0; i < count; ++i)
                     if (data[i] != 255 && data[i] > longest) longest = data[i];
-                const bool next = WindowHost().AskYesNo(ResumeQuestion(language, longest),
-                                                        BoxCaption(TBoxKind::Question, language));
-                level = uint16_t(next ? longest + 1 : longest);
+                const TAnswer answer = WindowHost().AskYesNoCancel(ResumeQuestion(language, longest),
+                                                                   BoxCaption(TBoxKind::Question, language));
+                if (answer == TAnswer::Cancel) return 255;
+                level = uint16_t(answer == TAnswer::Yes ? longest + 1 : longest);
                 if (level == 0) level = 1;
                 if (level > 255) return 1;
             }

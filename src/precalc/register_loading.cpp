@@ -42,18 +42,6 @@ void ShowQuotaMessage() {
     WindowHost().ShowWarning(L"Cannot load subregister: memory quota for data generation exceeded", L"Warning", false);
 }
 
-// The whole file, refused when larger than `limit`.
-bool ReadFileImage(const std::filesystem::path& path, uint64_t limit, std::vector<uint8_t>& image) {
-    const uint64_t size = FileSizeOf(path);
-    if (size == 0 || size == ~uint64_t(0) || size > limit) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    image.resize(size_t(size));
-    const bool ok = std::fread(image.data(), 1, image.size(), f) == image.size();
-    std::fclose(f);
-    return ok;
-}
-
 uint32_t ReadU32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -375,23 +363,27 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
     std::free(m_pData);
     m_pData = nullptr;
     m_nDataIndexCount = 0;
-    std::vector<uint8_t> image;
     // A compressed image is never larger than the plain one by more than
-    // the coding's worst case.
+    // the coding's worst case: a larger file is refused before it is read.
     // A file that does not decode is reported, never dropped unseen.
     const auto damaged = [&path] {
         ReportDamagedDataFile(path);
         return false;
     };
-    if (!ReadFileImage(path, count + count / 128 + (1u << 20), image) || image.size() < 16) return damaged();
+    const uint64_t fileSize = FileSizeOf(path);
+    if (fileSize == ~uint64_t(0) || fileSize > count + count / 128 + (1u << 20)) return damaged();
+    std::unique_ptr<char[]> buffer;
+    int64_t length = 0;
+    if (!ReadWholeFile(Utf8ToWide(path.string()), buffer, length) || length < 16) return damaged();
+    const uint8_t* const image = reinterpret_cast<const uint8_t*>(buffer.get());
     const bool container = image[0] == 'l' && image[1] == 'z' && image[2] == '4' && (image[3] == ' ' || image[3] == 'e');
     if (!container && !(image[0] == 'L' && image[1] == 'Z' && image[2] == '4')) return damaged();
-    const uint64_t declared = ReadU32(image.data() + (!container && image[3] == '2' ? 12 : 4));
+    const uint64_t declared = ReadU32(image + (!container && image[3] == '2' ? 12 : 4));
     // The image of this type's plain file: a larger declared size is a damaged file.
     if (declared == 0 || declared > count) return damaged();
     uint8_t* out = nullptr;
     uint64_t outSize = 0;
-    if (!DecompressLz4(image.data(), image.size(), &out, &outSize) || outSize != declared) {
+    if (!DecompressLz4(image, size_t(length), &out, &outSize) || outSize != declared) {
         std::free(out);
         return damaged();
     }

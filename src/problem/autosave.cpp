@@ -94,7 +94,7 @@ void WriteAutoSave(const TChessProblem& problem, const fs::path& settingsPath, c
     ini.Set(kSection, "MaxMemRatioForPrecalculatedData", std::to_string(unsigned(MaxMemRatioForPrecalculatedData.load())));
     ini.Set(kSection, "MaxMemRatioPerProblem", std::to_string(unsigned(MaxMemRatioForTempReg.load())));
     ini.Set(kSection, "ProcessId", std::to_string(CurrentProcessId()));
-    ini.Set(kSection, "ProcessFileName", CurrentProcessImagePath());
+    ini.Set(kSection, "ProcessFileName", WideToUtf8(GetProcessImagePath(CurrentProcessId())));
     ini.Save(settingsPath);
 
     if (problemPath.empty()) return;
@@ -151,7 +151,7 @@ bool ClaimAutoSave() {
     const fs::path settingsPath = GetAutoSaveSettingsPath();
     if (!ini.Load(settingsPath)) return false;
     ini.Set(kSection, "ProcessId", std::to_string(CurrentProcessId()));
-    ini.Set(kSection, "ProcessFileName", CurrentProcessImagePath());
+    ini.Set(kSection, "ProcessFileName", WideToUtf8(GetProcessImagePath(CurrentProcessId())));
     return ini.Save(settingsPath);
 }
 

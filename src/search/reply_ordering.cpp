@@ -553,7 +553,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
         if (!all) {
             const uint8_t to = move.m_nTo;
             const uint8_t moved = child.m_aSquares[to];
-            bool probe = TakesOfficer(taken) || move.PromotionKind() != 0 || n.IsWatchedFigureSquare(move.m_nFrom);
+            bool probe = TakesOfficer(taken) || move.PromotionKind() != 0 || child.IsLastMoveOnWatchedFigureSquare();
             probe = probe || (moved == BP && child.IsBlackPawnThreatening(int8_t(FileOf(to)), int8_t(RankOf(to))) != 0);
             probe = probe || (moved == BK && n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
                               child.CanBlackKingReachOpenArea(2, int8_t(FileOf(to)), int8_t(RankOf(to))));

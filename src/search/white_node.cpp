@@ -412,10 +412,13 @@ int TWhiteNode<L, M>::BuildCandidates() {
     if (m_b.HasSpecialHeuristic(kHeuristicListHeuristics)) {
         ordinary = false;
         if (m_b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) {
-            // The box squares of the pattern are not kept by the set-up yet:
-            // the rule then switches itself off and every move is searched.
-            m_nCount = m_b.GetZugzwangTriangleQueenMoves(m_aList, nullptr);
-            if (m_nCount == 0) GenerateAllMoves();
+            // Only the queen's moves round the box are tried: a failure of the
+            // short list is no proof that the position holds.
+            m_nCount = m_b.GetZugzwangTriangleQueenMoves(m_aList, m_c.m_aZugzwangTriangleBox);
+            if (m_nCount == 0)
+                GenerateAllMoves();
+            else
+                ++m_nDoubtful;
         } else if (m_b.HasSpecialHeuristic(SH_SEASNAKE)) {
             bool drop = false;
             const TChessboard* parent = m_b.m_pParent;

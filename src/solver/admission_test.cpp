@@ -21,11 +21,12 @@ template bool AdmitWhiteMove<true, true>(TChessboard&);
 template bool AdmitWhiteMove<true, false>(TChessboard&);
 
 uint8_t TChessboard::GetZugzwangTriangleQueenMoves(TChessMove* moves, const uint8_t* boxSquares) {
-    if (m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_BR] == 0 || !boxSquares) {
+    if (m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_BR] == 0) {
         m_nSpecialHeuristics &= ~uint32_t(SH_ZUGZWANGTRIANGLES);
         m_nHeuristicStateWord = ComputeHeuristicStateWord();
         return 0;
     }
+    if (!boxSquares) return 0;
     uint8_t queen = m_bPieceSquaresValid ? m_aWhitePieceSquares[WPS_QUEEN] : kNoSquare;
     if (queen > 63 || m_aSquares[queen] != WQ) {
         queen = kNoSquare;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <mutex>
+#include <vector>
 
 #include "board/chess_types.h"
 #include "gui/main_window.h"
@@ -14,6 +15,7 @@
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "problem/move_entry.h"
+#include "problem/tags_variants.h"
 #include "support/problem_solving.h"
 
 namespace {
@@ -347,4 +349,40 @@ TEST_F(PaintStateTest, PositionSettingHelpFitsItsRectangleInEveryLanguage) {
         EXPECT_EQ(below, 0) << "language " << language;
     }
     LanguageId = savedLanguage;
+}
+
+// Beside the line of made moves: the comment mark of a move the main variant
+// comments, and the main-variant mark at the end of the line, "reached" when
+// the line is the whole main variant, "left" otherwise.
+TEST_F(PaintStateTest, CommentAndMainVariantMarksFollowTheMainVariant) {
+    const TChessboard* after = PlayMoveList(*m_problem->GetStartPosition(), "1. Ra1-a7");
+    ASSERT_NE(after, nullptr);
+    WindowState().m_pShownPosition.store(const_cast<TChessboard*>(after));
+    m_problem->m_pCurrentPosition = const_cast<TChessboard*>(after);
+    const TPieceSet& set = GetPieceSet();
+    const TVariantMove first{TChessMove{0, 48, 0, 0}, "Ra1-a7", L""};
+    const TVariantMove reply{TChessMove{60, 61, 0, 0}, "Ke8-f8", L""};
+    TVariantMove commented = first;
+    commented.m_sComment = L"threat";
+    const struct {
+        const char* label;
+        std::vector<TVariantMove> moves;
+        bool comment;
+        TPicture mark;
+    } cases[] = {
+        {"the whole main variant, commented", {commented}, true, TPicture::MarkReached},
+        {"its first move, no comment", {first, reply}, false, TPicture::MarkLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TProblemVariant& main = m_problem->m_variants[MainVariantName(LanguageId.load())];
+        main.m_sName = MainVariantName(LanguageId.load());
+        main.m_moves = c.moves;
+        TMainWindow window;
+        const QImage shot = RenderWindow(window);
+        const int originY = window.PaintOriginY();
+        EXPECT_EQ(ShowsPicture(shot, QPoint(475 - 18, 130 + originY), set.Picture(TPicture::CommentMark)), c.comment);
+        EXPECT_TRUE(ShowsPicture(shot, QPoint(607, 131 + originY), set.Picture(c.mark)));
+        EXPECT_FALSE(ShowsPicture(shot, QPoint(607, 131 + originY), set.Picture(TPicture::MarkStart)));
+    }
 }

@@ -174,8 +174,9 @@ TEST_F(CustomGenerationTest, DriverFindsTheBlockadeAndStoresRealMates) {
     EXPECT_GT(unknown, 0u);
 }
 
-// A second run asks whether to go on and, going on from the next level,
-// keeps the file as it was.
+// A second run asks whether to go on: Yes goes on from the next level, No
+// fills the longest level again, both keep the file's values; Cancel ends
+// the run as stopped without touching the file.
 TEST_F(CustomGenerationTest, SecondRunAsksAndKeepsTheValues) {
     const TRun first = Generate(kBlockade);
     ASSERT_EQ(first.m_nResult, 1);
@@ -185,16 +186,32 @@ TEST_F(CustomGenerationTest, SecondRunAsksAndKeepsTheValues) {
     unsigned longest = 0;
     for (uint8_t v : values)
         if (v != 255) longest = std::max<unsigned>(longest, v);
-    // The questions: the free pawn's ranges, then going on.
-    const size_t before = m_host.Events().size();
-    const TRun second = Generate(kBlockade);
-    EXPECT_EQ(second.m_nResult, 1);
-    EXPECT_EQ(second.m_nCode, first.m_nCode);
-    ASSERT_EQ(m_host.Events().size(), before + 2);
-    EXPECT_NE(m_host.Events().back().m_text.find(L"The file already exists and contains up to #" +
-                                                   std::to_wstring(longest) + L"."),
-              std::wstring::npos);
-    EXPECT_TRUE(ReadBytes(file) == values);
+    const struct {
+        TAnswer answer;
+        uint8_t result;
+    } cases[] = {{TAnswer::Cancel, 255}, {TAnswer::No, 1}, {TAnswer::Yes, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        m_host.SetThreeWayAnswer(c.answer);
+        // The questions: the free pawn's ranges, then going on.
+        const size_t before = m_host.Events().size();
+        const TRun second = Generate(kBlockade);
+        EXPECT_EQ(second.m_nResult, c.result);
+        EXPECT_EQ(second.m_nCode, first.m_nCode);
+        ASSERT_EQ(m_host.Events().size(), before + 2);
+        EXPECT_NE(m_host.Events().back().m_text.find(L"The file already exists and contains up to #" +
+                                                       std::to_wstring(longest) + L"."),
+                  std::wstring::npos);
+        EXPECT_TRUE(ReadBytes(file) == values);
+    }
+    // The Ukrainian question is Ukrainian throughout.
+    LanguageId = 2;
+    m_host.SetThreeWayAnswer(TAnswer::Cancel);
+    EXPECT_EQ(Generate(kBlockade).m_nResult, 255);
+    const std::wstring question = m_host.Events().back().m_text;
+    EXPECT_EQ(question.find(L"#" + std::to_wstring(longest) + L"."), question.find(L"#"));
+    EXPECT_EQ(question.find_first_of(L"ABCDEFGHIJKLMOPQRSTUVWXYZabcdefghijklmopqrstuvwxyz"), std::wstring::npos)
+        << "only the mate sign's n is Latin";
 }
 
 // Rook a1 and bishop b1 behind the pawns a2 and c2, the white king c1 and

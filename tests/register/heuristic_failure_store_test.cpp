@@ -88,6 +88,11 @@ TEST(HeuristicFailureStore, MateThatRestsOnRefusedPawnMovesIsNotStoredExact) {
         p->m_pContext->m_shBlockBlackPawnsPly = 2;
         EXPECT_TRUE(p->IsMateInTwo()) << "the blocked pawn cannot take";
         EXPECT_EQ(p.Lookup(3), 254) << "nothing exact was stored";
+        // The plain search that follows on the same register finds no mate.
+        p->m_nSpecialHeuristics = 0;
+        p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
+        p->m_pContext->m_shBlockBlackPawnsPly = 0;
+        EXPECT_EQ((p->FindMateWhite<0, 0>(true)), 0);
     }
     RegisteredPosition p(fen, 3, 13);
     EXPECT_FALSE(p->IsMateInTwo());

@@ -261,3 +261,19 @@ TEST(QuickerMateProbes, RookMoveThatMatesAtOnceIsProved) {
     Root shallow(fen, 9);
     EXPECT_FALSE(shallow->ProbeRookQueenQuickerMate()) << "ten plies or fewer are never probed";
 }
+
+// The rook g7 is pinned by the queen e5 and Black, to move, would be lost,
+// yet White has no mate within the probe's direct bound. The probe's search
+// under the triangle rule tries only the queen's moves round the box (e5, h2,
+// b2), so it proves the mate in a few thousand nodes where searching every
+// White move took millions.
+TEST(QuickerMateProbes, PinnedRookProbeSearchesTheQueenTriangle) {
+    Root tp("4nK1k/6r1/8/4Q3/8/8/8/8", 21);
+    EXPECT_EQ(tp->ProbePinnedRookNullMove<0>(), 1);
+    const uint8_t* box = tp.m_pContext->m_aZugzwangTriangleBox;
+    EXPECT_EQ(box[0], testing_support::Sq("b2"));
+    EXPECT_EQ(box[1], testing_support::Sq("h2"));
+    EXPECT_EQ(box[3], testing_support::Sq("e5"));
+    EXPECT_EQ(testing_support::MoveText(tp.m_pContext->m_zugzwangMateMove), "e5h2");
+    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << "the probe's nodes are given back";
+}

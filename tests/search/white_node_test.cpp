@@ -116,6 +116,48 @@ TEST(WhiteNode, StoresItsVerdictOnTheWayOutAndAnswersFromTheRegister) {
     }
 }
 
+// Under SH_ZUGZWANGTRIANGLES the node tries only the queen's moves to the box
+// squares its context keeps, all White's moves when the box gives none. Qd5
+// mates next move (the rook g7 is pinned), Qa1 does not: a box pointing at a1
+// alone fails, and that failure is not stored as a plain "no mate".
+TEST(WhiteNode, ZugzwangTriangleRuleTriesTheBoxQueenMoves) {
+    const char* fen = "7k/6r1/7K/p7/8/8/1B6/3Q4";
+    const std::vector<std::string> keys = brute_force::FindKeys(fen, 2);
+    ASSERT_NE(std::find(keys.begin(), keys.end(), "d1d5"), keys.end());
+    ASSERT_EQ(std::find(keys.begin(), keys.end(), "d1a1"), keys.end());
+    const uint8_t none = 255, h1 = 7, d1 = 3, a1 = 0, d5 = 35;
+    const struct {
+        const char* label;
+        uint8_t s1, s3, s4; // S2 unset
+        uint8_t result;
+        const char* mateMove;
+    } cases[] = {
+        {"queen on S4 goes to S3 only", h1, a1, d1, 255, nullptr},
+        {"queen on S4 mates from S3", h1, d5, d1, 1, "d1d5"},
+        {"queen elsewhere goes to S1", d5, none, h1, 1, "d1d5"},
+        {"no box square: every move", none, none, none, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Root tp(fen, 3);
+        tp->m_shPliesAtRoot = 11;
+        const uint8_t box[8] = {c.s1, none, c.s3, c.s4, none, none, none, 9};
+        std::memcpy(tp.m_pContext->m_aZugzwangTriangleBox, box, 8);
+        tp.m_pContext->m_zugzwangMateMove = TChessMove{0, 0, 0, 0};
+        tp->m_nSpecialHeuristics = SH_ZUGZWANGTRIANGLES;
+        tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+        EXPECT_EQ(Solve(*tp), c.result);
+        EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_ZUGZWANGTRIANGLES)) << "the rule stays on";
+        if (c.mateMove) {
+            EXPECT_EQ(testing_support::MoveText(tp.m_pContext->m_zugzwangMateMove), c.mateMove);
+        }
+        // The plain search reading the same register still finds the mate.
+        tp->m_nSpecialHeuristics = 0;
+        tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+        EXPECT_EQ(Solve(*tp), 1);
+    }
+}
+
 // Only a long problem's search that the scheduler has not cancelled stores; a
 // cancelled one stays silent even after its pause byte is lowered again.
 TEST(WhiteNode, StoresOnlyInLongProblemsThatWereNotCancelled) {

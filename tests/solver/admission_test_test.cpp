@@ -111,6 +111,12 @@ TEST(GetZugzwangTriangleQueenMoves, WithoutOneQueenAndABlackRookTheRuleIsDropped
         EXPECT_EQ(tp->GetZugzwangTriangleQueenMoves(moves, box), 0) << fen;
         EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE)) << fen;
     }
+    // Without a box there is no queen move to give, but the rule stays.
+    TestPosition tp("7k/r7/8/8/8/8/Q7/K7", 5);
+    tp->m_nSpecialHeuristics = SH_ZUGZWANGTRIANGLES;
+    TChessMove moves[2];
+    EXPECT_EQ(tp->GetZugzwangTriangleQueenMoves(moves, nullptr), 0);
+    EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_ZUGZWANGTRIANGLES));
 }
 
 // On S4 with two targets the queen-move probe decides which comes first: the
