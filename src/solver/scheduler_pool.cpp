@@ -249,7 +249,9 @@ TSchedulerEvent* ParkSchedulerThread(TSchedulerThread* pThread) {
     TSchedulerPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.m_mutex);
     try {
-        if (pool.m_idle.size() < kMaxIdleSchedulerThreads) {
+        // A launch that found no idle thread while this one was on its way
+        // here made a new one: the pool keeps no more threads than the cap.
+        if (pool.m_idle.size() < kMaxIdleSchedulerThreads && pool.m_wake.size() <= GetSchedulerThreadCap()) {
             TSchedulerEvent*& wake = pool.m_wake[pThread->m_hThread];
             if (!wake) wake = new TSchedulerEvent(false);
             pool.m_idle.push_back(pThread);
