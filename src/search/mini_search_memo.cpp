@@ -318,7 +318,7 @@ public:
         }
     }
 
-    // The spare that frees the most room, for a context that finds none.
+    // Any spare, whose room a context that finds none can use.
     detail::TMemo* TakeAny() {
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_memos.empty()) return nullptr;

@@ -378,6 +378,24 @@ TEST_F(TemporaryRegisterTest, RoomCheckFreesSpaceWhenFull) {
     EXPECT_GE(GetLastRemovedPlyCount(), 5);
 }
 
+// A full register keeps no doubtful result that its clean-up found no room
+// for: a stream of stores less than 64 ms apart postpones every clean-up, and
+// the stores must not pass the limit meanwhile.
+TEST_F(TemporaryRegisterTest, DoubtfulStoresIntoAFullRegisterAreRefused) {
+    TempRegisterLimitMiB.store(1); // 7,973 entries
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.Resize(4096, true);
+    const uint32_t capacity = reg.GetCapacity();
+    ASSERT_TRUE(reg.EmptySomeDataWhenRegisterFull(false)); // a clean-up now: the next ones wait
+    for (uint32_t i = 0; reg.GetReckonedElementCount() < capacity; ++i) reg.Insert(21, MakeBoard(i), false);
+    const uint32_t full = reg.GetReckonedElementCount();
+    for (uint32_t i = 0; i < 3000; ++i) {
+        reg.InsertDoubtful(9, MakeBoard(1000000 + i), 0x80, 1);
+        reg.InsertDoubtfulVerdict(9, MakeBoard(2000000 + i), 0x80, 1, false);
+    }
+    EXPECT_LE(reg.GetReckonedElementCount(), std::max(full, capacity));
+}
+
 // The room check counts what the register really holds: the arrays of the
 // sub-registers and the blocks of sparse buckets, not only the entries. With
 // a 1 MiB budget (765,460 usable bytes), twelve unprotected heuristic keys of
