@@ -32,8 +32,9 @@ std::string CutToCharacters(const std::string& text, size_t maxChars) {
 constexpr int64_t kInt32Max = 2147483647;
 
 constexpr TSettingRange kSettingRanges[] = {
+    {"LanguageId", 0, 2},
     {"SchedulerLevels", 0, 9},
-    {"ObserverLevels", -32768, 32767},
+    {"ObserverLevels", 0, 64},
     {"LichessLevels", -1, 255},
     {"WarnAboutSecondInstanceOfProgram", 0, 2},
     {"MaxMemRatioForTempReg", 0, 100},
@@ -51,8 +52,9 @@ constexpr TSettingRange kSettingRanges[] = {
 constexpr TSettingRange kFullRange{"", -kInt32Max - 1, kInt32Max};
 
 // A leading decimal integer; far too large values saturate instead of
-// wrapping, so that the range check sees them as too large.
-std::optional<int64_t> ParseSettingInteger(std::string_view text) {
+// wrapping, so that the range check sees them as too large. `whole` tells
+// whether nothing but blanks follows the digits.
+std::optional<int64_t> ParseSettingInteger(std::string_view text, bool* whole = nullptr) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     size_t i = 0;
     bool negative = false;
@@ -61,6 +63,11 @@ std::optional<int64_t> ParseSettingInteger(std::string_view text) {
     size_t digits = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
         value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t(1) << 40);
+    if (whole) {
+        size_t k = i;
+        while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+        *whole = k == text.size();
+    }
     if (digits == 0) return std::nullopt;
     return negative ? -value : value;
 }
@@ -71,40 +78,80 @@ std::string TrimmedText(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// One line of "chessGUI.log" for a stored value the reader did not take as
+// it stands: the key, the stored text, why, and the value used instead.
+void NoteSetting(std::string_view key, const std::string& stored, const char* why, int64_t used) {
+    const std::string note =
+        std::string(key) + "=" + TrimmedText(stored) + " " + why + ", " + std::to_string(used) + " used";
+    WriteGuiLog("options.ini: %s", note.c_str());
+}
+
 // Keys of one loaded file, read the way a private-profile file reads them.
 class TOptionsReader {
 public:
     explicit TOptionsReader(const fs::path& path) {
         // An unreadable file reads as an empty one.
-        if (!m_ini.Load(path)) m_ini = TIniFile();
+        if (!m_ini.Load(path)) {
+            m_ini = TIniFile();
+            WriteGuiLog("options.ini: %s", "the file cannot be read, every setting takes its default");
+        }
     }
-    // The stored value within the key's range: absent or not a number gives
-    // the default, a value outside the range its nearest bound (logged).
+    // The stored value within the key's range: absent gives the default, not
+    // a number the default (logged), a value outside the range its nearest
+    // bound (logged); digits followed by other text give the digits (logged).
     // `offset` is added to the stored value first (the setting's units).
-    int32_t Int(std::string_view key, int32_t defaultValue, int32_t offset = 0) const {
+    // `outside`, when given, is the value used for a stored value outside the
+    // range instead of the nearest bound.
+    int32_t Int(std::string_view key, int32_t defaultValue, int32_t offset = 0,
+                std::optional<int32_t> outside = std::nullopt) const {
         std::optional<std::string> text = m_ini.Get(kOptionsSection, key);
         if (!text) return defaultValue;
-        const std::optional<int64_t> stored = ParseSettingInteger(*text);
-        if (!stored) return defaultValue;
+        bool whole = true;
+        const std::optional<int64_t> stored = ParseSettingInteger(*text, &whole);
+        if (!stored) {
+            NoteSetting(key, *text, "is not a number", int64_t(defaultValue) - offset);
+            return defaultValue;
+        }
         const TSettingRange& range = SettingRange(key);
         const int64_t value = *stored + offset;
-        if (range.Contains(value)) return int32_t(value);
-        const int64_t bound = range.Clamp(value);
-        const std::string note = std::string(key) + "=" + TrimmedText(*text) + " is out of range, " +
-                                 std::to_string(bound - offset) + " used";
-        WriteGuiLog("options.ini: %s", note.c_str());
-        return int32_t(bound);
+        if (range.Contains(value)) {
+            if (!whole) NoteSetting(key, *text, "is not a plain number", *stored);
+            return int32_t(value);
+        }
+        const int64_t used = outside ? int64_t(*outside) : range.Clamp(value);
+        NoteSetting(key, *text, "is out of range", used - offset);
+        return int32_t(used);
     }
+    // Any non-zero number gives 1; a number other than 0 and 1, or text that
+    // is none, is logged with the value used.
     uint8_t Flag(std::string_view key, int32_t defaultValue) const {
         std::optional<std::string> text = m_ini.Get(kOptionsSection, key);
-        const std::optional<int64_t> stored = text ? ParseSettingInteger(*text) : std::nullopt;
-        return (stored ? *stored != 0 : defaultValue != 0) ? 1 : 0;
+        const uint8_t fallback = defaultValue != 0 ? 1 : 0;
+        if (!text) return fallback;
+        bool whole = true;
+        const std::optional<int64_t> stored = ParseSettingInteger(*text, &whole);
+        if (!stored) {
+            NoteSetting(key, *text, "is not a number", fallback);
+            return fallback;
+        }
+        const uint8_t value = *stored != 0 ? 1 : 0;
+        if (*stored != 0 && *stored != 1)
+            NoteSetting(key, *text, "is out of range", value);
+        else if (!whole)
+            NoteSetting(key, *text, "is not a plain number", value);
+        return value;
     }
     uint8_t Byte(std::string_view key, int32_t defaultValue) const { return uint8_t(Int(key, defaultValue)); }
     int16_t Int16(std::string_view key, int32_t defaultValue) const { return int16_t(Int(key, defaultValue)); }
     std::string Text(std::string_view key, std::string_view defaultValue = {}) const {
-        return CutToCharacters(m_ini.Get(kOptionsSection, key).value_or(std::string(defaultValue)),
-                               kMaxOptionsTextLength);
+        const std::string text = m_ini.Get(kOptionsSection, key).value_or(std::string(defaultValue));
+        std::string cut = CutToCharacters(text, kMaxOptionsTextLength);
+        if (cut.size() != text.size()) {
+            const std::string note = std::string(key) + " is longer than " + std::to_string(kMaxOptionsTextLength) +
+                                     " characters, its first " + std::to_string(kMaxOptionsTextLength) + " used";
+            WriteGuiLog("options.ini: %s", note.c_str());
+        }
+        return cut;
     }
 
 private:
@@ -140,7 +187,8 @@ void ReadOptions() { ReadOptions(GetOptionsIniPath(), GetTotalPhysicalMemory());
 void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
     const TOptionsReader r(path);
 
-    LanguageId = r.Int("LanguageId", 1);
+    // Any language but Polish and Ukrainian is English.
+    LanguageId = r.Int("LanguageId", 1, 0, 1);
     QuickMode = r.Flag("QuickMode", 1);
     WarningOnLichessDataRepetition = r.Flag("WarningOnLichessDataRepetition", 0);
     // The file holds the levels below the first; the setting counts it.
@@ -197,8 +245,9 @@ void ReadOptions(const fs::path& path, uint64_t physicalMemoryBytes) {
                            L"Program has been opened with the option to write log of full analysis - this option "
                            L"is not recommended (it makes solving last much longer and produces large log files)");
 
-    // A stored 2 reads back as 1: the file keeps a flag here; 0 levels
-    // would leave the first move without threads, so it reads as 1.
+    // A stored 2 reads back as 1: the file keeps a flag here (other values
+    // are logged by the flag reader); 0 levels would leave the first move
+    // without threads, so it reads as 1.
     MultithreadingLevels = r.Flag("MultithreadingLevels", 1);
     if (MultithreadingLevels.load() == 0) {
         WriteGuiLog("options.ini: %s", "MultithreadingLevels=0 is out of range, 1 used");

@@ -197,3 +197,4 @@ std::wstring ReadProblemFromText(TChessboard& position, const std::string& text)
 
 // Text without leading and trailing blanks, tabs and carriage returns.
 std::wstring StripBlanks(const std::wstring& text);
+void StripBlanksInPlace(std::wstring& text);

@@ -234,11 +234,18 @@ uint8_t PromotionKindOf(char letter) { return uint8_t(FigureLetterToKind(letter)
 } // namespace
 
 std::wstring StripBlanks(const std::wstring& text) {
+    std::wstring stripped = text;
+    StripBlanksInPlace(stripped);
+    return stripped;
+}
+
+void StripBlanksInPlace(std::wstring& text) {
     auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r'; };
     size_t b = 0, e = text.size();
     while (b < e && blank(text[b])) ++b;
     while (e > b && blank(text[e - 1])) --e;
-    return text.substr(b, e - b);
+    text.erase(e);
+    text.erase(0, b);
 }
 
 // ---- Tokenizer ----
@@ -725,7 +732,10 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after description identifier.");
         const char* lineEnd = static_cast<const char*>(std::memchr(c.m_p, '\n', size_t(c.m_pEnd - c.m_p)));
         if (!lineEnd) Fail("Invalid data");
-        problem.m_description = StripBlanks(Utf8ToWide(std::string_view(c.m_p, size_t(lineEnd - c.m_p))));
+        // Stripped where it stands: a description may be as long as the file.
+        std::wstring description = Utf8ToWide(std::string_view(c.m_p, size_t(lineEnd - c.m_p)));
+        StripBlanksInPlace(description);
+        problem.m_description = std::move(description);
         c.m_p = lineEnd + 1;
         keyword = ToUpperAscii(GetIdentifier(c));
     }
@@ -894,25 +904,23 @@ std::string PlaceText(int64_t number, size_t line) {
 
 // Reads the problems of a file text into `staged`; nothing else changes.
 // On an error `place` tells where the reading stopped.
-void ParseAllProblems(std::string_view fileText, std::vector<std::shared_ptr<TChessProblem>>& staged,
+void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessProblem>>& staged,
                       std::string& place, TSkippedProblems* pSkipped) {
     CheckIsText(fileText);
     size_t first = 0;
     while (first < fileText.size() && (fileText[first] == ' ' || fileText[first] == '\t')) ++first;
-    const bool utf8 = fileText.substr(first).starts_with("UTF-8");
+    const bool utf8 = std::string_view(fileText).substr(first).starts_with("UTF-8");
+    const bool byteOrderMark = std::string_view(fileText).starts_with("\xEF\xBB\xBF");
     // The parser reads UTF-8 only: a Windows-1250 file is decoded once, as a
     // whole, so that no field keeps bytes a save under "UTF-8" would spoil.
-    std::string decoded;
-    std::string_view text = fileText;
-    if (utf8) {
+    // The decoded text replaces the file's: one copy of the file at a time.
+    if (utf8)
         CheckUtf8(fileText);
-    } else {
-        decoded = Cp1250ToUtf8(fileText);
-        text = decoded;
-    }
+    else
+        fileText = Cp1250ToUtf8(fileText);
+    const std::string_view text = fileText;
     TTextCursor c(text);
     if (utf8) c.m_p += first + 5;
-    const bool byteOrderMark = fileText.starts_with("\xEF\xBB\xBF");
     int64_t number = -1;
     t_pLastTokenStart = nullptr;
     auto notePlace = [&] {
@@ -1004,14 +1012,15 @@ void WithFileMessage(const std::string& suffix, Body body) {
 
 namespace {
 
-// The reading of a file text; on an error `place` tells where it stopped.
-void ParseText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock, std::string& place,
+// The reading of a file text (taken over: it is changed where it stands);
+// on an error `place` tells where it stopped.
+void ParseText(std::string&& text, TProblemMap& problems, std::mutex* pCollectionLock, std::string& place,
                TSkippedProblems* pSkipped) {
     // Text mode: CR LF reads as LF.
-    std::string text;
-    text.reserve(fileText.size());
-    for (size_t i = 0; i < fileText.size(); ++i)
-        if (!(fileText[i] == '\r' && i + 1 < fileText.size() && fileText[i + 1] == '\n')) text += fileText[i];
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+    text.resize(kept);
     std::vector<std::shared_ptr<TChessProblem>> staged;
     TSkippedProblems skipped;
     WithFileMessage(std::string(), [&] { ParseAllProblems(text, staged, place, pSkipped ? &skipped : nullptr); });
@@ -1024,7 +1033,7 @@ void ParseText(std::string_view fileText, TProblemMap& problems, std::mutex* pCo
 void ParseProblemFileText(std::string_view fileText, TProblemMap& problems, std::mutex* pCollectionLock,
                           TSkippedProblems* pSkipped) {
     std::string place;
-    ParseText(fileText, problems, pCollectionLock, place, pSkipped);
+    ParseText(std::string(fileText), problems, pCollectionLock, place, pSkipped);
 }
 
 std::string SkippedProblemsText(const TSkippedProblems& skipped, bool openFile) {
@@ -1072,6 +1081,11 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
     const std::string suffix = "\nwhen loading file " + PathText(path);
     std::string text;
     WithFileMessage(suffix, [&] {
+        // Room for the whole file at once: growing by doubling would hold
+        // up to three times its size while the last piece is appended.
+        std::error_code sizeError;
+        const uintmax_t size = std::filesystem::file_size(path, sizeError);
+        if (!sizeError && size <= kMaxProblemFileBytes) text.reserve(size_t(size));
         // Read in pieces so that a device or an endless file cannot exhaust memory.
         char buffer[1 << 16];
         while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0) {
@@ -1082,7 +1096,7 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
     file.close();
     std::string place;
     try {
-        ParseText(text, problems, pCollectionLock, place, pSkipped);
+        ParseText(std::move(text), problems, pCollectionLock, place, pSkipped);
     } catch (const std::string& message) {
         throw message + (place.empty() ? std::string() : "\n" + place) + suffix;
     }

@@ -1,6 +1,9 @@
 // Writing ".cp" problem files, new files, and the clipboard form of a problem.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "board/chessboard.h"
@@ -27,6 +30,40 @@ std::string OneLine(std::string text) {
 }
 
 std::string OneLineUtf8(const std::wstring& text) { return OneLine(WideToUtf8(text)); }
+
+// Appends the text in UTF-8 as one line, without a whole converted copy
+// beside the entry: a description may be as long as the file.
+void AppendOneLineUtf8(std::string& out, const std::wstring& text) {
+    constexpr size_t kPiece = size_t(1) << 16;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t n = std::min(kPiece, text.size() - at);
+        // A surrogate pair stays together (two-byte wide characters).
+        if (sizeof(wchar_t) == 2 && at + n < text.size() && uint32_t(text[at + n - 1]) >= 0xD800 &&
+            uint32_t(text[at + n - 1]) <= 0xDBFF)
+            ++n;
+        const size_t from = out.size();
+        out += WideToUtf8(std::wstring_view(text).substr(at, n));
+        for (size_t i = from; i < out.size(); ++i)
+            if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+        at += n;
+    }
+}
+
+// Bytes the UTF-8 form of the text takes (to reserve the room at once).
+size_t Utf8Length(const std::wstring& text) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint32_t c = uint32_t(text[i]);
+        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        }
+    }
+    return bytes;
+}
 
 std::string Format(const char* format, long long value) {
     char buffer[32];
@@ -226,7 +263,12 @@ std::string ProblemFileEntryText(const TChessProblem& p, bool withComments, uint
         out += "//@SortIndications: " + OneLine(SortIndicationsToText(p.m_sortIndications)) + "\n";
 
     out += "{\n";
-    if (!p.m_description.empty()) out += "\tDescription: " + OneLineUtf8(p.m_description) + "\n";
+    if (!p.m_description.empty()) {
+        out.reserve(out.size() + Utf8Length(p.m_description) + 256);
+        out += "\tDescription: ";
+        AppendOneLineUtf8(out, p.m_description);
+        out += "\n";
+    }
     out += PositionText(start);
     if (p.m_nOptionFlags & OF_ANSWER) {
         out += "\tAnswer: " + MoveListText(start, p.m_answerMoves.m_moves) + "\n";
@@ -262,12 +304,28 @@ void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& prob
     const bool twoFiles = CommentCompatibilityMode.load() != 0;
     for (int pass = 0; pass < (twoFiles ? 2 : 1); ++pass) {
         const std::filesystem::path target = twoFiles ? SetCommentFileSuffix(path, pass == 0) : path;
-        const std::string text = ProblemFileText(problems, pass == 0, pKept);
+        const bool withComments = pass == 0;
         // A crash or a full disk during the save leaves the old file whole:
         // the backup is made only once the new text is safely on the disk.
+        // One problem's text at a time: the whole file is never held twice.
+        auto write = [&problems, withComments, pKept](std::FILE* file) {
+            const std::string header = kUtf8FileHeader;
+            if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+            for (const auto& [number, problem] : problems) {
+                if (!problem) continue;
+                const std::string entry = ProblemFileEntryText(*problem, withComments);
+                if (std::fwrite(entry.data(), 1, entry.size(), file) != entry.size()) return false;
+            }
+            // Problems the reader refused go back as they were read.
+            if (pKept)
+                for (const TSkippedProblem& kept : *pKept) {
+                    const std::string entry = "\n" + kept.m_sText + "\n";
+                    if (std::fwrite(entry.data(), 1, entry.size(), file) != entry.size()) return false;
+                }
+            return true;
+        };
         const bool written = ReplaceFileAtomically(
-            target, [&text](std::FILE* file) { return std::fwrite(text.data(), 1, text.size(), file) == text.size(); },
-            [&target] { BackupWideFileToBAK(Utf8ToWide(target.string()), true); });
+            target, write, [&target] { BackupWideFileToBAK(Utf8ToWide(target.string()), true); });
         if (!written) throw "Error opening file: " + target.string();
     }
 }

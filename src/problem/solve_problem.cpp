@@ -27,11 +27,13 @@
 #include "register/register_memory.h"
 #include "register/solved_register.h"
 #include "register/temporary_register.h"
+#include "search/mini_search_memo.h"
 #include "search/search_context.h"
 #include "solver/console_observer.h"
 #include "solver/root_filter.h"
 #include "solver/solve_root.h"
 #include "solver/solve_status.h"
+#include "solver/thread_scheduler.h"
 
 std::atomic<int32_t> g_nProblemBeingSolved{0};
 std::atomic<uint8_t> g_bMirroredPassMarker{0};
@@ -213,6 +215,10 @@ uint8_t RunThreadedDriver(TChessboard* start, uint16_t plies, std::vector<TChess
 uint8_t RunRootDriver(TChessProblem& problem, TChessboard* start, std::vector<TChessMove>& found, bool allow,
                       bool bWindow) {
     const bool log = LogMoves.load() != 0;
+    const uint32_t solvingThreads =
+        uint32_t(problem.m_nThreadCount) * std::max<uint32_t>(1, problem.m_nMultithreadingLevels);
+    mini_search_memo::SetMemoBudgetForThreads(solvingThreads);
+    SetSchedulerThreadsForSolvingThreads(solvingThreads);
     if (problem.m_nThreadCount < 2) {
         const bool fresh = ClearRegisterOnStartSolving.load() != 0;
         return log ? SolveRoot<1>(start, problem.m_shPlies, &found, false, allow, fresh, false, true, 1)

@@ -66,7 +66,11 @@ void TChessboardRegister<bool>::SetMemoryLimit() {
 bool TAggregatedTemporaryChessboardRegister::HasRoomForInsert() {
     const uint32_t capacity = GetCapacity();
     if (capacity == 0 || GetReckonedElementCount() < capacity) return true;
-    if (!EmptySomeDataWhenRegisterFull(false)) return true;
+    // Also while another thread's clean-up runs (the call answers false at
+    // once) a full register takes nothing: with sixteen threads one clean-up
+    // or another ran most of the time, and the stores beside them grew a
+    // register that could not get below its limit without end.
+    EmptySomeDataWhenRegisterFull(false);
     return GetReckonedElementCount() < GetCapacity();
 }
 

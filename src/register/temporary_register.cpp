@@ -858,7 +858,13 @@ void TAggregatedTemporaryChessboardRegister::InsertDoubtfulVerdict(uint16_t plie
     const uint32_t capacity = GetCapacity();
     if (GetReckonedElementCount() >= capacity) {
         if (capacity == 0) return;
+        // A clean-up that freed nothing (one ran less than 64 ms before, and
+        // a stream of stores keeps postponing it, or another thread's runs)
+        // leaves the result unstored, as the room check does for exact
+        // results: else the restricted passes of a long solve grew the
+        // register past its limit without end.
         EmptySomeDataWhenRegisterFull(false);
+        if (GetReckonedElementCount() >= GetCapacity()) return;
     }
     if (!KeepsShortEntries() && plies == 3 && bNoMate) return;
     InsertIntoSubRegister(plies, position, set, state, !bNoMate);

@@ -233,12 +233,31 @@ bool SameSquares(const TChessboard* b, const uint8_t* squares, const uint8_t* co
     return std::memcmp(kZeros, squares, 64) == 0 && std::memcmp(kZeros, counts, sizeof(TChessboard::m_aPieceCounts)) == 0;
 }
 
+std::atomic<uint64_t> g_nMemoBytes{0};
+std::atomic<uint64_t> g_nSpareMemoBytes{0};
+std::atomic<uint64_t> g_nMemoBudget{kMemoBudgetFloor};
+
+uint64_t EntryBytes(uint32_t entries) { return uint64_t(entries) * sizeof(detail::TEntry); }
+constexpr uint64_t kViewBytes = uint64_t(detail::TMemo::kViews) * sizeof(detail::TContextView);
+
+// Takes bytes of the memo budget; false (nothing taken) when they do not fit.
+bool Charge(uint64_t bytes) {
+    const uint64_t budget = g_nMemoBudget.load(std::memory_order_relaxed);
+    uint64_t held = g_nMemoBytes.load(std::memory_order_relaxed);
+    do {
+        if (held + bytes > budget) return false;
+    } while (!g_nMemoBytes.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
+    return true;
+}
+void Uncharge(uint64_t bytes) { g_nMemoBytes.fetch_sub(bytes, std::memory_order_relaxed); }
+
 // Memos of ended threads, kept for the next threads: a root worker's memo
 // is several megabytes, and freeing sixteen of them one after another where
 // a solve ends took longer than the stop itself; making them again cleared
 // as many pages at the next start. A kept memo's answers stay valid: every
 // entry belongs to a context view of its own epoch, and a new thread's views
 // match only a context equal byte for byte, under which the answers hold.
+// The spares stay within the memo budget like every other memo.
 class TSpareMemos {
 public:
     static TSpareMemos& Get() {
@@ -253,7 +272,7 @@ public:
             if ((*it)->m_nEntries >= entries && (best == m_memos.end() || (*it)->m_nEntries < (*best)->m_nEntries)) best = it;
         if (best == m_memos.end()) return nullptr;
         detail::TMemo* memo = *best;
-        m_nBytes -= BytesOf(*memo);
+        g_nSpareMemoBytes.fetch_sub(memo->m_nChargedBytes, std::memory_order_relaxed);
         *best = m_memos.back();
         m_memos.pop_back();
         memo->m_counts = TCounts{}; // counted per context
@@ -262,8 +281,9 @@ public:
     void Put(detail::TMemo* memo) {
         {
             std::lock_guard<std::mutex> hold(m_lock);
-            if (m_nBytes + BytesOf(*memo) <= kMaxBytes && m_memos.size() < kMaxMemos) {
-                m_nBytes += BytesOf(*memo);
+            if (g_nMemoBytes.load(std::memory_order_relaxed) <= g_nMemoBudget.load(std::memory_order_relaxed) &&
+                m_memos.size() < kMaxMemos) {
+                g_nSpareMemoBytes.fetch_add(memo->m_nChargedBytes, std::memory_order_relaxed);
                 m_memos.push_back(memo);
                 return;
             }
@@ -276,33 +296,77 @@ public:
         {
             std::lock_guard<std::mutex> hold(m_lock);
             memos.swap(m_memos);
-            m_nBytes = 0;
+            for (detail::TMemo* memo : memos) g_nSpareMemoBytes.fetch_sub(memo->m_nChargedBytes, std::memory_order_relaxed);
         }
         for (detail::TMemo* memo : memos) delete memo;
     }
 
-private:
-    static constexpr size_t kMaxBytes = size_t(160) << 20; // sixteen root workers' memos and the splits' beside them
-    static constexpr size_t kMaxMemos = 512;
-    static size_t BytesOf(const detail::TMemo& memo) { return size_t(memo.m_nEntries) * sizeof(detail::TEntry); }
-    std::mutex m_lock;
-    std::vector<detail::TMemo*> m_memos;
-    size_t m_nBytes = 0;
-};
-
-detail::TMemo& MemoOf(TSearchContext& context) {
-    if (!context.m_pMiniSearchMemo) {
-        if (detail::TMemo* kept = TSpareMemos::Get().Take(detail::TMemo::kEntries)) {
-            context.m_pMiniSearchMemo.reset(kept);
-        } else {
-            std::unique_ptr<detail::TMemo, detail::TMemoReturn> memo(new detail::TMemo);
-            memo->m_aEntries = std::make_unique<detail::TEntry[]>(detail::TMemo::kEntries);
-            memo->m_nEntries = detail::TMemo::kEntries;
-            memo->m_aViews = std::make_unique<detail::TContextView[]>(detail::TMemo::kViews);
-            context.m_pMiniSearchMemo = std::move(memo);
+    // Frees spares until every memo fits the budget again.
+    void FitBudget() {
+        for (;;) {
+            detail::TMemo* memo = nullptr;
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (m_memos.empty() ||
+                    g_nMemoBytes.load(std::memory_order_relaxed) <= g_nMemoBudget.load(std::memory_order_relaxed))
+                    return;
+                memo = m_memos.back();
+                m_memos.pop_back();
+                g_nSpareMemoBytes.fetch_sub(memo->m_nChargedBytes, std::memory_order_relaxed);
+            }
+            delete memo;
         }
     }
-    return *context.m_pMiniSearchMemo;
+
+    // Any spare, whose room a context that finds none can use.
+    detail::TMemo* TakeAny() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_memos.empty()) return nullptr;
+        detail::TMemo* memo = m_memos.back();
+        m_memos.pop_back();
+        g_nSpareMemoBytes.fetch_sub(memo->m_nChargedBytes, std::memory_order_relaxed);
+        return memo;
+    }
+
+private:
+    static constexpr size_t kMaxMemos = 512;
+    std::mutex m_lock;
+    std::vector<detail::TMemo*> m_memos;
+};
+
+// A new memo of the default room, charged to the budget; null when it does not fit.
+detail::TMemo* NewMemo() {
+    const uint64_t bytes = EntryBytes(detail::TMemo::kEntries) + kViewBytes;
+    if (!Charge(bytes)) {
+        // Room held by a spare of another size is room this context can use.
+        detail::TMemo* spare = TSpareMemos::Get().TakeAny();
+        if (!spare) return nullptr;
+        delete spare;
+        if (!Charge(bytes)) return nullptr;
+    }
+    std::unique_ptr<detail::TMemo> memo(new (std::nothrow) detail::TMemo);
+    if (memo) {
+        memo->m_nChargedBytes = bytes;
+        memo->m_aEntries.reset(new (std::nothrow) detail::TEntry[detail::TMemo::kEntries]());
+        memo->m_aViews.reset(new (std::nothrow) detail::TContextView[detail::TMemo::kViews]());
+        memo->m_nEntries = detail::TMemo::kEntries;
+        if (memo->m_aEntries && memo->m_aViews) return memo.release();
+        return nullptr; // the destructor gives the bytes back
+    }
+    Uncharge(bytes);
+    return nullptr;
+}
+
+// The context's memo, made or taken from the spares at first use; null when
+// the budget has no room for one (the searches then run without it).
+detail::TMemo* MemoOf(TSearchContext& context) {
+    if (!context.m_pMiniSearchMemo) {
+        detail::TMemo* memo = TSpareMemos::Get().Take(detail::TMemo::kEntries);
+        if (!memo) memo = NewMemo();
+        if (!memo) return nullptr;
+        context.m_pMiniSearchMemo.reset(memo);
+    }
+    return context.m_pMiniSearchMemo.get();
 }
 
 [[noreturn]] void ReportMismatch(const char* what, const TChessboard& b) {
@@ -337,13 +401,34 @@ void Reserve(TSearchContext& context, uint32_t entries) {
     if (entries == 0 || (entries & (entries - 1)) != 0) return;
     if (!context.m_pMiniSearchMemo)
         if (detail::TMemo* kept = TSpareMemos::Get().Take(entries)) context.m_pMiniSearchMemo.reset(kept);
-    detail::TMemo& memo = MemoOf(context);
-    if (entries <= memo.m_nEntries) return;
-    memo.m_aEntries = std::make_unique<detail::TEntry[]>(entries);
-    memo.m_nEntries = entries;
+    detail::TMemo* memo = MemoOf(context);
+    if (!memo || entries <= memo->m_nEntries) return;
+    const uint64_t grown = EntryBytes(entries) - EntryBytes(memo->m_nEntries);
+    if (!Charge(grown)) return; // the memo keeps its room
+    std::unique_ptr<detail::TEntry[]> table(new (std::nothrow) detail::TEntry[entries]());
+    if (!table) {
+        Uncharge(grown);
+        return;
+    }
+    memo->m_aEntries = std::move(table);
+    memo->m_nEntries = entries;
+    memo->m_nChargedBytes += grown;
 }
 
 void FreeSpareMemos() { TSpareMemos::Get().FreeAll(); }
+
+void SetMemoBudget(uint64_t bytes) {
+    g_nMemoBudget.store(bytes, std::memory_order_relaxed);
+    TSpareMemos::Get().FitBudget();
+}
+
+void SetMemoBudgetForThreads(uint32_t threads) {
+    SetMemoBudget(std::max(kMemoBudgetFloor, uint64_t(threads) * kMemoBytesPerThread));
+}
+
+uint64_t GetMemoBudget() { return g_nMemoBudget.load(std::memory_order_relaxed); }
+uint64_t GetMemoBytes() { return g_nMemoBytes.load(std::memory_order_relaxed); }
+uint64_t GetSpareMemoBytes() { return g_nSpareMemoBytes.load(std::memory_order_relaxed); }
 
 uint32_t CapacityOf(const TSearchContext& context) {
     return context.m_pMiniSearchMemo ? context.m_pMiniSearchMemo->m_nEntries : 0;
@@ -354,6 +439,8 @@ TCounts CountsOf(const TSearchContext& context) {
 }
 
 namespace detail {
+
+TMemo::~TMemo() { Uncharge(m_nChargedBytes); }
 
 void TMemoReturn::operator()(TMemo* pMemo) const noexcept {
     if (!pMemo) return;
@@ -367,8 +454,7 @@ void TMemoReturn::operator()(TMemo* pMemo) const noexcept {
 namespace {
 
 // The epoch of the view the context matches, a new view when none does.
-uint32_t ViewEpoch(TSearchContext& c, const TChessboard& b) {
-    detail::TMemo& memo = MemoOf(c);
+uint32_t ViewEpoch(detail::TMemo& memo, TSearchContext& c, const TChessboard& b) {
     const TChessboard* top = b.m_pProblem && b.m_pProblem->m_bReachedPosition ? LineTop(b) : nullptr;
     // The view matched last is the likeliest.
     for (uint32_t k = 0; k < detail::TMemo::kViews; ++k) {
@@ -402,6 +488,8 @@ bool BuildKey(const TChessboard& b, uint8_t testId, TKey& key) {
     // pattern in the context; the key-figure trial walks the whole line.
     if (b.m_shPliesLeft > 11 || b.m_shPliesLeft == 0) return false;
     if (b.m_nSpecialHeuristics & SH_KEYWHITEFIGURE) return false;
+    detail::TMemo* memo = MemoOf(c);
+    if (!memo) return false;
     std::memset(static_cast<void*>(&key), 0, sizeof key);
     if (!ReadLineFacts(b, c, key.m_facts, key.m_nPawnHistory)) return false;
     std::memcpy(static_cast<void*>(&key.m_board), &b, sizeof(TChessboard));
@@ -410,14 +498,14 @@ bool BuildKey(const TChessboard& b, uint8_t testId, TKey& key) {
     // register is not kept.
     key.m_board.m_nHeuristicStateWord = 0;
     key.m_nTestId = testId;
-    key.m_nEpoch = ViewEpoch(c, b);
+    key.m_nEpoch = ViewEpoch(*memo, c, b);
     key.m_nHash = HashOf(key);
     return true;
 }
 
 bool Find(TSearchContext& context, const TKey& key, const TChessMove& foundBefore, TAnswer& answer,
           TChessMove& foundAfter) {
-    detail::TMemo& memo = MemoOf(context);
+    detail::TMemo& memo = *context.m_pMiniSearchMemo; // a key was built, so the memo exists
     TEntry* const bucket = Bucket(memo, key);
     int way = -1;
     for (uint32_t w = 0; w < detail::TMemo::kWays; ++w)
@@ -455,7 +543,7 @@ TChessMove FoundMoveAfter(const TChessMove& before, const TChessMove& marked) {
 
 void Keep(TSearchContext& context, const TKey& key, const TAnswer& answer, const TChessMove& marked,
           uint64_t registerReadsBefore) {
-    detail::TMemo& memo = MemoOf(context);
+    detail::TMemo& memo = *context.m_pMiniSearchMemo; // a key was built, so the memo exists
     // An answer the register helped to is only as good as the register was
     // then; a search under a pause or a cancel may be cut short.
     if (context.m_nTemporaryRegisterReads != registerReadsBefore || LoadPauseRequest(context) != 0 ||

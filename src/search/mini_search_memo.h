@@ -52,6 +52,19 @@ uint32_t CapacityOf(const TSearchContext& context);
 // this frees the ones kept now.
 void FreeSpareMemos();
 
+// Every memo of the process, kept spares included, is charged to one budget
+// of bytes: a context that finds no room searches without a memo (the same
+// answers, asked again), and a memo that would pass the budget does not grow.
+// The solve drivers set it from the solve's thread count.
+inline constexpr uint64_t kMemoBytesPerThread = uint64_t(8) << 20;
+inline constexpr uint64_t kMemoBudgetFloor = uint64_t(32) << 20; // also the budget before any solve
+void SetMemoBudgetForThreads(uint32_t threads);
+void SetMemoBudget(uint64_t bytes);
+uint64_t GetMemoBudget();
+// Bytes of every memo that exists now, and of the spares among them.
+uint64_t GetMemoBytes();
+uint64_t GetSpareMemoBytes();
+
 // Counts of this thread's memo since the context was made (for tests and
 // measurements): answers given, searches run, searches not kept, context
 // views made.
@@ -145,6 +158,8 @@ struct TMemo {
     uint32_t m_nLastEpoch = 0;
     uint32_t m_nUseClock = 0;
     TCounts m_counts;
+    uint64_t m_nChargedBytes = 0; // what this memo holds of the memo budget
+    ~TMemo();
 };
 
 } // namespace detail

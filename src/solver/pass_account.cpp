@@ -25,7 +25,12 @@ EPassKind PassKindOf(const TChessboard& root) {
 
 void TPassAccount::Clear() {
     std::lock_guard<std::mutex> hold(m_lock);
-    for (TEntry& e : m_aEntries) {
+    if (!m_pTable) {
+        m_pTable = std::make_unique<TEntry[]>(kEntries);
+        m_aEntries.store(m_pTable.get(), std::memory_order_release);
+    }
+    for (int i = 0; i < kEntries; ++i) {
+        TEntry& e = m_pTable[i];
         e.m_key = TPassKey{};
         e.m_nNodes = 0;
         e.m_nCpuNs = 0;
@@ -37,11 +42,13 @@ void TPassAccount::Clear() {
 
 int TPassAccount::Slot(EPassKind kind, uint32_t set, uint32_t word, uint8_t step) {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_pTable) return 0;
+    TEntry* const entries = m_pTable.get();
     const int count = m_nCount.load(std::memory_order_relaxed);
     const TPassKey key{kind, set, word, step};
     int slot = -1;
     for (int i = 1; i < count; ++i) {
-        if (m_aEntries[i].m_key == key) {
+        if (entries[i].m_key == key) {
             slot = i;
             break;
         }
@@ -49,20 +56,22 @@ int TPassAccount::Slot(EPassKind kind, uint32_t set, uint32_t word, uint8_t step
     if (slot < 0) {
         if (count < kEntries) {
             slot = count;
-            m_aEntries[slot].m_key = key;
+            entries[slot].m_key = key;
             m_nCount.store(count + 1, std::memory_order_release);
         } else {
             slot = kEntries - 1;
         }
     }
-    TEntry& e = m_aEntries[slot];
+    TEntry& e = entries[slot];
     if (e.m_nFirstNs.load(std::memory_order_relaxed) == 0) e.m_nFirstNs.store(MonotonicNanoseconds());
     return slot;
 }
 
 void TPassAccount::Add(int slot, uint64_t nodes, uint64_t cpuNs, uint64_t endNs) {
+    TEntry* const entries = m_aEntries.load(std::memory_order_acquire);
+    if (!entries) return;
     if (slot < 0 || slot >= m_nCount.load(std::memory_order_acquire)) slot = 0;
-    TEntry& e = m_aEntries[slot];
+    TEntry& e = entries[slot];
     e.m_nNodes.fetch_add(nodes, std::memory_order_relaxed);
     e.m_nCpuNs.fetch_add(cpuNs, std::memory_order_relaxed);
     uint64_t last = e.m_nLastNs.load(std::memory_order_relaxed);
@@ -76,9 +85,10 @@ void TPassAccount::Add(int slot, uint64_t nodes, uint64_t cpuNs, uint64_t endNs)
 std::vector<TPassAccountRow> TPassAccount::Rows() const {
     std::lock_guard<std::mutex> hold(m_lock);
     std::vector<TPassAccountRow> rows;
+    if (!m_pTable) return rows;
     const int count = m_nCount.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i) {
-        const TEntry& e = m_aEntries[i];
+        const TEntry& e = m_pTable[i];
         TPassAccountRow row;
         static_cast<TPassKey&>(row) = e.m_key;
         row.m_nNodes = e.m_nNodes.load();
@@ -93,8 +103,10 @@ std::vector<TPassAccountRow> TPassAccount::Rows() const {
 
 uint64_t TPassAccount::TotalNodes() const {
     uint64_t total = 0;
+    const TEntry* const entries = m_aEntries.load(std::memory_order_acquire);
+    if (!entries) return total;
     const int count = m_nCount.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i) total += m_aEntries[i].m_nNodes.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i) total += entries[i].m_nNodes.load(std::memory_order_relaxed);
     return total;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -45,12 +46,15 @@ struct TPassAccountRow : TPassKey {
 class TPassAccount {
 public:
     static constexpr int kEntries = 64;
-    TPassAccount() { Clear(); }
+    // The table is made at the first solve: a problem that is only read
+    // costs no room for it.
+    TPassAccount() = default;
     // A copied problem starts its own account.
     TPassAccount(const TPassAccount&) : TPassAccount() {}
     TPassAccount& operator=(const TPassAccount&) = delete;
 
-    // Empties the account; entry 0 is the Other entry.
+    // Empties the account (making its table at the first call); entry 0 is
+    // the Other entry.
     void Clear();
     // The entry of a pass, made on first use; passes beyond the table share
     // its last entry.
@@ -69,7 +73,9 @@ private:
     };
     mutable std::mutex m_lock; // guards the making of entries
     std::atomic<int> m_nCount{0};
-    TEntry m_aEntries[kEntries];
+    // Made once under the lock and kept for the account's life.
+    std::unique_ptr<TEntry[]> m_pTable;
+    std::atomic<TEntry*> m_aEntries{nullptr};
 };
 
 // The thread side, on the thread's own context.

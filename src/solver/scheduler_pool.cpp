@@ -126,6 +126,10 @@ void RunCandidate(TSchedulerThread& thread) {
     r.PublishResult(s, result);
     if (TProgressContextSwap swap = g_pfnProgressContextSwap.load()) swap(&worker, launcherIsWorker ? nullptr : launcher);
     worker.ResetPlyTables();
+    // A finished candidate's context may wait long for its record's end: its
+    // memo goes back to the spares, the reply stack is made again when needed.
+    worker.m_pMiniSearchMemo.reset();
+    if (worker.m_nWaitingRepliesUsed == 0) worker.m_pWaitingReplies.reset();
     std::this_thread::yield();
     if (stopIssued) std::atomic_ref<uint8_t>(launcher->m_bStopIssued).store(1, std::memory_order_relaxed);
     // The record may be destroyed as soon as its live count drops: that is
@@ -247,7 +251,9 @@ TSchedulerEvent* ParkSchedulerThread(TSchedulerThread* pThread) {
     TSchedulerPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.m_mutex);
     try {
-        if (pool.m_idle.size() < kMaxIdleSchedulerThreads) {
+        // A launch that found no idle thread while this one was on its way
+        // here made a new one: the pool keeps no more threads than the cap.
+        if (pool.m_idle.size() < kMaxIdleSchedulerThreads && pool.m_wake.size() <= GetSchedulerThreadCap()) {
             TSchedulerEvent*& wake = pool.m_wake[pThread->m_hThread];
             if (!wake) wake = new TSchedulerEvent(false);
             pool.m_idle.push_back(pThread);

@@ -1,7 +1,8 @@
 // The pooled threads that run the scheduler's candidate searches. A thread
 // that has finished a candidate parks in an idle queue (at most 512) and is
 // handed the next candidate of any record; a new thread is made only when the
-// queue is empty, and a thread that finds the queue full ends.
+// queue is empty, and a thread that finds the queue full, or the pool holding
+// more threads than the scheduler's cap, ends.
 #pragma once
 
 #include <condition_variable>

@@ -14,6 +14,21 @@
 #include "platform/ticks.h"
 
 std::atomic<uint32_t> g_nLiveSchedulerThreads{0};
+
+namespace {
+std::atomic<uint32_t> g_nSolveSchedulerThreadCap{UINT32_MAX};
+}
+
+void SetSchedulerThreadsForSolvingThreads(uint32_t threads) {
+    if (threads == 0) {
+        g_nSolveSchedulerThreadCap.store(UINT32_MAX);
+        return;
+    }
+    const uint64_t cap = std::max<uint64_t>(kSchedulerThreadsFloor, uint64_t(threads) * kSchedulerThreadsPerThread);
+    g_nSolveSchedulerThreadCap.store(uint32_t(std::min<uint64_t>(cap, UINT32_MAX)));
+}
+
+uint32_t GetSchedulerThreadCap() { return std::min(SchedulerThreadCap.load(), g_nSolveSchedulerThreadCap.load()); }
 std::recursive_mutex g_csScheduler;
 std::atomic<TProgressContextSwap> g_pfnProgressContextSwap{nullptr};
 
@@ -175,6 +190,18 @@ void TSchedulerRecord::FreeWorker(int slot) {
     delete worker;
 }
 
+void TSchedulerRecord::ReleaseFinishedWorkers() {
+    // Every other thread reaches a record's workers under the scheduler lock
+    // (pauses, resumes, aborts); the candidate thread's last touch of its
+    // worker comes before it signals the finished event.
+    std::lock_guard<std::recursive_mutex> scheduler(g_csScheduler);
+    std::lock_guard<std::recursive_mutex> lock(m_cs);
+    for (int s = 0; s < kSchedulerSlots; ++s)
+        if (m_aWorker[s] && m_aFinished[s].load(std::memory_order_acquire) && m_aFinishedEvent[s] &&
+            m_aFinishedEvent[s]->IsSet())
+            FreeWorker(s);
+}
+
 // ---- Slots ----
 
 int TSchedulerRecord::FindFirstRunningSlot() {
@@ -279,7 +306,7 @@ TChessboard* TSchedulerRecord::CreateCandidateWorker(const TChessboard& sourceRo
 
 TSchedulerThreadHandle* TSchedulerRecord::LaunchCandidate(TChessboard& candidatePosition, uint8_t slot,
                                                           uint8_t candidateCount) {
-    if (g_nLiveSchedulerThreads.load(std::memory_order_acquire) >= SchedulerThreadCap.load()) return nullptr;
+    if (g_nLiveSchedulerThreads.load(std::memory_order_acquire) >= GetSchedulerThreadCap()) return nullptr;
     TSearchContext& node = *m_pPosition->m_pContext;
     TChessProblem* problem = m_pPosition->m_pProblem;
 
@@ -326,7 +353,7 @@ TSchedulerThreadHandle* TSchedulerRecord::LaunchCandidate(TChessboard& candidate
     m_aSourcePosition[slot] = &candidatePosition;
     if (m_bCancelled.load()) return nullptr;
     // Every launch counts under the scheduler lock, so the cap holds exactly.
-    if (g_nLiveSchedulerThreads.load(std::memory_order_acquire) >= SchedulerThreadCap.load()) return nullptr;
+    if (g_nLiveSchedulerThreads.load(std::memory_order_acquire) >= GetSchedulerThreadCap()) return nullptr;
 
     m_nLiveThreads.fetch_add(1, std::memory_order_acq_rel);
     g_nLiveSchedulerThreads.fetch_add(1, std::memory_order_acq_rel);
@@ -433,6 +460,7 @@ void TSchedulerRecord::TakeHandOver(uint8_t slot) {
 }
 
 int8_t TSchedulerRecord::WaitForCandidate(uint8_t slot) {
+    ReleaseFinishedWorkers();
     if (m_aFinished[slot].load(std::memory_order_acquire)) return m_aResult[slot].load(std::memory_order_acquire);
     m_awaitedSlots.set(slot);
     const TSchedulerEventPtr event = m_aFinishedEvent[slot];

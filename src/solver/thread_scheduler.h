@@ -124,6 +124,9 @@ private:
     void RegisterChild();
     TChessboard* CreateCandidateWorker(const TChessboard& sourceRoot, bool bFirstSlot);
     void FreeWorker(int slot);
+    // Frees the workers of finished slots whose threads have left them (the
+    // node's thread, between its waits).
+    void ReleaseFinishedWorkers();
     bool IsAnotherRunningUnpaused(int slot) const;
     bool IsPauseGateClosed(uint8_t slot);
     void TakeHandOver(uint8_t slot);
@@ -137,6 +140,18 @@ private:
 
 // Candidate threads of all records that are running.
 extern std::atomic<uint32_t> g_nLiveSchedulerThreads;
+
+// Each candidate holds a thread and a search context, and a paused one keeps
+// both, so a long solve would gather candidates without end. Beside the
+// memory rule of SchedulerThreadCap the candidates of a solve are bounded by
+// its solving threads (root workers times levels): kSchedulerThreadsPerThread
+// each, at least kSchedulerThreadsFloor. The solve drivers set it; before any
+// solve, and after a 0, only SchedulerThreadCap holds.
+inline constexpr uint32_t kSchedulerThreadsPerThread = 4;
+inline constexpr uint32_t kSchedulerThreadsFloor = 16;
+void SetSchedulerThreadsForSolvingThreads(uint32_t threads);
+// The cap in force: the smaller of the two.
+uint32_t GetSchedulerThreadCap();
 // Serialises launches, pauses, resumes and aborts across all records.
 extern std::recursive_mutex g_csScheduler;
 // Called with the thread data of a finished or discarded worker and that of

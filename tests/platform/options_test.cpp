@@ -157,7 +157,7 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
           "QUICKMODE=0\n"
           "SchedulerLevels=0\n"
           "CustomScheduler=5\n"             // any non-zero flag is 1
-          "ObserverLevels=65537\n"          // 16-bit setting: its bound, not the low bits
+          "ObserverLevels=65537\n"          // a level count: its bound, not the low bits
           "LichessLevels=-1\n"
           "WarnAboutSecondInstanceOfProgram=258\n"
           "MaxMemRatioForTempReg=50\n"
@@ -181,7 +181,7 @@ TEST_F(OptionsTest, StoredValuesReadByTheirKeysRules) {
     EXPECT_EQ(QuickMode.load(), 0);
     EXPECT_EQ(SchedulerLevels.load(), 1);
     EXPECT_EQ(CustomScheduler.load(), 1);
-    EXPECT_EQ(ObserverLevels.load(), 32767);
+    EXPECT_EQ(ObserverLevels.load(), 64);
     EXPECT_EQ(LichessLevels.load(), -1);
     EXPECT_EQ(WarnAboutSecondInstanceOfProgram.load(), 2);
     EXPECT_EQ(UseMainVariantAsSortIndications.load(), 2);
@@ -391,24 +391,46 @@ TEST_F(OptionsTest, TempRegisterLimitIsPassedOnOnlyWhenItChanges) {
     EXPECT_EQ(problem.m_tempRegister.m_nMemoryLimit, uint64_t(20) << 20);
 }
 
-TEST_F(OptionsTest, AbsurdValuesAreReadAsTheirNearestBoundAndLogged) {
+TEST_F(OptionsTest, ValuesNotTakenAsStoredAreLoggedWithTheValueUsed) {
     const struct {
         const char* line;
         std::string_view key;
-        int64_t value; // the setting afterwards
+        int64_t value;    // the setting afterwards
+        const char* note; // the log line after "options.ini: "
     } cases[] = {
-        {"MaxMemRatioForTempReg=500", "MaxMemRatioForTempReg", 100},
-        {"MaxMemRatioForPrecalculatedData=-20", "MaxMemRatioForPrecalculatedData", 0},
-        {"SchedulerLevels=40", "SchedulerLevels", 9},
-        {"SchedulerLevels=-7", "SchedulerLevels", 0},
-        {"LichessLevels=-300", "LichessLevels", -1},
-        {"LichessLevels=70000", "LichessLevels", 255},
-        {"MinimizeToTray=258", "MinimizeToTray", 2},
-        {"WarnAboutSecondInstanceOfProgram=-1", "WarnAboutSecondInstanceOfProgram", 0},
-        {"AutoSaveMinutes=99999999999999999999", "AutoSaveMinutes", 2147483647},
-        {"Threads=1000", "Threads", 64},
-        {"Threads=0", "Threads", 1},
-        {"MultithreadingLevels=0", "MultithreadingLevels", 1},
+        {"MaxMemRatioForTempReg=500", "MaxMemRatioForTempReg", 100, "MaxMemRatioForTempReg=500 is out of range, 100 used"},
+        {"MaxMemRatioForPrecalculatedData=-20", "MaxMemRatioForPrecalculatedData", 0,
+         "MaxMemRatioForPrecalculatedData=-20 is out of range, 0 used"},
+        // The file holds one level less than the setting.
+        {"SchedulerLevels=40", "SchedulerLevels", 9, "SchedulerLevels=40 is out of range, 8 used"},
+        {"SchedulerLevels=-7", "SchedulerLevels", 0, "SchedulerLevels=-7 is out of range, -1 used"},
+        {"SchedulerLevels=many", "SchedulerLevels", 6, "SchedulerLevels=many is not a number, 5 used"},
+        {"LichessLevels=-300", "LichessLevels", -1, "LichessLevels=-300 is out of range, -1 used"},
+        {"LichessLevels=70000", "LichessLevels", 255, "LichessLevels=70000 is out of range, 255 used"},
+        {"MinimizeToTray=258", "MinimizeToTray", 2, "MinimizeToTray=258 is out of range, 2 used"},
+        {"WarnAboutSecondInstanceOfProgram=-1", "WarnAboutSecondInstanceOfProgram", 0,
+         "WarnAboutSecondInstanceOfProgram=-1 is out of range, 0 used"},
+        {"AutoSaveMinutes=99999999999999999999", "AutoSaveMinutes", 2147483647,
+         "AutoSaveMinutes=99999999999999999999 is out of range, 2147483647 used"},
+        {"AutoSaveMinutes=ten", "AutoSaveMinutes", 240, "AutoSaveMinutes=ten is not a number, 240 used"},
+        {"AutoSaveMB=", "AutoSaveMB", 256, "AutoSaveMB= is not a number, 256 used"},
+        {"AutoSaveMB=64 MiB", "AutoSaveMB", 64, "AutoSaveMB=64 MiB is not a plain number, 64 used"},
+        {"Threads=1000", "Threads", 64, "Threads=1000 is out of range, 64 used"},
+        {"Threads=0", "Threads", 1, "Threads=0 is out of range, 1 used"},
+        {"Threads=x4", "Threads", 4, "Threads=x4 is not a number, 4 used"},
+        // Read as a flag: every stored value but 1 gives 1 and is logged.
+        {"MultithreadingLevels=0", "MultithreadingLevels", 1, "MultithreadingLevels=0 is out of range, 1 used"},
+        {"MultithreadingLevels=65", "MultithreadingLevels", 1, "MultithreadingLevels=65 is out of range, 1 used"},
+        {"MultithreadingLevels=two", "MultithreadingLevels", 1, "MultithreadingLevels=two is not a number, 1 used"},
+        // Any language but Polish and Ukrainian is English.
+        {"LanguageId=7", "LanguageId", 1, "LanguageId=7 is out of range, 1 used"},
+        {"LanguageId=-1", "LanguageId", 1, "LanguageId=-1 is out of range, 1 used"},
+        {"LanguageId=pl", "LanguageId", 1, "LanguageId=pl is not a number, 1 used"},
+        {"ObserverLevels=999", "ObserverLevels", 64, "ObserverLevels=999 is out of range, 64 used"},
+        {"ObserverLevels=-2", "ObserverLevels", 0, "ObserverLevels=-2 is out of range, 0 used"},
+        {"QuickMode=yes", "QuickMode", 1, "QuickMode=yes is not a number, 1 used"},
+        {"LogMoves=off", "LogMoves", 0, "LogMoves=off is not a number, 0 used"},
+        {"ShowMainVariant=7", "ShowMainVariant", 1, "ShowMainVariant=7 is out of range, 1 used"},
     };
     auto current = [](std::string_view key) -> int64_t {
         if (key == "MaxMemRatioForTempReg") return MaxMemRatioForTempReg.load();
@@ -418,20 +440,38 @@ TEST_F(OptionsTest, AbsurdValuesAreReadAsTheirNearestBoundAndLogged) {
         if (key == "MinimizeToTray") return MinimizeToTray.load();
         if (key == "WarnAboutSecondInstanceOfProgram") return WarnAboutSecondInstanceOfProgram.load();
         if (key == "AutoSaveMinutes") return AutoSaveMinutes.load();
+        if (key == "AutoSaveMB") return AutoSaveMB.load();
         if (key == "MultithreadingLevels") return MultithreadingLevels.load();
+        if (key == "LanguageId") return LanguageId.load();
+        if (key == "ObserverLevels") return ObserverLevels.load();
+        if (key == "QuickMode") return QuickMode.load();
+        if (key == "LogMoves") return LogMoves.load();
+        if (key == "ShowMainVariant") return ShowMainVariant.load();
         return int64_t(g_nThreadsPerLevel.load());
     };
     for (const auto& c : cases) {
         fs::remove(m_dir / "chessGUI.log");
+        g_nThreadsPerLevel = 4; // the count chosen at start-up
         Write(std::string("[chess]\n") + c.line + "\n");
         ReadOptions(m_path, k16GiB);
         EXPECT_EQ(current(c.key), c.value) << c.line;
-        EXPECT_TRUE(SettingRange(c.key).Contains(current(c.key))) << c.line;
         const std::vector<std::string> log = LogLines();
         ASSERT_EQ(log.size(), 1u) << c.line;
-        EXPECT_NE(log[0].find(std::string("options.ini: ") + c.line + " is out of range"), std::string::npos)
-            << log[0];
+        EXPECT_NE(log[0].find(std::string("options.ini: ") + c.note), std::string::npos) << log[0];
     }
+    // A settings file that exists but cannot be read is said so.
+    fs::remove(m_dir / "chessGUI.log");
+    fs::create_directories(m_dir / "folder.ini");
+    ReadOptions(m_dir / "folder.ini", k16GiB);
+    ASSERT_EQ(LogLines().size(), 1u);
+    EXPECT_NE(LogLines()[0].find("options.ini: the file cannot be read"), std::string::npos);
+    // A text cut to its length is said so.
+    fs::remove(m_dir / "chessGUI.log");
+    Write("[chess]\nNewsHost=" + std::string(300, 'h') + "\n");
+    ReadOptions(m_path, k16GiB);
+    ASSERT_EQ(LogLines().size(), 1u);
+    EXPECT_NE(LogLines()[0].find("options.ini: NewsHost is longer than 254 characters"), std::string::npos);
+
     // The limits follow the bounded ratio: all of the memory, never more.
     Write("[chess]\nMaxMemRatioForTempReg=500\nMaxMemRatioForPrecalculatedData=500\n");
     ReadOptions(m_path, k16GiB);
@@ -440,12 +480,16 @@ TEST_F(OptionsTest, AbsurdValuesAreReadAsTheirNearestBoundAndLogged) {
 
     // Values within range are taken as they are, without a word.
     fs::remove(m_dir / "chessGUI.log");
-    Write("[chess]\nMaxMemRatioForTempReg=100\nLichessLevels=-1\nThreads=12\nSchedulerLevels=8\n");
+    Write("[chess]\nMaxMemRatioForTempReg=100\nLichessLevels=-1\nThreads=12\nSchedulerLevels=8\nLanguageId=2\n"
+          "ObserverLevels=3\nMultithreadingLevels=1\nQuickMode=0\nAutoSaveMB= 64 \n");
     ReadOptions(m_path, k16GiB);
     EXPECT_EQ(MaxMemRatioForTempReg.load(), 100);
     EXPECT_EQ(LichessLevels.load(), -1);
     EXPECT_EQ(g_nThreadsPerLevel.load(), 12u);
     EXPECT_EQ(SchedulerLevels.load(), 9);
+    EXPECT_EQ(LanguageId.load(), 2);
+    EXPECT_EQ(ObserverLevels.load(), 3);
+    EXPECT_EQ(AutoSaveMB.load(), 64);
     EXPECT_TRUE(LogLines().empty());
 }
 

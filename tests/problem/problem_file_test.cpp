@@ -5,6 +5,8 @@
 #include <cstring>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -83,6 +85,70 @@ TEST_F(ProblemFileTest, FileIsWrittenBackInTheWriterLayoutAndAgainToTheSameBytes
     TProblemMap again;
     LoadProblemFile(written, again, false);
     EXPECT_EQ(ProblemFileText(again), expected);
+}
+
+namespace {
+
+long StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+} // namespace
+
+// A description as long as the file: opening, saving and opening again hold
+// the file's text once and the description once (four bytes a character),
+// not several copies of either. Measured in a child process, whose peak
+// starts from what it holds at the fork.
+TEST_F(ProblemFileTest, OneLongLineIsHeldOnlyAFewTimesItsSize) {
+    constexpr size_t kLineBytes = 50 * 250000;
+    const fs::path path = m_dir / "long.cp";
+    const fs::path saved = m_dir / "long_saved.cp";
+    {
+        std::string line(kLineBytes, 'a');
+        for (size_t i = 0; i < line.size(); i += 50) line.replace(i, 2, "\xC5\x82"); // a Polish letter
+        std::ofstream(path, std::ios::binary) << "UTF-8\r\n1 #2\r\n{\r\n\tDescription:  " << line
+                                              << " \r\n\tFEN: 8/Q7/8/8/8/8/8/2k1K2R\r\n}\r\n";
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long result[3] = {StatusKiB("VmRSS:"), -1, 0};
+        try {
+            size_t chars = 0;
+            {
+                TProblemMap problems;
+                LoadProblemFile(path, problems, false);
+                WriteProblemFile(saved, problems);
+                chars = problems.at(1)->m_description.size();
+            }
+            TProblemMap again;
+            LoadProblemFile(saved, again, false);
+            result[1] = StatusKiB("VmHWM:");
+            const std::wstring& d = again.at(1)->m_description;
+            result[2] = d.size() == chars && d.front() == L'\u0142' && d.back() == L'a' ? long(chars) : 0;
+        } catch (...) {
+        }
+        [[maybe_unused]] ssize_t n = ::write(pipeEnds[1], result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    long result[3] = {};
+    ASSERT_EQ(::read(pipeEnds[0], result, sizeof result), ssize_t(sizeof result));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GT(result[1], 0) << "the child could not open, save and reopen the file";
+    // Every 50 bytes: one two-byte letter and 48 others, 49 characters.
+    EXPECT_EQ(result[2], long(kLineBytes / 50 * 49)) << "the description did not survive the round trip";
+    const double fileKiB = double(fs::file_size(path)) / 1024;
+    const double heldKiB = double(result[1] - result[0]);
+    // The text once and the wide description (four bytes a character): about 4.9 times the file.
+    EXPECT_LT(heldKiB, 5.5 * fileKiB) << "held " << heldKiB / fileKiB << " times the file";
 }
 
 TEST_F(ProblemFileTest, AcceptanceFileFillsTheProblemFields) {

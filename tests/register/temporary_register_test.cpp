@@ -378,6 +378,24 @@ TEST_F(TemporaryRegisterTest, RoomCheckFreesSpaceWhenFull) {
     EXPECT_GE(GetLastRemovedPlyCount(), 5);
 }
 
+// A full register keeps no doubtful result that its clean-up found no room
+// for: a stream of stores less than 64 ms apart postpones every clean-up, and
+// the stores must not pass the limit meanwhile.
+TEST_F(TemporaryRegisterTest, DoubtfulStoresIntoAFullRegisterAreRefused) {
+    TempRegisterLimitMiB.store(1); // 7,973 entries
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.Resize(4096, true);
+    const uint32_t capacity = reg.GetCapacity();
+    ASSERT_TRUE(reg.EmptySomeDataWhenRegisterFull(false)); // a clean-up now: the next ones wait
+    for (uint32_t i = 0; reg.GetReckonedElementCount() < capacity; ++i) reg.Insert(21, MakeBoard(i), false);
+    const uint32_t full = reg.GetReckonedElementCount();
+    for (uint32_t i = 0; i < 3000; ++i) {
+        reg.InsertDoubtful(9, MakeBoard(1000000 + i), 0x80, 1);
+        reg.InsertDoubtfulVerdict(9, MakeBoard(2000000 + i), 0x80, 1, false);
+    }
+    EXPECT_LE(reg.GetReckonedElementCount(), std::max(full, capacity));
+}
+
 // The room check counts what the register really holds: the arrays of the
 // sub-registers and the blocks of sparse buckets, not only the entries. With
 // a 1 MiB budget (765,460 usable bytes), twelve unprotected heuristic keys of
@@ -552,7 +570,38 @@ bool CountAutoSave(TAggregatedTemporaryChessboardRegister&) {
     g_nAutoSaves.fetch_add(1);
     return true;
 }
+std::atomic<int> g_nBlockedCleanUp{0}; // 1 inside the clean-up, 2 let it go on
+bool BlockInsideTheCleanUp(TAggregatedTemporaryChessboardRegister&) {
+    g_nBlockedCleanUp.store(1);
+    while (g_nBlockedCleanUp.load() != 2) std::this_thread::yield();
+    return false;
+}
 } // namespace
+
+// While another register's clean-up runs (only one runs in the process), a
+// full register refuses exact and doubtful stores instead of taking them.
+TEST_F(TemporaryRegisterTest, AFullRegisterRefusesStoresWhileAnotherCleanUpRuns) {
+    TempRegisterLimitMiB.store(1);
+    TChessProblem problem;
+    TAggregatedTemporaryChessboardRegister other;
+    other.m_pProblem = &problem; // its clean-up calls the autosave hook
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.Resize(4096, true);
+    for (uint32_t i = 0; reg.GetReckonedElementCount() < reg.GetCapacity(); ++i) reg.Insert(21, MakeBoard(i), false);
+    const uint32_t full = reg.GetReckonedElementCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(70)); // past both clean-up throttles
+    SetRegisterAutoSaveHook(BlockInsideTheCleanUp);
+    g_nBlockedCleanUp.store(0);
+    std::thread cleaning([&other] { other.EmptySomeDataWhenRegisterFull(false); });
+    while (g_nBlockedCleanUp.load() != 1) std::this_thread::yield();
+    EXPECT_FALSE(reg.HasRoomForInsert());
+    reg.InsertDoubtful(9, MakeBoard(0xFFFFFF), 0x80, 1);
+    EXPECT_EQ(reg.GetDoubtfulElementCount(), 0u);
+    EXPECT_EQ(reg.GetReckonedElementCount(), full);
+    g_nBlockedCleanUp.store(2);
+    cleaning.join();
+    SetRegisterAutoSaveHook(nullptr);
+}
 
 TEST_F(TemporaryRegisterTest, CleanUpOfAProblemsRegisterCallsTheAutoSave) {
     SetRegisterAutoSaveHook(CountAutoSave);

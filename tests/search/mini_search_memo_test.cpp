@@ -403,3 +403,49 @@ TEST(MiniSearchMemo, MemoOfAnEndedContextServesTheNextWithoutItsAnswers) {
     EXPECT_EQ(mini_search_memo::CountsOf(*next->m_pContext).m_nMisses, 1u) << "an earlier solve's answer was taken";
     EXPECT_EQ(mini_search_memo::CountsOf(*next->m_pContext).m_nHits, 0u);
 }
+
+// Every memo, the kept spares among them, stays within the memo budget: a
+// context that finds no room searches without one and gives the same answer,
+// a memo does not grow past the budget, and a lower budget frees spares.
+TEST(MiniSearchMemo, MemosStayWithinTheirBudget) {
+    namespace m = mini_search_memo;
+    const uint64_t savedBudget = m::GetMemoBudget();
+    m::FreeSpareMemos();
+    const char* const fen = "7k/6pp/7n/3B4/8/8/R7/2K5";
+    const uint64_t before = m::GetMemoBytes();
+    auto first = Below(fen, 5);
+    ASSERT_TRUE((*first)->IsMateInThreeByChecks());
+    const uint32_t entries = m::CapacityOf(*first->m_pContext);
+    const uint64_t one = m::GetMemoBytes() - before;
+    ASSERT_GT(entries, 0u);
+    ASSERT_GT(one, 0u);
+
+    // Room for two memos and a half.
+    m::SetMemoBudget(before + 2 * one + one / 2);
+    auto second = Below(fen, 5);
+    EXPECT_TRUE((*second)->IsMateInThreeByChecks());
+    EXPECT_EQ(m::CapacityOf(*second->m_pContext), entries);
+    auto third = Below(fen, 5);
+    for (int k = 0; k < 2; ++k) EXPECT_TRUE((*third)->IsMateInThreeByChecks()) << "without a memo, asked again";
+    EXPECT_EQ(m::CapacityOf(*third->m_pContext), 0u);
+    EXPECT_EQ(m::CountsOf(*third->m_pContext).m_nHits, 0u);
+    EXPECT_LE(m::GetMemoBytes(), m::GetMemoBudget());
+    m::Reserve(*second->m_pContext, 4 * entries);
+    EXPECT_EQ(m::CapacityOf(*second->m_pContext), entries) << "grown past the budget";
+
+    // Ended contexts leave spares within the budget; a lower budget frees them.
+    first.reset();
+    second.reset();
+    EXPECT_EQ(m::GetSpareMemoBytes(), 2 * one);
+    m::SetMemoBudget(before + one);
+    EXPECT_EQ(m::GetSpareMemoBytes(), one);
+    EXPECT_LE(m::GetMemoBytes(), m::GetMemoBudget());
+    // The spare serves the next context.
+    auto fourth = Below(fen, 5);
+    EXPECT_TRUE((*fourth)->IsMateInThreeByChecks());
+    EXPECT_EQ(m::CapacityOf(*fourth->m_pContext), entries);
+    EXPECT_EQ(m::GetSpareMemoBytes(), 0u);
+
+    m::SetMemoBudget(savedBudget);
+    EXPECT_TRUE(brute_force::MatesWithin(fen, 3));
+}

@@ -145,6 +145,7 @@ protected:
     }
     void TearDown() override {
         SchedulerThreadCap.store(m_nSavedCap);
+        SetSchedulerThreadsForSolvingThreads(0);
         EXPECT_EQ(g_nLiveSchedulerThreads.load(), 0u);
     }
 };
@@ -204,6 +205,70 @@ TEST_F(ThreadScheduler, NeverRunsMoreCandidateThreadsThanTheCap) {
     done = true;
     monitor.join();
     EXPECT_LE(most.load(), 2u);
+}
+
+// The cap in force is the memory rule's or the solve's, the smaller; the
+// solve's follows its solving threads, with a floor.
+TEST_F(ThreadScheduler, TheCapFollowsTheSolvingThreadsUnderTheMemoryRule) {
+    const struct {
+        uint32_t memoryCap, solvingThreads, cap;
+    } cases[] = {
+        {4819, 16, 64}, {4819, 1, 16}, {4819, 3, 16}, {4819, 5, 20}, {10, 16, 10}, {4819, 0, 4819}, {8, 0, 8},
+    };
+    for (const auto& c : cases) {
+        SchedulerThreadCap.store(c.memoryCap);
+        SetSchedulerThreadsForSolvingThreads(c.solvingThreads);
+        EXPECT_EQ(GetSchedulerThreadCap(), c.cap) << c.memoryCap << " " << c.solvingThreads;
+    }
+    // The launches keep to it, over every record: the long searches of one
+    // record take the whole cap, and another record's launch is refused.
+    SchedulerThreadCap.store(1000);
+    SetSchedulerThreadsForSolvingThreads(1);
+    TRoot first(ProblemFromText(kLongSearch, 7), 0, 1);
+    TRoot second(ProblemFromText(kLongSearch, 7), 0, 1);
+    ASSERT_GE(first.m_moves.size(), size_t(kSchedulerThreadsFloor));
+    TSchedulerRecord* a = TSchedulerRecord::Construct(*first.m_pRoot, nullptr, 0);
+    TSchedulerRecord* b = TSchedulerRecord::Construct(*second.m_pRoot, nullptr, 0);
+    for (uint32_t i = 0; i < kSchedulerThreadsFloor; ++i)
+        EXPECT_NE(a->LaunchCandidate(first.Child(i), uint8_t(i), uint8_t(first.m_moves.size())), nullptr) << i;
+    EXPECT_EQ(b->LaunchCandidate(second.Child(0), 0, uint8_t(second.m_moves.size())), nullptr);
+    EXPECT_EQ(g_nLiveSchedulerThreads.load(), kSchedulerThreadsFloor);
+    delete b;
+    delete a;
+}
+
+// A finished candidate's worker (its context and position stack) is freed
+// at the node's next wait, not kept until the record ends: a long-lived node
+// would otherwise hold one per candidate it ever ran.
+TEST_F(ThreadScheduler, FinishedCandidatesGiveTheirWorkersBackBeforeTheRecordEnds) {
+    TProblemMap problems;
+    LoadProblemFile(kDirectMates.string(), problems, false);
+    TRoot root(problems.at(29), 0, 1);
+    const std::set<std::string> serial = root.SerialKeys();
+    TSchedulerRecord* record = TSchedulerRecord::Construct(*root.m_pRoot, nullptr, 0);
+    std::set<std::string> keys;
+    size_t launched = 0;
+    for (size_t i = 0; i < root.m_moves.size(); ++i) {
+        TChessboard& child = root.Child(i);
+        if (!record->LaunchCandidate(child, uint8_t(i), uint8_t(root.m_moves.size()))) {
+            if (child.FindMateBlack<0, 0>() == MR_MATE) keys.insert(MoveText(root.m_moves[i]));
+            continue;
+        }
+        ++launched;
+        int8_t a;
+        while ((a = record->WaitForCandidate(uint8_t(i))) == kSlotRunning) {
+        }
+        if (a == MR_MATE) keys.insert(MoveText(root.m_moves[i]));
+        // The thread has left the worker once it signalled the end.
+        while (!record->m_aFinishedEvent[i]->IsSet()) std::this_thread::yield();
+    }
+    ASSERT_GT(launched, 1u);
+    // One more wait: the last finished worker goes too.
+    const size_t last = root.m_moves.size() - 1;
+    if (record->m_aFinishedEvent[last]) record->WaitForCandidate(uint8_t(last));
+    for (size_t i = 0; i < root.m_moves.size(); ++i) EXPECT_EQ(record->m_aWorker[i], nullptr) << i;
+    delete record;
+    EXPECT_EQ(keys, serial);
 }
 
 // ---- Pause, resume, abandon, stop ----
