@@ -19,6 +19,7 @@
 #include "problem/problem_file.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
+#include "support/sanitized_build.h"
 #include "support/test_position.h"
 
 namespace {
@@ -148,7 +149,8 @@ TEST_F(ProblemFileTest, OneLongLineIsHeldOnlyAFewTimesItsSize) {
     const double fileKiB = double(fs::file_size(path)) / 1024;
     const double heldKiB = double(result[1] - result[0]);
     // The text once and the wide description (four bytes a character): about 4.9 times the file.
-    EXPECT_LT(heldKiB, 5.5 * fileKiB) << "held " << heldKiB / fileKiB << " times the file";
+    // A sanitizer's shadow memory and quarantine count in the resident size too.
+    if (!kSanitizedBuild) EXPECT_LT(heldKiB, 5.5 * fileKiB) << "held " << heldKiB / fileKiB << " times the file";
 }
 
 TEST_F(ProblemFileTest, AcceptanceFileFillsTheProblemFields) {

@@ -86,7 +86,8 @@ TEST(PassAccount, PlainSearchIsOneFinalPassAndTheHeuristicSolveEndsWithIt) {
         Solve(*problem);
         int finals = 0, restricted = 0;
         const TPassAccountRow* last = nullptr;
-        for (const TPassAccountRow& row : problem->m_passAccount.Rows()) {
+        const std::vector<TPassAccountRow> rows = problem->m_passAccount.Rows();
+        for (const TPassAccountRow& row : rows) {
             if (row.m_kind == EPassKind::Final) ++finals;
             if (row.m_kind == EPassKind::Restricted || row.m_kind == EPassKind::FFMCycle) ++restricted;
             if (row.m_kind != EPassKind::Other) last = &row;
