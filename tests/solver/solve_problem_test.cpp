@@ -214,9 +214,11 @@ TEST(SolveProblemWindow, ThreadCountQuestionComesOncePerProblem) {
         SCOPED_TRACE(solve);
         problem->PrepareForSolving(2);
         ASSERT_EQ(problem->m_nThreadCount, 2);
-        // A solve that does not ask searches on: it is stopped after a while.
-        std::thread stopper([&problem] {
-            std::this_thread::sleep_for(milliseconds(300));
+        // A solve that does not ask searches on: it is stopped after a while,
+        // long enough for a slowed build to reach the question first.
+        const int scale = TimingScale();
+        std::thread stopper([&problem, scale] {
+            std::this_thread::sleep_for(milliseconds(300 * scale));
             problem->RequestOutsideStop();
         });
         std::vector<TChessMove> result;
