@@ -236,6 +236,8 @@ bool SameSquares(const TChessboard* b, const uint8_t* squares, const uint8_t* co
 std::atomic<uint64_t> g_nMemoBytes{0};
 std::atomic<uint64_t> g_nSpareMemoBytes{0};
 std::atomic<uint64_t> g_nMemoBudget{kMemoBudgetFloor};
+// Counts the events that may give a refused thread room for a memo.
+std::atomic<uint64_t> g_nMemoRoomChanges{0};
 
 uint64_t EntryBytes(uint32_t entries) { return uint64_t(entries) * sizeof(detail::TEntry); }
 constexpr uint64_t kViewBytes = uint64_t(detail::TMemo::kViews) * sizeof(detail::TContextView);
@@ -249,7 +251,10 @@ bool Charge(uint64_t bytes) {
     } while (!g_nMemoBytes.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
     return true;
 }
-void Uncharge(uint64_t bytes) { g_nMemoBytes.fetch_sub(bytes, std::memory_order_relaxed); }
+void Uncharge(uint64_t bytes) {
+    g_nMemoBytes.fetch_sub(bytes, std::memory_order_relaxed);
+    g_nMemoRoomChanges.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Memos of ended threads, kept for the next threads: a root worker's memo
 // is several megabytes, and freeing sixteen of them one after another where
@@ -285,6 +290,7 @@ public:
                 m_memos.size() < kMaxMemos) {
                 g_nSpareMemoBytes.fetch_add(memo->m_nChargedBytes, std::memory_order_relaxed);
                 m_memos.push_back(memo);
+                g_nMemoRoomChanges.fetch_add(1, std::memory_order_relaxed);
                 return;
             }
         }
@@ -359,11 +365,27 @@ detail::TMemo* NewMemo() {
 
 // The context's memo, made or taken from the spares at first use; null when
 // the budget has no room for one (the searches then run without it).
+// After a refusal the thread asks again only once room may have come back
+// (a memo freed or kept, a new budget) or every so many searches: each asking
+// takes the spares' lock, which a search must not take at every node.
+thread_local uint16_t t_nMemoRetryWait = 0;
+thread_local uint64_t t_nMemoRoomSeen = 0;
+constexpr uint16_t kMemoRetryInterval = 1024;
+
 detail::TMemo* MemoOf(TSearchContext& context) {
     if (!context.m_pMiniSearchMemo) {
+        if (t_nMemoRetryWait > 0 && t_nMemoRoomSeen == g_nMemoRoomChanges.load(std::memory_order_relaxed)) {
+            --t_nMemoRetryWait;
+            return nullptr;
+        }
+        t_nMemoRetryWait = 0;
+        t_nMemoRoomSeen = g_nMemoRoomChanges.load(std::memory_order_relaxed);
         detail::TMemo* memo = TSpareMemos::Get().Take(detail::TMemo::kEntries);
         if (!memo) memo = NewMemo();
-        if (!memo) return nullptr;
+        if (!memo) {
+            t_nMemoRetryWait = kMemoRetryInterval;
+            return nullptr;
+        }
         context.m_pMiniSearchMemo.reset(memo);
     }
     return context.m_pMiniSearchMemo.get();
@@ -419,6 +441,7 @@ void FreeSpareMemos() { TSpareMemos::Get().FreeAll(); }
 
 void SetMemoBudget(uint64_t bytes) {
     g_nMemoBudget.store(bytes, std::memory_order_relaxed);
+    g_nMemoRoomChanges.fetch_add(1, std::memory_order_relaxed);
     TSpareMemos::Get().FitBudget();
 }
 
