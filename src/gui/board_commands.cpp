@@ -68,7 +68,7 @@ void SetSetupFinished(bool finished) {
     if (s_window) s_window->m_mouseInput.bSetupFinished = finished;
 }
 
-std::vector<TAnnotatedMove>& FoundMovesOf(TMainWindowState& state, int number) {
+TAnnotatedMoveVector& FoundMovesOf(TMainWindowState& state, int number) {
     return state.m_foundMoves[number];
 }
 
@@ -220,7 +220,7 @@ void StepBackOnBoard(bool bClearStatus, bool bNoTablebaseQuery) {
     shown->GetLastMoveText(taken.m_move, taken.m_sText);
     {
         std::lock_guard<std::mutex> guard(state.m_foundMovesLock);
-        FoundMovesOf(state, int(problem->m_nNumber)).push_back(taken);
+        AddFoundMoveUnique(FoundMovesOf(state, int(problem->m_nNumber)), taken);
     }
     if (made > 1 && shown->m_pParent) {
         ShowProblem(const_cast<TChessboard*>(shown->m_pParent), false, bNoTablebaseQuery);
@@ -264,7 +264,7 @@ void RedoMoveOnBoard(bool bNoTablebaseQuery) {
     {
         // Dropped also when the make-move refused it: it cannot be redone.
         std::lock_guard<std::mutex> guard(state.m_foundMovesLock);
-        std::vector<TAnnotatedMove>& list = FoundMovesOf(state, int(problem->m_nNumber));
+        std::vector<TAnnotatedMove>& list = FoundMovesOf(state, int(problem->m_nNumber)).m_moves;
         if (!list.empty()) list.pop_back();
     }
     SetStatusMessage(status);

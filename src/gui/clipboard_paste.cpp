@@ -55,12 +55,21 @@ struct TPasteBackup {
     TTagSet m_tags;
     TVariantMap m_variants;
     TSortIndications m_sortIndications;
-    std::vector<TAnnotatedMove> m_foundMoves;
+    TAnnotatedMoveVector m_foundMoves;
     TChessboard* m_pShown = nullptr;
     TChessboard* m_pCurrent = nullptr;
 };
 
-void SetFoundMoves(int number, std::vector<TAnnotatedMove> moves) {
+// The whole list, its unique flag included, so that a failed paste restores
+// it as it was.
+TAnnotatedMoveVector CopyFoundMoves(int number) {
+    TMainWindowState& state = WindowState();
+    std::lock_guard guard(state.m_foundMovesLock);
+    auto it = state.m_foundMoves.find(number);
+    return it == state.m_foundMoves.end() ? TAnnotatedMoveVector{} : it->second;
+}
+
+void SetFoundMoves(int number, TAnnotatedMoveVector moves) {
     TMainWindowState& state = WindowState();
     std::lock_guard guard(state.m_foundMovesLock);
     state.m_foundMoves[number] = std::move(moves);
@@ -277,7 +286,7 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
     window.UpdateMenuState();
     const TPasteBackup backup{*start,          problem.m_description,     problem.m_shPlies,
                               problem.m_shSearchPlies, problem.m_tags,   problem.m_variants,
-                              problem.m_sortIndications, GetFoundMoves(number), state.m_pShownPosition.load(),
+                              problem.m_sortIndications, CopyFoundMoves(number), state.m_pShownPosition.load(),
                               problem.m_pCurrentPosition};
 
     QClipboard* clipboard = QGuiApplication::clipboard();

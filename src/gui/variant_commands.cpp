@@ -97,7 +97,7 @@ bool StepBackShownMove() {
     shown->GetLastMoveText(taken.m_move, taken.m_sText);
     {
         std::lock_guard<std::mutex> guard(state.m_foundMovesLock);
-        std::vector<TAnnotatedMove>& found = state.m_foundMoves[int32_t(problem->m_nNumber)];
+        std::vector<TAnnotatedMove>& found = state.m_foundMoves[int32_t(problem->m_nNumber)].m_moves;
         if (std::none_of(found.begin(), found.end(),
                          [&](const TAnnotatedMove& m) { return IsSameMove(m.m_move, taken.m_move); }))
             found.push_back(taken);

@@ -405,27 +405,27 @@ void RemoveFoundMove(const TChessMove& move, int number) {
     TMainWindowState& state = WindowState();
     std::lock_guard<std::mutex> guard(state.m_foundMovesLock);
     auto it = state.m_foundMoves.find(CurrentNumberOr(number));
-    if (it == state.m_foundMoves.end() || it->second.empty()) return;
-    const TChessMove& last = it->second.back().m_move;
+    if (it == state.m_foundMoves.end() || it->second.m_moves.empty()) return;
+    const TChessMove& last = it->second.m_moves.back().m_move;
     if (last.m_nFrom == move.m_nFrom && last.m_nTo == move.m_nTo &&
         (last.m_nPromotion & 0x1F) == (move.m_nPromotion & 0x1F))
-        it->second.pop_back();
+        it->second.m_moves.pop_back();
     else
-        it->second.clear();
+        it->second.m_moves.clear();
 }
 
 void ClearFoundMoves(int number) {
     TMainWindowState& state = WindowState();
     std::lock_guard<std::mutex> guard(state.m_foundMovesLock);
     auto it = state.m_foundMoves.find(CurrentNumberOr(number));
-    if (it != state.m_foundMoves.end()) it->second.clear();
+    if (it != state.m_foundMoves.end()) it->second.m_moves.clear();
 }
 
 std::vector<TAnnotatedMove> GetFoundMoves(int number) {
     TMainWindowState& state = WindowState();
     std::lock_guard<std::mutex> guard(state.m_foundMovesLock);
     auto it = state.m_foundMoves.find(CurrentNumberOr(number));
-    return it == state.m_foundMoves.end() ? std::vector<TAnnotatedMove>{} : it->second;
+    return it == state.m_foundMoves.end() ? std::vector<TAnnotatedMove>{} : it->second.m_moves;
 }
 
 int GetLastProblemNumber() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/global_objects.h"
+#include "problem/move_lists.h"
 #include "problem/move_notation.h"
 #include "problem/problem_file.h"
 #include "problem/sort_indications.h"
@@ -129,8 +130,9 @@ struct TMainWindowState {
     TSnapshotHistory m_undo;
     TSnapshotHistory m_redo;
 
-    // Found moves per problem number; solver threads add to them.
-    std::map<int32_t, std::vector<TAnnotatedMove>> m_foundMoves;
+    // Found moves per problem number; solver threads add to them. The last
+    // entry is the board's next move forward.
+    std::map<int32_t, TAnnotatedMoveVector> m_foundMoves;
     std::mutex m_foundMovesLock;
 
     TWindowStateHooks m_hooks;

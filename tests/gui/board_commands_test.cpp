@@ -307,7 +307,7 @@ protected:
         return *problem;
     }
     void SetFound(int number, std::initializer_list<const char*> playingOrder) {
-        WindowState().m_foundMoves[number] = Found(playingOrder);
+        WindowState().m_foundMoves[number].m_moves = Found(playingOrder);
     }
     const TChessboard& Shown() const { return *WindowState().m_pShownPosition.load(); }
 
@@ -371,6 +371,27 @@ TEST_F(BoardCommandsTest, AnIllegalRedoMoveIsReportedAndLeavesTheBoard) {
     EXPECT_EQ(&Shown(), problem.m_pStartPosition);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], L"Illegal move");
+}
+
+TEST_F(BoardCommandsTest, ATakeBackHonoursTheUniqueFlagOfTheFoundMovesList) {
+    const struct {
+        uint8_t unique;
+        size_t expected;
+    } cases[] = {{0, 2}, {1, 1}};
+    for (const auto& c : cases) {
+        TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+        SetFound(1, {"h1h7"});
+        m_window->OnCommand(151);
+        ASSERT_NE(&Shown(), problem.m_pStartPosition);
+        // The move made again is still listed when the take-back comes.
+        SetFound(1, {"h1h7"});
+        WindowState().m_foundMoves[1].m_bUnique = c.unique;
+        m_window->OnCommand(150);
+        EXPECT_EQ(&Shown(), problem.m_pStartPosition);
+        const std::vector<TAnnotatedMove> found = GetFoundMoves(1);
+        ASSERT_EQ(found.size(), c.expected) << int(c.unique);
+        EXPECT_EQ(found.back().m_sText, c.unique ? "h1h7" : "Qh1-h7");
+    }
 }
 
 TEST_F(BoardCommandsTest, UndoAndRedoWalkTheHistoryOfTransforms) {

@@ -154,7 +154,7 @@ TEST_F(BoardInputTest, AMoveOnTheBoardUsesUpTheRedoListOnlyWhenItIsItsNextMove) 
         next.m_move = MakeMove(uint8_t(Sq("e1")), uint8_t(same ? Sq("g1") : Sq("c1")), 0);
         TAnnotatedMove later{};
         later.m_move = MakeMove(uint8_t(Sq("e8")), uint8_t(Sq("c8")), 0);
-        WindowState().m_foundMoves[1] = {later, next};
+        WindowState().m_foundMoves[1].m_moves = {later, next};
         TMainWindow window;
         window.m_mouseInput.bSetupFinished = true;
         Drag(window, Sq("e1"), SquarePoint(Sq("g1"), false));
@@ -348,7 +348,7 @@ TEST_F(BoardInputTest, ButtonReleasesSendTheirCommands) {
     // With a move to redo the redo button sends its command.
     TAnnotatedMove next{};
     next.m_move = MakeMove(uint8_t(Sq("e1")), uint8_t(Sq("e2")), 0);
-    WindowState().m_foundMoves[1] = {next};
+    WindowState().m_foundMoves[1].m_moves = {next};
     m_commands.clear();
     click(QPoint(470, 105));
     EXPECT_EQ(m_commands, std::vector<int>{151});

@@ -363,6 +363,10 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         const TChessboard* reached = Play({"e2-e4"});
         ASSERT_NE(reached, nullptr);
         const size_t undoBefore = WindowState().m_undo.size();
+        {
+            std::lock_guard<std::mutex> guard(WindowState().m_foundMovesLock);
+            WindowState().m_foundMoves[1] = TAnnotatedMoveVector{{TAnnotatedMove{reached->m_move, "e7-e5"}}, 1};
+        }
         m_boxes.clear();
         if (*c.text)
             SetClipboardText(c.text);
@@ -380,6 +384,11 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         EXPECT_EQ(problem.m_description, L"game");
         EXPECT_EQ(Shown(), reached) << c.text;
         EXPECT_EQ(WindowState().m_undo.size(), undoBefore) << c.text;
+        // The found moves come back with their unique flag.
+        const TAnnotatedMoveVector& found = WindowState().m_foundMoves[1];
+        ASSERT_EQ(found.m_moves.size(), 1u) << c.text;
+        EXPECT_EQ(found.m_moves[0].m_sText, "e7-e5") << c.text;
+        EXPECT_EQ(found.m_bUnique, 1) << c.text;
     }
 }
 

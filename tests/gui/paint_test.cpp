@@ -237,7 +237,7 @@ TEST_F(PaintStateTest, RedoMovesAreListedAfterTheMadeMoveWithTooltips) {
 
     {
         std::lock_guard<std::mutex> guard(WindowState().m_foundMovesLock);
-        WindowState().m_foundMoves[1] = {TAnnotatedMove{TChessMove{}, "Ke8-f8"}};
+        WindowState().m_foundMoves[1].m_moves = {TAnnotatedMove{TChessMove{}, "Ke8-f8"}};
     }
     shot = RenderWindow(window);
     EXPECT_TRUE(ShowsPicture(shot, QPoint(463, 95 + originY), set.Picture(TPicture::Redo)));

@@ -185,11 +185,11 @@ TEST_F(WindowStateTest, RemoveFoundMoveDropsTheSameMoveElseEmptiesTheList) {
     const TCase cases[] = {{e7e8q, 1}, {TChessMove{e7e8q.m_nFrom, e7e8q.m_nTo, uint8_t(0x0C | 0x20), 0}, 1},
                            {e7e8n, 0}, {a1a8, 0}};
     for (const TCase& c : cases) {
-        WindowState().m_foundMoves[1] = {TAnnotatedMove{a1a8, "Ra8"}, TAnnotatedMove{e7e8q, "e8Q"}};
+        WindowState().m_foundMoves[1].m_moves = {TAnnotatedMove{a1a8, "Ra8"}, TAnnotatedMove{e7e8q, "e8Q"}};
         RemoveFoundMove(c.m_removed, -1);
         EXPECT_EQ(GetFoundMoves(1).size(), c.m_left);
     }
-    WindowState().m_foundMoves[1].clear();
+    WindowState().m_foundMoves[1].m_moves.clear();
     RemoveFoundMove(a1a8, 1);
     EXPECT_TRUE(GetFoundMoves(1).empty());
 }
@@ -202,7 +202,7 @@ TEST_F(WindowStateTest, UndoAndRedoOfAPositionEdit) {
     start.m_aSquares[SquareOf(0, 0)] = 0;
     start.m_aSquares[SquareOf(7, 0)] = kWhiteRook;
     problem.m_shPlies = 5;
-    WindowState().m_foundMoves[1] = {TAnnotatedMove{TChessMove{0, 8, 0, 0}, "x"}};
+    WindowState().m_foundMoves[1].m_moves = {TAnnotatedMove{TChessMove{0, 8, 0, 0}, "x"}};
 
     Undo();
     EXPECT_EQ(start.m_aSquares[SquareOf(0, 0)], kWhiteRook);
