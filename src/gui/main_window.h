@@ -273,11 +273,25 @@ private:
     uint64_t ShownAffinityMask(unsigned count) const;
     int m_nBannerTimerId = 0;
     bool m_bBannerTickSeen = false;
+    // The areas below are in the layout's coordinates; the tooltips hold
+    // them in the window's (below the menu bar).
+    QRect ToolTipArea(const QRect& layout) const;
+    QRect MainToolTipArea(int tool) const;
+    QRect MoveListCellToolTipArea(int index) const;
+    QRect PooledToolTipArea(size_t index) const;
+    void SyncMainToolTip(int tool);
+    void SyncMoveListCellToolTip(int index);
+    void SyncPooledToolTip(size_t index);
+    void SyncToolTips();
     QString m_aMoveListToolTips[42];
     std::vector<std::pair<QRect, QString>> m_pooledToolTips;
     size_t m_nPooledToolTipsInUse = 0;
     std::vector<QRect> m_toolAreas;
     bool m_bToolTipsCreated = false;
+    // One tooltip per tool, per cell of the list of moves and per pooled
+    // entry; a point shows the first of m_toolTipsByPriority that covers it.
+    std::vector<class TTooltip*> m_mainToolTips, m_moveListToolTips, m_pooledToolTipObjects;
+    std::vector<class TTooltip*> m_toolTipsByPriority;
     class TTrayIcon* m_pTrayIcon = nullptr;
 
     // ---- open file, tray commands and closing (gui/main_window_wiring.cpp) ----

@@ -2,6 +2,8 @@
 // banner timer, the tooltips, the notification-area icon and the priority
 // and processor-affinity commands. Coordinates are the fixed client layout's
 // (below the menu bar).
+#include <algorithm>
+
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
@@ -15,6 +17,7 @@
 #include "board/chessboard.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
+#include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "gui/menus.h"
 #include "gui/tray.h"
@@ -61,35 +64,12 @@ QString EventText(TEventText id) {
 
 QString InformationCaption() { return QString::fromStdWString(BoxCaption(TBoxKind::Information, LanguageId.load())); }
 
-constexpr int kMoveListLeft = 440, kMoveListTop = 130, kMoveListRows = 21;
-
-// Shows the tooltip of the point under the mouse; the window's own event
-// handler stays untouched.
-class TToolTipFilter : public QObject {
-public:
-    explicit TToolTipFilter(TMainWindow* window) : QObject(window), m_window(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_window || event->type() != QEvent::ToolTip) return false;
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = m_window->ToolTipTextAt(m_window->ClientPointOf(QPointF(help->pos())));
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, m_window);
-        return true;
-    }
-
-private:
-    TMainWindow* m_window;
-};
+constexpr int kMoveListLeft = 440, kMoveListTop = 130;
 
 } // namespace
 
 void TMainWindow::InitEvents() {
     setMouseTracking(true);
-    installEventFilter(new TToolTipFilter(this));
     m_commandBindings.setPriorityClass = [this](int index) { OnPriorityCommand(index); };
     m_commandBindings.toggleProcessorAffinity = [this](int index) { OnProcessorAffinityCommand(index); };
 }
@@ -300,68 +280,137 @@ void TMainWindow::OnBannerTimerTick() {
 
 // ---- Tooltips ----
 
+constexpr size_t kPooledToolTipCount = 64;
+
 void TMainWindow::CreateToolTips() {
     if (m_bToolTipsCreated) return;
     CreateRemainingMovesCheckbox();
     for (QString& text : m_aMoveListToolTips) text.clear();
-    m_pooledToolTips.clear();
+    m_pooledToolTips.assign(kPooledToolTipCount, {});
     m_nPooledToolTipsInUse = 0;
     m_toolAreas.resize(kMainToolCount);
     // Fixed areas of the layout; the painter adds the others.
     SetToolArea(int(TMainTool::StartStop), QRect(0, 462, 52, 40));
     SetToolArea(int(TMainTool::PreviousProblem), QRect(0, 0, 31, 30));
     SetToolArea(int(TMainTool::NextProblem), QRect(599, 0, 41, 30));
+
+    // The painter's own rectangles go before the fixed areas.
+    std::vector<int> mainOrder = {int(TMainTool::StipulationArrows), int(TMainTool::ProblemNumber),
+                                  int(TMainTool::ProgressPanelSize)};
+    for (int tool = 0; tool < kMainToolCount; ++tool)
+        if (std::find(mainOrder.begin(), mainOrder.end(), tool) == mainOrder.end()) mainOrder.push_back(tool);
+    // The filter installed last is asked first: create from the lowest
+    // priority up.
+    TToolInfo info;
+    m_mainToolTips.assign(kMainToolCount, nullptr);
+    for (auto it = mainOrder.rbegin(); it != mainOrder.rend(); ++it) {
+        const QRect area = MainToolTipArea(*it);
+        m_mainToolTips[size_t(*it)] = CreateTooltip(this, info, &area, MainToolTipText(*it), nullptr);
+    }
+    m_moveListToolTips.assign(42, nullptr);
+    for (int index = 41; index >= 0; --index) {
+        const QRect area = MoveListCellToolTipArea(index);
+        m_moveListToolTips[size_t(index)] = CreateTooltip(this, info, &area, QString(), nullptr);
+    }
+    m_pooledToolTipObjects.assign(kPooledToolTipCount, nullptr);
+    for (size_t index = kPooledToolTipCount; index-- > 0;) {
+        const QRect area = PooledToolTipArea(index);
+        m_pooledToolTipObjects[index] = CreateTooltip(this, info, &area, QString(), nullptr);
+    }
+    m_toolTipsByPriority = m_pooledToolTipObjects;
+    m_toolTipsByPriority.insert(m_toolTipsByPriority.end(), m_moveListToolTips.begin(), m_moveListToolTips.end());
+    for (int tool : mainOrder) m_toolTipsByPriority.push_back(m_mainToolTips[size_t(tool)]);
     m_bToolTipsCreated = true;
     UpdateMenuState();
 }
 
-void TMainWindow::SetMoveListCellToolTip(int index, const QString& text) {
-    if (index >= 0 && index < 42) m_aMoveListToolTips[index] = text;
+QRect TMainWindow::ToolTipArea(const QRect& layout) const {
+    return layout.isEmpty() ? QRect() : layout.translated(0, PaintOriginY());
 }
 
-void TMainWindow::ClearToolTipText(int index) {
-    if (index >= 0 && index < 42) m_aMoveListToolTips[index].clear();
+QRect TMainWindow::MainToolTipArea(int tool) const {
+    switch (TMainTool(tool)) {
+    case TMainTool::StipulationArrows: return ToolTipArea(m_rcPaintStipulationArrows);
+    case TMainTool::ProblemNumber: return ToolTipArea(m_rcPaintProblemNumber);
+    case TMainTool::ProgressPanelSize: return ToolTipArea(m_rcPaintProgressPanel);
+    default: return size_t(tool) < m_toolAreas.size() ? ToolTipArea(m_toolAreas[size_t(tool)]) : QRect();
+    }
 }
+
+QRect TMainWindow::MoveListCellToolTipArea(int index) const {
+    // A cell without text leaves the point to the tools below it.
+    if (m_aMoveListToolTips[index].isEmpty()) return QRect();
+    const int rowHeight = std::max(m_nPaintRowHeight, 1);
+    return ToolTipArea(QRect(kMoveListLeft + 80 * (index % 2), kMoveListTop + rowHeight * (index / 2), 80, rowHeight));
+}
+
+QRect TMainWindow::PooledToolTipArea(size_t index) const {
+    if (index >= m_nPooledToolTipsInUse || index >= m_pooledToolTips.size() || m_pooledToolTips[index].second.isEmpty())
+        return QRect();
+    return ToolTipArea(m_pooledToolTips[index].first);
+}
+
+void TMainWindow::SyncMainToolTip(int tool) {
+    if (size_t(tool) >= m_mainToolTips.size()) return;
+    m_mainToolTips[size_t(tool)]->SetRect(MainToolTipArea(tool));
+    m_mainToolTips[size_t(tool)]->SetText(MainToolTipText(tool));
+}
+
+void TMainWindow::SyncMoveListCellToolTip(int index) {
+    if (size_t(index) >= m_moveListToolTips.size()) return;
+    m_moveListToolTips[size_t(index)]->SetRect(MoveListCellToolTipArea(index));
+    m_moveListToolTips[size_t(index)]->SetText(m_aMoveListToolTips[index]);
+}
+
+void TMainWindow::SyncPooledToolTip(size_t index) {
+    if (index >= m_pooledToolTipObjects.size()) return;
+    m_pooledToolTipObjects[index]->SetRect(PooledToolTipArea(index));
+    m_pooledToolTipObjects[index]->SetText(index < m_pooledToolTips.size() ? m_pooledToolTips[index].second : QString());
+}
+
+void TMainWindow::SyncToolTips() {
+    // After a paint: the painter's rectangles, the row height and the menu
+    // bar's height may all have changed.
+    for (int tool = 0; tool < int(m_mainToolTips.size()); ++tool) SyncMainToolTip(tool);
+    for (int index = 0; index < int(m_moveListToolTips.size()); ++index) SyncMoveListCellToolTip(index);
+    for (size_t index = 0; index < m_pooledToolTipObjects.size(); ++index) SyncPooledToolTip(index);
+}
+
+void TMainWindow::SetMoveListCellToolTip(int index, const QString& text) {
+    if (index < 0 || index >= 42) return;
+    m_aMoveListToolTips[index] = text;
+    SyncMoveListCellToolTip(index);
+}
+
+void TMainWindow::ClearToolTipText(int index) { SetMoveListCellToolTip(index, QString()); }
 
 void TMainWindow::AddPooledToolTip(const QRect& rect, const QString& text) {
     // The pool holds 64 tooltips; further requests of one paint are dropped.
-    if (m_nPooledToolTipsInUse >= 64) return;
+    if (m_nPooledToolTipsInUse >= kPooledToolTipCount) return;
     if (m_pooledToolTips.size() <= m_nPooledToolTipsInUse) m_pooledToolTips.resize(m_nPooledToolTipsInUse + 1);
-    m_pooledToolTips[m_nPooledToolTipsInUse++] = {rect, text};
+    const size_t index = m_nPooledToolTipsInUse++;
+    m_pooledToolTips[index] = {rect, text};
+    SyncPooledToolTip(index);
 }
 
 void TMainWindow::ClearPooledToolTips() {
-    for (size_t i = 0; i < m_nPooledToolTipsInUse && i < m_pooledToolTips.size(); ++i) m_pooledToolTips[i].second.clear();
+    const size_t used = m_nPooledToolTipsInUse;
+    for (size_t i = 0; i < used && i < m_pooledToolTips.size(); ++i) m_pooledToolTips[i].second.clear();
     m_nPooledToolTipsInUse = 0;
+    for (size_t i = 0; i < used; ++i) SyncPooledToolTip(i);
 }
 
 void TMainWindow::SetToolArea(int tool, const QRect& rect) {
     if (tool < 0 || tool >= kMainToolCount) return;
     if (int(m_toolAreas.size()) < kMainToolCount) m_toolAreas.resize(kMainToolCount);
     m_toolAreas[size_t(tool)] = rect;
+    SyncMainToolTip(tool);
 }
 
 QString TMainWindow::ToolTipTextAt(const QPoint& client) const {
-    if (!m_bToolTipsCreated) return QString();
-    for (size_t i = 0; i < m_nPooledToolTipsInUse; ++i)
-        if (m_pooledToolTips[i].first.contains(client) && !m_pooledToolTips[i].second.isEmpty())
-            return m_pooledToolTips[i].second;
-    const int rowHeight = std::max(m_nPaintRowHeight, 1);
-    if (client.x() >= kMoveListLeft && client.x() < kMoveListLeft + 160 && client.y() >= kMoveListTop &&
-        client.y() < kMoveListTop + kMoveListRows * rowHeight) {
-        const int index = (client.y() - kMoveListTop) / rowHeight * 2 + (client.x() - kMoveListLeft) / 80;
-        if (!m_aMoveListToolTips[index].isEmpty()) return m_aMoveListToolTips[index];
-    }
-    // The painter's rectangles of this paint first, then the fixed areas.
-    const std::pair<QRect, TMainTool> painted[] = {
-        {m_rcPaintStipulationArrows, TMainTool::StipulationArrows},
-        {m_rcPaintProblemNumber, TMainTool::ProblemNumber},
-        {m_rcPaintProgressPanel, TMainTool::ProgressPanelSize},
-    };
-    for (const auto& [rect, tool] : painted)
-        if (rect.contains(client)) return MainToolTipText(int(tool));
-    for (size_t tool = 0; tool < m_toolAreas.size(); ++tool)
-        if (m_toolAreas[tool].contains(client)) return MainToolTipText(int(tool));
+    const QPoint point = client + QPoint(0, PaintOriginY());
+    for (const TTooltip* tip : m_toolTipsByPriority)
+        if (tip->Covers(point)) return tip->ShownText();
     return QString();
 }
 

@@ -41,6 +41,7 @@ void TMainWindow::BuildMenus() {
     UpdateEngineControlMenuItems();
     for (int tool = 0; tool < kMainToolCount; ++tool)
         m_menuToolTipTitles[size_t(tool)] = ToolTipTitle(TMainTool(tool), languageId);
+    for (int tool = 0; tool < kMainToolCount; ++tool) SyncMainToolTip(tool);
 }
 
 int TMainWindow::ClientWidth() const { return std::max(kClientWidth, MenuBarFullWidth(*menuBar())); }
@@ -95,7 +96,10 @@ void TMainWindow::UpdateMenuState() {
     for (const auto& [id, enabled] : ComputeMenuItemStates(state)) m_pMenus->SetEnabled(id, enabled);
 
     const auto bodies = ComputeToolTipBodies(state, LanguageId.load());
-    for (int tool = 0; tool < kMainToolCount; ++tool) m_menuToolTipBodies[size_t(tool)] = bodies[size_t(tool)];
+    for (int tool = 0; tool < kMainToolCount; ++tool) {
+        m_menuToolTipBodies[size_t(tool)] = bodies[size_t(tool)];
+        SyncMainToolTip(tool);
+    }
 
     cpu_set_t mask;
     CPU_ZERO(&mask);

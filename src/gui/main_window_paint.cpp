@@ -369,6 +369,7 @@ void TMainWindow::paintEvent(QPaintEvent* /*event*/) {
     }
     try {
         PaintWindow(painter);
+        SyncToolTips();
         OnCompletePaintDone();
     } catch (...) {
         // A paint never throws into Qt's event loop.

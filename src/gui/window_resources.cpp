@@ -125,6 +125,10 @@ TTooltip::TTooltip(const TToolInfo& info, QObject* parent) : QObject(parent), m_
 
 void TTooltip::SetText(const QString& text) { m_info.m_text = text; }
 
+void TTooltip::SetRect(const QRect& rect) { m_info.m_rect = rect; }
+
+bool TTooltip::Covers(const QPoint& point) const { return m_info.m_control || m_info.m_rect.contains(point); }
+
 QString TTooltip::ShownText() const {
     if (m_info.m_nMaxWidth <= 0) return m_info.m_text;
     // Rich text wraps within the given width; the plain text is escaped.
@@ -138,7 +142,7 @@ bool TTooltip::eventFilter(QObject* watched, QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     QWidget* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
-    if (!m_info.m_control && !m_info.m_rect.contains(help->pos())) return false;
+    if (!Covers(help->pos())) return false;
     const QRect area = m_info.m_control ? widget->rect() : m_info.m_rect;
     QToolTip::showText(help->globalPos(), ShownText(), widget, area, m_info.m_nAutoHideMs);
     return true;

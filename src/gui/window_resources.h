@@ -70,6 +70,10 @@ public:
     TTooltip(const TToolInfo& info, QObject* parent);
     const TToolInfo& Info() const { return m_info; }
     void SetText(const QString& text);
+    // A rectangle tool follows the layout; an empty rectangle covers nothing.
+    void SetRect(const QRect& rect);
+    // Whether the tooltip answers for this point of the watched widget.
+    bool Covers(const QPoint& point) const;
     // The text with the width limit applied (what the tooltip shows).
     QString ShownText() const;
 

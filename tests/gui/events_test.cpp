@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 
 #include "board/chess_types.h"
 #include "board/chessboard.h"
@@ -14,6 +16,7 @@
 #include "gui/main_window.h"
 #include "gui/menus.h"
 #include "gui/tray.h"
+#include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "platform/process_control.h"
 #include "platform/settings.h"
@@ -229,6 +232,59 @@ TEST(WindowEvents, TooltipsFollowThePainterAndThePool) {
     for (int i = 0; i < 70; ++i) window.AddPooledToolTip(QRect(0, 0, 1, 1), QString::number(i));
     EXPECT_EQ(window.ToolTipTextAt(QPoint(0, 0)), QStringLiteral("0"));
     window.ClearPooledToolTips();
+}
+
+// What the window shows when the mouse rests at a client point.
+QString ShownToolTip(TMainWindow& window, const QPoint& client) {
+    QToolTip::hideText();
+    const QPoint at = client + QPoint(0, window.PaintOriginY());
+    QHelpEvent event(QEvent::ToolTip, at, window.mapToGlobal(at));
+    QCoreApplication::sendEvent(&window, &event);
+    // The window itself has no text and leaves the event unaccepted.
+    return event.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST(WindowEvents, EachToolOfTheWindowIsATooltipOfItsOwn) {
+    TMainWindow window;
+    window.m_fnMenuStateSource = [](TMenuStateInput& input) { input.hasBoardAndProblem = true; };
+    window.AllowMenuState();
+    window.show();
+    window.CreateToolTips();
+    ASSERT_FALSE(window.MainToolTipText(int(TMainTool::Tags)).isEmpty());
+    // Rectangle tools of the window, one per tool, cell and pooled entry.
+    const QList<TTooltip*> tips = window.findChildren<TTooltip*>();
+    EXPECT_EQ(tips.size(), kMainToolCount + 42 + 64);
+    for (const TTooltip* tip : tips) {
+        EXPECT_EQ(tip->Info().m_owner, &window);
+        EXPECT_EQ(tip->Info().m_control, nullptr);
+        EXPECT_TRUE(tip->Info().m_bTopmost);
+    }
+
+    const QPoint cell(440 + 80 + 10, 130 + 25 + 5); // cell 3
+    window.SetMoveListCellToolTip(3, QStringLiteral("third"));
+    window.SetMoveListCellToolTip(2, QStringLiteral("second"));
+    window.SetToolArea(int(TMainTool::Tags), QRect(100, 300, 30, 30));
+    window.AddPooledToolTip(QRect(525, 150, 10, 10), QStringLiteral("marker")); // on cell 3
+    const struct {
+        QPoint at;
+        const char* shown;
+    } cases[] = {
+        {cell, "third"},
+        {QPoint(440 + 10, 130 + 25 + 5), "second"},
+        {QPoint(530, 155), "marker"}, // the pool goes first
+        {QPoint(110, 310), nullptr},  // the tags tool: its own text
+        {QPoint(300, 200), ""},       // no tool
+    };
+    for (const auto& c : cases) {
+        const QString expected = c.shown ? QString::fromUtf8(c.shown) : window.MainToolTipText(int(TMainTool::Tags));
+        EXPECT_EQ(ShownToolTip(window, c.at), expected) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(window.ToolTipTextAt(c.at), expected) << c.at.x() << "," << c.at.y();
+    }
+    // A cell without text leaves the point to the tool below it.
+    window.ClearToolTipText(3);
+    window.SetToolArea(int(TMainTool::Tags), QRect(520, 150, 30, 30));
+    EXPECT_EQ(ShownToolTip(window, cell), window.MainToolTipText(int(TMainTool::Tags)));
+    QToolTip::hideText();
 }
 
 TEST(WindowEvents, AffinityToggleAgainstAStaleMenuIsReportedAndChangesNothing) {
