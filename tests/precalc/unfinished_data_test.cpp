@@ -194,6 +194,34 @@ TEST_F(UnfinishedDataTest, AStoppedRunLeavesNothingTheNextSolveReads) {
     EXPECT_EQ(testing_support::UciSet(testing_support::Solve(*problem)), s_plain->keys);
 }
 
+// The same for a four-man ending, the case a composer met: a KRKN run stopped
+// at an early level left data that answered its mates with "no solution".
+TEST_F(UnfinishedDataTest, AStoppedFourManRunLeavesNothingTheNextSolveReads) {
+    TPrecalcDataScope scope;
+    constexpr const char* kKnightEnding = "8/8/8/8/8/6K1/8/4R1nk";
+    constexpr int kKnightMoves = 6;
+    const std::set<std::string> plain =
+        testing_support::UciSet(testing_support::Solve(*testing_support::MakeProblem(kKnightEnding, kKnightMoves)));
+    ASSERT_FALSE(plain.empty());
+    // The rook ending the capture of the knight leads to is finished first.
+    ASSERT_EQ(RunRookType(0), 1);
+
+    auto problem = testing_support::MakeProblem(kKnightEnding, kKnightMoves);
+    TChessProblem* const running = problem.get();
+    SetLevelWriteHookForTests([running](uint16_t level) {
+        if (level == 4) running->RequestOutsideStop();
+    });
+    g_globalRegisterSet.MarkGeneration("Rn", true);
+    TGlobalRegister generation(PositionTypeCodeOfString("Rn"));
+    const uint8_t result = GeneratePrecalcData(&generation, running, nullptr, nullptr, 4);
+    g_globalRegisterSet.MarkGeneration("Rn", false);
+    SetLevelWriteHookForTests(nullptr);
+    ASSERT_EQ(result, 255);
+
+    auto fresh = testing_support::MakeProblem(kKnightEnding, kKnightMoves);
+    EXPECT_EQ(testing_support::UciSet(testing_support::Solve(*fresh)), plain);
+}
+
 // Finished files carry a checksum record. A flipped bit, a cut file and a
 // file of garbage are each refused with a report naming the file, and the
 // solve keeps its keys; files without a record are used as before.
