@@ -79,6 +79,21 @@ bool RookDataServe() {
     return served;
 }
 
+// A run of the problem's type, as the window's command starts it, that the
+// window stops while level 4 is saved; the run's result.
+uint8_t RunStoppedAtLevelFour(TChessProblem& problem, const char* type) {
+    TChessProblem* const running = &problem;
+    SetLevelWriteHookForTests([running](uint16_t level) {
+        if (level == 4) running->RequestOutsideStop();
+    });
+    g_globalRegisterSet.MarkGeneration(type, true);
+    TGlobalRegister generation(PositionTypeCodeOfString(type));
+    const uint8_t result = GeneratePrecalcData(&generation, running, nullptr, nullptr, 4);
+    g_globalRegisterSet.MarkGeneration(type, false);
+    SetLevelWriteHookForTests(nullptr);
+    return result;
+}
+
 size_t CountIncompleteReports(const THeadlessWindowHost& host) {
     size_t n = 0;
     for (const THeadlessWindowHost::TEvent& e : host.Events())
@@ -178,16 +193,7 @@ TEST_F(UnfinishedDataTest, AStoppedRunLeavesNothingTheNextSolveReads) {
     // The run works on the problem of the ending, as the window's command
     // does; the window's stop while level 4 is saved ends the next level.
     auto problem = testing_support::MakeProblem(kRookEnding, kRookMoves);
-    TChessProblem* const running = problem.get();
-    SetLevelWriteHookForTests([running](uint16_t level) {
-        if (level == 4) running->RequestOutsideStop();
-    });
-    g_globalRegisterSet.MarkGeneration("R", true);
-    TGlobalRegister generation(PositionTypeCodeOfString("R"));
-    const uint8_t result = GeneratePrecalcData(&generation, running, nullptr, nullptr, 4);
-    g_globalRegisterSet.MarkGeneration("R", false);
-    SetLevelWriteHookForTests(nullptr);
-    ASSERT_EQ(result, 255);
+    ASSERT_EQ(RunStoppedAtLevelFour(*problem, "R"), 255);
 
     auto fresh = testing_support::MakeProblem(kRookEnding, kRookMoves);
     EXPECT_EQ(testing_support::UciSet(testing_support::Solve(*fresh)), s_plain->keys);
@@ -207,16 +213,7 @@ TEST_F(UnfinishedDataTest, AStoppedFourManRunLeavesNothingTheNextSolveReads) {
     ASSERT_EQ(RunRookType(0), 1);
 
     auto problem = testing_support::MakeProblem(kKnightEnding, kKnightMoves);
-    TChessProblem* const running = problem.get();
-    SetLevelWriteHookForTests([running](uint16_t level) {
-        if (level == 4) running->RequestOutsideStop();
-    });
-    g_globalRegisterSet.MarkGeneration("Rn", true);
-    TGlobalRegister generation(PositionTypeCodeOfString("Rn"));
-    const uint8_t result = GeneratePrecalcData(&generation, running, nullptr, nullptr, 4);
-    g_globalRegisterSet.MarkGeneration("Rn", false);
-    SetLevelWriteHookForTests(nullptr);
-    ASSERT_EQ(result, 255);
+    ASSERT_EQ(RunStoppedAtLevelFour(*problem, "Rn"), 255);
 
     auto fresh = testing_support::MakeProblem(kKnightEnding, kKnightMoves);
     EXPECT_EQ(testing_support::UciSet(testing_support::Solve(*fresh)), plain);
