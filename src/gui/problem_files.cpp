@@ -387,7 +387,7 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing) {
                               SaveAnywayQuestion()))
                 return true;
         }
-        if (collection.m_path.empty()) return SaveProblemFileAs(window);
+        if (collection.m_path.empty()) return SaveProblemFileAs(window, pKeptEditing);
         // An illegal position is saved only when the user wants it so; else
         // the edits stay in the window to be mended.
         if (const TChessProblem* problem = CurrentProblem(); problem && problem->m_pStartPosition) {
@@ -426,12 +426,13 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing) {
     }
 }
 
-bool SaveProblemFileAs(TMainWindow& window) {
+bool SaveProblemFileAs(TMainWindow& window, bool* pKeptEditing) {
     const std::wstring path = ShowSaveFileDialog(window, L"cp");
     if (path.empty()) return false;
     try {
         WindowState().m_collection.SetFilePath(path);
-        if (!SaveProblemFile(window)) return false;
+        // An illegal position the user keeps editing is no failed write.
+        if (!SaveProblemFile(window, pKeptEditing)) return false;
         SetTitleWithPath(window, path);
         window.update();
         return true;

@@ -36,7 +36,7 @@ void NewProblemFile(TMainWindow& window);
 // False on an error, or when the user chose to keep editing an illegal
 // position (`*pKeptEditing` is then set and no error box is due).
 bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing = nullptr);
-bool SaveProblemFileAs(TMainWindow& window);
+bool SaveProblemFileAs(TMainWindow& window, bool* pKeptEditing = nullptr);
 void RemoveProblemsFoundInFile(TMainWindow& window);
 void AppendProblemsFromFile(TMainWindow& window);
 void ImportTagsFromFile(TMainWindow& window);

@@ -416,6 +416,18 @@ TEST_F(ProblemFilesTest, SavingAnIllegalPositionNamesItsRuleAndNoKeepsEditing) {
     EXPECT_EQ(WindowState().m_collection.m_path, file.wstring());
     EXPECT_TRUE(IsProblemModified());
     EXPECT_EQ(CurrentProblem()->m_pStartPosition->m_aSquares[0], WP);
+
+    // The same for a collection without a file: the save goes through Save As.
+    WindowState().m_collection.m_path.clear();
+    const fs::path named = m_dir / "named.cp";
+    m_boxes.clear();
+    m_dialogPath = named.wstring();
+    m_answers = {QMessageBox::Yes, QMessageBox::No};
+    m_window->OnCommand(122);
+    ASSERT_EQ(m_boxes.size(), 2u) << "no error box after keeping on editing";
+    EXPECT_NE(m_boxes[1].text.find(L"A pawn on the first or eighth rank: a1."), std::wstring::npos);
+    EXPECT_FALSE(fs::exists(named));
+    EXPECT_TRUE(IsProblemModified());
 }
 
 // A problem whose position the reader refuses does not block the file: the
