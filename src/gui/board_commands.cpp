@@ -348,7 +348,7 @@ void NewGameProblem() {
     start->m_shPliesLeft = 255;
     start->m_shPliesAtRoot = 255;
     start->TrySetUpFromSquares(true);
-    const int number = std::max(GetLastProblemNumber(), 0) + 1;
+    const int number = std::max(GetHighestTakenProblemNumber(), 0) + 1;
     problem->m_nNumber = uint32_t(number);
     problem->m_nProblemType = 4;
     problem->m_shPlies = 255;

@@ -206,7 +206,7 @@ std::shared_ptr<TChessProblem> MakeNewProblem(int number) {
 // Numbers start at 1 (no problem has number 0).
 TChessProblem* AppendNewProblem(bool record) {
     TMainWindowState& state = WindowState();
-    const int number = std::max(GetLastProblemNumber() + 1, 1);
+    const int number = std::max(GetHighestTakenProblemNumber() + 1, 1);
     std::shared_ptr<TChessProblem> problem = MakeNewProblem(number);
     g_nMainVariantRunState = 0;
     {

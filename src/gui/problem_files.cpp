@@ -510,7 +510,7 @@ void AppendProblemsFromFile(TMainWindow& window) {
             if (length != MateLengthOf(*problems.at(*match))) differing[*match] = length;
             continue;
         }
-        const int highest = GetLastProblemNumber();
+        const int highest = GetHighestTakenProblemNumber();
         if (highest == std::numeric_limits<int>::max()) break; // no number left
         const int number = highest + 1;
         problem->m_nNumber = uint32_t(number);

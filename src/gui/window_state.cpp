@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "gui/solving_progress.h"
 #include "online/lichess_client.h"
@@ -431,6 +432,14 @@ std::vector<TAnnotatedMove> GetFoundMoves(int number) {
 int GetLastProblemNumber() {
     const TProblemMap& problems = WindowState().m_collection.m_problems;
     return problems.empty() ? -1 : problems.rbegin()->first;
+}
+
+int GetHighestTakenProblemNumber() {
+    int highest = GetLastProblemNumber();
+    for (const TSkippedProblem& skipped : WindowState().m_collection.m_skipped)
+        if (skipped.m_nNumber > highest && skipped.m_nNumber <= std::numeric_limits<int>::max())
+            highest = int(skipped.m_nNumber);
+    return highest;
 }
 
 void ShowErrorText(void* window, const std::string& text) {

@@ -200,6 +200,9 @@ void ClearFoundMoves(int number);
 std::vector<TAnnotatedMove> GetFoundMoves(int number);
 
 int GetLastProblemNumber();
+// The highest number a new problem must pass: those of the open problems and
+// of the problems the reader left out, which a save writes back.
+int GetHighestTakenProblemNumber();
 
 // A warning box with the "Error" caption of the language; the text comes in
 // the ANSI code page.

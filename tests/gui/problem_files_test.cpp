@@ -18,6 +18,7 @@
 #include "gui/app_reload.h"
 #include "gui/main_window.h"
 #include "gui/problem_collection.h"
+#include "gui/navigation.h"
 #include "gui/problem_files.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
@@ -459,6 +460,19 @@ TEST_F(ProblemFilesTest, ARefusedProblemIsLeftOutNamedAndKeptOnSave) {
     EXPECT_EQ(Numbers(), (std::vector<int>{1, 9}));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_NE(m_boxes[0].text.find(L"Problem 5, line "), std::wstring::npos);
+}
+
+// A new problem passes the numbers of the refused ones too: its save would
+// write two problems of one number.
+TEST_F(ProblemFilesTest, ANewProblemTakesANumberAboveTheRefusedOnes) {
+    const std::string refused = "5 #3\n{\n\tDescription: no black king\n\tFEN: 8/8/1K6/8/8/8/8/7R\n}";
+    const fs::path file = Write("refused_last.cp", FileText({{1, 2, kF1, "one"}}) + "\n" + refused + "\n");
+    m_dialogPath = file.wstring();
+    m_window->OnCommand(122);
+    ASSERT_EQ(Numbers(), (std::vector<int>{1}));
+    m_boxes.clear();
+    CreateNewProblem();
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 6}));
 }
 
 TEST_F(ProblemFilesTest, SaveAsWritesTheNewFileAndFollowsIt) {
