@@ -223,7 +223,11 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
         }
     }
 
+    // A file that failed is not read (and reported) a second time.
+    bool lz4Tried = false;
     auto tryLz4 = [&]() {
+        if (lz4Tried) return false;
+        lz4Tried = true;
         for (const auto& name : {lz4, lz4Alt})
             if (FileExists(name)) {
                 if (LoadLz4File(name)) return true;

@@ -223,8 +223,9 @@ TEST_F(UnfinishedDataTest, AStoppedFourManRunLeavesNothingTheNextSolveReads) {
 // file of garbage are each refused with a report naming the file, and the
 // solve keeps its keys; files without a record are used as before.
 TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
-    enum class EDamage { FlippedBit, Cut, Garbage, NoRecord };
-    for (const EDamage damage : {EDamage::FlippedBit, EDamage::Cut, EDamage::Garbage, EDamage::NoRecord}) {
+    enum class EDamage { FlippedBit, Cut, Garbage, NoRecord, CompressedOnly };
+    for (const EDamage damage :
+         {EDamage::FlippedBit, EDamage::Cut, EDamage::Garbage, EDamage::NoRecord, EDamage::CompressedOnly}) {
         SCOPED_TRACE(int(damage));
         TPrecalcDataScope scope;
         ASSERT_EQ(RunRookType(0), 1);
@@ -245,9 +246,12 @@ TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
                 for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 37 + 11);
                 break;
             case EDamage::NoRecord: fs::remove(fs::path(file) += ".fnv"); break;
+            case EDamage::CompressedOnly: bytes[bytes.size() / 2] ^= 0x10; break;
             }
             std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
         }
+        // Only the damaged compressed file left: it is read and reported once.
+        if (damage == EDamage::CompressedOnly) fs::remove(plain);
         const size_t before = m_host.Events().size();
         const bool served = RookDataServe();
         size_t reports = 0;
@@ -261,7 +265,8 @@ TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
             continue;
         }
         EXPECT_FALSE(served);
-        EXPECT_GE(reports, 1u);
+        // One report per damaged file the loader tried.
+        EXPECT_EQ(reports, damage == EDamage::CompressedOnly ? 1u : 2u);
         EXPECT_EQ(SolveRookEnding().keys, s_plain->keys);
     }
 }
