@@ -338,7 +338,7 @@ void VerifyTypeCommand(bool bPartial) {
         [status, saved, problem] {
             saved.Restore();
             problem->m_nRunState = RS_STOP;
-            const std::wstring result(status->begin(), status->end());
+            const std::wstring result = Utf8ToWide(*status); // it may name a file
             SetStatusMessage(result);
             // The result is reported, not only left in the status line that
             // the next progress text overwrites.
