@@ -191,8 +191,9 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
 
         if (allResolved && !missingData) {
             const fs::path lz4 = reg.GetFileName(1, false, false);
-            WriteDataChecksum(file);
-            if (WriteLz4eFile(data, count, lz4)) WriteDataChecksum(lz4);
+            // The records let the loader refuse a file damaged later on.
+            if (!WriteDataChecksum(file)) return 0;
+            if (WriteLz4eFile(data, count, lz4) && !WriteDataChecksum(lz4)) return 0;
             return 1;
         }
         if (found == 0 && level > bound) {

@@ -364,7 +364,8 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     if (s.m_pDataFile) {
         std::fclose(s.m_pDataFile);
         // The fixed file is the finished data now: its record follows it.
-        if (s.m_nFixed && CheckDataChecksum(data) != TChecksumVerdict::Missing) WriteDataChecksum(data);
+        std::error_code error;
+        if (s.m_nFixed && std::filesystem::exists(DataChecksumFileName(data), error)) WriteDataChecksum(data);
     }
     if (pStatus) {
         if (pProblem && pProblem->m_nRunState.load() == RS_STOP) {
