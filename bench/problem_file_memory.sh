@@ -4,7 +4,7 @@
 # again with build/problem_file_memory, which prints the peak resident size.
 #
 #   bench/problem_file_memory.sh [-b BUILD] [-n BYTES]
-set -u
+set -u -o pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
