@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_ops.h"
+#include "platform/gui_log.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "problem/text_utils.h"
@@ -106,7 +107,8 @@ bool IsDataFileIntact(const fs::path& data) {
     switch (CheckDataChecksum(data)) {
     case TChecksumVerdict::Match: return true;
     case TChecksumVerdict::Missing:
-        std::fprintf(stderr, "Precalculated data %s have no checksum record: used unchecked.\n", data.c_str());
+        // Data of an earlier version carry no record: they serve, and the log says so.
+        WriteGuiLog("Precalculated data %s have no checksum record: used unchecked.", data.c_str());
         return true;
     case TChecksumVerdict::Mismatch: break;
     }
