@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,4 +156,37 @@ inline std::wstring BoxCaption(TBoxKind kind, int languageId) {
         return languageId == 0 ? L"Błąd" : languageId == 2 ? L"Помилка" : L"Error";
     }
     return L"";
+}
+
+// A box told by code that may run inside painting, or while a load holds a
+// lock that painting waits for: it is queued to the GUI thread's event loop
+// and never opened in the caller's frame. Shown once per key (a type and a
+// cause) in a run of the program; false when the key was told already.
+inline std::mutex g_postedNoticesLock;
+inline std::set<std::string> g_postedNotices;
+
+inline bool PostNoticeOnce(const std::string& key, TBoxKind icon, std::wstring text, std::wstring caption) {
+    {
+        std::lock_guard hold(g_postedNoticesLock);
+        if (!g_postedNotices.insert(key).second) return false;
+    }
+    WindowHost().Post([icon, text = std::move(text), caption = std::move(caption)] {
+        if (icon == TBoxKind::Warning || icon == TBoxKind::Error)
+            WindowHost().ShowWarning(text, caption);
+        else
+            WindowHost().ShowInformation(text, caption);
+    });
+    return true;
+}
+
+// Lets the key be told again (its cause was mended, e.g. data verified anew).
+inline void ForgetPostedNotice(const std::string& key) {
+    std::lock_guard hold(g_postedNoticesLock);
+    g_postedNotices.erase(key);
+}
+
+// Every key may be told again (tests that start from a fresh run).
+inline void ForgetPostedNotices() {
+    std::lock_guard hold(g_postedNoticesLock);
+    g_postedNotices.clear();
 }
