@@ -155,7 +155,8 @@ void ReportDamagedDataFile(const fs::path& data) {
             L"\u043A\u043E\u043C\u0430\u043D\u0434\u043E\u044E "
             L"\u043F\u0435\u0440\u0435\u0432\u0456\u0440\u043A\u0438.");
     const int language = LanguageId.load();
-    WindowHost().ShowWarning(text, BoxCaption(TBoxKind::Warning, language));
+    // Queued: a load may run inside painting or under the set's locks.
+    PostNoticeOnce("damaged:" + data.string(), TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, language));
 }
 
 bool IsDataFileIntact(const fs::path& data) {

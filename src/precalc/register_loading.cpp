@@ -93,9 +93,13 @@ std::wstring IncompleteDataText(const std::string& type, bool used, int language
            (used ? L"" : L"\nThey are not used until their generation is complete.");
 }
 
+// Loads run inside painting and under the set's locks: the box is queued,
+// once per type and cause in a run, so that it neither re-enters the paint
+// nor stalls every navigation and solve start.
 void ShowIncompleteData(const std::string& type, bool used) {
     const int language = LanguageId.load();
-    WindowHost().ShowInformation(IncompleteDataText(type, used, language), BoxCaption(TBoxKind::Warning, language));
+    PostNoticeOnce("incomplete:" + type + (used ? ":used" : ""), TBoxKind::Information,
+                   IncompleteDataText(type, used, language), BoxCaption(TBoxKind::Warning, language));
 }
 
 std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
@@ -296,10 +300,11 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
     } else {
         m_bBitData = 0;
         if (size != uint64_t(m_nElementSize) * count)
-            WindowHost().ShowWarning(L"Data file size and/or its header seems improper:\n\n" + file.wstring() +
-                                         L"\n\nFile size=" + std::to_wstring(size) + L"\nExpected file size=" +
-                                         std::to_wstring(uint64_t(m_nElementSize) * count),
-                                     BoxCaption(TBoxKind::Warning, LanguageId.load()));
+            PostNoticeOnce("size:" + file.string(), TBoxKind::Warning,
+                           L"Data file size and/or its header seems improper:\n\n" + file.wstring() +
+                               L"\n\nFile size=" + std::to_wstring(size) + L"\nExpected file size=" +
+                               std::to_wstring(uint64_t(m_nElementSize) * count),
+                           BoxCaption(TBoxKind::Warning, LanguageId.load()));
     }
     if (size == ~uint64_t(0)) return false;
 

@@ -211,6 +211,7 @@ TEST_F(RegisterSetTest, DamagedAndOddFiles) {
         WriteFile(DataFile("Q", c.ending), c.bytes);
         THeadlessWindowHost host;
         g_pWindowHost = &host;
+        ForgetPostedNotices();
         TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
         g_pWindowHost = nullptr;
         ASSERT_EQ(holder.Get() != nullptr, c.loads);

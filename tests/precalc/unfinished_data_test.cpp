@@ -148,7 +148,11 @@ TEST_F(UnfinishedDataTest, UnfinishedDataAreRefusedAndTheSolveKeepsItsKeys) {
         }
         ASSERT_TRUE(fs::exists(data));
 
+        // Each state stands for a run of its own; within it the report comes once.
+        ForgetPostedNotices();
         const size_t reports = CountIncompleteReports(m_host);
+        EXPECT_FALSE(RookDataServe());
+        EXPECT_EQ(CountIncompleteReports(m_host), reports + 1);
         EXPECT_FALSE(RookDataServe());
         EXPECT_EQ(CountIncompleteReports(m_host), reports + 1);
         EXPECT_EQ(SolveRookEnding().keys, s_plain->keys);
@@ -176,6 +180,7 @@ TEST_F(UnfinishedDataTest, TheReportFollowsTheLanguage) {
     for (int language = 0; language < 3; ++language) {
         SCOPED_TRACE(language);
         LanguageId = language;
+        ForgetPostedNotices();
         EXPECT_FALSE(RookDataServe());
         ASSERT_FALSE(m_host.Events().empty());
         const THeadlessWindowHost::TEvent e = m_host.Events().back();
