@@ -192,17 +192,19 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
         if (allResolved && !missingData) {
             const fs::path lz4 = reg.GetFileName(1, false, false);
             // The records let the loader refuse a file damaged later on.
-            if (!WriteDataChecksum(file)) return 0;
-            if (WriteLz4eFile(data, count, lz4) && !WriteDataChecksum(lz4)) return 0;
+            if (!WriteDataChecksum(file, reg.m_sType)) return 0;
+            if (WriteLz4eFile(data, count, lz4) && !WriteDataChecksum(lz4, reg.m_sType)) return 0;
             return 1;
         }
         if (found == 0 && level > bound) {
             // With data missing below, the open values stay unknown.
-            if (missingData || !subtypesComplete) return 1;
+            // The run's final word: what stays unknown stays so, and the
+            // record lets the loader take the file (and refuse it damaged).
+            if (missingData || !subtypesComplete) return WriteDataChecksum(file, reg.m_sType) ? 1 : 0;
             level = 255;
         } else {
             ++level;
         }
     }
-    return 1;
+    return WriteDataChecksum(file, reg.m_sType) ? 1 : 0;
 }

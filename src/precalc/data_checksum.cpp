@@ -1,10 +1,15 @@
 #include "precalc/data_checksum.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -21,33 +26,62 @@ namespace {
 
 constexpr const char* kRecordTag = "FNV1a64";
 
-bool ReadRecord(const fs::path& record, uint64_t& hash, uint64_t& size) {
-    std::FILE* f = std::fopen(record.c_str(), "rb");
-    if (!f) return false;
-    char tag[16] = {};
-    const bool read = std::fscanf(f, "%15s %" SCNx64 " %" SCNu64, tag, &hash, &size) == 3;
-    std::fclose(f);
-    return read && std::string(tag) == kRecordTag;
+bool EndsWith(const std::string& text, const char* tail) {
+    const size_t n = std::char_traits<char>::length(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
 }
 
-// Files found to match their records, with the sizes and times they had
-// then: a data file is hashed once per process and state, not at every load.
+struct TRecord {
+    uint64_t m_nHash = 0, m_nSize = 0;
+    std::string m_sKind, m_sType; // empty in a record of an earlier version
+};
+
+// False when the record cannot be read or is not one of ours.
+bool ReadRecord(const fs::path& record, TRecord& out) {
+    std::FILE* f = std::fopen(record.c_str(), "rb");
+    if (!f) return false;
+    char text[512];
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    std::istringstream in(text);
+    std::string tag, hash;
+    if (!(in >> tag >> hash >> out.m_nSize) || tag != kRecordTag || hash.empty() || hash.size() > 16) return false;
+    char* end = nullptr;
+    out.m_nHash = std::strtoull(hash.c_str(), &end, 16);
+    if (*end) return false;
+    in >> out.m_sKind >> out.m_sType;
+    return true;
+}
+
+// What a file was when it was found to match its record. The change time
+// and the file's identity are part of it: a copy tool or a fault can put a
+// size and a modification time back, but not these.
+struct TFileStamp {
+    uint64_t m_nSize = 0, m_nDevice = 0, m_nInode = 0;
+    int64_t m_nModified = 0, m_nChanged = 0; // nanoseconds
+    bool operator==(const TFileStamp&) const = default;
+};
 struct TCheckedStamp {
-    uint64_t m_nSize = 0;
-    fs::file_time_type m_dataTime{}, m_recordTime{};
+    TFileStamp m_data, m_record;
+    std::string m_sKind, m_sType;
     bool operator==(const TCheckedStamp&) const = default;
 };
+std::atomic<int64_t> g_nSettleNanoseconds{2000000000};
 std::mutex g_checkedLock;
 std::map<fs::path, TCheckedStamp> g_checked;
 
-bool StampOf(const fs::path& data, TCheckedStamp& stamp) {
-    std::error_code error;
-    stamp.m_nSize = fs::file_size(data, error);
-    if (error) return false;
-    stamp.m_dataTime = fs::last_write_time(data, error);
-    if (error) return false;
-    stamp.m_recordTime = fs::last_write_time(DataChecksumFileName(data), error);
-    return !error;
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool StampOf(const fs::path& file, TFileStamp& stamp) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    stamp.m_nSize = uint64_t(st.st_size);
+    stamp.m_nDevice = uint64_t(st.st_dev);
+    stamp.m_nInode = uint64_t(st.st_ino);
+    stamp.m_nModified = Nanoseconds(st.st_mtim);
+    stamp.m_nChanged = Nanoseconds(st.st_ctim);
+    return true;
 }
 
 void ForgetChecked(const fs::path& data) {
@@ -55,7 +89,35 @@ void ForgetChecked(const fs::path& data) {
     g_checked.erase(data);
 }
 
+TChecksumVerdict Compare(const std::string& kind, const std::string& type, const fs::path& data,
+                         const std::string& expectedType) {
+    if (type != expectedType || kind != DataFileKindName(DataFileKindOf(data))) return TChecksumVerdict::Foreign;
+    return TChecksumVerdict::Match;
+}
+
 } // namespace
+
+TDataFileKind DataFileKindOf(const fs::path& data) {
+    const std::string name = data.filename().string();
+    if (EndsWith(name, ".packed.lzw")) return TDataFileKind::PackedLzw;
+    if (EndsWith(name, ".packed.lz4")) return TDataFileKind::PackedLz4;
+    if (EndsWith(name, ".lz4")) return TDataFileKind::Lz4;
+    return TDataFileKind::Plain;
+}
+
+const char* DataFileKindName(TDataFileKind kind) {
+    switch (kind) {
+    case TDataFileKind::Lz4:
+        return "lz4";
+    case TDataFileKind::PackedLzw:
+        return "packed.lzw";
+    case TDataFileKind::PackedLz4:
+        return "packed.lz4";
+    case TDataFileKind::Plain:
+        break;
+    }
+    return "plain";
+}
 
 fs::path DataChecksumFileName(const fs::path& data) {
     fs::path out = data;
@@ -85,17 +147,21 @@ bool ComputeDataChecksum(const fs::path& data, uint64_t& hash, uint64_t& size) {
     return ok;
 }
 
-bool WriteDataChecksum(const fs::path& data) {
+bool WriteDataChecksum(const fs::path& data, const std::string& type) {
     ForgetChecked(data);
+    // A type string never holds white space; one that did could not be read back.
+    if (type.empty() || type.find_first_of(" \t\r\n") != std::string::npos) return false;
     uint64_t hash = 0, size = 0;
     if (!ComputeDataChecksum(data, hash, size)) return false;
-    char line[80];
-    const int length =
-        std::snprintf(line, sizeof line, "%s %016" PRIx64 " %" PRIu64 "\n", kRecordTag, hash, size);
+    char line[64];
+    std::snprintf(line, sizeof line, "%s %016" PRIx64 " %" PRIu64 " ", kRecordTag, hash, size);
+    const std::string text = std::string(line) + DataFileKindName(DataFileKindOf(data)) + " " + type + "\n";
     return ReplaceFileAtomically(DataChecksumFileName(data), [&](std::FILE* f) {
-        return std::fwrite(line, 1, size_t(length), f) == size_t(length);
+        return std::fwrite(text.data(), 1, text.size(), f) == text.size();
     });
 }
+
+void SetChecksumSettleTimeForTests(int64_t nanoseconds) { g_nSettleNanoseconds = nanoseconds; }
 
 void RemoveDataChecksum(const fs::path& data) {
     ForgetChecked(data);
@@ -103,26 +169,40 @@ void RemoveDataChecksum(const fs::path& data) {
     fs::remove(DataChecksumFileName(data), error);
 }
 
-TChecksumVerdict CheckDataChecksum(const fs::path& data) {
+TChecksumVerdict CheckDataChecksum(const fs::path& data, const std::string& type) {
     const fs::path record = DataChecksumFileName(data);
     std::error_code error;
     if (!fs::exists(record, error)) return TChecksumVerdict::Missing;
     TCheckedStamp stamp;
-    const bool stamped = StampOf(data, stamp);
+    const bool stamped = StampOf(data, stamp.m_data) && StampOf(record, stamp.m_record);
     if (stamped) {
         std::lock_guard<std::mutex> hold(g_checkedLock);
         const auto it = g_checked.find(data);
-        if (it != g_checked.end() && it->second == stamp) return TChecksumVerdict::Match;
+        if (it != g_checked.end()) {
+            if (it->second.m_data == stamp.m_data && it->second.m_record == stamp.m_record)
+                return Compare(it->second.m_sKind, it->second.m_sType, data, type);
+            g_checked.erase(it);
+        }
     }
-    uint64_t expectedHash = 0, expectedSize = 0, hash = 0, size = 0;
-    if (!ReadRecord(record, expectedHash, expectedSize) || !ComputeDataChecksum(data, hash, size))
-        return TChecksumVerdict::Mismatch;
-    if (hash != expectedHash || size != expectedSize) return TChecksumVerdict::Mismatch;
+    TRecord expected;
+    if (!ReadRecord(record, expected)) return TChecksumVerdict::Mismatch;
+    // A record that names no type (an earlier version's) cannot tell whose data these are.
+    if (expected.m_sType.empty()) return TChecksumVerdict::Foreign;
+    const TChecksumVerdict named = Compare(expected.m_sKind, expected.m_sType, data, type);
+    if (named != TChecksumVerdict::Match) return named;
+    uint64_t hash = 0, size = 0;
+    if (!ComputeDataChecksum(data, hash, size)) return TChecksumVerdict::Mismatch;
+    if (hash != expected.m_nHash || size != expected.m_nSize) return TChecksumVerdict::Mismatch;
     // A file written a moment ago may be written again within the same
     // time stamp: only a settled file's verdict is kept.
-    const bool settled =
-        stamped && fs::file_time_type::clock::now() - stamp.m_dataTime > std::chrono::seconds(2);
-    if (settled && stamp.m_nSize == size) {
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const int64_t latest = std::max(stamp.m_data.m_nModified, stamp.m_data.m_nChanged);
+    const bool settled = stamped && now - latest > g_nSettleNanoseconds.load();
+    if (settled && stamp.m_data.m_nSize == size) {
+        stamp.m_sKind = expected.m_sKind;
+        stamp.m_sType = expected.m_sType;
         std::lock_guard<std::mutex> hold(g_checkedLock);
         g_checked[data] = stamp;
     }
@@ -130,43 +210,56 @@ TChecksumVerdict CheckDataChecksum(const fs::path& data) {
 }
 
 void ReportDamagedDataFile(const fs::path& data) {
-    const std::wstring name = data.wstring();
+    WriteGuiLog("Precalculated data file %s is damaged or incomplete: refused.", data.c_str());
+    const std::wstring name = Utf8ToWide(data.string());
     const std::wstring text = SelectTextByLanguage(
         L"Plik danych " + name +
-            L" jest uszkodzony lub niekompletny i nie jest u\u017Cywany.\nWygeneruj dane tego typu "
-            L"ponownie "
-            L"albo sprawd\u017A je poleceniem weryfikacji.",
+            L" jest uszkodzony lub niekompletny i nie jest używany.\nWygeneruj dane tego typu ponownie "
+            L"albo sprawdź je poleceniem weryfikacji.",
         L"The data file " + name +
-            L" is damaged or incomplete and is not used.\nGenerate the data of this type again, or "
-            L"check them with "
+            L" is damaged or incomplete and is not used.\nGenerate the data of this type again, or check them with "
             L"Verify.",
-        L"\u0424\u0430\u0439\u043B \u0434\u0430\u043D\u0438\u0445 " + name +
-            L" \u043F\u043E\u0448\u043A\u043E\u0434\u0436\u0435\u043D\u0438\u0439 "
-            L"\u0430\u0431\u043E "
-            L"\u043D\u0435\u043F\u043E\u0432\u043D\u0438\u0439 \u0456 \u043D\u0435 "
-            L"\u0432\u0438\u043A\u043E\u0440\u0438\u0441\u0442\u043E\u0432\u0443\u0454\u0442\u044C"
-            L"\u0441\u044F.\n"
-            L"\u0417\u0433\u0435\u043D\u0435\u0440\u0443\u0439\u0442\u0435 "
-            L"\u0434\u0430\u043D\u0456 "
-            L"\u0446\u044C\u043E\u0433\u043E \u0442\u0438\u043F\u0443 "
-            L"\u0437\u043D\u043E\u0432\u0443 "
-            L"\u0430\u0431\u043E \u043F\u0435\u0440\u0435\u0432\u0456\u0440\u0442\u0435 "
-            L"\u0457\u0445 "
-            L"\u043A\u043E\u043C\u0430\u043D\u0434\u043E\u044E "
-            L"\u043F\u0435\u0440\u0435\u0432\u0456\u0440\u043A\u0438.");
+        L"Файл даних " + name +
+            L" пошкоджений або неповний і не використовується.\nЗгенеруйте дані цього типу знову або перевірте "
+            L"їх командою перевірки.");
     const int language = LanguageId.load();
     // Queued: a load may run inside painting or under the set's locks.
     PostNoticeOnce("damaged:" + data.string(), TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, language));
 }
 
-bool IsDataFileIntact(const fs::path& data) {
-    switch (CheckDataChecksum(data)) {
+std::string UncheckedDataNoticeKey(const std::string& type) { return "unchecked:" + type; }
+
+void ReportUncheckedData(const fs::path& data, const std::string& type) {
+    WriteGuiLog("Precalculated data file %s has no checksum record of its type: refused.", data.c_str());
+    const std::wstring name = Utf8ToWide(data.string()), t = Utf8ToWide(type);
+    const std::wstring text = SelectTextByLanguage(
+        L"Dane dla pozycji typu " + t + L" nie są używane: plik " + name +
+            L" nie ma zapisu sumy kontrolnej tego typu (dane z wcześniejszej wersji programu, skopiowane bez "
+            L"tego zapisu albo należące do innego typu).\n\nAby znów ich używać: weryfikacja sprawdza pliki i, "
+            L"gdy nie znajdzie błędu, zapisuje ich sumy kontrolne; generowanie tworzy dane od nowa. Żaden plik "
+            L"nie został usunięty.",
+        L"The data for positions of type " + t + L" are not used: the file " + name +
+            L" has no checksum record of this type (data of an earlier version of the program, copied without "
+            L"their record, or belonging to another type).\n\nTo use them again: Verify checks the files and, "
+            L"when no fault is found, writes their records; Generate makes the data anew. No file has been "
+            L"deleted.",
+        L"Дані для позицій типу " + t + L" не використовуються: файл " + name +
+            L" не має запису контрольної суми цього типу (дані попередньої версії програми, скопійовані без "
+            L"запису або належать іншому типу).\n\nЩоб знову їх використовувати: перевірка перевіряє файли і, "
+            L"якщо помилок не знайдено, записує їхні контрольні суми; генерування створює дані заново. Жодного "
+            L"файлу не видалено.");
+    const int language = LanguageId.load();
+    PostNoticeOnce(UncheckedDataNoticeKey(type), TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, language));
+}
+
+bool IsDataFileIntact(const fs::path& data, const std::string& type) {
+    switch (CheckDataChecksum(data, type)) {
     case TChecksumVerdict::Match:
         return true;
     case TChecksumVerdict::Missing:
-        // Data of an earlier version carry no record: they serve, and the log says so.
-        WriteGuiLog("Precalculated data %s have no checksum record: used unchecked.", data.c_str());
-        return true;
+    case TChecksumVerdict::Foreign:
+        ReportUncheckedData(data, type);
+        return false;
     case TChecksumVerdict::Mismatch:
         break;
     }

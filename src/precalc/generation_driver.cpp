@@ -271,6 +271,9 @@ uint8_t GenerateBlockadeType(TChessProblem* pProblem, void* pWindow, TGeneration
                 ? 0
                 : 1;
     reg.m_sType = start.BuildCustomPositionTypeString(fixed, reg.m_bOmitPawnRanges != 0);
+    // The run reads its own working file through the set: marked by the
+    // register's own type string, which the caller may have spelt otherwise.
+    const TTypeRunMark ownRun(reg.m_sType);
     reg.m_bGenerating = 1;
     reg.m_bHalfBoard = reg.m_bPawnsOn48Squares = 1;
     const uint64_t count = reg.GetIndexCount();
@@ -707,7 +710,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         const fs::path lz4 = gen->GetFileName(1, false, false);
         if (!WriteLz4eFile(target->m_pData, count, lz4)) return 0;
         // The records let the loader refuse a file damaged later on.
-        if (!WriteDataChecksum(data) || !WriteDataChecksum(lz4)) return 0;
+        if (!WriteDataChecksum(data, gen->m_sType) || !WriteDataChecksum(lz4, gen->m_sType)) return 0;
     }
     if (target != gen) g_globalRegisterSet.ReleaseRegister(target, false);
     ReleaseGlobalRegisterOfBoard(start);
@@ -728,7 +731,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 ok = buffer->PackFile(packed, source, bytes / (wide ? 2 : 1), uint16_t(flags));
                 std::fclose(source);
             }
-            ok = ok && WriteDataChecksum(data) && WriteDataChecksum(packed);
+            ok = ok && WriteDataChecksum(data, gen->m_sType) && WriteDataChecksum(packed, gen->m_sType);
             if (!ok)
                 WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d podczas kompresowania danych."
                                                       : L"An error occurred during data compression",

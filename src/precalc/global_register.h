@@ -164,6 +164,9 @@ public:
     // Loaded while a run of the type went on, so possibly from unfinished
     // files: the end of the run takes it out of the set.
     uint8_t m_bLoadedForOwnRun = 0;
+    // The file whose data the register holds: a clean verification of the
+    // type vouches for it (and for the other forms that decode to the same).
+    std::filesystem::path m_loadedFile;
     uint8_t m_bBitData = 0;
     std::FILE* m_pUpdateFile = nullptr;
     std::mutex m_csUpdate;
@@ -340,12 +343,31 @@ extern std::atomic<uint8_t> g_nUseDiskDataAnswer;
 // Makes room within the quota for a register about to take `size` bytes,
 // unloading unused registers, least recently used first.
 bool ReserveRegisterMemory(uint64_t size, uint64_t typeCode);
+// The image a data file of any form decodes to (the plain file's bytes, the
+// LZ4 image, the packed file's elements); false when it cannot be read or
+// decoded, or holds more than `maxBytes`.
+bool ReadDataFileImage(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& image);
 // Milliseconds of a steady clock (never 0 after start-up).
 uint64_t GetTickCount64();
 // Bytes the process holds in physical memory.
 uint64_t GetProcessWorkingSetSize();
 
 extern TGlobalRegisterSet g_globalRegisterSet;
+
+// A run of a type (a generation or a check) counted in for its scope: the
+// run reads the type's files whatever their state.
+class TTypeRunMark {
+public:
+    explicit TTypeRunMark(std::string type) : m_sType(std::move(type)) {
+        g_globalRegisterSet.MarkGeneration(m_sType, true);
+    }
+    ~TTypeRunMark() { g_globalRegisterSet.MarkGeneration(m_sType, false); }
+    TTypeRunMark(const TTypeRunMark&) = delete;
+    TTypeRunMark& operator=(const TTypeRunMark&) = delete;
+
+private:
+    std::string m_sType;
+};
 
 // The board's search is in a step of the quicker-mate deepening: the
 // lookups then load the data into memory whatever the disk setting.

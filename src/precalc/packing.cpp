@@ -96,7 +96,7 @@ bool TGlobalRegister::PackRunLength(const std::filesystem::path& name) {
         return false;
     std::filesystem::path target;
     if (!GetPackedFileName(name, target, false) || !WriteLz4eFile(image.data(), image.size(), target) ||
-        !WriteDataChecksum(target)) {
+        !WriteDataChecksum(target, m_sType)) {
         WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d" : L"An error occurred",
                                      Caption(TBoxKind::Information));
         return false;
@@ -138,7 +138,7 @@ void TGlobalRegister::OfferPacking(const std::filesystem::path& name, int level)
             std::lock_guard<std::mutex> guard(g_csRegisterDiskRead);
             ok = fseeko(m_pDiskFile, 0, SEEK_SET) == 0 && packer->PackFile(target, m_pDiskFile, count, flags);
         }
-        ok = ok && WriteDataChecksum(target);
+        ok = ok && WriteDataChecksum(target, m_sType);
         if (!ok)
             WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d." : L"An error occurred.",
                                          Caption(TBoxKind::Information));
@@ -154,7 +154,7 @@ void TGlobalRegister::OfferPacking(const std::filesystem::path& name, int level)
             RemoveDataChecksum(target);
             std::lock_guard<std::mutex> guard(g_csRegisterDiskRead);
             ok = fseeko(m_pDiskFile, 0, SEEK_SET) == 0 &&
-                 PackFileLz4eBuckets(target, m_pDiskFile, count * m_nElementSize, flags) && WriteDataChecksum(target);
+                 PackFileLz4eBuckets(target, m_pDiskFile, count * m_nElementSize, flags) && WriteDataChecksum(target, m_sType);
         }
         if (!ok)
             WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d." : L"An error occurred.",

@@ -110,6 +110,65 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* 
 
 } // namespace
 
+bool ReadDataFileImage(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& image) {
+    image.clear();
+    try {
+        switch (DataFileKindOf(path)) {
+        case TDataFileKind::Plain: {
+            const uint64_t size = FileSizeOf(path);
+            if (size == ~uint64_t(0) || size > maxBytes) return false;
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f) return false;
+            image.resize(size_t(size));
+            const bool whole = std::fread(image.data(), 1, image.size(), f) == image.size();
+            std::fclose(f);
+            return whole;
+        }
+        case TDataFileKind::Lz4: {
+            std::unique_ptr<char[]> buffer;
+            int64_t length = 0;
+            if (FileSizeOf(path) > maxBytes + maxBytes / 128 + (1u << 20) ||
+                !ReadWholeFile(Utf8ToWide(path.string()), buffer, length) || length < 16)
+                return false;
+            uint8_t* out = nullptr;
+            uint64_t outSize = 0;
+            const bool decoded =
+                DecompressLz4(reinterpret_cast<const uint8_t*>(buffer.get()), size_t(length), &out, &outSize);
+            if (decoded && outSize <= maxBytes) image.assign(out, out + outSize);
+            std::free(out);
+            return decoded && outSize <= maxBytes;
+        }
+        case TDataFileKind::PackedLzw: {
+            using namespace RandomAccessLZWBuffer;
+            TPackedFileHeader h;
+            if (!ReadPackedFileHeader(path, h) || (h.m_nBlockSize != 8192 && h.m_nBlockSize != 16384)) return false;
+            const bool plain = (h.m_nSize & kPackedPlainBit) != 0;
+            const bool wide = (h.m_nFlags & 4) != 0;
+            if (h.m_nCount > maxBytes / (wide ? 2 : 1)) return false;
+            std::unique_ptr<CRandomAccessPackedBufferBase> buffer;
+            if (h.m_nBlockSize == 8192)
+                buffer = wide ? std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader8K16(plain))
+                              : std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader8K8(plain));
+            else
+                buffer = wide ? std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K16(plain))
+                              : std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K8(plain));
+            if (!buffer->LoadFromFile(path, false)) return false;
+            const std::pair<void*, uint64_t> all = buffer->UnpackAll();
+            if (!all.first) return false;
+            const uint8_t* bytes = static_cast<const uint8_t*>(all.first);
+            image.assign(bytes, bytes + all.second * buffer->GetElementSize());
+            std::free(all.first);
+            return true;
+        }
+        case TDataFileKind::PackedLz4:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        image.clear();
+    }
+    return false;
+}
+
 bool TGlobalRegister::HasUnfinishedGeneration() const {
     // Blockade data keep 255 (unknown) for what a run has not settled.
     if (IsCustomType() || m_sType.empty()) return false;
@@ -189,6 +248,7 @@ bool ReserveRegisterMemory(uint64_t size, uint64_t typeCode) {
 
 bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) {
     if (m_sType.empty()) return false;
+    m_loadedFile.clear();
     // Unfinished data would answer "no mate" or a wrong length where the run
     // has not reached yet: the type stays without data, except for the run
     // that generates or checks it.
@@ -266,7 +326,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
 
     // ---- The plain file ----
     // The run of the type reads its own working files, which have no record.
-    if (!bOwnRun && !IsDataFileIntact(file)) return false;
+    if (!bOwnRun && !IsDataFileIntact(file, m_sType)) return false;
     const int flags = ReadFirstByteOfFile(file);
     const bool ordinaryWide = !IsCustomType() && m_sType.size() >= 4;
     if (ordinaryWide) {
@@ -337,6 +397,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
             }
             m_pData = data;
             m_nStorageKind = SK_PLAIN;
+            m_loadedFile = file;
             m_bPawnsOn48Squares = data[0] & 1;
             if (!m_bBitData) m_nElementSize = ordinaryWide && (data[0] & 4) ? 2 : 1;
             // Probes stop at the end of what the file holds.
@@ -360,12 +421,13 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
         if (m_bBitData) return false;
     }
     m_pDiskFile = std::fopen(file.c_str(), "rb");
+    if (m_pDiskFile) m_loadedFile = file;
     if (m_pDiskFile && !bGenerationRunning) OfferPacking(file, 3);
     return m_pDiskFile != nullptr;
 }
 
 bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
-    if (!g_globalRegisterSet.IsTypeGenerating(m_sType) && !IsDataFileIntact(path)) return false;
+    if (!g_globalRegisterSet.IsTypeGenerating(m_sType) && !IsDataFileIntact(path, m_sType)) return false;
     const uint64_t count = GetIndexCount();
     const uint64_t limit = PhysicalLimit(g_globalRegisterSet.HasGenerationRunning());
     if (count == 0 || count > limit || !ReserveRegisterMemory(count, m_nTypeCode)) return false;
@@ -400,6 +462,7 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
     m_nElementSize = 1;
     m_nDataIndexCount = outSize;
     m_nStorageKind = SK_PLAIN;
+    m_loadedFile = path;
     // A developer's copy of the decoded image (never more than was decoded).
     if (CustomizedVersion.load() && WindowHost().AreControlAndShiftDown()) {
         std::filesystem::path copy = path;
@@ -414,12 +477,14 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
 
 bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool bKeepOnDisk, bool bSkipQuota) {
     using namespace RandomAccessLZWBuffer;
-    if (!g_globalRegisterSet.IsTypeGenerating(m_sType) && !IsDataFileIntact(path)) return false;
-    TPackedFileHeader h;
-    if (!ReadPackedFileHeader(path, h)) {
+    if (!g_globalRegisterSet.IsTypeGenerating(m_sType) && !IsDataFileIntact(path, m_sType)) return false;
+    // A file whose layout does not hold is reported, never dropped unseen.
+    const auto damaged = [&path] {
         ReportDamagedDataFile(path);
         return false;
-    }
+    };
+    TPackedFileHeader h;
+    if (!ReadPackedFileHeader(path, h)) return damaged();
     const bool plain = (h.m_nSize & kPackedPlainBit) != 0;
     const uint64_t size = h.m_nSize & ~kPackedPlainBit;
     const uint64_t count = h.m_nCount;
@@ -427,10 +492,10 @@ bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool 
     const uint16_t flags = h.m_nFlags;
     // The buffer checks the rest of the layout; what it will hold is known
     // from the header and the file length, so the quota is asked first.
-    if (blockSize != 8192 && blockSize != 16384) return false;
-    if (size != FileSizeOf(path) || size < kPackedHeaderSize) return false;
+    if (blockSize != 8192 && blockSize != 16384) return damaged();
+    if (size != FileSizeOf(path) || size < kPackedHeaderSize) return damaged();
     const uint64_t blocks = count / blockSize + (count % blockSize != 0);
-    if (blocks > (size - kPackedHeaderSize) / 8) return false;
+    if (blocks > (size - kPackedHeaderSize) / 8) return damaged();
     const uint64_t quota = PrecalculatedDataMemoryQuota();
     const bool disk = bKeepOnDisk || size > quota / 4;
     const uint64_t usage = disk ? 8 * blocks + 40 : size + 8;
@@ -450,13 +515,14 @@ bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool 
     else
         buffer = wide ? std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K16(plain))
                       : std::unique_ptr<CRandomAccessPackedBufferBase>(new CPackedReader16K8(plain));
-    if (!buffer->LoadFromFile(path, disk)) return false;
+    if (!buffer->LoadFromFile(path, disk)) return damaged();
     // Short of memory the buffer keeps its blocks on disk: announce the smaller size.
     if (!bSkipQuota && buffer->GetMemoryUsage() < usage) ReserveRegisterMemory(buffer->GetMemoryUsage(), m_nTypeCode);
     delete m_pPackedBuffer;
     m_pPackedBuffer = buffer.release();
     m_bBitData = 0;
     m_nStorageKind = SK_PACKED;
+    m_loadedFile = path;
     return true;
 }
 
@@ -509,7 +575,7 @@ bool TGlobalRegister::LoadUnpackedFromPackedFile(const std::filesystem::path& lz
             bool saved = out && std::fwrite(m_pData, 1, size_t(size), out) == size;
             if (out) saved = std::fclose(out) == 0 && saved;
             // Unpacked from a file that passed its check: the copy gets its record.
-            saved = saved && WriteDataChecksum(target);
+            saved = saved && WriteDataChecksum(target, m_sType);
             if (saved)
                 WindowHost().ShowInformation(L"File saved.", L"Info");
             else

@@ -235,6 +235,53 @@ bool ReadSecondPassSet(const std::string& type, uint64_t count, std::vector<uint
     return true;
 }
 
+// The forms of the type on disk without a matching record get one when they
+// hold what the check read; the loaded file is that by definition.
+void RecordVerifiedFiles(const TGlobalRegister& r) {
+    if (r.m_loadedFile.empty() || r.m_bBitData) return;
+    const uint64_t maxBytes = r.GetIndexCount() * 2 + 1;
+    std::vector<uint8_t> reference;
+    bool referenceRead = false;
+    bool written = false;
+    for (const bool alternative : {false, true})
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::filesystem::path file = r.GetFileName(kind, false, alternative);
+            std::error_code error;
+            if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
+            if (CheckDataChecksum(file, r.m_sType) == TChecksumVerdict::Match) continue;
+            bool same = std::filesystem::equivalent(file, r.m_loadedFile, error);
+            if (!same) {
+                if (!referenceRead) {
+                    referenceRead = true;
+                    if (!ReadDataFileImage(r.m_loadedFile, maxBytes, reference)) reference.clear();
+                }
+                std::vector<uint8_t> image;
+                same = !reference.empty() && ReadDataFileImage(file, maxBytes, image) && image == reference;
+            }
+            if (same && WriteDataChecksum(file, r.m_sType)) {
+                WriteGuiLog("Checksum record written for verified precalculated data %s.", file.c_str());
+                written = true;
+            }
+        }
+    if (written) ForgetPostedNotice(UncheckedDataNoticeKey(r.m_sType));
+}
+
+// Finished data of the board's type that the loader refuses only because no
+// matching record stands beside them.
+bool HasFinishedDataWithoutRecord(const TChessboard& board) {
+    const TGlobalRegister probe(board.GetPositionTypeCode());
+    if (probe.m_sType.empty() || probe.HasUnfinishedGeneration()) return false;
+    for (const bool alternative : {false, true})
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::filesystem::path file = probe.GetFileName(kind, false, alternative);
+            std::error_code error;
+            if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
+            const TChecksumVerdict verdict = CheckDataChecksum(file, probe.m_sType);
+            if (verdict == TChecksumVerdict::Missing || verdict == TChecksumVerdict::Foreign) return true;
+        }
+    return false;
+}
+
 } // namespace
 
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
@@ -251,13 +298,7 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     ReleaseGlobalRegisterOfBoard(position);
     // The check reads the files whatever their records say; what it loaded
     // leaves the set when it ends.
-    struct TOwnRun {
-        std::string m_sType;
-        explicit TOwnRun(std::string type) : m_sType(std::move(type)) {
-            g_globalRegisterSet.MarkGeneration(m_sType, true);
-        }
-        ~TOwnRun() { g_globalRegisterSet.MarkGeneration(m_sType, false); }
-    } ownRun(PositionTypeStringOfCode(position.GetPositionTypeCode()));
+    const TTypeRunMark ownRun(PositionTypeStringOfCode(position.GetPositionTypeCode()));
     TGlobalRegisterHolder holder(GetGlobalRegisterByMaterialInSearch(&position));
     TGlobalRegister* r = holder.Get();
     if (!r) {
@@ -365,8 +406,14 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
         std::fclose(s.m_pDataFile);
         // The fixed file is the finished data now: its record follows it.
         std::error_code error;
-        if (s.m_nFixed && std::filesystem::exists(DataChecksumFileName(data), error)) WriteDataChecksum(data);
+        if (s.m_nFixed && std::filesystem::exists(DataChecksumFileName(data), error)) WriteDataChecksum(data, r->m_sType);
     }
+    // A clean full check vouches for the data it read: the files of the type
+    // that decode to the same image get their records (data made before the
+    // records existed, or copied without them, serve again).
+    const bool stopped = pProblem && pProblem->m_nRunState.load() == RS_STOP;
+    if (failure.empty() && !stopped && s.m_nFaults == 0 && !bPartial && !s.m_bSecondPass)
+        RecordVerifiedFiles(*r);
     if (pStatus) {
         if (pProblem && pProblem->m_nRunState.load() == RS_STOP) {
             *pStatus = "Cancelled";
@@ -380,7 +427,7 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
             for (int kind = 0; kind < 4; ++kind) {
                 const std::filesystem::path file = r->GetFileName(kind, false, false);
                 std::error_code error;
-                if (std::filesystem::exists(file, error) && CheckDataChecksum(file) == TChecksumVerdict::Mismatch)
+                if (std::filesystem::exists(file, error) && CheckDataChecksum(file, r->m_sType) == TChecksumVerdict::Mismatch)
                     *pStatus += ", checksum differs: " + file.string();
             }
         }
@@ -488,14 +535,19 @@ void VerifyAllPrecalculatedData(bool bVerify, const TChessboard* pFrom, TChessPr
             if (pawns && type.find_first_of("Pp") == std::string::npos) continue;
             if (!BuildTypePosition(board, type)) continue;
             TGlobalRegister* r = GetGlobalRegisterByMaterial(&board);
-            if (!r) {
+            std::string checked;
+            if (r) {
+                checked = r->m_sType;
+                g_globalRegisterSet.ReleaseRegister(r, false);
+                g_globalRegisterSet.UnloadRegister(r, false);
+            } else if (HasFinishedDataWithoutRecord(board)) {
+                // Refused for want of a record, not missing: the check is what vouches for them.
+                checked = TypeStringOf(board);
+            } else {
                 if (!IsTypeWithoutExpectedData(type)) missing.push_back(type);
                 continue;
             }
-            if (!active && bVerify && r->m_sType == from) active = true;
-            const std::string checked = r->m_sType;
-            g_globalRegisterSet.ReleaseRegister(r, false);
-            g_globalRegisterSet.UnloadRegister(r, false);
+            if (!active && bVerify && checked == from) active = true;
             if (!active) continue;
             if (showOnBoard) showOnBoard(board);
             g_bBatchVerification = 1;

@@ -23,6 +23,8 @@ uint8_t TSharedMoveList::TakeNextMoveIndex() {
 void TSearchThreadData::InitThreadData() {
     std::memset(static_cast<void*>(this), 0, sizeof(TSearchThreadData));
     std::memset(m_zugzwangTrianglePattern.m_aSquares, 0xFE, sizeof(m_zugzwangTrianglePattern.m_aSquares));
+    // No box yet: square 0 is a1, not "none". The last byte is the probe's depth.
+    std::memset(m_aZugzwangTriangleBox, 255, sizeof(m_aZugzwangTriangleBox) - 1);
     std::memset(m_aWatchedFigureSquares, 255, sizeof(m_aWatchedFigureSquares));
     std::memset(m_aWatchedFigureRootSquares, 255, sizeof(m_aWatchedFigureRootSquares));
     m_nKeySquare = kNoSquare;

@@ -11,6 +11,7 @@
 
 #include "platform/settings.h"
 #include "platform/window_host.h"
+#include "precalc/data_checksum.h"
 #include "precalc/global_register.h"
 #include "precalc/lz4_codec.h"
 #include "precalc/packed_buffer.h"
@@ -26,10 +27,16 @@ namespace {
 constexpr uint64_t kQCount = 10 * 64 * 64; // positions of K+Q against K
 const char* const kQPosition = "7k/8/8/8/8/8/8/KQ6";
 
+// A data file of the white-men type its name begins with, and its record:
+// these tests load files as a finished run leaves them.
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string name = path.filename().string();
+    ASSERT_TRUE(WriteDataChecksum(path, name.substr(0, name.find('.'))));
 }
 
 // A temporary start-up directory, a quota, the disk setting, and an empty set
@@ -237,6 +244,7 @@ TEST_F(RegisterSetTest, PackedFileAsBufferOnDiskOrUnpacked) {
     ASSERT_TRUE(writer.PackFromData(image.size(), image.data()));
     std::filesystem::create_directories(DataFile("Q").parent_path());
     ASSERT_TRUE(writer.SaveToFile(DataFile("Q", ".packed.lzw"), false, 0));
+    ASSERT_TRUE(WriteDataChecksum(DataFile("Q", ".packed.lzw"), "Q"));
     struct TCase {
         uint8_t packedUse, forceDisk;
         bool loads, packed, onDisk;

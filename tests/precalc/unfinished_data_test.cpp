@@ -226,11 +226,10 @@ TEST_F(UnfinishedDataTest, AStoppedFourManRunLeavesNothingTheNextSolveReads) {
 
 // Finished files carry a checksum record. A flipped bit, a cut file and a
 // file of garbage are each refused with a report naming the file, and the
-// solve keeps its keys; files without a record are used as before.
+// solve keeps its keys (files without a record: data_record_test.cpp).
 TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
-    enum class EDamage { FlippedBit, Cut, Garbage, NoRecord, CompressedOnly };
-    for (const EDamage damage :
-         {EDamage::FlippedBit, EDamage::Cut, EDamage::Garbage, EDamage::NoRecord, EDamage::CompressedOnly}) {
+    enum class EDamage { FlippedBit, Cut, Garbage, CompressedOnly };
+    for (const EDamage damage : {EDamage::FlippedBit, EDamage::Cut, EDamage::Garbage, EDamage::CompressedOnly}) {
         SCOPED_TRACE(int(damage));
         TPrecalcDataScope scope;
         ASSERT_EQ(RunRookType(0), 1);
@@ -250,7 +249,6 @@ TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
             case EDamage::Garbage:
                 for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 37 + 11);
                 break;
-            case EDamage::NoRecord: fs::remove(fs::path(file) += ".fnv"); break;
             case EDamage::CompressedOnly: bytes[bytes.size() / 2] ^= 0x10; break;
             }
             std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
@@ -264,11 +262,6 @@ TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
         for (size_t i = before; i < events.size(); ++i)
             reports += events[i].m_text.find(L"The data file " + lz4.wstring() + L" is damaged") == 0 ||
                        events[i].m_text.find(L"The data file " + plain.wstring() + L" is damaged") == 0;
-        if (damage == EDamage::NoRecord) {
-            EXPECT_TRUE(served);
-            EXPECT_EQ(reports, 0u);
-            continue;
-        }
         EXPECT_FALSE(served);
         // One report per damaged file the loader tried.
         EXPECT_EQ(reports, damage == EDamage::CompressedOnly ? 1u : 2u);

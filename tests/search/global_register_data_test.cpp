@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/settings.h"
+#include "precalc/data_checksum.h"
 #include "precalc/global_register.h"
 #include "problem/solution_tree.h"
 #include "search/search_context.h"
@@ -43,6 +44,7 @@ protected:
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                     std::streamsize(image.size()));
+        ASSERT_TRUE(WriteDataChecksum(path, "Q"));
         TestPosition p(kQPosition);
         m_pRegister = GetGlobalRegister(&*p);
         ASSERT_NE(m_pRegister, nullptr);

@@ -54,6 +54,18 @@ TEST(ZugzwangTrianglePattern, ForgivesOnlyTheBoxSquaresAndBlackPawns) {
     }
 }
 
+// A context that has found no box yet forgives no square: with its squares
+// read as a1, the queen on a1 beside a black pawn on the pattern's queen
+// square would match.
+TEST(ZugzwangTrianglePattern, ANewContextHasNoBoxSquares) {
+    TestPosition patternPos(kPatternFen);
+    TZugzwangTrianglePattern pattern;
+    std::memcpy(pattern.m_aSquares, patternPos->m_aSquares, 64);
+    TestPosition pos("k7/1r6/8/2p5/3p4/8/8/Q6K");
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(pos.m_pContext->m_aZugzwangTriangleBox[i], 255) << i;
+    EXPECT_FALSE(pos->MatchesZugzwangTrianglePattern(pattern));
+}
+
 TEST(ZugzwangTrianglePattern, QueenMovesComeFirst) {
     // The queen on the fourth box square goes to the third (d4) or second (e5).
     TestPosition pos("k7/1r6/8/8/8/8/8/3Q3K");
