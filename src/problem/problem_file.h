@@ -117,7 +117,8 @@ struct TSkippedProblem {
     int64_t m_nNumber = -1;
     size_t m_nLine = 0;     // the line of its position
     std::string m_sReason;  // "Improper FEN code" and the rule it breaks
-    std::string m_sText;    // its text as read (UTF-8), header to "}"
+    std::string m_sText;    // its text as read (UTF-8), header to "}", with the options its
+                            // file's default lines gave written into its header
 };
 using TSkippedProblems = std::vector<TSkippedProblem>;
 
@@ -140,6 +141,10 @@ std::string SkippedProblemsText(const TSkippedProblems& skipped, bool openFile =
 struct TPositionRefusal {
     std::string m_sReason;
     const char* m_pAt = nullptr;
+    // After the stipulation's move count, and the writer's texts of the
+    // options that only the file's default lines gave (" AllSolutions").
+    const char* m_pAfterStipulation = nullptr;
+    std::string m_sDefaultOptions;
 };
 
 bool ParseDefaultClause(TTextCursor& cursor, TDefaultClauseMap& defaults);

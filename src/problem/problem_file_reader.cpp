@@ -662,6 +662,8 @@ void ReadHeuristicClause(TChessProblem& problem, uint32_t bit, const std::string
 TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultClauseMap& defaults,
                          TPositionRefusal* pRefusal) {
     TChessboard* start = problem.m_pStartPosition;
+    const char* afterStipulation = nullptr;
+    uint32_t defaultFlags = 0, headerFlags = 0;
 
     const std::string numberText = GetIdentifier(c);
     const uint64_t number = LeadingNumber(numberText, uint64_t(INT_MAX) + 1);
@@ -685,11 +687,13 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         const uint64_t plies = selfmate ? 2 * moves + 1 : 2 * moves - 1;
         if (moves == 0 || plies >= kBoardStackSize) Fail("Improper number of moves: " + TokenForMessage(countText));
         SetAllPlies(problem, uint16_t(plies));
+        afterStipulation = c.m_p;
         auto it = defaults.find(int(moves));
         if (it != defaults.end()) {
             for (const std::string& option : it->second) {
                 if (!EqualsNoCase(option, "AllSolutions")) Fail("Unrecognizable option: " + TokenForMessage(option));
                 problem.m_nOptionFlags |= OF_ALLSOLUTIONS;
+                defaultFlags |= OF_ALLSOLUTIONS;
             }
         }
         token = GetNextLexemNoCR(c, true, true);
@@ -698,6 +702,7 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
     while (token != "{" && token != "//#TAGS" && token != "//!VARIANTS" && !StartsWith(token, "//@")) {
         if (const TOptionKeyword* option = FindOptionKeyword(ToUpperAscii(token))) {
             ApplyOption(problem, *option, c);
+            headerFlags |= option->m_nFlag;
         } else {
             const int64_t bit = FindSpecialHeuristicBit(token);
             if (bit < 0)
@@ -726,6 +731,14 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         token = GetNextLexemNoCR(c, true, true);
     }
     if (token != "{") Fail("Opening bracket expected.");
+    // A refused problem's text is written back as read, without the file's
+    // default lines: what only they gave goes into its own header.
+    if (pRefusal && afterStipulation) {
+        pRefusal->m_pAfterStipulation = afterStipulation;
+        for (const TOptionKeyword& option : GetOptionKeywords())
+            if (!option.m_bAlias && option.m_nFlag && (defaultFlags & ~headerFlags & option.m_nFlag))
+                pRefusal->m_sDefaultOptions += option.m_szWritten;
+    }
 
     std::string keyword = ToUpperAscii(GetIdentifier(c));
     if (keyword == "D" || keyword == "DESC" || keyword == "DESCRIPTION") {
@@ -952,7 +965,13 @@ void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessP
                 skipped.m_nNumber = int64_t(problem->m_nNumber);
                 skipped.m_nLine = LineOf(text, refusal.m_pAt);
                 skipped.m_sReason = std::move(refusal.m_sReason);
-                skipped.m_sText.assign(problemStart, size_t(std::max(c.m_p, problemStart) - problemStart));
+                const char* end = std::max(c.m_p, problemStart);
+                const char* split = refusal.m_pAfterStipulation;
+                if (!split || split < problemStart || split > end) split = end;
+                skipped.m_sText.reserve(size_t(end - problemStart) + refusal.m_sDefaultOptions.size());
+                skipped.m_sText.assign(problemStart, split);
+                skipped.m_sText += refusal.m_sDefaultOptions;
+                skipped.m_sText.append(split, end);
             } else {
                 problem->ReleaseSearchContext();
                 staged.push_back(std::move(problem));

@@ -1031,6 +1031,55 @@ TEST_F(ProblemFileTest, RefusedPositionsAreSkippedAndKeptOnSave) {
     }
 }
 
+// A saved file has no default lines: a refused problem takes the options
+// only they gave into its own header, as a good problem does, so the saved
+// file reads as the same problems; what it names itself stays as it was.
+TEST_F(ProblemFileTest, RefusedProblemKeepsTheOptionsOfItsDefaultLines) {
+    const fs::path path = m_dir / "defaults.cp";
+    WriteBytes(path,
+               "UTF-8\n//!default #3 AllSolutions\n//!default #3 allsolutions\n"
+               "1 #3 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+               "2 #3 /* no king */ NoMirror { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+               "3 s#3\n{ FEN: 8/8/1K6/8/8/8/8/7R }\n"
+               "4 #3 AllSolutions { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+               "5 #2 { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+               "6 { FEN: 8/8/1K6/8/8/8/8/7R }\n");
+    const std::string expected =
+        "UTF-8\n\n\n1 #3 AllSolutions\n{\n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n"
+        "\n2 #3 AllSolutions /* no king */ NoMirror { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+        "\n3 s#3 AllSolutions\n{ FEN: 8/8/1K6/8/8/8/8/7R }\n"
+        "\n4 #3 AllSolutions { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+        "\n5 #2 { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+        "\n6 { FEN: 8/8/1K6/8/8/8/8/7R }\n";
+    TProblemMap problems;
+    TSkippedProblems skipped;
+    LoadProblemFile(path, problems, false, nullptr, &skipped);
+    ASSERT_EQ(problems.size(), 1u);
+    ASSERT_EQ(skipped.size(), 5u);
+    EXPECT_EQ(skipped[0].m_nLine, 5u) << "the line is the file's";
+    WriteProblemFile(path, problems, &skipped);
+    ASSERT_EQ(ReadBytes(path), expected);
+
+    // Read again: each refused problem, once its king is back, is the problem
+    // its first file gave.
+    TProblemMap again;
+    TSkippedProblems skippedAgain;
+    LoadProblemFile(path, again, false, nullptr, &skippedAgain);
+    ASSERT_EQ(skippedAgain.size(), 5u);
+    for (size_t i = 0; i < skipped.size(); ++i) EXPECT_EQ(skippedAgain[i].m_sText, skipped[i].m_sText);
+    WriteProblemFile(path, again, &skippedAgain);
+    EXPECT_EQ(ReadBytes(path), expected);
+    const bool allSolutions[] = {true, true, true, false, false};
+    for (size_t i = 0; i < skipped.size(); ++i) {
+        std::string text = skippedAgain[i].m_sText;
+        text.replace(text.find("8/8/1K6"), 7, "k7/8/1K6");
+        TProblemMap mended;
+        ParseProblemFileText(text, mended);
+        ASSERT_EQ(mended.size(), 1u) << text;
+        EXPECT_EQ((mended.begin()->second->m_nOptionFlags & OF_ALLSOLUTIONS) != 0, allSolutions[i]) << text;
+    }
+}
+
 // A position without white men cannot be written as piece lists (the white
 // list must hold a piece): its placement is written, so the file still reads.
 TEST_F(ProblemFileTest, PositionWithoutWhiteMenKeepsTheFileReadable) {
