@@ -1,6 +1,7 @@
 // Reading ".cp" problem files: the tokenizer, the default clauses, one
 // problem, and the file driver that stores the problems by number.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -842,6 +843,14 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
 // ---- Whole files ----
 
 namespace {
+std::atomic<uintmax_t> g_nProblemFileLimit{kMaxProblemFileBytes};
+} // namespace
+
+uintmax_t ProblemFileLimit() { return g_nProblemFileLimit.load(); }
+
+void SetProblemFileLimitForTest(uintmax_t bytes) { g_nProblemFileLimit = bytes ? bytes : kMaxProblemFileBytes; }
+
+namespace {
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
 
@@ -927,10 +936,21 @@ void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessP
     // The parser reads UTF-8 only: a Windows-1250 file is decoded once, as a
     // whole, so that no field keeps bytes a save under "UTF-8" would spoil.
     // The decoded text replaces the file's: one copy of the file at a time.
-    if (utf8)
+    if (utf8) {
         CheckUtf8(fileText);
-    else
+    } else {
+        if (fileText.size() > ProblemFileLimit() / 3) {
+            const uintmax_t limit = ProblemFileLimit() / 3, mebibyte = uintmax_t(1) << 20;
+            const std::string most =
+                limit % mebibyte == 0 ? std::to_string(limit / mebibyte) + " MiB" : std::to_string(limit) + " B";
+            Fail("File too large.\n" +
+                 SelectTextByLanguage("Plik bez wiersza \"UTF-8\" (Windows-1250) może mieć najwyżej " + most + ".",
+                                      "A file without the \"UTF-8\" line (Windows-1250) holds at most " + most + ".",
+                                      "Файл без рядка \"UTF-8\" (Windows-1250) може мати щонайбільше " + most +
+                                          "."));
+        }
         fileText = Cp1250ToUtf8(fileText);
+    }
     const std::string_view text = fileText;
     TTextCursor c(text);
     if (utf8) c.m_p += first + 5;
@@ -1104,11 +1124,12 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
         // up to three times its size while the last piece is appended.
         std::error_code sizeError;
         const uintmax_t size = std::filesystem::file_size(path, sizeError);
-        if (!sizeError && size <= kMaxProblemFileBytes) text.reserve(size_t(size));
+        const uintmax_t limit = ProblemFileLimit();
+        if (!sizeError && size <= limit) text.reserve(size_t(size));
         // Read in pieces so that a device or an endless file cannot exhaust memory.
         char buffer[1 << 16];
         while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0) {
-            if (text.size() + size_t(file.gcount()) > kMaxProblemFileBytes) throw std::string("File too large.");
+            if (text.size() + size_t(file.gcount()) > limit) throw std::string("File too large.");
             text.append(buffer, size_t(file.gcount()));
         }
     });
