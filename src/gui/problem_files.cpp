@@ -417,6 +417,10 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing) {
             state.m_hooks.m_closeDescriptionEditor();
         window.UpdateMenuState();
         return true;
+    } catch (const TProblemFileTooLarge&) {
+        // The writer has told the user why; the file on disk is unchanged.
+        if (watchClosed) collection.WatchFile();
+        return false;
     } catch (...) {
         // A failed write keeps watching the file as it stands.
         if (watchClosed) collection.WatchFile();

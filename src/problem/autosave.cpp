@@ -71,7 +71,10 @@ std::string AutoSaveProblemText(const TChessProblem& problem) {
     // Runs at every solve start and on search threads: a text that cannot be
     // formed means no problem file, never a failed solve.
     try {
-        return SingleProblemFileText(problem, mode);
+        std::string text = SingleProblemFileText(problem, mode);
+        // A file the reader would refuse resumes nothing.
+        if (text.size() > ProblemFileLimit()) text.clear();
+        return text;
     } catch (...) {
         return std::string();
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,7 +118,8 @@ struct TSkippedProblem {
     int64_t m_nNumber = -1;
     size_t m_nLine = 0;     // the line of its position
     std::string m_sReason;  // "Improper FEN code" and the rule it breaks
-    std::string m_sText;    // its text as read (UTF-8), header to "}"
+    std::string m_sText;    // its text as read (UTF-8), header to "}", with the options its
+                            // file's default lines gave written into its header
 };
 using TSkippedProblems = std::vector<TSkippedProblem>;
 
@@ -140,6 +142,10 @@ std::string SkippedProblemsText(const TSkippedProblems& skipped, bool openFile =
 struct TPositionRefusal {
     std::string m_sReason;
     const char* m_pAt = nullptr;
+    // After the stipulation's move count, and the writer's texts of the
+    // options that only the file's default lines gave (" AllSolutions").
+    const char* m_pAfterStipulation = nullptr;
+    std::string m_sDefaultOptions;
 };
 
 bool ParseDefaultClause(TTextCursor& cursor, TDefaultClauseMap& defaults);
@@ -156,8 +162,17 @@ constexpr int kMaxGameHalfMoves = 255;
 // Most problems read from one file: each holds a search context of its own
 // (about 100 KiB), so a file of tiny problems must not exhaust memory.
 constexpr size_t kMaxProblemsPerFile = 20000;
-// Largest file the reader takes into memory.
-constexpr uintmax_t kMaxProblemFileBytes = 256u << 20;
+// Largest file the reader takes into memory, and so the largest the writer
+// writes: a saved file must open again.
+constexpr uintmax_t kMaxProblemFileBytes = uintmax_t(768) << 20;
+// Largest file without the "UTF-8" line: Windows-1250 takes up to three
+// bytes a character in UTF-8, so such a file saved as it was read still fits.
+constexpr uintmax_t kMaxWindows1250FileBytes = kMaxProblemFileBytes / 3;
+static_assert(kMaxWindows1250FileBytes >= uintmax_t(256) << 20, "Windows-1250 files that opened before still open");
+// The limit in force: kMaxProblemFileBytes unless a test lowered it (so that
+// an oversized save needs no gigabytes); 0 restores it.
+uintmax_t ProblemFileLimit();
+void SetProblemFileLimitForTest(uintmax_t bytes);
 
 // ---- Writer ----
 
@@ -171,7 +186,14 @@ std::string ProblemFileEntryText(const TChessProblem& problem, bool withComments
                                  uint32_t extraOptionFlags = 0);
 // A whole file that holds only this problem (as ProblemFileEntryText).
 std::string SingleProblemFileText(const TChessProblem& problem, uint32_t extraOptionFlags = 0);
-// Saves every problem; throws the std::string "Error opening file: " and the path.
+// A save refused because the file would be larger than the reader takes
+// (ProblemFileLimit): nothing was written, and the window host told the user.
+struct TProblemFileTooLarge : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Saves every problem; throws the std::string "Error opening file: " and the
+// path, or TProblemFileTooLarge.
 void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& problems,
                       const TSkippedProblems* pKept = nullptr);
 // askMode: 0 never replace an existing file, 1 ask (no window here: treated

@@ -1,6 +1,7 @@
 // Reading ".cp" problem files: the tokenizer, the default clauses, one
 // problem, and the file driver that stores the problems by number.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -662,6 +663,8 @@ void ReadHeuristicClause(TChessProblem& problem, uint32_t bit, const std::string
 TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultClauseMap& defaults,
                          TPositionRefusal* pRefusal) {
     TChessboard* start = problem.m_pStartPosition;
+    const char* afterStipulation = nullptr;
+    uint32_t defaultFlags = 0, headerFlags = 0;
 
     const std::string numberText = GetIdentifier(c);
     const uint64_t number = LeadingNumber(numberText, uint64_t(INT_MAX) + 1);
@@ -685,11 +688,13 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         const uint64_t plies = selfmate ? 2 * moves + 1 : 2 * moves - 1;
         if (moves == 0 || plies >= kBoardStackSize) Fail("Improper number of moves: " + TokenForMessage(countText));
         SetAllPlies(problem, uint16_t(plies));
+        afterStipulation = c.m_p;
         auto it = defaults.find(int(moves));
         if (it != defaults.end()) {
             for (const std::string& option : it->second) {
                 if (!EqualsNoCase(option, "AllSolutions")) Fail("Unrecognizable option: " + TokenForMessage(option));
                 problem.m_nOptionFlags |= OF_ALLSOLUTIONS;
+                defaultFlags |= OF_ALLSOLUTIONS;
             }
         }
         token = GetNextLexemNoCR(c, true, true);
@@ -698,6 +703,7 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
     while (token != "{" && token != "//#TAGS" && token != "//!VARIANTS" && !StartsWith(token, "//@")) {
         if (const TOptionKeyword* option = FindOptionKeyword(ToUpperAscii(token))) {
             ApplyOption(problem, *option, c);
+            headerFlags |= option->m_nFlag;
         } else {
             const int64_t bit = FindSpecialHeuristicBit(token);
             if (bit < 0)
@@ -726,6 +732,14 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         token = GetNextLexemNoCR(c, true, true);
     }
     if (token != "{") Fail("Opening bracket expected.");
+    // A refused problem's text is written back as read, without the file's
+    // default lines: what only they gave goes into its own header.
+    if (pRefusal && afterStipulation) {
+        pRefusal->m_pAfterStipulation = afterStipulation;
+        for (const TOptionKeyword& option : GetOptionKeywords())
+            if (!option.m_bAlias && option.m_nFlag && (defaultFlags & ~headerFlags & option.m_nFlag))
+                pRefusal->m_sDefaultOptions += option.m_szWritten;
+    }
 
     std::string keyword = ToUpperAscii(GetIdentifier(c));
     if (keyword == "D" || keyword == "DESC" || keyword == "DESCRIPTION") {
@@ -829,6 +843,14 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
 // ---- Whole files ----
 
 namespace {
+std::atomic<uintmax_t> g_nProblemFileLimit{kMaxProblemFileBytes};
+} // namespace
+
+uintmax_t ProblemFileLimit() { return g_nProblemFileLimit.load(); }
+
+void SetProblemFileLimitForTest(uintmax_t bytes) { g_nProblemFileLimit = bytes ? bytes : kMaxProblemFileBytes; }
+
+namespace {
 
 std::string PathText(const std::filesystem::path& path) { return path.string(); }
 
@@ -914,10 +936,21 @@ void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessP
     // The parser reads UTF-8 only: a Windows-1250 file is decoded once, as a
     // whole, so that no field keeps bytes a save under "UTF-8" would spoil.
     // The decoded text replaces the file's: one copy of the file at a time.
-    if (utf8)
+    if (utf8) {
         CheckUtf8(fileText);
-    else
+    } else {
+        if (fileText.size() > ProblemFileLimit() / 3) {
+            const uintmax_t limit = ProblemFileLimit() / 3, mebibyte = uintmax_t(1) << 20;
+            const std::string most =
+                limit % mebibyte == 0 ? std::to_string(limit / mebibyte) + " MiB" : std::to_string(limit) + " B";
+            Fail("File too large.\n" +
+                 SelectTextByLanguage("Plik bez wiersza \"UTF-8\" (Windows-1250) może mieć najwyżej " + most + ".",
+                                      "A file without the \"UTF-8\" line (Windows-1250) holds at most " + most + ".",
+                                      "Файл без рядка \"UTF-8\" (Windows-1250) може мати щонайбільше " + most +
+                                          "."));
+        }
         fileText = Cp1250ToUtf8(fileText);
+    }
     const std::string_view text = fileText;
     TTextCursor c(text);
     if (utf8) c.m_p += first + 5;
@@ -952,7 +985,13 @@ void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessP
                 skipped.m_nNumber = int64_t(problem->m_nNumber);
                 skipped.m_nLine = LineOf(text, refusal.m_pAt);
                 skipped.m_sReason = std::move(refusal.m_sReason);
-                skipped.m_sText.assign(problemStart, size_t(std::max(c.m_p, problemStart) - problemStart));
+                const char* end = std::max(c.m_p, problemStart);
+                const char* split = refusal.m_pAfterStipulation;
+                if (!split || split < problemStart || split > end) split = end;
+                skipped.m_sText.reserve(size_t(end - problemStart) + refusal.m_sDefaultOptions.size());
+                skipped.m_sText.assign(problemStart, split);
+                skipped.m_sText += refusal.m_sDefaultOptions;
+                skipped.m_sText.append(split, end);
             } else {
                 problem->ReleaseSearchContext();
                 staged.push_back(std::move(problem));
@@ -1085,11 +1124,12 @@ void LoadProblemFile(const std::filesystem::path& requested, TProblemMap& proble
         // up to three times its size while the last piece is appended.
         std::error_code sizeError;
         const uintmax_t size = std::filesystem::file_size(path, sizeError);
-        if (!sizeError && size <= kMaxProblemFileBytes) text.reserve(size_t(size));
+        const uintmax_t limit = ProblemFileLimit();
+        if (!sizeError && size <= limit) text.reserve(size_t(size));
         // Read in pieces so that a device or an endless file cannot exhaust memory.
         char buffer[1 << 16];
         while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0) {
-            if (text.size() + size_t(file.gcount()) > kMaxProblemFileBytes) throw std::string("File too large.");
+            if (text.size() + size_t(file.gcount()) > limit) throw std::string("File too large.");
             text.append(buffer, size_t(file.gcount()));
         }
     });

@@ -10,6 +10,7 @@
 #include "heuristics/special_heuristic_names.h"
 #include "platform/file_ops.h"
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/move_notation.h"
@@ -220,6 +221,24 @@ std::string PositionText(const TChessboard& start) {
 
 const std::string kUtf8FileHeader = "UTF-8\n\n";
 
+[[noreturn]] void ReportFileTooLarge(const std::filesystem::path& path, uintmax_t limit) {
+    constexpr uintmax_t kMiB = uintmax_t(1) << 20;
+    const std::string mib = limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB" : std::to_string(limit) + " B";
+    const std::string where = path.string();
+    const std::string text = SelectTextByLanguage(
+        "Pliku nie zapisano: byłby większy niż " + mib +
+            ", a tak dużego pliku zadań program nie otworzy ponownie. Plik na dysku pozostał bez zmian:\n" + where +
+            "\nSkróć długie opisy albo podziel zbiór na kilka plików.",
+        "The file was not saved: it would be larger than " + mib +
+            ", and the program cannot open so large a problem file again. The file on disk is unchanged:\n" + where +
+            "\nShorten long descriptions or divide the collection into several files.",
+        "Файл не збережено: він був би більшим за " + mib +
+            ", а такого великого файлу задач програма знову не відкриє. Файл на диску не змінено:\n" + where +
+            "\nСкоротіть довгі описи або розділіть збірку на кілька файлів.");
+    WindowHost().ShowWarning(Utf8ToWide(text), BoxCaption(TBoxKind::Error, LanguageId.load()));
+    throw TProblemFileTooLarge(text);
+}
+
 bool HasSortIndicationItems(const TSortIndications& indications) {
     for (const auto& [number, items] : indications.m_indicationsByMoveNumber)
         if (!items.empty()) return true;
@@ -308,24 +327,34 @@ void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& prob
         // A crash or a full disk during the save leaves the old file whole:
         // the backup is made only once the new text is safely on the disk.
         // One problem's text at a time: the whole file is never held twice.
-        auto write = [&problems, withComments, pKept](std::FILE* file) {
-            const std::string header = kUtf8FileHeader;
-            if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
-            for (const auto& [number, problem] : problems) {
-                if (!problem) continue;
-                const std::string entry = ProblemFileEntryText(*problem, withComments);
-                if (std::fwrite(entry.data(), 1, entry.size(), file) != entry.size()) return false;
+        // A file larger than the reader takes would lock the user out of the
+        // collection: the save stops before it and the old file stays.
+        const uintmax_t limit = ProblemFileLimit();
+        uintmax_t bytes = 0;
+        bool tooLarge = false;
+        auto put = [&](std::FILE* file, const std::string& text) {
+            if (text.size() > limit - bytes) {
+                tooLarge = true;
+                return false;
             }
+            bytes += text.size();
+            return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        };
+        auto write = [&](std::FILE* file) {
+            if (!put(file, kUtf8FileHeader)) return false;
+            for (const auto& [number, problem] : problems)
+                if (problem && !put(file, ProblemFileEntryText(*problem, withComments))) return false;
             // Problems the reader refused go back as they were read.
             if (pKept)
-                for (const TSkippedProblem& kept : *pKept) {
-                    const std::string entry = "\n" + kept.m_sText + "\n";
-                    if (std::fwrite(entry.data(), 1, entry.size(), file) != entry.size()) return false;
-                }
+                for (const TSkippedProblem& kept : *pKept)
+                    if (!put(file, "\n" + kept.m_sText + "\n")) return false;
             return true;
         };
         const bool written = ReplaceFileAtomically(
             target, write, [&target] { BackupWideFileToBAK(Utf8ToWide(target.string()), true); });
+        // The file without comments is never longer than the one with them
+        // (pass 0), so a refusal comes before anything is written.
+        if (tooLarge) ReportFileTooLarge(target, limit);
         if (!written) throw "Error opening file: " + target.string();
     }
 }

@@ -340,6 +340,26 @@ TEST_F(ProblemFilesTest, SaveWritesTheEditsAndIsNotTakenForAnOutsideChange) {
     EXPECT_NE(m_host.Events()[0].m_text.find(L"changed by an external application"), std::wstring::npos);
 }
 
+// A save the reader could not open again is told once, by the writer's box
+// in the user's language, and leaves the file and the edits as they were.
+TEST_F(ProblemFilesTest, ASaveTooLargeToReopenIsToldOnceAndKeepsTheFile) {
+    const fs::path file = Write("big.cp", FileText({{1, 2, kF1, "one"}}));
+    const std::string old = ReadText(file);
+    Open(file);
+    LanguageId = 0;
+    CurrentProblem()->m_description = std::wstring(200, L'\u0105');
+    SetProblemFileLimitForTest(200);
+    m_window->OnCommand(638);
+    SetProblemFileLimitForTest(0);
+    EXPECT_TRUE(m_boxes.empty()) << "a second box from the window";
+    ASSERT_EQ(m_host.Events().size(), 1u);
+    EXPECT_EQ(m_host.Events()[0].m_caption, L"Błąd");
+    EXPECT_EQ(m_host.Events()[0].m_text.rfind(L"Pliku nie zapisano: ", 0), 0u);
+    EXPECT_EQ(ReadText(file), old);
+    EXPECT_TRUE(IsProblemModified());
+    EXPECT_EQ(m_window->OutsideChangeWatch()->Path(), file);
+}
+
 TEST_F(ProblemFilesTest, ASamePositionElsewhereIsAskedForAndNoWritesNothing) {
     const fs::path file = Write("dup.cp", FileText({{1, 2, kF1, "one"}, {7, 3, kF1, "seven"}}));
     Open(file);

@@ -167,6 +167,20 @@ TEST_F(AutoSaveTest, TheProblemFileIsTheProblemAsItsSolveStarted) {
     EXPECT_EQ(ToFENString(*problems.begin()->second->m_pStartPosition, true), "7k/8/5K2/8/8/8/8/6R1");
 }
 
+// A problem text larger than the reader takes would make a file no resume
+// could read: there is then no problem file, only the settings.
+TEST_F(AutoSaveTest, AProblemTooLargeToReadBackHasNoProblemText) {
+    TChessProblem problem;
+    SetUpMateInTwo(problem);
+    const std::string text = AutoSaveProblemText(problem);
+    ASSERT_FALSE(text.empty());
+    SetProblemFileLimitForTest(text.size());
+    EXPECT_EQ(AutoSaveProblemText(problem), text);
+    SetProblemFileLimitForTest(text.size() - 1);
+    EXPECT_EQ(AutoSaveProblemText(problem), "");
+    SetProblemFileLimitForTest(0);
+}
+
 TEST_F(AutoSaveTest, RenameWithRetriesNeverReplaces) {
     const fs::path a = m_root / "a", b = m_root / "b";
     WriteAll(a, "first");

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
@@ -681,6 +682,161 @@ TEST_F(ProblemFileTest, Windows1250FileSavedAsUtf8Reopens) {
     }
 }
 
+// The user's collection of 200 MB in Windows-1250, half its bytes Polish
+// letters, is saved as 300 MB of UTF-8: more than the reader once took, so
+// the program refused its own file. It opens, saves and opens again.
+TEST_F(ProblemFileTest, Windows1250FileOf200MBSavesAndReopens) {
+    // Shadow memory would make this a test of gigabytes.
+    if (kSanitizedBuild) GTEST_SKIP() << "too large for a sanitized build";
+    constexpr size_t kDescriptionBytes = 200000000;
+    const fs::path original = m_dir / "collection.cp", saved = m_dir / "saved.cp";
+    {
+        std::ofstream file(original, std::ios::binary);
+        file << "1 #2\r\n{\r\n\tDescription: ";
+        std::string chunk(1 << 20, 'a');
+        for (size_t i = 1; i < chunk.size(); i += 2) chunk[i] = '\xB9'; // a with ogonek
+        for (size_t left = kDescriptionBytes; left > 0; left -= std::min(left, chunk.size()))
+            file.write(chunk.data(), std::streamsize(std::min(left, chunk.size())));
+        file << "\r\n\tFEN: k7/8/1K6/8/8/8/8/7R\r\n}\r\n";
+        ASSERT_TRUE(file.good());
+    }
+    auto describedAsWritten = [](const TProblemMap& problems) {
+        if (problems.size() != 1 || !problems.count(1)) return false;
+        const std::wstring& d = problems.at(1)->m_description;
+        if (d.size() != kDescriptionBytes) return false;
+        for (size_t i = 0; i < d.size(); ++i)
+            if (d[i] != (i % 2 ? L'\u0105' : L'a')) return false;
+        return true;
+    };
+    try {
+        {
+            TProblemMap problems;
+            LoadProblemFile(original, problems, false);
+            ASSERT_TRUE(describedAsWritten(problems));
+            WriteProblemFile(saved, problems);
+        }
+        // The writer's layout around the description, two bytes for each Polish letter.
+        const size_t layout = std::string("UTF-8\n\n\n1 #2\n{\n\tDescription: \n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n").size();
+        EXPECT_EQ(fs::file_size(saved), layout + kDescriptionBytes / 2 * 3);
+        EXPECT_GT(fs::file_size(saved), uintmax_t(256) << 20) << "the file the reader once refused";
+        TProblemMap reopened;
+        LoadProblemFile(saved, reopened, false);
+        EXPECT_TRUE(describedAsWritten(reopened));
+        EXPECT_EQ(Placement(*reopened.at(1)->m_pStartPosition), "k7/8/1K6/8/8/8/8/7R");
+    } catch (const std::string& message) {
+        ADD_FAILURE() << message;
+    }
+}
+
+// The reader takes what the writer writes. With the limit lowered for the
+// test: a UTF-8 file up to the limit, a Windows-1250 file up to a third of it,
+// which even of three-byte characters alone saves within the limit.
+TEST_F(ProblemFileTest, ReaderTakesEveryFileTheWriterWrites) {
+    constexpr uintmax_t kLimit = 3000;
+    SetProblemFileLimitForTest(kLimit);
+    const std::string head = "1 #2\n{\n\tDescription: ", tail = "\n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n";
+    auto file = [&](const std::string& first, char letter, size_t bytes) {
+        return first + head + std::string(bytes - first.size() - head.size() - tail.size(), letter) + tail;
+    };
+    // The UTF-8 file at the limit is read; its save would be two bytes longer
+    // ("UTF-8" and an empty line) and is refused.
+    const struct {
+        const char* name;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"UTF-8 at the limit", file("UTF-8\n", 'a', kLimit), true},
+        {"UTF-8 above it", file("UTF-8\n", 'a', kLimit + 1), false},
+        {"Windows-1250 at a third", file("", '\x84', kLimit / 3), true}, // low double quotes, three bytes each
+        {"Windows-1250 above it", file("", 'a', kLimit / 3 + 1), false},
+        {"Windows-1250 in UTF-8 under the limit", file("UTF-8\n", 'a', kLimit / 3 + 1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = m_dir / "limit.cp", saved = m_dir / "saved.cp";
+        WriteBytes(path, c.text);
+        TProblemMap problems;
+        try {
+            LoadProblemFile(path, problems, false);
+            EXPECT_TRUE(c.read);
+        } catch (const std::string& message) {
+            EXPECT_FALSE(c.read) << message;
+            EXPECT_EQ(message.rfind("File too large.", 0), 0u) << message;
+            continue;
+        }
+        if (c.text.size() == kLimit) {
+            EXPECT_THROW(WriteProblemFile(saved, problems), TProblemFileTooLarge);
+            continue;
+        }
+        try {
+            WriteProblemFile(saved, problems);
+            TProblemMap again;
+            LoadProblemFile(saved, again, false);
+            EXPECT_EQ(again.at(1)->m_description, problems.at(1)->m_description);
+        } catch (const std::string& message) {
+            ADD_FAILURE() << message;
+        }
+    }
+    EXPECT_EQ(ParseError(file("", 'a', kLimit / 3 + 1)),
+              "File too large.\nA file without the \"UTF-8\" line (Windows-1250) holds at most 1000 B.");
+    SetProblemFileLimitForTest(0);
+    EXPECT_EQ(ProblemFileLimit(), kMaxProblemFileBytes);
+}
+
+// A save that the reader would refuse says so in the user's language and
+// writes nothing: the old file, its backup and the folder stay as they were,
+// in both files of the comment mode too. A save at the limit is written.
+TEST_F(ProblemFileTest, OversizedSaveSaysSoAndWritesNothing) {
+    THeadlessWindowHost host;
+    g_pWindowHost.store(&host);
+    TProblemMap problems;
+    ParseProblemFileText("1 #2 { D: " + std::string(500, 'x') + "\n FEN: k7/8/1K6/8/8/8/8/7R }", problems);
+    const uintmax_t size = ProblemFileText(problems).size();
+    const struct {
+        int language;
+        bool commentFiles;
+        const wchar_t* caption;
+        const wchar_t* opening;
+    } cases[] = {
+        {1, false, L"Error", L"The file was not saved: it would be larger than 540 B"},
+        {0, false, L"Błąd", L"Pliku nie zapisano: byłby większy niż 540 B"},
+        {2, true, L"Помилка", L"Файл не збережено: він був би більшим за 540 B"},
+    };
+    ASSERT_GT(size, 540u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        CommentCompatibilityMode = c.commentFiles;
+        const fs::path path = m_dir / "a.cp";
+        WriteBytes(path, "old");
+        WriteBytes(m_dir / "a.cpx", "old x");
+        WriteBytes(m_dir / "a.cp.BAK", "older");
+        SetProblemFileLimitForTest(540);
+        const size_t boxes = host.Events().size();
+        EXPECT_THROW(WriteProblemFile(path, problems), TProblemFileTooLarge);
+        SetProblemFileLimitForTest(0);
+        ASSERT_EQ(host.Events().size(), boxes + 1);
+        const auto box = host.Events().back();
+        EXPECT_EQ(box.m_kind, L"warning");
+        EXPECT_EQ(box.m_caption, c.caption);
+        EXPECT_EQ(box.m_text.rfind(c.opening, 0), 0u) << WideToUtf8(box.m_text);
+        EXPECT_NE(box.m_text.find(Utf8ToWide((c.commentFiles ? m_dir / "a.cpx" : path).string())), std::wstring::npos);
+        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_EQ(ReadBytes(m_dir / "a.cpx"), "old x");
+        EXPECT_EQ(ReadBytes(m_dir / "a.cp.BAK"), "older");
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir)) ++files;
+        EXPECT_EQ(files, 3u) << "a temporary file was left behind";
+    }
+    LanguageId = 1;
+    CommentCompatibilityMode = 0;
+    SetProblemFileLimitForTest(size);
+    WriteProblemFile(m_dir / "a.cp", problems);
+    SetProblemFileLimitForTest(0);
+    EXPECT_EQ(ReadBytes(m_dir / "a.cp"), ProblemFileText(problems));
+    g_pWindowHost.store(nullptr);
+}
+
 TEST_F(ProblemFileTest, TruncatedAndBinaryFilesGiveMessages) {
     const std::string whole = ReadBytes(kDataDir / "files_acceptance.cp");
     // Every cut of the file either reads or gives a message; none crashes.
@@ -1028,6 +1184,55 @@ TEST_F(ProblemFileTest, RefusedPositionsAreSkippedAndKeptOnSave) {
         ADD_FAILURE() << "no error";
     } catch (const std::string& message) {
         EXPECT_EQ(message.rfind("Improper FEN code\nNo black king.\nProblem 2, line ", 0), 0u) << message;
+    }
+}
+
+// A saved file has no default lines: a refused problem takes the options
+// only they gave into its own header, as a good problem does, so the saved
+// file reads as the same problems; what it names itself stays as it was.
+TEST_F(ProblemFileTest, RefusedProblemKeepsTheOptionsOfItsDefaultLines) {
+    const fs::path path = m_dir / "defaults.cp";
+    WriteBytes(path,
+               "UTF-8\n//!default #3 AllSolutions\n//!default #3 allsolutions\n"
+               "1 #3 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+               "2 #3 /* no king */ NoMirror { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+               "3 s#3\n{ FEN: 8/8/1K6/8/8/8/8/7R }\n"
+               "4 #3 AllSolutions { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+               "5 #2 { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+               "6 { FEN: 8/8/1K6/8/8/8/8/7R }\n");
+    const std::string expected =
+        "UTF-8\n\n\n1 #3 AllSolutions\n{\n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n"
+        "\n2 #3 AllSolutions /* no king */ NoMirror { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+        "\n3 s#3 AllSolutions\n{ FEN: 8/8/1K6/8/8/8/8/7R }\n"
+        "\n4 #3 AllSolutions { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+        "\n5 #2 { FEN: 8/8/1K6/8/8/8/8/7R }\n"
+        "\n6 { FEN: 8/8/1K6/8/8/8/8/7R }\n";
+    TProblemMap problems;
+    TSkippedProblems skipped;
+    LoadProblemFile(path, problems, false, nullptr, &skipped);
+    ASSERT_EQ(problems.size(), 1u);
+    ASSERT_EQ(skipped.size(), 5u);
+    EXPECT_EQ(skipped[0].m_nLine, 5u) << "the line is the file's";
+    WriteProblemFile(path, problems, &skipped);
+    ASSERT_EQ(ReadBytes(path), expected);
+
+    // Read again: each refused problem, once its king is back, is the problem
+    // its first file gave.
+    TProblemMap again;
+    TSkippedProblems skippedAgain;
+    LoadProblemFile(path, again, false, nullptr, &skippedAgain);
+    ASSERT_EQ(skippedAgain.size(), 5u);
+    for (size_t i = 0; i < skipped.size(); ++i) EXPECT_EQ(skippedAgain[i].m_sText, skipped[i].m_sText);
+    WriteProblemFile(path, again, &skippedAgain);
+    EXPECT_EQ(ReadBytes(path), expected);
+    const bool allSolutions[] = {true, true, true, false, false};
+    for (size_t i = 0; i < skipped.size(); ++i) {
+        std::string text = skippedAgain[i].m_sText;
+        text.replace(text.find("8/8/1K6"), 7, "k7/8/1K6");
+        TProblemMap mended;
+        ParseProblemFileText(text, mended);
+        ASSERT_EQ(mended.size(), 1u) << text;
+        EXPECT_EQ((mended.begin()->second->m_nOptionFlags & OF_ALLSOLUTIONS) != 0, allSolutions[i]) << text;
     }
 }
 
