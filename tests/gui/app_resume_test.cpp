@@ -268,16 +268,17 @@ TEST(AppResume, StartWithAFileResumesTheAnalysedProblem) {
     }
 }
 
-// No drops the interrupted analysis: its dump is retired and the question
-// does not come back at the next start.
+// No drops the interrupted analysis: the question does not come back at
+// the next start, and the dump stays in the file its advice names.
 TEST(AppResume, DeclinedAnalysisIsNotOfferedAgain) {
     TInterruptedAutoSave autosave("quorvane_resume_no_");
     THeadlessWindowHost host(false);
     EXPECT_FALSE(AskAboutInterruptedAnalysis(host));
     ASSERT_EQ(host.Events().size(), 1u);
     EXPECT_EQ(host.Events()[0].m_kind, L"question");
-    EXPECT_FALSE(fs::exists(GetAutoSaveRegisterPath()));
-    EXPECT_TRUE(fs::exists(GetAutoSaveRetiredPath()));
+    EXPECT_NE(host.Events()[0].m_text.find(GetAutoSaveRegisterPath().wstring()), std::wstring::npos);
+    EXPECT_TRUE(fs::exists(GetAutoSaveRegisterPath()));
+    EXPECT_FALSE(fs::exists(GetAutoSaveRetiredPath()));
 
     EXPECT_FALSE(AskAboutInterruptedAnalysis(host));
     EXPECT_EQ(host.Events().size(), 1u);
