@@ -27,6 +27,7 @@
 #include "platform/settings.h"
 #include "platform/single_instance.h"
 #include "precalc/global_register.h"
+#include "platform/ini_file.h"
 #include "problem/autosave.h"
 #include "register/temporary_register.h"
 #include "solver/level_spawner.h"
@@ -44,10 +45,9 @@ std::string EnvironmentValue(const char* name) {
 bool AskAboutInterruptedAnalysis(TWindowHost& host) {
     std::error_code error;
     const std::filesystem::path registerPath = GetAutoSaveRegisterPath();
-    if (!std::filesystem::is_regular_file(registerPath, error)) return false;
-    // A dump whose writer still runs (another instance of this program) is
-    // not interrupted.
-    if (IsAutoSaveOfOtherInstance()) return false;
+    // A dump whose writer still runs (another instance of this program), or
+    // one the user declined (no writer named), is not an interrupted analysis.
+    if (!IsInterruptedAutoSavePending()) return false;
     const std::wstring caption = BoxCaption(TBoxKind::Information, LanguageId);
     const std::filesystem::path problemPath = GetAutoSaveProblemPath();
     if (problemPath.empty() || !std::filesystem::is_regular_file(problemPath, error)) {
@@ -55,9 +55,9 @@ bool AskAboutInterruptedAnalysis(TWindowHost& host) {
         return false;
     }
     if (host.AskYesNo(InterruptedAnalysisQuestionText(registerPath.wstring()), caption)) return true;
-    // Declined: the dump becomes the retired one, so the question does not
-    // come back at every start.
-    RetireOwnAutoSave(false);
+    // Declined: the dump stays where the question's advice says (to be read
+    // with the menu), and without a writer it is not offered again.
+    WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "ProcessId", "");
     return false;
 }
 

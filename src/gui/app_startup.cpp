@@ -20,6 +20,7 @@
 #include "problem/solve_problem.h"
 #include "problem/text_utils.h"
 #include "problem/ui_texts.h"
+#include "gui/solving_commands.h"
 
 namespace {
 
@@ -49,11 +50,37 @@ std::wstring ExceptionText(std::exception_ptr error) {
     }
 }
 
-// Resuming an interrupted analysis: the autosave's description and memory
-// ratios, and the autosave taken over by this process.
+// The options of the analysed problem as the autosave wrote them; the mode
+// bits its writer adds from the solve mode stay the problem's own (the mode
+// itself comes back through the resumed start).
+void TakeSolveOptions(TChessProblem& to, const TChessProblem& from) {
+    constexpr uint32_t kModeBits = OF_ALLSOLUTIONS | OF_HYBRIDBRUTEFORCE;
+    to.m_nOptionFlags = (from.m_nOptionFlags & ~kModeBits) | (to.m_nOptionFlags & kModeBits);
+    to.m_bUseMainVariantAsSortIndications = from.m_bUseMainVariantAsSortIndications;
+    to.m_bStopOn4Sol = from.m_bStopOn4Sol;
+    to.m_bUsePredefinedSettings = from.m_bUsePredefinedSettings;
+    to.m_nThreads = from.m_nThreads;
+    to.m_nThreadLevels = from.m_nThreadLevels;
+    to.m_shSchedulerLevels = from.m_shSchedulerLevels;
+    to.m_shLichessLevels = from.m_shLichessLevels;
+    to.m_nGlobRegMB = from.m_nGlobRegMB;
+    to.m_bStopRelaxHeuristicsOnFirstSolution = from.m_bStopRelaxHeuristicsOnFirstSolution;
+    to.m_shGuiCheckDepth = from.m_shGuiCheckDepth;
+    to.m_requires = from.m_requires;
+    to.m_allSolutionsRequires = from.m_allSolutionsRequires;
+    to.m_heuristicParams = from.m_heuristicParams;
+}
+
+// Resuming an interrupted analysis: the autosave's description, memory
+// ratios and solve mode, and the autosave taken over by this process.
 void PrepareResume(TChessProblem& problem) {
     ClearRegisterOnStartSolving = 0;
     const std::filesystem::path settings = GetAutoSaveSettingsPath();
+    // The mode the dump records, whatever the opened problem says.
+    const bool hybrid = ReadIniInt(settings, "AutoSave", "HybridBruteForce", 0) != 0;
+    const bool allSolutions = ReadIniInt(settings, "AutoSave", "AllSolutions", 0) != 0 ||
+                              (problem.m_nOptionFlags & OF_ALLSOLUTIONS) != 0;
+    g_nResumedSolveMode = hybrid ? kResumeHybrid : allSolutions ? kResumeAllSolutions : kResumeFirstSolution;
     std::string description = ReadIniString(settings, "AutoSave", "Description", "");
     if (description.size() > 2047) description.resize(2047);
     problem.m_description = Utf8ToWide(description);
@@ -94,6 +121,7 @@ void ResumeBesideCommandLineFile(TStartupFile& file) {
     const TChessProblem& analysed = *autosaved.begin()->second;
     for (auto& [number, problem] : file.m_problems) {
         if (!IsSameStartPosition(*problem, analysed)) continue;
+        TakeSolveOptions(*problem, analysed);
         file.m_nResumedNumber = number;
         PrepareResume(*problem);
         file.m_bResumed = true;

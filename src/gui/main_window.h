@@ -73,6 +73,12 @@ private:
     // tablebase answer.
     void PaintPositionDetails(QPainter& painter, const class TChessboard& board, const struct TLiChessAnswer* answer,
                               class TGlobalRegister* pRegister = nullptr);
+    // A paint only reads what is loaded: the data of the shown board are
+    // loaded after the paint, from the event loop (a load may open a box or
+    // ask a question), then the window is painted again.
+    void RequestDetailsLoadAfterPaint();
+    void LoadShownDetailsRegister();
+    bool m_bDetailsLoadRequested = false;
     QRect m_rcPaintMovesTab, m_rcPaintDetailsTab;
     std::vector<TPositionDetailsEntry> m_positionDetails; // under the status lock
     const class TChessProblem* m_pPaintedProblem = nullptr;

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <string>
@@ -204,14 +205,18 @@ bool IsPlausibleForPrecalculatedData(const TChessboard& b) {
 // The precalculated data that judge the board, or null: only while the set
 // counts its uses and no solving thread runs; a board of six or more pieces
 // besides the kings only through the single-queen reduction (which may mark
-// the board).
-TGlobalRegister* AcquireDetailsRegister(const TChessboard& board) {
+// the board). Painting passes bLoad false: only data already loaded, and
+// *pRetry tells that a load is still to be tried. The load after the paint
+// passes true: *pRetry then tells that another load of the type is under
+// way (never waited for on the window's thread).
+TGlobalRegister* AcquireDetailsRegister(const TChessboard& board, bool bLoad, bool* pRetry) {
+    *pRetry = false;
     if (g_globalRegisterSet.HasGenerationRunning() || g_bSolveThreadActive.load() != 0) return nullptr;
     if (!IsPlausibleForPrecalculatedData(board)) return nullptr;
     int pieces = 0;
     for (uint8_t count : board.m_aPieceCounts) pieces += count;
     if (pieces >= 6 && !const_cast<TChessboard&>(board).TrySingleQueenMateReduction()) return nullptr;
-    return GetGlobalRegister(&board);
+    return bLoad ? GetGlobalRegisterUnlessBusy(&board, pRetry) : AcquireLoadedGlobalRegister(&board, pRetry);
 }
 
 // The verdict text of a register score and its colour.
@@ -273,6 +278,30 @@ QString TablebaseVerdict(int16_t key, int pliesLeft, QColor& colour) {
 }
 
 } // namespace
+
+void TMainWindow::RequestDetailsLoadAfterPaint() {
+    if (m_bDetailsLoadRequested) return;
+    m_bDetailsLoadRequested = true;
+    QTimer::singleShot(0, this, [this] { LoadShownDetailsRegister(); });
+}
+
+void TMainWindow::LoadShownDetailsRegister() {
+    m_bDetailsLoadRequested = false;
+    // The board the window shows now, in play mode, as the paint takes it.
+    const TChessProblem* problem = m_pPaintedProblem ? m_pPaintedProblem : CurrentProblem();
+    const TChessboard* board = problem ? ShownBoardOf(*problem) : nullptr;
+    const TChessboard* start = problem ? const_cast<TChessProblem*>(problem)->GetStartPosition() : nullptr;
+    if (!board || (board == start && !m_mouseInput.bSetupFinished)) return;
+    bool busy = false;
+    const TGlobalRegisterHolder loaded(AcquireDetailsRegister(*board, true, &busy));
+    if (loaded.Get()) {
+        update();
+    } else if (busy) {
+        // Another load of the type is under way: look again a little later.
+        m_bDetailsLoadRequested = true;
+        QTimer::singleShot(50, this, [this] { LoadShownDetailsRegister(); });
+    }
+}
 
 void TMainWindow::SetPaintedProblem(const TChessProblem* problem) {
     m_pPaintedProblem = problem;
@@ -521,7 +550,10 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     m_rcPaintMovesTab = m_rcPaintDetailsTab = QRect();
     // Held to the end of the paint; only the details of play mode use it (a
     // board being set up is never probed).
-    const TGlobalRegisterHolder precalculated(board && playMode ? AcquireDetailsRegister(*board) : nullptr);
+    bool loadLater = false;
+    const TGlobalRegisterHolder precalculated(board && playMode ? AcquireDetailsRegister(*board, false, &loadLater)
+                                                                : nullptr);
+    if (loadLater) RequestDetailsLoadAfterPaint();
     const std::shared_ptr<const TLiChessAnswer> answer =
         board && playMode && !precalculated.Get() ? DetailsAnswerOf(*board) : nullptr;
     const bool details = board && playMode && (precalculated.Get() || answer);
@@ -545,7 +577,8 @@ void TMainWindow::PaintWindow(QPainter& painter) {
             painter.drawText(tabs[i].first.translated(0, 2), Qt::AlignCenter | Qt::TextWordWrap, Text(*tabs[i].second));
         }
     } else {
-        m_nRightPanelTab = 0;
+        // Data still to be loaded after this paint keep the chosen tab.
+        if (!loadLater) m_nRightPanelTab = 0;
         painter.drawImage(430, 30, pictures.Picture(playMode ? TPicture::PalettePlay : TPicture::PaletteSetup));
     }
     if (board && !playMode && m_mouseInput.nPieceInHand != 0) {

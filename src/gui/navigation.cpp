@@ -286,7 +286,10 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
     if (!keepRunning) ReleaseProblemMemory(true);
 
     SetPositionSettingFlag(false);
-    if (AskSaveChangesForNavigation(keepRunning) != 0) return;
+    // 255: a new problem was dropped unsaved; a problem chosen by its number
+    // (first, last, history) is still the one to go to.
+    const uint8_t kept = AskSaveChangesForNavigation(keepRunning);
+    if (kept == 1 || (kept != 0 && !absolute)) return;
     g_nMainVariantRunState = 0;
 
     TMainWindowState& state = WindowState();

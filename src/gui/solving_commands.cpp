@@ -557,10 +557,16 @@ void StopAllProblems() {
     g_runningProblems.Clear();
 }
 
+std::atomic<uint8_t> g_nResumedSolveMode{kResumeFirstSolution};
+
 void StartSolvingAfterFirstPaint() {
-    std::thread starter([] {
+    const uint8_t mode = g_nResumedSolveMode.exchange(kResumeFirstSolution);
+    std::thread starter([mode] {
         try {
-            StartSolving(false, 0);
+            if (mode == kResumeHybrid)
+                StartSolving(false, 2);
+            else
+                StartSolving(mode == kResumeAllSolutions, 0);
         } catch (const std::string& text) {
             std::fprintf(stderr, "Solve start: %s\n", text.c_str());
         } catch (const std::wstring& text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -29,6 +30,9 @@ bool ConfirmQuitWhileSolving();
 void StopAllProblems();
 // The end of a complete paint found the resume request of the start-up:
 // the solve starts on a thread of its own.
+// The resumed analysis starts in the mode its autosave recorded.
+enum : uint8_t { kResumeFirstSolution = 0, kResumeAllSolutions = 1, kResumeHybrid = 2 };
+extern std::atomic<uint8_t> g_nResumedSolveMode;
 void StartSolvingAfterFirstPaint();
 
 // The solver threads that StartSolving creates.

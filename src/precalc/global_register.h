@@ -290,8 +290,15 @@ public:
 
     // The common lookup: the present register with one use taken, or the
     // type loaded by this thread; null for a type without data.
+    // With `pBusy`, a type being loaded by another thread is not waited
+    // for: null, and *pBusy set. A type this thread is loading further up its
+    // own stack (a box's event loop inside the load) is never waited for.
     TGlobalRegister* LookUpOrLoad(uint64_t key, const TChessboard& board, const TSquareList64& fixed,
-                                  bool bQuickerMateDeepening);
+                                  bool bQuickerMateDeepening, bool* pBusy = nullptr);
+    // The present register of the type with one use taken, never loading;
+    // *pUntried set when the set holds no entry for the type (neither data
+    // nor a failed load).
+    TGlobalRegister* AcquireIfLoaded(uint64_t key, bool* pUntried);
     // Use count of a register; -1 without use entry (tests and status).
     int32_t GetUseCount(TGlobalRegister* pRegister);
 
@@ -373,6 +380,13 @@ private:
 // lookups then load the data into memory whatever the disk setting.
 bool IsQuickerMateDeepeningStep(const TChessboard& board);
 TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition);
+// For the window (painting, and the load it asks for after the paint):
+// the register the set already holds, with a use, or null; *pUntried tells
+// that a load may still be tried (GetGlobalRegisterUnlessBusy).
+TGlobalRegister* AcquireLoadedGlobalRegister(const TChessboard* pPosition, bool* pUntried);
+// GetGlobalRegister that waits for no other load: null with *pBusy set
+// while another thread (or this thread further up) loads the type.
+TGlobalRegister* GetGlobalRegisterUnlessBusy(const TChessboard* pPosition, bool* pBusy);
 // The register the process-wide set holds for the position's piece set, or
 // null; nothing is loaded and no use is counted, so it is never released.
 TGlobalRegister* PeekGlobalRegister(const TChessboard& position);

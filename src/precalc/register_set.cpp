@@ -110,23 +110,29 @@ void TGlobalRegisterSet::UnloadRegister(TGlobalRegister* pRegister, bool bForce)
 
 namespace {
 
-// Waits until no load is in progress and returns holding the loader lock.
+// The types this thread is loading. A load may open a box whose event loop
+// runs further code on the same thread (a paint, a command): that code must
+// not wait for a load its own thread holds further up the stack.
+thread_local std::set<uint64_t> t_loadingTypes;
+
+// True when every queued load is one of this thread's own.
+bool OnlyOwnLoadsQueued() {
+    std::lock_guard<std::mutex> guard(g_csLoadQueue);
+    for (const auto& [key, unused] : g_mapLoadQueue)
+        if (!t_loadingTypes.count(key)) return false;
+    return true;
+}
+
+// Waits until no other thread's load is in progress and returns holding the
+// loader lock.
 void EnterLoaderWhenIdle() {
     for (;;) {
-        bool empty;
-        {
-            std::lock_guard<std::mutex> guard(g_csLoadQueue);
-            empty = g_mapLoadQueue.empty();
-        }
-        if (!empty) {
+        if (!OnlyOwnLoadsQueued()) {
             std::this_thread::yield();
             continue;
         }
         g_csRegisterLoader.lock();
-        {
-            std::lock_guard<std::mutex> guard(g_csLoadQueue);
-            if (g_mapLoadQueue.empty()) return;
-        }
+        if (OnlyOwnLoadsQueued()) return;
         g_csRegisterLoader.unlock();
     }
 }
@@ -275,8 +281,21 @@ bool IsStopOfEveryThread(const TChessboard& board) {
 
 } // namespace
 
+TGlobalRegister* TGlobalRegisterSet::AcquireIfLoaded(uint64_t key, bool* pUntried) {
+    if (pUntried) *pUntried = false;
+    if (key == 0) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(m_csSet);
+    const auto it = m_mapRegisters.find(key);
+    if (it == m_mapRegisters.end()) {
+        if (pUntried) *pUntried = true;
+        return nullptr;
+    }
+    return it->second && AcquireUse(it->second) ? it->second : nullptr;
+}
+
 TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboard& board, const TSquareList64& fixed,
-                                                  bool bQuickerMateDeepening) {
+                                                  bool bQuickerMateDeepening, bool* pBusy) {
+    if (pBusy) *pBusy = false;
     if (key == 0) return nullptr;
     // No budget (the problem forbids the data): nothing is loaded.
     if (PrecalculatedDataMemoryQuota() == 0 && m_nGenerationsRunning.load() == 0) return nullptr;
@@ -295,9 +314,19 @@ TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboar
         }
         if (!queued) break;
         g_csRegisterLoader.unlock();
+        // Waiting for this thread's own load, or asked not to wait.
+        if (t_loadingTypes.count(key) || pBusy) {
+            if (pBusy) *pBusy = true;
+            return nullptr;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (IsStopOfEveryThread(board)) return nullptr;
     }
+    struct TOwnLoad {
+        uint64_t m_nKey;
+        explicit TOwnLoad(uint64_t key) : m_nKey(key) { t_loadingTypes.insert(key); }
+        ~TOwnLoad() { t_loadingTypes.erase(m_nKey); }
+    } own(key);
     // This thread holds the type's queue entry and the loader lock. Another
     // thread may have loaded the type since the look-up above: a second load
     // would replace that register in the set and lose it.
@@ -379,6 +408,24 @@ TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition) {
     const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
     if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
     return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition));
+}
+
+TGlobalRegister* AcquireLoadedGlobalRegister(const TChessboard* pPosition, bool* pUntried) {
+    if (pUntried) *pUntried = false;
+    if (!pPosition) return nullptr;
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
+    if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
+    return g_globalRegisterSet.AcquireIfLoaded(key, pUntried);
+}
+
+TGlobalRegister* GetGlobalRegisterUnlessBusy(const TChessboard* pPosition, bool* pBusy) {
+    if (pBusy) *pBusy = false;
+    if (!pPosition) return nullptr;
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
+    if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
+    return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition), pBusy);
 }
 
 TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition) {

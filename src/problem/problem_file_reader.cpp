@@ -1091,6 +1091,9 @@ std::string SkippedProblemsText(const TSkippedProblems& skipped, bool openFile) 
                                    "Ці задачі іншого файлу не прочитано, бо їхні позиції неправильні:\n");
     for (const TSkippedProblem& problem : skipped) {
         std::string reason = problem.m_sReason;
+        // "Improper FEN code: No black king.": the rule follows its name.
+        const size_t first = reason.find('\n');
+        if (first != std::string::npos) reason.replace(first, 1, ": ");
         std::replace(reason.begin(), reason.end(), '\n', ' ');
         text += PlaceText(problem.m_nNumber, problem.m_nLine) + ": " + reason + "\n";
     }

@@ -13,6 +13,11 @@
 #include "gui/app_startup.h"
 #include "gui/app_window_hooks.h"
 #include "gui/commands.h"
+#include "gui/solving_commands.h"
+#include "platform/gui_log.h"
+#include "platform/running_problems.h"
+#include <QCoreApplication>
+#include <chrono>
 #include "gui/main_window.h"
 #include "gui/window_state.h"
 #include "platform/file_ops.h"
@@ -263,17 +268,82 @@ TEST(AppResume, StartWithAFileResumesTheAnalysedProblem) {
     }
 }
 
-// No drops the interrupted analysis: its dump is retired and the question
-// does not come back at the next start.
+// No drops the interrupted analysis: the question does not come back at
+// the next start, and the dump stays in the file its advice names.
 TEST(AppResume, DeclinedAnalysisIsNotOfferedAgain) {
     TInterruptedAutoSave autosave("quorvane_resume_no_");
     THeadlessWindowHost host(false);
     EXPECT_FALSE(AskAboutInterruptedAnalysis(host));
     ASSERT_EQ(host.Events().size(), 1u);
     EXPECT_EQ(host.Events()[0].m_kind, L"question");
-    EXPECT_FALSE(fs::exists(GetAutoSaveRegisterPath()));
-    EXPECT_TRUE(fs::exists(GetAutoSaveRetiredPath()));
+    EXPECT_NE(host.Events()[0].m_text.find(GetAutoSaveRegisterPath().wstring()), std::wstring::npos);
+    EXPECT_TRUE(fs::exists(GetAutoSaveRegisterPath()));
+    EXPECT_FALSE(fs::exists(GetAutoSaveRetiredPath()));
 
     EXPECT_FALSE(AskAboutInterruptedAnalysis(host));
     EXPECT_EQ(host.Events().size(), 1u);
+}
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// An every-key analysis (its dump records AllSolutions=1) killed and resumed:
+// started with a file whose problem lacks the option, or without a file,
+// the resumed solve looks for every key and says so in the log.
+TEST(AppResume, TheResumedEveryKeyAnalysisFindsEveryKey) {
+    for (const bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile);
+        TInterruptedAutoSave autosave("quorvane_resume_all_");
+        std::ofstream(GetAutoSaveProblemPath())
+            << "1 #2 AllSolutions THREADS 1\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
+        WriteIniString(GetAutoSaveSettingsPath(), "AutoSave", "AllSolutions", "1");
+        const fs::path savedLog = GetGuiLogPath();
+        SetGuiLogPath(autosave.Dir() / "chessGUI.log");
+        THeadlessWindowHost host(true);
+        g_pWindowHost.store(&host);
+        ASSERT_TRUE(AskAboutInterruptedAnalysis(host));
+
+        TStartupOptions options;
+        options.m_startupDirectory = autosave.Dir();
+        options.m_bResume = true;
+        if (withFile) {
+            options.m_commandLine = autosave.Dir() / "named.cp";
+            std::ofstream(options.m_commandLine) << "7 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
+        }
+        TStartupFile file = OpenStartupFile(options, host, L"Title");
+        ASSERT_TRUE(file.m_bResumed);
+        TChessProblem& resumed = *file.m_problems.at(file.m_nResumedNumber);
+        EXPECT_EQ(resumed.m_nThreads, 1);
+        {
+            TMainWindow window;
+            MakeStartupHooks(window).m_showFile(file);
+            MakeStartupHooks(window).m_resume(resumed);
+            window.resize(640, 520);
+            window.show();
+            window.repaint(); // its end starts the resumed solve
+            const auto start = std::chrono::steady_clock::now();
+            while (ReadText(autosave.Dir() / "chessGUI.log").find("Engine has completed") == std::string::npos &&
+                   std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(StopAndWaitForSolverThreads(-1, 10000));
+            QCoreApplication::processEvents();
+        }
+        const std::string log = ReadText(autosave.Dir() / "chessGUI.log");
+        EXPECT_NE(log.find("#2 (AllSolutions) : Engine has completed: "), std::string::npos) << log;
+        EXPECT_EQ(resumed.m_foundSolutions.m_moves.size(), 9u) << log;
+        // The named file's problem keeps its own options.
+        if (withFile) EXPECT_EQ(resumed.m_nOptionFlags & OF_ALLSOLUTIONS, 0u);
+        {
+            TCriticalSectionLock hold(g_csRunningProblems);
+            g_runningProblems.Clear();
+            g_stoppingProblems.Clear();
+        }
+        SetGuiLogPath(savedLog);
+    }
 }

@@ -185,7 +185,7 @@ TEST(AppStartup, CommandLineFileWithARefusedProblemLoadsTheOthers) {
     ASSERT_EQ(host.Events().size(), 1u);
     EXPECT_EQ(host.Events()[0].m_kind, L"information");
     EXPECT_EQ(host.Events()[0].m_caption, L"Information");
-    EXPECT_NE(host.Events()[0].m_text.find(L"Problem 2, line 8: Improper FEN code No black king."),
+    EXPECT_NE(host.Events()[0].m_text.find(L"Problem 2, line 8: Improper FEN code: No black king.\n"),
               std::wstring::npos)
         << host.Events()[0].m_text;
     std::filesystem::remove_all(dir);
@@ -394,7 +394,7 @@ TEST(AppReload, RefusedProblemIsListedAndNamed) {
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_EQ(skipped[0].m_nNumber, 2);
     ASSERT_EQ(host.Events().size(), 1u);
-    EXPECT_NE(host.Events()[0].m_text.find(L"Problem 2, line 8: Improper FEN code A pawn on the first or eighth "
+    EXPECT_NE(host.Events()[0].m_text.find(L"Problem 2, line 8: Improper FEN code: A pawn on the first or eighth "
                                            L"rank: a1."),
               std::wstring::npos)
         << host.Events()[0].m_text;

@@ -194,6 +194,21 @@ TEST_F(NavigationTest, NextOnTheLastProblemOffersANewOneThatCanBeDroppedAgain) {
     EXPECT_EQ(m_boxes[0].text, L"There are changes in the current problem.\nDo you want to save them?");
     EXPECT_EQ(WindowState().m_collection.m_problems.count(10), 0u);
     EXPECT_EQ(Current(), 9);
+
+    // Left for the first or the last problem (Ctrl+Home, Ctrl+End), the
+    // dropped problem's place is not where the command ends.
+    const int first = WindowState().m_collection.m_problems.begin()->first;
+    for (const int command : {685, 686}) {
+        SCOPED_TRACE(command);
+        m_window->OnCommand(160);
+        m_answers = {QMessageBox::Yes};
+        m_window->OnCommand(145);
+        ASSERT_EQ(Current(), 10);
+        m_answers = {QMessageBox::No};
+        m_window->OnCommand(command);
+        EXPECT_EQ(WindowState().m_collection.m_problems.count(10), 0u);
+        EXPECT_EQ(Current(), command == 685 ? first : 9);
+    }
 }
 
 TEST_F(NavigationTest, NewProblemCommandAppendsKingsInPositionSetting) {

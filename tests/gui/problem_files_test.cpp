@@ -463,7 +463,7 @@ TEST_F(ProblemFilesTest, ARefusedProblemIsLeftOutNamedAndKeptOnSave) {
     EXPECT_EQ(WindowState().m_collection.m_path, file.wstring());
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, L"These problems were not loaded because their positions are refused; saving keeps "
-                               L"their texts in the file as they are:\nProblem 5, line 11: Improper FEN code No "
+                               L"their texts in the file as they are:\nProblem 5, line 11: Improper FEN code: No "
                                L"black king.\n");
     EXPECT_EQ(m_boxes[0].caption, L"Information");
     m_boxes.clear();
@@ -613,7 +613,7 @@ TEST_F(ProblemFilesTest, AppendingReadsPastARefusedProblemOfTheOtherFile) {
     m_window->OnCommand(126);
     ASSERT_EQ(m_boxes.size(), 2u);
     EXPECT_EQ(m_boxes[0].text, L"These problems of the other file were not read because their positions are "
-                               L"refused:\nProblem 2, line 10: Improper FEN code No black king.\n");
+                               L"refused:\nProblem 2, line 10: Improper FEN code: No black king.\n");
     EXPECT_EQ(m_boxes[0].caption, L"Information");
     EXPECT_EQ(m_boxes[1].text.rfind(L"Appended problems: 2", 0), 0u) << m_boxes[1].text;
 }

@@ -377,11 +377,11 @@ TEST_F(ProgramAcceptance, AnAnalysisKilledWhileSolvingIsOfferedForResumingAtTheN
     LoadProblemFile(GetAutoSaveProblemPath(), problems, false);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems.begin()->second->m_shPlies, 15);
-    // No retired the dump: it is kept under the retired name and the next
-    // start asks nothing.
-    EXPECT_FALSE(fs::exists(GetAutoSaveRegisterPath()));
+    // After No the dump stays in the file the question's advice names, to
+    // be read with the menu, and the next start asks nothing.
+    EXPECT_FALSE(fs::exists(GetAutoSaveRetiredPath()));
     TRegisterLoadStatistics statistics;
-    EXPECT_TRUE(LoadTemporaryRegisterFile(problems.begin()->second->m_tempRegister, GetAutoSaveRetiredPath(), 0,
+    EXPECT_TRUE(LoadTemporaryRegisterFile(problems.begin()->second->m_tempRegister, GetAutoSaveRegisterPath(), 0,
                                           &statistics));
     TBoxAnswerer again;
     ASSERT_TRUE(RunUntilStarted({}, [](TMainWindow&) {}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
 
@@ -173,7 +174,10 @@ TEST_F(TablebaseDetailsTest, DetailsTabListsTheGroupedMovesAndMakesOnlyAcceptedO
     window.m_mouseInput.bSetupFinished = true;
 
     // Without an answer there are no tabs and the move list stays.
+    // (The look for precalculated data after the first paint finds none.)
     window.m_nRightPanelTab = 1;
+    Render(window);
+    QCoreApplication::processEvents();
     Render(window);
     EXPECT_TRUE(window.DetailsTabRect().isNull());
     EXPECT_EQ(window.m_nRightPanelTab, 0);
@@ -259,7 +263,13 @@ TEST_F(TablebaseDetailsTest, DetailsComeFromThePrecalculatedData) {
     window.m_nRightPanelTab = 1;
     // No solving thread runs: the earlier window tests' threads have all ended.
     ASSERT_EQ(g_bSolveThreadActive.load(), 0);
+    // The paint only reads what is loaded; the data come after it, from the
+    // event loop, and the window paints again.
     Render(window);
+    EXPECT_TRUE(window.DetailsTabRect().isNull());
+    EXPECT_EQ(PeekGlobalRegister(*start), nullptr);
+    QCoreApplication::processEvents();
+    (void)window.grab();
     ASSERT_FALSE(window.DetailsTabRect().isNull());
     const auto entries = window.PositionDetailsEntries();
     std::vector<std::string> texts;

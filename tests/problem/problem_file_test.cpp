@@ -1162,8 +1162,8 @@ TEST_F(ProblemFileTest, RefusedPositionsAreSkippedAndKeptOnSave) {
     EXPECT_EQ(SkippedProblemsText(skipped),
               "These problems were not loaded because their positions are refused; saving keeps their texts in the "
               "file as they are:\n"
-              "Problem 2, line 13: Improper FEN code No black king.\n"
-              "Problem 3, line 17: Improper FEN code A pawn on the first or eighth rank: a1.\n");
+              "Problem 2, line 13: Improper FEN code: No black king.\n"
+              "Problem 3, line 17: Improper FEN code: A pawn on the first or eighth rank: a1.\n");
 
     EXPECT_EQ(SkippedProblemsText({}), "");
 
