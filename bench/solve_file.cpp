@@ -172,11 +172,18 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     return o.m_sEpdFile.empty() != o.m_sFile.empty();
 }
 
+// A problem solved by brute force, or by a heuristic pass and then brute
+// force (the window's commands 234 and 288, or its file's options).
+bool IsBruteForceProblem(const TChessProblem& problem) {
+    return (problem.m_nOptionFlags & (OF_BRUTEFORCE | OF_HYBRIDBRUTEFORCE)) != 0;
+}
+
 void SetThreads(TChessProblem& problem, const TOptions& o) {
-    // The threaded root driver is not the default of this tool.
+    // The threaded root driver is not the default of this tool; the
+    // brute-force pass chooses its own threads.
     if (o.m_nThreads > 0)
         problem.m_nThreads = uint8_t(o.m_nThreads);
-    else if (problem.m_nThreads == 255)
+    else if (problem.m_nThreads == 255 && !IsBruteForceProblem(problem))
         problem.m_nThreads = 1;
 }
 
@@ -214,6 +221,35 @@ void PrintStats(int number, const TChessProblem& problem, long long msec) {
     }
 }
 
+// The window of a brute-force solve: it asks nothing and, with --stats,
+// prints the heuristic pass's figures before the brute-force pass clears
+// them, as the window shows the problem again between the two.
+class TPhaseWindow : public TSolveWindow {
+public:
+    TPhaseWindow(int number, bool stats) : m_nNumber(number), m_bStats(stats) {}
+    bool AskYesNo(const std::wstring&, const std::wstring&) override { return true; }
+    void ShowInformation(const std::wstring&, const std::wstring&) override {}
+    void PrepareProblemForDisplay(TChessProblem& problem) override;
+    const int64_t* m_pElapsed = nullptr; // the hybrid driver's elapsed ms
+    bool m_bHybrid = false;
+    int64_t m_nFirstPassMs = -1; // set when a heuristic pass ran
+
+private:
+    int m_nNumber;
+    bool m_bStats;
+};
+
+// Solves the problem the way the window's solver thread does it (and so
+// the regression run): prepared first, then both passes with a window.
+std::vector<TChessMove>& SolveBruteForce(TChessProblem& problem, std::vector<TChessMove>& result, int64_t& elapsed,
+                                         TPhaseWindow& window) {
+    problem.PrepareForSolving(0);
+    elapsed = 0;
+    window.m_pElapsed = &elapsed;
+    window.m_bHybrid = (problem.m_nOptionFlags & OF_HYBRIDBRUTEFORCE) != 0;
+    return SolveProblemHybrid(problem, result, elapsed, nullptr, false, &window, 0, false, nullptr, nullptr);
+}
+
 // The problems solved last stay with the caller (see main).
 int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
     try {
@@ -238,8 +274,13 @@ int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
         SetThreads(problem, o);
         std::vector<TChessMove> result;
         int64_t elapsed = 0;
+        TPhaseWindow window(number, o.m_bStats);
+        const bool bruteForce = IsBruteForceProblem(problem);
         try {
-            SolveProblem(problem, result, nullptr, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
+            if (bruteForce)
+                SolveBruteForce(problem, result, elapsed, window);
+            else
+                SolveProblem(problem, result, nullptr, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "problem %d: %s\n", number, e.what());
             anyFailed = true;
@@ -250,6 +291,17 @@ int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
             continue;
         }
         if (TestFailed(problem, result)) anyFailed = true;
+        if (bruteForce) {
+            // The window's solve writes no result line: this one stands for it.
+            std::string keys;
+            for (const TChessMove& m : result) keys += " " + UciText(m);
+            std::printf("%s: problem %d%s %s msec %lld\n",
+                        (problem.m_nOptionFlags & OF_HYBRIDBRUTEFORCE) ? "hybrid-brute-force" : "brute-force", number,
+                        keys.empty() ? " no solution" : (" keys" + keys).c_str(),
+                        TestFailed(problem, result) ? "failed" : "ok", static_cast<long long>(elapsed));
+            if (window.m_nFirstPassMs >= 0)
+                std::printf("first-pass: problem %d msec %lld\n", number, static_cast<long long>(window.m_nFirstPassMs));
+        }
         if (o.m_bKeys) {
             std::string keys;
             for (const TChessMove& m : result) keys += " " + UciText(m);
@@ -259,6 +311,15 @@ int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
         std::fflush(stdout);
     }
     return anyFailed ? 1 : 0;
+}
+
+void TPhaseWindow::PrepareProblemForDisplay(TChessProblem& problem) {
+    // The heuristic pass's figures; its time is the hybrid driver's so far.
+    if (m_bHybrid && m_pElapsed) {
+        m_nFirstPassMs = *m_pElapsed;
+        if (m_bStats) PrintStats(m_nNumber, problem, m_nFirstPassMs);
+    }
+    problem.PrepareForSolving(0);
 }
 
 // ---- EPD ----
