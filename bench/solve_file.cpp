@@ -12,6 +12,11 @@
 // keys are those the FindForcedMate pass proves). --first-solution solves the
 // EPD positions for their first key only (the heuristic passes then end at
 // the first key found instead of relaxing down to the plain pass).
+// A problem whose file gives BruteForce or HybridBruteForce is solved as
+// the window's solver thread solves it (SolveProblemHybrid), with its own
+// thread count unless --threads gives one; --brute-force and
+// --hybrid-brute-force give every EPD position that option ("first-pass:"
+// line: the heuristic pass's time of a hybrid solve).
 // --confirm (EPD form, needs a key) checks the first key with the plain
 // search: every Black reply to it must leave a mate in N-1 that the search
 // without heuristics finds ("confirm:" line per position). --levels L sets the
@@ -76,6 +81,7 @@ struct TOptions {
     long m_nStopAfterMs = -1;         // >= 0: stop each EPD solve after that many ms
     long m_nPausedMs = 0;             // > 0: pause that long before the stop
     bool m_bConfirm = false;          // check the first key of each EPD line with the plain search
+    const char* m_pszBruteForce = nullptr; // EPD: the option each position is given
 };
 
 int Usage() {
@@ -89,7 +95,9 @@ int Usage() {
                          "       --epd only: [--stop-after MS [--paused MS]] (prints how long each "
                          "stop took, then the result)\n"
                          "                   [--confirm] (every Black reply to the first key "
-                         "solved as #N-1 without heuristics)\n");
+                         "solved as #N-1 without heuristics)\n"
+                         "                   [--brute-force | --hybrid-brute-force] (each position "
+                         "given that option)\n");
     return 2;
 }
 
@@ -158,6 +166,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         } else if (a == "--paused" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;
             o.m_nPausedMs = v;
+        } else if (a == "--brute-force") {
+            o.m_pszBruteForce = "BruteForce";
+        } else if (a == "--hybrid-brute-force") {
+            o.m_pszBruteForce = "HybridBruteForce";
         } else if (a == "--confirm") {
             o.m_bConfirm = true;
         } else if (a == "--limit" && hasValue) {
@@ -496,7 +508,9 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
         // The problem solved before goes now, outside the timed solves.
         last.clear();
         const std::string text = "UTF-8\n\n" + std::to_string(lineNumber) + " #" + std::to_string(mate) +
-                                 (o.m_bFirstSolution ? "" : " AllSolutions") + "\n{\n\tFEN: " + placement + "\n}\n";
+                                 (o.m_bFirstSolution ? "" : " AllSolutions") +
+                                 (o.m_pszBruteForce ? std::string(" ") + o.m_pszBruteForce : std::string()) +
+                                 "\n{\n\tFEN: " + placement + "\n}\n";
         TProblemMap problems;
         try {
             ParseProblemFileText(text, problems);
@@ -514,10 +528,14 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
         std::vector<TChessMove> result;
         int64_t elapsed = 0;
         long long stopTook = -1;
+        TPhaseWindow phases(lineNumber, o.m_bStats);
         try {
             problem.PrepareForSolving(0);
             TDelayedStop stop(problem, o.m_nStopAfterMs, o.m_nPausedMs);
-            SolveProblem(problem, result, &window, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
+            if (IsBruteForceProblem(problem))
+                SolveBruteForce(problem, result, elapsed, phases);
+            else
+                SolveProblem(problem, result, &window, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
             stopTook = stop.Finish();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "epd: line %d: %s\n", lineNumber, e.what());
@@ -539,6 +557,8 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
             for (const TChessMove& m : result) keys += " " + UciText(m);
             std::printf("epd: line %d #%d keys%s msec %lld\n", lineNumber, mate, keys.c_str(), msec);
         }
+        if (phases.m_nFirstPassMs >= 0)
+            std::printf("first-pass: line %d msec %lld\n", lineNumber, static_cast<long long>(phases.m_nFirstPassMs));
         if (o.m_bStats) PrintStats(lineNumber, problem, msec);
         if (o.m_bConfirm && !result.empty()) {
             const auto begin = std::chrono::steady_clock::now();
