@@ -12,6 +12,11 @@
 // keys are those the FindForcedMate pass proves). --first-solution solves the
 // EPD positions for their first key only (the heuristic passes then end at
 // the first key found instead of relaxing down to the plain pass).
+// A problem whose file gives BruteForce or HybridBruteForce is solved as
+// the window's solver thread solves it (SolveProblemHybrid), with its own
+// thread count unless --threads gives one; --brute-force and
+// --hybrid-brute-force give every EPD position that option ("first-pass:"
+// line: the heuristic pass's time of a hybrid solve).
 // --confirm (EPD form, needs a key) checks the first key with the plain
 // search: every Black reply to it must leave a mate in N-1 that the search
 // without heuristics finds ("confirm:" line per position). --levels L sets the
@@ -76,6 +81,7 @@ struct TOptions {
     long m_nStopAfterMs = -1;         // >= 0: stop each EPD solve after that many ms
     long m_nPausedMs = 0;             // > 0: pause that long before the stop
     bool m_bConfirm = false;          // check the first key of each EPD line with the plain search
+    const char* m_pszBruteForce = nullptr; // EPD: the option each position is given
 };
 
 int Usage() {
@@ -89,7 +95,9 @@ int Usage() {
                          "       --epd only: [--stop-after MS [--paused MS]] (prints how long each "
                          "stop took, then the result)\n"
                          "                   [--confirm] (every Black reply to the first key "
-                         "solved as #N-1 without heuristics)\n");
+                         "solved as #N-1 without heuristics)\n"
+                         "                   [--brute-force | --hybrid-brute-force] (each position "
+                         "given that option)\n");
     return 2;
 }
 
@@ -158,6 +166,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
         } else if (a == "--paused" && hasValue) {
             if (!ParseInt(argv[++i], v) || v < 0) return false;
             o.m_nPausedMs = v;
+        } else if (a == "--brute-force") {
+            o.m_pszBruteForce = "BruteForce";
+        } else if (a == "--hybrid-brute-force") {
+            o.m_pszBruteForce = "HybridBruteForce";
         } else if (a == "--confirm") {
             o.m_bConfirm = true;
         } else if (a == "--limit" && hasValue) {
@@ -172,11 +184,18 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     return o.m_sEpdFile.empty() != o.m_sFile.empty();
 }
 
+// A problem solved by brute force, or by a heuristic pass and then brute
+// force (the window's commands 234 and 288, or its file's options).
+bool IsBruteForceProblem(const TChessProblem& problem) {
+    return (problem.m_nOptionFlags & (OF_BRUTEFORCE | OF_HYBRIDBRUTEFORCE)) != 0;
+}
+
 void SetThreads(TChessProblem& problem, const TOptions& o) {
-    // The threaded root driver is not the default of this tool.
+    // The threaded root driver is not the default of this tool; the
+    // brute-force pass chooses its own threads.
     if (o.m_nThreads > 0)
         problem.m_nThreads = uint8_t(o.m_nThreads);
-    else if (problem.m_nThreads == 255)
+    else if (problem.m_nThreads == 255 && !IsBruteForceProblem(problem))
         problem.m_nThreads = 1;
 }
 
@@ -214,6 +233,35 @@ void PrintStats(int number, const TChessProblem& problem, long long msec) {
     }
 }
 
+// The window of a brute-force solve: it asks nothing and, with --stats,
+// prints the heuristic pass's figures before the brute-force pass clears
+// them, as the window shows the problem again between the two.
+class TPhaseWindow : public TSolveWindow {
+public:
+    TPhaseWindow(int number, bool stats) : m_nNumber(number), m_bStats(stats) {}
+    bool AskYesNo(const std::wstring&, const std::wstring&) override { return true; }
+    void ShowInformation(const std::wstring&, const std::wstring&) override {}
+    void PrepareProblemForDisplay(TChessProblem& problem) override;
+    const int64_t* m_pElapsed = nullptr; // the hybrid driver's elapsed ms
+    bool m_bHybrid = false;
+    int64_t m_nFirstPassMs = -1; // set when a heuristic pass ran
+
+private:
+    int m_nNumber;
+    bool m_bStats;
+};
+
+// Solves the problem the way the window's solver thread does it (and so
+// the regression run): prepared first, then both passes with a window.
+std::vector<TChessMove>& SolveBruteForce(TChessProblem& problem, std::vector<TChessMove>& result, int64_t& elapsed,
+                                         TPhaseWindow& window) {
+    problem.PrepareForSolving(0);
+    elapsed = 0;
+    window.m_pElapsed = &elapsed;
+    window.m_bHybrid = (problem.m_nOptionFlags & OF_HYBRIDBRUTEFORCE) != 0;
+    return SolveProblemHybrid(problem, result, elapsed, nullptr, false, &window, 0, false, nullptr, nullptr);
+}
+
 // The problems solved last stay with the caller (see main).
 int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
     try {
@@ -238,8 +286,13 @@ int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
         SetThreads(problem, o);
         std::vector<TChessMove> result;
         int64_t elapsed = 0;
+        TPhaseWindow window(number, o.m_bStats);
+        const bool bruteForce = IsBruteForceProblem(problem);
         try {
-            SolveProblem(problem, result, nullptr, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
+            if (bruteForce)
+                SolveBruteForce(problem, result, elapsed, window);
+            else
+                SolveProblem(problem, result, nullptr, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "problem %d: %s\n", number, e.what());
             anyFailed = true;
@@ -250,6 +303,17 @@ int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
             continue;
         }
         if (TestFailed(problem, result)) anyFailed = true;
+        if (bruteForce) {
+            // The window's solve writes no result line: this one stands for it.
+            std::string keys;
+            for (const TChessMove& m : result) keys += " " + UciText(m);
+            std::printf("%s: problem %d%s %s msec %lld\n",
+                        (problem.m_nOptionFlags & OF_HYBRIDBRUTEFORCE) ? "hybrid-brute-force" : "brute-force", number,
+                        keys.empty() ? " no solution" : (" keys" + keys).c_str(),
+                        TestFailed(problem, result) ? "failed" : "ok", static_cast<long long>(elapsed));
+            if (window.m_nFirstPassMs >= 0)
+                std::printf("first-pass: problem %d msec %lld\n", number, static_cast<long long>(window.m_nFirstPassMs));
+        }
         if (o.m_bKeys) {
             std::string keys;
             for (const TChessMove& m : result) keys += " " + UciText(m);
@@ -259,6 +323,15 @@ int SolveProblemFile(const TOptions& o, TProblemMap& problems) {
         std::fflush(stdout);
     }
     return anyFailed ? 1 : 0;
+}
+
+void TPhaseWindow::PrepareProblemForDisplay(TChessProblem& problem) {
+    // The heuristic pass's figures; its time is the hybrid driver's so far.
+    if (m_bHybrid && m_pElapsed) {
+        m_nFirstPassMs = *m_pElapsed;
+        if (m_bStats) PrintStats(m_nNumber, problem, m_nFirstPassMs);
+    }
+    problem.PrepareForSolving(0);
 }
 
 // ---- EPD ----
@@ -435,7 +508,9 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
         // The problem solved before goes now, outside the timed solves.
         last.clear();
         const std::string text = "UTF-8\n\n" + std::to_string(lineNumber) + " #" + std::to_string(mate) +
-                                 (o.m_bFirstSolution ? "" : " AllSolutions") + "\n{\n\tFEN: " + placement + "\n}\n";
+                                 (o.m_bFirstSolution ? "" : " AllSolutions") +
+                                 (o.m_pszBruteForce ? std::string(" ") + o.m_pszBruteForce : std::string()) +
+                                 "\n{\n\tFEN: " + placement + "\n}\n";
         TProblemMap problems;
         try {
             ParseProblemFileText(text, problems);
@@ -453,10 +528,14 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
         std::vector<TChessMove> result;
         int64_t elapsed = 0;
         long long stopTook = -1;
+        TPhaseWindow phases(lineNumber, o.m_bStats);
         try {
             problem.PrepareForSolving(0);
             TDelayedStop stop(problem, o.m_nStopAfterMs, o.m_nPausedMs);
-            SolveProblem(problem, result, &window, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
+            if (IsBruteForceProblem(problem))
+                SolveBruteForce(problem, result, elapsed, phases);
+            else
+                SolveProblem(problem, result, &window, &elapsed, false, nullptr, nullptr, 0, 0, nullptr);
             stopTook = stop.Finish();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "epd: line %d: %s\n", lineNumber, e.what());
@@ -478,6 +557,8 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
             for (const TChessMove& m : result) keys += " " + UciText(m);
             std::printf("epd: line %d #%d keys%s msec %lld\n", lineNumber, mate, keys.c_str(), msec);
         }
+        if (phases.m_nFirstPassMs >= 0)
+            std::printf("first-pass: line %d msec %lld\n", lineNumber, static_cast<long long>(phases.m_nFirstPassMs));
         if (o.m_bStats) PrintStats(lineNumber, problem, msec);
         if (o.m_bConfirm && !result.empty()) {
             const auto begin = std::chrono::steady_clock::now();

@@ -11,6 +11,7 @@
 
 #include "heuristics/cut_off_rules.h"
 #include "heuristics/special_heuristics.h"
+#include "problem/chess_problem.h"
 #include "search/search_context.h"
 
 namespace {
@@ -144,8 +145,10 @@ template <int LogMoves> uint8_t TestSpecialHeuristicsCutOff(TChessboard* pPositi
     }
 
     // The plain search keeps every reply: it is the reference the narrowed
-    // searches are checked against.
-    if ((b.m_nSpecialHeuristics != 0 || b.m_shPliesAtRoot >= 6) && SpecialHeuristicsOff.load(std::memory_order_relaxed) == 0) {
+    // searches are checked against; so does a brute-force pass.
+    if ((b.m_nSpecialHeuristics != 0 || b.m_shPliesAtRoot >= 6) &&
+        SpecialHeuristicsOff.load(std::memory_order_relaxed) == 0 &&
+        !(b.m_pProblem && b.m_pProblem->IsPlainSearchPass())) {
         call.m_nRecorded = 0;
         const uint8_t r = ResultOf(cut_off_rule::ClosingRules(b, call));
         if (r != kGoOn) return Fired<LogMoves>(b, call, r);

@@ -317,6 +317,9 @@ public:
     // SH_ZUGZWANG moves with the position after each; created empty.
     std::unique_ptr<TZugzwangMoveMap> m_pZugzwangMoves;
     TPassRecord* m_pPassRecord = nullptr; // owned by the solving drivers
+    // A brute-force pass runs: every special heuristic, the cut-off test
+    // and the node filter stay off, as in the plain search.
+    bool IsPlainSearchPass() const { return m_pPassRecord && m_pPassRecord->m_nPlainSearchPasses > 0; }
 
     TTagSet m_tags;
     TSortIndications m_sortIndications;

@@ -524,6 +524,12 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
 
     // ---- The pass ----
     TPassGuard pass(problem);
+    // A brute-force pass searches without any special heuristic: the root's
+    // analysis reads the record and switches them all off.
+    TPassRecord plainPasses;
+    plainPasses.m_nPlainSearchPasses = 1;
+    const bool bruteForcePass = problem.m_pSolveSettings && problem.m_pSolveSettings->m_nPassKind == 1;
+    TScopedValue<TPassRecord*> passRecordScope(problem.m_pPassRecord, bruteForcePass ? &plainPasses : nullptr);
     if (problem.m_nSolveMode & SM_ALL_SOLUTIONS) {
         if (AcquireSolutionSlot(problem))
             pass.HoldSlot();

@@ -31,8 +31,11 @@ uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& 
                                      bool light, uint8_t& relaxation) {
     decided = 0;
     schedulerLevel = 0;
-    // The plain search, and positions outside a search, keep the list.
-    if (SpecialHeuristicsOff.load(std::memory_order_relaxed) || !m_pContext) return count;
+    // The plain search (also a brute-force pass), and positions outside a
+    // search, keep the list.
+    if (SpecialHeuristicsOff.load(std::memory_order_relaxed) || !m_pContext ||
+        (m_pProblem && m_pProblem->IsPlainSearchPass()))
+        return count;
 
     TFilterNestingGuard nesting(*m_pContext);
     TChessboard& node = *this;

@@ -402,7 +402,8 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
         // With every heuristic switched off the heuristic pass would only
         // run the reply ordering's cut-offs and leave its answers doubtful:
         // the reference search is the final pass alone, as on several threads.
-        if (root.m_nRootKind == 1 && root.m_nSpecialHeuristics == 0 && SpecialHeuristicsOff.load() != 0)
+        if (root.m_nRootKind == 1 && root.m_nSpecialHeuristics == 0 &&
+            (SpecialHeuristicsOff.load() != 0 || problem.IsPlainSearchPass()))
             root.m_nRootKind = 2;
         if (root.m_nRootKind == 2) {
             if (bStopBeforeFinalPass && !root.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED))

@@ -5,13 +5,17 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
+#include "gui/analysis_settings.h"
 #include "gui/commands.h"
 #include "solving_window_fixture.h"
 #include "gui/main_window.h"
@@ -105,6 +109,55 @@ TEST_F(SolvingAcceptanceTest, TheSolveCommandFindsTheKeysAndShowsTheFirstOnTheBo
         if (c.keys.size() > 1) {
             EXPECT_TRUE(Informed(L"", L"More than one solution found: 3"));
         }
+    }
+}
+
+// The two brute-force commands: their question answered, the shown problem
+// is solved by brute force (234, every key) or by a heuristic phase and a
+// brute-force phase (288), and the solve's lines name the run.
+TEST_F(SolvingAcceptanceTest, TheBruteForceCommandsSolveTheShownProblemAfterTheirQuestion) {
+    struct Case {
+        int command;
+        int answer;
+        const char* question;
+        int number;
+        std::vector<const wchar_t*> keys;
+        const char* logMode;   // the kind of run in the log line
+        uint8_t hybridStage;   // the phase the run ended in (the brute-force one)
+        const char* phaseText; // the analysis settings' line of that phase
+    };
+    const Case cases[] = {
+        {234, int(QMessageBox::Ok), "Brute force run is a run without any heuristics", 21,
+         {L"Kg5-h6", L"Kg5-g6", L"Kg5-f6"}, " (BruteForce) ", 2,
+         "  - now running the second (brute force) phase of hybrid brute force"},
+        {288, int(QMessageBox::Yes), "Hybrid brute force run consists of two phases:", 7, {L"Kf6-f7"},
+         " (HybridForce) ", 2, "  - now running the second (brute force) phase of hybrid brute force"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::vector<QString> asked;
+        TMainWindow::s_messageBoxHook = [&asked, &c](const QString& text, const QString&, int, int) {
+            asked.push_back(text);
+            return c.answer;
+        };
+        Show(c.number);
+        m_pWindow->OnCommand(c.command);
+        ASSERT_TRUE(WaitForThreads(c.number, 10000));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].startsWith(c.question)) << asked[0].toStdString();
+        TChessProblem& problem = ProblemOf(c.number);
+        EXPECT_EQ(problem.m_nHybridStage, c.hybridStage);
+        EXPECT_EQ(problem.m_pSolveSettings, nullptr);
+        EXPECT_EQ(problem.m_pPassRecord, nullptr);
+        const std::wstring status = GetStatusMessage();
+        for (const wchar_t* key : c.keys) EXPECT_NE(status.find(key), std::wstring::npos) << WideToUtf8(status);
+        EXPECT_NE(BuildAnalysisSettingsText(problem).find(c.phaseText), std::string::npos);
+        std::ifstream in(m_dir / "chessGUI.log");
+        std::stringstream log;
+        log << in.rdbuf();
+        EXPECT_NE(log.str().find(std::string(c.logMode) + ": Engine has completed: "), std::string::npos)
+            << log.str();
+        TMainWindow::s_messageBoxHook = nullptr;
     }
 }
 

@@ -28,6 +28,8 @@
 #include "problem/solve_problem.h"
 #include "register/solved_register.h"
 #include "search/search_context.h"
+#include "solver/pass_account.h"
+#include "platform/settings.h"
 #include "support/brute_force_solver.h"
 #include "support/fen_letters.h"
 #include "support/problem_solving.h"
@@ -569,6 +571,99 @@ TEST(SolveProblemHybrid, HybridRunsBothPassesAndWritesOneLine) {
     // The skip flag gives nothing.
     SolveProblemHybrid(*problem, result, elapsed, nullptr, true, nullptr, 2, false, nullptr, nullptr);
     EXPECT_TRUE(result.empty());
+}
+
+// The brute-force pass is the plain search: no FindForcedMate cycle, no
+// restricted pass, no special heuristic in any pass of its account, on one
+// thread (SolveRoot) and on the threads the pass chooses itself.
+TEST(SolveProblemHybrid, TheBruteForcePassRunsNoSpecialHeuristic) {
+    for (int threads : {1, 255}) {
+        SCOPED_TRACE(threads);
+        auto problem = MakeProblem(kLongerSixMover, 6, true, 1, threads);
+        std::vector<TChessMove> result;
+        int64_t elapsed = 0;
+        testing::internal::CaptureStdout();
+        SolveProblemHybrid(*problem, result, elapsed, nullptr, false, nullptr, 1, false, nullptr, nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(UciSet(result), UciSet({"g3g7"}));
+        EXPECT_EQ(problem->m_nHybridStage, 2);
+        uint64_t searched = 0;
+        for (const TPassAccountRow& row : problem->m_passAccount.Rows()) {
+            if (row.m_nNodes == 0) continue;
+            searched += row.m_nNodes;
+            EXPECT_TRUE(row.m_kind == EPassKind::Final || row.m_kind == EPassKind::QuickProof ||
+                        row.m_kind == EPassKind::Other)
+                << PassKindName(row.m_kind);
+            EXPECT_EQ(row.m_nSet, 0u) << PassKindName(row.m_kind);
+            EXPECT_EQ(row.m_nWord, 0u) << PassKindName(row.m_kind);
+        }
+        EXPECT_GT(searched, 0u);
+        EXPECT_EQ(problem->m_pStartPosition->m_nSpecialHeuristics, 0u);
+        // The record lives only as long as the pass.
+        EXPECT_EQ(problem->m_pPassRecord, nullptr);
+
+        // An ordinary solve of the same problem keeps its heuristics.
+        testing::internal::CaptureStdout();
+        Solve(*problem);
+        testing::internal::GetCapturedStdout();
+        bool restricted = false;
+        for (const TPassAccountRow& row : problem->m_passAccount.Rows())
+            restricted |= row.m_nNodes != 0 && row.m_nSet != 0;
+        EXPECT_TRUE(restricted);
+    }
+}
+
+// Both passes of a hybrid solve together give the plain search's keys.
+TEST(SolveProblemHybrid, HybridKeysAreThoseOfThePlainSearchOnTheDirectMateFile) {
+    TProblemMap plain, hybrid;
+    LoadProblemFile(kDirectMates, plain, false);
+    LoadProblemFile(kDirectMates, hybrid, false);
+    ASSERT_EQ(plain.size(), hybrid.size());
+    for (auto& [number, problem] : hybrid) {
+        SCOPED_TRACE(number);
+        TChessProblem& reference = *plain.at(number);
+        reference.m_nThreads = 1;
+        std::vector<TChessMove> expected, result;
+        int64_t elapsed = 0;
+        testing::internal::CaptureStdout();
+        {
+            const uint8_t saved = SpecialHeuristicsOff.exchange(1);
+            SolveProblem(reference, expected, nullptr, nullptr, false, nullptr, nullptr, 0, 0, nullptr);
+            SpecialHeuristicsOff = saved;
+        }
+        problem->m_solvedRegister.m_bNoFiles = 1;
+        SolveProblemHybrid(*problem, result, elapsed, nullptr, false, nullptr, 2, false, nullptr, nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(UciSet(result), UciSet(expected));
+        EXPECT_EQ(result.size(), expected.size()) << "a key was reported twice";
+    }
+}
+
+// A stop in the heuristic pass of a hybrid solve ends the solve: the
+// brute-force pass never starts.
+TEST(SolveProblemHybrid, AStopInTheFirstPassSkipsTheBruteForcePass) {
+    class TPhaseWindow : public TTestWindow {
+    public:
+        std::atomic<int> m_nBruteForcePasses{0};
+        void PrepareProblemForDisplay(TChessProblem& problem) override {
+            ++m_nBruteForcePasses;
+            problem.PrepareForSolving(0);
+        }
+    } window;
+    auto problem = MakeProblem(kLongNineMover, 9, false, 1, 2);
+    // The user stops the solve once its heuristic pass has begun.
+    problem->m_pfnPassCallback = [](TChessProblem* p, int) {
+        if (p->m_nHybridStage == 1) p->RequestOutsideStop();
+    };
+    problem->PrepareForSolving(0);
+    std::vector<TChessMove> result;
+    int64_t elapsed = 0;
+    SolveProblemHybrid(*problem, result, elapsed, nullptr, false, &window, 2, false, nullptr, nullptr);
+    EXPECT_EQ(window.m_nBruteForcePasses.load(), 0);
+    EXPECT_EQ(problem->m_nHybridStage, 1);
+    EXPECT_EQ(problem->m_bHybridSecondPass, 0);
+    EXPECT_EQ(problem->m_pSolveSettings, nullptr);
+    EXPECT_EQ(problem->m_bPassIdle.load(), 1);
 }
 
 // ---- The solved-positions register ----
