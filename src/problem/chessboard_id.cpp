@@ -56,15 +56,15 @@ TChessboardId::TChessboardId(const uint8_t* squares) {
             continue;
         }
         const int shortCode = ShortCodeOf(code);
-        if (shortCode < 0) throw std::runtime_error("Unknown figure code");
-        if (m_shBitCount / 8 >= kByteCount) throw std::runtime_error("Exception in TChessboardId");
+        if (shortCode < 0) throw std::string("Unknown figure code");
+        if (m_shBitCount / 8 >= kByteCount) throw std::string("Exception in TChessboardId");
         AppendBit(true);
         for (int b = 0; b < 4; ++b) AppendBit(((shortCode >> b) & 1) != 0);
     }
 }
 
 void TChessboardId::AppendBit(bool bit) {
-    if (m_shBitCount < 0 || m_shBitCount >= kMaxBits) throw std::runtime_error("Exception in TChessboardId");
+    if (m_shBitCount < 0 || m_shBitCount >= kMaxBits) throw std::string("Exception in TChessboardId");
     if (bit) m_aBits[m_shBitCount >> 3] |= uint8_t(1u << (m_shBitCount & 7));
     ++m_shBitCount;
 }
@@ -73,16 +73,16 @@ void TChessboardId::ToBoard(uint8_t* out) const {
     const int count = UsableBitCount(*this);
     int pos = 0;
     for (int sq = 0; sq < 64; ++sq) {
-        if (pos >= count) throw std::runtime_error("Wrong chessboard id");
+        if (pos >= count) throw std::string("Wrong chessboard id");
         if (!BitAt(*this, pos)) {
             out[sq] = 0;
             ++pos;
             continue;
         }
-        if (pos + 5 > count) throw std::runtime_error("Wrong chessboard id");
+        if (pos + 5 > count) throw std::string("Wrong chessboard id");
         int shortCode = 0;
         for (int b = 0; b < 4; ++b) shortCode |= BitAt(*this, pos + 1 + b) << b;
-        if (shortCode > 11) throw std::runtime_error("Unknown figure short code");
+        if (shortCode > 11) throw std::string("Unknown figure short code");
         out[sq] = kCodeOfShortCode[shortCode];
         pos += 5;
     }
@@ -99,7 +99,7 @@ std::string ToAlphanum6(const TChessboardId& id) {
     for (int start = 0; start < count; start += 6) {
         int value = 0;
         for (int b = 0; b < 6 && start + b < count; ++b) value |= BitAt(id, start + b) << b;
-        if (value > 63) throw std::runtime_error("Error in ToAlphanum6");
+        if (value > 63) throw std::string("Error in ToAlphanum6");
         text += kAlphabet6[value];
     }
     return text;
@@ -113,7 +113,7 @@ bool FromAlphanum6(TChessboardId& id, std::string_view text) {
             if (value < 0) return false;
             for (int b = 0; b < 6; ++b) id.AppendBit(((value >> b) & 1) != 0);
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
     return true;
@@ -127,7 +127,7 @@ bool BoardFromIdText(uint8_t* out, std::string_view text) {
         id.ToBoard(squares);
         std::memcpy(out, squares, sizeof(squares));
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
 }

@@ -41,17 +41,18 @@ TChessboard* CopyIntoSlot(const TChessboard& position) {
     return slot;
 }
 
-// Plays a move found among the piece's moves on its slot by the chess rules
-// alone: the heuristic rules, the one-colour restriction and the search's
-// pruning of captures must not refuse a move typed in the window.
+// Plays a move found among the piece's moves on its slot with the make-moves
+// outside the search. The heuristic rules and the one-colour restriction are
+// the search's, not the chess rules: they are cleared on the copy so that
+// they cannot refuse a legal move typed in the window.
 bool MakeMoveOutsideSearch(const TChessboard& position, TChessMove move) {
     TChessboard* slot = CopyIntoSlot(position);
     if (!slot) return false;
     slot->m_nSpecialHeuristics = 0;
     slot->m_nMoveRestriction &= uint8_t(~MR_MODE);
     slot->m_nHeuristicStateWord = slot->ComputeHeuristicStateWord();
-    if (position.IsWhiteToMove()) return slot->MakeWhiteMoveRestricted(move);
-    return slot->MakeBlackMove(move, false) != 0;
+    if (position.IsWhiteToMove()) return slot->MakeWhiteMoveOutsideSearch(move) != 0;
+    return slot->MakeBlackMoveOutsideSearch(move);
 }
 
 // The search's make-move of the side to move on the position's slot.
@@ -158,7 +159,7 @@ TChessboard* MakeMove(const TChessboard& position, std::string_view text, const 
             move = TChessMove{from, to, promotion, 0};
         }
 
-        if (!TryMove(position, move)) throw std::runtime_error("Invalid move in MakeMove() : " + t);
+        if (!TryMove(position, move)) throw std::string("Invalid move in MakeMove() : " + t);
         TChessboard* result = PlayOnSlot(position, move);
         if (!result) return nullptr;
         if (callback) callback(MoveToUint32(move), -1);
@@ -190,6 +191,8 @@ std::optional<std::string> ExpandShortMoveText(const TChessboard& position, std:
     if (pawnByForm && end == 2 && IsFileLetter(s[0]) && IsFileLetter(s[1])) {
         target = TwoLetterCaptureTarget(position, s[0] - 'a', s[1] - 'a');
         if (target == kNoSquare) return std::nullopt;
+        // The text names the pawn's file: another pawn that could take on the
+        // same square must not make the move ambiguous.
         disambiguation = s[0];
     } else {
         while (promotionAt > 0 && IsPromotionLetter(s[promotionAt - 1])) --promotionAt;
@@ -217,7 +220,7 @@ uint8_t FindPosFrom(const TChessboard& position, uint8_t piece, uint8_t target, 
     const uint8_t* sq = position.m_aSquares;
     const uint8_t code = piece < 64 ? uint8_t(piece | (position.IsWhiteToMove() ? WHITE : BLACK)) : piece;
     const uint8_t kind = code & 0x1F;
-    if (kind < 1 || kind > 16 || target >= 64) throw std::runtime_error(kFindPosFromError);
+    if (kind < 1 || kind > 16 || target >= 64) throw std::string(kFindPosFromError);
     if (kind == PK_KING) return (code & WHITE) ? position.WhiteKingSquare() : position.BlackKingSquare();
 
     uint8_t candidates[16];
@@ -247,7 +250,7 @@ uint8_t FindPosFrom(const TChessboard& position, uint8_t piece, uint8_t target, 
                 if (sq[SquareOf(tf, behind)] == 0 && sq[SquareOf(tf, behind - forward)] == code)
                     add(SquareOf(tf, behind - forward));
                 else
-                    throw std::runtime_error(kFindPosFromError);
+                    throw std::string(kFindPosFromError);
             } else if (tr == (white ? 5 : 2) && sq[SquareOf(tf, behind)] == enemyPawn && position.m_pParent &&
                        position.m_move.m_nFrom == SquareOf(tf, tr + forward) &&
                        position.m_move.m_nTo == SquareOf(tf, behind)) {
@@ -282,7 +285,7 @@ uint8_t FindPosFrom(const TChessboard& position, uint8_t piece, uint8_t target, 
         }
         count = kept;
     }
-    if (count != 1) throw std::runtime_error(kFindPosFromError);
+    if (count != 1) throw std::string(kFindPosFromError);
     return candidates[0];
 }
 
@@ -318,7 +321,9 @@ const TChessboard* PlayMoveList(const TChessboard& position, std::string_view te
         const std::string_view token = text.substr(i, end - i);
         i = end;
 
-        // The slot keeps a position the window may still show: keep its content.
+        // The slot keeps a position the window may still show (a line played
+        // earlier lives in these slots): a failed list puts back what the slot
+        // held, not a copy of the list's own position.
         if (TChessboard* slot = SlotOf(*current)) saved.emplace_back(slot, *slot);
         TChessboard* next = MakeMove(*current, token, callback);
         if (!next) return fail();
@@ -445,7 +450,7 @@ uint8_t ColumnToPiece(int column) {
     case 4: return PK_KNIGHT;
     case 5:
     case 6: return PK_PAWN;
-    default: throw std::runtime_error("Cannot convert column to piece.");
+    default: throw std::string("Cannot convert column to piece.");
     }
 }
 
@@ -458,7 +463,7 @@ uint8_t PieceToColumn(uint8_t selectedKind) {
     case PK_BISHOP: return 3;
     case PK_KNIGHT: return 4;
     case PK_PAWN: return 5;
-    default: throw std::runtime_error("Unknown figure code passed to PieceToColumn.");
+    default: throw std::string("Unknown figure code passed to PieceToColumn.");
     }
 }
 

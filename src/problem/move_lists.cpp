@@ -93,32 +93,32 @@ void NumberWhiteMoveTexts(std::vector<TVariantMove>& moves) {
 }
 
 void TRunningProblemSet::Insert(int number) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    TExclusiveLockGuard guard(m_lock);
     m_numbers.insert(number);
 }
 
 size_t TRunningProblemSet::Erase(int number) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    TExclusiveLockGuard guard(m_lock);
     return m_numbers.erase(number);
 }
 
 bool TRunningProblemSet::Contains(int number) const {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    TSharedLockGuard guard(m_lock);
     return m_numbers.count(number) != 0;
 }
 
 size_t TRunningProblemSet::Count() const {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    TSharedLockGuard guard(m_lock);
     return m_numbers.size();
 }
 
 bool TRunningProblemSet::IsEmpty() const {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    TSharedLockGuard guard(m_lock);
     return m_numbers.empty();
 }
 
 void TRunningProblemSet::Clear() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    TExclusiveLockGuard guard(m_lock);
     m_numbers.clear();
 }
 

@@ -16,6 +16,7 @@
 #include "problem/move_notation.h"
 #include "problem/sort_indications.h"
 #include "problem/tags_variants.h"
+#include "register/register_keys.h"
 
 // A move vector with its unique byte: when set, a move equal (from, to,
 // promotion kind) to one present is not added again.
@@ -79,7 +80,8 @@ public:
     void Clear();
 
 private:
-    mutable std::recursive_mutex m_lock;
+    // Read under the shared side, changed under the exclusive side.
+    mutable TReadWriteSpinLock m_lock;
     std::set<int> m_numbers;
 };
 

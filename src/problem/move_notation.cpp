@@ -73,8 +73,8 @@ uint8_t FigureLetterToKind(char letter) {
 namespace {
 
 // Only the king's step from e1 or e8 to the c- or g-file of that rank is
-// written as castling; any other long king move keeps its squares, so that a
-// text read back gives the same move.
+// written as castling; any other long king move keeps its squares: an answer
+// such as Kb6-h7 read from a file would otherwise be saved as "0-0".
 bool IsCastlingShape(uint8_t from, uint8_t to) {
     return FileOf(from) == 4 && (RankOf(from) == 0 || RankOf(from) == 7) && RankOf(from) == RankOf(to) &&
            (FileOf(to) == 6 || FileOf(to) == 2);
@@ -143,8 +143,9 @@ void ParseMoveText(TChessMove& move, const std::string& input, bool bWhiteToMove
     uint8_t promotion = 0;
     if (length > 0 && IsAsciiLetter(text.back())) {
         promotion = FigureLetterToKind(text.back());
-        // A pawn or king letter names no piece a pawn can become; such a
-        // move would not write back the way it was read.
+        // A pawn or king letter names no piece a pawn can become: played, it
+        // would leave a pawn on the last rank or a second king, and it would
+        // not write back the way it was read.
         if (promotion == PK_PAWN || promotion == PK_KING) throw ChessException(kImproperDescription);
         --length;
     }

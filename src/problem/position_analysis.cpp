@@ -362,7 +362,7 @@ bool TChessboard::IsSideQuiet(uint8_t colour) const {
     const uint8_t other = colour == WHITE ? BLACK : WHITE;
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
-        if (!(code & colour) || (code & 0x1F) == PK_KING) continue;
+        if (!(code & colour)) continue;
         uint8_t list[32];
         const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
         const uint8_t n = other == WHITE ? ListWhiteAttackersWithXRays(f, r, list) : ListBlackAttackersWithXRays(f, r, list);

@@ -115,7 +115,7 @@ std::wstring NameOfAuthorLine(const std::wstring& line) {
     if (line.back() == L',') parts.emplace_back(); // a trailing comma still makes a part
     if (parts.size() != 2) return std::wstring();
     const std::wstring last = TrimBlanks(parts[0]), first = TrimBlanks(parts[1]);
-    if (last.empty() || first.empty() || IsDigit(last[0]) || IsDigit(first[0])) return std::wstring();
+    if ((!last.empty() && IsDigit(last[0])) || (!first.empty() && IsDigit(first[0]))) return std::wstring();
     if (last.find(L": ") != std::wstring::npos) return std::wstring();
     return first + L" " + last;
 }

@@ -29,22 +29,36 @@ bool CouldReach(const TChessboard& before, uint8_t code, int from, int to) {
 }
 
 // Does the pin by the white man on `square` keep Black from parrying the
-// single check of `checker`?
-bool DoesPinMatter(const TChessboard& position, uint8_t square, uint8_t checker) {
-    const int king = position.BlackKingSquare();
-    TChessboard b = position;
-    TPieceRemoval lifted(&b, square);
+// single check of `checker`? The man is lifted off `b` and put back.
+bool DoesPinMatter(TChessboard& b, uint8_t square, uint8_t checker) {
+    const int king = b.BlackKingSquare();
     const int8_t cf = int8_t(FileOf(checker)), cr = int8_t(RankOf(checker));
-    if (KingDistance(checker, king) == 1 || (position.m_aSquares[checker] & 0x1F) == PK_KNIGHT) {
+    const TPieceRemoval lifted(&b, square);
+    bool matters = false;
+    if (KingDistance(checker, king) == 1 || (b.m_aSquares[checker] & 0x1F) == PK_KNIGHT) {
         uint8_t attacker;
-        return b.FindUnpinnedBlackAttackerExceptKing(cf, cr, &attacker) != 0;
+        matters = b.FindUnpinnedBlackAttackerExceptKing(cf, cr, &attacker) != 0;
+    } else if (b.IsSquareAttackedByBlackExceptKing(cf, cr)) {
+        matters = true;
+    } else {
+        const int sf = Sign(FileOf(king) - cf), sr = Sign(RankOf(king) - cr);
+        uint8_t pair[2];
+        for (int f = cf + sf, r = cr + sr; !matters && SquareOf(f, r) != king; f += sf, r += sr)
+            matters = b.FindUnpinnedBlackBlockerExceptKing(int8_t(f), int8_t(r), pair);
     }
-    if (b.IsSquareAttackedByBlackExceptKing(cf, cr)) return true;
-    const int sf = Sign(FileOf(king) - cf), sr = Sign(RankOf(king) - cr);
-    uint8_t pair[2];
-    for (int f = cf + sf, r = cr + sr; SquareOf(f, r) != king; f += sf, r += sr)
-        if (b.FindUnpinnedBlackBlockerExceptKing(int8_t(f), int8_t(r), pair)) return true;
-    return false;
+    b.PutPiece(lifted.m_nSquare, lifted.m_nCode);
+    return matters;
+}
+
+// A black man takes part in the mate by blocking a square of the king's
+// field or by being pinned.
+bool DoesEveryBlackManTakePart(const TChessboard& position, uint64_t field) {
+    const int king = position.BlackKingSquare();
+    for (int s = 0; s < 64; ++s) {
+        if (s == king || !IsBlackPiece(position.m_aSquares[s]) || ((field >> s) & 1)) continue;
+        if (!position.IsPinLineToBlackKing(int8_t(FileOf(s)), int8_t(RankOf(s)))) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -133,16 +147,17 @@ uint8_t IsCheckmate(const TChessboard& position, bool classify) {
     return classify ? uint8_t(ClassifyMate(position) + 1) : uint8_t(1);
 }
 
-// 0 plain, 1 model, 2 ideal. A model mate is pure (every square of the
-// king's field denied once, and a square a black man blocks not guarded as
-// well) and economical (every white piece but the king and pawns takes part,
-// by guarding or by a pin that keeps Black from parrying the check); an ideal
-// mate is a model mate in which every man on the board takes part.
+// 0 plain, 1 model, 2 ideal. The labels keep to the composers' definitions:
+// a model mate is pure and economical (every white piece but the king and
+// pawns takes part), an ideal mate is a model mate in which every man of
+// both sides takes part. Counting guards alone would give a mate with a
+// guarded block, an idle black man or an idle white piece a label it does
+// not deserve; the three marked rules below keep that from happening.
 uint8_t ClassifyMate(const TChessboard& position) {
     const int king = position.BlackKingSquare();
     const int kf = FileOf(king), kr = RankOf(king);
-    TChessboard lifted = position;
-    lifted.m_aSquares[king] = 0;
+    TChessboard b = position; // pieces are lifted off this copy and put back
+    b.m_aSquares[king] = 0;
 
     uint64_t participants = 0, field = 0;
     for (int df = -1; df <= 1; ++df) {
@@ -152,37 +167,43 @@ uint8_t ClassifyMate(const TChessboard& position) {
             const bool own = df == 0 && dr == 0;
             field |= uint64_t(1) << SquareOf(f, r);
             uint8_t attackers[64];
-            const uint8_t n = lifted.ListWhiteAttackers(int8_t(f), int8_t(r), attackers);
-            if (!own && (position.m_aSquares[SquareOf(f, r)] & BLACK)) {
-                if (n != 0) return 0; // a block that is also guarded
+            const uint8_t n = b.ListWhiteAttackers(int8_t(f), int8_t(r), attackers);
+            if (!own && IsBlackPiece(position.m_aSquares[SquareOf(f, r)])) {
+                // A square both blocked and guarded makes the mate impure.
+                if (n != 0) return 0;
                 continue;
             }
             if (!own && n > 1) return 0;
             for (uint8_t i = 0; i < n; ++i) participants |= uint64_t(1) << (attackers[i] & 63);
         }
     }
+    b.m_aSquares[king] = position.m_aSquares[king];
 
-    bool everyManTakesPart = true;
-    const bool doubleCheck = position.m_nBlackChecker >= 64;
+    // Ideal only when the black men take part as well.
+    const bool blackTakesPart = DoesEveryBlackManTakePart(position, field);
+    int whiteMen = 1;
+    for (int i = PC_WQ; i <= PC_WP; i += 2) whiteMen += position.m_aPieceCounts[i];
+    int members = 0;
+    for (uint64_t bits = participants; bits; bits &= bits - 1) ++members;
+    if (members == whiteMen) return blackTakesPart ? 2 : 1;
+
+    // Against a double check no pin can matter: every white man outside the
+    // set is idle.
+    const bool doubleCheck = position.m_nBlackChecker == 64;
+    bool idleKingOrPawn = false;
     for (int s = 0; s < 64; ++s) {
         const uint8_t piece = position.m_aSquares[s];
-        if (s == king || piece == 0) continue;
-        if (piece & BLACK) {
-            // A black man takes part by blocking a flight or by being pinned.
-            if (!((field >> s) & 1) && !position.IsPinLineToBlackKing(int8_t(FileOf(s)), int8_t(RankOf(s))))
-                everyManTakesPart = false;
+        if (!IsWhitePiece(piece) || ((participants >> s) & 1)) continue;
+        if (!doubleCheck && position.GetBlackPiecePinnedBy(uint8_t(s), true) &&
+            DoesPinMatter(b, uint8_t(s), position.m_nBlackChecker))
             continue;
-        }
-        if ((participants >> s) & 1) continue;
-        // A pin takes part only against a single check.
-        const bool pins = !doubleCheck && position.GetBlackPiecePinnedBy(uint8_t(s), true) &&
-                          DoesPinMatter(position, uint8_t(s), position.m_nBlackChecker);
-        if (pins) continue;
         const uint8_t kind = piece & 0x1F;
-        if (kind != PK_KING && kind != PK_PAWN) return 0; // an idle white piece
-        everyManTakesPart = false;
+        // An idle white piece other than the king or a pawn leaves the mate
+        // uneconomical: plain, not model.
+        if (kind != PK_KING && kind != PK_PAWN) return 0;
+        idleKingOrPawn = true;
     }
-    return everyManTakesPart ? 2 : 1;
+    return doubleCheck || idleKingOrPawn || !blackTakesPart ? 1 : 2;
 }
 
 uint8_t GetCheckKind(const TChessboard& position) {

@@ -20,20 +20,13 @@ bool IsAsciiAlnumWide(wchar_t c) {
 
 std::wstring Widen(const std::string& text) { return AnsiStringToWide(text); }
 
-// Black to move, not in check and without a legal move.
-bool IsBlackStalemated(TChessboard& position) {
-    if (position.m_nBlackChecker != 255) return false;
-    TChessMove moves[kMaxMoves];
-    return position.GenerateLegalBlackMoves(moves) == 0;
-}
-
 // The mark after a replayed move: mate, check, double check or stalemate.
 std::wstring MoveMark(TChessboard& after, bool whiteMoved) {
     uint8_t mate = IsCheckmate(after, true);
     if (mate != 0) return L"x" + Utf8ToWide(GetMateQualitySuffix(mate));
     uint8_t check = GetCheckKind(after);
     if (check != 0) return check == 2 ? L"++" : L"+";
-    if (whiteMoved && IsBlackStalemated(after)) return L"=";
+    if (whiteMoved && after.IsBlackStalemated()) return L"=";
     return std::wstring();
 }
 

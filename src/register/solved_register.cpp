@@ -163,7 +163,7 @@ void TChessboardRegister<bool>::SetProblemPosition(const TChessboard* position, 
         std::memcpy(m_aProblemSquares, position->m_aSquares, 64);
         try {
             m_problemId = TChessboardId(m_aProblemSquares);
-        } catch (const std::exception&) {
+        } catch (...) {
             m_problemId.Clear(); // no valid placement: no files
         }
         ClearSolvedContents();

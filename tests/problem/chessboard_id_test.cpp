@@ -24,8 +24,8 @@ void SquaresOf(const char* fen, uint8_t* out) {
 std::string ThrownText(const std::function<void()>& f) {
     try {
         f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
+    } catch (const std::string& e) {
+        return e;
     }
     return "";
 }

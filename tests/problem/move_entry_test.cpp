@@ -154,6 +154,16 @@ TEST(MoveEntryTest, EnPassantInShortAndLongNotation) {
     CheckMoves(noStep, {{"ed", nullptr, nullptr, 0}, {"e5-d6", nullptr, nullptr, 0}});
 }
 
+// "ed" names the capturing pawn's file even when another pawn could take the
+// same pawn; a long text with "x" between its squares reads as long notation
+// when its short reading is ambiguous.
+TEST(MoveEntryTest, CaptureTextsThatNameTheirPiece) {
+    TestPosition pawns("4k3/8/8/3p4/2P1P3/8/8/4K3", 5);
+    CheckMoves(pawns, {{"ed", "e4", "d5", 0}, {"cd", "c4", "d5", 0}, {"e4xd5", "e4", "d5", 0}});
+    TestPosition knights("4k3/8/8/3p4/8/5N2/8/1N2K3", 5);
+    CheckMoves(knights, {{"Nb1xd2", "b1", "d2", 0}, {"Nf3xd4", "f3", "d4", 0}, {"Nd2", nullptr, nullptr, 0}});
+}
+
 TEST(MoveEntryTest, PinnedPieceAndKingSafety) {
     TestPosition tp("4r2k/8/8/8/8/8/4N3/4K3", 5); // knight pinned on e2
     CheckMoves(tp, {{"Nc3", nullptr, nullptr, 0}, {"Ne2-c3", nullptr, nullptr, 0}, {"Kd1", "e1", "d1", 0},
@@ -185,14 +195,14 @@ TEST(MoveEntryTest, FindPosFromCandidates) {
             try {
                 FindPosFrom(*tp, c.piece, Sq(c.target), c.disambiguation);
                 ADD_FAILURE() << "no error";
-            } catch (const std::exception& e) {
-                EXPECT_STREQ(e.what(), "Error in FindPosFrom()");
+            } catch (const std::string& e) {
+                EXPECT_EQ(e, "Error in FindPosFrom()");
             }
         } else {
             EXPECT_EQ(FindPosFrom(*tp, c.piece, Sq(c.target), c.disambiguation), Sq(c.expected));
         }
     }
-    EXPECT_THROW(FindPosFrom(*tp, PK_PAWN, 64, ' '), std::exception);
+    EXPECT_THROW(FindPosFrom(*tp, PK_PAWN, 64, ' '), std::string);
 
     TestPosition black("4k3/4p3/8/8/8/8/8/4K3", 4);
     EXPECT_EQ(FindPosFrom(*black, PK_PAWN, Sq("e5"), ' '), Sq("e7"));
@@ -362,11 +372,11 @@ TEST(MoveEntryTest, InitialArrayAndSmallHelpers) {
 
     const uint8_t columns[] = {PK_KING, PK_QUEEN, PK_ROOK, PK_BISHOP, PK_KNIGHT, PK_PAWN, PK_PAWN};
     for (int c = 0; c < 7; ++c) EXPECT_EQ(ColumnToPiece(c), columns[c]);
-    EXPECT_THROW(ColumnToPiece(7), std::runtime_error);
-    EXPECT_THROW(ColumnToPiece(-1), std::runtime_error);
+    EXPECT_THROW(ColumnToPiece(7), std::string);
+    EXPECT_THROW(ColumnToPiece(-1), std::string);
     for (int c = 0; c < 6; ++c) EXPECT_EQ(PieceToColumn(columns[c]), c);
     EXPECT_EQ(PieceToColumn(0), 255);
-    EXPECT_THROW(PieceToColumn(3), std::runtime_error);
+    EXPECT_THROW(PieceToColumn(3), std::string);
 }
 
 // A position the window shows may be no legal set-up: with a pawn on its

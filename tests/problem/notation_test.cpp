@@ -209,3 +209,16 @@ TEST(MoveNotation, MoveToTextOnBoard) {
 }
 
 } // namespace
+
+// Handlers that catch any std::exception show what(): it must be the message.
+TEST(MoveNotation, ChessExceptionReportsItsMessageAsAnyException) {
+    TChessMove move{};
+    try {
+        ParseMoveText(move, "e4", true);
+        FAIL() << "accepted";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Improper string length");
+    }
+    const ChessException copy(ChessException("Empty string"));
+    EXPECT_EQ(copy.Message(), "Empty string");
+}

@@ -92,19 +92,24 @@ struct MateCase {
     uint8_t classified; // with classification
 };
 
+// The quality keeps to the composers' definitions; the cases marked "guards
+// alone" are those where counting the guards of the field and the white men
+// alone would give a better label than the mate deserves.
 TEST(ShortNotationTest, MateRecognitionAndQuality) {
     const MateCase cases[] = {
         {"6k1/5ppp/8/8/8/8/8/4R1K1", 3, 0, 0},    // White to move, nobody mated
         {"4R1k1/5ppp/8/8/8/8/8/6K1", 2, 1, 2},    // back rank: model mate
         {"4R1k1/5ppp/8/8/8/8/P7/6K1", 2, 1, 2},   // an idle pawn beside the idle king
         {"6rk/5Npp/8/8/8/8/8/K7", 2, 1, 2},       // smothered, the white king idle
-        {"4R1k1/5ppp/8/8/8/8/8/N5K1", 2, 1, 1},   // an idle knight: plain mate
+        {"4R1k1/5ppp/8/8/8/8/8/N5K1", 2, 1, 1},   // an idle knight: plain (guards alone: model)
         {"R6k/7p/4N3/8/8/8/1B6/6K1", 2, 1, 1},    // g7 covered twice: plain mate
         {"7k/5K2/8/8/8/8/8/7R", 2, 1, 3},         // every man takes part: ideal
-        {"7k/5K2/8/8/8/8/p7/7R", 2, 1, 2},        // an idle black pawn: model
+        {"7k/5K2/8/8/8/8/p7/7R", 2, 1, 2},        // an idle black pawn: model (guards alone: ideal)
         {"R3k3/8/2n1K3/8/B7/8/8/8", 2, 1, 3},     // the pin keeps the knight from b8 and d8
-        {"R3k3/3n4/4K3/8/B7/8/8/8", 2, 1, 1},     // the white king guards the knight's square
-        {"R3k3/3p4/5K2/8/B7/8/8/8", 2, 1, 1},     // the bishop guards the pawn's square
+        {"R3k3/3n4/4K3/8/B7/8/8/8", 2, 1, 1},     // the king guards the knight's square: plain (guards alone: ideal)
+        {"R3k3/3p4/5K2/8/B7/8/8/8", 2, 1, 1},     // the bishop guards the pawn's square: plain
+        {"R6k/5Npp/8/8/8/8/8/K7", 2, 1, 2},       // double check, the white king idle: model
+        {"R6k/5Npp/8/8/8/8/8/K1B5", 2, 1, 1},     // double check and an idle bishop: plain (guards alone: model)
         {"R6k/8/8/8/8/8/8/6K1", 2, 0, 0},         // Kg7 escapes
         {"6k1/8/8/8/8/8/6PP/r6K", 1, 1, 1},       // White mated
         {"6k1/8/8/8/8/6P1/7P/r6K", 1, 0, 0},      // Kg2
