@@ -209,7 +209,7 @@ TChecksumVerdict CheckDataChecksum(const fs::path& data, const std::string& type
     return TChecksumVerdict::Match;
 }
 
-void ReportDamagedDataFile(const fs::path& data) {
+void ReportDamagedDataFile(const fs::path& data, const std::string& type) {
     WriteGuiLog("Precalculated data file %s is damaged or incomplete: refused.", data.c_str());
     const std::wstring name = Utf8ToWide(data.string());
     const std::wstring text = SelectTextByLanguage(
@@ -224,7 +224,7 @@ void ReportDamagedDataFile(const fs::path& data) {
             L"їх командою перевірки.");
     const int language = LanguageId.load();
     // Queued: a load may run inside painting or under the set's locks.
-    PostNoticeOnce("damaged:" + data.string(), TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, language));
+    PostNoticeOnce("damaged:" + type, TBoxKind::Warning, text, BoxCaption(TBoxKind::Warning, language));
 }
 
 std::string UncheckedDataNoticeKey(const std::string& type) { return "unchecked:" + type; }
@@ -263,6 +263,6 @@ bool IsDataFileIntact(const fs::path& data, const std::string& type) {
     case TChecksumVerdict::Mismatch:
         break;
     }
-    ReportDamagedDataFile(data);
+    ReportDamagedDataFile(data, type);
     return false;
 }

@@ -437,8 +437,8 @@ bool TGlobalRegister::LoadLz4File(const std::filesystem::path& path) {
     // A compressed image is never larger than the plain one by more than
     // the coding's worst case: a larger file is refused before it is read.
     // A file that does not decode is reported, never dropped unseen.
-    const auto damaged = [&path] {
-        ReportDamagedDataFile(path);
+    const auto damaged = [this, &path] {
+        ReportDamagedDataFile(path, m_sType);
         return false;
     };
     const uint64_t fileSize = FileSizeOf(path);
@@ -479,8 +479,8 @@ bool TGlobalRegister::LoadPackedLzwFile(const std::filesystem::path& path, bool 
     using namespace RandomAccessLZWBuffer;
     if (!g_globalRegisterSet.IsTypeGenerating(m_sType) && !IsDataFileIntact(path, m_sType)) return false;
     // A file whose layout does not hold is reported, never dropped unseen.
-    const auto damaged = [&path] {
-        ReportDamagedDataFile(path);
+    const auto damaged = [this, &path] {
+        ReportDamagedDataFile(path, m_sType);
         return false;
     };
     TPackedFileHeader h;

@@ -15,7 +15,9 @@
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "problem/text_utils.h"
+#include "platform/gui_log.h"
 #include "support/brute_force_solver.h"
+#include "support/log_lines.h"
 #include "support/precalc_generation.h"
 #include "support/problem_solving.h"
 #include "support/test_position.h"
@@ -256,6 +258,8 @@ TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
         // Only the damaged compressed file left: it is read and reported once.
         if (damage == EDamage::CompressedOnly) fs::remove(plain);
         const size_t before = m_host.Events().size();
+        ForgetPostedNotices(); // each case stands for a run of its own
+        const size_t logged = testing_support::ReadLines(GetGuiLogPath()).size();
         const bool served = RookDataServe();
         size_t reports = 0;
         const auto events = m_host.Events();
@@ -263,8 +267,13 @@ TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
             reports += events[i].m_text.find(L"The data file " + lz4.wstring() + L" is damaged") == 0 ||
                        events[i].m_text.find(L"The data file " + plain.wstring() + L" is damaged") == 0;
         EXPECT_FALSE(served);
-        // One report per damaged file the loader tried.
-        EXPECT_EQ(reports, damage == EDamage::CompressedOnly ? 1u : 2u);
+        // One box for the type; a log line per damaged file the loader tried.
+        EXPECT_EQ(reports, 1u);
+        const std::vector<std::string> log = testing_support::ReadLines(GetGuiLogPath());
+        size_t refusals = 0;
+        for (size_t i = logged; i < log.size(); ++i)
+            refusals += log[i].find(" is damaged or incomplete: refused.") != std::string::npos;
+        EXPECT_EQ(refusals, damage == EDamage::CompressedOnly ? 1u : 2u);
         EXPECT_EQ(SolveRookEnding().keys, s_plain->keys);
     }
 }
