@@ -370,7 +370,7 @@ std::string ReadPieceList(TTextCursor& c, uint8_t* squares, uint8_t colourBits) 
             kind = 2;
             squareText = upper;
         } else {
-            Fail(std::string(colour) + " figure description is invalid: " + TokenForMessage(token));
+            Fail(std::string(colour) + " figure specification is invalid: " + TokenForMessage(token));
         }
         const uint8_t square = SquareOfText(squareText);
         if (square == kNoSquare) Fail(std::string(colour) + " figure position is invalid: " + token);
@@ -1060,6 +1060,9 @@ void ParseText(std::string&& text, TProblemMap& problems, std::mutex* pCollectio
     for (size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
     text.resize(kept);
+    // A file that stops on an error adds none of its problems: a collection
+    // of only those read before the error would lose the rest of the file
+    // at the next save.
     std::vector<std::shared_ptr<TChessProblem>> staged;
     TSkippedProblems skipped;
     WithFileMessage(std::string(), [&] { ParseAllProblems(text, staged, place, pSkipped ? &skipped : nullptr); });
