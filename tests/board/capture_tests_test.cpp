@@ -72,6 +72,7 @@ TEST(CaptureTests, FindWhiteSliderUnmaskedByLastMove) {
         {"queen unmasked along a diagonal", "7k/8/5r2/5n2/8/8/8/Q5K1", "f6"},
         {"a white pawn in front masks the queen", "7k/8/5r2/5n2/8/8/1P6/Q5K1", nullptr},
         {"rook pinned along its file stays", "r6k/8/8/5n2/R6q/8/8/K7", nullptr},
+        {"two lines win: the rank to the left comes before the file below", "3q3k/8/8/5n2/R5r1/8/8/K2R4", "g4"},
     };
     for (const auto& c : cases) {
         TestPosition pos(c.fen, 3);
