@@ -169,4 +169,17 @@ TEST(KingFork, ThreeUndefendedOfficersForkAtOnce) {
     EXPECT_TRUE(pos->DoesKingSquareForkBlackOfficers(4, 3));
 }
 
+TEST(KingFork, TwoOfficersSavedByAnApproachOrAGuard) {
+    // Ke4 forks the knights d5 and f5. Both guarding knight moves land on e3
+    // or e7, where a white pawn takes; Nf6 (next to f5) or Nxd6 (next to d5)
+    // approaches the partner on a square White cannot take, and counts.
+    TestPosition approach("7k/8/3P4/3n1n2/8/3K4/3P4/8", 3);
+    const TChessboard before = *approach;
+    EXPECT_FALSE(approach->CanWhiteKingForkBlackOfficers());
+    EXPECT_EQ(0, std::memcmp(&before, &*approach, sizeof(TChessboard)));
+    // A white pawn on e5 also takes on f6 and d6: nothing saves both.
+    TestPosition fork("7k/8/3P4/3nPn2/8/3K4/3P4/8", 3);
+    EXPECT_TRUE(fork->CanWhiteKingForkBlackOfficers());
+}
+
 } // namespace
