@@ -1057,7 +1057,8 @@ public:
     // register asked or filled.
     bool HasMateInTwoByTrial();
     // The black piece that the white line piece on `square` pins against the
-    // black king, or 0 (a pinned piece never stands on a1).
+    // black king, or 0 (a pinned piece never stands on a1); a pawn counts.
+    uint8_t FindBlackPiecePinnedBy(uint8_t square) const;
 
     // ---- Position services: checks and king zone (board/) ----
     bool CanBlackGiveCheck();
