@@ -281,24 +281,20 @@ uint8_t TChessboard::FindWhiteSliderUnmaskedByLastMove() {
     };
 #if defined(__SSE2__)
     if (a < 64) {
-        // Read as square sets, only the white line pieces on the vacated
-        // square's lines are judged; after most replies there is none.
+        // Read as square sets, a quick refusal when no white line piece is
+        // first on one of the vacated square's lines (after most replies);
+        // otherwise the directions are judged in their order below, so that
+        // the first line that wins decides.
         using namespace attack_tables;
         __m128i q[4];
         LoadSquares(m_aSquares, q);
         uint64_t pieces =
             (MaskedSet(q, WB) & kLineSets.diagonal[a]) | (MaskedSet(q, WR) & kLineSets.straight[a]);
-        if (pieces == 0) return kNoSquare;
         const uint64_t occupied = ~EqualMask(q, _mm_setzero_si128());
-        for (; pieces; pieces &= pieces - 1) {
-            const uint8_t s = uint8_t(std::countr_zero(pieces));
-            if (kLines.between[a][s] & occupied) continue;
-            const int df = Sign(FileOf(s) - af), dr = Sign(RankOf(s) - ar);
-            const int t = FirstOnRay(RayDirection(-df, -dr), a, occupied);
-            const uint8_t won = wins(s, df, dr, t < 0 ? kNoSquare : uint8_t(t));
-            if (won != kNoSquare) return won;
-        }
-        return kNoSquare;
+        bool any = false;
+        for (; pieces && !any; pieces &= pieces - 1)
+            any = (kLines.between[a][std::countr_zero(pieces)] & occupied) == 0;
+        if (!any) return kNoSquare;
     }
 #endif
     for (int df = -1; df <= 1; ++df)

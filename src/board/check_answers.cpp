@@ -37,8 +37,10 @@ struct TAnswerer {
 };
 
 // The piece `code`, moved from `from` to `to`, attacks the enemy king from
-// there. A promoting pawn is judged as the queen or knight it may become;
-// it is lifted for the line walk because it may stand on the new line.
+// there. A promoting pawn is judged as the queen or knight it may become,
+// as the test for a side not in check does: judged as a pawn, an answer
+// that promotes with check would be missed. It is lifted for the line walk
+// because it may stand on the new line.
 template <bool W>
 bool ChecksFrom(TChessboard& b, uint8_t code, int from, int to, int king) {
     using A = TAnswerer<W>;
@@ -108,6 +110,8 @@ bool CanTakeCheckerEnPassantWithCheck(TChessboard& b, int checker, int king) {
         if (f < 0 || f > 7) continue;
         const int from = checker + side;
         if (b.m_aSquares[from] != A::kPawn) continue;
+        // The full exposure test: the capturer's pin alone misses a diagonal
+        // through the taken pawn onto the own king.
         const TChessMove move = MakeMove(uint8_t(from), uint8_t(landing));
         if (W ? b.DoesWhiteMoveExposeOwnKing(move) : b.DoesBlackMoveExposeOwnKing(move)) continue;
         if (RankOf(king) == RankOf(landing) + A::kForward && std::abs(FileOf(king) - FileOf(checker)) == 1) return true;

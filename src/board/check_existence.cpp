@@ -45,6 +45,8 @@ struct TChecker {
     }
     // The full exposure test of an en passant capture: the capturer's pin,
     // the diagonal through the taken pawn and the rank that both pawns leave.
+    // The capturer's pin alone would count a capture that opens a diagonal
+    // through the taken pawn onto the own king, an illegal move.
     static bool DoesEnPassantExposeOwnKing(TChessboard& b, int from, int to) {
         const TChessMove move = MakeMove(uint8_t(from), uint8_t(to));
         return W ? b.DoesWhiteMoveExposeOwnKing(move) : b.DoesBlackMoveExposeOwnKing(move);

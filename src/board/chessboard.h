@@ -1057,7 +1057,8 @@ public:
     // register asked or filled.
     bool HasMateInTwoByTrial();
     // The black piece that the white line piece on `square` pins against the
-    // black king, or 0 (a pinned piece never stands on a1).
+    // black king, or 0 (a pinned piece never stands on a1); a pawn counts.
+    uint8_t FindBlackPiecePinnedBy(uint8_t square) const;
 
     // ---- Position services: checks and king zone (board/) ----
     bool CanBlackGiveCheck();
@@ -2184,6 +2185,9 @@ public:
     uint8_t GenerateBlackMovesBringingDefender(int8_t file, int8_t rank, TChessMove* moves, uint8_t excluded);
     // Defenders brought to a that also cover b, then to b covering a.
     uint8_t ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TChessMove* moves);
+    // The legal moves of the black piece on a after which it attacks b,
+    // then those of the piece on b after which it attacks a.
+    uint8_t ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves);
     bool CanBlackQueenCheckSafely(uint8_t square);
     uint8_t ListBlackPieceMovesOffLine(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, TChessMove* moves);
     bool CanBlackPieceLeaveLineSafely(int8_t file, int8_t rank, int8_t fileStep, int8_t rankStep, uint8_t square);

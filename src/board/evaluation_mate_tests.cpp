@@ -8,3 +8,5 @@
 bool TChessboard::HasMateInTwoByTrial() {
     return short_mate_tests::RunShortMateTest(*this, short_mate_tests::kMateInTwoByTrial);
 }
+
+uint8_t TChessboard::FindBlackPiecePinnedBy(uint8_t square) const { return GetBlackPiecePinnedBy(square, true); }

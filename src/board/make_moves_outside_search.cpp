@@ -320,7 +320,7 @@ bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
 
     if (m_shPliesLeft >= 10 && m_nRootKind == 1 && m_aPieceCounts[PC_WR] == 0 &&
         m_aPieceCounts[PC_WP] == 0 && m_aPieceCounts[PC_WQ] == 1 && !ctx.m_nDeepeningNesting &&
-        !ctx.m_nReplyOrderingNesting &&
+        !ctx.m_bNoQuickerMate && !ctx.m_nReplyOrderingNesting &&
         (capturedOnArrival || parentPromotion || WasParentMoveCapture(m_pParent)))
         ApplySingleQueenMatePattern(m_move);
     return true;

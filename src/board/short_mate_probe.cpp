@@ -34,8 +34,9 @@ uint8_t TChessboard::ProbeShortMate() {
     if (ctx->m_nDeepeningNesting != 0 || ctx->m_bNoQuickerMate != 0) return 0;
     const uint8_t restriction = m_nMoveRestriction & MR_MODE;
     if (HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (restriction == 1 || restriction == 2)) return 0;
-    // Precalculated data answer this position anyway.
-    if (PeekGlobalRegister(*this)) return 0;
+    // Loaded precalculated data answer this position anyway; a register that
+    // is held but not loaded answers nothing yet.
+    if (const TGlobalRegister* held = PeekGlobalRegister(*this); held && held->IsLoaded()) return 0;
 
     int c = a >= 15 ? 2 : 1;
     const int b = a >= 21 ? std::min((a - 15) / 2, 51) : 0;

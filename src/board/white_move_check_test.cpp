@@ -146,6 +146,8 @@ uint8_t TChessboard::ListWhiteKingMovesUncoveringSquare(int8_t file, int8_t rank
             if ((df == 0 && dr == 0) || (df == lineFile && dr == lineRank) || (df == -lineFile && dr == -lineRank))
                 continue;
             const int f = FileOf(king) + df, r = RankOf(king) + dr;
+            // A step onto an own piece is no move: listing it would hand the
+            // callers a move that cannot be played.
             if (!IsOnBoard(f, r) || IsWhitePiece(m_aSquares[SquareOf(f, r)])) continue;
             if (IsSquareAttackedByBlack(int8_t(f), int8_t(r))) continue;
             moves[n++] = TChessMove{uint8_t(king), SquareOf(f, r), 0, 0};

@@ -99,9 +99,8 @@ uint8_t TChessboard::ScoreAndSortWhiteMovesForMate(TChessMove* moves, uint8_t co
         if (checker == 64) {
             score = -32;
         } else if (checker < 64 && child->m_aSquares[checker] == WQ) {
-            // The checking queen itself: with two queens the other one says
-            // nothing about this check.
-            if (!CanBlackTakeOn(*child, checker)) score = -32;
+            const uint8_t queen = WhiteQueenSquare(*child);
+            if (queen < 64 && !CanBlackTakeOn(*child, queen)) score = -32;
         }
         move.m_nScore = score;
     }

@@ -185,6 +185,8 @@ bool CanBlackWinMove(TChessboard& b, uint8_t s, uint8_t t, TWinKind kind) {
         if (behind < 64) {
             const uint8_t code = b.m_aSquares[behind];
             const bool rightKind = (df == 0 || dr == 0) ? IsWhiteStraightSlider(code) : IsWhiteDiagonalSlider(code);
+            // Only a square between the king and the slider closes the line
+            // again; a knight landing on the line beyond the king does not.
             const bool onLine = AreAligned(t, bk) && Sign(FileOf(t) - FileOf(bk)) == df &&
                                 Sign(RankOf(t) - RankOf(bk)) == dr;
             discovered = rightKind && !onLine;

@@ -68,6 +68,19 @@ uint8_t TChessboard::ListBlackMovesDefendingBothSquares(uint8_t a, uint8_t b, TC
     return count;
 }
 
+uint8_t TChessboard::ListBlackMovesGuardingEachOther(uint8_t a, uint8_t b, TChessMove* moves) {
+    uint8_t count = 0;
+    const uint8_t pair[2][2] = {{a, b}, {b, a}};
+    for (const auto& p : pair) {
+        if (p[0] >= 64 || !IsBlackPiece(m_aSquares[p[0]])) continue;
+        TChessMove own[kMaxMoves];
+        const uint8_t n = LegalBlackPieceMoves(*this, p[0], own);
+        for (uint8_t i = 0; i < n && count < kMaxMoves; ++i)
+            if (DoesBlackMoveAttackSquare(p[1], own[i])) moves[count++] = own[i];
+    }
+    return count;
+}
+
 bool TChessboard::CanBlackQueenCheckSafely(uint8_t square) {
     const uint8_t wk = WhiteKingSquare();
     const int f = FileOf(square), r = RankOf(square);

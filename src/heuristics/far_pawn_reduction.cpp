@@ -159,8 +159,8 @@ bool TChessboard::ProbeGlobalRegisterForNoMate() {
         if (!atRoot) {
             if (c[PC_WQ] == 0) return refuse();
             const TSearchContext& ctx = *m_pContext;
-            if (WasLastMoveCapture(*this) && ctx.m_blockadeListA.Contains(m_move.m_nTo) &&
-                !ctx.m_blockadeListB.Contains(m_move.m_nTo))
+            if (WasLastMoveCapture(*this) && ctx.m_aSingleQueenFixedSquares.Contains(m_move.m_nTo) &&
+                !ctx.m_aSingleQueenFreePawnSquares.Contains(m_move.m_nTo))
                 return refuse();
         }
     }

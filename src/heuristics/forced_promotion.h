@@ -17,7 +17,8 @@ struct TSixthRankRule {
     bool m_bOnlyChecksCount = false;  // ... where only a checking move of Black's counts as one
 };
 
-inline constexpr TSixthRankRule kForcedPromotionRule{true, true, true, false};
+// The forced-promotion test: after the step Black must have no checking move.
+inline constexpr TSixthRankRule kForcedPromotionRule{true, true, true, false, true, true};
 // The second form of the forced-promotion test (the relaxation's).
 inline constexpr TSixthRankRule kForcedPromotionRule2{true, true, true, false, false};
 inline constexpr TSixthRankRule kLightOrderingRule{false, true, true, false};

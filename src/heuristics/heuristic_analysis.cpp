@@ -54,8 +54,8 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bWatchSetAtRoot = 0;
     c.m_nMainDiagonalPieceSquare = kNoSquare;
     c.m_nSingleQueenMateKind = kNoSquare;
-    c.m_blockadeListA.Clear();
-    c.m_blockadeListB.Clear();
+    c.m_aSingleQueenFixedSquares.Clear();
+    c.m_aSingleQueenFreePawnSquares.Clear();
     c.m_nVerifyHeuristics = -1; // "partially"
     c.m_pfnSubSearchFilter = nullptr;
     c.m_bExtEdgeStrict = 0;
@@ -226,7 +226,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
             c.m_trackedPiece = record.AsTrackedPiece();
         }
     }
-    if (DetectSingleQueenMate()) ClassifyPiecesForBlockade(c.m_blockadeListA, c.m_blockadeListB);
+    if (DetectSingleQueenMate()) ClassifyPiecesForBlockade(c.m_aSingleQueenFixedSquares, c.m_aSingleQueenFreePawnSquares);
 
     // 6: squares only the white queen guards, far from the black king.
     const uint8_t* n = m_aPieceCounts;

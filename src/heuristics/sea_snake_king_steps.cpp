@@ -368,6 +368,8 @@ uint8_t TChessboard::FindWhiteKingSquareForMatingCapture(const uint8_t* squares)
         }
         for (int i = 0; i < count && set.m_nCount == 0; ++i) {
             const uint8_t from = uint8_t(capturers[i] & 0x3F);
+            // An en passant capturer plays its real move, onto the square
+            // behind the pawn: a step onto the pawn's square is no move.
             const bool passing = i >= count - take.m_nPasserCount && take.m_nPasserCount != 0 && !take.m_bKingOnly;
             CollectWhiteKingSquaresForMatingMove(set, TChessMove{from, passing ? uint8_t(on + 8) : on, 0, 0});
         }

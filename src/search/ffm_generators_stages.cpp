@@ -180,7 +180,10 @@ uint8_t TChessboard::AppendWhiteDiscoveredChecks(uint8_t count, TChessMove* move
             if (m_aSquares[u] != 0) break;
             const TChessMove move = MakeMove(s, u);
             if (IsListed(moves, listed, move) || CanBlackCaptureOnSquare(int8_t(f), int8_t(r))) continue;
-            // The rear piece may itself be pinned to the white king on another line.
+            // The rear piece may itself be pinned to the white king on another
+            // line: such a move is illegal, and a stage that lists only
+            // illegal moves would end the ordering's candidate run before the
+            // later stages' legal moves.
             if (LeavesWhitePinLine(*this, s, u)) continue;
             if (count >= kMaxMoves) return count;
             moves[count++] = move;
@@ -192,8 +195,8 @@ uint8_t TChessboard::AppendWhiteDiscoveredChecks(uint8_t count, TChessMove* move
 uint8_t TChessboard::AppendWhiteEvasionsWithCounterThreat(uint8_t count, TChessMove* moves) {
     const uint8_t listed = count;
     TChessMove evasions[kMaxMoves];
-    // The evasion generator does not test pins: an evasion must be legal.
-    const uint8_t n = RemoveIllegalWhiteMoves(evasions, GenerateWhiteCheckEvasions(evasions));
+    // An evasion that breaks a pin is refused by the make-move below.
+    const uint8_t n = GenerateWhiteCheckEvasions(evasions);
     TSearchContext& ctx = *m_pContext;
     for (uint8_t i = 0; i < n && count < kMaxMoves; ++i) {
         const TChessMove evasion = evasions[i];

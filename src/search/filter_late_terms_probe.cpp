@@ -50,8 +50,8 @@ bool PassesLargePositionGate(TChessboard& child) {
     if (!atRoot) {
         if (c[PC_WQ] == 0) return false;
         const TSearchContext& ctx = *child.m_pContext;
-        if (WasCapture(child) && ctx.m_blockadeListA.Contains(child.m_move.m_nTo) &&
-            !ctx.m_blockadeListB.Contains(child.m_move.m_nTo))
+        if (WasCapture(child) && ctx.m_aSingleQueenFixedSquares.Contains(child.m_move.m_nTo) &&
+            !ctx.m_aSingleQueenFreePawnSquares.Contains(child.m_move.m_nTo))
             return false;
     }
     return true;

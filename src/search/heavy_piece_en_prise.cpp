@@ -111,10 +111,14 @@ bool TChessboard::DoesPieceStopBlackPromotion(uint8_t square) {
         for (int i = 0; i < n; ++i) {
             const uint8_t d = promotions[i];
             const int8_t df = int8_t(FileOf(d)), dr = int8_t(RankOf(d));
-            if (!DoesPieceAttackSquare(d, square)) continue;
-            // The pawn and the piece lifted: does anything else hold the square?
+            // The pawn is lifted first: a piece may guard D through C.
             const TChessboard saved = *this;
             LiftPiece(c);
+            if (!DoesPieceAttackSquare(d, square)) {
+                *this = saved;
+                continue;
+            }
+            // The pawn and the piece lifted: does anything else hold the square?
             uint8_t found[2];
             const uint8_t piece = m_aSquares[square];
             m_aSquares[square] = 0;

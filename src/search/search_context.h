@@ -132,6 +132,8 @@ struct TSearchThreadData {
     // Move-restriction lists.
     TSquareList m_aBishopCageWalls;
     TSquareList64 m_aBishopCageSquares;
+    // The blockade classification (lists A and B): filled by the start-position
+    // analysis and again when Black's make-move finds the single-queen pattern.
     TSquareList64 m_aSingleQueenFixedSquares;
     TSquareList64 m_aSingleQueenFreePawnSquares;
 
@@ -475,8 +477,6 @@ struct TSearchThreadData {
 
     // ---- Start-position analysis and its trials (heuristics/heuristic_analysis.cpp) ----
     uint8_t m_nKingRouteSquareCount;      // squares of the white king's route map
-    TSquareList64 m_blockadeListA;        // the blockade classification of the root
-    TSquareList64 m_blockadeListB;
     uint8_t m_bEdgeProbesFailed;          // the endgame stage's edge probes failed
     uint8_t m_bBlackPawnBarrier;
     uint8_t m_nRootWhiteHeavyPieces;

@@ -72,6 +72,7 @@ TEST(CaptureTests, FindWhiteSliderUnmaskedByLastMove) {
         {"queen unmasked along a diagonal", "7k/8/5r2/5n2/8/8/8/Q5K1", "f6"},
         {"a white pawn in front masks the queen", "7k/8/5r2/5n2/8/8/1P6/Q5K1", nullptr},
         {"rook pinned along its file stays", "r6k/8/8/5n2/R6q/8/8/K7", nullptr},
+        {"two lines win: the rank to the left comes before the file below", "3q3k/8/8/5n2/R5r1/8/8/K2R4", "g4"},
     };
     for (const auto& c : cases) {
         TestPosition pos(c.fen, 3);
@@ -166,6 +167,19 @@ TEST(KingFork, ThreeUndefendedOfficersForkAtOnce) {
     // on e5, none of them defended.
     TestPosition pos("7k/8/8/3nbn2/8/4K3/8/8", 3);
     EXPECT_TRUE(pos->DoesKingSquareForkBlackOfficers(4, 3));
+}
+
+TEST(KingFork, TwoOfficersSavedByAnApproachOrAGuard) {
+    // Ke4 forks the knights d5 and f5. Both guarding knight moves land on e3
+    // or e7, where a white pawn takes; Nf6 (next to f5) or Nxd6 (next to d5)
+    // approaches the partner on a square White cannot take, and counts.
+    TestPosition approach("7k/8/3P4/3n1n2/8/3K4/3P4/8", 3);
+    const TChessboard before = *approach;
+    EXPECT_FALSE(approach->CanWhiteKingForkBlackOfficers());
+    EXPECT_EQ(0, std::memcmp(&before, &*approach, sizeof(TChessboard)));
+    // A white pawn on e5 also takes on f6 and d6: nothing saves both.
+    TestPosition fork("7k/8/3P4/3nPn2/8/3K4/3P4/8", 3);
+    EXPECT_TRUE(fork->CanWhiteKingForkBlackOfficers());
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TEST(HasMateInTwoByTrial, EvaluationByMaterialUsesIt) {
     }
 }
 
-TEST(GetBlackPiecePinnedBy, PinsAlongTheLinesOfTheWhitePiece) {
+TEST(FindBlackPiecePinnedBy, PinsAlongTheLinesOfTheWhitePiece) {
     const struct {
         const char* fen;
         const char* square;
@@ -78,6 +78,6 @@ TEST(GetBlackPiecePinnedBy, PinsAlongTheLinesOfTheWhitePiece) {
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 2); // Black to move: a check by the piece is allowed
-        EXPECT_EQ(tp->GetBlackPiecePinnedBy(Sq(c.square), true), c.pinned ? Sq(c.pinned) : 0) << c.fen;
+        EXPECT_EQ(tp->FindBlackPiecePinnedBy(Sq(c.square)), c.pinned ? Sq(c.pinned) : 0) << c.fen;
     }
 }

@@ -41,3 +41,12 @@ TEST(QueenCheckRule, SubSearchKeepsTheProblemRegister) {
     tp.m_problem.m_bReachedPositionSearch = 1;
     EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), 1) << "no sub-search for a reached position";
 }
+
+TEST(QueenCheckRule, SubSearchThatFindsTheMateDropsTheRule) {
+    // One flight (g8), the queen on the white king's diagonal behind f2, the
+    // f7 rook near the king: only the sub-search decides, and Rf8 mates.
+    TestPosition tp("7k/q4Rpp/8/8/8/8/5P2/6K1", 17);
+    const TChessboard* root = tp.m_pContext->m_pRootBoard;
+    EXPECT_EQ(tp->TestDontLetBlackQueenCheckTwice(), 0);
+    EXPECT_EQ(tp.m_pContext->m_pRootBoard, root);
+}

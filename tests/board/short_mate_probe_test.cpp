@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "heuristics/special_heuristics.h"
+#include "precalc/global_register.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
@@ -82,6 +83,21 @@ TEST(ShortMateProbe, StaysOutWhereItCannotHelp) {
         pos->m_nSpecialHeuristics = SH_ONECOLORPLAYPOSSIBLE;
         pos->m_nMoveRestriction = restriction;
         EXPECT_EQ(BoundOf(pos, 20), restriction == 3 ? 2 : kUntouched);
+    }
+    {
+        // Precalculated data stop the probe once they are loaded; a register
+        // that is only held answers nothing yet.
+        SCOPED_TRACE("precalculated data");
+        TestPosition pos("r5k1/8/8/8/8/8/8/1K5R", 15);
+        const uint64_t code = pos->GetPositionTypeCode();
+        TGlobalRegister* const previous = g_globalRegisterSet.PeekGlobalRegister(code);
+        TGlobalRegister reg;
+        g_globalRegisterSet.PutRegister(code, &reg);
+        EXPECT_EQ(BoundOf(pos, 20), 2);
+        reg.m_bLoaded = 1;
+        EXPECT_EQ(BoundOf(pos, 20), kUntouched);
+        reg.m_bLoaded = 0;
+        g_globalRegisterSet.PutRegister(code, previous);
     }
 }
 

@@ -92,6 +92,7 @@ TEST(ListWhiteKingMovesUncoveringSquare, StepsOffTheLineOntoSafeSquares) {
         {"4k3/8/8/8/8/8/8/r1K5", "e1", {}},                // the piece behind is black
         {"4k3/8/8/8/8/8/8/R1K1n3", "f1", {}},              // the line to the square is closed
         {"4k3/8/8/8/8/3r4/8/R1K5", "e1", {"c1b2", "c1c2"}}, // d2 is watched
+        {"4k3/8/8/8/8/8/2N5/R1K5", "e1", {"c1b2", "c1d2"}},  // c2 holds a white knight
         {"7k/8/8/8/8/8/1K6/B7", "e5", {"b2a2", "b2a3", "b2b1", "b2b3", "b2c1", "b2c2"}},
     };
     for (const auto& c : cases) {

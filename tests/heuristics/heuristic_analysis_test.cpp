@@ -196,3 +196,22 @@ TEST(HeuristicAnalysis, LoneBlackOfficerAgainstHeavyForceForcesSafeMode) {
         EXPECT_EQ(p.m_problem.m_bSafeMode.load() != 0, c.safe);
     }
 }
+
+// The single-queen pattern at the root fills the blockade lists that the
+// white make-move reads: the white king may not leave its fixed square.
+TEST(HeuristicAnalysis, SingleQueenPatternFillsTheListsTheMakeMoveReads) {
+    {
+        AnalysisRoot p("6kb/6p1/6K1/8/Q7/8/1p6/bR6");
+        p->m_nSpecialHeuristics = 0;
+        p->m_shSearchFlags = 0;
+        TAnswerCountMap map = MapWith({{0, 1}, {10, 2}});
+        p->PrepareHeuristicAnalysis(0, &map);
+        ASSERT_TRUE(p->HasSpecialHeuristic(SH_SINGLEQUEENMATE));
+        EXPECT_TRUE(p.m_pContext->m_aSingleQueenFixedSquares.Contains(Sq("g6")));
+        TChessboard& child = p.m_pContext->m_aBoardStack[p->m_shPliesLeft];
+        child = *p;
+        child.m_pParent = &*p;
+        TChessMove step = Mv("g6", "f6");
+        EXPECT_FALSE(child.MakeWhiteMove(step));
+    }
+}

@@ -287,6 +287,10 @@ TEST(KingFieldControl, UnmaskingNeedsTheRightSliderBehind) {
     EXPECT_TRUE(bishop->DoesMoveUnmaskWhiteSliderOnSquare(Mv("d4", "f5"), Sq("f6")));
     TestPosition rook("8/8/8/8/3N4/8/1R6/K6k", 3);
     EXPECT_FALSE(rook->DoesMoveUnmaskWhiteSliderOnSquare(Mv("d4", "f5"), Sq("f6")));
+    // En passant e5xd6 also lifts the pawn on d5: the rook on h5 then reaches b5.
+    TestPosition enPassant("7k/8/8/3pP2R/8/8/8/K7", 3);
+    enPassant.SetLastMove("d7", "d5");
+    EXPECT_TRUE(enPassant->DoesMoveUnmaskWhiteSliderOnSquare(Mv("e5", "d6"), Sq("b5")));
 }
 
 TEST(KingEdgePredicates, PawnAdvanceCaughtByTheWhiteKing) {

@@ -255,6 +255,16 @@ TEST(WhiteKingSquareForMatingCapture, NearestKingSquareOrNoneWhenNothingCanTake)
     EXPECT_EQ(far->FindWhiteKingSquareForMatingCapture(none), kNoSquare);
 }
 
+TEST(WhiteKingSquareForMatingCapture, EnPassantCapturerPlaysItsRealMove) {
+    // f7-f5 was Black's last move: e5xf6 opens the a5 rook onto the boxed king.
+    TestPosition tp("5B1N/8/8/R3Pp1k/6pp/6PP/8/K7", 15);
+    tp.SetLastMove("f7", "f5");
+    const uint8_t pair[2] = {Sq("f5"), Sq("c8")};
+    EXPECT_NE(tp->FindWhiteKingSquareForMatingCapture(pair), kNoSquare);
+    EXPECT_EQ(tp->m_aSquares[Sq("f5")], BP);
+    EXPECT_EQ(tp->m_aSquares[Sq("e5")], WP);
+}
+
 TEST(SafeSquareForBlackSlider, WalkSkipExcludeAndDefend) {
     // The rook a1 walks up the a-file first; b3 covers a3.
     TestPosition tp("7k/8/8/8/8/1R6/7K/r7", 15);

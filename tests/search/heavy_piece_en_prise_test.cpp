@@ -49,6 +49,7 @@ TEST(HeavyPieceEnPrise, PieceStoppingBlackPromotion) {
         {"the capture square is White's too", "k6K/8/8/8/8/8/1p6/N6R", "h1", true},
         {"the capture square is supported by Black", "k6K/8/8/8/8/8/1p6/N2r3R", "h1", false},
         {"the piece does not reach the square", "k6K/8/8/8/8/8/1p6/6R1", "g1", true},
+        {"the rook guards the square through the pawn's own square", "k6K/8/8/1R6/8/8/1p6/8", "b5", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
