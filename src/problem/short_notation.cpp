@@ -194,7 +194,7 @@ uint8_t ClassifyMate(const TChessboard& position) {
     for (int s = 0; s < 64; ++s) {
         const uint8_t piece = position.m_aSquares[s];
         if (!IsWhitePiece(piece) || ((participants >> s) & 1)) continue;
-        if (!doubleCheck && position.GetBlackPiecePinnedBy(uint8_t(s), true) &&
+        if (!doubleCheck && position.FindBlackPiecePinnedBy(uint8_t(s)) &&
             DoesPinMatter(b, uint8_t(s), position.m_nBlackChecker))
             continue;
         const uint8_t kind = piece & 0x1F;
