@@ -514,9 +514,10 @@ bool TChessboard::CanWhiteKingStepOut() {
     const uint64_t occupied = ~EqualMask(q, _mm_setzero_si128()) & ~Bit(king);
     uint64_t squares = kKingZone[king] & ~ReadColourSet(m_aSquares, 6);
     squares &= ~(kKingZone[blackKing] | Bit(blackKing));
-    // Black pawns take the squares diagonally below them, from the seventh rank down.
+    // Black pawns take the squares diagonally below them, from the seventh rank
+    // down; a pawn is matched by its mask, as the square-by-square test does.
     constexpr uint64_t kRank8 = 0xFFULL << 56;
-    squares &= ~BlackPawnTakes(EqualMask(q, _mm_set1_epi8(char(BP))) & ~kRank8);
+    squares &= ~BlackPawnTakes(MaskedSet(q, 0x82) & ~kRank8);
     if (squares == 0) return false;
     const uint64_t knights = m_aPieceCounts[PC_BN] ? EqualMask(q, _mm_set1_epi8(char(BN))) : 0;
     const bool diagonal = m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BQ] != 0;

@@ -274,7 +274,7 @@ public:
     bool MakeWhiteNullMove();
     bool MakeWhiteNullMoveIfNotInCheck();
     bool HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const;
-    uint8_t AddDontLetFigureUnblockSquare(uint8_t square);
+    uint8_t AddWatchedFigure(uint8_t square);
     // Builds the position's watched list from the context's and switches
     // SH_DONTLETFIGUREUNBLOCK on (board/watched_figure_activation.cpp).
     void ActivateDontLetFigureUnblock();
@@ -1110,6 +1110,7 @@ public:
     // Services they call (board/rank_pins_and_mobility.cpp).
     uint8_t FindPinnedBlackPieceOnRank(uint8_t square) const; // 0 none
     bool CanBlackPieceMove(int8_t file, int8_t rank);
+    bool CanBlackQueenStep(int8_t file, int8_t rank) const;
     // Heuristic predicates they call (the moved-piece test in heuristics/threat_and_en_prise_tests.cpp,
     // the black-king flight counts in heuristics/black_king_flight_counts.cpp, the officer counters in
     // heuristics/black_mobility_after_pass.cpp).

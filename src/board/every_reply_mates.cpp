@@ -35,9 +35,10 @@ bool TChessboard::DoesEveryBlackReplyAllowShortMate() {
         if (made == 0) continue;
         if (made == 255) return false;
         played = true;
-        if (child.HasMateInOne()) continue;
         bool mated = false;
-        if (child.m_shPliesLeft == 2 || child.m_shPliesLeft == 3) {
+        if (child.m_shPliesLeft <= 1) {
+            mated = child.HasMateInOne();
+        } else if (child.m_shPliesLeft <= 3) {
             mated = child.IsMateInTwo();
         } else if (child.m_shPliesLeft > 3) {
             // Cut to a mate in two; the copy keeps this position as parent.

@@ -233,8 +233,9 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
             if (HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) MoveWatchedEntry(*this, corner, rookTo);
             direct = rookTo;
         }
-        // The king fields follow the king at once, so that the neighbourhood
-        // test of a king capture below looks at the king's new square.
+        // The king fields follow the king at once, ahead of the capture's
+        // bookkeeping: the few-neighbours test of a king capture must count
+        // around the king's new square, not the one it has just left.
         m_nBlackKingFile = int8_t(FileOf(to));
         m_nBlackKingRank = int8_t(RankOf(to));
         SetBlackKingEdgeDistance();

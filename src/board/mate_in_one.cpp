@@ -83,7 +83,9 @@ enum class TCandidates { None, PawnsAndKing, All };
 // not held by the white king, rooks or pawns), which one checking move has to
 // take away. A king step that uncovers a line takes squares of its own
 // (Ke2-d3 with a rook on e1: d4, e4 and e6 around a king on e5), and so does
-// a rook checking from next to the king (Rb4xc4 against Kd4: c3, c5, e4).
+// a rook checking from next to the king (Rb4xc4 against Kd4: c3, c5, e4):
+// so the king is tried beside the pawns, and a rook is let through with three
+// free squares, where a rule by the squares alone would miss these mates.
 TCandidates ChooseCandidates(TChessboard& board) {
     const uint8_t* counts = board.m_aPieceCounts;
     if (counts[PC_WQ] != 0 || (board.m_shSearchFlags & SF_NO_REJECTION_STAGE) ||

@@ -401,7 +401,10 @@ bool TChessboard::IsMovePseudoLegal(const TChessMove& move) const {
         if (!(tr == fr + 1 || (tr == fr + 2 && fr == 1 && adf == 0))) return false;
         if ((adf == 0) == (b[to] == 0)) return true;
         // Otherwise only en passant: a diagonal step behind the black pawn
-        // that has just made its double step beside this one.
+        // that has just made its double step beside this one. Narrower than
+        // "any such move after a double step beside it" on purpose: a straight
+        // step onto a man, or a diagonal step to the other side, is no move at
+        // all, and a move taken from a sort indication is played as it stands.
         const int last = m_move.m_nTo;
         return adf == 1 && tr == fr + 1 && b[to] == 0 && m_pParent && last == to - 8 && RankOf(last) == 4 &&
                IsBlackPawnCode(b[last]) && m_move.m_nFrom == last + 16;

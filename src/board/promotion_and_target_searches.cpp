@@ -206,7 +206,8 @@ bool TChessboard::CanForceTargetPosition(uint16_t plies, const uint8_t* target, 
             // only a quicker mate rescues it.
             if (!bQuickerMate || !IsMateResult(child.FindQuickerMateAuto())) return false;
         }
-        // No reply: a checkmate is as good as the target, a stalemate is not.
+        // No reply: a checkmate is as good as the target; a stalemate ends the
+        // game without it, so "every reply passes" does not hold there.
         return anyReply || m_nBlackChecker != kNoSquare;
     }
 

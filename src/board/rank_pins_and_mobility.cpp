@@ -39,6 +39,13 @@ uint8_t TChessboard::FindPinnedBlackPieceOnRank(uint8_t square) const {
     return 0;
 }
 
+bool TChessboard::CanBlackQueenStep(int8_t file, int8_t rank) const {
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr)
+            if ((df != 0 || dr != 0) && IsFreeForBlack(*this, file + df, rank + dr)) return true;
+    return false;
+}
+
 // Pins and checks are not considered: only whether a first step is free.
 bool TChessboard::CanBlackPieceMove(int8_t file, int8_t rank) {
     if (!IsOnBoard(file, rank)) return false;
@@ -62,16 +69,13 @@ bool TChessboard::CanBlackPieceMove(int8_t file, int8_t rank) {
             }
         return false;
     }
+    case BQ: return CanBlackQueenStep(file, rank);
     case BR:
-    case BB:
-    case BQ: {
-        const uint8_t code = m_aSquares[square];
+    case BB: {
+        const bool rook = m_aSquares[square] == BR;
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
-                if (!df && !dr) continue;
-                const bool diagonal = df && dr;
-                if (code == BR && diagonal) continue;
-                if (code == BB && !diagonal) continue;
+                if ((df == 0 && dr == 0) || (df != 0 && dr != 0) == rook) continue;
                 if (IsFreeForBlack(*this, file + df, rank + dr)) return true;
             }
         return false;

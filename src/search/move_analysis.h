@@ -64,11 +64,13 @@ struct TMoveAnalysis {
     uint8_t m_bPromotingPawnTaken;
     uint8_t m_bPromotingPawnStopped;
     uint8_t m_bCheckingQueenWon;
+    int16_t m_shMinReplyControl;        // in/out: the caller sets 0x7FFF; the smallest control
+                                        // score after a surviving reply (nothing reads it yet)
     int16_t m_shMinCaptureReplyControl; // in/out: the caller sets 0x7FFF; the smallest control
                                         // score after a surviving reply that takes the moved piece
     uint8_t m_bRegisterMate;
 
-    // Every field zero, the inputs set, the minimum at 0x7FFF.
+    // Every field zero, the inputs set, both running minima at 0x7FFF.
     void Prepare(const TChessMove& move, uint8_t promotingPawnSquare = kNoSquare, uint8_t nodeKingFlag = 0,
                  int16_t kingControlScore = 0) {
         std::memset(static_cast<void*>(this), 0, sizeof(*this));
@@ -76,6 +78,7 @@ struct TMoveAnalysis {
         m_nPromotingPawnSquare = promotingPawnSquare;
         m_bNodeKingFlag = nodeKingFlag;
         m_shKingControlScore = kingControlScore;
+        m_shMinReplyControl = 0x7FFF;
         m_shMinCaptureReplyControl = 0x7FFF;
     }
 };

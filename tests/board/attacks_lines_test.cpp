@@ -173,6 +173,12 @@ TEST(AttackTests, RayProbesAndKingStepOut) {
     EXPECT_EQ(boxed.m_aSquares[Sq("a1")], WK);
     TChessboard free = Position("4k3/8/8/8/8/8/P7/KN6");
     EXPECT_TRUE(free.CanWhiteKingStepOut());
+    // A black pawn carrying the set-up mark still takes b2.
+    TChessboard marked = Position("4k3/8/8/8/8/2p5/P7/KN6");
+    EXPECT_FALSE(marked.CanWhiteKingStepOut());
+    marked.m_aSquares[Sq("c3")] = BP | MARK;
+    EXPECT_TRUE(marked.IsSquareAttackedByBlack(1, 1));
+    EXPECT_FALSE(marked.CanWhiteKingStepOut());
     TChessboard diag = Position("4k3/8/5q2/8/8/8/8/B3K3");
     EXPECT_EQ(diag.FindWhiteBishopOrQueenOnRay(5, 5, -1, -1), Sq("a1"));
     EXPECT_EQ(diag.FindWhiteBishopOrQueenOnRay(0, 0, 1, 1), kNoSquare);

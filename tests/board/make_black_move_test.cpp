@@ -240,6 +240,16 @@ TEST(MakeBlackMove, KingCaptureIsTestedOnTheBoardAfterTheMove) {
     EXPECT_EQ(child->BlackKingEdgeDistance(), 3);
 }
 
+TEST(MakeBlackMove, KingCaptureOfAnOfficerJudgesTheNeighboursOfTheNewSquare) {
+    // Kb7xa8: in the corner nothing stands next to the king any more, while
+    // around the square it left the pawns c6 and c7 would have counted.
+    TestPosition tp("N7/1kp5/2p5/8/8/8/7P/7K", 20);
+    TChessboard* child;
+    TChessMove take = Mv("b7", "a8");
+    ASSERT_EQ(PlayBlack(*tp, take, child), 1);
+    EXPECT_NE(child->m_shSearchFlags & SF_FEW_NEIGHBOURS, 0);
+}
+
 TEST(MakeBlackMove, WhiteCheckerDirectDiscoveredAndDouble) {
     const struct {
         const char* fen;

@@ -176,4 +176,15 @@ TEST(TargetSearch, BlackCapturesEndTheSearchUnlessAQuickerMateRescuesThem) {
     EXPECT_FALSE(white->CanForceTargetPosition(2, t.board.m_aSquares, none, false, false)) << "wrong parity";
 }
 
+TEST(TargetSearch, StalemateReachesNoTargetButMateDoes) {
+    const TSquareList none{};
+    const Target t("8/8/8/8/8/8/8/K6k");
+    // Black to move with no legal reply: stalemated, the game is over
+    // without the target; mated, the goal is beaten.
+    TestPosition stalemate("7k/5Q2/8/8/8/8/8/K7", 4);
+    EXPECT_FALSE(stalemate->CanForceTargetPosition(2, t.board.m_aSquares, none, false, false));
+    TestPosition mate("7k/6Q1/6K1/8/8/8/8/8", 4);
+    EXPECT_TRUE(mate->CanForceTargetPosition(2, t.board.m_aSquares, none, false, false));
+}
+
 } // namespace

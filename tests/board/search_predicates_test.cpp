@@ -173,3 +173,25 @@ TEST(RankWhiteMovesByQuickTests, TowardsACornerRefusedMovesComeLast) {
     ASSERT_NE(it, moves.end());
     EXPECT_EQ(it->m_nScore, 126);
 }
+
+TEST(OrderBlackRepliesTowardsTarget, RepetitionFourPliesUpGivesUp) {
+    // Kg8-h8, Qa4-a5, Kh8-g8, Qa5-a4: the reply Kg8-h8 again repeats the
+    // position four plies up, which lies inside the search.
+    TestPosition tp("6k1/8/8/8/Q7/8/8/7K", 10);
+    tp.m_problem.m_shSearchPlies = 11;
+    TChessboard* a = tp.Play(*tp, Mv("g8", "h8"));
+    TChessboard* b = a ? tp.Play(*a, Mv("a4", "a5")) : nullptr;
+    TChessboard* c = b ? tp.Play(*b, Mv("h8", "g8")) : nullptr;
+    TChessboard* d = c ? tp.Play(*c, Mv("a5", "a4")) : nullptr;
+    ASSERT_NE(d, nullptr);
+    TChessMove replies[2] = {Mv("g8", "f7"), Mv("g8", "h8")};
+    EXPECT_EQ(d->OrderBlackRepliesTowardsTarget(2, replies, Sq("e4")), -1);
+    // Without the repeating reply both king moves are playable, the one
+    // farther from the target first.
+    TChessMove others[2] = {Mv("g8", "f7"), Mv("g8", "f8")};
+    ASSERT_EQ(d->OrderBlackRepliesTowardsTarget(2, others, Sq("e4")), 2);
+    EXPECT_EQ(MoveText(others[0]), "g8f8");
+    // One move earlier the same king step repeats nothing yet.
+    TChessMove fromB[1] = {Mv("h8", "g8")};
+    EXPECT_EQ(b->OrderBlackRepliesTowardsTarget(1, fromB, Sq("e4")), 1);
+}
