@@ -182,14 +182,14 @@ void ShowRegisterReadError(int language) {
         BoxCaption(TBoxKind::Information, language));
 }
 
-// Only Yes goes on: filling a saved level again on its own results would
-// count positions of that level as shorter mates, so No leaves the files as
-// Cancel does.
+// Yes goes on with the next level; No fills the stored level in again on
+// the saved contents, which a finished level leaves as they were.
 std::wstring ResumeQuestion(int language, int longest) {
     const std::wstring n = std::to_wstring(longest);
     if (language == 0)
         return L"Plik ju\u017C istnieje i zawiera maksymalnie #" + n +
-               L".\nAby kontynuowa\u0107 wype\u0142nianie danych od nast\u0119pnego poziomu, wybierz 'Tak'.";
+               L".\nAby kontynuowa\u0107 wype\u0142nianie danych od nast\u0119pnego poziomu, wybierz 'Tak' lub aby "
+               L"uzupe\u0142ni\u0107 zawarto\u015B\u0107 od bie\u017C\u0105cego #n wybierz 'Nie'.";
     if (language == 2)
         return L"\u0424\u0430\u0439\u043B \u0443\u0436\u0435 \u0456\u0441\u043D\u0443\u0454 \u0456 "
                L"\u043C\u0456\u0441\u0442\u0438\u0442\u044C \u0434\u043E #" +
@@ -197,9 +197,13 @@ std::wstring ResumeQuestion(int language, int longest) {
                L".\n\u0429\u043E\u0431 \u043F\u0440\u043E\u0434\u043E\u0432\u0436\u0438\u0442\u0438 "
                L"\u0437\u0430\u043F\u043E\u0432\u043D\u0435\u043D\u043D\u044F \u0434\u0430\u043D\u0438\u0445 "
                L"\u0437 \u043D\u0430\u0441\u0442\u0443\u043F\u043D\u043E\u0433\u043E \u0440\u0456\u0432\u043D\u044F, "
-               L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u0422\u0430\u043A'.";
+               L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u0422\u0430\u043A' \u0430\u0431\u043E, "
+               L"\u0449\u043E\u0431 \u0437\u0430\u043F\u043E\u0432\u043D\u0438\u0442\u0438 \u0432\u043C\u0456\u0441\u0442 "
+               L"\u0437 \u043F\u043E\u0442\u043E\u0447\u043D\u043E\u0433\u043E #n, "
+               L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u041D\u0456'.";
     return L"File already exists and contains up to #" + n +
-           L".\nTo continue filling in the data from the next level, select 'Yes'.";
+           L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the contents from the "
+           L"current #n select 'No'.";
 }
 
 // Asked when the saved data cannot be resumed, so that a user can still
@@ -529,6 +533,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     TGlobalRegister* target = gen;
 
     // Resume from the files of an earlier run.
+    bool redoing = false;
     if (std::FILE* f = std::fopen(data.c_str(), "rb")) {
         const bool complete = std::fread(gen->m_pData, 1, size_t(size), f) == size;
         std::fclose(f);
@@ -540,36 +545,45 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         const int16_t stored = int16_t(bytes[0] | (bytes[1] << 8));
         const TAnswer answer =
             WindowHost().AskYesNoCancel(ResumeQuestion(language, stored / 2 + 1), BoxCaption(TBoxKind::Question, language));
-        if (answer != TAnswer::Yes) return 255;
-        level = uint16_t(stored + 1);
-        // A run cut after its final pass only lacks the finished files.
-        finalPassDone = !bitMode && stored == lastLevel;
-        std::free(gen->m_pData);
-        gen->m_pData = nullptr;
-        if (gen->m_pUpdateFile) {
-            std::fclose(gen->m_pUpdateFile);
-            gen->m_pUpdateFile = nullptr;
+        if (answer == TAnswer::Cancel) return 255;
+        if (answer == TAnswer::No) {
+            // The stored level is filled in again on the generation register,
+            // which holds the contents just read. A finished level done again
+            // on its own results finds nothing new, which must not pass for
+            // the end of the run.
+            level = uint16_t(stored < 1 ? 1 : stored);
+            redoing = stored >= 1;
+        } else {
+            level = uint16_t(stored + 1);
+            // A run cut after its final pass only lacks the finished files.
+            finalPassDone = !bitMode && stored == lastLevel;
+            std::free(gen->m_pData);
+            gen->m_pData = nullptr;
+            if (gen->m_pUpdateFile) {
+                std::fclose(gen->m_pUpdateFile);
+                gen->m_pUpdateFile = nullptr;
+            }
+            target = g_bResumeLoadFailsForTests ? nullptr : GetGlobalRegister(&start);
+            if (target && !target->m_pData) {
+                g_globalRegisterSet.ReleaseRegister(target, false);
+                ReleaseGlobalRegisterOfBoard(start);
+                target = nullptr;
+            }
+            if (!target) {
+                ShowRegisterReadError(language);
+                if (!WindowHost().AskYesNo(StartAgainQuestion(language), BoxCaption(TBoxKind::Question, language)))
+                    return 0;
+                RemoveTypeFiles(*gen, data, details);
+                gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
+                if (!gen->m_pData) return 0;
+                std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
+                if (bitMode && !gen->OpenUpdateFile(details, count)) return 0;
+                level = 1;
+                finalPassDone = false;
+                target = gen;
+            }
+            target->m_bGenerating = 1;
         }
-        target = g_bResumeLoadFailsForTests ? nullptr : GetGlobalRegister(&start);
-        if (target && !target->m_pData) {
-            g_globalRegisterSet.ReleaseRegister(target, false);
-            ReleaseGlobalRegisterOfBoard(start);
-            target = nullptr;
-        }
-        if (!target) {
-            ShowRegisterReadError(language);
-            if (!WindowHost().AskYesNo(StartAgainQuestion(language), BoxCaption(TBoxKind::Question, language)))
-                return 0;
-            RemoveTypeFiles(*gen, data, details);
-            gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
-            if (!gen->m_pData) return 0;
-            std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
-            if (bitMode && !gen->OpenUpdateFile(details, count)) return 0;
-            level = 1;
-            finalPassDone = false;
-            target = gen;
-        }
-        target->m_bGenerating = 1;
     }
 
     const unsigned threads = threadCount ? threadCount : 1;
@@ -694,10 +708,12 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
         target->m_bGenerating = 1;
 
+        const bool levelRedone = redoing;
+        redoing = false;
         if (allResolved.load() && level == 255) {
             finish = finalPassDone = true;
         } else {
-            if (found.load() == 0 && int(level) > int(bound) + 2) {
+            if (found.load() == 0 && !levelRedone && int(level) > int(bound) + 2) {
                 if (bitMode) finish = true;
                 else level = 254;
             }
