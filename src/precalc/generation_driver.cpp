@@ -20,6 +20,7 @@
 #include "precalc/lz4_codec.h"
 #include "precalc/packed_buffer.h"
 #include "precalc/position_type.h"
+#include "precalc/precalc_mate_search.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
@@ -233,22 +234,73 @@ void RemoveTypeFiles(const TGlobalRegister& reg, const fs::path& data, const fs:
     }
 }
 
-uint8_t FailureReport(uint16_t level, bool bitMode, const fs::path& data, const fs::path& details) {
+// The men of a type string in the usual notation (kings first): "Rn" is
+// "KRKN"; empty for types of other spellings (blockade, promotion square).
+std::wstring MaterialOfType(const std::string& type) {
+    std::wstring white = L"K", black = L"K";
+    for (const char c : type) {
+        if (std::strchr("QRBNP", c)) white += wchar_t(c);
+        else if (std::strchr("qrbnp", c)) black += wchar_t(c - 'a' + 'A');
+        else return L"";
+    }
+    return white + black;
+}
+
+// A level that met a type without data tells which data must come first;
+// other errors stand as the loops gave them.
+std::wstring ExplainGenerationError(const std::wstring& error, int language) {
+    const std::string prefix = kNoRegisterForTypeText;
+    const std::wstring widePrefix(prefix.begin(), prefix.end());
+    if (error.rfind(widePrefix, 0) != 0) return error;
+    const std::wstring type = error.substr(widePrefix.size());
+    const std::wstring material = MaterialOfType(std::string(type.begin(), type.end()));
+    const std::wstring named = type + (material.empty() ? L"" : L" (" + material + L")");
+    if (language == 0)
+        return L"Brak danych dla pozycji typu " + named + L". Najpierw wygeneruj dane dla pozycji tego typu.";
+    if (language == 2)
+        return L"\u041D\u0435\u043C\u0430\u0454 \u0434\u0430\u043D\u0438\u0445 \u0434\u043B\u044F "
+               L"\u043F\u043E\u0437\u0438\u0446\u0456\u0439 \u0442\u0438\u043F\u0443 " +
+               named +
+               L". \u0421\u043F\u043E\u0447\u0430\u0442\u043A\u0443 \u0437\u0433\u0435\u043D\u0435\u0440"
+               L"\u0443\u0439\u0442\u0435 \u0434\u0430\u043D\u0456 \u0434\u043B\u044F \u043F\u043E\u0437"
+               L"\u0438\u0446\u0456\u0439 \u0446\u044C\u043E\u0433\u043E \u0442\u0438\u043F\u0443.";
+    return L"There are no data for positions of type " + named + L". Generate the data of that type first.";
+}
+
+// What a run leaves of an unfinished type: its working files, their
+// backups, the save marker, a cut save's temporaries and the records.
+void RemovePartialFiles(const fs::path& data, const fs::path& details) {
+    for (const fs::path& file : {data, details, WithSuffix(data, ".iter"), WithSuffix(data, ".BAK"),
+                                 WithSuffix(details, ".BAK"), WithSuffix(data, ".SAVE_PENDING")}) {
+        Remove(file);
+        RemoveDataChecksum(file);
+    }
+    const std::string prefix = data.filename().string();
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.find(".new-") != std::string::npos) Remove(entry.path());
+    }
+}
+
+// `ownDetails`: the run created the ".details" file itself, so a failure
+// before any saved level leaves nothing of it behind.
+uint8_t FailureReport(uint16_t level, bool bitMode, const fs::path& data, const fs::path& details, bool ownDetails) {
     std::wstring first;
     {
         std::lock_guard<std::mutex> guard(g_generationErrorsLock);
         if (!g_generationErrors.empty()) first = g_generationErrors.front();
     }
+    const int language = LanguageId.load();
+    first = ExplainGenerationError(first, language);
     std::wstring text = Polish() ? L"B\u0142\u0105d generowania danych.\n" : L"An error occurred during data generation.\n";
     if (!first.empty()) text += first + L"\n";
     if (level > 1) {
         text += Polish() ? L"\nCzy usun\u0105\u0107 cz\u0119\u015Bciowo wygenerowany/e plik(i)?"
                          : L"\nShould partially generated file(s) be removed from disk?";
-        if (WindowHost().AskYesNo(text, BoxCaption(TBoxKind::Question, LanguageId.load()))) {
-            Remove(data);
-            if (bitMode) Remove(details);
-        }
+        if (WindowHost().AskYesNo(text, BoxCaption(TBoxKind::Question, language))) RemovePartialFiles(data, details);
     } else {
+        if (bitMode && ownDetails && !Exists(data)) Remove(details);
         WindowHost().ShowInformation(first.empty() ? text : first, text);
     }
     return 0;
@@ -516,6 +568,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     const uint16_t maxSub = gen->GetMaxMateOfSubtypes(start);
     const int16_t bound = maxSub ? int16_t(2 * maxSub - 1) : int16_t(-1);
     gen->m_bBitData = bitMode ? 1 : 0;
+    const bool ownDetails = bitMode && !Exists(details);
     if (bitMode && !gen->OpenUpdateFile(details, count)) {
         std::free(gen->m_pData);
         gen->m_pData = nullptr;
@@ -630,7 +683,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         uint8_t result = 1;
         for (const TGenerateThreadParams& p : params)
             if (int8_t(p.m_nResult) <= 0) result = p.m_nResult;
-        if (result == 0) return FailureReport(level, bitMode, data, details);
+        if (result == 0) return FailureReport(level, bitMode, data, details, ownDetails);
         if (result != 1) return result;
 
         if (target->m_bBitData) {
