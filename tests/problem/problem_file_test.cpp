@@ -600,12 +600,11 @@ TEST_F(ProblemFileTest, MissingFileIsCreatedWhenAsked) {
     const fs::path path = m_dir / "new.cp";
     TProblemMap problems;
     LoadProblemFile(path, problems, true);
-    EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tDesc: Click here to change problem description\n"
-                               "\tWhite: Ke1\n\tBlack: Ke8\n}\n");
+    EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n");
     ASSERT_EQ(problems.size(), 1u);
     const TChessProblem& p = *problems.at(1);
     EXPECT_EQ(p.m_shPlies, 3);
-    EXPECT_EQ(p.m_description, L"Click here to change problem description");
+    EXPECT_EQ(p.m_description, L"");
     EXPECT_EQ(Placement(*p.m_pStartPosition), "4k3/8/8/8/8/8/8/4K3");
 }
 
@@ -1066,17 +1065,18 @@ TEST_F(ProblemFileTest, CommentCompatibilityModeWritesAndReadsTwoFiles) {
     EXPECT_EQ(again.at(1)->m_variants.at(L"V").m_moves[0].m_sComment, L"good");
 }
 
+// A new file holds no placeholder description, in any language.
 TEST_F(ProblemFileTest, CreateNewProblemFileInEachLanguage) {
     const fs::path path = m_dir / "n.cp";
-    LanguageId = 0;
-    EXPECT_TRUE(CreateNewProblemFile(path, 2));
-    EXPECT_NE(ReadBytes(path).find("\tDesc: Kliknij, aby zmieni\u0107 opis problemu\n"), std::string::npos);
+    for (const int language : {0, 1, 2}) {
+        LanguageId = language;
+        EXPECT_TRUE(CreateNewProblemFile(path, 2));
+        EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n") << language;
+        TProblemMap problems;
+        LoadProblemFile(path, problems, false);
+        EXPECT_EQ(problems.at(1)->m_description, L"") << language;
+    }
     EXPECT_FALSE(CreateNewProblemFile(path, 0));
-    LanguageId = 2;
-    EXPECT_TRUE(CreateNewProblemFile(path, 2));
-    TProblemMap problems;
-    LoadProblemFile(path, problems, false);
-    EXPECT_EQ(problems.at(1)->m_description.rfind(L"\u041d\u0430\u0442\u0438\u0441\u043d\u0456\u0442\u044c", 0), 0u);
 }
 
 // ---- Clipboard form ----
