@@ -60,6 +60,7 @@
 #include "problem/tags_variants.h"
 #include "heuristics/forced_find_forced_mate.h"
 #include "platform/settings.h"
+#include "platform/window_host.h"
 #include "search/ffm_variant_table.h"
 
 namespace {
@@ -582,6 +583,10 @@ int SolveEpdFile(const TOptions& o, TProblemMap& last) {
 
 int main(int argc, char** argv) {
     TOptions options;
+    // What the engine would show in a box (a refused data file, above all)
+    // goes to the standard error stream; every question is answered No.
+    static THeadlessWindowHost host(false, true);
+    g_pWindowHost = &host;
     // No settings file is read here: the limits come from this machine.
     ComputeDerivedLimits(GetTotalPhysicalMemory());
     if (argc == 2 && std::string(argv[1]) == "--list-ffm-variants") {

@@ -1088,7 +1088,7 @@ int AskHeuristicsCallback(TChessboard* position, uint8_t count, TChessMove* move
         result = request->m_bFinished ? request->m_nResult : 2;
     }
     const uint64_t spent = GetTickCount64() - opened;
-    if (problem && problem->m_pPausedMilliseconds) *problem->m_pPausedMilliseconds += spent;
+    if (problem) AddPausedMilliseconds(PausedMillisecondsCounter(problem->m_pPausedMilliseconds), spent);
     if (result == 1) {
         THeuristicSettings accepted;
         accepted.ReadFrom(*position, problem && problem->m_bReachedPosition);

@@ -269,6 +269,8 @@ void GenerateCommand() {
         return;
     }
     if (!TryBeginPrecalcJob()) return;
+    // The status and figures of an earlier solve are not the run's.
+    SetStatusMessage(std::wstring());
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
     const std::string type =

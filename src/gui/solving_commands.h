@@ -23,6 +23,10 @@ void StopSolving();
 // stipulation's end closes the run).
 bool MainVariantRunGoesOn(const TChessboard* shown);
 void PauseSolving(bool bOneThread);
+// A pause of a whole problem: noted when it starts; when it ends (resume or
+// stop) its length goes to the running solve's paused milliseconds.
+void NotePauseStart(const TChessProblem& problem);
+void AddPauseToSolvingTime(TChessProblem& problem);
 void ResumeSolving();
 void ChangeAnalysedMove(uint16_t nPlyBound, uint16_t nTargetId, uint8_t nRequeueMode, int8_t nSkipCount);
 // True = quit while solves run.

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui_log.h"
 #include "problem/solve_problem.h"
+#include "problem/text_utils.h"
 
 // The three caption kinds of the message boxes.
 enum class TBoxKind { Information, Question, Warning, Error };
@@ -162,10 +164,24 @@ inline std::wstring BoxCaption(TBoxKind kind, int languageId) {
 // lock that painting waits for: it is queued to the GUI thread's event loop
 // and never opened in the caller's frame. Shown once per key (a type and a
 // cause) in a run of the program; false when the key was told already.
+// While a regression test runs nobody is there to close a box: the notice
+// goes to "chessGUI.log" (once per key) and its box stays due for later.
 inline std::mutex g_postedNoticesLock;
 inline std::set<std::string> g_postedNotices;
+inline std::set<std::string> g_loggedNotices;
 
 inline bool PostNoticeOnce(const std::string& key, TBoxKind icon, std::wstring text, std::wstring caption) {
+    if (g_bRegressionRunning.load()) {
+        {
+            std::lock_guard hold(g_postedNoticesLock);
+            if (!g_loggedNotices.insert(key).second) return false;
+        }
+        std::wstring line = caption + L": " + text;
+        for (wchar_t& c : line)
+            if (c == L'\n') c = L' ';
+        WriteGuiLog("%s", WideToUtf8(line).c_str());
+        return true;
+    }
     {
         std::lock_guard hold(g_postedNoticesLock);
         if (!g_postedNotices.insert(key).second) return false;
@@ -183,10 +199,12 @@ inline bool PostNoticeOnce(const std::string& key, TBoxKind icon, std::wstring t
 inline void ForgetPostedNotice(const std::string& key) {
     std::lock_guard hold(g_postedNoticesLock);
     g_postedNotices.erase(key);
+    g_loggedNotices.erase(key);
 }
 
 // Every key may be told again (tests that start from a fresh run).
 inline void ForgetPostedNotices() {
     std::lock_guard hold(g_postedNoticesLock);
     g_postedNotices.clear();
+    g_loggedNotices.clear();
 }

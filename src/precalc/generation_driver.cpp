@@ -20,6 +20,7 @@
 #include "precalc/lz4_codec.h"
 #include "precalc/packed_buffer.h"
 #include "precalc/position_type.h"
+#include "precalc/precalc_mate_search.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
@@ -182,14 +183,14 @@ void ShowRegisterReadError(int language) {
         BoxCaption(TBoxKind::Information, language));
 }
 
-// Only Yes goes on: filling a saved level again on its own results would
-// count positions of that level as shorter mates, so No leaves the files as
-// Cancel does.
+// Yes goes on with the next level; No fills the stored level in again on
+// the saved contents, which a finished level leaves as they were.
 std::wstring ResumeQuestion(int language, int longest) {
     const std::wstring n = std::to_wstring(longest);
     if (language == 0)
         return L"Plik ju\u017C istnieje i zawiera maksymalnie #" + n +
-               L".\nAby kontynuowa\u0107 wype\u0142nianie danych od nast\u0119pnego poziomu, wybierz 'Tak'.";
+               L".\nAby kontynuowa\u0107 wype\u0142nianie danych od nast\u0119pnego poziomu, wybierz 'Tak' lub aby "
+               L"uzupe\u0142ni\u0107 zawarto\u015B\u0107 od bie\u017C\u0105cego #n wybierz 'Nie'.";
     if (language == 2)
         return L"\u0424\u0430\u0439\u043B \u0443\u0436\u0435 \u0456\u0441\u043D\u0443\u0454 \u0456 "
                L"\u043C\u0456\u0441\u0442\u0438\u0442\u044C \u0434\u043E #" +
@@ -197,9 +198,13 @@ std::wstring ResumeQuestion(int language, int longest) {
                L".\n\u0429\u043E\u0431 \u043F\u0440\u043E\u0434\u043E\u0432\u0436\u0438\u0442\u0438 "
                L"\u0437\u0430\u043F\u043E\u0432\u043D\u0435\u043D\u043D\u044F \u0434\u0430\u043D\u0438\u0445 "
                L"\u0437 \u043D\u0430\u0441\u0442\u0443\u043F\u043D\u043E\u0433\u043E \u0440\u0456\u0432\u043D\u044F, "
-               L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u0422\u0430\u043A'.";
+               L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u0422\u0430\u043A' \u0430\u0431\u043E, "
+               L"\u0449\u043E\u0431 \u0437\u0430\u043F\u043E\u0432\u043D\u0438\u0442\u0438 \u0432\u043C\u0456\u0441\u0442 "
+               L"\u0437 \u043F\u043E\u0442\u043E\u0447\u043D\u043E\u0433\u043E #n, "
+               L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u041D\u0456'.";
     return L"File already exists and contains up to #" + n +
-           L".\nTo continue filling in the data from the next level, select 'Yes'.";
+           L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the contents from the "
+           L"current #n select 'No'.";
 }
 
 // Asked when the saved data cannot be resumed, so that a user can still
@@ -229,22 +234,73 @@ void RemoveTypeFiles(const TGlobalRegister& reg, const fs::path& data, const fs:
     }
 }
 
-uint8_t FailureReport(uint16_t level, bool bitMode, const fs::path& data, const fs::path& details) {
+// The men of a type string in the usual notation (kings first): "Rn" is
+// "KRKN"; empty for types of other spellings (blockade, promotion square).
+std::wstring MaterialOfType(const std::string& type) {
+    std::wstring white = L"K", black = L"K";
+    for (const char c : type) {
+        if (std::strchr("QRBNP", c)) white += wchar_t(c);
+        else if (std::strchr("qrbnp", c)) black += wchar_t(c - 'a' + 'A');
+        else return L"";
+    }
+    return white + black;
+}
+
+// A level that met a type without data tells which data must come first;
+// other errors stand as the loops gave them.
+std::wstring ExplainGenerationError(const std::wstring& error, int language) {
+    const std::string prefix = kNoRegisterForTypeText;
+    const std::wstring widePrefix(prefix.begin(), prefix.end());
+    if (error.rfind(widePrefix, 0) != 0) return error;
+    const std::wstring type = error.substr(widePrefix.size());
+    const std::wstring material = MaterialOfType(std::string(type.begin(), type.end()));
+    const std::wstring named = type + (material.empty() ? L"" : L" (" + material + L")");
+    if (language == 0)
+        return L"Brak danych dla pozycji typu " + named + L". Najpierw wygeneruj dane dla pozycji tego typu.";
+    if (language == 2)
+        return L"\u041D\u0435\u043C\u0430\u0454 \u0434\u0430\u043D\u0438\u0445 \u0434\u043B\u044F "
+               L"\u043F\u043E\u0437\u0438\u0446\u0456\u0439 \u0442\u0438\u043F\u0443 " +
+               named +
+               L". \u0421\u043F\u043E\u0447\u0430\u0442\u043A\u0443 \u0437\u0433\u0435\u043D\u0435\u0440"
+               L"\u0443\u0439\u0442\u0435 \u0434\u0430\u043D\u0456 \u0434\u043B\u044F \u043F\u043E\u0437"
+               L"\u0438\u0446\u0456\u0439 \u0446\u044C\u043E\u0433\u043E \u0442\u0438\u043F\u0443.";
+    return L"There are no data for positions of type " + named + L". Generate the data of that type first.";
+}
+
+// What a run leaves of an unfinished type: its working files, their
+// backups, the save marker, a cut save's temporaries and the records.
+void RemovePartialFiles(const fs::path& data, const fs::path& details) {
+    for (const fs::path& file : {data, details, WithSuffix(data, ".iter"), WithSuffix(data, ".BAK"),
+                                 WithSuffix(details, ".BAK"), WithSuffix(data, ".SAVE_PENDING")}) {
+        Remove(file);
+        RemoveDataChecksum(file);
+    }
+    const std::string prefix = data.filename().string();
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.find(".new-") != std::string::npos) Remove(entry.path());
+    }
+}
+
+// `ownDetails`: the run created the ".details" file itself, so a failure
+// before any saved level leaves nothing of it behind.
+uint8_t FailureReport(uint16_t level, bool bitMode, const fs::path& data, const fs::path& details, bool ownDetails) {
     std::wstring first;
     {
         std::lock_guard<std::mutex> guard(g_generationErrorsLock);
         if (!g_generationErrors.empty()) first = g_generationErrors.front();
     }
+    const int language = LanguageId.load();
+    first = ExplainGenerationError(first, language);
     std::wstring text = Polish() ? L"B\u0142\u0105d generowania danych.\n" : L"An error occurred during data generation.\n";
     if (!first.empty()) text += first + L"\n";
     if (level > 1) {
         text += Polish() ? L"\nCzy usun\u0105\u0107 cz\u0119\u015Bciowo wygenerowany/e plik(i)?"
                          : L"\nShould partially generated file(s) be removed from disk?";
-        if (WindowHost().AskYesNo(text, BoxCaption(TBoxKind::Question, LanguageId.load()))) {
-            Remove(data);
-            if (bitMode) Remove(details);
-        }
+        if (WindowHost().AskYesNo(text, BoxCaption(TBoxKind::Question, language))) RemovePartialFiles(data, details);
     } else {
+        if (bitMode && ownDetails && !Exists(data)) Remove(details);
         WindowHost().ShowInformation(first.empty() ? text : first, text);
     }
     return 0;
@@ -512,6 +568,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     const uint16_t maxSub = gen->GetMaxMateOfSubtypes(start);
     const int16_t bound = maxSub ? int16_t(2 * maxSub - 1) : int16_t(-1);
     gen->m_bBitData = bitMode ? 1 : 0;
+    const bool ownDetails = bitMode && !Exists(details);
     if (bitMode && !gen->OpenUpdateFile(details, count)) {
         std::free(gen->m_pData);
         gen->m_pData = nullptr;
@@ -529,6 +586,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     TGlobalRegister* target = gen;
 
     // Resume from the files of an earlier run.
+    bool redoing = false;
     if (std::FILE* f = std::fopen(data.c_str(), "rb")) {
         const bool complete = std::fread(gen->m_pData, 1, size_t(size), f) == size;
         std::fclose(f);
@@ -540,36 +598,45 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         const int16_t stored = int16_t(bytes[0] | (bytes[1] << 8));
         const TAnswer answer =
             WindowHost().AskYesNoCancel(ResumeQuestion(language, stored / 2 + 1), BoxCaption(TBoxKind::Question, language));
-        if (answer != TAnswer::Yes) return 255;
-        level = uint16_t(stored + 1);
-        // A run cut after its final pass only lacks the finished files.
-        finalPassDone = !bitMode && stored == lastLevel;
-        std::free(gen->m_pData);
-        gen->m_pData = nullptr;
-        if (gen->m_pUpdateFile) {
-            std::fclose(gen->m_pUpdateFile);
-            gen->m_pUpdateFile = nullptr;
+        if (answer == TAnswer::Cancel) return 255;
+        if (answer == TAnswer::No) {
+            // The stored level is filled in again on the generation register,
+            // which holds the contents just read. A finished level done again
+            // on its own results finds nothing new, which must not pass for
+            // the end of the run.
+            level = uint16_t(stored < 1 ? 1 : stored);
+            redoing = stored >= 1;
+        } else {
+            level = uint16_t(stored + 1);
+            // A run cut after its final pass only lacks the finished files.
+            finalPassDone = !bitMode && stored == lastLevel;
+            std::free(gen->m_pData);
+            gen->m_pData = nullptr;
+            if (gen->m_pUpdateFile) {
+                std::fclose(gen->m_pUpdateFile);
+                gen->m_pUpdateFile = nullptr;
+            }
+            target = g_bResumeLoadFailsForTests ? nullptr : GetGlobalRegister(&start);
+            if (target && !target->m_pData) {
+                g_globalRegisterSet.ReleaseRegister(target, false);
+                ReleaseGlobalRegisterOfBoard(start);
+                target = nullptr;
+            }
+            if (!target) {
+                ShowRegisterReadError(language);
+                if (!WindowHost().AskYesNo(StartAgainQuestion(language), BoxCaption(TBoxKind::Question, language)))
+                    return 0;
+                RemoveTypeFiles(*gen, data, details);
+                gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
+                if (!gen->m_pData) return 0;
+                std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
+                if (bitMode && !gen->OpenUpdateFile(details, count)) return 0;
+                level = 1;
+                finalPassDone = false;
+                target = gen;
+            }
+            target->m_bGenerating = 1;
         }
-        target = g_bResumeLoadFailsForTests ? nullptr : GetGlobalRegister(&start);
-        if (target && !target->m_pData) {
-            g_globalRegisterSet.ReleaseRegister(target, false);
-            ReleaseGlobalRegisterOfBoard(start);
-            target = nullptr;
-        }
-        if (!target) {
-            ShowRegisterReadError(language);
-            if (!WindowHost().AskYesNo(StartAgainQuestion(language), BoxCaption(TBoxKind::Question, language)))
-                return 0;
-            RemoveTypeFiles(*gen, data, details);
-            gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
-            if (!gen->m_pData) return 0;
-            std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
-            if (bitMode && !gen->OpenUpdateFile(details, count)) return 0;
-            level = 1;
-            finalPassDone = false;
-            target = gen;
-        }
-        target->m_bGenerating = 1;
     }
 
     const unsigned threads = threadCount ? threadCount : 1;
@@ -616,7 +683,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         uint8_t result = 1;
         for (const TGenerateThreadParams& p : params)
             if (int8_t(p.m_nResult) <= 0) result = p.m_nResult;
-        if (result == 0) return FailureReport(level, bitMode, data, details);
+        if (result == 0) return FailureReport(level, bitMode, data, details, ownDetails);
         if (result != 1) return result;
 
         if (target->m_bBitData) {
@@ -694,10 +761,12 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
         target->m_bGenerating = 1;
 
+        const bool levelRedone = redoing;
+        redoing = false;
         if (allResolved.load() && level == 255) {
             finish = finalPassDone = true;
         } else {
-            if (found.load() == 0 && int(level) > int(bound) + 2) {
+            if (found.load() == 0 && !levelRedone && int(level) > int(bound) + 2) {
                 if (bitMode) finish = true;
                 else level = 254;
             }

@@ -377,8 +377,10 @@ std::string FenRefusalReason(const std::string& text) {
         scratch.board.SetUpFromSquares(true);
         return {};
     } catch (const ChessException& e) {
+        // The rule names the fault in the user's language; the set-up's own
+        // message would only say it again.
         const std::string rule = FenPositionRule(placement, true);
-        return rule.empty() ? e.Message() : e.Message() + "\n" + rule;
+        return rule.empty() ? e.Message() : rule;
     } catch (const std::string& reason) {
         return reason;
     } catch (...) {

@@ -741,6 +741,12 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
                 pRefusal->m_sDefaultOptions += option.m_szWritten;
     }
 
+    auto identifierStart = [&c] {
+        const char* p = c.m_p;
+        while (p < c.m_pEnd && (IsBlank(*p) || *p == '\n' || *p == '\r')) ++p;
+        return p;
+    };
+    const char* keywordAt = identifierStart();
     std::string keyword = ToUpperAscii(GetIdentifier(c));
     if (keyword == "D" || keyword == "DESC" || keyword == "DESCRIPTION") {
         if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after description identifier.");
@@ -751,11 +757,13 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         StripBlanksInPlace(description);
         problem.m_description = std::move(description);
         c.m_p = lineEnd + 1;
+        keywordAt = identifierStart();
         keyword = ToUpperAscii(GetIdentifier(c));
     }
 
     // The further fields of a whole FEN after the placement, if any.
     std::string fenFields;
+    bool pieceLists = false;
     if (keyword != "W" && keyword != "WH" && keyword != "WHITE") {
         if (keyword != "FEN") Fail("White figures identifier expected (W, WH or WHITE).");
         if (GetNextLexem(c, true, false) != ":") Fail("Colon ':' expected after FEN identifier.");
@@ -793,6 +801,7 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         if (black != "B" && black != "BL" && black != "BLACK") Fail("Black figures identifier expected (B, BL or BLACK).");
         if (GetNextLexem(c, true, false) != ":") Fail("Colon expected after black figures identifier.");
         token = IsClosingBracketNext(c) ? GetNextLexem(c, true, false) : ReadPieceList(c, start->m_aSquares, 0x80);
+        pieceLists = true;
     }
 
     const bool movesFirst = IsGameMovesWord(token);
@@ -831,6 +840,39 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
                                       "Поле FEN містить лише розстановку фігур: видаліть \"" +
                                           TokenForMessage(fenFields) + "\" після неї."));
         Fail("Closing bracket expected.");
+    }
+
+    if (pieceLists && !movesFirst && !movesAfter) {
+        // Lists that no search can start from (a king missing or doubled,
+        // both kings in check, a pawn on an edge rank: the set-up refuses
+        // them) are refused as such a FEN placement is; other irregular
+        // positions stay readable in this form. A game's lists only add to
+        // the initial position, which its moves have checked.
+        int kings[2] = {};
+        for (const uint8_t code : start->m_aSquares) {
+            if (code == WK) ++kings[0];
+            if (code == BK) ++kings[1];
+        }
+        bool unsolvable = kings[0] != 1 || kings[1] != 1;
+        if (!unsolvable) {
+            try {
+                unsolvable = !start->TrySetUpFromSquares(true);
+            } catch (...) {
+                unsolvable = true;
+            }
+        }
+        if (unsolvable) {
+            const std::string rule = IllegalPositionRule(start->m_aSquares, (start->m_shPliesLeft & 1) != 0);
+            const std::string reason = rule.empty() ? std::string(kImproperFenCode)
+                                                    : std::string(kImproperFenCode) + "\n" + rule;
+            const char* listsAt = keywordAt;
+            if (!pRefusal) {
+                t_pLastTokenStart = listsAt;
+                Fail(reason);
+            }
+            pRefusal->m_sReason = reason;
+            pRefusal->m_pAt = listsAt;
+        }
     }
 
     // A refused position is never solved: it gets no register.

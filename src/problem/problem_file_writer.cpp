@@ -359,10 +359,10 @@ void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& prob
     }
 }
 
-std::string NewProblemFileText() {
-    const std::string hint = UiText(TUiText::NewProblemDescriptionHint);
-    return "UTF-8\n1 #2\n{\n" + hint + "\tWhite: Ke1\n\tBlack: Ke8\n}\n";
-}
+// No description line: the window shows a new problem without the old
+// "click here" hint (and drops it from files that still hold it), so the
+// file on disk holds nothing the window does not show.
+std::string NewProblemFileText() { return "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n"; }
 
 bool CreateNewProblemFile(const std::filesystem::path& path, int askMode) {
     if (std::ifstream(path)) {

@@ -497,6 +497,12 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
         TChessProblem& m_problem;
         ~TSpendStop() { m_problem.SpendStopAtSolveEnd(); }
     } spendStop{problem};
+    // The caller's counter lives only as long as this call.
+    struct TPausedCounter {
+        TChessProblem& m_problem;
+        uint64_t* const m_pSaved;
+        ~TPausedCounter() { std::atomic_ref<uint64_t*>(m_problem.m_pPausedMilliseconds).store(m_pSaved); }
+    } pausedCounter{problem, PausedMillisecondsCounter(problem.m_pPausedMilliseconds)};
     problem.m_nProgressDone = 0;
     problem.m_nProgressRounds = 1;
     problem.m_triedHeuristicCombinations.clear();
@@ -617,7 +623,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
         problem.m_nSolveStartTime = passStart;
         for (;;) { // loop B
             problem.m_nSolveStartTick = problem.m_nSolveStartTick2 = passStart;
-            problem.m_pPausedMilliseconds = pPausedMilliseconds;
+            std::atomic_ref<uint64_t*>(problem.m_pPausedMilliseconds).store(pPausedMilliseconds);
             problem.m_sStatusText = "initial position check pending...";
             // The threaded driver writes the per-second line itself; a second
             // writer would print it twice and count two seconds a second.
@@ -639,15 +645,15 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
             if (!accepted) {
                 std::memset(start->m_pContext->m_aAnalysisDone, 0, sizeof(start->m_pContext->m_aAnalysisDone));
                 passStart = TickCount64();
-                if (pPausedMilliseconds) *pPausedMilliseconds = 0;
+                SetPausedMilliseconds(pPausedMilliseconds, 0);
                 rootResult = RunRootDriver(problem, start, found, false, window != nullptr);
                 break;
             }
             g_bAcceptThreadRequestOnce = 0;
-            if (pPausedMilliseconds) *pPausedMilliseconds += questionMilliseconds;
+            AddPausedMilliseconds(pPausedMilliseconds, questionMilliseconds);
             requestedThreads = threads;
             if (problem.m_nThreadCount < 2) {
-                if (pPausedMilliseconds) *pPausedMilliseconds = 0;
+                SetPausedMilliseconds(pPausedMilliseconds, 0);
                 repeatPass = true;
                 break;
             }
@@ -662,7 +668,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
     int64_t finish = int64_t(TickCount64());
     result = found;
     problem.m_foundSolutions.m_moves = result;
-    if (pPausedMilliseconds) finish -= int64_t(*pPausedMilliseconds);
+    finish -= int64_t(ReadPausedMilliseconds(pPausedMilliseconds));
     const int64_t elapsed = finish - int64_t(passStart);
 
     if (!registerHit && rootResult == kMissingHeuristicResult) {

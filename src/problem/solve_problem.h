@@ -58,6 +58,20 @@ extern std::atomic<uint8_t> g_bSkipAutoSaveRetirement;
 // the result line goes to the standard output (or the regression log) and
 // the temporary register is cleared. Exceptions of the solve preparation and
 // of the root drivers pass through with the problem's solve state restored.
+// The paused milliseconds of a running solve (the caller's counter, which
+// the problem points to while the solve runs) grow from the window's thread
+// too (a pause, a dialog): every access is atomic. Null counters are skipped.
+inline uint64_t* PausedMillisecondsCounter(uint64_t*& pointer) { return std::atomic_ref<uint64_t*>(pointer).load(); }
+inline void AddPausedMilliseconds(uint64_t* counter, uint64_t milliseconds) {
+    if (counter) std::atomic_ref<uint64_t>(*counter).fetch_add(milliseconds);
+}
+inline void SetPausedMilliseconds(uint64_t* counter, uint64_t milliseconds) {
+    if (counter) std::atomic_ref<uint64_t>(*counter).store(milliseconds);
+}
+inline uint64_t ReadPausedMilliseconds(uint64_t* counter) {
+    return counter ? std::atomic_ref<uint64_t>(*counter).load() : 0;
+}
+
 std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChessMove>& result,
                                       TSolveWindow* window, int64_t* pElapsedMilliseconds,
                                       bool bConsultRegister, TSolveStatistics* pStatistics,

@@ -339,7 +339,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         if (!timeLimitSet) return false;
         // The user is choosing the heuristics: the limit waits.
         if (problem.m_bHeuristicsDialogOpen.load()) return false;
-        const uint64_t dialog = problem.m_pPausedMilliseconds ? *problem.m_pPausedMilliseconds : 0;
+        const uint64_t dialog = ReadPausedMilliseconds(PausedMillisecondsCounter(problem.m_pPausedMilliseconds));
         if (TickCount64() - t0 <= dialog + 1000 * uint64_t(uint32_t(timeLimit))) return false;
         return !(problem.m_nRunState.load() == RS_PAUSE && problem.m_nStopTargetId.load() == -1);
     };

@@ -347,15 +347,14 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         // breaks; a number at the end of the line is no database identifier
         // of a problem.
         {"8/8/8/8/8/8/8/9 w - - 0 1", L"Operation failed:\nImproper FEN code"},
-        {"8/8/8/8/8/8/8/8 w - - 0 1", L"Operation failed:\nIllegal number of kings.\nNo white king."},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", L"Operation failed:\nNo white king."},
         {"4k3/8/8/8/8/8/8/3XK3 w - - 0 1", L"Operation failed:\nUnknown figure letter: X"},
-        {"kkk5/8/8/8/8/8/8/4K3", L"Operation failed:\nIllegal number of kings.\nMore than one black king."},
+        {"kkk5/8/8/8/8/8/8/4K3", L"Operation failed:\nMore than one black king."},
         {"hello world", L"Operation failed:\nInvalid chessboard definition"},
         {"The Problemist 1", L"Operation failed:\nInvalid chessboard definition"},
         // A listing whose placement cannot be set up.
         {"Smith, John\n#2\n4k2P/8/8/8/8/8/8/4K3",
-         L"Operation failed:\nPawns cannot occupy 1st nor 8th line of the chessboard.\nA pawn on the first or eighth "
-         L"rank: h8."},
+         L"Operation failed:\nA pawn on the first or eighth rank: h8."},
     };
     for (const auto& c : cases) {
         TChessProblem& problem = AddProblem(1, kGame, 3, L"game");
@@ -376,6 +375,8 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         m_window->OnCommand(133);
         ASSERT_EQ(m_boxes.size(), 1u) << c.text;
         EXPECT_EQ(m_boxes[0].text.rfind(c.message, 0), 0u) << c.text;
+        // The failure is shown with a warning icon, under a caption that says so.
+        if (*c.text) EXPECT_EQ(m_boxes[0].caption, L"Warning") << c.text;
         if (!*c.text || std::wstring(c.message) != L"Operation failed:\n") {
             EXPECT_EQ(m_boxes[0].text, c.message);
         }

@@ -273,6 +273,7 @@ TEST_F(DataBoxesTest, AQuestionOfTheLoaderIsAskedAfterThePaintAndItsPaintsGoOn) 
     ASSERT_TRUE(writer.PackFromData(bytes.size(), bytes.data()));
     for (const fs::directory_entry& e : fs::directory_iterator(m_dir / "Precalc")) fs::remove(e.path());
     ASSERT_TRUE(writer.SaveToFile(m_dir / "Precalc" / "Q.precalc.packed.lzw", false, 0));
+    // Served only with the record of its type, as a finished run leaves it.
     ASSERT_TRUE(WriteDataChecksum(m_dir / "Precalc" / "Q.precalc.packed.lzw", "Q"));
 
     const uint8_t askBefore = AskIfSaveAfterDecompressAllToMem.load();

@@ -208,6 +208,21 @@ TEST_F(MenusTest, EveryActionCarriesItsIdAndReachesTheCommandHandler) {
     EXPECT_EQ(commands, (std::vector<int>{190, 250}));
 }
 
+// During the start-up the bar already speaks the language the settings
+// give, before the first full build of the menus.
+TEST_F(MenusTest, TheBarSpeaksTheSetLanguageDuringTheStartUp) {
+    const struct {
+        int language;
+        const char* file;
+    } cases[] = {{1, "&File"}, {0, "&Plik"}, {2, "\u0424&\u0430\u0439\u043B"}};
+    for (const auto& c : cases) {
+        LanguageId = c.language;
+        TMainWindow window;
+        EXPECT_EQ(window.Menus()->MenuBarPopup(0)->title().toStdString(), std::string(c.file)) << c.language;
+    }
+    LanguageId = 1;
+}
+
 TEST_F(MenusTest, SwitchingTheLanguageRewritesEveryTitleAndWritesTheLanguageOnce) {
     LanguageId = 0;
     TMainWindow window;

@@ -12,6 +12,8 @@
 #include <mutex>
 
 #include "gui/precalc_commands.h"
+#include "gui/progress_panel.h"
+#include "gui/solving_progress.h"
 #include "precalc/global_register.h"
 #include "precalc/precalc_jobs.h"
 #include "precalc/verification.h"
@@ -156,8 +158,19 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     THoldingHost holding;
     g_pWindowHost.store(&holding);
     UseDataPackedForRandomAccess = 1; // makes the run ask first
+    // The figures of an earlier solve of the problem do not stay beside the run.
+    SetStatusMessage(L"Mate in 2 found");
+    {
+        std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_pFiguresProblem = CurrentProblem();
+    }
     m_pWindow->OnCommand(172);
     ASSERT_TRUE(holding.WaitUntilAsked(5000));
+    {
+        std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
+        EXPECT_EQ(g_progressPanelData.m_pFiguresProblem, nullptr);
+        EXPECT_EQ(g_progressPanelData.m_sStatusText, L"");
+    }
     EXPECT_TRUE(IsPrecalcJobRunning());
     EXPECT_TRUE(Running(1));
     const size_t before = holding.Events().size();
@@ -174,6 +187,8 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     ASSERT_TRUE(WaitForJob(60000));
     EXPECT_FALSE(Running(1));
     EXPECT_EQ(Texts(holding).back(), L"Success");
+    // The last level's progress does not stay in the status line.
+    EXPECT_EQ(GetStatusMessage(), L"");
     EXPECT_EQ(UseDataPackedForRandomAccess.load(), 1); // given back after the run
     EXPECT_TRUE(std::filesystem::exists(m_dir / "Precalc" / "Q.precalc"));
     g_pWindowHost.store(&m_host);

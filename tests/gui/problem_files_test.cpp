@@ -410,7 +410,8 @@ TEST_F(ProblemFilesTest, SavingAnIllegalPositionNamesItsRuleAndNoKeepsEditing) {
         m_boxes.clear();
     }
 
-    // Yes saves, and the saved file opens again with the edited position.
+    // Yes saves; the saved file opens again with the edited position left
+    // out as the refused problem it is (no black king), its text kept.
     const fs::path file = Write("illegal.cp", FileText({{1, 2, kF3, "one"}}));
     m_answers = {QMessageBox::No};
     Open(file);
@@ -419,9 +420,12 @@ TEST_F(ProblemFilesTest, SavingAnIllegalPositionNamesItsRuleAndNoKeepsEditing) {
     m_window->OnCommand(123);
     EXPECT_FALSE(IsProblemModified());
     TProblemMap again;
-    LoadProblemFile(file, again, false);
-    ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(ToFENString(*again.at(1)->m_pStartPosition, true), "8/8/2K5/8/8/8/8/1R6");
+    TSkippedProblems skipped;
+    LoadProblemFile(file, again, false, nullptr, &skipped);
+    EXPECT_TRUE(again.empty());
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].m_sReason, "Improper FEN code\nNo black king.");
+    EXPECT_NE(skipped[0].m_sText.find("White: Rb1, Kc6"), std::string::npos) << skipped[0].m_sText;
 
     // Through the unsaved-changes question: keeping on editing ends the
     // command without an error box and without losing the edits.

@@ -20,6 +20,9 @@
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/problem_file.h"
+#include "platform/gui_log.h"
+#include "precalc/global_register.h"
+#include "support/test_position.h"
 #include "window_state_reset.h"
 
 namespace fs = std::filesystem;
@@ -205,6 +208,56 @@ TEST_F(RegressionTest, ClearedFlagStopsTheTestBeforeTheNextProblem) {
     m_thread.join();
     EXPECT_FALSE(fs::exists(m_dir / "RegressionTest.log"));
     EXPECT_FALSE(g_bRegressionThreadAlive.load());
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* kRookProblem = R"(UTF-8
+
+7 #2 AllSolutions Requires R
+{
+	Description: King key with a threat
+	FEN: 7k/8/5K2/8/8/8/8/6R1
+	Answer:  Kf6-f7
+}
+)";
+
+// Rook data left part-way by a stopped generation: the unattended test
+// writes the warning to "chessGUI.log" instead of waiting on a box, and
+// the box is still due once the test is over.
+TEST_F(RegressionTest, UnfinishedDataAreLoggedWithoutABox) {
+    fs::create_directories(m_dir / "Precalc");
+    std::ofstream(m_dir / "Precalc" / "R.precalc", std::ios::binary) << std::string(64, '\x7f');
+    std::ofstream(m_dir / "Precalc" / "R.precalc.iter", std::ios::binary).write("\4\0\0\0", 4);
+    SetGuiLogPath(m_dir / "chessGUI.log");
+    ForgetPostedNotices();
+    OpenFile(kRookProblem);
+    g_nSolveTimeLimit = -1;
+    RunTest(true);
+    const std::string warning = "The data for positions of type R look incompletely generated.";
+    auto boxes = [&] {
+        size_t n = 0;
+        for (const THeadlessWindowHost::TEvent& e : m_host.Events())
+            n += e.m_text.find(std::wstring(warning.begin(), warning.end())) != std::wstring::npos;
+        return n;
+    };
+    EXPECT_EQ(boxes(), 0u);
+    const std::string log = ReadText(m_dir / "chessGUI.log");
+    EXPECT_NE(log.find(warning), std::string::npos) << log;
+    // The unfinished data do not serve the problem's clause.
+    EXPECT_EQ(ReadText(m_dir / "RegressionTest.log"), "Requires clause not satisfied\n");
+
+    // Outside the test the user is told once.
+    for (int visit = 0; visit < 2; ++visit) {
+        g_globalRegisterSet.ReleaseRegisters(false);
+        testing_support::TestPosition position("7k/8/8/8/8/8/8/KR6", 9);
+        TGlobalRegisterHolder held(GetGlobalRegister(&*position));
+    }
+    EXPECT_EQ(boxes(), 1u);
+    SetGuiLogPath(m_previousStartup / "chessGUI.log");
+    ForgetPostedNotices();
 }
 
 } // namespace

@@ -138,9 +138,8 @@ TEST_F(LevelSaveTest, RunKilledAfterTheLastLevelWritesTheFinishedFile) {
     ExpectFinishedFiles(scope);
 }
 
-// The answers to the resume question of a run killed after level 6: every
-// answer ends with whole data or leaves the files as they were (redoing a
-// saved level on its own results gave wrong data), and a run
+// The answers to the resume question of a run killed after level 6: Yes and
+// No end with whole data, Cancel leaves the files as they were, and a run
 // whose saved data cannot be loaded says so and can start the type again.
 TEST_F(LevelSaveTest, ResumeQuestionAnswersEndWithWholeDataOrUntouchedFiles) {
     struct TCase {
@@ -152,7 +151,7 @@ TEST_F(LevelSaveTest, ResumeQuestionAnswersEndWithWholeDataOrUntouchedFiles) {
     };
     const TCase cases[] = {
         {"next level", TAnswer::Yes, false, false, 1},
-        {"no", TAnswer::No, false, false, 255},
+        {"no", TAnswer::No, false, false, 1},
         {"cancel", TAnswer::Cancel, false, false, 255},
         {"load fails, files kept", TAnswer::Yes, true, false, 0},
         {"load fails, start again", TAnswer::Yes, true, true, 1},
@@ -190,6 +189,66 @@ TEST_F(LevelSaveTest, ResumeQuestionAnswersEndWithWholeDataOrUntouchedFiles) {
             EXPECT_EQ(ReadBytes(DataFile(scope, ".iter")), level);
         }
     }
+}
+
+// No to the resume question fills the stored level in again from the saved
+// contents and goes on: whatever level the files hold (the first, one in the
+// middle, the empty level before the final pass, the final pass itself), the
+// run ends with the bytes of an uninterrupted run.
+TEST_F(LevelSaveTest, ResumeWithNoFromAnyLevelEndsWithTheDataOfAFullRun) {
+    for (const uint16_t killedAt : {2, 12, 255}) {
+        SCOPED_TRACE("killed while saving level " + std::to_string(killedAt));
+        TPrecalcDataScope scope;
+        SetLevelWriteHookForTests([killedAt](uint16_t level) {
+            if (level == killedAt) throw TKilled{};
+        });
+        ASSERT_EQ(RunQueenType(), 254);
+        SetLevelWriteHookForTests(nullptr);
+        THeadlessWindowHost host(true);
+        host.SetThreeWayAnswer(TAnswer::No);
+        EXPECT_EQ(RunQueenType(&host), 1);
+        ExpectFinishedFiles(scope);
+        ASSERT_FALSE(host.Events().empty());
+        EXPECT_NE(host.Events().front().m_text.find(L"or to fill in the contents from the current #n select 'No'."),
+                  std::wstring::npos);
+    }
+    // Done after a finished run, No repeats the final pass only.
+    TPrecalcDataScope scope;
+    ASSERT_EQ(RunQueenType(), 1);
+    THeadlessWindowHost host(true);
+    host.SetThreeWayAnswer(TAnswer::No);
+    EXPECT_EQ(RunQueenType(&host), 1);
+    ExpectFinishedFiles(scope);
+}
+
+// The resume question in each language carries both answers.
+TEST(ResumeQuestionTest, EachLanguageExplainsYesAndNo) {
+    struct TCase {
+        int language;
+        const wchar_t* yes;
+        const wchar_t* no;
+    };
+    const TCase cases[] = {
+        {1, L"select 'Yes'", L"from the current #n select 'No'."},
+        {0, L"wybierz 'Tak'", L"bie\u017C\u0105cego #n wybierz 'Nie'."},
+        {2, L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u0422\u0430\u043A'",
+         L"\u0432\u0438\u0431\u0435\u0440\u0456\u0442\u044C '\u041D\u0456'."},
+    };
+    const int saved = LanguageId.load();
+    TPrecalcDataScope scope;
+    ASSERT_EQ(RunQueenType(), 1);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        THeadlessWindowHost host(false);
+        EXPECT_EQ(RunQueenType(&host), 255);
+        ASSERT_EQ(host.Events().size(), 1u);
+        const std::wstring& text = host.Events()[0].m_text;
+        EXPECT_NE(text.find(L"#128."), std::wstring::npos);
+        EXPECT_NE(text.find(c.yes), std::wstring::npos);
+        EXPECT_NE(text.find(c.no), std::wstring::npos);
+    }
+    LanguageId = saved;
 }
 
 // The ".details" file of a 2-bit run widened to two bytes per value: a kill

@@ -279,3 +279,44 @@ TEST_F(UnfinishedDataTest, DamagedFinishedFilesAreRefusedAndReported) {
 }
 
 } // namespace
+
+namespace {
+
+// A knight ending generated before its rook ending: the run says in the
+// user's language which data must come first, and Yes to removing the
+// partial files leaves nothing of the type behind, so no later visit warns.
+TEST(GenerationOrderTest, AFourManRunWithoutItsThreeManDataNamesThemAndCleansUp) {
+    struct TCase {
+        int language;
+        const wchar_t* advice;
+    };
+    const TCase cases[] = {
+        {1, L"There are no data for positions of type R (KRK). Generate the data of that type first."},
+        {0, L"Brak danych dla pozycji typu R (KRK). Najpierw wygeneruj dane dla pozycji tego typu."},
+        {2, L"\u041D\u0435\u043C\u0430\u0454 \u0434\u0430\u043D\u0438\u0445 \u0434\u043B\u044F "
+            L"\u043F\u043E\u0437\u0438\u0446\u0456\u0439 \u0442\u0438\u043F\u0443 R (KRK)."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.language);
+        TPrecalcDataScope scope;
+        LanguageId = c.language;
+        THeadlessWindowHost host(true);
+        g_pWindowHost = &host;
+        const uint8_t result = testing_support::GenerateTypeFromSeed("8/8/8/8/8/6K1/8/4R1nk", "Rn", 4);
+        g_pWindowHost = nullptr;
+        LanguageId = 1;
+        EXPECT_EQ(result, 0);
+        bool advised = false;
+        for (const THeadlessWindowHost::TEvent& e : host.Events()) {
+            advised |= e.m_text.find(c.advice) != std::wstring::npos;
+            EXPECT_EQ(e.m_text.find(L"No global register found"), std::wstring::npos);
+        }
+        EXPECT_TRUE(advised);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scope.Dir().Path()))
+            EXPECT_NE(entry.path().filename().string().rfind("Rn", 0), 0u) << entry.path();
+        TGlobalRegister knight(PositionTypeCodeOfString("Rn"));
+        EXPECT_FALSE(knight.HasUnfinishedGeneration());
+    }
+}
+
+} // namespace

@@ -343,7 +343,7 @@ TEST(Fen, IllegalPositionNamesItsRule) {
     EXPECT_EQ(RuleOf("4k3/8/8/8/8/8/8/3pK3", true, 2), "Пішак на першій або восьмій горизонталі: d1.");
 
     // The set-up's own reason comes first, the rule after it.
-    EXPECT_EQ(FenRefusalReason("8/8/8/8/8/8/8/4K2R w - - 0 1"), "Illegal number of kings.\nNo black king.");
+    EXPECT_EQ(FenRefusalReason("8/8/8/8/8/8/8/4K2R w - - 0 1"), "No black king.");
     EXPECT_EQ(FenRefusalReason("4k3/8/8/8/8/8/8/4K29"), kImproperFenCode);
     EXPECT_EQ(FenRefusalReason("R3k3/8/8/8/8/8/8/4K3"), "");
 }

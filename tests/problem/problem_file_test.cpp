@@ -195,8 +195,12 @@ TEST_F(ProblemFileTest, PieceListsInEitherCaseGiveTheSameSquares) {
 
 TEST_F(ProblemFileTest, EmptyBlackListOnlyDirectlyBeforeTheClosingBracket) {
     TProblemMap problems;
-    ParseProblemFileText("1 #2 { White: Ke1 Black: \n }", problems);
-    EXPECT_EQ(Placement(*problems.at(1)->m_pStartPosition), "8/8/8/8/8/8/8/4K3");
+    // Read to its end, the empty list leaves Black without a king.
+    EXPECT_EQ(ParseError("1 #2 { White: Ke1 Black: \n }").rfind("Improper FEN code\nNo black king.", 0), 0u);
+    TSkippedProblems skipped;
+    ParseProblemFileText("1 #2 { White: Ke1 Black: \n }", problems, nullptr, &skipped);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].m_sText, "1 #2 { White: Ke1 Black: \n }");
     EXPECT_EQ(ParseError("1 #2 { White: } "), "Black figures identifier expected (B, BL or BLACK).");
 }
 
@@ -596,12 +600,11 @@ TEST_F(ProblemFileTest, MissingFileIsCreatedWhenAsked) {
     const fs::path path = m_dir / "new.cp";
     TProblemMap problems;
     LoadProblemFile(path, problems, true);
-    EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tDesc: Click here to change problem description\n"
-                               "\tWhite: Ke1\n\tBlack: Ke8\n}\n");
+    EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n");
     ASSERT_EQ(problems.size(), 1u);
     const TChessProblem& p = *problems.at(1);
     EXPECT_EQ(p.m_shPlies, 3);
-    EXPECT_EQ(p.m_description, L"Click here to change problem description");
+    EXPECT_EQ(p.m_description, L"");
     EXPECT_EQ(Placement(*p.m_pStartPosition), "4k3/8/8/8/8/8/8/4K3");
 }
 
@@ -923,15 +926,82 @@ TEST_F(ProblemFileTest, WriterLayoutDetails) {
     EXPECT_EQ(text.find("Moves:"), std::string::npos);
 }
 
+// What the FEN reader refuses the set-up refuses too: an edited position
+// saved anyway is written as piece lists, which read back refused with
+// their rule and their text kept, so a second save writes the same file.
 TEST_F(ProblemFileTest, PositionTheFenReaderRefusesIsWrittenAsPieceLists) {
     TProblemMap problems;
-    ParseProblemFileText("1 #2 { W: Ke1, a1, Sg1 B: }\n2 #2 { W: Kd5, Qd6 B: Ke6 }", problems);
+    ParseProblemFileText("1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n2 #2 { FEN: 4k3/8/4K3/8/8/8/8/6N1 }", problems);
+    problems.at(1)->m_pStartPosition->m_aSquares[0] = WP; // a pawn on a1
+    problems.at(2)->m_pStartPosition->m_aSquares[44] = 0; // the white king from e6 to d7, beside Ke8
+    problems.at(2)->m_pStartPosition->m_aSquares[51] = WK;
     const std::string text = ProblemFileText(problems);
-    EXPECT_NE(text.find("{\n\tWhite: a1, Ke1, Ng1\n\tBlack: \n}\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("{\n\tWhite: Kd5, Qd6\n\tBlack: Ke6\n}\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("{\n\tWhite: a1, Rh1, Kb6\n\tBlack: Ka8\n}\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("{\n\tWhite: Ng1, Kd7\n\tBlack: Ke8\n}\n"), std::string::npos) << text;
+    const fs::path path = m_dir / "lists.cp";
+    WriteBytes(path, text);
     TProblemMap again;
-    ParseProblemFileText(text, again);
-    EXPECT_EQ(ProblemFileText(again), text);
+    TSkippedProblems skipped;
+    LoadProblemFile(path, again, false, nullptr, &skipped);
+    EXPECT_TRUE(again.empty());
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].m_sReason, "Improper FEN code\nA pawn on the first or eighth rank: a1.");
+    WriteProblemFile(path, again, &skipped);
+    EXPECT_EQ(ReadBytes(path), text);
+}
+
+// Piece lists no search can start from (the set-up refuses them) are
+// refused as the FEN form is:
+// left out with number, line and rule, their text kept for the save, which
+// reads back the same; without a list of skipped problems the reading stops.
+TEST_F(ProblemFileTest, PieceListsWithoutTheirKingsAreRefusedAsTheFenFormIs) {
+    struct TCase {
+        const char* lists;
+        const char* rule;
+    };
+    const TCase cases[] = {
+        {"W: Ke1, Sg1 B:", "No black king."},
+        {"W: Ra1 B: Ke8", "No white king."},
+        {"W: Ke1, Kh1 B: Ke8", "More than one white king."},
+        {"W: Ke1 B: Ke8, Ka8", "More than one black king."},
+        {"W: Ke1, Ra8 B: Ke8, Ra1", "Both kings are in check."},
+        {"W: Kd5, Qd6 B: Ke6", "Both kings are in check."}, // the kings side by side
+        {"W: Ke1, a1, Sg1 B: Ke8", "A pawn on the first or eighth rank: a1."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.lists);
+        const fs::path path = m_dir / "lists.cp";
+        const std::string body = std::string("2 #2\n{\n\tD: lists\n\t") + c.lists + "\n}";
+        WriteBytes(path, "UTF-8\n\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n" + body + "\n");
+        TProblemMap problems;
+        TSkippedProblems skipped;
+        LoadProblemFile(path, problems, false, nullptr, &skipped);
+        EXPECT_EQ(problems.size(), 1u);
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].m_nNumber, 2);
+        EXPECT_EQ(skipped[0].m_nLine, 8u);
+        EXPECT_EQ(skipped[0].m_sReason, std::string("Improper FEN code\n") + c.rule);
+        EXPECT_EQ(skipped[0].m_sText, body);
+
+        WriteProblemFile(path, problems, &skipped);
+        const std::string saved = ReadBytes(path);
+        TProblemMap again;
+        TSkippedProblems skippedAgain;
+        LoadProblemFile(path, again, false, nullptr, &skippedAgain);
+        EXPECT_EQ(again.size(), 1u);
+        ASSERT_EQ(skippedAgain.size(), 1u);
+        EXPECT_EQ(skippedAgain[0].m_sText, body);
+        WriteProblemFile(path, again, &skippedAgain);
+        EXPECT_EQ(ReadBytes(path), saved);
+
+        TProblemMap stopped;
+        try {
+            LoadProblemFile(path, stopped, false);
+            ADD_FAILURE() << "no error";
+        } catch (const std::string& message) {
+            EXPECT_EQ(message.rfind(std::string("Improper FEN code\n") + c.rule, 0), 0u) << message;
+        }
+    }
 }
 
 TEST_F(ProblemFileTest, RewrittenFileIsBackedUpFirst) {
@@ -995,17 +1065,18 @@ TEST_F(ProblemFileTest, CommentCompatibilityModeWritesAndReadsTwoFiles) {
     EXPECT_EQ(again.at(1)->m_variants.at(L"V").m_moves[0].m_sComment, L"good");
 }
 
+// A new file holds no placeholder description, in any language.
 TEST_F(ProblemFileTest, CreateNewProblemFileInEachLanguage) {
     const fs::path path = m_dir / "n.cp";
-    LanguageId = 0;
-    EXPECT_TRUE(CreateNewProblemFile(path, 2));
-    EXPECT_NE(ReadBytes(path).find("\tDesc: Kliknij, aby zmieni\u0107 opis problemu\n"), std::string::npos);
+    for (const int language : {0, 1, 2}) {
+        LanguageId = language;
+        EXPECT_TRUE(CreateNewProblemFile(path, 2));
+        EXPECT_EQ(ReadBytes(path), "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack: Ke8\n}\n") << language;
+        TProblemMap problems;
+        LoadProblemFile(path, problems, false);
+        EXPECT_EQ(problems.at(1)->m_description, L"") << language;
+    }
     EXPECT_FALSE(CreateNewProblemFile(path, 0));
-    LanguageId = 2;
-    EXPECT_TRUE(CreateNewProblemFile(path, 2));
-    TProblemMap problems;
-    LoadProblemFile(path, problems, false);
-    EXPECT_EQ(problems.at(1)->m_description.rfind(L"\u041d\u0430\u0442\u0438\u0441\u043d\u0456\u0442\u044c", 0), 0u);
 }
 
 // ---- Clipboard form ----
