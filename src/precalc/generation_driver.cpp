@@ -223,6 +223,18 @@ std::wstring StartAgainQuestion(int language) {
            L"Should the data of this type be removed from disk and generated again?";
 }
 
+// The register of the start position's type with its data in memory: the
+// loops work on data in memory, and data read from disk cannot serve.
+TGlobalRegister* TakeRegisterInMemory(TChessboard& start) {
+    TGlobalRegister* target = GetGlobalRegister(&start);
+    if (target && !target->m_pData) {
+        g_globalRegisterSet.ReleaseRegister(target, false);
+        ReleaseGlobalRegisterOfBoard(start);
+        target = nullptr;
+    }
+    return target;
+}
+
 // Every file a run or an earlier finished run left for the type.
 void RemoveTypeFiles(const TGlobalRegister& reg, const fs::path& data, const fs::path& details) {
     for (const fs::path& file :
@@ -616,12 +628,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 std::fclose(gen->m_pUpdateFile);
                 gen->m_pUpdateFile = nullptr;
             }
-            target = g_bResumeLoadFailsForTests ? nullptr : GetGlobalRegister(&start);
-            if (target && !target->m_pData) {
-                g_globalRegisterSet.ReleaseRegister(target, false);
-                ReleaseGlobalRegisterOfBoard(start);
-                target = nullptr;
-            }
+            target = g_bResumeLoadFailsForTests ? nullptr : TakeRegisterInMemory(start);
             if (!target) {
                 ShowRegisterReadError(language);
                 if (!WindowHost().AskYesNo(StartAgainQuestion(language), BoxCaption(TBoxKind::Question, language)))
@@ -748,13 +755,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
                 gen->m_pUpdateFile = nullptr;
             }
         }
-        target = GetGlobalRegister(&start);
-        // The loops work on data in memory; data read from disk cannot serve.
-        if (target && !target->m_pData) {
-            g_globalRegisterSet.ReleaseRegister(target, false);
-            ReleaseGlobalRegisterOfBoard(start);
-            target = nullptr;
-        }
+        target = TakeRegisterInMemory(start);
         if (!target) {
             ShowRegisterReadError(language);
             return 0;

@@ -402,29 +402,39 @@ bool IsQuickerMateDeepeningStep(const TChessboard& board) {
     return ctx && ctx->m_nDeepeningNesting != 0 && ctx->m_shDeepeningCutMoves != 0;
 }
 
-TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition) {
-    if (!pPosition) return nullptr;
-    TSquareList64 fixed{}, pawns{};
+namespace {
+
+// The register key of the position's type; 0 when no data can serve it.
+uint64_t DataTypeKeyOf(const TChessboard* pPosition, TSquareList64& fixed) {
+    if (!pPosition) return 0;
+    TSquareList64 pawns{};
     const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
-    if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
+    if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return 0;
+    return key;
+}
+
+} // namespace
+
+TGlobalRegister* GetGlobalRegister(const TChessboard* pPosition) {
+    TSquareList64 fixed{};
+    const uint64_t key = DataTypeKeyOf(pPosition, fixed);
+    if (key == 0) return nullptr;
     return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition));
 }
 
 TGlobalRegister* AcquireLoadedGlobalRegister(const TChessboard* pPosition, bool* pUntried) {
     if (pUntried) *pUntried = false;
-    if (!pPosition) return nullptr;
-    TSquareList64 fixed{}, pawns{};
-    const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
-    if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
+    TSquareList64 fixed{};
+    const uint64_t key = DataTypeKeyOf(pPosition, fixed);
+    if (key == 0) return nullptr;
     return g_globalRegisterSet.AcquireIfLoaded(key, pUntried);
 }
 
 TGlobalRegister* GetGlobalRegisterUnlessBusy(const TChessboard* pPosition, bool* pBusy) {
     if (pBusy) *pBusy = false;
-    if (!pPosition) return nullptr;
-    TSquareList64 fixed{}, pawns{};
-    const uint64_t key = pPosition->GetRegisterTypeCode(fixed, pawns);
-    if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
+    TSquareList64 fixed{};
+    const uint64_t key = DataTypeKeyOf(pPosition, fixed);
+    if (key == 0) return nullptr;
     return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition), pBusy);
 }
 

@@ -143,15 +143,6 @@ protected:
         ForgetPostedNotices();
         TSolvingWindowFixture::TearDown();
     }
-    static bool WaitForJob(int milliseconds) {
-        const auto start = Clock::now();
-        while (IsPrecalcJobRunning()) {
-            if (MsSince(start) > milliseconds) return false;
-            Pump(5);
-        }
-        Pump(20);
-        return true;
-    }
     // The window shows the problem in play mode and paints, then its events run.
     void PaintAndPump() {
         m_pWindow->m_mouseInput.bSetupFinished = true;

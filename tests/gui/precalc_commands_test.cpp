@@ -86,15 +86,6 @@ protected:
         g_globalRegisterSet.m_nMemoryBudget = m_nBudget;
         TSolvingWindowFixture::TearDown();
     }
-    static bool WaitForJob(int milliseconds) {
-        const auto start = Clock::now();
-        while (IsPrecalcJobRunning()) {
-            if (MsSince(start) > milliseconds) return false;
-            Pump(5);
-        }
-        Pump(20);
-        return true;
-    }
 
     uint8_t m_nPacked = 0, m_nDisk = 0;
     uint64_t m_nBudget = 0;

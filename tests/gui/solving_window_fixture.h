@@ -23,6 +23,7 @@
 #include "platform/gui_log.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
+#include "precalc/precalc_jobs.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
 #include "problem/problem_file.h"
@@ -109,6 +110,17 @@ protected:
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        return true;
+    }
+
+    // Waits, pumping, until the precalculated-data job has ended.
+    static bool WaitForJob(int milliseconds) {
+        const auto start = Clock::now();
+        while (IsPrecalcJobRunning()) {
+            if (MsSince(start) > milliseconds) return false;
+            Pump(5);
+        }
+        Pump(20);
         return true;
     }
 
