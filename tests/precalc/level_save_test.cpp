@@ -243,7 +243,7 @@ TEST(ResumeQuestionTest, EachLanguageExplainsYesAndNo) {
         THeadlessWindowHost host(false);
         EXPECT_EQ(RunQueenType(&host), 255);
         ASSERT_EQ(host.Events().size(), 1u);
-        const std::wstring& text = host.Events()[0].m_text;
+        const std::wstring text = host.Events()[0].m_text;
         EXPECT_NE(text.find(L"#128."), std::wstring::npos);
         EXPECT_NE(text.find(c.yes), std::wstring::npos);
         EXPECT_NE(text.find(c.no), std::wstring::npos);
