@@ -536,6 +536,9 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
     plainPasses.m_nPlainSearchPasses = 1;
     const bool bruteForcePass = problem.m_pSolveSettings && problem.m_pSolveSettings->m_nPassKind == 1;
     TScopedValue<TPassRecord*> passRecordScope(problem.m_pPassRecord, bruteForcePass ? &plainPasses : nullptr);
+    // A pass's settings hold for that pass: the quicker-mate depth its root
+    // driver sets is not left to the problem's later solves (or its file).
+    TScopedValue<int16_t> quickerMateDepthScope(problem.m_shLFQMDepth, problem.m_shLFQMDepth);
     if (problem.m_nSolveMode & SM_ALL_SOLUTIONS) {
         if (AcquireSolutionSlot(problem))
             pass.HoldSlot();

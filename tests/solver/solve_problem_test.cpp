@@ -580,6 +580,7 @@ TEST(SolveProblemHybrid, TheBruteForcePassRunsNoSpecialHeuristic) {
     for (int threads : {1, 255}) {
         SCOPED_TRACE(threads);
         auto problem = MakeProblem(kLongerSixMover, 6, true, 1, threads);
+        const int16_t ownDepth = problem->m_shLFQMDepth;
         std::vector<TChessMove> result;
         int64_t elapsed = 0;
         testing::internal::CaptureStdout();
@@ -587,6 +588,8 @@ TEST(SolveProblemHybrid, TheBruteForcePassRunsNoSpecialHeuristic) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(UciSet(result), UciSet({"g3g7"}));
         EXPECT_EQ(problem->m_nHybridStage, 2);
+        // The pass's quicker-mate depth was the pass's only.
+        EXPECT_EQ(problem->m_shLFQMDepth, ownDepth);
         uint64_t searched = 0;
         for (const TPassAccountRow& row : problem->m_passAccount.Rows()) {
             if (row.m_nNodes == 0) continue;
