@@ -5,6 +5,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "search/board_scans.h"
 
 namespace {
 
@@ -40,10 +41,12 @@ bool SliderRouteReaches(const TChessboard& b, uint8_t f, uint8_t t, bool straigh
 
 bool KingReaches(TChessboard& b, uint8_t f, uint8_t t) {
     if (KingDistance(f, t) == 2) {
-        for (int x = 0; x < 64; ++x)
-            if (KingDistance(x, f) == 1 && KingDistance(x, t) == 1 && !IsBlackPiece(b.m_aSquares[x]) &&
-                !b.IsSquareAttackedByWhite(Fi(x), Ra(x)))
-                return true;
+        TSquareList common;
+        ListCommonNeighbourSquares(f, t, common);
+        for (int i = 0; i < common.m_nCount; ++i) {
+            const uint8_t x = common.m_aSquares[i];
+            if (!IsBlackPiece(b.m_aSquares[x]) && !b.IsSquareAttackedByWhite(Fi(x), Ra(x))) return true;
+        }
     }
     if (f != 60 || b.m_nBlackChecker != kNoSquare) return false;
     const uint8_t* s = b.m_aSquares;
@@ -59,7 +62,7 @@ bool KingReaches(TChessboard& b, uint8_t f, uint8_t t) {
     return false;
 }
 
-bool PawnReaches(const TChessboard& b, uint8_t f, uint8_t t) {
+bool PawnReaches(TChessboard& b, uint8_t f, uint8_t t) {
     const uint8_t* s = b.m_aSquares;
     const int e = FileOf(f), r = RankOf(f), g = FileOf(t), d = RankOf(t);
     auto white = [&](int file, int rank) { return IsOnBoard(file, rank) && IsWhitePiece(s[SquareOf(file, rank)]); };
@@ -79,7 +82,7 @@ bool PawnReaches(const TChessboard& b, uint8_t f, uint8_t t) {
             if (!IsOnBoard(e + side, 0)) continue;
             const int x = SquareOf(e + side, 0);
             if (x == t || (side == 0 ? s[x] != 0 : !IsWhitePiece(s[x])) || !free(x)) continue;
-            if (IsKnightJump(x, t) || (AreAligned(x, t) && IsBetweenEmptyExcept(s, x, t, f))) return true;
+            if (b.IsPathClearWithSquareEmptied(Fi(f), Ra(f), Fi(x), Ra(x), Fi(t), Ra(t))) return true;
         }
     }
     return false;

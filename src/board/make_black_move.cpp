@@ -273,9 +273,6 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
         }
     }
 
-    // A lone-pawn verdict still finishes the child below, so that callers
-    // that merely count the reply get a complete position.
-    bool bLonePawnVerdict = false;
     if (kingMove) {
         if (!bKnownLegal && IsSquareAttackedByWhite(m_nBlackKingFile, m_nBlackKingRank)) return 0;
         if (HasSpecialHeuristic(SH_KEYWHITEFIGURE) && !ctx->m_bKeyFigureTrialRunning)
@@ -283,10 +280,9 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
         if (move.m_nPromotion & kCutOffMark) ApplyKingEdgeRules(move);
         if ((m_shSearchFlags & SF_BARE_BLACK_KING) && m_aPieceCounts[PC_WP] == 1 && m_aPieceCounts[PC_WN] == 0 &&
             m_aPieceCounts[PC_WR] == 0 && m_aPieceCounts[PC_WQ] == 0) {
-            if (m_aPieceCounts[PC_WB] == 0)
-                bLonePawnVerdict = DoesBlackKingStopLonePawn();
-            else if (m_aPieceCounts[PC_WB] == 1)
-                bLonePawnVerdict = DoesBlackKingHoldWrongBishopPawn();
+            if (m_aPieceCounts[PC_WB] == 0 ? DoesBlackKingStopLonePawn()
+                                           : m_aPieceCounts[PC_WB] == 1 && DoesBlackKingHoldWrongBishopPawn())
+                return 255;
         }
     } else if (!bKnownLegal) {
         if (m_nBlackChecker == kNoSquare) {
@@ -315,7 +311,6 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
         }
     }
     m_nBlackChecker = kNoSquare;
-    if (bLonePawnVerdict) return 255;
 
     const uint8_t parentPromotion = m_pParent ? (m_pParent->m_move.m_nPromotion & 0x1F) : 0;
     if ((m_shStateFlags & (STF_MATERIAL_EXAMINED | STF_WRONG_BISHOP)) || captured ||

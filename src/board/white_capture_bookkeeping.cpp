@@ -4,6 +4,7 @@
 #include "board/chessboard.h"
 #include "board/piece_scans.h"
 #include "precalc/global_register.h"
+#include "precalc/packed_buffer.h"
 #include "search/search_context.h"
 
 namespace {
@@ -166,7 +167,8 @@ void TChessboard::UpdatePrecalculatedDataFlag(const TChessMove& move) {
     auto takeForNode = [&]() -> bool {
         TGlobalRegister* r = GetGlobalRegisterForNode(&g_globalRegisterSet, this);
         if (!r) return false;
-        if (r->UsesDiskAccess() && m_shPliesLeft < 13) {
+        auto* const packed = r->GetPackedBuffer();
+        if ((r->UsesDiskAccess() || (packed && packed->IsOnDisk())) && m_shPliesLeft < 13) {
             g_globalRegisterSet.ReleaseRegister(r, false);
             clear();
         } else {

@@ -203,10 +203,12 @@ TEST(EndingVerdicts, LonePawnVerdictsAfterKingMovesAgainstBareKing) {
         tp->m_shSearchFlags |= SF_BARE_BLACK_KING;
         TChessboard* child;
         EXPECT_EQ(PlayBlack(*tp, Mv(c.from, c.to), &child), c.expected) << c.why;
-        // The refuted reply is still a complete child.
-        EXPECT_EQ(child->m_shPliesLeft, 3);
-        EXPECT_EQ(child->m_nBlackChecker, 255);
-        EXPECT_EQ(child->m_move.m_nTo, Sq(c.to));
+        // A made reply is a complete child; a refuted one is never read.
+        if (c.expected == 1) {
+            EXPECT_EQ(child->m_shPliesLeft, 3);
+            EXPECT_EQ(child->m_nBlackChecker, 255);
+            EXPECT_EQ(child->m_move.m_nTo, Sq(c.to));
+        }
     }
 }
 
