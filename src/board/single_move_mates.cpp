@@ -56,7 +56,11 @@ bool PieceCheckMate(TChessboard& board, int8_t fromFile, int8_t fromRank, int8_t
     static_assert(PieceCode == WR || PieceCode == WB || PieceCode == WN);
     const uint8_t from = SquareOf(fromFile, fromRank);
     const uint8_t to = SquareOf(toFile, toRank);
-    if (board.m_aSquares[to] != 0) return MateAt<Store>(board, from, to);
+    // Under a move restriction the try goes through the restricted make-move:
+    // in place, a check onto a forbidden square would count as a mate that
+    // the piece taken off for the restriction might refute.
+    if (board.m_aSquares[to] != 0 || (board.m_nMoveRestriction & MR_MODE) != 0)
+        return MateAt<Store>(board, from, to);
 
     if (board.DoesWhiteMoveBreakPin(from, to)) return false;
 

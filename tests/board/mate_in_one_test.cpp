@@ -392,6 +392,40 @@ TEST(SingleMoveMates, InPlaceTryRestoresAnInvalidTable) {
     EXPECT_EQ(0, std::memcmp(&before, &pos, sizeof pos));
 }
 
+// Under a move restriction a quiet check onto a forbidden square is no move:
+// the black bishop that the restriction took off the board could take the
+// checker. The smothered Nf7 lands on a light square; rook and bishop checks
+// onto a cage wall or cage square are refused the same way.
+TEST(SingleMoveMates, RestrictedQuietCheckIsNoMate) {
+    const struct {
+        const char* fen;
+        uint8_t mode;
+        TOp op;
+        const char* from;
+        const char* to;
+        bool mate;
+    } cases[] = {
+        {"6rk/6pp/8/4N3/8/8/8/K7", 0, TOp::Knight, "e5", "f7", true},
+        {"6rk/6pp/8/4N3/8/8/8/K7", 1, TOp::Knight, "e5", "f7", true},  // light squares only
+        {"6rk/6pp/8/4N3/8/8/8/K7", 2, TOp::Knight, "e5", "f7", false}, // dark squares only
+        {"6k1/5ppp/8/8/8/8/8/R5K1", 3, TOp::Rook, "a1", "a8", false},  // a8 is a cage wall
+        {"7k/5K1p/8/8/8/8/8/2B5", 0, TOp::Bishop, "c1", "b2", true},
+        {"7k/5K1p/8/8/8/8/8/2B5", 3, TOp::Bishop, "c1", "b2", false}, // b2 is inside the cage
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " mode " + std::to_string(c.mode));
+        TestPosition tp(c.fen, 1);
+        tp->m_nMoveRestriction = uint8_t((tp->m_nMoveRestriction & ~3) | c.mode);
+        tp->m_shPliesAtRoot = 3; // not the root: the caged mode takes no bishop off
+        tp.m_pContext->m_aBishopCageWalls.Clear().Insert(Sq("a8"));
+        tp.m_pContext->m_aBishopCageSquares.Clear().Insert(Sq("b2"));
+        const TChessboard before = *tp;
+        for (bool store : {false, true}) EXPECT_EQ(RunOp(*tp, c.op, store, c.from, c.to), c.mate);
+        EXPECT_EQ(tp->HasMateInOne(), c.mate);
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof before));
+    }
+}
+
 // ---- Cross-checks against the brute force ----
 
 namespace {
