@@ -30,6 +30,8 @@ TEST(BlackReachTests, PieceAttacksSquareAfterMove) {
         {"4k3/3b4/8/1B6/8/8/8/K7", "d7", "a4", true},  // pinned: Bxb5 stays on the pin line
         {"4k3/3b4/8/1B6/8/8/8/K7", "d7", "h3", false}, // e6 would leave it
         {"4k3/3b4/8/8/8/8/8/K7", "d7", "h3", true},
+        {"k7/8/8/8/8/8/8/K7", "a8", "c6", true},        // the king steps to b7
+        {"k7/8/8/8/8/8/6B1/K7", "a8", "c6", false},     // b7, the only way, is held
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
