@@ -33,6 +33,10 @@ struct TKingRegion : TLockedSquareListMap {
     TKingRegion& operator=(const TKingRegion& other);
 };
 
+// One lock for the caches of every problem: finds, stores and extensions,
+// and a whole build, which keeps the other threads waiting for its result.
+inline std::recursive_mutex g_csKingRegionCache;
+
 // The entries of one problem. A published entry is never written again: an
 // extension or a new store publishes a fresh copy under the lock and keeps
 // the old one alive, so a reader that holds a pointer always sees one
@@ -40,7 +44,7 @@ struct TKingRegion : TLockedSquareListMap {
 struct TKingRegionCache {
     std::map<TKingRegionKey, std::unique_ptr<TKingRegion>> m_entries;
     std::vector<std::unique_ptr<TKingRegion>> m_retired;
-    mutable std::recursive_mutex m_lock;
+    static constexpr std::recursive_mutex& m_lock = g_csKingRegionCache;
 
     TKingRegionCache() = default;
     TKingRegionCache(const TKingRegionCache& other);

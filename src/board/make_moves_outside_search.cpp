@@ -318,6 +318,8 @@ bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
         }
     }
 
+    // Black's en passant does not count as its capture here, as in the
+    // search's make-move, so a root made here is the one the search makes.
     if (m_shPliesLeft >= 10 && m_nRootKind == 1 && m_aPieceCounts[PC_WR] == 0 &&
         m_aPieceCounts[PC_WP] == 0 && m_aPieceCounts[PC_WQ] == 1 && !ctx.m_nDeepeningNesting &&
         !ctx.m_bNoQuickerMate && !ctx.m_nReplyOrderingNesting &&

@@ -38,7 +38,7 @@ std::wstring ReadText(TChessboard& position, const std::string& text) {
     }
     const std::string countText = GetIdentifier(c);
     const uint64_t moves = LeadingNumber(countText, 1000);
-    // The board stack holds one slot per ply.
+    // No move would wrap the plies; the board stack holds one slot per ply.
     if (moves == 0 || 2 * moves - 1 >= kBoardStackSize)
         throw "Improper number of moves: " + TokenForMessage(countText);
     position.m_shPliesAtRoot = position.m_shPliesLeft = uint16_t(2 * moves - 1);
@@ -87,6 +87,7 @@ std::wstring ReadText(TChessboard& position, const std::string& text) {
         if (GetNextLexemNoCR(c, true, false) != ":") throw std::string("Colon ':' expected after FEN identifier.");
         const std::string placement = GetWord(c);
         bool castling = false, enPassant = false;
+        // The message names the rule the position breaks, as the file reader's does.
         if (!SetupFromFEN(position, placement, castling, enPassant))
             throw ImproperFenText(placement, (position.m_shPliesLeft & 1) != 0);
         token = GetNextLexemNoCR(c, true, false);
@@ -106,8 +107,7 @@ std::wstring ReadText(TChessboard& position, const std::string& text) {
 
     position.SetUpFromSquares(true);
     if (problem) {
-        // The move count n gives 2n - 1 plies, as SetMoveCount of the window does.
-        problem->m_shPlies = problem->m_shSearchPlies = position.m_shPliesAtRoot;
+        problem->SetMoveCount(position.m_shPliesAtRoot / 2 + 1);
         problem->m_solvedRegister.SetProblemPosition(&position, nullptr);
     }
     return description;

@@ -771,6 +771,8 @@ TTextCursor ParseProblem(TChessProblem& problem, TTextCursor c, const TDefaultCl
         const std::string fen = GetFenWord(c);
         bool castling = false, enPassant = false;
         if (fen.empty() || !SetupFromFEN(*start, fen, castling, enPassant)) {
+            // The message names the rule the position breaks, so the user
+            // can mend the line without guessing.
             const std::string reason = fen.empty() ? std::string(kImproperFenCode)
                                                    : ImproperFenText(fen, (start->m_shPliesLeft & 1) != 0);
             // Only a placement that reads names a position the problem can be skipped for.
@@ -1022,6 +1024,9 @@ void ParseAllProblems(std::string& fileText, std::vector<std::shared_ptr<TChessP
                 if (problem->m_nNumber != kNoNumber) number = int64_t(problem->m_nNumber);
                 throw;
             }
+            // A problem whose position is refused is skipped, not the whole
+            // file; its text is kept to be written back as it was read, so a
+            // save does not lose it.
             if (!refusal.m_sReason.empty()) {
                 TSkippedProblem& skipped = pSkipped->emplace_back();
                 skipped.m_nNumber = int64_t(problem->m_nNumber);

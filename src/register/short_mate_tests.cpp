@@ -332,6 +332,8 @@ uint8_t AskPrecalculatedData(TChessboard& reply, uint16_t bound) {
     uint8_t answer = 255;
     if (reply.IsFreeOfCastlingAndEnPassant()) {
         const int16_t v = reg->IsMateByIndex(&reply);
+        // -1: the data hold no value for the position; taking it for a
+        // mate would name a key move that nothing proves.
         if (v == 0 || v > int(bound)) answer = 0;
         else if (v != -1) answer = 1;
     }
