@@ -16,6 +16,7 @@
 
 #include "board/chessboard.h"
 #include "gui/commands.h"
+#include "gui/solving_state.h"
 #include "gui/main_window.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
@@ -166,9 +167,12 @@ void TMainWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TMainWindow::OnMainWindowLButtonDown(int x, int y) {
+    if (!m_bWindowReady) return;
+    g_bInSizeMove = false;
+    // A found move on show keeps the board as it is until it ends.
+    if (g_bFoundMoveShowing.load() != 0) return;
     const TChessboard* board = EventBoard();
     if (!board) return;
-    g_bInSizeMove = false;
     const bool solving = IsCurrentProblemBeingSolved();
     const int square = BoardSquareAtPress(x, y, g_bBoardFlipped);
     if (IsEventSetupMode()) {
