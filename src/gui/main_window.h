@@ -277,7 +277,6 @@ private:
     bool IsEventSetupMode() const;
     void InvalidateBoardSquare(int square);
     void SelectSquareForDrag(int square);
-    void ReportProcessControlRefusal(bool priority);
     uint64_t ShownAffinityMask(unsigned count) const;
     int m_nBannerTimerId = 0;
     bool m_bBannerTickSeen = false;
