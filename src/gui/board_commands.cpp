@@ -12,6 +12,7 @@
 
 #include "board/chessboard.h"
 #include "gui/clipboard_commands.h"
+#include "gui/inplace_editors.h"
 #include "gui/main_window.h"
 #include "gui/navigation.h"
 #include "gui/problem_file_paths.h"
@@ -59,6 +60,12 @@ void ShowInformationBox(const std::wstring& text) {
         WindowHost().ShowInformation(text, caption);
 }
 
+// The status text and the progress lines of the problem, as one change.
+void ClearStatusAndProgressLines(int number) {
+    SetStatusMessage(std::wstring());
+    ClearProgressLines(number);
+}
+
 void RepaintAndRefresh() {
     WindowHost().Repaint(false);
     WindowHost().RefreshMenuState();
@@ -86,13 +93,30 @@ std::wstring WhiteMoveVerdict(TChessboard& position) {
     FormatThreats(text, threats, false);
     if (!text.empty()) return text;
     if (const uint8_t mate = IsCheckmate(position, true)) return AnsiStringToWide(GetMateQualitySuffix(mate));
-    return text;
+    return LastMoveAnalysisText(position);
 }
 
 bool IsPieceKindCapture(const TChessboard& position) {
     const TChessboard* parent = position.m_pParent;
     return parent && position.m_move.m_nFrom != position.m_move.m_nTo &&
            parent->m_aSquares[position.m_move.m_nTo & 63] != 0;
+}
+
+// Far from the end, with two or more black officers and White's only queen
+// lifted: the black pieces are walled in and White's held by the pawns.
+bool IsBlockedWithQueenLifted(TChessboard& position) {
+    const uint8_t* c = position.m_aPieceCounts;
+    if (position.m_shPliesLeft <= 7 || c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] < 2 || c[PC_WQ] != 1) return false;
+    uint8_t queen = 0;
+    while (queen < 64 && position.m_aSquares[queen] != WQ) ++queen;
+    if (queen >= 64) return false;
+    position.m_aSquares[queen] = 0;
+    --position.m_aPieceCounts[PC_WQ];
+    TSquareList scratch{};
+    const bool blocked = position.AreBlackPiecesBlocked(scratch) && position.AreWhitePiecesBlockedByBlackPawns();
+    position.m_aSquares[queen] = WQ;
+    ++position.m_aPieceCounts[PC_WQ];
+    return blocked;
 }
 
 // Whether the precalculated data may serve the edited diagram.
@@ -104,9 +128,7 @@ bool MayUsePrecalculatedData(TChessboard& position) {
     const bool root = position.m_shPliesLeft == position.m_shPliesAtRoot;
     if (!position.HasSpecialHeuristic(SH_SINGLEQUEENMATE)) {
         if (!root && !IsPieceKindCapture(position) && (position.m_move.m_nPromotion & 0x1F) == 0) return false;
-        // The test with the white queen lifted needs predicates that are not
-        // built yet; the strict test alone decides meanwhile.
-        if (!position.IsBlackBlockedWithoutWhiteQueen(true)) return false;
+        if (!IsBlockedWithQueenLifted(position) && !position.IsBlackBlockedWithoutWhiteQueen(true)) return false;
     }
     if (root) return true;
     if (position.m_aPieceCounts[0] == 0) return false;
@@ -229,7 +251,7 @@ void StepBackOnBoard(bool bClearStatus, bool bNoTablebaseQuery) {
         // Back at the start the board stays in play mode.
         SetSetupFinished(true);
     }
-    if (bClearStatus) SetStatusMessage(std::wstring());
+    if (bClearStatus) ClearStatusAndProgressLines(int(problem->m_nNumber));
     RepaintAndRefresh();
 }
 
@@ -323,7 +345,8 @@ void ShowPositionSummary(const TChessboard& diagram) {
         } catch (...) {
             verdict = -1;
         }
-        SetStatusMessage(std::wstring());
+        const TChessProblem* problem = CurrentProblem();
+        ClearStatusAndProgressLines(problem ? int(problem->m_nNumber) : -1);
         WindowHost().Repaint(false);
     }
     std::wstring status = std::to_wstring(white) + L"+" + std::to_wstring(black);
@@ -338,8 +361,8 @@ void ShowPositionSummary(const TChessboard& diagram) {
 
 void NewGameProblem() {
     TMainWindowState& state = WindowState();
-    if (g_mainWindowFlags.m_bDescriptionEditorOpen.load() && state.m_hooks.m_closeDescriptionEditor)
-        state.m_hooks.m_closeDescriptionEditor();
+    CloseDescriptionEdit(false);
+    CloseCommentEdit(false);
     if (s_window && AskSaveChanges(*s_window) == 1) return;
     auto problem = std::make_shared<TChessProblem>();
     TChessboard* start = problem->m_pStartPosition;

@@ -159,7 +159,9 @@ uint32_t NextThreadCount(uint32_t current, bool up, unsigned levels) {
     } else {
         c -= 1;
     }
-    return uint32_t(SettingRange(kThreadsKey).Clamp(c));
+    // The button keeps to 1..32; the "Threads" setting it writes allows more,
+    // which the options dialog may still choose.
+    return uint32_t(std::clamp<int64_t>(c, 1, kThreadButtonMax));
 }
 
 uint8_t PromotionKindAtPoint(int x, int y) {
@@ -185,6 +187,7 @@ TChessProblem* TMainWindow::EventProblem() const {
 }
 
 void TMainWindow::OnMainWindowLButtonUp(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift) {
+    if (!m_bWindowReady) return;
     // A release that arrives while a message box or a stop of this handler
     // pumps events is ignored.
     const uint8_t nesting = m_nClickNesting;
@@ -226,6 +229,8 @@ bool TMainWindow::HandleBodyRelease(int x, int y, bool& bGoOn) {
         OnCommand(CMD_TOGGLE_PROGRESS_PANEL);
         return true;
     }
+    // Nothing else lies at the selector: the chain goes on.
+    if (InRect(m_rcPaintThreadSelector, x, y)) ClickThreadSelector(y, m_rcPaintThreadSelector);
     if (InRect(tool(TMainTool::Tags), x, y)) {
         OnCommand(CMD_ADD_TAG);
         return true;
@@ -358,6 +363,32 @@ void TMainWindow::ClickThreadCount(int y, const QRect& button) {
     // The choice is kept for the next start.
     if (after != before) WriteOptionsInt(kThreadsKey, int32_t(after));
     update(button.translated(0, PaintOriginY()));
+}
+
+int16_t NextSelectedProgressLine(int16_t current, bool forward, uint32_t lines) {
+    const int32_t n = int32_t(std::min<uint32_t>(lines, 32767));
+    if (forward) return current == -1 ? int16_t(1) : current >= n ? int16_t(-1) : int16_t(current + 1);
+    return current == -1 ? int16_t(n) : current <= 1 ? int16_t(-1) : int16_t(current - 1);
+}
+
+void TMainWindow::ClickThreadSelector(int y, const QRect& selector) {
+    const TChessProblem* problem = EventProblem();
+    if (!problem) return;
+    // The thread lines of the analysis: T threads on the first level and T
+    // more under each thread of every further level; the root workers
+    // running replace the first level's count.
+    const uint64_t t = std::max<uint8_t>(problem->m_nThreadCount, 1);
+    const unsigned levels = std::max<uint8_t>(problem->m_nMultithreadingLevels, 1);
+    uint64_t n = t;
+    for (unsigned level = 1; level < levels && n <= 32767; ++level) n *= t;
+    const uint64_t workers = problem->m_nRunningWorkers.load();
+    if (t > 1 && workers != 0) n = n / t * workers;
+    const bool forward = y - selector.top() <= (selector.bottom() - selector.top()) / 2;
+    g_nSelectedProgressLine =
+        NextSelectedProgressLine(g_nSelectedProgressLine.load(), forward, uint32_t(std::min<uint64_t>(n, 32767)));
+    RestartProgressLines(int32_t(problem->GetNumber()));
+    UpdateMenuState();
+    update();
 }
 
 // Stepping through the list of moves; true when the release is handled here.

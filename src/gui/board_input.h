@@ -22,8 +22,13 @@ extern std::atomic<uint8_t> g_bStopClickInProgress;
 
 // The thread count after a click on the upper (up) or lower half of its
 // button: one more only while c + c^2 + ... + c^levels stays below 32,767;
-// the result stays within the thread setting's range.
+// the result stays within 1..kThreadButtonMax.
+constexpr uint32_t kThreadButtonMax = 32;
 uint32_t NextThreadCount(uint32_t current, bool up, unsigned levels);
+
+// The viewed-thread selector's next line: forward -1, 1, ..., lines, -1;
+// back the other way round (-1 = the lines of several threads).
+int16_t NextSelectedProgressLine(int16_t current, bool forward, uint32_t lines);
 
 // The promotion piece kind chosen by the quarter of the 50-pixel square that
 // holds the release point (client coordinates): upper left queen, upper right

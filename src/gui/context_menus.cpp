@@ -187,8 +187,7 @@ bool TMainWindow::HandleMoveListRightClick(int x, int y) {
     const int rowHeight = std::max(m_nPaintRowHeight, 1);
     if (x < kMoveListLeft || x > 600 || y < kMoveListTop || y > kMoveListTop + kMoveListRows * rowHeight)
         return false;
-    // The painter shows no tabs: the list of moves is always the tab shown.
-    if (IsCurrentProblemBeingSolved()) return false;
+    if (IsCurrentProblemBeingSolved() || m_nRightPanelTab != 0) return false;
     const int row = (y - kMoveListTop) / rowHeight, column = (x - kMoveListLeft) / 80;
     if (row > m_nPaintLastListedRow || (row == m_nPaintLastListedRow && column > m_nPaintLastListedColumn)) return true;
     TChessProblem* problem = CurrentProblem();

@@ -84,6 +84,8 @@ private:
     const class TChessProblem* m_pPaintedProblem = nullptr;
     // Published for the mouse handlers, valid from one paint to the next.
     QRect m_rcPaintProblemNumber, m_rcPaintStipulationArrows, m_rcPaintProgressPanel;
+    // The viewed-thread selector while a problem of several threads per level is solved.
+    QRect m_rcPaintThreadSelector;
     int m_nPaintRowHeight = 25, m_nPaintFirstListedRow = 0, m_nPaintLastListedRow = 0;
     int m_nPaintLastListedColumn = -1, m_nPaintRedoListed = 0;
 
@@ -275,7 +277,6 @@ private:
     bool IsEventSetupMode() const;
     void InvalidateBoardSquare(int square);
     void SelectSquareForDrag(int square);
-    void ReportProcessControlRefusal(bool priority);
     uint64_t ShownAffinityMask(unsigned count) const;
     int m_nBannerTimerId = 0;
     bool m_bBannerTickSeen = false;
@@ -344,6 +345,7 @@ private:
     void HandleStartStopRelease(int x, int y, bool bMiddleButton, bool bCtrl, bool bShift);
     void EndBoardDrag();
     void ClickThreadCount(int y, const QRect& button);
+    void ClickThreadSelector(int y, const QRect& selector);
     // The problem the clicks act on: the painted one, else the current one.
     class TChessProblem* EventProblem() const;
     uint8_t m_nClickNesting = 0;

@@ -16,6 +16,7 @@
 
 #include "board/chessboard.h"
 #include "gui/commands.h"
+#include "gui/solving_state.h"
 #include "gui/main_window.h"
 #include "gui/window_resources.h"
 #include "gui/window_state.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-enum class TEventText { AffinityChangedOutside, PriorityRefused, AffinityRefused, Count };
+enum class TEventText { AffinityChangedOutside, Count };
 
 struct TEventTextEntry {
     const char* pl;
@@ -44,15 +45,6 @@ constexpr TEventTextEntry kEventTexts[] = {
     {"Bieżące ustawienia zostały zmienione poza programem.\nPonów próbę zmiany ustawień.",
      "Settings were changed outside the program.\nRetry the attempt to change settings.",
      "Поточні налаштування були змінені поза програмою.\nСпробуйте змінити налаштування."},
-    {"System nie zezwolił na podniesienie priorytetu programu (wymaga to uprawnień administratora).\n"
-     "W menu zaznaczony jest priorytet obowiązujący.",
-     "The system did not allow raising the priority of the program (this needs administrator rights).\n"
-     "The priority in force is marked in the menu.",
-     "Система не дозволила підвищити пріоритет програми (для цього потрібні права адміністратора).\n"
-     "У меню позначено чинний пріоритет."},
-    {"System nie przyjął tego zestawu procesorów.\nW menu zaznaczone są używane procesory.",
-     "The system did not accept this set of processors.\nThe processors in use are marked in the menu.",
-     "Система не прийняла цей набір процесорів.\nУ меню позначено використовувані процесори."},
 };
 static_assert(std::size(kEventTexts) == size_t(TEventText::Count));
 
@@ -166,9 +158,12 @@ void TMainWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TMainWindow::OnMainWindowLButtonDown(int x, int y) {
+    if (!m_bWindowReady) return;
+    g_bInSizeMove = false;
+    // A found move on show keeps the board as it is until it ends.
+    if (g_bFoundMoveShowing.load() != 0) return;
     const TChessboard* board = EventBoard();
     if (!board) return;
-    g_bInSizeMove = false;
     const bool solving = IsCurrentProblemBeingSolved();
     const int square = BoardSquareAtPress(x, y, g_bBoardFlipped);
     if (IsEventSetupMode()) {
@@ -416,17 +411,11 @@ QString TMainWindow::ToolTipTextAt(const QPoint& client) const {
 
 // ---- Priority and processor affinity ----
 
-void TMainWindow::ReportProcessControlRefusal(bool priority) {
-    ShowMessageBox(EventText(priority ? TEventText::PriorityRefused : TEventText::AffinityRefused),
-                   InformationCaption(), QMessageBox::Information, QMessageBox::Ok);
-}
-
 void TMainWindow::OnPriorityCommand(int index) {
     if (index < 0 || index > 4) return;
-    const TProcessControlResult result = SetProcessPriorityClass(TPriorityClass(index));
     // The menu marks the class really in force, whatever happened.
+    SetProcessPriorityClass(TPriorityClass(index));
     UpdateMenuState();
-    if (result == TProcessControlResult::Refused) ReportProcessControlRefusal(true);
 }
 
 uint64_t TMainWindow::ShownAffinityMask(unsigned count) const {
@@ -447,12 +436,11 @@ void TMainWindow::OnProcessorAffinityCommand(int index) {
     // Every item: under a restricted start the checked ones lie above the count.
     const TAffinityToggleResult result = ToggleProcessorAffinity(unsigned(index), ShownAffinityMask(64), count);
     if (result == TAffinityToggleResult::Unavailable) return;
-    UpdateMenuState();
     if (result == TAffinityToggleResult::ChangedOutside)
         ShowMessageBox(EventText(TEventText::AffinityChangedOutside), InformationCaption(), QMessageBox::Information,
                        QMessageBox::Ok);
-    else if (result == TAffinityToggleResult::Refused)
-        ReportProcessControlRefusal(false);
+    // The menu marks the processors really in use, also after a refused mask.
+    UpdateMenuState();
 }
 
 // ---- Notification area ----

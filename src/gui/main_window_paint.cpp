@@ -39,6 +39,7 @@
 #include "precalc/global_register.h"
 #include "precalc/precalc_display.h"
 #include "gui/solving_state.h"
+#include "gui/variant_animation_state.h"
 
 namespace {
 
@@ -135,8 +136,12 @@ bool IsProblemSolving(const TChessProblem& problem) { return IsProblemRunning(in
 // The Start/stop face for the problem's run state and what its solved-positions
 // register knows of the board.
 TPicture StartStopFace(TChessProblem& problem, const TChessboard& board, bool playMode, bool solving) {
-    if (solving || g_bRegressionTestRunning.load())
-        return problem.m_nRunState.load() == RS_PAUSE ? TPicture::FaceResume : TPicture::FaceStop;
+    const uint8_t mainVariantRun = g_nMainVariantRunState.load();
+    const uint8_t animation = g_nVariantAnimationState.load();
+    if (solving || mainVariantRun != 0 || animation != 0 || g_bRegressionTestRunning.load()) {
+        if (problem.m_nRunState.load() == RS_PAUSE || mainVariantRun > 1) return TPicture::FaceResume;
+        return animation >= 2 ? TPicture::FaceResume : TPicture::FaceStop;
+    }
     const uint16_t plies = uint16_t(board.m_shPliesLeft);
     const bool start = &board == problem.GetStartPosition();
     if (!playMode || board.IsWhiteToMove() || problem.m_nProblemType == 4) {
@@ -434,12 +439,14 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     m_eventLinkAreas.clear();
     int titleWidth = 0;
     int numberWidth = 0;
+    bool titleGreen = false;
     QRect descriptionTip(120, 0, 470, 30);
     if (problem) {
         const QString number = QString::number(problem->GetNumber());
         const QString title = number + QStringLiteral(". ") + QString::fromStdString(StipulationOf(*problem));
         // Title and description in green mark a composition with built-in settings.
         const bool marked = UsePredefinedIndications.load() >= 2 && problem->HasPredefinedSettings();
+        titleGreen = marked;
         painter.setPen(marked ? kTitleGreen : QColor(Qt::black));
         const QRect titleRect = Sides(31, 0, 640, 30);
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, title);
@@ -633,6 +640,21 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     SetToolArea(int(TMainTool::Tags), Sides(498, 93, 530, 125));
     SetToolArea(int(TMainTool::Options), Sides(532, 95, 557, 122));
 
+    // Viewed-thread selector: "A" for the lines of several threads, else the
+    // number of the thread whose line the panel shows.
+    m_rcPaintThreadSelector = QRect();
+    SetToolArea(int(TMainTool::ThreadPeek), QRect());
+    if (solving && problem->m_nThreadCount > 1) {
+        painter.drawImage(610, 480, pictures.Picture(TPicture::ThreadSelector));
+        m_rcPaintThreadSelector = QRect(610, 480, 10, 11);
+        SetToolArea(int(TMainTool::ThreadPeek), m_rcPaintThreadSelector);
+        const int line = g_nSelectedProgressLine.load();
+        painter.setFont(line >= 10 ? SmallFont() : NormalFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(620, 477, 25, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         line == -1 ? QStringLiteral("A") : QString::number(line));
+    }
+
     {
         TCriticalSectionLock hold(g_csStatus);
         m_positionDetails.clear();
@@ -655,9 +677,17 @@ void TMainWindow::PaintWindow(QPainter& painter) {
     painter.drawImage(400, 430, pictures.Picture(playMode ? TPicture::ToolPlay : TPicture::ToolSetup));
     SetToolArea(int(TMainTool::PositionSetting), Sides(400, 430, 433, 469));
 
-    // Count of the temporary register's positions.
+    // The green title's frame along the board's bottom and right edges.
+    if (titleGreen) {
+        painter.setPen(QPen(kBoardFrame, 2));
+        painter.drawLine(0, 430, 400, 430);
+        painter.drawLine(400, 430, 400, 30);
+    }
+
+    // Count of the temporary register's positions, also while the solve
+    // command clears the register of a problem it marked as solving.
     SetToolArea(int(TMainTool::TempRegisterCounter), QRect());
-    if (board && !solving) {
+    if (board && (!solving || g_bClearingRegister.load() != 0)) {
         const QString count = QString::fromStdString(FormatRegisterCount(*board));
         painter.setFont(SmallFont());
         painter.setPen(kRegisterCounter);

@@ -343,6 +343,17 @@ void ClearProgressLines(int32_t problemNumber) {
     g_mapProgressLines.erase(problemNumber);
 }
 
+void RestartProgressLines(int32_t problemNumber) {
+    // The next report refreshes the panel at once.
+    g_nLastProgressTick.store(TickCount64() - 3600);
+    std::lock_guard status(g_progressPanelData.m_statusLock);
+    g_progressPanelData.m_sStatusText.clear();
+    g_aProgressLine.clear();
+    g_nShownLineKey = 0;
+    std::lock_guard maps(g_csProgressMaps);
+    g_mapProgressLines.erase(problemNumber);
+}
+
 int16_t GetProgressLineNumber(int32_t problemNumber, uint64_t key) {
     std::lock_guard maps(g_csProgressMaps);
     auto it = g_mapProgressLines.find(problemNumber);

@@ -10,6 +10,7 @@
 
 #include "board/chessboard.h"
 #include "gui/board_commands.h"
+#include "gui/inplace_editors.h"
 #include "gui/problem_links.h"
 #include "problem/text_utils.h"
 #include "gui/main_window.h"
@@ -364,6 +365,16 @@ TEST_F(BoardCommandsTest, RedoAndMoveBackWalkTheLineAndKeepTheRedoList) {
     EXPECT_TRUE(GetFoundMoves(1).empty());
 }
 
+// A redone White move gets the verdict of a move made by hand, up to the
+// text for the last move of the stipulation without a mate.
+TEST_F(BoardCommandsTest, RedoneWhiteMoveShowsItsVerdict) {
+    AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
+    SetFound(1, {"h1h3", "a8b8", "h3h4"});
+    for (int ply = 0; ply < 3; ++ply) RedoMoveOnBoard(true);
+    EXPECT_EQ(Shown().m_shPliesLeft, 0);
+    EXPECT_EQ(GetStatusMessage().rfind(L"Last move, no mate.", 0), 0u) << GetStatusMessage();
+}
+
 TEST_F(BoardCommandsTest, AnIllegalRedoMoveIsReportedAndLeavesTheBoard) {
     TChessProblem& problem = AddProblem(1, "k7/8/1K6/8/8/8/8/7Q", 3);
     SetFound(1, {"h1a2"});
@@ -597,8 +608,16 @@ TEST(ProgressPanelSize, HeightFollowsThePliesOfTheShownProblem) {
 }
 
 TEST_F(BoardCommandsTest, NewGameProblemStartsFromTheInitialPosition) {
-    AddProblem(4, "k7/8/1K6/8/8/8/8/7Q", 3);
+    TChessProblem& old = AddProblem(4, "k7/8/1K6/8/8/8/8/7Q", 3);
+    // A move comment being edited is closed with the old problem.
+    TProblemVariant& variant = old.m_variants[L"v"];
+    variant.m_sName = L"v";
+    variant.m_moves.push_back(TVariantMove{Move("h1h7"), "Qh7", L""});
+    SetCommentEditTarget(L"v", 0);
+    OpenCommentEdit();
+    ASSERT_TRUE(IsAnyInPlaceEditorOpen());
     m_window->OnCommand(166);
+    EXPECT_FALSE(IsAnyInPlaceEditorOpen());
     TChessProblem* problem = CurrentProblem();
     ASSERT_NE(problem, nullptr);
     EXPECT_EQ(problem->m_nNumber, 5u);

@@ -306,13 +306,58 @@ TEST_F(BoardInputTest, ThreadCountStepsWithinItsBounds) {
         unsigned levels;
         uint32_t expected;
     } const cases[] = {
-        {4, true, 1, 5},   {31, true, 1, 32},  {32, true, 1, 33}, {63, true, 1, 64}, {64, true, 1, 64},
-        {32, true, 2, 33}, {30, true, 3, 31},  {31, true, 3, 31}, {5, false, 1, 4},  {1, false, 1, 1},
-        {0, true, 1, 1},   {40, false, 1, 39}, {70, false, 1, 64},
+        // The button stops at 32 even where the sum would allow more; a
+        // larger count from the settings comes down to 32.
+        {4, true, 1, 5},   {31, true, 1, 32},  {32, true, 1, 32}, {63, true, 1, 32}, {64, true, 1, 32},
+        {32, true, 2, 32}, {30, true, 3, 31},  {31, true, 3, 31}, {5, false, 1, 4},  {1, false, 1, 1},
+        {0, true, 1, 1},   {40, false, 1, 32}, {70, false, 1, 32}, {2, true, 14, 2},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(NextThreadCount(c.current, c.up, c.levels), c.expected)
             << c.current << " " << c.up << " " << c.levels;
+}
+
+// Forward -1, 1, 2, 3, -1; back the other way round.
+TEST_F(BoardInputTest, ViewedThreadSelectorCyclesThroughTheLines) {
+    struct TCase {
+        int16_t current;
+        bool forward;
+        uint32_t lines;
+        int16_t expected;
+    } const cases[] = {
+        {-1, true, 3, 1}, {1, true, 3, 2}, {3, true, 3, -1}, {-1, false, 3, 3},
+        {3, false, 3, 2}, {1, false, 3, -1}, {-1, true, 1, 1}, {1, true, 1, -1},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(NextSelectedProgressLine(c.current, c.forward, c.lines), c.expected)
+            << c.current << " " << c.forward << " " << c.lines;
+}
+
+// A press picks nothing before the window is ready or while a found move is
+// on show; the release is ignored before the window is ready too.
+TEST_F(BoardInputTest, PressWaitsForTheWindowAndForAFoundMoveOnShow) {
+    Open("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 3);
+    TMainWindow window;
+    window.m_mouseInput.bSetupFinished = true;
+    const QPoint a1 = SquarePoint(Sq("a1"), false);
+    g_bFoundMoveShowing = 1;
+    window.OnMainWindowLButtonDown(a1.x(), a1.y());
+    EXPECT_EQ(window.m_mouseInput.nSelectedSquare, -1);
+    g_bFoundMoveShowing = 0;
+    window.SetWindowReady(false);
+    window.OnMainWindowLButtonDown(a1.x(), a1.y());
+    EXPECT_EQ(window.m_mouseInput.nSelectedSquare, -1);
+    window.SetWindowReady(true);
+    window.OnMainWindowLButtonDown(a1.x(), a1.y());
+    EXPECT_EQ(window.m_mouseInput.nSelectedSquare, Sq("a1"));
+    const TChessboard* before = &Shown();
+    window.SetWindowReady(false);
+    const QPoint a7 = SquarePoint(Sq("a7"), false);
+    window.OnMainWindowLButtonUp(a7.x(), a7.y(), false, false, false);
+    EXPECT_EQ(&Shown(), before);
+    window.SetWindowReady(true);
+    window.OnMainWindowLButtonUp(a7.x(), a7.y(), false, false, false);
+    EXPECT_NE(&Shown(), before);
 }
 
 // Releases reach the buttons of the window through the mouse events.

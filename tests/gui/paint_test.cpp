@@ -10,6 +10,8 @@
 #include "gui/menus.h"
 #include "gui/piece_set.h"
 #include "gui/progress_panel.h"
+#include "gui/solving_state.h"
+#include "gui/variant_animation_state.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -267,6 +269,40 @@ TEST_F(PaintStateTest, StartStopFaceFollowsTheRunningProblems) {
     shot = RenderWindow(window);
     EXPECT_TRUE(ShowsPicture(shot, QPoint(0, 463 + originY), set.Picture(TPicture::FaceResume)));
     m_problem->m_nRunState = RS_RUN;
+    SetProblemSolving(false, 1);
+
+    // A main-variant run or a variant animation without a solve: stop while
+    // it runs, resume while it is paused.
+    struct TCase {
+        uint8_t mainVariantRun, animation;
+        TPicture face;
+    } const cases[] = {{1, 0, TPicture::FaceStop},
+                       {2, 0, TPicture::FaceResume},
+                       {0, 1, TPicture::FaceStop},
+                       {0, 2, TPicture::FaceResume}};
+    for (const TCase& c : cases) {
+        g_nMainVariantRunState = c.mainVariantRun;
+        g_nVariantAnimationState = c.animation;
+        shot = RenderWindow(window);
+        EXPECT_TRUE(ShowsPicture(shot, QPoint(0, 463 + originY), set.Picture(c.face)))
+            << int(c.mainVariantRun) << " " << int(c.animation);
+    }
+    g_nMainVariantRunState = 0;
+    g_nVariantAnimationState = 0;
+}
+
+TEST_F(PaintStateTest, RegisterCounterStaysWhileTheSolveClearsTheRegister) {
+    TMainWindow window;
+    const int counter = int(TMainTool::TempRegisterCounter);
+    RenderWindow(window);
+    EXPECT_FALSE(window.LaidOutToolArea(counter).isEmpty());
+    SetProblemSolving(true, 1);
+    RenderWindow(window);
+    EXPECT_TRUE(window.LaidOutToolArea(counter).isEmpty());
+    g_bClearingRegister = 1;
+    RenderWindow(window);
+    EXPECT_FALSE(window.LaidOutToolArea(counter).isEmpty());
+    g_bClearingRegister = 0;
 }
 
 TEST_F(PaintStateTest, TitleUsesTheProblemsStipulationText) {
@@ -305,15 +341,26 @@ TEST_F(PaintStateTest, TheProgressPanelKeepsItsFontInPositionSettingAndPlay) {
 
 TEST_F(PaintStateTest, TitleIsGreenForKnownCompositionsWhenMarkingIsOn) {
     const uint8_t saved = UsePredefinedIndications.load();
+    // Green pixels in the title; the board's bottom and right edges get a
+    // green frame with it, or else none.
     auto greenInTitle = [](TMainWindow& window) {
         const QImage shot = RenderWindow(window);
         const int originY = window.PaintOriginY();
-        int green = 0;
+        const QColor green(0, 128, 0);
+        int title = 0;
         for (int y = originY; y < originY + 30; ++y)
-            for (int x = 31; x < 120; ++x) green += QColor(shot.pixel(x, y)) == QColor(0, 128, 0);
-        return green;
+            for (int x = 31; x < 120; ++x) title += QColor(shot.pixel(x, y)) == green;
+        int bottom = 0, right = 0;
+        for (int d = -1; d <= 1; ++d) {
+            bottom += QColor(shot.pixel(200, originY + 430 + d)) == green;
+            right += QColor(shot.pixel(400 + d, originY + 230)) == green;
+        }
+        EXPECT_EQ(bottom == 2 && right == 2, title > 0) << bottom << " " << right;
+        return title;
     };
     TMainWindow window;
+    // Play mode: position setting draws its dashed frame over the board's edges.
+    window.m_mouseInput.bSetupFinished = true;
     UsePredefinedIndications = 2;
     EXPECT_EQ(greenInTitle(window), 0); // the rook mate is no known composition
 
