@@ -12,6 +12,8 @@
 
 #include "board/chessboard.h"
 #include "gui/commands.h"
+#include "gui/heuristics_dialog.h"
+#include "gui/mate_search_thread.h"
 #include "gui/solve_thread.h"
 #include "gui/solving_commands_threads.h"
 #include "gui/solving_progress.h"
@@ -333,6 +335,10 @@ void BlackDefenceThreadProc() {
         problem.m_bDefenceAnalysis = 1;
         problem.m_shSearchPlies = b.m_shPliesLeft;
         problem.ClearPositionCostMap();
+        problem.m_bDefenceSingle = g_bBlackDefenceSingle.load();
+        // A choice made in the heuristics dialog for an earlier start is not
+        // applied to this analysis.
+        ResetSolveHeuristicSettings(problem.m_nNumber);
         g_nHeuristicsDialogMs = 0;
         g_nSelectedProgressLine = -1;
         problem.m_bSafeMode = (QuickMode.load() && !(problem.m_nOptionFlags & OF_SAFEMODE)) ? 0 : 1;
@@ -415,10 +421,7 @@ void BlackDefenceThreadProc() {
                 b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
                 ctx.ResetPlyTables();
                 ctx.m_shAnalysisRootPlies = b.m_shPliesLeft;
-                if (DecideRootPrecalculatedData(b, true))
-                    b.m_shSearchFlags |= SF_PRECALCULATED_DATA;
-                else
-                    b.m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
+                DecideRootPrecalculatedDataFlag(b, TRootFlagForm::Entry);
                 r = b.FindMateBlack<0, 1>();
                 if (r == 253) r = 0;
                 b.m_nRootKind = 1;
@@ -437,7 +440,7 @@ void BlackDefenceThreadProc() {
 
         bool stopped = false;
         if (problem.m_nRunState.load() != RS_RUN) {
-            if (problem.m_refutations.empty() && GetFoundSoFarText(int32_t(number)).empty()) {
+            if (GetFoundSoFarText(int32_t(number)).empty()) {
                 problem.m_nRunState.store(RS_RUN);
                 SetStatusMessage(ByLanguage(L"Analiza przerwana przez użytkownika", L"Analysis stopped by user",
                                             L"Аналіз зупинений користувачем"));

@@ -217,7 +217,7 @@ int16_t TChessboard::EvaluateBlackRepliesFromPrecalculatedData(std::vector<TAnno
     if (!m_pContext) return -1;
     int men = 2;
     for (int k = 0; k < 10; ++k) men += m_aPieceCounts[k];
-    if (men > 7 && m_pContext->m_nSingleQueenMateKind != 1) return -1;
+    if (men > 7 && m_pContext->m_nSingleQueenMateKind == kNoSquare) return -1;
 
     TChessMove replies[kMaxMoves];
     const int count = GenerateLegalReplies(*this, replies);

@@ -19,6 +19,7 @@
 #include "gui/app_startup.h"
 #include "gui/progress_panel.h"
 #include "gui/commands.h"
+#include "gui/inplace_editors.h"
 #include "gui/main_window.h"
 #include "gui/problem_collection.h"
 #include "gui/problem_file_paths.h"
@@ -415,6 +416,7 @@ bool SaveProblemFile(TMainWindow& window, bool* pKeptEditing) {
         window.update();
         if (g_mainWindowFlags.m_bDescriptionEditorOpen.load() && state.m_hooks.m_closeDescriptionEditor)
             state.m_hooks.m_closeDescriptionEditor();
+        CloseCommentEdit(false);
         window.UpdateMenuState();
         return true;
     } catch (const TProblemFileTooLarge&) {

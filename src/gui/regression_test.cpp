@@ -25,6 +25,7 @@
 #include "gui/solving_commands.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
+#include "online/lichess_client.h"
 #include "platform/gui_log.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -84,14 +85,22 @@ void Log(const TChessProblem& problem, const std::string& text) { AppendRegressi
 
 bool IsCoveredByTablebases(const TChessProblem& problem) {
     if (LichessLevels.load() < 1 && problem.m_shLichessLevels < 1) return true;
-    const TChessboard* start = problem.m_pStartPosition;
+    TChessboard* start = problem.m_pStartPosition;
     if (!start) return true;
+    // Decided as a search node decides it, so the start position's flag
+    // tells the same.
     if (TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, start)) {
+        start->m_shSearchFlags |= SF_PRECALCULATED_DATA;
         g_globalRegisterSet.ReleaseRegister(reg, false);
         return true;
     }
+    start->m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
     if (CountMen(*start) > 7) return true;
-    return FindLiChessAnswer(start) != nullptr;
+    // A query in flight leaves its placeholder in the cache, and a failed one
+    // leaves it for good: neither is an answer.
+    while (g_nLiChessQueriesInFlight.load() != 0) std::this_thread::yield();
+    const std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(start);
+    return answer && answer->m_shMoveCount != -1;
 }
 
 // ---- Driving the window ----

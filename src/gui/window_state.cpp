@@ -251,19 +251,20 @@ bool RevertProblemEdits() {
 }
 
 bool SortIndicationsDiffer(const TSortIndications& indications) {
-    const TSortIndications& saved = WindowState().m_editCopy.m_sortIndications;
-    if (indications.m_bHasUnnumbered != saved.m_bHasUnnumbered) return true;
-    if (indications.m_indicationsByMoveNumber.size() != saved.m_indicationsByMoveNumber.size()) return true;
-    auto a = indications.m_indicationsByMoveNumber.begin();
-    auto b = saved.m_indicationsByMoveNumber.begin();
-    for (; a != indications.m_indicationsByMoveNumber.end(); ++a, ++b) {
-        if (a->first != b->first || a->second.size() != b->second.size()) return true;
+    // Only the groups count, in key order: every entry carries its own move
+    // number, and the saved text is written from these groups alone.
+    const auto& given = indications.m_indicationsByMoveNumber;
+    const auto& saved = WindowState().m_editCopy.m_sortIndications.m_indicationsByMoveNumber;
+    if (given.size() != saved.size()) return true;
+    if (given.empty()) return false;
+    auto a = given.begin();
+    auto b = saved.begin();
+    for (; a != given.end() && b != saved.end(); ++a, ++b) {
+        if (a->second.size() != b->second.size()) return true;
         for (size_t i = 0; i < a->second.size(); ++i)
             if (!SameIndication(a->second[i], b->second[i])) return true;
     }
-    if (indications.m_variants.size() != saved.m_variants.size()) return true;
-    return !std::equal(indications.m_variants.begin(), indications.m_variants.end(), saved.m_variants.begin(),
-                       SameVariant);
+    return a != given.end() || b != saved.end();
 }
 
 bool AreProblemVariantMapsEqual(const TVariantMap& a, const TVariantMap& b) {

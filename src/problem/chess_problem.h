@@ -298,11 +298,15 @@ public:
     uint8_t m_nSchedulerLevelsInUse = 0;
     uint8_t m_bCustomScheduler = 0;
     uint8_t m_bDefenceAnalysis = 0; // also the promoted-queen gate of the white node
+    uint8_t m_bDefenceSingle = 0;   // the defence analysis was started for one solution
 
     uint8_t m_bReachedPosition = 0;
     // Set with m_bReachedPosition by the mate search from a reached position:
     // the moves before the root are then real history.
     uint8_t m_bReachedPositionSearch = 0;
+    // While set with m_bReachedPosition, progress steps leave the percentage
+    // alone (a mate search's short depths before its longest one).
+    std::atomic<uint8_t> m_bSkipProgress{0};
     // Plies of the running search (m_shPlies unless a command changed it);
     // repetitions count only at or below it.
     uint16_t m_shSearchPlies = 3;

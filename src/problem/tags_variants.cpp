@@ -66,6 +66,9 @@ bool TProblemVariant::MirrorFiles() {
             m_moves.erase(m_moves.begin() + std::ptrdiff_t(i), m_moves.end());
             return false;
         }
+        // File letters only: a text read from a file may carry a lower-case
+        // promotion letter ("e7-e8q"), which must survive a mirror and its
+        // mirror back.
         for (char& c : entry.m_sText)
             if (c >= 'a' && c <= 'h') c = char(201 - c);
         entry.m_move.m_nFrom = uint8_t(entry.m_move.m_nFrom - 2 * (entry.m_move.m_nFrom % 8) + 7);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "board/chessboard.h"
 #include "gui/app_reload.h"
+#include "gui/inplace_editors.h"
 #include "gui/main_window.h"
 #include "gui/problem_collection.h"
 #include "gui/navigation.h"
@@ -23,6 +25,7 @@
 #include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_commands_threads.h"
+#include "gui/solving_progress.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
 #include "platform/file_ops.h"
@@ -338,6 +341,25 @@ TEST_F(ProblemFilesTest, SaveWritesTheEditsAndIsNotTakenForAnOutsideChange) {
     EXPECT_TRUE(m_window->OutsideChangeWatch()->Poll());
     ASSERT_EQ(m_host.Events().size(), 1u);
     EXPECT_NE(m_host.Events()[0].m_text.find(L"changed by an external application"), std::wstring::npos);
+}
+
+// The move-comment editor ends with the save: the comment typed so far is
+// in the file and the editor is closed.
+TEST_F(ProblemFilesTest, SaveClosesTheMoveCommentEditor) {
+    const fs::path file = Write("comment.cp", FileText({{1, 2, kF1, "one"}}));
+    Open(file);
+    TChessProblem& problem = *CurrentProblem();
+    TProblemVariant& main = problem.m_variants[MainVariantName(LanguageId.load())];
+    main.m_sName = MainVariantName(LanguageId.load());
+    main.m_moves.push_back(TVariantMove{MakeMove(SquareOf(6, 0), SquareOf(6, 6)), "Qg7", L""});
+    PlayMoveOnBoard(MakeMove(SquareOf(6, 0), SquareOf(6, 6)), 0);
+    m_window->OnCommand(176);
+    ASSERT_NE(CommentEditBox(), nullptr);
+    CommentEditBox()->setText("quiet key");
+    m_window->OnCommand(638);
+    EXPECT_EQ(CommentEditBox(), nullptr);
+    EXPECT_NE(ReadText(file).find("quiet key"), std::string::npos);
+    EXPECT_FALSE(IsProblemModified());
 }
 
 // A save the reader could not open again is told once, by the writer's box
@@ -772,6 +794,14 @@ TEST(ProblemVariants, MirroringSwapsFilesAndStopsAtCastling) {
     EXPECT_EQ(map[L"B"].m_moves[0].m_sText, "Ng1-f3"); // mirrored after the failure
     TVariantMap empty;
     EXPECT_TRUE(MirrorVariantMap(empty));
+
+    // A lower-case promotion letter read from a file comes back unchanged.
+    TProblemVariant promotion{L"P", {Entry(52, 60, "e7-e8q")}};
+    EXPECT_TRUE(promotion.MirrorFiles());
+    EXPECT_EQ(promotion.m_moves[0].m_sText, "d7-d8q");
+    EXPECT_TRUE(promotion.MirrorFiles());
+    EXPECT_EQ(promotion.m_moves[0].m_sText, "e7-e8q");
+    EXPECT_EQ(promotion.m_moves[0].m_move.m_nFrom, 52);
 }
 
 TEST(ProblemVariants, EqualityByMovesOrByTextsAndComments) {

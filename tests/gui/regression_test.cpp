@@ -16,6 +16,8 @@
 #include "gui/regression_test.h"
 #include "gui/solving_state.h"
 #include "gui/window_state.h"
+#include "online/lichess_client.h"
+#include "platform/settings.h"
 #include "platform/file_ops.h"
 #include "platform/window_host.h"
 #include "problem/chess_problem.h"
@@ -258,6 +260,39 @@ TEST_F(RegressionTest, UnfinishedDataAreLoggedWithoutABox) {
     EXPECT_EQ(boxes(), 1u);
     SetGuiLogPath(m_previousStartup / "chessGUI.log");
     ForgetPostedNotices();
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* kSyzygyProblem = R"(UTF-8
+
+7 #2 AllSolutions RequiresSyzygy
+{
+	Description: King key with a threat
+	FEN: 7k/8/5K2/8/8/8/8/6R1
+	Answer:  Kf6-f7
+}
+)";
+
+// The placeholder a running or failed query leaves in the cache is no
+// answer: the problem is skipped, not solved.
+TEST_F(RegressionTest, PlaceholderTablebaseAnswerDoesNotCoverAProblem) {
+    OpenFile(kSyzygyProblem);
+    const int16_t savedLevels = LichessLevels.load();
+    LichessLevels = 1;
+    const TChessboard& start = *WindowState().m_collection.m_problems.begin()->second->m_pStartPosition;
+    {
+        std::lock_guard<std::mutex> lock(g_liChessAnswersLock);
+        g_liChessAnswers[LiChessKey(start, 0)] = std::make_shared<const TLiChessAnswer>(LiChessPlaceholderAnswer());
+    }
+    ASSERT_NE(FindLiChessAnswer(&start), nullptr);
+    g_nSolveTimeLimit = -1;
+    RunTest(true);
+    LichessLevels = savedLevels;
+    ClearLiChessAnswerMap();
+    EXPECT_EQ(ReadText(m_dir / "RegressionTest.log"), "RequiresSyzygy not satisfied\n");
 }
 
 } // namespace

@@ -357,9 +357,18 @@ TEST(ChessProblemProgress, PercentOfRootMovesTimesRounds) {
     p.IncrementProgress();
     EXPECT_EQ(p.m_nProgressDone, 10u);
     p.m_bDefenceAnalysis = 0;
+    // A mate search from a reached position counts its steps unless it asks
+    // to skip them.
     p.m_bReachedPosition = p.m_bReachedPositionSearch = 1;
     p.IncrementProgress();
-    EXPECT_EQ(p.m_nProgressDone, 10u);
+    EXPECT_EQ(p.m_nProgressDone, 11u);
+    p.m_bSkipProgress = 1;
+    p.IncrementProgress();
+    EXPECT_EQ(p.m_nProgressDone, 11u);
+    p.m_bReachedPosition = 0;
+    p.IncrementProgress();
+    EXPECT_EQ(p.m_nProgressDone, 12u);
+    p.m_nProgressDone = 10;
 
     p.AddTriedHeuristicCombination(1, 2);
     p.AddTriedHeuristicCombination(1, 2);
