@@ -20,8 +20,9 @@ constexpr int8_t kRayRankStep[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 const uint8_t* BuildQueenCheckSquareTables() {
     std::vector<uint8_t> scratch(65536, 0);
     size_t used = 0;
-    for (int k = 0; k < 64; ++k) {
-        for (int q = 0; q < 64; ++q) {
+    // Lists in the order queen square, then king square.
+    for (int q = 0; q < 64; ++q) {
+        for (int k = 0; k < 64; ++k) {
             if (KingDistance(k, q) <= 1) {
                 s_aIndex[k * 64 + q] = kQueenCheckNoList;
                 continue;

@@ -72,8 +72,7 @@ int ProcessNewsLine(std::string_view line, int lastId, TWindowHost& host,
     const long long id = LeadingInteger(TrimBlanks(fields[0]));
     if (id <= lastId || id > 0x7FFFFFFF) return 0;
     if (!NewsFilterApplies(UpperAscii(TrimBlanks(fields[1])))) return 0;
-    // Our text files are UTF-8; the message keeps its text unchanged.
-    host.ShowInformation(Utf8ToWide(std::string(TrimBlanks(fields[3]))),
+    host.ShowInformation(AnsiStringToWide(std::string(TrimBlanks(fields[3]))),
                          L"Message received from " + Utf8ToWide(hostName));
     return int(id);
 }

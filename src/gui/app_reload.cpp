@@ -54,11 +54,11 @@ bool ReloadProblemFile(TProblemMap& problems, const std::filesystem::path& path,
         host.Repaint(false);
         return true;
     } catch (const std::string& message) {
-        error = Utf8ToWide(message);
+        error = AnsiStringToWide(message);
     } catch (const std::wstring& message) {
         error = message;
     } catch (const ChessException& e) {
-        error = Utf8ToWide(e.Message());
+        error = AnsiToWideViaString(e.Message().c_str());
     } catch (const std::exception& e) {
         error = Utf8ToWide(e.what());
     }

@@ -279,6 +279,10 @@ void MeasureSquareShape(const TDiagramRecognizer& r, TSquareShape& shape, const 
 // anti-aliased outlines, white pieces with inner lines, black pieces mostly
 // solid, every piece well inside its square), measured at squares of 40 to 80
 // pixels on both square colours. Proportions are taken of the inner width w.
+// The silhouette rules made for other piece pictures (lopsided top rows for
+// the knight, solid narrow tops for the pawn, ...) misread this set: a
+// picture of our own board came back with kings and bishops for its knights
+// and queens, so the position pasted would be a wrong one.
 uint8_t ClassifySquare(const TDiagramRecognizer& r, const TSquareRect& square, int file, int rank) {
     TSquareShape s;
     MeasureSquareShape(r, s, square);

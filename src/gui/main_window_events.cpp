@@ -447,8 +447,14 @@ void TMainWindow::OnProcessorAffinityCommand(int index) {
 
 void TMainWindow::HideWindowToTray() {
     if (!m_pTrayIcon)
-        m_pTrayIcon = new TTrayIcon(this, [this]() -> QMenu* { return Menus() ? Menus()->Popup(TPopupMenu::Tray) : nullptr; });
+        m_pTrayIcon = new TTrayIcon(
+            this, [this]() -> QMenu* { return Menus() ? Menus()->Popup(TPopupMenu::Tray) : nullptr; },
+            [this](const QString& text) { ShowMessageBox(text, QString(), QMessageBox::NoIcon, QMessageBox::Ok); });
+    // The minimising below must not start another hiding.
+    const bool hiding = m_bHidingToTray;
+    m_bHidingToTray = true;
     m_pTrayIcon->HideWindowToTray();
+    m_bHidingToTray = hiding;
 }
 
 void TMainWindow::RemoveTrayIcon() {

@@ -1,11 +1,14 @@
 #include "gui/navigation.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -251,6 +254,15 @@ void ShowCurrentProblem(bool showMainVariant) {
     Redraw();
 }
 
+// A solver thread that is showing a found move writes the problem's shown
+// position and found moves: the current problem changes only after it.
+void WaitWhileFoundMoveIsStored() {
+    while (g_bFoundMoveShowing.load() != 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // The steps shared by every change of the current problem to `it`.
 void MakeCurrent(TProblemMap::iterator it, bool record) {
     SetCurrentProblem(it);
@@ -290,6 +302,7 @@ void NavigateToProblem(int target, bool absolute, bool record, bool showMainVari
     // (first, last, history) is still the one to go to.
     const uint8_t kept = AskSaveChangesForNavigation(keepRunning);
     if (kept == 1 || (kept != 0 && !absolute)) return;
+    WaitWhileFoundMoveIsStored();
     g_nMainVariantRunState = 0;
 
     TMainWindowState& state = WindowState();
@@ -345,6 +358,7 @@ void CreateNewProblem() {
     }
     if (AskSaveChangesForNavigation(keepRunning) != 0) return;
     CloseSelectors();
+    WaitWhileFoundMoveIsStored();
     TChessProblem* problem = AppendNewProblem(true);
     EnterModeForNewProblem();
     if (!AnyProblemRunning()) ClearLiChessAnswerMap();

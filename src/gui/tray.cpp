@@ -12,29 +12,35 @@ bool OpensTrayMenu(QSystemTrayIcon::ActivationReason reason) {
     return reason == QSystemTrayIcon::Context || reason == QSystemTrayIcon::Trigger;
 }
 
-TTrayIcon::TTrayIcon(QWidget* window, std::function<QMenu*()> menu)
-    : QObject(window), m_window(window), m_menu(std::move(menu)) {}
+TTrayIcon::TTrayIcon(QWidget* window, std::function<QMenu*()> menu, std::function<void(const QString&)> box)
+    : QObject(window), m_window(window), m_menu(std::move(menu)), m_box(std::move(box)) {}
 
 TTrayIcon::~TTrayIcon() = default;
 
 bool TTrayIcon::HideWindowToTray() {
     if (!m_window) return false;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Hiding without an icon would leave no way back to the window.
-        m_window->showMinimized();
-        return false;
+    if (!m_menu || !m_menu()) Report(QStringLiteral("Unable to Load menu"));
+    if (!IsIconShown()) {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            Report(QStringLiteral("Unable to Set Tray Icon"));
+            return false;
+        }
+        if (!m_pIcon) {
+            m_pIcon = new QSystemTrayIcon(this);
+            QIcon icon = m_window->windowIcon();
+            if (icon.isNull()) icon = QIcon(QPixmap::fromImage(ProgramIconImage(16)));
+            m_pIcon->setIcon(icon);
+            connect(m_pIcon, &QSystemTrayIcon::activated, this, &TTrayIcon::OnActivated);
+        }
+        m_pIcon->show();
     }
-    if (!m_pIcon) {
-        m_pIcon = new QSystemTrayIcon(this);
-        QIcon icon = m_window->windowIcon();
-        if (icon.isNull()) icon = QIcon(QPixmap::fromImage(ProgramIconImage(16)));
-        m_pIcon->setIcon(icon);
-        m_pIcon->setToolTip(m_window->windowTitle());
-        connect(m_pIcon, &QSystemTrayIcon::activated, this, &TTrayIcon::OnActivated);
-    }
-    m_pIcon->show();
+    m_window->showMinimized();
     m_window->hide();
     return true;
+}
+
+void TTrayIcon::Report(const QString& text) {
+    if (m_box) m_box(text);
 }
 
 void TTrayIcon::RemoveIcon() {

@@ -1,11 +1,12 @@
-// The notification-area icon the window hides into. Where the desktop has
-// no notification area the window is minimised instead, so that it can
-// always be brought back.
+// The notification-area icon the window hides into. Where the icon cannot
+// be added (no notification area) the user is told and the window stays
+// where it is, so that it can always be brought back.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QString>
 #include <functional>
 
 class QMenu;
@@ -19,12 +20,14 @@ class TTrayIcon : public QObject {
     Q_OBJECT
 
 public:
-    // `menu` gives the tray popup (its commands go to the window).
-    TTrayIcon(QWidget* window, std::function<QMenu*()> menu);
+    // `menu` gives the tray popup (its commands go to the window); `box`
+    // shows a failure text in a box with an empty caption.
+    TTrayIcon(QWidget* window, std::function<QMenu*()> menu, std::function<void(const QString&)> box);
     ~TTrayIcon() override;
 
-    // Hides the window and shows the icon; without a notification area the
-    // window is minimised and false is returned.
+    // Shows the icon (once), then minimises and hides the window. A missing
+    // tray menu is reported and the hiding goes on; an icon that cannot be
+    // added is reported and nothing is hidden (false).
     bool HideWindowToTray();
     // Removes the icon (the window shows itself again through its command).
     void RemoveIcon();
@@ -33,7 +36,10 @@ public:
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
 private:
+    void Report(const QString& text);
+
     QPointer<QWidget> m_window;
     std::function<QMenu*()> m_menu;
+    std::function<void(const QString&)> m_box;
     QSystemTrayIcon* m_pIcon = nullptr;
 };

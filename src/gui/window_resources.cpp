@@ -90,9 +90,9 @@ bool NeedsNarrowWindowRelayout(const QSize& clientSize, const QSize& designedCli
 }
 
 QSize ComputeFrameFit(int16_t border, int16_t& extraWidth, int16_t& extraHeight) {
-    // A frame no thicker than the design's keeps the base size: a negative
-    // extra would cut the board off.
-    if (border <= 5) return QSize(kBaseWindowWidth, kBaseWindowHeight);
+    // A thinner frame gives a negative extra; the fixed-size client area
+    // keeps the board whole whatever the outer size asked for.
+    if (border == 5) return QSize(kBaseWindowWidth, kBaseWindowHeight);
     const int16_t extra = int16_t(2 * border - 5);
     extraWidth = extra;
     extraHeight = extra;

@@ -200,6 +200,9 @@ TEST(QueenCheckTables, HandWorkedLists) {
     EXPECT_EQ(list("e8", "a4"), (std::vector<int>{Sq("a8") + R, Sq("e4") + R}));
     // Aligned on the file, and no other ray meets a line of the king.
     EXPECT_TRUE(list("e8", "e1").empty());
+    // Not aligned: the walk up the a-file starts marked at a2.
+    EXPECT_EQ(list("c2", "a1"), (std::vector<int>{Sq("a2") + R, Sq("a4"), Sq("b1") + R, Sq("c1"), Sq("d1"),
+                                                 Sq("b2") + R, Sq("c3")}));
 }
 
 // Every listed square, and only those, lies on a queen ray off the

@@ -314,18 +314,46 @@ TEST(WindowEvents, TrayMenuOpensOnClicksAndContextRequestsOnly) {
     EXPECT_TRUE(OpensTrayMenu(QSystemTrayIcon::Trigger));
     EXPECT_FALSE(OpensTrayMenu(QSystemTrayIcon::MiddleClick));
     EXPECT_FALSE(OpensTrayMenu(QSystemTrayIcon::Unknown));
+}
 
-    // Without a notification area the window is minimised, never lost.
+TEST(WindowEvents, HidingToTheTrayAddsTheIconOnceOrReportsTheFailure) {
     TMainWindow window;
     window.show();
     Settle();
+    TBoxRecorder boxes;
     window.HideWindowToTray();
     Settle();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // The icon cannot be added: the box says so and nothing is hidden.
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], QStringLiteral("Unable to Set Tray Icon"));
         EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isMinimized());
         EXPECT_FALSE(window.TrayIcon()->IsIconShown());
-    } else {
-        EXPECT_TRUE(window.TrayIcon()->IsIconShown());
-        window.RemoveTrayIcon();
+        return;
     }
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_TRUE(window.TrayIcon()->IsIconShown());
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    window.HideWindowToTray();
+    Settle();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.TrayIcon()->IsIconShown());
+    window.RemoveTrayIcon();
+}
+
+TEST(WindowEvents, MissingTrayMenuIsReportedAndTheHidingGoesOn) {
+    QWidget window;
+    window.show();
+    std::vector<QString> boxes;
+    TTrayIcon tray(&window, [] { return static_cast<QMenu*>(nullptr); },
+                   [&boxes](const QString& text) { boxes.push_back(text); });
+    const bool hidden = tray.HideWindowToTray();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], QStringLiteral("Unable to Load menu"));
+    EXPECT_EQ(hidden, QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_EQ(boxes.size(), hidden ? 1u : 2u);
+    EXPECT_EQ(window.isVisible(), !hidden);
+    tray.RemoveIcon();
 }

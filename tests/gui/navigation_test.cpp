@@ -12,6 +12,9 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <thread>
+#include <atomic>
+#include <chrono>
 
 #include "board/chessboard.h"
 #include "gui/inplace_editors.h"
@@ -20,6 +23,7 @@
 #include "gui/menus.h"
 #include "gui/navigation.h"
 #include "gui/solving_progress.h"
+#include "gui/solving_state.h"
 #include "gui/window_state.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -164,6 +168,27 @@ TEST_F(NavigationTest, CommandsWalkTheFileAndTheViewingHistory) {
     EXPECT_EQ(WindowState().m_history, (std::vector<int32_t>{3, 5, 9, 5, 3, 9, 5}));
     EXPECT_EQ(WindowState().m_nHistoryIndex, 6);
     EXPECT_EQ(WindowState().m_editCopy.m_description, L"five");
+}
+
+// A solver thread showing a found move writes the shown problem: the current
+// problem changes only once it is done, for a move and for a new problem.
+TEST_F(NavigationTest, ProblemChangesWaitForAFoundMoveBeingShown) {
+    for (const int command : {145, 147}) {
+        SCOPED_TRACE(command);
+        const int before = Current();
+        g_bFoundMoveShowing = 1;
+        std::atomic<int> currentWhenDone{0};
+        std::thread solver([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            currentWhenDone = Current();
+            g_bFoundMoveShowing = 0;
+        });
+        m_window->OnCommand(command);
+        solver.join();
+        EXPECT_EQ(currentWhenDone.load(), before);
+        EXPECT_NE(Current(), before);
+        EXPECT_EQ(g_bFoundMoveShowing.load(), 0);
+    }
 }
 
 TEST_F(NavigationTest, NextOnTheLastProblemOffersANewOneThatCanBeDroppedAgain) {

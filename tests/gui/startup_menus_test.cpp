@@ -152,14 +152,16 @@ TEST(StartupMenus, StartedWindowKeepsItsDesignedClientAreaAndNeedsNoRelayout) {
         window.resize(500, 400); // the fixed layout refuses it
         TStartupHooks hooks = MakeStartupHooks(window);
         hooks.m_allowMenuState();
+        const int16_t fittedWidth = g_mainWindowFlags.m_shExtraWidth.load();
+        const int16_t fittedHeight = g_mainWindowFlags.m_shExtraHeight.load();
         hooks.m_finish();
         QCoreApplication::processEvents();
         ASSERT_NE(window.centralWidget(), nullptr);
         EXPECT_FALSE(NeedsNarrowWindowRelayout(window.centralWidget()->size(),
                                                QSize(TMainWindow::kClientWidth, TMainWindow::kClientHeight)));
         // No relayout: the extras stay as the frame fit left them.
-        EXPECT_EQ(g_mainWindowFlags.m_shExtraWidth.load(), 0);
-        EXPECT_EQ(g_mainWindowFlags.m_shExtraHeight.load(), 0);
+        EXPECT_EQ(g_mainWindowFlags.m_shExtraWidth.load(), fittedWidth);
+        EXPECT_EQ(g_mainWindowFlags.m_shExtraHeight.load(), fittedHeight);
     }
     g_mainWindowFlags.m_shExtraWidth = savedWidth;
     g_mainWindowFlags.m_shExtraHeight = savedHeight;

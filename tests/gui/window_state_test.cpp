@@ -411,6 +411,12 @@ TEST(WindowResources, FrameFitKeepsOrSetsTheExtras) {
     EXPECT_EQ(ComputeFrameFit(8, width, height), QSize(651, 568));
     EXPECT_EQ(width, 11);
     EXPECT_EQ(height, 11);
+    // Only a border of exactly 5 keeps the extras; a thinner one shrinks them.
+    EXPECT_EQ(ComputeFrameFit(0, width, height), QSize(635, 552));
+    EXPECT_EQ(width, -5);
+    EXPECT_EQ(height, -5);
+    EXPECT_EQ(ComputeFrameFit(4, width, height), QSize(643, 560));
+    EXPECT_EQ(width, 3);
 }
 
 TEST(WindowResources, EveryBitmapIsDrawn) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <chrono>
 #include <filesystem>
@@ -145,11 +146,17 @@ TEST_F(WiringTest, MinimiseGoesToTheTrayOnlyWhenTheSettingAsks) {
     for (const TCase c : {TCase{0, false}, TCase{1, true}, TCase{2, false}}) {
         SCOPED_TRACE(int(c.m_nSetting));
         MinimizeToTray = c.m_nSetting;
+        std::vector<QString> boxes;
+        TMainWindow::s_messageBoxHook = [&boxes](const QString& text, const QString&, int, int) {
+            boxes.push_back(text);
+            return int(QMessageBox::Ok);
+        };
         TMainWindow window;
         window.show();
         Settle();
         window.showMinimized();
         Settle(20);
+        TMainWindow::s_messageBoxHook = nullptr;
         EXPECT_EQ(window.TrayIcon() != nullptr, c.m_bToTray);
         if (!c.m_bToTray) continue;
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -159,7 +166,9 @@ TEST_F(WiringTest, MinimiseGoesToTheTrayOnlyWhenTheSettingAsks) {
             Settle();
             EXPECT_FALSE(window.TrayIcon()->IsIconShown());
         } else {
-            // Without a notification area the window stays reachable.
+            // Without a notification area the user is told and the
+            // minimised window stays reachable.
+            EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Unable to Set Tray Icon")});
             EXPECT_TRUE(window.isVisible());
         }
     }
