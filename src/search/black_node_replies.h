@@ -42,8 +42,9 @@ inline int GenerateAllBlackReplies(TChessboard& position, TChessMove* moves) {
 
 // The next batch of the light path, so that an escape is found before the
 // rest is generated: the check evasions at once, else the moves of the next
-// black piece that has any; the pass of one-colour play comes with the last
-// batch only. `moreBatches` tells whether pieces are left.
+// black piece that has any; the pass of one-colour play comes with every
+// batch, the last and empty one included. `moreBatches` tells whether pieces
+// are left.
 inline int NextReplyBatch(TChessboard& node, TChessMove* replies, uint8_t& nextSquare, bool inCheck,
                           bool& moreBatches) {
     moreBatches = false;
@@ -60,7 +61,7 @@ inline int NextReplyBatch(TChessboard& node, TChessMove* replies, uint8_t& nextS
         }
     }
     moreBatches = nextSquare < 64;
-    if (!moreBatches && HasOneColourPass(node)) AppendPass(node, replies, count);
+    if (HasOneColourPass(node)) AppendPass(node, replies, count);
     return count;
 }
 

@@ -17,6 +17,8 @@ struct TFFMNodeRules {
     // Above a ply budget of 15: 0 the variant's bound decides the quicker-mate
     // member, else FindMateIterative of this cap (of 11 with 11 plies left).
     uint8_t m_nWideBudgetMember = 0;
+    // The progress point stamps the tick also when no observer is installed.
+    bool m_bProgressTickAlways = false;
 };
 
 // The rules of FindMateFFM.

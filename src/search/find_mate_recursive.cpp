@@ -7,8 +7,9 @@
 namespace {
 
 // The register probe, the quicker-mate step with FindMateIterative<3> above a
-// budget of 15, the filter; no split.
-constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3};
+// budget of 15, the filter; no split. Its progress point stamps the tick
+// whether or not an observer listens, as the white node's does.
+constexpr TFFMNodeRules kRecursiveRules{true, false, true, true, true, 3, true};
 
 } // namespace
 

@@ -105,6 +105,9 @@ bool SearchFixedDepth(TChessboard& position, uint16_t depth, TChessMove* pMateMo
             return true;
         }
     }
+    // Under special heuristics a reply may refute at once only by their rules:
+    // the no-mate is then kept as doubtful under the set, never as an exact
+    // entry that the plain search would read.
     if (!doubtful) short_mate_tests::StoreNoMateVerdict(position, depth);
     return false;
 }

@@ -50,8 +50,8 @@ uint8_t FindShortestMateInRange(TChessboard& position, uint16_t first, uint16_t 
     TSearchContext* ctx = position.m_pContext;
     if (!ctx || ctx->m_nDeepeningNesting != 0) return 0;
     if (testMateInOne && position.HasMateInOne()) return 0;
-    if (ctx->m_bNoQuickerMate == 0) ctx->m_pShortProbeRoot = &position;
-    ++ctx->m_bNoQuickerMate;
+    if (ctx->m_nMiniSearchNesting == 0) ctx->m_pMiniSearchOuterBoard = &position;
+    ++ctx->m_nMiniSearchNesting;
     uint8_t result = 0;
     for (int a = first; a <= int(last); a += 2) {
         if (a == 6) {
@@ -74,7 +74,7 @@ uint8_t FindShortestMateInRange(TChessboard& position, uint16_t first, uint16_t 
         result = FindMateWhiteBounded(position, uint16_t(a));
         if (result != 0) break;
     }
-    --ctx->m_bNoQuickerMate;
+    --ctx->m_nMiniSearchNesting;
     return result;
 }
 

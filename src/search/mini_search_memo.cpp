@@ -40,7 +40,7 @@ struct TRange {
 // logs (the live entries of Black's losses are part of the key; White's are
 // never read), scratch lists and outputs of other tests, and the run
 // controls, which these searches do not consult.
-const std::array<TRange, 29> kSkipped = {
+const std::array<TRange, 28> kSkipped = {
     MEMBER_RANGE(m_aStopPly),        MEMBER_RANGE(m_aSlotByPly),       MEMBER_RANGE(m_aMoveIndexByPly),
     MEMBER_RANGE(m_aMoveCountByPly), MEMBER_RANGE(m_apMoveListByPly),  MEMBER_RANGE(m_foundMateMove),
     MEMBER_RANGE(m_aCapturedPieces), MEMBER_RANGE(m_aCaptureSquares),  MEMBER_RANGE(m_aBlackCapturedPieces),
@@ -52,7 +52,6 @@ const std::array<TRange, 29> kSkipped = {
     // relaxation and the log (or only written).
     MEMBER_RANGE(m_rootMove), MEMBER_RANGE(m_nFFMRootMove), MEMBER_RANGE(m_nRelaxationStep),
     MEMBER_RANGE(m_shLookAhead), MEMBER_RANGE(m_bFirstPassChosen), MEMBER_RANGE(m_shDeepeningStartPlies),
-    MEMBER_RANGE(m_pMiniSearchOuterBoard),
     // The FindForcedMate kind: the passes of its cycle differ in it alone,
     // and no search kept here reads it (only its candidate lists, scoring
     // and filters do, and the state word, which only keys the register).

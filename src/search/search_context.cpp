@@ -54,7 +54,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     ResetPlyTables();
     m_nMiniSearchMemoEpoch = mini_search_memo::NewEpoch();
     std::memset(m_aStopPly, 0, sizeof(m_aStopPly));
-    m_nCutOffTestNesting = 0;
+    m_nCutOffNesting = 0;
     // Quicker-mate deepening and the short refutation probes.
     m_nDeepeningNesting = 0;
     m_pDeepeningOuterBoard = nullptr;
@@ -63,8 +63,6 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bMateBeyondIteration = 0;
     m_bLoneOfficerExtension = 0;
     m_shDeepeningStartPlies = 0;
-    m_bNoQuickerMate = 0;
-    m_pShortProbeRoot = nullptr;
     m_nMiniSearchNesting = 0;
     m_pMiniSearchOuterBoard = nullptr;
     m_nFilterNesting = 0;

@@ -225,7 +225,10 @@ struct TSearchThreadData {
     TSquareList m_aSeaSnakeTrackedSquares;
     uint8_t m_bBlackKingConfined;
     uint8_t m_nCapturableHeavyPieceSquare;
-    uint8_t m_nCutOffTestNesting; // nesting of the special-heuristic cut-off test
+    union { // nesting of the special-heuristic cut-off test
+        uint8_t m_nCutOffNesting;
+        uint8_t m_nCutOffTestNesting;
+    };
     uint8_t m_aBlackKingFlightSquares[8]; // filled from the front; the caller keeps the count
 
     // Search state.
@@ -237,9 +240,18 @@ struct TSearchThreadData {
     uint8_t m_bMateBeyondIteration;
     uint8_t m_bLoneOfficerExtension;
     uint16_t m_shDeepeningStartPlies;
-    // Small searches on the ply stack.
-    uint8_t m_nMiniSearchNesting;
-    const TChessboard* m_pMiniSearchOuterBoard;
+    // Small searches on the ply stack (the shortest-mate range search counts
+    // its nesting and records its outermost position). The quicker-mate
+    // services read the nesting as "no deepening now", the reply ordering the
+    // position as the probe's root: one byte and one pointer.
+    union {
+        uint8_t m_nMiniSearchNesting;
+        uint8_t m_bNoQuickerMate;
+    };
+    union {
+        const TChessboard* m_pMiniSearchOuterBoard;
+        const TChessboard* m_pShortProbeRoot;
+    };
 
     uint8_t m_bNoRegisterStore; // no node stores into the temporary register
     // Square of a white queen pinning a black rook, recorded once per search;
@@ -357,7 +369,6 @@ struct TSearchThreadData {
     uint8_t m_aZugzwangTriangleBox[8];
     int16_t m_shNullMoveProbePlies; // plies of the probe search running, 0 none
     uint16_t m_shPinningQueenPlies; // plies left where m_nPinningQueenSquare was set
-    uint8_t m_bNoQuickerMate;       // a shortest-mate range search runs
     uint16_t m_shQuickerMateLimit;  // cap written by the node move filter's analyses
     // Black queens, rooks, bishops, knights of the root not found blocked.
     uint8_t m_aRootMobileBlackOfficerCounts[4];
@@ -415,10 +426,6 @@ struct TSearchThreadData {
     // ---- Light reply ordering (search/reply_ordering_light.cpp) ----
     // Square of the key white figure found by the last light ordering.
     uint8_t m_nKeyWhiteFigureFoundSquare;
-
-    // ---- Short refutation probe (search/light_reply_services.cpp) ----
-    // Position of the outermost running probe; its nesting is m_bNoQuickerMate.
-    const TChessboard* m_pShortProbeRoot;
 
     // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----
     // Last ply bound chosen by the probe; the full reply ordering reads it.

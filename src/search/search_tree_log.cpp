@@ -18,7 +18,7 @@ constexpr uint16_t kDeepestLoggedPly = 600;
 // Neither the quicker-mate deepening nor a cut-off test's own search leaves
 // a trace in the log.
 bool IsLogQuiet(const TSearchContext& context) {
-    return context.m_nDeepeningNesting != 0 || context.m_nCutOffTestNesting != 0;
+    return context.m_nDeepeningNesting != 0 || context.m_nCutOffNesting != 0;
 }
 
 // Ply of a line below the root; a negative difference wraps above the limit.

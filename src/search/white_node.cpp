@@ -705,8 +705,7 @@ int TWhiteNode<L, M>::PollRunState(int& i) {
             }
             return kGoOn;
         }
-        // Short naps while paused: a stop then ends the wait at once.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 

@@ -113,6 +113,26 @@ TEST(BlackNode, ReplyBatchesComePieceByPieceInSquareOrder) {
     EXPECT_EQ(replies[all - 1].m_nFrom, Sq("h8"));
 }
 
+// Under one-colour play the pass closes every batch of the light path, the
+// last and empty one included, so that an escape by the pass is found with
+// the first piece already.
+TEST(BlackNode, OneColourPassClosesEveryReplyBatch) {
+    TestPosition tp("1n4k1/8/8/8/8/8/p7/K7", 2); // Kg8: a last, empty batch follows
+    tp->m_nMoveRestriction = 1;
+    TChessMove replies[kMaxMoves];
+    uint8_t next = 0;
+    bool more = true;
+    const int sizes[] = {3 + 1, 5 + 1, 0 + 1}; // knight, king, the empty last batch
+    for (int batch = 0; batch < 3; ++batch) {
+        ASSERT_TRUE(more) << "batch " << batch;
+        const int n = black_node::NextReplyBatch(*tp, replies, next, false, more);
+        ASSERT_EQ(n, sizes[batch]) << "batch " << batch;
+        EXPECT_EQ(replies[n - 1].m_nFrom, Sq("g8")) << "batch " << batch;
+        EXPECT_EQ(replies[n - 1].m_nTo, Sq("g8")) << "batch " << batch;
+    }
+    EXPECT_FALSE(more);
+}
+
 TEST(BlackNode, DecidedWithoutReplies) {
     struct Case {
         const char* fen;

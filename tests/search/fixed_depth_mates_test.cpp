@@ -88,6 +88,38 @@ TEST(FixedDepthMates, RecursiveDriverAgreesWithBruteForce) {
     }
 }
 
+// The driver's register: a known verdict decides at once (planted ones that
+// contradict the board show it), a found mate is stored within the move bound rather than the plies left, and
+// a problem of 9 plies neither probes nor stores.
+TEST(FixedDepthMates, RecursiveDriverProbesAndStores) {
+    const char* const kKingsOnly = "7k/8/6K1/8/8/8/8/8";
+    const char* const kMateInThree = "7k/5K2/6P1/8/8/8/8/8";
+    {
+        RegisteredPosition p(kKingsOnly, 7);
+        p.Plant(7, true);
+        EXPECT_TRUE(p->FindMateInMovesRecursive(4));
+    }
+    {
+        RegisteredPosition p(kMateInThree, 5);
+        p.Plant(5, false);
+        EXPECT_FALSE(p->FindMateInMovesRecursive(3));
+    }
+    {
+        // Two plies more than the three moves need: the bound, not the plies left.
+        RegisteredPosition p(kMateInThree, 7);
+        EXPECT_TRUE(p->FindMateInMovesRecursive(3));
+        EXPECT_EQ(p.Lookup(5), 1);
+    }
+    {
+        RegisteredPosition planted(kKingsOnly, 7, 9);
+        planted.Plant(7, true);
+        EXPECT_FALSE(planted->FindMateInMovesRecursive(4));
+        RegisteredPosition mate(kMateInThree, 5, 9);
+        EXPECT_TRUE(mate->FindMateInMovesRecursive(3));
+        EXPECT_EQ(mate.Lookup(5), 254);
+    }
+}
+
 TEST(FixedDepthMates, FindMateInFourRecordsAKey) {
     for (const char* fen : kPositions) {
         const std::vector<std::string> keys = brute_force::FindKeys(fen, 4);

@@ -206,6 +206,10 @@ TEST(LightReplyServices, ShortMateRangeLeavesTheNestingAsItFoundIt) {
     EXPECT_NE(FindShortestMateInRange(*quiet, 2, 8, false), 0);
     EXPECT_EQ(quiet->m_pContext->m_bNoQuickerMate, 0);
     EXPECT_EQ(quiet->m_pContext->m_pShortProbeRoot, &*quiet);
+    // The split rules and the black node's hand-over level read the same
+    // nesting and outer position.
+    EXPECT_EQ(quiet->m_pContext->m_nMiniSearchNesting, 0);
+    EXPECT_EQ(quiet->m_pContext->m_pMiniSearchOuterBoard, &*quiet);
 }
 
 } // namespace
