@@ -28,7 +28,8 @@
 #include "solver/level_spawner.h"
 #include "solver/thread_scheduler.h"
 
-using line_repetition::CastlingState;
+using line_repetition::FindLineRepetition;
+using line_repetition::IsCountedRepetitionPlies;
 using line_repetition::IsIrreversible;
 
 namespace {
@@ -69,24 +70,6 @@ inline bool IsEdgeSquare(int square) {
 inline bool IsOfficerCode(uint8_t code) {
     const uint8_t kind = code & 0x1F;
     return (code & 0xC0) != 0 && (kind == PK_QUEEN || kind == PK_ROOK || kind == PK_BISHOP || kind == PK_KNIGHT);
-}
-
-// The nearest position above `from` (same side to move, only reversible moves
-// in between) that `target` repeats; null when none. The castling states walk
-// the line up to the root, so they are read only for equal squares.
-const TChessboard* FindRepeatedAbove(const TChessboard* from, const TChessboard& target) {
-    const TChessboard* cur = from;
-    int targetCastling = -1;
-    for (;;) {
-        const TChessboard* a = cur->m_pParent;
-        if (!a || IsIrreversible(*cur)) return nullptr;
-        const TChessboard* b = a->m_pParent;
-        if (!b || IsIrreversible(*a)) return nullptr;
-        cur = b;
-        if (std::memcmp(cur->m_aSquares, target.m_aSquares, 64) != 0) continue;
-        if (targetCastling < 0) targetCastling = CastlingState(target);
-        if (CastlingState(*cur) == targetCastling) return cur;
-    }
 }
 
 // The promotion or officer capture within the last 13 moves of the line that
@@ -731,26 +714,23 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
     pChild = &child;
 
     // Repetition of an earlier position of the line.
-    const TChessboard* earlier = FindRepeatedAbove(&child, child);
+    const uint16_t searchPlies = m_pr.m_shSearchPlies;
+    const TChessboard* earlier = FindLineRepetition(child);
     bool cut = false;
     int earlierPlies = 0;
-    if (earlier) {
+    if (earlier && IsCountedRepetitionPlies(*earlier, child, searchPlies)) {
         const int e = earlier->m_shPliesLeft;
-        if (e != 0 && e <= int(m_pr.m_shSearchPlies)) {
-            earlierPlies = e;
-            if (m_b.m_nRootKind < 2 && !m_pr.m_bSafeMode) {
+        earlierPlies = e;
+        if (m_b.m_nRootKind < 2 && !m_pr.m_bSafeMode) {
+            cut = true;
+        } else if (m_p > 13) {
+            // Safe search: deep in the line every repetition cuts; at 15
+            // plies a short one, or one whose earlier position repeats a
+            // position further up in its turn.
+            if (m_p > 15 || (e - child.m_shPliesLeft <= 4 && m_c.m_nDeepeningNesting == 0)) {
                 cut = true;
-            } else if (m_p > 13) {
-                // Safe search: only long repetitions near the top, or chains.
-                for (const TChessboard* rep = earlier; rep && !cut;) {
-                    const int re = rep->m_shPliesLeft;
-                    if (re == 0 || re > int(m_pr.m_shSearchPlies)) break;
-                    if (m_p > 15 || (re - child.m_shPliesLeft <= 4 && m_c.m_nDeepeningNesting == 0)) {
-                        cut = true;
-                        earlierPlies = std::max(earlierPlies, re);
-                    }
-                    rep = FindRepeatedAbove(rep, *rep);
-                }
+            } else if (const TChessboard* further = FindLineRepetition(*earlier)) {
+                cut = IsCountedRepetitionPlies(*further, *earlier, searchPlies);
             }
         }
     }
