@@ -804,9 +804,10 @@ int TWhiteNode<L, M>::ScheduledMate(int slot, bool bLog) {
 // when the record offers none (or a mate or a stop ends the node).
 template <int L, int M>
 int TWhiteNode<L, M>::Harvest(bool bSteppingBack, int i) {
-    const bool weigh = !(i >= m_nCount - 1 || bSteppingBack);
-    for (uint16_t pick = m_pRecord->SelectNextCandidate(weigh); pick != kNoSchedulerSlot;
-         pick = m_pRecord->SelectNextCandidate(weigh)) {
+    // After a failed launch only the first pick goes unweighed.
+    const bool weighLater = i < m_nCount - 1;
+    for (uint16_t pick = m_pRecord->SelectNextCandidate(weighLater && !bSteppingBack); pick != kNoSchedulerSlot;
+         pick = m_pRecord->SelectNextCandidate(weighLater)) {
         const int8_t a = m_pRecord->WaitForCandidate(uint8_t(pick));
         if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
         const int noted = m_pRecord->m_nMateSlotPlusOne.load(std::memory_order_acquire);
@@ -842,9 +843,8 @@ int TWhiteNode<L, M>::RunScheduled(int& i, TChessboard& child) {
         if (m_pRecord->m_nLiveThreads.load(std::memory_order_acquire) == 0)
             return TakeChildResult(SearchChild(child), m_aList[i], child);
         // Offer the same candidate again once a running one is harvested.
-        const int r = Harvest(true, i);
         --i;
-        return r;
+        return Harvest(true, i);
     }
     int8_t r = m_pRecord->WaitForCandidate(uint8_t(i));
     if (i == 0 && (m_pr.IsSchedulerOff() || m_c.m_bSchedulerOff)) {
