@@ -221,7 +221,7 @@ uint8_t TWhiteNode<L, M>::Run() {
     if constexpr (M != 0) ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtEntry) = int64_t(m_pr.m_nProofNodeCount.load());
     if (m_p <= 3) {
         m_c.CountNodes(m_pr.m_nNodeCount, 1);
-        if constexpr (M != 0) m_pr.m_nProofNodeCount.fetch_add(1, std::memory_order_relaxed);
+        if constexpr (M == 2) m_pr.m_nProofNodeCount.fetch_add(1, std::memory_order_relaxed);
     }
     if (m_p <= 1 && m_bNoProbe) {
         if (m_p == 0 || !m_b.FindMateInOne()) return 0;
