@@ -291,10 +291,12 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlackFallback() {
     };
 
     // First with the black king held strictly on the edge.
+    ++ctx.m_nFallbackNesting;
     m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
     ctx.m_bStrictKingOnEdge = 1;
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     uint8_t result = FindMateBlack<LogMoves, Mode>();
+    --ctx.m_nFallbackNesting;
     if (!IsMateResult(result)) {
         restore();
         result = FindMateBlack<LogMoves, Mode>();

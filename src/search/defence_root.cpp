@@ -46,13 +46,13 @@ void ReportRefutation(const TChessboard& node, const TChessMove& reply) {
 // Commits the reply statistics on every way out of the node.
 class TStatisticsCommit {
 public:
-    explicit TStatisticsCommit(TMoveStatisticsList& list) : m_list(list) {}
+    explicit TStatisticsCommit(TReplyStatisticsList& list) : m_list(list) {}
     ~TStatisticsCommit() { CommitMoveStatisticsToProblem(m_list); }
     TStatisticsCommit(const TStatisticsCommit&) = delete;
     TStatisticsCommit& operator=(const TStatisticsCommit&) = delete;
 
 private:
-    TMoveStatisticsList& m_list;
+    TReplyStatisticsList& m_list;
 };
 
 } // namespace
@@ -68,7 +68,7 @@ template <int LogMoves> uint8_t TChessboard::FindMateBlackDefenceRoot() {
     const bool inCheck = m_nBlackChecker != kNoSquare;
     if (p == 0) return inCheck && !CanBlackEscapeCheck() ? MR_MATE : MR_NO_MATE;
 
-    TMoveStatisticsList statistics;
+    TReplyStatisticsList statistics;
     statistics.m_pProblem = &problem;
     const TStatisticsCommit commit(statistics);
     TReplyMeasurement measurement;

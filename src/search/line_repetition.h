@@ -45,27 +45,36 @@ inline uint8_t CastlingState(const TChessboard& b) {
     return state;
 }
 
-// Whether the position repeats an earlier one, 4, 6, 8 ... plies up, reached
-// by reversible moves only, with the same squares and the same black castling
-// rights (a different state walks on). The nearest match decides: it counts
-// when its plies left lie inside the search (neither 0 nor above searchPlies)
-// and have the position's parity.
-inline bool IsCountedRepetition(const TChessboard& position, uint16_t searchPlies) {
+// The nearest earlier position of the line that the position repeats: 4, 6,
+// 8 ... plies up, reached by reversible moves only, with the same squares and
+// the same black castling rights (a different state walks on); null when none.
+inline const TChessboard* FindLineRepetition(const TChessboard& position) {
     const TChessboard* cur = &position;
     int castling = -1;
     for (bool first = true;; first = false) {
         const TChessboard* a = cur->m_pParent;
-        if (!a || IsIrreversible(*cur)) return false;
+        if (!a || IsIrreversible(*cur)) return nullptr;
         const TChessboard* b = a->m_pParent;
-        if (!b || IsIrreversible(*a)) return false;
+        if (!b || IsIrreversible(*a)) return nullptr;
         cur = b;
         if (first) continue; // two plies up the other side has just moved
         if (std::memcmp(cur->m_aSquares, position.m_aSquares, 64) != 0) continue;
         if (castling < 0) castling = BlackCastlingRights(position);
-        if (BlackCastlingRights(*cur) != castling) continue;
-        const uint16_t e = cur->m_shPliesLeft;
-        return e != 0 && e <= searchPlies && ((e ^ position.m_shPliesLeft) & 1) == 0;
+        if (BlackCastlingRights(*cur) == castling) return cur;
     }
+}
+
+// A repetition counts when the earlier position's plies left lie inside the
+// search (neither 0 nor above searchPlies) and have the position's parity.
+inline bool IsCountedRepetitionPlies(const TChessboard& earlier, const TChessboard& position, uint16_t searchPlies) {
+    const uint16_t e = earlier.m_shPliesLeft;
+    return e != 0 && e <= searchPlies && ((e ^ position.m_shPliesLeft) & 1) == 0;
+}
+
+// Whether the nearest repetition of the position (above) counts.
+inline bool IsCountedRepetition(const TChessboard& position, uint16_t searchPlies) {
+    const TChessboard* earlier = FindLineRepetition(position);
+    return earlier && IsCountedRepetitionPlies(*earlier, position, searchPlies);
 }
 
 // The repetition rule of the FindForcedMate searches: the position X repeats

@@ -12,7 +12,7 @@ namespace {
 
 } // namespace
 
-void TReplyMeasurement::Start(const TChessMove& move, TMoveStatisticsList& list) {
+void TReplyMeasurement::Start(const TChessMove& move, TReplyStatisticsList& list) {
     m_move = move;
     m_pProblem = list.m_pProblem;
     m_pList = &list;
@@ -29,18 +29,18 @@ void TReplyMeasurement::Finish() {
     if (m_bDone || !m_pList) return;
     const int64_t now = m_pProblem ? int64_t(m_pProblem->m_nProofNodeCount.load()) : 0;
     m_pList->m_records.push_back(
-        TMoveStatistics{m_move, now - m_nCostAtStart, TickCount32() - m_nTicksAtStart, m_bShortMate});
+        TReplyStatistics{m_move, now - m_nCostAtStart, TickCount32() - m_nTicksAtStart, m_bShortMate});
 }
 
-void CommitMoveStatisticsToProblem(TMoveStatisticsList& list) {
-    std::vector<TMoveStatistics> records;
+void CommitMoveStatisticsToProblem(TReplyStatisticsList& list) {
+    std::vector<TReplyStatistics> records;
     records.swap(list.m_records); // the list's storage is released on return
     TChessProblem* problem = list.m_pProblem;
     if (records.empty() || !problem || !problem->m_refutations.empty()) return;
 
     std::map<uint32_t, int64_t>& costs = problem->m_replyCostMap;
     costs.clear();
-    const auto store = [&](const TMoveStatistics& r) {
+    const auto store = [&](const TReplyStatistics& r) {
         if (r.m_nCost != 0) costs[MoveToUint32(r.m_move)] = r.m_nCost;
     };
 
@@ -53,7 +53,7 @@ void CommitMoveStatisticsToProblem(TMoveStatisticsList& list) {
     bool looking = true;
     store(records[0]);
     for (size_t i = 1; i < records.size(); ++i) {
-        const TMoveStatistics& r = records[i];
+        const TReplyStatistics& r = records[i];
         store(r);
         if (looking && !r.m_bShortMate) {
             best = i;

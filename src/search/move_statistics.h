@@ -11,7 +11,7 @@
 class TChessProblem;
 
 // One reply that White was shown to mate.
-struct TMoveStatistics {
+struct TReplyStatistics {
     TChessMove m_move;
     int64_t m_nCost;         // growth of the problem's proof counter
     uint32_t m_nElapsedMs;   // 32-bit millisecond ticks, wrapping
@@ -19,8 +19,8 @@ struct TMoveStatistics {
 };
 
 // The root's records in the order the replies were finished.
-struct TMoveStatisticsList {
-    std::vector<TMoveStatistics> m_records;
+struct TReplyStatisticsList {
+    std::vector<TReplyStatistics> m_records;
     TChessProblem* m_pProblem = nullptr;
 };
 
@@ -28,14 +28,14 @@ struct TMoveStatisticsList {
 struct TReplyMeasurement {
     TChessMove m_move{0, 0, 0, 0};
     TChessProblem* m_pProblem = nullptr;
-    TMoveStatisticsList* m_pList = nullptr;
+    TReplyStatisticsList* m_pList = nullptr;
     int64_t m_nCostAtStart = 0;
     uint32_t m_nTicksAtStart = 0;
     uint8_t m_bShortMate = 0;
     uint8_t m_bDone = 0;    // produces no record
     uint8_t m_bActive = 0;  // started and not finished
 
-    void Start(const TChessMove& move, TMoveStatisticsList& list);
+    void Start(const TChessMove& move, TReplyStatisticsList& list);
     // Appends the record unless the measurement is done; ends it either way.
     void Finish();
     // Ends it without a record (the reply was not shown to be mated).
@@ -45,4 +45,4 @@ struct TReplyMeasurement {
 // Stores the records in the problem's reply-cost map and, when the
 // refutation list is empty, enters the best try there with its flag set.
 // Releases the records.
-void CommitMoveStatisticsToProblem(TMoveStatisticsList& list);
+void CommitMoveStatisticsToProblem(TReplyStatisticsList& list);

@@ -56,7 +56,8 @@ uint8_t TChessboard::CountUnwatchedBlackOfficers() const {
         for (int file = 1; file <= 6; ++file) {
             const uint8_t s = SquareOf(file, rank);
             if (!IsBlackOfficerCode(m_aSquares[s])) continue;
-            // Each square is subtracted once, even if listed twice.
+            // Each square is subtracted once: a square listed twice would
+            // otherwise take the count below zero.
             if (std::find(m_aWatchedFigures, m_aWatchedFigures + watched, s) != m_aWatchedFigures + watched) continue;
             ++count;
         }

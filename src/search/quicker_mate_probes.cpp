@@ -112,6 +112,8 @@ template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
         const uint8_t result = secondPass.FindMateBlack<0, Mode>();
         base.m_nHeuristicStateWord = baseWord;
 
+        // Cleared before a stop can end the probe: a marker left behind would
+        // keep the thread from probing and splitting for the rest of its search.
         ctx.m_shNullMoveProbePlies = 0;
         if (IsLeaveRequested(*this)) return 0;
         base.m_nSpecialHeuristics &= ~TSpecialHeuristics(SH_USEBLOCKBLACKPAWNSLEVEL);

@@ -203,8 +203,7 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
                 }
                 problem.UnlockRunState();
                 if (!aimed || confirmed != RS_PAUSE) break;
-                // Short naps while paused: a stop then ends the wait at once.
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             *child = b;
             child->m_pParent = &b;

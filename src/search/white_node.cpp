@@ -28,7 +28,8 @@
 #include "solver/level_spawner.h"
 #include "solver/thread_scheduler.h"
 
-using line_repetition::CastlingState;
+using line_repetition::FindLineRepetition;
+using line_repetition::IsCountedRepetitionPlies;
 using line_repetition::IsIrreversible;
 
 namespace {
@@ -69,24 +70,6 @@ inline bool IsEdgeSquare(int square) {
 inline bool IsOfficerCode(uint8_t code) {
     const uint8_t kind = code & 0x1F;
     return (code & 0xC0) != 0 && (kind == PK_QUEEN || kind == PK_ROOK || kind == PK_BISHOP || kind == PK_KNIGHT);
-}
-
-// The nearest position above `from` (same side to move, only reversible moves
-// in between) that `target` repeats; null when none. The castling states walk
-// the line up to the root, so they are read only for equal squares.
-const TChessboard* FindRepeatedAbove(const TChessboard* from, const TChessboard& target) {
-    const TChessboard* cur = from;
-    int targetCastling = -1;
-    for (;;) {
-        const TChessboard* a = cur->m_pParent;
-        if (!a || IsIrreversible(*cur)) return nullptr;
-        const TChessboard* b = a->m_pParent;
-        if (!b || IsIrreversible(*a)) return nullptr;
-        cur = b;
-        if (std::memcmp(cur->m_aSquares, target.m_aSquares, 64) != 0) continue;
-        if (targetCastling < 0) targetCastling = CastlingState(target);
-        if (CastlingState(*cur) == targetCastling) return cur;
-    }
 }
 
 // The promotion or officer capture within the last 13 moves of the line that
@@ -238,7 +221,7 @@ uint8_t TWhiteNode<L, M>::Run() {
     if constexpr (M != 0) ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtEntry) = int64_t(m_pr.m_nProofNodeCount.load());
     if (m_p <= 3) {
         m_c.CountNodes(m_pr.m_nNodeCount, 1);
-        if constexpr (M != 0) m_pr.m_nProofNodeCount.fetch_add(1, std::memory_order_relaxed);
+        if constexpr (M == 2) m_pr.m_nProofNodeCount.fetch_add(1, std::memory_order_relaxed);
     }
     if (m_p <= 1 && m_bNoProbe) {
         if (m_p == 0 || !m_b.FindMateInOne()) return 0;
@@ -535,6 +518,8 @@ int TWhiteNode<L, M>::Split() {
     const int levels = int(m_pr.m_nMultithreadingLevels) - (m_pr.m_bReachedPosition ? 0 : 1);
     const bool deepEnough = m_p >= 13 || (m_p >= 11 && (m_b.m_shSearchFlags & SF_WIDE_SPLIT));
     if (m_bBatch || !MaySplit(played)) return kGoOn;
+    // The node without entry probes keeps a running probe or range search on this thread.
+    if (m_bNoProbe && (m_c.m_shNullMoveProbePlies != 0 || m_c.m_bNoQuickerMate != 0)) return kGoOn;
     uint32_t taken = 0;
     if (!deepEnough || played / 2 > levels) {
         // Outside the configured levels only the cores of root workers that
@@ -730,26 +715,23 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
     pChild = &child;
 
     // Repetition of an earlier position of the line.
-    const TChessboard* earlier = FindRepeatedAbove(&child, child);
+    const uint16_t searchPlies = m_pr.m_shSearchPlies;
+    const TChessboard* earlier = FindLineRepetition(child);
     bool cut = false;
     int earlierPlies = 0;
-    if (earlier) {
+    if (earlier && IsCountedRepetitionPlies(*earlier, child, searchPlies)) {
         const int e = earlier->m_shPliesLeft;
-        if (e != 0 && e <= int(m_pr.m_shSearchPlies)) {
-            earlierPlies = e;
-            if (m_b.m_nRootKind < 2 && !m_pr.m_bSafeMode) {
+        earlierPlies = e;
+        if (m_b.m_nRootKind < 2 && !m_pr.m_bSafeMode) {
+            cut = true;
+        } else if (m_p > 13) {
+            // Safe search: deep in the line every repetition cuts; at 15
+            // plies a short one, or one whose earlier position repeats a
+            // position further up in its turn.
+            if (m_p > 15 || (e - child.m_shPliesLeft <= 4 && m_c.m_nDeepeningNesting == 0)) {
                 cut = true;
-            } else if (m_p > 13) {
-                // Safe search: only long repetitions near the top, or chains.
-                for (const TChessboard* rep = earlier; rep && !cut;) {
-                    const int re = rep->m_shPliesLeft;
-                    if (re == 0 || re > int(m_pr.m_shSearchPlies)) break;
-                    if (m_p > 15 || (re - child.m_shPliesLeft <= 4 && m_c.m_nDeepeningNesting == 0)) {
-                        cut = true;
-                        earlierPlies = std::max(earlierPlies, re);
-                    }
-                    rep = FindRepeatedAbove(rep, *rep);
-                }
+            } else if (const TChessboard* further = FindLineRepetition(*earlier)) {
+                cut = IsCountedRepetitionPlies(*further, *earlier, searchPlies);
             }
         }
     }
@@ -823,9 +805,10 @@ int TWhiteNode<L, M>::ScheduledMate(int slot, bool bLog) {
 // when the record offers none (or a mate or a stop ends the node).
 template <int L, int M>
 int TWhiteNode<L, M>::Harvest(bool bSteppingBack, int i) {
-    const bool weigh = !(i >= m_nCount - 1 || bSteppingBack);
-    for (uint16_t pick = m_pRecord->SelectNextCandidate(weigh); pick != kNoSchedulerSlot;
-         pick = m_pRecord->SelectNextCandidate(weigh)) {
+    // After a failed launch only the first pick goes unweighed.
+    const bool weighLater = i < m_nCount - 1;
+    for (uint16_t pick = m_pRecord->SelectNextCandidate(weighLater && !bSteppingBack); pick != kNoSchedulerSlot;
+         pick = m_pRecord->SelectNextCandidate(weighLater)) {
         const int8_t a = m_pRecord->WaitForCandidate(uint8_t(pick));
         if (LoadPauseRequest(m_c) >= 2 || IsStopConfirmed(m_pr, m_c)) return 0;
         const int noted = m_pRecord->m_nMateSlotPlusOne.load(std::memory_order_acquire);
@@ -861,9 +844,8 @@ int TWhiteNode<L, M>::RunScheduled(int& i, TChessboard& child) {
         if (m_pRecord->m_nLiveThreads.load(std::memory_order_acquire) == 0)
             return TakeChildResult(SearchChild(child), m_aList[i], child);
         // Offer the same candidate again once a running one is harvested.
-        const int r = Harvest(true, i);
         --i;
-        return r;
+        return Harvest(true, i);
     }
     int8_t r = m_pRecord->WaitForCandidate(uint8_t(i));
     if (i == 0 && (m_pr.IsSchedulerOff() || m_c.m_bSchedulerOff)) {

@@ -12,39 +12,12 @@
 #include "search/white_node_satellites.h"
 
 using fixed_depth_mates::kListSize;
-using line_repetition::BlackCastlingRights;
-using line_repetition::HasBlackKingAndCornerRook;
-using line_repetition::IsIrreversible;
 
 namespace {
 
 inline bool IsEdgeSquare(int square) {
     const int f = FileOf(square), r = RankOf(square);
     return f == 0 || f == 7 || r == 0 || r == 7;
-}
-
-// q repeats a position 4, 6, 8, ... plies up its line with only reversible
-// moves in between, and that repetition counts (same parity, not 0 plies,
-// within the problem's plies).
-bool RepeatsCountedPosition(const TChessboard& q) {
-    const TChessboard* root = q.m_pContext->m_pRootBoard;
-    const uint16_t problemPlies = q.m_pProblem->m_shSearchPlies;
-    const TChessboard* newer = &q;
-    for (int up = 2;; up += 2) {
-        const TChessboard* mid = newer->m_pParent;
-        if (!mid || IsIrreversible(*newer)) return false;
-        const TChessboard* older = mid->m_pParent;
-        if (!older || IsIrreversible(*mid)) return false;
-        if (up >= 4 && std::memcmp(older->m_aSquares, q.m_aSquares, 64) == 0) {
-            const bool castlingMatters = root && root->m_aSquares[60] == BK && HasBlackKingAndCornerRook(q) &&
-                                         HasBlackKingAndCornerRook(*older);
-            if (!castlingMatters || BlackCastlingRights(*older) == BlackCastlingRights(q)) {
-                const int e = older->m_shPliesLeft;
-                return ((e ^ q.m_shPliesLeft) & 1) == 0 && e != 0 && e <= int(problemPlies);
-            }
-        }
-        newer = older;
-    }
 }
 
 } // namespace
@@ -132,7 +105,7 @@ uint8_t TChessboard::GenerateKeyFigureCheckingMoves(TChessMove* out) {
             if (made == MR_DOUBTFUL) {
                 rejected = true; // the reply refutes at once
             } else if (reply.m_nFrom == t && reply.m_nTo == f) {
-                rejected = RepeatsCountedPosition(*grandchild);
+                rejected = line_repetition::IsCountedRepetition(*grandchild, m_pProblem->m_shSearchPlies);
             } else if (reply.m_nTo != f || reply.IsNull()) {
                 rejected = true;
             } else {

@@ -560,7 +560,11 @@ uint16_t TSchedulerRecord::SelectNextCandidate(bool bWeigh) {
 }
 
 uint16_t TSchedulerRecord::WaitSlotFinished(uint8_t slot) {
-    while (!m_aFinished[slot].load(std::memory_order_acquire)) std::this_thread::yield();
+    // Called only once the slot's search has ended or is about to: a pure
+    // spin, then one yield to let the finishing worker go on.
+    bool waited = false;
+    while (!m_aFinished[slot].load(std::memory_order_acquire)) waited = true;
+    if (waited) std::this_thread::yield();
     return m_aDepth[slot].load(std::memory_order_acquire);
 }
 

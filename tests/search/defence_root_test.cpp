@@ -23,13 +23,13 @@ namespace {
 
 // ---- Commit of the reply statistics ----
 
-TMoveStatistics Rec(const char* from, const char* to, int64_t cost, uint32_t ms, bool shortMate) {
-    return TMoveStatistics{Mv(from, to), cost, ms, uint8_t(shortMate)};
+TReplyStatistics Rec(const char* from, const char* to, int64_t cost, uint32_t ms, bool shortMate) {
+    return TReplyStatistics{Mv(from, to), cost, ms, uint8_t(shortMate)};
 }
 
 struct TCommitCase {
     const char* what;
-    std::vector<TMoveStatistics> records;
+    std::vector<TReplyStatistics> records;
     int entered; // index of the record entered as best try, -1 none
 };
 
@@ -55,14 +55,14 @@ TEST(DefenceStatistics, CommitChoosesTheBestTry) {
         TestPosition tp("k7/8/8/8/8/8/8/K7", 2);
         TChessProblem& problem = tp.m_problem;
         problem.m_replyCostMap[12345] = 1; // an earlier analysis: cleared
-        TMoveStatisticsList list;
+        TReplyStatisticsList list;
         list.m_pProblem = &problem;
         list.m_records = c.records;
         CommitMoveStatisticsToProblem(list);
         EXPECT_TRUE(list.m_records.empty()) << c.what;
 
         std::map<uint32_t, int64_t> costs;
-        for (const TMoveStatistics& r : c.records)
+        for (const TReplyStatistics& r : c.records)
             if (r.m_nCost != 0) costs[MoveToUint32(r.m_move)] = r.m_nCost;
         EXPECT_EQ(problem.m_replyCostMap, costs) << c.what;
         if (c.entered < 0) {
@@ -80,7 +80,7 @@ TEST(DefenceStatistics, CommitLeavesAListedRefutationAndAnEmptyListAlone) {
     TestPosition tp("k7/8/8/8/8/8/8/K7", 2);
     TChessProblem& problem = tp.m_problem;
     problem.m_replyCostMap[7] = 3;
-    TMoveStatisticsList list;
+    TReplyStatisticsList list;
     list.m_pProblem = &problem;
     CommitMoveStatisticsToProblem(list); // no record
     EXPECT_TRUE(problem.m_refutations.empty());
@@ -104,7 +104,7 @@ TEST(DefenceStatistics, MeasurementRecordsTheCounterGrowthUnlessDone) {
     TestPosition tp("k7/8/8/8/8/8/8/K7", 2);
     TChessProblem& problem = tp.m_problem;
     problem.m_nProofNodeCount = 100;
-    TMoveStatisticsList list;
+    TReplyStatisticsList list;
     list.m_pProblem = &problem;
     TReplyMeasurement m;
     m.Start(Mv("a8", "b8"), list);
