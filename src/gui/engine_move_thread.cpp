@@ -87,9 +87,9 @@ void EngineMoveThreadProc() {
             const TChessMove move = moves.m_moves.front();
             // Read before the move is played: the piece and the capture.
             moveText = MoveText(move, shown->m_aSquares);
+            bMoved = true;
             if (IsProblemCurrent(problem)) {
                 PlayMoveOnBoard(move, g_bRegressionTestRunning.load() ? 100 : 800);
-                bMoved = true;
             } else {
                 const TChessboard* start = problem->m_pStartPosition;
                 WindowHost().ShowInformation(

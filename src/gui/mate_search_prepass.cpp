@@ -8,6 +8,7 @@
 #include "gui/mate_search_thread.h"
 #include "platform/settings.h"
 #include "precalc/global_register.h"
+#include "precalc/packed_buffer.h"
 #include "problem/short_notation.h"
 #include "search/search_context.h"
 
@@ -28,9 +29,32 @@ bool LastMoveCaptured(const TChessboard& x) {
 
 bool LastMovePromoted(const TChessboard& x) { return x.m_pParent && (x.m_move.m_nPromotion & 0x1F) != 0; }
 
+// The search form lifts the lone white queen itself, at any depth.
+bool IsBlackBlockedWithQueenLifted(TChessboard& x) {
+    const uint8_t* c = x.m_aPieceCounts;
+    if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] < 2 || c[PC_WQ] != 1) return false;
+    uint8_t queen = 0;
+    while (queen < 64 && x.m_aSquares[queen] != WQ) ++queen;
+    if (queen >= 64) return false;
+    x.m_aSquares[queen] = 0;
+    --x.m_aPieceCounts[PC_WQ];
+    TSquareList none{};
+    const bool blocked = x.AreBlackPiecesBlocked(none) && x.AreWhitePiecesBlockedByBlackPawns();
+    x.m_aSquares[queen] = WQ;
+    ++x.m_aPieceCounts[PC_WQ];
+    return blocked;
+}
+
 bool IsBlackBlocked(TChessboard& x, TRootFlagForm form) {
     if (form == TRootFlagForm::Entry) return x.IsBlackBlockedWithoutWhiteQueen(false) || x.IsBlackBlockedWithoutWhiteQueen(true);
-    return x.IsBlackBlockedWithoutWhiteQueen(true);
+    return IsBlackBlockedWithQueenLifted(x) || x.IsBlackBlockedWithoutWhiteQueen(true);
+}
+
+// The data are read from disk: the register's own file or its packed buffer's.
+bool ReadsFromDisk(TGlobalRegister& reg) {
+    if (reg.UsesDiskAccess()) return true;
+    RandomAccessLZWBuffer::CRandomAccessPackedBufferBase* packed = reg.GetPackedBuffer();
+    return packed && packed->IsOnDisk();
 }
 
 // The rule for six or more non-king pieces.
@@ -218,7 +242,7 @@ void DecideRootPrecalculatedDataFlag(TChessboard& position, TRootFlagForm form) 
         }
         if (choice == TDataChoice::Take) {
             if (TGlobalRegister* reg = GetGlobalRegisterForNode(&g_globalRegisterSet, &position)) {
-                SetDataFlag(position, !(reg->UsesDiskAccess() && plies < 13));
+                SetDataFlag(position, !(ReadsFromDisk(*reg) && plies < 13));
                 g_globalRegisterSet.ReleaseRegister(reg, false);
                 return;
             }
@@ -249,7 +273,7 @@ void BuildPrePassTexts(const TPrePassTable& table, TChessboard& P, uint16_t Q, u
 bool RunMateSearchPrePass(TChessboard& P, uint16_t Q, uint16_t S, TMoveVector& foundMoves,
                           std::wstring& resultText, std::wstring& beyondText) {
     if (Q < 3 || !P.m_pContext) return false;
-    TGlobalRegisterHolder data(GetGlobalRegisterForNode(&g_globalRegisterSet, &P));
+    TGlobalRegisterHolder data(P.GetNodeGlobalRegister());
     if (!data.Get()) return false;
 
     TChessMove whiteMoves[256];

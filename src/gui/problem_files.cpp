@@ -23,6 +23,7 @@
 #include "gui/main_window.h"
 #include "gui/problem_collection.h"
 #include "gui/problem_file_paths.h"
+#include "gui/problem_search.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
@@ -236,6 +237,8 @@ bool ReadOtherFile(TMainWindow& window, const std::wstring& path, TProblemMap& p
 // The steps that removing and appending share before they read the other
 // file: stop the solves, save or discard the edits, choose the file.
 std::wstring PrepareOtherFileCommand(TMainWindow& window) {
+    // The regression test walks the problems of the open file: it is
+    // stopped too before problems are taken out or put in.
     if (!StopSolvingBeforeFileChange(window, true)) return {};
     if (AskSaveChanges(window) != 0) return {};
     std::wstring path = ShowOpenFileDialog(window, L"cp");
@@ -352,6 +355,8 @@ void OpenProblemFile(TMainWindow& window, const std::wstring& givenPath, bool ne
     }
     ClearFileLists();
     DropOpenProblems();
+    // The found problems were numbers of the old file.
+    ResetSearchResults(g_problemSearchResults);
     // Taken over at once: the banner may read the collection meanwhile.
     const std::wstring skippedNotice = Utf8ToWide(SkippedProblemsText(skipped));
     state.m_collection.Replace(std::move(loaded), std::move(skipped));

@@ -136,7 +136,7 @@ void ShowErrorOfThread(TChessProblem& problem, int32_t number, const std::wstrin
         SetCurrentProblemSolving(false);
         g_bCurrentProblemAnalysed = 0;
         WindowHost().Repaint(true);
-        WindowHost().ShowWarning(text, Lang(L"Wystąpił błąd", L"An error occurred", L"Сталася помилка"));
+        WindowHost().ShowWarning(text, Lang(L"Wystąpił błąd", L"An error occurred", L"Сталась помилка"));
     } else {
         SetProblemSolving(false, number);
         ReportThreadErrorWide(problem, text);
@@ -236,9 +236,14 @@ void ReportWhileShown(TChessProblem& problem, TChessboard& start, const std::vec
         return;
     }
     g_bCurrentProblemAnalysed = 0;
-    if (!stopped && !regression)
-        WindowHost().ShowInformation(FormatNoSolutionText(start.m_shPliesLeft / 2 + 1, true, true),
+    if (!stopped && !regression) {
+        // The note tells which of the user's heuristic choices narrowed the search.
+        const TSearchContext* context = start.m_pContext;
+        const bool relaxed = !context || context->m_bLetRelaxHeuristics != 0;
+        const bool finalPass = !context || context->m_bRunFinalPass != 0;
+        WindowHost().ShowInformation(FormatNoSolutionText(start.m_shPliesLeft / 2 + 1, relaxed, finalPass),
                                      MateSearchResultCaption());
+    }
 }
 
 void ReportWhileAway(TChessProblem& problem, TChessboard& start, const std::vector<TChessMove>& keys, uint8_t mode,
@@ -274,6 +279,8 @@ void ReportWhileAway(TChessProblem& problem, TChessboard& start, const std::vect
 
 void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     const int32_t number = int32_t(problem.m_nNumber);
+    // A new solve asks for its heuristics again.
+    ResetSolveHeuristicSettings(problem.m_nNumber);
     g_nHeuristicsDialogMs = 0;
     g_nSelectedProgressLine = -1;
     problem.m_bCustomScheduler = CustomScheduler.load();
@@ -296,8 +303,6 @@ void SolveThreadBody(TChessProblem& problem, uint8_t variantRunAtStart) {
     problem.m_pfnResultCallback = FoundMoveCallback;
     FoundMoveCallback(0, nullptr, problem.m_nNumber, nullptr);
     problem.m_pfnAskHeuristics = AskHeuristicsCallback;
-    // A new solve asks for its heuristics again.
-    ResetSolveHeuristicSettings(problem.m_nNumber);
     problem.m_solvedRegister.SetProblemPosition(start, &problem);
     TSolveStatistics stats;
 

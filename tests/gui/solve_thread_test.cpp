@@ -10,6 +10,7 @@
 #include "gui/solve_thread.h"
 #include "gui/solving_progress.h"
 #include "gui/solving_state.h"
+#include "heuristics/forced_find_forced_mate.h"
 #include "platform/gui_log.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -177,6 +178,22 @@ TEST_F(SolveThreadTest, ResultBoxesOfSeveralKeysAndOfNone) {
     const std::string log = LogText();
     EXPECT_NE(log.find("7k/8/8/6K1/8/8/8/R7 #3 (AllSolutions) : Engine has completed: "), std::string::npos) << log;
     EXPECT_NE(log.find("4k3/8/8/8/8/8/8/4K3 #2 (AllSolutions) : Engine has completed: "), std::string::npos) << log;
+}
+
+TEST_F(SolveThreadTest, NoSolutionBoxNotesTheHeuristicChoicesOfTheSolve) {
+    // A solve told to prove with FindForcedMate alone neither relaxes its
+    // heuristics nor runs the pass without them: the box says both.
+    TForcedFindForcedMate only;
+    only.m_nKind = 2;
+    only.m_bOnlyFFMPass = 1;
+    SetForcedFindForcedMate(only);
+    TChessProblem& problem = Add("4k3/8/8/8/3P4/8/8/4K3", 3, 1);
+    Show(problem);
+    RunSolve(problem);
+    SetForcedFindForcedMate(TForcedFindForcedMate{});
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events.back().m_text, FormatNoSolutionText(3, false, false));
 }
 
 TEST_F(SolveThreadTest, ResultOfAProblemNoLongerShownGoesToABox) {

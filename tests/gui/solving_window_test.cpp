@@ -25,6 +25,7 @@
 #include "gui/commands.h"
 #include "gui/doubtful_test.h"
 #include "gui/problem_files.h"
+#include "gui/problem_search.h"
 #include "gui/register_files.h"
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
@@ -367,6 +368,20 @@ TEST_F(SolvingWindowTest, TheFiguresOfASearchStayWithItsProblem) {
     Show(21);
     SetStatusMessage(L"Another file");
     EXPECT_FALSE(figuresDrawn());
+}
+
+TEST_F(SolvingWindowTest, OpeningAFileForgetsTheLastProblemSearch) {
+    g_problemSearchResults.m_found = {7, 21};
+    g_problemSearchResults.m_nCurrent = 21;
+    g_problemSearchResults.m_nPlace = 1;
+    const fs::path other = m_dir / "searched.cp";
+    std::ofstream(other) << kProblems;
+    OpenProblemFile(*m_pWindow, other.wstring(), false);
+    // The numbers found belonged to the old file: "next found" must not
+    // walk the new one by them.
+    EXPECT_TRUE(g_problemSearchResults.m_found.empty());
+    EXPECT_EQ(g_problemSearchResults.m_nCurrent, 0u);
+    EXPECT_EQ(g_problemSearchResults.m_nPlace, 0u);
 }
 
 TEST_F(SolvingWindowTest, AStoppedSolveSaysSo) {
