@@ -271,6 +271,9 @@ TKingRegion* TChessProblem::FindOrBuildKingRegion(TKingRegionCache& cache, TChes
     if (TKingRegion* entry = FindKingRegion(cache, position, squareA, squareB)) return entry;
     if (!position.m_pContext) return nullptr;
     TTrackedPieceRecord& record = position.m_pContext->m_trackedPiece;
+    // One map, empty here: the builder fills it with the step lists it
+    // stored its entry with, and the store below gets the same lists, so a
+    // rebuilt provisional entry routes the king as the builder's entry does.
     TLockedSquareListMap map;
     TKingRegionTable table;
     const int level = position.m_pContext->m_nSeaSnakeLevel;

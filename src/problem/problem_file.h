@@ -196,10 +196,11 @@ struct TProblemFileTooLarge : std::runtime_error {
 // path, or TProblemFileTooLarge.
 void WriteProblemFile(const std::filesystem::path& path, const TProblemMap& problems,
                       const TSkippedProblems* pKept = nullptr);
-// askMode: 0 never replace an existing file, 1 ask (no window here: treated
-// as 0), other values replace. True when every file was written.
+// askMode: 0 never replace an existing file, 1 ask the user through the
+// window host (No keeps the file), other values replace. True when every
+// file was written.
 bool CreateNewProblemFile(const std::filesystem::path& path, int askMode = 2);
-// The text of a new file in the user-interface language.
+// The text of a new file (the same in every language: it has no description).
 std::string NewProblemFileText();
 // The comment-file name rule of CommentCompatibilityMode.
 std::filesystem::path SetCommentFileSuffix(const std::filesystem::path& path, bool on);

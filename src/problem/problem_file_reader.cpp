@@ -92,11 +92,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 namespace {
-constexpr uint64_t kMaxThreadsOption = 127;
-
-bool IsAllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiDigit);
-}
+constexpr uint64_t kMaxThreadsOption = 254;
 } // namespace
 
 uint64_t LeadingNumber(std::string_view token, uint64_t limit) {
@@ -607,26 +603,24 @@ void ApplyOption(TChessProblem& problem, const TOptionKeyword& option, TTextCurs
         break;
     }
     case TOptionKind::Threads: {
-        // Counts of 128 and more read as "not set" and 0 as "every core", so
-        // only 1 to 127 threads and 0 to 127 levels are taken.
-        std::string value = argument();
-        if (value == "-" || value == "+") value += GetNextLexemNoCR(c, false, false);
+        // The count and the levels are the leading digits of their parts. A
+        // byte holds each, 255 meaning "not set": a larger number would be
+        // cut into another count, so it is refused.
+        const std::string value = argument();
         const size_t caret = value.find('^');
-        const std::string_view count = std::string_view(value).substr(0, caret);
-        const uint64_t threads = IsAllDigits(count) ? LeadingNumber(count, 1000) : 0;
-        if (threads < 1 || threads > kMaxThreadsOption)
-            Fail(SelectTextByLanguage("THREADS wymaga liczby wątków od 1 do 127: ",
-                                      "THREADS needs a thread count from 1 to 127: ",
-                                      "THREADS потребує кількості потоків від 1 до 127: ") +
+        const uint64_t threads = LeadingNumber(std::string_view(value).substr(0, caret), 1000);
+        if (threads > kMaxThreadsOption)
+            Fail(SelectTextByLanguage("THREADS wymaga liczby wątków od 0 do 254: ",
+                                      "THREADS needs a thread count from 0 to 254: ",
+                                      "THREADS потребує кількості потоків від 0 до 254: ") +
                  TokenForMessage(value));
         problem.m_nThreads = uint8_t(threads);
         if (caret != std::string::npos) {
-            const std::string_view levelsText = std::string_view(value).substr(caret + 1);
-            const uint64_t levels = IsAllDigits(levelsText) ? LeadingNumber(levelsText, 1000) : 1000;
+            const uint64_t levels = LeadingNumber(std::string_view(value).substr(caret + 1), 1000);
             if (levels > kMaxThreadsOption)
-                Fail(SelectTextByLanguage("THREADS wymaga liczby poziomów od 0 do 127 po '^': ",
-                                          "THREADS needs a level count from 0 to 127 after '^': ",
-                                          "THREADS потребує кількості рівнів від 0 до 127 після '^': ") +
+                Fail(SelectTextByLanguage("THREADS wymaga liczby poziomów od 0 do 254 po '^': ",
+                                          "THREADS needs a level count from 0 to 254 after '^': ",
+                                          "THREADS потребує кількості рівнів від 0 до 254 після '^': ") +
                      TokenForMessage(value));
             problem.m_nThreadLevels = uint8_t(levels);
         }

@@ -366,8 +366,16 @@ std::string NewProblemFileText() { return "UTF-8\n1 #2\n{\n\tWhite: Ke1\n\tBlack
 
 bool CreateNewProblemFile(const std::filesystem::path& path, int askMode) {
     if (std::ifstream(path)) {
-        // No window to ask over here: asking counts as "No".
-        if (askMode == 0 || askMode == 1) return false;
+        if (askMode == 0) return false;
+        if (askMode == 1) {
+            const std::string question =
+                SelectTextByLanguage("Plik ", "File ", "Файл ") + path.string() +
+                SelectTextByLanguage(" już istnieje.\nCzy chcesz go zastąpić nowym plikiem?",
+                                     " already exists.\nDo you want to replace it with a new file?",
+                                     " вже існує.\nЗамінити його на новий файл?");
+            if (!WindowHost().AskYesNo(Utf8ToWide(question), BoxCaption(TBoxKind::Question, LanguageId.load())))
+                return false;
+        }
     }
     const bool twoFiles = CommentCompatibilityMode.load() != 0;
     const std::string text = NewProblemFileText();

@@ -332,10 +332,9 @@ uint8_t AskPrecalculatedData(TChessboard& reply, uint16_t bound) {
     uint8_t answer = 255;
     if (reply.IsFreeOfCastlingAndEnPassant()) {
         const int16_t v = reg->IsMateByIndex(&reply);
-        // -1: the data hold no value for the position; taking it for a
+        // Below 0: the data hold no value for the position; taking it for a
         // mate would name a key move that nothing proves.
-        if (v == 0 || v > int(bound)) answer = 0;
-        else if (v != -1) answer = 1;
+        if (v >= 0) answer = v == 0 || v > int(bound) ? 0 : 1;
     }
     g_globalRegisterSet.ReleaseRegister(reg, false);
     return answer;

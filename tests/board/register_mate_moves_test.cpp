@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "precalc/global_register.h"
 #include "problem/chess_problem.h"
 #include "register/temporary_register.h"
 #include "solver/solve_root.h"
@@ -213,4 +214,34 @@ TEST(FindRegisterMateMoves, NamedMovesAreRealMatesAfterASolve) {
         }
     }
     EXPECT_GT(named, 0u) << "the solves left nothing to name";
+}
+
+// Precalculated data that hold no value for a reply prove nothing: a reply
+// left to them stays open, so no key is named for it.
+TEST(FindRegisterMateMove, DataWithoutAValueProveNoReplyLost) {
+    RegisteredPosition p("7k/8/8/8/8/8/8/K4Q2", 7);
+    // Inside a reply ordering started 16 plies from the end: the data of
+    // small endings are asked for the replies.
+    TChessboard outer = *p;
+    outer.m_shPliesLeft = 16;
+    p->m_pContext->m_nReplyOrderingNesting = 1;
+    p->m_pContext->m_pReplyOrderingOuterBoard = &outer;
+    const uint64_t code = p->GetPositionTypeCode();
+    TTypeRunMark run("test data"); // lets the lookup hand out a register it did not load
+    TGlobalRegister* const previous = g_globalRegisterSet.PeekGlobalRegister(code);
+    TGlobalRegister unknown; // no data: every position reads as unknown
+    g_globalRegisterSet.PutRegister(code, &unknown);
+    EXPECT_LT(unknown.IsMateByIndex(&*p), 0);
+
+    TChessMove move{1, 2, 0, 0};
+    p->FindRegisterMateMove(move, 0);
+    EXPECT_TRUE(move.IsNull()) << MoveText(move);
+    RegisteredPosition replies(kBareQueen, 4);
+    replies->m_pContext->m_nReplyOrderingNesting = 1;
+    replies->m_pContext->m_pReplyOrderingOuterBoard = &outer;
+    EXPECT_EQ(replies->AreAllBlackRepliesMated(0), 255);
+    // The replies the register proves and one left to the data: still open.
+    for (int i = 0; i < 2; ++i) replies.PlantFen(kBareQueenReplies[i], 3, true);
+    EXPECT_EQ(replies->AreAllBlackRepliesMated(0), 255);
+    g_globalRegisterSet.PutRegister(code, previous);
 }

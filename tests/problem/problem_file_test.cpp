@@ -49,8 +49,10 @@ protected:
     void SetUp() override {
         LanguageId = 1;
         CommentCompatibilityMode = 0;
+        // The process id keeps runs of other builds on this machine apart.
         m_dir = fs::temp_directory_path() /
-                ("quorvane_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("quorvane_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -275,7 +277,10 @@ TEST_F(ProblemFileTest, HeaderAndOptionForms) {
         "3 s # 3 GUICHECK { FEN: k7/8/1K6/8/8/8/8/7R }\n"
         "4 NOMIRROR GUICHECKBESTDEFENCE 12abc { FEN: k7/8/1K6/8/8/8/8/7R }\n"
         "5 THREADS 7 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
-        "6 { FEN: k7/8/1K6/8/8/8/8/7R }\n",
+        "6 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "7 #2 THREADS 0 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "8 #2 THREADS 12abc^200 { FEN: k7/8/1K6/8/8/8/8/7R }\n"
+        "9 #2 THREADS x4 { FEN: k7/8/1K6/8/8/8/8/7R }\n",
         problems);
     EXPECT_EQ(problems.at(1)->m_shPlies, problems.at(2)->m_shPlies);
     EXPECT_EQ(problems.at(3)->m_shPlies, 7);
@@ -287,7 +292,14 @@ TEST_F(ProblemFileTest, HeaderAndOptionForms) {
     EXPECT_EQ(problems.at(5)->m_nThreads, 7);
     EXPECT_EQ(problems.at(5)->m_nThreadLevels, 255);
     EXPECT_EQ(problems.at(6)->m_pStartPosition->m_shPliesLeft, 255);
+    // Counts are leading digits: 0 (every core) and a count without digits
+    // are kept as read; 200 levels are a byte the solver takes as "not set".
+    EXPECT_EQ(problems.at(7)->m_nThreads, 0);
+    EXPECT_EQ(problems.at(8)->m_nThreads, 12);
+    EXPECT_EQ(problems.at(8)->m_nThreadLevels, 200);
+    EXPECT_EQ(problems.at(9)->m_nThreads, 0);
     const std::string text = ProblemFileText(problems);
+    EXPECT_NE(text.find("\n7 #2 THREADS 0\n"), std::string::npos);
     EXPECT_NE(text.find("\n3 s#3 GUICHECK\n"), std::string::npos);
     EXPECT_NE(text.find("\n4  NoMirror GUICHECKBESTDEFENCE 12\n"), std::string::npos);
     EXPECT_NE(text.find("\n6 \n"), std::string::npos);
@@ -429,15 +441,12 @@ TEST_F(ProblemFileTest, ReaderMessages) {
         {"1 #301 {", "Improper number of moves: 301"},
         {"1 #99999999999999999999999 {", "Improper number of moves: 99999999999999999999999"},
         {"99999999999999999999 #2 {", "Problem number out of range: 99999999999999999999"},
-        // Thread counts the solver would read as "every core" or "not set".
-        {"1 #2 THREADS 0 {", "THREADS needs a thread count from 1 to 127: 0"},
-        {"1 #2 THREADS 128 {", "THREADS needs a thread count from 1 to 127: 128"},
-        {"1 #2 THREADS 255 {", "THREADS needs a thread count from 1 to 127: 255"},
-        {"1 #2 THREADS 99999999999 {", "THREADS needs a thread count from 1 to 127: 99999999999"},
-        {"1 #2 THREADS -1 {", "THREADS needs a thread count from 1 to 127: -1"},
-        {"1 #2 THREADS x4 {", "THREADS needs a thread count from 1 to 127: x4"},
-        {"1 #2 THREADS 4^128 {", "THREADS needs a level count from 0 to 127 after '^': 4^128"},
-        {"1 #2 THREADS 4^ {", "THREADS needs a level count from 0 to 127 after '^': 4^"},
+        // Thread counts and levels that do not fit their byte.
+        {"1 #2 THREADS 255 {", "THREADS needs a thread count from 0 to 254: 255"},
+        {"1 #2 THREADS 99999999999 {", "THREADS needs a thread count from 0 to 254: 99999999999"},
+        {"1 #2 THREADS 4^300 {", "THREADS needs a level count from 0 to 254 after '^': 4^300"},
+        // A sign is a token of its own: the count reads 0 and "1" is no option.
+        {"1 #2 THREADS -1 {", "Opening bracket expected { or unrecognized option encountered: 1"},
         // A file that says UTF-8 holds only UTF-8.
         {"UTF-8\n1 #2 { D: caf\xE9\n FEN: k7/8/1K6/8/8/8/8/7R }",
          "The file says UTF-8 but holds invalid UTF-8 at line 2."},
@@ -481,7 +490,7 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n2 #2 { W: Ke1 B: Ke8", "Unexpected end of file.\nProblem 2, line 3"},
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n{ }", "Alphanumeric identifier expected. Found: {\nLine 4"},
         {"UTF-8\n//!default  #2 AllSolutions\n", "Incorrect 'default' clause.\nLine 2"},
-        {"UTF-8\n7 #2 THREADS 0 {", "THREADS needs a thread count from 1 to 127: 0\nProblem 7, line 2"},
+        {"UTF-8\n7 #2 THREADS 300 {", "THREADS needs a thread count from 0 to 254: 300\nProblem 7, line 2"},
         {"UTF-8\n1 #2 { FEN: k7/8/1K6/8/8/8/8/7R }\n\n2 #2\n{\n  FEN: k7/8/1K6/8/8/8/8/7R w - - 0 1\n}\n",
          "Closing bracket expected.\nThe FEN field holds the piece placement only: remove \"w - - 0 1\" after it.\n"
          "Problem 2, line 6"},
@@ -506,8 +515,8 @@ TEST_F(ProblemFileTest, LoadErrorsNameTheProblemAndLine) {
         int language;
         std::string text, message;
     } languages[] = {
-        {0, "UTF-8\n7 #2 THREADS 0 {", "THREADS wymaga liczby wątków od 1 do 127: 0\nZadanie 7, wiersz 2"},
-        {2, "UTF-8\n7 #2 THREADS 0 {", "THREADS потребує кількості потоків від 1 до 127: 0\nЗадача 7, рядок 2"},
+        {0, "UTF-8\n7 #2 THREADS 300 {", "THREADS wymaga liczby wątków od 0 do 254: 300\nZadanie 7, wiersz 2"},
+        {2, "UTF-8\n7 #2 THREADS 300 {", "THREADS потребує кількості потоків від 0 до 254: 300\nЗадача 7, рядок 2"},
         {0, "UTF-8\n7 #2 { FEN: k7/8/1K6/8/8/8/8/7R w - - 0 1 }",
          "Closing bracket expected.\nPole FEN zawiera tylko rozstawienie bierek: usuń \"w - - 0 1\" za nim.\n"
          "Zadanie 7, wiersz 2"},
@@ -1077,6 +1086,43 @@ TEST_F(ProblemFileTest, CreateNewProblemFileInEachLanguage) {
         EXPECT_EQ(problems.at(1)->m_description, L"") << language;
     }
     EXPECT_FALSE(CreateNewProblemFile(path, 0));
+}
+
+// Ask mode 1 asks before it replaces an existing file; No keeps the file.
+TEST_F(ProblemFileTest, CreateNewProblemFileAsksBeforeReplacing) {
+    THeadlessWindowHost host;
+    g_pWindowHost.store(&host);
+    const fs::path path = m_dir / "n.cp";
+    const std::wstring where = Utf8ToWide(path.string());
+    const struct {
+        int language;
+        bool answer;
+        std::wstring text, caption;
+    } cases[] = {
+        {1, false, L"File " + where + L" already exists.\nDo you want to replace it with a new file?", L"Question"},
+        {0, true, L"Plik " + where + L" już istnieje.\nCzy chcesz go zastąpić nowym plikiem?", L"Pytanie"},
+        {2, false, L"Файл " + where + L" вже існує.\nЗамінити його на новий файл?", L"Питання"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        host.SetAnswer(c.answer);
+        WriteBytes(path, "old");
+        const size_t asked = host.Events().size();
+        EXPECT_EQ(CreateNewProblemFile(path, 1), c.answer);
+        ASSERT_EQ(host.Events().size(), asked + 1);
+        EXPECT_EQ(host.Events().back().m_kind, L"question");
+        EXPECT_EQ(host.Events().back().m_text, c.text);
+        EXPECT_EQ(host.Events().back().m_caption, c.caption);
+        EXPECT_EQ(ReadBytes(path), c.answer ? NewProblemFileText() : "old");
+    }
+    // A missing file is written without a question.
+    fs::remove(path);
+    const size_t asked = host.Events().size();
+    EXPECT_TRUE(CreateNewProblemFile(path, 1));
+    EXPECT_EQ(host.Events().size(), asked);
+    LanguageId = 1;
+    g_pWindowHost.store(nullptr);
 }
 
 // ---- Clipboard form ----
