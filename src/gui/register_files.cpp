@@ -212,8 +212,11 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
     }
     TMainWindow* target = &window;
     const TDumpMessageSink sink = [target](const std::string& text, const std::string& caption) {
-        target->ShowMessageBox(QString::fromStdString(text), QString::fromStdString(caption),
-                               caption == "Warning" ? QMessageBox::Warning : QMessageBox::Information,
+        // The dump's captions come in the interface language.
+        const QString shown = QString::fromStdString(caption);
+        const bool warning = shown == QString::fromStdWString(BoxCaption(TBoxKind::Warning, LanguageId.load()));
+        target->ShowMessageBox(QString::fromStdString(text), shown,
+                               warning ? QMessageBox::Warning : QMessageBox::Information,
                                QMessageBox::Ok);
     };
     DumpTemporaryRegister(sink, *problem, path, g_bRegisterFileCompress != 0, false, uint32_t(g_nRegisterFileMaxMB));

@@ -33,6 +33,8 @@ const TSettingRange& SettingRange(std::string_view key);
 
 // The key of the one thread setting (threads of the first moves, per
 // multithreading level): the thread-count button and the options dialog.
+// It is written back when changed, so that the count the user chose holds
+// after a restart instead of falling back to the processor count.
 inline constexpr std::string_view kThreadsKey = "Threads";
 
 // The start-up directory followed by "options.ini"; later changes of the

@@ -161,6 +161,31 @@ void Show(const TDumpMessageSink& window, bool bQuiet, const std::string& text, 
 
 std::string PathText(const fs::path& path) { return path.string(); }
 
+// The dump's messages and captions, in the language of the user interface.
+std::string InformationCaption() { return SelectTextByLanguage("Informacja", "Information", "Інформація"); }
+std::string WarningCaption() { return SelectTextByLanguage("Ostrzeżenie", "Warning", "Увага"); }
+std::string NoCompressionText() {
+    return SelectTextByLanguage("Kompresja zostanie pominięta - brak pamięci na przydzielenie bufora.",
+                                "Compression will be skipped - not enough memory to allocate buffer.",
+                                "Стиснення буде пропущено - недостатньо пам'яті для виділення буфера.");
+}
+std::string OpenErrorText() {
+    return SelectTextByLanguage("Błąd otwarcia pliku ", "Error opening file ", "Помилка відкриття файлу ");
+}
+std::string WriteErrorText() {
+    return SelectTextByLanguage("Błąd zapisu do pliku ", "Error writing to file ", "Помилка запису у файл ");
+}
+std::string CreatedText(const fs::path& path, int firstMoves, int stoppedMoves) {
+    std::string text = SelectTextByLanguage("Utworzono plik: ", "File created: ", "Файл створено: ") + PathText(path);
+    if (stoppedMoves > 0)
+        text += SelectTextByLanguage("\n\nPozycje, które zmieściły się w wymaganym rozmiarze, są od #",
+                                     "\n\nPositions that fitted in the required size start from #",
+                                     "\n\nПозиції, що вмістилися у потрібний розмір, починаються від #") +
+                std::to_string(firstMoves) + SelectTextByLanguage(" do #", " to #", " до #") +
+                std::to_string(stoppedMoves) + ".";
+    return text;
+}
+
 // ---- Reading ----
 
 // A byte source: the rest of a file or a memory range.
@@ -456,9 +481,7 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
                     std::free(packed);
                     result = 255;
                     stoppedAt = -1;
-                    Show(window, bQuiet,
-                         "Compression will be skipped - not enough memory to allocate buffer.",
-                         "Warning");
+                    Show(window, bQuiet, NoCompressionText(), WarningCaption());
                 }
             }
             if (!written) {
@@ -478,18 +501,15 @@ uint8_t DumpTemporaryRegister(const TDumpMessageSink& window, TChessProblem& pro
     });
     if (!saved) {
         if (!opened)
-            Show(window, bQuiet, "Error opening file " + PathText(path), "Information");
+            Show(window, bQuiet, OpenErrorText() + PathText(path), InformationCaption());
         else if (writeFailed)
-            Show(window, bQuiet, "Error writing to file " + PathText(path), "Information");
+            Show(window, bQuiet, WriteErrorText() + PathText(path), InformationCaption());
         return 0;
     }
-    if (!bQuiet) {
-        std::string text = "File created: " + PathText(path);
-        if (stoppedAt >= 0)
-            text += "\n\nPositions that fitted in the required size start from #" +
-                    std::to_string((problem.m_shPlies + 1) / 2) + " to #" + std::to_string(stoppedAt / 2 + 1) + ".";
-        Show(window, bQuiet, text, "Information");
-    }
+    if (!bQuiet)
+        Show(window, bQuiet,
+             CreatedText(path, (problem.m_shPlies + 1) / 2, stoppedAt >= 0 ? stoppedAt / 2 + 1 : 0),
+             InformationCaption());
     return result;
 }
 

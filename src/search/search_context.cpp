@@ -80,6 +80,8 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_nThreadsAllowed = 1;
     m_rootMove.m_nFrom = m_rootMove.m_nTo = m_rootMove.m_nPromotion = 0; // its score stays
     m_nFFMKind = 2;
+    m_bFFMAddCapturesNearKing = 1;
+    m_bFFMSavedSet = 0;
     m_nVerifyHeuristics = -1; // partially
     m_nRootHeuristics = 0;
     m_bRunFinalPass = 1;

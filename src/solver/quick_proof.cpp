@@ -50,26 +50,6 @@ bool IsKnownMate(TChessboard& position, uint16_t plies) {
     return answer >= 1 && answer <= 127;
 }
 
-// Black to move: every legal reply leads to a position the register knows
-// lost within `bound` plies (stalemate is no mate).
-bool AreAllRepliesKnownMates(TChessboard& position, uint16_t bound) {
-    TChessMove replies[kReplyListSize];
-    const int count = GenerateReplies(position, replies);
-    if (count < 0) return false;
-    TChessboard* const reply = &position.m_pContext->m_aBoardStack[position.m_shPliesLeft];
-    bool anyReply = false;
-    for (int i = 0; i < count; ++i) {
-        *reply = position;
-        reply->m_pParent = &position;
-        const uint8_t made = reply->MakeBlackMove(replies[i], false);
-        if (made == 0) continue;
-        if (made & 0x80) return false;
-        anyReply = true;
-        if (!reply->IsRegisterKeyEligible() || !IsKnownMate(*reply, bound)) return false;
-    }
-    return anyReply || position.m_nBlackChecker != kNoSquare;
-}
-
 // The fixed-depth tests that decide a reply when the register may not.
 bool ProveReplyByShortTests(TChessboard& reply) {
     if (reply.HasMateInOne()) return true;
@@ -89,6 +69,25 @@ bool ProveReplyByShortTests(TChessboard& reply) {
 
 } // namespace
 
+uint8_t TChessboard::IsRegisterMate(uint16_t plyBound) {
+    const uint16_t bound = plyBound ? plyBound : uint16_t(m_shPliesLeft ? m_shPliesLeft - 1 : 0);
+    TChessMove replies[kReplyListSize];
+    const int count = GenerateReplies(*this, replies);
+    if (count < 0) return 0;
+    TChessboard* const reply = &m_pContext->m_aBoardStack[m_shPliesLeft];
+    bool anyReply = false;
+    for (int i = 0; i < count; ++i) {
+        *reply = *this;
+        reply->m_pParent = this;
+        const uint8_t made = reply->MakeBlackMove(replies[i], false);
+        if (made == 0) continue;
+        if (made & 0x80) return 0;
+        anyReply = true;
+        if (!reply->IsRegisterKeyEligible() || !IsKnownMate(*reply, bound)) return 0;
+    }
+    return anyReply || m_nBlackChecker != kNoSquare ? 1 : 0;
+}
+
 TChessMove TChessboard::FindWhiteMoveIntoKnownMate(TChessMove* pOut) {
     TChessMove found{0, 0, 0, 0};
     if (pOut) *pOut = found;
@@ -105,7 +104,7 @@ TChessMove TChessboard::FindWhiteMoveIntoKnownMate(TChessMove* pOut) {
         TChessMove move = moves[i];
         if (!child->MakeWhiteMove(move)) continue;
         const bool matesAtOnce = child->m_nBlackChecker != kNoSquare && !child->CanBlackEscapeCheck();
-        if (matesAtOnce || AreAllRepliesKnownMates(*child, uint16_t(m_shPliesLeft - 2))) {
+        if (matesAtOnce || child->IsRegisterMate(uint16_t(m_shPliesLeft - 2)) > 0) {
             found = moves[i];
             if (pOut) *pOut = found;
             return found;

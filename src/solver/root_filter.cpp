@@ -570,6 +570,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     }
 
     // 17a
+    bool tablebaseDecides = false;
     if (TablebaseLevelPositive(root) && CountMen(root) <= 7 && plies >= 13) {
         bool consult = false;
         if (MaxMemRatioForPrecalculatedData.load() != 0) {
@@ -585,10 +586,11 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
             m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
             ResetTablebaseState();
             // The answer only informs the node filter; the list is not cut here.
+            // A decisive answer leaves the whole list to the node filter.
             if (const std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&root)) {
                 TKnownResultMap map;
                 FillAnswerMapFromTablebase(answer.get(), map);
-                (void)AnswerMapHasDecisiveEntry(map);
+                tablebaseDecides = AnswerMapHasDecisiveEntry(map);
             }
         }
     }
@@ -596,7 +598,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     // 17b
     uint8_t k = 0;
     const auto group0 = keyMap.find(0);
-    for (uint8_t i = 0; i < count && group0 != keyMap.end(); ++i) {
+    for (uint8_t i = 0; i < count && group0 != keyMap.end() && !tablebaseDecides; ++i) {
         if (!(moves[i].m_nPromotion & kRootFilterMark)) continue;
         const bool inGroup = std::any_of(group0->second.begin(), group0->second.end(),
                                          [&](const TChessMove& m) { return IsSameMove(m, moves[i]); });

@@ -61,6 +61,11 @@ bool TSchedulerEvent::IsSet() {
 namespace {
 
 constexpr size_t kDefaultStackBytes = size_t(1) << 20;
+// A thread that cannot be made is tried again every millisecond, but not
+// forever: the launching node holds the scheduler while it waits, and under
+// a process or memory limit creation never succeeds, so the solve would hang.
+// After these tries the failure is reported and the node searches the
+// candidate itself.
 constexpr int kCreateTries = 100;
 
 // Process-wide and never destroyed: parked threads still wait on it at exit.

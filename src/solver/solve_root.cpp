@@ -260,9 +260,10 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
         root.m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
 
     // Early thread request.
-    if (bMayRequestThreads && !problem.m_bThreadRequestMade && plies >= 13 && (root.m_shSearchFlags & 0x20) &&
+    // Like the later request, it is asked once per solve of the problem.
+    if (bMayRequestThreads && !problem.m_bThreadCountRenegotiated && plies >= 13 && (root.m_shSearchFlags & 0x20) &&
         pSolutions && pSolutions->size() >= 4 && !((*pSolutions)[0].m_nPromotion & 0x40)) {
-        problem.m_bThreadRequestMade = 1;
+        problem.m_bThreadCountRenegotiated = 1;
         return 252;
     }
 

@@ -268,6 +268,45 @@ TEST_F(RegisterDumpTest, SizeLimitEndsTheDumpAndReportsTheRounds) {
     EXPECT_EQ(fs::file_size(path), 12u + 68u * 15420u);
 }
 
+// The dump's messages and captions follow the interface language.
+TEST_F(RegisterDumpTest, MessagesAreInTheInterfaceLanguage) {
+    TChessProblem problem;
+    problem.m_shPlies = 7;
+    problem.m_tempRegister.Resize(0x80000, true);
+    for (uint32_t i = 0; i < 16000; ++i) problem.m_tempRegister.Insert(7, MakePosition(i, &problem), false);
+    struct TCase {
+        int32_t language;
+        std::string created, fitted, upTo, openError, information;
+    };
+    const TCase cases[] = {
+        {0, "Utworzono plik: ", "\n\nPozycje, które zmieściły się w wymaganym rozmiarze, są od #", " do #",
+         "Błąd otwarcia pliku ", "Informacja"},
+        {1, "File created: ", "\n\nPositions that fitted in the required size start from #", " to #",
+         "Error opening file ", "Information"},
+        {2, "Файл створено: ", "\n\nПозиції, що вмістилися у потрібний розмір, починаються від #", " до #",
+         "Помилка відкриття файлу ", "Інформація"},
+    };
+    const int32_t oldLanguage = LanguageId.load();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        std::string message, caption;
+        const TDumpMessageSink sink = [&](const std::string& t, const std::string& k) {
+            message = t;
+            caption = k;
+        };
+        const fs::path path = m_dir / "limited.tmpReg";
+        EXPECT_EQ(DumpTemporaryRegister(sink, problem, path, false, false, 1), 1);
+        EXPECT_EQ(message, c.created + path.string() + c.fitted + "4" + c.upTo + "4.");
+        EXPECT_EQ(caption, c.information);
+        const fs::path missing = m_dir / "missing" / "x.tmpReg";
+        EXPECT_EQ(DumpTemporaryRegister(sink, problem, missing, false, false, 1), 0);
+        EXPECT_EQ(message, c.openError + missing.string());
+        EXPECT_EQ(caption, c.information);
+    }
+    LanguageId = oldLanguage;
+}
+
 // An autosave of a solve that is being stopped (the program is closing)
 // gives up at once and leaves no file behind; a user's save still writes.
 TEST_F(RegisterDumpTest, AutosaveOfAStoppedSolveLeavesNoFile) {

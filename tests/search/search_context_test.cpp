@@ -42,6 +42,8 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_nThreadsAllowed = 4;
     c.m_rootMove = TChessMove{12, 28, 0x84, 7};
     c.m_nFFMKind = 6;
+    c.m_bFFMAddCapturesNearKing = 0;
+    c.m_bFFMSavedSet = 1;
     c.m_nVerifyHeuristics = 1;
     c.m_nPauseRequest = 2;
     c.m_bLetRelaxHeuristics = 0;
@@ -100,6 +102,8 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_rootMove.m_nPromotion, 0);
     EXPECT_EQ(c.m_rootMove.m_nScore, 7) << "the score of the root move stays";
     EXPECT_EQ(c.m_nFFMKind, 2);
+    EXPECT_EQ(c.m_bFFMAddCapturesNearKing, 1);
+    EXPECT_EQ(c.m_bFFMSavedSet, 0);
     EXPECT_EQ(c.m_nVerifyHeuristics, -1);
     EXPECT_EQ(c.m_nPauseRequest, 0);
     EXPECT_EQ(c.m_bLetRelaxHeuristics, 1);

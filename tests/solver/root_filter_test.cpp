@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "online/lichess_client.h"
 #include "platform/settings.h"
 #include "problem/sort_indications.h"
 #include "solver/root_filter.h"
@@ -319,4 +320,58 @@ TEST(FilterRootMoves, WatchedListHoldsTheBlockedFigures) {
     EXPECT_EQ(std::set<uint8_t>(ctx.m_aWatchedFigureSquares, ctx.m_aWatchedFigureSquares + 2), expected);
     EXPECT_EQ(std::set<uint8_t>(ctx.m_aWatchedFigureRootSquares, ctx.m_aWatchedFigureRootSquares + 2), expected);
     for (int i = 2; i < 8; ++i) EXPECT_EQ(tp->m_aWatchedFigures[i], kNoSquare) << i;
+}
+
+
+// A flat list of a long problem goes to the node filter. A cached tablebase
+// answer that proves a mate in time hands it the whole list, so the node
+// filter's proven moves come first and are reported; without such an answer
+// the moves with no reply at all stay at the front, kept from the node filter.
+TEST(FilterRootMoves, DecisiveTablebaseAnswerLeavesTheFlatListToTheNodeFilter) {
+    const int16_t levels = LichessLevels.load();
+    const uint8_t ratio = MaxMemRatioForPrecalculatedData.load();
+    LichessLevels = 1;
+    MaxMemRatioForPrecalculatedData = 0;
+    const char* const fen = "k7/8/2K5/8/8/8/p7/3QBN2";
+    for (const bool decisive : {false, true}) {
+        SCOPED_TRACE(decisive);
+        TestPosition tp(fen, 13);
+        tp->PrepareSolvingStart(13, true);
+        TChessMove list[kMaxMoves + 64];
+        const uint8_t count = tp->GenerateAllLegalWhiteMoves(list);
+        // Every move wins; with a decisive answer e1h4 mates in five.
+        TLiChessAnswer answer;
+        answer.m_nWdl = LICHESS_WIN;
+        answer.m_shDtm = 9;
+        answer.m_nDtz = 9;
+        for (uint8_t i = 0; i < count; ++i) {
+            TLiChessMove e;
+            e.m_nFrom = list[i].m_nFrom;
+            e.m_nTo = list[i].m_nTo;
+            e.m_nWdl = LICHESS_LOSS;
+            e.m_shDtm = decisive && MoveText(list[i]) == "e1h4" ? int16_t(-5) : kLiChessNoDtm;
+            e.m_nDtz = 9;
+            answer.m_moves.push_back(e);
+        }
+        answer.m_shMoveCount = int16_t(answer.m_moves.size());
+        {
+            std::lock_guard hold(g_liChessAnswersLock);
+            g_liChessAnswers[LiChessKey(*tp, 0)] = std::make_shared<const TLiChessAnswer>(answer);
+        }
+        int decided = -1;
+        const uint8_t kept = tp->FilterRootMoves(count, list, &decided);
+        ClearLiChessAnswerMap();
+        const std::vector<std::string> texts = Texts(std::vector<TChessMove>(list, list + kept));
+        EXPECT_EQ(kept, count);
+        if (!decisive) {
+            EXPECT_EQ(decided, 0);
+            ASSERT_TRUE(list[0].m_nPromotion & kRootFilterMark);
+        } else {
+            EXPECT_EQ(decided, 1);
+            ASSERT_FALSE(texts.empty());
+            EXPECT_EQ(texts[0], "e1h4");
+        }
+    }
+    LichessLevels = levels;
+    MaxMemRatioForPrecalculatedData = ratio;
 }
