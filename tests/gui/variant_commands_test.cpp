@@ -460,6 +460,8 @@ TEST(ProblemLinks, DescriptionsAreCutIntoPlainTextAndLinks) {
                     {L"M8", "http://www.bstephen.me.uk/meson/pidsearch.pl?pid=8&type=search"}}},
         {L"at http://a.org/x: more", {{L"at ", ""}, {L"http://a.org/x", "http://a.org/x"}, {L": more", ""}}},
         {L"P", {}},
+        // A bare scheme still reads as an address, up to the blank.
+        {L"http:// x", {{L"http://", "http://"}, {L" x", ""}}},
         // A site without a configured host gives no link.
         {L"A123 S5 G6", {{L"A123", ""}, {L" ", ""}, {L"S5", ""}, {L" ", ""}, {L"G6", ""}}},
     };
