@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -439,6 +441,14 @@ TEST_F(VariantCommandsTest, WindowCommandsReachTheVariantsAboutAndLinks) {
     window.OnCommand(320);
     g_openWebAddressHook = nullptr;
     EXPECT_EQ(opened, (std::vector<std::string>{"http://www.yacpdb.org/?id=6"}));
+    // "Copy address" copies the same area's address, and nothing past the last area.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    g_nSelectedLinkIndex = 5;
+    window.OnCommand(321);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    g_nSelectedLinkIndex = 0;
+    window.OnCommand(321);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://www.yacpdb.org/?id=5"));
 }
 
 // ---- Links ----
