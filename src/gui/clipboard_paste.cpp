@@ -411,7 +411,7 @@ void PasteFromClipboard(TMainWindow& window, TChessProblem& problem, bool mirror
         ClipboardBox(window,
                      ClipboardText(L"Operacja nie powiodła się:\n", L"Operation failed:\n", L"Операція не вдалася:\n") +
                          reason,
-                     TBoxKind::Warning, QMessageBox::Warning, QMessageBox::Ok);
+                     TBoxKind::Information, QMessageBox::Warning, QMessageBox::Ok);
         window.update();
         return;
     }

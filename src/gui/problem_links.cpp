@@ -169,9 +169,7 @@ bool BuildSourceLinkSegments(const std::wstring& text, TLinkSegments& segments) 
         const TParsedSourceReference parsed = ParseSourceReference(rest, *reference);
         const size_t begin = reference->m_nPosition;
         const bool web = reference->m_kind == TSourceKind::Web;
-        // A web address needs something behind its scheme.
-        const size_t schemeEnd = begin + (begin + 4 < rest.size() && rest[begin + 4] == L':' ? 7 : 8);
-        const bool made = web ? parsed.m_nEnd > schemeEnd : !parsed.m_sId.empty();
+        const bool made = web || !parsed.m_sId.empty();
         if (!made) {
             searchFrom = begin + 1;
             continue;

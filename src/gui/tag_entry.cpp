@@ -72,7 +72,6 @@ void CommitTagEntry() {
     TChessProblem* problem = CurrentProblem();
     if (!box || !problem || !problem->m_pStartPosition) return;
     const std::wstring tag = box->currentText().toStdWString().substr(0, kMaxTagLength);
-    if (tag.empty()) return;
     const bool removing = IsTagSelectorRemoveMode();
     const bool known = IsKnownTag(tag);
     if (removing && !known) {

@@ -15,6 +15,7 @@
 
 #include "board/chessboard.h"
 #include "gui/about_text.h"
+#include "gui/clipboard_commands.h"
 #include "gui/commands.h"
 #include "gui/description_fitting.h"
 #include "gui/main_window.h"
@@ -615,10 +616,9 @@ void InitVariantCommands(TMainWindow& window) {
     window.BindCommand(320, [] {
         if (g_nSelectedLinkIndex < kDescriptionLinkAreas) OpenDescriptionLink(size_t(g_nSelectedLinkIndex));
     });
-    window.BindCommand(321, [] {
+    window.BindCommand(321, [w] {
         if (g_nSelectedLinkIndex >= kDescriptionLinkAreas) return;
-        const std::string& url = g_descriptionLinkAreas[size_t(g_nSelectedLinkIndex)].m_sUrl;
-        if (!url.empty()) QGuiApplication::clipboard()->setText(QString::fromUtf8(url.data(), qsizetype(url.size())));
+        CopyTextToClipboard(*w, g_descriptionLinkAreas[size_t(g_nSelectedLinkIndex)].m_sUrl);
     });
     WindowState().m_hooks.m_playMainVariant = [] { PlayMainVariant(false, true, false, true); };
 }

@@ -531,7 +531,7 @@ TChessboard* TChessProblem::PrepareForSolving(uint8_t threadsWanted) {
 
 // ---- Known compositions ----
 
-bool TChessProblem::HasPredefinedSettings() const {
+bool TChessProblem::HasPredefinedIndications() const {
     if (!m_pStartPosition) return false;
     return ::HasPredefinedSettings(ToFENString(*m_pStartPosition, true));
 }

@@ -375,8 +375,8 @@ TEST_F(ClipboardTest, UnreadableClipboardTextChangesNothing) {
         m_window->OnCommand(133);
         ASSERT_EQ(m_boxes.size(), 1u) << c.text;
         EXPECT_EQ(m_boxes[0].text.rfind(c.message, 0), 0u) << c.text;
-        // The failure is shown with a warning icon, under a caption that says so.
-        if (*c.text) EXPECT_EQ(m_boxes[0].caption, L"Warning") << c.text;
+        // Every paste failure is told under the information caption.
+        EXPECT_EQ(m_boxes[0].caption, L"Information") << c.text;
         if (!*c.text || std::wstring(c.message) != L"Operation failed:\n") {
             EXPECT_EQ(m_boxes[0].text, c.message);
         }

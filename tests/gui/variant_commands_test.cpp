@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -439,6 +441,14 @@ TEST_F(VariantCommandsTest, WindowCommandsReachTheVariantsAboutAndLinks) {
     window.OnCommand(320);
     g_openWebAddressHook = nullptr;
     EXPECT_EQ(opened, (std::vector<std::string>{"http://www.yacpdb.org/?id=6"}));
+    // "Copy address" copies the same area's address, and nothing past the last area.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    g_nSelectedLinkIndex = 5;
+    window.OnCommand(321);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    g_nSelectedLinkIndex = 0;
+    window.OnCommand(321);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://www.yacpdb.org/?id=5"));
 }
 
 // ---- Links ----
@@ -460,6 +470,8 @@ TEST(ProblemLinks, DescriptionsAreCutIntoPlainTextAndLinks) {
                     {L"M8", "http://www.bstephen.me.uk/meson/pidsearch.pl?pid=8&type=search"}}},
         {L"at http://a.org/x: more", {{L"at ", ""}, {L"http://a.org/x", "http://a.org/x"}, {L": more", ""}}},
         {L"P", {}},
+        // A bare scheme still reads as an address, up to the blank.
+        {L"http:// x", {{L"http://", "http://"}, {L" x", ""}}},
         // A site without a configured host gives no link.
         {L"A123 S5 G6", {{L"A123", ""}, {L" ", ""}, {L"S5", ""}, {L" ", ""}, {L"G6", ""}}},
     };
