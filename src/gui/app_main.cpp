@@ -159,6 +159,9 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
         // The platform gave the window no native window: nothing can be drawn.
         host.SetWindow(nullptr);
         host.ShowWarning(L"Error creating window", L"An error occurred", false);
+        // As at the normal end: the news thread must not wait on this thread.
+        host.BeginShutdown();
+        newsFetch.RequestStop();
         host.m_onRefreshMenuState = nullptr;
         window.reset();
         g_globalRegisterSet.ReleaseRegisters(false);
