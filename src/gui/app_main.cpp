@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QThread>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -85,8 +86,10 @@ bool IsDisplayAvailable(std::string& reason) {
 int RunApplication(int argc, char** argv) {
     std::string reason;
     if (!IsDisplayAvailable(reason)) {
-        std::fprintf(stderr, "No display available (%s): the window cannot be opened.\n", reason.c_str());
-        return 2;
+        // Without a display no window can exist and no box can be shown:
+        // the failure goes to the terminal.
+        std::fprintf(stderr, "An error occurred: Cannot register window. (%s)\n", reason.c_str());
+        return 1;
     }
     // The command line is the problem file; Qt's own options are taken out
     // by QApplication.
@@ -152,6 +155,18 @@ int RunProgram(const std::filesystem::path& commandLine, const std::function<voi
     // The banner until the start-up thread has shown the first problem.
     window->SetWindowReady(false);
     window->show();
+    if (!window->windowHandle() || !window->windowHandle()->handle()) {
+        // The platform gave the window no native window: nothing can be drawn.
+        host.SetWindow(nullptr);
+        host.ShowWarning(L"Error creating window", L"An error occurred", false);
+        // As at the normal end: the news thread must not wait on this thread.
+        host.BeginShutdown();
+        newsFetch.RequestStop();
+        host.m_onRefreshMenuState = nullptr;
+        window.reset();
+        g_globalRegisterSet.ReleaseRegisters(false);
+        return 1;
+    }
     FitMainWindowToFrame(window.get());
 
     TStartupOptions options;

@@ -14,6 +14,7 @@
 #include "heuristics/special_heuristics.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
+#include "problem/text_utils.h"
 #include "search/search_context.h"
 #include "solver/solve_status.h"
 #include "solver/thread_scheduler.h"
@@ -209,7 +210,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
 
     const QFontMetrics fm(painter.font());
     const int W = panel.width(), H = panel.height();
-    const int lh = fm.height();
+    const int lh = fm.size(Qt::TextSingleLine, QStringLiteral("|ILE|")).height();
     int x = 0, y = 0;
     // Starts a new line when the item does not fit; false when no line is left.
     auto place = [&](int w) {
@@ -244,8 +245,8 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         }
         painter.drawText(panel, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, statusText);
         m_drawn.push_back(statusText.toStdString());
-        if (H < y + lh) return;
     }
+    if (H < y + lh) return;
     // The figures of another problem's search are not this problem's.
     if (d.m_pFiguresProblem != problem) return;
 
@@ -303,15 +304,17 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         painted.m_shThreadId = entry.m_shThreadId;
         std::memcpy(painted.m_aSquares, entry.m_aSquares, 64);
         const bool bHovered = int(i) == m_nHoveredLine;
+        // The moves of the hovered line's ply, beside the board.
+        if (bHovered) DrawRootMoveList(painter, rootListOrigin.x(), rootListOrigin.y(), painter.background().color());
         int labelLeft = -1, labelRow = -1;
         for (int item = i % 2 == 0 ? 0 : 1; item < 2; ++item) {
-            QString text;
-            if (item == 0)
-                text = QString::number(m_bRemainingMoves ? int(entry.m_shPliesLeft) : (entry.m_shDepth + 1) / 2) + ".";
-            else
-                text = QString::fromLatin1(entry.m_sText.c_str());
-            w = fm.horizontalAdvance(text);
-            const int h = lh;
+            const std::string ansi =
+                item == 0 ? std::to_string(m_bRemainingMoves ? int(entry.m_shPliesLeft) : (entry.m_shDepth + 1) / 2) + "."
+                          : entry.m_sText;
+            const QString text = QString::fromStdWString(AnsiStringToWide(ansi));
+            const QSize size = fm.size(Qt::TextSingleLine, text);
+            w = size.width();
+            const int h = size.height();
             pitch = std::max(pitch, h + 1);
             int gap = x != 0 ? 5 : 0;
             if (W - x < w + gap) {
@@ -324,12 +327,10 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
             if (item == 0) {
                 labelLeft = x + gap;
                 labelRow = y;
-            } else {
-                painted.m_rect.SetRectSides(labelRow == y ? labelLeft : x + gap, y, x + gap + w + gap, y + h);
             }
+            painted.m_rect.SetRectSides(item == 1 && labelRow == y ? labelLeft : x + gap, y, x + gap + w + gap, y + h);
             x += w + gap;
         }
-        if (bHovered) DrawRootMoveList(painter, rootListOrigin.x(), rootListOrigin.y(), painter.background().color());
     }
 
     // Percentage and node count.

@@ -327,6 +327,27 @@ TEST(AppProgram, DisplayIsJudgedFromTheEnvironment) {
     for (int i = 0; i < 3; ++i) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
 }
 
+// Without a display the program ends with exit code 1 before any window.
+TEST(AppProgram, NoDisplayEndsWithExitCodeOne) {
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+        unsetenv(names[i]);
+    }
+    char program[] = "quorvane";
+    char* argv[] = {program, nullptr};
+    testing::internal::CaptureStderr();
+    const int exitCode = RunApplication(1, argv);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    for (int i = 0; i < 3; ++i) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(printed.find("Cannot register window."), std::string::npos);
+}
+
 } // namespace
 
 // ---- Reload after an outside change ----

@@ -284,6 +284,16 @@ TEST_F(ProgressPanelTest, ShortPanelSkipsLinesThatDoNotFit) {
     EXPECT_EQ(panel.HoveredLine(), -1);
 }
 
+// Without a status text the pass text still needs a whole line.
+TEST_F(ProgressPanelTest, EmptyStatusInAPanelLowerThanALineDrawsNothing) {
+    SetState(L"", 1, 0, 0);
+    const int lh = QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("|ILE|")).height();
+    EXPECT_TRUE(Paint(QRect(0, 0, 400, lh - 1)).empty());
+    const std::vector<std::string> texts = Paint(QRect(0, 0, 400, lh));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "Pass 1 ");
+}
+
 TEST_F(ProgressPanelTest, HoverMapsPointsToLines) {
     Paint(QRect(10, 20, 400, 200));
     const std::vector<TPaintedLine> lines = panel.PaintedLines();
