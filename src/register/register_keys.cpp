@@ -171,24 +171,24 @@ TReadWriteSpinLock::TReaderSlot* TReadWriteSpinLock::MakeReaderSlots() {
 
 void TReadWriteSpinLock::WaitLockShared(TSharedLockGuard& guard) {
     const uint32_t me = CurrentRegisterThreadId();
-    bool direct = m_nWaitingWriters.load() + m_nWriter.load() == 0 ||
-                  (m_nWriter.load() != 0 && m_nOwnerThreadId.load() == me);
+    const bool direct = m_nWaitingWriters.load() + m_nWriter.load() == 0 ||
+                        (m_nWriter.load() != 0 && m_nOwnerThreadId.load() == me);
     TBackoff backoff;
-    for (;;) {
-        if (!direct) {
-            // Writers that wait for the readers go first.
-            int spins = 0;
-            while (m_nWaitingWriters.load() > 0) {
-                if (++spins < kSpinTries)
-                    RegisterSpinPause();
-                else
-                    backoff.Sleep();
-            }
-            if (m_nWriter.load() != 0) {
-                for (int i = 0; i < kSpinTries && m_nWriter.load() > 0; ++i) RegisterSpinPause();
-            }
+    if (!direct) {
+        // Writers that wait for the readers go first.
+        int spins = 0;
+        while (m_nWaitingWriters.load() > 0) {
+            if (++spins < kSpinTries)
+                RegisterSpinPause();
+            else
+                backoff.Sleep();
         }
-        direct = false;
+        if (m_nWriter.load() != 0) {
+            for (int i = 0; i < kSpinTries && m_nWriter.load() > 0; ++i) RegisterSpinPause();
+            while (m_nWriter.load() > 0) backoff.Sleep();
+        }
+    }
+    for (;;) {
         std::atomic<int32_t>& slot = ReaderSlot(me);
         slot.fetch_add(1);
         if (m_nWriter.load() == 0 || m_nOwnerThreadId.load() == me) {

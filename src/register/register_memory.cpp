@@ -4,10 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
@@ -77,7 +79,8 @@ bool TAggregatedTemporaryChessboardRegister::HasRoomForInsert() {
 void TAggregatedTemporaryChessboardRegister::WriteRegisterLog(const char* message, int a, int b) {
     std::lock_guard<std::recursive_mutex> hold(m_csLog);
     if (!RegisterInfoLog.load()) return;
-    std::FILE* file = std::fopen("registerInfo.log", "a");
+    const std::filesystem::path path = GetStartupDirectory() / "registerInfo.log";
+    std::FILE* file = std::fopen(path.c_str(), "a");
     if (!file) return;
     std::fprintf(file, "%s, msg params: %d, %d\n", message, a, b);
     std::fprintf(file, "\t\t\tElementsIn= %d, DoubtfulElementsIn=%d\n", int(ElementsIn.load()),
@@ -106,8 +109,8 @@ uint32_t TAggregatedTemporaryChessboardRegister::RemoveNMovers(uint16_t n) {
             if (IsStopAllRequested(m_pProblem)) break;
             removed += sub->RemoveNMovers(n);
         }
+        WriteRegisterLog("TAggregatedTemporaryChessboardRegister::RemoveNMovers complete.", n, 0);
     }
-    WriteRegisterLog("TAggregatedTemporaryChessboardRegister::RemoveNMovers complete.", n, 0);
     return removed;
 }
 

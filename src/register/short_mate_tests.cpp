@@ -60,7 +60,8 @@ int GenerateBlackReplies(TChessboard& position, TChessMove* moves) {
 namespace {
 
 // Checks first, king moves to distance two from the black king when the
-// kings are close, then moves of pieces that reach the black king's zone.
+// kings are close, then the captures of black officers that stand where a
+// white piece reaches the black king's zone.
 int GenerateNearKingCandidates(TChessboard& position, TChessMove* moves) {
     uint8_t count = position.GenerateWhiteCheckingMoves(moves);
     if (KingDistance(position.WhiteKingSquare(), position.BlackKingSquare()) <= 3)
@@ -72,7 +73,7 @@ int GenerateNearKingCandidates(TChessboard& position, TChessMove* moves) {
     // The filter counts in a byte; moves beyond that are only candidates left out.
     for (int s = 0; s < 64 && pseudoCount <= kMaxMoves - kPieceRoom; ++s)
         if (IsWhitePiece(position.m_aSquares[s]))
-            pseudoCount += position.GenerateWhitePieceMoves(uint8_t(s), pseudo + pseudoCount);
+            pseudoCount += position.GenerateWhitePiecePseudoMoves(uint8_t(s), pseudo + pseudoCount);
     pseudoCount = position.KeepMovesOfPiecesNearBlackKing(pseudo, uint8_t(pseudoCount));
 
     int total = count;

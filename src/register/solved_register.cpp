@@ -169,6 +169,8 @@ void TChessboardRegister<bool>::SetProblemPosition(const TChessboard* position, 
         ClearSolvedContents();
     }
     if (m_bNoFiles) return;
+    // The names are made here also when the window reads the files later: a
+    // solve without a window records its result under them.
     BuildFileNames();
     if (problem) {
         problem->m_bRegisterFilesPending = 1;

@@ -688,7 +688,11 @@ void TTemporaryChessboardRegister<N>::ResizeTable(uint32_t count, bool bKeep) {
     uint64_t dropped = 0;
     if (m_table.m_nBucketCount != count) {
         if (bKeep && count != 0 && m_table.Rehash(count)) return;
-        dropped = m_table.FreeBuckets(kUnbounded);
+        TRepaintPacer pacer(true);
+        dropped = m_table.ReleaseAll(kUnbounded, [&pacer](uint64_t) {
+            if (pacer.Due()) pacer.Repaint();
+        });
+        m_table.FreeBuckets(kUnbounded);
         m_table.AllocateBuckets(count);
     } else if (!bKeep) {
         dropped = m_table.ReleaseAll(kUnbounded);
@@ -943,8 +947,8 @@ uint32_t TAggregatedTemporaryChessboardRegister::RemoveDoubtful(uint32_t set, ui
             // would fill the budget.
             EmptySubRegister(*sub, kUnbounded, true, true);
         }
+        WriteRegisterLog("RemoveDoubtful complete.", int(set), int(state));
     }
-    WriteRegisterLog("RemoveDoubtful complete.", int(set), int(state));
     return removed;
 }
 

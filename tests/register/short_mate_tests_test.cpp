@@ -14,7 +14,7 @@ using namespace testing_support;
 
 namespace {
 
-const char* const kRookMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6"; // 1.Rc1 and 2.Rc8 mate; no check mates in two
+const char* const kRookMateInTwo = "7k/1p6/6K1/8/8/8/8/1R6"; // 1.Rc1 or 1.Kf7 mates in two; no check does
 const char* const kMateInOne = "k7/8/1K6/8/8/8/8/7R";     // 1.Rh8 mate
 const char* const kKingsOnly = "7k/8/6K1/8/8/8/8/8";
 const char* const kStalemateTrap = "7k/5K2/8/6P1/8/8/8/8"; // 1.g6 stalemates
@@ -154,7 +154,7 @@ TEST(ShortMateTests, EntriesOfHeuristicSubRegistersProveNoMate) {
 
 TEST(ShortMateTests, MateInTwoByCheck) {
     {
-        // Only the quiet 1.Rc1 mates in two: the test fails and stores nothing.
+        // Only quiet moves (1.Rc1, 1.Kf7) mate in two: the test fails and stores nothing.
         RegisteredPosition p(kRookMateInTwo, 3);
         EXPECT_FALSE(p->IsMateInTwoByCheck());
         EXPECT_EQ(p.Lookup(3), 254);
@@ -206,6 +206,14 @@ TEST(ShortMateTests, MateInThreeByChecks) {
         // A mate in two is stored with 3 plies.
         RegisteredPosition p(kRookMateInTwo, 5);
         EXPECT_TRUE(p->IsMateInThreeByChecks());
+        EXPECT_EQ(p.Lookup(3), 1);
+    }
+    {
+        // The near-king test tries checks, king moves to distance two and
+        // captures of black officers near the king: no check mates here, but
+        // the king move 1.Kf7 does (1...Kh7 2.Rh1#, 1...b5 2.Rh1#).
+        RegisteredPosition p(kRookMateInTwo, 5);
+        EXPECT_TRUE(p->IsMateInThreeByChecksNearKing());
         EXPECT_EQ(p.Lookup(3), 1);
     }
     {

@@ -269,6 +269,15 @@ TEST(SolvedRegister, RecordValidityRules) {
     EXPECT_EQ(r.m_nAllMilliseconds, 40u);
     EXPECT_GT(r.m_nAllDate, 20000101u);
     EXPECT_LT(r.m_nAllTime, 240000u);
+
+    // A new problem position empties the record; the same key move found
+    // for it is recorded anew, although the old bytes still hold that move.
+    const TChessboard other = NumberedBoard(7);
+    reg.SetProblemPosition(&other);
+    EXPECT_FALSE(reg.IsFirstSolutionRecordValid(0xFFFF));
+    reg.RecordFirstSolution(&key, 5, 3);
+    EXPECT_TRUE(reg.IsFirstSolutionRecordValid(5));
+    EXPECT_EQ(reg.GetSolvedProblemRecord().m_nFirstMilliseconds, 3u);
 }
 
 // ---- Files ----

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "platform/file_ops.h"
 #include "platform/settings.h"
 #include "problem/chess_problem.h"
 #include "register/register_memory.h"
@@ -276,6 +277,38 @@ TEST_F(TemporaryRegisterTest, ClearParts) {
     reg.Resize(64, true);
     reg.Insert(5, b, true);
     EXPECT_EQ(reg.Lookup(5, b, 0, 0), 1);
+}
+
+// The whole-table walks repaint the window as they go (the first time at
+// the first 1,024 buckets), unless the clear is asked without a repaint.
+std::atomic<int> g_nRepaints{0};
+void CountRepaint() { ++g_nRepaints; }
+
+TEST_F(TemporaryRegisterTest, LongWalksRepaintTheWindow) {
+    const struct {
+        const char* name;
+        void (*run)(TAggregatedTemporaryChessboardRegister&);
+        bool repaints;
+    } kCases[] = {
+        {"clear", [](TAggregatedTemporaryChessboardRegister& r) { r.Clear(1, false); }, true},
+        {"clear without repaint", [](TAggregatedTemporaryChessboardRegister& r) { r.Clear(0, true); }, false},
+        {"resize dropping entries", [](TAggregatedTemporaryChessboardRegister& r) { r.Resize(1024, false); }, true},
+        {"resize of the same size kept", [](TAggregatedTemporaryChessboardRegister& r) { r.Resize(2048, true); }, false},
+        {"removal of doubtful results", [](TAggregatedTemporaryChessboardRegister& r) { r.RemoveDoubtful(0x4, 0); }, true},
+    };
+    SetRegisterRepaintHook(&CountRepaint);
+    for (const auto& c : kCases) {
+        TAggregatedTemporaryChessboardRegister reg;
+        reg.Resize(2048, true);
+        for (uint32_t i = 0; i < 100; ++i) {
+            reg.Insert(5, MakeBoard(i), true);
+            reg.InsertDoubtful(5, MakeBoard(i), 0x4, 0);
+        }
+        g_nRepaints = 0;
+        c.run(reg);
+        EXPECT_EQ(g_nRepaints.load() > 0, c.repaints) << c.name;
+    }
+    SetRegisterRepaintHook(nullptr);
 }
 
 TEST_F(TemporaryRegisterTest, SwapExchangesContents) {
@@ -619,31 +652,33 @@ TEST_F(TemporaryRegisterTest, CleanUpOfAProblemsRegisterCallsTheAutoSave) {
     SetRegisterAutoSaveHook(nullptr);
 }
 
+// The log goes to the start-up directory, whatever the working directory.
 TEST_F(TemporaryRegisterTest, RegisterLogLines) {
-    const std::filesystem::path old = std::filesystem::current_path();
+    const std::filesystem::path old = GetStartupDirectory();
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "regcore_log_test";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    SetStartupDirectory(dir);
+    const std::filesystem::path log = dir / "registerInfo.log";
     const uint8_t saved = RegisterInfoLog.load();
     {
         TAggregatedTemporaryChessboardRegister reg;
         reg.Resize(64, true);
         reg.RemoveDoubtful(5, 6); // logging off: no file
-        EXPECT_FALSE(std::filesystem::exists("registerInfo.log"));
+        EXPECT_FALSE(std::filesystem::exists(log));
         RegisterInfoLog.store(1);
         reg.InsertDoubtful(7, MakeBoard(1), 0x4, 0);
         reg.RemoveDoubtful(5, 6);
     }
     RegisterInfoLog.store(saved);
     std::string text;
-    if (std::FILE* f = std::fopen("registerInfo.log", "r")) {
+    if (std::FILE* f = std::fopen(log.c_str(), "r")) {
         char buffer[512];
         size_t n;
         while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
         std::fclose(f);
     }
-    std::filesystem::current_path(old);
+    SetStartupDirectory(old);
     std::filesystem::remove_all(dir);
     EXPECT_EQ(text,
               "RemoveDoubtful start., msg params: 5, 6\n\t\t\tElementsIn= 0, DoubtfulElementsIn=1\n"
