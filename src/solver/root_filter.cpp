@@ -324,11 +324,11 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     TChessProblem& problem = *m_pProblem;
     const uint16_t plies = m_shPliesLeft;
 
-    // 0
+    // Filter scope; nothing decided yet.
     TFilterScope scope(context);
     if (pDecided) *pDecided = 0;
 
-    // 1
+    // Fresh special-heuristic state and the watched blocked figures.
     const bool keepHeuristics = problem.m_bAnalysisMateSearch && problem.m_bHeuristicSettingsApplied;
     if (!keepHeuristics) {
         m_nSpecialHeuristics = 0;
@@ -347,10 +347,10 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         context.m_nWatchedFigureCount = n;
     }
 
-    // 2
+    // A bare black king White cannot mate.
     if (root_filter::IsBareKingUnmateable(root)) return 0;
 
-    // 3
+    // Endgame data (with a tablebase level only).
     if (TablebaseLevelPositive(root)) {
         const bool deepening = context.m_nDeepeningNesting != 0 && context.m_shDeepeningCutMoves != 0;
         if (DecidePrecalc(root, deepening) == TPrecalc::Clear && CountMen(root) <= 7) {
@@ -359,14 +359,14 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         }
     }
 
-    // 4
+    // Material of the root.
     problem.m_shWhiteMaterial = Material(root, 0);
     problem.m_shBlackMaterial = Material(root, 1);
 
-    // 5
+    // Promotion test.
     const bool promotingPawn = root_filter::HasUsablePromotion(root);
 
-    // 6
+    // Per-move analysis and keys.
     const int16_t moveNumber = int16_t((m_shPliesAtRoot - plies) / 2 + 1);
     const auto& byNumber = problem.m_activeSortIndications.m_indicationsByMoveNumber;
     const bool useIndications = !byNumber.empty() && context.m_nDeepeningNesting == 0 &&
@@ -388,7 +388,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         int n = result == MA_UNPLAYABLE ? -1 : int(result);
 
         if (n != -1 && (rec.m_bGivesCheck || rec.m_nReplies >= 1)) {
-            // b
+            // Move indications.
             uint8_t mark = 0;
             const uint8_t checkKind = rec.m_bGivesCheck ? (rec.m_bIndirectCheck ? 2 : 1) : 0;
             if (useIndications) {
@@ -406,11 +406,10 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
                     }
                 }
             }
-            // c
             infoMap[move] = checkKind;
-            // d
+            // Few answers: marked.
             if (n <= 1 && !rec.m_bRegisterMate && mark == 0) move.m_nPromotion |= kRootFilterMark;
-            // e
+            // An interference move answers as one.
             bool interference = false;
             if (n > 1 && rec.m_nDistantCapturesOfMovedPiece >= n && rec.m_nPawnReplies < rec.m_nReplies &&
                 DoesArrivalSquareCrossTwoBlackLines(move)) {
@@ -419,10 +418,10 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
                 rec.m_bMaterialLoss = 0;
                 interference = true;
             }
-            // f
+            // With a queen or rook, pawn answers and edge-king answers weigh less.
             if (!interference && heavyWhite)
                 n = ((n - rec.m_nPawnReplies) & 0xFF) * 4 + rec.m_nPawnReplies - rec.m_nKingToEdgeReplies;
-            // g
+            // Small corrections for the attack on the black king.
             const uint8_t moving = m_aSquares[move.m_nFrom];
             if (n > 1 && m_nBlackKingRank == 7 && moving == WR && RankOf(move.m_nTo) == 6) --n;
             if (n > 1 && fewDefenders && rec.m_pChild &&
@@ -430,14 +429,13 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
                 --n;
             if (n > 1 && moving == WN && IsEdgeSquare(move.m_nTo) && rec.m_bGivesCheck && !rec.m_bIndirectCheck)
                 ++n;
-            // h
+            // Many white pieces: a piece en prise is no loss.
             if (startWhitePieces >= 7 ||
                 (startWhitePieces == 6 && m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WQ] >= 3))
                 rec.m_bMaterialLoss = 0;
-            // i
             if (startPieces >= 13) AdjustAnswersForLineMobility(move, &n);
         }
-        // k
+        // Penalty for a piece en prise; a pawn near the king taken is worth more.
         int p = 0;
         const uint8_t captured = m_aSquares[move.m_nTo];
         if (captured == BP && m_nBlackKingRank >= 6 && !rec.m_bMaterialLoss) {
@@ -445,14 +443,13 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         } else if (rec.m_bMaterialLoss) {
             p = 5 * PieceValue(m_aSquares[move.m_nFrom]);
         }
-        // l
         keyMap[p + n].push_back(move);
-        // m
+        // The answer count for the heuristic classification.
         n -= (3 * rec.m_nPromotionReplies) / 4;
         if (n != -1 && !rec.m_bGivesCheck) answerCountMap[n].push_back(move);
     }
 
-    // 7
+    // White passing, analysed for the heuristic set-up.
     if (!problem.m_pZugzwangMoves || problem.m_pZugzwangMoves->empty()) {
         TMoveAnalysis rec;
         const uint8_t king = WhiteKingSquare();
@@ -460,7 +457,8 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         AnalyseRootCandidateMove(rec, plies < 19 && !promotingPawn, false);
     }
 
-    // 8
+    // Heuristic classification. The plain-search switch keeps every heuristic
+    // off, so that its keys stay the reference for the heuristic solve.
     if (SpecialHeuristicsOff.load() != 0) {
         m_nSpecialHeuristics = 0;
         m_nHeuristicStateWord = ComputeHeuristicStateWord();
@@ -477,10 +475,10 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         SetHeuristicsText(root);
     }
 
-    // 9
+    // Endgame data again, with the heuristics now set.
     DecidePrecalc(root, false);
 
-    // 10
+    // The user may refuse the heuristics.
     const bool promptPending = g_nRootFilterState.exchange(0) != 0;
     if ((PromptHeuristics.load() != 0 || promptPending) && problem.m_pfnAskHeuristics) {
         if (problem.m_pfnAskHeuristics(&root, count, moves) != 1) {
@@ -491,16 +489,18 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         if (!problem.m_bAnalysisMateSearch) SetHeuristicsText(root);
     }
 
-    // 11
+    // A listed zugzwang pass: the stored problem moves lead.
     TMoveSet priority;
     if (problem.HasZugzwangPassListed()) {
         TChessMove stored[kMaxMoves];
         const uint8_t n = ListStoredProblemMoves(stored);
         priority.insert(stored, stored + n);
     }
+    // The analysis record carries no answer entries, so no answer is known to
+    // be shared between root moves and the problem's shared-answer map stays
+    // as it is; for the same reason no move is recorded in the problem here.
 
-
-    // 13
+    // Sea snake.
     bool seaSnake = false;
     if (!HasSpecialHeuristic(SH_SEASNAKE)) {
         if (context.m_bSeaSnakeDetection && plies >= 15 &&
@@ -528,10 +528,10 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         return kept;
     }
 
-    // 14
+    // Gates that send the list to the node filter.
     bool fallback = plies >= 13 && root_filter::AnyGateFires(root, count, moves, promotingPawn, seaSnake);
 
-    // 15
+    // The list in key order.
     if (!fallback) {
         TChessMove list[kMaxMoves + 8];
         uint8_t built = 0;
@@ -557,7 +557,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         std::copy(list, list + built, moves);
         count = built;
 
-        // 16
+        // Flatness test.
         const int officers = m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_WR] +
                              m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_BB] +
                              m_aPieceCounts[PC_WN] + m_aPieceCounts[PC_BN];
@@ -569,7 +569,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         }
     }
 
-    // 17a
+    // Fallback: endgame data or a cached tablebase answer.
     bool tablebaseDecides = false;
     if (TablebaseLevelPositive(root) && CountMen(root) <= 7 && plies >= 13) {
         bool consult = false;
@@ -595,7 +595,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         }
     }
 
-    // 17b
+    // Moves without a reply lead, kept from the node filter.
     uint8_t k = 0;
     const auto group0 = keyMap.find(0);
     for (uint8_t i = 0; i < count && group0 != keyMap.end() && !tablebaseDecides; ++i) {
@@ -608,7 +608,7 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
         moves[k++] = m;
     }
 
-    // 17c
+    // The node filter orders the rest.
     const TSpecialHeuristics savedHeuristics = m_nSpecialHeuristics;
     const uint32_t savedStateWord = m_nHeuristicStateWord;
     const uint8_t savedStrict = context.m_bStrictKingOnEdge;
@@ -624,7 +624,6 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
     m_nHeuristicStateWord = savedStateWord;
     context.m_bStrictKingOnEdge = savedStrict;
 
-    // 17d
     problem.CheckExpectedSortWhiteMoves(moves, count, nullptr);
     return count;
 }

@@ -49,15 +49,13 @@ TMoveSetResult& MoveMapFind(TMoveSet& set, TMoveSetResult& result, const TChessM
 
 // Parts of the filter, exposed for its tests.
 namespace root_filter {
-// Stage 2: a bare black king that White cannot mate.
+// A bare black king that White cannot mate.
 bool IsBareKingUnmateable(const TChessboard& root);
-// Stage 5: some White pawn on the 7th rank has a usable promotion.
+// Some White pawn on the 7th rank has a usable promotion.
 bool HasUsablePromotion(TChessboard& root);
-// Stage 14: one of the gates sends the list to the node filter.
+// One of the gates sends the list to the node filter.
 bool AnyGateFires(TChessboard& root, uint8_t count, const TChessMove* moves, bool promotingPawn,
                   bool seaSnakeFound);
-// The 6th-rank pawn test of the gates: true when some pawn lets the list through.
-bool SixthRankPawnPasses(TChessboard& root);
 // The king-room rules of the gates (one white queen or rook, at most one minor piece).
 bool KingRoomRuleFires(TChessboard& root);
 } // namespace root_filter

@@ -306,6 +306,38 @@ TEST(RootFilterStages, PromotionTest) {
     }
 }
 
+// The king-room rules for one white queen or rook: a far king with room to
+// run sends the list to the node filter; a king hemmed in by its own pieces
+// or by the white king does not. The king-region bits decide which rule asks.
+TEST(RootFilterStages, KingRoomRules) {
+    struct Case {
+        const char* fen;
+        bool regionBits;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"k6b/8/8/8/3Q4/8/8/4K3", false, true},   // queen, kings apart, Black's one minor far off
+        {"kb6/8/8/8/3Q4/8/8/4K3", false, false},  // ... the minor stands beside the king
+        {"k7/8/8/8/3Q4/8/7P/4K3", true, true},    // queen, king region: bare black king far off
+        {"k7/8/8/8/3Q4/8/7P/4K3", false, false},  // ... outside it Black needs one minor
+        {"k7/8/8/8/3R4/8/8/4K3", false, true},    // rook, kings apart, nothing beside the king
+        {"k7/8/2K5/8/3R4/8/8/8", false, false},   // rook, kings close
+        {"k7/8/2K5/8/3R4/8/8/8", true, false},    // ... two flights, kings close
+        {"8/8/8/4k3/8/8/8/R3K3", true, true},     // rook, king region: eight flights
+        {"8/8/8/4k3/8/8/8/R3K3", false, false},   // ... outside it the kings are too close
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, 9);
+        tp->PrepareSolvingStart(9, true);
+        tp->m_nSpecialHeuristics = 0;
+        if (c.regionBits)
+            tp->m_shStateFlags |= STF_EDGE_DISTANCE;
+        else
+            tp->m_shStateFlags &= uint16_t(~STF_EDGE_DISTANCE);
+        EXPECT_EQ(root_filter::KingRoomRuleFires(*tp), c.fires) << c.fen << " region " << c.regionBits;
+    }
+}
+
 // The blocked black figures found at the start become the watched list that
 // the figure watch switches on with.
 TEST(FilterRootMoves, WatchedListHoldsTheBlockedFigures) {
