@@ -1137,11 +1137,11 @@ public:
     // 253 stopped or tainted. Mode 0 ordinary solving, 1 and 2 the search for
     // Black's defence. White node (search/white_node.cpp).
     template <int LogMoves, int Mode> uint8_t FindMateWhite(bool probeRegister);
-    template <int LogMoves, int Mode> uint8_t FindMateWhiteTightened();
-    template <int LogMoves, int Mode> bool FindMateWhiteOneColourTest();
+    template <int LogMoves, int Mode> uint8_t TryEdgeKingFallback();
+    template <int LogMoves, int Mode> bool ConfirmOneColorMate();
     // Black node and its fallback wrapper (search/black_node.cpp).
     template <int LogMoves, int Mode> uint8_t FindMateBlack();
-    template <int LogMoves, int Mode> uint8_t FindMateBlackFallback();
+    template <int LogMoves, int Mode> uint8_t FindMateBlackRelaxed();
     bool IsHeuristicsFallbackPosition();
     uint8_t ProbeBlackNodeInRegisters();
     // Quicker-mate deepening and its probes (search/quicker_mate*.cpp).
@@ -1180,15 +1180,15 @@ public:
     // White to move: the black king has just stepped from an inner square onto
     // the edge in a minor-piece ending where it has no flight square; the node
     // then retries with the king held on the edge.
-    bool IsTightenedAttemptPosition() const;
+    bool IsEdgeKingFallbackDue() const;
     // White to move under SH_KEYWHITEFIGURE: the checks after which every
     // black reply either takes back its last move or returns to the square
     // it came from into a quick mate. Uses the two stack slots below.
-    uint8_t GenerateKeyFigureCheckingMoves(TChessMove* moves);
+    uint8_t CollectChecksForcingReturn(TChessMove* moves);
     // Puts the moves of the set that are legal here and not among the first
     // count entries in front of the list (reverse set order); the new count.
     // The list holds kMaxMoves entries. Instantiated for TMoveSet.
-    template <class TMoveSet> uint8_t MergeStoredProblemMoves(TChessMove* moves, uint8_t count, const TMoveSet& set);
+    template <class TMoveSet> uint8_t PrependListedLegalMoves(TChessMove* moves, uint8_t count, const TMoveSet& set);
 
     // ---- Sea-snake candidate generator (heuristics/sea_snake_candidates.cpp,
     // sea_snake_king_march.cpp, sea_snake_march_ordering.cpp, sea_snake_pawn_stages.cpp) ----

@@ -480,8 +480,8 @@ public:
     // ---- Search costs of the Black-defence analysis (problem/position_cost.cpp) ----
     // Whether the position's cost is recorded under the heuristic key; a hit
     // adds the cost to the node counters (ForNodes: m_nNodeCount only).
-    bool LookupPositionCost(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
-    bool LookupPositionCostForNodes(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
+    bool CreditSearchCost(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
+    bool CreditSearchCostToNodeCount(uint16_t plies, const TChessboard& position, uint32_t set, uint32_t stateWord);
     // The recorded cost, 0 when none (no record is ever 0).
     int64_t FindPositionCost(const TChessboard& position, uint32_t set, uint32_t stateWord);
     // Guards m_positionCostMap: its recorder and lookups may run on several threads.

@@ -57,7 +57,7 @@ int64_t TChessProblem::FindPositionCost(const TChessboard& position, uint32_t se
     return found == inner->second.end() ? 0 : found->second;
 }
 
-bool TChessProblem::LookupPositionCost(uint16_t, const TChessboard& position, uint32_t set, uint32_t stateWord) {
+bool TChessProblem::CreditSearchCost(uint16_t, const TChessboard& position, uint32_t set, uint32_t stateWord) {
     const int64_t cost = FindPositionCost(position, set, stateWord);
     if (cost == 0) return false; // nothing recorded: the caller searches
     CountLookedUpNodes(m_nNodeCount, position, cost);
@@ -65,7 +65,7 @@ bool TChessProblem::LookupPositionCost(uint16_t, const TChessboard& position, ui
     return true;
 }
 
-bool TChessProblem::LookupPositionCostForNodes(uint16_t, const TChessboard& position, uint32_t set,
+bool TChessProblem::CreditSearchCostToNodeCount(uint16_t, const TChessboard& position, uint32_t set,
                                                uint32_t stateWord) {
     const int64_t cost = FindPositionCost(position, set, stateWord);
     if (cost == 0) return false;

@@ -195,11 +195,11 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
                 // only with the cost that search had.
                 const auto creditCost = [&] {
                     if constexpr (Mode == 0)
-                        return problem.LookupPositionCostForNodes(child->m_shPliesLeft, *child,
+                        return problem.CreditSearchCostToNodeCount(child->m_shPliesLeft, *child,
                                                                   child->m_nSpecialHeuristics,
                                                                   child->m_nHeuristicStateWord);
                     else
-                        return problem.LookupPositionCost(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
+                        return problem.CreditSearchCost(child->m_shPliesLeft, *child, child->m_nSpecialHeuristics,
                                                           child->m_nHeuristicStateWord);
                 };
                 if (IsMateResult(answer) &&
@@ -279,7 +279,7 @@ template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlack() {
     return inCheck ? MR_MATE : MR_NO_MATE;
 }
 
-template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlackFallback() {
+template <int LogMoves, int Mode> uint8_t TChessboard::FindMateBlackRelaxed() {
     TSearchContext& ctx = *m_pContext;
     const TSpecialHeuristics savedSet = m_nSpecialHeuristics;
     const uint32_t savedWord = m_nHeuristicStateWord;
@@ -346,11 +346,11 @@ bool TChessboard::IsHeuristicsFallbackPosition() {
 
 template uint8_t TChessboard::FindMateBlack<0, 0>();
 template uint8_t TChessboard::FindMateBlack<1, 0>();
-template uint8_t TChessboard::FindMateBlackFallback<0, 0>();
-template uint8_t TChessboard::FindMateBlackFallback<1, 0>();
+template uint8_t TChessboard::FindMateBlackRelaxed<0, 0>();
+template uint8_t TChessboard::FindMateBlackRelaxed<1, 0>();
 template uint8_t TChessboard::FindMateBlack<0, 2>();
 template uint8_t TChessboard::FindMateBlack<1, 2>();
-template uint8_t TChessboard::FindMateBlackFallback<0, 2>();
-template uint8_t TChessboard::FindMateBlackFallback<1, 2>();
-template uint8_t TChessboard::FindMateBlackFallback<0, 1>();
-template uint8_t TChessboard::FindMateBlackFallback<1, 1>();
+template uint8_t TChessboard::FindMateBlackRelaxed<0, 2>();
+template uint8_t TChessboard::FindMateBlackRelaxed<1, 2>();
+template uint8_t TChessboard::FindMateBlackRelaxed<0, 1>();
+template uint8_t TChessboard::FindMateBlackRelaxed<1, 1>();

@@ -128,7 +128,6 @@ template <int Mode> uint8_t TChessboard::ProbePinnedRookNullMove() {
     {
         const uint16_t plies = uint16_t(depth + 3);
         TChessboard& direct = ProbeCopy(*this, this, uint16_t(depth + 4), plies);
-        ctx.m_aStopPly[plies] = ctx.m_aStopPly[P];
         ctx.m_shNullMoveProbePlies = int16_t(plies);
         const uint32_t word = direct.m_nHeuristicStateWord;
         direct.m_nSpecialHeuristics |= SH_USEBLOCKBLACKPAWNSLEVEL;

@@ -233,10 +233,10 @@ uint8_t TWhiteNode<L, M>::Run() {
     const bool nearRoot = m_b.m_shPliesAtRoot - m_p <= 9;
     const bool strictEdge = m_b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_c.m_bStrictKingOnEdge;
 
-    // 5. Tightened attempt with the black king held on the edge.
+    // 5. Edge-king fallback: the node again with the black king held on the edge.
     if (m_p >= 17 && nearRoot && m_b.m_nRootKind < 2 && !strictEdge && m_b.BlackKingEdgeDistance() == 0 &&
-        m_b.IsTightenedAttemptPosition()) {
-        const uint8_t r = m_b.FindMateWhiteTightened<L, M>();
+        m_b.IsEdgeKingFallbackDue()) {
+        const uint8_t r = m_b.TryEdgeKingFallback<L, M>();
         if (IsMateResult(r)) return r;
     }
 
@@ -250,7 +250,7 @@ uint8_t TWhiteNode<L, M>::Run() {
     // 7. One-colour play: mate with a black bishop on any square of its colour.
     const uint8_t restriction = m_b.m_nMoveRestriction & MR_MODE;
     if ((restriction == 1 || restriction == 2) && m_b.m_aPieceCounts[PC_WN] != 0 &&
-        !m_bNoProbe && !m_b.AreWhiteKnightsSoleGuardsNearBlackKing() && m_b.FindMateWhiteOneColourTest<L, M>())
+        !m_bNoProbe && !m_b.AreWhiteKnightsSoleGuardsNearBlackKing() && m_b.ConfirmOneColorMate<L, M>())
         return 1;
 
     // 8. Candidates.
@@ -311,8 +311,8 @@ int TWhiteNode<L, M>::ProbeRegister() {
     if (m_pr.m_bDefenceAnalysis && m_c.m_nDeepeningNesting == 0) {
         // The analysis charges the answer the search it saves; unknown cost: search.
         const bool credited =
-            M == 0 ? m_pr.LookupPositionCostForNodes(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord)
-                   : m_pr.LookupPositionCost(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord);
+            M == 0 ? m_pr.CreditSearchCostToNodeCount(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord)
+                   : m_pr.CreditSearchCost(m_p, m_b, m_b.m_nSpecialHeuristics, m_b.m_nHeuristicStateWord);
         if (!credited) return kGoOn;
     }
     LogResult(m_b, r == 2 ? 1 : r, r == 0 ? 0 : -1);
@@ -425,7 +425,7 @@ int TWhiteNode<L, M>::BuildCandidates() {
                 m_nCount = pair.m_nCount;
                 if (m_p == m_b.m_shPliesAtRoot - 2 && !m_pr.m_seaSnakeMoves.empty() &&
                     !m_pr.m_seaSnakeStoredMoves.empty())
-                    m_nCount = m_b.MergeStoredProblemMoves(m_aList, m_nCount, m_pr.m_seaSnakeStoredMoves);
+                    m_nCount = m_b.PrependListedLegalMoves(m_aList, m_nCount, m_pr.m_seaSnakeStoredMoves);
                 ++m_nDoubtful;
             }
         } else if (m_b.HasSpecialHeuristic(SH_ZUGZWANG)) {
@@ -440,7 +440,7 @@ int TWhiteNode<L, M>::BuildCandidates() {
         } else if (m_b.HasSpecialHeuristic(SH_KEYWHITEFIGURE)) {
             ++m_nDoubtful;
             if (m_p > 7 && m_b.FindKeyWhiteFigureSquare().m_nSquare < 64)
-                m_nCount = m_b.GenerateKeyFigureCheckingMoves(m_aList);
+                m_nCount = m_b.CollectChecksForcingReturn(m_aList);
             else
                 ordinary = true;
         } else {
@@ -759,7 +759,7 @@ uint8_t TWhiteNode<L, M>::SearchChild(TChessboard& child) {
     const bool strictEdge = m_b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_c.m_bStrictKingOnEdge;
     if (m_p >= 17 && m_b.m_shPliesAtRoot - m_p <= 9 && m_b.m_nRootKind < 2 && !strictEdge &&
         m_b.BlackKingEdgeDistance() == 0 && child.IsHeuristicsFallbackPosition())
-        return child.FindMateBlackFallback<L, M>();
+        return child.FindMateBlackRelaxed<L, M>();
     return child.FindMateBlack<L, M>();
 }
 

@@ -22,7 +22,7 @@ inline bool IsEdgeSquare(int square) {
 
 } // namespace
 
-bool TChessboard::IsTightenedAttemptPosition() const {
+bool TChessboard::IsEdgeKingFallbackDue() const {
     if (!m_pContext || !m_pContext->m_bHeuristicsFallback || !m_pParent) return false;
     const uint8_t from = m_move.m_nFrom, to = m_move.m_nTo;
     if (to > 63 || from > 63 || m_aSquares[to] != BK || IsEdgeSquare(from) || !IsEdgeSquare(to)) return false;
@@ -45,7 +45,7 @@ bool TChessboard::IsTightenedAttemptPosition() const {
 }
 
 template <class TMoveSet>
-uint8_t TChessboard::MergeStoredProblemMoves(TChessMove* moves, uint8_t count, const TMoveSet& set) {
+uint8_t TChessboard::PrependListedLegalMoves(TChessMove* moves, uint8_t count, const TMoveSet& set) {
     if (set.empty()) return count;
     TChessMove generated[kListSize];
     const int n = fixed_depth_mates::GenerateWhiteMoves(*this, generated);
@@ -69,9 +69,9 @@ uint8_t TChessboard::MergeStoredProblemMoves(TChessMove* moves, uint8_t count, c
     return count;
 }
 
-template uint8_t TChessboard::MergeStoredProblemMoves<TMoveSet>(TChessMove*, uint8_t, const TMoveSet&);
+template uint8_t TChessboard::PrependListedLegalMoves<TMoveSet>(TChessMove*, uint8_t, const TMoveSet&);
 
-uint8_t TChessboard::GenerateKeyFigureCheckingMoves(TChessMove* out) {
+uint8_t TChessboard::CollectChecksForcingReturn(TChessMove* out) {
     const uint16_t p = m_shPliesLeft;
     // The child and grandchild take the stack slots p and p - 1.
     if (p < 2) return 0;

@@ -13,7 +13,7 @@ namespace white_node_satellites {
 } // namespace white_node_satellites
 
 template <int LogMoves, int Mode>
-uint8_t TChessboard::FindMateWhiteTightened() {
+uint8_t TChessboard::TryEdgeKingFallback() {
     TSearchContext& c = *m_pContext;
     const uint32_t savedSet = m_nSpecialHeuristics;
     const uint32_t savedWord = m_nHeuristicStateWord;
@@ -38,7 +38,7 @@ uint8_t TChessboard::FindMateWhiteTightened() {
 }
 
 template <int LogMoves, int Mode>
-bool TChessboard::FindMateWhiteOneColourTest() {
+bool TChessboard::ConfirmOneColorMate() {
     const TChessboard saved = *this;
     const uint8_t restriction = m_nMoveRestriction & MR_MODE;
     m_nMoveRestriction &= uint8_t(~MR_MODE);

@@ -130,29 +130,29 @@ TEST(DefenceCostMap, LookupsCreditTheRecordedCostUnderItsKeyOnly) {
     TChessboard& b = *tp;
 
     problem.RecordPositionCounterDelta(b, 5, 9, problem.m_nProofNodeCount.load()); // counter unmoved
-    EXPECT_FALSE(problem.LookupPositionCost(3, b, 5, 9));
+    EXPECT_FALSE(problem.CreditSearchCost(3, b, 5, 9));
 
     problem.m_nProofNodeCount = 30;
     problem.RecordPositionCounterDelta(b, 5, 9, 20);
     problem.RecordPositionCounterDelta(b, 5, 9, 25); // the second record stands
     problem.m_nNodeCount = 0;
     problem.m_nProofNodeCount = 0;
-    EXPECT_FALSE(problem.LookupPositionCost(3, b, 9, 5)) << "halves swapped: another key";
-    EXPECT_FALSE(problem.LookupPositionCost(3, b, 5, 0));
-    EXPECT_TRUE(problem.LookupPositionCost(3, b, 5, 9));
+    EXPECT_FALSE(problem.CreditSearchCost(3, b, 9, 5)) << "halves swapped: another key";
+    EXPECT_FALSE(problem.CreditSearchCost(3, b, 5, 0));
+    EXPECT_TRUE(problem.CreditSearchCost(3, b, 5, 9));
     EXPECT_EQ(problem.m_nNodeCount.load(), 5u);
     EXPECT_EQ(problem.m_nProofNodeCount.load(), 5u);
-    EXPECT_TRUE(problem.LookupPositionCostForNodes(3, b, 5, 9));
+    EXPECT_TRUE(problem.CreditSearchCostToNodeCount(3, b, 5, 9));
     EXPECT_EQ(problem.m_nNodeCount.load(), 10u);
     EXPECT_EQ(problem.m_nProofNodeCount.load(), 5u);
 
     TChessboard other = b;
     other.m_aSquares[Sq("h1")] = 0;
     other.m_aSquares[Sq("h2")] = WR;
-    EXPECT_FALSE(problem.LookupPositionCost(3, other, 5, 9));
+    EXPECT_FALSE(problem.CreditSearchCost(3, other, 5, 9));
 
     problem.ClearPositionCostMap();
-    EXPECT_FALSE(problem.LookupPositionCost(3, b, 5, 9));
+    EXPECT_FALSE(problem.CreditSearchCost(3, b, 5, 9));
 }
 
 // ---- The root node ----

@@ -68,7 +68,7 @@ template <int LogMoves, int Mode> uint8_t BlackAfter(const TProblem& p, const ch
     tp.m_pContext->m_bStrictKingOnEdge = 0; // the fallback raises it for its search
     const TChessboard before = *child;
     const uint8_t r =
-        fallback ? child->FindMateBlackFallback<LogMoves, Mode>() : child->FindMateBlack<LogMoves, Mode>();
+        fallback ? child->FindMateBlackRelaxed<LogMoves, Mode>() : child->FindMateBlack<LogMoves, Mode>();
     EXPECT_TRUE(SameBytes(before, *child)) << p.fen << " " << move << " mode " << Mode;
     EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 0) << p.fen << " " << move;
     return r;
@@ -136,7 +136,7 @@ TEST(Mode2Nodes, WrapperRestoresHeuristicsAndStrictFlag) {
     child->m_nHeuristicStateWord = child->ComputeHeuristicStateWord();
     const TChessboard before = *child;
     tp.m_pContext->m_bStrictKingOnEdge = 0;
-    child->FindMateBlackFallback<0, 2>();
+    child->FindMateBlackRelaxed<0, 2>();
     EXPECT_TRUE(SameBytes(before, *child));
     EXPECT_EQ(tp.m_pContext->m_bStrictKingOnEdge, 0);
 }
@@ -236,7 +236,7 @@ TEST(Mode2Nodes, StopRequestsEndThem) {
         ASSERT_NE(child, nullptr);
         tp.m_problem.RequestStop();
         EXPECT_EQ((child->FindMateBlack<0, 2>()), 0);
-        EXPECT_EQ((child->FindMateBlackFallback<0, 2>()), 0);
+        EXPECT_EQ((child->FindMateBlackRelaxed<0, 2>()), 0);
     }
     {
         Root tp(p.fen, 3);

@@ -3,6 +3,7 @@
 // the rook-or-queen probe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -267,13 +268,18 @@ TEST(QuickerMateProbes, RookMoveThatMatesAtOnceIsProved) {
 // under the triangle rule tries only the queen's moves round the box (e5, h2,
 // b2), so it proves the mate in a few thousand nodes where searching every
 // White move took millions.
+// Depth slots below the node hold what earlier searches left there; the
+// probe's answer must not depend on them.
 TEST(QuickerMateProbes, PinnedRookProbeSearchesTheQueenTriangle) {
-    Root tp("4nK1k/6r1/8/4Q3/8/8/8/8", 21);
-    EXPECT_EQ(tp->ProbePinnedRookNullMove<0>(), 1);
-    const uint8_t* box = tp.m_pContext->m_aZugzwangTriangleBox;
-    EXPECT_EQ(box[0], testing_support::Sq("b2"));
-    EXPECT_EQ(box[1], testing_support::Sq("h2"));
-    EXPECT_EQ(box[3], testing_support::Sq("e5"));
-    EXPECT_EQ(testing_support::MoveText(tp.m_pContext->m_zugzwangMateMove), "e5h2");
-    EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << "the probe's nodes are given back";
+    for (const int16_t stale : {int16_t(0), int16_t(30)}) {
+        Root tp("4nK1k/6r1/8/4Q3/8/8/8/8", 21);
+        std::fill(tp.m_pContext->m_aStopPly, tp.m_pContext->m_aStopPly + 21, stale);
+        EXPECT_EQ(tp->ProbePinnedRookNullMove<0>(), 1) << "stale slots " << stale;
+        const uint8_t* box = tp.m_pContext->m_aZugzwangTriangleBox;
+        EXPECT_EQ(box[0], testing_support::Sq("b2"));
+        EXPECT_EQ(box[1], testing_support::Sq("h2"));
+        EXPECT_EQ(box[3], testing_support::Sq("e5"));
+        EXPECT_EQ(testing_support::MoveText(tp.m_pContext->m_zugzwangMateMove), "e5h2");
+        EXPECT_EQ(tp.m_problem.m_nNodeCount.load(), kNodesBefore) << "the probe's nodes are given back";
+    }
 }

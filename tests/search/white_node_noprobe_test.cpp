@@ -143,7 +143,7 @@ TEST(WhiteNodeSatellites, EdgeKingFallbackIsDueOnlyForTheEdgeStepInAMinorPieceEn
         TestPosition tp(c.fen, 9);
         tp.SetLastMove(c.from, "a8");
         tp.m_pContext->m_bHeuristicsFallback = c.fallbackOn ? 1 : 0;
-        EXPECT_EQ(tp->IsTightenedAttemptPosition(), c.due) << c.why;
+        EXPECT_EQ(tp->IsEdgeKingFallbackDue(), c.due) << c.why;
     }
 }
 
@@ -154,7 +154,7 @@ TEST(WhiteNodeSatellites, EdgeKingRetryAnswersOnlyMatesAndRestoresItsState) {
         TSearchContext& c = *tp.m_pContext;
         c.m_bStrictKingOnEdge = 0;
         const TChessboard before = *tp;
-        const uint8_t r = tp->FindMateWhiteTightened<0, 0>();
+        const uint8_t r = tp->TryEdgeKingFallback<0, 0>();
         // Held on the edge the king may find nothing to do: the retry's
         // doubtful answer is not passed on.
         EXPECT_EQ(r, mate ? 1 : 0) << fen;
@@ -173,7 +173,7 @@ TEST(WhiteNodeSatellites, OneColourConfirmationNeedsEveryPlacementMated) {
         Root tp(fen, 1);
         tp->m_nMoveRestriction = uint8_t((tp->m_nMoveRestriction & ~MR_MODE) | restriction);
         const TChessboard before = *tp;
-        const bool confirmed = tp->FindMateWhiteOneColourTest<0, 0>();
+        const bool confirmed = tp->ConfirmOneColorMate<0, 0>();
         EXPECT_EQ(confirmed, restriction == 1) << int(restriction);
         EXPECT_TRUE(SameBoard(before, *tp)) << int(restriction);
     }
@@ -184,11 +184,11 @@ TEST(WhiteNodeSatellites, ListedMovesGoFirstOnceAndOnlyWhenLegal) {
     TestPosition tp("3r3k/8/8/8/8/8/3N4/R2K4", 5);
     TChessMove list[kMaxMoves] = {Mv("a1", "a2"), Mv("d1", "e1")};
     TMoveSet set = {Mv("a1", "a8"), Mv("d1", "c1"), Mv("d1", "e1"), Mv("d2", "f3"), Mv("h1", "h2")};
-    const uint8_t count = tp->MergeStoredProblemMoves(list, 2, set);
+    const uint8_t count = tp->PrependListedLegalMoves(list, 2, set);
     // Of the set a1a8, d1c1, d1e1 (listed), h1h2 (no piece), d2f3 (pinned)
     // the two new legal moves go in front, the later one first.
     EXPECT_EQ(Texts(list, count), (std::vector<std::string>{"d1c1", "a1a8", "a1a2", "d1e1"}));
-    EXPECT_EQ(tp->MergeStoredProblemMoves(list, count, TMoveSet{}), count);
+    EXPECT_EQ(tp->PrependListedLegalMoves(list, count, TMoveSet{}), count);
 }
 
 // Black's king came from g8 to h8. Rh1+ leaves only Kg8, the return; Nf7+
@@ -200,7 +200,7 @@ TEST(WhiteNodeSatellites, KeyFigureChecksKeepOnlyThoseForcingAReturn) {
     tp.SetLastMove("g8", "h8");
     TChessMove out[kMaxMoves];
     const TChessboard before = *tp;
-    const uint8_t count = tp->GenerateKeyFigureCheckingMoves(out);
+    const uint8_t count = tp->CollectChecksForcingReturn(out);
     EXPECT_EQ(Texts(out, count), std::vector<std::string>{"a1h1"});
     EXPECT_TRUE(SameBoard(before, *tp));
 }
@@ -214,9 +214,9 @@ TEST(WhiteNodeSatellites, KeyFigureCheckIsDroppedWhenTheReturnRepeats) {
     TChessboard* node = tp.Play(*afterRook, Mv("g8", "h8"));
     ASSERT_NE(node, nullptr);
     TChessMove out[kMaxMoves];
-    EXPECT_EQ(node->GenerateKeyFigureCheckingMoves(out), 0);
+    EXPECT_EQ(node->CollectChecksForcingReturn(out), 0);
     // Beyond the problem's plies the earlier position does not count.
     tp.m_problem.m_shSearchPlies = 12;
-    const uint8_t count = node->GenerateKeyFigureCheckingMoves(out);
+    const uint8_t count = node->CollectChecksForcingReturn(out);
     EXPECT_EQ(Texts(out, count), std::vector<std::string>{"a1h1"});
 }
