@@ -14,6 +14,7 @@
 #include "gui/clipboard_commands.h"
 #include "gui/inplace_editors.h"
 #include "gui/main_window.h"
+#include "gui/mate_search_thread.h"
 #include "gui/navigation.h"
 #include "gui/problem_file_paths.h"
 #include "gui/problem_files.h"
@@ -102,23 +103,6 @@ bool IsPieceKindCapture(const TChessboard& position) {
            parent->m_aSquares[position.m_move.m_nTo & 63] != 0;
 }
 
-// Far from the end, with two or more black officers and White's only queen
-// lifted: the black pieces are walled in and White's held by the pawns.
-bool IsBlockedWithQueenLifted(TChessboard& position) {
-    const uint8_t* c = position.m_aPieceCounts;
-    if (position.m_shPliesLeft <= 7 || c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] < 2 || c[PC_WQ] != 1) return false;
-    uint8_t queen = 0;
-    while (queen < 64 && position.m_aSquares[queen] != WQ) ++queen;
-    if (queen >= 64) return false;
-    position.m_aSquares[queen] = 0;
-    --position.m_aPieceCounts[PC_WQ];
-    TSquareList scratch{};
-    const bool blocked = position.AreBlackPiecesBlocked(scratch) && position.AreWhitePiecesBlockedByBlackPawns();
-    position.m_aSquares[queen] = WQ;
-    ++position.m_aPieceCounts[PC_WQ];
-    return blocked;
-}
-
 // Whether the precalculated data may serve the edited diagram.
 bool MayUsePrecalculatedData(TChessboard& position) {
     int men = 0;
@@ -128,7 +112,8 @@ bool MayUsePrecalculatedData(TChessboard& position) {
     const bool root = position.m_shPliesLeft == position.m_shPliesAtRoot;
     if (!position.HasSpecialHeuristic(SH_SINGLEQUEENMATE)) {
         if (!root && !IsPieceKindCapture(position) && (position.m_move.m_nPromotion & 0x1F) == 0) return false;
-        if (!IsBlockedWithQueenLifted(position) && !position.IsBlackBlockedWithoutWhiteQueen(true)) return false;
+        const bool queenLifted = position.m_shPliesLeft > 7 && IsBlackBlockedWithQueenLifted(position);
+        if (!queenLifted && !position.IsBlackBlockedWithoutWhiteQueen(true)) return false;
     }
     if (root) return true;
     if (position.m_aPieceCounts[0] == 0) return false;

@@ -29,7 +29,8 @@ bool LastMoveCaptured(const TChessboard& x) {
 
 bool LastMovePromoted(const TChessboard& x) { return x.m_pParent && (x.m_move.m_nPromotion & 0x1F) != 0; }
 
-// The search form lifts the lone white queen itself, at any depth.
+}  // namespace
+
 bool IsBlackBlockedWithQueenLifted(TChessboard& x) {
     const uint8_t* c = x.m_aPieceCounts;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] < 2 || c[PC_WQ] != 1) return false;
@@ -45,6 +46,9 @@ bool IsBlackBlockedWithQueenLifted(TChessboard& x) {
     return blocked;
 }
 
+namespace {
+
+// The search form lifts the lone white queen itself, at any depth.
 bool IsBlackBlocked(TChessboard& x, TRootFlagForm form) {
     if (form == TRootFlagForm::Entry) return x.IsBlackBlockedWithoutWhiteQueen(false) || x.IsBlackBlockedWithoutWhiteQueen(true);
     return IsBlackBlockedWithQueenLifted(x) || x.IsBlackBlockedWithoutWhiteQueen(true);

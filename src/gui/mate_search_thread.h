@@ -46,6 +46,9 @@ TDepthLadder BuildDepthLadder(const TLadderInputs& inputs);
 
 // ---- Pre-pass on precalculated data ----
 enum class TRootFlagForm : uint8_t { Entry, Search };
+// Two or more black officers and White's lone queen: with the queen lifted,
+// the black pieces are walled in and White's are held by the pawns.
+bool IsBlackBlockedWithQueenLifted(TChessboard& position);
 // Sets or clears the consult-precalculated-data flag of the position.
 void DecideRootPrecalculatedDataFlag(TChessboard& position, TRootFlagForm form);
 // Tries to decide every White move of P from precalculated data and material

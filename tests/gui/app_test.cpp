@@ -299,6 +299,23 @@ TEST(AppProgram, StartsInAnEmptyDirectoryAndLogsOpenAndClose) {
     std::filesystem::remove_all(dir);
 }
 
+// Keeps the display variables and puts them back at the end of a test.
+struct TDisplayEnvironment {
+    const char* names[3] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::string saved[3];
+    bool had[3] = {};
+    TDisplayEnvironment() {
+        for (int i = 0; i < 3; ++i) {
+            const char* v = std::getenv(names[i]);
+            had[i] = v != nullptr;
+            saved[i] = v ? v : "";
+        }
+    }
+    ~TDisplayEnvironment() {
+        for (int i = 0; i < 3; ++i) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
+    }
+};
+
 TEST(AppProgram, DisplayIsJudgedFromTheEnvironment) {
     struct Case {
         const char* platform;
@@ -309,14 +326,8 @@ TEST(AppProgram, DisplayIsJudgedFromTheEnvironment) {
     const Case cases[] = {{"offscreen", nullptr, nullptr, true}, {nullptr, nullptr, nullptr, false},
                           {nullptr, ":0", nullptr, true},        {"xcb", nullptr, "w", false},
                           {"wayland", nullptr, "wayland-0", true}, {nullptr, nullptr, "wayland-0", true}};
-    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
-    std::string saved[3];
-    bool had[3];
-    for (int i = 0; i < 3; ++i) {
-        const char* v = std::getenv(names[i]);
-        had[i] = v != nullptr;
-        saved[i] = v ? v : "";
-    }
+    TDisplayEnvironment environment;
+    const char* const* names = environment.names;
     for (const Case& c : cases) {
         const char* values[] = {c.platform, c.display, c.wayland};
         for (int i = 0; i < 3; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
@@ -324,26 +335,21 @@ TEST(AppProgram, DisplayIsJudgedFromTheEnvironment) {
         EXPECT_EQ(IsDisplayAvailable(reason), c.expected) << (c.platform ? c.platform : "-");
         EXPECT_EQ(reason.empty(), c.expected);
     }
-    for (int i = 0; i < 3; ++i) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
 }
 
 // Without a display the program ends with exit code 1 before any window.
 TEST(AppProgram, NoDisplayEndsWithExitCodeOne) {
-    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
-    std::string saved[3];
-    bool had[3];
-    for (int i = 0; i < 3; ++i) {
-        const char* v = std::getenv(names[i]);
-        had[i] = v != nullptr;
-        saved[i] = v ? v : "";
-        unsetenv(names[i]);
+    int exitCode = 0;
+    std::string printed;
+    {
+        TDisplayEnvironment environment;
+        for (const char* name : environment.names) unsetenv(name);
+        char program[] = "quorvane";
+        char* argv[] = {program, nullptr};
+        testing::internal::CaptureStderr();
+        exitCode = RunApplication(1, argv);
+        printed = testing::internal::GetCapturedStderr();
     }
-    char program[] = "quorvane";
-    char* argv[] = {program, nullptr};
-    testing::internal::CaptureStderr();
-    const int exitCode = RunApplication(1, argv);
-    const std::string printed = testing::internal::GetCapturedStderr();
-    for (int i = 0; i < 3; ++i) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
     EXPECT_EQ(exitCode, 1);
     EXPECT_NE(printed.find("Cannot register window."), std::string::npos);
 }
