@@ -203,17 +203,7 @@ void ShowDefaultProblem(TMainWindow& window) {
 
 // Writes the one-problem file of a new file; an existing file is replaced
 // only when the user agrees (otherwise it is opened as it stands).
-void CreateNewFile(TMainWindow& window, const std::wstring& path) {
-    if (std::FILE* existing = std::fopen(WidePath(path).c_str(), "rb")) {
-        std::fclose(existing);
-        const std::wstring question = Tr(L"Plik ", L"File ", L"Файл ") + path +
-                                      Tr(L" już istnieje.\nCzy chcesz go zastąpić nowym plikiem?",
-                                         L" already exists.\nDo you want to replace it with a new file?",
-                                         L" вже існує.\nЗамінити його на новий файл?");
-        if (!AskYesNo(window, question)) return;
-    }
-    CreateNewProblemFile(WidePath(path), 2);
-}
+void CreateNewFile(TMainWindow&, const std::wstring& path) { CreateNewProblemFile(WidePath(path), 1); }
 
 void SetTitleWithPath(TMainWindow& window, const std::wstring& path) {
     window.setWindowTitle(QString::fromStdWString(g_wsMainWindowTitle + L" - " + path));

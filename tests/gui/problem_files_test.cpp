@@ -561,6 +561,23 @@ TEST_F(ProblemFilesTest, NewFileWritesTheOneProblemFileAndOpensIt) {
     EXPECT_EQ(PlacementOf(1), "4k3/8/8/8/8/8/8/4K3");
 }
 
+// A new file over an existing one asks once, through the one question of
+// the file writer; No keeps the file and opens it as it stands.
+TEST_F(ProblemFilesTest, NewFileOverAnExistingOneAsksAndNoKeepsIt) {
+    const std::string kept = "1 #2\n{\n\tWhite: Kb6, Qa1\n\tBlack: Kb8\n}\n";
+    const fs::path path = Write("old.cp", kept);
+    m_dialogPath = path.wstring();
+    m_window->OnCommand(125);
+    const auto events = m_host.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].m_text, L"File " + path.wstring() +
+                                    L" already exists.\nDo you want to replace it with a new file?");
+    EXPECT_TRUE(m_boxes.empty());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
+    EXPECT_EQ(PlacementOf(1), "1k6/8/1K6/8/8/8/8/Q7");
+}
+
 // The new file's hint line says where to click: in no language does it
 // become the problem's description, nor is it saved as one.
 TEST_F(ProblemFilesTest, NewFileHintIsNoDescription) {
