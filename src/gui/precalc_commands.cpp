@@ -286,6 +286,8 @@ void GenerateCommand() {
     SetStatusMessage(std::wstring());
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
+    // The type counted in use is the one the run writes: the start
+    // position's, whatever the board shows now.
     const std::string type =
         fixed.m_nCount ? start.GetPositionTypeString() : code ? PositionTypeStringOfCode(code) : std::string();
     auto result = std::make_shared<uint8_t>(0);
