@@ -401,6 +401,7 @@ void TStartupThread::Run(TStartupOptions options, TStartupHooks hooks, TWindowHo
 
     onGui(hooks.m_allowMenuState);
     if (!WaitUntil(hooks.m_firstPaintDone, host)) return;
+    onGui(hooks.m_relayoutSmallWindow);
     if (!WaitUntil(hooks.m_boardPainted, host)) return;
     onGui(hooks.m_finish);
 }

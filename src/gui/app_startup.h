@@ -90,6 +90,7 @@ struct TStartupHooks {
     std::function<void()> m_buildMenus;            // menus, accelerators, affinity submenu
     std::function<void()> m_allowMenuState;        // menu state may be refreshed from now on
     std::function<bool()> m_firstPaintDone;        // polled
+    std::function<void()> m_relayoutSmallWindow;   // after the first paint: a window that came out too small
     std::function<bool()> m_boardPainted;          // polled
     std::function<void()> m_finish;                // tooltips, main variant, extended panel, position setting
 };

@@ -23,24 +23,6 @@
 #include "problem/autosave.h"
 #include "problem/chess_problem.h"
 
-namespace {
-
-// The command that switches the window to its tall form.
-constexpr int kTallWindowFormCommand = 192;
-
-void RelayoutWindow(TMainWindow* window) {
-    if (!window) return;
-    // The tall form of the window is its own command once that exists;
-    // until then the window takes its base size plus the extra.
-    const TCommandEntry* tallForm = FindCommand(kTallWindowFormCommand);
-    if (tallForm && (tallForm->m_action != TCommandAction::NotAvailable || window->IsCommandBound(kTallWindowFormCommand))) {
-        window->OnCommand(kTallWindowFormCommand);
-        return;
-    }
-    FitMainWindowToFrame(window);
-}
-
-} // namespace
 
 TStartupHooks MakeStartupHooks(TMainWindow& window) {
     TStartupHooks hooks;
@@ -72,14 +54,27 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
             state.m_collection.m_directory = file.m_path.parent_path().wstring();
             state.m_collection.m_fileName = file.m_path.filename().wstring();
         }
-        if (!state.m_collection.m_problems.empty()) {
+        if (file.m_bDefaultProblem) {
+            // Problem 1 of kings only, ready to be set up.
+            SetCurrentProblemByNumber(state.m_collection.m_problems.begin()->first);
+            if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, true);
+            LoadProblemEditCopy(false);
+            EnterPositionSettingMode();
+        } else if (!state.m_collection.m_problems.empty()) {
             const int first = file.m_bResumed && state.m_collection.m_problems.count(file.m_nResumedNumber)
                                   ? file.m_nResumedNumber
                                   : state.m_collection.m_problems.begin()->first;
             SetCurrentProblemByNumber(first);
-            if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, true);
-            LoadProblemEditCopy(false);
             PushHistory(first);
+            LoadProblemEditCopy(false);
+            if (TChessProblem* problem = CurrentProblem()) ShowProblem(problem->m_pStartPosition, false, true);
+            if (TChessboard* shown = state.m_pShownPosition.load()) {
+                try {
+                    shown->PrepareSolvingStart(shown->m_shPliesAtRoot, true);
+                } catch (...) {
+                    // A position the preparation refuses is still shown.
+                }
+            }
         }
         {
             std::lock_guard<std::mutex> hold(g_progressPanelData.m_statusLock);
@@ -118,17 +113,21 @@ TStartupHooks MakeStartupHooks(TMainWindow& window) {
         EnterPositionSettingMode();
         FitMainWindowToFrame(target);
     };
-    hooks.m_finish = [target] {
+    // A window that came out too small (a small screen) lays itself out
+    // again, in its tall form, with the extra of a thick frame.
+    hooks.m_relayoutSmallWindow = [target] {
         if (!target) return;
-        // A window that came out too small (a small screen) lays itself out
-        // again with the extra of a thick frame.
         const QWidget* client = target->centralWidget();
         if (client && NeedsNarrowWindowRelayout(client->size(), QSize(TMainWindow::kClientWidth,
                                                                        TMainWindow::kClientHeight))) {
             g_mainWindowFlags.m_shExtraWidth.store(kNarrowWindowExtra);
             g_mainWindowFlags.m_shExtraHeight.store(kNarrowWindowExtra);
-            QMetaObject::invokeMethod(target, [target] { RelayoutWindow(target); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(target, [target] { if (target) ToggleProgressPanelSize(true); },
+                                      Qt::QueuedConnection);
         }
+    };
+    hooks.m_finish = [target] {
+        if (!target) return;
         target->CreateToolTips();
         target->CreateRemainingMovesCheckbox();
         target->UpdateMenuState();

@@ -18,6 +18,7 @@
 #include "gui/navigation.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_progress.h"
+#include "gui/window_services.h"
 #include "gui/window_state.h"
 #include "platform/dialogs.h"
 #include "platform/process_control.h"
@@ -30,6 +31,7 @@
 #include "precalc/precalc_tools.h"
 #include "precalc/search_observer.h"
 #include "precalc/verification.h"
+#include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 
@@ -87,7 +89,9 @@ void Redraw() {
 
 TChessboard* ShownBoard() { return WindowState().m_pShownPosition.load(); }
 
-// Refuses a data command while a run goes or a problem is being solved.
+// Refuses a data command while a run goes or a problem is being solved: the
+// runs go in the background (a run takes minutes), so the window stays open
+// to a second command that a blocking run would never have seen.
 bool RefusedWhileBusy(bool bSolvingToo) {
     if (IsPrecalcJobRunning()) {
         ShowInformation(Lang(L"Trwa generowanie lub weryfikacja danych prekalkulowanych.",
@@ -261,7 +265,16 @@ void GenerateCommand() {
     TSquareList64 fixed{}, pawns{};
     const uint64_t code = start.GetRegisterTypeCode(fixed, pawns);
     // Odd codes without fixed men name no type; blockade types have fixed men.
-    if (promotion == 255 && (code == 0 || ((code & 1) && fixed.m_nCount == 0))) {
+    bool handled = promotion == 255 ? !(code == 0 || ((code & 1) && fixed.m_nCount == 0)) : false;
+    if (promotion != 255) {
+        // A pawn on its promotion square: the material must make a type.
+        try {
+            handled = PromotionPositionTypeCode(start) != 0;
+        } catch (const ChessException&) {
+            handled = false;
+        }
+    }
+    if (!handled) {
         ShowInformation(Lang(
             L"Obs\u0142ugiwane s\u0105 pozycje od 3 do 6 bierek (oraz pozycje zgodne z SH_SINGLEQUEENMATE)",
             L"Only positions with from 3 up to 6 pieces are handled (and positions consistent with SH_SINGLEQUEENMATE)",
@@ -273,6 +286,8 @@ void GenerateCommand() {
     SetStatusMessage(std::wstring());
     owner->m_pfnAskHeuristics = AskHeuristicsCallback;
     SetSearchObserverCallback(nullptr);
+    // The type counted in use is the one the run writes: the start
+    // position's, whatever the board shows now.
     const std::string type =
         fixed.m_nCount ? start.GetPositionTypeString() : code ? PositionTypeStringOfCode(code) : std::string();
     auto result = std::make_shared<uint8_t>(0);
@@ -288,8 +303,8 @@ void GenerateCommand() {
         },
         [result] {
             if (*result == 1) {
-                SetStatusMessage(std::wstring());
                 ShowInformation(Lang(L"Sukces", L"Success", L"Успіх"));
+                SetStatusMessage(std::wstring());
             } else {
                 SetStatusMessage(*result == 0 ? Lang(L"Niepowodzenie", L"Failure", L"Невдача")
                                               : Lang(L"Anulowano", L"Cancelled", L"Скасовано"));
@@ -340,11 +355,7 @@ void VerifyTypeCommand(bool bPartial) {
         [status, saved, problem] {
             saved.Restore();
             problem->m_nRunState = RS_STOP;
-            const std::wstring result = Utf8ToWide(*status); // it may name a file
-            SetStatusMessage(result);
-            // The result is reported, not only left in the status line that
-            // the next progress text overwrites.
-            if (!result.empty()) ShowInformation(result);
+            SetStatusMessage(Utf8ToWide(*status)); // it may name a file
         });
 }
 

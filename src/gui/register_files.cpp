@@ -64,8 +64,8 @@ std::wstring TRegisterLoadStatistics::ToText() const {
     return L"Total number of positions: " + n(m_nTotal) + L"\n#n range: #" + n(m_nMinPlies / 2 + 1) + L"-#" +
            n(m_nMaxPlies / 2 + 1) + L"\nTotal number of 'mate' positions: " + n(m_nMate) +
            L"\nTotal number of 'no mate' positions: " + n(m_nNoMate) +
-           L"\nTotal number of 'mate doubtful' positions: " + n(m_nDoubtfulNoMate) +
-           L"\nTotal number of 'mate not doubtful' positions: " + n(m_nDoubtfulMate);
+           L"\nTotal number of 'mate doubtful' positions: " + n(m_nMateDoubtful) +
+           L"\nTotal number of 'mate not doubtful' positions: " + n(m_nMateNotDoubtful);
 }
 
 void ReadTemporaryRegisterFile(TChessProblem& problem, const std::wstring& path, bool bQuiet) {
@@ -148,19 +148,24 @@ void ClearRegisterCommand(TMainWindow& window) {
     if (!problem) return;
     if (IsProblemRunning(int(problem->m_nNumber), false)) {
         const int answer = window.ShowMessageBox(
-            QStringLiteral("Analysis pending. Are you sure you want to delete temporary data from memory?"),
+            QString::fromStdWString(SelectTextByLanguage(
+                L"Analiza w toku. Czy na pewno chcesz usunąć dane tymczasowe z pamięci?",
+                L"Analysis pending. Are you sure you want to delete temporary data from memory?",
+                L"Триває аналіз. Ви впевнені, що хочете видалити тимчасові дані з пам'яті?")),
             QString::fromStdWString(BoxCaption(TBoxKind::Question, LanguageId.load())), QMessageBox::Question,
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok) return;
     }
     problem->m_tempRegister.Clear(0, false);
+    // The recorded search costs belong to the register's answers.
+    problem->ClearPositionCostMap();
 }
 
 void ReadRegisterCommand(TMainWindow& window, bool bChooseFile) {
     TChessProblem* problem = CurrentProblem();
     if (!problem) return;
     if (IsProblemRunning(int(problem->m_nNumber), false)) {
-        window.ShowMessageBox(QStringLiteral("Analysis is pending."), QString::fromStdWString(InformationCaption()),
+        window.ShowMessageBox(QString::fromStdWString(SelectTextByLanguage(L"Analiza w toku.", L"Analysis is pending.", L"Триває аналіз.")), QString::fromStdWString(InformationCaption()),
                               QMessageBox::Information, QMessageBox::Ok);
         return;
     }
@@ -187,7 +192,10 @@ void SaveRegisterCommand(TMainWindow& window, bool bChooseFile) {
     if (!problem) return;
     const QString information = QString::fromStdWString(InformationCaption());
     if (IsProblemRunning(int(problem->m_nNumber), false) && problem->m_nRunState.load() != RS_PAUSE) {
-        window.ShowMessageBox(QStringLiteral("Analysis pending. Stop it or pause it before trying to save temporary data"),
+        window.ShowMessageBox(QString::fromStdWString(SelectTextByLanguage(
+                                  L"Analiza w toku. Zatrzymaj ją lub wstrzymaj przed zapisem danych tymczasowych",
+                                  L"Analysis pending. Stop it or pause it before trying to save temporary data",
+                                  L"Триває аналіз. Зупиніть або призупиніть його перед збереженням тимчасових даних")),
                               information, QMessageBox::Information, QMessageBox::Ok);
         return;
     }

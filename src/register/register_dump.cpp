@@ -260,8 +260,8 @@ void CountRecord(TRegisterLoadStatistics& s, const TDumpRecord& r) {
         if (v < s.m_nMinPlies) s.m_nMinPlies = v;
         if (v > s.m_nMaxPlies) s.m_nMaxPlies = v;
     }
-    if (r.m_nMovesMate != 0) ++(r.m_nKey != 0 ? s.m_nDoubtfulMate : s.m_nMate);
-    if (r.m_nMovesNoMate != 0) ++(r.m_nKey != 0 ? s.m_nDoubtfulNoMate : s.m_nNoMate);
+    if (r.m_nMovesMate != 0) ++(r.m_nKey != 0 ? s.m_nMateNotDoubtful : s.m_nMate);
+    if (r.m_nMovesNoMate != 0) ++(r.m_nKey != 0 ? s.m_nMateDoubtful : s.m_nNoMate);
 }
 
 void StoreRecord(TAggregatedTemporaryChessboardRegister& reg, TChessboard& position, const TDumpRecord& r) {
@@ -346,8 +346,8 @@ bool LoadStream(TAggregatedTemporaryChessboardRegister& reg, const std::function
     if (statistics) {
         TRegisterLoadStatistics& s = *statistics;
         s.m_nTotal += counted.m_nTotal;
-        s.m_nDoubtfulNoMate += counted.m_nDoubtfulNoMate;
-        s.m_nDoubtfulMate += counted.m_nDoubtfulMate;
+        s.m_nMateDoubtful += counted.m_nMateDoubtful;
+        s.m_nMateNotDoubtful += counted.m_nMateNotDoubtful;
         s.m_nMate += counted.m_nMate;
         s.m_nNoMate += counted.m_nNoMate;
         s.m_nMinPlies = std::min(s.m_nMinPlies, counted.m_nMinPlies);

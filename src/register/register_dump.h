@@ -27,8 +27,8 @@ constexpr size_t kDumpRecordSize = 68;
 // What a load read, in the order of the record of the window's report.
 struct TRegisterLoadStatistics {
     uint64_t m_nTotal = 0;           // records read
-    uint64_t m_nDoubtfulNoMate = 0;  // no-mate verdicts given to sub-registers
-    uint64_t m_nDoubtfulMate = 0;    // mate verdicts given to sub-registers
+    uint64_t m_nMateDoubtful = 0;    // no-mate verdicts given to sub-registers
+    uint64_t m_nMateNotDoubtful = 0; // mate verdicts given to sub-registers
     uint64_t m_nMate = 0;            // mate verdicts given to the exact table
     uint64_t m_nNoMate = 0;          // no-mate verdicts given to the exact table
     uint16_t m_nMinPlies = 0xFFFF;   // lowest ply count seen; 0xFFFF when none

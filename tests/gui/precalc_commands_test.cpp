@@ -136,6 +136,14 @@ TEST_F(PrecalcCommandsTest, GenerationRefusesPositionsItCannotHandle) {
         start.TrySetUpFromSquares(true);
         m_pWindow->OnCommand(172);
         EXPECT_EQ(Texts(m_host).back(), men[language]) << language;
+        // A pawn on its promotion square beside a second white king makes no type.
+        start = original;
+        start.m_aSquares[59] = WP;
+        start.m_aSquares[39] = WK;
+        const size_t before = Texts(m_host).size();
+        m_pWindow->OnCommand(172);
+        ASSERT_EQ(Texts(m_host).size(), before + 1) << language;
+        EXPECT_EQ(Texts(m_host).back(), men[language]) << language;
         EXPECT_FALSE(IsPrecalcJobRunning());
     }
     start = original;
@@ -196,9 +204,8 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].startsWith("Should program try to fix data"));
     EXPECT_EQ(GetStatusMessage(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
-    // The result is reported in a box too.
-    ASSERT_FALSE(Texts(m_host).empty());
-    EXPECT_EQ(Texts(m_host).back(), L"Complete (0 fault(s) found, 0 fixable, 0 fixed)");
+    // The result is the status line's alone: no box.
+    for (const std::wstring& text : Texts(m_host)) EXPECT_EQ(text.find(L"Complete ("), std::wstring::npos);
     EXPECT_FALSE(Running(1));
 
     m_pWindow->OnCommand(175);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -231,6 +233,42 @@ TEST_F(ShellWiringTest, StartupIndexesTheThemeTable) {
     EXPECT_EQ(g_problemThemes[0][2], L"pendulum");
     EXPECT_EQ(g_aThemeNameSets[0].count(L"wahadło"), 1u);
     EXPECT_EQ(g_aThemeNameSets[2].count(L"pendulum"), 1u);
+}
+
+// The start-up runs its steps in order: the small-window relayout comes
+// after the first paint and before the wait for the full board, the
+// tooltips and the rest after it.
+TEST_F(ShellWiringTest, StartupThreadRunsItsStepsInOrder) {
+    TStartupOptions options;
+    options.m_commandLine = m_path; // no one-second banner wait
+    options.m_startupDirectory = m_dir;
+    std::mutex lock;
+    std::vector<std::string> steps;
+    auto record = [&](const char* step) {
+        std::lock_guard<std::mutex> hold(lock);
+        steps.push_back(step);
+    };
+    int firstPaintPolls = 0, boardPolls = 0;
+    TStartupHooks hooks;
+    hooks.m_startBanner = [&] { record("banner"); };
+    hooks.m_stopBanner = [&] { record("banner off"); };
+    hooks.m_showFile = [&](TStartupFile& file) {
+        EXPECT_FALSE(file.m_problems.empty());
+        record("show");
+    };
+    hooks.m_buildMenus = [&] { record("menus"); };
+    hooks.m_allowMenuState = [&] { record("menu state"); };
+    hooks.m_firstPaintDone = [&] { return ++firstPaintPolls > 2; };
+    hooks.m_relayoutSmallWindow = [&] { record(firstPaintPolls > 2 && boardPolls == 0 ? "relayout" : "relayout early"); };
+    hooks.m_boardPainted = [&] { return ++boardPolls > 2; };
+    hooks.m_finish = [&] { record(boardPolls > 2 ? "finish" : "finish early"); };
+    TStartupThread startup;
+    startup.Start(options, hooks, m_host, L"title");
+    for (int i = 0; i < 5000 && !startup.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    startup.Join();
+    const std::vector<std::string> expected = {"banner", "banner off", "show", "menus", "menu state", "relayout",
+                                               "finish"};
+    EXPECT_EQ(steps, expected);
 }
 
 // An exception on the start-up thread ends the start-up there, not the program.

@@ -436,6 +436,24 @@ TEST_F(SolvingWindowTest, TheDoubtfulTestNamesTheHeuristicsAndItsVerdict) {
     SetProblemSolving(false, 7);
 }
 
+// Clearing the register also forgets the recorded search costs: a cost
+// kept would let the Black-defence analysis take an answer the register no
+// longer has.
+TEST_F(SolvingWindowTest, ClearingTheRegisterForgetsItsAnswersAndTheSearchCosts) {
+    Show(21);
+    TChessProblem& problem = ProblemOf(21);
+    const TChessboard position = KingsAndRook(&problem, 4, 60, 7);
+    problem.m_tempRegister.Resize(0x4000, true);
+    problem.m_tempRegister.Insert(3, position, true);
+    problem.m_nProofNodeCount = 40;
+    problem.RecordPositionCounterDelta(position, 0, 0, 10);
+    ASSERT_EQ(problem.FindPositionCost(position, 0, 0), 30);
+
+    m_pWindow->OnCommand(177);
+    EXPECT_NE(problem.m_tempRegister.Lookup(3, position, 0, 0), REG_MATE);
+    EXPECT_EQ(problem.FindPositionCost(position, 0, 0), 0);
+}
+
 TEST_F(SolvingWindowTest, TheTemporaryRegisterIsSavedToItsDefaultFileOrAChosenOne) {
     std::vector<TBox> boxes;
     int answer = QMessageBox::Cancel;

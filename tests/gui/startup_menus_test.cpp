@@ -154,6 +154,7 @@ TEST(StartupMenus, StartedWindowKeepsItsDesignedClientAreaAndNeedsNoRelayout) {
         hooks.m_allowMenuState();
         const int16_t fittedWidth = g_mainWindowFlags.m_shExtraWidth.load();
         const int16_t fittedHeight = g_mainWindowFlags.m_shExtraHeight.load();
+        hooks.m_relayoutSmallWindow();
         hooks.m_finish();
         QCoreApplication::processEvents();
         ASSERT_NE(window.centralWidget(), nullptr);

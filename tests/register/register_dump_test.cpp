@@ -179,8 +179,8 @@ TEST_F(RegisterDumpTest, PlainAndCompressedDumpsLoadBackWithTheSameAnswers) {
         // Every kind of verdict took part.
         EXPECT_GT(stats.m_nMate, 0u);
         EXPECT_GT(stats.m_nNoMate, 0u);
-        EXPECT_GT(stats.m_nDoubtfulMate, 0u);
-        EXPECT_GT(stats.m_nDoubtfulNoMate, 0u);
+        EXPECT_GT(stats.m_nMateNotDoubtful, 0u);
+        EXPECT_GT(stats.m_nMateDoubtful, 0u);
         ExpectSameAnswers(original, loaded, kCount);
         // The loaded register dumps to the very same stream.
         EXPECT_EQ(Stream(loaded), stream);
@@ -206,7 +206,7 @@ TEST_F(RegisterDumpTest, RecordsGoToTheRoundOfTheirLargerCount) {
     EXPECT_EQ(stats.m_nTotal, 2u);
     EXPECT_EQ(stats.m_nMate, 2u);
     EXPECT_EQ(stats.m_nNoMate, 1u);
-    EXPECT_EQ(stats.m_nDoubtfulMate + stats.m_nDoubtfulNoMate, 0u);
+    EXPECT_EQ(stats.m_nMateNotDoubtful + stats.m_nMateDoubtful, 0u);
     EXPECT_EQ(stats.m_nMinPlies, 3);
     EXPECT_EQ(stats.m_nMaxPlies, 7);
 }
