@@ -180,8 +180,7 @@ inline void ProbePinnedRook(TChessboard& node) {
     const uint8_t* c = node.m_aPieceCounts;
     if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] != 1) return;
     if (c[PC_BR] != 1 || c[PC_BQ] != 0 || c[PC_BB] != 0 || c[PC_BN] != 0) return;
-    const uint8_t queen = node.m_aWhitePieceSquares[WPS_QUEEN];
-    if (queen >= 64 || !AreOnDiagonal(queen, king) || queen == king) return;
+    const uint8_t queen = arrival;
     const int df = Sign(FileOf(queen) - FileOf(king)), dr = Sign(RankOf(queen) - RankOf(king));
     const int f1 = FileOf(king) + df, r1 = RankOf(king) + dr, f2 = f1 + df, r2 = r1 + dr;
     if (!IsOnBoard(f2, r2)) return;

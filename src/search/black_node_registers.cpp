@@ -48,7 +48,8 @@ TReplyVerdict AskPrecalculatedData(const TChessboard& reply) {
     if (!pRegister || !reply.IsFreeOfCastlingAndEnPassant()) return TReplyVerdict::Undecided;
     const int16_t plies = pRegister->IsMateByIndex(&reply);
     if (plies == 0 || plies > int(reply.m_shPliesLeft)) return TReplyVerdict::Escapes;
-    // Only a mate in k moves (2k - 1 plies) counts; -1 is no answer.
+    // -1 is no answer; any other negative figure is no stored mate either,
+    // and counting it as one would prove a mate that is none.
     return plies > 0 ? TReplyVerdict::Mated : TReplyVerdict::Undecided;
 }
 

@@ -189,7 +189,9 @@ template <int LogMoves> uint8_t TChessboard::FindMateBlackDefenceRoot() {
                     }
                 }
                 if (answer == MR_NO_MATE || (answer == MR_DOUBTFUL && m_nRootKind < 2)) {
-                    // The register knows the reply defends: the node ends here, without a record for it.
+                    // The register knows the reply defends: the node ends here. Its
+                    // measurement and the earlier ones are dropped, since a record would
+                    // count a defending reply as mated and could enter a best try beside it.
                     if constexpr (LogMoves != 0) {
                         ctx.m_nCutOffHeuristicBit = answer == MR_NO_MATE ? 0 : -1;
                         child->LogSearchTreeResult(answer);

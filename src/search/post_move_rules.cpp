@@ -294,8 +294,9 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b) {
         return SH_ASSERTBLACKKINGSURROUNDED;
 
     constexpr uint32_t kStrictEdge = SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
+    // A bishop's own move: a pawn promoting to a bishop is not held by this rule.
     if ((b.m_nSpecialHeuristics & kStrictEdge) == kStrictEdge && ctx.m_bStrictKingOnEdge &&
-        b.m_aSquares[b.m_move.m_nTo] == WB) {
+        node.m_aSquares[b.m_move.m_nFrom] == WB) {
         const uint8_t king = b.BlackKingSquare();
         if (AreOnDiagonal(b.m_move.m_nFrom, king) && !AreOnDiagonal(b.m_move.m_nTo, king))
             return SH_DONTLEAVEMAINDIAGONAL;

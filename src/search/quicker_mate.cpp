@@ -445,7 +445,8 @@ template <int Cap, int Mode> bool TChessboard::FindMateIterative() {
     TDeepeningScope scope(*this, Mode != 0);
     int c = std::min<int>(Cap, m_shPliesLeft);
     // Without the limit the analysis tries every shorter depth.
-    if (Mode == 2 && !(m_pProblem && m_pProblem->m_bLimitQuickerMate)) c = std::max(1, m_shPliesLeft - 2);
+    if (Mode == 2 && !(m_pProblem && m_pProblem->m_bLimitQuickerMate))
+        c = m_shPliesLeft == 1 ? 1 : m_shPliesLeft - 2;
     return Deepen<Mode>(*this, c);
 }
 

@@ -99,6 +99,26 @@ TEST(PostMoveRules, StrictEdgeBishopMustKeepTheKingsDiagonals) {
     }
 }
 
+TEST(PostMoveRules, StrictEdgeRuleLeavesAPromotionToABishopAlone) {
+    // c7 is on the black king's diagonal, c8 off both: a bishop's own move
+    // from c7 would be refused, a pawn that becomes a bishop there is not.
+    const struct {
+        const char* fen;
+        const char* from;
+        uint8_t promotion;
+        bool keep;
+    } cases[] = {{"8/2P5/8/4k3/8/8/8/4K3", "c7", PK_BISHOP, true},
+                 {"8/2B5/8/4k3/8/8/8/4K3", "c7", 0, false}};
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kNodePlies);
+        tp.m_pContext->m_bStrictKingOnEdge = true;
+        TChessboard* child =
+            PlayArmed(tp, Mv(c.from, "c8", c.promotion), SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL);
+        ASSERT_NE(child, nullptr) << c.fen;
+        EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << c.fen;
+    }
+}
+
 TEST(PostMoveRules, LostWhiteOfficerIsMarkedOnlyWithAnotherRuleBit) {
     const struct {
         uint32_t heuristics;
