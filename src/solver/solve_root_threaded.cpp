@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <mutex>
 
 #include "heuristics/forced_find_forced_mate.h"
@@ -16,6 +17,7 @@
 #include "platform/settings.h"
 #include "precalc/search_observer.h"
 #include "solver/console_observer.h"
+#include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "problem/solve_problem.h"
 #include "register/temporary_register.h"
@@ -321,7 +323,11 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     // Launch; workers take moves while later ones are being created.
     problem.m_nRunningWorkers = 0;
     problem.m_nIdleSplitThreads = 0;
-    start.m_apWorkers.assign(size_t(workerCount), nullptr);
+    try {
+        start.m_apWorkers.assign(size_t(workerCount), nullptr);
+    } catch (const std::bad_alloc&) {
+        throw ChessException("Out of memory."); // nothing started yet
+    }
     TWorkerSet workerSet(start, problem);
     const size_t stackBytes = std::max<size_t>(size_t(1) << 20, size_t(root.m_shPliesAtRoot) * 2048);
     for (int j = 0; j < workerCount; ++j) {
