@@ -10,6 +10,7 @@
 
 #include "gui/app_reload.h"
 #include "gui/main_window.h"
+#include "gui/problem_collection.h"
 #include "gui/problem_files.h"
 #include "gui/progress_panel.h"
 #include "gui/regression_test.h"
@@ -61,10 +62,7 @@ void TMainWindow::InitWiring() {
 void TMainWindow::WatchOpenFile(const std::wstring& path) {
     if (!m_pOutsideChangeWatch) return;
     m_pOutsideChangeWatch->Watch(std::filesystem::path(path));
-    std::error_code error;
-    const auto time = path.empty() ? std::filesystem::file_time_type{}
-                                   : std::filesystem::last_write_time(std::filesystem::path(path), error);
-    WindowState().m_collection.m_nLastWriteTime = error ? 0 : uint64_t(time.time_since_epoch().count());
+    WindowState().m_collection.m_nLastWriteTime = GetFileLastWriteTime(path);
 }
 
 void TMainWindow::OnOutsideChange() {

@@ -1,7 +1,6 @@
 #include "gui/regression_test.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
@@ -21,6 +20,7 @@
 #include "gui/commands.h"
 #include "gui/fen_check.h"
 #include "gui/main_window.h"
+#include "gui/problem_files.h"
 #include "gui/register_files.h"
 #include "gui/solving_commands.h"
 #include "gui/solving_state.h"
@@ -410,8 +410,8 @@ void RegressionCommand(TMainWindow& window, bool bQuick) {
 }
 
 void FenCheckCommand(TMainWindow& window) {
-    const QString path = QFileDialog::getOpenFileName(&window, QString(), QString(), QStringLiteral("* (*)"));
-    if (!path.isEmpty()) CheckFenCodesAgainstOpenFile(path.toStdWString());
+    const std::wstring path = ShowOpenFileDialog(window, L"*");
+    if (!path.empty()) CheckFenCodesAgainstOpenFile(path);
 }
 
 } // namespace

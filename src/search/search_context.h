@@ -361,6 +361,11 @@ struct TSearchThreadData {
     uint8_t m_bLetRelaxHeuristics; // "Let relax heuristics": sea-snake workers wait for level 0
     uint8_t m_bNoThreadRequest;   // the root driver may not ask for more threads
     uint8_t m_bKeyWhiteFigureRelaxed;
+    // The threaded root driver's per-root-move bytes (result, bit 7 = open;
+    // searchers; level) while its workers run, null otherwise.
+    const uint8_t* m_pRootMoveResults;
+    const uint8_t* m_pRootMoveSearchers;
+    const uint8_t* m_pRootMoveLevels;
 
     // ---- Quicker-mate deepening and its probes (search/) ----
     // Head of the queen box of the pinned-rook probe: box squares S1..S4 (255

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <mutex>
 
 #include "heuristics/forced_find_forced_mate.h"
@@ -16,6 +17,7 @@
 #include "platform/settings.h"
 #include "precalc/search_observer.h"
 #include "solver/console_observer.h"
+#include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
 #include "problem/solve_problem.h"
 #include "register/temporary_register.h"
@@ -233,11 +235,9 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         }
 
         // A different thread count.
-        if (nPlies >= 14 && bMayRequestThreads && !context.m_bNoThreadRequest && !problem.m_bThreadCountRenegotiated &&
-            !problem.m_bThreadRequestMade) {
+        if (nPlies >= 14 && bMayRequestThreads && !context.m_bNoThreadRequest && !problem.m_bThreadRequestMade) {
             const int n = ThreadRequestCount(root, count, moves, configuredThreads);
             if (n > 0) {
-                problem.m_bThreadCountRenegotiated = 1;
                 problem.m_bThreadRequestMade = 1;
                 return uint8_t(256 - n);
             }
@@ -270,6 +270,8 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
             context.m_zugzwangMateMove = TChessMove{0, 0, 0, 0};
             TChessMove probeMove{0, 0, 0, 0};
             if (root.ProbePinnedRookNullMove(&probeMove)) {
+                // A final search that left no move gives the probe's own:
+                // a null move is no key.
                 const TChessMove key = context.m_zugzwangMateMove.IsNull() ? probeMove : context.m_zugzwangMateMove;
                 AppendUnique(solutions, key);
                 if (firstSolutionMode) return 1;
@@ -305,11 +307,27 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     problem.m_nRootMoveCount = count;
     context.m_aMoveCountByPly[plies] = count;
     context.m_apMoveListByPly[plies] = moves;
+    // The bytes live only as long as this call: the pointers go with them.
+    struct TRootMoveBytes {
+        TSearchContext& m_context;
+        ~TRootMoveBytes() {
+            m_context.m_pRootMoveResults = nullptr;
+            m_context.m_pRootMoveSearchers = nullptr;
+            m_context.m_pRootMoveLevels = nullptr;
+        }
+    } rootMoveBytes{context};
+    context.m_pRootMoveResults = start.m_aRootMoveResult.data();
+    context.m_pRootMoveSearchers = start.m_aRootMoveSearchers.data();
+    context.m_pRootMoveLevels = start.m_aRootMoveLevel.data();
 
     // Launch; workers take moves while later ones are being created.
     problem.m_nRunningWorkers = 0;
     problem.m_nIdleSplitThreads = 0;
-    start.m_apWorkers.assign(size_t(workerCount), nullptr);
+    try {
+        start.m_apWorkers.assign(size_t(workerCount), nullptr);
+    } catch (const std::bad_alloc&) {
+        throw ChessException("Out of memory."); // nothing started yet
+    }
     TWorkerSet workerSet(start, problem);
     const size_t stackBytes = std::max<size_t>(size_t(1) << 20, size_t(root.m_shPliesAtRoot) * 2048);
     for (int j = 0; j < workerCount; ++j) {
