@@ -297,22 +297,22 @@ void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::ws
                       const TVariantMap* variants) {
     TMainWindowState& state = WindowState();
     if (clearRedo) ClearUndoHistory(state.m_redo);
-    auto snapshot = SnapshotOf(position);
     if (text)
-        snapshot->m_description = *text;
+        PushUndoEntryWithDescription(position, *text);
     else if (variants)
-        snapshot->m_variants = *variants;
-    state.m_undo.push_back(std::move(snapshot));
+        PushUndoEntryWithVariants(position, *variants);
+    else
+        state.m_undo.push_back(SnapshotOf(position));
     RefreshMenus();
 }
 
-void PushDescriptionUndo(const TChessboard& position, const std::wstring& description) {
+void PushUndoEntryWithDescription(const TChessboard& position, const std::wstring& description) {
     auto entry = SnapshotOf(position);
     entry->m_description = description;
     WindowState().m_undo.push_back(std::move(entry));
 }
 
-void PushVariantsUndo(const TChessboard& position, const TVariantMap& variants) {
+void PushUndoEntryWithVariants(const TChessboard& position, const TVariantMap& variants) {
     auto entry = SnapshotOf(position);
     entry->m_variants = variants;
     WindowState().m_undo.push_back(std::move(entry));
