@@ -403,6 +403,33 @@ TEST_F(NavigationTest, CommentsDropClosingBracketsAndBelongOnlyToVariantMoves) {
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"You can add comments only to moves that belong to a variant"});
 }
 
+TEST_F(NavigationTest, VariantSelectorSavesTheMovesUnderTheTypedName) {
+    TChessProblem& problem = *CurrentProblem();
+    PlayMoveOnBoard(MakeMove(SquareOf(6, 0), SquareOf(6, 6)), 0);
+    const struct {
+        const char* typed;
+        bool open; // a name that was not saved keeps the list open
+    } cases[] = {
+        {"  {line} ", false},
+        {"line", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_window->OnCommand(271);
+        QComboBox* box = VariantSelectorBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), "504");
+        box->setEditText(c.typed);
+        Key(box, Qt::Key_Return);
+        EXPECT_EQ(VariantSelectorBox() != nullptr, c.open);
+        ASSERT_EQ(problem.m_variants.count(L"line"), 1u);
+        EXPECT_EQ(problem.m_variants.at(L"line").m_moves.size(), 1u);
+    }
+    Key(VariantSelectorBox(), Qt::Key_Escape);
+    EXPECT_EQ(VariantSelectorBox(), nullptr);
+    EXPECT_EQ(WindowState().m_undo.size(), 1u);
+}
+
 TEST_F(NavigationTest, ProblemSelectorShowsTheWholeNumber) {
     m_window->show();
     for (const int number : {9, 12345}) {
