@@ -401,6 +401,16 @@ TEST_F(NavigationTest, CommentsDropClosingBracketsAndBelongOnlyToVariantMoves) {
     m_window->OnCommand(176);
     EXPECT_EQ(CommentEditBox(), nullptr);
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"You can add comments only to moves that belong to a variant"});
+
+    // A move that only another variant follows opens the editor on that
+    // variant's entry.
+    TProblemVariant& side = problem.m_variants[L"side"];
+    side.m_sName = L"side";
+    side.m_moves.push_back(TVariantMove{MakeMove(SquareOf(6, 0), SquareOf(6, 1)), "Qg2", L"side note"});
+    m_window->OnCommand(176);
+    ASSERT_NE(CommentEditBox(), nullptr);
+    EXPECT_EQ(CommentEditBox()->text(), "side note");
+    Key(CommentEditBox(), Qt::Key_Escape);
 }
 
 TEST_F(NavigationTest, VariantSelectorSavesTheMovesUnderTheTypedName) {
