@@ -1,6 +1,7 @@
 #include "gui/description_fitting.h"
 
-#include <QChar>
+#include "gui/drawing_helpers.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRect>
@@ -11,53 +12,13 @@ std::array<TDescriptionLinkArea, kDescriptionLinkAreas> g_descriptionLinkAreas;
 
 namespace {
 
-bool IsGivenName(const std::wstring& word) {
-    if (word.size() <= 2 || !QChar::isUpper(char32_t(word[0]))) return false;
-    return std::all_of(word.begin() + 1, word.end(), [](wchar_t c) { return QChar::isLower(char32_t(c)); });
-}
-
-std::wstring AbbreviatePart(const std::wstring& part) {
-    // Every word but the last (the surname) may be a given name.
-    std::wstring out;
-    size_t at = 0;
-    while (at < part.size()) {
-        const size_t wordStart = part.find_first_not_of(L' ', at);
-        out.append(part, at, (wordStart == std::wstring::npos ? part.size() : wordStart) - at);
-        if (wordStart == std::wstring::npos) break;
-        size_t wordEnd = part.find(L' ', wordStart);
-        if (wordEnd == std::wstring::npos) wordEnd = part.size();
-        const std::wstring word = part.substr(wordStart, wordEnd - wordStart);
-        const bool last = part.find_first_not_of(L' ', wordEnd) == std::wstring::npos;
-        if (!last && IsGivenName(word))
-            out += std::wstring(1, word[0]) + L".";
-        else
-            out += word;
-        at = wordEnd;
-    }
-    return out;
-}
-
 int Measure(const TTextMeasure& measure, const std::wstring& text) { return measure ? measure(text) : 0; }
 
 }  // namespace
 
-std::wstring AbbreviateAuthorNames(const std::wstring& text) {
-    std::wstring out;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t comma = text.find(L',', at);
-        const std::wstring part = text.substr(at, comma == std::wstring::npos ? std::wstring::npos : comma - at);
-        if (std::any_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
-            out.append(text, at, std::wstring::npos);
-            break;
-        }
-        out += AbbreviatePart(part);
-        if (comma == std::wstring::npos) break;
-        out += L',';
-        at = comma + 1;
-    }
-    return out;
-}
+// The description line shortens author names by the one rule the window
+// uses everywhere for them.
+std::wstring AbbreviateAuthorNames(const std::wstring& text) { return AbbreviateAuthorList(text); }
 
 bool SyncDescriptionSegments(TLinkSegments& segments, const std::wstring& cut, bool bDropLinks) {
     if (segments.empty()) return true;

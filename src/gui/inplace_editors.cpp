@@ -231,25 +231,6 @@ TVariantMove* CommentEntry() {
     return &variant->m_moves[size_t(s.m_nCommentIndex)];
 }
 
-// The moves played on the board, from the root.
-std::vector<TChessMove> MovesPlayed(const TChessboard& board) {
-    std::vector<TChessMove> moves;
-    for (const TChessboard* p = &board; p && p->m_pParent; p = p->m_pParent) moves.push_back(p->m_move);
-    std::reverse(moves.begin(), moves.end());
-    return moves;
-}
-
-size_t CountMatchingPlies(const std::vector<TChessMove>& played, const TProblemVariant& variant) {
-    size_t n = 0;
-    while (n < played.size() && n < variant.m_moves.size()) {
-        const TChessMove& a = played[n];
-        const TChessMove& b = variant.m_moves[n].m_move;
-        if (a.m_nFrom != b.m_nFrom || a.m_nTo != b.m_nTo || a.PromotionKind() != b.PromotionKind()) break;
-        ++n;
-    }
-    return n;
-}
-
 bool FillProblemSelector(QComboBox* box, bool longForm) {
     const TProblemMap& problems = WindowState().m_collection.m_problems;
     const TChessProblem* current = CurrentProblem();
@@ -339,23 +320,17 @@ void EditCommentOfLastMove() {
     TChessProblem* problem = CurrentProblem();
     const TChessboard* board = WindowState().m_pShownPosition.load();
     if (!problem || !board || board->m_shPliesLeft >= board->m_shPliesAtRoot) return;
-    const std::vector<TChessMove> played = MovesPlayed(*board);
     const std::wstring mainName = MainVariantName(LanguageId.load());
-    const TProblemVariant* mainVariant = FindVariant(*problem, mainName);
-    const size_t m = mainVariant ? CountMatchingPlies(played, *mainVariant) : 0;
-    size_t best = 0;
+    const size_t m = problem->CountMainVariantMatch(board, {});
+    const TProblemVariant* best = nullptr;
+    const size_t b = problem->FindBestMatchingVariant(board, {}, &best);
     const std::wstring* bestName = nullptr;
-    for (const auto& [name, variant] : problem->m_variants) {
-        const size_t n = CountMatchingPlies(played, variant);
-        if (!bestName || n > best) {
-            best = n;
-            bestName = &name;
-        }
-    }
+    for (const auto& [name, variant] : problem->m_variants)
+        if (&variant == best) bestName = &name;
     const size_t c = size_t(board->m_shPliesAtRoot - board->m_shPliesLeft - 1);
     if (c < m) {
         SetCommentEditTarget(mainName, int(c));
-    } else if (c >= best || !bestName) {
+    } else if (c >= b || !bestName) {
         ShowInformation(Tr(L"Możliwe jest dodawanie komentarzy tylko do ruchów będących częścią wariantu.",
                            L"You can add comments only to moves that belong to a variant",
                            L"Ви можете додавати коментарі лише до ходів, які належать до варіанта"));
@@ -411,7 +386,7 @@ void CloseCommentEdit(bool cancel) {
                !AreProblemVariantMapsEqual(problem->m_variants, s.m_savedVariants)) {
         TMainWindowState& state = WindowState();
         ClearUndoHistory(state.m_redo);
-        PushUndoSnapshot(*problem->m_pStartPosition, false, nullptr, &s.m_savedVariants);
+        PushUndoEntryWithVariants(*problem->m_pStartPosition, s.m_savedVariants);
         RefreshMenus();
     }
     s.m_bHasCommentTarget = false;
@@ -464,7 +439,7 @@ void CloseDescriptionEdit(bool cancel) {
         } else if (problem->m_description != s.m_savedDescription && problem->m_pStartPosition) {
             TMainWindowState& state = WindowState();
             ClearUndoHistory(state.m_redo);
-            PushUndoSnapshot(*problem->m_pStartPosition, false, &s.m_savedDescription, nullptr);
+            PushUndoEntryWithDescription(*problem->m_pStartPosition, s.m_savedDescription);
             RefreshMenus();
         }
     }
@@ -476,9 +451,7 @@ void CloseDescriptionEdit(bool cancel) {
 void OpenProblemSelector(bool longForm) {
     TEditorState& s = Editors();
     TMainWindow* window = NavigationWindow();
-    // Asked before saving: an open selector would save without asking.
-    if (s.m_problemSelector || !window) return;
-    if (AskSaveChanges(*window) != 0) return;
+    if (!window || AskSaveChanges(*window) != 0 || s.m_problemSelector) return;
     QRect box = window->LaidOutProblemNumberArea();
     if (box.isEmpty()) box = QRect(31, 0, 30, 30);
     const int last = std::max(GetLastProblemNumber(), 0);

@@ -522,7 +522,7 @@ void TMainWindow::PaintWindow(QPainter& painter) {
         painter.fillRect(inner, kSetupInner);
         painter.setPen(QPen(kHelpText, 1));
         const TRect frame = ToTRect(435, 130, 610, 447);
-        DrawDashedFrame(painter, frame, ChooseFrameDashLength(frame), 0);
+        DrawTwoColourFrame(painter, frame, kSetupHighlight, kPanel);
         // Clear of the two-pixel dashed frame; the longer translations get
         // a smaller font rather than run over the frame or out of the box.
         const QRect textArea = inner.adjusted(3, 3, -4, -4);

@@ -2,8 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QInputDialog>
-#include <QStringList>
+#include <QComboBox>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "gui/clipboard_commands.h"
 #include "gui/commands.h"
 #include "gui/description_fitting.h"
+#include "gui/inplace_editors.h"
 #include "gui/main_window.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_commands.h"
@@ -514,26 +514,24 @@ void OpenVariantListEditor(TMainWindow* window) {
         if (!g_variantToRename) return;
         prefill = *g_variantToRename;
     }
+    if (!g_variantListEditorHook) {
+        // The drop-down list under the main-variant button; Enter commits its
+        // text, and a name that was not saved keeps the list open.
+        (void)window;
+        SetCurrentVariantName(prefill);
+        InPlaceEditorHooks().m_commitVariantSelector = [] {
+            QComboBox* box = VariantSelectorBox();
+            if (!box) return;
+            const std::wstring text = box->currentText().toStdWString();
+            if (CommitVariantListEditor(text)) CloseVariantSelector();
+        };
+        OpenVariantSelector(mode);
+        return;
+    }
     for (;;) {
         std::vector<std::wstring> names;
         for (const auto& entry : problem->m_variants) names.push_back(entry.first);
-        std::optional<std::wstring> text;
-        if (g_variantListEditorHook) {
-            text = g_variantListEditorHook(mode, names, prefill);
-        } else {
-            QStringList items;
-            for (const std::wstring& n : names) items << QString::fromStdWString(n);
-            int current = 0;
-            if (!prefill.empty()) {
-                items.removeAll(QString::fromStdWString(prefill));
-                items.prepend(QString::fromStdWString(prefill));
-            }
-            bool ok = false;
-            const QString answer = QInputDialog::getItem(
-                window, QString::fromStdWString(ByLanguage(L"Wariant", L"Variant", L"Варіант")), QString(), items,
-                current, true, &ok);
-            if (ok) text = answer.toStdWString();
-        }
+        const std::optional<std::wstring> text = g_variantListEditorHook(mode, names, prefill);
         if (!text || CommitVariantListEditor(*text)) return;
         problem = CurrentProblem();
         if (!problem) return;

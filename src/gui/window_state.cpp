@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "gui/navigation.h"
 #include "gui/solving_progress.h"
 #include "online/lichess_client.h"
 #include "platform/running_problems.h"
@@ -95,6 +96,8 @@ void RestoreSnapshot(TSnapshotHistory& from, TSnapshotHistory& to, bool isRedo) 
         while (!IsRootPosition(state.m_pShownPosition.load()) && state.m_hooks.m_stepBackOnBoard &&
                state.m_hooks.m_stepBackOnBoard()) {
         }
+        // Without the board's own step back (no window) the start position
+        // is shown at once.
         if (!IsRootPosition(state.m_pShownPosition.load())) {
             state.m_pShownPosition.store(&start);
             problem->m_pCurrentPosition = &start;
@@ -297,12 +300,12 @@ void PushUndoSnapshot(const TChessboard& position, bool clearRedo, const std::ws
                       const TVariantMap* variants) {
     TMainWindowState& state = WindowState();
     if (clearRedo) ClearUndoHistory(state.m_redo);
-    auto snapshot = SnapshotOf(position);
     if (text)
-        snapshot->m_description = *text;
+        PushUndoEntryWithDescription(position, *text);
     else if (variants)
-        snapshot->m_variants = *variants;
-    state.m_undo.push_back(std::move(snapshot));
+        PushUndoEntryWithVariants(position, *variants);
+    else
+        state.m_undo.push_back(SnapshotOf(position));
     RefreshMenus();
 }
 
@@ -387,7 +390,7 @@ void ShowProblem(TChessboard* position, bool clearPendingFlag, bool noQuery) {
             if (start && LichessLevels.load() >= 0) {
                 const auto men = std::count_if(start->m_aSquares, start->m_aSquares + 64,
                                                [](uint8_t square) { return square != 0; });
-                if (men <= 7) LoadLiChessCacheFile(nullptr, start);
+                if (men <= 7) LoadLiChessCacheFile(NavigationWindow(), start);
             }
         }
     }

@@ -401,6 +401,43 @@ TEST_F(NavigationTest, CommentsDropClosingBracketsAndBelongOnlyToVariantMoves) {
     m_window->OnCommand(176);
     EXPECT_EQ(CommentEditBox(), nullptr);
     EXPECT_EQ(BoxTexts(), std::vector<std::wstring>{L"You can add comments only to moves that belong to a variant"});
+
+    // A move that only another variant follows opens the editor on that
+    // variant's entry.
+    TProblemVariant& side = problem.m_variants[L"side"];
+    side.m_sName = L"side";
+    side.m_moves.push_back(TVariantMove{MakeMove(SquareOf(6, 0), SquareOf(6, 1)), "Qg2", L"side note"});
+    m_window->OnCommand(176);
+    ASSERT_NE(CommentEditBox(), nullptr);
+    EXPECT_EQ(CommentEditBox()->text(), "side note");
+    Key(CommentEditBox(), Qt::Key_Escape);
+}
+
+TEST_F(NavigationTest, VariantSelectorSavesTheMovesUnderTheTypedName) {
+    TChessProblem& problem = *CurrentProblem();
+    PlayMoveOnBoard(MakeMove(SquareOf(6, 0), SquareOf(6, 6)), 0);
+    const struct {
+        const char* typed;
+        bool open; // a name that was not saved keeps the list open
+    } cases[] = {
+        {"  {line} ", false},
+        {"line", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_window->OnCommand(271);
+        QComboBox* box = VariantSelectorBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), "504");
+        box->setEditText(c.typed);
+        Key(box, Qt::Key_Return);
+        EXPECT_EQ(VariantSelectorBox() != nullptr, c.open);
+        ASSERT_EQ(problem.m_variants.count(L"line"), 1u);
+        EXPECT_EQ(problem.m_variants.at(L"line").m_moves.size(), 1u);
+    }
+    Key(VariantSelectorBox(), Qt::Key_Escape);
+    EXPECT_EQ(VariantSelectorBox(), nullptr);
+    EXPECT_EQ(WindowState().m_undo.size(), 1u);
 }
 
 TEST_F(NavigationTest, ProblemSelectorShowsTheWholeNumber) {

@@ -540,6 +540,9 @@ TEST(DescriptionFitting, LinesAreFittedAndLinksLaidOut) {
     }
     EXPECT_EQ(AbbreviateAuthorNames(L"John Smith, Anna Maria Kowalska, 3rd Prize Jo Lu"),
               L"J. Smith, A. M. Kowalska, 3rd Prize Jo Lu");
+    // The surname is the last capitalised word; given names need not be in
+    // lower case after their initial.
+    EXPECT_EQ(AbbreviateAuthorNames(L"Jan Kowalski jr, JOHN Smith"), L"J. Kowalski jr, J. Smith");
 
     TLinkSegments many;
     BuildSourceLinkSegments(L"Y1 Y2 Y3 Y4 Y5 Y6", many);
