@@ -479,7 +479,7 @@ void* SolveRootWorkerThreadProc(void* pArgument) {
         context.AddCountedNodes(problem.m_nNodeCount);
         AddPassCount(context, problem);
         context.TSearchThreadData::ResetPlyTables();
-        problem.m_nRunningWorkers.fetch_add(1);
+        problem.m_nFinishedWorkers.fetch_add(1);
         if (context.m_bSelfStopRequested) {
             // A stop this thread aimed at itself ends with it.
             problem.LockRunState();

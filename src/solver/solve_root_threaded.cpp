@@ -307,7 +307,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     context.m_apMoveListByPly[plies] = moves;
 
     // Launch; workers take moves while later ones are being created.
-    problem.m_nRunningWorkers = 0;
+    problem.m_nFinishedWorkers = 0;
     problem.m_nIdleSplitThreads = 0;
     start.m_apWorkers.assign(size_t(workerCount), nullptr);
     TWorkerSet workerSet(start, problem);
@@ -329,6 +329,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         if (!StartRootWorkerThread(*worker, stackBytes, problem.m_nWorkerPriority)) {
             // Counted as finished without a key.
             worker->m_nResult = 2;
+            problem.m_nFinishedWorkers.fetch_add(1);
             std::lock_guard<std::mutex> hold(start.m_finishLock);
             worker->m_bFinished = true;
             ++start.m_nFinishedThreads;
