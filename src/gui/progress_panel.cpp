@@ -265,7 +265,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
     std::string registers = "TR=" + FormatMemorySize(uint64_t(double(d.m_nRegisterCount) * 96 * 1.36986301369863));
     if (d.m_nGlobalRegisterMemory != 0) registers += " GR=" + FormatMemorySize(d.m_nGlobalRegisterMemory);
     if (problem->m_nSchedulerLevelsInUse != 0 && !problem->m_bDefenceAnalysis && !problem->m_bReachedPositionSearch)
-        registers += " Thrds=" + FormatThreadText(problem->m_nThreadCount, int(d.m_nFinishedWorkers),
+        registers += " Thrds=" + FormatThreadText(problem->m_nThreadCount, int(problem->m_nFinishedWorkers.load()),
                                                   problem->m_nMultithreadingLevels, int(d.m_nDeeperLevelThreads),
                                                   g_nLiveSchedulerThreads.load());
     const QString registerText = QString::fromLatin1(registers.c_str());
@@ -280,6 +280,9 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         const TSearchContext* context = board->m_pContext;
         const int8_t verify = context ? LoadByte(context->m_nVerifyHeuristics) : 0;
         const bool bTwice = context && LoadByte(context->m_bFFMWholeCycleTwice) != 0;
+        // The gate under which the search swaps the king rules for
+        // SH_KEEPKINGWITHINEXTEDGE.
+        const bool bSubstituted = context && LoadByte(context->m_bEdgeRelaxForFFMAllowed) != 0;
         for (int b = 0; b < 32; ++b) {
             const uint32_t bit = uint32_t(1) << b;
             if (!(d.m_nHeuristics & bit)) continue;
@@ -287,7 +290,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
                 FormatHeuristicName(bit, d.m_aHeuristicParameters[b], d.m_shCaptureKnight).c_str());
             w = fm.horizontalAdvance(name);
             if (!place(w)) return;
-            draw(x, y, w, lh, name, HeuristicColour(bit, d.m_nHeuristics, d.m_bKingRulesSubstituted, verify, bTwice),
+            draw(x, y, w, lh, name, HeuristicColour(bit, d.m_nHeuristics, bSubstituted, verify, bTwice),
                  false);
             x += w + 5;
         }
@@ -305,7 +308,14 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
         std::memcpy(painted.m_aSquares, entry.m_aSquares, 64);
         const bool bHovered = int(i) == m_nHoveredLine;
         // The moves of the hovered line's ply, beside the board.
-        if (bHovered) DrawRootMoveList(painter, rootListOrigin.x(), rootListOrigin.y(), painter.background().color());
+        if (bHovered) {
+            // The copy the reporting thread made of the line's ply.
+            if (d.m_aLineMoveLists.size() == g_aProgressLine.size())
+                m_rootList = d.m_aLineMoveLists[i];
+            else
+                m_rootList = TRootMoveListData{};
+            DrawRootMoveList(painter, rootListOrigin.x(), rootListOrigin.y(), painter.background().color());
+        }
         int labelLeft = -1, labelRow = -1;
         for (int item = i % 2 == 0 ? 0 : 1; item < 2; ++item) {
             const std::string ansi =

@@ -21,6 +21,17 @@ class TChessProblem;
 class QPainter;
 class TChessboard;
 
+// The moves of one ply shown beside the hovered line.
+struct TRootMoveListData {
+    bool m_bPresent = false;
+    uint32_t m_nCount = 0;
+    uint32_t m_nAnalysed = 0;
+    uint32_t m_nIndex = 0; // under analysis
+    bool m_bResults = false;
+    std::vector<TChessMove> m_moves;
+    std::vector<uint8_t> m_result, m_found, m_depth;
+};
+
 // Written by the progress report and the status setter under m_statusLock
 // (which also guards g_aProgressLine); read by the panel under it.
 struct TProgressPanelData {
@@ -43,10 +54,12 @@ struct TProgressPanelData {
     // Gathered by the progress report with the register count.
     uint64_t m_nGlobalRegisterMemory = 0;
     uint32_t m_nDeeperLevelThreads = 0;
-    uint32_t m_nFinishedWorkers = 0;
     std::array<std::string, 32> m_aHeuristicParameters; // by bit number
-    uint16_t m_shCaptureKnight = 0;  // knight field of SH_CAPTUREKNIGHT
-    bool m_bKingRulesSubstituted = false;
+    uint16_t m_shCaptureKnight = 0;  // knight number of SH_CAPTUREKNIGHT
+    // Per progress line, the moves of the line's ply as the reporting thread
+    // had them: copied by that thread, because its per-ply tables point into
+    // its own search frames. Lines of other threads have none.
+    std::vector<TRootMoveListData> m_aLineMoveLists;
 };
 extern TProgressPanelData g_progressPanelData;
 
@@ -71,16 +84,6 @@ QColor HeuristicColour(uint32_t bit, uint32_t heuristics, bool bSubstituted, int
 // "e2-e4", "e7-e8Q"; empty for a move the list does not draw.
 std::string FormatRootListMove(const TChessMove& move);
 
-// The moves of one ply shown beside the hovered line.
-struct TRootMoveListData {
-    bool m_bPresent = false;
-    uint32_t m_nCount = 0;
-    uint32_t m_nAnalysed = 0;
-    uint32_t m_nIndex = 0; // under analysis
-    bool m_bResults = false;
-    std::vector<TChessMove> m_moves;
-    std::vector<uint8_t> m_result, m_found, m_depth;
-};
 QColor RootListMoveColour(const TRootMoveListData& data, size_t listIndex, size_t drawnBefore, size_t n);
 
 // One line of the panel as it was painted, kept for the hit test.

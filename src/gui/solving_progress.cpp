@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <bitset>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -37,6 +38,8 @@
 #include "problem/text_utils.h"
 #include "search/search_context.h"
 #include "solver/solve_status.h"
+
+#include <pthread.h>
 
 std::atomic<int16_t> g_nSelectedProgressLine{-1};
 std::atomic<uint16_t> g_nSelectedLineThreadId{0};
@@ -190,6 +193,72 @@ std::wstring GetStatusMessage() {
     return g_progressPanelData.m_sStatusText;
 }
 
+namespace {
+
+// The calling thread's stack from the caller's frame to the stack's top:
+// the frames of the nodes still being searched. Empty when the bounds
+// cannot be read.
+struct TLiveStack {
+    uintptr_t m_nFrom = 0, m_nTop = 0;
+    bool Holds(const void* p, size_t bytes) const {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        return a >= m_nFrom && a <= m_nTop && bytes <= m_nTop - a;
+    }
+};
+
+TLiveStack LiveStackOfThisThread(const void* frame) {
+    TLiveStack stack;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return stack;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+        stack.m_nFrom = reinterpret_cast<uintptr_t>(frame);
+        stack.m_nTop = reinterpret_cast<uintptr_t>(low) + size;
+    }
+    pthread_attr_destroy(&attr);
+    return stack;
+}
+
+} // namespace
+
+// The moves of each progress line's ply, for the list beside the hovered
+// line. Run by the reporting thread on its own context: a ply is copied
+// only when its node is on this thread's line, its list lies in a frame of
+// that line (a node that published no list leaves an older pointer behind)
+// and the move under analysis there is the line's move.
+void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMoveListData>& lists) {
+    const TSearchContext* context = position.m_pContext;
+    std::bitset<kBoardStackSize> own;
+    for (const TChessboard* p = &position; p; p = p->m_pParent)
+        if (p->m_pContext == context && p->m_shPliesLeft < kBoardStackSize) own.set(p->m_shPliesLeft);
+    const char frame = 0;
+    const TLiveStack stack = LiveStackOfThisThread(&frame);
+    lists.resize(g_aProgressLine.size());
+    for (size_t i = 0; i < lists.size(); ++i) {
+        TRootMoveListData& list = lists[i];
+        list.m_bPresent = false;
+        list.m_bResults = false;
+        list.m_moves.clear();
+        const TProgressLineEntry& entry = g_aProgressLine[i];
+        const uint16_t s = entry.m_shPliesLeft;
+        if (!context || s >= kBoardStackSize || !own.test(s)) continue;
+        const TChessMove* moves = context->m_apMoveListByPly[s];
+        const size_t count = std::min<size_t>(context->m_aMoveCountByPly[s], 248);
+        const uint8_t index = context->m_aMoveIndexByPly[s];
+        if (!moves || index >= count || !stack.Holds(moves, count * sizeof(TChessMove))) continue;
+        const TChessMove& analysed = moves[index];
+        if (analysed.m_nFrom != entry.m_move.m_nFrom || analysed.m_nTo != entry.m_move.m_nTo ||
+            analysed.PromotionKind() != entry.m_move.PromotionKind())
+            continue;
+        list.m_bPresent = true;
+        list.m_nCount = uint32_t(count);
+        list.m_nAnalysed = context->m_aSlotByPly[s];
+        list.m_nIndex = index;
+        list.m_moves.assign(moves, moves + count);
+    }
+}
+
 uint32_t ProgressLineBase(uint8_t levels, uint8_t threadsAllowed, uint8_t forcedThreads, uint32_t earlierForced) {
     const uint32_t t = threadsAllowed;
     uint32_t s = t;
@@ -271,6 +340,9 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         }
         TProgressPanelData& d = g_progressPanelData;
         position->FillProgressLine();
+        CopyProgressLineMoveLists(*position, d.m_aLineMoveLists);
+        d.m_nDeeperLevelThreads = problem->GetDeeperLevelThreadCount();
+        d.m_shCaptureKnight = context->m_shCaptureKnight;
         g_nShownLineKey = key;
         g_nShownLineTick = now;
         d.m_pFiguresProblem = problem;

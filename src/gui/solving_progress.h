@@ -30,6 +30,10 @@ std::wstring GetStatusMessage();
 // panel at most twice a second; a null position forgets the line whose key
 // the text pointer carries.
 void EngineProgressCallback(TChessboard* position, std::string* key);
+// Copies, for each progress line, the moves of its ply from the reporting
+// thread's own tables (the progress report calls it on that thread).
+struct TRootMoveListData;
+void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMoveListData>& lists);
 // Repaints the panel at once; a position makes its context the panel's.
 void RedrawProgressPanel(TChessboard* position);
 // The problems' result callback: a text adds the move to the problem's

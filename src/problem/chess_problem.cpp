@@ -139,7 +139,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
       m_nThreadCount(s.m_nThreadCount),
       m_nMultithreadingLevels(s.m_nMultithreadingLevels),
       m_nThreadSlots(s.m_nThreadSlots),
-      m_nRunningWorkers(s.m_nRunningWorkers.load()),
+      m_nFinishedWorkers(s.m_nFinishedWorkers.load()),
       m_answerMoves(s.m_answerMoves),
       m_expectedSortWhiteMoves(s.m_expectedSortWhiteMoves),
       m_bMirrorPass(s.m_bMirrorPass),
@@ -232,6 +232,12 @@ uint32_t TChessProblem::GetPreviousThreadCount() const {
     // The slot count alone would misread a copy's plain start position.
     if (!m_bThreadedStart || m_nThreadSlots <= 1) return 0;
     return static_cast<const TThreadedPosition*>(m_pStartPosition)->m_nPreviousThreadCount;
+}
+
+uint32_t TChessProblem::GetDeeperLevelThreadCount() const {
+    // The level runners narrow a split to the count in force before the last
+    // forced change.
+    return m_nThreadCount > 1 ? GetPreviousThreadCount() : 0;
 }
 
 // ---- Run state ----

@@ -169,7 +169,8 @@ public:
     uint8_t m_nThreadCount = 1;
     uint8_t m_nMultithreadingLevels = 1;
     uint8_t m_nThreadSlots = 1; // threads the start position was built for
-    std::atomic<uint8_t> m_nRunningWorkers{0};
+    // Root workers of the running solve that have ended (0 at its start).
+    std::atomic<uint8_t> m_nFinishedWorkers{0};
     // Cores that root workers left when they ran out of root moves: white
     // nodes near the root take them for splits of their moves and give them back.
     std::atomic<int32_t> m_nIdleSplitThreads{0};
@@ -369,6 +370,9 @@ public:
     // The thread count of the threaded start position before its last change; 0
     // for a plain start position.
     uint32_t GetPreviousThreadCount() const;
+    // Threads per split on the deeper multithreading levels, as the level
+    // runners narrow them; 0 when one thread solves or nothing narrows them.
+    uint32_t GetDeeperLevelThreadCount() const;
     bool HasThreadedStartPosition() const { return m_bThreadedStart; }
 
     // ---- King-region cache (board/king_region_cache.cpp) ----

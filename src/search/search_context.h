@@ -339,6 +339,9 @@ struct TSearchThreadData {
         uint8_t m_bCaptureKnightOnly;
         uint8_t m_nCaptureKnightMode;
     };
+    // Knight number the progress panel shows beside SH_CAPTUREKNIGHT; 0
+    // shows none. No search step sets it.
+    uint16_t m_shCaptureKnight;
     union { // SH_KEEPKINGNEARCORNER: > 0 squares, <= 0 moves
         int8_t m_nKingNearCornerLimit;
         int8_t m_nNearCornerLimit;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,6 +15,7 @@
 #include "gui/solving_progress.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
+#include "search/search_context.h"
 #include "solver/solve_status.h"
 
 namespace {
@@ -243,9 +245,9 @@ TEST_F(ProgressPanelTest, ThreadTextFollowsTheProblemSetUp) {
     problem.m_nSchedulerLevelsInUse = 1;
     problem.m_nThreadCount = 8;
     problem.m_nMultithreadingLevels = 3;
+    problem.m_nFinishedWorkers = 2;
     {
         std::lock_guard lock(g_progressPanelData.m_statusLock);
-        g_progressPanelData.m_nFinishedWorkers = 2;
         g_progressPanelData.m_nDeeperLevelThreads = 4;
         g_progressPanelData.m_nGlobalRegisterMemory = 3ull << 20;
     }
@@ -255,8 +257,93 @@ TEST_F(ProgressPanelTest, ThreadTextFollowsTheProblemSetUp) {
     EXPECT_EQ(texts[2], "TR=0MB GR=3MB");
     EXPECT_EQ(texts.back(), "g1-f3");
     std::lock_guard lock(g_progressPanelData.m_statusLock);
-    g_progressPanelData.m_nFinishedWorkers = 0;
     g_progressPanelData.m_nDeeperLevelThreads = 0;
+}
+
+// The reporting thread copies the moves of a line's ply only while they
+// are its own current ones: a node of this thread on the line, a list in a
+// live frame of its stack, the line's move under analysis there.
+TEST_F(ProgressPanelTest, ReportCopiesTheMovesOfTheLinesOwnPlies) {
+    TChessboard& root = *problem.m_pStartPosition;
+    TSearchContext& context = *root.m_pContext;
+    const uint16_t s = root.m_shPliesLeft;
+    TChessboard child = root;
+    child.m_pParent = &root;
+    child.m_shPliesLeft = uint16_t(s - 1);
+    child.m_move = TChessMove{12, 28, 0, 0};
+    TChessMove frameMoves[3] = {{6, 21, 0, 0}, {12, 28, 0, 7}, {11, 27, 0, 0}};
+    std::vector<TChessMove> heapMoves(frameMoves, frameMoves + 3);
+    TSearchContext other(&root);
+
+    const struct {
+        const char* name;
+        TChessMove* list;
+        uint8_t index;
+        TSearchContext* rootContext;
+        bool bPresent;
+    } cases[] = {
+        {"own frame", frameMoves, 1, &context, true},
+        {"list outside the stack", heapMoves.data(), 1, &context, false},
+        {"nothing under analysis", frameMoves, 255, &context, false},
+        {"another move under analysis", frameMoves, 2, &context, false},
+        {"ply of another thread", frameMoves, 1, &other, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.m_pContext = c.rootContext;
+        child.m_pContext = &context;
+        context.m_apMoveListByPly[s] = c.list;
+        context.m_aMoveCountByPly[s] = 3;
+        context.m_aMoveIndexByPly[s] = c.index;
+        context.m_aSlotByPly[s] = 1;
+        std::vector<TRootMoveListData> lists;
+        {
+            std::lock_guard lock(g_progressPanelData.m_statusLock);
+            g_aProgressLine = {Line(12, 28, "e2-e4", s, 1)};
+            CopyProgressLineMoveLists(child, lists);
+        }
+        ASSERT_EQ(lists.size(), 1u);
+        EXPECT_EQ(lists[0].m_bPresent, c.bPresent);
+        if (c.bPresent) {
+            EXPECT_EQ(lists[0].m_nCount, 3u);
+            EXPECT_EQ(lists[0].m_nIndex, 1u);
+            EXPECT_EQ(lists[0].m_nAnalysed, 1u);
+            ASSERT_EQ(lists[0].m_moves.size(), 3u);
+            EXPECT_EQ(lists[0].m_moves[2].m_nTo, 27);
+        }
+    }
+    root.m_pContext = &context;
+    context.m_apMoveListByPly[s] = nullptr;
+    context.m_aMoveCountByPly[s] = 0;
+    context.m_aMoveIndexByPly[s] = 255;
+    context.m_aSlotByPly[s] = 0;
+}
+
+// Hovering a line draws the copy of its ply beside the board; a line
+// without one draws no moves.
+TEST_F(ProgressPanelTest, HoveredLineShowsTheCopiedMovesOfItsPly) {
+    TRootMoveListData list;
+    list.m_bPresent = true;
+    list.m_nCount = 2;
+    list.m_nIndex = 1;
+    list.m_moves = {TChessMove{6, 21, 0, 0}, TChessMove{52, 36, 0, 0}};
+    {
+        std::lock_guard lock(g_progressPanelData.m_statusLock);
+        g_progressPanelData.m_aLineMoveLists = {TRootMoveListData{}, list, TRootMoveListData{}};
+    }
+    for (int line : {1, 0}) {
+        SCOPED_TRACE(line);
+        Paint();
+        const QPoint c = Centre(panel.PaintedLines()[size_t(line)].m_rect);
+        bool bRedraw = false;
+        panel.HitTest(int16_t(c.x()), int16_t(c.y()), &bRedraw);
+        ASSERT_EQ(panel.HoveredLine(), line);
+        const std::vector<std::string> texts = Paint();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "g1-f3 "), line == 1 ? 1 : 0);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "e7-e5 "), line == 1 ? 1 : 0);
+    }
+    std::lock_guard lock(g_progressPanelData.m_statusLock);
+    g_progressPanelData.m_aLineMoveLists.clear();
 }
 
 TEST_F(ProgressPanelTest, StopForEveryThreadAndPlainTextMode) {

@@ -220,6 +220,11 @@ TEST(ChessProblemThreads, SetThreadCountBuildsTheFittingStartPosition) {
     EXPECT_EQ(p.m_pStartPosition, threaded);
     static_cast<TThreadedPosition*>(p.m_pStartPosition)->ChangeThreadCount(5);
     EXPECT_EQ(p.GetPreviousThreadCount(), 3u);
+    // The level runners narrow the deeper levels to it, while more than one thread solves.
+    EXPECT_EQ(p.GetDeeperLevelThreadCount(), 3u);
+    p.m_nThreadCount = 1;
+    EXPECT_EQ(p.GetDeeperLevelThreadCount(), 0u);
+    p.m_nThreadCount = 3;
 
     p.SetThreadCount(0); // the physical cores
     const uint32_t cores = std::min<uint32_t>(GetProcessorCount(false, true), 255);
