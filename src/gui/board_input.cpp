@@ -381,7 +381,7 @@ void TMainWindow::ClickThreadSelector(int y, const QRect& selector) {
     const unsigned levels = std::max<uint8_t>(problem->m_nMultithreadingLevels, 1);
     uint64_t n = t;
     for (unsigned level = 1; level < levels && n <= 32767; ++level) n *= t;
-    const uint64_t workers = problem->m_nFinishedWorkers.load();
+    const uint64_t workers = problem->m_nRunningWorkers.load();
     if (t > 1 && workers != 0) n = n / t * workers;
     const bool forward = y - selector.top() <= (selector.bottom() - selector.top()) / 2;
     g_nSelectedProgressLine =

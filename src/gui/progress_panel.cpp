@@ -265,7 +265,7 @@ void TProgressPanel::PaintLocked(QPainter& painter, const TChessboard* board, QP
     std::string registers = "TR=" + FormatMemorySize(uint64_t(double(d.m_nRegisterCount) * 96 * 1.36986301369863));
     if (d.m_nGlobalRegisterMemory != 0) registers += " GR=" + FormatMemorySize(d.m_nGlobalRegisterMemory);
     if (problem->m_nSchedulerLevelsInUse != 0 && !problem->m_bDefenceAnalysis && !problem->m_bReachedPositionSearch)
-        registers += " Thrds=" + FormatThreadText(problem->m_nThreadCount, int(problem->m_nFinishedWorkers.load()),
+        registers += " Thrds=" + FormatThreadText(problem->m_nThreadCount, int(problem->m_nRunningWorkers.load()),
                                                   problem->m_nMultithreadingLevels, int(d.m_nDeeperLevelThreads),
                                                   g_nLiveSchedulerThreads.load());
     const QString registerText = QString::fromLatin1(registers.c_str());

@@ -139,7 +139,7 @@ TChessProblem::TChessProblem(const TChessProblem& s)
       m_nThreadCount(s.m_nThreadCount),
       m_nMultithreadingLevels(s.m_nMultithreadingLevels),
       m_nThreadSlots(s.m_nThreadSlots),
-      m_nFinishedWorkers(s.m_nFinishedWorkers.load()),
+      m_nRunningWorkers(s.m_nRunningWorkers.load()),
       m_answerMoves(s.m_answerMoves),
       m_expectedSortWhiteMoves(s.m_expectedSortWhiteMoves),
       m_bMirrorPass(s.m_bMirrorPass),

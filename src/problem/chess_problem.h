@@ -170,7 +170,7 @@ public:
     uint8_t m_nMultithreadingLevels = 1;
     uint8_t m_nThreadSlots = 1; // threads the start position was built for
     // Root workers of the running solve that have ended (0 at its start).
-    std::atomic<uint8_t> m_nFinishedWorkers{0};
+    std::atomic<uint8_t> m_nRunningWorkers{0};
     // Cores that root workers left when they ran out of root moves: white
     // nodes near the root take them for splits of their moves and give them back.
     std::atomic<int32_t> m_nIdleSplitThreads{0};

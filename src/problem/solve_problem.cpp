@@ -574,7 +574,7 @@ std::vector<TChessMove>& SolveProblem(TChessProblem& problem, std::vector<TChess
         g_bMirroredPassMarker = 0;
         g_nWatcherSeconds = 0;
         problem.m_bPassIdle = 0;
-        problem.m_nFinishedWorkers = 0;
+        problem.m_nRunningWorkers = 0;
         problem.EnsureSearchContext();
         start = problem.m_pStartPosition;
         start->m_pContext->m_pRootBoard = start;

@@ -482,7 +482,7 @@ void* SolveRootWorkerThreadProc(void* pArgument) {
         context.m_pRootMoveResults = nullptr;
         context.m_pRootMoveSearchers = nullptr;
         context.m_pRootMoveLevels = nullptr;
-        problem.m_nFinishedWorkers.fetch_add(1);
+        problem.m_nRunningWorkers.fetch_add(1);
         if (context.m_bSelfStopRequested) {
             // A stop this thread aimed at itself ends with it.
             problem.LockRunState();

@@ -245,7 +245,7 @@ uint8_t SolveRoot(TChessboard* pRoot, int nPlies, std::vector<TChessMove>* pSolu
     root.m_nRootKind = nFirstRootKind;
     // A pause or a stop the user asked for while the solve was starting holds.
     problem.EnterRunStateAtDriverStart();
-    problem.m_nFinishedWorkers = 0;
+    problem.m_nRunningWorkers = 0;
     context.m_nThreadId = 0;
     context.m_nThreadsAllowed = 1;
     std::optional<TMovesLogCloser> logCloser;

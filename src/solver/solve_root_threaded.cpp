@@ -321,7 +321,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     context.m_pRootMoveLevels = start.m_aRootMoveLevel.data();
 
     // Launch; workers take moves while later ones are being created.
-    problem.m_nFinishedWorkers = 0;
+    problem.m_nRunningWorkers = 0;
     problem.m_nIdleSplitThreads = 0;
     try {
         start.m_apWorkers.assign(size_t(workerCount), nullptr);
@@ -347,7 +347,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
         if (!StartRootWorkerThread(*worker, stackBytes, problem.m_nWorkerPriority)) {
             // Counted as finished without a key.
             worker->m_nResult = 2;
-            problem.m_nFinishedWorkers.fetch_add(1);
+            problem.m_nRunningWorkers.fetch_add(1);
             std::lock_guard<std::mutex> hold(start.m_finishLock);
             worker->m_bFinished = true;
             ++start.m_nFinishedThreads;

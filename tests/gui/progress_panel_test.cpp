@@ -245,7 +245,7 @@ TEST_F(ProgressPanelTest, ThreadTextFollowsTheProblemSetUp) {
     problem.m_nSchedulerLevelsInUse = 1;
     problem.m_nThreadCount = 8;
     problem.m_nMultithreadingLevels = 3;
-    problem.m_nFinishedWorkers = 2;
+    problem.m_nRunningWorkers = 2;
     {
         std::lock_guard lock(g_progressPanelData.m_statusLock);
         g_progressPanelData.m_nDeeperLevelThreads = 4;
