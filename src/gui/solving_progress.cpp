@@ -422,8 +422,7 @@ void RestartProgressLines(int32_t problemNumber) {
     g_progressPanelData.m_sStatusText.clear();
     g_aProgressLine.clear();
     g_nShownLineKey = 0;
-    std::lock_guard maps(g_csProgressMaps);
-    g_mapProgressLines.erase(problemNumber);
+    ClearProgressLines(problemNumber);
 }
 
 int16_t GetProgressLineNumber(int32_t problemNumber, uint64_t key) {

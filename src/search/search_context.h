@@ -369,6 +369,11 @@ struct TSearchThreadData {
     const uint8_t* m_pRootMoveResults;
     const uint8_t* m_pRootMoveSearchers;
     const uint8_t* m_pRootMoveLevels;
+    void ClearRootMoveBytes() {
+        m_pRootMoveResults = nullptr;
+        m_pRootMoveSearchers = nullptr;
+        m_pRootMoveLevels = nullptr;
+    }
 
     // ---- Quicker-mate deepening and its probes (search/) ----
     // Head of the queen box of the pinned-rook probe: box squares S1..S4 (255

@@ -479,9 +479,7 @@ void* SolveRootWorkerThreadProc(void* pArgument) {
         context.AddCountedNodes(problem.m_nNodeCount);
         AddPassCount(context, problem);
         context.TSearchThreadData::ResetPlyTables();
-        context.m_pRootMoveResults = nullptr;
-        context.m_pRootMoveSearchers = nullptr;
-        context.m_pRootMoveLevels = nullptr;
+        context.ClearRootMoveBytes();
         problem.m_nRunningWorkers.fetch_add(1);
         if (context.m_bSelfStopRequested) {
             // A stop this thread aimed at itself ends with it.

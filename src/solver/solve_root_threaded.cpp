@@ -310,11 +310,7 @@ uint8_t SolveRootThreaded(TChessboard* pRoot, int nPlies, std::vector<TChessMove
     // The bytes live only as long as this call: the pointers go with them.
     struct TRootMoveBytes {
         TSearchContext& m_context;
-        ~TRootMoveBytes() {
-            m_context.m_pRootMoveResults = nullptr;
-            m_context.m_pRootMoveSearchers = nullptr;
-            m_context.m_pRootMoveLevels = nullptr;
-        }
+        ~TRootMoveBytes() { m_context.ClearRootMoveBytes(); }
     } rootMoveBytes{context};
     context.m_pRootMoveResults = start.m_aRootMoveResult.data();
     context.m_pRootMoveSearchers = start.m_aRootMoveSearchers.data();
