@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/king_region.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
 
@@ -189,6 +190,33 @@ TEST(SeaSnakeMarchOrdering, PawnMovesComeBeforeTheKingsSteps) {
         EXPECT_EQ(list[0].m_nScore, simple ? -128 : -127);
         // Then the king step nearer to the step target.
         EXPECT_EQ(Keys(list + 1, 1), (std::vector<std::string>{"e1f2"}));
+    }
+}
+
+TEST(SeaSnakeMarchOrdering, KingStepTowardsAPawnThatMayStepIntoTheRegionComesFirst) {
+    // Kd2-e3 brings the king nearer to the pawn on f5. When the region after
+    // ...f4 still lets the king onto f4 (where no Ombrel catches it), the step
+    // goes first; otherwise it is scored by its distance to the pawn.
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        TestPosition tp("k7/8/8/5p2/8/8/3K4/8", 21);
+        SetPendulum(tp, "h7", "h6", "f6", BB);
+        int8_t table[64];
+        for (int8_t& v : table) v = 1;
+        int8_t after[64];
+        for (int8_t& v : after) v = 1;
+        after[Sq("f4")] = int8_t(open);
+        tp->m_aSquares[Sq("f5")] = 0;
+        tp->m_aSquares[Sq("f4")] = BP;
+        TLockedSquareListMap map;
+        TChessProblem::StoreKingRegion(tp.m_problem.m_kingRegionCache, *tp, after, Sq("h7"), Sq("h6"), Sq("f6"), map);
+        tp->m_aSquares[Sq("f4")] = 0;
+        tp->m_aSquares[Sq("f5")] = BP;
+        TChessMove list[2] = {MakeMove(Sq("d2"), Sq("c1")), MakeMove(Sq("d2"), Sq("e3"))};
+        ASSERT_EQ(tp->OrderSeaSnakeKingMarch(2, list, Sq("f6"), Sq("f6"), kNoSquare, table, kNoSquare, 0), 2);
+        EXPECT_EQ(Keys(list, 1), (std::vector<std::string>{"d2e3"}));
+        if (open) EXPECT_EQ(list[0].m_nScore, -128);
+        else EXPECT_GT(list[0].m_nScore, -128);
     }
 }
 
