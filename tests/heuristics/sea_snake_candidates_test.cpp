@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/king_region.h"
+#include "heuristics/sea_snake_common.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
 
@@ -166,6 +167,29 @@ TEST(SeaSnakePawnStages, SortPawnCapturesPutsIllegalMovesLast) {
     tp->SortPawnCaptures(moves, 2);
     EXPECT_EQ(Keys(moves, 2), (std::vector<std::string>{"d4e5", "d1d2"}));
     EXPECT_EQ(moves[1].m_nScore, 127);
+}
+
+TEST(SeaSnakePawnStages, CheckingOfficerTakenByAPawnOnceThePendulumPieceIsGone) {
+    // Kh1 Rh8+: with the pendulum piece gone the g7 pawn takes the checking
+    // rook, promoting to a queen; while the piece is on the board it does not.
+    for (int gone = 0; gone < 2; ++gone) {
+        SCOPED_TRACE(gone);
+        TestPosition tp("kr6/6P1/8/8/8/8/7K/8", 21);
+        SetPendulum(tp, "c7", "b8", "d6", BB);
+        tp.m_pContext->m_aSeaSnakeRootPawnSquares.Clear();
+        tp.m_pContext->m_aSeaSnakeRootPawnSquares.Insert(Sq("g7"));
+        TChessboard* p = tp.Play(*tp, MakeMove(Sq("h2"), Sq("h1")));
+        ASSERT_NE(p, nullptr);
+        TChessboard* now = tp.Play(*p, MakeMove(Sq("b8"), Sq("h8")));
+        ASSERT_NE(now, nullptr);
+        ASSERT_EQ(now->m_nWhiteChecker, Sq("h8"));
+        TChessMove moves[kMaxMoves];
+        const sea_snake::TPawnCaptureStage st =
+            sea_snake::RunPawnCaptureStage(*now, gone ? kNoSquare : Sq("c7"), moves, nullptr);
+        EXPECT_EQ(st.m_bMate, 0);
+        if (gone) EXPECT_EQ(Keys(moves, st.m_nCount), (std::vector<std::string>{"g7h8=Q"}));
+        else EXPECT_EQ(st.m_nCount, 0);
+    }
 }
 
 TEST(SeaSnakeMarchOrdering, PawnMovesComeBeforeTheKingsSteps) {
