@@ -2455,6 +2455,7 @@ public:
     uint8_t CountWhitePawnsNearBlackKing() const;
     uint8_t CountBlackKingOuterRingSafeSquares() const;
     uint8_t CountBlackRooksGuardingWhiteKingZone() const;
+    uint8_t CountBlackRooksGuardingKingZone() const;
     uint8_t CountBlackKingNeighboursOnWhiteRookLines() const;
     TSquareList& ListWhiteNonPawnGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;
     TSquareList& ListWhiteLineGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;
