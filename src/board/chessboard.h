@@ -677,6 +677,7 @@ public:
     TSquareList64& ListBlackPieceDestinations(TSquareList64& out, uint8_t square);
     bool FindForcingWhiteLine(TChessMove& out);
     uint8_t CountBlackKingEscapesNearSquare(uint8_t square);
+    uint8_t CountBlackRookEscapesNearSquare(uint8_t square); // orthogonal neighbours only
     uint8_t FindBlockedBlackFiguresAfterReply(const TChessMove& reply);
     // Additional watched figures (heuristics/additional_watched_figures.cpp).
     void ChooseAdditionalWatchedFigures(const uint8_t* listed, uint8_t listedCount);
@@ -2455,6 +2456,7 @@ public:
     uint8_t CountWhitePawnsNearBlackKing() const;
     uint8_t CountBlackKingOuterRingSafeSquares() const;
     uint8_t CountBlackRooksGuardingWhiteKingZone() const;
+    uint8_t CountBlackRooksGuardingKingZone() const;
     uint8_t CountBlackKingNeighboursOnWhiteRookLines() const;
     TSquareList& ListWhiteNonPawnGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;
     TSquareList& ListWhiteLineGuardsOfBlackKingZone(TSquareList& list, uint8_t unused = 0) const;

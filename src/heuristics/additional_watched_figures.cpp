@@ -21,10 +21,8 @@ bool Contains(const uint8_t* squares, uint8_t count, uint8_t square) {
 // The lone white pawn of a pawn ending, White to move: does it get through?
 bool DoesLonePawnPromote(TChessboard& b, int pawn) {
     const int file = FileOf(pawn), rank = RankOf(pawn);
-    if (rank == 6) {
-        const int8_t f = int8_t(file);
-        return b.m_aSquares[SquareOf(file, 7)] == 0 && !b.IsSquareAttackedByBlack(f, 7);
-    }
+    // The only white pawn: a safe promotion is this pawn's.
+    if (b.BestWhitePromotionValue() != 0) return true;
     if (b.m_nWhiteChecker != kNoSquare) return b.HasUnstoppableWhitePawn();
     if (rank != 5 || b.m_shPliesLeft <= 1) return false;
     const int front = SquareOf(file, 6), promotion = SquareOf(file, 7);
@@ -37,7 +35,7 @@ bool DoesLonePawnPromote(TChessboard& b, int pawn) {
             guarded = b.IsSquareAttackedByWhite(Fi(front), 6) && b.IsSquareAttackedByWhite(Fi(promotion), 7);
         }
         uint8_t attacker[32];
-        if (guarded && !b.IsPinLineToWhiteKing(Fi(pawn), Ra(pawn)) &&
+        if (guarded && !b.DoesWhiteMoveBreakPin(uint8_t(pawn), uint8_t(front)) &&
             b.FindBlackAttackerExceptKing(Fi(front), 6, attacker) == 0 &&
             b.FindBlackAttackerExceptKing(Fi(promotion), 7, attacker) == 0)
             return true;
@@ -54,7 +52,7 @@ bool DoesLonePawnPromote(TChessboard& b, int pawn) {
         TChessMove step{uint8_t(pawn), uint8_t(to), 0, 0};
         if (!child.MakeWhiteMove(step)) continue;
         if (!child.IsSquareAttackedByBlack(Fi(to), 7) && !child.CanBlackReachSquareLegally(Fi(to), 7) &&
-            !child.CanBlackGiveCheck())
+            !child.HasBlackCheckingMove())
             return true;
     }
     return false;

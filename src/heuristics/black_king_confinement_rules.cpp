@@ -326,7 +326,7 @@ void TConfinementRules::RecomputeNotEdge() {
 
 void TConfinementRules::SurroundedKingDecision() {
     if (m.m_nWMat > m.m_nBMat + 1 || m.m_nBKFlights > 4 || b.m_pContext->m_nRootMobileBlackPieces <= 1 ||
-        b.CountBlackRooksGuardingWhiteKingZone() >= 2)
+        b.CountBlackRooksGuardingKingZone() >= 2)
         return;
     if (m.m_nBKEdgeDist != 0) {
         if (Has(SH_SINGLEQUEENMATE) || EdgeSettled()) return;

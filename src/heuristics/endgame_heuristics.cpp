@@ -453,7 +453,6 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
             if (ctx.m_bDontLetKingMove == 1) {
                 ctx.m_bDontLetKingMove = 0;
                 held = probe(SH_KEEPKINGONTHEEDGE, true);
-                if (!held) ctx.m_bDontLetKingMove = 1;
             }
         }
         if (!held) {

@@ -76,7 +76,7 @@ bool IsBlackPromotionSafe(TChessboard& b, uint8_t p, uint8_t t, bool capture) {
     for (int side = -1; side <= 1; side += 2) {
         if (!IsOnBoard(f + side, r + 1)) continue;
         const uint8_t guard = SquareOf(f + side, r + 1);
-        if (guard == p || b.m_aSquares[guard] != BP) continue;
+        if (guard == p || b.m_aSquares[guard] != BP || b.DoesBlackMoveBreakPin(guard, t)) continue;
         trial_moves::TLiftedSquare lift(b, guard);
         if (b.ListUnpinnedWhiteAttackersWithXRays(f, r, out) < 2) return true;
     }
@@ -112,7 +112,7 @@ uint8_t TChessboard::BestImmediateGainValue() {
         uint8_t a, b, value;
     };
     if (m_shPliesLeft & 1) {
-        if (light_promotion::FindSafeWhitePromotion(*this) != 0) return 9;
+        if (BestWhitePromotionValue() != 0) return 9;
         static constexpr TKind kKinds[4] = {{BQ, BQ, 9}, {BR, BR, 5}, {BB, BN, 3}, {BP, BP, 1}};
         for (const TKind& k : kKinds)
             for (uint8_t s = 0; s < 64; ++s) {

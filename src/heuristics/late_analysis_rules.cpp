@@ -321,6 +321,8 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
     // 7
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK) && (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0))
         RemoveSeaSnakeSquaresFromWatchedList();
+    // 8: the sea-snake record carries no edge-release mark (no analysis writes one), so the edge rules stay as
+    // chosen with the pattern.
     // 9
     if (Has(*this, SH_ASSERTBLACKKINGSURROUNDED) && q.m_nBMat > q.m_nWMat)
         TuneAssertBlackKingSurrounded();

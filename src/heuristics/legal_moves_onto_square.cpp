@@ -42,6 +42,10 @@ bool ReachesAlongLine(const TChessboard& b, uint8_t p, uint8_t t, bool straight,
 
 } // namespace
 
+// Every line onto the white king is looked at, not only the line through the
+// moved piece: an emptied square off that line (a pawn taken en passant that
+// stood on a black bishop's diagonal to the king in a set-up position) opens a
+// line too, and a move that opens it is not legal.
 bool TChessboard::WouldExposeWhiteKingWithSquareEmptied(int8_t file, int8_t rank, int8_t toFile, int8_t toRank,
                                                         uint8_t emptied) {
     uint8_t sq[64];

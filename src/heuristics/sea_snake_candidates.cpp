@@ -2,6 +2,7 @@
 // on the board decides the node at once or gives a short list of forced or
 // thematic moves; otherwise the king march is the list.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "heuristics/sea_snake_common.h"
@@ -89,6 +90,55 @@ bool DoesPawnCaptureQualify(TChessboard& b, const TChessMove& capture) {
         if (whitePawnRank < 0 || b.IsPawnPathContested(int8_t(af), int8_t(whitePawnRank), to)) return false;
     }
     return true;
+}
+
+// Follows every black bishop, rook, queen and knight that Black moved from
+// the reply that led to `from` up to Black's last move in `b` (a piece a later
+// white move captured is forgotten). When exactly one of them stands off its
+// starting square, its present and starting squares; else both stay 0xFF.
+void FindSingleDisplacedBlackOfficer(const TChessboard& b, const TChessboard* from, uint8_t& present,
+                                     uint8_t& start) {
+    const TChessboard* chain[8];
+    int n = 0;
+    for (const TChessboard* x = &b; x && n < 8; x = x->m_pParent) {
+        chain[n++] = x;
+        if (x == from) break;
+    }
+    if (n == 0 || chain[n - 1] != from) return;
+    uint8_t starts[8], currents[8];
+    int tracked = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        const TChessboard* x = chain[i];
+        const TChessMove& m = x->m_move;
+        if (!x->m_pParent || m.IsNull()) continue;
+        const uint8_t mover = x->m_pParent->m_aSquares[m.m_nFrom];
+        if (IsBlackPiece(mover)) {
+            int k = 0;
+            while (k < tracked && currents[k] != m.m_nFrom) ++k;
+            if (k < tracked) currents[k] = m.m_nTo;
+            else if ((mover & 0x1F) >= PK_BISHOP && tracked < 8) {
+                starts[tracked] = m.m_nFrom;
+                currents[tracked++] = m.m_nTo;
+            }
+        } else {
+            for (int k = 0; k < tracked; ++k)
+                if (currents[k] == m.m_nTo) {
+                    starts[k] = starts[tracked - 1];
+                    currents[k] = currents[--tracked];
+                    break;
+                }
+        }
+    }
+    int displaced = -1, count = 0;
+    for (int k = 0; k < tracked; ++k)
+        if (currents[k] != starts[k]) {
+            displaced = k;
+            ++count;
+        }
+    if (count == 1) {
+        present = currents[displaced];
+        start = starts[displaced];
+    }
 }
 
 } // namespace
@@ -433,18 +483,38 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                 moves[0] = MakeMove(w1.m_nTo, back);
                 return Return(out, 1, 0);
             }
-        } else if (!freshW1 && w2Fresh && gg) {
-            // The capture W2 was answered in G; a retreat when White was in check there.
-            const TChessMove w2 = gg->m_move;
-            const uint8_t onW2 = m_aSquares[w2.m_nTo];
-            if (g->m_nWhiteChecker != kNoSquare) {
-                if (IsWhitePiece(onW2) && (onW2 & 0x1F) >= PK_BISHOP && IsLineBetweenEmptyOrAdjacent(*this, w2.m_nFrom, w2.m_nTo)) {
-                    moves[0] = MakeMove(w2.m_nTo, w2.m_nFrom);
+        } else if (!freshW1 && gg) {
+            // The fresh-promotion capture: W2, or failing that the white move
+            // before it. Q is the position where White answered its reply.
+            const TChessboard* q = nullptr;
+            TChessMove capture{};
+            if (w2Fresh) {
+                q = g;
+                capture = gg->m_move;
+            } else if (gg->m_pParent && TookFreshPromotion(gg->m_pParent->m_pParent)) {
+                q = gg->m_pParent;
+                capture = q->m_pParent->m_move;
+            }
+            if (q && q->m_nWhiteChecker != kNoSquare) {
+                const uint8_t onCapture = m_aSquares[capture.m_nTo];
+                if (IsWhitePiece(onCapture) && (onCapture & 0x1F) >= PK_BISHOP &&
+                    IsLineBetweenEmptyOrAdjacent(*this, capture.m_nFrom, capture.m_nTo)) {
+                    moves[0] = MakeMove(capture.m_nTo, capture.m_nFrom);
                     return Return(out, 1, 0);
                 }
-            } else if (RankOf(WhiteKingSquare()) == 0 && CountPromotableBlackPawns(m_aSquares) != 0 &&
-                       HasWhiteKingMoveForcingQuickMate()) {
-                return Return(out, 0, 1);
+            } else if (q) {
+                const uint8_t king = WhiteKingSquare();
+                if (RankOf(king) == 0 && CountPromotableBlackPawns(m_aSquares) != 0 &&
+                    HasWhiteKingMoveForcingQuickMate())
+                    return Return(out, 0, 1);
+                const uint8_t rookTarget = sp.m_nRookTargetSquare;
+                if (RankOf(king) == 1 && rookTarget < 64 && std::abs(FileOf(king) - FileOf(rookTarget)) == 1 &&
+                    CountPromotableBlackPawns(m_aSquares) != 0 && m_aSquares[rookTarget] == sp.m_nRookTargetPieceCode) {
+                    uint8_t present = kNoSquare, start = kNoSquare;
+                    FindSingleDisplacedBlackOfficer(*this, q, present, start);
+                    if (WithoutSeaSnake(*this, [&] { return FindMateWithTrackedPiece(7, present, start); }))
+                        return Return(out, 0, 1);
+                }
             }
         }
     }

@@ -27,6 +27,24 @@ bool HasBlackPawnTwoAbove(const TChessboard& b, uint8_t pawn) {
     return false;
 }
 
+// The pawn on q may step down (the square below empty, q above the 2nd
+// rank, the file below it open) and the region for the pendulum squares after
+// that step still lets the king onto the pawn's new square, where it cannot be
+// caught on an Ombrel.
+bool IsCatchingPawnStepFree(TChessboard& b, uint8_t q) {
+    if (!b.m_pProblem || RankOf(q) < 2 || b.m_aSquares[q - 8] != 0 || !IsFileBelowOpen(b, uint8_t(q - 8)))
+        return false;
+    const TSeaSnakeParameters& sp = b.m_pContext->m_seaSnakeParams;
+    b.m_aSquares[q] = 0;
+    b.m_aSquares[q - 8] = BP;
+    const TKingRegion* region = TChessProblem::FindKingRegion(b.m_pProblem->m_kingRegionCache, b, sp.m_nPendulumSquare2,
+                                                              sp.m_nPendulumSquare1);
+    const bool open = region && region->m_aSquareTable[q - 8] > 0;
+    b.m_aSquares[q - 8] = 0;
+    b.m_aSquares[q] = BP;
+    return open && !CanWhiteKingBeCaughtOnAnOmbrel(b, int8_t(FileOf(q - 8)), int8_t(RankOf(q - 8)));
+}
+
 uint8_t AuxiliarySquare(const TChessboard& b, uint8_t cp, uint8_t g, uint8_t s2, const int8_t* table) {
     const uint8_t king = b.WhiteKingSquare();
     if (s2 >= 64 || g >= 64 || cp >= 64 || cp == g || KingDistance(s2, cp) != 1 || KingDistance(king, cp) != 2)
@@ -194,6 +212,11 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
                                 const uint8_t Df = b.KingDistanceOverRegion(int8_t(FileOf(f)), int8_t(RankOf(f)),
                                                                             int8_t(ff), int8_t(rr), table);
                                 if (D >= Df) continue;
+                                if (IsCatchingPawnStepFree(b, q)) {
+                                    s = -128;
+                                    done = true;
+                                    continue;
+                                }
                             }
                             if (bestD < 0 || D < bestD) bestD = D;
                         } else {

@@ -368,11 +368,6 @@ TPawnCaptureStage RunPawnCaptureStage(TChessboard& b, uint8_t tracked, TChessMov
             }
             if (!IsBlackPiece(code) || code == BK || !belowRoot || last.m_nTo != t) continue;
             // A black piece that has just arrived next to its king.
-            const uint8_t kind = code & 0x1F;
-            if (tracked == kNoSquare && kind >= PK_BISHOP && b.m_nWhiteChecker == t && !IsWhitePiecePinned(b, p, t)) {
-                moves[st.m_nCount++] = MakeMove(p, t, tr == 7 ? PK_QUEEN : 0);
-                continue;
-            }
             if (RankOf(b.BlackKingSquare()) != tr + 1 || std::abs(b.m_nBlackKingFile - tf) != 1) continue;
             if (IsWhitePiecePinned(b, p, t)) continue;
             bool black = false, white = false;
@@ -393,6 +388,23 @@ TPawnCaptureStage RunPawnCaptureStage(TChessboard& b, uint8_t tracked, TChessMov
                 return st;
             }
             moves[st.m_nCount++] = capture;
+        }
+        // With the pendulum piece gone, a black officer that has just given
+        // check from a square the pawn attacks is taken (once).
+        if (tracked != kNoSquare || !belowRoot) continue;
+        for (int side = -1; side <= 1; side += 2) {
+            const int tf = f + side, tr = r + 1;
+            if (!IsOnBoard(tf, tr)) continue;
+            const uint8_t t = SquareOf(tf, tr);
+            const uint8_t code = b.m_aSquares[t];
+            if (!IsBlackPiece(code) || (code & 0x1F) < PK_BISHOP || last.m_nTo != t || b.m_nWhiteChecker != t ||
+                IsWhitePiecePinned(b, p, t))
+                continue;
+            const TChessMove capture = MakeMove(p, t, tr == 7 ? PK_QUEEN : 0);
+            bool listed = false;
+            for (uint8_t k = 0; k < st.m_nCount && !listed; ++k)
+                listed = moves[k].m_nFrom == capture.m_nFrom && moves[k].m_nTo == capture.m_nTo;
+            if (!listed) moves[st.m_nCount++] = capture;
         }
     }
     return st;

@@ -34,22 +34,10 @@ template <class F> void ForEachNeighbour(uint8_t square, F&& f) {
 // nothing irreversible between and the same black castling state; the walk
 // ends at the first such placement whether or not it counts.
 bool RepeatsEarlierPosition(const TChessboard& position) {
-    const TChessProblem* problem = position.m_pProblem;
-    const uint16_t stipulated = problem ? problem->m_shPlies : 0;
-    const TChessboard* cur = &position;
-    int castling = -1;
-    for (;;) {
-        const TChessboard* a = cur->m_pParent;
-        if (!a || line_repetition::IsIrreversible(*cur)) return false;
-        const TChessboard* b = a->m_pParent;
-        if (!b || line_repetition::IsIrreversible(*a)) return false;
-        cur = b;
-        if (std::memcmp(cur->m_aSquares, position.m_aSquares, 64) != 0) continue;
-        if (castling < 0) castling = line_repetition::BlackCastlingRights(position);
-        if (line_repetition::BlackCastlingRights(*cur) != castling) continue;
-        const uint16_t e = cur->m_shPliesLeft;
-        return e != 0 && e <= stipulated;
-    }
+    const TChessboard* earlier = line_repetition::FindLineRepetition(position);
+    if (!earlier) return false;
+    const uint16_t stipulated = position.m_pProblem ? position.m_pProblem->m_shPlies : 0;
+    return earlier->m_shPliesLeft != 0 && earlier->m_shPliesLeft <= stipulated;
 }
 
 // The white move on `child` (already made) holds: every playable reply is
@@ -105,7 +93,7 @@ bool TChessboard::PrefersVerifiedFindForcedMate(int16_t whiteMaterial, int16_t b
 bool TChessboard::IsBlackHeavyPieceHemmedIn() {
     if (!m_aPieceCounts[PC_BQ] && !m_aPieceCounts[PC_BR]) return false;
     for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] != BQ || CountBlackQueenEscapes(uint8_t(s)) != 1) continue;
+        if (m_aSquares[s] != BQ || CountBlackKingEscapesNearSquare(uint8_t(s)) != 1) continue;
         uint8_t whiteQueen = kNoSquare;
         ForEachNeighbour(uint8_t(s), [&](uint8_t n) {
             if (m_aSquares[n] != WQ) return false;
@@ -130,13 +118,13 @@ bool TChessboard::IsBlackRookHemmedIn(uint8_t square) {
         if (IsBlackHeavy(code)) heavyNext = true;
         return false;
     });
-    if (!officerNext || CountBlackRookEscapes(square) != 1) return false;
+    if (!officerNext || CountBlackRookEscapesNearSquare(square) != 1) return false;
     if (m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BQ] < 3) return true;
     if (heavyNext) return true;
     int mobile = 0;
     for (int s = 0; s < 64; ++s) {
-        if (m_aSquares[s] == BR && CountBlackRookEscapes(uint8_t(s)) > 1) ++mobile;
-        else if (m_aSquares[s] == BQ && CountBlackQueenEscapes(uint8_t(s)) > 1) ++mobile;
+        if (m_aSquares[s] == BR && CountBlackRookEscapesNearSquare(uint8_t(s)) > 1) ++mobile;
+        else if (m_aSquares[s] == BQ && CountBlackKingEscapesNearSquare(uint8_t(s)) > 1) ++mobile;
     }
     return mobile <= 1;
 }

@@ -94,6 +94,20 @@ uint8_t TChessboard::CountBlackRooksGuardingWhiteKingZone() const {
     return rooks.m_nCount;
 }
 
+uint8_t TChessboard::CountBlackRooksGuardingKingZone() const {
+    TSquareList rooks;
+    rooks.Clear();
+    ForEachNeighbour(m_nBlackKingFile, m_nBlackKingRank, [&](int f, int r) {
+        uint8_t attackers[32];
+        const uint8_t n = ListBlackAttackersExceptKing(int8_t(f), int8_t(r), attackers);
+        for (uint8_t i = 0; i < n; ++i) {
+            const uint8_t s = attackers[i] & 0x3F;
+            if (m_aSquares[s] == BR) rooks.Insert(s);
+        }
+    });
+    return rooks.m_nCount;
+}
+
 uint8_t TChessboard::CountBlackKingNeighboursOnWhiteRookLines() const {
     uint8_t count = 0;
     ForEachNeighbour(m_nBlackKingFile, m_nBlackKingRank, [&](int f, int r) {

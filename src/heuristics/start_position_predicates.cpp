@@ -180,7 +180,7 @@ bool TChessboard::CanWhiteKingMarchToBlackKing(uint8_t flag) {
     if (length == 0 || length == 255 || route[1] == kNoSquare) return false;
     // A white pass: Black to move must have no check to give.
     --m_shPliesLeft;
-    const bool blackChecks = CanBlackGiveCheck();
+    const bool blackChecks = HasBlackCheckingMove();
     ++m_shPliesLeft;
     if (blackChecks) return false;
     for (int df = -1; df <= 1; ++df)

@@ -429,7 +429,7 @@ bool TChessProblem::RemoveFlaggedRefutation(const TChessMove& move) {
     return true;
 }
 
-void TChessProblem::AddRefutationAtFront(const TChessMove& move) {
+void TChessProblem::MoveRefutationToFront(const TChessMove& move) {
     if (FindMove(m_refutations, move) >= 0) return;
     m_refutations.insert(m_refutations.begin(), move);
     // A clear bit in front keeps bit i beside entry i.

@@ -437,7 +437,7 @@ public:
     // ---- Refutations ----
     void AddRefutation(const TChessMove& move, bool bFlag);
     bool RemoveFlaggedRefutation(const TChessMove& move);
-    void AddRefutationAtFront(const TChessMove& move);
+    void MoveRefutationToFront(const TChessMove& move);
 
     // ---- Solve preparation ----
     // The start position's search context (its position stack of some 90 KB)

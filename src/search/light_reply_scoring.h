@@ -48,6 +48,14 @@ struct TReply {
     bool check;
     int a, b;
 };
+// Whether White can answer on `square` in the child: the instances with the
+// full cut-off test ask for a move there that gives check, the reduced one
+// for any legal move there.
+inline bool WhiteCanAnswerOn(TReply& r, uint8_t square) {
+    return r.facts.m_bFullCutOff ? r.child.CanWhiteMoveToSquareWithCheck(square)
+                                 : r.child.CanWhitePlayToSquare(square, 0);
+}
+
 void ScoreChecksPinsCapturesAndHeuristics(TReply& r);
 // Returns the code of the short mate probe that ends the node, else 0.
 int ScorePromotionsMoversAndPawns(TReply& r);

@@ -54,7 +54,7 @@ void ScoreCheck(TReply& r) {
     } else if (node.m_shPliesLeft <= 19 || !child.CanLastMovedPieceBeWon()) {
         r.b -= 6;
     } else {
-        const bool checkOnTo = child.CanWhiteMoveToSquareWithCheck(r.to);
+        const bool checkOnTo = WhiteCanAnswerOn(r, r.to);
         if (node.m_nBlackChecker != kNoSquare && r.facts.m_nBlackTotal > r.facts.m_nWhiteTotal && checkOnTo)
             r.b += 1;
         else

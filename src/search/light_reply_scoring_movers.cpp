@@ -261,8 +261,7 @@ void ScorePawnMove(TReply& r) {
         r.a -= 1;
         if (!node.HasFlightSquareFrom(node.m_nBlackKingFile, node.m_nBlackKingRank)) r.a -= 1;
     }
-    const bool trial = node.m_pProblem && node.m_pProblem->m_bHeuristicTrialSearch.load(std::memory_order_relaxed);
-    if (doubleStep && node.m_nRootKind < 2 && !trial) r.b += 2;
+    if (doubleStep && IsDirectRepetitionMode(node, f.m_bFullCutOff)) r.b += 2;
     if ((node.m_shSearchFlags & 0x200) && file == rank) r.a -= 1;
     if (node.m_pParent && node.m_aSquares[node.m_move.m_nTo] == WK && f.m_nWhiteOfficers >= 3 &&
         f.m_nBlackOfficers >= 3)
@@ -399,7 +398,7 @@ void ScoreLostPromotion(TReply& r) {
     bool resource = false;
     const uint8_t checker = child.m_nWhiteChecker;
     if (r.to != p && child.m_aSquares[p + 8] == 0 && !IsPromotionPinned(child, p, uint8_t(p + 8)) && checker < 64 &&
-        child.CanWhiteMoveToSquareWithCheck(checker))
+        WhiteCanAnswerOn(r, checker))
         resource = FindSafeWhitePromotionPastCheck(child);
     if (resource) return;
     uint8_t guards[64];
@@ -407,7 +406,7 @@ void ScoreLostPromotion(TReply& r) {
     const uint8_t n = KingDistance(node.WhiteKingSquare(), SquareOf(file, 7)) == 1
                           ? child.ListPinnedBlackGuardsOfPromotionSquare(file, guards, p)
                           : child.ListBlackGuardsOfPromotionSquare(file, guards, p);
-    if (n == 1 && child.CanWhiteMoveToSquareWithCheck(guards[0] & 0x3F)) return;
+    if (n == 1 && WhiteCanAnswerOn(r, uint8_t(guards[0] & 0x3F))) return;
     const int officers = r.facts.m_nWhiteOfficers;
     const TSpecialHeuristics set = node.m_nSpecialHeuristics;
     r.a -= ((node.m_shSearchFlags & 0x2) || officers <= 1) ? 6 : 4;

@@ -320,7 +320,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& chil
     if constexpr (Mode == 1) {
         TChessMove move = m_moves[i];
         move.m_nScore = 0;
-        m_node.m_pProblem->AddRefutationAtFront(move);
+        m_node.m_pProblem->MoveRefutationToFront(move);
     }
     m_nResult = answer == 0 ? -2 : -1;
     return true;
@@ -486,7 +486,8 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::TailProbes(int last) {
                 return -3;
             CopyHorizonUp();
         }
-        // The defence root goes on with the next reply.
+        // The defence root wants every refutation, so a probe's verdict
+        // there does not end its node: the next reply is probed too.
         if constexpr (Mode == 1) continue;
         return -int(r);
     }
@@ -564,6 +565,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
         if (r == 0) continue;
         LogReply(child, i);
         if (r == 3) CopyHorizonUp();
+        // As in the first probe: the defence root goes on with the next reply.
         if constexpr (Mode == 1) continue;
         return -int(r);
     }
@@ -573,6 +575,9 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
 template <int Mode, int FullCutOff, int LogMoves>
 int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     const uint16_t p = m_nPlies;
+    if (int8_t(m_ctx.m_nKeyWhiteFigureSquare) >= 0)
+        m_ctx.m_nKeyWhiteFigureFoundSquare =
+            m_node.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? m_node.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
     m_facts.m_bInstanceRules = reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves);
     m_facts.m_bFullCutOff = FullCutOff != 0;
     m_facts.m_bWatchedBeforeNarrowing =

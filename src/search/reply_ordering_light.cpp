@@ -104,7 +104,7 @@ int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* mov
                 return 1;
             }
 
-            const TRepetitionResult repetition = TestReplyRepetition(node, *child, false);
+            const TRepetitionResult repetition = TestReplyRepetition(node, *child, FullCutOff != 0);
             switch (repetition.m_verdict) {
             case TRepetitionVerdict::EndNode: RaiseStopPly(ctx, plies, repetition.m_shPlies); return -3;
             case TRepetitionVerdict::Refute: moves[i].m_nScore = -128; continue;

@@ -1413,7 +1413,16 @@ void ScorePawnMove(TReply& r) {
             if (f.m_nWhiteOfficers + f.m_nBlackOfficers < 3) r.S += 4;
             saveStep = false;
         } else if (heavy) {
-            r.P -= 1;
+            // A pawn of the node's sets already ahead of this one makes the
+            // step a lesser loss of time.
+            const auto ahead = [&](const TSquareList& set) {
+                for (int i = 0; i < set.m_nCount; ++i)
+                    if (RankOf(set.m_aSquares[i]) < rank) return true;
+                return false;
+            };
+            if (f.m_bShallow14 || !pawnPlay) r.P -= 1;
+            else if (ahead(f.m_setTwo) || ahead(f.m_setOne)) r.S -= 3;
+            else r.P -= 1;
             if (doubleStep) r.S -= 1;
             if (rank == 1) {
                 r.S -= 2;
@@ -1527,7 +1536,9 @@ void ScoreKnightMove(TReply& r) {
         }
     }
     // A knight White can win is searched later, unless White's only officer
-    // is itself lost while Black is not behind in material.
+    // is itself lost while Black is not behind in material. The unanswerable
+    // check test would need a white piece checking the black king, which no
+    // white piece does after a black reply, so the lost-officer test is asked.
     TChessboard& c = r.child;
     if (!f.m_bShallow14 && f.m_nNodeFlights >= 3 && c.IsLastMovedPieceWinnable() &&
         !(Material(c, 1) >= Material(c, 0) && c.IsWhitePieceLost(c.FindSingleWhiteOfficer())))

@@ -200,7 +200,7 @@ bool TChessboard::CanBlackCoverSquareSafely(int8_t file, int8_t rank, uint8_t) {
             if (code != BK && !(code == BP && IsPawnMobileOnKingLine<false>(*this, s, king)) &&
                 IsBlackPieceImmobilisedByPin(int8_t(FileOf(s)), int8_t(RankOf(s))))
                 continue;
-            n = GenerateBlackPieceMovesAttackingSquare(uint8_t(s), uint8_t(t), moves);
+            n = GenerateBlackPieceMovesApproachingSquare(uint8_t(s), uint8_t(t), moves);
         } else {
             if (code == BP) continue;
             n = GenerateBlackPieceMoves(uint8_t(s), moves);

@@ -6,12 +6,8 @@
 #include "board/chessboard.h"
 #include "search/reply_tests_b.h"
 
-namespace {
-
-} // namespace
-
 bool TChessboard::CanWhiteParryCheck() {
-    if (CanWhiteKingStepOut()) return true;
+    if (HasWhiteKingFlightSquare()) return true;
     const uint8_t checker = m_nWhiteChecker;
     if (checker == 64) return false;
     if (checker >= 64) return true; // no check to parry

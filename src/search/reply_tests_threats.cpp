@@ -171,7 +171,10 @@ bool TChessboard::CanWhiteWinPieceByCheck(uint8_t square) {
         if (!c->CanWhiteTakeArrivingBlackPiece(sf, sr, blackKing) &&
             c->HasFlightSquareFrom(c->m_nBlackKingFile, c->m_nBlackKingRank))
             continue;
-        const int gained = PieceValue(m_aSquares[checks[i].m_nTo]);
+        // An en passant capture takes a pawn from beside the arrival square.
+        const bool enPassant = m_aSquares[checks[i].m_nFrom] == WP && m_aSquares[checks[i].m_nTo] == 0 &&
+                               FileOf(checks[i].m_nFrom) != FileOf(checks[i].m_nTo);
+        const int gained = enPassant ? PieceValue(BP) : PieceValue(m_aSquares[checks[i].m_nTo]);
         TChessMove evasions[kMaxMoves];
         const uint8_t ne = c->GenerateBlackCheckEvasions(evasions);
         if (ne == 0) return true;

@@ -110,14 +110,19 @@ bool TChessboard::IsWatchedFigureUnblocked(uint8_t, uint8_t square) const {
     return false;
 }
 
-bool TChessboard::UpdateAndTestWatchedFigures(uint8_t unused, uint8_t square) {
-    // Every entry follows its figure first, so that the list is right even
-    // when the test answers early.
-    const uint8_t count = WatchedCount(*m_pContext);
-    for (uint8_t i = 0; i < count; ++i)
+bool TChessboard::UpdateAndTestWatchedFigures(uint8_t, uint8_t square) {
+    const TSearchContext& context = *m_pContext;
+    const uint8_t count = WatchedCount(context);
+    for (uint8_t i = 0; i < count; ++i) {
+        // Each entry follows its figure just before it is tested; entries
+        // after a releasing figure are left as they were.
         if (m_aWatchedFigures[i] != kNoSquare && m_aWatchedFigures[i] == m_move.m_nFrom)
             m_aWatchedFigures[i] = m_move.m_nTo;
-    return IsWatchedFigureUnblocked(unused, square);
+        const uint8_t cur = m_aWatchedFigures[i];
+        if (cur >= 64 || cur == square) continue;
+        if (IsFigureReleasedBy(m_aSquares, cur, context.m_aWatchedFigureSquares[i], square)) return true;
+    }
+    return false;
 }
 
 uint8_t TChessboard::TestNonWatchedBlockedFigures(uint8_t from, uint8_t to) const {

@@ -437,7 +437,7 @@ struct TSearchThreadData {
     uint8_t m_nCurrentMoveCount;
 
     // ---- Light reply ordering (search/reply_ordering_light.cpp) ----
-    // Square of the key white figure found by the last light ordering.
+    // Square of the key white figure found by the last reply ordering.
     uint8_t m_nKeyWhiteFigureFoundSquare;
 
     // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----

@@ -199,6 +199,15 @@ TEST(AdditionalWatchedFigures, Table) {
     // A pawn on that file: the bishop is watched too.
     EXPECT_EQ(ExtraWatched("7K/7Q/p7/2b1qrn1/8/8/kp6/8"),
               (std::vector<uint8_t>{Sq("e5"), Sq("f5"), Sq("c5"), Sq("g5")}));
+    // A lone white pawn whose way ahead is blocked but which promotes safely
+    // by taking: White to move passes the gate of the pawn ending.
+    {
+        TestPosition pawn("1nb5/1P6/6K1/8/8/4p3/3k4/r7", 3);
+        pawn->ChooseAdditionalWatchedFigures(nullptr, 0);
+        const TSquareList& extra = pawn->m_pContext->m_extraWatchedFigures;
+        EXPECT_EQ(std::vector<uint8_t>(extra.m_aSquares, extra.m_aSquares + extra.m_nCount),
+                  (std::vector<uint8_t>{Sq("a1"), Sq("c8"), Sq("b8")}));
+    }
     // The black king far from its pawns: nothing.
     EXPECT_TRUE(ExtraWatched("Q6K/8/3k4/3q4/4r3/5b2/p7/6n1").empty());
     // Watched and extra figures stop at eight.

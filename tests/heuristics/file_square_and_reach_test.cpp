@@ -49,6 +49,16 @@ TEST(RelocationAndReach, BlackKingExposure) {
     EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
 }
 
+TEST(RelocationAndReach, WhiteKingExposure) {
+    TestPosition tp("4r2k/p7/8/4n3/8/8/4B3/4K3", 1);
+    const TChessboard before = *tp;
+    EXPECT_TRUE(tp->WouldExposeWhiteKingWithSquareEmptied(4, 1, 3, 2, Sq("e5")));
+    EXPECT_FALSE(tp->WouldExposeWhiteKingWithSquareEmptied(4, 1, 3, 2, Sq("a5"))) << "an empty square";
+    EXPECT_FALSE(tp->WouldExposeWhiteKingWithSquareEmptied(4, 1, 3, 2, Sq("a7"))) << "a square off the line";
+    EXPECT_FALSE(tp->WouldExposeWhiteKingWithSquareEmptied(4, 1, 4, 3, Sq("e5"))) << "along the line";
+    EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
+}
+
 TEST(RelocationAndReach, WhiteMenInReach) {
     TestPosition tp("4k3/8/3P4/8/3R2N1/8/8/4K3", 1);
     uint8_t out[16];

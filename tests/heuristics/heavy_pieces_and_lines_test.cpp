@@ -224,6 +224,10 @@ TEST(LegalMovesOntoSquare, OrderPromotionsChecksAndPins) {
     EXPECT_EQ(MovesOnto("7k/8/8/8/8/8/3P4/K7", kWhite, "d4"), (V{"d2d4"}));
     // En passant onto e6 after e7-e5.
     EXPECT_EQ(MovesOnto("7k/8/8/3Pp3/8/8/8/K7", kWhite, "e6", "e7", "e5"), (V{"d5e6"}));
+    // ... but not when taking the pawn opens a line onto the king: the rank
+    // through both pawns, or the diagonal through the taken pawn alone.
+    EXPECT_EQ(MovesOnto("7k/8/8/K2pP2r/8/8/8/8", kWhite, "d6", "d7", "d5"), V{});
+    EXPECT_EQ(MovesOnto("7k/5b2/8/3pP3/8/1K6/8/8", kWhite, "d6", "d7", "d5"), V{});
 }
 
 } // namespace

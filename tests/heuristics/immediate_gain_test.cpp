@@ -24,6 +24,7 @@ TEST(ImmediateGain, WhiteToMove) {
         {"in check by a knight, the king takes the queen", "7k/8/8/8/8/3n4/3q4/4K3", 9},
         {"in check by a knight, the rook may not take the queen", "7k/8/q7/8/8/3n4/8/R3K3", 0},
         {"rook before knight", "7k/8/8/r2R1n2/8/8/8/6K1", 5},
+        {"in check, taking the checker on the 8th rank backed by a second pawn", "1r5k/P1Pn4/8/8/8/8/8/1K6", 9},
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, 9);
@@ -41,6 +42,7 @@ TEST(ImmediateGain, BlackToMoveMirrorsTheWhiteSide) {
         {"promotion square next to the white king", "4k3/8/8/8/8/8/Kp6/8", 0},
         {"... guarded by a black bishop", "4k3/8/8/8/8/3b4/Kp6/8", 9},
         {"promotion by capture", "4k3/8/8/8/8/8/1p6/2R3K1", 9},
+        {"a pinned second pawn backs no capture", "8/8/8/8/1B1k4/8/1N1p1p1K/4N1B1", 3},
         {"knight takes a rook", "4k3/8/8/8/8/2n5/8/3RK3", 5},
         {"queen before rook", "7k/8/8/8/8/2n5/4Q3/3RK3", 9},
         {"an unattacked queen does not count", "4k3/8/8/8/8/2n5/8/3RKQ2", 5},

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "board/king_region.h"
+#include "heuristics/sea_snake_common.h"
 #include "search/search_context.h"
 #include "support/test_position.h"
 
@@ -167,6 +169,29 @@ TEST(SeaSnakePawnStages, SortPawnCapturesPutsIllegalMovesLast) {
     EXPECT_EQ(moves[1].m_nScore, 127);
 }
 
+TEST(SeaSnakePawnStages, CheckingOfficerTakenByAPawnOnceThePendulumPieceIsGone) {
+    // Kh1 Rh8+: with the pendulum piece gone the g7 pawn takes the checking
+    // rook, promoting to a queen; while the piece is on the board it does not.
+    for (int gone = 0; gone < 2; ++gone) {
+        SCOPED_TRACE(gone);
+        TestPosition tp("kr6/6P1/8/8/8/8/7K/8", 21);
+        SetPendulum(tp, "c7", "b8", "d6", BB);
+        tp.m_pContext->m_aSeaSnakeRootPawnSquares.Clear();
+        tp.m_pContext->m_aSeaSnakeRootPawnSquares.Insert(Sq("g7"));
+        TChessboard* p = tp.Play(*tp, MakeMove(Sq("h2"), Sq("h1")));
+        ASSERT_NE(p, nullptr);
+        TChessboard* now = tp.Play(*p, MakeMove(Sq("b8"), Sq("h8")));
+        ASSERT_NE(now, nullptr);
+        ASSERT_EQ(now->m_nWhiteChecker, Sq("h8"));
+        TChessMove moves[kMaxMoves];
+        const sea_snake::TPawnCaptureStage st =
+            sea_snake::RunPawnCaptureStage(*now, gone ? kNoSquare : Sq("c7"), moves, nullptr);
+        EXPECT_EQ(st.m_bMate, 0);
+        if (gone) EXPECT_EQ(Keys(moves, st.m_nCount), (std::vector<std::string>{"g7h8=Q"}));
+        else EXPECT_EQ(st.m_nCount, 0);
+    }
+}
+
 TEST(SeaSnakeMarchOrdering, PawnMovesComeBeforeTheKingsSteps) {
     TestPosition tp("k7/8/8/8/8/8/3P4/4K3", 21);
     SetPendulum(tp, "h6", "h5", "g4", BB);
@@ -189,6 +214,33 @@ TEST(SeaSnakeMarchOrdering, PawnMovesComeBeforeTheKingsSteps) {
         EXPECT_EQ(list[0].m_nScore, simple ? -128 : -127);
         // Then the king step nearer to the step target.
         EXPECT_EQ(Keys(list + 1, 1), (std::vector<std::string>{"e1f2"}));
+    }
+}
+
+TEST(SeaSnakeMarchOrdering, KingStepTowardsAPawnThatMayStepIntoTheRegionComesFirst) {
+    // Kd2-e3 brings the king nearer to the pawn on f5. When the region after
+    // ...f4 still lets the king onto f4 (where no Ombrel catches it), the step
+    // goes first; otherwise it is scored by its distance to the pawn.
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        TestPosition tp("k7/8/8/5p2/8/8/3K4/8", 21);
+        SetPendulum(tp, "h7", "h6", "f6", BB);
+        int8_t table[64];
+        for (int8_t& v : table) v = 1;
+        int8_t after[64];
+        for (int8_t& v : after) v = 1;
+        after[Sq("f4")] = int8_t(open);
+        tp->m_aSquares[Sq("f5")] = 0;
+        tp->m_aSquares[Sq("f4")] = BP;
+        TLockedSquareListMap map;
+        TChessProblem::StoreKingRegion(tp.m_problem.m_kingRegionCache, *tp, after, Sq("h7"), Sq("h6"), Sq("f6"), map);
+        tp->m_aSquares[Sq("f4")] = 0;
+        tp->m_aSquares[Sq("f5")] = BP;
+        TChessMove list[2] = {MakeMove(Sq("d2"), Sq("c1")), MakeMove(Sq("d2"), Sq("e3"))};
+        ASSERT_EQ(tp->OrderSeaSnakeKingMarch(2, list, Sq("f6"), Sq("f6"), kNoSquare, table, kNoSquare, 0), 2);
+        EXPECT_EQ(Keys(list, 1), (std::vector<std::string>{"d2e3"}));
+        if (open) EXPECT_EQ(list[0].m_nScore, -128);
+        else EXPECT_GT(list[0].m_nScore, -128);
     }
 }
 

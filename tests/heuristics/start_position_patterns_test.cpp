@@ -18,6 +18,7 @@ TEST(StartPositionPatterns, CountsTable) {
     const Count nextTo = [](TChessboard& b) { return b.CountBlackPawnsNextToBlackKing(); };
     const Count rooks = [](TChessboard& b) { return b.CountBlackRooksGuardingWhiteKingZone(); };
     const Count rookLines = [](TChessboard& b) { return b.CountBlackKingNeighboursOnWhiteRookLines(); };
+    const Count ownRooks = [](TChessboard& b) { return b.CountBlackRooksGuardingKingZone(); };
     const struct {
         const char* name;
         const char* fen;
@@ -38,6 +39,9 @@ TEST(StartPositionPatterns, CountsTable) {
         {"black pawns next to the king", "8/8/3ppp2/4k3/3p4/2p5/8/K7", nextTo, 4},
         {"black rooks near the white king, x-ray counted once", "k7/8/8/8/8/1r6/1r6/K7", rooks, 2},
         {"no rook", "k7/8/8/8/8/8/8/K7", rooks, 0},
+        {"near the black king only the front rook guards b7", "k7/8/8/8/8/1r6/1r6/K7", ownRooks, 1},
+        {"two rooks guard the black king's zone", "8/8/7r/4k3/r7/8/8/K7", ownRooks, 2},
+        {"a black rook beside the white king is not counted", "8/8/8/4k3/8/8/r7/K7", ownRooks, 0},
         {"neighbours on white rook lines (g8 and h7)", "R6k/8/8/8/8/8/7R/K7", rookLines, 2},
         {"only h7 looks down the rook's file", "7k/8/8/8/8/8/8/K6R", rookLines, 1},
     };

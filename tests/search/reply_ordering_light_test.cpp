@@ -161,18 +161,48 @@ struct PromotionCase {
     bool safe;
 };
 
-// The double-step bonus (S += 2) goes outside the set-up's trial searches
-// only; safe mode does not take it away.
-TEST(LightReplyOrdering, DoubleStepBonusOutsideTrialSearches) {
-    auto score = [](bool safeMode, bool trialSearch) {
+// The double-step bonus (B += 2): the instances with the full cut-off test
+// take it away in safe mode, the reduced one in the set-up's trial searches.
+TEST(LightReplyOrdering, DoubleStepBonusOutsideSafeModeOrTrialSearches) {
+    auto score = [](bool fullCutOff, bool safeMode, bool trialSearch) {
         LightNode node("7k/1p6/8/8/8/8/8/R1B3NK", 12);
         node.m_problem.m_bSafeMode = safeMode;
         node.m_problem.m_bHeuristicTrialSearch = trialSearch;
-        return ScoreOf(node, Mv("b7", "b5"));
+        return ScoreOf(node, Mv("b7", "b5"), fullCutOff);
     };
-    const int plain = score(false, false);
-    EXPECT_EQ(plain, score(true, false));
-    EXPECT_EQ(plain - score(false, true), 2);
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full cut-off" : "reduced");
+        const int plain = score(full, false, false);
+        EXPECT_EQ(plain - score(full, true, false), full ? 2 : 0);
+        EXPECT_EQ(plain - score(full, false, true), full ? 0 : 2);
+    }
+}
+
+// Where White can answer on a square: the instances with the full cut-off
+// test ask for a move there that gives check, the reduced one for any legal
+// move there. The difference is the reduced score minus the full one.
+TEST(LightReplyOrdering, WhitesAnswerOnASquarePerInstance) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int plies;
+        TChessMove reply;
+        int difference;
+    } cases[] = {
+        // A check whose checker the rook takes (the knight and pawn keep Bxd2
+        // from leaving White without mating material): +1 only where any move counts.
+        {"checker taken without check", "7k/8/8/8/8/N3b3/3R2P1/K7", 20, Mv("e3", "d4"), 1},
+        {"checker taken with check", "8/8/8/8/7k/N3b3/3R2P1/K7", 20, Mv("e3", "d4"), 0},
+        // The knight unblocks the rook, the only guard of b8; the queen takes
+        // it without check: the lost-promotion term (A -7) only where a
+        // checking move is asked for.
+        {"lone guard taken without check", "3n3r/1P6/8/4Q3/8/k7/8/6K1", 16, Mv("d8", "e6"), 28},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightNode full(c.fen, c.plies), reduced(c.fen, c.plies);
+        EXPECT_EQ(ScoreOf(reduced, c.reply, false) - ScoreOf(full, c.reply, true), c.difference);
+    }
 }
 
 TEST(LightPromotionTests, SafePromotionOfOnePawn) {

@@ -215,7 +215,7 @@ namespace {
 
 // Plays the line of `c` from its root and orders the node's replies with the
 // repeating reply first, by the ordering `kind` names.
-enum class TOrderingKind { Template, Instance, Light };
+enum class TOrderingKind { Template, Instance, Light, LightReduced };
 
 int OrderAfterLine(const TLineCase& c, TOrderingKind kind, bool safeMode, bool trialSearch) {
     testing_support::TPlainCutOffScope plain;
@@ -231,21 +231,23 @@ int OrderAfterLine(const TLineCase& c, TOrderingKind kind, bool safeMode, bool t
     }
     TChessboard& node = const_cast<TChessboard&>(*at);
     TChessMove moves[kMaxMoves];
-    const int count = kind == TOrderingKind::Light ? node.GenerateLegalBlackMoves(moves)
-                                                   : black_node::GenerateAllBlackReplies(node, moves);
+    const bool light = kind == TOrderingKind::Light || kind == TOrderingKind::LightReduced;
+    const int count = light ? node.GenerateLegalBlackMoves(moves) : black_node::GenerateAllBlackReplies(node, moves);
     for (int i = 0; i < count; ++i)
         if (reply_fixture::SameReply(moves[i], Mv(c.reply[0], c.reply[1]))) std::swap(moves[0], moves[i]);
     switch (kind) {
     case TOrderingKind::Template: return SortBlackReplies<0, 1, 0>(&node, uint8_t(count), moves);
     case TOrderingKind::Instance: return SortBlackReplies<0, 0, 0>(&node, uint8_t(count), moves);
     case TOrderingKind::Light: return SortBlackRepliesLight<1, 0>(&node, uint8_t(count), moves);
+    case TOrderingKind::LightReduced: return SortBlackRepliesLight<0, 0>(&node, uint8_t(count), moves);
     }
     return 1000;
 }
 
 // A shallow node (6 plies) looks for repetitions only in the direct mode:
-// the template orderings leave it during the set-up's trial searches, the
-// instance with rules of its own in safe mode.
+// the template orderings and the reduced light one leave it during the
+// set-up's trial searches, the instances with rules of their own (the full
+// ordering's and the light ones with the full cut-off test) in safe mode.
 TEST(ReplyOrderingRepetition, ShallowRepetitionsOnlyInTheDirectMode) {
     struct TModeCase {
         const char* name;
@@ -259,8 +261,11 @@ TEST(ReplyOrderingRepetition, ShallowRepetitionsOnlyInTheDirectMode) {
         {"instance, safe mode", TOrderingKind::Instance, true, false, false},
         {"instance, trial search", TOrderingKind::Instance, false, true, true},
         {"light", TOrderingKind::Light, false, false, true},
-        {"light, safe mode", TOrderingKind::Light, true, false, true},
-        {"light, trial search", TOrderingKind::Light, false, true, false},
+        {"light, safe mode", TOrderingKind::Light, true, false, false},
+        {"light, trial search", TOrderingKind::Light, false, true, true},
+        {"reduced light", TOrderingKind::LightReduced, false, false, true},
+        {"reduced light, safe mode", TOrderingKind::LightReduced, true, false, true},
+        {"reduced light, trial search", TOrderingKind::LightReduced, false, true, false},
     };
     const TLineCase& shuffle = kLineCases[2];
     for (const TModeCase& c : cases) {

@@ -53,6 +53,10 @@ TEST(ReplyTestsPins, PinGrades) {
         {"7k/4r3/8/8/4N3/8/4P3/4K3", "a7", "e7", 0, 0}, // a second piece stands between
         {"7k/4r3/8/8/4P3/3b4/8/4K3", "a7", "e7", 2, 0}, // pinned pawn held from taking d3
         {"7k/4r3/8/8/4P3/8/8/4K3", "a7", "e7", 0, 0},   // pinned pawn with nothing to take
+        // Two squares from the king and attacked once: only a move after which
+        // the moved piece guards e3 counts (the king's steps are covered), not
+        // the bishop that Nc5 would uncover.
+        {"4r2k/8/1B6/2N5/8/2p1N1p1/8/4K1n1", "a8", "e8", 2, 2},
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, kPlies);
@@ -367,9 +371,9 @@ TEST(ReplyTestsMaterial, CanBlackCoverSquareSafelyWithThePieceOnIt) {
         // Pinned on the file; the pawn e6 keeps the king off d7, its only
         // step onto a line with d5.
         {"3k4/8/4P3/3n4/8/8/8/3RK3", "d5", false},
-        // Without the pawn Kd8-d7 still does not attack d5; the pinned knight
-        // on it cannot move.
-        {"3k4/8/8/3n4/8/8/8/3RK3", "d5", false},
+        // Without the pawn Kd8-d7 comes onto the line between the king and d5
+        // and is safe there.
+        {"3k4/8/8/3n4/8/8/8/3RK3", "d5", true},
         // The king two steps away covers it from a shared neighbour.
         {"8/8/3k4/8/3n4/8/8/3RK3", "d4", true},
     };

@@ -142,6 +142,14 @@ TEST(ReplyTests, UpdateAndTestWatchedFiguresFollowsTheLastMove) {
     EXPECT_TRUE(tp->UpdateAndTestWatchedFigures(0, Sq("d5")));
     EXPECT_EQ(tp->m_aWatchedFigures[1], Sq("d6"));
     EXPECT_EQ(tp->m_aWatchedFigures[0], Sq("e8"));
+
+    // The entries follow their figures one by one: a figure released earlier
+    // in the list ends the test before a later entry is moved.
+    TestPosition early("n3k3/2p5/1p1p4/8/8/8/8/4K3", 1);
+    early.SetLastMove("d7", "d6");
+    SetWatched(early, {{"a8", "a8"}, {"d7", "d7"}});
+    EXPECT_TRUE(early->UpdateAndTestWatchedFigures(0, Sq("c7")));
+    EXPECT_EQ(early->m_aWatchedFigures[1], Sq("d7"));
 }
 
 TEST(ReplyTests, NonWatchedBlockedFigures) {

@@ -49,12 +49,14 @@ struct LightNode : TestPosition {
     }
 };
 
-// The score the light ordering gives `reply` among all legal replies.
-inline int ScoreOf(LightNode& node, TChessMove reply) {
+// The score the light ordering gives `reply` among all legal replies, by
+// the instance with the full cut-off test or by the reduced one.
+inline int ScoreOf(LightNode& node, TChessMove reply, bool fullCutOff = true) {
     testing_support::TPlainCutOffScope plain;
     TChessMove moves[kMaxMoves];
     const uint8_t n = node->GenerateLegalBlackMoves(moves);
-    const int kept = SortBlackRepliesLight<1, 0>(&*node, n, moves);
+    const int kept = fullCutOff ? SortBlackRepliesLight<1, 0>(&*node, n, moves)
+                                : SortBlackRepliesLight<0, 0>(&*node, n, moves);
     EXPECT_GT(kept, 0);
     // A reply that refutes at once is left alone at the front, unscored.
     EXPECT_FALSE(kept == 1 && n > 1) << "the ordering ended the node with a refutation";
