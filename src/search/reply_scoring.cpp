@@ -498,7 +498,10 @@ void ScoreCheckingCaptureFreeingPromotion(TReply& r, uint8_t q) {
     const int8_t pf = F(q);
     const uint8_t promotion = SquareOf(pf, 0);
     uint8_t out = kNoSquare;
-    if (KingDistance(n.WhiteKingSquare(), promotion) < 3 || n.m_aSquares[q - 8] != 0 ||
+    // The instances with rules of their own want the square in front of the
+    // pawn empty, the others the promotion square.
+    const uint8_t mustBeEmpty = r.facts.m_bInstanceRules ? uint8_t(q - 8) : promotion;
+    if (KingDistance(n.WhiteKingSquare(), promotion) < 3 || n.m_aSquares[mustBeEmpty] != 0 ||
         c.FindUnpinnedWhiteAttackerExceptKing(pf, 0, &out) != 0 || c.IsLastMovedPieceEnPrise())
         return;
     for (int df : {-1, 1}) {
@@ -508,6 +511,8 @@ void ScoreCheckingCaptureFreeingPromotion(TReply& r, uint8_t q) {
         if (!IsWhitePiece(n.m_aSquares[d]) || n.DoesBlackMoveBreakPin(q, d)) continue;
         if (!n.CanWhiteTakeArrivingBlackPiece(int8_t(tf), R(d), q)) return;
     }
+    // No unpinned white piece watches the square here, so whether White can
+    // guard it is whether a piece can be brought to it in one move.
     if (!c.CanWhiteBringGuardToSquare(pf, 0)) r.P -= 1;
 }
 
@@ -946,7 +951,9 @@ void ScoreEdgeKeeping(TReply& r) {
 
 // Black can still fight back: White short of officers, pawns about to queen
 // under edge keeping, or enough free black material and room for the king.
-bool HasCounterplay(TChessboard& b) {
+// The instances with rules of their own halve White's weight with integer
+// division; the common ones compare with the exact half.
+bool HasCounterplay(TChessboard& b, bool instanceRules) {
     const uint8_t* c = b.m_aPieceCounts;
     const int white = Officers(b, 0), black = Officers(b, 1);
     if (white == 1) return true;
@@ -959,7 +966,8 @@ bool HasCounterplay(TChessboard& b) {
     if (3 * (c[PC_BB] + c[PC_BN]) + 9 * c[PC_BQ] + 5 * c[PC_BR] < 11) return false;
     const int free = b.CountBlackFreePieceMaterial();
     if (free < 11) return false;
-    if (free < (3 * (9 * c[PC_WQ] + 5 * c[PC_WR]) + 9 * (c[PC_WB] + c[PC_WN])) / 2) return false;
+    const int whiteWeight = 3 * (9 * c[PC_WQ] + 5 * c[PC_WR]) + 9 * (c[PC_WB] + c[PC_WN]);
+    if (instanceRules ? free < whiteWeight / 2 : 2 * free < whiteWeight) return false;
     return trial_moves::CountBlackKingFlightsKingLifted(b) >= 3;
 }
 
@@ -976,7 +984,7 @@ void ComputePawnSets(TChessboard& node, TNodeFacts& f) {
     else node.CollectBlackPawnsByMobility(f.m_setOne, f.m_aSetOneMarks, f.m_setTwo);
     f.m_bSetsClassified = classify;
     if (f.m_setOne.m_nCount == 0 && f.m_setTwo.m_nCount == 0) return;
-    f.m_bCounterplay = HasCounterplay(node);
+    f.m_bCounterplay = HasCounterplay(node, f.m_bInstanceRules);
     if (classify && f.m_bCounterplay)
         for (int i = 0; i < f.m_setOne.m_nCount; ++i)
             if (f.m_aSetOneMarks[i] == 1) f.m_aSetOneMarks[i] = 0;
@@ -1117,7 +1125,7 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
     const bool whiteHeavy = c.m_aPieceCounts[PC_WQ] + c.m_aPieceCounts[PC_WR] > 0;
     int counterplay = -1; // evaluated on the child when first needed
     const auto childCounterplay = [&] {
-        if (counterplay < 0) counterplay = HasCounterplay(c) ? 1 : 0;
+        if (counterplay < 0) counterplay = HasCounterplay(c, f.m_bInstanceRules) ? 1 : 0;
         return counterplay == 1;
     };
     const auto promotionLost = [&](int8_t file) {
@@ -1397,17 +1405,14 @@ void ScorePawnMove(TReply& r) {
     const bool heavy = (n.m_shSearchFlags & kFlagHeavyPenalties) != 0;
     const bool doubleStep = std::abs(int(r.to) - int(r.from)) == 16;
     // The instances with their own rules measure the pawn's way by the
-    // plies left after the reply and look down the whole file for a stop.
+    // plies left after the reply.
     const int plies = f.m_bInstanceRules ? c.m_shPliesLeft : n.m_shPliesLeft;
     if (plies / 2 >= rank + 1 && rank > 0) {
         const uint8_t below = uint8_t(r.to - 8);
         const bool pawnPlay = HasPawnPlay(f);
+        // A white piece or a black pawn anywhere further down the file stops the pawn.
         bool stopped = false;
-        for (int s = below; s >= 0 && !stopped; s -= 8) {
-            const uint8_t code = f.m_bInstanceRules ? c.m_aSquares[s] : n.m_aSquares[s];
-            stopped = IsWhitePiece(code) || code == BP;
-            if (!f.m_bInstanceRules) break;
-        }
+        for (int s = below; s >= 0 && !stopped; s -= 8) stopped = IsWhitePiece(c.m_aSquares[s]) || c.m_aSquares[s] == BP;
         bool saveStep = true;
         if (!pawnPlay && stopped) {
             if (f.m_nWhiteOfficers + f.m_nBlackOfficers < 3) r.S += 4;
@@ -1638,7 +1643,11 @@ void ScoreRookMove(TReply& r) {
                 }
                 if (kind == PK_BISHOP || kind == PK_KNIGHT) {
                     if (!r.captured) r.S += 2;
-                    else if (KingDistance(r.to, r.node.BlackKingSquare()) == 1) r.S -= 1;
+                    // A capture beside the king comes earlier, unless it lands below a
+                    // pawn of set one (the instances with rules of their own do not ask).
+                    else if (KingDistance(r.to, r.node.BlackKingSquare()) == 1 &&
+                             (f.m_bInstanceRules || RankOf(r.to) == 7 || !f.m_setOne.Contains(uint8_t(r.to + 8))))
+                        r.S -= 1;
                     if (r.node.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && r.node.IsWatchedFigureSquare(r.from))
                         r.P += 1;
                     return;

@@ -94,10 +94,9 @@ const TInstanceCase kInstanceCases[] = {
     // count the 11 after the reply, too few for its way (no S -= 1).
     {"pawn step, plies after the reply", "4k3/4p3/8/8/8/8/8/R6K", 12, "e7", "e6", 0, -1},
     {"pawn step, plies enough", "4k3/4p3/8/8/8/8/8/R6K", 14, "e7", "e6", 0, 0},
-    // The white king on e1 stops the pawn's way: the others look down the
-    // whole file (S += 4 with few officers), the plain instance only at e5
-    // (S -= 1).
-    {"pawn step, stop further down", "4k3/4p3/8/8/8/8/8/R3K3", 14, "e7", "e6", 0, -5},
+    // The white king on e1 stops the pawn's way: every instance looks down
+    // the whole file (S += 4 with few officers), not only at e5.
+    {"pawn step, stop further down", "4k3/4p3/8/8/8/8/8/R3K3", 14, "e7", "e6", 0, 0},
     // The double-step bonus without pawn play, S += 2: the others give it
     // only in quick mode, the plain instance only outside the set-up's
     // trial searches.

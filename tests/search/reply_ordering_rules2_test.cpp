@@ -547,3 +547,29 @@ TEST(ReplyScoringPromotion, PastTheCheck) {
 }
 
 } // namespace
+
+// Under heavy penalties (search flag 2) a black pawn's step is a lesser loss
+// of time (S -= 3 instead of P -= 1) when a pawn of the node's sets already
+// stands further down: c3 below h5, while c6 is not. Without the flag the
+// step costs S -= 1 in both positions.
+TEST(ReplyPawnStepHeavyPenalties, PawnOfTheSetsFurtherDown) {
+    struct TCase {
+        const char* fen;
+        int share; // score with search flag 2 minus the score without it
+    };
+    const TCase cases[] = {
+        {"8/8/7p/4k3/8/2p5/8/R6K", -2},
+        {"8/8/2p4p/4k3/8/8/8/R6K", -3},
+    };
+    auto score = [](const char* fen, uint16_t flags) {
+        TestPosition pos(fen, 16);
+        pos->m_shSearchFlags = flags;
+        return ScoreOf(Order<0>(pos), Mv("h6", "h5"));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const int plain = score(c.fen, 0);
+        ASSERT_NE(plain, 1000);
+        EXPECT_EQ(score(c.fen, 2) - plain, c.share);
+    }
+}
