@@ -97,6 +97,12 @@ const TInstanceCase kInstanceCases[] = {
     // The white king on e1 stops the pawn's way: every instance looks down
     // the whole file (S += 4 with few officers), not only at e5.
     {"pawn step, stop further down", "4k3/4p3/8/8/8/8/8/R3K3", 14, "e7", "e6", 0, 0},
+    // Rxd5 takes a pawn beside the black king, the a8 bishop White's cheapest
+    // attacker and the king the one defender. The others bring it forward
+    // (S -= 1); the plain instance not while the d6 pawn of set one stands
+    // right above. The twin has no pawn on d6.
+    {"rook capture beside the king below a set-one pawn", "B7/8/3p4/2PP4/4k3/8/8/K2r4", 16, "d1", "d5", 0, 1},
+    {"rook capture beside the king, no pawn above", "B7/8/8/2PP4/4k3/8/8/K2r4", 16, "d1", "d5", 0, 0},
     // The double-step bonus without pawn play, S += 2: the others give it
     // only in quick mode, the plain instance only outside the set-up's
     // trial searches.
