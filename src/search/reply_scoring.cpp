@@ -1364,7 +1364,7 @@ void ScorePawnLeavingQueenUnsaved(TReply& r) {
     TChessboard& c = r.child;
     if (!n.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) || r.facts.m_bShallow14) return;
     const int8_t tf = F(r.to), tr = R(r.to);
-    if (!c.IsSquareAttackedByWhite(tf, tr) || c.IsSquareAttackedByBlack(tf, tr)) return;
+    if (!IsBlackEnPrise(c, r.to)) return;
     if (n.IsSquareAttackedByBlack(tf, tr) || c.CanWhiteQueenReachCheckLine(tf, tr)) return;
     uint8_t guards[32];
     const uint8_t count = c.ListBlackAttackersExceptKing(tf, 0, guards);

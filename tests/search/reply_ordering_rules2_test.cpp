@@ -573,3 +573,33 @@ TEST(ReplyPawnStepHeavyPenalties, PawnOfTheSetsFurtherDown) {
         EXPECT_EQ(score(c.fen, 2) - plain, c.share);
     }
 }
+
+// Saving the queen or rook: a black pawn White can win on its new square
+// draws White's attention from a guard of the pawn's queening square that
+// White attacks (P -= 7). A white bishop attacks e4; in the first row a
+// black bishop behind it on the diagonal guards e4 (the pawn is not en
+// prise), in the twin that bishop stands on a7. The rook on a1 guards e1,
+// the knight on b3 attacks it.
+TEST(ReplyPawnStepSavingQueen, PawnWonOnItsSquare) {
+    struct TCase {
+        const char* fen;
+        int share; // score under the heuristic minus the score without it
+    };
+    const TCase cases[] = {
+        {"k6K/8/8/4p3/8/1N6/6B1/r6b", 0},
+        {"k6K/b7/8/4p3/8/1N6/6B1/r7", -28},
+    };
+    auto score = [](const char* fen, uint32_t heuristics) {
+        TestPosition pos(fen, 14);
+        pos->m_shSearchFlags = 0;
+        pos->m_nSpecialHeuristics = heuristics;
+        pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+        return ScoreOf(Order<0>(pos), Mv("e5", "e4"));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const int plain = score(c.fen, 0);
+        ASSERT_NE(plain, 1000);
+        EXPECT_EQ(score(c.fen, SH_SAVEQUEEN_ROOK) - plain, c.share);
+    }
+}
