@@ -1493,11 +1493,9 @@ void ScoreBishopMove(TReply& r) {
             hanging = true;
         }
     }
-    if (n.HasSpecialHeuristic(SH_KEYDIAGONAL) && !hanging && n.m_pProblem) {
-        const uint16_t diagonal = n.m_pProblem->m_shKeyDiagonal;
-        const uint8_t key = uint8_t(diagonal & 0xFF);
-        if (key < 64 && AreOnDiagonal(r.to, key)) r.P -= 3;
-    }
+    if (n.HasSpecialHeuristic(SH_KEYDIAGONAL) && !hanging && n.m_pProblem &&
+        AreSquaresOnSameDiagonal(r.to, n.m_pProblem->m_shKeyDiagonal))
+        r.P -= 3;
     if (n.m_shSearchFlags & kFlagBishopCaptures) {
         if (r.captured) {
             r.P -= 2;
@@ -1821,8 +1819,7 @@ void ScoreLoneWhiteQueen(TReply& r) {
         if (slider && f.m_bShallow) {
             const bool already = AreAligned(r.from, q) && LineStep(r.from, q) == LineStep(r.to, q) &&
                                  r.node.IsLineBetweenEmpty(r.from, q);
-            const bool between = r.captured && AreAligned(r.from, q) && LineStep(r.from, r.to) == LineStep(r.from, q) &&
-                                 KingDistance(r.from, r.to) < KingDistance(r.from, q);
+            const bool between = r.captured && IsSquareBetween(r.to, r.from, q);
             if (!already || between) r.S -= heavy ? 4 : 2;
             else if (r.captured) r.S -= heavy ? 2 : 1;
             else applied = false; // an old attack without a capture costs nothing, nor does its check

@@ -603,3 +603,27 @@ TEST(ReplyPawnStepSavingQueen, PawnWonOnItsSquare) {
         EXPECT_EQ(score(c.fen, SH_SAVEQUEEN_ROOK) - plain, c.share);
     }
 }
+
+// The key diagonal c1-h6: a black bishop reply onto it (e3) comes earlier,
+// P -= 3; one onto c1's other diagonal (b2) does not.
+TEST(ReplyBishopKeyDiagonal, OnlyTheDiagonalThroughBothEnds) {
+    struct TCase {
+        const char* to;
+        int share; // score under the heuristic minus the score without it
+    };
+    const TCase cases[] = {{"e3", -12}, {"b2", 0}};
+    auto score = [](const char* to, uint32_t heuristics) {
+        TestPosition pos("8/8/4k3/8/3b3K/8/8/7R", 14);
+        pos->m_shSearchFlags = 0;
+        pos.m_problem.m_shKeyDiagonal = uint16_t(SquareOf(2, 0) | SquareOf(7, 5) << 8);
+        pos->m_nSpecialHeuristics = heuristics;
+        pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+        return ScoreOf(Order<0>(pos), Mv("d4", to));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.to);
+        const int plain = score(c.to, 0);
+        ASSERT_NE(plain, 1000);
+        EXPECT_EQ(score(c.to, SH_KEYDIAGONAL) - plain, c.share);
+    }
+}
