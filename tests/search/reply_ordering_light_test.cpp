@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "heuristics/reply_ordering.h"
@@ -231,6 +232,46 @@ TEST(LightPromotionTests, SafePromotionOfOnePawn) {
         // The lifted pawn is back.
         EXPECT_EQ(pos->m_aSquares[Sq(c.pawn)], WP);
     }
+}
+
+// A capture backed by a second pawn against a pin of the capturing pawn:
+// the position's service backs only a capture Black can take, the light
+// ordering with the full cut-off test backs over a pin, the reduced one
+// lets the pin stop every target and also backs its checking captures.
+TEST(LightPromotionTests, BackedCapturesAgainstPins) {
+    using light_promotion::TBacking;
+    const struct {
+        const char* name;
+        const char* fen; // White to move
+        const char* pawn; // nullptr: the checking scan
+        bool onlyWhenTaken, overPin, underPin;
+    } cases[] = {
+        // The bishop on d8 pins c7 to the king on a5; b8 is not guarded and
+        // the a7 pawn could take there too.
+        {"pinned pawn, free capture, backed", "1n1br3/P1P5/8/K7/8/8/8/7k", "c7", false, true, false},
+        // The knight on a6 guards b8 once, the one on e6 guards d8.
+        {"pinned pawn, guarded capture, backed", "1n1b4/P1P5/n3n3/K7/8/8/8/7k", "c7", true, true, false},
+        // bxc8 checks along the 8th rank; the knight guards c8 once and the d7
+        // pawn backs the capture.
+        {"checking capture, backed", "2r4k/1P1Pn3/8/8/8/8/8/7K", nullptr, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        const std::pair<TBacking, bool> forms[] = {
+            {TBacking::OnlyWhenTaken, c.onlyWhenTaken}, {TBacking::OverPin, c.overPin}, {TBacking::UnderPin, c.underPin}};
+        for (const auto& [backing, expected] : forms) {
+            SCOPED_TRACE(int(backing));
+            if (c.pawn)
+                EXPECT_EQ(light_promotion::HasSafeWhitePromotionFrom(*pos, Sq(c.pawn), false, backing), expected);
+            else
+                EXPECT_EQ(light_promotion::FindSafeCheckingWhitePromotion(*pos, backing) == Sq("b7"), expected);
+        }
+    }
+    // The light ordering's instances ask their own form: Bxc7+ takes a pawn
+    // that promotes safely only where the backing counts over the pin (B -10).
+    LightNode full("1n1br3/P1P5/8/K7/8/8/8/7k", 18), reduced("1n1br3/P1P5/8/K7/8/8/8/7k", 18);
+    EXPECT_EQ(ScoreOf(reduced, Mv("d8", "c7"), false) - ScoreOf(full, Mv("d8", "c7"), true), 10);
 }
 
 TEST(LightPromotionTests, ScansAndPins) {
