@@ -52,6 +52,17 @@ TEST(LightReplyOrdering, ScoresSingleReplies) {
         // officers: B -2, A -3, besides the check's B -6 and the rook's own
         // B +1 -1 for leaving and reaching the king's file.
         {"lone queen attacked with check", "7k/4r3/8/Q7/8/8/8/4K2B", 18, 0, Mv("e7", "e5"), -20},
+        // A rook leaving a1 frees a2's promotion square: B -7; the line gain
+        // 7 -> 14 gives B -1. Along the rank in front of another own pawn, nothing.
+        {"rook frees a promotion square", "7k/3R4/8/8/8/7K/p7/r7", 18, 0, Mv("a1", "b1"), -8},
+        {"rook stays in front of a pawn", "7k/3R4/8/8/8/7K/pp6/r7", 18, 0, Mv("a1", "b1"), 0},
+        // The boxed-in queen: 3 free squares to 21, (21 - 3) / 4 = 4 on A;
+        // neither square sees the white king's neighbourhood.
+        {"queen breaks out", "4K3/6R1/8/4p3/8/8/n7/qn5k", 18, 0, Mv("a1", "c3"), -16},
+        // The bishop opens h1-a1 onto White's lone queen, which has no way
+        // out and no pawn to make up for it: A -7. In the twin b3 lets her out.
+        {"lone queen shut in by an opened line", "7r/8/8/2K5/7k/8/PP6/Q2b3r", 6, 0, Mv("d1", "f3"), -28},
+        {"lone queen with a way out", "7r/8/8/2K5/7k/1P6/P7/Q2b3r", 6, 0, Mv("d1", "f3"), 0},
         // The knight unblocks h8 and guards b8 itself: two guards, no check,
         // three white officers with a queen, 16 plies: A -5; the knight's
         // step inwards B -2.
