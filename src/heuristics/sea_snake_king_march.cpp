@@ -90,7 +90,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
     const TChessMove last = m_move;
     const bool inCheck = m_nWhiteChecker != kNoSquare;
     const bool belowRoot = m_shPliesLeft < m_shPliesAtRoot;
-    const bool blackPawnMove = parent && !last.IsNull() && m_aSquares[last.m_nTo] == BP;
+    const bool blackPawnMove = parent && !last.IsNull() && parent->m_aSquares[last.m_nFrom] == BP; // promotions too
     const TChessMove w1 = parent ? parent->m_move : TChessMove{};
 
     // A. Region building.
@@ -107,7 +107,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
             ClearStrictEdgeBit(*this);
             build = true;
         } else {
-            const bool w1Pawn = parent && !w1.IsNull() && parent->m_aSquares[w1.m_nTo] == WP;
+            const bool w1Pawn = g && !w1.IsNull() && g->m_aSquares[w1.m_nFrom] == WP;
             const bool w1TookPawn = w1Captured && g->m_aSquares[w1.m_nTo] == BP;
             build = !aO || b4 || w1Pawn || w1TookPawn;
             if (!build && m_pProblem && !m_pProblem->m_seaSnakePieces.empty() && parent && g) {
