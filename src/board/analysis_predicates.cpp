@@ -14,18 +14,6 @@ namespace {
 constexpr uint8_t kPinnedEntry = 64;
 constexpr uint8_t kXRayEntry = 128;
 
-bool IsCorner(int file, int rank) { return IsEdgeCoordinate(file) && IsEdgeCoordinate(rank); }
-
-uint8_t CountBlackNeighboursOfKing(const TChessboard& b) {
-    uint8_t count = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = b.m_nBlackKingFile + df, r = b.m_nBlackKingRank + dr;
-            if ((df || dr) && IsOnBoard(f, r) && IsBlackPiece(b.m_aSquares[SquareOf(f, r)])) ++count;
-        }
-    return count;
-}
-
 // Queens (code BQ) or rooks (BR) of Black that are not on the watch list.
 uint8_t CountUnwatchedBlackPieces(const TChessboard& b, uint8_t code) {
     const int index = code == BQ ? PC_BQ : PC_BR;
@@ -162,13 +150,6 @@ bool TChessboard::CanTwoWhiteHeavyPiecesReachSquare(int8_t file, int8_t rank) co
         }
     }
     return count > 1;
-}
-
-bool TChessboard::HasBlackKingFewOwnNeighbours() const {
-    const uint8_t count = CountBlackNeighboursOfKing(*this);
-    if (IsCorner(m_nBlackKingFile, m_nBlackKingRank)) return count == 0;
-    if (BlackKingEdgeDistance() == 0) return count < 2;
-    return count < 4;
 }
 
 bool TChessboard::IsGuardedWhitePawnNextToBlackKing() const {

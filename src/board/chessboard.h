@@ -417,7 +417,7 @@ public:
     uint8_t BlackMaterialValue() const;
     // The make-moves' few-neighbours bit: no white rook or queen, at most one
     // minor piece, a pawn, and fewer than two black neighbours of the king.
-    bool HasBlackKingFewOwnNeighboursInMinorEnding() const;
+    bool HasBlackKingFewOwnNeighbours() const;
     uint8_t AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t& outRank) const;
     void ClassifyPiecesForBlockade(TSquareList64& listA, TSquareList64& listB) const;
 
@@ -2211,8 +2211,6 @@ public:
     bool ChooseKeyWhiteFigure();
     bool TestKeyWhiteFigureCandidate(uint8_t figureSquare, uint8_t blockerSquare);
     bool CanTwoWhiteHeavyPiecesReachSquare(int8_t file, int8_t rank) const;
-    // Few black pieces next to the black king for where it stands (corner, edge, centre).
-    bool HasBlackKingFewOwnNeighbours() const;
     bool IsGuardedWhitePawnNextToBlackKing() const;
     void MarkBlackKingConfinement();
     uint8_t FindWhitePawnCapturerOfSquare(int8_t file, int8_t rank) const; // square, 64 both, 255 none

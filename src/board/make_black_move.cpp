@@ -268,7 +268,7 @@ uint8_t TChessboard::MakeBlackMove(TChessMove& move, bool bKnownLegal) {
                 m_shStateFlags |= ctx->m_shSaveQueenRookMarker == 0 ? STF_SAVE_QUEEN_ROOK_B : STF_SAVE_QUEEN_ROOK_A;
                 m_nHeuristicStateWord = ComputeHeuristicStateWord();
             }
-            if (!(m_shSearchFlags & SF_FEW_NEIGHBOURS) && HasBlackKingFewOwnNeighboursInMinorEnding())
+            if (!(m_shSearchFlags & SF_FEW_NEIGHBOURS) && HasBlackKingFewOwnNeighbours())
                 m_shSearchFlags |= SF_FEW_NEIGHBOURS;
         }
     }

@@ -273,7 +273,7 @@ bool TChessboard::MakeBlackMoveOutside(TChessMove& move, bool bEndingStep) {
                                                                    : STF_SAVE_QUEEN_ROOK_A;
                 RefreshStateWord(*this);
             }
-            if (!(m_shSearchFlags & SF_FEW_NEIGHBOURS) && HasBlackKingFewOwnNeighboursInMinorEnding())
+            if (!(m_shSearchFlags & SF_FEW_NEIGHBOURS) && HasBlackKingFewOwnNeighbours())
                 m_shSearchFlags |= SF_FEW_NEIGHBOURS;
         }
     }

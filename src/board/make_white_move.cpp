@@ -232,7 +232,7 @@ uint8_t TChessboard::PlaceWhiteMove(TChessMove& move, uint8_t moving) {
         if (promotion == PK_QUEEN) m_shStateFlags |= STF_WHITE_QUEEN_PROMOTED;
         if (promotion & PK_ROOK)
             m_shSearchFlags &= uint16_t(~SF_FEW_NEIGHBOURS);
-        else if ((m_shSearchFlags & SF_FEW_NEIGHBOURS) && HasBlackKingFewOwnNeighboursInMinorEnding() == 0)
+        else if ((m_shSearchFlags & SF_FEW_NEIGHBOURS) && HasBlackKingFewOwnNeighbours() == 0)
             m_shSearchFlags &= uint16_t(~SF_FEW_NEIGHBOURS);
     } else {
         m_aSquares[to] = moving;

@@ -94,7 +94,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     const int ebOff = bOff - adjustBlack;
     const int ebMat = Material(c, 1);
     const int ewMat = Material(c, 0);
-    const bool few = HasBlackKingFewOwnNeighboursInMinorEnding();
+    const bool few = HasBlackKingFewOwnNeighbours();
     const int edgeDist = BlackKingEdgeDistance();
     const bool onEdge = edgeDist == 0;
     const int bk = BlackKingSquare();

@@ -257,7 +257,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
         if (!skipStage) {
             AnalyseEndgameHeuristics(0, run.m_bKeep800, &run.m_probeCache);
             run.m_bStage2Ran = true;
-            run.m_bFewNeighbours = HasBlackKingFewOwnNeighboursInMinorEnding();
+            run.m_bFewNeighbours = HasBlackKingFewOwnNeighbours();
             if (run.m_bFewNeighbours && (run.m_nWOff == 0 || run.m_nBKFlights > 1))
                 run.m_shClassWord |= AC_FEW_NEIGHBOURS;
         }

@@ -140,7 +140,7 @@ uint8_t TChessboard::AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t
     return count;
 }
 
-bool TChessboard::HasBlackKingFewOwnNeighboursInMinorEnding() const {
+bool TChessboard::HasBlackKingFewOwnNeighbours() const {
     if (m_aPieceCounts[PC_WQ] || m_aPieceCounts[PC_WR]) return false;
     if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] > 1 || m_aPieceCounts[PC_WP] == 0) return false;
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;

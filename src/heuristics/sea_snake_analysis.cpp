@@ -263,8 +263,7 @@ bool TChessboard::CollectSeaSnakeTempoPieces(const TSeaSnakeParameters& record, 
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
         if (!IsWhitePiece(code) || code == WK) continue;
-        // A pawn with a black pawn in front of it is stuck; a piece is not.
-        if (code == WP && RankOf(s) < 7 && m_aSquares[s + 8] == BP) continue;
+        if (RankOf(s) < 7 && m_aSquares[s + 8] == BP) continue;
         if (keyWhite.Contains(uint8_t(s)) || guards.Contains(uint8_t(s))) continue;
         if (code == WN && KingDistance(s, blackKing) <= 3 &&
             !(std::abs(FileOf(s) - FileOf(blackKing)) == 3 && std::abs(RankOf(s) - RankOf(blackKing)) == 3))

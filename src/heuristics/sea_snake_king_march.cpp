@@ -90,7 +90,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
     const TChessMove last = m_move;
     const bool inCheck = m_nWhiteChecker != kNoSquare;
     const bool belowRoot = m_shPliesLeft < m_shPliesAtRoot;
-    const bool blackPawnMove = parent && !last.IsNull() && m_aSquares[last.m_nTo] == BP;
+    const bool blackPawnMove = parent && !last.IsNull() && parent->m_aSquares[last.m_nFrom] == BP; // promotions too
     const TChessMove w1 = parent ? parent->m_move : TChessMove{};
 
     // A. Region building.
@@ -107,7 +107,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
             ClearStrictEdgeBit(*this);
             build = true;
         } else {
-            const bool w1Pawn = parent && !w1.IsNull() && parent->m_aSquares[w1.m_nTo] == WP;
+            const bool w1Pawn = g && !w1.IsNull() && g->m_aSquares[w1.m_nFrom] == WP;
             const bool w1TookPawn = w1Captured && g->m_aSquares[w1.m_nTo] == BP;
             build = !aO || b4 || w1Pawn || w1TookPawn;
             if (!build && m_pProblem && !m_pProblem->m_seaSnakePieces.empty() && parent && g) {
@@ -231,10 +231,10 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
     }
 
     // E.5 Released pieces.
-    if ((m_shSearchFlags & kReleaseBit) && !inCheck && sp.m_nApproachSquare < 64) {
+    if ((m_shSearchFlags & kReleaseBit) && !inCheck) {
         const bool onApproach = king == sp.m_nApproachSquare;
         const bool noValue = !region || uint8_t(region->m_aRouteLength[king]) == 0xFF;
-        const bool nearAttacked = KingDistance(king, sp.m_nApproachSquare) == 1 &&
+        const bool nearAttacked = sp.m_nApproachSquare < 64 && KingDistance(king, sp.m_nApproachSquare) == 1 &&
                                   IsSquareAttackedByBlack(int8_t(FileOf(sp.m_nApproachSquare)),
                                                           int8_t(RankOf(sp.m_nApproachSquare)));
         if (onApproach || noValue || nearAttacked) {
@@ -367,13 +367,9 @@ bool TChessboard::IsPendulumSquare1Unattacked() {
     if (s1 >= 64) return true;
     const uint8_t t = SeaSnakeTrackedSquare();
     if (t < 64 && t != s1) {
-        const uint8_t code = m_aSquares[t];
-        const int index = CountIndexOfCode(code);
-        m_aSquares[t] = 0;
-        if (index >= 0) --m_aPieceCounts[index];
+        const uint8_t code = LiftPiece(t);
         const bool unattacked = !IsSquareAttackedByBlack(int8_t(FileOf(s1)), int8_t(RankOf(s1)));
-        if (index >= 0) ++m_aPieceCounts[index];
-        m_aSquares[t] = code;
+        PutPiece(t, code);
         return unattacked;
     }
     return !IsSquareAttackedByBlack(int8_t(FileOf(s1)), int8_t(RankOf(s1)));
@@ -537,17 +533,20 @@ uint8_t TChessboard::GenerateReleasedPieceMoves(TChessMove* moves) {
         uint8_t s = c.m_aSeaSnakeReleasedPieces.m_aSquares[i];
         if (s >= 64) continue;
         if (!IsWhitePiece(m_aSquares[s])) {
-            // Follow the piece through the moves played while released.
-            std::vector<const TChessboard*> line;
+            // Follow the piece through the moves played while released, oldest
+            // first; the walk stays on the position stack (no allocation).
+            int depth = 0;
             for (const TChessboard* a = this; a && a->m_pParent && (a->m_pParent->m_shSearchFlags & kReleaseBit);
                  a = a->m_pParent)
-                line.push_back(a);
+                ++depth;
             bool lost = false;
-            for (auto it = line.rbegin(); it != line.rend() && !lost; ++it) {
-                const TChessMove& m = (*it)->m_move;
+            for (int d = depth - 1; d >= 0 && !lost; --d) {
+                const TChessboard* x = this;
+                for (int k = 0; k < d; ++k) x = x->m_pParent;
+                const TChessMove& m = x->m_move;
                 if (m.IsNull()) continue;
-                if (m.m_nFrom == s && IsWhitePiece((*it)->m_aSquares[m.m_nTo])) s = m.m_nTo;
-                else if (m.m_nTo == s && IsBlackPiece((*it)->m_aSquares[m.m_nTo])) lost = true;
+                if (m.m_nFrom == s && IsWhitePiece(x->m_aSquares[m.m_nTo])) s = m.m_nTo;
+                else if (m.m_nTo == s && IsBlackPiece(x->m_aSquares[m.m_nTo])) lost = true;
             }
             if (lost || !IsWhitePiece(m_aSquares[s])) continue;
         }

@@ -159,7 +159,11 @@ bool TChessboard::DoesBishopTrialAllowMate(uint8_t home, uint8_t s, TSquareList&
     PutPiece(s, BB);
     const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
     bool mating = false;
-    const bool afterKingMove = m_pParent && m_move.m_nTo == WhiteKingSquare() &&
+    // White's last move: the move into this position, or with White to move
+    // (after a black pass) the move before it.
+    const TChessboard* whiteMoved = IsWhiteToMove() ? (m_pParent ? m_pParent : nullptr) : this;
+    const bool hasWhiteMove = whiteMoved && whiteMoved->m_pParent && !whiteMoved->m_move.IsNull();
+    const bool afterKingMove = hasWhiteMove && whiteMoved->m_move.m_nTo == WhiteKingSquare() &&
                                IsSquareAttackedByBlack(m_nWhiteKingFile, m_nWhiteKingRank);
     if (!afterKingMove) {
         if (KingDistance(WhiteKingSquare(), s) == 1) MoveWhiteKingAwayFromSquare(f, r);
@@ -178,19 +182,21 @@ bool TChessboard::DoesBishopTrialAllowMate(uint8_t home, uint8_t s, TSquareList&
             const uint8_t n = ListBlackAttackers(m_nWhiteKingFile, m_nWhiteKingRank, attackers);
             if (n > 0 && !MoveWhiteKingOffSquare(m_nWhiteKingFile, m_nWhiteKingRank))
                 m_nWhiteChecker = n == 1 ? uint8_t(attackers[0] & kEntrySquare) : 64;
-            bool tried = true;
+            // Only a move FindWhiteMatingMove found names a key piece; a quick
+            // mate leaves no move of its own.
+            bool byMatingMove = false;
             if (IsWhiteToMove()) {
-                mating = HasQuickWhiteMate(*this) || FindWhiteMatingMove();
+                mating = HasQuickWhiteMate(*this);
+                if (!mating) mating = byMatingMove = FindWhiteMatingMove();
             } else if (m_nBlackChecker == kNoSquare && m_shPliesLeft > 0) {
                 TChessboard& pass = trial_moves::ChildSlot(*this);
                 const uint8_t checker = m_nWhiteChecker;
                 pass.MakeBlackNullMoveIfNotInCheck();
                 pass.m_nWhiteChecker = checker;
-                mating = HasQuickWhiteMate(pass) || pass.FindWhiteMatingMove();
-            } else {
-                tried = false;
+                mating = HasQuickWhiteMate(pass);
+                if (!mating) mating = byMatingMove = pass.FindWhiteMatingMove();
             }
-            if (tried && mating && m_pContext) {
+            if (byMatingMove && m_pContext) {
                 const TChessMove found = m_pContext->m_foundMateMove;
                 if (found.m_nTo != s && !found.IsNull()) {
                     const TChessboard trial = *this;
@@ -331,7 +337,7 @@ bool TChessboard::CollectKeyWhitePiecesAroundBlackKing(TSquareList& keyWhite, co
         uint8_t list[32];
         const uint8_t n = copy.ListBlackAttackersWithXRays(int8_t(FileOf(move.m_nTo)), int8_t(RankOf(move.m_nTo)), list);
         for (uint8_t i = 0; i < n; ++i) {
-            if (!(list[i] & kEntryPinned) || (list[i] & 0x80)) continue;
+            if (!(list[i] & kEntryPinned)) continue;
             const uint8_t s = list[i] & kEntrySquare;
             const int df = Sign(FileOf(s) - copy.m_nBlackKingFile), dr = Sign(RankOf(s) - copy.m_nBlackKingRank);
             if (!AreAligned(s, copy.BlackKingSquare())) continue;
@@ -452,15 +458,17 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
                 if (squares.m_nCount == 1 && HasBlackPieceFreeNeighbourSquare(uint8_t(s))) AddOnce(loose, uint8_t(s));
             } else if (code == BQ) {
                 AddOnce(squares, uint8_t(s));
-                bool mobile = false;
-                for (int df = -1; df <= 1 && !mobile; ++df)
-                    for (int dr = -1; dr <= 1 && !mobile; ++dr) {
+                bool freeNeighbour = false;
+                for (int df = -1; df <= 1 && !freeNeighbour; ++df)
+                    for (int dr = -1; dr <= 1 && !freeNeighbour; ++dr) {
                         const int nf = f + df, nr = r + dr;
-                        if ((df | dr) == 0 || !IsOnBoard(nf, nr) || IsBlackPiece(m_aSquares[SquareOf(nf, nr)])) continue;
-                        TSquareList visited{}, line{};
-                        mobile = !IsBlackQueenBlocked(f, r, visited, line);
+                        freeNeighbour = (df | dr) != 0 && IsOnBoard(nf, nr) && !IsBlackPiece(m_aSquares[SquareOf(nf, nr)]);
                     }
-                if (mobile) {
+                // The blocking scan lists the squares the queen may still use
+                // after its own square.
+                TSquareList line{};
+                const bool mobile = freeNeighbour && !IsBlackQueenBlocked(f, r, squares, line);
+                if (mobile || squares.m_nCount >= 3) {
                     if (!given) return invalid();
                     AddOnce(loose, uint8_t(s));
                     continue;

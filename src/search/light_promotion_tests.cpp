@@ -30,12 +30,19 @@ bool IsCaptureSupported(TChessboard& b, uint8_t target, uint8_t secondPawn) {
 }
 
 // A target counts when Black cannot take there and no pin keeps the pawn
-// off it; a capture Black can take still counts when the pawn on
-// `secondPawn` (kNoSquare: no backing) backs it. The pawn is lifted by the caller.
-bool DoesTargetCount(TChessboard& b, uint8_t pawn, uint8_t target, bool checking, uint8_t secondPawn) {
+// off it; a capture backed by the pawn on `secondPawn` (kNoSquare: no
+// backing) counts as `backing` says. The pawn is lifted by the caller.
+bool DoesTargetCount(TChessboard& b, uint8_t pawn, uint8_t target, bool checking, uint8_t secondPawn,
+                     TBacking backing) {
     if (checking && !SeesAlongLine(b, target, b.BlackKingSquare())) return false;
-    if (!CanBlackTakeOn(b, target)) return !IsPromotionPinned(b, pawn, target);
-    return secondPawn != kNoSquare && IsCaptureSupported(b, target, secondPawn);
+    const bool free = !CanBlackTakeOn(b, target);
+    const auto backed = [&] { return secondPawn != kNoSquare && IsCaptureSupported(b, target, secondPawn); };
+    switch (backing) {
+    case TBacking::OverPin: return (free && !IsPromotionPinned(b, pawn, target)) || backed();
+    case TBacking::UnderPin: return (free || backed()) && !IsPromotionPinned(b, pawn, target);
+    case TBacking::OnlyWhenTaken: break;
+    }
+    return free ? !IsPromotionPinned(b, pawn, target) : backed();
 }
 
 // The pawn two files from `pawn` on the side of `target`, which could also take there.
@@ -45,33 +52,35 @@ uint8_t SecondPawnSquare(uint8_t pawn, uint8_t target) {
 }
 
 // backedChecker: the capture of a checker may be backed by a second pawn too.
-bool TestPawn(TChessboard& b, uint8_t p, TTargets mode, bool checking, bool backedChecker = false) {
+bool TestPawn(TChessboard& b, uint8_t p, TTargets mode, bool checking, TBacking backing, bool backedChecker = false) {
     const int file = FileOf(p);
     const uint8_t checker = b.m_nWhiteChecker;
     if (mode == TTargets::CheckerOnly || (mode == TTargets::ByCheck && checker != kNoSquare)) {
         if (checker >= 64 || checker < 56) return false;
         if (!((file > 0 && checker == p + 7) || (file < 7 && checker == p + 9))) return false;
         b.m_aSquares[p] = 0;
-        const bool ok =
-            DoesTargetCount(b, p, checker, checking, backedChecker && !checking ? SecondPawnSquare(p, checker) : kNoSquare);
+        const bool ok = DoesTargetCount(b, p, checker, checking,
+                                        backedChecker && !checking ? SecondPawnSquare(p, checker) : kNoSquare, backing);
         b.m_aSquares[p] = WP;
         return ok;
     }
+    // Only the reduced light ordering backs the captures of its checking scan.
+    const bool backCaptures = !checking || backing == TBacking::UnderPin;
     b.m_aSquares[p] = 0;
-    bool ok = b.m_aSquares[p + 8] == 0 && DoesTargetCount(b, p, uint8_t(p + 8), checking, kNoSquare);
+    bool ok = b.m_aSquares[p + 8] == 0 && DoesTargetCount(b, p, uint8_t(p + 8), checking, kNoSquare, backing);
     for (int side = -1; side <= 1 && !ok; side += 2) {
         if ((side < 0 && file == 0) || (side > 0 && file == 7)) continue;
         const uint8_t t = uint8_t(p + 8 + side);
         if (!IsBlackPiece(b.m_aSquares[t])) continue;
-        ok = DoesTargetCount(b, p, t, checking, checking ? kNoSquare : SecondPawnSquare(p, t));
+        ok = DoesTargetCount(b, p, t, checking, backCaptures ? SecondPawnSquare(p, t) : kNoSquare, backing);
     }
     b.m_aSquares[p] = WP;
     return ok;
 }
 
-uint8_t Scan(TChessboard& b, bool checking, bool backedChecker = false) {
+uint8_t Scan(TChessboard& b, bool checking, TBacking backing, bool backedChecker = false) {
     for (uint8_t p = 48; p < 56; ++p)
-        if (b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, checking, backedChecker)) return p;
+        if (b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, checking, backing, backedChecker)) return p;
     return 0;
 }
 
@@ -118,23 +127,24 @@ bool IsPromotionPinned(const TChessboard& b, uint8_t p, uint8_t t) {
     return b.IsPinLineToWhiteKing(int8_t(fp), int8_t(rp));
 }
 
-uint8_t FindSafeWhitePromotion(TChessboard& b, bool backedCaptureOfChecker) {
-    return Scan(b, false, backedCaptureOfChecker);
+uint8_t FindSafeWhitePromotion(TChessboard& b, bool backedCaptureOfChecker, TBacking backing) {
+    return Scan(b, false, backing, backedCaptureOfChecker);
 }
 
-bool HasSafeWhitePromotionFrom(TChessboard& b, uint8_t p, bool backedCaptureOfChecker) {
-    return RankOf(p) == 6 && b.m_aSquares[p] == WP && TestPawn(b, p, TTargets::ByCheck, false, backedCaptureOfChecker);
+bool HasSafeWhitePromotionFrom(TChessboard& b, uint8_t p, bool backedCaptureOfChecker, TBacking backing) {
+    return RankOf(p) == 6 && b.m_aSquares[p] == WP &&
+           TestPawn(b, p, TTargets::ByCheck, false, backing, backedCaptureOfChecker);
 }
 
-uint8_t FindSafeCheckingWhitePromotion(TChessboard& b) { return Scan(b, true); }
+uint8_t FindSafeCheckingWhitePromotion(TChessboard& b, TBacking backing) { return Scan(b, true, backing); }
 
-bool FindSafeWhitePromotionPastCheck(TChessboard& b) {
+bool FindSafeWhitePromotionPastCheck(TChessboard& b, TBacking backing) {
     for (uint8_t p = 48; p < 56; ++p) {
         if (b.m_aSquares[p] != WP) continue;
         const bool nearKing = b.m_nWhiteChecker != kNoSquare && std::abs(FileOf(p) - b.m_nBlackKingFile) <= 2 &&
                               b.m_nBlackKingRank >= 5 &&
                               !b.IsSquareAttackedByWhiteWithSquareEmptied(int8_t(FileOf(p)), 7, p);
-        if (TestPawn(b, p, nearKing ? TTargets::CheckerOnly : TTargets::NotInCheck, false)) return true;
+        if (TestPawn(b, p, nearKing ? TTargets::CheckerOnly : TTargets::NotInCheck, false, backing)) return true;
     }
     return false;
 }

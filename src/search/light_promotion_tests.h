@@ -10,6 +10,19 @@
 
 namespace light_promotion {
 
+// How a capture onto a square Black guards, backed by a second pawn two
+// files away that could take there too, counts against a pin of the
+// capturing pawn. The position's own safe-promotion service backs only a
+// capture Black can take and lets a pin stop it; the light ordering with
+// the full cut-off test lets a backed capture count even when the pawn is
+// pinned; the reduced light ordering lets a pin stop every target, backed
+// or not, and backs the captures of its checking scan as well.
+enum class TBacking : uint8_t {
+    OnlyWhenTaken,
+    OverPin,
+    UnderPin,
+};
+
 // Can Black take a white piece on `square` at once (the king only onto an
 // unguarded square, other pieces unpinned)? Under check by a piece elsewhere
 // only the king may take.
@@ -21,14 +34,16 @@ bool CanWhiteTakeOn(TChessboard& position, uint8_t square);
 bool IsPromotionPinned(const TChessboard& position, uint8_t pawn, uint8_t target);
 // The first pawn (lowest square) with a safe promotion, 0 when none. The
 // full reply ordering also lets a second pawn back the capture of a checker.
-uint8_t FindSafeWhitePromotion(TChessboard& position, bool backedCaptureOfChecker = false);
+uint8_t FindSafeWhitePromotion(TChessboard& position, bool backedCaptureOfChecker = false,
+                               TBacking backing = TBacking::OnlyWhenTaken);
 // The pawn on `pawn` can promote safely.
-bool HasSafeWhitePromotionFrom(TChessboard& position, uint8_t pawn, bool backedCaptureOfChecker = false);
+bool HasSafeWhitePromotionFrom(TChessboard& position, uint8_t pawn, bool backedCaptureOfChecker = false,
+                               TBacking backing = TBacking::OnlyWhenTaken);
 // As FindSafeWhitePromotion, the new queen also giving check.
-uint8_t FindSafeCheckingWhitePromotion(TChessboard& position);
+uint8_t FindSafeCheckingWhitePromotion(TChessboard& position, TBacking backing = TBacking::OnlyWhenTaken);
 // Past a check: while White is in check, pawns close to a high black king
 // may only take the checker; every other pawn promotes as if White were not
 // in check.
-bool FindSafeWhitePromotionPastCheck(TChessboard& position);
+bool FindSafeWhitePromotionPastCheck(TChessboard& position, TBacking backing = TBacking::OnlyWhenTaken);
 
 } // namespace light_promotion

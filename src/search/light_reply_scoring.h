@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/chessboard.h"
+#include "search/light_promotion_tests.h"
 
 namespace light_reply {
 
@@ -32,6 +33,12 @@ struct TPassFacts {
 };
 
 void ComputePassFacts(TChessboard& node, TPassFacts& facts);
+
+// The safe-promotion tests of each instance: with the full cut-off test a
+// backed capture counts over a pin, in the reduced one a pin stops it.
+inline light_promotion::TBacking PromotionBacking(const TPassFacts& facts) {
+    return facts.m_bFullCutOff ? light_promotion::TBacking::OverPin : light_promotion::TBacking::UnderPin;
+}
 
 // Scores a reply made on `child`. start is the start value of both terms
 // (-2 after a negative cut-off answer, else 0). Returns 0 with *pScore set,

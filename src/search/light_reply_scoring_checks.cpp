@@ -153,7 +153,7 @@ void ScoreCapture(TReply& r) {
     r.a -= v;
     if (v == 1) {
         if (RankOf(r.to) == 6) {
-            if (HasSafeWhitePromotionFrom(node, r.to)) {
+            if (HasSafeWhitePromotionFrom(node, r.to, false, PromotionBacking(f))) {
                 if (child.m_aPieceCounts[PC_WR] == 0 && child.m_aPieceCounts[PC_WQ] == 0) r.b -= 10;
                 else if (pc[PC_WQ] == 0) r.b -= 6;
             }
@@ -171,12 +171,12 @@ void ScoreCapture(TReply& r) {
     if (v >= 3) {
         bool material = true;
         if (ffm && r.captured == PK_QUEEN) {
-            if (FindSafeCheckingWhitePromotion(child) == 0) {
+            if (FindSafeCheckingWhitePromotion(child, PromotionBacking(f)) == 0) {
                 r.a -= 11;
                 material = false;
             }
         } else if (ffm && r.captured == PK_ROOK && pc[PC_WR] + pc[PC_WQ] == 1) {
-            if (FindSafeWhitePromotion(child) == 0) {
+            if (FindSafeWhitePromotion(child, false, PromotionBacking(f)) == 0) {
                 r.a -= fewWhiteMen ? 11 : 7;
                 material = false;
             }
@@ -200,12 +200,12 @@ void ScoreCapture(TReply& r) {
         ((node.m_nSpecialHeuristics & (SH_ASSERTBLACKKINGSURROUNDED | SH_FINDFORCEDMATE)) && f.m_nBlackOfficers > 3 &&
          node.BlackMaterialValue() > node.WhiteMaterialValue())) {
         ran = true;
-        found = FindSafeWhitePromotion(child) != 0;
+        found = FindSafeWhitePromotion(child, false, PromotionBacking(f)) != 0;
         if (!found) r.a -= v;
     }
     if (node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && f.m_nWhiteOfficers <= 3 &&
         KingDistance(r.to, node.BlackKingSquare()) <= 2) {
-        if (!ran) found = FindSafeWhitePromotion(child) != 0;
+        if (!ran) found = FindSafeWhitePromotion(child, false, PromotionBacking(f)) != 0;
         if (!found) r.a -= 5;
     }
 }
@@ -234,7 +234,7 @@ void ComputePassFacts(TChessboard& node, TPassFacts& f) {
     f.m_nKingEdgeClass = KingEdgeClass(node, node.m_shSearchFlags);
     std::fill(std::begin(f.m_aWhiteKingZone), std::end(f.m_aWhiteKingZone), uint8_t(255));
     std::fill(std::begin(f.m_aBlackKingZone), std::end(f.m_aBlackKingZone), uint8_t(255));
-    f.m_nPromotablePawn = FindSafeWhitePromotion(node);
+    f.m_nPromotablePawn = FindSafeWhitePromotion(node, false, PromotionBacking(f));
     f.m_nDiagonalSquare = FindDiagonalFigure(node);
     f.m_nLastPawnFile = 7;
     f.m_nLastPawnRank = -1;

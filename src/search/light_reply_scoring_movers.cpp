@@ -330,7 +330,7 @@ void ScoreTrappedQueen(TReply& r, uint8_t q) {
     bool compensation;
     if (child.m_shPliesLeft & 1) {
         compensation = forced_promotion::CanWhiteToMoveForcePromotion(
-            child, FindSafeWhitePromotion(child) != 0,
+            child, FindSafeWhitePromotion(child, false, PromotionBacking(r.facts)) != 0,
             r.facts.m_bFullCutOff ? forced_promotion::kLightFullCutOffRule : forced_promotion::kLightOrderingRule);
     } else {
         compensation = child.CanWhiteForcePromotion(); // every black move leaves one
@@ -394,12 +394,12 @@ void ScoreLostPromotion(TReply& r) {
     const TChessboard& node = r.node;
     TChessboard& child = r.child;
     const uint8_t p = r.facts.m_nPromotablePawn;
-    if (p == 0 || FindSafeWhitePromotion(child) != 0) return;
+    if (p == 0 || FindSafeWhitePromotion(child, false, PromotionBacking(r.facts)) != 0) return;
     bool resource = false;
     const uint8_t checker = child.m_nWhiteChecker;
     if (r.to != p && child.m_aSquares[p + 8] == 0 && !IsPromotionPinned(child, p, uint8_t(p + 8)) && checker < 64 &&
         WhiteCanAnswerOn(r, checker))
-        resource = FindSafeWhitePromotionPastCheck(child);
+        resource = FindSafeWhitePromotionPastCheck(child, PromotionBacking(r.facts));
     if (resource) return;
     uint8_t guards[64];
     const int8_t file = int8_t(FileOf(p));

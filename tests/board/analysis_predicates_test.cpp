@@ -13,21 +13,15 @@ using testing_support::TestPosition;
 TEST(AnalysisPredicates, BlackKingCover) {
     const struct {
         const char* fen;
-        bool few;
         bool surrounded;
     } cases[] = {
-        {"7k/6p1/8/8/8/8/8/K7", false, false},        // corner with a neighbour
-        {"7k/8/8/8/8/8/8/K7", true, false},           // bare corner
-        {"4k3/4p3/8/8/8/8/8/K7", true, false},        // edge, one
-        {"4k3/3pp3/8/8/8/8/8/K7", false, false},      // edge, two
-        {"8/8/3ppp2/4k3/8/8/8/K7", true, false},      // centre, three
-        {"8/8/3ppp2/3pk3/8/8/8/K7", false, false},    // centre, four
-        {"8/8/8/8/8/8/pp6/kb5K", false, true},        // a1 with a2, b1, b2
-        {"8/8/8/8/8/8/p7/kb5K", false, false},
+        {"7k/6p1/8/8/8/8/8/K7", false},
+        {"8/8/3ppp2/3pk3/8/8/8/K7", false},
+        {"8/8/8/8/8/8/pp6/kb5K", true}, // a1 with a2, b1, b2
+        {"8/8/8/8/8/8/p7/kb5K", false},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 1);
-        EXPECT_EQ(tp->HasBlackKingFewOwnNeighbours(), c.few) << c.fen;
         EXPECT_EQ(tp->IsBlackKingSurroundedByOwnPieces(), c.surrounded) << c.fen;
     }
 }

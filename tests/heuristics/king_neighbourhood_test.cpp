@@ -76,7 +76,7 @@ TEST(KingNeighbourhood, FewOwnNeighbours) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TestPosition tp(c.fen, 1);
-        EXPECT_EQ(tp->HasBlackKingFewOwnNeighboursInMinorEnding(), c.expected != 0);
+        EXPECT_EQ(tp->HasBlackKingFewOwnNeighbours(), c.expected != 0);
     }
 }
 

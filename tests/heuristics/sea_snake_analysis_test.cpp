@@ -52,8 +52,8 @@ TEST(AnalyseSeaSnakeLine, DetectionTable) {
         {"spare pawn a7 with White's a-pawn stuck below it", "6bk/p6p/3p3P/3Pp3/4P3/8/P7/K7", "g8", "f7", "e7"},
         // White's a-pawn can still advance and guards nothing.
         {"a white pawn that can still act", "6bk/7p/3p3P/3Pp3/1p2P3/8/P7/K7", nullptr, nullptr, nullptr},
-        // A black pawn in front of a rook does not hold it: it has its rank.
-        {"a rook free along its rank", "6bk/p6p/R2p3P/3Pp3/4P3/8/8/K7", nullptr, nullptr, nullptr},
+        // The rook shuts in the spare pawn a7, so Black has only the pendulum.
+        {"a rook in front of the spare pawn", "6bk/p6p/R2p3P/3Pp3/4P3/8/8/K7", nullptr, nullptr, nullptr},
         {"king already on the queenside, spare pawn a3", "6bk/7p/3p3P/3Pp3/4P3/p7/8/1K6", "g8", "f7", "f6"},
         {"no spare move and no cage: Black has only the pendulum", "6bk/7p/3p3P/3Pp3/4P3/8/8/K7", nullptr, nullptr,
          nullptr},

@@ -245,3 +245,39 @@ TEST(SeaSnakeMarchOrdering, KingStepTowardsAPawnThatMayStepIntoTheRegionComesFir
 }
 
 } // namespace
+
+TEST(SeaSnakeGenerator, FreshPromotionCaptureBeforeACheckIsTakenBack) {
+    // ...b1=Q+ Rxb1, then a rook check White answered: the rook that took the
+    // new queen goes back to a1 as the only candidate. The capture may be
+    // White's move before last, or (the fall-back) the white move before it.
+    struct Row {
+        const char* label;
+        std::vector<std::pair<const char*, const char*>> line;
+    } rows[] = {
+        {"capture two white moves back",
+         {{"h1", "g1"}, {"b2", "b1"}, {"a1", "b1"}, {"d8", "d1"}, {"g1", "h2"}, {"h8", "g8"}}},
+        {"capture three white moves back",
+         {{"h1", "g1"}, {"b2", "b1"}, {"a1", "b1"}, {"d8", "d1"}, {"g1", "h2"}, {"h8", "g8"}, {"h2", "h3"},
+          {"g8", "f8"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        TestPosition tp("3r3k/8/8/8/8/8/1p6/R6K", int(13 + row.line.size()));
+        SetPendulum(tp, "c7", "b8", "d6", BB);
+        tp.m_pContext->m_seaSnakeParams.m_nExtraFinalMoves = 1;
+        TChessboard* now = &*tp;
+        for (const auto& [from, to] : row.line) {
+            const bool promotes = std::string(from) == "b2";
+            now = tp.Play(*now, MakeMove(Sq(from), Sq(to), promotes ? PK_QUEEN : 0));
+            ASSERT_NE(now, nullptr) << from << to;
+        }
+        ASSERT_EQ(now->m_shPliesLeft, 13);
+        ASSERT_EQ(now->m_nWhiteChecker, kNoSquare);
+        TChessMove moves[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 1};
+        now->GenerateHeuristicWhiteCandidates(out, moves);
+        EXPECT_EQ(out.m_bMateFound, 0);
+        ASSERT_EQ(out.m_nCount, 1);
+        EXPECT_EQ(Keys(moves, 1), (std::vector<std::string>{"b1a1"}));
+    }
+}

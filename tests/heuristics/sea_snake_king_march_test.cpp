@@ -2,6 +2,10 @@
 // check the white king.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "heuristics/sea_snake.h"
+#include "search/search_context.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -27,6 +31,34 @@ TEST(CanPendulumPieceCheckWhiteKing, MeetingSquareMayHoldAWhitePieceButNoBlackOn
         SCOPED_TRACE(row.fen);
         TestPosition tp(row.fen, 21);
         EXPECT_EQ(tp->CanPendulumPieceCheckWhiteKing(Sq(row.piece)), row.expected);
+    }
+}
+
+// Which ordering the march takes: whether Black covers pendulum square 1
+// once the pendulum piece (when it stands elsewhere) is off the board.
+TEST(IsPendulumSquare1Unattacked, ThePendulumPieceIsLiftedUnlessOnSquare1) {
+    struct Row {
+        const char* what;
+        const char* fen;
+        bool expected;
+    } rows[] = {
+        {"the bishop on g8 alone covers f7", "6bk/8/8/8/8/8/8/K7", true},
+        {"a rook covers f7 as well", "6bk/8/8/8/8/8/8/K4r2", false},
+        {"the bishop stands on f7: the king beside it covers it", "4k3/5b2/8/8/8/8/8/K7", false},
+        {"the bishop stands on f7, nothing else covers it", "7k/5b2/8/8/8/8/8/K7", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestPosition tp(row.fen, 21);
+        TSeaSnakeParameters& p = tp.m_pContext->m_seaSnakeParams;
+        p = TSeaSnakeParameters::Fresh();
+        p.m_nPendulumSquare2 = Sq("g8");
+        p.m_nPendulumSquare1 = Sq("f7");
+        p.m_nApproachSquare = Sq("e6");
+        p.m_nPendulumPieceCode = BB;
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->IsPendulumSquare1Unattacked(), row.expected);
+        EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp), sizeof(TChessboard)), 0);
     }
 }
 

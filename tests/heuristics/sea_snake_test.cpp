@@ -313,6 +313,37 @@ TEST(RunSeaSnakePendulumSteps, BishopPendulumWithBlockedPawnsNeedsNoTempoPiece) 
     EXPECT_TRUE(work.m_pieceMap.empty());
 }
 
+// Every white man must either guard against a loose black piece or be the
+// one tempo bishop; a man with a black pawn straight ahead of it is not asked.
+TEST(CollectSeaSnakeTempoPieces, MenWithABlackPawnAheadAreNotAsked) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"only pawns, each under a black pawn", kBishopPendulum, true},
+        {"a rook with a black pawn straight ahead", "6bk/p6p/R2p3P/3Pp3/4P3/8/8/K7", true},
+        {"a rook with nothing to guard", "6bk/p6p/1R1p3P/3Pp3/4P3/8/8/K7", false},
+        {"a knight with a black pawn straight ahead", "6bk/p6p/N2p3P/3Pp3/4P3/8/8/K7", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPosition p(c.fen, 17);
+        TSeaSnakeParameters record = TSeaSnakeParameters::Fresh();
+        record.m_nPendulumSquare2 = Sq("g8");
+        record.m_nPendulumSquare1 = Sq("f7");
+        record.m_nPendulumPieceCode = BB;
+        TSeaSnakeParameters out = record;
+        TSquareList keyWhite{}, guards{}, pawns{}, loose{};
+        TSeaSnakePieceMap map;
+        std::vector<TSeaSnakeRouteStep> route;
+        EXPECT_EQ(p->CollectSeaSnakeTempoPieces(record, keyWhite, guards, pawns, loose, map, route, out), c.accepted);
+        EXPECT_TRUE(route.empty());
+        EXPECT_EQ(out.m_nTempoPieceSquare, kNoSquare);
+    }
+}
+
 TEST(ShouldForceSafeMode, PendulumPositionIsSolvedSafely) {
     TestPosition p(kBishopPendulum, 17);
     EXPECT_TRUE(p->ShouldForceSafeMode(false, nullptr));

@@ -1,7 +1,8 @@
 // Rules of the light reply ordering that name squares: the exits of a
 // cornered white knight, the long diagonal and new diagonal contact of a
 // bishop, the rook's line mobility, the lost leading pawn, the king's corner
-// weights and the short mate probe after a checking queen promotion.
+// weights, the key line and diagonal, and the short mate probe after a
+// checking queen promotion.
 #include <gtest/gtest.h>
 
 #include "search/board_scans.h"
@@ -46,6 +47,13 @@ TEST(LightReplyRules, SquareRules) {
         // score equals the one of 0x2, which skips the mobility step.
         {"rook gains one free square", "k7/8/8/8/r7/8/8/7K", "a4", "b4", 0x2, 0, 0},
         {"knight takes the only, leading pawn", "k7/8/8/8/3P4/8/4n3/K6R", "e2", "d4", 0x8, -43, -40},
+        // Under 0x2 a rook coming within three squares of its king: A +sign
+        // of the change (-1); without it the line count stays 13. Both get
+        // B +1 for the step next to the king.
+        {"rook steps next to its king", "k7/8/8/8/r7/8/8/7K", "a4", "a7", 0x2, -3, -4},
+        // A quiet knight: the ring term B -2 always; under 0x2 half the
+        // change of its king distance, 6 -> 4: B -1.
+        {"knight nears its king", "k7/7R/8/8/8/6n1/8/K7", "g3", "e4", 0x2, -3, -1},
         // Corner and edge weigh 20 and 12 under 0x2 (8 and 4 without): the
         // step of 8 grows by 8 more, 4 stays 4.
         {"king from the edge into the corner", "1k6/8/8/8/8/8/8/K6R", "b8", "a8", 0x2, 16, 12},
@@ -56,6 +64,25 @@ TEST(LightReplyRules, SquareRules) {
         EXPECT_EQ(score, c.score);
         EXPECT_EQ(score - LightScore(c.fen, 0, Mv(c.from, c.to)), c.share);
     }
+}
+
+// The problem's key line and key diagonal: a rook landing on the key file
+// and a bishop landing on the key diagonal cost A -3 (the rook's other
+// terms are skipped; a4-b4 has none anyway).
+TEST(LightReplyRules, KeyLineAndKeyDiagonal) {
+    auto rook = [](uint8_t keyFile) {
+        LightNode node("k7/8/8/8/r7/8/8/7K", 18, SH_KEYLINE);
+        node.m_problem.m_nHeuristicParamByte = keyFile;
+        return ScoreOf(node, Mv("a4", "b4"));
+    };
+    EXPECT_EQ(rook(1), -12);
+    EXPECT_EQ(rook(2), 0);
+    auto bishop = [](uint8_t low, uint8_t high) {
+        LightNode node("k7/8/8/2b5/8/8/8/7K", 18, SH_KEYDIAGONAL);
+        node.m_problem.m_shKeyDiagonal = uint16_t(low | high << 8);
+        return ScoreOf(node, Mv("c5", "d4"));
+    };
+    EXPECT_EQ(bishop(Sq("a1"), Sq("h8")) - bishop(Sq("b8"), Sq("h2")), -12);
 }
 
 // A checking queen promotion next to a white king with at most two flights

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "heuristics/reply_ordering.h"
@@ -51,6 +52,17 @@ TEST(LightReplyOrdering, ScoresSingleReplies) {
         // officers: B -2, A -3, besides the check's B -6 and the rook's own
         // B +1 -1 for leaving and reaching the king's file.
         {"lone queen attacked with check", "7k/4r3/8/Q7/8/8/8/4K2B", 18, 0, Mv("e7", "e5"), -20},
+        // A rook leaving a1 frees a2's promotion square: B -7; the line gain
+        // 7 -> 14 gives B -1. Along the rank in front of another own pawn, nothing.
+        {"rook frees a promotion square", "7k/3R4/8/8/8/7K/p7/r7", 18, 0, Mv("a1", "b1"), -8},
+        {"rook stays in front of a pawn", "7k/3R4/8/8/8/7K/pp6/r7", 18, 0, Mv("a1", "b1"), 0},
+        // The boxed-in queen: 3 free squares to 21, (21 - 3) / 4 = 4 on A;
+        // neither square sees the white king's neighbourhood.
+        {"queen breaks out", "4K3/6R1/8/4p3/8/8/n7/qn5k", 18, 0, Mv("a1", "c3"), -16},
+        // The bishop opens h1-a1 onto White's lone queen, which has no way
+        // out and no pawn to make up for it: A -7. In the twin b3 lets her out.
+        {"lone queen shut in by an opened line", "7r/8/8/2K5/7k/8/PP6/Q2b3r", 6, 0, Mv("d1", "f3"), -28},
+        {"lone queen with a way out", "7r/8/8/2K5/7k/1P6/P7/Q2b3r", 6, 0, Mv("d1", "f3"), 0},
         // The knight unblocks h8 and guards b8 itself: two guards, no check,
         // three white officers with a queen, 16 plies: A -5; the knight's
         // step inwards B -2.
@@ -231,6 +243,46 @@ TEST(LightPromotionTests, SafePromotionOfOnePawn) {
         // The lifted pawn is back.
         EXPECT_EQ(pos->m_aSquares[Sq(c.pawn)], WP);
     }
+}
+
+// A capture backed by a second pawn against a pin of the capturing pawn:
+// the position's service backs only a capture Black can take, the light
+// ordering with the full cut-off test backs over a pin, the reduced one
+// lets the pin stop every target and also backs its checking captures.
+TEST(LightPromotionTests, BackedCapturesAgainstPins) {
+    using light_promotion::TBacking;
+    const struct {
+        const char* name;
+        const char* fen; // White to move
+        const char* pawn; // nullptr: the checking scan
+        bool onlyWhenTaken, overPin, underPin;
+    } cases[] = {
+        // The bishop on d8 pins c7 to the king on a5; b8 is not guarded and
+        // the a7 pawn could take there too.
+        {"pinned pawn, free capture, backed", "1n1br3/P1P5/8/K7/8/8/8/7k", "c7", false, true, false},
+        // The knight on a6 guards b8 once, the one on e6 guards d8.
+        {"pinned pawn, guarded capture, backed", "1n1b4/P1P5/n3n3/K7/8/8/8/7k", "c7", true, true, false},
+        // bxc8 checks along the 8th rank; the knight guards c8 once and the d7
+        // pawn backs the capture.
+        {"checking capture, backed", "2r4k/1P1Pn3/8/8/8/8/8/7K", nullptr, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition pos(c.fen, 9);
+        const std::pair<TBacking, bool> forms[] = {
+            {TBacking::OnlyWhenTaken, c.onlyWhenTaken}, {TBacking::OverPin, c.overPin}, {TBacking::UnderPin, c.underPin}};
+        for (const auto& [backing, expected] : forms) {
+            SCOPED_TRACE(int(backing));
+            if (c.pawn)
+                EXPECT_EQ(light_promotion::HasSafeWhitePromotionFrom(*pos, Sq(c.pawn), false, backing), expected);
+            else
+                EXPECT_EQ(light_promotion::FindSafeCheckingWhitePromotion(*pos, backing) == Sq("b7"), expected);
+        }
+    }
+    // The light ordering's instances ask their own form: Bxc7+ takes a pawn
+    // that promotes safely only where the backing counts over the pin (B -10).
+    LightNode full("1n1br3/P1P5/8/K7/8/8/8/7k", 18), reduced("1n1br3/P1P5/8/K7/8/8/8/7k", 18);
+    EXPECT_EQ(ScoreOf(reduced, Mv("d8", "c7"), false) - ScoreOf(full, Mv("d8", "c7"), true), 10);
 }
 
 TEST(LightPromotionTests, ScansAndPins) {
