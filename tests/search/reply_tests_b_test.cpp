@@ -156,6 +156,22 @@ TEST(ReplyTestsChecks, CanWhiteWinPieceByCheck) {
     }
 }
 
+// exd6+ en passant is White's only check. Kxd6 takes back a pawn, which
+// only squares with the pawn exd6 took; then h4 still wins the knight.
+TEST(ReplyTestsChecks, CanWhiteWinPieceByCheckCountsThePawnTakenEnPassant) {
+    const char* fen = "8/4k3/8/3pP1n1/7P/8/8/K7";
+    {
+        TestPosition p(fen, kPlies);
+        p.SetLastMove("d7", "d5");
+        EXPECT_TRUE(p->CanWhiteWinPieceByCheck(Sq("g5")));
+    }
+    {
+        SCOPED_TRACE("without the double step White has no check at all");
+        TestPosition p(fen, kPlies);
+        EXPECT_FALSE(p->CanWhiteWinPieceByCheck(Sq("g5")));
+    }
+}
+
 TEST(ReplyTestsChecks, BestWhiteCaptureClass) {
     const struct {
         const char* fen;
