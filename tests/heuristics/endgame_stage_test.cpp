@@ -2,6 +2,7 @@
 // heuristics it chooses for small material, with the parameters it sets.
 #include <gtest/gtest.h>
 
+#include "heuristics/heuristic_analysis.h"
 #include "heuristics/special_heuristics.h"
 #include "support/test_position.h"
 
@@ -143,3 +144,30 @@ TEST(EndgameStage, BlackKingNeighbours) {
 }
 
 } // namespace
+
+// With more than 23 plies the edge rule is tried in ever looser forms; when
+// every trial is refuted the rule goes, and the strictness it was tried with
+// last (the loose form) is what stays.
+TEST(EndgameStage, RefutedEdgeTrialsDropTheRuleAndLeaveTheLooseForm) {
+    const char* fen = "k7/8/8/8/8/8/1Q6/K7"; // the black king in a corner: tried strict first
+    const int plies = 25;
+    // Every trial the stage asks is answered "refuted": the trials of one run
+    // are marked and the run repeated until it asks nothing new.
+    TProbeCache cache;
+    size_t asked = size_t(-1);
+    for (int run = 0; run < 8 && cache.size() != asked; ++run) {
+        asked = cache.size();
+        TestPosition tp(fen, plies);
+        tp->AnalyseEndgameHeuristics(true, false, &cache);
+        for (auto& entry : cache) entry.second = TProbeVerdict{1, 255};
+    }
+    ASSERT_EQ(cache.size(), asked);
+    ASSERT_GE(cache.size(), 3u); // strict, with exceptions, loose (the extended edge may share a key)
+
+    TestPosition tp(fen, plies);
+    tp->AnalyseEndgameHeuristics(true, false, &cache);
+    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE));
+    EXPECT_EQ(tp.m_pContext->m_bEdgeProbesFailed, 1);
+    EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 0);
+    EXPECT_EQ(tp.m_problem.m_bSafeMode.load(), 0);
+}
