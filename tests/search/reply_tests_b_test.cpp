@@ -307,6 +307,31 @@ TEST(ReplyTestsForks, IsWhitePieceLost) {
     EXPECT_TRUE(free->IsWhitePieceLost(Sq("d4")));
 }
 
+// The piece's own checks, the checks it uncovers by leaving a line, castling
+// whose rook checks and an en passant capture that opens a rank.
+TEST(ReplyTestsForks, HasSafeCheckWithPiece) {
+    const struct {
+        const char* fen;
+        const char* lastFrom; // Black's last move, or null
+        const char* lastTo;
+        const char* square;
+        bool expected;
+    } cases[] = {
+        {"7k/8/8/8/3N4/8/8/B6K", nullptr, nullptr, "d4", true},    // any knight move uncovers the bishop
+        {"7k/8/8/8/3N4/8/8/B6K", nullptr, nullptr, "a1", false},   // the bishop is blocked by its knight
+        {"7k/6R1/8/8/8/8/8/K7", nullptr, nullptr, "g7", false},    // Rh7+ and Rg8+ are taken by the king
+        {"7k/8/8/8/8/8/6R1/K7", nullptr, nullptr, "g2", true},     // Rh2+
+        {"5k2/8/8/8/8/8/8/4K2R", nullptr, nullptr, "e1", true},    // castling: the rook checks from f1
+        {"8/8/8/R2Pp2k/8/8/8/K7", "e7", "e5", "d5", true},         // dxe6 e.p. opens the fifth rank
+        {"8/8/8/R2Pp2k/8/8/8/K7", nullptr, nullptr, "d5", false},  // no double step: d6 leaves e5 blocking
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, kPlies);
+        if (c.lastFrom) p.SetLastMove(c.lastFrom, c.lastTo);
+        EXPECT_EQ(p->HasSafeCheckWithPiece(Sq(c.square)), c.expected) << c.fen << " " << c.square;
+    }
+}
+
 TEST(ReplyTestsMaterial, IsLastMovedPieceEnPrise) {
     const struct {
         const char* fen;
