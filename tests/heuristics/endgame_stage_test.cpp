@@ -124,6 +124,16 @@ TEST(EndgameStage, TwoKnightsWatchTheBlackFiguresInsteadOfTheEdge) {
     EXPECT_EQ(tp.m_pContext->m_bWatchSetAtRoot, 1);
 }
 
+TEST(EndgameStage, ATrappedQueenStillCountsAsAnOfficerForTheEdgeEnding) {
+    // The queen on a1 is shut in by its own men and attacked by the knight:
+    // it is left out of White's force, but White still has an officer.
+    TestPosition tp("8/8/8/7k/8/8/PPn5/QK6", 9);
+    uint8_t out = 0;
+    ASSERT_TRUE(tp->IsWhiteQueenTrapped(&out));
+    tp->AnalyseEndgameHeuristics(true, false, nullptr);
+    EXPECT_EQ(tp.m_pContext->m_bEndgameOnEdge, 1);
+}
+
 TEST(EndgameStage, BlackKingNeighbours) {
     struct Row {
         const char* fen;
