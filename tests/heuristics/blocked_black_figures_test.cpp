@@ -265,6 +265,49 @@ TEST(LateAnalysisRules, FindForcedMateCycleRunsTwiceNearTheEdge) {
     }
 }
 
+// The edge rule is checked against the kept trial answers (1 holds, 0
+// refuted): strict first, then without exceptions, then loose; when nothing
+// holds and no check deferral is set, another king rule takes its place.
+TEST(LateAnalysisRules, EdgeRuleStrictnessFollowsTheTrials) {
+    const struct {
+        const char* label;
+        uint8_t edgeDist, strict1, edge, defer;
+        bool kept;
+        uint8_t dontMove, exceptions;
+    } cases[] = {
+        {"the strict form with exceptions holds", 0, 1, 0, 0, true, 1, 1},
+        {"only the loose form holds", 0, 0, 1, 0, true, 0, 0},
+        {"nothing holds: the rule goes", 0, 0, 0, 0, false, 0, 0},
+        {"nothing holds but checks are deferred: the rule stays", 0, 0, 0, 2, true, 0, 0},
+        {"off the edge a refuted strict form takes the rule away at once", 1, 0, 1, 0, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // The king in the middle of its edge, far from the corners' inner squares.
+        TestPosition p("4k3/8/8/8/8/8/8/R3K2Q", 13);
+        p.m_problem.m_bSafeMode = 1; // leaves the blockade rules out
+        TSearchContext& ctx = *p->m_pContext;
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bDontLetKingMoveExceptions = 1;
+        ctx.m_shDeferCheckMoves = c.defer;
+        THeuristicAnalysisRun q;
+        q.m_nBKEdgeDist = c.edgeDist;
+        q.m_nBKFlights = 5;
+        q.m_nStrictAnswer1 = c.strict1;
+        q.m_nEdgeAnswer = c.edge;
+        q.m_nExtAnswer = 0;
+        p->ApplyLateRules(q);
+        const uint32_t set = p->m_nSpecialHeuristics;
+        EXPECT_EQ((set & SH_KEEPKINGONTHEEDGE) != 0, c.kept);
+        EXPECT_EQ(ctx.m_bDontLetKingMove, c.dontMove);
+        EXPECT_EQ(ctx.m_bDontLetKingMoveExceptions, c.exceptions);
+        if (!c.kept && c.edgeDist == 0)
+            EXPECT_NE(set & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE), 0u);
+        if (c.edgeDist != 0) EXPECT_EQ(set & SH_KEEPKINGWITHINEXTEDGE, 0u); // the extended edge was refuted too
+    }
+}
+
 TEST(LateAnalysisRules, ZugzwangMovesAndHeuristicConflicts) {
     TestPosition p("k7/8/8/8/8/8/8/6QK", 13);
     if (!p.m_problem.m_pZugzwangMoves) p.m_problem.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
