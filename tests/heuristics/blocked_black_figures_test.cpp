@@ -308,6 +308,37 @@ TEST(LateAnalysisRules, EdgeRuleStrictnessFollowsTheTrials) {
     }
 }
 
+// Bishops against rook pawns: the king is kept near its corner instead of on
+// the edge; only four bishops or more keep the surrounded-king rule.
+TEST(LateAnalysisRules, NearCornerReplacesTheEdgeRules) {
+    const struct {
+        const char* fen;
+        bool surrounded;
+    } cases[] = {
+        {"k7/p7/8/8/8/8/8/2B1K3", false},
+        {"k7/p7/8/6B1/8/B3B3/8/2B1K3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition p(c.fen, 13);
+        const uint8_t limit = p->ComputeKingNearCornerLimit();
+        ASSERT_NE(limit, 0);
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_DONTLETPROMOTEDFIGUREMOVE |
+                                  (c.surrounded ? 0u : uint32_t(SH_ASSERTBLACKKINGSURROUNDED));
+        THeuristicAnalysisRun q;
+        q.m_nBKEdgeDist = 0;
+        q.m_nBKFlights = 2;
+        q.m_nStrictAnswer0 = q.m_nStrictAnswer1 = q.m_nEdgeAnswer = q.m_nExtAnswer = 1;
+        p->ApplyLateRules(q);
+        const uint32_t set = p->m_nSpecialHeuristics;
+        EXPECT_TRUE(set & SH_KEEPKINGNEARCORNER);
+        EXPECT_TRUE(set & SH_DONTLETPROMOTEDQUEENMOVE);
+        EXPECT_EQ(set & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_DONTLETPROMOTEDFIGUREMOVE), 0u);
+        EXPECT_EQ((set & SH_ASSERTBLACKKINGSURROUNDED) != 0, c.surrounded);
+        EXPECT_EQ(p->m_pContext->m_nNearCornerLimit, int8_t(limit));
+    }
+}
+
 TEST(LateAnalysisRules, ZugzwangMovesAndHeuristicConflicts) {
     TestPosition p("k7/8/8/8/8/8/8/6QK", 13);
     if (!p.m_problem.m_pZugzwangMoves) p.m_problem.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
