@@ -339,6 +339,66 @@ TEST(LateAnalysisRules, NearCornerReplacesTheEdgeRules) {
     }
 }
 
+// The promoted-queen rule is tried together with the edge rule; when even
+// the edge rule alone is refuted, the edge strictness is given up once (king
+// on the edge only) and the trial repeated. Here the loose edge rule alone
+// holds on the repeat, so the promoted-figure rules go.
+TEST(LateAnalysisRules, RefutedPromotedRuleRelaxesTheEdgeOnce) {
+    const char* fen = "4k3/8/8/8/8/8/1n6/R3K2Q";
+    const struct {
+        uint8_t edgeDist;
+        bool promotedKept;
+        uint8_t strictAfter;
+    } cases[] = {{0, false, 0}, {1, true, 1}};
+    // The trial key of the loose edge rule alone.
+    std::pair<uint32_t, uint32_t> looseEdge;
+    {
+        TestPosition p(fen, 13);
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        p->m_pContext->m_bDontLetKingMove = 0;
+        p->m_pContext->m_bDontLetKingMoveExceptions = 0;
+        looseEdge = {SH_KEEPKINGONTHEEDGE, p->ComputeHeuristicStateWord()};
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.edgeDist));
+        uint8_t dontMove = 0, exceptions = 0;
+        auto run = [&](TProbeCache* seed) {
+            TestPosition p(fen, 13);
+            p.m_problem.m_bSafeMode = 1; // leaves the blockade rules out
+            TSearchContext& ctx = *p->m_pContext;
+            p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_DONTLETPROMOTEDQUEENMOVE;
+            ctx.m_bDontLetKingMove = 1;
+            ctx.m_bDontLetKingMoveExceptions = 1;
+            THeuristicAnalysisRun q;
+            q.m_probeCache = *seed;
+            q.m_nBKEdgeDist = c.edgeDist;
+            q.m_nBKFlights = 5;
+            q.m_nStrictAnswer0 = q.m_nStrictAnswer1 = q.m_nEdgeAnswer = q.m_nExtAnswer = 1;
+            p->ApplyLateRules(q);
+            *seed = q.m_probeCache;
+            dontMove = ctx.m_bDontLetKingMove;
+            exceptions = ctx.m_bDontLetKingMoveExceptions;
+            return p->m_nSpecialHeuristics;
+        };
+        // Every trial refuted but the loose edge alone: the trials of a run
+        // are marked and the run repeated until it asks nothing new.
+        TProbeCache cache;
+        cache[looseEdge] = TProbeVerdict{0, 255};
+        size_t asked = size_t(-1);
+        for (int i = 0; i < 8 && cache.size() != asked; ++i) {
+            asked = cache.size();
+            run(&cache);
+            for (auto& entry : cache) entry.second = TProbeVerdict{uint8_t(entry.first == looseEdge ? 0 : 1), 255};
+        }
+        const uint32_t set = run(&cache);
+        ASSERT_EQ(cache.size(), asked);
+        EXPECT_EQ((set & SH_DONTLETPROMOTEDQUEENMOVE) != 0, c.promotedKept);
+        EXPECT_TRUE(set & SH_KEEPKINGONTHEEDGE);
+        EXPECT_EQ(dontMove, c.strictAfter);
+        EXPECT_EQ(exceptions, c.strictAfter);
+    }
+}
+
 TEST(LateAnalysisRules, ZugzwangMovesAndHeuristicConflicts) {
     TestPosition p("k7/8/8/8/8/8/8/6QK", 13);
     if (!p.m_problem.m_pZugzwangMoves) p.m_problem.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
