@@ -399,6 +399,25 @@ TEST(LateAnalysisRules, RefutedPromotedRuleRelaxesTheEdgeOnce) {
     }
 }
 
+TEST(LateAnalysisRules, SeaSnakeTakesTheForcedMateSearchAway) {
+    const struct {
+        uint32_t set;
+        bool forcedMate;
+    } cases[] = {
+        {SH_FINDFORCEDMATE | SH_SEASNAKE, false},
+        {SH_FINDFORCEDMATE, true},
+    };
+    for (const auto& c : cases) {
+        TestPosition p("k7/8/8/8/8/8/8/6QK", 13);
+        p->m_nSpecialHeuristics = c.set;
+        THeuristicAnalysisRun q;
+        q.m_nBKEdgeDist = 0;
+        q.m_nBKFlights = 3;
+        p->ApplyLateRules(q);
+        EXPECT_EQ((p->m_nSpecialHeuristics & SH_FINDFORCEDMATE) != 0, c.forcedMate) << std::hex << c.set;
+    }
+}
+
 TEST(LateAnalysisRules, ZugzwangMovesAndHeuristicConflicts) {
     TestPosition p("k7/8/8/8/8/8/8/6QK", 13);
     if (!p.m_problem.m_pZugzwangMoves) p.m_problem.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();
