@@ -134,6 +134,15 @@ TEST(EndgameStage, ATrappedQueenStillCountsAsAnOfficerForTheEdgeEnding) {
     EXPECT_EQ(tp.m_pContext->m_bEndgameOnEdge, 1);
 }
 
+TEST(EndgameStage, WithoutPieceSquaresOnlyTheMaterialPatternsAreSkipped) {
+    TestPosition tp("1n6/8/8/4k3/8/2K5/8/7R", 9);
+    tp->m_bPieceSquaresValid = 0;
+    tp->AnalyseEndgameHeuristics(true, false, nullptr);
+    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_CAPTUREKNIGHT));     // the rook-against-knight pattern
+    EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 0);
+    EXPECT_TRUE(tp->HasSpecialHeuristic(SH_AREKINGSNEAR));       // a later rule still runs
+}
+
 TEST(EndgameStage, BlackKingNeighbours) {
     struct Row {
         const char* fen;
