@@ -374,7 +374,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     // 18. Small endings with the king on the edge.
     if (onEdge) {
         const uint8_t* start = problem.m_startMaterial;
-        const bool smallEnding = start[6] <= 10 && ewq + wr + bq + br < 2 && (ewOff > 0 || bOff == 0);
+        const bool smallEnding = start[6] <= 10 && ewq + wr + bq + br < 2 && (wOff > 0 || bOff == 0);
         if (smallEnding || (start[7] == 2 && (wb > 0 || wp > 0))) ctx.m_bEndgameOnEdge = 1;
     }
 

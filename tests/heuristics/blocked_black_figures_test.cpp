@@ -265,6 +265,159 @@ TEST(LateAnalysisRules, FindForcedMateCycleRunsTwiceNearTheEdge) {
     }
 }
 
+// The edge rule is checked against the kept trial answers (1 holds, 0
+// refuted): strict first, then without exceptions, then loose; when nothing
+// holds and no check deferral is set, another king rule takes its place.
+TEST(LateAnalysisRules, EdgeRuleStrictnessFollowsTheTrials) {
+    const struct {
+        const char* label;
+        uint8_t edgeDist, strict1, edge, defer;
+        bool kept;
+        uint8_t dontMove, exceptions;
+    } cases[] = {
+        {"the strict form with exceptions holds", 0, 1, 0, 0, true, 1, 1},
+        {"only the loose form holds", 0, 0, 1, 0, true, 0, 0},
+        {"nothing holds: the rule goes", 0, 0, 0, 0, false, 0, 0},
+        {"nothing holds but checks are deferred: the rule stays", 0, 0, 0, 2, true, 0, 0},
+        {"off the edge a refuted strict form takes the rule away at once", 1, 0, 1, 0, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // The king in the middle of its edge, far from the corners' inner squares.
+        TestPosition p("4k3/8/8/8/8/8/8/R3K2Q", 13);
+        p.m_problem.m_bSafeMode = 1; // leaves the blockade rules out
+        TSearchContext& ctx = *p->m_pContext;
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bDontLetKingMoveExceptions = 1;
+        ctx.m_shDeferCheckMoves = c.defer;
+        THeuristicAnalysisRun q;
+        q.m_nBKEdgeDist = c.edgeDist;
+        q.m_nBKFlights = 5;
+        q.m_nStrictAnswer1 = c.strict1;
+        q.m_nEdgeAnswer = c.edge;
+        q.m_nExtAnswer = 0;
+        p->ApplyLateRules(q);
+        const uint32_t set = p->m_nSpecialHeuristics;
+        EXPECT_EQ((set & SH_KEEPKINGONTHEEDGE) != 0, c.kept);
+        EXPECT_EQ(ctx.m_bDontLetKingMove, c.dontMove);
+        EXPECT_EQ(ctx.m_bDontLetKingMoveExceptions, c.exceptions);
+        if (!c.kept && c.edgeDist == 0)
+            EXPECT_NE(set & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE), 0u);
+        if (c.edgeDist != 0) EXPECT_EQ(set & SH_KEEPKINGWITHINEXTEDGE, 0u); // the extended edge was refuted too
+    }
+}
+
+// Bishops against rook pawns: the king is kept near its corner instead of on
+// the edge; only four bishops or more keep the surrounded-king rule.
+TEST(LateAnalysisRules, NearCornerReplacesTheEdgeRules) {
+    const struct {
+        const char* fen;
+        bool surrounded;
+    } cases[] = {
+        {"k7/p7/8/8/8/8/8/2B1K3", false},
+        {"k7/p7/8/6B1/8/B3B3/8/2B1K3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition p(c.fen, 13);
+        const uint8_t limit = p->ComputeKingNearCornerLimit();
+        ASSERT_NE(limit, 0);
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_DONTLETPROMOTEDFIGUREMOVE |
+                                  (c.surrounded ? 0u : uint32_t(SH_ASSERTBLACKKINGSURROUNDED));
+        THeuristicAnalysisRun q;
+        q.m_nBKEdgeDist = 0;
+        q.m_nBKFlights = 2;
+        q.m_nStrictAnswer0 = q.m_nStrictAnswer1 = q.m_nEdgeAnswer = q.m_nExtAnswer = 1;
+        p->ApplyLateRules(q);
+        const uint32_t set = p->m_nSpecialHeuristics;
+        EXPECT_TRUE(set & SH_KEEPKINGNEARCORNER);
+        EXPECT_TRUE(set & SH_DONTLETPROMOTEDQUEENMOVE);
+        EXPECT_EQ(set & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_DONTLETPROMOTEDFIGUREMOVE), 0u);
+        EXPECT_EQ((set & SH_ASSERTBLACKKINGSURROUNDED) != 0, c.surrounded);
+        EXPECT_EQ(p->m_pContext->m_nNearCornerLimit, int8_t(limit));
+    }
+}
+
+// The promoted-queen rule is tried together with the edge rule; when even
+// the edge rule alone is refuted, the edge strictness is given up once (king
+// on the edge only) and the trial repeated. Here the loose edge rule alone
+// holds on the repeat, so the promoted-figure rules go.
+TEST(LateAnalysisRules, RefutedPromotedRuleRelaxesTheEdgeOnce) {
+    const char* fen = "4k3/8/8/8/8/8/1n6/R3K2Q";
+    const struct {
+        uint8_t edgeDist;
+        bool promotedKept;
+        uint8_t strictAfter;
+    } cases[] = {{0, false, 0}, {1, true, 1}};
+    // The trial key of the loose edge rule alone.
+    std::pair<uint32_t, uint32_t> looseEdge;
+    {
+        TestPosition p(fen, 13);
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        p->m_pContext->m_bDontLetKingMove = 0;
+        p->m_pContext->m_bDontLetKingMoveExceptions = 0;
+        looseEdge = {SH_KEEPKINGONTHEEDGE, p->ComputeHeuristicStateWord()};
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.edgeDist));
+        uint8_t dontMove = 0, exceptions = 0;
+        auto run = [&](TProbeCache* seed) {
+            TestPosition p(fen, 13);
+            p.m_problem.m_bSafeMode = 1; // leaves the blockade rules out
+            TSearchContext& ctx = *p->m_pContext;
+            p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_DONTLETPROMOTEDQUEENMOVE;
+            ctx.m_bDontLetKingMove = 1;
+            ctx.m_bDontLetKingMoveExceptions = 1;
+            THeuristicAnalysisRun q;
+            q.m_probeCache = *seed;
+            q.m_nBKEdgeDist = c.edgeDist;
+            q.m_nBKFlights = 5;
+            q.m_nStrictAnswer0 = q.m_nStrictAnswer1 = q.m_nEdgeAnswer = q.m_nExtAnswer = 1;
+            p->ApplyLateRules(q);
+            *seed = q.m_probeCache;
+            dontMove = ctx.m_bDontLetKingMove;
+            exceptions = ctx.m_bDontLetKingMoveExceptions;
+            return p->m_nSpecialHeuristics;
+        };
+        // Every trial refuted but the loose edge alone: the trials of a run
+        // are marked and the run repeated until it asks nothing new.
+        TProbeCache cache;
+        cache[looseEdge] = TProbeVerdict{0, 255};
+        size_t asked = size_t(-1);
+        for (int i = 0; i < 8 && cache.size() != asked; ++i) {
+            asked = cache.size();
+            run(&cache);
+            for (auto& entry : cache) entry.second = TProbeVerdict{uint8_t(entry.first == looseEdge ? 0 : 1), 255};
+        }
+        const uint32_t set = run(&cache);
+        ASSERT_EQ(cache.size(), asked);
+        EXPECT_EQ((set & SH_DONTLETPROMOTEDQUEENMOVE) != 0, c.promotedKept);
+        EXPECT_TRUE(set & SH_KEEPKINGONTHEEDGE);
+        EXPECT_EQ(dontMove, c.strictAfter);
+        EXPECT_EQ(exceptions, c.strictAfter);
+    }
+}
+
+TEST(LateAnalysisRules, SeaSnakeTakesTheForcedMateSearchAway) {
+    const struct {
+        uint32_t set;
+        bool forcedMate;
+    } cases[] = {
+        {SH_FINDFORCEDMATE | SH_SEASNAKE, false},
+        {SH_FINDFORCEDMATE, true},
+    };
+    for (const auto& c : cases) {
+        TestPosition p("k7/8/8/8/8/8/8/6QK", 13);
+        p->m_nSpecialHeuristics = c.set;
+        THeuristicAnalysisRun q;
+        q.m_nBKEdgeDist = 0;
+        q.m_nBKFlights = 3;
+        p->ApplyLateRules(q);
+        EXPECT_EQ((p->m_nSpecialHeuristics & SH_FINDFORCEDMATE) != 0, c.forcedMate) << std::hex << c.set;
+    }
+}
+
 TEST(LateAnalysisRules, ZugzwangMovesAndHeuristicConflicts) {
     TestPosition p("k7/8/8/8/8/8/8/6QK", 13);
     if (!p.m_problem.m_pZugzwangMoves) p.m_problem.m_pZugzwangMoves = std::make_unique<TZugzwangMoveMap>();

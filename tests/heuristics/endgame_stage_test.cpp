@@ -2,6 +2,7 @@
 // heuristics it chooses for small material, with the parameters it sets.
 #include <gtest/gtest.h>
 
+#include "heuristics/heuristic_analysis.h"
 #include "heuristics/special_heuristics.h"
 #include "support/test_position.h"
 
@@ -123,6 +124,25 @@ TEST(EndgameStage, TwoKnightsWatchTheBlackFiguresInsteadOfTheEdge) {
     EXPECT_EQ(tp.m_pContext->m_bWatchSetAtRoot, 1);
 }
 
+TEST(EndgameStage, ATrappedQueenStillCountsAsAnOfficerForTheEdgeEnding) {
+    // The queen on a1 is shut in by its own men and attacked by the knight:
+    // it is left out of White's force, but White still has an officer.
+    TestPosition tp("8/8/8/7k/8/8/PPn5/QK6", 9);
+    uint8_t out = 0;
+    ASSERT_TRUE(tp->IsWhiteQueenTrapped(&out));
+    tp->AnalyseEndgameHeuristics(true, false, nullptr);
+    EXPECT_EQ(tp.m_pContext->m_bEndgameOnEdge, 1);
+}
+
+TEST(EndgameStage, WithoutPieceSquaresOnlyTheMaterialPatternsAreSkipped) {
+    TestPosition tp("1n6/8/8/4k3/8/2K5/8/7R", 9);
+    tp->m_bPieceSquaresValid = 0;
+    tp->AnalyseEndgameHeuristics(true, false, nullptr);
+    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_CAPTUREKNIGHT));     // the rook-against-knight pattern
+    EXPECT_EQ(tp.m_pContext->m_nRelaxEdgeOnCaptures, 0);
+    EXPECT_TRUE(tp->HasSpecialHeuristic(SH_AREKINGSNEAR));       // a later rule still runs
+}
+
 TEST(EndgameStage, BlackKingNeighbours) {
     struct Row {
         const char* fen;
@@ -143,3 +163,30 @@ TEST(EndgameStage, BlackKingNeighbours) {
 }
 
 } // namespace
+
+// With more than 23 plies the edge rule is tried in ever looser forms; when
+// every trial is refuted the rule goes, and the strictness it was tried with
+// last (the loose form) is what stays.
+TEST(EndgameStage, RefutedEdgeTrialsDropTheRuleAndLeaveTheLooseForm) {
+    const char* fen = "k7/8/8/8/8/8/1Q6/K7"; // the black king in a corner: tried strict first
+    const int plies = 25;
+    // Every trial the stage asks is answered "refuted": the trials of one run
+    // are marked and the run repeated until it asks nothing new.
+    TProbeCache cache;
+    size_t asked = size_t(-1);
+    for (int run = 0; run < 8 && cache.size() != asked; ++run) {
+        asked = cache.size();
+        TestPosition tp(fen, plies);
+        tp->AnalyseEndgameHeuristics(true, false, &cache);
+        for (auto& entry : cache) entry.second = TProbeVerdict{1, 255};
+    }
+    ASSERT_EQ(cache.size(), asked);
+    ASSERT_GE(cache.size(), 3u); // strict, with exceptions, loose (the extended edge may share a key)
+
+    TestPosition tp(fen, plies);
+    tp->AnalyseEndgameHeuristics(true, false, &cache);
+    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE));
+    EXPECT_EQ(tp.m_pContext->m_bEdgeProbesFailed, 1);
+    EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 0);
+    EXPECT_EQ(tp.m_problem.m_bSafeMode.load(), 0);
+}

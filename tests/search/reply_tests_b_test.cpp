@@ -156,6 +156,22 @@ TEST(ReplyTestsChecks, CanWhiteWinPieceByCheck) {
     }
 }
 
+// exd6+ en passant is White's only check. Kxd6 takes back a pawn, which
+// only squares with the pawn exd6 took; then h4 still wins the knight.
+TEST(ReplyTestsChecks, CanWhiteWinPieceByCheckCountsThePawnTakenEnPassant) {
+    const char* fen = "8/4k3/8/3pP1n1/7P/8/8/K7";
+    {
+        TestPosition p(fen, kPlies);
+        p.SetLastMove("d7", "d5");
+        EXPECT_TRUE(p->CanWhiteWinPieceByCheck(Sq("g5")));
+    }
+    {
+        SCOPED_TRACE("without the double step White has no check at all");
+        TestPosition p(fen, kPlies);
+        EXPECT_FALSE(p->CanWhiteWinPieceByCheck(Sq("g5")));
+    }
+}
+
 TEST(ReplyTestsChecks, BestWhiteCaptureClass) {
     const struct {
         const char* fen;
@@ -289,6 +305,31 @@ TEST(ReplyTestsForks, IsWhitePieceLost) {
     EXPECT_FALSE(checked->IsWhitePieceLost(Sq("d4")));
     TestPosition free("4r2k/6pp/8/2p5/3R4/8/8/K7", kPlies + 1);
     EXPECT_TRUE(free->IsWhitePieceLost(Sq("d4")));
+}
+
+// The piece's own checks, the checks it uncovers by leaving a line, castling
+// whose rook checks and an en passant capture that opens a rank.
+TEST(ReplyTestsForks, HasSafeCheckWithPiece) {
+    const struct {
+        const char* fen;
+        const char* lastFrom; // Black's last move, or null
+        const char* lastTo;
+        const char* square;
+        bool expected;
+    } cases[] = {
+        {"7k/8/8/8/3N4/8/8/B6K", nullptr, nullptr, "d4", true},    // any knight move uncovers the bishop
+        {"7k/8/8/8/3N4/8/8/B6K", nullptr, nullptr, "a1", false},   // the bishop is blocked by its knight
+        {"7k/6R1/8/8/8/8/8/K7", nullptr, nullptr, "g7", false},    // Rh7+ and Rg8+ are taken by the king
+        {"7k/8/8/8/8/8/6R1/K7", nullptr, nullptr, "g2", true},     // Rh2+
+        {"5k2/8/8/8/8/8/8/4K2R", nullptr, nullptr, "e1", true},    // castling: the rook checks from f1
+        {"8/8/8/R2Pp2k/8/8/8/K7", "e7", "e5", "d5", true},         // dxe6 e.p. opens the fifth rank
+        {"8/8/8/R2Pp2k/8/8/8/K7", nullptr, nullptr, "d5", false},  // no double step: d6 leaves e5 blocking
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, kPlies);
+        if (c.lastFrom) p.SetLastMove(c.lastFrom, c.lastTo);
+        EXPECT_EQ(p->HasSafeCheckWithPiece(Sq(c.square)), c.expected) << c.fen << " " << c.square;
+    }
 }
 
 TEST(ReplyTestsMaterial, IsLastMovedPieceEnPrise) {
