@@ -87,6 +87,27 @@ TEST(FindForcedMateClassifier, ClassWordsOfTheMaterialCases) {
     });
 }
 
+TEST(FindForcedMateClassifier, QueenVerdictAgainstThreeFreeOfficers) {
+    // White 16 against 15, the a2 pawn's promotion makes Black's side 17: the
+    // lone queen two squares from the king without a safe check gives 2.
+    const auto classify = [](TChessboard& b) { return b.ClassifyForFindForcedMate(16, 15, LiftedFlights(b)); };
+    RunCases({
+        {"queen two squares away, no safe check", "r3k3/1bQppp2/1n6/8/8/1P5K/p1PPPPPP/8", classify, 2},
+        {"queen far from the king", "r3k3/1b1ppp2/1n6/8/7Q/1P5K/p1PPPPPP/8", classify, 0},
+        {"queen two squares away with a safe check on b8", "4k1r1/1bQppp2/1n6/8/8/1P5K/p1PPPPPP/8", classify, 0},
+        // a1=Q mates the king on h1: Black has a mate by checks.
+        {"Black mates by checks", "r3k3/1bQppp2/1n6/8/8/1P6/p1PPPPPP/7K", classify, 0},
+        {"one of the three officers blocked", "r3k3/1bQppp2/1n6/8/8/1P5K/p1PPPPPP/8",
+         [](TChessboard& b) {
+             b.m_pContext->m_nBlockedFigureCount = 1;
+             const int word = b.ClassifyForFindForcedMate(16, 15, LiftedFlights(b));
+             b.m_pContext->m_nBlockedFigureCount = 0;
+             return word;
+         },
+         0},
+    });
+}
+
 TEST(FindForcedMateEvaluators, FirstEvaluatorCases) {
     RunCases({
         {"queen against the cornered king, nothing near it", "7k/8/8/K7/8/8/QRBN4/q1r1n1n1",
