@@ -118,6 +118,15 @@ TEST(FindForcedMateEvaluators, FirstEvaluatorCases) {
          [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(5, 6, 3); }, 0},
         {"three black pawns on the second rank against two officers", "4k3/8/8/8/8/8/ppp5/R2BK3",
          [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(8, 14, 3); }, 1},
+        // An edge king in its own pawn crowd: three next to it, seven within two squares.
+        {"crowded edge king", "4k3/2ppppp1/2p3p1/8/8/8/8/Q3K2R",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 1},
+        {"six within two squares are too few", "4k3/2ppppp1/2p5/8/8/8/8/Q3K2R",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 0},
+        {"the crowded king off the edge", "8/2ppppp1/2p1k1p1/8/8/8/8/Q3K2R",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 0},
+        {"a lone queen is one officer too few", "4k3/2ppppp1/2p3p1/8/8/8/8/Q3K3",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 0},
     });
 }
 
@@ -135,6 +144,15 @@ TEST(FindForcedMateEvaluators, SecondEvaluatorCases) {
          [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(20, 37, 0); }, 1},
         {"34 against a queen side", "4k3/8/8/8/8/8/P7/QR5K",
          [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(20, 34, 0); }, 0},
+        // Three minor pieces beside the rooks, with no watched figure in the way.
+        {"one rook and three minors", "4k3/8/8/8/8/8/8/RBBNK3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(14, 10, 0); }, 3},
+        {"two rooks and three minors", "4k3/8/8/8/8/8/8/RBBNK2R",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(19, 10, 0); }, 2},
+        {"cornered king with a knight beside it", "6nk/8/8/8/8/8/8/RBBNK3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(14, 10, 0); }, 0},
+        {"the same with idle rooks", "6nk/8/8/8/8/8/8/RBBNK3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(14, 10, 1); }, 2},
     });
 }
 
