@@ -49,6 +49,9 @@ TEST(FindForcedMateSetUp, KindAndStepsOfEveryClassWord) {
         {1, covered, 2, 0},       {1, exposed, 2, 0},       {2, covered, 2, 1},      {2, exposed, 3, 1},
         {3, covered, 2, 3},       {3, exposed, 3, 3},       {4, covered, 2, 4},      {4, exposed, 3, 3},
         {5, covered, 2, 5},       {5, exposed, 3, 5},       {0x0502, covered, 7, 2}, {0x0502, exposed, 8, 1},
+        // Without a queen: four white officers within two squares, one a rook there.
+        {2, "4k3/3Np3/2BR2N1/8/8/8/8/4K3", 3, 1},
+        {2, "4k3/3Np3/2B3N1/8/8/8/8/R3K3", 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "word " << c.word << " " << c.fen);
