@@ -87,6 +87,13 @@ TEST(FindForcedMateClassifier, ClassWordsOfTheMaterialCases) {
         // White far ahead: the first evaluator gives up and no bishop is left for the bishop rule.
         {"a lone rook far ahead", "7k/8/8/8/8/8/8/R3K3",
          [](TChessboard& b) { return b.ClassifyForFindForcedMate(5, 0, LiftedFlights(b)); }, 0},
+        // A boxed-in rook counts as the third minor piece for the walled-in
+        // king (the idle-rook flag then gives 2 in the second evaluator);
+        // without it and without a bishop there is no class.
+        {"idle rook as a third minor piece", "3q2nk/ppp3pp/8/8/8/2N5/P7/RN2K3",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(12, 17, LiftedFlights(b)); }, 3},
+        {"a rook on the king's flank is no minor piece", "3q2nk/ppp3pp/8/8/8/2N5/P7/1N2K1R1",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(12, 17, LiftedFlights(b)); }, 0},
     });
 }
 
