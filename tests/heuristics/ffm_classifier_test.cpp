@@ -105,6 +105,8 @@ TEST(FindForcedMateClassifier, QueenVerdictAgainstThreeFreeOfficers) {
         {"queen two squares away, no safe check", "r3k3/1bQppp2/1n6/8/8/1P5K/p1PPPPPP/8", classify, 2},
         {"queen far from the king", "r3k3/1b1ppp2/1n6/8/7Q/1P5K/p1PPPPPP/8", classify, 0},
         {"queen two squares away with a safe check on b8", "4k1r1/1bQppp2/1n6/8/8/1P5K/p1PPPPPP/8", classify, 0},
+        // In the corner 16 must exceed 17 itself, not only by a third.
+        {"queen two squares from a cornered king", "r6k/1bp2Qpp/1n6/8/8/1P5K/p1PPPPPP/8", classify, 0},
         // a1=Q mates the king on h1: Black has a mate by checks.
         {"Black mates by checks", "r3k3/1bQppp2/1n6/8/8/1P6/p1PPPPPP/7K", classify, 0},
         {"one of the three officers blocked", "r3k3/1bQppp2/1n6/8/8/1P5K/p1PPPPPP/8",
