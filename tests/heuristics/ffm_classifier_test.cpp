@@ -139,6 +139,12 @@ TEST(FindForcedMateEvaluators, FirstEvaluatorCases) {
          [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 0},
         {"a lone queen is one officer too few", "4k3/2ppppp1/2p3p1/8/8/8/8/Q3K3",
          [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 0},
+        // White's heavy pieces shut in, two black pawns about to promote and
+        // Qd2+ safe for Black (the knight guards d2): Black's counter-attack.
+        {"Black's safe check against a shut-in White", "1nbqkb2/7P/8/8/8/P4n2/RPP2pp1/QRK5",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(23, 23, 0); }, 0x302},
+        {"the same without a white pawn on the seventh rank", "1nbqkb2/8/7P/8/8/P4n2/RPP2pp1/QRK5",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(23, 23, 0); }, 0},
     });
 }
 
