@@ -49,6 +49,9 @@ TEST(FindForcedMateSetUp, KindAndStepsOfEveryClassWord) {
         {1, covered, 2, 0},       {1, exposed, 2, 0},       {2, covered, 2, 1},      {2, exposed, 3, 1},
         {3, covered, 2, 3},       {3, exposed, 3, 3},       {4, covered, 2, 4},      {4, exposed, 3, 3},
         {5, covered, 2, 5},       {5, exposed, 3, 5},       {0x0502, covered, 7, 2}, {0x0502, exposed, 8, 1},
+        // Without a queen: four white officers within two squares, one a rook there.
+        {2, "4k3/3Np3/2BR2N1/8/8/8/8/4K3", 3, 1},
+        {2, "4k3/3Np3/2B3N1/8/8/8/8/R3K3", 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "word " << c.word << " " << c.fen);
@@ -84,6 +87,36 @@ TEST(FindForcedMateClassifier, ClassWordsOfTheMaterialCases) {
         // White far ahead: the first evaluator gives up and no bishop is left for the bishop rule.
         {"a lone rook far ahead", "7k/8/8/8/8/8/8/R3K3",
          [](TChessboard& b) { return b.ClassifyForFindForcedMate(5, 0, LiftedFlights(b)); }, 0},
+        // A boxed-in rook counts as the third minor piece for the walled-in
+        // king (the idle-rook flag then gives 2 in the second evaluator);
+        // without it and without a bishop there is no class.
+        {"idle rook as a third minor piece", "3q2nk/ppp3pp/8/8/8/2N5/P7/RN2K3",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(12, 17, LiftedFlights(b)); }, 3},
+        {"a rook on the king's flank is no minor piece", "3q2nk/ppp3pp/8/8/8/2N5/P7/1N2K1R1",
+         [](TChessboard& b) { return b.ClassifyForFindForcedMate(12, 17, LiftedFlights(b)); }, 0},
+    });
+}
+
+TEST(FindForcedMateClassifier, QueenVerdictAgainstThreeFreeOfficers) {
+    // White 16 against 15, the a2 pawn's promotion makes Black's side 17: the
+    // lone queen two squares from the king without a safe check gives 2.
+    const auto classify = [](TChessboard& b) { return b.ClassifyForFindForcedMate(16, 15, LiftedFlights(b)); };
+    RunCases({
+        {"queen two squares away, no safe check", "r3k3/1bQppp2/1n6/8/8/1P5K/p1PPPPPP/8", classify, 2},
+        {"queen far from the king", "r3k3/1b1ppp2/1n6/8/7Q/1P5K/p1PPPPPP/8", classify, 0},
+        {"queen two squares away with a safe check on b8", "4k1r1/1bQppp2/1n6/8/8/1P5K/p1PPPPPP/8", classify, 0},
+        // In the corner 16 must exceed 17 itself, not only by a third.
+        {"queen two squares from a cornered king", "r6k/1bp2Qpp/1n6/8/8/1P5K/p1PPPPPP/8", classify, 0},
+        // a1=Q mates the king on h1: Black has a mate by checks.
+        {"Black mates by checks", "r3k3/1bQppp2/1n6/8/8/1P6/p1PPPPPP/7K", classify, 0},
+        {"one of the three officers blocked", "r3k3/1bQppp2/1n6/8/8/1P5K/p1PPPPPP/8",
+         [](TChessboard& b) {
+             b.m_pContext->m_nBlockedFigureCount = 1;
+             const int word = b.ClassifyForFindForcedMate(16, 15, LiftedFlights(b));
+             b.m_pContext->m_nBlockedFigureCount = 0;
+             return word;
+         },
+         0},
     });
 }
 
@@ -97,6 +130,21 @@ TEST(FindForcedMateEvaluators, FirstEvaluatorCases) {
          [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(5, 6, 3); }, 0},
         {"three black pawns on the second rank against two officers", "4k3/8/8/8/8/8/ppp5/R2BK3",
          [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(8, 14, 3); }, 1},
+        // An edge king in its own pawn crowd: three next to it, seven within two squares.
+        {"crowded edge king", "4k3/2ppppp1/2p3p1/8/8/8/8/Q3K2R",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 1},
+        {"six within two squares are too few", "4k3/2ppppp1/2p5/8/8/8/8/Q3K2R",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 0},
+        {"the crowded king off the edge", "8/2ppppp1/2p1k1p1/8/8/8/8/Q3K2R",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 0},
+        {"a lone queen is one officer too few", "4k3/2ppppp1/2p3p1/8/8/8/8/Q3K3",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(14, 14, 0); }, 0},
+        // White's heavy pieces shut in, two black pawns about to promote and
+        // Qd2+ safe for Black (the knight guards d2): Black's counter-attack.
+        {"Black's safe check against a shut-in White", "1nbqkb2/7P/8/8/8/P4n2/RPP2pp1/QRK5",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(23, 23, 0); }, 0x302},
+        {"the same without a white pawn on the seventh rank", "1nbqkb2/8/7P/8/8/P4n2/RPP2pp1/QRK5",
+         [](TChessboard& b) { return b.EvaluateFFMClassWithoutMaterialEdge(23, 23, 0); }, 0},
     });
 }
 
@@ -114,6 +162,15 @@ TEST(FindForcedMateEvaluators, SecondEvaluatorCases) {
          [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(20, 37, 0); }, 1},
         {"34 against a queen side", "4k3/8/8/8/8/8/P7/QR5K",
          [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(20, 34, 0); }, 0},
+        // Three minor pieces beside the rooks, with no watched figure in the way.
+        {"one rook and three minors", "4k3/8/8/8/8/8/8/RBBNK3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(14, 10, 0); }, 3},
+        {"two rooks and three minors", "4k3/8/8/8/8/8/8/RBBNK2R",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(19, 10, 0); }, 2},
+        {"cornered king with a knight beside it", "6nk/8/8/8/8/8/8/RBBNK3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(14, 10, 0); }, 0},
+        {"the same with idle rooks", "6nk/8/8/8/8/8/8/RBBNK3",
+         [](TChessboard& b) { return b.EvaluateFFMClassByMaterial(14, 10, 1); }, 2},
     });
 }
 

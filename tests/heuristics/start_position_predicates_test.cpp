@@ -8,6 +8,8 @@
 #include "support/test_position.h"
 
 using testing_support::Sq;
+using testing_support::MoveText;
+using testing_support::Mv;
 using testing_support::TestPosition;
 
 TEST(StartPositionPredicates, KingNearCornerLimit) {
@@ -94,6 +96,41 @@ TEST(StartPositionPredicates, RooksAndKingMarch) {
     EXPECT_FALSE(shortSolve->IsSweepingRookPosition()) << "13 plies at the root";
     TestPosition noQueen("4k3/8/8/8/8/8/8/RRRRK3", 1);
     EXPECT_FALSE(noQueen->IsBlackKingHemmedNearEdge());
+}
+
+// d3-d4+ leaves the black king the one reply Kc4, and from there the white
+// king may march; in the start position it may not. Every black officer is a
+// watched figure, so the march is asked with the watched-figure rule on.
+TEST(StartPositionPredicates, KingMarchReachedThroughACheckAndItsOnlyDefence) {
+    const char* fen = "n2B3n/7b/P1Np2p1/2kP4/1pB3K1/1p1Pp1p1/1P3br1/8";
+    const auto watchOfficers = [](TestPosition& tp) {
+        tp->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+        int k = 0;
+        for (int s = 0; s < 64; ++s)
+            if (IsBlackPiece(tp->m_aSquares[s]) && tp->m_aSquares[s] != BK && tp->m_aSquares[s] != BP)
+                tp->m_aWatchedFigures[k++] = uint8_t(s);
+        for (int i = k; i < 8; ++i) tp->m_aWatchedFigures[i] = 255;
+        tp->m_pContext->m_nWatchedFigureCount = uint8_t(k);
+    };
+    TestPosition tp(fen, 9);
+    watchOfficers(tp);
+    EXPECT_FALSE(tp->CanWhiteKingMarchToBlackKing(1));
+    for (uint8_t moves : {0, 1}) EXPECT_TRUE(tp->CanReachWhiteKingMarchWithin(moves, 0)) << int(moves);
+
+    TChessboard* check = tp.Play(*tp, Mv("d3", "d4"));
+    ASSERT_NE(check, nullptr);
+    TChessMove defence{};
+    ASSERT_TRUE(check->HasSingleBlackReplyAgainstMateInOne(&defence));
+    EXPECT_EQ(MoveText(defence), "c5c4");
+    TChessboard* marched = tp.Play(*check, defence);
+    ASSERT_NE(marched, nullptr);
+    EXPECT_TRUE(marched->CanWhiteKingMarchToBlackKing(1));
+
+    TestPosition shortLine(fen, 3);
+    watchOfficers(shortLine);
+    EXPECT_FALSE(shortLine->CanReachWhiteKingMarchWithin(1, 0)) << "three plies left";
+    TestPosition unwatched(fen, 9);
+    EXPECT_FALSE(unwatched->CanReachWhiteKingMarchWithin(1, 0)) << "no watched-figure rule";
 }
 
 TEST(SetupPositionPredicates, WrongBishopFlag) {
