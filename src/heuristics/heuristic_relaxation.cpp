@@ -48,7 +48,7 @@ uint8_t DropAndEnd(TChessboard& b, uint32_t bits) {
 bool StampRelaxationStep(TChessProblem& problem, uint8_t step, uint64_t& stamp) {
     if (step < 1 || step > 64) return false; // past the table: no time-dependent step
     std::lock_guard<std::mutex> lock(g_stepTimesLock);
-    uint64_t& entry = problem.m_aRelaxationStepTicks[step - 1];
+    uint64_t& entry = problem.m_aRelaxationStepTimes[step - 1];
     if (entry < problem.m_nSolveStartTime) entry = g_relaxationClock.load()();
     stamp = entry;
     return true;

@@ -436,6 +436,36 @@ TEST(FindForcedMateRelaxation, PreliminaryPassRestoresTheSavedSet) {
     }
 }
 
+// At the end of a cycle in verify mode the material class of the position
+// may start a new cycle; a position without a class ends the cycle as usual
+// (a step that changed nothing would send the same pass round again).
+TEST(FindForcedMateRelaxation, VerifyModeStartsANewCycleFromTheMaterialClass) {
+    struct Case {
+        const char* fen;
+        bool newCycle;
+    };
+    const Case cases[] = {
+        {"q3r2k/8/8/8/8/8/R7/4K3", true}, // a rook against queen and rook: a class
+        {"7k/8/8/8/8/8/8/R3K3", false},   // a lone rook far ahead: none
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.fen);
+        TestPosition tp(k.fen, 23);
+        TSearchContext& c = *tp.m_pContext;
+        PlainContext(c);
+        c.m_nFFMKind = 4;
+        c.m_nFFMStartKind = 2;
+        c.m_nFFMRelaxSteps = 2; // the cycle is used up
+        c.m_bFFMCycleTwice = 0;
+        c.m_nVerifyHeuristics = 1;
+        tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_KEYLINE;
+        EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+        EXPECT_EQ(tp->HasSpecialHeuristic(SH_FINDFORCEDMATE), k.newCycle);
+        EXPECT_EQ(c.m_nVerifyHeuristics, k.newCycle ? -1 : 1);
+        EXPECT_TRUE(tp->HasSpecialHeuristic(SH_KEYLINE));
+    }
+}
+
 TEST(FindForcedMateRelaxation, TimeDependentStepFollowsTheInjectedClock) {
     const std::filesystem::path dir = TempDirectory("quorvane_relax_time");
     SetGuiLogPath(dir / "chessGUI.log");
@@ -471,7 +501,7 @@ TEST(FindForcedMateRelaxation, TimeDependentStepFollowsTheInjectedClock) {
         EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), k.result) << label;
         EXPECT_EQ(c.m_nFFMKind, k.newKind) << label;
         EXPECT_EQ(tp->HasSpecialHeuristic(SH_FINDFORCEDMATE), k.result == 255) << label;
-        EXPECT_EQ(tp.m_problem.m_aRelaxationStepTicks[0], 10000 + k.calcTime) << label;
+        EXPECT_EQ(tp.m_problem.m_aRelaxationStepTimes[0], 10000 + k.calcTime) << label;
         const std::vector<std::string> lines = ReadLines(dir / "chessGUI.log");
         ASSERT_EQ(lines.size(), logLines + (k.logged ? 1 : 0)) << label;
         if (k.logged) {
@@ -505,7 +535,7 @@ TEST(FindForcedMateRelaxation, EachStepNumberIsStampedOncePerSolve) {
     EXPECT_EQ(g_clockReads.load(), 1);
     tp.m_problem.m_nSolveStartTime = 15000; // a new solve stamps afresh
     EXPECT_EQ(stepOne(), 1);
-    EXPECT_EQ(tp.m_problem.m_aRelaxationStepTicks[0], 20000u);
+    EXPECT_EQ(tp.m_problem.m_aRelaxationStepTimes[0], 20000u);
 
     // Past the 64 stamped steps there is no time-dependent step.
     c.m_nRelaxationStep = 64;
