@@ -323,6 +323,59 @@ TEST(KingEdgeRelaxation, StrictFormLeavesByMaterial) {
     }
 }
 
+TEST(KingEdgeRelaxation, ExceptionsByTheKingsNeighboursAndTheOfficersLeft) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool exceptions;
+    } cases[] = {
+        {"one own pawn beside the cornered king and few officers", "k7/p7/8/8/8/8/8/4K2R", true},
+        {"the same with four officers on the board", "k7/p7/8/8/8/8/n7/2B1KN1R", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestPosition tp(k.fen, 21);
+        TSearchContext& c = *tp.m_pContext;
+        PlainContext(c);
+        c.m_bDontLetKingMove = 1;
+        c.m_nInitialMobileBlackPieces = 1;
+        tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+        EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE));
+        EXPECT_EQ(c.m_bDontLetKingMoveExceptions, k.exceptions ? 1 : 0);
+        EXPECT_EQ(c.m_bDontLetKingMove, k.exceptions ? 1 : 0); // else the strict form goes at once
+    }
+}
+
+// The plain edge rule gives way to the ext-edge rule or the surround rule.
+TEST(KingEdgeRelaxation, PlainEdgeRuleGivesWayByMaterial) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t searchFlags;
+        uint8_t result;
+        uint32_t set;
+    } cases[] = {
+        {"queen and rook against queen and rook: no ext-edge, the king is surrounded", "kq5r/8/8/8/8/8/8/R3K2Q", 0x2, 1,
+         SH_ASSERTBLACKKINGSURROUNDED},
+        {"queen and rook against a rook: the ext-edge rule", "k6r/8/8/8/8/8/8/R3K2Q", 0x2, 1,
+         SH_KEEPKINGWITHINEXTEDGE},
+        // Two flights in the centre: two bishops with their king far away
+        // add nothing, with their king near the surround rule.
+        {"two bishops, their king far", "8/8/8/2p5/2pkp3/2ppp3/7K/6BB", 0, 0, 0},
+        {"two bishops, their king near", "8/8/1K6/2p5/2pkp3/2ppp3/8/6BB", 0, 1, SH_ASSERTBLACKKINGSURROUNDED},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestPosition tp(k.fen, 21);
+        PlainContext(*tp.m_pContext);
+        tp->m_shSearchFlags |= k.searchFlags;
+        tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), k.result);
+        EXPECT_EQ(tp->m_nSpecialHeuristics, k.set);
+    }
+}
+
 TEST(KingEdgeRelaxation, PawnBoxGivesTheSurroundRule) {
     const struct {
         const char* fen;
