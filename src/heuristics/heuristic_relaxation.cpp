@@ -385,9 +385,10 @@ bool TChessboard::DropWatchedMinorFigures() {
     }
     if (!queen || !minor) return false;
     c.m_nSavedWatchedFigureCount = c.m_nWatchedFigureCount;
-    // Free slots hold 255 as everywhere else in these lists.
+    // Every reader stops at the count, so the squares past it are only
+    // cleared; the position's list marks its free slots with 255.
     std::memset(m_aWatchedFigures, kNoSquare, sizeof(m_aWatchedFigures));
-    std::memset(c.m_aWatchedFigureSquares, kNoSquare, sizeof(c.m_aWatchedFigureSquares));
+    std::memset(c.m_aWatchedFigureSquares, 0, sizeof(c.m_aWatchedFigureSquares));
     std::memset(c.m_aWatchedFigureRootSquares, kNoSquare, sizeof(c.m_aWatchedFigureRootSquares));
     c.m_nWatchedFigureCount = 0;
     for (uint8_t i = 0; i < keptCount; ++i) {

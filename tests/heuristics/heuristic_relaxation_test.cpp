@@ -639,7 +639,7 @@ TEST(WatchedFigureRelaxation, MinorFiguresAreDroppedBesideAQueen) {
     EXPECT_EQ(c.m_aWatchedFigureSquares[1], Sq("c8"));
     EXPECT_EQ(tp->m_aWatchedFigures[0], Sq("d5"));
     EXPECT_EQ(tp->m_aWatchedFigures[1], Sq("c8"));
-    EXPECT_EQ(c.m_aWatchedFigureSquares[2], kNoSquare);
+    EXPECT_EQ(c.m_aWatchedFigureSquares[2], 0);
     EXPECT_EQ(tp->m_aWatchedFigures[2], kNoSquare);
     EXPECT_EQ(c.m_nWatchedMinorFigureCount, 0);
 
