@@ -376,6 +376,30 @@ TEST(KingEdgeRelaxation, PlainEdgeRuleGivesWayByMaterial) {
     }
 }
 
+TEST(KingEdgeRelaxation, WhenTheExtEdgeRuleIsUseful) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool useful;
+    } cases[] = {
+        // A rook: the material tests decide, and without them the rook says no.
+        {"a rook against a king without its queen", "3rk3/4p3/8/8/8/8/8/K6R", true},
+        {"a rook against queen and pawn, two black men beside the king", "3qk3/4p3/8/8/8/8/8/K6R", false},
+        // Minor pieces: the free squares White does not attack near the king.
+        {"cornered king, thirteen open squares", "7k/8/8/8/8/8/B7/KN6", true},
+        {"cornered king, six open squares", "7k/4pppp/4pppp/8/8/2B1N3/8/K7", false},
+        {"king on the edge, many open squares", "8/8/8/7k/8/8/B7/KN6", true},
+        {"king off the edge", "8/8/6k1/8/8/8/B7/KN6", false},
+        {"four white pieces", "7k/8/8/8/8/8/B7/KNB5", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestPosition tp(k.fen, 21);
+        PlainContext(*tp.m_pContext);
+        EXPECT_EQ(tp->IsKingWithinExtEdgeUseful(), k.useful);
+    }
+}
+
 TEST(KingEdgeRelaxation, PawnBoxGivesTheSurroundRule) {
     const struct {
         const char* fen;
