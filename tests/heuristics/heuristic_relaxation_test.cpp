@@ -140,6 +140,15 @@ TEST(HeuristicRelaxation, SetsAreWeakenedInTheirOrderDownToNothing) {
          {{1, SH_DONTLOSEANYFIGURES}, {0, 0}}},
         {"with a rook it goes first", "k7/8/8/8/8/8/8/2B1K1NR", SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED,
          SF_BARE_BLACK_KING, nullptr, {{1, SH_ASSERTBLACKKINGSURROUNDED}, {0, 0}}},
+        {"with a pawn that promotes in time it goes first", "k7/8/8/8/8/8/7P/2B1K1N1",
+         SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED, SF_BARE_BLACK_KING, nullptr,
+         {{1, SH_ASSERTBLACKKINGSURROUNDED}, {0, 0}}},
+        // Nothing Black can move but its king: the ext-edge rule goes before
+        // the watched figures.
+        {"a bare king: the ext-edge rule before the watched figures", "k7/8/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_DONTLETFIGUREUNBLOCK}, {0, 0}}},
+        {"a mobile black knight: the watched figures first", "kn6/8/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_KEEPKINGWITHINEXTEDGE}, {0, 0}}},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 21);
