@@ -757,6 +757,31 @@ TEST(WatchedFigureRelaxation, FigureUnblockIsSwitchedOffForOneStepUnderTheStrict
     EXPECT_EQ(rest.back().m_nSet, 0u);
 }
 
+TEST(WatchedFigureRelaxation, KeyFigureAndWatchedFiguresTakeTurnsUnderTheStrictEdge) {
+    // The king off the edge: the strict form stays, so the key figure goes
+    // and the two rules are exchanged for one pass.
+    TestPosition tp("8/1k6/8/8/8/8/8/3BK2R", 21);
+    TSearchContext& c = *tp.m_pContext;
+    PlainContext(c);
+    c.m_bDontLetKingMove = 1;
+    c.m_bDontLetKingMoveExceptions = 1;
+    c.m_nWatchedFigureCount = 0;
+    tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK | SH_KEYWHITEFIGURE;
+    EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+    EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK));
+    EXPECT_EQ(c.m_bSwapDLFUAndKeyWhiteFigure, 1);
+    EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+    EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_KEYWHITEFIGURE));
+    EXPECT_EQ(c.m_bSwapDLFUAndKeyWhiteFigure, 1);
+    // Back again, and the same step goes on down the cascade to the edge rule.
+    EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+    EXPECT_EQ(c.m_bSwapDLFUAndKeyWhiteFigure, 0);
+    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEYWHITEFIGURE));
+    EXPECT_TRUE(tp->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
+    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE));
+    EXPECT_EQ(c.m_nRelaxationStep, 3);
+}
+
 // ---- The relaxation log ----
 
 TEST(RelaxationLog, OnePairOfLinesPerPositionRelaxed) {
