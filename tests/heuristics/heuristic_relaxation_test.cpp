@@ -143,6 +143,22 @@ TEST(HeuristicRelaxation, SetsAreWeakenedInTheirOrderDownToNothing) {
         {"with a pawn that promotes in time it goes first", "k7/8/8/8/8/8/7P/2B1K1N1",
          SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED, SF_BARE_BLACK_KING, nullptr,
          {{1, SH_ASSERTBLACKKINGSURROUNDED}, {0, 0}}},
+        // Three black officers the analysis found unblocked: the watched
+        // figures are released (here: given up) before the main diagonal.
+        {"three unblocked officers: the watched figures before the main diagonal", "k7/8/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_DONTLEAVEMAINDIAGONAL, 0,
+         [](TSearchContext& c) {
+             c.m_bBlockedListFromSecondPass = 1;
+             c.m_nUnblockedBlackOfficers = 3;
+         },
+         {{1, SH_DONTLEAVEMAINDIAGONAL}, {0, 0}}},
+        {"two unblocked officers: the main diagonal first", "k7/8/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_DONTLEAVEMAINDIAGONAL, 0,
+         [](TSearchContext& c) {
+             c.m_bBlockedListFromSecondPass = 1;
+             c.m_nUnblockedBlackOfficers = 2;
+         },
+         {{1, SH_DONTLETFIGUREUNBLOCK}, {0, 0}}},
         // Nothing Black can move but its king: the ext-edge rule goes before
         // the watched figures.
         {"a bare king: the ext-edge rule before the watched figures", "k7/8/8/8/8/8/8/4K2R",
