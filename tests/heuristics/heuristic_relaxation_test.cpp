@@ -356,6 +356,10 @@ TEST(KingEdgeRelaxation, ExceptionsByTheKingsNeighboursAndTheOfficersLeft) {
     } cases[] = {
         {"one own pawn beside the cornered king and few officers", "k7/p7/8/8/8/8/8/4K2R", true},
         {"the same with four officers on the board", "k7/p7/8/8/8/8/n7/2B1KN1R", false},
+        // A lone queen two squares from the cornered king, which has one
+        // flight (a7) and nothing beyond it.
+        {"a lone queen with its king two squares away", "kb6/8/2K5/8/2Q5/8/7r/6n1", true},
+        {"the same with its king three squares away", "kb6/8/8/2K5/2Q5/8/7r/6n1", false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
