@@ -99,7 +99,7 @@ TChessboard::TRelaxationCount TChessboard::CountPossibleHeuristicRelaxations(boo
     uint64_t savedStepTimes[64];
     if (problem) {
         savedSeaSnake = problem->m_bSeaSnakeRelaxed;
-        CopyRelaxationStepTimes(savedStepTimes, problem->m_aRelaxationStepTicks);
+        CopyRelaxationStepTimes(savedStepTimes, problem->m_aRelaxationStepTimes);
     }
     TSearchThreadData savedThreadData = ctx.CopyConstructThreadData();
 
@@ -120,9 +120,9 @@ TChessboard::TRelaxationCount TChessboard::CountPossibleHeuristicRelaxations(boo
     if (problem) {
         if (problem->m_bSeaSnakeRelaxed != savedSeaSnake) problem->m_bSeaSnakeRelaxed = savedSeaSnake;
         uint64_t stepTimes[64];
-        CopyRelaxationStepTimes(stepTimes, problem->m_aRelaxationStepTicks);
+        CopyRelaxationStepTimes(stepTimes, problem->m_aRelaxationStepTimes);
         if (std::memcmp(stepTimes, savedStepTimes, sizeof(stepTimes)) != 0)
-            CopyRelaxationStepTimes(problem->m_aRelaxationStepTicks, savedStepTimes);
+            CopyRelaxationStepTimes(problem->m_aRelaxationStepTimes, savedStepTimes);
     }
     ctx.AssignThreadData(savedThreadData);
     TSearchContext::DestroyThreadData(savedThreadData);

@@ -254,9 +254,8 @@ std::wstring Tr(const wchar_t* pl, const wchar_t* en, const wchar_t* uk) {
 }
 
 QString SquareText(uint8_t square, bool lower = false) {
-    if (square >= 64) return QString();
-    const char text[3] = {char((lower ? 'a' : 'A') + square % 8), char('1' + square / 8), 0};
-    return QString::fromLatin1(text);
+    const QString text = QString::fromStdString(Square2String(square, nullptr));
+    return lower ? text.toLower() : text;
 }
 
 std::string MoveText(const TChessboard& position, const TChessMove& move) {

@@ -36,6 +36,8 @@ bool HasRootMovesWithFewAnswers(const TAnswerCountMap& map) {
 void TChessboard::ResetHeuristicAnalysisState() {
     TSearchContext& c = *m_pContext;
     c.m_pRootBoard = this;
+    // A freshly chosen set is relaxed from its first step again.
+    c.m_nRelaxationStep = 0;
     // The per-ply tables only: the solve drivers keep their vectors.
     c.TSearchThreadData::ResetPlyTables();
     c.m_nKingRouteSquareCount = 0;

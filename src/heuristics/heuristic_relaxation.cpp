@@ -48,7 +48,7 @@ uint8_t DropAndEnd(TChessboard& b, uint32_t bits) {
 bool StampRelaxationStep(TChessProblem& problem, uint8_t step, uint64_t& stamp) {
     if (step < 1 || step > 64) return false; // past the table: no time-dependent step
     std::lock_guard<std::mutex> lock(g_stepTimesLock);
-    uint64_t& entry = problem.m_aRelaxationStepTicks[step - 1];
+    uint64_t& entry = problem.m_aRelaxationStepTimes[step - 1];
     if (entry < problem.m_nSolveStartTime) entry = g_relaxationClock.load()();
     stamp = entry;
     return true;
@@ -385,9 +385,10 @@ bool TChessboard::DropWatchedMinorFigures() {
     }
     if (!queen || !minor) return false;
     c.m_nSavedWatchedFigureCount = c.m_nWatchedFigureCount;
-    // Free slots hold 255 as everywhere else in these lists.
+    // Every reader stops at the count, so the squares past it are only
+    // cleared; the position's list marks its free slots with 255.
     std::memset(m_aWatchedFigures, kNoSquare, sizeof(m_aWatchedFigures));
-    std::memset(c.m_aWatchedFigureSquares, kNoSquare, sizeof(c.m_aWatchedFigureSquares));
+    std::memset(c.m_aWatchedFigureSquares, 0, sizeof(c.m_aWatchedFigureSquares));
     std::memset(c.m_aWatchedFigureRootSquares, kNoSquare, sizeof(c.m_aWatchedFigureRootSquares));
     c.m_nWatchedFigureCount = 0;
     for (uint8_t i = 0; i < keptCount; ++i) {

@@ -150,7 +150,8 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
     case SH_DONTLETFIGUREUNBLOCK: {
         const bool follow = ctx.m_bFollowWatchedFigures != 0;
         if (follow) text = "EFF";
-        const int count = std::min<int>(ctx.m_nWatchedFigureCount, 8);
+        // The count is signed: a negative one lists nothing.
+        const int count = std::clamp<int>(int8_t(ctx.m_nWatchedFigureCount), 0, 8);
         for (int i = 0; i < count; ++i) {
             if (i != 0 || follow) text += ',';
             text += Sq(ctx.m_aWatchedFigureSquares[i]);

@@ -345,7 +345,7 @@ public:
     // construction, copied with the problem.
     union {
         uint8_t m_aRelaxationState[64][8] = {};
-        uint64_t m_aRelaxationStepTicks[64];
+        uint64_t m_aRelaxationStepTimes[64];
     };
     uint64_t m_aDepthStatisticsTotals[2] = {};
 

@@ -30,8 +30,10 @@ TEST(HeuristicAnalysis, FewMenPathTakesTheEndgameWord) {
     AnalysisRoot p(kFewMen);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_SEASNAKE | SH_DONTLETFIGUREUNBLOCK;
     p->m_shSearchFlags = 0;
+    p->m_pContext->m_nRelaxationStep = 5; // steps of an earlier set
     TAnswerCountMap map = MapWith({{0, 1}, {10, 2}});
     const uint16_t word = p->PrepareHeuristicAnalysis(3, &map);
+    EXPECT_EQ(p->m_pContext->m_nRelaxationStep, 0);
     EXPECT_TRUE(word & AC_FEW_MEN);
     EXPECT_FALSE(word & AC_FEW_ANSWERS) << "the answer map is not read on the few-men path";
     AnalysisRoot fresh(kFewMen);

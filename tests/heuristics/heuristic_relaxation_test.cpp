@@ -140,6 +140,31 @@ TEST(HeuristicRelaxation, SetsAreWeakenedInTheirOrderDownToNothing) {
          {{1, SH_DONTLOSEANYFIGURES}, {0, 0}}},
         {"with a rook it goes first", "k7/8/8/8/8/8/8/2B1K1NR", SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED,
          SF_BARE_BLACK_KING, nullptr, {{1, SH_ASSERTBLACKKINGSURROUNDED}, {0, 0}}},
+        {"with a pawn that promotes in time it goes first", "k7/8/8/8/8/8/7P/2B1K1N1",
+         SH_DONTLOSEANYFIGURES | SH_ASSERTBLACKKINGSURROUNDED, SF_BARE_BLACK_KING, nullptr,
+         {{1, SH_ASSERTBLACKKINGSURROUNDED}, {0, 0}}},
+        // Three black officers the analysis found unblocked: the watched
+        // figures are released (here: given up) before the main diagonal.
+        {"three unblocked officers: the watched figures before the main diagonal", "k7/8/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_DONTLEAVEMAINDIAGONAL, 0,
+         [](TSearchContext& c) {
+             c.m_bBlockedListFromSecondPass = 1;
+             c.m_nUnblockedBlackOfficers = 3;
+         },
+         {{1, SH_DONTLEAVEMAINDIAGONAL}, {0, 0}}},
+        {"two unblocked officers: the main diagonal first", "k7/8/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_DONTLEAVEMAINDIAGONAL, 0,
+         [](TSearchContext& c) {
+             c.m_bBlockedListFromSecondPass = 1;
+             c.m_nUnblockedBlackOfficers = 2;
+         },
+         {{1, SH_DONTLETFIGUREUNBLOCK}, {0, 0}}},
+        // Nothing Black can move but its king: the ext-edge rule goes before
+        // the watched figures.
+        {"a bare king: the ext-edge rule before the watched figures", "k7/8/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_DONTLETFIGUREUNBLOCK}, {0, 0}}},
+        {"a mobile black knight: the watched figures first", "kn6/8/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_KEEPKINGWITHINEXTEDGE}, {0, 0}}},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 21);
@@ -323,6 +348,87 @@ TEST(KingEdgeRelaxation, StrictFormLeavesByMaterial) {
     }
 }
 
+TEST(KingEdgeRelaxation, ExceptionsByTheKingsNeighboursAndTheOfficersLeft) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool exceptions;
+    } cases[] = {
+        {"one own pawn beside the cornered king and few officers", "k7/p7/8/8/8/8/8/4K2R", true},
+        {"the same with four officers on the board", "k7/p7/8/8/8/8/n7/2B1KN1R", false},
+        // A lone queen two squares from the cornered king, which has one
+        // flight (a7) and nothing beyond it.
+        {"a lone queen with its king two squares away", "kb6/8/2K5/8/2Q5/8/7r/6n1", true},
+        {"the same with its king three squares away", "kb6/8/8/2K5/2Q5/8/7r/6n1", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestPosition tp(k.fen, 21);
+        TSearchContext& c = *tp.m_pContext;
+        PlainContext(c);
+        c.m_bDontLetKingMove = 1;
+        c.m_nInitialMobileBlackPieces = 1;
+        tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+        EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE));
+        EXPECT_EQ(c.m_bDontLetKingMoveExceptions, k.exceptions ? 1 : 0);
+        EXPECT_EQ(c.m_bDontLetKingMove, k.exceptions ? 1 : 0); // else the strict form goes at once
+    }
+}
+
+// The plain edge rule gives way to the ext-edge rule or the surround rule.
+TEST(KingEdgeRelaxation, PlainEdgeRuleGivesWayByMaterial) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t searchFlags;
+        uint8_t result;
+        uint32_t set;
+    } cases[] = {
+        {"queen and rook against queen and rook: no ext-edge, the king is surrounded", "kq5r/8/8/8/8/8/8/R3K2Q", 0x2, 1,
+         SH_ASSERTBLACKKINGSURROUNDED},
+        {"queen and rook against a rook: the ext-edge rule", "k6r/8/8/8/8/8/8/R3K2Q", 0x2, 1,
+         SH_KEEPKINGWITHINEXTEDGE},
+        // Two flights in the centre: two bishops with their king far away
+        // add nothing, with their king near the surround rule.
+        {"two bishops, their king far", "8/8/8/2p5/2pkp3/2ppp3/7K/6BB", 0, 0, 0},
+        {"two bishops, their king near", "8/8/1K6/2p5/2pkp3/2ppp3/8/6BB", 0, 1, SH_ASSERTBLACKKINGSURROUNDED},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestPosition tp(k.fen, 21);
+        PlainContext(*tp.m_pContext);
+        tp->m_shSearchFlags |= k.searchFlags;
+        tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), k.result);
+        EXPECT_EQ(tp->m_nSpecialHeuristics, k.set);
+    }
+}
+
+TEST(KingEdgeRelaxation, WhenTheExtEdgeRuleIsUseful) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool useful;
+    } cases[] = {
+        // A rook: the material tests decide, and without them the rook says no.
+        {"a rook against a king without its queen", "3rk3/4p3/8/8/8/8/8/K6R", true},
+        {"a rook against queen and pawn, two black men beside the king", "3qk3/4p3/8/8/8/8/8/K6R", false},
+        // Minor pieces: the free squares White does not attack near the king.
+        {"cornered king, thirteen open squares", "7k/8/8/8/8/8/B7/KN6", true},
+        {"cornered king, six open squares", "7k/4pppp/4pppp/8/8/2B1N3/8/K7", false},
+        {"king on the edge, many open squares", "8/8/8/7k/8/8/B7/KN6", true},
+        {"king off the edge", "8/8/6k1/8/8/8/B7/KN6", false},
+        {"four white pieces", "7k/8/8/8/8/8/B7/KNB5", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestPosition tp(k.fen, 21);
+        PlainContext(*tp.m_pContext);
+        EXPECT_EQ(tp->IsKingWithinExtEdgeUseful(), k.useful);
+    }
+}
+
 TEST(KingEdgeRelaxation, PawnBoxGivesTheSurroundRule) {
     const struct {
         const char* fen;
@@ -436,6 +542,36 @@ TEST(FindForcedMateRelaxation, PreliminaryPassRestoresTheSavedSet) {
     }
 }
 
+// At the end of a cycle in verify mode the material class of the position
+// may start a new cycle; a position without a class ends the cycle as usual
+// (a step that changed nothing would send the same pass round again).
+TEST(FindForcedMateRelaxation, VerifyModeStartsANewCycleFromTheMaterialClass) {
+    struct Case {
+        const char* fen;
+        bool newCycle;
+    };
+    const Case cases[] = {
+        {"q3r2k/8/8/8/8/8/R7/4K3", true}, // a rook against queen and rook: a class
+        {"7k/8/8/8/8/8/8/R3K3", false},   // a lone rook far ahead: none
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.fen);
+        TestPosition tp(k.fen, 23);
+        TSearchContext& c = *tp.m_pContext;
+        PlainContext(c);
+        c.m_nFFMKind = 4;
+        c.m_nFFMStartKind = 2;
+        c.m_nFFMRelaxSteps = 2; // the cycle is used up
+        c.m_bFFMCycleTwice = 0;
+        c.m_nVerifyHeuristics = 1;
+        tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_KEYLINE;
+        EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+        EXPECT_EQ(tp->HasSpecialHeuristic(SH_FINDFORCEDMATE), k.newCycle);
+        EXPECT_EQ(c.m_nVerifyHeuristics, k.newCycle ? -1 : 1);
+        EXPECT_TRUE(tp->HasSpecialHeuristic(SH_KEYLINE));
+    }
+}
+
 TEST(FindForcedMateRelaxation, TimeDependentStepFollowsTheInjectedClock) {
     const std::filesystem::path dir = TempDirectory("quorvane_relax_time");
     SetGuiLogPath(dir / "chessGUI.log");
@@ -471,7 +607,7 @@ TEST(FindForcedMateRelaxation, TimeDependentStepFollowsTheInjectedClock) {
         EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), k.result) << label;
         EXPECT_EQ(c.m_nFFMKind, k.newKind) << label;
         EXPECT_EQ(tp->HasSpecialHeuristic(SH_FINDFORCEDMATE), k.result == 255) << label;
-        EXPECT_EQ(tp.m_problem.m_aRelaxationStepTicks[0], 10000 + k.calcTime) << label;
+        EXPECT_EQ(tp.m_problem.m_aRelaxationStepTimes[0], 10000 + k.calcTime) << label;
         const std::vector<std::string> lines = ReadLines(dir / "chessGUI.log");
         ASSERT_EQ(lines.size(), logLines + (k.logged ? 1 : 0)) << label;
         if (k.logged) {
@@ -505,7 +641,7 @@ TEST(FindForcedMateRelaxation, EachStepNumberIsStampedOncePerSolve) {
     EXPECT_EQ(g_clockReads.load(), 1);
     tp.m_problem.m_nSolveStartTime = 15000; // a new solve stamps afresh
     EXPECT_EQ(stepOne(), 1);
-    EXPECT_EQ(tp.m_problem.m_aRelaxationStepTicks[0], 20000u);
+    EXPECT_EQ(tp.m_problem.m_aRelaxationStepTimes[0], 20000u);
 
     // Past the 64 stamped steps there is no time-dependent step.
     c.m_nRelaxationStep = 64;
@@ -556,7 +692,7 @@ TEST(WatchedFigureRelaxation, MinorFiguresAreDroppedBesideAQueen) {
     EXPECT_EQ(c.m_aWatchedFigureSquares[1], Sq("c8"));
     EXPECT_EQ(tp->m_aWatchedFigures[0], Sq("d5"));
     EXPECT_EQ(tp->m_aWatchedFigures[1], Sq("c8"));
-    EXPECT_EQ(c.m_aWatchedFigureSquares[2], kNoSquare);
+    EXPECT_EQ(c.m_aWatchedFigureSquares[2], 0);
     EXPECT_EQ(tp->m_aWatchedFigures[2], kNoSquare);
     EXPECT_EQ(c.m_nWatchedMinorFigureCount, 0);
 
@@ -639,6 +775,31 @@ TEST(WatchedFigureRelaxation, FigureUnblockIsSwitchedOffForOneStepUnderTheStrict
     EXPECT_EQ(c.m_bDontLetKingMove, 0); // the strict form went in the same step
     const std::vector<TStep> rest = RelaxToEnd(*tp);
     EXPECT_EQ(rest.back().m_nSet, 0u);
+}
+
+TEST(WatchedFigureRelaxation, KeyFigureAndWatchedFiguresTakeTurnsUnderTheStrictEdge) {
+    // The king off the edge: the strict form stays, so the key figure goes
+    // and the two rules are exchanged for one pass.
+    TestPosition tp("8/1k6/8/8/8/8/8/3BK2R", 21);
+    TSearchContext& c = *tp.m_pContext;
+    PlainContext(c);
+    c.m_bDontLetKingMove = 1;
+    c.m_bDontLetKingMoveExceptions = 1;
+    c.m_nWatchedFigureCount = 0;
+    tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK | SH_KEYWHITEFIGURE;
+    EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+    EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_DONTLETFIGUREUNBLOCK));
+    EXPECT_EQ(c.m_bSwapDLFUAndKeyWhiteFigure, 1);
+    EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+    EXPECT_EQ(tp->m_nSpecialHeuristics, uint32_t(SH_KEEPKINGONTHEEDGE | SH_KEYWHITEFIGURE));
+    EXPECT_EQ(c.m_bSwapDLFUAndKeyWhiteFigure, 1);
+    // Back again, and the same step goes on down the cascade to the edge rule.
+    EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), 1);
+    EXPECT_EQ(c.m_bSwapDLFUAndKeyWhiteFigure, 0);
+    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEYWHITEFIGURE));
+    EXPECT_TRUE(tp->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
+    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE));
+    EXPECT_EQ(c.m_nRelaxationStep, 3);
 }
 
 // ---- The relaxation log ----

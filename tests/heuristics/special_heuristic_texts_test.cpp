@@ -148,6 +148,12 @@ TEST(SpecialHeuristicTexts, ParameterTextOfEveryRule) {
         {"fixed figures", SH_DONTLETFIGUREUNBLOCK, [](NeutralPosition& p) { Watch(p.Ctx(), {"c7", "f7", "a1"}); },
          "C7,F7,A1"},
         {"no figure", SH_DONTLETFIGUREUNBLOCK, [](NeutralPosition&) {}, ""},
+        {"a negative count lists no square", SH_DONTLETFIGUREUNBLOCK,
+         [](NeutralPosition& p) {
+             Watch(p.Ctx(), {"c7"});
+             p.Ctx().m_nWatchedFigureCount = uint8_t(-1);
+         },
+         ""},
         {"followed, no figure", SH_DONTLETFIGUREUNBLOCK,
          [](NeutralPosition& p) { p.Ctx().m_bFollowWatchedFigures = 1; },
          "EFF"},

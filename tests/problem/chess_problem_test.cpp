@@ -265,7 +265,7 @@ TEST(ChessProblemThreads, ConstructionDefaults) {
     EXPECT_EQ(p.m_bSafeMode, 1);
     EXPECT_EQ(p.m_shKeyDiagonal, 0xFFFF);
     EXPECT_EQ(p.m_shHeuristicParamWord, -1);
-    p.m_aRelaxationStepTicks[2] = 0x0102030405060708ull;
+    p.m_aRelaxationStepTimes[2] = 0x0102030405060708ull;
     uint64_t tick;
     std::memcpy(&tick, p.m_aRelaxationState[2], 8);
     EXPECT_EQ(tick, 0x0102030405060708ull);
