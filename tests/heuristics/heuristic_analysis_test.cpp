@@ -169,7 +169,7 @@ TEST(HeuristicAnalysis, SmallPredicates) {
     EXPECT_FALSE(p->IsKeySquareFarFromBlackKing((255u << 8) | Sq("g7")));
     EXPECT_TRUE(p->IsKeySquareFarFromBlackKing((((255u << 8) | Sq("g7")) << 8) | Sq("a1")));
     EXPECT_FALSE(p->IsKeySquareFarFromBlackKing(255));
-    EXPECT_TRUE(p->IsWhiteForceLight()) << "one officer";
+    EXPECT_TRUE(p->IsWhiteAttackLight()) << "one officer";
 }
 
 // Quick mode can overlook solutions against a lone black officer that White
@@ -234,6 +234,8 @@ TEST(HeuristicAnalysis, ManyMenPositionClasses) {
          "pawns only: the endgame stage runs and the black king stands alone"},
         {"4k3/2pppp2/8/8/8/8/PPPPPPP1/RN1QK3", 0, "three white officers with pawns on both sides"},
         {"rnbqkbnr/8/8/8/8/8/8/RNBQKBNR", AC_MANY_PIECES, "twelve or more men other than pawns"},
+        {"rb5r/8/4P3/8/4k3/8/2P3P1/K1BN4", AC_LIGHT_WHITE_FORCE,
+         "minor pieces against three officers, the e6 pawn outside the black king's zone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
