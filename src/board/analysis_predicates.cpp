@@ -94,7 +94,7 @@ bool TChessboard::ChooseKeyWhiteFigure() {
     m_nSpecialHeuristics |= SH_KEYWHITEFIGURE;
     m_pContext->m_nKeyWhiteFigureSquare = figure;
     m_pContext->m_nKeyFigureBlockerSquare = blocker;
-    m_pContext->m_bKeyFigureOnLines = m_aSquares[figure] == WR ? 1 : 0;
+    m_pContext->m_bKeyWhiteFigureIsRook = m_aSquares[figure] == WR ? 1 : 0;
     return true;
 }
 

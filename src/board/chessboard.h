@@ -2762,7 +2762,6 @@ public:
     // One of the up to four squares packed behind the leading 255 lies more
     // than two squares from the black king.
     bool IsKeySquareFarFromBlackKing(uint32_t packedKey) const;
-    bool IsWhiteForceLight() const;
     // The rule stages and the endgame stage of the analysis, each in its own file.
     void ApplyMaterialRules(THeuristicAnalysisRun& run);
     // 0: SH_DONTLETBLACKQUEENCHECKTWICE is not worth keeping.

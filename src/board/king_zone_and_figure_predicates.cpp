@@ -220,7 +220,7 @@ TChessboard::TKeyFigureSquare TChessboard::FindKeyWhiteFigureSquare() const {
     if (!m_pContext) return {kNoSquare, 0};
     const uint8_t key = m_pContext->m_nKeyWhiteFigureSquare;
     if (key >= 64) return {kNoSquare, 0};
-    const bool rookFigure = m_pContext->m_bKeyFigureOnLines != 0;
+    const bool rookFigure = m_pContext->m_bKeyWhiteFigureIsRook != 0;
     const int king = BlackKingSquare();
     if (key == king) return {kNoSquare, 0};
 

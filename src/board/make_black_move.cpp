@@ -131,7 +131,7 @@ __attribute__((noinline)) void RunKeyFigureTrial(TChessboard& b, const TChessMov
     TSearchContext* ctx = b.m_pContext;
     ctx->m_bKeyFigureTrialRunning = 1;
     const uint8_t key = ctx->m_nKeyWhiteFigureSquare;
-    bool skip = ctx->m_bKeyFigureOnLines ? AreOnFileOrRank(to, key) : AreOnDiagonal(to, key);
+    bool skip = ctx->m_bKeyWhiteFigureIsRook ? AreOnFileOrRank(to, key) : AreOnDiagonal(to, key);
     if (!skip) {
         b.m_move = move;
         b.m_nWhiteChecker = ComputeWhiteChecker(b, from, to, direct, kNoSquare);

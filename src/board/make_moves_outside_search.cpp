@@ -83,7 +83,7 @@ void TestKeyWhiteFigure(TChessboard& b, const TChessMove& move) {
     ctx.m_bKeyFigureTrialRunning = 1;
     const uint8_t key = ctx.m_nKeyWhiteFigureSquare, king = move.m_nTo;
     const bool onLine =
-        ctx.m_bKeyFigureOnLines ? AreOnFileOrRank(king, key) : AreOnDiagonal(king, key);
+        ctx.m_bKeyWhiteFigureIsRook ? AreOnFileOrRank(king, key) : AreOnDiagonal(king, key);
     if (!onLine) {
         b.m_move = move;
         b.ComputeCheckerAfterMove(move);

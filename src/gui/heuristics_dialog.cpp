@@ -765,7 +765,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         SetBit(b, SH_KEYWHITEFIGURE, true);
         c.m_nKeyWhiteFigureSquare = sq;
         c.m_nKeyFigureBlockerSquare = pinned;
-        c.m_bKeyFigureOnLines = code == WR;
+        c.m_bKeyWhiteFigureIsRook = code == WR;
     } else {
         SetBit(b, SH_KEYWHITEFIGURE, false);
     }

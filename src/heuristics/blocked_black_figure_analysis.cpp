@@ -104,7 +104,7 @@ bool TChessboard::IsBlackFigureShieldingKeyLine(int8_t file, int8_t rank) const 
     if (!(m_nSpecialHeuristics & SH_KEYWHITEFIGURE) || !m_pContext) return false;
     const uint8_t key = m_pContext->m_nKeyWhiteFigureSquare;
     if (key >= 64) return false;
-    const bool rookKey = m_pContext->m_bKeyFigureOnLines != 0;
+    const bool rookKey = m_pContext->m_bKeyWhiteFigureIsRook != 0;
     const int s = SquareOf(file, rank), king = BlackKingSquare();
     bool qualifies = false;
     switch (m_aSquares[s]) {

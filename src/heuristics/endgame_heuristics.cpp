@@ -104,7 +104,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     bool rookAlone = false;
 
     uint16_t word = 0x2;
-    if (IsWhiteForceLight()) word |= 0x100;
+    if (IsWhiteAttackLight()) word |= 0x100;
     if (bOff + bp == 0) word |= 0x400;
     if (few) word |= 0x8;
 

@@ -173,28 +173,6 @@ bool TChessboard::IsKeySquareFarFromBlackKing(uint32_t packedKey) const {
     return false;
 }
 
-bool TChessboard::IsWhiteForceLight() const {
-    const uint8_t* n = m_aPieceCounts;
-    const int wOff = n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN];
-    const int bOff = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN];
-    const int pawns = n[PC_WP] + n[PC_BP];
-    if (wOff <= 1) return true;
-    if (wOff == 2 && (n[PC_WB] == 2 || pawns == 0)) return true;
-    if (n[PC_WQ] + n[PC_WR] == 0 && bOff >= 3) {
-        // Minor pieces against at least three black officers: light when the
-        // black king has few men around it and few white pawns in its zone.
-        int blackNear = 0, whitePawnsNear = 0;
-        for (int s = 0; s < 64; ++s) {
-            const uint8_t code = m_aSquares[s];
-            if (!code || KingDistance(uint8_t(s), BlackKingSquare()) > 2) continue;
-            if (IsBlackPiece(code) && code != BK) ++blackNear;
-            if (code == WP) ++whitePawnsNear;
-        }
-        if (blackNear <= 3 && whitePawnsNear <= 2) return true;
-    }
-    return pawns == 0 && n[PC_BB] + n[PC_BN] == 0 && n[PC_WQ] + n[PC_WR] == 0 && n[PC_WB] + n[PC_WN] <= 3;
-}
-
 // The further blockade, triangle-square and single-queen rules are not
 // settled, so none of them fires; the safe-mode detector runs here, with the
 // late rules' sea-snake count and trial cache, or with neither on the
@@ -264,7 +242,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
                 run.m_shClassWord |= AC_FEW_NEIGHBOURS;
         }
         if (run.m_nPieces >= 12) run.m_shClassWord |= AC_MANY_PIECES;
-        if (IsWhiteForceLight()) run.m_shClassWord |= AC_LIGHT_WHITE_FORCE;
+        if (IsWhiteAttackLight()) run.m_shClassWord |= AC_LIGHT_WHITE_FORCE;
         if (run.m_nBMen == 1) run.m_shClassWord |= AC_BARE_BLACK_KING;
 
         // 11-12.

@@ -139,7 +139,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_nKeyFigureBlockerSquare = m_nKeyWhiteFigureTargetSquare;
     c->m_bSaveQueenRookCheck = m_bSaveQueenRookCheck;
     if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE)
-        c->m_bKeyFigureOnLines =
+        c->m_bKeyWhiteFigureIsRook =
             m_nKeyWhiteFigureSquare < 64 && position.m_aSquares[m_nKeyWhiteFigureSquare] == WR;
     return true;
 }

@@ -272,7 +272,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
     const TChessboard* p1 = b.m_pParent;
     const TChessboard* p2 = p1 ? p1->m_pParent : nullptr;
 
-    if (E == 0 && !sweeping && !c.m_bKeyFigureOnLines) return V::Pass;
+    if (E == 0 && !sweeping && !c.m_bKeyWhiteFigureIsRook) return V::Pass;
     if (sweeping && !b.HasBlackOfficersWithoutFreshPromotion() && n.WhiteOfficers() > 0) return V::Pass;
     if (!c.m_bEdgeRelaxExtEdgeOnly) {
         if (c.m_nRelaxEdgeOnCaptures != 0) {
@@ -316,7 +316,7 @@ V EdgeForm(TChessboard& b, TCutOffCall& call) {
     }
     if (toKeyRookTest) {
         const TChessboard* worker = c.m_pStartBoard;
-        if (worker && worker->HasSpecialHeuristic(SH_KEYWHITEFIGURE) && c.m_bKeyFigureOnLines &&
+        if (worker && worker->HasSpecialHeuristic(SH_KEYWHITEFIGURE) && c.m_bKeyWhiteFigureIsRook &&
             b.m_shPliesAtRoot / 2 < b.m_shPliesLeft && c.m_nKeyWhiteFigureSquare < 64) {
             const int keyFile = FileOf(c.m_nKeyWhiteFigureSquare), keyRank = RankOf(c.m_nKeyWhiteFigureSquare);
             if ((kf != keyFile || IsInner(kf)) && (kr != keyRank || IsInner(kr)) && !IsBlackPiece(x)) {

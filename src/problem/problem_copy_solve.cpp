@@ -22,7 +22,7 @@ uint32_t SolveProblemCopy(const TChessProblem& problem, TSearchContext* pDefence
             const TSearchContext& solved = *start.m_pContext;
             pDefence->m_nKeyWhiteFigureSquare = solved.m_nKeyWhiteFigureSquare;
             pDefence->m_nKeyFigureBlockerSquare = solved.m_nKeyFigureBlockerSquare;
-            pDefence->m_bKeyFigureOnLines = solved.m_bKeyFigureOnLines;
+            pDefence->m_bKeyWhiteFigureIsRook = solved.m_bKeyWhiteFigureIsRook;
         }
         return set;
     } catch (...) {

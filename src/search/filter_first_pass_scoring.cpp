@@ -97,7 +97,7 @@ bool LeavesKeyLine(TChessboard& node, TNodeFilterFrame& f, const TChessMove& m) 
     if (f.nKeyFigureSquare >= 64 || m.m_nFrom != f.nKeyFigureSquare || !node.m_pContext) return false;
     const int kf = FileOf(f.nKeyFigureSquare), kr = RankOf(f.nKeyFigureSquare);
     const int dx = node.m_nBlackKingFile - kf, dy = node.m_nBlackKingRank - kr;
-    if (node.m_pContext->m_bKeyFigureOnLines ? (dx != 0 && dy != 0) : std::abs(dx) != std::abs(dy)) return false;
+    if (node.m_pContext->m_bKeyWhiteFigureIsRook ? (dx != 0 && dy != 0) : std::abs(dx) != std::abs(dy)) return false;
     const int sx = Sign(dx), sy = Sign(dy);
     const int tx = Sign(FileOf(m.m_nTo) - kf), ty = Sign(RankOf(m.m_nTo) - kr);
     const bool leaves = (sx == 0 && tx != 0) || (sy == 0 && ty != 0) || sx * ty != tx * sy;

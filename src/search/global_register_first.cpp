@@ -176,7 +176,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
         }
         if (keyFigure && keySquare < 64 && move.m_nFrom == keySquare) {
             const int dx = int(m_nBlackKingFile) - FileOf(keySquare), dy = int(m_nBlackKingRank) - RankOf(keySquare);
-            const bool onLine = ctx.m_bKeyFigureOnLines ? (dx == 0 || dy == 0) : std::abs(dx) == std::abs(dy);
+            const bool onLine = ctx.m_bKeyWhiteFigureIsRook ? (dx == 0 || dy == 0) : std::abs(dx) == std::abs(dy);
             if (onLine) {
                 const int tx = FileOf(move.m_nTo) - FileOf(move.m_nFrom), ty = RankOf(move.m_nTo) - RankOf(move.m_nFrom);
                 const bool leaves = (dx == 0 && tx != 0) || (dy == 0 && ty != 0) ||

@@ -171,7 +171,7 @@ struct TSearchThreadData {
     uint8_t m_nKeyFigureBlockerSquare;
     // Squares the white king's route must avoid (filled by the node move filter).
     TSquareList64 m_whiteKingAvoidSquares;
-    uint8_t m_bKeyFigureOnLines;
+    uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE: the position core names it
     // m_bDontLetKingMove, the search m_bStrictKingOnEdge; one byte.

@@ -208,7 +208,7 @@ TEST(FigurePredicates, KeyWhiteFigureBehindABlocker) {
         SCOPED_TRACE(c.name);
         TestPosition tp(c.fen, 4);
         tp.m_pContext->m_nKeyWhiteFigureSquare = Sq(c.key);
-        tp.m_pContext->m_bKeyFigureOnLines = c.rook ? 1 : 0;
+        tp.m_pContext->m_bKeyWhiteFigureIsRook = c.rook ? 1 : 0;
         const TChessboard::TKeyFigureSquare found = tp->FindKeyWhiteFigureSquare();
         EXPECT_EQ(found.m_nSquare, c.expected);
         EXPECT_EQ(found.m_nFlag, 0);

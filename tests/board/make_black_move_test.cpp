@@ -439,7 +439,7 @@ TEST(MakeBlackMove, KeyFigureTrialDropsHeuristicOffTheFigureLines) {
         TestPosition tp("4k3/8/3p4/2B5/8/8/8/4K3", c.plies);
         tp->m_nSpecialHeuristics = SH_KEYWHITEFIGURE;
         tp.m_pContext->m_nKeyWhiteFigureSquare = c.onLines ? Sq("d5") : Sq("c5");
-        tp.m_pContext->m_bKeyFigureOnLines = c.onLines;
+        tp.m_pContext->m_bKeyWhiteFigureIsRook = c.onLines;
         TChessboard* child;
         TChessMove move = Mv("e8", c.to);
         ASSERT_EQ(PlayBlack(*tp, move, child), 1) << c.to;

@@ -540,7 +540,7 @@ TEST(MakeBlackMoveOutsideSearch, KeyWhiteFigureTest) {
         TestPosition tp("8/8/8/8/8/2k5/8/K2B4", 2);
         tp->m_nSpecialHeuristics = SH_KEYWHITEFIGURE;
         tp.m_pContext->m_nKeyWhiteFigureSquare = Sq("d1");
-        tp.m_pContext->m_bKeyFigureOnLines = 1;
+        tp.m_pContext->m_bKeyWhiteFigureIsRook = 1;
         const TChessboard* child = PlayOutside(*tp, Mv("c3", c.to));
         ASSERT_NE(child, nullptr) << c.to;
         EXPECT_EQ(child->HasSpecialHeuristic(SH_KEYWHITEFIGURE), c.kept) << c.to;

@@ -142,7 +142,7 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
          [](HeuristicsDialogTest& t) {
              EXPECT_TRUE(t.Start().m_nSpecialHeuristics & SH_KEYWHITEFIGURE);
              EXPECT_EQ(t.Context().m_nKeyFigureBlockerSquare, 36); // e5
-             EXPECT_EQ(t.Context().m_bKeyFigureOnLines, 1);
+             EXPECT_EQ(t.Context().m_bKeyWhiteFigureIsRook, 1);
          }},
         {"key line e", both(tick({1300}), text(1310, "e")), L"",
          [](HeuristicsDialogTest& t) { EXPECT_EQ(t.m_problem->m_nHeuristicParamByte, 4); }},

@@ -171,7 +171,7 @@ TEST(HeuristicAnalysis, SmallPredicates) {
     EXPECT_FALSE(p->IsKeySquareFarFromBlackKing((255u << 8) | Sq("g7")));
     EXPECT_TRUE(p->IsKeySquareFarFromBlackKing((((255u << 8) | Sq("g7")) << 8) | Sq("a1")));
     EXPECT_FALSE(p->IsKeySquareFarFromBlackKing(255));
-    EXPECT_TRUE(p->IsWhiteForceLight()) << "one officer";
+    EXPECT_TRUE(p->IsWhiteAttackLight()) << "one officer";
 }
 
 // Quick mode can overlook solutions against a lone black officer that White
@@ -215,5 +215,57 @@ TEST(HeuristicAnalysis, SingleQueenPatternFillsTheListsTheMakeMoveReads) {
         child.m_pParent = &*p;
         TChessMove step = Mv("g6", "f6");
         EXPECT_FALSE(child.MakeWhiteMove(step));
+    }
+}
+
+// The position classes of the many-men path, each row a position and the
+// classes it must carry or must not carry.
+TEST(HeuristicAnalysis, ManyMenPositionClasses) {
+    const uint16_t kClasses =
+        AC_FEW_NEIGHBOURS | AC_MANY_PIECES | AC_LONE_WHITE_BISHOP | AC_LIGHT_WHITE_FORCE | AC_BARE_BLACK_KING;
+    const struct {
+        const char* fen;
+        uint16_t classes;
+        const char* why;
+    } cases[] = {
+        {"6k1/pppppp2/8/8/8/8/8/2B3K1", AC_LONE_WHITE_BISHOP | AC_LIGHT_WHITE_FORCE,
+         "a lone white bishop against pawns: one officer, so the force is light too"},
+        {"6k1/pppppp2/8/8/8/8/8/2N3K1", AC_LIGHT_WHITE_FORCE, "a lone knight is light but no bishop"},
+        {"4k3/8/8/8/8/8/PPPPPPP1/R3K3", AC_BARE_BLACK_KING | AC_LIGHT_WHITE_FORCE, "nothing but the black king"},
+        {"4k3/pp6/8/8/8/8/PPPP4/4K3", AC_FEW_NEIGHBOURS | AC_LIGHT_WHITE_FORCE,
+         "pawns only: the endgame stage runs and the black king stands alone"},
+        {"4k3/2pppp2/8/8/8/8/PPPPPPP1/RN1QK3", 0, "three white officers with pawns on both sides"},
+        {"rnbqkbnr/8/8/8/8/8/8/RNBQKBNR", AC_MANY_PIECES, "twelve or more men other than pawns"},
+        {"rb5r/8/4P3/8/4k3/8/2P3P1/K1BN4", AC_LIGHT_WHITE_FORCE,
+         "minor pieces against three officers, the e6 pawn outside the black king's zone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        AnalysisRoot p(c.fen);
+        p->m_nSpecialHeuristics = 0;
+        p->m_shSearchFlags = 0;
+        TAnswerCountMap map = MapWith({{5, 1}, {10, 2}});
+        EXPECT_EQ(p->PrepareHeuristicAnalysis(0, &map) & kClasses, c.classes);
+    }
+}
+
+// Queen against rook and pawns with a black bishop and the black king on the
+// edge: the set starts from the precalculated-data reduction alone.
+TEST(HeuristicAnalysis, ReductionToPrecalculatedDataStartsTheSet) {
+    const struct {
+        const char* fen;
+        bool reduction;
+    } cases[] = {
+        {"4k3/8/8/8/3b4/8/5ppr/1Q4K1", true},
+        {"8/4k3/8/8/3b4/8/5ppr/1Q4K1", false}, // the black king off the edge
+        {"4k3/8/8/8/8/8/5ppr/1Q4K1", false},   // no bishop and no knights
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        AnalysisRoot p(c.fen);
+        THeuristicAnalysisRun run;
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        p->MeasureRootForAnalysis(run);
+        EXPECT_EQ(p->m_nSpecialHeuristics, c.reduction ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u);
     }
 }

@@ -160,9 +160,9 @@ TEST(HeuristicSettings, KeyWhiteFigureRookIsTakenFromThePosition) {
         THeuristicSettings r = PatternRecord(*tp, 0);
         r.m_nSpecialHeuristics = SH_KEYWHITEFIGURE;
         r.m_nKeyWhiteFigureSquare = Sq("a1");
-        tp.m_pContext->m_bKeyFigureOnLines = 7;
+        tp.m_pContext->m_bKeyWhiteFigureIsRook = 7;
         ASSERT_TRUE(r.WriteTo(*tp));
-        EXPECT_EQ(tp.m_pContext->m_bKeyFigureOnLines, tp->m_aSquares[Sq("a1")] == WR ? 1 : 0)
+        EXPECT_EQ(tp.m_pContext->m_bKeyWhiteFigureIsRook, tp->m_aSquares[Sq("a1")] == WR ? 1 : 0)
             << fen;
     }
 }

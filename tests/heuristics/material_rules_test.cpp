@@ -125,6 +125,30 @@ TEST(MaterialRules, PromotedFigureRules) {
     }
 }
 
+// A lone rook against many black pawns on the second rank and heavy black
+// material keeps the rook; the receding-king rule needs minor pieces only,
+// the kings two squares apart and the black king off the edge.
+TEST(MaterialRules, SaveRookAndNoRecedingKing) {
+    const struct {
+        const char* label;
+        const char* fen;
+        uint32_t expected; // of the two bits
+    } cases[] = {
+        {"rook against six pawns near promotion", "r3k2r/8/8/4bn2/8/7K/pppppp2/R7", SH_SAVEQUEEN_ROOK},
+        {"the same without the black rooks", "4k3/8/8/4bn2/8/7K/pppppp2/R7", 0},
+        {"the same with the black king boxed in", "r2bkb1r/3ppp2/8/4bn2/8/7K/pppppp2/R7", 0},
+        {"minor pieces, kings two apart", "8/8/3k4/8/3K4/8/8/2BN4", SH_DONTRECEDEBLACKKING},
+        {"the black king on the edge", "3k4/8/3K4/8/8/8/8/2BN4", 0},
+        {"the kings three apart", "8/8/3k4/8/8/3K4/8/2BN4", 0},
+        {"a white rook", "8/8/3k4/8/3K4/8/8/2RN4", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RuleRun run(c.fen, 9);
+        EXPECT_EQ(run.tp->m_nSpecialHeuristics & (SH_SAVEQUEEN_ROOK | SH_DONTRECEDEBLACKKING), c.expected);
+    }
+}
+
 TEST(MaterialRules, LiftWhiteQueenKeepsCountsAndTable) {
     TestPosition tp("4k3/8/8/3Q4/8/8/8/4K3", 5);
     const TChessboard before = *tp;

@@ -165,6 +165,28 @@ TEST(SetupPositionPredicates, PawnWall) {
     EXPECT_EQ(rook->IsBlockedPawnWallPattern(), 0) << "a second white officer";
 }
 
+// Minor pieces against three black officers far from the black king: light
+// while at most two white pawns stand in the king's zone, which reaches one
+// rank above the king and two below.
+TEST(SetupPositionPredicates, LightAttackCountsPawnsInTheKingZone) {
+    const struct {
+        const char* fen;
+        bool light;
+        const char* why;
+    } cases[] = {
+        {"rb5r/8/4P3/8/4k3/8/2P3P1/K1BN4", true, "the e6 pawn stands two ranks above the king"},
+        {"rb5r/8/8/4P3/4k3/8/2P3P1/K1BN4", false, "the e5 pawn is the third in the zone"},
+        {"rb5r/8/8/8/4k3/8/2P3P1/K1BN4", true, "two pawns in the zone"},
+        {"rb5r/8/8/3nn3/4k3/8/2P3P1/K1BN4", true, "two black men beside the king"},
+        {"rb5r/8/8/2nnn3/4k3/8/2P3P1/K1BN4", true, "three black men near the king"},
+        {"rb5r/8/8/2nnnn2/4k3/8/2P3P1/K1BN4", false, "four black men near the king"},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 1);
+        EXPECT_EQ(p->IsWhiteAttackLight(), c.light) << c.why;
+    }
+}
+
 TEST(SetupPositionPredicates, OfficersCutOffAndCorners) {
     TestPosition once("4k3/8/4p3/3n4/8/8/8/3RK2R", 1);
     EXPECT_FALSE(once->IsBlackOfficerEnPrise(1)) << "defended once by a pawn";

@@ -218,7 +218,7 @@ TEST(FilterFirstPass, KeyFigureLeavingItsLineIsRefusedBelowTheRootOnly) {
     for (const Case c : {Case{true, 3, 127}, Case{false, 2, 255}}) {
         PassRoot pos("R2B3k/8/8/8/8/2K5/8/8", 7);
         if (!c.root) pos->m_shPliesAtRoot = 9;
-        pos.m_pContext->m_bKeyFigureOnLines = 1;
+        pos.m_pContext->m_bKeyWhiteFigureIsRook = 1;
         std::vector<TChessMove> moves = {Mv("a8", "a2"), Mv("a8", "b8"), Mv("c3", "c4")};
         TNodeFilterFrame f;
         f.nKeyFigureSquare = testing_support::Sq("a8");

@@ -74,7 +74,7 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_shBlockBlackPawnsPly = 6;
     c.m_nBlockedFigureCount = 2;
     c.m_nKeyWhiteFigureSquare = 27;
-    c.m_bKeyFigureOnLines = 1;
+    c.m_bKeyWhiteFigureIsRook = 1;
     c.m_bKeyFigureTrialRunning = 1;
     c.m_shKingEdgeMoveAllowance = 2;
     c.m_shKingEdgePlyBound = 11;
@@ -134,7 +134,7 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_shBlockBlackPawnsPly, 0xFFFF);
     EXPECT_EQ(c.m_nBlockedFigureCount, 0);
     EXPECT_EQ(c.m_nKeyWhiteFigureSquare, kNoSquare);
-    EXPECT_EQ(c.m_bKeyFigureOnLines, 0);
+    EXPECT_EQ(c.m_bKeyWhiteFigureIsRook, 0);
     EXPECT_EQ(c.m_bKeyFigureTrialRunning, 0);
     EXPECT_EQ(c.m_shKingEdgeMoveAllowance, 0);
     EXPECT_EQ(c.m_shKingEdgePlyBound, 0);
