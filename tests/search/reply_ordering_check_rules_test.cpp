@@ -1,7 +1,8 @@
-// Checking replies and pins in the full reply ordering. Each row compares a
-// reply's score with its score in a twin (another placement, depth or set
-// of search flags) that lacks the one condition the rule decides on, so the
-// difference is the rule's own share (4 per primary point).
+// Checking replies, pins and the defence root's check rule in the full reply
+// ordering. Each row compares a reply's score with its score in a twin (another
+// placement, depth, root kind or set of search flags) that lacks the one
+// condition the rule decides on, so the difference is the rule's own share
+// (4 per primary point).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -19,6 +20,7 @@ struct TSetting {
     const char* fen; // Black to move; nullptr: the row's placement
     int plies;
     uint16_t flags; // search flags
+    uint8_t rootKind = 0;
 };
 
 struct TCheckCase {
@@ -36,6 +38,7 @@ void PrintTo(const TCheckCase& c, std::ostream* os) { *os << c.name; }
 int ScoreIn(const TSetting& s, const char* fen, const TCheckCase& c) {
     TestPosition pos(s.fen ? s.fen : fen, s.plies);
     pos->m_shSearchFlags = s.flags;
+    pos->m_nRootKind = s.rootKind;
     const int score = ScoreOf(Order<0>(pos), Mv(c.from, c.to, c.promotion));
     EXPECT_NE(score, 1000) << "reply not kept";
     return score;
@@ -66,6 +69,13 @@ const TCheckCase kCases[] = {
     // a2 leaves Black less than twice White's material less 2.
     {"strong Black pins an officer", {"r6k/8/8/8/8/6N1/8/6K1", 2, 0}, {"r6k/8/8/8/8/6N1/P7/6K1", 2, 0}, "a8", "g8", 0,
      -8},
+    // At the defence root, with more than five pieces besides the kings, a
+    // check White cannot answer by taking the checker costs S -= 6 more.
+    {"defence root, check", {"7k/6pp/8/8/1PPP4/8/6K1/q7", 2, 0, 2}, {nullptr, 2, 0, 0}, "a1", "a2", 0, -6},
+    {"defence root, check, five pieces", {"7k/6pp/8/8/1PP5/8/6K1/q7", 2, 0, 2}, {nullptr, 2, 0, 0}, "a1", "a2", 0,
+     0},
+    {"defence root, check on a square White takes", {"7k/6pp/8/8/1PPP4/2N5/6K1/q7", 2, 0, 2}, {nullptr, 2, 0, 0},
+     "a1", "a2", 0, 0},
 };
 
 class ReplyCheckRuleTest : public ::testing::TestWithParam<TCheckCase> {};
