@@ -371,7 +371,9 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                         TChessMove take{cwk, checker, 0, 0};
                         if (copy.MakeWhiteMove(take) && copy.IsSquareCoveredBySafeBlackKnight(k)) {
                             r.P -= fewOfficers ? 2 : 1;
-                            r.P -= Class(c, KindOf(c.m_aSquares[checker]), f, false);
+                            // The checker's class is raised by the node's material; the
+                            // common instances also ask for an unstoppable black pawn.
+                            r.P -= Class(r.node, KindOf(c.m_aSquares[checker]), f, !f.m_bInstanceRules);
                         }
                     }
                 }
