@@ -172,6 +172,13 @@ TEST(ReplyTestsChecks, CanWhiteWinPieceByCheckCountsThePawnTakenEnPassant) {
     }
 }
 
+// e4+ is White's only check that keeps g2 on the knight h3, but fxe3 e.p.
+// answers it by taking a pawn, and a pawn is half the knight's value.
+TEST(ReplyTestsChecks, CanWhiteWinPieceByCheckCountsThePawnAnEvasionTakesEnPassant) {
+    TestPosition p("8/8/8/5k2/5p2/3P3n/4P1P1/K7", kPlies);
+    EXPECT_FALSE(p->CanWhiteWinPieceByCheck(Sq("h3")));
+}
+
 TEST(ReplyTestsChecks, BestWhiteCaptureClass) {
     const struct {
         const char* fen;
