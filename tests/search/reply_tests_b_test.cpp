@@ -441,6 +441,24 @@ TEST(ReplyTestsMaterial, HypotheticalMoveLeavesThePositionAsItWas) {
     EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
 }
 
+// The white king takes the knight on d2; the question is asked about the
+// position after the capture, not about the knight's own escapes.
+TEST(ReplyTestsMaterial, HypotheticalMoveAnswersForThePositionAfterIt) {
+    const struct {
+        const char* fen;
+        bool before; // the knight on d2 itself escapes safely (Nb3)
+        bool after;
+    } cases[] = {
+        {"7k/8/8/8/8/8/3n4/4K3", true, false}, // only the black king is left, far away
+        {"3r3k/8/8/8/8/8/3n4/4K3", true, true}, // Rd4 out of the king's reach
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, kPlies);
+        EXPECT_EQ(p->CanBlackCoverSquareSafely(3, 1), c.before) << c.fen;
+        EXPECT_EQ(p->TestSquareAfterHypotheticalMove(Sq("d2"), Sq("e1"), Sq("d2")), c.after) << c.fen;
+    }
+}
+
 TEST(ReplyTestsMaterial, GuardsOfThePromotionSquare) {
     // Rook a8 guards c8; the bishop e6 is pinned by Re1; the queen c1 sees c8
     // once the pawn c7 is lifted.
