@@ -352,6 +352,26 @@ TEST(BlockedBlackFigures, SecondPassMarksANonemptyOutput) {
     EXPECT_EQ(free->m_pContext->m_bBlockedListFromSecondPass, 0);
 }
 
+// A forcing line: a white move after which Black has no defence, or only a
+// king move; none with one ply left or with nothing to force.
+TEST(ForcingWhiteLine, FoundOnlyWhereBlackHasNoRealDefence) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool found;
+    } cases[] = {
+        {"7k/8/6K1/8/8/8/8/R7", 3, true},
+        {"7k/8/6K1/8/8/8/8/R7", 1, false},
+        {"k7/8/8/8/8/8/8/K7", 3, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, c.plies);
+        TChessMove move{};
+        EXPECT_EQ(p->FindForcingWhiteLine(move), c.found) << c.fen << " " << c.plies;
+        if (c.found) EXPECT_NE(p.Play(*p, move), nullptr) << "the answer is a legal white move";
+    }
+}
+
 // The repetition that ends a forcing line: exactly four reversible plies back,
 // the same squares and the same black castling status (king on e8 with a
 // corner rook, none of them moved).
