@@ -66,19 +66,6 @@ bool IsKnightTrappedAfterWhiteMove(TChessboard& b, int knight) {
     return false;
 }
 
-// The line of play repeats the position four plies up: four reversible
-// moves, the same squares, Black's castling pieces untouched, inside the problem.
-bool RepeatsFourPliesUp(const TChessboard& b) {
-    const TChessboard* p = &b;
-    for (int i = 0; i < 4; ++i) {
-        if (!p->m_pParent || line_repetition::IsIrreversible(*p)) return false;
-        const uint8_t from = p->m_move.m_nFrom;
-        if (from == 60 || from == 56 || from == 63) return false;
-        p = p->m_pParent;
-    }
-    if (p->m_shPliesLeft == 0 || (p->m_pProblem && p->m_shPliesLeft > p->m_pProblem->m_shPlies)) return false;
-    return std::memcmp(p->m_aSquares, b.m_aSquares, 64) == 0;
-}
 
 } // namespace
 
@@ -212,7 +199,8 @@ bool TChessboard::FindForcingWhiteLine(TChessMove& out) {
         TChessboard& grandchild = trial_moves::ChildSlot(child);
         const uint8_t made = grandchild.MakeBlackMove(defence, false);
         if (made == 0) continue;
-        if (RepeatsFourPliesUp(grandchild)) continue;
+        const uint16_t problemPlies = m_pProblem ? m_pProblem->m_shPlies : uint16_t(0xFFFF);
+        if (line_repetition::RepeatsFourPliesUp(grandchild, problemPlies)) continue;
         TChessMove deeper{};
         if (grandchild.FindForcingWhiteLine(deeper)) {
             out = moves[i];
@@ -390,9 +378,8 @@ uint8_t TChessboard::FindBlockedBlackFigures(TSquareList& out, uint8_t flag) {
     };
     listingPass(1);
     if (blockedCount > 0 && listed <= minorList.m_nCount) {
-        const uint8_t before = listed;
         listingPass(2);
-        if (listed > before && ctx) ctx->m_bBlockedListFromSecondPass = 1;
+        if (listed > 0 && ctx) ctx->m_bBlockedListFromSecondPass = 1;
     }
 
     // Only with the flag: a forcing white line whose single non-king defence

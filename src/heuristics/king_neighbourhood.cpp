@@ -101,8 +101,7 @@ uint8_t TChessboard::AnalyseBlackKingNeighbourhood(uint8_t& outDiagonal, uint8_t
 
     if (IsOnBoard(m_nWhiteKingFile, m_nWhiteKingRank) &&
         KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 2)
-        block.ClearSet(attack_tables::kKingZone[WhiteKingSquare()] |
-                       attack_tables::Bit(WhiteKingSquare()));
+        block.ClearSet(attack_tables::kKingZone[WhiteKingSquare()]);
 
     for (int i = 0; i < m_aPieceCounts[PC_WN] && i < 2; ++i) {
         const int s = table[WPS_KNIGHT1 + i];

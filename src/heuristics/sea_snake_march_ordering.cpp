@@ -21,6 +21,11 @@ bool IsFileBelowOpen(const TChessboard& b, uint8_t pawn) {
     return false;
 }
 
+// A region table read as the route search's allowed map: its -1 squares
+// become the search's pawn-rule squares (255), entered once the black pawns
+// diagonally above them are taken.
+const uint8_t* RouteMap(const int8_t* table) { return reinterpret_cast<const uint8_t*>(table); }
+
 bool HasBlackPawnTwoAbove(const TChessboard& b, uint8_t pawn) {
     for (int r = RankOf(pawn) + 2; r <= 6; ++r)
         if (b.m_aSquares[SquareOf(FileOf(pawn), r)] == BP) return true;
@@ -121,11 +126,9 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
                                                                     b.m_aSquares[p - 24] != 0);
                                 const int S2 = low ? S : S - 2;
                                 uint8_t route[64];
-                                uint8_t allowed[64];
-                                for (int q = 0; q < 64; ++q) allowed[q] = table[q] > 0 ? 1 : 0;
                                 uint8_t r = b.FindKingRoute(int8_t(FileOf(a)), int8_t(RankOf(a)),
                                                             int8_t(FileOf(p)), int8_t(RankOf(p)),
-                                                            allowed, route, 0, nullptr, 255);
+                                                            RouteMap(table), route, 0, nullptr, 255);
                                 if (r >= 128) r = 127;
                                 if (S2 >= W || int(r) - 1 < nearest.m_nByte) {
                                     s = -127;
@@ -319,10 +322,9 @@ bool CanWhiteKingBeCaughtOnAnOmbrel(TChessboard& b, int8_t file, int8_t rank) {
                 b.m_pProblem ? TChessProblem::FindOrBuildKingRegion(b.m_pProblem->m_kingRegionCache, after, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1)
                              : nullptr;
             if (region && sp.m_nApproachSquare < 64) {
-                uint8_t allowed[64], route[64];
-                for (int q = 0; q < 64; ++q) allowed[q] = region->m_aSquareTable[q] > 0 ? 1 : 0;
+                uint8_t route[64];
                 caught = after.FindKingRoute(file, rank, int8_t(FileOf(sp.m_nApproachSquare)),
-                                             int8_t(RankOf(sp.m_nApproachSquare)), allowed, route,
+                                             int8_t(RankOf(sp.m_nApproachSquare)), RouteMap(region->m_aSquareTable), route,
                                              0, nullptr, 255) == 255;
             }
         }
@@ -380,10 +382,9 @@ uint8_t TChessboard::KingRouteLengthViaPawn(uint8_t from, uint8_t pawn, uint8_t 
     const TSeaSnakeParameters& sp = m_pContext->m_seaSnakeParams;
     const TKingRegion* r1 = TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
     if (!r1) return 255;
-    uint8_t allowed[64], route1[64], route2[64];
-    for (int q = 0; q < 64; ++q) allowed[q] = r1->m_aSquareTable[q] > 0 ? 1 : 0;
+    uint8_t route1[64], route2[64];
     uint8_t l1 = FindKingRoute(int8_t(FileOf(from)), int8_t(RankOf(from)), int8_t(FileOf(pawn)),
-                               int8_t(RankOf(pawn)), allowed, route1, 0, nullptr, 255);
+                               int8_t(RankOf(pawn)), RouteMap(r1->m_aSquareTable), route1, 0, nullptr, 255);
     if (l1 == 0 || l1 == 255) return 255;
     const TChessboard saved = *this;
     m_aSquares[pawn] = 0;
@@ -397,10 +398,9 @@ uint8_t TChessboard::KingRouteLengthViaPawn(uint8_t from, uint8_t pawn, uint8_t 
     const TKingRegion* r2 = TChessProblem::FindOrBuildKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
     *this = saved;
     if (!r2) return 255;
-    for (int q = 0; q < 64; ++q) allowed[q] = r2->m_aSquareTable[q] > 0 ? 1 : 0;
     const uint8_t l2 =
         FindKingRoute(int8_t(FileOf(pawn)), int8_t(RankOf(pawn)), int8_t(FileOf(target)),
-                      int8_t(RankOf(target)), allowed, route2, 0, nullptr, 255);
+                      int8_t(RankOf(target)), RouteMap(r2->m_aSquareTable), route2, 0, nullptr, 255);
     if (l2 == 0 || l2 == 255) return 255;
     int best = 255;
     const int steps = std::min(m_shPliesLeft / 2 + 1, 32);
@@ -428,18 +428,19 @@ uint8_t TChessboard::LongestRouteAfterBlackPawnStep(uint8_t square) {
         const TKingRegion* region = TChessProblem::FindKingRegion(m_pProblem->m_kingRegionCache, *this, sp.m_nPendulumSquare2, sp.m_nPendulumSquare1);
         int value = -1;
         if (region) {
-            for (int j = 1; j < steps && value < 0; ++j) {
+            // The first depth that finds a step target decides this pawn step.
+            for (int j = 1; j < steps; ++j) {
                 uint8_t e = kNoSquare;
                 if (FindRouteStepOnDistanceMap(uint16_t(j), sp.m_nApproachSquare, region, nullptr, kNoSquare, &e) == 255 ||
                     e >= 64)
                     continue;
-                uint8_t allowed[64], route[64];
-                for (int q = 0; q < 64; ++q) allowed[q] = region->m_aSquareTable[q] > 0 ? 1 : 0;
+                uint8_t route[64];
                 const uint8_t len =
                     FindKingRoute(int8_t(FileOf(square)), int8_t(RankOf(square)), int8_t(FileOf(e)),
-                                  int8_t(RankOf(e)), allowed, route, 0, nullptr, 255);
-                if (len != 255 && len > 0) value = len - 1;
+                                  int8_t(RankOf(e)), RouteMap(region->m_aSquareTable), route, 0, nullptr, 255);
+                if (len < 128 && len > 0) value = len - 1;
                 else if (best >= 0) failedAfterValue = true;
+                break;
             }
         }
         m_aSquares[s - 8] = 0;

@@ -90,6 +90,7 @@ int8_t TChessboard::EvaluatePawnCapture(int8_t pawnFile, int8_t pawnRank, int8_t
         const uint8_t t = SquareOf(c, d);
         const TSquareList& boxed = m_pContext->m_aSeaSnakeBoxedBishopPawns;
         if (d < 7) {
+            // From the a-file t + 7 wraps to the h-file of t's own rank.
             if (t + 7 < 64 && c > 0 && m_aSquares[t + 7] == BP && boxed.Contains(uint8_t(t + 7))) return 0;
             if (c < 7 && t + 9 < 64 && m_aSquares[t + 9] == BP && boxed.Contains(uint8_t(t + 9))) return 0;
         }

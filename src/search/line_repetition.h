@@ -77,6 +77,21 @@ inline bool IsCountedRepetition(const TChessboard& position, uint16_t searchPlie
     return earlier && IsCountedRepetitionPlies(*earlier, position, searchPlies);
 }
 
+// The position repeats the one exactly four plies up: four reversible moves,
+// the same squares, the same black castling status (the king on e8 with a
+// rook on a8 or h8, none of them moved), and the earlier position inside the
+// problem (plies left neither 0 nor above problemPlies).
+inline bool RepeatsFourPliesUp(const TChessboard& x, uint16_t problemPlies) {
+    const TChessboard* p = &x;
+    for (int i = 0; i < 4; ++i) {
+        if (!p->m_pParent || IsIrreversible(*p)) return false;
+        p = p->m_pParent;
+    }
+    if (p->m_shPliesLeft == 0 || p->m_shPliesLeft > problemPlies) return false;
+    if (std::memcmp(p->m_aSquares, x.m_aSquares, 64) != 0) return false;
+    return (BlackCastlingRights(*p) != 0) == (BlackCastlingRights(x) != 0);
+}
+
 // The repetition rule of the FindForcedMate searches: the position X repeats
 // an ancestor 4, 6, 8 ... plies up, reached by reversible moves only, with the
 // same squares; where both have Black's king on e8 and a rook in its corner,

@@ -266,14 +266,11 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
     if (!doubleCheck && !queenClose && m_node.CountWhiteKingFlightSquaresKingLifted() > 3) return false;
     const bool capture = m_node.m_aSquares[m_moves[i].m_nTo] != 0;
     if (!doubleCheck && !capture && CanWhiteTakeChecker(child, checker)) return false;
-    // The mate in two is asked near a boxed-in king: the instances with their
-    // own rules count the white king's room, the others the black king's.
-    auto boxedIn = [&] {
-        return m_facts.m_bInstanceRules ? m_node.CountWhiteKingFlightSquaresKingLifted() <= 2
-                                        : m_facts.m_nNodeFlights <= 2;
-    };
+    // The mate in two is asked only near a boxed-in white king (its room in
+    // the node, counted on double check as well).
     const bool refutes = !child.HasWhiteMoveAvoidingBlackMateInOne() ||
-                         (m_nPlies >= 29 && boxedIn() && !child.HasWhiteMoveAvoidingBlackMateInTwo());
+                         (m_nPlies >= 29 && m_node.CountWhiteKingFlightSquaresKingLifted() <= 2 &&
+                          !child.HasWhiteMoveAvoidingBlackMateInTwo());
     if (!refutes) return false;
     if constexpr (Mode == 1) {
         if (ReportsInsteadOfEnding()) ReportRefutation(m_node, m_moves[i]);

@@ -259,7 +259,9 @@ struct TReply {
     uint8_t piece;    // kind of the moved black piece
     uint8_t captured; // kind of the taken piece, 0 none
     bool checks;
-    bool discovered; // the checker is not the moved piece
+    // The checker is not the moved piece; the check rules clear it for the
+    // piece rules when the moved piece stands unguarded beside the king.
+    bool discovered;
     uint8_t childFlights;
     int P = 0, S = 0;
     int watched = 0; // value of the watched-figure rule, negative when it punished the reply
@@ -371,7 +373,9 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                         TChessMove take{cwk, checker, 0, 0};
                         if (copy.MakeWhiteMove(take) && copy.IsSquareCoveredBySafeBlackKnight(k)) {
                             r.P -= fewOfficers ? 2 : 1;
-                            r.P -= Class(c, KindOf(c.m_aSquares[checker]), f, false);
+                            // The checker's class is raised by the node's material; the
+                            // common instances also ask for an unstoppable black pawn.
+                            r.P -= Class(r.node, KindOf(c.m_aSquares[checker]), f, !f.m_bInstanceRules);
                         }
                     }
                 }
@@ -715,7 +719,7 @@ void ScoreCapture(TReply& r) {
     const bool compensation =
         (r.node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
         ((r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) || ffm) && f.m_nBlackOfficers >= 4 &&
-         Material(r.node, 0) - r.node.m_aPieceCounts[PC_WP] < Material(r.node, 1) - r.node.m_aPieceCounts[PC_BP]);
+         r.node.WhiteMaterialValue() < r.node.BlackMaterialValue());
     // The instances with their own rules leave a taken pawn out.
     if (!f.m_bInstanceRules || cls >= 2) {
         int promotes = -1; // not asked
@@ -1962,14 +1966,10 @@ void ScoreLoneBlackOfficer(TReply& r) {
     const uint8_t code = c.m_aSquares[q];
     if (!IsBlackPiece(code)) return;
     const int officerClass = Class(c, KindOf(code), f, true);
-    uint8_t white[32], black[32];
-    const uint8_t nw = c.ListUnpinnedWhiteAttackersWithXRays(F(q), R(q), white);
-    int attackers = 0;
-    uint8_t list[32];
-    for (int i = 0; i < nw; ++i)
-        if ((white[i] & 63) != c.WhiteKingSquare()) list[attackers++] = white[i];
+    uint8_t list[32], black[32];
+    const uint8_t attackers = c.ListUnpinnedWhiteAttackersWithXRaysExceptKing(F(q), R(q), list);
     if (attackers > 0) {
-        const uint8_t cheapest = c.FindCheapestListedPiece(uint8_t(attackers), list);
+        const uint8_t cheapest = c.FindCheapestListedPiece(attackers, list);
         if (cheapest < 64 && c.m_aSquares[cheapest] != WP && c.ListUnpinnedBlackAttackers(F(q), R(q), black) != 0)
             r.P -= std::min(officerClass, Class(c, KindOf(c.m_aSquares[cheapest]), f, true));
     } else {
@@ -2013,8 +2013,7 @@ void ScoreClosingRules(TReply& r) {
 // Black's forced material gain is the likeliest refutation: search it early.
 void ScoreMaterialGainMove(TReply& r) {
     for (uint16_t i = 0; i < r.facts.m_nGainMoves; ++i) {
-        const TChessMove& m = r.facts.m_aGainMoves[i];
-        if (m.m_nFrom == r.from && m.m_nTo == r.to && m.PromotionKind() == r.move.PromotionKind()) {
+        if (IsSameMove(r.facts.m_aGainMoves[i], r.move)) {
             r.P -= 5;
             return;
         }
@@ -2030,9 +2029,11 @@ void ScoreDefenceRoot(TReply& r) {
         for (int i = PC_WQ; i <= PC_BP; ++i) pieces += k[i];
         if (pieces > 5) {
             TChessboard& c = r.child;
-            const bool takes = r.discovered ? (KingDistance(c.WhiteKingSquare(), r.to) == 1 &&
-                                               !BlackCoversWithWhiteKingLifted(c, r.to))
-                                            : WhiteCanTake(c, r.to);
+            // The check itself decides here, not the piece rules' reading of it.
+            const bool takes = c.m_nWhiteChecker != r.to
+                                   ? KingDistance(c.WhiteKingSquare(), r.to) == 1 &&
+                                         !BlackCoversWithWhiteKingLifted(c, r.to)
+                                   : WhiteCanTake(c, r.to);
             if (!takes) r.S -= 6;
         }
     }
@@ -2120,9 +2121,9 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
 
     // The rules' first tests, made here, spare most replies the calls.
     const bool slider = r.piece == PK_ROOK || r.piece == PK_BISHOP || r.piece == PK_QUEEN;
+    ScoreCorneredWhiteKing(r);
     if (facts.m_nPromotableBlackPawn < 64 && r.from != facts.m_nPromotableBlackPawn) ScorePromotableBlackPawn(r);
     if (slider || r.piece == PK_KNIGHT) ScoreMovedOfficer(r);
-    ScoreCorneredWhiteKing(r);
     ScoreChecksAndQuietReplies(r);
     if (slider) ScorePins(r);
     ScorePromotionSquareUnmasked(r);

@@ -180,7 +180,11 @@ bool TChessboard::CanWhiteWinPieceByCheck(uint8_t square) {
         if (ne == 0) return true;
         bool wins = true;
         for (uint8_t j = 0; j < ne && wins; ++j) {
-            const int lost = PieceValue(c->m_aSquares[evasions[j].m_nTo]);
+            // An en passant evasion takes the pawn from beside its arrival square.
+            const TChessMove& e = evasions[j];
+            const bool evadesEnPassant = c->m_aSquares[e.m_nFrom] == BP && c->m_aSquares[e.m_nTo] == 0 &&
+                                         FileOf(e.m_nFrom) != FileOf(e.m_nTo);
+            const int lost = evadesEnPassant ? PieceValue(WP) : PieceValue(c->m_aSquares[e.m_nTo]);
             TChessboard* g = ChildSlot(*c);
             TChessMove reply = evasions[j];
             const uint8_t made = g->MakeBlackMove(reply, false);

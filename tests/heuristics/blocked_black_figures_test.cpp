@@ -10,6 +10,7 @@
 
 #include "heuristics/special_heuristics.h"
 #include "heuristics/heuristic_analysis.h"
+#include "search/line_repetition.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -479,6 +480,78 @@ TEST(LateAnalysisRules, ClosingWorkMarksTheWatchedListAsTheRoot) {
     EXPECT_EQ(c.m_bWatchSetAtRoot, 1);
     EXPECT_EQ(c.m_shWatchStartPlies, 13);
     EXPECT_EQ(p->m_nSpecialHeuristics, uint32_t(SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE));
+}
+
+} // namespace
+
+namespace {
+
+// A blocked bishop listed only because a blocked rook guards it, beside a
+// mobile queen: the second listing pass finds the output nonempty (the first
+// pass's entry) and marks it, although the bishop is then dropped again for
+// want of a listed queen or rook.
+TEST(BlockedBlackFigures, SecondPassMarksANonemptyOutput) {
+    TestPosition p("brk5/1p6/8/4q3/8/8/8/7K", 2);
+    TSearchContext& c = *p->m_pContext;
+    c.m_bBlockedListFromSecondPass = 0;
+    TSquareList out{};
+    EXPECT_EQ(p->FindBlockedBlackFigures(out, 0), 0);
+    EXPECT_EQ(c.m_nBlockedFigureCount, 2); // the bishop and the rook
+    EXPECT_EQ(c.m_bBlockedListFromSecondPass, 1);
+    // Nothing blocked: the second pass does not run and the mark stays.
+    TestPosition free("4k3/8/8/4q3/8/8/8/7K", 2);
+    free->m_pContext->m_bBlockedListFromSecondPass = 0;
+    EXPECT_EQ(free->FindBlockedBlackFigures(out, 0), 0);
+    EXPECT_EQ(free->m_pContext->m_bBlockedListFromSecondPass, 0);
+}
+
+// A forcing line: a white move after which Black has no defence, or only a
+// king move; none with one ply left or with nothing to force.
+TEST(ForcingWhiteLine, FoundOnlyWhereBlackHasNoRealDefence) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool found;
+    } cases[] = {
+        {"7k/8/6K1/8/8/8/8/R7", 3, true},
+        {"7k/8/6K1/8/8/8/8/R7", 1, false},
+        {"k7/8/8/8/8/8/8/K7", 3, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, c.plies);
+        TChessMove move{};
+        EXPECT_EQ(p->FindForcingWhiteLine(move), c.found) << c.fen << " " << c.plies;
+        if (c.found) EXPECT_NE(p.Play(*p, move), nullptr) << "the answer is a legal white move";
+    }
+}
+
+// The repetition that ends a forcing line: exactly four reversible plies back,
+// the same squares and the same black castling status (king on e8 with a
+// corner rook, none of them moved).
+TEST(ForcingWhiteLine, RepetitionFourPliesUp) {
+    const struct {
+        const char* fen;
+        const char* moves[4];
+        bool repeats;
+    } cases[] = {
+        {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h1", "b8a8"}, true},
+        {"k7/p7/8/8/8/8/8/K6R", {"h1h2", "a7a6", "h2h1", "a8b8"}, false},  // a pawn move
+        {"k7/8/8/8/8/8/8/K6R", {"h1h2", "a8b8", "h2h3", "b8a8"}, false},   // other squares
+        {"r3k2r/8/8/8/8/8/8/K7", {"a1b1", "a8b8", "b1a1", "b8a8"}, true},  // the h8 rook still unmoved
+        {"4k2r/8/8/8/8/8/8/K7", {"a1b1", "h8g8", "b1a1", "g8h8"}, false},  // castling lost
+        {"4k3/8/8/8/8/8/8/K7", {"a1b1", "e8d8", "b1a1", "d8e8"}, true},    // no rook: no castling either way
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 9);
+        const TChessboard* at = &*tp;
+        for (const char* m : c.moves) {
+            const std::string t(m);
+            at = tp.Play(*at, Mv(t.substr(0, 2).c_str(), t.substr(2, 2).c_str()));
+            ASSERT_NE(at, nullptr) << c.fen << " " << m;
+        }
+        EXPECT_EQ(line_repetition::RepeatsFourPliesUp(*at, 9), c.repeats) << c.fen;
+        EXPECT_FALSE(line_repetition::RepeatsFourPliesUp(*at, 8)) << "the earlier position lies beyond the problem";
+    }
 }
 
 } // namespace

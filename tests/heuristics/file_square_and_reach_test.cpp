@@ -73,6 +73,35 @@ TEST(RelocationAndReach, WhiteMenInReach) {
     EXPECT_EQ(std::set<int>(out, out + m), (std::set<int>{Sq("c3"), Sq("e3")}));
 }
 
+// A quick mate once a piece stands elsewhere; the position is as before.
+TEST(RelocationAndReach, QuickMateAfterRelocation) {
+    struct Row {
+        const char* fen;
+        int plies;
+        const char* from;
+        const char* to;
+        bool mate;
+    };
+    const Row rows[] = {
+        {"k7/8/1K6/8/8/8/8/7R", 1, "h1", "h1", true},  // unmoved: Rh8 mates
+        {"k7/8/2K5/8/8/8/8/7R", 1, "c6", "c6", false}, // Rh8+ Ka7
+        {"k7/8/2K5/8/8/8/8/7R", 1, "c6", "b6", true},  // the king put on b6
+        {"k7/8/1K6/8/8/8/8/7R", 1, "h1", "h8", false}, // a rook put on h8 checks the black king
+        {"k7/8/1K6/8/8/8/8/7R", 1, "h1", "b8", false}, // nor beside it
+        {"k7/8/2K5/8/8/8/8/7R", 3, "c6", "c6", true},  // three plies: Kb6 and Rh8
+    };
+    for (const Row& row : rows) {
+        TestPosition tp(row.fen, row.plies);
+        const TChessboard before = *tp;
+        const uint8_t f = Sq(row.from), t = Sq(row.to);
+        EXPECT_EQ(tp->HasQuickMateAfterRelocation(int8_t(FileOf(f)), int8_t(RankOf(f)), int8_t(FileOf(t)),
+                                                  int8_t(RankOf(t))),
+                  row.mate)
+            << row.fen << " " << row.from << "-" << row.to;
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << row.fen;
+    }
+}
+
 TEST(BishopPocket, SealedAndOpen) {
     TestPosition tp("2b1k3/1p1p4/1P1P4/8/8/8/8/4K3", 2);
     uint8_t path[64] = {}, visited[65] = {};

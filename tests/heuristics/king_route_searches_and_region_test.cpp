@@ -396,4 +396,46 @@ TEST(SeaSnakeKingRoutes, RouteAfterABlackPawnStepCountsTheKingsSteps) {
     }
 }
 
+// The region's -1 squares are walked under the pawn rule: with no black
+// pawn diagonally above them they are open to the king; a pawn above one
+// shuts it until the king has taken that pawn.
+TEST(SeaSnakeKingRoutes, RouteAfterABlackPawnStepWalksThePawnRuleSquares) {
+    struct Case {
+        const char* fen;
+        const char* pawnFrom;
+        const char* pawnTo;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"7k/8/8/4p3/8/8/8/K7", "e5", "e4", true},  // the -1 file is free of pawns above
+        {"7k/8/8/4p3/8/2p5/8/K7", "e5", "e4", true}, // c3 covers b2 only: the king walks b1
+        {"7k/8/p7/4p3/8/8/8/K7", "e5", "e4", true},  // a6 covers b5: other b-squares stay open
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, 31);
+        TSeaSnakeParameters& sp = tp.m_pContext->m_seaSnakeParams;
+        sp = TSeaSnakeParameters::Fresh();
+        sp.m_nApproachSquare = Sq("e1");
+        tp.m_pContext->m_trackedPiece = sp.AsTrackedPiece();
+        tp.m_pContext->m_trackedPiece.m_nFirstSquare = -1;
+        TChessboard stepped = *tp;
+        stepped.m_aSquares[Sq(c.pawnFrom)] = 0;
+        stepped.m_aSquares[Sq(c.pawnTo)] = BP;
+        // Every square allowed, the whole b-file under the pawn rule: the
+        // king on a1 must cross it.
+        int8_t table[64];
+        std::memset(table, 1, sizeof(table));
+        for (int r = 0; r < 8; ++r) table[SquareOf(1, r)] = -1;
+        TLockedSquareListMap map;
+        TChessProblem::StoreKingRegion(tp.m_problem.m_kingRegionCache, stepped, table, kNoSquare, kNoSquare,
+                                       Sq("e1"), map);
+        const TKingRegion* region =
+            TChessProblem::FindKingRegion(tp.m_problem.m_kingRegionCache, stepped, kNoSquare, kNoSquare);
+        ASSERT_NE(region, nullptr) << c.fen;
+        // Only the pawn that steps in the stored position finds the region;
+        // the other pawns' steps find none and give no value.
+        EXPECT_LT(tp->LongestRouteAfterBlackPawnStep(Sq("a1")), 0xFE) << c.fen;
+    }
+}
+
 } // namespace

@@ -160,6 +160,43 @@ TEST(SeaSnakePawnStages, CaptureOfThePendulumPieceNextToTheBlackKingIsRefused) {
     EXPECT_TRUE(tp->IsCaptureOfTrackedPieceAllowed(Sq("c5"), Sq("d4")));
 }
 
+// The pawn structure a capture leaves: +1 worth it, 0 skipped, -1 weak.
+TEST(SeaSnakePawnStages, PawnCaptureJudgedByTheStructureItLeaves) {
+    struct Row {
+        const char* fen;
+        const char* pawn;
+        const char* target;
+        const char* boxed; // a black pawn beside a boxed-in bishop, or nullptr
+        int expected;
+    };
+    const Row rows[] = {
+        // Free pawn in front.
+        {"k7/4p3/3P4/8/8/8/8/K7", "d6", "e7", nullptr, 1},          // onto the 7th rank
+        {"k7/8/8/4p3/3P4/8/8/K7", "d4", "e5", nullptr, 1},          // nothing takes back
+        {"k7/8/5p2/4p3/3P4/8/3P4/K7", "d4", "e5", nullptr, -1},     // a pawn left behind on d2
+        {"k7/3p4/3p1p2/4p3/3P4/8/8/K7", "d4", "e5", nullptr, 0},    // d6 backed by d7
+        {"k7/8/3p1p2/4p3/3P4/8/8/K7", "d4", "e5", nullptr, -1},     // d6 and f6 alone on their files
+        {"k7/8/5p2/4p3/3P4/8/8/K7", "d4", "e5", "f6", 0},           // f6 guards a boxed bishop
+        {"k7/8/5p2/4p3/3P4/8/8/K7", "d4", "e5", nullptr, -1},
+        // The pawn blocked by a black pawn.
+        {"k7/8/8/3pp3/3P4/3P4/8/K7", "d4", "e5", nullptr, -1},      // a white pawn on d3 below
+        {"k7/8/8/3pp3/3P4/8/8/K7", "d4", "e5", nullptr, 0},
+        {"k7/8/8/3pp3/3P4/8/2P1P3/K7", "d4", "e5", nullptr, -1},    // c2 and e2 both fight for d3
+        {"k7/8/5p2/3pp3/3P4/8/4P3/K7", "d4", "e5", nullptr, 0},     // e2 on the file f6 takes back on
+        {"k7/8/8/3pp3/3P4/8/4P3/K7", "d4", "e5", nullptr, -1},      // e2 with no recapture on e5
+    };
+    for (const Row& row : rows) {
+        TestPosition tp(row.fen, 11);
+        TSquareList& boxed = tp.m_pContext->m_aSeaSnakeBoxedBishopPawns;
+        boxed.Clear();
+        if (row.boxed) boxed.Insert(Sq(row.boxed));
+        const uint8_t p = Sq(row.pawn), t = Sq(row.target);
+        EXPECT_EQ(tp->EvaluatePawnCapture(int8_t(FileOf(p)), int8_t(RankOf(p)), int8_t(FileOf(t)), int8_t(RankOf(t))),
+                  row.expected)
+            << row.fen << " " << row.pawn << "x" << row.target;
+    }
+}
+
 TEST(SeaSnakePawnStages, SortPawnCapturesPutsIllegalMovesLast) {
     // d4xe5 is legal, the rook pinned on the first rank may not leave it.
     TestPosition tp("k7/8/8/4p3/3P4/8/8/r2RK3", 11);

@@ -251,33 +251,32 @@ TEST(ReplyInstanceStrongSide, CaptureCountsAgainWithoutPromotion) {
 
 // Ra1+ on White's back rank: White can block with either rook but not
 // escape a mate in two more black moves. From 29 plies on the mate in two is
-// asked near a boxed-in king: the instances with their own rules look at the
-// white king's room (f1 and h1), the plain instance at the black king's
-// (three squares; none in the twin, where every instance ends the node).
+// asked near a boxed-in white king (f1 and h1 free in the node), whatever
+// room the black king has (three squares, or none in the twin): every
+// instance ends the node.
 TEST(ReplyInstanceCheck, MateInTwoByTheBoxedInKing) {
     struct TCase {
         const char* fen;
         const char* flipped; // colours swapped, White to move
-        bool plainEnds;
     };
     const TCase cases[] = {
-        {"rr5k/8/8/8/8/8/3RRPPP/6K1", "6k1/3rrppp/8/8/8/8/8/RR5K", false},
-        {"rr5k/6pp/8/8/8/8/3RRPPP/6K1", "6k1/3rrppp/8/8/8/8/6PP/RR5K", true},
+        {"rr5k/8/8/8/8/8/3RRPPP/6K1", "6k1/3rrppp/8/8/8/8/8/RR5K"},
+        {"rr5k/6pp/8/8/8/8/3RRPPP/6K1", "6k1/3rrppp/8/8/8/8/6PP/RR5K"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         const std::vector<std::string> keys = brute_force::FindKeys(c.flipped, 3);
         ASSERT_NE(std::find(keys.begin(), keys.end(), "a1a8"), keys.end());
-        auto result = [&](auto order) {
-            TestPosition pos(c.fen, 30);
+        auto result = [&](auto order, int plies) {
+            TestPosition pos(c.fen, plies);
             pos->m_shSearchFlags = 0;
             return order(pos).result;
         };
-        EXPECT_EQ((result(OrderWith<0, 1, 1>)), -2);
-        EXPECT_EQ((result(OrderWith<0, 0, 0>)), -2);
-        const int plain = result(OrderWith<0, 1, 0>);
-        if (c.plainEnds) EXPECT_EQ(plain, -2);
-        else EXPECT_GT(plain, 0);
+        EXPECT_EQ((result(OrderWith<0, 1, 1>, 30)), -2);
+        EXPECT_EQ((result(OrderWith<0, 0, 0>, 30)), -2);
+        EXPECT_EQ((result(OrderWith<0, 1, 0>, 30)), -2);
+        // Below 29 plies only the mate in one is asked, and White avoids it.
+        EXPECT_GT((result(OrderWith<0, 1, 0>, 28)), 0);
     }
 }
 

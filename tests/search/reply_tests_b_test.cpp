@@ -172,6 +172,13 @@ TEST(ReplyTestsChecks, CanWhiteWinPieceByCheckCountsThePawnTakenEnPassant) {
     }
 }
 
+// e4+ is White's only check that keeps g2 on the knight h3, but fxe3 e.p.
+// answers it by taking a pawn, and a pawn is half the knight's value.
+TEST(ReplyTestsChecks, CanWhiteWinPieceByCheckCountsThePawnAnEvasionTakesEnPassant) {
+    TestPosition p("8/8/8/5k2/5p2/3P3n/4P1P1/K7", kPlies);
+    EXPECT_FALSE(p->CanWhiteWinPieceByCheck(Sq("h3")));
+}
+
 TEST(ReplyTestsChecks, BestWhiteCaptureClass) {
     const struct {
         const char* fen;
@@ -432,6 +439,24 @@ TEST(ReplyTestsMaterial, HypotheticalMoveLeavesThePositionAsItWas) {
     EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
     p->TestSquareAfterHypotheticalMove(Sq("d5"), Sq("e1"), Sq("d2"));
     EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
+}
+
+// The white king takes the knight on d2; the question is asked about the
+// position after the capture, not about the knight's own escapes.
+TEST(ReplyTestsMaterial, HypotheticalMoveAnswersForThePositionAfterIt) {
+    const struct {
+        const char* fen;
+        bool before; // the knight on d2 itself escapes safely (Nb3)
+        bool after;
+    } cases[] = {
+        {"7k/8/8/8/8/8/3n4/4K3", true, false}, // only the black king is left, far away
+        {"3r3k/8/8/8/8/8/3n4/4K3", true, true}, // Rd4 out of the king's reach
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, kPlies);
+        EXPECT_EQ(p->CanBlackCoverSquareSafely(3, 1), c.before) << c.fen;
+        EXPECT_EQ(p->TestSquareAfterHypotheticalMove(Sq("d2"), Sq("e1"), Sq("d2")), c.after) << c.fen;
+    }
 }
 
 TEST(ReplyTestsMaterial, GuardsOfThePromotionSquare) {
