@@ -148,7 +148,7 @@ TEST(PredefinedCompositions, HeuristicTextsByPlacement) {
         EXPECT_EQ(std::vector<std::string>(texts->begin(), texts->end()), c.texts) << c.placement;
     }
     EXPECT_EQ(FindPredefinedHeuristicTexts(kInitialPlacement), nullptr);
-    // Key 62 of the main lines has no heuristic text; key 1 has neither.
+    // Key 1 of the main lines has no heuristic text.
     EXPECT_EQ(FindPredefinedHeuristicTexts("8/8/8/8/7R/7P/6p1/2B1K1kb"), nullptr);
 }
 
