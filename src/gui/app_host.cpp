@@ -159,6 +159,10 @@ void TAppHost::ShowInformation(const std::wstring& text, const std::wstring& cap
     Invoke([&] { RunBox(m_window.data(), QMessageBox::Information, text, caption, QMessageBox::Ok); });
 }
 
+void TAppHost::ShowUnownedInformation(const std::wstring& text, const std::wstring& caption) {
+    Invoke([&] { RunBox(nullptr, QMessageBox::Information, text, caption, QMessageBox::Ok); });
+}
+
 void TAppHost::ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned) {
     Invoke([&] { RunBox(owned ? m_window.data() : nullptr, QMessageBox::Warning, text, caption, QMessageBox::Ok); });
 }

@@ -38,6 +38,7 @@ public:
     void PrepareProblemForDisplay(TChessProblem& problem) override;
     // TWindowHost
     void ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned = true) override;
+    void ShowUnownedInformation(const std::wstring& text, const std::wstring& caption) override;
     TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) override;
     void Repaint(bool erase = false) override;
     void RefreshMenuState() override;

@@ -176,11 +176,12 @@ void ApplyWatchedFigureText(TChessboard& position, std::string_view text) {
             squares[count++] = square;
         i += 2;
     }
-    for (int k = 0; k < count; ++k)
+    // Refusals (list full, square already watched) are not errors. The pawns
+    // met before an invalid square stay watched.
+    for (int k = 0; k < count; ++k) {
         if (squares[k] < 0 || squares[k] > 63) throw TPredefinedTextError("Invalid square");
-    // Refusals (list full, square already watched) are not errors.
-    for (int k = 0; k < count; ++k)
         if (position.m_aSquares[squares[k]] == BP) position.AddWatchedFigure(uint8_t(squares[k]));
+    }
     for (int k = 0; k < count; ++k)
         if (position.m_aSquares[squares[k]] != BP) position.AddWatchedFigure(uint8_t(squares[k]));
 }
@@ -229,8 +230,8 @@ void ShowPredefinedHeuristicsError(const char* detail) {
     try {
         std::string text = "Error occurred in ApplyPredefinedAdditionalHeuristics()";
         if (detail) text += std::string(" : ") + detail;
-        WindowHost().ShowInformation(Utf8ToWide(text),
-                                     BoxCaption(TBoxKind::Information, LanguageId.load()));
+        WindowHost().ShowUnownedInformation(Utf8ToWide(text),
+                                            BoxCaption(TBoxKind::Information, LanguageId.load()));
     } catch (...) {
         // Nothing more can be told; the set-up goes on.
     }

@@ -34,6 +34,11 @@ public:
     // A warning box (the exclamation icon); blocks until closed. `owned`
     // false makes a box without owner window (start-up boxes).
     virtual void ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned = true) = 0;
+    // An information box without owner window; a host without windows shows
+    // it as any other information box.
+    virtual void ShowUnownedInformation(const std::wstring& text, const std::wstring& caption) {
+        ShowInformation(text, caption);
+    }
     // A Yes/No/Cancel question (question icon); blocks until answered.
     virtual TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) = 0;
     // Repaints the main window (queued; returns at once).

@@ -537,7 +537,7 @@ TChessboard* TChessProblem::PrepareForSolving(uint8_t threadsWanted) {
 
 // ---- Known compositions ----
 
-bool TChessProblem::HasPredefinedIndications() const {
+bool TChessProblem::HasPredefinedSettings() const {
     if (!m_pStartPosition) return false;
     return ::HasPredefinedSettings(ToFENString(*m_pStartPosition, true));
 }
@@ -566,7 +566,9 @@ size_t TChessProblem::ApplyPredefinedSortIndications() {
         }
         if (const auto* hints = FindPredefinedPositionHints(key)) {
             for (const auto& [pattern, move] : *hints) {
+                // Started as an item of an indication text is.
                 TSortIndication item;
+                item.m_nFromText = 1;
                 ParseSortIndication(item, move);
                 item.m_sPositionText = pattern;
                 InsertSortIndication(m_activeSortIndications, item);

@@ -424,7 +424,7 @@ public:
     void ApplySpecialHeuristicOptions(TChessboard& position);
     // Whether a built-in table of known compositions holds the start
     // position's placement.
-    bool HasPredefinedIndications() const;
+    bool HasPredefinedSettings() const;
     // Records a proven key move; may stop the solve (STOPONDUAL, STOPON3SOL,
     // STOPON4SOL).
     void AddSolution(const TChessMove& move);

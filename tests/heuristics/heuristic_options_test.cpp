@@ -315,20 +315,28 @@ TEST_F(PredefinedHeuristics, ErrorsAreShownAndEndTheTexts) {
         int32_t language;
         const wchar_t* message;
         const wchar_t* caption;
+        std::vector<uint8_t> watched;
     } cases[] = {
         {"DLFU(d5,h9)", 1,
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at "
          L"index 4: d5,h9",
-         L"Information"},
+         L"Information", {}},
         {"DLFU(h)", 0,
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at "
          L"index 1: h",
-         L"Informacja"},
+         L"Informacja", {}},
+        // The pawn before the bad square is watched, the one after it not.
         {"DLFU(d5,z1)", 2,
          L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
-         L"Інформація"},
+         L"Інформація", {Sq("d5")}},
+        {"DLFU(z1,d5)", 0,
+         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
+         L"Informacja", {}},
+        {"DLFU(h1,d5,i1)", 1,
+         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
+         L"Information", {Sq("d5")}},
         {"DLFU(i1)", 7, L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square",
-         L"Information"},
+         L"Information", {}},
     };
     for (const TCase& c : cases) {
         THeadlessWindowHost host;
@@ -336,10 +344,12 @@ TEST_F(PredefinedHeuristics, ErrorsAreShownAndEndTheTexts) {
         LanguageId = c.language;
         TestPosition tp("4k3/8/8/3p4/8/8/8/4K2n", 9);
         // Texts before the error stay applied, those after it are skipped;
-        // none of the list's squares is watched.
+        // of the failing list only the pawns checked before the bad square
+        // are watched, and the knight never is.
         ApplyPredefinedHeuristicTexts(*tp, {"AssertBKS", c.text, "ExtEdge"});
-        EXPECT_EQ(tp->m_nSpecialHeuristics, SH_ASSERTBLACKKINGSURROUNDED) << c.text;
-        EXPECT_EQ(tp.m_pContext->m_nWatchedFigureCount, 0) << c.text;
+        EXPECT_EQ(tp->m_nSpecialHeuristics & ~uint32_t(SH_DONTLETFIGUREUNBLOCK), SH_ASSERTBLACKKINGSURROUNDED)
+            << c.text;
+        EXPECT_EQ(WatchedInContext(*tp), c.watched) << c.text;
         const auto events = host.Events();
         ASSERT_EQ(events.size(), 1u) << c.text;
         EXPECT_EQ(events[0].m_kind, L"information");

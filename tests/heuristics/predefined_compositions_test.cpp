@@ -148,7 +148,7 @@ TEST(PredefinedCompositions, HeuristicTextsByPlacement) {
         EXPECT_EQ(std::vector<std::string>(texts->begin(), texts->end()), c.texts) << c.placement;
     }
     EXPECT_EQ(FindPredefinedHeuristicTexts(kInitialPlacement), nullptr);
-    // Key 62 of the main lines has no heuristic text; key 1 has neither.
+    // Key 1 of the main lines has no heuristic text.
     EXPECT_EQ(FindPredefinedHeuristicTexts("8/8/8/8/7R/7P/6p1/2B1K1kb"), nullptr);
 }
 
@@ -217,9 +217,9 @@ TEST(PredefinedCompositions, HasPredefinedSettingsForKeysOfEveryTable) {
 
     TChessProblem problem;
     SetUpProblem(problem, kInitialPlacement);
-    EXPECT_FALSE(problem.HasPredefinedIndications());
+    EXPECT_FALSE(problem.HasPredefinedSettings());
     SetUpProblem(problem, "6Q1/8/8/5r2/2p5/4K3/7p/7k");
-    EXPECT_TRUE(problem.HasPredefinedIndications());
+    EXPECT_TRUE(problem.HasPredefinedSettings());
 }
 
 // ---- Main lines and hints as sort indications of a solve ----
@@ -304,6 +304,7 @@ TEST(PredefinedSortIndications, HintsFollowTheMainLine) {
     for (const TSortIndication& item : *hints) {
         patterns.push_back(item.m_sPositionText);
         EXPECT_EQ(item.m_pSourceVariant, nullptr);
+        EXPECT_EQ(item.m_nFromText, 1u); // made as an item of an indication text
     }
     EXPECT_TRUE(std::is_sorted(patterns.begin(), patterns.end()));
     EXPECT_EQ(patterns.front(), "8/8/8/8/3N1p2/6pB/3K1pP1/5kbn");
