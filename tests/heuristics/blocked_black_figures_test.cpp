@@ -555,3 +555,29 @@ TEST(ForcingWhiteLine, RepetitionFourPliesUp) {
 }
 
 } // namespace
+
+// The line record after a not-blocked answer: the queen test hands it back
+// as it came (the pawn it recorded against a7 is dropped); the rook test
+// keeps what its own far-escape walk recorded (the pawn refuting a6).
+TEST(BlockedBlackFigureTests, LineRecordAfterANotBlockedAnswer) {
+    auto names = [](const TSquareList& list) {
+        std::string t;
+        for (int i = 0; i < list.m_nCount; ++i) t += SquareName(list.m_aSquares[i]) + " ";
+        return t;
+    };
+    {
+        TestPosition p("qn5k/8/1P6/8/8/8/8/7K", 2);
+        TSquareList visited{}, record{};
+        record.Insert(Sq("d4"));
+        EXPECT_FALSE(p->IsBlackQueenBlocked(0, 7, visited, record));
+        EXPECT_EQ(names(record), "d4 ");
+    }
+    {
+        TestPosition p("rb5k/8/8/pP6/8/8/8/7K", 2);
+        TSquareList record{};
+        uint8_t count = 0;
+        EXPECT_FALSE(p->IsBlackRookBlocked(0, 7, count, record));
+        EXPECT_EQ(names(record), "b5 ");
+        EXPECT_EQ(count, 2) << "a7 was accepted";
+    }
+}

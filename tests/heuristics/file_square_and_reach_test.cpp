@@ -122,3 +122,69 @@ TEST(BishopPocket, SealedAndOpen) {
     EXPECT_FALSE(TChessboard::IsBishopPocketSealed(unblocked->m_aSquares, 2, 7, path, 0, pawns, visited))
         << "the d7 pawn has no white pawn in front";
 }
+
+// One-step moves of a white piece that leave a line: the line's two
+// directions are never asked, pins hold except along the pin line, the king
+// is lifted for its own test, and a knight ignores the direction.
+TEST(MoveOffDirection, WhitePieces) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* square;
+        int dx, dy;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"knight, any direction (1)", "4k3/8/8/8/8/8/8/N3K3", "a1", 1, 0, true},
+        {"knight, any direction (2)", "4k3/8/8/8/8/8/8/N3K3", "a1", 1, 2, true},
+        {"knight with its jumps held by its own men", "4k3/8/8/8/8/1P6/2P5/N3K3", "a1", 1, 0, false},
+        {"rook hemmed in by its own men", "4k3/8/8/3P4/2PRP3/3P4/8/4K3", "d4", 0, 1, false},
+        {"rook's only free step lies on the line", "4k3/8/8/3P4/2PR4/3P4/8/4K3", "d4", -1, 0, false},
+        {"rook's free step leaves the line", "4k3/8/8/3P4/2PR4/3P4/8/4K3", "d4", 0, 1, true},
+        {"pinned bishop steps along its pin line", "4k2b/8/8/8/8/8/1B6/K7", "b2", 0, 1, true},
+        {"pinned bishop, pin line is the asked line", "4k2b/8/8/8/8/8/1B6/K7", "b2", 1, 1, false},
+        {"king: the square behind it is attacked once lifted", "4k3/8/8/8/8/8/r7/r5K1", "g1", 0, 1, false},
+        {"king with a free square off the line", "4k3/8/8/8/8/8/8/r5K1", "g1", 0, 1, true},
+        {"pawn push is no move off a file", "4k3/8/8/8/8/8/4P3/4K3", "e2", 0, 1, false},
+        {"pawn push leaves a diagonal", "4k3/8/8/8/8/8/4P3/4K3", "e2", 1, 1, true},
+        {"pawn capture along the asked diagonal", "4k3/8/8/3pp3/4P3/8/8/4K3", "e4", 1, -1, false},
+        {"pawn capture off the asked diagonal", "4k3/8/8/3pp3/4P3/8/8/4K3", "e4", 1, 1, true},
+        {"pinned pawn cannot push off the pin", "4k3/8/8/1b6/8/8/4P3/5K2", "e2", 1, 0, false},
+        {"pinned pawn cannot take off the pin line", "4k3/8/8/1b6/8/5n2/4P3/5K2", "e2", 1, 0, false},
+        {"pinned pawn takes its pinner", "4k3/8/8/8/8/3b4/4P3/5K2", "e2", 1, 0, true},
+        {"pawn on its king's file always pushes", "4r1k1/8/8/8/8/8/4P3/4K3", "e2", 1, 0, true},
+        {"black piece on the square", "4k3/8/8/3r4/8/8/8/4K3", "d5", 0, 1, false},
+        {"empty square", "4k3/8/8/8/8/8/8/4K3", "d5", 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPosition tp(c.fen, 3);
+        const TChessboard before = *tp;
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(tp->HasWhitePieceMoveOffDirection(int8_t(FileOf(s)), int8_t(RankOf(s)), int8_t(c.dx), int8_t(c.dy)),
+                  c.moves);
+        EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0) << "the board is put back";
+    }
+}
+
+// A black piece between two squares leaves the line so that White can no
+// longer take on the far square: a knight that blocks the bishop's diagonal
+// to the rook does it, a knight without such a jump does not.
+TEST(MoveOffDirection, BlackPieceLeavesLineSafely) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        const char* piece;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"the knight can cover the rook", "4r3/7k/8/1B2n3/8/8/8/4K3", "e5", true},
+        {"no jump shuts the bishop out", "4r3/7k/8/1B6/4n3/8/8/4K3", "e4", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPosition tp(c.fen, 2);
+        const uint8_t s = Sq(c.piece);
+        EXPECT_EQ(tp->CanBlackPieceLeaveLineSafely(int8_t(FileOf(s)), int8_t(RankOf(s)), 0, 1, Sq("e8")), c.safe);
+    }
+}

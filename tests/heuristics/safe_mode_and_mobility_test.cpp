@@ -91,6 +91,34 @@ TEST(SafeMode, SingleWhiteMan) {
     });
 }
 
+// The key-figure rule: White in check, Black with its king and one rook to
+// move. With fewer than two useful white figures besides the key rook (the
+// king is one) quick mode goes; with more it stays, unless the edge rule is
+// on and fewer than two of them leave the line next to the king's edge
+// unwatched.
+TEST(SafeMode, KeyFigureRule) {
+    auto call = [](uint32_t set, const char* key, const char* blocker) {
+        return [=](TChessboard& b) {
+            b.m_nSpecialHeuristics = set;
+            b.m_pContext->m_nKeyWhiteFigureSquare = Sq(key);
+            b.m_pContext->m_nKeyFigureBlockerSquare = Sq(blocker);
+            b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
+            return SafeMode(b);
+        };
+    };
+    const uint32_t key = SH_KEYWHITEFIGURE, edge = SH_KEYWHITEFIGURE | SH_KEEPKINGONTHEEDGE;
+    RunRows({
+        {"the key rook is White's only useful figure", "r6k/8/8/8/8/8/8/K1R5", 13, call(key, "c1", "c8"), 1},
+        {"without the key-figure rule", "r6k/8/8/8/8/8/8/K1R5", 13, call(0, "c1", "c8"), 0},
+        {"two more useful figures", "r6k/7p/8/8/8/8/8/K1R1B1N1", 13, call(key, "c1", "c8"), 0},
+        {"edge line: the knight alone leaves it unwatched", "5B1k/7p/r5K1/8/8/8/4N3/7R", 13, call(edge, "h1", "h7"),
+         1},
+        {"edge line: bishop and knight both leave it unwatched", "7k/7p/r5K1/8/8/8/4N3/3B3R", 13,
+         call(edge, "h1", "h7"), 0},
+        {"edge line not asked without the edge rule", "5B1k/7p/r5K1/8/8/8/4N3/7R", 13, call(key, "h1", "h7"), 0},
+    });
+}
+
 TEST(SafeMode, PlainMateInTwoAgreesWithTheNaiveSolver) {
     // Positions in which Black has no check to give.
     const char* fens[] = {

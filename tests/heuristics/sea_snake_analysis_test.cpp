@@ -211,3 +211,40 @@ TEST(DetectSeaSnakePattern, FillsTheKingStepSquares) {
         EXPECT_EQ(ctx.m_bSeaSnakeDirectStep, 0); // nothing asks for the direct step
     }
 }
+
+// A white move that only takes back White's previous quiet move, after a
+// quiet black move, is never kept; the same moves without that history are.
+TEST(DetectSeaSnakePattern, TakingBackAShuffleIsNoCandidate) {
+    const char* const fen = "6bk/p6p/3p3P/3Pp3/4P3/8/8/K7";
+    auto keptMoves = [](TestPosition& p) {
+        TChessMove moves[kMaxMoves];
+        const int n = trial_moves::GenerateWhiteMoves(*p, moves);
+        std::string kept;
+        if (p->DetectSeaSnakePattern(uint8_t(n), moves))
+            for (const TChessMove& m : p.m_problem.m_seaSnakeMoves) kept += MoveText(m) + " ";
+        return kept;
+    };
+    TestPosition fresh(fen, 19);
+    EXPECT_EQ(keptMoves(fresh), "a1b1 a1a2 a1b2 ");
+
+    // White played Kb2-a1, Black Bf7-g8: Ka1-b2 only goes back. When the
+    // bishop took a knight on g8, the king's return is no shuffle.
+    const struct {
+        const char* parentFen;
+        const char* kept;
+    } cases[] = {
+        {"7k/p4b1p/3p3P/3Pp3/4P3/8/8/K7", "a1b1 a1a2 "},
+        {"6Nk/p4b1p/3p3P/3Pp3/4P3/8/8/K7", "a1b1 a1a2 a1b2 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parentFen);
+        TestPosition grand("7k/p4b1p/3p3P/3Pp3/4P3/8/1K6/8", 21);
+        TestPosition parent(c.parentFen, 20);
+        TestPosition shuffled(fen, 19);
+        parent->m_pParent = &*grand;
+        parent->m_move = Mv("b2", "a1");
+        shuffled->m_pParent = &*parent;
+        shuffled->m_move = Mv("f7", "g8");
+        EXPECT_EQ(keptMoves(shuffled), c.kept);
+    }
+}
