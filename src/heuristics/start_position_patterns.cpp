@@ -80,32 +80,37 @@ uint8_t TChessboard::CountWhitePawnsNearBlackKing() const {
 
 uint8_t TChessboard::CountBlackKingOuterRingSafeSquares() const { return CountBlackKingOuterRingFreeSquaresInPlace(); }
 
-uint8_t TChessboard::CountBlackRooksGuardingWhiteKingZone() const {
+namespace {
+
+// Black rooks among the attackers, as the given list names them, of the
+// squares next to a king; each rook counted once.
+template <typename List>
+uint8_t CountBlackRooksGuardingAround(const TChessboard& b, int8_t kingFile, int8_t kingRank, List list) {
     TSquareList rooks;
     rooks.Clear();
-    ForEachNeighbour(m_nWhiteKingFile, m_nWhiteKingRank, [&](int f, int r) {
+    ForEachNeighbour(kingFile, kingRank, [&](int f, int r) {
         uint8_t attackers[32];
-        const uint8_t n = ListUnpinnedBlackAttackersWithXRaysExceptKing(int8_t(f), int8_t(r), attackers);
+        const uint8_t n = list(int8_t(f), int8_t(r), attackers);
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t s = attackers[i] & 0x3F;
-            if (m_aSquares[s] == BR) rooks.Insert(s);
+            if (b.m_aSquares[s] == BR) rooks.Insert(s);
         }
     });
     return rooks.m_nCount;
 }
 
-uint8_t TChessboard::CountBlackRooksGuardingKingZone() const {
-    TSquareList rooks;
-    rooks.Clear();
-    ForEachNeighbour(m_nBlackKingFile, m_nBlackKingRank, [&](int f, int r) {
-        uint8_t attackers[32];
-        const uint8_t n = ListBlackAttackersExceptKing(int8_t(f), int8_t(r), attackers);
-        for (uint8_t i = 0; i < n; ++i) {
-            const uint8_t s = attackers[i] & 0x3F;
-            if (m_aSquares[s] == BR) rooks.Insert(s);
-        }
+} // namespace
+
+uint8_t TChessboard::CountBlackRooksGuardingWhiteKingZone() const {
+    return CountBlackRooksGuardingAround(*this, m_nWhiteKingFile, m_nWhiteKingRank, [this](int8_t f, int8_t r, uint8_t* out) {
+        return ListUnpinnedBlackAttackersWithXRaysExceptKing(f, r, out);
     });
-    return rooks.m_nCount;
+}
+
+uint8_t TChessboard::CountBlackRooksGuardingKingZone() const {
+    return CountBlackRooksGuardingAround(*this, m_nBlackKingFile, m_nBlackKingRank, [this](int8_t f, int8_t r, uint8_t* out) {
+        return ListBlackAttackersExceptKing(f, r, out);
+    });
 }
 
 uint8_t TChessboard::CountBlackKingNeighboursOnWhiteRookLines() const {
