@@ -83,16 +83,17 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
         return false;
 
     position.m_nSpecialHeuristics = m_nSpecialHeuristics;
-    // The recorded word already reflects every parameter written below.
+    // The word is derived from the new set, then the recorded one, which
+    // already reflects every parameter written below, takes its place.
+    position.m_nHeuristicStateWord = position.ComputeHeuristicStateWord();
     position.m_nHeuristicStateWord = m_nHeuristicStateWord;
 
     p->m_nHeuristicParamByte = m_nKeyLine;
     p->m_shKeyDiagonal = m_shKeyDiagonal;
 
     // The position's watched squares follow their figures from the root.
-    const uint8_t count = std::min(m_nWatchedFigureCount, kWatchedListSize);
     for (uint8_t i = 0; i < kWatchedListSize; ++i) {
-        const uint8_t square = i < count ? m_aWatchedFigureSquares[i] : 255;
+        const uint8_t square = m_aWatchedFigureSquares[i];
         position.m_aWatchedFigures[i] = square < 64 ? position.TrackSquareSinceRoot(square) : 255;
     }
 
@@ -102,7 +103,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bDontLetKingMoveExceptions = m_bDontLetKingMoveExceptions;
     c->m_bAssertBKSStrict = m_bAssertBKSStrict;
     c->m_nNearCornerLimit = m_nNearCornerLimit;
-    c->m_nWatchedFigureCount = count;
+    c->m_nWatchedFigureCount = std::min(m_nWatchedFigureCount, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureSquares, m_aWatchedFigureSquares, kWatchedListSize);
     std::memcpy(c->m_aWatchedFigureRootSquares, m_aWatchedFigureRootSquares, kWatchedListSize);
     c->m_bWatchedBlackPawns = m_bWatchBlackPawns;

@@ -330,3 +330,45 @@ TEST(LightReplyOrdering, NarrowedInstanceChargesBlackAheadAfterWhitesBestPromoti
     EXPECT_EQ(row, -21);
     EXPECT_EQ(row - twin, -8);
 }
+
+namespace {
+
+// Captures of White's last heavy piece, discovered checks that hit a white
+// rook, and unanswered checks at root kind 2, by the instance with the full
+// cut-off test (18 plies, no search flags).
+TEST(LightReplyOrdering, CaptureDiscoveredCheckAndRootKindTwoTerms) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint32_t heuristics;
+        uint8_t rootKind;
+        TChessMove reply;
+        int score;
+    } cases[] = {
+        // White's only rook taken: A -3; one heavy piece left to lose: B -2.
+        {"last rook taken", "r6k/8/8/8/8/8/6PK/R7", 0, 0, Mv("a8", "a1"), -14},
+        // Under FindForcedMate with no safe promotion left: A -7 more, and the
+        // B -2 of the heavy-piece step is skipped.
+        {"last rook taken, FindForcedMate", "r6k/8/8/8/8/8/6PK/R7", SH_FINDFORCEDMATE, 0, Mv("a8", "a1"), -40},
+        // b7 still promotes safely: the heavy-piece step runs, B -6.
+        {"last rook taken, FindForcedMate, a pawn promotes", "r6k/1P6/8/8/8/8/7K/R7", SH_FINDFORCEDMATE, 0,
+         Mv("a8", "a1"), -18},
+        // The bishop uncovers the rook's check (B -6) and lands on the long
+        // diagonal onto White's only rook: A -3. On c7 it hits nothing.
+        {"discovered check hitting the rook", "4r2k/8/8/4b3/8/8/P7/R3K3", 0, 0, Mv("e5", "b2"), -18},
+        {"discovered check hitting nothing", "4r2k/8/8/4b3/8/8/P7/R3K3", 0, 0, Mv("e5", "c7"), -6},
+        // More than seven men and a check White cannot take away: B -6 more
+        // at root kind 2 only; with the d1 rook taking the checker, nothing.
+        {"check at root kind 0", "7k/p7/5b2/8/8/P7/P7/RR4K1", 0, 0, Mv("f6", "d4"), -6},
+        {"unanswered check at root kind 2", "7k/p7/5b2/8/8/P7/P7/RR4K1", 0, 2, Mv("f6", "d4"), -12},
+        {"check the rook takes, root kind 2", "7k/p7/5b2/8/8/P7/P7/R2R2K1", 0, 2, Mv("f6", "d4"), -6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightNode node(c.fen, 18, c.heuristics);
+        node->m_nRootKind = c.rootKind;
+        EXPECT_EQ(ScoreOf(node, c.reply), c.score);
+    }
+}
+
+} // namespace
