@@ -114,3 +114,53 @@ TEST(ReplySpecialTest, CentreRuleTakesTheKingMove) {
 }
 
 } // namespace
+
+namespace {
+
+// Replies that free the watched rook on a2 (its other lines shut by a1 and
+// a3): a promotion on b1 opens its rank up to c2, which counts twice for a
+// new queen, once for a rook and half for a knight or bishop; the knight
+// leaving a1 frees its file by one square only, counted twice. With two
+// plies left the rule is off.
+struct TWatchedCase {
+    const char* from;
+    const char* to;
+    uint8_t promotion;
+    int plies;
+    int share; // score with the watched rook minus without
+};
+
+int WatchedShare(const TWatchedCase& c) {
+    const auto score = [&](bool on) {
+        testing_support::TPlainCutOffScope plain;
+        TestPosition pos("7k/8/8/8/8/p5K1/rp6/n7", c.plies);
+        pos->m_shSearchFlags = 0;
+        pos->m_nRootKind = 2;
+        pos->m_nSpecialHeuristics = on ? SH_DONTLETFIGUREUNBLOCK : 0;
+        pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+        pos->m_pContext->m_nDeepeningNesting = 1;
+        pos->m_pContext->m_nWatchedFigureCount = 1;
+        pos->m_pContext->m_aWatchedFigureSquares[0] = Sq("a2");
+        pos->m_pContext->m_bFollowWatchedFigures = 0;
+        reply_fixture::TOrdered o;
+        const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+        o.result = SortBlackReplies<0, 1, 0>(&*pos, uint8_t(count), o.moves);
+        const int s = reply_fixture::ScoreOf(o, Mv(c.from, c.to, c.promotion));
+        EXPECT_NE(s, 1000) << "result " << o.result;
+        return s;
+    };
+    return score(true) - score(false);
+}
+
+TEST(ReplySpecialTest, FreedWatchedFigureWeighsByThePromotedPiece) {
+    const TWatchedCase cases[] = {
+        {"b2", "b1", PK_QUEEN, 6, -16}, {"b2", "b1", PK_ROOK, 6, -8}, {"b2", "b1", PK_KNIGHT, 6, -4},
+        {"b2", "b1", PK_BISHOP, 6, -4}, {"a1", "b3", 0, 6, -8},       {"b2", "b1", PK_QUEEN, 2, 0},
+    };
+    for (const TWatchedCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << c.to << int(c.promotion) << " plies " << c.plies);
+        EXPECT_EQ(WatchedShare(c), c.share);
+    }
+}
+
+} // namespace
