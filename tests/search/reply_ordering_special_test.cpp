@@ -65,6 +65,28 @@ const TSpecialCase kSpecialCases[] = {
     // node. With a second white rook neither scores it.
     {"last rook taken, king freed", "7k/8/8/8/3b4/8/P7/KN4R1", 14, SH_KEEPKINGWITHINEXTEDGE, "d4", "g1", 0, 0, -16},
     {"one of two rooks taken", "7k/8/8/8/3b4/8/PR6/KN4R1", 14, SH_KEEPKINGWITHINEXTEDGE, "d4", "g1", 0, 0, 0},
+    // Sweeping rook: a quiet black pawn step is searched late, a double
+    // step latest (P += 7, P += 5); a pawn that takes is not.
+    {"pawn double step under the sweeping rook", "k7/1p6/8/8/8/8/8/4K2R", 6, SH_SWEEPINGWHITEROOK, "b7", "b5", 0, 28, 28},
+    {"pawn single step under the sweeping rook", "k7/1p6/8/8/8/8/8/4K2R", 6, SH_SWEEPINGWHITEROOK, "b7", "b6", 0, 20, 20},
+    {"pawn capture under the sweeping rook", "k7/1p6/2N5/3P4/8/8/8/4K2R", 6, SH_SWEEPINGWHITEROOK, "b7", "c6", 0, 0, 0},
+    // Sea snake: a check P -= 12, taking an officer P -= 20; taking a pawn
+    // costs nothing. White can take back on h2, so the ordering scores the
+    // captures.
+    {"sea snake, quiet check", "k7/8/8/8/8/8/1r6/4K3", 6, SH_SEASNAKE, "b2", "b1", 0, -48, -48},
+    {"sea snake, knight taken", "k7/8/8/8/8/8/r6N/4K2R", 6, SH_SEASNAKE, "a2", "h2", 0, -80, -80},
+    {"sea snake, pawn taken", "k7/8/8/8/8/8/r6P/4K2R", 6, SH_SEASNAKE, "a2", "h2", 0, 0, 0},
+    // Edge keeping: a piece leaving a square beside the black king one step
+    // in from the edge, the king on the edge, P -= 1; the king's own step
+    // from the corner, nothing. Within the extended edge the same for a
+    // square two steps in while the king stands one step in; the king's step
+    // from b7 (one step in) costs nothing.
+    {"on the edge, neighbour one step in leaves", "k7/1n6/1K6/8/8/8/8/7R", 6, SH_KEEPKINGONTHEEDGE, "b7", "d6", 0, -4, -4},
+    {"on the edge, the king leaves the corner", "k7/1n6/1K6/8/8/8/8/7R", 6, SH_KEEPKINGONTHEEDGE, "a8", "b8", 0, 0, 0},
+    {"within the extended edge, neighbour two steps in leaves", "8/1k6/2n5/8/8/8/8/4K2R", 6, SH_KEEPKINGWITHINEXTEDGE,
+     "c6", "e5", 0, -4, -4},
+    {"within the extended edge, the king steps to the edge", "8/1k6/2n5/8/8/8/8/4K2R", 6, SH_KEEPKINGWITHINEXTEDGE, "b7",
+     "a7", 0, 0, 0},
 };
 
 class ReplySpecialTest : public ::testing::TestWithParam<TSpecialCase> {};
@@ -89,6 +111,56 @@ TEST(ReplySpecialTest, CentreRuleTakesTheKingMove) {
     EXPECT_EQ((ScoreUnder<0, 1, 0>(fen, 14, SH_KEEPKINGWITHINEXTEDGE, Mv("h8", "g7"))), -4);
     EXPECT_EQ((ScoreUnder<0, 1, 0>(fen, 14, SH_KEEPKINGWITHINEXTEDGE, Mv("h8", "h7"))), 0);
     EXPECT_EQ((ScoreUnder<0, 1, 0>("7k/8/8/8/8/8/P7/KN4R1", 14, SH_KEEPKINGWITHINEXTEDGE, Mv("h8", "h7"))), -4);
+}
+
+} // namespace
+
+namespace {
+
+// Replies that free the watched rook on a2 (its other lines shut by a1 and
+// a3): a promotion on b1 opens its rank up to c2, which counts twice for a
+// new queen, once for a rook and half for a knight or bishop; the knight
+// leaving a1 frees its file by one square only, counted twice. With two
+// plies left the rule is off.
+struct TWatchedCase {
+    const char* from;
+    const char* to;
+    uint8_t promotion;
+    int plies;
+    int share; // score with the watched rook minus without
+};
+
+int WatchedShare(const TWatchedCase& c) {
+    const auto score = [&](bool on) {
+        testing_support::TPlainCutOffScope plain;
+        TestPosition pos("7k/8/8/8/8/p5K1/rp6/n7", c.plies);
+        pos->m_shSearchFlags = 0;
+        pos->m_nRootKind = 2;
+        pos->m_nSpecialHeuristics = on ? SH_DONTLETFIGUREUNBLOCK : 0;
+        pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+        pos->m_pContext->m_nDeepeningNesting = 1;
+        pos->m_pContext->m_nWatchedFigureCount = 1;
+        pos->m_pContext->m_aWatchedFigureSquares[0] = Sq("a2");
+        pos->m_pContext->m_bFollowWatchedFigures = 0;
+        reply_fixture::TOrdered o;
+        const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+        o.result = SortBlackReplies<0, 1, 0>(&*pos, uint8_t(count), o.moves);
+        const int s = reply_fixture::ScoreOf(o, Mv(c.from, c.to, c.promotion));
+        EXPECT_NE(s, 1000) << "result " << o.result;
+        return s;
+    };
+    return score(true) - score(false);
+}
+
+TEST(ReplySpecialTest, FreedWatchedFigureWeighsByThePromotedPiece) {
+    const TWatchedCase cases[] = {
+        {"b2", "b1", PK_QUEEN, 6, -16}, {"b2", "b1", PK_ROOK, 6, -8}, {"b2", "b1", PK_KNIGHT, 6, -4},
+        {"b2", "b1", PK_BISHOP, 6, -4}, {"a1", "b3", 0, 6, -8},       {"b2", "b1", PK_QUEEN, 2, 0},
+    };
+    for (const TWatchedCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << c.to << int(c.promotion) << " plies " << c.plies);
+        EXPECT_EQ(WatchedShare(c), c.share);
+    }
 }
 
 } // namespace
