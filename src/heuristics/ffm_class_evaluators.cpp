@@ -110,7 +110,7 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
     if (white < black && n[PC_BQ] + n[PC_BR] >= 2 && (m_nWhiteChecker != kNoSquare || CountBlackSafeChecks() > 3))
         return 2;
-    const int p2 = CountBlackPawnsNearPromotion(false);
+    const int p2 = CountBlackPawnsOnFirstTwoRanks();
     const int officers = WhiteOfficers(*this);
     if (white > black + (officers >= 2 ? 2 * p2 : 0)) return 0;
     if (2 * white < black + 3 * p2 && (officers >= 2 || (officers == 1 && CanWhiteForcePromotion())) && p2 >= 3)
@@ -181,7 +181,7 @@ uint16_t TChessboard::EvaluateFFMClassWithoutMaterialEdge(int16_t white, int16_t
         if (ListBlackDefendersOfKingZone(defenders) >= 3 && !HasWhiteSafeCheckStatic()) return 3;
     }
     if (m_nWhiteKingFile > 5 || m_nWhiteKingRank > 5 || n[PC_WQ] == 0 || n[PC_BQ] == 0 || BlackOfficers(*this) < 5 ||
-        officers > 3 || CountBlackPawnsNearPromotion(false) < 2)
+        officers > 3 || CountBlackPawnsOnFirstTwoRanks() < 2)
         return 0;
     bool pawnOnSeventh = false;
     for (int f = 0; f < 8; ++f) pawnOnSeventh |= m_aSquares[SquareOf(f, 6)] == WP;
@@ -308,7 +308,8 @@ bool TChessboard::CanWhiteStopApproach(uint8_t piece, uint8_t approach) {
     if (CanWhitePawnCaptureOnSquare(pf, pr) || CanWhiteReachSquareLegally(pf, pr)) return true;
     const uint8_t kind = m_aSquares[piece] & 0x1F;
     if (kind != PK_BISHOP && kind != PK_ROOK && kind != PK_QUEEN) return false;
-    if (approach >= 64) return false;
+    // No approach (255) reads as file 7, rank 31: the walk runs up the board
+    // to its edge and ends there with false.
     const int sf = Sign(FileOf(approach) - pf), sr = Sign(RankOf(approach) - pr);
     if (sf == 0 && sr == 0) return false;
     const uint8_t whiteKing = WhiteKingSquare();

@@ -91,11 +91,13 @@ uint16_t ClassifyByCounterplay(TChessboard& b, int16_t whiteAdjusted, int16_t bl
     const TSearchContext& c = *b.m_pContext;
     const int16_t O = whiteAdjusted, N = blackAdjusted;
     if (bCounterplayChecks) {
-        // Black's counterplay: a free queen and two more free pieces, or a mate by checks.
-        const int freeOthers = (n[PC_BR] - c.m_aBlockedAtRoot[1]) + (n[PC_BB] - c.m_aBlockedAtRoot[2]) +
-                               (n[PC_BN] - c.m_aBlockedAtRoot[3]);
+        // Black's counterplay: a free queen with two free rooks, two free
+        // bishops and two free knights beside it, or a mate by checks.
+        const uint8_t* blocked = c.m_aBlockedAtRoot;
+        const bool freeArmy = n[PC_BQ] >= blocked[0] + 1 && n[PC_BR] >= blocked[1] + 2 &&
+                              n[PC_BB] >= blocked[2] + 2 && n[PC_BN] >= blocked[3] + 2;
         const bool whiteInCheck = b.m_nWhiteChecker != kNoSquare;
-        if (n[PC_BQ] >= c.m_aBlockedAtRoot[0] + 1 && freeOthers >= 2) {
+        if (freeArmy) {
             if (whiteInCheck || CountBlackChecksOnFlippedBoard(b) >= 2) bCounterplayChecks = false;
         }
         if (bCounterplayChecks && !whiteInCheck && HasBlackMateByChecksOnFlippedBoard(b)) bCounterplayChecks = false;

@@ -120,6 +120,34 @@ TEST(FindForcedMateClassifier, QueenVerdictAgainstThreeFreeOfficers) {
     });
 }
 
+TEST(FindForcedMateClassifier, CounterplayOfAFreeBlackArmy) {
+    // The queen verdict position again (2 when nothing intervenes), now with
+    // a black queen on d4 that can check the white king on h3 several times.
+    // Black's checks are counted only for a free queen with two free rooks,
+    // two free bishops and two free knights; two or more send the classifier
+    // to the bishop rule, and White has no bishop.
+    const char* army = "r3k3/rbQppp2/bn6/n7/3q4/1P5K/p1PPPPPP/8";
+    const auto classifyBlocked = [](uint8_t queens, uint8_t rooks, uint8_t bishops, uint8_t knights) {
+        return [=](TChessboard& b) {
+            uint8_t* blocked = b.m_pContext->m_aBlockedAtRoot;
+            const uint8_t saved[4] = {blocked[0], blocked[1], blocked[2], blocked[3]};
+            blocked[0] = queens, blocked[1] = rooks, blocked[2] = bishops, blocked[3] = knights;
+            const int word = b.ClassifyForFindForcedMate(16, 15, LiftedFlights(b));
+            std::memcpy(blocked, saved, 4);
+            return word;
+        };
+    };
+    RunCases({
+        {"whole army free: its checks count", army, classifyBlocked(0, 0, 0, 0), 0},
+        {"one rook blocked", army, classifyBlocked(0, 1, 0, 0), 2},
+        {"one bishop blocked", army, classifyBlocked(0, 0, 1, 0), 2},
+        {"one knight blocked", army, classifyBlocked(0, 0, 0, 1), 2},
+        {"the queen blocked", army, classifyBlocked(1, 0, 0, 0), 2},
+        // A free queen, rook and bishop alone are no army.
+        {"queen, rook and bishop", "r3k3/1bQppp2/8/8/3q4/1P5K/p1PPPPPP/8", classifyBlocked(0, 0, 0, 0), 2},
+    });
+}
+
 TEST(FindForcedMateEvaluators, FirstEvaluatorCases) {
     RunCases({
         {"queen against the cornered king, nothing near it", "7k/8/8/K7/8/8/QRBN4/q1r1n1n1",
@@ -228,6 +256,33 @@ TEST(FindForcedMateScans, ApproachSquares) {
         SCOPED_TRACE(testing::Message() << c.fen << " " << c.piece << "->" << c.target);
         TestPosition tp(c.fen, 9);
         EXPECT_EQ(tp->GetApproachSquare(Sq(c.piece), Sq(c.target)), c.expected);
+    }
+}
+
+TEST(FindForcedMateScans, StoppingAnApproach) {
+    // The black bishop on c1 walks toward its approach square; e3 is guarded
+    // by the d2 pawn and the e2 pawn can push onto it.
+    const char* bishop = "7k/8/8/8/8/7K/3PP3/2b5";
+    const struct {
+        const char* label;
+        const char* fen;
+        const char* piece;
+        int approach; // square, or 255
+        bool expected;
+    } cases[] = {
+        {"the approach square comes first", bishop, "c1", Sq("d2"), false},
+        {"a pawn push blocks the walk", bishop, "c1", Sq("f4"), true},
+        {"no approach: the walk still runs up the board", bishop, "c1", 255, true},
+        {"the push square is occupied", "7k/8/8/8/8/4n2K/3PP3/2b5", "c1", 255, false},
+        {"a knight is only stopped where it stands", "7k/8/8/8/8/7K/3PP3/2n5", "c1", 255, false},
+        {"a pawn takes the piece", "7k/8/8/8/8/5b1K/3PP3/8", "f3", 255, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, 9);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->CanWhiteStopApproach(Sq(c.piece), uint8_t(c.approach)), c.expected);
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
     }
 }
 
