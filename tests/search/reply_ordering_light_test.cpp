@@ -68,11 +68,13 @@ TEST(LightReplyOrdering, ScoresSingleReplies) {
         // step inwards B -2.
         {"lost promotion guarded twice", "3n3r/1P6/8/8/7k/N7/B3Q3/K7", 16, 0, Mv("d8", "c6"), -22},
     };
-    for (const ScoreCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LightNode node(c.fen, c.plies, c.heuristics);
-        EXPECT_EQ(ScoreOf(node, c.reply), c.score);
-    }
+    // Both instances score these replies alike.
+    for (const bool full : {true, false})
+        for (const ScoreCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full cut-off" : ", reduced"));
+            LightNode node(c.fen, c.plies, c.heuristics);
+            EXPECT_EQ(ScoreOf(node, c.reply, full), c.score);
+        }
 }
 
 TEST(LightReplyOrdering, EmptyAndRefusedListsGiveZero) {
@@ -213,6 +215,28 @@ TEST(LightReplyOrdering, WhitesAnswerOnASquarePerInstance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LightNode full(c.fen, c.plies), reduced(c.fen, c.plies);
+        EXPECT_EQ(ScoreOf(reduced, c.reply, false) - ScoreOf(full, c.reply, true), c.difference);
+    }
+}
+
+// The leading white pawn on e4 with its front square e5, which the black
+// king on d6 guards. With e5 free of other black guards, a king beside e5
+// holds it; a king standing on e5 holds it only for the instances with the
+// full cut-off test, so the reduced one scores the blockade 8 higher (B).
+TEST(LightReplyOrdering, KingOnTheLeadingPawnsFrontSquarePerInstance) {
+    const struct {
+        const char* name;
+        TChessMove reply;
+        int difference;
+    } cases[] = {
+        {"king onto the front square", Mv("d6", "e5"), 8},
+        {"king beside the front square", Mv("d6", "e6"), 0},
+        {"king away from the front square", Mv("d6", "c7"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightNode full("8/8/3k4/8/4P3/8/8/R6K", 8), reduced("8/8/3k4/8/4P3/8/8/R6K", 8);
+        full.m_board.m_shSearchFlags = reduced.m_board.m_shSearchFlags = 0x8;
         EXPECT_EQ(ScoreOf(reduced, c.reply, false) - ScoreOf(full, c.reply, true), c.difference);
     }
 }
