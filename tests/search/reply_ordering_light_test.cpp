@@ -2,6 +2,7 @@
 // single replies, and the safe-promotion tests it shares with its terms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -120,6 +121,60 @@ TEST(LightReplyOrdering, RepeatingAPositionFourPliesBackEndsTheNode) {
     }
 }
 
+// Deeper nodes, where a repetition may stand for a longer line: in the
+// direct mode it still ends the node at once; outside it (the set-up's
+// trial searches for the reduced instance, safe mode for the full one) one
+// four plies back ends it only after the pass (stop ply raised), and one
+// six plies back marks just that reply (-128).
+TEST(LightReplyOrdering, RepetitionsOfDeeperNodes) {
+    testing_support::TPlainCutOffScope plain;
+    const struct {
+        const char* name;
+        bool direct;
+        std::vector<TChessMove> line; // from the root, 22 plies left
+        TChessMove reply;
+        int result; // -128: the reply kept first with that score
+        int stopPly;
+    } cases[] = {
+        {"four plies back, direct mode", true,
+         {Mv("h8", "g8"), Mv("a1", "b1"), Mv("g8", "h8"), Mv("b1", "a1")}, Mv("h8", "g8"), -3, 21},
+        {"four plies back, outside the direct mode", false,
+         {Mv("h8", "g8"), Mv("a1", "b1"), Mv("g8", "h8"), Mv("b1", "a1")}, Mv("h8", "g8"), -3, 21},
+        {"six plies back, direct mode", true,
+         {Mv("h8", "g8"), Mv("a1", "b1"), Mv("g8", "g7"), Mv("b1", "a2"), Mv("g7", "f8"), Mv("a2", "a1")},
+         Mv("f8", "g8"), -3, 21},
+        {"six plies back, outside the direct mode", false,
+         {Mv("h8", "g8"), Mv("a1", "b1"), Mv("g8", "g7"), Mv("b1", "a2"), Mv("g7", "f8"), Mv("a2", "a1")},
+         Mv("f8", "g8"), -128, 0},
+    };
+    for (const auto& c : cases)
+        for (const bool full : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full cut-off" : ", reduced"));
+            LightNode root("7k/8/8/8/8/8/8/K1R5", 22);
+            root.m_problem.m_shSearchPlies = 23;
+            (full ? root.m_problem.m_bSafeMode : root.m_problem.m_bHeuristicTrialSearch) = !c.direct;
+            TChessboard* p = &*root;
+            for (const TChessMove& m : c.line) {
+                p = root.Play(*p, m);
+                ASSERT_TRUE(p) << MoveText(m);
+            }
+            TChessMove moves[kMaxMoves];
+            const uint8_t n = p->GenerateLegalBlackMoves(moves);
+            ASSERT_GT(n, 1);
+            const int r = full ? SortBlackRepliesLight<1, 0>(p, n, moves) : SortBlackRepliesLight<0, 0>(p, n, moves);
+            if (c.result == -128) {
+                ASSERT_GT(r, 1);
+                EXPECT_EQ(MoveText(moves[0]), MoveText(c.reply));
+                EXPECT_EQ(moves[0].m_nScore, -128);
+                EXPECT_GT(moves[1].m_nScore, -128);
+            } else {
+                EXPECT_EQ(r, c.result);
+                EXPECT_EQ(root.m_pContext->m_aStopPly[p->m_shPliesLeft - 1], c.stopPly);
+            }
+            EXPECT_EQ(root.m_pContext->m_nReplyOrderingNesting, 0);
+        }
+}
+
 TEST(LightReplyOrdering, CastlingRightsTellRepeatedSquaresApart) {
     struct {
         const char* name;
@@ -159,13 +214,31 @@ TEST(LightReplyOrdering, ALoneRookIsScoredAgainWithItsChecksFirst) {
     EXPECT_GT(moves[2].m_nScore, -20);
 }
 
+// Every way out of the reduced instance gives the node its own heuristic
+// set and state word back and leaves the nesting as it found it.
 TEST(LightReplyOrdering, TheFindForcedMateNarrowingIsUndoneOnReturn) {
-    LightNode node("7k/8/8/8/8/8/8/K1R5", 8, SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE);
-    const uint32_t word = node->m_nHeuristicStateWord;
-    TChessMove moves[] = {Mv("h8", "g8"), Mv("h8", "g7")};
-    EXPECT_EQ((SortBlackRepliesLight<0, 0>(&*node, 2, moves)), 2);
-    EXPECT_EQ(node->m_nSpecialHeuristics, uint32_t(SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE));
-    EXPECT_EQ(node->m_nHeuristicStateWord, word);
+    const struct {
+        const char* name;
+        const char* fen;
+        std::vector<TChessMove> replies;
+        int result;
+    } cases[] = {
+        {"scored replies", "7k/8/8/8/8/8/8/K1R5", {Mv("h8", "g8"), Mv("h8", "g7")}, 2},
+        {"no replies", "7k/8/8/8/8/8/8/K1R5", {}, 0},
+        {"every reply refused", "7k/8/8/8/8/8/6R1/K7", {Mv("h8", "g8"), Mv("h8", "g7")}, 0},
+        {"a reply that refutes at once", "7k/6R1/8/8/8/8/8/K7", {Mv("h8", "h7"), Mv("h8", "g7")}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightNode node(c.fen, 8, SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE);
+        const uint32_t word = node->m_nHeuristicStateWord;
+        TChessMove moves[4] = {};
+        std::copy(c.replies.begin(), c.replies.end(), moves);
+        EXPECT_EQ((SortBlackRepliesLight<0, 0>(&*node, uint8_t(c.replies.size()), moves)), c.result);
+        EXPECT_EQ(node->m_nSpecialHeuristics, uint32_t(SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE));
+        EXPECT_EQ(node->m_nHeuristicStateWord, word);
+        EXPECT_EQ(node.m_pContext->m_nReplyOrderingNesting, 0);
+    }
 }
 
 struct PromotionCase {
