@@ -314,6 +314,33 @@ TEST(LightReplyOrdering, KingOnTheLeadingPawnsFrontSquarePerInstance) {
     }
 }
 
+// What FindForcedMate adds to a reply's score (against no heuristics) in
+// each instance. Taking White's queen when no pawn of White can promote
+// with check costs A -11 in place of the material term's B -2. The reduced
+// instance sees FindForcedMate alone, so the sweeping rook's double-step
+// bonus (A +7) counts only with the full cut-off test.
+TEST(LightReplyOrdering, FindForcedMateSharePerInstance) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint32_t heuristics;
+        TChessMove reply;
+        int fullShare, reducedShare;
+    } cases[] = {
+        {"queen taken, no checking promotion", "3r3k/8/8/8/8/8/P6K/3Q4", SH_FINDFORCEDMATE, Mv("d8", "d1"), -42,
+         -42},
+        {"sweeping rook's double step", "7k/1p6/8/8/8/8/8/R1B3NK", SH_FINDFORCEDMATE | SH_SWEEPINGWHITEROOK,
+         Mv("b7", "b5"), 28, 0},
+    };
+    for (const auto& c : cases)
+        for (const bool full : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full cut-off" : ", reduced"));
+            LightNode on(c.fen, 12, c.heuristics), off(c.fen, 12);
+            EXPECT_EQ(ScoreOf(on, c.reply, full) - ScoreOf(off, c.reply, full),
+                      full ? c.fullShare : c.reducedShare);
+        }
+}
+
 TEST(LightPromotionTests, SafePromotionOfOnePawn) {
     const PromotionCase cases[] = {
         // The king cannot take on a guarded a8.
