@@ -366,7 +366,10 @@ void ScoreLeadingPawn(TReply& r) {
         child.m_aSquares[l] = 0;
         bool b = child.IsSquareAttackedByBlackExceptKing(int8_t(FileOf(front)), int8_t(RankOf(front)));
         child.m_aSquares[l] = WP;
-        if (!b && KingDistance(child.BlackKingSquare(), front) <= 1)
+        // A black king beside the square in front holds it; the instances with
+        // the full cut-off test count a king standing on that square as well.
+        const int reach = KingDistance(child.BlackKingSquare(), front);
+        if (!b && (reach == 1 || (reach == 0 && f.m_bFullCutOff)))
             b = !((!f.m_bLeadingFrontAttacked || r.piece == BK) && child.m_nWhiteChecker == kNoSquare &&
                   child.DoesWhiteKingEscortPawn(int8_t(FileOf(l)), int8_t(RankOf(l))));
         c += 4 * (2 * (int(f.m_bLeadingFrontAttacked) - int(b)) - int(a) + int(f.m_bLeadingPawnAttacked));

@@ -2,6 +2,7 @@
 // single replies, and the safe-promotion tests it shares with its terms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -68,11 +69,13 @@ TEST(LightReplyOrdering, ScoresSingleReplies) {
         // step inwards B -2.
         {"lost promotion guarded twice", "3n3r/1P6/8/8/7k/N7/B3Q3/K7", 16, 0, Mv("d8", "c6"), -22},
     };
-    for (const ScoreCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LightNode node(c.fen, c.plies, c.heuristics);
-        EXPECT_EQ(ScoreOf(node, c.reply), c.score);
-    }
+    // Both instances score these replies alike.
+    for (const bool full : {true, false})
+        for (const ScoreCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full cut-off" : ", reduced"));
+            LightNode node(c.fen, c.plies, c.heuristics);
+            EXPECT_EQ(ScoreOf(node, c.reply, full), c.score);
+        }
 }
 
 TEST(LightReplyOrdering, EmptyAndRefusedListsGiveZero) {
@@ -118,6 +121,60 @@ TEST(LightReplyOrdering, RepeatingAPositionFourPliesBackEndsTheNode) {
     }
 }
 
+// Deeper nodes, where a repetition may stand for a longer line: in the
+// direct mode it still ends the node at once; outside it (the set-up's
+// trial searches for the reduced instance, safe mode for the full one) one
+// four plies back ends it only after the pass (stop ply raised), and one
+// six plies back marks just that reply (-128).
+TEST(LightReplyOrdering, RepetitionsOfDeeperNodes) {
+    testing_support::TPlainCutOffScope plain;
+    const struct {
+        const char* name;
+        bool direct;
+        std::vector<TChessMove> line; // from the root, 22 plies left
+        TChessMove reply;
+        int result; // -128: the reply kept first with that score
+        int stopPly;
+    } cases[] = {
+        {"four plies back, direct mode", true,
+         {Mv("h8", "g8"), Mv("a1", "b1"), Mv("g8", "h8"), Mv("b1", "a1")}, Mv("h8", "g8"), -3, 21},
+        {"four plies back, outside the direct mode", false,
+         {Mv("h8", "g8"), Mv("a1", "b1"), Mv("g8", "h8"), Mv("b1", "a1")}, Mv("h8", "g8"), -3, 21},
+        {"six plies back, direct mode", true,
+         {Mv("h8", "g8"), Mv("a1", "b1"), Mv("g8", "g7"), Mv("b1", "a2"), Mv("g7", "f8"), Mv("a2", "a1")},
+         Mv("f8", "g8"), -3, 21},
+        {"six plies back, outside the direct mode", false,
+         {Mv("h8", "g8"), Mv("a1", "b1"), Mv("g8", "g7"), Mv("b1", "a2"), Mv("g7", "f8"), Mv("a2", "a1")},
+         Mv("f8", "g8"), -128, 0},
+    };
+    for (const auto& c : cases)
+        for (const bool full : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full cut-off" : ", reduced"));
+            LightNode root("7k/8/8/8/8/8/8/K1R5", 22);
+            root.m_problem.m_shSearchPlies = 23;
+            (full ? root.m_problem.m_bSafeMode : root.m_problem.m_bHeuristicTrialSearch) = !c.direct;
+            TChessboard* p = &*root;
+            for (const TChessMove& m : c.line) {
+                p = root.Play(*p, m);
+                ASSERT_TRUE(p) << MoveText(m);
+            }
+            TChessMove moves[kMaxMoves];
+            const uint8_t n = p->GenerateLegalBlackMoves(moves);
+            ASSERT_GT(n, 1);
+            const int r = full ? SortBlackRepliesLight<1, 0>(p, n, moves) : SortBlackRepliesLight<0, 0>(p, n, moves);
+            if (c.result == -128) {
+                ASSERT_GT(r, 1);
+                EXPECT_EQ(MoveText(moves[0]), MoveText(c.reply));
+                EXPECT_EQ(moves[0].m_nScore, -128);
+                EXPECT_GT(moves[1].m_nScore, -128);
+            } else {
+                EXPECT_EQ(r, c.result);
+                EXPECT_EQ(root.m_pContext->m_aStopPly[p->m_shPliesLeft - 1], c.stopPly);
+            }
+            EXPECT_EQ(root.m_pContext->m_nReplyOrderingNesting, 0);
+        }
+}
+
 TEST(LightReplyOrdering, CastlingRightsTellRepeatedSquaresApart) {
     struct {
         const char* name;
@@ -157,13 +214,31 @@ TEST(LightReplyOrdering, ALoneRookIsScoredAgainWithItsChecksFirst) {
     EXPECT_GT(moves[2].m_nScore, -20);
 }
 
+// Every way out of the reduced instance gives the node its own heuristic
+// set and state word back and leaves the nesting as it found it.
 TEST(LightReplyOrdering, TheFindForcedMateNarrowingIsUndoneOnReturn) {
-    LightNode node("7k/8/8/8/8/8/8/K1R5", 8, SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE);
-    const uint32_t word = node->m_nHeuristicStateWord;
-    TChessMove moves[] = {Mv("h8", "g8"), Mv("h8", "g7")};
-    EXPECT_EQ((SortBlackRepliesLight<0, 0>(&*node, 2, moves)), 2);
-    EXPECT_EQ(node->m_nSpecialHeuristics, uint32_t(SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE));
-    EXPECT_EQ(node->m_nHeuristicStateWord, word);
+    const struct {
+        const char* name;
+        const char* fen;
+        std::vector<TChessMove> replies;
+        int result;
+    } cases[] = {
+        {"scored replies", "7k/8/8/8/8/8/8/K1R5", {Mv("h8", "g8"), Mv("h8", "g7")}, 2},
+        {"no replies", "7k/8/8/8/8/8/8/K1R5", {}, 0},
+        {"every reply refused", "7k/8/8/8/8/8/6R1/K7", {Mv("h8", "g8"), Mv("h8", "g7")}, 0},
+        {"a reply that refutes at once", "7k/6R1/8/8/8/8/8/K7", {Mv("h8", "h7"), Mv("h8", "g7")}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightNode node(c.fen, 8, SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE);
+        const uint32_t word = node->m_nHeuristicStateWord;
+        TChessMove moves[4] = {};
+        std::copy(c.replies.begin(), c.replies.end(), moves);
+        EXPECT_EQ((SortBlackRepliesLight<0, 0>(&*node, uint8_t(c.replies.size()), moves)), c.result);
+        EXPECT_EQ(node->m_nSpecialHeuristics, uint32_t(SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE));
+        EXPECT_EQ(node->m_nHeuristicStateWord, word);
+        EXPECT_EQ(node.m_pContext->m_nReplyOrderingNesting, 0);
+    }
 }
 
 struct PromotionCase {
@@ -215,6 +290,55 @@ TEST(LightReplyOrdering, WhitesAnswerOnASquarePerInstance) {
         LightNode full(c.fen, c.plies), reduced(c.fen, c.plies);
         EXPECT_EQ(ScoreOf(reduced, c.reply, false) - ScoreOf(full, c.reply, true), c.difference);
     }
+}
+
+// The leading white pawn on e4 with its front square e5, which the black
+// king on d6 guards. With e5 free of other black guards, a king beside e5
+// holds it; a king standing on e5 holds it only for the instances with the
+// full cut-off test, so the reduced one scores the blockade 8 higher (B).
+TEST(LightReplyOrdering, KingOnTheLeadingPawnsFrontSquarePerInstance) {
+    const struct {
+        const char* name;
+        TChessMove reply;
+        int difference;
+    } cases[] = {
+        {"king onto the front square", Mv("d6", "e5"), 8},
+        {"king beside the front square", Mv("d6", "e6"), 0},
+        {"king away from the front square", Mv("d6", "c7"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightNode full("8/8/3k4/8/4P3/8/8/R6K", 8), reduced("8/8/3k4/8/4P3/8/8/R6K", 8);
+        full.m_board.m_shSearchFlags = reduced.m_board.m_shSearchFlags = 0x8;
+        EXPECT_EQ(ScoreOf(reduced, c.reply, false) - ScoreOf(full, c.reply, true), c.difference);
+    }
+}
+
+// What FindForcedMate adds to a reply's score (against no heuristics) in
+// each instance. Taking White's queen when no pawn of White can promote
+// with check costs A -11 in place of the material term's B -2. The reduced
+// instance sees FindForcedMate alone, so the sweeping rook's double-step
+// bonus (A +7) counts only with the full cut-off test.
+TEST(LightReplyOrdering, FindForcedMateSharePerInstance) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint32_t heuristics;
+        TChessMove reply;
+        int fullShare, reducedShare;
+    } cases[] = {
+        {"queen taken, no checking promotion", "3r3k/8/8/8/8/8/P6K/3Q4", SH_FINDFORCEDMATE, Mv("d8", "d1"), -42,
+         -42},
+        {"sweeping rook's double step", "7k/1p6/8/8/8/8/8/R1B3NK", SH_FINDFORCEDMATE | SH_SWEEPINGWHITEROOK,
+         Mv("b7", "b5"), 28, 0},
+    };
+    for (const auto& c : cases)
+        for (const bool full : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full cut-off" : ", reduced"));
+            LightNode on(c.fen, 12, c.heuristics), off(c.fen, 12);
+            EXPECT_EQ(ScoreOf(on, c.reply, full) - ScoreOf(off, c.reply, full),
+                      full ? c.fullShare : c.reducedShare);
+        }
 }
 
 TEST(LightPromotionTests, SafePromotionOfOnePawn) {
