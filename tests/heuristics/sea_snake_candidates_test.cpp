@@ -281,6 +281,34 @@ TEST(SeaSnakeMarchOrdering, KingStepTowardsAPawnThatMayStepIntoTheRegionComesFir
     }
 }
 
+// A capture of the black officer that has just moved is kept for the king
+// march only when every black reply (the evasions, in check) is met by a
+// quick mate, or when it mates. A capture with check that lets the king walk
+// away is not kept.
+TEST(SeaSnakeGenerator, OfficerCaptureKeptOnlyWhenEveryReplyLoses) {
+    struct Row {
+        const char* label;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool kept;
+    } rows[] = {
+        {"capture with check, the king walks away", "n3k3/8/8/8/8/8/8/R3K3", "a1", "a8", false},
+        {"capture that mates", "n6k/6pp/8/8/8/8/8/R3K3", "a1", "a8", true},
+        {"quiet capture, the king walks away", "8/n7/4k3/8/8/8/8/R3K3", "a1", "a7", false},
+        {"quiet capture, every reply mated", "7k/n5pp/8/5Q2/8/8/8/R3K3", "a1", "a7", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        TestPosition tp(row.fen, 21);
+        SetPendulum(tp, "c7", "b8", "d6", BB);
+        tp.m_pContext->m_seaSnakeParams.m_bCheckRepliesOfCaptures = 1;
+        TChessboard* child = tp.Play(*tp, MakeMove(Sq(row.from), Sq(row.to)));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(sea_snake::IsOfficerCaptureKept(*child), row.kept);
+    }
+}
+
 } // namespace
 
 TEST(SeaSnakeGenerator, FreshPromotionCaptureBeforeACheckIsTakenBack) {
