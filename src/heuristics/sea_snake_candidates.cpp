@@ -19,6 +19,13 @@ TResult& ReturnMate(TResult& out, TChessMove* moves, const TChessMove& move) {
     return Return(out, 1, 1);
 }
 
+// The list lives for the whole search of the thread: a full list takes no
+// more squares rather than write past its end.
+void AddReleasedPiece(TSearchContext& c, uint8_t square) {
+    TSquareList& list = c.m_aSeaSnakeReleasedPieces;
+    if (list.m_nCount < sizeof(list.m_aSquares)) list.Insert(square);
+}
+
 bool IsBlackPawnCapture(const TChessboard& b) {
     const TChessMove& m = b.m_move;
     return b.m_pParent && !m.IsNull() && b.m_aSquares[m.m_nTo] == BP && FileOf(m.m_nFrom) != FileOf(m.m_nTo);
@@ -196,7 +203,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
     // Released pawn.
     if ((m_shSearchFlags & kReleaseBit) && IsBlackPawnCapture(*this)) {
         const uint8_t below = uint8_t(last.m_nFrom - 8);
-        if (last.m_nFrom >= 8 && m_aSquares[below] == WP) c.m_aSeaSnakeReleasedPieces.Insert(below);
+        if (last.m_nFrom >= 8 && m_aSquares[below] == WP) AddReleasedPiece(c, below);
     }
 
     // The pendulum piece's square; the capture mark starts clear.
@@ -285,7 +292,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                 if (qualifies) {
                     if (!(m_shSearchFlags & kReleaseBit)) c.m_aSeaSnakeReleasedPieces.Clear();
                     m_shSearchFlags |= kReleaseBit;
-                    c.m_aSeaSnakeReleasedPieces.Insert(last.m_nTo);
+                    AddReleasedPiece(c, last.m_nTo);
                     break;
                 }
             }

@@ -3,6 +3,7 @@
 // set up by hand.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,38 @@ TEST(SeaSnakeGenerator, OfficerCaptureKeptOnlyWhenEveryReplyLoses) {
         TChessboard* child = tp.Play(*tp, MakeMove(Sq(row.from), Sq(row.to)));
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(sea_snake::IsOfficerCaptureKept(*child), row.kept);
+    }
+}
+
+// A black pawn's capture with the release bit set adds the white pawn below
+// its start square to the released pieces; the list is kept for the whole
+// search, and a full one takes no more.
+TEST(SeaSnakeGenerator, ReleasedPawnIsListedOnceAndAFullListStaysIntact) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full list" : "empty list");
+        TestPosition tp("4k3/8/8/3p4/3PN3/8/8/4K3", 21);
+        SetPendulum(tp, "c7", "b8", "d6", BB);
+        tp->m_shSearchFlags |= 0x1000;
+        TSquareList& released = tp.m_pContext->m_aSeaSnakeReleasedPieces;
+        released.Clear();
+        if (full)
+            for (uint8_t s = 40; released.m_nCount < sizeof(released.m_aSquares); ++s) released.Insert(s);
+        const TSquareList before = released;
+        TChessboard* p = tp.Play(*tp, MakeMove(Sq("e1"), Sq("f1")));
+        ASSERT_NE(p, nullptr);
+        TChessboard* now = tp.Play(*p, MakeMove(Sq("d5"), Sq("e4")));
+        ASSERT_NE(now, nullptr);
+        TChessMove moves[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 0};
+        now->GenerateHeuristicWhiteCandidates(out, moves);
+        now->GenerateHeuristicWhiteCandidates(out, moves);
+        if (full) {
+            ASSERT_EQ(released.m_nCount, before.m_nCount);
+            EXPECT_EQ(std::memcmp(released.m_aSquares, before.m_aSquares, sizeof(released.m_aSquares)), 0);
+        } else {
+            ASSERT_EQ(released.m_nCount, 1);
+            EXPECT_EQ(released.m_aSquares[0], Sq("d4"));
+        }
     }
 }
 
