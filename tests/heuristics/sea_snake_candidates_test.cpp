@@ -342,6 +342,55 @@ TEST(SeaSnakeGenerator, ReleasedPawnIsListedOnceAndAFullListStaysIntact) {
     }
 }
 
+// A loose black piece (one on a trigger square) has just moved: White's
+// captures of it are the list, qualified or not; an officer's capture sets
+// the release bit and lists the square, a king's never does; with no capture
+// the heuristic goes and every move is listed.
+TEST(SeaSnakeGenerator, LoosePieceMovedGivesItsCaptures) {
+    struct Row {
+        const char* label;
+        const char* fen;
+        const char* from;
+        const char* to;
+        std::vector<std::string> keys; // empty: the full move list
+        bool released;
+    } rows[] = {
+        {"a knight takes it", "7k/8/6n1/8/8/5N2/8/4K3", "g6", "e5", {"f3e5"}, true},
+        {"only the king takes it", "7k/8/8/8/6n1/3K4/8/8", "g4", "e5", {"d4e5"}, false},
+        {"nothing takes it", "7k/8/6n1/8/8/8/8/4K3", "g6", "e7", {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        TestPosition tp(row.fen, 21);
+        SetPendulum(tp, "c7", "b8", "d6", BB);
+        tp.m_pContext->m_aSeaSnakeTriggerSquares.Clear().Insert(Sq(row.from));
+        tp.m_pContext->m_aSeaSnakeReleasedPieces.Clear();
+        const uint8_t king = tp->WhiteKingSquare();
+        const uint8_t step = uint8_t(king + 8);
+        TChessboard* p = tp.Play(*tp, MakeMove(king, step));
+        ASSERT_NE(p, nullptr);
+        TChessboard* now = tp.Play(*p, MakeMove(Sq(row.from), Sq(row.to)));
+        ASSERT_NE(now, nullptr);
+        TChessMove moves[kMaxMoves], all[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 1};
+        now->GenerateHeuristicWhiteCandidates(out, moves);
+        EXPECT_EQ(out.m_bMateFound, 0);
+        if (row.keys.empty()) {
+            EXPECT_EQ(int(out.m_nCount), int(now->GenerateAllLegalWhiteMoves(all)));
+            EXPECT_FALSE(now->HasSpecialHeuristic(SH_SEASNAKE));
+        } else {
+            EXPECT_EQ(Keys(moves, out.m_nCount), row.keys);
+            EXPECT_TRUE(now->HasSpecialHeuristic(SH_SEASNAKE));
+        }
+        EXPECT_EQ((now->m_shSearchFlags & 0x1000) != 0, row.released);
+        const TSquareList& released = tp.m_pContext->m_aSeaSnakeReleasedPieces;
+        EXPECT_EQ(released.m_nCount, row.released ? 1 : 0);
+        if (row.released) {
+            EXPECT_EQ(released.m_aSquares[0], Sq(row.to));
+        }
+    }
+}
+
 } // namespace
 
 TEST(SeaSnakeGenerator, FreshPromotionCaptureBeforeACheckIsTakenBack) {
