@@ -10,6 +10,7 @@
 #include "board/king_region.h"
 #include "heuristics/sea_snake_common.h"
 #include "search/search_context.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -388,6 +389,33 @@ TEST(SeaSnakeGenerator, LoosePieceMovedGivesItsCaptures) {
         if (row.released) {
             EXPECT_EQ(released.m_aSquares[0], Sq(row.to));
         }
+    }
+}
+
+// Both pendulum squares on the top rank and empty, a white pawn below each
+// and Black attacking neither: the two queen promotions, in the order of the
+// pendulum squares, and the heuristic goes. A square Black attacks is left
+// out. (No mate in four here: Black's queen and rook check the bare king.)
+TEST(SeaSnakeGenerator, PromotionsOnEmptyPendulumSquares) {
+    struct Row {
+        const char* label;
+        const char* fen;
+        std::vector<std::string> keys;
+    } rows[] = {
+        {"both squares free", "8/2P1P3/7k/q7/8/8/1r6/7K", {"e7e8=Q", "c7c8=Q"}},
+        {"c8 covered by a knight", "8/2P1P3/1n5k/q7/8/8/1r6/7K", {"e7e8=Q"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_FALSE(brute_force::MatesWithin(row.fen, 4));
+        TestPosition tp(row.fen, 7);
+        SetPendulum(tp, "e8", "c8", "d6", BB);
+        TChessMove moves[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 1};
+        tp->GenerateHeuristicWhiteCandidates(out, moves);
+        EXPECT_EQ(out.m_bMateFound, 0);
+        EXPECT_EQ(Keys(moves, out.m_nCount), row.keys);
+        EXPECT_FALSE(tp->HasSpecialHeuristic(SH_SEASNAKE));
     }
 }
 
