@@ -348,7 +348,8 @@ void TConfinementRules::SurroundedKingDecision() {
 bool TConfinementRules::OnEdgeSurroundCase() {
     if (m_nBox5 == 0 && b.CountWhiteOfficerGuardsOfBlackKingZone() >= 3) return true;
     const int ring = m.m_nBKFlights + b.CountBlackKingOuterRingFreeSquaresInPlace();
-    if (c[PC_WR] >= 2 && WhiteOfficerCount() == c[PC_WR] && m.m_nWMat < m.m_nBMat) {
+    // A trapped queen does not count among the officers here.
+    if (c[PC_WR] >= 2 && m.m_nWOff == c[PC_WR] && m.m_nWMat < m.m_nBMat) {
         ctx.m_bDontLetKingMove = 0;
         return true;
     }

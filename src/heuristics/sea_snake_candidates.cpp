@@ -19,6 +19,13 @@ TResult& ReturnMate(TResult& out, TChessMove* moves, const TChessMove& move) {
     return Return(out, 1, 1);
 }
 
+// The list lives for the whole search of the thread: a full list takes no
+// more squares rather than write past its end.
+void AddReleasedPiece(TSearchContext& c, uint8_t square) {
+    TSquareList& list = c.m_aSeaSnakeReleasedPieces;
+    if (list.m_nCount < sizeof(list.m_aSquares)) list.Insert(square);
+}
+
 bool IsBlackPawnCapture(const TChessboard& b) {
     const TChessMove& m = b.m_move;
     return b.m_pParent && !m.IsNull() && b.m_aSquares[m.m_nTo] == BP && FileOf(m.m_nFrom) != FileOf(m.m_nTo);
@@ -143,6 +150,28 @@ void FindSingleDisplacedBlackOfficer(const TChessboard& b, const TChessboard* fr
 
 } // namespace
 
+bool sea_snake::IsOfficerCaptureKept(TChessboard& child) {
+    const TSeaSnakeParameters& sp = child.m_pContext->m_seaSnakeParams;
+    // The block's first two bytes, the pendulum squares, name the exempt piece.
+    const TChessMove exempt{sp.m_nPendulumSquare2, sp.m_nPendulumSquare1, 0, 0};
+    if (child.AreOtherBlackRepliesMated(&exempt)) return true;
+    if (!sp.m_bCheckRepliesOfCaptures) return false;
+    // In check the evasions are the replies; a check with no evasion left
+    // keeps the capture.
+    TChessMove replies[kMaxMoves];
+    const int n = trial_moves::GenerateBlackMoves(child, replies);
+    if (n < 0) return false;
+    bool played = false;
+    for (int k = 0; k < n; ++k) {
+        TChessboard& reply = trial_moves::ChildSlot(child);
+        const uint8_t made = reply.MakeBlackMove(replies[k], false);
+        if (made == 0) continue;
+        if (made == 255 || !reply.HasWhiteQuickAnswer()) return false;
+        played = true;
+    }
+    return played || child.m_nBlackChecker != kNoSquare;
+}
+
 uint8_t TChessboard::SeaSnakeTrackedSquare() const {
     const TSeaSnakeParameters& sp = m_pContext->m_seaSnakeParams;
     if (sp.m_nPendulumSquare2 < 64 && m_aSquares[sp.m_nPendulumSquare2] == sp.m_nPendulumPieceCode)
@@ -167,21 +196,21 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
     const TChessMove last = m_move; // Black's last move (when there is a parent)
     const bool inCheck = m_nWhiteChecker != kNoSquare;
 
-    // 1. End of the line.
+    // End of the line.
     if (m_shPliesLeft <= 2 * (sp.m_nExtraFinalMoves + c.m_nSeaSnakeLevel) + 5)
         return Return(out, WithoutSeaSnake(*this, [&] { return FullWhiteMoveList(*this, moves); }), 0);
 
-    // 2. Released pawn.
+    // Released pawn.
     if ((m_shSearchFlags & kReleaseBit) && IsBlackPawnCapture(*this)) {
         const uint8_t below = uint8_t(last.m_nFrom - 8);
-        if (last.m_nFrom >= 8 && m_aSquares[below] == WP) c.m_aSeaSnakeReleasedPieces.Insert(below);
+        if (last.m_nFrom >= 8 && m_aSquares[below] == WP) AddReleasedPiece(c, below);
     }
 
-    // 3.
+    // The pendulum piece's square; the capture mark starts clear.
     m_shSearchFlags &= uint16_t(~kCaptureMark);
     const uint8_t tracked = SeaSnakeTrackedSquare();
 
-    // 4. Pendulum piece gone.
+    // Pendulum piece gone.
     if (tracked == kNoSquare && parent && !last.IsNull() && m_aSquares[last.m_nTo] == sp.m_nPendulumPieceCode) {
         const uint8_t from = last.m_nFrom, half = uint8_t((last.m_nFrom + last.m_nTo) / 2);
         const bool onPendulum = from == sp.m_nPendulumSquare2 || from == sp.m_nPendulumSquare1;
@@ -205,7 +234,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         }
     }
 
-    // 5. Promotion on a pendulum square.
+    // Promotion on a pendulum square.
     const bool p2OnTop = sp.m_nPendulumSquare2 < 64 && RankOf(sp.m_nPendulumSquare2) == 7;
     const bool p1OnTop = sp.m_nPendulumSquare1 < 64 && RankOf(sp.m_nPendulumSquare1) == 7;
     if ((p2OnTop || p1OnTop) && !inCheck &&
@@ -226,7 +255,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         }
     }
 
-    // 6. Caged black king.
+    // Caged black king.
     if (parent && !last.IsNull() && m_aSquares[last.m_nTo] == BK && sp.m_bCheckRepliesOfCaptures &&
         parent->IsBlackKingCagedByWhitePawns()) {
         DropSeaSnake(*this);
@@ -236,7 +265,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         return Return(out, n, decided > 0 ? 1 : 0);
     }
 
-    // 7. Black has just moved.
+    // Black has just moved.
     if (parent) {
         if (last.PromotionKind() != 0) {
             if (FindMoveLeavingOnlyMateInThree()) return ReturnMate(out, moves, c.m_foundMateMove);
@@ -263,7 +292,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                 if (qualifies) {
                     if (!(m_shSearchFlags & kReleaseBit)) c.m_aSeaSnakeReleasedPieces.Clear();
                     m_shSearchFlags |= kReleaseBit;
-                    c.m_aSeaSnakeReleasedPieces.Insert(last.m_nTo);
+                    AddReleasedPiece(c, last.m_nTo);
                     break;
                 }
             }
@@ -271,7 +300,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         }
     }
 
-    // 8. Pawn captures and advances.
+    // Pawn captures and advances.
     TChessMove deferredCaptures[kMaxMoves];
     uint8_t deferredCaptureCount = 0;
     TChessMove deferredAdvances[kMaxMoves];
@@ -326,7 +355,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
             }
         }
         if (advances) {
-            // 8.4 Pawn advances.
+            // Pawn advances.
             const uint8_t n = GenerateSeaSnakePawnAdvances(stage.m_set, tracked, deferredAdvances, table,
                                                            sp.m_nPendulumSquare1);
             if (n) {
@@ -353,13 +382,13 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         }
     }
 
-    // 9. Captures of the pendulum piece.
+    // Captures of the pendulum piece.
     if (tracked < 64) {
         const uint8_t n = CollectAllowedCapturesOfSquare(*this, tracked, moves, true);
         if (n) return Return(out, n, 0);
     }
 
-    // 10. Retreat after a capture with check.
+    // Retreat after a capture with check.
     if (parent && parent->m_pParent && !last.IsNull()) {
         const TChessboard* g = parent->m_pParent;
         const TChessMove w1 = parent->m_move;
@@ -378,7 +407,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         }
     }
 
-    // 11. Captures of a black officer.
+    // Captures of a black officer.
     TChessMove officerCaptures[kMaxMoves];
     uint8_t officerCaptureCount = 0;
     if (parent && !last.IsNull()) {
@@ -390,32 +419,12 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
                 TChessboard& child = trial_moves::ChildSlot(*this);
                 TChessMove m = onto[i];
                 if (!child.MakeWhiteMove(m)) continue;
-                bool keep = false;
-                if (child.AreOtherBlackRepliesMated(nullptr)) {
-                    keep = true;
-                } else if (sp.m_bCheckRepliesOfCaptures) {
-                    if (child.m_nBlackChecker != kNoSquare) {
-                        keep = true;
-                    } else {
-                        TChessMove replies[kMaxMoves];
-                        const int rn = trial_moves::GenerateBlackMoves(child, replies);
-                        bool failed = rn < 0, played = false;
-                        for (int k = 0; k < rn && !failed; ++k) {
-                            TChessboard& reply = trial_moves::ChildSlot(child);
-                            const uint8_t made = reply.MakeBlackMove(replies[k], false);
-                            if (made == 0) continue;
-                            played = true;
-                            failed = made == 255 || !reply.HasWhiteQuickAnswer();
-                        }
-                        keep = played && !failed;
-                    }
-                }
-                if (keep) officerCaptures[officerCaptureCount++] = onto[i];
+                if (IsOfficerCaptureKept(child)) officerCaptures[officerCaptureCount++] = onto[i];
             }
         }
     }
 
-    // 12. Tempo bishop of the route.
+    // Tempo bishop of the route.
     if (sp.m_nBlackRookSquare < 64 && m_aSquares[sp.m_nBlackRookSquare] == BR && !inCheck) {
         const std::vector<TSeaSnakeRouteStep>& route = c.m_seaSnakeRoute;
         const uint8_t king = WhiteKingSquare();
@@ -453,7 +462,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         }
     }
 
-    // 13. Fresh promotions.
+    // Fresh promotions.
     if (sp.m_nExtraFinalMoves && !inCheck && parent) {
         const TChessboard* g = parent->m_pParent;
         const TChessboard* gg = g ? g->m_pParent : nullptr;
@@ -519,7 +528,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateHeuristicWhiteCandidates(TCa
         }
     }
 
-    // 14. King march.
+    // King march.
     return GenerateSeaSnakeKingMarch(out, moves, tracked, deferredCaptures, deferredCaptureCount, deferredAdvances,
                                      deferredAdvanceCount, officerCaptures, officerCaptureCount);
 }

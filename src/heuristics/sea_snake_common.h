@@ -108,4 +108,10 @@ TPawnCaptureStage RunPawnCaptureStage(TChessboard& b, uint8_t tracked, TChessMov
 // capture also needs the sea-snake king-square test.
 uint8_t CollectAllowedCapturesOfSquare(TChessboard& b, uint8_t tracked, TChessMove* moves, bool kingNeedsSafeSquare);
 
+// A white capture of the black officer that has just moved, played on
+// `child`, is kept for the king march: the other black replies are mated
+// quickly, or (when captures' replies are checked) every reply is answered
+// by a quick mate, or Black is mated.
+bool IsOfficerCaptureKept(TChessboard& child);
+
 } // namespace sea_snake

@@ -325,7 +325,7 @@ TPawnCaptureStage RunPawnCaptureStage(TChessboard& b, uint8_t tracked, TChessMov
     TPawnCaptureStage st{};
     st.m_set.Clear();
     st.m_bKeep = 1;
-    // 1. The capture set.
+    // The capture set.
     const TSquareList& roots = c.m_aSeaSnakeRootPawnSquares;
     for (uint8_t i = 0; i < roots.m_nCount; ++i) {
         uint8_t s = roots.m_aSquares[i];
@@ -342,7 +342,7 @@ TPawnCaptureStage RunPawnCaptureStage(TChessboard& b, uint8_t tracked, TChessMov
             b.AddCapturePawn(st.m_set, int8_t(f), int8_t(r));
         }
     }
-    // 3. Captures.
+    // Captures.
     const uint8_t square1 = c.m_seaSnakeParams.m_nPendulumSquare1;
     for (uint8_t i = 0; i < st.m_set.m_nCount && st.m_nCount < kMaxMoves - 2; ++i) {
         const uint8_t p = st.m_set.m_aSquares[i];

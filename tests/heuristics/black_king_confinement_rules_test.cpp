@@ -166,4 +166,33 @@ TEST(BlackKingConfinementRules, CheckingWhiteOfficersAreAdded) {
     EXPECT_FALSE(list.Contains(Sq("d2")));
 }
 
+// On the edge, White's only working officers two rooks and less material
+// than Black: the edge rule stays, not strict. A queen that is trapped (h8,
+// shut in by its own men and hit by the knight) does not count as an officer,
+// so it must neither block that rule nor ask for the surrounded king.
+TEST(BlackKingConfinementRules, RooksAloneAgainstMoreMaterialOnTheEdge) {
+    struct Case {
+        const char* label;
+        const char* fen;
+        bool queenTrapped;
+    } cases[] = {
+        {"two rooks", "6R1/7p/6nk/qrb5/8/8/4R3/3K4", false},
+        {"two rooks and a trapped queen", "6RQ/6Pp/6nk/qrb5/8/8/4R3/3K4", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, 21);
+        tp->m_nSpecialHeuristics = SH_3MOVESTOMATE;
+        tp->m_nHeuristicStateWord = tp->ComputeHeuristicStateWord();
+        THeuristicAnalysisRun m = Measure(*tp);
+        ASSERT_EQ(m.m_nBKEdgeDist, 0);
+        ASSERT_EQ(m.m_bQueenTrapped, c.queenTrapped);
+        ASSERT_EQ(m.m_nWOff, 2);
+        tp->ApplyBlackKingConfinementRules(m, nullptr);
+        const uint32_t set = tp->m_nSpecialHeuristics;
+        EXPECT_EQ(set & (kEdge | kSurround | kExtEdge), kEdge) << std::hex << set;
+        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 0);
+    }
+}
+
 } // namespace

@@ -3,12 +3,14 @@
 // set up by hand.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "board/king_region.h"
 #include "heuristics/sea_snake_common.h"
 #include "search/search_context.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -278,6 +280,142 @@ TEST(SeaSnakeMarchOrdering, KingStepTowardsAPawnThatMayStepIntoTheRegionComesFir
         EXPECT_EQ(Keys(list, 1), (std::vector<std::string>{"d2e3"}));
         if (open) EXPECT_EQ(list[0].m_nScore, -128);
         else EXPECT_GT(list[0].m_nScore, -128);
+    }
+}
+
+// A capture of the black officer that has just moved is kept for the king
+// march only when every black reply (the evasions, in check) is met by a
+// quick mate, or when it mates. A capture with check that lets the king walk
+// away is not kept.
+TEST(SeaSnakeGenerator, OfficerCaptureKeptOnlyWhenEveryReplyLoses) {
+    struct Row {
+        const char* label;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool kept;
+    } rows[] = {
+        {"capture with check, the king walks away", "n3k3/8/8/8/8/8/8/R3K3", "a1", "a8", false},
+        {"capture that mates", "n6k/6pp/8/8/8/8/8/R3K3", "a1", "a8", true},
+        {"quiet capture, the king walks away", "8/n7/4k3/8/8/8/8/R3K3", "a1", "a7", false},
+        {"quiet capture, every reply mated", "7k/n5pp/8/5Q2/8/8/8/R3K3", "a1", "a7", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        TestPosition tp(row.fen, 21);
+        SetPendulum(tp, "c7", "b8", "d6", BB);
+        tp.m_pContext->m_seaSnakeParams.m_bCheckRepliesOfCaptures = 1;
+        TChessboard* child = tp.Play(*tp, MakeMove(Sq(row.from), Sq(row.to)));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(sea_snake::IsOfficerCaptureKept(*child), row.kept);
+    }
+}
+
+// A black pawn's capture with the release bit set adds the white pawn below
+// its start square to the released pieces; the list is kept for the whole
+// search, and a full one takes no more.
+TEST(SeaSnakeGenerator, ReleasedPawnIsListedOnceAndAFullListStaysIntact) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full list" : "empty list");
+        TestPosition tp("4k3/8/8/3p4/3PN3/8/8/4K3", 21);
+        SetPendulum(tp, "c7", "b8", "d6", BB);
+        tp->m_shSearchFlags |= 0x1000;
+        TSquareList& released = tp.m_pContext->m_aSeaSnakeReleasedPieces;
+        released.Clear();
+        if (full)
+            for (uint8_t s = 40; released.m_nCount < sizeof(released.m_aSquares); ++s) released.Insert(s);
+        const TSquareList before = released;
+        TChessboard* p = tp.Play(*tp, MakeMove(Sq("e1"), Sq("f1")));
+        ASSERT_NE(p, nullptr);
+        TChessboard* now = tp.Play(*p, MakeMove(Sq("d5"), Sq("e4")));
+        ASSERT_NE(now, nullptr);
+        TChessMove moves[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 0};
+        now->GenerateHeuristicWhiteCandidates(out, moves);
+        now->GenerateHeuristicWhiteCandidates(out, moves);
+        if (full) {
+            ASSERT_EQ(released.m_nCount, before.m_nCount);
+            EXPECT_EQ(std::memcmp(released.m_aSquares, before.m_aSquares, sizeof(released.m_aSquares)), 0);
+        } else {
+            ASSERT_EQ(released.m_nCount, 1);
+            EXPECT_EQ(released.m_aSquares[0], Sq("d4"));
+        }
+    }
+}
+
+// A loose black piece (one on a trigger square) has just moved: White's
+// captures of it are the list, qualified or not; an officer's capture sets
+// the release bit and lists the square, a king's never does; with no capture
+// the heuristic goes and every move is listed.
+TEST(SeaSnakeGenerator, LoosePieceMovedGivesItsCaptures) {
+    struct Row {
+        const char* label;
+        const char* fen;
+        const char* from;
+        const char* to;
+        std::vector<std::string> keys; // empty: the full move list
+        bool released;
+    } rows[] = {
+        {"a knight takes it", "7k/8/6n1/8/8/5N2/8/4K3", "g6", "e5", {"f3e5"}, true},
+        {"only the king takes it", "7k/8/8/8/6n1/3K4/8/8", "g4", "e5", {"d4e5"}, false},
+        {"nothing takes it", "7k/8/6n1/8/8/8/8/4K3", "g6", "e7", {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        TestPosition tp(row.fen, 21);
+        SetPendulum(tp, "c7", "b8", "d6", BB);
+        tp.m_pContext->m_aSeaSnakeTriggerSquares.Clear().Insert(Sq(row.from));
+        tp.m_pContext->m_aSeaSnakeReleasedPieces.Clear();
+        const uint8_t king = tp->WhiteKingSquare();
+        const uint8_t step = uint8_t(king + 8);
+        TChessboard* p = tp.Play(*tp, MakeMove(king, step));
+        ASSERT_NE(p, nullptr);
+        TChessboard* now = tp.Play(*p, MakeMove(Sq(row.from), Sq(row.to)));
+        ASSERT_NE(now, nullptr);
+        TChessMove moves[kMaxMoves], all[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 1};
+        now->GenerateHeuristicWhiteCandidates(out, moves);
+        EXPECT_EQ(out.m_bMateFound, 0);
+        if (row.keys.empty()) {
+            EXPECT_EQ(int(out.m_nCount), int(now->GenerateAllLegalWhiteMoves(all)));
+            EXPECT_FALSE(now->HasSpecialHeuristic(SH_SEASNAKE));
+        } else {
+            EXPECT_EQ(Keys(moves, out.m_nCount), row.keys);
+            EXPECT_TRUE(now->HasSpecialHeuristic(SH_SEASNAKE));
+        }
+        EXPECT_EQ((now->m_shSearchFlags & 0x1000) != 0, row.released);
+        const TSquareList& released = tp.m_pContext->m_aSeaSnakeReleasedPieces;
+        EXPECT_EQ(released.m_nCount, row.released ? 1 : 0);
+        if (row.released) {
+            EXPECT_EQ(released.m_aSquares[0], Sq(row.to));
+        }
+    }
+}
+
+// Both pendulum squares on the top rank and empty, a white pawn below each
+// and Black attacking neither: the two queen promotions, in the order of the
+// pendulum squares, and the heuristic goes. A square Black attacks is left
+// out. (No mate in four here: Black's queen and rook check the bare king.)
+TEST(SeaSnakeGenerator, PromotionsOnEmptyPendulumSquares) {
+    struct Row {
+        const char* label;
+        const char* fen;
+        std::vector<std::string> keys;
+    } rows[] = {
+        {"both squares free", "8/2P1P3/7k/q7/8/8/1r6/7K", {"e7e8=Q", "c7c8=Q"}},
+        {"c8 covered by a knight", "8/2P1P3/1n5k/q7/8/8/1r6/7K", {"e7e8=Q"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_FALSE(brute_force::MatesWithin(row.fen, 4));
+        TestPosition tp(row.fen, 7);
+        SetPendulum(tp, "e8", "c8", "d6", BB);
+        TChessMove moves[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 1};
+        tp->GenerateHeuristicWhiteCandidates(out, moves);
+        EXPECT_EQ(out.m_bMateFound, 0);
+        EXPECT_EQ(Keys(moves, out.m_nCount), row.keys);
+        EXPECT_FALSE(tp->HasSpecialHeuristic(SH_SEASNAKE));
     }
 }
 
