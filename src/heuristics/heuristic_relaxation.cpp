@@ -155,7 +155,7 @@ void DropKeyWhiteFigure(TChessboard& b) {
         c.m_bSwapDLFUAndKeyWhiteFigure = 1;
 }
 
-// Rule 21: the watched figures, then the rules that are simply dropped.
+// Last of the weakening order: the watched figures, then the rules that are simply dropped.
 uint8_t WatchedFiguresAndFinalChain(TChessboard& b) {
     TSearchContext& c = *b.m_pContext;
     if (IsOn(b, SH_DONTLETFIGUREUNBLOCK) || c.m_bDLFUAppliedDynamically) {

@@ -192,7 +192,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
                 }
             }
             if (!toStep5) return safe();
-            // 9.5 A shut-in black king among many pieces.
+            // A shut-in black king among many pieces.
             if (m == 1 && whiteMobile.m_aSquares[0] == whiteKing && n == 1 && first == blackKing &&
                 trial_moves::CountBlackKingFlightsKingLifted(*this) == 1 && wOff >= 3 && bOff >= 3)
                 return safe();

@@ -93,7 +93,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
     const bool blackPawnMove = parent && !last.IsNull() && parent->m_aSquares[last.m_nFrom] == BP; // promotions too
     const TChessMove w1 = parent ? parent->m_move : TChessMove{};
 
-    // A. Region building.
+    // Region building.
     if (belowRoot) {
         const bool aO = !g || !parent || g->HasSpecialHeuristic(SH_SEASNAKE);
         const bool aP = g && (g->m_shSearchFlags & kCaptureMark);
@@ -122,7 +122,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         if (build) BuildKingRegion(*this);
     }
 
-    // B. Region choice.
+    // Region choice.
     const TKingRegion* region = nullptr;
     if (m_pProblem) {
         const TChessboard* gg = g ? g->m_pParent : nullptr;
@@ -143,7 +143,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         }
     }
 
-    // D. No region below the root.
+    // No region below the root.
     if (!region && belowRoot) {
         bool march = false;
         if (inCheck && parent && sp.m_nExtraFinalMoves) {
@@ -188,7 +188,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         }
     }
 
-    // E. The march list.
+    // The march list.
     const uint8_t king = WhiteKingSquare();
     uint8_t count = GenerateWhitePieceMoves(king, moves);
     for (uint8_t i = 0; i < c.m_aSeaSnakePawnSquares.m_nCount && i < 8; ++i) {
@@ -207,7 +207,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         if (count < kMaxMoves - trial_moves::kPieceRoom) count = uint8_t(count + GenerateWhitePieceMoves(s, moves + count));
     }
 
-    // E.2 Parity.
+    // Parity.
     uint8_t next = kNoSquare;
     bool parity = false, pawnOnRoute = false;
     if (m_shSearchFlags & kReleaseBit) {
@@ -216,10 +216,10 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         parity = ChooseSeaSnakeKingStep(region, tracked < 64 ? int(tracked) : -1, &pawnOnRoute, &next);
     }
 
-    // E.3 Stop test.
+    // Stop test.
     if (IsSeaSnakeStopRequested(*this)) return Return(out, 0, 0);
 
-    // E.4 Deferred advances first.
+    // Deferred advances first.
     const bool farPendulum = king == sp.m_nApproachSquare && tracked == sp.m_nPendulumSquare2 && tracked < 64 &&
                              KingDistance(tracked, king) >= 2;
     if ((parity || farPendulum) && deferredAdvanceCount && !inCheck && region && region->m_aSquareTable[king] != 0 &&
@@ -230,7 +230,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         return Return(out, uint8_t(std::min<int>(n + deferredCaptureCount, kMaxMoves)), 0);
     }
 
-    // E.5 Released pieces.
+    // Released pieces.
     if ((m_shSearchFlags & kReleaseBit) && !inCheck) {
         const bool onApproach = king == sp.m_nApproachSquare;
         const bool noValue = !region || uint8_t(region->m_aRouteLength[king]) == 0xFF;
@@ -252,7 +252,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         }
     }
 
-    // E.6 Step target.
+    // Step target.
     uint8_t cp = sp.m_nApproachSquare;
     if (parity) {
         cp = sp.m_nTurnBackSquare != kNoSquare ? sp.m_nTurnBackSquare : sp.m_nApproachSquare;
@@ -281,13 +281,13 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
     }
     if (m_shPliesLeft / 2 < int(sizeof(c.m_aKingStepTargets))) c.m_aKingStepTargets[m_shPliesLeft / 2] = cp;
 
-    // E.7 Second square.
+    // Second square.
     uint8_t s2 = next;
     if (king == sp.m_nPendulumSquare1) s2 = sp.m_nApproachSquare;
     else if (king == sp.m_nApproachSquare)
         s2 = sp.m_nPendulumSquare2 < 64 && m_aSquares[sp.m_nPendulumSquare2] == 0 ? sp.m_nPendulumSquare1 : next;
 
-    // E.8 Additions.
+    // Additions.
     if (belowRoot && blackPawnMove) count = AddCheckingPawnCaptures(count, moves);
     if (m_pProblem && !m_pProblem->m_seaSnakePieces.empty() && m_shPliesLeft > 13)
         count = AddSeaSnakeMapPieceMoves(count, moves);
@@ -321,7 +321,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         if (pass) append(m);
     }
 
-    // E.9 Rook moves.
+    // Rook moves.
     if (sp.m_nExtraFinalMoves && !inCheck) {
         uint8_t rook = kNoSquare;
         for (int s = 0; s < 64; ++s)
@@ -342,7 +342,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
         }
     }
 
-    // E.10 Replacement square table.
+    // Replacement square table.
     int8_t replacement[64];
     const int8_t* table = region ? region->m_aSquareTable : replacement;
     if (!region) {
@@ -353,7 +353,7 @@ TChessboard::TCandidateResult& TChessboard::GenerateSeaSnakeKingMarch(
                                  : 0;
     }
 
-    // E.11 Ordering.
+    // Ordering.
     const uint8_t n = IsPendulumSquare1Unattacked()
                           ? OrderSeaSnakeKingMarch(count, moves, cp, sp.m_nApproachSquare, s2, table, tracked, parity)
                           : OrderSeaSnakeKingMarchSimple(count, moves, cp, sp.m_nApproachSquare, s2, table, tracked,
