@@ -165,3 +165,32 @@ TEST(ExchangeProbe, NoExchangeCases) {
     EXPECT_EQ(twoKnights->FindFlightReducingExchange(), nullptr);
     EXPECT_TRUE(SameBoard(before, *twoKnights)) << "set and state word restored";
 }
+
+TEST(ExchangeProbe, KnightTakesTheHemmedRookAndTheKingTakesBack) {
+    // The rook on h8 is shut in by its king and pawn; only the knight can take
+    // it, the king takes the knight back and ends with fewer flights.
+    const char* const fen = "6kr/5Npp/8/8/8/8/P7/K7";
+    RegisteredPosition p(fen, 15, 15);
+    const TChessboard before = *p;
+    const TChessboard* after = p->FindFlightReducingExchange();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->m_aSquares[Sq("h8")], BK);
+    EXPECT_EQ(after->m_aSquares[Sq("f7")], 0);
+    EXPECT_EQ(after->m_aSquares[Sq("g8")], 0);
+    EXPECT_EQ(after->m_pParent->m_pParent, &*p);
+    EXPECT_EQ(after->m_nSpecialHeuristics, 0u);
+    EXPECT_EQ(p->FlightsAfterExchange(), 1) << "only g8 is left to the king";
+    EXPECT_TRUE(SameBoard(before, *p));
+
+    // The same capture by the key white figure is not probed.
+    RegisteredPosition keyed(fen, 15, 15);
+    keyed->m_nSpecialHeuristics = SH_KEYWHITEFIGURE;
+    keyed->m_nHeuristicStateWord = keyed->ComputeHeuristicStateWord();
+    keyed->m_pContext->m_nKeyWhiteFigureSquare = Sq("f7");
+    EXPECT_EQ(keyed->FindFlightReducingExchange(), nullptr);
+    EXPECT_EQ(keyed->m_nSpecialHeuristics, uint32_t(SH_KEYWHITEFIGURE));
+
+    // A second white capturer (the knight on g6) leaves no single exchange.
+    RegisteredPosition two("6kr/5Npp/6N1/8/8/8/P7/K7", 15, 15);
+    EXPECT_EQ(two->FindFlightReducingExchange(), nullptr);
+}
