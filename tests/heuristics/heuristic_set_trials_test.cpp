@@ -151,6 +151,62 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
     EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
 }
 
+TEST(HeuristicSetTrials, ExtraWatchedRookGoesWhenItAddsNoFlightRule) {
+    // Both one-rook trials hold (planted verdicts), so nothing goes for a
+    // refutation. The rook on h8, the single extra watched figure, still goes
+    // when the king's flights are exactly its free neighbours off the edge
+    // files and ranks.
+    struct TRow {
+        const char* label;
+        const char* fen;
+        uint8_t dontLetKingMove;
+        uint8_t expected;
+    };
+    const TRow rows[] = {
+        {"king in the middle", "r6r/8/8/3k4/8/8/8/KQ6", 1, 1},
+        {"king on the a-file has edge flights too", "r6r/8/8/k7/8/8/8/KQ6", 1, 0},
+        {"the edge rule lets the king move", "r6r/8/8/3k4/8/8/8/KQ6", 0, 0},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        RegisteredPosition p(row.fen, 15, 15);
+        TSearchContext& c = *p->m_pContext;
+        const uint8_t squares[2] = {Sq("a8"), Sq("h8")};
+        auto watch = [&](const uint8_t* list, uint8_t n) {
+            c.m_nWatchedFigureCount = n;
+            for (int i = 0; i < 8; ++i) {
+                c.m_aWatchedFigureSquares[i] = i < n ? list[i] : kNoSquare;
+                c.m_aWatchedFigureRootSquares[i] = c.m_aWatchedFigureSquares[i];
+                p->m_aWatchedFigures[i] = c.m_aWatchedFigureSquares[i];
+            }
+        };
+        c.m_extraWatchedFigures.Clear();
+        c.m_extraWatchedFigures.Insert(Sq("h8"));
+        c.m_bDontLetKingMove = row.dontLetKingMove;
+        p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGONTHEEDGE;
+        TProbeCache cache;
+        // The key of the trial with one rook watched and the other set aside.
+        for (const uint8_t square : squares) {
+            watch(&square, 1);
+            c.m_nSetAsideWatchedHeavyPieces = 1;
+            TChessboard b = *p;
+            b.m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+            cache[{SH_DONTLETFIGUREUNBLOCK, b.ComputeHeuristicStateWord()}] = TProbeVerdict{0, 20};
+        }
+        c.m_nSetAsideWatchedHeavyPieces = 0;
+        watch(squares, 2);
+        p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
+
+        c.m_nLastTrialPlyBound = 0;
+        EXPECT_EQ(p->ReleaseUnneededWatchedFigures(255, &cache), row.expected);
+        EXPECT_EQ(c.m_nLastTrialPlyBound, 0) << "both trials came from the cache";
+        EXPECT_EQ(c.m_nWatchedFigureCount, 2 - row.expected);
+        EXPECT_EQ(p->m_aWatchedFigures[0], Sq("a8"));
+        EXPECT_EQ(p->m_aWatchedFigures[1], row.expected ? kNoSquare : Sq("h8"));
+        EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
+    }
+}
+
 TEST(ExchangeProbe, NoExchangeCases) {
     // One ply left; no black officer; two equal blocked figures are not one target.
     RegisteredPosition onePly("7k/8/6K1/8/8/8/8/1R6", 1, 15);
