@@ -122,8 +122,9 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
     p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
     p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
     TProbeCache cache;
-    // The key of a one-figure trial with the figure in slot 0.
-    auto keyFor = [&](uint8_t square) {
+    // The key of a one-figure trial with the figure in slot 0 and `heavy`
+    // other watched black rooks or queens set aside.
+    auto keyFor = [&](uint8_t square, uint8_t heavy) {
         TChessboard b = *p;
         TSearchThreadData saved = c.CopyConstructThreadData();
         b.m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
@@ -133,20 +134,24 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
             b.m_aWatchedFigures[i] = i == 0 ? square : kNoSquare;
         }
         c.m_nWatchedFigureCount = 1;
-        c.m_nSetAsideWatchedHeavyPieces = 0;
+        c.m_nSetAsideWatchedHeavyPieces = heavy;
         const uint32_t word = b.ComputeHeuristicStateWord();
         c.AssignThreadData(saved);
         return std::pair<uint32_t, uint32_t>{SH_DONTLETFIGUREUNBLOCK, word};
     };
-    cache[keyFor(squares[0])] = TProbeVerdict{1, 20};
-    cache[keyFor(squares[1])] = TProbeVerdict{1, 20};
-    const uint8_t released = p->ReleaseUnneededWatchedFigures(255, &cache);
-    EXPECT_GE(released, 2);
-    if (released == 2) {
-        EXPECT_EQ(c.m_nWatchedFigureCount, 1);
-        EXPECT_EQ(c.m_aWatchedFigureSquares[0], squares[2]);
-        EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
-    }
+    // a8 is tried beside h8 (a black rook), h8 then beside the white queen
+    // only, and d1 at last alone; its trial holds.
+    cache[keyFor(squares[0], 1)] = TProbeVerdict{1, 20};
+    cache[keyFor(squares[1], 0)] = TProbeVerdict{1, 20};
+    cache[keyFor(squares[2], 0)] = TProbeVerdict{0, 20};
+    c.m_nLastTrialPlyBound = 0;
+    EXPECT_EQ(p->ReleaseUnneededWatchedFigures(255, &cache), 2);
+    EXPECT_EQ(c.m_nLastTrialPlyBound, 0) << "every trial came from the cache";
+    EXPECT_EQ(c.m_nWatchedFigureCount, 1);
+    EXPECT_EQ(c.m_aWatchedFigureSquares[0], squares[2]);
+    EXPECT_EQ(p->m_aWatchedFigures[0], squares[2]);
+    EXPECT_EQ(p->m_aWatchedFigures[1], kNoSquare);
+    EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
     EXPECT_EQ(c.m_nSetAsideWatchedHeavyPieces, 0);
     EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
 }
