@@ -110,8 +110,8 @@ TChessboard* TChessboard::FindFlightReducingExchange() {
         const uint8_t count = ListUnpinnedWhiteAttackersExceptKing(tf, tr, attackers);
         for (uint8_t i = 0; i < count; ++i) add(attackers[i], target);
         if (CanWhiteKingTake(*this, target)) add(WhiteKingSquare(), target);
-        const bool justDoubleStepped = m_aSquares[target] == BP && tr == 4 && m_move.m_nTo == target &&
-                                       m_move.m_nFrom == target + 16;
+        const bool justDoubleStepped = IsWhiteToMove() && m_aSquares[target] == BP && tr == 4 &&
+                                       m_move.m_nTo == target && m_move.m_nFrom == target + 16;
         if (justDoubleStepped) {
             for (int df : {-1, 1}) {
                 const int f = tf + df;

@@ -243,6 +243,8 @@ uint8_t TChessboard::ReleaseUnneededWatchedFigures(uint8_t index, TProbeCache* p
                 const uint8_t s = savedBoard[k] < 64 ? savedBoard[k] : savedSquares[k];
                 if (s < 64 && IsBlackPiece(m_aSquares[s]) && (m_aSquares[s] & 0x88) == 0x88) ++heavy;
             }
+            // The root-square list is narrowed with the other two so that the
+            // three lists keep describing the same figures slot by slot.
             for (int k = 0; k < 8; ++k) {
                 ctx.m_aWatchedFigureSquares[k] = k == 0 ? savedSquares[i] : kNoSquare;
                 ctx.m_aWatchedFigureRootSquares[k] = k == 0 ? savedRoots[i] : kNoSquare;

@@ -123,6 +123,26 @@ TEST(WhitePiecesHeldInPlace, PawnTakesOnlyWhenUnpinned) {
     EXPECT_TRUE(pinned->CanUnpinnedWhitePawnTakeOn(Sq("e5"))); // along the pin line
 }
 
+TEST(WhitePiecesHeldInPlace, PieceMobility) {
+    auto mobile = [](const char* s) { return [s](TChessboard& b) { return int(b.IsWhitePieceMobile(F(s), R(s)) != 0); }; };
+    RunTable({
+        {"the white king has a flight", "7k/8/8/8/8/8/8/K7", mobile("a1"), 1},
+        {"the queen covers every square round the king", "7k/8/8/8/8/8/2q5/K7", mobile("a1"), 0},
+        {"a knight with free squares", "7k/8/8/8/4N3/8/8/K7", mobile("e4"), 1},
+        {"a bishop behind its own pawn", "7k/8/8/8/8/8/6P1/K6B", mobile("h1"), 0},
+        {"a blocking pawn alone does not hold the knight", "7k/5n2/8/4p3/4N3/8/8/K7", mobile("e4"), 1},
+    });
+
+    // The same knight is held when a watched figure guards the pawn in front.
+    TestPosition p("7k/5n2/8/4p3/4N3/8/8/K7", 2);
+    p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+    p->m_aWatchedFigures[0] = Sq("f7");
+    p->m_pContext->m_nWatchedFigureCount = 1;
+    EXPECT_EQ(p->IsWhitePieceMobile(F("e4"), R("e4")), 0);
+    p->m_nSpecialHeuristics = 0;
+    EXPECT_NE(p->IsWhitePieceMobile(F("e4"), R("e4")), 0) << "only while the watched-figure rule is on";
+}
+
 TEST(BlockedBlackFigures, HemmedRookIsListedWithItsSummary) {
     TestPosition p("rn5k/p7/8/8/8/8/8/7K", 2);
     TSquareList out{};

@@ -122,8 +122,9 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
     p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
     p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
     TProbeCache cache;
-    // The key of a one-figure trial with the figure in slot 0.
-    auto keyFor = [&](uint8_t square) {
+    // The key of a one-figure trial with the figure in slot 0 and `heavy`
+    // other watched black rooks or queens set aside.
+    auto keyFor = [&](uint8_t square, uint8_t heavy) {
         TChessboard b = *p;
         TSearchThreadData saved = c.CopyConstructThreadData();
         b.m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
@@ -133,22 +134,82 @@ TEST(HeuristicSetTrials, ReleaseVisitsTheSlotAgainAfterARelease) {
             b.m_aWatchedFigures[i] = i == 0 ? square : kNoSquare;
         }
         c.m_nWatchedFigureCount = 1;
-        c.m_nSetAsideWatchedHeavyPieces = 0;
+        c.m_nSetAsideWatchedHeavyPieces = heavy;
         const uint32_t word = b.ComputeHeuristicStateWord();
         c.AssignThreadData(saved);
         return std::pair<uint32_t, uint32_t>{SH_DONTLETFIGUREUNBLOCK, word};
     };
-    cache[keyFor(squares[0])] = TProbeVerdict{1, 20};
-    cache[keyFor(squares[1])] = TProbeVerdict{1, 20};
-    const uint8_t released = p->ReleaseUnneededWatchedFigures(255, &cache);
-    EXPECT_GE(released, 2);
-    if (released == 2) {
-        EXPECT_EQ(c.m_nWatchedFigureCount, 1);
-        EXPECT_EQ(c.m_aWatchedFigureSquares[0], squares[2]);
-        EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
-    }
+    // a8 is tried beside h8 (a black rook), h8 then beside the white queen
+    // only, and d1 at last alone; its trial holds.
+    cache[keyFor(squares[0], 1)] = TProbeVerdict{1, 20};
+    cache[keyFor(squares[1], 0)] = TProbeVerdict{1, 20};
+    cache[keyFor(squares[2], 0)] = TProbeVerdict{0, 20};
+    c.m_nLastTrialPlyBound = 0;
+    EXPECT_EQ(p->ReleaseUnneededWatchedFigures(255, &cache), 2);
+    EXPECT_EQ(c.m_nLastTrialPlyBound, 0) << "every trial came from the cache";
+    EXPECT_EQ(c.m_nWatchedFigureCount, 1);
+    EXPECT_EQ(c.m_aWatchedFigureSquares[0], squares[2]);
+    EXPECT_EQ(p->m_aWatchedFigures[0], squares[2]);
+    EXPECT_EQ(p->m_aWatchedFigures[1], kNoSquare);
+    EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
     EXPECT_EQ(c.m_nSetAsideWatchedHeavyPieces, 0);
     EXPECT_EQ(p->m_nHeuristicStateWord, p->ComputeHeuristicStateWord());
+}
+
+TEST(HeuristicSetTrials, ExtraWatchedRookGoesWhenItAddsNoFlightRule) {
+    // Both one-rook trials hold (planted verdicts), so nothing goes for a
+    // refutation. The rook on h8, the single extra watched figure, still goes
+    // when the king's flights are exactly its free neighbours off the edge
+    // files and ranks.
+    struct TRow {
+        const char* label;
+        const char* fen;
+        uint8_t dontLetKingMove;
+        uint8_t expected;
+    };
+    const TRow rows[] = {
+        {"king in the middle", "r6r/8/8/3k4/8/8/8/KQ6", 1, 1},
+        {"king on the a-file has edge flights too", "r6r/8/8/k7/8/8/8/KQ6", 1, 0},
+        {"the edge rule lets the king move", "r6r/8/8/3k4/8/8/8/KQ6", 0, 0},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        RegisteredPosition p(row.fen, 15, 15);
+        TSearchContext& c = *p->m_pContext;
+        const uint8_t squares[2] = {Sq("a8"), Sq("h8")};
+        auto watch = [&](const uint8_t* list, uint8_t n) {
+            c.m_nWatchedFigureCount = n;
+            for (int i = 0; i < 8; ++i) {
+                c.m_aWatchedFigureSquares[i] = i < n ? list[i] : kNoSquare;
+                c.m_aWatchedFigureRootSquares[i] = c.m_aWatchedFigureSquares[i];
+                p->m_aWatchedFigures[i] = c.m_aWatchedFigureSquares[i];
+            }
+        };
+        c.m_extraWatchedFigures.Clear();
+        c.m_extraWatchedFigures.Insert(Sq("h8"));
+        c.m_bDontLetKingMove = row.dontLetKingMove;
+        p->m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGONTHEEDGE;
+        TProbeCache cache;
+        // The key of the trial with one rook watched and the other set aside.
+        for (const uint8_t square : squares) {
+            watch(&square, 1);
+            c.m_nSetAsideWatchedHeavyPieces = 1;
+            TChessboard b = *p;
+            b.m_nSpecialHeuristics = SH_DONTLETFIGUREUNBLOCK;
+            cache[{SH_DONTLETFIGUREUNBLOCK, b.ComputeHeuristicStateWord()}] = TProbeVerdict{0, 20};
+        }
+        c.m_nSetAsideWatchedHeavyPieces = 0;
+        watch(squares, 2);
+        p->m_nHeuristicStateWord = p->ComputeHeuristicStateWord();
+
+        c.m_nLastTrialPlyBound = 0;
+        EXPECT_EQ(p->ReleaseUnneededWatchedFigures(255, &cache), row.expected);
+        EXPECT_EQ(c.m_nLastTrialPlyBound, 0) << "both trials came from the cache";
+        EXPECT_EQ(c.m_nWatchedFigureCount, 2 - row.expected);
+        EXPECT_EQ(p->m_aWatchedFigures[0], Sq("a8"));
+        EXPECT_EQ(p->m_aWatchedFigures[1], row.expected ? kNoSquare : Sq("h8"));
+        EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK));
+    }
 }
 
 TEST(ExchangeProbe, NoExchangeCases) {
@@ -164,4 +225,33 @@ TEST(ExchangeProbe, NoExchangeCases) {
     const TChessboard before = *twoKnights;
     EXPECT_EQ(twoKnights->FindFlightReducingExchange(), nullptr);
     EXPECT_TRUE(SameBoard(before, *twoKnights)) << "set and state word restored";
+}
+
+TEST(ExchangeProbe, KnightTakesTheHemmedRookAndTheKingTakesBack) {
+    // The rook on h8 is shut in by its king and pawn; only the knight can take
+    // it, the king takes the knight back and ends with fewer flights.
+    const char* const fen = "6kr/5Npp/8/8/8/8/P7/K7";
+    RegisteredPosition p(fen, 15, 15);
+    const TChessboard before = *p;
+    const TChessboard* after = p->FindFlightReducingExchange();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->m_aSquares[Sq("h8")], BK);
+    EXPECT_EQ(after->m_aSquares[Sq("f7")], 0);
+    EXPECT_EQ(after->m_aSquares[Sq("g8")], 0);
+    EXPECT_EQ(after->m_pParent->m_pParent, &*p);
+    EXPECT_EQ(after->m_nSpecialHeuristics, 0u);
+    EXPECT_EQ(p->FlightsAfterExchange(), 1) << "only g8 is left to the king";
+    EXPECT_TRUE(SameBoard(before, *p));
+
+    // The same capture by the key white figure is not probed.
+    RegisteredPosition keyed(fen, 15, 15);
+    keyed->m_nSpecialHeuristics = SH_KEYWHITEFIGURE;
+    keyed->m_nHeuristicStateWord = keyed->ComputeHeuristicStateWord();
+    keyed->m_pContext->m_nKeyWhiteFigureSquare = Sq("f7");
+    EXPECT_EQ(keyed->FindFlightReducingExchange(), nullptr);
+    EXPECT_EQ(keyed->m_nSpecialHeuristics, uint32_t(SH_KEYWHITEFIGURE));
+
+    // A second white capturer (the knight on g6) leaves no single exchange.
+    RegisteredPosition two("6kr/5Npp/6N1/8/8/8/P7/K7", 15, 15);
+    EXPECT_EQ(two->FindFlightReducingExchange(), nullptr);
 }

@@ -211,3 +211,57 @@ TEST(SetupPositionPredicates, OfficersCutOffAndCorners) {
     TestPosition heavy("4k3/pppp4/8/8/8/8/PPPP4/2RQK3", 1);
     EXPECT_FALSE(heavy->IsWhiteAttackLight());
 }
+
+TEST(SetupPositionPredicates, HeavyPieceBehindBlockedPawnAndKingShelter) {
+    const struct {
+        const char* fen;
+        bool expected;
+        const char* why;
+    } behind[] = {
+        {"k7/8/8/8/3r4/8/3p4/3N3K", true, "the rook is the first piece above the blocked pawn"},
+        {"k7/8/8/8/3r4/8/3pp3/3N3K", false, "a black pawn stands beside it"},
+        {"k7/8/8/8/3r4/3P4/3p4/3N3K", false, "a white pawn stands between"},
+        {"k7/8/8/8/3r4/8/3p4/7K", false, "nothing in front of the pawn"},
+    };
+    for (const auto& c : behind) {
+        TestPosition p(c.fen, 1);
+        EXPECT_EQ(p->HasBlackHeavyPieceBehindBlockedPawn(), c.expected) << c.why;
+    }
+
+    const struct {
+        const char* fen;
+        bool expected;
+        const char* why;
+    } shelter[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/8/4K3", true, "guards beside, shields behind on three sides"},
+        {"4k3/3ppp2/8/8/8/8/8/4K3", false, "too few black men"},
+        {"8/pppppppp/n7/8/8/8/8/k6K", false, "enough black men, none near the king"},
+    };
+    for (const auto& c : shelter) {
+        TestPosition p(c.fen, 1);
+        EXPECT_EQ(p->IsBlackKingShelteredByOwnMen(), c.expected) << c.why;
+    }
+}
+
+TEST(SetupPositionPredicates, KingBoxedByFixedSquares) {
+    // The knights round the king count as fixed through the blocked-figure list.
+    const struct {
+        const char* fen;
+        const char* listed[5];
+        bool expected;
+        const char* why;
+    } cases[] = {
+        {"8/3nnn2/3nkn2/8/8/8/8/4K3", {"d7", "e7", "f7", "d6", "f6"}, true, "five fixed, the rank above holds three"},
+        {"8/3n1n2/3nkn2/4n3/8/8/8/4K3", {"d7", "f7", "d6", "f6", "e5"}, false, "five fixed, no side holds three"},
+        {"8/3nnn2/3nkn2/8/8/8/8/4K3", {"d7", "e7", "f7", "d6", nullptr}, false, "only four fixed"},
+        {"3nkn2/3nnn2/8/8/8/8/8/4K3", {"d8", "f8", "d7", "e7", "f7"}, false, "the king on the edge"},
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 1);
+        TSearchContext& ctx = *p.m_pContext;
+        ctx.m_nBlockedFigureCount = 0;
+        for (const char* s : c.listed)
+            if (s) ctx.m_aBlockedFigureSquares[ctx.m_nBlockedFigureCount++] = Sq(s);
+        EXPECT_EQ(p->IsBlackKingBoxedByFixedSquares(), c.expected) << c.why;
+    }
+}
