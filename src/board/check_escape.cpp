@@ -94,7 +94,7 @@ bool TChessboard::CanBlackEscapeCheck() {
     const uint8_t king = SquareOf(kf, kr);
     const uint8_t checker = m_nBlackChecker;
 
-    // 1. King steps. Against a line piece (or two checkers) the king is
+    // King steps. Against a line piece (or two checkers) the king is
     // lifted, so the square behind it on the checking line counts as attacked.
     const bool liftKing = checker >= 64 || (m_aSquares[checker] & 0x0C) != 0;
     bool escapes;
@@ -110,7 +110,7 @@ bool TChessboard::CanBlackEscapeCheck() {
 
     const int xf = FileOf(checker), xr = RankOf(checker);
 
-    // 2. Capture of the checker by a piece other than the king; the scan
+    // Capture of the checker by a piece other than the king; the scan
     // stops at the first capturer that is free to take.
     const bool captures = attacker_scan::ScanAttackers<false>(*this, xf, xr, [&](int cf, int cr, bool listed) {
         if (!listed) return false;
@@ -122,7 +122,7 @@ bool TChessboard::CanBlackEscapeCheck() {
     });
     if (captures) return true;
 
-    // 3. Interposition on the squares between a distant line checker and the king.
+    // Interposition on the squares between a distant line checker and the king.
     const int dxf = xf - kf, dxr = xr - kr;
     const bool aligned = (dxf != 0 || dxr != 0) && (dxf == 0 || dxr == 0 || std::abs(dxf) == std::abs(dxr));
     if (aligned && (std::abs(dxf) > 1 || std::abs(dxr) > 1)) {
@@ -133,7 +133,7 @@ bool TChessboard::CanBlackEscapeCheck() {
         }
     }
 
-    // 4. En passant capture of a checking pawn that has just made its double step.
+    // En passant capture of a checking pawn that has just made its double step.
     if (xr == 3 && m_move.m_nFrom == SquareOf(xf, 1) && m_aSquares[checker] == WP) {
         for (int side = -1; side <= 1; side += 2) {
             const int pf = xf + side;

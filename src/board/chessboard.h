@@ -2040,7 +2040,7 @@ public:
     bool IsPassedWhitePawnBelow(uint8_t square) const;
     // Black to move: with White's rook and Black's pawns gone, the longest
     // mate in plies over Black's replies in the custom data (1: no reply), or
-    // 0. The position is restored; its child slot is overwritten.
+    // The position is restored; its child slot is overwritten.
     uint16_t ProbeCustomPrecalculatedData();
     // Services of the earlier filter stages the late terms call (stand-ins in
     // search/filter_late_terms_standins.cpp until their owners land).

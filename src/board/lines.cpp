@@ -206,12 +206,12 @@ bool TChessboard::DoesWhiteMoveDiscoverCheck(const TChessMove& move) {
         return std::pair<int8_t, int8_t>(int8_t(Sign(FileOf(square) - FileOf(king))),
                                          int8_t(Sign(RankOf(square) - RankOf(king))));
     };
-    // 1. The diagonal through the captured pawn.
+    // The diagonal through the captured pawn.
     if (AreOnDiagonal(captured, king) && IsLineBetweenEmpty(uint8_t(king), uint8_t(captured))) {
         auto [sf, sr] = stepTowardsBeyond(captured);
         if (IsWhiteBishopOrQueenFirstOnRay(int8_t(FileOf(captured)), int8_t(RankOf(captured)), sf, sr)) return true;
     }
-    // 2. Both pawns leave the king's rank.
+    // Both pawns leave the king's rank.
     if (RankOf(king) == RankOf(from)) {
         const uint8_t saved = m_aSquares[from];
         m_aSquares[from] = 0;
@@ -223,7 +223,7 @@ bool TChessboard::DoesWhiteMoveDiscoverCheck(const TChessMove& move) {
         m_aSquares[from] = saved;
         if (hit) return true;
     }
-    // 3. The file or rank through the from square.
+    // The file or rank through the from square.
     if (AreOnFileOrRank(from, king)) {
         const uint8_t saved = m_aSquares[captured];
         m_aSquares[captured] = 0;
@@ -235,7 +235,7 @@ bool TChessboard::DoesWhiteMoveDiscoverCheck(const TChessMove& move) {
         m_aSquares[captured] = saved;
         if (hit) return true;
     }
-    // 4. The diagonal through the from square, unless the pawn stays on it.
+    // The diagonal through the from square, unless the pawn stays on it.
     if (AreOnDiagonal(from, king)) {
         if (AreOnDiagonal(to, king) || !IsLineBetweenEmpty(uint8_t(king), uint8_t(from))) return false;
         auto [sf, sr] = stepTowardsBeyond(from);

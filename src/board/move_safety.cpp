@@ -100,7 +100,7 @@ void TChessboard::ComputeCheckerAfterMove(const TChessMove& move) {
     const uint8_t* const squares = m_aSquares;
     uint8_t checker = kNoSquare;
 
-    // 1. Direct check by the piece on the arrival square; after castling by
+    // Direct check by the piece on the arrival square; after castling by
     // the rook, which is tested as a rook.
     const uint8_t kind = squares[to] & 0x1F;
     if (kind == PK_KING) {
@@ -119,7 +119,7 @@ void TChessboard::ComputeCheckerAfterMove(const TChessMove& move) {
     const bool diagonalPieces = HasDiagonalPieces(m_aPieceCounts, white);
     uint8_t& target = white ? m_nBlackChecker : m_nWhiteChecker;
 
-    // 2. The pawn taken en passant opens a line.
+    // The pawn taken en passant opens a line.
     if (move.m_nScore == 1 && checker == kNoSquare) {
         const uint8_t victim = EnPassantVictimSquare(move);
         const int df = FileOf(victim) - kf, dr = RankOf(victim) - kr;
@@ -138,7 +138,7 @@ void TChessboard::ComputeCheckerAfterMove(const TChessMove& move) {
         }
     }
 
-    // 3. Discovered check through the from square.
+    // Discovered check through the from square.
     const int df = FileOf(from) - kf, dr = RankOf(from) - kr;
     uint8_t mask = 0;
     if (df == 0 && dr == 0) {

@@ -114,7 +114,7 @@ const TChessboard* TChessboard::GetTopmostAncestor() const {
 }
 
 bool TChessboard::RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, uint8_t target) {
-    // 1. Not a lone queen: pawn moves first, single steps before double steps.
+    // Not a lone queen: pawn moves first, single steps before double steps.
     if (m_aPieceCounts[PC_WQ] != 1) {
         if (m_aPieceCounts[PC_WP] == 0) return false;
         for (uint8_t i = 0; i < count; ++i) {
@@ -126,7 +126,7 @@ bool TChessboard::RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, u
     }
     const int kf = m_nBlackKingFile, kr = m_nBlackKingRank;
 
-    // 2. Without targets: towards the nearest closed corner.
+    // Without targets: towards the nearest closed corner.
     if (m_pContext->m_nSingleQueenMateKind != 0) {
         const uint8_t corner = ChooseTargetCorner(*this);
         const int cf = corner == kNoSquare ? 7 : FileOf(corner);
@@ -166,7 +166,7 @@ bool TChessboard::RankWhiteMovesByQuickTests(uint8_t count, TChessMove* moves, u
         return false;
     }
 
-    // 3. Towards the target square T.
+    // Towards the target square T.
     const int tf = target == kNoSquare ? 7 : FileOf(target);
     const int tr = target == kNoSquare ? 31 : RankOf(target);
     const int sx = Sign(kf - tf), sy = Sign(kr - tr);

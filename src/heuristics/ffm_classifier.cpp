@@ -84,7 +84,7 @@ int PieceValue(uint8_t code) {
     }
 }
 
-// The classifier's queen verdict and counterplay checks (steps 7 and 8).
+// The classifier's queen verdict and counterplay checks.
 uint16_t ClassifyByCounterplay(TChessboard& b, int16_t whiteAdjusted, int16_t blackAdjusted, uint8_t flights,
                                uint8_t idleRooks, bool bCounterplayChecks) {
     const uint8_t* n = b.m_aPieceCounts;

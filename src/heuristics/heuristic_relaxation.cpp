@@ -138,7 +138,7 @@ void DropFigureUnblock(TChessboard& b) {
     c.m_bDLFUAppliedDynamically = 0;
 }
 
-// Rules 8 and 12: release the listed rooks, or give the rule up.
+// The listed rooks: release them, or give the rule up.
 uint8_t ReleaseStep(TChessboard& b) {
     TSearchContext& c = *b.m_pContext;
     if (!b.ReleaseListedWatchedFigures()) {

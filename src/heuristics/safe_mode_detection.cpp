@@ -63,17 +63,15 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
         problem.m_bSafeMode.store(1, std::memory_order_relaxed);
         return true;
     };
-    // 1.
     if (problem.m_bSafeMode.load(std::memory_order_relaxed) || m_shPliesLeft < 13) return false;
     const uint8_t* c = m_aPieceCounts;
-    // 2. The sea snake moves one piece back and forth: safe unless loose
+    // The sea snake moves one piece back and forth: safe unless loose
     // pieces or a pawn column can break the pattern.
     if (HasSpecialHeuristic(SH_SEASNAKE) || bSeaSnake) {
         if (ctx.m_aSeaSnakeTriggerSquares.m_nCount) return false;
         if (HasAdvancingBlackPawnColumn(*this)) return false;
         return safe();
     }
-    // 3.
     const int wOff = WhiteOfficers(*this), bOff = BlackOfficers(*this);
     if (c[PC_WP] == 1 && wOff == 0) return false;
     if (HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) return safe();
@@ -82,7 +80,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
 
     const bool whiteInCheck = m_nWhiteChecker != kNoSquare;
     if (!whiteInCheck) {
-        // 4. Mobile men of both sides.
+        // Mobile men of both sides.
         TSquareList blackMobile{};
         TSquareList64 whiteMobile{};
         const uint8_t n = ListMobileBlackPieces(0, &blackMobile);
@@ -96,7 +94,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
             return false;
         };
         const bool dlfu = HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK);
-        // 5. One black man swinging while the white king walks: the pendulum
+        // One black man swinging while the white king walks: the pendulum
         // steps of the sea-snake analysis decide, without the watch rule.
         if (n == 1 && m >= 1 && Contains(whiteMobile, whiteKing) && m_aSquares[first] != BK &&
             m_aSquares[first] != BP && !whitePawnMobile()) {
@@ -111,15 +109,13 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
             m_nHeuristicStateWord = state;
             if (pendulum) return safe();
         }
-        // 6.
         if (dlfu && first != kNoSquare && IsWatched(*this, first) && whitePawnMobile()) return false;
-        // 7.
         if (HasSpecialHeuristic(SH_KEYWHITEFIGURE) && Contains(whiteMobile, ctx.m_nKeyWhiteFigureSquare)) {
             Remove(whiteMobile, ctx.m_nKeyWhiteFigureSquare);
             --m;
         }
         bool toRule10 = false;
-        // 8. Black has the material: watch its only mobile figure.
+        // Black has the material: watch its only mobile figure.
         if (w < b) {
             if (n == 1 && dlfu && ctx.m_nWatchedFigureCount < 8 && first != blackKing &&
                 GetMinBlackMobilityAfterQuietWhiteMove() == 0 && !IsWatched(*this, first)) {
@@ -146,7 +142,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
                 toRule10 = true;
             }
         }
-        // 9. Few mobile men on both sides.
+        // Few mobile men on both sides.
         if (!toRule10 && n < 2 && m < 3) {
             bool toStep5 = false;
             const bool dlfuNow = HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK);
@@ -197,7 +193,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
                 trial_moves::CountBlackKingFlightsKingLifted(*this) == 1 && wOff >= 3 && bOff >= 3)
                 return safe();
         }
-        // 10. Edge rule.
+        // Edge rule.
         if (BlackKingEdgeDistance() == 0 && c[PC_WB] + c[PC_WN] < 3 && c[PC_WQ] + c[PC_WR] == 0 &&
             problem.m_shWhiteMaterial < problem.m_shBlackMaterial &&
             !HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank) && CountWhiteOfficerAttackersOfBlackKingZone() != 0)
@@ -221,7 +217,7 @@ bool TChessboard::ShouldForceSafeMode(bool bSeaSnake, TProbeCache* pReleaseCache
         if (HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank) && HasPlainMateInTwo()) return safe();
     }
 
-    // 11. Key-figure rule.
+    // Key-figure rule.
     if (HasSpecialHeuristic(SH_KEYWHITEFIGURE)) {
         const uint8_t movers = CountMobileBlackPiecesWithoutPawnPushes();
         if (movers == 1 || (movers == 2 && whiteInCheck)) {

@@ -447,14 +447,14 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
     int s = m.nAnalysisScore;
     const int b = m.nSurvivorTerm;
 
-    // 1. The key white figure.
+    // The key white figure.
     if (f.nKeyFigureSquare < 64 && F == f.nKeyFigureSquare) {
         if (!f.bKeyFigureAttacked)
             s += 4 + (A.m_nCapturesOfMovedPiece ? 18 : 0);
         else if (A.m_nCapturesOfMovedPiece == 0)
             s = std::max(s - 4, 0);
     }
-    // 2. King steps and one-colour play.
+    // King steps and one-colour play.
     if (m.nPiece == WK) {
         const TChessboard* p1 = node.m_pParent;
         if (s >= 2 && p1 && p1->m_pParent && p1->m_move.m_nTo == F && KingDistance(T, p1->m_move.m_nFrom) == 1)
@@ -462,7 +462,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
     } else if ((node.m_nMoveRestriction & 3) && !m.nCaptured) {
         s += 10;
     }
-    // 3. Discovered check of a marked move.
+    // Discovered check of a marked move.
     if ((M.m_nPromotion & kMarked) && A.m_bIndirectCheck) {
         if (kind == PK_KNIGHT) {
             const int d = KingDistance(T, K);
@@ -479,7 +479,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             }
         }
     }
-    // 4. The queen under the key-square play.
+    // The queen under the key-square play.
     if (f.bKeySquareRookPlay && m.nPiece == WQ && ctx && ctx->m_nKeySquare < 64 && child) {
         const uint8_t Q = ctx->m_nKeySquare;
         if (!A.m_bGivesCheck) {
@@ -500,7 +500,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             s += 1;
         s = std::max(s, 1);
     }
-    // 5. The survivor term; free black officers switch on the repetition test.
+    // The survivor term; free black officers switch on the repetition test.
     if (b != 0) {
         if (!m.bNoKingFlightsAfterReplies) s += 8;
     } else if (c[PC_WP] == 0 && c[PC_WR] == 1 && f.nWhiteOfficers == 1 && !A.m_bGivesCheck && !f.bTestRepetitions &&
@@ -518,30 +518,30 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             }
         }
     }
-    // 6. A knight check on the edge.
+    // A knight check on the edge.
     if (s >= 2 && kind == PK_KNIGHT && (FileOf(T) % 7 == 0 || RankOf(T) % 7 == 0) && A.m_bGivesCheck && !A.m_bIndirectCheck)
         s += 1;
-    // 7. The key-square move.
+    // The key-square move.
     if (f.bKeySquareRookPlay) {
         const TChessMove* ref = f.nKeySquareMoveDepth ? &f.keySquareMove : f.nKeySquareWinDepth ? &f.keySquareWinMove : nullptr;
         if (ref && IsSameMove(*ref, M)) s /= 8;
     }
-    // 8. A rook against pawns.
+    // A rook against pawns.
     if (c[PC_WP] == 0 && c[PC_BP] && A.m_nPawnReplies && c[PC_WR] == 1 && f.nWhiteOfficers == 1 &&
         RankOf(T) >= f.nLowestBlackPawnRank && T != uint8_t(f.nLowestBlackPawnSquare))
         s += 4;
-    // 9. The answer to an undefended arrival.
+    // The answer to an undefended arrival.
     if (f.bUndefendedBlackArrival) {
         if (T == node.m_move.m_nTo && node.m_pParent && F == node.m_pParent->m_move.m_nTo)
             s = 1;
         else
             s += 1;
     }
-    // 10. Pinned white pieces; 11. a queen check that settles.
+    // Pinned white pieces; 11. a queen check that settles.
     if (f.nUnpinnedWhitePieces && A.m_nUnpinnedWhitePieces < f.nUnpinnedWhitePieces)
         s = std::max(s - (f.nUnpinnedWhitePieces - A.m_nUnpinnedWhitePieces), 0);
     if (m.bQueenCheckSettles && s >= 1) s -= 1;
-    // 12. Captures.
+    // Captures.
     if (m.nCaptured) {
         bool toOfficerRule = m.nCaptured != BP;
         if ((node.m_shSearchFlags & 0x2) && edgeBits && m.nCaptured != BP && f.nWhiteOfficers == 1 &&
@@ -574,14 +574,14 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                 s /= 2;
         }
     }
-    // 13. The only reply unblocks.
+    // The only reply unblocks.
     if (A.m_bOnlyReplyUnblocks) s *= 4;
-    // 14. Zugzwang recapture.
+    // Zugzwang recapture.
     if (m.nCaptured == BP && node.m_pProblem && node.m_pProblem->m_pZugzwangMoves &&
         !node.m_pProblem->m_pZugzwangMoves->empty() && node.m_pParent && T == node.m_pParent->m_move.m_nTo &&
         (m.nPiece == WP || (child && !child->IsSquareAttackedByBlackExceptKing(tf, tr))))
         s /= 4;
-    // 15. Target figures.
+    // Target figures.
     if (ctx && ctx->m_nTargetFigureCount && A.m_nCapturesOfMovedPiece == 0) {
         if (!m.nCaptured) {
             if (A.m_bGivesCheck && m.nPiece == WQ && node.IsUndefendedTargetFigureNear(T))
@@ -595,7 +595,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                 s = s >= 5 ? 3 * s / 4 : std::max(s - 1, 0);
         }
     }
-    // 16. Two rooks against the edge king.
+    // Two rooks against the edge king.
     if (node.HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE) && c[PC_WR] == 2 && c[PC_WQ] == 0 && c[PC_WB] + c[PC_WN] < 2 &&
         kind == PK_ROOK && child && node.m_bPieceSquaresValid && child->m_bPieceSquaresValid) {
         const uint8_t a = node.IsMoreThanOneAlongBlackKingEdge(F);
@@ -610,7 +610,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             if (x != y) s = y < x ? 2 * s : s / 2;
         }
     }
-    // 17. The sweeping rook: its checks and its captures of officers on the edge.
+    // The sweeping rook: its checks and its captures of officers on the edge.
     if (node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && m.nPiece == WR && child) {
         if (A.m_bGivesCheck && !m.nCaptured) {
             if (A.m_nKingReplies == 0)
@@ -681,7 +681,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             }
         }
     }
-    // 18. Blocked black pawns: under-promotions, and rooks beside a blocked pawn.
+    // Blocked black pawns: under-promotions, and rooks beside a blocked pawn.
     if (node.m_shSearchFlags & 0x4000) {
         if (M.PromotionKind() && M.PromotionKind() != PK_QUEEN) {
             s /= 2;
@@ -740,7 +740,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             }
         }
     }
-    // 19. The main diagonal.
+    // The main diagonal.
     if (f.nDiagonalPieceSquare >= 0 && child) {
         const uint8_t D = uint8_t(f.nDiagonalPieceSquare);
         if (T == D) {
@@ -759,7 +759,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             }
         }
     }
-    // 20. Lone queen mode: a capture is decided at once.
+    // Lone queen mode: a capture is decided at once.
     if (f.nLoneQueenMode != 0 && m.nCaptured &&
         (node.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) ||
          (node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && ctx && ctx->m_bStrictKingOnEdge))) {
@@ -782,7 +782,7 @@ EFirstPassScore ScoreFirstPassRookMinorTerms(TChessboard& node, TNodeFilterFrame
     const uint8_t kind = m.nPiece & 0x1F;
     int s = m.nAnalysisScore;
     if (!child) return FPS_GO_ON;
-    // 21. The rook-and-minor-piece analysis, or its switch-on (restart).
+    // The rook-and-minor-piece analysis, or its switch-on (restart).
     if (f.bRookMinorAnalysis) {
         const int e = child->EvaluateRookMinorPlacement(f.nRookMinorB, f.nRookMinorA);
         const int v = f.nRookMinorValue;
@@ -819,7 +819,7 @@ EFirstPassScore ScoreFirstPassRookMinorTerms(TChessboard& node, TNodeFilterFrame
             }
         }
     }
-    // 22. A rook shift against many pawns.
+    // A rook shift against many pawns.
     if (s >= 2 && kind == PK_ROOK && (node.m_shSearchFlags & 0x20) && c[PC_BP] >= 5 && !A.m_bMaterialLoss && child) {
         const uint8_t r1 = child->ClassifyRookSquare(tf, tr);
         const uint8_t q1 = r1 & 3;
@@ -987,13 +987,13 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     const uint8_t* c = node.m_aPieceCounts;
     int s = m.nAnalysisScore;
 
-    // 1. A quiet move newly possible that threatens mate after a black pass.
+    // A quiet move newly possible that threatens mate after a black pass.
     const bool early = !m.bLateFromPinnedRookRule;
     if (early && f.nRookShuffle && child && F != uint8_t(f.nRookShuffle & 0xFF) && F != uint8_t(f.nRookShuffle >> 8) &&
         node.m_pParent && node.m_pParent->m_pParent && !CouldWhiteMoveBePlayedOnBoard(*node.m_pParent->m_pParent, M)) {
         if (ThreatAfterBlackPass(*child) == 1 && IsMovedPieceSafe(*child, T)) s = std::max(1, s / 6);
     }
-    // 2. King and bishop moves.
+    // King and bishop moves.
     if (!early) {
     } else if (child && m.nPiece == WK && !A.m_bCheckReply && child->CanPawnPromoteBesideWhiteKing()) {
         s /= 2;
@@ -1008,7 +1008,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
                 s = t == 1 ? std::max(1, s / 3) : std::max(1, s / 2);
         }
     }
-    // 3. A quiet move onto a line of the pinning queen's probe square that
+    // A quiet move onto a line of the pinning queen's probe square that
     // threatens mate after a pass and keeps the edge king held.
     const TSearchContext* probeContext = node.m_pContext;
     if ((node.m_shSearchFlags & quicker_mate::kSearchFlagPinnedRookProbe) && probeContext && child && !A.m_bGivesCheck &&
@@ -1021,7 +1021,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
             child->CanKeepBlackKingAtEdge(2, KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2))
             s /= 2;
     }
-    // 4. The queen on the 8th rank in the pinned-bishop pattern.
+    // The queen on the 8th rank in the pinned-bishop pattern.
     if (f.bPinnedBishopPattern && node.m_bPieceSquaresValid) {
         const uint8_t q = node.m_aWhitePieceSquares[WPS_QUEEN];
         bool applies = false;
@@ -1037,7 +1037,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         }
         if (applies) s /= 16;
     }
-    // 5. One-colour play: the white king's route to the black king.
+    // One-colour play: the white king's route to the black king.
     if (node.HasSpecialHeuristic(SH_AREKINGSNEAR) && node.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE)) {
         s *= 4;
         if (m.nCaptureClass != 0) {
@@ -1059,7 +1059,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         }
         s = std::clamp(s, -32768, 32767);
     }
-    // 6. Bishops against rook pawns.
+    // Bishops against rook pawns.
     if ((node.HasSpecialHeuristic(SH_KEEPKINGNEARCORNER) || node.m_shPliesLeft == node.m_shPliesAtRoot) &&
         node.IsBishopsAgainstRookPawnsOnly()) {
         int pawnFile = -1;
@@ -1070,7 +1070,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
             node.ListUnpinnedWhiteAttackersWithXRaysExceptKing(int8_t(pawnFile), 0, list) >= 3)
             s /= 2;
     }
-    // 7. Control around the black king.
+    // Control around the black king.
     if (child && (!node.HasSpecialHeuristic(SH_FINDFORCEDMATE) || node.m_nWhiteChecker != 0xFF) &&
         child->m_nBlackChecker == 0xFF && f.nWhiteOfficers >= 4 && (c[PC_WR] || c[PC_WQ])) {
         const int d = child->CountUnpinnedWhiteAttackersAroundBlackKing() - f.nUnpinnedAttacksAroundBlackKing;
@@ -1084,9 +1084,9 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
             }
         }
     }
-    // 8. A single survivor the king escapes with.
+    // A single survivor the king escapes with.
     if (m.bSingleSurvivor && !m.bSingleSurvivorKingFree) s = 2 * s + s / 2;
-    // 9. Double steps of marked moves, and checks that fork Black's only officer.
+    // Double steps of marked moves, and checks that fork Black's only officer.
     if (m.bMarked && m.nPiece == WP && T == F + 16 && !A.m_bGivesCheck) {
         const int r = A.m_survivingReply.m_nFrom;
         const int shift = int(T) - r;
@@ -1124,10 +1124,10 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
                 s /= 2;
         }
     }
-    // 10. Record terms.
+    // Record terms.
     if (A.m_bCheckingQueenWon) s *= 2;
     if (A.m_nWatchedFigureEscapes && !node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) s *= A.m_nWatchedFigureEscapes + 1;
-    // 11. The king march.
+    // The king march.
     if (f.bKingMarch) {
         if (child && child->IsMovedPieceSafeNearBlackKing(3)) {
             s /= 3;
@@ -1145,7 +1145,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
             }
         }
     }
-    // 12. Quiet bishop and king steps against many black pawns.
+    // Quiet bishop and king steps against many black pawns.
     if (node.m_pContext && node.m_pContext->m_bBishopAgainstPawns) {
         const uint8_t last = node.m_move.m_nTo;
         const uint8_t wk = node.WhiteKingSquare();
@@ -1156,7 +1156,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
             s /= 2;
         }
     }
-    // 13. A checking reply; 14. a promotion kept.
+    // A checking reply; 14. a promotion kept.
     if (A.m_bCheckReply) s += 1;
     if (A.m_bAllRepliesAllowPromotion || (child && child->m_move.PromotionKind() && !child->CanBlackTakeOnSquare(tf, tr)))
         s /= 2;

@@ -97,7 +97,7 @@ bool HasPawnBelowRank(const TSquareList& list, int rank) {
     return false;
 }
 
-// Steps 4.2 to 4.6: Black's pawn targets before and after the move.
+// Black's pawn targets before and after the move.
 void ScoreRaceFormula(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) {
     TChessboard& after = *m.pChild;
     const TChessMove& move = *m.pMove;
@@ -237,7 +237,7 @@ void ScoreFirstRankRook(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m
     }
 }
 
-// Steps 4.9 and 4.10: the king between Black's pawns.
+// The king between Black's pawns.
 void ScoreKingAmongPawns(TChessboard& node, TMainLoopMove& m) {
     if (m.nPiece != WK) return;
     TChessboard& after = *m.pChild;

@@ -90,11 +90,11 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
     // No plies left for White: a line here cannot mate in time.
     if (p == 0) return RF_AT_ONCE;
 
-    // 1. Precalculated data.
+    // Precalculated data.
     const int v = global_register_probes::ProbePrecalculatedMate(*this);
     if (v != global_register_probes::kNoData && v != -1) return v == 0 || v > int(p) ? RF_AT_ONCE : RF_NONE;
 
-    // 2. Temporary register.
+    // Temporary register.
     if (short_mate_tests::ProbeConditionsHold(*this)) {
         uint8_t r, sub = 255;
         {
@@ -111,7 +111,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
             return RF_NONE;
     }
 
-    // 3. Moves.
+    // Moves.
     TChessMove moves[kWhiteRoom];
     int count = 0;
     bool restricted = false;

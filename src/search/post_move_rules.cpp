@@ -58,7 +58,7 @@ bool IsOnBlackKingEdgeLine(const TChessboard& b, uint8_t square) {
     return ((kf == 0 || kf == 7) && FileOf(square) == kf) || ((kr == 0 || kr == 7) && RankOf(square) == kr);
 }
 
-// Steps 1.1 to 1.5 of the sweeping-rook rule; false rejects the move.
+// The sweeping-rook rule; false rejects the move.
 bool SweepingRookRuleKeeps(TChessboard& b, uint8_t captured) {
     TSearchContext& ctx = *b.m_pContext;
     const uint8_t from = b.m_move.m_nFrom, to = b.m_move.m_nTo;

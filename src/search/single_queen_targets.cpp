@@ -81,10 +81,10 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
     const int R = b.m_shPliesAtRoot;
     if (p == 0) return 0;
 
-    // 1. Precalculated data.
+    // Precalculated data.
     if (const int v = ProbePrecalculatedData(b); v >= 0) return uint8_t(v);
 
-    // 2. Target set-up; the flag byte is m_nSingleQueenMateKind (0 while a
+    // Target set-up; the flag byte is m_nSingleQueenMateKind (0 while a
     // set-up entry runs its stages).
     bool setUpSkipped = false;
     if (c.m_nSingleQueenMateKind != 0) {
@@ -120,10 +120,10 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
         }
     }
 
-    // 3. Edge flag.
+    // Edge flag.
     if (e == 0 && !setUpSkipped) e = ComputeEdgeFlag(b, StageTarget(c, c.m_nSingleQueenTargetIndex));
 
-    // 4. Temporary register.
+    // Temporary register.
     const bool deepening = c.m_nDeepeningNesting != 0 && c.m_shDeepeningExtraMoves != 0;
     if (p != R && R > 9 && (p >= 3 || deepening) && b.IsRegisterKeyEligible()) {
         uint8_t answer;
@@ -135,23 +135,23 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
         if (answer == MR_NO_MATE || answer == MR_DOUBTFUL) return answer;
     }
 
-    // 5. Last ply.
+    // Last ply.
     if (p == 1) {
         b.m_pContext->CountNodes(problem.m_nNodeCount, 1);
         problem.m_nProofNodeCount.fetch_add(1);
         return b.HasMateInOne() ? 1 : 0;
     }
 
-    // 6. Nothing left to mate with.
+    // Nothing left to mate with.
     if (b.m_aPieceCounts[PC_WQ] == 0 && b.m_aPieceCounts[PC_WP] == 0) return MR_DOUBTFUL;
 
-    // 7. Progress.
+    // Progress.
     if ((p & 15) == 9) {
         if (const TSearchObserverCallback observer = GetSearchObserverCallback()) observer(&b, nullptr);
         c.m_nLastProgressTick = TickCount64();
     }
 
-    // 8. Stage loop.
+    // Stage loop.
     const bool trueRoot = p == R;
     const int threads = std::max<int>(1, c.m_nThreadsAllowed);
     uint64_t keyIndexes[4] = {}; // indexes recorded as keys in this call
@@ -234,7 +234,7 @@ template <bool Entry> uint8_t KingTargetWhiteNode(TChessboard& b, uint8_t e) {
         break;
     }
 
-    // 9. No mate.
+    // No mate.
     if (Entry) return doubtful ? MR_DOUBTFUL : MR_NO_MATE;
     if (doubtful) {
         if ((b.m_nSpecialHeuristics != 0 || (b.m_nRootKind < 2 && !problem.m_bSafeMode.load())) &&

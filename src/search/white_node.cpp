@@ -206,18 +206,18 @@ private:
 
 template <int L, int M>
 uint8_t TWhiteNode<L, M>::Run() {
-    // 1. Entry.
+    // Entry.
     ++m_c.m_nPassNodes;
     m_nEntryWorkerMode = m_c.m_nWorkerMode;
     if constexpr (M != 0) m_nProofAtEntry = m_pr.m_nProofNodeCount.load(std::memory_order_relaxed);
 
-    // 2. Precalculated data.
+    // Precalculated data.
     if (int r = m_bNoProbe ? kGoOn : ProbePrecalculatedData(); r != kGoOn) return uint8_t(r);
 
-    // 3. Temporary register.
+    // Temporary register.
     if (int r = m_bNoProbe ? kGoOn : ProbeRegister(); r != kGoOn) return uint8_t(r);
 
-    // 4. Node counter and the last ply.
+    // Node counter and the last ply.
     if constexpr (M != 0) ProofSnapshot(&TChessProblem::TProofCountTables::m_aProofCountAtEntry) = int64_t(m_pr.m_nProofNodeCount.load());
     if (m_p <= 3) {
         m_c.CountNodes(m_pr.m_nNodeCount, 1);
@@ -233,27 +233,27 @@ uint8_t TWhiteNode<L, M>::Run() {
     const bool nearRoot = m_b.m_shPliesAtRoot - m_p <= 9;
     const bool strictEdge = m_b.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && m_c.m_bStrictKingOnEdge;
 
-    // 5. Edge-king fallback: the node again with the black king held on the edge.
+    // Edge-king fallback: the node again with the black king held on the edge.
     if (m_p >= 17 && nearRoot && m_b.m_nRootKind < 2 && !strictEdge && m_b.BlackKingEdgeDistance() == 0 &&
         m_b.IsEdgeKingFallbackDue()) {
         const uint8_t r = m_b.TryEdgeKingFallback<L, M>();
         if (IsMateResult(r)) return r;
     }
 
-    // 6. Progress point.
+    // Progress point.
     if ((m_p & 15) == 9 && (m_p == 9 || m_b.m_shPliesAtRoot - m_p >= 9)) {
         if (TSearchObserverCallback observer = GetSearchObserverCallback()) observer(&m_b, nullptr);
         m_c.m_nLastProgressTick = TickCount64();
         if (int r = SelfStopWhenRootMoveSolved(); r != kGoOn) return uint8_t(r);
     }
 
-    // 7. One-colour play: mate with a black bishop on any square of its colour.
+    // One-colour play: mate with a black bishop on any square of its colour.
     const uint8_t restriction = m_b.m_nMoveRestriction & MR_MODE;
     if ((restriction == 1 || restriction == 2) && m_b.m_aPieceCounts[PC_WN] != 0 &&
         !m_bNoProbe && !m_b.AreWhiteKnightsSoleGuardsNearBlackKing() && m_b.ConfirmOneColorMate<L, M>())
         return 1;
 
-    // 8. Candidates.
+    // Candidates.
     if (int r = BuildCandidates(); r != kGoOn) return uint8_t(r);
 
     // 9 to 15.
@@ -743,7 +743,7 @@ int TWhiteNode<L, M>::PlayCandidate(int i, TChessboard*& pChild) {
         return 0;
     }
 
-    // 12. Post-move rules of the special heuristics.
+    // Post-move rules of the special heuristics.
     if ((child.m_nSpecialHeuristics & kPostMoveHeuristics) && m_b.m_nRootKind == 1) {
         if (const uint32_t rule = child.RefusingPostMoveRule()) {
             ++m_nDoubtful;
