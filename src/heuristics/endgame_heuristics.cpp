@@ -131,11 +131,11 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                             m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
                             ctx.m_bCaptureKnightOnly = 0;
                             ctx.m_nRelaxEdgeOnCaptures = 1;
-                            ctx.m_shEdgeRelaxDeferMoves = 3;
+                            ctx.m_shDeferCheckMoves = 3;
                         }
                     } else {
                         ctx.m_nRelaxEdgeOnCaptures = 1;
-                        ctx.m_shEdgeRelaxDeferMoves = 1;
+                        ctx.m_shDeferCheckMoves = 1;
                     }
                 } else if (ewOff == 2 && wb + wn == 1 && bn == 1) {
                     m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
@@ -144,12 +144,12 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                         m_nSpecialHeuristics = (m_nSpecialHeuristics & ~uint32_t(SH_KEEPKINGONTHEEDGE)) |
                                                SH_KEEPKINGWITHINEXTEDGE;
                     ctx.m_nRelaxEdgeOnCaptures = 1;
-                    ctx.m_shEdgeRelaxDeferMoves = 2;
+                    ctx.m_shDeferCheckMoves = 2;
                 }
             }
             if (br == 1 && ewOff == 1 && ewq == 1) {
                 ctx.m_nRelaxEdgeOnCaptures = 1;
-                ctx.m_shEdgeRelaxDeferMoves = 0;
+                ctx.m_shDeferCheckMoves = 0;
             }
         }
         // King on the edge with room to run.
@@ -278,7 +278,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     const uint8_t s = m_aWhitePieceSquares[i];
                     if (s < 64 && IsOnLongDiagonal(uint8_t(s)) && AreOnDiagonal(s, bk)) {
                         m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-                        ctx.m_nMainDiagonalSquare = kNoSquare;
+                        ctx.m_nMainDiagonalPieceSquare = kNoSquare;
                         break;
                     }
                 }

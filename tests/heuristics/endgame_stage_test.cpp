@@ -37,6 +37,12 @@ TEST(EndgameStage, ClassWordAndHeuristicsOfSmallEndings) {
          SH_AREKINGSNEAR | SH_DONTLOSEANYFIGURES | SH_DONTLETPROMOTEDQUEENMOVE},
         {"passed pawns blocked by a white man below: no class", "8/8/4k3/8/2pp4/8/2N5/7K", 9, 0x2,
          SH_AREKINGSNEAR | SH_DONTLOSEANYFIGURES | SH_DONTLETPROMOTEDQUEENMOVE},
+        {"lone queen, the king in the centre with flights: keep the queen, bring the king", "8/8/8/4k3/8/2K5/8/7Q",
+         9, 0x2 | 0x400, SH_SAVEQUEEN_ROOK | SH_AREKINGSNEAR},
+        {"bishop and knight, the king on the edge with flights: classes 0x4, keep it on the edge",
+         "4k3/8/8/8/8/8/8/KNB5", 9, 0x2 | 0x4 | 0x400, SH_DONTLOSEANYFIGURES | SH_AREKINGSNEAR | SH_KEEPKINGONTHEEDGE},
+        {"rook and two minor pieces round a king in the centre: surrounded wins over receding",
+         "B7/8/8/2K1k3/8/8/8/5R1N", 9, 0x2 | 0x400, SH_ASSERTBLACKKINGSURROUNDED | SH_SAVEQUEEN_ROOK},
     };
     for (const EndgameCase& c : cases) {
         SCOPED_TRACE(c.label);
