@@ -76,10 +76,9 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     TChessProblem& problem = *m_pProblem;
     const uint8_t* c = m_aPieceCounts;
 
-    // 1.
     if (bFewMen) m_shSearchFlags |= 0x2;
 
-    // 2. Quantities, a trapped white queen left out of White's force.
+    // Quantities, a trapped white queen left out of White's force.
     uint8_t queenOut = 0;
     const bool trapped = c[PC_WQ] && IsWhiteQueenTrapped(&queenOut);
     const int adjust = trapped ? 1 : 0;
@@ -116,13 +115,13 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     }
 
     if (m_bPieceSquaresValid) {
-        // 3. No black officer and the king away from the centre.
+        // No black officer and the king away from the centre.
         if (bOff == 0) {
             const bool central = m_nBlackKingFile >= 2 && m_nBlackKingFile <= 5 && m_nBlackKingRank >= 2 &&
                                  m_nBlackKingRank <= 5;
             if (!central && (ewq > 0 || (wr > 0 && wb == 0))) word |= 0x4;
         }
-        // 4. One black officer against a rook.
+        // One black officer against a rook.
         if (bOff == 1) {
             if (wr == 1 && wp == 0) {
                 if (ewOff == 1) {
@@ -132,11 +131,11 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                             m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
                             ctx.m_bCaptureKnightOnly = 0;
                             ctx.m_nRelaxEdgeOnCaptures = 1;
-                            ctx.m_shEdgeRelaxDeferMoves = 3;
+                            ctx.m_shDeferCheckMoves = 3;
                         }
                     } else {
                         ctx.m_nRelaxEdgeOnCaptures = 1;
-                        ctx.m_shEdgeRelaxDeferMoves = 1;
+                        ctx.m_shDeferCheckMoves = 1;
                     }
                 } else if (ewOff == 2 && wb + wn == 1 && bn == 1) {
                     m_nSpecialHeuristics |= SH_CAPTUREKNIGHT;
@@ -145,17 +144,17 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                         m_nSpecialHeuristics = (m_nSpecialHeuristics & ~uint32_t(SH_KEEPKINGONTHEEDGE)) |
                                                SH_KEEPKINGWITHINEXTEDGE;
                     ctx.m_nRelaxEdgeOnCaptures = 1;
-                    ctx.m_shEdgeRelaxDeferMoves = 2;
+                    ctx.m_shDeferCheckMoves = 2;
                 }
             }
             if (br == 1 && ewOff == 1 && ewq == 1) {
                 ctx.m_nRelaxEdgeOnCaptures = 1;
-                ctx.m_shEdgeRelaxDeferMoves = 0;
+                ctx.m_shDeferCheckMoves = 0;
             }
         }
-        // 5. King on the edge with room to run.
+        // King on the edge with room to run.
         if (onEdge && bOff <= 1 && trial_moves::CountBlackKingFlightsKingLifted(*this) > 1) word |= 0x4;
-        // 6. Two white minor pieces.
+        // Two white minor pieces.
         if (ewOff == 2 && wb + wn == 2) {
             if (wp - bOff + HasLooseBlackOfficer(0) <= 0 && TestBlackKingNeighbours() && !few) word |= 0x4;
             bool dontLose = false;
@@ -174,11 +173,11 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                 if (trapped) ctx.m_nDontLoseFiguresAllowance = 1;
             }
         }
-        // 7. Rook and two bishops against more material far from the king.
+        // Rook and two bishops against more material far from the king.
         if (ewOff == 3 && wr == 1 && wb == 2 && wp == 0 && ewMat + 2 < ebMat && !few && kingDist > 4 &&
             CountBlackPiecesNearBlackKing() == 0)
             m_nSpecialHeuristics |= SH_DONTLOSEANYFIGURES;
-        // 8. A lone black bishop shut off by its own pawns.
+        // A lone black bishop shut off by its own pawns.
         if (bq == 0 && br == 0 && bb == 1 && bn == 0) {
             int bishop = -1;
             for (int s = 0; s < 64 && bishop < 0; ++s)
@@ -198,7 +197,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 9. Opposite bishops.
+    // Opposite bishops.
     if (bq == 0 && br == 0 && bb == 1 && !HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && wb == 1) {
         int white = -1, black = -1;
         for (int s = 0; s < 64; ++s) {
@@ -211,11 +210,11 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 10. A free black queen facing a white queen and more.
+    // A free black queen facing a white queen and more.
     if (CountBlockedBlackQueens() < bq && ewq >= 1 && ewOff > 1 && wp + bp > 0)
         m_nSpecialHeuristics |= SH_DONTLETBLACKQUEENCHECKTWICE;
 
-    // 11. A lone queen must be kept.
+    // A lone queen must be kept.
     if (bFewMen && ewq == 1 && wr == 0) {
         const uint8_t lastPawn = FindLastWhitePawnSquare();
         if (wp == 0 || (lastPawn < 64 && RankOf(lastPawn) <= 4)) {
@@ -237,7 +236,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 12. Promoted black figures.
+    // Promoted black figures.
     if (plies >= 11 && CanLeadingBlackPawnPromoteInTime()) {
         if (ewOff > 1 || ewq != 0) {
             if (wq > 0 || wr > 0 || wb + wn > 2 || wp > 0) m_nSpecialHeuristics |= SH_DONTLETPROMOTEDQUEENMOVE;
@@ -248,11 +247,11 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 13. Watched figures already known.
+    // Watched figures already known.
     if (ewq + wr <= 1 && (ctx.m_nWatchedFigureCount > 0 || ctx.m_extraWatchedFigures.m_nCount > 0))
         ActivateDontLetFigureUnblock();
 
-    // 14. The kings near each other.
+    // The kings near each other.
     const int whiteMenBesideKing = wOff + wp;
     if (bFewMen && ((ewq == 0 && wr == 0) || whiteMenBesideKing == 1)) {
         bool skip = false;
@@ -269,7 +268,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 15. Edge rules.
+    // Edge rules.
     if (onEdge) {
         m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
         if (corner) {
@@ -279,7 +278,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
                     const uint8_t s = m_aWhitePieceSquares[i];
                     if (s < 64 && IsOnLongDiagonal(uint8_t(s)) && AreOnDiagonal(s, bk)) {
                         m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-                        ctx.m_nMainDiagonalSquare = kNoSquare;
+                        ctx.m_nMainDiagonalPieceSquare = kNoSquare;
                         break;
                     }
                 }
@@ -328,7 +327,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 16. Two connected passed black pawns.
+    // Two connected passed black pawns.
     if (ewq == 0 && wr == 0 && CanLeadingBlackPawnPromoteInTime()) {
         int lowestBlack[8], whitePawnFiles[8] = {};
         std::fill(lowestBlack, lowestBlack + 8, 8);
@@ -354,7 +353,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 17. A king in the middle with few flights.
+    // A king in the middle with few flights.
     if (!onEdge) {
         const uint8_t flights = trial_moves::CountBlackKingFlightsKingLifted(*this);
         if (flights <= 2 || (flights == 3 && ListWhiteGuardsOfBlackKingZone(nullptr) >= 4 && bOff == 0)) {
@@ -371,14 +370,14 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 18. Small endings with the king on the edge.
+    // Small endings with the king on the edge.
     if (onEdge) {
         const uint8_t* start = problem.m_startMaterial;
         const bool smallEnding = start[6] <= 10 && ewq + wr + bq + br < 2 && (wOff > 0 || bOff == 0);
         if (smallEnding || (start[7] == 2 && (wb > 0 || wp > 0))) ctx.m_bEndgameOnEdge = 1;
     }
 
-    // 19. Conflicts and parameters.
+    // Conflicts and parameters.
     uint32_t& set = m_nSpecialHeuristics;
     if (set & SH_ASSERTBLACKKINGSURROUNDED) set &= ~uint32_t(SH_DONTRECEDEBLACKKING);
     if ((rookAlone || (set & SH_CAPTUREKNIGHT)) && bp == 0 && (set & SH_KEEPKINGONTHEEDGE))
@@ -396,7 +395,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
     if (bFewMen && (set & SH_DONTLETPROMOTEDQUEENMOVE) && TestPromotedQueenMaterialCase())
         ctx.m_bPromotedQueenEndgame = 1;
 
-    // 20. King and two knights: the black figures are watched instead.
+    // King and two knights: the black figures are watched instead.
     if (wn == 2 && wq + wr + wb + wp == 0) {
         set &= ~uint32_t(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
         bool emptied = false;
@@ -426,7 +425,7 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 21. Long problems: the edge rule must survive a short trial.
+    // Long problems: the edge rule must survive a short trial.
     if (m_shPliesAtRoot > 23 && (set & SH_KEEPKINGONTHEEDGE)) {
         const uint8_t savedSafeMode = problem.m_bSafeMode.load(std::memory_order_relaxed);
         auto probe = [&](uint32_t probed, bool forceSafeMode) {
@@ -451,8 +450,11 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         if (!held) {
             ctx.m_bEdgeProbesFailed = 1;
             if (ctx.m_bDontLetKingMove == 1) {
+                // Like the exceptions byte above, the loosened form stays
+                // only when its own trial holds.
                 ctx.m_bDontLetKingMove = 0;
                 held = probe(SH_KEEPKINGONTHEEDGE, true);
+                if (!held) ctx.m_bDontLetKingMove = 1;
             }
         }
         if (!held) {
@@ -461,17 +463,15 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         }
     }
 
-    // 22. The promoted-queen rule is not needed against a strong queen side.
+    // The promoted-queen rule is not needed against a strong queen side.
     if ((set & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED)) && (set & SH_DONTLETPROMOTEDQUEENMOVE) &&
         wq > 0 && ewMat >= (3 * ebMat) / 2)
         set &= ~uint32_t(SH_DONTLETPROMOTEDQUEENMOVE);
     if ((set & SH_DONTLETPROMOTEDQUEENMOVE) && (set & SH_DONTLETPROMOTEDFIGUREMOVE))
         set &= ~uint32_t(SH_DONTLETPROMOTEDQUEENMOVE);
 
-    // 23.
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     problem.ApplySpecialHeuristicOptions(*this);
-    m_nHeuristicStateWord = ComputeHeuristicStateWord();
     return bKeep800 ? uint16_t(word | 0x800) : word;
 }
 

@@ -425,7 +425,8 @@ TSeaSnakeParameters& TChessboard::AnalyseSeaSnakeLine(TSeaSnakeParameters& out, 
                         CanWhitePawnCaptureOnSquare(int8_t(nf), int8_t(nr)))
                         continue;
                     if (out.m_nTurnBackSquare < 64 && KingDistance(q, out.m_nTurnBackSquare) <= 1 &&
-                        !(present < 64 && AttackedByBlackWithout(*this, q, present)))
+                        !(present < 64 ? AttackedByBlackWithout(*this, q, present)
+                                       : IsSquareAttackedByBlack(int8_t(nf), int8_t(nr))))
                         continue;
                     if (region.m_nCount >= 23) {
                         wide = true;

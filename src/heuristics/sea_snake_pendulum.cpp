@@ -526,7 +526,7 @@ TSeaSnakeParameters& TChessboard::FindSeaSnakePendulum(TSeaSnakeParameters& out,
         }
     }
 
-    if (remembered.m_nCount > 0 && out.IsValid()) {
+    if (remembered.m_nCount > 0) {
         uint8_t target = kNoSquare;
         for (uint8_t i = 0; i < remembered.m_nCount; ++i) {
             const uint8_t s = remembered.m_aSquares[i];

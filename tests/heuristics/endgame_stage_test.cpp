@@ -37,6 +37,12 @@ TEST(EndgameStage, ClassWordAndHeuristicsOfSmallEndings) {
          SH_AREKINGSNEAR | SH_DONTLOSEANYFIGURES | SH_DONTLETPROMOTEDQUEENMOVE},
         {"passed pawns blocked by a white man below: no class", "8/8/4k3/8/2pp4/8/2N5/7K", 9, 0x2,
          SH_AREKINGSNEAR | SH_DONTLOSEANYFIGURES | SH_DONTLETPROMOTEDQUEENMOVE},
+        {"lone queen, the king in the centre with flights: keep the queen, bring the king", "8/8/8/4k3/8/2K5/8/7Q",
+         9, 0x2 | 0x400, SH_SAVEQUEEN_ROOK | SH_AREKINGSNEAR},
+        {"bishop and knight, the king on the edge with flights: classes 0x4, keep it on the edge",
+         "4k3/8/8/8/8/8/8/KNB5", 9, 0x2 | 0x4 | 0x400, SH_DONTLOSEANYFIGURES | SH_AREKINGSNEAR | SH_KEEPKINGONTHEEDGE},
+        {"rook and two minor pieces round a king in the centre: surrounded wins over receding",
+         "B7/8/8/2K1k3/8/8/8/5R1N", 9, 0x2 | 0x400, SH_ASSERTBLACKKINGSURROUNDED | SH_SAVEQUEEN_ROOK},
     };
     for (const EndgameCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -164,29 +170,61 @@ TEST(EndgameStage, BlackKingNeighbours) {
 
 } // namespace
 
-// With more than 23 plies the edge rule is tried in ever looser forms; when
-// every trial is refuted the rule goes, and the strictness it was tried with
-// last (the loose form) is what stays.
-TEST(EndgameStage, RefutedEdgeTrialsDropTheRuleAndLeaveTheLooseForm) {
+// With more than 23 plies the edge rule is tried in ever looser forms. A form
+// is kept only when its own trial holds; when every trial is refuted the rule
+// goes and the king bytes are back at their strict start values.
+TEST(EndgameStage, EdgeTrialsKeepTheFirstFormThatHolds) {
     const char* fen = "k7/8/8/8/8/8/1Q6/K7"; // the black king in a corner: tried strict first
     const int plies = 25;
     // Every trial the stage asks is answered "refuted": the trials of one run
     // are marked and the run repeated until it asks nothing new.
-    TProbeCache cache;
+    TProbeCache refuted;
     size_t asked = size_t(-1);
-    for (int run = 0; run < 8 && cache.size() != asked; ++run) {
-        asked = cache.size();
+    for (int run = 0; run < 8 && refuted.size() != asked; ++run) {
+        asked = refuted.size();
+        TestPosition tp(fen, plies);
+        tp->AnalyseEndgameHeuristics(true, false, &refuted);
+        for (auto& entry : refuted) entry.second = TProbeVerdict{1, 255};
+    }
+    ASSERT_EQ(refuted.size(), asked);
+
+    // The trial key of the edge rule alone under the given king bytes.
+    auto edgeKey = [&](uint8_t strict, uint8_t exceptions) {
+        TestPosition tp(fen, plies);
+        tp.m_pContext->m_bDontLetKingMove = strict;
+        tp.m_pContext->m_bDontLetKingMoveExceptions = exceptions;
+        tp->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        tp.m_problem.m_bSafeMode = 1;
+        return std::make_pair(uint32_t(SH_KEEPKINGONTHEEDGE), tp->ComputeHeuristicStateWord());
+    };
+    const auto strictKey = edgeKey(1, 0), exceptionsKey = edgeKey(1, 1), looseKey = edgeKey(0, 0);
+    ASSERT_TRUE(refuted.count(strictKey) && refuted.count(exceptionsKey) && refuted.count(looseKey));
+
+    struct Row {
+        const char* label;
+        std::pair<uint32_t, uint32_t> holds; // the one trial answered "holds", or none
+        bool edge;
+        uint8_t strict, exceptions, failed;
+    };
+    const std::pair<uint32_t, uint32_t> none{0, 0};
+    const Row rows[] = {
+        {"the strict trial holds", strictKey, true, 1, 0, 0},
+        {"only the trial with exceptions holds: they stay", exceptionsKey, true, 1, 1, 0},
+        {"only the loose trial holds: the loose form stays", looseKey, true, 0, 0, 1},
+        {"every trial refuted: the rule goes, the strict bytes are back", none, false, 1, 0, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        TProbeCache cache = refuted;
+        if (r.holds != none) cache[r.holds] = TProbeVerdict{0, 255};
         TestPosition tp(fen, plies);
         tp->AnalyseEndgameHeuristics(true, false, &cache);
-        for (auto& entry : cache) entry.second = TProbeVerdict{1, 255};
+        EXPECT_EQ(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE), r.edge);
+        EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGWITHINEXTEDGE));
+        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, r.strict);
+        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMoveExceptions, r.exceptions);
+        EXPECT_EQ(tp.m_pContext->m_bEdgeProbesFailed, r.failed);
+        EXPECT_EQ(tp.m_problem.m_bSafeMode.load(), 0);
+        EXPECT_EQ(cache.size(), refuted.size()); // every trial asked was answered from the table
     }
-    ASSERT_EQ(cache.size(), asked);
-    ASSERT_GE(cache.size(), 3u); // strict, with exceptions, loose (the extended edge may share a key)
-
-    TestPosition tp(fen, plies);
-    tp->AnalyseEndgameHeuristics(true, false, &cache);
-    EXPECT_FALSE(tp->HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE));
-    EXPECT_EQ(tp.m_pContext->m_bEdgeProbesFailed, 1);
-    EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 0);
-    EXPECT_EQ(tp.m_problem.m_bSafeMode.load(), 0);
 }

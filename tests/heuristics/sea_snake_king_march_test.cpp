@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "heuristics/sea_snake.h"
 #include "search/search_context.h"
@@ -59,6 +60,55 @@ TEST(IsPendulumSquare1Unattacked, ThePendulumPieceIsLiftedUnlessOnSquare1) {
         const TChessboard before = *tp;
         EXPECT_EQ(tp->IsPendulumSquare1Unattacked(), row.expected);
         EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp), sizeof(TChessboard)), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string MoveKey(const TChessMove& m) {
+    std::string k;
+    k += char('a' + FileOf(m.m_nFrom));
+    k += char('1' + RankOf(m.m_nFrom));
+    k += char('a' + FileOf(m.m_nTo));
+    k += char('1' + RankOf(m.m_nTo));
+    return k;
+}
+
+// With the extra final moves the march offers the rook's move to the
+// reported target square, but never with a rook that is pinned against its
+// king, even when the move keeps to the pin line.
+TEST(SeaSnakeKingMarch, RookTargetMoveOnlyForARookThatIsNotPinned) {
+    struct Row {
+        const char* what;
+        const char* fen;
+        bool listed;
+    } rows[] = {
+        {"free rook", "r6k/8/8/8/4R3/8/8/4K3", true},
+        {"rook pinned on its file", "4r2k/8/8/8/4R3/8/8/4K3", false},
+        {"a piece of its own shields the rook", "4r2k/8/8/8/4R3/8/4N3/4K3", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestPosition tp(row.fen, 21);
+        TSeaSnakeParameters& p = tp.m_pContext->m_seaSnakeParams;
+        p = TSeaSnakeParameters::Fresh();
+        p.m_nPendulumSquare2 = Sq("g8");
+        p.m_nPendulumSquare1 = Sq("f7");
+        p.m_nApproachSquare = Sq("e6");
+        p.m_nPendulumPieceCode = BB;
+        p.m_nExtraFinalMoves = 1;
+        p.m_nRookTargetSquare = Sq("e6");
+        p.m_nRookTargetPieceCode = WR;
+        TChessMove moves[kMaxMoves];
+        TChessboard::TCandidateResult out{0, 0};
+        tp->GenerateSeaSnakeKingMarch(out, moves, kNoSquare, nullptr, 0, nullptr, 0, nullptr, 0);
+        bool listed = false;
+        for (int i = 0; i < out.m_nCount; ++i) listed |= MoveKey(moves[i]) == "e4e6";
+        std::string all;
+        for (int i = 0; i < out.m_nCount; ++i) all += MoveKey(moves[i]) + " ";
+        EXPECT_EQ(listed, row.listed) << all;
     }
 }
 
