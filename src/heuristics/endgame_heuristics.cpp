@@ -450,11 +450,10 @@ uint16_t TChessboard::AnalyseEndgameHeuristics(bool bFewMen, bool bKeep800, TPro
         if (!held) {
             ctx.m_bEdgeProbesFailed = 1;
             if (ctx.m_bDontLetKingMove == 1) {
-                // Like the exceptions byte above, the loosened form stays
-                // only when its own trial holds.
+                // The loose byte is set before its trial, not by it, so it
+                // stays when the trial fails (the edge rule goes next).
                 ctx.m_bDontLetKingMove = 0;
                 held = probe(SH_KEEPKINGONTHEEDGE, true);
-                if (!held) ctx.m_bDontLetKingMove = 1;
             }
         }
         if (!held) {

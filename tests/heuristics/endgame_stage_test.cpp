@@ -211,7 +211,7 @@ TEST(EndgameStage, EdgeTrialsKeepTheFirstFormThatHolds) {
         {"the strict trial holds", strictKey, true, 1, 0, 0},
         {"only the trial with exceptions holds: they stay", exceptionsKey, true, 1, 1, 0},
         {"only the loose trial holds: the loose form stays", looseKey, true, 0, 0, 1},
-        {"every trial refuted: the rule goes, the strict bytes are back", none, false, 1, 0, 1},
+        {"every trial refuted: the rule goes, the loose byte stays", none, false, 0, 0, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
