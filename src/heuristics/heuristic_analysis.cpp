@@ -173,11 +173,13 @@ void TChessboard::ApplyMainDiagonalRule(THeuristicAnalysisRun& run) {
 }
 
 bool TChessboard::IsKeySquareFarFromBlackKing(uint32_t packedKey) const {
-    // Up to four squares below a leading 255 byte.
+    // Up to four squares below a leading 255 byte; with four squares the
+    // 255 has been shifted out, so the squares are read up to a 255 byte.
+    if (packedKey == 255) return false;
     const uint8_t king = BlackKingSquare();
-    for (int k = 0; k < 4 && packedKey > 255; ++k) {
+    for (int k = 0; k < 4; ++k, packedKey >>= 8) {
         const uint8_t square = uint8_t(packedKey & 0xFF);
-        packedKey >>= 8;
+        if (square == 255) break;
         if (square < 64 && KingDistance(square, king) > 2) return true;
     }
     return false;

@@ -224,6 +224,11 @@ TEST(HeuristicAnalysis, SmallPredicates) {
     EXPECT_FALSE(p->IsKeySquareFarFromBlackKing((255u << 8) | Sq("g7")));
     EXPECT_TRUE(p->IsKeySquareFarFromBlackKing((((255u << 8) | Sq("g7")) << 8) | Sq("a1")));
     EXPECT_FALSE(p->IsKeySquareFarFromBlackKing(255));
+    // Four squares fill the word: the most central one, far here, is the top byte.
+    EXPECT_TRUE(p->IsKeySquareFarFromBlackKing((uint32_t(Sq("d4")) << 24) | (Sq("g7") << 16) | (Sq("g8") << 8) |
+                                               Sq("h7")));
+    EXPECT_FALSE(p->IsKeySquareFarFromBlackKing((uint32_t(Sq("f6")) << 24) | (Sq("g7") << 16) | (Sq("g8") << 8) |
+                                                Sq("h7")));
     EXPECT_TRUE(p->IsWhiteAttackLight()) << "one officer";
 }
 
