@@ -36,10 +36,11 @@ bool HasRootMovesWithFewAnswers(const TAnswerCountMap& map) {
 void TChessboard::ResetHeuristicAnalysisState() {
     TSearchContext& c = *m_pContext;
     c.m_pRootBoard = this;
-    // A freshly chosen set is relaxed from its first step again.
+    // A freshly chosen set is relaxed from its first step again: a solve from
+    // a reached position skips the per-solve reset, and a count carried over
+    // would run past the pass letters and the per-step time stamps.
     c.m_nRelaxationStep = 0;
-    // The per-ply tables only: the solve drivers keep their vectors.
-    c.TSearchThreadData::ResetPlyTables();
+    c.ResetPlyTables();
     c.m_nKingRouteSquareCount = 0;
     c.m_bDontLetKingMove = 1;
     c.m_bDontLetKingMoveExceptions = 0;
@@ -64,6 +65,15 @@ void TChessboard::ResetHeuristicAnalysisState() {
     c.m_bEdgeProbesFailed = 0;
     c.m_bBlackPawnBarrier = 0;
     c.m_nSetAsideWatchedHeavyPieces = 0;
+    // Marks that the search leaves behind; a solve from a reached position
+    // skips the per-solve reset, so they start afresh here: the relaxation
+    // switches of the figure-watch and key-figure rules, the save-queen mark,
+    // the sea-snake level and the quicker-mate mark.
+    c.m_bFigureUnblockFallback = 0;
+    c.m_bKeyWhiteFigureRelaxed = 0;
+    c.m_shSaveQueenRookMarker = 0;
+    c.m_nSeaSnakeLevel = 0;
+    c.m_bMateBeyondIteration = 0;
     if (TChessProblem* p = m_pProblem) {
         p->m_shLFQMDepth = -1;
         p->m_seaSnakePieces.clear();
@@ -163,11 +173,13 @@ void TChessboard::ApplyMainDiagonalRule(THeuristicAnalysisRun& run) {
 }
 
 bool TChessboard::IsKeySquareFarFromBlackKing(uint32_t packedKey) const {
-    // Up to four squares below a leading 255 byte.
+    // Up to four squares below a leading 255 byte; with four squares the
+    // 255 has been shifted out, so the squares are read up to a 255 byte.
+    if (packedKey == 255) return false;
     const uint8_t king = BlackKingSquare();
-    for (int k = 0; k < 4 && packedKey > 255; ++k) {
+    for (int k = 0; k < 4; ++k, packedKey >>= 8) {
         const uint8_t square = uint8_t(packedKey & 0xFF);
-        packedKey >>= 8;
+        if (square == 255) break;
         if (square < 64 && KingDistance(square, king) > 2) return true;
     }
     return false;

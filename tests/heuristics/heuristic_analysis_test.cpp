@@ -130,8 +130,24 @@ TEST(HeuristicAnalysis, ResetPutsTheParametersInTheirStartState) {
     c.m_nMainDiagonalPieceSquare = 5;
     c.m_bSaveQueenRookCheck = 0;
     p.m_problem.m_shLFQMDepth = 9;
+    // Marks an earlier solve leaves behind when the next one starts from a
+    // reached position, without the per-solve reset.
+    c.m_bFigureUnblockFallback = 1;
+    c.m_bKeyWhiteFigureRelaxed = 1;
+    c.m_shSaveQueenRookMarker = 7;
+    c.m_nSeaSnakeLevel = 2;
+    c.m_bMateBeyondIteration = 1;
+    c.m_aMoveIndexByPly[40] = 3;
+    c.m_aMoveCountByPly[40] = 9;
     TAnswerCountMap map;
     p->PrepareHeuristicAnalysis(0, &map);
+    EXPECT_EQ(c.m_bFigureUnblockFallback, 0);
+    EXPECT_EQ(c.m_bKeyWhiteFigureRelaxed, 0);
+    EXPECT_EQ(c.m_shSaveQueenRookMarker, 0);
+    EXPECT_EQ(c.m_nSeaSnakeLevel, 0);
+    EXPECT_EQ(c.m_bMateBeyondIteration, 0);
+    EXPECT_EQ(c.m_aMoveIndexByPly[40], 255);
+    EXPECT_EQ(c.m_aMoveCountByPly[40], 0);
     EXPECT_EQ(c.m_bDontLetKingMove, 1);
     EXPECT_EQ(c.m_bDontLetKingMoveExceptions, 0);
     EXPECT_EQ(c.m_nRelaxEdgeOnCaptures, 0);
@@ -165,12 +181,54 @@ TEST(HeuristicAnalysis, MainDiagonalRuleCancelledByCapture) {
     EXPECT_NE(p->m_pContext->m_nMainDiagonalPieceSquare, Sq("g7"));
 }
 
+// Black's only useful man, a bishop on the long diagonal between its cornered
+// king and the e4 bishop, which White cannot take without stalemating.
+TEST(HeuristicAnalysis, MainDiagonalRuleBindsTheLoneDefender) {
+    const struct {
+        const char* fen;
+        bool fires;
+        const char* why;
+    } cases[] = {
+        {"k7/1N1N4/PPb5/8/4B3/8/8/6K1", true, "Bxc6 stalemates"},
+        {"k7/1NK5/PPb5/8/4B3/8/8/8", false, "Kxc6 gives the black king b8"},
+        {"k7/1N1N4/PPb5/1B6/8/8/8/6K1", false, "no white bishop behind c6 on the long diagonal"},
+        {"k7/1N1N4/PPn5/8/4B3/8/8/6K1", false, "a knight does not hold the diagonal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        AnalysisRoot p(c.fen);
+        p->m_nSpecialHeuristics = 0;
+        p.m_problem.m_bSafeMode = 0;
+        p->m_pContext->m_nMainDiagonalPieceSquare = kNoSquare;
+        THeuristicAnalysisRun run;
+        p->ApplyMainDiagonalRule(run);
+        EXPECT_EQ(p->HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL), c.fires);
+        EXPECT_EQ(p->m_pContext->m_nMainDiagonalPieceSquare, c.fires ? Sq("c6") : kNoSquare);
+        EXPECT_EQ(p.m_problem.m_bSafeMode.load(), c.fires ? 1 : 0);
+        if (c.fires) {
+            EXPECT_TRUE(run.m_bOneDefender);
+            EXPECT_EQ(run.m_nDefenderSquare, Sq("c6"));
+        }
+    }
+    // The whole analysis keeps the rule's answer.
+    AnalysisRoot p("k7/1N1N4/PPb5/8/4B3/8/8/6K1");
+    TAnswerCountMap map = MapWith({{0, 1}, {10, 2}});
+    p->PrepareHeuristicAnalysis(0, &map);
+    EXPECT_TRUE(p->HasSpecialHeuristic(SH_DONTLEAVEMAINDIAGONAL));
+    EXPECT_EQ(p->m_pContext->m_nMainDiagonalPieceSquare, Sq("c6"));
+}
+
 TEST(HeuristicAnalysis, SmallPredicates) {
     AnalysisRoot p("7k/8/8/8/8/8/8/K6Q");
     // Packed squares behind a leading 255: h8's neighbour g7 is near, a1 far.
     EXPECT_FALSE(p->IsKeySquareFarFromBlackKing((255u << 8) | Sq("g7")));
     EXPECT_TRUE(p->IsKeySquareFarFromBlackKing((((255u << 8) | Sq("g7")) << 8) | Sq("a1")));
     EXPECT_FALSE(p->IsKeySquareFarFromBlackKing(255));
+    // Four squares fill the word: the most central one, far here, is the top byte.
+    EXPECT_TRUE(p->IsKeySquareFarFromBlackKing((uint32_t(Sq("d4")) << 24) | (Sq("g7") << 16) | (Sq("g8") << 8) |
+                                               Sq("h7")));
+    EXPECT_FALSE(p->IsKeySquareFarFromBlackKing((uint32_t(Sq("f6")) << 24) | (Sq("g7") << 16) | (Sq("g8") << 8) |
+                                                Sq("h7")));
     EXPECT_TRUE(p->IsWhiteAttackLight()) << "one officer";
 }
 
