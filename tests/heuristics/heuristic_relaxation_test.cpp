@@ -165,6 +165,11 @@ TEST(HeuristicRelaxation, SetsAreWeakenedInTheirOrderDownToNothing) {
          SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_DONTLETFIGUREUNBLOCK}, {0, 0}}},
         {"a mobile black knight: the watched figures first", "kn6/8/8/8/8/8/8/4K2R",
          SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_KEEPKINGWITHINEXTEDGE}, {0, 0}}},
+        // The bishop is shut in by its own pawn; the pawn it guards can step on.
+        {"a guarded black pawn free to advance: the watched figures first", "k6b/6p1/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_KEEPKINGWITHINEXTEDGE}}},
+        {"the same pawn stopped by a white pawn: the ext-edge rule first", "k6b/6p1/6P1/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_DONTLETFIGUREUNBLOCK}}},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 21);
@@ -735,6 +740,17 @@ TEST(WatchedFigureRelaxation, ListedRooksAreReleasedToTheEndOfTheList) {
     c.m_nReleasableRookCount = 1;
     EXPECT_FALSE(tp->ReleaseListedWatchedFigures());
     EXPECT_EQ(c.m_nWatchedFigureCount, 0);
+
+    // A negative count lists no figure: nothing is released or counted down.
+    c.m_nWatchedFigureCount = uint8_t(-1);
+    c.m_aWatchedFigureSquares[0] = Sq("b5");
+    c.m_aReleasableRookSquares[0] = Sq("b5");
+    c.m_nReleasableRookCount = 1;
+    c.m_nSavedWatchedFigureCount = 7;
+    EXPECT_FALSE(tp->ReleaseListedWatchedFigures());
+    EXPECT_EQ(int8_t(c.m_nWatchedFigureCount), -1);
+    EXPECT_EQ(c.m_nSavedWatchedFigureCount, 7);
+    EXPECT_EQ(c.m_nReleasableRookCount, 0);
 }
 
 TEST(WatchedFigureRelaxation, ReleaseStepDropsTheRuleWhenNothingIsReleased) {
