@@ -627,6 +627,35 @@ TEST(FindForcedMateRelaxation, TimeDependentStepFollowsTheInjectedClock) {
     std::filesystem::remove_all(dir);
 }
 
+// A watched black figure guarding its king that Black can give up keeps the
+// quick extra step away: the cycle ends instead.
+TEST(FindForcedMateRelaxation, WatchedGuardOfTheKingRefusesTheTimeDependentStep) {
+    const struct {
+        const char* fen;
+        bool watched;
+        uint8_t result;
+    } cases[] = {
+        {"kr6/8/8/8/8/8/8/2B1K2R", false, 255},
+        {"kr6/8/8/8/8/8/8/2B1K2R", true, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.watched ? "watched" : "not watched");
+        TestPosition tp(k.fen, 23);
+        TSearchContext& c = *tp.m_pContext;
+        PlainContext(c);
+        if (k.watched) {
+            c.m_aWatchedFigureSquares[0] = c.m_aWatchedFigureRootSquares[0] = tp->m_aWatchedFigures[0] = Sq("b8");
+            c.m_nWatchedFigureCount = 1;
+        }
+        tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_DONTLETFIGUREUNBLOCK | SH_KEYLINE;
+        tp.m_problem.m_nSolveStartTime = 5000;
+        tp.m_problem.m_nSolveStartTick = 10000;
+        const TInjectedClock clock(10100);
+        EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), k.result);
+        EXPECT_EQ(tp->HasSpecialHeuristic(SH_FINDFORCEDMATE), k.result == 255);
+    }
+}
+
 TEST(FindForcedMateRelaxation, EachStepNumberIsStampedOncePerSolve) {
     TestPosition tp("k7/8/8/8/8/8/8/2B1K2R", 23);
     TSearchContext& c = *tp.m_pContext;
