@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
@@ -29,8 +30,22 @@ uint64_t TickClock() { return TickCount64(); }
 std::atomic<TRelaxationClock> g_relaxationClock{&TickClock};
 
 // Guards every problem's step time stamps: the threads of one solve stamp
-// the same table.
-std::mutex g_stepTimesLock;
+// the same table. A counter spin lock: the thread whose increment gives 1
+// owns it, any other takes its increment back and tries again.
+std::atomic<uint16_t> g_stepTimesLock{0};
+
+struct TStepTimesLock {
+    TStepTimesLock() {
+        for (unsigned tries = 1;; ++tries) {
+            if (g_stepTimesLock.fetch_add(1, std::memory_order_acquire) + 1 == 1) return;
+            g_stepTimesLock.fetch_sub(1, std::memory_order_relaxed);
+            if (tries % 100 == 0) std::this_thread::yield();
+        }
+    }
+    ~TStepTimesLock() { g_stepTimesLock.fetch_sub(1, std::memory_order_release); }
+    TStepTimesLock(const TStepTimesLock&) = delete;
+    TStepTimesLock& operator=(const TStepTimesLock&) = delete;
+};
 // Keeps the lines of different threads apart in the relaxation log.
 std::mutex g_relaxationLogLock;
 
@@ -47,7 +62,7 @@ uint8_t DropAndEnd(TChessboard& b, uint32_t bits) {
 // stamp; false when the step number has no entry.
 bool StampRelaxationStep(TChessProblem& problem, uint8_t step, uint64_t& stamp) {
     if (step < 1 || step > 64) return false; // past the table: no time-dependent step
-    std::lock_guard<std::mutex> lock(g_stepTimesLock);
+    const TStepTimesLock lock;
     uint64_t& entry = problem.m_aRelaxationStepTimes[step - 1];
     if (entry < problem.m_nSolveStartTime) entry = g_relaxationClock.load()();
     stamp = entry;
@@ -165,7 +180,7 @@ uint8_t WatchedFiguresAndFinalChain(TChessboard& b) {
             const uint8_t count = b.ListUnpinnedBlackAttackersExceptKing(b.m_nBlackKingFile, b.m_nBlackKingRank, guards);
             bool onlyPawns = true;
             for (uint8_t i = 0; i < count && onlyPawns; ++i) onlyPawns = b.m_aSquares[guards[i] & 63] == BP;
-            toFinalChain = onlyPawns && !b.HasActiveOfficerGuardedBlackPawn();
+            toFinalChain = onlyPawns && !b.HasMobileProtectedBlackPawn();
         }
         if (!toFinalChain) {
             if (!b.DropWatchedMinorFigures()) DropFigureUnblock(b);
@@ -282,7 +297,7 @@ TRelaxationClock SetRelaxationClock(TRelaxationClock clock) {
 }
 
 void CopyRelaxationStepTimes(uint64_t* pDestination, const uint64_t* pSource) {
-    std::lock_guard<std::mutex> lock(g_stepTimesLock);
+    const TStepTimesLock lock;
     std::memcpy(pDestination, pSource, 64 * sizeof(uint64_t));
 }
 
@@ -368,8 +383,8 @@ bool TChessboard::DropWatchedMinorFigures() {
     const uint8_t count = std::min<uint8_t>(c.m_nWatchedFigureCount, 8);
     for (uint8_t i = 0; i < count; ++i) {
         const uint8_t square = c.m_aWatchedFigureSquares[i];
-        if (square > 63) continue;
-        const uint8_t code = m_aSquares[square];
+        // A square off the board holds no piece: it is kept like any other.
+        const uint8_t code = square < 64 ? m_aSquares[square] : 0;
         if (code == BB || code == BN) {
             minor = true;
             continue;
@@ -405,8 +420,10 @@ bool TChessboard::ReleaseListedWatchedFigures() {
     TSearchContext& c = *m_pContext;
     if (c.m_nReleasableRookCount == 0 || c.m_nWatchedFigureCount == 0) return false;
     bool removed = false;
+    // The count is signed: a negative one lists no figure to release.
+    const bool anyListed = int8_t(c.m_nWatchedFigureCount) > 0;
     const uint8_t listed = std::min<uint8_t>(c.m_nReleasableRookCount, sizeof(c.m_aReleasableRookSquares));
-    for (uint8_t i = 0; i < listed; ++i) {
+    for (uint8_t i = 0; anyListed && i < listed; ++i) {
         const uint8_t square = c.m_aReleasableRookSquares[i];
         const uint8_t count = std::min<uint8_t>(c.m_nWatchedFigureCount, 8);
         for (uint8_t j = 0; j < count; ++j) {
@@ -425,7 +442,7 @@ bool TChessboard::ReleaseListedWatchedFigures() {
         if (c.m_nWatchedFigureCount == 0) break;
     }
     c.m_nReleasableRookCount = 0;
-    return removed && c.m_nWatchedFigureCount > 0;
+    return removed && int8_t(c.m_nWatchedFigureCount) > 0;
 }
 
 void TChessboard::RemoveWatchedFigure(uint8_t index, uint8_t* pCount) {

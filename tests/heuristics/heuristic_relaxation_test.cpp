@@ -165,6 +165,11 @@ TEST(HeuristicRelaxation, SetsAreWeakenedInTheirOrderDownToNothing) {
          SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_DONTLETFIGUREUNBLOCK}, {0, 0}}},
         {"a mobile black knight: the watched figures first", "kn6/8/8/8/8/8/8/4K2R",
          SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_KEEPKINGWITHINEXTEDGE}, {0, 0}}},
+        // The bishop is shut in by its own pawn; the pawn it guards can step on.
+        {"a guarded black pawn free to advance: the watched figures first", "k6b/6p1/8/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_KEEPKINGWITHINEXTEDGE}}},
+        {"the same pawn stopped by a white pawn: the ext-edge rule first", "k6b/6p1/6P1/8/8/8/8/4K2R",
+         SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGWITHINEXTEDGE, 0, nullptr, {{1, SH_DONTLETFIGUREUNBLOCK}}},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 21);
@@ -622,6 +627,35 @@ TEST(FindForcedMateRelaxation, TimeDependentStepFollowsTheInjectedClock) {
     std::filesystem::remove_all(dir);
 }
 
+// A watched black figure guarding its king that Black can give up keeps the
+// quick extra step away: the cycle ends instead.
+TEST(FindForcedMateRelaxation, WatchedGuardOfTheKingRefusesTheTimeDependentStep) {
+    const struct {
+        const char* fen;
+        bool watched;
+        uint8_t result;
+    } cases[] = {
+        {"kr6/8/8/8/8/8/8/2B1K2R", false, 255},
+        {"kr6/8/8/8/8/8/8/2B1K2R", true, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.watched ? "watched" : "not watched");
+        TestPosition tp(k.fen, 23);
+        TSearchContext& c = *tp.m_pContext;
+        PlainContext(c);
+        if (k.watched) {
+            c.m_aWatchedFigureSquares[0] = c.m_aWatchedFigureRootSquares[0] = tp->m_aWatchedFigures[0] = Sq("b8");
+            c.m_nWatchedFigureCount = 1;
+        }
+        tp->m_nSpecialHeuristics = SH_FINDFORCEDMATE | SH_DONTLETFIGUREUNBLOCK | SH_KEYLINE;
+        tp.m_problem.m_nSolveStartTime = 5000;
+        tp.m_problem.m_nSolveStartTick = 10000;
+        const TInjectedClock clock(10100);
+        EXPECT_EQ(TryRelaxSpecialHeuristics(&*tp), k.result);
+        EXPECT_EQ(tp->HasSpecialHeuristic(SH_FINDFORCEDMATE), k.result == 255);
+    }
+}
+
 TEST(FindForcedMateRelaxation, EachStepNumberIsStampedOncePerSolve) {
     TestPosition tp("k7/8/8/8/8/8/8/2B1K2R", 23);
     TSearchContext& c = *tp.m_pContext;
@@ -735,6 +769,17 @@ TEST(WatchedFigureRelaxation, ListedRooksAreReleasedToTheEndOfTheList) {
     c.m_nReleasableRookCount = 1;
     EXPECT_FALSE(tp->ReleaseListedWatchedFigures());
     EXPECT_EQ(c.m_nWatchedFigureCount, 0);
+
+    // A negative count lists no figure: nothing is released or counted down.
+    c.m_nWatchedFigureCount = uint8_t(-1);
+    c.m_aWatchedFigureSquares[0] = Sq("b5");
+    c.m_aReleasableRookSquares[0] = Sq("b5");
+    c.m_nReleasableRookCount = 1;
+    c.m_nSavedWatchedFigureCount = 7;
+    EXPECT_FALSE(tp->ReleaseListedWatchedFigures());
+    EXPECT_EQ(int8_t(c.m_nWatchedFigureCount), -1);
+    EXPECT_EQ(c.m_nSavedWatchedFigureCount, 7);
+    EXPECT_EQ(c.m_nReleasableRookCount, 0);
 }
 
 TEST(WatchedFigureRelaxation, ReleaseStepDropsTheRuleWhenNothingIsReleased) {
