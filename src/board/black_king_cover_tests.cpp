@@ -12,7 +12,7 @@ bool TChessboard::IsBlackKingSurroundedByOwnPieces() const {
     return true;
 }
 
-bool TChessboard::HasMobileProtectedBlackPawn() const {
+bool TChessboard::HasActiveOfficerGuardedBlackPawn() const {
     for (uint8_t square = 0; square < 64; ++square) {
         if (m_aSquares[square] != BP) continue;
         const int f = FileOf(square), r = RankOf(square);

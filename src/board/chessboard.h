@@ -2280,7 +2280,7 @@ public:
 
     // ---- Position-core tests the relaxation asks (board/relaxation_tests.cpp) ----
     bool IsBlackKingSurroundedByOwnPieces() const;
-    bool HasMobileProtectedBlackPawn() const;
+    bool HasActiveOfficerGuardedBlackPawn() const;
     bool HasBlackKingSecondStepFlight();
 
     // ---- FindForcedMate set-up, its classifier and evaluators, the material rules of the

@@ -180,7 +180,7 @@ uint8_t WatchedFiguresAndFinalChain(TChessboard& b) {
             const uint8_t count = b.ListUnpinnedBlackAttackersExceptKing(b.m_nBlackKingFile, b.m_nBlackKingRank, guards);
             bool onlyPawns = true;
             for (uint8_t i = 0; i < count && onlyPawns; ++i) onlyPawns = b.m_aSquares[guards[i] & 63] == BP;
-            toFinalChain = onlyPawns && !b.HasMobileProtectedBlackPawn();
+            toFinalChain = onlyPawns && !b.HasActiveOfficerGuardedBlackPawn();
         }
         if (!toFinalChain) {
             if (!b.DropWatchedMinorFigures()) DropFigureUnblock(b);

@@ -29,7 +29,7 @@ void RunAnalysisPredicates(TChessboard& b, std::mt19937& rng) {
     TSquareList record{};
     uint8_t out = 0, reach[16];
     CALL(b.HasBlackKingFewOwnNeighbours() + b.IsBlackKingSurroundedByOwnPieces() +
-         b.IsGuardedWhitePawnNextToBlackKing() + b.HasMobileProtectedBlackPawn());
+         b.IsGuardedWhitePawnNextToBlackKing() + b.HasActiveOfficerGuardedBlackPawn());
     CALL(b.CanTwoWhiteHeavyPiecesReachSquare(f, r) + b.FindWhitePawnCapturerOfSquare(f, r) +
          b.IsSquareAttackedByFreeWhiteBishop(f, r));
     CALL(b.IsLineFreeWithPieceOnSquare(0, 0, 7, 7, 0, t) + b.IsBlackQueenNearlyImmobile(s));
