@@ -358,7 +358,7 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                 const uint8_t n = c.ListWhiteAttackers(F(checker), R(checker), list);
                 int unpinned = 0;
                 for (int i = 0; i < n; ++i) unpinned += list[i] < 64;
-                const bool blackCovers = BlackCoversWithWhiteKingLifted(c, checker);
+                const bool blackCovers = c.IsSquareAttackedByBlack(F(checker), R(checker));
                 if (unpinned == 0 || (unpinned == 1 && blackCovers)) {
                     r.P -= fewOfficers ? 2 : 1;
                 } else if (unpinned == 1 && r.node.m_aPieceCounts[PC_BN] != 0 && c.m_pContext &&

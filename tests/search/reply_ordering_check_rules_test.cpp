@@ -69,6 +69,14 @@ const TCheckCase kCases[] = {
     // a2 leaves Black less than twice White's material less 2.
     {"strong Black pins an officer", {"r6k/8/8/8/8/6N1/8/6K1", 2, 0}, {"r6k/8/8/8/8/6N1/P7/6K1", 2, 0}, "a8", "g8", 0,
      -8},
+    // A queen promotion with two white officers costs P -= 4; the twin's
+    // search flag 2 makes it P -= 6.
+    {"queen promotion, two white officers", {"7k/8/8/8/8/8/1p6/5NKN", 2, 0}, {nullptr, 2, 0x2}, "b2", "b1",
+     PK_QUEEN, 8},
+    // A check that skewers the white king against his rook, cannot be
+    // blocked and stands on a square White does not attack: P -= 2 with
+    // White's one officer. The twin, one ply shallower, skips the rule.
+    {"skewer from afar", {"q6k/8/8/8/4K3/8/8/4R3", 8, 0}, {nullptr, 7, 0}, "a8", "e8", 0, -8},
     // At the defence root, with more than five pieces besides the kings, a
     // check White cannot answer by taking the checker costs S -= 6 more.
     {"defence root, check", {"7k/6pp/8/8/1PPP4/8/6K1/q7", 2, 0, 2}, {nullptr, 2, 0, 0}, "a1", "a2", 0, -6},

@@ -58,6 +58,13 @@ const TScoreCase kScoreCases[] = {
     // A rook newly attacking White's lone queen in a shallow node: S -= 2.
     {"rook attacks the lone queen", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b4", -2},
     {"rook beside the lone queen's rank", "1r5k/8/8/8/Q7/8/8/7K", 2, "b8", "b5", 0},
+    // A quiet piece that comes next to its own king from a square not next
+    // to it, in a shallow node: S += 1 over its twin. The knight's own terms
+    // give both its rows 1; the rook already beside its king gets nothing.
+    {"knight steps beside its king", "k7/8/8/2n5/8/8/8/6K1", 2, "c5", "b7", 2},
+    {"knight stops short of its king", "k7/8/8/2n5/8/8/8/6K1", 2, "c5", "d7", 1},
+    {"rook comes beside its king", "k7/8/8/8/8/8/1r6/6K1", 2, "b2", "b7", 1},
+    {"rook moves on beside its king", "k7/1r6/8/8/8/8/8/6K1", 2, "b7", "b8", 0},
 };
 
 void PrintTo(const TScoreCase& c, std::ostream* os) { *os << c.name; }
