@@ -109,6 +109,16 @@ const TTwinCase kTwinCases[] = {
     // and captures nothing: no charge, so her being shut in on h1 (the twin's
     // h-file is open) costs nothing either.
     {"old attack on the shut-in queen", "3k4/8/8/8/K7/5b2/6PP/2r4Q", 10, "3k4/8/8/8/K7/5b2/6P1/2r4Q", 10, "c1", "d1", -3, 0},
+    // Closing in on a pinned piece beside the white king that Black wins.
+    // Qa1 pins the d1 knight along the rank and the c2 pawn hits it too: a
+    // queen suits every square beside the king, so P -= 2 (the rest of the
+    // share is the c2 pawn's own terms). The twin has no c2 pawn.
+    {"losable piece beside the king, by a slider", "q6k/8/8/8/8/8/2p3PP/3NK2Q", 14, "q6k/8/8/8/8/8/6PP/3NK2Q", 14, "a8",
+     "a1", -15, -13},
+    // Ra1 pins the d1 knight along the rank and the c2 pawn hits it too: no
+    // diagonal slider suits d1, so only S -= 2. The twin has no c2 pawn.
+    {"losable piece beside the king, no slider suits", "r6k/8/8/8/8/8/2p3PP/3NK2Q", 14, "r6k/8/8/8/8/8/6PP/3NK2Q", 14, "a8",
+     "a1", -9, -7},
 };
 
 class ReplyTwinTest : public ::testing::TestWithParam<TTwinCase> {};
