@@ -467,6 +467,37 @@ TEST(ReplyOrderingQueenLoss, DefenceRootWithMatingMaterialTaken) {
     EXPECT_EQ(score[0] - score[1], 6 - 4 * 5);
 }
 
+// Rules of the defence root alone: each row's share is its score at root
+// kind 2 minus its score at root kind 0. The knight takes White's last rook
+// (P -= 2); a pawn steps to the 2nd rank while White's lone rook stands en
+// prise (P += 1), and not when the rook is safe on d5.
+TEST(ReplyOrderingDefenceRoot, HeavyCaptureAndPawnStepBesideALoneHeavyPiece) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        int share;
+    } cases[] = {
+        {"last rook taken", "7k/6pp/8/8/8/2n5/6PP/3R1B1K", "c3", "d1", -8},
+        {"a rook taken, a queen left", "7k/6pp/8/8/8/2n5/6PP/3R1BQK", "c3", "d1", 0},
+        {"pawn step, lone rook en prise", "7k/6pp/5b2/8/3R4/1p6/6PP/7K", "b3", "b2", 4},
+        {"pawn step, lone rook safe", "7k/6pp/5b2/3R4/8/1p6/6PP/7K", "b3", "b2", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int score[2] = {};
+        for (int kind = 0; kind < 2; ++kind) {
+            TestPosition pos(c.fen, 14);
+            pos->m_shSearchFlags = 0;
+            pos->m_nRootKind = uint8_t(2 * kind);
+            score[kind] = ScoreOf(Order<0>(pos), Mv(c.from, c.to));
+            ASSERT_NE(score[kind], 1000);
+        }
+        EXPECT_EQ(score[1] - score[0], c.share);
+    }
+}
+
 // Far ahead in material, a queen that takes an officer is not lost when
 // Black covers her square behind White's one taker (the d8 rook); the twin's
 // rook on a8 does not, and the loss costs P += 5. The covered checking queen
