@@ -70,10 +70,8 @@ const char* GetSpecialHeuristicName(uint32_t bit) {
 }
 
 int64_t FindSpecialHeuristicByName(std::string_view name) {
-    for (int index = 0; index < 32; ++index) {
-        if (kNames[index][0] == '.') continue;
+    for (int index = 0; index < 32; ++index)
         if (EqualsIgnoringCase(name, kNames[index])) return int64_t(1) << index;
-    }
     return -1;
 }
 
@@ -122,7 +120,8 @@ std::string GetSpecialHeuristicParameterText(uint32_t bit, const TChessboard* pP
         return text;
     }
     if (bit == SH_KEYLINE) {
-        // No file chosen writes nothing rather than a stray character.
+        // No file chosen (255) writes nothing: "A" plus it would be a stray
+        // byte, no letter and no valid UTF-8, in every text that shows the set.
         if (problem && problem->m_nHeuristicParamByte < 8) text = char('A' + problem->m_nHeuristicParamByte);
         return text;
     }

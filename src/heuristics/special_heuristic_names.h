@@ -13,8 +13,8 @@ class TChessboard;
 const char* GetSpecialHeuristicName(uint32_t bit);
 
 // The bit (0x1 .. 0x80000000) whose name equals the text without regard to
-// case, tried from bit 0 up; -1 when no name matches. The unnamed bits are
-// never matched, so "..." cannot switch on a bit that has no rule.
+// case, tried from bit 0 up; -1 when no name matches ("..." gives 0x100,
+// the first bit of that name).
 int64_t FindSpecialHeuristicByName(std::string_view name);
 
 // "E2" for square 12; the default text (empty when null) for 64 and above.

@@ -657,8 +657,8 @@ void ScoreCapture(TReply& r) {
     // captures near the black king (then for pieces near it), weigh it.
     const TSearchContext& ctx = *r.node.m_pContext;
     const bool ffmNarrow = ctx.m_nFFMKind < 5;
-    const bool reliefOff = ffm && (ctx.m_bFFMPreliminaryPass != 0 || ctx.m_bFFMWholeCycleTwice != 0 ||
-                                   (ctx.m_bFFMAddCapturesNearKing == 0 && ffmNarrow));
+    const bool reliefOff = ffm && (ctx.m_bFFMSavedSet != 0 || ctx.m_bFFMDoubleCycle != 0 ||
+                                   (ctx.m_bFFMCapturesNearKing == 0 && ffmNarrow));
     if (!f.m_bShallow && !reliefOff) {
         const uint8_t t = r.node.FindWhitePieceMaterialThreat(r.to);
         if (t < 64 && t != r.from && !(ffm && ffmNarrow && KingDistance(t, r.node.BlackKingSquare()) > 3)) {

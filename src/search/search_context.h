@@ -276,6 +276,7 @@ struct TSearchThreadData {
     union {
         uint8_t m_bFFMCycleTwice;
         uint8_t m_bFFMWholeCycleTwice;
+        uint8_t m_bFFMDoubleCycle;
     };
     // Black pieces the candidate generator leaves out of its pawn-stop test.
     uint8_t m_aIgnoredBlackPieceSquares[64];
@@ -350,7 +351,10 @@ struct TSearchThreadData {
     // heuristic settings record.
     uint8_t m_bSkipDeferCheck;           // no deferred edge check while the balance cannot change
     uint8_t m_nDontLoseFiguresAllowance; // extra white figure SH_DONTLOSEANYFIGURES may lose
-    uint8_t m_bFFMAddCapturesNearKing;   // FindForcedMate adds captures near the black king
+    union { // FindForcedMate adds captures near the black king
+        uint8_t m_bFFMAddCapturesNearKing;
+        uint8_t m_bFFMCapturesNearKing;
+    };
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
     // ---- Cut-off rules: save queen or rook (heuristics/cut_off_rules_opening.cpp) ----

@@ -44,6 +44,6 @@ TEST(SpecialHeuristicNames, LookupIgnoresCaseAndRefusesUnknownNames) {
     EXPECT_EQ(FindSpecialHeuristicByName("SH_KEYSQUAREX"), -1);
     EXPECT_EQ(FindSpecialHeuristicByName("SH_KEYSQUAR"), -1);
     EXPECT_EQ(FindSpecialHeuristicByName(""), -1);
-    // The unnamed bits have no rule that a file could switch on.
-    EXPECT_EQ(FindSpecialHeuristicByName("..."), -1);
+    // The unnamed bits share "...": the lowest of them answers.
+    EXPECT_EQ(FindSpecialHeuristicByName("..."), 0x100);
 }

@@ -109,6 +109,16 @@ const TTwinCase kTwinCases[] = {
     // and captures nothing: no charge, so her being shut in on h1 (the twin's
     // h-file is open) costs nothing either.
     {"old attack on the shut-in queen", "3k4/8/8/8/K7/5b2/6PP/2r4Q", 10, "3k4/8/8/8/K7/5b2/6P1/2r4Q", 10, "c1", "d1", -3, 0},
+    // Closing in on a pinned piece beside the white king that Black wins.
+    // Qa1 pins the d1 knight along the rank and the c2 pawn hits it too: a
+    // queen suits every square beside the king, so P -= 2 (the rest of the
+    // share is the c2 pawn's own terms). The twin has no c2 pawn.
+    {"losable piece beside the king, by a slider", "q6k/8/8/8/8/8/2p3PP/3NK2Q", 14, "q6k/8/8/8/8/8/6PP/3NK2Q", 14, "a8",
+     "a1", -15, -13},
+    // Ra1 pins the d1 knight along the rank and the c2 pawn hits it too: no
+    // diagonal slider suits d1, so only S -= 2. The twin has no c2 pawn.
+    {"losable piece beside the king, no slider suits", "r6k/8/8/8/8/8/2p3PP/3NK2Q", 14, "r6k/8/8/8/8/8/6PP/3NK2Q", 14, "a8",
+     "a1", -9, -7},
 };
 
 class ReplyTwinTest : public ::testing::TestWithParam<TTwinCase> {};
@@ -455,6 +465,37 @@ TEST(ReplyOrderingQueenLoss, DefenceRootWithMatingMaterialTaken) {
         ASSERT_NE(score[k], 1000);
     }
     EXPECT_EQ(score[0] - score[1], 6 - 4 * 5);
+}
+
+// Rules of the defence root alone: each row's share is its score at root
+// kind 2 minus its score at root kind 0. The knight takes White's last rook
+// (P -= 2); a pawn steps to the 2nd rank while White's lone rook stands en
+// prise (P += 1), and not when the rook is safe on d5.
+TEST(ReplyOrderingDefenceRoot, HeavyCaptureAndPawnStepBesideALoneHeavyPiece) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        int share;
+    } cases[] = {
+        {"last rook taken", "7k/6pp/8/8/8/2n5/6PP/3R1B1K", "c3", "d1", -8},
+        {"a rook taken, a queen left", "7k/6pp/8/8/8/2n5/6PP/3R1BQK", "c3", "d1", 0},
+        {"pawn step, lone rook en prise", "7k/6pp/5b2/8/3R4/1p6/6PP/7K", "b3", "b2", 4},
+        {"pawn step, lone rook safe", "7k/6pp/5b2/3R4/8/1p6/6PP/7K", "b3", "b2", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int score[2] = {};
+        for (int kind = 0; kind < 2; ++kind) {
+            TestPosition pos(c.fen, 14);
+            pos->m_shSearchFlags = 0;
+            pos->m_nRootKind = uint8_t(2 * kind);
+            score[kind] = ScoreOf(Order<0>(pos), Mv(c.from, c.to));
+            ASSERT_NE(score[kind], 1000);
+        }
+        EXPECT_EQ(score[1] - score[0], c.share);
+    }
 }
 
 // Far ahead in material, a queen that takes an officer is not lost when
