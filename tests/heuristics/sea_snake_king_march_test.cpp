@@ -37,6 +37,15 @@ TEST(CanPendulumPieceCheckWhiteKing, MeetingSquareMayHoldAWhitePieceButNoBlackOn
 
 // Which ordering the march takes: whether Black covers pendulum square 1
 // once the pendulum piece (when it stands elsewhere) is off the board.
+// A black bishop swinging between g8 and f7, approached from e6.
+void SetBishopPendulum(TSeaSnakeParameters& p) {
+    p = TSeaSnakeParameters::Fresh();
+    p.m_nPendulumSquare2 = Sq("g8");
+    p.m_nPendulumSquare1 = Sq("f7");
+    p.m_nApproachSquare = Sq("e6");
+    p.m_nPendulumPieceCode = BB;
+}
+
 TEST(IsPendulumSquare1Unattacked, ThePendulumPieceIsLiftedUnlessOnSquare1) {
     struct Row {
         const char* what;
@@ -52,11 +61,7 @@ TEST(IsPendulumSquare1Unattacked, ThePendulumPieceIsLiftedUnlessOnSquare1) {
         SCOPED_TRACE(row.what);
         TestPosition tp(row.fen, 21);
         TSeaSnakeParameters& p = tp.m_pContext->m_seaSnakeParams;
-        p = TSeaSnakeParameters::Fresh();
-        p.m_nPendulumSquare2 = Sq("g8");
-        p.m_nPendulumSquare1 = Sq("f7");
-        p.m_nApproachSquare = Sq("e6");
-        p.m_nPendulumPieceCode = BB;
+        SetBishopPendulum(p);
         const TChessboard before = *tp;
         EXPECT_EQ(tp->IsPendulumSquare1Unattacked(), row.expected);
         EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&*tp), sizeof(TChessboard)), 0);
@@ -93,11 +98,7 @@ TEST(SeaSnakeKingMarch, RookTargetMoveOnlyForARookThatIsNotPinned) {
         SCOPED_TRACE(row.what);
         TestPosition tp(row.fen, 21);
         TSeaSnakeParameters& p = tp.m_pContext->m_seaSnakeParams;
-        p = TSeaSnakeParameters::Fresh();
-        p.m_nPendulumSquare2 = Sq("g8");
-        p.m_nPendulumSquare1 = Sq("f7");
-        p.m_nApproachSquare = Sq("e6");
-        p.m_nPendulumPieceCode = BB;
+        SetBishopPendulum(p);
         p.m_nExtraFinalMoves = 1;
         p.m_nRookTargetSquare = Sq("e6");
         p.m_nRookTargetPieceCode = WR;
