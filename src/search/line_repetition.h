@@ -87,7 +87,7 @@ inline bool RepeatsFourPliesUp(const TChessboard& x, uint16_t problemPlies) {
         if (!p->m_pParent || IsIrreversible(*p)) return false;
         p = p->m_pParent;
     }
-    if (p->m_shPliesLeft == 0 || p->m_shPliesLeft > problemPlies) return false;
+    if (!IsCountedRepetitionPlies(*p, x, problemPlies)) return false;
     if (std::memcmp(p->m_aSquares, x.m_aSquares, 64) != 0) return false;
     return (BlackCastlingRights(*p) != 0) == (BlackCastlingRights(x) != 0);
 }

@@ -360,16 +360,21 @@ TEST(TrackedPawnFreePath, NeedsAFreeFileAndNoBlackPawnBeside) {
     EXPECT_FALSE(beside->HasTrackedPawnWithFreePathNearFile(Sq("d5")));
 }
 
-// The longest route after a black pawn step counts the king's steps from the
-// square to the step target over the region, whatever the stack held: the
-// route starts at its first entry.
-TEST(SeaSnakeKingRoutes, RouteAfterABlackPawnStepCountsTheKingsSteps) {
-    TestPosition tp("7k/8/8/4p3/8/8/8/K7", 31);
+// A sea-snake record approached from e1, with no tracked first square.
+void SetApproachFromE1(TestPosition& tp) {
     TSeaSnakeParameters& sp = tp.m_pContext->m_seaSnakeParams;
     sp = TSeaSnakeParameters::Fresh();
     sp.m_nApproachSquare = Sq("e1");
     tp.m_pContext->m_trackedPiece = sp.AsTrackedPiece();
     tp.m_pContext->m_trackedPiece.m_nFirstSquare = -1;
+}
+
+// The longest route after a black pawn step counts the king's steps from the
+// square to the step target over the region, whatever the stack held: the
+// route starts at its first entry.
+TEST(SeaSnakeKingRoutes, RouteAfterABlackPawnStepCountsTheKingsSteps) {
+    TestPosition tp("7k/8/8/4p3/8/8/8/K7", 31);
+    SetApproachFromE1(tp);
     // The region of the position after e5-e4, every square allowed.
     TChessboard stepped = *tp;
     stepped.m_aSquares[Sq("e5")] = 0;
@@ -413,11 +418,7 @@ TEST(SeaSnakeKingRoutes, RouteAfterABlackPawnStepWalksThePawnRuleSquares) {
     };
     for (const Case& c : cases) {
         TestPosition tp(c.fen, 31);
-        TSeaSnakeParameters& sp = tp.m_pContext->m_seaSnakeParams;
-        sp = TSeaSnakeParameters::Fresh();
-        sp.m_nApproachSquare = Sq("e1");
-        tp.m_pContext->m_trackedPiece = sp.AsTrackedPiece();
-        tp.m_pContext->m_trackedPiece.m_nFirstSquare = -1;
+        SetApproachFromE1(tp);
         TChessboard stepped = *tp;
         stepped.m_aSquares[Sq(c.pawnFrom)] = 0;
         stepped.m_aSquares[Sq(c.pawnTo)] = BP;
