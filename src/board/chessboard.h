@@ -2107,6 +2107,9 @@ public:
     // 0 harmless or stoppable, 1 threatening, 255 doubtful; a blockade of the
     // promotion square holds while White can still bring a guard to it.
     uint8_t IsBlackPawnThreatening(int8_t file, int8_t rank);
+    // After a black pawn's step: the pawn attacks a white officer, or would
+    // after a further step.
+    bool DoesBlackPawnStepThreaten() const;
     // The black pawn on `square` can come, by pushes and captures, to take on
     // or stand on (file, rank).
     bool CanBlackPawnReachSquare(int8_t file, int8_t rank, uint8_t square) const;

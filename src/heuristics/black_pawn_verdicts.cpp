@@ -356,3 +356,24 @@ bool TChessboard::HasPawnOrKingAheadOnAdjacentFiles(int8_t file, int8_t rank) co
         }
     return false;
 }
+
+// The text of this test is a single line; its "further step" is read as the
+// widest one (any step straight on to an empty square, a step to the first
+// rank counting as a threat), so that a doubtful step keeps its mate test.
+bool TChessboard::DoesBlackPawnStepThreaten() const {
+    const uint8_t s = m_move.m_nTo;
+    if (s >= 64 || m_aSquares[s] != BP) return true;
+    const int f = FileOf(s), r = RankOf(s);
+    const auto hitsOfficer = [&](int rank) {
+        for (const int df : {-1, 1}) {
+            const int g = f + df;
+            if (g < 0 || g > 7) continue;
+            const uint8_t code = m_aSquares[rank * 8 + g];
+            if (IsWhitePiece(code) && (code & 0x1F) >= 4) return true;
+        }
+        return false;
+    };
+    if (r == 0 || hitsOfficer(r - 1)) return true;
+    if (m_aSquares[s - 8] != 0) return false;
+    return r == 1 || hitsOfficer(r - 2);
+}

@@ -76,6 +76,17 @@ uint8_t FindOnlyEscape(TChessboard& b, TChessMove* pOut, TEscape escape) {
     return b.m_nBlackChecker != kNoSquare || accepted ? 2 : 0;
 }
 
+// A black pawn's step to an empty square (or a pass), no promotion, with a
+// white piece somewhere below its new square on the same file.
+bool IsQuietPawnStepAboveWhitePiece(const TChessboard& b, const TChessMove& reply) {
+    if (reply.m_nFrom >= 64 || reply.m_nTo >= 64 || b.m_aSquares[reply.m_nFrom] != BP) return false;
+    if (reply.m_nPromotion != 0) return false;
+    if (reply.m_nTo != reply.m_nFrom && b.m_aSquares[reply.m_nTo] != 0) return false;
+    for (int s = reply.m_nTo - 8; s >= 0; s -= 8)
+        if (IsWhitePiece(b.m_aSquares[s])) return true;
+    return false;
+}
+
 } // namespace
 
 template <int Form> uint8_t TChessboard::FindOnlyBlackDefence(TChessMove* pOut) {
@@ -141,10 +152,10 @@ bool TChessboard::AreAllBlackRepliesMatedQuickly() {
 
 bool TChessboard::AreOtherBlackRepliesMated(const TChessMove* pMove) {
     if (!HasRoom(*this)) return false;
-    // The sea snake's tracked piece is not recorded in the context yet: under
-    // that heuristic no piece is exempt, which only tests more replies.
     uint8_t excluded = kNoSquare;
-    if (pMove && !HasSpecialHeuristic(SH_SEASNAKE)) {
+    if (HasSpecialHeuristic(SH_SEASNAKE)) {
+        excluded = SeaSnakeTrackedSquare();
+    } else if (pMove) {
         excluded = pMove->m_nFrom;
         if (excluded >= 64 || !IsBlackPiece(m_aSquares[excluded])) excluded = pMove->m_nTo;
     }
@@ -152,13 +163,16 @@ bool TChessboard::AreOtherBlackRepliesMated(const TChessMove* pMove) {
     const int n = trial_moves::GenerateBlackMoves(*this, replies);
     if (n < 0) return false;
     for (int i = 0; i < n; ++i) {
-        if (replies[i].m_nFrom == excluded && m_aSquares[replies[i].m_nTo] == 0) continue;
+        TChessMove& reply = replies[i];
+        if (reply.m_nFrom == excluded && m_aSquares[reply.m_nTo] == 0) continue;
         TChessboard& child = trial_moves::ChildSlot(*this);
-        const uint8_t made = child.MakeBlackMove(replies[i], false);
+        const uint8_t made = child.MakeBlackMove(reply, false);
         if (made == 0) continue;
-        // Quiet pawn steps are tested like every other reply: the test that
-        // lets harmless ones pass is not asked here.
-        if (made == 255 || !IsMatedShort(child)) return false;
+        if (made == 255) return false;
+        // A quiet pawn step in front of a white piece on its file needs no
+        // mate test unless the pawn threatens something with it.
+        if (IsQuietPawnStepAboveWhitePiece(*this, reply) && !child.DoesBlackPawnStepThreaten()) continue;
+        if (!IsMatedShort(child)) return false;
     }
     return true;
 }
@@ -169,6 +183,8 @@ bool TChessboard::HasWhiteMoveForcingGivenReply(uint16_t reply, TSquareList* pKi
     if (IsMatedShort(*this)) return true;
     if (m_pParent && m_move.m_nTo != m_move.m_nFrom && m_move.m_nTo < 64 && m_pParent->m_aSquares[m_move.m_nTo] != 0)
         return false;
+    // One ply left: the white moves' positions have no slot for Black's
+    // replies below them.
     if (m_shPliesLeft < 3) return false;
     TChessMove exempt{};
     if (pTracked) exempt = TrackedSquaresAsMove(*pTracked);

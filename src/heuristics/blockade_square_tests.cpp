@@ -136,7 +136,8 @@ bool TChessboard::FindSafeWhiteMoveForcingMate() {
     TChessMove moves[kMaxMoves];
     for (int s = 0; s < 64; ++s) {
         if (!IsWhitePiece(m_aSquares[s])) continue;
-        const uint8_t n = GenerateWhitePieceMoves(uint8_t(s), moves);
+        // The piece's captures only: a quiet move is never taken as the answer.
+        const uint8_t n = GenerateWhitePiecePseudoMoves(uint8_t(s), moves);
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard& child = trial_moves::ChildSlot(*this);
             TChessMove move = moves[i];

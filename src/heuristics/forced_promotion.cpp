@@ -25,10 +25,9 @@ bool IsPushPinned(const TChessboard& b, uint8_t q) {
 }
 
 // The pawn on q, beside a black king on the 8th rank, walks in under White's
-// cover, no other black piece guarding either square in front.
+// cover, no other black piece guarding either square in front. The squares
+// in front may hold pieces: White's cover of both is what counts.
 bool KingBesidePawnWalksIn(TChessboard& b, uint8_t q, const forced_promotion::TSixthRankRule& rule) {
-    const uint8_t m = uint8_t(q + 8), t = uint8_t(q + 16);
-    if (rule.m_bKingBesideNeedsEmptyPath && (b.m_aSquares[m] != 0 || b.m_aSquares[t] != 0)) return false;
     if (IsPushPinned(b, q)) return false;
     const int8_t f = int8_t(FileOf(q));
     if (rule.m_bLiftPawn) b.m_aSquares[q] = 0;

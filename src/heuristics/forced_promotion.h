@@ -9,7 +9,6 @@ namespace forced_promotion {
 
 // Where the callers' sixth-rank stages differ.
 struct TSixthRankRule {
-    bool m_bKingBesideNeedsEmptyPath; // both squares in front empty for the king-beside case
     bool m_bLiftPawn;                 // the king-beside case looks with the pawn lifted
     bool m_bEmptyPromotionSquare;     // a step counts only when the promotion square in front is empty
     bool m_bKingBesideDecides;        // with the black king beside, the pawn's steps are not tried
@@ -17,19 +16,19 @@ struct TSixthRankRule {
     bool m_bOnlyChecksCount = false;  // ... where only a checking move of Black's counts as one
 };
 
-// The forced-promotion test: after the step Black must have no checking move.
-inline constexpr TSixthRankRule kForcedPromotionRule{true, true, true, false, true, true};
+// The forced-promotion test: after the step Black must have no move at all.
+inline constexpr TSixthRankRule kForcedPromotionRule{true, true, false, true};
 // The second form of the forced-promotion test (the relaxation's).
-inline constexpr TSixthRankRule kForcedPromotionRule2{true, true, true, false, false};
-inline constexpr TSixthRankRule kLightOrderingRule{false, true, true, false};
+inline constexpr TSixthRankRule kForcedPromotionRule2{true, true, false, false};
+inline constexpr TSixthRankRule kLightOrderingRule{true, true, false};
 // The light ordering's instances with the full cut-off test.
-inline constexpr TSixthRankRule kLightFullCutOffRule{false, true, true, false, true, true};
-inline constexpr TSixthRankRule kFullOrderingRule{false, false, false, false};
-inline constexpr TSixthRankRule kRootFilterRule{false, true, true, true};
+inline constexpr TSixthRankRule kLightFullCutOffRule{true, true, false, true, true};
+inline constexpr TSixthRankRule kFullOrderingRule{false, false, false};
+inline constexpr TSixthRankRule kRootFilterRule{true, true, true};
 // The reply ordering instances with rules of their own, for a trapped
 // queen: every 6th-rank pawn is tried, the pawn lifted for the king-beside
 // case, a step only towards an empty promotion square.
-inline constexpr TSixthRankRule kQueenCompensationRule{false, true, true, false};
+inline constexpr TSixthRankRule kQueenCompensationRule{true, true, false};
 
 // A white pawn on the 6th rank gets through: the black king beside its path
 // cannot stop both squares, or one step to the 7th rank leaves Black no way

@@ -45,15 +45,15 @@ bool MatesWithinNine(TChessboard& m) {
     return CappedCopy(m, 9).FindMateIterative<9>();
 }
 
-// White to move in M: a check, or a safe capture of a black officer, after
+// White to move in M: a checking capture, or a safe capture of a black officer, after
 // which every black reply is mated (or Black, in check, has none). The move
 // goes to the context's m_foundMateMove.
 bool FindAnsweringCapture(TChessboard& m) {
     TChessMove moves[kMaxMoves];
     for (uint8_t s = 0; s < 64; ++s) {
         if (!IsWhitePiece(m.m_aSquares[s])) continue;
-        // All the piece's moves: a quiet check may be the answer.
-        const uint8_t n = m.GenerateWhitePieceMoves(s, moves);
+        // The piece's captures: a capture that checks needs no officer.
+        const uint8_t n = m.GenerateWhitePiecePseudoMoves(s, moves);
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t to = moves[i].m_nTo, captured = m.m_aSquares[to];
             TChessboard& w = trial_moves::ChildSlot(m);

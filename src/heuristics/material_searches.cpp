@@ -108,7 +108,7 @@ bool TChessboard::CanWhiteForceMaterialGain(uint8_t plies, int16_t balance) {
             if (!child.MakeWhiteMove(move)) continue;
             const int after = balance + gain;
             if (after >= 2) {
-                const int best = std::max<int>(child.GetBestBlackPromotionGain(), child.GetBlackBestCaptureValue());
+                const int best = std::max<int>(child.GetBlackPawnPromotionGain(), child.GetBlackBestCaptureValue());
                 const auto filter = m_pContext->m_pfnSubSearchFilter;
                 if (after - best >= 2 && filter && filter(child)) return true;
             }

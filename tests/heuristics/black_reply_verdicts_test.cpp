@@ -7,6 +7,9 @@
 #include <string>
 
 #include "board/chessboard.h"
+#include "heuristics/sea_snake.h"
+#include "heuristics/special_heuristics.h"
+#include "search/search_context.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
@@ -105,6 +108,61 @@ TEST(BlackReplyVerdicts, OtherRepliesMatedExemptsOnePieceQuietMoves) {
     // take, Rxb2 is no quiet move and escapes.
     TestPosition capture("k7/8/1K6/8/8/8/rR6/7R", 4);
     EXPECT_FALSE(capture->AreOtherBlackRepliesMated(&rookMove));
+}
+
+TEST(BlackReplyVerdicts, OtherRepliesMatedSkipsHarmlessPawnSteps) {
+    // The black king has no move; e5-e4 is Black's only reply and shuts the
+    // long diagonal against Bg2#. The step lands in front of the e2 pawn: it
+    // needs no test unless the pawn then threatens a white officer, at once
+    // or after a further step.
+    const struct {
+        const char* fen;
+        bool othersMated;
+    } cases[] = {
+        {"k7/3N4/1K6/4p3/8/8/4P3/5B2", true},
+        // After e4-e3 the pawn would attack the f2 knight.
+        {"k7/3N4/1K6/4p3/8/8/4PN2/5B2", false},
+        // e4 attacks the d3 knight at once.
+        {"k7/3N4/1K6/4p3/8/3N4/4P3/5B2", false},
+        // No white piece below the pawn on its file: the step is tested.
+        {"k7/3N4/1K6/4p3/8/8/8/5B2", false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 2);
+        EXPECT_EQ(tp->AreOtherBlackRepliesMated(nullptr), c.othersMated) << c.fen;
+        EXPECT_FALSE(tp->AreAllBlackRepliesMatedQuickly()) << c.fen;
+    }
+}
+
+TEST(BlackReplyVerdicts, OtherRepliesMatedExemptsTheSeaSnakePiece) {
+    // Under the sea snake the pendulum piece's quiet moves are exempt, found
+    // on the first pendulum square, else on the second; the move argument
+    // is then not read.
+    const struct {
+        const char* first;
+        const char* second;
+        bool othersMated;
+    } cases[] = {
+        {"a2", "a3", true},
+        {"b3", "a2", true},
+        {"h5", "h6", false},
+    };
+    const TChessMove kingMove{Sq("a8"), Sq("b8"), 0, 0};
+    for (const auto& c : cases) {
+        TestPosition tp("k7/8/1K6/8/8/8/r7/7R", 4);
+        TSeaSnakeParameters& record = tp.m_pContext->m_seaSnakeParams;
+        record = TSeaSnakeParameters::Fresh();
+        record.m_nPendulumSquare2 = Sq(c.first);
+        record.m_nPendulumSquare1 = Sq(c.second);
+        record.m_nPendulumPieceCode = BR;
+        tp->m_nSpecialHeuristics |= SH_SEASNAKE;
+        EXPECT_EQ(tp->AreOtherBlackRepliesMated(&kingMove), c.othersMated) << c.first << c.second;
+    }
+    // No pattern recorded: nothing is exempt, whatever move is given.
+    TestPosition none("k7/8/1K6/8/8/8/r7/7R", 4);
+    none->m_nSpecialHeuristics |= SH_SEASNAKE;
+    const TChessMove rookMove{Sq("a2"), Sq("a3"), 0, 0};
+    EXPECT_FALSE(none->AreOtherBlackRepliesMated(&rookMove));
 }
 
 TEST(BlackReplyVerdicts, WhiteMoveForcingGivenReply) {

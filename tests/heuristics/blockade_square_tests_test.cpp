@@ -106,11 +106,10 @@ TEST(BlockadeSquareTests, SafeWhiteMoveForcingMate) {
         EXPECT_FALSE(p->FindSafeWhiteMoveForcingMate());
     }
     {
-        // No capture at all: the quiet Rh8 mates.
+        // Only captures are tried: the quiet Rh8 mates, but is not looked at.
         TestPosition p("k7/8/1K6/8/8/8/8/7R", 1);
-        EXPECT_TRUE(p->FindSafeWhiteMoveForcingMate());
-        EXPECT_EQ(MoveText(p.m_pContext->m_foundMateMove), "h1h8");
         EXPECT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/7R", 1));
+        EXPECT_FALSE(p->FindSafeWhiteMoveForcingMate());
     }
 }
 

@@ -40,14 +40,13 @@ TEST(ForcedPromotion, HandPositions) {
         {"6k1/8/5P2/8/8/8/8/4KR2", 3, true},
         // One ply left: a 6th-rank pawn never goes through.
         {"6k1/8/5P2/8/8/8/8/4KR2", 1, false},
-        // f7 blocked by a black pawn: White covering f7 and f8 is no help.
-        {"6k1/5p2/5PN1/8/8/8/8/4KR2", 3, false},
+        // f7 blocked by a black pawn: White's cover of f7 and f8 (the rook
+        // through the lifted pawn, the knight) still decides.
+        {"6k1/5p2/5PN1/8/8/8/8/4KR2", 3, true},
         // The a8 rook guards f8, the king guards f7.
         {"r5k1/8/5P2/8/8/8/8/4KR2", 3, false},
-        // b7 leaves b8 free and the lone black king no check: it cannot stop b8.
-        {"7k/8/1P6/8/8/8/8/K7", 3, true},
-        // b7 leaves b8 free, but the black rook's check holds the pawn up.
-        {"7k/8/1P6/8/8/8/6r1/K7", 3, false},
+        // b7 leaves b8 free, but the lone black king still has a move.
+        {"7k/8/1P6/8/8/8/8/K7", 3, false},
         // The same with the black king stalemated once b7 is played.
         {"7k/5K2/1P4P1/8/8/8/8/8", 3, true},
         // Black to move: every king step leaves a8 safe.
@@ -77,8 +76,8 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
         bool forced, light, full, root, queen, lightFull;
     } cases[] = {
         // f7 blocked by a black pawn, f7 and f8 covered with the pawn lifted:
-        // only the forced-promotion test asks for an empty path.
-        {"6k1/5p2/5PN1/8/8/8/8/4KR2", false, true, false, true, true, true},
+        // no caller asks for an empty path.
+        {"6k1/5p2/5PN1/8/8/8/8/4KR2", true, true, false, true, true, true},
         // The f1 rook covers f7 and f8 only through the lifted pawn.
         {"6k1/8/5P2/8/8/8/8/4KR2", true, true, false, true, true, true},
         // King beside, f8 uncovered, but fxe7 reaches e8 and leaves Black
@@ -91,10 +90,9 @@ TEST(ForcedPromotion, SixthRankRuleSwitches) {
         // The a6 pawn is stuck, c7 is no 6th-rank pawn; h6 goes through, found
         // by every caller past the pawns before it.
         {"k7/p1P5/P1K4P/8/8/8/8/8", true, true, true, true, true, true},
-        // b7 leaves the lone black king its moves but no check: the forced-
-        // promotion test and the light ordering's full cut-off instances
-        // count the step.
-        {"7k/8/1P6/8/8/8/8/K7", true, false, false, false, false, true},
+        // b7 leaves the lone black king its moves but no check: only the
+        // light ordering's full cut-off instances count the step.
+        {"7k/8/1P6/8/8/8/8/K7", false, false, false, false, false, true},
     };
     const TSixthRankRule* rules[] = {&kForcedPromotionRule,   &kLightOrderingRule,    &kFullOrderingRule,
                                      &kRootFilterRule,        &kQueenCompensationRule, &kLightFullCutOffRule};

@@ -36,8 +36,8 @@ TEST(HeldFigures, EveryMoveAnswered) {
         {"pinned figure: the pinning rook holds it", "4k3/4b3/8/8/8/8/8/4R2K", 4, "e7", true, "h2 e1", 0},
         {"pinned on a diagonal by the queen", "7k/6n1/8/8/8/8/1Q6/7K", 4, "g7", true, "h2 b2", 0},
         // Bb2 is met only by the quiet check Rh5+, the start of a rook
-        // ladder mate in four; White has no capture that counts.
-        {"answered by a quiet check", "8/8/8/1k6/6R1/2p4R/8/b6K", 8, "a1", true, "h2 h3", 2},
+        // ladder mate in four; only captures are tried, so Bb2 is unanswered.
+        {"a quiet check is no answer", "8/8/8/1k6/6R1/2p4R/8/b6K", 8, "a1", false, "h2", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

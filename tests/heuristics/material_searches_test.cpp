@@ -73,6 +73,25 @@ TEST(MaterialSearches, GainNeedsTheFilterAndBlacksComeback) {
     EXPECT_FALSE(quiet->CanWhiteForceMaterialGain(1, 0));
 }
 
+TEST(MaterialSearches, BlacksComebackCountsAPromotionExchange) {
+    // Nxg5 wins a rook (5). Black's b1=Q is taken by the e1 rook; with the
+    // c3 knight retaking, Black comes out 5 - 1 = 4 ahead on that exchange,
+    // which leaves White too little. Without the knight the promotion wins
+    // nothing and the gain stands.
+    const struct {
+        const char* fen;
+        bool gain;
+    } cases[] = {
+        {"8/8/k7/6r1/8/2n2N1K/1p6/4R3", false},
+        {"8/8/k7/6r1/8/5N1K/1p6/4R3", true},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        tp.m_pContext->m_pfnSubSearchFilter = AcceptAll;
+        EXPECT_EQ(tp->CanWhiteForceMaterialGain(1, 0), c.gain) << c.fen;
+    }
+}
+
 TEST(MaterialSearches, GainMatchesTheMovesOnRandomPositions) {
     // One ply: a gain needs a legal white move that takes or promotes for
     // at least two units before Black's comeback.
