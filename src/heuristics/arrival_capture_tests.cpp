@@ -160,8 +160,9 @@ bool TChessboard::CanWhitePieceTakeBlackOfficer(uint8_t square) {
 }
 
 bool TChessboard::DoesWhitePieceBearOnBlackKing(int8_t file, int8_t rank) const {
+    // Sliders are told by their kind bits, whatever their colour; kings,
+    // knights and pawns by their full code.
     const uint8_t code = m_aSquares[SquareOf(file, rank)];
-    if (!IsWhitePiece(code)) return false;
     const int bf = m_nBlackKingFile, br = m_nBlackKingRank;
     const int df = std::abs(file - bf), dr = std::abs(rank - br);
     if (code == WP) return rank <= br && br <= rank + 2 && df <= 2;
@@ -178,7 +179,7 @@ bool TChessboard::DoesWhitePieceBearOnBlackKing(int8_t file, int8_t rank) const 
                 if (m_aSquares[SquareOf(f, r)] != 0) break;
             }
         }
-        if (code != WQ) return false;
+        if (!(code & 4)) return false;
     }
     if (code & 4) {
         if (df == 0) return dr <= 2;

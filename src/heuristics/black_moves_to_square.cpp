@@ -44,6 +44,9 @@ uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove*
                 } else if (r == 4 && !m_aSquares[t + 8] && m_aSquares[t + 16] == BP && !pinned(t + 16)) {
                     PutMove(&moves[n++], t + 16, t);
                 }
+                // En passant is judged with both pawns gone: the taken pawn may
+                // stand on a diagonal to the black king, which a test of the
+                // capturing pawn's own line would miss.
                 if (r == 2 && m_move.m_nFrom == t - 8 && m_move.m_nTo == t + 8 && m_aSquares[t + 8] == WP) {
                     if (f > 0 && m_aSquares[t + 7] == BP && !DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(t + 7), target)))
                         PutMove(&moves[n++], t + 7, t);

@@ -92,6 +92,17 @@ TEST(MaterialSearches, BlacksComebackCountsAPromotionExchange) {
     }
 }
 
+TEST(MaterialSearches, BlacksEnPassantCaptureCostsAPawn) {
+    // Black's only move is fxe3 en passant; Bxb7 then wins the pinned knight
+    // (3). Starting a unit down, White is left one short of a two-unit gain
+    // once the pawn taken en passant is counted.
+    TestPosition tp("k7/pnK5/P1B5/8/4Pp2/5N2/8/8", kBlackToMove);
+    tp.SetLastMove("e2", "e4");
+    tp.m_pContext->m_pfnSubSearchFilter = AcceptAll;
+    EXPECT_FALSE(tp->CanWhiteForceMaterialGain(2, -1));
+    EXPECT_TRUE(tp->CanWhiteForceMaterialGain(2, 0));
+}
+
 TEST(MaterialSearches, GainMatchesTheMovesOnRandomPositions) {
     // One ply: a gain needs a legal white move that takes or promotes for
     // at least two units before Black's comeback.
