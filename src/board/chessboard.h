@@ -483,6 +483,7 @@ public:
     uint8_t CountBlackKingOuterRingFreeSquares();
     uint8_t CountBlackKingOuterRingFreeSquaresInPlace() const;
     // White king flights (king_flight_tests.cpp).
+    uint8_t CountWhiteKingFlightSquares() const;
     bool HasWhiteKingFreeNeighbour() const;
     bool HasWhiteKingFlightSquare();
     // White rooks and queens against the black king (heavy_piece_lines.cpp).
@@ -2095,7 +2096,6 @@ public:
     bool HasWhiteSafeCheckStatic();
     uint8_t FindWinnableBlackOfficer(); // 255 none
     uint8_t ListWinnableBlackPieces(uint8_t* squares, uint8_t* gains);
-    uint8_t CountWhiteKingFlightSquares() const;
     // ---- Black pawn verdicts and pawn sets (heuristics/, board/pawn_counts.cpp) ----
     // 1 runs, 255 doubtful, 254 White stops or wins it, 0 no threat; the flag
     // is raised for a pawn that White holds with a piece alone.

@@ -1,5 +1,5 @@
-// Whether the white king still has a square to step to. The in-place form
-// lets the king shield a square behind it on a black line; the lifted form
+// The squares the white king can still step to. The in-place forms
+// let the king shield a square behind it on a black line; the lifted form
 // does not.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
@@ -18,6 +18,13 @@ bool HasWhiteKingFlightInPlace(const TChessboard& b) {
 }
 
 } // namespace
+
+uint8_t TChessboard::CountWhiteKingFlightSquares() const {
+    uint8_t count = 0;
+    for (const auto& step : kKingStepsClockwise)
+        if (IsWhiteKingFlight(*this, m_nWhiteKingFile + step[0], m_nWhiteKingRank + step[1])) ++count;
+    return count;
+}
 
 bool TChessboard::HasWhiteKingFreeNeighbour() const { return HasWhiteKingFlightInPlace(*this); }
 

@@ -1,4 +1,4 @@
-// Black pieces White can win at once, and the white king's room: node
+// Black pieces White can win at once: node
 // facts of the reply ordering. Plain scans over the attacker lists.
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
@@ -67,17 +67,4 @@ uint8_t TChessboard::ListWinnableBlackPieces(uint8_t* squares, uint8_t* gains) {
         gains[count++] = cheapest < 64 && Value(*this, cheapest) < Value(*this, uint8_t(s)) ? 1 : 0;
     }
     return count;
-}
-
-uint8_t TChessboard::CountWhiteKingFlightSquares() const {
-    const uint8_t king = WhiteKingSquare();
-    uint8_t n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = FileOf(king) + df, r = RankOf(king) + dr;
-            if ((df == 0 && dr == 0) || !IsOnBoard(f, r)) continue;
-            if (IsWhitePiece(m_aSquares[SquareOf(f, r)])) continue;
-            if (!IsSquareAttackedByBlack(int8_t(f), int8_t(r))) ++n;
-        }
-    return n;
 }

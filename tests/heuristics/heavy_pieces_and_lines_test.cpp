@@ -88,6 +88,11 @@ TEST(TrappedHeavyPieces, EscapesAndTheWhiteQueen) {
         {"checking rook attacks the queen and is undefended", "Q3r3/8/8/7k/8/8/8/4K3", kWhite, queenTrapped, 0},
         {"checking rook defended, the queen's only attacker", "Q3rk2/8/8/8/8/8/8/4K3", kWhite, queenTrapped, 11},
         {"queen attacked by a rook with free squares", "7k/8/8/8/r2Q4/8/8/4K3", kWhite, queenTrapped, 0},
+        {"every queen move lands beside the king or on a black-guarded square", "K7/8/8/8/8/7n/6k1/5n1Q", kBlack,
+         queenTrapped, 10},
+        {"without the h3 knight the queen runs up the file out of the king's reach", "K7/8/8/8/8/8/6k1/5n1Q",
+         kBlack, queenTrapped, 0},
+        {"knight check: the queen cannot take the checker", "r6k/8/8/8/Q7/3n4/8/4K3", kWhite, queenTrapped, 10},
     });
 }
 
@@ -135,6 +140,12 @@ TEST(CutOffPredicates, SquaresStepsAndQueenCaptures) {
          [](TChessboard& b) { return int(b.HasWhiteMateBySafeChecks(7)); }, 1},
         {"one ply left: false at once", "7k/8/6K1/8/8/8/8/R7", 1,
          [](TChessboard& b) { return int(b.HasWhiteMateBySafeChecks(7)); }, 0},
+        // Qg8+ Rxg8 Nf7# mates, but the rook can take the checking queen;
+        // Nf7+ Kg8 leaves no mate in one.
+        {"a mating check that a black piece can take is not tried", "r6k/6pp/4Q2N/8/8/8/8/2K5", 3,
+         [](TChessboard& b) { return int(b.HasWhiteMateBySafeChecks(7)); }, 0},
+        {"without the rook Qg8 mates", "7k/6pp/4Q2N/8/8/8/8/2K5", 3,
+         [](TChessboard& b) { return int(b.HasWhiteMateBySafeChecks(7)); }, 1},
     });
     uint8_t steps[8];
     TestPosition file("4k3/8/8/8/8/8/4B3/4K3", kWhite);
@@ -190,6 +201,11 @@ TEST(NodeFilterLineTests, KnightRaceLinesAndRooks) {
         {"file line: the pawn can capture off the file", "7k/8/8/4n3/3P4/8/8/K7", kWhite, line("d1", "d8"), 1},
         {"rank line: the pawn pushes off it", "7k/8/8/8/3P4/8/8/K7", kWhite, line("a4", "h4"), 1},
         {"two pieces on the line", "7k/8/8/8/2pp4/8/8/K7", kWhite, line("a4", "h4"), 0},
+        {"diagonal line: the pawn pushes off it", "k7/8/8/8/3P4/8/8/7K", kWhite, line("a1", "h8"), 1},
+        {"diagonal line, push blocked: the capture toward the other diagonal", "k7/8/8/2pp4/3P4/8/8/7K", kWhite,
+         line("a1", "h8"), 1},
+        {"diagonal line, push blocked and nothing to take off it", "k7/8/8/3p4/3P4/8/8/7K", kWhite,
+         line("a1", "h8"), 0},
         {"two undefended rooks next to the king", "4k3/3RpR2/8/8/8/8/8/K7", kBlack, rooks, 0},
         {"the same rooks defended by the king", "4k3/3RpR2/4K3/8/8/8/8/8", kBlack, rooks, 2},
         {"a rook on the king's file far away", "4k3/8/8/8/8/8/8/K3R3", kBlack, rooks, 1},
