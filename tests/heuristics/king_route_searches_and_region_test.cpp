@@ -116,6 +116,14 @@ TEST(AdvancingBlackPawns, PawnsOnOrBesideTheRouteThatCanWalkDown) {
     out.m_nCount = 0;
     tp->ListAdvancingBlackPawnsNearRoute(1, lower, allowed, out);
     EXPECT_FALSE(out.Contains(Sq("c4")));
+    // The route square itself counts as well as its neighbours.
+    allowed[Sq("c4")] = 1;
+    const uint8_t onPawn[] = {Sq("d4")};
+    out.m_nCount = 0;
+    EXPECT_TRUE(tp->ListAdvancingBlackPawnsNearRoute(1, onPawn, allowed, out));
+    EXPECT_TRUE(out.Contains(Sq("c4")));
+    EXPECT_TRUE(out.Contains(Sq("d5")));
+    EXPECT_TRUE(out.Contains(Sq("d4")));
 }
 
 TEST(SquareListTable, SixtyFourEmptyLists) {
