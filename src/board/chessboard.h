@@ -274,7 +274,7 @@ public:
     bool MakeWhiteNullMove();
     bool MakeWhiteNullMoveIfNotInCheck();
     bool HasPieceMovedAsBlackPawnSinceRoot(uint8_t square) const;
-    uint8_t AddWatchedFigure(uint8_t square);
+    uint8_t AddDontLetFigureUnblockSquare(uint8_t square);
     // Builds the position's watched list from the context's and switches
     // SH_DONTLETFIGUREUNBLOCK on (board/watched_figure_activation.cpp).
     void ActivateDontLetFigureUnblock();
@@ -558,14 +558,14 @@ public:
                                        TSquareList* pScratch);
     // White mobility after a black pass (white_mobility_counts.cpp).
     uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
-    uint8_t CountMobileWhitePiecesAfterBlackPass();
+    uint8_t CountMobileWhitePiecesNotInCheck();
     uint8_t ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList);
     uint8_t ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList);
-    uint8_t CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList);
+    uint8_t ListSafelyMobileWhiteOfficersNotInCheck(TSquareList64* pList);
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();
-    bool IsBlackBishopDiagonallyAdjacent(int8_t file, int8_t rank) const;
+    bool IsNextToBlackBishop(int8_t file, int8_t rank) const;
 
     // ---- Heuristic predicates, part A: reach, capture lists and pawn paths (heuristics/) ----
     // Reach tests of one kind onto a square, pins respected (reach_and_attack_tests.cpp).
@@ -1800,7 +1800,7 @@ public:
     // The white node that asks neither the register nor the precalculated
     // data on entry; after a mate the mating move is in m_zugzwangMateMove.
     template <int LogMoves, int Mode> uint8_t FindMateWhiteNoProbe();
-    // Heuristic predicates it needs, empty forms (heuristics/noprobe_placeholder.cpp):
+    // Heuristic predicates it needs (heuristics/black_mobility_searches.cpp):
     // after a white pass, a black non-pawn move escapes mate in one (or a
     // quick mate within the plies left, at most 3).
     bool HasBlackMoveAvoidingMateInOne();

@@ -162,7 +162,7 @@ bool TChessboard::CanAnyBlackPieceMoveToSquare(int8_t file, int8_t rank) {
         if (!IsBlackPiece(code)) continue;
         if (i == t) {
             // The piece standing there counts when it can move at all.
-            if (code != BP && LegalBlackPieceMoves(*this, i, moves) > 0) return true;
+            if (code != BP && RemoveIllegalBlackMoves(moves, GenerateBlackPieceMoves(i, moves)) > 0) return true;
             continue;
         }
         if (code == BK) {

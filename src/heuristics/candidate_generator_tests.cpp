@@ -15,17 +15,9 @@ using trial_moves::ChildSlot;
 
 namespace {
 
-// White to move: a mate in one, or with more plies a mate in two, on a copy
-// capped to three plies when more are left.
+// White to move: a mate in one, failing that the short quick-mate test.
 bool HasShortQuickMate(TChessboard& b) {
-    if (b.HasMateInOne()) return true;
-    if (b.m_shPliesLeft <= 1) return false;
-    if (b.m_shPliesLeft <= 3) return b.IsMateInTwo();
-    TChessboard& copy = b.m_pContext->m_aBoardStack[b.m_shPliesLeft];
-    copy = b;
-    copy.m_shPliesLeft = 3;
-    copy.m_pParent = b.m_pParent;
-    return copy.IsMateInTwo();
+    return b.HasMateInOne() || trial_moves::IsQuickMateForWhite(b);
 }
 
 bool IsTrappedWhiteOfficer(TChessboard& b, uint8_t s) {
@@ -84,7 +76,7 @@ uint8_t ListWhiteMovesMatingAllReplies(TChessboard& b, TChessMove* out) {
                                 (reply.HasSpecialHeuristic(SH_SEASNAKE) ? reply.HasBlackMoveAvoidingQuickMate()
                                                                         : reply.HasBlackMoveAvoidingMateInOne());
             if (!tested) continue;
-            rejected = Deep ? !IsMateResult(reply.FindQuickerMateAuto()) : !HasShortQuickMate(reply);
+            rejected = Deep ? !IsMateResult(reply.FindQuickerMateAuto()) : !trial_moves::IsQuickMateForWhite(reply);
         }
         if (!rejected) out[written++] = moves[i];
     }

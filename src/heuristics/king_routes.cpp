@@ -40,7 +40,8 @@ bool HasShortcut(const uint8_t* route, int length, const TLockedSquareListMap* p
 }
 
 // Waits while the problem is paused; true when a stop aimed at this thread
-// (or at every thread) ends the search.
+// (or at every thread) ends the search, or a hand-over unwinds the nodes
+// below the one it is meant for.
 bool ShouldStop(const TChessboard& b) {
     TChessProblem* problem = b.m_pProblem;
     if (!problem || !b.m_pContext) return false;
@@ -49,18 +50,17 @@ bool ShouldStop(const TChessboard& b) {
         if (state == RS_RUN) return false;
         const int16_t target = problem->m_nStopTargetId.load(std::memory_order_relaxed);
         if (target != -1 && target != int16_t(b.m_pContext->m_nThreadId)) return false;
-        if (state >= RS_STOP) {
+        if (state == RS_STOP) {
             problem->LockRunState();
             const uint8_t confirmed = problem->m_nRunState.load();
             const int16_t aimed = problem->m_nStopTargetId.load();
             problem->UnlockRunState();
-            return confirmed >= RS_STOP &&
-                   (aimed == -1 || aimed == int16_t(b.m_pContext->m_nThreadId));
+            if (confirmed >= RS_STOP && (aimed == -1 || aimed == int16_t(b.m_pContext->m_nThreadId))) return true;
+        } else if (state == RS_HAND_OVER) {
+            return b.m_shPliesLeft < problem->m_shHandOverMoveNumber;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        // A hand-over concerns the move being analysed, not this short search.
-        if (state == RS_HAND_OVER) return false;
-        // Short naps while paused: a stop then ends the wait at once.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -243,7 +243,7 @@ bool TChessboard::ListAdvancingBlackPawnsNearRoute(uint8_t length, const uint8_t
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = rf + df, r = rr + dr;
-                if (!IsOnBoard(f, r)) continue;
+                if (!IsOnBoard(f, r)) continue; // the route square itself too
                 const uint8_t q = SquareOf(f, r);
                 if (m_aSquares[q] != BP || allowed[q] == 0 || out.Contains(q)) continue;
                 int below = r - 1;

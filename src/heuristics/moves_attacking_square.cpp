@@ -7,6 +7,7 @@
 
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
+#include "search/board_scans.h"
 
 namespace {
 
@@ -22,20 +23,12 @@ inline bool IsOnDiagonalWith(int x, int t) {
     return x != t && std::abs(FileOf(x) - FileOf(t)) == std::abs(RankOf(x) - RankOf(t));
 }
 
-// The squares next to both a and b, in the king-step order around a.
-int CommonNeighbours(int a, int b, uint8_t* out) {
-    int n = 0;
-    for (const auto& s : kKingStepsClockwise) {
-        const int f = FileOf(a) + s[0], r = RankOf(a) + s[1];
-        if (IsOnBoard(f, r) && KingDistance(SquareOf(f, r), b) == 1) out[n++] = SquareOf(f, r);
-    }
-    return n;
-}
-
 template <bool W>
 class TAttackMoves {
 public:
-    TAttackMoves(TChessboard& b, int t, TChessMove* moves) : m_b(b), m_sq(b.m_aSquares), m_t(t), m_moves(moves) {}
+    // `anyMove`: only whether some move qualifies is asked.
+    TAttackMoves(TChessboard& b, int t, TChessMove* moves, bool anyMove = false)
+        : m_b(b), m_sq(b.m_aSquares), m_t(t), m_moves(moves), m_bAnyMove(anyMove) {}
 
     int Count() const { return m_n; }
 
@@ -63,10 +56,11 @@ public:
     void King(int s) {
         const int t = m_t;
         if (KingDistance(s, t) == 2) {
-            uint8_t common[8];
-            const int n = CommonNeighbours(s, t, common);
-            for (int i = 0; i < n; ++i)
-                if (!IsOwn(m_sq[common[i]]) && !EnemyAttacks(common[i])) Add(s, common[i]);
+            TSquareList common;
+            ListCommonNeighbourSquares(uint8_t(s), uint8_t(t), common);
+            for (int i = 0; i < common.m_nCount; ++i)
+                if (!IsOwn(m_sq[common.m_aSquares[i]]) && !EnemyAttacks(common.m_aSquares[i]))
+                    Add(s, common.m_aSquares[i]);
         }
         const int home = W ? 4 : 60, homeRank = W ? 0 : 7;
         if (s != home) return;
@@ -148,17 +142,14 @@ public:
     }
 
     // The promotions on x whose new piece attacks t, the pawn's square
-    // counted as empty: a knight; queen and rook on a file or rank; queen and
-    // bishop on a diagonal.
+    // counted as empty; when only some move is asked, one stands for them.
     void PromotionsAttacking(int pawn, int x) {
         const int t = m_t;
-        if (IsKnightJump(x, t)) {
-            Add(pawn, x, PK_KNIGHT);
+        if (m_bAnyMove) {
+            if (m_b.IsPathClearWithSquareEmptied(Fi(pawn), Ra(pawn), Fi(x), Ra(x), Fi(t), Ra(t))) Add(pawn, x, PK_QUEEN);
             return;
         }
-        if (!AreAligned(x, t) || !IsBetweenEmptyExcept(m_sq, x, t, pawn)) return;
-        Add(pawn, x, PK_QUEEN);
-        Add(pawn, x, AreOnFileOrRank(x, t) ? PK_ROOK : PK_BISHOP);
+        m_n += m_b.GetPromotionMovesAttackingSquare(Fi(pawn), Ra(pawn), Fi(x), Ra(x), Fi(t), Ra(t), m_moves + m_n);
     }
 
     // A walked square x (not t) from which a piece of the kind would attack t.
@@ -299,6 +290,7 @@ private:
     uint8_t* m_sq;
     int m_t;
     TChessMove* m_moves;
+    bool m_bAnyMove;
     int m_n = 0;
 };
 
@@ -329,7 +321,7 @@ int WhiteMovesAttackingSquare(TChessboard& b, int t, TChessMove* moves) {
             for (uint8_t i = 0; i < m; ++i)
                 if (b.DoesMovedPieceAttackSquare(own[i], uint8_t(t))) moves[n++] = own[i];
         } else {
-            TAttackMoves<true> piece(b, t, moves + n);
+            TAttackMoves<true> piece(b, t, moves + n, StopAtFirst);
             piece.OwnAttacks(s);
             piece.DiscoveredAttacks(s);
             n += piece.Count();

@@ -86,7 +86,7 @@ bool IsBlockedPawnStep(TChessboard& b, const TChessMove& m) {
             const uint8_t g = SquareOf(f, br + 1);
             if (b.m_aSquares[g] == BP && !b.DoesBlackMoveBreakPin(g, blocker)) guarded = true;
         }
-    if (guarded || b.IsBlackBishopDiagonallyAdjacent(int8_t(bf), int8_t(br))) return true;
+    if (guarded || b.IsNextToBlackBishop(int8_t(bf), int8_t(br))) return true;
     return !b.IsSquareAttackedByWhite(int8_t(bf), int8_t(br));
 }
 
@@ -158,7 +158,7 @@ uint8_t TryWhiteKingMoves(TChessboard& b, OnChild onChild) {
 
 } // namespace
 
-uint8_t TChessboard::CountMobileWhitePiecesAfterBlackPass() {
+uint8_t TChessboard::CountMobileWhitePiecesNotInCheck() {
     return AfterBlackPass(*this, [](TChessboard& p) { return CountMobileNotInCheck(p); }, true);
 }
 
@@ -166,7 +166,7 @@ uint8_t TChessboard::CountMobileWhitePieces(uint8_t, uint8_t) {
     return AfterBlackPass(*this, [](TChessboard& p) -> uint8_t {
         if (p.m_nWhiteChecker != kNoSquare) {
             const uint8_t r = TryWhiteKingMoves(p, [](TChessboard& child, const TChessMove&) {
-                return child.CountMobileWhitePiecesAfterBlackPass();
+                return child.CountMobileWhitePiecesNotInCheck();
             });
             if (r == 254) return 0;
             if (r != 255) return r;
@@ -179,7 +179,7 @@ uint8_t TChessboard::ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList) 
     return AfterBlackPass(*this, [pList](TChessboard& p) { return CountSafelyMobile<true>(p, pList); });
 }
 
-uint8_t TChessboard::CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList) {
+uint8_t TChessboard::ListSafelyMobileWhiteOfficersNotInCheck(TSquareList64* pList) {
     return AfterBlackPass(*this, [pList](TChessboard& p) { return CountSafelyMobile<false>(p, pList); }, true);
 }
 
@@ -187,7 +187,7 @@ uint8_t TChessboard::ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList
     return AfterBlackPass(*this, [pList](TChessboard& p) -> uint8_t {
         if (p.m_nWhiteChecker != kNoSquare) {
             const uint8_t r = TryWhiteKingMoves(p, [pList](TChessboard& child, const TChessMove& move) {
-                const uint8_t n = child.CountUsefulWhiteMoversAfterBlackPass(pList);
+                const uint8_t n = child.ListSafelyMobileWhiteOfficersNotInCheck(pList);
                 if (pList && pList->Contains(move.m_nTo)) {
                     // The king is listed where it stood before the move.
                     uint8_t k = 0;
@@ -271,7 +271,7 @@ bool TChessboard::CanBlackPawnCaptureEnPassantNow() {
     return false;
 }
 
-bool TChessboard::IsBlackBishopDiagonallyAdjacent(int8_t file, int8_t rank) const {
+bool TChessboard::IsNextToBlackBishop(int8_t file, int8_t rank) const {
     for (int df : {-1, 1})
         for (int dr : {-1, 1})
             if (IsOnBoard(file + df, rank + dr) && m_aSquares[SquareOf(file + df, rank + dr)] == BB) return true;

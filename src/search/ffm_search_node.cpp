@@ -272,7 +272,7 @@ template <bool Log> bool TryFullSearchRescue(const TChessboard& node, TChessboar
     if (blackOfficers > 0) {
         for (int s = 0; s < 64; ++s) {
             if (g.m_aSquares[s] >= 0x84) {
-                watched = g.AddWatchedFigure(uint8_t(s));
+                watched = g.AddDontLetFigureUnblockSquare(uint8_t(s));
                 break;
             }
         }

@@ -116,6 +116,14 @@ TEST(AdvancingBlackPawns, PawnsOnOrBesideTheRouteThatCanWalkDown) {
     out.m_nCount = 0;
     tp->ListAdvancingBlackPawnsNearRoute(1, lower, allowed, out);
     EXPECT_FALSE(out.Contains(Sq("c4")));
+    // The route square itself counts as well as its neighbours.
+    allowed[Sq("c4")] = 1;
+    const uint8_t onPawn[] = {Sq("d4")};
+    out.m_nCount = 0;
+    EXPECT_TRUE(tp->ListAdvancingBlackPawnsNearRoute(1, onPawn, allowed, out));
+    EXPECT_TRUE(out.Contains(Sq("c4")));
+    EXPECT_TRUE(out.Contains(Sq("d5")));
+    EXPECT_TRUE(out.Contains(Sq("d4")));
 }
 
 TEST(SquareListTable, SixtyFourEmptyLists) {
@@ -437,6 +445,37 @@ TEST(SeaSnakeKingRoutes, RouteAfterABlackPawnStepWalksThePawnRuleSquares) {
         // the other pawns' steps find none and give no value.
         EXPECT_LT(tp->LongestRouteAfterBlackPawnStep(Sq("a1")), 0xFE) << c.fen;
     }
+}
+
+} // namespace
+
+namespace {
+
+TTrackedPieceRecord SeaSnakeSquares(const char* a, const char* b, const char* c, const char* d) {
+    TTrackedPieceRecord r{};
+    r.m_nFirstSquare = int8_t(Sq(a));
+    r.m_nSecondSquare = b ? Sq(b) : kNoSquare;
+    r.m_nKingTarget = c ? Sq(c) : kNoSquare;
+    r.m_nRouteStep = d ? Sq(d) : kNoSquare;
+    return r;
+}
+
+// Without a square for the king to aim at, the record keeps its empty table
+// and the first square is given up.
+TEST(SeaSnakeKingRouteRecord, NoTargetGivesUpTheFirstSquare) {
+    TestPosition tp("7k/8/8/8/8/8/8/K7", 16);
+    TTrackedPieceRecord squares = SeaSnakeSquares("c7", "b8", nullptr, nullptr);
+    TSquareList list, copy, further;
+    list.m_nCount = further.m_nCount = copy.m_nCount = 0;
+    copy.Insert(Sq("g7"));
+    TSeaSnakeKingRouteRecord out;
+    std::memset(&out, 0, sizeof out);
+    tp->BuildSeaSnakeKingRouteRecord(out, squares, list, 0, copy, further, nullptr);
+    EXPECT_LT(squares.m_nFirstSquare, 0);
+    for (uint8_t v : out.m_aSquareTable) EXPECT_EQ(v, 254);
+    EXPECT_EQ(out.m_nRouteLength, 0);
+    ASSERT_EQ(out.m_nListCount, 1);
+    EXPECT_EQ(out.m_aListed[0], Sq("g7"));
 }
 
 } // namespace

@@ -267,4 +267,26 @@ TEST(FindKingRoute, OnlyAStopAimedAtThisThreadEndsIt) {
     tp.m_problem.m_nRunState = RS_RUN;
 }
 
+// A hand-over unwinds only the searches below the node it is meant for.
+TEST(FindKingRoute, HandOverEndsOnlyRoutesBelowItsNode) {
+    TestPosition tp("k7/8/8/8/8/8/8/K7", 15);
+    uint8_t allowed[64];
+    std::memset(allowed, 1, sizeof(allowed));
+    uint8_t route[64];
+    tp.m_pContext->m_nThreadId = 3;
+    tp.m_problem.m_nRunState = RS_HAND_OVER;
+    struct {
+        int16_t target, bound;
+        uint8_t expected;
+    } cases[] = {{3, 16, 255}, {-1, 16, 255}, {3, 15, 7}, {3, 9, 7}, {4, 16, 7}};
+    for (const auto& c : cases) {
+        tp.m_problem.m_nStopTargetId = c.target;
+        tp.m_problem.m_shHandOverMoveNumber = c.bound;
+        EXPECT_EQ(tp->FindKingRoute(1, 0, 7, 6, allowed, route, 0, nullptr, 255), c.expected)
+            << c.target << " " << c.bound;
+    }
+    tp.m_problem.m_nRunState = RS_RUN;
+    tp.m_problem.m_nStopTargetId = -1;
+}
+
 } // namespace

@@ -46,6 +46,9 @@ TEST(WhiteMovesAttackingSquare, Table) {
         {"4k3/8/8/8/8/8/8/4K3", "e3", "e1d2 e1e2 e1f2", false},
         {"4k3/8/8/8/8/8/r7/4K3", "e3", "", false},
         {"4k3/8/8/8/8/8/8/4K3", "e2", "", false},
+        // The shared neighbours in their fixed order.
+        {"7k/8/8/8/3K4/8/8/8", "f4", "d4e5 d4e4 d4e3", false},
+        {"7k/8/8/8/3K4/8/8/8", "f5", "d4e4 d4e5", false},
         // Castling from e1 when the rook ends on the target's file or rank.
         {"4k3/8/8/8/8/8/8/4K2R", "f5", "e1g1 h1f1 h1h5", false},
         {"4k3/8/8/8/8/8/8/4K2R", "e5", "h1h5", false},
