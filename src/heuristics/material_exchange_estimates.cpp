@@ -164,7 +164,7 @@ bool TChessboard::CanWhiteWinMaterial(uint8_t plies, int16_t target, int16_t bal
                 gain - std::max(child.GetBlackPawnPromotionGain(), child.GetBlackBestCaptureValue()) >= target)
                 return true;
             // The stack ends at the position's last ply.
-            if (plies > 1 && child.m_shPliesLeft > 1 && child.CanWhiteWinMaterial(uint8_t(plies - 1), target, int16_t(gain)))
+            if (plies > 1 && child.m_shPliesLeft > 0 && child.CanWhiteWinMaterial(uint8_t(plies - 1), target, int16_t(gain)))
                 return true;
         }
         return false;
@@ -208,7 +208,7 @@ bool IsKingStepTowardsEdge(const TChessboard& b, const TChessMove& m, int limit)
 // white node's success test and stays in its own form.
 template <bool AnyGain>
 bool WinMaterialNearEdge(TChessboard& b, uint8_t plies, int16_t target, int16_t balance, int8_t edge) {
-    if (!b.m_pContext || b.m_shPliesLeft <= 1 || plies == 0) return false; // no stack slot below
+    if (!b.m_pContext || b.m_shPliesLeft == 0 || plies == 0) return false; // no stack slot below
     TChessMove moves[kMaxMoves];
     if (plies & 1) {
         const int n = trial_moves::GenerateWhiteMoves(b, moves);
@@ -262,7 +262,7 @@ bool TChessboard::CanWhiteWinMaterialNearEdgeAnyGain(uint8_t plies, int16_t targ
 }
 
 bool TChessboard::CanWhiteWinMaterialLeaf() {
-    if (!m_pContext || m_shPliesLeft <= 1) return false;
+    if (!m_pContext || m_shPliesLeft == 0) return false; // no stack slot below
     TChessMove moves[kMaxMoves];
     const int n = trial_moves::GenerateBlackMoves(*this, moves);
     if (n < 0) return false;

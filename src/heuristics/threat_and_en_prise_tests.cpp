@@ -43,8 +43,8 @@ bool TChessboard::DoesWhiteThreatenMateInTwo() {
     TChessboard& pass = trial_moves::ChildSlot(*this);
     if (!pass.MakeBlackNullMoveIfNotInCheck()) return false;
     if (pass.HasMateInOne()) return true;
-    if (pass.m_shPliesLeft < 3) return false;
-    if (pass.m_shPliesLeft == 3) return pass.IsMateInTwo();
+    if (pass.m_shPliesLeft <= 1) return false;
+    if (pass.m_shPliesLeft <= 3) return pass.IsMateInTwo();
     TChessboard& capped = m_pContext->m_aBoardStack[pass.m_shPliesLeft];
     capped = pass;
     capped.m_pParent = pass.m_pParent;

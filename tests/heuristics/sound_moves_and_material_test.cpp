@@ -80,14 +80,17 @@ TEST(SoundBlackMoves, LegalMoveAfterAWhitePassMadeInCheck) {
 }
 
 TEST(MaterialSearches, PromotionsCountLessNearTheEdge) {
-    TestPosition tp("8/1P6/8/8/8/8/8/K6k", 3);
-    const TChessboard before = *tp;
-    EXPECT_TRUE(tp->CanWhiteWinMaterial(1, 8, 0)) << "a queen counts 8";
-    EXPECT_FALSE(tp->CanWhiteWinMaterial(1, 9, 0));
-    EXPECT_FALSE(tp->CanWhiteWinMaterialNearEdge(1, 8, 0, 0)) << "a queen counts 6 near the edge";
-    EXPECT_TRUE(tp->CanWhiteWinMaterialNearEdge(1, 6, 0, 0));
-    EXPECT_TRUE(tp->CanWhiteWinMaterialNearEdgeAnyGain(1, 6, 0, 0));
-    EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard)));
+    // With one ply left the promotion is still White's last move on the stack.
+    for (const int plies : {3, 1}) {
+        TestPosition tp("8/1P6/8/8/8/8/8/K6k", plies);
+        const TChessboard before = *tp;
+        EXPECT_TRUE(tp->CanWhiteWinMaterial(1, 8, 0)) << "a queen counts 8; plies " << plies;
+        EXPECT_FALSE(tp->CanWhiteWinMaterial(1, 9, 0)) << plies;
+        EXPECT_FALSE(tp->CanWhiteWinMaterialNearEdge(1, 8, 0, 0)) << "a queen counts 6 near the edge; plies " << plies;
+        EXPECT_TRUE(tp->CanWhiteWinMaterialNearEdge(1, 6, 0, 0)) << plies;
+        EXPECT_TRUE(tp->CanWhiteWinMaterialNearEdgeAnyGain(1, 6, 0, 0)) << plies;
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << plies;
+    }
 }
 
 TEST(MaterialSearches, SafeCaptureOfABlackOfficer) {
