@@ -3,6 +3,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/double_check_candidates.h"
 #include "search/search_context.h"
 
 bool TChessboard::HasCrushingDoubleCheck() {
@@ -23,13 +24,15 @@ bool TChessboard::HasCrushingDoubleCheck() {
                 escapes[escapeCount++] = s;
         }
 
-    // Every double check comes from a piece that unmasks a line and checks
-    // itself, so all of White's moves hold the candidates.
+    // The moves of the pieces that stand alone between a white line piece
+    // (the queen on any of her lines) and the black king.
     TChessMove moves[kMaxMoves];
-    const int n = trial_moves::GenerateWhiteMoves(*this, moves);
+    const int n = double_check::CollectCandidateMoves(*this, true, moves);
     for (int i = 0; i < n; ++i) {
         TChessboard& checked = trial_moves::ChildSlot(*this);
-        if (!checked.MakeWhiteMove(moves[i]) || checked.m_nBlackChecker != 64) continue;
+        TChessMove move = moves[i];
+        move.m_nPromotion &= 0x1F;
+        if (!checked.MakeWhiteMove(move) || checked.m_nBlackChecker != 64) continue;
         if (trial_moves::CountBlackKingFlightsKingLifted(checked) >= 3) continue;
         bool crushing = true;
         for (int e = 0; e < escapeCount && crushing; ++e) {

@@ -1,6 +1,7 @@
 // Square tests of the white king: the king is teleported onto a square of a
 // saved copy of the position, and every black move must lose. Squares that
 // only black pawns attack are judged as if the king had taken them first.
+#include <algorithm>
 #include <cstdlib>
 
 #include "board/board_geometry.h"
@@ -113,13 +114,11 @@ bool EvaluateOnBlackToMove(TChessboard& b, int8_t file, int8_t rank,
     if (code == BK || KingDistance(square, b.BlackKingSquare()) <= 1) return false;
     if (code != 0 && code != WK) {
         b.LiftPiece(square);
-        if (b.m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {
-            for (uint8_t& entry : b.m_aWatchedFigures)
-                if (entry == square) {
-                    entry = kNoSquare;
-                    b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
-                    break;
-                }
+        // With a watched figure taken off, the watch rule no longer holds here.
+        if ((b.m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) &&
+            std::find(b.m_aWatchedFigures, b.m_aWatchedFigures + 8, square) != b.m_aWatchedFigures + 8) {
+            b.m_nSpecialHeuristics &= ~SH_DONTLETFIGUREUNBLOCK;
+            b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
         }
     }
     b.m_aSquares[b.WhiteKingSquare()] = 0;
@@ -139,8 +138,6 @@ bool EvaluateOnBlackToMove(TChessboard& b, int8_t file, int8_t rank,
         const TChessMove x = moves[i];
         if (x.m_nFrom == tracked) continue;
         if (caged && x.m_nFrom == blackKing) continue;
-        // A black piece that could take the king leaves White nothing to win.
-        if (x.m_nTo == square) return false;
         if (b.m_aSquares[x.m_nFrom] == BP) {
             // Pawn moves matter only when they threaten a capture while a
             // white piece stays pinned.
@@ -149,6 +146,9 @@ bool EvaluateOnBlackToMove(TChessboard& b, int8_t file, int8_t rank,
                 continue;
         }
         if (ctx.m_exitSquares.Contains(x.m_nFrom)) return true;
+        // A black piece that could take the king leaves White nothing to win
+        // (and the capture is never played).
+        if (x.m_nTo == square) return false;
         TChessboard& d = trial_moves::ChildSlot(b);
         TChessMove played = x;
         const uint8_t made = d.MakeBlackMove(played, false);

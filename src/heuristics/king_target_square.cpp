@@ -93,10 +93,13 @@ uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB,
                 if (place != kNoSquare && n == other) return false;
                 if (bothOnBoard && place != kNoSquare) {
                     // With the piece on its other square, is N still attacked?
+                    // (With both squares the same the piece stays where it is.)
                     TSavedSquare savedOther(*this, other);
                     TSavedSquare savedPlace(*this, place);
-                    m_aSquares[other] = m_aSquares[place];
-                    m_aSquares[place] = 0;
+                    if (other != place) {
+                        m_aSquares[other] = m_aSquares[place];
+                        m_aSquares[place] = 0;
+                    }
                     if (AttackedByBlack(*this, n)) return false;
                 }
                 if (c == 0 || c == WK || c == BP) {

@@ -3,6 +3,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "heuristics/special_heuristics.h"
+#include "search/board_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -39,8 +40,9 @@ uint8_t TChessboard::CountOtherMobileBlackPawns(uint8_t square) {
         const uint8_t below = uint8_t(s - 8);
         bool mobile = false;
         if (!m_aSquares[below] && !DoesBlackMoveBreakPin(s, below)) {
-            mobile = !seaSnake || (below != m_pContext->m_seaSnakeParams.m_nApproachSquare &&
-                                   below != m_pContext->m_seaSnakeParams.m_nTurnBackSquare);
+            // The push must not reach either square of the pendulum.
+            mobile = !seaSnake || (below != m_pContext->m_seaSnakeParams.m_nPendulumSquare2 &&
+                                   below != m_pContext->m_seaSnakeParams.m_nPendulumSquare1);
         }
         if (!mobile && FileOf(s) > 0 && IsWhitePiece(m_aSquares[s - 9])) mobile = !DoesBlackMoveBreakPin(s, uint8_t(s - 9));
         if (!mobile && FileOf(s) < 7 && IsWhitePiece(m_aSquares[s - 7])) mobile = !DoesBlackMoveBreakPin(s, uint8_t(s - 7));
@@ -64,16 +66,15 @@ bool TChessboard::DoesBlackPawnThreatenWhiteOfficer() {
         const int d = KingDistance(king, ahead);
         if (d < 2) return false;
         if (d == 2) {
-            bool found = false;
-            for (int df = -1; df <= 1 && !found; ++df)
-                for (int dr = -1; dr <= 1 && !found; ++dr) {
-                    const int f = FileOf(king) + df, r = RankOf(king) + dr;
-                    if ((!df && !dr) || !IsOnBoard(f, r) || KingDistance(SquareOf(f, r), ahead) != 1) continue;
-                    uint8_t attacker;
-                    if (FindBlackAttacker(int8_t(f), int8_t(r), &attacker)) continue;
-                    found = true;
-                    if (CountOtherMobileBlackPawns(s)) return false;
-                }
+            TSquareList common;
+            ListCommonNeighbourSquares(king, ahead, common);
+            for (int i = 0; i < common.m_nCount; ++i) {
+                const uint8_t q = common.m_aSquares[i];
+                uint8_t attacker;
+                if (FindBlackAttacker(int8_t(FileOf(q)), int8_t(RankOf(q)), &attacker)) continue;
+                if (CountOtherMobileBlackPawns(s)) return false;
+                break;
+            }
         }
     }
     if (file > 0 && IsWhiteOfficer(m_aSquares[s - 17])) return true;

@@ -53,8 +53,10 @@ bool TChessboard::CanWhitePieceGiveCheck(uint8_t square) {
     switch (frontCode) {
     case WP: {
         if (ff != m_nBlackKingFile) return true;
-        const int target = ff > 0 ? SquareOf(ff - 1, fr + 1) : SquareOf(ff + 1, fr + 1);
-        if (fr >= 7 || !IsBlackPiece(m_aSquares[target])) return false;
+        // A capture to either side takes the pawn off the line.
+        const bool takesLeft = ff > 0 && fr < 7 && IsBlackPiece(m_aSquares[SquareOf(ff - 1, fr + 1)]);
+        const bool takesRight = ff < 7 && fr < 7 && IsBlackPiece(m_aSquares[SquareOf(ff + 1, fr + 1)]);
+        if (!takesLeft && !takesRight) return false;
         const int wf = FileOf(front) - m_nWhiteKingFile, wr = RankOf(front) - m_nWhiteKingRank;
         const bool onKingLine = wf == 0 || wr == 0 || std::abs(wf) == std::abs(wr);
         return !onKingLine || !IsPinLineToWhiteKing(int8_t(ff), int8_t(fr));

@@ -14,6 +14,8 @@ TEST(CrushingDoubleCheck, Table) {
     } cases[] = {
         // Nd6 unmasks the e-file rook and checks; the king on e8 has no flight.
         {"knight unmasks the rook", "3qkb2/3p1p2/8/8/4N3/8/8/K3R3", true},
+        // The same with the queen behind the knight on the file.
+        {"knight unmasks the queen", "3qkb2/3p1p2/8/8/4N3/8/8/K3Q3", true},
         {"no queen, rook or bishop", "4k3/8/8/4N3/8/8/8/K3N3", false},
         {"no double check at all", "4k3/8/8/8/8/8/8/K3R3", false},
         {"double check with an open king", "8/8/8/4k3/8/4N3/8/K3R3", false},

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "board/chessboard.h"
+#include "heuristics/special_heuristics.h"
+#include "search/search_context.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -85,6 +87,19 @@ TEST(PawnAndPinPredicates, MobileBlackPawnsAndPawnStops) {
     EXPECT_EQ(TestPosition("4k3/3p4/8/1B6/8/8/8/4K3", 2)->CountOtherMobileBlackPawns(255), 0); // pinned
     EXPECT_EQ(TestPosition("4k3/4p3/8/8/8/8/8/4R1K1", 2)->CountOtherMobileBlackPawns(255), 1); // on the king's file
     EXPECT_EQ(TestPosition("4k3/3p4/2B5/8/8/8/8/4K3", 2)->CountOtherMobileBlackPawns(255), 1); // takes the pinner
+    {
+        // Under the sea snake a push onto either pendulum square does not
+        // count; the record's later squares do not matter.
+        TestPosition tp("4k3/p6p/8/8/8/8/8/4K3", 2);
+        tp->m_nSpecialHeuristics |= SH_SEASNAKE;
+        auto& params = tp.m_pContext->m_seaSnakeParams;
+        params.m_nPendulumSquare2 = Sq("a6");
+        params.m_nPendulumSquare1 = Sq("h6");
+        params.m_nApproachSquare = params.m_nTurnBackSquare = Sq("d4");
+        EXPECT_EQ(tp->CountOtherMobileBlackPawns(255), 0);
+        params.m_nPendulumSquare1 = Sq("d4");
+        EXPECT_EQ(tp->CountOtherMobileBlackPawns(255), 1);
+    }
 
     // A black piece right in front of the pawn does not stop it by standing
     // there, only by what it attacks further up.

@@ -160,6 +160,20 @@ TEST(FindWhiteKingTargetSquare, TargetIsNextToTheTrackedSquares) {
     EXPECT_GT(found, 0);
 }
 
+TEST(FindWhiteKingTargetSquare, DefendedRookNextToTheTrackedPieceQualifies) {
+    // The black bishop swings between b5 and c4 and alone guards the rook on
+    // c6, which the bishop on e4 pins. Black has no other move, so the king
+    // may stand on any free square Black does not attack. The rook's square
+    // is never graded for the king, yet it is the target: the king reaches a
+    // graded square next to it (it stands on d7 already), and nothing but the
+    // bishop guards b5.
+    TestPosition tp("k2N4/p2K4/N1r5/1b6/4B3/8/8/8", 21);
+    const TTrackedPieceRecord bishop = Tracked(int8_t(Sq("b5")), Sq("c4"), BB, kNoSquare);
+    const TChessboard before = *tp;
+    EXPECT_EQ(tp->FindWhiteKingTargetSquare(Sq("b5"), Sq("c4"), bishop), Sq("c6"));
+    EXPECT_TRUE(Unchanged(before, *tp));
+}
+
 TEST(BuildSquareResultMap, TrackedSquaresAndTarget) {
     // The black rook moves between a2 and a3; the king's target is b3.
     TestPosition tp("k7/8/8/8/8/8/r7/1R2K2Q", 4);

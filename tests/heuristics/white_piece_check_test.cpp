@@ -18,6 +18,7 @@ TEST(WhitePieceCheck, Table) {
         {"knight far away", "7k/8/8/8/8/8/N7/K7", 1, "a2", false},
         {"rook behind a knight on the king's file", "4k3/8/8/8/4N3/8/8/K3R3", 1, "e1", true},
         {"rook behind a pawn that can take", "4k3/8/3p4/4P3/8/8/8/K3R3", 1, "e1", true},
+        {"rook behind a pawn that can take toward the h-file", "4k3/8/5p2/4P3/8/8/8/K3R3", 1, "e1", true},
         {"rook behind a pawn with nothing to take", "4k3/8/8/4P3/8/8/8/K3R3", 1, "e1", false},
         {"rook behind a pawn off the white king's lines", "4k3/8/3p4/4P3/8/2b5/8/4R2K", 1, "e1", true},
         {"rook behind a pawn on the white king's free diagonal", "4k3/8/3p4/4P3/8/8/1K6/r3R3", 1, "e1", true},
