@@ -159,9 +159,8 @@ uint8_t TChessboard::CountBlackPiecesWithSafeMoveUpToThree() {
     return Walk(*this, {TGroup::NonPawns, TRule::NoMateNotWon, 3, true, false, false, nullptr});
 }
 
-// Counted in full, not stopped at 2: the king-edge rule compares the count
-// with 3, and the "at most 1" / "above 1" tests read the same either way.
-uint8_t TChessboard::CountBlackPiecesAvoidingMateInOne() {
+// Counted in full: the king-edge rule compares the count with up to 3.
+uint8_t TChessboard::CountBlackMenAvoidingMateInOne() {
     return Walk(*this, {TGroup::NonPawns, TRule::AvoidsMateInOne, 127, false, false, false, nullptr});
 }
 

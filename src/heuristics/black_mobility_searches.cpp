@@ -192,6 +192,11 @@ bool TChessboard::HasBlackMoveAvoidingQuickMate() {
     return Scan(*this, {TPieces::AllButPawns, TTest::QuickMate, 1, true, nullptr}) != 0;
 }
 
+// Stopped at 2: the callers only tell none, one and several apart.
+uint8_t TChessboard::CountBlackPiecesAvoidingMateInOne() {
+    return Scan(*this, {TPieces::AllButPawns, TTest::MateInOne, 2, true, nullptr});
+}
+
 uint8_t TChessboard::CountBlackOfficersAvoidingMateInOne() {
     return Scan(*this, {TPieces::Officers, TTest::MateInOne, 127, true, nullptr});
 }
