@@ -176,9 +176,6 @@ uint8_t TChessboard::CountBlackOfficersWithSafeMove() {
     return Walk(*this, {TGroup::Officers, TRule::NoMateNoPromotionNotWon, 127, true, false, false, nullptr});
 }
 
-uint8_t TChessboard::HasMobileBlackOfficer() { return CountMobileBlackOfficersUpToOne(); }
-
-uint8_t TChessboard::CountMobileBlackOfficers() { return CountMobileBlackOfficersUpToTwo(); }
 
 uint8_t TChessboard::CountBlackPieceSavingMoves(uint8_t square) {
     if (!HasStackRoom(*this) || IsWhiteToMove()) return 0;

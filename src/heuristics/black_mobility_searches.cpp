@@ -205,6 +205,14 @@ uint8_t TChessboard::HasBlackOfficerAvoidingMateInOne() {
     return Scan(*this, {TPieces::Officers, TTest::MateInOne, 1, true, nullptr});
 }
 
+uint8_t TChessboard::HasMobileBlackOfficer() {
+    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 1, true, nullptr});
+}
+
+uint8_t TChessboard::CountMobileBlackOfficers() {
+    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 2, true, nullptr});
+}
+
 bool TChessboard::HasMobileBlackPiece() {
     return Scan(*this, {TPieces::All, TTest::LegalMove, 1, true, nullptr}) != 0;
 }

@@ -84,7 +84,7 @@ TEST(BlackMobilityAfterPass, OfficerSquareNoted) {
     TestPosition tp("r3k3/4p3/8/8/8/8/1n6/K5b1", 3);
     EXPECT_EQ(tp->CountMobileBlackOfficersUpToTwo(), 2);
     EXPECT_EQ(tp.m_pContext->m_nMobileBlackOfficerSquare, Sq("b2"));
-    EXPECT_EQ(tp->HasMobileBlackOfficer(), 1);
+    EXPECT_EQ(tp->CountMobileBlackOfficersUpToOne(), 1);
     EXPECT_EQ(tp.m_pContext->m_nMobileBlackOfficerSquare, Sq("g1"));
 }
 
