@@ -2708,6 +2708,8 @@ public:
     uint8_t HasBlackOfficerMoveAvoidingMateInFour();
     uint8_t HasBlackOfficerSafeMove();
     uint8_t CountBlackPiecesWithSafeMoveUpToThree();
+    // Black's men but pawns with a move escaping a mate in one, up to 127.
+    uint8_t CountBlackMenAvoidingMateInOne();
     uint8_t CountMobileBlackOfficersUpToOne();
     uint8_t CountMobileBlackOfficersUpToTwo();
     uint8_t CountBlackOfficersWithSafeMove();

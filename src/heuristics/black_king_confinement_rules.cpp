@@ -213,7 +213,7 @@ void TConfinementRules::EdgeOnTheEdge() {
     Change(SH_KEEPKINGONTHEEDGE, 0);
     const int loose = b.HasLooseBlackOfficer(0) + 2;
     if (!m.m_bBKCorner && !m.m_bCanPromote && m.m_nWQR == 0 && b.CountUnblockedBlackOfficers() >= loose &&
-        b.CountBlackPiecesAvoidingMateInOne() >= loose && ZugzwangMovesEmpty()) {
+        b.CountBlackMenAvoidingMateInOne() >= loose && ZugzwangMovesEmpty()) {
         ctx.m_bDontLetKingMove = 0;
     } else {
         ctx.m_bDontLetKingMove = 1;

@@ -159,9 +159,8 @@ uint8_t TChessboard::CountBlackPiecesWithSafeMoveUpToThree() {
     return Walk(*this, {TGroup::NonPawns, TRule::NoMateNotWon, 3, true, false, false, nullptr});
 }
 
-// Counted in full, not stopped at 2: the king-edge rule compares the count
-// with 3, and the "at most 1" / "above 1" tests read the same either way.
-uint8_t TChessboard::CountBlackPiecesAvoidingMateInOne() {
+// Counted in full: the king-edge rule compares the count with up to 3.
+uint8_t TChessboard::CountBlackMenAvoidingMateInOne() {
     return Walk(*this, {TGroup::NonPawns, TRule::AvoidsMateInOne, 127, false, false, false, nullptr});
 }
 
@@ -177,9 +176,6 @@ uint8_t TChessboard::CountBlackOfficersWithSafeMove() {
     return Walk(*this, {TGroup::Officers, TRule::NoMateNoPromotionNotWon, 127, true, false, false, nullptr});
 }
 
-uint8_t TChessboard::HasMobileBlackOfficer() { return CountMobileBlackOfficersUpToOne(); }
-
-uint8_t TChessboard::CountMobileBlackOfficers() { return CountMobileBlackOfficersUpToTwo(); }
 
 uint8_t TChessboard::CountBlackPieceSavingMoves(uint8_t square) {
     if (!HasStackRoom(*this) || IsWhiteToMove()) return 0;

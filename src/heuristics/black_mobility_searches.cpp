@@ -192,12 +192,25 @@ bool TChessboard::HasBlackMoveAvoidingQuickMate() {
     return Scan(*this, {TPieces::AllButPawns, TTest::QuickMate, 1, true, nullptr}) != 0;
 }
 
+// Stopped at 2: the callers only tell none, one and several apart.
+uint8_t TChessboard::CountBlackPiecesAvoidingMateInOne() {
+    return Scan(*this, {TPieces::AllButPawns, TTest::MateInOne, 2, true, nullptr});
+}
+
 uint8_t TChessboard::CountBlackOfficersAvoidingMateInOne() {
     return Scan(*this, {TPieces::Officers, TTest::MateInOne, 127, true, nullptr});
 }
 
 uint8_t TChessboard::HasBlackOfficerAvoidingMateInOne() {
     return Scan(*this, {TPieces::Officers, TTest::MateInOne, 1, true, nullptr});
+}
+
+uint8_t TChessboard::HasMobileBlackOfficer() {
+    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 1, true, nullptr});
+}
+
+uint8_t TChessboard::CountMobileBlackOfficers() {
+    return Scan(*this, {TPieces::Officers, TTest::LegalMove, 2, true, nullptr});
 }
 
 bool TChessboard::HasMobileBlackPiece() {
@@ -253,18 +266,6 @@ uint8_t TChessboard::CountUnwatchedBlackOfficersWithSafeMove() {
 
 namespace {
 
-bool CanBlackKnightJump(const TChessboard& b, int s) {
-    for (const auto& j : kKnightJumpsAscending) {
-        const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];
-        if (!IsOnBoard(f, r)) continue;
-        const uint8_t to = SquareOf(f, r);
-        // A knight leaves every line: one pinned never moves.
-        if (IsBlackPiece(b.m_aSquares[to])) continue;
-        return !b.DoesBlackMoveBreakPin(uint8_t(s), to);
-    }
-    return false;
-}
-
 bool IsBlackPawnMobile(TChessboard& b, int s) {
     const int f = FileOf(s), r = RankOf(s);
     if (r == 0) return false;
@@ -296,7 +297,7 @@ bool TChessboard::IsBlackPieceMobile(int8_t file, int8_t rank) {
     case BR: return CanBlackRookMove(file, rank);
     case BQ: return CanBlackRookMove(file, rank) || CanBlackBishopMove(file, rank);
     case BB: return CanBlackBishopMove(file, rank);
-    case BN: return CanBlackKnightJump(*this, s);
+    case BN: return CanBlackKnightMove(file, rank);
     case BP: return IsBlackPawnMobile(*this, s);
     default: return false;
     }

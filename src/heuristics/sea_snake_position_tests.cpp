@@ -31,7 +31,7 @@ bool TChessboard::IsSeaSnakeCandidatePosition() {
         }
     }
     if (HasBlackPawnRunningToPromotion()) return false;
-    const uint8_t officers = CountMobileBlackOfficers();
+    const uint8_t officers = CountMobileBlackOfficersUpToTwo();
     if (officers == 0) return false;
     if (officers == 1 && !(IsWhiteToMove() && m_nWhiteChecker != kNoSquare) &&
         CountSoundMovesOfBlackPiece(m_pContext->m_nMobileBlackOfficerSquare) >= 3)

@@ -36,7 +36,7 @@ TEST(BlackMobilityAfterPass, Table) {
     };
     const Row rows[] = {
         // The king counts, the pawn only in the list.
-        {"7k/p7/8/8/8/8/8/K7", 2, "non-pawns", [](TChessboard& b) { return b.CountBlackPiecesAvoidingMateInOne(); }, 1},
+        {"7k/p7/8/8/8/8/8/K7", 2, "non-pawns", [](TChessboard& b) { return b.CountBlackMenAvoidingMateInOne(); }, 1},
         {"7k/p7/8/8/8/8/8/K7", 2, "all pieces listed", list, 2},
         {"7k/p7/8/8/8/8/8/K7", 3, "all pieces listed after a pass", list, 2},
         // A knight whose two moves both land on a rook's line: doubtful, the
@@ -84,7 +84,7 @@ TEST(BlackMobilityAfterPass, OfficerSquareNoted) {
     TestPosition tp("r3k3/4p3/8/8/8/8/1n6/K5b1", 3);
     EXPECT_EQ(tp->CountMobileBlackOfficersUpToTwo(), 2);
     EXPECT_EQ(tp.m_pContext->m_nMobileBlackOfficerSquare, Sq("b2"));
-    EXPECT_EQ(tp->HasMobileBlackOfficer(), 1);
+    EXPECT_EQ(tp->CountMobileBlackOfficersUpToOne(), 1);
     EXPECT_EQ(tp.m_pContext->m_nMobileBlackOfficerSquare, Sq("g1"));
 }
 

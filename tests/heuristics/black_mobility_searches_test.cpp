@@ -55,7 +55,9 @@ TEST(BlackMobilitySearches, CapsAndOfficers) {
     EXPECT_EQ(tp->HasMobileBlackOfficer(), 1);
     EXPECT_EQ(tp->CountBlackOfficersAvoidingMateInOne(), 3);
     EXPECT_EQ(tp->HasBlackOfficerAvoidingMateInOne(), 1);
-    EXPECT_EQ(tp->CountBlackPiecesAvoidingMateInOne(), 4); // officers and king, no cap below 127
+    // Officers and king: the pieces' count stops at 2, the men's goes on.
+    EXPECT_EQ(tp->CountBlackPiecesAvoidingMateInOne(), 2);
+    EXPECT_EQ(tp->CountBlackMenAvoidingMateInOne(), 4);
     EXPECT_EQ(tp->CountMobileBlackPieces(true), 5);
     EXPECT_TRUE(tp->HasMobileBlackPiece());
     EXPECT_EQ(tp->CountBlackPiecesWithSafeMove(), 2);

@@ -5,6 +5,7 @@
 // every mate they claim is a real mate by a naive solver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -133,7 +134,9 @@ void CheckFreedomAgainstSolver(TChessboard& b, const std::string& fen, brute_for
     list.Clear();
     const uint8_t listed = Unchanged(b, "ListBlackPiecesAvoidingMateInOne", [&] { return b.ListBlackPiecesAvoidingMateInOne(&list); });
     EXPECT_EQ(listed, list.m_nCount);
-    const uint8_t nonPawns = Unchanged(b, "CountBlackPiecesAvoidingMateInOne", [&] { return b.CountBlackPiecesAvoidingMateInOne(); });
+    const uint8_t nonPawns = Unchanged(b, "CountBlackMenAvoidingMateInOne", [&] { return b.CountBlackMenAvoidingMateInOne(); });
+    const uint8_t nonPawnsCapped =
+        Unchanged(b, "CountBlackPiecesAvoidingMateInOne", [&] { return b.CountBlackPiecesAvoidingMateInOne(); });
 
     brute_force::Position passed = brute_force::ParsePlacement(fen);
     passed.unmoved = 0;
@@ -153,6 +156,7 @@ void CheckFreedomAgainstSolver(TChessboard& b, const std::string& fen, brute_for
     }
     EXPECT_EQ(listed, all);
     EXPECT_EQ(nonPawns, withoutPawns);
+    EXPECT_EQ(nonPawnsCapped, std::min(withoutPawns, 2));
 
     // With one ply left after Black's move, "no officer move avoids the mate"
     // claims a mate in one after each of them.

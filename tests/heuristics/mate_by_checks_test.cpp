@@ -116,6 +116,9 @@ TEST(MateByChecks, DepthEvasionsAndTheKeptMove) {
         {"7k/8/8/8/8/8/4r3/R3K3", 3, false, nullptr},
         // White in check: the only evasion that checks mates (Rxa8#).
         {"r6k/6pp/8/8/8/8/8/R3K3", 3, true, "a1a8"},
+        // Nf7 smothers the king, but the f6 bishop pins the knight to a1.
+        {"6rk/6pp/8/4N3/8/8/8/K7", 1, true, "e5f7"},
+        {"6rk/6pp/5b2/4N3/8/8/8/K7", 1, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));

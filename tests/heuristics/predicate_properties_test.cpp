@@ -60,6 +60,7 @@ void CheckBlackMobility(TChessboard& b, const std::string& fen, int plies, brute
     const bool inMateOne = Unchanged(b, "HasBlackMoveAvoidingMateInOne", [&] { return b.HasBlackMoveAvoidingMateInOne(); });
     const bool inQuick = Unchanged(b, "HasBlackMoveAvoidingQuickMate", [&] { return b.HasBlackMoveAvoidingQuickMate(); });
     Unchanged(b, "CountBlackPiecesAvoidingMateInOne", [&] { return b.CountBlackPiecesAvoidingMateInOne(); });
+    Unchanged(b, "CountBlackMenAvoidingMateInOne", [&] { return b.CountBlackMenAvoidingMateInOne(); });
     Unchanged(b, "CountBlackOfficersAvoidingMateInOne", [&] { return b.CountBlackOfficersAvoidingMateInOne(); });
     Unchanged(b, "CountMobileBlackOfficers", [&] { return b.CountMobileBlackOfficers(); });
     Unchanged(b, "CountBlackPiecesWithSafeMove", [&] { return b.CountBlackPiecesWithSafeMove(); });
