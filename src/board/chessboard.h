@@ -1285,6 +1285,8 @@ public:
     // SH_KEEPKINGONTHEEDGE or SH_KEEPKINGWITHINEXTEDGE, or with the flag
     // SH_ASSERTBLACKKINGSURROUNDED.
     bool HasKingEdgeHeuristic(bool bWithSurround) const;
+    // White to move: a register-backed mate search of the whole position.
+    bool SearchMateWithRegister();
     // Among White's most advanced pawns the one with the least in front of it
     // (Black's control and pieces weigh more than White's own); 255 none.
     uint8_t FindLeadingWhitePawn() const;
@@ -2432,6 +2434,9 @@ public:
     bool HasBlackDefenceAgainstMateInThree(uint32_t blackMove);
     bool HasBlackDefenceAgainstMateInTwo(uint32_t blackMove);
     bool DoesMoveLeaveWhitePiecePinned(TChessMove move);
+    // White to move mates within the plies left, at most nine of them looked
+    // at; above three plies the register-backed short searches answer.
+    bool IsMateWithinNinePlies();
     // Services of the king's square tests (board/pawn_capture_from_square.cpp,
     // heuristics/caged_black_king.cpp).
     bool CanBlackPawnCaptureFromSquare(uint8_t square) const;

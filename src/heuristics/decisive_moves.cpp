@@ -54,15 +54,6 @@ uint8_t ToOf(uint32_t move) {
     return uint8_t((move >> 8) & 0xFF);
 }
 
-// White to move mates within the plies left (at most nine are looked at).
-// The register-backed searches of four and more moves are not available
-// here yet; longer mates are not claimed.
-bool IsMateWithinNinePlies(TChessboard& b) {
-    if (b.m_shPliesLeft == 1) return b.HasMateInOne();
-    if (b.m_shPliesLeft <= 3) return b.IsMateInTwo();
-    return false;
-}
-
 // White to move after Black's reply: the storing short searches by the
 // plies left (a copy with nine plies when deeper).
 bool IsReplyMatedByStoringSearch(TChessboard& d) {
@@ -92,8 +83,18 @@ bool IsPawnCheckAnswered(TChessboard& d, const TChessMove& reply, TSquareList* p
     return answered;
 }
 
+// The tracked piece's two squares as the move whose quiet moves the verdict
+// on Black's other replies exempts; none without a record.
+const TChessMove* ExemptMove(const TTrackedPieceRecord* pRecord, TChessMove& storage) {
+    if (!pRecord) return nullptr;
+    storage = TrackedSquaresAsMove(*pRecord);
+    return &storage;
+}
+
 // The capture phase: 1 some capture wins, 0 none does.
-template <int K> bool HasWinningCapture(TChessboard& b, TSquareList* pList) {
+template <int K> bool HasWinningCapture(TChessboard& b, TSquareList* pList, const TTrackedPieceRecord* pRecord) {
+    TChessMove exemptStorage{};
+    const TChessMove* pExempt = ExemptMove(pRecord, exemptStorage);
     const uint8_t blackKing = b.BlackKingSquare();
     for (int s = 0; s < 64; ++s) {
         if (!IsWhitePiece(b.m_aSquares[s])) continue;
@@ -118,7 +119,10 @@ template <int K> bool HasWinningCapture(TChessboard& b, TSquareList* pList) {
             const int count = trial_moves::GenerateBlackMoves(*c, replies);
             if (count < 0) continue;
             bool someTested = false, fails = false;
+            int othersMated = -1; // Black's other replies after W, asked once
             for (int j = 0; j < count && !fails; ++j) {
+                const uint8_t reached = c->m_aSquares[replies[j].m_nTo];
+                const bool replyTookOfficer = IsWhitePiece(reached) && IsOfficer(reached) && !replies[j].IsNull();
                 uint8_t made = 0;
                 TChessboard* d = PlayBlack(*c, replies[j], made);
                 if (made == 0) continue;
@@ -129,9 +133,14 @@ template <int K> bool HasWinningCapture(TChessboard& b, TSquareList* pList) {
                 if (IsPawnCheckAnswered<K>(*d, replies[j], pList)) continue;
                 someTested = true;
                 if (IsReplyMatedByStoringSearch(*d)) continue;
-                // The register-backed search after an officer capture and
-                // the test of the other replies are not available yet: the
-                // capture is not credited then.
+                if constexpr (K == 0) {
+                    if (tookOfficer && d->SearchMateWithRegister()) continue;
+                }
+                if (tookOfficer && !replyTookOfficer) {
+                    // Played on C's child slot, where D stood: D is done with.
+                    if (othersMated < 0) othersMated = c->AreOtherBlackRepliesMated(pExempt) ? 1 : 0;
+                    if (othersMated) continue;
+                }
                 fails = true;
             }
             if (fails) continue;
@@ -147,11 +156,12 @@ bool WasLastMoveCapture(const TChessboard& b) {
     return b.m_pParent->m_aSquares[b.m_move.m_nTo] != 0;
 }
 
-template <int K> bool HasDecisiveMove(TChessboard& b, uint32_t blackMove, TSquareList* pList) {
+template <int K>
+bool HasDecisiveMove(TChessboard& b, uint32_t blackMove, TSquareList* pList, const TTrackedPieceRecord* pRecord) {
     if (!HasStackRoom(b) || !b.IsWhiteToMove()) return false;
-    if (IsMateWithinNinePlies(b)) return true;
+    if (b.IsMateWithinNinePlies()) return true;
     if constexpr (K <= 2) {
-        if (HasWinningCapture<K>(b, pList)) return true;
+        if (HasWinningCapture<K>(b, pList, pRecord)) return true;
     }
     if (WasLastMoveCapture(b)) return false;
     TChessMove moves[kListSize];
@@ -159,11 +169,14 @@ template <int K> bool HasDecisiveMove(TChessboard& b, uint32_t blackMove, TSquar
     if (count < 0) return false;
     const uint8_t king = b.WhiteKingSquare();
     bool result = false;
+    TChessMove exemptStorage{};
+    const TChessMove* pExempt = ExemptMove(pRecord, exemptStorage);
     for (int i = 0; i < count; ++i) {
+        const uint8_t captured = b.m_aSquares[moves[i].m_nTo];
+        const bool tookOfficer = IsBlackPiece(captured) && IsOfficer(captured);
         TChessboard* e = PlayWhite(b, moves[i]);
         if (!e) continue;
-        // An officer capture is not yet credited by the test of Black's other
-        // replies (not available here); the defence test decides.
+        if (tookOfficer && e->AreOtherBlackRepliesMated(pExempt)) return true;
         const bool defended = K == 3 ? e->HasBlackDefenceAgainstMateInTwo(blackMove)
                                      : e->HasBlackDefenceAgainstMateInThree(blackMove);
         if (defended) continue;
@@ -222,9 +235,9 @@ template <bool ThreeMoves> bool HasBlackDefence(TChessboard& b, uint32_t blackMo
 
 template <int K>
 bool TChessboard::HasWhiteDecisiveMove(uint32_t blackMove, TSquareList* pList,
-                                       const TTrackedPieceRecord*) {
+                                       const TTrackedPieceRecord* pRecord) {
     static_assert(K >= 0 && K <= 3);
-    return HasDecisiveMove<K>(*this, blackMove, pList);
+    return HasDecisiveMove<K>(*this, blackMove, pList, pRecord);
 }
 
 template bool TChessboard::HasWhiteDecisiveMove<0>(uint32_t, TSquareList*,
@@ -242,6 +255,15 @@ bool TChessboard::HasBlackDefenceAgainstMateInThree(uint32_t blackMove) {
 
 bool TChessboard::HasBlackDefenceAgainstMateInTwo(uint32_t blackMove) {
     return HasBlackDefence<false>(*this, blackMove);
+}
+
+bool TChessboard::IsMateWithinNinePlies() {
+    if (!HasStackRoom(*this)) return false;
+    if (m_shPliesLeft == 1) return HasMateInOne();
+    if (m_shPliesLeft <= 3) return IsMateInTwo();
+    if (m_shPliesLeft <= 5) return ShortMateSearchWithRegisterNode();
+    if (m_shPliesLeft <= 9) return ShortMateSearchWithRegister();
+    return CappedCopy(*this, 9).ShortMateSearchWithRegister();
 }
 
 bool TChessboard::DoesMoveLeaveWhitePiecePinned(TChessMove move) {

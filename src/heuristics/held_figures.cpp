@@ -37,12 +37,11 @@ bool MatesWithinFive(TChessboard& m) {
     return CappedCopy(m, 5).IsMateInThree();
 }
 
-// White mates within nine plies (five moves) of the position's plies left.
+// White mates within nine plies (five moves) of the position's plies left;
+// the nine-ply test caps a deeper position itself.
 bool MatesWithinNine(TChessboard& m) {
-    const uint16_t plies = m.m_shPliesLeft;
-    if (plies <= 5) return MatesWithinFive(m);
-    if (plies <= 9) return m.FindMateIterative<9>();
-    return CappedCopy(m, 9).FindMateIterative<9>();
+    if (m.m_shPliesLeft <= 5) return MatesWithinFive(m);
+    return m.IsMateWithinNinePlies();
 }
 
 // White to move in M: a checking capture, or a safe capture of a black officer, after

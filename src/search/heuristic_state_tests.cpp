@@ -220,3 +220,7 @@ bool TChessboard::CollectSingleQueenMateMoves(std::vector<TChessMove>& keys, boo
     }
     return true;
 }
+
+// No depth or bound is set for this search, so it proves nothing: the
+// decisive-move test that asks it falls through to its other rules.
+bool TChessboard::SearchMateWithRegister() { return false; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -58,10 +59,19 @@ TEST(KingPlacementProperty, DecisiveMovesAreRealMatesAndPositionsUnchanged) {
     std::mt19937 rng(20261218);
     const TTrackedPieceRecord none = NoTrackedPiece();
     int tried = 0, decisive = 0, listed = 0;
-    for (int round = 0; round < 260 && !HasFailure(); ++round) {
-        const oracle::Board board = oracle::RandomBoard(rng, 1 + round % 4);
-        if (oracle::InCheck(board, false)) continue;
-        const std::string fen = oracle::ToFen(board);
+    // Mates in three with a quiet second move, which the nine-ply mate test
+    // in front of the ladder misses: only the move phase lists king moves.
+    const char* const kQuietMatesInThree[] = {"1k6/8/3K4/8/8/8/8/7R", "6k1/8/4K3/8/8/8/8/R7",
+                                              "7R/8/8/8/8/3K4/8/1k6", "R7/8/8/8/8/4K3/8/6k1"};
+    for (int round = 0; round < 260 + int(std::size(kQuietMatesInThree)) && !HasFailure(); ++round) {
+        std::string fen;
+        if (round < int(std::size(kQuietMatesInThree))) {
+            fen = kQuietMatesInThree[round];
+        } else {
+            const oracle::Board board = oracle::RandomBoard(rng, 1 + round % 4);
+            if (oracle::InCheck(board, false)) continue;
+            fen = oracle::ToFen(board);
+        }
         SCOPED_TRACE(fen);
         for (int plies : {3, 5}) {
             std::unique_ptr<TestPosition> tp;

@@ -2,7 +2,10 @@
 // tests on small hand-made positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "heuristics/king_placement.h"
 #include "heuristics/tracked_piece.h"
@@ -67,39 +70,47 @@ TEST(BlackDefenceTests, StalemateIsADefence) {
 }
 
 TEST(DecisiveMoveTests, CaptureByBlackLeavesOnlyMatesAndCaptures) {
-    // Rh8 mates; beyond three plies only the move phase finds it.
     const TTrackedPieceRecord none = NoTrackedPiece();
     {
+        // Rh8 mates: the mate test in front of the ladder finds it, also
+        // after Black took something.
         TestPosition tp("k7/8/1K6/8/8/8/p7/7R", 5);
-        TSquareList list{};
-        EXPECT_TRUE(tp->HasWhiteDecisiveMove<3>(0xFFFF, nullptr, &none));
-        EXPECT_TRUE(tp->HasWhiteDecisiveMove<0>(0xFFFF, nullptr, &none));
-        EXPECT_TRUE(tp->HasWhiteDecisiveMove<3>(0xFFFF, &list, &none));
-        EXPECT_EQ(list.m_nCount, 0) << "a rook move is not listed";
-    }
-    {
-        TestPosition tp("k7/8/1K6/8/8/8/p7/7R", 5);
-        tp.SetLastMove("b3", "a2", WN); // Black just took a knight
-        EXPECT_FALSE(tp->HasWhiteDecisiveMove<3>(0xFFFF, nullptr, &none));
-        EXPECT_FALSE(tp->HasWhiteDecisiveMove<0>(0xFFFF, nullptr, &none));
-    }
-    {
-        // With one ply left the mate in one is found before anything else.
-        TestPosition tp("k7/8/1K6/8/8/8/p7/7R", 1);
         tp.SetLastMove("b3", "a2", WN);
         EXPECT_TRUE(tp->HasWhiteDecisiveMove<3>(0xFFFF, nullptr, &none));
+        EXPECT_TRUE(tp->HasWhiteDecisiveMove<0>(0xFFFF, nullptr, &none));
+    }
+    // Kc6 and then a quiet king move before Rh8: the nine-ply test misses
+    // it, the move phase finds it unless Black's last move took a piece.
+    for (const bool capture : {false, true}) {
+        SCOPED_TRACE(capture ? "after a capture" : "after a quiet move");
+        TestPosition tp("1k6/8/3K4/8/8/8/8/7R", 5);
+        if (capture) tp.SetLastMove("a8", "b8", WN);
+        ASSERT_FALSE(tp->IsMateWithinNinePlies());
+        EXPECT_EQ(tp->HasWhiteDecisiveMove<3>(0xFFFF, nullptr, &none), !capture);
+        if (capture) EXPECT_FALSE(tp->HasWhiteDecisiveMove<0>(0xFFFF, nullptr, &none));
     }
 }
 
 TEST(DecisiveMoveTests, KingMovesThatWinAreAllListed) {
-    // After Kc7 the only reply Ka7 meets Qa3 mate; Kb6 stalemates Black and
-    // must not be listed.
     const TTrackedPieceRecord none = NoTrackedPiece();
-    TestPosition tp("k7/8/2KQ4/8/8/8/8/8", 5);
+    {
+        // A mate in two is found before any move is tried: nothing listed.
+        TestPosition tp("k7/8/2KQ4/8/8/8/8/8", 5);
+        TSquareList list{};
+        ASSERT_TRUE(tp->HasWhiteDecisiveMove<3>(0xFFFF, &list, &none));
+        EXPECT_EQ(list.m_nCount, 0);
+    }
+    // A mate in three whose second move is quiet: every winning king move is
+    // listed, and each is a key of the plain search.
+    const char* fen = "1k6/8/3K4/8/8/8/8/7R";
+    TestPosition tp(fen, 5);
     TSquareList list{};
     ASSERT_TRUE(tp->HasWhiteDecisiveMove<3>(0xFFFF, &list, &none));
-    EXPECT_TRUE(list.Contains(Sq("c7")));
-    EXPECT_FALSE(list.Contains(Sq("b6"))) << "stalemate listed as a win";
+    ASSERT_GT(list.m_nCount, 0);
+    const std::vector<std::string> keys = brute_force::FindKeys(fen, 3);
+    for (uint8_t i = 0; i < list.m_nCount; ++i)
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "d6" + SquareName(list.m_aSquares[i])), keys.end())
+            << SquareName(list.m_aSquares[i]);
 }
 
 TEST(DoesMoveLeaveWhitePiecePinned, DoubleCheckAndQuietMoves) {

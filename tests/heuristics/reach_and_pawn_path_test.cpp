@@ -163,6 +163,17 @@ TEST(CaptureLists, PromotionByteAndChecks) {
         EXPECT_EQ(p->ListBlackCapturesOnSquare(Sq("d6"), moves), 0);
     }
     {
+        // A pawn goes diagonally only to take something: onto an empty
+        // square only the pieces are listed.
+        TestPosition p("4k3/8/8/4p3/8/5N2/3P4/4K3", 1);
+        Unchanged unchanged(*p);
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = p->ListWhiteCapturesOnSquare(Sq("e3"), moves);
+        EXPECT_EQ(Texts(moves, n, true), (std::vector<std::string>{}));
+        EXPECT_EQ(p->ListWhiteCapturesOnSquare(Sq("d4"), moves), 1) << "the knight only";
+        EXPECT_EQ(p->ListBlackCapturesOnSquare(Sq("d4"), moves), 0);
+    }
+    {
         TestPosition p("4k3/8/8/8/8/8/3p4/4R1K1", 2);
         Unchanged unchanged(*p);
         TChessMove moves[kMaxMoves];
