@@ -2,7 +2,10 @@
 // call and the answer; the position is left byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "support/registered_position.h"
 
@@ -49,6 +52,26 @@ TEST(ForcingCheckLines, Rows) {
         EXPECT_EQ(row.call(*p), row.expected) << row.name;
         EXPECT_TRUE(SameBoard(before, *p)) << row.name;
     }
+}
+
+// The safe-check list keeps a king move only when it uncovers the check: a
+// checking castling move (the rook gives the check) is left out, the same
+// rook's own checks stay.
+TEST(ForcingCheckLines, SafeCheckListLeavesOutCastling) {
+    TestPosition p("5k2/8/8/8/8/8/8/4K2R", 5);
+    TChessMove all[2 * kMaxMoves];
+    const uint8_t checks = p->GenerateWhiteCheckingMoves(all);
+    std::vector<std::string> generated;
+    for (uint8_t i = 0; i < checks; ++i) generated.push_back(MoveText(all[i]));
+    ASSERT_NE(std::find(generated.begin(), generated.end(), "e1g1"), generated.end()) << "castling should check";
+    const TChessboard before = *p;
+    TChessMove out[kMaxMoves];
+    const uint8_t n = p->GenerateWhiteSafeChecksNoRepetition(out);
+    std::vector<std::string> safe;
+    for (uint8_t i = 0; i < n; ++i) safe.push_back(MoveText(out[i]));
+    std::sort(safe.begin(), safe.end());
+    EXPECT_EQ(safe, (std::vector<std::string>{"h1f1", "h1h8"}));
+    EXPECT_TRUE(SameBoard(before, *p));
 }
 
 // A tracked black piece that reaches the stop square ends its line as won.
