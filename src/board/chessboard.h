@@ -3045,6 +3045,9 @@ public:
     bool IsMateInThreeUnderHeuristics();
     bool IsMateInFourUnderHeuristics();
     bool DoAllBlackRepliesAllowQuickMate(uint8_t square);
+    // White to move: a quick mate within the plies left, by the register
+    // (from five plies on) or by the fixed-depth tests of up to seven plies.
+    bool HasQuickMateForNode();
     // Rook-against-pawns win tests (search/rook_pawn_win_tests.cpp): the
     // black pawn the rook on the square can win (its square), or 0.
     uint8_t FindRookWinnablePawnAhead(uint8_t rookSquare);

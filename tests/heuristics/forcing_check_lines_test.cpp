@@ -85,6 +85,33 @@ TEST(ForcingCheckLines, TrackedPieceReachingTheStopSquare) {
     EXPECT_TRUE(SameBoard(before, *p));
 }
 
+// A pass in the ancestor counts as a threat when White then mates by any
+// short test: in one, in two, or deeper (here only in three). The line below
+// the ancestor is left as it was.
+TEST(ForcingCheckLines, ThreatAfterPassFindsDeeperMates) {
+    const struct {
+        const char* name;
+        const char* fen; // Black to move; Kh8-g8 and Ra1-a2 lead to the tested position
+        uint8_t expected;
+    } rows[] = {
+        {"mate in one after the pass", "7k/8/6K1/8/8/8/8/R7", 1},
+        {"mate in three after the pass, not in two", "7k/8/8/4K3/8/8/8/R7", 1},
+        {"no mate in four after the pass", "7k/8/8/8/8/8/8/R3K3", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition q(row.fen, 10);
+        TChessboard* reply = q.Play(*q, Mv("h8", "g8"));
+        ASSERT_NE(reply, nullptr);
+        TChessboard* p = q.Play(*reply, Mv("a1", "a2"));
+        ASSERT_NE(p, nullptr);
+        const TChessboard replyBefore = *reply, pBefore = *p;
+        EXPECT_EQ(p->HasThreatAfterBlackPassInAncestor(*q), row.expected);
+        EXPECT_TRUE(SameBoard(replyBefore, *reply));
+        EXPECT_TRUE(SameBoard(pBefore, *p));
+    }
+}
+
 // With Black in check in the ancestor no pass is tried.
 TEST(ForcingCheckLines, ThreatAfterPassNeedsBlackOutOfCheck) {
     TestPosition p("k7/8/1K6/8/8/8/8/7R", 3);
