@@ -720,7 +720,7 @@ public:
     uint8_t RecordSingleGuardsAfterMate(TSquareList& list, TChessMove mating);
     // Terminal tests of the key-square searches (key_square_terminal_tests.cpp).
     bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
-    bool ShouldExtendKeySquareSearch();
+    bool IsKeySquareExtensionCase();
     bool DoesBlackRookStayCapturable(uint8_t rookSquare);
     bool IsQuickWinAfterWhiteMove();
     bool IsKeySquareCheckMateInTwo();
@@ -3052,6 +3052,9 @@ public:
     bool IsMateInThreeUnderHeuristics();
     bool IsMateInFourUnderHeuristics();
     bool DoAllBlackRepliesAllowQuickMate(uint8_t square);
+    // White to move: a quick mate within the plies left, by the register
+    // (from five plies on) or by the fixed-depth tests of up to seven plies.
+    bool HasQuickMateForNode();
     // Rook-against-pawns win tests (search/rook_pawn_win_tests.cpp): the
     // black pawn the rook on the square can win (its square), or 0.
     uint8_t FindRookWinnablePawnAhead(uint8_t rookSquare);

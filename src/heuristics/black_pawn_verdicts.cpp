@@ -9,6 +9,7 @@
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
 #include "board/trial_moves.h"
+#include "heuristics/pin_safe_step.h"
 #include "heuristics/special_heuristics.h"
 
 namespace {
@@ -56,16 +57,6 @@ bool IsWideJudgement(TChessboard& b) {
     const uint8_t king = b.BlackKingSquare();
     TLiftedSquare lifted(b, king);
     return b.CountBlackKingFlightSquares() >= 3;
-}
-
-// A black pawn on `from` may take on `to` unless it is pinned against its
-// king along a line that the capture leaves.
-bool MayBlackPawnCapture(const TChessboard& b, uint8_t from, uint8_t to) {
-    const uint8_t king = b.BlackKingSquare();
-    if (!AreAligned(from, king) || !b.IsPinLineToBlackKing(F(from), R(from))) return true;
-    const int df = Sign(FileOf(from) - FileOf(king)), dr = Sign(RankOf(from) - RankOf(king));
-    const int tf = FileOf(to) - FileOf(king), tr = RankOf(to) - RankOf(king);
-    return AreAligned(to, king) && Sign(tf) == df && Sign(tr) == dr;
 }
 
 // The pawn's file is kept by pawns or the white king: no square of the
@@ -143,7 +134,7 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
     const uint8_t taken = threat ? 0 : 254;
     stop = false;
     const uint8_t wk = b.WhiteKingSquare();
-    if (KingDistance(wk, s) <= 1) {
+    if (KingDistance(wk, s) == 1) {
         bool defended;
         {
             TLiftedSquare lifted(b, wk);
@@ -170,7 +161,7 @@ uint8_t WhiteToMoveStart(TChessboard& b, int8_t a, int8_t rank, TVerdictForm for
             const int pf = a + df;
             if (pf < 0 || pf > 7) continue;
             const uint8_t p = uint8_t(SquareOf(pf, rank + 1));
-            if (b.m_aSquares[p] == BP && MayBlackPawnCapture(b, p, s)) return 255;
+            if (b.m_aSquares[p] == BP && pin_safe::IsStepSafe(b, p, -df, -1, false)) return 255;
         }
     }
     if (KingDistance(b.BlackKingSquare(), s) <= 1) return 255;
@@ -263,7 +254,7 @@ void TChessboard::TestBlackPromotionStep(uint8_t* out, int8_t pawnFile, int8_t p
     out[1] = 0;
     const uint8_t pawn = uint8_t(SquareOf(pawnFile, pawnRank)), target = uint8_t(SquareOf(file, rank));
     if ((m_nBlackChecker & 0x80) == 0 && m_nBlackChecker != target) return; // in check from elsewhere
-    if (DoesBlackMoveBreakPin(pawn, target)) return;
+    if (!pin_safe::IsStepSafe(*this, pawn, Sign(file - pawnFile), Sign(rank - pawnRank), false)) return;
     TLiftedSquare lifted(*this, pawn);
     uint8_t attacker = kNoSquare;
     if (FindUnpinnedWhiteAttackerExceptKing(file, rank, &attacker)) return;

@@ -42,16 +42,18 @@ bool Recurse(TChessboard& b, TDanger danger, int n) {
 bool DoAllRepliesLose(TChessboard& child, TDanger danger, int n, int next) {
     if (child.m_shPliesLeft == 0) return false;
     TChessMove replies[kListSize];
-    const int count = trial_moves::GenerateBlackMoves(child, replies);
+    int count = trial_moves::GenerateBlackMoves(child, replies);
     if (count < 0) return false;
     const bool inCheck = child.m_nBlackChecker != kNoSquare;
     if (count == 0) return inCheck;
     if (n > 2) {
+        // The ordering puts the refused replies last and counts the others.
         const uint8_t scored = danger == TDanger::Plain
                                    ? child.ScoreBlackRepliesForEscape(uint8_t(std::min(count, kMaxMoves)), replies)
                                    : child.ScoreBlackRepliesForEscapeGuardPawn(uint8_t(std::min(count, kMaxMoves)),
                                                                                  replies);
         if (scored == 255) return false;
+        count = scored;
     }
     bool anyReply = false;
     for (int i = 0; i < count; ++i) {
@@ -121,7 +123,7 @@ bool TChessboard::FindKeySquareWinExtended(uint8_t n) {
             m_pContext->m_keySquareMove = moves[i];
             return true;
         }
-        const bool extend = child.ShouldExtendKeySquareSearch();
+        const bool extend = child.IsKeySquareExtensionCase();
         if (n < 2 || !DoAllRepliesLose(child, TDanger::Plain, n, extend ? n + 2 : n - 1)) continue;
         m_pContext->m_keySquareMove = moves[i];
         if (!extend) return true;

@@ -17,6 +17,8 @@ bool IsKingStep(const TChessboard& b, const TChessMove& move) {
     return (b.m_aSquares[move.m_nFrom] & 0x5F) == WK && KingDistance(move.m_nFrom, move.m_nTo) == 1;
 }
 
+bool IsKingMove(const TChessboard& b, const TChessMove& move) { return (b.m_aSquares[move.m_nFrom] & 0x5F) == WK; }
+
 bool IsReversible(const TChessboard& p) { return p.m_pParent && !line_repetition::IsIrreversible(p); }
 
 bool HaveSameBlackCastlingRights(const TChessboard& p0, const TChessboard& e) {
@@ -29,13 +31,16 @@ bool HaveSameBlackCastlingRights(const TChessboard& p0, const TChessboard& e) {
 }
 
 // White to move: the checks of `moves` that Black cannot take at once,
-// counted (and copied to `out` when given) up to `stopAt`.
-template <bool SkipRepetitions>
+// counted (and copied to `out` when given) up to `stopAt`. With
+// OnlyDiscoveringKingMoves a castling check is dropped too: the king's own
+// move must uncover the check.
+template <bool SkipRepetitions, bool OnlyDiscoveringKingMoves = false>
 uint8_t CollectSafeChecks(TChessboard& b, const TChessMove* moves, uint8_t count, TChessMove* out, uint8_t stopAt) {
     uint8_t found = 0;
     for (uint8_t i = 0; i < count; ++i) {
         const TChessMove& move = moves[i];
-        if (IsKingStep(b, move) && !b.IsWhiteKingStepDiscoveringCheck(move)) continue;
+        const bool kingMove = OnlyDiscoveringKingMoves ? IsKingMove(b, move) : IsKingStep(b, move);
+        if (kingMove && !b.IsWhiteKingStepDiscoveringCheck(move)) continue;
         TChessboard& child = trial_moves::ChildSlot(b);
         TChessMove played = move;
         if (!child.MakeWhiteMove(played)) continue;
@@ -167,7 +172,7 @@ uint8_t TChessboard::GenerateWhiteSafeChecksNoRepetition(TChessMove* out) {
     }
     TChessMove moves[2 * kMaxMoves];
     const uint8_t count = GenerateWhiteCheckingMoves(moves);
-    return CollectSafeChecks<true>(*this, moves, count, out, 0);
+    return CollectSafeChecks<true, true>(*this, moves, count, out, 0);
 }
 
 // ---- Static white safe-check tests: nothing played ----

@@ -39,28 +39,38 @@ bool IsQueenPromotion(const TChessMove& m) { return !m.IsNull() && m.PromotionKi
 
 uint8_t TChessboard::HasThreatAfterBlackPassInAncestor(const TChessboard& q) {
     if (q.m_nBlackChecker != kNoSquare || !q.m_pContext || q.m_shPliesLeft < 2 ||
-        q.m_shPliesLeft >= kBoardStackSize)
+        q.m_shPliesLeft >= kBoardStackSize || q.m_shPliesLeft <= m_shPliesLeft)
         return 0;
-    // The pass is tried on the slots that hold the line from q down to this
-    // position; they are saved and put back byte for byte afterwards.
-    const uint16_t top = q.m_shPliesLeft;
-    const uint16_t bottom = uint16_t(m_shPliesLeft + 1);
-    if (bottom > top || top - bottom >= 8) return 0;
+    // The line from q down to this position, one move per ply; the pass and
+    // its mate tests reuse those ply slots, so the line is played again after.
+    TChessMove line[kBoardStackSize];
+    int length = 0;
+    for (const TChessboard* b = this; b != &q; b = b->m_pParent) {
+        if (!b || length == kBoardStackSize) return 0; // q is not an ancestor
+        line[length++] = b->m_move;
+    }
     TChessboard* const stack = q.m_pContext->m_aBoardStack;
-    TChessboard saved[8];
-    std::memcpy(static_cast<void*>(saved), static_cast<const void*>(&stack[bottom]),
-                sizeof(TChessboard) * (top - bottom + 1));
-    const TChessboard self = *this;
 
-    TChessboard& passed = stack[top];
+    TChessboard& passed = stack[q.m_shPliesLeft];
     passed = q;
     passed.m_pParent = &q;
     uint8_t result = 0;
-    if (passed.MakeBlackNullMoveIfNotInCheck()) result = IsMateWithinThreePlies(passed) ? 1 : 0;
+    if (passed.MakeBlackNullMoveIfNotInCheck()) {
+        if (passed.HasMateInOne()) result = 1;
+        else if (passed.m_shPliesLeft > 1 && (IsMateWithinThreePlies(passed) || passed.HasQuickMateForNode()))
+            result = 1;
+    }
 
-    std::memcpy(static_cast<void*>(&stack[bottom]), static_cast<const void*>(saved),
-                sizeof(TChessboard) * (top - bottom + 1));
-    *this = self;
+    const TChessboard* parent = &q;
+    for (int i = length - 1; i >= 0; --i) {
+        TChessboard& slot = stack[parent->m_shPliesLeft];
+        slot = *parent;
+        slot.m_pParent = parent;
+        TChessMove move = line[i];
+        if (parent->IsWhiteToMove()) slot.MakeWhiteMove(move);
+        else slot.MakeBlackMove(move, false);
+        parent = &slot;
+    }
     return result;
 }
 

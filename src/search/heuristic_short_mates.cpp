@@ -108,6 +108,13 @@ bool TChessboard::IsMateInFourUnderHeuristics() {
     return SearchUnderHeuristics(*this, 7);
 }
 
+bool TChessboard::HasQuickMateForNode() {
+    if (!HasStackRoom(*this) || !IsWhiteToMove()) return false;
+    if (m_shPliesLeft >= 5 && short_mate_tests::ProbeConditionsHold(*this) && IsKnownMateInRegister()) return true;
+    // Below five plies mate in one or two; above, mate in three or four.
+    return IsMateInFour();
+}
+
 bool TChessboard::DoAllBlackRepliesAllowQuickMate(uint8_t) {
     if (!HasStackRoom(*this) || IsStopAimedHere(*this)) return false;
     TChessMove replies[kListSize];

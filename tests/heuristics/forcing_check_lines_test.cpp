@@ -2,7 +2,10 @@
 // call and the answer; the position is left byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "support/registered_position.h"
 
@@ -51,6 +54,26 @@ TEST(ForcingCheckLines, Rows) {
     }
 }
 
+// The safe-check list keeps a king move only when it uncovers the check: a
+// checking castling move (the rook gives the check) is left out, the same
+// rook's own checks stay.
+TEST(ForcingCheckLines, SafeCheckListLeavesOutCastling) {
+    TestPosition p("5k2/8/8/8/8/8/8/4K2R", 5);
+    TChessMove all[2 * kMaxMoves];
+    const uint8_t checks = p->GenerateWhiteCheckingMoves(all);
+    std::vector<std::string> generated;
+    for (uint8_t i = 0; i < checks; ++i) generated.push_back(MoveText(all[i]));
+    ASSERT_NE(std::find(generated.begin(), generated.end(), "e1g1"), generated.end()) << "castling should check";
+    const TChessboard before = *p;
+    TChessMove out[kMaxMoves];
+    const uint8_t n = p->GenerateWhiteSafeChecksNoRepetition(out);
+    std::vector<std::string> safe;
+    for (uint8_t i = 0; i < n; ++i) safe.push_back(MoveText(out[i]));
+    std::sort(safe.begin(), safe.end());
+    EXPECT_EQ(safe, (std::vector<std::string>{"h1f1", "h1h8"}));
+    EXPECT_TRUE(SameBoard(before, *p));
+}
+
 // A tracked black piece that reaches the stop square ends its line as won.
 TEST(ForcingCheckLines, TrackedPieceReachingTheStopSquare) {
     // Black's only move is the pawn step a3-a2; with the pawn tracked and a2
@@ -60,6 +83,33 @@ TEST(ForcingCheckLines, TrackedPieceReachingTheStopSquare) {
     EXPECT_FALSE(p->FindMateWithExtensions(3, kNoSquare, kNoSquare));
     EXPECT_TRUE(p->FindMateWithExtensions(3, Sq("a3"), Sq("a2")));
     EXPECT_TRUE(SameBoard(before, *p));
+}
+
+// A pass in the ancestor counts as a threat when White then mates by any
+// short test: in one, in two, or deeper (here only in three). The line below
+// the ancestor is left as it was.
+TEST(ForcingCheckLines, ThreatAfterPassFindsDeeperMates) {
+    const struct {
+        const char* name;
+        const char* fen; // Black to move; Kh8-g8 and Ra1-a2 lead to the tested position
+        uint8_t expected;
+    } rows[] = {
+        {"mate in one after the pass", "7k/8/6K1/8/8/8/8/R7", 1},
+        {"mate in three after the pass, not in two", "7k/8/8/4K3/8/8/8/R7", 1},
+        {"no mate in four after the pass", "7k/8/8/8/8/8/8/R3K3", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition q(row.fen, 10);
+        TChessboard* reply = q.Play(*q, Mv("h8", "g8"));
+        ASSERT_NE(reply, nullptr);
+        TChessboard* p = q.Play(*reply, Mv("a1", "a2"));
+        ASSERT_NE(p, nullptr);
+        const TChessboard replyBefore = *reply, pBefore = *p;
+        EXPECT_EQ(p->HasThreatAfterBlackPassInAncestor(*q), row.expected);
+        EXPECT_TRUE(SameBoard(replyBefore, *reply));
+        EXPECT_TRUE(SameBoard(pBefore, *p));
+    }
 }
 
 // With Black in check in the ancestor no pass is tried.
