@@ -95,11 +95,11 @@ TEST(BlackMovesToSquare, EnPassantOnlyWhenTheKingStaysCovered) {
     safe.SetLastMove("e2", "e4");
     n = safe->GenerateLegalBlackMovesToSquare(Sq("e3"), moves);
     EXPECT_EQ(MovesText(moves, n), "d4e3 f4e3");
-    // The taken pawn shields the black king from the g2 bishop.
-    TestPosition diagonal("8/8/2k5/8/4Pp2/8/6B1/K7", 2);
+    // The d4 pawn shields the g7 king from the b2 bishop; the f4 pawn is free.
+    TestPosition diagonal("8/6k1/8/8/3pPp2/8/1B6/K7", 2);
     diagonal.SetLastMove("e2", "e4");
     n = diagonal->GenerateLegalBlackMovesToSquare(Sq("e3"), moves);
-    EXPECT_EQ(MovesText(moves, n), "");
+    EXPECT_EQ(MovesText(moves, n), "f4e3");
     // Without the double step there is no en passant.
     TestPosition quiet("8/8/8/k7/3pPp1R/8/8/6K1", 2);
     quiet.SetLastMove("e3", "e4");
