@@ -203,6 +203,8 @@ TEST(WhiteMovesPinningBlackPiece, TableOfPositions) {
         {"a promotion behind the piece on the rank", "k1n5/3P4/8/8/8/8/1R6/4K3", "c8", "d7d8q d7d8r"},
         {"long castling onto the d-file", "3k4/8/8/3n4/8/8/8/R3K3", "d5", "a1d1 e1c1"},
         {"no castling through an attacked d1", "3k4/8/8/3n3b/8/8/8/R3K3", "d5", "a1d1"},
+        // The make-move would put the rook on the bishop's square.
+        {"no castling while a piece stands on d1", "3k4/8/8/3n4/8/8/8/R2bK3", "d5", "a1d1"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
