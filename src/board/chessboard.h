@@ -2089,6 +2089,9 @@ public:
     // target, each marked in its score byte: 0 holds, 1 can be undone, 2 only
     // checks; sorted by the mark.
     uint8_t ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank, TChessMove* moves);
+    // The same answers with White in check: built from White's evasions.
+    uint8_t ListWhiteMovesStoppingBlackMoveInCheck(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank,
+                                                   TChessMove* moves);
     // 1 legal, 0 illegal, 255 castling or en passant (play it to know).
     uint8_t ClassifyWhiteMoveLegality(const TChessMove& move);
     // Judged before the move: could Black take the moved piece at once?

@@ -353,7 +353,6 @@ uint8_t TChessboard::ListWhitePiecesSeenBy(uint8_t square, uint8_t* out) const {
 
 bool TChessboard::IsBlackPieceBlockedIn(int8_t file, int8_t rank) const {
     const uint8_t code = m_aSquares[SquareOf(file, rank)];
-    const uint8_t kind = KindOf(code);
     auto blackAt = [&](int f, int r) { return IsBlackPiece(m_aSquares[SquareOf(f, r)]); };
     auto neighboursBlack = [&](int f, int r, bool diagonal) {
         for (int df = -1; df <= 1; ++df)
@@ -363,7 +362,9 @@ bool TChessboard::IsBlackPieceBlockedIn(int8_t file, int8_t rank) const {
             }
         return true;
     };
-    if (kind == PK_KNIGHT) {
+    // By the exact code: a marked (blocked) pawn is no pawn here and counts as
+    // shut in.
+    if (code == BN) {
         const uint8_t square = SquareOf(file, rank);
         const int8_t* jumps = g_aKnightJumps[g_aKnightJumpRow[square]];
         for (int i = 0; i < 8; ++i) {
@@ -372,13 +373,13 @@ bool TChessboard::IsBlackPieceBlockedIn(int8_t file, int8_t rank) const {
         }
         return true;
     }
-    if (kind == PK_PAWN) {
+    if (code == BP) {
         if (rank == 0 || !m_aSquares[SquareOf(file, rank - 1)]) return false;
         if (file > 0 && IsWhitePiece(m_aSquares[SquareOf(file - 1, rank - 1)])) return false;
         if (file < 7 && IsWhitePiece(m_aSquares[SquareOf(file + 1, rank - 1)])) return false;
         return true;
     }
-    if (kind & PK_ROOK) {
+    if (code & 0x08) {
         if (!neighboursBlack(file, rank, false)) return false;
         static constexpr int8_t kOrthogonal[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         for (const auto& step : kOrthogonal) {
@@ -390,7 +391,7 @@ bool TChessboard::IsBlackPieceBlockedIn(int8_t file, int8_t rank) const {
             if ((KindOf(c) & PK_BISHOP) && !neighboursBlack(f, r, true)) return false;
         }
     }
-    if ((kind & PK_BISHOP) && !neighboursBlack(file, rank, true)) return false;
+    if ((code & 0x04) && !neighboursBlack(file, rank, true)) return false;
     return true;
 }
 

@@ -78,6 +78,10 @@ bool TChessboard::DoesWhitePromotionGiveCheck(const TChessMove& move) const {
         break;
     default: break;
     }
+    // A pawn that changes file onto an empty square is judged as an en-passant
+    // capture; that test only borrows squares and puts them back.
+    if (FileOf(from) != FileOf(to) && m_aSquares[to] == 0)
+        return const_cast<TChessboard*>(this)->DoesWhiteMoveDiscoverCheck(move);
     return OpensLineToBlackKing(m_aSquares, king, from, to);
 }
 

@@ -21,8 +21,7 @@ bool IsBlackOfficerCode(uint8_t code) { return code >= BB; }
 // the king has left its square.
 bool WhiteKingTakes(TChessboard& b, uint8_t t, int maxDistance) {
     const uint8_t wk = b.WhiteKingSquare();
-    const int d = KingDistance(wk, t);
-    if (d > maxDistance || d == 0) return false;
+    if (KingDistance(wk, t) > maxDistance) return false;
     return !b.IsSquareAttackedByBlackWithSquareEmptied(Fi(t), Ra(t), wk);
 }
 
@@ -296,7 +295,7 @@ uint8_t TChessboard::ListBlackPiecesWonThroughVacatedSquare(uint8_t square, uint
     };
     auto judge = [&](int slider, int t) {
         const uint8_t code = m_aSquares[t];
-        if (!IsBlackPiece(code) || code == BP || code == BK) return;
+        if (!IsBlackPiece(code) || code == BP) return;
         if (WinsOfficer(*this, uint8_t(slider), uint8_t(t))) {
             targets[n] = uint8_t(t);
             attackers[n] = uint8_t(slider);

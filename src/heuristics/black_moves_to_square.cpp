@@ -44,14 +44,14 @@ uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t target, TChessMove*
                 } else if (r == 4 && !m_aSquares[t + 8] && m_aSquares[t + 16] == BP && !pinned(t + 16)) {
                     PutMove(&moves[n++], t + 16, t);
                 }
-                // En passant is judged with both pawns gone: the taken pawn may
-                // stand on a diagonal to the black king, which a test of the
-                // capturing pawn's own line would miss.
                 if (r == 2 && m_move.m_nFrom == t - 8 && m_move.m_nTo == t + 8 && m_aSquares[t + 8] == WP) {
-                    if (f > 0 && m_aSquares[t + 7] == BP && !DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(t + 7), target)))
-                        PutMove(&moves[n++], t + 7, t);
-                    if (f < 7 && m_aSquares[t + 9] == BP && !DoesBlackMoveExposeOwnKing(MakeMove(uint8_t(t + 9), target)))
-                        PutMove(&moves[n++], t + 9, t);
+                    // The capturing pawn's line to its king, with the taken pawn gone.
+                    auto exposes = [&](int from) {
+                        return WouldExposeBlackKingWithSquareEmptied(int8_t(FileOf(from)), int8_t(RankOf(from)),
+                                                                     int8_t(f), int8_t(r), uint8_t(t + 8));
+                    };
+                    if (f > 0 && m_aSquares[t + 7] == BP && !exposes(t + 7)) PutMove(&moves[n++], t + 7, t);
+                    if (f < 7 && m_aSquares[t + 9] == BP && !exposes(t + 9)) PutMove(&moves[n++], t + 9, t);
                 }
             } else if (IsWhitePiece(m_aSquares[t])) {
                 static constexpr uint8_t kKinds[4] = {PK_QUEEN, PK_ROOK, PK_BISHOP, PK_KNIGHT};

@@ -116,7 +116,8 @@ uint8_t PinningMoves(TChessboard& b, TChessMove* moves, int file, int rank) {
             (firstRank || (FileOf(k) == 3 && FileOf(p) == 3 && p < k && c != BP))) {
             const bool line = firstRank ? FileOf(p) < FileOf(k) && clear(3 + Sign(FileOf(p) - 3), Sign(FileOf(p) - 3))
                                         : clear(11, 8);
-            // The squares the king and rook pass must be free as well.
+            // The make-move does not test the squares castling passes (it would put
+            // the rook over a piece on d1 or f1): they must be free here.
             if (line && !sq[1] && !sq[2] && !sq[3] && !b.IsSquareAttackedByBlack(3, 0) &&
                 !b.IsSquareAttackedByBlack(2, 0))
                 put(4, 2, 0);

@@ -88,15 +88,18 @@ bool TChessboard::CanBlackTakeMovedWhitePiece(const TChessMove& move) {
     return !(enPassant ? DoesWhiteMoveDiscoverCheck(move) : IsWhiteKingStepDiscoveringCheck(move));
 }
 
-uint8_t TChessboard::ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank,
-                                                     TChessMove* out) {
+namespace {
+
+// White's answers to the black move s1 -> s2; in check the candidates are the
+// evasions, whose legality the make-move decides.
+uint8_t CollectStoppingAnswers(TChessboard& b, bool inCheck, int8_t file, int8_t rank, int8_t targetFile,
+                               int8_t targetRank, TChessMove* out) {
     const uint8_t s1 = SquareOf(file, rank), s2 = SquareOf(targetFile, targetRank);
-    const bool inCheck = m_nWhiteChecker != kNoSquare;
     // In check the evasions run through the same tests.
     TChessMove moves[kMaxMoves];
-    const int n = trial_moves::GenerateWhiteMoves(*this, moves);
-    const bool careful = IsPromotionMaterialConditionMet();
-    const uint8_t bk = BlackKingSquare();
+    const int n = trial_moves::GenerateWhiteMoves(b, moves);
+    const bool careful = b.IsPromotionMaterialConditionMet();
+    const uint8_t bk = b.BlackKingSquare();
     const bool kingNextToS2 = KingDistance(bk, s2) == 1;
     uint8_t kept = 0;
     auto append = [&](TChessMove m, int mark) {
@@ -106,19 +109,19 @@ uint8_t TChessboard::ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, i
     for (int i = 0; i < n; ++i) {
         const TChessMove m = moves[i];
         const uint8_t d = m.m_nTo;
-        uint8_t legality = ClassifyWhiteMoveLegality(m);
+        uint8_t legality = b.ClassifyWhiteMoveLegality(m);
         if (inCheck && legality == 1) {
             // The evasions leave legality to the make-move.
-            if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft >= kBoardStackSize) continue;
-            TChessboard& child = trial_moves::ChildSlot(*this);
+            if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) continue;
+            TChessboard& child = trial_moves::ChildSlot(b);
             TChessMove played = m;
             if (!child.MakeWhiteMove(played)) continue;
         }
         if (legality == 0) continue;
         if (legality == 255) {
             // Castling and en passant: judged on the position they make.
-            if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft >= kBoardStackSize) continue;
-            TChessboard& child = trial_moves::ChildSlot(*this);
+            if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) continue;
+            TChessboard& child = trial_moves::ChildSlot(b);
             TChessMove played = m;
             if (!child.MakeWhiteMove(played)) continue;
             bool covered;
@@ -143,51 +146,51 @@ uint8_t TChessboard::ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, i
             continue;
         }
         if (d == s1 || (d == s2 && s2 + 8 == s1)) {
-            append(m, careful && CanBlackTakeMovedWhitePiece(m) ? 1 : 0);
+            append(m, careful && b.CanBlackTakeMovedWhitePiece(m) ? 1 : 0);
             continue;
         }
         bool covers;
         {
             // The moving piece itself (or the line it opens) must guard s2;
             // a guard already standing would make every move an answer.
-            trial_moves::TLiftedSquare lifted(*this, s1);
-            covers = DoesWhiteMoveCoverSquare(m, s2);
+            trial_moves::TLiftedSquare lifted(b, s1);
+            covers = b.DoesWhiteMoveCoverSquare(m, s2);
         }
         if (covers) {
             bool undone = false;
             if (careful) {
-                undone = CanBlackTakeMovedWhitePiece(m);
+                undone = b.CanBlackTakeMovedWhitePiece(m);
                 if (!undone) {
-                    trial_moves::TLiftedSquare lifted(*this, s1);
-                    undone = IsSquareAttackedByBlackExceptKing(targetFile, targetRank);
+                    trial_moves::TLiftedSquare lifted(b, s1);
+                    undone = b.IsSquareAttackedByBlackExceptKing(targetFile, targetRank);
                 }
                 if (!undone && kingNextToS2) {
-                    trial_moves::TLiftedSquare lifted(*this, m.m_nFrom);
-                    undone = !IsSquareAttackedByWhiteScanning(targetFile, targetRank);
+                    trial_moves::TLiftedSquare lifted(b, m.m_nFrom);
+                    undone = !b.IsSquareAttackedByWhiteScanning(targetFile, targetRank);
                 }
             }
             append(m, undone ? 1 : 0);
             continue;
         }
-        if (DoesWhiteMovePinBlackPiece(m, s1, s2) && !DoesBlackBreakPinOfPawn(m, s1, s2)) {
+        if (b.DoesWhiteMovePinBlackPiece(m, s1, s2) && !b.DoesBlackBreakPinOfPawn(m, s1, s2)) {
             bool undone = false;
             if (careful) {
-                undone = CanBlackTakeMovedWhitePiece(m);
+                undone = b.CanBlackTakeMovedWhitePiece(m);
                 if (!undone) {
-                    trial_moves::TLiftedSquare lifted(*this, s1);
-                    undone = IsSquareAttackedByBlackExceptKing(Fi(d), Ra(d));
+                    trial_moves::TLiftedSquare lifted(b, s1);
+                    undone = b.IsSquareAttackedByBlackExceptKing(Fi(d), Ra(d));
                 }
-                if (!undone) undone = KingDistance(bk, d) == 1 && !IsSquareAttackedByWhite(Fi(d), Ra(d));
+                if (!undone) undone = KingDistance(bk, d) == 1 && !b.IsSquareAttackedByWhite(Fi(d), Ra(d));
             }
             append(m, undone ? 1 : 0);
             continue;
         }
-        if (DoesWhiteMoveGiveCheck(m)) {
+        if (b.DoesWhiteMoveGiveCheck(m)) {
             bool undone = false;
             if (careful) {
-                trial_moves::TLiftedSquare lifted(*this, m.m_nFrom);
-                undone = IsSquareAttackedByBlackExceptKing(Fi(d), Ra(d)) ||
-                         (KingDistance(bk, d) == 1 && !IsSquareAttackedByWhiteScanning(Fi(d), Ra(d)));
+                trial_moves::TLiftedSquare lifted(b, m.m_nFrom);
+                undone = b.IsSquareAttackedByBlackExceptKing(Fi(d), Ra(d)) ||
+                         (KingDistance(bk, d) == 1 && !b.IsSquareAttackedByWhiteScanning(Fi(d), Ra(d)));
             }
             append(m, undone ? 1 : 2);
         }
@@ -195,3 +198,18 @@ uint8_t TChessboard::ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, i
     std::stable_sort(out, out + kept, [](const TChessMove& a, const TChessMove& b) { return a.m_nScore < b.m_nScore; });
     return kept;
 }
+
+} // namespace
+
+uint8_t TChessboard::ListWhiteMovesStoppingBlackMove(int8_t file, int8_t rank, int8_t targetFile, int8_t targetRank,
+                                                     TChessMove* out) {
+    if (m_nWhiteChecker != kNoSquare)
+        return ListWhiteMovesStoppingBlackMoveInCheck(file, rank, targetFile, targetRank, out);
+    return CollectStoppingAnswers(*this, false, file, rank, targetFile, targetRank, out);
+}
+
+uint8_t TChessboard::ListWhiteMovesStoppingBlackMoveInCheck(int8_t file, int8_t rank, int8_t targetFile,
+                                                            int8_t targetRank, TChessMove* out) {
+    return CollectStoppingAnswers(*this, true, file, rank, targetFile, targetRank, out);
+}
+

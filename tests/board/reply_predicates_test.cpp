@@ -201,6 +201,11 @@ TEST(ReplyPredicates, BlackPieceBlockedIn) {
         TestPosition tp(c.fen, kWhiteToMove);
         EXPECT_EQ(tp->IsBlackPieceBlockedIn(int8_t(Sq(c.square) & 7), int8_t(Sq(c.square) >> 3)), c.expected);
     }
+    // A pawn the set-up marked as blocked is judged by its code, not its kind:
+    // it counts as shut in even with a free square below.
+    TestPosition marked("7k/8/8/3p4/8/8/8/K7", kWhiteToMove);
+    marked->m_aSquares[Sq("d5")] = uint8_t(BP | MARK);
+    EXPECT_TRUE(marked->IsBlackPieceBlockedIn(3, 4));
 }
 
 TEST(ReplyPredicates, BlackPieceNearBlackKing) {

@@ -95,11 +95,11 @@ TEST(BlackMovesToSquare, EnPassantOnlyWhenTheKingStaysCovered) {
     safe.SetLastMove("e2", "e4");
     n = safe->GenerateLegalBlackMovesToSquare(Sq("e3"), moves);
     EXPECT_EQ(MovesText(moves, n), "d4e3 f4e3");
-    // The taken pawn shields the black king from the g2 bishop.
-    TestPosition diagonal("8/8/2k5/8/4Pp2/8/6B1/K7", 2);
+    // The d4 pawn shields the g7 king from the b2 bishop; the f4 pawn is free.
+    TestPosition diagonal("8/6k1/8/8/3pPp2/8/1B6/K7", 2);
     diagonal.SetLastMove("e2", "e4");
     n = diagonal->GenerateLegalBlackMovesToSquare(Sq("e3"), moves);
-    EXPECT_EQ(MovesText(moves, n), "");
+    EXPECT_EQ(MovesText(moves, n), "f4e3");
     // Without the double step there is no en passant.
     TestPosition quiet("8/8/8/k7/3pPp1R/8/8/6K1", 2);
     quiet.SetLastMove("e3", "e4");
@@ -203,6 +203,8 @@ TEST(WhiteMovesPinningBlackPiece, TableOfPositions) {
         {"a promotion behind the piece on the rank", "k1n5/3P4/8/8/8/8/1R6/4K3", "c8", "d7d8q d7d8r"},
         {"long castling onto the d-file", "3k4/8/8/3n4/8/8/8/R3K3", "d5", "a1d1 e1c1"},
         {"no castling through an attacked d1", "3k4/8/8/3n3b/8/8/8/R3K3", "d5", "a1d1"},
+        // The make-move would put the rook on the bishop's square.
+        {"no castling while a piece stands on d1", "3k4/8/8/3n4/8/8/8/R2bK3", "d5", "a1d1"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -61,6 +61,9 @@ TEST(VacatedLineCaptures, PromotionGivesCheck) {
         {"8/1k4P1/8/8/8/8/B7/K7", "g7g8", PK_KNIGHT, false},
         {"7B/6P1/8/4k3/8/8/8/K7", "g7g8", PK_KNIGHT, true},
         {"7B/6P1/8/4k3/8/8/8/K7", "g7g8", PK_ROOK, true},
+        // A step aside onto an empty square is judged as an en-passant capture:
+        // the d7 knight counts as taken, so the a7 rook reaches the h7 king.
+        {"8/R2nP2k/8/8/8/8/8/K7", "e7d8", PK_KNIGHT, true},
     };
     for (const Case& c : cases) {
         TestPosition tp(c.fen, 1);
