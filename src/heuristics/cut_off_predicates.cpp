@@ -266,11 +266,12 @@ bool TChessboard::HasForcedMateBySafeChecks(uint16_t depth) {
 }
 
 uint8_t TChessboard::FindNextBlackOfficerSquare(uint8_t square) const {
-    const uint64_t after = square == kNoSquare ? ~uint64_t(0)
-                           : square < 63       ? ~uint64_t(0) << (square + 1)
-                                               : 0;
-    const uint64_t officers = OfficerSquares(*this, BLACK) & after;
-    return officers != 0 ? uint8_t(std::countr_zero(officers)) : kNoSquare;
+    // By exact code: a marked black pawn is no plain pawn here.
+    for (int s = square == kNoSquare ? 0 : square + 1; s < 64; ++s) {
+        const uint8_t code = m_aSquares[s];
+        if ((code & BLACK) && code != BK && code != BP) return uint8_t(s);
+    }
+    return kNoSquare;
 }
 
 uint8_t TChessboard::ListWhiteKingDiscoveringSteps(uint8_t* out) {

@@ -19,7 +19,17 @@ bool IsKingStep(const TChessboard& b, const TChessMove& move) {
 
 bool IsKingMove(const TChessboard& b, const TChessMove& move) { return (b.m_aSquares[move.m_nFrom] & 0x5F) == WK; }
 
-bool IsReversible(const TChessboard& p) { return p.m_pParent && !line_repetition::IsIrreversible(p); }
+// The move that produced the position can be undone: what now stands on its
+// arrival square is no pawn (colour bits cleared), and it took
+// nothing or was a pass. A promotion is reversible by this rule; no earlier
+// position can match across it, as the pawn is gone.
+bool IsReversible(const TChessboard& p) {
+    const TChessboard* parent = p.m_pParent;
+    if (!parent) return false;
+    const TChessMove& move = p.m_move;
+    if ((p.m_aSquares[move.m_nTo & 63] & 0x3F) == PK_PAWN) return false;
+    return move.IsNull() || parent->m_aSquares[move.m_nTo & 63] == 0;
+}
 
 bool HaveSameBlackCastlingRights(const TChessboard& p0, const TChessboard& e) {
     const TChessboard* root = p0.m_pContext ? p0.m_pContext->m_pRootBoard : nullptr;

@@ -126,6 +126,14 @@ TEST(CutOffPredicates, SquaresStepsAndQueenCaptures) {
         {"only king and pawns", "7k/pppp4/8/8/8/8/8/K7", kWhite, next(255), 255},
         {"a knight on c3", "7k/8/8/8/8/2n5/8/K7", kWhite, next(255), Sq("c3")},
         {"after the knight the bishop on f5", "7k/8/8/5b2/8/2n5/8/K7", kWhite, next(Sq("c3")), Sq("f5")},
+        {"a marked (blocked) black pawn is no plain pawn", "7k/1p6/8/8/8/2n5/8/K7", kWhite,
+         [](TChessboard& b) {
+             b.m_aSquares[Sq("b7")] = BP | MARK;
+             const int found = b.FindNextBlackOfficerSquare(Sq("c3"));
+             b.m_aSquares[Sq("b7")] = BP;
+             return found;
+         },
+         Sq("b7")},
         {"shielding knight defended by a pawn", "4k3/3p4/4n3/8/8/8/4Q3/K7", kWhite,
          [](TChessboard& b) { return int(b.FindWhiteQueenWinningCapture()); }, 255},
         {"shielding knight undefended", "4k3/8/4n3/8/8/8/4Q3/K7", kWhite,
