@@ -154,8 +154,7 @@ bool PieceCounts(TChessboard& b, int s, const TScan& scan, bool passedOutOfCheck
 }
 
 uint8_t Scan(TChessboard& b, const TScan& scan) {
-    // The callers hand fresh lists; each entry is added once.
-    if (scan.m_pList) scan.m_pList->Clear();
+    // Squares are added to the caller's list, each at most once.
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize) return 0;
     if (b.IsWhiteToMove()) {
         // White passes, in check or not.

@@ -246,6 +246,14 @@ private:
         const uint8_t* c = m_b.m_aPieceCounts;
         if (c[PC_WQ] == 0 && c[straight ? PC_WR : PC_WB] == 0) return false;
         if (!IsBetweenEmpty(m_sq, s, m_king)) return false;
+        // A piece on the board's edge has no line piece behind it, unless it
+        // shares that edge line with a black king standing on the edge.
+        const bool edgeFile = f == 0 || f == 7, edgeRank = r == 0 || r == 7;
+        if (edgeFile || edgeRank) {
+            const bool kingOnEdge = (m_b.m_shStateFlags & STF_EDGE_DISTANCE) == 0;
+            const bool sharesEdge = (edgeFile && f == m_kf) || (edgeRank && r == m_kr);
+            if (!kingOnEdge || !sharesEdge) return false;
+        }
         const uint8_t behind = FirstOccupiedSquare(m_sq, f, r, -Sign(m_kf - f), -Sign(m_kr - r));
         if (behind == kNoSquare || (m_sq[behind] & mask) != mask || IsBlackPiece(m_sq[behind])) return false;
         TChessMove moves[trial_moves::kPieceRoom];

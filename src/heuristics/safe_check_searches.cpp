@@ -209,8 +209,9 @@ uint8_t CountStaticSafeChecks(TChessboard& b, uint8_t stopAt) {
 } // namespace
 
 bool TChessboard::HasWhiteSafeCheckStatic() {
-    if (!HasChildSlot(*this)) return false;
+    // Nothing is played for White's checks: only the pass needs a slot.
     if (!IsWhiteToMove()) {
+        if (!HasChildSlot(*this)) return false;
         TChessboard* pass = PassForBlack(*this);
         return pass && pass->HasWhiteSafeCheckStatic();
     }
@@ -218,8 +219,8 @@ bool TChessboard::HasWhiteSafeCheckStatic() {
 }
 
 uint8_t TChessboard::CountWhiteSafeChecksStatic() {
-    if (!HasChildSlot(*this)) return 0;
     if (!IsWhiteToMove()) {
+        if (!HasChildSlot(*this)) return 0;
         TChessboard* pass = PassForBlack(*this);
         return pass ? pass->CountWhiteSafeChecksStatic() : 0;
     }
@@ -306,9 +307,10 @@ uint8_t CountBlackSafeChecksOnMove(TChessboard& b, uint8_t stopAt) {
 } // namespace
 
 bool TChessboard::HasBlackSafeCheck() {
+    // White in check answers without a search.
+    if (IsWhiteToMove() && m_nWhiteChecker != kNoSquare) return true;
     if (!HasChildSlot(*this)) return false;
     if (IsWhiteToMove()) {
-        if (m_nWhiteChecker != kNoSquare) return true;
         TChessboard* pass = PassForWhite(*this);
         return pass && pass->HasBlackSafeCheck();
     }
@@ -316,9 +318,9 @@ bool TChessboard::HasBlackSafeCheck() {
 }
 
 uint8_t TChessboard::CountBlackSafeChecks() {
+    if (IsWhiteToMove() && m_nWhiteChecker != kNoSquare) return 1;
     if (!HasChildSlot(*this)) return 0;
     if (IsWhiteToMove()) {
-        if (m_nWhiteChecker != kNoSquare) return 1;
         TChessboard* pass = PassForWhite(*this);
         return pass ? pass->CountBlackSafeChecks() : 0;
     }

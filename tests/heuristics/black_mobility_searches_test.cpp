@@ -38,7 +38,7 @@ TEST(BlackMobilitySearches, PawnPushesAndEnPassant) {
             EXPECT_EQ(tp->CountMobileBlackPieces(true), c.withPushes) << plies;
             EXPECT_EQ(tp->CountMobileBlackPieces(false), c.withoutPushes) << plies;
             EXPECT_EQ(tp->CountMobileBlackPiecesWithoutPawnPushes(), c.withoutPushes) << plies;
-            TSquareList list;
+            TSquareList list{};
             EXPECT_EQ(tp->ListMobileBlackPieces(0, &list), c.withPushes);
             EXPECT_EQ(list.m_nCount, c.withPushes);
             EXPECT_EQ(tp->ListMobileBlackPiecesWithoutPawnPushes(0, &list), c.withoutPushes);
@@ -161,11 +161,11 @@ TEST(BlackMobilitySearches, SafeMovePredicates) {
     TestPosition tp("7k/1p6/8/2P4r/8/8/8/KQ6", 3);
     const TChessboard before = *tp;
     EXPECT_TRUE(tp->HasBlackPieceWithSafeMove());
-    TSquareList list;
+    TSquareList list{};
     const uint8_t n = tp->ListBlackPiecesWithSafeMove(0, &list);
     EXPECT_TRUE(list.Contains(Sq("h5")));
     EXPECT_EQ(n, list.m_nCount);
-    TSquareList except;
+    TSquareList except{};
     tp->ListBlackPiecesWithSafeMoveExceptPawnPushes(0, &except);
     EXPECT_TRUE(except.Contains(Sq("h5")));
     EXPECT_FALSE(except.Contains(Sq("b7")));

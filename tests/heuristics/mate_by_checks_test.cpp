@@ -29,6 +29,9 @@ TEST(MateByChecks, HandPositions) {
         {"6k1/8/6K1/8/8/8/8/R7", 1, true},
         // c8=Q# (the king on b6 holds a7 and b7).
         {"k7/2P5/1K6/8/8/8/8/8", 1, true},
+        // The a-file knight steps off the edge file shared with the black
+        // king and uncovers the rook: mate.
+        {"kr6/1p6/8/N7/8/8/8/R6K", 1, true},
         // Lone rook, black king in the middle with free cells: rejected.
         {"8/8/8/3k4/8/8/8/R3K3", 3, false},
     };

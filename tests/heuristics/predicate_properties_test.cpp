@@ -64,10 +64,10 @@ void CheckBlackMobility(TChessboard& b, const std::string& fen, int plies, brute
     Unchanged(b, "CountBlackOfficersAvoidingMateInOne", [&] { return b.CountBlackOfficersAvoidingMateInOne(); });
     Unchanged(b, "CountMobileBlackOfficers", [&] { return b.CountMobileBlackOfficers(); });
     Unchanged(b, "CountBlackPiecesWithSafeMove", [&] { return b.CountBlackPiecesWithSafeMove(); });
-    TSquareList list;
+    TSquareList list{};
     const uint8_t mobile = Unchanged(b, "ListMobileBlackPieces", [&] { return b.ListMobileBlackPieces(0, &list); });
     EXPECT_EQ(mobile, Unchanged(b, "CountMobileBlackPieces", [&] { return b.CountMobileBlackPieces(true); }));
-    TSquareList safe;
+    TSquareList safe{};
     EXPECT_GE(mobile, Unchanged(b, "ListBlackPiecesWithSafeMove", [&] { return b.ListBlackPiecesWithSafeMove(0, &safe); }));
     EXPECT_GE(mobile, Unchanged(b, "ListBlackPiecesWithSafeMoveExceptPawnPushes",
                                 [&] { return b.ListBlackPiecesWithSafeMoveExceptPawnPushes(0, &safe); }));
