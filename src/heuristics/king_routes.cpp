@@ -243,7 +243,7 @@ bool TChessboard::ListAdvancingBlackPawnsNearRoute(uint8_t length, const uint8_t
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = rf + df, r = rr + dr;
-                if (!IsOnBoard(f, r)) continue; // the route square itself too
+                if ((df == 0 && dr == 0) || !IsOnBoard(f, r)) continue;
                 const uint8_t q = SquareOf(f, r);
                 if (m_aSquares[q] != BP || allowed[q] == 0 || out.Contains(q)) continue;
                 int below = r - 1;
@@ -282,9 +282,11 @@ TSeaSnakeKingRouteRecord& TChessboard::BuildSeaSnakeKingRouteRecord(TSeaSnakeKin
     uint8_t a = uint8_t(squares.m_nFirstSquare), b = squares.m_nSecondSquare;
     if (a >= 64) return out;
     if (b == kNoSquare) b = FindSafeRookLineSquare(a, list, further);
+    squares.m_nSecondSquare = b;
     uint8_t c = FindRouteTargetSquare(a, b, squares);
     if (c == kNoSquare) c = FindBlackKingGuardSquare();
     if (c == kNoSquare) c = FindRouteTargetSquareFallback(out);
+    squares.m_nKingTarget = c;
     if (c >= 64) {
         squares.m_nFirstSquare = -1;
         return out;
@@ -305,13 +307,13 @@ TSeaSnakeKingRouteRecord& TChessboard::BuildSeaSnakeKingRouteRecord(TSeaSnakeKin
         if (left == 0 || (left == 1 && only == entryA)) break;
         if (pass == 1) {
             squares.m_nFirstSquare = -1;
+            squares.m_nSecondSquare = b;
             return out;
         }
         std::swap(a, b);
     }
     squares.m_nFirstSquare = int8_t(a);
     squares.m_nSecondSquare = b;
-    squares.m_nKingTarget = c;
     TKingMoveListMap moves;
     const TKingRegionTable map = BuildSquareResultMap<1>(*this, squares, moves);
     std::memcpy(out.m_aSquareTable, map.m_aSquareTable, 64);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/king_region.h"
+#include "heuristics/king_placement.h"
 #include "heuristics/king_routes.h"
 #include "heuristics/sea_snake.h"
 #include "heuristics/tracked_piece.h"
@@ -94,7 +95,7 @@ TEST(WhiteKingRouteTopLevel, AStopAimedAtThisThreadEndsIt) {
     tp.m_problem.m_nRunState = RS_RUN;
 }
 
-TEST(AdvancingBlackPawns, PawnsOnOrBesideTheRouteThatCanWalkDown) {
+TEST(AdvancingBlackPawns, PawnsBesideTheRouteThatCanWalkDown) {
     // c4 can walk down (c3 empty); e4 is blocked by a white pawn; d5 walks
     // over its own pawn d4? no: d4 is black, below it d3 is empty.
     TestPosition tp("k7/8/8/3p4/2ppp3/4P3/8/K7", 15);
@@ -116,14 +117,14 @@ TEST(AdvancingBlackPawns, PawnsOnOrBesideTheRouteThatCanWalkDown) {
     out.m_nCount = 0;
     tp->ListAdvancingBlackPawnsNearRoute(1, lower, allowed, out);
     EXPECT_FALSE(out.Contains(Sq("c4")));
-    // The route square itself counts as well as its neighbours.
+    // Only the neighbours of a route square are examined, not the square itself.
     allowed[Sq("c4")] = 1;
     const uint8_t onPawn[] = {Sq("d4")};
     out.m_nCount = 0;
     EXPECT_TRUE(tp->ListAdvancingBlackPawnsNearRoute(1, onPawn, allowed, out));
     EXPECT_TRUE(out.Contains(Sq("c4")));
     EXPECT_TRUE(out.Contains(Sq("d5")));
-    EXPECT_TRUE(out.Contains(Sq("d4")));
+    EXPECT_FALSE(out.Contains(Sq("d4")));
 }
 
 TEST(SquareListTable, SixtyFourEmptyLists) {
@@ -476,6 +477,54 @@ TEST(SeaSnakeKingRouteRecord, NoTargetGivesUpTheFirstSquare) {
     EXPECT_EQ(out.m_nRouteLength, 0);
     ASSERT_EQ(out.m_nListCount, 1);
     EXPECT_EQ(out.m_aListed[0], Sq("g7"));
+}
+
+
+// A black rook swinging between a2 and a3. The white king aims at a square
+// beside the square the rook swings to and not beside the other; when Black
+// guards that square, it aims beside the rook's own square and the two
+// squares change places. The record's table is the square map of the final
+// squares, with the listed squares copied behind it.
+TEST(SeaSnakeKingRouteRecord, TargetBesideTheSwingSquareAndItsMap) {
+    struct Row {
+        const char* fen;
+        const char* first;  // the record's squares afterwards
+        const char* second;
+    } rows[] = {
+        {"k7/8/8/8/8/8/r7/1R2K2Q", "a2", "a3"},
+        // The knight guards a3: the king aims beside a2 (at b1), and the two
+        // squares change places.
+        {"k7/8/8/1n6/8/8/r7/4K1RQ", "a3", "a2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fen);
+        TestPosition tp(row.fen, 16);
+        TTrackedPieceRecord squares = SeaSnakeSquares("a2", "a3", nullptr, nullptr);
+        squares.m_nPieceCode = BR;
+        TSquareList list, copy, further;
+        list.m_nCount = further.m_nCount = copy.m_nCount = 0;
+        copy.Insert(Sq("g7"));
+        TSeaSnakeKingRouteRecord out;
+        std::memset(&out, 0, sizeof out);
+        tp->BuildSeaSnakeKingRouteRecord(out, squares, list, 0, copy, further, nullptr);
+        ASSERT_EQ(squares.m_nFirstSquare, int8_t(Sq(row.first)));
+        ASSERT_EQ(squares.m_nSecondSquare, Sq(row.second));
+        const uint8_t c = squares.m_nKingTarget;
+        ASSERT_LT(c, 64);
+        EXPECT_EQ(KingDistance(c, Sq(row.second)), 1);
+        EXPECT_GT(KingDistance(c, Sq(row.first)), 1);
+        ASSERT_EQ(out.m_nListCount, 1);
+        EXPECT_EQ(out.m_aListed[0], Sq("g7"));
+
+        TTrackedPieceRecord again = squares;
+        TKingMoveListMap moves;
+        const TKingRegionTable map = BuildSquareResultMap<1>(*tp, again, moves);
+        EXPECT_EQ(std::memcmp(out.m_aSquareTable, map.m_aSquareTable, 64), 0);
+        EXPECT_EQ(out.m_aSquareTable[Sq("a2")], 0);
+        EXPECT_EQ(out.m_aSquareTable[Sq("a3")], 0);
+        EXPECT_EQ(out.m_aSquareTable[c], 1);
+        if (squares.m_nRouteStep >= 64) EXPECT_EQ(out.m_nRouteLength, uint8_t(map.m_shRouteLength));
+    }
 }
 
 } // namespace

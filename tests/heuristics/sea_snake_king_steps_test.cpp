@@ -172,12 +172,13 @@ TEST(SeaSnakeKingStep, RightTempoWalksTheRouteWrongTempoLosesOne) {
 }
 
 TEST(SeaSnakeKingStep, AnAdvancingPawnAwayFromTheRouteIsWalkedTo) {
-    // The black pawn on h5 can walk down; the route a1-d4 passes far from it.
+    // The black pawn on h5, next to the listed square g6, can walk down; the
+    // route a1-d4 passes far from it.
     const TKingRegion entry = MakeRegion(Sq("d4"));
     TestPosition tp("7k/8/8/7p/8/8/8/K7", 16);
     SetSeaSnake(tp, "b8", "c8", "d4");
     tp.m_pContext->m_aSeaSnakeSquares.m_nCount = 0;
-    tp.m_pContext->m_aSeaSnakeSquares.Insert(Sq("h5"));
+    tp.m_pContext->m_aSeaSnakeSquares.Insert(Sq("g6"));
     uint8_t step = 77;
     bool pawn = true;
     EXPECT_TRUE(tp->ChooseSeaSnakeKingStep(&entry, -1, &pawn, &step));

@@ -142,6 +142,8 @@ TEST(WhiteMovesToSquare, LegalCaptures) {
         {"4k3/8/8/8/8/5N2/3n4/4K2r", "d2", "e1d2"},
         // Taking the checker: every unpinned attacker.
         {"4k3/8/8/8/8/3n4/2P1PN2/4K3", "d3", "c2d3 e2d3 f2d3"},
+        // An empty target: a pawn's diagonal step there is no move at all.
+        {"4k3/8/8/8/8/3P4/5N2/4K3", "e4", "f2e4"},
     };
     for (const Case& c : cases) {
         TestPosition tp(c.fen);
