@@ -22,12 +22,14 @@ inline bool OnLineOf(int f, int r, int kf, int kr) { return f == kf || r == kr |
 // Hands White's checking candidates to the per-move test in a fixed order:
 // pieces from a1 to h8, each with its direct checks, then the checks it
 // discovers. Stops at the first candidate the test accepts.
+using mate_by_checks::TCheckShape;
+
+template <class TTest>
 class TCheckCandidates {
 public:
-    using TTest = bool (TChessboard::*)(TChessMove);
-    TCheckCandidates(TChessboard& b, TTest test, bool pawnsOnly)
+    TCheckCandidates(TChessboard& b, TTest test, bool pawnsOnly, bool edgeDiscoveries = true)
         : m_b(b), m_sq(b.m_aSquares), m_kf(b.m_nBlackKingFile), m_kr(b.m_nBlackKingRank),
-          m_king(b.BlackKingSquare()), m_test(test), m_bPawnsOnly(pawnsOnly) {}
+          m_king(b.BlackKingSquare()), m_test(test), m_bPawnsOnly(pawnsOnly), m_bEdgeDiscoveries(edgeDiscoveries) {}
 
     bool Run() {
         for (int s = 0; s < 64; ++s) {
@@ -46,15 +48,16 @@ private:
     int m_king;
     TTest m_test;
     bool m_bPawnsOnly;
+    bool m_bEdgeDiscoveries;
 
-    bool Test(int from, int to, uint8_t promotion = 0) {
-        return (m_b.*m_test)(TChessMove{uint8_t(from), uint8_t(to), promotion, 0});
+    bool Test(int from, int to, uint8_t promotion = 0, TCheckShape shape = TCheckShape::Direct) {
+        return m_test(m_b, TChessMove{uint8_t(from), uint8_t(to), promotion, 0}, shape);
     }
 
     // A piece pinned against the white king may not leave its pin line.
-    bool Try(int from, int to, uint8_t promotion = 0) {
+    bool Try(int from, int to, uint8_t promotion = 0, TCheckShape shape = TCheckShape::Direct) {
         if (m_b.DoesWhiteMoveBreakPin(uint8_t(from), uint8_t(to))) return false;
-        return Test(from, to, promotion);
+        return Test(from, to, promotion, shape);
     }
 
     bool DirectChecks(int s, uint8_t code) {
@@ -96,8 +99,12 @@ private:
                 Try(s, SquareOf((f + m_kf) / 2, r + 1)))
                 return true;
             if (jd != kNoSquare) {
-                if (FileOf(jd) == f + 1 && (m_kf == f || m_kf == f + 2) && Try(s, SquareOf(f + 1, 5))) return true;
-                if (FileOf(jd) == f - 1 && (m_kf == f || m_kf == f - 2) && Try(s, SquareOf(f - 1, 5))) return true;
+                if (FileOf(jd) == f + 1 && (m_kf == f || m_kf == f + 2) &&
+                    Try(s, SquareOf(f + 1, 5), 0, TCheckShape::PawnEnPassant))
+                    return true;
+                if (FileOf(jd) == f - 1 && (m_kf == f || m_kf == f - 2) &&
+                    Try(s, SquareOf(f - 1, 5), 0, TCheckShape::PawnEnPassant))
+                    return true;
             }
             return false;
         }
@@ -119,10 +126,11 @@ private:
         const bool diagonal = OnDiagonalOf(tf, tr, m_kf, m_kr) && IsBetweenEmptyExcept(m_sq, t, m_king, s);
         const int jf = std::abs(tf - m_kf), jr = std::abs(tr - m_kr);
         const bool jump = jf * jr == 2;
-        if ((straight || diagonal) && Try(s, t, PK_QUEEN)) return true;
-        if (straight && Try(s, t, PK_ROOK)) return true;
-        if (diagonal && Try(s, t, PK_BISHOP)) return true;
-        return jump && Try(s, t, PK_KNIGHT);
+        constexpr TCheckShape kShape = TCheckShape::Promotion;
+        if ((straight || diagonal) && Try(s, t, PK_QUEEN, kShape)) return true;
+        if (straight && Try(s, t, PK_ROOK, kShape)) return true;
+        if (diagonal && Try(s, t, PK_BISHOP, kShape)) return true;
+        return jump && Try(s, t, PK_KNIGHT, kShape);
     }
 
     bool KnightTo(int s, int f, int r) {
@@ -227,12 +235,12 @@ private:
         if (m_sq[7] == WR && m_sq[5] == 0 && m_sq[6] == 0 && m_kf == 5 && IsBetweenEmpty(m_sq, 5, m_king) &&
             m_b.IsSquareUntouchedSinceRoot(4) && m_b.IsSquareUntouchedSinceRoot(7) &&
             !m_b.IsSquareAttackedByBlack(6, 0) && !m_b.IsSquareAttackedByBlack(5, 0) &&
-            Test(4, 6))
+            Test(4, 6, 0, TCheckShape::Castling))
             return true;
         return m_sq[0] == WR && m_sq[1] == 0 && m_sq[2] == 0 && m_sq[3] == 0 && m_kf == 3 &&
                IsBetweenEmpty(m_sq, 3, m_king) && m_b.IsSquareUntouchedSinceRoot(4) &&
                m_b.IsSquareUntouchedSinceRoot(0) && !m_b.IsSquareAttackedByBlack(3, 0) &&
-               !m_b.IsSquareAttackedByBlack(2, 0) && Test(4, 2);
+               !m_b.IsSquareAttackedByBlack(2, 0) && Test(4, 2, 0, TCheckShape::Castling);
     }
 
     // The piece on s stands between the black king and a white line piece:
@@ -245,6 +253,7 @@ private:
         if ((code & mask) == mask) return false;
         const uint8_t* c = m_b.m_aPieceCounts;
         if (c[PC_WQ] == 0 && c[straight ? PC_WR : PC_WB] == 0) return false;
+        if (!m_bEdgeDiscoveries && IsSkippedEdgeDiscovery(f, r, straight)) return false;
         if (!IsBetweenEmpty(m_sq, s, m_king)) return false;
         // A piece on the board's edge has no line piece behind it, unless it
         // shares that edge line with a black king standing on the edge.
@@ -268,10 +277,22 @@ private:
         }
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t promotion = moves[i].PromotionKind();
-            if (code == WK ? Test(moves[i].m_nFrom, moves[i].m_nTo) : Try(moves[i].m_nFrom, moves[i].m_nTo, promotion))
+            constexpr TCheckShape kShape = TCheckShape::Discovered;
+            if (code == WK ? Test(moves[i].m_nFrom, moves[i].m_nTo, 0, kShape)
+                           : Try(moves[i].m_nFrom, moves[i].m_nTo, promotion, kShape))
                 return true;
         }
         return false;
+    }
+
+    // A piece on an edge of the board discovers only along that edge, and
+    // only while the black king stands on an edge.
+    bool IsSkippedEdgeDiscovery(int f, int r, bool straight) const {
+        const bool edgeFile = IsEdgeCoordinate(f), edgeRank = IsEdgeCoordinate(r);
+        if (!edgeFile && !edgeRank) return false;
+        if ((m_b.m_shStateFlags & 0x18) != 0) return true;
+        const bool alongEdge = straight && ((edgeFile && f == m_kf) || (edgeRank && r == m_kr));
+        return !alongEdge;
     }
 };
 
@@ -344,7 +365,13 @@ bool TChessboard::TryWhiteCheckForMateAndKeep(TChessMove move) {
 }
 
 bool TChessboard::ForEachWhiteCheckCandidate(bool (TChessboard::*test)(TChessMove), bool pawnsOnly) {
-    return TCheckCandidates(*this, test, pawnsOnly).Run();
+    auto call = [test](TChessboard& b, const TChessMove& move, TCheckShape) { return (b.*test)(move); };
+    return TCheckCandidates<decltype(call)>(*this, call, pawnsOnly).Run();
+}
+
+bool mate_by_checks::ForEachShapedCheckCandidate(TChessboard& b, TShapedCheckTest test, bool bPawnsOnly,
+                                                 bool bEdgeDiscoveries) {
+    return TCheckCandidates<TShapedCheckTest>(b, test, bPawnsOnly, bEdgeDiscoveries).Run();
 }
 
 namespace {

@@ -11,4 +11,22 @@ enum class TPreFilter { Reject, PawnsOnly, All };
 
 TPreFilter PreFilter(TChessboard& b);
 
+// What makes a checking candidate check, for tests that judge each kind by
+// its own probe.
+enum class TCheckShape : uint8_t {
+    Direct,        // the moved piece checks (or takes the piece that blocked its line)
+    PawnEnPassant, // an en passant capture whose pawn checks from its new square
+    Promotion,     // the promoted piece checks
+    Castling,      // the rook checks
+    Discovered,    // the moved piece uncovers a white line piece
+};
+
+using TShapedCheckTest = bool (*)(TChessboard& b, const TChessMove& move, TCheckShape shape);
+
+// Offers White's checking candidates (White to move, not in check), piece
+// by piece from a1, each with its shape; true as soon as the test accepts
+// one. With `bEdgeDiscoveries` clear, a piece on an edge discovers only a
+// line that runs along that edge, with the black king on it.
+bool ForEachShapedCheckCandidate(TChessboard& b, TShapedCheckTest test, bool bPawnsOnly, bool bEdgeDiscoveries);
+
 } // namespace mate_by_checks

@@ -20,54 +20,25 @@ bool MatesAtOnce(TChessboard& b, const TChessMove& move) {
     return child && child->m_nBlackChecker != kNoSquare && !child->CanBlackEscapeCheck();
 }
 
-// The piece on `square` attacks the black king from there by its own
-// geometry (`code` is the piece standing there after the move).
-bool AttacksBlackKing(const TChessboard& b, uint8_t code, int square) {
-    const int king = b.BlackKingSquare();
-    const int df = FileOf(king) - FileOf(square), dr = RankOf(king) - RankOf(square);
-    const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
-    switch (code & 0x1F) {
-    case PK_PAWN: return adf == 1 && dr == 1;
-    case PK_KNIGHT: return adf * adr == 2;
-    case PK_BISHOP: return adf == adr && IsBetweenEmpty(b.m_aSquares, square, king);
-    case PK_ROOK: return (df == 0 || dr == 0) && IsBetweenEmpty(b.m_aSquares, square, king);
-    case PK_QUEEN: return (adf == adr || df == 0 || dr == 0) && IsBetweenEmpty(b.m_aSquares, square, king);
-    default: return false;
-    }
-}
-
-// A line-opening capture of a piece that stands on an edge is left out
-// while the black king's edge distance is known, unless the line runs
-// along that edge.
-bool IsSkippedEdgeDiscovery(const TChessboard& b, int from) {
-    if ((b.m_shStateFlags & 0x18) == 0) return false;
-    const int f = FileOf(from), r = RankOf(from), kf = b.m_nBlackKingFile, kr = b.m_nBlackKingRank;
-    if (!IsEdgeCoordinate(f) && !IsEdgeCoordinate(r)) return false;
-    const bool alongEdge = (IsEdgeCoordinate(f) && f == kf) || (IsEdgeCoordinate(r) && r == kr);
-    return !alongEdge;
-}
-
 // The capture's destination opens or keeps a line on the black king.
 bool IsLineCapture(TChessboard& e, uint8_t t) {
     return e.IsAlignedPinLineToBlackKing(t) ||
            ((e.m_aSquares[t] & 0x0C) != 0 && e.DoesWhiteSliderAimThroughOnePiece(t));
 }
 
-bool TryCheck(TChessboard& b, const TChessMove& move, bool bDirectAllowed) {
-    const uint8_t from = move.m_nFrom, to = move.m_nTo;
-    const uint8_t code = b.m_aSquares[from];
-    const bool castling = code == WK && from == 4 && (to == 6 || to == 2);
-    const bool discovered =
-        !castling && b.DoesWhiteMoveDiscoverCheck(move) && !IsSkippedEdgeDiscovery(b, from);
-    if (castling) return bDirectAllowed && b.DoesWhiteCastlingMateInOneOrTwo(from, from, to);
-    if (discovered || move.PromotionKind() != 0)
-        return (bDirectAllowed || discovered || code == WP) &&
-               b.DoesWhiteFlaggedMoveMateInOneOrTwo(from, to, move.m_nPromotion);
-    if (!bDirectAllowed && code != WP) return false;
-    // An en passant capture that checks with the pawn itself.
-    const bool enPassant = code == WP && FileOf(from) != FileOf(to) && b.m_aSquares[to] == 0;
-    if (enPassant && AttacksBlackKing(b, WP, to)) return b.DoesWhiteMoveMateInOneOrTwo(from, to);
-    return MatesAtOnce(b, move);
+// Each shape of check is judged by its own probe: a direct check must mate
+// at once; a promotion, a castling, a discovered check and an en passant
+// capture whose pawn checks may also mate on the next move.
+bool JudgeCheck(TChessboard& b, const TChessMove& move, mate_by_checks::TCheckShape shape) {
+    using mate_by_checks::TCheckShape;
+    switch (shape) {
+    case TCheckShape::Direct: return MatesAtOnce(b, move);
+    case TCheckShape::PawnEnPassant: return b.DoesWhiteMoveMateInOneOrTwo(move.m_nFrom, move.m_nTo);
+    case TCheckShape::Castling: return b.DoesWhiteCastlingMateInOneOrTwo(move.m_nFrom, move.m_nFrom, move.m_nTo);
+    case TCheckShape::Promotion:
+    case TCheckShape::Discovered: return b.DoesWhiteFlaggedMoveMateInOneOrTwo(move.m_nFrom, move.m_nTo, move.m_nPromotion);
+    }
+    return false;
 }
 
 } // namespace
@@ -95,12 +66,9 @@ bool TChessboard::HasMateInTwoByChecks() {
     }
     const mate_by_checks::TPreFilter filter = mate_by_checks::PreFilter(*this);
     if (filter == mate_by_checks::TPreFilter::Reject) return false;
-    const bool directAllowed = filter == mate_by_checks::TPreFilter::All;
-
-    TChessMove checks[kMaxMoves];
-    const uint8_t n = GenerateWhiteCheckingMoves(checks);
-    for (uint8_t i = 0; i < n; ++i)
-        if (TryCheck(*this, checks[i], directAllowed)) return true;
+    if (mate_by_checks::ForEachShapedCheckCandidate(*this, JudgeCheck, filter == mate_by_checks::TPreFilter::PawnsOnly,
+                                                    false))
+        return true;
 
     if (m_shPliesLeft <= 1) return false;
     for (int s = 0; s < 64; ++s) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/chessboard.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -142,3 +143,53 @@ TEST(MateByChecks, DepthEvasionsAndTheKeptMove) {
 }
 
 } // namespace
+
+// The fast mate-in-two test by checks judges each shape of check by its own
+// probe: promotions and discovered checks may mate on the next move, a
+// direct check must mate at once.
+TEST(MateInTwoByChecks, EachShapeByItsProbe) {
+    const struct {
+        const char* fen;
+        int plies;
+        bool expected;
+    } cases[] = {
+        // The c7 pawn promotes: c8=Q or c8=R is no mate at once, but mates next move.
+        {"k7/2P5/2K5/8/8/8/8/8", 3, true},
+        // The e5 rook uncovers the b2 bishop: Re8+ Kh7 Rh8#.
+        {"7k/4K3/8/4R3/8/8/1B6/8", 3, true},
+        {"7k/4K3/8/4R3/8/8/1B6/8", 1, false},
+        // Re8+ Kh7 Rh8# again, but the f6 king shuts the bishop's line:
+        // the rook's check is direct and does not mate at once.
+        {"7k/8/5K2/4R3/8/8/1B6/8", 3, false},
+        // Kings alone: nothing to try.
+        {"8/8/8/3k4/8/8/8/4K3", 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->HasMateInTwoByChecks(), c.expected);
+        EXPECT_TRUE(SameBytes(before, *tp));
+        if (c.expected) {
+            EXPECT_TRUE(brute_force::MatesWithin(c.fen, (c.plies + 1) / 2));
+        }
+    }
+    // The direct check that mates only next move is a real mate in two.
+    EXPECT_TRUE(brute_force::MatesWithin("7k/8/5K2/4R3/8/8/1B6/8", 2));
+}
+
+// En passant that uncovers the a5 rook on the black king's rank: exd6
+// mates at once (g4 and h4 held by the king, g6 by the knight, h6 by the
+// bishop). Taking on d5 with the rook opens nothing: the e5 pawn still stands.
+TEST(MateInTwoByChecks, EnPassantOpeningTheRank) {
+    const char* const fen = "5B1N/8/8/R2pP2k/8/6K1/8/8";
+    TestPosition tp(fen, 3);
+    tp.SetLastMove("d7", "d5");
+    const TChessboard before = *tp;
+    EXPECT_TRUE(tp->IsWhiteMoveMate(4, 4, 3, 5));
+    EXPECT_TRUE(tp->HasMateInTwoByChecks());
+    EXPECT_TRUE(SameBytes(before, *tp));
+    // Without the double step there is no en passant and no mate.
+    TestPosition plain(fen, 3);
+    EXPECT_FALSE(plain->HasMateInTwoByChecks());
+}
