@@ -222,14 +222,11 @@ uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
         uint8_t privateOut = 0;
         if (TestWhiteKingSquare<K>(p, pf, pr, record, &privateList, &privateOut) == 0) return 0;
     }
-    // The verdict of the square once the pawns are gone (counts kept right
-    // for the evaluation, every byte restored after).
-    const TChessboard saved = p;
-    for (int i = 0; i < n; ++i) p.LiftPiece(pawns[i]);
+    // The verdict of the square once the pawns are gone.
+    TLiftedPawns lifted(p, pawns, n);
     TSquareList privateList{};
     uint8_t privateOut = 0;
     *pOut = TestWhiteKingSquare<K>(p, file, rank, record, &privateList, &privateOut);
-    p = saved;
     return 0;
 }
 

@@ -119,7 +119,10 @@ uint8_t TChessboard::FindWhiteKingTargetSquare(uint8_t squareA, uint8_t squareB,
                     *this = saved;
                 }
             }
-            // Route test: the king must reach a graded square next to N.
+            // Route test: the king must reach a graded square next to N. The
+            // route search never enters a square graded 0, and N itself is
+            // often 0 (a defended black piece there): a route to N would
+            // refuse every such neighbour, though it may still be the target.
             uint8_t reachable = kNoSquare;
             ForEachNeighbour(n, [&](uint8_t q) {
                 if (grades[q] == 0) return false;

@@ -53,14 +53,12 @@ bool TChessboard::CanWhitePawnPromoteInTime(uint8_t square) {
     if (q == 0 || c[PC_WB] == 0) return false;
     if (HasWhiteBishopsOnBothColours()) return true;
 
-    uint8_t bishop = kNoSquare;
-    if (m_bPieceSquaresValid) bishop = m_aWhitePieceSquares[WPS_BISHOP1];
-    if (bishop > 63 || m_aSquares[bishop] != WB) {
-        bishop = kNoSquare;
-        for (int s = 0; s < 64 && bishop == kNoSquare; ++s)
+    uint8_t bishop = m_bPieceSquaresValid ? m_aWhitePieceSquares[WPS_BISHOP1] : kNoSquare;
+    // An unused table entry names no square: look on the board then.
+    if (bishop > 63)
+        for (int s = 0; s < 64 && bishop > 63; ++s)
             if (m_aSquares[s] == WB) bishop = uint8_t(s);
-    }
-    if (bishop == kNoSquare) return false;
+    if (bishop > 63) return false;
     const int bishopColour = (FileOf(bishop) + RankOf(bishop)) & 1;
     for (int s = pr * 8; s < 64; ++s) {
         if (m_aSquares[s] != BP || std::abs(FileOf(s) - pf) > 1) continue;

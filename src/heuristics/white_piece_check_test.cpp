@@ -8,6 +8,44 @@
 #include "board/trial_moves.h"
 #include "search/search_context.h"
 
+namespace {
+
+// The white piece on the square stands alone between the black king and a
+// white line piece of the line's kind behind it.
+bool MasksWhiteLineToBlackKing(const TChessboard& b, uint8_t square) {
+    const uint8_t king = b.BlackKingSquare();
+    if (square == king || !AreAligned(square, king) || !IsBetweenEmpty(b.m_aSquares, square, king)) return false;
+    const int df = Sign(FileOf(square) - FileOf(king)), dr = Sign(RankOf(square) - RankOf(king));
+    const uint8_t behind = FirstOccupiedSquare(b.m_aSquares, FileOf(square), RankOf(square), df, dr);
+    if (behind == kNoSquare) return false;
+    const uint8_t code = b.m_aSquares[behind];
+    return df != 0 && dr != 0 ? IsWhiteDiagonalSlider(code) : IsWhiteStraightSlider(code);
+}
+
+// Whether a move that gave check is one of the piece's checking candidates:
+// the moved piece checks itself (a pawn by push, capture or promotion), an
+// en passant capture, a castling whose rook checks along its file, or any
+// move off the masked line of a king, pawn, knight, rook or bishop.
+bool IsCheckingCandidate(const TChessboard& b, const TChessMove& move, uint8_t checker, bool masks) {
+    const uint8_t code = b.m_aSquares[move.m_nFrom];
+    const bool direct = checker == move.m_nTo || checker == 64;
+    switch (code) {
+    case WK: {
+        if (std::abs(FileOf(move.m_nTo) - FileOf(move.m_nFrom)) != 2) return masks;
+        const uint8_t rookTo = move.m_nTo > move.m_nFrom ? uint8_t(move.m_nFrom + 1) : uint8_t(move.m_nFrom - 1);
+        return b.m_nBlackKingFile == FileOf(rookTo) && (checker == rookTo || checker == 64);
+    }
+    case WP: {
+        const bool enPassant = FileOf(move.m_nTo) != FileOf(move.m_nFrom) && b.m_aSquares[move.m_nTo] == 0;
+        return masks || enPassant || direct;
+    }
+    case WQ: return direct;
+    default: return masks || direct;
+    }
+}
+
+} // namespace
+
 bool TChessboard::HasWhitePieceLegalMove(uint8_t square) {
     if (!IsWhitePiece(m_aSquares[square])) return false;
     TChessMove moves[kMaxMoves];
@@ -31,13 +69,17 @@ bool TChessboard::CanWhitePieceGiveCheck(uint8_t square) {
     const uint8_t code = m_aSquares[square];
     if (!IsWhitePiece(code)) return false;
 
-    // Every checking move of the piece (direct, promotion, castling, en
-    // passant, unmasking) is among its moves; the make-move tells legality.
+    // The piece's own checking moves, and while it masks a white line piece
+    // aimed at the black king its moves off that line; the make-move tells
+    // legality and whether Black is then in check.
+    const bool masks = MasksWhiteLineToBlackKing(*this, square);
     TChessMove moves[kMaxMoves];
     const uint8_t n = GenerateWhitePieceMoves(square, moves);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
-        if (child.MakeWhiteMove(moves[i]) && child.m_nBlackChecker != kNoSquare) return true;
+        if (child.MakeWhiteMove(moves[i]) && child.m_nBlackChecker != kNoSquare &&
+            IsCheckingCandidate(*this, moves[i], child.m_nBlackChecker, masks))
+            return true;
     }
 
     // Battery: the rear piece of a line with one mobile white front piece.

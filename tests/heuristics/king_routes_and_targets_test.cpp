@@ -174,6 +174,17 @@ TEST(FindWhiteKingTargetSquare, DefendedRookNextToTheTrackedPieceQualifies) {
     EXPECT_TRUE(Unchanged(before, *tp));
 }
 
+TEST(FindWhiteKingTargetSquare, PieceWithOneSquareStaysWhereItIs) {
+    // The rook is followed on a5 alone (both record squares a5). It keeps
+    // guarding a4 and b5 while the test looks at them, so the nearest
+    // qualifying neighbour is b4, not a4.
+    TestPosition tp("7k/8/6Q1/r7/8/8/8/2K5", 6);
+    const TTrackedPieceRecord rook = Tracked(int8_t(Sq("a5")), Sq("a5"), BR, kNoSquare);
+    const TChessboard before = *tp;
+    EXPECT_EQ(tp->FindWhiteKingTargetSquare(Sq("a5"), Sq("a5"), rook), Sq("b4"));
+    EXPECT_TRUE(Unchanged(before, *tp));
+}
+
 TEST(BuildSquareResultMap, TrackedSquaresAndTarget) {
     // The black rook moves between a2 and a3; the king's target is b3.
     TestPosition tp("k7/8/8/8/8/8/r7/1R2K2Q", 4);

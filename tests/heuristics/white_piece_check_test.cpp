@@ -27,6 +27,10 @@ TEST(WhitePieceCheck, Table) {
         {"bishop on the other colour", "7k/8/8/8/8/8/8/KB6", 1, "b1", false},
         {"black to move: after a black pass", "7k/8/8/4N3/8/8/8/K7", 2, "e5", true},
         {"rook behind two pieces", "4k3/4n3/8/4N3/8/8/8/K3R3", 1, "e1", false},
+        {"castling whose rook checks on the f-file", "5k2/8/8/8/8/8/8/4K2R", 1, "e1", true},
+        {"castling whose rook checks along the first rank, king steps all guarded", "8/8/8/8/8/2n1p3/8/1k2K2R", 1, "e1", false},
+        {"king masking the rook on the first rank steps off it", "8/8/8/8/8/8/8/1k2K2R", 1, "e1", true},
+        {"king stepping off a rook's line to the king", "8/8/8/8/k2K3R/8/8/8", 1, "d4", true},
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, c.plies);
