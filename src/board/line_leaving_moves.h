@@ -128,6 +128,9 @@ inline uint8_t GeneratePawnMovesOffLine(const TChessboard& b, int file, int rank
         const int tf = file + side;
         if (unsigned(tf) > 7u) continue;
         // On a diagonal only a capture onto another diagonal line leaves it.
+        // En passant along the line is skipped too: it stays on the line, and
+        // the pawn it takes never stands on a line to the enemy king, so it
+        // cannot check.
         if (onDiagonal && std::abs(tf - kf) == std::abs(tr - kr)) continue;
         const int to = SquareOf(tf, tr);
         if (s[to] & S::kEnemy) {

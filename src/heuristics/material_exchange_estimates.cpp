@@ -35,7 +35,9 @@ int PromotionGain(const TChessMove& m) {
 uint8_t TChessboard::GetBlackBestCaptureValue() {
     const uint8_t king = BlackKingSquare();
     const uint8_t checker = m_nBlackChecker;
-    if (checker != kNoSquare) {
+    // With White to move a set checker byte only narrows which pieces Black
+    // could take; the in-check estimate is Black's own.
+    if (checker != kNoSquare && !IsWhiteToMove()) {
         int result = 0;
         {
             trial_moves::TLiftedSquare lift(*this, king);

@@ -68,7 +68,8 @@ bool TChessboard::DoesWhiteMoveForceQuickMate(TChessMove move) {
     if (!HasRoom(*this) || !IsWhiteToMove()) return false;
     TChessboard& child = trial_moves::ChildSlot(*this);
     if (!child.MakeWhiteMove(move)) return false;
-    if (child.m_shPliesLeft == 0) return false;
+    // No ply is left for a reply to be answered: only a mate counts.
+    if (child.m_shPliesLeft == 0) return child.m_nBlackChecker != kNoSquare && !child.CanBlackMove();
     TChessMove replies[2 * kMaxMoves];
     const int count = trial_moves::GenerateBlackMoves(child, replies);
     if (count < 0) return false;
@@ -105,14 +106,14 @@ uint8_t TChessboard::AppendWhiteCapturesThreateningMate(uint8_t square, uint8_t 
     const uint8_t n = ListUnpinnedWhiteAttackers(f, r, attackers);
     for (uint8_t i = 0; i < n && count < kMaxMoves; ++i) {
         const uint8_t from = attackers[i] & 63;
-        const uint8_t promotion = m_aSquares[from] == WP && r == 7 ? PK_QUEEN : 0;
+        const uint8_t capturer = m_aSquares[from];
+        const uint8_t promotion = capturer == WP && r == 7 ? PK_QUEEN : 0;
         const TChessMove capture{from, square, promotion, 0};
         if (IsListed(moves, count, capture)) continue;
         TChessboard& child = trial_moves::ChildSlot(*this);
         TChessMove played = capture;
         if (!child.MakeWhiteMove(played)) continue;
-        const uint8_t code = child.m_aSquares[square];
-        if (IsWhitePiece(code) && code > WP && child.CanBlackCaptureOnSquare(f, r)) continue;
+        if (capturer > WP && child.CanBlackCaptureOnSquare(f, r)) continue;
         if (child.DoesWhiteThreatenMateInTwo()) moves[count++] = capture;
     }
     return count;

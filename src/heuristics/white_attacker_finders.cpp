@@ -124,10 +124,10 @@ bool TChessboard::IsSquareAttackedByWhiteExceptKing(int8_t file, int8_t rank) co
 
 bool TChessboard::DoesLastMoveAttackBlackQueen() const {
     const int from = m_move.m_nFrom, to = m_move.m_nTo;
-    if (from >= 64 || to >= 64 || from == to) return false;
+    if (from >= 64 || to >= 64) return false;
     for (int q = 0; q < 64; ++q) {
         if (m_aSquares[q] != BQ) continue;
-        // Only a white piece threatens the queen (a pass leaves the king on `to`).
+        // Only a white piece threatens the queen.
         if (IsWhitePiece(m_aSquares[to]) && DoesPieceAttackSquare(uint8_t(q), uint8_t(to))) return true;
         if (!AreAligned(q, from) || !IsBetweenEmpty(m_aSquares, q, from)) continue;
         const int df = Sign(FileOf(from) - FileOf(q)), dr = Sign(RankOf(from) - RankOf(q));

@@ -454,6 +454,11 @@ TEST(CheckingMoves, PawnOffLineEnPassant) {
     TestPosition black("3r3k/8/8/8/3pP3/8/8/3K4", 2);
     black.SetLastMove("e2", "e4");
     EXPECT_EQ((std::vector<std::string>{"d4e3"}), Names(moves, black->GenerateBlackPawnMovesOffLineToWhiteKing(3, 3, moves)));
+    // Black on a diagonal to the king g1: en passant onto e3 stays on it and
+    // gives no check, so only the push leaves the line.
+    TestPosition diagonal("7k/b7/8/8/3pP3/8/8/6K1", 2);
+    diagonal.SetLastMove("e2", "e4");
+    EXPECT_EQ((std::vector<std::string>{"d4d3"}), Names(moves, diagonal->GenerateBlackPawnMovesOffLineToWhiteKing(3, 3, moves)));
     // Without the double step there is nothing to take.
     TestPosition plain("3r3k/8/8/8/3pP3/8/8/3K4", 2);
     EXPECT_EQ(0, plain->GenerateBlackPawnMovesOffLineToWhiteKing(3, 3, moves));

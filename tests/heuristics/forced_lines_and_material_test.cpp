@@ -128,6 +128,8 @@ TEST(BlackCapturesAndMaterial, StaticEstimates) {
         {"4k3/8/3N4/8/8/8/8/4K3", 2, 0, 0, "nobody takes the checking knight"},
         {"3rk3/8/3N4/8/8/8/8/4K3", 2, 3, 0, "the rook takes the checking knight"},
         {"4k3/8/8/8/8/8/2n5/R5K1", 2, 5, 0, "the knight takes the rook"},
+        {"4k3/3P4/8/8/8/8/8/K7", 2, 1, 0, "in check, the king takes the checking pawn"},
+        {"4k3/3P4/8/8/8/8/8/K7", 1, 0, 0, "White to move: only officers count, the pawn does not"},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, c.plies);

@@ -88,6 +88,8 @@ TEST(AppendWhiteCapturesThreateningMate, SafeCapturesOnTheSquare) {
         {"r3n2k/1P6/6K1/8/8/8/8/8", "a8", {}, {"b7a8q"}},  // the pawn takes as a queen
         {"r3n2k/1P6/6K1/8/8/8/8/8", "a8", {"b7a8q"}, {"b7a8q"}},
         {"r3n2k/1P6/6K1/8/8/8/8/8", "a8", {"b7a8n"}, {"b7a8n", "b7a8q"}},
+        // A pawn is no officer: its capture stays even though Nxa8 takes back.
+        {"r3n2k/1P6/1n4K1/8/8/8/8/8", "a8", {}, {"b7a8q"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.fen) + " " + row.square);
@@ -104,6 +106,14 @@ TEST(AppendWhiteCapturesThreateningMate, SafeCapturesOnTheSquare) {
     // The threats are real: after each capture White to move mates at once.
     EXPECT_TRUE(brute_force::MatesWithin("7k/8/6K1/8/8/8/8/1R6", 1));
     EXPECT_TRUE(brute_force::MatesWithin("Q3n2k/8/6K1/8/8/8/8/8", 1));
+}
+
+TEST(DoesWhiteMoveForceQuickMate, LastPlyCountsOnlyAMate) {
+    // With one ply left no reply can be answered: Ra8 mates, Ra7 does not.
+    TestPosition tp("7k/8/6K1/8/8/8/8/R7", 1);
+    EXPECT_TRUE(tp->DoesWhiteMoveForceQuickMate(Mv("a1", "a8", 0)));
+    EXPECT_FALSE(tp->DoesWhiteMoveForceQuickMate(Mv("a1", "a7", 0)));
+    EXPECT_TRUE(brute_force::MatesWithin("7k/8/6K1/8/8/8/8/R7", 1));
 }
 
 } // namespace

@@ -135,6 +135,29 @@ TEST(BlockedBlackPieces, OfficersIgnoreFreePawnsAndShortGamesAreNotLookedAt) {
     EXPECT_FALSE(shortGame->IsBlackBlockedWithoutWhiteQueen(false));
 }
 
+TEST(BlockedBlackPieces, OnlyTheWhiteQueenCanAct) {
+    // Black is walled in by its own men and White's pawns, and the white king
+    // and pawns stand behind guarded black pawns: only the queen could move.
+    const char* fen = "rb2k2b/p1p3p1/P1P3Pp/6pP/6K1/8/8/3Q4";
+    const struct {
+        int plies;
+        bool strict;
+        int expected;
+        const char* why;
+    } cases[] = {
+        {9, false, 1, "every black piece blocked, every white piece but the queen held"},
+        {9, true, 0, "the strict walk looks past the white pawns in front of the black ones"},
+        {7, false, 0, "too few plies to look"},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(int(tp->IsBlackBlockedWithoutWhiteQueen(c.strict)), c.expected) << c.why;
+        EXPECT_EQ(int(tp->IsBlackBlockedWithoutWhiteQueenOrPromotion(c.strict)), c.expected) << c.why;
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << c.why;
+    }
+}
+
 TEST(BlockedBlackPieces, WatchedKnightsCountWhileStillBlocked) {
     const char* fen = "n6k/2p5/1p6/8/8/8/4K3/8";
     TestPosition tp(fen, 4);

@@ -146,6 +146,9 @@ TEST(WhiteAttackerFinders, OrderPinsAndLines) {
         {"the same with a pawn on e5 between", "k7/4q3/8/4p3/2N5/8/8/4R2K", kBlack, QueenAttacked, 0, "e3", "c4"},
         {"knight c6-a5 neither attacks nor uncovers", "k7/4q3/8/N7/8/8/8/7K", kBlack, QueenAttacked, 0, "c6", "a5"},
         {"knight c6-d5 attacks the queen e7", "k7/4q3/8/3N4/8/8/8/7K", kBlack, QueenAttacked, 1, "c6", "d5"},
+        {"a pass of the king next to the queen: the king attacks it", "k7/8/8/8/8/8/6q1/7K", kBlack, QueenAttacked, 1,
+         "h1", "h1"},
+        {"a pass of the king far from the queen", "k7/8/8/8/8/q7/8/7K", kBlack, QueenAttacked, 0, "h1", "h1"},
     });
 }
 
