@@ -27,9 +27,9 @@ using mate_by_checks::TCheckShape;
 template <class TTest>
 class TCheckCandidates {
 public:
-    TCheckCandidates(TChessboard& b, TTest test, bool pawnsOnly, bool edgeDiscoveries = true)
+    TCheckCandidates(TChessboard& b, TTest test, bool pawnsOnly)
         : m_b(b), m_sq(b.m_aSquares), m_kf(b.m_nBlackKingFile), m_kr(b.m_nBlackKingRank),
-          m_king(b.BlackKingSquare()), m_test(test), m_bPawnsOnly(pawnsOnly), m_bEdgeDiscoveries(edgeDiscoveries) {}
+          m_king(b.BlackKingSquare()), m_test(test), m_bPawnsOnly(pawnsOnly) {}
 
     bool Run() {
         for (int s = 0; s < 64; ++s) {
@@ -48,7 +48,6 @@ private:
     int m_king;
     TTest m_test;
     bool m_bPawnsOnly;
-    bool m_bEdgeDiscoveries;
 
     bool Test(int from, int to, uint8_t promotion = 0, TCheckShape shape = TCheckShape::Direct) {
         return m_test(m_b, TChessMove{uint8_t(from), uint8_t(to), promotion, 0}, shape);
@@ -253,7 +252,6 @@ private:
         if ((code & mask) == mask) return false;
         const uint8_t* c = m_b.m_aPieceCounts;
         if (c[PC_WQ] == 0 && c[straight ? PC_WR : PC_WB] == 0) return false;
-        if (!m_bEdgeDiscoveries && IsSkippedEdgeDiscovery(f, r, straight)) return false;
         if (!IsBetweenEmpty(m_sq, s, m_king)) return false;
         // A piece on the board's edge has no line piece behind it, unless it
         // shares that edge line with a black king standing on the edge.
@@ -283,16 +281,6 @@ private:
                 return true;
         }
         return false;
-    }
-
-    // A piece on an edge of the board discovers only along that edge, and
-    // only while the black king stands on an edge.
-    bool IsSkippedEdgeDiscovery(int f, int r, bool straight) const {
-        const bool edgeFile = IsEdgeCoordinate(f), edgeRank = IsEdgeCoordinate(r);
-        if (!edgeFile && !edgeRank) return false;
-        if ((m_b.m_shStateFlags & 0x18) != 0) return true;
-        const bool alongEdge = straight && ((edgeFile && f == m_kf) || (edgeRank && r == m_kr));
-        return !alongEdge;
     }
 };
 
@@ -369,9 +357,8 @@ bool TChessboard::ForEachWhiteCheckCandidate(bool (TChessboard::*test)(TChessMov
     return TCheckCandidates<decltype(call)>(*this, call, pawnsOnly).Run();
 }
 
-bool mate_by_checks::ForEachShapedCheckCandidate(TChessboard& b, TShapedCheckTest test, bool bPawnsOnly,
-                                                 bool bEdgeDiscoveries) {
-    return TCheckCandidates<TShapedCheckTest>(b, test, bPawnsOnly, bEdgeDiscoveries).Run();
+bool mate_by_checks::ForEachShapedCheckCandidate(TChessboard& b, TShapedCheckTest test, bool bPawnsOnly) {
+    return TCheckCandidates<TShapedCheckTest>(b, test, bPawnsOnly).Run();
 }
 
 namespace {

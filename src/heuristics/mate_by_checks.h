@@ -25,8 +25,7 @@ using TShapedCheckTest = bool (*)(TChessboard& b, const TChessMove& move, TCheck
 
 // Offers White's checking candidates (White to move, not in check), piece
 // by piece from a1, each with its shape; true as soon as the test accepts
-// one. With `bEdgeDiscoveries` clear, a piece on an edge discovers only a
-// line that runs along that edge, with the black king on it.
-bool ForEachShapedCheckCandidate(TChessboard& b, TShapedCheckTest test, bool bPawnsOnly, bool bEdgeDiscoveries);
+// one.
+bool ForEachShapedCheckCandidate(TChessboard& b, TShapedCheckTest test, bool bPawnsOnly);
 
 } // namespace mate_by_checks

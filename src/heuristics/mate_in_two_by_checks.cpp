@@ -66,8 +66,7 @@ bool TChessboard::HasMateInTwoByChecks() {
     }
     const mate_by_checks::TPreFilter filter = mate_by_checks::PreFilter(*this);
     if (filter == mate_by_checks::TPreFilter::Reject) return false;
-    if (mate_by_checks::ForEachShapedCheckCandidate(*this, JudgeCheck, filter == mate_by_checks::TPreFilter::PawnsOnly,
-                                                    false))
+    if (mate_by_checks::ForEachShapedCheckCandidate(*this, JudgeCheck, filter == mate_by_checks::TPreFilter::PawnsOnly))
         return true;
 
     if (m_shPliesLeft <= 1) return false;
