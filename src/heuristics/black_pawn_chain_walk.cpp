@@ -7,6 +7,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/pin_safe_step.h"
 #include "heuristics/special_heuristics.h"
 #include "search/search_context.h"
 
@@ -94,8 +95,7 @@ TSide ExamineSide(TChessboard& b, int x, int y, int e, int side, const TSquareLi
         local.m_nCount = 0;
         if (b.TraceBlackPawnCaptureChainFrom(int8_t(sf), int8_t(e), known, local, rook, rookTest, skipFirstRank))
             return TSide::Next;
-        if (!b.DoesWhiteMoveBreakPin(sq, uint8_t(SquareOf(x, e + 1))) && !known.Contains(sq) &&
-            IsSideFileSettled(b, sf, e)) {
+        if (pin_safe::IsStepSafe(b, sq, -side, 1, true) && !known.Contains(sq) && IsSideFileSettled(b, sf, e)) {
             held.Insert(sq);
             return TSide::Held;
         }
@@ -106,8 +106,9 @@ TSide ExamineSide(TChessboard& b, int x, int y, int e, int side, const TSquareLi
     }
     if (code == WK || !IsWhitePiece(code)) return TSide::Next;
     // A white piece in the capture's way: the pawn goes on only when a pin
-    // keeps it from taking there anyway.
-    return b.DoesBlackMoveBreakPin(uint8_t(SquareOf(x, y)), sq) ? TSide::Next : TSide::Fails;
+    // keeps it from stepping that way at all (the step's direction decides,
+    // however far down the piece stands).
+    return pin_safe::IsStepSafe(b, SquareOf(x, y), side, -1, false) ? TSide::Fails : TSide::Next;
 }
 
 // A white pawn diagonally below the path square counts when no black pawn
@@ -175,8 +176,8 @@ bool WalkBlackPawnChain(TChessboard& b, int8_t file, int8_t rank, const TSquareL
             }
             if (left != right) {
                 const uint8_t w = uint8_t(SquareOf(left ? x - 1 : x + 1, e - 1));
-                if (!b.DoesWhiteMoveBreakPin(w, path)) {
-                    const int wf = FileOf(w);
+                const int wf = FileOf(w);
+                if (pin_safe::IsStepSafe(b, w, x - wf, 1, true)) {
                     for (int r = e; r <= 6; ++r) {
                         if (b.m_aSquares[SquareOf(wf, r)] != BP) continue;
                         bool holds;

@@ -156,6 +156,12 @@ TEST(BlackPawnChainWalk, Table) {
         {"white pawn beside the first square", "k7/8/8/4p3/3P4/8/8/K7", "e5", -1, true, "d4"},
         {"left out when asked", "k7/8/8/4p3/3P4/8/8/K7", "e5", -1, false, "", true},
         {"the pawn that takes on the path is held itself", "k7/8/8/3pp3/3P4/8/3P4/K7", "e5", -1, true, "d4d2"},
+        // A white knight two ranks down, beside the file: the pawn's pin
+        // decides by the direction of its step.
+        {"pinned on its diagonal the pawn may still step down-left: the knight stops the walk",
+         "6k1/8/4p3/8/2BN4/4P3/8/7K", "e6", -1, false, ""},
+        {"pinned on its rank the pawn cannot: the walk goes on to the pawn e3", "8/8/R3p2k/8/3N4/4P3/8/7K", "e6", -1,
+         true, "e3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

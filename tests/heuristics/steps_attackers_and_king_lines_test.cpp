@@ -307,6 +307,9 @@ TEST(WhiteKingRouteSquares, FirstStepOverSafeSquares) {
     // 21 plies: White to move, room for the route.
     RunRows({
         {"the one shortest route starts on the diagonal", "k7/8/8/8/8/8/8/7K", 21, RouteStep(), Sq("g2")},
+        // The black king's steps toward far squares of its lines threaten
+        // nothing there: the diagonal stays open when the plies allow only it.
+        {"open board, plies for the straight route only", "k7/8/8/8/8/8/8/7K", 15, RouteStep(), Sq("g2")},
         {"an avoided square is stepped round", "k7/8/8/8/8/8/8/7K", 21,
          [](TChessboard& b) {
              const int step = RouteStep("g2")(b);
