@@ -400,9 +400,9 @@ TEST(WhiteMobilityAfterPass, BlackInCheckStillPasses) {
     const TChessboard before = *tp;
     TSquareList64 set;
     set.m_nCount = 0;
-    EXPECT_EQ(2, tp->ListSafelyMobileWhiteOfficersNotInCheck(&set));
+    EXPECT_EQ(2, tp->CountUsefulWhiteMoversAfterBlackPass(&set));
     EXPECT_TRUE(set.Contains(Sq("a8")));
-    EXPECT_EQ(2, tp->CountMobileWhitePiecesNotInCheck());
+    EXPECT_EQ(2, tp->CountMobileWhitePiecesAfterBlackPass());
     EXPECT_TRUE(Unchanged(before, *tp));
 }
 
