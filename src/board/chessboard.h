@@ -558,10 +558,10 @@ public:
                                        TSquareList* pScratch);
     // White mobility after a black pass (white_mobility_counts.cpp).
     uint8_t CountMobileWhitePieces(uint8_t, uint8_t);
-    uint8_t CountMobileWhitePiecesNotInCheck();
+    uint8_t CountMobileWhitePiecesAfterBlackPass();
     uint8_t ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList);
     uint8_t ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList);
-    uint8_t ListSafelyMobileWhiteOfficersNotInCheck(TSquareList64* pList);
+    uint8_t CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList);
     uint8_t GetMinBlackMobilityAfterQuietWhiteMove();
     uint8_t CountSafelyMobileBlackPieces();
     bool CanBlackPawnCaptureEnPassantNow();

@@ -10,6 +10,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "search/board_scans.h"
 #include "search/search_context.h"
 
 namespace {
@@ -129,20 +130,29 @@ uint8_t TChessboard::ListWhiteEvasionsGuardingSquares(int8_t a, int8_t b, int8_t
         TChessMove step{wk, sb, 0, 0};
         if (child.MakeWhiteMove(step) && !child.HasBlackSafeCheck()) AddMove(moves, n, wk, sb);
     } else if (distance == 2) {
-        for (int e = 0; e < 64; ++e) {
-            if (KingDistance(e, wk) != 1 || KingDistance(e, sb) != 1 || IsWhitePiece(m_aSquares[e])) continue;
+        TSquareList common;
+        ListCommonNeighbourSquares(wk, sb, common);
+        for (uint8_t i = 0; i < common.m_nCount; ++i) {
+            const uint8_t e = common.m_aSquares[i];
+            if (IsWhitePiece(m_aSquares[e])) continue;
             if (IsSquareAttackedByBlackWithSquareEmptied(Fi(e), Ra(e), wk)) continue;
             uint8_t counts[sizeof m_aPieceCounts], table[sizeof m_aWhitePieceSquares];
             std::memcpy(counts, m_aPieceCounts, sizeof counts);
             std::memcpy(table, m_aWhitePieceSquares, sizeof table);
             const uint8_t onA = m_aSquares[sa];
-            const uint8_t removed = onA && (onA & 0x1F) != PK_KING ? LiftPiece(sa) : 0;
-            bool guarded;
-            {
+            const auto isBGuarded = [&] {
                 TLiftedSquare king(*this, wk);
-                guarded = IsSquareAttackedByBlackExceptKing(c, d) || KingDistance(BlackKingSquare(), sb) == 1;
+                return IsSquareAttackedByBlackExceptKing(c, d) || KingDistance(BlackKingSquare(), sb) == 1;
+            };
+            bool guarded;
+            if (onA && (onA & 0x1F) != PK_KING) {
+                TPieceRemoval removal(this, sa);
+                guarded = isBGuarded();
+                PutPiece(sa, removal.m_nCode);
+            } else {
+                guarded = isBGuarded();
             }
-            if (removed) PutPiece(sa, removed);
+            // Putting a piece back can reorder the stored piece squares.
             std::memcpy(m_aPieceCounts, counts, sizeof counts);
             std::memcpy(m_aWhitePieceSquares, table, sizeof table);
             if (!guarded) AddMove(moves, n, wk, e);

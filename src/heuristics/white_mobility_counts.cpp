@@ -158,7 +158,7 @@ uint8_t TryWhiteKingMoves(TChessboard& b, OnChild onChild) {
 
 } // namespace
 
-uint8_t TChessboard::CountMobileWhitePiecesNotInCheck() {
+uint8_t TChessboard::CountMobileWhitePiecesAfterBlackPass() {
     return AfterBlackPass(*this, [](TChessboard& p) { return CountMobileNotInCheck(p); }, true);
 }
 
@@ -166,7 +166,7 @@ uint8_t TChessboard::CountMobileWhitePieces(uint8_t, uint8_t) {
     return AfterBlackPass(*this, [](TChessboard& p) -> uint8_t {
         if (p.m_nWhiteChecker != kNoSquare) {
             const uint8_t r = TryWhiteKingMoves(p, [](TChessboard& child, const TChessMove&) {
-                return child.CountMobileWhitePiecesNotInCheck();
+                return child.CountMobileWhitePiecesAfterBlackPass();
             });
             if (r == 254) return 0;
             if (r != 255) return r;
@@ -179,7 +179,7 @@ uint8_t TChessboard::ListSafelyMobileWhitePieces(uint8_t, TSquareList64* pList) 
     return AfterBlackPass(*this, [pList](TChessboard& p) { return CountSafelyMobile<true>(p, pList); });
 }
 
-uint8_t TChessboard::ListSafelyMobileWhiteOfficersNotInCheck(TSquareList64* pList) {
+uint8_t TChessboard::CountUsefulWhiteMoversAfterBlackPass(TSquareList64* pList) {
     return AfterBlackPass(*this, [pList](TChessboard& p) { return CountSafelyMobile<false>(p, pList); }, true);
 }
 
@@ -187,7 +187,7 @@ uint8_t TChessboard::ListSafelyMobileWhiteOfficers(uint8_t, TSquareList64* pList
     return AfterBlackPass(*this, [pList](TChessboard& p) -> uint8_t {
         if (p.m_nWhiteChecker != kNoSquare) {
             const uint8_t r = TryWhiteKingMoves(p, [pList](TChessboard& child, const TChessMove& move) {
-                const uint8_t n = child.ListSafelyMobileWhiteOfficersNotInCheck(pList);
+                const uint8_t n = child.CountUsefulWhiteMoversAfterBlackPass(pList);
                 if (pList && pList->Contains(move.m_nTo)) {
                     // The king is listed where it stood before the move.
                     uint8_t k = 0;

@@ -323,6 +323,19 @@ TEST(WhiteDefensiveMoves, KingStepsTowardTheSecondSquare) {
     EXPECT_NE(std::string::npos, two.find("e1e2"));
     EXPECT_NE(std::string::npos, two.find("e1f2"));
     EXPECT_EQ(std::string::npos, two.find("e1d2"));
+
+    // The knight on e5 stands on A and blocks the rook's file to e3: with A
+    // emptied the rook covers e3, so no step toward it is listed.
+    TestPosition blocked("4r2k/8/8/4N3/1b6/8/8/4K3", 1);
+    TChessMove moves[64];
+    const TChessboard before = *blocked;
+    const uint8_t n = blocked->ListWhiteEvasionsGuardingSquares(4, 4, 4, 2, moves);
+    EXPECT_TRUE(Unchanged(before, *blocked));
+    for (uint8_t i = 0; i < n; ++i) EXPECT_NE(Sq("e1"), moves[i].m_nFrom) << MoveText(moves[i]);
+    // With A elsewhere the knight keeps the file shut and both steps count.
+    const std::string open = listed(blocked, 4, 2);
+    EXPECT_NE(std::string::npos, open.find("e1e2"));
+    EXPECT_NE(std::string::npos, open.find("e1f2"));
 }
 
 TEST(WhiteDefensiveMoves, KingStepsUnmaskingASquare) {
@@ -406,9 +419,9 @@ TEST(WhiteMobilityAfterPass, BlackInCheckStillPasses) {
     const TChessboard before = *tp;
     TSquareList64 set;
     set.m_nCount = 0;
-    EXPECT_EQ(2, tp->ListSafelyMobileWhiteOfficersNotInCheck(&set));
+    EXPECT_EQ(2, tp->CountUsefulWhiteMoversAfterBlackPass(&set));
     EXPECT_TRUE(set.Contains(Sq("a8")));
-    EXPECT_EQ(2, tp->CountMobileWhitePiecesNotInCheck());
+    EXPECT_EQ(2, tp->CountMobileWhitePiecesAfterBlackPass());
     EXPECT_TRUE(Unchanged(before, *tp));
 }
 

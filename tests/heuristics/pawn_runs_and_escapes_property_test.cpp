@@ -131,8 +131,8 @@ void RunReadOnlyPredicates(TChessboard& b) {
     TSquareList64 set;
     set.m_nCount = 0;
     ExpectUnchanged(b, "counts after a black pass", [&] {
-        b.ListSafelyMobileWhiteOfficersNotInCheck(&set);
-        b.CountMobileWhitePiecesNotInCheck();
+        b.CountUsefulWhiteMoversAfterBlackPass(&set);
+        b.CountMobileWhitePiecesAfterBlackPass();
     });
 }
 

@@ -104,7 +104,7 @@ void RunEveryPredicate(TestPosition& tp, std::mt19937& rng) {
         CALL(b.CountSafelyMobileBlackPieces());
     }
     if (b.IsWhiteToMove() || b.m_nBlackChecker == kNoSquare) {
-        CALL(b.CountMobileWhitePieces(0, 0) + b.CountMobileWhitePiecesNotInCheck());
+        CALL(b.CountMobileWhitePieces(0, 0) + b.CountMobileWhitePiecesAfterBlackPass());
         CALL(b.ListSafelyMobileWhitePieces(0, &list64.Clear()) + b.ListSafelyMobileWhiteOfficers(0, &list64.Clear()));
     }
 #undef CALL

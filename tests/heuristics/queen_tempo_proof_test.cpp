@@ -41,6 +41,11 @@ TEST(QueenTempoProof, Rows) {
     EXPECT_EQ(guarded.nodes, 0u) << "a failed proof leaves no nodes";
     // Black without a legal move at its turn.
     EXPECT_TRUE(Prove("7k/5K2/6P1/8/8/8/8/8", 2, false, "8/8/8/8/8/8/8/8").found);
+    // Black's only move is a pawn step far from its king: it needs no answer.
+    // The same step within two squares of the king must be answered, and
+    // the boxed-in queen has no move.
+    EXPECT_TRUE(Prove("7k/5K2/p5P1/8/8/8/6PP/6NQ", 2, false, "8/8/8/8/8/8/8/8").found);
+    EXPECT_FALSE(Prove("7k/5K2/5pP1/8/8/8/6PP/6NQ", 2, false, "8/8/8/8/8/8/8/8").found);
 }
 
 TEST(QueenTempoProof, PassOnlyWithASafeQueenOutOfCheck) {
