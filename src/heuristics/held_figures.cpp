@@ -121,6 +121,7 @@ bool TChessboard::IsBlackFigureHeldByWhite(uint8_t square, uint8_t, TSquareList&
     const TSquareList saved = held;
     uint64_t answering = 0; // from squares of the answering white pieces
     uint8_t kind = 0;
+    bool failed = false;
     TChessMove moves[kMaxMoves];
     const uint8_t n = GenerateBlackPieceMoves(square, moves);
     TChessMove& found = m_pContext->m_foundMateMove;
@@ -135,11 +136,9 @@ bool TChessboard::IsBlackFigureHeldByWhite(uint8_t square, uint8_t, TSquareList&
         if (m.FindMateInOne()) {
             const TChessMove mating = found;
             m.RecordSingleGuardsAfterMate(held, mating);
-            if (mating.m_nTo == to) {
-                AddSquare(mateSquares, to);
-                if (to >= 16 && (m.m_aSquares[to - 8] == WP || m.m_aSquares[to - 16] == WP))
-                    AddSquare(pawnBackedSquares, to);
-            }
+            if (mating.m_nTo == to) AddSquare(mateSquares, to);
+            if (to >= 16 && (m.m_aSquares[to - 8] == WP || m.m_aSquares[to - 16] == WP))
+                AddSquare(pawnBackedSquares, to);
             found = mating;
             v = 0;
         } else if (MatesWithinFive(m)) {
@@ -147,18 +146,23 @@ bool TChessboard::IsBlackFigureHeldByWhite(uint8_t square, uint8_t, TSquareList&
         } else if (FindAnsweringCapture(m)) {
             v = 2;
         } else {
-            held = saved;
-            return false;
+            // Unanswered; the other moves still fill the mate-square lists.
+            failed = true;
+            continue;
         }
         if (found.m_nFrom < 64) {
             // The king taking the figure is no hold: it may not be free to.
             if (m.m_aSquares[found.m_nFrom] == WK && found.m_nTo == to) {
-                held = saved;
-                return false;
+                failed = true;
+                continue;
             }
             answering |= uint64_t(1) << found.m_nFrom;
         }
         kind = std::max(kind, v);
+    }
+    if (failed) {
+        held = saved;
+        return false;
     }
     for (uint8_t s = 0; s < 64; ++s)
         if ((answering >> s) & 1) AddSquare(held, s);

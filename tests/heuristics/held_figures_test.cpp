@@ -59,6 +59,28 @@ TEST(HeldFigures, EveryMoveAnswered) {
     EXPECT_FALSE(brute_force::MatesWithin("8/8/8/1k6/6R1/2p4R/1b6/7K", 3));
 }
 
+// The bishop on d7 guards e8 against Re8 mate. Be8 is mated by Rxe8, on the
+// bishop's own square; Bc8 by Re8, with the white pawn on c6 two squares
+// below the bishop; Be6 shuts the file and is not met at once, so the
+// bishop is not held, yet every move still fills the two mate-square lists.
+TEST(HeldFigures, MateSquareListsFilledOverEveryMove) {
+    TestPosition p("7k/3b2pp/2P5/8/8/8/8/4R2K", 4);
+    const TChessboard before = *p;
+    TSquareList held, mates, backed;
+    held.Clear();
+    held.Insert(Sq("h2"));
+    mates.Clear();
+    backed.Clear();
+    uint8_t kind = 0;
+    EXPECT_FALSE(p->IsBlackFigureHeldByWhite(Sq("d7"), 0, held, mates, backed, &kind));
+    EXPECT_EQ(ListText(held), "h2");
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(ListText(mates), "e8");
+    EXPECT_EQ(ListText(backed), "c8");
+    EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0);
+    EXPECT_TRUE(brute_force::MatesWithin("2b4k/6pp/2P5/8/8/8/8/4R2K", 1));
+}
+
 TEST(HeldFigures, AnswerKindIsNeverLowered) {
     TestPosition p("4k3/4b3/8/8/8/8/8/4R2K", 4);
     TSquareList held, mates, backed;

@@ -91,6 +91,50 @@ TEST(DecisiveMoveTests, CaptureByBlackLeavesOnlyMatesAndCaptures) {
     }
 }
 
+// White Kb6 and Re1 take the black rook on e5 (Rxe5, no check, nothing
+// retakes); then Re8 mates unless the knight on f5 guards e8 or shuts the
+// e-file (Nd6, Ne7, Ng7). No mate in two exists. With the knight as the
+// tracked piece its quiet moves are left out of the verdict on Black's other
+// replies, so the officer capture counts as decisive: in the capture phase
+// (the only way left after Black's last move took a piece) and in the move
+// phase (the only one of the weakest member). Without the record no reply
+// is exempt and nothing wins.
+TEST(DecisiveMoveTests, OfficerCaptureCountsWhenOtherRepliesAreMated) {
+    const char* fen = "k7/8/1K6/4rn2/8/8/8/4R3";
+    ASSERT_TRUE(brute_force::FindKeys(fen, 2).empty());
+    TTrackedPieceRecord knight = NoTrackedPiece();
+    knight.m_nFirstSquare = int8_t(Sq("f5"));
+    knight.m_nSecondSquare = Sq("d6");
+    knight.m_nPieceCode = BN;
+    const TTrackedPieceRecord none = NoTrackedPiece();
+    struct Row {
+        const char* what;
+        bool lastMoveCaptured; // Re4xe5 took a white pawn, else Re4-e5
+        int member;            // 1 or 3
+        bool tracked;
+        bool decisive;
+    } rows[] = {
+        {"capture phase after a black capture", true, 1, true, true},
+        {"capture phase, no reply exempt", true, 1, false, false},
+        {"weakest member after a black capture: no move phase", true, 3, true, false},
+        {"move phase after a quiet black move", false, 3, true, true},
+        {"move phase, no reply exempt", false, 3, false, false},
+        {"capture phase after a quiet black move", false, 1, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestPosition tp(fen, 3);
+        tp.SetLastMove("e4", "e5", row.lastMoveCaptured ? WP : 0);
+        ASSERT_FALSE(tp->IsMateWithinNinePlies());
+        const TChessboard before = *tp;
+        const TTrackedPieceRecord* record = row.tracked ? &knight : &none;
+        const bool got = row.member == 1 ? tp->HasWhiteDecisiveMove<1>(0xFFFF, nullptr, record)
+                                         : tp->HasWhiteDecisiveMove<3>(0xFFFF, nullptr, record);
+        EXPECT_EQ(got, row.decisive);
+        EXPECT_TRUE(Unchanged(before, *tp));
+    }
+}
+
 TEST(DecisiveMoveTests, KingMovesThatWinAreAllListed) {
     const TTrackedPieceRecord none = NoTrackedPiece();
     {
