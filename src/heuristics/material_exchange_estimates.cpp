@@ -294,10 +294,12 @@ bool TChessboard::CanWhiteTakeBlackOfficerSafely() {
             const uint8_t from = capturers[i];
             const bool promotes = m_aSquares[from] == WP && RankOf(s) == 7;
             const TChessMove capture{from, s, uint8_t(promotes ? PK_QUEEN : 0), 0};
+            // The capturer itself may be taken back: only the other white
+            // officers must stay out of Black's reach.
             bool exposed = false;
             for (uint8_t t = 0; t < 64 && !exposed; ++t) {
-                const uint8_t code = t == s ? (promotes ? uint8_t(WQ) : m_aSquares[from])
-                                            : (t == from ? 0 : m_aSquares[t]);
+                if (t == s || t == from) continue;
+                const uint8_t code = m_aSquares[t];
                 if (code == WB || code == WR || code == WQ || code == WN) exposed = CanBlackTakePieceAfterWhiteMove(t, capture);
             }
             if (!exposed) return true;

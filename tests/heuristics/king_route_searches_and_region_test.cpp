@@ -495,7 +495,11 @@ TEST(SeaSnakeKingRouteRecord, TargetBesideTheSwingSquareAndItsMap) {
         // The knight guards a3: the king aims beside a2 (at b1), and the two
         // squares change places.
         {"k7/8/8/1n6/8/8/r7/4K1RQ", "a3", "a2"},
+        // The king off the first rank: its region gives a route step, and
+        // the record's route runs from there to the target.
+        {"k7/8/8/8/4K3/8/r7/1R5Q", "a2", "a3"},
     };
+    int withRouteStep = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fen);
         TestPosition tp(row.fen, 16);
@@ -523,8 +527,27 @@ TEST(SeaSnakeKingRouteRecord, TargetBesideTheSwingSquareAndItsMap) {
         EXPECT_EQ(out.m_aSquareTable[Sq("a2")], 0);
         EXPECT_EQ(out.m_aSquareTable[Sq("a3")], 0);
         EXPECT_EQ(out.m_aSquareTable[c], 1);
-        if (squares.m_nRouteStep >= 64) EXPECT_EQ(out.m_nRouteLength, uint8_t(map.m_shRouteLength));
+        const uint8_t d = squares.m_nRouteStep;
+        if (d >= 64) {
+            EXPECT_EQ(out.m_nRouteLength, uint8_t(map.m_shRouteLength));
+            continue;
+        }
+        // With a route step D the record holds the shortest walk from D to
+        // the target over its own table.
+        ++withRouteStep;
+        uint8_t route[64] = {};
+        const uint8_t shortest = tp->FindKingRoute(int8_t(FileOf(d)), int8_t(RankOf(d)), int8_t(FileOf(c)),
+                                                   int8_t(RankOf(c)), out.m_aSquareTable, route, 0, nullptr, 255);
+        ASSERT_LT(shortest, 64);
+        ASSERT_EQ(out.m_nRouteLength, shortest);
+        EXPECT_EQ(out.m_aRoute[0], d);
+        EXPECT_EQ(out.m_aRoute[shortest - 1], c);
+        for (int i = 1; i < shortest; ++i) {
+            EXPECT_EQ(KingDistance(out.m_aRoute[i - 1], out.m_aRoute[i]), 1) << i;
+            EXPECT_NE(out.m_aSquareTable[out.m_aRoute[i]], 0) << SquareName(out.m_aRoute[i]);
+        }
     }
+    EXPECT_GT(withRouteStep, 0) << "no row reached the route from the route step";
 }
 
 } // namespace

@@ -158,6 +158,31 @@ TEST(BlockedBlackPieces, OnlyTheWhiteQueenCanAct) {
     }
 }
 
+// Without a white queen, a pawn that will become one counts in its place.
+// Black's bishops on a8 and h1 are shut in by their own pawns; White has the
+// king and two pawns, so the lone-pawn fallback never applies.
+TEST(BlockedBlackPieces, APawnAboutToQueenStandsInForTheQueen) {
+    const struct {
+        const char* fen;
+        int plies;
+        int expected;
+        const char* why;
+    } cases[] = {
+        {"b7/1p2P3/1p6/1P5k/8/8/6p1/6Kb", 9, 1, "e8=Q and nothing can take the queen"},
+        {"b7/1p2P3/1p6/1P5k/8/8/6p1/6Kb", 10, 0, "Black to move: no promotion to count on"},
+        {"b7/1p2Pk2/1p6/1P6/8/8/6p1/6Kb", 9, 0, "the black king takes the new queen"},
+        {"b4k2/1p6/1p2P3/1P6/8/8/6p1/6Kb", 9, 1, "the king beside the pawn's file, no black piece covers e7 or e8"},
+        {"b7/1p6/1p2P3/1P5k/8/8/6p1/6Kb", 9, 0, "after e7 the black king still has moves"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, c.plies);
+        const TChessboard before = *tp;
+        EXPECT_EQ(int(tp->IsBlackBlockedWithoutWhiteQueenOrPromotion(false)), c.expected) << c.why;
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << c.why;
+    }
+}
+
 TEST(BlockedBlackPieces, WatchedKnightsCountWhileStillBlocked) {
     const char* fen = "n6k/2p5/1p6/8/8/8/4K3/8";
     TestPosition tp(fen, 4);

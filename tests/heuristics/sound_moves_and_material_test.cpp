@@ -100,7 +100,8 @@ TEST(MaterialSearches, SafeCaptureOfABlackOfficer) {
         const char* why;
     } cases[] = {
         {"7k/8/8/3n4/8/8/8/K2R4", true, "the rook takes the loose knight"},
-        {"7k/8/4p3/3n4/8/8/8/K2R4", false, "the pawn takes the rook back"},
+        {"7k/8/4p3/3n4/8/8/8/K2R4", true, "the pawn may take the capturer back"},
+        {"r6k/N7/4p3/3n4/8/8/8/K2R4", false, "the knight on a7 is left to the black rook"},
         {"7k/8/4p3/3n4/8/8/8/K7", false, "nothing can take it"},
         {"7k/8/4p3/3n4/2P5/8/8/K7", true, "the pawn takes it, the pawn is no officer"},
     };
