@@ -141,3 +141,31 @@ TEST(MateBySafeChecks, SacrificeAfterTheOnlyQuickEscape) {
 }
 
 } // namespace
+
+// The board after a white move, as the unmasked-checker test sees it: the
+// castling rook moves too, an en passant capture empties the taken pawn's
+// square, a promoted piece keeps White's colour; the position is restored.
+TEST(MateBySafeChecks, BlackAttacksAfterAWhiteMove) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        TChessMove move;
+        int file, rank;
+        bool attacked;
+    };
+    const Case cases[] = {
+        {"the rook leaving e4 opens the file", "k3r3/8/8/8/4R3/8/8/7K", {28, 27, 0, 0}, 4, 0, true},
+        {"long castling puts the rook on d1 across the h1 rook's rank", "1k6/8/8/8/8/8/8/R3K2r", {4, 2, 0, 0}, 2, 0,
+         false},
+        {"en passant removes the d5 pawn from the a5 rook's rank", "k7/8/8/r2pP3/8/8/8/7K", {36, 43, 0, 0}, 7, 4, true},
+        {"a knight promoted on g8 is White's and guards nothing for Black", "k7/6P1/8/8/8/8/8/7K",
+         {54, 62, PK_KNIGHT, 0}, 4, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.fen);
+        TestPosition tp(c.fen, 1);
+        const TChessboard before = *tp;
+        EXPECT_EQ(tp->IsSquareAttackedByBlackExceptKingAfterMove(int8_t(c.file), int8_t(c.rank), c.move), c.attacked);
+        EXPECT_TRUE(SameBytes(before, *tp));
+    }
+}
