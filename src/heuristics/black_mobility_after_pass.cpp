@@ -187,15 +187,15 @@ uint8_t TChessboard::CountBlackPieceSavingMovesOrWhiteEvasions(uint8_t square) {
     if (!IsWhiteToMove()) return CountSavingMoves(*this, square);
     if (m_nWhiteChecker == kNoSquare) {
         TChessboard& pass = trial_moves::ChildSlot(*this);
-        if (!pass.MakeWhiteNullMove() || !HasStackRoom(pass)) return 0;
-        return CountSavingMoves(pass, square);
+        if (!pass.MakeWhiteNullMove()) return 0;
+        return pass.CountBlackPieceSavingMoves(square);
     }
     TChessMove evasions[kMaxMoves];
     const uint8_t n = GenerateWhiteCheckEvasions(evasions);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard& child = trial_moves::ChildSlot(*this);
         if (!child.MakeWhiteMove(evasions[i])) continue;
-        if (evasions[i].m_nTo == square || !HasStackRoom(child) || CountSavingMoves(child, square) == 0) return 0;
+        if (evasions[i].m_nTo == square || child.CountBlackPieceSavingMoves(square) == 0) return 0;
     }
     return 1;
 }
