@@ -195,7 +195,10 @@ uint8_t TestWhiteKingSquare(TChessboard& b, int8_t file, int8_t rank,
         trial_moves::TLiftedSquare king(p, p.WhiteKingSquare());
         attacked = p.IsSquareAttackedByBlack(file, rank);
     }
-    if (!attacked) return EvaluateWhiteKingPlacement<K>(p, file, rank, record, pList) ? 1 : 0;
+    if (!attacked) {
+        if constexpr (K == 4) return p.AreBlackRepliesMatedWithWhiteKingOn(file, rank, record, pList) ? 1 : 0;
+        else return EvaluateWhiteKingPlacement<K>(p, file, rank, record, pList) ? 1 : 0;
+    }
     if (!pOut) return 0;
     if (p.m_aPieceCounts[PC_BP] == 0 || rank >= 6) return 0;
 
