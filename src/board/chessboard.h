@@ -867,8 +867,7 @@ public:
     uint8_t HasBlackLegalMove();                      // 0 or 1
     uint8_t CountBlackPiecesWithSoundMove();
     // White to move: after every white move Black keeps a flight, a move
-    // against the mate in one, or an immediate capture (empty form for now:
-    // heuristics/heuristic_predicates_placeholder.cpp).
+    // against the mate in one, or an immediate capture.
     bool DoesBlackKeepCounterplayAfterEveryWhiteMove();
 
     // ---- Heuristic predicates, part B: material searches near the edge
@@ -1253,18 +1252,19 @@ public:
     bool HasBlackCheckingMove();
     uint8_t GenerateBlackPieceMovesApproachingSquare(uint8_t from, uint8_t target, TChessMove* moves);
 
-    // ---- Special-heuristic set-up, empty forms (heuristics/heuristic_setup_placeholder.cpp) ----
+    // ---- Special-heuristic set-up services ----
     bool TryAssertBlackKingSurrounded();
     void DropKeyWhiteFigureAndFindForcedMate();
     // Occupied squares (kings counted as pieces), pawns, and White's share of both.
     void CountPiecesAndPawns(uint8_t& pieces, uint8_t& pawns, uint8_t& whitePieces, uint8_t& whitePawns) const;
 
-    // ---- Heuristic predicates, empty forms (heuristics/heuristic_predicates_placeholder.cpp) ----
+    // ---- Heuristic predicates: guarded-pawn stop (heuristics/blocked_figures.cpp)
+    //      and capture-probe candidates (heuristics/capture_probe_candidates.cpp) ----
     bool IsWhiteOfficerStoppingGuardedBlackPawn() const;
     uint8_t AddCapturesOnSquare(uint8_t square, uint8_t count, TChessMove* moves);
     uint8_t SelectCaptureProbeCandidates(TChessMove* moves);
 
-    // ---- Node move filter and search-tree log, empty forms (search/*_placeholder.cpp) ----
+    // ---- Node move filter and search-tree log ----
     // Returns the new count; decided: moves at the front proven to mate;
     // relaxation: search again without SH_DONTLETFIGUREUNBLOCK.
     uint8_t FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& schedulerLevel, bool light,
@@ -1597,7 +1597,7 @@ public:
     // ---- Root-move filter (solver/root_filter.cpp) ----
     uint8_t FilterRootMoves(uint8_t count, TChessMove* moves, int* pDecided);
 
-    // ---- Position services of later issues, empty forms (board/position_services_placeholder.cpp) ----
+    // ---- Further position services ----
     bool HasTrackedPawnWithFreePathNearFile(uint8_t square) const;
     struct TKeyFigureSquare {
         uint8_t m_nSquare; // 255 none
@@ -1655,7 +1655,7 @@ public:
     uint8_t FindMateBlackNodeToKingTarget(uint8_t e);
     int OrderBlackRepliesTowardsTarget(uint8_t count, TChessMove* moves, uint8_t target);
     bool AreAllBlackPawnsBlocked() const;
-    // Empty forms of services of later subsystems (heuristics/entries_placeholder.cpp).
+    // Services of other subsystems.
     bool IsKnightCheckCycleRepetition(uint8_t moves) const;
     // Orders White's moves by quick tests (score byte, ascending) towards
     // the target square; true, with the list untouched, when White mates in
@@ -1778,7 +1778,7 @@ public:
     uint8_t EvaluateBlackCaptureOfMovedPiece(uint8_t target, uint8_t capturer);
     bool DoAllBlackCapturesAllowSafeCheck(uint8_t square);
     bool CanWhiteRecaptureDecisively(uint8_t square);
-    // Cautious form (heuristics/pending_blockade_below_placeholder.cpp).
+    // (heuristics/white_blockade_below.cpp)
     bool IsWhiteBlockadeBelowSquare(int8_t file, int8_t rank);
     // ---- Online tablebase client (online/lichess_client.h) ----
     class CLiChess;
@@ -1789,8 +1789,7 @@ public:
     uint8_t CountForcingWhiteMoves(uint8_t count, const TChessMove* moves);
     // White pawns on ranks 2-7 with a push or a capture that keeps the pins.
     uint8_t CountMobileWhitePawns();
-    // Services the threaded driver needs of other subsystems; empty forms
-    // live in <owner>/threads_placeholder.cpp.
+    // Services the threaded driver needs of other subsystems.
     uint8_t ListMobileBlackPieces(uint8_t nIgnored, TSquareList* pList);
 
     // ---- Black-defence root (search/defence_root.cpp) ----
@@ -1938,8 +1937,7 @@ public:
     bool TestSquareAfterHypotheticalMove(uint8_t target, uint8_t from, uint8_t to);
     uint8_t ListPinnedBlackGuardsOfPromotionSquare(int8_t file, uint8_t* out, uint8_t emptied);
     uint8_t ListBlackGuardsOfPromotionSquare(int8_t file, uint8_t* out, uint8_t emptied);
-    // Services these tests call (heuristics/approach_and_reach.cpp; empty
-    // forms in board/reply_tests_b_placeholder.cpp).
+    // Services these tests call (heuristics/approach_and_reach.cpp).
     bool DoesMovedPieceAttackSquare(const TChessMove& move, uint8_t square) const;
     bool CanWhiteTakeArrivingBlackPiece(int8_t file, int8_t rank, uint8_t liftedSquare);
     bool CanWhiteKnightReachSquare(int8_t file, int8_t rank) const;
@@ -2080,7 +2078,7 @@ public:
     bool CanWhitePawnAdvanceSafely(int8_t file, int8_t rank);
     bool DidLastMoveHelpBlackPawnRun(uint8_t square);
     bool HasListedBlackPawnFreeRun(const TSquareList& list);
-    // Services of later issues, empty forms (heuristics/lookahead_services_placeholder.cpp).
+    // Services the lookaheads call.
     uint8_t GetWhiteBestCaptureValue();
     void EvaluateWhitePromotionExchange(uint8_t* out, int8_t pawnFile, int8_t pawnRank, int8_t file, int8_t rank);
     bool HasWhiteMateByChecks();
@@ -2392,7 +2390,7 @@ public:
     uint8_t HasWhiteMinorPieceShutIn() const;
     int16_t ScoreControlAroundBlackKing();
 
-    // ---- Services of later subsystems the relaxation asks (placeholders until built) ----
+    // ---- Services of other subsystems the relaxation asks ----
     bool HasWhiteQueenSafeCheck();
     bool IsMatingSetupFeasible();
     uint8_t CountWhitePiecesWithinFourOfBlackKing() const;
