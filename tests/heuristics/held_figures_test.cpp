@@ -13,6 +13,17 @@ using namespace testing_support;
 
 namespace {
 
+// The three lists the test fills: the held list already names h2 when asked.
+struct THeldLists {
+    TSquareList held, mates, backed;
+    explicit THeldLists(bool withH2) {
+        held.Clear();
+        if (withH2) held.Insert(Sq("h2"));
+        mates.Clear();
+        backed.Clear();
+    }
+};
+
 std::string ListText(const TSquareList& list) {
     std::string text;
     for (uint8_t i = 0; i < list.m_nCount; ++i) text += (text.empty() ? "" : " ") + SquareName(list.m_aSquares[i]);
@@ -43,11 +54,8 @@ TEST(HeldFigures, EveryMoveAnswered) {
         SCOPED_TRACE(c.label);
         TestPosition p(c.fen, c.plies);
         const TChessboard before = *p;
-        TSquareList held, mates, backed;
-        held.Clear();
-        held.Insert(Sq("h2"));
-        mates.Clear();
-        backed.Clear();
+        THeldLists lists(true);
+        auto& [held, mates, backed] = lists;
         uint8_t kind = 0;
         EXPECT_EQ(p->IsBlackFigureHeldByWhite(Sq(c.figure), 0, held, mates, backed, &kind), c.expected);
         EXPECT_EQ(ListText(held), c.held);
@@ -66,11 +74,8 @@ TEST(HeldFigures, EveryMoveAnswered) {
 TEST(HeldFigures, MateSquareListsFilledOverEveryMove) {
     TestPosition p("7k/3b2pp/2P5/8/8/8/8/4R2K", 4);
     const TChessboard before = *p;
-    TSquareList held, mates, backed;
-    held.Clear();
-    held.Insert(Sq("h2"));
-    mates.Clear();
-    backed.Clear();
+    THeldLists lists(true);
+    auto& [held, mates, backed] = lists;
     uint8_t kind = 0;
     EXPECT_FALSE(p->IsBlackFigureHeldByWhite(Sq("d7"), 0, held, mates, backed, &kind));
     EXPECT_EQ(ListText(held), "h2");
@@ -83,10 +88,8 @@ TEST(HeldFigures, MateSquareListsFilledOverEveryMove) {
 
 TEST(HeldFigures, AnswerKindIsNeverLowered) {
     TestPosition p("4k3/4b3/8/8/8/8/8/4R2K", 4);
-    TSquareList held, mates, backed;
-    held.Clear();
-    mates.Clear();
-    backed.Clear();
+    THeldLists lists(false);
+    auto& [held, mates, backed] = lists;
     uint8_t kind = 2;
     EXPECT_TRUE(p->IsBlackFigureHeldByWhite(Sq("e7"), 0, held, mates, backed, &kind));
     EXPECT_EQ(kind, 2);
