@@ -519,3 +519,59 @@ TEST(FilterFirstPass, SafeCheckAmongThePublishedCandidates) {
         EXPECT_EQ(root->HasSafeCheckAmongCandidates(), c.safe) << c.fen << " " << c.from << c.to;
     }
 }
+
+TEST(FilterFirstPass, NodeValuesAroundTheBlackKing) {
+    // Qb1 covers h7, g7 is free and the knight on g8 stands next to its king
+    // in the corner: pressure 1 + 1 + 4 (edge) + 1 (corner), one flight.
+    testing_support::TestPosition pos("qr4nk/8/8/8/8/8/PP6/KQRBN3", 7);
+    TNodeFilterFrame f;
+    ComputeFirstPassNodeValuesC(*pos, f);
+    EXPECT_EQ(f.nKingZonePressure, 7);
+    EXPECT_EQ(f.nLiftedKingFlights, 1);
+    EXPECT_EQ(f.nWhiteMaterial, 9 + 5 + 3 + 3 + 2);
+    EXPECT_EQ(f.nBlackMaterial, 9 + 5 + 3);
+    EXPECT_EQ(f.nKingControlScore, pos->ScoreControlAroundBlackKing());
+
+    // Two rooks on the 7th rank: the rear one counts through the front one.
+    testing_support::TestPosition rooks("7k/RR6/8/8/8/8/8/K7", 7);
+    ComputeFirstPassNodeValuesC(*rooks, f);
+    EXPECT_EQ(f.nKingZonePressure, 2 + 2 + 4 + 1);
+    EXPECT_EQ(f.nLiftedKingFlights, 1);
+}
+
+TEST(FilterFirstPass, KingZoneFlagBoundsAndPawnNet) {
+    struct Case {
+        const char* fen;
+        int plies;
+        uint32_t heuristics;
+        uint8_t ffmKind;
+        uint8_t promotingPawn;
+        uint8_t open;
+    };
+    // Nine officers, five queens and rooks; the black queen guards f8.
+    const char* crowded = "rnbq2k1/8/8/8/8/8/8/RNBQK2R";
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/R7/K7", 17, 0, 0, 255, 1},                     // fewer than three attackers
+        {"7k/8/8/8/8/8/R7/K7", 43, 0, 0, 255, 0},                     // beyond 41 plies
+        {"7k/8/8/8/8/8/R7/K7", 17, SH_SWEEPINGWHITEROOK, 0, 255, 0},  // beyond 15 plies
+        {"7k/8/8/8/8/8/R7/K7", 15, SH_SWEEPINGWHITEROOK, 0, 255, 1},
+        {"7k/8/8/8/8/8/R7/K7", 15, 0, 0, 12, 0},                      // a pawn promotes safely
+        {crowded, 23, 0, 0, 255, 1},
+        {crowded, 23, SH_FINDFORCEDMATE, 5, 255, 0},                  // beyond 21 plies
+        {crowded, 21, SH_FINDFORCEDMATE, 5, 255, 1},
+        {crowded, 23, SH_FINDFORCEDMATE, 4, 255, 1},                  // kind below 5: 41
+        // Queen, kings two apart, b7 ready to promote next to the king on a7.
+        {"8/kP6/2K5/8/8/8/8/7Q", 15, 0, 0, 255, 0},
+        {"8/kP6/2K5/8/8/8/8/7R", 15, 0, 0, 255, 1},                   // no queen
+        {"8/kP6/8/8/4K3/8/8/7Q", 15, 0, 0, 255, 1},                   // kings four apart
+    };
+    for (const Case& c : cases) {
+        testing_support::TestPosition pos(c.fen, c.plies);
+        pos->m_nSpecialHeuristics = c.heuristics;
+        pos.m_pContext->m_nFFMKind = c.ffmKind;
+        TNodeFilterFrame f;
+        f.nPromotingPawnSquare = c.promotingPawn;
+        ComputeFirstPassNodeValuesC(*pos, f);
+        EXPECT_EQ(f.bKingZoneOpen, c.open) << c.fen << " plies " << c.plies << " heuristics " << c.heuristics;
+    }
+}
