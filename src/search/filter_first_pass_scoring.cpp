@@ -1229,7 +1229,9 @@ bool RunFirstPassOnce(TChessboard& node, TNodeFilterFrame& f) {
                 }
             }
         }
-        if (MatchesKnownKeyMove(node, plain)) {
+        // Without an indication offset (a quicker-mate deepening) the known key
+        // move decides nothing either: it is scored like any other move.
+        if (f.nIndicationOffset != 0 && MatchesKnownKeyMove(node, plain)) {
             mv.m_nScore = 0;
             f.bIndicationDecided = true;
             if (m.r <= 1) Mark(m, f, !m.record.m_bRegisterMate);

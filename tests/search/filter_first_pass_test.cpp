@@ -575,3 +575,30 @@ TEST(FilterFirstPass, KingZoneFlagBoundsAndPawnNet) {
         EXPECT_EQ(f.bKingZoneOpen, c.open) << c.fen << " plies " << c.plies << " heuristics " << c.heuristics;
     }
 }
+
+TEST(FilterFirstPass, KnownKeyMoveDecidesOnlyWithAnIndicationOffset) {
+    // Ra1-a7 is the table's key move; with offset 0 (a quicker-mate
+    // deepening) it is scored like the other moves and decides nothing.
+    for (const uint8_t offset : {uint8_t(1), uint8_t(0)}) {
+        PassRoot root("7k/8/8/8/8/8/8/R3K3", 7);
+        root.m_problem.m_aKnownKeyPieces[testing_support::Sq("a1")] = WR;
+        root.m_problem.m_aKnownKeyTargets[testing_support::Sq("a1")] = testing_support::Sq("a7");
+        root->m_shSearchFlags |= 0x8000;
+        std::vector<TChessMove> moves = {Mv("a1", "a2"), Mv("a1", "a7"), Mv("e1", "e2")};
+        TNodeFilterFrame f;
+        uint8_t marked = 0;
+        f.nMoves = uint8_t(moves.size());
+        f.pMoves = moves.data();
+        f.pMarkedCount = &marked;
+        f.nIndicationOffset = offset;
+        bool toMain = false;
+        RunFilterFirstPass(*root, f, toMain);
+        EXPECT_EQ(f.bIndicationDecided, offset != 0) << int(offset);
+        if (offset) {
+            // One reply survives (Kg8): the decided key move is marked too.
+            EXPECT_EQ(marked, 1);
+            EXPECT_EQ(MoveText(moves[0]), "a1a7");
+            EXPECT_EQ(Byte(moves[0]), 0);
+        }
+    }
+}
