@@ -295,8 +295,9 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
         if (watch && child && child->m_nBlackChecker == T && T < 48 && node.m_aSquares[T + 8] == BP &&
             !child->CanBlackTakeOnSquare(tf, tr) && node.IsNextToWatchedFigure(uint8_t(T + 8)))
             s = 3 * s / 4;
-        if (f.nKingRouteStep == -1 && M.m_nFrom == f.kingRouteMove.m_nFrom && T == f.kingRouteMove.m_nTo) {
-            s /= 2;
+        if (f.nKingRouteStep == -1) {
+            if (M.m_nFrom == f.kingRouteMove.m_nFrom && T == f.kingRouteMove.m_nTo) s /= 2;
+            // Any capture that cannot be taken back and opens the king's route.
             if (m.nCaptured && A.m_nCapturesOfMovedPiece == 0 && child && child->GetWhiteKingRouteStepToBlackKing() != 255) {
                 s /= 2;
                 b = 0;
