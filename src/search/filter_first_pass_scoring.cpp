@@ -765,7 +765,8 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
          (node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && ctx && ctx->m_bStrictKingOnEdge))) {
         const int v = m.nCaptured == BP ? 2 : 1;
         if (v < s) s = v;
-        m.pMove->m_nScore = int8_t(uint8_t(std::clamp(s, 0, 253)));
+        // The byte is s itself: a negative s keeps its low byte and sorts last.
+        m.pMove->m_nScore = int8_t(uint8_t(s & 0xFF));
         return FPS_DECIDED;
     }
     m.nAnalysisScore = int16_t(s);

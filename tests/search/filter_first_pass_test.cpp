@@ -370,6 +370,43 @@ TEST(FilterFirstPass, BaseScoreFromTheAnalysisRecord) {
     }
 }
 
+TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
+    // The capture is decided at once: the byte is min(s, 1), or min(s, 2) for
+    // a pawn; a negative s keeps its low byte and so sorts last, not first.
+    struct Case {
+        const char* name;
+        const char* to;
+        int16_t s;
+        uint8_t byte;
+    };
+    const Case cases[] = {
+        {"knight taken, high score", "b2", 9, 1},
+        {"pawn taken, high score", "a2", 9, 2},
+        {"score already below", "b2", 0, 0},
+        {"negative score", "b2", -1, 255},
+        {"more negative score", "a2", -3, 253},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoot root("k7/8/8/8/8/8/pn6/Q5K1", 7);
+        root->m_nSpecialHeuristics = SH_SAVEQUEEN_ROOK;
+        TChessMove move = Mv("a1", c.to);
+        TChessboard child = *root;
+        child.m_nBlackChecker = 0xFF;
+        TNodeFilterFrame f;
+        f.nLoneQueenMode = 1;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WQ;
+        m.nCaptured = root->m_aSquares[move.m_nTo];
+        m.nAnalysisScore = c.s;
+        m.record.Prepare(move);
+        m.record.m_pChild = &child;
+        EXPECT_EQ(ScoreFirstPassPieceTerms(*root, f, m), FPS_DECIDED);
+        EXPECT_EQ(Byte(move), c.byte);
+    }
+}
+
 TEST(FilterFirstPass, StalemateScores254UnlessOneColourPlay) {
     for (const bool oneColour : {false, true}) {
         PassRoot root("k7/8/2K5/8/8/8/8/1Q6", 7);
