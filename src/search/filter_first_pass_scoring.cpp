@@ -648,7 +648,8 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                     }
                 if (occupied == 1) {
                     const uint8_t code = node.m_aSquares[between];
-                    if (IsBlackPiece(code) && code != BK && code != BP &&
+                    const uint8_t k = code & 0x1F;
+                    if (IsBlackPiece(code) && k != PK_KING && k != PK_PAWN &&
                         node.IsSquareAttackedByBlack(int8_t(FileOf(between)), int8_t(RankOf(between))))
                         s *= 4;
                 }
