@@ -722,3 +722,30 @@ TEST(MainLoopSearches, MaterialWinsWithOverlappingCandidates) {
 }
 
 } // namespace
+
+// The follow-up mark looks at White's previous move (the one before Black's
+// reply that led to the node): a queen promotion there with a gain to follow.
+TEST(MainLoopFeatures, QueenPromotionFollowUpLooksAtWhitesPreviousMove) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        uint8_t promotion;
+        uint8_t expected;
+    } cases[] = {
+        {"7r/1P6/8/8/4k3/8/8/K7", "b7", "b8", PK_QUEEN, 1}, // b8=Q, then Qxh8
+        {"7r/1P6/8/8/4k3/8/8/K7", "b7", "b8", PK_ROOK, 3},  // a rook promotion does not count
+        {"1Q5r/8/8/8/4k3/8/8/K7", "a1", "a2", 0, 3},        // the queen was there already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.to);
+        TestPosition p(c.fen, 7);
+        TChessboard* afterWhite = p.Play(*p, Mv(c.from, c.to, c.promotion));
+        ASSERT_NE(afterWhite, nullptr);
+        TChessboard* node = p.Play(*afterWhite, Mv("e4", "d3"));
+        ASSERT_NE(node, nullptr);
+        TNodeFilterFrame f;
+        ComputeMainLoopNodeFeatures(*node, f);
+        EXPECT_EQ(f.nQueenPromotionFollowUp, c.expected);
+    }
+}
