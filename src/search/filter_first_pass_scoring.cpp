@@ -57,8 +57,8 @@ uint8_t CaptureClass(const TChessboard& node, uint8_t code) {
 
 int WhiteOfficersAndHeavy(const TChessboard& b) { return WhiteOfficers(b); }
 
-// The first entry of the move number (then of move number 0) that the move
-// matches on the position after it.
+} // namespace
+
 const TSortIndication* MatchNodeIndication(TChessboard& child, const TChessMove& move, int16_t moveNumber) {
     const TChessboard* parent = child.m_pParent;
     const TChessProblem* problem = child.m_pProblem;
@@ -91,6 +91,8 @@ const TSortIndication* MatchNodeIndication(TChessboard& child, const TChessMove&
     }
     return nullptr;
 }
+
+namespace {
 
 // The key white figure may not leave its line to the black king.
 bool LeavesKeyLine(TChessboard& node, TNodeFilterFrame& f, const TChessMove& m) {

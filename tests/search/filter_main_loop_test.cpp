@@ -749,3 +749,31 @@ TEST(MainLoopFeatures, QueenPromotionFollowUpLooksAtWhitesPreviousMove) {
         EXPECT_EQ(f.nQueenPromotionFollowUp, c.expected);
     }
 }
+
+namespace {
+
+// The known key move decides the move's byte only while the problem's hints
+// are in force; a quicker-mate search (offset 0) scores it like any other.
+TEST(MainLoopVerdicts, KnownKeyMoveWaitsWhileTheHintsAreOff) {
+    for (const uint8_t offset : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(offset));
+        TestPosition p("7k/8/6K1/8/8/8/8/R7", 5);
+        p.m_problem.m_aKnownKeyPieces[Sq("a1")] = WR;
+        p.m_problem.m_aKnownKeyTargets[Sq("a1")] = Sq("a7");
+        p.m_problem.m_nKnownKeyBlackKing = 255;
+        p->m_shSearchFlags |= 0x8000;
+        TChessMove move = Mv("a1", "a7");
+        move.m_nScore = 7;
+        TMainLoopMove m;
+        m.pMove = &move;
+        m.pChild = p.Play(*p, move);
+        ASSERT_NE(m.pChild, nullptr);
+        TNodeFilterFrame f;
+        f.nIndicationOffset = offset;
+        EXPECT_EQ(ScoreDecisiveVerdicts(*p, f, m), offset != 0);
+        EXPECT_EQ(f.bIndicationDecided, offset != 0);
+        EXPECT_EQ(move.m_nScore, offset != 0 ? -128 : 7);
+    }
+}
+
+} // namespace
