@@ -28,8 +28,6 @@ bool RunKeepingFoundMove(TChessboard& b, bool (TChessboard::*search)()) {
     return mate;
 }
 
-bool IsCorner(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
-
 } // namespace
 
 bool TChessboard::ShortMateSearchWithRegister() {
@@ -60,8 +58,7 @@ bool TChessboard::IsMateInTwoByCheckWithOneReply() {
         if (c == 0) return true;
         if (c > 1 || m_shPliesLeft < 3) continue;
         const TChessMove reply = replies[0];
-        if (child.m_aSquares[reply.m_nFrom] == BK && !IsCorner(reply.m_nTo)) continue;
-        if (child.m_aSquares[reply.m_nTo] != 0 && !reply.IsNull()) continue;
+        if (!IsSingleCheckReplyWorthFollowing(child, reply)) continue;
         TChessboard& grandchild = trial_moves::ChildSlot(child);
         TChessMove r = reply;
         const uint8_t made = grandchild.MakeBlackMove(r, false);

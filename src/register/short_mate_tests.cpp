@@ -87,6 +87,13 @@ int GenerateNearKingCandidates(TChessboard& position, TChessMove* moves) {
 
 } // namespace
 
+bool IsSingleCheckReplyWorthFollowing(const TChessboard& child, const TChessMove& reply) {
+    const uint8_t to = reply.m_nTo;
+    const bool corner = to == 0 || to == 7 || to == 56 || to == 63;
+    if (child.m_aSquares[reply.m_nFrom] == BK && !corner) return false;
+    return reply.IsNull() || child.m_aSquares[to] == 0;
+}
+
 bool IsMatedAfterSecondCheck(TChessboard& position) {
     // A check, an evasion and the mate need three plies.
     if (position.m_shPliesLeft < 3) return false;

@@ -35,6 +35,10 @@ void StoreNoMateVerdict(TChessboard& position, uint16_t plies);
 // restriction), -1 when they would not fit.
 int GenerateAllWhiteMoves(TChessboard& position, TChessMove* moves);
 int GenerateBlackReplies(TChessboard& position, TChessMove* moves);
+// The only legal reply to a check (`child`, Black to move) is worth
+// following to a mate at once: no capture, and a king reply goes to a
+// corner, where the king has the fewest flights left.
+bool IsSingleCheckReplyWorthFollowing(const TChessboard& child, const TChessMove& reply);
 // After a reply that was not mated at once (White to move): a check that
 // leaves Black at most two evasions, each mated at once (none also counts).
 bool IsMatedAfterSecondCheck(TChessboard& position);

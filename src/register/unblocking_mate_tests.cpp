@@ -80,7 +80,7 @@ uint8_t RunUnblockingTest(TChessboard& position, TFirstMoves firstMoves, uint16_
         if (firstMoves == TFirstMoves::ChecksWithOneReply) {
             replyCount = child.RemoveIllegalBlackMoves(replies, child.GenerateBlackCheckEvasions(replies));
             if (replyCount == 0) return 1; // the check mates
-            if (replyCount > 1) continue;
+            if (replyCount > 1 || !IsSingleCheckReplyWorthFollowing(child, replies[0])) continue;
         } else {
             replyCount = GenerateBlackReplies(child, replies);
             if (replyCount < 0) continue;

@@ -186,7 +186,7 @@ void ComputeFirstPassNodeValuesC(TChessboard& node, TNodeFilterFrame& f) {
                 const uint8_t cc = node.DeepenKeySquareSearchB(m2, 7);
                 f.nKeySquareWinDepth = a;
                 f.keySquareWinMove = m1;
-                if (cc != 0 && (a == 0 || cc - a <= 2)) {
+                if (cc != 0 && cc - a <= 2) {
                     f.nKeySquareWinDepth = cc;
                     f.keySquareWinMove = m2;
                 }

@@ -7,6 +7,8 @@
 #include "search/move_analysis.h"
 #include "search/node_filter_frame.h"
 
+struct TSortIndication;
+
 // One candidate while the first pass scores it.
 struct TFirstPassMove {
     TChessMove* pMove = nullptr;
@@ -64,3 +66,8 @@ void SortFirstPassMoves(TChessMove* moves, bool* refused, uint8_t count);
 // On the board's squares alone: the white move was available (path free,
 // no pin broken, a king step to an unattacked square).
 bool CouldWhiteMoveBePlayedOnBoard(const TChessboard& board, const TChessMove& move);
+
+// The first sort indication of the move number (then of move number 0) that
+// the move matches on the position after it (`child`, whose parent is the
+// node); null when none matches.
+const TSortIndication* MatchNodeIndication(TChessboard& child, const TChessMove& move, int16_t moveNumber);

@@ -57,8 +57,8 @@ uint8_t CaptureClass(const TChessboard& node, uint8_t code) {
 
 int WhiteOfficersAndHeavy(const TChessboard& b) { return WhiteOfficers(b); }
 
-// The first entry of the move number (then of move number 0) that the move
-// matches on the position after it.
+} // namespace
+
 const TSortIndication* MatchNodeIndication(TChessboard& child, const TChessMove& move, int16_t moveNumber) {
     const TChessboard* parent = child.m_pParent;
     const TChessProblem* problem = child.m_pProblem;
@@ -91,6 +91,8 @@ const TSortIndication* MatchNodeIndication(TChessboard& child, const TChessMove&
     }
     return nullptr;
 }
+
+namespace {
 
 // The key white figure may not leave its line to the black king.
 bool LeavesKeyLine(TChessboard& node, TNodeFilterFrame& f, const TChessMove& m) {
@@ -295,8 +297,9 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
         if (watch && child && child->m_nBlackChecker == T && T < 48 && node.m_aSquares[T + 8] == BP &&
             !child->CanBlackTakeOnSquare(tf, tr) && node.IsNextToWatchedFigure(uint8_t(T + 8)))
             s = 3 * s / 4;
-        if (f.nKingRouteStep == -1 && M.m_nFrom == f.kingRouteMove.m_nFrom && T == f.kingRouteMove.m_nTo) {
-            s /= 2;
+        if (f.nKingRouteStep == -1) {
+            if (M.m_nFrom == f.kingRouteMove.m_nFrom && T == f.kingRouteMove.m_nTo) s /= 2;
+            // Any capture that cannot be taken back and opens the king's route.
             if (m.nCaptured && A.m_nCapturesOfMovedPiece == 0 && child && child->GetWhiteKingRouteStepToBlackKing() != 255) {
                 s /= 2;
                 b = 0;
@@ -648,7 +651,8 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                     }
                 if (occupied == 1) {
                     const uint8_t code = node.m_aSquares[between];
-                    if (IsBlackPiece(code) && code != BK && code != BP &&
+                    const uint8_t k = code & 0x1F;
+                    if (IsBlackPiece(code) && k != PK_KING && k != PK_PAWN &&
                         node.IsSquareAttackedByBlack(int8_t(FileOf(between)), int8_t(RankOf(between))))
                         s *= 4;
                 }
@@ -765,7 +769,8 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
          (node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && ctx && ctx->m_bStrictKingOnEdge))) {
         const int v = m.nCaptured == BP ? 2 : 1;
         if (v < s) s = v;
-        m.pMove->m_nScore = int8_t(uint8_t(std::clamp(s, 0, 253)));
+        // The byte is s itself: a negative s keeps its low byte and sorts last.
+        m.pMove->m_nScore = int8_t(uint8_t(s & 0xFF));
         return FPS_DECIDED;
     }
     m.nAnalysisScore = int16_t(s);
@@ -1229,7 +1234,9 @@ bool RunFirstPassOnce(TChessboard& node, TNodeFilterFrame& f) {
                 }
             }
         }
-        if (MatchesKnownKeyMove(node, plain)) {
+        // Without an indication offset (a quicker-mate deepening) the known key
+        // move decides nothing either: it is scored like any other move.
+        if (f.nIndicationOffset != 0 && MatchesKnownKeyMove(node, plain)) {
             mv.m_nScore = 0;
             f.bIndicationDecided = true;
             if (m.r <= 1) Mark(m, f, !m.record.m_bRegisterMate);

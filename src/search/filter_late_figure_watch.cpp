@@ -284,9 +284,7 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
     if (c[PC_BQ] == 0 && Material(node, 1) <= Material(node, 0)) return;
     const TChessboard* parent = node.m_pParent;
     if (node.m_shPliesLeft == node.m_shPliesAtRoot || !parent || node.m_nWhiteChecker != kNoSquare) return;
-    if (ctx.m_nFilterNesting != ctx.m_bRootFilterActive + 1 || ctx.m_nDeepeningNesting != 0 ||
-        ctx.m_bNoQuickerMate != 0)
-        return;
+    if (ctx.m_nFilterNesting != ctx.m_bRootFilterActive + 1 || ctx.m_nDeepeningNesting != 0) return;
     const uint8_t king = node.BlackKingSquare();
     const TChessboard* root = &node;
     while (root->m_pParent && root->m_shPliesLeft != root->m_shPliesAtRoot) root = root->m_pParent;

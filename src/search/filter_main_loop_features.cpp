@@ -116,7 +116,7 @@ void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
             f.nSmallGainMoves = node.FindWhiteCaptureGains(5, 1, 0, f.smallGainMoves);
     }
     f.nQueenPromotionFollowUp = 3;
-    if (node.m_pParent && node.m_move.PromotionKind() == PK_QUEEN && node.CanWhiteGainMaterial(3, 2, 0))
+    if (node.m_pParent && node.m_pParent->m_move.PromotionKind() == PK_QUEEN && node.CanWhiteGainMaterial(3, 2, 0))
         f.nQueenPromotionFollowUp = 1;
     f.nPromotionDefenderSquare = f.nMaterialWinMoves == 0 ? node.FindLoneGuardOfPromotionSquare() : 255;
     node.CollectWeakBlockingBlackPawns(f.blockingBlackPawns);

@@ -7,6 +7,7 @@
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
 #include "problem/sort_indications.h"
+#include "search/filter_first_pass.h"
 #include "search/filter_main_loop.h"
 #include "search/light_promotion_tests.h"
 #include "search/node_filter_predicates.h"
@@ -75,52 +76,9 @@ bool RepeatsEarlierPosition(const TChessboard& child) {
 
 namespace {
 
-uint8_t CheckLevel(const TChessboard& position) {
-    if (position.m_nBlackChecker == kNoSquare) return 0;
-    return position.m_nBlackChecker == 64 ? 2 : 1;
-}
-
-// One indication entry against the position after the move.
-bool EntryMatches(const TSortIndications& rules, const TSortIndication& entry, TChessboard& after) {
-    const TChessboard* before = after.m_pParent;
-    const TChessMove& move = after.m_move;
-    if (!before || entry.m_nTo != move.m_nTo) return false;
-    if (entry.m_nFrom != 255 && entry.m_nFrom != move.m_nFrom) return false;
-    if (entry.m_nCapture != 255) {
-        const uint8_t to = move.m_nTo & 63;
-        const bool enPassant = (after.m_aSquares[to] & 0x1F) == PK_PAWN && FileOf(move.m_nFrom) != FileOf(to) &&
-                               before->m_aSquares[to] == 0;
-        const bool took = before->m_aSquares[to] != 0 || enPassant;
-        if (took != (entry.m_nCapture == 1)) return false;
-    }
-    if (entry.m_nPiece != 0 && entry.m_nPiece != before->m_aSquares[move.m_nFrom & 63]) return false;
-    if (CheckLevel(after) < entry.m_nCheck) return false;
-    if (entry.m_nPromotion != 0 && entry.m_nPromotion != move.PromotionKind()) return false;
-    if (entry.m_nFromText && !TChessboard::MatchPredefinedLineRules(rules, entry.m_shMoveNumber, after)) return false;
-    if (entry.m_pSourceVariant && entry.m_shMoveNumber >= 2 &&
-        !TChessboard::DoesHistoryMatchMoveLine(rules, *entry.m_pSourceVariant, *before,
-                                               int16_t(2 * entry.m_shMoveNumber - 2)))
-        return false;
-    if (!entry.m_sPositionText.empty() && !TChessboard::MatchesFenRowPattern(before->m_aSquares, entry.m_sPositionText))
-        return false;
-    if (entry.m_bStarred && light_promotion::CanBlackTakeOn(after, move.m_nTo & 63)) return false;
-    return true;
-}
-
-const TSortIndication* FindMatchingIndication(TChessboard& after, int16_t moveNumber) {
-    const TChessProblem& problem = *after.m_pProblem;
-    for (int16_t number : {moveNumber, int16_t(0)}) {
-        if (const auto* list = problem.FindMoveIndications(number))
-            for (const TSortIndication& entry : *list)
-                if (EntryMatches(problem.m_activeSortIndications, entry, after)) return &entry;
-        if (moveNumber == 0) break;
-    }
-    return nullptr;
-}
-
 // The indication step: true with the score written when an entry decides it.
 bool ScoreByIndication(TNodeFilterFrame& f, TMainLoopMove& m) {
-    const TSortIndication* entry = FindMatchingIndication(*m.pChild, int16_t(f.nMoveNumber));
+    const TSortIndication* entry = MatchNodeIndication(*m.pChild, m.pChild->m_move, int16_t(f.nMoveNumber));
     if (!entry) return false;
     int8_t score;
     if (entry->m_bNegated) {
@@ -162,7 +120,9 @@ bool ScoreDecisiveVerdicts(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove
             return true;
         }
     }
-    if (f.nIndicationOffset != 0 && f.bUseSortIndications && node.m_pProblem && ScoreByIndication(f, m)) return true;
+    // The problem's hints wait while a quicker mate is sought (offset 0).
+    if (f.nIndicationOffset == 0) return false;
+    if (f.bUseSortIndications && node.m_pProblem && ScoreByIndication(f, m)) return true;
     if (MatchesKnownKeyMove(node, *m.pMove)) {
         m.pMove->m_nScore = -128;
         f.bIndicationDecided = true;

@@ -90,6 +90,10 @@ bool SearchUnderHeuristics(TChessboard& b, uint16_t depth) {
             return true;
         }
     }
+    // A failed white move may rest on a reply that only the special
+    // heuristics refute (a 255 from the move maker, or a no from the inner
+    // test under them): under a heuristic set the no-mate is kept under that
+    // set, never as an exact entry that the plain search would read.
     if (!doubtful) short_mate_tests::StoreNoMateVerdict(b, depth);
     return false;
 }

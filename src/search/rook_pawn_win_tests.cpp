@@ -27,16 +27,6 @@ int PieceValue(uint8_t code) {
     }
 }
 
-// Black, to move in `b`, can legally take the piece on the square.
-bool CanBlackLegallyTakeOn(TChessboard& b, uint8_t square) {
-    TChessMove moves[kListSize];
-    const int count = fixed_depth_mates::GenerateBlackReplies(b, moves);
-    uint8_t n = 0;
-    for (int i = 0; i < count && n < kMaxMoves; ++i)
-        if (moves[i].m_nTo == square && !moves[i].IsNull()) moves[n++] = moves[i];
-    return b.RemoveIllegalBlackMoves(moves, n) != 0;
-}
-
 // A black queen of `b` (Black to move) takes the piece on the square and
 // White cannot take back.
 bool CanBlackQueenTakeSafely(TChessboard& b, uint8_t square) {
@@ -199,13 +189,17 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
         bool listed = false;
         const uint8_t checker = child.m_nBlackChecker;
         if (checker != kNoSquare) {
-            if (checker == to) {
+            // In a double check the moved piece is one of the two checkers.
+            const bool movedPieceChecks =
+                checker == to || (checker >= 64 && child.DoesPieceAttackSquare(child.BlackKingSquare(), to));
+            if (movedPieceChecks) {
                 if (captured && PieceValue(captured) <= 3 && (m_aPieceCounts[PC_WR] || m_aPieceCounts[PC_WQ]) &&
                     m_aPieceCounts[PC_BQ] && CanBlackQueenTakeSafely(child, to))
                     listed = child.DoesWhiteThreatenMateInOne();
                 else
-                    listed = CanBlackLegallyTakeOn(child, to) ? child.DoesWhiteThreatenMateInOne()
-                                                               : child.DoesWhiteThreatenMateInTwo();
+                    listed = child.CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))
+                                 ? child.DoesWhiteThreatenMateInOne()
+                                 : child.DoesWhiteThreatenMateInTwo();
             } else if (checker < 64) {
                 // A discovered check: the checker must not hang to the king.
                 const uint8_t king = child.BlackKingSquare();

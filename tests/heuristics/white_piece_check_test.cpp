@@ -26,6 +26,8 @@ TEST(WhitePieceCheck, Table) {
         {"bishop with a checking move", "6k1/8/8/8/8/8/8/KB6", 1, "b1", true},
         {"bishop on the other colour", "7k/8/8/8/8/8/8/KB6", 1, "b1", false},
         {"black to move: after a black pass", "7k/8/8/4N3/8/8/8/K7", 2, "e5", true},
+        {"knight shielding a bishop's diagonal: any jump checks", "7k/8/8/8/3N4/8/1B6/K7", 1, "d4", true},
+        {"black to move: the pawn in the bishop's way stays after the pass", "6k1/8/8/3p4/8/8/B7/K7", 2, "a2", false},
         {"rook behind two pieces", "4k3/4n3/8/4N3/8/8/8/K3R3", 1, "e1", false},
         {"castling whose rook checks on the f-file", "5k2/8/8/8/8/8/8/4K2R", 1, "e1", true},
         {"castling whose rook checks along the first rank, king steps all guarded", "8/8/8/8/8/2n1p3/8/1k2K2R", 1, "e1", false},

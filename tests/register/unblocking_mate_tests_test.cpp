@@ -37,6 +37,10 @@ constexpr const char* kCaptureAlways = "7k/8/8/8/8/r7/P7/7K";
 constexpr const char* kCaptureWithMinors = "7k/8/8/8/8/r7/P7/3B1N1K";
 // 1.Ra8+ Ng8 2.Rxg8#: a check with one reply, an interposition.
 constexpr const char* kCheckWithOneReply = "7k/6pp/7n/3B4/8/8/R7/2K5";
+// 1.Ra8+ (or Rb8+) Kh7 2.Rh1#: the only reply is a king step off the corner.
+constexpr const char* kKingLeavesCorner = "7k/8/5K2/8/8/8/8/RR6";
+// 1.Rd8+ Rxd8 2.Rxd8#: the only reply captures the checker.
+constexpr const char* kReplyCaptures = "2r3k1/5ppp/8/8/8/8/3R4/K2R4";
 
 int MovesOf(int plies) { return (plies + 1) / 2; }
 
@@ -53,6 +57,12 @@ TEST(UnblockingMateTests, Verdicts) {
         {"a capture defeats every first move: 0", kCaptureAlways, 3, kTwo, 0},
         {"the check with one reply mates", kCheckWithOneReply, 3, kTwoByCheck, 1},
         {"no check at all: 0", kCaptureAlways, 3, kTwoByCheck, 0},
+        // A single reply is followed only when it neither captures nor
+        // takes the king anywhere but to a corner; the mates exist.
+        {"the one reply is a king step off the corner: 0", kKingLeavesCorner, 3, kTwoByCheck, 0},
+        {"the king step line is a mate in two", kKingLeavesCorner, 3, kTwo, 1},
+        {"the one reply captures the checker: 0", kReplyCaptures, 3, kTwoByCheck, 0},
+        {"the capture line is a mate in two", kReplyCaptures, 3, kTwo, 1},
         {"the three-move test sees the mate in two", kLaterKey, 5, kThree, 1},
         {"the three-move test with tolerated replies", kOnlyTolerated, 5, kThree, 2},
         {"the three-move test against a capture", kCaptureWithMinors, 5, kThree, 0},

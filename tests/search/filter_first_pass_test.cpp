@@ -370,6 +370,43 @@ TEST(FilterFirstPass, BaseScoreFromTheAnalysisRecord) {
     }
 }
 
+TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
+    // The capture is decided at once: the byte is min(s, 1), or min(s, 2) for
+    // a pawn; a negative s keeps its low byte and so sorts last, not first.
+    struct Case {
+        const char* name;
+        const char* to;
+        int16_t s;
+        uint8_t byte;
+    };
+    const Case cases[] = {
+        {"knight taken, high score", "b2", 9, 1},
+        {"pawn taken, high score", "a2", 9, 2},
+        {"score already below", "b2", 0, 0},
+        {"negative score", "b2", -1, 255},
+        {"more negative score", "a2", -3, 253},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PassRoot root("k7/8/8/8/8/8/pn6/Q5K1", 7);
+        root->m_nSpecialHeuristics = SH_SAVEQUEEN_ROOK;
+        TChessMove move = Mv("a1", c.to);
+        TChessboard child = *root;
+        child.m_nBlackChecker = 0xFF;
+        TNodeFilterFrame f;
+        f.nLoneQueenMode = 1;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WQ;
+        m.nCaptured = root->m_aSquares[move.m_nTo];
+        m.nAnalysisScore = c.s;
+        m.record.Prepare(move);
+        m.record.m_pChild = &child;
+        EXPECT_EQ(ScoreFirstPassPieceTerms(*root, f, m), FPS_DECIDED);
+        EXPECT_EQ(Byte(move), c.byte);
+    }
+}
+
 TEST(FilterFirstPass, StalemateScores254UnlessOneColourPlay) {
     for (const bool oneColour : {false, true}) {
         PassRoot root("k7/8/2K5/8/8/8/8/1Q6", 7);
@@ -517,5 +554,88 @@ TEST(FilterFirstPass, SafeCheckAmongThePublishedCandidates) {
         f.pMoves = moves.data();
         ComputeFirstPassNodeValuesA(*root, f); // publishes the list
         EXPECT_EQ(root->HasSafeCheckAmongCandidates(), c.safe) << c.fen << " " << c.from << c.to;
+    }
+}
+
+TEST(FilterFirstPass, NodeValuesAroundTheBlackKing) {
+    // Qb1 covers h7, g7 is free and the knight on g8 stands next to its king
+    // in the corner: pressure 1 + 1 + 4 (edge) + 1 (corner), one flight.
+    testing_support::TestPosition pos("qr4nk/8/8/8/8/8/PP6/KQRBN3", 7);
+    TNodeFilterFrame f;
+    ComputeFirstPassNodeValuesC(*pos, f);
+    EXPECT_EQ(f.nKingZonePressure, 7);
+    EXPECT_EQ(f.nLiftedKingFlights, 1);
+    EXPECT_EQ(f.nWhiteMaterial, 9 + 5 + 3 + 3 + 2);
+    EXPECT_EQ(f.nBlackMaterial, 9 + 5 + 3);
+    EXPECT_EQ(f.nKingControlScore, pos->ScoreControlAroundBlackKing());
+
+    // Two rooks on the 7th rank: the rear one counts through the front one.
+    testing_support::TestPosition rooks("7k/RR6/8/8/8/8/8/K7", 7);
+    ComputeFirstPassNodeValuesC(*rooks, f);
+    EXPECT_EQ(f.nKingZonePressure, 2 + 2 + 4 + 1);
+    EXPECT_EQ(f.nLiftedKingFlights, 1);
+}
+
+TEST(FilterFirstPass, KingZoneFlagBoundsAndPawnNet) {
+    struct Case {
+        const char* fen;
+        int plies;
+        uint32_t heuristics;
+        uint8_t ffmKind;
+        uint8_t promotingPawn;
+        uint8_t open;
+    };
+    // Nine officers, five queens and rooks; the black queen guards f8.
+    const char* crowded = "rnbq2k1/8/8/8/8/8/8/RNBQK2R";
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/R7/K7", 17, 0, 0, 255, 1},                     // fewer than three attackers
+        {"7k/8/8/8/8/8/R7/K7", 43, 0, 0, 255, 0},                     // beyond 41 plies
+        {"7k/8/8/8/8/8/R7/K7", 17, SH_SWEEPINGWHITEROOK, 0, 255, 0},  // beyond 15 plies
+        {"7k/8/8/8/8/8/R7/K7", 15, SH_SWEEPINGWHITEROOK, 0, 255, 1},
+        {"7k/8/8/8/8/8/R7/K7", 15, 0, 0, 12, 0},                      // a pawn promotes safely
+        {crowded, 23, 0, 0, 255, 1},
+        {crowded, 23, SH_FINDFORCEDMATE, 5, 255, 0},                  // beyond 21 plies
+        {crowded, 21, SH_FINDFORCEDMATE, 5, 255, 1},
+        {crowded, 23, SH_FINDFORCEDMATE, 4, 255, 1},                  // kind below 5: 41
+        // Queen, kings two apart, b7 ready to promote next to the king on a7.
+        {"8/kP6/2K5/8/8/8/8/7Q", 15, 0, 0, 255, 0},
+        {"8/kP6/2K5/8/8/8/8/7R", 15, 0, 0, 255, 1},                   // no queen
+        {"8/kP6/8/8/4K3/8/8/7Q", 15, 0, 0, 255, 1},                   // kings four apart
+    };
+    for (const Case& c : cases) {
+        testing_support::TestPosition pos(c.fen, c.plies);
+        pos->m_nSpecialHeuristics = c.heuristics;
+        pos.m_pContext->m_nFFMKind = c.ffmKind;
+        TNodeFilterFrame f;
+        f.nPromotingPawnSquare = c.promotingPawn;
+        ComputeFirstPassNodeValuesC(*pos, f);
+        EXPECT_EQ(f.bKingZoneOpen, c.open) << c.fen << " plies " << c.plies << " heuristics " << c.heuristics;
+    }
+}
+
+TEST(FilterFirstPass, KnownKeyMoveDecidesOnlyWithAnIndicationOffset) {
+    // Ra1-a7 is the table's key move; with offset 0 (a quicker-mate
+    // deepening) it is scored like the other moves and decides nothing.
+    for (const uint8_t offset : {uint8_t(1), uint8_t(0)}) {
+        PassRoot root("7k/8/8/8/8/8/8/R3K3", 7);
+        root.m_problem.m_aKnownKeyPieces[testing_support::Sq("a1")] = WR;
+        root.m_problem.m_aKnownKeyTargets[testing_support::Sq("a1")] = testing_support::Sq("a7");
+        root->m_shSearchFlags |= 0x8000;
+        std::vector<TChessMove> moves = {Mv("a1", "a2"), Mv("a1", "a7"), Mv("e1", "e2")};
+        TNodeFilterFrame f;
+        uint8_t marked = 0;
+        f.nMoves = uint8_t(moves.size());
+        f.pMoves = moves.data();
+        f.pMarkedCount = &marked;
+        f.nIndicationOffset = offset;
+        bool toMain = false;
+        RunFilterFirstPass(*root, f, toMain);
+        EXPECT_EQ(f.bIndicationDecided, offset != 0) << int(offset);
+        if (offset) {
+            // One reply survives (Kg8): the decided key move is marked too.
+            EXPECT_EQ(marked, 1);
+            EXPECT_EQ(MoveText(moves[0]), "a1a7");
+            EXPECT_EQ(Byte(moves[0]), 0);
+        }
     }
 }

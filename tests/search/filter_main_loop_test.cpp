@@ -722,3 +722,58 @@ TEST(MainLoopSearches, MaterialWinsWithOverlappingCandidates) {
 }
 
 } // namespace
+
+// The follow-up mark looks at White's previous move (the one before Black's
+// reply that led to the node): a queen promotion there with a gain to follow.
+TEST(MainLoopFeatures, QueenPromotionFollowUpLooksAtWhitesPreviousMove) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        uint8_t promotion;
+        uint8_t expected;
+    } cases[] = {
+        {"7r/1P6/8/8/4k3/8/8/K7", "b7", "b8", PK_QUEEN, 1}, // b8=Q, then Qxh8
+        {"7r/1P6/8/8/4k3/8/8/K7", "b7", "b8", PK_ROOK, 3},  // a rook promotion does not count
+        {"1Q5r/8/8/8/4k3/8/8/K7", "a1", "a2", 0, 3},        // the queen was there already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.to);
+        TestPosition p(c.fen, 7);
+        TChessboard* afterWhite = p.Play(*p, Mv(c.from, c.to, c.promotion));
+        ASSERT_NE(afterWhite, nullptr);
+        TChessboard* node = p.Play(*afterWhite, Mv("e4", "d3"));
+        ASSERT_NE(node, nullptr);
+        TNodeFilterFrame f;
+        ComputeMainLoopNodeFeatures(*node, f);
+        EXPECT_EQ(f.nQueenPromotionFollowUp, c.expected);
+    }
+}
+
+namespace {
+
+// The known key move decides the move's byte only while the problem's hints
+// are in force; a quicker-mate search (offset 0) scores it like any other.
+TEST(MainLoopVerdicts, KnownKeyMoveWaitsWhileTheHintsAreOff) {
+    for (const uint8_t offset : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(offset));
+        TestPosition p("7k/8/6K1/8/8/8/8/R7", 5);
+        p.m_problem.m_aKnownKeyPieces[Sq("a1")] = WR;
+        p.m_problem.m_aKnownKeyTargets[Sq("a1")] = Sq("a7");
+        p.m_problem.m_nKnownKeyBlackKing = 255;
+        p->m_shSearchFlags |= 0x8000;
+        TChessMove move = Mv("a1", "a7");
+        move.m_nScore = 7;
+        TMainLoopMove m;
+        m.pMove = &move;
+        m.pChild = p.Play(*p, move);
+        ASSERT_NE(m.pChild, nullptr);
+        TNodeFilterFrame f;
+        f.nIndicationOffset = offset;
+        EXPECT_EQ(ScoreDecisiveVerdicts(*p, f, m), offset != 0);
+        EXPECT_EQ(f.bIndicationDecided, offset != 0);
+        EXPECT_EQ(move.m_nScore, offset != 0 ? -128 : 7);
+    }
+}
+
+} // namespace

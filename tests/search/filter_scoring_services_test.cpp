@@ -368,3 +368,47 @@ TEST(FilterScoringServices, BaseScoreWhenNoReplyLeavesTheKingAFlight) {
         }
     }
 }
+
+TEST(FilterScoringServices, FirstPassKingMarchRouteAndRouteOpeningCaptures) {
+    // The king marches with no route step left; Rc1xc5 is not the route's
+    // move. A capture the piece keeps that leaves the king a route halves s
+    // and drops the survivor term, whichever piece makes it.
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        uint8_t capturesOfMovedPiece;
+        int score;
+        int survivorTerm;
+    } cases[] = {
+        {"route-opening capture by another piece", "c1", "c5", 0, 20, 0},
+        {"... the capturer can be taken", "c1", "c5", 1, 39, 1},  // pawn capture rule: s - 1
+        {"the route's own move", "a1", "b1", 0, 20, 1},
+        {"a quiet move off the route", "c1", "c2", 0, 40, 1},
+    };
+    for (const Case& c : cases) {
+        TestPosition node("7k/8/8/2p5/8/8/8/K1R5", 17);
+        TChessMove move = Mv(c.from, c.to);
+        TNodeFilterFrame f;
+        f.bKingMarch = true;
+        f.nKingRouteStep = -1;
+        f.kingRouteMove = Mv("a1", "b1");
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = node->m_aSquares[move.m_nFrom];
+        m.nCaptured = node->m_aSquares[move.m_nTo];
+        m.nCaptureClass = m.nCaptured ? 1 : 0;
+        TChessMove played = move;
+        TChessboard* child = node.Play(*node, played);
+        ASSERT_NE(child, nullptr) << c.name;
+        ASSERT_NE(child->GetWhiteKingRouteStepToBlackKing(), 255) << c.name;
+        m.record.Prepare(move);
+        m.record.m_pChild = child;
+        m.record.m_nCapturesOfMovedPiece = c.capturesOfMovedPiece;
+        m.nAnalysisScore = 40;
+        m.nSurvivorTerm = 1;
+        ScoreFirstPassCaptureTerms(*node, f, m);
+        EXPECT_EQ(m.nAnalysisScore, c.score) << c.name;
+        EXPECT_EQ(m.nSurvivorTerm, c.survivorTerm) << c.name;
+    }
+}

@@ -124,3 +124,26 @@ TEST(HeuristicShortMates, EveryReplyRunsIntoAShortMate) {
 }
 
 } // namespace
+
+// A no-mate found under a special heuristic may rest on a reply that only the
+// heuristic's rules refute: it must stay under the heuristic set, never reach
+// the exact table, which the plain search reads.
+TEST(HeuristicShortMates, NoMateUnderHeuristicsStaysOutOfExactTable) {
+    TPlainCutOffScope plain;
+    const char* const kKingsOnly = "7k/8/6K1/8/8/8/8/8";
+    struct Case {
+        int plies;
+        bool four;
+    };
+    for (const Case c : {Case{5, false}, Case{7, true}}) {
+        SCOPED_TRACE(c.plies);
+        RegisteredPosition p(kKingsOnly, c.plies);
+        p->m_nSpecialHeuristics = SH_DONTLOSEANYFIGURES;
+        EXPECT_FALSE(c.four ? p->IsMateInFourUnderHeuristics() : p->IsMateInThreeUnderHeuristics());
+        EXPECT_EQ(p.Lookup(uint16_t(c.plies)), 254);
+        // With no heuristic set the verdict is exact.
+        RegisteredPosition q(kKingsOnly, c.plies);
+        EXPECT_FALSE(c.four ? q->IsMateInFourUnderHeuristics() : q->IsMateInThreeUnderHeuristics());
+        EXPECT_EQ(q.Lookup(uint16_t(c.plies)), 0);
+    }
+}
