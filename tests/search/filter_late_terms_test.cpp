@@ -437,6 +437,9 @@ TEST(LateTermsPredicates, PawnSacrificeClearsThePromotion) {
         {"king far away", "7k/1P6/3p4/4P3/8/8/8/K7", true},
         {"king guards the promotion square", "8/1Pk5/3p4/4P3/8/8/8/K7", false},
         {"nothing can take", "7k/1P6/8/4P3/8/8/8/K7", true},
+        // No 7th-rank pawn: the b6 pawn promotes by force past the king on a8 when the rook holds b7 and b8.
+        {"rook holds the 6th-rank pawn's path", "k7/8/1P1p4/4P3/8/8/8/1R5K", true},
+        {"rook off the pawn's file", "k7/8/1P1p4/4P3/8/8/8/2R4K", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
