@@ -709,7 +709,9 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
     const uint16_t searchPlies = SearchPlies(N);
 
     // The move repeats a position of the line.
-    if (N.m_nRootKind >= 2 && RepeatsEarlierPosition(C, searchPlies)) {
+    const bool testRepetition =
+        N.m_nRootKind >= 2 || (N.m_pProblem && N.m_pProblem->m_bTestRepetitions.load(std::memory_order_relaxed));
+    if (testRepetition && RepeatsEarlierPosition(C, searchPlies)) {
         A.m_bRepetition = 1;
         return MA_REPETITION;
     }
