@@ -348,7 +348,9 @@ template <class F> uint8_t TMoveAnalyser<F>::ChooseLookAhead(TChessboard& C, uin
         if (D < 5 && P == R - 2) D = uint8_t(D + 2);
     }
     // Cap in one-colour play and narrow levels.
-    if (D > 3 && N.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (N.m_nMoveRestriction & MR_MODE)) D = 3;
+    if (D > 3 && ((N.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (N.m_nMoveRestriction & MR_MODE)) ||
+                  (N.m_pProblem && N.m_pProblem->m_bNarrowLevels)))
+        D = 3;
     return D;
 }
 

@@ -275,15 +275,18 @@ TEST(MoveAnswerAnalysis, LookAheadDepthFollowsTheRules) {
         const char* to;
         bool quick;
         int lookAhead;
+        bool narrowLevels = false;
     };
     const Case cases[] = {
         {"8/7k/P7/8/8/8/8/2K5", 7, "a6", "a7", true, 3},   // quick look after a safe push to the 7th
         {"8/7k/P7/8/8/8/8/2K5", 7, "c1", "d1", true, 1},   // quick look otherwise
         {"k7/8/2K5/8/8/8/8/1Q6", 21, "b1", "b6", false, 9}, // long root, at most ten replies: the deep code
         {"7k/8/8/3q4/8/8/8/K6R", 21, "h1", "h2", false, 3}, // more replies than ten
+        {"k7/8/2K5/8/8/8/8/1Q6", 21, "b1", "b6", false, 3, true}, // narrow levels cap the deep code
     };
     for (const Case& c : cases) {
         AnalysisRoot root(c.fen, c.plies);
+        root.m_problem.m_bNarrowLevels = c.narrowLevels ? 1 : 0;
         TMoveAnalysis rec;
         Analyse(*root, Mv(c.from, c.to), rec, c.quick);
         EXPECT_EQ(root.m_pContext->m_shLookAhead, c.lookAhead) << c.fen << " " << c.from << c.to;
