@@ -568,6 +568,8 @@ public:
     // ---- Node move filter ----
     // Moves are tested for repeated positions (goes from 0 to 1 once, problem-wide).
     std::atomic<uint8_t> m_bTestRepetitions{0};
+    // Caps the look-ahead of every analysed candidate at three plies.
+    uint8_t m_bNarrowLevels = 0;
     // ---- Node move filter: late terms (search/) ----
     // Set by the solve driver for its special solve runs: the filter then
     // skips its promotion proof.

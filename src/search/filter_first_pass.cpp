@@ -201,6 +201,8 @@ void ComputeFirstPassNodeValuesC(TChessboard& node, TNodeFilterFrame& f) {
 
 void SortFirstPassMoves(TChessMove* moves, bool* refused, uint8_t count) {
     // A counting sort on (refused, byte): stable and free of allocation.
+    // Kept moves come first, so the kept count covers exactly them even when a
+    // kept move's byte is 255 (a negative score) like a refused one's.
     uint16_t start[513] = {};
     auto key = [&](int i) { return (refused[i] ? 256 : 0) + uint8_t(moves[i].m_nScore); };
     for (int i = 0; i < count; ++i) ++start[key(i) + 1];
@@ -308,7 +310,9 @@ int FinishFirstPass(TChessboard& node, TNodeFilterFrame& f, bool& toMainPass) {
     const uint8_t count = f.nMoves;
     if (f.nIndicationOffset != 0 && !f.bIndicationDecided && !f.bTablebaseRanks)
         for (uint8_t i = 0; i < count; ++i)
-            if (mv[i].m_nScore != 0) mv[i].m_nScore = int8_t(uint8_t(mv[i].m_nScore) - 1); // 0 stays 0
+            // 0 stays 0: wrapped to 255, the node's best move would sort among
+            // the refused moves behind the kept count and not be searched.
+            if (mv[i].m_nScore != 0) mv[i].m_nScore = int8_t(uint8_t(mv[i].m_nScore) - 1);
     uint8_t refused = 0;
     for (uint8_t i = 0; i < count; ++i) refused = uint8_t(refused + (f.aRefusedMove[i] ? 1 : 0));
     f.nRefusedMoves = refused;

@@ -154,9 +154,18 @@ bool TChessboard::CanBlackTakeOnSquare(int8_t file, int8_t rank) {
 }
 
 bool TChessboard::IsUndefendedTargetFigureNear(uint8_t square) const {
-    // The blocked-figure analysis keeps no target list of the figures' start
-    // squares yet: with an empty list no figure is a target.
-    (void)square;
+    if (!m_pContext || square >= 64) return false;
+    const TSearchContext& ctx = *m_pContext;
+    const uint8_t watched = std::min<uint8_t>(ctx.m_nWatchedFigureCount, 8);
+    const uint8_t targets = std::min<uint8_t>(ctx.m_nTargetFigureCount, 8);
+    for (uint8_t i = 0; i < watched; ++i) {
+        const uint8_t figure = m_aWatchedFigures[i];
+        if (figure >= 64 || KingDistance(figure, square) > 1) continue;
+        bool isTarget = false;
+        for (uint8_t j = 0; j < targets && !isTarget; ++j)
+            isTarget = ctx.m_aTargetFigures[j] == ctx.m_aWatchedFigureSquares[i];
+        if (isTarget && !IsSquareAttackedByBlack(FileOf(figure), RankOf(figure))) return true;
+    }
     return false;
 }
 

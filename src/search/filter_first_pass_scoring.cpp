@@ -1109,7 +1109,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         if (O < 64) {
             const int fd = std::abs(FileOf(O) - FileOf(T)), rd = std::abs(RankOf(O) - RankOf(T));
             const bool straight = fd == 0 || rd == 0, diagonal = fd == rd;
-            switch (child->m_aSquares[T] & 0x1F) {
+            // The moving piece decides: a promoting pawn forks as a pawn.
+            switch (m.nPiece & 0x1F) {
             case PK_QUEEN: fork = straight || diagonal; break;
             case PK_ROOK: fork = straight; break;
             case PK_BISHOP: fork = diagonal; break;

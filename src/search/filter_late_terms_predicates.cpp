@@ -168,13 +168,11 @@ bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t) 
 
 namespace {
 
-// White to move after the sacrifice was taken: a safe promotion on the 7th
-// rank, or with White in check a pawn nothing stops; failing that a passed
-// pawn that promotes in time. The 6th-rank patterns of the capture stage's
-// threat test are not asked here.
+// White to move after the sacrifice was taken: the capture stage's promotion
+// threat (its White-to-move form, as the child has White to move), failing
+// that a passed pawn that promotes in time.
 bool KeepsPromotionThreat(TChessboard& child) {
-    if (child.m_nWhiteChecker != kNoSquare ? child.HasUnstoppableWhitePawn() : child.HasWhitePawnSafePush()) return true;
-    return child.CanPassedWhitePawnPromoteInTime();
+    return child.HasWhitePromotionThreat() || child.CanPassedWhitePawnPromoteInTime();
 }
 
 } // namespace

@@ -28,19 +28,17 @@ void ScoreQueenAgainstRunawayPawn(TChessboard& node, TNodeFilterFrame& f, TMainL
     }
     const bool kingHoldsPawn = KingDistance(bk, p) == 1 && !WhiteAttacks(after, p);
     if (to == p) {
-        if (!f.bRunawayPawnUndefended || kingHoldsPawn) return;
-        if (!BlackPieceAttacks(after, p)) AddWeighted(m, -5);
-    } else {
-        if (f.bRunawayPawnWinnable || !f.bRunawayPawnUndefended) return;
+        if (f.bRunawayPawnUndefended && !kingHoldsPawn && !BlackPieceAttacks(after, p)) AddWeighted(m, -5);
+    } else if (!f.bRunawayPawnWinnable && f.bRunawayPawnUndefended && !kingHoldsPawn) {
         const bool check = after.m_nBlackChecker == to || after.m_nBlackChecker == 64;
         const bool kingTakes = KingDistance(bk, to) == 1 && !WhiteAttacks(after, to);
-        if (!kingHoldsPawn && check && AreAligned(to, p) && node.IsLineBetweenEmpty(to, p) &&
-            !BlackPieceAttacks(after, p) && !BlackPieceAttacks(after, to) && !kingTakes &&
-            !after.CanBlackSavePieceOnSquare(F8(p), R8(p))) {
+        if (check && AreAligned(to, p) && node.IsLineBetweenEmpty(to, p) && !BlackPieceAttacks(after, p) &&
+            !BlackPieceAttacks(after, to) && !kingTakes && !after.CanBlackSavePieceOnSquare(F8(p), R8(p))) {
             AddWeighted(m, -4);
             if (f.otherBlackPawns.m_nCount >= 3) AddWeighted(m, -2);
         }
     }
+    // Closing in on the stop square counts whether or not the pawn itself can be won.
     if (to == s) {
         AddWeighted(m, -3);
     } else if (to != p && AreAligned(to, s) && after.IsLineBetweenEmpty(to, s) &&
@@ -80,11 +78,10 @@ void ScoreLoneQueenTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& 
         if (!deep) return;
     } else {
         if (f.bBlackMinorUndefended) {
-            if (to == minor) {
+            if (to == minor)
                 AddWeighted(m, -7);
-                return; // a taken minor piece gives no region term either
-            }
-            if (IsMinorPieceWon(after, minor)) AddWeighted(m, -5);
+            else if (IsMinorPieceWon(after, minor))
+                AddWeighted(m, -5);
         }
         const bool bishop = node.m_aSquares[minor] == BB;
         if (bishop && KingDistance(after.WhiteKingSquare(), after.BlackKingSquare()) < 4 && node.m_shPliesLeft >= 19 &&

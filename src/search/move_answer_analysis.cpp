@@ -348,7 +348,9 @@ template <class F> uint8_t TMoveAnalyser<F>::ChooseLookAhead(TChessboard& C, uin
         if (D < 5 && P == R - 2) D = uint8_t(D + 2);
     }
     // Cap in one-colour play and narrow levels.
-    if (D > 3 && N.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (N.m_nMoveRestriction & MR_MODE)) D = 3;
+    if (D > 3 && ((N.HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE) && (N.m_nMoveRestriction & MR_MODE)) ||
+                  (N.m_pProblem && N.m_pProblem->m_bNarrowLevels)))
+        D = 3;
     return D;
 }
 
@@ -709,7 +711,9 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
     const uint16_t searchPlies = SearchPlies(N);
 
     // The move repeats a position of the line.
-    if (N.m_nRootKind >= 2 && RepeatsEarlierPosition(C, searchPlies)) {
+    const bool testRepetition =
+        N.m_nRootKind >= 2 || (N.m_pProblem && N.m_pProblem->m_bTestRepetitions.load(std::memory_order_relaxed));
+    if (testRepetition && RepeatsEarlierPosition(C, searchPlies)) {
         A.m_bRepetition = 1;
         return MA_REPETITION;
     }

@@ -393,6 +393,7 @@ struct TSearchThreadData {
     // ---- Root-move filter (solver/) ----
     uint8_t m_bRootFilterActive;    // 1 while the root-move filter runs
     uint8_t m_nTargetFigureCount;   // second figure list of the blocked-figure analysis
+    uint8_t m_aTargetFigures[8];    // its start squares, compared with the watched figures'
     // Options and marks of the heuristic set-up that the root filter reads.
     uint8_t m_bNoReorder;
     uint8_t m_bSecondEdgeKingFlag;

@@ -120,6 +120,23 @@ TEST(FilterFirstPass, IndicationDecrementLeavesZeroAndRefusedMovesInPlace) {
     EXPECT_EQ(Byte(moves[2]), 254); // refused, still last
 }
 
+TEST(FilterFirstPass, KeptMoveWithWrappedScoreStaysAheadOfRefusedMoves) {
+    // A kept move whose negative score was stored as 255 shares its byte with
+    // a refused move; the kept count must still cover the kept moves.
+    testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
+    std::vector<TChessMove> moves = {Scored("a1", "a3", 255), Scored("a1", "a2", 255), Scored("a1", "a4", 3)};
+    TNodeFilterFrame f;
+    f.nMoves = 3;
+    f.pMoves = moves.data();
+    f.aRefusedMove[0] = true;
+    bool toMain = false;
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 2);
+    EXPECT_EQ(MoveText(moves[0]), "a1a4");
+    EXPECT_EQ(MoveText(moves[1]), "a1a2");
+    EXPECT_EQ(MoveText(moves[2]), "a1a3");
+    EXPECT_TRUE(f.aRefusedMove[2]);
+}
+
 TEST(FilterFirstPass, QueenPairWithTwoMovesReadsNoThirdEntry) {
     // Two equal queen moves from one square next to a king near the edge;
     // the list holds exactly these two (a third read would leave the array).

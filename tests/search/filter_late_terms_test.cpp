@@ -54,23 +54,31 @@ TSquareList ListOf(std::initializer_list<const char*> squares) {
 TEST(LateTermsLoneQueen, MinorPieceAndRegionTermsByPliesLeft) {
     struct Case {
         const char* name;
+        const char* fen;
         int plies;
         uint8_t minor;
         const char* from;
         const char* to;
         int s, fine;
     };
+    const char* knight = "8/8/3k4/8/8/2n5/8/Q5K1";
+    const char* none = "8/8/3k4/8/8/8/8/Q5K1";
+    // Qxd3+ leaves the king on b3 only a2 and a4, both on the edge.
+    const char* bishopCheck = "3Q4/8/8/8/8/Pk1b4/8/2K5";
     const Case cases[] = {
         // Taking the undefended knight: S -= 7 and nothing else of the minor or region items.
-        {"queen takes the undefended knight", 9, Sq("c3"), "a1", "c3", -7, 0},
-        {"same, deep node", 21, Sq("c3"), "a1", "c3", -7, 0},
+        {"queen takes the undefended knight", knight, 9, Sq("c3"), "a1", "c3", -7, 0},
+        {"same, deep node", knight, 21, Sq("c3"), "a1", "c3", -7, 0},
+        // Taking the bishop with a check that drives the king to the edge also earns the fine term.
+        {"queen takes the bishop with an edge-driving check", bishopCheck, 19, Sq("d3"), "d8", "d3", -7, -2},
+        {"same, too few plies for the check term", bishopCheck, 17, Sq("d3"), "d8", "d3", -7, 0},
         // No minor piece and few plies: no region term (the width would drop by 3).
-        {"no minor piece, few plies", 9, kNoSquare, "a1", "a2", 0, 0},
-        {"no minor piece, deep node", 17, kNoSquare, "a1", "a2", -3, 0},
+        {"no minor piece, few plies", none, 9, kNoSquare, "a1", "a2", 0, 0},
+        {"no minor piece, deep node", none, 17, kNoSquare, "a1", "a2", -3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bench b(c.minor == kNoSquare ? "8/8/3k4/8/8/8/8/Q5K1" : "8/8/3k4/8/8/2n5/8/Q5K1", c.plies);
+        Bench b(c.fen, c.plies);
         b.f().nLoneQueenMode = 1;
         b.f().nBlackMinorSquare = c.minor;
         b.f().bBlackMinorUndefended = true;
@@ -91,6 +99,7 @@ TEST(LateTermsLoneQueen, QueenAgainstTheRunawayPawn) {
         const char* from;
         const char* to;
         int s;
+        bool winnable = false, undefended = true;
     };
     // Black's runaway pawn on c3, its stop square c2; the black king far away.
     const Case cases[] = {
@@ -98,13 +107,18 @@ TEST(LateTermsLoneQueen, QueenAgainstTheRunawayPawn) {
         {"queen on the stop square takes the pawn", "7k/8/8/8/8/2p5/2Q5/6K1", "c2", "c3", 0},
         {"queen takes the undefended pawn", "7k/8/8/8/8/2p5/8/Q5K1", "a1", "c3", -5},
         {"queen steps onto the stop square", "7k/8/8/8/8/2p5/Q7/6K1", "a2", "c2", -3},
+        // The approach to the stop square counts even when the pawn's own terms do not apply.
+        {"winnable pawn, queen steps onto the stop square", "7k/8/8/8/8/2p5/Q7/6K1", "a2", "c2", -3, true},
+        {"defended pawn, queen steps onto the stop square", "7k/8/8/8/8/2p5/Q7/6K1", "a2", "c2", -3, false, false},
+        {"winnable pawn, queen reaches the stop square's rank", "7k/8/8/8/8/2p5/8/Q5K1", "a1", "a2", -2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b(c.fen, 9);
         b.f().nLoneQueenMode = 1;
         b.f().nRunawayPawnStopSquare = Sq("c2");
-        b.f().bRunawayPawnUndefended = true;
+        b.f().bRunawayPawnWinnable = c.winnable;
+        b.f().bRunawayPawnUndefended = c.undefended;
         b.Play(c.from, c.to);
         ScoreLoneQueenTerms(*b.tp, b.f(), b.m);
         EXPECT_EQ(b.S(), c.s);
@@ -423,6 +437,9 @@ TEST(LateTermsPredicates, PawnSacrificeClearsThePromotion) {
         {"king far away", "7k/1P6/3p4/4P3/8/8/8/K7", true},
         {"king guards the promotion square", "8/1Pk5/3p4/4P3/8/8/8/K7", false},
         {"nothing can take", "7k/1P6/8/4P3/8/8/8/K7", true},
+        // No 7th-rank pawn: the b6 pawn promotes by force past the king on a8 when the rook holds b7 and b8.
+        {"rook holds the 6th-rank pawn's path", "k7/8/1P1p4/4P3/8/8/8/1R5K", true},
+        {"rook off the pawn's file", "k7/8/1P1p4/4P3/8/8/8/2R4K", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

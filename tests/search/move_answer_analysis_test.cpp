@@ -154,14 +154,14 @@ namespace {
 // The line Rb2 Kg8 Rb1 Kh8 from the root, each position on its stack slot.
 struct RepetitionLine : AnalysisRoot {
     TChessboard* m_aLine[5];
-    explicit RepetitionLine(int searchPlies) : AnalysisRoot("7k/8/8/8/8/8/8/KR6", 9) {
+    explicit RepetitionLine(int searchPlies, uint8_t rootKind = 2) : AnalysisRoot("7k/8/8/8/8/8/8/KR6", 9) {
         m_problem.m_shSearchPlies = uint16_t(searchPlies);
         m_aLine[0] = &m_board;
         const TChessMove moves[] = {Mv("b1", "b2"), Mv("h8", "g8"), Mv("b2", "b1"), Mv("g8", "h8")};
         for (int i = 0; i < 4; ++i) {
             m_aLine[i + 1] = Play(*m_aLine[i], moves[i]);
             if (!m_aLine[i + 1]) throw std::runtime_error("line move refused");
-            m_aLine[i + 1]->m_nRootKind = 2;
+            m_aLine[i + 1]->m_nRootKind = rootKind;
         }
     }
 };
@@ -171,15 +171,27 @@ struct RepetitionLine : AnalysisRoot {
 TEST(MoveAnswerAnalysis, MoveRepetitionCountsOnlyInsideTheSearch) {
     struct Case {
         int searchPlies;
+        uint8_t rootKind;
+        bool problemWideTest;
         bool repeats;
     };
     // After the line, Rb2 repeats the position after the first Rb2, which had
-    // 8 plies left: inside a 9-ply search, outside a 7-ply one.
-    for (const Case c : {Case{9, true}, Case{7, false}}) {
-        RepetitionLine line(c.searchPlies);
+    // 8 plies left: inside a 9-ply search, outside a 7-ply one. Below root
+    // kind 2 only the problem-wide repetition flag asks for the test.
+    const Case cases[] = {
+        {9, 2, false, true},
+        {7, 2, false, false},
+        {9, 0, true, true},
+        {9, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.searchPlies << " plies, root kind " << int(c.rootKind)
+                                        << (c.problemWideTest ? ", problem-wide test" : ""));
+        RepetitionLine line(c.searchPlies, c.rootKind);
+        line.m_problem.m_bTestRepetitions.store(c.problemWideTest ? 1 : 0);
         TMoveAnalysis rec;
         const uint16_t result = Analyse(*line.m_aLine[4], Mv("b1", "b2"), rec, true);
-        EXPECT_EQ(result == MA_REPETITION, c.repeats) << c.searchPlies;
+        EXPECT_EQ(result == MA_REPETITION, c.repeats);
         EXPECT_EQ(rec.m_bRepetition, c.repeats ? 1 : 0);
     }
 }
@@ -263,15 +275,18 @@ TEST(MoveAnswerAnalysis, LookAheadDepthFollowsTheRules) {
         const char* to;
         bool quick;
         int lookAhead;
+        bool narrowLevels = false;
     };
     const Case cases[] = {
         {"8/7k/P7/8/8/8/8/2K5", 7, "a6", "a7", true, 3},   // quick look after a safe push to the 7th
         {"8/7k/P7/8/8/8/8/2K5", 7, "c1", "d1", true, 1},   // quick look otherwise
         {"k7/8/2K5/8/8/8/8/1Q6", 21, "b1", "b6", false, 9}, // long root, at most ten replies: the deep code
         {"7k/8/8/3q4/8/8/8/K6R", 21, "h1", "h2", false, 3}, // more replies than ten
+        {"k7/8/2K5/8/8/8/8/1Q6", 21, "b1", "b6", false, 3, true}, // narrow levels cap the deep code
     };
     for (const Case& c : cases) {
         AnalysisRoot root(c.fen, c.plies);
+        root.m_problem.m_bNarrowLevels = c.narrowLevels ? 1 : 0;
         TMoveAnalysis rec;
         Analyse(*root, Mv(c.from, c.to), rec, c.quick);
         EXPECT_EQ(root.m_pContext->m_shLookAhead, c.lookAhead) << c.fen << " " << c.from << c.to;

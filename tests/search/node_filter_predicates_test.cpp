@@ -209,6 +209,47 @@ TEST(NodeFilterHistory, RecentlyPromotedAndLastMovedBlackPieces) {
     EXPECT_EQ(never->FindLastMovedBlackPiece(3), kNoSquare) << "the root";
 }
 
+TEST(NodeFilterHistory, UndefendedTargetFigureNearASquare) {
+    // Watched figures: the knight that started on c7 (now d5) and the pawn
+    // on f5. The target list names start squares, not present ones.
+    struct Case {
+        const char* fen;
+        const char* targets;  // start squares, two letters each
+        const char* square;
+        bool expected;
+    } cases[] = {
+        {"4k3/8/8/3n1p2/8/8/8/4K3", "c7", "c4", true},
+        {"4k3/8/8/3n1p2/8/8/8/4K3", "d5", "c4", false},  // present square is no target
+        {"4k3/8/8/3n1p2/8/8/8/4K3", "c7", "b3", false},  // two squares away
+        {"4k3/8/8/3n1p2/8/8/8/4K3", "", "c4", false},
+        {"4k3/8/2p5/3n1p2/8/8/8/4K3", "c7", "e4", false},  // c6 defends d5; f5 no target
+        // A defended target leaves the next figure to decide.
+        {"4k3/8/2p5/3n1p2/8/8/8/4K3", "c7f5", "e4", true},
+        {"4k3/8/2p3p1/3n1p2/8/8/8/4K3", "c7f5", "e4", false},  // g6 defends f5
+    };
+    for (const Case& c : cases) {
+        TestPosition tp(c.fen, kWhiteToMove);
+        TSearchContext& ctx = *tp.m_pContext;
+        ctx.m_nWatchedFigureCount = 2;
+        ctx.m_aWatchedFigureSquares[0] = Sq("c7");
+        ctx.m_aWatchedFigureSquares[1] = Sq("f5");
+        tp->m_aWatchedFigures[0] = Sq("d5");
+        tp->m_aWatchedFigures[1] = Sq("f5");
+        const std::string targets = c.targets;
+        ctx.m_nTargetFigureCount = uint8_t(targets.size() / 2);
+        for (size_t i = 0; i < targets.size() / 2; ++i) ctx.m_aTargetFigures[i] = Sq(targets.substr(2 * i, 2).c_str());
+        EXPECT_EQ(tp->IsUndefendedTargetFigureNear(Sq(c.square)), c.expected) << c.fen << " " << c.targets << " " << c.square;
+    }
+    // A figure that has left the board (255) is skipped.
+    TestPosition gone("4k3/8/8/8/8/8/8/4K3", kWhiteToMove);
+    gone.m_pContext->m_nWatchedFigureCount = 1;
+    gone.m_pContext->m_aWatchedFigureSquares[0] = Sq("c7");
+    gone->m_aWatchedFigures[0] = kNoSquare;
+    gone.m_pContext->m_nTargetFigureCount = 1;
+    gone.m_pContext->m_aTargetFigures[0] = Sq("c7");
+    EXPECT_FALSE(gone->IsUndefendedTargetFigureNear(Sq("h1")));
+}
+
 TEST(NodeFilterCheckers, PieceCheckingTheWhiteKing) {
     const struct {
         const char* fen;
