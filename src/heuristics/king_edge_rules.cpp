@@ -40,21 +40,21 @@ bool IsInner(int c) { return c >= 1 && c <= 6; }
 bool IsInnerCorner(int f, int r) { return (f == 1 || f == 6) && (r == 1 || r == 6); }
 bool IsThirdRingCorner(int f, int r) { return (f == 2 || f == 5) && (r == 2 || r == 5); }
 
-// The position the problem started from (the start counts of the balance).
-const TChessboard* StartPosition(const TChessboard& b) {
-    if (b.m_pProblem && b.m_pProblem->GetStartPosition()) return b.m_pProblem->GetStartPosition();
-    return b.m_pContext ? b.m_pContext->m_pRootBoard : nullptr;
-}
+// The problem's start counts: pieces other than pawns (kings included) and
+// pawns of each side, stored when the solve was prepared.
+struct TStartCounts {
+    int whitePieces = 0, whitePawns = 0, blackPieces = 0, blackPawns = 0;
+    explicit TStartCounts(const TChessboard& b) {
+        if (!b.m_pProblem) return;
+        const uint8_t* m = b.m_pProblem->m_startMaterial;
+        whitePieces = m[2], whitePawns = m[3], blackPieces = m[4], blackPawns = m[5];
+    }
+};
 
 // White's officer lead over Black's minus the lead at the start.
 int OfficerBalanceGain(const TChessboard& b, int blackOfficers) {
-    const TCounts c(b);
-    int gain = c.WhiteOfficers() - blackOfficers;
-    if (const TChessboard* start = StartPosition(b)) {
-        const TCounts s(*start);
-        gain -= s.WhiteOfficers() - s.BlackOfficers();
-    }
-    return gain;
+    const TStartCounts s(b);
+    return TCounts(b).WhiteOfficers() - blackOfficers - (s.whitePieces - s.blackPieces);
 }
 
 // The balance gain G of the relaxation; pawns count when the context says so.
@@ -62,11 +62,8 @@ int BalanceGain(const TChessboard& b, int blackOfficers) {
     int gain = OfficerBalanceGain(b, blackOfficers);
     if (b.m_pContext->m_bEdgeRelaxCountPawns) {
         const TCounts c(b);
-        gain += c.P - c.bP;
-        if (const TChessboard* start = StartPosition(b)) {
-            const TCounts s(*start);
-            gain -= s.P - s.bP;
-        }
+        const TStartCounts s(b);
+        gain += (c.P - c.bP) - (s.whitePawns - s.blackPawns);
     }
     return int16_t(gain);
 }

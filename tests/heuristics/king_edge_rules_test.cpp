@@ -112,6 +112,39 @@ TEST(KeepKingOnTheEdge, EdgeFormOffTheEdge) {
     }
 }
 
+// The captures relaxation measures material won since the problem's start
+// (the counts stored when the solve was prepared), not against the line's
+// first position. Now White has king and rook, Black its king alone.
+TEST(KeepKingOnTheEdge, CapturesRelaxationCountsFromTheProblemsStart) {
+    const struct {
+        const char* name;
+        uint8_t start[4]; // white pieces, white pawns, black pieces, black pawns
+        bool countPawns;
+        uint8_t relaxAt;
+        ECutOffVerdict expected;
+    } rows[] = {
+        {"nothing won since the start", {2, 0, 1, 0}, false, 1, ECutOffVerdict::Refutes},
+        {"a black officer won", {2, 0, 2, 0}, false, 1, ECutOffVerdict::Pass},
+        {"one won, two asked", {2, 0, 2, 0}, false, 2, ECutOffVerdict::Refutes},
+        {"a white officer lost as well", {3, 0, 2, 0}, false, 1, ECutOffVerdict::Refutes},
+        {"a pawn won, pawns not counted", {2, 0, 1, 1}, false, 1, ECutOffVerdict::Refutes},
+        {"a pawn won, pawns counted", {2, 0, 1, 1}, true, 1, ECutOffVerdict::Pass},
+        {"a white pawn lost, pawns counted", {2, 1, 2, 0}, true, 1, ECutOffVerdict::Refutes},
+    };
+    for (const auto& row : rows) {
+        TestPosition p("8/5k2/8/8/8/8/8/KR6", 5);
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;
+        AfterReply(p, "g8", "f7");
+        uint8_t* m = p->m_pProblem->m_startMaterial;
+        m[2] = row.start[0], m[3] = row.start[1], m[4] = row.start[2], m[5] = row.start[3];
+        p.m_pContext->m_nRelaxEdgeOnCaptures = row.relaxAt;
+        p.m_pContext->m_bEdgeRelaxCountPawns = row.countPawns;
+        TCutOffCall call;
+        const ECutOffVerdict v = cut_off_rule::KeepKingOnTheEdge(*p, call);
+        EXPECT_EQ(v, row.expected) << row.name << ": " << VerdictName(v);
+    }
+}
+
 TEST(KeepKingOnTheEdge, DeferredViolationFiresOnlyPastTheDeadline) {
     TestPosition p("8/5k2/8/8/8/8/8/KR6", 5);
     p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE;

@@ -97,6 +97,10 @@ constexpr const char* kBishopOutNoMate = "7k/6pp/8/N7/8/B2b4/r7/Q5K1";
 // A white pawn on c2 can take the bishop on d3.
 constexpr const char* kBishopOutTakeable = "7k/6pp/8/N7/8/B2b4/r1P5/Q3R1K1";
 
+// The watched bishop has just taken a white knight on a2.
+constexpr const char* kForcedCapture = "5K1k/8/5N2/8/8/8/b7/8";
+constexpr const char* kFreeCapture = "5K1k/2p5/5N2/8/8/8/b7/8";
+
 TEST(WatchedFigureRule, TrackedBishopReleases) {
     RunReleases({
         {"checking mate remains", kBishopOut, 3, "b1", "d3", 0, "b1", true, 0, ECutOffVerdict::Harmless, false},
@@ -106,6 +110,24 @@ TEST(WatchedFigureRule, TrackedBishopReleases) {
          false},
         {"onto the edge", "7k/6pp/8/N7/8/B7/r7/Qb4K1", 3, "d3", "b1", 0, "d3", true, 0, ECutOffVerdict::Pass, false},
         {"sea snake well ahead", kBishopOut, 3, "b1", "d3", 0, "b1", true, SH_SEASNAKE, ECutOffVerdict::Pass,
+         false},
+        // Re8 still mates, but White is no officer ahead: a mate found for a
+        // weak White only passes the figure over (with or without its queen).
+        {"weak White, mate passes over", "7k/6pp/8/8/8/3b4/r7/Q3R1K1", 3, "b1", "d3", 0, "b1", true, 0,
+         ECutOffVerdict::Pass, false},
+        {"weak White without a queen", "7k/6pp/8/8/8/3b4/r7/4R1K1", 3, "b1", "d3", 0, "b1", true, 0,
+         ECutOffVerdict::Pass, false},
+        // Bd5xa2 takes a white knight. With Kf8 and Nf6 shutting the king in
+        // and no other capture at hand it was Black's only move: judged as a
+        // quiet move onto the edge, and passed over unless the sweeping rook
+        // heuristic keeps edge squares in play.
+        {"forced capture onto the edge", kForcedCapture, 3, "d5", "a2", WN, "d5", true, 0, ECutOffVerdict::Pass,
+         false},
+        {"forced capture, sweeping rook", kForcedCapture, 3, "d5", "a2", WN, "d5", true, SH_SWEEPINGWHITEROOK,
+         ECutOffVerdict::Refutes, false},
+        // The pawn c7 could have moved instead: the capture counts, and the
+        // edge no longer excuses it.
+        {"free capture onto the edge", kFreeCapture, 3, "d5", "a2", WN, "d5", true, 0, ECutOffVerdict::Refutes,
          false},
     });
 }
