@@ -127,6 +127,42 @@ TEST(CutOffLateRules, KeyWhiteFigureInterposition) {
     }
 }
 
+// The black bishop kept on the long diagonal a1-h8 started on c3.
+TEST(CutOffLateRules, MainDiagonalPiece) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        uint8_t captured;
+        ECutOffVerdict expected;
+    } rows[] = {
+        {"leaves the diagonal to a free square", "7k/8/8/8/1b6/8/8/7K", "c3", "b4", 0, ECutOffVerdict::Refutes},
+        {"leaves it, Rh1 mates", "7k/5K2/8/8/1b6/8/8/6R1", "c3", "b4", 0, ECutOffVerdict::Harmless},
+        {"leaves it where the rook takes it", "7k/8/8/8/1b6/8/8/1R5K", "c3", "b4", 0, ECutOffVerdict::Pass},
+        {"leaves it for a guarded square", "7k/8/8/p7/1b6/8/8/1R5K", "c3", "b4", 0, ECutOffVerdict::Refutes},
+        {"moves along the diagonal", "7k/8/8/8/3b4/8/8/7K", "c3", "d4", 0, ECutOffVerdict::Pass},
+        {"takes a loose bishop on the diagonal", "7k/8/8/4b3/8/8/8/7K", "c3", "e5", WB, ECutOffVerdict::Refutes},
+        {"takes a bishop White recaptures", "7k/8/8/4b3/8/8/8/4R2K", "c3", "e5", WB, ECutOffVerdict::Pass},
+        {"another piece takes a guarded bishop", "7k/8/5n2/8/8/2b5/8/5R1K", "d7", "f6", WB,
+         ECutOffVerdict::Refutes},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition p(row.fen, 3);
+        p.SetLastMove(row.from, row.to, row.captured);
+        p->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
+        p.m_pContext->m_nMainDiagonalPieceSquare = Sq("c3");
+        p.m_pContext->m_bDontLetKingMove = 1;
+        const ECutOffVerdict v = RunRule(p, cut_off_rule::DontLeaveMainDiagonal);
+        EXPECT_EQ(v, row.expected);
+        if (v == ECutOffVerdict::Harmless || v == ECutOffVerdict::Refutes)
+            EXPECT_EQ(brute_force::MatesWithin(row.fen, 2), v == ECutOffVerdict::Harmless);
+        p.m_pContext->m_bDontLetKingMove = 0;
+        EXPECT_EQ(RunRule(p, cut_off_rule::DontLeaveMainDiagonal), ECutOffVerdict::Pass) << "only the strict form";
+    }
+}
+
 TEST(CutOffLateRules, SeaSnakeQueen) {
     TestPosition p("7k/8/8/8/3q4/8/8/K7", 5);
     p.SetLastMove("d8", "d4");
