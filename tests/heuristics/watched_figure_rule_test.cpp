@@ -120,6 +120,9 @@ TEST(WatchedFigureRule, TrackedRookReleases) {
          true},
         {"White takes it unguarded", "7k/6pp/8/8/8/2r5/7K/4Q3", 3, "a3", "c3", 0, "a3", true, 0,
          ECutOffVerdict::Pass, true},
+        // Having taken a knight it is not marked, though the pawn could take it: Qe8 mates.
+        {"takes a white officer", "7k/6pp/8/8/8/2r5/3PQ2K/8", 3, "a3", "c3", WN, "a3", true, 0,
+         ECutOffVerdict::Pass, false},
         {"no quick mate", "7k/6p1/7p/8/Q7/2r5/7K/8", 3, "a3", "c3", 0, "a3", true, 0, ECutOffVerdict::Refutes,
          false},
         {"sea snake well ahead", "7k/6p1/7p/8/Q7/2r5/7K/1B1R4", 3, "a3", "c3", 0, "a3", true, SH_SEASNAKE,
