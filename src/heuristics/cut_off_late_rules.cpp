@@ -52,6 +52,8 @@ ECutOffVerdict LoneKnightForm(TChessboard& b) {
     while (y < 64 && b.m_aSquares[y] != BN) ++y;
     if (y == 64) return kPass;
     if (c[PC_WR] > 0) {
+        // Without a valid piece-square table its first entry may be unfilled:
+        // the board gives White's first rook instead.
         uint8_t rook = kNoSquare;
         if (b.m_bPieceSquaresValid) {
             rook = b.m_aWhitePieceSquares[WPS_ROOK1];
@@ -191,14 +193,15 @@ ECutOffVerdict KeyWhiteFigure(TChessboard& b, TCutOffCall&) {
         return kPass;
     }
     if (t == k) return finalStep();
-    if (l >= 64 || t == l || !IsSquareBetween(t, uint8_t(k), b.BlackKingSquare()) || b.m_aSquares[t] == b.m_aSquares[l])
-        return kPass;
+    // No line piece recorded: its square reads as empty.
+    const uint8_t onLine = l < 64 ? b.m_aSquares[l] : 0;
+    if (t == l || !IsSquareBetween(t, uint8_t(k), b.BlackKingSquare()) || b.m_aSquares[t] == onLine) return kPass;
     uint8_t guards[32];
     const uint8_t n = b.ListUnpinnedBlackAttackers(F(t), R(t), guards);
     if (n == 0) return kPass;
     if (n == 1 && !(b.m_shPliesLeft > 1 && b.IsInterpositionHeldAfterExchange(uint8_t(k), t, guards[0] & 63) == 1))
         return kPass;
-    if (IsBlackPiece(b.m_aSquares[l]) && !b.IsSquareAttackedByBlack(F(l), R(l))) return kPass;
+    if (IsBlackPiece(onLine) && !b.IsSquareAttackedByBlack(F(l), R(l))) return kPass;
     if (b.HasWhiteMateByChecks() || b.HasCheckingMateWithOnlyReplies(5)) return kHarmless;
     return kFires;
 }

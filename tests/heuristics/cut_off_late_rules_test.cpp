@@ -97,6 +97,72 @@ TEST(CutOffLateRules, KeyWhiteFigureTaken) {
     EXPECT_EQ(RunRule(noMate, cut_off_rule::KeyWhiteFigure), ECutOffVerdict::Refutes) << "h7 is free";
 }
 
+// The black bishop steps between the key rook on a1 and the black king on a8.
+TEST(CutOffLateRules, KeyWhiteFigureInterposition) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* line; // square of the black piece recorded on the key line, "-" none
+        ECutOffVerdict expected;
+    } rows[] = {
+        {"two guards, no mate", "k7/pp6/8/1p6/b7/2n5/8/R5K1", "a6", ECutOffVerdict::Refutes},
+        {"two guards, Rh8 mates", "k7/pp6/8/1p6/b7/2n5/7R/R5K1", "a6", ECutOffVerdict::Harmless},
+        {"no line piece recorded", "k7/pp6/8/1p6/b7/2n5/8/R5K1", "-", ECutOffVerdict::Refutes},
+        {"one guard, the exchange holds", "k7/pp6/8/1p6/b7/8/8/R5K1", "a6", ECutOffVerdict::Refutes},
+        {"no guard", "k7/pp6/8/8/b7/8/8/R5K1", "a6", ECutOffVerdict::Pass},
+        {"the line piece is loose", "k7/p7/n7/1p6/b7/2n5/8/R5K1", "a6", ECutOffVerdict::Pass},
+        {"the line piece is guarded", "k7/pp6/n7/1p6/b7/2n5/8/R5K1", "a6", ECutOffVerdict::Refutes},
+        {"the same piece as on the line", "k7/pp6/b7/1p6/b7/2n5/8/R5K1", "a6", ECutOffVerdict::Pass},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition p(row.fen, 3);
+        p.SetLastMove("b3", "a4");
+        p.m_pContext->m_nKeyWhiteFigureSquare = Sq("a1");
+        p.m_pContext->m_nKeyFigureBlockerSquare = row.line[0] == '-' ? kNoSquare : Sq(row.line);
+        const ECutOffVerdict v = RunRule(p, cut_off_rule::KeyWhiteFigure);
+        EXPECT_EQ(v, row.expected);
+        if (v == ECutOffVerdict::Harmless || v == ECutOffVerdict::Refutes)
+            EXPECT_EQ(brute_force::MatesWithin(row.fen, 2), v == ECutOffVerdict::Harmless);
+    }
+}
+
+// The black bishop kept on the long diagonal a1-h8 started on c3.
+TEST(CutOffLateRules, MainDiagonalPiece) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        uint8_t captured;
+        ECutOffVerdict expected;
+    } rows[] = {
+        {"leaves the diagonal to a free square", "7k/8/8/8/1b6/8/8/7K", "c3", "b4", 0, ECutOffVerdict::Refutes},
+        {"leaves it, Rh1 mates", "7k/5K2/8/8/1b6/8/8/6R1", "c3", "b4", 0, ECutOffVerdict::Harmless},
+        {"leaves it where the rook takes it", "7k/8/8/8/1b6/8/8/1R5K", "c3", "b4", 0, ECutOffVerdict::Pass},
+        {"leaves it for a guarded square", "7k/8/8/p7/1b6/8/8/1R5K", "c3", "b4", 0, ECutOffVerdict::Refutes},
+        {"moves along the diagonal", "7k/8/8/8/3b4/8/8/7K", "c3", "d4", 0, ECutOffVerdict::Pass},
+        {"takes a loose bishop on the diagonal", "7k/8/8/4b3/8/8/8/7K", "c3", "e5", WB, ECutOffVerdict::Refutes},
+        {"takes a bishop White recaptures", "7k/8/8/4b3/8/8/8/4R2K", "c3", "e5", WB, ECutOffVerdict::Pass},
+        {"another piece takes a guarded bishop", "7k/8/5n2/8/8/2b5/8/5R1K", "d7", "f6", WB,
+         ECutOffVerdict::Refutes},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition p(row.fen, 3);
+        p.SetLastMove(row.from, row.to, row.captured);
+        p->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
+        p.m_pContext->m_nMainDiagonalPieceSquare = Sq("c3");
+        p.m_pContext->m_bDontLetKingMove = 1;
+        const ECutOffVerdict v = RunRule(p, cut_off_rule::DontLeaveMainDiagonal);
+        EXPECT_EQ(v, row.expected);
+        if (v == ECutOffVerdict::Harmless || v == ECutOffVerdict::Refutes)
+            EXPECT_EQ(brute_force::MatesWithin(row.fen, 2), v == ECutOffVerdict::Harmless);
+        p.m_pContext->m_bDontLetKingMove = 0;
+        EXPECT_EQ(RunRule(p, cut_off_rule::DontLeaveMainDiagonal), ECutOffVerdict::Pass) << "only the strict form";
+    }
+}
+
 TEST(CutOffLateRules, SeaSnakeQueen) {
     TestPosition p("7k/8/8/8/3q4/8/8/K7", 5);
     p.SetLastMove("d8", "d4");

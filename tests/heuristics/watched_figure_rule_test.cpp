@@ -142,11 +142,32 @@ TEST(WatchedFigureRule, TrackedRookReleases) {
          true},
         {"White takes it unguarded", "7k/6pp/8/8/8/2r5/7K/4Q3", 3, "a3", "c3", 0, "a3", true, 0,
          ECutOffVerdict::Pass, true},
+        // Having taken a knight it is not marked, though the pawn could take it: Qe8 mates.
+        {"takes a white officer", "7k/6pp/8/8/8/2r5/3PQ2K/8", 3, "a3", "c3", WN, "a3", true, 0,
+         ECutOffVerdict::Pass, false},
         {"no quick mate", "7k/6p1/7p/8/Q7/2r5/7K/8", 3, "a3", "c3", 0, "a3", true, 0, ECutOffVerdict::Refutes,
          false},
         {"sea snake well ahead", "7k/6p1/7p/8/Q7/2r5/7K/1B1R4", 3, "a3", "c3", 0, "a3", true, SH_SEASNAKE,
          ECutOffVerdict::Pass, true},
     });
+}
+
+// An extra watched rook listed on a3 stood on b3 before White's last move:
+// its first step away is passed over while the extra figures are active.
+TEST(WatchedFigureRule, ExtraFigureFirstStepFromNextToHome) {
+    constexpr const char* kFen = "7k/6p1/7p/8/Q7/2r5/7K/8";
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "extra figures active" : "extra figures inactive");
+        TestPosition tp(kFen, 3);
+        Watch(tp, {"", kFen, 3, "b3", "c3", 0, "a3", true, 0, ECutOffVerdict::Pass, false});
+        TChessboard grand = tp.m_parent;
+        tp.m_parent.m_pParent = &grand;
+        tp.m_parent.m_move = Mv("h1", "h2");
+        tp->m_pContext->m_extraWatchedFigures.Insert(Sq("a3"));
+        tp->m_pContext->m_bExtraWatchedWithPawnMove = active ? 1 : 0;
+        TChessMove reply = Mv("b3", "c3");
+        EXPECT_EQ(RunRule(tp, reply).verdict, active ? ECutOffVerdict::Pass : ECutOffVerdict::Refutes);
+    }
 }
 
 // The fixed list: the reply leaves a listed square.
