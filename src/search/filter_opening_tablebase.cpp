@@ -53,12 +53,12 @@ bool AcquireSlotForSearchThread(const TChessboard& b) {
             std::this_thread::yield();
             continue;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waited += 50;
         if (waited >= 1500) {
             g_nLiChessQueryTimeouts.fetch_add(1);
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        waited += 50;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "online/lichess_client.h"
 #include "platform/settings.h"
+#include "precalc/global_register.h"
 #include "search/filter_opening_stages.h"
 #include "solver/root_filter.h"
 #include "support/test_position.h"
@@ -229,6 +230,64 @@ TEST(TablebaseStage, AnswerWithoutAWinGivesNoRanks) {
         for (int i = 0; i < n; ++i) text += " " + std::to_string(list[i].m_nScore);
         if (order.empty()) order = text;
         EXPECT_EQ(text, order);
+        ClearLiChessAnswerMap();
+    }
+}
+
+// Whether the node may read the precalculated data below it: data held in
+// memory serves it and the tablebase is not asked; data read from disk or
+// packed, or none, sends the node to the tablebase; a bare-kings node never
+// looks for data; a node the stage does not run at keeps the flag.
+TEST(TablebaseStage, PrecalculatedDataFlagAndTheTablebase) {
+    SettingsGuard settings;
+    LichessLevels = 1;
+    enum TData { None, InMemory, Packed, OnDisk };
+    const struct {
+        const char* fen;
+        uint8_t ratio;
+        TData data;
+        int pliesAtRoot;
+        bool flag, asked;
+        const char* why;
+    } cases[] = {
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, InMemory, 13, true, false, "data in memory"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 20, InMemory, 13, true, false, "data in memory, data enabled"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, Packed, 13, false, true, "packed data"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, OnDisk, 13, false, true, "data read from disk"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, None, 13, false, true, "no data"},
+        {"k7/8/2K5/8/8/8/8/8", 20, InMemory, 13, false, true, "bare kings never look for data"},
+        {"k7/8/2K5/8/8/8/8/8", 0, InMemory, 13, true, false, "bare kings, data not enabled: the type lookup"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, None, 15, true, false, "one move played: the stage does not run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        MaxMemRatioForPrecalculatedData = c.ratio;
+        TestPosition pos(c.fen, 13);
+        pos->m_shPliesAtRoot = uint16_t(c.pliesAtRoot);
+        // The flag starts the other way round, or set where it must be kept.
+        const bool runs = c.pliesAtRoot == 13;
+        if (!c.flag || !runs) pos->m_shSearchFlags |= SF_PRECALCULATED_DATA;
+        else pos->m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
+        StoreAnswer(*pos, {Entry("c6", "b6", LICHESS_LOSS, kLiChessNoDtm, 7)});
+        const uint64_t code = pos->GetPositionTypeCode();
+        TGlobalRegister* const previous = g_globalRegisterSet.PeekGlobalRegister(code);
+        TGlobalRegister reg;
+        reg.m_bLoaded = 1;
+        if (c.data == Packed) reg.m_nStorageKind = SK_PLAIN + 1;
+        if (c.data == OnDisk) reg.m_pDiskFile = std::tmpfile();
+        if (c.data != None) g_globalRegisterSet.PutRegister(code, &reg);
+        TChessMove list[] = {Mv("c6", "b6"), Mv("d1", "d2")};
+        TNodeFilterFrame f;
+        uint8_t decided = 0, marked = 0;
+        f.nMoves = 2;
+        f.pMoves = list;
+        f.pDecided = &decided;
+        f.pMarkedCount = &marked;
+        EXPECT_FALSE(RunTablebaseStage(*pos, f));
+        g_globalRegisterSet.PutRegister(code, previous);
+        EXPECT_EQ((pos->m_shSearchFlags & SF_PRECALCULATED_DATA) != 0, c.flag);
+        EXPECT_EQ(f.bTablebaseRanks, c.asked);
+        EXPECT_EQ(f.nMoves, c.asked ? 1 : 2);
         ClearLiChessAnswerMap();
     }
 }
@@ -463,6 +522,33 @@ TEST(PassChoice, RoadsOfTypicalNodes) {
         } else if (c.heuristics) {
             EXPECT_EQ(f.bLockedPosition, 255);
         }
+    }
+}
+
+// Black has just promoted to a queen and White has no heavy piece: the
+// thin-ending mark no longer holds unless White attacks the new queen, and
+// the rules run once more without it.
+TEST(PassChoice, RulesRunAgainAfterABlackQueenPromotion) {
+    const struct {
+        const char* fen;
+        bool promoted, first, markKept;
+        const char* why;
+    } cases[] = {
+        {"4k3/8/8/7N/5B2/8/7K/q7", true, true, false, "the queen on a1 is not attacked: bishop and knight"},
+        {"4k3/8/8/4B2N/8/8/7K/q7", true, false, true, "the bishop attacks a1: the mark holds"},
+        {"4k3/8/8/7N/5B2/8/7K/q7", false, false, true, "no promotion"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, 13);
+        pos.SetLastMove("a2", "a1");
+        if (c.promoted) pos->m_move.m_nPromotion = PK_QUEEN;
+        pos->m_shSearchFlags |= 0x0006;
+        TNodeFilterFrame f;
+        ComputeOfficerCounts(*pos, f);
+        ComputeMaterialPatternValues(*pos, f);
+        EXPECT_EQ(ChooseFirstPass(*pos, f), c.first);
+        EXPECT_EQ((pos->m_shSearchFlags & 0x0004) != 0, c.markKept);
     }
 }
 
