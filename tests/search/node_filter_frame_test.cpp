@@ -11,6 +11,7 @@
 #include "online/lichess_client.h"
 #include "platform/settings.h"
 #include "precalc/global_register.h"
+#include "problem/move_lists.h"
 #include "search/filter_opening_stages.h"
 #include "solver/root_filter.h"
 #include "support/test_position.h"
@@ -409,6 +410,47 @@ TEST(MoveOrderingValues, MoveNumberAndIndicationOffset) {
     }
 }
 
+// Indications listed for moves 1 and 2 apply at those move numbers and not
+// later, unless an item has no move number; never inside a deepening.
+TEST(MoveOrderingValues, WhereSortIndicationsApply) {
+    const struct {
+        bool unnumbered;
+        int pliesLeft;
+        uint8_t deepening;
+        bool apply;
+    } cases[] = {
+        {false, 13, 0, true}, {false, 11, 0, true}, {false, 9, 0, false},
+        {true, 9, 0, true},   {false, 13, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.unnumbered << " " << c.pliesLeft << " " << int(c.deepening));
+        TestPosition pos("k7/8/2K5/8/8/8/8/3Q4", c.pliesLeft);
+        pos->m_shPliesAtRoot = 13;
+        pos->m_nSpecialHeuristics = 0;
+        pos->m_shSearchFlags = 0x8000;
+        TSortIndications& indications = pos.m_problem.m_activeSortIndications;
+        TSortIndication item;
+        item.m_nFrom = Sq("d1");
+        item.m_nTo = Sq("d5");
+        item.m_sPositionText = "k1K2Q";
+        for (int16_t number : {int16_t(1), int16_t(2)}) {
+            item.m_shMoveNumber = number;
+            InsertSortIndication(indications, item);
+        }
+        if (c.unnumbered) {
+            item.m_shMoveNumber = 0;
+            InsertSortIndication(indications, item);
+        }
+        pos.m_pContext->m_nDeepeningNesting = c.deepening;
+        TNodeFilterFrame f;
+        ComputeMoveOrderingValues(*pos, f);
+        EXPECT_EQ(f.bUseSortIndications, c.apply);
+        // The pattern's three letters + 1; else the known key move's 1, or 0 in a deepening.
+        EXPECT_EQ(f.nIndicationOffset, c.apply ? 4 : (c.deepening ? 0 : 1));
+        pos.m_pContext->m_nDeepeningNesting = 0;
+    }
+}
+
 TEST(MaterialPatterns, RookAgainstPawnsAboutToPromote) {
     const struct {
         const char* fen;
@@ -449,6 +491,35 @@ TEST(MaterialPatterns, PawnRacesAndTheRookPatternWithThem) {
         EXPECT_EQ(f.bPawnRaceWithWhitePromotion, c.raceWithPromotion);
         EXPECT_EQ(f.bRookAgainstPawnsPattern, c.rookPattern);
         EXPECT_EQ(f.nLoneQueenMode, 0);
+    }
+}
+
+TEST(MaterialPatterns, LoneQueenModeAndTheQueenPinningABishop) {
+    const struct {
+        const char* fen;
+        int loneQueen;
+        bool pinnedBishop;
+        const char* why;
+    } cases[] = {
+        {"7k/6p1/5K2/8/8/8/8/3Q4", 0, false, "king in the corner with one pawn beside it, the kings near"},
+        {"6k1/6p1/5K2/8/8/8/8/3Q4", 1, false, "the same off the corner"},
+        {"7k/6p1/8/8/8/8/8/K2Q4", 1, false, "the kings far apart, no pawn in the king's zone"},
+        {"8/5pk1/5pp1/4K3/8/8/8/3Q4", 1, false, "off the edge, three pieces beside the king"},
+        {"8/5pk1/5ppp/4K3/8/8/8/3Q4", 0, false, "off the edge, four pieces beside the king"},
+        {"6k1/6p1/5K2/8/8/8/8/3QR3", 0, false, "a rook beside the queen"},
+        {"8/8/8/7Q/8/8/5K1b/7k", 0, true, "the bishop pinned on the edge file, nothing else moves"},
+        {"8/p7/8/7Q/8/8/5K1b/7k", 0, true, "a pawn far from the queen's file"},
+        {"8/8/8/6pQ/8/8/5K1b/7k", 0, false, "a pawn next to the queen's file"},
+        {"8/8/8/7Q/8/8/4K2b/7k", 0, false, "the kings three apart"},
+        {"8/P7/8/7Q/8/8/5K1b/7k", 0, false, "White has a pawn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, 13);
+        TNodeFilterFrame f;
+        ComputeMaterialPatternValues(*pos, f);
+        EXPECT_EQ(f.nLoneQueenMode, c.loneQueen);
+        EXPECT_EQ(f.bPinnedBishopPattern, c.pinnedBishop);
     }
 }
 
