@@ -451,6 +451,31 @@ TEST(MoveOrderingValues, WhereSortIndicationsApply) {
     }
 }
 
+// In a thin ending (search flags 0x2 and 0x4) a queen that the check
+// leaves trapped is not counted among White's queens; it stays an officer.
+TEST(MoveOrderingValues, TrappedQueenUncountedInCheck) {
+    const struct {
+        const char* fen;
+        uint16_t flags;
+        uint8_t queens;
+        const char* why;
+    } cases[] = {
+        {"Q3rk2/8/8/8/8/8/8/4K3", 0x6, 0, "the checking rook is defended and attacks the queen"},
+        {"Q3rk2/8/8/8/8/8/8/4K3", 0x2, 1, "not a thin ending"},
+        {"Q3r3/8/8/7k/8/8/8/4K3", 0x6, 1, "the queen takes the undefended rook"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, 13);
+        pos->m_shSearchFlags = c.flags;
+        TNodeFilterFrame f;
+        ComputeOfficerCounts(*pos, f);
+        EXPECT_EQ(f.nWhiteQueens, c.queens);
+        EXPECT_EQ(f.nWhiteOfficers, 1);
+        EXPECT_EQ(f.nBlackOfficers, 1);
+    }
+}
+
 TEST(MaterialPatterns, RookAgainstPawnsAboutToPromote) {
     const struct {
         const char* fen;
