@@ -31,7 +31,7 @@ void ComputeMoveOrderingValues(TChessboard& node, TNodeFilterFrame& f) {
         const TSortIndications& indications = problem->m_activeSortIndications;
         const auto& byNumber = indications.m_indicationsByMoveNumber;
         f.bUseSortIndications =
-            !byNumber.empty() && (indications.HasUnnumberedIndications() || problem->m_bIndicationsForEveryMove ||
+            !byNumber.empty() && (indications.HasUnnumberedIndications() ||
                                   int16_t(f.nMoveNumber) <= byNumber.rbegin()->first);
         if (f.bUseSortIndications) {
             f.nIndicationOffset = uint8_t(indications.GetMostPositionLetters() + 1);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/board_geometry.h"
+#include "search/board_scans.h"
 #include "search/filter_opening_stages.h"
 
 namespace {
@@ -208,8 +209,10 @@ bool TChessboard::IsLockedPositionWithSingleFlight() {
         return (m_aSquares[SquareOf(f, r)] & BLACK) || IsSquareAttackedByWhite(int8_t(f), int8_t(r));
     };
     if (KingDistance(bk, wk) == 2) {
-        for (int s = 0; s < 64; ++s) {
-            if (KingDistance(s, bk) != 1 || KingDistance(s, wk) != 1) continue;
+        TSquareList common;
+        ListCommonNeighbourSquares(bk, wk, common);
+        for (uint8_t i = 0; i < common.m_nCount; ++i) {
+            const uint8_t s = common.m_aSquares[i];
             if (!(m_aSquares[s] & BLACK) && !FindWhiteAttackerExceptKing(int8_t(FileOf(s)), int8_t(RankOf(s)), scratch))
                 return false;
         }

@@ -151,6 +151,7 @@ bool TChessboard::CanCaptureLeadToPawnRace() {
         if (m_aSquares[from] == WP) {
             if (RankOf(from) == 7) continue;
             if (RankOf(target) == 7) move.m_nPromotion = PK_QUEEN;
+            else if (RankOf(from) == RankOf(target)) move.m_nTo = uint8_t(target + 8); // en passant
         }
         TChessboard& child = m_pContext->m_aBoardStack[m_shPliesLeft];
         child = *this;

@@ -40,7 +40,9 @@ bool IsStopRequested(const TChessboard& b) {
 }
 
 // Takes the single query slot (0 to 1 in one step, so two threads never
-// both pass); gives up after 1.5 s of waiting or at a stop request.
+// both pass); gives up after 1.5 s of waiting, or at once at a stop request:
+// a stopped search drops the node's answer, and the stop must not wait for
+// another thread's slow query.
 bool AcquireSlotForSearchThread(const TChessboard& b) {
     int yields = 0;
     int waited = 0;
@@ -53,12 +55,12 @@ bool AcquireSlotForSearchThread(const TChessboard& b) {
             std::this_thread::yield();
             continue;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waited += 50;
         if (waited >= 1500) {
             g_nLiChessQueryTimeouts.fetch_add(1);
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        waited += 50;
     }
 }
 

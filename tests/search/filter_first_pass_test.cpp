@@ -278,6 +278,28 @@ TEST(FilterFirstPass, NodeValuesOfPawnsAndPromotion) {
     }
 }
 
+// White's last move carries the recapture mark: Black taking the arriving
+// piece is noted, a reply elsewhere or an unmarked move is not.
+TEST(FilterFirstPass, BlackRecaptureOfTheMarkedArrival) {
+    const struct {
+        bool marked;
+        const char* replyTo;
+        bool expected;
+    } cases[] = {{true, "d4", true}, {true, "e4", false}, {false, "d4", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.marked << " " << c.replyTo);
+        testing_support::TestPosition pos("7k/8/8/4p3/8/8/8/K2R4", 15);
+        TChessboard* child = pos.Play(*pos, testing_support::Mv("d1", "d4"));
+        ASSERT_NE(child, nullptr);
+        if (c.marked) child->m_move.m_nPromotion |= 0x40;
+        TChessboard* node = pos.Play(*child, testing_support::Mv("e5", c.replyTo));
+        ASSERT_NE(node, nullptr);
+        TNodeFilterFrame f;
+        ComputeFirstPassNodeValuesA(*node, f);
+        EXPECT_EQ(f.bBlackRecapturedLastWhiteMove, c.expected);
+    }
+}
+
 namespace {
 
 // Every legal white move of the position, in square order.

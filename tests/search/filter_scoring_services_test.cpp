@@ -334,6 +334,52 @@ TEST(FilterScoringServices, SingleSurvivorFreedWhenChecksMateAfterItsReply) {
     }
 }
 
+// A quiet queen move from near the black king that pins a black piece to it
+// costs a third more, unless Black could take the queen where it stood, the
+// way to the king was shut, or only the new square lets White reach the
+// pinned piece. Two survivors and six guarded pawn replies give 20 first.
+TEST(FilterScoringServices, QueenMoveThatPinsCostsAThirdMore) {
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+        int16_t score;
+        const char* why;
+    } cases[] = {
+        {"7k/8/5n2/6Q1/8/8/8/K7", "g5", "e5", 26, "g7 reached from g5; the knight pinned"},
+        {"6rk/8/5n2/6Q1/8/8/8/K7", "g5", "e5", 20, "the rook could take the queen on g5"},
+        {"7k/8/5nP1/6Q1/8/8/8/K7", "g5", "e5", 20, "the pawn on g6 shuts the file"},
+        {"7k/8/5n2/8/8/8/8/K5Q1", "g1", "d4", 20, "only from d4 can White reach the knight"},
+        {"7k/6b1/8/6Q1/8/8/K7/8", "g5", "e5", 20, "the bishop on g7 moves along the line: not held"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition node(c.fen, 9);
+        TChessMove move = Mv(c.from, c.to);
+        TChessMove played = move;
+        TChessboard* child = node.Play(*node, played);
+        ASSERT_NE(child, nullptr);
+        TNodeFilterFrame f;
+        uint8_t marked = 0;
+        f.pMarkedCount = &marked;
+        f.nLiftedKingFlights = 2;
+        f.nWhiteOfficers = 1;
+        f.nBlackOfficers = 1;
+        f.nWhiteMaterial = 9;
+        f.nBlackMaterial = 3;
+        TFirstPassMove m;
+        m.pMove = &move;
+        m.nPiece = WQ;
+        m.r = 2;
+        m.record.Prepare(move);
+        m.record.m_pChild = child;
+        m.record.m_nReplies = 2;
+        m.record.m_nGuardedPawnReplies = 6;
+        EXPECT_EQ(ScoreFirstPassBase(*node, f, m), FPS_GO_ON);
+        EXPECT_EQ(m.nAnalysisScore, c.score);
+    }
+}
+
 TEST(FilterScoringServices, BaseScoreWhenNoReplyLeavesTheKingAFlight) {
     // One king reply to the edge, no pawn replies: the walk over Black's
     // replies decides. Qc7 leaves no reply at all; after Qh1 Kb8 has c8.

@@ -10,6 +10,8 @@
 
 #include "online/lichess_client.h"
 #include "platform/settings.h"
+#include "precalc/global_register.h"
+#include "problem/move_lists.h"
 #include "search/filter_opening_stages.h"
 #include "solver/root_filter.h"
 #include "support/test_position.h"
@@ -233,6 +235,64 @@ TEST(TablebaseStage, AnswerWithoutAWinGivesNoRanks) {
     }
 }
 
+// Whether the node may read the precalculated data below it: data held in
+// memory serves it and the tablebase is not asked; data read from disk or
+// packed, or none, sends the node to the tablebase; a bare-kings node never
+// looks for data; a node the stage does not run at keeps the flag.
+TEST(TablebaseStage, PrecalculatedDataFlagAndTheTablebase) {
+    SettingsGuard settings;
+    LichessLevels = 1;
+    enum TData { None, InMemory, Packed, OnDisk };
+    const struct {
+        const char* fen;
+        uint8_t ratio;
+        TData data;
+        int pliesAtRoot;
+        bool flag, asked;
+        const char* why;
+    } cases[] = {
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, InMemory, 13, true, false, "data in memory"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 20, InMemory, 13, true, false, "data in memory, data enabled"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, Packed, 13, false, true, "packed data"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, OnDisk, 13, false, true, "data read from disk"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, None, 13, false, true, "no data"},
+        {"k7/8/2K5/8/8/8/8/8", 20, InMemory, 13, false, true, "bare kings never look for data"},
+        {"k7/8/2K5/8/8/8/8/8", 0, InMemory, 13, true, false, "bare kings, data not enabled: the type lookup"},
+        {"k7/8/2K5/8/8/8/8/3Q4", 0, None, 15, true, false, "one move played: the stage does not run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        MaxMemRatioForPrecalculatedData = c.ratio;
+        TestPosition pos(c.fen, 13);
+        pos->m_shPliesAtRoot = uint16_t(c.pliesAtRoot);
+        // The flag starts the other way round, or set where it must be kept.
+        const bool runs = c.pliesAtRoot == 13;
+        if (!c.flag || !runs) pos->m_shSearchFlags |= SF_PRECALCULATED_DATA;
+        else pos->m_shSearchFlags &= uint16_t(~SF_PRECALCULATED_DATA);
+        StoreAnswer(*pos, {Entry("c6", "b6", LICHESS_LOSS, kLiChessNoDtm, 7)});
+        const uint64_t code = pos->GetPositionTypeCode();
+        TGlobalRegister* const previous = g_globalRegisterSet.PeekGlobalRegister(code);
+        TGlobalRegister reg;
+        reg.m_bLoaded = 1;
+        if (c.data == Packed) reg.m_nStorageKind = SK_PLAIN + 1;
+        if (c.data == OnDisk) reg.m_pDiskFile = std::tmpfile();
+        if (c.data != None) g_globalRegisterSet.PutRegister(code, &reg);
+        TChessMove list[] = {Mv("c6", "b6"), Mv("d1", "d2")};
+        TNodeFilterFrame f;
+        uint8_t decided = 0, marked = 0;
+        f.nMoves = 2;
+        f.pMoves = list;
+        f.pDecided = &decided;
+        f.pMarkedCount = &marked;
+        EXPECT_FALSE(RunTablebaseStage(*pos, f));
+        g_globalRegisterSet.PutRegister(code, previous);
+        EXPECT_EQ((pos->m_shSearchFlags & SF_PRECALCULATED_DATA) != 0, c.flag);
+        EXPECT_EQ(f.bTablebaseRanks, c.asked);
+        EXPECT_EQ(f.nMoves, c.asked ? 1 : 2);
+        ClearLiChessAnswerMap();
+    }
+}
+
 TEST(TablebaseStage, WaitForAnotherQueryEndsAtAStop) {
     SettingsGuard settings;
     TestPosition pos("k7/8/2K5/8/8/8/8/3Q4", 13);
@@ -350,6 +410,72 @@ TEST(MoveOrderingValues, MoveNumberAndIndicationOffset) {
     }
 }
 
+// Indications listed for moves 1 and 2 apply at those move numbers and not
+// later, unless an item has no move number; never inside a deepening.
+TEST(MoveOrderingValues, WhereSortIndicationsApply) {
+    const struct {
+        bool unnumbered;
+        int pliesLeft;
+        uint8_t deepening;
+        bool apply;
+    } cases[] = {
+        {false, 13, 0, true}, {false, 11, 0, true}, {false, 9, 0, false},
+        {true, 9, 0, true},   {false, 13, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.unnumbered << " " << c.pliesLeft << " " << int(c.deepening));
+        TestPosition pos("k7/8/2K5/8/8/8/8/3Q4", c.pliesLeft);
+        pos->m_shPliesAtRoot = 13;
+        pos->m_nSpecialHeuristics = 0;
+        pos->m_shSearchFlags = 0x8000;
+        TSortIndications& indications = pos.m_problem.m_activeSortIndications;
+        TSortIndication item;
+        item.m_nFrom = Sq("d1");
+        item.m_nTo = Sq("d5");
+        item.m_sPositionText = "k1K2Q";
+        for (int16_t number : {int16_t(1), int16_t(2)}) {
+            item.m_shMoveNumber = number;
+            InsertSortIndication(indications, item);
+        }
+        if (c.unnumbered) {
+            item.m_shMoveNumber = 0;
+            InsertSortIndication(indications, item);
+        }
+        pos.m_pContext->m_nDeepeningNesting = c.deepening;
+        TNodeFilterFrame f;
+        ComputeMoveOrderingValues(*pos, f);
+        EXPECT_EQ(f.bUseSortIndications, c.apply);
+        // The pattern's three letters + 1; else the known key move's 1, or 0 in a deepening.
+        EXPECT_EQ(f.nIndicationOffset, c.apply ? 4 : (c.deepening ? 0 : 1));
+        pos.m_pContext->m_nDeepeningNesting = 0;
+    }
+}
+
+// In a thin ending (search flags 0x2 and 0x4) a queen that the check
+// leaves trapped is not counted among White's queens; it stays an officer.
+TEST(MoveOrderingValues, TrappedQueenUncountedInCheck) {
+    const struct {
+        const char* fen;
+        uint16_t flags;
+        uint8_t queens;
+        const char* why;
+    } cases[] = {
+        {"Q3rk2/8/8/8/8/8/8/4K3", 0x6, 0, "the checking rook is defended and attacks the queen"},
+        {"Q3rk2/8/8/8/8/8/8/4K3", 0x2, 1, "not a thin ending"},
+        {"Q3r3/8/8/7k/8/8/8/4K3", 0x6, 1, "the queen takes the undefended rook"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, 13);
+        pos->m_shSearchFlags = c.flags;
+        TNodeFilterFrame f;
+        ComputeOfficerCounts(*pos, f);
+        EXPECT_EQ(f.nWhiteQueens, c.queens);
+        EXPECT_EQ(f.nWhiteOfficers, 1);
+        EXPECT_EQ(f.nBlackOfficers, 1);
+    }
+}
+
 TEST(MaterialPatterns, RookAgainstPawnsAboutToPromote) {
     const struct {
         const char* fen;
@@ -390,6 +516,35 @@ TEST(MaterialPatterns, PawnRacesAndTheRookPatternWithThem) {
         EXPECT_EQ(f.bPawnRaceWithWhitePromotion, c.raceWithPromotion);
         EXPECT_EQ(f.bRookAgainstPawnsPattern, c.rookPattern);
         EXPECT_EQ(f.nLoneQueenMode, 0);
+    }
+}
+
+TEST(MaterialPatterns, LoneQueenModeAndTheQueenPinningABishop) {
+    const struct {
+        const char* fen;
+        int loneQueen;
+        bool pinnedBishop;
+        const char* why;
+    } cases[] = {
+        {"7k/6p1/5K2/8/8/8/8/3Q4", 0, false, "king in the corner with one pawn beside it, the kings near"},
+        {"6k1/6p1/5K2/8/8/8/8/3Q4", 1, false, "the same off the corner"},
+        {"7k/6p1/8/8/8/8/8/K2Q4", 1, false, "the kings far apart, no pawn in the king's zone"},
+        {"8/5pk1/5pp1/4K3/8/8/8/3Q4", 1, false, "off the edge, three pieces beside the king"},
+        {"8/5pk1/5ppp/4K3/8/8/8/3Q4", 0, false, "off the edge, four pieces beside the king"},
+        {"6k1/6p1/5K2/8/8/8/8/3QR3", 0, false, "a rook beside the queen"},
+        {"8/8/8/7Q/8/8/5K1b/7k", 0, true, "the bishop pinned on the edge file, nothing else moves"},
+        {"8/p7/8/7Q/8/8/5K1b/7k", 0, true, "a pawn far from the queen's file"},
+        {"8/8/8/6pQ/8/8/5K1b/7k", 0, false, "a pawn next to the queen's file"},
+        {"8/8/8/7Q/8/8/4K2b/7k", 0, false, "the kings three apart"},
+        {"8/P7/8/7Q/8/8/5K1b/7k", 0, false, "White has a pawn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, 13);
+        TNodeFilterFrame f;
+        ComputeMaterialPatternValues(*pos, f);
+        EXPECT_EQ(f.nLoneQueenMode, c.loneQueen);
+        EXPECT_EQ(f.bPinnedBishopPattern, c.pinnedBishop);
     }
 }
 
@@ -463,6 +618,33 @@ TEST(PassChoice, RoadsOfTypicalNodes) {
         } else if (c.heuristics) {
             EXPECT_EQ(f.bLockedPosition, 255);
         }
+    }
+}
+
+// Black has just promoted to a queen and White has no heavy piece: the
+// thin-ending mark no longer holds unless White attacks the new queen, and
+// the rules run once more without it.
+TEST(PassChoice, RulesRunAgainAfterABlackQueenPromotion) {
+    const struct {
+        const char* fen;
+        bool promoted, first, markKept;
+        const char* why;
+    } cases[] = {
+        {"4k3/8/8/7N/5B2/8/7K/q7", true, true, false, "the queen on a1 is not attacked: bishop and knight"},
+        {"4k3/8/8/4B2N/8/8/7K/q7", true, false, true, "the bishop attacks a1: the mark holds"},
+        {"4k3/8/8/7N/5B2/8/7K/q7", false, false, true, "no promotion"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, 13);
+        pos.SetLastMove("a2", "a1");
+        if (c.promoted) pos->m_move.m_nPromotion = PK_QUEEN;
+        pos->m_shSearchFlags |= 0x0006;
+        TNodeFilterFrame f;
+        ComputeOfficerCounts(*pos, f);
+        ComputeMaterialPatternValues(*pos, f);
+        EXPECT_EQ(ChooseFirstPass(*pos, f), c.first);
+        EXPECT_EQ((pos->m_shSearchFlags & 0x0004) != 0, c.markKept);
     }
 }
 
