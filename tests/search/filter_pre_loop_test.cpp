@@ -153,6 +153,11 @@ TEST(PreLoopPromotion, PromotionNow) {
         // g8 is the f7 king's; the capture on h8 is out of its reach.
         {"7r/5kP1/8/8/8/8/8/K7", kWhiteToMove, true},
         {"8/5kP1/8/8/8/8/8/K7", kWhiteToMove, false},
+        // exf8: the e8 rook's line stays shut by the new queen, so the d6
+        // bishop (through the vacated e7) takes it; without the bishop the
+        // capture promotes safely.
+        {"4Rn1k/4P3/3b4/8/8/8/8/K7", kWhiteToMove, false},
+        {"4Rn1k/4P3/8/8/8/8/8/K7", kWhiteToMove, true},
         // In check from h8: only the capture of the checker counts.
         {"7r/6P1/8/8/8/8/8/k6K", kWhiteToMove, true},
         {"7r/5nP1/8/8/8/8/8/k6K", kWhiteToMove, false},
