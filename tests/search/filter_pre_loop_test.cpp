@@ -318,6 +318,8 @@ TEST(PreLoopPawnFacts, BlackPawnsFarFromTheirKing) {
     } cases[] = {
         {"7k/8/8/8/8/8/p7/4K3", "a2", 255},
         {"7k/6p1/8/8/8/8/8/4K3", "g7", 0},
+        // Five king steps bring the king next to b2: not far.
+        {"7k/8/8/8/8/8/1p6/4K3", "b2", 0},
         {"7k/8/8/8/8/8/p7/4K2n", "a2", 0}, // Black has an officer
         {"7k/8/8/8/8/8/8/4K3", "a2", 1},   // no pawn in the set
     };
