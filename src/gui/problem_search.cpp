@@ -130,15 +130,15 @@ THeuristicAnalysis AnalyseProblemHeuristics(int number, int8_t& verify, uint8_t&
     }
     start.m_nRootKind = 1;
     if (start.m_shPliesLeft > 3 && start.m_pContext) {
-        start.m_pContext->m_bAnalysisOnly = 1;
+        start.m_pContext->m_bNoRootProof = 1;
         int decided = 0;
         try {
             start.FilterRootMoves(count, moves, &decided);
         } catch (...) {
-            start.m_pContext->m_bAnalysisOnly = 0;
+            start.m_pContext->m_bNoRootProof = 0;
             throw;
         }
-        start.m_pContext->m_bAnalysisOnly = 0;
+        start.m_pContext->m_bNoRootProof = 0;
     }
     if (notCurrent) {
         problem.m_tempRegister.Clear(0, true);

@@ -21,19 +21,17 @@ bool CanBlackTakeOn(TChessboard& b, uint8_t x, bool blackInCheckElsewhere) {
     return b.FindUnpinnedBlackAttackerExceptKing(xf, xr, &attacker) != 0;
 }
 
-// The black king stands in check from a white piece not on x (the examined
-// pawn is lifted, so a discovered line counts).
-bool IsBlackCheckedElsewhere(TChessboard& b, uint8_t x) {
-    const uint8_t code = b.m_aSquares[x];
-    b.m_aSquares[x] = 0;
-    const bool checked = b.IsSquareAttackedByWhite(b.m_nBlackKingFile, b.m_nBlackKingRank);
-    b.m_aSquares[x] = code;
-    return checked;
+// Once the pawn stands on x, the black king is in check from a white piece
+// elsewhere (the examined pawn is lifted, so a discovered line counts). The
+// black piece a capture takes stays on x: the pawn will stand there and
+// block the same lines.
+bool IsBlackCheckedElsewhere(TChessboard& b) {
+    return b.IsSquareAttackedByWhite(b.m_nBlackKingFile, b.m_nBlackKingRank);
 }
 
 // The capture onto t by the lifted pawn from p promotes safely.
 bool IsCapturePromotionSafe(TChessboard& b, uint8_t p, uint8_t t) {
-    const bool takeable = CanBlackTakeOn(b, t, IsBlackCheckedElsewhere(b, t));
+    const bool takeable = CanBlackTakeOn(b, t, IsBlackCheckedElsewhere(b));
     if (!takeable) return !IsWhitePawnPinnedForStep(b, p, t);
     const int8_t tf = int8_t(FileOf(t)), tr = int8_t(RankOf(t));
     if (!b.CanWhitePawnCaptureOnSquare(tf, tr)) return false;
@@ -53,7 +51,7 @@ bool DoesPawnPromoteSafely(TChessboard& b, uint8_t p) {
     const int pf = FileOf(p);
     if (b.m_nWhiteChecker == kNoSquare) {
         const uint8_t front = uint8_t(p + 8);
-        if (b.m_aSquares[front] == 0 && !CanBlackTakeOn(b, front, IsBlackCheckedElsewhere(b, front)) &&
+        if (b.m_aSquares[front] == 0 && !CanBlackTakeOn(b, front, IsBlackCheckedElsewhere(b)) &&
             !IsWhitePawnPinnedForStep(b, p, front))
             return true;
         if (pf > 0 && IsCapturable(b.m_aSquares[p + 7]) && IsCapturePromotionSafe(b, p, uint8_t(p + 7))) return true;
@@ -63,7 +61,7 @@ bool DoesPawnPromoteSafely(TChessboard& b, uint8_t p) {
     const uint8_t checker = b.m_nWhiteChecker;
     if (checker >= 64 || RankOf(checker) != 7) return false;
     if (!((pf > 0 && checker == p + 7) || (pf < 7 && checker == p + 9))) return false;
-    return !CanBlackTakeOn(b, checker, IsBlackCheckedElsewhere(b, checker)) && !IsWhitePawnPinnedForStep(b, p, checker);
+    return !CanBlackTakeOn(b, checker, IsBlackCheckedElsewhere(b)) && !IsWhitePawnPinnedForStep(b, p, checker);
 }
 
 bool HasSafeSeventhRankPromotion(TChessboard& b) {

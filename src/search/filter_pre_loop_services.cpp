@@ -58,43 +58,10 @@ bool TChessboard::CanWhitePawnPromoteWithoutPiece(uint8_t square) {
     return promotes;
 }
 
+// The same measure as the late stages': route lengths from the black king's
+// route search, with White's single officer lifted.
 uint8_t TChessboard::AreBlackPawnsFarFromKing(const TSquareList& set) {
-    if (BlackOfficers(*this) != 0 || WhiteOfficers(*this) > 1) return 0;
-    uint8_t officer = kNoSquare;
-    uint8_t officerCode = 0;
-    if (WhiteOfficers(*this) == 1) {
-        for (uint8_t s = 0; s < 64 && officer == kNoSquare; ++s) {
-            const uint8_t c = m_aSquares[s];
-            if (IsWhitePiece(c) && (c & 0x1F) >= PK_BISHOP) officer = s;
-        }
-        if (officer != kNoSquare) officerCode = TPieceRemoval(this, officer).m_nCode;
-    }
-    const uint8_t king = BlackKingSquare();
-    int pawns = 0, sum = 0, longest = 0;
-    uint8_t answer = 0;
-    for (int i = 0; i < set.m_nCount && answer == 0; ++i) {
-        const uint8_t s = set.m_aSquares[i];
-        if (s >= 64 || m_aSquares[s] != BP) continue;
-        int e = KingDistance(king, s);
-        if (e > 1) {
-            const uint8_t steps = FindBlackKingRoute(king, s, nullptr);
-            if (steps == kNoSquare) answer = 1;
-            e = steps + 1;
-        }
-        ++pawns;
-        sum += e;
-        if (e > longest) longest = e;
-    }
-    if (answer == 0) {
-        if (pawns == 0) {
-            answer = 1;
-        } else {
-            const int average = sum / pawns;
-            answer = (average > 5 || (average > 4 && longest > 7)) ? 255 : 0;
-        }
-    }
-    if (officer != kNoSquare) PutPiece(officer, officerCode);
-    return answer;
+    return AreBlackPawnsFarFromKingWithoutOfficer(set, nullptr);
 }
 
 bool FindWhiteKingRoute(TChessboard& board, uint8_t king, uint8_t target, uint8_t* route, uint8_t avoid) {

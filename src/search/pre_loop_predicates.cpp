@@ -383,8 +383,9 @@ bool TChessboard::FindRookPawnPattern(uint8_t* files) const {
 
 namespace {
 
-// White's officer for the pawn hunt: the queen, else the first rook, bishop
-// or knight of the piece-square table, else the first one on the board.
+// White's officer for the pawn hunt: from a valid piece-square table the
+// queen, else the first rook, bishop or knight; else the first officer on
+// the board.
 uint8_t FindHuntingOfficer(const TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     if (b.m_bPieceSquaresValid) {
@@ -394,12 +395,9 @@ uint8_t FindHuntingOfficer(const TChessboard& b) {
         if (c[PC_WN]) return b.m_aWhitePieceSquares[WPS_KNIGHT1];
         return kNoSquare;
     }
-    uint8_t first = kNoSquare;
-    for (uint8_t s = 0; s < 64; ++s) {
-        if (b.m_aSquares[s] == WQ) return s;
-        if (first == kNoSquare && IsWhiteOfficer(b.m_aSquares[s])) first = s;
-    }
-    return first;
+    for (uint8_t s = 0; s < 64; ++s)
+        if (IsWhiteOfficer(b.m_aSquares[s])) return s;
+    return kNoSquare;
 }
 
 } // namespace

@@ -400,9 +400,6 @@ struct TSearchThreadData {
     uint8_t m_bExtraRelaxationStep;
     uint8_t m_bSeaSnakeDetection;
     uint8_t m_bSeaSnakeLineMark;
-    // Raised while the problem search or the generation runs the root-move
-    // filter only to learn the heuristics it chooses.
-    uint8_t m_bAnalysisOnly;
     // Set by the heuristics dialog: the watched figures are the user's, and
     // the sea snake was chosen without moves to start after.
     uint8_t m_bWatchedFiguresFromDialog;
@@ -538,7 +535,9 @@ struct TSearchThreadData {
     uint8_t m_sweepingRookSquares[2];
     // ---- Node move filter: main-pass entry and the root proof (search/filter_pre_loop*.cpp) ----
     uint8_t m_bFirstPassChosen;    // the last filter call took the first-pass road
-    uint8_t m_bNoRootProof;        // skip the root proof (the find dialog's heuristic search)
+    // Raised while the problem search runs the root-move filter only to learn
+    // the heuristics it chooses: the root proof is skipped then.
+    uint8_t m_bNoRootProof;
     uint8_t m_bRootProofRunning;   // folded into the heuristic state word while the proof runs
     uint16_t m_shProofStartPlies;  // plies left minus the depth being proved
     uint16_t m_shProofDepth;       // depth being proved, 0 when no proof runs

@@ -153,6 +153,11 @@ TEST(PreLoopPromotion, PromotionNow) {
         // g8 is the f7 king's; the capture on h8 is out of its reach.
         {"7r/5kP1/8/8/8/8/8/K7", kWhiteToMove, true},
         {"8/5kP1/8/8/8/8/8/K7", kWhiteToMove, false},
+        // exf8: the e8 rook's line stays shut by the new queen, so the d6
+        // bishop (through the vacated e7) takes it; without the bishop the
+        // capture promotes safely.
+        {"4Rn1k/4P3/3b4/8/8/8/8/K7", kWhiteToMove, false},
+        {"4Rn1k/4P3/8/8/8/8/8/K7", kWhiteToMove, true},
         // In check from h8: only the capture of the checker counts.
         {"7r/6P1/8/8/8/8/8/k6K", kWhiteToMove, true},
         {"7r/5nP1/8/8/8/8/8/k6K", kWhiteToMove, false},
@@ -313,6 +318,8 @@ TEST(PreLoopPawnFacts, BlackPawnsFarFromTheirKing) {
     } cases[] = {
         {"7k/8/8/8/8/8/p7/4K3", "a2", 255},
         {"7k/6p1/8/8/8/8/8/4K3", "g7", 0},
+        // Five king steps bring the king next to b2: not far.
+        {"7k/8/8/8/8/8/1p6/4K3", "b2", 0},
         {"7k/8/8/8/8/8/p7/4K2n", "a2", 0}, // Black has an officer
         {"7k/8/8/8/8/8/8/4K3", "a2", 1},   // no pawn in the set
     };

@@ -269,6 +269,20 @@ TEST(NodeFilterCheckers, PieceCheckingTheWhiteKing) {
     }
     EXPECT_EQ(TestPosition("7k/8/8/8/4K3/8/8/4r3", kWhiteToMove)->FindPieceCheckingWhiteKing(), Sq("e1"));
     EXPECT_EQ(TestPosition("7k/8/8/8/4K3/8/8/r7", kWhiteToMove)->FindPieceCheckingWhiteKing(), kNoSquare);
+
+    // A double check: the piece that moved, when the move is known; else
+    // the first checker the scan meets (lines before knights).
+    TestPosition both("k3r3/8/8/4n3/8/8/8/4K3", kBlackToMove);
+    TChessboard* after = both.Play(*both, Mv("e5", "d3"));
+    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(after->m_nWhiteChecker, 64);
+    int8_t f = -1, r = -1;
+    EXPECT_EQ(after->GetCheckingPiece(f, r), BN);
+    EXPECT_EQ(SquareOf(f, r), Sq("d3"));
+    TChessboard orphan = *after;
+    orphan.m_pParent = nullptr;
+    EXPECT_EQ(orphan.GetCheckingPiece(f, r), BR);
+    EXPECT_EQ(SquareOf(f, r), Sq("e8"));
 }
 
 TEST(NodeFilterReach, RookAndBishopInSomeMoves) {
