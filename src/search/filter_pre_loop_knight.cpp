@@ -68,7 +68,6 @@ EDataCheck CheckPrecalculatedData(TChessboard& node) {
 void RunRootProof(TChessboard& node, TNodeFilterFrame& f) {
     TSearchContext& context = *node.m_pContext;
     node.m_shSearchFlags = uint16_t(node.m_shSearchFlags & ~SF_PRECALCULATED_DATA);
-    const uint32_t searchWord = node.m_nHeuristicStateWord;
     context.m_bRootProofRunning = 1;
     node.m_nHeuristicStateWord = node.ComputeHeuristicStateWord();
     TSolutionNode tree;
@@ -92,8 +91,7 @@ void RunRootProof(TChessboard& node, TNodeFilterFrame& f) {
         context.m_shProofDepth = 0;
     }
     context.m_bRootProofRunning = 0;
-    // The search goes on under the word it had: its register entries keep their key.
-    node.m_nHeuristicStateWord = searchWord;
+    node.m_nHeuristicStateWord = node.ComputeHeuristicStateWord();
 }
 
 } // namespace

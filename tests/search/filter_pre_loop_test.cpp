@@ -398,7 +398,7 @@ TEST_F(PreLoopRootProof, DepthsTriedAtTheRoot) {
         TestPosition tp("7k/8/5n2/8/8/8/8/R6K", c.plies);
         tp->m_nHeuristicStateWord = 0x2468;
         const TNodeFilterFrame f = Run(tp, 1);
-        EXPECT_EQ(tp->m_nHeuristicStateWord, 0x2468u) << "the search's word comes back";
+        EXPECT_EQ(tp->m_nHeuristicStateWord, tp->ComputeHeuristicStateWord()) << "the word is the node's own again";
         EXPECT_EQ(f.nKnightSquare, Sq("f6"));
         EXPECT_EQ(f.nRookTargetSquare, Sq("d1"));
         EXPECT_FALSE(f.bKnightDefended);
