@@ -235,6 +235,44 @@ TEST(SurroundRule, Outcomes) {
     }
 }
 
+// The room the normal form allows a bare king against three or more white
+// officers: 4, one more when White's last move took a piece, one more again
+// when the kings stand at most three squares apart. Only knights are on the
+// board, so none of White's resources applies and the flight count alone
+// decides. Each row plays White's move and Black's king move from the root.
+TEST(SurroundRule, BareKingThreshold) {
+    using V = ECutOffVerdict;
+    const struct {
+        const char* fen; // the root, White to move
+        TChessMove white, black;
+        V expected;
+        const char* why;
+    } cases[] = {
+        // Ke5 keeps d5, d6, e4, e6, f5, f6 (Kc3 holds d4, Nh3 holds f4).
+        {"7N/8/4k3/8/8/1NK4N/8/8", Mv("b3", "a1"), Mv("e6", "e5"), V::Refutes, "six flights, kings close: 5"},
+        {"7N/8/4k3/8/8/1NK4N/8/n7", Mv("b3", "a1"), Mv("e6", "e5"), V::Pass, "six flights after a capture: 6"},
+        // Ke5 keeps d4, d6, e4, f5, f6 (Nc7 holds d5 and e6, Nh3 holds f4).
+        {"7N/2N5/3k4/8/8/1N5N/8/1K6", Mv("b3", "a1"), Mv("d6", "e5"), V::Refutes, "five flights, kings apart: 4"},
+        {"7N/2N5/3k4/8/8/1N5N/1K6/8", Mv("b3", "a1"), Mv("d6", "e5"), V::Pass, "five flights, kings three apart: 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RegisteredPosition tp(c.fen, 5);
+        TChessboard* afterWhite = tp.Play(*tp, c.white);
+        ASSERT_NE(afterWhite, nullptr);
+        TChessboard* node = tp.Play(*afterWhite, c.black);
+        ASSERT_NE(node, nullptr);
+        node->m_nSpecialHeuristics = kRule;
+        node->m_shSearchFlags = 0;
+        tp.m_pContext->m_bAssertBKSStrict = 0;
+        tp.m_pContext->m_bFFMCycleTwice = 0;
+        const TChessboard before = *node;
+        TCutOffCall call;
+        EXPECT_STREQ(VerdictName(cut_off_rule::AssertBlackKingSurrounded(*node, call)), VerdictName(c.expected));
+        EXPECT_TRUE(SameBoard(before, *node));
+    }
+}
+
 // The short-mate check the rule shares with the reduced cut-off test: a
 // mate in two must begin with a check. Each answer is held against the
 // naive solver.
