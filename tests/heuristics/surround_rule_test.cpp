@@ -149,6 +149,11 @@ TEST(DoubleCheckConfiningKing, Cases) {
         {"3k4/8/5K2/3B4/8/8/8/3R4", 3, "bishop of the other colour", test, 0},
         // Bd4 (dark) can: Bb6 checks from the diagonal.
         {"3k4/8/5K2/8/3B4/8/8/3R4", 3, "bishop of the king's colour", test, 1},
+        // The seventh-rank pawn d7 shields the rook a7 from Ke7: d8=Q checks
+        // twice and leaves only e6 and the queen's square.
+        {"8/R2Pk3/8/8/8/8/8/7K", 3, "pawn promotes off the rank", test, 1},
+        {"8/R2Pk3/8/8/8/8/8/7K", 3, "the same, no table", test, 1, false},
+        {"3n4/R2Pk3/8/8/8/8/8/7K", 3, "the pawn cannot move", test, 0},
     });
 }
 
