@@ -278,6 +278,41 @@ TEST(SurroundRule, BareKingThreshold) {
     }
 }
 
+// With a lone white queen and no rule of the normal form holding the line,
+// the rule cuts off unless a queen exchange is under way: White was in
+// check before its last move and its move before that took the black queen.
+// Line: Qa1xa8, h3-h2+, Kxh2, Kf5-e6; the king then keeps seven flights.
+TEST(SurroundRule, QueenTakenBeforeACheckKeepsTheLine) {
+    using V = ECutOffVerdict;
+    const struct {
+        const char* fen; // the root, White to move
+        V expected;
+        const char* why;
+    } cases[] = {
+        {"q7/8/8/5k2/8/7p/8/Q5K1", V::Pass, "the black queen taken"},
+        {"r7/8/8/5k2/8/7p/8/Q5K1", V::Refutes, "a rook taken"},
+    };
+    const TChessMove line[] = {Mv("a1", "a8"), Mv("h3", "h2"), Mv("g1", "h2"), Mv("f5", "e6")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RegisteredPosition tp(c.fen, 7);
+        TChessboard* node = &*tp;
+        for (const TChessMove& m : line) {
+            node = tp.Play(*node, m);
+            ASSERT_NE(node, nullptr);
+        }
+        ASSERT_NE(node->m_pParent->m_pParent->m_nWhiteChecker, kNoSquare) << "h2 must check";
+        node->m_nSpecialHeuristics = kRule;
+        node->m_shSearchFlags = 0;
+        tp.m_pContext->m_bAssertBKSStrict = 0;
+        tp.m_pContext->m_bFFMCycleTwice = 0;
+        const TChessboard before = *node;
+        TCutOffCall call;
+        EXPECT_STREQ(VerdictName(cut_off_rule::AssertBlackKingSurrounded(*node, call)), VerdictName(c.expected));
+        EXPECT_TRUE(SameBoard(before, *node));
+    }
+}
+
 // The short-mate check the rule shares with the reduced cut-off test: a
 // mate in two must begin with a check. Each answer is held against the
 // naive solver.
