@@ -207,7 +207,7 @@ uint8_t SurroundLimit(const TChessboard& child) {
 }
 
 bool CanWhiteRookCutOffKing(const TChessboard& child) {
-    uint8_t rooks[2];
+    uint8_t rooks[10];
     int count = 0;
     if (child.m_bPieceSquaresValid) {
         const int listed = std::min<int>(child.m_aPieceCounts[PC_WR], 2);
@@ -216,24 +216,22 @@ bool CanWhiteRookCutOffKing(const TChessboard& child) {
             if (s < 64 && child.m_aSquares[s] == WR) rooks[count++] = s;
         }
     } else {
-        for (uint8_t s = 0; s < 64 && !count; ++s)
+        for (uint8_t s = 0; s < 64 && count < 10; ++s)
             if (child.m_aSquares[s] == WR) rooks[count++] = s;
     }
     const uint8_t king = child.BlackKingSquare();
-    static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (int i = 0; i < count; ++i)
-        for (const auto& step : kSteps) {
-            int f = FileOf(rooks[i]) + step[0], r = RankOf(rooks[i]) + step[1];
-            for (; IsOnBoard(f, r); f += step[0], r += step[1]) {
-                const uint8_t s = SquareOf(f, r);
-                const uint8_t code = child.m_aSquares[s];
-                if (IsWhitePiece(code) || s == king) break;
-                if ((f == child.m_nBlackKingFile || r == child.m_nBlackKingRank) && child.IsLineBetweenEmpty(s, king) &&
-                    !child.IsSquareAttackedByBlack(int8_t(f), int8_t(r)))
-                    return true;
-                if (code) break; // a black piece can be taken, not passed
-            }
-        }
+    // The rook reaches the square along one line and cuts the king off along the other.
+    const auto counts = [&](uint8_t rook, uint8_t s) {
+        if (s == king || s == rook || IsWhitePiece(child.m_aSquares[s])) return false;
+        return child.IsLineBetweenEmpty(s, king) && child.IsLineBetweenEmpty(rook, s) &&
+               !child.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)));
+    };
+    for (int i = 0; i < count; ++i) {
+        const uint8_t rook = rooks[i];
+        if (counts(rook, SquareOf(FileOf(rook), child.m_nBlackKingRank)) ||
+            counts(rook, SquareOf(child.m_nBlackKingFile, RankOf(rook))))
+            return true;
+    }
     return false;
 }
 
@@ -303,7 +301,7 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b) {
     }
 
     if (node.m_pParent && (node.m_move.m_nPromotion & kCutOffReplyMark) && node.m_move.m_nTo < 64) {
-        if (ctx.m_bPromotedFigureRules) {
+        if (ctx.m_bPromotedFigureStrict) {
             if (const uint32_t rule = RefusingPromotedFigureRule(b)) return rule;
         }
         if (b.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES) &&

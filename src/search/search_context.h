@@ -282,7 +282,6 @@ struct TSearchThreadData {
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
 
-    uint8_t m_bPromotedFigureRules; // arms the watched- and promoted-figure rules
     uint8_t m_nFilterNesting;
     uint8_t m_nReplyOrderingNesting;
     const TChessboard* m_pReplyOrderingOuterBoard;
