@@ -280,8 +280,10 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstBlack(uint16_t budget) {
                 ctx.m_aStopPly[p] = int16_t(e);
                 return RF_STOPPED;
             }
-            // A heuristic cut-off is never more than a doubtful refutation.
-            if (TestSpecialHeuristicsCutOff<0>(&child, &replies[i]) != 0) return RF_DOUBTFUL;
+            // 1 and 2 are cut-offs and come back as the refutation code; 255 only
+            // marks the reply doubtful, and with the budget spent it is settled.
+            const uint8_t cut = TestSpecialHeuristicsCutOff<0>(&child, &replies[i]);
+            if (cut == RF_DOUBTFUL || cut == RF_AT_ONCE) return cut;
             continue;
         }
         const uint8_t q = child.ProbeRegisterOrShortMate(uint16_t(budget - 1));
