@@ -175,8 +175,7 @@ uint32_t RefusingPromotedFigureRule(TChessboard& b) {
     // node, whose move is Black's. The walk only reads.
     TChessboard& blackMoved = const_cast<TChessboard&>(node);
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDQUEENMOVE) && piece == BQ) {
-        const uint8_t gate =
-            b.m_pProblem ? b.m_pProblem->m_aEngineControl[sizeof(b.m_pProblem->m_aEngineControl) - 1] : 0;
+        const uint8_t gate = b.m_pProblem ? b.m_pProblem->m_bCheckPromotedQueenHistory : 0;
         if (gate == 0 || blackMoved.CheckBlackPawnHistoryOnSquare(square)) return SH_DONTLETPROMOTEDQUEENMOVE;
     }
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && IsBlackPiece(piece) && piece != BK && piece != BP &&

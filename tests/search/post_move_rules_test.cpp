@@ -183,7 +183,7 @@ TEST(PostMoveRules, PromotedQueenMustNotMove) {
         TestPosition tp(c.fen, kNodePlies);
         tp.SetLastMove("a8", "a2");
         tp->m_move.m_nPromotion |= kCutOffReplyMark;
-        tp.m_problem.m_aEngineControl[9] = c.gate;
+        tp.m_problem.m_bCheckPromotedQueenHistory = c.gate;
         tp.m_pContext->m_bPromotedFigureStrict = 1;
         TChessboard* child = PlayArmed(tp, Mv(c.whiteFrom, c.whiteTo), SH_DONTLETPROMOTEDQUEENMOVE);
         ASSERT_NE(child, nullptr) << c.fen;
