@@ -41,12 +41,13 @@ constexpr int kWhitePieceRoom = 32;
 int RepeatedAncestorPlies(const TChessboard& child, uint16_t problemPlies) {
     const TChessboard* cur = &child;
     int castling = -1;
-    for (;;) {
+    for (int up = 2;; up += 2) {
         const TChessboard* a = cur->m_pParent;
         if (!a || line_repetition::IsIrreversible(*cur)) return 0;
         const TChessboard* b = a->m_pParent;
         if (!b || line_repetition::IsIrreversible(*a)) return 0;
         cur = b;
+        if (up < 4) continue;
         if (std::memcmp(cur->m_aSquares, child.m_aSquares, 64) != 0) continue;
         if (line_repetition::HasBlackKingAndCornerRook(child)) {
             if (castling < 0) castling = line_repetition::BlackCastlingRights(child);
@@ -154,8 +155,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
             const uint8_t state = problem.m_nRunState.load(std::memory_order_relaxed);
             if (state == RS_RUN || !IsAimedAt(problem, ctx)) break;
             if (state > RS_PAUSE) return RF_STOPPED;
-            // Short naps while paused: a stop then ends the wait at once.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
 
         const TChessMove move = moves[i];
