@@ -97,7 +97,7 @@ void ClearSweepingRookAfterOfficerCapture(TChessboard& b, uint8_t captured) {
     const TChessboard& node = *b.m_pParent;
     const uint8_t to = b.m_move.m_nTo;
     if (RankOf(to) == 0) {
-        if (node.m_shPliesLeft == node.m_shPliesAtRoot) return;
+        if (!node.m_pParent) return;
         const bool plainRecapture =
             b.m_pContext->m_nFilterNesting == 0 && node.m_move.PromotionKind() == 0;
         if (to == node.m_move.m_nTo && !plainRecapture) return;
