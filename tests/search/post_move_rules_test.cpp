@@ -41,6 +41,10 @@ TEST(PostMoveRules, SweepingRookRefusals) {
         {"7k/8/8/2b5/6p1/8/8/R3K3", "a1", "a3", 0, false}, // the bishop can take the rook
         {"4k3/8/8/8/8/8/8/K2R3n", "d1", "d7", 0, false},   // next to the king, White does not cover d7
         {"4k3/8/2K5/8/8/8/8/3R3n", "d1", "d7", 0, true},   // the white king covers d7
+        {"7k/8/7n/8/8/3R4/6p1/4K3", "d3", "h3", 0, true},  // from off the king's edge lines onto its edge file
+        {"7k/8/7n/8/8/3R4/6p1/4K3", "d3", "e3", 0, false}, // the same rook staying off them
+        {"7k/8/8/8/8/p7/6p1/R3K2n", "a1", "a3", 0, false}, // takes a pawn: after a pass no mate in one
+        {"7k/8/6K1/8/8/p7/6p1/R6n", "a1", "a3", 0, true},  // takes a pawn: after a pass Ra8 mates
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kNodePlies);
