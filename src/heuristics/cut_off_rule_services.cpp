@@ -53,6 +53,20 @@ bool CanPawnTakeEnPassant(const TChessboard& b, uint8_t pawn, uint8_t checker, b
     return nearEdge && (!IsEdge(c, d) || n != c);
 }
 
+// Some black piece has a legal move of its own (a pass does not count).
+bool HasBlackPieceLegalMove(TChessboard& b) {
+    if (b.m_nBlackChecker != kNoSquare) {
+        TChessMove moves[kMaxMoves];
+        return b.RemoveIllegalBlackMoves(moves, b.GenerateBlackCheckEvasions(moves)) != 0;
+    }
+    for (uint8_t s = 0; s < 64; ++s) {
+        if (!IsBlackPiece(b.m_aSquares[s])) continue;
+        TChessMove moves[kMaxMoves];
+        if (b.RemoveIllegalBlackMoves(moves, b.GenerateBlackPieceMoves(s, moves)) != 0) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool TChessboard::CanWhiteBlockOnSquare(int8_t file, int8_t rank, uint8_t* out) {
@@ -153,7 +167,11 @@ uint8_t TChessboard::CanWhiteLeaveBlackShortOfMoves() {
     pass.m_shPliesLeft = uint16_t(m_shPliesLeft - 1);
     m_pContext->m_aStopPly[pass.m_shPliesLeft] = 0;
     pass.m_nBlackChecker = m_nBlackChecker;
-    return pass.ClassifyFewBlackReplies();
+    const uint8_t replies = pass.ClassifyFewBlackReplies();
+    // After the pass a Black side with no move at all is short of moves too,
+    // stalemated or not.
+    if (replies == 0 && !HasBlackPieceLegalMove(pass)) return 1;
+    return replies;
 }
 
 template <int Cap> uint8_t TChessboard::FindMateIterativeEdgeRelaxed() {

@@ -23,8 +23,10 @@ void TChessboard::RefreshSeaSnakeRegion() {
 
     TSeaSnakePieceMap pieces;
     if (c.m_bSeaSnakeParamsGiven) {
-        // The pendulum search starts from the given squares; the record it
-        // builds only serves the guard map and the idle-pawn list here.
+        // The detection's own steps, from the given squares: the white king's
+        // triangle move, the pendulum search and the checks of its squares,
+        // then the white pieces' guard duties. The record they build stays
+        // local; only the guard map and the idle-pawn list are kept.
         TSeaSnakeParameters block;
         TSeaSnakeWork work;
         std::vector<TSeaSnakeRouteStep> route;

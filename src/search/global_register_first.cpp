@@ -41,12 +41,13 @@ constexpr int kWhitePieceRoom = 32;
 int RepeatedAncestorPlies(const TChessboard& child, uint16_t problemPlies) {
     const TChessboard* cur = &child;
     int castling = -1;
-    for (;;) {
+    for (int up = 2;; up += 2) {
         const TChessboard* a = cur->m_pParent;
         if (!a || line_repetition::IsIrreversible(*cur)) return 0;
         const TChessboard* b = a->m_pParent;
         if (!b || line_repetition::IsIrreversible(*a)) return 0;
         cur = b;
+        if (up < 4) continue;
         if (std::memcmp(cur->m_aSquares, child.m_aSquares, 64) != 0) continue;
         if (line_repetition::HasBlackKingAndCornerRook(child)) {
             if (castling < 0) castling = line_repetition::BlackCastlingRights(child);
@@ -154,8 +155,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
             const uint8_t state = problem.m_nRunState.load(std::memory_order_relaxed);
             if (state == RS_RUN || !IsAimedAt(problem, ctx)) break;
             if (state > RS_PAUSE) return RF_STOPPED;
-            // Short naps while paused: a stop then ends the wait at once.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
 
         const TChessMove move = moves[i];
@@ -280,8 +280,10 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstBlack(uint16_t budget) {
                 ctx.m_aStopPly[p] = int16_t(e);
                 return RF_STOPPED;
             }
-            // A heuristic cut-off is never more than a doubtful refutation.
-            if (TestSpecialHeuristicsCutOff<0>(&child, &replies[i]) != 0) return RF_DOUBTFUL;
+            // 1 and 2 are cut-offs and come back as the refutation code; 255 only
+            // marks the reply doubtful, and with the budget spent it is settled.
+            const uint8_t cut = TestSpecialHeuristicsCutOff<0>(&child, &replies[i]);
+            if (cut == RF_DOUBTFUL || cut == RF_AT_ONCE) return cut;
             continue;
         }
         const uint8_t q = child.ProbeRegisterOrShortMate(uint16_t(budget - 1));

@@ -576,6 +576,19 @@ template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TCh
                 if (!promotion && !kingToRim) A.m_bMaterialLoss = 1;
             }
         }
+        // Two plies below the root the only reply may lead to a position the
+        // root-move filter recorded.
+        TChessProblem* problem = N.m_pProblem;
+        if (m_nP + 2 == m_nR && problem && !problem->m_filteredReplyPositions.empty()) {
+            scratch = C;
+            scratch.m_pParent = &C;
+            TChessMove s = S;
+            if (scratch.MakeBlackMove(s, false) == 1) {
+                TSquareBytes squares;
+                std::copy(scratch.m_aSquares, scratch.m_aSquares + 64, squares.begin());
+                if (problem->m_filteredReplyPositions.count(squares)) m_nCounter = MA_KNOWN_POSITION;
+            }
+        }
         if (whiteCaptured) {
             A.m_bOnlyReplyUnblocks = 0;
         } else {
@@ -603,9 +616,7 @@ template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TCh
             for (int i = 0; i < 2 && free <= 2; ++i) {
                 if (!takesOfficer(S[i]) || !ProvesOfficerCaptureMated(C, S[i])) continue;
                 const uint16_t before = m_nCounter--;
-                if (before == 2 && A.m_survivingReply.m_nFrom == S[i].m_nFrom &&
-                    A.m_survivingReply.m_nTo == S[i].m_nTo && A.m_survivingReply.m_nPromotion == S[i].m_nPromotion)
-                    A.m_survivingReply = S[1 - i];
+                if (before == 2 && IsSameMove(A.m_survivingReply, S[i])) A.m_survivingReply = S[1 - i];
                 if (A.m_nOfficerCaptureReplies) --A.m_nOfficerCaptureReplies;
                 // The piece the reply put on its arrival square.
                 const uint8_t moved = S[i].PromotionKind() ? uint8_t(BLACK | S[i].PromotionKind())

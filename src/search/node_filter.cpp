@@ -27,10 +27,10 @@ private:
 
 } // namespace
 
-uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& schedulerLevel,
+uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& markedCount,
                                      bool light, uint8_t& relaxation) {
     decided = 0;
-    schedulerLevel = 0;
+    markedCount = 0;
     // The plain search (also a brute-force pass), and positions outside a
     // search, keep the list.
     if (SpecialHeuristicsOff.load(std::memory_order_relaxed) || !m_pContext ||
@@ -43,7 +43,7 @@ uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& 
     f.nMoves = count;
     f.pMoves = moves;
     f.bShortWindow = light;
-    f.pMarkedCount = &schedulerLevel;
+    f.pMarkedCount = &markedCount;
     f.pDecided = &decided;
 
     ApplyQueenPromotionGuard(node);
@@ -51,8 +51,8 @@ uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& 
     ApplyNoForcedPromotionFlag(node);
     ComputeMoveOrderingValues(node, f);
     ComputeWhiteKingRoute(node, f);
-    ComputeOfficerCounts(node, f);
     StartLateFigureWatch(node, f, &relaxation);
+    ComputeOfficerCounts(node, f);
     ComputeMaterialPatternValues(node, f);
 
     // Each pass sorts its list and caps it under SH_SKIPWORSTWHITEMOVES

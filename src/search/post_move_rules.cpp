@@ -97,7 +97,7 @@ void ClearSweepingRookAfterOfficerCapture(TChessboard& b, uint8_t captured) {
     const TChessboard& node = *b.m_pParent;
     const uint8_t to = b.m_move.m_nTo;
     if (RankOf(to) == 0) {
-        if (node.m_shPliesLeft == node.m_shPliesAtRoot) return;
+        if (!node.m_pParent) return;
         const bool plainRecapture =
             b.m_pContext->m_nFilterNesting == 0 && node.m_move.PromotionKind() == 0;
         if (to == node.m_move.m_nTo && !plainRecapture) return;
@@ -175,8 +175,7 @@ uint32_t RefusingPromotedFigureRule(TChessboard& b) {
     // node, whose move is Black's. The walk only reads.
     TChessboard& blackMoved = const_cast<TChessboard&>(node);
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDQUEENMOVE) && piece == BQ) {
-        const uint8_t gate =
-            b.m_pProblem ? b.m_pProblem->m_aEngineControl[sizeof(b.m_pProblem->m_aEngineControl) - 1] : 0;
+        const uint8_t gate = b.m_pProblem ? b.m_pProblem->m_bCheckPromotedQueenHistory : 0;
         if (gate == 0 || blackMoved.CheckBlackPawnHistoryOnSquare(square)) return SH_DONTLETPROMOTEDQUEENMOVE;
     }
     if (b.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && IsBlackPiece(piece) && piece != BK && piece != BP &&
@@ -207,7 +206,7 @@ uint8_t SurroundLimit(const TChessboard& child) {
 }
 
 bool CanWhiteRookCutOffKing(const TChessboard& child) {
-    uint8_t rooks[2];
+    uint8_t rooks[10];
     int count = 0;
     if (child.m_bPieceSquaresValid) {
         const int listed = std::min<int>(child.m_aPieceCounts[PC_WR], 2);
@@ -216,24 +215,22 @@ bool CanWhiteRookCutOffKing(const TChessboard& child) {
             if (s < 64 && child.m_aSquares[s] == WR) rooks[count++] = s;
         }
     } else {
-        for (uint8_t s = 0; s < 64 && !count; ++s)
+        for (uint8_t s = 0; s < 64 && count < 10; ++s)
             if (child.m_aSquares[s] == WR) rooks[count++] = s;
     }
     const uint8_t king = child.BlackKingSquare();
-    static constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (int i = 0; i < count; ++i)
-        for (const auto& step : kSteps) {
-            int f = FileOf(rooks[i]) + step[0], r = RankOf(rooks[i]) + step[1];
-            for (; IsOnBoard(f, r); f += step[0], r += step[1]) {
-                const uint8_t s = SquareOf(f, r);
-                const uint8_t code = child.m_aSquares[s];
-                if (IsWhitePiece(code) || s == king) break;
-                if ((f == child.m_nBlackKingFile || r == child.m_nBlackKingRank) && child.IsLineBetweenEmpty(s, king) &&
-                    !child.IsSquareAttackedByBlack(int8_t(f), int8_t(r)))
-                    return true;
-                if (code) break; // a black piece can be taken, not passed
-            }
-        }
+    // The rook reaches the square along one line and cuts the king off along the other.
+    const auto counts = [&](uint8_t rook, uint8_t s) {
+        if (s == king || s == rook || IsWhitePiece(child.m_aSquares[s])) return false;
+        return child.IsLineBetweenEmpty(s, king) && child.IsLineBetweenEmpty(rook, s) &&
+               !child.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)));
+    };
+    for (int i = 0; i < count; ++i) {
+        const uint8_t rook = rooks[i];
+        if (counts(rook, SquareOf(FileOf(rook), child.m_nBlackKingRank)) ||
+            counts(rook, SquareOf(child.m_nBlackKingFile, RankOf(rook))))
+            return true;
+    }
     return false;
 }
 
@@ -303,7 +300,7 @@ uint32_t post_move_rules::RefusingRule(TChessboard& b) {
     }
 
     if (node.m_pParent && (node.m_move.m_nPromotion & kCutOffReplyMark) && node.m_move.m_nTo < 64) {
-        if (ctx.m_bPromotedFigureRules) {
+        if (ctx.m_bPromotedFigureStrict) {
             if (const uint32_t rule = RefusingPromotedFigureRule(b)) return rule;
         }
         if (b.HasSpecialHeuristic(SH_DONTLOSEANYFIGURES) &&

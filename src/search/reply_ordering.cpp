@@ -358,15 +358,17 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
 
         int startScore = 0;
         if (m_node.m_nRootKind <= 1) {
-            TChessMove move = m_moves[i];
             int code;
             if constexpr (FullCutOff != 0) {
                 // A signed answer: -1 holds the reply back without cutting it off,
-                // which the log-on instance scores from -2.
-                code = int8_t(TestSpecialHeuristicsCutOff<LogMoves>(&child, &move));
+                // which the log-on instance scores from -2. The rules mark the
+                // reply in the list; making it in the node turns the marks into
+                // state flags.
+                code = int8_t(TestSpecialHeuristicsCutOff<LogMoves>(&child, &m_moves[i]));
                 if (reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves) && code < 0) startScore = -2;
             } else {
                 // A node outside the forced-mate heuristic runs no reduced test.
+                TChessMove move = m_moves[i];
                 code = m_narrowing.m_bNarrowed && ReducedForcedMateCutOff(child, move) ? 1 : 0;
             }
             if (code > 0) {

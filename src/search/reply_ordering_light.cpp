@@ -118,7 +118,7 @@ int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* mov
             int start = 0;
             if constexpr (FullCutOff != 0) {
                 if (node.m_nRootKind <= 1) {
-                    const int8_t r = int8_t(TestSpecialHeuristicsCutOff<LogMoves>(child, &reply));
+                    const int8_t r = int8_t(TestSpecialHeuristicsCutOff<LogMoves>(child, &moves[i]));
                     if (r > 0) {
                         if constexpr (LogMoves != 0) child->LogSearchTreeMove(reply, true);
                         if (r == 3) CopyStopPlyUp(ctx, plies);

@@ -126,7 +126,6 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bKeyWhiteFigureIsRook = 0;
     m_bKeyFigureTrialRunning = 0;
     m_bMateTakesPromotedPiece = 0;
-    m_bPromotedFigureRules = 0;
     m_nBlockedFigureCount = 0;
     std::memset(m_aRootMobileBlackOfficerCounts, 255, sizeof(m_aRootMobileBlackOfficerCounts));
     m_nMobileBlackOfficersAtRoot = 255;

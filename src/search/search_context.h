@@ -282,7 +282,6 @@ struct TSearchThreadData {
     uint8_t m_aIgnoredBlackPieceSquares[64];
     uint8_t m_nIgnoredBlackPieceCount;
 
-    uint8_t m_bPromotedFigureRules; // arms the watched- and promoted-figure rules
     uint8_t m_nFilterNesting;
     uint8_t m_nReplyOrderingNesting;
     const TChessboard* m_pReplyOrderingOuterBoard;
@@ -357,8 +356,6 @@ struct TSearchThreadData {
     };
     uint8_t m_bSaveQueenRookCheck;       // the SH_SAVEQUEEN/ROOK check is in force
     uint8_t m_bEdgeRelaxOnKingFlight;    // the almost-strict edge rule gives way once the king has a flight
-    // ---- Cut-off rules: save queen or rook (heuristics/cut_off_rules_opening.cpp) ----
-    uint8_t m_bBishopHoldsBlackPawns; // more than two black pawns held back only by a white bishop
 
     // ---- Root drivers (solver/) ----
     uint8_t m_nThreadsAllowed;    // threads this context may use below it
@@ -500,7 +497,13 @@ struct TSearchThreadData {
     // ---- Start-position analysis and its trials (heuristics/heuristic_analysis.cpp) ----
     uint8_t m_nKingRouteSquareCount;      // squares of the white king's route map
     uint8_t m_bEdgeProbesFailed;          // the endgame stage's edge probes failed
-    uint8_t m_bBlackPawnBarrier;
+    // More than two black pawns held back only by a white bishop: set by the
+    // start-position analysis, read by the save-queen-or-rook and
+    // watched-figure cut-off rules.
+    union {
+        uint8_t m_bBlackPawnBarrier;
+        uint8_t m_bBishopHoldsBlackPawns;
+    };
     uint8_t m_nRootWhiteHeavyPieces;
     uint8_t m_nRootWhiteMinorPieces;
     uint8_t m_nRootImmobileWhiteFigures;

@@ -62,6 +62,36 @@ TEST(CutOffRulePredicates, FewBlackReplies) {
     });
 }
 
+TEST(CutOffRulePredicates, WhiteLeavesBlackShortOfMoves) {
+    // White to move after a black reply. A reply that took a white rook is
+    // answered by the recapture; a check by the evasions; otherwise White
+    // passes and Black's own moves are counted.
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from; // the reply, or null for none
+        const char* to;
+        uint8_t captured;
+        int expected;
+    } rows[] = {
+        {"pass: Black stalemated", "7k/5K2/6P1/8/8/8/8/8", nullptr, nullptr, 0, 1},
+        {"pass: one pawn move", "7k/5K2/p5P1/8/8/8/8/8", nullptr, nullptr, 0, 1},
+        {"pass: two pawn moves, king shut in", "7k/5K2/p5P1/1p6/8/8/8/8", nullptr, nullptr, 0, 2},
+        {"pass: a free king", "8/8/8/3k4/8/8/8/K7", nullptr, nullptr, 0, 0},
+        {"recapture leaves one pawn move", "7k/5K2/p5P1/8/8/8/4N3/6r1", "g2", "g1", WR, 1},
+        {"recapture stalemates: no count", "7k/5K2/6P1/8/8/8/4N3/6r1", "g2", "g1", WR, 0},
+        {"no recapture", "7k/5K2/6P1/8/8/8/8/6r1", "g2", "g1", WR, 0},
+        {"the evasion Nxf1 leaves one pawn move", "7k/5K2/p5P1/8/8/4N3/8/5r2", "a1", "f1", 0, 1},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 3);
+        if (row.from) p.SetLastMove(row.from, row.to, row.captured);
+        const TChessboard before = *p;
+        EXPECT_EQ(int(p->CanWhiteLeaveBlackShortOfMoves()), row.expected) << row.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
+
 TEST(CutOffRulePredicates, BlackOfficerWithALegalMove) {
     auto officer = [](TestPosition& p) { return int(p->HasBlackOfficerLegalMove()); };
     RunRows({

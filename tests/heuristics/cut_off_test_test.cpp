@@ -188,6 +188,22 @@ TEST(CutOffRules, SaveQueenOrRookCaptureForm) {
         [](TestPosition& p) { p.m_pContext->m_bSaveQueenRookCheck = 0; });
 }
 
+TEST(CutOffRules, SaveQueenOrRookKeepsTheBishopOfAPawnBarrier) {
+    // The start-position analysis switches the capture form on for a black
+    // pawn barrier that a white bishop holds; losing that bishop then counts
+    // as losing the heavy piece.
+    for (const bool barrier : {true, false}) {
+        TestPosition p("4k3/8/3p4/2pP4/1pP5/1P6/8/4Kn2", 15);
+        p.SetLastMove("e3", "f1", WB);
+        (*p).m_nSpecialHeuristics = SH_SAVEQUEEN_ROOK;
+        p.m_pContext->m_bSaveQueenRookCheck = 0;
+        p.m_pContext->m_bBlackPawnBarrier = barrier ? 1 : 0;
+        TCutOffCall call;
+        EXPECT_EQ(cut_off_rule::SaveQueenOrRook(*p, call), barrier ? ECutOffVerdict::Refutes : ECutOffVerdict::Pass)
+            << (barrier ? "barrier" : "no barrier");
+    }
+}
+
 TEST(CutOffRules, DontLoseAnyFigures) {
     RunRuleRows(
         {

@@ -149,6 +149,11 @@ TEST(DoubleCheckConfiningKing, Cases) {
         {"3k4/8/5K2/3B4/8/8/8/3R4", 3, "bishop of the other colour", test, 0},
         // Bd4 (dark) can: Bb6 checks from the diagonal.
         {"3k4/8/5K2/8/3B4/8/8/3R4", 3, "bishop of the king's colour", test, 1},
+        // The seventh-rank pawn d7 shields the rook a7 from Ke7: d8=Q checks
+        // twice and leaves only e6 and the queen's square.
+        {"8/R2Pk3/8/8/8/8/8/7K", 3, "pawn promotes off the rank", test, 1},
+        {"8/R2Pk3/8/8/8/8/8/7K", 3, "the same, no table", test, 1, false},
+        {"3n4/R2Pk3/8/8/8/8/8/7K", 3, "the pawn cannot move", test, 0},
     });
 }
 
@@ -232,6 +237,79 @@ TEST(SurroundRule, Outcomes) {
         TCutOffCall call;
         EXPECT_STREQ(VerdictName(cut_off_rule::AssertBlackKingSurrounded(*tp, call)), VerdictName(c.expected));
         EXPECT_TRUE(SameBoard(before, *tp));
+    }
+}
+
+// The room the normal form allows a bare king against three or more white
+// officers: 4, one more when White's last move took a piece, one more again
+// when the kings stand at most three squares apart. Only knights are on the
+// board, so none of White's resources applies and the flight count alone
+// decides. Each row plays White's move and Black's king move from the root.
+TEST(SurroundRule, BareKingThreshold) {
+    using V = ECutOffVerdict;
+    const struct {
+        const char* fen; // the root, White to move
+        TChessMove white, black;
+        V expected;
+        const char* why;
+    } cases[] = {
+        // Ke5 keeps d5, d6, e4, e6, f5, f6 (Kc3 holds d4, Nh3 holds f4).
+        {"7N/8/4k3/8/8/1NK4N/8/8", Mv("b3", "a1"), Mv("e6", "e5"), V::Refutes, "six flights, kings close: 5"},
+        {"7N/8/4k3/8/8/1NK4N/8/n7", Mv("b3", "a1"), Mv("e6", "e5"), V::Pass, "six flights after a capture: 6"},
+        // Ke5 keeps d4, d6, e4, f5, f6 (Nc7 holds d5 and e6, Nh3 holds f4).
+        {"7N/2N5/3k4/8/8/1N5N/8/1K6", Mv("b3", "a1"), Mv("d6", "e5"), V::Refutes, "five flights, kings apart: 4"},
+        {"7N/2N5/3k4/8/8/1N5N/1K6/8", Mv("b3", "a1"), Mv("d6", "e5"), V::Pass, "five flights, kings three apart: 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RegisteredPosition tp(c.fen, 5);
+        TChessboard* afterWhite = tp.Play(*tp, c.white);
+        ASSERT_NE(afterWhite, nullptr);
+        TChessboard* node = tp.Play(*afterWhite, c.black);
+        ASSERT_NE(node, nullptr);
+        node->m_nSpecialHeuristics = kRule;
+        node->m_shSearchFlags = 0;
+        tp.m_pContext->m_bAssertBKSStrict = 0;
+        tp.m_pContext->m_bFFMCycleTwice = 0;
+        const TChessboard before = *node;
+        TCutOffCall call;
+        EXPECT_STREQ(VerdictName(cut_off_rule::AssertBlackKingSurrounded(*node, call)), VerdictName(c.expected));
+        EXPECT_TRUE(SameBoard(before, *node));
+    }
+}
+
+// With a lone white queen and no rule of the normal form holding the line,
+// the rule cuts off unless a queen exchange is under way: White was in
+// check before its last move and its move before that took the black queen.
+// Line: Qa1xa8, h3-h2+, Kxh2, Kf5-e6; the king then keeps seven flights.
+TEST(SurroundRule, QueenTakenBeforeACheckKeepsTheLine) {
+    using V = ECutOffVerdict;
+    const struct {
+        const char* fen; // the root, White to move
+        V expected;
+        const char* why;
+    } cases[] = {
+        {"q7/8/8/5k2/8/7p/8/Q5K1", V::Pass, "the black queen taken"},
+        {"r7/8/8/5k2/8/7p/8/Q5K1", V::Refutes, "a rook taken"},
+    };
+    const TChessMove line[] = {Mv("a1", "a8"), Mv("h3", "h2"), Mv("g1", "h2"), Mv("f5", "e6")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RegisteredPosition tp(c.fen, 7);
+        TChessboard* node = &*tp;
+        for (const TChessMove& m : line) {
+            node = tp.Play(*node, m);
+            ASSERT_NE(node, nullptr);
+        }
+        ASSERT_NE(node->m_pParent->m_pParent->m_nWhiteChecker, kNoSquare) << "h2 must check";
+        node->m_nSpecialHeuristics = kRule;
+        node->m_shSearchFlags = 0;
+        tp.m_pContext->m_bAssertBKSStrict = 0;
+        tp.m_pContext->m_bFFMCycleTwice = 0;
+        const TChessboard before = *node;
+        TCutOffCall call;
+        EXPECT_STREQ(VerdictName(cut_off_rule::AssertBlackKingSurrounded(*node, call)), VerdictName(c.expected));
+        EXPECT_TRUE(SameBoard(before, *node));
     }
 }
 

@@ -82,6 +82,9 @@ TEST(GlobalRegisterFirst, BlackNodeEnds) {
         {"7k/8/8/8/8/8/8/K5R1", 4, 4, 2},
         // No plies left and not mated.
         {"7k/8/8/8/8/8/8/K5R1", 0, 3, 2},
+        // Budget spent, but the reply Ra1 mates White: the cut-off test proves
+        // the refutation, which is not merely doubtful.
+        {"r6k/8/8/8/8/8/6PP/7K", 2, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " budget " + std::to_string(c.budget));

@@ -431,3 +431,40 @@ TEST(MoveAnswerAnalysis, WatchedFigureEscapesHonourTheMayStepOption) {
         EXPECT_EQ(rec.m_nWatchedFigureEscapes, c.escapes);
     }
 }
+
+TEST(MoveAnswerAnalysis, OnlySurvivorsCaptureAndRecordedPositions) {
+    // Rg7 leaves Black only Kxg7, which wins the rook off the rim.
+    {
+        AnalysisRoot root("7k/8/8/8/8/8/Q7/K5R1", 7);
+        TMoveAnalysis rec;
+        EXPECT_EQ(Analyse(*root, Mv("g1", "g7"), rec, true), 1);
+        EXPECT_EQ(rec.m_nReplies, 1);
+        EXPECT_EQ(rec.m_bMaterialLoss, 1);
+    }
+
+    // Two plies below the root, Rg2 leaves only Kh7: the position after it
+    // counts as known once the root-move filter has recorded it.
+    for (const bool recorded : {false, true}) {
+        AnalysisRoot root("6k1/8/8/8/8/8/8/KR6", 9);
+        TChessboard* after = root.Play(*root, Mv("b1", "b2"));
+        ASSERT_NE(after, nullptr);
+        after = root.Play(*after, Mv("g8", "h8"));
+        ASSERT_NE(after, nullptr);
+        after->m_nRootKind = 2;
+        TChessboard known = *after;
+        known.m_aSquares[Sq("b2")] = 0;
+        known.m_aSquares[Sq("g2")] = WR;
+        known.m_aSquares[Sq("h8")] = 0;
+        known.m_aSquares[Sq("h7")] = BK;
+        TSquareBytes squares;
+        std::copy(known.m_aSquares, known.m_aSquares + 64, squares.begin());
+        if (recorded) root.m_problem.m_filteredReplyPositions.insert(squares);
+        // A recorded position nowhere near this line changes nothing.
+        squares[Sq("a2")] = WP;
+        root.m_problem.m_filteredReplyPositions.insert(squares);
+        TMoveAnalysis rec;
+        EXPECT_EQ(Analyse(*after, Mv("b2", "g2"), rec, true), recorded ? MA_KNOWN_POSITION : 1);
+        EXPECT_EQ(rec.m_nReplies, 1);
+        EXPECT_TRUE(IsSameMove(rec.m_survivingReply, Mv("h8", "h7")));
+    }
+}

@@ -336,6 +336,12 @@ TEST(EarlyNodeFlags, FreshLoneQueenIsGuarded) {
         {"8/4P3/8/8/3k4/8/8/KN6", Mv("e7", "e8", PK_QUEEN), Mv("d4", "c4"), false, "a second officer"},
         {"6r1/4P3/8/8/3k4/8/8/K7", Mv("e7", "e8", PK_QUEEN), Mv("d4", "c4"), false, "the black rook reaches e8"},
         {"8/4P3/8/8/3k4/8/K7/6r1", Mv("e7", "e8", PK_QUEEN), Mv("g1", "e1"), false, "the rook attacks from e1"},
+        // Ka1 keeps a2 only (Kc2 holds b1 and b2): one flight needs a black pawn move.
+        {"8/4P3/8/8/8/8/k1K5/8", Mv("e7", "e8", PK_QUEEN), Mv("a2", "a1"), false, "one flight, no pawn move"},
+        {"8/4P3/8/7p/8/8/k1K5/8", Mv("e7", "e8", PK_QUEEN), Mv("a2", "a1"), true, "one flight, a pawn can move"},
+        {"8/4P3/8/7p/7P/8/k1K5/8", Mv("e7", "e8", PK_QUEEN), Mv("a2", "a1"), false, "one flight, the pawn blocked"},
+        // Ka1 shut in by its own pawns and Kc2; a free pawn move does not help.
+        {"8/4P3/7p/8/8/8/ppK5/k7", Mv("e7", "e8", PK_QUEEN), Mv("h6", "h5"), false, "no flight"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

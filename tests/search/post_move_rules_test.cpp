@@ -41,6 +41,10 @@ TEST(PostMoveRules, SweepingRookRefusals) {
         {"7k/8/8/2b5/6p1/8/8/R3K3", "a1", "a3", 0, false}, // the bishop can take the rook
         {"4k3/8/8/8/8/8/8/K2R3n", "d1", "d7", 0, false},   // next to the king, White does not cover d7
         {"4k3/8/2K5/8/8/8/8/3R3n", "d1", "d7", 0, true},   // the white king covers d7
+        {"7k/8/7n/8/8/3R4/6p1/4K3", "d3", "h3", 0, true},  // from off the king's edge lines onto its edge file
+        {"7k/8/7n/8/8/3R4/6p1/4K3", "d3", "e3", 0, false}, // the same rook staying off them
+        {"7k/8/8/8/8/p7/6p1/R3K2n", "a1", "a3", 0, false}, // takes a pawn: after a pass no mate in one
+        {"7k/8/6K1/8/8/p7/6p1/R6n", "a1", "a3", 0, true},  // takes a pawn: after a pass Ra8 mates
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kNodePlies);
@@ -156,7 +160,7 @@ TEST(PostMoveRules, WatchedFiguresMustStayOnTheirSquares) {
         tp.SetLastMove("a8", "a2");
         if (c.marked) tp->m_move.m_nPromotion |= kCutOffReplyMark;
         TSearchContext& ctx = *tp.m_pContext;
-        ctx.m_bPromotedFigureRules = c.rulesOn;
+        ctx.m_bPromotedFigureStrict = c.rulesOn;
         ctx.m_nWatchedFigureCount = c.count;
         ctx.m_aWatchedFigureSquares[0] = 20;
         TChessboard* child = PlayArmed(tp, Mv("e1", "f1"), SH_DONTLETFIGUREUNBLOCK);
@@ -183,8 +187,8 @@ TEST(PostMoveRules, PromotedQueenMustNotMove) {
         TestPosition tp(c.fen, kNodePlies);
         tp.SetLastMove("a8", "a2");
         tp->m_move.m_nPromotion |= kCutOffReplyMark;
-        tp.m_problem.m_aEngineControl[9] = c.gate;
-        tp.m_pContext->m_bPromotedFigureRules = 1;
+        tp.m_problem.m_bCheckPromotedQueenHistory = c.gate;
+        tp.m_pContext->m_bPromotedFigureStrict = 1;
         TChessboard* child = PlayArmed(tp, Mv(c.whiteFrom, c.whiteTo), SH_DONTLETPROMOTEDQUEENMOVE);
         ASSERT_NE(child, nullptr) << c.fen;
         child->m_shStateFlags |= 1; // one black promotion so far
@@ -257,11 +261,26 @@ TEST(PostMoveRules, QueenWonBackExcusesTheMove) {
 }
 
 TEST(PostMoveRules, RookCutOffOfTheKing) {
-    TestPosition free("8/1k6/8/8/8/8/8/K6R", 4);
-    EXPECT_TRUE(post_move_rules::CanWhiteRookCutOffKing(*free));
-    // The queen covers both b1 and h7.
-    TestPosition covered("8/1k6/8/8/8/3q4/8/K6R", 4);
-    EXPECT_FALSE(post_move_rules::CanWhiteRookCutOffKing(*covered));
+    const struct {
+        const char* fen;
+        bool cuts;
+    } cases[] = {
+        {"8/1k6/8/8/8/8/8/K6R", true},
+        // The queen covers both b1 and h7.
+        {"8/1k6/8/8/8/3q4/8/K6R", false},
+        // Only the corners of the rook's lines with the king's count: taking
+        // the pawn that shields the king on its own rank does not.
+        {"8/1k2p2R/8/8/8/8/8/K7", false},
+        // The first rook finds nothing; the second one does.
+        {"8/1k6/8/8/8/3q4/8/K2R2R1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TestPosition tp(c.fen, 4);
+        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp), c.cuts);
+        tp->m_bPieceSquaresValid = 0;
+        EXPECT_EQ(post_move_rules::CanWhiteRookCutOffKing(*tp), c.cuts);
+    }
 }
 
 } // namespace
@@ -286,7 +305,7 @@ TEST(PostMoveRules, RefusingRuleIsNamed) {
         tp.SetLastMove("a8", "a2");
         tp->m_move.m_nPromotion |= kCutOffReplyMark;
         TSearchContext& ctx = *tp.m_pContext;
-        ctx.m_bPromotedFigureRules = 1;
+        ctx.m_bPromotedFigureStrict = 1;
         ctx.m_nWatchedFigureCount = 1;
         ctx.m_aWatchedFigureSquares[0] = 20;
         TChessboard* child = PlayArmed(tp, Mv("e1", "f1"), rule);

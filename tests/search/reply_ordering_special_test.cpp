@@ -163,4 +163,42 @@ TEST(ReplySpecialTest, FreedWatchedFigureWeighsByThePromotedPiece) {
     }
 }
 
+// The cut-off rules mark the reply in the node's own list, so that making it
+// from the list arms the rule: here the rook takes White's last queen while a
+// promotion is on its way, under save queen or rook.
+TEST(ReplySpecialTest, CutOffMarksStayOnTheListedReply) {
+    const char* fen = "3r3k/P7/8/8/3Q4/8/8/K7";
+    const TChessMove capture = Mv("d8", "d4");
+    auto expectArmed = [&](TestPosition& node, const TChessMove* moves, int count, const char* ordering) {
+        const TChessMove* listed = nullptr;
+        for (int i = 0; i < count; ++i)
+            if (reply_fixture::SameReply(moves[i], capture)) listed = &moves[i];
+        ASSERT_NE(listed, nullptr) << ordering;
+        EXPECT_EQ(listed->m_nPromotion & kCutOffMark, kCutOffMark) << ordering;
+        TChessMove replay = *listed;
+        TChessboard* child = node.Play(*node, replay);
+        ASSERT_NE(child, nullptr) << ordering;
+        EXPECT_NE(child->m_shStateFlags & (STF_SAVE_QUEEN_ROOK_A | STF_SAVE_QUEEN_ROOK_B), 0) << ordering;
+    };
+    {
+        testing_support::TPlainCutOffScope plain;
+        TestPosition pos(fen, 8);
+        pos->m_shSearchFlags = 0;
+        pos->m_nSpecialHeuristics = SH_SAVEQUEEN_ROOK;
+        pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+        reply_fixture::TOrdered o;
+        const int count = black_node::GenerateAllBlackReplies(*pos, o.moves);
+        o.result = SortBlackReplies<0, 1, 0>(&*pos, uint8_t(count), o.moves);
+        expectArmed(pos, o.moves, count, "full ordering");
+    }
+    {
+        testing_support::TPlainCutOffScope plain;
+        reply_fixture::LightNode node(fen, 8, SH_SAVEQUEEN_ROOK);
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = node->GenerateLegalBlackMoves(moves);
+        SortBlackRepliesLight<1, 0>(&*node, n, moves);
+        expectArmed(node, moves, n, "light ordering");
+    }
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 // counters, the quiet threat count, the tablebase cut and the move set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "solver/root_filter.h"
@@ -75,4 +77,30 @@ TEST(RootFilterHelpers, MoveMapFindKeepsTheFirstOfAKind) {
     EXPECT_EQ(first.first, second.first);
     EXPECT_EQ(second.first->m_nScore, 3);
     EXPECT_EQ(set.size(), 1u);
+}
+
+TEST(RootFilterHelpers, MergeOverwritesMovesOfAKindAndAppendsTheRest) {
+    TestPosition p("4k3/8/8/8/8/8/4P3/R3K3", 5);
+    const TAnswerCountMap counts = {{2, {Mv("e2", "e4")}}, {7, {Mv("a1", "a8"), Mv("e1", "d1")}}};
+    TChessMove list[2 * kMaxMoves] = {Mv("e2", "e4"), Mv("a1", "a8")};
+    list[0].m_nScore = 50;
+    TChessMove source[] = {Mv("a1", "a8"), Mv("e1", "d1"), Mv("e1", "d1")};
+    source[0].m_nPromotion = 0x80; // a flag bit: still the same kind of move
+    for (TChessMove& m : source) m.m_nScore = 1;
+    for (const bool withCounts : {false, true}) {
+        TChessMove merged[2 * kMaxMoves];
+        std::copy(list, list + 2, merged);
+        const uint8_t n = MergeMovesWithAnswerCounts(*p, merged, 2, source, 3, withCounts ? &counts : nullptr);
+        // The list's a1-a8 is overwritten in place; the missing d1 move is
+        // appended twice, as only the entries present on entry are searched.
+        ASSERT_EQ(n, 4);
+        const char* texts[][2] = {{"e2", "e4"}, {"a1", "a8"}, {"e1", "d1"}, {"e1", "d1"}};
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(IsSameMove(merged[i], Mv(texts[i][0], texts[i][1]))) << i;
+        EXPECT_EQ(merged[0].m_nScore, 50); // untouched by the merge
+        EXPECT_EQ(merged[1].m_nPromotion, 0x80);
+        for (int i = 1; i < 4; ++i) EXPECT_EQ(merged[i].m_nScore, withCounts ? 7 : 1) << i;
+    }
+    TChessMove merged[2 * kMaxMoves] = {Mv("e2", "e4")};
+    const TChessMove unknown[] = {Mv("a1", "a2")};
+    EXPECT_THROW(MergeMovesWithAnswerCounts(*p, merged, 1, unknown, 1, &counts), std::runtime_error);
 }

@@ -67,7 +67,6 @@ void DirtySolveState(TSearchThreadData& c, const TChessboard* board, TChessMove*
     c.m_shDeepeningStartPlies = 21;
     c.m_bNoQuickerMate = 2;
     c.m_pShortProbeRoot = board;
-    c.m_bPromotedFigureRules = 1;
     c.m_bSelfStopRequested = 1;
     c.m_nWorkerMode = 3;
     c.m_bMateTakesPromotedPiece = 1;
@@ -127,7 +126,6 @@ void ExpectSolveResetValues(const TSearchThreadData& c) {
     EXPECT_EQ(c.m_shDeepeningStartPlies, 0);
     EXPECT_EQ(c.m_bNoQuickerMate, 0);
     EXPECT_EQ(c.m_pShortProbeRoot, nullptr);
-    EXPECT_EQ(c.m_bPromotedFigureRules, 0);
     EXPECT_EQ(c.m_bSelfStopRequested, 0);
     EXPECT_EQ(c.m_nWorkerMode, 0);
     EXPECT_EQ(c.m_bMateTakesPromotedPiece, 0);
