@@ -1734,7 +1734,6 @@ public:
     bool CanBishopStepToCentre(uint8_t bishopSquare);
     void RefreshSeaSnakeRegion();
     void ResetTablebaseState();
-    void FillAnswerMapFromTablebase(const struct TLiChessAnswer* pAnswer, struct TKnownResultMap& map);
 
     // ---- Per-move analysis of a White candidate (search/move_answer_analysis.cpp) ----
     // Plays the move on the node's stack slot and judges Black's replies

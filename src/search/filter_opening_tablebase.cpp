@@ -111,18 +111,19 @@ int16_t LiChessMateKey(int8_t result, int16_t dtm, bool bWhiteToMove) {
     return result == LICHESS_WIN ? kWinUnknownLength : kLossUnknownLength;
 }
 
-void TChessboard::FillAnswerMapFromTablebase(const TLiChessAnswer* pAnswer, TKnownResultMap& map) {
+bool BuildLiChessMoveMap(const TLiChessAnswer* pAnswer, TKnownResultMap& map, const TChessboard& position) {
     map.clear();
-    if (!pAnswer || pAnswer->m_shMoveCount < 0) return;
-    const bool white = IsWhiteToMove();
+    if (!pAnswer || pAnswer->m_shMoveCount < 0) return false;
+    const bool white = position.IsWhiteToMove();
     TMoveSetResult inserted;
     for (const TLiChessMove& entry : pAnswer->m_moves) {
         const TChessMove move{entry.m_nFrom, entry.m_nTo, uint8_t(entry.m_nPromotion & 0x1F), int8_t(entry.m_nDtz)};
         MoveMapLowerBound(map[LiChessMateKey(entry.m_nWdl, entry.m_shDtm, white)], inserted, move);
     }
+    return true;
 }
 
-bool AnswerMapHasDecisiveEntry(const TKnownResultMap& map) {
+bool HasLiChessMateDepth(const TKnownResultMap& map) {
     for (const auto& [key, set] : map)
         if (key != 0 && key != kWinUnknownLength && key != kUnknownOutcome && key != kLossUnknownLength) return true;
     return false;
@@ -188,14 +189,14 @@ bool RunTablebaseStage(TChessboard& node, TNodeFilterFrame& f) {
     const std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&node);
     if (!answer) return false;
     TKnownResultMap map;
-    node.FillAnswerMapFromTablebase(answer.get(), map);
+    BuildLiChessMoveMap(answer.get(), map, node);
     // The generators leave the score byte unwritten: a move the answer gives
     // no zeroing byte (an answer without a winning move) has no rank.
     for (int i = 0; i < f.nMoves; ++i) f.pMoves[i].m_nScore = int8_t(0xFF);
     f.nMoves = node.KeepLiChessWinningMoves(f.pMoves, f.nMoves, map);
     for (int i = 0; i < f.nMoves; ++i) f.aTablebaseRanks[i] = uint8_t(f.pMoves[i].m_nScore);
     f.bTablebaseRanks = true;
-    if (!AnswerMapHasDecisiveEntry(map)) return false;
+    if (!HasLiChessMateDepth(map)) return false;
     TChessboard::TKnownResultCount selected{};
     node.FilterMovesByKnownResults(&selected, f.pMoves, f.nMoves, map);
     f.nMoves = selected.m_nCount;

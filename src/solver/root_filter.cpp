@@ -111,7 +111,7 @@ uint8_t CutByTablebase(TChessboard& root, uint8_t count, TChessMove* moves) {
     const std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&root);
     if (!answer) return count;
     TKnownResultMap map;
-    root.FillAnswerMapFromTablebase(answer.get(), map);
+    BuildLiChessMoveMap(answer.get(), map, root);
     return root.FilterMovesByAnswerMap(moves, count, map);
 }
 
@@ -589,8 +589,8 @@ uint8_t TChessboard::FilterRootMoves(uint8_t count, TChessMove* moves, int* pDec
             // A decisive answer leaves the whole list to the node filter.
             if (const std::shared_ptr<const TLiChessAnswer> answer = FindLiChessAnswer(&root)) {
                 TKnownResultMap map;
-                FillAnswerMapFromTablebase(answer.get(), map);
-                tablebaseDecides = AnswerMapHasDecisiveEntry(map);
+                BuildLiChessMoveMap(answer.get(), map, *this);
+                tablebaseDecides = HasLiChessMateDepth(map);
             }
         }
     }

@@ -26,7 +26,10 @@ using TAnswerCountMap = std::map<int, std::vector<TChessMove>>;
 // length, -32768 unknown, 0 no mate).
 struct TKnownResultMap : std::map<int16_t, TMoveSet> {};
 
-bool AnswerMapHasDecisiveEntry(const TKnownResultMap& map);
+// Fills the map from an online-tablebase answer: false for no answer or one
+// that carries no moves.
+bool BuildLiChessMoveMap(const struct TLiChessAnswer* pAnswer, TKnownResultMap& map, const TChessboard& position);
+bool HasLiChessMateDepth(const TKnownResultMap& map);
 
 // Longest run of consecutive equal score bytes (1 below two moves).
 int LongestEqualScoreRun(const TChessMove* moves, int count);

@@ -144,11 +144,11 @@ TEST(TablebaseStage, OnlyAMateDistanceIsDecisive) {
     TMoveSetResult r;
     for (int16_t key : {int16_t(0), int16_t(32767), int16_t(-32768), int16_t(-32767)})
         MoveMapLowerBound(map[key], r, Mv("d1", "d2"));
-    EXPECT_FALSE(AnswerMapHasDecisiveEntry(map));
+    EXPECT_FALSE(HasLiChessMateDepth(map));
     for (int16_t key : {int16_t(7), int16_t(-5)}) {
         TKnownResultMap more = map;
         MoveMapLowerBound(more[key], r, Mv("d1", "d5"));
-        EXPECT_TRUE(AnswerMapHasDecisiveEntry(more)) << key;
+        EXPECT_TRUE(HasLiChessMateDepth(more)) << key;
     }
 }
 
