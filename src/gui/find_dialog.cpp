@@ -308,7 +308,7 @@ bool TFindDialog::OnOk() {
     // 3
     c.m_bCaseSensitive = m_checks[730]->isChecked();
     c.m_bRegex = m_checks[735]->isChecked();
-    // 4: the pairs, each tested as read before it is stored.
+    // The pairs, each tested as read before it is stored.
     for (int i = 0; i < 13; ++i) {
         const TCountRow& r = kRows[i];
         const TCountRange neutral = i == 0 ? TCountRange{1, 300} : kNeutralCounts[kCountOfRow[i]];
@@ -337,7 +337,7 @@ bool TFindDialog::OnOk() {
         if (!tag.empty()) tags.insert(tag);
     }
     c.m_tags = tags;
-    // 7: the chosen item, or the name typed exactly.
+    // The chosen item, or the name typed exactly.
     QComboBox* heuristics = m_combos[845];
     long long code = 0;
     const int selected = heuristics->currentIndex();

@@ -697,7 +697,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     SetBit(b, SH_DONTLETPROMOTEDQUEENMOVE, Checked(1100) && Checked(1102));
     SetBit(b, SH_DONTLETBLACKQUEENCHECKTWICE, Checked(1110));
     c.m_bApplyDLFUDynamically = Checked(1139);
-    // 20: watched figures.
+    // Watched figures.
     if (Checked(1120)) {
         SetBit(b, SH_DONTLETFIGUREUNBLOCK, true);
         for (int i = 0; i < 8; ++i) c.m_aWatchedFigureSquares[i] = b.m_aWatchedFigures[i] = 255;
@@ -800,7 +800,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     } else {
         SetBit(b, SH_KEYDIAGONAL, false);
     }
-    // 26: sea snake.
+    // Sea snake.
     if (p.m_seaSnakeMoves.empty()) SetBit(b, SH_SEASNAKE, Checked(1360));
     c.m_bSeaSnakeParamsGiven = Checked(1360);
     // The user asked for the sea snake: the search detects it later, also after "only after" moves.

@@ -479,7 +479,7 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
     MaxMemRatioForTempReg = uint8_t(ratio);
     ResetLastRemovedPlyCount();
 
-    // 3: scheduler levels.
+    // Scheduler levels.
     bool zero = false, empty = false;
     int value = LeadingInteger(m_edits[925], 14, &zero, &empty);
     const TSettingRange& schedulerRange = SettingRange("SchedulerLevels");
@@ -491,7 +491,7 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
                       false);
     SchedulerLevels = int16_t(value);
 
-    // 4: online-tablebase levels.
+    // Online-tablebase levels.
     value = LeadingInteger(m_edits[987], 14, &zero, &empty);
     const TSettingRange& lichessRange = SettingRange("LichessLevels");
     if (empty || !lichessRange.Contains(value) || (value == 0 && !zero))
@@ -519,7 +519,7 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
             Message(QStringLiteral("Improper value in multithreading levels option: value truncated/adjusted"), false);
         }
     }
-    // 7: every thread of every level counted, under the thread table's bound.
+    // Every thread of every level counted, under the thread table's bound.
     long long power = 1, sum = 0;
     for (long long l = 0; l < levels; ++l) {
         power *= threads;
@@ -535,7 +535,7 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
     // 8
     threadsChanged = uint64_t(threads) != before.threads || uint8_t(levels) != before.levels;
 
-    // 9: manual engine control.
+    // Manual engine control.
     const uint8_t manual = m_radios[994]->isChecked() ? 1 : 0;
     if (manual != before.manual) {
         if (manual)
@@ -553,7 +553,7 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
         m_owner.UpdateEngineControlMenuItems();
     }
 
-    // 10: auto-save.
+    // Auto-save.
     bool minutesZero = false, minutesEmpty = false, mbZero = false, mbEmpty = false;
     const int minutes = LeadingInteger(m_edits[229], 254, &minutesZero, &minutesEmpty);
     const int megabytes = LeadingInteger(m_edits[230], 254, &mbZero, &mbEmpty);

@@ -220,7 +220,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
     }
     if (DetectSingleQueenMate()) ClassifyPiecesForBlockade(c.m_aSingleQueenFixedSquares, c.m_aSingleQueenFreePawnSquares);
 
-    // 6: squares only the white queen guards, far from the black king.
+    // Squares only the white queen guards, far from the black king.
     const uint8_t* n = m_aPieceCounts;
     const bool blackHasOfficer = n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] != 0;
     if (!blackHasOfficer && n[PC_BP] != 0 &&
@@ -233,7 +233,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
     if (whiteMen == 1 && n[PC_WB] == 1) run.m_shClassWord |= AC_LONE_WHITE_BISHOP;
 
     if (run.m_nMen <= 7) {
-        // 9: few men; the endgame stage decides the word.
+        // Few men; the endgame stage decides the word.
         uint16_t word = AnalyseEndgameHeuristics(1, run.m_bKeep800, &run.m_probeCache);
         word |= run.m_shClassWord & AC_LONE_WHITE_BISHOP;
         if (run.m_bQGK) m_nSpecialHeuristics &= ~uint32_t(SH_AREKINGSNEAR);
@@ -243,7 +243,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
         if (problem) problem->ApplySpecialHeuristicOptions(*this);
         run.m_shClassWord = word;
     } else {
-        // 10: many men; the endgame stage runs for its effects only.
+        // Many men; the endgame stage runs for its effects only.
         const bool skipStage = run.m_nMen > 12 && run.m_nWPieces + run.m_nWPawns > 6 && run.m_nBPieces > 2 &&
                                run.m_nWPieces > 2;
         if (!skipStage) {
@@ -261,7 +261,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
         ApplyMaterialRules(run);
         ApplyBlackKingConfinementRules(run, &run.m_probeCache);
 
-        // 13: the answer map.
+        // The answer map.
         if (!run.m_pAnswerMap || run.m_pAnswerMap->empty()) {
             if (problem) problem->ApplySpecialHeuristicOptions(*this);
             m_nHeuristicStateWord = ComputeHeuristicStateWord();
@@ -276,7 +276,7 @@ uint16_t TChessboard::PrepareHeuristicAnalysis(uint8_t, void* pAnswerCountMap) {
         ApplyClosingRules(run);
     }
 
-    // 16: finish.
+    // Finish.
     if (UsePredefinedIndications.load() != 0 || (problem && problem->m_bUsePredefinedSettings))
         ApplyPredefinedAdditionalHeuristics(*this);
     const bool mainPath = run.m_nMen > 7;

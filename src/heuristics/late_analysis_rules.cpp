@@ -66,7 +66,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     if (q.m_bQGK) Clear(*this, SH_AREKINGSNEAR);
     // 2
     if (!Has(*this, kKingBits) && DetectSurroundedKingPattern(0)) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
-    // 3: extended edge
+    // Extended edge
     if (q.m_nBKEdgeDist == 1 && !q.m_bPawnsBeforePromo) {
         if (!Has(*this, kKingBits)) {
             if (whiteHeavy > 0 && TryKeepKingWithinExtEdgeCached(0, &q.m_nExtAnswer, cache)) Add(*this, SH_KEEPKINGWITHINEXTEDGE);
@@ -96,13 +96,13 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         Add(*this, SH_KEEPKINGWITHINEXTEDGE);
         Clear(*this, SH_KEEPKINGONTHEEDGE);
     }
-    // 5: lone black queen
+    // Lone black queen
     if (Has(*this, kEdgeBits) && whiteHeavy == 0 && !q.m_bCanPromote && IsLoneFreeBlackQueen(*this)) {
         ctx.m_nRelaxEdgeOnCaptures = 1;
         ctx.m_shEdgeRelaxDeferMoves = 0;
         ctx.m_bEdgeRelaxExtEdgeOnly = 0;
     }
-    // 6: edge strictness
+    // Edge strictness
     if (Has(*this, SH_KEEPKINGONTHEEDGE)) {
         if (ctx.m_bDontLetKingMove == 1) {
             const uint8_t exceptions = ctx.m_bDontLetKingMoveExceptions;
@@ -140,7 +140,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // 7
     if (!Has(*this, kEdgeBits) && q.m_nBKFlights <= 2 && !q.m_bPawnsBeforePromo && WhiteOfficers(*this) > 2)
         Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
-    // 8: second sea-snake detection
+    // Second sea-snake detection
     q.m_nSeaSnakeFound = 0;
     if (!Has(*this, SH_SEASNAKE) && ctx.m_bSeaSnakeDetection && m_shPliesLeft >= 17) {
         TChessMove moves[kMaxMoves];
@@ -152,7 +152,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ReleaseUnneededWatchedFigures(255, cache);
     // 10
     if (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0) Clear(*this, SH_FINDFORCEDMATE);
-    // 11: a king without a flight square stays on the edge, strictly
+    // A king without a flight square stays on the edge, strictly
     const bool almostStrict = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
                               ctx.m_bDontLetKingMoveExceptions == 1;
     if ((Has(*this, SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE) || almostStrict) &&
@@ -165,7 +165,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // 12
     if (Has(*this, SH_DONTLOSEANYFIGURES)) Clear(*this, SH_SAVEQUEEN_ROOK);
     if ((m_nSpecialHeuristics & kPromotedBits) == kPromotedBits) Clear(*this, SH_DONTLETPROMOTEDQUEENMOVE);
-    // 13: promoted-figure verification; a repeat needs a relaxed edge, so it
+    // Promoted-figure verification; a repeat needs a relaxed edge, so it
     // runs at most twice
     for (int round = 0; round < 2 && Has(*this, kPromotedBits); ++round) {
         const uint32_t edge =
@@ -220,15 +220,15 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     // 21
     if (ctx.m_nInitialMobileBlackPieces == 0 && WhiteOfficers(*this) >= 2 && whiteHeavy >= 1)
         q.m_shClassWord |= 0x4000;
-    // 22: rook behind the single defender
+    // Rook behind the single defender
     if (q.m_bOneDefender && q.m_nDefenderSquare < 64 && m_aSquares[q.m_nDefenderSquare] == BR &&
         Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 && !TestWhiteQueenLines() && q.m_nRing8 == 0) {
         Clear(*this, SH_KEEPKINGONTHEEDGE);
         Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
     }
-    // 23: white king march
+    // White king march
     if (CanWhiteKingMarchToBlackKing(1) || CanReachWhiteKingMarchWithin(1, 0)) m_shStateFlags |= 0x4000;
-    // 24: sweeping rook
+    // Sweeping rook
     if (IsSweepingRookPosition()) {
         Add(*this, SH_SWEEPINGWHITEROOK);
         const uint8_t key = ctx.m_nKeyWhiteFigureSquare;
@@ -253,7 +253,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     }
     // 27
     if (Has(*this, SH_KEEPKINGWITHINEXTEDGE) && IsStrictExtendedEdgeCase()) ctx.m_bExtEdgeStrict = 1;
-    // 28: near corner
+    // Near corner
     if (const uint8_t limit = ComputeKingNearCornerLimit(); limit != 0) {
         Add(*this, SH_KEEPKINGNEARCORNER | SH_DONTLETPROMOTEDQUEENMOVE);
         ctx.m_nNearCornerLimit = int8_t(limit);
@@ -269,13 +269,13 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
     TProbeCache* cache = (&q.m_probeCache);
     const uint8_t* c = m_aPieceCounts;
 
-    // 1: register clean-up
+    // Register clean-up
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     if (m_nRootKind >= 2 || problem.m_bSafeMode.load()) problem.m_tempRegister.RemoveDoubtful(0, 0);
     // 2
     TChessboard& scratch = trial_moves::ChildSlot(*this);
     problem.RestoreKeptMatePositions(scratch);
-    // 3: black pawn barrier
+    // Black pawn barrier
     ctx.m_bBlackPawnBarrier = DetectBlackPawnBarrier() ? 1 : 0;
     if (ctx.m_bBlackPawnBarrier && !Has(*this, SH_SAVEQUEEN_ROOK)) {
         Add(*this, SH_SAVEQUEEN_ROOK);
@@ -289,7 +289,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         ctx.m_bWatchSetAtRoot = 1;
         ctx.m_shWatchStartPlies = m_shPliesLeft;
     }
-    // 5: key-move position
+    // Key-move position
     if (TChessboard* k = FindKeyMovePosition()) {
         if (!Has(*this, SH_KEYWHITEFIGURE)) k->ChooseKeyWhiteFigure();
         const TChessboard* keyParent = k->m_pParent;
@@ -321,7 +321,7 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
     // 7
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK) && (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0))
         RemoveSeaSnakeSquaresFromWatchedList();
-    // 8: the sea-snake record carries no edge-release mark (no analysis writes one), so the edge rules stay as
+    // The sea-snake record carries no edge-release mark (no analysis writes one), so the edge rules stay as
     // chosen with the pattern.
     // 9
     if (Has(*this, SH_ASSERTBLACKKINGSURROUNDED) && q.m_nBMat > q.m_nWMat)

@@ -198,7 +198,7 @@ uint8_t OrderMarch(TChessboard& b, uint8_t n, TChessMove* moves, uint8_t cp, uin
                 }
             }
             if (!final && toStep5 && table[a] > 0 && s > fixedFirst) {
-                // 5. Black-pawn neighbourhood of the arrival square.
+                // Black-pawn neighbourhood of the arrival square.
                 int bestD = -1;
                 bool done = false;
                 for (int ff = std::max(0, FileOf(a) - 5); ff <= std::min(7, FileOf(a) + 5) && !done; ++ff)

@@ -300,7 +300,7 @@ template <class F> uint8_t TMoveAnalyser<F>::ChooseLookAhead(TChessboard& C, uin
     const int cap = std::min(P - 2, 7);
     uint8_t D = 3;
     bool decided = false;
-    // 1: a pawn that promotes with check along an open line.
+    // A pawn that promotes with check along an open line.
     if (arrival == WP && to >= 48 && to < 56 && C.m_aSquares[to + 8] == 0 &&
         !C.CanBlackCaptureOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) {
         const uint8_t q = uint8_t(to + 8);
@@ -313,12 +313,12 @@ template <class F> uint8_t TMoveAnalyser<F>::ChooseLookAhead(TChessboard& C, uin
             decided = true;
         }
     }
-    // 2: many queens, a black rook or queen taken.
+    // Many queens, a black rook or queen taken.
     if (!decided && C.m_aPieceCounts[PC_WQ] >= 4 && (captured & 8)) {
         D = uint8_t(cap);
         decided = true;
     }
-    // 3: a watched figure taken next to a targeted one.
+    // A watched figure taken next to a targeted one.
     if (!decided && IsOfficerCode(captured) && KingDistance(N.WhiteKingSquare(), N.BlackKingSquare()) == 2 &&
         WhiteOfficers(N) <= 2 && N.m_pContext->m_nTargetFigureCount != 0 && N.IsWatchedFigureTargeted(to) &&
         !C.CanBlackCaptureOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) {
