@@ -1607,6 +1607,9 @@ public:
     bool CanLastMovedPieceBeWon();
     bool IsWhitePawnNextToBlackKing() const;
     bool CanWhiteReachSquareLegally(int8_t file, int8_t rank);
+    // White has a legal move ending on the square (a capture when a black
+    // piece stands there).
+    bool CanWhiteReachSquare(int8_t file, int8_t rank);
     bool CanBlackPawnCaptureWhitePiece();
     // A black pawn move would free a blocked black figure next to it
     // (board/black_pawn_mobility.cpp).
