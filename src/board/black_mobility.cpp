@@ -1,7 +1,7 @@
-// Two questions the promotion tests, the king routes, the cut-off rules and
-// the reply orderings ask without making moves: has the side to move a legal
-// move at all, and can White take on a square without the piece being taken
-// back at once. Pieces lifted during a test are put back before returning.
+// Questions the promotion tests, the king routes, the cut-off rules and the
+// reply orderings ask without making moves: has the side to move a legal
+// move at all, has White a legal move onto a square, and can White take on a
+// square without the piece being taken back at once. Pieces lifted during a test are put back before returning.
 #include <cstdlib>
 
 #include "board/chessboard.h"
@@ -103,6 +103,23 @@ bool DoesEnPassantHold(TChessboard& b, uint8_t from, uint8_t victim) {
 }
 
 } // namespace
+
+bool TChessboard::CanWhiteReachSquare(int8_t file, int8_t rank) {
+    const uint8_t t = SquareOf(file, rank);
+    if (IsWhitePiece(m_aSquares[t])) return false;
+    TChessMove moves[kMaxMoves];
+    // Only the moves onto t go through the legality filter.
+    const auto anyLegal = [&](uint8_t n) {
+        uint8_t k = 0;
+        for (uint8_t i = 0; i < n; ++i)
+            if (moves[i].m_nTo == t) moves[k++] = moves[i];
+        return k != 0 && RemoveIllegalWhiteMoves(moves, k) != 0;
+    };
+    if (m_nWhiteChecker != kNoSquare) return anyLegal(GenerateWhiteCheckEvasions(moves));
+    for (uint8_t s = 0; s < 64; ++s)
+        if (IsWhitePiece(m_aSquares[s]) && anyLegal(GenerateWhitePieceMoves(s, moves))) return true;
+    return false;
+}
 
 bool TChessboard::CanWhiteReachSquareLegally(int8_t file, int8_t rank) {
     const uint8_t s = SquareOf(file, rank);

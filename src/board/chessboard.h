@@ -1609,6 +1609,9 @@ public:
     bool CanLastMovedPieceBeWon();
     bool IsWhitePawnNextToBlackKing() const;
     bool CanWhiteReachSquareLegally(int8_t file, int8_t rank);
+    // White has a legal move ending on the square (a capture when a black
+    // piece stands there).
+    bool CanWhiteReachSquare(int8_t file, int8_t rank);
     bool CanBlackPawnCaptureWhitePiece();
     // A black pawn move would free a blocked black figure next to it
     // (board/black_pawn_mobility.cpp).
@@ -2697,13 +2700,13 @@ public:
 
     // ---- Black-king flight shapes and White's heavy pieces (heuristics/king_flight_patterns.cpp) ----
     // A white rook or queen holds the file (rank) across the black king's rank (file).
-    bool IsWhiteMajorOnFileFacingKingRank(int file) const;
-    bool IsWhiteMajorOnRankFacingKingFile(int rank) const;
-    bool IsBlackKingZoneGuardedByOfficer() const;
-    bool DoesWhiteMajorFenceBlackKing();
-    uint8_t CountBlackKingOuterRingSafeSquaresUpToThree() const;
+    bool IsFileHeldByWhiteHeavyPiece(int file) const;
+    bool IsRankHeldByWhiteHeavyPiece(int rank) const;
+    bool IsBlackKingNeighbourGuardedByBlackOfficer() const;
+    bool DoesWhiteHeavyPieceFenceBlackKing();
+    uint8_t CountBlackKingOuterRingFreeSquaresUpToThree() const;
     // The black king's flights if it stood on (file, rank); two edge flights count as one.
-    uint8_t CountBlackKingFlightSquaresAtEdgeHalf(int file, int rank);
+    uint8_t CountFlightsAroundSquareEdgeHalf(int file, int rank);
     // The white queen on `queen` can come to see (file, rank) along the file (rank).
     bool CanWhiteQueenAttackSquareAlongFile(int file, int rank, uint8_t queen) const;
     bool CanWhiteQueenAttackSquareAlongRank(int file, int rank, uint8_t queen) const;

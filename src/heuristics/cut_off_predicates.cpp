@@ -399,7 +399,7 @@ bool CanBlackTakeEnPassant(TChessboard& c, uint8_t s) {
         const int f = FileOf(s) + side;
         if (f < 0 || f > 7 || c.m_aSquares[SquareOf(f, 3)] != BP) continue;
         const TChessMove ep{SquareOf(f, 3), uint8_t(s - 8), 0, 0};
-        if (!c.DoesBlackMoveExposeOwnKing(ep) && !c.IsBlackEnPassantCaptureIllegal(ep)) return true;
+        if (!c.DoesBlackMoveExposeOwnKing(ep)) return true;
     }
     return false;
 }

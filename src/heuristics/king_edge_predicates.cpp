@@ -8,6 +8,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "search/board_scans.h"
 #include "search/reply_tests_b.h"
 #include "search/search_context.h"
 
@@ -167,7 +168,8 @@ bool TChessboard::CanWhitePromoteWithCheckOrThreat() {
     for (int s = 48; s < 56; ++s) {
         if (m_aSquares[s] != WP || !king_edge::PassesSafePromotionTest(*this, uint8_t(s))) continue;
         const int f = FileOf(s);
-        for (int tf = f - 1; tf <= f + 1; ++tf) {
+        // Straight first, then the captures to the left and to the right.
+        for (const int tf : {f, f - 1, f + 1}) {
             if (!IsOnBoard(tf, 7)) continue;
             const uint8_t target = m_aSquares[SquareOf(tf, 7)];
             if (tf == f ? target != 0 : !IsBlackPiece(target)) continue;
@@ -252,8 +254,8 @@ bool TChessboard::IsBlackPawnAdvanceExempt() {
         }
         if (GetKingRouteLength(m_nWhiteKingFile, m_nWhiteKingRank, int8_t(f), 0, allowed) <= r + 1) return true;
     }
-    const bool reachable = (f > 0 && CanWhiteReachSquareLegally(int8_t(f - 1), int8_t(r))) ||
-                           (f < 7 && CanWhiteReachSquareLegally(int8_t(f + 1), int8_t(r)));
+    const bool reachable = (f > 0 && CanWhiteReachSquare(int8_t(f - 1), int8_t(r))) ||
+                           (f < 7 && CanWhiteReachSquare(int8_t(f + 1), int8_t(r)));
     if (!reachable) return false;
     if (HasMateInOne()) return true;
     if (m_shPliesLeft <= 1 || !HasRoom(*this) || trial_moves::CountBlackKingFlightsKingLifted(*this) >= 2) return false;
@@ -346,12 +348,13 @@ uint8_t TChessboard::CountBlackKingTwoStepEscapes(uint8_t) {
             if (std::abs(df) < 2 && std::abs(dr) < 2) continue;
             const int f = kf + df, r = kr + dr;
             if (!open(f, r)) continue;
-            bool shared = false;
-            for (int nf = f - 1; nf <= f + 1 && !shared; ++nf)
-                for (int nr = r - 1; nr <= r + 1 && !shared; ++nr)
-                    shared = IsOnBoard(nf, nr) && std::abs(nf - kf) <= 1 && std::abs(nr - kr) <= 1 &&
-                             inS[SquareOf(nf, nr)];
-            if (shared) ++count;
+            TSquareList common;
+            ListCommonNeighbourSquares(uint8_t(k), SquareOf(f, r), common);
+            for (int i = 0; i < common.m_nCount; ++i)
+                if (inS[common.m_aSquares[i]]) {
+                    ++count;
+                    break;
+                }
         }
     return count;
 }

@@ -150,7 +150,7 @@ bool CanQueenReachLine(const TChessboard& b, int lineX, int targetY, uint8_t que
 
 } // namespace
 
-bool DoFlightsFormCornerPocket(const uint8_t* squares, uint8_t count) {
+bool HasCornerEdgeSquarePattern(const uint8_t* squares, uint8_t count) {
     bool corner = false;
     int nearCorner = 0;
     uint8_t lastNear = kNoSquare;
@@ -175,21 +175,21 @@ bool DoFlightsFormCornerPocket(const uint8_t* squares, uint8_t count) {
     return false;
 }
 
-bool TChessboard::IsWhiteMajorOnFileFacingKingRank(int file) const {
+bool TChessboard::IsFileHeldByWhiteHeavyPiece(int file) const {
     if (file < 0 || file > 7) return false;
     const int kr = m_nBlackKingRank;
     if (IsWhiteHeavy(m_aSquares[SquareOf(file, kr)])) return true;
     return FirstPieceIsWhiteHeavy(*this, file, kr, 0, 1) || FirstPieceIsWhiteHeavy(*this, file, kr, 0, -1);
 }
 
-bool TChessboard::IsWhiteMajorOnRankFacingKingFile(int rank) const {
+bool TChessboard::IsRankHeldByWhiteHeavyPiece(int rank) const {
     if (rank < 0 || rank > 7) return false;
     const int kf = m_nBlackKingFile;
     if (IsWhiteHeavy(m_aSquares[SquareOf(kf, rank)])) return true;
     return FirstPieceIsWhiteHeavy(*this, kf, rank, 1, 0) || FirstPieceIsWhiteHeavy(*this, kf, rank, -1, 0);
 }
 
-bool TChessboard::IsBlackKingZoneGuardedByOfficer() const {
+bool TChessboard::IsBlackKingNeighbourGuardedByBlackOfficer() const {
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = m_nBlackKingFile + df, r = m_nBlackKingRank + dr;
@@ -202,11 +202,11 @@ bool TChessboard::IsBlackKingZoneGuardedByOfficer() const {
     return false;
 }
 
-bool TChessboard::DoesWhiteMajorFenceBlackKing() {
+bool TChessboard::DoesWhiteHeavyPieceFenceBlackKing() {
     return AnyWhiteHeavyPiece(*this, [&](uint8_t s) { return IsWhiteHeavy(m_aSquares[s]) && FencesBlackKing(*this, s); });
 }
 
-uint8_t TChessboard::CountBlackKingOuterRingSafeSquaresUpToThree() const {
+uint8_t TChessboard::CountBlackKingOuterRingFreeSquaresUpToThree() const {
     uint8_t count = 0;
     for (int df = -2; df <= 2; ++df)
         for (int dr = -2; dr <= 2; ++dr) {
@@ -219,7 +219,7 @@ uint8_t TChessboard::CountBlackKingOuterRingSafeSquaresUpToThree() const {
     return count;
 }
 
-uint8_t TChessboard::CountBlackKingFlightSquaresAtEdgeHalf(int file, int rank) {
+uint8_t TChessboard::CountFlightsAroundSquareEdgeHalf(int file, int rank) {
     const uint8_t king = BlackKingSquare();
     m_aSquares[king] = 0;
     int flights = 0, edge = 0;

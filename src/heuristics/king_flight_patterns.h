@@ -5,4 +5,4 @@
 
 // The flights hug a corner: the list holds a corner and two squares next to a
 // corner on the edge, or one such square with another edge square beside it.
-bool DoFlightsFormCornerPocket(const uint8_t* squares, uint8_t count);
+bool HasCornerEdgeSquarePattern(const uint8_t* squares, uint8_t count);

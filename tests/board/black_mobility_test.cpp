@@ -98,4 +98,26 @@ TEST(BlackMobility, WhiteWinsThePieceOnSquare) {
     }
 }
 
+TEST(BlackMobility, WhiteMovesOntoSquare) {
+    const Case cases[] = {
+        {"a pawn steps onto the empty square", "k7/8/8/8/8/8/4P3/7K", true, "e3"},
+        {"a pawn's capture square is no move onto an empty square", "k7/8/8/8/8/8/4P3/7K", false, "d3"},
+        {"a guarded black piece can still be taken", "k7/8/3p4/4n3/8/8/8/4R2K", true, "e5"},
+        {"a pinned rook may not leave the pin line", "k3r3/8/8/8/8/8/4R3/4K3", false, "a2"},
+        {"a white piece stands there", "k7/8/8/8/8/8/4P3/4K2R", false, "e2"},
+        {"in check: the interposition counts", "4r2k/8/8/8/R7/8/8/4K3", true, "e4"},
+        {"in check: a move that leaves the check does not", "4r2k/8/8/8/R7/8/8/4K3", false, "a5"},
+        {"en passant lands on the empty square", "k7/8/8/3pP3/8/8/8/7K", true, "d6", "d7", "d5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, kWhiteToMove);
+        if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
+        const TChessboard before = *tp;
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(c.expected, tp->CanWhiteReachSquare(int8_t(FileOf(s)), int8_t(RankOf(s))));
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << "position changed";
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "heuristics/cut_off_rules.h"
 #include "heuristics/king_edge_predicates.h"
+#include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -252,6 +253,48 @@ TEST(KingEdgePredicates, SafePromotionTest) {
         EXPECT_EQ(king_edge::PassesSafePromotionTest(*p, Sq(row.pawn)), row.expected) << row.name;
         EXPECT_EQ(std::memcmp(before.m_aSquares, p->m_aSquares, 64), 0) << row.name;
     }
+}
+
+TEST(KingEdgePredicates, AdvancedPawnCount) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint16_t plies; // odd: White to move
+        uint8_t expected;
+    } rows[] = {
+        {"a seventh-rank pawn promotes safely", "k7/4P3/8/8/8/8/8/4K3", 3, 1},
+        {"the rook guards the promotion square", "k6r/4P3/8/8/8/8/8/4K3", 3, 0},
+        {"b6-b7 beside the king on a8, both squares covered", "k7/2K5/1P6/8/8/8/8/8", 3, 1},
+        {"e6-e7 leaves Black without a move", "kB6/2K5/4P3/8/8/8/8/8", 3, 1},
+        {"e6-e7 while the king can still step to a7", "k7/2K5/4P3/8/8/8/8/8", 3, 0},
+        {"no sixth-rank step with one ply left", "kB6/2K5/4P3/8/8/8/8/8", 1, 0},
+        {"Black to move cannot stop the e-pawn", "k7/4P3/8/8/8/8/8/4K3", 2, 1},
+        {"Black to move: Rh8 stops it", "k7/4P3/8/8/8/8/8/4K2r", 2, 0},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, row.plies);
+        const TChessboard before = *p;
+        EXPECT_EQ(king_edge::CountAdvancedPawn(*p), row.expected) << row.name;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, p->m_aSquares, 64), 0) << row.name;
+    }
+}
+
+TEST(KingEdgePredicates, ForcedMateAfterTheOnlyReply) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } rows[] = {
+        {"Rb8+ Kh7, then Kf6 Kh6 Rh8 mate", "7k/5K2/8/8/8/8/7P/1R6", true},
+        {"Rb8+ leaves Black g7 and h7", "7k/8/4K3/8/8/8/7P/1R6", false},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 5);
+        const TChessboard before = *p;
+        EXPECT_EQ(p->HasForcedMateAfterOnlyReply(), row.expected) << row.name;
+        EXPECT_EQ(std::memcmp(before.m_aSquares, p->m_aSquares, 64), 0) << row.name;
+    }
+    EXPECT_TRUE(brute_force::MatesWithin("7k/5K2/8/8/8/8/7P/1R6", 3)); // a real mate in three
 }
 
 TEST(KingEdgePredicates, PromotionWithCheckNotWhileCheckedOffTheLastRank) {

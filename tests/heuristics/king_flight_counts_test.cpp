@@ -40,7 +40,7 @@ TEST(KingFlightPatterns, CornerEdgePattern) {
         {Squares({}), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DoFlightsFormCornerPocket(c.flights.data(), uint8_t(c.flights.size())), c.pattern)
+        EXPECT_EQ(HasCornerEdgeSquarePattern(c.flights.data(), uint8_t(c.flights.size())), c.pattern)
             << testing::PrintToString(c.flights);
     }
 }
@@ -67,33 +67,33 @@ void RunRows(const std::vector<Row>& rows) {
 TEST(KingFlightPatterns, LinesFencesAndRings) {
     RunRows({
         // A rook on the a-file of the rank with nothing up to the king's file.
-        {"8/8/4k3/8/R6K/8/8/8", 2, "rank 4", [](TChessboard& b) { return b.IsWhiteMajorOnRankFacingKingFile(3); }, 1},
-        {"8/8/4k3/8/R1p4K/8/8/8", 2, "rank 4 blocked", [](TChessboard& b) { return b.IsWhiteMajorOnRankFacingKingFile(3); }, 0},
-        {"8/8/8/4k3/8/8/8/2R4K", 2, "file c", [](TChessboard& b) { return b.IsWhiteMajorOnFileFacingKingRank(2); }, 1},
-        {"8/8/8/4k3/8/2N5/8/2R4K", 2, "file c blocked", [](TChessboard& b) { return b.IsWhiteMajorOnFileFacingKingRank(2); }, 0},
-        {"8/8/8/2Q1k3/8/8/8/7K", 2, "file c on the king's rank", [](TChessboard& b) { return b.IsWhiteMajorOnFileFacingKingRank(2); }, 1},
-        {"8/8/8/4k3/8/8/8/7K", 2, "file off the board", [](TChessboard& b) { return b.IsWhiteMajorOnFileFacingKingRank(8); }, 0},
+        {"8/8/4k3/8/R6K/8/8/8", 2, "rank 4", [](TChessboard& b) { return b.IsRankHeldByWhiteHeavyPiece(3); }, 1},
+        {"8/8/4k3/8/R1p4K/8/8/8", 2, "rank 4 blocked", [](TChessboard& b) { return b.IsRankHeldByWhiteHeavyPiece(3); }, 0},
+        {"8/8/8/4k3/8/8/8/2R4K", 2, "file c", [](TChessboard& b) { return b.IsFileHeldByWhiteHeavyPiece(2); }, 1},
+        {"8/8/8/4k3/8/2N5/8/2R4K", 2, "file c blocked", [](TChessboard& b) { return b.IsFileHeldByWhiteHeavyPiece(2); }, 0},
+        {"8/8/8/2Q1k3/8/8/8/7K", 2, "file c on the king's rank", [](TChessboard& b) { return b.IsFileHeldByWhiteHeavyPiece(2); }, 1},
+        {"8/8/8/4k3/8/8/8/7K", 2, "file off the board", [](TChessboard& b) { return b.IsFileHeldByWhiteHeavyPiece(8); }, 0},
         // A queen next to the king, Black to move: unguarded it is passed over;
         // guarded and on the king's file it fences.
-        {"4k3/4Q3/8/8/8/8/8/K7", 2, "unguarded queen", [](TChessboard& b) { return b.DoesWhiteMajorFenceBlackKing(); }, 0},
-        {"4k3/4Q3/3P4/8/8/8/8/K7", 2, "guarded queen", [](TChessboard& b) { return b.DoesWhiteMajorFenceBlackKing(); }, 1},
+        {"4k3/4Q3/8/8/8/8/8/K7", 2, "unguarded queen", [](TChessboard& b) { return b.DoesWhiteHeavyPieceFenceBlackKing(); }, 0},
+        {"4k3/4Q3/3P4/8/8/8/8/K7", 2, "guarded queen", [](TChessboard& b) { return b.DoesWhiteHeavyPieceFenceBlackKing(); }, 1},
         // A black defender of the queen's square lets Black take it.
         {"4k3/4Q2r/3P4/8/8/8/8/K7", 2, "queen taken by the rook",
-         [](TChessboard& b) { return b.DoesWhiteMajorFenceBlackKing(); }, 0},
+         [](TChessboard& b) { return b.DoesWhiteHeavyPieceFenceBlackKing(); }, 0},
         // King on the edge: the walk up the b-file ends at the king's rank.
-        {"kn6/8/8/8/8/8/8/1R5K", 2, "edge fence", [](TChessboard& b) { return b.DoesWhiteMajorFenceBlackKing(); }, 1},
-        {"k7/8/8/8/1N6/8/8/1R5K", 2, "edge fence blocked", [](TChessboard& b) { return b.DoesWhiteMajorFenceBlackKing(); }, 0},
+        {"kn6/8/8/8/8/8/8/1R5K", 2, "edge fence", [](TChessboard& b) { return b.DoesWhiteHeavyPieceFenceBlackKing(); }, 1},
+        {"k7/8/8/8/1N6/8/8/1R5K", 2, "edge fence blocked", [](TChessboard& b) { return b.DoesWhiteHeavyPieceFenceBlackKing(); }, 0},
         // A black knight guards a square next to the king; a pinned one does not count.
-        {"8/8/8/4k3/8/3n4/8/7K", 2, "knight guard", [](TChessboard& b) { return b.IsBlackKingZoneGuardedByOfficer(); }, 1},
-        {"8/8/8/4k3/8/4n3/8/4R2K", 2, "pinned knight", [](TChessboard& b) { return b.IsBlackKingZoneGuardedByOfficer(); }, 0},
-        {"8/8/8/3pk3/8/8/8/7K", 2, "pawn guard only", [](TChessboard& b) { return b.IsBlackKingZoneGuardedByOfficer(); }, 0},
+        {"8/8/8/4k3/8/3n4/8/7K", 2, "knight guard", [](TChessboard& b) { return b.IsBlackKingNeighbourGuardedByBlackOfficer(); }, 1},
+        {"8/8/8/4k3/8/4n3/8/4R2K", 2, "pinned knight", [](TChessboard& b) { return b.IsBlackKingNeighbourGuardedByBlackOfficer(); }, 0},
+        {"8/8/8/3pk3/8/8/8/7K", 2, "pawn guard only", [](TChessboard& b) { return b.IsBlackKingNeighbourGuardedByBlackOfficer(); }, 0},
         // The ring two steps around a1: five squares, counting stops at three.
-        {"7K/8/8/8/8/8/8/k7", 2, "open ring", [](TChessboard& b) { return b.CountBlackKingOuterRingSafeSquaresUpToThree(); }, 3},
-        {"2R4K/8/8/8/8/7R/8/k7", 2, "ring covered", [](TChessboard& b) { return b.CountBlackKingOuterRingSafeSquaresUpToThree(); }, 0},
+        {"7K/8/8/8/8/8/8/k7", 2, "open ring", [](TChessboard& b) { return b.CountBlackKingOuterRingFreeSquaresUpToThree(); }, 3},
+        {"2R4K/8/8/8/8/7R/8/k7", 2, "ring covered", [](TChessboard& b) { return b.CountBlackKingOuterRingFreeSquaresUpToThree(); }, 0},
         // Around a7 with the a8 king lifted: a8, b8, b7 free (two on the edge) -> 2;
         // a6, b6, b7 free (one on the edge) -> 3.
-        {"k7/8/7R/8/8/8/8/7K", 2, "two edge flights", [](TChessboard& b) { return b.CountBlackKingFlightSquaresAtEdgeHalf(0, 6); }, 2},
-        {"k6R/8/8/8/8/8/8/7K", 2, "one edge flight", [](TChessboard& b) { return b.CountBlackKingFlightSquaresAtEdgeHalf(0, 6); }, 3},
+        {"k7/8/7R/8/8/8/8/7K", 2, "two edge flights", [](TChessboard& b) { return b.CountFlightsAroundSquareEdgeHalf(0, 6); }, 2},
+        {"k6R/8/8/8/8/8/8/7K", 2, "one edge flight", [](TChessboard& b) { return b.CountFlightsAroundSquareEdgeHalf(0, 6); }, 3},
     });
 }
 

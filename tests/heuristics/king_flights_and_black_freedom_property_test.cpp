@@ -97,24 +97,24 @@ void CheckFlightCounts(TChessboard& b, const oracle::Board& board) {
     Unchanged(b, "IsBlackKingNeighbourPieceHanging", [&] { return b.IsBlackKingNeighbourPieceHanging(); });
     Unchanged(b, "CheckBlackPawnHistoryOnSquare", [&] { return b.CheckBlackPawnHistoryOnSquare(uint8_t(k)); });
 
-    EXPECT_EQ(Unchanged(b, "CountBlackKingOuterRingSafeSquaresUpToThree",
-                        [&] { return b.CountBlackKingOuterRingSafeSquaresUpToThree(); }),
+    EXPECT_EQ(Unchanged(b, "CountBlackKingOuterRingFreeSquaresUpToThree",
+                        [&] { return b.CountBlackKingOuterRingFreeSquaresUpToThree(); }),
               NaiveOuterRing(board));
     for (int s = 0; s < 64; ++s) {
         if (KingDistance(s, k) != 1) continue;
         int flights, edge;
         NaiveFlightsAround(board, FileOf(s), RankOf(s), flights, edge);
-        EXPECT_EQ(Unchanged(b, "CountBlackKingFlightSquaresAtEdgeHalf",
-                            [&] { return b.CountBlackKingFlightSquaresAtEdgeHalf(FileOf(s), RankOf(s)); }),
+        EXPECT_EQ(Unchanged(b, "CountFlightsAroundSquareEdgeHalf",
+                            [&] { return b.CountFlightsAroundSquareEdgeHalf(FileOf(s), RankOf(s)); }),
                   flights - edge / 2)
             << SquareName(s);
     }
     for (int line = -1; line <= 8; ++line) {
-        Unchanged(b, "IsWhiteMajorOnFileFacingKingRank", [&] { return b.IsWhiteMajorOnFileFacingKingRank(line); });
-        Unchanged(b, "IsWhiteMajorOnRankFacingKingFile", [&] { return b.IsWhiteMajorOnRankFacingKingFile(line); });
+        Unchanged(b, "IsFileHeldByWhiteHeavyPiece", [&] { return b.IsFileHeldByWhiteHeavyPiece(line); });
+        Unchanged(b, "IsRankHeldByWhiteHeavyPiece", [&] { return b.IsRankHeldByWhiteHeavyPiece(line); });
     }
-    Unchanged(b, "IsBlackKingZoneGuardedByOfficer", [&] { return b.IsBlackKingZoneGuardedByOfficer(); });
-    Unchanged(b, "DoesWhiteMajorFenceBlackKing", [&] { return b.DoesWhiteMajorFenceBlackKing(); });
+    Unchanged(b, "IsBlackKingNeighbourGuardedByBlackOfficer", [&] { return b.IsBlackKingNeighbourGuardedByBlackOfficer(); });
+    Unchanged(b, "DoesWhiteHeavyPieceFenceBlackKing", [&] { return b.DoesWhiteHeavyPieceFenceBlackKing(); });
     for (int q = 0; q < 64; ++q) {
         if (b.m_aSquares[q] != WQ) continue;
         for (int t = 0; t < 64; ++t) {
