@@ -76,7 +76,7 @@ const TSortIndication* MatchNodeIndication(TChessboard& child, const TChessMove&
                 if (e.m_nPiece != 0 && e.m_nPiece != parent->m_aSquares[move.m_nFrom]) continue;
                 if (checks < e.m_nCheck) continue;
                 if (e.m_nPromotion != 0 && e.m_nPromotion != move.PromotionKind()) continue;
-                if (e.m_nFromText && !TChessboard::MatchPredefinedLineRules(rules, moveNumber, child)) continue;
+                if (e.m_nFromText && !TChessboard::MatchPredefinedLineRules(rules, number, child)) continue;
                 if (e.m_pSourceVariant && e.m_shMoveNumber >= 2 &&
                     !TChessboard::DoesHistoryMatchMoveLine(rules, *e.m_pSourceVariant, *parent,
                                                           int16_t(2 * e.m_shMoveNumber - 2)))

@@ -678,3 +678,34 @@ TEST(FilterFirstPass, KnownKeyMoveDecidesOnlyWithAnIndicationOffset) {
         }
     }
 }
+
+#include "problem/sort_indications.h"
+
+namespace {
+
+// A rule read from text also asks the rules of the earlier moves, counted back
+// from the number it stands under: an unnumbered rule has none before it, so
+// it matches on a line that does not reach back to the first move, while a
+// numbered rule there must find the earlier move.
+TEST(FilterFirstPass, IndicationMatchAsksEarlierRulesFromItsOwnMoveNumber) {
+    struct Case {
+        const char* text;
+        bool matches;
+    } const cases[] = {
+        {"1.Rh1-h2; Ke6-f6", true},
+        {"1.Rh1-h2; 2.Ke6-f6", false},
+        {"Ke6-f6", true},
+        {"1.Rh1-h2; Ke6-d6", false},
+    };
+    for (const Case& c : cases) {
+        testing_support::TestPosition p("4k3/8/4K3/8/8/8/8/7R", 7);
+        ParseSortIndications(p.m_problem.m_activeSortIndications, c.text);
+        TChessboard child = *p;
+        child.m_pParent = &*p;
+        TChessMove m = Mv("e6", "f6");
+        ASSERT_TRUE(child.MakeWhiteMove(m)) << c.text;
+        EXPECT_EQ(MatchNodeIndication(child, Mv("e6", "f6"), 2) != nullptr, c.matches) << c.text;
+    }
+}
+
+} // namespace
