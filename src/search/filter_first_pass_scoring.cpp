@@ -395,7 +395,7 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
     if (const uint8_t k = M.PromotionKind(); k && child) {
         if (child->CanBlackTakeOnSquare(tf, tr)) {
             if (k != PK_QUEEN) s += 1;
-        } else if (child->m_nBlackChecker != 0xFF || child->CanWhitePieceGiveCheck(T)) {
+        } else if (child->m_nBlackChecker != 0xFF || first_pass::CanWhitePieceGiveCheck(*child, T)) {
             s = k == PK_ROOK ? 3 * s / 4 : k == PK_QUEEN ? s / 3 : 7 * s / 8;
             if (s < 8 && k != PK_QUEEN) s += 1;
         } else if (k != PK_QUEEN) {
