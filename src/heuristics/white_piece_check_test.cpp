@@ -6,6 +6,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "search/filter_first_pass.h"
 #include "search/search_context.h"
 
 namespace {
@@ -44,7 +45,67 @@ bool IsCheckingCandidate(const TChessboard& b, const TChessMove& move, uint8_t c
     }
 }
 
+// The square c lies on the line through a and b.
+bool OnLineThrough(uint8_t a, uint8_t b, uint8_t c) {
+    return (FileOf(b) - FileOf(a)) * (RankOf(c) - RankOf(a)) == (FileOf(c) - FileOf(a)) * (RankOf(b) - RankOf(a));
+}
+
+// Whether a legal move that left the black king in check (`child`) is one the
+// first pass lists for the piece: the moved piece attacks the king from its
+// new square (a promoted pawn as its new piece), a castling
+// whose rook checks along its file, an en passant capture, or, while the piece
+// masks a white line piece, a move off that line (a rook only off a diagonal,
+// a bishop only off a rank or file).
+bool IsFirstPassCheckCandidate(const TChessboard& b, const TChessboard& child, const TChessMove& move, bool masks) {
+    const uint8_t code = b.m_aSquares[move.m_nFrom];
+    const uint8_t king = b.BlackKingSquare();
+    const uint8_t from = move.m_nFrom, to = move.m_nTo;
+    const bool straight = FileOf(from) == FileOf(king) || RankOf(from) == RankOf(king);
+    const bool offLine = masks && !OnLineThrough(from, king, to);
+    switch (code) {
+    case WK: {
+        if (std::abs(FileOf(to) - FileOf(from)) != 2) return offLine;
+        const uint8_t rookTo = to > from ? uint8_t(from + 1) : uint8_t(from - 1);
+        return FileOf(king) == FileOf(rookTo) && child.DoesPieceAttackSquare(king, rookTo);
+    }
+    case WP: {
+        if (FileOf(to) != FileOf(from) && b.m_aSquares[to] == 0) return true;
+        return child.DoesPieceAttackSquare(king, to) || offLine;
+    }
+    case WQ: return child.DoesPieceAttackSquare(king, to);
+    case WR: return child.DoesPieceAttackSquare(king, to) || (masks && !straight);
+    case WB: return child.DoesPieceAttackSquare(king, to) || (masks && straight);
+    default: return child.DoesPieceAttackSquare(king, to) || masks;
+    }
+}
+
 } // namespace
+
+bool first_pass::CanWhitePieceGiveCheck(TChessboard& board, uint8_t square) {
+    TSearchContext* ctx = board.m_pContext;
+    if (!ctx || !ctx->m_aBoardStack || board.m_shPliesLeft == 0 || board.m_shPliesLeft >= kBoardStackSize) return false;
+    if (!board.IsWhiteToMove()) {
+        if (board.m_nBlackChecker != kNoSquare) return false; // no pass is possible
+        TChessboard& passed = trial_moves::ChildSlot(board);
+        const uint8_t king = board.BlackKingSquare();
+        passed.m_move = TChessMove{king, king, 0, passed.m_move.m_nScore};
+        --passed.m_shPliesLeft;
+        ctx->m_aStopPly[passed.m_shPliesLeft] = 0;
+        passed.m_nWhiteChecker = board.m_nWhiteChecker;
+        return CanWhitePieceGiveCheck(passed, square);
+    }
+    if (!IsWhitePiece(board.m_aSquares[square])) return false;
+    const bool masks = MasksWhiteLineToBlackKing(board, square);
+    TChessMove moves[kMaxMoves];
+    const uint8_t n = board.GenerateWhitePieceMoves(square, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard& child = trial_moves::ChildSlot(board);
+        if (child.MakeWhiteMove(moves[i]) && child.m_nBlackChecker != kNoSquare &&
+            IsFirstPassCheckCandidate(board, child, moves[i], masks))
+            return true;
+    }
+    return false;
+}
 
 bool TChessboard::HasWhitePieceLegalMove(uint8_t square) {
     if (!IsWhitePiece(m_aSquares[square])) return false;

@@ -71,3 +71,14 @@ bool CouldWhiteMoveBePlayedOnBoard(const TChessboard& board, const TChessMove& m
 // the move matches on the position after it (`child`, whose parent is the
 // node); null when none matches.
 const TSortIndication* MatchNodeIndication(TChessboard& child, const TChessMove& move, int16_t moveNumber);
+
+namespace first_pass {
+// Whether the white piece on the square has a legal checking move of the
+// kinds the first pass asks about after a promotion: its own checks, a
+// castling whose rook checks, an en passant capture that checks, and moves
+// that unmask a line of another kind than the piece's own (a queen only
+// checks itself). A rear piece behind a mobile white piece does not count.
+// With Black to move the answer is the one after a black pass; false while
+// Black is in check.
+bool CanWhitePieceGiveCheck(TChessboard& board, uint8_t square);
+} // namespace first_pass

@@ -76,7 +76,7 @@ const TSortIndication* MatchNodeIndication(TChessboard& child, const TChessMove&
                 if (e.m_nPiece != 0 && e.m_nPiece != parent->m_aSquares[move.m_nFrom]) continue;
                 if (checks < e.m_nCheck) continue;
                 if (e.m_nPromotion != 0 && e.m_nPromotion != move.PromotionKind()) continue;
-                if (e.m_nFromText && !TChessboard::MatchPredefinedLineRules(rules, moveNumber, child)) continue;
+                if (e.m_nFromText && !TChessboard::MatchPredefinedLineRules(rules, number, child)) continue;
                 if (e.m_pSourceVariant && e.m_shMoveNumber >= 2 &&
                     !TChessboard::DoesHistoryMatchMoveLine(rules, *e.m_pSourceVariant, *parent,
                                                           int16_t(2 * e.m_shMoveNumber - 2)))
@@ -395,7 +395,7 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
     if (const uint8_t k = M.PromotionKind(); k && child) {
         if (child->CanBlackTakeOnSquare(tf, tr)) {
             if (k != PK_QUEEN) s += 1;
-        } else if (child->m_nBlackChecker != 0xFF || child->CanWhitePieceGiveCheck(T)) {
+        } else if (child->m_nBlackChecker != 0xFF || first_pass::CanWhitePieceGiveCheck(*child, T)) {
             s = k == PK_ROOK ? 3 * s / 4 : k == PK_QUEEN ? s / 3 : 7 * s / 8;
             if (s < 8 && k != PK_QUEEN) s += 1;
         } else if (k != PK_QUEEN) {

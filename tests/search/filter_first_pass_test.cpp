@@ -678,3 +678,67 @@ TEST(FilterFirstPass, KnownKeyMoveDecidesOnlyWithAnIndicationOffset) {
         }
     }
 }
+
+#include "problem/sort_indications.h"
+
+namespace {
+
+// A rule read from text also asks the rules of the earlier moves, counted back
+// from the number it stands under: an unnumbered rule has none before it, so
+// it matches on a line that does not reach back to the first move, while a
+// numbered rule there must find the earlier move.
+TEST(FilterFirstPass, IndicationMatchAsksEarlierRulesFromItsOwnMoveNumber) {
+    struct Case {
+        const char* text;
+        bool matches;
+    } const cases[] = {
+        {"1.Rh1-h2; Ke6-f6", true},
+        {"1.Rh1-h2; 2.Ke6-f6", false},
+        {"Ke6-f6", true},
+        {"1.Rh1-h2; Ke6-d6", false},
+    };
+    for (const Case& c : cases) {
+        testing_support::TestPosition p("4k3/8/4K3/8/8/8/8/7R", 7);
+        ParseSortIndications(p.m_problem.m_activeSortIndications, c.text);
+        TChessboard child = *p;
+        child.m_pParent = &*p;
+        TChessMove m = Mv("e6", "f6");
+        ASSERT_TRUE(child.MakeWhiteMove(m)) << c.text;
+        EXPECT_EQ(MatchNodeIndication(child, Mv("e6", "f6"), 2) != nullptr, c.matches) << c.text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// After a promotion the first pass asks whether the new piece has a checking
+// move of its own; a rear piece behind a mobile white piece, which the
+// position evaluators count, does not.
+TEST(FilterFirstPass, PieceCheckTestCountsOnlyThePieceOwnCheckingMoves) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int plies;
+        const char* piece;
+        bool firstPass;
+        int evaluator; // the evaluators' test; -1 not asked
+    } cases[] = {
+        {"rook behind a mobile knight on the king's file", "4k3/8/8/8/4N3/8/8/K3R3", 1, "e1", false, 1},
+        {"knight shielding a bishop's diagonal", "7k/8/8/8/3N4/8/1B6/K7", 1, "d4", true, 1},
+        {"rook shielding a bishop's diagonal", "7k/8/8/8/3R4/8/1B6/K7", 1, "d4", true, 1},
+        {"queen with a checking move", "7k/8/8/8/8/8/8/KQ6", 1, "b1", true, 1},
+        {"castling whose rook checks on the f-file", "5k2/8/8/8/8/8/8/4K2R", 1, "e1", true, 1},
+        {"black to move: after a black pass", "7k/8/8/4N3/8/8/8/K7", 2, "e5", true, 1},
+        {"black to move and in check: no pass", "4k3/8/8/8/8/8/8/K3R3", 2, "a1", false, -1},
+    };
+    for (const auto& c : cases) {
+        testing_support::TestPosition p(c.fen, c.plies);
+        EXPECT_EQ(first_pass::CanWhitePieceGiveCheck(*p, testing_support::Sq(c.piece)), c.firstPass) << c.name;
+        if (c.evaluator >= 0) {
+            EXPECT_EQ(p->CanWhitePieceGiveCheck(testing_support::Sq(c.piece)), c.evaluator == 1) << c.name;
+        }
+    }
+}
+
+} // namespace
