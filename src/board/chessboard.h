@@ -1503,7 +1503,9 @@ public:
     // White to move: the first moves that win at least the threshold within
     // the plies (written to out when given; otherwise 1 at the first).
     uint8_t FindWhiteCaptureGains(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* out);
-    bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance);
+    // A king limit from 2 to 254 leaves out Black's king moves onto squares at
+    // most limit - 2 from the nearest edge; 255 tries them all.
+    bool CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit = 255);
     // White, to move here, makes up the deficit within the plies: the capture
     // gains of at least the deficit from the balance.
     bool IsWinWithMaterialDeficit(uint8_t plies, int16_t deficit, int16_t balance);
@@ -3204,9 +3206,9 @@ public:
 
 // Black pawns on the two lowest ranks that can step or take to promote.
 uint8_t CountPromotableBlackPawns(const uint8_t* squares);
-// Drops the black king's moves (from its square) that arrive within one step
-// of the square; the new count.
-uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, uint8_t blackKing, uint8_t square);
+// Drops the moves from the from square that arrive on or next to the square,
+// the others keeping their order; the new count.
+uint8_t RemoveMovesEndingNextToSquare(TChessMove* moves, uint8_t count, uint8_t from, uint8_t square);
 
 // The n squares next to (file, rank) in one diagonal direction are on the
 // board and empty (heuristics/black_king_lines.cpp).

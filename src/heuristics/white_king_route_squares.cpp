@@ -80,11 +80,11 @@ bool TChessboard::DoesBlackMoveAbandonPromotionSquare(const TChessMove& move, ui
     return IsPathBlocked(*this, to, q);
 }
 
-// Drops the black king's moves that arrive within one step of the square.
-uint8_t RemoveBlackKingMovesNearSquare(TChessMove* moves, uint8_t count, uint8_t blackKing, uint8_t square) {
+// Drops the moves from the from square that arrive within one step of the square.
+uint8_t RemoveMovesEndingNextToSquare(TChessMove* moves, uint8_t count, uint8_t from, uint8_t square) {
     uint8_t kept = 0;
     for (uint8_t i = 0; i < count; ++i)
-        if (moves[i].m_nFrom != blackKing || KingDistance(moves[i].m_nTo, square) > 1) moves[kept++] = moves[i];
+        if (moves[i].m_nFrom != from || KingDistance(moves[i].m_nTo, square) > 1) moves[kept++] = moves[i];
     return kept;
 }
 
@@ -101,7 +101,7 @@ uint8_t TChessboard::GetWhiteKingRouteStepOverSafeSquares() {
         else if (IsSquareAttackedByBlackExceptKing(f, r) && !IsPromotionSquareLostToBlack(i)) allowed[i] = 0;
         else {
             uint8_t n = ListBlackMovesApproachingSquare(f, r, moves);
-            if (n > 0) n = RemoveBlackKingMovesNearSquare(moves, n, blackKing, i);
+            if (n > 0) n = RemoveMovesEndingNextToSquare(moves, n, blackKing, i);
             allowed[i] = n > 0 ? 0 : 1;
         }
     }

@@ -80,7 +80,7 @@ uint8_t TChessboard::GetWhiteKingRouteStepToBlackKing() {
             allowed[q] = 0;
         } else {
             uint8_t n = ListBlackMovesApproachingSquare(f, r, moves);
-            if (n > 0) n = RemoveBlackKingMovesNearSquare(moves, n, blackKing, q);
+            if (n > 0) n = RemoveMovesEndingNextToSquare(moves, n, blackKing, q);
             // Every threat must be answered by a promotion it lets through.
             bool answered = pawnCount > 0;
             for (uint8_t k = 0; k < n && answered; ++k) {

@@ -131,18 +131,17 @@ bool TChessboard::AreBlackPawnsFarAfterKingStep(const TSquareList& pawns, const 
     for (int i = 0; i < common.m_nCount; ++i) {
         const uint8_t s = common.m_aSquares[i];
         if (m_aSquares[s] == BK || IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) continue;
-        uint8_t scratch[64];
         bool far;
         {
             TTemporaryMove step(this, wk, s, 0);
-            far = AreBlackPawnsFarFromKingWithoutOfficer(pawns, scratch) != 0;
+            far = AreBlackPawnsFarFromKing(pawns) != 0;
         }
         if (far) return true;
     }
     return false;
 }
 
-bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t) {
+bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t kingLimit) {
     if (!CanSearchBelow(*this)) return false;
     TChessMove replies[kMaxMoves];
     const int n = trial_moves::GenerateBlackMoves(*this, replies);
@@ -158,10 +157,10 @@ bool TChessboard::DoAllBlackRepliesLoseQuickly(uint8_t plies, uint8_t, uint8_t) 
         madeAny = true;
         int threshold = 2 + (taken == WP && RankOf(reply.m_nTo) == 6 ? 3 : ReplyValue(taken));
         if (reply.PromotionKind()) threshold += ReplyValue(reply.PromotionKind()) - 1;
-        if (child.CanWhiteGainMaterial(plies, int16_t(threshold), 0)) continue;
+        if (child.CanWhiteGainMaterial(plies, int16_t(threshold), 0, kingLimit)) continue;
         const bool retry = plies + 4 < m_shPliesLeft && child.IsLastMovedPieceWinnable() &&
                            (child.m_nWhiteChecker != kNoSquare || reply_services::DoesBlackPieceHitWhiteOfficer(child, reply.m_nTo));
-        if (!retry || !child.CanWhiteGainMaterial(uint8_t(plies + 2), int16_t(threshold), 0)) return false;
+        if (!retry || !child.CanWhiteGainMaterial(uint8_t(plies + 2), int16_t(threshold), 0, 255)) return false;
     }
     return madeAny || m_nBlackChecker != kNoSquare;
 }

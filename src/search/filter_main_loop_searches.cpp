@@ -59,8 +59,10 @@ int PromotionValue(const TChessMove& move, int less) {
 
 // The capture-gain search; `gainRules` selects the variant of the
 // follow-up test (promotion worth 3 less, a 7th-rank pawn worth 3 to Black,
-// no officer condition).
-int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TChessMove* out, bool gainRules) {
+// no officer condition). A king limit from 2 up to 254 leaves out the black
+// king's moves onto squares at most limit - 2 from the nearest edge.
+int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TChessMove* out, bool gainRules,
+                      int kingLimit = 255) {
     if (plies <= 0 || b.m_shPliesLeft == 0) return 0;
     // The deep forms take hundreds of milliseconds: a stop of this thread
     // ends them with the cautious answer (no gain).
@@ -80,7 +82,8 @@ int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TCh
                 const int net = g + balance - u;
                 wins = net >= threshold && (gainRules || BlackOfficers(c) == 0 || net >= 11);
             }
-            if (!wins && plies > 1) wins = CaptureGainSearch(c, plies - 1, threshold, g + balance, nullptr, gainRules) != 0;
+            if (!wins && plies > 1)
+                wins = CaptureGainSearch(c, plies - 1, threshold, g + balance, nullptr, gainRules, kingLimit) != 0;
             if (!wins) continue;
             if (!out) return 1;
             moves[i].m_nScore = 0;
@@ -89,17 +92,23 @@ int CaptureGainSearch(TChessboard& b, int plies, int threshold, int balance, TCh
         return winners;
     }
     const uint8_t n = GenerateBlackReplies(b, moves);
+    const bool limitKing = kingLimit >= 2 && kingLimit < 255;
+    const uint8_t blackKing = b.BlackKingSquare();
     bool any = false;
     for (int i = 0; i < n; ++i) {
-        TChessboard& c = NextSlot(b);
         TChessMove move = moves[i];
+        if (limitKing && !move.IsNull() && (move.m_nFrom & 63) == blackKing) {
+            const uint8_t to = move.m_nTo & 63;
+            if (std::min(main_loop::EdgeDistance(FileOf(to)), main_loop::EdgeDistance(RankOf(to))) <= kingLimit - 2) continue;
+        }
+        TChessboard& c = NextSlot(b);
         const uint8_t made = c.MakeBlackMove(move, false);
         if (made == 0) continue;
         if (made == 255) return 0;
         any = true;
         int lost = TakenValue(c) + PromotionValue(move, 1);
         if (gainRules && c.m_pParent->m_aSquares[move.m_nTo & 63] == WP && RankOf(move.m_nTo) == 6) lost = 3;
-        if (!CaptureGainSearch(c, plies - 1, threshold, balance - lost, nullptr, gainRules)) return 0;
+        if (!CaptureGainSearch(c, plies - 1, threshold, balance - lost, nullptr, gainRules, kingLimit)) return 0;
     }
     if (!any) return b.m_nBlackChecker != kNoSquare ? 1 : 0;
     return 1;
@@ -115,8 +124,8 @@ bool TChessboard::IsWinWithMaterialDeficit(uint8_t plies, int16_t deficit, int16
     return CaptureGainSearch(*this, plies, deficit, balance, nullptr, false) != 0;
 }
 
-bool TChessboard::CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance) {
-    return CaptureGainSearch(*this, plies, threshold, balance, nullptr, true) != 0;
+bool TChessboard::CanWhiteGainMaterial(uint8_t plies, int16_t threshold, int16_t balance, uint8_t kingLimit) {
+    return CaptureGainSearch(*this, plies, threshold, balance, nullptr, true, kingLimit) != 0;
 }
 
 bool TChessboard::CanBlackWinPieceWithin(uint8_t square, uint8_t plies) {

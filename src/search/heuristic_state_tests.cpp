@@ -105,12 +105,19 @@ bool TChessboard::AreListedBlackFiguresStillBlocked() {
     return true;
 }
 
-// Black not in check and without a legal move: decided by the legal moves
-// themselves, so a pin or a discovered attack cannot make it wrong.
+// Black not in check, the king without a flight and no other black piece
+// able to move (the mobility tests respect pins).
 bool TChessboard::IsBlackStalemated() {
-    if (m_nBlackChecker != 255) return false;
-    TChessMove moves[kMaxMoves];
-    return GenerateLegalBlackMoves(moves) == 0;
+    if (m_nBlackChecker != 255 || HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank)) return false;
+    for (uint8_t s = 0; s < 64; ++s) {
+        const uint8_t code = m_aSquares[s];
+        if (code == BP) {
+            if (CanBlackPawnMove(s)) return false;
+        } else if (code == BB || code == BR || code == BQ || code == BN) {
+            if (IsBlackPieceMobile(int8_t(FileOf(s)), int8_t(RankOf(s)))) return false;
+        }
+    }
+    return true;
 }
 
 bool TChessboard::DoAllWhitePieceMovesStalemate(uint8_t square) {

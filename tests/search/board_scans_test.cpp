@@ -155,7 +155,7 @@ TEST(BoardScans, FirstWhiteOfficer) {
 TEST(BoardScans, MovesEndingNextToSquareAreRemoved) {
     TChessMove moves[] = {Mv("e1", "d1"), Mv("e1", "f2"), Mv("e1", "d2"), Mv("a1", "g3")};
     // From e1 onto or next to g2: only e1-f2; the a1 move starts elsewhere.
-    const uint8_t n = RemoveBlackKingMovesNearSquare(moves, 4, Sq("e1"), Sq("g2"));
+    const uint8_t n = RemoveMovesEndingNextToSquare(moves, 4, Sq("e1"), Sq("g2"));
     ASSERT_EQ(n, 3);
     EXPECT_EQ(MoveText(moves[0]), "e1d1");
     EXPECT_EQ(MoveText(moves[1]), "e1d2");

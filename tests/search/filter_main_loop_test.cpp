@@ -394,6 +394,24 @@ TEST(MainLoopSearches, CaptureGainSearchEndsOnItsThreadsStop) {
     }
 }
 
+// The knight on d6 is pinned and held only by its king: Kd7 keeps it, Kf6
+// gives it up. A king limit leaves out the king's moves near the edge.
+TEST(MainLoopSearches, GainSearchKingLimitLeavesOutKingMovesNearTheEdge) {
+    const struct {
+        uint8_t kingLimit;
+        bool gains;
+    } cases[] = {
+        {255, false}, // every king move tried: Kd7 holds
+        {0, false},   // a limit below 2 leaves every move in
+        {2, false},   // only the edge squares go; Kd7 stays
+        {3, true},    // Kd7 and Kf7 go too: only Kf6 is left, and it loses the knight
+    };
+    for (const auto& c : cases) {
+        TestPosition p("8/4k3/3n4/2BP4/8/8/8/K7", 2);
+        EXPECT_EQ(p->CanWhiteGainMaterial(2, 2, 0, c.kingLimit), c.gains) << int(c.kingLimit);
+    }
+}
+
 TEST(MainLoopSearches, BlackWinsAPieceOnlyWhenWhiteCannotHoldIt) {
     const struct {
         const char* fen;

@@ -140,6 +140,10 @@ TEST(Stalemate, BlackStalematedAndWhiteMovesOntoSquare) {
         {"k7/8/1Q6/8/8/8/p7/K7", true},  // the white king blocks the pawn
         {"k7/8/1Q6/7p/8/8/8/K7", false}, // the h-pawn can move
         {"kb6/8/1QK5/8/8/8/8/8", false}, // the bishop can move
+        {"kb5R/8/1K6/8/8/8/8/8", true},  // the bishop is pinned along the edge
+        {"k7/1nK5/1P6/3B4/8/8/8/8", true}, // the knight is pinned on the diagonal
+        {"k7/1nK5/1P6/8/8/8/8/8", false},  // the same knight free
+        {"k7/8/1QK5/8/8/8/1p6/2N5", false}, // the pawn takes the knight
     };
     for (const auto& c : cases) {
         TestPosition pos(c.fen, 2);
