@@ -594,6 +594,23 @@ TEST(FilterFirstPass, SafeCheckAmongThePublishedCandidates) {
         ComputeFirstPassNodeValuesA(*root, f); // publishes the list
         EXPECT_EQ(root->HasSafeCheckAmongCandidates(), c.safe) << c.fen << " " << c.from << c.to;
     }
+    // With Black to move, Black passes first and the same list is judged.
+    for (const Case& c : cases) {
+        PassRoot root(c.fen, 8);
+        std::vector<TChessMove> moves = {Mv(c.from, c.to)};
+        root->m_pContext->m_pPublishedMoves = moves.data();
+        root->m_pContext->m_nPublishedMoveCount = 1;
+        EXPECT_EQ(root->HasSafeCheckAmongCandidates(), c.safe) << "Black to move: " << c.fen << " " << c.from << c.to;
+    }
+    {
+        // Black in check cannot pass.
+        PassRoot root("7k/8/8/8/8/8/8/K6R", 8);
+        ASSERT_NE(root->m_nBlackChecker, kNoSquare);
+        std::vector<TChessMove> moves = {Mv("h1", "h2")}; // a safe check, were a pass allowed
+        root->m_pContext->m_pPublishedMoves = moves.data();
+        root->m_pContext->m_nPublishedMoveCount = 1;
+        EXPECT_FALSE(root->HasSafeCheckAmongCandidates());
+    }
 }
 
 TEST(FilterFirstPass, WhiteKingRouteToTheBlackKing) {
