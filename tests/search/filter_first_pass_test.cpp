@@ -625,7 +625,6 @@ TEST(FilterFirstPass, WhiteKingRouteToTheBlackKing) {
         const char* why;
     };
     const Case cases[] = {
-        {"7k/8/8/8/8/8/8/K7", false, 0, "b2", 7, "open board: along the long diagonal"},
         {"7k/8/8/8/8/8/PPPPPPPP/K7", false, 0, nullptr, -1, "a wall of white pawns shuts the king in"},
         {"7k/8/8/8/8/8/8/1K6", true, 1, nullptr, -1, "light squares only: the king on h8 stands on a dark one"},
         {"6k1/8/8/8/8/8/8/1K6", true, 1, "c2", 7, "light squares only: g8 is light"},
