@@ -460,11 +460,9 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
     if (m_nSurvivorCount < kMaxMoves) m_aSurvivors[m_nSurvivorCount++] = index;
     ++m_nCounter;
     A.m_survivingReply = reply;
-    // The control score (two dozen attacker lists) is read only over the
-    // replies that take the moved piece.
-    if (!pass && to == whiteTo)
-        A.m_shMinCaptureReplyControl =
-            std::min(A.m_shMinCaptureReplyControl, B.ScoreControlAroundBlackKing());
+    const int16_t control = B.ScoreControlAroundBlackKing();
+    A.m_shMinReplyControl = std::min(A.m_shMinReplyControl, control);
+    if (!pass && to == whiteTo) A.m_shMinCaptureReplyControl = std::min(A.m_shMinCaptureReplyControl, control);
     if (m_nD == 255) {
         if (!pass && B.TestBlackPawnAdvancePath(to, 1)) {
             if (m_breakthrough.m_nCount < sizeof(m_breakthrough.m_aSquares)) m_breakthrough.Insert(from);

@@ -532,3 +532,29 @@ TEST(MoveAnswerAnalysis, ABlackPassCountsAsAKingReply) {
     EXPECT_EQ(rec.m_nKingReplies, result);
     EXPECT_TRUE(IsSameMove(rec.m_survivingReply, Mv("h5", "h5")));
 }
+
+// Every surviving reply lowers the smallest control score; only the replies
+// that take the moved piece lower the capture minimum as well.
+TEST(MoveAnswerAnalysis, ControlMinimaFollowTheSurvivors) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool captureSurvives;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/K5R1", "g1", "g2", false}, // the rook stays out of reach
+        {"7k/8/8/8/8/8/Q7/K5R1", "g1", "g7", true}, // Kxg7 takes the rook
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + c.to);
+        AnalysisRoot root(c.fen, 7);
+        TMoveAnalysis rec;
+        const uint16_t result = Analyse(*root, Mv(c.from, c.to), rec, true);
+        ASSERT_GT(result, 0);
+        ASSERT_LT(result, MA_CUT_OFF);
+        EXPECT_LT(rec.m_shMinReplyControl, 0x7FFF);
+        if (c.captureSurvives)
+            EXPECT_LE(rec.m_shMinReplyControl, rec.m_shMinCaptureReplyControl);
+        EXPECT_EQ(rec.m_shMinCaptureReplyControl < 0x7FFF, c.captureSurvives);
+    }
+}
