@@ -205,6 +205,34 @@ TEST(LateTermsPassedPawn, CaptureToTheLeftRunsFromTheSecondAndFourthRank) {
     }
 }
 
+TEST(LateTermsPassedPawn, BlockedPawnLeftHangingUnlessAnotherLowPawnFollows) {
+    // The b2 pawn is blocked by the rook that attacks it, far from its king:
+    // S -= 2, unless another black pawn stands on a later square of the 2nd
+    // or 3rd rank.
+    struct Case {
+        const char* name;
+        const char* fen;
+        int s;
+    };
+    const Case cases[] = {
+        {"no other low pawn", "7k/8/8/8/6K1/8/1p6/1R6", -2},
+        {"a pawn behind it on its file", "7k/8/8/8/6K1/1p6/1p6/1R6", 0},
+        {"a pawn on another file of the 3rd rank", "7k/8/8/8/6K1/4p3/1p6/1R6", 0},
+        {"a pawn beside it on the 2nd rank", "7k/8/8/8/6K1/8/1p4p1/1R6", 0},
+        {"a pawn on the 4th rank does not count", "7k/8/8/8/3p2K1/8/1p6/1R6", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().nBlackPassedPawn = Sq("b2");
+        b.f().bPassedPawnAdvanceBlocked = true;
+        b.f().bBlackPawnsFarFromKing = 1;
+        b.Play("g4", "h4");
+        EXPECT_EQ(ScorePassedPawnTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+    }
+}
+
 TEST(LateTermsPassedPawn, StalemateByTheBlockingQueenRestartsTheLoopOnce) {
     // With the queen on b1 in front of the pawn the black king on h1 has no
     // flight: the pawn counts as promoting, and the loop scores again once.
