@@ -330,6 +330,30 @@ TEST(LateTermsKingRoutes, RouteStepsToLoosePawns) {
 
 // ---- Runaway pawn, material lists and the pawn race ----
 
+TEST(LateTermsRunawayPawn, MoveThatLetsABlackPawnRun) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* passed; // the node's passed pawn, nullptr for none
+        int s;
+    };
+    // White plays Kh8-g8; the black king stays on h1.
+    const Case cases[] = {
+        {"a queen White cannot take back", "7K/8/8/8/8/8/1p6/7k", nullptr, 3},
+        {"the white queen takes the new queen", "7K/8/8/8/4Q3/8/1p6/7k", nullptr, 0},
+        {"a step no white officer can stop", "7K/8/8/8/8/1p6/8/7k", nullptr, 2},
+        {"a passed pawn on the 2nd rank already counts", "7K/8/8/8/8/8/1p6/7k", "b2", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().nBlackPassedPawn = c.passed ? Sq(c.passed) : kNoSquare;
+        b.Play("h8", "g8");
+        ScoreRunawayAndRaceTerms(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), c.s);
+    }
+}
+
 TEST(LateTermsMaterialLists, EachListCountsOnce) {
     Bench b("7k/8/8/8/8/8/1r6/R5K1", 9);
     const TChessMove listed = Mv("a1", "a8");
