@@ -6,6 +6,7 @@
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
 #include "precalc/global_register.h"
+#include "precalc/reduction_gate.h"
 #include "search/search_context.h"
 
 namespace {
@@ -60,6 +61,36 @@ bool AnyStalemate(TChessboard& b, const TChessMove* moves, int count) {
 }
 
 } // namespace
+
+bool PassesLargeReductionGate(TChessboard& b) {
+    const uint8_t* c = b.m_aPieceCounts;
+    const bool atRoot = b.m_shPliesLeft == b.m_shPliesAtRoot;
+    if (!b.HasSpecialHeuristic(SH_SINGLEQUEENMATE)) {
+        const bool promoted = (b.m_move.m_nPromotion & 0x1F) != 0;
+        if (!atRoot && !WasLastMoveCapture(b) && !promoted) return false;
+        const int officers = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
+        bool accepted = false;
+        if (b.m_shPliesLeft > 7 && officers >= 2 && c[PC_WQ] == 1) {
+            uint8_t q = 0;
+            while (q < 64 && b.m_aSquares[q] != WQ) ++q;
+            if (q < 64) {
+                TPieceRemoval lifted(&b, q);
+                TSquareList scratch;
+                accepted = b.AreBlackPiecesBlocked(scratch) && b.AreWhitePiecesBlockedByBlackPawns();
+                b.PutPiece(lifted.m_nSquare, lifted.m_nCode);
+            }
+        }
+        if (!accepted && !b.IsBlackBlockedWithoutWhiteQueen(true)) return false;
+    }
+    if (!atRoot) {
+        if (c[PC_WQ] == 0) return false;
+        const TSearchContext& ctx = *b.m_pContext;
+        if (WasLastMoveCapture(b) && ctx.m_aSingleQueenFixedSquares.Contains(b.m_move.m_nTo) &&
+            !ctx.m_aSingleQueenFreePawnSquares.Contains(b.m_move.m_nTo))
+            return false;
+    }
+    return true;
+}
 
 bool TChessboard::CanWhiteStalemateBlack() {
     const uint8_t* c = m_aPieceCounts;
@@ -137,33 +168,7 @@ bool TChessboard::ProbeGlobalRegisterForNoMate() {
         return false;
     };
     if (men == 0) return refuse();
-    const bool atRoot = m_shPliesLeft == m_shPliesAtRoot;
-    if (men > 5) {
-        if (!HasSpecialHeuristic(SH_SINGLEQUEENMATE)) {
-            const bool promoted = (m_move.m_nPromotion & 0x1F) != 0;
-            if (!atRoot && !WasLastMoveCapture(*this) && !promoted) return refuse();
-            const int officers = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
-            bool accepted = false;
-            if (m_shPliesLeft > 7 && officers >= 2 && c[PC_WQ] == 1) {
-                uint8_t q = 0;
-                while (q < 64 && m_aSquares[q] != WQ) ++q;
-                if (q < 64) {
-                    TPieceRemoval lifted(this, q);
-                    TSquareList scratch;
-                    accepted = AreBlackPiecesBlocked(scratch) && AreWhitePiecesBlockedByBlackPawns();
-                    PutPiece(lifted.m_nSquare, lifted.m_nCode);
-                }
-            }
-            if (!accepted && !IsBlackBlockedWithoutWhiteQueen(true)) return refuse();
-        }
-        if (!atRoot) {
-            if (c[PC_WQ] == 0) return refuse();
-            const TSearchContext& ctx = *m_pContext;
-            if (WasLastMoveCapture(*this) && ctx.m_aSingleQueenFixedSquares.Contains(m_move.m_nTo) &&
-                !ctx.m_aSingleQueenFreePawnSquares.Contains(m_move.m_nTo))
-                return refuse();
-        }
-    }
+    if (men > 5 && !PassesLargeReductionGate(*this)) return refuse();
 
     TGlobalRegister* reg = GetGlobalRegister(this);
     if (!reg) return refuse();

@@ -29,6 +29,12 @@ bool TChessboard::HasSafeCheckAmongCandidates() {
     if (!ctx || !ctx->m_pPublishedMoves || !ctx->m_aBoardStack || m_shPliesLeft < 1 || m_shPliesLeft >= kBoardStackSize)
         return false;
     TChessboard& child = ctx->m_aBoardStack[m_shPliesLeft];
+    if (!IsWhiteToMove()) {
+        // Black passes; the answer is the one for White's turn after it.
+        child = *this;
+        child.m_pParent = this;
+        return child.MakeBlackNullMoveIfNotInCheck() && child.HasSafeCheckAmongCandidates();
+    }
     const uint8_t bk = BlackKingSquare();
     for (uint8_t i = 0; i < ctx->m_nPublishedMoveCount; ++i) {
         TChessMove m = ctx->m_pPublishedMoves[i];

@@ -170,11 +170,12 @@ void TChessboard::FindWhiteKingRouteToBlackKing(int8_t* pair) {
         }
     }
     if (HasSpecialHeuristic(SH_ONECOLORPLAYPOSSIBLE)) {
-        // The black king's square stays the route's target.
+        // Only squares of White's colour carry the route, the black king's
+        // own square included.
         const uint8_t mode = m_nMoveRestriction & MR_MODE;
         if (mode == 1 || mode == 2)
             for (uint8_t s = 0; s < 64; ++s)
-                if (s != bk && s != wk && ((FileOf(s) + RankOf(s)) & 1) != (mode & 1)) map[s] = 0;
+                if (((FileOf(s) + RankOf(s)) & 1) != (mode & 1)) map[s] = 0;
     }
     uint8_t route[64];
     const uint8_t n = FindKingRoute(m_nWhiteKingFile, m_nWhiteKingRank, m_nBlackKingFile, m_nBlackKingRank, map,

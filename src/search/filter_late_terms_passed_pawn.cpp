@@ -148,8 +148,9 @@ EMainLoopStage ScoreStopSquare(TChessboard& node, TNodeFilterFrame& f, TMainLoop
             AddFine(m, -6 * q);
     }
     if (f.bPassedPawnAdvanceBlocked && !f.bPassedPawnAttacked) {
+        // Any black pawn on a square after p, up to the end of the 3rd rank.
         bool pawnAbove = false;
-        for (int s = p + 8; s < 24 && !pawnAbove; s += 8) pawnAbove = after.m_aSquares[s] == BP;
+        for (int s = p + 1; s < 24 && !pawnAbove; ++s) pawnAbove = after.m_aSquares[s] == BP;
         if (!pawnAbove && WhiteAttacks(after, p) && KingDistance(after.BlackKingSquare(), p) >= 3 &&
             !after.IsSquareAttackedByBlackExceptKing(F8(p), R8(p)) && !after.CanBlackReachSquareLegally(F8(p), R8(p)))
             AddWeighted(m, -2);

@@ -7,6 +7,7 @@
 
 #include "board/trial_moves.h"
 #include "precalc/global_register.h"
+#include "precalc/reduction_gate.h"
 #include "search/filter_late_terms.h"
 #include "search/search_context.h"
 #include "search/search_results.h"
@@ -22,40 +23,6 @@ std::mutex& CustomPrecalcMutex() {
 }
 
 constexpr const char* kCustomPrecalcFile = "CustomPrecalc/P_no_move.precalc.lz4";
-
-bool WasCapture(const TChessboard& child) {
-    return child.m_pParent && !child.m_move.IsNull() && child.m_pParent->m_aSquares[child.m_move.m_nTo] != 0;
-}
-
-// The gate for children of six men or more (never reached in the ending served).
-bool PassesLargePositionGate(TChessboard& child) {
-    const uint8_t* c = child.m_aPieceCounts;
-    const bool atRoot = child.m_shPliesLeft == child.m_shPliesAtRoot;
-    if (!child.HasSpecialHeuristic(SH_SINGLEQUEENMATE)) {
-        if (!atRoot && !WasCapture(child) && (child.m_move.m_nPromotion & 0x1F) == 0) return false;
-        const int officers = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
-        bool accepted = false;
-        if (child.m_shPliesLeft > 7 && officers >= 2 && c[PC_WQ] == 1) {
-            uint8_t q = 0;
-            while (q < 64 && child.m_aSquares[q] != WQ) ++q;
-            if (q < 64) {
-                TPieceRemoval lifted(&child, q);
-                TSquareList scratch;
-                accepted = child.AreBlackPiecesBlocked(scratch) && child.AreWhitePiecesBlockedByBlackPawns();
-                child.PutPiece(lifted.m_nSquare, lifted.m_nCode);
-            }
-        }
-        if (!accepted && !child.IsBlackBlockedWithoutWhiteQueen(true)) return false;
-    }
-    if (!atRoot) {
-        if (c[PC_WQ] == 0) return false;
-        const TSearchContext& ctx = *child.m_pContext;
-        if (WasCapture(child) && ctx.m_aSingleQueenFixedSquares.Contains(child.m_move.m_nTo) &&
-            !ctx.m_aSingleQueenFreePawnSquares.Contains(child.m_move.m_nTo))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -136,7 +103,7 @@ uint16_t TChessboard::ProbeCustomPrecalculatedData() {
         int men = 0;
         for (int k = 0; k < 10; ++k) men += child.m_aPieceCounts[k];
         if (men == 0) return fail();
-        if (men >= 6 && !PassesLargePositionGate(child)) return fail();
+        if (men >= 6 && !PassesLargeReductionGate(child)) return fail();
         TGlobalRegister* ordinary = GetGlobalRegister(&child);
         if (!ordinary) return fail();
         child.m_shSearchFlags |= SF_PRECALCULATED_DATA;

@@ -89,12 +89,20 @@ bool AreEqualPositions(const TChessboard& a, const TChessboard& b) {
            line_repetition::BlackCastlingRights(a) == line_repetition::BlackCastlingRights(b);
 }
 
+// A move that no repetition crosses: it left a pawn on its arrival square
+// (a promotion leaves none) or it took a piece.
+bool IsIrreversibleMove(const TChessboard& after) {
+    const TChessMove& move = after.m_move;
+    if (move.IsNull()) return false;
+    return IsPawnCode(after.m_aSquares[move.m_nTo]) || after.m_pParent->m_aSquares[move.m_nTo] != 0;
+}
+
 // The earlier position of x at distance d, or null when the chain ends or an
 // irreversible move lies in between.
 const TChessboard* EarlierPosition(const TChessboard& x, int d) {
     const TChessboard* p = &x;
     for (int i = 0; i < d; ++i) {
-        if (!p->m_pParent || line_repetition::IsIrreversible(*p)) return nullptr;
+        if (!p->m_pParent || IsIrreversibleMove(*p)) return nullptr;
         p = p->m_pParent;
     }
     return p;
@@ -209,12 +217,15 @@ template <class F> bool DeepMate(TChessboard& b) {
 
 // A copy of the reply position with `plies` plies left on the slot below
 // it (its parent the child); the reply position itself when it has them.
-TChessboard& WithPlies(TChessboard& reply, TChessboard& child, uint16_t plies) {
+// A deep search's copy also takes over the reply's stop-ply entry.
+TChessboard& WithPlies(TChessboard& reply, TChessboard& child, uint16_t plies, bool bCopyStopPly = false) {
     if (reply.m_shPliesLeft == plies) return reply;
-    TChessboard& copy = reply.m_pContext->m_aBoardStack[reply.m_shPliesLeft];
+    TSearchContext& ctx = *reply.m_pContext;
+    TChessboard& copy = ctx.m_aBoardStack[reply.m_shPliesLeft];
     copy = reply;
     copy.m_pParent = &child;
     copy.m_shPliesLeft = plies;
+    if (bCopyStopPly) ctx.m_aStopPly[plies] = ctx.m_aStopPly[reply.m_shPliesLeft];
     return copy;
 }
 
@@ -302,7 +313,7 @@ template <class F> uint8_t TMoveAnalyser<F>::ChooseLookAhead(TChessboard& C, uin
     bool decided = false;
     // A pawn that promotes with check along an open line.
     if (arrival == WP && to >= 48 && to < 56 && C.m_aSquares[to + 8] == 0 &&
-        !C.CanBlackCaptureOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) {
+        !C.CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) {
         const uint8_t q = uint8_t(to + 8);
         const int8_t qf = int8_t(FileOf(q)), qr = int8_t(RankOf(q));
         const bool defended = C.IsSquareAttackedByBlackExceptKingWithSquareEmptied(qf, qr, to);
@@ -321,7 +332,7 @@ template <class F> uint8_t TMoveAnalyser<F>::ChooseLookAhead(TChessboard& C, uin
     // A watched figure taken next to a targeted one.
     if (!decided && IsOfficerCode(captured) && KingDistance(N.WhiteKingSquare(), N.BlackKingSquare()) == 2 &&
         WhiteOfficers(N) <= 2 && N.m_pContext->m_nTargetFigureCount != 0 && N.IsWatchedFigureTargeted(to) &&
-        !C.CanBlackCaptureOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) {
+        !C.CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) {
         D = 7;
         decided = true;
     }
@@ -380,7 +391,7 @@ bool TMoveAnalyser<F>::IsReplyMated(TChessboard& C, TChessboard& B, const TChess
     const uint16_t left = B.m_shPliesLeft; // P - 2, odd
     if (dPrime == 3 || left <= 3) return MateInTwo<F>(WithPlies(B, C, std::min<uint16_t>(left, 3)));
     if (dPrime == 255) {
-        TChessboard& deep = WithPlies(B, C, std::min<uint16_t>(left, 9));
+        TChessboard& deep = WithPlies(B, C, std::min<uint16_t>(left, 9), true);
         const uint8_t king = N.BlackKingSquare();
         const uint8_t saved = N.m_aSquares[king];
         N.m_aSquares[king] = 0;
@@ -398,7 +409,7 @@ bool TMoveAnalyser<F>::IsReplyMated(TChessboard& C, TChessboard& B, const TChess
         return mated;
     }
     // 5, 7 or 9 plies, never more than the reply position has.
-    return DeepMate<F>(WithPlies(B, C, std::min<uint16_t>(left, dPrime)));
+    return DeepMate<F>(WithPlies(B, C, std::min<uint16_t>(left, dPrime), true));
 }
 
 // The mate search of a reached position reads the temporary register for
@@ -449,11 +460,9 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
     if (m_nSurvivorCount < kMaxMoves) m_aSurvivors[m_nSurvivorCount++] = index;
     ++m_nCounter;
     A.m_survivingReply = reply;
-    // The control score (two dozen attacker lists) is read only over the
-    // replies that take the moved piece.
-    if (!pass && to == whiteTo)
-        A.m_shMinCaptureReplyControl =
-            std::min(A.m_shMinCaptureReplyControl, B.ScoreControlAroundBlackKing());
+    const int16_t control = B.ScoreControlAroundBlackKing();
+    A.m_shMinReplyControl = std::min(A.m_shMinReplyControl, control);
+    if (!pass && to == whiteTo) A.m_shMinCaptureReplyControl = std::min(A.m_shMinCaptureReplyControl, control);
     if (m_nD == 255) {
         if (!pass && B.TestBlackPawnAdvancePath(to, 1)) {
             if (m_breakthrough.m_nCount < sizeof(m_breakthrough.m_aSquares)) m_breakthrough.Insert(from);
@@ -462,10 +471,9 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
             N.m_pContext->m_shLookAhead = 3;
         }
     }
+    // A pass arrives on the black king's own square: it counts as a king reply.
     const uint8_t piece = B.m_aSquares[to];
-    if (pass) {
-        // A pass moves no piece.
-    } else if (IsPawnCode(piece)) {
+    if (IsPawnCode(piece)) {
         Bump(A.m_nPawnReplies);
         if (N.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK) && N.DoesWatchedFigureGuardSquare(from))
             Bump(A.m_nGuardedPawnReplies);
@@ -504,7 +512,7 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
     }
     if (!pass && IsOfficerCode(C.m_aSquares[to]) && IsWhitePiece(C.m_aSquares[to])) Bump(A.m_nOfficerCaptureReplies);
     const uint8_t h = A.m_nPromotingPawnSquare;
-    if (h < 64 && A.m_move.m_nFrom != h && !pass) {
+    if (h < 64 && A.m_move.m_nFrom != h) {
         if (to == h) {
             A.m_bPromotingPawnTaken = 1;
         } else if (!A.m_bPromotingPawnStopped && piece == BK && h + 8 < 64 && KingDistance(to, h + 8) <= 1 &&
@@ -534,7 +542,7 @@ bool TMoveAnalyser<F>::IsCheckingQueenWon(TChessboard& C, TChessboard& B, const 
     const uint8_t to = reply.m_nTo;
     if (to == q || B.m_aSquares[to] == BQ) return false;
     if (!B.DoesPieceAttackSquare(q, to)) return false;
-    if (C.CanBlackCaptureOnSquare(int8_t(FileOf(q)), int8_t(RankOf(q)))) return false;
+    if (C.CanBlackTakeOnSquare(int8_t(FileOf(q)), int8_t(RankOf(q)))) return false;
     const int8_t f = int8_t(FileOf(to)), r = int8_t(RankOf(to));
     uint8_t out[40];
     const bool defended = B.ListBlackAttackersExceptKing(f, r, out) != 0;
@@ -734,8 +742,7 @@ template <class F> uint16_t TMoveAnalyser<F>::Run() {
         if (to >= 48)
             for (uint8_t s = 48; s < 56 && !m_bPromotionThreat; ++s)
                 if (C.m_aSquares[s] == WP && C.CanWhitePawnOnSquarePromoteSafely(s)) m_bPromotionThreat = true;
-    } else if (!move.IsNull()) {
-        // A pass moves no piece that Black could win.
+    } else {
         N.AnalyseWhiteMoveForFilter(A, C);
     }
     // Tempo tests, of the move and of White's move before it.
@@ -856,9 +863,17 @@ TGlobalRegister* TChessboard::GetNodeGlobalRegister() const {
 }
 
 bool TChessboard::IsWatchedFigureTargeted(uint8_t square) const {
-    // The blocked-figure analysis keeps no target list of the figures' start
-    // squares yet: with an empty list no figure is targeted.
-    (void)square;
+    if (!m_pContext || square >= 64) return false;
+    const TSearchContext& ctx = *m_pContext;
+    const uint8_t watched = std::min<uint8_t>(ctx.m_nWatchedFigureCount, 8);
+    const uint8_t targets = std::min<uint8_t>(ctx.m_nTargetFigureCount, 8);
+    for (uint8_t i = 0; i < watched; ++i) {
+        if (m_aWatchedFigures[i] != square) continue;
+        // The entry's index names the figure's start square.
+        for (uint8_t j = 0; j < targets; ++j)
+            if (ctx.m_aTargetFigures[j] == ctx.m_aWatchedFigureSquares[i]) return true;
+        return false;
+    }
     return false;
 }
 

@@ -38,17 +38,18 @@ bool IsHunterCaptureSafe(TChessboard& child, const TChessMove& move, uint8_t tar
 // Last ply: the hunter takes the pawn now, or a white pawn blocks it.
 bool WinsAtLastPly(TChessboard& b, uint8_t target, uint8_t hunter) {
     const int8_t tf = int8_t(FileOf(target)), tr = int8_t(RankOf(target));
-    // In check the capture is legal only when it takes the checker.
-    if (b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != target) return false;
     if (b.IsSquareAttackedByBlackExceptKing(tf, tr)) return false;
     if (KingDistance(b.BlackKingSquare(), target) == 1) {
         uint8_t attackers[32];
         if (b.ListWhiteAttackersWithXRays(tf, tr, attackers) <= 1) return false;
     }
     const uint8_t code = b.m_aSquares[hunter];
+    if (code == WP) return hunter + 8 == target;
+    // A capture while White is in check is legal only when it takes the
+    // checker; the blockade above is no move and stands.
+    if (b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != target) return false;
     const bool diagonal = AreOnDiagonal(hunter, target), straight = AreOnFileOrRank(hunter, target);
     switch (code) {
-    case WP: return hunter + 8 == target;
     case WN:
         return IsKnightJump(hunter, target) &&
                !b.IsWhitePieceImmobilisedByPin(int8_t(FileOf(hunter)), int8_t(RankOf(hunter)));

@@ -594,6 +594,60 @@ TEST(FilterFirstPass, SafeCheckAmongThePublishedCandidates) {
         ComputeFirstPassNodeValuesA(*root, f); // publishes the list
         EXPECT_EQ(root->HasSafeCheckAmongCandidates(), c.safe) << c.fen << " " << c.from << c.to;
     }
+    // With Black to move, Black passes first and the same list is judged.
+    for (const Case& c : cases) {
+        PassRoot root(c.fen, 8);
+        std::vector<TChessMove> moves = {Mv(c.from, c.to)};
+        root->m_pContext->m_pPublishedMoves = moves.data();
+        root->m_pContext->m_nPublishedMoveCount = 1;
+        EXPECT_EQ(root->HasSafeCheckAmongCandidates(), c.safe) << "Black to move: " << c.fen << " " << c.from << c.to;
+    }
+    {
+        // Black in check cannot pass.
+        PassRoot root("7k/8/8/8/8/8/8/K6R", 8);
+        ASSERT_NE(root->m_nBlackChecker, kNoSquare);
+        std::vector<TChessMove> moves = {Mv("h1", "h2")}; // a safe check, were a pass allowed
+        root->m_pContext->m_pPublishedMoves = moves.data();
+        root->m_pContext->m_nPublishedMoveCount = 1;
+        EXPECT_FALSE(root->HasSafeCheckAmongCandidates());
+    }
+}
+
+TEST(FilterFirstPass, WhiteKingRouteToTheBlackKing) {
+    // Mode 1 keeps the light squares (odd file + rank), mode 2 the dark ones,
+    // and only under one-colour play.
+    struct Case {
+        const char* fen;
+        bool oneColour;
+        uint8_t mode;
+        const char* step; // nullptr: no route
+        int length;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/PPPPPPPP/K7", false, 0, nullptr, -1, "a wall of white pawns shuts the king in"},
+        {"7k/8/8/8/8/8/8/1K6", true, 1, nullptr, -1, "light squares only: the king on h8 stands on a dark one"},
+        {"6k1/8/8/8/8/8/8/1K6", true, 1, "c2", 7, "light squares only: g8 is light"},
+        {"7k/8/8/8/8/8/8/K7", true, 2, "b2", 7, "dark squares only: h8 is dark"},
+        {"6k1/8/8/8/8/8/8/K7", true, 2, nullptr, -1, "dark squares only: g8 is light"},
+        {"7k/8/8/8/8/8/8/1K6", false, 1, "c2", 7, "the restriction counts only under one-colour play"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PassRoot root(c.fen, 21);
+        if (c.oneColour) root->m_nSpecialHeuristics = SH_ONECOLORPLAYPOSSIBLE;
+        root->m_nMoveRestriction = c.mode;
+        int8_t route[2] = {0, 0};
+        root->FindWhiteKingRouteToBlackKing(route);
+        if (!c.step) {
+            EXPECT_EQ(route[0], -1);
+            EXPECT_EQ(route[1], -1);
+            continue;
+        }
+        ASSERT_GE(route[0], 0);
+        EXPECT_EQ(testing_support::SquareName(route[0]), c.step);
+        EXPECT_EQ(route[1], c.length);
+    }
 }
 
 TEST(FilterFirstPass, NodeValuesAroundTheBlackKing) {

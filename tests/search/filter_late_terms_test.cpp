@@ -205,6 +205,34 @@ TEST(LateTermsPassedPawn, CaptureToTheLeftRunsFromTheSecondAndFourthRank) {
     }
 }
 
+TEST(LateTermsPassedPawn, BlockedPawnLeftHangingUnlessAnotherLowPawnFollows) {
+    // The b2 pawn is blocked by the rook that attacks it, far from its king:
+    // S -= 2, unless another black pawn stands on a later square of the 2nd
+    // or 3rd rank.
+    struct Case {
+        const char* name;
+        const char* fen;
+        int s;
+    };
+    const Case cases[] = {
+        {"no other low pawn", "7k/8/8/8/6K1/8/1p6/1R6", -2},
+        {"a pawn behind it on its file", "7k/8/8/8/6K1/1p6/1p6/1R6", 0},
+        {"a pawn on another file of the 3rd rank", "7k/8/8/8/6K1/4p3/1p6/1R6", 0},
+        {"a pawn beside it on the 2nd rank", "7k/8/8/8/6K1/8/1p4p1/1R6", 0},
+        {"a pawn on the 4th rank does not count", "7k/8/8/8/3p2K1/8/1p6/1R6", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().nBlackPassedPawn = Sq("b2");
+        b.f().bPassedPawnAdvanceBlocked = true;
+        b.f().bBlackPawnsFarFromKing = 1;
+        b.Play("g4", "h4");
+        EXPECT_EQ(ScorePassedPawnTerms(*b.tp, b.f(), b.m), MLS_GO_ON);
+        EXPECT_EQ(b.S(), c.s);
+    }
+}
+
 TEST(LateTermsPassedPawn, StalemateByTheBlockingQueenRestartsTheLoopOnce) {
     // With the queen on b1 in front of the pawn the black king on h1 has no
     // flight: the pawn counts as promoting, and the loop scores again once.
@@ -301,6 +329,30 @@ TEST(LateTermsKingRoutes, RouteStepsToLoosePawns) {
 }
 
 // ---- Runaway pawn, material lists and the pawn race ----
+
+TEST(LateTermsRunawayPawn, MoveThatLetsABlackPawnRun) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        const char* passed; // the node's passed pawn, nullptr for none
+        int s;
+    };
+    // White plays Kh8-g8; the black king stays on h1.
+    const Case cases[] = {
+        {"a queen White cannot take back", "7K/8/8/8/8/8/1p6/7k", nullptr, 3},
+        {"the white queen takes the new queen", "7K/8/8/8/4Q3/8/1p6/7k", nullptr, 0},
+        {"a step no white officer can stop", "7K/8/8/8/8/1p6/8/7k", nullptr, 2},
+        {"a passed pawn on the 2nd rank already counts", "7K/8/8/8/8/8/1p6/7k", "b2", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.fen, 9);
+        b.f().nBlackPassedPawn = c.passed ? Sq(c.passed) : kNoSquare;
+        b.Play("h8", "g8");
+        ScoreRunawayAndRaceTerms(*b.tp, b.f(), b.m);
+        EXPECT_EQ(b.S(), c.s);
+    }
+}
 
 TEST(LateTermsMaterialLists, EachListCountsOnce) {
     Bench b("7k/8/8/8/8/8/1r6/R5K1", 9);

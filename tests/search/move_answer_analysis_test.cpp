@@ -468,3 +468,93 @@ TEST(MoveAnswerAnalysis, OnlySurvivorsCaptureAndRecordedPositions) {
         EXPECT_TRUE(IsSameMove(rec.m_survivingReply, Mv("h8", "h7")));
     }
 }
+
+// A watched figure is a target when the start square its entry registers is
+// on the target list; its current square is what the caller asks about.
+TEST(MoveAnswerAnalysis, WatchedFigureTargetsFollowTheStartSquares) {
+    const struct {
+        const char* square;
+        const char* target; // nullptr: empty target list
+        bool targeted;
+    } cases[] = {
+        {"c6", "a8", true},     // the figure that started on a8 now stands on c6
+        {"c6", "b8", false},    // its start square is not on the list
+        {"c6", nullptr, false}, // no targets at all
+        {"d5", "a8", false},    // no watched figure stands on d5
+        {"e4", "d7", true},     // the second entry, with its own start square
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.square) + " target " + (c.target ? c.target : "none"));
+        AnalysisRoot root("r2n4/p7/8/7k/8/8/8/K3Q3", 7);
+        TSearchContext& ctx = *root.m_pContext;
+        std::fill(std::begin(root->m_aWatchedFigures), std::end(root->m_aWatchedFigures), uint8_t(255));
+        root->m_aWatchedFigures[0] = Sq("c6");
+        root->m_aWatchedFigures[1] = Sq("e4");
+        ctx.m_nWatchedFigureCount = 2;
+        ctx.m_aWatchedFigureSquares[0] = Sq("a8");
+        ctx.m_aWatchedFigureSquares[1] = Sq("d7");
+        ctx.m_nTargetFigureCount = c.target ? 1 : 0;
+        ctx.m_aTargetFigures[0] = c.target ? Sq(c.target) : uint8_t(255);
+        EXPECT_EQ(root->IsWatchedFigureTargeted(Sq(c.square)), c.targeted);
+    }
+}
+
+// The candidate's own verdict is asked for a pass as well: a pass that
+// leaves the queen to the rook loses material.
+TEST(MoveAnswerAnalysis, APassThatLeavesAPieceEnPriseLosesMaterial) {
+    const struct {
+        const char* fen;
+        bool loss;
+    } cases[] = {
+        {"k7/8/8/8/8/8/8/K2Q3r", true},
+        {"k7/8/8/8/8/8/8/K2Q4", false},
+    };
+    for (const auto& c : cases) {
+        AnalysisRoot root(c.fen, 7);
+        TMoveAnalysis rec;
+        const uint16_t result = Analyse(*root, Mv("a1", "a1"), rec, true);
+        EXPECT_NE(result, MA_UNPLAYABLE) << c.fen;
+        EXPECT_EQ(rec.m_bMaterialLoss, c.loss ? 1 : 0) << c.fen;
+    }
+}
+
+// In one-colour play Black may pass; the pass leaves his king where it
+// stands, so it counts with the king's replies (and as one to the edge when
+// the king stands on the rim off a corner).
+TEST(MoveAnswerAnalysis, ABlackPassCountsAsAKingReply) {
+    AnalysisRoot root("8/8/8/7k/8/8/8/K5R1", 7);
+    root->m_nMoveRestriction = 1;
+    TMoveAnalysis rec;
+    const uint16_t result = Analyse(*root, Mv("a1", "b1"), rec, false);
+    ASSERT_GT(result, 0);
+    ASSERT_LT(result, MA_CUT_OFF);
+    // Only the king moves: every survivor, the pass included, is a king reply.
+    EXPECT_EQ(rec.m_nKingReplies, result);
+    EXPECT_TRUE(IsSameMove(rec.m_survivingReply, Mv("h5", "h5")));
+}
+
+// Every surviving reply lowers the smallest control score; only the replies
+// that take the moved piece lower the capture minimum as well.
+TEST(MoveAnswerAnalysis, ControlMinimaFollowTheSurvivors) {
+    const struct {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool captureSurvives;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/K5R1", "g1", "g2", false}, // the rook stays out of reach
+        {"7k/8/8/8/8/8/Q7/K5R1", "g1", "g7", true}, // Kxg7 takes the rook
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + c.to);
+        AnalysisRoot root(c.fen, 7);
+        TMoveAnalysis rec;
+        const uint16_t result = Analyse(*root, Mv(c.from, c.to), rec, true);
+        ASSERT_GT(result, 0);
+        ASSERT_LT(result, MA_CUT_OFF);
+        EXPECT_LT(rec.m_shMinReplyControl, 0x7FFF);
+        if (c.captureSurvives)
+            EXPECT_LE(rec.m_shMinReplyControl, rec.m_shMinCaptureReplyControl);
+        EXPECT_EQ(rec.m_shMinCaptureReplyControl < 0x7FFF, c.captureSurvives);
+    }
+}

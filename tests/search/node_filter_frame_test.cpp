@@ -711,3 +711,24 @@ TEST(FilterKingRoute, TakingAWatchedFigureEndsTheKingMarchBelow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FilterKingRoute, PieceThatShutsTheKingInAndTheMoveThatOpensTheRoute) {
+    // The king on h1 is shut in by its rook on g1 and its pawns on g2 and h2.
+    TestPosition pos("k7/8/8/8/8/8/6PP/N5RK", 31);
+    ASSERT_EQ(pos->GetWhiteKingRouteStepToBlackKing(), kNoSquare);
+    EXPECT_TRUE(pos->IsKingRouteStepAfterLifting(Sq("g1")));
+    EXPECT_FALSE(pos->IsKingRouteStepAfterLifting(Sq("a1"))); // the knight is not in the way
+    EXPECT_EQ(pos->m_aSquares[Sq("g1")], WR);                   // lifted pieces are put back
+    EXPECT_EQ(pos->m_aSquares[Sq("a1")], WN);
+
+    TChessMove opening{};
+    ASSERT_TRUE(pos->FindRouteOpeningMove(Sq("g1"), opening));
+    EXPECT_EQ(opening.m_nFrom, Sq("g1"));
+    TChessMove none{};
+    EXPECT_FALSE(pos->FindRouteOpeningMove(Sq("a1"), none));
+    EXPECT_EQ(pos->GetWhiteKingRouteStepToBlackKing(), kNoSquare); // the position is unchanged
+}
+
+} // namespace

@@ -31,6 +31,7 @@ TEST(PawnHunt, LastPlyTests) {
         {"blocking white pawn below it", "7k/8/8/3p4/3P4/8/8/7K", "d5", "d4", 1, true, false},
         {"blocking pawn, king next to it, no attacker", "8/8/4k3/3p4/3P4/8/8/7K", "d5", "d4", 1, false, false},
         {"blocking pawn, pawn defended by a knight", "7k/8/5n2/3p4/3P4/8/8/7K", "d5", "d4", 1, false, false},
+        {"blocking pawn while White is in check", "7k/8/8/3p4/3P4/8/8/6rK", "d5", "d4", 1, true, false},
         {"knight jump", "7k/8/8/3p4/8/4N3/8/7K", "d5", "e3", 1, true, true},
         {"blocked line", "7k/8/8/3p4/8/3P4/8/3R3K", "d5", "d1", 1, false, false},
         {"king next to an undefended pawn", "7k/8/8/3p4/3K4/8/8/8", "d5", "d4", 1, true, true},
