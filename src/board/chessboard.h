@@ -198,6 +198,9 @@ public:
     // ---- Safe white capturers ----
     bool FindSafeWhiteCapturer(int8_t file, int8_t rank, uint8_t* out);
     uint8_t ListSafeWhiteCapturers(int8_t file, int8_t rank, uint8_t* out);
+    // 0 when White's capture from `from` on `to` holds (Black cannot take
+    // back at once), else 1.
+    uint8_t IsCaptureSafe(uint8_t from, uint8_t to);
 
     // ---- Per-piece move generation ----
     uint8_t GenerateWhitePieceMoves(uint8_t square, TChessMove* moves);
@@ -2060,6 +2063,9 @@ public:
     // moves that do, written there (room for every move).
     uint16_t CanBlackForceMaterialGain(uint8_t plies, int16_t threshold, int16_t balance, TChessMove* replies);
     bool CanBlackSavePieceOnSquare(int8_t file, int8_t rank);
+    // Black to move, a black piece on `square`: some reply keeps it, by
+    // moving it to a defended square or by defending it where it stands.
+    bool CanBlackSavePieceOnSquare(uint8_t square);
     bool CanWhiteKeepBlackKingOnEdge();
     bool HasWhiteMoveAvoidingBlackMateInOne();
     bool HasWhiteMoveAvoidingBlackMateInTwo();

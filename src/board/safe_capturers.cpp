@@ -114,3 +114,5 @@ bool TChessboard::FindSafeWhiteCapturer(int8_t file, int8_t rank, uint8_t* out) 
 uint8_t TChessboard::ListSafeWhiteCapturers(int8_t file, int8_t rank, uint8_t* out) {
     return SearchSafeCapturers<false>(*this, file, rank, out);
 }
+
+uint8_t TChessboard::IsCaptureSafe(uint8_t from, uint8_t to) { return ::IsCaptureSafe(*this, from, to) ? 0 : 1; }

@@ -57,6 +57,10 @@ void ScoreCheckerCaptureTerm(TChessboard& node, TNodeFilterFrame& f, TMainLoopMo
 // Node features computed once before the loop.
 void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f);
 
+// White to move: White can take a black officer (the checker first when in
+// check) with its cheapest attacker without losing the capturer at once.
+bool CanWhiteTakeBlackOfficerSafely(TChessboard& b);
+
 // Piece values by kind: king 10, pawn 1, bishop 3, rook 5, queen 9, knight 3.
 uint8_t PieceValue(uint8_t code);
 

@@ -137,7 +137,7 @@ void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
         for (int i = 0; i < f.blockingBlackPawns.m_nCount && !f.bBlockingPawnCapture; ++i)
             f.bBlockingPawnCapture = CanTakeBlockingPawn(node, f.blockingBlackPawns.m_aSquares[i]);
 
-    f.bWhiteCheckCapture = restriction == 0 && node.CanWhiteTakeBlackOfficerSafely();
+    f.bWhiteCheckCapture = restriction == 0 && CanWhiteTakeBlackOfficerSafely(node);
     f.nMainPromotingPawnSquare = FindSafeSeventhRankPromotion(node);
     f.bOneColourTarget = restriction != 0 && node.CanWhiteCaptureBlackPiece();
 }

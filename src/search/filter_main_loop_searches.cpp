@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/chessboard.h"
+#include "heuristics/special_heuristics.h"
 #include "search/black_node_replies.h"
 #include "search/filter_main_loop.h"
 #include "search/search_context.h"
@@ -246,10 +247,93 @@ bool TChessboard::CanWhiteWinLastBlackOfficer(const TChessMove& move) {
         uint8_t mover[2];
         const bool reaches = KingDistance(to, c.BlackKingSquare()) > 3 ||
                              c.FindLegalWhiteMoverToSquare(int8_t(FileOf(to)), int8_t(RankOf(to)), mover);
-        if (reaches && !c.CanBlackSavePieceOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))) return true;
+        if (reaches && !c.CanBlackSavePieceOnSquare(to)) return true;
     }
     return false;
 }
+
+bool TChessboard::CanBlackSavePieceOnSquare(uint8_t square) {
+    const int8_t sf = int8_t(FileOf(square)), sr = int8_t(RankOf(square));
+    TChessMove replies[kMaxMoves];
+    const uint8_t n = GenerateBlackReplies(*this, replies);
+    for (int i = 0; i < n; ++i) {
+        TChessboard& c = NextSlot(*this);
+        TChessMove move = replies[i];
+        const uint8_t made = c.MakeBlackMove(move, false);
+        if (made == 0) continue;
+        if (made == 255) return true;
+        uint8_t list[64];
+        if ((move.m_nFrom & 63) != square || move.IsNull()) {
+            if (c.FindUnpinnedBlackAttacker(sf, sr, list)) return true;
+            continue;
+        }
+        const uint8_t t = move.m_nTo & 63;
+        const int8_t tf = int8_t(FileOf(t)), tr = int8_t(RankOf(t));
+        const uint8_t wk = c.WhiteKingSquare();
+        const bool kingNext = KingDistance(wk, t) == 1;
+        if (c.m_nWhiteChecker != kNoSquare && c.m_nWhiteChecker != t) {
+            if (kingNext && !c.IsSquareAttackedByBlackWithSquareEmptied(tf, tr, wk)) return true;
+            continue;
+        }
+        uint8_t attackers = 0;
+        const uint8_t listed = c.ListUnpinnedWhiteAttackersExceptKing(tf, tr, list);
+        for (uint8_t k = 0; k < listed; ++k)
+            if (list[k] < 64) ++attackers;
+        if (kingNext) ++attackers;
+        if (attackers == 0) continue; // not attacked: no answer
+        uint8_t defenders[64];
+        if (c.ListUnpinnedBlackAttackersExceptKing(tf, tr, defenders) != 0) return true;
+        if (KingDistance(c.BlackKingSquare(), t) == 1 && attackers < 2) return true;
+    }
+    return false;
+}
+
+namespace main_loop {
+
+namespace {
+
+// White wins the black piece on `x` with its cheapest direct attacker
+// (rooks only under the sweeping rook) and keeps the capturer.
+bool CanWhiteWinPieceOn(TChessboard& b, uint8_t x) {
+    const int8_t f = int8_t(FileOf(x)), r = int8_t(RankOf(x));
+    uint8_t list[64];
+    uint8_t n = b.ListWhiteAttackersWithXRays(f, r, list);
+    if (b.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK)) TChessboard::KeepWhiteRookEntries(b.m_aSquares, list, n);
+    const uint8_t a = b.FindCheapestListedPiece(n, list);
+    if (a == 255) return false;
+    if (PieceValue(b.m_aSquares[a]) >= PieceValue(b.m_aSquares[x])) {
+        uint8_t defender[2];
+        const bool defended = n == 1 ? b.FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(f, r, defender, a) != 0
+                                     : b.FindUnpinnedBlackAttackerExceptKing(f, r, defender) != 0;
+        if (defended) return false;
+        if (n == 1 && KingDistance(b.BlackKingSquare(), x) == 1) return false;
+    }
+    return b.IsCaptureSafe(a, x) == 0;
+}
+
+} // namespace
+
+bool CanWhiteTakeBlackOfficerSafely(TChessboard& b) {
+    if (b.m_nWhiteChecker != kNoSquare) {
+        const uint8_t wk = b.WhiteKingSquare();
+        for (int s = 0; s < 64; ++s) {
+            if (b.m_aSquares[s] <= 131 || !IsBlackPiece(b.m_aSquares[s]) || KingDistance(uint8_t(s), wk) != 1)
+                continue;
+            const uint8_t king = b.m_aSquares[wk];
+            b.m_aSquares[wk] = 0;
+            const bool attacked = b.IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)));
+            b.m_aSquares[wk] = king;
+            if (!attacked && b.IsCaptureSafe(wk, uint8_t(s)) == 0) return true;
+        }
+        if (b.m_nWhiteChecker >= 64) return false;
+        if (CanWhiteWinPieceOn(b, b.m_nWhiteChecker)) return true;
+    }
+    for (int s = 0; s < 64; ++s)
+        if (IsBlackPiece(b.m_aSquares[s]) && b.m_aSquares[s] > 131 && CanWhiteWinPieceOn(b, uint8_t(s))) return true;
+    return false;
+}
+
+} // namespace main_loop
 
 namespace {
 
@@ -324,6 +408,8 @@ int AppendMovesOnto(const TChessboard& b, uint8_t target, const uint8_t* from, i
         const uint8_t s = from[i] & 63;
         if (b.m_aSquares[s] == WP && RankOf(target) == 7) {
             for (uint8_t kind : kPromotions) out[count++] = TChessMove{s, target, kind, 0};
+        } else if (b.m_aSquares[s] == WP && RankOf(s) == RankOf(target)) {
+            out[count++] = TChessMove{s, uint8_t(target + 8), 0, 0}; // en passant
         } else {
             out[count++] = TChessMove{s, target, 0, 0};
         }
@@ -364,7 +450,7 @@ int MaterialWinCandidates(TChessboard& b, TChessMove* out) {
     }
     for (int s = 0; s < 64 && count < kMaxMoves - 40; ++s) {
         const uint8_t code = b.m_aSquares[s];
-        if (!IsBlackPiece(code) || code <= 131) continue;
+        if (!IsBlackPiece(code) || (code & 0x1F) <= PK_PAWN) continue; // officers only
         int n = 0;
         if (HasLegalWhiteMover(b, uint8_t(s), from, n)) count = AppendMovesOnto(b, uint8_t(s), from, n, out, count);
     }
@@ -476,7 +562,8 @@ int MaterialWinSearch(TChessboard& b, int plies, TChessMove* out, int balance) {
         const uint8_t to = move.m_nTo & 63;
         const bool settled = c.m_nWhiteChecker != kNoSquare && taken == 0 &&
                              c.m_aPieceCounts[PC_BQ] + c.m_aPieceCounts[PC_BR] == 0 &&
-                             c.CountWhiteKingFlightSquaresKingLifted() >= 4 && !c.CanBlackPieceStopPromotion(to);
+                             c.CountWhiteKingFlightSquaresKingLifted() >= 4 && !c.CanBlackPieceTakeSeventhRankPawn(to) &&
+                             !c.CanBlackPieceStopPromotion(to);
         if (settled) continue;
         if (!MaterialWinSearch(c, plies - 1, nullptr, left)) return 0;
     }

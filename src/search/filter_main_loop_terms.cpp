@@ -232,7 +232,7 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
                 if (!m.nCapturedPiece && node.DoesPieceAttackSquare(s, from) &&
                     !node.IsSquareAttackedByBlackWithSquareEmptied(sf, sr, from) && c.HasBlackKingInnerFlight())
                     continue;
-                if (c.CanBlackSavePieceOnSquare(sf, sr)) continue;
+                if (c.CanBlackSavePieceOnSquare(s)) continue;
                 best = value;
                 bestSquare = s;
             }

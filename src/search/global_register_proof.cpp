@@ -176,10 +176,11 @@ uint8_t TChessboard::ProveMateByGlobalRegisterWhite(uint16_t d, TChessMove* pMov
         }
 
         bool proven = false;
-        // Taking a knight that Black cannot win back: the plain search decides.
-        if (bVerify && m_aSquares[move.m_nTo] == BN &&
-            IsKnightCaptureSafe(child, FileOf(move.m_nTo), RankOf(move.m_nTo)))
-            proven = child.FindMateBlack<0, 0>() == MR_MATE;
+        // Taking a knight that Black cannot win back: the plain search decides,
+        // or, unverified, a black king without a flight.
+        if (m_aSquares[move.m_nTo] == BN && IsKnightCaptureSafe(child, FileOf(move.m_nTo), RankOf(move.m_nTo)))
+            proven = bVerify ? child.FindMateBlack<0, 0>() == MR_MATE
+                             : !child.HasFlightSquareFrom(child.m_nBlackKingFile, child.m_nBlackKingRank);
         if (!proven && d > 1) proven = child.ProveMateByGlobalRegisterBlack(uint16_t(d - 1), bVerify, moveNode);
         if (proven) {
             if (pMove) *pMove = move;

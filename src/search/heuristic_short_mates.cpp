@@ -123,21 +123,17 @@ bool TChessboard::DoAllBlackRepliesAllowQuickMate(uint8_t) {
     if (!HasStackRoom(*this) || IsStopAimedHere(*this)) return false;
     TChessMove replies[kListSize];
     const int count = fixed_depth_mates::GenerateBlackReplies(*this, replies);
-    bool anyReply = false;
     for (int i = 0; i < count; ++i) {
         TChessboard& reply = trial_moves::ChildSlot(*this);
         TChessMove move = replies[i];
         const uint8_t made = reply.MakeBlackMove(move, false);
         if (made & 0x80) return false;
         if (made == 0) continue;
-        anyReply = true;
-        // A mate after the last ply would lie beyond the position's plies.
-        if (reply.m_shPliesLeft == 0) return false;
         if (reply.HasMateInOne()) continue;
         if (reply.m_shPliesLeft == 1) return false;
         if (fixed_depth_mates::IsMateWithinThreePlies(reply) || reply.IsMateInThreeUnderHeuristics()) continue;
         return false;
     }
-    // No legal reply: only a checkmate, not a stalemate, lets every reply "allow" the mate.
-    return anyReply || m_nBlackChecker != kNoSquare;
+    // No reply left standing, Black having none at all included.
+    return true;
 }

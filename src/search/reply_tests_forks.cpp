@@ -79,7 +79,7 @@ uint8_t TChessboard::EvaluateWhiteKnightFork(uint8_t square) {
         const int d = SquareOf(f, r);
         if (!IsBlackOfficer(m_aSquares[d]) || !CanWhiteKnightReachSquare(int8_t(f), int8_t(r))) continue;
         if (m_nWhiteChecker != kNoSquare && m_nWhiteChecker != d) continue;
-        if (IsCaptureSafe(*this, d) && list(d)) return 3;
+        if (::IsCaptureSafe(*this, d) && list(d)) return 3;
     }
     const int king = WhiteKingSquare();
     for (int fs = -1; fs <= 1; ++fs)
@@ -95,7 +95,7 @@ uint8_t TChessboard::EvaluateWhiteKnightFork(uint8_t square) {
             if (!candidate && KingDistance(p, s) == 1 && KingDistance(p, king) == 1 &&
                 !IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s))))
                 candidate = !IsSquareAttackedByBlackWithSquareEmptied(pf, pr, uint8_t(king));
-            if (candidate && IsCaptureSafe(*this, p) && list(p)) return 3;
+            if (candidate && ::IsCaptureSafe(*this, p) && list(p)) return 3;
         }
     if (!listed) return 0;
     return officer ? 2 : 1;

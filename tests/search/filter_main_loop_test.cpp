@@ -437,6 +437,45 @@ TEST(MainLoopSearches, EveryReplyAllowsGainSeesMateAndStalemate) {
     EXPECT_FALSE(stalemate->DoesEveryReplyAllowWhiteGain());
 }
 
+// Fleeing to a square White does not attack saves nothing; a reply saves
+// the piece by defending it where it stands, or by taking it to an attacked
+// square that Black holds.
+TEST(MainLoopSearches, BlackSavesAPieceOnlyOnAHeldSquare) {
+    const struct {
+        const char* fen;
+        bool saved;
+    } cases[] = {
+        {"4k3/8/8/3n4/8/8/8/K2R4", false},    // every knight square is free, none defended
+        {"4k3/4p3/8/3n4/8/8/8/K2R4", true},   // ...e6 defends the knight on d5
+        {"4k3/8/8/3n4/1p6/8/8/K1R5", true},   // ...Nc3, attacked by the rook, held by the b4 pawn
+        {"4k3/8/8/3n4/8/8/8/K1R5", false},    // the same without the pawn
+        {"8/8/8/3n4/8/8/3k4/1KR5", true},     // ...Nc3 beside the black king, one white attacker
+        {"8/8/8/B2n4/8/8/3k4/1KR5", false},   // the bishop checks and makes two attackers of c3
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 4);
+        EXPECT_EQ(p->CanBlackSavePieceOnSquare(Sq("d5")), c.saved) << c.fen;
+    }
+}
+
+TEST(MainLoopSearches, WhiteTakesABlackOfficerWithItsCheapestAttacker) {
+    const struct {
+        const char* fen;
+        bool takes;
+    } cases[] = {
+        {"4k3/8/8/3n4/8/8/8/3RK3", true},       // Rxd5, nothing takes back
+        {"8/8/4k3/3n4/8/8/8/3RK3", false},      // the lone rook beside the black king
+        {"8/8/4k3/3n4/8/1B6/8/3RK3", true},     // Bxd5, the rook keeps the king off
+        {"4k3/3r4/8/3q4/4P3/8/8/4K3", false},   // exd5 Rxd5
+        {"7k/8/8/8/8/8/4r3/4K3", true},         // in check: Kxe2
+        {"4r2k/8/8/8/8/8/4r3/4K3", false},      // the checker is held from e8
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 5);
+        EXPECT_EQ(CanWhiteTakeBlackOfficerSafely(*p), c.takes) << c.fen;
+    }
+}
+
 } // namespace
 
 // ---- Invariants over positions of the shared data sets ----

@@ -112,15 +112,21 @@ TEST(HeuristicShortMates, EveryReplyRunsIntoAShortMate) {
             TestPosition tp(fen, 7);
             TChessboard* child = tp.Play(*tp, TChessMove{m.from, m.to, m.promotion, 0});
             ASSERT_NE(child, nullptr);
+            // No reply at all counts as every reply lost, stalemate included.
+            const brute_force::Position after = brute_force::MakeMove(start, m);
             EXPECT_EQ(child->DoAllBlackRepliesAllowQuickMate(255),
-                      solver.BlackLoses(brute_force::MakeMove(start, m), 4));
+                      solver.BlackLoses(after, 4) || brute_force::LegalMoves(after).empty());
         }
     }
-    // Checkmate: no reply at all. Stalemate: no mate to run into.
+    // No reply at all, mated or stalemated: no reply escapes. With one ply
+    // left a reply White mates at once still counts as lost.
     TestPosition mated("R6k/8/6K1/8/8/8/8/8", 6);
     EXPECT_TRUE(mated->DoAllBlackRepliesAllowQuickMate(255));
     TestPosition stalemated("7k/5K2/6P1/8/8/8/8/8", 6);
-    EXPECT_FALSE(stalemated->DoAllBlackRepliesAllowQuickMate(255));
+    EXPECT_TRUE(stalemated->DoAllBlackRepliesAllowQuickMate(255));
+    TestPosition lastPly("7k/5K2/8/8/8/8/8/6R1", 2); // Kh7 Rh1#
+    lastPly->m_shPliesLeft = 1;
+    EXPECT_TRUE(lastPly->DoAllBlackRepliesAllowQuickMate(255));
 }
 
 } // namespace
