@@ -1498,10 +1498,17 @@ public:
     // Bishop moves from the black bishop to the black king's zone with the
     // piece on `lifted` taken off; 255 none.
     uint8_t GetBlackBishopDistanceToKingZone(uint8_t bishop, uint8_t lifted);
+    // Bishop-move distances from `start` over empty squares into `distance`
+    // (255 unreached); `target` is entered even when a piece stands there,
+    // and the walk ends once it is reached.
+    void SpreadBishopDistances(uint8_t* distance, uint8_t start, uint8_t target) const;
     // Black pawn on the square defended by a black pawn not pinned across the capture.
     bool IsBlackPawnDefendedByPawn(uint8_t square) const;
     // On the child of White's move: the move opened a white pawn's path to the 8th rank.
     bool DoesMoveFreeWhitePawnPath();
+    // On the node: some white pawn promotes in time; `child`, the node's
+    // ply-stack slot the test plays on, is saved and restored around it.
+    bool CanWhitePawnOfNodePromote(TChessboard& child);
     // Material searches on the ply stack (search/filter_main_loop_searches.cpp).
     // White to move: the first moves that win at least the threshold within
     // the plies (written to out when given; otherwise 1 at the first).
@@ -2314,6 +2321,9 @@ public:
     uint8_t CountUnblockedWhitePawns() const;
     // Flood fill of the squares the black king could walk to unattacked.
     void CollectBlackKingRegion(uint8_t square, TSquareList64& list);
+    // The black king's region for the main scoring loop: the king's own
+    // square first when Black is not in check, then the fill from the king.
+    void CollectBlackKingRegion(TSquareList64& list);
     uint8_t CountMenNearBlackKing(uint8_t radius) const;
     bool IsWhiteRookAwayFromBlackKingLines(uint8_t square);
     bool IsWhiteRookIdle(uint8_t square);

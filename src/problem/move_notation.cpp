@@ -40,6 +40,8 @@ int CompareMovesByScore(const void* a, const void* b) { return ScoreDifference(a
 
 int CompareMovesByScoreUnsigned(const void* a, const void* b) { return ScoreDifference(a, b, true); }
 
+int CompareMovesBySignedScore(const TChessMove& a, const TChessMove& b) { return ScoreDifference(&a, &b, false); }
+
 char PieceKindLetter(uint8_t kind) {
     switch (kind & 0x1F) {
     case PK_KING: return 'K';

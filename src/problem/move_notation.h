@@ -15,6 +15,9 @@ constexpr size_t kMoveTextOnBoardSize = 8; // MoveToTextOnBoard: a stray promoti
 // the score read as a signed or as an unsigned byte.
 int CompareMovesByScore(const void* a, const void* b);
 int CompareMovesByScoreUnsigned(const void* a, const void* b);
+// The same order for an array sort of the records themselves: signed score
+// byte of a minus that of b.
+int CompareMovesBySignedScore(const TChessMove& a, const TChessMove& b);
 
 // Letter of a piece kind (low five bits): K B R Q N, blank for a pawn, "E"
 // for anything else.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "problem/chess_problem.h"
+#include "problem/move_notation.h"
 #include "search/search_context.h"
 
 namespace main_loop {
@@ -116,7 +117,7 @@ int RunFilterMainLoop(TChessboard& node, TNodeFilterFrame& f) {
             if (moves[i].m_nScore != -128) --moves[i].m_nScore;
     }
     std::sort(moves, moves + count,
-              [](const TChessMove& a, const TChessMove& b) { return a.m_nScore < b.m_nScore; });
+              [](const TChessMove& a, const TChessMove& b) { return CompareMovesBySignedScore(a, b) < 0; });
     f.nKeptMoves = CapKeptMoves(f.nKeptMoves, node.m_nSpecialHeuristics);
     return f.nKeptMoves;
 }

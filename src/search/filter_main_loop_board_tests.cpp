@@ -101,9 +101,18 @@ uint8_t TChessboard::GetWhiteKingApproachDistance() {
     return d == 255 || d < 2 ? 255 : uint8_t(d - 2);
 }
 
+void TChessboard::CollectBlackKingRegion(TSquareList64& list) {
+    const uint8_t king = BlackKingSquare();
+    // Asked of the board as it stands (the move tests play moves without
+    // updating the checker byte).
+    if (!list.Contains(king) && !IsSquareAttackedByWhite(int8_t(FileOf(king)), int8_t(RankOf(king))))
+        list.Insert(king);
+    CollectBlackKingRegion(king, list);
+}
+
 uint8_t TChessboard::GetBlackKingRegionWidth() {
     TSquareList64 region{};
-    CollectBlackKingRegion(BlackKingSquare(), region);
+    CollectBlackKingRegion(region);
     if (region.m_nCount == 0) return 0;
     uint8_t files = 0, ranks = 0;
     for (int i = 0; i < region.m_nCount; ++i) {

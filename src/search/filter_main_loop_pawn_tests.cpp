@@ -170,39 +170,52 @@ uint8_t TChessboard::RateWhiteKnightAgainstPawns(uint8_t knight, uint8_t pawn, c
     return rating;
 }
 
-uint8_t TChessboard::GetBlackBishopDistanceToKingZone(uint8_t bishop, uint8_t lifted) {
-    if (bishop >= 64) return 255;
-    const uint8_t liftedCode = lifted < 64 ? LiftPiece(lifted) : 0;
-    const uint8_t king = BlackKingSquare();
-    const int colour = SquareColour(bishop);
-    // Bishop moves from the bishop's square over empty squares.
-    uint8_t distance[64];
-    for (uint8_t& d : distance) d = 255;
+void TChessboard::SpreadBishopDistances(uint8_t* distance, uint8_t start, uint8_t target) const {
+    for (int s = 0; s < 64; ++s) distance[s] = 255;
     uint8_t queue[64];
     int head = 0, tail = 0;
-    distance[bishop] = 0;
-    queue[tail++] = bishop;
+    distance[start] = 0;
+    queue[tail++] = start;
     static constexpr int kSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    while (head < tail) {
+    while (head < tail && distance[target] == 255) {
         const uint8_t from = queue[head++];
         for (const auto& step : kSteps)
             for (int f = FileOf(from) + step[0], r = RankOf(from) + step[1]; IsOnBoard(f, r);
                  f += step[0], r += step[1]) {
                 const uint8_t s = SquareOf(f, r);
-                if (distance[s] == 255 && !IsBlackPiece(m_aSquares[s])) {
+                const bool empty = m_aSquares[s] == 0;
+                if (distance[s] == 255 && (empty || s == target)) {
                     distance[s] = uint8_t(distance[from] + 1);
-                    if (m_aSquares[s] == 0) queue[tail++] = s;
+                    if (empty) queue[tail++] = s;
                 }
-                if (m_aSquares[s] != 0) break;
+                if (!empty) break;
             }
     }
+}
+
+uint8_t TChessboard::GetBlackBishopDistanceToKingZone(uint8_t bishop, uint8_t lifted) {
+    if (bishop >= 64) return 255;
+    const uint8_t liftedCode = lifted < 64 ? LiftPiece(lifted) : 0;
+    const uint8_t king = BlackKingSquare();
+    const int colour = SquareColour(bishop);
+    uint8_t distance[64];
     uint8_t best = 255;
-    for (int s = 0; s < 64; ++s)
-        if (KingDistance(s, king) == 1 && SquareColour(s) == colour && !IsBlackPiece(m_aSquares[s]) &&
-            distance[s] < best)
-            best = distance[s];
+    for (int s = 0; s < 64; ++s) {
+        if (KingDistance(s, king) != 1 || SquareColour(s) != colour || IsBlackPiece(m_aSquares[s])) continue;
+        SpreadBishopDistances(distance, uint8_t(s), bishop);
+        if (distance[bishop] < best) best = distance[bishop];
+    }
     if (lifted < 64) PutPiece(lifted, liftedCode);
     return best;
+}
+
+bool TChessboard::CanWhitePawnOfNodePromote(TChessboard& child) {
+    const TChessboard saved = child;
+    bool promotes = false;
+    for (uint8_t s = 8; s < 56 && !promotes; ++s)
+        if (m_aSquares[s] == WP) promotes = CanWhitePawnPromoteInTime(s);
+    child = saved;
+    return promotes;
 }
 
 bool TChessboard::DoesMoveFreeWhitePawnPath() {

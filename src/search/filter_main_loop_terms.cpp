@@ -35,7 +35,7 @@ uint8_t CountFlightsNearBlackKing(TChessboard& b) {
     return n;
 }
 
-bool CanBlackTakeOnSquare(TChessboard& b, uint8_t s) { return light_promotion::CanBlackTakeOn(b, s); }
+bool CanBlackTakeOnSquare(TChessboard& b, uint8_t s) { return b.CanBlackTakeOnSquare(int8_t(FileOf(s)), int8_t(RankOf(s))); }
 
 // The ray from `from` to `to` along a file or rank holds only empty squares between.
 bool IsOpenLineBetween(const TChessboard& b, uint8_t from, uint8_t to) {
@@ -184,13 +184,7 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
         const int minor = c.m_aPieceCounts[PC_WB] + c.m_aPieceCounts[PC_WN] - (heavyMover ? 0 : 1);
         bool wins = heavy != 0;
         if (!wins) wins = minor > 1 && node.m_aPieceCounts[PC_WB] != (piece == PK_BISHOP ? 1 : 0);
-        if (!wins) {
-            // A pawn of the node promotes in time; the child's slot is used by the test.
-            const TChessboard saved = c;
-            for (int s = 8; s < 56 && !wins; ++s)
-                if (node.m_aSquares[s] == WP) wins = node.CanWhitePawnPromoteInTime(uint8_t(s));
-            c = saved;
-        }
+        if (!wins) wins = node.CanWhitePawnOfNodePromote(c);
         if (wins) V = L + 1;
     }
     m.nCaptureValue = uint8_t(V < 0 ? 0 : V > 255 ? 255 : V);
@@ -302,25 +296,11 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
         AddWeighted(m, net ? 2 : -2);
     }
 
-    // Leading pawn escort: Black would win the leader's square soon.
-    if ((node.m_shSearchFlags & 0x08) && IsSquare(f.nLeadingWhitePawn)) {
-        const uint8_t s = from == f.nLeadingWhitePawn ? to : f.nLeadingWhitePawn;
-        if (!c.CanWhitePawnCaptureOnSquare(int8_t(FileOf(s)), int8_t(RankOf(s))) && IsWhitePiece(c.m_aSquares[s]) &&
-            c.CanBlackWinPieceWithin(s, c.m_shPliesLeft >= 3 ? 3 : 1)) {
-            if (f.bLeadingPawnRivalMove) {
-                AddWeighted(m, 1);
-            } else {
-                AddWeighted(m, 2);
-                m.bLeaderPushBonus = true;
-            }
-        }
-    }
-
     if (heavyMover) {
         bool knightTerm = false;
         const TSearchContext* ctx = node.m_pContext;
         if (node.HasSpecialHeuristic(SH_CAPTUREKNIGHT) && node.m_aPieceCounts[PC_BN] != 0 && ctx &&
-            ctx->m_bCaptureKnightOnly == 0 && !f.bKnightDefended && IsSquare(f.nKnightSquare)) {
+            ctx->m_nCaptureKnightMode == 0 && !f.bKnightDefended && IsSquare(f.nKnightSquare)) {
             if (to == f.nKnightSquare) {
                 AddWeighted(m, -3);
                 knightTerm = true;
@@ -348,6 +328,20 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
              node.IsRunningWhitePawnBelow(int8_t(m.nToFile), int8_t(m.nToRank))))
             AddFine(m, 1);
         ScoreCheckerCaptureTerm(node, f, m);
+    }
+
+    // Leading pawn escort: Black would win the leader's square soon.
+    if ((node.m_shSearchFlags & 0x08) && IsSquare(f.nLeadingWhitePawn)) {
+        const uint8_t s = from == f.nLeadingWhitePawn ? to : f.nLeadingWhitePawn;
+        if (!c.CanWhitePawnCaptureOnSquare(int8_t(FileOf(s)), int8_t(RankOf(s))) && IsWhitePiece(c.m_aSquares[s]) &&
+            c.CanBlackWinPieceWithin(s, c.m_shPliesLeft >= 3 ? 3 : 1)) {
+            if (f.bLeadingPawnRivalMove) {
+                AddWeighted(m, 1);
+            } else {
+                AddWeighted(m, 2);
+                m.bLeaderPushBonus = true;
+            }
+        }
     }
 
     // Kings-near distance of one-colour play.

@@ -175,6 +175,10 @@ TEST(MoveNotation, ScoreComparisonsForQsort) {
     };
     EXPECT_EQ(sorted(CompareMovesByScore), (std::vector<int>{-3, 0, 5}));
     EXPECT_EQ(sorted(CompareMovesByScoreUnsigned), (std::vector<int>{0, 5, -3}));
+    const TChessMove low{0, 1, 0, -128}, high{0, 2, 0, 127};
+    EXPECT_LT(CompareMovesBySignedScore(low, high), 0);
+    EXPECT_GT(CompareMovesBySignedScore(high, low), 0);
+    EXPECT_EQ(CompareMovesBySignedScore(low, low), 0);
 }
 
 TEST(MoveNotation, MoveToTextOnBoard) {

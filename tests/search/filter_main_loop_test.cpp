@@ -598,6 +598,12 @@ TEST(MainLoopBoardTests, RegionWidthAndBishopSteps) {
     EXPECT_EQ(cut->MeasureBlackKingRegion(), 1);
     EXPECT_EQ(cut->GetBlackKingRegionWidthAfterMove(Sq("b1"), Sq("h1")), 8); // the rook no longer holds the b-file
     EXPECT_EQ(std::memcmp(&before, &*cut, sizeof(TChessboard)), 0);
+    // A king with every neighbour covered still stands on its own square,
+    // unless it is in check there.
+    TestPosition stalemated("k7/2Q5/8/8/8/8/8/2K5", 4);
+    EXPECT_EQ(stalemated->GetBlackKingRegionWidth(), 1);
+    TestPosition mated("k7/1Q6/1K6/8/8/8/8/8", 4);
+    EXPECT_EQ(mated->GetBlackKingRegionWidth(), 0);
 
     TestPosition free("k7/8/8/8/8/8/8/B3K3", 5);
     EXPECT_TRUE(free->HasBishopInnerStep(Sq("a1")));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "search/filter_main_loop.h"
 #include "search/node_filter_frame.h"
 #include "search/node_filter_predicates.h"
 #include "support/test_position.h"
@@ -87,6 +88,60 @@ void RunCases(const TCase* first, const TCase* last,
 template <size_t N>
 void RunCases(const TCase (&cases)[N], EMainLoopStage (*stage)(TChessboard&, TNodeFilterFrame&, TMainLoopMove&)) {
     RunCases(cases, cases + N, stage);
+}
+
+// ---- Capture values and the material term ----
+
+// What the capture is worth (V), what Black takes back at once (L), and the
+// scores of the capture stage alone and with the material stage after it.
+TEST(FilterPieceTerms, CaptureValueAndMaterialBalance) {
+    const TSetUp decisive = [](TermBench& b) { b.m_frame->bPromotionDecisive = true; };
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        TSetUp setUp;
+        int value, taken;
+        TScores capture, material;
+    } cases[] = {
+        // The last officer taken: fine -2; nothing taken back.
+        {"a quiet move has no capture term", "4k3/8/8/8/8/1q6/8/R1N1K3", "e1", "f2", kNothing, 0, 0, {0, 0}, {0, 0}},
+        // Only the king and the rook remain beside the black king: V = 3 x 9,
+        // which the material term takes whole; the rook's step toward the
+        // king (one square nearer, doubled) is a fine -2.
+        {"the lone rook takes the queen", "4k3/8/8/8/8/8/q7/R3K3", "a1", "a2", kNothing, 27, 0, {0, -2}, {-27, -4}},
+        // White keeps its rook while Black has nothing left: V = L + 1.
+        {"the last black piece taken, a rook kept", "4k3/8/8/8/8/1q6/8/R1N1K3", "c1", "b3", kNothing, 9, 0,
+         {0, -2}, {-1, -2}},
+        // The rook takes the only guard of the pawn's promotion square, with
+        // the black king far away; a black pawn stays, so the rook's 5 count.
+        {"the promotion square's defender taken", "3r3k/p3P3/8/8/8/8/8/3RK3", "d1", "d8",
+         [decisive](TermBench& b) {
+             decisive(b);
+             b.m_frame->nPromotionDefenderSquare = Sq("d8");
+         },
+         5, 0, {-3, -2}, {-8, -2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool withMaterial : {false, true}) {
+            TermBench bench(c.fen, 5);
+            ASSERT_TRUE(bench.Play(c.from, c.to));
+            c.setUp(bench);
+            const TScores s = bench.Run(main_loop::ScoreCaptureTerms);
+            if (!withMaterial) {
+                EXPECT_EQ(bench.m_m.nCaptureValue, c.value);
+                EXPECT_EQ(bench.m_m.nBlackImmediateCapture, c.taken);
+                EXPECT_EQ(s.weighted, c.capture.weighted);
+                EXPECT_EQ(s.fine, c.capture.fine);
+                continue;
+            }
+            const TScores t = bench.Run(main_loop::ScoreMaterialAndCommonTerms);
+            EXPECT_EQ(t.weighted, c.material.weighted);
+            EXPECT_EQ(t.fine, c.material.fine);
+        }
+    }
 }
 
 // ---- Bishop and queen moves ----
