@@ -99,10 +99,10 @@ uint8_t FollowUp(TChessboard& p, uint8_t s) {
     for (uint8_t i = 0; i < n; ++i) {
         if (!CanSearchBelow(*w)) return 0;
         const uint8_t t = forcing[i].m_nTo;
+        if (w->CanBlackCaptureOnSquareWithoutMate(int8_t(FileOf(t)), int8_t(RankOf(t)))) continue;
         TChessboard& child = trial_moves::ChildSlot(*w);
         TChessMove move = forcing[i];
         if (!child.MakeWhiteMove(move)) continue;
-        if (child.CanBlackCaptureOnSquareWithoutMate(int8_t(FileOf(t)), int8_t(RankOf(t)))) continue;
         if (!child.DoesEveryBlackReplyAllowMateInOne()) continue;
         if (child.CanBlackApproachSquareSafely(t)) continue;
         const bool threat = child.m_nBlackChecker == kNoSquare ? child.HasMateThreatAfterBlackPass()
@@ -192,14 +192,17 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
             // In a double check the moved piece is one of the two checkers.
             const bool movedPieceChecks =
                 checker == to || (checker >= 64 && child.DoesPieceAttackSquare(child.BlackKingSquare(), to));
-            if (movedPieceChecks) {
-                if (captured && PieceValue(captured) <= 3 && (m_aPieceCounts[PC_WR] || m_aPieceCounts[PC_WQ]) &&
-                    m_aPieceCounts[PC_BQ] && CanBlackQueenTakeSafely(child, to))
-                    listed = child.DoesWhiteThreatenMateInOne();
-                else
-                    listed = child.CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))
-                                 ? child.DoesWhiteThreatenMateInOne()
-                                 : child.DoesWhiteThreatenMateInTwo();
+            // After a small capture a black queen that can take the checking
+            // piece safely leaves only a direct mate threat to judge by.
+            const uint8_t checking = movedPieceChecks ? to : checker;
+            if (checking < 64 && captured && PieceValue(captured) <= 3 &&
+                (m_aPieceCounts[PC_WR] || m_aPieceCounts[PC_WQ]) && m_aPieceCounts[PC_BQ] &&
+                CanBlackQueenTakeSafely(child, checking)) {
+                listed = child.DoesWhiteThreatenMateInOne();
+            } else if (movedPieceChecks) {
+                listed = child.CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))
+                             ? child.DoesWhiteThreatenMateInOne()
+                             : child.DoesWhiteThreatenMateInTwo();
             } else if (checker < 64) {
                 // A discovered check: the checker must not hang to the king.
                 const uint8_t king = child.BlackKingSquare();
@@ -223,6 +226,8 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
 }
 
 bool TChessboard::HasMateThreatAfterBlackPass() {
+    // In check Black cannot pass, and a white mate search with Black to move
+    // would play White out of turn: no threat is read from it.
     if (m_nBlackChecker != kNoSquare || !CanSearchBelow(*this)) return false;
     TChessboard& passed = trial_moves::ChildSlot(*this);
     if (!passed.MakeBlackNullMoveIfNotInCheck()) return false;

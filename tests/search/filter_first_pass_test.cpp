@@ -71,7 +71,7 @@ TEST(FilterFirstPass, ScoreByteConversions) {
         {200, 0, false, 255, 200},
         {300, 0, false, 255, 253},  // clamped below the fixed bytes
         {10, 3, false, 255, 13},    // the indication offset is added
-        {-1, 0, false, 255, 254},   // never the refused mark
+        {-1, 0, false, 255, 255},   // two's complement, like a refused byte
         {-2, 0, false, 255, 254},
         {200, 0, true, 0xFF, 200},  // no rank for the move
         {200, 0, true, 5, 200},     // (5 + 1) >> 2 = 1

@@ -83,4 +83,31 @@ TEST(RookPawnWin, DiscoveredChecksAreForcing) {
     for (uint8_t i = 0; i < n; ++i) EXPECT_EQ(moves[i].m_nFrom, Sq("d4"));
 }
 
+TEST(RookPawnWin, DiscoveredCheckTakingAPawnAgainstABlackQueen) {
+    // Nxe6 uncovers the bishop's check. When the black queen can take the
+    // bishop safely, the capture counts only with a mate threat (there is
+    // none); a quiet discovered check is listed either way.
+    struct Row {
+        const char* fen;
+        bool captureListed;
+    };
+    const Row rows[] = {
+        {"1q5k/8/4p3/8/K2N4/8/1B6/2R5", false}, // Qxb2 is safe
+        {"2q4k/8/4p3/8/K2N4/8/1B6/2R5", true},  // the queen cannot reach b2
+    };
+    for (const Row& row : rows) {
+        TestPosition tp(row.fen, 3);
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = tp->ListWhiteForcingMoves(0, moves);
+        bool capture = false, quiet = false;
+        for (uint8_t i = 0; i < n; ++i) {
+            if (moves[i].m_nFrom != Sq("d4")) continue;
+            capture = capture || moves[i].m_nTo == Sq("e6");
+            quiet = quiet || moves[i].m_nTo == Sq("f5");
+        }
+        EXPECT_EQ(capture, row.captureListed) << row.fen;
+        EXPECT_TRUE(quiet) << row.fen;
+    }
+}
+
 } // namespace
