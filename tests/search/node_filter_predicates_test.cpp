@@ -805,4 +805,18 @@ TEST(NodeFilterChecks, CheckDrivingTheKingToTheEdge) {
     EXPECT_FALSE(TestPosition("8/R6k/5K2/8/8/8/8/8", 2)->DoesCheckDriveKingToEdge());
 }
 
+TEST(NodeFilterPredicates, QueenCheckingAgainAfterAReply) {
+    // Black to move; the queen c4 checks from c8 after a quiet reply, but a
+    // reply that checks the white king leaves that check illegal.
+    TestPosition tp("1r5k/8/8/8/2Q5/8/8/K7", kBlackToMove);
+    struct Row {
+        const char* from;
+        const char* to;
+        bool checksAgain;
+    };
+    const Row rows[] = {{"b8", "b7", true}, {"b8", "b1", false}};
+    for (const Row& row : rows)
+        EXPECT_EQ(tp->CanPieceCheckAgainAfterReply(Sq("c4"), Mv(row.from, row.to)), row.checksAgain) << row.to;
+}
+
 } // namespace
