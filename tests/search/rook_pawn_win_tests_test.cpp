@@ -25,6 +25,9 @@ TEST(RookPawnWin, FreeRankTowardTheKingWinsThePawn) {
     // Black king on the pawn's rank side with nothing between: the pawn falls.
     TestPosition tp("8/8/8/3p3k/8/8/8/3R3K", 3);
     EXPECT_EQ(tp->FindRookWinnablePawnAhead(Sq("d1")), Sq("d5"));
+    // A pawn the set-up marked as blocked is still a pawn to win.
+    tp->m_aSquares[Sq("d5")] = BP | MARK;
+    EXPECT_EQ(tp->FindRookWinnablePawnAhead(Sq("d1")), Sq("d5"));
 }
 
 TEST(RookPawnWin, RookTakingWithMateIsAWinAtOnce) {
