@@ -1009,7 +1009,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
                ((FileOf(T) + RankOf(T)) & 1) == ((FileOf(K) + RankOf(K)) & 1) && child->DoesPieceBearOnBlackKingZone(tf, tr) &&
                !child->IsLineBackedByWhiteHeavyPiece(tf, tr)) {
         const bool j = IsOnLongDiagonal(F) || node.DoesPieceBearOnBlackKingZone(int8_t(FileOf(F)), int8_t(RankOf(F)));
-        const bool officer = m.nCaptured && m.nCaptured != BP;
+        const bool officer = m.nCaptured && (m.nCaptured & 0x1F) != PK_PAWN;
         if ((!j || officer) && !node.HasBlackKingMoreFlightsThan(0)) {
             const int t = ThreatAfterBlackPass(*child);
             if (t >= 0 && (officer || t == 1) && IsMovedPieceSafe(*child, T))
@@ -1072,7 +1072,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         node.IsBishopsAgainstRookPawnsOnly()) {
         int pawnFile = -1;
         for (int q = 0; q < 64 && pawnFile < 0; ++q)
-            if (node.m_aSquares[q] == BP) pawnFile = FileOf(q);
+            if (IsBlackPiece(node.m_aSquares[q]) && (node.m_aSquares[q] & 0x1F) == PK_PAWN) pawnFile = FileOf(q);
         uint8_t list[32];
         if (pawnFile >= 0 && T == pawnFile && m.nPiece == WB &&
             node.ListUnpinnedWhiteAttackersWithXRaysExceptKing(int8_t(pawnFile), 0, list) >= 3)
@@ -1159,7 +1159,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     if (node.m_pContext && node.m_pContext->m_bBishopAgainstPawns) {
         const uint8_t last = node.m_move.m_nTo;
         const uint8_t wk = node.WhiteKingSquare();
-        if (m.nPiece == WB && node.m_pParent && T == last && node.m_aSquares[T] == BP) {
+        if (m.nPiece == WB && node.m_pParent && T == last && IsBlackPiece(node.m_aSquares[T]) && (node.m_aSquares[T] & 0x1F) == PK_PAWN) {
             s /= 4;
         } else if (m.nPiece == WK && AreOnFileOrRank(wk, K) && KingDistance(wk, K) == 2 && c[PC_WQ] == 0 &&
                    c[PC_WR] >= 1 && child && KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2) {

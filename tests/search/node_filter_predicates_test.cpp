@@ -142,6 +142,12 @@ TEST(NodeFilterPredicates, BlockedPawnsAndPawnsBelow) {
     EXPECT_TRUE(TestPosition("4k3/8/8/4p3/4P3/8/8/7K", kWhiteToMove)->HasBlockedBlackPawnOnFile(4));
     EXPECT_FALSE(TestPosition("4k3/8/8/4p3/3PP3/8/8/7K", kWhiteToMove)->HasBlockedBlackPawnOnFile(4));
     EXPECT_FALSE(TestPosition("4k3/8/8/4p3/8/8/8/7K", kWhiteToMove)->HasBlockedBlackPawnOnFile(4));
+    {
+        // The set-up's mark on a blocked pawn leaves it a pawn.
+        TestPosition marked("4k3/8/8/4p3/4P3/8/8/7K", kWhiteToMove);
+        marked->m_aSquares[Sq("e5")] = BP | MARK;
+        EXPECT_TRUE(marked->HasBlockedBlackPawnOnFile(4));
+    }
 
     TestPosition tp("4k3/8/8/4n3/8/4P3/8/7K", kWhiteToMove);
     bool passed = false;
