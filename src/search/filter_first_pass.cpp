@@ -230,7 +230,7 @@ uint8_t TChessboard::CountUncontrolledSquaresOnRay(int8_t file, int8_t rank, int
             for (uint8_t i = 0; i < n && i < 32 && uncontrolled; ++i) {
                 const uint8_t a = attackers[i] & 63; // a pinned pawn is still a pawn attacker
                 uint8_t defender;
-                if (m_aSquares[a] != BP ||
+                if (!IsBlackPiece(m_aSquares[a]) || (m_aSquares[a] & 0x1F) != PK_PAWN ||
                     FindBlackAttackerExceptKing(int8_t(FileOf(a)), int8_t(RankOf(a)), &defender))
                     uncontrolled = false;
             }

@@ -1072,7 +1072,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         node.IsBishopsAgainstRookPawnsOnly()) {
         int pawnFile = -1;
         for (int q = 0; q < 64 && pawnFile < 0; ++q)
-            if (IsBlackPiece(node.m_aSquares[q]) && (node.m_aSquares[q] & 0x1F) == PK_PAWN) pawnFile = FileOf(q);
+            if (IsBlackPiece(node.m_aSquares[q]) && (node.m_aSquares[q] & 0x1F) == PK_PAWN)
+                pawnFile = FileOf(q);
         uint8_t list[32];
         if (pawnFile >= 0 && T == pawnFile && m.nPiece == WB &&
             node.ListUnpinnedWhiteAttackersWithXRaysExceptKing(int8_t(pawnFile), 0, list) >= 3)
@@ -1159,7 +1160,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     if (node.m_pContext && node.m_pContext->m_bBishopAgainstPawns) {
         const uint8_t last = node.m_move.m_nTo;
         const uint8_t wk = node.WhiteKingSquare();
-        if (m.nPiece == WB && node.m_pParent && T == last && IsBlackPiece(node.m_aSquares[T]) && (node.m_aSquares[T] & 0x1F) == PK_PAWN) {
+        const uint8_t taken = node.m_aSquares[T];
+        if (m.nPiece == WB && node.m_pParent && T == last && IsBlackPiece(taken) && (taken & 0x1F) == PK_PAWN) {
             s /= 4;
         } else if (m.nPiece == WK && AreOnFileOrRank(wk, K) && KingDistance(wk, K) == 2 && c[PC_WQ] == 0 &&
                    c[PC_WR] >= 1 && child && KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2) {
