@@ -228,9 +228,9 @@ uint8_t TChessboard::CountUncontrolledSquaresOnRay(int8_t file, int8_t rank, int
         if (!uncontrolled) {
             uncontrolled = true;
             for (uint8_t i = 0; i < n && i < 32 && uncontrolled; ++i) {
-                const uint8_t a = attackers[i];
+                const uint8_t a = attackers[i] & 63; // a pinned pawn is still a pawn attacker
                 uint8_t defender;
-                if (a >= 64 || m_aSquares[a] != BP ||
+                if (!IsBlackPiece(m_aSquares[a]) || (m_aSquares[a] & 0x1F) != PK_PAWN ||
                     FindBlackAttackerExceptKing(int8_t(FileOf(a)), int8_t(RankOf(a)), &defender))
                     uncontrolled = false;
             }
@@ -310,8 +310,8 @@ int FinishFirstPass(TChessboard& node, TNodeFilterFrame& f, bool& toMainPass) {
     const uint8_t count = f.nMoves;
     if (f.nIndicationOffset != 0 && !f.bIndicationDecided && !f.bTablebaseRanks)
         for (uint8_t i = 0; i < count; ++i)
-            // 0 stays 0: wrapped to 255, the node's best move would sort among
-            // the refused moves behind the kept count and not be searched.
+            // 0 stays 0: wrapped to 255, the node's best move (a mate at once
+            // among them) would sort last and fall to the cut of the worst moves.
             if (mv[i].m_nScore != 0) mv[i].m_nScore = int8_t(uint8_t(mv[i].m_nScore) - 1);
     uint8_t refused = 0;
     for (uint8_t i = 0; i < count; ++i) refused = uint8_t(refused + (f.aRefusedMove[i] ? 1 : 0));

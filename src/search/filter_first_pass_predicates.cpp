@@ -182,7 +182,8 @@ bool TChessboard::CanPieceCheckAgainAfterReply(uint8_t square, const TChessMove&
     TChessMove move = reply;
     if (!after.MakeBlackMove(move, false) || !IsWhitePiece(after.m_aSquares[square])) return false;
     TChessMove checks[kMaxMoves];
-    const uint8_t n = after.GenerateWhiteCheckingMoves(checks);
+    uint8_t n = after.GenerateWhiteCheckingMoves(checks);
+    n = after.RemoveIllegalWhiteMoves(checks, n);
     for (uint8_t i = 0; i < n; ++i)
         if (checks[i].m_nFrom == square) return true;
     return false;

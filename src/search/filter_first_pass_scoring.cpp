@@ -136,9 +136,8 @@ uint8_t FirstPassScoreByte(int16_t s, uint8_t indicationOffset, bool bTablebaseR
     int32_t value = int16_t(s + indicationOffset);
     if (bTablebaseRanks && rank != 255) value *= (rank + 1) >> 2;
     if (value >= 0) return uint8_t(std::min<int32_t>(value, 253));
-    // A negative score keeps its low byte but never becomes the refused mark.
-    const uint8_t low = uint8_t(value & 0xFF);
-    return low == 255 ? 254 : low;
+    // A negative score keeps its low byte; the sort tells refused moves by their flag.
+    return uint8_t(value & 0xFF);
 }
 
 // ---- Base score ----
@@ -902,7 +901,11 @@ bool CouldWhiteMoveBePlayedOnBoard(const TChessboard& board, const TChessMove& m
     const bool staysOnLine = Sign(FileOf(to) - kf) * (RankOf(from) - kr) == Sign(RankOf(to) - kr) * (FileOf(from) - kf) &&
                              Sign(FileOf(to) - kf) == Sign(FileOf(from) - kf) && Sign(RankOf(to) - kr) == Sign(RankOf(from) - kr);
     if (staysOnLine) return true;
-    return !board.IsPinLineToWhiteKing(int8_t(FileOf(from)), int8_t(RankOf(from)));
+    // A piece on the edge is only judged pinned along the edge line it shares with the king.
+    const int ff = FileOf(from), fr = RankOf(from);
+    const bool edgeFile = ff == 0 || ff == 7, edgeRank = fr == 0 || fr == 7;
+    if ((edgeFile || edgeRank) && !(edgeFile && ff == kf) && !(edgeRank && fr == kr)) return true;
+    return !board.IsPinLineToWhiteKing(int8_t(ff), int8_t(fr));
 }
 
 bool TChessboard::DoesPieceBearOnBlackKingZone(int8_t file, int8_t rank) const {
@@ -1006,7 +1009,7 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
                ((FileOf(T) + RankOf(T)) & 1) == ((FileOf(K) + RankOf(K)) & 1) && child->DoesPieceBearOnBlackKingZone(tf, tr) &&
                !child->IsLineBackedByWhiteHeavyPiece(tf, tr)) {
         const bool j = IsOnLongDiagonal(F) || node.DoesPieceBearOnBlackKingZone(int8_t(FileOf(F)), int8_t(RankOf(F)));
-        const bool officer = m.nCaptured && m.nCaptured != BP;
+        const bool officer = m.nCaptured && (m.nCaptured & 0x1F) != PK_PAWN;
         if ((!j || officer) && !node.HasBlackKingMoreFlightsThan(0)) {
             const int t = ThreatAfterBlackPass(*child);
             if (t >= 0 && (officer || t == 1) && IsMovedPieceSafe(*child, T))
@@ -1069,7 +1072,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         node.IsBishopsAgainstRookPawnsOnly()) {
         int pawnFile = -1;
         for (int q = 0; q < 64 && pawnFile < 0; ++q)
-            if (node.m_aSquares[q] == BP) pawnFile = FileOf(q);
+            if (IsBlackPiece(node.m_aSquares[q]) && (node.m_aSquares[q] & 0x1F) == PK_PAWN)
+                pawnFile = FileOf(q);
         uint8_t list[32];
         if (pawnFile >= 0 && T == pawnFile && m.nPiece == WB &&
             node.ListUnpinnedWhiteAttackersWithXRaysExceptKing(int8_t(pawnFile), 0, list) >= 3)
@@ -1103,7 +1107,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
         uint8_t O = 255;
         for (uint8_t q = 0; q < 64 && O == 255; ++q) {
             const uint8_t code = child->m_aSquares[q];
-            if (IsBlackPiece(code) && code != BK && code != BP) O = q;
+            const uint8_t kind = code & 0x1F;
+            if (IsBlackPiece(code) && kind != PK_KING && kind != PK_PAWN) O = q;
         }
         bool fork = false;
         if (O < 64) {
@@ -1155,7 +1160,8 @@ void ScoreFirstPassLateTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPassM
     if (node.m_pContext && node.m_pContext->m_bBishopAgainstPawns) {
         const uint8_t last = node.m_move.m_nTo;
         const uint8_t wk = node.WhiteKingSquare();
-        if (m.nPiece == WB && node.m_pParent && T == last && node.m_aSquares[T] == BP) {
+        const uint8_t taken = node.m_aSquares[T];
+        if (m.nPiece == WB && node.m_pParent && T == last && IsBlackPiece(taken) && (taken & 0x1F) == PK_PAWN) {
             s /= 4;
         } else if (m.nPiece == WK && AreOnFileOrRank(wk, K) && KingDistance(wk, K) == 2 && c[PC_WQ] == 0 &&
                    c[PC_WR] >= 1 && child && KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) == 2) {

@@ -45,10 +45,13 @@ bool CanBlackQueenTakeSafely(TChessboard& b, uint8_t square) {
     return false;
 }
 
+// A black pawn, also one the set-up marked as blocked.
+bool IsBlackPawn(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) == PK_PAWN; }
+
 // The lowest-numbered black pawn other than the one on `skip` from `start` on; 255 none.
 uint8_t NextBlackPawn(const TChessboard& b, int start, uint8_t skip) {
     for (int s = start; s < 64; ++s)
-        if (b.m_aSquares[s] == BP && s != skip) return uint8_t(s);
+        if (IsBlackPawn(b.m_aSquares[s]) && s != skip) return uint8_t(s);
     return kNoSquare;
 }
 
@@ -99,10 +102,10 @@ uint8_t FollowUp(TChessboard& p, uint8_t s) {
     for (uint8_t i = 0; i < n; ++i) {
         if (!CanSearchBelow(*w)) return 0;
         const uint8_t t = forcing[i].m_nTo;
+        if (w->CanBlackCaptureOnSquareWithoutMate(int8_t(FileOf(t)), int8_t(RankOf(t)))) continue;
         TChessboard& child = trial_moves::ChildSlot(*w);
         TChessMove move = forcing[i];
         if (!child.MakeWhiteMove(move)) continue;
-        if (child.CanBlackCaptureOnSquareWithoutMate(int8_t(FileOf(t)), int8_t(RankOf(t)))) continue;
         if (!child.DoesEveryBlackReplyAllowMateInOne()) continue;
         if (child.CanBlackApproachSquareSafely(t)) continue;
         const bool threat = child.m_nBlackChecker == kNoSquare ? child.HasMateThreatAfterBlackPass()
@@ -124,7 +127,7 @@ uint8_t TChessboard::FindRookWinnablePawnAhead(uint8_t rookSquare) {
             s = uint8_t(q);
             break;
         }
-    if (s == kNoSquare || m_aSquares[s] != BP || m_aPieceCounts[PC_WR] == 0) return 0;
+    if (s == kNoSquare || !IsBlackPawn(m_aSquares[s]) || m_aPieceCounts[PC_WR] == 0) return 0;
     if (IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) return 0;
     return TryWinPawnWithRook(s, rookSquare);
 }
@@ -138,7 +141,7 @@ uint8_t TChessboard::TryWinPawnWithRook(uint8_t s, uint8_t rookSquare) {
         const uint8_t above = lowest == kNoSquare ? kNoSquare : NextBlackPawn(*this, lowest + 1, s);
         for (int side : {-1, 1}) {
             const int pf = f + side;
-            if (pf < 0 || pf > 7 || m_aSquares[SquareOf(pf, 2)] != BP || IsWhitePiece(m_aSquares[SquareOf(pf, 1)]))
+            if (pf < 0 || pf > 7 || !IsBlackPawn(m_aSquares[SquareOf(pf, 2)]) || IsWhitePiece(m_aSquares[SquareOf(pf, 1)]))
                 continue;
             if (IsSquareAttackedByBlack(int8_t(pf), 2) || (above != kNoSquare && RankOf(above) < 3)) {
                 followUp = true;
@@ -192,14 +195,17 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
             // In a double check the moved piece is one of the two checkers.
             const bool movedPieceChecks =
                 checker == to || (checker >= 64 && child.DoesPieceAttackSquare(child.BlackKingSquare(), to));
-            if (movedPieceChecks) {
-                if (captured && PieceValue(captured) <= 3 && (m_aPieceCounts[PC_WR] || m_aPieceCounts[PC_WQ]) &&
-                    m_aPieceCounts[PC_BQ] && CanBlackQueenTakeSafely(child, to))
-                    listed = child.DoesWhiteThreatenMateInOne();
-                else
-                    listed = child.CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))
-                                 ? child.DoesWhiteThreatenMateInOne()
-                                 : child.DoesWhiteThreatenMateInTwo();
+            // After a small capture a black queen that can take the checking
+            // piece safely leaves only a direct mate threat to judge by.
+            const uint8_t checking = movedPieceChecks ? to : checker;
+            if (checking < 64 && captured && PieceValue(captured) <= 3 &&
+                (m_aPieceCounts[PC_WR] || m_aPieceCounts[PC_WQ]) && m_aPieceCounts[PC_BQ] &&
+                CanBlackQueenTakeSafely(child, checking)) {
+                listed = child.DoesWhiteThreatenMateInOne();
+            } else if (movedPieceChecks) {
+                listed = child.CanBlackTakeOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to)))
+                             ? child.DoesWhiteThreatenMateInOne()
+                             : child.DoesWhiteThreatenMateInTwo();
             } else if (checker < 64) {
                 // A discovered check: the checker must not hang to the king.
                 const uint8_t king = child.BlackKingSquare();
@@ -223,6 +229,8 @@ uint8_t TChessboard::ListWhiteForcingMoves(uint8_t, TChessMove* out) {
 }
 
 bool TChessboard::HasMateThreatAfterBlackPass() {
+    // In check Black cannot pass, and a white mate search with Black to move
+    // would play White out of turn: no threat is read from it.
     if (m_nBlackChecker != kNoSquare || !CanSearchBelow(*this)) return false;
     TChessboard& passed = trial_moves::ChildSlot(*this);
     if (!passed.MakeBlackNullMoveIfNotInCheck()) return false;
@@ -258,8 +266,8 @@ bool TChessboard::CanBlackBreakThroughToFirstRank(uint8_t file) {
     if (lowest != kNoSquare && FileOf(lowest) == file) lowest = NextBlackPawn(*this, lowest + 1, kNoSquare);
     if (lowest == kNoSquare || RankOf(lowest) >= 3) return false;
     for (int i = 0; i < 8; ++i) {
-        const bool pawnBeside = (i > 0 && m_aSquares[SquareOf(i - 1, 2)] == BP) ||
-                                (i < 7 && m_aSquares[SquareOf(i + 1, 2)] == BP);
+        const bool pawnBeside = (i > 0 && IsBlackPawn(m_aSquares[SquareOf(i - 1, 2)])) ||
+                                (i < 7 && IsBlackPawn(m_aSquares[SquareOf(i + 1, 2)]));
         uint8_t attacker;
         if (pawnBeside && FindUnpinnedBlackAttackerExceptKing(int8_t(i), 0, &attacker)) return true;
     }

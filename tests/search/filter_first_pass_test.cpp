@@ -71,7 +71,7 @@ TEST(FilterFirstPass, ScoreByteConversions) {
         {200, 0, false, 255, 200},
         {300, 0, false, 255, 253},  // clamped below the fixed bytes
         {10, 3, false, 255, 13},    // the indication offset is added
-        {-1, 0, false, 255, 254},   // never the refused mark
+        {-1, 0, false, 255, 255},   // two's complement, like a refused byte
         {-2, 0, false, 255, 254},
         {200, 0, true, 0xFF, 200},  // no rank for the move
         {200, 0, true, 5, 200},     // (5 + 1) >> 2 = 1
@@ -796,3 +796,26 @@ TEST(FilterFirstPass, PieceCheckTestCountsOnlyThePieceOwnCheckingMoves) {
 }
 
 } // namespace
+TEST(FilterFirstPass, WhiteMoveThatCouldHaveBeenPlayedOnABoard) {
+    struct Row {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool playable;
+    };
+    const Row rows[] = {
+        {"4r2k/8/8/8/8/8/4B3/4K3", "e2", "d3", false}, // pinned on the file
+        {"4r2k/8/8/8/8/8/4R3/4K3", "e2", "e5", true},  // stays on the pin line
+        {"4r2k/8/8/8/4p3/8/4R3/4K3", "e2", "e6", false}, // path blocked
+        {"r6k/8/8/8/R7/8/8/K7", "a4", "b4", false},    // pinned along the king's edge file
+        {"7k/8/8/8/7N/8/8/4K3", "h4", "g6", true},     // on an edge the king does not share
+        {"7k/8/8/8/8/8/3r4/4K3", "e1", "e2", false},   // the king may not step into check
+        {"7k/8/8/8/8/8/8/4K2r", "e1", "e2", true},
+        {"7k/8/8/8/8/8/3B4/4K3", "e1", "d2", false},   // own piece on the to square
+    };
+    for (const Row& row : rows) {
+        testing_support::TestPosition pos(row.fen, 5);
+        EXPECT_EQ(CouldWhiteMoveBePlayedOnBoard(*pos, Mv(row.from, row.to)), row.playable)
+            << row.fen << " " << row.from << row.to;
+    }
+}

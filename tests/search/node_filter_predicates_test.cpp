@@ -142,6 +142,12 @@ TEST(NodeFilterPredicates, BlockedPawnsAndPawnsBelow) {
     EXPECT_TRUE(TestPosition("4k3/8/8/4p3/4P3/8/8/7K", kWhiteToMove)->HasBlockedBlackPawnOnFile(4));
     EXPECT_FALSE(TestPosition("4k3/8/8/4p3/3PP3/8/8/7K", kWhiteToMove)->HasBlockedBlackPawnOnFile(4));
     EXPECT_FALSE(TestPosition("4k3/8/8/4p3/8/8/8/7K", kWhiteToMove)->HasBlockedBlackPawnOnFile(4));
+    {
+        // The set-up's mark on a blocked pawn leaves it a pawn.
+        TestPosition marked("4k3/8/8/4p3/4P3/8/8/7K", kWhiteToMove);
+        marked->m_aSquares[Sq("e5")] = BP | MARK;
+        EXPECT_TRUE(marked->HasBlockedBlackPawnOnFile(4));
+    }
 
     TestPosition tp("4k3/8/8/4n3/8/4P3/8/7K", kWhiteToMove);
     bool passed = false;
@@ -803,6 +809,20 @@ TEST(NodeFilterChecks, CheckDrivingTheKingToTheEdge) {
     EXPECT_FALSE(ep->DoesCheckDriveKingToEdge());
     // With too few plies left for the mates the flights stop the drive.
     EXPECT_FALSE(TestPosition("8/R6k/5K2/8/8/8/8/8", 2)->DoesCheckDriveKingToEdge());
+}
+
+TEST(NodeFilterPredicates, QueenCheckingAgainAfterAReply) {
+    // Black to move; the queen c4 checks from c8 after a quiet reply, but a
+    // reply that checks the white king leaves that check illegal.
+    TestPosition tp("1r5k/8/8/8/2Q5/8/8/K7", kBlackToMove);
+    struct Row {
+        const char* from;
+        const char* to;
+        bool checksAgain;
+    };
+    const Row rows[] = {{"b8", "b7", true}, {"b8", "b1", false}};
+    for (const Row& row : rows)
+        EXPECT_EQ(tp->CanPieceCheckAgainAfterReply(Sq("c4"), Mv(row.from, row.to)), row.checksAgain) << row.to;
 }
 
 } // namespace

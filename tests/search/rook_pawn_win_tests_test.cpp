@@ -25,6 +25,9 @@ TEST(RookPawnWin, FreeRankTowardTheKingWinsThePawn) {
     // Black king on the pawn's rank side with nothing between: the pawn falls.
     TestPosition tp("8/8/8/3p3k/8/8/8/3R3K", 3);
     EXPECT_EQ(tp->FindRookWinnablePawnAhead(Sq("d1")), Sq("d5"));
+    // A pawn the set-up marked as blocked is still a pawn to win.
+    tp->m_aSquares[Sq("d5")] = BP | MARK;
+    EXPECT_EQ(tp->FindRookWinnablePawnAhead(Sq("d1")), Sq("d5"));
 }
 
 TEST(RookPawnWin, RookTakingWithMateIsAWinAtOnce) {
@@ -81,6 +84,33 @@ TEST(RookPawnWin, DiscoveredChecksAreForcing) {
     const uint8_t n = tp->ListWhiteForcingMoves(0, moves);
     EXPECT_EQ(n, 8);
     for (uint8_t i = 0; i < n; ++i) EXPECT_EQ(moves[i].m_nFrom, Sq("d4"));
+}
+
+TEST(RookPawnWin, DiscoveredCheckTakingAPawnAgainstABlackQueen) {
+    // Nxe6 uncovers the bishop's check. When the black queen can take the
+    // bishop safely, the capture counts only with a mate threat (there is
+    // none); a quiet discovered check is listed either way.
+    struct Row {
+        const char* fen;
+        bool captureListed;
+    };
+    const Row rows[] = {
+        {"1q5k/8/4p3/8/K2N4/8/1B6/2R5", false}, // Qxb2 is safe
+        {"2q4k/8/4p3/8/K2N4/8/1B6/2R5", true},  // the queen cannot reach b2
+    };
+    for (const Row& row : rows) {
+        TestPosition tp(row.fen, 3);
+        TChessMove moves[kMaxMoves];
+        const uint8_t n = tp->ListWhiteForcingMoves(0, moves);
+        bool capture = false, quiet = false;
+        for (uint8_t i = 0; i < n; ++i) {
+            if (moves[i].m_nFrom != Sq("d4")) continue;
+            capture = capture || moves[i].m_nTo == Sq("e6");
+            quiet = quiet || moves[i].m_nTo == Sq("f5");
+        }
+        EXPECT_EQ(capture, row.captureListed) << row.fen;
+        EXPECT_TRUE(quiet) << row.fen;
+    }
 }
 
 } // namespace
