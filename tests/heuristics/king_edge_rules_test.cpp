@@ -102,6 +102,13 @@ TEST(KeepKingOnTheEdge, EdgeFormOffTheEdge) {
         {"stays on the edge", "7k/8/8/8/8/8/8/KR6", "g8", "h8", ECutOffVerdict::Pass},
         // Off the edge with a lone rook: too little to mate, the reply refutes.
         {"steps inside", "8/5k2/8/8/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Refutes},
+        // Black's lone queen hangs to the rook: the step is not held against Black.
+        {"lone black queen hangs", "8/5k2/8/1q6/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Pass},
+        {"lone black queen safe", "8/5k2/8/3q4/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Refutes},
+        // A bare king on the second ring whose inner neighbours f6, g6, f7
+        // are all covered cannot go deeper; with f6 free it can.
+        {"bare king, inner squares covered", "8/6k1/4Q3/8/8/8/8/K7", "h8", "g7", ECutOffVerdict::Pass},
+        {"bare king, f6 free", "8/6k1/8/3Q4/8/8/8/K7", "h8", "g7", ECutOffVerdict::Refutes},
     };
     for (const auto& row : rows) {
         TestPosition p(row.fen, 5);
