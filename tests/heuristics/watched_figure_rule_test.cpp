@@ -117,6 +117,11 @@ TEST(WatchedFigureRule, TrackedBishopReleases) {
          ECutOffVerdict::Pass, false},
         {"weak White without a queen", "7k/6pp/8/8/8/3b4/r7/4R1K1", 3, "b1", "d3", 0, "b1", true, 0,
          ECutOffVerdict::Pass, false},
+        // White an officer down, the black king on the edge: a mate in two
+        // that no chain of safe checks finds, found by the mate probe, only
+        // passes the figure over.
+        {"weak White, quiet mate passes over", "4K2k/6pp/8/4Q3/8/3b4/8/n7", 3, "b1", "d3", 0, "b1", true, 0,
+         ECutOffVerdict::Pass, false},
         // Bd5xa2 takes a white knight. With Kf8 and Nf6 shutting the king in
         // and no other capture at hand it was Black's only move: judged as a
         // quiet move onto the edge, and passed over unless the sweeping rook
