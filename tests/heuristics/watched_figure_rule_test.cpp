@@ -157,6 +157,21 @@ TEST(WatchedFigureRule, TrackedRookReleases) {
     });
 }
 
+// White only one officer ahead (queen and knight against the rook) and the
+// black king with two flights (d8, e7): for a released rook only checking
+// mates and the quiet mating net count, so White's mate in two here, which
+// neither finds, does not excuse the release.
+TEST(WatchedFigureRule, RookReleaseAgainstSmallLeadAndFreeKingAsksOnlyCheckingMates) {
+    constexpr const char* kFen = "4k3/8/7Q/4N3/8/2r5/8/K7";
+    ASSERT_TRUE(brute_force::MatesWithin(kFen, 2));
+    TestPosition tp(kFen, 3);
+    Watch(tp, {"", kFen, 3, "a3", "c3", 0, "a3", true, 0, ECutOffVerdict::Pass, false});
+    TChessMove reply = Mv("a3", "c3");
+    const Outcome o = RunRule(tp, reply);
+    EXPECT_EQ(o.verdict, ECutOffVerdict::Refutes);
+    EXPECT_FALSE(o.marked);
+}
+
 // An extra watched rook listed on a3 stood on b3 before White's last move:
 // its first step away is passed over while the extra figures are active.
 TEST(WatchedFigureRule, ExtraFigureFirstStepFromNextToHome) {
