@@ -319,6 +319,12 @@ TEST(KingEdgePredicates, SafePromotionTest) {
         {"guarded rook on b8, no second pawn, bishop guards a8", "1r2k3/P2n4/8/8/4b3/8/8/4K3", "a7", false},
         {"the rook on b8 can be taken", "1r2k3/P7/8/8/8/8/8/4K3", "a7", true},
         {"king next to the square", "1k6/P7/8/8/8/8/8/4K3", "a7", false},
+        // a8 blocked; the rook b8 is guarded by the knight c6, and the pawn c7
+        // takes back: one black guard is not enough, two are.
+        {"second pawn against one guard", "nr2k3/P1P5/2n5/8/8/8/8/4K3", "a7", true},
+        {"second pawn against two guards", "nr2k3/P1Pn4/2n5/8/8/8/8/4K3", "a7", false},
+        // White in check from b8: the pawn takes the checker.
+        {"takes the checker on the last rank", "1r2k3/P7/8/8/8/8/8/1K6", "a7", true},
     };
     for (const auto& row : rows) {
         TestPosition p(row.fen, 3);
@@ -375,6 +381,9 @@ TEST(KingEdgePredicates, PromotionWithCheckNotWhileCheckedOffTheLastRank) {
     EXPECT_FALSE(p->CanWhitePromoteWithCheckOrThreat());
     TestPosition q("6k1/P7/8/8/8/8/8/4K3", 3); // a8=Q gives check along the rank
     EXPECT_TRUE(q->CanWhitePromoteWithCheckOrThreat());
+    // a8=Q gives no check (the bishop e8 blocks) but threatens Qxe8 mate.
+    TestPosition threat("4b2k/P7/7K/8/8/8/8/8", 3);
+    EXPECT_TRUE(threat->CanWhitePromoteWithCheckOrThreat());
 }
 
 TEST(KingEdgePredicates, WonOfficerLeavingBlackBoxed) {
