@@ -102,6 +102,13 @@ TEST(KeepKingOnTheEdge, EdgeFormOffTheEdge) {
         {"stays on the edge", "7k/8/8/8/8/8/8/KR6", "g8", "h8", ECutOffVerdict::Pass},
         // Off the edge with a lone rook: too little to mate, the reply refutes.
         {"steps inside", "8/5k2/8/8/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Refutes},
+        // Black's lone queen hangs to the rook: the step is not held against Black.
+        {"lone black queen hangs", "8/5k2/8/1q6/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Pass},
+        {"lone black queen safe", "8/5k2/8/3q4/8/8/8/KR6", "g8", "f7", ECutOffVerdict::Refutes},
+        // A bare king on the second ring whose inner neighbours f6, g6, f7
+        // are all covered cannot go deeper; with f6 free it can.
+        {"bare king, inner squares covered", "8/6k1/4Q3/8/8/8/8/K7", "h8", "g7", ECutOffVerdict::Pass},
+        {"bare king, f6 free", "8/6k1/8/3Q4/8/8/8/K7", "h8", "g7", ECutOffVerdict::Refutes},
     };
     for (const auto& row : rows) {
         TestPosition p(row.fen, 5);
@@ -143,6 +150,72 @@ TEST(KeepKingOnTheEdge, CapturesRelaxationCountsFromTheProblemsStart) {
         TCutOffCall call;
         const ECutOffVerdict v = cut_off_rule::KeepKingOnTheEdge(*p, call);
         EXPECT_EQ(v, row.expected) << row.name << ": " << VerdictName(v);
+    }
+}
+
+// After a white capture the strict rule goes on judging a king step only
+// when the capture was a recapture, far enough from the root, of a piece
+// Black had just taken (with the sea snake on: an officer). The line: Black
+// reaches c3 (or stays), White Rh3xc3, Black Kg8-f7; White's Ka1 and Rc3
+// cannot mate the king in time, so a judged step refutes.
+TEST(KeepKingOnTheEdge, StrictFormAfterAWhiteCaptureJudgesOnlyRecaptures) {
+    const struct {
+        const char* name;
+        const char* beforeBlack; // before Black's move that reached c3
+        const char* blackFrom;
+        const char* blackTo;
+        const char* earlier; // two plies before that (nullptr: none)
+        int pliesFromRoot;
+        uint32_t extra;
+        ECutOffVerdict expected;
+    } rows[] = {
+        {"recapture of a knight", "2r3k1/8/8/8/8/2N4R/8/K7", "c8", "c3", nullptr, 3, 0, ECutOffVerdict::Refutes},
+        {"recapture too near the root", "2r3k1/8/8/8/8/2N4R/8/K7", "c8", "c3", nullptr, 2, 0,
+         ECutOffVerdict::Pass},
+        {"capture after a quiet black move", "2r3k1/8/8/8/8/7R/8/K7", "c8", "c3", nullptr, 3, 0,
+         ECutOffVerdict::Pass},
+        {"capture after a black pass", "6k1/8/8/8/8/2r4R/8/K7", "g8", "g8", nullptr, 3, 0, ECutOffVerdict::Pass},
+        {"sea snake, recapture of a pawn", "2r3k1/8/8/8/8/2P4R/8/K7", "c8", "c3", nullptr, 3, SH_SEASNAKE,
+         ECutOffVerdict::Pass},
+        {"sea snake, recapture of a knight", "2r3k1/8/8/8/8/2N4R/8/K7", "c8", "c3", nullptr, 3, SH_SEASNAKE,
+         ECutOffVerdict::Refutes},
+        {"white took nothing", "2r3k1/8/8/8/8/7R/8/K7", "c8", "c7", nullptr, 3, 0, ECutOffVerdict::Refutes},
+        // A pawn counts only when it had just arrived on the square.
+        {"pawn that had just arrived", "6k1/8/8/8/2p5/7R/8/K7", "c4", "c3", "6k1/8/8/8/2p5/7R/8/K7", 3, 0,
+         ECutOffVerdict::Pass},
+        {"pawn that stood there", "7k/8/8/8/8/2p4R/8/K7", "h8", "g8", "7k/8/8/8/8/2p4R/8/K7", 3, 0,
+         ECutOffVerdict::Refutes},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition p("8/5k2/8/8/8/2R5/8/K7", 3);
+        p->m_nSpecialHeuristics = SH_KEEPKINGONTHEEDGE | row.extra;
+        p.m_pContext->m_bDontLetKingMove = 1;
+        p.m_pContext->m_bDontLetKingMoveExceptions = 0;
+        p->m_shPliesAtRoot = uint16_t(3 + row.pliesFromRoot);
+        p->m_move = Mv("g8", "f7");
+
+        TChessboard earlier{}, beforeBlack{}, beforeWhite{}, afterWhite{};
+        if (row.earlier) FillSquares(earlier, row.earlier);
+        FillSquares(beforeBlack, row.beforeBlack);
+        beforeBlack.m_pParent = row.earlier ? &earlier : nullptr;
+        beforeWhite = beforeBlack;
+        beforeWhite.m_aSquares[Sq(row.blackTo)] = beforeBlack.m_aSquares[Sq(row.blackFrom)];
+        if (Sq(row.blackFrom) != Sq(row.blackTo)) beforeWhite.m_aSquares[Sq(row.blackFrom)] = 0;
+        beforeWhite.m_move = Mv(row.blackFrom, row.blackTo);
+        beforeWhite.m_pParent = &beforeBlack;
+        afterWhite = beforeWhite;
+        afterWhite.m_aSquares[Sq("c3")] = WR;
+        afterWhite.m_aSquares[Sq("h3")] = 0;
+        afterWhite.m_move = Mv("h3", "c3");
+        afterWhite.m_pParent = &beforeWhite;
+        ASSERT_EQ(afterWhite.m_aSquares[Sq("g8")], BK);
+        p->m_pParent = &afterWhite;
+        p.m_pContext->m_pRootBoard = row.earlier ? &earlier : &beforeBlack;
+
+        TCutOffCall call;
+        const ECutOffVerdict v = cut_off_rule::KeepKingOnTheEdge(*p, call);
+        EXPECT_EQ(v, row.expected) << VerdictName(v);
     }
 }
 
@@ -246,6 +319,12 @@ TEST(KingEdgePredicates, SafePromotionTest) {
         {"guarded rook on b8, no second pawn, bishop guards a8", "1r2k3/P2n4/8/8/4b3/8/8/4K3", "a7", false},
         {"the rook on b8 can be taken", "1r2k3/P7/8/8/8/8/8/4K3", "a7", true},
         {"king next to the square", "1k6/P7/8/8/8/8/8/4K3", "a7", false},
+        // a8 blocked; the rook b8 is guarded by the knight c6, and the pawn c7
+        // takes back: one black guard is not enough, two are.
+        {"second pawn against one guard", "nr2k3/P1P5/2n5/8/8/8/8/4K3", "a7", true},
+        {"second pawn against two guards", "nr2k3/P1Pn4/2n5/8/8/8/8/4K3", "a7", false},
+        // White in check from b8: the pawn takes the checker.
+        {"takes the checker on the last rank", "1r2k3/P7/8/8/8/8/8/1K6", "a7", true},
     };
     for (const auto& row : rows) {
         TestPosition p(row.fen, 3);
@@ -302,6 +381,9 @@ TEST(KingEdgePredicates, PromotionWithCheckNotWhileCheckedOffTheLastRank) {
     EXPECT_FALSE(p->CanWhitePromoteWithCheckOrThreat());
     TestPosition q("6k1/P7/8/8/8/8/8/4K3", 3); // a8=Q gives check along the rank
     EXPECT_TRUE(q->CanWhitePromoteWithCheckOrThreat());
+    // a8=Q gives no check (the bishop e8 blocks) but threatens Qxe8 mate.
+    TestPosition threat("4b2k/P7/7K/8/8/8/8/8", 3);
+    EXPECT_TRUE(threat->CanWhitePromoteWithCheckOrThreat());
 }
 
 TEST(KingEdgePredicates, WonOfficerLeavingBlackBoxed) {

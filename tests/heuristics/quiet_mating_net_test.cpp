@@ -37,6 +37,9 @@ TEST(CheckingSequenceToMate, FindsChecksAndSacrificesWithinSevenPlies) {
         {kRookMate, 3, true},
         {kRookMate, 1, false}, // one ply: no room for a chain
         {kQueenSacrifice, 3, true},
+        // With the a1 queen gone the capturing queen is White's last: no
+        // sacrifice then.
+        {"5rnk/6pp/7N/8/2Q5/8/8/4K3", 3, false},
         {"7k/6pp/8/8/8/8/8/4K3", 5, false},
     };
     for (const Row& r : rows) {
@@ -105,6 +108,25 @@ TEST(BlackMoveForced, AlternativesAreFlightsPawnMovesAndCaptures) {
         SCOPED_TRACE(std::string(r.name) + " " + r.fen);
         TestPosition tp(r.fen, 2);
         EXPECT_EQ(tp->IsBlackMoveForced(Mv(r.from, r.to)), r.expected);
+    }
+    // The pawn b4, its push blocked by the bishop b3, may take the pawn that
+    // has just stepped a2-a4 en passant; after a3-a4 it may not.
+    constexpr const char* kEnPassant = "1b5k/7p/7P/8/Pp6/1B6/8/2K3R1";
+    const struct {
+        const char* lastFrom;
+        const char* replyFrom;
+        const char* replyTo;
+        bool expected;
+    } passant[] = {
+        {"a2", "b8", "c7", false},
+        {"a2", "b4", "a3", true},
+        {"a3", "b8", "c7", true},
+    };
+    for (const auto& r : passant) {
+        SCOPED_TRACE(std::string(r.lastFrom) + "-a4, reply " + r.replyFrom + "-" + r.replyTo);
+        TestPosition tp(kEnPassant, 2);
+        tp.SetLastMove(r.lastFrom, "a4");
+        EXPECT_EQ(tp->IsBlackMoveForced(Mv(r.replyFrom, r.replyTo)), r.expected);
     }
 }
 

@@ -117,6 +117,11 @@ TEST(WatchedFigureRule, TrackedBishopReleases) {
          ECutOffVerdict::Pass, false},
         {"weak White without a queen", "7k/6pp/8/8/8/3b4/r7/4R1K1", 3, "b1", "d3", 0, "b1", true, 0,
          ECutOffVerdict::Pass, false},
+        // White an officer down, the black king on the edge: a mate in two
+        // that no chain of safe checks finds, found by the mate probe, only
+        // passes the figure over.
+        {"weak White, quiet mate passes over", "4K2k/6pp/8/4Q3/8/3b4/8/n7", 3, "b1", "d3", 0, "b1", true, 0,
+         ECutOffVerdict::Pass, false},
         // Bd5xa2 takes a white knight. With Kf8 and Nf6 shutting the king in
         // and no other capture at hand it was Black's only move: judged as a
         // quiet move onto the edge, and passed over unless the sweeping rook
@@ -150,6 +155,21 @@ TEST(WatchedFigureRule, TrackedRookReleases) {
         {"sea snake well ahead", "7k/6p1/7p/8/Q7/2r5/7K/1B1R4", 3, "a3", "c3", 0, "a3", true, SH_SEASNAKE,
          ECutOffVerdict::Pass, true},
     });
+}
+
+// White only one officer ahead (queen and knight against the rook) and the
+// black king with two flights (d8, e7): for a released rook only checking
+// mates and the quiet mating net count, so White's mate in two here, which
+// neither finds, does not excuse the release.
+TEST(WatchedFigureRule, RookReleaseAgainstSmallLeadAndFreeKingAsksOnlyCheckingMates) {
+    constexpr const char* kFen = "4k3/8/7Q/4N3/8/2r5/8/K7";
+    ASSERT_TRUE(brute_force::MatesWithin(kFen, 2));
+    TestPosition tp(kFen, 3);
+    Watch(tp, {"", kFen, 3, "a3", "c3", 0, "a3", true, 0, ECutOffVerdict::Pass, false});
+    TChessMove reply = Mv("a3", "c3");
+    const Outcome o = RunRule(tp, reply);
+    EXPECT_EQ(o.verdict, ECutOffVerdict::Refutes);
+    EXPECT_FALSE(o.marked);
 }
 
 // An extra watched rook listed on a3 stood on b3 before White's last move:
