@@ -149,7 +149,7 @@ bool TChessboard::CanBlackTakeOnSquare(int8_t file, int8_t rank) {
             !IsWhiteToMove()) {
             for (int df : {-1, 1}) {
                 const int f = file + df;
-                if (!IsOnBoard(f, rank) || m_aSquares[SquareOf(f, rank)] != BP) continue;
+                if (!IsOnBoard(f, rank) || (m_aSquares[SquareOf(f, rank)] & uint8_t(~MARK)) != BP) continue;
                 const TChessMove capture{SquareOf(f, rank), uint8_t(square - 8), 0, 0};
                 if (!DoesBlackMoveExposeOwnKing(capture)) return true;
             }

@@ -338,6 +338,7 @@ TEST(FilterFirstPass, BlackCaptureTest) {
         bool takes;
         const char* lastFrom = nullptr; // the last move, for en passant
         const char* lastTo = nullptr;
+        const char* marked = nullptr; // a black pawn the set-up marked as blocked
     };
     const Case cases[] = {
         {"8/8/8/8/8/5k2/4N3/K7", "e2", true},          // the king takes an undefended knight
@@ -349,10 +350,12 @@ TEST(FilterFirstPass, BlackCaptureTest) {
         {"7k/6N1/8/8/8/8/8/K6R", "g7", true},          // in check: the king takes
         {"7k/8/8/8/3Pp3/8/8/K7", "d4", true, "d2", "d4"}, // en passant
         {"7k/8/8/8/3Pp3/8/8/K7", "d4", false, "d3", "d4"}, // no double step: no en passant
+        {"7k/8/8/8/3Pp3/8/8/K7", "d4", true, "d2", "d4", "e4"}, // a blocked pawn still takes sideways
     };
     for (const Case& c : cases) {
         testing_support::TestPosition pos(c.fen, 6);
         if (c.lastFrom) pos.SetLastMove(c.lastFrom, c.lastTo);
+        if (c.marked) pos->m_aSquares[testing_support::Sq(c.marked)] |= MARK;
         const uint8_t sq = testing_support::Sq(c.square);
         EXPECT_EQ(pos->CanBlackTakeOnSquare(int8_t(FileOf(sq)), int8_t(RankOf(sq))), c.takes) << c.fen;
     }
@@ -417,10 +420,12 @@ TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
         const char* to;
         int16_t s;
         uint8_t byte;
+        bool markedPawn = false;
     };
     const Case cases[] = {
         {"knight taken, high score", "b2", 9, 1},
         {"pawn taken, high score", "a2", 9, 2},
+        {"pawn marked as blocked taken", "a2", 9, 2, true},
         {"score already below", "b2", 0, 0},
         {"negative score", "b2", -1, 255},
         {"more negative score", "a2", -3, 253},
@@ -429,6 +434,7 @@ TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
         SCOPED_TRACE(c.name);
         PassRoot root("k7/8/8/8/8/8/pn6/Q5K1", 7);
         root->m_nSpecialHeuristics = SH_SAVEQUEEN_ROOK;
+        if (c.markedPawn) root->m_aSquares[testing_support::Sq("a2")] |= MARK;
         TChessMove move = Mv("a1", c.to);
         TChessboard child = *root;
         child.m_nBlackChecker = 0xFF;
