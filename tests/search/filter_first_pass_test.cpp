@@ -104,20 +104,35 @@ TEST(FilterFirstPass, RefusedMovesGoLastAndAWrappedByteStaysSearchable) {
     EXPECT_FALSE(f.aRefusedMove[2]);
 }
 
-TEST(FilterFirstPass, IndicationDecrementLeavesZeroAndRefusedMovesInPlace) {
+TEST(FilterFirstPass, IndicationDecrementLowersEveryByteAndKeepsRefusedMovesLast) {
     testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
-    std::vector<TChessMove> moves = {Scored("a1", "a2", 0), Scored("a1", "a3", 255), Scored("a1", "a4", 5)};
+    std::vector<TChessMove> moves = {Scored("a1", "a2", 1), Scored("a1", "a3", 255), Scored("a1", "a4", 5),
+                                     Scored("a1", "a5", 0)};
     TNodeFilterFrame f;
-    f.nMoves = 3;
+    f.nMoves = 4;
     f.pMoves = moves.data();
     f.nIndicationOffset = 1;
     f.aRefusedMove[1] = true;
     bool toMain = false;
-    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 2);
-    EXPECT_EQ(Byte(moves[0]), 0);   // 0 does not wrap to 255
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 3);
+    EXPECT_EQ(MoveText(moves[0]), "a1a2");
+    EXPECT_EQ(Byte(moves[0]), 0);
     EXPECT_EQ(Byte(moves[1]), 4);
-    EXPECT_EQ(MoveText(moves[2]), "a1a3");
-    EXPECT_EQ(Byte(moves[2]), 254); // refused, still last
+    // A byte of 0 wraps like any negative score: last of the kept moves.
+    EXPECT_EQ(MoveText(moves[2]), "a1a5");
+    EXPECT_EQ(Byte(moves[2]), 255);
+    EXPECT_EQ(MoveText(moves[3]), "a1a3");
+    EXPECT_EQ(Byte(moves[3]), 254); // refused, still last
+    // A decided indication leaves the bytes alone.
+    std::vector<TChessMove> decided = {Scored("a1", "a2", 1), Scored("a1", "a5", 0)};
+    TNodeFilterFrame g;
+    g.nMoves = 2;
+    g.pMoves = decided.data();
+    g.nIndicationOffset = 1;
+    g.bIndicationDecided = true;
+    EXPECT_EQ(FinishFirstPass(*pos, g, toMain), 2);
+    EXPECT_EQ(MoveText(decided[0]), "a1a5");
+    EXPECT_EQ(Byte(decided[0]), 0);
 }
 
 TEST(FilterFirstPass, KeptMoveWithWrappedScoreStaysAheadOfRefusedMoves) {
