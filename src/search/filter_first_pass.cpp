@@ -290,7 +290,10 @@ void ApplyTieAnalysis(TChessboard& node, TNodeFilterFrame& f, int n) {
     uint8_t lo = 255, hi = 0;
     for (int i = 0; i < k; ++i) {
         TMoveAnalysis record;
-        record.Prepare(mv[i], f.nPromotingPawnSquare, f.bSafeCheckExists ? 1 : 0, f.nKingControlScore);
+        // The record holds the move as the first pass stored it: without its marks.
+        TChessMove plain = mv[i];
+        plain.m_nPromotion &= 0x1F;
+        record.Prepare(plain, f.nPromotingPawnSquare, f.bSafeCheckExists ? 1 : 0, f.nKingControlScore);
         if (sweep)
             node.AnalyseCandidateMoveRecordingCountAll(record, quick, unpinned, checkFlag);
         else
@@ -309,10 +312,7 @@ int FinishFirstPass(TChessboard& node, TNodeFilterFrame& f, bool& toMainPass) {
     TChessMove* mv = f.pMoves;
     const uint8_t count = f.nMoves;
     if (f.nIndicationOffset != 0 && !f.bIndicationDecided && !f.bTablebaseRanks)
-        for (uint8_t i = 0; i < count; ++i)
-            // 0 stays 0: wrapped to 255, the node's best move (a mate at once
-            // among them) would sort last and fall to the cut of the worst moves.
-            if (mv[i].m_nScore != 0) mv[i].m_nScore = int8_t(uint8_t(mv[i].m_nScore) - 1);
+        for (uint8_t i = 0; i < count; ++i) mv[i].m_nScore = int8_t(uint8_t(mv[i].m_nScore) - 1);
     uint8_t refused = 0;
     for (uint8_t i = 0; i < count; ++i) refused = uint8_t(refused + (f.aRefusedMove[i] ? 1 : 0));
     f.nRefusedMoves = refused;

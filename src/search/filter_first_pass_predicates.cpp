@@ -149,7 +149,7 @@ bool TChessboard::CanBlackTakeOnSquare(int8_t file, int8_t rank) {
             !IsWhiteToMove()) {
             for (int df : {-1, 1}) {
                 const int f = file + df;
-                if (!IsOnBoard(f, rank) || m_aSquares[SquareOf(f, rank)] != BP) continue;
+                if (!IsOnBoard(f, rank) || (m_aSquares[SquareOf(f, rank)] & uint8_t(~MARK)) != BP) continue;
                 const TChessMove capture{SquareOf(f, rank), uint8_t(square - 8), 0, 0};
                 if (!DoesBlackMoveExposeOwnKing(capture)) return true;
             }
@@ -236,6 +236,10 @@ bool TChessboard::HasSafeCheckingCaptureOn(int8_t square, uint8_t) {
         if (m.m_nFrom == wk) {
             if (IsSquareAttackedByBlackWithSquareEmptied(tf, tr, wk)) continue;
         } else {
+            // A piece on a pin line to its king is not counted, even along the line.
+            if (AreAligned(m.m_nFrom, wk) &&
+                IsPinLineToWhiteKing(int8_t(FileOf(m.m_nFrom)), int8_t(RankOf(m.m_nFrom))))
+                continue;
             if (IsSquareAttackedByBlackExceptKingWithSquareEmptied(tf, tr, m.m_nFrom)) continue;
             if (KingDistance(m.m_nTo, bk) == 1 && ListWhiteAttackersWithXRays(tf, tr, attackers) < 2) continue;
         }

@@ -293,7 +293,7 @@ void ScoreFirstPassCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TFirstPa
 
     if (f.bKingMarch) {
         TChessboard* child = A.m_pChild;
-        if (watch && child && child->m_nBlackChecker == T && T < 48 && node.m_aSquares[T + 8] == BP &&
+        if (watch && child && child->m_nBlackChecker == T && T < 48 && (node.m_aSquares[T + 8] & uint8_t(~MARK)) == BP &&
             !child->CanBlackTakeOnSquare(tf, tr) && node.IsNextToWatchedFigure(uint8_t(T + 8)))
             s = 3 * s / 4;
         if (f.nKingRouteStep == -1) {
@@ -429,6 +429,10 @@ bool RookWalkReachesKingZone(const TChessboard& node, uint8_t F) {
     return false;
 }
 
+// By kind: a pawn the set-up marked as blocked is a pawn too.
+bool PawnTaken(const TFirstPassMove& m) { return (m.nCaptured & 0x1F) == PK_PAWN; }
+bool OfficerTaken(const TFirstPassMove& m) { return m.nCaptured && !PawnTaken(m); }
+
 bool OnOneLine(uint8_t a, uint8_t b) {
     return FileOf(a) == FileOf(b) || RankOf(a) == RankOf(b) ||
            std::abs(FileOf(a) - FileOf(b)) == std::abs(RankOf(a) - RankOf(b));
@@ -497,7 +501,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             if (A.m_bGivesCheck) s += T == Q ? 2 : KingDistance(T, K) >= 4 ? -1 : -2;
         }
         // The return of the queen is the two-step route via the king's diagonal.
-        if (F == Q && (!m.nCaptured || m.nCaptured == BP) && KingDistance(F, K) < KingDistance(T, K) &&
+        if (F == Q && !OfficerTaken(m) && KingDistance(F, K) < KingDistance(T, K) &&
             !node.HasTwoStepRouteViaKingDiagonal(T, Q))
             s += 1;
         s = std::max(s, 1);
@@ -513,7 +517,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
         if (startRook) {
             const int free = (c[PC_BQ] - node.CountBlockedBlackQueens()) + (c[PC_BR] - node.CountBlockedBlackRooks()) +
                              (c[PC_BB] - node.CountBlockedBlackBishops()) + (c[PC_BN] - node.CountBlockedBlackKnights());
-            const bool takesOfficer = m.nCaptured && m.nCaptured != BP;
+            const bool takesOfficer = OfficerTaken(m);
             if (free >= 2 || (free == 1 && !takesOfficer)) {
                 node.m_shSearchFlags |= 0x200;
                 node.m_pProblem->m_bTestRepetitions.store(1, std::memory_order_relaxed);
@@ -545,8 +549,9 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
     if (m.bQueenCheckSettles && s >= 1) s -= 1;
     // Captures.
     if (m.nCaptured) {
-        bool toOfficerRule = m.nCaptured != BP;
-        if ((node.m_shSearchFlags & 0x2) && edgeBits && m.nCaptured != BP && f.nWhiteOfficers == 1 &&
+        const bool pawnTaken = PawnTaken(m);
+        bool toOfficerRule = !pawnTaken;
+        if ((node.m_shSearchFlags & 0x2) && edgeBits && !pawnTaken && f.nWhiteOfficers == 1 &&
             !node.IsSquareAttackedByBlack(tf, tr)) {
             if (!(c[PC_WP] >= 2 && node.CountWhitePawnsInWideBlackKingZone() >= 2)) {
                 TChessboard lifted = node;
@@ -559,7 +564,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                 }
             }
         }
-        if (m.nCaptured == BP) {
+        if (pawnTaken) {
             if (f.bLoneWhiteBishop && node.IsFileBelowEmptyAndUnguarded(T)) s /= 4;
             if (node.m_nBlackKingRank >= 6 && !A.m_bMaterialLoss && std::abs(FileOf(T) - node.m_nBlackKingFile) <= 1 &&
                 RankOf(T) >= 5)
@@ -579,7 +584,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
     // The only reply unblocks.
     if (A.m_bOnlyReplyUnblocks) s *= 4;
     // Zugzwang recapture.
-    if (m.nCaptured == BP && node.m_pProblem && node.m_pProblem->m_pZugzwangMoves &&
+    if (PawnTaken(m) && node.m_pProblem && node.m_pProblem->m_pZugzwangMoves &&
         !node.m_pProblem->m_pZugzwangMoves->empty() && node.m_pParent && T == node.m_pParent->m_move.m_nTo &&
         (m.nPiece == WP || (child && !child->IsSquareAttackedByBlackExceptKing(tf, tr))))
         s /= 4;
@@ -589,7 +594,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
             if (A.m_bGivesCheck && m.nPiece == WQ && node.IsUndefendedTargetFigureNear(T))
                 s = s >= 5 ? 3 * s / 4 : std::max(s - 1, 0);
         } else if (node.IsWatchedFigureTargeted(T) ||
-                   (m.nCaptured != BP && node.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) &&
+                   (OfficerTaken(m) && node.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) &&
                     node.IsRecentlyPromotedBlackPiece(T))) {
             if (A.m_bGivesCheck)
                 s = s >= 4 ? 2 * s / 3 : std::max(s - 2, 0);
@@ -619,20 +624,20 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                 s = f.nRookSweepValue >= 1 ? s / 6 : 4 * s;
             else
                 s *= 2;
-        } else if (m.nCaptured && m.nCaptured != BP) {
+        } else if (OfficerTaken(m)) {
             if (RankOf(T) == 0 && A.m_nCapturesOfMovedPiece == 0)
                 s /= 12;
             else if (((m.nCaptured & 0x1F) == PK_BISHOP || (m.nCaptured & 0x1F) == PK_KNIGHT) &&
                      !child->CanBlackTakeOnSquare(tf, tr))
                 s *= 12;
         } else {
-            if (m.nCaptured == BP) {
+            if (PawnTaken(m)) {
                 if (node.IsLoneWhitePawnBelow(tf, tr) && c[PC_BP] >= 2) {
                     s *= 2;
                 } else {
                     int lowest = 8;
                     for (int q = 0; q < 64 && lowest == 8; ++q)
-                        if (child->m_aSquares[q] == BP) lowest = RankOf(q);
+                        if ((child->m_aSquares[q] & uint8_t(~MARK)) == BP) lowest = RankOf(q);
                     const bool quiet = lowest <= 1 && child->m_nBlackChecker == 0xFF && !child->HasMateInOneAfterBlackPass();
                     if (!quiet && !child->IsMovedWhitePieceEnPrise())
                         s = (RankOf(T) >= 4 && child->HasBlackPawnAboveOnFile(tf, tr)) ? s / 6 : s / 10;
@@ -708,7 +713,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                         return pf == kf || pr == kr || std::abs(pf - kf) == std::abs(pr - kr);
                     };
                     bool add = false, decided = false;
-                    if (fl >= 1 && node.m_aSquares[SquareOf(fl - 1, rk + 1)] == BP) {
+                    if (fl >= 1 && (node.m_aSquares[SquareOf(fl - 1, rk + 1)] & uint8_t(~MARK)) == BP) {
                         const int pf = fl - 1, pr = rk + 1;
                         decided = true;
                         if (!onLine(pf, pr))
@@ -722,7 +727,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
                         else
                             decided = false; // pinned: the right pawn decides
                     }
-                    if (!decided && fl != 7 && node.m_aSquares[SquareOf(fl + 1, rk + 1)] == BP) {
+                    if (!decided && fl != 7 && (node.m_aSquares[SquareOf(fl + 1, rk + 1)] & uint8_t(~MARK)) == BP) {
                         const int pf = fl + 1, pr = rk + 1;
                         if (!onLine(pf, pr))
                             add = true;
@@ -766,7 +771,7 @@ EFirstPassScore ScoreFirstPassPieceTerms(TChessboard& node, TNodeFilterFrame& f,
     if (f.nLoneQueenMode != 0 && m.nCaptured &&
         (node.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) ||
          (node.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE) && ctx && ctx->m_bStrictKingOnEdge))) {
-        const int v = m.nCaptured == BP ? 2 : 1;
+        const int v = PawnTaken(m) ? 2 : 1;
         if (v < s) s = v;
         // The byte is s itself: a negative s keeps its low byte and sorts last.
         m.pMove->m_nScore = int8_t(uint8_t(s & 0xFF));

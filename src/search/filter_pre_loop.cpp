@@ -44,7 +44,7 @@ void ComputeLoneQueenTargets(TChessboard& node, TNodeFilterFrame& f) {
                 const int cf = FileOf(q) + side, cr = RankOf(q) + 1;
                 if (!IsOnBoard(cf, cr)) continue;
                 const uint8_t c = SquareOf(cf, cr);
-                if (node.m_aSquares[c] == BP && !IsBlackPiecePinnedForStep(node, c, q)) queenSafe = false;
+                if ((node.m_aSquares[c] & uint8_t(~MARK)) == BP && !IsBlackPiecePinnedForStep(node, c, q)) queenSafe = false;
             }
         }
         bool reached = KingDistance(p, node.BlackKingSquare()) >= 2;

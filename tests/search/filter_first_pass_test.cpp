@@ -104,20 +104,35 @@ TEST(FilterFirstPass, RefusedMovesGoLastAndAWrappedByteStaysSearchable) {
     EXPECT_FALSE(f.aRefusedMove[2]);
 }
 
-TEST(FilterFirstPass, IndicationDecrementLeavesZeroAndRefusedMovesInPlace) {
+TEST(FilterFirstPass, IndicationDecrementLowersEveryByteAndKeepsRefusedMovesLast) {
     testing_support::TestPosition pos("4k3/8/8/8/8/8/8/R3K3", 5);
-    std::vector<TChessMove> moves = {Scored("a1", "a2", 0), Scored("a1", "a3", 255), Scored("a1", "a4", 5)};
+    std::vector<TChessMove> moves = {Scored("a1", "a2", 1), Scored("a1", "a3", 255), Scored("a1", "a4", 5),
+                                     Scored("a1", "a5", 0)};
     TNodeFilterFrame f;
-    f.nMoves = 3;
+    f.nMoves = 4;
     f.pMoves = moves.data();
     f.nIndicationOffset = 1;
     f.aRefusedMove[1] = true;
     bool toMain = false;
-    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 2);
-    EXPECT_EQ(Byte(moves[0]), 0);   // 0 does not wrap to 255
+    EXPECT_EQ(FinishFirstPass(*pos, f, toMain), 3);
+    EXPECT_EQ(MoveText(moves[0]), "a1a2");
+    EXPECT_EQ(Byte(moves[0]), 0);
     EXPECT_EQ(Byte(moves[1]), 4);
-    EXPECT_EQ(MoveText(moves[2]), "a1a3");
-    EXPECT_EQ(Byte(moves[2]), 254); // refused, still last
+    // A byte of 0 wraps like any negative score: last of the kept moves.
+    EXPECT_EQ(MoveText(moves[2]), "a1a5");
+    EXPECT_EQ(Byte(moves[2]), 255);
+    EXPECT_EQ(MoveText(moves[3]), "a1a3");
+    EXPECT_EQ(Byte(moves[3]), 254); // refused, still last
+    // A decided indication leaves the bytes alone.
+    std::vector<TChessMove> decided = {Scored("a1", "a2", 1), Scored("a1", "a5", 0)};
+    TNodeFilterFrame g;
+    g.nMoves = 2;
+    g.pMoves = decided.data();
+    g.nIndicationOffset = 1;
+    g.bIndicationDecided = true;
+    EXPECT_EQ(FinishFirstPass(*pos, g, toMain), 2);
+    EXPECT_EQ(MoveText(decided[0]), "a1a5");
+    EXPECT_EQ(Byte(decided[0]), 0);
 }
 
 TEST(FilterFirstPass, KeptMoveWithWrappedScoreStaysAheadOfRefusedMoves) {
@@ -338,6 +353,7 @@ TEST(FilterFirstPass, BlackCaptureTest) {
         bool takes;
         const char* lastFrom = nullptr; // the last move, for en passant
         const char* lastTo = nullptr;
+        const char* marked = nullptr; // a black pawn the set-up marked as blocked
     };
     const Case cases[] = {
         {"8/8/8/8/8/5k2/4N3/K7", "e2", true},          // the king takes an undefended knight
@@ -349,10 +365,12 @@ TEST(FilterFirstPass, BlackCaptureTest) {
         {"7k/6N1/8/8/8/8/8/K6R", "g7", true},          // in check: the king takes
         {"7k/8/8/8/3Pp3/8/8/K7", "d4", true, "d2", "d4"}, // en passant
         {"7k/8/8/8/3Pp3/8/8/K7", "d4", false, "d3", "d4"}, // no double step: no en passant
+        {"7k/8/8/8/3Pp3/8/8/K7", "d4", true, "d2", "d4", "e4"}, // a blocked pawn still takes sideways
     };
     for (const Case& c : cases) {
         testing_support::TestPosition pos(c.fen, 6);
         if (c.lastFrom) pos.SetLastMove(c.lastFrom, c.lastTo);
+        if (c.marked) pos->m_aSquares[testing_support::Sq(c.marked)] |= MARK;
         const uint8_t sq = testing_support::Sq(c.square);
         EXPECT_EQ(pos->CanBlackTakeOnSquare(int8_t(FileOf(sq)), int8_t(RankOf(sq))), c.takes) << c.fen;
     }
@@ -417,10 +435,12 @@ TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
         const char* to;
         int16_t s;
         uint8_t byte;
+        bool markedPawn = false;
     };
     const Case cases[] = {
         {"knight taken, high score", "b2", 9, 1},
         {"pawn taken, high score", "a2", 9, 2},
+        {"pawn marked as blocked taken", "a2", 9, 2, true},
         {"score already below", "b2", 0, 0},
         {"negative score", "b2", -1, 255},
         {"more negative score", "a2", -3, 253},
@@ -429,6 +449,7 @@ TEST(FilterFirstPass, LoneQueenCaptureWritesItsScoreAsTheByte) {
         SCOPED_TRACE(c.name);
         PassRoot root("k7/8/8/8/8/8/pn6/Q5K1", 7);
         root->m_nSpecialHeuristics = SH_SAVEQUEEN_ROOK;
+        if (c.markedPawn) root->m_aSquares[testing_support::Sq("a2")] |= MARK;
         TChessMove move = Mv("a1", c.to);
         TChessboard child = *root;
         child.m_nBlackChecker = 0xFF;
@@ -485,6 +506,9 @@ TEST(FilterFirstPass, SafeCheckingCaptureMustMateOrTakeOnTheSquare) {
         {"1n5k/3n2pp/8/8/8/8/8/KR6", -1, false},
         // No capture gives check.
         {"7k/6pp/8/8/1n6/8/8/KR6", -1, false},
+        // Rxa8+ mates, but the rook stands pinned to its king: not counted.
+        {"r6k/6pp/8/8/R7/8/8/K7", -1, false},
+        {"r6k/6pp/8/8/R7/8/8/1K6", -1, true},
     };
     for (const Case& c : cases) {
         PassRoot root(c.fen, 7);

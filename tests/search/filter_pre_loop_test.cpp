@@ -46,12 +46,17 @@ TEST(PreLoopQueenEnding, RunawayPawnBesideTheBlackKing) {
     const struct {
         const char* fen;
         bool winnable;
+        const char* marked = nullptr; // a black pawn the set-up marked as blocked
     } cases[] = {
         {"2Q4K/8/8/8/3k4/2p5/8/8", false},
         {"2Q4K/8/8/B7/3k4/2p5/8/8", true},
+        {"7K/8/8/B7/3k4/2p4Q/8/8", true},
+        {"7K/8/8/B7/3k2p1/2p4Q/8/8", false},       // the g4 pawn takes the queen
+        {"7K/8/8/B7/3k2p1/2p4Q/8/8", false, "g4"}, // blocked, it still takes sideways
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kWhiteToMove);
+        if (c.marked) tp->m_aSquares[Sq(c.marked)] |= MARK;
         TNodeFilterFrame f;
         f.nLoneQueenMode = 1;
         ComputeQueenEndingAndPawnFacts(*tp, f);
