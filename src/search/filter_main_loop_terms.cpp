@@ -271,7 +271,10 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
         const uint8_t t = f.nOfficerTargetSquare;
         const int8_t tf = int8_t(FileOf(t)), tr = int8_t(RankOf(t));
         const int gain = f.bOfficerTargetCovered ? -1 : -7;
-        if (c.m_nBlackChecker != kNoSquare) {
+        // The checker byte is asked against 0, not against "no check": the
+        // attack on the target is judged for quiet moves too, and the line
+        // through the target onto the king only for a checker on a1.
+        if (c.m_nBlackChecker != 0) {
             c.m_aSquares[blackKing] = 0;
             const bool white = c.IsSquareAttackedByWhite(tf, tr);
             c.m_aSquares[blackKing] = BK;

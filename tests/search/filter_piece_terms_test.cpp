@@ -144,6 +144,42 @@ TEST(FilterPieceTerms, CaptureValueAndMaterialBalance) {
     }
 }
 
+// The black officer White should attack: what the target adds to the
+// weighted score of the material and common stage.
+TEST(FilterPieceTerms, OfficerTargetTerm) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        const char* target;
+        bool covered;
+        int gain;
+    } cases[] = {
+        {"a quiet rook move attacks the lone knight", "7k/8/8/n7/8/8/8/1R5K", "b1", "b5", "a5", false, -7},
+        {"the same with the knight already covered", "7k/8/8/n7/8/8/8/1R5K", "b1", "b5", "a5", true, -1},
+        {"a quiet move that leaves the knight alone", "7k/8/8/n7/8/8/8/1R5K", "b1", "c1", "a5", false, 0},
+        {"Black defends the knight after the move", "7k/8/1p6/n7/8/8/8/1R5K", "b1", "b5", "a5", false, 0},
+        {"a check that does not reach the knight", "7k/8/8/n7/8/8/8/1R5K", "b1", "b8", "a5", false, 0},
+        {"a checking rook that also hits the knight", "7k/8/8/n7/8/8/8/R6K", "a1", "a8", "a5", false, -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int weighted[2];
+        for (bool target : {false, true}) {
+            TermBench bench(c.fen, 5);
+            ASSERT_TRUE(bench.Play(c.from, c.to));
+            bench.m_frame->bOfficerTargetValid = target;
+            bench.m_frame->nOfficerTargetSquare = Sq(c.target);
+            bench.m_frame->nOfficerTargetKingDistance =
+                uint8_t(KingDistance(Sq(c.target), bench.m_tp->BlackKingSquare()));
+            bench.m_frame->bOfficerTargetCovered = c.covered;
+            weighted[target] = bench.Run(main_loop::ScoreMaterialAndCommonTerms).weighted;
+        }
+        EXPECT_EQ(weighted[1] - weighted[0], c.gain);
+    }
+}
+
 // ---- Bishop and queen moves ----
 
 TEST(FilterPieceTerms, BishopAndQueenCentreAndDiagonalTerms) {
