@@ -5,6 +5,7 @@
 
 #include "board/piece_scans.h"
 #include "search/filter_main_loop.h"
+#include "search/filter_piece_terms_shared.h"
 #include "search/light_promotion_tests.h"
 #include "search/search_context.h"
 
@@ -146,7 +147,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
         } else if (m.nToRank >= 1 && (node.CanBlackPawnRunUnopposed(int8_t(m.nToFile), int8_t(m.nToRank - 1)) ||
                                       node.CanBlackPawnRunUnopposed(int8_t(m.nFromFile), int8_t(m.nToRank - 1)))) {
             V += m.nToRank < 3 ? 2 : 1;
-            if (node.m_aSquares[SquareOf(m.nFromFile, m.nToRank)] != BP && f.bPawnEndingPromotion) AddWeighted(m, -4);
+            if (!piece_terms::IsBlackPawnCode(node.m_aSquares[SquareOf(m.nFromFile, m.nToRank)]) && f.bPawnEndingPromotion) AddWeighted(m, -4);
         }
     }
 

@@ -144,6 +144,32 @@ TEST(FilterPieceTerms, CaptureValueAndMaterialBalance) {
     }
 }
 
+// A pawn capture in a pawn ending about to promote: the term for leaving
+// the capturing pawn's own file free asks for a black pawn by its kind.
+TEST(FilterPieceTerms, PawnCaptureFreesItsFileInAPawnEnding) {
+    const struct {
+        const char* name;
+        uint8_t e5;
+        int gain;
+    } cases[] = {
+        {"the file ahead is empty", 0, -4},
+        {"a black pawn stands ahead", BP, 0},
+        {"the pawn ahead carries the set-up's blocked mark", BP | MARK, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int weighted[2];
+        for (bool promotion : {false, true}) {
+            TermBench bench("7k/8/8/3p4/4P3/8/8/7K", 5);
+            bench.m_tp->m_aSquares[Sq("e5")] = c.e5;
+            ASSERT_TRUE(bench.Play("e4", "d5"));
+            bench.m_frame->bPawnEndingPromotion = promotion;
+            weighted[promotion] = bench.Run(main_loop::ScoreCaptureTerms).weighted;
+        }
+        EXPECT_EQ(weighted[1] - weighted[0], c.gain);
+    }
+}
+
 // The black officer White should attack: what the target adds to the
 // weighted score of the material and common stage.
 TEST(FilterPieceTerms, OfficerTargetTerm) {
