@@ -45,9 +45,6 @@ bool ScoreDecisiveVerdicts(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove
 EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m);
 EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m);
 
-// The first white pawn on the 7th rank with a safe promotion; 0 none.
-uint8_t FindSafeSeventhRankPromotion(TChessboard& b);
-
 // 1 when the knight can still reach the pawn's path in time, else 0.
 uint8_t IsKnightInPawnPathReach(uint8_t knight, uint8_t pawn);
 

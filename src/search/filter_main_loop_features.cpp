@@ -3,47 +3,14 @@
 #include "search/filter_main_loop.h"
 
 #include "board/piece_scans.h"
+#include "search/light_promotion_tests.h"
 #include "search/search_context.h"
 
 namespace main_loop {
 
 namespace {
 
-// The piece on the square taken off the 64 squares only (attack tests look
-// through it) and put back by the destructor.
-struct TSquareLift {
-    TChessboard& b;
-    uint8_t square, code;
-    TSquareLift(TChessboard& board, uint8_t s) : b(board), square(s), code(board.m_aSquares[s]) { b.m_aSquares[s] = 0; }
-    ~TSquareLift() { b.m_aSquares[square] = code; }
-};
-
-// A promotion of the 7th-rank pawn on `pawn` onto `target` is safe.
-bool IsSafeSeventhRankPromotion(TChessboard& b, uint8_t pawn, uint8_t target) {
-    const bool capture = target != pawn + 8;
-    if (capture ? !IsBlackPiece(b.m_aSquares[target]) || (b.m_aSquares[target] & 0x1F) == PK_KING
-                : b.m_aSquares[target] != 0)
-        return false;
-    if (b.DoesWhiteMoveBreakPin(pawn, target)) return false;
-    if (b.m_nWhiteChecker == 64) return false;
-    if (b.m_nWhiteChecker != kNoSquare && (!capture || b.m_nWhiteChecker != target)) return false;
-    const int8_t f = int8_t(FileOf(target)), r = int8_t(RankOf(target));
-    TSquareLift lift(b, pawn);
-    if (KingDistance(target, b.BlackKingSquare()) == 1 && !b.IsSquareAttackedByWhite(f, r)) return false;
-    uint8_t attacker[2];
-    if (b.FindUnpinnedBlackAttackerExceptKing(f, r, attacker)) return false;
-    if (capture) {
-        uint8_t attackers[64];
-        if (b.ListUnpinnedBlackAttackersWithXRays(f, r, attackers) > 1) return false;
-        b.m_aSquares[pawn] = lift.code;
-        const bool can = b.CanWhitePawnCaptureOnSquare(f, r);
-        b.m_aSquares[pawn] = 0;
-        if (!can) return false;
-    }
-    return true;
-}
-
-// Blocking pawn square White takes at once (node features, algorithm 2).
+// White takes the blocking black pawn on s at once.
 bool CanTakeBlockingPawn(TChessboard& b, uint8_t s) {
     const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
     const uint8_t king = b.WhiteKingSquare();
@@ -65,17 +32,6 @@ bool CanTakeBlockingPawn(TChessboard& b, uint8_t s) {
 }
 
 } // namespace
-
-uint8_t FindSafeSeventhRankPromotion(TChessboard& b) {
-    for (uint8_t pawn = 48; pawn < 56; ++pawn) {
-        if (b.m_aSquares[pawn] != WP) continue;
-        const int file = FileOf(pawn);
-        if (IsSafeSeventhRankPromotion(b, pawn, uint8_t(pawn + 8))) return pawn;
-        if (file > 0 && IsSafeSeventhRankPromotion(b, pawn, uint8_t(pawn + 7))) return pawn;
-        if (file < 7 && IsSafeSeventhRankPromotion(b, pawn, uint8_t(pawn + 9))) return pawn;
-    }
-    return 0;
-}
 
 void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
     const uint16_t plies = node.m_shPliesLeft;
@@ -138,7 +94,7 @@ void ComputeMainLoopNodeFeatures(TChessboard& node, TNodeFilterFrame& f) {
             f.bBlockingPawnCapture = CanTakeBlockingPawn(node, f.blockingBlackPawns.m_aSquares[i]);
 
     f.bWhiteCheckCapture = restriction == 0 && CanWhiteTakeBlackOfficerSafely(node);
-    f.nMainPromotingPawnSquare = FindSafeSeventhRankPromotion(node);
+    f.nMainPromotingPawnSquare = light_promotion::FindSafeWhitePromotion(node);
     f.bOneColourTarget = restriction != 0 && node.CanWhiteCaptureBlackPiece();
 }
 

@@ -8,6 +8,7 @@
 #include "heuristics/special_heuristics.h"
 #include "search/black_node_replies.h"
 #include "search/filter_main_loop.h"
+#include "search/light_promotion_tests.h"
 #include "search/search_context.h"
 #include "search/search_results.h"
 
@@ -393,7 +394,7 @@ bool TChessboard::HasWhitePromotionThreat() {
         }
         return any;
     }
-    if (main_loop::FindSafeSeventhRankPromotion(*this) != 0) return true;
+    if (light_promotion::FindSafeWhitePromotion(*this) != 0) return true;
     if (m_nWhiteChecker != kNoSquare) return HasUnstoppableWhitePawn();
     return HasSixthRankPromotionPattern(*this);
 }
@@ -588,7 +589,7 @@ bool TChessboard::DoesPromotionSurviveEveryReply() {
         if (made == 0) continue;
         if (made == 255) return false;
         any = true;
-        if (main_loop::FindSafeSeventhRankPromotion(c) == 0) return false;
+        if (light_promotion::FindSafeWhitePromotion(c) == 0) return false;
     }
     return any || m_nBlackChecker != kNoSquare;
 }

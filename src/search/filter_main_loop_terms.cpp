@@ -5,6 +5,7 @@
 
 #include "board/piece_scans.h"
 #include "search/filter_main_loop.h"
+#include "search/filter_piece_terms_shared.h"
 #include "search/light_promotion_tests.h"
 #include "search/search_context.h"
 
@@ -146,7 +147,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
         } else if (m.nToRank >= 1 && (node.CanBlackPawnRunUnopposed(int8_t(m.nToFile), int8_t(m.nToRank - 1)) ||
                                       node.CanBlackPawnRunUnopposed(int8_t(m.nFromFile), int8_t(m.nToRank - 1)))) {
             V += m.nToRank < 3 ? 2 : 1;
-            if (node.m_aSquares[SquareOf(m.nFromFile, m.nToRank)] != BP && f.bPawnEndingPromotion) AddWeighted(m, -4);
+            if (!piece_terms::IsBlackPawnCode(node.m_aSquares[SquareOf(m.nFromFile, m.nToRank)]) && f.bPawnEndingPromotion) AddWeighted(m, -4);
         }
     }
 
@@ -271,7 +272,10 @@ EMainLoopStage ScoreMaterialAndCommonTerms(TChessboard& node, TNodeFilterFrame& 
         const uint8_t t = f.nOfficerTargetSquare;
         const int8_t tf = int8_t(FileOf(t)), tr = int8_t(RankOf(t));
         const int gain = f.bOfficerTargetCovered ? -1 : -7;
-        if (c.m_nBlackChecker != kNoSquare) {
+        // The checker byte is asked against 0, not against "no check": the
+        // attack on the target is judged for quiet moves too, and the line
+        // through the target onto the king only for a checker on a1.
+        if (c.m_nBlackChecker != 0) {
             c.m_aSquares[blackKing] = 0;
             const bool white = c.IsSquareAttackedByWhite(tf, tr);
             c.m_aSquares[blackKing] = BK;

@@ -89,7 +89,8 @@ uint8_t Scan(TChessboard& b, bool checking, TBacking backing, bool backedChecker
 bool CanBlackTakeOn(TChessboard& b, uint8_t s) {
     const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
     const uint8_t king = b.BlackKingSquare();
-    const bool next = KingDistance(king, s) == 1;
+    // Distance 0 too: a "capture" of the black king itself is no safe target.
+    const bool next = KingDistance(king, s) <= 1;
     if (b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != s)
         return next && !b.IsSquareAttackedByWhiteWithSquareEmptied(f, r, king);
     if (next && !b.IsSquareAttackedByWhite(f, r)) return true;

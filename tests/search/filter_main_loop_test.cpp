@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/filter_main_loop.h"
+#include "search/light_promotion_tests.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -576,13 +577,15 @@ TEST(MainLoopPromotion, SafeSeventhRankPromotionAndThreats) {
         {"1k6/P7/8/8/8/8/8/R3K3", "a7", true}, // the rook holds a8 behind the pawn
         {"r6k/P7/8/8/8/8/8/4K3", "-", false},
         {"rn5k/P7/8/8/8/8/8/4K3", "-", false}, // b8 is guarded by the rook
+        // axb8 with the c7 pawn backing the capture against the single guard.
+        {"rnb4k/P1P5/8/8/8/8/8/4K3", "a7", true},
         {"7k/8/P7/8/8/8/8/4K3", "-", false},
         {"k7/2K5/1P6/8/8/8/8/8", "-", true}, // b7 and b8 held next to the cornered king
     };
     for (const auto& c : cases) {
         TestPosition p(c.fen, 5);
         const TChessboard before = *p;
-        const uint8_t found = FindSafeSeventhRankPromotion(*p);
+        const uint8_t found = light_promotion::FindSafeWhitePromotion(*p);
         EXPECT_EQ(found, c.pawn[0] == '-' ? 0 : Sq(c.pawn)) << c.fen;
         EXPECT_EQ(p->HasWhitePromotionThreat(), c.threat) << c.fen;
         EXPECT_EQ(std::memcmp(&before, &*p, sizeof(TChessboard)), 0) << c.fen;

@@ -144,6 +144,68 @@ TEST(FilterPieceTerms, CaptureValueAndMaterialBalance) {
     }
 }
 
+// A pawn capture in a pawn ending about to promote: the term for leaving
+// the capturing pawn's own file free asks for a black pawn by its kind.
+TEST(FilterPieceTerms, PawnCaptureFreesItsFileInAPawnEnding) {
+    const struct {
+        const char* name;
+        uint8_t e5;
+        int gain;
+    } cases[] = {
+        {"the file ahead is empty", 0, -4},
+        {"a black pawn stands ahead", BP, 0},
+        {"the pawn ahead carries the set-up's blocked mark", BP | MARK, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int weighted[2];
+        for (bool promotion : {false, true}) {
+            TermBench bench("7k/8/8/3p4/4P3/8/8/7K", 5);
+            bench.m_tp->m_aSquares[Sq("e5")] = c.e5;
+            ASSERT_TRUE(bench.Play("e4", "d5"));
+            bench.m_frame->bPawnEndingPromotion = promotion;
+            weighted[promotion] = bench.Run(main_loop::ScoreCaptureTerms).weighted;
+        }
+        EXPECT_EQ(weighted[1] - weighted[0], c.gain);
+    }
+}
+
+// The black officer White should attack: what the target adds to the
+// weighted score of the material and common stage.
+TEST(FilterPieceTerms, OfficerTargetTerm) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        const char* target;
+        bool covered;
+        int gain;
+    } cases[] = {
+        {"a quiet rook move attacks the lone knight", "7k/8/8/n7/8/8/8/1R5K", "b1", "b5", "a5", false, -7},
+        {"the same with the knight already covered", "7k/8/8/n7/8/8/8/1R5K", "b1", "b5", "a5", true, -1},
+        {"a quiet move that leaves the knight alone", "7k/8/8/n7/8/8/8/1R5K", "b1", "c1", "a5", false, 0},
+        {"Black defends the knight after the move", "7k/8/1p6/n7/8/8/8/1R5K", "b1", "b5", "a5", false, 0},
+        {"a check that does not reach the knight", "7k/8/8/n7/8/8/8/1R5K", "b1", "b8", "a5", false, 0},
+        {"a checking rook that also hits the knight", "7k/8/8/n7/8/8/8/R6K", "a1", "a8", "a5", false, -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int weighted[2];
+        for (bool target : {false, true}) {
+            TermBench bench(c.fen, 5);
+            ASSERT_TRUE(bench.Play(c.from, c.to));
+            bench.m_frame->bOfficerTargetValid = target;
+            bench.m_frame->nOfficerTargetSquare = Sq(c.target);
+            bench.m_frame->nOfficerTargetKingDistance =
+                uint8_t(KingDistance(Sq(c.target), bench.m_tp->BlackKingSquare()));
+            bench.m_frame->bOfficerTargetCovered = c.covered;
+            weighted[target] = bench.Run(main_loop::ScoreMaterialAndCommonTerms).weighted;
+        }
+        EXPECT_EQ(weighted[1] - weighted[0], c.gain);
+    }
+}
+
 // ---- Bishop and queen moves ----
 
 TEST(FilterPieceTerms, BishopAndQueenCentreAndDiagonalTerms) {

@@ -355,6 +355,12 @@ TEST(NodeFilterPawns, LooseBlackAndWhitePawns) {
     EXPECT_EQ(tp->FindNearestLooseBlackPawn(set, kingKey), 16 * 3 + 3 + 1); // b6 from c3
     EXPECT_EQ(kingKey, 16 * 6 + 2 + 6);                                    // b6 from h8
     EXPECT_EQ(Names(set), "h4 b6 ");
+    // The set-up's mark on a blocked pawn leaves it a pawn: b6 still counts
+    // and still defends a5.
+    tp->m_aSquares[Sq("b6")] = BP | MARK;
+    set = TSquareList{};
+    EXPECT_EQ(tp->FindNearestLooseBlackPawn(set, kingKey), 16 * 3 + 3 + 1);
+    EXPECT_EQ(Names(set), "h4 b6 ");
 
     TestPosition white("7k/8/8/8/8/1P6/P6P/4K3", kWhiteToMove);
     set = TSquareList{};
@@ -369,6 +375,11 @@ TEST(NodeFilterPawns, BlackPawnTargetsAndLoosePawnSplit) {
     TSquareList out{};
     CollectBlackPawnTargets(tp->m_aSquares, ListOf({"a7", "c3"}), out);
     EXPECT_EQ(Names(out), "a7 h6 ") << "d5 and e4 face the d2 pawn";
+    tp->m_aSquares[Sq("a7")] = BP | MARK;
+    tp->m_aSquares[Sq("h6")] = BP | MARK;
+    out = TSquareList{};
+    CollectBlackPawnTargets(tp->m_aSquares, ListOf({"a7", "c3"}), out);
+    EXPECT_EQ(Names(out), "a7 h6 ") << "marked pawns are pawns";
 
     // h5 runs down an open file; a5 meets the rook's control of a1.
     TestPosition split("4k3/8/8/p6p/8/8/8/1RN4K", kWhiteToMove);
