@@ -218,3 +218,37 @@ TEST(CheckSequences, SingleSafeCheckAndInterpositions) {
 }
 
 } // namespace
+
+TEST(CutOffRulePredicates, KnownMateInTemporaryRegister) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int plies;
+        int pliesAtRoot;
+        bool stored;         // a mate for the position is in the register
+        const char* from;    // Black's last move, or null for none
+        const char* to;
+        bool deepening;      // inside a quicker-mate deepening that added moves
+        bool expected;
+    } rows[] = {
+        {"stored mate", "7k/8/6K1/8/8/8/8/R7", 5, 11, true, nullptr, nullptr, false, true},
+        {"nothing stored", "7k/8/6K1/8/8/8/8/R7", 5, 11, false, nullptr, nullptr, false, false},
+        {"a short problem never asks", "7k/8/6K1/8/8/8/8/R7", 5, 9, true, nullptr, nullptr, false, false},
+        {"one ply left outside a deepening", "7k/8/6K1/8/8/8/8/R7", 1, 11, true, nullptr, nullptr, false, false},
+        {"one ply left inside a deepening", "7k/8/6K1/8/8/8/8/R7", 1, 11, true, nullptr, nullptr, true, true},
+        {"en passant open after the double step", "7k/8/8/4pP2/8/6K1/8/R7", 5, 11, true, "e7", "e5", false, false},
+        {"double step with no pawn beside it", "7k/8/8/4p2P/8/6K1/8/R7", 5, 11, true, "e7", "e5", false, true},
+    };
+    for (const auto& row : rows) {
+        RegisteredPosition p(row.fen, row.plies, row.pliesAtRoot);
+        if (row.from) p.SetLastMove(row.from, row.to);
+        if (row.stored) p.Plant(uint16_t(row.plies), true);
+        if (row.deepening) {
+            p.m_pContext->m_nDeepeningNesting = 1;
+            p.m_pContext->m_shDeepeningExtraMoves = 1;
+        }
+        const TChessboard before = *p;
+        EXPECT_EQ(p->IsKnownMateInTemporaryRegister(), row.expected) << row.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
