@@ -2,9 +2,11 @@
 // call and the answer; every call leaves the position byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include "search/search_context.h"
 #include "support/registered_position.h"
 
 using namespace testing_support;
@@ -273,5 +275,34 @@ TEST(CutOffRulePredicates, WhiteStillPromotesOrWins) {
         const TChessboard before = *p;
         EXPECT_EQ(p->CanWhiteStillPromoteOrWin(), row.expected) << row.name;
         EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
+
+TEST(CutOffRulePredicates, EdgeRelaxedMateSearchRestoresTheSettings) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int expected;
+    } rows[] = {
+        {"Ra8 mates the king on the edge", "7k/8/6K1/8/8/8/8/R7", 1},
+        {"no mate for a lone king", "7k/8/6K1/8/8/8/8/8", 0},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 3);
+        TSearchContext& ctx = *p.m_pContext;
+        ctx.m_bEdgeIncludesInnerCorners = 0;
+        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bDontLetKingMoveExceptions = 1;
+        ctx.m_nEdgeRelaxCaptureCount = 2;
+        ctx.m_bEdgeRelaxOnAdvancedPawn = 1;
+        (*p).m_shStateFlags |= STF_KING_EDGE_BROKEN;
+        const TChessboard before = *p;
+        EXPECT_EQ(p->FindMateIterativeEdgeRelaxed<9>(), row.expected) << row.name;
+        EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof before)) << row.name;
+        EXPECT_EQ(ctx.m_bEdgeIncludesInnerCorners, 0) << row.name;
+        EXPECT_EQ(ctx.m_bDontLetKingMove, 1) << row.name;
+        EXPECT_EQ(ctx.m_bDontLetKingMoveExceptions, 1) << row.name;
+        EXPECT_EQ(ctx.m_nEdgeRelaxCaptureCount, 2) << row.name;
+        EXPECT_EQ(ctx.m_bEdgeRelaxOnAdvancedPawn, 1) << row.name;
     }
 }
