@@ -365,7 +365,7 @@ EFigure RunTrackedList(TChessboard& p, TCutOffCall& call, TSearchContext& ctx, b
     for (uint8_t i = 0; i < count; ++i) {
         const uint8_t s = p.m_aWatchedFigures[i];
         if (s == kNoSquare || s != x) continue;
-        ctx.m_nExaminedWatchedFigure = i;
+        ctx.m_nWatchedFigureUnderTest = i;
         const uint8_t taken = p.m_pParent ? uint8_t(p.m_pParent->m_aSquares[x] & 0x1F) : 0;
         TFigureCheck c{p, call, ctx, fewFlights, i, x, ctx.m_aWatchedFigureSquares[i], taken, p.m_shPliesLeft, -1};
         const EFigure verdict = (p.m_aSquares[s] & 0x08) ? JudgeReleasedHeavyPiece(c) : JudgeReleasedMinorFigure(c);

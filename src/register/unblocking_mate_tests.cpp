@@ -46,7 +46,7 @@ TVerdict JudgeReplies(TChessboard& child, TChessMove* replies, int count, bool b
         if (reply.HasMateInOne()) continue;
         if (bSecondCheck && reply.m_shPliesLeft > 1 && IsMatedAfterSecondCheck(reply)) continue;
         if (IsCapture(child, replies[i])) return V_FAILS;
-        if (reply.HasWatchedFigureBrokenFree(reply.m_pContext->m_nExaminedWatchedFigure)) return V_FAILS;
+        if (reply.HasWatchedFigureBrokenFree(reply.m_pContext->m_nWatchedFigureUnderTest)) return V_FAILS;
         tolerated = true;
     }
     if (!anyMade) return child.m_nBlackChecker != kNoSquare ? V_MATES : V_FAILS; // mate or stalemate

@@ -33,7 +33,7 @@ void TSearchThreadData::InitThreadData() {
     m_nSingleQueenMateKind = 255;
     std::memset(m_sweepingRookSquares, 255, sizeof(m_sweepingRookSquares));
     m_nCapturableHeavyPieceSquare = kNoSquare;
-    m_nExaminedWatchedFigure = kNoSquare;
+    m_nWatchedFigureUnderTest = kNoSquare;
     m_shMoveCap = 0xFFFF;
     m_nPinningQueenSquare = -1;
     m_trackedPiece.m_nFirstSquare = -1;

@@ -150,7 +150,7 @@ struct TSearchThreadData {
     };
     // Index of the watched figure the last black reply moved, set by the
     // cut-off test before it asks the mate tests against unblocking.
-    uint8_t m_nExaminedWatchedFigure;
+    uint8_t m_nWatchedFigureUnderTest;
     // Set when the relaxation dropped SH_DONTLETFIGUREUNBLOCK with the
     // heuristics fallback on; the black node then retries it per reply.
     uint8_t m_bFigureUnblockFallback;

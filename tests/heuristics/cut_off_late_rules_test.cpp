@@ -43,6 +43,15 @@ TEST(CutOffLateRules, CaptureKnightLoneForm) {
     }
 }
 
+TEST(CutOffLateRules, CaptureKnightLoneFormFindsTheRookWithoutPieceTable) {
+    // A stale piece table must not hide the rook that shares the knight's file.
+    TestPosition p("8/7k/8/8/3n4/8/8/K2R4", 5);
+    p.m_pContext->m_bCaptureKnightOnly = 0;
+    (*p).m_bPieceSquaresValid = 0;
+    (*p).m_aWhitePieceSquares[WPS_ROOK1] = Sq("h1");
+    EXPECT_EQ(RunRule(p, cut_off_rule::CaptureKnight), ECutOffVerdict::Pass);
+}
+
 // Plays black, white and black moves from a root with Black to move; the
 // last position is White's, after the reply.
 TChessboard* PlayLine(TestPosition& root, const char* b1f, const char* b1t, const char* wf, const char* wt,

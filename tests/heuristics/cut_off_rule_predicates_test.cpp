@@ -2,9 +2,11 @@
 // call and the answer; every call leaves the position byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include "search/search_context.h"
 #include "support/registered_position.h"
 
 using namespace testing_support;
@@ -218,3 +220,89 @@ TEST(CheckSequences, SingleSafeCheckAndInterpositions) {
 }
 
 } // namespace
+
+TEST(CutOffRulePredicates, KnownMateInTemporaryRegister) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int plies;
+        int pliesAtRoot;
+        bool stored;         // a mate for the position is in the register
+        const char* from;    // Black's last move, or null for none
+        const char* to;
+        bool deepening;      // inside a quicker-mate deepening that added moves
+        bool expected;
+    } rows[] = {
+        {"stored mate", "7k/8/6K1/8/8/8/8/R7", 5, 11, true, nullptr, nullptr, false, true},
+        {"nothing stored", "7k/8/6K1/8/8/8/8/R7", 5, 11, false, nullptr, nullptr, false, false},
+        {"a short problem never asks", "7k/8/6K1/8/8/8/8/R7", 5, 9, true, nullptr, nullptr, false, false},
+        {"one ply left outside a deepening", "7k/8/6K1/8/8/8/8/R7", 1, 11, true, nullptr, nullptr, false, false},
+        {"one ply left inside a deepening", "7k/8/6K1/8/8/8/8/R7", 1, 11, true, nullptr, nullptr, true, true},
+        {"en passant open after the double step", "7k/8/8/4pP2/8/6K1/8/R7", 5, 11, true, "e7", "e5", false, false},
+        {"double step with no pawn beside it", "7k/8/8/4p2P/8/6K1/8/R7", 5, 11, true, "e7", "e5", false, true},
+    };
+    for (const auto& row : rows) {
+        RegisteredPosition p(row.fen, row.plies, row.pliesAtRoot);
+        if (row.from) p.SetLastMove(row.from, row.to);
+        if (row.stored) p.Plant(uint16_t(row.plies), true);
+        if (row.deepening) {
+            p.m_pContext->m_nDeepeningNesting = 1;
+            p.m_pContext->m_shDeepeningExtraMoves = 1;
+        }
+        const TChessboard before = *p;
+        EXPECT_EQ(p->IsKnownMateInTemporaryRegister(), row.expected) << row.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
+
+TEST(CutOffRulePredicates, WhiteStillPromotesOrWins) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int plies;
+        bool expected;
+    } rows[] = {
+        {"no white pawn", "7k/8/8/8/8/8/8/KBB5", 9, false},
+        {"a single officer", "7k/8/8/8/P7/8/8/KB6", 9, false},
+        {"bare king, the pawn queens in time", "7k/8/8/8/P7/8/8/KBB5", 7, true},
+        {"bare king, one move short", "7k/8/8/8/P7/8/8/KBB5", 5, false},
+        {"White takes the last black man, then queens", "7k/8/8/8/P7/3n4/8/KBB5", 9, true},
+        {"the last black man cannot be taken", "7k/8/8/8/P7/8/8/KBB4n", 9, false},
+        {"two black men", "7k/8/8/8/P7/3n4/7p/KBB5", 9, false},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, row.plies);
+        const TChessboard before = *p;
+        EXPECT_EQ(p->CanWhiteStillPromoteOrWin(), row.expected) << row.name;
+        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
+    }
+}
+
+TEST(CutOffRulePredicates, EdgeRelaxedMateSearchRestoresTheSettings) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int expected;
+    } rows[] = {
+        {"Ra8 mates the king on the edge", "7k/8/6K1/8/8/8/8/R7", 1},
+        {"no mate for a lone king", "7k/8/6K1/8/8/8/8/8", 0},
+    };
+    for (const auto& row : rows) {
+        TestPosition p(row.fen, 3);
+        TSearchContext& ctx = *p.m_pContext;
+        ctx.m_bEdgeIncludesInnerCorners = 0;
+        ctx.m_bDontLetKingMove = 1;
+        ctx.m_bDontLetKingMoveExceptions = 1;
+        ctx.m_nEdgeRelaxCaptureCount = 2;
+        ctx.m_bEdgeRelaxOnAdvancedPawn = 1;
+        (*p).m_shStateFlags |= STF_KING_EDGE_BROKEN;
+        const TChessboard before = *p;
+        EXPECT_EQ(p->FindMateIterativeEdgeRelaxed<9>(), row.expected) << row.name;
+        EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof before)) << row.name;
+        EXPECT_EQ(ctx.m_bEdgeIncludesInnerCorners, 0) << row.name;
+        EXPECT_EQ(ctx.m_bDontLetKingMove, 1) << row.name;
+        EXPECT_EQ(ctx.m_bDontLetKingMoveExceptions, 1) << row.name;
+        EXPECT_EQ(ctx.m_nEdgeRelaxCaptureCount, 2) << row.name;
+        EXPECT_EQ(ctx.m_bEdgeRelaxOnAdvancedPawn, 1) << row.name;
+    }
+}

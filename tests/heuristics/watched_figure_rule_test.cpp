@@ -270,7 +270,7 @@ TEST(WatchedFigureRule, OpenProbeAnswerMarksTheReplyDoubtful) {
     EXPECT_EQ(o.verdict, ECutOffVerdict::Pass);
     EXPECT_TRUE(o.doubtful);
     EXPECT_FALSE(o.marked);
-    EXPECT_EQ(tp->m_pContext->m_nExaminedWatchedFigure, 0);
+    EXPECT_EQ(tp->m_pContext->m_nWatchedFigureUnderTest, 0);
 }
 
 } // namespace

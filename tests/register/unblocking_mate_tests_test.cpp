@@ -113,7 +113,7 @@ TEST(UnblockingMateTests, WatchedFigureBreakingFree) {
         ctx.m_nWatchedFigureCount = 1;
         ctx.m_aWatchedFigureSquares[0] = Sq("a8");
         p->m_aWatchedFigures[0] = Sq("a8");
-        ctx.m_nExaminedWatchedFigure = 0;
+        ctx.m_nWatchedFigureUnderTest = 0;
         EXPECT_EQ(p->TestMateInTwoAgainstUnblocking(), c.expected);
         EXPECT_FALSE(brute_force::MatesWithin(c.fen, 2));
     }
