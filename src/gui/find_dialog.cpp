@@ -305,7 +305,6 @@ bool TFindDialog::OnOk() {
         return info(Pick("Nieprawidłowy kod FEN.", "Improper FEN code.", "Недійсний код FEN.") +
                     (rule.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(rule)));
     }
-    // 3
     c.m_bCaseSensitive = m_checks[730]->isChecked();
     c.m_bRegex = m_checks[735]->isChecked();
     // The pairs, each tested as read before it is stored.
@@ -322,11 +321,9 @@ bool TFindDialog::OnOk() {
         TCountRange& target = i == 0 ? c.m_stipulation : c.m_counts[kCountOfRow[i]];
         target = {lo, hi};
     }
-    // 5
     c.m_bBlackKingOnEdge = m_checks[815]->isChecked();
     c.m_bUnsolvedOnly = m_checks[816]->isChecked();
     c.m_bForcedSafeModeOnly = m_checks[855]->isChecked();
-    // 6
     TTagSet tags;
     for (const int id : {835, 836}) {
         QComboBox* box = m_combos[id];
@@ -351,7 +348,6 @@ bool TFindDialog::OnOk() {
                 break;
             }
     }
-    // 8
     TProblemSearchArgs args = c;
     args.m_nHeuristic = uint32_t(code);
     if (code == kFFMWith || code == kFFMPartially || code == kFFMWithout) {
@@ -380,14 +376,12 @@ bool TFindDialog::OnOk() {
         args.m_bIncludeRelaxed = m_checks[842]->isChecked();
         m_pOk->setEnabled(false);
     }
-    // 12
     g_bProblemSearchRunning = true;
     TrimSearchTextIfFEN();
     args.m_sText = c.m_sText;
     g_pfnShowSearchProgress = [](double fraction, size_t found) {
         if (g_pOpenFindDialog) g_pOpenFindDialog->ShowProgress(fraction, found);
     };
-    // 13
     try {
         SearchProblems(args);
     } catch (const std::regex_error& e) {
@@ -399,7 +393,6 @@ bool TFindDialog::OnOk() {
         g_problemSearchResults.m_sError = TrW(L"Wystąpił błąd podczas wyszukiwania", L"An error occurred during search",
                                               L"Під час пошуку сталася помилка");
     }
-    // 14
     g_pfnShowSearchProgress = nullptr;
     g_bProblemSearchRunning = false;
     m_pOk->setEnabled(true);

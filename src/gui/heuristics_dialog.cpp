@@ -915,7 +915,6 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     } else {
         SetBit(b, SH_FINDFORCEDMATE, false);
     }
-    // 31
     c.m_bFFMAddCapturesNearKing = Checked(1606);
     c.m_bFFMPreliminaryPass = 0;
     if (Checked(1620)) {
@@ -927,7 +926,6 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         c.m_bFFMPreliminaryPass = Checked(1623);
     }
     c.m_bFFMCycleTwice = Checked(1615);
-    // 32
     const std::string depth = trimmed(1626, 14);
     if (depth.empty()) {
         p.m_shLFQMDepth = -1;
@@ -939,7 +937,6 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         }
         p.m_shLFQMDepth = int16_t(2 * n - 1);
     }
-    // 33
     b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
     if (b.m_nSpecialHeuristics == 0) b.m_nRootKind = 2;
     return true;

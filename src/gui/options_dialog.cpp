@@ -532,7 +532,6 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
     }
     g_nThreadsPerLevel = uint64_t(threads);
     MultithreadingLevels = uint8_t(levels);
-    // 8
     threadsChanged = uint64_t(threads) != before.threads || uint8_t(levels) != before.levels;
 
     // Manual engine control.
@@ -568,7 +567,6 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
                             "Неправильні налаштування автозбереження"}),
                       true);
 
-    // 11
     AutoSaveMinutes = minutes;
     AutoSaveMB = megabytes;
     QuickMode = m_radios[921]->isChecked() ? 1 : 0;
@@ -592,7 +590,6 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
                       "Note: Due to SchedulerLevels=0, Custom scheduler will be off",
                       "Увага: оскільки SchedulerLevels=0, Custom scheduler буде вимкнено"}),
                 true);
-    // 14
     ComputeDerivedLimits(physical);
     return true;
 }

@@ -62,9 +62,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
     const int whiteHeavy = c[PC_WQ] + c[PC_WR];
     TProbeCache* cache = (&q.m_probeCache);
 
-    // 1
     if (q.m_bQGK) Clear(*this, SH_AREKINGSNEAR);
-    // 2
     if (!Has(*this, kKingBits) && DetectSurroundedKingPattern(0)) Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
     // Extended edge
     if (q.m_nBKEdgeDist == 1 && !q.m_bPawnsBeforePromo) {
@@ -89,7 +87,6 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
             }
         }
     }
-    // 4
     if (q.m_nBKFlights <= 1 && Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 0 &&
         q.m_nWOff >= 2 && q.m_nKingDist <= 3 && CountWhitePawnsInWideBlackKingZone() >= 3 &&
         CountBlackPawnsNextToBlackKing() >= 2 && TryKeepKingWithinExtEdgeCached(0, &q.m_nExtAnswer, cache)) {
@@ -137,7 +134,6 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
             break;
         }
     }
-    // 7
     if (!Has(*this, kEdgeBits) && q.m_nBKFlights <= 2 && !q.m_bPawnsBeforePromo && WhiteOfficers(*this) > 2)
         Add(*this, SH_ASSERTBLACKKINGSURROUNDED);
     // Second sea-snake detection
@@ -148,9 +144,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         if (n > 0) q.m_nSeaSnakeFound = DetectSeaSnakePattern(uint8_t(n), moves);
         if (q.m_nSeaSnakeFound == 0 && m_shPliesLeft > 15) q.m_nSeaSnakeFound = DetectSeaSnakePatternAfterForcedReply();
     }
-    // 9
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) ReleaseUnneededWatchedFigures(255, cache);
-    // 10
     if (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0) Clear(*this, SH_FINDFORCEDMATE);
     // A king without a flight square stays on the edge, strictly
     const bool almostStrict = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
@@ -162,7 +156,6 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         ctx.m_bDontLetKingMove = 1;
         ctx.m_bDontLetKingMoveExceptions = 0;
     }
-    // 12
     if (Has(*this, SH_DONTLOSEANYFIGURES)) Clear(*this, SH_SAVEQUEEN_ROOK);
     if ((m_nSpecialHeuristics & kPromotedBits) == kPromotedBits) Clear(*this, SH_DONTLETPROMOTEDQUEENMOVE);
     // Promoted-figure verification; a repeat needs a relaxed edge, so it
@@ -186,9 +179,7 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
         }
         break;
     }
-    // 14
     if (problem.m_pZugzwangMoves && !problem.m_pZugzwangMoves->empty()) Add(*this, SH_ZUGZWANG);
-    // 15
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK) && DetectQueenAgainstPawnShield() == 0) {
         const bool strictEdge = Has(*this, SH_KEEPKINGONTHEEDGE) && ctx.m_bDontLetKingMove == 1 &&
                                 ctx.m_bEdgeRelaxOnKingFlight == 1;
@@ -196,28 +187,22 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
             q.m_nWMat > q.m_nBMat)
             ctx.m_bFigureBlockadeMark = 1;
     }
-    // 16
     if (Has(*this, SH_DONTLETPROMOTEDQUEENMOVE) && (TestPromotedQueenMaterialCase() || TestPromotedQueenPawnCase()))
         ctx.m_bPromotedQueenEndgame = 1;
-    // 17
     if (Has(*this, SH_DONTLETPROMOTEDFIGUREMOVE) && q.m_nWOff == 1 && c[PC_WN] == 1 && c[PC_WP] == 0) {
         Clear(*this, SH_DONTLETPROMOTEDFIGUREMOVE);
         Add(*this, SH_DONTLETPROMOTEDQUEENMOVE);
     }
-    // 18
     if (Has(*this, SH_DONTLETPROMOTEDQUEENMOVE) && CountBlackPawnsNearPromotion(false) >= 5 && CanWhiteForcePromotion()) {
         Clear(*this, SH_DONTLETPROMOTEDQUEENMOVE);
         Add(*this, SH_DONTLETBLACKQUEENCHECKTWICE);
     }
-    // 19
     const uint8_t diagonalSquare = ctx.m_nMainDiagonalSquare;
     const uint8_t keyFigure = ctx.m_nKeyWhiteFigureSquare;
     if (Has(*this, SH_DONTLEAVEMAINDIAGONAL) && diagonalSquare < 64 && Has(*this, SH_KEYWHITEFIGURE) &&
         keyFigure < 64 && AreOnDiagonal(keyFigure, diagonalSquare))
         Clear(*this, SH_KEYWHITEFIGURE);
-    // 20
     if (Has(*this, SH_SINGLEQUEENMATE)) Clear(*this, SH_FINDFORCEDMATE | SH_KEEPKINGONTHEEDGE | SH_REDUCTIONTOGLOBREGPOS);
-    // 21
     if (ctx.m_nInitialMobileBlackPieces == 0 && WhiteOfficers(*this) >= 2 && whiteHeavy >= 1)
         q.m_shClassWord |= 0x4000;
     // Rook behind the single defender
@@ -238,10 +223,8 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
             else Clear(*this, SH_SWEEPINGWHITEROOK);
         }
     }
-    // 25
     if (Has(*this, SH_FINDFORCEDMATE) && ctx.m_nVerifyHeuristics != 1 && ctx.m_bFFMPreliminaryPass == 0)
         DecideDoubleFFMCycle();
-    // 26
     if (problem.m_bSafeMode.load() == 0) {
         const bool hadEdge = Has(*this, SH_KEEPKINGONTHEEDGE);
         ApplyBlockadeAndTriangleRules(q.m_nSeaSnakeFound, cache);
@@ -251,7 +234,6 @@ void TChessboard::ApplyLateRules(THeuristicAnalysisRun& q) {
             if (!TryHeuristicSet(bit | SH_KEEPKINGONTHEEDGE, cache, 0)) Clear(*this, kPromotedBits);
         }
     }
-    // 27
     if (Has(*this, SH_KEEPKINGWITHINEXTEDGE) && IsStrictExtendedEdgeCase()) ctx.m_bExtEdgeStrict = 1;
     // Near corner
     if (const uint8_t limit = ComputeKingNearCornerLimit(); limit != 0) {
@@ -272,7 +254,6 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
     // Register clean-up
     m_nHeuristicStateWord = ComputeHeuristicStateWord();
     if (m_nRootKind >= 2 || problem.m_bSafeMode.load()) problem.m_tempRegister.RemoveDoubtful(0, 0);
-    // 2
     TChessboard& scratch = trial_moves::ChildSlot(*this);
     problem.RestoreKeptMatePositions(scratch);
     // Black pawn barrier
@@ -283,7 +264,6 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         WatchBlackOfficers();
         WatchBlackPawns();
     }
-    // 4
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK)) {
         if (CountWatchedBlackPawns() != 0) ctx.m_bWatchedBlackPawns = 1;
         ctx.m_bWatchSetAtRoot = 1;
@@ -310,7 +290,6 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
             k->CountWhiteOfficersWithSafeMove() == 1 && k->CountBlackPiecesAvoidingMateInOne() <= 1)
             problem.m_bSafeMode = 1;
     }
-    // 6
     if (Has(*this, SH_KEYWHITEFIGURE) && Has(*this, SH_DONTLETFIGUREUNBLOCK) && !Has(*this, SH_SEASNAKE) &&
         q.m_nSeaSnakeFound == 0 && WhiteOfficers(*this) > 1 && CountWhiteOfficersWithSafeMove() == 0 &&
         CountBlackPiecesAvoidingMateInOne() > 1) {
@@ -318,12 +297,10 @@ void TChessboard::ApplyClosingRules(THeuristicAnalysisRun& q) {
         ReleaseUnneededWatchedFigures(255, cache);
         problem.m_bSafeMode = 1;
     }
-    // 7
     if (Has(*this, SH_DONTLETFIGUREUNBLOCK) && (Has(*this, SH_SEASNAKE) || q.m_nSeaSnakeFound != 0))
         RemoveSeaSnakeSquaresFromWatchedList();
     // The sea-snake record carries no edge-release mark (no analysis writes one), so the edge rules stay as
     // chosen with the pattern.
-    // 9
     if (Has(*this, SH_ASSERTBLACKKINGSURROUNDED) && q.m_nBMat > q.m_nWMat)
         TuneAssertBlackKingSurrounded();
     (void)c;
