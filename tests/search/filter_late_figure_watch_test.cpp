@@ -205,8 +205,7 @@ TEST(LateFigureWatch, StartsOnTheShutInQueenAndMakesTheKingsSquareKey) {
     EXPECT_EQ(c.pos.m_pContext->m_nWatchedFigureCount, 1);
     EXPECT_EQ(SquareName(c.pos->m_aWatchedFigures[0]), "a8");
     EXPECT_EQ(c.pos.m_pContext->m_bDLFUAppliedDynamically, 1);
-    // Reported, with the key square that goes with the watch on a search again.
-    EXPECT_EQ(c.relaxation, 3);
+    EXPECT_EQ(c.relaxation, 1) << "reported to the caller";
     EXPECT_EQ(c.pos->m_nHeuristicStateWord, c.pos->ComputeHeuristicStateWord());
 }
 
@@ -247,7 +246,7 @@ TEST(LateFigureWatch, KingMarchSwitchedOnWithTheSquaresToAvoid) {
     ASSERT_TRUE(c.f.bFigureWatchStarted);
     EXPECT_TRUE(c.f.bKingMarch);
     EXPECT_TRUE(c.pos->m_shStateFlags & 0x4000);
-    EXPECT_EQ(c.relaxation, 1 | 2 | 4) << "reported with the key square and the march";
+    EXPECT_EQ(c.relaxation, 1) << "reported to the caller";
     EXPECT_TRUE(c.pos.m_problem.IsSchedulerOff());
 
     // Along the line (pass, Kxc8, pass): what the queen on a8 and the pawns
@@ -285,7 +284,7 @@ TEST(LateFigureWatch, SchedulerTurnedOffOutsideSplitWorkers) {
         c.Run();
         ASSERT_TRUE(c.f.bKingMarch);
         EXPECT_EQ(c.pos.m_problem.IsSchedulerOff(), k.off);
-        EXPECT_EQ(c.relaxation & 1, 1);
+        EXPECT_EQ(c.relaxation, 1);
     }
 }
 
