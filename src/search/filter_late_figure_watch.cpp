@@ -177,7 +177,7 @@ uint8_t TChessboard::FindMostValuableWatchedFigure() const {
 
 void TChessboard::CollectKingMarchExclusions() {
     if (!m_pContext) return;
-    TSquareList64& excluded = m_pContext->m_whiteKingAvoidSquares;
+    TSquareList64& excluded = m_pContext->m_aKingRouteExcludedSquares;
     excluded.Clear();
     if (m_shPliesLeft <= 16 || m_aPieceCounts[PC_WQ] == 0 || m_nWhiteChecker != kNoSquare || !HasSlot(*this)) return;
     TChessboard& passed = PlayWhitePass(*this);

@@ -110,9 +110,9 @@ TEST(KingMarchExclusions, NothingCollectedOutsideTheirCase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TestPosition pos(c.fen, c.plies);
-        pos.m_pContext->m_whiteKingAvoidSquares.Clear().Insert(Sq("d4"));
+        pos.m_pContext->m_aKingRouteExcludedSquares.Clear().Insert(Sq("d4"));
         pos->CollectKingMarchExclusions();
-        EXPECT_EQ(pos.m_pContext->m_whiteKingAvoidSquares.m_nCount, 0);
+        EXPECT_EQ(pos.m_pContext->m_aKingRouteExcludedSquares.m_nCount, 0);
     }
 }
 
@@ -253,7 +253,7 @@ TEST(LateFigureWatch, KingMarchSwitchedOnWithTheSquaresToAvoid) {
     // near the king cover (b8 a7 a6 b7, c6 e6, b5), and the far squares they
     // come closer to: Qb8 towards f4 g3 h2, the pawns towards b4 c4 e4.
     std::vector<std::string> excluded;
-    const TSquareList64& list = c.pos.m_pContext->m_whiteKingAvoidSquares;
+    const TSquareList64& list = c.pos.m_pContext->m_aKingRouteExcludedSquares;
     for (uint8_t i = 0; i < list.m_nCount; ++i) excluded.push_back(SquareName(list.m_aSquares[i]));
     std::sort(excluded.begin(), excluded.end());
     const std::vector<std::string> expected = {"a6", "a7", "b4", "b5", "b7", "b8", "c4",
