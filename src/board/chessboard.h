@@ -2589,6 +2589,9 @@ public:
     uint8_t ListBlackPiecesWithSafeMove(uint8_t nIgnored, TSquareList* pList);
     // One black piece (heuristics/black_mobility_searches.cpp).
     bool IsBlackPieceMobile(int8_t file, int8_t rank);
+    // A black bishop, rook, queen or knight on the square has a move; false
+    // for any other piece.
+    bool CanBlackFigureMove(uint8_t square);
     bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);
     // Black-reply verdicts (heuristics/black_reply_verdicts.cpp): 1 one
     // escaping reply (stored), 0 none or several, 2 none after a reply.
