@@ -1270,10 +1270,11 @@ public:
     // ---- Node move filter and search-tree log ----
     // Returns the new count; decided: moves at the front proven to mate;
     // markedCount: moves the first pass marked (callers hand it to the
-    // scheduler as a level hint); relaxation: search again without
+    // scheduler as a level hint); bShortWindow: a mode-0 white node calls
+    // below its usual plies bound; relaxation: search again without
     // SH_DONTLETFIGUREUNBLOCK.
-    uint8_t FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& markedCount, bool light,
-                            uint8_t& relaxation);
+    uint8_t FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& markedCount,
+                            bool bShortWindow, uint8_t& relaxation);
     uint8_t ListStoredProblemMoves(TChessMove* moves);
     bool MatchesZugzwangTrianglePattern(const struct TZugzwangTrianglePattern& pattern) const;
     bool AreListedBlackFiguresStillBlocked();
@@ -2589,6 +2590,9 @@ public:
     uint8_t ListBlackPiecesWithSafeMove(uint8_t nIgnored, TSquareList* pList);
     // One black piece (heuristics/black_mobility_searches.cpp).
     bool IsBlackPieceMobile(int8_t file, int8_t rank);
+    // A black bishop, rook, queen or knight on the square has a move; false
+    // for any other piece.
+    bool CanBlackFigureMove(uint8_t square);
     bool HasBlackPieceMoveAvoidingMateInOne(uint8_t square);
     // Black-reply verdicts (heuristics/black_reply_verdicts.cpp): 1 one
     // escaping reply (stored), 0 none or several, 2 none after a reply.

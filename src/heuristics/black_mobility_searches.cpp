@@ -302,6 +302,12 @@ bool TChessboard::IsBlackPieceMobile(int8_t file, int8_t rank) {
     }
 }
 
+bool TChessboard::CanBlackFigureMove(uint8_t square) {
+    const uint8_t code = m_aSquares[square];
+    if (!IsBlackPiece(code) || (code & 0x1F) < PK_BISHOP) return false;
+    return IsBlackPieceMobile(int8_t(FileOf(square)), int8_t(RankOf(square)));
+}
+
 bool TChessboard::HasBlackPieceMoveAvoidingMateInOne(uint8_t square) {
     if (!m_pContext || !m_pContext->m_aBoardStack || m_shPliesLeft < 2 || m_shPliesLeft >= kBoardStackSize)
         return true; // no room to look: the piece is not held

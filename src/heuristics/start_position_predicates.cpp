@@ -166,7 +166,7 @@ bool TChessboard::CanWhiteKingMarchToBlackKing(uint8_t flag) {
         const uint8_t code = m_aSquares[s];
         if (IsWhitePiece(code) && code != WK) allowed[s] = 0;
         else if (s == blackKing) allowed[s] = 1;
-        else if (m_pContext && m_pContext->m_whiteKingAvoidSquares.Contains(s)) allowed[s] = 0;
+        else if (m_pContext && m_pContext->m_aKingRouteExcludedSquares.Contains(s)) allowed[s] = 0;
         else
             allowed[s] = (!IsSquareAttackedByBlackExceptKing(int8_t(FileOf(s)), int8_t(RankOf(s))) ||
                           IsPromotionSquareLostToBlack(s))

@@ -97,7 +97,7 @@ uint8_t TChessboard::GetWhiteKingRouteStepOverSafeSquares() {
         const int8_t f = int8_t(FileOf(i)), r = int8_t(RankOf(i));
         if (IsWhitePiece(code) && code != WK) allowed[i] = 0;
         else if (i == blackKing) allowed[i] = 1;
-        else if (m_pContext && m_pContext->m_whiteKingAvoidSquares.Contains(i)) allowed[i] = 0;
+        else if (m_pContext && m_pContext->m_aKingRouteExcludedSquares.Contains(i)) allowed[i] = 0;
         else if (IsSquareAttackedByBlackExceptKing(f, r) && !IsPromotionSquareLostToBlack(i)) allowed[i] = 0;
         else {
             uint8_t n = ListBlackMovesApproachingSquare(f, r, moves);

@@ -74,7 +74,7 @@ uint8_t TChessboard::GetWhiteKingRouteStepToBlackKing() {
             allowed[q] = 0;
         } else if (q == blackKing) {
             allowed[q] = 1;
-        } else if (m_pContext && m_pContext->m_whiteKingAvoidSquares.Contains(q)) {
+        } else if (m_pContext && m_pContext->m_aKingRouteExcludedSquares.Contains(q)) {
             allowed[q] = 0;
         } else if (IsSquareAttackedByBlackExceptKing(f, r) && !IsPromotionSquareLostToBlack(q)) {
             allowed[q] = 0;

@@ -53,7 +53,7 @@ void ComputeFirstPassNodeValuesA(TChessboard& node, TNodeFilterFrame& f) {
     f.nLowestBlackPawnSquare = -1;
     f.nLowestBlackPawnRank = 8;
     for (int s = 0; s < 64; ++s)
-        if (node.m_aSquares[s] == BP) {
+        if ((node.m_aSquares[s] & 0x9F) == BP) { // a pawn the set-up marked counts too
             f.nLowestBlackPawnSquare = int8_t(s);
             f.nLowestBlackPawnRank = uint8_t(RankOf(s));
             break;
@@ -82,7 +82,7 @@ void ComputeFirstPassNodeValuesB(TChessboard& node, TNodeFilterFrame& f) {
     if (node.m_pParent && !IsRootNode(node) && (node.m_pParent->m_move.m_nPromotion & 0x80) && !node.m_move.IsNull()) {
         const uint8_t to = node.m_move.m_nTo;
         const uint8_t code = node.m_aSquares[to];
-        f.bUndefendedBlackArrival = IsBlackPiece(code) && code != BK && code != BP &&
+        f.bUndefendedBlackArrival = IsBlackPiece(code) && code != BK && (code & 0x1F) != PK_PAWN &&
                                     !node.IsSquareAttackedByBlack(int8_t(FileOf(to)), int8_t(RankOf(to)));
     }
     f.bLoneWhiteBishop = c[PC_WP] == 0 && c[PC_WB] == 1 && c[PC_WN] == 0 && c[PC_WR] == 0 && c[PC_WQ] == 0;

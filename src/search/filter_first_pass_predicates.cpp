@@ -62,7 +62,7 @@ bool TChessboard::HasSafeCheckAmongCandidates() {
             bool enPassant = false;
             for (int df : {-1, 1}) {
                 const int f = tf + df;
-                if (!IsOnBoard(f, tr) || child.m_aSquares[SquareOf(f, tr)] != BP) continue;
+                if (!IsOnBoard(f, tr) || (child.m_aSquares[SquareOf(f, tr)] & 0x9F) != BP) continue;
                 const TChessMove capture{SquareOf(f, tr), uint8_t(to - 8), 0, 0};
                 if (!child.DoesBlackMoveExposeOwnKing(capture)) enPassant = true;
             }
@@ -119,7 +119,8 @@ bool TChessboard::CanWhiteWinBlackOfficer() {
     uint8_t list[32];
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
-        if (!IsBlackPiece(code) || code == BK || code == BP) continue;
+        // Officers only: a pawn the set-up marked as blocked is still a pawn.
+        if (!IsBlackPiece(code) || code == BK || (code & 0x1F) == PK_PAWN) continue;
         const int8_t f = int8_t(FileOf(s)), r = int8_t(RankOf(s));
         if (IsSquareAttackedByBlack(f, r)) {
             if (CanWhitePawnCaptureOnSquare(f, r)) return true;

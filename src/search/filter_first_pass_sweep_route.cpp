@@ -67,7 +67,7 @@ int8_t TChessboard::AnalyseRookSweep() {
     int count = 0;
     uint8_t seenFiles = 0;
     for (int s = 8; s <= 55; ++s)
-        if (m_aSquares[s] == BP && !(seenFiles & (1u << FileOf(s)))) {
+        if ((m_aSquares[s] & 0x9F) == BP && !(seenFiles & (1u << FileOf(s)))) {
             seenFiles = uint8_t(seenFiles | (1u << FileOf(s)));
             pawns[count++] = uint8_t(s);
         }

@@ -177,7 +177,7 @@ uint8_t TChessboard::FindMostValuableWatchedFigure() const {
 
 void TChessboard::CollectKingMarchExclusions() {
     if (!m_pContext) return;
-    TSquareList64& excluded = m_pContext->m_whiteKingAvoidSquares;
+    TSquareList64& excluded = m_pContext->m_aKingRouteExcludedSquares;
     excluded.Clear();
     if (m_shPliesLeft <= 16 || m_aPieceCounts[PC_WQ] == 0 || m_nWhiteChecker != kNoSquare || !HasSlot(*this)) return;
     TChessboard& passed = PlayWhitePass(*this);
@@ -322,14 +322,13 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
     }
 
     if (node.CanWhiteKingMarchToBlackKing(1)) {
-        const uint8_t marchHere = (node.m_shStateFlags & kKingMarchMode) ? 0 : 4;
         node.m_shStateFlags |= kKingMarchMode;
         f.bKingMarch = true;
         node.CollectKingMarchExclusions();
         f.nKingRouteStep = int8_t(node.GetWhiteKingRouteStepToBlackKing());
         if ((!ctx.m_pParentThreadData || ctx.m_nWorkerMode != 0) && node.m_pProblem)
             node.m_pProblem->SetSchedulerOff();
-        if (pDontLetFigureUnblockSet) *pDontLetFigureUnblockSet = uint8_t(1 | (keySquareHere ? 2 : 0) | marchHere);
+        if (pDontLetFigureUnblockSet) *pDontLetFigureUnblockSet = 1;
         return;
     }
     if (node.CanReachWhiteKingMarchWithin(1, 0)) {
@@ -347,5 +346,5 @@ void StartLateFigureWatch(TChessboard& node, TNodeFilterFrame& f, uint8_t* pDont
         node.m_nHeuristicStateWord = node.ComputeHeuristicStateWord();
         return;
     }
-    if (pDontLetFigureUnblockSet) *pDontLetFigureUnblockSet = keySquareHere ? 3 : 1;
+    if (pDontLetFigureUnblockSet) *pDontLetFigureUnblockSet = 1;
 }

@@ -47,7 +47,7 @@ uint8_t FindFirst(const TChessboard& b, uint8_t code) {
 bool HasBlackPawnInFront(const TChessboard& b, int square) {
     for (int s = square + 8; s < 64; s += 8) {
         const uint8_t code = b.m_aSquares[s];
-        if (code == BP) return true;
+        if (IsBlackPawnKind(code)) return true;
         if (code != 0 && code != WK) return false;
     }
     return false;
@@ -154,11 +154,11 @@ bool IsBishopAndRookPawnFirstPass(const TChessboard& b) {
     if (colour == SquareColour(SquareOf(file, 7))) return false;
     if (RankOf(pawn) >= 6) return false;
     bool blocked = false;
-    for (int r = RankOf(pawn) + 1; r <= 6 && !blocked; ++r) blocked = b.m_aSquares[SquareOf(file, r)] == BP;
+    for (int r = RankOf(pawn) + 1; r <= 6 && !blocked; ++r) blocked = IsBlackPawnKind(b.m_aSquares[SquareOf(file, r)]);
     if (!blocked) return true;
     const int next = file == 0 ? 1 : 6;
     for (int r = RankOf(pawn) + 1; r <= 6; ++r)
-        if (b.m_aSquares[SquareOf(next, r)] == BP) return false;
+        if (IsBlackPawnKind(b.m_aSquares[SquareOf(next, r)])) return false;
     return true;
 }
 

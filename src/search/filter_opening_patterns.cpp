@@ -89,7 +89,7 @@ bool IsPinnedBishopPattern(TChessboard& b) {
 
 uint8_t TChessboard::FindFreeRunningBlackPawn() {
     for (uint8_t s = 8; s < 32; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         if (IsPinnedToBlackKing(*this, s)) continue;
         const int f = FileOf(s), r = RankOf(s);
         if (CanBlackPawnRunUnopposed(int8_t(f), int8_t(r - 1))) return s;
@@ -169,7 +169,7 @@ bool TChessboard::AreBlackPawnsOutOfQueenReach() {
     for (int f = 0; f < 8; ++f) {
         int square = -1;
         for (int r = 1; r <= 6 && square < 0; ++r)
-            if (m_aSquares[SquareOf(f, r)] == BP) square = SquareOf(f, r);
+            if (IsBlackPawnKind(m_aSquares[SquareOf(f, r)])) square = SquareOf(f, r);
         if (square < 0) continue;
         if (((f > 0 && (acceptedFiles >> (f - 1)) & 1)) || (f < 7 && ((acceptedFiles >> (f + 1)) & 1))) return false;
         const uint8_t below = m_aSquares[square - 8];
@@ -192,13 +192,13 @@ bool TChessboard::IsRookAgainstPawnsPattern() const {
     if (rook >= 64 || RankOf(rook) != 0) return false;
     for (int side = -1; side <= 1; side += 2) {
         const int f = FileOf(rook) + side;
-        if (IsOnBoard(f, 1) && m_aSquares[SquareOf(f, 1)] == BP && !IsPinnedToBlackKing(*this, SquareOf(f, 1)))
+        if (IsOnBoard(f, 1) && IsBlackPawnKind(m_aSquares[SquareOf(f, 1)]) && !IsPinnedToBlackKing(*this, SquareOf(f, 1)))
             return false;
     }
     if (KingDistance(rook, BlackKingSquare()) == 1) return false;
     int pawns = 0, low = 0, files = 0;
     for (int s = 8; s < 56; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         ++pawns;
         if (s <= 16) ++low;
         files |= 1 << FileOf(s);

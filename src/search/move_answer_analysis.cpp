@@ -91,10 +91,13 @@ bool AreEqualPositions(const TChessboard& a, const TChessboard& b) {
 
 // A move that no repetition crosses: it left a pawn on its arrival square
 // (a promotion leaves none) or it took a piece.
+// A marked pawn (set-up mark) is no pawn here; it moves only by capturing.
+inline bool IsUnmarkedPawnCode(uint8_t code) { return (code & 0x3F) == PK_PAWN; }
+
 bool IsIrreversibleMove(const TChessboard& after) {
     const TChessMove& move = after.m_move;
     if (move.IsNull()) return false;
-    return IsPawnCode(after.m_aSquares[move.m_nTo]) || after.m_pParent->m_aSquares[move.m_nTo] != 0;
+    return IsUnmarkedPawnCode(after.m_aSquares[move.m_nTo]) || after.m_pParent->m_aSquares[move.m_nTo] != 0;
 }
 
 // The earlier position of x at distance d, or null when the chain ends or an
@@ -142,7 +145,7 @@ const TChessboard* FindTempoPosition(const TChessboard& x, bool* passed) {
 
 bool IsPieceMoveIrreversible(const TChessboard& parent, const TChessboard& after, const TChessMove& move) {
     if (move.IsNull()) return false;
-    return IsPawnCode(after.m_aSquares[move.m_nTo]) || parent.m_aSquares[move.m_nTo] != 0;
+    return IsUnmarkedPawnCode(after.m_aSquares[move.m_nTo]) || parent.m_aSquares[move.m_nTo] != 0;
 }
 
 uint16_t SearchPlies(const TChessboard& b) { return b.m_pProblem ? b.m_pProblem->m_shSearchPlies : 0; }
@@ -152,12 +155,9 @@ uint16_t SearchPlies(const TChessboard& b) { return b.m_pProblem ? b.m_pProblem-
 uint8_t GenerateReplies(TChessboard& c, TChessMove* replies) {
     const int n = trial_moves::GenerateBlackMoves(c, replies);
     if (n >= 0) return uint8_t(n);
-    uint8_t count = c.GenerateLegalBlackMoves(replies);
-    if ((c.m_nMoveRestriction & MR_MODE) && c.m_nBlackChecker == kNoSquare && count < kMaxMoves) {
-        const uint8_t king = c.BlackKingSquare();
-        replies[count++] = TChessMove{king, king, 0, 0};
-    }
-    return count;
+    // Too many pseudo-legal moves for the list: the legal ones (the pass of
+    // one-colour play included) fit.
+    return c.GenerateLegalBlackMoves(replies);
 }
 
 // The promotion square sees the black king along a line with the pawn's
@@ -482,7 +482,7 @@ void TMoveAnalyser<F>::RecordSurvivor(TChessboard& C, TChessboard& B, const TChe
         if (IsEdge(to) && !IsCorner(from)) Bump(A.m_nKingToEdgeReplies);
     } else {
         const int8_t f = int8_t(FileOf(to)), r = int8_t(RankOf(to));
-        if (N.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && r == 0 && N.m_aSquares[from] != BP &&
+        if (N.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && r == 0 && !(IsBlackPiece(N.m_aSquares[from]) && IsPawnCode(N.m_aSquares[from])) &&
             IsRookSweepTarget(B, to))
             Bump(A.m_nSweepingRookTargets);
         if ((F::kCountAll || A.m_nStrongOfficerReplies == 0) &&
@@ -682,17 +682,15 @@ template <class F> uint16_t TMoveAnalyser<F>::Conclude(TChessboard& C, const TCh
                 const uint8_t v = scratch.MakeBlackMove(s, false);
                 if (v == 255 || !scratch.HasMateInOne()) failed = true;
             } else if (!immobileMoved) {
-                // Only a black officer counts as a figure that can move.
-                const uint8_t code = r.IsNull() ? uint8_t(BK) : C.m_aSquares[r.m_nFrom];
-                immobileMoved = code == BK || !IsOfficerCode(code) ||
-                                !C.IsBlackPieceMobile(int8_t(FileOf(r.m_nFrom)), int8_t(RankOf(r.m_nFrom)));
+                const bool kingMove = r.IsNull() || C.m_aSquares[r.m_nFrom] == BK;
+                immobileMoved = kingMove || !C.CanBlackFigureMove(r.m_nFrom);
             }
         }
         if (immobileMoved && !failed) {
             A.m_bPawnBreakthrough = 1;
             for (uint8_t i = 0; i < m_breakthrough.m_nCount; ++i) {
                 const uint8_t q = m_breakthrough.m_aSquares[i];
-                if (q + 8 < 64 && C.m_aSquares[q + 8] == BP &&
+                if (q + 8 < 64 && IsBlackPiece(C.m_aSquares[q + 8]) && IsPawnCode(C.m_aSquares[q + 8]) &&
                     m_breakthrough.m_nCount < sizeof(m_breakthrough.m_aSquares))
                     m_breakthrough.Insert(uint8_t(q + 8));
             }

@@ -28,7 +28,7 @@ private:
 } // namespace
 
 uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& decided, uint8_t& markedCount,
-                                     bool light, uint8_t& relaxation) {
+                                     bool bShortWindow, uint8_t& relaxation) {
     decided = 0;
     markedCount = 0;
     // The plain search (also a brute-force pass), and positions outside a
@@ -42,7 +42,7 @@ uint8_t TChessboard::FilterNodeMoves(uint8_t count, TChessMove* moves, uint8_t& 
     TNodeFilterFrame f;
     f.nMoves = count;
     f.pMoves = moves;
-    f.bShortWindow = light;
+    f.bShortWindow = bShortWindow;
     f.pMarkedCount = &markedCount;
     f.pDecided = &decided;
 

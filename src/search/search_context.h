@@ -169,8 +169,9 @@ struct TSearchThreadData {
     bool (*m_pfnMaterialSearchFilter)(TChessboard& position);
     uint8_t m_nKeyWhiteFigureSquare;
     uint8_t m_nKeyFigureBlockerSquare;
-    // Squares the white king's route must avoid (filled by the node move filter).
-    TSquareList64 m_whiteKingAvoidSquares;
+    // Squares the white king's route must avoid, with their count in m_nCount
+    // (filled by the node move filter).
+    TSquareList64 m_aKingRouteExcludedSquares;
     uint8_t m_bKeyWhiteFigureIsRook; // the key figure works along files and ranks, else along diagonals
     uint8_t m_bKeyFigureTrialRunning;
     // Strict form of SH_KEEPKINGONTHEEDGE: the position core names it

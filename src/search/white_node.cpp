@@ -943,9 +943,6 @@ int TWhiteNode<L, M>::EndOfList(bool& bSecondPass) {
             }
         }
         if (m_nRelaxation && m_b.HasSpecialHeuristic(SH_DONTLETFIGUREUNBLOCK)) {
-            // What the filter switched on with the watch goes with it.
-            if (m_nRelaxation & 2) m_b.m_nSpecialHeuristics &= ~uint32_t(SH_KEYSQUARE);
-            if (m_nRelaxation & 4) m_b.m_shStateFlags &= uint16_t(~STF_KEY_SQUARE);
             m_nRelaxation = 0;
             m_b.m_nSpecialHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
             m_b.m_nHeuristicStateWord = m_b.ComputeHeuristicStateWord();

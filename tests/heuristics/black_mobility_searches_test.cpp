@@ -134,6 +134,28 @@ TEST(BlackPieceMobility, StaticTest) {
     }
 }
 
+// Only a black bishop, rook, queen or knight counts as a figure that can
+// move; a mobile pawn or king does not.
+TEST(BlackPieceMobility, FigureMoveAsksOnlyOfficers) {
+    const struct {
+        const char* fen;
+        const char* square;
+        bool moves;
+    } cases[] = {
+        {"k7/8/8/3n4/8/8/8/K7", "d5", true},   // a free knight
+        {"k7/8/8/8/8/8/8/K7", "a8", false},    // the king however free
+        {"k7/8/8/8/3p4/8/8/K7", "d4", false},  // a pawn that can step
+        {"kb5R/8/8/8/8/8/8/K7", "b8", false},  // the bishop pinned along the rank
+        {"rk6/pp6/8/8/8/8/8/K7", "a8", false}, // a boxed-in rook
+        {"r1k5/p7/8/8/8/8/8/K7", "a8", true},  // the rook gets out by b8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.square);
+        TestPosition tp(c.fen, 2);
+        EXPECT_EQ(tp->CanBlackFigureMove(Sq(c.square)), c.moves);
+    }
+}
+
 TEST(BlackPieceMobility, MoveAvoidingMateInOne) {
     // White in check from the d3 knight; Rxd3 takes it: false.
     TestPosition taken("7k/8/8/8/8/3n4/8/3RK3", 3);

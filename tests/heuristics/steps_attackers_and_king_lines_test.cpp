@@ -296,9 +296,9 @@ TEST(WhiteKingRouteSquares, PromotionGuardsAndApproaches) {
 
 auto RouteStep(const char* avoid = nullptr) {
     return [=](TChessboard& b) {
-        if (avoid) b.m_pContext->m_whiteKingAvoidSquares.Clear().Insert(Sq(avoid));
+        if (avoid) b.m_pContext->m_aKingRouteExcludedSquares.Clear().Insert(Sq(avoid));
         const uint8_t step = b.GetWhiteKingRouteStepOverSafeSquares();
-        if (avoid) b.m_pContext->m_whiteKingAvoidSquares.Clear();
+        if (avoid) b.m_pContext->m_aKingRouteExcludedSquares.Clear();
         return int(step);
     };
 }

@@ -277,14 +277,18 @@ TEST(FilterFirstPass, NodeValuesOfPawnsAndPromotion) {
         int8_t lowestSquare;
         uint8_t lowestRank;
         uint8_t promoting;
+        const char* marked = nullptr;
     };
     const Case cases[] = {
         {"7k/8/8/8/8/8/8/K7", -1, 8, 255},
         // b7 is stopped by the knight, g7 promotes safely.
         {"1n6/1P4P1/8/8/3p4/8/8/K6k", 27, 3, 54},
+        // A pawn the set-up marked as blocked is the lowest all the same.
+        {"7k/8/8/8/3p4/8/8/K7", 27, 3, 255, "d4"},
     };
     for (const Case& c : cases) {
         testing_support::TestPosition pos(c.fen, 7);
+        if (c.marked) pos->m_aSquares[testing_support::Sq(c.marked)] |= MARK;
         TNodeFilterFrame f;
         ComputeFirstPassNodeValuesA(*pos, f);
         EXPECT_EQ(f.nLowestBlackPawnSquare, c.lowestSquare) << c.fen;

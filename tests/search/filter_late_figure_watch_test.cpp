@@ -110,9 +110,9 @@ TEST(KingMarchExclusions, NothingCollectedOutsideTheirCase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TestPosition pos(c.fen, c.plies);
-        pos.m_pContext->m_whiteKingAvoidSquares.Clear().Insert(Sq("d4"));
+        pos.m_pContext->m_aKingRouteExcludedSquares.Clear().Insert(Sq("d4"));
         pos->CollectKingMarchExclusions();
-        EXPECT_EQ(pos.m_pContext->m_whiteKingAvoidSquares.m_nCount, 0);
+        EXPECT_EQ(pos.m_pContext->m_aKingRouteExcludedSquares.m_nCount, 0);
     }
 }
 
@@ -205,8 +205,7 @@ TEST(LateFigureWatch, StartsOnTheShutInQueenAndMakesTheKingsSquareKey) {
     EXPECT_EQ(c.pos.m_pContext->m_nWatchedFigureCount, 1);
     EXPECT_EQ(SquareName(c.pos->m_aWatchedFigures[0]), "a8");
     EXPECT_EQ(c.pos.m_pContext->m_bDLFUAppliedDynamically, 1);
-    // Reported, with the key square that goes with the watch on a search again.
-    EXPECT_EQ(c.relaxation, 3);
+    EXPECT_EQ(c.relaxation, 1) << "reported to the caller";
     EXPECT_EQ(c.pos->m_nHeuristicStateWord, c.pos->ComputeHeuristicStateWord());
 }
 
@@ -247,14 +246,14 @@ TEST(LateFigureWatch, KingMarchSwitchedOnWithTheSquaresToAvoid) {
     ASSERT_TRUE(c.f.bFigureWatchStarted);
     EXPECT_TRUE(c.f.bKingMarch);
     EXPECT_TRUE(c.pos->m_shStateFlags & 0x4000);
-    EXPECT_EQ(c.relaxation, 1 | 2 | 4) << "reported with the key square and the march";
+    EXPECT_EQ(c.relaxation, 1) << "reported to the caller";
     EXPECT_TRUE(c.pos.m_problem.IsSchedulerOff());
 
     // Along the line (pass, Kxc8, pass): what the queen on a8 and the pawns
     // near the king cover (b8 a7 a6 b7, c6 e6, b5), and the far squares they
     // come closer to: Qb8 towards f4 g3 h2, the pawns towards b4 c4 e4.
     std::vector<std::string> excluded;
-    const TSquareList64& list = c.pos.m_pContext->m_whiteKingAvoidSquares;
+    const TSquareList64& list = c.pos.m_pContext->m_aKingRouteExcludedSquares;
     for (uint8_t i = 0; i < list.m_nCount; ++i) excluded.push_back(SquareName(list.m_aSquares[i]));
     std::sort(excluded.begin(), excluded.end());
     const std::vector<std::string> expected = {"a6", "a7", "b4", "b5", "b7", "b8", "c4",
@@ -285,7 +284,7 @@ TEST(LateFigureWatch, SchedulerTurnedOffOutsideSplitWorkers) {
         c.Run();
         ASSERT_TRUE(c.f.bKingMarch);
         EXPECT_EQ(c.pos.m_problem.IsSchedulerOff(), k.off);
-        EXPECT_EQ(c.relaxation & 1, 1);
+        EXPECT_EQ(c.relaxation, 1);
     }
 }
 

@@ -95,6 +95,33 @@ TEST(NodeFilterServices, RookSweep) {
     EXPECT_EQ(std::memcmp(&before, &*tp, offsetof(TChessboard, m_aWhitePieceSquares)), 0);
     // The same pawn defended: no sweep on its file.
     EXPECT_NE(SweepPosition("8/8/4p3/3p3k/p7/8/8/3R3K")->AnalyseRookSweep(), -int(Sq("d5")));
+    // Pawns the set-up marked as blocked are swept all the same.
+    SweepPosition marked("8/8/8/3p3k/p7/8/8/3R3K");
+    marked->m_aSquares[Sq("d5")] |= MARK;
+    marked->m_aSquares[Sq("a4")] |= MARK;
+    EXPECT_EQ(marked->AnalyseRookSweep(), -int(Sq("d5")));
+}
+
+TEST(NodeFilterServices, WhiteWinsABlackOfficer) {
+    const struct {
+        const char* fen;
+        const char* marked;
+        bool expected;
+        const char* why;
+    } cases[] = {
+        {"7k/8/4p3/3n4/4P3/8/8/K7", nullptr, true, "a defended knight a pawn takes"},
+        {"7k/8/4p3/3n4/8/8/8/K2R4", nullptr, false, "a defended knight only the rook reaches"},
+        {"7k/8/8/3n4/8/8/8/K2R4", nullptr, true, "an undefended knight the rook reaches"},
+        {"7k/8/8/3n4/8/8/8/K7", nullptr, false, "an undefended knight nothing reaches"},
+        {"7k/8/4p3/3q4/8/8/8/K2R4", nullptr, true, "a defended queen the rook attacks"},
+        {"7k/8/4p3/3p4/4P3/8/8/K7", "d5", false, "a pawn the set-up marked as blocked is no officer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestPosition pos(c.fen, 31);
+        if (c.marked) pos->m_aSquares[Sq(c.marked)] |= MARK;
+        EXPECT_EQ(pos->CanWhiteWinBlackOfficer(), c.expected);
+    }
 }
 
 TEST(NodeFilterServices, BlackCoversSquareAfterRookMove) {

@@ -487,16 +487,20 @@ TEST(MaterialPatterns, RookAgainstPawnsAboutToPromote) {
         const char* fen;
         bool expected;
         const char* why;
+        const char* marked[2] = {nullptr, nullptr};
     } cases[] = {
         {"K7/8/8/4k3/8/8/1p1p3P/7R", true, "two pawns on the 2nd rank, files apart"},
         {"K7/8/8/4k3/8/8/2pp3P/7R", false, "pawns on neighbouring files"},
         {"K7/8/8/4k3/8/8/1p1p3P/4R3", false, "the d2 pawn takes the rook"},
         {"K7/8/8/4k3/8/8/1p1p2RP/8", false, "the rook off the first rank"},
         {"K7/8/8/4k3/8/8/1p5P/7R", false, "a single pawn"},
+        {"K7/8/8/4k3/8/8/1p1p3P/7R", true, "the pawns marked as blocked", {"b2", "d2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TestPosition pos(c.fen, 13);
+        for (const char* m : c.marked)
+            if (m) pos->m_aSquares[Sq(m)] |= MARK;
         EXPECT_EQ(pos->IsRookAgainstPawnsPattern(), c.expected);
     }
 }
@@ -507,15 +511,19 @@ TEST(MaterialPatterns, PawnRacesAndTheRookPatternWithThem) {
         int plies;
         bool blackRace, raceWithPromotion, rookPattern;
         const char* why;
+        const char* marked[2] = {nullptr, nullptr};
     } cases[] = {
         {"K7/8/8/4k3/8/8/1p1p3P/7R", 13, false, true, true, "the h-pawn runs as well"},
         {"K7/8/8/4k3/8/8/1p1p4/7R", 13, true, false, false, "no white pawn"},
         {"K7/8/7P/4k3/8/8/1p1p4/7R", 3, false, true, true, "two squares to go, two moves left"},
         {"K7/8/7P/4k3/8/8/1p1p4/7R", 1, true, false, false, "two squares to go, one move left"},
+        {"K7/8/8/4k3/8/8/1p1p4/7R", 13, true, false, false, "the running pawns marked as blocked", {"b2", "d2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TestPosition pos(c.fen, c.plies);
+        for (const char* m : c.marked)
+            if (m) pos->m_aSquares[Sq(m)] |= MARK;
         TNodeFilterFrame f;
         ComputeMaterialPatternValues(*pos, f);
         EXPECT_EQ(f.bBlackPawnRace, c.blackRace);
@@ -531,6 +539,7 @@ TEST(MaterialPatterns, LoneQueenModeAndTheQueenPinningABishop) {
         int loneQueen;
         bool pinnedBishop;
         const char* why;
+        const char* marked = nullptr;
     } cases[] = {
         {"7k/6p1/5K2/8/8/8/8/3Q4", 0, false, "king in the corner with one pawn beside it, the kings near"},
         {"6k1/6p1/5K2/8/8/8/8/3Q4", 1, false, "the same off the corner"},
@@ -543,10 +552,12 @@ TEST(MaterialPatterns, LoneQueenModeAndTheQueenPinningABishop) {
         {"8/8/8/6pQ/8/8/5K1b/7k", 0, false, "a pawn next to the queen's file"},
         {"8/8/8/7Q/8/8/4K2b/7k", 0, false, "the kings three apart"},
         {"8/P7/8/7Q/8/8/5K1b/7k", 0, false, "White has a pawn"},
+        {"8/8/8/6pQ/8/8/5K1b/7k", 0, false, "the pawn next to the queen's file marked as blocked", "g5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TestPosition pos(c.fen, 13);
+        if (c.marked) pos->m_aSquares[Sq(c.marked)] |= MARK;
         TNodeFilterFrame f;
         ComputeMaterialPatternValues(*pos, f);
         EXPECT_EQ(f.nLoneQueenMode, c.loneQueen);
@@ -559,15 +570,18 @@ TEST(PassChoice, LockedPositionWithASingleFlight) {
         const char* fen;
         bool expected;
         const char* why;
+        const char* marked = nullptr;
     } cases[] = {
         {"7k/5p1p/5P1P/1p6/1B6/8/8/K7", true, "g8 the only flight, f8 held by the bishop"},
         {"7k/5p1p/5P1P/8/1B6/8/8/K7", false, "the bishop is not held by a pawn"},
         {"7k/5p1p/5P1P/1p6/8/8/8/K7", false, "f8 is free: the flight is not shut"},
         {"7k/5p1p/8/1p6/1B6/8/8/K7", false, "two flights"},
+        {"7k/5p1p/5P1P/1p6/1B6/8/8/K7", true, "the pawn holding the bishop marked as blocked", "b5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TestPosition pos(c.fen, 13);
+        if (c.marked) pos->m_aSquares[Sq(c.marked)] |= MARK;
         const TChessboard before = *pos;
         EXPECT_EQ(pos->IsLockedPositionWithSingleFlight(), c.expected);
         EXPECT_EQ(std::memcmp(&before, &*pos, sizeof before), 0);
@@ -602,6 +616,7 @@ TEST(PassChoice, RoadsOfTypicalNodes) {
         bool first;
         bool lockedComputed;
         const char* why;
+        const char* marked[2] = {nullptr, nullptr};
     } cases[] = {
         {"7k/8/8/8/8/8/8/KR5R", SH_FINDFORCEDMATE, 13, 15, true, false, "FindForcedMate below the root"},
         {"7k/8/8/8/8/8/8/KR5R", 0, 13, 13, true, true, "two rooks"},
@@ -609,10 +624,13 @@ TEST(PassChoice, RoadsOfTypicalNodes) {
         {"8/7p/8/4k3/8/P7/8/K1B5", 0, 13, 13, true, true, "bishop and a-pawn, the file free"},
         {"8/7p/1p6/p3k3/8/P7/8/K1B5", 0, 13, 13, false, true, "black pawns ahead on the a- and b-files"},
         {"8/7p/8/p3k3/8/P7/8/K1B5", 0, 13, 13, true, true, "the b-file free"},
+        {"8/7p/1p6/p3k3/8/P7/8/K1B5", 0, 13, 13, false, true, "the pawns ahead marked as blocked", {"a5", "b6"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TestPosition pos(c.fen, c.pliesLeft);
+        for (const char* m : c.marked)
+            if (m) pos->m_aSquares[Sq(m)] |= MARK;
         pos->m_shPliesAtRoot = uint16_t(c.pliesAtRoot);
         pos->m_nSpecialHeuristics = c.heuristics;
         TNodeFilterFrame f;

@@ -106,6 +106,22 @@ TEST(SearchTreeLog, LinesFollowTheFormats) {
     EXPECT_EQ(ReadLines(f.File()), expected);
 }
 
+// A blocked pawn's set-up mark is no part of the position's identifier; the
+// move line is written with the identifier of the plain placement.
+TEST(SearchTreeLog, MarkedPawnsKeepTheMoveLine) {
+    TLogFixture f;
+    TChessboard& root = *f.m_tp;
+    root.m_aSquares[Sq("h7")] = BP | MARK;
+    TChessboard* key = f.m_tp.Play(root, Mv("a1", "a3"));
+    ASSERT_NE(key, nullptr);
+    key->m_nRootKind = 2;
+    key->LogSearchTreeMove(key->m_move, true);
+    f.Context().CloseMovesLog();
+    const std::vector<std::string> expected = {kSeparator,
+                                               "\t1.Ra1-a3 " + IdOf("7k/7p/8/8/8/R7/8/4K3") + " Pass 2"};
+    EXPECT_EQ(ReadLines(f.File()), expected);
+}
+
 TEST(SearchTreeLog, DeepPliesAndNestedSearchesWriteNothing) {
     TLogFixture f;
     TChessboard* key = f.m_tp.Play(*f.m_tp, Mv("a1", "a3"));
