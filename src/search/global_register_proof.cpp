@@ -258,7 +258,9 @@ void TChessboard::StoreProofVerdictInTemporaryRegister(uint16_t d, uint8_t verdi
         const uint16_t plies = uint16_t(m_shPliesLeft + (ctx.m_bMateBeyondIteration ? 2 * ctx.m_shDeepeningExtraMoves : 0));
         if (reg.HasRoomForInsert()) reg.Insert(plies, *this, true);
     } else if (verdict == 0xFF) {
-        // Only the depth searched is known to hold no mate.
-        reg.InsertDoubtful(std::min(m_shPliesLeft, d), *this, m_nSpecialHeuristics, m_nHeuristicStateWord);
+        // A node of the proof's full-depth line answers for its plies left; a
+        // node of a shorter quick-mate attempt only for the depth it tried.
+        const bool fullLine = int(m_shPliesLeft) - int(d) == int(ctx.m_shProofStartPlies);
+        reg.InsertDoubtful(fullLine ? m_shPliesLeft : d, *this, m_nSpecialHeuristics, m_nHeuristicStateWord);
     }
 }

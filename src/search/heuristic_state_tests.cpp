@@ -16,6 +16,9 @@
 
 namespace {
 
+// A black pawn whether or not the set-up marked it blocked.
+bool IsBlackPawnKind(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) == PK_PAWN; }
+
 bool IsAmong(uint8_t square, const uint8_t* squares, int count) {
     for (int i = 0; i < count; ++i)
         if (squares[i] == square) return true;
@@ -53,7 +56,7 @@ bool TChessboard::MatchesZugzwangTrianglePattern(const TZugzwangTrianglePattern&
     for (uint8_t i = 0; i < 64; ++i) {
         const uint8_t c = m_aSquares[i], p = pattern.m_aSquares[i];
         if (c == p) continue;
-        if ((c == BP || p == BP) && !(c == WQ && p == BP)) continue;
+        if ((IsBlackPawnKind(c) || IsBlackPawnKind(p)) && !(c == WQ && IsBlackPawnKind(p))) continue;
         if (IsAmong(i, box, 4) && c + p == WQ) continue;
         if (IsAmong(i, box + 4, 3) && c + p == BR) continue;
         return false;
@@ -111,7 +114,7 @@ bool TChessboard::IsBlackStalemated() {
     if (m_nBlackChecker != 255 || HasFlightSquareFrom(m_nBlackKingFile, m_nBlackKingRank)) return false;
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = m_aSquares[s];
-        if (code == BP) {
+        if (IsBlackPawnKind(code)) {
             if (CanBlackPawnMove(s)) return false;
         } else if (code == BB || code == BR || code == BQ || code == BN) {
             if (IsBlackPieceMobile(int8_t(FileOf(s)), int8_t(RankOf(s)))) return false;
@@ -145,7 +148,7 @@ uint8_t TChessboard::CountBlackPawnsOnWatchedSquares() const {
     uint8_t count = 0;
     for (int i = 0; i < n; ++i) {
         const uint8_t s = ctx.m_aWatchedFigureSquares[i];
-        if (s < 64 && board->m_aSquares[s] == BP) ++count;
+        if (s < 64 && IsBlackPawnKind(board->m_aSquares[s])) ++count;
     }
     return count;
 }

@@ -17,6 +17,15 @@ namespace {
 
 
 
+// A black pawn whether or not the set-up marked it blocked.
+bool IsBlackPawnKind(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) == PK_PAWN; }
+
+uint8_t FirstBlackPawnSquare(const TChessboard& b) {
+    for (uint8_t s = 0; s < 64; ++s)
+        if (IsBlackPawnKind(b.m_aSquares[s])) return s;
+    return kNoSquare;
+}
+
 bool IsBlackOfficer(uint8_t code) { return code == BQ || code == BR || code == BB || code == BN; }
 bool IsWhiteOfficer(uint8_t code) { return code == WQ || code == WR || code == WB || code == WN; }
 
@@ -70,7 +79,7 @@ bool SweepingRookRuleKeeps(TChessboard& b, uint8_t captured) {
     if (b.FindPinnedBlackPieceOnRank(to) != 0) return true;
 
     const int8_t toFile = int8_t(FileOf(to)), toRank = int8_t(RankOf(to));
-    const uint8_t firstPawn = FirstSquareHolding(b, BP);
+    const uint8_t firstPawn = FirstBlackPawnSquare(b);
     if (captured == 0 && firstPawn != kNoSquare && RankOf(firstPawn) <= toRank) {
         const bool excused = toRank == b.m_nBlackKingRank && !b.IsMovedWhitePieceEnPrise() && deepening &&
                              (b.m_nBlackChecker != kNoSquare || b.HasMateInOneAfterBlackPass());
@@ -81,7 +90,7 @@ bool SweepingRookRuleKeeps(TChessboard& b, uint8_t captured) {
     if (b.FindUnpinnedBlackAttackerExceptKing(toFile, toRank, &attacker)) return false;
     if (KingDistance(to, b.BlackKingSquare()) == 1 && !b.IsSquareAttackedByWhite(toFile, toRank)) return false;
 
-    if (captured == BP && firstPawn != kNoSquare && RankOf(firstPawn) <= 1 && b.m_shPliesLeft < kBoardStackSize) {
+    if (IsBlackPawnKind(captured) && firstPawn != kNoSquare && RankOf(firstPawn) <= 1 && b.m_shPliesLeft < kBoardStackSize) {
         TChessboard& pass = ctx.m_aBoardStack[b.m_shPliesLeft];
         pass = b;
         pass.m_pParent = &b;
@@ -168,7 +177,7 @@ uint32_t RefusingPromotedFigureRule(TChessboard& b) {
     const TChessMove& black = node.m_move;
     const uint8_t square = black.m_nTo;
     if (square >= 64 || black.m_nFrom >= 64 || b.m_move.m_nTo == square) return 0;
-    if (beforeBlack.m_aSquares[black.m_nFrom] == BP) return 0; // a promotion, not a move of the figure
+    if (IsBlackPawnKind(beforeBlack.m_aSquares[black.m_nFrom])) return 0; // a promotion, not a move of the figure
     const uint8_t piece = node.m_aSquares[square];
     // The history walk follows the moves of the side that made the position's
     // own move: asked on the child it would trace White's moves, so ask the

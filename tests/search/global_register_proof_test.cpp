@@ -142,11 +142,16 @@ TEST(GlobalRegisterProof, VerdictsStoredForTheDepthSearched) {
         TMoveRestrictionKeyMarker marker(*pos);
         return reg.Lookup(plies, *pos, pos->m_nSpecialHeuristics, pos->m_nHeuristicStateWord);
     };
-    // No mate within a proof of 5 plies says nothing about 11.
-    pos.m_pContext->m_shProofStartPlies = 6;
+    // A shorter quick-mate attempt of 5 plies answers only for 5 plies.
+    pos.m_pContext->m_shProofStartPlies = 4;
     pos->StoreProofVerdictInTemporaryRegister(5, 0xFF);
     EXPECT_EQ(lookup(5), 255);
     EXPECT_EQ(lookup(11), 254);
+    // A node on the proof's full-depth line answers for all its plies left.
+    reg.Clear(-1, false);
+    pos.m_pContext->m_shProofStartPlies = 6;
+    pos->StoreProofVerdictInTemporaryRegister(5, 0xFF);
+    EXPECT_EQ(lookup(11), 255);
     pos->StoreProofVerdictInTemporaryRegister(5, 1);
     EXPECT_EQ(lookup(11), 1);
 

@@ -125,6 +125,9 @@ TEST(WatchedBlackFigures, PawnsOnWatchedSquaresAreCountedAtTheRoot) {
     ASSERT_NE(grandchild, nullptr);
     ctx.m_pRootBoard = &*pos;
     EXPECT_EQ(grandchild->CountBlackPawnsOnWatchedSquares(), 2);
+    // A pawn the set-up marked blocked is still a pawn.
+    pos->m_aSquares[Sq("a5")] |= MARK;
+    EXPECT_EQ(pos->CountBlackPawnsOnWatchedSquares(), 2);
     ctx.m_nWatchedFigureCount = 0;
     EXPECT_EQ(pos->CountBlackPawnsOnWatchedSquares(), 0);
 }
@@ -149,6 +152,10 @@ TEST(Stalemate, BlackStalematedAndWhiteMovesOntoSquare) {
         TestPosition pos(c.fen, 2);
         EXPECT_EQ(pos->IsBlackStalemated(), c.stalemated) << c.fen;
     }
+    // A pawn the set-up marked blocked may still capture.
+    TestPosition marked("k7/8/1QK5/8/8/8/1p6/2N5", 2);
+    marked->m_aSquares[Sq("b2")] |= MARK;
+    EXPECT_FALSE(marked->IsBlackStalemated());
     // Every white move onto b6 stalemates; onto c7 the queen gives check.
     TestPosition pos("k7/8/8/8/8/8/1Q6/K7", 3);
     EXPECT_TRUE(pos->DoAllWhitePieceMovesStalemate(Sq("b6")));

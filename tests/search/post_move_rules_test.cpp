@@ -53,6 +53,12 @@ TEST(PostMoveRules, SweepingRookRefusals) {
         ASSERT_NE(child, nullptr) << c.fen;
         EXPECT_EQ(child->ApplyPostMoveRules(), c.keep) << c.fen << " deepening " << c.deepening;
     }
+    // A pawn the set-up marked blocked is Black's first pawn all the same.
+    TestPosition marked("7k/8/7n/8/8/8/6p1/R3K3", kNodePlies);
+    marked->m_aSquares[Sq("g2")] |= MARK;
+    TChessboard* child = PlayArmed(marked, Mv("a1", "a3"), SH_SWEEPINGWHITEROOK);
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->ApplyPostMoveRules());
 }
 
 TEST(PostMoveRules, OnlyTheHeuristicPassRunsTheRules) {
@@ -178,14 +184,17 @@ TEST(PostMoveRules, PromotedQueenMustNotMove) {
         const char* whiteTo;
         uint8_t gate;
         bool keep;
+        bool fromMarkedPawn = false;
     } cases[] = {
         {"7k/8/8/8/8/8/q7/4K3", "e1", "f1", 0, false}, // gate 0: every queen counts
         {"7k/8/8/8/8/8/q7/4K3", "e1", "f1", 1, true},  // gate on: history decides
         {"7k/8/8/8/8/8/q7/R3K3", "a1", "a2", 0, true}, // White takes the queen
+        {"7k/8/8/8/8/8/q7/4K3", "e1", "f1", 0, true, true}, // the queen came from a marked pawn
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kNodePlies);
         tp.SetLastMove("a8", "a2");
+        if (c.fromMarkedPawn) tp.m_parent.m_aSquares[Sq("a8")] = BP | MARK;
         tp->m_move.m_nPromotion |= kCutOffReplyMark;
         tp.m_problem.m_bCheckPromotedQueenHistory = c.gate;
         tp.m_pContext->m_bPromotedFigureStrict = 1;
