@@ -804,6 +804,9 @@ public:
     bool DoesLastMoveAttackBlackQueen() const;
     // The white slider on the square pins a black piece that cannot move along the pin.
     bool DoesWhiteSliderPinBlackPiece(uint8_t square) const;
+    // The white line piece on the square holds a black piece on its line to the
+    // black king that cannot move along that line.
+    bool DoesPiecePinBlackPieceToKing(uint8_t square) const;
     // White rooks and queens bearing on the ranks and files next to the black king.
     uint8_t CountWhiteLinesNextToBlackKing() const;
     // Some white rook or queen passes that line test.

@@ -122,6 +122,26 @@ bool TChessboard::IsSquareAttackedByWhiteExceptKing(int8_t file, int8_t rank) co
     return false;
 }
 
+bool TChessboard::DoesPiecePinBlackPieceToKing(uint8_t square) const {
+    const int king = BlackKingSquare();
+    if (square >= 64 || square == king || !AreAligned(square, king)) return false;
+    const bool diagonal = AreOnDiagonal(square, king);
+    if (diagonal ? !IsWhiteDiagonalSlider(m_aSquares[square]) : !IsWhiteStraightSlider(m_aSquares[square])) return false;
+    const int df = Sign(FileOf(king) - FileOf(square)), dr = Sign(RankOf(king) - RankOf(square));
+    const uint8_t first = FirstOnRay(*this, FileOf(square), RankOf(square), df, dr);
+    if (first == kNoSquare || first == king || !IsBlackPiece(m_aSquares[first])) return false;
+    const uint8_t piece = m_aSquares[first];
+    bool movesAlong;
+    if ((piece & 0x1F) == PK_PAWN) {
+        // A pawn moves along a file by its push, along a diagonal only by
+        // taking the piece right below it.
+        movesAlong = diagonal ? first == square + 7 || first == square + 9 : df == 0;
+    } else {
+        movesAlong = diagonal ? IsBlackDiagonalSlider(piece) : IsBlackStraightSlider(piece);
+    }
+    return !movesAlong && FirstOnRay(*this, FileOf(first), RankOf(first), df, dr) == king;
+}
+
 bool TChessboard::DoesLastMoveAttackBlackQueen() const {
     const int from = m_move.m_nFrom, to = m_move.m_nTo;
     if (from >= 64 || to >= 64) return false;

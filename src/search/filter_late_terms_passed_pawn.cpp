@@ -11,6 +11,9 @@
 
 namespace {
 
+// A black pawn by kind: the set-up's blocked mark keeps it a pawn.
+inline bool IsBlackPawnKind(uint8_t code) { return (code & 0x9F) == BP; }
+
 int8_t F8(int s) { return int8_t(FileOf(s)); }
 int8_t R8(int s) { return int8_t(RankOf(s)); }
 
@@ -150,7 +153,7 @@ EMainLoopStage ScoreStopSquare(TChessboard& node, TNodeFilterFrame& f, TMainLoop
     if (f.bPassedPawnAdvanceBlocked && !f.bPassedPawnAttacked) {
         // Any black pawn on a square after p, up to the end of the 3rd rank.
         bool pawnAbove = false;
-        for (int s = p + 1; s < 24 && !pawnAbove; ++s) pawnAbove = after.m_aSquares[s] == BP;
+        for (int s = p + 1; s < 24 && !pawnAbove; ++s) pawnAbove = IsBlackPawnKind(after.m_aSquares[s]);
         if (!pawnAbove && WhiteAttacks(after, p) && KingDistance(after.BlackKingSquare(), p) >= 3 &&
             !after.IsSquareAttackedByBlackExceptKing(F8(p), R8(p)) && !after.CanBlackReachSquareLegally(F8(p), R8(p)))
             AddWeighted(m, -2);
@@ -166,7 +169,7 @@ EMainLoopStage ScoreStopSquare(TChessboard& node, TNodeFilterFrame& f, TMainLoop
                 const int gf = FileOf(o) + side;
                 if (!IsOnBoard(gf, RankOf(o) + 1)) continue;
                 const uint8_t g = SquareOf(gf, RankOf(o) + 1);
-                if (after.m_aSquares[g] == BP && IsBlackPawnMoveLegal(after, g, o)) guarded = true;
+                if (IsBlackPawnKind(after.m_aSquares[g]) && IsBlackPawnMoveLegal(after, g, o)) guarded = true;
             }
         if (guarded)
             AddFine(m, -((d0 - d1) / 2));
@@ -183,7 +186,7 @@ uint8_t FindReferencePawn(const TNodeFilterFrame& f, const TChessboard& after) {
     uint8_t best = kNoSquare;
     for (int i = 0; i < f.classifiedBlackPawns.m_nCount; ++i) {
         const uint8_t s = f.classifiedBlackPawns.m_aSquares[i];
-        if (after.m_aSquares[s] == BP && (best == kNoSquare || RankOf(s) < RankOf(best))) best = s;
+        if (IsBlackPawnKind(after.m_aSquares[s]) && (best == kNoSquare || RankOf(s) < RankOf(best))) best = s;
     }
     return best;
 }

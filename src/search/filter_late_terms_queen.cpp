@@ -55,7 +55,7 @@ bool IsMinorPieceWon(TChessboard& after, uint8_t minor) {
     const bool byCheck = q == c && AreAligned(q, minor);
     const bool checkAndAttack = c != kNoSquare && WhiteAttacks(after, minor);
     const uint8_t kind = after.m_aSquares[q] & 0x1F;
-    const bool byPin = (kind == PK_QUEEN || kind == PK_ROOK || kind == PK_BISHOP) && after.DoesWhiteSliderPinBlackPiece(q);
+    const bool byPin = (kind == PK_QUEEN || kind == PK_ROOK || kind == PK_BISHOP) && after.DoesPiecePinBlackPieceToKing(q);
     if (!byCheck && !checkAndAttack && !byPin) return false;
     if (c == kNoSquare || c == q) {
         if (KingDistance(bk, q) == 1 && !WhiteAttacks(after, q)) return false;

@@ -224,7 +224,8 @@ bool TChessboard::CanWhiteWinLastBlackOfficer(const TChessMove& move) {
     uint8_t o = 255;
     for (int s = 0; s < 64 && o == 255; ++s) {
         const uint8_t code = m_aSquares[s];
-        if (IsBlackPiece(code) && code > 131) o = uint8_t(s);
+        // Officers by kind: a black pawn the set-up marked blocked is none.
+        if (IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP) o = uint8_t(s);
     }
     if (o == 255) return false;
     if (RankOf(o) < 6 && m_aPieceCounts[PC_BP] != 0) {
@@ -232,7 +233,8 @@ bool TChessboard::CanWhiteWinLastBlackOfficer(const TChessMove& move) {
             const int f = FileOf(o) + side;
             if (f < 0 || f > 7 || RankOf(o) >= 7) continue;
             const uint8_t p = SquareOf(f, RankOf(o) + 1);
-            if (m_aSquares[p] == BP && !DoesBlackMoveBreakPin(p, o)) return false;
+            const uint8_t code = m_aSquares[p];
+            if (IsBlackPiece(code) && (code & 0x1F) == PK_PAWN && !DoesBlackMoveBreakPin(p, o)) return false;
         }
     }
     uint8_t attackers[64];

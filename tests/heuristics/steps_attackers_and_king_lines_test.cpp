@@ -115,6 +115,9 @@ auto Cheapest(const char* s) {
 auto SliderPins(const char* s) {
     return [=](TChessboard& b) { return int(b.DoesWhiteSliderPinBlackPiece(Sq(s))); };
 }
+auto PieceHeld(const char* s) {
+    return [=](TChessboard& b) { return int(b.DoesPiecePinBlackPieceToKing(Sq(s))); };
+}
 int QueenAttacked(TChessboard& b) { return b.DoesLastMoveAttackBlackQueen(); }
 
 TEST(WhiteAttackerFinders, OrderPinsAndLines) {
@@ -141,6 +144,14 @@ TEST(WhiteAttackerFinders, OrderPinsAndLines) {
         {"a black pawn on e4 does not count", "4k3/8/8/8/4p3/8/8/K3R3", kWhite, SliderPins("e1"), 0},
         {"two pieces between: no pin", "4k3/4p3/8/8/4n3/8/8/K3R3", kWhite, SliderPins("e1"), 0},
         {"bishop a1 pins rook c3 to the king f6", "8/8/5k2/8/8/2r5/8/B6K", kWhite, SliderPins("a1"), 1},
+        {"pinned pieces that cannot move along the line", "4k3/8/8/8/4n3/8/8/K3Q3", kWhite, PieceHeld("e1"), 1},
+        {"a rook moves along the file", "4k3/8/8/8/4r3/8/8/K3Q3", kWhite, PieceHeld("e1"), 0},
+        {"a pawn pushes along the file", "4k3/8/8/8/4p3/8/8/K3Q3", kWhite, PieceHeld("e1"), 0},
+        {"a pawn on the rank cannot move along it", "8/8/8/8/Q2p3k/8/8/K7", kWhite, PieceHeld("a4"), 1},
+        {"a pawn far up the diagonal cannot take the queen", "8/8/6k1/8/4p3/8/8/KQ6", kWhite, PieceHeld("b1"), 1},
+        {"a pawn right above the queen takes it", "8/8/5k2/4p3/3Q4/8/8/K7", kWhite, PieceHeld("d4"), 0},
+        {"a queen is held by none of the rules", "4k3/8/8/8/4q3/8/8/K3Q3", kWhite, PieceHeld("e1"), 0},
+        {"two pieces between: nothing held", "4k3/4p3/8/8/4n3/8/8/K3Q3", kWhite, PieceHeld("e1"), 0},
         {"knight e3-c4 uncovers rook e1 onto queen e7", "k7/4q3/8/8/2N5/8/8/4R2K", kBlack, QueenAttacked, 1, "e3",
          "c4"},
         {"the same with a pawn on e5 between", "k7/4q3/8/4p3/2N5/8/8/4R2K", kBlack, QueenAttacked, 0, "e3", "c4"},

@@ -308,13 +308,18 @@ TEST(MainLoopPawnTests, BlackPawnTargets) {
         const char* fen;
         int sum;
         uint8_t out[7];
+        const char* marked = nullptr; // a black pawn given the set-up's blocked mark
     } cases[] = {
         {"7k/8/8/8/8/8/8/R3K3", 0, {0, 0, 8, 8, 0, 0, 0}},
         {"7k/8/8/p7/8/8/8/R3K3", 1, {1, 1, 4, 4, 0, 0, 0}},
-        {"7k/8/1p6/p7/8/8/8/R3K3", 1, {1, 0, 5, 5, 0, 0, 0}}, // b6 guards a5
+        {"7k/8/1p6/p7/8/8/8/R3K3", 1, {1, 0, 5, 5, 0, 0, 0}},       // b6 guards a5
+        {"7k/8/1p6/p7/8/8/8/R3K3", 1, {1, 0, 5, 5, 0, 0, 0}, "b6"}, // marked, still a pawn
+        // a3 can neither advance nor take, and the rook cannot move onto its square
+        {"7k/8/8/8/8/p6r/8/R3K3", 1, {1, 1, 4, 4, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         TestPosition p(c.fen, 5);
+        if (c.marked) p->m_aSquares[Sq(c.marked)] = 0xA2;
         const TChessboard before = *p;
         uint8_t out[7];
         EXPECT_EQ(p->AnalyseBlackPawnTargets(nullptr, out), c.sum) << c.fen;
@@ -474,6 +479,29 @@ TEST(MainLoopSearches, WhiteTakesABlackOfficerWithItsCheapestAttacker) {
     for (const auto& c : cases) {
         TestPosition p(c.fen, 5);
         EXPECT_EQ(CanWhiteTakeBlackOfficerSafely(*p), c.takes) << c.fen;
+    }
+}
+
+// White's quiet move Ka1-b1 while the rook can take Black's only officer.
+// A black pawn marked blocked at set-up is still a pawn (it guards the
+// knight) but never the officer.
+TEST(MainLoopSearches, LastBlackOfficerWonUnlessAPawnGuardsIt) {
+    const struct {
+        const char* fen;
+        const char* marked; // a black pawn turned into the marked code, or null
+        bool wins;
+    } cases[] = {
+        {"7k/8/8/8/3n4/8/8/K2R4", nullptr, true},
+        {"7k/8/8/2p5/3n4/8/8/K2R4", nullptr, false}, // ...cxd4
+        {"7k/8/8/2p5/3n4/8/8/K2R4", "c5", false},    // the marked pawn takes back too
+        {"7k/8/8/8/3n4/p7/8/K2R4", "a3", true},      // the marked pawn on a3 is no officer
+        {"7k/8/8/8/3n4/8/8/K2R3n", nullptr, false},  // two officers
+        {"8/8/8/8/3n4/2k5/8/K2R4", nullptr, false},   // b1 two squares from the black king
+    };
+    for (const auto& c : cases) {
+        TestPosition p(c.fen, 5);
+        if (c.marked) p->m_aSquares[Sq(c.marked)] = 0xA2;
+        EXPECT_EQ(p->CanWhiteWinLastBlackOfficer(TChessMove{Sq("a1"), Sq("b1"), 0, 0}), c.wins) << c.fen;
     }
 }
 
