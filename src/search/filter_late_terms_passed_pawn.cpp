@@ -11,9 +11,6 @@
 
 namespace {
 
-// A black pawn by kind: the set-up's blocked mark keeps it a pawn.
-inline bool IsBlackPawnKind(uint8_t code) { return (code & 0x9F) == BP; }
-
 int8_t F8(int s) { return int8_t(FileOf(s)); }
 int8_t R8(int s) { return int8_t(RankOf(s)); }
 

@@ -6,6 +6,7 @@
 
 #include "board/trial_moves.h"
 #include "search/board_scans.h"
+#include "search/filter_piece_terms_shared.h"
 #include "search/reply_services.h"
 #include "search/search_results.h"
 
@@ -28,7 +29,8 @@ bool IsPathFreeAbove(const TChessboard& b, int file, int rank) {
         const uint8_t c = b.m_aSquares[SquareOf(file, r)];
         if (IsBlackPiece(c) || c == WP) return false;
         for (int side : {-1, 1})
-            if (IsOnBoard(file + side, r) && b.m_aSquares[SquareOf(file + side, r)] == BP) return false;
+            if (IsOnBoard(file + side, r) && piece_terms::IsBlackPawnCode(b.m_aSquares[SquareOf(file + side, r)]))
+                return false;
     }
     return true;
 }
@@ -67,11 +69,12 @@ bool TChessboard::IsUnstoppableWhitePawn(int8_t, int8_t fromRank, int8_t toFile,
             if (n == 1 && k + 1 == p) {
                 for (int f = FileOf(bk) + df, r = RankOf(bk) + dr; IsOnBoard(f, r) && r < 7; f += df, r += dr) {
                     const uint8_t s = SquareOf(f, r);
-                    if (m_aSquares[s] != BP) continue;
+                    if (!piece_terms::IsBlackPawnCode(m_aSquares[s])) continue;
                     const uint8_t below = uint8_t(s - 8);
                     if (r > 0 && !IsBlackPiece(m_aSquares[below])) {
                         if (r != 5 || !CanWhitePawnCaptureOnSquare(int8_t(f), int8_t(r - 1))) return false;
-                        if (m_aSquares[SquareOf(f, 6)] != BP && !IsSquareAttackedByWhite(int8_t(f), int8_t(r)))
+                        if (!piece_terms::IsBlackPawnCode(m_aSquares[SquareOf(f, 6)]) &&
+                            !IsSquareAttackedByWhite(int8_t(f), int8_t(r)))
                             return false;
                     }
                     break;
@@ -103,7 +106,7 @@ uint8_t TChessboard::AreBlackPawnsFarFromKingWithoutOfficer(const TSquareList& p
     bool noRoute = false;
     for (int i = 0; i < pawns.m_nCount && i < 23 && !noRoute; ++i) {
         const uint8_t s = pawns.m_aSquares[i];
-        if (s >= 64 || m_aSquares[s] != BP) continue;
+        if (s >= 64 || !piece_terms::IsBlackPawnCode(m_aSquares[s])) continue;
         uint8_t scratch[64];
         const uint8_t e = FindBlackKingRoute(king, s, route ? route : scratch);
         if (e == 255) {

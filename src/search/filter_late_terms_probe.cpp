@@ -84,7 +84,7 @@ uint16_t TChessboard::ProbeCustomPrecalculatedData() {
     // Both are put back by the copy restored at the end.
     if (rook < 64) TPieceRemoval liftedRook(this, rook);
     for (uint8_t s = 8; s < 56; ++s)
-        if (m_aSquares[s] == BP) TPieceRemoval liftedPawn(this, s);
+        if (IsBlackPawnKind(m_aSquares[s])) TPieceRemoval liftedPawn(this, s);
     if (!CanSearchBelow(*this)) return finish(0);
     TChessMove moves[kMaxMoves];
     const int n = trial_moves::GenerateBlackMoves(*this, moves);

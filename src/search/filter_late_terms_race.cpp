@@ -143,11 +143,11 @@ void ScoreRaceFormula(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) 
     if (!(taken && landing == s0)) t += s1 - s0;
     if (f.nRookCutFile == 0) {
         t += 2 * f.nWinnableLowBlackPawns + 8 * f.nStuckLowBlackPawns + f.nAttackedLowBlackPawns - 2 * wl1 - 8 * k1 - al1;
-        if (taken == BP && to < 24 && f.classifiedBlackPawns.Contains(to)) t -= 11;
+        if (IsBlackPawnKind(taken) && to < 24 && f.classifiedBlackPawns.Contains(to)) t -= 11;
     }
     int j = 0;
     if (f.bTwoBlackPawnsWinnable) {
-        if (taken == BP) j = 1;
+        if (IsBlackPawnKind(taken)) j = 1;
     } else if (WhiteOfficerCount(node) == 1 && after.m_aPieceCounts[PC_BP] >= 2 &&
                after.CanWinTwoBlackPawns(f.blackPawnTargets)) {
         j = 1;
@@ -243,14 +243,15 @@ void ScoreKingAmongPawns(TChessboard& node, TMainLoopMove& m) {
     TChessboard& after = *m.pChild;
     const uint8_t to = m.pMove->m_nTo;
     const int tf = FileOf(to), tr = RankOf(to), f0 = FileOf(m.pMove->m_nFrom);
-    if (node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && node.m_aPieceCounts[PC_WR] > 0 && node.m_aSquares[to] == BP &&
-        tr > 0 && tr < 7 && after.m_aSquares[to + 8] == BP && after.m_aSquares[to - 8] == BP &&
+    if (node.HasSpecialHeuristic(SH_SWEEPINGWHITEROOK) && node.m_aPieceCounts[PC_WR] > 0 &&
+        IsBlackPawnKind(node.m_aSquares[to]) &&
+        tr > 0 && tr < 7 && IsBlackPawnKind(after.m_aSquares[to + 8]) && IsBlackPawnKind(after.m_aSquares[to - 8]) &&
         !after.IsSquareAttackedByBlack(int8_t(tf), int8_t(tr - 1)) && !after.IsSquareAttackedByBlack(int8_t(tf), int8_t(tr + 1)))
         AddWeighted(m, 3);
     if (tf == f0 || node.m_aSquares[to] != 0 || tr < 2) return;
     const int x = 2 * tf - f0;
     if (x < 0 || x > 7) return;
-    if (node.m_aSquares[SquareOf(x, tr - 1)] == BP && node.m_aSquares[SquareOf(f0, tr)] == BP &&
+    if (IsBlackPawnKind(node.m_aSquares[SquareOf(x, tr - 1)]) && IsBlackPawnKind(node.m_aSquares[SquareOf(f0, tr)]) &&
         !node.IsSquareAttackedByBlack(int8_t(f0), int8_t(tr)) &&
         after.CanWhiteControlPawnPath(int8_t(x), 0, int8_t(x), int8_t(tr - 2)))
         AddWeighted(m, 1);

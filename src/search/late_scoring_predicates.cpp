@@ -63,7 +63,7 @@ uint8_t CountBlackPawnsInBox(const uint8_t* squares, uint8_t square) {
     uint8_t n = 0;
     for (int f = std::max(0, FileOf(square) - 2); f <= std::min(7, FileOf(square) + 2); ++f)
         for (int r = std::max(0, RankOf(square) - 2); r <= std::min(7, RankOf(square) + 2); ++r)
-            if (squares[SquareOf(f, r)] == BP) ++n;
+            if (IsBlackPawnKind(squares[SquareOf(f, r)])) ++n;
     return n;
 }
 
@@ -205,7 +205,7 @@ bool IsBlackPawnMoveLegal(const TChessboard& b, uint8_t h, uint8_t to) {
 
 bool TChessboard::HasBlackPawnSafeAdvanceOrCapture() {
     for (uint8_t s = 8; s < 64; ++s) {
-        if (m_aSquares[s] != BP) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         const int f = FileOf(s), r = RankOf(s);
         const uint8_t front = uint8_t(s - 8);
         if (!m_aSquares[front] && IsBlackPawnMoveLegal(*this, s, front) &&
@@ -313,7 +313,7 @@ bool TChessboard::IsWhitePawnPassedAndFree(int8_t file, int8_t rank) {
     if (KingDistance(BlackKingSquare(), promotion) <= 7 - rank) {
         if (std::abs(m_nBlackKingFile - file) < 2) return false;
         TSquareList64 region{};
-        CollectBlackKingRegion(BlackKingSquare(), region);
+        CollectBlackKingRegion(region);
         for (int i = 0; i < region.m_nCount; ++i)
             if (FileOf(region.m_aSquares[i]) == file) return false;
     }
@@ -321,7 +321,7 @@ bool TChessboard::IsWhitePawnPassedAndFree(int8_t file, int8_t rank) {
         const uint8_t c = m_aSquares[SquareOf(file, r)];
         if (IsBlackPiece(c) || c == WP) return false;
         for (int df : {-1, 1})
-            if (IsOnBoard(file + df, r) && m_aSquares[SquareOf(file + df, r)] == BP) return false;
+            if (IsOnBoard(file + df, r) && IsBlackPawnKind(m_aSquares[SquareOf(file + df, r)])) return false;
     }
     return true;
 }
@@ -400,12 +400,12 @@ bool TChessboard::DoesPawnFaceWinnableBlackPawn(uint8_t from, uint8_t to) {
     const int tf = FileOf(to), fr = RankOf(from);
     if (tf == 0 || tf == 7) {
         const uint8_t mirrored = SquareOf(7 - tf, 7 - fr);
-        if (m_aSquares[mirrored] == BP && isLowest(mirrored)) return true;
+        if (IsBlackPawnKind(m_aSquares[mirrored]) && isLowest(mirrored)) return true;
     }
     for (int r = fr - 1; r >= 0; --r) {
         const uint8_t s = SquareOf(tf, r);
         if (m_aSquares[s] == 0) continue;
-        return m_aSquares[s] == BP && isLowest(s);
+        return IsBlackPawnKind(m_aSquares[s]) && isLowest(s);
     }
     return false;
 }
@@ -434,7 +434,7 @@ bool CanBlackTakeChecker(TChessboard& b, uint8_t c) {
         return false;
     for (int side : {-1, 1}) {
         const int f = cf + side;
-        if (f < 0 || f > 7 || b.m_aSquares[SquareOf(f, 3)] != BP) continue;
+        if (f < 0 || f > 7 || !IsBlackPawnKind(b.m_aSquares[SquareOf(f, 3)])) continue;
         const TChessMove ep{uint8_t(SquareOf(f, 3)), uint8_t(c - 8), 0, 0};
         if (!b.DoesBlackMoveExposeOwnKing(ep)) return true;
     }

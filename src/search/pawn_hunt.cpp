@@ -8,10 +8,13 @@
 #include "board/trial_moves.h"
 #include "heuristics/king_routes.h"
 #include "search/board_scans.h"
+#include "search/filter_piece_terms_shared.h"
 #include "problem/chess_problem.h"
 #include "search/fixed_depth_mates.h"
 #include "search/search_context.h"
 #include "search/search_results.h"
+
+using piece_terms::IsBlackPawnCode;
 
 namespace {
 
@@ -29,7 +32,7 @@ bool IsHunterCaptureSafe(TChessboard& child, const TChessMove& move, uint8_t tar
         const int f = FileOf(target) + side;
         if (f < 0 || f > 7) continue;
         const uint8_t beside = uint8_t(target + side);
-        if (child.m_aSquares[beside] != BP) continue;
+        if (!IsBlackPawnCode(child.m_aSquares[beside])) continue;
         if (!child.DoesBlackMoveExposeOwnKing(MakeMove(beside, uint8_t(target - 8)))) return false;
     }
     return true;
@@ -122,7 +125,7 @@ bool WhiteNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
 }
 
 bool BlackNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
-    if (target >= 64 || b.m_aSquares[target] != BP) return false;
+    if (target >= 64 || !IsBlackPawnCode(b.m_aSquares[target])) return false;
     if (plies == 0 || !CanSearchBelow(b)) return false;
     TChessMove moves[fixed_depth_mates::kListSize];
     const int count = fixed_depth_mates::GenerateBlackReplies(b, moves);

@@ -59,6 +59,10 @@ TEST(NodeFilterCounts, PiecesAroundASquare) {
     EXPECT_EQ(HasBlackOfficerAround(knight->m_aSquares, 2, 3), 1);
     EXPECT_TRUE(IsFileEmptyBelow(sq, Sq("c2")));
     EXPECT_FALSE(IsFileEmptyBelow(sq, Sq("c5")));
+    // A pawn the set-up marked blocked is still a black pawn.
+    TestPosition marked("4k3/8/8/2p5/1pNp3p/2p5/8/4K3", kWhiteToMove);
+    marked->m_aSquares[Sq("b4")] = 0xA2;
+    EXPECT_EQ(CountBlackPawnsInBox(marked->m_aSquares, Sq("c4")), 4);
 }
 
 TEST(NodeFilterCounts, FileAttackedBelowWithTheSquareEmptied) {
@@ -584,14 +588,17 @@ TEST(NodeFilterPawnRace, PassedAndFreeWhitePawns) {
         const char* fen;
         const char* pawn;
         bool expected;
+        const char* marked = nullptr;
     } cases[] = {
         {"7k/8/8/8/8/8/P7/K7", "a2", true},   // the king is outside the pawn's square
         {"8/8/1k6/8/8/8/P7/K7", "a2", false}, // inside it, next to the file
         {"7k/8/8/1p6/8/8/P7/K7", "a2", false}, // a black pawn beside the path
         {"7k/8/8/8/8/8/P7/K5n1", "a2", false}, // a knight
+        {"7k/8/8/1p6/8/8/P7/K7", "a2", false, "b5"}, // a marked black pawn beside the path
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, kWhiteToMove);
+        if (c.marked) tp->m_aSquares[Sq(c.marked)] = 0xA2;
         const uint8_t p = Sq(c.pawn);
         EXPECT_EQ(tp->IsWhitePawnPassedAndFree(int8_t(FileOf(p)), int8_t(RankOf(p))), c.expected) << c.fen;
     }
