@@ -11,8 +11,6 @@ class TGlobalRegister;
 // The two accumulators of a move: S counts four in the score byte, F one.
 inline void AddWeighted(TMainLoopMove& m, int v) { m.nWeightedScore = int8_t(m.nWeightedScore + v); }
 inline void AddFine(TMainLoopMove& m, int v) { m.nFineScore = uint8_t(m.nFineScore + v); }
-// A black pawn by kind: the set-up's blocked mark keeps it a pawn.
-inline bool IsBlackPawnKind(uint8_t code) { return (code & 0x9F) == BP; }
 
 // Lone queen against a runaway pawn and a minor piece; then the rook pair.
 void ScoreLoneQueenTerms(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m);

@@ -29,7 +29,7 @@ bool IsPathFreeAbove(const TChessboard& b, int file, int rank) {
         const uint8_t c = b.m_aSquares[SquareOf(file, r)];
         if (IsBlackPiece(c) || c == WP) return false;
         for (int side : {-1, 1})
-            if (IsOnBoard(file + side, r) && piece_terms::IsBlackPawnCode(b.m_aSquares[SquareOf(file + side, r)]))
+            if (IsOnBoard(file + side, r) && IsBlackPawnKind(b.m_aSquares[SquareOf(file + side, r)]))
                 return false;
     }
     return true;
@@ -69,11 +69,11 @@ bool TChessboard::IsUnstoppableWhitePawn(int8_t, int8_t fromRank, int8_t toFile,
             if (n == 1 && k + 1 == p) {
                 for (int f = FileOf(bk) + df, r = RankOf(bk) + dr; IsOnBoard(f, r) && r < 7; f += df, r += dr) {
                     const uint8_t s = SquareOf(f, r);
-                    if (!piece_terms::IsBlackPawnCode(m_aSquares[s])) continue;
+                    if (!IsBlackPawnKind(m_aSquares[s])) continue;
                     const uint8_t below = uint8_t(s - 8);
                     if (r > 0 && !IsBlackPiece(m_aSquares[below])) {
                         if (r != 5 || !CanWhitePawnCaptureOnSquare(int8_t(f), int8_t(r - 1))) return false;
-                        if (!piece_terms::IsBlackPawnCode(m_aSquares[SquareOf(f, 6)]) &&
+                        if (!IsBlackPawnKind(m_aSquares[SquareOf(f, 6)]) &&
                             !IsSquareAttackedByWhite(int8_t(f), int8_t(r)))
                             return false;
                     }
@@ -106,7 +106,7 @@ uint8_t TChessboard::AreBlackPawnsFarFromKingWithoutOfficer(const TSquareList& p
     bool noRoute = false;
     for (int i = 0; i < pawns.m_nCount && i < 23 && !noRoute; ++i) {
         const uint8_t s = pawns.m_aSquares[i];
-        if (s >= 64 || !piece_terms::IsBlackPawnCode(m_aSquares[s])) continue;
+        if (s >= 64 || !IsBlackPawnKind(m_aSquares[s])) continue;
         uint8_t scratch[64];
         const uint8_t e = FindBlackKingRoute(king, s, route ? route : scratch);
         if (e == 255) {

@@ -35,8 +35,6 @@ namespace {
 
 constexpr int kMaxBoard = 64;
 
-// A black pawn by kind: the set-up's mark for a blocked pawn keeps it a pawn.
-inline bool IsBlackPawn(uint8_t code) { return (code & 0x9F) == BP; }
 
 } // namespace
 
@@ -47,7 +45,7 @@ bool TChessboard::IsBlackPawnDefendedByPawn(uint8_t s) const {
         const int df = f + side;
         if (df < 0 || df > 7) continue;
         const uint8_t d = SquareOf(df, r + 1);
-        if (IsBlackPawn(m_aSquares[d]) && !DoesBlackMoveBreakPin(d, s)) return true;
+        if (IsBlackPawnKind(m_aSquares[d]) && !DoesBlackMoveBreakPin(d, s)) return true;
     }
     return false;
 }
@@ -56,7 +54,7 @@ bool TChessboard::IsPawnCaptureSafeFromPromotion(uint8_t attacker, uint8_t pawn)
     TTemporaryMove capture(this, attacker, pawn, 0);
     const uint8_t king = BlackKingSquare();
     for (int s = 8; s < 16; ++s) {
-        if (!IsBlackPawn(m_aSquares[s])) continue;
+        if (!IsBlackPawnKind(m_aSquares[s])) continue;
         const int f = FileOf(s);
         const int targets[3] = {s - 8, f > 0 ? s - 9 : -1, f < 7 ? s - 7 : -1};
         for (int i = 0; i < 3; ++i) {
@@ -81,11 +79,11 @@ uint8_t TChessboard::AnalyseBlackPawnTargets(const TSquareList* pawns, uint8_t* 
     int n = 0;
     if (pawns) {
         for (int i = 0; i < pawns->m_nCount; ++i)
-            if (IsBlackPawn(m_aSquares[pawns->m_aSquares[i] & 63])) list[n++] = pawns->m_aSquares[i] & 63;
+            if (IsBlackPawnKind(m_aSquares[pawns->m_aSquares[i] & 63])) list[n++] = pawns->m_aSquares[i] & 63;
     }
     else
         for (int s = 0; s < 64; ++s)
-            if (IsBlackPawn(m_aSquares[s])) list[n++] = uint8_t(s);
+            if (IsBlackPawnKind(m_aSquares[s])) list[n++] = uint8_t(s);
 
     const uint8_t whiteKing = WhiteKingSquare(), blackKing = BlackKingSquare();
     unsigned sum = 0;
@@ -150,13 +148,13 @@ uint8_t TChessboard::RateWhiteKnightAgainstPawns(uint8_t knight, uint8_t pawn, c
         const int pf = f + side;
         if (pf < 0 || pf > 7) continue;
         const uint8_t p = SquareOf(pf, r + 1);
-        if (IsBlackPawn(m_aSquares[p]) && !DoesBlackMoveBreakPin(p, knight)) return 0;
+        if (IsBlackPawnKind(m_aSquares[p]) && !DoesBlackMoveBreakPin(p, knight)) return 0;
     }
     if (KingDistance(BlackKingSquare(), knight) == 1 && !IsSquareAttackedByWhite(f, r)) return 0;
     if (IsSquareAttackedByBlackExceptKing(f, r)) return 0;
     uint8_t rating = 2;
     auto rate = [&](uint8_t s) {
-        if (s >= 64 || !IsBlackPawn(m_aSquares[s])) return true;
+        if (s >= 64 || !IsBlackPawnKind(m_aSquares[s])) return true;
         const uint8_t q = main_loop::IsKnightInPawnPathReach(knight, s);
         if (q == 0) return false;
         if (q < rating) rating = q;
@@ -232,8 +230,8 @@ bool TChessboard::DoesMoveFreeWhitePawnPath() {
             const uint8_t code = node->m_aSquares[x];
             const int xf = FileOf(x);
             bool obstacle = IsBlackPiece(code) || code == WP;
-            if (!obstacle && xf > 0 && IsBlackPawn(node->m_aSquares[x - 1])) obstacle = true;
-            if (!obstacle && xf < 7 && IsBlackPawn(node->m_aSquares[x + 1])) obstacle = true;
+            if (!obstacle && xf > 0 && IsBlackPawnKind(node->m_aSquares[x - 1])) obstacle = true;
+            if (!obstacle && xf < 7 && IsBlackPawnKind(node->m_aSquares[x + 1])) obstacle = true;
             if (!obstacle) {
                 uint8_t attackers[64];
                 const uint8_t n = node->ListUnpinnedBlackAttackers(int8_t(xf), int8_t(RankOf(x)), attackers);
@@ -250,7 +248,7 @@ bool TChessboard::DoesMoveFreeWhitePawnPath() {
             const uint8_t code = m_aSquares[x];
             const int xf = FileOf(x);
             if (IsBlackPiece(code) || code == WP) clear = false;
-            else if ((xf > 0 && IsBlackPawn(m_aSquares[x - 1])) || (xf < 7 && IsBlackPawn(m_aSquares[x + 1]))) clear = false;
+            else if ((xf > 0 && IsBlackPawnKind(m_aSquares[x - 1])) || (xf < 7 && IsBlackPawnKind(m_aSquares[x + 1]))) clear = false;
             else if (IsSquareAttackedByBlack(int8_t(xf), int8_t(RankOf(x)))) clear = false;
         }
         if (clear) return true;

@@ -147,7 +147,7 @@ EMainLoopStage ScoreCaptureTerms(TChessboard& node, TNodeFilterFrame& f, TMainLo
         } else if (m.nToRank >= 1 && (node.CanBlackPawnRunUnopposed(int8_t(m.nToFile), int8_t(m.nToRank - 1)) ||
                                       node.CanBlackPawnRunUnopposed(int8_t(m.nFromFile), int8_t(m.nToRank - 1)))) {
             V += m.nToRank < 3 ? 2 : 1;
-            if (!piece_terms::IsBlackPawnCode(node.m_aSquares[SquareOf(m.nFromFile, m.nToRank)]) && f.bPawnEndingPromotion) AddWeighted(m, -4);
+            if (!IsBlackPawnKind(node.m_aSquares[SquareOf(m.nFromFile, m.nToRank)]) && f.bPawnEndingPromotion) AddWeighted(m, -4);
         }
     }
 

@@ -10,7 +10,6 @@
 struct TKnownResultMap;
 
 // A black pawn, also one the set-up marked as blocked.
-inline bool IsBlackPawnKind(uint8_t code) { return (code & 0x9F) == BP; }
 
 // Queries the tablebase gave up waiting for another query in flight.
 extern std::atomic<uint64_t> g_nLiChessQueryTimeouts;

@@ -23,7 +23,7 @@ bool CanBlackPawnTakeOn(const TChessboard& b, int square) {
         const int pf = FileOf(square) + df, pr = RankOf(square) + 1;
         if (!IsOnBoard(pf, pr)) continue;
         const int pawn = SquareOf(pf, pr);
-        if (IsBlackPawnCode(b.m_aSquares[pawn]) && pin_safe::IsStepSafe(b, pawn, -df, -1, false)) return true;
+        if (IsBlackPawnKind(b.m_aSquares[pawn]) && pin_safe::IsStepSafe(b, pawn, -df, -1, false)) return true;
     }
     return false;
 }

@@ -16,7 +16,7 @@ constexpr uint16_t kSearchFlagSetupPawnFile = 0x40;
 bool HasBlackPawnOnFileFromRank(const uint8_t* squares, int file, int rank) {
     if (file < 0 || file > 7) return false;
     for (int r = std::max(rank, 0); r <= 6; ++r)
-        if (IsBlackPawnCode(squares[SquareOf(file, r)])) return true;
+        if (IsBlackPawnKind(squares[SquareOf(file, r)])) return true;
     return false;
 }
 

@@ -183,7 +183,7 @@ void ScoreKingTargets(TChessboard& node, TNodeFilterFrame& f, TMainLoopMove& m) 
             int lowest = -1;
             for (int i = 0; i < f.classifiedBlackPawns.m_nCount; ++i) {
                 const uint8_t s = f.classifiedBlackPawns.m_aSquares[i];
-                if (IsBlackPawnCode(child.m_aSquares[s]) && (lowest < 0 || RankOf(s) < lowest)) lowest = RankOf(s);
+                if (IsBlackPawnKind(child.m_aSquares[s]) && (lowest < 0 || RankOf(s) < lowest)) lowest = RankOf(s);
             }
             const bool pawnBelow = m.nCaptureValue < 3 && f.classifiedBlackPawns.m_nCount && lowest < tr;
             if (!pawnBelow) {

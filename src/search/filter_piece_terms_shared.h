@@ -26,7 +26,6 @@ inline uint8_t ToSquare(const TMainLoopMove& m) { return SquareOf(m.nToFile, m.n
 inline bool HasWhiteRookOrQueen(const TChessboard& b) {
     return b.m_aPieceCounts[PC_WR] != 0 || b.m_aPieceCounts[PC_WQ] != 0;
 }
-inline bool IsBlackPawnCode(uint8_t code) { return (code & 0x9F) == BP; }
 
 // The king-walk term shared by king moves and the one-colour walk: the
 // weighted part is left out when Black's passed pawn is the point and the

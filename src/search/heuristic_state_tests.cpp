@@ -17,7 +17,6 @@
 namespace {
 
 // A black pawn whether or not the set-up marked it blocked.
-bool IsBlackPawnKind(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) == PK_PAWN; }
 
 bool IsAmong(uint8_t square, const uint8_t* squares, int count) {
     for (int i = 0; i < count; ++i)

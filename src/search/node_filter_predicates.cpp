@@ -15,7 +15,6 @@ namespace {
 bool IsBlackOfficer(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) >= PK_BISHOP; }
 bool IsPawn(uint8_t code) { return (code & 0x1F) == PK_PAWN; }
 // A black pawn, also one the set-up marked as blocked.
-bool IsBlackPawnCode(uint8_t code) { return IsBlackPiece(code) && IsPawn(code); }
 bool IsHeavy(uint8_t code) { return (code & 0x08) != 0; } // rook or queen
 bool HoldsBlackPiece(const uint8_t* squares, int f, int r) { return IsBlackPiece(squares[SquareOf(f, r)]); }
 
@@ -111,7 +110,7 @@ bool TChessboard::IsRecentlyPromotedBlackPiece(uint8_t square) const {
     for (int step = 0; step < 6 && x && x->m_pParent; ++step, x = x->m_pParent) {
         const TChessMove& m = x->m_move;
         if (m.m_nTo != current || m.m_nFrom >= 64) continue;
-        if (IsBlackPawnCode(x->m_pParent->m_aSquares[m.m_nFrom])) return true;
+        if (IsBlackPawnKind(x->m_pParent->m_aSquares[m.m_nFrom])) return true;
         current = m.m_nFrom;
     }
     return false;
@@ -168,7 +167,7 @@ uint8_t TChessboard::IsBlackPieceImmured(uint8_t square) {
         const int away = Sign(f0 - m_nWhiteKingFile);
         if (away == 0) return r;
         for (int f = f0; IsOnBoard(f, 1); f += away)
-            if (IsBlackPawnCode(m_aSquares[SquareOf(f, 1)])) return 2;
+            if (IsBlackPawnKind(m_aSquares[SquareOf(f, 1)])) return 2;
         return r;
     }
     if (code != BR) return 0;
@@ -176,7 +175,7 @@ uint8_t TChessboard::IsBlackPieceImmured(uint8_t square) {
     // black bishop that Black still defends once the rook is gone.
     auto stuck = [&](int f, int r) {
         const uint8_t c = m_aSquares[SquareOf(f, r)];
-        if (IsBlackPawnCode(c)) {
+        if (IsBlackPawnKind(c)) {
             if (r == 0 || !m_aSquares[SquareOf(f, r - 1)]) return false;
             for (int df = -1; df <= 1; df += 2)
                 if (IsOnBoard(f + df, r - 1) && IsWhitePiece(m_aSquares[SquareOf(f + df, r - 1)])) return false;
@@ -185,7 +184,7 @@ uint8_t TChessboard::IsBlackPieceImmured(uint8_t square) {
         if (c == BB) {
             for (int df = -1; df <= 1; df += 2)
                 for (int dr = -1; dr <= 1; dr += 2)
-                    if (IsOnBoard(f + df, r + dr) && !IsBlackPawnCode(m_aSquares[SquareOf(f + df, r + dr)])) return false;
+                    if (IsOnBoard(f + df, r + dr) && !IsBlackPawnKind(m_aSquares[SquareOf(f + df, r + dr)])) return false;
             return true;
         }
         return false;
@@ -207,7 +206,7 @@ uint8_t TChessboard::IsBlackPieceImmured(uint8_t square) {
 
 bool TChessboard::HasBlockedBlackPawnOnFile(int8_t file) const {
     for (int r = 2; r < 8; ++r) {
-        if (!IsBlackPawnCode(m_aSquares[SquareOf(file, r)]) || !m_aSquares[SquareOf(file, r - 1)]) continue;
+        if (!IsBlackPawnKind(m_aSquares[SquareOf(file, r)]) || !m_aSquares[SquareOf(file, r - 1)]) continue;
         bool canTake = false;
         for (int df = -1; df <= 1; df += 2)
             if (IsOnBoard(file + df, r - 1) && IsWhitePiece(m_aSquares[SquareOf(file + df, r - 1)])) canTake = true;

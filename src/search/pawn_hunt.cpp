@@ -14,7 +14,6 @@
 #include "search/search_context.h"
 #include "search/search_results.h"
 
-using piece_terms::IsBlackPawnCode;
 
 namespace {
 
@@ -32,7 +31,7 @@ bool IsHunterCaptureSafe(TChessboard& child, const TChessMove& move, uint8_t tar
         const int f = FileOf(target) + side;
         if (f < 0 || f > 7) continue;
         const uint8_t beside = uint8_t(target + side);
-        if (!IsBlackPawnCode(child.m_aSquares[beside])) continue;
+        if (!IsBlackPawnKind(child.m_aSquares[beside])) continue;
         if (!child.DoesBlackMoveExposeOwnKing(MakeMove(beside, uint8_t(target - 8)))) return false;
     }
     return true;
@@ -125,7 +124,7 @@ bool WhiteNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
 }
 
 bool BlackNode(TChessboard& b, uint8_t target, uint8_t hunter, uint8_t plies) {
-    if (target >= 64 || !IsBlackPawnCode(b.m_aSquares[target])) return false;
+    if (target >= 64 || !IsBlackPawnKind(b.m_aSquares[target])) return false;
     if (plies == 0 || !CanSearchBelow(b)) return false;
     TChessMove moves[fixed_depth_mates::kListSize];
     const int count = fixed_depth_mates::GenerateBlackReplies(b, moves);

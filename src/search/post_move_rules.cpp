@@ -18,7 +18,6 @@ namespace {
 
 
 // A black pawn whether or not the set-up marked it blocked.
-bool IsBlackPawnKind(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) == PK_PAWN; }
 
 uint8_t FirstBlackPawnSquare(const TChessboard& b) {
     for (uint8_t s = 0; s < 64; ++s)

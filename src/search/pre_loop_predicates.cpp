@@ -10,7 +10,6 @@
 #include "search/filter_piece_terms_shared.h"
 #include "search/node_filter_predicates.h"
 
-using piece_terms::IsBlackPawnCode;
 
 namespace {
 
@@ -38,8 +37,8 @@ bool AreBetweenEmpty(const uint8_t* squares, int a, int b) {
 uint8_t TChessboard::FindPieceCheckingWhiteKing() const {
     const int kf = m_nWhiteKingFile, kr = m_nWhiteKingRank;
     if (kr < 6) {
-        if (kf > 0 && IsBlackPawnCode(m_aSquares[SquareOf(kf - 1, kr + 1)])) return SquareOf(kf - 1, kr + 1);
-        if (kf < 7 && IsBlackPawnCode(m_aSquares[SquareOf(kf + 1, kr + 1)])) return SquareOf(kf + 1, kr + 1);
+        if (kf > 0 && IsBlackPawnKind(m_aSquares[SquareOf(kf - 1, kr + 1)])) return SquareOf(kf - 1, kr + 1);
+        if (kf < 7 && IsBlackPawnKind(m_aSquares[SquareOf(kf + 1, kr + 1)])) return SquareOf(kf + 1, kr + 1);
     }
     for (const auto& l : kKingStepsStraightFirstPlus) {
         const uint8_t mask = l[0] && l[1] ? 0x84 : 0x88;
@@ -166,12 +165,12 @@ uint8_t TChessboard::FindNearestLooseBlackPawn(TSquareList& set, uint8_t& kingKe
     const uint8_t bk = BlackKingSquare(), wk = WhiteKingSquare();
     uint8_t best = 127;
     for (uint8_t s = 0; s < 64; ++s) {
-        if (!IsBlackPawnCode(m_aSquares[s]) || KingDistance(s, bk) <= 1) continue;
+        if (!IsBlackPawnKind(m_aSquares[s]) || KingDistance(s, bk) <= 1) continue;
         const int f = FileOf(s), r = RankOf(s);
         if (r < 6) {
             bool defended = false;
             for (int df = -1; df <= 1 && !defended; df += 2) {
-                if (!IsOnBoard(f + df, r + 1) || !IsBlackPawnCode(m_aSquares[SquareOf(f + df, r + 1)])) continue;
+                if (!IsOnBoard(f + df, r + 1) || !IsBlackPawnKind(m_aSquares[SquareOf(f + df, r + 1)])) continue;
                 const uint8_t d = SquareOf(f + df, r + 1);
                 defended = !AreAligned(d, bk) || !IsPinLineToBlackKing(int8_t(FileOf(d)), int8_t(RankOf(d)));
             }
@@ -215,9 +214,9 @@ bool TChessboard::HasOtherWhitePawnSafeMove(uint8_t leading) const {
 
 void CollectBlackPawnTargets(const uint8_t* squares, const TSquareList& source, TSquareList& out) {
     for (int i = 0; i < source.m_nCount; ++i)
-        if (source.m_aSquares[i] < 64 && IsBlackPawnCode(squares[source.m_aSquares[i]])) AddSquare(out, source.m_aSquares[i]);
+        if (source.m_aSquares[i] < 64 && IsBlackPawnKind(squares[source.m_aSquares[i]])) AddSquare(out, source.m_aSquares[i]);
     for (uint8_t s = 0; s < 64; ++s) {
-        if (!IsBlackPawnCode(squares[s]) || source.Contains(s)) continue;
+        if (!IsBlackPawnKind(squares[s]) || source.Contains(s)) continue;
         bool facing = false;
         for (int f = std::max(0, FileOf(s) - 1); f <= std::min(7, FileOf(s) + 1) && !facing; ++f)
             for (int r = 0; r < RankOf(s) && !facing; ++r) facing = squares[SquareOf(f, r)] == WP;
@@ -241,7 +240,7 @@ bool TChessboard::IsBlackPawnChainDefended(uint8_t square) const {
         return IsOnBoard(f, r) && (m_aSquares[SquareOf(f, r)] == a || m_aSquares[SquareOf(f, r)] == b);
     };
     const int f = FileOf(square);
-    for (int r = RankOf(square) + 1; r <= 6 && IsBlackPawnCode(m_aSquares[SquareOf(f, r)]); ++r) {
+    for (int r = RankOf(square) + 1; r <= 6 && IsBlackPawnKind(m_aSquares[SquareOf(f, r)]); ++r) {
         if (diagonal)
             for (int df = -1; df <= 1; df += 2)
                 for (int dr = -1; dr <= 1; dr += 2)
@@ -256,12 +255,12 @@ bool TChessboard::IsBlackPawnChainDefended(uint8_t square) const {
 void TChessboard::SplitLooseBlackPawns(TSquareList& blocked, TSquareList& free) const {
     uint8_t found = 0;
     for (uint8_t s = 0; s < 64; ++s) {
-        if (!IsBlackPawnCode(m_aSquares[s]) || IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) continue;
+        if (!IsBlackPawnKind(m_aSquares[s]) || IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) continue;
         const int f = FileOf(s);
         bool stopped = false;
         for (int r = RankOf(s) - 1; r >= 0 && !stopped; --r) {
             const uint8_t c = m_aSquares[SquareOf(f, r)];
-            const bool passable = c == 0 || c == WK || IsBlackPawnCode(c);
+            const bool passable = c == 0 || c == WK || IsBlackPawnKind(c);
             const bool pawnBeside = (f > 0 && m_aSquares[SquareOf(f - 1, r)] == WP) ||
                                     (f < 7 && m_aSquares[SquareOf(f + 1, r)] == WP);
             stopped = !passable || pawnBeside || FindUnpinnedWhiteAttackerExceptKing(int8_t(f), int8_t(r), &found);
@@ -288,20 +287,20 @@ uint8_t TChessboard::FindRookCutFile(const TSquareList& set) const {
         if (m_aSquares[s] != WP) continue;
         bool facing = false;
         for (int f = std::max(0, FileOf(s) - 1); f <= std::min(7, FileOf(s) + 1) && !facing; ++f)
-            for (int r = RankOf(s) + 1; r < 8 && !facing; ++r) facing = IsBlackPawnCode(m_aSquares[SquareOf(f, r)]);
+            for (int r = RankOf(s) + 1; r < 8 && !facing; ++r) facing = IsBlackPawnKind(m_aSquares[SquareOf(f, r)]);
         if (!facing) return 0;
     }
     int d = -1, e = -1;
     for (int i = 0; i < set.m_nCount; ++i) {
         const uint8_t s = set.m_aSquares[i];
-        if (s < 64 && RankOf(s) <= 1 && IsBlackPawnCode(m_aSquares[s])) {
+        if (s < 64 && RankOf(s) <= 1 && IsBlackPawnKind(m_aSquares[s])) {
             d = e;
             e = FileOf(s);
         }
     }
     if (d < 0 || std::abs(d - e) != 4) return 0;
     for (uint8_t s = 0; s < 32; ++s) {
-        if (!IsBlackPawnCode(m_aSquares[s]) || RankOf(s) == 1) continue;
+        if (!IsBlackPawnKind(m_aSquares[s]) || RankOf(s) == 1) continue;
         const int f = FileOf(s);
         if (std::abs(f - d) == 1 || std::abs(f - e) == 1) return 0;
     }
@@ -316,9 +315,9 @@ namespace {
 // 2nd or 3rd rank.
 bool IsQuietNeighbourFile(const uint8_t* squares, int file, int lastFreeRank) {
     for (int r = 0; r <= std::min(lastFreeRank, 6); ++r)
-        if (IsBlackPawnCode(squares[SquareOf(file, r)])) return false;
+        if (IsBlackPawnKind(squares[SquareOf(file, r)])) return false;
     for (int r = 5; r <= 6; ++r)
-        if (IsBlackPawnCode(squares[SquareOf(file, r)]) && squares[SquareOf(file, r - 1)] != WP) return false;
+        if (IsBlackPawnKind(squares[SquareOf(file, r)]) && squares[SquareOf(file, r - 1)] != WP) return false;
     return squares[SquareOf(file, 1)] != WP && squares[SquareOf(file, 2)] != WP;
 }
 
@@ -334,8 +333,8 @@ bool HasPawnPairAbove(const uint8_t* squares, uint8_t pawn) {
     const int f = FileOf(pawn);
     auto at = [&](int r) { return r < 8 ? squares[SquareOf(f, r)] : uint8_t(0); };
     for (int r = RankOf(pawn); r <= 4;) {
-        if (IsBlackPawnCode(at(r))) {
-            if (IsBlackPawnCode(at(r + 1)) || (at(r + 1) == 0 && IsBlackPawnCode(at(r + 2)))) return true;
+        if (IsBlackPawnKind(at(r))) {
+            if (IsBlackPawnKind(at(r + 1)) || (at(r + 1) == 0 && IsBlackPawnKind(at(r + 2)))) return true;
             r += 1;
         } else {
             r += 2;
@@ -353,7 +352,7 @@ bool TChessboard::FindRookPawnPattern(uint8_t* files) const {
     uint8_t pawns[16];
     int n = 0;
     for (uint8_t s = 8; s < 56 && n < 16; ++s)
-        if (IsBlackPawnCode(m_aSquares[s])) pawns[n++] = s;
+        if (IsBlackPawnKind(m_aSquares[s])) pawns[n++] = s;
     if (n < 2 || RankOf(pawns[0]) != 1) return false;
     const uint8_t l1 = pawns[1];
     if (m_aSquares[pawns[0] - 8] != WR) {
@@ -370,7 +369,7 @@ bool TChessboard::FindRookPawnPattern(uint8_t* files) const {
     for (int i = 0; i < n && a < 0; ++i)
         if (RankOf(pawns[i]) == 1 && HasPawnPairAbove(m_aSquares, pawns[i])) a = FileOf(pawns[i]);
     if (a < 0) return false;
-    if (!IsBlackPawnCode(m_aSquares[SquareOf(a, 2)]) && !IsBlackPawnCode(m_aSquares[SquareOf(a, 3)])) return false;
+    if (!IsBlackPawnKind(m_aSquares[SquareOf(a, 2)]) && !IsBlackPawnKind(m_aSquares[SquareOf(a, 3)])) return false;
     if (!AreNeighbourFilesQuiet(m_aSquares, a, 4)) return false;
 
     for (int i = 0; i < n; ++i) {
@@ -411,7 +410,7 @@ bool TChessboard::CanWinTwoBlackPawns(const TSquareList& set) {
     int n = 0;
     for (int i = 0; i < set.m_nCount && i < int(sizeof(set.m_aSquares)); ++i) {
         const uint8_t s = set.m_aSquares[i];
-        if (s >= 64 || !IsBlackPawnCode(m_aSquares[s])) continue;
+        if (s >= 64 || !IsBlackPawnKind(m_aSquares[s])) continue;
         if (n == 2) return false;
         pawns[n++] = s;
     }

@@ -46,12 +46,11 @@ bool CanBlackQueenTakeSafely(TChessboard& b, uint8_t square) {
 }
 
 // A black pawn, also one the set-up marked as blocked.
-bool IsBlackPawn(uint8_t code) { return IsBlackPiece(code) && (code & 0x1F) == PK_PAWN; }
 
 // The lowest-numbered black pawn other than the one on `skip` from `start` on; 255 none.
 uint8_t NextBlackPawn(const TChessboard& b, int start, uint8_t skip) {
     for (int s = start; s < 64; ++s)
-        if (IsBlackPawn(b.m_aSquares[s]) && s != skip) return uint8_t(s);
+        if (IsBlackPawnKind(b.m_aSquares[s]) && s != skip) return uint8_t(s);
     return kNoSquare;
 }
 
@@ -127,7 +126,7 @@ uint8_t TChessboard::FindRookWinnablePawnAhead(uint8_t rookSquare) {
             s = uint8_t(q);
             break;
         }
-    if (s == kNoSquare || !IsBlackPawn(m_aSquares[s]) || m_aPieceCounts[PC_WR] == 0) return 0;
+    if (s == kNoSquare || !IsBlackPawnKind(m_aSquares[s]) || m_aPieceCounts[PC_WR] == 0) return 0;
     if (IsSquareAttackedByBlack(int8_t(FileOf(s)), int8_t(RankOf(s)))) return 0;
     return TryWinPawnWithRook(s, rookSquare);
 }
@@ -141,7 +140,7 @@ uint8_t TChessboard::TryWinPawnWithRook(uint8_t s, uint8_t rookSquare) {
         const uint8_t above = lowest == kNoSquare ? kNoSquare : NextBlackPawn(*this, lowest + 1, s);
         for (int side : {-1, 1}) {
             const int pf = f + side;
-            if (pf < 0 || pf > 7 || !IsBlackPawn(m_aSquares[SquareOf(pf, 2)]) || IsWhitePiece(m_aSquares[SquareOf(pf, 1)]))
+            if (pf < 0 || pf > 7 || !IsBlackPawnKind(m_aSquares[SquareOf(pf, 2)]) || IsWhitePiece(m_aSquares[SquareOf(pf, 1)]))
                 continue;
             if (IsSquareAttackedByBlack(int8_t(pf), 2) || (above != kNoSquare && RankOf(above) < 3)) {
                 followUp = true;
@@ -266,8 +265,8 @@ bool TChessboard::CanBlackBreakThroughToFirstRank(uint8_t file) {
     if (lowest != kNoSquare && FileOf(lowest) == file) lowest = NextBlackPawn(*this, lowest + 1, kNoSquare);
     if (lowest == kNoSquare || RankOf(lowest) >= 3) return false;
     for (int i = 0; i < 8; ++i) {
-        const bool pawnBeside = (i > 0 && IsBlackPawn(m_aSquares[SquareOf(i - 1, 2)])) ||
-                                (i < 7 && IsBlackPawn(m_aSquares[SquareOf(i + 1, 2)]));
+        const bool pawnBeside = (i > 0 && IsBlackPawnKind(m_aSquares[SquareOf(i - 1, 2)])) ||
+                                (i < 7 && IsBlackPawnKind(m_aSquares[SquareOf(i + 1, 2)]));
         uint8_t attacker;
         if (pawnBeside && FindUnpinnedBlackAttackerExceptKing(int8_t(i), 0, &attacker)) return true;
     }
