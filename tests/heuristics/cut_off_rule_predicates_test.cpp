@@ -256,26 +256,16 @@ TEST(CutOffRulePredicates, KnownMateInTemporaryRegister) {
 }
 
 TEST(CutOffRulePredicates, WhiteStillPromotesOrWins) {
-    const struct {
-        const char* name;
-        const char* fen;
-        int plies;
-        bool expected;
-    } rows[] = {
-        {"no white pawn", "7k/8/8/8/8/8/8/KBB5", 9, false},
-        {"a single officer", "7k/8/8/8/P7/8/8/KB6", 9, false},
-        {"bare king, the pawn queens in time", "7k/8/8/8/P7/8/8/KBB5", 7, true},
-        {"bare king, one move short", "7k/8/8/8/P7/8/8/KBB5", 5, false},
-        {"White takes the last black man, then queens", "7k/8/8/8/P7/3n4/8/KBB5", 9, true},
-        {"the last black man cannot be taken", "7k/8/8/8/P7/8/8/KBB4n", 9, false},
-        {"two black men", "7k/8/8/8/P7/3n4/7p/KBB5", 9, false},
-    };
-    for (const auto& row : rows) {
-        TestPosition p(row.fen, row.plies);
-        const TChessboard before = *p;
-        EXPECT_EQ(p->CanWhiteStillPromoteOrWin(), row.expected) << row.name;
-        EXPECT_TRUE(SameBoard(before, *p)) << row.name;
-    }
+    const auto promotes = [](TestPosition& p) { return int(p->CanWhiteStillPromoteOrWin()); };
+    RunRows({
+        {"no white pawn", "7k/8/8/8/8/8/8/KBB5", 9, promotes, 0},
+        {"a single officer", "7k/8/8/8/P7/8/8/KB6", 9, promotes, 0},
+        {"bare king, the pawn queens in time", "7k/8/8/8/P7/8/8/KBB5", 7, promotes, 1},
+        {"bare king, one move short", "7k/8/8/8/P7/8/8/KBB5", 5, promotes, 0},
+        {"White takes the last black man, then queens", "7k/8/8/8/P7/3n4/8/KBB5", 9, promotes, 1},
+        {"the last black man cannot be taken", "7k/8/8/8/P7/8/8/KBB4n", 9, promotes, 0},
+        {"two black men", "7k/8/8/8/P7/3n4/7p/KBB5", 9, promotes, 0},
+    });
 }
 
 TEST(CutOffRulePredicates, EdgeRelaxedMateSearchRestoresTheSettings) {
