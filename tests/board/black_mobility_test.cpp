@@ -24,6 +24,19 @@ struct Case {
     const char* lastTo = nullptr;
 };
 
+// White to move: each case's answer for its square, the position left as it was.
+template <size_t N> void RunSquareCases(const Case (&cases)[N], bool (TChessboard::*test)(int8_t, int8_t)) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition tp(c.fen, kWhiteToMove);
+        if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
+        const TChessboard before = *tp;
+        const uint8_t s = Sq(c.square);
+        EXPECT_EQ(c.expected, ((*tp).*test)(int8_t(FileOf(s)), int8_t(RankOf(s))));
+        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << "position changed";
+    }
+}
+
 // Both sides: positions with moves but no check, stalemates, mates, pins
 // along and across the pin line, answers to a check and en passant. Every
 // expectation is checked against the brute-force move generator as well.
@@ -87,15 +100,7 @@ TEST(BlackMobility, WhiteWinsThePieceOnSquare) {
         {"en passant, the landing square still covered", "8/4k3/8/3pP3/2N5/8/8/7K", true, "d5", "d7", "d5"},
         {"en passant would bare the own king", "k7/8/8/K2pP2r/8/8/8/8", false, "d5", "d7", "d5"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestPosition tp(c.fen, kWhiteToMove);
-        if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
-        const TChessboard before = *tp;
-        const uint8_t s = Sq(c.square);
-        EXPECT_EQ(c.expected, tp->CanWhiteReachSquareLegally(int8_t(FileOf(s)), int8_t(RankOf(s))));
-        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << "position changed";
-    }
+    RunSquareCases(cases, &TChessboard::CanWhiteReachSquareLegally);
 }
 
 TEST(BlackMobility, WhiteMovesOntoSquare) {
@@ -109,15 +114,7 @@ TEST(BlackMobility, WhiteMovesOntoSquare) {
         {"in check: a move that leaves the check does not", "4r2k/8/8/8/R7/8/8/4K3", false, "a5"},
         {"en passant lands on the empty square", "k7/8/8/3pP3/8/8/8/7K", true, "d6", "d7", "d5"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TestPosition tp(c.fen, kWhiteToMove);
-        if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
-        const TChessboard before = *tp;
-        const uint8_t s = Sq(c.square);
-        EXPECT_EQ(c.expected, tp->CanWhiteReachSquare(int8_t(FileOf(s)), int8_t(RankOf(s))));
-        EXPECT_EQ(0, std::memcmp(&before, &*tp, sizeof(TChessboard))) << "position changed";
-    }
+    RunSquareCases(cases, &TChessboard::CanWhiteReachSquare);
 }
 
 } // namespace
