@@ -12,6 +12,7 @@
 #include "board/chessboard.h"
 #include "heuristics/special_heuristics.h"
 #include "problem/chess_problem.h"
+#include "register/register_keys.h"
 #include "search/ffm_candidates.h"
 #include "search/ffm_root.h"
 #include "heuristics/forced_find_forced_mate.h"
@@ -317,25 +318,89 @@ TEST(FFMRoot, RequeueBeforeHandOver) {
 }
 
 // The verdict stores the root as a mate only for long problems, outside any
-// request to leave and abandon.
+// request to leave and abandon, and only where the squares identify the
+// position (no en passant capture hangs on Black's last move). The stored
+// length counts the quicker-mate deepening's extra moves; under one-colour
+// play the key carries the marker.
 TEST(FFMRoot, VerdictStoresOnlyWhenAllowed) {
     const struct {
+        const char* fen;
         uint16_t pliesAtRoot;
         uint32_t abandons;
+        const char* lastFrom; // Black's last move, or null for none
+        const char* lastTo;
+        uint16_t extraMoves; // quicker-mate deepening shortfall, 0: none
+        uint8_t restriction;
         bool stored;
-    } cases[] = {{11, 0, true}, {9, 0, false}, {11, 1, false}};
+    } cases[] = {
+        {kMateIn1, 11, 0, nullptr, nullptr, 0, 0, true},
+        {kMateIn1, 9, 0, nullptr, nullptr, 0, 0, false},
+        {kMateIn1, 11, 1, nullptr, nullptr, 0, 0, false},
+        {"k7/8/1K6/3pP3/8/8/8/7R", 11, 0, "d7", "d5", 0, 0, false}, // exd6 e.p. possible
+        {"k7/8/1K6/3pP3/8/8/8/7R", 11, 0, "d6", "d5", 0, 0, true},  // a single step: no e.p.
+        {"k7/8/1K6/P2p4/8/8/8/7R", 11, 0, "d7", "d5", 0, 0, true},  // no white pawn beside it
+        {kMateIn1, 11, 0, nullptr, nullptr, 2, 0, true},
+        {kMateIn1, 11, 0, nullptr, nullptr, 0, 2, true}, // dark squares: Rh8 stays
+    };
     for (const auto& c : cases) {
-        TestPosition tp(kMateIn1, 3);
+        TestPosition tp(c.fen, 3);
         PrepareRoot(tp, 0, 3);
+        if (c.lastFrom) tp.SetLastMove(c.lastFrom, c.lastTo);
         tp->m_shPliesAtRoot = c.pliesAtRoot;
+        tp->m_nMoveRestriction = c.restriction;
         tp.m_pContext->m_nAbortCount = c.abandons;
+        tp.m_pContext->m_bMateBeyondIteration = c.extraMoves != 0;
+        tp.m_pContext->m_shDeepeningExtraMoves = c.extraMoves;
         tp.m_problem.m_tempRegister.Resize(1u << 12, false);
         const TChessboard before = *tp;
-        EXPECT_EQ(RunRoot(tp, kRh8, 0), 1);
-        const uint8_t found = tp.m_problem.m_tempRegister.Lookup(3, *tp, tp->m_nSpecialHeuristics,
-                                                                 tp->m_nHeuristicStateWord);
-        EXPECT_EQ(found == 1, c.stored) << int(found) << " at root " << c.pliesAtRoot;
+        EXPECT_EQ(RunRoot(tp, kRh8, 0), 1) << c.fen;
         EXPECT_EQ(std::memcmp(before.m_aSquares, tp->m_aSquares, 64), 0);
+        auto lookup = [&](uint16_t plies) {
+            return tp.m_problem.m_tempRegister.Lookup(plies, *tp, tp->m_nSpecialHeuristics,
+                                                      tp->m_nHeuristicStateWord);
+        };
+        const uint16_t length = uint16_t(3 + 2 * c.extraMoves);
+        if (c.restriction != 0) {
+            EXPECT_NE(lookup(length), 1) << "the bare squares are not the key";
+            TMoveRestrictionKeyMarker marker(*tp);
+            ASSERT_NE(marker.Square(), kNoSquare);
+            EXPECT_EQ(lookup(length) == 1, c.stored) << "restriction " << int(c.restriction);
+            continue;
+        }
+        EXPECT_EQ(lookup(length) == 1, c.stored)
+            << c.fen << " at root " << c.pliesAtRoot << " extra " << c.extraMoves;
+        if (c.extraMoves != 0) {
+            EXPECT_NE(lookup(3), 1) << "stored as the longer mate";
+        }
+    }
+}
+
+// Quiet roots: a root move after which Black, not in check, has no reply that
+// can be played is a stalemate and fails; a check without a reply mates.
+TEST(FFMRoot, StalemateIsNoMateForTheQuietKinds) {
+    const char* const fen = "7k/5K2/8/8/8/8/8/6Q1";
+    const struct {
+        TChessMove move;
+        bool stalemate;
+    } moves[] = {{Mv("g1", "g6"), true}, {Mv("g1", "g7"), false}};
+    const brute_force::Position start = brute_force::ParsePlacement(fen);
+    brute_force::Solver solver;
+    for (const auto& m : moves) {
+        const brute_force::Position after =
+            brute_force::MakeMove(start, brute_force::Move{m.move.m_nFrom, m.move.m_nTo, 0});
+        ASSERT_TRUE(brute_force::LegalMoves(after).empty());
+        ASSERT_EQ(brute_force::InCheck(after, false), !m.stalemate);
+        ASSERT_EQ(solver.BlackLoses(after, 2), !m.stalemate);
+        for (uint8_t kind : {0, 1, 2, 3, 6, 7, 9}) {
+            TestPosition tp(fen, 3);
+            PrepareRoot(tp, kind, 3);
+            TChessMove list[1] = {m.move};
+            tp.m_pContext->m_nWorkerMode = 1;
+            tp.m_pContext->m_nWorkerListCount = 1;
+            tp.m_pContext->m_pWorkerList = list;
+            EXPECT_EQ(RunRoot(tp, m.move, kind), m.stalemate ? 0 : 1)
+                << MoveText(m.move) << " kind " << int(kind);
+        }
     }
 }
 
