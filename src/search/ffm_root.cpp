@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr uint16_t kRootMoveCap = 0x7FFF;  // what a root hands its kind-2 relative
 constexpr uint16_t kReplyMoveCap = 0x7FFE; // what a root hands the search after a reply
 constexpr uint32_t kCycleMemoEntries = 1u << 15; // short-search memo room of a thread that runs the cycle
 
