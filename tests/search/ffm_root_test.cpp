@@ -436,6 +436,7 @@ TEST(FFMRoot, QueenCaptureFallbackOfKindsSevenToNine) {
         uint8_t fallback;
         TChessMove rootMove;
         uint8_t expected;
+        uint8_t queenCode = BQ; // the piece White's last move took on h7
     } cases[] = {
         {"k7/7q/1K6/8/8/8/7R/8", 7, 1, Mv("h7", "h8"),
          1}, // the root move mates: 1 with an empty list
@@ -446,9 +447,14 @@ TEST(FFMRoot, QueenCaptureFallbackOfKindsSevenToNine) {
         {"k7/7q/1K6/8/8/8/7R/8", 7, 0, Mv("h7", "h8"), 0}, // fallback off: the empty list decides
         {"k7/7r/1K6/8/8/8/7R/8", 7, 1, Mv("h7", "h8"), 0}, // a rook taken: no fallback
         {"k7/7q/1K6/8/8/8/7R/8", 6, 1, Mv("h7", "h8"), 0}, // kind 6 has none
+        {"k7/7q/1K6/8/8/8/7R/8", 7, 1, Mv("h7", "h8"), 0, uint8_t(BQ | 0x20)}, // a marked queen: none
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, 3);
+        if (c.queenCode != BQ) {
+            tp->m_aSquares[Sq("h7")] = c.queenCode;
+            ASSERT_TRUE(tp->TrySetUpFromSquares(true));
+        }
         PrepareRoot(tp, c.kind, 3);
         TChessboard* afterCapture = tp.Play(*tp, Mv("h2", "h7"));
         ASSERT_NE(afterCapture, nullptr);
