@@ -377,29 +377,37 @@ TEST(FFMRoot, VerdictStoresOnlyWhenAllowed) {
 
 // Quiet roots: a root move after which Black, not in check, has no reply that
 // can be played is a stalemate and fails; a check without a reply mates.
+// Under one-colour play Black's pass is a reply, so the search after the pass
+// judges the quiet move instead.
 TEST(FFMRoot, StalemateIsNoMateForTheQuietKinds) {
     const char* const fen = "7k/5K2/8/8/8/8/8/6Q1";
-    const struct {
-        TChessMove move;
-        bool stalemate;
-    } moves[] = {{Mv("g1", "g6"), true}, {Mv("g1", "g7"), false}};
+    const TChessMove moves[] = {Mv("g1", "g6"), Mv("g1", "g7")}; // stalemate, mate
     const brute_force::Position start = brute_force::ParsePlacement(fen);
     brute_force::Solver solver;
-    for (const auto& m : moves) {
+    for (const TChessMove& move : moves) {
         const brute_force::Position after =
-            brute_force::MakeMove(start, brute_force::Move{m.move.m_nFrom, m.move.m_nTo, 0});
+            brute_force::MakeMove(start, brute_force::Move{move.m_nFrom, move.m_nTo, 0});
         ASSERT_TRUE(brute_force::LegalMoves(after).empty());
-        ASSERT_EQ(brute_force::InCheck(after, false), !m.stalemate);
-        ASSERT_EQ(solver.BlackLoses(after, 2), !m.stalemate);
-        for (uint8_t kind : {0, 1, 2, 3, 6, 7, 9}) {
-            TestPosition tp(fen, 3);
-            PrepareRoot(tp, kind, 3);
-            TChessMove list[1] = {m.move};
-            tp.m_pContext->m_nWorkerMode = 1;
-            tp.m_pContext->m_nWorkerListCount = 1;
-            tp.m_pContext->m_pWorkerList = list;
-            EXPECT_EQ(RunRoot(tp, m.move, kind), m.stalemate ? 0 : 1)
-                << MoveText(m.move) << " kind " << int(kind);
+        const bool check = brute_force::InCheck(after, false);
+        ASSERT_EQ(solver.BlackLoses(after, 2), check);
+        brute_force::Position passed = after;
+        passed.whiteToMove = true;
+        const bool matesAfterPass = !check && solver.WhiteMates(passed, 1);
+        ASSERT_EQ(matesAfterPass, !check); // Qg7# after the pass
+        // Restriction 3 (the caged bishop, no cage here) limits no move of White.
+        for (uint8_t restriction : {0, 3}) {
+            for (uint8_t kind : {0, 1, 2, 3, 6, 7, 9}) {
+                TestPosition tp(fen, 3);
+                PrepareRoot(tp, kind, 3);
+                tp->m_nMoveRestriction = restriction;
+                TChessMove list[1] = {move};
+                tp.m_pContext->m_nWorkerMode = 1;
+                tp.m_pContext->m_nWorkerListCount = 1;
+                tp.m_pContext->m_pWorkerList = list;
+                const bool expected = check || (restriction != 0 && kind != 0 && matesAfterPass);
+                EXPECT_EQ(RunRoot(tp, move, kind), expected ? 1 : 0)
+                    << MoveText(move) << " kind " << int(kind) << " restriction " << int(restriction);
+            }
         }
     }
 }
