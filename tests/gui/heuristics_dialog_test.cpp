@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -197,6 +198,17 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
         }
         if (c.check && accepted) c.check(*this);
     }
+}
+
+TEST_F(HeuristicsDialogTest, EscapeIsCancel) {
+    auto d = Dialog();
+    ASSERT_EQ(int(m_problem->m_bHeuristicsDialogOpen), 1);
+    g_nLastHeuristicsDialogMs = 123456789;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(d.get(), &escape);
+    EXPECT_EQ(d->result(), 2);
+    EXPECT_EQ(int(m_problem->m_bHeuristicsDialogOpen), 0);
+    EXPECT_LT(g_nLastHeuristicsDialogMs.load(), 123456789u) << "the time in the dialog is noted";
 }
 
 TEST_F(HeuristicsDialogTest, FillShowsTheParameters) {
