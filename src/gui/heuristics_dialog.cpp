@@ -28,6 +28,7 @@
 #include "board/chessboard.h"
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
+#include "gui/window_resources.h"
 #include "gui/solving_progress.h"
 #include "heuristics/special_heuristic_names.h"
 #include "heuristics/special_heuristics.h"
@@ -385,8 +386,8 @@ THeuristicsDialog::THeuristicsDialog(TMainWindow& owner, TChessboard& position, 
                      : m_edits.count(id) ? static_cast<QWidget*>(m_edits[id])
                                          : nullptr;
         if (!w) continue;
-        w->setToolTip(QString::fromLatin1(tip));
-        w->setToolTipDuration(32000);
+        TToolInfo info;
+        CreateTooltip(this, info, nullptr, QString::fromLatin1(tip), w);
     }
     connect(m_buttons[1], &QAbstractButton::clicked, this, [this] { OnOk(); });
     connect(m_buttons[2], &QAbstractButton::clicked, this, [this] { OnCancel(); });

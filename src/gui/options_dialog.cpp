@@ -16,6 +16,7 @@
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
 #include "gui/tag_entry.h"
+#include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "platform/global_objects.h"
 #include "platform/options_file.h"
@@ -396,8 +397,8 @@ TOptionsDialog::TOptionsDialog(TMainWindow& owner) : QDialog(&owner), m_owner(ow
             QWidget* w = m_edits.count(id)    ? static_cast<QWidget*>(m_edits[id])
                          : m_radios.count(id) ? static_cast<QWidget*>(m_radios[id])
                                               : static_cast<QWidget*>(m_checks[id]);
-            w->setToolTip(QString::fromUtf8(tip.text));
-            w->setToolTipDuration(32000);
+            TToolInfo info;
+            CreateTooltip(this, info, nullptr, QString::fromUtf8(tip.text), w);
         }
 
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });

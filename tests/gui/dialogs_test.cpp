@@ -25,6 +25,7 @@
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "gui/small_dialogs.h"
+#include "gui/window_resources.h"
 #include "gui/window_state.h"
 #include "platform/global_objects.h"
 #include "platform/gui_log.h"
@@ -313,6 +314,21 @@ TEST_F(DialogsTest, OptionsOpensWithSettingsAndShowsMemory) {
     EXPECT_TRUE(dialog.Radio(991)->isChecked());
     EXPECT_TRUE(dialog.Radio(984)->isChecked());
     EXPECT_FALSE(dialog.Edit(926)->isEnabled());
+    // Balloon tips of the shared kind; controls of one subject share a text.
+    const auto tip = [&](QWidget* control) -> const TToolInfo* {
+        for (const TTooltip* t : dialog.findChildren<TTooltip*>())
+            if (t->Info().m_control == control) return &t->Info();
+        return nullptr;
+    };
+    const TToolInfo* threads = tip(dialog.Edit(861));
+    ASSERT_NE(threads, nullptr);
+    EXPECT_TRUE(threads->m_text.startsWith(QStringLiteral("Number of threads of the analysis")));
+    EXPECT_EQ(threads->m_nMaxWidth, 750);
+    EXPECT_EQ(threads->m_nAutoHideMs, 32000);
+    ASSERT_NE(tip(dialog.Radio(921)), nullptr);
+    ASSERT_NE(tip(dialog.Radio(922)), nullptr);
+    EXPECT_EQ(tip(dialog.Radio(921))->m_text, tip(dialog.Radio(922))->m_text);
+    EXPECT_EQ(tip(dialog.Edit(926)), nullptr);
     dialog.Edit(951)->setText(QStringLiteral("50"));
     EXPECT_EQ(dialog.Label(952)->text(), QStringLiteral("8.0 GB"));
     dialog.Edit(951)->setText(QStringLiteral("1"));

@@ -20,6 +20,7 @@
 #include "gui/heuristics_dialog.h"
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
+#include "gui/window_resources.h"
 #include "heuristics/special_heuristics.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
@@ -263,7 +264,13 @@ TEST_F(HeuristicsDialogTest, SingleQueenTargetsAreListed) {
 
 TEST_F(HeuristicsDialogTest, PartiallyExplainsWhenTheOtherHeuristicsCount) {
     auto d = Dialog();
-    EXPECT_EQ(d->Button(1622)->toolTip(),
+    const TTooltip* tip = nullptr;
+    for (const TTooltip* t : d->findChildren<TTooltip*>())
+        if (t->Info().m_control == d->Button(1622)) tip = t;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->Info().m_nMaxWidth, 750);
+    EXPECT_EQ(tip->Info().m_nAutoHideMs, 32000);
+    EXPECT_EQ(tip->Info().m_text,
               QStringLiteral("'Partially with other heuristics' means that these additional heuristics will be "
                              "considered only near the end of the analysis (when making first moves of the analysis, "
                              "only FindForcedMate heuristics will be applied)"));
