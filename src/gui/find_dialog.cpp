@@ -295,7 +295,7 @@ bool TFindDialog::OnOk() {
         Message(text, QMessageBox::Information, QMessageBox::Ok);
         return false;
     };
-    // 1, 2
+    // The search text and the FEN placement.
     c.m_sText = m_edits[710]->text().left(254).toStdWString();
     const std::string fen = TrimSpaces(WideToAnsi(m_edits[825]->text().left(254).toStdWString()));
     c.m_sFen = fen;
@@ -357,7 +357,7 @@ bool TFindDialog::OnOk() {
         args.m_nHeuristic = 0x4;
         args.m_nKingMoveMode = code == kDontLetKingMove ? 1 : 2;
     }
-    // 9 to 11
+    // Searches that analyse problems: refused while one is solved, and asked for.
     if (args.m_nHeuristic != 0 || c.m_bForcedSafeModeOnly) {
         if (AnyProblemRunning()) {
             Message(Pick("Rozwiązywanie problemu w toku - do jego zakończenia przeszukiwanie problemów wg heurystyk "

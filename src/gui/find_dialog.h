@@ -40,6 +40,9 @@ public:
     // and the dialog stays open); Stop ends a running search or cancels.
     bool OnOk();
     void OnStop();
+    // Escape and the close box act as Stop: a running search is stopped,
+    // otherwise the dialog is cancelled.
+    void reject() override { OnStop(); }
     void OnReset();
     void ShowProgress(double fraction, size_t found);
 

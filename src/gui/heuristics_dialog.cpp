@@ -28,6 +28,7 @@
 #include "board/chessboard.h"
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
+#include "gui/window_resources.h"
 #include "gui/solving_progress.h"
 #include "heuristics/special_heuristic_names.h"
 #include "heuristics/special_heuristics.h"
@@ -385,8 +386,8 @@ THeuristicsDialog::THeuristicsDialog(TMainWindow& owner, TChessboard& position, 
                      : m_edits.count(id) ? static_cast<QWidget*>(m_edits[id])
                                          : nullptr;
         if (!w) continue;
-        w->setToolTip(QString::fromLatin1(tip));
-        w->setToolTipDuration(32000);
+        TToolInfo info;
+        CreateTooltip(this, info, nullptr, QString::fromLatin1(tip), w);
     }
     connect(m_buttons[1], &QAbstractButton::clicked, this, [this] { OnOk(); });
     connect(m_buttons[2], &QAbstractButton::clicked, this, [this] { OnCancel(); });
@@ -591,7 +592,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     const auto trimmed = [&](int id, int chars = 7) {
         return TrimSpaces(WideToAnsi(m_edits[id]->text().left(chars).toStdWString()));
     };
-    // 1 to 3
+    // The king-edge boxes that exclude each other.
     const bool k1010 = Checked(1010), k1015 = Checked(1015), k1046 = Checked(1046), k1020 = Checked(1020),
                k1030 = Checked(1030), k1031 = Checked(1031), k1025 = Checked(1025), k1041 = Checked(1041);
     if (k1030 && k1031) {
@@ -620,7 +621,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
                    L"виправлення."));
         return false;
     }
-    // 4, 5
+    // Near corner.
     c.m_bEdgeInclCorner = k1025;
     SetBit(b, SH_KEEPKINGNEARCORNER, k1041);
     if (k1041) {
@@ -635,7 +636,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         }
         c.m_nNearCornerLimit = int8_t(squares ? d : -d);
     }
-    // 6 to 9
+    // Edge, extended edge, surrounded king and the dynamic relaxation.
     SetBit(b, SH_KEEPKINGONTHEEDGE, k1010 || k1020);
     c.m_bDontLetKingMove = k1010 || k1020 ? uint8_t(k1010) : 0;
     c.m_bDontLetKingMoveExceptions = k1010 || k1020 ? uint8_t(k1010 && k1015) : 0;
@@ -647,7 +648,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     c.m_bSkipDeferCheck = Checked(1450);
     c.m_bAutoRelaxEdgeHeuristics = Checked(1452);
     c.m_bEdgeRelaxOnAdvancedPawn = Checked(1407);
-    // 10 to 13
+    // Relaxation on captures and the deferred check.
     c.m_nRelaxEdgeOnCaptures = uint8_t(atoiOf(1420));
     if (c.m_nRelaxEdgeOnCaptures == 0 && trimmed(1420) != "0") {
         Message(Tr(L"Niepoprawna ilość zdobytych figur do rozluźnienia heurystyk bandowych",
@@ -666,7 +667,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         Message(L"Defer check is meaningful only when 'on advanced pawn' or 'on figure captured' selected.");
         return false;
     }
-    // 14, 15
+    // Kings near, receding king, saved queen or rook, lost figures.
     SetBit(b, SH_AREKINGSNEAR, Checked(1050));
     SetBit(b, SH_DONTRECEDEBLACKKING, Checked(1060));
     SetBit(b, SH_SAVEQUEEN_ROOK, Checked(1070));
@@ -677,7 +678,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     }
     SetBit(b, SH_DONTLOSEANYFIGURES, Checked(1080) || Checked(1082) || Checked(1084));
     c.m_nDontLoseFiguresPawns = Checked(1082) ? 1 : Checked(1084) ? 2 : 0;
-    // 16, 17
+    // Main diagonal.
     SetBit(b, SH_DONTLEAVEMAINDIAGONAL, Checked(1090));
     {
         const uint8_t sq = ReadPieceSquareField(1091, "Black figure not let leave main diagonal", true);
@@ -691,7 +692,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
         }
         c.m_nMainDiagonalSquare = sq;
     }
-    // 18, 19
+    // Promoted figures and the black queen's checks.
     c.m_bPromotedFigureStrict = Checked(1106);
     SetBit(b, SH_DONTLETPROMOTEDFIGUREMOVE, Checked(1100) && Checked(1104));
     SetBit(b, SH_DONTLETPROMOTEDQUEENMOVE, Checked(1100) && Checked(1102));
@@ -726,7 +727,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     } else {
         SetBit(b, SH_DONTLETFIGUREUNBLOCK, false);
     }
-    // 21 to 23
+    // Plain switches and the key white figure.
     SetBit(b, SH_SINGLEQUEENMATE, Checked(1170));
     SetBit(b, SH_REDUCTIONTOGLOBREGPOS, Checked(1178));
     SetBit(b, SH_3MOVESTOMATE, Checked(1180));
@@ -772,7 +773,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     SetBit(b, SH_ONECOLORPLAYPOSSIBLE, Checked(1210));
     SetBit(b, SH_SWEEPINGWHITEROOK, Checked(1211));
     SetBit(b, SH_SKIPWORSTWHITEMOVES, Checked(1174));
-    // 24, 25
+    // Key line and key diagonal.
     if (Checked(1300)) {
         SetBit(b, SH_KEYLINE, true);
         p.m_nHeuristicParamByte = 255;
@@ -830,7 +831,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
             return false;
         }
     }
-    // 27, 28
+    // Knight capture and zugzwang.
     SetBit(b, SH_CAPTUREKNIGHT, Checked(1350));
     if (Checked(1370)) {
         SetBit(b, SH_ZUGZWANG, true);
@@ -871,7 +872,7 @@ bool THeuristicsDialog::ReadHeuristicsDialog() {
     } else {
         SetBit(b, SH_ZUGZWANG, false);
     }
-    // 29, 30
+    // Relaxation switches and FindForcedMate.
     c.m_bLetRelaxHeuristics = Checked(1608);
     c.m_bHeuristicsFallback = Checked(1609);
     c.m_bRunFinalPass = Checked(1610);

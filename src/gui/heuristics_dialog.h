@@ -64,6 +64,9 @@ public:
     bool OnOk();
     void OnCancel();
     std::wstring OnShow();
+    // Escape and the close box are Cancel: the time in the dialog is noted
+    // and the dialog ends with 2.
+    void reject() override { OnCancel(); }
 
     // Validates the controls and writes them into the position, its search
     // context and its problem; false after one message has been shown.

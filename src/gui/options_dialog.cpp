@@ -16,6 +16,8 @@
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
 #include "gui/tag_entry.h"
+#include "gui/window_resources.h"
+#include "gui/window_state.h"
 #include "platform/global_objects.h"
 #include "platform/options_file.h"
 #include "platform/settings.h"
@@ -225,7 +227,7 @@ const TTip kTips[] = {
 struct TSavedOptions {
     uint8_t precalcRatio, tempRatio, levels, manual;
     int16_t scheduler, lichess;
-    uint64_t threads;
+    uint64_t threads, precalcBytes;
 
     static TSavedOptions Take() {
         return {MaxMemRatioForPrecalculatedData.load(),
@@ -234,7 +236,8 @@ struct TSavedOptions {
                 EnableManualEngineControl.load(),
                 SchedulerLevels.load(),
                 LichessLevels.load(),
-                g_nThreadsPerLevel.load()};
+                g_nThreadsPerLevel.load(),
+                PrecalcMemoryLimitBytes.load()};
     }
     void Restore() const {
         MaxMemRatioForPrecalculatedData = precalcRatio;
@@ -244,7 +247,7 @@ struct TSavedOptions {
         SchedulerLevels = scheduler;
         LichessLevels = lichess;
         g_nThreadsPerLevel = threads;
-        ComputeDerivedLimits(g_fnOptionsPhysicalMemory());
+        PrecalcMemoryLimitBytes = precalcBytes;
     }
 };
 
@@ -394,8 +397,8 @@ TOptionsDialog::TOptionsDialog(TMainWindow& owner) : QDialog(&owner), m_owner(ow
             QWidget* w = m_edits.count(id)    ? static_cast<QWidget*>(m_edits[id])
                          : m_radios.count(id) ? static_cast<QWidget*>(m_radios[id])
                                               : static_cast<QWidget*>(m_checks[id]);
-            w->setToolTip(QString::fromUtf8(tip.text));
-            w->setToolTipDuration(32000);
+            TToolInfo info;
+            CreateTooltip(this, info, nullptr, QString::fromUtf8(tip.text), w);
         }
 
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
@@ -451,18 +454,18 @@ int TOptionsDialog::Message(const QString& text, bool warning) {
                                   QMessageBox::Ok);
 }
 
-bool TOptionsDialog::Apply(bool& threadsChanged) {
+bool TOptionsDialog::ApplyOptionsDialog(bool& threadsChanged) {
     const TSavedOptions before = TSavedOptions::Take();
     const uint64_t physical = g_fnOptionsPhysicalMemory();
     auto refuse = [&](const QString& text, bool warning) {
         Message(text, warning);
         const bool manualChanged = EnableManualEngineControl.load() != before.manual;
         before.Restore();
-        if (manualChanged) m_owner.UpdateEngineControlMenuItems();
+        if (manualChanged) m_owner.UpdateManualEngineControlMenus();
         return false;
     };
 
-    // 1, 2: memory ratios.
+    // Memory ratios.
     uint32_t ratio = 0;
     if (!ReadUnsignedFromControl(m_edits[969], ratio) || !SettingRange("MaxMemRatioForPrecalculatedData").Contains(ratio))
         return refuse(Pick({"Niepoprawna informacja w polu z ilością pamięci dla danych prekalkulowanych.",
@@ -470,13 +473,15 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
                             "Неправильне значення в полі частки пам'яті для попередньо обчислених даних."}),
                       false);
     MaxMemRatioForPrecalculatedData = uint8_t(ratio);
-    ComputeDerivedLimits(physical);
+    ComputePrecalcMemoryLimit(physical);
     if (!ReadUnsignedFromControl(m_edits[951], ratio) || !SettingRange("MaxMemRatioForTempReg").Contains(ratio))
         return refuse(Pick({"Niepoprawna informacja w polu z ilością pamięci dla rejestru tymczasowego.",
                             "Improper value in field with memory ratio for temporary data.",
                             "Неправильне значення в полі частки пам'яті для тимчасових даних."}),
                       false);
     MaxMemRatioForTempReg = uint8_t(ratio);
+    // The next clean-up starts again from the smallest entries; the limit
+    // itself changes at the end, together with the open problems' registers.
     ResetLastRemovedPlyCount();
 
     // Scheduler levels.
@@ -503,7 +508,7 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
                       false);
     LichessLevels = int16_t(value);
 
-    // 5, 6: threads and levels.
+    // Threads and levels.
     const TSettingRange& threadRange = SettingRange(kThreadsKey);
     const TSettingRange& levelRange = SettingRange("MultithreadingLevels");
     long long threads = LeadingInteger(m_edits[861], 254);
@@ -549,7 +554,7 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
                           "розв'язки або отримати хибні."}),
                     true);
         EnableManualEngineControl = manual;
-        m_owner.UpdateEngineControlMenuItems();
+        m_owner.UpdateManualEngineControlMenus();
     }
 
     // Auto-save.
@@ -580,7 +585,6 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
     UseMainVariantAsSortIndications = m_radios[978]->isChecked() ? 2 : m_radios[977]->isChecked() ? 1 : 0;
     UsePredefinedIndications = m_radios[999]->isChecked() ? 2 : m_radios[998]->isChecked() ? 1 : 0;
 
-    // 12, 13
     if (LogMoves.load() && SchedulerLevels.load() != 0)
         Message(QStringLiteral("Full analysis logging is on. It is highly recommended to switch off scheduler for "
                                "readability/linearity of log records."),
@@ -590,24 +594,27 @@ bool TOptionsDialog::Apply(bool& threadsChanged) {
                       "Note: Due to SchedulerLevels=0, Custom scheduler will be off",
                       "Увага: оскільки SchedulerLevels=0, Custom scheduler буде вимкнено"}),
                 true);
-    ComputeDerivedLimits(physical);
+    {
+        TMainWindowState& state = WindowState();
+        TCriticalSectionLock hold(state.m_collectionLock);
+        UpdateTempRegisterMemoryLimits(state.m_collection.m_problems, physical);
+    }
     return true;
 }
 
 void TOptionsDialog::OnOk() {
     bool threadsChanged = false;
-    if (!Apply(threadsChanged)) return;
+    if (!ApplyOptionsDialog(threadsChanged)) return;
     accept();
     m_owner.RedrawMainWindow(false);
 }
 
 void TOptionsDialog::OnSaveSettings() {
     bool threadsChanged = false;
-    if (!Apply(threadsChanged)) return;
-    if (!WriteOptions())
-        Message(Pick({"Nie udało się zapisać ustawień.", "The settings could not be saved.",
-                      "Не вдалося зберегти налаштування."}),
-                true);
+    if (!ApplyOptionsDialog(threadsChanged)) return;
+    // The thread count is kept in the file as "Threads", so no note that a
+    // changed thread setting is not saved.
+    WriteOptions();
     accept();
     m_owner.RedrawMainWindow(false);
 }

@@ -34,7 +34,7 @@ public:
 
     // Validates and applies every field; on a refusal every setting is put
     // back and false returned. threadsChanged: threads or levels differ now.
-    bool Apply(bool& threadsChanged);
+    bool ApplyOptionsDialog(bool& threadsChanged);
     // The buttons' actions.
     void OnOk();
     void OnSaveSettings();

@@ -49,5 +49,9 @@ void ComputeDerivedLimits(uint64_t physicalMemoryBytes) {
     const uint64_t mib = physicalMemoryBytes >> 20;
     TempRegisterLimitMiB = uint32_t(mib * MaxMemRatioForTempReg.load() / 100);
     SchedulerThreadCap = uint32_t(mib * 20 / 100);
+    ComputePrecalcMemoryLimit(physicalMemoryBytes);
+}
+
+void ComputePrecalcMemoryLimit(uint64_t physicalMemoryBytes) {
     PrecalcMemoryLimitBytes = MaxMemRatioForPrecalculatedData.load() * physicalMemoryBytes / 100;
 }

@@ -70,6 +70,9 @@ extern std::atomic<uint64_t> PrecalcMemoryLimitBytes;
 // called whenever the settings are read (and by the headless tools, which
 // read none).
 void ComputeDerivedLimits(uint64_t physicalMemoryBytes);
+// PrecalcMemoryLimitBytes alone, for a change of its ratio that must leave
+// the temporary-data limit to UpdateTempRegisterMemoryLimits.
+void ComputePrecalcMemoryLimit(uint64_t physicalMemoryBytes);
 
 // Special-heuristics word of the position the progress panel reports. Empty
 // form: kept here until the solving control that fills it exists.

@@ -25,6 +25,8 @@
 #include "gui/main_window.h"
 #include "gui/options_dialog.h"
 #include "gui/small_dialogs.h"
+#include "gui/window_resources.h"
+#include "gui/window_state.h"
 #include "platform/global_objects.h"
 #include "platform/gui_log.h"
 #include "platform/options_file.h"
@@ -96,6 +98,8 @@ protected:
         EnableManualEngineControl = 0;
         LogMoves = 0;
         CustomScheduler = 1;
+        // The budgets of these ratios on the same memory.
+        ComputeDerivedLimits(kSixteenGiB);
         m_window = std::make_unique<TMainWindow>();
     }
     void TearDown() override {
@@ -151,7 +155,7 @@ TEST_F(DialogsTest, OptionsFieldsTable) {
         if (c.field == 866) dialog.Edit(861)->setText(QStringLiteral("2"));
         dialog.Edit(c.field)->setText(QString::fromUtf8(c.text));
         bool changed = false;
-        EXPECT_EQ(dialog.Apply(changed), c.accepted) << c.field << " '" << c.text << "'";
+        EXPECT_EQ(dialog.ApplyOptionsDialog(changed), c.accepted) << c.field << " '" << c.text << "'";
         if (*c.message) {
             ASSERT_EQ(m_boxes.size(), 1u) << c.field << " '" << c.text << "'";
             EXPECT_TRUE(m_boxes[0].startsWith(QString::fromUtf8(c.message))) << m_boxes[0].toStdString();
@@ -185,7 +189,7 @@ TEST_F(DialogsTest, OptionsThreadsAndLevels) {
         dialog.Edit(861)->setText(QString::fromUtf8(c.threads));
         dialog.Edit(866)->setText(QString::fromUtf8(c.levels));
         bool changed = false;
-        EXPECT_EQ(dialog.Apply(changed), c.accepted) << c.threads << "^" << c.levels;
+        EXPECT_EQ(dialog.ApplyOptionsDialog(changed), c.accepted) << c.threads << "^" << c.levels;
         EXPECT_EQ(g_nThreadsPerLevel.load(), c.wantThreads) << c.threads << "^" << c.levels;
         EXPECT_EQ(MultithreadingLevels.load(), c.wantLevels) << c.threads << "^" << c.levels;
         if (!c.accepted) {
@@ -218,7 +222,7 @@ TEST_F(DialogsTest, OptionsReadFromAnAbsurdFileAreAcceptedAsLoaded) {
     EXPECT_EQ(dialog.Edit(987)->text(), QStringLiteral("255"));
     EXPECT_EQ(dialog.Edit(861)->text(), QStringLiteral("64"));
     bool changed = false;
-    EXPECT_TRUE(dialog.Apply(changed));
+    EXPECT_TRUE(dialog.ApplyOptionsDialog(changed));
     EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].toStdString();
     EXPECT_FALSE(changed);
     EXPECT_EQ(MaxMemRatioForTempReg.load(), 100);
@@ -237,7 +241,7 @@ TEST_F(DialogsTest, OptionsRefusedApplyPutsEverythingBack) {
     dialog.Check(986)->setChecked(true);
     dialog.Edit(229)->setText(QStringLiteral("ten"));
     bool changed = false;
-    EXPECT_FALSE(dialog.Apply(changed));
+    EXPECT_FALSE(dialog.ApplyOptionsDialog(changed));
     // The manual-control warning, then the refusal.
     ASSERT_EQ(m_boxes.size(), 2u);
     EXPECT_TRUE(m_boxes[0].startsWith(QStringLiteral("Note that manual engine control")));
@@ -256,7 +260,7 @@ TEST_F(DialogsTest, OptionsRefusedApplyPutsEverythingBack) {
     // Corrected, the same dialog applies every field.
     m_boxes.clear();
     dialog.Edit(229)->setText(QStringLiteral("10"));
-    EXPECT_TRUE(dialog.Apply(changed));
+    EXPECT_TRUE(dialog.ApplyOptionsDialog(changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(MaxMemRatioForPrecalculatedData.load(), 50);
     EXPECT_EQ(PrecalcMemoryLimitBytes.load(), kSixteenGiB / 2);
@@ -272,6 +276,34 @@ TEST_F(DialogsTest, OptionsRefusedApplyPutsEverythingBack) {
     EXPECT_TRUE(m_boxes[1].startsWith(QStringLiteral("Full analysis logging is on.")));
 }
 
+TEST_F(DialogsTest, OptionsTemporaryRatioReachesTheOpenProblemsRegisters) {
+    ASSERT_EQ(TempRegisterLimitMiB.load(), 3276u);
+    auto problem = std::make_shared<TChessProblem>();
+    problem->m_tempRegister.m_nMemoryLimit = 12345;
+    WindowState().m_collection.m_problems[901] = problem;
+
+    // A refused apply changes neither the limit nor the register.
+    {
+        TOptionsDialog dialog(*m_window);
+        dialog.Edit(951)->setText(QStringLiteral("1"));
+        dialog.Edit(925)->setText(QStringLiteral("10"));
+        bool changed = false;
+        EXPECT_FALSE(dialog.ApplyOptionsDialog(changed));
+    }
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 3276u);
+    EXPECT_EQ(problem->m_tempRegister.m_nMemoryLimit, 12345u);
+
+    {
+        TOptionsDialog dialog(*m_window);
+        dialog.Edit(951)->setText(QStringLiteral("1"));
+        bool changed = false;
+        EXPECT_TRUE(dialog.ApplyOptionsDialog(changed));
+    }
+    EXPECT_EQ(TempRegisterLimitMiB.load(), 163u);
+    EXPECT_EQ(problem->m_tempRegister.m_nMemoryLimit, uint64_t(163) << 20);
+    WindowState().m_collection.m_problems.erase(901);
+}
+
 TEST_F(DialogsTest, OptionsOpensWithSettingsAndShowsMemory) {
     LichessLevels = -1;
     WarnAboutSecondInstanceOfProgram = 1;
@@ -282,6 +314,21 @@ TEST_F(DialogsTest, OptionsOpensWithSettingsAndShowsMemory) {
     EXPECT_TRUE(dialog.Radio(991)->isChecked());
     EXPECT_TRUE(dialog.Radio(984)->isChecked());
     EXPECT_FALSE(dialog.Edit(926)->isEnabled());
+    // Balloon tips of the shared kind; controls of one subject share a text.
+    const auto tip = [&](QWidget* control) -> const TToolInfo* {
+        for (const TTooltip* t : dialog.findChildren<TTooltip*>())
+            if (t->Info().m_control == control) return &t->Info();
+        return nullptr;
+    };
+    const TToolInfo* threads = tip(dialog.Edit(861));
+    ASSERT_NE(threads, nullptr);
+    EXPECT_TRUE(threads->m_text.startsWith(QStringLiteral("Number of threads of the analysis")));
+    EXPECT_EQ(threads->m_nMaxWidth, 750);
+    EXPECT_EQ(threads->m_nAutoHideMs, 32000);
+    ASSERT_NE(tip(dialog.Radio(921)), nullptr);
+    ASSERT_NE(tip(dialog.Radio(922)), nullptr);
+    EXPECT_EQ(tip(dialog.Radio(921))->m_text, tip(dialog.Radio(922))->m_text);
+    EXPECT_EQ(tip(dialog.Edit(926)), nullptr);
     dialog.Edit(951)->setText(QStringLiteral("50"));
     EXPECT_EQ(dialog.Label(952)->text(), QStringLiteral("8.0 GB"));
     dialog.Edit(951)->setText(QStringLiteral("1"));
@@ -296,7 +343,7 @@ TEST_F(DialogsTest, OptionsOpensWithSettingsAndShowsMemory) {
     dialog.Edit(969)->setText(QStringLiteral("20"));
     dialog.Edit(925)->setText(QStringLiteral("0"));
     bool changed = false;
-    EXPECT_TRUE(dialog.Apply(changed));
+    EXPECT_TRUE(dialog.ApplyOptionsDialog(changed));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], QStringLiteral("Note: Due to SchedulerLevels=0, Custom scheduler will be off"));
 }
@@ -316,7 +363,7 @@ TEST_F(DialogsTest, OptionsTextsInEveryLanguage) {
         m_boxes.clear();
         dialog.Edit(925)->setText(QStringLiteral("12"));
         bool changed = false;
-        EXPECT_FALSE(dialog.Apply(changed));
+        EXPECT_FALSE(dialog.ApplyOptionsDialog(changed));
         ASSERT_EQ(m_boxes.size(), 1u);
         if (c.language == 0) {
             EXPECT_TRUE(m_boxes[0].startsWith(

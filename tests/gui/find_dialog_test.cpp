@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -222,6 +223,17 @@ TEST_F(FindDialogTest, CriteriaAreKeptAndResetEmptiesTheFields) {
     EXPECT_TRUE(dialog.Edit(748)->text().isEmpty());
     EXPECT_TRUE(dialog.Combo(845)->currentText().isEmpty());
     EXPECT_EQ(g_findCriteria.m_stipulation.m_nTo, 300);
+}
+
+TEST_F(FindDialogTest, EscapeStopsARunningSearchAndOtherwiseCancels) {
+    TFindDialog dialog(*m_window);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    g_bProblemSearchRunning = true;
+    QCoreApplication::sendEvent(&dialog, &escape);
+    EXPECT_FALSE(g_bProblemSearchRunning.load());
+    EXPECT_EQ(dialog.result(), 0) << "the search closes the dialog with OK when it ends";
+    QCoreApplication::sendEvent(&dialog, &escape);
+    EXPECT_EQ(dialog.result(), 2);
 }
 
 TEST_F(FindDialogTest, StepsThroughTheResultsAndReportsTheEnd) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include "gui/heuristics_dialog.h"
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
+#include "gui/window_resources.h"
 #include "heuristics/special_heuristics.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
@@ -199,6 +201,17 @@ TEST_F(HeuristicsDialogTest, ReadingRulesAndMessages) {
     }
 }
 
+TEST_F(HeuristicsDialogTest, EscapeIsCancel) {
+    auto d = Dialog();
+    ASSERT_EQ(int(m_problem->m_bHeuristicsDialogOpen), 1);
+    g_nLastHeuristicsDialogMs = 123456789;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(d.get(), &escape);
+    EXPECT_EQ(d->result(), 2);
+    EXPECT_EQ(int(m_problem->m_bHeuristicsDialogOpen), 0);
+    EXPECT_LT(g_nLastHeuristicsDialogMs.load(), 123456789u) << "the time in the dialog is noted";
+}
+
 TEST_F(HeuristicsDialogTest, FillShowsTheParameters) {
     Start().m_nSpecialHeuristics = SH_KEEPKINGNEARCORNER;
     Context().m_nNearCornerLimit = -2;
@@ -251,7 +264,13 @@ TEST_F(HeuristicsDialogTest, SingleQueenTargetsAreListed) {
 
 TEST_F(HeuristicsDialogTest, PartiallyExplainsWhenTheOtherHeuristicsCount) {
     auto d = Dialog();
-    EXPECT_EQ(d->Button(1622)->toolTip(),
+    const TTooltip* tip = nullptr;
+    for (const TTooltip* t : d->findChildren<TTooltip*>())
+        if (t->Info().m_control == d->Button(1622)) tip = t;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->Info().m_nMaxWidth, 750);
+    EXPECT_EQ(tip->Info().m_nAutoHideMs, 32000);
+    EXPECT_EQ(tip->Info().m_text,
               QStringLiteral("'Partially with other heuristics' means that these additional heuristics will be "
                              "considered only near the end of the analysis (when making first moves of the analysis, "
                              "only FindForcedMate heuristics will be applied)"));

@@ -270,7 +270,7 @@ TEST_F(SolvingWindowTest, TheButtonAndTheOptionsDialogShareOneSavedThreadSetting
         EXPECT_EQ(dialog.Edit(861)->text(), QStringLiteral("2"));
         dialog.Edit(861)->setText(QStringLiteral("5"));
         bool changed = false;
-        ASSERT_TRUE(dialog.Apply(changed));
+        ASSERT_TRUE(dialog.ApplyOptionsDialog(changed));
         EXPECT_TRUE(changed);
     }
     EXPECT_EQ(g_nThreadCount.load(), 5u);
