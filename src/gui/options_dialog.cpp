@@ -614,7 +614,12 @@ void TOptionsDialog::OnSaveSettings() {
     if (!ApplyOptionsDialog(threadsChanged)) return;
     // The thread count is kept in the file as "Threads", so no note that a
     // changed thread setting is not saved.
-    WriteOptions();
+    // A write that fails is said: closing as if saved would lose the settings
+    // the user asked to keep.
+    if (!WriteOptions())
+        Message(Pick({"Nie udało się zapisać ustawień.", "The settings could not be saved.",
+                      "Не вдалося зберегти налаштування."}),
+                true);
     accept();
     m_owner.RedrawMainWindow(false);
 }

@@ -29,6 +29,7 @@
 #include "gui/window_state.h"
 #include "platform/global_objects.h"
 #include "platform/gui_log.h"
+#include "platform/file_ops.h"
 #include "platform/options_file.h"
 #include "platform/settings.h"
 #include "platform/enter_move_dialog.h"
@@ -227,6 +228,33 @@ TEST_F(DialogsTest, OptionsReadFromAnAbsurdFileAreAcceptedAsLoaded) {
     EXPECT_FALSE(changed);
     EXPECT_EQ(MaxMemRatioForTempReg.load(), 100);
     EXPECT_EQ(TempRegisterLimitMiB.load(), 16384u);
+}
+
+// "Save settings" that cannot write the file says so; a file that can be
+// written gets the settings and no box.
+TEST_F(DialogsTest, OptionsSaveThatCannotWriteSaysSo) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("quorvane_save_options_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path savedStart = GetStartupDirectory();
+    SetStartupDirectory(dir);
+    for (const bool writable : {true, false}) {
+        std::filesystem::remove_all(dir / "options.ini");
+        if (!writable) std::filesystem::create_directories(dir / "options.ini"); // not a file
+        m_boxes.clear();
+        TOptionsDialog dialog(*m_window);
+        dialog.OnSaveSettings();
+        if (writable) {
+            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_TRUE(std::filesystem::is_regular_file(dir / "options.ini"));
+        } else {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0], QStringLiteral("The settings could not be saved."));
+        }
+    }
+    SetStartupDirectory(savedStart);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DialogsTest, OptionsRefusedApplyPutsEverythingBack) {
