@@ -189,7 +189,9 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
 }
 
 // The mate exit: with the register the verdict is stored within the smaller
-// of the plies left and the bound (the store keeps its own guards).
+// of the plies left and the bound (the store keeps its own guards). The
+// loop's "mate" line is written before this call: whether the store takes
+// the verdict never changes that line.
 uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
     if (!v.m_bRegister) return 1;
     const TSearchContext& c = *b.m_pContext;
