@@ -93,9 +93,9 @@ int ChooseBoundNineMember(TChessboard& b, bool raised) {
     return -1;
 }
 
-// The heuristic set of the quicker-mate step by VerifyHeuristics; the caller
-// restores both words (and the strict edge flag when cleared).
-void NarrowSetForQuickerMate(TChessboard& b, int8_t verify, bool& clearedStrict) {
+} // namespace
+
+void NarrowFFMQuickerMateSet(TChessboard& b, int8_t verify, bool& clearedStrict) {
     TSearchContext& c = *b.m_pContext;
     clearedStrict = false;
     if (verify == 0) {
@@ -122,8 +122,6 @@ void NarrowSetForQuickerMate(TChessboard& b, int8_t verify, bool& clearedStrict)
     }
     b.m_nHeuristicStateWord = b.ComputeHeuristicStateWord();
 }
-
-} // namespace
 
 TFFMQuickerMateChoice ChooseFFMQuickerMateMember(TChessboard& b, const TFFMVariant& v, const TFFMNodeRules& rules,
                                                  uint16_t moveCap, bool raised) {
@@ -168,7 +166,7 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
     const TSpecialHeuristics savedSet = b.m_nSpecialHeuristics;
     const uint32_t savedWord = b.m_nHeuristicStateWord;
     bool clearedStrict = false;
-    NarrowSetForQuickerMate(b, v.m_nVerify, clearedStrict);
+    NarrowFFMQuickerMateSet(b, v.m_nVerify, clearedStrict);
 
     const TFFMQuickerMateChoice choice = ChooseFFMQuickerMateMember(b, v, rules, moveCap, raised);
     int c = choice.m_nDepth;
@@ -191,7 +189,9 @@ bool RunQuickerMateStep(TChessboard& b, const TFFMVariant& v, const TFFMNodeRule
 }
 
 // The mate exit: with the register the verdict is stored within the smaller
-// of the plies left and the bound (the store keeps its own guards).
+// of the plies left and the bound (the store keeps its own guards). The
+// loop's "mate" line is written before this call: whether the store takes
+// the verdict never changes that line.
 uint8_t MateExit(TChessboard& b, const TFFMVariant& v, int bound) {
     if (!v.m_bRegister) return 1;
     const TSearchContext& c = *b.m_pContext;
@@ -271,7 +271,8 @@ template <bool Log> bool TryFullSearchRescue(const TChessboard& node, TChessboar
     uint8_t watched = kNoSquare;
     if (blackOfficers > 0) {
         for (int s = 0; s < 64; ++s) {
-            if (g.m_aSquares[s] >= 0x84) {
+            // A blocked black pawn carries the set-up mark (0xA2): a pawn, not an officer.
+            if (g.m_aSquares[s] >= 0x84 && !IsBlackPawnKind(g.m_aSquares[s])) {
                 watched = g.AddDontLetFigureUnblockSquare(uint8_t(s));
                 break;
             }
@@ -336,6 +337,7 @@ uint8_t SearchNode(TChessboard& b, const TFFMVariantRow& row, uint16_t moveCap, 
 
     const int p = b.m_shPliesLeft;
     const int budget = uint16_t(2 * moveCap - 1);
+    // No ply left: no mate can be played, whatever a mate-in-one test says.
     if (p == 0) return 0;
     // Counted apart: the main counter (and the search costs built on it) stay as before.
     if (p <= 3) problem.m_nFFMNodeCount.fetch_add(1, std::memory_order_relaxed);

@@ -28,6 +28,12 @@ extern const TFFMNodeRules kFFMTemplateRules;
 uint8_t FindMateFFMWithRules(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap,
                              const TFFMNodeRules& rules);
 
+// The heuristic set that the quicker-mate step searches under, by
+// VerifyHeuristics; both words of the position are set. `clearedStrict` tells
+// whether the strict edge flag was cleared: the caller restores it with the
+// two words.
+void NarrowFFMQuickerMateSet(TChessboard& position, int8_t verify, bool& clearedStrict);
+
 // The quicker-mate step's choice at a node, read under the heuristic set the
 // step runs with: the member (the cap of FindMateIterative; 0 none; -1
 // FindMateIterative<9>, then the rook-and-queen probe from 16 plies left) and

@@ -185,4 +185,56 @@ TEST(FFMQuickerMateStep, AMateOfTheMemberEndsTheNode) {
     }
 }
 
+
+// The set the step searches under, by VerifyHeuristics: 1 drops only the
+// FindForcedMate rule (and the surround rule in the first of two cycles), 0
+// searches with no rule at all, -1 may trade the edge rule for the surround
+// rule by White's men and clears the strict edge flag for the step.
+TEST(FFMQuickerMateStep, HeuristicSetByVerifyHeuristics) {
+    constexpr TSpecialHeuristics kFfm = SH_FINDFORCEDMATE, kEdge = SH_KEEPKINGONTHEEDGE,
+                                 kSurround = SH_ASSERTBLACKKINGSURROUNDED, kSweep = SH_SWEEPINGWHITEROOK;
+    const char* const kQueenBishop = "k7/8/8/8/8/8/8/4KBQ1";
+    const char* const kQueenRook = "k7/8/8/8/8/8/8/4KRQ1";
+    const char* const kFourMinorsAndRook = "k7/8/8/8/8/8/8/BN2K1RB";    // kings far apart
+    const char* const kFourNearKing = "8/8/8/8/8/3k4/8/BN2K1RB";        // kings two squares apart
+    const char* const kTwoRooks = "k7/8/8/8/8/8/8/BN2KRRB";
+    const char* const kThreeOfficers = "k7/8/8/8/8/8/8/B3K1RB";
+    const struct {
+        const char* what;
+        const char* fen;
+        int8_t verify;
+        TSpecialHeuristics in;
+        uint8_t cycleTwice;
+        uint8_t strict;
+        TSpecialHeuristics out;
+        bool clearedStrict;
+    } cases[] = {
+        {"1 keeps all but the forced-mate rule", kQueenRook, 1, kFfm | kEdge | kSurround | kSweep, 0, 1,
+         kEdge | kSurround | kSweep, false},
+        {"1 in the first of two cycles", kQueenRook, 1, kFfm | kEdge | kSurround, 1, 0, kEdge, false},
+        {"0 searches with no rule", kQueenBishop, 0, kFfm | kEdge | kSurround | kSweep, 0, 1, 0, false},
+        {"-1 without the edge rule is as 1", kQueenBishop, -1, kFfm | kSweep, 0, 1, kSweep, false},
+        {"-1 strict, queen and bishop", kQueenBishop, -1, kFfm | kEdge, 0, 1, kSurround, true},
+        {"-1 strict, queen and rook", kQueenRook, -1, kFfm | kEdge, 0, 1, kEdge, true},
+        {"-1 strict, first of two cycles", kQueenBishop, -1, kFfm | kEdge | kSurround, 1, 1, kSurround, true},
+        {"-1 loose, four officers, one rook", kFourMinorsAndRook, -1, kFfm | kEdge, 0, 0, kSurround, false},
+        {"-1 loose, kings two squares apart", kFourNearKing, -1, kFfm | kEdge, 0, 0, kEdge, false},
+        {"-1 loose, two rooks", kTwoRooks, -1, kFfm | kEdge, 0, 0, kEdge, false},
+        {"-1 loose, three officers", kThreeOfficers, -1, kFfm | kEdge, 0, 0, kEdge, false},
+        {"-1 loose, queen and bishop", kQueenBishop, -1, kFfm | kEdge, 0, 0, kEdge, false},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 13);
+        tp->m_nSpecialHeuristics = c.in;
+        tp.m_pContext->m_bFFMCycleTwice = c.cycleTwice;
+        tp.m_pContext->m_bDontLetKingMove = c.strict;
+        bool cleared = false;
+        NarrowFFMQuickerMateSet(*tp, c.verify, cleared);
+        EXPECT_EQ(tp->m_nSpecialHeuristics, c.out) << c.what;
+        EXPECT_EQ(tp->m_nHeuristicStateWord, tp->ComputeHeuristicStateWord()) << c.what;
+        EXPECT_EQ(cleared, c.clearedStrict) << c.what;
+        EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, c.clearedStrict ? 0 : c.strict) << c.what;
+    }
+}
+
 } // namespace

@@ -244,6 +244,75 @@ TEST(FFMSearchNode, EntryHookSeesRecursion) {
     }
 }
 
+// A knight's checks repeat the placement of eight White moves earlier, the
+// first of them taking a black pawn: a reply that the kind's own search does
+// not mate is searched again by the kind-3 partner, with the context's kind 3
+// for the call and the node's kind again afterwards. Without the capture the
+// cycle does not count and no kind-3 search runs; kinds from 3 up never
+// re-check.
+namespace {
+struct TKindEntry {
+    TFFMVariant variant;
+    uint8_t contextKind;
+};
+std::vector<TKindEntry> g_kindEntries;
+void RecordKind(const TChessboard& b, const TFFMVariant& v, uint16_t) {
+    g_kindEntries.push_back({v, b.m_pContext->m_nFFMKind});
+}
+} // namespace
+
+TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
+    const struct {
+        const char* fen; // White to move, 21 plies at the root
+        int kind;
+        int verify;
+        bool recheck;
+    } cases[] = {
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 1, 1, true},  // the first check takes the pawn on f7
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 0, 1, true},
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 2, 0, true},  // the partner keeps VerifyHeuristics 0
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 4, 1, false}, // no re-check above kind 2
+        {"7k/6pp/7N/8/8/p7/P7/K7", 1, 1, false},  // no capture in the cycle
+    };
+    // The node's position after the cycle: no mate within its three moves.
+    // Its only candidate, Nf7+, leaves Black one reply, so no reply ordering
+    // stands between the node and the recursion.
+    ASSERT_FALSE(brute_force::MatesWithin("7k/6pp/7N/8/8/p7/P7/K7", 3));
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 21);
+        tp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step
+        TChessboard* x = &*tp;
+        // Nf7+ Kg8 Nh6+ Kh8, four times.
+        static const char* const kLine[2][4] = {{"h6", "f7", "h8", "g8"}, {"f7", "h6", "g8", "h8"}};
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            for (const auto& m : kLine) {
+                x = tp.Play(*x, Mv(m[0], m[1]));
+                ASSERT_NE(x, nullptr) << c.fen << " cycle " << cycle << " " << m[0] << m[1];
+                ASSERT_NE(x->m_nBlackChecker, kNoSquare) << "every White move checks";
+                x = tp.Play(*x, Mv(m[2], m[3]));
+                ASSERT_NE(x, nullptr);
+            }
+        }
+        ASSERT_EQ(x->m_shPliesLeft, 5);
+        ASSERT_EQ(x->IsKnightCheckCycleRepetition(8), c.recheck || c.kind > 2) << c.fen;
+        tp.m_pContext->m_nFFMKind = uint8_t(c.kind);
+        g_kindEntries.clear();
+        g_pfnFFMNodeEntryHook = &RecordKind;
+        const uint8_t r = FindMateFFM(*x, Variant(c.kind, c.verify, 32767), 32766);
+        g_pfnFFMNodeEntryHook = nullptr;
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(tp.m_pContext->m_nFFMKind, c.kind);
+        bool sawKindThree = false;
+        for (const TKindEntry& e : g_kindEntries) {
+            if (e.variant.m_nKind != 3) continue;
+            sawKindThree = true;
+            EXPECT_EQ(e.variant, Variant(3, c.verify, 32767)) << c.fen << " kind " << c.kind;
+            EXPECT_EQ(e.contextKind, 3) << c.fen << " kind " << c.kind;
+        }
+        EXPECT_EQ(sawKindThree, c.recheck) << c.fen << " kind " << c.kind;
+    }
+}
+
 // The queen cap: after White's queen move against fewer than three unwatched
 // black officers off the edge the recursion gets 4 moves, otherwise one less.
 TEST(FFMSearchNode, QueenCapLimitsTheRecursion) {

@@ -78,6 +78,22 @@ TEST(FindMateInN, ZeroMovesNeverMate) {
     for (const auto& e : kEntries) EXPECT_EQ(((*tp).*e.entry)(0), 0) << e.name;
 }
 
+// A refutation stored for the position decides only the capped entries, which
+// probe the register; the other two search the position anyway.
+TEST(FindMateInN, OnlyTheCappedEntriesProbeTheRegister) {
+    const char* const fen = "k7/8/1K6/8/8/8/8/7R"; // #1, found by every generator
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 1));
+    const bool probes[] = {false, false, true, true}; // in the order of kEntries
+    for (std::size_t i = 0; i < std::size(kEntries); ++i) {
+        for (bool planted : {false, true}) {
+            RegisteredPosition rp(fen, 7);
+            if (planted) rp.Plant(7, false);
+            const uint8_t answer = ((*rp).*kEntries[i].entry)(3);
+            EXPECT_EQ(answer, planted && probes[i] ? 0 : 1) << kEntries[i].name << (planted ? " planted" : "");
+        }
+    }
+}
+
 // A stop aimed at every thread or at this one ends the search with no mate;
 // one aimed at another thread is ignored.
 TEST(FindMateInN, StopRequestAnswersNoMate) {
