@@ -391,6 +391,9 @@ TGlobalRegister* GetGlobalRegisterUnlessBusy(const TChessboard* pPosition, bool*
 // null; nothing is loaded and no use is counted, so it is never released.
 TGlobalRegister* PeekGlobalRegister(const TChessboard& position);
 TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChessboard* pPosition);
+// As GetGlobalRegister, with the custom type taken as at a search node
+// (blockade codes whatever the plies).
+TGlobalRegister* GetGlobalRegisterAnyPly(const TChessboard* pPosition);
 // The register of the board's material, loaded when needed; null when the
 // type has no data.
 TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition);

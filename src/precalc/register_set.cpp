@@ -438,6 +438,14 @@ TGlobalRegister* GetGlobalRegisterUnlessBusy(const TChessboard* pPosition, bool*
     return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition), pBusy);
 }
 
+TGlobalRegister* GetGlobalRegisterAnyPly(const TChessboard* pPosition) {
+    if (!pPosition) return nullptr;
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t key = pPosition->GetRegisterTypeCodeAtNode(fixed, pawns);
+    if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
+    return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition));
+}
+
 TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition) {
     if (!pPosition || MenCount(*pPosition) > 7) return nullptr;
     return g_globalRegisterSet.LookUpOrLoad(pPosition->GetPositionTypeCode(), *pPosition, TSquareList64{}, false);

@@ -122,7 +122,8 @@ TEST(GlobalRegisterTest, PackedBuffer) {
         uint16_t element;
         int16_t answer;
     };
-    for (const Case& c : {Case{1, 255, kPrecalcUnknown}, Case{2, 255, 509}, Case{1, 0, 0}, Case{2, 4, 7}}) {
+    for (const Case& c : {Case{1, 255, kPrecalcUnknown}, Case{2, 255, 509}, Case{1, 0, 0}, Case{2, 4, 7},
+                          Case{2, 0xFFFF, kPrecalcUnknown}}) {
         TGlobalRegister r(PositionTypeCodeOfString("Q"));
         r.m_nStorageKind = SK_PACKED;
         r.m_pPackedBuffer = PackedOf(c.size, c.element);
