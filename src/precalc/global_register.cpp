@@ -29,7 +29,7 @@ constexpr uint32_t kRunLengthBlock = 2048;
 
 uint64_t PrecalculatedDataMemoryQuota() {
     const uint64_t budget = g_globalRegisterSet.m_nMemoryBudget.load();
-    if (budget) return budget;
+    if (budget != TGlobalRegisterSet::kBudgetFromOptions) return budget;
     return GetTotalPhysicalMemory() / 100 * MaxMemRatioForPrecalculatedData.load();
 }
 

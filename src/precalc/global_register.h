@@ -303,8 +303,10 @@ public:
     int32_t GetUseCount(TGlobalRegister* pRegister);
 
     // Process-wide memory budget of the precalculated data in bytes, set by
-    // the solve driver.
-    std::atomic<uint64_t> m_nMemoryBudget{0};
+    // the solve driver (0 for a problem that names NOGLOBREG). Until a solve
+    // sets it the options' percentage of the physical memory holds.
+    static constexpr uint64_t kBudgetFromOptions = ~uint64_t(0);
+    std::atomic<uint64_t> m_nMemoryBudget{kBudgetFromOptions};
     void SetMemoryBudget(uint64_t bytes) { m_nMemoryBudget.store(bytes); }
 
     std::atomic<uint8_t> m_nGenerationsRunning{0};

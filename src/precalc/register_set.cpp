@@ -297,8 +297,6 @@ TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboar
                                                   bool bQuickerMateDeepening, bool* pBusy) {
     if (pBusy) *pBusy = false;
     if (key == 0) return nullptr;
-    // No budget (the problem forbids the data): nothing is loaded.
-    if (PrecalculatedDataMemoryQuota() == 0 && m_nGenerationsRunning.load() == 0) return nullptr;
     for (;;) {
         {
             std::lock_guard<std::recursive_mutex> guard(m_csSet);
