@@ -1,4 +1,6 @@
 #include "gui/app_host.h"
+#include "gui/clipboard_commands.h"
+#include "gui/main_window.h"
 #include "gui/message_box.h"
 #include "gui/queued_hand_over.h"
 
@@ -161,6 +163,12 @@ void TAppHost::ShowInformation(const std::wstring& text, const std::wstring& cap
 
 void TAppHost::ShowUnownedInformation(const std::wstring& text, const std::wstring& caption) {
     Invoke([&] { RunBox(nullptr, QMessageBox::Information, text, caption, QMessageBox::Ok); });
+}
+
+void TAppHost::CopyTextToClipboard(const std::string& text) {
+    Invoke([&] {
+        if (auto* window = qobject_cast<TMainWindow*>(m_window.data())) ::CopyTextToClipboard(*window, text);
+    });
 }
 
 void TAppHost::ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned) {

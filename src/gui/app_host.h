@@ -48,6 +48,7 @@ public:
     bool IsGuiThread() const override;
     bool HasWindow() const override;
     bool AreControlAndShiftDown() override;
+    void CopyTextToClipboard(const std::string& text) override;
 
 protected:
     // Runs the task of an Invoke from another thread.

@@ -243,9 +243,11 @@ void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMov
         const TProgressLineEntry& entry = g_aProgressLine[i];
         const uint16_t s = entry.m_shPliesLeft;
         if (!context || s >= kBoardStackSize || !own.test(s)) continue;
-        const TChessMove* moves = context->m_apMoveListByPly[s];
-        const size_t count = std::min<size_t>(context->m_aMoveCountByPly[s], 248);
-        const uint8_t index = context->m_aMoveIndexByPly[s];
+        uint16_t index = 0, fullCount = 0;
+        uint8_t slot = 0;
+        const TChessMove* moves = nullptr;
+        TSearchContext::GetPlyProgress(context, s, index, fullCount, slot, moves);
+        const size_t count = std::min<size_t>(fullCount, 248);
         if (!moves || index >= count || !stack.Holds(moves, count * sizeof(TChessMove))) continue;
         const TChessMove& analysed = moves[index];
         if (analysed.m_nFrom != entry.m_move.m_nFrom || analysed.m_nTo != entry.m_move.m_nTo ||
@@ -253,7 +255,7 @@ void CopyProgressLineMoveLists(const TChessboard& position, std::vector<TRootMov
             continue;
         list.m_bPresent = true;
         list.m_nCount = uint32_t(count);
-        list.m_nAnalysed = context->m_aSlotByPly[s];
+        list.m_nAnalysed = slot;
         list.m_nIndex = index;
         list.m_moves.assign(moves, moves + count);
     }

@@ -59,6 +59,8 @@ public:
     virtual bool HasWindow() const = 0;
     // True while both Ctrl and Shift are held down (any thread).
     virtual bool AreControlAndShiftDown() { return false; }
+    // Puts the text on the system clipboard (blocks until done).
+    virtual void CopyTextToClipboard(const std::string& text) { (void)text; }
 };
 
 // A host without a window: boxes go to the standard error stream (or are
@@ -102,9 +104,12 @@ public:
     bool IsGuiThread() const override { return true; }
     bool HasWindow() const override { return false; }
     bool AreControlAndShiftDown() override { return m_bControlAndShiftDown.load(); }
+    void CopyTextToClipboard(const std::string& text) override {
+        Record(L"clipboard", std::wstring(text.begin(), text.end()), L"");
+    }
 
     struct TEvent {
-        std::wstring m_kind; // "question", "information", "warning"
+        std::wstring m_kind; // "question", "information", "warning", "clipboard"
         std::wstring m_text;
         std::wstring m_caption;
     };

@@ -172,7 +172,6 @@ uint8_t EvaluateMovesForDisplay(TChessboard* pBoard, TGlobalRegister* pRegister,
                     bool any = false;
                     for (unsigned j = 0; j < n; ++j) {
                         TChessMove answer = answers[j];
-                        if (IsBlackCastling(mirror, answer)) continue;
                         TChessboard* next = Slot(mirror);
                         if (!next || !next->MakeBlackMoveOutsideSearch(answer)) continue;
                         any = true;

@@ -29,7 +29,7 @@ constexpr uint32_t kRunLengthBlock = 2048;
 
 uint64_t PrecalculatedDataMemoryQuota() {
     const uint64_t budget = g_globalRegisterSet.m_nMemoryBudget.load();
-    if (budget) return budget;
+    if (budget != TGlobalRegisterSet::kBudgetFromOptions) return budget;
     return GetTotalPhysicalMemory() / 100 * MaxMemRatioForPrecalculatedData.load();
 }
 
@@ -127,6 +127,8 @@ int16_t TGlobalRegister::ReadValueByIndex(uint64_t index) const {
         if (!m_pPackedBuffer) return kPrecalcUnknown;
         const uint16_t v = m_pPackedBuffer->GetElement(index, false);
         if (v == 255) return m_pPackedBuffer->GetElementSize() == 1 ? kPrecalcUnknown : int16_t(509);
+        // Two-byte elements are signed: a negative one (the unknown mark) is given back as it is.
+        if (int16_t(v) <= 0) return int16_t(v);
         return MovesToPlies(v);
     }
     default: throw std::string("Unknown random access buffer in TGlobalRegister::IsMateByIndex()");

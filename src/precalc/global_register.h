@@ -303,8 +303,10 @@ public:
     int32_t GetUseCount(TGlobalRegister* pRegister);
 
     // Process-wide memory budget of the precalculated data in bytes, set by
-    // the solve driver.
-    std::atomic<uint64_t> m_nMemoryBudget{0};
+    // the solve driver (0 for a problem that names NOGLOBREG). Until a solve
+    // sets it the options' percentage of the physical memory holds.
+    static constexpr uint64_t kBudgetFromOptions = ~uint64_t(0);
+    std::atomic<uint64_t> m_nMemoryBudget{kBudgetFromOptions};
     void SetMemoryBudget(uint64_t bytes) { m_nMemoryBudget.store(bytes); }
 
     std::atomic<uint8_t> m_nGenerationsRunning{0};
@@ -391,6 +393,9 @@ TGlobalRegister* GetGlobalRegisterUnlessBusy(const TChessboard* pPosition, bool*
 // null; nothing is loaded and no use is counted, so it is never released.
 TGlobalRegister* PeekGlobalRegister(const TChessboard& position);
 TGlobalRegister* GetGlobalRegisterForNode(TGlobalRegisterSet* pSet, const TChessboard* pPosition);
+// As GetGlobalRegister, with the custom type taken as at a search node
+// (blockade codes whatever the plies).
+TGlobalRegister* GetGlobalRegisterAnyPly(const TChessboard* pPosition);
 // The register of the board's material, loaded when needed; null when the
 // type has no data.
 TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition);

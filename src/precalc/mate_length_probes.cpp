@@ -60,7 +60,8 @@ bool IsBlackCastling(const TChessboard& b, const TChessMove& m) {
 [[noreturn]] void ReportMissingRegister(const TChessboard& b) {
     const std::string fen = ToFENString(b, true);
     const std::string text = "Register not found or loaded for position " + fen + " !";
-    WindowHost().ShowInformation(std::wstring(text.begin(), text.end()), BoxCaption(TBoxKind::Information, LanguageId.load()));
+    WindowHost().CopyTextToClipboard(fen);
+    WindowHost().ShowInformation(std::wstring(text.begin(), text.end()), L"Info");
     throw text;
 }
 

@@ -297,8 +297,6 @@ TGlobalRegister* TGlobalRegisterSet::LookUpOrLoad(uint64_t key, const TChessboar
                                                   bool bQuickerMateDeepening, bool* pBusy) {
     if (pBusy) *pBusy = false;
     if (key == 0) return nullptr;
-    // No budget (the problem forbids the data): nothing is loaded.
-    if (PrecalculatedDataMemoryQuota() == 0 && m_nGenerationsRunning.load() == 0) return nullptr;
     for (;;) {
         {
             std::lock_guard<std::recursive_mutex> guard(m_csSet);
@@ -436,6 +434,14 @@ TGlobalRegister* GetGlobalRegisterUnlessBusy(const TChessboard* pPosition, bool*
     const uint64_t key = DataTypeKeyOf(pPosition, fixed);
     if (key == 0) return nullptr;
     return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition), pBusy);
+}
+
+TGlobalRegister* GetGlobalRegisterAnyPly(const TChessboard* pPosition) {
+    if (!pPosition) return nullptr;
+    TSquareList64 fixed{}, pawns{};
+    const uint64_t key = pPosition->GetRegisterTypeCodeAtNode(fixed, pawns);
+    if (key == 0 || (fixed.m_nCount == 0 && MenCount(*pPosition) > 7)) return nullptr;
+    return g_globalRegisterSet.LookUpOrLoad(key, *pPosition, fixed, IsQuickerMateDeepeningStep(*pPosition));
 }
 
 TGlobalRegister* GetGlobalRegisterByMaterial(const TChessboard* pPosition) {

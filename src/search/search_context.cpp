@@ -252,6 +252,18 @@ void TSearchContext::ResetPlyTables() {
     for (auto& v : m_apSolveVectors) v.reset();
 }
 
+bool TSearchContext::GetPlyProgress(const TSearchContext* pContext, uint16_t ply, uint16_t& moveIndex,
+                                    uint16_t& moveCount, uint8_t& slot, const TChessMove*& moves) {
+    moves = nullptr;
+    if (!pContext || ply >= kBoardStackSize) return false;
+    moveIndex = pContext->m_aMoveIndexByPly[ply];
+    moveCount = pContext->m_aMoveCountByPly[ply];
+    slot = pContext->m_aSlotByPly[ply];
+    moves = pContext->m_apMoveListByPly[ply];
+    // The slot past the last ply that the line's end reports is never set here.
+    return false;
+}
+
 TSchedulerRecord* TSearchContext::FindSchedulerRecordAbove(uint16_t pliesLeft) const {
     auto it = m_schedulerRecords.upper_bound(pliesLeft);
     return it == m_schedulerRecords.end() ? nullptr : it->second;

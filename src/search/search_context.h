@@ -673,6 +673,12 @@ struct TSearchContext : TSearchThreadData {
     TSearchContext* Clone(const TChessboard* pNewRoot) const;
     // The per-ply tables and the solve vectors.
     void ResetPlyTables();
+    // One ply's progress entries (move index, move count, slot) and move
+    // list, for the window's view of a running line. True only at the line's
+    // end when a list is kept past the last ply, which this context never
+    // does.
+    static bool GetPlyProgress(const TSearchContext* pContext, uint16_t ply, uint16_t& moveIndex, uint16_t& moveCount,
+                               uint8_t& slot, const TChessMove*& moves);
     // The record of the nearest ply above pliesLeft, or null. The caller holds
     // m_csSchedulerRecords.
     TSchedulerRecord* FindSchedulerRecordAbove(uint16_t pliesLeft) const;

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "board/chessboard.h"
 #include "precalc/global_register.h"
+#include "platform/window_host.h"
 #include "precalc/precalc_display.h"
 #include "support/precalc_generation.h"
 #include "support/test_position.h"
@@ -81,4 +83,32 @@ TEST(DisplayMoves, WorkingValuesOfARunShowAsUnknown) {
         EXPECT_TRUE(map.count(kDisplayUnknown));
     }
     g_globalRegisterSet.MarkGeneration("R", false);
+}
+
+// A probe that meets a position with neither data nor a material verdict
+// puts its placement on the clipboard, says so in a box and gives up.
+TEST(DisplayMoves, SuccessorProbeReportsAMissingRegister) {
+    TPrecalcDataScope scope; // an empty data folder
+    THeadlessWindowHost host(true);
+    g_pWindowHost = &host;
+    TestPosition tp("7k/8/8/8/8/8/8/KQ6", 5);
+    std::string thrown;
+    try {
+        tp->GetMateLengthFromSuccessors(nullptr);
+    } catch (const std::string& text) {
+        thrown = text;
+    }
+    g_pWindowHost = nullptr;
+    const std::string lead = "Register not found or loaded for position ";
+    ASSERT_EQ(thrown.rfind(lead, 0), 0u) << thrown;
+    ASSERT_EQ(thrown.substr(thrown.size() - 2), " !");
+    const std::string fen = thrown.substr(lead.size(), thrown.size() - lead.size() - 2);
+    EXPECT_EQ(fen.find(' '), std::string::npos) << "placement only";
+    const auto events = host.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].m_kind, L"clipboard");
+    EXPECT_EQ(events[0].m_text, std::wstring(fen.begin(), fen.end()));
+    EXPECT_EQ(events[1].m_kind, L"information");
+    EXPECT_EQ(events[1].m_text, std::wstring(thrown.begin(), thrown.end()));
+    EXPECT_EQ(events[1].m_caption, L"Info");
 }

@@ -36,7 +36,11 @@ RandomAccessLZWBuffer::CRandomAccessPackedBufferBase* PackedOf(uint32_t size, ui
     const std::vector<uint16_t> wide(20, value);
     const std::vector<uint8_t> narrow(20, uint8_t(value));
     RandomAccessLZWBuffer::CRandomAccessPackedBufferBase* buffer = nullptr;
-    if (size == 2) {
+    if (size == 2 && value == 0xFFFF) {
+        // Only the seeded dictionary codes the two-byte unknown mark.
+        buffer = new RandomAccessLZWBuffer::CPackedReader16K16(false);
+        EXPECT_TRUE(buffer->PackFromData(wide.size(), wide.data()));
+    } else if (size == 2) {
         buffer = new RandomAccessLZWBuffer::CPackedWriter16;
         EXPECT_TRUE(buffer->PackFromData(wide.size(), wide.data()));
     } else {
@@ -122,7 +126,8 @@ TEST(GlobalRegisterTest, PackedBuffer) {
         uint16_t element;
         int16_t answer;
     };
-    for (const Case& c : {Case{1, 255, kPrecalcUnknown}, Case{2, 255, 509}, Case{1, 0, 0}, Case{2, 4, 7}}) {
+    for (const Case& c : {Case{1, 255, kPrecalcUnknown}, Case{2, 255, 509}, Case{1, 0, 0}, Case{2, 4, 7},
+                          Case{2, 0xFFFF, kPrecalcUnknown}}) {
         TGlobalRegister r(PositionTypeCodeOfString("Q"));
         r.m_nStorageKind = SK_PACKED;
         r.m_pPackedBuffer = PackedOf(c.size, c.element);

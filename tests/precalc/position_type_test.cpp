@@ -182,3 +182,28 @@ TEST(PositionTypeTest, RootBlockadeGetsACustomType) {
     noQueen.m_pContext->m_nSingleQueenMateKind = 255;
     EXPECT_EQ(noQueen->GetRegisterTypeCode(f, w), 0u);
 }
+
+// Below the root the blockade's register is found only by the any-ply lookup.
+TEST(PositionTypeTest, AnyPlyLookupFindsTheBlockadeRegisterBelowTheRoot) {
+    const char* fen = "7n/5p1k/5Pp1/6P1/4Q3/8/p1p5/KbN5";
+    TestPosition p(fen, 5);
+    p.m_pContext->m_nSingleQueenMateKind = 255;
+    TSquareList64 f{}, w{};
+    const uint64_t code = p->GetRegisterTypeCodeAtNode(f, w);
+    ASSERT_NE(code, 0u);
+    g_globalRegisterSet.ReleaseRegisters(false);
+    TGlobalRegister* r = new TGlobalRegister(code);
+    g_globalRegisterSet.PutRegister(code, r);
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_globalRegisterSet.m_csUse);
+        g_globalRegisterSet.m_mapUse[r] = {0, 0};
+    }
+    EXPECT_EQ(GetGlobalRegister(&*p), nullptr);
+    {
+        TGlobalRegisterHolder holder(GetGlobalRegisterAnyPly(&*p));
+        EXPECT_EQ(holder.Get(), r);
+        EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 1);
+    }
+    EXPECT_EQ(g_globalRegisterSet.GetUseCount(r), 0);
+    g_globalRegisterSet.ReleaseRegisters(false);
+}

@@ -157,14 +157,20 @@ TEST_F(RegisterSetTest, MissingDataIsTriedOnceAndTheSearchFindsNothing) {
     EXPECT_EQ(holder.Get()->IsMateByIndex(&*p), 7);
 }
 
-TEST_F(RegisterSetTest, NoBudgetLoadsNothing) {
+// A budget of 0 (a problem that names NOGLOBREG) is a budget of 0, not the
+// options' share: nothing goes into memory, the plain file is read from disk.
+TEST_F(RegisterSetTest, NoBudgetReadsThePlainFileFromDisk) {
     WriteFile(DataFile("Q"), QImage(4));
     g_globalRegisterSet.m_nMemoryBudget = 0;
-    const uint8_t savedRatio = MaxMemRatioForPrecalculatedData.load();
-    MaxMemRatioForPrecalculatedData = 0;
+    EXPECT_EQ(PrecalculatedDataMemoryQuota(), 0u);
     TestPosition p(kQPosition);
-    EXPECT_EQ(GetGlobalRegister(&*p), nullptr);
-    MaxMemRatioForPrecalculatedData = savedRatio;
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*p));
+    ASSERT_NE(holder.Get(), nullptr);
+    EXPECT_TRUE(holder.Get()->UsesDiskAccess());
+    EXPECT_EQ(holder.Get()->IsMateByIndex(&*p), 7);
+    EXPECT_EQ(holder.Get()->GetMemoryUsage(), 0u);
+    g_globalRegisterSet.m_nMemoryBudget = TGlobalRegisterSet::kBudgetFromOptions;
+    EXPECT_GT(PrecalculatedDataMemoryQuota(), 0u);
 }
 
 TEST_F(RegisterSetTest, DamagedAndOddFiles) {

@@ -90,14 +90,13 @@ struct THeldData {
     }
 };
 
-// Without any data in the set (and none loadable).
+// Without any data in the set (and none loadable: every generated type is
+// known as one whose load failed).
 TSolved SolveWithoutData(const char* fen, int moves) {
     g_globalRegisterSet.ReleaseRegisters(false);
-    const uint64_t budget = g_globalRegisterSet.m_nMemoryBudget.load();
-    g_globalRegisterSet.m_nMemoryBudget = 0;
+    for (const char* type : {"Q", "R", "B", "N", "P"}) g_globalRegisterSet.PutRegister(PositionTypeCodeOfString(type), nullptr);
     TSolved out = SolveOnce(fen, moves);
     g_globalRegisterSet.ReleaseRegisters(false);
-    g_globalRegisterSet.m_nMemoryBudget = budget;
     return out;
 }
 
