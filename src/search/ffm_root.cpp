@@ -26,6 +26,8 @@
 #include "search/search_context.h"
 #include "search/search_results.h"
 
+std::atomic<TFFMRootReplySearchHook> g_pfnFFMRootReplySearchHook{nullptr};
+
 namespace {
 
 constexpr uint16_t kReplyMoveCap = 0x7FFE; // what a root hands the search after a reply
@@ -334,7 +336,8 @@ bool TFFMRoot::PlayRootMove() {
         m_c.m_aSlotByPly[cp] = m_c.m_aMoveIndexByPly[cp] = uint8_t(j);
         if (RepeatsEarlierPosition(reply, searchPlies)) return false;
 
-        uint8_t r = FindMateFFM(reply, search, kReplyMoveCap);
+        const TFFMRootReplySearchHook hook = g_pfnFFMRootReplySearchHook.load(std::memory_order_relaxed);
+        uint8_t r = hook ? hook(reply) : FindMateFFM(reply, search, kReplyMoveCap);
         if (r == 0 && UsesKnightCycle(kind) && m_bKnightCycle) {
             const uint8_t savedKind = m_c.m_nFFMKind;
             m_c.m_nFFMKind = 3;

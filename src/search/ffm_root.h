@@ -4,6 +4,7 @@
 
 #include "search/hand_over_requeue.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/chessboard.h"
@@ -33,4 +34,10 @@ TFFMVariant FFMRootReplySearchVariant(const TFFMRootVariant& root);
 TFFMVariant FFMRootRecheckVariant(const TFFMRootVariant& root);
 // The kind-2 relative of the roots of kinds 7 to 9 (never with the log).
 TFFMVariant FFMRootRelativeVariant(const TFFMRootVariant& root);
+
+// ---- Test hook (null in the program) ----
+// Called in place of the search after a Black reply at the root; its answer
+// is the search's.
+using TFFMRootReplySearchHook = uint8_t (*)(TChessboard& reply);
+extern std::atomic<TFFMRootReplySearchHook> g_pfnFFMRootReplySearchHook;
 

@@ -480,6 +480,48 @@ TEST(FFMRoot, QueenCaptureFallbackOfKindsSevenToNine) {
     }
 }
 
+// A reply that the FindForcedMate search cannot mate gets a second try with
+// the plain search when White has taken Black's last queen and keeps enough
+// to mate; the hook stands for a search that proves nothing.
+namespace {
+int g_replySearches = 0;
+uint8_t ProveNothing(TChessboard&) {
+    ++g_replySearches;
+    return 0;
+}
+} // namespace
+
+TEST(FFMRoot, SecondTryAfterTheLastQueenIsTaken) {
+    const struct {
+        const char* fen;
+        const char* capture;
+        uint8_t expected;
+    } cases[] = {
+        {"8/4R3/8/4q3/8/5K2/6N1/6k1", "e7e5", 1}, // two officers, kings two squares apart
+        {"6k1/3Q4/7B/8/3K4/8/3q4/8", "h6d2", 0},  // two officers, kings four apart: no second try
+        {"n7/4R3/8/4q3/8/5K2/6N1/6k1", "e7e5", 0}, // a black knight that can move: none either
+    };
+    for (const auto& c : cases) {
+        const std::string capture(c.capture);
+        const TChessMove take = Mv(capture.substr(0, 2).c_str(), capture.substr(2, 2).c_str());
+        // A mate claimed is a real one.
+        const brute_force::Position start = brute_force::ParsePlacement(c.fen);
+        brute_force::Solver solver;
+        if (c.expected == 1)
+            ASSERT_TRUE(solver.BlackLoses(brute_force::MakeMove(start, {take.m_nFrom, take.m_nTo, 0}), 3))
+                << c.fen;
+
+        TestPosition tp(c.fen, 5);
+        PrepareRoot(tp, 3, 5);
+        g_replySearches = 0;
+        g_pfnFFMRootReplySearchHook = &ProveNothing;
+        const uint8_t r = RunRoot(tp, take, 3);
+        g_pfnFFMRootReplySearchHook = nullptr;
+        EXPECT_EQ(r, c.expected) << c.fen;
+        EXPECT_GT(g_replySearches, 0) << c.fen;
+    }
+}
+
 // Which root a dispatcher reaches: the context's kind and the problem's
 // quicker-mate depth; kinds above 9 and values no dispatcher has reach none.
 TEST(FFMRoot, DispatchTable) {
