@@ -129,8 +129,8 @@ const TInstanceCase kInstanceCases[] = {
     // Rxh1 takes White's queen and leaves b8 free: a safe promotion. The
     // plain instance counts the node's queen (P += 1), the others the reply
     // position's (none: P += 2). The twin keeps a second queen.
-    {"queen taken, promotion freed", "7r/1P6/8/4k3/8/K7/8/7Q", 10, "h8", "h1", 0, -4},
-    {"one of two queens taken, promotion freed", "7r/1P6/8/4k3/8/K7/Q7/7Q", 10, "h8", "h1", 0, 0},
+    {"queen taken, promotion freed", "7r/1P6/8/4k3/8/K7/8/7Q", 14, "h8", "h1", 0, -4},
+    {"one of two queens taken, promotion freed", "7r/1P6/8/4k3/8/K7/Q7/7Q", 14, "h8", "h1", 0, 0},
     // Under the queen-saving heuristic c2 stands safe (the king covers it)
     // while the h1 rook, covered by the f3 bishop, guards c1: the others
     // charge P -= 7; the plain instance asks only about a pawn left en prise.
