@@ -38,6 +38,7 @@ struct TInstanceCase {
     uint32_t heuristics = 0;
     bool safeMode = false;
     bool trialSearch = false;
+    uint8_t rootKind = 0;
 };
 
 void PrintTo(const TInstanceCase& c, std::ostream* os) { *os << c.name; }
@@ -161,6 +162,36 @@ const TInstanceCase kInstanceCases[] = {
     // asks; deeper every instance does.
     {"strong check hitting an officer, shallow", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 6, "d6", "d4", 0, -20},
     {"strong check hitting an officer", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 14, "d6", "d4", 0, 0},
+    // Rxa4 takes one of two queens; the b5 pawn covers a4 and the rook now
+    // bears on the other queen down the a-file. The others see a lone queen
+    // attacked (S -= 2); the plain instance skips the queen rules after a
+    // queen capture. The twin's second queen on h2 is not attacked.
+    {"one of two queens taken, the other attacked", "r5k1/5ppp/8/1p6/Q7/8/8/Q6K", 14, "a8", "a4", 0, -42},
+    {"one of two queens taken, the other free", "r5k1/5ppp/8/1p6/Q7/8/7Q/7K", 14, "a8", "a4", 0, -44},
+    // Kh7 guards Black's lone rook, which the d4 bishop attacks: the charge
+    // P -= 2 for the officer; below 14 plies the others leave it out.
+    {"lone officer guarded, shallow", "7r/8/6k1/8/3B4/8/P7/K7", 12, "g6", "h7", 0, -8},
+    {"lone officer guarded", "7r/8/6k1/8/3B4/8/P7/K7", 14, "g6", "h7", 0, 0},
+    // Qf7 stands beside the black king, hit by both white queens: the king
+    // is its one defender and cannot take back. The others charge the queen
+    // (P += 5, no mobility score); the plain instance also asks for the
+    // white king beside f7, as in the twin, where both charge.
+    {"queen beside the king hit twice", "2rr2k1/1q4pp/8/7Q/8/8/8/K4Q2", 14, "b7", "f7", 0, -19},
+    {"queen beside the king hit twice, white king near", "2rr2k1/1q4pp/4K3/7Q/8/8/8/5Q2", 14, "b7", "f7", 0, 0},
+    // b1=Q pins the e1 knight to the king: the others take the promoted
+    // piece for the pin rule (S -= 1); a knight promotion pins nothing.
+    {"promoted queen pins", "7k/8/R7/8/8/8/1p3PPP/4N2K", 14, "b2", "b1", PK_QUEEN, 1},
+    {"promoted knight pins nothing", "7k/8/R7/8/8/8/1p3PPP/4N2K", 14, "b2", "b1", PK_KNIGHT, 0},
+    // Nd3+ can be won: with no queen or rook on the board the others raise
+    // the knight's class (S += 3 - 5 instead of 2 - 5). The twin's rook
+    // keeps the plain class.
+    {"winnable checking knight, no heavy pieces", "7k/8/8/8/5n2/8/2P5/1B2K3", 20, "f4", "d3", 0, -1},
+    {"winnable checking knight beside a rook", "7k/8/8/8/5n2/8/2P5/R3K3", 20, "f4", "d3", 0, 0},
+    // The defence root's kind: Nxd3+ cannot be answered by a capture. The
+    // others count the eight men before the capture (S -= 6); the plain
+    // instance the seven after it. The twin has nine men.
+    {"unanswered capturing check, eight men", "7k/p7/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 6, 0, false, false, 2},
+    {"unanswered capturing check, nine men", "7k/pp6/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 0, 0, false, false, 2},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
@@ -176,6 +207,7 @@ TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
         if (c.heuristics & SH_FINDFORCEDMATE) pos->m_pContext->m_nFFMKind = 9;
         pos.m_problem.m_bSafeMode = c.safeMode;
         pos.m_problem.m_bHeuristicTrialSearch = c.trialSearch;
+        pos->m_nRootKind = c.rootKind;
         pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
         const TOrdered o = order(pos);
         const int s = ScoreOf(o, reply);
