@@ -256,8 +256,15 @@ void ComputeMaterialGainMove(TChessboard& b, TNodeFacts& facts) {
     const uint8_t sq = FirstOfficerSquare(b, WHITE);
     if (sq == kNoSquare) return;
     uint8_t out = kNoSquare;
-    if (KingDistance(b.BlackKingSquare(), sq) == 1 && !b.IsSquareAttackedByWhite(F(sq), R(sq))) return;
-    if (b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0) return;
+    const uint8_t bk = b.BlackKingSquare();
+    if (facts.m_bInstanceRules && b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != sq) {
+        // In check from elsewhere only the king can take the officer; the
+        // checker's line may run on through the king's square.
+        if (KingDistance(bk, sq) == 1 && !b.IsSquareAttackedByWhiteWithSquareEmptied(F(sq), R(sq), bk)) return;
+    } else {
+        if (KingDistance(bk, sq) == 1 && !b.IsSquareAttackedByWhite(F(sq), R(sq))) return;
+        if (b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0) return;
+    }
     const uint8_t* c = b.m_aPieceCounts;
     if (c[PC_BQ] + c[PC_BR] == 0 && b.FindLeadingWhitePawn() != kNoSquare) return;
     const int16_t threshold = int16_t(g_aPieceValue[KindOf(b.m_aSquares[sq])] - 1);
