@@ -56,9 +56,11 @@ bool BlackCoversWithWhiteKingLifted(TChessboard& b, uint8_t sq) {
 }
 
 // White can take on sq: the king (Black not covering sq), an unpinned piece,
-// or en passant a black pawn that has just stepped two squares.
-bool WhiteCanTake(TChessboard& b, uint8_t sq) {
+// or en passant a black pawn that has just stepped two squares. With
+// `kingPastCheck` a check from another square leaves only the king.
+bool WhiteCanTake(TChessboard& b, uint8_t sq, bool kingPastCheck = false) {
     if (KingDistance(b.WhiteKingSquare(), sq) == 1 && !BlackCoversWithWhiteKingLifted(b, sq)) return true;
+    if (kingPastCheck && b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != sq) return false;
     uint8_t out = kNoSquare;
     if (b.FindUnpinnedWhiteAttackerExceptKing(F(sq), R(sq), &out)) return true;
     if (b.m_aSquares[sq] != BP || RankOf(sq) != 4 || !b.m_pParent) return false;
@@ -509,7 +511,7 @@ void ScorePins(TReply& r) {
     }
     if (f.m_bShallow) return;
     const uint8_t v = c.EvaluatePinOfWhiteOfficer();
-    if (v != 0 && !WhiteCanTake(c, r.to)) r.S -= v;
+    if (v != 0 && !WhiteCanTake(c, r.to, f.m_bInstanceRules)) r.S -= v;
 }
 
 // A lone black queen that White could win by a check: the reply invites it.
@@ -1115,7 +1117,7 @@ void ScorePawnSets(TReply& r) {
                 q = r.to;
             }
             int t = 0;
-            if (WhiteCanTake(c, q)) {
+            if (WhiteCanTake(c, q, f.m_bInstanceRules)) {
                 const bool reach = c.CanWhiteReachSquareLegally(F(q), R(q));
                 t = (!reach && f.m_bCounterplay) ? 0 : 1 + (reach ? 1 : 0);
             }
