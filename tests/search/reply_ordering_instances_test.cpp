@@ -191,6 +191,20 @@ const TInstanceCase kInstanceCases[] = {
     // others count the eight men before the capture (S -= 6); the plain
     // instance the seven after it. The twin has nine men.
     {"unanswered capturing check, eight men", "7k/p7/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 6, 0, false, false, 2},
+    // Qxd4 takes a bishop far ahead in material; the e5 pawn can take back
+    // and the c2 knight is White's one taker. The others go straight to the
+    // balance of officers, which fails with two black officers, and charge
+    // the queen (P += 5); the plain instance lets the covered lone taker
+    // decide. The twin has no pawn: the d8 queen covers d4 and every
+    // instance lets the lone taker decide.
+    {"queen takes beside a retaking pawn", "1q4k1/q4ppp/8/4p3/3B4/8/2N2PPP/6K1", 14, "a7", "d4", 0, -20},
+    {"queen takes, covered by the other queen", "3q2k1/q4ppp/8/8/3B4/8/2N2PPP/6K1", 14, "a7", "d4", 0, 0},
+    // Re4 pins the e3 knight and uncovers the a5 bishop's check. The h7
+    // bishop hits e4, but in check from a5 only the king could take there:
+    // the others charge the pin (S -= 1). The twin's knight on f3 is not
+    // pinned.
+    {"pin with a discovered check", "k7/p6B/8/b7/1r6/4N3/6PP/4K3", 14, "b4", "e4", 0, 1},
+    {"discovered check, nothing pinned", "k7/p6B/8/b7/1r6/5N2/6PP/4K3", 14, "b4", "e4", 0, 0},
     {"unanswered capturing check, nine men", "7k/pp6/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 0, 0, false, false, 2},
 };
 
