@@ -205,6 +205,14 @@ const TInstanceCase kInstanceCases[] = {
     // pinned.
     {"pin with a discovered check", "k7/p6B/8/b7/1r6/4N3/6PP/4K3", 14, "b4", "e4", 0, 1},
     {"discovered check, nothing pinned", "k7/p6B/8/b7/1r6/5N2/6PP/4K3", 14, "b4", "e4", 0, 0},
+    // Deep nodes: Nxd1 takes White's last rook and opens the a1 bishop's
+    // diagonal onto the e5 knight. The others raise the knight's class by the
+    // node's pieces (the rook stood: class 2), the plain instance by those
+    // after the capture (class 3): the line weighs one less (P). The twin
+    // keeps a second rook, so nobody raises; the capture's own rules make
+    // the rest of both shares.
+    {"opened line after White's last rook is taken", "k7/8/8/4n3/8/2n5/6PK/B2R4", 36, "c3", "d1", 0, 6},
+    {"opened line, a white rook left", "k7/8/8/4n3/8/2n5/6PK/B2R3R", 36, "c3", "d1", 0, -2},
     {"unanswered capturing check, nine men", "7k/pp6/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 0, 0, false, false, 2},
 };
 
