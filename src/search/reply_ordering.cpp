@@ -518,6 +518,8 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
     // Black's previous move (the parent's move) and the one before it.
     auto telling = [&](const TChessboard* after) {
         if (!after || !after->m_pParent) return false;
+        // A pass of one-colour play lands on the king's own square: no capture.
+        if (after->m_move.m_nFrom == after->m_move.m_nTo) return false;
         const TChessboard& before = *after->m_pParent;
         const uint8_t taken = before.m_aSquares[after->m_move.m_nTo];
         if (TakesOfficer(taken)) return true;
@@ -554,7 +556,7 @@ int TReplyOrdering<Mode, FullCutOff, LogMoves>::SecondProbe(int last, uint16_t p
             const uint8_t to = move.m_nTo;
             const uint8_t moved = child.m_aSquares[to];
             bool probe = TakesOfficer(taken) || move.PromotionKind() != 0 || child.IsLastMoveOnWatchedFigureSquare();
-            probe = probe || (moved == BP && child.IsBlackPawnThreatening(int8_t(FileOf(to)), int8_t(RankOf(to))) != 0);
+            probe = probe || (IsBlackPawnKind(moved) && child.IsBlackPawnThreatening(int8_t(FileOf(to)), int8_t(RankOf(to))) != 0);
             probe = probe || (moved == BK && n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) &&
                               child.CanBlackKingReachOpenArea(2, int8_t(FileOf(to)), int8_t(RankOf(to))));
             if (!probe) continue;

@@ -56,9 +56,11 @@ bool BlackCoversWithWhiteKingLifted(TChessboard& b, uint8_t sq) {
 }
 
 // White can take on sq: the king (Black not covering sq), an unpinned piece,
-// or en passant a black pawn that has just stepped two squares.
-bool WhiteCanTake(TChessboard& b, uint8_t sq) {
+// or en passant a black pawn that has just stepped two squares. With
+// `kingPastCheck` a check from another square leaves only the king.
+bool WhiteCanTake(TChessboard& b, uint8_t sq, bool kingPastCheck = false) {
     if (KingDistance(b.WhiteKingSquare(), sq) == 1 && !BlackCoversWithWhiteKingLifted(b, sq)) return true;
+    if (kingPastCheck && b.m_nWhiteChecker != kNoSquare && b.m_nWhiteChecker != sq) return false;
     uint8_t out = kNoSquare;
     if (b.FindUnpinnedWhiteAttackerExceptKing(F(sq), R(sq), &out)) return true;
     if (b.m_aSquares[sq] != BP || RankOf(sq) != 4 || !b.m_pParent) return false;
@@ -115,9 +117,33 @@ bool IsBlackPromotionSquareSafe(TChessboard& b, uint8_t to) {
     return b.IsSquareAttackedByBlackWithSquareEmptied(F(to), R(to), whiteKing);
 }
 
+// The black piece on `from` is pinned against its king for a move to `to`
+// that leaves the pin line.
+bool IsBlackPiecePinnedForMove(const TChessboard& b, uint8_t from, uint8_t to) {
+    const uint8_t k = b.BlackKingSquare();
+    if (!AreAligned(from, k)) return false;
+    const bool staysOnLine = (FileOf(from) - FileOf(k)) * (RankOf(to) - RankOf(k)) ==
+                             (RankOf(from) - RankOf(k)) * (FileOf(to) - FileOf(k));
+    return !staysOnLine && b.IsPinLineToBlackKing(F(from), R(from));
+}
+
+// Whether a pin lets the black pawn go from `from` to `to`. A pawn on an
+// edge file counts as free unless the king has reached the edge and shares
+// its file or rank.
+bool BlackPawnPinAllows(const TChessboard& b, uint8_t from, uint8_t to) {
+    const int f = FileOf(from), r = RankOf(from), tf = FileOf(to), tr = RankOf(to);
+    const uint8_t k = b.BlackKingSquare();
+    const int kf = FileOf(k), kr = RankOf(k);
+    if (f != kf && r != kr && std::abs(f - kf) != std::abs(r - kr)) return true;
+    if ((f == 0 || f == 7 || r == 0 || r == 7) && (b.BlackKingEdgeDistance() != 0 || (f != kf && r != kr)))
+        return true;
+    if ((f - tf) * (r - kr) == (f - kf) * (r - tr)) return true;
+    return !b.IsPinLineToBlackKing(int8_t(f), int8_t(r));
+}
+
 // Safe promotion of the black pawn on `square` (2nd rank): White's test with
 // the colours swapped, without the backing-pawn exception.
-bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square) {
+bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square, bool instanceRules) {
     const int f = FileOf(square);
     const int toRank = RankOf(square) - 1;
     if (toRank < 0) return false;
@@ -137,7 +163,8 @@ bool CanBlackPawnPromoteSafely(TChessboard& b, uint8_t square) {
         // A pin holds the pawn unless the move stays on the pin line itself.
         const bool staysOnLine = (FileOf(square) - FileOf(ownKing)) * (RankOf(to) - RankOf(ownKing)) ==
                                  (RankOf(square) - RankOf(ownKing)) * (FileOf(to) - FileOf(ownKing));
-        const bool pinned = !staysOnLine && b.IsPinLineToBlackKing(int8_t(f), R(square));
+        const bool pinned = instanceRules ? !BlackPawnPinAllows(b, square, to)
+                                          : !staysOnLine && b.IsPinLineToBlackKing(int8_t(f), R(square));
         if (!pinned && IsBlackPromotionSquareSafe(b, to)) {
             result = true;
             break;
@@ -174,20 +201,23 @@ bool DoesBlackPawnStepLeaveWhiteNoMove(TChessboard& b, uint8_t s, bool instanceR
 uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
     for (int f = 0; f < 8; ++f) {
         const uint8_t s = SquareOf(f, 1);
-        if (b.m_aSquares[s] == BP && CanBlackPawnPromoteSafely(b, s)) return s;
+        if (IsBlackPawnKind(b.m_aSquares[s]) && CanBlackPawnPromoteSafely(b, s, facts.m_bInstanceRules)) return s;
     }
     if (b.m_nBlackChecker != kNoSquare) return b.FindUnstoppableBlackPawn();
     if (b.m_shPliesLeft <= 1) return kNoSquare;
     const uint8_t wk = b.WhiteKingSquare();
     for (int f = 0; f < 8; ++f) {
         const uint8_t s = SquareOf(f, 2);
-        if (b.m_aSquares[s] != BP) continue;
+        const uint8_t pawn = b.m_aSquares[s];
+        if (!IsBlackPawnKind(pawn)) continue;
         // The white king on the 1st rank beside the pawn's file, both squares
         // below the pawn Black's and out of reach of other white pieces.
-        if (RankOf(wk) == 0 && std::abs(FileOf(wk) - f) == 1 && !b.IsPinLineToBlackKing(int8_t(f), 2)) {
+        const bool free = facts.m_bInstanceRules ? BlackPawnPinAllows(b, s, uint8_t(s - 8))
+                                                 : !b.IsPinLineToBlackKing(int8_t(f), 2);
+        if (RankOf(wk) == 0 && std::abs(FileOf(wk) - f) == 1 && free) {
             b.m_aSquares[s] = 0;
             const bool covered = b.IsSquareAttackedByBlack(int8_t(f), 1) && b.IsSquareAttackedByBlack(int8_t(f), 0);
-            b.m_aSquares[s] = BP;
+            b.m_aSquares[s] = pawn;
             uint8_t out = kNoSquare;
             if (covered && !b.FindWhiteAttackerExceptKing(int8_t(f), 1, &out) &&
                 !b.FindWhiteAttackerExceptKing(int8_t(f), 0, &out))
@@ -201,6 +231,9 @@ uint8_t FindPromotableBlackPawn(TChessboard& b, const TNodeFacts& facts) {
 void ComputeLoneOfficer(TChessboard& b, TNodeFacts& facts) {
     facts.m_nLoneOfficer = kNoSquare;
     facts.m_nLoneOfficerTakeKind = 0;
+    // The instances with their own rules leave the officer analysis to the
+    // deeper nodes.
+    if (facts.m_bInstanceRules && facts.m_bShallow14) return;
     if (facts.m_nBlackOfficers != 1 || facts.m_nPromotableBlackPawn < 64) return;
     const uint8_t sq = FirstOfficerSquare(b, BLACK);
     if (sq == kNoSquare) return;
@@ -225,8 +258,15 @@ void ComputeMaterialGainMove(TChessboard& b, TNodeFacts& facts) {
     const uint8_t sq = FirstOfficerSquare(b, WHITE);
     if (sq == kNoSquare) return;
     uint8_t out = kNoSquare;
-    if (KingDistance(b.BlackKingSquare(), sq) == 1 && !b.IsSquareAttackedByWhite(F(sq), R(sq))) return;
-    if (b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0) return;
+    const uint8_t bk = b.BlackKingSquare();
+    if (facts.m_bInstanceRules && b.m_nBlackChecker != kNoSquare && b.m_nBlackChecker != sq) {
+        // In check from elsewhere only the king can take the officer; the
+        // checker's line may run on through the king's square.
+        if (KingDistance(bk, sq) == 1 && !b.IsSquareAttackedByWhiteWithSquareEmptied(F(sq), R(sq), bk)) return;
+    } else {
+        if (KingDistance(bk, sq) == 1 && !b.IsSquareAttackedByWhite(F(sq), R(sq))) return;
+        if (b.FindUnpinnedBlackAttackerExceptKing(F(sq), R(sq), &out) != 0) return;
+    }
     const uint8_t* c = b.m_aPieceCounts;
     if (c[PC_BQ] + c[PC_BR] == 0 && b.FindLeadingWhitePawn() != kNoSquare) return;
     const int16_t threshold = int16_t(g_aPieceValue[KindOf(b.m_aSquares[sq])] - 1);
@@ -320,10 +360,13 @@ void ScoreChecksAndQuietReplies(TReply& r) {
         if (r.piece == PK_QUEEN) r.S -= 1;
     } else if (r.node.m_shPliesLeft > 19 && c.CanLastMovedPieceBeWon()) {
         const bool playTo = c.CanWhitePlayToSquare(r.to, 0);
-        if (r.node.m_nBlackChecker != kNoSquare && Material(c, 0) < Material(c, 1) && playTo) {
+        // The instances with their own rules weigh the material before the
+        // reply and the raised class of the piece.
+        const TChessboard& weighed = f.m_bInstanceRules ? r.node : c;
+        if (r.node.m_nBlackChecker != kNoSquare && Material(weighed, 0) < Material(weighed, 1) && playTo) {
             r.S += 1;
         } else {
-            r.S += reply_ordering::ValueClassOfKind(r.piece) - 5;
+            r.S += (f.m_bInstanceRules ? Class(r.node, r.piece, f, true) : reply_ordering::ValueClassOfKind(r.piece)) - 5;
             if (playTo) r.S += 1;
         }
     } else {
@@ -335,13 +378,15 @@ void ScoreChecksAndQuietReplies(TReply& r) {
         if (besideKing && !c.IsSquareAttackedByBlack(F(r.to), R(r.to))) {
             r.discovered = false;
         } else if (f.m_nWhiteOfficers <= 2) {
-            if (r.captured) r.S -= Class(c, r.captured, f, false);
+            // The instances with their own rules raise by the node's heavy pieces.
+            const TChessboard& raiseBy = f.m_bInstanceRules ? r.node : c;
+            if (r.captured) r.S -= Class(raiseBy, r.captured, f, false);
             // White's queen (or rook) and the moved piece meet: the instances
             // with their own rules ask whether the piece hits her, the others
             // whether she bears on the piece.
             const uint8_t q = GetWhiteQueenOrRookSquare(c);
             if (q < 64 && (f.m_bInstanceRules ? c.DoesPieceAttackSquare(q, r.to) : c.DoesPieceAttackSquare(r.to, q)))
-                r.P -= Class(c, KindOf(c.m_aSquares[q]), f, false);
+                r.P -= Class(raiseBy, KindOf(c.m_aSquares[q]), f, false);
         }
     }
     uint8_t skewered = kNoSquare;
@@ -373,9 +418,8 @@ void ScoreChecksAndQuietReplies(TReply& r) {
                         TChessMove take{cwk, checker, 0, 0};
                         if (copy.MakeWhiteMove(take) && copy.IsSquareCoveredBySafeBlackKnight(k)) {
                             r.P -= fewOfficers ? 2 : 1;
-                            // The checker's class is raised by the node's material; the
-                            // common instances also ask for an unstoppable black pawn.
-                            r.P -= Class(r.node, KindOf(c.m_aSquares[checker]), f, !f.m_bInstanceRules);
+                            // The checker's class is raised by the node's material.
+                            r.P -= Class(r.node, KindOf(c.m_aSquares[checker]), f, true);
                         }
                     }
                 }
@@ -421,12 +465,12 @@ bool MovesAlongLine(uint8_t code, uint8_t a, uint8_t b) {
 // The slider left a square from which it pinned a white piece to the white
 // king, while White could not take it there: releasing that pin is scored
 // by the rules it would have met anyway, so the pin rules stay silent.
-bool ReleasesPin(TReply& r) {
+bool ReleasesPin(TReply& r, uint8_t piece) {
     const uint8_t wk = r.node.WhiteKingSquare();
     const bool diagonal = AreOnDiagonal(r.from, wk);
     const bool straight = AreOnFileOrRank(r.from, wk);
-    const bool slides = (diagonal && (r.piece == PK_BISHOP || r.piece == PK_QUEEN)) ||
-                        (straight && (r.piece == PK_ROOK || r.piece == PK_QUEEN));
+    const bool slides = (diagonal && (piece == PK_BISHOP || piece == PK_QUEEN)) ||
+                        (straight && (piece == PK_ROOK || piece == PK_QUEEN));
     if (!slides) return false;
     uint8_t x = kNoSquare;
     if (PiecesBetween(r.node, r.from, wk, x) != 1) return false;
@@ -436,11 +480,20 @@ bool ReleasesPin(TReply& r) {
 }
 
 void ScorePins(TReply& r) {
-    if (r.piece != PK_ROOK && r.piece != PK_BISHOP && r.piece != PK_QUEEN) return;
-    // The node and the square tell: once for all the replies of one piece.
-    uint8_t& releases = r.facts.m_aReleasesPin[r.from];
-    if (releases == 0xFF) releases = ReleasesPin(r) ? 1 : 0;
-    if (releases) return;
+    // The instances with their own rules take the piece that arrived, so a
+    // promoted pawn pins as its new kind.
+    const bool promoted = r.facts.m_bInstanceRules && r.move.PromotionKind() != 0;
+    const uint8_t piece = promoted ? KindOf(r.child.m_aSquares[r.to]) : r.piece;
+    if (piece != PK_ROOK && piece != PK_BISHOP && piece != PK_QUEEN) return;
+    // The node and the square tell: once for all the replies of one piece
+    // (a promotion's kind varies with the reply).
+    if (promoted) {
+        if (ReleasesPin(r, piece)) return;
+    } else {
+        uint8_t& releases = r.facts.m_aReleasesPin[r.from];
+        if (releases == 0xFF) releases = ReleasesPin(r, piece) ? 1 : 0;
+        if (releases) return;
+    }
     TChessboard& c = r.child;
     TNodeFacts& f = r.facts;
     if (f.m_bStrongBlack) {
@@ -458,7 +511,7 @@ void ScorePins(TReply& r) {
     }
     if (f.m_bShallow) return;
     const uint8_t v = c.EvaluatePinOfWhiteOfficer();
-    if (v != 0 && !WhiteCanTake(c, r.to)) r.S -= v;
+    if (v != 0 && !WhiteCanTake(c, r.to, f.m_bInstanceRules)) r.S -= v;
 }
 
 // A lone black queen that White could win by a check: the reply invites it.
@@ -483,8 +536,8 @@ void ScoreQueenWinnableByCheck(TReply& r) {
 }
 
 void ScorePromotionSquareUnmasked(TReply& r) {
-    if (RankOf(r.from) != 0 || r.node.m_aSquares[r.from + 8] != BP) return;
-    if (RankOf(r.to) == 0 && r.node.m_aSquares[r.to + 8] == BP) return;
+    if (RankOf(r.from) != 0 || !IsBlackPawnKind(r.node.m_aSquares[r.from + 8])) return;
+    if (RankOf(r.to) == 0 && IsBlackPawnKind(r.node.m_aSquares[r.to + 8])) return;
     const bool lost = !r.facts.m_bShallow14 && int8_t(r.child.AnalyseBlackPromotionOnFile(F(r.from), 1)) <= 0;
     r.S -= lost ? 8 : 7;
 }
@@ -1064,15 +1117,16 @@ void ScorePawnSets(TReply& r) {
                 q = r.to;
             }
             int t = 0;
-            if (WhiteCanTake(c, q)) {
+            if (WhiteCanTake(c, q, f.m_bInstanceRules)) {
                 const bool reach = c.CanWhiteReachSquareLegally(F(q), R(q));
                 t = (!reach && f.m_bCounterplay) ? 0 : 1 + (reach ? 1 : 0);
             }
             r.S += 2 * (t - f.m_aSetOneMarks[i]);
             if (r.piece != PK_PAWN && RankOf(q) > 0)
                 r.S += 2 * ((n.m_aSquares[q - 8] == 0 ? 1 : 0) - (c.m_aSquares[q - 8] == 0 ? 1 : 0));
+            // The instances with their own rules count the plies after the reply.
             if (r.piece != PK_PAWN && t == 0 && RankOf(q) == 1 &&
-                (n.m_shPliesLeft > 24 || Material(c, 1) < Material(c, 0)))
+                ((f.m_bInstanceRules ? c : n).m_shPliesLeft > 24 || Material(c, 1) < Material(c, 0)))
                 ScoreGuardedPromotionSquare(r, q);
         }
     }
@@ -1357,7 +1411,9 @@ bool CanWhiteAnswerPromotionWithFork(const TReply& r, uint8_t queening) {
     const int qf = FileOf(queening);
     if ((qf > 0 && IsWhitePiece(c.m_aSquares[queening - 1])) || (qf < 7 && IsWhitePiece(c.m_aSquares[queening + 1])))
         return false;
-    return r.facts.m_nWhiteOfficers > 1 ||
+    // The instances with their own rules count White's officers after the
+    // reply (a capture on the 2nd rank may have taken one).
+    return (r.facts.m_bInstanceRules ? Officers(c, 0) : r.facts.m_nWhiteOfficers) > 1 ||
            !n.HasSpecialHeuristic(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
 }
 
@@ -1416,7 +1472,7 @@ void ScorePawnMove(TReply& r) {
         const bool pawnPlay = HasPawnPlay(f);
         // A white piece or a black pawn anywhere further down the file stops the pawn.
         bool stopped = false;
-        for (int s = below; s >= 0 && !stopped; s -= 8) stopped = IsWhitePiece(c.m_aSquares[s]) || c.m_aSquares[s] == BP;
+        for (int s = below; s >= 0 && !stopped; s -= 8) stopped = IsWhitePiece(c.m_aSquares[s]) || IsBlackPawnKind(c.m_aSquares[s]);
         bool saveStep = true;
         if (!pawnPlay && stopped) {
             if (f.m_nWhiteOfficers + f.m_nBlackOfficers < 3) r.S += 4;
@@ -1487,9 +1543,10 @@ void ScorePawnMove(TReply& r) {
 void ScoreBishopMove(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
-    bool hanging = false;
+    bool hanging = false, exposed = false;
     if (!(n.m_shSearchFlags & kFlagHeavyPenalties) && !r.facts.m_bShallow && !r.discovered &&
         c.IsSquareAttackedByWhite(F(r.to), R(r.to)) && !c.IsSquareAttackedByBlack(F(r.to), R(r.to))) {
+        exposed = true;
         if (r.watched < 0) {
             r.S += 1;
         } else {
@@ -1497,7 +1554,9 @@ void ScoreBishopMove(TReply& r) {
             hanging = true;
         }
     }
-    if (n.HasSpecialHeuristic(SH_KEYDIAGONAL) && !hanging && n.m_pProblem &&
+    // The instances with their own rules drop the key diagonal for any
+    // exposed bishop, not only a hanging one.
+    if (n.HasSpecialHeuristic(SH_KEYDIAGONAL) && !(r.facts.m_bInstanceRules ? exposed : hanging) && n.m_pProblem &&
         AreSquaresOnSameDiagonal(r.to, n.m_pProblem->m_shKeyDiagonal))
         r.P -= 3;
     if (n.m_shSearchFlags & kFlagBishopCaptures) {
@@ -1661,6 +1720,32 @@ void ScoreRookMove(TReply& r) {
 }
 
 // The queen is lost on her new square; true when the lost-queen rule scored.
+// The instances with their own rules let a queen that took a piece stand
+// when Black is far ahead: a pawn that can take back, a lone taker Black
+// answers, or a clear lead in officers.
+bool QueenCaptureCountsSafe(TReply& r, int bm, int wm) {
+    TChessboard& c = r.child;
+    if (r.captured == 0 || r.captured == PK_PAWN) return false;
+    if (r.captured == PK_QUEEN) return wm < bm - 9;
+    if (wm < bm - 9) {
+        const int tf = FileOf(r.to), tr = RankOf(r.to);
+        bool pawnRetakes = false;
+        if (c.m_aPieceCounts[PC_BP] != 0 && tr < 6)
+            for (int df : {-1, 1}) {
+                if (tf + df < 0 || tf + df > 7) continue;
+                const uint8_t p = SquareOf(tf + df, tr + 1);
+                pawnRetakes |= IsBlackPawnKind(c.m_aSquares[p]) && !IsBlackPiecePinnedForMove(c, p, r.to);
+            }
+        if (!pawnRetakes) {
+            uint8_t list[32];
+            if (c.ListWhiteAttackersWithXRays(F(r.to), R(r.to), list) == 1 &&
+                c.IsSquareAttackedByBlackWithSquareEmptied(F(r.to), R(r.to), list[0] & 63))
+                return true;
+        }
+    }
+    return bm - 9 >= wm + 5 && Officers(c, 1) >= 3 && Officers(c, 0) <= 1;
+}
+
 bool ScoreQueenLoss(TReply& r) {
     TChessboard& c = r.child;
     if (r.facts.m_bShallow) return false;
@@ -1669,7 +1754,9 @@ bool ScoreQueenLoss(TReply& r) {
     if (a == 0) return false;
     const int bm = Material(c, 1), wm = Material(c, 0);
     // A queen that took an officer while Black is far ahead counts as safe.
-    if (wm < bm - 9 && r.captured != 0 && r.captured != PK_PAWN) {
+    if (r.facts.m_bInstanceRules) {
+        if (QueenCaptureCountsSafe(r, bm, wm)) return false;
+    } else if (wm < bm - 9 && r.captured != 0 && r.captured != PK_PAWN) {
         if (r.captured == PK_QUEEN) return false;
         const bool oneTakerCovered = a == 1 && c.IsSquareAttackedByBlackWithSquareEmptied(F(r.to), R(r.to), white[0] & 63);
         const int tf = FileOf(r.to), tr = RankOf(r.to);
@@ -1679,10 +1766,20 @@ bool ScoreQueenLoss(TReply& r) {
         if (oneTakerCovered || farAhead) return false;
     }
     uint8_t black[32];
-    const uint8_t d = c.ListUnpinnedBlackAttackers(F(r.to), R(r.to), black);
     const bool cheaper = c.IsAnyListedPieceCheaperThan(a, white, 8);
-    const bool lostByCount =
-        d == 0 || (d == 1 && a > 1 && c.m_aSquares[black[0] & 63] == BK && KingDistance(c.WhiteKingSquare(), r.to) == 1);
+    bool lostByCount;
+    if (r.facts.m_bInstanceRules) {
+        // Black's takers that are neither pinned nor behind another piece;
+        // a lone king beside the queen cannot take a defended one.
+        const uint8_t listed = c.ListBlackAttackersWithXRays(F(r.to), R(r.to), black);
+        int d = 0;
+        for (uint8_t i = 0; i < listed; ++i) d += black[i] < 64 ? 1 : 0;
+        lostByCount = d == 0 || (d == 1 && a > 1 && KingDistance(r.node.BlackKingSquare(), r.to) == 1);
+    } else {
+        const uint8_t d = c.ListUnpinnedBlackAttackers(F(r.to), R(r.to), black);
+        lostByCount = d == 0 ||
+                      (d == 1 && a > 1 && c.m_aSquares[black[0] & 63] == BK && KingDistance(c.WhiteKingSquare(), r.to) == 1);
+    }
     if (!lostByCount && !cheaper) return false;
     const uint8_t* k = c.m_aPieceCounts;
     if (r.node.m_nRootKind == 2 && c.DidLastMoveTakeMatingMaterial() && k[PC_BR] + k[PC_BQ] > 1 && Officers(c, 1) > 2)
@@ -1691,7 +1788,7 @@ bool ScoreQueenLoss(TReply& r) {
         r.P += r.node.HasSpecialHeuristic(SH_FINDFORCEDMATE) ? 1 : 4;
     else
         r.P += 5;
-    if (!cheaper && r.checks) {
+    if ((r.facts.m_bInstanceRules ? lostByCount : !cheaper) && r.checks) {
         if (r.node.m_shSearchFlags & kFlagHeavyPenalties) r.P += 4;
         else r.S += 6;
     }
@@ -1788,12 +1885,25 @@ bool WasQueenExposed(TChessboard& n, uint8_t q) {
     return KingDistance(bk, q) == 1 && !n.IsSquareAttackedByWhiteWithSquareEmptied(F(q), R(q), bk);
 }
 
+// A rook's move that kept to the queen's file or rank, or a bishop's that
+// kept to the diagonal from its destination to the queen.
+bool SameQueenLine(uint8_t piece, uint8_t from, uint8_t to, uint8_t q) {
+    if (piece == PK_ROOK)
+        return (FileOf(from) == FileOf(q) && FileOf(to) == FileOf(q)) ||
+               (RankOf(from) == RankOf(q) && RankOf(to) == RankOf(q));
+    const int moveSign = (FileOf(from) - FileOf(to)) * (RankOf(from) - RankOf(to));
+    const int queenSign = (RankOf(q) - RankOf(to)) * (FileOf(q) - FileOf(to));
+    return (moveSign > 0) == (queenSign > 0);
+}
+
 void ScoreLoneWhiteQueen(TReply& r) {
     TChessboard& c = r.child;
-    if (c.m_aPieceCounts[PC_WQ] != 1 || r.captured == PK_QUEEN) return;
+    const TNodeFacts& f = r.facts;
+    // The instances with their own rules go by the queen count alone: a reply
+    // that took one of two queens leaves a lone queen.
+    if (c.m_aPieceCounts[PC_WQ] != 1 || (r.captured == PK_QUEEN && !f.m_bInstanceRules)) return;
     const uint8_t q = WhiteQueenSquare(c);
     if (q >= 64) return;
-    const TNodeFacts& f = r.facts;
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
     const uint8_t* k = c.m_aPieceCounts;
     const bool fewHelpers = k[PC_WR] == 0 && k[PC_WB] + k[PC_WN] <= 1;
@@ -1821,8 +1931,11 @@ void ScoreLoneWhiteQueen(TReply& r) {
         const bool exposed = WasQueenExposed(r.node, q);
         bool applied = true, trapTest = true;
         if (slider && f.m_bShallow) {
-            const bool already = AreAligned(r.from, q) && LineStep(r.from, q) == LineStep(r.to, q) &&
-                                 r.node.IsLineBetweenEmpty(r.from, q);
+            // The instances with their own rules call the attack old whenever
+            // the move ran along the line to the queen.
+            const bool already = f.m_bInstanceRules ? SameQueenLine(r.piece, r.from, r.to, q)
+                                                    : AreAligned(r.from, q) && LineStep(r.from, q) == LineStep(r.to, q) &&
+                                                          r.node.IsLineBetweenEmpty(r.from, q);
             const bool between = r.captured && IsSquareBetween(r.to, r.from, q);
             if (!already || between) r.S -= heavy ? 4 : 2;
             else if (r.captured) r.S -= heavy ? 2 : 1;
@@ -1938,7 +2051,8 @@ void ScoreCaptureThreats(TReply& r) {
         bool listed = false;
         for (uint8_t j = 0; j < f.m_nWinnableCount && !listed; ++j) listed = f.m_aWinnableSquares[j] == s;
         if (listed || !IsBlackPiece(c.m_aSquares[s])) continue;
-        const int cls = Class(c, KindOf(c.m_aSquares[s]), f, true);
+        // The instances with their own rules look for heavy pieces before the reply.
+        const int cls = Class(f.m_bInstanceRules ? r.node : c, KindOf(c.m_aSquares[s]), f, true);
         int v = 0;
         if (!r.checks) {
             v = c.IsSquareAttackedByBlack(F(s), R(s)) ? cls - 2 : cls;
@@ -1971,7 +2085,9 @@ void ScoreLoneBlackOfficer(TReply& r) {
     if (attackers > 0) {
         const uint8_t cheapest = c.FindCheapestListedPiece(attackers, list);
         if (cheapest < 64 && c.m_aSquares[cheapest] != WP && c.ListUnpinnedBlackAttackers(F(q), R(q), black) != 0)
-            r.P -= std::min(officerClass, Class(c, KindOf(c.m_aSquares[cheapest]), f, true));
+            // The instances with their own rules raise the taker's class
+            // without looking at a promoting pawn.
+            r.P -= std::min(officerClass, Class(c, KindOf(c.m_aSquares[cheapest]), f, !f.m_bInstanceRules));
     } else {
         uint8_t out = kNoSquare;
         if (!(KingDistance(c.WhiteKingSquare(), q) == 1 && c.FindBlackAttacker(F(q), R(q), &out) == 0))
@@ -2025,8 +2141,10 @@ void ScoreDefenceRoot(TReply& r) {
     const uint8_t* k = r.child.m_aPieceCounts;
     if ((r.captured == PK_ROOK || r.captured == PK_QUEEN) && k[PC_WQ] + k[PC_WR] == 0) r.P -= 2;
     if (r.checks) {
+        // The instances with their own rules count the men before the reply.
+        const uint8_t* men = r.facts.m_bInstanceRules ? r.node.m_aPieceCounts : k;
         int pieces = 0;
-        for (int i = PC_WQ; i <= PC_BP; ++i) pieces += k[i];
+        for (int i = PC_WQ; i <= PC_BP; ++i) pieces += men[i];
         if (pieces > 5) {
             TChessboard& c = r.child;
             // The check itself decides here, not the piece rules' reading of it.
@@ -2057,7 +2175,8 @@ void ComputeNodeFacts(TChessboard& node, TNodeFacts& facts) {
     facts.m_nMaxChildFlights = 0;
     ComputeLoneOfficer(node, facts);
     ComputeMaterialGainMove(node, facts);
-    facts.m_nWinnableOfficer = facts.m_nBlackOfficers >= 2 && facts.m_nPromotableBlackPawn >= 64 && facts.m_nNodeFlights >= 4
+    facts.m_nWinnableOfficer = !(facts.m_bInstanceRules && facts.m_bShallow14) && facts.m_nBlackOfficers >= 2 &&
+                                       facts.m_nPromotableBlackPawn >= 64 && facts.m_nNodeFlights >= 4
                                    ? node.FindWinnableBlackOfficer()
                                    : kNoSquare;
     facts.m_bStrongBlack = (node.m_shSearchFlags & kFlagStrongBlack) != 0 ||
@@ -2125,7 +2244,7 @@ int ScoreReply(TChessboard& node, TChessboard& child, const TChessMove& reply, u
     if (facts.m_nPromotableBlackPawn < 64 && r.from != facts.m_nPromotableBlackPawn) ScorePromotableBlackPawn(r);
     if (slider || r.piece == PK_KNIGHT) ScoreMovedOfficer(r);
     ScoreChecksAndQuietReplies(r);
-    if (slider) ScorePins(r);
+    if (slider || (facts.m_bInstanceRules && reply.PromotionKind() != 0)) ScorePins(r);
     ScorePromotionSquareUnmasked(r);
     if (node.m_nSpecialHeuristics != 0) ScoreSpecialHeuristics(r);
     r.P += reply_ordering::DiagonalFigureTerm(node, facts.m_nDiagonalFigure, r.from, r.to, r.captured);

@@ -38,6 +38,7 @@ struct TInstanceCase {
     uint32_t heuristics = 0;
     bool safeMode = false;
     bool trialSearch = false;
+    uint8_t rootKind = 0;
 };
 
 void PrintTo(const TInstanceCase& c, std::ostream* os) { *os << c.name; }
@@ -129,8 +130,8 @@ const TInstanceCase kInstanceCases[] = {
     // Rxh1 takes White's queen and leaves b8 free: a safe promotion. The
     // plain instance counts the node's queen (P += 1), the others the reply
     // position's (none: P += 2). The twin keeps a second queen.
-    {"queen taken, promotion freed", "7r/1P6/8/4k3/8/K7/8/7Q", 10, "h8", "h1", 0, -4},
-    {"one of two queens taken, promotion freed", "7r/1P6/8/4k3/8/K7/Q7/7Q", 10, "h8", "h1", 0, 0},
+    {"queen taken, promotion freed", "7r/1P6/8/4k3/8/K7/8/7Q", 14, "h8", "h1", 0, -4},
+    {"one of two queens taken, promotion freed", "7r/1P6/8/4k3/8/K7/Q7/7Q", 14, "h8", "h1", 0, 0},
     // Under the queen-saving heuristic c2 stands safe (the king covers it)
     // while the h1 rook, covered by the f3 bishop, guards c1: the others
     // charge P -= 7; the plain instance asks only about a pawn left en prise.
@@ -161,6 +162,58 @@ const TInstanceCase kInstanceCases[] = {
     // asks; deeper every instance does.
     {"strong check hitting an officer, shallow", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 6, "d6", "d4", 0, -20},
     {"strong check hitting an officer", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 14, "d6", "d4", 0, 0},
+    // Rxa4 takes one of two queens; the b5 pawn covers a4 and the rook now
+    // bears on the other queen down the a-file. The others see a lone queen
+    // attacked (S -= 2); the plain instance skips the queen rules after a
+    // queen capture. The twin's second queen on h2 is not attacked.
+    {"one of two queens taken, the other attacked", "r5k1/5ppp/8/1p6/Q7/8/8/Q6K", 14, "a8", "a4", 0, -42},
+    {"one of two queens taken, the other free", "r5k1/5ppp/8/1p6/Q7/8/7Q/7K", 14, "a8", "a4", 0, -44},
+    // Kh7 guards Black's lone rook, which the d4 bishop attacks: the charge
+    // P -= 2 for the officer; below 14 plies the others leave it out.
+    {"lone officer guarded, shallow", "7r/8/6k1/8/3B4/8/P7/K7", 12, "g6", "h7", 0, -8},
+    {"lone officer guarded", "7r/8/6k1/8/3B4/8/P7/K7", 14, "g6", "h7", 0, 0},
+    // Qf7 stands beside the black king, hit by both white queens: the king
+    // is its one defender and cannot take back. The others charge the queen
+    // (P += 5, no mobility score); the plain instance also asks for the
+    // white king beside f7, as in the twin, where both charge.
+    {"queen beside the king hit twice", "2rr2k1/1q4pp/8/7Q/8/8/8/K4Q2", 14, "b7", "f7", 0, -19},
+    {"queen beside the king hit twice, white king near", "2rr2k1/1q4pp/4K3/7Q/8/8/8/5Q2", 14, "b7", "f7", 0, 0},
+    // b1=Q pins the e1 knight to the king: the others take the promoted
+    // piece for the pin rule (S -= 1); a knight promotion pins nothing.
+    {"promoted queen pins", "7k/8/R7/8/8/8/1p3PPP/4N2K", 14, "b2", "b1", PK_QUEEN, 1},
+    {"promoted knight pins nothing", "7k/8/R7/8/8/8/1p3PPP/4N2K", 14, "b2", "b1", PK_KNIGHT, 0},
+    // Nd3+ can be won: with no queen or rook on the board the others raise
+    // the knight's class (S += 3 - 5 instead of 2 - 5). The twin's rook
+    // keeps the plain class.
+    {"winnable checking knight, no heavy pieces", "7k/8/8/8/5n2/8/2P5/1B2K3", 20, "f4", "d3", 0, -1},
+    {"winnable checking knight beside a rook", "7k/8/8/8/5n2/8/2P5/R3K3", 20, "f4", "d3", 0, 0},
+    // The defence root's kind: Nxd3+ cannot be answered by a capture. The
+    // others count the eight men before the capture (S -= 6); the plain
+    // instance the seven after it. The twin has nine men.
+    {"unanswered capturing check, eight men", "7k/p7/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 6, 0, false, false, 2},
+    // Qxd4 takes a bishop far ahead in material; the e5 pawn can take back
+    // and the c2 knight is White's one taker. The others go straight to the
+    // balance of officers, which fails with two black officers, and charge
+    // the queen (P += 5); the plain instance lets the covered lone taker
+    // decide. The twin has no pawn: the d8 queen covers d4 and every
+    // instance lets the lone taker decide.
+    {"queen takes beside a retaking pawn", "1q4k1/q4ppp/8/4p3/3B4/8/2N2PPP/6K1", 14, "a7", "d4", 0, -20},
+    {"queen takes, covered by the other queen", "3q2k1/q4ppp/8/8/3B4/8/2N2PPP/6K1", 14, "a7", "d4", 0, 0},
+    // Re4 pins the e3 knight and uncovers the a5 bishop's check. The h7
+    // bishop hits e4, but in check from a5 only the king could take there:
+    // the others charge the pin (S -= 1). The twin's knight on f3 is not
+    // pinned.
+    {"pin with a discovered check", "k7/p6B/8/b7/1r6/4N3/6PP/4K3", 14, "b4", "e4", 0, 1},
+    {"discovered check, nothing pinned", "k7/p6B/8/b7/1r6/5N2/6PP/4K3", 14, "b4", "e4", 0, 0},
+    // Deep nodes: Nxd1 takes White's last rook and opens the a1 bishop's
+    // diagonal onto the e5 knight. The others raise the knight's class by the
+    // node's pieces (the rook stood: class 2), the plain instance by those
+    // after the capture (class 3): the line weighs one less (P). The twin
+    // keeps a second rook, so nobody raises; the capture's own rules make
+    // the rest of both shares.
+    {"opened line after White's last rook is taken", "k7/8/8/4n3/8/2n5/6PK/B2R4", 36, "c3", "d1", 0, 6},
+    {"opened line, a white rook left", "k7/8/8/4n3/8/2n5/6PK/B2R3R", 36, "c3", "d1", 0, -2},
+    {"unanswered capturing check, nine men", "7k/pp6/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 0, 0, false, false, 2},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
@@ -176,6 +229,7 @@ TEST_P(ReplyInstanceTest, PlainAgainstOwnRules) {
         if (c.heuristics & SH_FINDFORCEDMATE) pos->m_pContext->m_nFFMKind = 9;
         pos.m_problem.m_bSafeMode = c.safeMode;
         pos.m_problem.m_bHeuristicTrialSearch = c.trialSearch;
+        pos->m_nRootKind = c.rootKind;
         pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
         const TOrdered o = order(pos);
         const int s = ScoreOf(o, reply);
