@@ -308,6 +308,35 @@ TEST(WhiteCaptureOnSquare, Table) {
     }
 }
 
+// Black to move: the black twin lifts the king only while Black is in check
+// from elsewhere.
+TEST(BlackCaptureOnSquare, Table) {
+    struct TCase {
+        const char* label;
+        const char* fen;
+        const char* square;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"the king takes an undefended piece", "4k3/3N4/8/8/8/8/8/K7", "d7", true},
+        {"the king cannot take a defended piece", "4k3/3N4/8/1B6/8/8/8/K7", "d7", false},
+        {"the king takes the pawn that checks it", "4k3/3P4/8/8/8/8/8/K7", "d7", true},
+        {"a pinned knight cannot take", "4k3/4n3/8/3P4/8/8/8/K3R3", "d5", false},
+        {"an unpinned knight takes", "4k3/4n3/8/3P4/8/8/8/K6R", "d5", true},
+        {"in check only the king may take", "R3k3/8/5n2/3P4/8/8/8/K7", "d5", false},
+        {"in check the king takes next to it", "R3k3/3N4/8/8/8/8/8/K7", "d7", true},
+        {"in check the lifted king uncovers the line", "R3kN2/8/8/8/8/8/8/K7", "f8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p(c.fen, 4);
+        ASSERT_FALSE(p->IsWhiteToMove());
+        const TChessboard before = *p;
+        EXPECT_EQ(p->CanBlackCaptureOnSquare(int8_t(FileOf(Sq(c.square))), int8_t(RankOf(Sq(c.square)))), c.expected);
+        EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof(TChessboard)));
+    }
+}
+
 TEST(WhiteCaptureOnSquare, EnPassant) {
     // d7-d5 beside the e5 pawn.
     TestPosition p("7k/8/8/3pP3/8/8/8/4K3", 3);
