@@ -3155,9 +3155,10 @@ public:
     // ---- FindForcedMate threat-test and queen-capture follow-up stages
     //      (search/ffm_threat_stages.cpp, search/ffm_queen_capture_stages.cpp) ----
     // White to move: White's moves not among the first `count` entries that
-    // check, leave Black one reply (Verify forms), build a battery, safely win
-    // an active officer near the black king, threaten mate or squeeze Black,
-    // appended in generation order; the new count.
+    // check, leave Black one reply (the Verify forms and the forcing member),
+    // build a battery, safely win an active officer near the black king,
+    // threaten mate or squeeze Black, appended in generation order; the new
+    // count.
     uint8_t AppendWhiteMateThreatMoves(uint8_t count, TChessMove* moves);
     uint8_t AppendForcingWhiteMoves(uint8_t count, TChessMove* moves);
     uint8_t AppendWhiteThreatMoves(uint8_t count, TChessMove* moves);
