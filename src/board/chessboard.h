@@ -750,10 +750,6 @@ public:
     // (heuristics/single_black_defence.cpp).
     bool HasSingleBlackDefence(TChessMove* out);
     bool HasSingleBlackReplyAgainstMateInOne(TChessMove* out);
-    // White to move: checks, moves leaving Black one legal reply and mate
-    // threats, appended after the first `count` entries that they do not
-    // repeat (heuristics/forcing_white_moves.cpp).
-    uint8_t AppendForcingWhiteMoves(uint8_t count, TChessMove* moves);
     // Black to move, not in check: exactly one legal move of a piece
     // (board/single_legal_move.cpp).
     bool HasBlackExactlyOneLegalMove();
@@ -765,6 +761,8 @@ public:
     // The white piece on the square alone keeps a black 2nd-rank pawn from
     // promoting (search/heavy_piece_en_prise.cpp).
     bool DoesPieceStopBlackPromotion(uint8_t square);
+    // White to move: checks, moves leaving Black one legal reply, mate
+    // threats and squeezes (heuristics/forcing_white_moves.cpp).
     uint8_t ListForcingWhiteMoves(uint8_t unused, TChessMove* moves);
     // White's moves that carry a mate threat or squeeze Black; whether one of
     // them leaves the moved piece (or the checker) safe from capture.
@@ -3157,10 +3155,12 @@ public:
     // ---- FindForcedMate threat-test and queen-capture follow-up stages
     //      (search/ffm_threat_stages.cpp, search/ffm_queen_capture_stages.cpp) ----
     // White to move: White's moves not among the first `count` entries that
-    // check, leave Black one reply (Verify forms), build a battery, safely win
-    // an active officer near the black king, threaten mate or squeeze Black,
-    // appended in generation order; the new count.
+    // check, leave Black one reply (the Verify forms and the forcing member),
+    // build a battery, safely win an active officer near the black king,
+    // threaten mate or squeeze Black, appended in generation order; the new
+    // count.
     uint8_t AppendWhiteMateThreatMoves(uint8_t count, TChessMove* moves);
+    uint8_t AppendForcingWhiteMoves(uint8_t count, TChessMove* moves);
     uint8_t AppendWhiteThreatMoves(uint8_t count, TChessMove* moves);
     uint8_t AppendWhiteThreatMovesVerified(uint8_t count, TChessMove* moves);
     // Kinds 4, 5, 7, 8 and 9.

@@ -7,6 +7,7 @@
 #include "board/board_geometry.h"
 #include "board/chessboard.h"
 #include "board/trial_moves.h"
+#include "heuristics/forcing_white_moves.h"
 #include "problem/chess_problem.h"
 #include "problem/move_notation.h"
 #include "search/fixed_depth_mates.h"
@@ -47,7 +48,7 @@ bool TChessboard::CanWhiteForcePromotingMove() {
     uint8_t n = 0;
     for (int s = 40; s < 48; ++s)
         if (m_aSquares[s] == WP) n = uint8_t(n + GenerateWhitePieceMoves(uint8_t(s), list + n));
-    n = AppendForcingWhiteMoves(n, list);
+    n = forcing_moves::AppendForcingWhiteMoves(*this, n, list);
     if (m_shPliesLeft >= 2) {
         const uint8_t listed = n;
         for (int s = 0; s < 64; ++s) {

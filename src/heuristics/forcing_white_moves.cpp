@@ -7,6 +7,7 @@
 #include "board/chessboard.h"
 #include "board/piece_counts.h"
 #include "board/trial_moves.h"
+#include "heuristics/forcing_white_moves.h"
 #include "search/search_context.h"
 
 namespace {
@@ -67,8 +68,8 @@ uint8_t CollectForcingMoves(TChessboard& p, uint8_t n, TChessMove* list) {
 
 } // namespace
 
-uint8_t TChessboard::AppendForcingWhiteMoves(uint8_t count, TChessMove* moves) {
-    return CollectForcingMoves<TForcing::Append>(*this, count, moves);
+uint8_t forcing_moves::AppendForcingWhiteMoves(TChessboard& b, uint8_t count, TChessMove* moves) {
+    return CollectForcingMoves<TForcing::Append>(b, count, moves);
 }
 
 uint8_t TChessboard::ListForcingWhiteMoves(uint8_t, TChessMove* moves) {

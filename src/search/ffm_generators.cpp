@@ -188,10 +188,8 @@ uint8_t TChessboard::AppendSortIndicationMove(uint8_t count, TChessMove* moves) 
     if (!e) return count;
     const TChessMove move = MakeMove(e->m_nFrom, e->m_nTo, e->m_nPromotion);
     if (move.m_nFrom == move.m_nTo || move.m_nFrom >= 64 || move.m_nTo >= 64) return count;
+    // A pinned piece's move may pass: the make-move of the search refuses it.
     if (IsListed(moves, count, move) || !IsMovePseudoLegal(move)) return count;
-    // Pseudo-legal is not enough: a candidate must not leave the king in check.
-    TChessMove probe[1] = {move};
-    if (RemoveIllegalWhiteMoves(probe, 1) != 1) return count;
     moves[count] = move;
     return uint8_t(count + 1);
 }

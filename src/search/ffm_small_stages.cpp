@@ -190,6 +190,6 @@ bool TChessboard::IsThreatOrKingRestrictingWhiteMove(const TChessMove& move) {
     TChessboard* child = PlayWhite(*this, move);
     if (!child) return false;
     TChessMove defence;
-    return (child->HasSingleBlackDefence(&defence) && child->DoesWhiteThreatenMate()) ||
+    return (child->FindOnlyBlackReplyAgainstQuickMate(&defence) && child->DoesWhiteThreatenMate()) ||
            trial_moves::IsSqueezeAfterWhiteMove(*child, captured, move.m_nTo);
 }

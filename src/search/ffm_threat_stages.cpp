@@ -42,8 +42,9 @@ bool IsSafeCaptureNearKing(TChessboard& p, TChessboard& t, uint8_t to, uint8_t c
     } else {
         if constexpr (SafeCapture == TSafeCapture::WithHeavyPiece)
             if (!HasWhiteHeavyPiece(p)) return false;
-        // A marked (blocked) pawn is no officer: the kind decides.
-        return KingDistance(to, p.BlackKingSquare()) <= 3 && IsBlackPiece(c) && (c & 0x1F) >= PK_BISHOP &&
+        // By code: 0x84 and above are the black officers (and a marked pawn,
+        // which the blocked-in test then turns away).
+        return KingDistance(to, p.BlackKingSquare()) <= 3 && c >= 0x84 &&
                BlackOfficers(p) <= 4 && !t.CanBlackCaptureOnSquare(int8_t(FileOf(to)), int8_t(RankOf(to))) &&
                !p.IsBlackPieceBlockedIn(int8_t(FileOf(to)), int8_t(RankOf(to)));
     }
@@ -91,6 +92,11 @@ uint8_t AppendThreatMoves(TChessboard& p, uint8_t count, TChessMove* list) {
 
 uint8_t TChessboard::AppendWhiteMateThreatMoves(uint8_t count, TChessMove* moves) {
     return AppendThreatMoves<false, TSafeCapture::None, &TChessboard::DoesWhiteThreatenMateInOne,
+                             &TChessboard::DoesWhiteThreatenMateInTwo>(*this, count, moves);
+}
+
+uint8_t TChessboard::AppendForcingWhiteMoves(uint8_t count, TChessMove* moves) {
+    return AppendThreatMoves<true, TSafeCapture::None, &TChessboard::DoesWhiteThreatenMateInOne,
                              &TChessboard::DoesWhiteThreatenMateInTwo>(*this, count, moves);
 }
 

@@ -16,7 +16,7 @@ std::mutex g_searchTreeLogLock;
 
 uint8_t TSharedMoveList::TakeNextMoveIndex() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_nNextIndex < m_nCount) return m_nNextIndex++;
+    if (m_nNext < m_nCount) return m_nNext++;
     return m_nCount;
 }
 

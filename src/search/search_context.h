@@ -75,7 +75,7 @@ private:
 struct TSharedMoveList {
     TChessMove m_aMoves[kMaxMoves];
     uint8_t m_nCount = 0;
-    uint8_t m_nNextIndex = 0;
+    uint8_t m_nNext = 0;
     std::mutex m_mutex;
 
     // The next index, advanced while below the count; the count once every

@@ -370,7 +370,7 @@ restore:
     // The stop stays in force, aimed at this thread (a worker's epilogue or
     // another spawner may have lowered it meanwhile).
     m_problem.LockRunState();
-    if (!IsStopOfEveryThread(ReadRequest(m_problem))) {
+    if (m_problem.m_nStopTargetId.load() != -1) {
         m_problem.m_nStopTargetId = m_nOwnId;
         m_problem.m_nRunState = RS_STOP;
     }
@@ -448,7 +448,7 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
     TSharedMoveList list;
     list.m_nCount = count;
     std::memcpy(list.m_aMoves, moves, sizeof(TChessMove) * count);
-    list.m_nNextIndex = 0;
+    list.m_nNext = 0;
 
     // The signal outlives the items, whose threads report to it.
     TLevelThreadSignal signal;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "heuristics/forcing_white_moves.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -258,12 +259,12 @@ TEST(ForcingWhiteMoves, ChecksAndTheBatteryCapture) {
     TestPosition p("7k/8/8/8/3p4/5N2/8/B3K3", 3);
     TChessMove moves[kMaxMoves];
     EXPECT_EQ(MovesText(moves, p->ListForcingWhiteMoves(0, moves)), "a1d4");
-    EXPECT_EQ(MovesText(moves, p->AppendForcingWhiteMoves(0, moves)), "a1d4 f3d4");
+    EXPECT_EQ(MovesText(moves, forcing_moves::AppendForcingWhiteMoves(*p, 0, moves)), "a1d4 f3d4");
     // Entries already listed are not appended again.
     moves[0] = Mv("f3", "d4");
     moves[1] = Mv("e1", "e2");
     moves[2] = Mv("a1", "d4");
-    EXPECT_EQ(MovesText(moves, p->AppendForcingWhiteMoves(3, moves)), "f3d4 e1e2 a1d4");
+    EXPECT_EQ(MovesText(moves, forcing_moves::AppendForcingWhiteMoves(*p, 3, moves)), "f3d4 e1e2 a1d4");
 }
 
 TEST(ForcingWhiteMoves, MovesLeavingBlackOneReply) {
@@ -298,7 +299,7 @@ TEST(ForcingWhiteMoves, SqueezeOfTheBlackKing) {
         TChessMove moves[kMaxMoves];
         for (int form = 0; form < 3; ++form) {
             const uint8_t n = form == 0   ? p->ListForcingWhiteMoves(0, moves)
-                              : form == 1 ? p->AppendForcingWhiteMoves(0, moves)
+                              : form == 1 ? forcing_moves::AppendForcingWhiteMoves(*p, 0, moves)
                                           : p->ListWhiteThreatMoves(0, moves);
             const std::string listed = MovesText(moves, n);
             EXPECT_EQ(listed.find(c.move) != std::string::npos, c.listed) << form << ": " << listed;

@@ -13,6 +13,7 @@
 #include "board/brute_force_oracle.h"
 #include "support/brute_force_solver.h"
 #include "search/search_context.h"
+#include "heuristics/forcing_white_moves.h"
 #include "support/test_position.h"
 
 using namespace testing_support;
@@ -97,7 +98,7 @@ void CallEveryTest(TestPosition& tp, std::mt19937& rng) {
     unchanged("pawn count");
     if (b.IsWhiteToMove()) {
         (void)b.ListForcingWhiteMoves(0, moves);
-        (void)b.AppendForcingWhiteMoves(uint8_t(rng() % 3), moves);
+        (void)forcing_moves::AppendForcingWhiteMoves(b, uint8_t(rng() % 3), moves);
         (void)b.ListWhiteThreatMoves(0, moves);
         (void)b.HasWhiteSafeThreatMove();
         unchanged("forcing moves");
@@ -162,7 +163,7 @@ TEST(SquareMovesProperty, RandomLegalPositions) {
             TestPosition deep(fen, 5);
             const TChessboard before = *deep;
             TChessMove moves[kMaxMoves];
-            squeezed += deep->ListForcingWhiteMoves(0, moves) + deep->AppendForcingWhiteMoves(0, moves) +
+            squeezed += deep->ListForcingWhiteMoves(0, moves) + forcing_moves::AppendForcingWhiteMoves(*deep, 0, moves) +
                         deep->ListWhiteThreatMoves(0, moves);
             EXPECT_EQ(0, std::memcmp(&before, &*deep, sizeof(TChessboard))) << "forcing moves, five plies";
         } else {

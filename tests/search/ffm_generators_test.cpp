@@ -260,11 +260,15 @@ TEST(FFMCandidateGenerators, SortIndicationMoveAtTheStart) {
         TChessMove full[kMaxMoves] = {};
         EXPECT_EQ(tp->AppendSortIndicationMove(kMaxMoves, full), kMaxMoves);
     }
-    // A piece pinned to its king does not leave the line, even when named.
+    // A piece pinned to its king: the named move is pseudo-legal and listed;
+    // playing it is what refuses it.
     TestPosition pinned("4r1k1/8/8/8/8/8/4B3/4K3", 9);
     AddIndication(pinned.m_problem, 1, "e2", "d3");
     TChessMove moves[kMaxMoves];
-    EXPECT_EQ(pinned->AppendSortIndicationMove(0, moves), 0);
+    ASSERT_EQ(pinned->AppendSortIndicationMove(0, moves), 1);
+    TChessboard child = *pinned;
+    child.m_pParent = &*pinned;
+    EXPECT_FALSE(child.MakeWhiteMove(moves[0]));
 }
 
 // Below the start only an indication taken from a variant whose moves led

@@ -130,7 +130,7 @@ TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
         if (c.shared) {
             for (uint8_t i = 0; i < c.count; ++i) shared.m_aMoves[i] = c.list[i];
             shared.m_nCount = c.count;
-            shared.m_nNextIndex = c.nextIndex;
+            shared.m_nNext = c.nextIndex;
             ctx.m_pSharedMoveList = &shared;
         } else {
             ctx.m_pWorkerList = c.list;
@@ -140,7 +140,7 @@ TEST(FFMRoot, PlaysOnlyTheStoredRootMoveOfItsList) {
             << "mode " << int(c.mode) << " count " << int(c.count);
         EXPECT_EQ(ctx.m_nWorkerMode, 0);
         if (c.shared) {
-            EXPECT_EQ(shared.m_nNextIndex, c.count); // every index was taken by this thread
+            EXPECT_EQ(shared.m_nNext, c.count); // every index was taken by this thread
         }
     }
 }

@@ -368,7 +368,7 @@ TEST(FFMSearchNode, WorkerModes) {
             EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), withKey ? 1 : 0) << "mode " << int(mode);
             EXPECT_EQ(tp.m_pContext->m_nWorkerMode, 0);
             if (mode == 3 && !withKey) {
-                EXPECT_EQ(shared.m_nNextIndex, shared.m_nCount);
+                EXPECT_EQ(shared.m_nNext, shared.m_nCount);
             }
         }
     }
@@ -384,7 +384,7 @@ TEST(FFMSearchNode, SharedListWorkerTakesOnlyItsIndices) {
     shared.m_aMoves[0] = Mv(keys[0].substr(0, 2).c_str(), keys[0].substr(2, 2).c_str());
     shared.m_aMoves[1] = Mv("b6", "a6");
     shared.m_nCount = 2;
-    shared.m_nNextIndex = 1; // another worker took the key
+    shared.m_nNext = 1; // another worker took the key
     tp.m_pContext->m_pSharedMoveList = &shared;
     tp.m_pContext->m_nWorkerMode = 3;
     tp.m_problem.m_shLFQMDepth = 0;

@@ -446,6 +446,7 @@ TEST(FFMSmallStages, ThreatOrKingRestrictingMoves) {
         const char* fen;
         const char* move;
         bool appended;
+        int plies = 5;
     } cases[] = {
         // Black's pawn moves are sound: a quiet rook move is no squeeze.
         {"Black keeps a sound move", "7k/5K1p/8/8/8/8/8/R7", "a1a2", false},
@@ -459,10 +460,16 @@ TEST(FFMSmallStages, ThreatOrKingRestrictingMoves) {
         {"a quiet move with flights left", "k7/8/8/1K6/4R3/8/8/8", "e4e6", false},
         // The king steps away: g7 and g8 are free again.
         {"the king gives up the squeeze", "7k/5K1p/7p/8/8/8/8/R7", "f7e6", false},
+        // With more plies a checking sacrifice next to the black king also
+        // refutes a reply: two replies escape the quick mates, one escapes
+        // the sacrifice too (none of these moves squeezes Black).
+        {"one defence once the sacrifice counts", "8/R7/4R3/1P3Q2/8/6K1/r7/3k4", "f5e4", true, 9},
+        {"one defence once the sacrifice counts, queens", "3Q4/4Q1p1/6k1/6nb/K7/8/8/8", "d8g8", true, 9},
+        {"the sacrifice refutes the only quick defence", "2R1K3/4p3/1P6/8/pk6/3Bp1Q1/1P6/8", "g3g5", false, 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        TestPosition p(c.fen, 5);
+        TestPosition p(c.fen, c.plies);
         TChessMove list[kMaxMoves];
         const TChessboard before = *p;
         const uint8_t count = p->AppendWhiteThreatOrKingRestrictingMoves(0, list);

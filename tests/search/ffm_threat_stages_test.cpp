@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "heuristics/forcing_white_moves.h"
 #include "support/brute_force_solver.h"
 #include "support/test_position.h"
 
@@ -190,10 +191,39 @@ TEST(ThreatTestStages, SafeCapturePredicateOrQuietPredicate) {
         SCOPED_TRACE(c.label);
         TestPosition p(c.fen, 5);
         EXPECT_EQ(StageOutput(p, &TChessboard::AppendWhiteMateThreatMoves), c.expected);
+        const std::string forcing = StageOutput(p, &TChessboard::AppendForcingWhiteMoves);
+        EXPECT_EQ(forcing.find("a5e5") != std::string::npos, c.captureKept) << forcing;
         // The capture threatens mate in two, never in one: the predicate decides.
         const brute_force::Position after = After(c.fen, {"a5e5"});
         EXPECT_FALSE(ThreatensMate(after, 1));
         EXPECT_TRUE(ThreatensMate(after, 2));
+    }
+}
+
+// The forcing member asks a quiet move for a mate-in-one threat only; the
+// promotion search's forcing list, grown by its own rule, asks a quiet move
+// whose piece stays safe for a mate in two. Each row's move threatens mate
+// in two after a pass, never in one.
+TEST(ThreatTestStages, ForcingMemberJudgesQuietMovesByMateInOne) {
+    const struct {
+        const char* fen;
+        const char* move;
+    } cases[] = {
+        {"4k3/8/4K3/8/8/8/8/R7", "e6d6"},
+        {"k7/8/2K5/8/8/8/8/3R4", "d1d2"},
+        {"k7/p7/8/1K6/8/8/8/2Q5", "c1d2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const brute_force::Position after = After(c.fen, {c.move});
+        ASSERT_FALSE(ThreatensMate(after, 1));
+        ASSERT_TRUE(ThreatensMate(after, 2));
+        TestPosition p(c.fen, 5);
+        const std::string member = StageOutput(p, &TChessboard::AppendForcingWhiteMoves);
+        EXPECT_EQ(member.find(c.move), std::string::npos) << member;
+        TChessMove moves[kMaxMoves];
+        const std::string promotion = MovesText(moves, 0, forcing_moves::AppendForcingWhiteMoves(*p, 0, moves));
+        EXPECT_NE(promotion.find(c.move), std::string::npos) << promotion;
     }
 }
 
@@ -274,6 +304,35 @@ TEST(WhiteCaptureOnSquare, Table) {
         TestPosition p(c.fen, 3);
         const TChessboard before = *p;
         EXPECT_EQ(p->CanWhiteCaptureOnSquare(int8_t(FileOf(Sq(c.square))), int8_t(RankOf(Sq(c.square)))), c.expected);
+        EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof(TChessboard)));
+    }
+}
+
+// Black to move: the black twin lifts the king only while Black is in check
+// from elsewhere.
+TEST(BlackCaptureOnSquare, Table) {
+    struct TCase {
+        const char* label;
+        const char* fen;
+        const char* square;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"the king takes an undefended piece", "4k3/3N4/8/8/8/8/8/K7", "d7", true},
+        {"the king cannot take a defended piece", "4k3/3N4/8/1B6/8/8/8/K7", "d7", false},
+        {"the king takes the pawn that checks it", "4k3/3P4/8/8/8/8/8/K7", "d7", true},
+        {"a pinned knight cannot take", "4k3/4n3/8/3P4/8/8/8/K3R3", "d5", false},
+        {"an unpinned knight takes", "4k3/4n3/8/3P4/8/8/8/K6R", "d5", true},
+        {"in check only the king may take", "R3k3/8/5n2/3P4/8/8/8/K7", "d5", false},
+        {"in check the king takes next to it", "R3k3/3N4/8/8/8/8/8/K7", "d7", true},
+        {"in check the lifted king uncovers the line", "R3kN2/8/8/8/8/8/8/K7", "f8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestPosition p(c.fen, 4);
+        ASSERT_FALSE(p->IsWhiteToMove());
+        const TChessboard before = *p;
+        EXPECT_EQ(p->CanBlackCaptureOnSquare(int8_t(FileOf(Sq(c.square))), int8_t(RankOf(Sq(c.square)))), c.expected);
         EXPECT_EQ(0, std::memcmp(&before, &*p, sizeof(TChessboard)));
     }
 }
@@ -379,3 +438,4 @@ TEST(QueenCaptureFollowUps, KeepMateThreatNeedsThreePlies) {
         EXPECT_EQ(p->DoesWhiteKeepMateThreat<9>(), expected);
     }
 }
+
