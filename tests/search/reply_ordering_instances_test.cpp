@@ -158,9 +158,24 @@ const TInstanceCase kInstanceCases[] = {
     {"queen bears on the discovering knight, three officers", "k3r3/8/8/4n3/8/1Q6/6PP/1NN1K3", 14, "e5", "c4", 0, 0},
     // Qd4+ by the strong side hits the bishop on b4 from a square White
     // does not attack (P -= 5): in a shallow node only the plain instance
-    // asks; deeper every instance does.
-    {"strong check hitting an officer, shallow", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 6, "d6", "d4", 0, -20},
+    // asks; deeper every instance does. The queen's escape from the bishop
+    // (S -= 4) the others leave to deeper nodes too.
+    {"strong check hitting an officer, shallow", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 6, "d6", "d4", 0, -24},
     {"strong check hitting an officer", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 14, "d6", "d4", 0, 0},
+    // Bd7 steps next to the black king. The others reward it (S += 1) when
+    // White keeps a safe check (Rh8+), the plain instance when White has
+    // none (the twin's h7 pawn blocks the file).
+    {"approach, White keeps a safe check", "4k3/8/8/8/b7/8/r7/6KR", 14, "a4", "d7", 0, -1},
+    {"approach, White has no check", "4k3/7p/8/8/b7/8/r7/6KR", 14, "a4", "d7", 0, 1},
+    // The knight escapes the pawn's attack to e6: in a shallow node only the
+    // plain instance counts it (S -= 2, its class).
+    {"officer escapes, shallow", "7k/8/8/8/3n4/4P3/8/KQR5", 6, "d4", "e6", 0, -2},
+    {"officer escapes", "7k/8/8/8/3n4/4P3/8/KQR5", 14, "d4", "e6", 0, 0},
+    // Nxc4 uncovers the rook's check: the b3 pawn cannot take back, so the
+    // others charge the pawn capture of officerless White; the plain
+    // instance lets the pawn take. The twin's knight gives no check.
+    {"pawn taken with a discovered check", "4r2k/8/8/4n3/2P5/1P6/7P/4K3", 14, "e5", "c4", 0, 4},
+    {"pawn taken without check", "5r1k/8/8/4n3/2P5/1P6/7P/4K3", 14, "e5", "c4", 0, 0},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
