@@ -1305,6 +1305,17 @@ void ScoreKingMoveUnderForcedMate(TReply& r) {
     if (c.AppendWhiteSixthRankPawnMoves(0, pawnMoves) != 0) r.P += 1;
 }
 
+// The neighbourhood and pawn-race rules are skipped under the forced-mate
+// heuristic, in shallow nodes, and for a boxed-in king against White's heavy
+// pieces.
+bool AreKingSurroundingsSkipped(const TReply& r) {
+    const TChessboard& n = r.node;
+    const uint8_t* cnt = n.m_aPieceCounts;
+    return n.HasSpecialHeuristic(SH_FINDFORCEDMATE) || r.facts.m_bShallow ||
+           (r.facts.m_nNodeFlights < 2 &&
+            (cnt[PC_WQ] > 0 || (cnt[PC_WR] > 0 && cnt[PC_WR] + cnt[PC_WB] + cnt[PC_WN] >= 2)));
+}
+
 void ScoreKingMove(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
@@ -1347,7 +1358,9 @@ void ScoreKingMove(TReply& r) {
         int step;
         const bool heavy = (n.m_shSearchFlags & kFlagHeavyPenalties) != 0;
         // With pawn play a king that keeps enough room is judged by the pawns.
-        const int room = (KingDistance(c.WhiteKingSquare(), k1) > 3 || f.m_nWhiteOfficers <= 1) ? 1 : 2;
+        // The instances with their own rules count White's officers after the move.
+        const int officers = f.m_bInstanceRules ? Officers(c, 0) : f.m_nWhiteOfficers;
+        const int room = (KingDistance(c.WhiteKingSquare(), k1) > 3 || officers <= 1) ? 1 : 2;
         if (n.m_shSearchFlags & kFlagLeadingPawn) {
             step = (e1 > 0 ? 1 - e1 : (IsCorner(k1) ? 3 : 1)) - NodeEdgeWeight(n);
         } else if (HasPawnPlay(f) && (f.m_bShallow || room < r.childFlights)) {
@@ -1369,7 +1382,8 @@ void ScoreKingMove(TReply& r) {
         if (!(n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && step > 0 && inner)) added = step;
         r.S += added;
         ScoreKingNeighbourhood(r, added);
-        ScorePawnRace(r);
+        // The instances with their own rules skip the race where they skip the neighbourhood.
+        if (!(f.m_bInstanceRules && AreKingSurroundingsSkipped(r))) ScorePawnRace(r);
     }
     if (!f.m_bShallow14) {
         if (n.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) && !c.HasWhiteSafeCheck()) {

@@ -176,6 +176,17 @@ const TInstanceCase kInstanceCases[] = {
     // instance lets the pawn take. The twin's knight gives no check.
     {"pawn taken with a discovered check", "4r2k/8/8/4n3/2P5/1P6/7P/4K3", 14, "e5", "c4", 0, 4},
     {"pawn taken without check", "5r1k/8/8/4n3/2P5/1P6/7P/4K3", 14, "e5", "c4", 0, 0},
+    // Kg8, the king boxed in (one flight) against White's queen: the others
+    // leave the pawn race of a3 and b3 out with the neighbourhood (the plain
+    // instance S -= 1 for coming nearer). A lone rook does not box it in.
+    {"king nearer the pawns, boxed in by a queen", "7k/6pp/8/8/8/pp6/8/K3Q3", 14, "h8", "g8", 0, -1},
+    {"king nearer the pawns, a lone rook", "7k/6pp/8/8/8/pp6/8/K3R3", 14, "h8", "g8", 0, 0},
+    // Seven pawns on the 2nd rank: the distance sum from h8 (288) passes a
+    // byte, the one from h7 (248) does not. The others take the difference
+    // of the wrapped sums (S += 27), the plain instance of the whole ones
+    // (S -= 5). From g8 both sums pass a byte and the instances agree.
+    {"king nearer seven pawns, one sum wraps", "7k/8/1Q6/8/4K3/8/ppppppp1/8", 14, "h8", "h7", 0, -32},
+    {"king nearer seven pawns, both sums wrap", "7k/8/1Q6/8/4K3/8/ppppppp1/8", 14, "h8", "g8", 0, 0},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
