@@ -905,9 +905,7 @@ void ScoreSpecialHeuristics(TReply& r) {
             if (reply_services::DoesBlackPieceHitWhiteOfficer(c, r.to)) r.S -= 2;
             if (reply_services::DoesBlackPieceHitWhiteNearBlackKing(c, r.to)) r.S -= 2;
         }
-        // The instances with their own rules measure from the king after the reply.
-        const uint8_t bk = f.m_bInstanceRules ? c.BlackKingSquare() : n.BlackKingSquare();
-        if (r.captured && KingDistance(r.to, bk) <= 2) r.P -= 2;
+        if (r.captured && KingDistance(r.to, n.BlackKingSquare()) <= 2) r.P -= 2;
     }
     if (n.HasSpecialHeuristic(SH_SEASNAKE)) {
         if (r.checks) r.P -= 12;

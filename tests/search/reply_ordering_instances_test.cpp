@@ -187,6 +187,24 @@ const TInstanceCase kInstanceCases[] = {
     // (S -= 5). From g8 both sums pass a byte and the instances agree.
     {"king nearer seven pawns, one sum wraps", "7k/8/1Q6/8/4K3/8/ppppppp1/8", 14, "h8", "h7", 0, -32},
     {"king nearer seven pawns, both sums wrap", "7k/8/1Q6/8/4K3/8/ppppppp1/8", 14, "h8", "g8", 0, 0},
+    // Qd5 stands where Bxd5+ wins her. Under the sweeping-rook heuristic
+    // only White's rooks count as her attackers: the others find her safe
+    // and charge the invitation (S += 1), the plain instance sees the
+    // bishop. Without the heuristic every instance sees it.
+    {"queen a check wins, sweeping rook", "3q2k1/8/8/8/8/1B6/7R/K7", 14, "d8", "d5", 0, -1, SH_SWEEPINGWHITEROOK},
+    {"queen a check wins", "3q2k1/8/8/8/8/1B6/7R/K7", 14, "d8", "d5", 0, 0},
+    // Bxe4 takes White's only rook, which was winning the e7 knight. The
+    // knight's relief costs its class: the others raise it by the node's
+    // material (a rook on the board: 2), the plain instance by the reply
+    // position's (no heavy piece left: 3), besides the rook rows' share.
+    // The twin's knight on d7 was never hit.
+    {"only rook taken, its threat relieved", "6k1/1b2n3/8/8/4R3/8/7P/6K1", 14, "b7", "e4", 0, -3},
+    {"only rook taken, nothing threatened", "6k1/1b1n4/8/8/4R3/8/7P/6K1", 14, "b7", "e4", 0, 2},
+    // bxa1=N takes White's only rook in a shallow node (no promoting pawn
+    // looked for). The others raise the knight's class by the node's
+    // material (2), the plain instance by the reply position's (3), besides
+    // the rook rows' share.
+    {"knight promotion taking the only rook", "7k/8/8/8/8/4BN2/1p5P/R5K1", 6, "b2", "a1", PK_KNIGHT, -2},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};
