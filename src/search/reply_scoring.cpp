@@ -909,7 +909,15 @@ void ScoreSpecialHeuristics(TReply& r) {
     }
     if (n.HasSpecialHeuristic(SH_SEASNAKE)) {
         if (r.checks) r.P -= 12;
-        r.P += reply_ordering::SeaSnakeSwingTerm(n, r.from, r.to);
+        // The king-region lookup of a step down beside the white king may
+        // build the region on the stack slot that holds the reply position.
+        if (KingDistance(r.from, n.WhiteKingSquare()) == 1 && r.to + 8 == r.from) {
+            const TChessboard saved = c;
+            r.P += reply_ordering::SeaSnakeSwingTerm(n, r.from, r.to);
+            c = saved;
+        } else {
+            r.P += reply_ordering::SeaSnakeSwingTerm(n, r.from, r.to);
+        }
         if (r.captured && r.captured != PK_PAWN) r.P -= 20;
     }
     // The instances with rules of their own count White's heavy pieces after the reply.
