@@ -111,7 +111,7 @@ TEST(CutOffLateRules, KeyWhiteFigureTaken) {
         TestPosition p(row.fen, 3);
         p.SetLastMove("a8", row.to, WR);
         p.m_pContext->m_nKeyWhiteFigureSquare = Sq(row.chosen);
-        p.m_pContext->m_nKeyWhiteFigureFoundSquare = row.found[0] == '-' ? kNoSquare : Sq(row.found);
+        p.m_pContext->m_sqKeyFigureOfNode = row.found[0] == '-' ? kNoSquare : Sq(row.found);
         const ECutOffVerdict v = RunRule(p, cut_off_rule::KeyWhiteFigure);
         EXPECT_EQ(v, row.expected);
         if (v == ECutOffVerdict::Harmless || v == ECutOffVerdict::Refutes)
@@ -141,7 +141,7 @@ TEST(CutOffLateRules, KeyWhiteFigureInterposition) {
         TestPosition p(row.fen, 3);
         p.SetLastMove("b3", "a4");
         p.m_pContext->m_nKeyWhiteFigureSquare = Sq("a1");
-        p.m_pContext->m_nKeyWhiteFigureFoundSquare = Sq("a1");
+        p.m_pContext->m_sqKeyFigureOfNode = Sq("a1");
         p.m_pContext->m_nKeyFigureBlockerSquare = row.line[0] == '-' ? kNoSquare : Sq(row.line);
         const ECutOffVerdict v = RunRule(p, cut_off_rule::KeyWhiteFigure);
         EXPECT_EQ(v, row.expected);

@@ -380,7 +380,7 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
         },
         [](TestPosition& p) {
             p.m_pContext->m_nKeyWhiteFigureSquare = Sq("a1");
-            p.m_pContext->m_nKeyWhiteFigureFoundSquare = Sq("a1");
+            p.m_pContext->m_sqKeyFigureOfNode = Sq("a1");
         });
     RunRuleRows({
         {"sea snake: the queen roams", "7k/8/8/8/3q4/8/8/K7", 5, "d8", "d4", 0, SH_SEASNAKE, 1, SH_SEASNAKE},

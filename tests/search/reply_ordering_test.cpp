@@ -310,7 +310,7 @@ TEST(ReplyOrderingTest, KeyFigureOfTheNode) {
         pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
         pos->m_pContext->m_nKeyWhiteFigureSquare = keySquare;
         pos->m_pContext->m_bKeyWhiteFigureIsRook = 0;
-        pos->m_pContext->m_nKeyWhiteFigureFoundSquare = Sq("h1");
+        pos->m_pContext->m_sqKeyFigureOfNode = Sq("h1");
         const uint32_t word = pos->m_nHeuristicStateWord;
         TChessMove moves[kMaxMoves];
         const int count = black_node::GenerateAllBlackReplies(*pos, moves);
@@ -318,7 +318,7 @@ TEST(ReplyOrderingTest, KeyFigureOfTheNode) {
         else SortBlackReplies<0, 1, 1>(&*pos, uint8_t(count), moves);
         EXPECT_EQ(pos->m_nSpecialHeuristics, set);
         EXPECT_EQ(pos->m_nHeuristicStateWord, word);
-        return pos->m_pContext->m_nKeyWhiteFigureFoundSquare;
+        return pos->m_pContext->m_sqKeyFigureOfNode;
     };
     EXPECT_EQ(run(SH_KEYWHITEFIGURE, false, Sq("c4")), Sq("b3"));
     EXPECT_EQ(run(0, false, Sq("c4")), kNoSquare) << "heuristic off";
