@@ -1202,7 +1202,7 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
                 } else {
                     r.P -= 1;
                 }
-            } else if (code == BP) {
+            } else if (IsBlackPawnKind(code)) {
                 const int8_t pf = F(q), pr = R(q);
                 const bool inSetOne = f.m_setOne.Contains(q);
                 const bool threat = c.IsBlackPawnThreatening(pf, pr) != 0;
