@@ -517,11 +517,7 @@ void ScoreCheckingCaptureFreeingPromotion(TReply& r, uint8_t q) {
         const int tf = pf + df;
         if (tf < 0 || tf > 7) continue;
         const uint8_t d = SquareOf(tf, RankOf(q) - 1);
-        if (!IsWhitePiece(n.m_aSquares[d])) continue;
-        // On an edge file the instances with their own rules count the pawn
-        // pinned only while the node's state flags 0x18 are clear.
-        const bool edgeFileFlags = r.facts.m_bInstanceRules && (pf == 0 || pf == 7) && (n.m_shStateFlags & 0x18) != 0;
-        if (!edgeFileFlags && n.DoesBlackMoveBreakPin(q, d)) continue;
+        if (!IsWhitePiece(n.m_aSquares[d]) || n.DoesBlackMoveBreakPin(q, d)) continue;
         if (!n.CanWhiteTakeArrivingBlackPiece(int8_t(tf), R(d), q)) return;
     }
     // No unpinned white piece watches the square here, so whether White can
