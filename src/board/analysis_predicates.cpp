@@ -93,6 +93,8 @@ bool TChessboard::ChooseKeyWhiteFigure() {
     if (figure == kNoSquare) return false;
     m_nSpecialHeuristics |= SH_KEYWHITEFIGURE;
     m_pContext->m_nKeyWhiteFigureSquare = figure;
+    // Until a reply ordering finds it elsewhere, the figure stands where it was chosen.
+    m_pContext->m_sqKeyFigureOfNode = figure;
     m_pContext->m_nKeyFigureBlockerSquare = blocker;
     m_pContext->m_bKeyWhiteFigureIsRook = m_aSquares[figure] == WR ? 1 : 0;
     return true;

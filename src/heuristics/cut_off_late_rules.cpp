@@ -175,7 +175,9 @@ ECutOffVerdict CaptureKnight(TChessboard& b, TCutOffCall&) {
 
 ECutOffVerdict KeyWhiteFigure(TChessboard& b, TCutOffCall&) {
     const TSearchContext& ctx = *b.m_pContext;
-    const int k = int8_t(ctx.m_nKeyWhiteFigureSquare);
+    // Where the figure stands in the node being ordered: it may have left its
+    // start square, and none is found once it has left the king's line.
+    const int k = int8_t(ctx.m_sqKeyFigureOfNode);
     const uint8_t l = ctx.m_nKeyFigureBlockerSquare;
     const TReply reply = ReplyOf(b);
     const uint8_t t = reply.to;

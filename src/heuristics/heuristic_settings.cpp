@@ -109,6 +109,7 @@ bool THeuristicSettings::WriteTo(TChessboard& position) const {
     c->m_bWatchedBlackPawns = m_bWatchBlackPawns;
     c->m_bWatchSetAtRoot = m_bWatchedListFromRoot;
     c->m_nKeyWhiteFigureSquare = m_nKeyWhiteFigureSquare;
+    c->m_sqKeyFigureOfNode = m_nKeyWhiteFigureSquare;
     c->m_shEdgeRelaxDeferMoves = m_shDeferCheckMoves;
     c->m_shEdgeRelaxCheckPly = m_shDeferCheckPly;
     c->m_shSaveQueenRookMarker = m_shSaveQueenRookPly;

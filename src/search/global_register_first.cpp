@@ -140,7 +140,7 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
     const bool keyFigure = HasSpecialHeuristic(SH_KEYWHITEFIGURE);
     if (keyFigure) {
         keySquare = FindKeyWhiteFigureSquare().m_nSquare;
-        if (int8_t(ctx.m_nKeyWhiteFigureSquare) >= 0) ctx.m_nKeyWhiteFigureFoundSquare = keySquare;
+        if (int8_t(ctx.m_nKeyWhiteFigureSquare) >= 0) ctx.m_sqKeyFigureOfNode = keySquare;
     }
     // An empty restricted list says nothing about White's other moves.
     if (count == 0) return restricted ? RF_DOUBTFUL : RF_AT_ONCE;
@@ -186,9 +186,9 @@ uint8_t TChessboard::FindMateGlobalRegisterFirstWhite(uint16_t budget) {
                     continue;
                 }
             }
-            ctx.m_nKeyWhiteFigureFoundSquare = move.m_nTo;
+            ctx.m_sqKeyFigureOfNode = move.m_nTo;
         } else if (keyFigure) {
-            ctx.m_nKeyWhiteFigureFoundSquare = keySquare;
+            ctx.m_sqKeyFigureOfNode = keySquare;
         }
 
         const uint8_t r = child.FindMateGlobalRegisterFirstBlack(childBudget);

@@ -54,7 +54,7 @@ bool CanWhiteTakeChecker(TChessboard& child, uint8_t checker) {
     uint8_t attacker = kNoSquare;
     if (child.FindUnpinnedWhiteAttackerExceptKing(f, r, &attacker)) return true;
     // En passant of a black pawn that has just stepped two squares.
-    if (child.m_aSquares[checker] != BP || r != 4 || !child.m_pParent) return false;
+    if (child.m_aSquares[checker] != BP || r != 4 || !child.m_pParent || (child.m_shPliesLeft & 1) == 0) return false;
     const TChessMove& last = child.m_move;
     if (last.m_nTo != checker || RankOf(last.m_nFrom) != 6) return false;
     for (int df : {-1, 1}) {
@@ -264,7 +264,7 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::CheckTest(TChessboard& child, i
     const bool queenClose = !doubleCheck && child.m_aSquares[checker] == BQ &&
                             KingDistance(checker, child.WhiteKingSquare()) <= 2;
     if (!doubleCheck && !queenClose && m_node.CountWhiteKingFlightSquaresKingLifted() > 3) return false;
-    const bool capture = m_node.m_aSquares[m_moves[i].m_nTo] != 0;
+    const bool capture = !m_moves[i].IsNull() && m_node.m_aSquares[m_moves[i].m_nTo] != 0;
     if (!doubleCheck && !capture && CanWhiteTakeChecker(child, checker)) return false;
     // The mate in two is asked only near a boxed-in white king (its room in
     // the node, counted on double check as well).
@@ -326,6 +326,11 @@ bool TReplyOrdering<Mode, FullCutOff, LogMoves>::RegisterProbe(TChessboard& chil
 // One scoring pass over the list; false when the node ends (m_nResult set).
 template <int Mode, int FullCutOff, int LogMoves>
 bool TReplyOrdering<Mode, FullCutOff, LogMoves>::ScoringPass() {
+    // A repeated pass starts clean: no repetition seen, the check-survival
+    // pass allowed again.
+    m_bRepetitionStop = false;
+    m_shHorizonMinimum = kNoHorizon;
+    m_facts.m_bEscapeCheck = false;
     reply_scoring::StartPass(m_node, m_facts);
     // Only where the cut-off test can end the node; the defence root and the
     // logging instances keep the order of their reports.
@@ -577,7 +582,7 @@ template <int Mode, int FullCutOff, int LogMoves>
 int TReplyOrdering<Mode, FullCutOff, LogMoves>::Run() {
     const uint16_t p = m_nPlies;
     if (int8_t(m_ctx.m_nKeyWhiteFigureSquare) >= 0)
-        m_ctx.m_nKeyWhiteFigureFoundSquare =
+        m_ctx.m_sqKeyFigureOfNode =
             m_node.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? m_node.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
     m_facts.m_bInstanceRules = reply_scoring::FollowsInstanceRules(Mode, FullCutOff, LogMoves);
     m_facts.m_bFullCutOff = FullCutOff != 0;

@@ -198,6 +198,8 @@ TestReplyRepetition(const TChessboard& node, const TChessboard& child, bool inst
                 break;
             }
     }
+    // A third occurrence is looked for from the repeated position itself: a
+    // stack slot may hold another line's position in a split search.
     const bool confirmed = (d <= 4 && !deepening) || node.m_shPliesLeft > 15 || FindEarlierRepetition(*earlier);
     if (!confirmed) return result;
     result.m_verdict = d > 4 ? TRepetitionVerdict::Refute : TRepetitionVerdict::Doubtful;

@@ -80,7 +80,7 @@ int SortBlackRepliesLight(TChessboard* pPosition, uint8_t count, TChessMove* mov
 
     const uint8_t keyFigure =
         node.HasSpecialHeuristic(SH_KEYWHITEFIGURE) ? node.FindKeyWhiteFigureSquare().m_nSquare : kNoSquare;
-    if (int8_t(ctx.m_nKeyWhiteFigureSquare) >= 0) ctx.m_nKeyWhiteFigureFoundSquare = keyFigure;
+    if (int8_t(ctx.m_nKeyWhiteFigureSquare) >= 0) ctx.m_sqKeyFigureOfNode = keyFigure;
 
     const uint16_t plies = node.m_shPliesLeft;
     TChessboard* const child = &ctx.m_aBoardStack[plies];

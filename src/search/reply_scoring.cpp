@@ -520,6 +520,11 @@ void ScoreQueenWinnableByCheck(TReply& r) {
     if (r.facts.m_bShallow14 || c.m_aPieceCounts[PC_BQ] != 1 || r.childFlights < 3) return;
     const uint8_t q = FirstSquareHolding(c, BQ);
     if (q == kNoSquare) return;
+    // The instances with their own rules ask the common safety test.
+    if (r.facts.m_bInstanceRules) {
+        if (!IsBlackEnPrise(c, q) && c.CanWhiteWinPieceByCheck(q)) r.S += 1;
+        return;
+    }
     uint8_t list[32];
     const uint8_t n = c.ListWhiteAttackers(F(q), R(q), list);
     bool attacked = false, cheaper = false;
@@ -577,7 +582,7 @@ void ScorePromotableBlackPawn(TReply& r) {
     const uint8_t q = r.facts.m_nPromotableBlackPawn;
     if (q >= 64 || r.from == q) return;
     TChessboard& c = r.child;
-    if (c.m_aSquares[q] == BP) {
+    if (IsBlackPawnKind(c.m_aSquares[q])) {
         if (!r.checks) {
             if (WhiteCanTake(c, q)) {
                 const bool held = !c.CanWhitePawnCaptureOnSquare(F(q), R(q)) && c.IsSquareAttackedByBlack(F(q), R(q));
@@ -623,12 +628,16 @@ void ScoreMovedOfficer(TReply& r) {
     if (r.piece == PK_KING || r.piece == PK_PAWN || r.piece == 0) return;
     if (r.checks && r.discovered) return;
     TNodeFacts& f = r.facts;
+    // The instances with their own rules leave it to the deep nodes, and
+    // raise a minor's class by the node's material.
+    if (f.m_bInstanceRules && f.m_bShallow) return;
+    TChessboard& classBoard = f.m_bInstanceRules ? r.node : r.child;
     // Another officer White could win: a reply that saves it scores by its
     // class, unless this piece was en prise and is worth as much.
     const uint8_t w = f.m_nWinnableOfficer;
     TChessboard& c = r.child;
     if (w < 64 && w != r.from) {
-        const uint8_t wKind = KindOf(c.m_aSquares[w]);
+        const uint8_t wKind = KindOf((f.m_bInstanceRules ? r.node : c).m_aSquares[w]);
         const bool escapes = g_aPieceValue[r.piece] >= g_aPieceValue[wKind] && WasEnPrise(r);
         if (!escapes) {
             if (!IsBlackPiece(c.m_aSquares[w]) || IsBlackEnPrise(c, w)) return;
@@ -637,7 +646,7 @@ void ScoreMovedOfficer(TReply& r) {
                 (KingDistance(c.BlackKingSquare(), w) == 1 && !c.IsSquareAttackedByWhite(F(w), R(w))) ||
                 c.FindUnpinnedBlackAttackerExceptKing(F(w), R(w), &out) != 0;
             const int b = !c.CanWhitePawnCaptureOnSquare(F(w), R(w)) && defended ? 1 : 0;
-            const int cls = Class(c, wKind, f, true);
+            const int cls = Class(classBoard, wKind, f, true);
             if (r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED)) r.P += b - cls;
             else r.S += b - cls;
             return;
@@ -647,7 +656,7 @@ void ScoreMovedOfficer(TReply& r) {
     // for a white slider onto a black piece.
     if (f.m_bOnePiecePass || r.node.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) || !WasEnPrise(r)) return;
     if (!IsBlackEnPrise(r.child, r.to) && r.child.FindWhiteSliderUnmaskedByLastMove() == kNoSquare)
-        r.S -= Class(r.child, r.piece, f, true);
+        r.S -= Class(classBoard, r.piece, f, true);
 }
 
 // A white pawn of the 7th rank diagonally in front of `square` (6th rank)
@@ -697,6 +706,15 @@ void ScoreHeavyCaptureOfInstance(TReply& r, bool ffm) {
     }
 }
 
+// White takes the capturing piece back at once. The instances with their own
+// rules let only the king take while another piece gives check.
+bool WhiteRetakes(TReply& r) {
+    TChessboard& c = r.child;
+    if (r.facts.m_bInstanceRules && c.m_nWhiteChecker != kNoSquare && c.m_nWhiteChecker != r.to)
+        return KingDistance(c.WhiteKingSquare(), r.to) == 1 && !BlackCoversWithWhiteKingLifted(c, r.to);
+    return WhiteCanTake(c, r.to);
+}
+
 void ScoreCapture(TReply& r) {
     if (!r.captured) return;
     TChessboard& c = r.child;
@@ -717,7 +735,7 @@ void ScoreCapture(TReply& r) {
         if (t < 64 && t != r.from && !(ffm && ffmNarrow && KingDistance(t, r.node.BlackKingSquare()) > 3)) {
             const uint8_t code = c.m_aSquares[t];
             if (IsBlackPiece(code) && KindOf(code) != PK_PAWN && KindOf(code) != PK_KING && !IsBlackEnPrise(c, t))
-                r.P -= Class(c, KindOf(code), f, true);
+                r.P -= Class(f.m_bInstanceRules ? r.node : c, KindOf(code), f, true);
         }
     }
     const bool heavy = (r.node.m_shSearchFlags & kFlagHeavyPenalties) != 0;
@@ -741,14 +759,14 @@ void ScoreCapture(TReply& r) {
         }
         if (f.m_nWhiteOfficers == 0) {
             // White's last pawn taken leaves a bare king: never skipped.
-            const bool skip = !f.m_bShallow && r.node.m_aPieceCounts[PC_WP] != 1 && WhiteCanTake(c, r.to);
+            const bool skip = !f.m_bShallow && r.node.m_aPieceCounts[PC_WP] != 1 && WhiteRetakes(r);
             const uint8_t lead = f.m_nLeadingPawn;
             if (!skip) {
                 if (lead < 64 && RankOf(lead) == RankOf(r.to)) r.P -= 1;
                 else r.S -= 1;
             }
         }
-        if (advancing) r.S -= (r.piece == PK_PAWN || r.piece == PK_KING || !WhiteCanTake(c, r.to)) ? 2 : 1;
+        if (advancing) r.S -= (r.piece == PK_PAWN || r.piece == PK_KING || !WhiteRetakes(r)) ? 2 : 1;
     } else if (cls >= 3 && (r.captured == PK_ROOK || r.captured == PK_QUEEN)) {
         if (f.m_bInstanceRules) {
             ScoreHeavyCaptureOfInstance(r, ffm);
@@ -800,8 +818,10 @@ void ScoreClosingIn(TReply& r) {
     if (r.piece == PK_KING || r.captured) return;
     const uint8_t bk = r.node.BlackKingSquare();
     if (KingDistance(r.to, bk) != 1 || KingDistance(r.from, bk) == 1) return;
+    // The instances with their own rules reward the approach when White keeps
+    // a safe check, the others when White has none.
     if (r.facts.m_bShallow14 || Material(r.child, 1) < Material(r.child, 0) || r.childFlights < 2 ||
-        !r.child.HasWhiteSafeCheckStatic())
+        r.child.HasWhiteSafeCheckStatic() == r.facts.m_bInstanceRules)
         r.S += 1;
 }
 
@@ -836,7 +856,8 @@ void ScorePromotion(TReply& r) {
         }
         if (r.node.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK)) r.P -= 7;
     } else {
-        r.P -= Class(c, kind, f, true);
+        // The instances with their own rules raise the class by the node's material.
+        r.P -= Class(f.m_bInstanceRules ? r.node : c, kind, f, true);
         if (r.node.HasSpecialHeuristic(SH_DONTLETPROMOTEDFIGUREMOVE) && strict) r.S -= 2;
     }
     // A promoting check against a boxed-in king: a short search may settle
@@ -937,7 +958,15 @@ void ScoreSpecialHeuristics(TReply& r) {
     }
     if (n.HasSpecialHeuristic(SH_SEASNAKE)) {
         if (r.checks) r.P -= 12;
-        r.P += reply_ordering::SeaSnakeSwingTerm(n, r.from, r.to);
+        // The king-region lookup of a step down beside the white king may
+        // build the region on the stack slot that holds the reply position.
+        if (KingDistance(r.from, n.WhiteKingSquare()) == 1 && r.to + 8 == r.from) {
+            const TChessboard saved = c;
+            r.P += reply_ordering::SeaSnakeSwingTerm(n, r.from, r.to);
+            c = saved;
+        } else {
+            r.P += reply_ordering::SeaSnakeSwingTerm(n, r.from, r.to);
+        }
         if (r.captured && r.captured != PK_PAWN) r.P -= 20;
     }
     // The instances with rules of their own count White's heavy pieces after the reply.
@@ -1057,7 +1086,9 @@ bool HasPawnPlay(const TNodeFacts& f) {
 struct TRaceSums {
     int D = 0, A = 0, B = 0;
 };
-TRaceSums RaceSums(const TSquareList& set, int k) {
+// The instances with their own rules keep each sum in a byte (`byteSums`):
+// several heavy pawns far from the king wrap it.
+TRaceSums RaceSums(const TSquareList& set, int k, bool byteSums) {
     static constexpr int kWeight[8] = {0, 8, 4, 2, 2, 1, 1, 0};
     TRaceSums t;
     for (int i = 0; i < set.m_nCount; ++i) {
@@ -1069,6 +1100,11 @@ TRaceSums RaceSums(const TSquareList& set, int k) {
         if (RankOf(p) > 0 && KingDistance(k, p - 8) == 1)
             t.B += (RankOf(p) > 1 && KingDistance(k, p - 16) == 1) ? 2 * w : w;
     }
+    if (byteSums) {
+        t.D = uint8_t(t.D);
+        t.A = uint8_t(t.A);
+        t.B = uint8_t(t.B);
+    }
     return t;
 }
 
@@ -1078,10 +1114,11 @@ void ScorePawnRace(TReply& r) {
     if (f.m_bShallow14 || !f.m_bCounterplay) return;
     const uint8_t* c = n.m_aPieceCounts;
     if (f.m_nBlackOfficers > 2 && c[PC_BQ] + c[PC_BR] > 0 && int(n.CountBlackFreeMaterial()) - c[PC_BP] > 10) return;
-    const TRaceSums two0 = RaceSums(f.m_setTwo, r.from), two1 = RaceSums(f.m_setTwo, r.to);
+    const bool bytes = f.m_bInstanceRules;
+    const TRaceSums two0 = RaceSums(f.m_setTwo, r.from, bytes), two1 = RaceSums(f.m_setTwo, r.to, bytes);
     r.S += -(two1.B - two0.B) / 2 + (two1.D - two0.D) / 4 - (two1.A - two0.A) / 2;
     if (f.m_setTwo.m_nCount > 1 && r.child.CountListedSquaresNearBlackKing(f.m_setTwo) > 1) r.P -= 2;
-    const TRaceSums one0 = RaceSums(f.m_setOne, r.from), one1 = RaceSums(f.m_setOne, r.to);
+    const TRaceSums one0 = RaceSums(f.m_setOne, r.from, bytes), one1 = RaceSums(f.m_setOne, r.to, bytes);
     const bool heavy = c[PC_WQ] + c[PC_WR] > 0;
     r.S += (one1.D - one0.D) / (heavy ? 8 : 16) - (one1.B - one0.B) / (heavy ? 4 : 8) -
            (one1.A - one0.A) / (heavy ? 4 : 8);
@@ -1215,7 +1252,7 @@ void ScoreKingNeighbourhood(TReply& r, int& stepAdded) {
                 } else {
                     r.P -= 1;
                 }
-            } else if (code == BP) {
+            } else if (IsBlackPawnKind(code)) {
                 const int8_t pf = F(q), pr = R(q);
                 const bool inSetOne = f.m_setOne.Contains(q);
                 const bool threat = c.IsBlackPawnThreatening(pf, pr) != 0;
@@ -1324,6 +1361,17 @@ void ScoreKingMoveUnderForcedMate(TReply& r) {
     if (c.AppendWhiteSixthRankPawnMoves(0, pawnMoves) != 0) r.P += 1;
 }
 
+// The neighbourhood and pawn-race rules are skipped under the forced-mate
+// heuristic, in shallow nodes, and for a boxed-in king against White's heavy
+// pieces.
+bool AreKingSurroundingsSkipped(const TReply& r) {
+    const TChessboard& n = r.node;
+    const uint8_t* cnt = n.m_aPieceCounts;
+    return n.HasSpecialHeuristic(SH_FINDFORCEDMATE) || r.facts.m_bShallow ||
+           (r.facts.m_nNodeFlights < 2 &&
+            (cnt[PC_WQ] > 0 || (cnt[PC_WR] > 0 && cnt[PC_WR] + cnt[PC_WB] + cnt[PC_WN] >= 2)));
+}
+
 void ScoreKingMove(TReply& r) {
     TChessboard& n = r.node;
     TChessboard& c = r.child;
@@ -1366,7 +1414,9 @@ void ScoreKingMove(TReply& r) {
         int step;
         const bool heavy = (n.m_shSearchFlags & kFlagHeavyPenalties) != 0;
         // With pawn play a king that keeps enough room is judged by the pawns.
-        const int room = (KingDistance(c.WhiteKingSquare(), k1) > 3 || f.m_nWhiteOfficers <= 1) ? 1 : 2;
+        // The instances with their own rules count White's officers after the move.
+        const int officers = f.m_bInstanceRules ? Officers(c, 0) : f.m_nWhiteOfficers;
+        const int room = (KingDistance(c.WhiteKingSquare(), k1) > 3 || officers <= 1) ? 1 : 2;
         if (n.m_shSearchFlags & kFlagLeadingPawn) {
             step = (e1 > 0 ? 1 - e1 : (IsCorner(k1) ? 3 : 1)) - NodeEdgeWeight(n);
         } else if (HasPawnPlay(f) && (f.m_bShallow || room < r.childFlights)) {
@@ -1388,7 +1438,8 @@ void ScoreKingMove(TReply& r) {
         if (!(n.HasSpecialHeuristic(SH_ASSERTBLACKKINGSURROUNDED) && step > 0 && inner)) added = step;
         r.S += added;
         ScoreKingNeighbourhood(r, added);
-        ScorePawnRace(r);
+        // The instances with their own rules skip the race where they skip the neighbourhood.
+        if (!(f.m_bInstanceRules && AreKingSurroundingsSkipped(r))) ScorePawnRace(r);
     }
     if (!f.m_bShallow14) {
         if (n.HasSpecialHeuristic(SH_SAVEQUEEN_ROOK) && !c.HasWhiteSafeCheck()) {

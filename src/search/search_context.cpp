@@ -123,6 +123,7 @@ void TSearchThreadData::ResetForSolve(bool bKeepRoot) {
     m_bBishopHoldsBlackPawns = 0;
     m_shBlockBlackPawnsPly = 0xFFFF;
     m_nKeyWhiteFigureSquare = kNoSquare;
+    m_sqKeyFigureOfNode = kNoSquare;
     m_bKeyWhiteFigureIsRook = 0;
     m_bKeyFigureTrialRunning = 0;
     m_bMateTakesPromotedPiece = 0;

@@ -437,8 +437,9 @@ struct TSearchThreadData {
     uint8_t m_nCurrentMoveCount;
 
     // ---- Light reply ordering (search/reply_ordering_light.cpp) ----
-    // Square of the key white figure found by the last reply ordering.
-    uint8_t m_nKeyWhiteFigureFoundSquare;
+    // Square of the key white figure in the node the last reply ordering
+    // started on (255 none); the key-figure cut-off rule reads it.
+    uint8_t m_sqKeyFigureOfNode;
 
     // ---- Short refutation probe after a black reply (board/short_mate_probe.cpp) ----
     // Last ply bound chosen by the probe; the full reply ordering reads it.

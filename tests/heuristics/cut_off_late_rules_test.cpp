@@ -89,21 +89,34 @@ TEST(CutOffLateRules, CaptureKnightTracedFormNeedsTheOtherHalf) {
     EXPECT_EQ(RunOn(*stays, cut_off_rule::CaptureKnight), ECutOffVerdict::Pass);
 }
 
+// Black's rook takes on a1 or a2 with check. The rule reads where the
+// ordering found the key figure in the node, not where it was chosen.
 TEST(CutOffLateRules, KeyWhiteFigureTaken) {
-    // Black's rook takes the key rook on a1 with check: no mate in one.
-    TestPosition p("6k1/5ppp/8/8/8/8/7R/r3K3", 3);
-    p.SetLastMove("a8", "a1", WR);
-    p.m_pContext->m_nKeyWhiteFigureSquare = Sq("a1");
-    EXPECT_EQ(RunRule(p, cut_off_rule::KeyWhiteFigure), ECutOffVerdict::Refutes);
-
-    TestPosition mate("6k1/5ppp/8/8/8/8/r7/3RK3", 3);
-    mate.SetLastMove("a8", "a2", WR);
-    mate.m_pContext->m_nKeyWhiteFigureSquare = Sq("a2");
-    EXPECT_EQ(RunRule(mate, cut_off_rule::KeyWhiteFigure), ECutOffVerdict::Harmless) << "Rd8 mates";
-    TestPosition noMate("6k1/5pp1/8/8/8/8/r7/3RK3", 3);
-    noMate.SetLastMove("a8", "a2", WR);
-    noMate.m_pContext->m_nKeyWhiteFigureSquare = Sq("a2");
-    EXPECT_EQ(RunRule(noMate, cut_off_rule::KeyWhiteFigure), ECutOffVerdict::Refutes) << "h7 is free";
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* to;
+        const char* chosen; // square of the figure when the heuristic was set up
+        const char* found;  // its square in the node, "-" none
+        ECutOffVerdict expected;
+    } rows[] = {
+        {"taken on its square, no mate", "6k1/5ppp/8/8/8/8/7R/r3K3", "a1", "a1", "a1", ECutOffVerdict::Refutes},
+        {"taken after it moved on", "6k1/5ppp/8/8/8/8/7R/r3K3", "a1", "a2", "a1", ECutOffVerdict::Refutes},
+        {"taken where it no longer stands", "6k1/5ppp/8/8/8/8/7R/r3K3", "a1", "a1", "a3", ECutOffVerdict::Pass},
+        {"taken, Rd8 mates", "6k1/5ppp/8/8/8/8/r7/3RK3", "a2", "a2", "a2", ECutOffVerdict::Harmless},
+        {"taken, h7 is free", "6k1/5pp1/8/8/8/8/r7/3RK3", "a2", "a2", "a2", ECutOffVerdict::Refutes},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestPosition p(row.fen, 3);
+        p.SetLastMove("a8", row.to, WR);
+        p.m_pContext->m_nKeyWhiteFigureSquare = Sq(row.chosen);
+        p.m_pContext->m_sqKeyFigureOfNode = row.found[0] == '-' ? kNoSquare : Sq(row.found);
+        const ECutOffVerdict v = RunRule(p, cut_off_rule::KeyWhiteFigure);
+        EXPECT_EQ(v, row.expected);
+        if (v == ECutOffVerdict::Harmless || v == ECutOffVerdict::Refutes)
+            EXPECT_EQ(brute_force::MatesWithin(row.fen, 1), v == ECutOffVerdict::Harmless);
+    }
 }
 
 // The black bishop steps between the key rook on a1 and the black king on a8.
@@ -128,6 +141,7 @@ TEST(CutOffLateRules, KeyWhiteFigureInterposition) {
         TestPosition p(row.fen, 3);
         p.SetLastMove("b3", "a4");
         p.m_pContext->m_nKeyWhiteFigureSquare = Sq("a1");
+        p.m_pContext->m_sqKeyFigureOfNode = Sq("a1");
         p.m_pContext->m_nKeyFigureBlockerSquare = row.line[0] == '-' ? kNoSquare : Sq(row.line);
         const ECutOffVerdict v = RunRule(p, cut_off_rule::KeyWhiteFigure);
         EXPECT_EQ(v, row.expected);

@@ -378,7 +378,10 @@ TEST(CutOffRules, LaterRulesThroughBothInstances) {
              SH_KEYWHITEFIGURE},
             {"another rook taken", "6k1/5ppp/8/8/8/8/r6R/4K3", 3, "a8", "a2", WR, SH_KEYWHITEFIGURE, 0, 0},
         },
-        [](TestPosition& p) { p.m_pContext->m_nKeyWhiteFigureSquare = Sq("a1"); });
+        [](TestPosition& p) {
+            p.m_pContext->m_nKeyWhiteFigureSquare = Sq("a1");
+            p.m_pContext->m_sqKeyFigureOfNode = Sq("a1");
+        });
     RunRuleRows({
         {"sea snake: the queen roams", "7k/8/8/8/3q4/8/8/K7", 5, "d8", "d4", 0, SH_SEASNAKE, 1, SH_SEASNAKE},
         {"sea snake: White attacks the queen", "7k/8/8/8/3q4/8/8/K2R4", 5, "d8", "d4", 0, SH_SEASNAKE, 0, 0},

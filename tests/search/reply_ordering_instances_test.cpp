@@ -159,8 +159,9 @@ const TInstanceCase kInstanceCases[] = {
     {"queen bears on the discovering knight, three officers", "k3r3/8/8/4n3/8/1Q6/6PP/1NN1K3", 14, "e5", "c4", 0, 0},
     // Qd4+ by the strong side hits the bishop on b4 from a square White
     // does not attack (P -= 5): in a shallow node only the plain instance
-    // asks; deeper every instance does.
-    {"strong check hitting an officer, shallow", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 6, "d6", "d4", 0, -20},
+    // asks; deeper every instance does. The queen's escape from the bishop
+    // (S -= 4) the others leave to deeper nodes too.
+    {"strong check hitting an officer, shallow", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 6, "d6", "d4", 0, -24},
     {"strong check hitting an officer", "r5k1/5ppp/3q4/8/1B6/8/6PP/6KN", 14, "d6", "d4", 0, 0},
     // Rxa4 takes one of two queens; the b5 pawn covers a4 and the rook now
     // bears on the other queen down the a-file. The others see a lone queen
@@ -175,9 +176,11 @@ const TInstanceCase kInstanceCases[] = {
     // Qf7 stands beside the black king, hit by both white queens: the king
     // is its one defender and cannot take back. The others charge the queen
     // (P += 5, no mobility score); the plain instance also asks for the
-    // white king beside f7, as in the twin, where both charge.
-    {"queen beside the king hit twice", "2rr2k1/1q4pp/8/7Q/8/8/8/K4Q2", 14, "b7", "f7", 0, -19},
-    {"queen beside the king hit twice, white king near", "2rr2k1/1q4pp/4K3/7Q/8/8/8/5Q2", 14, "b7", "f7", 0, 0},
+    // white king beside f7, as in the twin, where both charge. Both
+    // positions share one more point of the others' own rules for the
+    // moved queen.
+    {"queen beside the king hit twice", "2rr2k1/1q4pp/8/7Q/8/8/8/K4Q2", 14, "b7", "f7", 0, -20},
+    {"queen beside the king hit twice, white king near", "2rr2k1/1q4pp/4K3/7Q/8/8/8/5Q2", 14, "b7", "f7", 0, -1},
     // b1=Q pins the e1 knight to the king: the others take the promoted
     // piece for the pin rule (S -= 1); a knight promotion pins nothing.
     {"promoted queen pins", "7k/8/R7/8/8/8/1p3PPP/4N2K", 14, "b2", "b1", PK_QUEEN, 1},
@@ -214,6 +217,50 @@ const TInstanceCase kInstanceCases[] = {
     {"opened line after White's last rook is taken", "k7/8/8/4n3/8/2n5/6PK/B2R4", 36, "c3", "d1", 0, 6},
     {"opened line, a white rook left", "k7/8/8/4n3/8/2n5/6PK/B2R3R", 36, "c3", "d1", 0, -2},
     {"unanswered capturing check, nine men", "7k/pp6/8/8/5n2/3P4/P6P/R3K3", 14, "f4", "d3", 0, 0, 0, false, false, 2},
+    // Bd7 steps next to the black king. The others reward it (S += 1) when
+    // White keeps a safe check (Rh8+), the plain instance when White has
+    // none (the twin's h7 pawn blocks the file).
+    {"approach, White keeps a safe check", "4k3/8/8/8/b7/8/r7/6KR", 14, "a4", "d7", 0, -1},
+    {"approach, White has no check", "4k3/7p/8/8/b7/8/r7/6KR", 14, "a4", "d7", 0, 1},
+    // The knight escapes the pawn's attack to e6: in a shallow node only the
+    // plain instance counts it (S -= 2, its class), and the charge for
+    // Black's lone officer, which the others leave out below 14 plies (-8).
+    {"officer escapes, shallow", "7k/8/8/8/3n4/4P3/8/KQR5", 6, "d4", "e6", 0, -10},
+    {"officer escapes", "7k/8/8/8/3n4/4P3/8/KQR5", 14, "d4", "e6", 0, 0},
+    // Nxc4 uncovers the rook's check: the b3 pawn cannot take back, so the
+    // others charge the pawn capture of officerless White; the plain
+    // instance lets the pawn take. The twin's knight gives no check.
+    {"pawn taken with a discovered check", "4r2k/8/8/4n3/2P5/1P6/7P/4K3", 14, "e5", "c4", 0, 4},
+    {"pawn taken without check", "5r1k/8/8/4n3/2P5/1P6/7P/4K3", 14, "e5", "c4", 0, 0},
+    // Kg8, the king boxed in (one flight) against White's queen: the others
+    // leave the pawn race of a3 and b3 out with the neighbourhood (the plain
+    // instance S -= 1 for coming nearer). A lone rook does not box it in.
+    {"king nearer the pawns, boxed in by a queen", "7k/6pp/8/8/8/pp6/8/K3Q3", 14, "h8", "g8", 0, -1},
+    {"king nearer the pawns, a lone rook", "7k/6pp/8/8/8/pp6/8/K3R3", 14, "h8", "g8", 0, 0},
+    // Seven pawns on the 2nd rank: the distance sum from h8 (288) passes a
+    // byte, the one from h7 (248) does not. The others take the difference
+    // of the wrapped sums (S += 27), the plain instance of the whole ones
+    // (S -= 5). From g8 both sums pass a byte and the instances agree.
+    {"king nearer seven pawns, one sum wraps", "7k/8/1Q6/8/4K3/8/ppppppp1/8", 14, "h8", "h7", 0, -32},
+    {"king nearer seven pawns, both sums wrap", "7k/8/1Q6/8/4K3/8/ppppppp1/8", 14, "h8", "g8", 0, 0},
+    // Qd5 stands where Bxd5+ wins her. Under the sweeping-rook heuristic
+    // only White's rooks count as her attackers: the others find her safe
+    // and charge the invitation (S += 1), the plain instance sees the
+    // bishop. Without the heuristic every instance sees it.
+    {"queen a check wins, sweeping rook", "3q2k1/8/8/8/8/1B6/7R/K7", 14, "d8", "d5", 0, -1, SH_SWEEPINGWHITEROOK},
+    {"queen a check wins", "3q2k1/8/8/8/8/1B6/7R/K7", 14, "d8", "d5", 0, 0},
+    // Bxe4 takes White's only rook, which was winning the e7 knight. The
+    // knight's relief costs its class: the others raise it by the node's
+    // material (a rook on the board: 2), the plain instance by the reply
+    // position's (no heavy piece left: 3), besides the rook rows' share.
+    // The twin's knight on d7 was never hit.
+    {"only rook taken, its threat relieved", "6k1/1b2n3/8/8/4R3/8/7P/6K1", 14, "b7", "e4", 0, -3},
+    {"only rook taken, nothing threatened", "6k1/1b1n4/8/8/4R3/8/7P/6K1", 14, "b7", "e4", 0, 2},
+    // bxa1=N takes White's only rook in a shallow node (no promoting pawn
+    // looked for). The others raise the knight's class by the node's
+    // material (2), the plain instance by the reply position's (3), besides
+    // the rook rows' share.
+    {"knight promotion taking the only rook", "7k/8/8/8/8/4BN2/1p5P/R5K1", 6, "b2", "a1", PK_KNIGHT, -2},
 };
 
 class ReplyInstanceTest : public ::testing::TestWithParam<TInstanceCase> {};

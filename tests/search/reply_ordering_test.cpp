@@ -299,4 +299,32 @@ TEST(ReplyOrderingTest, EmptyListAndNestingCounter) {
     EXPECT_EQ(pos->m_pContext->m_nReplyOrderingNesting, 0);
 }
 
+// The ordering records where the key white figure stands in its node (the
+// bishop left c4 for b3 on the same diagonal) for the key-figure cut-off
+// rule. The reduced instance shows a forced-mate node that heuristic alone,
+// so it finds no figure, and gives the node its set back.
+TEST(ReplyOrderingTest, KeyFigureOfTheNode) {
+    const auto run = [](uint32_t set, bool reduced, uint8_t keySquare) {
+        TestPosition pos("6k1/5n2/8/8/8/1B6/8/K7", 4);
+        pos->m_nSpecialHeuristics = set;
+        pos->m_nHeuristicStateWord = pos->ComputeHeuristicStateWord();
+        pos->m_pContext->m_nKeyWhiteFigureSquare = keySquare;
+        pos->m_pContext->m_bKeyWhiteFigureIsRook = 0;
+        pos->m_pContext->m_sqKeyFigureOfNode = Sq("h1");
+        const uint32_t word = pos->m_nHeuristicStateWord;
+        TChessMove moves[kMaxMoves];
+        const int count = black_node::GenerateAllBlackReplies(*pos, moves);
+        if (reduced) SortBlackReplies<0, 0, 0>(&*pos, uint8_t(count), moves);
+        else SortBlackReplies<0, 1, 1>(&*pos, uint8_t(count), moves);
+        EXPECT_EQ(pos->m_nSpecialHeuristics, set);
+        EXPECT_EQ(pos->m_nHeuristicStateWord, word);
+        return pos->m_pContext->m_sqKeyFigureOfNode;
+    };
+    EXPECT_EQ(run(SH_KEYWHITEFIGURE, false, Sq("c4")), Sq("b3"));
+    EXPECT_EQ(run(0, false, Sq("c4")), kNoSquare) << "heuristic off";
+    EXPECT_EQ(run(SH_KEYWHITEFIGURE, false, kNoSquare), Sq("h1")) << "no key square: left alone";
+    EXPECT_EQ(run(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE, true, Sq("c4")), kNoSquare) << "narrowed set";
+    EXPECT_EQ(run(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE, false, Sq("c4")), Sq("b3")) << "full instance";
+}
+
 } // namespace
