@@ -84,7 +84,7 @@ uint32_t WorkerCount(const TChessboard& node, uint8_t count, const TLevelSplitRu
     const TChessProblem& problem = *node.m_pProblem;
     const uint64_t cap = lentThreads ? std::min<uint64_t>(lentThreads + 1, kMaxLevelWorkers) : kMaxLevelWorkers;
     uint64_t n;
-    if (problem.m_bReachedPosition) {
+    if (problem.m_bReachedPositionSearch) {
         // Workers beyond the moves find the list empty and end at once.
         n = std::min<uint64_t>(g_nThreadsPerLevel.load(), 255);
         return uint32_t(std::min<uint64_t>(n, cap));
