@@ -463,6 +463,11 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
     // The signal outlives the items, whose threads report to it.
     TLevelThreadSignal signal;
     std::deque<TItem> items(n);
+    // Also when an observer throws: the workers' positions and clones go.
+    struct TReleaseItems {
+        std::deque<TItem>& m_items;
+        ~TReleaseItems() { ReleaseLevelWorkItems(m_items); }
+    } release{items};
     TLevelSplit<TItem> split(node, rules, list, signal, items);
     if (lentThreads) split.LendIdleThreads(&lent);
     uint8_t result = MR_NOT_SPLIT;
@@ -470,7 +475,6 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
         result = split.Run();
         split.ReportEndedWorkers();
     }
-    ReleaseLevelWorkItems(items);
     return result;
 }
 

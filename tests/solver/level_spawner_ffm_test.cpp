@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "precalc/search_observer.h"
 #include "search/ffm_search.h"
 #include "search/ffm_variant_table.h"
 #include "search/search_results.h"
@@ -261,6 +262,25 @@ TEST(FFMRunner, AStopAimedAtTheRunnerReachesEachWorkerAndStaysAimedAtIt) {
     EXPECT_EQ(g_wrongStops.load(), 0);
     EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
     EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
+}
+
+std::atomic<int> g_endedWorkerReports{0};
+void ThrowOnEndedWorker(TChessboard* position, std::string*) {
+    if (position) return; // the searches' own progress calls
+    ++g_endedWorkerReports;
+    throw std::runtime_error("observer");
+}
+
+TEST(FFMRunner, AnObserversExceptionReachesTheCallerOnceEveryWorkerHasEnded) {
+    FFMSplit s(kNoMateRoot, 3);
+    g_endedWorkerReports = 0;
+    SetSearchObserverCallback(&ThrowOnEndedWorker);
+    EXPECT_THROW(s.Split(kVariant), std::runtime_error);
+    SetSearchObserverCallback(nullptr);
+    EXPECT_EQ(g_endedWorkerReports.load(), 1);
+    EXPECT_EQ(s.log.TakeWorkers().size(), 3u);
+    EXPECT_EQ(s.Split(kVariant), MR_NO_MATE); // nothing of the first split is left in the way
+    EXPECT_EQ(s.log.TakeWorkers().size(), 3u);
 }
 
 TEST(FFMRunner, WorkersAreNumberedFromTheFirstChildIdEachOnItsOwnCopy) {
