@@ -238,7 +238,7 @@ bool SplitAllowed(const TChessboard& b, const TFFMNodeRules& rules, uint16_t mov
     if (!rules.m_bSplit || moveCap <= 16383 || entryMode != 0 || count <= 1) return false;
     if (!(p >= 13 || (p >= 11 && (b.m_shSearchFlags & kSearchFlagWideSplit)))) return false;
     const int played = (b.m_shPliesAtRoot - p) / 2;
-    if (played > int(pr.m_nMultithreadingLevels) - (pr.m_bReachedPosition ? 0 : 1)) return false;
+    if (played > int(pr.m_nMultithreadingLevels) - (pr.m_bReachedPositionSearch ? 0 : 1)) return false;
     if (c.m_nDeepeningNesting != 0 || c.m_nMiniSearchNesting != 0 || p == b.m_shPliesAtRoot) return false;
     if (c.m_shNullMoveProbePlies != 0 || b.HasSpecialHeuristic(SH_ZUGZWANGTRIANGLES)) return false;
     return c.m_nReplyOrderingNesting == 0 && c.m_nFilterNesting == 0;

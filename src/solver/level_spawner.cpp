@@ -47,6 +47,26 @@ inline TRunRequest ReadRequest(const TChessProblem& problem) {
 
 inline bool IsStopOfEveryThread(const TRunRequest& r) { return r.m_nState == RS_STOP && r.m_nTarget == -1; }
 
+// A stop for every thread or for this id is in force. Two unlocked looks
+// first, so that a split without a stop never takes the lock.
+bool IsStopPendingFor(TChessProblem& problem, int16_t id) {
+    if (problem.m_nRunState.load() != RS_STOP) return false;
+    if (problem.m_nRunState.load() <= RS_HAND_OVER) return false;
+    problem.LockRunState();
+    const TRunRequest r = ReadRequest(problem);
+    problem.UnlockRunState();
+    return r.m_nState > RS_HAND_OVER && (r.m_nTarget == -1 || r.m_nTarget == id);
+}
+
+// Waits while a stop aimed at a single thread other than id is in force.
+void WaitForStopSlot(const TChessProblem& problem, int16_t id) {
+    TRunRequest r = ReadRequest(problem);
+    while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != id) {
+        std::this_thread::yield();
+        r = ReadRequest(problem);
+    }
+}
+
 // Waits until no item of the split runs any more.
 template <class TItem> void WaitUntilNoneRuns(std::deque<TItem>& items) {
     for (TItem& item : items)
@@ -64,7 +84,7 @@ uint32_t WorkerCount(const TChessboard& node, uint8_t count, const TLevelSplitRu
     const TChessProblem& problem = *node.m_pProblem;
     const uint64_t cap = lentThreads ? std::min<uint64_t>(lentThreads + 1, kMaxLevelWorkers) : kMaxLevelWorkers;
     uint64_t n;
-    if (problem.m_bReachedPosition) {
+    if (problem.m_bReachedPositionSearch) {
         // Workers beyond the moves find the list empty and end at once.
         n = std::min<uint64_t>(g_nThreadsPerLevel.load(), 255);
         return uint32_t(std::min<uint64_t>(n, cap));
@@ -142,8 +162,8 @@ private:
         for (uint32_t i = 0; i < m_n; ++i) StorePauseRequest(*m_items[i].m_pPosition->m_pContext, 2);
     }
     TEnding Wait(uint32_t& mateItem);
-    uint8_t StopOthersAfterMate(uint32_t mateItem);
-    uint8_t PassStopOn();
+    uint8_t StopRunningSiblings(uint32_t mateItem);
+    uint8_t PassStopToChildren();
     uint8_t MergeAll();
     // Takes back a stop aimed at an ended worker, unless every thread stops.
     void WithdrawStopAimedAt(int16_t id) {
@@ -154,7 +174,7 @@ private:
     }
     // Waits for the item to end while the stop aimed at it stays in force;
     // false when someone changed the target meanwhile.
-    bool WaitForStoppedWorker(const TItem& item) const {
+    bool WaitForChildToLeave(const TItem& item) const {
         while (item.m_nState.load() > 0 && !item.m_hThread.HasEnded()) {
             if (m_problem.m_nStopTargetId.load() != item.m_nThreadId) return false;
             std::this_thread::yield();
@@ -220,9 +240,9 @@ template <class TItem> uint8_t TLevelSplit<TItem>::Run() {
     uint32_t mateItem = 0;
     switch (Wait(mateItem)) {
     case TEnding::Mate:
-        return StopOthersAfterMate(mateItem);
+        return StopRunningSiblings(mateItem);
     case TEnding::StopAimedHere:
-        return PassStopOn();
+        return PassStopToChildren();
     case TEnding::AllEnded:
         break;
     }
@@ -271,7 +291,7 @@ template <class TItem> typename TLevelSplit<TItem>::TEnding TLevelSplit<TItem>::
 // A worker proved the mate: the others are stopped one at a time, each by a
 // stop aimed at its own thread id. Spawners with serial stops hold
 // g_csLevelStopRequests from aiming a stop until it has been taken back.
-template <class TItem> uint8_t TLevelSplit<TItem>::StopOthersAfterMate(uint32_t mateItem) {
+template <class TItem> uint8_t TLevelSplit<TItem>::StopRunningSiblings(uint32_t mateItem) {
     const bool serial = m_rules.m_bSerialStops;
     const auto leaveStops = [serial] {
         if (serial) g_csLevelStopRequests.unlock();
@@ -292,7 +312,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopOthersAfterMate(uint32_t 
             // (its own spawner stopping it) must not wait for it.
             bool locked = !serial;
             while (!locked && !(locked = g_csLevelStopRequests.try_lock())) {
-                if (IsStopAimedHere()) return PassStopOn();
+                if (IsStopAimedHere()) return PassStopToChildren();
                 if (IsStopOfEveryThread(ReadRequest(m_problem))) goto waitForAll;
                 if (item.m_nState.load() <= 0) break;
                 std::this_thread::yield();
@@ -303,7 +323,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopOthersAfterMate(uint32_t 
                    item.m_nState.load() > 0) {
                 if (r.m_nTarget == m_nOwnId) {
                     leaveStops();
-                    return PassStopOn();
+                    return PassStopToChildren();
                 }
                 std::this_thread::yield();
                 r = ReadRequest(m_problem);
@@ -324,7 +344,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::StopOthersAfterMate(uint32_t 
             m_problem.m_nRunState = RS_STOP;
             m_problem.UnlockRunState();
             aimed = true;
-            if (!WaitForStoppedWorker(item)) {
+            if (!WaitForChildToLeave(item)) {
                 leaveStops();
                 continue;
             }
@@ -342,18 +362,14 @@ waitForAll:
 
 // A stop aimed at this thread: each running worker receives it in turn, and
 // it ends aimed at this thread again for the nodes above.
-template <class TItem> uint8_t TLevelSplit<TItem>::PassStopOn() {
+template <class TItem> uint8_t TLevelSplit<TItem>::PassStopToChildren() {
     int16_t last = m_nOwnId;
     for (uint32_t e = 0; e < m_n; ++e) {
         const TItem& item = m_items[e];
         for (;;) {
             if (item.m_nState.load() <= 0) break;
-            TRunRequest r = ReadRequest(m_problem);
-            while (r.m_nState == RS_STOP && r.m_nTarget != -1 && r.m_nTarget != last) {
-                std::this_thread::yield();
-                r = ReadRequest(m_problem);
-            }
-            if (IsStopOfEveryThread(r)) goto restore;
+            WaitForStopSlot(m_problem, last);
+            if (IsStopOfEveryThread(ReadRequest(m_problem))) goto restore;
             m_problem.LockRunState();
             if (m_problem.m_nRunState.load() >= RS_STOP && m_problem.m_nStopTargetId.load() == -1) {
                 m_problem.UnlockRunState();
@@ -363,7 +379,7 @@ template <class TItem> uint8_t TLevelSplit<TItem>::PassStopOn() {
             m_problem.m_nRunState = RS_STOP;
             m_problem.UnlockRunState();
             last = item.m_nThreadId;
-            if (WaitForStoppedWorker(item)) break;
+            if (WaitForChildToLeave(item)) break;
         }
     }
 restore:
@@ -432,13 +448,7 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
         ~TGiveBack() { ReturnIdleSplitThreads(m_problem, m_nLent); }
     } giveBack{problem, lent};
     if (count == 0) return MR_NO_MATE;
-    const int16_t ownId = int16_t(node.m_pContext->m_nThreadId);
-    if (problem.m_nRunState.load() == RS_STOP) {
-        problem.LockRunState();
-        const TRunRequest r = ReadRequest(problem);
-        problem.UnlockRunState();
-        if (r.m_nState > RS_HAND_OVER && (r.m_nTarget == -1 || r.m_nTarget == ownId)) return MR_NO_MATE;
-    }
+    if (IsStopPendingFor(problem, int16_t(node.m_pContext->m_nThreadId))) return MR_NO_MATE;
     // A list the shared list cannot hold or a node without a stack slot: the
     // node searches its moves itself.
     if (count > kMaxMoves || node.m_shPliesLeft + 1 >= kBoardStackSize) return MR_NOT_SPLIT;
@@ -453,6 +463,11 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
     // The signal outlives the items, whose threads report to it.
     TLevelThreadSignal signal;
     std::deque<TItem> items(n);
+    // Also when an observer throws: the workers' positions and clones go.
+    struct TReleaseItems {
+        std::deque<TItem>& m_items;
+        ~TReleaseItems() { ReleaseLevelWorkItems(m_items); }
+    } release{items};
     TLevelSplit<TItem> split(node, rules, list, signal, items);
     if (lentThreads) split.LendIdleThreads(&lent);
     uint8_t result = MR_NOT_SPLIT;
@@ -460,7 +475,6 @@ uint8_t SplitLevelNode(TChessboard& node, uint8_t count, const TChessMove* moves
         result = split.Run();
         split.ReportEndedWorkers();
     }
-    ReleaseLevelWorkItems(items);
     return result;
 }
 

@@ -63,7 +63,7 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         tp.m_problem.m_shSearchPlies = uint16_t(rootPlies);
         tp.m_problem.m_shLFQMDepth = 0;
         tp.m_problem.m_nMultithreadingLevels = c.levels;
-        tp.m_problem.m_bReachedPosition = c.reached;
+        tp.m_problem.m_bReachedPositionSearch = c.reached;
         tp.m_problem.m_tempRegister.Resize(1u << 12, false);
         tp.m_pContext->m_nThreadsAllowed = 2;
         TChessboard* node = &*tp;

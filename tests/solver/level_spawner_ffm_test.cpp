@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "precalc/search_observer.h"
 #include "search/ffm_search.h"
 #include "search/ffm_variant_table.h"
 #include "search/search_results.h"
@@ -45,6 +46,8 @@ public:
         uint16_t moveCap;
         uint8_t workerMode;
         const TSearchContext* context;
+        int16_t threadId;
+        bool onOwnStackSlot; // the node lies in its slot of its context's stack
     };
 
     EntryLog() {
@@ -73,7 +76,9 @@ private:
     static void Record(const TChessboard& node, const TFFMVariant& variant, uint16_t moveCap) {
         EntryLog& log = *s_pLog;
         std::lock_guard<std::mutex> lock(log.m_mutex);
-        log.m_entries.push_back({variant, moveCap, node.m_pContext->m_nWorkerMode, node.m_pContext});
+        const TSearchContext& c = *node.m_pContext;
+        log.m_entries.push_back({variant, moveCap, c.m_nWorkerMode, &c, int16_t(c.m_nThreadId),
+                                 &node == &c.m_aBoardStack[node.m_shPliesLeft + 1]});
     }
 
     static inline EntryLog* s_pLog = nullptr;
@@ -210,6 +215,86 @@ TEST(FFMRunner, NothingStartsForAnEmptyListOrAStopInForce) {
         EXPECT_EQ(s.Split(kVariant), MR_NO_MATE);
         EXPECT_TRUE(s.log.Take().empty());
     }
+    // A stop aimed at another thread is not this split's: it goes on.
+    FFMSplit s(kNoMateRoot, 4);
+    ASSERT_TRUE(s.m_problem.RequestRunState(RS_STOP, 9999));
+    EXPECT_EQ(s.Split(kVariant), MR_NO_MATE);
+    EXPECT_EQ(s.log.TakeWorkers().size(), 4u);
+    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), 9999);
+}
+
+// Holds each worker's first node until a stop reaches that worker's thread.
+std::atomic<int> g_heldWorkers{0};
+std::atomic<int> g_wrongStops{0};
+void HoldWorkerUntilStopped(const TChessboard& node, const TFFMVariant&, uint16_t) {
+    const TSearchContext& c = *node.m_pContext;
+    if (c.m_nWorkerMode != 3) return;
+    const TChessProblem& pr = *node.m_pProblem;
+    ++g_heldWorkers;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pr.m_nRunState.load() == RS_STOP) {
+            const int16_t target = pr.m_nStopTargetId.load();
+            if (target == int16_t(c.m_nThreadId)) return;
+            if (target == -1) break;
+        }
+        std::this_thread::yield();
+    }
+    ++g_wrongStops; // never stopped on its own id
+}
+
+TEST(FFMRunner, AStopAimedAtTheRunnerReachesEachWorkerAndStaysAimedAtIt) {
+    // The workers would find the mate; the stop makes the split answer 0.
+    FFMSplit s(kMateRoot, 3);
+    g_heldWorkers = 0;
+    g_wrongStops = 0;
+    g_pfnFFMNodeEntryHook = &HoldWorkerUntilStopped;
+    const int16_t own = int16_t(s.m_pContext->m_nThreadId);
+    std::thread stopper([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (g_heldWorkers.load() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        s.m_problem.RequestRunState(RS_STOP, own);
+    });
+    EXPECT_EQ(s.Split(kVariant), MR_NO_MATE);
+    stopper.join();
+    g_pfnFFMNodeEntryHook = nullptr;
+    EXPECT_EQ(g_heldWorkers.load(), 3);
+    EXPECT_EQ(g_wrongStops.load(), 0);
+    EXPECT_EQ(s.m_problem.m_nRunState.load(), RS_STOP);
+    EXPECT_EQ(s.m_problem.m_nStopTargetId.load(), own);
+}
+
+std::atomic<int> g_endedWorkerReports{0};
+void ThrowOnEndedWorker(TChessboard* position, std::string*) {
+    if (position) return; // the searches' own progress calls
+    ++g_endedWorkerReports;
+    throw std::runtime_error("observer");
+}
+
+TEST(FFMRunner, AnObserversExceptionReachesTheCallerOnceEveryWorkerHasEnded) {
+    FFMSplit s(kNoMateRoot, 3);
+    g_endedWorkerReports = 0;
+    SetSearchObserverCallback(&ThrowOnEndedWorker);
+    EXPECT_THROW(s.Split(kVariant), std::runtime_error);
+    SetSearchObserverCallback(nullptr);
+    EXPECT_EQ(g_endedWorkerReports.load(), 1);
+    EXPECT_EQ(s.log.TakeWorkers().size(), 3u);
+    EXPECT_EQ(s.Split(kVariant), MR_NO_MATE); // nothing of the first split is left in the way
+    EXPECT_EQ(s.log.TakeWorkers().size(), 3u);
+}
+
+TEST(FFMRunner, WorkersAreNumberedFromTheFirstChildIdEachOnItsOwnCopy) {
+    FFMSplit s(kNoMateRoot, 6);
+    const int16_t first = s.node->GetFirstChildThreadId();
+    EXPECT_EQ(s.Split(kVariant), MR_NO_MATE);
+    std::set<int16_t> ids;
+    for (const EntryLog::Entry& e : s.log.TakeWorkers()) {
+        EXPECT_TRUE(e.onOwnStackSlot) << e.threadId;
+        ids.insert(e.threadId);
+    }
+    std::set<int16_t> expected;
+    for (int i = 0; i < 6; ++i) expected.insert(int16_t(first + i));
+    EXPECT_EQ(ids, expected);
 }
 
 TEST(FFMRunner, ARefusedThreadLeavesTheNodeUnsplit) {
@@ -238,6 +323,9 @@ TEST(FFMRunner, WorkerCountFollowsTheThreadSettingsButNotBruteForce) {
         {"reached position", 2, false, true, 8, 0, 3, 8},
         {"more than 64 per level", 2, false, true, 100, 0, 12, 64},
         {"forced root thread count", 4, false, false, 0, 3, 10, 3},
+        {"a forced count of one is ignored", 4, false, false, 0, 1, 10, 4},
+        {"a forced count as large as the threads", 4, false, false, 0, 4, 10, 4},
+        {"one thread allowed", 1, false, false, 0, 0, 10, 1},
     };
     const uint64_t savedPerLevel = g_nThreadsPerLevel.load();
     for (const Case& c : cases) {
@@ -248,7 +336,7 @@ TEST(FFMRunner, WorkerCountFollowsTheThreadSettingsButNotBruteForce) {
             static_cast<TThreadedPosition*>(s.m_problem.m_pStartPosition)->m_nPreviousThreadCount = c.limit;
         }
         s.m_problem.m_bHybridSecondPass = c.bruteForce;
-        s.m_problem.m_bReachedPosition = c.reached;
+        s.m_problem.m_bReachedPositionSearch = c.reached;
         if (c.perLevel) g_nThreadsPerLevel = c.perLevel;
         ASSERT_GE(s.count, c.moves);
         s.count = uint8_t(c.moves);

@@ -471,7 +471,7 @@ TEST(LevelSpawner, WorkerCountFollowsTheThreadSettings) {
             static_cast<TThreadedPosition*>(s.m_problem.m_pStartPosition)->m_nPreviousThreadCount = c.limit;
         }
         s.m_problem.m_bHybridSecondPass = c.bruteForce;
-        s.m_problem.m_bReachedPosition = c.reached;
+        s.m_problem.m_bReachedPositionSearch = c.reached;
         if (c.perLevel) g_nThreadsPerLevel = c.perLevel;
         ASSERT_GE(s.count, c.moves);
         s.count = uint8_t(c.moves);
