@@ -602,6 +602,30 @@ TEST(FFMSearchNode, LogLines) {
     }
 }
 
+// A logging kind-7 node whose kind-2 search after the queen capture mates
+// returns at once: no line of its own and none of the kind-2 search, which
+// runs with the log off. Without the fallback the node's own search logs.
+TEST(FFMSearchNode, FallbackSearchWritesNoLogLines) {
+    const char* fen = "7k/p5pp/8/8/8/8/K7/R2q4"; // Rxd1 a6, then Rd8 mates
+    ASSERT_TRUE(brute_force::MatesWithin("7k/6pp/p7/8/8/8/K7/3R4", 1));
+    for (uint8_t enabled : {uint8_t(1), uint8_t(0)}) {
+        TScopedTempDir dir;
+        {
+            TestPosition tp(fen, 7);
+            tp.m_problem.m_nNumber = 9;
+            tp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the searches play their moves
+            tp.m_pContext->m_bHeuristicsFallback = enabled;
+            TChessboard* n = tp.Play(*tp, Mv("a1", "d1"));
+            ASSERT_NE(n, nullptr);
+            n = tp.Play(*n, Mv("a7", "a6"));
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(FindMateFFM(*n, Variant(7, 1, 32767, 1, 0, 1), 32766), 1) << "enabled " << int(enabled);
+        }
+        const std::vector<std::string> lines = ReadLines(dir.Path() / "MovesLogger_problem9_thread0.log");
+        EXPECT_EQ(lines.empty(), enabled == 1) << "enabled " << int(enabled);
+    }
+}
+
 // A hand-over served at the loop top re-queues the candidate tried before:
 // mode 1 swaps it with the next one, mode 2 moves it to the end, mode 0 drops
 // it. The hook raises the request while the third candidate is searched.
