@@ -267,10 +267,12 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
         int kind;
         int verify;
         bool recheck;
+        int log = 0;
     } cases[] = {
         {"7k/5ppp/7N/8/8/p7/P7/K7", 1, 1, true},  // the first check takes the pawn on f7
         {"7k/5ppp/7N/8/8/p7/P7/K7", 0, 1, true},
         {"7k/5ppp/7N/8/8/p7/P7/K7", 2, 0, true},  // the partner keeps VerifyHeuristics 0
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 1, 0, true, 1}, // ... and the log
         {"7k/5ppp/7N/8/8/p7/P7/K7", 4, 1, false}, // no re-check above kind 2
         {"7k/6pp/7N/8/8/p7/P7/K7", 1, 1, false},  // no capture in the cycle
     };
@@ -279,6 +281,7 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
     // stands between the node and the recursion.
     ASSERT_FALSE(brute_force::MatesWithin("7k/6pp/7N/8/8/p7/P7/K7", 3));
     for (const auto& c : cases) {
+        TScopedTempDir dir; // for the log
         TestPosition tp(c.fen, 21);
         tp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step
         TChessboard* x = &*tp;
@@ -298,7 +301,7 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
         tp.m_pContext->m_nFFMKind = uint8_t(c.kind);
         g_kindEntries.clear();
         g_pfnFFMNodeEntryHook = &RecordKind;
-        const uint8_t r = FindMateFFM(*x, Variant(c.kind, c.verify, 32767), 32766);
+        const uint8_t r = FindMateFFM(*x, Variant(c.kind, c.verify, 32767, 1, 0, c.log), 32766);
         g_pfnFFMNodeEntryHook = nullptr;
         EXPECT_EQ(r, 0);
         EXPECT_EQ(tp.m_pContext->m_nFFMKind, c.kind);
@@ -306,7 +309,7 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
         for (const TKindEntry& e : g_kindEntries) {
             if (e.variant.m_nKind != 3) continue;
             sawKindThree = true;
-            EXPECT_EQ(e.variant, Variant(3, c.verify, 32767)) << c.fen << " kind " << c.kind;
+            EXPECT_EQ(e.variant, Variant(3, c.verify, 32767, 1, 0, c.log)) << c.fen << " kind " << c.kind;
             EXPECT_EQ(e.contextKind, 3) << c.fen << " kind " << c.kind;
         }
         EXPECT_EQ(sawKindThree, c.recheck) << c.fen << " kind " << c.kind;
