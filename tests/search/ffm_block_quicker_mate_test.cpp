@@ -164,6 +164,9 @@ TEST(FFMQuickerMateStep, AMateOfTheMemberEndsTheNode) {
         {kMateInThree, 9, -1, 2, 9, 0, 1},            // three plies under the cap: the short tests only
         {kNoMate, 9, -1, kUncapped, 9, 0, -1},
         {kNoMate, 32767, 7, kUncapped, 9, 0, -1},
+        // A negative bound leaves the step out at its own node only.
+        {kMateInThree, -11, -1, kUncapped, 9, 1, 0},
+        {kMateInThree, -32767, 5, kUncapped, 9, 1, 0},
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, c.plies);
@@ -172,7 +175,9 @@ TEST(FFMQuickerMateStep, AMateOfTheMemberEndsTheNode) {
         static int s_entries;
         s_entries = 0;
         g_pfnFFMNodeEntryHook = [](const TChessboard&, const TFFMVariant&, uint16_t) { ++s_entries; };
-        const uint8_t r = FindMateFFM(*tp, Bound(c.bound), c.moveCap);
+        // The negative bounds exist for kind 2 only.
+        const TFFMVariant v = c.bound < 0 ? TFFMVariant{2, 1, 0, 1, 0, c.bound} : Bound(c.bound);
+        const uint8_t r = FindMateFFM(*tp, v, c.moveCap);
         g_pfnFFMNodeEntryHook = nullptr;
         const std::string what = std::string(c.fen) + " bound " + std::to_string(c.bound) + " depth " +
                                  std::to_string(c.lfqm) + " cap " + std::to_string(c.moveCap);

@@ -267,10 +267,12 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
         int kind;
         int verify;
         bool recheck;
+        int log = 0;
     } cases[] = {
         {"7k/5ppp/7N/8/8/p7/P7/K7", 1, 1, true},  // the first check takes the pawn on f7
         {"7k/5ppp/7N/8/8/p7/P7/K7", 0, 1, true},
         {"7k/5ppp/7N/8/8/p7/P7/K7", 2, 0, true},  // the partner keeps VerifyHeuristics 0
+        {"7k/5ppp/7N/8/8/p7/P7/K7", 1, 0, true, 1}, // ... and the log
         {"7k/5ppp/7N/8/8/p7/P7/K7", 4, 1, false}, // no re-check above kind 2
         {"7k/6pp/7N/8/8/p7/P7/K7", 1, 1, false},  // no capture in the cycle
     };
@@ -279,6 +281,7 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
     // stands between the node and the recursion.
     ASSERT_FALSE(brute_force::MatesWithin("7k/6pp/7N/8/8/p7/P7/K7", 3));
     for (const auto& c : cases) {
+        TScopedTempDir dir; // for the log
         TestPosition tp(c.fen, 21);
         tp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step
         TChessboard* x = &*tp;
@@ -298,7 +301,7 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
         tp.m_pContext->m_nFFMKind = uint8_t(c.kind);
         g_kindEntries.clear();
         g_pfnFFMNodeEntryHook = &RecordKind;
-        const uint8_t r = FindMateFFM(*x, Variant(c.kind, c.verify, 32767), 32766);
+        const uint8_t r = FindMateFFM(*x, Variant(c.kind, c.verify, 32767, 1, 0, c.log), 32766);
         g_pfnFFMNodeEntryHook = nullptr;
         EXPECT_EQ(r, 0);
         EXPECT_EQ(tp.m_pContext->m_nFFMKind, c.kind);
@@ -306,7 +309,7 @@ TEST(FFMSearchNode, KnightCheckCycleRecheckWithKindThree) {
         for (const TKindEntry& e : g_kindEntries) {
             if (e.variant.m_nKind != 3) continue;
             sawKindThree = true;
-            EXPECT_EQ(e.variant, Variant(3, c.verify, 32767)) << c.fen << " kind " << c.kind;
+            EXPECT_EQ(e.variant, Variant(3, c.verify, 32767, 1, 0, c.log)) << c.fen << " kind " << c.kind;
             EXPECT_EQ(e.contextKind, 3) << c.fen << " kind " << c.kind;
         }
         EXPECT_EQ(sawKindThree, c.recheck) << c.fen << " kind " << c.kind;
@@ -527,37 +530,47 @@ TEST(FFMSearchNode, ObserverCallOnlyWithTheBoundNine) {
 
 // Kinds 7 to 9 reached by White taking Black's queen search the position with
 // kind 2 first (log and queen cap off, same move cap) when the fallback is
-// enabled; other kinds and other captures never do.
+// enabled; other kinds and other captures never do, nor does a capture of a
+// queen that a black pawn became since the root (asked from three plies on).
 TEST(FFMSearchNode, HeuristicsFallbackAfterTheQueenIsTaken) {
     const struct {
         const char* fen;
-        const char* capture;
-        const char* reply;
+        int rootPlies;
+        const char* line; // moves up to the node; "=q" marks a promotion
         int kind;
         uint8_t enabled;
         bool fallback;
     } cases[] = {
-        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 7, 1, true},
-        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 9, 1, true},
-        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 7, 0, false},
-        {"k7/pp6/8/8/8/8/q7/K6R", "a1a2", "a8b8", 6, 1, false},
-        {"k7/pp6/8/8/8/8/r7/K6R", "a1a2", "a8b8", 8, 1, false}, // a rook taken
+        {"k7/pp6/8/8/8/8/q7/K6R", 7, "a1a2 a8b8", 7, 1, true},
+        {"k7/pp6/8/8/8/8/q7/K6R", 7, "a1a2 a8b8", 9, 1, true},
+        {"k7/pp6/8/8/8/8/q7/K6R", 7, "a1a2 a8b8", 7, 0, false},
+        {"k7/pp6/8/8/8/8/q7/K6R", 7, "a1a2 a8b8", 6, 1, false},
+        {"k7/pp6/8/8/8/8/r7/K6R", 7, "a1a2 a8b8", 8, 1, false}, // a rook taken
+        {"k7/pp6/8/8/8/8/1p5K/7R", 9, "h2g2 b2b1=q h1b1 a8b8", 8, 1, false}, // the pawn's queen
+        {"k7/pp6/8/8/8/8/7K/1q5R", 9, "h2g2 a7a6 h1b1 a8b8", 8, 1, true},     // a queen from the root
     };
     for (const auto& c : cases) {
-        TestPosition tp(c.fen, 7);
+        TestPosition tp(c.fen, c.rootPlies);
         tp.m_problem.m_shLFQMDepth = 0;
         tp.m_pContext->m_bHeuristicsFallback = c.enabled;
-        const std::string t(c.capture), r(c.reply);
-        TChessboard* p = tp.Play(*tp, Mv(t.substr(0, 2).c_str(), t.substr(2, 2).c_str()));
-        ASSERT_NE(p, nullptr);
-        TChessboard* n = tp.Play(*p, Mv(r.substr(0, 2).c_str(), r.substr(2, 2).c_str()));
-        ASSERT_NE(n, nullptr);
+        TChessboard* n = &*tp;
+        for (size_t i = 0; c.line[i];) {
+            const std::string m(c.line + i, c.line + i + 4);
+            const bool promotes = c.line[i + 4] == '=';
+            n = tp.Play(*n, Mv(m.substr(0, 2).c_str(), m.substr(2, 2).c_str(), promotes ? PK_QUEEN : 0));
+            ASSERT_NE(n, nullptr) << c.line << " at " << m;
+            i += promotes ? 6 : 4;
+            while (c.line[i] == ' ') ++i;
+        }
+        ASSERT_EQ(n->m_shPliesLeft, 5) << c.line;
         HookScope hook;
         FindMateFFM(*n, Variant(c.kind, 1, 32767, 1, 1), 300);
-        ASSERT_GE(g_entries.size(), 2u);
-        const bool ranKindTwo = g_entries[1].plies == 5 && g_entries[1].variant == Variant(2, 1, 32767, 1, 0, 0) &&
-                                g_entries[1].moveCap == 300;
-        EXPECT_EQ(ranKindTwo, c.fallback) << c.fen << " kind " << c.kind << " enabled " << int(c.enabled);
+        // The node's own entry comes first; a kind-2 search of the same node follows at once.
+        ASSERT_GE(g_entries.size(), 1u);
+        const bool ranKindTwo = g_entries.size() >= 2 && g_entries[1].plies == 5 &&
+                                g_entries[1].variant == Variant(2, 1, 32767, 1, 0, 0) && g_entries[1].moveCap == 300;
+        EXPECT_EQ(ranKindTwo, c.fallback) << c.fen << " " << c.line << " kind " << c.kind << " enabled "
+                                          << int(c.enabled);
     }
 }
 
@@ -589,6 +602,30 @@ TEST(FFMSearchNode, LogLines) {
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.find(c.line) != std::string::npos; }))
             << c.fen << ": no line with " << c.line;
+    }
+}
+
+// A logging kind-7 node whose kind-2 search after the queen capture mates
+// returns at once: no line of its own and none of the kind-2 search, which
+// runs with the log off. Without the fallback the node's own search logs.
+TEST(FFMSearchNode, FallbackSearchWritesNoLogLines) {
+    const char* fen = "7k/p5pp/8/8/8/8/K7/R2q4"; // Rxd1 a6, then Rd8 mates
+    ASSERT_TRUE(brute_force::MatesWithin("7k/6pp/p7/8/8/8/K7/3R4", 1));
+    for (uint8_t enabled : {uint8_t(1), uint8_t(0)}) {
+        TScopedTempDir dir;
+        {
+            TestPosition tp(fen, 7);
+            tp.m_problem.m_nNumber = 9;
+            tp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the searches play their moves
+            tp.m_pContext->m_bHeuristicsFallback = enabled;
+            TChessboard* n = tp.Play(*tp, Mv("a1", "d1"));
+            ASSERT_NE(n, nullptr);
+            n = tp.Play(*n, Mv("a7", "a6"));
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(FindMateFFM(*n, Variant(7, 1, 32767, 1, 0, 1), 32766), 1) << "enabled " << int(enabled);
+        }
+        const std::vector<std::string> lines = ReadLines(dir.Path() / "MovesLogger_problem9_thread0.log");
+        EXPECT_EQ(lines.empty(), enabled == 1) << "enabled " << int(enabled);
     }
 }
 
@@ -664,5 +701,37 @@ TEST(FFMSearchNode, QuickerMateStepRestoresTheHeuristics) {
         EXPECT_EQ(tp->m_nSpecialHeuristics, set) << "verify " << verify;
         EXPECT_EQ(tp->m_nHeuristicStateWord, word) << "verify " << verify;
         EXPECT_EQ(tp.m_pContext->m_bDontLetKingMove, 1) << "verify " << verify;
+    }
+}
+
+// With the log on, a node whose own generator gives no candidate names the
+// forced-mate rule as the reason of its "doubtful" line; a worker handed an
+// empty list, and a node with the log off, leave the reason as it was.
+TEST(FFMSearchNode, EmptyCandidateListNamesTheForcedMateRule) {
+    const char* fen = "8/8/8/2k5/8/8/8/K7"; // bare kings: no checking move
+    constexpr int32_t kEarlier = 7;
+    const struct {
+        bool worker;
+        int log;
+        int32_t reason;
+    } cases[] = {
+        {false, 1, int32_t(SH_FINDFORCEDMATE)},
+        {true, 1, kEarlier},
+        {false, 0, kEarlier},
+    };
+    for (const auto& c : cases) {
+        TScopedTempDir dir;
+        TestPosition tp(fen, 7);
+        tp.m_problem.m_shLFQMDepth = 0;
+        TChessMove list[kMaxMoves];
+        ASSERT_EQ(tp->GenerateFFMCandidatesByKind(0, list, false), 0);
+        if (c.worker) {
+            tp.m_pContext->m_pWorkerList = list;
+            tp.m_pContext->m_nWorkerListCount = 0;
+            tp.m_pContext->m_nWorkerMode = 1;
+        }
+        tp.m_pContext->m_nCutOffHeuristicBit = kEarlier;
+        EXPECT_EQ(FindMateFFM(*tp, Variant(0, 0, 32767, 1, 0, c.log), 32766), 0);
+        EXPECT_EQ(tp.m_pContext->m_nCutOffHeuristicBit, c.reason) << "worker " << c.worker << " log " << c.log;
     }
 }
