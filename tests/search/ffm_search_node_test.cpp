@@ -220,7 +220,8 @@ TEST(FFMSearchNode, UnacceptedVariantsAnswerNoMate) {
         EXPECT_EQ(FindMateFFM(*tp, v, 32766), 0) << int(v.m_nKind) << " " << int(v.m_nVerify) << " " << v.m_shBound;
     }
     TestPosition tp("k7/8/1K6/8/8/8/8/7R", 1);
-    EXPECT_EQ(FindMateFFM(*tp, Variant(1), 0), 0) << "move cap 0";
+    ASSERT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/7R", 1));
+    EXPECT_EQ(FindMateFFM(*tp, Variant(1), 0), 1) << "a move cap of 0 bounds nothing";
     EXPECT_EQ(FindMateFFM(*tp, Variant(2, 1, -11), 32767), 1);
     EXPECT_EQ(FindMateFFM(*tp, Variant(2, 0, -32767), 32767), 1);
 }
