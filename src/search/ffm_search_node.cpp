@@ -327,7 +327,7 @@ TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool
                 }
                 return TLoopTop::Go;
             }
-            continue;
+            // A request that changed meanwhile waits like a pause.
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
