@@ -62,9 +62,19 @@ bool PreviousWhiteMoveTookQueen(const TChessboard& b, bool blackQueenOnly) {
     return blackQueenOnly ? code == BQ : code != 0 && (code & 0x1F) == PK_QUEEN;
 }
 
+// The members of this instance block judge a lone undefended queen attacker
+// by the checking queen's distance from White's king, every other block by
+// its distance from Black's king.
+constexpr uint8_t kBlockQueenNearWhiteKing = 9;
+
+bool JudgesQueenByWhiteKing(const TFFMVariant& v) {
+    const TFFMVariantRow* row = FindFFMVariant(v);
+    return row && row->m_nBlock == kBlockQueenNearWhiteKing;
+}
+
 // The bound-9 chain for p of 10 or at least 12: the member's cap, or -1 for
 // the last rule (FindMateIterative<9> with the rook-and-queen probe).
-int ChooseBoundNineMember(TChessboard& b, bool raised) {
+int ChooseBoundNineMember(TChessboard& b, const TFFMVariant& v, bool raised) {
     const int p = b.m_shPliesLeft;
     if (raised) return 13;
     if (b.m_aPieceCounts[PC_BQ] == 0 && p != b.m_shPliesAtRoot && PreviousWhiteMoveTookQueen(b, false)) return 13;
@@ -80,7 +90,8 @@ int ChooseBoundNineMember(TChessboard& b, bool raised) {
             uint8_t out[32];
             const uint8_t defenders = n == 1 ? b.FindUnpinnedBlackAttackerExceptKingWithSquareEmptied(file, rank, out, t)
                                              : b.FindUnpinnedBlackAttackerExceptKing(file, rank, out);
-            if (defenders == 0 && (n > 1 || KingDistance(b.BlackKingSquare(), checker) > 1)) return 13;
+            const uint8_t king = JudgesQueenByWhiteKing(v) ? b.WhiteKingSquare() : b.BlackKingSquare();
+            if (defenders == 0 && (n > 1 || KingDistance(king, checker) > 1)) return 13;
         }
     }
     if (b.m_nWhiteChecker != kNoSquare) return 11;
@@ -150,7 +161,7 @@ TFFMQuickerMateChoice ChooseFFMQuickerMateMember(TChessboard& b, const TFFMVaria
         member = 9;
         c = p;
     } else {
-        member = ChooseBoundNineMember(b, raised);
+        member = ChooseBoundNineMember(b, v, raised);
         c = member > 0 ? member : 9;
     }
     return {member, c};
@@ -316,7 +327,7 @@ TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool
                 }
                 return TLoopTop::Go;
             }
-            continue;
+            // A request that changed meanwhile waits like a pause.
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -532,10 +543,11 @@ void WithdrawUntakenHandOver(TChessboard& b) {
 
 const TFFMNodeRules kFFMTemplateRules{};
 
-uint8_t FindMateFFMWithRules(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap,
-                             const TFFMNodeRules& rules) {
+namespace {
+
+uint8_t EnterNode(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap, const TFFMNodeRules& rules) {
     const TFFMVariantRow* row = FindFFMVariant(variant);
-    if (!position.m_pContext || !position.m_pProblem || moveCap == 0 || !row) {
+    if (!position.m_pContext || !position.m_pProblem || !row) {
         if (const TFFMNodeEntryHook hook = g_pfnFFMNodeEntryHook.load(std::memory_order_relaxed))
             hook(position, variant, moveCap);
         return 0;
@@ -544,6 +556,21 @@ uint8_t FindMateFFMWithRules(TChessboard& position, const TFFMVariant& variant, 
                                : SearchNode<false>(position, *row, moveCap, rules);
 }
 
+} // namespace
+
+uint8_t FindMateFFMWithRules(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap,
+                             const TFFMNodeRules& rules) {
+    // The mate-in-n entries: no move left, no mate.
+    if (moveCap == 0) {
+        if (const TFFMNodeEntryHook hook = g_pfnFFMNodeEntryHook.load(std::memory_order_relaxed))
+            hook(position, variant, moveCap);
+        return 0;
+    }
+    return EnterNode(position, variant, moveCap, rules);
+}
+
+// A move cap of 0 bounds nothing: its ply budget is 65535 and its children's
+// cap is 65535 as well.
 uint8_t FindMateFFM(TChessboard& position, const TFFMVariant& variant, uint16_t moveCap) {
-    return FindMateFFMWithRules(position, variant, moveCap, kFFMTemplateRules);
+    return EnterNode(position, variant, moveCap, kFFMTemplateRules);
 }

@@ -139,6 +139,38 @@ TEST(FFMQuickerMateStep, BoundNineRulesOnThePosition) {
     }
 }
 
+// A checking queen that only a queen or the king attacks and no black piece
+// defends: the unreached instance block of kinds 2 and 3 (register, log and
+// queen cap in every combination) measures the queen's distance from White's
+// king, the other variants from Black's.
+TEST(FFMQuickerMateStep, LoneQueenAttackerByTheVariantsKing) {
+    const TFFMVariant kBlackKingRule = Bound(9);
+    const TFFMVariant kWhiteKingRule{3, -1, 0, 0, 0, 9};
+    const TFFMVariant kWhiteKingRuleKindTwo{2, 1, 1, 1, 1, 9};
+    const struct {
+        const char* what;
+        const char* fen;
+        int byBlackKing;
+        int byWhiteKing;
+    } cases[] = {
+        {"White's queen takes, Black's king next to the queen", "8/8/8/5k2/4q3/3Q4/8/4K3", 11, 13},
+        {"White's queen takes, both kings far", "8/8/6k1/8/4q3/3Q4/8/4K3", 13, 13},
+        {"only White's king takes, Black's king far", "8/8/6k1/8/8/8/4q3/4K3", 13, 11},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp(c.fen, 13);
+        EXPECT_EQ(ChooseFFMQuickerMateMember(*tp, kBlackKingRule, kFFMTemplateRules, kUncapped, false).m_nMember,
+                  c.byBlackKing)
+            << c.what;
+        EXPECT_EQ(ChooseFFMQuickerMateMember(*tp, kWhiteKingRule, kFFMTemplateRules, kUncapped, false).m_nMember,
+                  c.byWhiteKing)
+            << c.what;
+        EXPECT_EQ(ChooseFFMQuickerMateMember(*tp, kWhiteKingRuleKindTwo, kFFMTemplateRules, kUncapped, false).m_nMember,
+                  c.byWhiteKing)
+            << c.what;
+    }
+}
+
 // What the step proves ends the node before any candidate: no child node is
 // entered. A member too short for the mate leaves it to the move loop.
 // Every mate is checked against brute force.

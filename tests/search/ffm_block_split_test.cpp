@@ -53,6 +53,7 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         {"11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, true},
         {"move cap 16383", 13, true, 2, false, 0, 16383, 0, false},
         {"move cap 16384", 13, true, 2, false, 0, 16384, 0, true},
+        {"move cap 0 bounds nothing but never splits", 13, true, 2, false, 0, 0, 0, false},
         {"zugzwang triangles", 13, true, 2, false, 0, 32767, SH_ZUGZWANGTRIANGLES, false},
     };
     for (const auto& c : cases) {

@@ -184,6 +184,8 @@ TEST(FFMSearchNode, ShortSearches) {
         {"7k/1p6/6K1/8/8/8/8/1R6", 9, 1, 0},     // budget 1: mate in one only
         {"7k/5K2/6P1/8/8/8/8/8", 9, 2, 0},       // #3 beyond a budget of 3
         {"k7/8/1K6/8/8/8/8/7R", 21, 1, 1},
+        {"k7/8/1K6/8/8/8/8/7R", 0, 32766, 0},    // no ply left: no move to mate with
+        {"7k/1p6/6K1/8/8/8/8/1R6", 3, 0, 1},     // a cap of 0 sets no budget
     };
     for (const auto& c : cases) {
         TestPosition tp(c.fen, c.plies);
@@ -220,7 +222,8 @@ TEST(FFMSearchNode, UnacceptedVariantsAnswerNoMate) {
         EXPECT_EQ(FindMateFFM(*tp, v, 32766), 0) << int(v.m_nKind) << " " << int(v.m_nVerify) << " " << v.m_shBound;
     }
     TestPosition tp("k7/8/1K6/8/8/8/8/7R", 1);
-    EXPECT_EQ(FindMateFFM(*tp, Variant(1), 0), 0) << "move cap 0";
+    ASSERT_TRUE(brute_force::MatesWithin("k7/8/1K6/8/8/8/8/7R", 1));
+    EXPECT_EQ(FindMateFFM(*tp, Variant(1), 0), 1) << "a move cap of 0 bounds nothing";
     EXPECT_EQ(FindMateFFM(*tp, Variant(2, 1, -11), 32767), 1);
     EXPECT_EQ(FindMateFFM(*tp, Variant(2, 0, -32767), 32767), 1);
 }
