@@ -316,7 +316,6 @@ TLoopTop CheckRunState(TChessboard& b, TChessMove* list, int count, int& o, bool
                 }
                 return TLoopTop::Go;
             }
-            continue;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
