@@ -469,10 +469,13 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
     const struct {
         const char* fen;
         const char* capture;
+        bool allMated; // every reply mated within 4 more moves
         uint8_t expected;
     } cases[] = {
-        {"2q5/1B5k/8/6Rp/8/8/4K3/5R2", "b7c8", 1}, // every reply mated within 4 more moves
-        {"8/B1R5/6N1/3k1p2/1K6/8/8/6q1", "a7g1", 0}, // a reply after a rescued one escapes
+        {"2q5/1B5k/8/6Rp/8/8/4K3/5R2", "b7c8", true, 1},
+        {"8/B1R5/6N1/3k1p2/1K6/8/8/6q1", "a7g1", false, 0}, // a reply after a rescued one escapes
+        // Black keeps a knight that can move: no rescue, though it would mate.
+        {"2q5/1B5k/8/6Rp/8/8/4K3/n4R2", "b7c8", true, 0},
     };
     for (const auto& c : cases) {
         // No mate within the node's cap of 3 moves: what the node proves, the rescue proves.
@@ -495,7 +498,7 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
             }
         }
         ASSERT_TRUE(needsRescue) << c.fen;
-        EXPECT_EQ(allMated, c.expected == 1) << c.fen;
+        EXPECT_EQ(allMated, c.allMated) << c.fen;
 
         TestPosition tp(c.fen, 9);
         tp.m_problem.m_shLFQMDepth = 0;
