@@ -168,6 +168,26 @@ TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
     }
 }
 
+// A proved mate is stored within the smaller of the plies left and the ply
+// budget of the move cap: below a queen cap the shorter bound, never less.
+TEST(FFMSearchNode, StoredMateDepthFollowsTheMoveCap) {
+    const char* const kMateInThree = "7k/5K2/6P1/8/8/8/8/8";
+    ASSERT_TRUE(brute_force::MatesWithin(kMateInThree, 3));
+    ASSERT_FALSE(brute_force::MatesWithin(kMateInThree, 2));
+    const struct {
+        uint16_t moveCap;
+        uint16_t storedPlies;
+    } cases[] = {{3, 5}, {4, 7}, {32766, 9}};
+    for (const auto& c : cases) {
+        RegisteredPosition rp(kMateInThree, 9, 21);
+        rp.m_problem.m_shSearchPlies = 21;
+        rp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the node itself proves the mate
+        ASSERT_EQ(FindMateFFM(*rp, Variant(3, 1, 32767), c.moveCap), 1) << c.moveCap;
+        EXPECT_EQ(rp.Lookup(c.storedPlies), REG_MATE) << c.moveCap;
+        EXPECT_NE(rp.Lookup(uint16_t(c.storedPlies - 2)), REG_MATE) << c.moveCap;
+    }
+}
+
 // The short searches: mate in one below 3 plies or a budget below 3, mate in
 // two at 3; with more plies left than the budget a three-ply copy is searched.
 TEST(FFMSearchNode, ShortSearches) {
