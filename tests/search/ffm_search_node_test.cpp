@@ -673,6 +673,50 @@ TEST(FFMSearchNode, HandOverRequeuesThePreviousCandidate) {
     }
 }
 
+// A hand-over request posted while a reply is searched, with its ply bound
+// between the node and the reply's node, is withdrawn by the node once the
+// search below returned: the saved state comes back although no loop top
+// follows (one candidate, one reply). A request aimed at another thread, or
+// one whose bound the node itself reaches, stays.
+namespace {
+struct TWithdrawalCase {
+    int16_t target;
+    uint16_t bound;
+    bool withdrawn;
+};
+const TWithdrawalCase* g_pWithdrawal = nullptr;
+void PostHandOverBelow(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft != 3 || b.m_pProblem->m_nRunState.load() != RS_RUN) return;
+    TChessProblem& pr = *b.m_pProblem;
+    pr.m_nSavedRunState = RS_RUN;
+    pr.m_nSavedStopTargetId = 5;
+    pr.m_shHandOverMoveNumber = int16_t(g_pWithdrawal->bound);
+    pr.m_nStopTargetId = g_pWithdrawal->target;
+    pr.m_nRunState = RS_HAND_OVER;
+}
+} // namespace
+
+TEST(FFMSearchNode, HandOverBelowTheNodeIsWithdrawnAfterTheReply) {
+    const char* fen = "7k/5K2/6P1/8/8/8/8/8"; // g7+ Kh7 (the only reply), then mate in two
+    const TWithdrawalCase cases[] = {{-1, 4, true}, {0, 4, true}, {7, 4, false}, {-1, 5, false}};
+    for (const TWithdrawalCase& c : cases) {
+        TestPosition tp(fen, 5);
+        tp.m_problem.m_shLFQMDepth = 0;
+        ASSERT_EQ(tp.m_pContext->m_nThreadId, 0);
+        TChessMove only[1] = {Mv("g6", "g7")};
+        tp.m_pContext->m_nWorkerMode = 1;
+        tp.m_pContext->m_nWorkerListCount = 1;
+        tp.m_pContext->m_pWorkerList = only;
+        g_pWithdrawal = &c;
+        g_pfnFFMNodeEntryHook = &PostHandOverBelow;
+        FindMateFFM(*tp, Variant(3, 1, 32767), 32766);
+        g_pfnFFMNodeEntryHook = nullptr;
+        const std::string what = "target " + std::to_string(c.target) + " bound " + std::to_string(c.bound);
+        EXPECT_EQ(tp.m_problem.m_nRunState.load(), c.withdrawn ? RS_RUN : RS_HAND_OVER) << what;
+        EXPECT_EQ(tp.m_problem.m_nStopTargetId.load(), c.withdrawn ? 5 : c.target) << what;
+    }
+}
+
 // The quicker-mate step changes the heuristic set and the strict edge flag
 // for its own search only: both words and the flag are back afterwards.
 TEST(FFMSearchNode, QuickerMateStepRestoresTheHeuristics) {
