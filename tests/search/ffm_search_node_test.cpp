@@ -717,6 +717,52 @@ TEST(FFMSearchNode, HandOverBelowTheNodeIsWithdrawnAfterTheReply) {
     }
 }
 
+// A stop or hand-over posted while the last reply is searched keeps the
+// mate the node then proves out of the register when it is aimed at this
+// thread or at every thread; one aimed at another thread does not.
+namespace {
+struct TPostedRequest {
+    uint8_t state;
+    int16_t target;
+    bool stored;
+};
+const TPostedRequest* g_pPosted = nullptr;
+void PostRequestBelow(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft != 3 || b.m_pProblem->m_nRunState.load() != RS_RUN) return;
+    TChessProblem& pr = *b.m_pProblem;
+    pr.m_nSavedRunState = RS_RUN;
+    pr.m_nSavedStopTargetId = -1;
+    pr.m_shHandOverMoveNumber = 9; // above the node: nothing withdraws it
+    pr.m_nStopTargetId = g_pPosted->target;
+    pr.m_nRunState = g_pPosted->state;
+}
+} // namespace
+
+TEST(FFMSearchNode, RequestAimedAtTheThreadKeepsTheMateOutOfTheRegister) {
+    const char* fen = "7k/5K2/6P1/8/8/8/8/8"; // g7+ Kh7 (the only reply), then mate in two
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 3));
+    const TPostedRequest cases[] = {{RS_STOP, -1, false}, {RS_STOP, 0, false},       {RS_STOP, 7, true},
+                                    {RS_HAND_OVER, -1, false}, {RS_HAND_OVER, 7, true}, {RS_RUN, -1, true}};
+    for (const TPostedRequest& c : cases) {
+        RegisteredPosition rp(fen, 5, 21);
+        rp.m_problem.m_shSearchPlies = 21;
+        rp.m_problem.m_shLFQMDepth = 0;
+        ASSERT_EQ(rp.m_pContext->m_nThreadId, 0);
+        TChessMove only[1] = {Mv("g6", "g7")};
+        rp.m_pContext->m_nWorkerMode = 1;
+        rp.m_pContext->m_nWorkerListCount = 1;
+        rp.m_pContext->m_pWorkerList = only;
+        g_pPosted = &c;
+        g_pfnFFMNodeEntryHook = &PostRequestBelow;
+        const uint8_t r = FindMateFFM(*rp, Variant(3, 1, 32767), 32766);
+        g_pfnFFMNodeEntryHook = nullptr;
+        const std::string what = "state " + std::to_string(c.state) + " target " + std::to_string(c.target);
+        EXPECT_EQ(r, 1) << what;
+        rp.m_problem.m_nRunState = RS_RUN;
+        EXPECT_EQ(rp.Lookup(5) == REG_MATE, c.stored) << what;
+    }
+}
+
 // The quicker-mate step changes the heuristic set and the strict edge flag
 // for its own search only: both words and the flag are back afterwards.
 TEST(FFMSearchNode, QuickerMateStepRestoresTheHeuristics) {
