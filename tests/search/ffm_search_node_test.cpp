@@ -484,7 +484,7 @@ TEST(FFMSearchNode, LineRepetition) {
 // capped recursion does not mate is given to the plain search of the plies
 // left. A rescued reply does not end the node: a later reply that escapes
 // (in the reply order a king move mated only in 3 comes before it) still
-// refutes the capture.
+// refutes the capture. Black may keep one officer only if it cannot move.
 TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
     const struct {
         const char* fen;
@@ -496,6 +496,8 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
         {"8/B1R5/6N1/3k1p2/1K6/8/8/6q1", "a7g1", false, 0}, // a reply after a rescued one escapes
         // Black keeps a knight that can move: no rescue, though it would mate.
         {"2q5/1B5k/8/6Rp/8/8/4K3/n4R2", "b7c8", true, 0},
+        // A bishop shut in by its own blocked pawn does not keep it out.
+        {"2q5/1B5k/8/6Rp/8/8/1p2K3/bN3R2", "b7c8", true, 1},
     };
     for (const auto& c : cases) {
         // No mate within the node's cap of 3 moves: what the node proves, the rescue proves.
