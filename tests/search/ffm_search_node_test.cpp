@@ -362,14 +362,15 @@ TEST(FFMSearchNode, QueenCapLimitsTheRecursion) {
 }
 
 // Worker modes: 1 and 2 take the handed list, 3 the shared list, with its
-// indices taken one by one; every node below sees mode 0.
+// indices taken one by one; every node below sees mode 0. Mode 0 generates its
+// own list whatever lists the context still points to.
 TEST(FFMSearchNode, WorkerModes) {
     const char* fen = "2k5/8/1K6/8/8/8/8/7R"; // #2
     const std::vector<std::string> keys = brute_force::FindKeys(fen, 2);
     ASSERT_FALSE(keys.empty());
     const TChessMove key = Mv(keys[0].substr(0, 2).c_str(), keys[0].substr(2, 2).c_str());
     const TChessMove quiet = Mv("b6", "a6");
-    for (uint8_t mode : {uint8_t(1), uint8_t(2), uint8_t(3)}) {
+    for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(3)}) {
         for (bool withKey : {true, false}) {
             TestPosition tp(fen, 5);
             TChessMove list[2] = {quiet, key};
@@ -377,18 +378,21 @@ TEST(FFMSearchNode, WorkerModes) {
             shared.m_aMoves[0] = quiet;
             shared.m_aMoves[1] = key;
             shared.m_nCount = withKey ? 2 : 1;
-            if (mode == 3) {
-                tp.m_pContext->m_pSharedMoveList = &shared;
-            } else {
+            if (mode == 3 || mode == 0) tp.m_pContext->m_pSharedMoveList = &shared;
+            if (mode != 3) {
                 tp.m_pContext->m_pWorkerList = list;
                 tp.m_pContext->m_nWorkerListCount = withKey ? 2 : 1;
             }
             tp.m_pContext->m_nWorkerMode = mode;
             tp.m_problem.m_shLFQMDepth = 0;
-            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), withKey ? 1 : 0) << "mode " << int(mode);
+            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), withKey || mode == 0 ? 1 : 0)
+                << "mode " << int(mode);
             EXPECT_EQ(tp.m_pContext->m_nWorkerMode, 0);
             if (mode == 3 && !withKey) {
                 EXPECT_EQ(shared.m_nNextIndex, shared.m_nCount);
+            }
+            if (mode == 0) {
+                EXPECT_EQ(shared.m_nNextIndex, 0); // a stale shared list hands out nothing
             }
         }
     }
