@@ -1,7 +1,8 @@
 // When a search node splits its candidates over the threads of the
 // multithreading levels: by its plies left and the wide-split flag, the full
 // moves played against the levels (one more from a reached position), the
-// root, the move cap and the zugzwang heuristic.
+// root, the move cap, the zugzwang heuristic and the searches of the thread
+// that the node runs inside.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -23,6 +24,9 @@ int g_workers = 0;
 TChessProblem* g_pProblem = nullptr;
 int g_stopBelow = 0;
 
+// A search of the thread that is running around the node.
+enum class TNested { None, QuickerMate, ShortestMate, NullMoveProbe, ReplyOrdering, Filter };
+
 // Counts the split's workers; the first node below the tested one stops the
 // whole search, so that no line is searched out.
 void Watch(const TChessboard& b, const TFFMVariant&, uint16_t) {
@@ -43,6 +47,7 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         uint16_t moveCap;
         TSpecialHeuristics set;
         bool splits;
+        TNested nested = TNested::None;
     } cases[] = {
         {"13 plies, one move played, two levels", 13, true, 2, false, 0, 32767, 0, true},
         {"one level admits only the root", 13, true, 1, false, 0, 32767, 0, false},
@@ -55,6 +60,11 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         {"move cap 16384", 13, true, 2, false, 0, 16384, 0, true},
         {"move cap 0 bounds nothing but never splits", 13, true, 2, false, 0, 0, 0, false},
         {"zugzwang triangles", 13, true, 2, false, 0, 32767, SH_ZUGZWANGTRIANGLES, false},
+        {"inside a quicker-mate deepening", 13, true, 2, false, 0, 32767, 0, false, TNested::QuickerMate},
+        {"inside a shortest-mate search", 13, true, 2, false, 0, 32767, 0, false, TNested::ShortestMate},
+        {"inside a null-move probe", 13, true, 2, false, 0, 32767, 0, false, TNested::NullMoveProbe},
+        {"inside a reply ordering", 13, true, 2, false, 0, 32767, 0, false, TNested::ReplyOrdering},
+        {"inside a node filter", 13, true, 2, false, 0, 32767, 0, false, TNested::Filter},
     };
     for (const auto& c : cases) {
         // Rg2-g1 Ka8, then Rg8 mates; the node is searched without the
@@ -81,6 +91,15 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         g_workers = 0;
         g_pProblem = &tp.m_problem;
         g_stopBelow = c.plies;
+        TSearchContext& context = *node->m_pContext;
+        switch (c.nested) {
+        case TNested::None: break;
+        case TNested::QuickerMate: context.m_nDeepeningNesting = 1; break;
+        case TNested::ShortestMate: context.m_nMiniSearchNesting = 1; break;
+        case TNested::NullMoveProbe: context.m_shNullMoveProbePlies = 3; break;
+        case TNested::ReplyOrdering: context.m_nReplyOrderingNesting = 1; break;
+        case TNested::Filter: context.m_nFilterNesting = 1; break;
+        }
         g_pfnFFMNodeEntryHook = &Watch;
         FindMateFFM(*node, TFFMVariant{3, 0, 0, 1, 0, 32767}, c.moveCap);
         g_pfnFFMNodeEntryHook = nullptr;

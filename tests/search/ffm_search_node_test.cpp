@@ -168,6 +168,26 @@ TEST(FFMSearchNode, CancelledSearchStoresNoMate) {
     }
 }
 
+// A proved mate is stored within the smaller of the plies left and the ply
+// budget of the move cap: below a queen cap the shorter bound, never less.
+TEST(FFMSearchNode, StoredMateDepthFollowsTheMoveCap) {
+    const char* const kMateInThree = "7k/5K2/6P1/8/8/8/8/8";
+    ASSERT_TRUE(brute_force::MatesWithin(kMateInThree, 3));
+    ASSERT_FALSE(brute_force::MatesWithin(kMateInThree, 2));
+    const struct {
+        uint16_t moveCap;
+        uint16_t storedPlies;
+    } cases[] = {{3, 5}, {4, 7}, {32766, 9}};
+    for (const auto& c : cases) {
+        RegisteredPosition rp(kMateInThree, 9, 21);
+        rp.m_problem.m_shSearchPlies = 21;
+        rp.m_problem.m_shLFQMDepth = 0; // no quicker-mate step: the node itself proves the mate
+        ASSERT_EQ(FindMateFFM(*rp, Variant(3, 1, 32767), c.moveCap), 1) << c.moveCap;
+        EXPECT_EQ(rp.Lookup(c.storedPlies), REG_MATE) << c.moveCap;
+        EXPECT_NE(rp.Lookup(uint16_t(c.storedPlies - 2)), REG_MATE) << c.moveCap;
+    }
+}
+
 // The short searches: mate in one below 3 plies or a budget below 3, mate in
 // two at 3; with more plies left than the budget a three-ply copy is searched.
 TEST(FFMSearchNode, ShortSearches) {
@@ -348,14 +368,15 @@ TEST(FFMSearchNode, QueenCapLimitsTheRecursion) {
 }
 
 // Worker modes: 1 and 2 take the handed list, 3 the shared list, with its
-// indices taken one by one; every node below sees mode 0.
+// indices taken one by one; every node below sees mode 0. Mode 0 generates its
+// own list whatever lists the context still points to.
 TEST(FFMSearchNode, WorkerModes) {
     const char* fen = "2k5/8/1K6/8/8/8/8/7R"; // #2
     const std::vector<std::string> keys = brute_force::FindKeys(fen, 2);
     ASSERT_FALSE(keys.empty());
     const TChessMove key = Mv(keys[0].substr(0, 2).c_str(), keys[0].substr(2, 2).c_str());
     const TChessMove quiet = Mv("b6", "a6");
-    for (uint8_t mode : {uint8_t(1), uint8_t(2), uint8_t(3)}) {
+    for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(3)}) {
         for (bool withKey : {true, false}) {
             TestPosition tp(fen, 5);
             TChessMove list[2] = {quiet, key};
@@ -363,18 +384,21 @@ TEST(FFMSearchNode, WorkerModes) {
             shared.m_aMoves[0] = quiet;
             shared.m_aMoves[1] = key;
             shared.m_nCount = withKey ? 2 : 1;
-            if (mode == 3) {
-                tp.m_pContext->m_pSharedMoveList = &shared;
-            } else {
+            if (mode == 3 || mode == 0) tp.m_pContext->m_pSharedMoveList = &shared;
+            if (mode != 3) {
                 tp.m_pContext->m_pWorkerList = list;
                 tp.m_pContext->m_nWorkerListCount = withKey ? 2 : 1;
             }
             tp.m_pContext->m_nWorkerMode = mode;
             tp.m_problem.m_shLFQMDepth = 0;
-            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), withKey ? 1 : 0) << "mode " << int(mode);
+            EXPECT_EQ(FindMateFFM(*tp, Variant(3, 1, 32767), 32766), withKey || mode == 0 ? 1 : 0)
+                << "mode " << int(mode);
             EXPECT_EQ(tp.m_pContext->m_nWorkerMode, 0);
             if (mode == 3 && !withKey) {
                 EXPECT_EQ(shared.m_nNext, shared.m_nCount);
+            }
+            if (mode == 0) {
+                EXPECT_EQ(shared.m_nNextIndex, 0); // a stale shared list hands out nothing
             }
         }
     }
@@ -470,15 +494,20 @@ TEST(FFMSearchNode, LineRepetition) {
 // capped recursion does not mate is given to the plain search of the plies
 // left. A rescued reply does not end the node: a later reply that escapes
 // (in the reply order a king move mated only in 3 comes before it) still
-// refutes the capture.
+// refutes the capture. Black may keep one officer only if it cannot move.
 TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
     const struct {
         const char* fen;
         const char* capture;
+        bool allMated; // every reply mated within 4 more moves
         uint8_t expected;
     } cases[] = {
-        {"2q5/1B5k/8/6Rp/8/8/4K3/5R2", "b7c8", 1}, // every reply mated within 4 more moves
-        {"8/B1R5/6N1/3k1p2/1K6/8/8/6q1", "a7g1", 0}, // a reply after a rescued one escapes
+        {"2q5/1B5k/8/6Rp/8/8/4K3/5R2", "b7c8", true, 1},
+        {"8/B1R5/6N1/3k1p2/1K6/8/8/6q1", "a7g1", false, 0}, // a reply after a rescued one escapes
+        // Black keeps a knight that can move: no rescue, though it would mate.
+        {"2q5/1B5k/8/6Rp/8/8/4K3/n4R2", "b7c8", true, 0},
+        // A bishop shut in by its own blocked pawn does not keep it out.
+        {"2q5/1B5k/8/6Rp/8/8/1p2K3/bN3R2", "b7c8", true, 1},
     };
     for (const auto& c : cases) {
         // No mate within the node's cap of 3 moves: what the node proves, the rescue proves.
@@ -501,7 +530,7 @@ TEST(FFMSearchNode, RescueAfterTheLastQueenIsTaken) {
             }
         }
         ASSERT_TRUE(needsRescue) << c.fen;
-        EXPECT_EQ(allMated, c.expected == 1) << c.fen;
+        EXPECT_EQ(allMated, c.allMated) << c.fen;
 
         TestPosition tp(c.fen, 9);
         tp.m_problem.m_shLFQMDepth = 0;
@@ -687,6 +716,96 @@ TEST(FFMSearchNode, HandOverRequeuesThePreviousCandidate) {
             for (size_t i = 0; i < expected.size(); ++i)
                 EXPECT_TRUE(SameMove(g_candidates[i], expected[i])) << "mode " << int(mode) << " at " << i;
         }
+    }
+}
+
+// A hand-over request posted while a reply is searched, with its ply bound
+// between the node and the reply's node, is withdrawn by the node once the
+// search below returned: the saved state comes back although no loop top
+// follows (one candidate, one reply). A request aimed at another thread, or
+// one whose bound the node itself reaches, stays.
+namespace {
+struct TWithdrawalCase {
+    int16_t target;
+    uint16_t bound;
+    bool withdrawn;
+};
+const TWithdrawalCase* g_pWithdrawal = nullptr;
+void PostHandOverBelow(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft != 3 || b.m_pProblem->m_nRunState.load() != RS_RUN) return;
+    TChessProblem& pr = *b.m_pProblem;
+    pr.m_nSavedRunState = RS_RUN;
+    pr.m_nSavedStopTargetId = 5;
+    pr.m_shHandOverMoveNumber = int16_t(g_pWithdrawal->bound);
+    pr.m_nStopTargetId = g_pWithdrawal->target;
+    pr.m_nRunState = RS_HAND_OVER;
+}
+} // namespace
+
+TEST(FFMSearchNode, HandOverBelowTheNodeIsWithdrawnAfterTheReply) {
+    const char* fen = "7k/5K2/6P1/8/8/8/8/8"; // g7+ Kh7 (the only reply), then mate in two
+    const TWithdrawalCase cases[] = {{-1, 4, true}, {0, 4, true}, {7, 4, false}, {-1, 5, false}};
+    for (const TWithdrawalCase& c : cases) {
+        TestPosition tp(fen, 5);
+        tp.m_problem.m_shLFQMDepth = 0;
+        ASSERT_EQ(tp.m_pContext->m_nThreadId, 0);
+        TChessMove only[1] = {Mv("g6", "g7")};
+        tp.m_pContext->m_nWorkerMode = 1;
+        tp.m_pContext->m_nWorkerListCount = 1;
+        tp.m_pContext->m_pWorkerList = only;
+        g_pWithdrawal = &c;
+        g_pfnFFMNodeEntryHook = &PostHandOverBelow;
+        FindMateFFM(*tp, Variant(3, 1, 32767), 32766);
+        g_pfnFFMNodeEntryHook = nullptr;
+        const std::string what = "target " + std::to_string(c.target) + " bound " + std::to_string(c.bound);
+        EXPECT_EQ(tp.m_problem.m_nRunState.load(), c.withdrawn ? RS_RUN : RS_HAND_OVER) << what;
+        EXPECT_EQ(tp.m_problem.m_nStopTargetId.load(), c.withdrawn ? 5 : c.target) << what;
+    }
+}
+
+// A stop or hand-over posted while the last reply is searched keeps the
+// mate the node then proves out of the register when it is aimed at this
+// thread or at every thread; one aimed at another thread does not.
+namespace {
+struct TPostedRequest {
+    uint8_t state;
+    int16_t target;
+    bool stored;
+};
+const TPostedRequest* g_pPosted = nullptr;
+void PostRequestBelow(const TChessboard& b, const TFFMVariant&, uint16_t) {
+    if (b.m_shPliesLeft != 3 || b.m_pProblem->m_nRunState.load() != RS_RUN) return;
+    TChessProblem& pr = *b.m_pProblem;
+    pr.m_nSavedRunState = RS_RUN;
+    pr.m_nSavedStopTargetId = -1;
+    pr.m_shHandOverMoveNumber = 9; // above the node: nothing withdraws it
+    pr.m_nStopTargetId = g_pPosted->target;
+    pr.m_nRunState = g_pPosted->state;
+}
+} // namespace
+
+TEST(FFMSearchNode, RequestAimedAtTheThreadKeepsTheMateOutOfTheRegister) {
+    const char* fen = "7k/5K2/6P1/8/8/8/8/8"; // g7+ Kh7 (the only reply), then mate in two
+    ASSERT_TRUE(brute_force::MatesWithin(fen, 3));
+    const TPostedRequest cases[] = {{RS_STOP, -1, false}, {RS_STOP, 0, false},       {RS_STOP, 7, true},
+                                    {RS_HAND_OVER, -1, false}, {RS_HAND_OVER, 7, true}, {RS_RUN, -1, true}};
+    for (const TPostedRequest& c : cases) {
+        RegisteredPosition rp(fen, 5, 21);
+        rp.m_problem.m_shSearchPlies = 21;
+        rp.m_problem.m_shLFQMDepth = 0;
+        ASSERT_EQ(rp.m_pContext->m_nThreadId, 0);
+        TChessMove only[1] = {Mv("g6", "g7")};
+        rp.m_pContext->m_nWorkerMode = 1;
+        rp.m_pContext->m_nWorkerListCount = 1;
+        rp.m_pContext->m_pWorkerList = only;
+        g_pPosted = &c;
+        g_pfnFFMNodeEntryHook = &PostRequestBelow;
+        const uint8_t r = FindMateFFM(*rp, Variant(3, 1, 32767), 32766);
+        g_pfnFFMNodeEntryHook = nullptr;
+        const std::string what = "state " + std::to_string(c.state) + " target " + std::to_string(c.target);
+        EXPECT_EQ(r, 1) << what;
+        rp.m_problem.m_nRunState = RS_RUN;
+        EXPECT_EQ(rp.Lookup(5) == REG_MATE, c.stored) << what;
     }
 }
 
