@@ -152,7 +152,7 @@ bool DoEnPassantRepliesLose(TChessboard& afterStep, const TChessMove& step, int 
         const int file = FileOf(to) + side;
         if (file < 0 || file > 7) continue;
         const uint8_t from = uint8_t(to + side);
-        if (afterStep.m_aSquares[from] != BP) continue;
+        if (!IsBlackPawnKind(afterStep.m_aSquares[from])) continue;
         if (afterStep.m_shPliesLeft <= 1) throw std::string("Za ma\xB3" "e m_nMoves!!!");
         TChessboard& child = ChildOf(afterStep);
         TChessMove capture{from, uint8_t(to - 8), 0, 0};
@@ -276,7 +276,7 @@ bool BlackSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies, uint64_t /*
                 }
                 if (loses) continue;
                 if constexpr (Scheme == I::HalfBoard) {
-                    if (child.m_aSquares[move.m_nTo] == BP && child.m_shPliesLeft >= 1 &&
+                    if (IsBlackPawnKind(child.m_aSquares[move.m_nTo]) && child.m_shPliesLeft >= 1 &&
                         move.m_nFrom - move.m_nTo == 16 && DoesEnPassantAnswerWin(child, move, r, plies))
                         continue;
                 }
@@ -442,7 +442,7 @@ bool FindMateByGlobalRegisterBlackFixedSquares(TChessboard& p, uint16_t moves, c
         // A double step may still lose to White's en passant capture.
         bool loses = false;
         const uint8_t to = move.m_nTo;
-        if (child.m_aSquares[to] == BP && child.m_shPliesLeft >= 1 && move.m_nFrom - to == 16) {
+        if (IsBlackPawnKind(child.m_aSquares[to]) && child.m_shPliesLeft >= 1 && move.m_nFrom - to == 16) {
             for (int side : {-1, 1}) {
                 const int file = FileOf(to) + side;
                 if (loses || file < 0 || file > 7 || child.m_aSquares[to + side] != WP) continue;

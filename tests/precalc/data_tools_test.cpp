@@ -353,7 +353,19 @@ TEST_F(DataToolsTest, InformationToolsReadTheShownPosition) {
         EXPECT_EQ(std::memcmp(pasted.m_aSquares, stepped.m_aSquares, 64), 0);
     }
     EXPECT_EQ(PastePositionOfTypeByIndex(pasted, "12a").m_sText, L"Expected a integer number");
-    EXPECT_THROW(PastePositionOfTypeByIndex(pasted, "  "), std::invalid_argument);
+    // The conversion errors reach the window with their own texts.
+    const struct {
+        const char* text;
+        const char* error;
+    } badNumbers[] = {{"  ", "invalid stoull argument"}, {"99999999999999999999999", "stoull argument out of range"}};
+    for (const auto& c : badNumbers) {
+        try {
+            PastePositionOfTypeByIndex(pasted, c.text);
+            ADD_FAILURE() << "no error for '" << c.text << "'";
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
 
     TestPosition black("k7/8/1K6/8/8/8/8/6Q1", 2);
     EXPECT_EQ(ShowPositionInformation(*black).m_sText, L"No information about positions before Black's move");

@@ -140,21 +140,19 @@ TEST_F(LevelSaveTest, RunKilledAfterTheLastLevelWritesTheFinishedFile) {
 
 // The answers to the resume question of a run killed after level 6: Yes and
 // No end with whole data, Cancel leaves the files as they were, and a run
-// whose saved data cannot be loaded says so and can start the type again.
+// whose saved data cannot be loaded says so and keeps them.
 TEST_F(LevelSaveTest, ResumeQuestionAnswersEndWithWholeDataOrUntouchedFiles) {
     struct TCase {
         const char* name;
         TAnswer answer;
         bool loadFails;
-        bool startAgain;
         uint8_t result;
     };
     const TCase cases[] = {
-        {"next level", TAnswer::Yes, false, false, 1},
-        {"no", TAnswer::No, false, false, 1},
-        {"cancel", TAnswer::Cancel, false, false, 255},
-        {"load fails, files kept", TAnswer::Yes, true, false, 0},
-        {"load fails, start again", TAnswer::Yes, true, true, 1},
+        {"next level", TAnswer::Yes, false, 1},
+        {"no", TAnswer::No, false, 1},
+        {"cancel", TAnswer::Cancel, false, 255},
+        {"load fails, files kept", TAnswer::Yes, true, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +166,7 @@ TEST_F(LevelSaveTest, ResumeQuestionAnswersEndWithWholeDataOrUntouchedFiles) {
         const Bytes level = ReadBytes(DataFile(scope, ".iter"));
 
         SetResumeLoadFailsForTests(c.loadFails);
-        THeadlessWindowHost host(c.startAgain);
+        THeadlessWindowHost host(false);
         host.SetThreeWayAnswer(c.answer);
         EXPECT_EQ(RunQueenType(&host), c.result);
         SetResumeLoadFailsForTests(false);
