@@ -306,17 +306,6 @@ void VerifyTypeCommand(bool bPartial) {
                               L"to ask later",
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     const int8_t fixMode = fixAnswer == QMessageBox::Yes ? 1 : fixAnswer == QMessageBox::Cancel ? -1 : 0;
-    // A first-pass log left by an earlier run offers the second pass.
-    const std::string log = VerificationLogName(TypeOf(*shown), false);
-    std::error_code error;
-    const bool secondPass =
-        std::filesystem::file_size(log, error) >= 1 && !error &&
-        Ask(Lang(L"Niepusty plik logu ", L"Unempty log file ", L"Непорожній файл журналу ") +
-                std::wstring(log.begin(), log.end()) +
-                Lang(L" ju\u017C istnieje\nCzy zastosowa\u0107 poprawki drugiego przebiegu do danych?",
-                     L" already exists\nApply second-pass fixes to data?",
-                     L" вже існує\nЗастосувати виправлення другого проходу до даних?"),
-            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (!TryBeginPrecalcJob()) {
         saved.Restore();
         return;
@@ -328,9 +317,9 @@ void VerifyTypeCommand(bool bPartial) {
     auto status = std::make_shared<std::string>();
     StartJob(
         owner, TypeOf(position),
-        [problem, position, bPartial, fixMode, status, secondPass] {
+        [problem, position, bPartial, fixMode, status] {
             g_globalRegisterSet.ReleaseRegisters(false);
-            VerifyPositionType(problem, position, bPartial, fixMode, VerificationThreads(), status.get(), secondPass,
+            VerifyPositionType(problem, position, bPartial, fixMode, VerificationThreads(), status.get(), false,
                                ShowVerificationProgress);
         },
         [status, saved, problem] {

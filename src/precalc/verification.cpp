@@ -319,6 +319,16 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     const std::filesystem::path data = r->GetFileName(0, false, false);
     const int firstByte = ReadFirstByteOfFile(data);
     s.m_bTwoByte = firstByte >= 0 && (firstByte & 4);
+    // A first-pass log of an earlier run offers the second pass.
+    if (!bSecondPass && !g_bBatchVerification.load()) {
+        const std::string log = VerificationLogName(s.m_sType, false);
+        std::error_code error;
+        const uint64_t bytes = std::filesystem::file_size(log, error);
+        bSecondPass = !error && bytes >= 1 &&
+                      WindowHost().AskYesNo(L"Unempty log file " + Utf8ToWide(log) +
+                                                L" already exists\nApply second-pass fixes to data?",
+                                            BoxCaption(TBoxKind::Question, LanguageId.load()));
+    }
     std::vector<uint32_t> secondPassSet;
     if (bSecondPass && !g_bBatchVerification.load()) {
         bool useSet = false;

@@ -70,7 +70,8 @@ void RaisePliesForVerification(TChessboard& position);
 // of faults found (also in g_nLastVerificationFaults), with the counters in
 // the status text. bPartial checks partially generated data.
 // bSecondPass checks only the indexes of the first-pass log (and those
-// stored as no mate), logging to the second-pass log.
+// stored as no mate), logging to the second-pass log; without it a
+// non-empty first-pass log offers that pass (outside batch runs).
 // `progress` receives the progress line during the run.
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
                             unsigned threads, std::string* pStatus = nullptr, bool bSecondPass = false,
