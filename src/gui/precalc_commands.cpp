@@ -21,6 +21,7 @@
 #include "gui/window_services.h"
 #include "gui/window_state.h"
 #include "platform/dialogs.h"
+#include "platform/global_objects.h"
 #include "platform/process_control.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -209,10 +210,8 @@ bool AskVerificationSettings() {
     return true;
 }
 
-unsigned VerificationThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? n : 1;
-}
+// The check runs on as many threads as the machine has physical cores.
+unsigned VerificationThreads() { return unsigned(g_nPhysicalCoreCount ? g_nPhysicalCoreCount : 1); }
 
 std::string TypeOf(const TChessboard& board) {
     TSquareList64 fixed{}, pawns{};
