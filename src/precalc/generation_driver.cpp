@@ -84,51 +84,15 @@ bool WriteLevelFile(const fs::path& iter, uint16_t level) {
     return WriteWholeAtomically(iter, bytes, 4);
 }
 
-// The level of an ".iter" file or of a save marker; -1 when unreadable.
-int ReadLevelFile(const fs::path& path) {
-    uint8_t bytes[4];
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
-    const bool read = std::fread(bytes, 1, 4, f) == 4;
-    std::fclose(f);
-    return read ? int16_t(bytes[0] | (bytes[1] << 8)) : -1;
-}
-
-bool HasSize(const fs::path& path, uint64_t size) {
-    std::error_code error;
-    const uint64_t bytes = fs::file_size(path, error);
-    return !error && bytes == size;
-}
-
-// A save that was cut off (its marker names the level being saved): keeps
-// the saved level when its files are all written, else goes back to the
-// level the ".iter" file names, whose data the ".BAK" file holds (it is
-// made before the marker). False when the files do not tell which level is
-// whole; the marker then stays.
-bool RecoverCutSave(const fs::path& data, const fs::path& iter, const fs::path& marker, uint64_t size) {
-    const int saving = ReadLevelFile(marker);
-    if (saving < 1) return false;
-    const int stored = ReadLevelFile(iter);
-    const fs::path backup = WithSuffix(data, ".BAK");
-    if (stored == saving && HasSize(data, size)) {
-        // Done but for the marker.
-    } else if (saving == 1 && stored < 1) {
-        Remove(data);
-        Remove(iter);
-    } else if (stored >= 1 && stored < saving && HasSize(backup, size)) {
-        if (!RenameReplacing(backup, data)) return false;
-    } else {
-        return false;
-    }
-    // The temporaries that the killed save left beside the files.
+// What a save cut off by a crash leaves beside the files: the temporaries
+// the data and level files are written to before they take their names.
+void RemoveSaveTemporaries(const fs::path& data) {
     const std::string prefix = data.filename().string();
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) == 0 && name.find(".new-") != std::string::npos) Remove(entry.path());
     }
-    Remove(marker);
-    return true;
 }
 
 // A file before it is replaced as its backup (the data file before a save
@@ -257,12 +221,7 @@ void RemovePartialFiles(const fs::path& data, const fs::path& details) {
         Remove(file);
         RemoveDataChecksum(file);
     }
-    const std::string prefix = data.filename().string();
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && name.find(".new-") != std::string::npos) Remove(entry.path());
-    }
+    RemoveSaveTemporaries(data);
 }
 
 // `ownDetails`: the run created the ".details" file itself, so a failure
@@ -611,7 +570,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         std::error_code error;
         fs::create_directories(data.parent_path(), error);
     }
-    if (Exists(marker) && !RecoverCutSave(data, iter, marker, size)) {
+    if (Exists(marker)) {
         WindowHost().ShowInformation(L"The following file exists: " + marker.wstring() +
                                          L"\n\nThis indicates a failure during save.\nGeneration cannot be continued.",
                                      BoxCaption(TBoxKind::Information, language));
@@ -677,6 +636,7 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
     }
 
+    RemoveSaveTemporaries(data);
     // The positions of the longest mates cached for browsing and the records
     // of the finished files belong to the data this run replaces; a run that
     // ends before it starts (a question, a marker) leaves them.
@@ -744,9 +704,10 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
 
         // Save the level: the data file and then the ".iter" file are each
-        // replaced whole, the marker naming the level until both are written.
+        // replaced whole; the marker stands until both are written, and a
+        // later run refuses the type while it stands.
         KeepBackup(data, WithSuffix(data, ".BAK"));
-        if (!WriteLevelFile(marker, level)) return 0;
+        if (!CreateMarkerFile(marker.string())) return 0;
         if (bitMode) {
             uint8_t& firstByte = target->m_pData[0];
             firstByte = uint8_t((firstByte & ~3u) | typeFlags);
