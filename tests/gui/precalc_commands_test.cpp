@@ -232,12 +232,18 @@ TEST_F(PrecalcCommandsTest, VerificationWarningsInTheUsersLanguage) {
         int32_t language;
         const char* packed;
         const char* disk;
+        const char* path;
     };
     const TCase cases[] = {
-        {0, "Opcja u\u017Cywania skompresowanych danych \"random access\"", "Opcja u\u017Cywania danych z dysku"},
-        {1, "Option to use compressed data \"random access\"", "Option to use data from disk"},
-        {2, "Опцію використання стиснених даних \"random access\"", "Опцію використання даних з диска"},
+        {0, "Opcja u\u017Cywania skompresowanych danych \"random access\"", "Opcja u\u017Cywania danych z dysku",
+         "Istnieje dodatkowa \u015Bcie\u017Cka PrecalcPath = /no/such/folder\nCzy chcesz kontynuowa\u0107?"},
+        {1, "Option to use compressed data \"random access\"", "Option to use data from disk",
+         "There is an additional PrecalcPath = /no/such/folder\nDo you want to continue?"},
+        {2, "Опцію використання стиснених даних \"random access\"", "Опцію використання даних з диска",
+         "Є додатковий шлях PrecalcPath = /no/such/folder\nБажаєте продовжити?"},
     };
+    const std::string savedPath = PrecalcPath;
+    PrecalcPath = "/no/such/folder";
     const int32_t language = LanguageId.load();
     std::vector<QString> asked;
     int noAt = 0;
@@ -251,7 +257,7 @@ TEST_F(PrecalcCommandsTest, VerificationWarningsInTheUsersLanguage) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.language);
         LanguageId = c.language;
-        for (noAt = 1; noAt <= 2; ++noAt) {
+        for (noAt = 1; noAt <= 3; ++noAt) {
             asked.clear();
             UseDataPackedForRandomAccess = 1;
             GlobalRegisterForceDiskAccess = 1;
@@ -259,12 +265,14 @@ TEST_F(PrecalcCommandsTest, VerificationWarningsInTheUsersLanguage) {
             EXPECT_FALSE(IsPrecalcJobRunning());
             ASSERT_EQ(asked.size(), size_t(noAt));
             EXPECT_TRUE(asked[0].startsWith(QString::fromUtf8(c.packed))) << asked[0].toStdString();
-            if (noAt == 2) EXPECT_TRUE(asked[1].startsWith(QString::fromUtf8(c.disk))) << asked[1].toStdString();
+            if (noAt >= 2) EXPECT_TRUE(asked[1].startsWith(QString::fromUtf8(c.disk))) << asked[1].toStdString();
+            if (noAt == 3) EXPECT_EQ(asked[2], QString::fromUtf8(c.path));
             EXPECT_EQ(UseDataPackedForRandomAccess.load(), 1);
             EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), 1);
         }
     }
     LanguageId = language;
+    PrecalcPath = savedPath;
     noAt = 0;
     m_pWindow->OnCommand(188);
     ASSERT_TRUE(WaitForJob(60000));
