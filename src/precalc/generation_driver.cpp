@@ -12,6 +12,7 @@
 
 #include "board/chessboard.h"
 #include "platform/file_ops.h"
+#include "platform/process_control.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/data_checksum.h"
@@ -680,7 +681,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
         {
             std::vector<std::thread> running;
-            for (unsigned k = 0; k < threads; ++k) running.emplace_back(GenerateThreadProc, &params[k]);
+            // Each worker runs at the problem's thread priority.
+            const int32_t priority = pProblem->m_nWorkerPriority;
+            for (unsigned k = 0; k < threads; ++k)
+                running.emplace_back([&params, k, priority] {
+                    ApplyOwnThreadPriority(priority);
+                    GenerateThreadProc(&params[k]);
+                });
             for (std::thread& t : running) t.join();
         }
         workers.clear();
