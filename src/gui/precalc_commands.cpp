@@ -21,6 +21,7 @@
 #include "gui/window_services.h"
 #include "gui/window_state.h"
 #include "platform/dialogs.h"
+#include "platform/global_objects.h"
 #include "platform/process_control.h"
 #include "platform/running_problems.h"
 #include "platform/settings.h"
@@ -33,6 +34,7 @@
 #include "precalc/verification.h"
 #include "problem/chess_exception.h"
 #include "problem/chess_problem.h"
+#include "problem/position_analysis.h"
 #include "problem/text_utils.h"
 
 namespace {
@@ -189,56 +191,32 @@ struct TSlowSettings {
 // The verification's warnings about slow settings and the extra data
 // folder; false when the user ends the run.
 bool AskVerificationSettings() {
+    const int language = LanguageId.load();
     if (UseDataPackedForRandomAccess.load() != 0) {
-        const int answer = Ask(L"Option to use compressed data \"random access\" (ini: UseDataPackedForRandomAccess) is "
-                               L"on - it slows down data generation process.\nDo you want to continue?\n\nNOTE: Select "
-                               L"CANCEL, to continue with changed setting to force unpack data to memory (for better "
-                               L"performance)",
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const int answer =
+            Ask(PackedAccessWarningText(language), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::No) return false;
         if (answer == QMessageBox::Cancel) UseDataPackedForRandomAccess = 0;
     }
     if (GlobalRegisterForceDiskAccess.load() != 0) {
-        const int answer = Ask(L"Option to use data from disk (ini: GlobalRegisterForceDiskAccess) without loading to "
-                               L"memory is on - it SIGNIFICANTLY slows down data generation process.\nDo you want to "
-                               L"continue?\n\nNOTE: Select CANCEL to continue wit changed setting (load data to memory "
-                               L"for much better performance)",
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const int answer =
+            Ask(DiskAccessWarningText(language, true), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::No) return false;
         if (answer == QMessageBox::Cancel) GlobalRegisterForceDiskAccess = 0;
     }
-    if (!PrecalcPath.empty()) {
-        const std::wstring path(PrecalcPath.begin(), PrecalcPath.end());
-        if (Ask(L"There is an additional PrecalcPath = " + path + L"\nDo you want to continue?",
-                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-            return false;
-    }
+    if (!PrecalcPath.empty() &&
+        Ask(PrecalcPathQuestionText(language, PrecalcPath), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
     return true;
 }
 
-unsigned VerificationThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? n : 1;
-}
+// The check runs on as many threads as the machine has physical cores.
+unsigned VerificationThreads() { return unsigned(g_nPhysicalCoreCount ? g_nPhysicalCoreCount : 1); }
 
 std::string TypeOf(const TChessboard& board) {
     TSquareList64 fixed{}, pawns{};
     const uint64_t code = board.GetRegisterTypeCode(fixed, pawns);
     return code ? PositionTypeStringOfCode(code) : std::string();
-}
-
-// White pawns on the eighth rank and black ones on the first: the square of
-// the only one, 255 for none, 64 for several.
-uint8_t FindPawnOnPromotionSquare(const TChessboard& board) {
-    uint8_t found = 255;
-    for (uint8_t sq = 0; sq < 64; ++sq) {
-        const uint8_t code = board.m_aSquares[sq];
-        if ((code == WP && sq >= 56) || (code == BP && sq < 8)) {
-            if (found != 255) return 64;
-            found = sq;
-        }
-    }
-    return found;
 }
 
 // Any thread: the status text is locked and the repaint is queued.
@@ -255,7 +233,7 @@ void GenerateCommand() {
     std::shared_ptr<TChessProblem> owner = CurrentProblemShared();
     if (!owner || !owner->m_pStartPosition) return;
     TChessboard& start = *owner->m_pStartPosition;
-    const uint8_t promotion = FindPawnOnPromotionSquare(start);
+    const uint8_t promotion = FindPawnOnPromotionRank(start);
     if (promotion == 64) {
         ShowInformation(Lang(L"Obs\u0142ugiwane s\u0105 pozycje z maksymalnie jednym pionkiem na polu promocji",
                              L"Only positions with maximum one pawn on promotion square are supported",
@@ -327,29 +305,20 @@ void VerifyTypeCommand(bool bPartial) {
                               L"to ask later",
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     const int8_t fixMode = fixAnswer == QMessageBox::Yes ? 1 : fixAnswer == QMessageBox::Cancel ? -1 : 0;
-    // A first-pass log left by an earlier run offers the second pass.
-    const std::string log = VerificationLogName(TypeOf(*shown), false);
-    std::error_code error;
-    const bool secondPass =
-        std::filesystem::file_size(log, error) >= 1 && !error &&
-        Ask(Lang(L"Niepusty plik logu ", L"Unempty log file ", L"Непорожній файл журналу ") +
-                std::wstring(log.begin(), log.end()) +
-                Lang(L" ju\u017C istnieje\nCzy zastosowa\u0107 poprawki drugiego przebiegu do danych?",
-                     L" already exists\nApply second-pass fixes to data?",
-                     L" вже існує\nЗастосувати виправлення другого проходу до даних?"),
-            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (!TryBeginPrecalcJob()) {
         saved.Restore();
         return;
     }
     TChessProblem* problem = owner.get();
+    // The board keeps the plies the check runs with.
+    RaisePliesForVerification(*shown);
     const TChessboard position = *shown;
     auto status = std::make_shared<std::string>();
     StartJob(
         owner, TypeOf(position),
-        [problem, position, bPartial, fixMode, status, secondPass] {
+        [problem, position, bPartial, fixMode, status] {
             g_globalRegisterSet.ReleaseRegisters(false);
-            VerifyPositionType(problem, position, bPartial, fixMode, VerificationThreads(), status.get(), secondPass,
+            VerifyPositionType(problem, position, bPartial, fixMode, VerificationThreads(), status.get(), false,
                                ShowVerificationProgress);
         },
         [status, saved, problem] {

@@ -32,6 +32,7 @@
 #include "platform/ticks.h"
 #include "platform/window_host.h"
 #include "precalc/search_observer.h"
+#include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "problem/position_analysis.h"
 #include "problem/solve_problem.h"
@@ -357,6 +358,7 @@ void EngineProgressCallback(TChessboard* position, std::string* keyText) {
         }
         d.m_nPass = position->m_nRootKind;
         d.m_nRegisterCount = problem->m_tempRegister.GetElementCount();
+        g_nObservedRegisterEntries.store(d.m_nRegisterCount);
         d.m_fPercent = double(problem->m_fProgressPercent.load());
         d.m_nNodeCount = problem->m_nNodeCount.load();
         g_nProgressHeuristicWord.store(position->m_nSpecialHeuristics);

@@ -162,7 +162,13 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
             }
             const uint64_t now = GetTickCount64();
             if (pfnProgress && now - lastTick >= 1000) {
-                const double percent = 100.0 * double(index) / double(count);
+                // The progress of the two slowest digits: the squares of the
+                // first two free men.
+                const double span = 64.0 - double(freeMen);
+                const size_t second = reg.m_sType.size() > 1 && reg.m_sType[1] == '(' ? 5 : 1;
+                double x = reg.GetCustomLetterSquare(b, 0);
+                if (freeMen > 1) x += reg.GetCustomLetterSquare(b, unsigned(second)) / span;
+                const double percent = 100.0 * x / span;
                 pfnProgress(int16_t(level), percent, 0, int16_t(bound));
                 lastTick = now;
             }

@@ -92,6 +92,30 @@ uint8_t GenerateCustomTypeData(TGlobalRegister* pRegister, TChessProblem* pProbl
                                const TSquareList64& fixedList, const TSquareList64& pawnList,
                                TGenerationProgressCallback pfnProgress);
 
+// The questions a data run asks about settings that slow it down, in the
+// user's language (0 Polish, 2 Ukrainian, English otherwise). The disk
+// warning of a verification run is worded otherwise than a generation's.
+std::wstring PackedAccessWarningText(int language);
+std::wstring DiskAccessWarningText(int language, bool bVerification);
+std::wstring PrecalcPathQuestionText(int language, const std::string& path);
+
+// The memory a generation or verification run takes for itself while it
+// lives: most of the memory for the data, the problem's temporary register
+// cut to a small share (its limit recomputed at both ends).
+class TDataRunMemory {
+public:
+    explicit TDataRunMemory(TChessProblem* pProblem);
+    ~TDataRunMemory();
+    TDataRunMemory(const TDataRunMemory&) = delete;
+    TDataRunMemory& operator=(const TDataRunMemory&) = delete;
+
+private:
+    TChessProblem* m_pProblem;
+    uint64_t m_nBudget;
+    uint8_t m_nTempRatio;
+    uint32_t m_nTempLimitMiB;
+};
+
 // Generates the data of the type of the problem's start position into
 // files: 1 done, 0 failure, 255 cancelled or stopped.
 uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem, void* pWindow,

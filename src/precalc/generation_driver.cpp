@@ -12,6 +12,7 @@
 
 #include "board/chessboard.h"
 #include "platform/file_ops.h"
+#include "platform/process_control.h"
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/data_checksum.h"
@@ -21,6 +22,7 @@
 #include "precalc/packed_buffer.h"
 #include "precalc/position_type.h"
 #include "precalc/precalc_mate_search.h"
+#include "precalc/search_observer.h"
 #include "problem/chess_problem.h"
 #include "problem/text_utils.h"
 #include "search/search_context.h"
@@ -33,8 +35,6 @@ std::mutex g_csGenerationStatus;
 std::string g_sGenerationStatus;
 
 bool Polish() { return LanguageId.load() == 0; }
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 fs::path WithSuffix(const fs::path& path, const char* suffix) {
     fs::path out = path;
@@ -85,51 +85,15 @@ bool WriteLevelFile(const fs::path& iter, uint16_t level) {
     return WriteWholeAtomically(iter, bytes, 4);
 }
 
-// The level of an ".iter" file or of a save marker; -1 when unreadable.
-int ReadLevelFile(const fs::path& path) {
-    uint8_t bytes[4];
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
-    const bool read = std::fread(bytes, 1, 4, f) == 4;
-    std::fclose(f);
-    return read ? int16_t(bytes[0] | (bytes[1] << 8)) : -1;
-}
-
-bool HasSize(const fs::path& path, uint64_t size) {
-    std::error_code error;
-    const uint64_t bytes = fs::file_size(path, error);
-    return !error && bytes == size;
-}
-
-// A save that was cut off (its marker names the level being saved): keeps
-// the saved level when its files are all written, else goes back to the
-// level the ".iter" file names, whose data the ".BAK" file holds (it is
-// made before the marker). False when the files do not tell which level is
-// whole; the marker then stays.
-bool RecoverCutSave(const fs::path& data, const fs::path& iter, const fs::path& marker, uint64_t size) {
-    const int saving = ReadLevelFile(marker);
-    if (saving < 1) return false;
-    const int stored = ReadLevelFile(iter);
-    const fs::path backup = WithSuffix(data, ".BAK");
-    if (stored == saving && HasSize(data, size)) {
-        // Done but for the marker.
-    } else if (saving == 1 && stored < 1) {
-        Remove(data);
-        Remove(iter);
-    } else if (stored >= 1 && stored < saving && HasSize(backup, size)) {
-        if (!RenameReplacing(backup, data)) return false;
-    } else {
-        return false;
-    }
-    // The temporaries that the killed save left beside the files.
+// What a save cut off by a crash leaves beside the files: the temporaries
+// the data and level files are written to before they take their names.
+void RemoveSaveTemporaries(const fs::path& data) {
     const std::string prefix = data.filename().string();
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) == 0 && name.find(".new-") != std::string::npos) Remove(entry.path());
     }
-    Remove(marker);
-    return true;
 }
 
 // A file before it is replaced as its backup (the data file before a save
@@ -147,11 +111,9 @@ void KeepBackup(const fs::path& file, const fs::path& backup) {
 struct TRunSettings {
     uint8_t m_nPacked = UseDataPackedForRandomAccess.load();
     uint8_t m_nDisk = GlobalRegisterForceDiskAccess.load();
-    uint64_t m_nBudget = g_globalRegisterSet.m_nMemoryBudget.load();
     ~TRunSettings() {
         UseDataPackedForRandomAccess = m_nPacked;
         GlobalRegisterForceDiskAccess = m_nDisk;
-        g_globalRegisterSet.m_nMemoryBudget = m_nBudget;
     }
 };
 
@@ -207,22 +169,6 @@ std::wstring ResumeQuestion(int language, int longest) {
            L"current #n select 'No'.";
 }
 
-// Asked when the saved data cannot be resumed, so that a user can still
-// get the type without deleting its files by hand.
-std::wstring StartAgainQuestion(int language) {
-    if (language == 0)
-        return L"Nie mo\u017Cna kontynuowa\u0107 generowania z zapisanych danych.\n"
-               L"Czy usun\u0105\u0107 dane tego typu z dysku i wygenerowa\u0107 je od pocz\u0105tku?";
-    if (language == 2)
-        return L"\u041D\u0435 \u0432\u0434\u0430\u043B\u043E\u0441\u044F \u043F\u0440\u043E\u0434\u043E\u0432\u0436\u0438\u0442\u0438 "
-               L"\u0433\u0435\u043D\u0435\u0440\u0430\u0446\u0456\u044E \u0437 \u0437\u0431\u0435\u0440\u0435\u0436\u0435\u043D\u0438\u0445 "
-               L"\u0434\u0430\u043D\u0438\u0445.\n\u0412\u0438\u0434\u0430\u043B\u0438\u0442\u0438 \u0434\u0430\u043D\u0456 "
-               L"\u0446\u044C\u043E\u0433\u043E \u0442\u0438\u043F\u0443 \u0437 \u0434\u0438\u0441\u043A\u0430 \u0456 "
-               L"\u0437\u0433\u0435\u043D\u0435\u0440\u0443\u0432\u0430\u0442\u0438 \u0457\u0445 \u0437\u043D\u043E\u0432\u0443?";
-    return L"Generation cannot be continued from the saved data.\n"
-           L"Should the data of this type be removed from disk and generated again?";
-}
-
 // The register of the start position's type with its data in memory: the
 // loops work on data in memory, and data read from disk cannot serve.
 TGlobalRegister* TakeRegisterInMemory(TChessboard& start) {
@@ -233,17 +179,6 @@ TGlobalRegister* TakeRegisterInMemory(TChessboard& start) {
         target = nullptr;
     }
     return target;
-}
-
-// Every file a run or an earlier finished run left for the type.
-void RemoveTypeFiles(const TGlobalRegister& reg, const fs::path& data, const fs::path& details) {
-    for (const fs::path& file :
-         {data, details, WithSuffix(data, ".iter"), WithSuffix(data, ".SAVE_PENDING"), WithSuffix(data, ".BAK"),
-          WithSuffix(details, ".BAK"), WithSuffix(data, ".BIT_DATA"), reg.GetFileName(1, false, false),
-          reg.GetFileName(2, false, false), reg.GetFileName(3, false, false)}) {
-        Remove(file);
-        RemoveDataChecksum(file);
-    }
 }
 
 // The men of a type string in the usual notation (kings first): "Rn" is
@@ -287,12 +222,7 @@ void RemovePartialFiles(const fs::path& data, const fs::path& details) {
         Remove(file);
         RemoveDataChecksum(file);
     }
-    const std::string prefix = data.filename().string();
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && name.find(".new-") != std::string::npos) Remove(entry.path());
-    }
+    RemoveSaveTemporaries(data);
 }
 
 // `ownDetails`: the run created the ".details" file itself, so a failure
@@ -376,6 +306,73 @@ uint8_t GenerateBlockadeType(TChessProblem* pProblem, void* pWindow, TGeneration
 
 } // namespace
 
+std::wstring PackedAccessWarningText(int language) {
+    if (language == 0)
+        return L"Opcja u\u017Cywania skompresowanych danych \"random access\" (ini: UseDataPackedForRandomAccess) jest "
+               L"w\u0142\u0105czona - spowalnia to proces generowania danych.\nCzy chcesz kontynuowa\u0107?\n\nUWAGA: "
+               L"Wybierz ANULUJ, aby kontynuowa\u0107 ze zmienionym ustawieniem wymuszaj\u0105cym rozpakowanie danych do "
+               L"pami\u0119ci (dla lepszej wydajno\u015Bci)";
+    if (language == 2)
+        return L"Опцію використання стиснених даних \"random access\" (ini: UseDataPackedForRandomAccess) увімкнено - "
+               L"це сповільнює процес генерування даних.\nБажаєте продовжити?\n\nПРИМІТКА: Виберіть СКАСУВАТИ, щоб "
+               L"продовжити зі зміненим параметром, який примусово розпаковує дані в пам'ять (для кращої "
+               L"продуктивності)";
+    return L"Option to use compressed data \"random access\" (ini: UseDataPackedForRandomAccess) is on - it slows down "
+           L"data generation process.\nDo you want to continue?\n\nNOTE: Select CANCEL, to continue with changed setting "
+           L"to force unpack data to memory (for better performance)";
+}
+
+std::wstring DiskAccessWarningText(int language, bool bVerification) {
+    if (!bVerification)
+        return language == 0
+                   ? L"W\u0142\u0105czona jest opcja u\u017Cywania danych z dysku (ini: GlobalRegisterForceDiskAccess), "
+                     L"kt\u00F3ra znacznie spowalnia generowanie danych.\nCzy chcesz kontynuowa\u0107?\n\nWybierz "
+                     L"ANULUJ, aby kontynuowa\u0107 ze zmienion\u0105 warto\u015Bci\u0105 parametru (wczytanie danych do "
+                     L"pami\u0119ci)"
+                   : L"There is an option on to use data from disk (ini: GlobalRegisterForceDiskAccess) that "
+                     L"significatly slows down data generation.\nDo you want to continue?\n\nSelect CANCEL to continue "
+                     L"with adjusted value of the parameter (to load data into memory)";
+    if (language == 0)
+        return L"Opcja u\u017Cywania danych z dysku bez wczytywania do pami\u0119ci (ini: GlobalRegisterForceDiskAccess) "
+               L"jest w\u0142\u0105czona - ZNACZNIE spowalnia to proces generowania danych.\nCzy chcesz "
+               L"kontynuowa\u0107?\n\nUWAGA: Wybierz ANULUJ, aby kontynuowa\u0107 ze zmienionym ustawieniem (wczytanie "
+               L"danych do pami\u0119ci dla znacznie lepszej wydajno\u015Bci)";
+    if (language == 2)
+        return L"Опцію використання даних з диска без завантаження в пам'ять (ini: GlobalRegisterForceDiskAccess) "
+               L"увімкнено - це ЗНАЧНО сповільнює процес генерування даних.\nБажаєте продовжити?\n\nПРИМІТКА: Виберіть "
+               L"СКАСУВАТИ, щоб продовжити зі зміненим параметром (завантаження даних у пам'ять для значно кращої "
+               L"продуктивності)";
+    return L"Option to use data from disk (ini: GlobalRegisterForceDiskAccess) without loading to memory is on - it "
+           L"SIGNIFICANTLY slows down data generation process.\nDo you want to continue?\n\nNOTE: Select CANCEL to "
+           L"continue wit changed setting (load data to memory for much better performance)";
+}
+
+std::wstring PrecalcPathQuestionText(int language, const std::string& path) {
+    const std::wstring wide = Utf8ToWide(path);
+    if (language == 0) return L"Istnieje dodatkowa \u015Bcie\u017Cka PrecalcPath = " + wide + L"\nCzy chcesz kontynuowa\u0107?";
+    if (language == 2) return L"Є додатковий шлях PrecalcPath = " + wide + L"\nБажаєте продовжити?";
+    return L"There is an additional PrecalcPath = " + wide + L"\nDo you want to continue?";
+}
+
+TDataRunMemory::TDataRunMemory(TChessProblem* pProblem)
+    : m_pProblem(pProblem), m_nBudget(g_globalRegisterSet.m_nMemoryBudget.load()),
+      m_nTempRatio(MaxMemRatioForTempReg.load()), m_nTempLimitMiB(TempRegisterLimitMiB.load()) {
+    const uint64_t physical = GetTotalPhysicalMemory();
+    g_globalRegisterSet.m_nMemoryBudget = uint64_t(double(physical) * 0.9);
+    const uint8_t ratio = m_nTempRatio < 3 ? m_nTempRatio : uint8_t(3);
+    MaxMemRatioForTempReg = ratio;
+    TempRegisterLimitMiB = uint32_t((physical >> 20) * ratio / 100);
+    if (m_pProblem) m_pProblem->m_tempRegister.SetMemoryLimit();
+}
+
+TDataRunMemory::~TDataRunMemory() {
+    g_globalRegisterSet.m_nMemoryBudget = m_nBudget;
+    MaxMemRatioForTempReg = m_nTempRatio;
+    TempRegisterLimitMiB = m_nTempLimitMiB;
+    // The problem's solves get their register's own limit back.
+    if (m_pProblem) m_pProblem->m_tempRegister.SetMemoryLimit();
+}
+
 void SetLevelWriteHookForTests(std::function<void(uint16_t)> hook) { g_levelWriteHook = std::move(hook); }
 void SetResumeLoadFailsForTests(bool fails) { g_bResumeLoadFailsForTests = fails; }
 
@@ -437,15 +434,16 @@ std::string GenerationProgressText(int16_t mate, double percent, uint8_t black, 
 }
 
 void ReportGenerationProgress(int16_t mate, double percent, uint8_t black, int16_t atLeast) {
-    std::string text;
-    const uint64_t used = g_globalRegisterSet.GetTotalMemoryUsage() >> 20;
-    if (used) {
+    const auto memory = [](const char* name, uint64_t mib) {
         char part[48];
-        if (used < 1000) std::snprintf(part, sizeof part, "GR=%dMB ", int(used));
-        else std::snprintf(part, sizeof part, "GR=%0.1fGB ", double(used) / 1024.0);
-        text = part;
-    }
-    text += GenerationProgressText(mate, percent, black, atLeast);
+        if (mib < 1000) std::snprintf(part, sizeof part, "%s%dMB", name, int(mib));
+        else std::snprintf(part, sizeof part, "%s%0.1fGB", name, double(mib) / 1024.0);
+        return std::string(part);
+    };
+    const double entryBytes = double(g_nObservedRegisterEntries.load()) * 96 * 1.36986301369863;
+    std::string text = memory("TR=", uint64_t(entryBytes) >> 20);
+    if (const uint64_t used = g_globalRegisterSet.GetTotalMemoryUsage()) text += memory(" GR=", used >> 20);
+    text += " " + GenerationProgressText(mate, percent, black, atLeast);
     {
         std::lock_guard<std::mutex> guard(g_csGenerationStatus);
         g_sGenerationStatus = text;
@@ -491,24 +489,25 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     g_globalRegisterSet.ReleaseRegisters(false);
     pProblem->m_tempRegister.Resize(0x4000, true);
 
-    // Settings that slow the generation down: Yes keeps them, No switches
-    // them off for this run.
-    if (UseDataPackedForRandomAccess.load() != 0 &&
-        !WindowHost().AskYesNo(L"Option to use compressed data \"random access\" (ini: UseDataPackedForRandomAccess) is "
-                               L"on - it slows down data generation process.\nDo you want to continue?",
-                               BoxCaption(TBoxKind::Question, language)))
-        UseDataPackedForRandomAccess = 0;
-    if (GlobalRegisterForceDiskAccess.load() != 0 &&
-        !WindowHost().AskYesNo(L"There is an option on to use data from disk (ini: GlobalRegisterForceDiskAccess) that "
-                               L"significatly slows down data generation.\nDo you want to continue?",
-                               BoxCaption(TBoxKind::Question, language)))
-        GlobalRegisterForceDiskAccess = 0;
+    // Settings that slow the generation down: Yes keeps them, No ends the
+    // run, Cancel switches them off for this run.
+    if (UseDataPackedForRandomAccess.load() != 0) {
+        const TAnswer answer =
+            WindowHost().AskYesNoCancel(PackedAccessWarningText(language), BoxCaption(TBoxKind::Question, language));
+        if (answer == TAnswer::No) return 255;
+        if (answer == TAnswer::Cancel) UseDataPackedForRandomAccess = 0;
+    }
+    if (GlobalRegisterForceDiskAccess.load() != 0) {
+        const TAnswer answer = WindowHost().AskYesNoCancel(DiskAccessWarningText(language, false),
+                                                           BoxCaption(TBoxKind::Question, language));
+        if (answer == TAnswer::No) return 255;
+        if (answer == TAnswer::Cancel) GlobalRegisterForceDiskAccess = 0;
+    }
     if (!PrecalcPath.empty() &&
-        !WindowHost().AskYesNo(L"There is an additional PrecalcPath = " + Wide(PrecalcPath) + L"\nDo you want to continue?",
-                               BoxCaption(TBoxKind::Question, language)))
+        !WindowHost().AskYesNo(PrecalcPathQuestionText(language, PrecalcPath), BoxCaption(TBoxKind::Question, language)))
         return 255;
 
-    g_globalRegisterSet.m_nMemoryBudget = uint64_t(double(GetTotalPhysicalMemory()) * 0.9);
+    const TDataRunMemory memory(pProblem);
     {
         std::lock_guard<std::mutex> guard(g_generationErrorsLock);
         g_generationErrors.clear();
@@ -550,6 +549,11 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     }
     std::free(gen->m_pData);
     gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
+    if (!gen->m_pData && bitMode) {
+        // The loaded data of other types give their memory for a second try.
+        g_globalRegisterSet.ReleaseRegisters(false);
+        gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t((count + 3) / 4)));
+    }
     if (!gen->m_pData) {
         if (bitMode)
             WindowHost().ShowInformation(L"Not enough memory to allocate buffer for data generation.",
@@ -562,16 +566,12 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
     std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
 
     const fs::path data = gen->GetFileName(0, false, false), details = gen->GetFileName(0, true, false);
-    // The positions of the longest mates cached for browsing belong to the
-    // data this run replaces.
-    Remove(gen->GetMaxMateIndexCacheFileName());
-    for (int kind = 0; kind < 4; ++kind) RemoveDataChecksum(gen->GetFileName(kind, false, false));
     const fs::path marker = WithSuffix(data, ".SAVE_PENDING"), iter = WithSuffix(data, ".iter");
     {
         std::error_code error;
         fs::create_directories(data.parent_path(), error);
     }
-    if (Exists(marker) && !RecoverCutSave(data, iter, marker, size)) {
+    if (Exists(marker)) {
         WindowHost().ShowInformation(L"The following file exists: " + marker.wstring() +
                                          L"\n\nThis indicates a failure during save.\nGeneration cannot be continued.",
                                      BoxCaption(TBoxKind::Information, language));
@@ -631,20 +631,18 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
             target = g_bResumeLoadFailsForTests ? nullptr : TakeRegisterInMemory(start);
             if (!target) {
                 ShowRegisterReadError(language);
-                if (!WindowHost().AskYesNo(StartAgainQuestion(language), BoxCaption(TBoxKind::Question, language)))
-                    return 0;
-                RemoveTypeFiles(*gen, data, details);
-                gen->m_pData = static_cast<uint8_t*>(std::malloc(size_t(bitMode ? (count + 3) / 4 : count)));
-                if (!gen->m_pData) return 0;
-                std::memset(gen->m_pData, bitMode ? 0 : 127, size_t(bitMode ? (count + 3) / 4 : count));
-                if (bitMode && !gen->OpenUpdateFile(details, count)) return 0;
-                level = 1;
-                finalPassDone = false;
-                target = gen;
+                return 0;
             }
             target->m_bGenerating = 1;
         }
     }
+
+    RemoveSaveTemporaries(data);
+    // The positions of the longest mates cached for browsing and the records
+    // of the finished files belong to the data this run replaces; a run that
+    // ends before it starts (a question, a marker) leaves them.
+    Remove(gen->GetMaxMateIndexCacheFileName());
+    for (int kind = 0; kind < 4; ++kind) RemoveDataChecksum(gen->GetFileName(kind, false, false));
 
     const unsigned threads = threadCount ? threadCount : 1;
     std::atomic<uint8_t> allResolved{1}, stop{0};
@@ -683,7 +681,13 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
         {
             std::vector<std::thread> running;
-            for (unsigned k = 0; k < threads; ++k) running.emplace_back(GenerateThreadProc, &params[k]);
+            // Each worker runs at the problem's thread priority.
+            const int32_t priority = pProblem->m_nWorkerPriority;
+            for (unsigned k = 0; k < threads; ++k)
+                running.emplace_back([&params, k, priority] {
+                    ApplyOwnThreadPriority(priority);
+                    GenerateThreadProc(&params[k]);
+                });
             for (std::thread& t : running) t.join();
         }
         workers.clear();
@@ -707,9 +711,10 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
 
         // Save the level: the data file and then the ".iter" file are each
-        // replaced whole, the marker naming the level until both are written.
+        // replaced whole; the marker stands until both are written, and a
+        // later run refuses the type while it stands.
         KeepBackup(data, WithSuffix(data, ".BAK"));
-        if (!WriteLevelFile(marker, level)) return 0;
+        if (!CreateMarkerFile(marker.string())) return 0;
         if (bitMode) {
             uint8_t& firstByte = target->m_pData[0];
             firstByte = uint8_t((firstByte & ~3u) | typeFlags);
@@ -775,7 +780,8 @@ uint8_t GeneratePrecalcData(TGlobalRegister* pRegister, TChessProblem* pProblem,
         }
     }
 
-    // Finished files.
+    // Finished files. A 2-bit run's buffer holds states, not values: its
+    // finished form is the packed file below, never an ".lz4" image.
     if (finalPassDone && men < 6 && !bitMode) {
         const fs::path lz4 = gen->GetFileName(1, false, false);
         if (!WriteLz4eFile(target->m_pData, count, lz4)) return 0;

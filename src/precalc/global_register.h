@@ -190,6 +190,12 @@ public:
     uint8_t* m_pSquareRemap = nullptr;
     std::vector<uint64_t> m_vecGenerationList;
 
+    // The slot of a man's weight in m_anIndexMultipliers: its letter's place
+    // when the letter occurs once in the type (a man of a run of equal
+    // letters may change its place among them), the black king after the
+    // letters, the white king after it; 255 for none.
+    uint8_t GetIndexSlotOfMan(uint8_t code) const;
+
 private:
     void SetUpFromTypeString();
     template <bool bLists>

@@ -65,8 +65,7 @@ bool TGlobalRegister::PackRunLength(const std::filesystem::path& name) {
     if (m_pDiskFile && !m_pData) {
         uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(count ? count : 1)));
         if (!data) {
-            WindowHost().ShowInformation(Polish() ? L"Za ma\u0142o pami\u0119ci" : L"Not enough memory",
-                                         Caption(TBoxKind::Error));
+            WindowHost().ShowInformation(L"Not enough memory", Caption(TBoxKind::Error));
             return false;
         }
         bool read;
@@ -139,9 +138,7 @@ void TGlobalRegister::OfferPacking(const std::filesystem::path& name, int level)
             ok = fseeko(m_pDiskFile, 0, SEEK_SET) == 0 && packer->PackFile(target, m_pDiskFile, count, flags);
         }
         ok = ok && WriteDataChecksum(target, m_sType);
-        if (!ok)
-            WindowHost().ShowInformation(Polish() ? L"Wyst\u0105pi\u0142 b\u0142\u0105d." : L"An error occurred.",
-                                         Caption(TBoxKind::Information));
+        if (!ok) WindowHost().ShowInformation(L"An error occurred.", Caption(TBoxKind::Information));
     }
     if (ask >= 3 && level >= 3 && letters >= 3 &&
         WindowHost().AskYesNo(L"Czy przygotowa\u0107 spakowan\u0105 wersj\u0119 (LZ4e for random access) danych pliku " +

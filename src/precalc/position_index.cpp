@@ -99,6 +99,20 @@ uint64_t TGlobalRegister::EncodeOrdinary(const TChessboard& board, bool bTriangl
     return (piecePart * 64 + bk) * 32 + uint64_t(RankOf(wk)) * 4 + uint64_t(FileOf(wk));
 }
 
+uint8_t TGlobalRegister::GetIndexSlotOfMan(uint8_t code) const {
+    const unsigned letters = m_nLetters;
+    if (letters > 6 || !m_setFixedSquares.empty()) return 255;
+    if (code == BK) return uint8_t(letters);
+    if (code == WK) return uint8_t(letters + 1);
+    uint8_t slot = 255;
+    for (unsigned i = 0; i < letters; ++i)
+        if (m_aLetterCodes[i] == code) {
+            if (slot != 255) return 255;
+            slot = uint8_t(i);
+        }
+    return slot;
+}
+
 uint64_t TGlobalRegister::PositionToIndexHalfBoard(const TChessboard& board) const {
     return EncodeOrdinary(board, false);
 }

@@ -37,6 +37,41 @@ uint64_t Encode(const TGlobalRegister& r, const TChessboard& b) {
     return Scheme == I::HalfBoard ? r.PositionToIndexHalfBoard(b) : r.PositionToIndexTriangle(b);
 }
 
+constexpr uint8_t TriangleNumber(uint8_t square) {
+    constexpr uint8_t kSquares[10] = {0, 1, 2, 3, 9, 10, 11, 18, 19, 27};
+    for (uint8_t i = 0; i < 10; ++i)
+        if (kSquares[i] == square) return i;
+    return 255;
+}
+
+// The white king stands where the scheme keeps it: the index of a position
+// reached without capture or promotion then follows from the current index
+// by the weight of the man that moved.
+template <I Scheme>
+bool IsKingRegionCanonical(uint8_t whiteKing) {
+    return Scheme == I::HalfBoard ? FileOf(whiteKing) <= 3 : TriangleNumber(whiteKing) != 255;
+}
+
+// The index of `child`, reached from the position of index `index` by
+// `move` of a man with slot `slot` (no capture, no promotion): derived from
+// the index where it can be, else the full encoder.
+template <I Scheme>
+uint64_t IndexAfterMove(const TGlobalRegister& r, const TChessboard& child, uint64_t index, uint8_t slot,
+                        const TChessMove& move) {
+    if (slot == 255) return Encode<Scheme>(r, child);
+    const uint64_t weight = r.m_anIndexMultipliers[slot];
+    if (child.m_aSquares[move.m_nTo] == WK) {
+        // The white king: its own digit, while it stays in its region.
+        if (!IsKingRegionCanonical<Scheme>(move.m_nTo)) return Encode<Scheme>(r, child);
+        const int64_t change = Scheme == I::HalfBoard
+                                   ? 4 * (int64_t(RankOf(move.m_nTo)) - RankOf(move.m_nFrom)) +
+                                         (int64_t(FileOf(move.m_nTo)) - FileOf(move.m_nFrom))
+                                   : int64_t(TriangleNumber(move.m_nTo)) - TriangleNumber(move.m_nFrom);
+        return index + uint64_t(change) * weight;
+    }
+    return index + uint64_t(int64_t(move.m_nTo) - int64_t(move.m_nFrom)) * weight;
+}
+
 // The next slot of the thread's position stack, as a copy of `b`.
 TChessboard& ChildOf(TChessboard& b) {
     if (!b.m_pContext || !b.m_pContext->m_aBoardStack || b.m_shPliesLeft >= kBoardStackSize)
@@ -152,7 +187,7 @@ bool DoEnPassantRepliesLose(TChessboard& afterStep, const TChessMove& step, int 
         const int file = FileOf(to) + side;
         if (file < 0 || file > 7) continue;
         const uint8_t from = uint8_t(to + side);
-        if (afterStep.m_aSquares[from] != BP) continue;
+        if (!IsBlackPawnKind(afterStep.m_aSquares[from])) continue;
         if (afterStep.m_shPliesLeft <= 1) throw std::string("Za ma\xB3" "e m_nMoves!!!");
         TChessboard& child = ChildOf(afterStep);
         TChessMove capture{from, uint8_t(to - 8), 0, 0};
@@ -170,20 +205,23 @@ bool DoEnPassantRepliesLose(TChessboard& afterStep, const TChessMove& step, int 
 }
 
 template <I Scheme, D Storage>
-bool WhiteSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies) {
+bool WhiteSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies, uint64_t index) {
     if (plies == 1) return p.HasMateInOne();
     if (p.m_shPliesLeft == 1) throw std::string("m_nMoves cannot be ==1 in FindMateByGlobalRegister");
     TChessMove moves[kMaxMoves];
     const uint8_t count = GenerateWhiteMoves(p, moves);
     const unsigned letters = TypeLetters(r);
+    // Out of check the movers' slots give the reached indexes.
+    const bool slots = p.m_nWhiteChecker == kNoSquare && IsKingRegionCanonical<Scheme>(p.WhiteKingSquare());
     for (unsigned i = 0; i < count; ++i) {
         TChessboard& child = ChildOf(p);
         TChessMove move = moves[i];
+        const uint8_t slot = slots ? r.GetIndexSlotOfMan(p.m_aSquares[move.m_nFrom]) : uint8_t(255);
         if (!child.MakeWhiteMoveForPrecalc(move)) continue;
         const uint8_t promotion = move.PromotionKind();
         bool proven;
         if (!promotion && MenBesidesKings(child) == letters) {
-            proven = IsBlackLostAt<Storage>(r, Encode<Scheme>(r, child));
+            proven = IsBlackLostAt<Storage>(r, IndexAfterMove<Scheme>(r, child, index, slot, move));
         } else if (!promotion) {
             proven = HasPawns(child) ? FindMateByGlobalRegister<S::Black, I::HalfBoard, D::Generic>(child, r, plies - 1, 0)
                                      : FindMateByGlobalRegister<S::Black, I::Triangle, D::Generic>(child, r, plies - 1, 0);
@@ -237,11 +275,14 @@ bool DoesEnPassantAnswerWin(TChessboard& afterStep, const TChessMove& step, TGlo
 }
 
 template <I Scheme, D Storage>
-bool BlackSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies, uint64_t /*index*/) {
+bool BlackSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies, uint64_t index) {
     const unsigned letters = TypeLetters(r);
     unsigned legal = 0;
     TChessMove moves[kMaxMoves];
     const bool inCheck = IsBlackInCheck(p);
+    // The batches of one man each give the slots of the officers and the
+    // king; pawns and check evasions take the full encoder.
+    const bool slots = Storage != D::Generic && IsKingRegionCanonical<Scheme>(p.WhiteKingSquare());
     // One man at a time, pieces before pawns, so that the first reply not
     // proven to lose ends the search before the rest are generated.
     for (int pass = 0; pass < 2; ++pass) {
@@ -255,6 +296,8 @@ bool BlackSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies, uint64_t /*
                 if (!IsBlackPiece(code) || ((code & 0x1F) == PK_PAWN) != (pass == 1)) continue;
                 count = p.GenerateBlackPieceMoves(s, moves);
             }
+            const uint8_t slot =
+                slots && !inCheck && pass == 0 ? r.GetIndexSlotOfMan(p.m_aSquares[s]) : uint8_t(255);
             for (unsigned i = 0; i < count; ++i) {
                 TChessMove move = moves[i];
                 // The data know no castling rights.
@@ -269,14 +312,14 @@ bool BlackSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies, uint64_t /*
                 if (verdict == 0) return false;
                 bool loses;
                 if (Storage != D::Generic && !move.PromotionKind() && MenBesidesKings(child) == letters) {
-                    loses = IsWhiteMateAt<Storage>(r, Encode<Scheme>(r, child), plies - 1);
+                    loses = IsWhiteMateAt<Storage>(r, IndexAfterMove<Scheme>(r, child, index, slot, move), plies - 1);
                 } else {
                     const int v = LookUpWhiteMate(child);
                     loses = v > 0 && v <= plies - 1;
                 }
                 if (loses) continue;
                 if constexpr (Scheme == I::HalfBoard) {
-                    if (child.m_aSquares[move.m_nTo] == BP && child.m_shPliesLeft >= 1 &&
+                    if (IsBlackPawnKind(child.m_aSquares[move.m_nTo]) && child.m_shPliesLeft >= 1 &&
                         move.m_nFrom - move.m_nTo == 16 && DoesEnPassantAnswerWin(child, move, r, plies))
                         continue;
                 }
@@ -293,8 +336,7 @@ bool BlackSearch(TChessboard& p, TGlobalRegister& r, uint16_t plies, uint64_t /*
 template <EPrecalcSide Side, EIndexScheme Scheme, EDataStorage Storage>
 bool FindMateByGlobalRegister(TChessboard& position, TGlobalRegister& reg, uint16_t plies, uint64_t index) {
     if constexpr (Side == S::White) {
-        (void)index;
-        return WhiteSearch<Scheme, Storage>(position, reg, plies);
+        return WhiteSearch<Scheme, Storage>(position, reg, plies, index);
     } else {
         return BlackSearch<Scheme, Storage>(position, reg, plies, index);
     }
@@ -442,7 +484,7 @@ bool FindMateByGlobalRegisterBlackFixedSquares(TChessboard& p, uint16_t moves, c
         // A double step may still lose to White's en passant capture.
         bool loses = false;
         const uint8_t to = move.m_nTo;
-        if (child.m_aSquares[to] == BP && child.m_shPliesLeft >= 1 && move.m_nFrom - to == 16) {
+        if (IsBlackPawnKind(child.m_aSquares[to]) && child.m_shPliesLeft >= 1 && move.m_nFrom - to == 16) {
             for (int side : {-1, 1}) {
                 const int file = FileOf(to) + side;
                 if (loses || file < 0 || file > 7 || child.m_aSquares[to + side] != WP) continue;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "board/chessboard.h"
 #include "platform/settings.h"
@@ -101,7 +102,15 @@ TPrecalcToolAnswer PastePositionOfTypeByIndex(TChessboard& board, const std::str
         if (c < '0' || c > '9')
             return TPrecalcToolAnswer::Box(Lang(L"Oczekiwano liczby ca\u0142kowitej", L"Expected a integer number",
                                                 L"Очікується ціле число"));
-    const uint64_t index = std::stoull(trimmed);
+    uint64_t index;
+    // The window shows these errors by their own texts.
+    try {
+        index = std::stoull(trimmed);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stoull argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stoull argument out of range");
+    }
     TGlobalRegisterHolder holder(GetGlobalRegister(&board));
     const TGlobalRegister* r = holder.Get();
     if (!r) return TPrecalcToolAnswer::Box(NoTypeInformation());

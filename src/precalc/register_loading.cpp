@@ -422,7 +422,7 @@ bool TGlobalRegister::Load(bool bGenerationRunning, bool bQuickerMateDeepening) 
     }
     m_pDiskFile = std::fopen(file.c_str(), "rb");
     if (m_pDiskFile) m_loadedFile = file;
-    if (m_pDiskFile && !bGenerationRunning) OfferPacking(file, 3);
+    if (m_pDiskFile) OfferPacking(file, 3);
     return m_pDiskFile != nullptr;
 }
 

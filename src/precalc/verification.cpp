@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "platform/window_host.h"
 #include "precalc/data_checksum.h"
+#include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "problem/chess_problem.h"
 #include "problem/fen.h"
@@ -284,17 +285,17 @@ bool HasFinishedDataWithoutRecord(const TChessboard& board) {
 
 } // namespace
 
+void RaisePliesForVerification(TChessboard& position) {
+    if (position.m_shPliesLeft < 5) position.m_shPliesLeft = position.m_shPliesAtRoot = 13;
+}
+
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
                             unsigned threads, std::string* pStatus, bool bSecondPass,
                             const std::function<void(const std::string&)>& progress) {
     TChessboard position = shown;
-    if (position.m_shPliesLeft < 5) position.m_shPliesLeft = position.m_shPliesAtRoot = 13;
-    // The run may hold most of the memory; the solve's budget comes back.
-    struct TBudget {
-        uint64_t m_nSaved = g_globalRegisterSet.m_nMemoryBudget.load();
-        ~TBudget() { g_globalRegisterSet.m_nMemoryBudget = m_nSaved; }
-    } budget;
-    g_globalRegisterSet.m_nMemoryBudget = uint64_t(double(GetTotalPhysicalMemory()) * 0.9);
+    RaisePliesForVerification(position);
+    if (pProblem) pProblem->m_tempRegister.Resize(0x4000, true);
+    const TDataRunMemory memory(pProblem);
     ReleaseGlobalRegisterOfBoard(position);
     // The check reads the files whatever their records say; what it loaded
     // leaves the set when it ends.
@@ -318,6 +319,16 @@ uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, b
     const std::filesystem::path data = r->GetFileName(0, false, false);
     const int firstByte = ReadFirstByteOfFile(data);
     s.m_bTwoByte = firstByte >= 0 && (firstByte & 4);
+    // A first-pass log of an earlier run offers the second pass.
+    if (!bSecondPass && !g_bBatchVerification.load()) {
+        const std::string log = VerificationLogName(s.m_sType, false);
+        std::error_code error;
+        const uint64_t bytes = std::filesystem::file_size(log, error);
+        bSecondPass = !error && bytes >= 1 &&
+                      WindowHost().AskYesNo(L"Unempty log file " + Utf8ToWide(log) +
+                                                L" already exists\nApply second-pass fixes to data?",
+                                            BoxCaption(TBoxKind::Question, LanguageId.load()));
+    }
     std::vector<uint32_t> secondPassSet;
     if (bSecondPass && !g_bBatchVerification.load()) {
         bool useSet = false;
@@ -450,9 +461,8 @@ std::wstring GlobalRegisterStatusText() {
         std::lock_guard<std::mutex> guard(g_csLoadQueue);
         pending = g_mapLoadQueue.size();
     }
-    // The Ukrainian line starts on a line of its own, as the others do.
     if (pending)
-        text += pick(L"\n\u0141adowanie ", L"\nLoading ", L"\nЗавантаження ") + std::to_wstring(pending) +
+        text += pick(L"\n\u0141adowanie ", L"\nLoading ", L"Завантаження ") + std::to_wstring(pending) +
                 pick(L" rejestru/\u00F3w w toku.", L" register(s) pending.", L"регістри/ів в очікуванні.");
     std::map<std::string, TRegisterSnapshotRecord> snapshot;
     g_globalRegisterSet.GetSnapshot(snapshot);

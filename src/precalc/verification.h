@@ -62,11 +62,16 @@ void VerifyDeferredIndexes(TVerificationState& state);
 std::string VerificationProgressText(uint64_t processed, uint64_t indexCount, uint64_t faults, uint64_t fixable,
                                      uint64_t fixed);
 
+// A position with fewer than 5 plies left is checked (and kept) with 13
+// plies left and at the root.
+void RaisePliesForVerification(TChessboard& position);
+
 // Checks every index of the type of `shown` on `threads` threads: the number
 // of faults found (also in g_nLastVerificationFaults), with the counters in
 // the status text. bPartial checks partially generated data.
 // bSecondPass checks only the indexes of the first-pass log (and those
-// stored as no mate), logging to the second-pass log.
+// stored as no mate), logging to the second-pass log; without it a
+// non-empty first-pass log offers that pass (outside batch runs).
 // `progress` receives the progress line during the run.
 uint64_t VerifyPositionType(TChessProblem* pProblem, const TChessboard& shown, bool bPartial, int8_t fixMode,
                             unsigned threads, std::string* pStatus = nullptr, bool bSecondPass = false,

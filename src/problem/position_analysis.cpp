@@ -102,6 +102,18 @@ int BestCaptureGain(TChessboard& b, uint8_t mover) {
 
 } // namespace
 
+uint8_t FindPawnOnPromotionRank(const TChessboard& position) {
+    uint8_t found = 255;
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        const uint8_t code = position.m_aSquares[sq];
+        if ((code == WP && sq >= 56) || (IsBlackPawnKind(code) && sq < 8)) {
+            if (found != 255) return 64;
+            found = sq;
+        }
+    }
+    return found;
+}
+
 int PieceValue(uint8_t code) {
     switch (code & 0x1F) {
     case PK_KING: return 10;

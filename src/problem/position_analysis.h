@@ -15,6 +15,11 @@
 // White's mating moves found by the threat analyses, by plies (1, 3, 5, 7).
 struct TThreatMap : std::map<uint16_t, std::vector<TAnnotatedMove>> {};
 
+// The square of the only pawn on its promotion rank (a white pawn on the
+// eighth, a black one of any mark on the first): 255 for none, 64 for two
+// or more.
+uint8_t FindPawnOnPromotionRank(const TChessboard& position);
+
 // Piece values by kind (king 10, pawn 1, bishop 3, rook 5, queen 9, knight 3).
 int PieceValue(uint8_t code);
 

@@ -46,6 +46,14 @@ public:
         RunLoop();
         return answer;
     }
+    // The warnings about slow settings (they name their ini key) are
+    // answered Yes; other three-way questions get the set answer.
+    TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) override {
+        Box();
+        const TAnswer answer = THeadlessWindowHost::AskYesNoCancel(text, caption);
+        RunLoop();
+        return text.find(L"(ini: ") != std::wstring::npos ? TAnswer::Yes : answer;
+    }
     void ShowWarning(const std::wstring& text, const std::wstring& caption, bool owned) override {
         Box();
         THeadlessWindowHost::ShowWarning(text, caption, owned);

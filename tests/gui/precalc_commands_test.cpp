@@ -14,6 +14,7 @@
 #include "gui/precalc_commands.h"
 #include "gui/progress_panel.h"
 #include "gui/solving_progress.h"
+#include "gui/window_state.h"
 #include "precalc/global_register.h"
 #include "precalc/precalc_jobs.h"
 #include "precalc/verification.h"
@@ -42,13 +43,12 @@ public:
         StopPrecalcCommandAndWait();
     }
     bool AskYesNo(const std::wstring& text, const std::wstring& caption) override {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
-            return THeadlessWindowHost::AskYesNo(text, caption);
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_bAsked = true;
-        m_asked.notify_all();
-        m_release.wait(lock, [this] { return m_bReleased; });
+        Hold();
         return THeadlessWindowHost::AskYesNo(text, caption);
+    }
+    TAnswer AskYesNoCancel(const std::wstring& text, const std::wstring& caption) override {
+        Hold();
+        return THeadlessWindowHost::AskYesNoCancel(text, caption);
     }
     bool WaitUntilAsked(int milliseconds) {
         std::unique_lock<std::mutex> lock(m_lock);
@@ -61,6 +61,14 @@ public:
     }
 
 private:
+    void Hold() {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) return;
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_bAsked = true;
+        m_asked.notify_all();
+        m_release.wait(lock, [this] { return m_bReleased; });
+    }
+
     std::mutex m_lock;
     std::condition_variable m_asked, m_release;
     bool m_bAsked = false, m_bReleased = false;
@@ -214,6 +222,63 @@ TEST_F(PrecalcCommandsTest, GenerationRunsBesideTheWindowAndSolvingWaits) {
     EXPECT_NE(line.find(L" (index of this position: "), std::wstring::npos) << WideToUtf8(line);
     m_pWindow->OnCommand(180);
     EXPECT_EQ(Texts(m_host).back().substr(0, 43), L"Current size of global register in memory: ");
+}
+
+// The verification's warnings about slow settings ask in the user's
+// language, and No ends the run before it starts. A run that starts checks
+// the shown position with 13 plies, which the board keeps.
+TEST_F(PrecalcCommandsTest, VerificationWarningsInTheUsersLanguage) {
+    struct TCase {
+        int32_t language;
+        const char* packed;
+        const char* disk;
+        const char* path;
+    };
+    const TCase cases[] = {
+        {0, "Opcja u\u017Cywania skompresowanych danych \"random access\"", "Opcja u\u017Cywania danych z dysku",
+         "Istnieje dodatkowa \u015Bcie\u017Cka PrecalcPath = /no/such/folder\nCzy chcesz kontynuowa\u0107?"},
+        {1, "Option to use compressed data \"random access\"", "Option to use data from disk",
+         "There is an additional PrecalcPath = /no/such/folder\nDo you want to continue?"},
+        {2, "Опцію використання стиснених даних \"random access\"", "Опцію використання даних з диска",
+         "Є додатковий шлях PrecalcPath = /no/such/folder\nБажаєте продовжити?"},
+    };
+    const std::string savedPath = PrecalcPath;
+    PrecalcPath = "/no/such/folder";
+    const int32_t language = LanguageId.load();
+    std::vector<QString> asked;
+    int noAt = 0;
+    TMainWindow::s_messageBoxHook = [&](const QString& text, const QString&, int, int) {
+        asked.push_back(text);
+        return int(int(asked.size()) == noAt ? QMessageBox::No : QMessageBox::Yes);
+    };
+    TChessboard* shown = WindowState().m_pShownPosition.load();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_LT(shown->m_shPliesLeft, 5);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageId = c.language;
+        for (noAt = 1; noAt <= 3; ++noAt) {
+            asked.clear();
+            UseDataPackedForRandomAccess = 1;
+            GlobalRegisterForceDiskAccess = 1;
+            m_pWindow->OnCommand(188);
+            EXPECT_FALSE(IsPrecalcJobRunning());
+            ASSERT_EQ(asked.size(), size_t(noAt));
+            EXPECT_TRUE(asked[0].startsWith(QString::fromUtf8(c.packed))) << asked[0].toStdString();
+            if (noAt >= 2) EXPECT_TRUE(asked[1].startsWith(QString::fromUtf8(c.disk))) << asked[1].toStdString();
+            if (noAt == 3) EXPECT_EQ(asked[2], QString::fromUtf8(c.path));
+            EXPECT_EQ(UseDataPackedForRandomAccess.load(), 1);
+            EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), 1);
+        }
+    }
+    LanguageId = language;
+    PrecalcPath = savedPath;
+    noAt = 0;
+    m_pWindow->OnCommand(188);
+    ASSERT_TRUE(WaitForJob(60000));
+    EXPECT_EQ(shown->m_shPliesLeft, 13);
+    EXPECT_EQ(shown->m_shPliesAtRoot, 13);
+    TMainWindow::s_messageBoxHook = nullptr;
 }
 
 // A stop of the problem ends a held generation as cancelled.

@@ -61,6 +61,8 @@ protected:
         g_pWindowHost.store(nullptr);
         LanguageId = m_nLanguage;
         g_bBatchVerification = 0;
+        // A failure log left behind would offer the next test a second pass.
+        for (const bool second : {false, true}) std::filesystem::remove(VerificationLogName("Q", second));
     }
     static std::filesystem::path DataFile(const char* type) {
         return s_scope->Dir().Path() / "Precalc" / (std::string(type) + ".precalc");
@@ -353,7 +355,19 @@ TEST_F(DataToolsTest, InformationToolsReadTheShownPosition) {
         EXPECT_EQ(std::memcmp(pasted.m_aSquares, stepped.m_aSquares, 64), 0);
     }
     EXPECT_EQ(PastePositionOfTypeByIndex(pasted, "12a").m_sText, L"Expected a integer number");
-    EXPECT_THROW(PastePositionOfTypeByIndex(pasted, "  "), std::invalid_argument);
+    // The conversion errors reach the window with their own texts.
+    const struct {
+        const char* text;
+        const char* error;
+    } badNumbers[] = {{"  ", "invalid stoull argument"}, {"99999999999999999999999", "stoull argument out of range"}};
+    for (const auto& c : badNumbers) {
+        try {
+            PastePositionOfTypeByIndex(pasted, c.text);
+            ADD_FAILURE() << "no error for '" << c.text << "'";
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
 
     TestPosition black("k7/8/1K6/8/8/8/8/6Q1", 2);
     EXPECT_EQ(ShowPositionInformation(*black).m_sText, L"No information about positions before Black's move");
@@ -463,6 +477,37 @@ TEST_F(DataToolsTest, SecondPassChecksTheLoggedIndexes) {
     EXPECT_EQ(m_host.Events().back().m_text.substr(0, 19), L"A second-pass file ");
     std::filesystem::remove(VerificationLogName("Q", true));
     std::filesystem::remove(VerificationLogName("Q", false));
+    g_globalRegisterSet.ReleaseRegisters(false);
+}
+
+// Without the second pass asked for, a non-empty first-pass log offers it
+// (Yes runs it and writes the second-pass log); an empty log offers nothing.
+TEST_F(DataToolsTest, FirstPassLogOffersTheSecondPass) {
+    ASSERT_EQ(s_queen, 1);
+    TestPosition p("k7/8/2K5/8/8/8/8/6Q1", 13);
+    const uint64_t index = PlainQueenFileIndex(*p);
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty log" : "log with an index");
+        {
+            std::ofstream log(VerificationLogName("Q", false));
+            if (!empty) log << index << ",k7/8/2K5/8/8/8/8/6Q1,3,3\n";
+        }
+        g_globalRegisterSet.ReleaseRegisters(false);
+        p.m_problem.m_nRunState = RS_RUN;
+        std::string status;
+        const size_t before = m_host.Events().size();
+        EXPECT_EQ(VerifyPositionType(&p.m_problem, *p, false, 0, 2, &status), 0u) << status;
+        size_t offers = 0;
+        const auto events = m_host.Events();
+        for (size_t e = before; e < events.size(); ++e)
+            offers += events[e].m_text.rfind(L"Unempty log file PrecalcFailuresQ.txt already exists\nApply second-pass "
+                                             L"fixes to data?",
+                                             0) == 0;
+        EXPECT_EQ(offers, empty ? 0u : 1u);
+        EXPECT_EQ(std::filesystem::exists(VerificationLogName("Q", true)), false); // no fault: nothing logged
+        std::filesystem::remove(VerificationLogName("Q", true));
+        std::filesystem::remove(VerificationLogName("Q", false));
+    }
     g_globalRegisterSet.ReleaseRegisters(false);
 }
 

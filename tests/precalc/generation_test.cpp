@@ -15,6 +15,7 @@
 #include "precalc/generation.h"
 #include "precalc/global_register.h"
 #include "precalc/precalc_display.h"
+#include "precalc/search_observer.h"
 #include "precalc/verification.h"
 #include <fstream>
 #include "search/search_context.h"
@@ -433,6 +434,11 @@ TEST_F(QueenGenerationTest, SecondRunAsksAndAMarkerRefuses) {
     std::filesystem::remove(DataFile(".SAVE_PENDING"));
     g_pWindowHost = nullptr;
     g_globalRegisterSet.m_nMemoryBudget = 1 << 24;
+    // Neither run touched the finished data: they still serve.
+    g_globalRegisterSet.ReleaseRegisters(false);
+    TestPosition shown("7k/8/8/8/8/8/8/KQ6", 13);
+    TGlobalRegisterHolder holder(GetGlobalRegister(&*shown));
+    EXPECT_NE(holder.Get(), nullptr);
 }
 
 // The check of one index: a position stored without mate, or with too long
@@ -709,4 +715,104 @@ TEST(GenerationDiskAccessTest, DefaultDiskAccessGivesTheSameData) {
     }
     ASSERT_FALSE(data[0].empty());
     EXPECT_TRUE(data[1] == data[0]) << "the two runs stored different data";
+}
+
+namespace {
+struct TSeenDuringRun {
+    uint8_t packed = 255, disk = 255, tempRatio = 255;
+};
+TSeenDuringRun g_seen;
+void RecordSettings(int16_t, double, uint8_t, int16_t) {
+    g_seen = {UseDataPackedForRandomAccess.load(), GlobalRegisterForceDiskAccess.load(), MaxMemRatioForTempReg.load()};
+}
+} // namespace
+
+// The warnings about slow settings: Yes keeps the setting, Cancel switches it
+// off for the run only, No ends the run before anything is written. The run
+// cuts the temporary register's share to 3 percent and gives it back.
+TEST(GenerationSettingsTest, SlowSettingWarningsAndMemoryShares) {
+    struct TCase {
+        const char* name;
+        uint8_t packed, disk;
+        TAnswer answer;
+        int32_t language;
+        uint8_t result;
+        uint8_t packedInRun, diskInRun;
+        const wchar_t* questionStart;
+    };
+    const TCase cases[] = {
+        {"packed, yes", 2, 0, TAnswer::Yes, 1, 1, 2, 0, L"Option to use compressed data \"random access\""},
+        {"packed, cancel", 2, 0, TAnswer::Cancel, 1, 1, 0, 0, L"Option to use compressed data"},
+        {"packed, no", 2, 0, TAnswer::No, 1, 255, 255, 255, L"Option to use compressed data"},
+        {"packed, Polish", 2, 0, TAnswer::Cancel, 0, 1, 0, 0, L"Opcja u\u017Cywania skompresowanych danych"},
+        {"packed, Ukrainian", 2, 0, TAnswer::No, 2, 255, 255, 255, L"Опцію використання стиснених даних"},
+        {"disk, cancel", 0, 1, TAnswer::Cancel, 1, 1, 0, 0, L"There is an option on to use data from disk"},
+        {"disk, no", 0, 1, TAnswer::No, 1, 255, 255, 255, L"There is an option on to use data from disk"},
+        {"disk, Ukrainian reads English", 0, 1, TAnswer::No, 2, 255, 255, 255, L"There is an option on"},
+        {"disk, Polish", 0, 1, TAnswer::No, 0, 255, 255, 255, L"W\u0142\u0105czona jest opcja"},
+    };
+    const int32_t language = LanguageId.load();
+    const uint8_t ratio = MaxMemRatioForTempReg.load();
+    const uint32_t tempLimit = TempRegisterLimitMiB.load();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrecalcDataScope scope;
+        UseDataPackedForRandomAccess = c.packed;
+        GlobalRegisterForceDiskAccess = c.disk;
+        MaxMemRatioForTempReg = 20;
+        LanguageId = c.language;
+        g_seen = {};
+        THeadlessWindowHost host(true);
+        host.SetThreeWayAnswer(c.answer);
+        g_pWindowHost = &host;
+        TestPosition start("7k/8/8/8/8/8/8/KQ6");
+        TChessboard* const own = start.m_problem.m_pStartPosition;
+        start.m_problem.m_pStartPosition = &*start;
+        TGlobalRegister generation(PositionTypeCodeOfString("Q"));
+        g_globalRegisterSet.MarkGeneration("Q", true);
+        EXPECT_EQ(GeneratePrecalcData(&generation, &start.m_problem, nullptr, RecordSettings, 1), c.result);
+        g_globalRegisterSet.MarkGeneration("Q", false);
+        start.m_problem.m_pStartPosition = own;
+        g_pWindowHost = nullptr;
+        const auto events = host.Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front().m_text.rfind(c.questionStart, 0), 0u);
+        EXPECT_EQ(g_seen.packed, c.packedInRun);
+        EXPECT_EQ(g_seen.disk, c.diskInRun);
+        EXPECT_EQ(g_seen.tempRatio, c.result == 1 ? 3 : 255);
+        EXPECT_EQ(UseDataPackedForRandomAccess.load(), c.packed);
+        EXPECT_EQ(GlobalRegisterForceDiskAccess.load(), c.disk);
+        EXPECT_EQ(MaxMemRatioForTempReg.load(), 20);
+        EXPECT_EQ(std::filesystem::exists(scope.Dir().Path() / "Precalc" / "Q.precalc"), c.result == 1);
+    }
+    UseDataPackedForRandomAccess = 0;
+    GlobalRegisterForceDiskAccess = 0;
+    MaxMemRatioForTempReg = ratio;
+    TempRegisterLimitMiB = tempLimit;
+    LanguageId = language;
+}
+
+// The progress line: the temporary register's memory as the observer last
+// counted it, the loaded data's memory when there is any, then the level.
+TEST(GenerationProgressTest, StatusLineShowsTheRegisterMemory) {
+    struct TCase {
+        uint32_t entries;
+        const char* line;
+    };
+    const TCase cases[] = {
+        {0, "TR=0MB Searching for #2: 50.00%"},
+        {100000, "TR=12MB Searching for #2: 50.00%"},
+        {10000000, "TR=1.2GB Searching for #2: 50.00%"},
+    };
+    g_globalRegisterSet.ReleaseRegisters(false);
+    const uint32_t saved = g_nObservedRegisterEntries.load();
+    THeadlessWindowHost host;
+    g_pWindowHost = &host;
+    for (const TCase& c : cases) {
+        g_nObservedRegisterEntries = c.entries;
+        ReportGenerationProgress(2, 50.0, 0, -1);
+        EXPECT_EQ(GetGenerationStatusText(), c.line);
+    }
+    g_pWindowHost = nullptr;
+    g_nObservedRegisterEntries = saved;
 }

@@ -1,6 +1,7 @@
 // Saving of generation levels when the run is killed: a save cut at any
-// moment leaves files from which the next run goes on, and the resumed run
-// ends with the data of an uninterrupted run and its finished files.
+// moment leaves its marker, which refuses the type; once the user removes
+// it the next run goes on from whole files and ends with the data of an
+// uninterrupted run and its finished files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,6 +55,21 @@ uint8_t RunQueenType(THeadlessWindowHost* pHost = nullptr) {
     return result;
 }
 
+// A run after a cut save is refused while its marker stands; the user then
+// removes the marker, and the data file too where no level file names its
+// level (nothing to go on from).
+void ClearCutSave(const TPrecalcDataScope& scope) {
+    ASSERT_TRUE(fs::exists(DataFile(scope, ".SAVE_PENDING")));
+    THeadlessWindowHost host(true);
+    EXPECT_EQ(RunQueenType(&host), 255);
+    ASSERT_EQ(host.Events().size(), 1u);
+    EXPECT_EQ(host.Events()[0].m_text.rfind(L"The following file exists: ", 0), 0u);
+    EXPECT_NE(host.Events()[0].m_text.find(L"\n\nThis indicates a failure during save.\nGeneration cannot be continued."),
+              std::wstring::npos);
+    fs::remove(DataFile(scope, ".SAVE_PENDING"));
+    if (!fs::exists(DataFile(scope, ".iter"))) fs::remove(DataFile(scope, ""));
+}
+
 class LevelSaveTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -92,7 +108,7 @@ protected:
 Bytes* LevelSaveTest::s_reference = nullptr;
 
 // The moments of a save at which the process dies; every one must leave
-// files the next run goes on from.
+// the marker and whole files the next run goes on from.
 TEST_F(LevelSaveTest, RunKilledDuringASaveGoesOnFromTheLastWholeLevel) {
     enum class EMoment { HalfOfTheData, BeforeTheDataTakesItsName, BeforeTheLevelFileTakesItsName };
     struct TCase {
@@ -120,9 +136,9 @@ TEST_F(LevelSaveTest, RunKilledDuringASaveGoesOnFromTheLastWholeLevel) {
             });
         }
         ASSERT_EQ(RunQueenType(), 254);
-        ASSERT_TRUE(fs::exists(DataFile(scope, ".SAVE_PENDING")));
         SetLevelWriteHookForTests(nullptr);
         SetFileRenameHookForTests(nullptr);
+        ClearCutSave(scope);
         ASSERT_EQ(RunQueenType(), 1);
         ExpectFinishedFiles(scope);
     }
@@ -140,21 +156,19 @@ TEST_F(LevelSaveTest, RunKilledAfterTheLastLevelWritesTheFinishedFile) {
 
 // The answers to the resume question of a run killed after level 6: Yes and
 // No end with whole data, Cancel leaves the files as they were, and a run
-// whose saved data cannot be loaded says so and can start the type again.
+// whose saved data cannot be loaded says so and keeps them.
 TEST_F(LevelSaveTest, ResumeQuestionAnswersEndWithWholeDataOrUntouchedFiles) {
     struct TCase {
         const char* name;
         TAnswer answer;
         bool loadFails;
-        bool startAgain;
         uint8_t result;
     };
     const TCase cases[] = {
-        {"next level", TAnswer::Yes, false, false, 1},
-        {"no", TAnswer::No, false, false, 1},
-        {"cancel", TAnswer::Cancel, false, false, 255},
-        {"load fails, files kept", TAnswer::Yes, true, false, 0},
-        {"load fails, start again", TAnswer::Yes, true, true, 1},
+        {"next level", TAnswer::Yes, false, 1},
+        {"no", TAnswer::No, false, 1},
+        {"cancel", TAnswer::Cancel, false, 255},
+        {"load fails, files kept", TAnswer::Yes, true, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,11 +178,12 @@ TEST_F(LevelSaveTest, ResumeQuestionAnswersEndWithWholeDataOrUntouchedFiles) {
         });
         ASSERT_EQ(RunQueenType(), 254);
         SetLevelWriteHookForTests(nullptr);
+        ClearCutSave(scope);
         const Bytes data = ReadBytes(DataFile(scope, "")), backup = ReadBytes(DataFile(scope, ".BAK"));
         const Bytes level = ReadBytes(DataFile(scope, ".iter"));
 
         SetResumeLoadFailsForTests(c.loadFails);
-        THeadlessWindowHost host(c.startAgain);
+        THeadlessWindowHost host(false);
         host.SetThreeWayAnswer(c.answer);
         EXPECT_EQ(RunQueenType(&host), c.result);
         SetResumeLoadFailsForTests(false);
@@ -204,6 +219,7 @@ TEST_F(LevelSaveTest, ResumeWithNoFromAnyLevelEndsWithTheDataOfAFullRun) {
         });
         ASSERT_EQ(RunQueenType(), 254);
         SetLevelWriteHookForTests(nullptr);
+        ClearCutSave(scope);
         THeadlessWindowHost host(true);
         host.SetThreeWayAnswer(TAnswer::No);
         EXPECT_EQ(RunQueenType(&host), 1);

@@ -138,13 +138,16 @@ TEST_F(UnfinishedDataTest, UnfinishedDataAreRefusedAndTheSolveKeepsItsKeys) {
         SCOPED_TRACE(int(state));
         TPrecalcDataScope scope;
         const fs::path data = scope.Dir().Path() / "Precalc" / "R.precalc";
+        // The user removes the marker a cut save leaves before the type runs again.
+        const auto clearCutSave = [&data] { fs::remove(fs::path(data) += ".SAVE_PENDING"); };
         ASSERT_EQ(RunRookType(8), 254);
         if (state == EState::CutSaveAfterResume) {
+            clearCutSave();
             ASSERT_EQ(RunRookType(14), 254);
         }
         if (state == EState::StoppedAfterALevel) {
             // What a stop after level 7 leaves: the level's files, no marker.
-            fs::remove(fs::path(data) += ".SAVE_PENDING");
+            clearCutSave();
             for (const fs::directory_entry& entry : fs::directory_iterator(data.parent_path()))
                 if (entry.path().filename().string().find(".new-") != std::string::npos) fs::remove(entry.path());
         }
@@ -160,6 +163,7 @@ TEST_F(UnfinishedDataTest, UnfinishedDataAreRefusedAndTheSolveKeepsItsKeys) {
         EXPECT_EQ(SolveRookEnding().keys, s_plain->keys);
         if (state != EState::CutSave) continue;
 
+        clearCutSave();
         ASSERT_EQ(RunRookType(0), 1);
         EXPECT_TRUE(RookDataServe());
         const TSolved with = SolveRookEnding();

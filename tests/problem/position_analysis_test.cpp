@@ -40,6 +40,32 @@ TEST(PositionAnalysis, EvaluateByMaterial) {
     }
 }
 
+// Pawns on their promotion rank: a white one on the eighth, a black one of
+// either mark on the first; the square of the only one, 255 none, 64 several.
+TEST(PositionAnalysis, FindPawnOnPromotionRank) {
+    struct TCase {
+        const char* name;
+        std::vector<std::pair<uint8_t, uint8_t>> men; // square, piece code
+        uint8_t expected;
+    };
+    const TCase cases[] = {
+        {"none", {{6, WQ}}, 255},
+        {"white on d8", {{59, WP}}, 59},
+        {"black on e1", {{4, BP}}, 4},
+        {"marked black on e1", {{4, 0xA2}}, 4},
+        {"two", {{59, WP}, {4, 0xA2}}, 64},
+        {"white on the first rank", {{3, WP}}, 255},
+        {"black on the eighth rank", {{60, BP}}, 255},
+        {"pawns short of it", {{51, WP}, {12, BP}}, 255},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPosition p("k7/8/8/8/8/8/8/K7", 3);
+        for (const auto& [square, code] : c.men) p->m_aSquares[square] = code;
+        EXPECT_EQ(FindPawnOnPromotionRank(*p), c.expected);
+    }
+}
+
 TEST(PositionAnalysis, MirrorFilesReportsCastlingPosition) {
     TestPosition tp("4k3/8/8/8/8/8/8/4K2R", 3);
     EXPECT_FALSE(tp->MirrorFiles());
