@@ -398,7 +398,7 @@ TEST(FFMSearchNode, WorkerModes) {
                 EXPECT_EQ(shared.m_nNext, shared.m_nCount);
             }
             if (mode == 0) {
-                EXPECT_EQ(shared.m_nNextIndex, 0); // a stale shared list hands out nothing
+                EXPECT_EQ(shared.m_nNext, 0); // a stale shared list hands out nothing
             }
         }
     }
