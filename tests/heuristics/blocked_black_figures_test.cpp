@@ -323,9 +323,11 @@ TEST(LateAnalysisRules, EdgeRuleStrictnessFollowsTheTrials) {
         EXPECT_EQ((set & SH_KEEPKINGONTHEEDGE) != 0, c.kept);
         EXPECT_EQ(ctx.m_bDontLetKingMove, c.dontMove);
         EXPECT_EQ(ctx.m_bDontLetKingMoveExceptions, c.exceptions);
-        if (!c.kept && c.edgeDist == 0)
+        if (!c.kept && c.edgeDist == 0) {
             EXPECT_NE(set & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE), 0u);
-        if (c.edgeDist != 0) EXPECT_EQ(set & SH_KEEPKINGWITHINEXTEDGE, 0u); // the extended edge was refuted too
+        }
+        // The extended edge was refuted too.
+        if (c.edgeDist != 0) { EXPECT_EQ(set & SH_KEEPKINGWITHINEXTEDGE, 0u); }
     }
 }
 
@@ -541,7 +543,7 @@ TEST(ForcingWhiteLine, FoundOnlyWhereBlackHasNoRealDefence) {
         TestPosition p(c.fen, c.plies);
         TChessMove move{};
         EXPECT_EQ(p->FindForcingWhiteLine(move), c.found) << c.fen << " " << c.plies;
-        if (c.found) EXPECT_NE(p.Play(*p, move), nullptr) << "the answer is a legal white move";
+        if (c.found) { EXPECT_NE(p.Play(*p, move), nullptr) << "the answer is a legal white move"; }
     }
 }
 

@@ -153,7 +153,7 @@ TEST_F(ProblemFileTest, OneLongLineIsHeldOnlyAFewTimesItsSize) {
     const double heldKiB = double(result[1] - result[0]);
     // The text once and the wide description (four bytes a character): about 4.9 times the file.
     // A sanitizer's shadow memory and quarantine count in the resident size too.
-    if (!kSanitizedBuild) EXPECT_LT(heldKiB, 5.5 * fileKiB) << "held " << heldKiB / fileKiB << " times the file";
+    if (!kSanitizedBuild) { EXPECT_LT(heldKiB, 5.5 * fileKiB) << "held " << heldKiB / fileKiB << " times the file"; }
 }
 
 TEST_F(ProblemFileTest, AcceptanceFileFillsTheProblemFields) {

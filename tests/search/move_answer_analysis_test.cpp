@@ -553,8 +553,9 @@ TEST(MoveAnswerAnalysis, ControlMinimaFollowTheSurvivors) {
         ASSERT_GT(result, 0);
         ASSERT_LT(result, MA_CUT_OFF);
         EXPECT_LT(rec.m_shMinReplyControl, 0x7FFF);
-        if (c.captureSurvives)
+        if (c.captureSurvives) {
             EXPECT_LE(rec.m_shMinReplyControl, rec.m_shMinCaptureReplyControl);
+        }
         EXPECT_EQ(rec.m_shMinCaptureReplyControl < 0x7FFF, c.captureSurvives);
     }
 }
