@@ -9,6 +9,7 @@
 #include "heuristics/special_heuristics.h"
 #include "precalc/search_observer.h"
 #include "search/ffm_search.h"
+#include "search/ffm_search_node.h"
 #include "search/line_repetition.h"
 #include "search/search_context.h"
 #include "support/brute_force_solver.h"
@@ -855,5 +856,82 @@ TEST(FFMSearchNode, EmptyCandidateListNamesTheForcedMateRule) {
         tp.m_pContext->m_nCutOffHeuristicBit = kEarlier;
         EXPECT_EQ(FindMateFFM(*tp, Variant(0, 0, 32767, 1, 0, c.log), 32766), 0);
         EXPECT_EQ(tp.m_pContext->m_nCutOffHeuristicBit, c.reason) << "worker " << c.worker << " log " << c.log;
+    }
+}
+
+namespace {
+
+int g_splitCount = -1;
+uint8_t RecordSplitCount(TChessboard&, uint8_t count) {
+    g_splitCount = count;
+    return MR_NO_MATE;
+}
+
+} // namespace
+
+// A node that repeats an earlier position but for one captured black pawn
+// plays the candidates of its kind raised by two; one whose grandparent does
+// (six plies or more below the root) of its kind raised by one; below 13
+// plies left neither. The split hook sees the list before any move is made.
+TEST(FFMSearchNode, RepetitionRaisesTheCandidateKind) {
+    // White's rook shuttles b1-a1-b1, Black's king d8-e8-d8.
+    const TChessMove line[] = {Mv("b1", "a1"), Mv("d8", "e8"), Mv("a1", "b1"),
+                               Mv("e8", "d8"), Mv("b1", "a1"), Mv("d8", "e8")};
+    enum TRig { None, Node, Grandparent };
+    const struct {
+        int kind, verify;
+        int played, plies;
+        TRig rig;
+        int raise;
+    } cases[] = {
+        {6, 1, 2, 13, Node, 2},        {7, 0, 2, 13, Node, 2},        {6, 1, 2, 13, None, 0},
+        {6, 1, 2, 11, Node, 0},        {6, 1, 6, 13, Grandparent, 1}, {7, -1, 6, 13, Grandparent, 1},
+        {6, 1, 4, 13, Grandparent, 0},
+    };
+    for (const auto& c : cases) {
+        TestPosition tp("3k4/8/4K3/8/8/2N5/3B4/1R6", c.plies + c.played);
+        tp.m_problem.m_shSearchPlies = uint16_t(c.plies + c.played);
+        tp.m_problem.m_nMultithreadingLevels = 4;
+        std::vector<TChessboard*> chain{&*tp};
+        for (int i = 0; i < c.played; ++i) {
+            chain.push_back(tp.Play(*chain.back(), line[i]));
+            ASSERT_NE(chain.back(), nullptr);
+        }
+        TChessboard& node = *chain.back();
+        ASSERT_EQ(node.m_shPliesLeft, c.plies);
+        node.m_shSearchFlags = 0x0020; // 11 plies may split too
+        // The rigged position stands where the root board has a black pawn on
+        // d7, the one capture of the line.
+        TChessboard* rigged = c.rig == Node ? &node : c.rig == Grandparent ? chain[chain.size() - 3] : nullptr;
+        TestPosition earlier("4k3/8/4K3/8/8/2N5/3B4/R7", 1);
+        if (rigged) {
+            std::copy(rigged->m_aSquares, rigged->m_aSquares + 64, earlier->m_aSquares);
+            earlier->m_aSquares[Sq("d7")] = BP;
+            rigged->m_nMoveRestriction = 0x10;
+            tp.m_pContext->m_pRootBoard = &*earlier;
+            tp.m_pContext->m_aCapturedPieces[0] = BP;
+            tp.m_pContext->m_aCaptureSquares[0] = Sq("d7");
+            ASSERT_TRUE(rigged->IsRepetitionApartFromSquare());
+        }
+        TChessMove list[kMaxMoves];
+        auto count = [&](int kind) {
+            return c.verify == 1 ? node.GenerateFFMCandidatesVerifiedByKind(uint8_t(kind), list, false)
+                                 : node.GenerateFFMCandidatesByKind(uint8_t(kind), list, false);
+        };
+        const std::string what = std::to_string(c.kind) + "/" + std::to_string(c.verify) + " played " +
+                                 std::to_string(c.played) + " plies " + std::to_string(c.plies);
+        // Each row tells its raise from the others by the list length (for
+        // kind 7 the kind-8 and kind-9 lists are alike here).
+        const int expected = count(c.kind + c.raise);
+        for (int r = 0; r <= 2; ++r)
+            if (r != c.raise && !(c.kind == 7 && r + c.raise == 3)) ASSERT_NE(count(c.kind + r), expected) << what;
+        TFFMNodeRules rules;
+        rules.m_bQuickerMate = false;
+        rules.m_bFilter = false;
+        g_splitCount = -1;
+        g_pfnFFMSplitHook = &RecordSplitCount;
+        EXPECT_EQ(FindMateFFMWithRules(node, Variant(c.kind, c.verify, 9, 0, 0, 0), 32767, rules), 0) << what;
+        g_pfnFFMSplitHook = nullptr;
+        EXPECT_EQ(g_splitCount, expected) << what;
     }
 }
