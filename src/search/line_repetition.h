@@ -57,7 +57,7 @@ inline const TChessboard* FindLineRepetition(const TChessboard& position) {
         const TChessboard* b = a->m_pParent;
         if (!b || IsIrreversible(*a)) return nullptr;
         cur = b;
-        if (first) continue; // two plies up the other side has just moved
+        if (first) continue; // two plies up: one move each cannot repeat the squares
         if (std::memcmp(cur->m_aSquares, position.m_aSquares, 64) != 0) continue;
         if (castling < 0) castling = BlackCastlingRights(position);
         if (BlackCastlingRights(*cur) == castling) return cur;
@@ -107,7 +107,7 @@ inline bool RepeatsInSearchLine(const TChessboard& x, uint16_t searchPlies) {
         const TChessboard* older = mid->m_pParent;
         if (!older) return false;
         newer = older;
-        if (first) continue; // two plies up the other side is to move
+        if (first) continue; // two plies up: one move each cannot repeat the squares
         if (std::memcmp(older->m_aSquares, x.m_aSquares, 64) != 0) continue;
         if (HasBlackKingAndCornerRook(x) && HasBlackKingAndCornerRook(*older)) {
             const int earlier = BlackCastlingRights(*older);
