@@ -33,6 +33,10 @@ void Watch(const TChessboard& b, const TFFMVariant&, uint16_t) {
 
 TEST(FFMSplitRules, WhenANodeSplits) {
     constexpr uint16_t kWideSplit = 0x0020;
+    constexpr TFFMVariant kKindThree{3, 0, 0, 1, 0, 32767};
+    // A kind-8 member of the block that splits from 13 plies only.
+    constexpr TFFMVariant kKindEight{8, 0, 0, 0, 0, 32767};
+    constexpr TFFMVariant kKindEightVerified{8, 1, 0, 0, 0, 32767};
     const struct {
         const char* what;
         int plies;
@@ -43,6 +47,7 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         uint16_t moveCap;
         TSpecialHeuristics set;
         bool splits;
+        TFFMVariant variant = kKindThree;
     } cases[] = {
         {"13 plies, one move played, two levels", 13, true, 2, false, 0, 32767, 0, true},
         {"one level admits only the root", 13, true, 1, false, 0, 32767, 0, false},
@@ -55,6 +60,9 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         {"move cap 16384", 13, true, 2, false, 0, 16384, 0, true},
         {"move cap 0 bounds nothing but never splits", 13, true, 2, false, 0, 0, 0, false},
         {"zugzwang triangles", 13, true, 2, false, 0, 32767, SH_ZUGZWANGTRIANGLES, false},
+        {"kind 8, 13 plies", 13, true, 2, false, 0, 32767, 0, true, kKindEight},
+        {"kind 8, 11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, false, kKindEight},
+        {"kind 8 verified, 11 plies with the flag", 11, true, 2, false, kWideSplit, 32767, 0, true, kKindEightVerified},
     };
     for (const auto& c : cases) {
         // Rg2-g1 Ka8, then Rg8 mates; the node is searched without the
@@ -82,7 +90,7 @@ TEST(FFMSplitRules, WhenANodeSplits) {
         g_pProblem = &tp.m_problem;
         g_stopBelow = c.plies;
         g_pfnFFMNodeEntryHook = &Watch;
-        FindMateFFM(*node, TFFMVariant{3, 0, 0, 1, 0, 32767}, c.moveCap);
+        FindMateFFM(*node, c.variant, c.moveCap);
         g_pfnFFMNodeEntryHook = nullptr;
         EXPECT_EQ(g_workers > 0, c.splits) << c.what;
     }
